@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Starts the Firebird 3 server on 127.0.0.1:3050 for the network-mode tests (as root; no
+# systemd needed), with SYSDBA's password set to the program's, and a folder the server and
+# the tests both write. Prints the variables the tests read; source its output:
+#   eval "$(sudo bash scripts/start-fbserver.sh)"
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh --server >&2
+PASSWORD="Pedra@2741"
+DIR="${ZORV_TEST_FB_DIR:-/var/lib/zorv-test}"
+
+if ! (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then
+  # Set the password on the security database while the server is down.
+  echo "create or alter user SYSDBA password '$PASSWORD';" | \
+    runuser -u firebird -- isql-fb -q -user SYSDBA security.db >&2 || true
+  service firebird3.0 start >&2 || (runuser -u firebird -- /usr/sbin/firebird >/dev/null 2>&1 &)
+  for _ in $(seq 1 50); do
+    (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null && break
+    sleep 0.2
+  done
+fi
+(exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null || { echo "O servidor Firebird não iniciou." >&2; exit 1; }
+
+mkdir -p "$DIR"
+chown firebird:firebird "$DIR"
+chmod 1777 "$DIR"
+echo "export ZORV_TEST_FB_HOST=127.0.0.1 ZORV_TEST_FB_PORT=3050 ZORV_TEST_FB_DIR=$DIR ZORV_TEST_FB_PASSWORD='$PASSWORD'"

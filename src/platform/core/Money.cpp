@@ -1,0 +1,292 @@
+#include "platform/core/Money.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <limits>
+
+namespace zorv {
+
+namespace {
+
+// Products and quotients of two int64 values fit in 128 bits, so every intermediate result
+// below is exact and only the final step rounds.
+__extension__ typedef __int128 Wide;
+
+constexpr Wide Int64Max = std::numeric_limits<std::int64_t>::max();
+constexpr Wide Int64Min = std::numeric_limits<std::int64_t>::min();
+
+constexpr std::int64_t pow10(int n)
+{
+    std::int64_t r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
+    return r;
+}
+
+[[noreturn]] void throwOutOfRange()
+{
+    throw ConvertError(QStringLiteral("Valor fora do limite"));
+}
+
+[[noreturn]] void throwDivisionByZero()
+{
+    throw ConvertError(QStringLiteral("Divisão por zero"));
+}
+
+std::int64_t narrow(Wide v)
+{
+    if (v > Int64Max || v < Int64Min)
+        throwOutOfRange();
+    return static_cast<std::int64_t>(v);
+}
+
+// num / den rounded by ABNT NBR 5891: the exact remainder decides; a remainder of exactly
+// half goes to the even neighbour. den must not be zero.
+Wide divRound(Wide num, Wide den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    Wide q = num / den; // truncates towards zero
+    Wide r = num % den; // same sign as num
+    if (r < 0)
+        r = -r;
+    const Wide twice = r * 2;
+    if (twice > den || (twice == den && (q % 2) != 0))
+        q += num < 0 ? -1 : 1;
+    return q;
+}
+
+void checkDecimals(int decimals)
+{
+    if (decimals < 0 || decimals > Money::Decimals)
+        throw ArgumentError(QStringLiteral("Número de casas decimais inválido: %1").arg(decimals));
+}
+
+void checkScale(int scale)
+{
+    if (scale < 0 || scale > 18)
+        throw ArgumentError(QStringLiteral("Escala inválida: %1").arg(scale));
+}
+
+// The value rounded to `decimals` places, as an integer count of 10^-decimals.
+Wide roundedUnits(std::int64_t raw, int decimals)
+{
+    return divRound(raw, pow10(Money::Decimals - decimals));
+}
+
+QString formatUnits(Wide units, int decimals, QChar decimalPoint, QChar thousandsSeparator)
+{
+    const bool negative = units < 0;
+    if (negative)
+        units = -units;
+    const Wide factor = pow10(decimals);
+    Wide whole = units / factor;
+    const Wide fraction = units % factor;
+
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + int(whole % 10)));
+        whole /= 10;
+    } while (whole > 0);
+    if (!thousandsSeparator.isNull()) {
+        for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+            digits.insert(i, thousandsSeparator);
+    }
+
+    QString out;
+    if (negative)
+        out += u'-';
+    out += digits;
+    if (decimals > 0) {
+        out += decimalPoint;
+        out += QString::number(static_cast<qint64>(fraction)).rightJustified(decimals, u'0');
+    }
+    return out;
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Parses without throwing; `overflow` tells a value out of range from bad text.
+std::optional<Money> parseText(const QString& text, bool dotDecimal, bool& overflow)
+{
+    overflow = false;
+    const QString s = text.trimmed();
+    const QChar decimalPoint = dotDecimal ? u'.' : u',';
+    const QChar groupSeparator = dotDecimal ? QChar() : QChar(u'.');
+
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+
+    // Integer part, with optional thousands groups: the first group has 1 to 3 digits and every
+    // group after a separator exactly 3.
+    Wide whole = 0;
+    int intDigits = 0;
+    int groupDigits = 0;
+    bool grouped = false;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (isDigit(c)) {
+            if (whole <= Int64Max) // beyond that the value is out of range anyway
+                whole = whole * 10 + (c.unicode() - u'0');
+            ++intDigits;
+            ++groupDigits;
+        } else if (!groupSeparator.isNull() && c == groupSeparator) {
+            if (groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3))
+                return std::nullopt;
+            grouped = true;
+            groupDigits = 0;
+        } else {
+            break;
+        }
+    }
+    if (grouped && groupDigits != 3)
+        return std::nullopt;
+
+    // Fraction: the first four digits are kept; the fifth and whether anything non-zero follows
+    // it decide the rounding.
+    Wide fraction = 0;
+    int fracDigits = 0;
+    int roundingDigit = 0;
+    bool stickyNonZero = false;
+    if (i < s.size() && s[i] == decimalPoint) {
+        for (++i; i < s.size() && isDigit(s[i]); ++i) {
+            const int d = s[i].unicode() - u'0';
+            if (fracDigits < Money::Decimals)
+                fraction = fraction * 10 + d;
+            else if (fracDigits == Money::Decimals)
+                roundingDigit = d;
+            else if (d != 0)
+                stickyNonZero = true;
+            ++fracDigits;
+        }
+    }
+    if (i != s.size() || intDigits + fracDigits == 0)
+        return std::nullopt;
+
+    for (int k = fracDigits; k < Money::Decimals; ++k)
+        fraction *= 10;
+    Wide raw = whole * Money::Scale + fraction;
+    if (roundingDigit > 5 || (roundingDigit == 5 && (stickyNonZero || raw % 2 != 0)))
+        ++raw;
+    if (negative)
+        raw = -raw;
+    if (raw > Int64Max || raw < Int64Min) {
+        overflow = true;
+        return std::nullopt;
+    }
+    return Money::fromScaled(static_cast<std::int64_t>(raw));
+}
+
+} // namespace
+
+Money Money::fromScaledInteger(std::int64_t raw, int scale)
+{
+    checkScale(scale);
+    if (scale <= Decimals)
+        return fromScaled(narrow(Wide(raw) * pow10(Decimals - scale)));
+    return fromScaled(narrow(divRound(raw, pow10(scale - Decimals))));
+}
+
+std::int64_t Money::toScaledInteger(int scale) const
+{
+    checkScale(scale);
+    if (scale >= Decimals)
+        return narrow(Wide(m_raw) * pow10(scale - Decimals));
+    return narrow(divRound(m_raw, pow10(Decimals - scale)));
+}
+
+Money Money::rounded(int decimals) const
+{
+    checkDecimals(decimals);
+    return fromScaled(narrow(roundedUnits(m_raw, decimals) * pow10(Decimals - decimals)));
+}
+
+Money Money::truncated(int decimals) const
+{
+    checkDecimals(decimals);
+    const std::int64_t factor = pow10(Decimals - decimals);
+    return fromScaled(m_raw / factor * factor);
+}
+
+Money Money::parse(const QString& text, bool dotDecimal)
+{
+    bool overflow = false;
+    if (const auto value = parseText(text, dotDecimal, overflow))
+        return *value;
+    if (overflow)
+        throw ConvertError(QStringLiteral("Valor fora do limite: '%1'").arg(text));
+    throw ConvertError(QStringLiteral("Valor inválido: '%1'").arg(text));
+}
+
+std::optional<Money> Money::tryParse(const QString& text, bool dotDecimal)
+{
+    bool overflow = false;
+    return parseText(text, dotDecimal, overflow);
+}
+
+QString Money::format(int decimals, bool thousands) const
+{
+    checkDecimals(decimals);
+    return formatUnits(roundedUnits(m_raw, decimals), decimals, u',', thousands ? QChar(u'.') : QChar());
+}
+
+QString Money::toPlainString(int decimals) const
+{
+    checkDecimals(decimals);
+    return formatUnits(roundedUnits(m_raw, decimals), decimals, u'.', QChar());
+}
+
+Money Money::operator+(Money o) const
+{
+    return fromScaled(narrow(Wide(m_raw) + o.m_raw));
+}
+
+Money Money::operator-(Money o) const
+{
+    return fromScaled(narrow(Wide(m_raw) - o.m_raw));
+}
+
+Money Money::operator-() const
+{
+    return fromScaled(narrow(-Wide(m_raw)));
+}
+
+Money Money::operator*(Money o) const
+{
+    return fromScaled(narrow(divRound(Wide(m_raw) * o.m_raw, Scale)));
+}
+
+Money Money::operator*(std::int64_t n) const
+{
+    return fromScaled(narrow(Wide(m_raw) * n));
+}
+
+Money Money::operator/(Money o) const
+{
+    if (o.m_raw == 0)
+        throwDivisionByZero();
+    return fromScaled(narrow(divRound(Wide(m_raw) * Scale, o.m_raw)));
+}
+
+Money Money::operator/(std::int64_t n) const
+{
+    if (n == 0)
+        throwDivisionByZero();
+    return fromScaled(narrow(divRound(m_raw, n)));
+}
+
+Money Money::percent(Money rate) const
+{
+    return fromScaled(narrow(divRound(Wide(m_raw) * rate.m_raw, Wide(Scale) * 100)));
+}
+
+} // namespace zorv

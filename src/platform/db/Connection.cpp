@@ -1,0 +1,246 @@
+#include "Connection.h"
+
+#include "ConnectionImpl.h"
+#include "Query.h"
+
+namespace zorv::db {
+
+using namespace Firebird;
+
+namespace {
+
+const long kIoError = 335544344;  // isc_io_error
+
+QString attachFailureText(const ConnectionParams& p, const Error& e)
+{
+    const QString reason = e.message();
+    if (!p.isRemote() && e.gdscode() == kIoError
+        && (reason.contains(QLatin1String("already opened"), Qt::CaseInsensitive)
+            || reason.contains(QLatin1String("incompatible with current"), Qt::CaseInsensitive))) {
+        return QStringLiteral("O banco de dados \"%1\" já está aberto por outro programa neste computador. "
+                              "No modo local (LOCAL) só um programa por vez usa o arquivo; para compartilhar o banco "
+                              "entre programas ou terminais use o modo servidor (TipoConexao=REDE) com o servidor Firebird.\n%2")
+            .arg(p.displayName(), reason);
+    }
+    return QStringLiteral("Não foi possível conectar ao banco de dados \"%1\": %2").arg(p.displayName(), reason);
+}
+
+IXpbBuilder* dpbFor(fb::Status& st, const ConnectionParams& p, bool create)
+{
+    IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
+    if (!p.password.isEmpty()) dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+    if (!p.isRemote()) dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+    if (create) {
+        dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+        dpb->insertInt(&st, isc_dpb_page_size, 8192);
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    }
+    return dpb;
+}
+
+} // namespace
+
+QString ConnectionParams::connectionString() const
+{
+    if (!isRemote()) return database;
+    const QString h = host.isEmpty() ? QStringLiteral("localhost") : host;
+    return port > 0 ? QStringLiteral("%1/%2:%3").arg(h).arg(port).arg(database) : QStringLiteral("%1:%2").arg(h, database);
+}
+
+QString ConnectionParams::displayName() const
+{
+    if (!isRemote()) return database;
+    return QStringLiteral("%1:%2:%3").arg(host).arg(port).arg(database);
+}
+
+ITransaction* Connection::Impl::startTransaction()
+{
+    ensureOpen();
+    fb::Status st;
+    try {
+        return att->startTransaction(&st, unsigned(tpb.size()), tpb.data());
+    } catch (const FbException& e) {
+        throw fb::toError(e, QStringLiteral("Erro ao iniciar transação: "));
+    }
+}
+
+void Connection::Impl::ensureOpen() const
+{
+    if (!att) throw Error(QStringLiteral("Não há conexão com o banco de dados."));
+}
+
+Connection::Connection() : d(std::make_unique<Impl>()) {}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void Connection::open(const ConnectionParams& params)
+{
+    close();
+    m_params = params;
+    fb::Status st;
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = dpbFor(st, params, false);
+        const QByteArray cs = params.connectionString().toUtf8();
+        d->att = fb::provider()->attachDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        dpb->dispose();
+        dpb = nullptr;
+
+        IXpbBuilder* tpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&st, isc_tpb_write);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        tpb->insertTag(&st, isc_tpb_wait);
+        if (params.lockTimeoutSeconds > 0) tpb->insertInt(&st, isc_tpb_lock_timeout, params.lockTimeoutSeconds);
+        const unsigned char* b = tpb->getBuffer(&st);
+        d->tpb.assign(b, b + tpb->getBufferLength(&st));
+        tpb->dispose();
+    } catch (const FbException& e) {
+        if (dpb) dpb->dispose();
+        const Error inner = fb::toError(e);
+        throw Error(attachFailureText(params, inner), inner.gdscode(), inner.sqlcode(), inner.sqlstate(), inner.codes());
+    }
+    d->displayName = params.displayName();
+}
+
+void Connection::createDatabase(const ConnectionParams& params)
+{
+    fb::Status st;
+    IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = dpbFor(st, params, true);
+        const QByteArray cs = params.connectionString().toUtf8();
+        IAttachment* att = fb::provider()->createDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        dpb->dispose();
+        dpb = nullptr;
+        att->detach(&st);
+    } catch (const FbException& e) {
+        if (dpb) dpb->dispose();
+        throw fb::toError(e, QStringLiteral("Não foi possível criar o banco de dados \"%1\": ").arg(params.displayName()));
+    }
+}
+
+void Connection::close()
+{
+    if (!d->att) return;
+    for (QueryHandle* q : std::set<QueryHandle*>(d->queries)) q->connectionClosing();
+    fb::Status st;
+    if (d->shared) {
+        try {
+            d->shared->rollback(&st);
+        } catch (const FbException&) {
+            d->shared->release();
+        }
+        d->shared = nullptr;
+    }
+    IAttachment* att = d->att;
+    d->att = nullptr;
+    try {
+        att->detach(&st);
+    } catch (const FbException& e) {
+        // The link may already be gone (server down); drop the handle anyway.
+        att->release();
+        throw fb::toError(e, QStringLiteral("Erro ao desconectar do banco: "));
+    }
+}
+
+bool Connection::isOpen() const { return d->att != nullptr; }
+
+void Connection::startTransaction()
+{
+    if (d->shared) return;
+    d->shared = d->startTransaction();
+}
+
+bool Connection::inTransaction() const { return d->shared != nullptr; }
+
+void Connection::commit()
+{
+    if (!d->shared) return;
+    for (QueryHandle* q : std::set<QueryHandle*>(d->queries)) q->sharedTransactionEnding();
+    fb::Status st;
+    try {
+        d->shared->commit(&st);
+        d->shared = nullptr;
+    } catch (const FbException& e) {
+        // The transaction stays started: the caller decides to roll it back.
+        throw fb::toError(e, QStringLiteral("Erro ao confirmar transação: "));
+    }
+}
+
+void Connection::commitRetaining()
+{
+    if (!d->shared) return;
+    fb::Status st;
+    try {
+        d->shared->commitRetaining(&st);
+    } catch (const FbException& e) {
+        throw fb::toError(e, QStringLiteral("Erro ao confirmar transação: "));
+    }
+}
+
+void Connection::rollback()
+{
+    if (!d->shared) return;
+    for (QueryHandle* q : std::set<QueryHandle*>(d->queries)) q->sharedTransactionEnding();
+    fb::Status st;
+    ITransaction* t = d->shared;
+    d->shared = nullptr;
+    try {
+        t->rollback(&st);
+    } catch (const FbException& e) {
+        t->release();
+        throw fb::toError(e, QStringLiteral("Erro ao cancelar transação: "));
+    }
+}
+
+qint64 Connection::execute(const QString& sql, const Params& params)
+{
+    Query q(*this, sql);
+    q.bind(params).exec();
+    return q.rowsAffected();
+}
+
+Value Connection::scalar(const QString& sql, const Params& params)
+{
+    Query q(*this, sql);
+    q.bind(params).exec();
+    return q.hasRow() && q.fieldCount() > 0 ? q.value(0) : Value();
+}
+
+TransactionGuard::TransactionGuard(Connection& c) : m_conn(c)
+{
+    // Inside a posting already started by the caller, the guard joins it: the caller's own
+    // guard commits or rolls back.
+    if (c.inTransaction()) {
+        m_done = true;
+        return;
+    }
+    c.startTransaction();
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (m_done) return;
+    try {
+        m_conn.rollback();
+    } catch (...) {
+    }
+}
+
+void TransactionGuard::commit()
+{
+    if (m_done) return;
+    m_conn.commit();
+    m_done = true;
+}
+
+} // namespace zorv::db

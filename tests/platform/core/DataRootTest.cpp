@@ -1,0 +1,121 @@
+#include "platform/core/DataRoot.h"
+#include "platform/core/Exceptions.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace DataRoot = zorv::DataRoot;
+
+namespace {
+
+// Saves environment variables and puts them back, set or unset, when the test ends.
+class EnvGuard {
+public:
+    explicit EnvGuard(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            m_saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
+    ~EnvGuard()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
+
+void setEnv(const char* name, const QString& value)
+{
+    qputenv(name, QFile::encodeName(value));
+}
+
+} // namespace
+
+TEST(DataRoot, FollowsZorvHome)
+{
+    EnvGuard guard({"ZORV_HOME"});
+    const QString home = zorv::test::makeTempDir(QStringLiteral("home"));
+    setEnv("ZORV_HOME", home + QStringLiteral("/"));
+
+    EXPECT_EQ(DataRoot::root(), home);
+    EXPECT_EQ(DataRoot::path(QStringLiteral("NFE/GERADAS")), home + QStringLiteral("/NFE/GERADAS"));
+    EXPECT_EQ(DataRoot::path(QStringLiteral("/NFE/")), home + QStringLiteral("/NFE"));
+    EXPECT_EQ(DataRoot::path(QString()), home);
+    EXPECT_EQ(DataRoot::configFile(), home + QStringLiteral("/config.ini"));
+    EXPECT_EQ(DataRoot::defaultDatabase(), home + QStringLiteral("/DB/Zorv.FDB"));
+    EXPECT_EQ(DataRoot::logsDir(), home + QStringLiteral("/Logs"));
+    EXPECT_EQ(DataRoot::lockDir(), home + QStringLiteral("/lock"));
+    // Asking for a path creates nothing.
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/NFE")));
+
+    const QString created = DataRoot::ensure(QStringLiteral("NFE/GERADAS/2024"));
+    EXPECT_EQ(created, home + QStringLiteral("/NFE/GERADAS/2024"));
+    EXPECT_TRUE(QFileInfo(created).isDir());
+    EXPECT_EQ(DataRoot::ensure(QStringLiteral("NFE/GERADAS/2024")), created); // already there
+
+    // A file where a folder must go.
+    QFile blocker(home + QStringLiteral("/Logs"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    try {
+        DataRoot::ensure(QStringLiteral("Logs/2024"));
+        ADD_FAILURE() << "no error";
+    } catch (const zorv::InOutError& e) {
+        EXPECT_TRUE(e.message().contains(home + QStringLiteral("/Logs/2024"))) << e.message().toStdString();
+    }
+}
+
+TEST(DataRoot, FallsBackToXdgDataHomeThenHome)
+{
+    EnvGuard guard({"ZORV_HOME", "XDG_DATA_HOME", "HOME"});
+    const QString base = zorv::test::makeTempDir(QStringLiteral("xdg"));
+
+    qunsetenv("ZORV_HOME");
+    setEnv("XDG_DATA_HOME", base + QStringLiteral("/data"));
+    EXPECT_EQ(DataRoot::root(), base + QStringLiteral("/data/zorv"));
+    EXPECT_EQ(DataRoot::defaultDatabase(), base + QStringLiteral("/data/zorv/DB/Zorv.FDB"));
+
+    setEnv("ZORV_HOME", QString()); // empty counts as unset
+    EXPECT_EQ(DataRoot::root(), base + QStringLiteral("/data/zorv"));
+
+    setEnv("HOME", base + QStringLiteral("/user"));
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(DataRoot::root(), base + QStringLiteral("/user/.local/share/zorv"));
+    setEnv("XDG_DATA_HOME", QStringLiteral("relative/data")); // not a valid XDG value
+    EXPECT_EQ(DataRoot::root(), base + QStringLiteral("/user/.local/share/zorv"));
+}
+
+TEST(DataRoot, PreparesTheFirebirdLockFolder)
+{
+    EnvGuard guard({"ZORV_HOME", "FIREBIRD_LOCK"});
+    const QString home = zorv::test::makeTempDir(QStringLiteral("fb"));
+    setEnv("ZORV_HOME", home);
+
+    qunsetenv("FIREBIRD_LOCK");
+    EXPECT_EQ(DataRoot::prepareFirebirdEnvironment(), home + QStringLiteral("/lock"));
+    EXPECT_EQ(QFile::decodeName(qgetenv("FIREBIRD_LOCK")), home + QStringLiteral("/lock"));
+    EXPECT_TRUE(QFileInfo(home + QStringLiteral("/lock")).isDir());
+
+    // A lock folder chosen by the user is kept, and nothing is created in the root.
+    const QString mine = zorv::test::makeTempDir(QStringLiteral("mylock"));
+    setEnv("ZORV_HOME", home + QStringLiteral("/other"));
+    setEnv("FIREBIRD_LOCK", mine);
+    EXPECT_EQ(DataRoot::prepareFirebirdEnvironment(), mine);
+    EXPECT_EQ(QFile::decodeName(qgetenv("FIREBIRD_LOCK")), mine);
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/other")));
+}

@@ -1,0 +1,277 @@
+// Attaching, the shared transaction and row locks, embedded and through the server.
+#include "DbSupport.h"
+#include "platform/db/Query.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <thread>
+
+using namespace zorv;
+using namespace zorv::db;
+
+namespace {
+
+int countRows(Connection& c)
+{
+    return c.scalar(QStringLiteral("select count(*) from T_MOV")).toInt();
+}
+
+void createTable(Connection& c)
+{
+    c.execute(QStringLiteral("create table T_MOV (ID integer not null primary key, VALOR numeric(18,4))"));
+    c.execute(QStringLiteral("insert into T_MOV values (1, 10)"));
+}
+
+class TransactionTest : public test::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        createTable(conn);
+        other.open(params);
+    }
+    void TearDown() override
+    {
+        other.close();
+        DatabaseTest::TearDown();
+    }
+    Connection other;
+};
+
+// Two connections on one database: the second updates the row the first holds and must wait
+// for the first to commit, then proceed.
+void expectSecondWaitsForFirst(const ConnectionParams& p)
+{
+    Connection a, b;
+    a.open(p);
+    b.open(p);
+    a.startTransaction();
+    a.execute(QStringLiteral("update T_MOV set VALOR = VALOR + 1 where ID = 1"));
+
+    QElapsedTimer timer;
+    timer.start();
+    qint64 waitedMs = -1;
+    std::exception_ptr failure;
+    std::thread t([&] {
+        try {
+            b.execute(QStringLiteral("update T_MOV set VALOR = VALOR + 100 where ID = 1"));
+            waitedMs = timer.elapsed();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    a.commit();
+    t.join();
+    if (failure) std::rethrow_exception(failure);
+    EXPECT_GE(waitedMs, 600);
+    // Both changes landed: 10 + 1 + 100.
+    EXPECT_EQ(a.scalar(QStringLiteral("select VALOR from T_MOV where ID = 1")).toMoney(), Money(111));
+}
+
+} // namespace
+
+TEST_F(TransactionTest, StatementOutsideTransactionCommitsByItself)
+{
+    EXPECT_FALSE(conn.inTransaction());
+    conn.execute(QStringLiteral("insert into T_MOV values (2, 20)"));
+    EXPECT_EQ(countRows(other), 2);
+}
+
+TEST_F(TransactionTest, StatementsInsideJoinUntilCommitOrRollback)
+{
+    conn.startTransaction();
+    conn.execute(QStringLiteral("insert into T_MOV values (2, 20)"));
+    conn.execute(QStringLiteral("insert into T_MOV values (3, 30)"));
+    EXPECT_EQ(countRows(conn), 3);
+    EXPECT_EQ(countRows(other), 1);
+    conn.commitRetaining();
+    EXPECT_TRUE(conn.inTransaction());
+    EXPECT_EQ(countRows(other), 3);
+    conn.execute(QStringLiteral("insert into T_MOV values (4, 40)"));
+    conn.rollback();
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(countRows(other), 3);
+}
+
+TEST_F(TransactionTest, FailedPostingLeavesNothingWritten)
+{
+    auto posting = [&] {
+        TransactionGuard g(conn);
+        conn.execute(QStringLiteral("insert into T_MOV values (2, 20)"));
+        conn.execute(QStringLiteral("update T_MOV set VALOR = 0 where ID = 1"));
+        conn.execute(QStringLiteral("insert into T_MOV values (1, 99)"));   // duplicate key
+        g.commit();
+    };
+    EXPECT_THROW(posting(), Error);
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(countRows(other), 1);
+    EXPECT_EQ(other.scalar(QStringLiteral("select VALOR from T_MOV where ID = 1")).toMoney(), Money(10));
+
+    // A guard inside a started posting joins it; the outer commit decides.
+    conn.startTransaction();
+    {
+        TransactionGuard inner(conn);
+        conn.execute(QStringLiteral("insert into T_MOV values (5, 50)"));
+        inner.commit();
+    }
+    EXPECT_TRUE(conn.inTransaction());
+    EXPECT_EQ(countRows(other), 1);
+    conn.commit();
+    EXPECT_EQ(countRows(other), 2);
+}
+
+TEST_F(TransactionTest, CursorOutsideTransactionAndCommitClosingCursor)
+{
+    conn.execute(QStringLiteral("insert into T_MOV values (2, 20)"));
+    Query q(conn, QStringLiteral("select ID from T_MOV order by ID"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    // A write elsewhere while a read cursor is open commits on its own.
+    conn.execute(QStringLiteral("insert into T_MOV values (3, 30)"));
+    EXPECT_EQ(countRows(other), 3);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    q.close();
+
+    conn.startTransaction();
+    q.open();
+    ASSERT_TRUE(q.next());
+    conn.commit();                    // ends the shared transaction and its cursor
+    EXPECT_FALSE(q.isOpen());
+    EXPECT_FALSE(q.next());
+}
+
+TEST_F(TransactionTest, SecondConnectionWaitsForRowLockEmbedded)
+{
+    expectSecondWaitsForFirst(params);
+}
+
+TEST_F(TransactionTest, LockTimeOutIsAClearConflict)
+{
+    ConnectionParams quick = params;
+    quick.lockTimeoutSeconds = 2;   // the engine counts it in whole seconds
+    Connection b;
+    b.open(quick);
+    conn.startTransaction();
+    conn.execute(QStringLiteral("update T_MOV set VALOR = 1 where ID = 1"));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        b.execute(QStringLiteral("update T_MOV set VALOR = 2 where ID = 1"));
+        FAIL() << "update went through a held lock";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
+    }
+    EXPECT_GE(timer.elapsed(), 900);
+    EXPECT_LT(timer.elapsed(), 5000);   // not retried after the time-out
+    conn.rollback();
+}
+
+TEST(ConnectionErrors, MissingCorruptAndBusyDatabasesGiveClearErrors)
+{
+    ConnectionParams p;
+    p.database = test::makeTempDir() + QStringLiteral("/nao-existe.fdb");
+    Connection c;
+    try {
+        c.open(p);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(p.database)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível conectar"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_THROW(c.execute(QStringLiteral("select 1 from rdb$database")), Error);
+
+    // A file that is not a database.
+    const QString junk = test::makeTempDir() + QStringLiteral("/lixo.fdb");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(64 * 1024, 'x'));
+    }
+    p.database = junk;
+    try {
+        c.open(p);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(junk)) << e.message().toStdString();
+    }
+}
+
+TEST(ConnectionErrors, SecondProgramOnEmbeddedFileIsToldAboutServerMode)
+{
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty()) GTEST_SKIP() << "isql-fb not installed";
+    const ConnectionParams p = test::freshDatabase();
+    QProcess other;
+    other.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), p.database});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("select 'pronto' from rdb$database;\n");
+    ASSERT_TRUE(other.waitForReadyRead(10000));   // attached and answering
+
+    Connection c;
+    try {
+        c.open(p);
+        FAIL() << "a second engine opened the file";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("REDE"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(p.database)) << e.message().toStdString();
+    }
+    other.closeWriteChannel();
+    other.waitForFinished(10000);
+    c.open(p);   // free again
+    EXPECT_TRUE(c.isOpen());
+}
+
+TEST(ConnectionErrors, ServerDownOrWrongPassword)
+{
+    // A port where nothing listens.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    ConnectionParams p;
+    p.tipoConexao = QStringLiteral("REDE");
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = port;
+    p.database = QStringLiteral("/tmp/x.fdb");
+    p.password = QStringLiteral("x");
+    Connection c;
+    try {
+        c.open(p);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1"))) << e.message().toStdString();
+    }
+}
+
+TEST(ServerMode, WrongPasswordIsRefused)
+{
+    ZORV_REQUIRE_SERVER(p);
+    ConnectionParams bad = p;
+    bad.password = QStringLiteral("senha-errada");
+    Connection c;
+    try {
+        c.open(bad);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.sqlstate(), QStringLiteral("28000")) << e.message().toStdString();
+    }
+}
+
+TEST(ServerMode, TwoConnectionsSerialiseOnRowLock)
+{
+    ZORV_REQUIRE_SERVER(p);
+    {
+        Connection c;
+        c.open(p);
+        createTable(c);
+        EXPECT_EQ(c.scalar(QStringLiteral("select MON$REMOTE_PROTOCOL from MON$ATTACHMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+                      .toString().trimmed().left(3),
+                  QStringLiteral("TCP"));
+    }
+    expectSecondWaitsForFirst(p);
+}

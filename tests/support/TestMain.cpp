@@ -1,0 +1,29 @@
+// main() of every test executable: a QApplication (offscreen unless told otherwise), a
+// temporary data root for the whole process, and the Firebird lock folder inside it.
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace zorv::test {
+void initDataRoot();
+void cleanupDataRoot();
+} // namespace zorv::test
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString root = zorv::test::dataRoot();
+    qputenv("ZORV_HOME", QFile::encodeName(root));
+    // The embedded engine reads its lock folder once, at its first use in the process.
+    QDir().mkpath(root + QStringLiteral("/lock"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(root + QStringLiteral("/lock")));
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    zorv::test::cleanupDataRoot();
+    return rc;
+}

@@ -1,0 +1,57 @@
+#include "TestSupport.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace zorv::test {
+
+namespace {
+QTemporaryDir*& rootDir()
+{
+    static QTemporaryDir* dir = nullptr;
+    return dir;
+}
+} // namespace
+
+void initDataRoot()
+{
+    auto& dir = rootDir();
+    if (!dir) {
+        dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zorv-test-XXXXXX"));
+        dir->setAutoRemove(true);
+    }
+}
+
+void cleanupDataRoot()
+{
+    delete rootDir();
+    rootDir() = nullptr;
+}
+
+QString dataRoot()
+{
+    initDataRoot();
+    return rootDir()->path();
+}
+
+QString makeTempDir(const QString& prefix)
+{
+    static QAtomicInt counter;
+    const QString path = dataRoot() + QStringLiteral("/") + prefix + QString::number(counter.fetchAndAddRelaxed(1));
+    QDir().mkpath(path);
+    return path;
+}
+
+QString sourceDir()
+{
+    const QByteArray env = qgetenv("ZORV_SOURCE_DIR");
+    return env.isEmpty() ? QString::fromUtf8(ZORV_SOURCE_DIR_DEFAULT) : QString::fromLocal8Bit(env);
+}
+
+bool inCI()
+{
+    return qgetenv("CI") == "true";
+}
+
+} // namespace zorv::test
