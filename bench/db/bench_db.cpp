@@ -268,9 +268,9 @@ int main(int argc, char** argv)
 
         std::printf("rows: %d, one transaction, then one select of all rows\n", count);
         std::printf("ours (attach not timed; prepared insert re-bound per row):\n");
-        std::printf("  inserts           %7lld ms\n", static_cast<long long>(ours.insertMs));
+        std::printf("  inserts + prepare %7lld ms\n", static_cast<long long>(ours.insertMs));
         std::printf("  commit            %7lld ms\n", static_cast<long long>(ours.commitMs));
-        std::printf("  select + read all %7lld ms\n", static_cast<long long>(ours.selectMs));
+        std::printf("  select + read all %7lld ms  (prepare, open, next and every value read)\n", static_cast<long long>(ours.selectMs));
         std::printf("  total             %7lld ms\n", static_cast<long long>(oursTotal));
 
         if (oursOnly) return 0;
@@ -280,13 +280,18 @@ int main(int argc, char** argv)
         writeFile(script, isqlScript(rows));
         writeFile(empty, QStringLiteral("EXIT;\n"));
 
-        // Start-up: process start, engine load, attach and detach; median of three.
+        // Start-up: process start, engine load, attach and detach; median of five.
         std::vector<qint64> starts;
-        for (int i = 0; i < 3; ++i) starts.push_back(runIsql(isqlDb, empty));
+        for (int i = 0; i < 5; ++i) starts.push_back(runIsql(isqlDb, empty));
         std::sort(starts.begin(), starts.end());
-        const qint64 startup = starts[1];
+        const qint64 startup = starts[2];
         const qint64 isqlRaw = runIsql(isqlDb, script);
         const qint64 isqlNet = std::max<qint64>(isqlRaw - startup, 1);
+        // For the breakdown only: the select alone, on the filled database.
+        const QString selectOnly = tmp.filePath(QStringLiteral("select.sql"));
+        writeFile(selectOnly, QStringLiteral("OUTPUT /dev/null;\nselect ID, NOME, PRECO, QTD, EMISSAO from BENCH_ITEM;\n"
+                                             "OUTPUT;\nCOMMIT;\nEXIT;\n"));
+        const qint64 isqlSelect = runIsql(isqlDb, selectOnly);
 
         const Check a = verify(oursDb);
         const Check b = verify(isqlDb);
@@ -297,9 +302,11 @@ int main(int argc, char** argv)
 
         std::printf("isql-fb (whole process: start, attach, %d literal inserts, commit, select to /dev/null, detach):\n", count);
         std::printf("  raw               %7lld ms\n", static_cast<long long>(isqlRaw));
-        std::printf("  start-up          %7lld ms  (empty script, median of 3: start, attach, detach)\n",
+        std::printf("  start-up          %7lld ms  (empty script, median of 5: start, attach, detach)\n",
                     static_cast<long long>(startup));
         std::printf("  minus start-up    %7lld ms\n", static_cast<long long>(isqlNet));
+        std::printf("  of which select   %7lld ms  (separate run of the select alone, minus start-up)\n",
+                    static_cast<long long>(std::max<qint64>(isqlSelect - startup, 0)));
         std::printf("verified: both databases hold %d rows, SUM(PRECO) = %s\n", count,
                     qPrintable(expected.toPlainString(4)));
         std::printf("ratio = ours total / isql minus start-up\n");
