@@ -1,37 +1,45 @@
-// The program's entry point: start-up wiring only.
+// The program's entry point: the splash, the main window and its start-up.
+#include "Wiring.h"
+#include "foundation/TFrmSplash.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
-#include "platform/core/IniFile.h"
-#include "platform/db/Connection.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMessageBox>
+#include <QLabel>
 
 int main(int argc, char** argv)
 {
     zorv::DataRoot::prepareFirebirdEnvironment();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zorv"));
     QApplication::setOrganizationName(QStringLiteral("Vureruze"));
+    QApplication::setApplicationName(QStringLiteral("Zorv"));
+    zorv::app::registrarModulos();
+    CriarSessaoUsuario();
+    CriarSessaoEmpresa();
 
-    zorv::IniFile ini(zorv::DataRoot::configFile());
-    zorv::db::ConnectionParams p;
-    p.tipoConexao = ini.readString(QStringLiteral("PARAMETROS"), QStringLiteral("TipoConexao"), QStringLiteral("LOCAL"));
-    p.host = ini.readString(QStringLiteral("PARAMETROS"), QStringLiteral("Server"), QStringLiteral("localhost"));
-    p.port = ini.readInteger(QStringLiteral("PARAMETROS"), QStringLiteral("Porta"), 3050);
-    p.database = ini.readString(QStringLiteral("PARAMETROS"), QStringLiteral("Database"), zorv::DataRoot::defaultDatabase());
-    p.password = QStringLiteral("Pedra@2741");
+    auto* splash = new TFrmSplash();
+    splash->show();
+    splash->LblBarraTitulo->setText(QStringLiteral("SISTEMA DE GESTÃO COMERCIAL - CARREGANDO..."));
+    QCoreApplication::processEvents();
+    QApplication::setApplicationDisplayName(QStringLiteral("Zorv - Sistema para controle financeiro e emissao de notas fiscais"));
 
-    zorv::db::Connection conn;
-    try {
-        conn.open(p);
-    } catch (const zorv::Exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Erro"), e.message());
-        return 1;
+    int rc = 0;
+    {
+        TfrmPrincipal principal;
+        if (principal.Inicializar()) {
+            QCoreApplication::processEvents();
+            principal.showMaximized();
+            rc = QApplication::exec();
+        } else {
+            rc = principal.CodigoSaida();
+        }
     }
-
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Zorv - Sistema de Gestão Comercial"));
-    w.showMaximized();
-    return app.exec();
+    delete FrmSplash;
+    LiberarSessaoEmpresa();
+    LiberarSessaoUsuario();
+    TGerenciadorLog::FlushLogs();
+    return rc;
 }

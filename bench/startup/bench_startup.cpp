@@ -1,0 +1,162 @@
+// Start-up time: from process start to the main window shown (login answered at once), on a
+// fresh database brought to the program's schema version, without the 300 ms pauses the
+// splash steps hold; against a bare Qt program that only shows a maximised empty main window.
+// Each figure is the median of several runs of a child process.
+#include "Wiring.h"
+#include "foundation/TFrmSplash.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TfrmLogin.h"
+#include "foundation/TfrmPrincipal.h"
+#include "platform/core/DataRoot.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Modal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+int childStartup(int argc, char** argv)
+{
+    zorv::DataRoot::prepareFirebirdEnvironment();
+    QApplication app(argc, argv);
+    zorv::app::registrarModulos();
+    CriarSessaoUsuario();
+    CriarSessaoEmpresa();
+    TfrmPrincipal::PausaEtapaMs() = 0;
+    zorv::ui::ModalScript script;   // the login, answered at once
+    script.then([](QDialog& d) {
+        auto& dlg = dynamic_cast<TfrmLogin&>(d);
+        dlg.edtUsuario->setText(QStringLiteral("ADMIN"));
+        dlg.edtSenha->setText(QStringLiteral("ADMIN"));
+        dlg.cbxEmpresa->setCurrentIndex(0);
+        dlg.btnEntrarClick();
+    });
+    auto* splash = new TFrmSplash();
+    splash->show();
+    QCoreApplication::processEvents();
+    int rc = 1;
+    {
+        TfrmPrincipal w;
+        QElapsedTimer phase;
+        phase.start();
+        const bool ok = w.Inicializar();
+        std::fprintf(stderr, "inicializar_ms %lld\n", phase.elapsed());
+        if (ok) {
+            QObject::connect(&w, &TfrmPrincipal::PrimeiraExibicaoConcluida, [&phase] {
+                std::fprintf(stderr, "primeira_exibicao_ms %lld\n", phase.elapsed());
+                std::printf("SHOWN\n");
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+            w.showMaximized();
+            rc = QApplication::exec();
+        }
+    }
+    LiberarSessaoEmpresa();
+    LiberarSessaoUsuario();
+    return rc;
+}
+
+int childBaseline(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow w;
+    w.showMaximized();
+    QTimer::singleShot(0, [] {
+        std::printf("SHOWN\n");
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    return QApplication::exec();
+}
+
+// Milliseconds from launching the child to its "SHOWN" line.
+double runChild(const QString& mode, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(), {mode});
+    if (!p.waitForStarted(10000)) return -1;
+    QByteArray out;
+    while (!out.contains("SHOWN") && p.waitForReadyRead(60000)) out += p.readAllStandardOutput();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    p.waitForFinished(60000);
+    if (!out.contains("SHOWN")) {
+        std::fprintf(stderr, "child %s failed: %s\n%s\n", qPrintable(mode), out.constData(), p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return ms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--child-startup") return childStartup(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--child-baseline") return childBaseline(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    const int runs = 5;
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), dir.path() + QStringLiteral("/lock"));
+    QDir().mkpath(dir.path() + QStringLiteral("/lock"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.path() + QStringLiteral("/lock")));
+    const QString script = QStringLiteral(ZORV_SOURCE_DIR "/scripts/create-db.sh");
+
+    std::vector<double> startup, again, baseline;
+    for (int i = 0; i < runs; ++i) {
+        // A fresh database with one company for every run.
+        const QString home = dir.path() + QStringLiteral("/home%1").arg(i);
+        const QString db = home + QStringLiteral("/DB/Zorv.FDB");
+        QProcess create;
+        create.setProcessEnvironment(env);
+        create.start(QStringLiteral("bash"), {script, db});
+        create.waitForFinished(120000);
+        if (create.exitCode() != 0) {
+            std::fprintf(stderr, "create-db failed: %s\n", create.readAllStandardError().constData());
+            return 1;
+        }
+        {
+            zorv::db::ConnectionParams p;
+            p.database = db;
+            zorv::db::Connection c;
+            c.open(p);
+            c.execute(QStringLiteral("insert into CONFIG_EMPRESAS (RAZAO_SOCIAL, END_CIDADE) values ('BENCH LTDA', 'Brasília')"));
+        }
+        QProcessEnvironment e = env;
+        e.insert(QStringLiteral("ZORV_HOME"), home);
+        startup.push_back(runChild(QStringLiteral("--child-startup"), e));
+        // The same database again: already at the program's version, nothing to update.
+        again.push_back(runChild(QStringLiteral("--child-startup"), e));
+        baseline.push_back(runChild(QStringLiteral("--child-baseline"), env));
+    }
+    const double s = median(startup), b = median(baseline);
+    std::printf("runs %d (median), offscreen, fresh database brought to version 040, pauses excluded\n", runs);
+    std::printf("startup_ms %.0f\n", s);
+    std::printf("startup_updated_db_ms %.0f  (second start, database already at 040)\n", median(again));
+    std::printf("baseline_ms %.0f\n", b);
+    std::printf("ratio %.2f\n", s / b);
+    return 0;
+}

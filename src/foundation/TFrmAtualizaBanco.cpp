@@ -1,0 +1,687 @@
+#include "TFrmAtualizaBanco.h"
+
+#include "TFrmAtualizaBancoScripts.h"
+#include "TSistemaMensagens.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+using zorv::db::Connection;
+using zorv::db::Query;
+
+namespace {
+
+const QString kSemPontoEVirgula = QStringLiteral("Comando SQL incompleto (falta ponto-e-vírgula no final): ");
+
+QString MensagemDe(const std::exception& e)
+{
+    if (const auto* z = dynamic_cast<const zorv::Exception*>(&e)) return z->message();
+    return QString::fromUtf8(e.what());
+}
+
+bool TerminaEmPontoEVirgula(const QString& ALinha) { return !ALinha.isEmpty() && ALinha.back() == u';'; }
+
+// The frame the three splitters share: each line trimmed, empty lines and "--" lines skipped.
+template <typename F>
+void ParaCadaLinha(const QStringList& ALinhas, F&& AFazer)
+{
+    for (const QString& bruta : ALinhas) {
+        const QString linha = bruta.trimmed();
+        if (linha.isEmpty() || linha.startsWith(QLatin1String("--"))) continue;
+        AFazer(linha);
+    }
+}
+
+QString Juntar(const QStringList& ALista) { return ALista.join(u'\n'); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Catalogue entries
+
+TAtualizacaoInfo TAtualizacaoInfo::Create(int AVersao, const QString& AMemo, const QString& ADescricao,
+                                          TTipoExecucao ATipo, std::function<void()> AAcao)
+{
+    TAtualizacaoInfo i;
+    i.Versao = AVersao;
+    i.Memo = AMemo.split(u'\n');
+    i.Descricao = ADescricao;
+    i.TipoExecucao = ATipo;
+    i.AcaoEspecial = std::move(AAcao);
+    return i;
+}
+
+namespace {
+
+using Tipo = TObjetoEsperado::Tipo;
+
+TObjetoEsperado Obj(Tipo t, const QString& n, bool presente = true)
+{
+    TObjetoEsperado o;
+    o.tipo = t;
+    o.nome = n;
+    o.presente = presente;
+    return o;
+}
+TObjetoEsperado Tab(const QString& n) { return Obj(Tipo::Tabela, n); }
+TObjetoEsperado SemTab(const QString& n) { return Obj(Tipo::Tabela, n, false); }
+TObjetoEsperado Vis(const QString& n) { return Obj(Tipo::Visao, n); }
+TObjetoEsperado Col(const QString& n) { return Obj(Tipo::Coluna, n); }
+TObjetoEsperado SemCol(const QString& n) { return Obj(Tipo::Coluna, n, false); }
+TObjetoEsperado Res(const QString& n) { return Obj(Tipo::Restricao, n); }
+TObjetoEsperado SemRes(const QString& n) { return Obj(Tipo::Restricao, n, false); }
+TObjetoEsperado Ind(const QString& n) { return Obj(Tipo::Indice, n); }
+TObjetoEsperado Gat(const QString& n) { return Obj(Tipo::Gatilho, n); }
+TObjetoEsperado Proc(const QString& n) { return Obj(Tipo::Procedimento, n); }
+TObjetoEsperado Cons(const QString& sql, qint64 esperado, const QString& descricao)
+{
+    TObjetoEsperado o = Obj(Tipo::Consulta, sql);
+    o.esperado = esperado;
+    o.descricao = descricao;
+    return o;
+}
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The cClassTrib codes a part of the classification table inserts (third value of each row).
+QStringList CodigosDaParte(const char* AScript)
+{
+    static const QRegularExpression re(QStringLiteral(R"(VALUES\s*\(\s*'(\d+)',\s*'(?:[^']|'')*',\s*'(\d+)')"));
+    QStringList codigos;
+    auto it = re.globalMatch(QString::fromUtf8(AScript));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        codigos << QStringLiteral("'%1%2'").arg(m.captured(1), m.captured(2));
+    }
+    return codigos;
+}
+
+TObjetoEsperado LinhasDaParte(const char* AScript)
+{
+    const QStringList codigos = CodigosDaParte(AScript);
+    return Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE CST_CODIGO || CCLASSTRIB IN (%1)")
+                    .arg(codigos.join(QLatin1String(", "))),
+                codigos.size(), QStringLiteral("%1 linhas da tabela de classificação tributária").arg(codigos.size()));
+}
+
+} // namespace
+
+void TFrmAtualizaBanco::CarregarAtualizacoes()
+{
+    using namespace uAtualizarBanco;
+    for (auto& a : FAtualizacoes) a = TAtualizacaoInfo{};
+
+    auto poe = [this](int slot, TAtualizacaoInfo info, std::vector<TObjetoEsperado> resultado,
+                      bool pular = false) {
+        info.Resultado = std::move(resultado);
+        info.PularSeJaAplicada = pular;
+        FAtualizacoes[std::size_t(slot)] = std::move(info);
+    };
+    const auto L = teLinhaALinha;
+    const auto P = teFDScript;
+    const auto M = teScriptMemo3;
+
+    poe(0, TAtualizacaoInfo::Create(2, S(ScriptV002), S("Correção FK IDCOMPRA na tabela FIN_CTAPAGAR"), L),
+        {Col("FIN_CTAPAGAR.IDCOMPRA"), SemCol("FIN_CTAPAGAR.IDVENDA"), Res("FK_FIN_CTAPAGAR_IDCOMPRA"),
+         SemRes("FK_FIN_CTAPAGAR_IDVENDA")},
+        true);
+    poe(1, TAtualizacaoInfo::Create(3, S(ScriptV003), S("ALTERAÇÕES NA TABELA DE CAD_PRODUTOS"), L),
+        {Col("CAD_PRODUTOS.DT_ULT_MOVIMENTACAO"), Col("CAD_PRODUTOS.USUARIO_ULT_ALTERACAO"),
+         Col("CAD_PRODUTOS.CONTROLA_ESTOQUE"), Col("CAD_PRODUTOS.PERMITE_ESTOQUE_NEGATIVO"),
+         Res("CHK_ESTOQUE_POSITIVO"), Res("CHK_ESTOQUE_MINIMO_POSITIVO"), Res("CHK_ESTOQUE_MAXIMO_VALIDO")},
+        true);
+    poe(2, TAtualizacaoInfo::Create(4, S(ScriptV004), S("CRIAÇÃO DA TABELA DE MOVIMENTAÇÕES"), L),
+        {Tab("MOV_ESTOQUE"), Res("PK_MOV_ESTOQUE"), Res("FK_MOV_ESTOQUE_PRODUTO"), Res("FK_MOV_ESTOQUE_EMPRESA"),
+         Res("CHK_TIPO_MOVIMENTO"), Res("CHK_QUANTIDADE_POSITIVA"), Res("CHK_SUBTIPO_MOVIMENTO"),
+         Ind("MOV_ESTOQUE_IDX_PRODUTO"), Ind("MOV_ESTOQUE_IDX_DATA"), Ind("MOV_ESTOQUE_IDX_TIPO"),
+         Ind("MOV_ESTOQUE_IDX_DOCUMENTO"), Ind("MOV_ESTOQUE_IDX_USUARIO"), Ind("MOV_ESTOQUE_IDX_EMPRESA_PRODUTO"),
+         Ind("MOV_ESTOQUE_IDX_ORIGEM"), Ind("MOV_ESTOQUE_IDX_CANCELADO")});
+    // Slot 3: there is no version 5.
+    poe(4, TAtualizacaoInfo::Create(6, S(ScriptV006), S("CRIAÇÃO DA TABELAS DE INVENTÁRIO"), L),
+        {Tab("INVENTARIO"), Tab("INVENTARIO_ITENS"), Res("FK_INVENTARIO_EMPRESA"), Res("CHK_INVENTARIO_STATUS"),
+         Res("FK_INVENTARIO_ITENS_INV"), Res("FK_INVENTARIO_ITENS_PRODUTO"), Ind("INVENTARIO_IDX_NUMERO"),
+         Ind("INVENTARIO_IDX_DATA"), Ind("INVENTARIO_IDX_STATUS"), Ind("INVENTARIO_ITENS_IDX_UNICO")});
+    poe(5, TAtualizacaoInfo::Create(7, S(ScriptV007), S("CRIAÇÃO DA TABELA DE BLOQUEIOS"), L),
+        {Tab("ESTOQUE_BLOQUEIOS"), Res("FK_ESTOQUE_BLOQUEIOS_EMPRESA"), Res("FK_ESTOQUE_BLOQUEIOS_PRODUTO"),
+         Res("CHK_QTD_BLOQUEIO_POSITIVA"), Res("CHK_TIPO_BLOQUEIO"), Res("CHK_STATUS_BLOQUEIO"),
+         Ind("ESTOQUE_BLOQUEIOS_IDX_PRODUTO"), Ind("ESTOQUE_BLOQUEIOS_IDX_STATUS"), Ind("ESTOQUE_BLOQUEIOS_IDX_TIPO"),
+         Ind("ESTOQUE_BLOQUEIOS_IDX_DATA")});
+    poe(6, TAtualizacaoInfo::Create(8, S(ScriptV008), S("CRIAÇÃO DA TABELA DE LOTES "), L),
+        {Tab("CONTROLE_LOTES"), Res("FK_CONTROLE_LOTES_PRODUTO"), Ind("CONTROLE_LOTES_IDX_UNICO"),
+         Ind("CONTROLE_LOTES_IDX_VALIDADE"), Ind("CONTROLE_LOTES_IDX_STATUS")});
+    poe(7, TAtualizacaoInfo::Create(9, S(ScriptV009), S("Criação dos triggers de controle de estoque"), L),
+        {Gat("TRG_MOV_ESTOQUE_VALIDACAO"), Gat("TRG_MOV_ESTOQUE_ATUALIZA_SALDO")}, true);
+    poe(8, TAtualizacaoInfo::Create(10, S(ScriptV010), S("CRIAÇÃO DA VIEWS PARA CONSULTAS OTIMIZADAS"), L),
+        {Vis("VW_ESTOQUE_ATUAL"), Vis("VW_MOVIMENTACOES_DETALHADA")});
+    poe(9, TAtualizacaoInfo::Create(11, S(ScriptV011), S("ATUALIZAÇÃO DO SALDO INICIAL DO ESTOQUE"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS P WHERE P.ESTOQUESALDO > 0 "
+                             "AND (P.ATIVO = 'SIM' OR P.ATIVO IS NULL) AND NOT EXISTS (SELECT 1 FROM MOV_ESTOQUE M "
+                             "WHERE M.PRODUTO_CODIGO = P.CODIGO AND M.ORIGEM_MOVIMENTO = 'MIGRACAO')"),
+              0, QStringLiteral("produtos com saldo sem movimento de migração")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS WHERE CONTROLA_ESTOQUE IS NULL"), 0,
+              QStringLiteral("produtos sem CONTROLA_ESTOQUE"))});
+    poe(10, TAtualizacaoInfo::Create(12, S(ScriptV012), S("ATUALIZAÇÃO DA PROCEDURE SPNFE_PROCESSAR"), P),
+        {Proc("SPNFE_PROCESSAR")});
+    poe(11, TAtualizacaoInfo::Create(13, S(ScriptV013), S("ATUALIZAÇÃO DA PROCEDURE SPCOMPRA_ESTOQUE"), P),
+        {Proc("SPCOMPRA_ESTOQUE")});
+    poe(12, TAtualizacaoInfo::Create(14, S(ScriptV014), S("CORREÇÃO COMPRAS_ITENS IDPRODUTO NOT NULL"), L),
+        {Res("FK_COMPRAS_ITENS_IDPRODUTO"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'COMPRAS_ITENS' "
+                             "AND RDB$FIELD_NAME = 'IDPRODUTO' AND COALESCE(RDB$NULL_FLAG, 0) = 0"),
+              1, QStringLiteral("COMPRAS_ITENS.IDPRODUTO aceitando nulo"))});
+    poe(13, TAtualizacaoInfo::Create(15, S(ScriptV015), S("ALTER TABLE CAD_PRODUTOS_CODBARRAS"), L),
+        {Res("CHK_CAD_PRODUTOS_CODBARRAS_COD"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_CAD_PRODUTOS_CODBARRAS_COD' "
+                             "AND RDB$UNIQUE_FLAG = 1 AND RDB$EXPRESSION_SOURCE IS NOT NULL"),
+              1, QStringLiteral("índice único IDX_CAD_PRODUTOS_CODBARRAS_COD sobre NULLIF(COD_BARRAS, 'SEM GTIN')"))});
+    poe(14, TAtualizacaoInfo::Create(16, S(ScriptV016), S("ALTER TABLE CAD_PRODUTOS_CODBARRAS2"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$REF_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = "
+                             "'FK_CAD_PRODUTOS_CODBARRAS_1' AND RDB$DELETE_RULE = 'CASCADE'"),
+              1, QStringLiteral("FK_CAD_PRODUTOS_CODBARRAS_1 com exclusão em cascata"))});
+    poe(15, TAtualizacaoInfo::Create(17, S(ScriptV017), S("ALTER VIEW VIEW_PEDIDOSVENDAS"), L),
+        {Vis("VIEW_PEDIDOSVENDAS")});
+    poe(16, TAtualizacaoInfo::Create(18, S(ScriptV018), S("ADD CAMPO REFORMA TRIBUTARIA"), P),
+        {Col("CONFIG_EMPRESAS.GERA_REFORMA_TRIBUTARIA")}, true);
+    poe(17, TAtualizacaoInfo::Create(19, S(ScriptV019), S("UPDADE CAMPO REFORMA TRIBUTARIA"), P),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS WHERE GERA_REFORMA_TRIBUTARIA IS NULL"), 0,
+              QStringLiteral("empresas sem GERA_REFORMA_TRIBUTARIA"))});
+    poe(18, TAtualizacaoInfo::Create(20, S(ScriptV020), S("CAD_CST_IBS_CBS"), L),
+        {Tab("CAD_CST_IBS_CBS"), Ind("IDX_CAD_CST_IBS_CBS_CODIGO")});
+    poe(19, TAtualizacaoInfo::Create(21, S(ScriptV021), S("REFORMA_TRIBUTARIA_NCM"), L),
+        {Tab("REFORMA_TRIBUTARIA_NCM"), Res("FK_REFORMA_NCM_CAD_NCM"), Res("FK_REFORMA_NCM_CST_IBS_CBS"),
+         Res("CHK_REFORMA_NCM_IS"), Res("CHK_REFORMA_NCM_ATIVO"), Ind("IDX_REFORMA_NCM_UNICO"),
+         Ind("IDX_REFORMA_NCM_CST")});
+    poe(20, TAtualizacaoInfo::Create(22, S(ScriptV022), S("Adicionar campos na CAD_PRODUTOS"), L),
+        {Col("CAD_PRODUTOS.REFORMA_PERSONALIZADA"), Col("CAD_PRODUTOS.CUSTOM_ID_CST_IBS_CBS"),
+         Col("CAD_PRODUTOS.CUSTOM_ALIQ_IBS_UF"), Col("CAD_PRODUTOS.CUSTOM_ALIQ_IBS_MUN"),
+         Col("CAD_PRODUTOS.CUSTOM_ALIQ_CBS"), Col("CAD_PRODUTOS.CUSTOM_ALIQ_IS"), Col("CAD_PRODUTOS.CUSTOM_CCLASS_TRIB"),
+         Res("CHK_PRODUTOS_REFORMA_PERS"), Res("FK_PRODUTOS_CST_IBS_CBS")},
+        true);
+    poe(21, TAtualizacaoInfo::Create(23, S(ScriptV023), S("Popular tabela CAD_CST_IBS_CBS"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 26,
+              QStringLiteral("26 linhas de CST em CAD_CST_IBS_CBS"))});
+    poe(22,
+        TAtualizacaoInfo::Create(24, S(ScriptV024),
+                                 S("Adicionando campos para totalizadores dos novos impostos na tabela VENDAS"), L),
+        {Col("VENDAS.VLR_BASE_IBS_UF"), Col("VENDAS.VLR_BASE_IBS_MUN"), Col("VENDAS.VLR_BASE_CBS"),
+         Col("VENDAS.VLR_BASE_IS"), Col("VENDAS.VLR_IBS_UF"), Col("VENDAS.VLR_IBS_MUN"), Col("VENDAS.VLR_CBS"),
+         Col("VENDAS.VLR_IS")},
+        true);
+    poe(23,
+        TAtualizacaoInfo::Create(25, S(ScriptV025), S("Adicionando campos para os novos impostos na tabela VENDAS_ITENS"),
+                                 L),
+        {Col("VENDAS_ITENS.ID_CST_IBS_CBS"), Col("VENDAS_ITENS.ALIQ_IBS_UF"), Col("VENDAS_ITENS.ALIQ_IBS_MUN"),
+         Col("VENDAS_ITENS.ALIQ_CBS"), Col("VENDAS_ITENS.ALIQ_IS"), Col("VENDAS_ITENS.VLR_BASE_IBS_UF"),
+         Col("VENDAS_ITENS.VLR_BASE_IBS_MUN"), Col("VENDAS_ITENS.VLR_BASE_CBS"), Col("VENDAS_ITENS.VLR_BASE_IS"),
+         Col("VENDAS_ITENS.VLR_IBS_UF"), Col("VENDAS_ITENS.VLR_IBS_MUN"), Col("VENDAS_ITENS.VLR_CBS"),
+         Col("VENDAS_ITENS.VLR_IS"), Col("VENDAS_ITENS.CCLASS_TRIB"), Col("VENDAS_ITENS.CST_IS"),
+         Col("VENDAS_ITENS.CCLASS_TRIB_IS"), Res("FK_VENDAS_ITENS_CST_IBS_CBS"), Ind("IDX_VENDAS_ITENS_CST_IBS_CBS")},
+        true);
+    poe(24, TAtualizacaoInfo::Create(26, S(ScriptV026), S("ETAPA 1: Remover Foreign Keys da tabela CAD_CST_IBS_CBS"), L),
+        {SemRes("FK_PRODUTOS_CST_IBS_CBS"), SemRes("FK_REFORMA_NCM_CST_IBS_CBS"), SemRes("FK_VENDAS_ITENS_CST_IBS_CBS")});
+    poe(25, TAtualizacaoInfo::Create(27, S(ScriptV027), S("ETAPA 2: Limpar dados e dropar tabela CAD_CST_IBS_CBS"), L),
+        {SemTab("CAD_CST_IBS_CBS")});
+    poe(26, TAtualizacaoInfo::Create(28, S(ScriptV028), S("ETAPA 3: Criar tabela CAD_CST_IBS_CBS com constraints"), L),
+        {Tab("CAD_CST_IBS_CBS"), Col("CAD_CST_IBS_CBS.CCLASSTRIB"), Col("CAD_CST_IBS_CBS.DATA_ATUALIZACAO"),
+         Col("CAD_CST_IBS_CBS.IND_DERE"), Res("PK_CAD_CST_IBS_CBS"), Res("CHK_CAD_CST_IBS_CBS_ATIVO"),
+         Res("CHK_CAD_CST_IBS_CBS_PRED_IBS"), Res("CHK_CAD_CST_IBS_CBS_PRED_CBS"), Res("CHK_CST_IND_TRIB_REGULAR"),
+         Res("CHK_CST_IND_CRED_PRES_OPER"), Res("CHK_CST_IND_MONO_PADRAO"), Res("CHK_CST_IND_MONO_RETEN"),
+         Res("CHK_CST_IND_MONO_RET"), Res("CHK_CST_IND_MONO_DIF"), Res("CHK_CST_IND_ESTORNO_CRED"),
+         Ind("IDX_CAD_CST_IBS_CBS_ATIVO"), Ind("IDX_CAD_CST_IBS_CBS_CST_CODIGO"), Ind("IDX_CAD_CST_IBS_CBS_CCLASSTRIB"),
+         Ind("UNQ_CAD_CST_IBS_CBS_CST_CCLASS"), Ind("IDX_CAD_CST_IBS_CBS_TIPO_ALIQ"), Ind("IDX_CAD_CST_IBS_CBS_VIGENCIA")});
+    poe(27, TAtualizacaoInfo::Create(29, S(ScriptV029), S("ETAPA 4: Recriar Foreign Keys e adicionar comentários"), L),
+        {Res("FK_PRODUTOS_CST_IBS_CBS"), Res("FK_REFORMA_NCM_CST_IBS_CBS"), Res("FK_VENDAS_ITENS_CST_IBS_CBS")}, true);
+    const char* const partes[] = {ScriptV030, ScriptV031, ScriptV032, ScriptV033, ScriptV034};
+    for (int i = 0; i < 5; ++i)
+        poe(28 + i, TAtualizacaoInfo::Create(30 + i, S(partes[i]), S("Pupolar tabela CAD_CST_IBS_CBS"), M),
+            {LinhasDaParte(partes[i])}, true);
+    poe(33, TAtualizacaoInfo::Create(35, S(ScriptV035), S("CORRIGIR TABELA VENDAS IBS e CBS"), L),
+        {Col("VENDAS.VLR_BASE_IBS_CBS"), SemCol("VENDAS.VLR_BASE_IBS_UF"), SemCol("VENDAS.VLR_BASE_IBS_MUN"),
+         SemCol("VENDAS.VLR_BASE_CBS")});
+    poe(34, TAtualizacaoInfo::Create(36, S(ScriptV036), S("CORRIGIR TABELA VENDAS_ITENS IBS e CBS"), L),
+        {Col("VENDAS_ITENS.VLR_BASE_IBS_CBS"), Col("VENDAS_ITENS.CST_IBS_CBS"), SemCol("VENDAS_ITENS.VLR_BASE_IBS_UF"),
+         SemCol("VENDAS_ITENS.VLR_BASE_IBS_MUN"), SemCol("VENDAS_ITENS.VLR_BASE_CBS"),
+         Ind("IDX_VENDAS_ITENS_CST_CODIGO")});
+    poe(35, TAtualizacaoInfo::Create(37, S(ScriptV037), S("CORRIGIR SPNFE_PROCESSAR"), P),
+        {Proc("SPNFE_PROCESSAR"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'SPNFE_PROCESSAR' "
+                             "AND RDB$PARAMETER_NAME = 'ACAO' AND RDB$FIELD_SOURCE <> 'FCODIGO'"),
+              1, QStringLiteral("SPNFE_PROCESSAR na forma final (ACAO VARCHAR(30))"))});
+    poe(36, TAtualizacaoInfo::Create(38, S(ScriptV038), S("ADD LOTE_DOCUMENTO EM FIN_CARTAO"), P),
+        {Col("FIN_CARTAO.LOTE_DOCUMENTO")}, true);
+    poe(37, TAtualizacaoInfo::Create(39, S(ScriptV039), S("CORRIGIR VIEW_PEDIDOSVENDAS"), P),
+        {Vis("VIEW_PEDIDOSVENDAS"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                             "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'VIEW_PEDIDOSVENDAS' "
+                             "AND RF.RDB$FIELD_NAME = 'STATUS_PEDIDO' AND F.RDB$CHARACTER_LENGTH = 50"),
+              1, QStringLiteral("VIEW_PEDIDOSVENDAS na forma final (STATUS_PEDIDO de 50 caracteres)"))});
+    poe(38, TAtualizacaoInfo::Create(40, S(ScriptV040), S("CORRIGIR VIEW_FIN_CARTAO"), P), {Vis("VIEW_FIN_CARTAO")});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Splitters
+
+// Line splitter: statements end on a line ending in ";". CREATE TRIGGER, CREATE EXCEPTION and
+// EXECUTE BLOCK start a block that ends on a line "END;" (or "COMMIT;"). "COMMIT;" is never
+// sent. Failures ignored: a block whose text contains DROP TRIGGER; a statement that contains
+// CREATE EXCEPTION or whose message contains "already exists".
+QString TFrmAtualizaBanco::ExecutarLinhaALinha(const QStringList& ALinhas, const ExecutorSQL& AExecutar)
+{
+    QStringList lista;
+    bool bloco = false;
+    ParaCadaLinha(ALinhas, [&](const QString& linha) {
+        const QString maiuscula = linha.toUpper();
+        if (maiuscula.contains(QLatin1String("CREATE TRIGGER")) || maiuscula.contains(QLatin1String("CREATE EXCEPTION"))
+            || maiuscula.contains(QLatin1String("EXECUTE BLOCK"))) {
+            lista.clear();
+            lista << linha;
+            bloco = true;
+            if (!TerminaEmPontoEVirgula(linha)) return;
+            // A one-line block ends only on "END;" / "COMMIT;" like any other line.
+        } else {
+            lista << linha;
+        }
+        if (!TerminaEmPontoEVirgula(linha)) return;
+        if (bloco) {
+            if (maiuscula != QLatin1String("END;") && maiuscula != QLatin1String("COMMIT;")) return;
+            bloco = false;
+            if (maiuscula != QLatin1String("COMMIT;")) {
+                const QString comando = Juntar(lista);
+                try {
+                    AExecutar(comando);
+                } catch (const std::exception&) {
+                    if (!comando.toUpper().contains(QLatin1String("DROP TRIGGER"))) throw;
+                }
+            }
+            lista.clear();
+            return;
+        }
+        const QString comando = Juntar(lista);
+        lista.clear();
+        if (comando.trimmed().toUpper() == QLatin1String("COMMIT;")) return;
+        try {
+            AExecutar(comando);
+        } catch (const std::exception& e) {
+            if (!comando.toUpper().contains(QLatin1String("CREATE EXCEPTION"))
+                && !MensagemDe(e).contains(QLatin1String("already exists")))
+                throw;
+        }
+    });
+    return Juntar(lista);
+}
+
+// Procedure splitter: CREATE [OR ALTER] PROCEDURE starts a block that only a line "END;" ends;
+// other statements end on a line ending in ";". Only a DROP PROCEDURE of a procedure that
+// does not exist is ignored.
+QString TFrmAtualizaBanco::ExecutarFDScript(const QStringList& ALinhas, const ExecutorSQL& AExecutar)
+{
+    QStringList lista;
+    bool bloco = false;
+    ParaCadaLinha(ALinhas, [&](const QString& linha) {
+        const QString maiuscula = linha.toUpper();
+        if (maiuscula.contains(QLatin1String("CREATE PROCEDURE"))
+            || maiuscula.contains(QLatin1String("CREATE OR ALTER PROCEDURE"))) {
+            lista.clear();
+            bloco = true;
+        }
+        lista << linha;
+        if (!TerminaEmPontoEVirgula(linha)) return;
+        if (bloco) {
+            if (maiuscula != QLatin1String("END;")) return;
+            bloco = false;
+            const QString comando = Juntar(lista).trimmed();
+            lista.clear();
+            AExecutar(comando);
+            return;
+        }
+        const QString comando = Juntar(lista).trimmed();
+        lista.clear();
+        if (comando.isEmpty()) return;
+        try {
+            AExecutar(comando);
+        } catch (const std::exception& e) {
+            if (!(comando.toUpper().contains(QLatin1String("DROP PROCEDURE"))
+                  && MensagemDe(e).contains(QLatin1String("does not exist"))))
+                throw;
+        }
+    });
+    return Juntar(lista);
+}
+
+// Joined-lines splitter: the lines of a statement are joined with one blank, so a quoted text
+// may run over several lines; a line ending in ";" ends the statement.
+void TFrmAtualizaBanco::ExecutarScriptMemo(const QStringList& ALinhas, const ExecutorSQL& AExecutar)
+{
+    QString acumulado;
+    ParaCadaLinha(ALinhas, [&](const QString& linha) {
+        if (acumulado.isEmpty())
+            acumulado = linha;
+        else {
+            if (!acumulado.endsWith(u' ')) acumulado += u' ';
+            acumulado += linha;
+        }
+        if (!TerminaEmPontoEVirgula(linha)) return;
+        const QString comando = acumulado.trimmed();
+        acumulado.clear();
+        if (comando.isEmpty()) return;
+        try {
+            AExecutar(comando);
+        } catch (const std::exception& e) {
+            throw zorv::DatabaseError(
+                QStringLiteral("Erro ao executar comando SQL:\r\n%1\r\n\r\nSQL (primeiros 500 caracteres):\r\n%2...")
+                    .arg(MensagemDe(e), comando.left(500)));
+        }
+    });
+    if (!acumulado.trimmed().isEmpty()) throw zorv::DatabaseError(kSemPontoEVirgula + acumulado.left(100));
+}
+
+QStringList TFrmAtualizaBanco::Comandos(const TAtualizacaoInfo& AInfo)
+{
+    QStringList comandos;
+    const ExecutorSQL guardar = [&](const QString& sql) { comandos << sql; };
+    switch (AInfo.TipoExecucao) {
+    case teLinhaALinha: ExecutarLinhaALinha(AInfo.Memo, guardar); break;
+    case teFDScript: ExecutarFDScript(AInfo.Memo, guardar); break;
+    case teScriptMemo3: ExecutarScriptMemo(AInfo.Memo, guardar); break;
+    }
+    return comandos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runner
+
+TFrmAtualizaBanco::TFrmAtualizaBanco(Connection& AConexao, ProgressoAtualizacao AProgresso)
+    : TFrmAtualizaBanco(AConexao, std::move(AProgresso), TOpcoes{})
+{
+}
+
+TFrmAtualizaBanco::TFrmAtualizaBanco(Connection& AConexao, ProgressoAtualizacao AProgresso, TOpcoes AOpcoes)
+    : FConexao(AConexao), FProgresso(std::move(AProgresso)), FOpcoes(AOpcoes)
+{
+}
+
+ResultadoAtualizacao TFrmAtualizaBanco::Executar(Connection& AConexao, ProgressoAtualizacao AProgresso, TOpcoes AOpcoes)
+{
+    TFrmAtualizaBanco runner(AConexao, std::move(AProgresso), AOpcoes);
+    try {
+        runner.ExecutarAtualizacoes();
+    } catch (const std::exception& e) {
+        runner.FResultado.Sucesso = false;
+        runner.FResultado.Mensagem = MensagemDe(e);
+    }
+    return runner.FResultado;
+}
+
+void TFrmAtualizaBanco::VerificarConexao()
+{
+    if (!FConexao.isOpen()) throw zorv::DatabaseError(QStringLiteral("Conexão com banco de dados não está ativa"));
+}
+
+void TFrmAtualizaBanco::Progresso(int AVersao, const QString& ADescricao)
+{
+    if (FProgresso) FProgresso(AVersao, ADescricao);
+}
+
+void TFrmAtualizaBanco::MostrarMensagem(const QString& ATitulo, const QString& ATexto)
+{
+    if (FOpcoes.MostrarMensagens) TSistemaMensagens::Informar(ATexto, ATitulo);
+}
+
+void TFrmAtualizaBanco::ExecutarAtualizacoes()
+{
+    FResultado = ResultadoAtualizacao{};
+    try {
+        VerificarConexao();
+        CarregarAtualizacoes();
+        if (FOpcoes.AjustarCatalogo) FOpcoes.AjustarCatalogo(FAtualizacoes);
+        FCodigoLinha = GarantirLinhaVersao();
+        int atual = ObterVersaoAtual();
+        FResultado.VersaoInicial = atual;
+        FResultado.VersaoFinal = atual;
+        for (const TAtualizacaoInfo& info : FAtualizacoes) {
+            if (info.Versao == 0) continue;
+            if (FOpcoes.VersaoLimite > 0 && info.Versao > FOpcoes.VersaoLimite) break;
+            if (atual < info.Versao) {
+                AplicarAtualizacao(info);
+                atual = info.Versao;
+                FResultado.VersaoFinal = atual;
+            }
+        }
+        FResultado.Sucesso = true;
+    } catch (const std::exception& e) {
+        const QString msg = MensagemDe(e);
+        FResultado.Sucesso = false;
+        FResultado.Mensagem = msg;
+        MostrarMensagem(QStringLiteral("ERRO"), QStringLiteral("ERRO: %1").arg(msg));
+        throw zorv::DatabaseError(msg);
+    }
+}
+
+// The active version row, created ("001") when there is none. The base schema's unique index
+// on the active row makes a second terminal's insert fail; it then reads the first one's row.
+int TFrmAtualizaBanco::GarantirLinhaVersao()
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    for (;;) {
+        {
+            Query q(FConexao, QStringLiteral("SELECT FIRST 1 CODIGO, VERSAO_BANCO, VERSAO_SISTEMA, DATA_VERSAO_SISTEMA, "
+                                             "DATA_VERSAO_BANCO, OBSERVACOES, ATIVO FROM CONFIG_VERSAO "
+                                             "WHERE ATIVO = 'SIM' ORDER BY CODIGO"));
+            q.open();
+            if (q.next()) return q.value(0).toInt();
+        }
+        const QDate hoje = QDate::currentDate();
+        try {
+            FConexao.startTransaction();
+            Query ins(FConexao, QStringLiteral("INSERT INTO CONFIG_VERSAO (VERSAO_BANCO, VERSAO_SISTEMA, "
+                                               "DATA_VERSAO_SISTEMA, DATA_VERSAO_BANCO, ATIVO, OBSERVACOES) "
+                                               "VALUES ('001', '6.0.0.1', :HOJE, :AGORA, 'SIM', :OBS)"));
+            ins.bind(QStringLiteral("HOJE"), hoje)
+                .bind(QStringLiteral("AGORA"), QDateTime(hoje, QTime(0, 0)))
+                .bind(QStringLiteral("OBS"), QStringLiteral("Configuração inicial do sistema"));
+            ins.exec();
+            FConexao.commit();
+        } catch (const zorv::db::Error& e) {
+            if (FConexao.inTransaction()) FConexao.rollback();
+            if (!(e.isUniqueViolation() || e.isLockConflict())
+                || relogio.elapsed() > qint64(FOpcoes.EsperaMaximaSegundos) * 1000)
+                throw;
+            // Another terminal created the row at the same moment: read it.
+        } catch (...) {
+            if (FConexao.inTransaction()) FConexao.rollback();
+            throw;
+        }
+    }
+}
+
+int TFrmAtualizaBanco::ObterVersaoAtual()
+{
+    try {
+        Query q(FConexao, QStringLiteral("SELECT FIRST 1 VERSAO_BANCO FROM CONFIG_VERSAO WHERE ATIVO = 'SIM' ORDER BY CODIGO"));
+        q.open();
+        if (!q.next()) return 0;
+        bool ok = false;
+        const int v = q.value(0).toString().trimmed().toInt(&ok);
+        return ok ? v : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+namespace {
+// Another transaction holds the version row: another terminal is applying this version.
+struct ConflitoNaLinhaVersao : std::exception {
+    const char* what() const noexcept override { return "version row locked"; }
+};
+} // namespace
+
+void TFrmAtualizaBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
+{
+    Progresso(AInfo.Versao, AInfo.Descricao);
+    QElapsedTimer relogio;
+    relogio.start();
+    try {
+        for (;;) {
+            try {
+                if (AplicarNaTransacao(AInfo))
+                    FResultado.Aplicadas.push_back(AInfo.Versao);
+                else
+                    FResultado.FeitasPorOutro.push_back(AInfo.Versao);
+                break;
+            } catch (const ConflitoNaLinhaVersao&) {
+                if (relogio.elapsed() > qint64(FOpcoes.EsperaMaximaSegundos) * 1000)
+                    throw zorv::DatabaseError(
+                        QStringLiteral("outro terminal está atualizando o banco de dados há mais de %1 minutos.")
+                            .arg(FOpcoes.EsperaMaximaSegundos / 60));
+                Progresso(AInfo.Versao,
+                          QStringLiteral("Aguardando outro terminal atualizar o banco de dados (versão %1)...")
+                              .arg(AInfo.Versao));
+                QThread::msleep(100);
+            }
+        }
+    } catch (const std::exception& e) {
+        if (FConexao.inTransaction()) {
+            try {
+                FConexao.rollback();
+            } catch (...) {
+            }
+        }
+        FResultado.VersaoComFalha = AInfo.Versao;
+        const QString msg = QStringLiteral("Erro na atualização para versão %1: %2").arg(AInfo.Versao).arg(MensagemDe(e));
+        MostrarMensagem(QStringLiteral("Erro na atualização"), msg);
+        throw zorv::DatabaseError(msg);
+    }
+    if (AInfo.AcaoEspecial) AInfo.AcaoEspecial();
+}
+
+// One attempt: lock the row, re-read the version, run, check, record, commit. False when
+// another terminal had applied the version already; ConflitoNaLinhaVersao while another
+// terminal holds the row (the caller waits and tries again).
+bool TFrmAtualizaBanco::AplicarNaTransacao(const TAtualizacaoInfo& AInfo)
+{
+    FConexao.startTransaction();
+    int versaoNaLinha = 0;
+    try {
+        Query trava(FConexao, QStringLiteral("SELECT VERSAO_BANCO FROM CONFIG_VERSAO WHERE CODIGO = :CODIGO WITH LOCK"));
+        trava.bind(QStringLiteral("CODIGO"), FCodigoLinha).open();
+        if (!trava.next()) throw zorv::DatabaseError(QStringLiteral("a linha de versão do banco de dados não existe mais."));
+        bool ok = false;
+        versaoNaLinha = trava.value(0).toString().trimmed().toInt(&ok);
+        if (!ok) versaoNaLinha = 0;
+        trava.close();
+    } catch (const zorv::db::Error& e) {
+        FConexao.rollback();
+        if (e.isLockConflict()) throw ConflitoNaLinhaVersao();
+        throw;
+    } catch (...) {
+        FConexao.rollback();
+        throw;
+    }
+    if (versaoNaLinha >= AInfo.Versao) {
+        FConexao.rollback();
+        return false;
+    }
+    const bool jaAplicada = AInfo.PularSeJaAplicada && VerificarResultado(AInfo).isEmpty();
+    if (!jaAplicada) {
+        ExecutarScript(AInfo);
+        const QStringList faltas = VerificarResultado(AInfo);
+        if (!faltas.isEmpty())
+            throw zorv::DatabaseError(QStringLiteral("o banco de dados não ficou como a versão exige: %1.")
+                                          .arg(faltas.join(QLatin1String("; "))));
+    }
+    Query grava(FConexao, QStringLiteral("UPDATE CONFIG_VERSAO SET VERSAO_BANCO = :VERSAO, DATA_VERSAO_BANCO = :AGORA, "
+                                         "OBSERVACOES = :OBS WHERE CODIGO = :CODIGO"));
+    grava.bind(QStringLiteral("VERSAO"), QStringLiteral("%1").arg(AInfo.Versao, 3, 10, QLatin1Char('0')))
+        .bind(QStringLiteral("AGORA"), QDateTime::currentDateTime())
+        .bind(QStringLiteral("OBS"), AInfo.Descricao)
+        .bind(QStringLiteral("CODIGO"), FCodigoLinha);
+    grava.exec();
+    FConexao.commit();
+    return true;
+}
+
+void TFrmAtualizaBanco::ExecutarScript(const TAtualizacaoInfo& AInfo)
+{
+    Query q(FConexao);
+    const ExecutorSQL executar = [&](const QString& sql) {
+        q.setSql(sql);
+        q.exec();
+    };
+    QString restante;
+    switch (AInfo.TipoExecucao) {
+    case teLinhaALinha: restante = ExecutarLinhaALinha(AInfo.Memo, executar); break;
+    case teFDScript: restante = ExecutarFDScript(AInfo.Memo, executar); break;
+    case teScriptMemo3: ExecutarScriptMemo(AInfo.Memo, executar); break;
+    }
+    // The catalogue's splitters drop what is left after the last statement; here it stops the
+    // version instead, so a script cut short is never recorded as applied.
+    if (!restante.trimmed().isEmpty()) throw zorv::DatabaseError(kSemPontoEVirgula + restante.left(100));
+}
+
+QStringList TFrmAtualizaBanco::VerificarResultado(const TAtualizacaoInfo& AInfo)
+{
+    QStringList faltas;
+    Query q(FConexao);
+    auto conta = [&](const QString& sql, const zorv::db::Params& params) {
+        q.setSql(sql);
+        q.bind(params);
+        q.open();
+        const qint64 n = q.next() ? q.value(0).toInt64() : 0;
+        q.close();
+        return n;
+    };
+    for (const TObjetoEsperado& o : AInfo.Resultado) {
+        using T = TObjetoEsperado::Tipo;
+        if (o.tipo == T::Consulta) {
+            const qint64 n = conta(o.nome, {});
+            if (n != o.esperado) faltas << QStringLiteral("%1: %2 em vez de %3").arg(o.descricao).arg(n).arg(o.esperado);
+            continue;
+        }
+        QString sql;
+        QString nomeTipo;
+        zorv::db::Params params{{QStringLiteral("N"), o.nome}};
+        switch (o.tipo) {
+        case T::Tabela:
+            sql = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N AND RDB$VIEW_BLR IS NULL");
+            nomeTipo = QStringLiteral("a tabela");
+            break;
+        case T::Visao:
+            sql = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N AND RDB$VIEW_BLR IS NOT NULL");
+            nomeTipo = QStringLiteral("a visão");
+            break;
+        case T::Coluna: {
+            sql = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C");
+            const int ponto = o.nome.indexOf(u'.');
+            params = {{QStringLiteral("T"), o.nome.left(ponto)}, {QStringLiteral("C"), o.nome.mid(ponto + 1)}};
+            nomeTipo = QStringLiteral("a coluna");
+            break;
+        }
+        case T::Restricao:
+            sql = QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :N");
+            nomeTipo = QStringLiteral("a restrição");
+            break;
+        case T::Indice:
+            sql = QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :N");
+            nomeTipo = QStringLiteral("o índice");
+            break;
+        case T::Gatilho:
+            sql = QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :N");
+            nomeTipo = QStringLiteral("o gatilho");
+            break;
+        case T::Procedimento:
+            sql = QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :N");
+            nomeTipo = QStringLiteral("o procedimento");
+            break;
+        case T::Consulta: break;
+        }
+        const bool existe = conta(sql, params) > 0;
+        if (existe != o.presente)
+            faltas << (o.presente ? QStringLiteral("falta %1 %2") : QStringLiteral("ainda existe %1 %2")).arg(nomeTipo, o.nome);
+    }
+    return faltas;
+}

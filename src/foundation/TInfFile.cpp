@@ -1,0 +1,140 @@
+#include "TInfFile.h"
+
+#include "platform/core/DataRoot.h"
+#include "platform/core/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString kParametros = QStringLiteral("PARAMETROS");
+const QString kEmpresa = QStringLiteral("EMPRESA");
+} // namespace
+
+TInfFile::TInfFile(const QString& ACaminhoArquivoINI) : FArquivoINI(ACaminhoArquivoINI)
+{
+    const QString dir = QFileInfo(FArquivoINI).absolutePath();
+    if (!dir.isEmpty()) QDir().mkpath(dir);
+}
+
+bool TInfFile::ArquivoINIExiste() const { return QFileInfo::exists(FArquivoINI); }
+
+TDadosBancoDados TInfFile::CarregarConfigBancoDados() const
+{
+    zorv::IniFile ini(FArquivoINI);
+    TDadosBancoDados d;
+    d.Endereco = ini.readString(kParametros, QStringLiteral("Server"), QStringLiteral("localhost"));
+    d.BancoDados = ini.readString(kParametros, QStringLiteral("Database"), ObterCaminhoBancoPadrao());
+    d.Porta = ini.readInteger(kParametros, QStringLiteral("Porta"), 3050);
+    d.TipoConexao = ini.readString(kParametros, QStringLiteral("TipoConexao"), QStringLiteral("LOCAL"));
+    return d;
+}
+
+void TInfFile::GravarConfigBancoDados(const TDadosBancoDados& ADados) const
+{
+    zorv::IniFile ini(FArquivoINI);
+    ini.writeString(kParametros, QStringLiteral("Server"), ADados.Endereco);
+    ini.writeString(kParametros, QStringLiteral("Database"), ADados.BancoDados);
+    ini.writeInteger(kParametros, QStringLiteral("Porta"), ADados.Porta);
+    ini.writeString(kParametros, QStringLiteral("TipoConexao"), ADados.TipoConexao);
+}
+
+QString TInfFile::LerCaminhoDatabase() const
+{
+    return zorv::IniFile(FArquivoINI).readString(kParametros, QStringLiteral("Database"), QStringLiteral("Zorv.FDB"));
+}
+
+QString TInfFile::LerServidorDatabase() const
+{
+    return zorv::IniFile(FArquivoINI).readString(kParametros, QStringLiteral("Server"), QStringLiteral("localhost"));
+}
+
+void TInfFile::GravarUltimaEmpresa(int ACodigoEmpresa, const QString& ANomeEmpresa) const
+{
+    zorv::IniFile ini(FArquivoINI);
+    ini.writeInteger(kEmpresa, QStringLiteral("CodigoEmpresa"), ACodigoEmpresa);
+    if (!ANomeEmpresa.isEmpty()) ini.writeString(kEmpresa, QStringLiteral("NomeEmpresa"), ANomeEmpresa);
+}
+
+configini::TDadosEmpresa TInfFile::CarregarUltimaEmpresa() const
+{
+    zorv::IniFile ini(FArquivoINI);
+    configini::TDadosEmpresa d;
+    d.CodigoEmpresa = ini.readInteger(kEmpresa, QStringLiteral("CodigoEmpresa"), 1);
+    d.NomeEmpresa = ini.readString(kEmpresa, QStringLiteral("NomeEmpresa"), QString());
+    return d;
+}
+
+void TInfFile::GravarPadroes() const
+{
+    TDadosBancoDados d;
+    d.Endereco = QStringLiteral("localhost");
+    d.BancoDados = ObterCaminhoBancoPadrao();
+    d.Porta = 3050;
+    d.TipoConexao = QStringLiteral("LOCAL");
+    GravarConfigBancoDados(d);
+    GravarUltimaEmpresa(1, QString());
+}
+
+QString TInfFile::ObterCaminhoBancoPadrao()
+{
+    return zorv::DataRoot::defaultDatabase();
+}
+
+TParametrosBalanca TInfFile::GetConfigBalanca()
+{
+    zorv::IniFile ini(zorv::DataRoot::path(QStringLiteral("Binarios/Zorv.ini")));
+    const QString s = QStringLiteral("BALANCA");
+    TParametrosBalanca p;
+    p.FBalancaModelo = ini.readString(s, QStringLiteral("Modelo"), p.FBalancaModelo).trimmed();
+    p.FBalancaPorta = ini.readString(s, QStringLiteral("Porta"), p.FBalancaPorta).trimmed();
+    p.FBalancaTimeOut = ini.readInteger(s, QStringLiteral("TimeOut"), p.FBalancaTimeOut);
+    p.FBalancaVelocidade = ini.readInteger(s, QStringLiteral("Baudrate"), p.FBalancaVelocidade);
+    p.FBalancaMascara = ini.readString(s, QStringLiteral("MascaraBalanca"), p.FBalancaMascara).trimmed();
+    return p;
+}
+
+QString TInfFile::ObterTipoValor(const QVariant& AValor)
+{
+    switch (AValor.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return QStringLiteral("Integer");
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return QStringLiteral("Float");
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return QStringLiteral("DateTime");
+    case QMetaType::Bool:
+        return QStringLiteral("Boolean");
+    default:
+        return QStringLiteral("String");
+    }
+}
+
+QVariant TInfFile::LerItemINI(const QString& ASecao, const QString& AChave, const QVariant& AValorPadrao) const
+{
+    zorv::IniFile ini(FArquivoINI);
+    const QString tipo = ObterTipoValor(AValorPadrao);
+    if (tipo == u"Integer") return QVariant::fromValue(ini.readInteger(ASecao, AChave, int(AValorPadrao.toLongLong())));
+    if (tipo == u"Float") return ini.readFloat(ASecao, AChave, AValorPadrao.toDouble());
+    if (tipo == u"Boolean") return ini.readBool(ASecao, AChave, AValorPadrao.toBool());
+    if (tipo == u"DateTime") return ini.readDateTime(ASecao, AChave, AValorPadrao.toDateTime());
+    return ini.readString(ASecao, AChave, AValorPadrao.toString());
+}
+
+void TInfFile::GravarItemINI(const QString& ASecao, const QString& AChave, const QVariant& AValor) const
+{
+    zorv::IniFile ini(FArquivoINI);
+    const QString tipo = ObterTipoValor(AValor);
+    if (tipo == u"Integer") ini.writeInteger(ASecao, AChave, int(AValor.toLongLong()));
+    else if (tipo == u"Float") ini.writeFloat(ASecao, AChave, AValor.toDouble());
+    else if (tipo == u"Boolean") ini.writeBool(ASecao, AChave, AValor.toBool());
+    else if (tipo == u"DateTime") ini.writeDateTime(ASecao, AChave, AValor.toDateTime());
+    else ini.writeString(ASecao, AChave, AValor.toString());
+}

@@ -1,0 +1,59 @@
+#pragma once
+// "config.ini" of the data root (connection and last company) and the scale section of the
+// device file <root>/Binarios/Zorv.ini. Every read and write opens the file afresh.
+#include <QString>
+#include <QVariant>
+
+struct TDadosBancoDados {
+    QString BancoDados;     // database file path as the server (or this computer) sees it
+    QString Endereco;       // server host name or address
+    int Porta = 3050;
+    QString TipoConexao;    // "LOCAL" or "REDE"
+};
+
+namespace configini {
+// The last company chosen at login (not the company-row record of the company session).
+struct TDadosEmpresa {
+    int CodigoEmpresa = 1;
+    QString NomeEmpresa;
+};
+} // namespace configini
+
+struct TParametrosBalanca {
+    QString FBalancaModelo = QStringLiteral("balNenhum");
+    QString FBalancaPorta = QStringLiteral("COM1");
+    int FBalancaTimeOut = 2000;
+    int FBalancaVelocidade = 4800;
+    QString FBalancaMascara = QStringLiteral("2CCCC0TTTTTTDV");
+};
+
+class TInfFile {
+public:
+    // Keeps the path; creates the folder (with its parents) when missing.
+    explicit TInfFile(const QString& ACaminhoArquivoINI);
+
+    const QString& ArquivoINI() const { return FArquivoINI; }
+    bool ArquivoINIExiste() const;
+
+    TDadosBancoDados CarregarConfigBancoDados() const;
+    void GravarConfigBancoDados(const TDadosBancoDados& ADados) const;
+    QString LerCaminhoDatabase() const;
+    QString LerServidorDatabase() const;
+    void GravarUltimaEmpresa(int ACodigoEmpresa, const QString& ANomeEmpresa) const;
+    configini::TDadosEmpresa CarregarUltimaEmpresa() const;
+    // Writes the defaults of a first start: connection on the default database, company 1.
+    void GravarPadroes() const;
+
+    static QString ObterCaminhoBancoPadrao();
+    // The BALANCA section of <root>/Binarios/Zorv.ini, whatever file this object names.
+    static TParametrosBalanca GetConfigBalanca();
+
+    // Typed access to any key; the kind of the default (reading) or of the value (writing)
+    // decides the accessor: "Integer", "Float", "Boolean", "DateTime" or "String".
+    QVariant LerItemINI(const QString& ASecao, const QString& AChave, const QVariant& AValorPadrao) const;
+    void GravarItemINI(const QString& ASecao, const QString& AChave, const QVariant& AValor) const;
+    static QString ObterTipoValor(const QVariant& AValor);
+
+private:
+    QString FArquivoINI;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The older, smaller error treatment: records to the same daily message file as
+// TSistemaMensagens and shows the standard message box. Used by the sessions and by the
+// shared routines' SQL error logging. No method lets its own failures out.
+#include <QString>
+
+#include <exception>
+
+enum class TTipoErro { teInfo, teAviso, teErro, teCritico };
+
+class TTratamentoErros {
+public:
+    // Appends "[time] [kind] text" to today's message file.
+    static void LogarErro(const QString& AMensagem, TTipoErro ATipo);
+    // Records "context: message" and shows a plain text for the exception.
+    static void TratarErro(const std::exception& AErro, const QString& AContexto = {});
+    static void TratarErroPersonalizado(const QString& AMensagem, const QString& AContexto, TTipoErro ATipo);
+    static void MostrarMensagem(const QString& AMensagem, TTipoErro ATipo);
+    // The standard Yes/No box (the title is not shown); true on Yes.
+    static bool ConfirmarAcao(const QString& AMensagem, const QString& ATitulo = {});
+
+    // The text TratarErro shows for an exception.
+    static QString TextoErro(const std::exception& AErro);
+    static QString NomeTipo(TTipoErro ATipo);
+};
