@@ -1,0 +1,60 @@
+#pragma once
+// XML-DSig signatures as the NF-e schemas require them (xmlsec1, OpenSSL back end):
+// enveloped, RSA-SHA1, SHA-1 digest, inclusive C14N, one Reference URI="#<Id>" to the signed
+// element, and KeyInfo/X509Data/X509Certificate with the signer's certificate only. The
+// Signature element is written on a single line and becomes the last child of the signed
+// element's parent: NFe (after infNFe), evento (after infEvento), inutNFe (after infInut).
+//
+// The signed bytes are produced once and must be kept as they are: parsing and writing them
+// again may change their canonical form and break the signature.
+#include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/XmlDoc.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace zorv::fiscal {
+
+class Signer {
+public:
+    // Throws CertificateError when the certificate is null.
+    explicit Signer(const Certificate& certificate);
+    ~Signer();
+    Signer(const Signer&) = delete;
+    Signer& operator=(const Signer&) = delete;
+
+    const Certificate& certificate() const { return m_certificate; }
+
+    // Signs `element` (which must have an Id attribute) inside its document; a Signature
+    // already beside it is replaced. Refuses an expired or not yet valid certificate
+    // (CertificateError); other failures throw SignatureError. Returns the new Signature.
+    xmlNode* sign(xmlNode* element) const;
+
+    // Signs the element whose Id attribute is `id` in the document `xml` (a request the
+    // caller built: evento, inutNFe...). Returns the whole document on one line, without XML
+    // declaration; those bytes are final.
+    QByteArray signElement(const QByteArray& xml, const QString& id) const;
+
+private:
+    Certificate m_certificate;
+    void* m_key; // xmlSecKeyPtr, duplicated for each signature
+};
+
+// The outcome of verifying every signature of a document.
+struct SignatureCheck {
+    bool valid = false;       // at least one signature, and all of them verified
+    int signatures = 0;
+    QString message;          // why not, in Portuguese ("" when valid)
+    QStringList subjects;     // the signers' certificate subjects, as far as they could be read
+};
+
+// Verifies every ds:Signature of the document over its bytes exactly as given (the
+// references resolve only inside the document; the certificates are not checked against a
+// chain of trust here). Malformed or hostile XML throws XmlError.
+SignatureCheck verifySignatures(const QByteArray& xml);
+
+// The DigestValue text of a Signature element ("" when it has none).
+QString digestValueOf(xmlNode* signature);
+
+} // namespace zorv::fiscal

@@ -1,0 +1,293 @@
+#include "platform/fiscal/XmlDoc.h"
+
+#include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/FiscalInit.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+
+namespace zorv::fiscal {
+
+namespace {
+
+thread_local XmlErrorCapture* t_capture = nullptr;
+
+void structuredError(void*, xmlErrorPtr error)
+{
+    if (!t_capture || !error || !error->message)
+        return;
+    QString text = QString::fromUtf8(error->message).trimmed();
+    if (error->line > 0)
+        text = QStringLiteral("linha %1: %2").arg(error->line).arg(text);
+    t_capture->add(text);
+}
+
+void genericError(void*, const char* format, ...)
+{
+    if (!t_capture)
+        return;
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    const QString text = QString::fromUtf8(buffer).trimmed();
+    if (!text.isEmpty())
+        t_capture->add(text);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+[[noreturn]] void throwTooLarge(qint64 size, qint64 limit)
+{
+    throw XmlError(XmlError::Kind::TooLarge,
+                   QStringLiteral("O arquivo XML tem %1 MB, acima do limite de %2 MB aceito para documentos fiscais.")
+                       .arg(megabytes(size), megabytes(limit)));
+}
+
+// SAX hooks that stop the parser at the first DTD or entity declaration: nothing of it is
+// loaded, expanded or even kept.
+struct ParseState {
+    bool dtdSeen = false;
+};
+
+void rejectInternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    static_cast<ParseState*>(ctxt->_private)->dtdSeen = true;
+    xmlStopParser(ctxt);
+}
+
+void rejectEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    static_cast<ParseState*>(ctxt->_private)->dtdSeen = true;
+    xmlStopParser(ctxt);
+}
+
+[[noreturn]] void throwForbiddenDtd()
+{
+    throw XmlError(XmlError::Kind::Forbidden,
+                   QStringLiteral("O XML contém uma declaração DOCTYPE (DTD ou entidades), que não é aceita em "
+                                  "documentos fiscais."));
+}
+
+} // namespace
+
+XmlErrorCapture::XmlErrorCapture() : m_previous(t_capture)
+{
+    initFiscalLibraries();
+    t_capture = this;
+    // Both are per-thread settings of libxml2 (its globals are per thread).
+    m_previousStructured = xmlStructuredError;
+    m_previousStructuredContext = xmlStructuredErrorContext;
+    m_previousGeneric = xmlGenericError;
+    m_previousGenericContext = xmlGenericErrorContext;
+    xmlSetStructuredErrorFunc(nullptr, structuredError);
+    xmlSetGenericErrorFunc(nullptr, genericError);
+}
+
+XmlErrorCapture::~XmlErrorCapture()
+{
+    t_capture = m_previous;
+    xmlSetStructuredErrorFunc(m_previousStructuredContext, m_previousStructured);
+    xmlSetGenericErrorFunc(m_previousGenericContext, m_previousGeneric);
+}
+
+XmlErrorCapture* XmlErrorCapture::current()
+{
+    return t_capture;
+}
+
+XmlDoc XmlDoc::parse(const QByteArray& bytes, qint64 sizeLimit)
+{
+    if (bytes.size() > sizeLimit)
+        throwTooLarge(bytes.size(), sizeLimit);
+    if (bytes.trimmed().isEmpty())
+        throw XmlError(XmlError::Kind::Malformed, QStringLiteral("O conteúdo XML está vazio."));
+
+    XmlErrorCapture capture;
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        throw OutOfMemoryError(QStringLiteral("Memória insuficiente para ler o XML."));
+    ParseState state;
+    ctxt->_private = &state;
+    ctxt->sax->internalSubset = rejectInternalSubset;
+    ctxt->sax->externalSubset = rejectInternalSubset;
+    ctxt->sax->entityDecl = rejectEntityDecl;
+    // No NOENT (entities stay unexpanded), no DTDLOAD/DTDATTR/DTDVALID, no XINCLUDE, no HUGE.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING;
+    xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr, options);
+    const bool wellFormed = ctxt->wellFormed;
+    const int errorLine = ctxt->lastError.line;
+    xmlFreeParserCtxt(ctxt);
+    XmlDoc result(doc);
+
+    if (state.dtdSeen || (doc && (doc->intSubset || doc->extSubset)))
+        throwForbiddenDtd();
+    if (!doc || !wellFormed || !result.root()) {
+        QString detail = capture.messages().isEmpty() ? QStringLiteral("conteúdo não é XML") : capture.messages().first();
+        if (errorLine > 0 && !detail.startsWith(QLatin1String("linha")))
+            detail = QStringLiteral("linha %1: %2").arg(errorLine).arg(detail);
+        throw XmlError(XmlError::Kind::Malformed, QStringLiteral("XML mal formado (%1).").arg(detail));
+    }
+    return result;
+}
+
+XmlDoc XmlDoc::parseFile(const QString& path, qint64 sizeLimit)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw InOutError(QStringLiteral("Arquivo XML não encontrado: %1").arg(path));
+    if (info.size() > sizeLimit)
+        throwTooLarge(info.size(), sizeLimit);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw InOutError(QStringLiteral("Não foi possível ler o arquivo XML %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.read(sizeLimit + 1);
+    return parse(bytes, sizeLimit);
+}
+
+XmlDoc XmlDoc::create()
+{
+    initFiscalLibraries();
+    return XmlDoc(xmlNewDoc(BAD_CAST "1.0"));
+}
+
+QByteArray serializeNode(xmlNode* node)
+{
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    xmlSaveTree(save, node);
+    xmlSaveClose(save);
+    QByteArray out(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    return out;
+}
+
+QByteArray withXmlDeclaration(const QByteArray& xml)
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + withoutXmlDeclaration(xml);
+}
+
+QByteArray withoutXmlDeclaration(const QByteArray& xml)
+{
+    qsizetype start = 0;
+    if (xml.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    while (start < xml.size() && std::isspace(static_cast<unsigned char>(xml[start])))
+        ++start;
+    if (xml.mid(start, 5) == "<?xml") {
+        const qsizetype end = xml.indexOf("?>", start);
+        if (end >= 0) {
+            start = end + 2;
+            while (start < xml.size() && std::isspace(static_cast<unsigned char>(xml[start])))
+                ++start;
+        }
+    }
+    return start == 0 ? xml : xml.mid(start);
+}
+
+QString localName(const xmlNode* node)
+{
+    return node && node->name ? QString::fromUtf8(reinterpret_cast<const char*>(node->name)) : QString();
+}
+
+QString elementText(const xmlNode* node)
+{
+    if (!node)
+        return {};
+    // The common case, one text child, without building a buffer.
+    const xmlNode* c = node->children;
+    if (c && !c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE))
+        return QString::fromUtf8(reinterpret_cast<const char*>(c->content));
+    QByteArray text;
+    for (; c; c = c->next)
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
+            text += reinterpret_cast<const char*>(c->content);
+    return QString::fromUtf8(text);
+}
+
+bool hasElementChildren(const xmlNode* node)
+{
+    for (const xmlNode* c = node ? node->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE)
+            return true;
+    return false;
+}
+
+xmlNode* firstChildElement(xmlNode* parent, const char* name)
+{
+    for (xmlNode* c = parent ? parent->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && (!name || xmlStrEqual(c->name, BAD_CAST name)))
+            return c;
+    return nullptr;
+}
+
+xmlNode* nextSiblingElement(xmlNode* node, const char* name)
+{
+    for (xmlNode* c = node ? node->next : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && (!name || xmlStrEqual(c->name, BAD_CAST name)))
+            return c;
+    return nullptr;
+}
+
+xmlNode* findElement(xmlNode* node, const char* name)
+{
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(node->name, BAD_CAST name))
+            return node;
+        if (xmlNode* found = findElement(node->children, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QString attribute(const xmlNode* node, const char* name)
+{
+    if (!node)
+        return {};
+    xmlChar* value = xmlGetProp(node, BAD_CAST name);
+    if (!value)
+        return {};
+    const QString out = QString::fromUtf8(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return out;
+}
+
+QString elementPath(const xmlNode* node)
+{
+    QStringList parts;
+    for (const xmlNode* n = node; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+        int index = 0;
+        int count = 0;
+        if (n->parent) {
+            for (const xmlNode* s = n->parent->children; s; s = s->next) {
+                if (s->type != XML_ELEMENT_NODE || !xmlStrEqual(s->name, n->name))
+                    continue;
+                ++count;
+                if (s == n)
+                    index = count;
+            }
+        }
+        QString part = localName(n);
+        if (count > 1)
+            part += QStringLiteral("[%1]").arg(index);
+        parts.prepend(part);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+} // namespace zorv::fiscal

@@ -1,0 +1,172 @@
+// Malformed and hostile XML is refused with a clear error, quickly, without touching the
+// network: every entry point that takes a text goes through the same guarded parser.
+#include "FiscalTestSupport.h"
+
+#include "TestSupport.h"
+#include "platform/core/Exceptions.h"
+#include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/NFeXml.h"
+#include "platform/fiscal/SchemaValidator.h"
+#include "platform/fiscal/Signer.h"
+#include "platform/fiscal/XmlDoc.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+
+#include <functional>
+
+using namespace zorv::fiscal;
+using namespace zorv::fiscal::test;
+
+namespace {
+
+// A loopback port that records whether anything connected to it.
+class Listener {
+public:
+    Listener() { m_server.listen(QHostAddress::LocalHost, 0); }
+    QString url(const char* path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(QLatin1String(path));
+    }
+    bool contacted() { return m_server.waitForNewConnection(300) || m_server.hasPendingConnections(); }
+
+private:
+    QTcpServer m_server;
+};
+
+XmlError::Kind kindOfFailure(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const XmlError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "accepted";
+    return XmlError::Kind::UnexpectedRoot;
+}
+
+QByteArray billionLaughs()
+{
+    QByteArray dtd = "<!DOCTYPE NFe [<!ENTITY lol0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        dtd += QStringLiteral("<!ENTITY lol%1 \"&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;&lol%2;\">")
+                   .arg(i)
+                   .arg(i - 1)
+                   .toUtf8();
+    return dtd + "]><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe>&lol9;</infNFe></NFe>";
+}
+
+} // namespace
+
+TEST(HostileXml, DtdsAndEntitiesAreRefusedWithoutNetworkAccess)
+{
+    Listener listener;
+    const QByteArray cases[] = {
+        "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]><NFe>&xxe;</NFe>",
+        "<!DOCTYPE NFe SYSTEM \"" + listener.url("nfe.dtd").toUtf8() + "\"><NFe/>",
+        "<!DOCTYPE NFe [<!ENTITY % remote SYSTEM \"" + listener.url("p.dtd").toUtf8() + "\"> %remote;]><NFe/>",
+        "<!DOCTYPE NFe [<!ENTITY x SYSTEM \"" + listener.url("x").toUtf8() + "\">]><NFe>&x;</NFe>",
+        billionLaughs(),
+    };
+    for (const QByteArray& xml : cases) {
+        SCOPED_TRACE(xml.left(80).constData());
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            XmlDoc::parse(xml);
+            ADD_FAILURE() << "accepted";
+        } catch (const XmlError& e) {
+            EXPECT_EQ(e.kind(), XmlError::Kind::Forbidden);
+            EXPECT_EQ(e.message(), QStringLiteral("O XML contém uma declaração DOCTYPE (DTD ou entidades), que não é "
+                                                  "aceita em documentos fiscais."));
+        }
+        EXPECT_LT(timer.elapsed(), 1000);
+    }
+    EXPECT_FALSE(listener.contacted());
+}
+
+TEST(HostileXml, EveryEntryPointUsesTheGuardedParser)
+{
+    const QByteArray xxe = "<!DOCTYPE NFe [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]><NFe>&xxe;</NFe>";
+    const std::function<void()> entryPoints[] = {
+        [&] { NFeXml::readNFe(xxe); },
+        [&] { NFeXml::readNFeProc(xxe); },
+        [&] { NFeXml::readProcEventoNFe(xxe); },
+        [&] { NFeXml::readResNFe(xxe); },
+        [&] { SchemaValidator::validate(xxe); },
+        [&] { verifySignatures(xxe); },
+        [&] { Signer(testCertificate()).signElement(xxe, QStringLiteral("x")); },
+    };
+    for (const auto& call : entryPoints)
+        EXPECT_EQ(kindOfFailure(call), XmlError::Kind::Forbidden);
+}
+
+TEST(HostileXml, AReferenceToAnExternalAddressIsNotFollowedWhenVerifying)
+{
+    Listener listener;
+    const QByteArray xml =
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"/>"
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+        "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+        "<Reference URI=\"" + listener.url("doc").toUtf8() + "\">"
+        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAAA</DigestValue></Reference>"
+        "</SignedInfo><SignatureValue>AAAA</SignatureValue></Signature></NFe>";
+    const SignatureCheck check = verifySignatures(xml);
+    EXPECT_FALSE(check.valid);
+    EXPECT_FALSE(listener.contacted());
+}
+
+TEST(HostileXml, OversizedInputIsRefusedBeforeReadingIt)
+{
+    // A sparse file of 300 MB: refused by its size, without reading it.
+    const QString path = zorv::test::makeTempDir(QStringLiteral("grande")) + QStringLiteral("/enorme.xml");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<NFe>");
+        ASSERT_TRUE(f.resize(300LL * 1024 * 1024));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        XmlDoc::parseFile(path);
+        FAIL() << "accepted";
+    } catch (const XmlError& e) {
+        EXPECT_EQ(e.kind(), XmlError::Kind::TooLarge);
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("O arquivo XML tem 300,0 MB, acima do limite de 32,0 MB aceito para documentos fiscais."));
+    }
+    EXPECT_LT(timer.elapsed(), 500);
+    QFile::remove(path);
+
+    QByteArray big(int(DefaultXmlSizeLimit) + 1, ' ');
+    EXPECT_EQ(kindOfFailure([&] { NFeXml::readNFe(big); }), XmlError::Kind::TooLarge);
+}
+
+TEST(HostileXml, MalformedInputGivesTheLineAndNoCrash)
+{
+    struct Case {
+        QByteArray xml;
+        QString messageStart;
+    } cases[] = {
+        {"<NFe>\n<infNFe>\n</NFe>", QStringLiteral("XML mal formado (linha 3")},
+        {"", QStringLiteral("O conteúdo XML está vazio.")},
+        {"   \n ", QStringLiteral("O conteúdo XML está vazio.")},
+        {QByteArray("\x00\x01\x02\xff\xfe garbage", 14), QStringLiteral("XML mal formado (")},
+        {"<NFe><a>1</a></NFe><extra/>", QStringLiteral("XML mal formado (linha 1")},
+        {"texto simples", QStringLiteral("XML mal formado (")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml.left(40).toHex().constData());
+        try {
+            NFeXml::readNFe(c.xml);
+            ADD_FAILURE() << "accepted";
+        } catch (const XmlError& e) {
+            EXPECT_EQ(e.kind(), XmlError::Kind::Malformed);
+            EXPECT_TRUE(e.message().startsWith(c.messageStart)) << e.message().toStdString();
+        }
+    }
+    EXPECT_THROW(XmlDoc::parseFile(QStringLiteral("/nao/existe.xml")), zorv::InOutError);
+}

@@ -1,0 +1,209 @@
+// Certificates (PFX through OpenSSL 3, RC2-40 included) and XML signatures: signing any
+// element by its Id, verifying over the bytes as they are, and the independent xmlsec1 check.
+#include "FiscalTestSupport.h"
+
+#include "platform/fiscal/DocumentSigner.h"
+#include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/NFeXml.h"
+#include "platform/fiscal/SchemaValidator.h"
+#include "platform/fiscal/Signer.h"
+
+#include <QFile>
+
+#include <future>
+#include <vector>
+
+using namespace zorv::fiscal;
+using namespace zorv::fiscal::test;
+
+namespace {
+
+QByteArray cancellationRequest()
+{
+    Evento ev;
+    InfEvento& inf = ev.infEvento;
+    inf.Id = QStringLiteral("ID110111%1%2").arg(QStringLiteral("35261211222333000181550010000012341000000010"), QStringLiteral("01"));
+    inf.cOrgao = QStringLiteral("35");
+    inf.tpAmb = QStringLiteral("2");
+    inf.CNPJ = QString::fromLatin1(TestCnpj);
+    inf.chNFe = QStringLiteral("35261211222333000181550010000012341000000010");
+    inf.dhEvento = QStringLiteral("2026-12-05T11:00:00-03:00");
+    inf.tpEvento = QStringLiteral("110111");
+    inf.nSeqEvento = QStringLiteral("1");
+    inf.verEvento = QStringLiteral("1.00");
+    inf.detEvento.versao = QStringLiteral("1.00");
+    inf.detEvento.descEvento = QStringLiteral("Cancelamento");
+    inf.detEvento.nProt = QStringLiteral("135260000000001");
+    inf.detEvento.xJust = QStringLiteral("ERRO NA DIGITACAO DO PEDIDO");
+    QByteArray evento = NFeXml::write(ev);
+    evento.replace(" xmlns=\"http://www.portalfiscal.inf.br/nfe\"", "");
+    return "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>" + evento
+           + "</envEvento>";
+}
+
+// ID + cUF + year + CNPJ + model + series + first and last number.
+const QString VoidingId = QStringLiteral("ID3526%1%2%3%4").arg(QLatin1String(TestCnpj), QStringLiteral("55001"),
+                                                               QStringLiteral("000000010"), QStringLiteral("000000012"));
+const QByteArray VoidingRequest =
+    "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+    "<infInut Id=\"" + VoidingId.toUtf8() + "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
+    "<cUF>35</cUF><ano>26</ano><CNPJ>11222333000181</CNPJ><mod>55</mod><serie>1</serie><nNFIni>10</nNFIni>"
+    "<nNFFin>12</nNFFin><xJust>QUEBRA DE SEQUENCIA DE NUMERACAO</xJust></infInut></inutNFe>";
+
+} // namespace
+
+TEST(Certificate, AesAndRc240PfxFilesLoadWithSubjectAndExpiry)
+{
+    for (const QString& path : {testPfx().aes, testPfx().rc2}) {
+        SCOPED_TRACE(path.toStdString());
+        const Certificate c = Certificate::fromPfxFile(path, testPfx().password);
+        EXPECT_TRUE(c.subject().contains(QStringLiteral("CN=EMPRESA TESTE LTDA:11222333000181")))
+            << c.subject().toStdString();
+        EXPECT_EQ(c.commonName(), QStringLiteral("EMPRESA TESTE LTDA:11222333000181"));
+        EXPECT_EQ(c.cnpj(), QLatin1String(TestCnpj));
+        EXPECT_FALSE(c.serialNumber().isEmpty());
+        EXPECT_FALSE(c.isExpired());
+        EXPECT_GE(c.daysToExpiry(), 363);
+        EXPECT_LE(c.daysToExpiry(), 366);
+        EXPECT_NO_THROW(c.ensureValidAt());
+        EXPECT_TRUE(c.certificatePem().startsWith("-----BEGIN CERTIFICATE-----"));
+        EXPECT_TRUE(c.privateKeyPem().startsWith("-----BEGIN PRIVATE KEY-----"));
+    }
+}
+
+TEST(Certificate, BadFilesAndPasswordsGiveClearErrors)
+{
+    const QString notPfx = testPfx().certificate; // a PEM certificate, not a PFX
+    struct Case {
+        const char* what;
+        std::function<void()> load;
+        CertificateError::Kind kind;
+        QString message;
+    } cases[] = {
+        {"wrong password", [] { Certificate::fromPfxFile(testPfx().rc2, "4321"); }, CertificateError::Kind::WrongPassword,
+         QStringLiteral("Senha do certificado digital incorreta.")},
+        {"missing file", [] { Certificate::fromPfxFile(QStringLiteral("/nao/existe.pfx"), "1234"); },
+         CertificateError::Kind::FileNotFound, QStringLiteral("Certificado digital não encontrado: /nao/existe.pfx")},
+        {"not a pfx", [notPfx] { Certificate::fromPfxFile(notPfx, "1234"); }, CertificateError::Kind::Unreadable,
+         QStringLiteral("O arquivo do certificado digital não é um PFX válido ou está danificado.")},
+        {"store serial only", [] { Certificate::fromSettings(QString(), "1234", QStringLiteral("3A4B5C")); },
+         CertificateError::Kind::NotSupported, {}},
+        {"nothing configured", [] { Certificate::fromSettings(QString(), {}, QString()); },
+         CertificateError::Kind::FileNotFound, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.load();
+            ADD_FAILURE() << "loaded";
+        } catch (const CertificateError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            if (!c.message.isEmpty())
+                EXPECT_EQ(e.message(), c.message);
+        }
+    }
+}
+
+TEST(Certificate, AnExpiredCertificateLoadsButIsRefusedForUse)
+{
+    const Certificate c = Certificate::fromPfxFile(testPfx().expired, testPfx().password);
+    EXPECT_TRUE(c.isExpired());
+    EXPECT_LT(c.daysToExpiry(), 0);
+    try {
+        c.ensureValidAt();
+        FAIL() << "expired certificate accepted";
+    } catch (const CertificateError& e) {
+        EXPECT_EQ(e.kind(), CertificateError::Kind::Expired);
+        EXPECT_TRUE(e.message().contains(c.notAfter().toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
+    }
+}
+
+TEST(Signer, EventAndVoidingRequestsAreSignedByTheirId)
+{
+    const Signer signer(Certificate::fromPfxFile(testPfx().rc2, testPfx().password));
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        QString id;
+        QString idElement;
+        QString schema;
+    } cases[] = {
+        {"cancellation", cancellationRequest(), QStringLiteral("ID11011135261211222333000181550010000012341000000010" "01"),
+         QStringLiteral("infEvento"), QStringLiteral("envEventoCancNFe_v1.00.xsd")},
+        {"voiding", VoidingRequest, VoidingId,
+         QStringLiteral("infInut"), QStringLiteral("inutNFe_v4.00.xsd")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray signedXml = signer.signElement(c.xml, c.id);
+        keepDocument(QStringLiteral("pedido-%1.xml").arg(QLatin1String(c.what)), signedXml);
+        EXPECT_FALSE(signedXml.contains('\n'));
+        EXPECT_TRUE(signedXml.contains("<Reference URI=\"#" + c.id.toUtf8() + "\">"));
+        // The signature is the last child of the signed element's parent.
+        EXPECT_TRUE(signedXml.contains("</" + c.idElement.toUtf8() + "><Signature "));
+        EXPECT_TRUE(verifySignatures(signedXml).valid);
+        EXPECT_TRUE(SchemaValidator::validate(signedXml, c.schema).isEmpty());
+        // Signing again replaces the signature.
+        const QByteArray again = signer.signElement(signedXml, c.id);
+        EXPECT_EQ(again.count("<Signature "), 1);
+        EXPECT_TRUE(verifySignatures(again).valid);
+        if (requireTool(QStringLiteral("xmllint"))) {
+            const ToolResult lint = xmllintSchema(signedXml, c.schema);
+            EXPECT_TRUE(lint.ok()) << lint.output.toStdString();
+        }
+        if (requireTool(QStringLiteral("xmlsec1"))) {
+            const ToolResult sig = xmlsecVerify(signedXml, c.idElement);
+            EXPECT_TRUE(sig.ok()) << sig.output.toStdString();
+        }
+    }
+    EXPECT_THROW(signer.signElement(VoidingRequest, QStringLiteral("ID0")), SignatureError);
+}
+
+TEST(Signer, VerificationIsOverTheBytesAsTheyAre)
+{
+    NFe nfe = sampleNFe(2);
+    const Signer signer(testCertificate());
+    const QByteArray xml = DocumentSigner::sign(nfe, signer).xml;
+    keepDocument(QStringLiteral("nfe-verificacao-nfe.xml"), xml);
+    const SignatureCheck ok = verifySignatures(xml);
+    EXPECT_TRUE(ok.valid);
+    EXPECT_EQ(ok.signatures, 1);
+    ASSERT_EQ(ok.subjects.size(), 1);
+    EXPECT_TRUE(ok.subjects[0].contains(QStringLiteral("EMPRESA TESTE LTDA")));
+
+    QByteArray tampered = xml;
+    tampered.replace("<vNF>16.66</vNF>", "<vNF>1.66</vNF>");
+    ASSERT_NE(tampered, xml);
+    const SignatureCheck bad = verifySignatures(tampered);
+    EXPECT_FALSE(bad.valid);
+    EXPECT_TRUE(bad.message.startsWith(QStringLiteral("Assinatura digital inválida em NFe"))) << bad.message.toStdString();
+    if (requireTool(QStringLiteral("xmlsec1")))
+        EXPECT_FALSE(xmlsecVerify(tampered).ok());
+
+    // Indenting a signed file after signing breaks it, as suppliers' re-indented files show.
+    QByteArray indented = xml;
+    indented.replace("<emit>", "\n  <emit>");
+    EXPECT_FALSE(verifySignatures(indented).valid);
+
+    EXPECT_FALSE(verifySignatures(NFeXml::write(sampleNFe(1))).valid); // no signature at all
+}
+
+TEST(Signer, OneSignerServesSeveralThreadsAtOnce)
+{
+    const Signer signer(testCertificate());
+    std::vector<std::future<bool>> results;
+    for (int t = 0; t < 4; ++t) {
+        results.push_back(std::async(std::launch::async, [&signer] {
+            bool all = true;
+            for (int i = 0; i < 10; ++i) {
+                NFe nfe = sampleNFe(3);
+                const SignedDocument doc = DocumentSigner::sign(nfe, signer);
+                keepDocument(QStringLiteral("nfe-paralela-%1-nfe.xml").arg(doc.accessKey), doc.xml);
+                all = all && verifySignatures(doc.xml).valid;
+            }
+            return all;
+        }));
+    }
+    for (auto& r : results)
+        EXPECT_TRUE(r.get());
+}

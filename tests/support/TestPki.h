@@ -1,0 +1,39 @@
+#pragma once
+// Certificates for the tests, made when first asked for (nothing is committed): a test CA, a
+// server certificate for 127.0.0.1/localhost, client certificates of a company (PFX with the
+// current cipher and with the old RC2-40 one), and the bad cases: a server certificate of a CA
+// the client does not trust, a client certificate of an unknown CA and an expired one.
+#include <QByteArray>
+#include <QString>
+
+namespace zorv::test {
+
+struct TestPki {
+    // The certificates of this test process, made once in a folder under the data root.
+    static const TestPki& instance();
+
+    QString dir;
+    QString caFile;                  // PEM of the trusted test CA
+    QString serverCertFile;          // server certificate (CN 127.0.0.1; SAN 127.0.0.1, localhost), PEM
+    QString serverKeyFile;
+    QString untrustedServerCertFile; // same names, issued by a CA no client trusts
+    QString untrustedServerKeyFile;
+    QString untrustedCaFile;
+
+    QByteArray pfxPassword;          // of every PFX below
+    QByteArray clientPfx;            // the company's A1 certificate (PBES2/AES-256)
+    QByteArray clientPfxRc2;         // the same certificate and key, RC2-40 / 3DES
+    QByteArray foreignClientPfx;     // a client certificate issued by the untrusted CA
+    QByteArray expiredClientPfx;     // issued by the trusted CA, valid until yesterday
+    QString clientPfxFile;           // clientPfx on disk
+    QString clientLeafPfxFile;       // the company's certificate and key without the CA, on disk
+    QString clientPfxRc2File;
+    QString expiredClientPfxFile;
+    QString clientCertFile;          // the company's certificate alone, PEM
+
+    // Subject of the company's certificate.
+    QString clientCnpj;              // "11222333000181"
+    QString clientCommonName;        // "EMPRESA TESTE LTDA:11222333000181"
+};
+
+} // namespace zorv::test
