@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-charts-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libssl-dev libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev
-  libqrencode-dev libzint-dev libboost-dev
+  libqrencode-dev libzint-dev libboost-dev libcups2-dev
   libgtest-dev libgmock-dev
   python3-aiosmtpd poppler-utils xvfb xauth fonts-dejavu-core
 )

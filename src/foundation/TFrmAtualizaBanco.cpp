@@ -17,12 +17,6 @@ namespace {
 
 const QString kSemPontoEVirgula = QStringLiteral("Comando SQL incompleto (falta ponto-e-vírgula no final): ");
 
-QString MensagemDe(const std::exception& e)
-{
-    if (const auto* z = dynamic_cast<const zorv::Exception*>(&e)) return z->message();
-    return QString::fromUtf8(e.what());
-}
-
 bool TerminaEmPontoEVirgula(const QString& ALinha) { return !ALinha.isEmpty() && ALinha.back() == u';'; }
 
 // The frame the three splitters share: each line trimmed, empty lines and "--" lines skipped.
@@ -307,7 +301,7 @@ QString TFrmAtualizaBanco::ExecutarLinhaALinha(const QStringList& ALinhas, const
             AExecutar(comando);
         } catch (const std::exception& e) {
             if (!comando.toUpper().contains(QLatin1String("CREATE EXCEPTION"))
-                && !MensagemDe(e).contains(QLatin1String("already exists")))
+                && !zorv::messageOf(e).contains(QLatin1String("already exists")))
                 throw;
         }
     });
@@ -345,7 +339,7 @@ QString TFrmAtualizaBanco::ExecutarFDScript(const QStringList& ALinhas, const Ex
             AExecutar(comando);
         } catch (const std::exception& e) {
             if (!(comando.toUpper().contains(QLatin1String("DROP PROCEDURE"))
-                  && MensagemDe(e).contains(QLatin1String("does not exist"))))
+                  && zorv::messageOf(e).contains(QLatin1String("does not exist"))))
                 throw;
         }
     });
@@ -373,7 +367,7 @@ void TFrmAtualizaBanco::ExecutarScriptMemo(const QStringList& ALinhas, const Exe
         } catch (const std::exception& e) {
             throw zorv::DatabaseError(
                 QStringLiteral("Erro ao executar comando SQL:\r\n%1\r\n\r\nSQL (primeiros 500 caracteres):\r\n%2...")
-                    .arg(MensagemDe(e), comando.left(500)));
+                    .arg(zorv::messageOf(e), comando.left(500)));
         }
     });
     if (!acumulado.trimmed().isEmpty()) throw zorv::DatabaseError(kSemPontoEVirgula + acumulado.left(100));
@@ -411,7 +405,7 @@ ResultadoAtualizacao TFrmAtualizaBanco::Executar(Connection& AConexao, Progresso
         runner.ExecutarAtualizacoes();
     } catch (const std::exception& e) {
         runner.FResultado.Sucesso = false;
-        runner.FResultado.Mensagem = MensagemDe(e);
+        runner.FResultado.Mensagem = zorv::messageOf(e);
     }
     return runner.FResultado;
 }
@@ -453,7 +447,7 @@ void TFrmAtualizaBanco::ExecutarAtualizacoes()
         }
         FResultado.Sucesso = true;
     } catch (const std::exception& e) {
-        const QString msg = MensagemDe(e);
+        const QString msg = zorv::messageOf(e);
         FResultado.Sucesso = false;
         FResultado.Mensagem = msg;
         MostrarMensagem(QStringLiteral("ERRO"), QStringLiteral("ERRO: %1").arg(msg));
@@ -552,7 +546,7 @@ void TFrmAtualizaBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
             }
         }
         FResultado.VersaoComFalha = AInfo.Versao;
-        const QString msg = QStringLiteral("Erro na atualização para versão %1: %2").arg(AInfo.Versao).arg(MensagemDe(e));
+        const QString msg = QStringLiteral("Erro na atualização para versão %1: %2").arg(AInfo.Versao).arg(zorv::messageOf(e));
         MostrarMensagem(QStringLiteral("Erro na atualização"), msg);
         throw zorv::DatabaseError(msg);
     }

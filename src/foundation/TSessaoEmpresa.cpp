@@ -23,12 +23,6 @@ void logar(const QString& tela, const QString& acao, const QString& texto, TNive
     TGerenciadorLog::LogarSistema(usuarioLogado(), kModulo, tela, acao, texto, nivel);
 }
 
-QString mensagemDe(const std::exception& e)
-{
-    if (auto* z = dynamic_cast<const zorv::Exception*>(&e)) return z->message();
-    return QString::fromUtf8(e.what());
-}
-
 // Reads the columns of the current row of a SELECT * into a record, by column name.
 class LeitorLinha {
 public:
@@ -207,7 +201,7 @@ bool TSessaoEmpresa::DefinirEmpresaAtiva(int AEmpresaID)
               QStringLiteral("Empresa: %1 (%2)").arg(QString::number(FDadosEmpresa.EMPRESA), FDadosEmpresa.RAZAO_SOCIAL));
         return true;
     } catch (const std::exception& e) {
-        logar(QStringLiteral("EMPRESA"), QStringLiteral("ERRO_DEFINIR_EMPRESA"), mensagemDe(e), TNivelLog::nlError);
+        logar(QStringLiteral("EMPRESA"), QStringLiteral("ERRO_DEFINIR_EMPRESA"), zorv::messageOf(e), TNivelLog::nlError);
         TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao definir empresa ativa"));
         return false;
     }
@@ -234,7 +228,7 @@ bool TSessaoEmpresa::DefinirTerminalAtivo(const QString& ANomeTerminal)
         return true;
     } catch (const std::exception& e) {
         FTerminalAtual.Limpar();
-        logar(QStringLiteral("TERMINAL"), QStringLiteral("ERRO_DEFINIR_TERMINAL"), mensagemDe(e), TNivelLog::nlError);
+        logar(QStringLiteral("TERMINAL"), QStringLiteral("ERRO_DEFINIR_TERMINAL"), zorv::messageOf(e), TNivelLog::nlError);
         TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao definir terminal ativo"));
         return false;
     }
@@ -278,7 +272,7 @@ bool TSessaoEmpresa::CarregarEmpresasDisponiveis()
               QStringLiteral("Total: %1 empresas disponíveis").arg(lista.size()));
         return true;
     } catch (const std::exception& e) {
-        logar(QStringLiteral("EMPRESAS"), QStringLiteral("ERRO_CARREGAR_EMPRESAS"), mensagemDe(e), TNivelLog::nlError);
+        logar(QStringLiteral("EMPRESAS"), QStringLiteral("ERRO_CARREGAR_EMPRESAS"), zorv::messageOf(e), TNivelLog::nlError);
         TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao carregar empresas disponíveis"));
         return false;
     }

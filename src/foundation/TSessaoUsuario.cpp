@@ -45,12 +45,6 @@ constexpr Coluna kColunas[] = {
     {"PERMISSAO_ESPECIAL", "PODE_ESPECIAL"},
 };
 
-QString mensagemDe(const std::exception& e)
-{
-    if (auto* z = dynamic_cast<const zorv::Exception*>(&e)) return z->message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 TSessaoUsuario::TSessaoUsuario(zorv::db::Connection* AConexao) : FConexao(AConexao) {}
@@ -111,7 +105,7 @@ bool TSessaoUsuario::IniciarSessao(int AUsuarioID, const QString& ANome, const Q
         q.close();
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(AUsuarioID, kModulo, QStringLiteral("LOGIN"), QStringLiteral("ERRO_INICIAR_SESSAO"),
-                                      mensagemDe(e), TNivelLog::nlCritico);
+                                      zorv::messageOf(e), TNivelLog::nlCritico);
         TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao iniciar sessão"));
         Limpar();
         return false;
@@ -152,7 +146,7 @@ void TSessaoUsuario::EncerrarSessao()
                   {{QStringLiteral("CODIGO"), usuario}});
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(usuario, kModulo, QStringLiteral("UPDATE"), QStringLiteral("ERRO_ENCERRAR_SESSAO"),
-                                      mensagemDe(e), TNivelLog::nlWarn);
+                                      zorv::messageOf(e), TNivelLog::nlWarn);
     }
 }
 
@@ -184,7 +178,7 @@ bool TSessaoUsuario::CarregarPermissoes()
         // Nothing half-loaded grants anything.
         LimparPermissoes();
         TGerenciadorLog::LogarSistema(FUsuarioID, kModulo, QStringLiteral("PERMISSOES"), QStringLiteral("ERRO_CARREGAR"),
-                                      mensagemDe(e), TNivelLog::nlCritico);
+                                      zorv::messageOf(e), TNivelLog::nlCritico);
         TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao carregar permissões"));
         return false;
     }
@@ -220,7 +214,7 @@ void TSessaoUsuario::AtualizarUltimoAcesso()
                           {{QStringLiteral("CODIGO"), FUsuarioID}});
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(FUsuarioID, kModulo, QStringLiteral("UPDATE"), QStringLiteral("ERRO_ATUALIZAR_ACESSO"),
-                                      mensagemDe(e), TNivelLog::nlWarn);
+                                      zorv::messageOf(e), TNivelLog::nlWarn);
     }
 }
 

@@ -317,9 +317,7 @@ QString TSistemaMensagens::NomeClasseExcecao(const std::exception& AErro)
 
 QString TSistemaMensagens::MensagemExcecao(const std::exception& AErro)
 {
-    if (const auto* e = dynamic_cast<const zorv::Exception*>(&AErro))
-        return e->message();
-    return QString::fromUtf8(AErro.what());
+    return zorv::messageOf(AErro);
 }
 
 TCausaErro TSistemaMensagens::ClassificarErro(const std::exception& AErro)

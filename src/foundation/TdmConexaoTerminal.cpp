@@ -17,12 +17,6 @@ const QString kModulo = QStringLiteral("TERMINAL");
 int usuarioLogado() { return SessaoUsuario ? SessaoUsuario->UsuarioID() : 0; }
 int empresaSelecionada() { return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0; }
 
-QString mensagemDe(const std::exception& e)
-{
-    if (auto* z = dynamic_cast<const zorv::Exception*>(&e)) return z->message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 void TdmConexao::InicializarTerminal()
@@ -50,9 +44,9 @@ void TdmConexao::InicializarTerminal()
         TGerenciadorLog::LogarSistema(usuarioLogado(), kModulo, QStringLiteral("INICIALIZACAO"),
                                       QStringLiteral("ERRO_INICIALIZAR_TERMINAL"),
                                       QStringLiteral("Erro: %1 - Terminal: %2 - Empresa: %3")
-                                          .arg(mensagemDe(e), NomeTerminal, QString::number(empresa)),
+                                          .arg(zorv::messageOf(e), NomeTerminal, QString::number(empresa)),
                                       TNivelLog::nlError);
-        throw zorv::Exception(QStringLiteral("Erro ao inicializar terminal: ") + mensagemDe(e));
+        throw zorv::Exception(QStringLiteral("Erro ao inicializar terminal: ") + zorv::messageOf(e));
     }
 }
 

@@ -35,12 +35,6 @@ void aviso(const QString& texto)
     zorv::ui::messageBox(QMessageBox::Information, QStringLiteral("Zorv"), texto);
 }
 
-QString mensagemDe(const std::exception& e)
-{
-    if (auto* z = dynamic_cast<const zorv::Exception*>(&e)) return z->message();
-    return QString::fromUtf8(e.what());
-}
-
 zorv::db::Connection& conexao() { return dmConexao->DBConexao; }
 
 // A check that could not read the user: its message is shown as it is.
@@ -172,7 +166,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint 
     try {
         ConfigurarComponentes();
     } catch (const std::exception& e) {
-        aviso(QStringLiteral("Erro ao inicializar formulário: ") + mensagemDe(e));
+        aviso(QStringLiteral("Erro ao inicializar formulário: ") + zorv::messageOf(e));
     }
 }
 
@@ -217,7 +211,7 @@ void TfrmLogin::showEvent(QShowEvent* e)
         LimparCampos();
         edtUsuario->setFocus();
     } catch (const std::exception& ex) {
-        aviso(QStringLiteral("Erro ao exibir formulário: ") + mensagemDe(ex));
+        aviso(QStringLiteral("Erro ao exibir formulário: ") + zorv::messageOf(ex));
     }
 }
 
@@ -334,7 +328,7 @@ void TfrmLogin::btnEntrarClick()
         ok = ValidarLogin(edtUsuario->text(), edtSenha->text());
         if (ok) TInfFile(zorv::DataRoot::configFile()).GravarUltimaEmpresa(FEmpresaID, QString());
     } catch (const std::exception& e) {
-        aviso(QStringLiteral("Erro ao validar usuário: ") + mensagemDe(e));
+        aviso(QStringLiteral("Erro ao validar usuário: ") + zorv::messageOf(e));
         ok = false;
     }
     btnEntrar->setEnabled(true);
@@ -377,7 +371,7 @@ bool TfrmLogin::ValidarLogin(const QString& AUsuario, const QString& ASenha)
     } catch (const FalhaConsulta& e) {
         aviso(e.message());
     } catch (const std::exception& e) {
-        aviso(QStringLiteral("Erro ao validar usuário: ") + mensagemDe(e));
+        aviso(QStringLiteral("Erro ao validar usuário: ") + zorv::messageOf(e));
     }
     return false;
 }
@@ -392,7 +386,7 @@ bool TfrmLogin::UsuarioExiste(const QString& AUsuario)
         q.bind(QStringLiteral("USERNAME"), AUsuario).exec();
         return q.value(QStringLiteral("TOTAL")).toInt() > 0;
     } catch (const std::exception& e) {
-        throw FalhaConsulta(QStringLiteral("Erro ao verificar usuário: ") + mensagemDe(e));
+        throw FalhaConsulta(QStringLiteral("Erro ao verificar usuário: ") + zorv::messageOf(e));
     }
 }
 
@@ -403,7 +397,7 @@ bool TfrmLogin::UsuarioAtivo(const QString& AUsuario)
         q.bind(QStringLiteral("USERNAME"), AUsuario).exec();
         return q.hasRow() && q.value(QStringLiteral("ATIVO")).toString() == u"SIM";
     } catch (const std::exception& e) {
-        throw FalhaConsulta(QStringLiteral("Erro ao verificar status do usuário: ") + mensagemDe(e));
+        throw FalhaConsulta(QStringLiteral("Erro ao verificar status do usuário: ") + zorv::messageOf(e));
     }
 }
 
@@ -414,7 +408,7 @@ bool TfrmLogin::UsuarioBloqueado(const QString& AUsuario)
         q.bind(QStringLiteral("USERNAME"), AUsuario).exec();
         return !q.hasRow() || q.value(QStringLiteral("BLOQUEADO")).toString() == u"SIM";
     } catch (const std::exception& e) {
-        throw FalhaConsulta(QStringLiteral("Erro ao verificar bloqueio: ") + mensagemDe(e));
+        throw FalhaConsulta(QStringLiteral("Erro ao verificar bloqueio: ") + zorv::messageOf(e));
     }
 }
 
@@ -439,7 +433,7 @@ TfrmLogin::ResultadoSenha TfrmLogin::ValidarSenha(const QString& AUsuario, const
             return ResultadoSenha::Erro;
         }
     } catch (const std::exception& e) {
-        aviso(QStringLiteral("Erro ao validar senha: ") + mensagemDe(e));
+        aviso(QStringLiteral("Erro ao validar senha: ") + zorv::messageOf(e));
         return ResultadoSenha::Erro;
     }
     // The company session reports its own failures; a login without the chosen company does
@@ -461,7 +455,7 @@ void TfrmLogin::RegistrarUltimoAcesso(int AUsuarioID)
                           {{QStringLiteral("CODIGO"), AUsuarioID}});
         t.commit();
     } catch (const std::exception& e) {
-        aviso(QStringLiteral("Erro ao atualizar último acesso: ") + mensagemDe(e));
+        aviso(QStringLiteral("Erro ao atualizar último acesso: ") + zorv::messageOf(e));
     }
 }
 
@@ -498,6 +492,6 @@ void TfrmLogin::RegistrarTentativaFalha(const QString& AUsuario)
         }
         t.commit();
     } catch (const std::exception& e) {
-        aviso(QStringLiteral("Erro ao registrar tentativa: ") + mensagemDe(e));
+        aviso(QStringLiteral("Erro ao registrar tentativa: ") + zorv::messageOf(e));
     }
 }

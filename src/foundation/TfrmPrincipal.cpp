@@ -181,6 +181,8 @@ void TfrmPrincipal::MontarJanela()
     FTimer3->setObjectName(QStringLiteral("Timer3"));
     FTimer3->setInterval(1000);
     connect(FTimer3, &QTimer::timeout, this, &TfrmPrincipal::Timer3Timer);
+    FCaptionAplicacao = windowTitle();
+    ConfigurarAbas();
 }
 
 void TfrmPrincipal::AnunciarEtapa(const QString& texto)
@@ -345,6 +347,7 @@ bool TfrmPrincipal::VerificarEmpresaCadastrada()
 
 QWidget* TfrmPrincipal::CriarAba(const QString& titulo)
 {
+    const QSignalBlocker bloqueio(FPageControl);   // a tab made by code is no change of the user's
     auto* aba = new QWidget(FPageControl);
     auto* l = new QVBoxLayout(aba);
     l->setContentsMargins(0, 0, 0, 0);
@@ -363,7 +366,7 @@ void TfrmPrincipal::CriarAbaDashboard()
             FDashboard->show();
         }
     }
-    FPageControl->setCurrentWidget(FTabDashboard);
+    AtivarAba(FTabDashboard);
 }
 
 void TfrmPrincipal::AtualizarStatusConexao()
@@ -491,10 +494,6 @@ void TfrmPrincipal::Timer2Timer()
     TSistemaMensagens::MsgEsperar(QString(), QString(), false);
 }
 
-void TfrmPrincipal::VerificarAtualizacao()
-{
-}
-
 void TfrmPrincipal::closeEvent(QCloseEvent* e)
 {
     if (FEncerrado) {
@@ -553,5 +552,8 @@ void TfrmPrincipal::ForcarFechamento()
 {
     FinalizarSistema();
     FEncerrado = true;
-    QCoreApplication::exit(FCodigoSaida);
+    // Before the message loop runs (a failed start-up) the caller ends the program with
+    // CodigoSaida(); asking a loop that is not running to exit would make every later loop of
+    // the process return at once.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(FCodigoSaida);
 }

@@ -4,8 +4,12 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <typeindex>
+#include <typeinfo>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -21,6 +25,19 @@ struct TModulosPrincipal {
     std::function<QWidget*(QWidget* parent)> CriarFrmDashboard;
     // The first-company register, shown modally with a new row; true when it was saved.
     std::function<bool()> CadastrarEmpresa;
+};
+
+// A window class the work area opens: its exact C++ type (one tab per type) and how to build
+// it under a parent. TClasseFormulario::De<TFrmCadClientes>().
+struct TClasseFormulario {
+    std::type_index Tipo;
+    std::function<QWidget*(QWidget* parent)> Criar;
+
+    template <class T>
+    static TClasseFormulario De()
+    {
+        return {std::type_index(typeid(T)), [](QWidget* parent) -> QWidget* { return new T(parent); }};
+    }
 };
 
 class TfrmPrincipal : public QMainWindow {
@@ -57,6 +74,44 @@ public:
     // True in the maintenance window of the hourly timer: 02:00:00 to 02:05:00 inclusive.
     static bool HorarioManutencao(const QTime& t);
 
+    // ---- The tabbed work area (TfrmPrincipalAbas.cpp) ----
+    // Opens a window class in a tab of PageControl, one tab per class (opening again activates
+    // the tab); a failure is logged and shown as "Erro ao abrir <title>: <message>".
+    void AbrirFormulario(const TClasseFormulario& AClasse, const QString& ATitulo);
+    template <class T>
+    void AbrirFormulario(const QString& ATitulo) { AbrirFormulario(TClasseFormulario::De<T>(), ATitulo); }
+    // Opens a window class modally in a dialog owned by the main window; the window is freed
+    // afterwards in every case. Returns the dialog's result. A failure while it is shown is
+    // logged and shown; a failure building it is not caught.
+    int AbrirFormularioModal(const TClasseFormulario& AClasse, const QString& ATitulo);
+    template <class T>
+    int AbrirFormularioModal(const QString& ATitulo) { return AbrirFormularioModal(TClasseFormulario::De<T>(), ATitulo); }
+    // The opening itself (failures propagate); returns the window, new or found.
+    QWidget* AbrirFormularioEmAba(const TClasseFormulario& AClasse, int AImagem = 0);
+    // Closes a tab: its window is asked (close query) and freed with the tab. The Dashboard
+    // tab is never closed.
+    void FecharAba(QWidget* Aba);
+    // With TodasExcetoEssa: closes every tab but Aba and the Dashboard.
+    void FecharAba(QWidget* Aba, bool TodasExcetoEssa);
+    // A docked window's request to close its tab (WM_FECHAR_ABA): runs after the caller's
+    // handler has returned (queued), then WMFecharAba.
+    void SolicitarFecharAba(QWidget* Aba);
+    void WMFecharAba(QWidget* Aba);
+    // Undocks the window of a tab into a window of its own; its tab is hidden.
+    void DesacoplarFormulario(QWidget* Aba);
+    // The active tab changed: caption, an undocked window shown, the dashboard redrawn.
+    void PageControlChange();
+    // The tab a window is docked in; null when it is not docked in PageControl.
+    QWidget* AbaDoFormulario(const QWidget* AJanela) const;
+    // The window of a tab, docked or undocked; null when none.
+    QWidget* FormularioDaAba(const QWidget* Aba) const;
+    QWidget* TabDashboard() const { return FTabDashboard; }
+    QMenu* PopupMenuPrincipal() const { return FPopupMenuPrincipal; }
+    void mnuFecharClick();
+    void mnuFecharTodasClick();
+    void mnuFecharTodasExcetoEssaClick();
+    void mnuDesacoplarFormularioClick();
+
 Q_SIGNALS:
     // The first showing finished (login, terminal, dashboard).
     void PrimeiraExibicaoConcluida();
@@ -86,6 +141,12 @@ private:
     void Timer2Timer();
     void Timer3Timer();
     void VerificarAtualizacao();
+    void ConfigurarAbas();
+    QWidget* LocalizarAbaFormulario(std::type_index ATipo) const;
+    int ContarFormulariosClasse(std::type_index ATipo) const;
+    void NumerarAbas(std::type_index ATipo);
+    // Makes a page active by code: PageControlChange does not run.
+    void AtivarAba(QWidget* Aba);
 
     std::unique_ptr<TInfFile> FInfFile;
     QWidget* FDashboard = nullptr;
@@ -99,6 +160,8 @@ private:
     QLabel* lblStatus = nullptr;
     QTimer* FTimer2 = nullptr;
     QTimer* FTimer3 = nullptr;
+    QMenu* FPopupMenuPrincipal = nullptr;
+    bool FAtivandoAba = false;
     bool FPrimeiraExibicaoFeita = false;
     bool FEncerrado = false;
     bool FFinalizando = false;

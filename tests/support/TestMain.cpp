@@ -21,6 +21,9 @@ int main(int argc, char** argv)
     QDir().mkpath(root + QStringLiteral("/lock"));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(root + QStringLiteral("/lock")));
 
+    // No test may reach the real update manifest: a closed local port instead.
+    qputenv("ZORV_ATUALIZACAO_URL", "http://127.0.0.1:9/config.dat");
+
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();

@@ -51,6 +51,13 @@ public:
     QString className() const override { return QStringLiteral("EAbort"); }
 };
 
+// The message of any exception: ours, or the what() of a foreign one as UTF-8.
+inline QString messageOf(const std::exception& e)
+{
+    if (const auto* z = dynamic_cast<const Exception*>(&e)) return z->message();
+    return QString::fromUtf8(e.what());
+}
+
 // Raises the silent abort.
 [[noreturn]] inline void abortAction() { throw Abort(); }
 

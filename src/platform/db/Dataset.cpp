@@ -358,9 +358,30 @@ void Dataset::checkRequired() const
     }
 }
 
+void Dataset::addRecordWriter(QObject* owner, std::function<void()> write)
+{
+    m_writers.emplace_back(owner, std::move(write));
+}
+
+void Dataset::removeRecordWriters(QObject* owner)
+{
+    std::erase_if(m_writers, [owner](const auto& w) { return w.first.isNull() || w.first == owner; });
+}
+
+void Dataset::updateRecord()
+{
+    if (!isEditing()) return;
+    std::erase_if(m_writers, [](const auto& w) { return w.first.isNull(); });
+    // A copy: a writer may add or remove writers.
+    const auto writers = m_writers;
+    for (const auto& [owner, write] : writers)
+        if (owner && write) write();
+}
+
 void Dataset::post()
 {
     if (!isEditing()) return;
+    updateRecord();
     if (beforePost) beforePost(*this);
     checkRequired();
     if (m_conn && !m_table.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "Query.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 namespace zorv::db {
@@ -94,6 +95,13 @@ public:
     void insert();                      // a new record before the current one
     void append();                      // a new record at the end
     void edit();
+    // Edit controls bound to the dataset write what they hold into the record: every writer
+    // added runs, in the order added. post() does it first; an exception of a writer
+    // propagates (and stops the post, the dataset staying in its editing state).
+    void updateRecord();
+    // A writer belongs to `owner` and goes away with it or with removeRecordWriters(owner).
+    void addRecordWriter(QObject* owner, std::function<void()> write);
+    void removeRecordWriters(QObject* owner);
     void post();
     void cancel();
     void remove();
@@ -136,6 +144,7 @@ private:
     std::vector<DatasetField> m_fields;
     std::vector<std::vector<Value>> m_rows;
     std::vector<Value> m_original;      // the record before edit()
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_writers;
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;

@@ -1,0 +1,141 @@
+#include "TFrmPDVPrint.h"
+
+#include "TSistemaMensagens.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/devices/RawPrinter.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+TFrmPDVPrint* FrmPDVPrint = nullptr;
+
+TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmPDVPrint"));
+    setWindowTitle(QStringLiteral("Visualização de Impressão"));
+    resize(480, 640);
+
+    RichEditPreview = new QTextEdit(this);
+    RichEditPreview->setObjectName(QStringLiteral("RichEditPreview"));
+    RichEditPreview->setReadOnly(true);
+    RichEditPreview->setLineWrapMode(QTextEdit::NoWrap);
+    RichEditPreview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    cbImpressoras = new QComboBox(this);
+    cbImpressoras->setObjectName(QStringLiteral("cbImpressoras"));
+    btnImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
+    btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
+    btnImprimirSistema = new QPushButton(QStringLiteral("Imprimir na impressora"), this);
+    btnImprimirSistema->setObjectName(QStringLiteral("btnImprimirSistema"));
+    btnFechar = new QPushButton(QStringLiteral("Fechar"), this);
+    btnFechar->setObjectName(QStringLiteral("btnFechar"));
+
+    const QStringList impressoras = zorv::devices::systemPrinters();
+    if (impressoras.isEmpty()) {
+        cbImpressoras->addItem(QStringLiteral("Nenhuma impressora instalada"));
+        cbImpressoras->setEnabled(false);
+        btnImprimirSistema->setEnabled(false);
+    } else {
+        cbImpressoras->addItems(impressoras);
+        const int padrao = impressoras.indexOf(zorv::devices::defaultSystemPrinter());
+        if (padrao >= 0) cbImpressoras->setCurrentIndex(padrao);
+    }
+
+    auto* sistema = new QHBoxLayout;
+    sistema->addWidget(new QLabel(QStringLiteral("Impressora:"), this));
+    sistema->addWidget(cbImpressoras, 1);
+    sistema->addWidget(btnImprimirSistema);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(btnImprimir);
+    botoes->addStretch(1);
+    botoes->addWidget(btnFechar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(RichEditPreview, 1);
+    layout->addLayout(sistema);
+    layout->addLayout(botoes);
+
+    connect(btnImprimir, &QPushButton::clicked, this, [this] { BtnImprimirClick(); });
+    connect(btnImprimirSistema, &QPushButton::clicked, this, [this] { BtnImprimirSistemaClick(); });
+    connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);
+    btnImprimir->setDefault(true);
+}
+
+void TFrmPDVPrint::Adicionar(const QString& aTexto)
+{
+    RichEditPreview->append(aTexto);
+    QTextCursor c(RichEditPreview->document());
+    c.select(QTextCursor::Document);
+    QTextBlockFormat f;
+    f.setAlignment(Alinhamento);
+    c.mergeBlockFormat(f);
+}
+
+QString TFrmPDVPrint::Texto() const
+{
+    return RichEditPreview->toPlainText();
+}
+
+QByteArray TFrmPDVPrint::TextoImpressora() const
+{
+    QByteArray out;
+    for (QTextBlock b = RichEditPreview->document()->begin(); b.isValid(); b = b.next()) {
+        out += b.text().toLatin1();
+        out += '\n';
+    }
+    out += QByteArray(4, '\n');
+    return out;
+}
+
+void TFrmPDVPrint::ImprimirNaPorta()
+{
+    if (FPorta.trimmed().isEmpty())
+        throw zorv::Exception(QStringLiteral("A porta da impressora de cupom não está configurada neste terminal."));
+    zorv::devices::sendRaw(FPorta, TextoImpressora(), QStringLiteral("Cupom"));
+}
+
+void TFrmPDVPrint::ImprimirNaImpressora(QPrinter& aImpressora)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(RichEditPreview->font());
+    doc.setPlainText(Texto());
+    QTextCursor c(&doc);
+    c.select(QTextCursor::Document);
+    QTextBlockFormat f;
+    f.setAlignment(Alinhamento);
+    c.mergeBlockFormat(f);
+    doc.print(&aImpressora);
+}
+
+void TFrmPDVPrint::BtnImprimirClick()
+{
+    try {
+        ImprimirNaPorta();
+        accept();
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(zorv::messageOf(e), QStringLiteral("Impressão"));
+    }
+}
+
+void TFrmPDVPrint::BtnImprimirSistemaClick()
+{
+    try {
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setPrinterName(cbImpressoras->currentText());
+        if (!impressora.isValid())
+            throw zorv::Exception(QStringLiteral("A impressora %1 não está disponível.").arg(cbImpressoras->currentText()));
+        ImprimirNaImpressora(impressora);
+        accept();
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(zorv::messageOf(e), QStringLiteral("Impressão"));
+    }
+}

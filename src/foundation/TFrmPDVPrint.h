@@ -1,0 +1,52 @@
+#pragma once
+// The receipt text preview: shows the text of a receipt, summary or report of the point of
+// sale as it will print, and prints it on the terminal's receipt printer (its port receives
+// the text as it is) or on one of the computer's printers.
+// TUtilitarios::PDVVisualizar creates it, fills it and shows it modally.
+#include "platform/devices/ReceiptPrinterModel.h"
+
+#include <QByteArray>
+#include <QDialog>
+
+class QComboBox;
+class QPrinter;
+class QPushButton;
+class QTextEdit;
+
+class TFrmPDVPrint : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmPDVPrint(QWidget* parent = nullptr);
+
+    // Set before showing: the receipt printer's model and port (CONFIG_TERMINAIS.MODELOESCPOS,
+    // PORTAESCPOS), and the alignment of the text.
+    zorv::devices::ReceiptPrinterModel FModelo = zorv::devices::ReceiptPrinterModel::Text;
+    QString FPorta;
+    Qt::Alignment Alinhamento = Qt::AlignLeft;
+
+    QTextEdit* RichEditPreview;
+    QComboBox* cbImpressoras;       // the computer's printers
+    QPushButton* btnImprimir;       // on the receipt printer
+    QPushButton* btnImprimirSistema;// on the printer chosen in cbImpressoras
+    QPushButton* btnFechar;
+
+    // Appends the text as one more paragraph and gives the whole text the alignment.
+    void Adicionar(const QString& aTexto);
+    // The text shown.
+    QString Texto() const;
+    // The bytes the receipt printer receives: the text in Latin-1, one line feed per line,
+    // and a few blank lines to bring the last one past the tear bar.
+    QByteArray TextoImpressora() const;
+
+    // Sends the text to FPorta. Throws zorv::Exception with the reason.
+    void ImprimirNaPorta();
+    // Prints the text on the printer (a system printer, or a PDF file in tests).
+    void ImprimirNaImpressora(QPrinter& aImpressora);
+
+private:
+    void BtnImprimirClick();
+    void BtnImprimirSistemaClick();
+};
+
+// The preview being shown by PDVVisualizar; null otherwise.
+extern TFrmPDVPrint* FrmPDVPrint;

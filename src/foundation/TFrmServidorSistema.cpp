@@ -1,0 +1,215 @@
+#include "TFrmServidorSistema.h"
+
+#include "TSistemaMensagens.h"
+#include "TfrmPrincipal.h"
+#include "platform/core/DataRoot.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/ModalHost.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kParametros = QStringLiteral("PARAMETROS");
+
+QLineEdit* edicao(const QString& nome, QWidget* pai)
+{
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(nome);
+    return e;
+}
+
+QPushButton* botao(const QString& texto, const QString& nome, QWidget* pai)
+{
+    auto* b = new QPushButton(texto, pai);
+    b->setObjectName(nome);
+    return b;
+}
+
+// The main window's shut-down and the end of the program.
+void ForcarFechamentoSistema()
+{
+    if (frmPrincipal)
+        frmPrincipal->ForcarFechamento();
+    else
+        QCoreApplication::quit();
+}
+
+} // namespace
+
+TFrmServidorSistema::TFrmServidorSistema(QWidget* parent) : TfrmUniversal(parent)
+{
+    setWindowTitle(QStringLiteral("Conectar Firebird"));
+    resize(520, 380);
+    auto* raiz = new QVBoxLayout(this);
+
+    auto* topo = new QHBoxLayout();
+    BtnOk = botao(QStringLiteral("Ok"), QStringLiteral("BtnOk"), this);
+    BtnCancelar = botao(QStringLiteral("Cancelar"), QStringLiteral("BtnCancelar"), this);
+    btnfechar = botao(QStringLiteral("Fechar Sistema"), QStringLiteral("btnfechar"), this);
+    topo->addWidget(BtnOk);
+    topo->addWidget(BtnCancelar);
+    topo->addWidget(btnfechar);
+    topo->addStretch();
+    raiz->addLayout(topo);
+
+    PainelMsg = new QLabel(this);
+    PainelMsg->setObjectName(QStringLiteral("PainelMsg"));
+    raiz->addWidget(PainelMsg);
+
+    auto* campos = new QFormLayout();
+    EditServidor = edicao(QStringLiteral("EditServidor"), this);
+    campos->addRow(QStringLiteral("Informe o nome (ou IP)  do servidor"), EditServidor);
+    auto* linhaBanco = new QHBoxLayout();
+    EditLocalDB = edicao(QStringLiteral("EditLocalDB"), this);
+    BtnFirebird = botao(QStringLiteral("..."), QStringLiteral("BtnFirebird"), this);
+    linhaBanco->addWidget(EditLocalDB, 1);
+    linhaBanco->addWidget(BtnFirebird);
+    campos->addRow(QStringLiteral("Banco de Dados"), linhaBanco);
+    EditPorta = edicao(QStringLiteral("EditPorta"), this);
+    campos->addRow(QStringLiteral("Porta Firewall: "), EditPorta);
+    editUsurario = edicao(QStringLiteral("editUsurario"), this);
+    campos->addRow(QStringLiteral("Usuario"), editUsurario);
+    EditSenha = edicao(QStringLiteral("EditSenha"), this);
+    EditSenha->setEchoMode(QLineEdit::Password);
+    campos->addRow(QStringLiteral("Senha:"), EditSenha);
+    raiz->addLayout(campos);
+
+    BtnTestar = botao(QStringLiteral("Testar conexão..."), QStringLiteral("BtnTestar"), this);
+    raiz->addWidget(BtnTestar, 0, Qt::AlignLeft);
+    raiz->addStretch();
+
+    connect(BtnOk, &QPushButton::clicked, this, &TFrmServidorSistema::BtnOkClick);
+    connect(BtnCancelar, &QPushButton::clicked, this, &TFrmServidorSistema::BtnCancelarClick);
+    connect(btnfechar, &QPushButton::clicked, this, &TFrmServidorSistema::btnfecharClick);
+    connect(BtnTestar, &QPushButton::clicked, this, &TFrmServidorSistema::BtnTestarClick);
+    connect(BtnFirebird, &QPushButton::clicked, this, &TFrmServidorSistema::BtnFirebirdClick);
+}
+
+TFrmServidorSistema::~TFrmServidorSistema()
+{
+    try {
+        SQLConexaoTeste.close();
+    } catch (...) {
+    }
+}
+
+void TFrmServidorSistema::FormCreate()
+{
+    TfrmUniversal::FormCreate();
+    FInfFile = std::make_unique<TInfFile>(zorv::DataRoot::configFile());
+}
+
+void TFrmServidorSistema::FormShow() { CarregarConfiguracao(); }
+
+void TFrmServidorSistema::CarregarConfiguracao()
+{
+    const TDadosBancoDados d = FInfFile->CarregarConfigBancoDados();
+    EditLocalDB->setText(d.BancoDados);
+    EditServidor->setText(d.Endereco);
+    EditPorta->setText(QString::number(d.Porta));
+    editUsurario->setText(FInfFile->LerItemINI(kParametros, QStringLiteral("Usuario"), QStringLiteral("SYSDBA")).toString());
+    EditSenha->clear();
+}
+
+void TFrmServidorSistema::BtnFirebirdClick()
+{
+    QFileDialog dlg(this, QString(), EditLocalDB->text(), QStringLiteral("Firebird (*.fdb);;Todos (*.*)"));
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (zorv::ui::execModal(dlg) == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+        EditLocalDB->setText(dlg.selectedFiles().first());
+}
+
+TDadosBancoDados TFrmServidorSistema::DadosDigitados() const
+{
+    TDadosBancoDados d;
+    d.Endereco = EditServidor->text();
+    d.BancoDados = EditLocalDB->text();
+    bool ok = false;
+    d.Porta = EditPorta->text().trimmed().toInt(&ok);
+    if (!ok) d.Porta = 3050;
+    const QString servidor = EditServidor->text().trimmed();
+    const bool local = servidor.isEmpty() || servidor.toLower() == u"localhost" || servidor == u"127.0.0.1";
+    d.TipoConexao = local ? QStringLiteral("LOCAL") : QStringLiteral("REDE");
+    return d;
+}
+
+zorv::db::ConnectionParams TFrmServidorSistema::ParametrosTeste() const
+{
+    // The same kind of connection the program will open with these settings.
+    const TDadosBancoDados d = DadosDigitados();
+    zorv::db::ConnectionParams p;
+    p.tipoConexao = d.TipoConexao;
+    p.host = EditServidor->text();
+    p.port = EditPorta->text().trimmed().toInt();
+    p.database = EditLocalDB->text();
+    p.user = editUsurario->text();
+    p.password = EditSenha->text();
+    return p;
+}
+
+void TFrmServidorSistema::BtnTestarClick()
+{
+    try {
+        SQLConexaoTeste.close();
+    } catch (...) {
+    }
+    const zorv::db::ConnectionParams p = ParametrosTeste();
+    PainelMsg->setText(QStringLiteral("aguarde, conectando ao servidor remoto..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        SQLConexaoTeste.open(p);
+        PainelMsg->clear();
+        TSistemaMensagens::Avisar(QStringLiteral("Sucesso na conexão com servidor"));
+        SQLConexaoTeste.close();
+    } catch (const std::exception& e) {
+        try {
+            SQLConexaoTeste.close();
+        } catch (...) {
+        }
+        TSistemaMensagens::Informar(QStringLiteral(" Verificar: \r\n - nome ou IP do servidor\r\n - firewall do Windows/Linux (liberar a porta 3050)\r\n"
+                                                   " - nome do banco de dados\r\n - Usuário e Senha do banco de dados\r\n\r\n Erro: ")
+                                        + zorv::messageOf(e),
+                                    QStringLiteral("Falha na conexão com o servidor"));
+    }
+    PainelMsg->clear();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFrmServidorSistema::GravarConfiguracao()
+{
+    FInfFile->GravarConfigBancoDados(DadosDigitados());
+    if (!editUsurario->text().trimmed().isEmpty())
+        FInfFile->GravarItemINI(kParametros, QStringLiteral("Usuario"), editUsurario->text());
+}
+
+void TFrmServidorSistema::Encerrar(int AResultado)
+{
+    if (!zorv::ui::ModalHost::finish(this, AResultado)) Close();
+}
+
+void TFrmServidorSistema::BtnOkClick()
+{
+    GravarConfiguracao();
+    TSistemaMensagens::Informar(QStringLiteral("Execute-o novamente, para carregar as configurações adequadas."),
+                                QStringLiteral("O Sistema será fechado."));
+    Encerrar(QDialog::Accepted);
+    ForcarFechamentoSistema();
+}
+
+void TFrmServidorSistema::BtnCancelarClick() { Encerrar(QDialog::Rejected); }
+
+void TFrmServidorSistema::btnfecharClick()
+{
+    Encerrar(QDialog::Rejected);
+    ForcarFechamentoSistema();
+}

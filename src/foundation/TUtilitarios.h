@@ -1,0 +1,248 @@
+#pragma once
+// The routines every module shares, as static members of one class (it holds no state):
+//   - text, number, date and field formats (TUtilitariosFormatos.cpp);
+//   - ad-hoc queries, the NFC-e numbering, batch numbers and one-value look-ups
+//     (TUtilitariosConsultas.cpp);
+//   - the SSL presets of the fiscal engine, the receipt preview and printer model, the
+//     e-mailing of fiscal XML files and the internet probe (TUtilitariosServicos.cpp);
+//   - the rows of sales, items and stock, and of cash, safe, bank and finance (files of their
+//     own, declared in the sections left for them below).
+//
+// Database routines work on dmConexao->DBConexao and read the session's company
+// (SessaoEmpresa). They never start, commit or roll back: each statement commits by itself
+// unless the caller has started the connection's transaction, which they then join.
+// Every value reaches the SQL as a parameter; the few routines that take a column name
+// accept only a plain column name.
+//
+// SQL failures: a writer passes the exception to TratarErroSQL and raises a zorv::Exception
+// with the text it returns; a look-up logs the same way and returns its neutral value (0,
+// empty text, false or none), unless its comment says it raises.
+#include "TCompraItemFiscal.h"
+
+#include "platform/core/Money.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Query.h"
+#include "platform/devices/ReceiptPrinterModel.h"
+#include "platform/net/SmtpClient.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+namespace zorv::fiscal::ws {
+struct Settings;
+}
+
+struct TDadosEmpresa;
+
+// The SSL presets of the company setting NFE_SSL_TIPO.
+enum class TTipoSSL { OpenSSL, Capicom, WinCrypt };
+// The TLS setting NFE_TSL_TIPO.
+enum class TTipoTLS { LT_all, LT_TLSv1_2 };
+
+// The formats FormataCampo gives a field (texts as the grids and edits of the program read
+// them: "#,##0.00", "dd/mm/yyyy", edit masks "000\.000\.000\-00;0;_"). Empty = none.
+struct TFormatoCampo {
+    QString DisplayFormat;
+    QString EditFormat;
+    QString EditMask;
+    bool operator==(const TFormatoCampo&) const = default;
+};
+
+// What e-mailing a fiscal document needs besides the sale: the company's SMTP account and
+// sender, and the maker of the DANFE PDF for the customer copy (given the XML file, it returns
+// the PDF it wrote, which is kept). Without a maker the customer receives the XML only.
+struct TEnvioEmailNF {
+    zorv::net::SmtpSettings Smtp;
+    QString Remetente;       // sender address (EMAIL_USUARIO)
+    QString NomeRemetente;   // sender name (EMAIL_NOME)
+    std::function<QString(const QString& aArquivoXml)> GerarDanfePdf;
+};
+
+class TUtilitarios {
+public:
+    TUtilitarios() = delete;
+
+    // ==== Text, number, date and field formats =============================================
+
+    // Left-aligned column: Texto padded with blanks, cut to Tamanho characters.
+    static QString AlinhaEsquerda(const QString& Texto, int Tamanho);
+    // Right-aligned column: blanks before Texto, cut to its last Tamanho characters.
+    static QString AlinhaDireita(const QString& Texto, int Tamanho);
+    // "0" prepended until Valor has Tamanho characters; a longer value is kept whole.
+    static QString ZeroEsquerda(const QString& Valor, int Tamanho);
+    // The digits of texto as a CPF (11 digits) or CNPJ (14); "0" for more than 15 digits;
+    // empty for any other count.
+    static QString Formata_CNPJ_CPF(const QString& texto);
+    // True when every character is a digit 0-9 (so also for empty text).
+    static bool EhNumero(const QString& S);
+    // A typed amount: every "." (thousands) removed, the first "," the decimal comma; 0 when
+    // the text is no number. More than four decimals are rounded (ABNT NBR 5891).
+    static zorv::Money StringParaFloat(const QString& aValor);
+    // Valor less nDesconto percent, at four decimals; 0 when nDesconto is not above 0.
+    static zorv::Money ValorComDesconto(zorv::Money Valor, zorv::Money nDesconto);
+    // Valor plus nAcrescimo percent, at four decimals; 0 when nAcrescimo is not above 0.
+    static zorv::Money ValorComAcrescimo(zorv::Money Valor, zorv::Money nAcrescimo);
+    // aPercentual percent of aValor rounded to four decimals (ABNT NBR 5891); 0 when either is
+    // not above 0; aValor itself when aPercentual is above 100.
+    static zorv::Money GetValorPercentual(zorv::Money aValor, zorv::Money aPercentual);
+    static int Dia(const QDate& vData);
+    static int Mes(const QDate& vData);
+    static int Ano(const QDate& vData);
+    // Every occurrence of oldstring replaced (case-sensitive, left to right, no overlaps); an
+    // empty oldstring changes nothing.
+    static QString SubstituirCampoTexto(const QString& Text, const QString& oldstring, const QString& newstring);
+    // True for a null value, a number equal to 0, a date on 30/12/1899 (the zero date) and a
+    // text that is empty once its blanks are removed; false for anything else (Booleans,
+    // bytes, times of day, other dates).
+    static bool Empty(const zorv::db::Value& xValue);
+    static bool Empty(const QVariant& xValue);
+    // Sets the display and edit formats of every field of an open dataset (nothing for a null
+    // or closed one); read them back with FormatoCampo.
+    static void FormataCampo(zorv::db::Dataset* aDataSet);
+    // The formats FormataCampo set on a field; empty when none.
+    static TFormatoCampo FormatoCampo(const zorv::db::Dataset& aDataSet, const QString& aCampo);
+    // The formats of one field by its name and type.
+    static TFormatoCampo FormatoPara(const zorv::db::DatasetField& aCampo);
+
+    // ==== Queries, numbering and look-ups ==================================================
+
+    // A query on the program's connection (dmConexao->DBConexao). Throws InvalidOperation when
+    // the connection module does not exist.
+    static std::unique_ptr<zorv::db::Query> QueryCriar();
+    // Closes (ignoring errors) and frees the query; the pointer is left empty.
+    static void QueryLiberar(std::unique_ptr<zorv::db::Query>& aQuery);
+    // Each dataset given that is not open is opened; a failure leaves that one closed.
+    static void AbrirQueries(std::initializer_list<zorv::db::Dataset*> aQueries);
+    // Each open dataset given is closed; errors ignored.
+    static void FecharQueries(std::initializer_list<zorv::db::Dataset*> aQueries);
+    // Each dataset given is closed and opened again; a failure leaves that one closed.
+    static void AtualizarQueries(std::initializer_list<zorv::db::Dataset*> aQueries);
+    // "Erro em <Operacao>: <message>", also written to the message file as "SQL_ERRO: " + it.
+    static QString TratarErroSQL(const QString& Operacao, const std::exception& Erro);
+
+    // The next NFC-e number of the company: one statement increments CONFIG_EMPRESAS.
+    // NFCE_SEQUENCIA and returns it, so two terminals never draw the same number. Up to five
+    // attempts, 200 to 699 ms apart; then throws "Erro ao obter número NFCe após 5
+    // tentativas: <last message>". A number not above 0 throws "Número NFCe inválido gerado".
+    // A number drawn is used up even when the document is never issued.
+    static int GetNumeroNFCe(int aIDLoja);
+    // Stores the last NSU of the NF-e distribution in the session company's row and reloads
+    // the session's company (its current terminal is kept). Errors are logged, never raised.
+    // The result is empty text.
+    static QString GetNumeroultNSU(const QString& ultNSU);
+    // A batch number: the present moment as "yyyyMMddhhmmss".
+    static QString GerarLoteNFe();
+    // A batch number: the present moment as the number yymmddhhmm.
+    static qint64 GetLoteInteger();
+
+    // Look-ups. Products are those of the session's company; a product "by reference" is the
+    // one whose REFERENCIA equals the argument trimmed and in upper case.
+
+    // Column aCampo of the active CAD_CST_IBS_CBS row aIDCST; empty / 0 without a query when
+    // aIDCST is not above 0. Database errors are raised.
+    static QString GetCSTIBSCBSCampo(int aIDCST, const QString& aCampo);
+    static zorv::Money GetCSTIBSCBSCampoValor(int aIDCST, const QString& aCampo);
+    // Column aCampo of the active REFORMA_TRIBUTARIA_NCM row of the NCM code aNCM (as
+    // CAD_NCM.CODIGO holds it); 0 for a blank aNCM or no row. Database errors are raised.
+    static zorv::Money GetAliquotaNCM(const QString& aNCM, const QString& aCampo);
+    static QString fncReferenciaNome(const QString& sReferencia);
+    static bool ValidaReferencia(const QString& sReferencia);
+    static bool ValidaReferenciaTabela(int nTabela, const QString& sReferencia);
+    static zorv::Money RetornaReferenciaPrecoVenda(const QString& sReferencia);
+    static zorv::Money RetornaReferenciaPrecoTabela(int nTabela, const QString& sReferencia);
+    // CODIGO of the product whose REFERENCIA is aProduto exactly; 0 when none.
+    static int GetIDProduto(const QString& aProduto);
+    // Column aCampo of the product aProduto, a reference or else a product code: read by
+    // reference first, then by code when that gives nothing (text and integer variants: an
+    // empty or not positive value; the money variant: no row).
+    static QString GetProdutoCampo(const QString& aProduto, const QString& aCampo);
+    static int GetProdutoCampoInteiro(const QString& aProduto, const QString& aCampo);
+    static zorv::Money GetProdutoCampoValor(const QString& aProduto, const QString& aCampo);
+    // The fiscal values of the latest purchase (by entry date, among the company's purchases)
+    // of the maker code of product aProduto (a product code); none when the product has no
+    // maker code or no purchase.
+    static std::unique_ptr<TCompraItemFiscal> GetCompraItemFiscal(const QString& aProduto);
+    static std::unique_ptr<TCompraItemFiscal> GetItemFiscal(const QString& aProduto);
+    // The digits of the CNPJ/CPF of the supplier (CAD_FORNECEDOR) of product aProduto (a code).
+    static QString GetCNPJFabricante(const QString& aProduto);
+    // True when the company's product of reference aReferencia exists and its NCM is missing
+    // from CAD_NCM.
+    static bool ChecarNCMProduto(const QString& aReferencia);
+    // Column slCampo of a customer / carrier, trimmed.
+    static QString GetClienteCampo(int nCliente, const QString& slCampo);
+    static QString GetTransportadoraCampo(int nTransportadora, const QString& slCampo);
+    // True when the customer is blocked for credit (BLOQUEADO "S" or "SIM").
+    static bool ChecarCreditoCliente(int nCliente);
+    // True when the customer's END_UF equals the company's exactly (case included); true for a
+    // customer not above 0, not found, or on an error.
+    static bool GetChecarMesmaUF(int aCliente);
+    static int GetCFOPCliente(int nCliente);
+    // The CFOP of an NF-e for the customer: its own, else the company's within or outside the
+    // state; 0 for a customer not found.
+    static int GetCFOP(int aCliente);
+    // The product's CFOP within or outside the state, by the customer's state.
+    static int GetCFOPProduto(int aCliente, int aProduto);
+    // DESCRICAO in upper case, cut to 60 characters / DETALHE in upper case.
+    static QString GetCFOPDescricao(int nCFOP);
+    static QString GetCFOPDetalhe(int nCFOP);
+    static QString GetCNPJContador(int nContabilidade);
+    // TIPO_PAGAMENTO of the payment form, upper case ("FPDINHEIRO").
+    static QString GetTipoPagamento(int aIDPagamento);
+
+    // ==== Sale, item and stock rows ========================================================
+    // (declared with their own file)
+
+    // ==== Cash, safe, bank and finance rows ================================================
+    // (declared with their own file)
+
+    // ==== Certificates, devices, mail and the internet probe ===============================
+
+    // Sets the fiscal engine's crypto, HTTP and XML-signature libraries for the preset named
+    // by aTipoSSL (trimmed, any case): "OPENSSL", "CAPICOM", "WINCRYPT" or empty. Here every
+    // preset is the same stack: OpenSSL for the certificate (a PFX file), libcurl for the web
+    // services and xmlsec for the signature, so the settings are pointed at the built-in signer.
+    // Any other name throws "Tipo de SSL não reconhecido: <aTipoSSL>" and changes nothing.
+    static TTipoSSL SetCertificadoDigital(zorv::fiscal::ws::Settings& aSettings, const QString& aTipoSSL);
+    // LT_TLSv1_2 when aTipoSSL is exactly "LT_TLSV1_2", else LT_all. The web services never
+    // speak anything older than TLS 1.2, so both leave the settings as they are.
+    static TTipoTLS SetCertificadoSeguranca(zorv::fiscal::ws::Settings& aSettings, const QString& aTipoSSL);
+    // The receipt-printer model of a MODELOESCPOS setting (any case); Text when unknown.
+    static zorv::devices::ReceiptPrinterModel StrToModeloPosPrinter(const QString& aModelo);
+    // Shows the text in the receipt preview (TFrmPDVPrint) with the terminal's printer model
+    // and port, modally.
+    static void PDVVisualizar(const QStringList& aTexto);
+    // The company header, the title and the text, shown with PDVVisualizar.
+    static void ImprimirDiversos(const QString& aTitulo, const QString& aTexto);
+    // The lines ImprimirDiversos shows.
+    static QStringList TextoDiversos(const QString& aTitulo, const QString& aTexto);
+    // The SMTP account and sender of a company's e-mail settings.
+    static TEnvioEmailNF ConfiguracaoEmail(const TDadosEmpresa& aEmpresa);
+    // E-mails the sale's XML (and DANFE) to the customer: when EMAIL_NFE_ENVIA is not "NAO" or
+    // aManual, and the SMTP host is set. A mail failure raises SmtpError; nothing stored is
+    // touched.
+    static void EnviarEmailNF(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual);
+    // E-mails the sale's XML to the accountant (EMAIL_ENVIA_XML_EMAIL) when EMAIL_ENVIA_XML is
+    // "SIM" and the SMTP host is set; aManual has no effect.
+    static void EnviarEmailNFContador(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual);
+    // True when a TCP connection to the probe's host opens within one second.
+    static bool CheckInternet();
+    // Where CheckInternet connects (default 1.1.1.1, port 80: an address, so no name
+    // resolution can hold the probe past its time-out).
+    static void DefinirDestinoCheckInternet(const QString& aHost, int aPorta);
+    // The volume serial of the drive: "C" (the system drive, "/") or a path; eight upper-case
+    // hexadecimal digits, "00000000" on any error or for another drive letter.
+    static QString HDDSerie(const QString& FDrive);
+    // The version of the file as "a.b.c.d": the program's own version for the running
+    // executable; empty for any other file (files here carry no version resource).
+    static QString GetVersao(const QString& Arquivo);
+
+private:
+    static void EnviarEmail(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual, bool aContador);
+};

@@ -1,0 +1,312 @@
+#include "TfrmUniversal.h"
+
+#include "TGerenciadorLog.h"
+#include "TSessaoUsuario.h"
+#include "TSistemaMensagens.h"
+#include "TfrmPrincipal.h"
+#include "platform/core/Exceptions.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+// The window's key preview: every key pressed in a window's controls goes to the window's
+// FormKeyDown first. Installed once on the application.
+class PreviaTeclas : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() != QEvent::KeyPress || !objeto->isWidgetType()) return false;
+        auto* alvo = static_cast<QWidget*>(objeto);
+        if (alvo->window()->windowType() == Qt::Popup) return false;   // lists and menus keep their keys
+        TfrmUniversal* janela = nullptr;
+        for (QWidget* w = alvo; w; w = w->parentWidget()) {
+            if (auto* u = qobject_cast<TfrmUniversal*>(w)) {
+                janela = u;
+                break;
+            }
+            if (w->isWindow()) break;   // a dialog of its own is not the window's
+        }
+        if (!janela || !janela->isEnabled()) return false;
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        if (tecla->key() == Qt::Key_Delete && editaTexto(alvo)) return false;
+        return janela->TratarTecla(tecla);
+    }
+
+private:
+    static bool editaTexto(QWidget* w)
+    {
+        if (auto* e = qobject_cast<QLineEdit*>(w)) return !e->isReadOnly();
+        if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return !e->isReadOnly();
+        if (auto* e = qobject_cast<QTextEdit*>(w)) return !e->isReadOnly();
+        if (auto* e = qobject_cast<QAbstractSpinBox*>(w)) return !e->isReadOnly();
+        if (auto* c = qobject_cast<QComboBox*>(w)) return c->isEditable();
+        return false;
+    }
+};
+
+void instalarPreviaTeclas()
+{
+    static QPointer<PreviaTeclas> previa;
+    if (previa || !qApp) return;
+    previa = new PreviaTeclas(qApp);
+    qApp->installEventFilter(previa);
+}
+
+} // namespace
+
+TfrmUniversal::TfrmUniversal(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Formulário Universal"));
+    resize(900, 537);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    instalarPreviaTeclas();
+}
+
+TfrmUniversal::~TfrmUniversal() = default;
+
+void TfrmUniversal::CriarFormulario()
+{
+    if (FCriado || FCriando) return;
+    FCriando = true;
+    // A window without a name gets its class name without the leading T, as a form would.
+    if (objectName().isEmpty()) {
+        QString nome = NomeClasse();
+        if (nome.size() > 1 && nome.startsWith(u'T')) nome.remove(0, 1);
+        setObjectName(nome);
+    }
+    FormCreate();
+    FCriando = false;
+    FCriado = true;
+}
+
+bool TfrmUniversal::event(QEvent* e)
+{
+    if (e->type() == QEvent::Polish && !FCriado) CriarFormulario();
+    return QWidget::event(e);
+}
+
+void TfrmUniversal::FormCreate()
+{
+    try {
+        FTipoFormulario = TTipoFormulario::tfCadastro;
+        FCodigoFuncionalidade.clear();
+        FUsuarioLogado = ObterUsuarioLogado();
+        ConfigurarFormulario();
+        InicializarComponentes();
+    } catch (const std::exception& e) {
+        const QString msg = zorv::messageOf(e);
+        RegistrarErro(QStringLiteral("ERRO_ABRIR_FORMULARIO"), msg);
+        try {
+            TSistemaMensagens::TratarErro(e, QStringLiteral("FormCreate - ") + ObterNomeFormulario(), true);
+        } catch (...) {
+            TSistemaMensagens::Erro(QStringLiteral("Erro ao abrir formulário: ") + msg);
+        }
+    }
+}
+
+void TfrmUniversal::Inicializar(TTipoFormulario ATipoFormulario, const QString& ACodigoFuncionalidade)
+{
+    FTipoFormulario = ATipoFormulario;
+    FCodigoFuncionalidade = ACodigoFuncionalidade;
+    FUsuarioLogado = ObterUsuarioLogado();
+    ConfigurarFormulario();
+    InicializarComponentes();
+}
+
+void TfrmUniversal::ConfigurarFormulario()
+{
+    try {
+        if (!isWindow()) return;   // docked: the tab decides
+        auto centralizar = [this] {
+            if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+        };
+        switch (FTipoFormulario) {
+        case TTipoFormulario::tfCadastro: centralizar(); break;
+        case TTipoFormulario::tfProcesso:
+            centralizar();
+            setWindowFlags((windowFlags() & ~Qt::WindowMinMaxButtonsHint) | Qt::Dialog);
+            break;
+        case TTipoFormulario::tfDashboard: setWindowState(windowState() | Qt::WindowMaximized); break;
+        case TTipoFormulario::tfConsulta: break;
+        }
+    } catch (const std::exception& e) {
+        RegistrarErro(QStringLiteral("ERRO_CONFIGURAR_FORMULARIO"), zorv::messageOf(e));
+    }
+}
+
+int TfrmUniversal::ObterUsuarioLogado()
+{
+    try {
+        if (SessaoUsuario && SessaoUsuario->EstaLogado()) return SessaoUsuario->UsuarioID();
+    } catch (...) {
+    }
+    return 0;
+}
+
+bool TfrmUniversal::TemPermissao(const QString& ATipoPermissao)
+{
+    try {
+        if (FCodigoFuncionalidade.isEmpty()) return true;
+        if (!SessaoUsuario || !SessaoUsuario->EstaLogado()) return false;
+        if (SessaoUsuario->EhAdministrador()) return true;
+        const QString tipo = ATipoPermissao.trimmed().toUpper();
+        QString permissao;
+        if (tipo == u"VISUALIZAR" || tipo == u"VER") permissao = QStringLiteral("PODE_VISUALIZAR");
+        else if (tipo == u"INCLUIR" || tipo == u"NOVO") permissao = QStringLiteral("PODE_INCLUIR");
+        else if (tipo == u"ALTERAR" || tipo == u"EDITAR") permissao = QStringLiteral("PODE_ALTERAR");
+        else if (tipo == u"EXCLUIR" || tipo == u"DELETAR") permissao = QStringLiteral("PODE_EXCLUIR");
+        else if (tipo == u"IMPRIMIR") permissao = QStringLiteral("PODE_IMPRIMIR");
+        else return false;
+        return SessaoUsuario->TemPermissao(FCodigoFuncionalidade, permissao);
+    } catch (const std::exception& e) {
+        RegistrarErro(QStringLiteral("ERRO_VERIFICAR_PERMISSAO"), zorv::messageOf(e));
+        return false;
+    }
+}
+
+void TfrmUniversal::ExibirMensagem(const QString& AMensagem, const QString& ATipo)
+{
+    try {
+        const QString tipo = ATipo.toUpper();
+        const QString titulo = ObterNomeFormulario();
+        if (tipo == u"ERRO") TSistemaMensagens::Erro(AMensagem, titulo);
+        else if (tipo == u"AVISO") TSistemaMensagens::Avisar(AMensagem, titulo);
+        else if (tipo == u"SUCESSO") TSistemaMensagens::Sucesso(AMensagem, titulo);
+        else if (tipo == u"ATENCAO") TSistemaMensagens::Atencao(AMensagem, titulo);
+        else TSistemaMensagens::Informar(AMensagem, titulo);
+    } catch (...) {
+        try {
+            TSistemaMensagens::Erro(AMensagem, QString());
+        } catch (...) {
+        }
+    }
+}
+
+QString TfrmUniversal::NomeClasse() const
+{
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> nome(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    QString s = QString::fromLatin1(status == 0 && nome ? nome.get() : mangled);
+    const qsizetype ns = s.lastIndexOf(QStringLiteral("::"));
+    return ns >= 0 ? s.mid(ns + 2) : s;
+}
+
+QString TfrmUniversal::ObterNomeFormulario() const
+{
+    try {
+        return objectName().isEmpty() ? NomeClasse() : objectName();
+    } catch (...) {
+        return QStringLiteral("FormularioDesconhecido");
+    }
+}
+
+QString TfrmUniversal::ObterModuloSistema()
+{
+    try {
+        QString nome = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        if (nome.toLower().contains(QStringLiteral(".exe"))) nome.chop(4);
+        return nome;
+    } catch (...) {
+        return QStringLiteral("SistemaDesconhecido");
+    }
+}
+
+void TfrmUniversal::RegistrarOperacao(const QString& ATabela, const QString& AOperacao, int ARegistroID,
+                                      const QString& AValoresAntigos, const QString& AValoresNovos)
+{
+    try {
+        TGerenciadorLog::LogarOperacao(ObterUsuarioLogado(), ATabela, AOperacao, ARegistroID, AValoresAntigos, AValoresNovos);
+    } catch (...) {
+    }
+}
+
+void TfrmUniversal::RegistrarErro(const QString& AAcao, const QString& ADetalhes)
+{
+    try {
+        TGerenciadorLog::LogarSistema(ObterUsuarioLogado(), ObterModuloSistema(), ObterNomeFormulario(), AAcao, ADetalhes,
+                                      TNivelLog::nlCritico);
+    } catch (...) {
+    }
+}
+
+void TfrmUniversal::FecharJanela()
+{
+    if (frmPrincipal) {
+        if (QWidget* aba = frmPrincipal->AbaDoFormulario(this)) {
+            frmPrincipal->SolicitarFecharAba(aba);
+            return;
+        }
+    }
+    Close();
+}
+
+bool TfrmUniversal::TratarTecla(QKeyEvent* AEvento)
+{
+    try {
+        return FormKeyDown(AEvento);
+    } catch (const zorv::Abort&) {
+        return true;
+    } catch (const std::exception& e) {
+        RegistrarErro(QStringLiteral("ERRO_TECLA_ATALHO"), zorv::messageOf(e));
+        return true;
+    }
+}
+
+bool TfrmUniversal::FormKeyDown(QKeyEvent* AEvento)
+{
+    if (AEvento->key() == Qt::Key_Escape && AEvento->modifiers() == Qt::NoModifier) {
+        try {
+            FecharJanela();
+        } catch (...) {
+        }
+        return true;
+    }
+    return false;
+}
+
+void TfrmUniversal::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!FCriado) CriarFormulario();
+    if (!e->spontaneous()) FormShow();
+}
+
+void TfrmUniversal::closeEvent(QCloseEvent* e)
+{
+    bool pode = true;
+    try {
+        pode = FormCloseQuery();
+    } catch (const std::exception& ex) {
+        RegistrarErro(QStringLiteral("ERRO_FECHAR_FORMULARIO"), zorv::messageOf(ex));
+    }
+    if (!pode) {
+        e->ignore();
+        return;
+    }
+    // Freed on close: WA_DeleteOnClose hands the window to deleteLater.
+    setAttribute(Qt::WA_DeleteOnClose);
+    e->accept();
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The base of every module window: its form code for the permission checks, the set-up by
+// window type, Esc to close, freeing on close, and the two log hooks that write the operator,
+// the program module and the window's name into the system's log.
+//
+// A window is a QWidget, so the main window can dock it in a tab of its work area
+// (TfrmPrincipal::AbrirFormulario) or show it modally inside a dialog
+// (TfrmPrincipal::AbrirFormularioModal, zorv::ui::ModalHost). It is freed when it closes
+// (Qt::WA_DeleteOnClose: deleteLater). Closing it the window's own way (FecharJanela: Esc,
+// the Sair buttons) closes the tab it is docked in, window and tab together, through a queued
+// request to the main window; outside a tab it just closes.
+//
+// Construction and set-up are two steps, as C++ runs no overrides inside a base constructor:
+// the descendant's constructor builds its controls and queries (what a form design holds), then
+// CriarFormulario() runs FormCreate once. The main window's openers and Criar<T>() call it; a
+// window shown in any other way runs it when it is first polished (before its first showing).
+//
+// Keys: the window sees its keys before its controls (FormKeyDown), except Del in a control
+// that edits text, which stays with the control.
+#include <QString>
+#include <QWidget>
+
+#include <utility>
+
+class QKeyEvent;
+
+enum class TTipoFormulario { tfCadastro, tfConsulta, tfProcesso, tfDashboard };
+
+class TfrmUniversal : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmUniversal(QWidget* parent = nullptr);
+    ~TfrmUniversal() override;
+
+    // Builds a window and runs its set-up.
+    template <class T, class... Args>
+    static T* Criar(Args&&... args)
+    {
+        T* w = new T(std::forward<Args>(args)...);
+        w->CriarFormulario();
+        return w;
+    }
+
+    // Runs FormCreate, once.
+    void CriarFormulario();
+    bool FormularioCriado() const { return FCriado; }
+
+    // Stores the window type and the form code, takes the logged operator, and runs
+    // ConfigurarFormulario and InicializarComponentes.
+    void Inicializar(TTipoFormulario ATipoFormulario, const QString& ACodigoFuncionalidade);
+
+    // The operator's right of a kind on this window's form code: "VISUALIZAR"/"VER",
+    // "INCLUIR"/"NOVO", "ALTERAR"/"EDITAR", "EXCLUIR"/"DELETAR", "IMPRIMIR". An empty form code
+    // and an administrator pass every check; nobody logged in and any other kind fail.
+    bool TemPermissao(const QString& ATipoPermissao);
+    bool PodeVisualizar() { return TemPermissao(QStringLiteral("VISUALIZAR")); }
+    bool PodeIncluir() { return TemPermissao(QStringLiteral("INCLUIR")); }
+    bool PodeAlterar() { return TemPermissao(QStringLiteral("ALTERAR")); }
+    bool PodeExcluir() { return TemPermissao(QStringLiteral("EXCLUIR")); }
+    bool PodeImprimir() { return TemPermissao(QStringLiteral("IMPRIMIR")); }
+
+    // A message box of the system's message service chosen by kind: "ERRO", "AVISO",
+    // "SUCESSO", "ATENCAO", anything else information; titled with ObterNomeFormulario.
+    void ExibirMensagem(const QString& AMensagem, const QString& ATipo);
+
+    // The window's object name, or its class name when it has none.
+    QString ObterNomeFormulario() const;
+    // The executable's file name without folder (and without ".exe").
+    static QString ObterModuloSistema();
+    // The window's C++ class name without namespaces ("TFrmCadGrupos").
+    QString NomeClasse() const;
+
+    // The operations' log line (TGerenciadorLog::LogarOperacao) for the logged operator.
+    // Never throws.
+    virtual void RegistrarOperacao(const QString& ATabela, const QString& AOperacao, int ARegistroID,
+                                   const QString& AValoresAntigos, const QString& AValoresNovos);
+    // A system log line at level CRITICO with the operator, module and window name. Never throws.
+    virtual void RegistrarErro(const QString& AAcao, const QString& ADetalhes);
+
+    // Closes the window its own way: docked in a tab of the main window, asks the main window
+    // (queued) to close that tab, which frees the window with it; otherwise Close().
+    void FecharJanela();
+    // Closes the window (its close query may refuse); freed afterwards. False when refused.
+    bool Close() { return close(); }
+
+    const QString& CodigoFuncionalidade() const { return FCodigoFuncionalidade; }
+    TTipoFormulario TipoFormulario() const { return FTipoFormulario; }
+    int UsuarioLogado() const { return FUsuarioLogado; }
+
+    // Runs a key through FormKeyDown as the window's key preview does; true when it was used.
+    bool TratarTecla(QKeyEvent* AEvento);
+
+public Q_SLOTS:
+    void actSairExecute() { FecharJanela(); }
+
+protected:
+    // Set-up by window type (tfCadastro: centred; tfProcesso: centred, dialog border;
+    // tfDashboard: maximised; tfConsulta: nothing). Applies to a window shown on its own.
+    virtual void ConfigurarFormulario();
+    virtual void InicializarComponentes() {}
+    // The window's creation: type tfCadastro, empty form code, the logged operator, then
+    // ConfigurarFormulario and InicializarComponentes. A failure is logged and shown; the
+    // window is still created.
+    virtual void FormCreate();
+    // Each showing of the window.
+    virtual void FormShow() {}
+    // A key pressed anywhere in the window, before its controls. True when used (the control
+    // does not get it). A key the window does not use must have no effect here: the same key
+    // may come again while it travels up to the window. Esc closes (FecharJanela).
+    virtual bool FormKeyDown(QKeyEvent* AEvento);
+    // Whether the window may close now (the close query); true by default.
+    virtual bool FormCloseQuery() { return true; }
+
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+    QString FCodigoFuncionalidade;
+    TTipoFormulario FTipoFormulario = TTipoFormulario::tfCadastro;
+    int FUsuarioLogado = 0;
+
+private:
+    static int ObterUsuarioLogado();
+    bool FCriado = false;
+    bool FCriando = false;
+};

@@ -1,0 +1,373 @@
+// The update check against a manifest served over HTTP on the loopback: the fetch, the reading
+// of the two lines, the comparison of versions, the updater dialog, the hand-over to the
+// updater, and the main window's one-shot check.
+#include "TestSupport.h"
+#include "foundation/TFrmAtualiza.h"
+#include "foundation/TfrmPrincipal.h"
+#include "platform/core/DataRoot.h"
+#include "platform/ui/Modal.h"
+
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace zorv;
+namespace answer = zorv::ui::answer;
+
+namespace {
+
+// The manifest's web address, answering what the test sets.
+class ManifestServer {
+public:
+    ManifestServer()
+    {
+        m_server.Get("/versao.txt", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            res.status = m_status;
+            res.set_content(m_body, "text/plain");
+            ++m_hits;
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ManifestServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    void serve(const QByteArray& body, int status = 200)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_body = body.toStdString();
+        m_status = status;
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/versao.txt").arg(m_port); }
+    int hits() const { return m_hits; }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::string m_body;
+    int m_status = 200;
+    int m_port = 0;
+    std::atomic<int> m_hits{0};
+};
+
+QStringList shownTexts(const ui::ModalScript& s)
+{
+    QStringList out;
+    for (const auto& m : s.shown()) out << m.texts.join(u' ');
+    return out;
+}
+
+class UpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        programDir = test::makeTempDir(QStringLiteral("prog"));
+        atualizacao::DefinirEnderecoManifesto(server.url());
+        atualizacao::DefinirPastaPrograma(programDir);
+        QFile::remove(atualizacao::ArquivoManifesto());
+    }
+    void TearDown() override
+    {
+        if (dlg) delete dlg.data();
+        atualizacao::DefinirEnderecoManifesto({});
+        atualizacao::DefinirPastaPrograma({});
+    }
+    // An updater that writes its arguments and folder where the test reads them.
+    QString installUpdater()
+    {
+        const QString path = atualizacao::CaminhoAtualizador();
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; } > \"%1/args.tmp\"\n"
+                               "mv \"%1/args.tmp\" \"%1/args.txt\"\n")
+                    .arg(programDir)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return programDir + QStringLiteral("/args.txt");
+    }
+    // Shows the dialog and waits for the check of its first showing.
+    void showDialog()
+    {
+        dlg = TfrmUniversal::Criar<TFrmAtualiza>();
+        EXPECT_EQ(dlg->lbStatus->text(), QStringLiteral("Clique em \"Verificar Atualizações\" para começar"));
+        EXPECT_FALSE(dlg->btnAtualizacao->isEnabled());
+        dlg->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->VerificacaoPendente(); }, 20000));
+    }
+
+    ManifestServer server;
+    QString programDir;
+    ui::ModalScript script;
+    QPointer<TFrmAtualiza> dlg;
+};
+
+} // namespace
+
+TEST(UpdateVersions, ComparisonPartByPart)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool newer;
+    } cases[] = {
+        {"6.0.0.1", "6.0.0", true}, {"6.0.0.0", "6.0.0", true}, {"6.0.0", "6.0.0.0", false}, {"6.10", "6.9", true},
+        {"6.0.0", "6.0.0", false},  {"x", "1", false},          {"6.0.1", "6.0.0", true},    {"5.9.9", "6.0.0", false},
+        {"7", "6.99.99", true},     {"6.0.x", "6.0.0", false},  {"", "6", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VersaoMaior(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer) << c.a << " vs " << c.b;
+
+    for (const char* ok : {"6", "6.0.1", "6.0.0.2", "10.20.30"}) EXPECT_TRUE(atualizacao::VersaoValida(QString::fromUtf8(ok))) << ok;
+    for (const char* bad : {"", "v6.0", "6..0", "6.0.", "6,0,1", "6.0.1 beta", "seis"})
+        EXPECT_FALSE(atualizacao::VersaoValida(QString::fromUtf8(bad))) << bad;
+
+    // The program's own version is compiled in: three numbers; any other file has none.
+    const QString mine = ObterVersaoSistema();
+    EXPECT_TRUE(mine.contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")))) << mine.toStdString();
+    EXPECT_EQ(mine, ObterVersaoArquivo(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(ObterVersaoArquivo(QStringLiteral("/bin/sh")), QStringLiteral("5.0.0"));
+}
+
+TEST(UpdateManifest, LinesAsTheFileHoldsThem)
+{
+    const QString dir = test::makeTempDir();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int lines;
+        const char* version;
+        const char* url;
+        bool valid;
+    } cases[] = {
+        {"two lines", "6.0.1\nhttps://h/p.zip\n", 2, "6.0.1", "https://h/p.zip", true},
+        {"CRLF, blanks, more lines", " 6.0.2 \r\n https://h/p.zip \r\nnotas\r\n", 3, "6.0.2", "https://h/p.zip", true},
+        {"UTF-8 mark", "\xEF\xBB\xBF" "6.1\nhttps://h/p.zip", 2, "6.1", "https://h/p.zip", true},
+        {"UTF-16 mark", QByteArray("\xFF\xFE" "7\0.\0" "0\0\n\0u\0", 12), 2, "7.0", "u", true},
+        {"one line", "6.0.1\n", 1, "6.0.1", "", false},
+        {"version that does not parse", "versão nova\nhttps://h/p.zip\n", 2, "versão nova", "https://h/p.zip", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString f = dir + QStringLiteral("/m.dat");
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        const atualizacao::TManifesto m = atualizacao::LerManifesto(f);
+        EXPECT_EQ(m.Linhas, c.lines);
+        EXPECT_EQ(m.Versao, QString::fromUtf8(c.version));
+        EXPECT_EQ(m.URL, QString::fromUtf8(c.url));
+        EXPECT_EQ(m.Valido(), c.valid);
+    }
+}
+
+TEST_F(UpdateTest, FetchKeepsOnlyATextAnswer)
+{
+    const QString f = atualizacao::ArquivoManifesto();
+    EXPECT_EQ(f, DataRoot::path(QStringLiteral("config_temp.dat")));
+    const struct {
+        const char* what;
+        QByteArray body;
+        int status;
+        bool kept;
+    } cases[] = {
+        {"text", "6.0.1\nhttps://h/p.zip\n", 200, true},
+        {"empty", "", 200, false},
+        {"blanks only", " \r\n\t\n", 200, false},
+        {"not found", "6.0.1\nhttps://h/p.zip\n", 404, false},
+        {"server error", "erro", 500, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile old(f);   // an old manifest never survives a fetch
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("antigo");
+        old.close();
+        server.serve(c.body, c.status);
+        EXPECT_EQ(BaixarArquivo(server.url(), f), c.kept);
+        EXPECT_EQ(QFileInfo::exists(f), c.kept);
+        if (c.kept) {
+            QFile in(f);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            EXPECT_EQ(in.readAll(), c.body);
+        }
+    }
+    // Nobody listening.
+    EXPECT_FALSE(BaixarArquivo(QStringLiteral("http://127.0.0.1:1/versao.txt"), f));
+    EXPECT_FALSE(QFileInfo::exists(f));
+}
+
+TEST_F(UpdateTest, DialogReportsEachKindOfManifest)
+{
+    const QString running = ObterVersaoSistema();
+    const struct {
+        const char* what;
+        QByteArray body;
+        int status;
+        QString shown;     // after the first showing
+        QString button;
+        QString again;     // after pressing the button once more
+    } cases[] = {
+        {"empty", "", 200, QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão."), QStringLiteral("Tentar Novamente"),
+         QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão.")},
+        {"unreachable", "x", 503, QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão."),
+         QStringLiteral("Tentar Novamente"), QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão.")},
+        {"one line", "999.0\n", 200, QStringLiteral("Arquivo de configuração inválido."), QStringLiteral("Tentar Novamente"),
+         QStringLiteral("Arquivo de configuração inválido.")},
+        {"version that does not parse", "nova\nhttps://h/p.zip\n", 200, QStringLiteral("Arquivo de configuração inválido."),
+         QStringLiteral("Tentar Novamente"), QStringLiteral("Arquivo de configuração inválido.")},
+        {"not newer", "0.9\nhttps://h/p.zip\n", 200, QStringLiteral("Sistema atualizado"), QStringLiteral("Verificar Novamente"),
+         QStringLiteral("Você já possui a versão mais recente: ") + running},
+        {"same version", running.toUtf8() + "\nhttps://h/p.zip\n", 200, QStringLiteral("Sistema atualizado"),
+         QStringLiteral("Verificar Novamente"), QStringLiteral("Você já possui a versão mais recente: ") + running},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.serve(c.body, c.status);
+        showDialog();
+        EXPECT_EQ(dlg->lbStatus->text(), c.shown);
+        EXPECT_EQ(dlg->btnAtualizacao->text(), c.button);
+        EXPECT_TRUE(dlg->btnAtualizacao->isEnabled());
+        EXPECT_FALSE(dlg->pbDownload->isVisible());
+        EXPECT_FALSE(dlg->TemAtualizacao());
+        dlg->btnAtualizacao->click();
+        EXPECT_EQ(dlg->lbStatus->text(), c.again);
+        EXPECT_EQ(dlg->btnAtualizacao->text(), c.button);
+        delete dlg.data();
+    }
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(UpdateTest, NewerVersionIsHandedToTheUpdater)
+{
+    server.serve("999.0.1\nhttps://exemplo.com.br/zorv/pacote 999.zip\nnotas da versão\n");
+    showDialog();
+    EXPECT_EQ(dlg->lbStatus->text(), QStringLiteral("Nova versão disponível: 999.0.1"));
+    EXPECT_EQ(dlg->btnAtualizacao->text(), QStringLiteral("Baixar e Instalar"));
+    EXPECT_TRUE(dlg->TemAtualizacao());
+    dlg->ConsultarAtualizacao();
+    EXPECT_EQ(dlg->lbStatus->text(), QStringLiteral("Nova versão disponível: 999.0.1 (atual: %1)").arg(ObterVersaoSistema()));
+    EXPECT_TRUE(QFileInfo::exists(dlg->ArquivoVersao()));
+
+    // "No" changes nothing; without the updater the operator is told and the program goes on.
+    dlg->btnAtualizacao->click();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_TRUE(script.last().texts.join(u' ').contains(
+        QStringLiteral("Deseja atualizar para a versão 999.0.1?\r\n\r\nVersão atual: %1\r\nNova versão: 999.0.1").arg(ObterVersaoSistema())))
+        << script.last().texts.join(u' ').toStdString();
+    script.clear();
+    script.then(answer::button(QMessageBox::Yes));
+    dlg->btnAtualizacao->click();
+    EXPECT_EQ(dlg->lbStatus->text(), QStringLiteral("Updater não encontrado!"));
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_TRUE(script.last().texts.join(u' ').contains(QStringLiteral("Arquivo Updater não encontrado!")));
+
+    // With the updater: one argument, the package address as written; the manifest deleted.
+    const QString args = installUpdater();
+    script.clear();
+    script.then(answer::button(QMessageBox::Yes));
+    dlg->btnAtualizacao->click();
+    EXPECT_EQ(dlg->lbStatus->text(), QStringLiteral("Fechando sistema para atualização..."));
+    EXPECT_FALSE(QFileInfo::exists(dlg->ArquivoVersao()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(args); }, 10000));
+    QFile in(args);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList got = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(got, (QStringList{QStringLiteral("1"), QStringLiteral("https://exemplo.com.br/zorv/pacote 999.zip"),
+                                QFileInfo(programDir).canonicalFilePath()}));
+}
+
+TEST_F(UpdateTest, UpdaterThatCannotStartIsReportedAndTheProgramStays)
+{
+    server.serve("999.0\nhttps://h/p.zip\n");
+    showDialog();
+    // A file named like the updater that cannot be run.
+    QFile f(atualizacao::CaminhoAtualizador());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner);
+    script.then(answer::button(QMessageBox::Yes));
+    dlg->btnAtualizacao->click();
+    EXPECT_TRUE(dlg->lbStatus->text().startsWith(QStringLiteral("Erro ao executar atualizador: "))) << dlg->lbStatus->text().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dlg->ArquivoVersao()));
+}
+
+TEST_F(UpdateTest, LaterDeletesTheManifestAndCloses)
+{
+    server.serve("0.1\nhttps://h/p.zip\n");
+    showDialog();
+    EXPECT_TRUE(QFileInfo::exists(dlg->ArquivoVersao()));
+    dlg->btnSair->click();
+    EXPECT_FALSE(QFileInfo::exists(dlg->ArquivoVersao()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.isNull(); }, 5000));   // closed and freed
+}
+
+// The main window's check, run by its one-shot timer.
+TEST_F(UpdateTest, MainWindowChecksOnceAndAsks)
+{
+    TfrmPrincipal w;
+    auto runCheck = [&] {
+        const int before = server.hits();
+        w.Timer2()->setInterval(1);
+        w.Timer2()->start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.hits() > before && !w.Timer2()->isActive(); }, 10000));
+        QTest::qWait(50);
+    };
+    const QString running = ObterVersaoSistema();
+
+    // Newer, answer no: asked once, manifest gone.
+    server.serve("999.0\nhttps://h/p.zip\n");
+    runCheck();
+    QStringList shown = shownTexts(script);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Atualização do Sistema disponível!"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Versão atual: ") + running));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Nova versão:  999.0")));
+    EXPECT_FALSE(QFileInfo::exists(atualizacao::ArquivoManifesto()));
+    EXPECT_FALSE(w.Encerrado());
+
+    // Newer, answer yes, no updater beside the program.
+    script.clear();
+    script.then(answer::key(Qt::Key_Return));
+    runCheck();
+    shown = shownTexts(script);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("Updater não encontrado!")));
+    EXPECT_FALSE(w.Encerrado());
+
+    // Nothing to say: not newer, one line, a version that does not parse.
+    for (const QByteArray& body : {QByteArray("0.1\nhttps://h/p.zip\n"), QByteArray("999.0\n"), QByteArray("abc\nhttps://h/p.zip\n")}) {
+        script.clear();
+        server.serve(body);
+        runCheck();
+        EXPECT_TRUE(script.shown().empty()) << body.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(atualizacao::ArquivoManifesto()));
+    }
+
+    // A failed fetch: the standard box.
+    script.clear();
+    server.serve("", 200);
+    runCheck();
+    shown = shownTexts(script);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão.")));
+    EXPECT_FALSE(w.Encerrado());
+}

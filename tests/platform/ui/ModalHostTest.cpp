@@ -1,0 +1,77 @@
+// A plain widget shown modally: it ends the dialog by closing itself or with a result, and is
+// asked before the dialog closes from outside.
+#include "TestSupport.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/ModalHost.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPointer>
+
+using namespace zorv;
+
+namespace {
+
+class Janela : public QWidget {
+public:
+    explicit Janela(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(QStringLiteral("Janela de teste"));
+    }
+    bool recusar = false;
+    int perguntas = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++perguntas;
+        if (recusar) e->ignore();
+        else e->accept();
+    }
+};
+
+} // namespace
+
+TEST(ModalHost, TheWindowEndsTheDialogAndIsAskedBeforeItCloses)
+{
+    ui::ModalScript script;
+    {
+        // The window closes itself (Esc, Sair): the dialog ends, the window is freed.
+        ui::ModalHost host;
+        QPointer<Janela> j = new Janela(&host);
+        host.setContent(j);
+        script.then([](QDialog& d) { static_cast<ui::ModalHost&>(d).content()->close(); });
+        EXPECT_EQ(ui::execModal(host), QDialog::Rejected);
+        EXPECT_TRUE(script.last().answered);
+        EXPECT_EQ(script.last().title, QStringLiteral("Janela de teste"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(j.isNull());
+    }
+    {
+        // A result of the window's own.
+        ui::ModalHost host;
+        auto* j = new Janela(&host);
+        host.setContent(j);
+        script.then([j](QDialog&) { EXPECT_TRUE(ui::ModalHost::finish(j, QDialog::Accepted)); });
+        EXPECT_EQ(ui::execModal(host), QDialog::Accepted);
+        EXPECT_EQ(j->perguntas, 0);
+    }
+    {
+        // Closed from outside: the window is asked and may refuse.
+        ui::ModalHost host;
+        auto* j = new Janela(&host);
+        j->recusar = true;
+        host.setContent(j);
+        script.then([j](QDialog& d) {
+            d.reject();
+            EXPECT_TRUE(d.isVisible());
+            j->recusar = false;
+            d.reject();
+            EXPECT_FALSE(d.isVisible());
+        });
+        EXPECT_EQ(ui::execModal(host), QDialog::Rejected);
+        EXPECT_EQ(j->perguntas, 2);
+    }
+    EXPECT_FALSE(ui::ModalHost::finish(nullptr, QDialog::Accepted));
+}
