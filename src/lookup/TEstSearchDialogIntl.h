@@ -1,0 +1,33 @@
+#pragma once
+// Every text the search dialog shows: captions, hints, errors, the date-formula keywords and
+// the comparison names. One object for the whole program, made on first use.
+#include <QString>
+
+class TEstSearchDialogIntl {
+public:
+    TEstSearchDialogIntl() { DefaultTranslations(); }
+    virtual ~TEstSearchDialogIntl() = default;
+    virtual void DefaultTranslations();
+
+    QString CaptionDialog;
+    QString LabelField, LabelComparison, LabelValue, LabelOperator;
+    QString ButtonMore, ButtonLess, ButtonSearch, ButtonOK, ButtonCancel, ButtonSelect, ButtonClose, ButtonCustomize;
+    QString HintField, HintComparison, HintValue, HintOperator, HintMore, HintLess, HintSearch, HintCustomize,
+        HintPreset;
+    QString ErrorInvalidDateTimeFormula, ErrorInvalidDate, ErrorInvalidTime, ErrorInvalidDateTime,
+        ErrorInvalidNumber;
+    QString MessageTooManyRecords;
+    QString DateTimeValueNow, DateTimeValueSecond, DateTimeValueMinute, DateTimeValueHour, DateTimeValueDay,
+        DateTimeValueWeek, DateTimeValueMonth, DateTimeValueQuarter, DateTimeValueHalfYear, DateTimeValueYear;
+    QString DateTimeValueRSecond, DateTimeValueRMinute, DateTimeValueRHour, DateTimeValueRDay,
+        DateTimeValueRWeek, DateTimeValueRMonth, DateTimeValueRQuarter, DateTimeValueRYear;
+    QString ComparisonContains, ComparisonBeginsWith, ComparisonNotBeginsWith, ComparisonNotContains,
+        ComparisonEndsWith, ComparisonNotEndsWith, ComparisonEmpty, ComparisonNotEmpty;
+    QString OperatorAnd, OperatorOr, OperatorAndAll, OperatorOrAll;
+    QString CustomPresetAdd, CustomPresetRemove, CustomPresetDescription, CustomPresetShortcut,
+        CustomPresetCustomized, CustomPresetCaption, CustomPresetErrorDescriptionEmpty,
+        CustomPresetErrorDescriptionInUse, CustomPresetErrorShortcutInUse;
+};
+
+// The program's texts object, created on the first call.
+TEstSearchDialogIntl* EstSearchDialogIntl();
