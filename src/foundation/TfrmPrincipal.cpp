@@ -28,12 +28,6 @@ TfrmPrincipal* frmPrincipal = nullptr;
 
 namespace {
 
-QString mensagemDe(const std::exception& e)
-{
-    if (auto* z = dynamic_cast<const zorv::Exception*>(&e)) return z->message();
-    return QString::fromUtf8(e.what());
-}
-
 // A flat tool button with a one- or two-line caption ("Contas a/Receber").
 QToolButton* botao(QWidget* parent, const QString& nome, const QString& legenda, bool grande)
 {
@@ -230,7 +224,7 @@ bool TfrmPrincipal::Inicializar()
         return true;
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("INICIALIZACAO"), QStringLiteral("ERRO_CRITICO"),
-                                      mensagemDe(e), TNivelLog::nlCritico);
+                                      zorv::messageOf(e), TNivelLog::nlCritico);
         TSistemaMensagens::TratarErro(e, QStringLiteral("Erro crítico na inicialização"), true);
         FCodigoSaida = 1;
         ForcarFechamento();
@@ -298,9 +292,9 @@ bool TfrmPrincipal::InicializarConexao()
         return true;
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"), QStringLiteral("ERRO_CONEXAO"),
-                                      QStringLiteral("Falha ao conectar ao banco: ") + mensagemDe(e), TNivelLog::nlCritico);
+                                      QStringLiteral("Falha ao conectar ao banco: ") + zorv::messageOf(e), TNivelLog::nlCritico);
         TSistemaMensagens::Erro(QStringLiteral("Não foi possível conectar ao banco de dados.\r\nVerifique as configurações de conexão.\r\n\r\nErro: ")
-                                    + mensagemDe(e),
+                                    + zorv::messageOf(e),
                                 QStringLiteral("Erro Crítico"));
         throw;
     }
@@ -339,8 +333,8 @@ bool TfrmPrincipal::VerificarEmpresaCadastrada()
         return found;
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("PRINCIPAL"), QStringLiteral("ERRO_VERIFICAR_EMPRESA"),
-                                      mensagemDe(e), TNivelLog::nlError);
-        TSistemaMensagens::Erro(QStringLiteral("Erro ao verificar empresa: ") + mensagemDe(e), QString());
+                                      zorv::messageOf(e), TNivelLog::nlError);
+        TSistemaMensagens::Erro(QStringLiteral("Erro ao verificar empresa: ") + zorv::messageOf(e), QString());
         return false;
     }
 }
@@ -398,7 +392,7 @@ void TfrmPrincipal::FecharSplash()
         }
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("SPLASH"), QStringLiteral("ERRO_FECHAR"),
-                                      QStringLiteral("Erro ao fechar splash: ") + mensagemDe(e), TNivelLog::nlWarn);
+                                      QStringLiteral("Erro ao fechar splash: ") + zorv::messageOf(e), TNivelLog::nlWarn);
     }
 }
 
@@ -420,7 +414,7 @@ void TfrmPrincipal::PrimeiraExibicao()
         Q_EMIT PrimeiraExibicaoConcluida();
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("PRINCIPAL"), QStringLiteral("ERRO_INICIALIZACAO"),
-                                      mensagemDe(e), TNivelLog::nlError);
+                                      zorv::messageOf(e), TNivelLog::nlError);
         TSistemaMensagens::TratarErro(e, QStringLiteral("Erro na inicialização"), true);
         FCodigoSaida = 1;
         ForcarFechamento();
@@ -479,7 +473,7 @@ void TfrmPrincipal::Timer3Timer()
         TGerenciadorLog::ExecutarManutencao();
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("MANUTENCAO"), QStringLiteral("ERRO"),
-                                      QStringLiteral("Falha: ") + mensagemDe(e), TNivelLog::nlError);
+                                      QStringLiteral("Falha: ") + zorv::messageOf(e), TNivelLog::nlError);
     }
 }
 
@@ -510,7 +504,7 @@ void TfrmPrincipal::closeEvent(QCloseEvent* e)
         FinalizarSistema();
     } catch (const std::exception& ex) {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("PRINCIPAL"), QStringLiteral("ERRO_FINALIZAR"),
-                                      QStringLiteral("Erro ao finalizar aplicação: ") + mensagemDe(ex), TNivelLog::nlCritico);
+                                      QStringLiteral("Erro ao finalizar aplicação: ") + zorv::messageOf(ex), TNivelLog::nlCritico);
     }
     FinalizarSistema();
     FEncerrado = true;
@@ -524,7 +518,7 @@ void TfrmPrincipal::FinalizarSistema()
             fn();
         } catch (const std::exception& e) {
             TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("FECHAMENTO"), QString::fromLatin1(acao),
-                                          mensagemDe(e), TNivelLog::nlError);
+                                          zorv::messageOf(e), TNivelLog::nlError);
         }
     };
     try {
@@ -544,7 +538,7 @@ void TfrmPrincipal::FinalizarSistema()
         }
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("LIMPEZA"), QStringLiteral("ERRO_CRITICO"),
-                                      mensagemDe(e), TNivelLog::nlCritico);
+                                      zorv::messageOf(e), TNivelLog::nlCritico);
     }
 }
 
