@@ -4,6 +4,7 @@
 #include "finance/TdmDashboard.h"
 #include "foundation/TfrmPrincipal.h"
 #include "invoices/TdmNFe.h"
+#include "registers/TFrmCadEmpresa.h"
 
 namespace zorv::app {
 
@@ -13,6 +14,7 @@ void registrarModulos()
     m.CriarDmNFe = [](QObject* owner) { return new TdmNFe(owner); };
     m.CriarDmDashboard = [](QObject* owner) { return new TdmDashboard(owner); };
     m.CriarFrmDashboard = [](QWidget* parent) { return new TFrmDashboard(parent); };
+    m.CadastrarEmpresa = [] { return TFrmCadEmpresa::CadastrarPrimeiraEmpresa(); };
 }
 
 } // namespace zorv::app

@@ -1,0 +1,31 @@
+#pragma once
+// Brazilian document numbers: CNPJ and CPF check digits and their written forms, and the CEP.
+//
+// A number may be typed with or without its punctuation ("11.222.333/0001-81" or
+// "11222333000181"); spaces, points, hyphens and slashes are ignored, any other character makes
+// it invalid. A number of one repeated digit ("00000000000") passes the check-digit arithmetic
+// but is no real number, so it is refused.
+#include <QString>
+
+namespace zorv::registers {
+
+enum class TipoDocumento { CNPJ, CPF };
+
+// The digits of a number typed with punctuation; empty when it holds anything else.
+QString digitosDocumento(const QString& texto);
+
+bool cnpjValido(const QString& texto);
+bool cpfValido(const QString& texto);
+bool documentoValido(TipoDocumento tipo, const QString& texto);
+
+// "00.000.000/0000-00" / "000.000.000-00" for a text of the right digits; otherwise the text
+// as it was.
+QString formatarCNPJ(const QString& texto);
+QString formatarCPF(const QString& texto);
+QString formatarDocumento(TipoDocumento tipo, const QString& texto);
+
+// "00000-000": the digits of the text, zeros on the left up to eight; a text with more than
+// eight digits is returned as it was.
+QString formatarCEP(const QString& texto);
+
+} // namespace zorv::registers

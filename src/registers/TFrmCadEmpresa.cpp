@@ -1,0 +1,379 @@
+#include "TFrmCadEmpresa.h"
+
+#include "DocumentosFiscais.h"
+#include "foundation/TdmConexao.h"
+#include "lookup/LookupErrors.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/DataBinding.h"
+#include "platform/ui/Modal.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFile>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QValidator>
+#include <QVBoxLayout>
+
+TFrmCadEmpresa* FrmCadEmpresa = nullptr;
+
+namespace {
+
+
+// Turns what is typed into upper (or lower) case as it is typed.
+class CaixaValidator : public QValidator {
+public:
+    CaixaValidator(bool alta, QObject* parent) : QValidator(parent), FAlta(alta) {}
+    State validate(QString& texto, int&) const override
+    {
+        texto = FAlta ? texto.toUpper() : texto.toLower();
+        return Acceptable;
+    }
+
+private:
+    bool FAlta;
+};
+
+const QString kTipoJuridica = QStringLiteral("JURIDICA");
+const QString kTipoFisica = QStringLiteral("FISICA");
+
+// The values every new company starts with; the other columns take the database's defaults.
+void ValoresEmpresaNova(zorv::db::Dataset& q)
+{
+    q.setValue(QStringLiteral("TIPO"), kTipoJuridica);
+    q.setValue(QStringLiteral("CONF_ESTOQUENEGATIVO"), QStringLiteral("SIM"));
+    q.setValue(QStringLiteral("END_IDPAIS"), 1058);
+    q.setValue(QStringLiteral("END_NOMEPAIS"), QStringLiteral("BRASIL"));
+    q.setValue(QStringLiteral("NFCE_QRCODE"), 2);
+    static const std::pair<const char*, int> contas[] = {
+        {"PLA_CONTAS_COMISSAO", 283},     {"PLA_CONTAS_VENDASPADRAO", 205}, {"PLA_CONTAS_FORNECEDOR", 229},
+        {"PLA_CONTAS_VENDACANCELADA", 212}, {"PLA_CONTAS_RECEBJUROS", 335},   {"PLA_CONTAS_RECEBEMULTA", 333},
+        {"PLA_CONTAS_PGTOJUROS", 330},    {"PLA_CONTAS_PGTOMULTA", 377},    {"PLA_CONTAS_DESC_RECEBIDO", 334},
+        {"PLA_CONTAS_DESC_CONCEDIDO", 331},
+    };
+    for (const auto& [coluna, conta] : contas) q.setValue(QString::fromLatin1(coluna), conta);
+}
+
+void Aviso(QWidget* parent, const QString& texto)
+{
+    zorv::ui::messageBox(QMessageBox::Warning, QStringLiteral("Aviso"), texto, QMessageBox::Ok, QMessageBox::NoButton, parent);
+}
+
+} // namespace
+
+TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) : QDialog(parent)
+{
+    FrmCadEmpresa = this;
+    setObjectName(QStringLiteral("FrmCadEmpresa"));
+    setWindowTitle(QStringLiteral("Cadastro Empresa Nova"));
+    if (!conexao && dmConexao) conexao = &dmConexao->DBConexao;
+
+    QryCadEmpresa = new zorv::db::Dataset(conexao, this);
+    QryCadEmpresa->setObjectName(QStringLiteral("QryCadEmpresa"));
+    QryCadEmpresa->setSql(QStringLiteral("SELECT * FROM CONFIG_EMPRESAS\nWHERE EMPRESA = :EMPRESA"));
+    QryCadEmpresa->bind(QStringLiteral("EMPRESA"), -1);
+    QryCadEmpresa->setUpdateTable(QStringLiteral("CONFIG_EMPRESAS"), {QStringLiteral("EMPRESA")});
+    QryCadEmpresa->onNewRecord = ValoresEmpresaNova;
+    dsCadEmpresa = new zorv::ui::DataBinder(QryCadEmpresa, this);
+
+    auto* raiz = new QVBoxLayout(this);
+
+    // Top panel: the kind of register.
+    auto* grpTipo = new QGroupBox(QStringLiteral("Tipo de Cadastro"), this);
+    auto* lTipo = new QHBoxLayout(grpTipo);
+    rbJuridica = new QRadioButton(QStringLiteral("Juridica"), grpTipo);
+    rbFisica = new QRadioButton(QStringLiteral("Física"), grpTipo);
+    lTipo->addWidget(rbJuridica);
+    lTipo->addWidget(rbFisica);
+    lTipo->addStretch();
+    FTipo = new QButtonGroup(this);
+    FTipo->addButton(rbJuridica);
+    FTipo->addButton(rbFisica);
+    raiz->addWidget(grpTipo);
+
+    // The fields.
+    auto* grpCampos = new QGroupBox(this);
+    auto* g = new QGridLayout(grpCampos);
+    auto caixa = [&](const QString& rotulo, int linha, int coluna, int largura = 1, int caso = 1) {
+        auto* e = new QLineEdit(grpCampos);
+        if (caso != 0) e->setValidator(new CaixaValidator(caso > 0, e));
+        auto* l = new QLabel(rotulo, grpCampos);
+        l->setBuddy(e);
+        g->addWidget(l, linha * 2, coluna, 1, largura);
+        g->addWidget(e, linha * 2 + 1, coluna, 1, largura);
+        return e;
+    };
+    edtEmpresa = caixa(QStringLiteral("ID Empresa"), 0, 0);
+    edtEmpresa->setReadOnly(true);
+    edtRazaoSocial = caixa(QStringLiteral("Razão Social"), 0, 1, 3);
+    edtNomeFantasia = caixa(QStringLiteral("Nome fantasia:"), 1, 0, 2);
+    edtCNPJ = caixa(QStringLiteral("CNPJ"), 1, 2, 2);
+    lblCNPJ = qobject_cast<QLabel*>(g->itemAtPosition(2, 2)->widget());
+    edtIE = caixa(QStringLiteral("I.E."), 2, 0);
+    edtIM = caixa(QStringLiteral("I.M."), 2, 1);
+    edtCNAE = caixa(QStringLiteral("CNAE"), 2, 2);
+    edtFone = caixa(QStringLiteral("Fone"), 2, 3);
+    edtSite = caixa(QStringLiteral("Site da Empresa"), 3, 0, 2, -1);
+    edtEmail = caixa(QStringLiteral("E - mail da Empresa"), 3, 2, 2, -1);
+    edtCEP = caixa(QStringLiteral("CEP"), 4, 0);
+    edtEndereco = caixa(QStringLiteral("Endereço"), 4, 1, 2);
+    edtNumero = caixa(QStringLiteral("Número"), 4, 3);
+    edtComplemento = caixa(QStringLiteral("Complemento"), 5, 0, 2);
+    edtBairro = caixa(QStringLiteral("Bairro"), 5, 2);
+    edtUF = caixa(QStringLiteral("&UF"), 5, 3);
+    edtUF->setMaxLength(2);
+    btnLogo = new QPushButton(QStringLiteral("Logo na NF-e"), grpCampos);
+    imgLogo = new QLabel(grpCampos);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setFixedSize(160, 80);
+    imgLogo->setFrameShape(QFrame::Box);
+    imgLogo->setAlignment(Qt::AlignCenter);
+    g->addWidget(btnLogo, 12, 0);
+    g->addWidget(imgLogo, 12, 1, 1, 2);
+    raiz->addWidget(grpCampos);
+
+    auto* grpRegime = new QGroupBox(QStringLiteral("Regime Tributário"), this);
+    auto* lRegime = new QVBoxLayout(grpRegime);
+    rbRegime1 = new QRadioButton(QStringLiteral("1 - Simples Nacional"), grpRegime);
+    rbRegime2 = new QRadioButton(QStringLiteral("2 - Simples Nacional - excesso de sublimite da receita bruta"), grpRegime);
+    rbRegime3 = new QRadioButton(QStringLiteral("3 - Regime Normal"), grpRegime);
+    FRegime = new QButtonGroup(this);
+    int id = 1;
+    for (QRadioButton* rb : {rbRegime1, rbRegime2, rbRegime3}) {
+        lRegime->addWidget(rb);
+        FRegime->addButton(rb, id++);
+    }
+    raiz->addWidget(grpRegime);
+
+    // Footer.
+    auto* rodape = new QHBoxLayout;
+    btnCancelar = new QPushButton(QStringLiteral("&Cancelar e Sair"), this);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    btnGravar = new QPushButton(QStringLiteral("&Gravar e Sair"), this);
+    btnGravar->setObjectName(QStringLiteral("btnGravar"));
+    for (QPushButton* b : {btnCancelar, btnGravar, btnLogo}) b->setAutoDefault(false);
+    rodape->addStretch();
+    rodape->addWidget(btnCancelar);
+    rodape->addWidget(btnGravar);
+    raiz->addLayout(rodape);
+
+    // Bindings.
+    const std::pair<QLineEdit*, const char*> campos[] = {
+        {edtEmpresa, "EMPRESA"},   {edtRazaoSocial, "RAZAO_SOCIAL"}, {edtNomeFantasia, "NOME_FANTASIA"},
+        {edtCNPJ, "CNPJ"},         {edtIE, "INSC_ESTADUAL"},         {edtIM, "INSC_MUNICIPAL"},
+        {edtCNAE, "ATIVIDADE_CNAE"}, {edtFone, "TELEFONE"},          {edtSite, "SITE"},
+        {edtEmail, "EMAIL"},       {edtCEP, "END_CEP"},              {edtEndereco, "END_ENDERECO"},
+        {edtNumero, "END_NUMERO"}, {edtComplemento, "END_COMPLEMENTO"}, {edtBairro, "END_BAIRRO"},
+        {edtUF, "END_UF"},
+    };
+    for (const auto& [edit, campo] : campos) dsCadEmpresa->bind(edit, QString::fromLatin1(campo));
+    dsCadEmpresa->binding(edtEmpresa)->setReadOnly(true);
+
+    FLinkTipo = new zorv::ui::FieldLink(QryCadEmpresa, QStringLiteral("TIPO"), this);
+    connect(FLinkTipo, &zorv::ui::FieldLink::dataChanged, this, &TFrmCadEmpresa::MostrarTipo);
+    FLinkRegime = new zorv::ui::FieldLink(QryCadEmpresa, QStringLiteral("REGIME_TRIB"), this);
+    connect(FLinkRegime, &zorv::ui::FieldLink::dataChanged, this, &TFrmCadEmpresa::MostrarRegime);
+    FLinkLogo = new zorv::ui::FieldLink(QryCadEmpresa, QStringLiteral("IMG_LOGO"), this);
+    connect(FLinkLogo, &zorv::ui::FieldLink::dataChanged, this, &TFrmCadEmpresa::MostrarLogo);
+
+    connect(FTipo, &QButtonGroup::buttonClicked, this, [this] { TipoCadastroClick(); });
+    connect(FRegime, &QButtonGroup::idClicked, this, [this](int regime) {
+        if (!FMostrando) EscreverCampo(QStringLiteral("REGIME_TRIB"), regime);
+    });
+    connect(btnLogo, &QPushButton::clicked, this, &TFrmCadEmpresa::btnLogoClick);
+    connect(btnGravar, &QPushButton::clicked, this, &TFrmCadEmpresa::btnGravarClick);
+    connect(btnCancelar, &QPushButton::clicked, this, &TFrmCadEmpresa::btnCancelarClick);
+
+    // Enter moves on; the CNPJ and CEP boxes are checked as they are left. Installed after the
+    // bindings, so these run before the bindings see the key or the focus leaving.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!qobject_cast<QPushButton*>(w)) w->installEventFilter(this);
+
+    MostrarTipo();
+}
+
+TFrmCadEmpresa::~TFrmCadEmpresa()
+{
+    if (FrmCadEmpresa == this) FrmCadEmpresa = nullptr;
+}
+
+bool TFrmCadEmpresa::CadastrarPrimeiraEmpresa(zorv::db::Connection* conexao, QWidget* parent)
+{
+    TFrmCadEmpresa janela(conexao, parent);
+    janela.QryCadEmpresa->close();
+    janela.QryCadEmpresa->bind(QStringLiteral("EMPRESA"), -1);
+    janela.QryCadEmpresa->open();
+    janela.QryCadEmpresa->append();
+    return zorv::ui::execModal(janela) == QDialog::Accepted;
+}
+
+void TFrmCadEmpresa::showEvent(QShowEvent* evento)
+{
+    QDialog::showEvent(evento);
+    edtRazaoSocial->setFocus();
+}
+
+bool TFrmCadEmpresa::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        auto* w = qobject_cast<QWidget*>(objeto);
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && w && w->window() == this
+            && !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QTextEdit*>(w)
+            && w->property("tag").toInt() != 999) {
+            focusNextChild();
+            return true;
+        }
+    } else if (evento->type() == QEvent::FocusOut) {
+        const auto motivo = static_cast<QFocusEvent*>(evento)->reason();
+        // Only a move inside the window is a leaving of the box: another window taking the
+        // focus (a message box) is not, and the two buttons run their own checks.
+        QWidget* destino = QApplication::focusWidget();
+        const bool saida = motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason
+                           && destino != btnGravar && destino != btnCancelar && (!destino || destino->window() == this);
+        if (saida && objeto == edtCNPJ) {
+            edtCNPJExit();
+        } else if (saida && objeto == edtCEP) {
+            edtCEPExit();
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void TFrmCadEmpresa::EscreverCampo(const QString& campo, const zorv::db::Value& valor)
+{
+    if (!QryCadEmpresa->isActive()) return;
+    if (!QryCadEmpresa->isEditing()) {
+        if (QryCadEmpresa->isEmpty()) return;
+        QryCadEmpresa->edit();
+    }
+    QryCadEmpresa->setValue(campo, valor);
+}
+
+zorv::db::Value TFrmCadEmpresa::ValorTipo() const
+{
+    return rbFisica->isChecked() ? kTipoFisica : kTipoJuridica;
+}
+
+void TFrmCadEmpresa::TipoCadastroClick()
+{
+    lblCNPJ->setText(rbFisica->isChecked() ? QStringLiteral("CPF") : QStringLiteral("CNPJ"));
+    if (!FMostrando) zorv::lookup::guarded(this, [this] { EscreverCampo(QStringLiteral("TIPO"), ValorTipo()); });
+}
+
+void TFrmCadEmpresa::MostrarTipo()
+{
+    FMostrando = true;
+    const bool fisica = FLinkTipo->value().toString() == kTipoFisica;
+    (fisica ? rbFisica : rbJuridica)->setChecked(true);
+    lblCNPJ->setText(fisica ? QStringLiteral("CPF") : QStringLiteral("CNPJ"));
+    FMostrando = false;
+}
+
+void TFrmCadEmpresa::MostrarRegime()
+{
+    FMostrando = true;
+    const zorv::db::Value v = FLinkRegime->value();
+    QAbstractButton* b = v.isNull() ? nullptr : FRegime->button(v.toInt());
+    if (b) {
+        b->setChecked(true);
+    } else {
+        FRegime->setExclusive(false);
+        for (QAbstractButton* rb : FRegime->buttons()) rb->setChecked(false);
+        FRegime->setExclusive(true);
+    }
+    FMostrando = false;
+}
+
+void TFrmCadEmpresa::MostrarLogo()
+{
+    QPixmap imagem;
+    const zorv::db::Value v = FLinkLogo->value();
+    if (!v.isNull() && imagem.loadFromData(v.toByteArray()))
+        imgLogo->setPixmap(imagem.scaled(imgLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        imgLogo->clear();
+}
+
+bool TFrmCadEmpresa::edtCNPJExit()
+{
+    const QString texto = edtCNPJ->text();
+    if (texto.isEmpty()) return true;
+    const bool fisica = rbFisica->isChecked();
+    const auto tipo = fisica ? zorv::registers::TipoDocumento::CPF : zorv::registers::TipoDocumento::CNPJ;
+    const QString formatado = zorv::registers::formatarDocumento(tipo, texto);
+    if (formatado != texto) {
+        edtCNPJ->setText(formatado);
+        if (auto* b = dsCadEmpresa->binding(edtCNPJ)) b->setModified();
+    }
+    if (!zorv::registers::documentoValido(tipo, formatado)) {
+        Aviso(this, QStringLiteral("%1 inválido ou não informado!").arg(fisica ? QStringLiteral("CPF") : QStringLiteral("CNPJ")));
+        edtCNPJ->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TFrmCadEmpresa::edtCEPExit()
+{
+    const QString texto = edtCEP->text();
+    if (texto.isEmpty()) return;
+    const QString formatado = zorv::registers::formatarCEP(texto);
+    if (formatado != texto) {
+        edtCEP->setText(formatado);
+        if (auto* b = dsCadEmpresa->binding(edtCEP)) b->setModified();
+    }
+}
+
+void TFrmCadEmpresa::btnLogoClick()
+{
+    QFileDialog dialogo(this, QStringLiteral("Logo na NF-e"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    dialogo.setNameFilters({QStringLiteral("Imagens (*.gif *.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png)"),
+                            QStringLiteral("GIF (*.gif)"), QStringLiteral("JPEG (*.jpg *.jpeg)"),
+                            QStringLiteral("Bitmap (*.bmp)"), QStringLiteral("Ícone (*.ico)"),
+                            QStringLiteral("Metafile (*.emf *.wmf)"), QStringLiteral("PNG (*.png)")});
+    if (zorv::ui::execModal(dialogo) != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return;
+    CarregarLogo(dialogo.selectedFiles().constFirst());
+}
+
+bool TFrmCadEmpresa::CarregarLogo(const QString& arquivo)
+{
+    return zorv::lookup::guarded(this, [&] {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            throw zorv::Exception(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(arquivo, f.errorString()));
+        EscreverCampo(QStringLiteral("IMG_LOGO"), f.readAll());
+    });
+}
+
+void TFrmCadEmpresa::btnGravarClick()
+{
+    // The CNPJ box is checked as it is left; the button does not leave it behind unchecked.
+    if (!edtCNPJExit()) return;
+    const bool gravou = zorv::lookup::guarded(this, [this] {
+        if (QryCadEmpresa->isEditing()) QryCadEmpresa->post();
+    });
+    if (gravou) accept();
+}
+
+void TFrmCadEmpresa::btnCancelarClick()
+{
+    zorv::lookup::guarded(this, [this] {
+        if (QryCadEmpresa->isEditing()) QryCadEmpresa->cancel();
+    });
+    reject();
+}

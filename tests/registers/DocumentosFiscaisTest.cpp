@@ -1,0 +1,56 @@
+// CNPJ, CPF and CEP: check digits and written forms.
+#include "registers/DocumentosFiscais.h"
+
+#include <gtest/gtest.h>
+
+using namespace zorv::registers;
+
+namespace {
+
+struct CasoDocumento {
+    TipoDocumento tipo;
+    const char* texto;
+    bool valido;
+    const char* formatado;   // what the box shows after leaving it
+};
+
+class DocumentoTest : public ::testing::TestWithParam<CasoDocumento> {};
+
+TEST_P(DocumentoTest, ValidatesAndFormats)
+{
+    const CasoDocumento& c = GetParam();
+    const QString texto = QString::fromUtf8(c.texto);
+    EXPECT_EQ(documentoValido(c.tipo, texto), c.valido) << c.texto;
+    EXPECT_EQ(formatarDocumento(c.tipo, texto), QString::fromUtf8(c.formatado)) << c.texto;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, DocumentoTest,
+    ::testing::Values(
+        CasoDocumento{TipoDocumento::CNPJ, "11222333000181", true, "11.222.333/0001-81"},
+        CasoDocumento{TipoDocumento::CNPJ, "11.444.777/0001-61", true, "11.444.777/0001-61"},
+        CasoDocumento{TipoDocumento::CNPJ, "00.000.000/0001-91", true, "00.000.000/0001-91"},   // first digit from remainder < 2
+        CasoDocumento{TipoDocumento::CNPJ, "11222333000180", false, "11.222.333/0001-80"},      // second digit wrong
+        CasoDocumento{TipoDocumento::CNPJ, "11222333000191", false, "11.222.333/0001-91"},      // first digit wrong
+        CasoDocumento{TipoDocumento::CNPJ, "11111111111111", false, "11.111.111/1111-11"},      // one repeated digit
+        CasoDocumento{TipoDocumento::CNPJ, "1122233300018", false, "1122233300018"},            // 13 digits
+        CasoDocumento{TipoDocumento::CNPJ, "11A22333000181", false, "11A22333000181"},          // a letter
+        CasoDocumento{TipoDocumento::CNPJ, "52998224725", false, "52998224725"},                // a CPF is no CNPJ
+        CasoDocumento{TipoDocumento::CPF, "52998224725", true, "529.982.247-25"},
+        CasoDocumento{TipoDocumento::CPF, "111.444.777-35", true, "111.444.777-35"},
+        CasoDocumento{TipoDocumento::CPF, "000.000.001-91", true, "000.000.001-91"},
+        CasoDocumento{TipoDocumento::CPF, "52998224726", false, "529.982.247-26"},
+        CasoDocumento{TipoDocumento::CPF, "52998224715", false, "529.982.247-15"},
+        CasoDocumento{TipoDocumento::CPF, "00000000000", false, "000.000.000-00"},
+        CasoDocumento{TipoDocumento::CPF, "11222333000181", false, "11222333000181"}));
+
+TEST(FormatarCEP, WritesFiveDigitsHyphenThree)
+{
+    EXPECT_EQ(formatarCEP(QStringLiteral("59000000")), QStringLiteral("59000-000"));
+    EXPECT_EQ(formatarCEP(QStringLiteral("59.000-000")), QStringLiteral("59000-000"));
+    EXPECT_EQ(formatarCEP(QStringLiteral("1310100")), QStringLiteral("01310-100"));   // a leading zero dropped
+    EXPECT_EQ(formatarCEP(QStringLiteral("123456789")), QStringLiteral("123456789"));
+    EXPECT_EQ(formatarCEP(QStringLiteral("ABC")), QStringLiteral("ABC"));
+}
+
+} // namespace

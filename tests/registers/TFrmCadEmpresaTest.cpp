@@ -1,0 +1,253 @@
+// The first-company register driven offscreen against a fresh database without a company.
+#include "DbSupport.h"
+#include "foundation/TdmConexao.h"
+#include "platform/ui/Modal.h"
+#include "registers/TFrmCadEmpresa.h"
+
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorv;
+namespace answer = zorv::ui::answer;
+
+namespace {
+
+class CadEmpresaTest : public test::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        dm = std::make_unique<TdmConexao>();
+        dm->DBConexao.open(params);
+        dmConexao = dm.get();
+    }
+    void TearDown() override
+    {
+        delete janela.data();
+        dmConexao = nullptr;
+        dm.reset();
+        DatabaseTest::TearDown();
+    }
+    // The window on a new row, shown and active, as the start-up opens it.
+    TFrmCadEmpresa* abrir()
+    {
+        auto* w = new TFrmCadEmpresa;
+        janela = w;
+        w->QryCadEmpresa->open();
+        w->QryCadEmpresa->append();
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+    static void digitar(QLineEdit* e, const QString& texto)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+    QStringList mostradas()
+    {
+        QStringList out;
+        for (const auto& s : script.shown()) out << s.texts.join(u' ');
+        script.clear();
+        return out;
+    }
+    int empresas() { return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS")).toInt(); }
+    db::Value coluna(const QString& nome)
+    {
+        return conn.scalar(QStringLiteral("SELECT FIRST 1 %1 FROM CONFIG_EMPRESAS").arg(nome));
+    }
+
+    ui::ModalScript script;
+    std::unique_ptr<TdmConexao> dm;
+    QPointer<TFrmCadEmpresa> janela;
+};
+
+TEST_F(CadEmpresaTest, SavesOneCompanyWithTheNewCompanyValues)
+{
+    TFrmCadEmpresa* w = abrir();
+    EXPECT_EQ(QApplication::focusWidget(), w->edtRazaoSocial);
+    EXPECT_TRUE(w->edtEmpresa->isReadOnly());
+    EXPECT_TRUE(w->rbJuridica->isChecked());
+    EXPECT_EQ(w->lblCNPJ->text(), QStringLiteral("CNPJ"));
+
+    QTest::keyClicks(w->edtRazaoSocial, QStringLiteral("Loja Modelo Ltda"));
+    QTest::keyClick(w->edtRazaoSocial, Qt::Key_Return);   // Enter moves on
+    EXPECT_EQ(QApplication::focusWidget(), w->edtNomeFantasia);
+    digitar(w->edtCNPJ, QStringLiteral("11222333000181"));
+    QTest::keyClick(w->edtCNPJ, Qt::Key_Return);
+    EXPECT_EQ(w->edtCNPJ->text(), QStringLiteral("11.222.333/0001-81"));
+    digitar(w->edtSite, QStringLiteral("WWW.Loja.com.br"));
+    digitar(w->edtEmail, QStringLiteral("Contato@Loja.com.br"));
+    digitar(w->edtCEP, QStringLiteral("59000000"));
+    QTest::keyClick(w->edtCEP, Qt::Key_Return);
+    EXPECT_EQ(w->edtCEP->text(), QStringLiteral("59000-000"));
+    digitar(w->edtUF, QStringLiteral("rnx"));
+    EXPECT_EQ(w->edtUF->text(), QStringLiteral("RN"));
+    w->rbRegime3->click();
+
+    w->btnGravar->click();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    ASSERT_EQ(empresas(), 1);
+    const std::pair<const char*, db::Value> esperados[] = {
+        {"RAZAO_SOCIAL", QStringLiteral("LOJA MODELO LTDA")},
+        {"CNPJ", QStringLiteral("11.222.333/0001-81")},
+        {"SITE", QStringLiteral("www.loja.com.br")},
+        {"EMAIL", QStringLiteral("contato@loja.com.br")},
+        {"END_CEP", QStringLiteral("59000-000")},
+        {"END_UF", QStringLiteral("RN")},
+        {"REGIME_TRIB", 3},
+        {"TIPO", QStringLiteral("JURIDICA")},
+        {"CONF_ESTOQUENEGATIVO", QStringLiteral("SIM")},
+        {"END_IDPAIS", 1058},
+        {"END_NOMEPAIS", QStringLiteral("BRASIL")},
+        {"NFCE_QRCODE", 2},
+        {"PLA_CONTAS_COMISSAO", 283},
+        {"PLA_CONTAS_VENDASPADRAO", 205},
+        {"PLA_CONTAS_FORNECEDOR", 229},
+        {"PLA_CONTAS_VENDACANCELADA", 212},
+        {"PLA_CONTAS_RECEBJUROS", 335},
+        {"PLA_CONTAS_RECEBEMULTA", 333},
+        {"PLA_CONTAS_PGTOJUROS", 330},
+        {"PLA_CONTAS_PGTOMULTA", 377},
+        {"PLA_CONTAS_DESC_RECEBIDO", 334},
+        {"PLA_CONTAS_DESC_CONCEDIDO", 331},
+        {"NFCE_SERIE", QStringLiteral("1")},   // a column the window leaves alone keeps the database default
+    };
+    for (const auto& [col, valor] : esperados)
+        EXPECT_EQ(coluna(QString::fromLatin1(col)).toString(), valor.toString()) << col;
+}
+
+TEST_F(CadEmpresaTest, InvalidNumberIsRefusedAndNothingIsWritten)
+{
+    struct Caso {
+        bool fisica;
+        const char* numero;
+        const char* mensagem;
+    };
+    for (const Caso& c : {Caso{false, "11222333000180", "CNPJ inválido ou não informado!"},
+                          Caso{true, "11222333000181", "CPF inválido ou não informado!"}}) {
+        SCOPED_TRACE(c.numero);
+        TFrmCadEmpresa* w = abrir();
+        (c.fisica ? w->rbFisica : w->rbJuridica)->click();
+        EXPECT_EQ(w->lblCNPJ->text(), c.fisica ? QStringLiteral("CPF") : QStringLiteral("CNPJ"));
+        digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
+        digitar(w->edtCNPJ, QString::fromLatin1(c.numero));
+        w->btnGravar->click();
+        const QStringList boxes = mostradas();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+        EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.mensagem))) << boxes[0].toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_NE(w->result(), QDialog::Accepted);
+        EXPECT_EQ(QApplication::focusWidget(), w->edtCNPJ);
+        EXPECT_EQ(w->QryCadEmpresa->state(), db::Dataset::State::Insert);
+        EXPECT_EQ(empresas(), 0);
+        delete w;
+    }
+}
+
+TEST_F(CadEmpresaTest, LeavingTheBoxWithAnInvalidNumberWarnsAndStays)
+{
+    TFrmCadEmpresa* w = abrir();
+    digitar(w->edtCNPJ, QStringLiteral("123"));
+    QTest::keyClick(w->edtCNPJ, Qt::Key_Return);
+    const QStringList boxes = mostradas();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("CNPJ inválido ou não informado!")));
+    EXPECT_EQ(QApplication::focusWidget(), w->edtCNPJ);
+}
+
+TEST_F(CadEmpresaTest, FisicaSavesAFormattedCpf)
+{
+    TFrmCadEmpresa* w = abrir();
+    w->rbFisica->click();
+    digitar(w->edtRazaoSocial, QStringLiteral("JOSE DA SILVA"));
+    digitar(w->edtCNPJ, QStringLiteral("52998224725"));
+    w->btnGravar->click();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(coluna(QStringLiteral("TIPO")).toString(), QStringLiteral("FISICA"));
+    EXPECT_EQ(coluna(QStringLiteral("CNPJ")).toString(), QStringLiteral("529.982.247-25"));
+}
+
+TEST_F(CadEmpresaTest, DatabaseErrorKeepsTheWindowOpenInInsert)
+{
+    TFrmCadEmpresa* w = abrir();
+    digitar(w->edtRazaoSocial, QString(120, u'A'));   // longer than the column
+    w->btnGravar->click();
+    const QStringList boxes = mostradas();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    EXPECT_EQ(w->QryCadEmpresa->state(), db::Dataset::State::Insert);
+    EXPECT_EQ(empresas(), 0);
+
+    // Corrected, the same row saves.
+    digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
+    w->btnGravar->click();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(empresas(), 1);
+}
+
+TEST_F(CadEmpresaTest, LogoChosenIsStoredWithTheRow)
+{
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("logo.png"));
+    QImage imagem(8, 4, QImage::Format_RGB32);
+    imagem.fill(Qt::red);
+    ASSERT_TRUE(imagem.save(arquivo));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+
+    TFrmCadEmpresa* w = abrir();
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto& fd = dynamic_cast<QFileDialog&>(d);
+            fd.setDirectory(dir.path());
+            fd.selectFile(arquivo);
+        },
+        answer::accept()));
+    w->btnLogo->click();
+    ASSERT_EQ(script.shown().size(), 1u);
+    script.clear();
+    EXPECT_FALSE(w->imgLogo->pixmap().isNull());
+    digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
+    w->btnGravar->click();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(coluna(QStringLiteral("IMG_LOGO")).toByteArray(), bytes);
+}
+
+TEST_F(CadEmpresaTest, ModalRegisterReturnsTrueOnlyWhenSaved)
+{
+    // Cancelled: nothing written.
+    script.then(answer::click(QStringLiteral("btnCancelar")));
+    EXPECT_FALSE(TFrmCadEmpresa::CadastrarPrimeiraEmpresa());
+    EXPECT_EQ(empresas(), 0);
+    EXPECT_EQ(FrmCadEmpresa, nullptr);
+
+    // Saved.
+    script.then(answer::inspect(
+        [](QDialog& d) {
+            auto& w = dynamic_cast<TFrmCadEmpresa&>(d);
+            EXPECT_EQ(w.QryCadEmpresa->state(), db::Dataset::State::Insert);
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("Cadastro Empresa Nova"));
+            w.edtRazaoSocial->setFocus();
+            QTest::keyClicks(w.edtRazaoSocial, QStringLiteral("Primeira"));
+        },
+        answer::click(QStringLiteral("btnGravar"))));
+    EXPECT_TRUE(TFrmCadEmpresa::CadastrarPrimeiraEmpresa());
+    EXPECT_EQ(empresas(), 1);
+    EXPECT_EQ(coluna(QStringLiteral("RAZAO_SOCIAL")).toString(), QStringLiteral("PRIMEIRA"));
+}
+
+} // namespace
