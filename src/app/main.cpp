@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
         TfrmPrincipal principal;
         if (principal.Inicializar()) {
             QCoreApplication::processEvents();
+            // Without a window manager "maximised" is only a hint: take the screen first.
+            if (const QScreen* screen = principal.screen()) principal.setGeometry(screen->availableGeometry());
             principal.showMaximized();
             rc = QApplication::exec();
         } else {
