@@ -13,11 +13,19 @@ if ! (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then
   # Set the password on the security database while the server is down.
   echo "create or alter user SYSDBA password '$PASSWORD';" | \
     runuser -u firebird -- isql-fb -q -user SYSDBA security.db >&2 || true
-  service firebird3.0 start >&2 || (runuser -u firebird -- /usr/sbin/firebird >/dev/null 2>&1 &)
-  for _ in $(seq 1 50); do
-    (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null && break
-    sleep 0.2
-  done
+  wait_port() {
+    for _ in $(seq 1 50); do
+      (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null && return 0
+      sleep 0.2
+    done
+    return 1
+  }
+  service firebird3.0 start >&2 || true
+  # A stale pid file or a missing init script: start the server directly.
+  if ! wait_port; then
+    (runuser -u firebird -- /usr/sbin/firebird >/dev/null 2>&1 &)
+    wait_port || true
+  fi
 fi
 (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null || { echo "O servidor Firebird não iniciou." >&2; exit 1; }
 
