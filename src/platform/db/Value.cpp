@@ -77,8 +77,6 @@ std::int64_t Value::toInt64() const
     }
     const Scaled s = toScaled();
     if (s.scale <= 0) return s.raw * pow10(-s.scale);
-    if (s.scale <= Money::Decimals)
-        return Money::fromScaledInteger(s.raw, s.scale).rounded(0).scaled() / Money::Scale;
     return Money::fromScaledInteger(s.raw, s.scale).rounded(0).scaled() / Money::Scale;
 }
 
