@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Creates a new database file from the base schema in db/ (every db/*.sql,
-# in name order) with the embedded Firebird engine through isql-fb.
+# in name order) with the embedded Firebird engine through isql-fb, then fills
+# the fiscal reference tables from the files under share/ (reference-seed.py).
 #
 #   scripts/create-db.sh <path.fdb>
 #
@@ -17,6 +18,7 @@ usage() {
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 schema_dir="$(cd "$here/../db" && pwd)"
+share_dir="$(cd "$here/../share" && pwd)"
 
 # The embedded engine opens plain paths only; make the path absolute.
 target="$1"
@@ -27,6 +29,11 @@ esac
 
 if [[ -e "$target" ]]; then
     echo "create-db: $target already exists; not overwriting it" >&2
+    exit 1
+fi
+
+if ! command -v python3 >/dev/null 2>&1; then
+    echo "create-db: python3 not found (Debian package python3)" >&2
     exit 1
 fi
 
@@ -62,14 +69,20 @@ sql_quote() {
 
 driver="$(mktemp "${TMPDIR:-/tmp}/create-db.XXXXXX")"
 log="$(mktemp "${TMPDIR:-/tmp}/create-db-log.XXXXXX")"
+seed="$(mktemp "${TMPDIR:-/tmp}/create-db-seed.XXXXXX")"
 created=0
 cleanup() {
-    rm -f "$driver" "$log"
+    rm -f "$driver" "$log" "$seed"
     if [[ $created -eq 0 ]]; then
         rm -f "$target"
     fi
 }
 trap cleanup EXIT
+
+if ! python3 "$here/reference-seed.py" "$share_dir" >"$seed"; then
+    echo "create-db: could not read the reference tables under $share_dir" >&2
+    exit 1
+fi
 
 {
     echo "SET BAIL ON;"
@@ -77,6 +90,7 @@ trap cleanup EXIT
     for f in "${sql_files[@]}"; do
         echo "INPUT $(sql_quote "$f");"
     done
+    echo "INPUT $(sql_quote "$seed");"
     echo "COMMIT;"
 } >"$driver"
 

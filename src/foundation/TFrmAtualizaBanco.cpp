@@ -2,6 +2,7 @@
 
 #include "TFrmAtualizaBancoScripts.h"
 #include "TSistemaMensagens.h"
+#include "TTabelaClassificacaoTributaria.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 
@@ -82,11 +83,11 @@ TObjetoEsperado Cons(const QString& sql, qint64 esperado, const QString& descric
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The cClassTrib codes a part of the classification table inserts (third value of each row).
-QStringList CodigosDaParte(const char* AScript)
+QStringList CodigosDaParte(const QString& AScript)
 {
     static const QRegularExpression re(QStringLiteral(R"(VALUES\s*\(\s*'(\d+)',\s*'(?:[^']|'')*',\s*'(\d+)')"));
     QStringList codigos;
-    auto it = re.globalMatch(QString::fromUtf8(AScript));
+    auto it = re.globalMatch(AScript);
     while (it.hasNext()) {
         const auto m = it.next();
         codigos << QStringLiteral("'%1%2'").arg(m.captured(1), m.captured(2));
@@ -94,13 +95,16 @@ QStringList CodigosDaParte(const char* AScript)
     return codigos;
 }
 
-TObjetoEsperado LinhasDaParte(const char* AScript)
+TObjetoEsperado LinhasDaParte(const QString& AScript)
 {
     const QStringList codigos = CodigosDaParte(AScript);
     return Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE CST_CODIGO || CCLASSTRIB IN (%1)")
                     .arg(codigos.join(QLatin1String(", "))),
                 codigos.size(), QStringLiteral("%1 linhas da tabela de classificação tributária").arg(codigos.size()));
 }
+
+// The sizes of the five parts of versions 30 to 34; the last takes the rest of the table.
+const std::vector<int> kPartesClassificacao = {30, 40, 25, 21, 0};
 
 } // namespace
 
@@ -195,9 +199,23 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
          Col("CAD_PRODUTOS.CUSTOM_ALIQ_CBS"), Col("CAD_PRODUTOS.CUSTOM_ALIQ_IS"), Col("CAD_PRODUTOS.CUSTOM_CCLASS_TRIB"),
          Res("CHK_PRODUTOS_REFORMA_PERS"), Res("FK_PRODUTOS_CST_IBS_CBS")},
         true);
-    poe(21, TAtualizacaoInfo::Create(23, S(ScriptV023), S("Popular tabela CAD_CST_IBS_CBS"), L),
-        {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 26,
-              QStringLiteral("26 linhas de CST em CAD_CST_IBS_CBS"))});
+    // The classification table's rows come from the official files the program ships.
+    const TTabelaClassificacaoTributaria* tabela = nullptr;
+    QString semTabela;
+    try {
+        tabela = &TTabelaClassificacaoTributaria::Oficial();
+    } catch (const std::exception& e) {
+        semTabela = zorv::messageOf(e);
+    }
+    {
+        const qsizetype n = tabela ? qsizetype(tabela->Csts().size()) : 0;
+        TAtualizacaoInfo v23 = TAtualizacaoInfo::Create(23, tabela ? tabela->ScriptListaCst() : QString(),
+                                                        S("Popular tabela CAD_CST_IBS_CBS"), L);
+        v23.Indisponivel = semTabela;
+        poe(21, std::move(v23),
+            {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), n,
+                  QStringLiteral("%1 linhas de CST em CAD_CST_IBS_CBS").arg(n))});
+    }
     poe(22,
         TAtualizacaoInfo::Create(24, S(ScriptV024),
                                  S("Adicionando campos para totalizadores dos novos impostos na tabela VENDAS"), L),
@@ -229,10 +247,12 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
          Ind("UNQ_CAD_CST_IBS_CBS_CST_CCLASS"), Ind("IDX_CAD_CST_IBS_CBS_TIPO_ALIQ"), Ind("IDX_CAD_CST_IBS_CBS_VIGENCIA")});
     poe(27, TAtualizacaoInfo::Create(29, S(ScriptV029), S("ETAPA 4: Recriar Foreign Keys e adicionar comentários"), L),
         {Res("FK_PRODUTOS_CST_IBS_CBS"), Res("FK_REFORMA_NCM_CST_IBS_CBS"), Res("FK_VENDAS_ITENS_CST_IBS_CBS")}, true);
-    const char* const partes[] = {ScriptV030, ScriptV031, ScriptV032, ScriptV033, ScriptV034};
-    for (int i = 0; i < 5; ++i)
-        poe(28 + i, TAtualizacaoInfo::Create(30 + i, S(partes[i]), S("Pupolar tabela CAD_CST_IBS_CBS"), M),
-            {LinhasDaParte(partes[i])}, true);
+    const QStringList partes = tabela ? tabela->ScriptsPartes(kPartesClassificacao) : QStringList(5, QString());
+    for (int i = 0; i < 5; ++i) {
+        TAtualizacaoInfo parte = TAtualizacaoInfo::Create(30 + i, partes[i], S("Pupolar tabela CAD_CST_IBS_CBS"), M);
+        parte.Indisponivel = semTabela;
+        poe(28 + i, std::move(parte), {LinhasDaParte(partes[i])}, true);
+    }
     poe(33, TAtualizacaoInfo::Create(35, S(ScriptV035), S("CORRIGIR TABELA VENDAS IBS e CBS"), L),
         {Col("VENDAS.VLR_BASE_IBS_CBS"), SemCol("VENDAS.VLR_BASE_IBS_UF"), SemCol("VENDAS.VLR_BASE_IBS_MUN"),
          SemCol("VENDAS.VLR_BASE_CBS")});
@@ -254,6 +274,28 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
                              "AND RF.RDB$FIELD_NAME = 'STATUS_PEDIDO' AND F.RDB$CHARACTER_LENGTH = 50"),
               1, QStringLiteral("VIEW_PEDIDOSVENDAS na forma final (STATUS_PEDIDO de 50 caracteres)"))});
     poe(38, TAtualizacaoInfo::Create(40, S(ScriptV040), S("CORRIGIR VIEW_FIN_CARTAO"), P), {Vis("VIEW_FIN_CARTAO")});
+    // Databases that ran versions 30 to 34 before they were loaded from the official table
+    // hold rows written from memory: bring them to the official table (see SincronizarClassificacao).
+    {
+        TAtualizacaoInfo v41 = TAtualizacaoInfo::Create(41, tabela ? tabela->ScriptSincronizacao() : QString(),
+                                                        S("Atualizar tabela CAD_CST_IBS_CBS pela tabela oficial"), M);
+        v41.Indisponivel = semTabela;
+        const qsizetype n = tabela ? qsizetype(tabela->Linhas().size()) : 0;
+        const QString pares = tabela ? tabela->ListaPares() : QStringLiteral("''");
+        poe(39, std::move(v41),
+            {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' AND "
+                                 "CST_CODIGO || '/' || CCLASSTRIB IN (%1)").arg(pares),
+                  n, QStringLiteral("linhas ativas da tabela oficial de classificação tributária")),
+             Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' AND "
+                                 "CST_CODIGO || '/' || COALESCE(CCLASSTRIB, '') NOT IN (%1)").arg(pares),
+                  0, QStringLiteral("linhas ativas fora da tabela oficial de classificação tributária"))});
+    }
+    // One active link per NCM, any number of inactive ones: the index over (ID_NCM, ATIVO)
+    // refused deactivating a second old link of the same NCM.
+    poe(40, TAtualizacaoInfo::Create(42, S(ScriptV042), S("REFORMA_TRIBUTARIA_NCM: um vínculo ativo por NCM"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_REFORMA_NCM_UNICO' "
+                             "AND RDB$UNIQUE_FLAG = 1 AND RDB$EXPRESSION_SOURCE IS NOT NULL"),
+              1, QStringLiteral("índice único IDX_REFORMA_NCM_UNICO sobre o vínculo ativo"))});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -445,6 +487,7 @@ void TFrmAtualizaBanco::ExecutarAtualizacoes()
                 FResultado.VersaoFinal = atual;
             }
         }
+        if (FOpcoes.VersaoLimite == 0 || FOpcoes.VersaoLimite >= 41) SincronizarClassificacao();
         FResultado.Sucesso = true;
     } catch (const std::exception& e) {
         const QString msg = zorv::messageOf(e);
@@ -580,6 +623,7 @@ bool TFrmAtualizaBanco::AplicarNaTransacao(const TAtualizacaoInfo& AInfo)
         FConexao.rollback();
         return false;
     }
+    if (!AInfo.Indisponivel.isEmpty()) throw zorv::DatabaseError(AInfo.Indisponivel);
     const bool jaAplicada = AInfo.PularSeJaAplicada && VerificarResultado(AInfo).isEmpty();
     if (!jaAplicada) {
         ExecutarScript(AInfo);
@@ -678,4 +722,45 @@ QStringList TFrmAtualizaBanco::VerificarResultado(const TAtualizacaoInfo& AInfo)
             faltas << (o.presente ? QStringLiteral("falta %1 %2") : QStringLiteral("ainda existe %1 %2")).arg(nomeTipo, o.nome);
     }
     return faltas;
+}
+
+// A program that ships a newer classification table than the one the database holds (by the
+// table's date in DATA_ATUALIZACAO) brings the rows to it, once, under the version row's lock
+// so terminals starting together do it one after the other. Nothing happens before version 41.
+void TFrmAtualizaBanco::SincronizarClassificacao()
+{
+    if (ObterVersaoAtual() < 41) return;
+    if (FConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CAD_CST_IBS_CBS'")).toInt() == 0)
+        return;
+    const TTabelaClassificacaoTributaria& tabela = TTabelaClassificacaoTributaria::Oficial();
+    const auto desatualizada = [&] {
+        Query q(FConexao, QStringLiteral("SELECT CAST(MAX(DATA_ATUALIZACAO) AS DATE) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM'"));
+        q.open();
+        const QDate d = q.next() ? q.value(0).toDate() : QDate();
+        return !d.isValid() || d < tabela.Data();
+    };
+    if (!desatualizada()) return;
+    const QString descricao = QStringLiteral("Atualizar tabela CAD_CST_IBS_CBS pela tabela oficial de %1")
+                                  .arg(tabela.Data().toString(QStringLiteral("dd/MM/yyyy")));
+    Progresso(41, descricao);
+    FConexao.startTransaction();
+    try {
+        Query trava(FConexao, QStringLiteral("SELECT VERSAO_BANCO FROM CONFIG_VERSAO WHERE CODIGO = :CODIGO WITH LOCK"));
+        trava.bind(QStringLiteral("CODIGO"), FCodigoLinha).open();
+        trava.close();
+        if (desatualizada()) {
+            Query q(FConexao);
+            ExecutarScriptMemo(tabela.ScriptSincronizacao().split(u'\n'), [&](const QString& sql) {
+                q.setSql(sql);
+                q.exec();
+            });
+        }
+        FConexao.commit();
+    } catch (const std::exception& e) {
+        if (FConexao.inTransaction()) FConexao.rollback();
+        const QString msg = QStringLiteral("Erro na atualização da tabela de classificação tributária: %1")
+                                .arg(zorv::messageOf(e));
+        MostrarMensagem(QStringLiteral("Erro na atualização"), msg);
+        throw zorv::DatabaseError(msg);
+    }
 }

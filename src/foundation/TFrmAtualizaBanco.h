@@ -1,6 +1,6 @@
 #pragma once
 // The schema update runner (unit uAtualizarBanco): brings the database from the version in
-// its CONFIG_VERSAO row to the program's version ("040"), one committed script at a time.
+// its CONFIG_VERSAO row to the program's version ("041"), one committed script at a time.
 //
 // Start-up calls it once the connection is open:
 //
@@ -64,6 +64,8 @@ struct TAtualizacaoInfo {
     std::function<void()> AcaoEspecial;  // run after the version row is written; none is set
 
     std::vector<TObjetoEsperado> Resultado;  // checked before the version is recorded
+    QString Indisponivel;                    // why the script could not be built (a shipped file
+                                             // missing): applying the version fails with it
     bool PularSeJaAplicada = false;          // see the header comment
 
     static TAtualizacaoInfo Create(int AVersao, const QString& AMemo, const QString& ADescricao,
@@ -94,7 +96,7 @@ public:
     using ProgressoAtualizacao = std::function<void(int AVersao, const QString& ADescricao)>;
     using ExecutorSQL = std::function<void(const QString& ASql)>;
 
-    static constexpr int VersaoPrograma = 40;
+    static constexpr int VersaoPrograma = 42;
     static constexpr int TotalSlots = 99;
 
     using TOpcoes = TOpcoesAtualizacao;
@@ -137,6 +139,7 @@ private:
     void ExecutarScript(const TAtualizacaoInfo& AInfo);
     void Progresso(int AVersao, const QString& ADescricao);
     void MostrarMensagem(const QString& ATitulo, const QString& ATexto);
+    void SincronizarClassificacao();
 
     zorv::db::Connection& FConexao;
     ProgressoAtualizacao FProgresso;

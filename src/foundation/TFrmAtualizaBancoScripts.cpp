@@ -1,5 +1,6 @@
 // Schema update scripts: table, column, constraint, trigger, procedure and view changes.
-// The rows of the IBS/CBS classification table are in TFrmAtualizaBancoScriptsCST.cpp.
+// The rows of the IBS/CBS classification table (versions 23, 30 to 34 and 41) are built from
+// the official files the program ships: see TTabelaClassificacaoTributaria.
 //
 // How the splitters read these texts (see TFrmAtualizaBanco): lines are trimmed; a line
 // starting with "--" is a comment; a statement ends on a line whose last character is ";".
@@ -1154,6 +1155,12 @@ LEFT JOIN CAD_CLIENTES CLI ON CLI.CODIGO = FC.CLIENTE
 LEFT JOIN CAD_COLABORADOR VEND ON VEND.CODIGO = FC.VENDEDOR
 LEFT JOIN PLANO_CONTAS_DETALHES PC ON PC.CODIGO_PLANO = FC.PLANO_CONTAS
 LEFT JOIN CAD_BANDEIRACARTAO BC ON BC.IDACBR = FC.CARTAO_BANDEIRA;
+)SQL";
+
+const char* const ScriptV042 = R"SQL(
+DROP INDEX IDX_REFORMA_NCM_UNICO;
+CREATE UNIQUE INDEX IDX_REFORMA_NCM_UNICO ON REFORMA_TRIBUTARIA_NCM
+  COMPUTED BY (CASE WHEN ATIVO = 'SIM' THEN ID_NCM END);
 )SQL";
 
 } // namespace uAtualizarBanco

@@ -25,23 +25,18 @@ extern const char* const ScriptV019;
 extern const char* const ScriptV020;
 extern const char* const ScriptV021;
 extern const char* const ScriptV022;
-extern const char* const ScriptV023;
 extern const char* const ScriptV024;
 extern const char* const ScriptV025;
 extern const char* const ScriptV026;
 extern const char* const ScriptV027;
 extern const char* const ScriptV028;
 extern const char* const ScriptV029;
-extern const char* const ScriptV030;
-extern const char* const ScriptV031;
-extern const char* const ScriptV032;
-extern const char* const ScriptV033;
-extern const char* const ScriptV034;
 extern const char* const ScriptV035;
 extern const char* const ScriptV036;
 extern const char* const ScriptV037;
 extern const char* const ScriptV038;
 extern const char* const ScriptV039;
 extern const char* const ScriptV040;
+extern const char* const ScriptV042;
 
 } // namespace uAtualizarBanco

@@ -90,8 +90,8 @@ std::vector<int> VersoesAcimaDe(int n)
     return v;
 }
 
-// A database of the base schema migrated to "040" once per test process; each test copies it.
-const ConnectionParams& BancoNa040()
+// A database of the base schema migrated to the program version once per test process; each test copies it.
+const ConnectionParams& BancoAtualizado()
 {
     static std::optional<ConnectionParams> modelo;
     if (!modelo) {
@@ -110,7 +110,7 @@ class BancoAtualizadoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        params = Copiar(BancoNa040());
+        params = Copiar(BancoAtualizado());
         conn.open(params);
     }
     void TearDown() override
@@ -263,7 +263,9 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[0].Versao, 2);
     EXPECT_EQ(a[3].Versao, 0) << "slot 3: there is no version 5";
     EXPECT_EQ(a[38].Versao, 40);
-    for (std::size_t i = 39; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[39].Versao, 41);
+    EXPECT_EQ(a[40].Versao, 42);
+    for (std::size_t i = 41; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -278,6 +280,7 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
         {28, 30, "Pupolar tabela CAD_CST_IBS_CBS", teScriptMemo3},
         {32, 34, "Pupolar tabela CAD_CST_IBS_CBS", teScriptMemo3},
         {38, 40, "CORRIGIR VIEW_FIN_CARTAO", teFDScript},
+        {39, 41, "Atualizar tabela CAD_CST_IBS_CBS pela tabela oficial", teScriptMemo3},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
@@ -297,8 +300,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
             EXPECT_EQ(TFrmAtualizaBanco::ExecutarFDScript(info.Memo, g.executor()), "");
         }
     }
-    // The five parts of the classification table hold 30, 40, 25, 21 and 29 rows.
-    const int partes[] = {30, 40, 25, 21, 29};
+    // The five parts of the official classification table hold 30, 40, 25, 21 and the other 48 rows.
+    const int partes[] = {30, 40, 25, 21, 48};
     for (int i = 0; i < 5; ++i) {
         const auto& parte = a[std::size_t(28 + i)];
         EXPECT_EQ(TFrmAtualizaBanco::Comandos(parte).size(), partes[i]);
@@ -309,18 +312,18 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     }
 }
 
-// ---- from the base schema to "040" -----------------------------------------------------------
+// ---- from the base schema to the last version --------------------------------------------------------
 
 class AtualizaBancoTest : public zorv::test::DatabaseTest {};
 
-TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReaches040)
+TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersion)
 {
     std::vector<std::pair<int, QString>> progresso;
     const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(
         conn, [&](int v, const QString& d) { progresso.emplace_back(v, d); }, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.VersaoInicial, 1);
-    EXPECT_EQ(r.VersaoFinal, 40);
+    EXPECT_EQ(r.VersaoFinal, 42);
     EXPECT_EQ(r.VersaoComFalha, 0);
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(1));
     ASSERT_EQ(progresso.size(), r.Aplicadas.size());
@@ -331,17 +334,17 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReaches040)
                   "FROM CONFIG_VERSAO");
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "040");
+    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "042");
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), "CORRIGIR VIEW_FIN_CARTAO");
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("REFORMA_TRIBUTARIA_NCM: um vínculo ativo por NCM"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
-TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionTo040)
+TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
 {
-    // Bring one database up a version at a time; at each step a copy goes on to "040".
+    // Bring one database up a version at a time; at each step a copy goes on to the last version.
     conn.close();
     ConnectionParams passo = params;
     for (int inicio : VersoesDoCatalogo()) {
@@ -364,8 +367,8 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionTo040)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(inicio));
-        EXPECT_EQ(VersaoBanco(c), "040");
-        EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 145);
+        EXPECT_EQ(VersaoBanco(c), "042");
+        EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
         EXPECT_TRUE(Existe(c, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW_FIN_CARTAO"));
         c.close();
         QFile::remove(copia.database);
@@ -377,7 +380,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
     struct Caso {
         const char* versao;
         bool aplicaTudo;
-    } casos[] = {{"040", false}, {"041", false}, {"ABC", true}, {"", true}};
+    } casos[] = {{"042", false}, {"043", false}, {"ABC", true}, {"", true}};
     conn.close();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
@@ -389,7 +392,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
-        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("040") : QString::fromUtf8(c.versao));
+        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("042") : QString::fromUtf8(c.versao));
         EXPECT_EQ(Contar(db, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     }
 }
@@ -456,7 +459,7 @@ TEST_F(AtualizaBancoTest, SwallowedStepOfVersion35IsNotRecorded)
     conn.execute("DROP VIEW V_BASE_UF");
     const ResultadoAtualizacao depois = Atualizar(conn);
     ASSERT_TRUE(depois.Sucesso) << depois.Mensagem.toStdString();
-    EXPECT_EQ(VersaoBanco(conn), "040");
+    EXPECT_EQ(VersaoBanco(conn), "042");
 }
 
 TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
@@ -494,7 +497,7 @@ TEST_F(AtualizaBancoTest, VersionCommittedButNeverRecordedDoesNotBlockLaterStart
         db.execute(QString::fromUtf8(c.ddl));
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(VersaoBanco(db), "040");
+        EXPECT_EQ(VersaoBanco(db), "042");
     }
 }
 
@@ -504,7 +507,7 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     const QDateTime antes = conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime();
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso);
-    EXPECT_EQ(r.VersaoInicial, 40);
+    EXPECT_EQ(r.VersaoInicial, 42);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
@@ -581,13 +584,13 @@ void ConferirMigracaoUnica(const ConnectionParams& p, int quantos)
 {
     Connection c;
     c.open(p);
-    EXPECT_EQ(VersaoBanco(c), "040");
+    EXPECT_EQ(VersaoBanco(c), "042");
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE ORIGEM_MOVIMENTO = 'MIGRACAO'"), quantos);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM (SELECT PRODUTO_CODIGO FROM MOV_ESTOQUE GROUP BY PRODUTO_CODIGO "
                         "HAVING COUNT(*) > 1)"),
               0);
-    EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 145);
+    EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
 }
 
 // Runs the update; counts the versions this terminal found applied by another one while it
@@ -691,7 +694,7 @@ TEST(AtualizaBancoServidorTest, ProcessesStartingTogetherApplyEachVersionOnce)
     ConferirMigracaoUnica(p, quantos);
 }
 
-// ---- the objects of the catalogue at "040" -------------------------------------------------------
+// ---- the objects of the catalogue at the last version ----------------------------------------------------
 
 TEST_F(BancoAtualizadoTest, ColumnsAddedByTheScriptsHaveTheirDefaultsAndComments)
 {
@@ -792,11 +795,11 @@ TEST_F(BancoAtualizadoTest, BarcodesOfVersions15And16)
 
 TEST_F(BancoAtualizadoTest, ClassificationTableRowsAndFirstForm)
 {
-    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 145);
-    EXPECT_EQ(Contar(conn, "SELECT COUNT(DISTINCT CCLASSTRIB) FROM CAD_CST_IBS_CBS"), 145);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(DISTINCT CCLASSTRIB) FROM CAD_CST_IBS_CBS"), 164);
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE DATA_INICIO_VIG = DATE '2026-01-01' "
                            "AND DATA_FIM_VIG IS NULL AND ATIVO = 'SIM' AND DATA_ATUALIZACAO IS NOT NULL"),
-              145);
+              161);
     EXPECT_EQ(Texto(conn, "SELECT CST_CODIGO || '/' || CCLASSTRIB FROM CAD_CST_IBS_CBS WHERE ID = 1"), "000/000001");
     // The unique pair refuses a second copy of a row.
     EXPECT_THROW(conn.execute("INSERT INTO CAD_CST_IBS_CBS (CST_CODIGO, NOME, CCLASSTRIB) VALUES ('000', 'X', '000001')"),
@@ -804,15 +807,103 @@ TEST_F(BancoAtualizadoTest, ClassificationTableRowsAndFirstForm)
     EXPECT_THROW(conn.execute("UPDATE CAD_CST_IBS_CBS SET PRED_IBS = 101 WHERE ID = 1"), zorv::db::Error);
     EXPECT_THROW(conn.execute("UPDATE CAD_CST_IBS_CBS SET IND_MONO_RET = 2 WHERE ID = 1"), zorv::db::Error);
 
-    // The first form (versions 20 and 23): 26 CST rows with ids 1 to 26.
+    // The first form (versions 20 and 23): the 18 CSTs of the official list with ids 1 to 18.
     conn.close();
     const ConnectionParams p = zorv::test::freshDatabase();
     Connection c;
     c.open(p);
     ASSERT_TRUE(Atualizar(c, 23).Sucesso);
-    EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 26);
-    EXPECT_EQ(Contar(c, "SELECT COUNT(DISTINCT CST_CODIGO) FROM CAD_CST_IBS_CBS WHERE ID BETWEEN 1 AND 26"), 26);
+    EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 18);
+    EXPECT_EQ(Contar(c, "SELECT COUNT(DISTINCT CST_CODIGO) FROM CAD_CST_IBS_CBS WHERE ID BETWEEN 1 AND 18"), 18);
+    EXPECT_EQ(Texto(c, "SELECT IND_REDUTOR_BC || IND_MONO FROM CAD_CST_IBS_CBS WHERE CST_CODIGO = '222'"), "SIMNAO");
     conn.open(params);
+}
+
+// The rows are the official table's: the basic-food code and the legal wording with its
+// line breaks as published.
+TEST_F(BancoAtualizadoTest, ClassificationRowsAreTheOfficialTable)
+{
+    Query q(conn, "SELECT NOME, PRED_IBS, PRED_CBS, IND_NFCE, IND_NFE, DATA_ATUALIZACAO FROM CAD_CST_IBS_CBS "
+                  "WHERE CST_CODIGO = '200' AND CCLASSTRIB = '200034'");
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value("NOME").toString(), QString::fromUtf8("Alíquota reduzida em 60%"));
+    EXPECT_EQ(q.value("PRED_IBS").toMoney(), zorv::Money(60));
+    EXPECT_EQ(q.value("PRED_CBS").toMoney(), zorv::Money(60));
+    EXPECT_EQ(q.value("IND_NFCE").toInt(), 1);
+    EXPECT_EQ(q.value("IND_NFE").toInt(), 1);
+    EXPECT_EQ(q.value("DATA_ATUALIZACAO").toDateTime().date(), QDate(2026, 6, 22));
+    q.close();
+    // 200025 is education under Prouni, where neither NF-e nor NFC-e may be issued.
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200025' "
+                           "AND IND_NFE = 0 AND IND_NFCE = 0 AND UPPER(NOME_CCLASSTRIB) LIKE '%PROUNI%'"),
+              1);
+    EXPECT_EQ(Texto(conn, "SELECT LC_REDACAO FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '000002'"),
+              QString::fromUtf8("Art. 11. Considera-se local da operação com:\nVIII - serviço de exploração de via, mediante "
+                                "cobrança de valor a qualquer título, incluindo tarifas, pedágios e quaisquer outras formas "
+                                "de cobrança, o território de cada Município e Estado, ou do Distrito Federal, "
+                                "proporcionalmente à correspondente extensão da via explorada"));
+}
+
+// A database that ran versions 30 to 34 with rows written from memory (or that holds an
+// older official table) ends with the official rows; the ids that products and links point
+// at stay, and a code the table does not have is kept inactive.
+TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
+{
+    struct Caso {
+        const char* nome;
+        const char* versao;
+        std::vector<int> aplicadas;
+    } casos[] = {{"database at version 40", "040", {41, 42}}, {"older table at version 42", "042", {}}};
+    conn.close();
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const ConnectionParams p = Copiar(BancoAtualizado());
+        Connection c;
+        c.open(p);
+        const int id = c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt();
+        c.execute("UPDATE CAD_CST_IBS_CBS SET NOME_CCLASSTRIB = 'Educação', PRED_IBS = 0, IND_NFCE = 0, "
+                  "DATA_ATUALIZACAO = TIMESTAMP '2025-10-01 00:00:00'");
+        c.execute("INSERT INTO CAD_CST_IBS_CBS (CST_CODIGO, NOME, CCLASSTRIB, DATA_ATUALIZACAO) "
+                  "VALUES ('200', 'Inventado', '200099', TIMESTAMP '2025-10-01 00:00:00')");
+        c.execute("UPDATE CONFIG_VERSAO SET VERSAO_BANCO = :V", {{"V", QString::fromUtf8(caso.versao)}});
+
+        const ResultadoAtualizacao r = Atualizar(c);
+        ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+        EXPECT_EQ(r.Aplicadas, caso.aplicadas);
+        EXPECT_EQ(VersaoBanco(c), "042");
+        EXPECT_EQ(c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt(), id);
+        EXPECT_EQ(Texto(c, "SELECT PRED_IBS || '/' || IND_NFCE || '/' || NOME_CCLASSTRIB FROM CAD_CST_IBS_CBS "
+                           "WHERE CCLASSTRIB = '200034'"),
+                  QString::fromUtf8("60.0000/1/Fornecimento dos alimentos destinados ao consumo humano (Anexo VII)"));
+        EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM'"), 164);
+        EXPECT_EQ(Texto(c, "SELECT ATIVO || ' ' || OBSERVACOES FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200099'"),
+                  "NAO Fora da tabela oficial de 22/06/2026");
+        // Once in step with the shipped table, a start changes nothing.
+        const QDate alterado = c.scalar("SELECT DATA_ALTERACAO FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toDate();
+        c.execute("UPDATE CAD_CST_IBS_CBS SET DATA_ALTERACAO = NULL");
+        ASSERT_TRUE(Atualizar(c).Sucesso);
+        EXPECT_TRUE(alterado.isValid());
+        EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE DATA_ALTERACAO IS NOT NULL"), 0);
+        c.close();
+        QFile::remove(p.database);
+    }
+    conn.open(params);
+}
+
+// An NCM keeps one active link and any number of old, inactive ones.
+TEST_F(BancoAtualizadoTest, OneActiveLinkPerNcmAndManyInactiveOnes)
+{
+    conn.execute("INSERT INTO CAD_NCM (ID, CODIGO, DESCRICAO) VALUES (1, '22021000', 'Água')");
+    const QString ins = "INSERT INTO REFORMA_TRIBUTARIA_NCM (ID_NCM, ATIVO) VALUES (1, :A)";
+    conn.execute(ins, {{"A", "SIM"}});
+    conn.execute(ins, {{"A", "NAO"}});
+    conn.execute(ins, {{"A", "NAO"}});
+    EXPECT_THROW(conn.execute(ins, {{"A", "SIM"}}), zorv::db::Error);
+    // Deactivating the active one beside two inactive ones.
+    EXPECT_EQ(conn.execute("UPDATE REFORMA_TRIBUTARIA_NCM SET ATIVO = 'NAO' WHERE ATIVO = 'SIM'"), 1);
+    conn.execute(ins, {{"A", "SIM"}});
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM REFORMA_TRIBUTARIA_NCM WHERE ID_NCM = 1"), 4);
 }
 
 TEST_F(BancoAtualizadoTest, StockTriggersAndStockView)

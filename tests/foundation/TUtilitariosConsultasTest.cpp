@@ -103,7 +103,8 @@ protected:
         exec("INSERT INTO CAD_FORMAPAGTO (CODIGO, NOME, TIPO_PAGAMENTO) VALUES (1, 'DINHEIRO', 'fpDinheiro')");
         exec("INSERT INTO CONTADOR (CODIGO, NOME, CNPJ) VALUES (1, 'CONTABIL', '98.765.432/0001-10')");
         exec("INSERT INTO TPRECO_REFERENCIAS (CODIGO, REFERENCIA, PRC_VENDA) VALUES (3, 'ABC', 19.99)");
-        conn.execute(QStringLiteral("INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, DETALHE) VALUES (5102, :D, 'venda de mercadoria')"),
+        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, DETALHE, OPERACAO) "
+                                    "VALUES (5102, :D, 'venda de mercadoria', 'S') MATCHING (CODIGO)"),
                      {{QStringLiteral("D"), QString(75, QLatin1Char('v')) + QStringLiteral("x")}});
         exec("INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, PRED_IBS, ATIVO) VALUES (1, '000', 'Tributação integral', 12.5, 'SIM')");
         exec("INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, PRED_IBS, ATIVO) VALUES (2, '200', 'Alíquota zero', 100, 'NAO')");
