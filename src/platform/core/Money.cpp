@@ -289,4 +289,11 @@ Money Money::percent(Money rate) const
     return fromScaled(narrow(divRound(Wide(m_raw) * rate.m_raw, Wide(Scale) * 100)));
 }
 
+Money Money::mulDiv(Money a, Money b, Money c)
+{
+    if (c.m_raw == 0)
+        throwDivisionByZero();
+    return fromScaled(narrow(divRound(Wide(a.m_raw) * b.m_raw, c.m_raw)));
+}
+
 } // namespace zorv

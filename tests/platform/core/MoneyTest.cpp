@@ -317,3 +317,17 @@ TEST(MoneyArithmetic, Percent)
     EXPECT_EQ(m("-50").percent(m("10")), m("-5"));
     EXPECT_EQ(m("12345678901234,5678").percent(m("100")), m("12345678901234,5678"));
 }
+
+TEST(MoneyArithmetic, MulDivRoundsOnlyTheExactResult)
+{
+    // 13,3333 * 150 / 100 = 19,999950 exactly: one rounding gives 20,0000 (half to even),
+    // where (x * 150) / 100 would round the product first.
+    EXPECT_EQ(Money::mulDiv(m("13,3333"), m("150"), m("100")), m("20"));
+    EXPECT_EQ(Money::mulDiv(m("1"), m("100"), m("3")), m("33,3333"));
+    EXPECT_EQ(Money::mulDiv(m("0,0003"), m("150"), m("100")), m("0,0004")); // 0,00045
+    EXPECT_EQ(Money::mulDiv(m("-0,0001"), m("150"), m("100")), m("-0,0002")); // -0,00015
+    EXPECT_EQ(Money::mulDiv(m("12345678901234,5678"), m("12345678901234,5678"), m("12345678901234,5678")),
+              m("12345678901234,5678"));
+    EXPECT_THROW(Money::mulDiv(m("1"), m("1"), Money()), ConvertError);
+    EXPECT_THROW(Money::mulDiv(Max, m("2"), m("1")), ConvertError);
+}
