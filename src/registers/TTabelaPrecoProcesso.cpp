@@ -1,0 +1,162 @@
+#include "TTabelaPrecoProcesso.h"
+
+#include "foundation/TUtilitarios.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
+
+#include <QDateTime>
+#include <vector>
+
+using zorv::Money;
+using zorv::db::Connection;
+using zorv::db::Query;
+
+namespace {
+
+// Progress is reported about a hundred times per run.
+struct Avisos {
+    const TTabelaPrecoProcesso::Progresso& progresso;
+    int total;
+    int passo = std::max(1, total / 100);
+    void operator()(int feitos) const
+    {
+        if (progresso && (feitos % passo == 0 || feitos == total)) progresso(feitos, total);
+    }
+};
+
+void MarcarRevisao(Connection& c, int tabela)
+{
+    c.execute(QStringLiteral("UPDATE TPRECO SET DATAREVISAO = CURRENT_DATE WHERE CODIGO = :CODIGO"), {{QStringLiteral("CODIGO"), tabela}});
+}
+
+} // namespace
+
+Money TTabelaPrecoProcesso::PrecoItem(Money aPreco, const QString& aAjusteTipo, Money aAjusteValor)
+{
+    const QString tipo = aAjusteTipo.trimmed().toUpper();
+    if (tipo != QLatin1String("DESCONTO") && tipo != QLatin1String("ACRESCIMO")) return aPreco;
+    if (aPreco <= Money()) return Money();
+    if (aAjusteValor <= Money()) return aPreco;
+    return tipo == QLatin1String("DESCONTO") ? TUtilitarios::ValorComDesconto(aPreco, aAjusteValor)
+                                             : TUtilitarios::ValorComAcrescimo(aPreco, aAjusteValor);
+}
+
+TFimProcesso TTabelaPrecoProcesso::Gerar(const zorv::db::ConnectionParams& aConexao, const TParametrosTabelaPreco& p,
+                                         const std::atomic_bool& aParar, const Progresso& aProgresso)
+{
+    Connection c;
+    c.open(aConexao);
+    zorv::db::TransactionGuard t(c);
+    c.execute(QStringLiteral("DELETE FROM TPRECO_REFERENCIAS WHERE CODIGO=:CODIGO"), {{QStringLiteral("CODIGO"), p.Tabela}});
+
+    QString sql = QStringLiteral("SELECT REFERENCIA, DESCRICAO, PRC_VENDA FROM CAD_PRODUTOS WHERE REFERENCIA > '' "
+                                 "AND EMPRESA = :EMPRESA AND ATIVO = 'SIM'");
+    zorv::db::Params params{{QStringLiteral("EMPRESA"), p.Empresa}};
+    if (p.Grupo) {
+        sql += QStringLiteral(" AND GRUPO = :GRUPO");
+        params.emplace_back(QStringLiteral("GRUPO"), *p.Grupo);
+    }
+    if (p.SubGrupo) {
+        sql += QStringLiteral(" AND SUBGRUPO = :SUBGRUPO");
+        params.emplace_back(QStringLiteral("SUBGRUPO"), *p.SubGrupo);
+    }
+    struct Produto {
+        QString referencia, descricao;
+        Money preco;
+    };
+    std::vector<Produto> produtos;
+    {
+        Query q(c, sql + QStringLiteral(" ORDER BY REFERENCIA"));
+        q.bind(params).open();
+        // A reference repeated by old data gives one item (the table's key is the reference).
+        QString anterior;
+        while (q.next()) {
+            const QString ref = q.value(0).toString();
+            if (!produtos.empty() && ref == anterior) continue;
+            anterior = ref;
+            produtos.push_back({ref, q.value(1).toString(), q.value(2).toMoney()});
+        }
+    }
+    const Avisos aviso{aProgresso, int(produtos.size())};
+    aviso(0);
+    Query ins(c, QStringLiteral("INSERT INTO TPRECO_REFERENCIAS (CODIGO, REFERENCIA, DESCRICAO, PRC_VENDA, DTPRECOALTERADO) "
+                                "VALUES (:CODIGO, :REFERENCIA, :DESCRICAO, :PRC_VENDA, :DT)"));
+    TFimProcesso fim = TFimProcesso::Concluido;
+    int feitos = 0;
+    for (const Produto& prod : produtos) {
+        if (aParar) {
+            fim = TFimProcesso::Cancelado;
+            break;
+        }
+        ins.bind(QStringLiteral("CODIGO"), p.Tabela)
+            .bind(QStringLiteral("REFERENCIA"), prod.referencia)
+            .bind(QStringLiteral("DESCRICAO"), prod.descricao)
+            .bind(QStringLiteral("PRC_VENDA"), PrecoItem(prod.preco, p.AjusteTipo, p.AjusteValor))
+            .bind(QStringLiteral("DT"), QDateTime::currentDateTime());
+        ins.exec();
+        aviso(++feitos);
+    }
+    MarcarRevisao(c, p.Tabela);
+    t.commit();
+    return fim;
+}
+
+TFimProcesso TTabelaPrecoProcesso::Recalcular(const zorv::db::ConnectionParams& aConexao, const TParametrosTabelaPreco& p,
+                                              const std::atomic_bool& aParar, const Progresso& aProgresso)
+{
+    Connection c;
+    c.open(aConexao);
+    zorv::db::TransactionGuard t(c);
+    struct Item {
+        QString referencia;
+        Money preco;
+    };
+    std::vector<Item> itens;
+    {
+        // Each item with its product's current price (none when the reference is gone).
+        Query q(c, QStringLiteral("SELECT T.REFERENCIA, (SELECT FIRST 1 P.PRC_VENDA FROM CAD_PRODUTOS P "
+                                  "WHERE P.REFERENCIA = T.REFERENCIA AND P.EMPRESA = :EMPRESA) "
+                                  "FROM TPRECO_REFERENCIAS T WHERE T.CODIGO = :CODIGO ORDER BY T.REFERENCIA"));
+        q.bind(QStringLiteral("EMPRESA"), p.Empresa).bind(QStringLiteral("CODIGO"), p.Tabela).open();
+        while (q.next()) itens.push_back({q.value(0).toString(), q.value(1).toMoney()});
+    }
+    const Avisos aviso{aProgresso, int(itens.size())};
+    aviso(0);
+    Query upd(c, QStringLiteral("UPDATE TPRECO_REFERENCIAS SET PRC_VENDA = :PRC_VENDA, DTPRECOALTERADO = :DT "
+                                "WHERE CODIGO = :CODIGO AND REFERENCIA = :REFERENCIA"));
+    TFimProcesso fim = TFimProcesso::Concluido;
+    int feitos = 0;
+    for (const Item& item : itens) {
+        if (aParar) {
+            fim = TFimProcesso::Cancelado;
+            break;
+        }
+        upd.bind(QStringLiteral("PRC_VENDA"), PrecoItem(item.preco, p.AjusteTipo, p.AjusteValor))
+            .bind(QStringLiteral("DT"), QDateTime::currentDateTime())
+            .bind(QStringLiteral("CODIGO"), p.Tabela)
+            .bind(QStringLiteral("REFERENCIA"), item.referencia);
+        upd.exec();
+        aviso(++feitos);
+    }
+    MarcarRevisao(c, p.Tabela);
+    t.commit();
+    return fim;
+}
+
+TProcessoTabelaPreco::TProcessoTabelaPreco(Tipo aTipo, const zorv::db::ConnectionParams& aConexao,
+                                           const TParametrosTabelaPreco& aParametros, QObject* parent)
+    : QThread(parent), FTipo(aTipo), FConexao(aConexao), FParametros(aParametros)
+{
+}
+
+void TProcessoTabelaPreco::run()
+{
+    try {
+        auto progresso = [this](int feitos, int total) { Q_EMIT Progresso(feitos, total); };
+        const TFimProcesso fim = FTipo == Tipo::Gerar ? TTabelaPrecoProcesso::Gerar(FConexao, FParametros, FParar, progresso)
+                                                      : TTabelaPrecoProcesso::Recalcular(FConexao, FParametros, FParar, progresso);
+        Q_EMIT Concluido(fim == TFimProcesso::Cancelado, QString());
+    } catch (const std::exception& e) {
+        Q_EMIT Concluido(false, zorv::messageOf(e));
+    }
+}

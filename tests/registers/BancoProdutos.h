@@ -1,0 +1,73 @@
+#pragma once
+// The product registers' tests work on a database brought to the program's schema version
+// (the stock and tax-reform columns of CAD_PRODUTOS come from the update scripts). The update
+// runs once per test program on a copy of the template; each fixture copies that result.
+#include "DbSupport.h"
+#include "foundation/TFrmAtualizaBanco.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TdmConexao.h"
+#include "platform/ui/Modal.h"
+
+#include <QFile>
+
+namespace zorv::test {
+
+inline db::ConnectionParams bancoAtualizado()
+{
+    static const QString modelo = [] {
+        const db::ConnectionParams p = freshDatabase();
+        db::Connection c;
+        c.open(p);
+        const auto r = TFrmAtualizaBanco::Executar(c);
+        if (!r.Sucesso) throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
+        c.close();
+        return p.database;
+    }();
+    db::ConnectionParams p = freshDatabase();
+    QFile::remove(p.database);
+    if (!QFile::copy(modelo, p.database)) throw std::runtime_error("cannot copy the updated database");
+    QFile::setPermissions(p.database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return p;
+}
+
+// The program's connection and the administrator's session over an updated database.
+class ProdutosTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        params = bancoAtualizado();
+        conn.open(params);
+        dm = std::make_unique<TdmConexao>();
+        dm->DBConexao.open(params);
+        dmConexao = dm.get();
+        TGerenciadorLog::DefinirConexao(&dm->DBConexao);
+        CriarSessaoUsuario();
+        ASSERT_TRUE(SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
+    }
+    void TearDown() override
+    {
+        LiberarSessaoUsuario();
+        TGerenciadorLog::FlushLogs();
+        TGerenciadorLog::DefinirConexao(nullptr);
+        dmConexao = nullptr;
+        dm.reset();
+        conn.close();
+    }
+    // The texts of every box shown since the last call, one string per box.
+    QStringList mostradas()
+    {
+        QStringList out;
+        for (const auto& s : script.shown()) out << s.texts.join(u' ');
+        script.clear();
+        return out;
+    }
+    int contar(const QString& sql, const db::Params& p = {}) { return conn.scalar(sql, p).toInt(); }
+
+    db::ConnectionParams params;
+    db::Connection conn;
+    std::unique_ptr<TdmConexao> dm;
+    ui::ModalScript script;
+};
+
+} // namespace zorv::test
