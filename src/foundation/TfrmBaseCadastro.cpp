@@ -415,7 +415,7 @@ void TfrmBaseCadastro::ExecutarSalvar()
         if (!ValidarCampos()) return;
         const bool inserindo = QryCadastro->state() == zorv::db::Dataset::State::Insert;
         AntesSalvar();
-        QryCadastro->post();
+        GravarRegistro();
         if (inserindo) {
             FCodigoAtual = QryCadastro->value(FCampoCodigo).toInt();
             RegistrarOperacao(FTabelaPrincipal, QStringLiteral("INSERT"), FCodigoAtual, QString(), QStringLiteral("Novo registro"));

@@ -108,6 +108,9 @@ protected:
     virtual void ConfigurarCamposTabela() = 0;
     // After validation, before the row is posted.
     virtual void AntesSalvar() {}
+    // Writes the row being inserted or edited (the save's post). A register that writes rows
+    // of its own with it overrides this and runs them in one transaction.
+    virtual void GravarRegistro() { QryCadastro->post(); }
     // After a successful save and its message.
     virtual void DepoisSalvar() {}
     // After the delete confirmation, before the row is deleted.

@@ -1,0 +1,339 @@
+#include "TProdutoDados.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Query.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QTime>
+#include <QImageReader>
+#include <QRandomGenerator>
+
+using zorv::Money;
+using zorv::db::Params;
+using zorv::db::Query;
+using zorv::db::Value;
+
+const QString TProdutoDados::SemGtin = QStringLiteral("SEM GTIN");
+
+TProdutoDados::TProdutoDados(zorv::db::Connection& aConexao) : FConexao(aConexao) {}
+
+TProdutoDados::~TProdutoDados() = default;
+
+Query& TProdutoDados::Comando(const QString& aSql)
+{
+    std::unique_ptr<Query>& q = FComandos[aSql];
+    if (!q) q = std::make_unique<Query>(FConexao, aSql);
+    return *q;
+}
+
+Value TProdutoDados::Escalar(const QString& aSql, const Params& aParams)
+{
+    Query& q = Comando(aSql);
+    q.bind(aParams).open();
+    Value v = q.next() ? q.value(0) : Value();
+    q.close();
+    return v;
+}
+
+void TProdutoDados::Executar(const QString& aSql, const Params& aParams)
+{
+    Comando(aSql).bind(aParams).exec();
+}
+
+std::optional<TProdutoEncontrado> TProdutoDados::Primeiro(const QString& aSql, const Params& aParams)
+{
+    Query& q = Comando(aSql);
+    q.bind(aParams).open();
+    if (!q.next()) return std::nullopt;
+    TProdutoEncontrado r{q.value(0).toInt(), q.value(1).toString()};
+    q.close();
+    return r;
+}
+
+QString TProdutoDados::GerarReferencia(const std::function<int()>& sorteio)
+{
+    Query& q = Comando(QStringLiteral("SELECT COUNT(*) AS EXISTE FROM CAD_PRODUTOS WHERE REFERENCIA = :REFERENCIA"));
+    for (;;) {
+        const int n = sorteio ? sorteio() : int(QRandomGenerator::global()->bounded(999999));
+        const QString candidata = QStringLiteral("REF") + QString::number(n + 100000);
+        q.bind(QStringLiteral("REFERENCIA"), candidata).open();
+        const bool existe = q.next() && q.value(0).toInt() > 0;
+        q.close();
+        if (!existe) return candidata;
+    }
+}
+
+std::optional<TProdutoEncontrado> TProdutoDados::ReferenciaEmUso(const QString& aReferencia, int aCodigo)
+{
+    const QString ref = aReferencia.trimmed().toUpper();
+    if (ref.isEmpty()) return std::nullopt;
+    return Primeiro(QStringLiteral("SELECT CODIGO, DESCRICAO FROM CAD_PRODUTOS WHERE REFERENCIA = :REFERENCIA AND CODIGO <> :CODIGO"),
+                    {{QStringLiteral("REFERENCIA"), ref}, {QStringLiteral("CODIGO"), aCodigo}});
+}
+
+std::optional<TProdutoEncontrado> TProdutoDados::CodigoBarraEmUso(const QString& aCodigoBarra, int aCodigo)
+{
+    const QString cod = aCodigoBarra.trimmed();
+    if (cod.isEmpty() || cod.compare(SemGtin, Qt::CaseInsensitive) == 0) return std::nullopt;
+    const zorv::db::Params params{{QStringLiteral("CODIGO_BARRA"), cod}, {QStringLiteral("CODIGO"), aCodigo}};
+    // Two look-ups, each on its index (the extra barcodes' unique index is over this NULLIF).
+    if (auto p = Primeiro(QStringLiteral("SELECT FIRST 1 CODIGO, DESCRICAO FROM CAD_PRODUTOS "
+                                         "WHERE CODIGO_BARRA = :CODIGO_BARRA AND CODIGO <> :CODIGO ORDER BY CODIGO"),
+                          params))
+        return p;
+    return Primeiro(QStringLiteral("SELECT FIRST 1 P.CODIGO, P.DESCRICAO FROM CAD_PRODUTOS_CODBARRAS CB "
+                                   "JOIN CAD_PRODUTOS P ON P.CODIGO = CB.ID_PRODUTO "
+                                   "WHERE NULLIF(CB.COD_BARRAS, 'SEM GTIN') = :CODIGO_BARRA AND CB.ID_PRODUTO <> :CODIGO "
+                                   "ORDER BY P.CODIGO"),
+                    params);
+}
+
+QString TProdutoDados::LimparNCM(const QString& aNCM)
+{
+    QString s = aNCM;
+    s.remove(u'.').remove(u'-').remove(u' ');
+    return s;
+}
+
+bool TProdutoDados::NCMCadastrado(const QString& aNCM)
+{
+    const QString ncm = LimparNCM(aNCM);
+    if (ncm.isEmpty()) return false;
+    return Escalar(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = :NCM"), {{QStringLiteral("NCM"), ncm}}).toInt() > 0;
+}
+
+QString TProdutoDados::PrimeiroCodigoBarras(int aProduto)
+{
+    return Escalar(QStringLiteral("SELECT FIRST 1 COD_BARRAS FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :CODIGO ORDER BY ID"),
+                {{QStringLiteral("CODIGO"), aProduto}})
+        .toString();
+}
+
+void TProdutoDados::GravarPrimeiroCodigoBarras(int aProduto, const QString& aCodigo)
+{
+    const QString cod = aCodigo.trimmed();
+    const Value id = Escalar(
+        QStringLiteral("SELECT FIRST 1 ID FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :CODIGO ORDER BY ID"),
+        {{QStringLiteral("CODIGO"), aProduto}});
+    if (cod.isEmpty() || cod.compare(SemGtin, Qt::CaseInsensitive) == 0) {
+        if (!id.isNull())
+            Executar(QStringLiteral("DELETE FROM CAD_PRODUTOS_CODBARRAS WHERE ID = :ID"), {{QStringLiteral("ID"), id}});
+        return;
+    }
+    if (id.isNull())
+        Executar(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:CODIGO, :COD_BARRAS)"),
+                         {{QStringLiteral("CODIGO"), aProduto}, {QStringLiteral("COD_BARRAS"), cod}});
+    else
+        Executar(QStringLiteral("UPDATE CAD_PRODUTOS_CODBARRAS SET COD_BARRAS = :COD_BARRAS WHERE ID = :ID"),
+                         {{QStringLiteral("COD_BARRAS"), cod}, {QStringLiteral("ID"), id}});
+}
+
+QString TProdutoDados::CaminhoFoto(int aProduto)
+{
+    return Escalar(QStringLiteral("SELECT FOTO_PATH FROM CAD_PRODUTOS_FOTOS WHERE CODIGO = :CODIGO"),
+                           {{QStringLiteral("CODIGO"), aProduto}})
+        .toString();
+}
+
+void TProdutoDados::GravarProdutoCaminhoFoto(int aProduto, const QString& aCaminho)
+{
+    zorv::db::TransactionGuard t(FConexao);
+    Executar(QStringLiteral("DELETE FROM CAD_PRODUTOS_FOTOS WHERE CODIGO=:IDPRODUTO"), {{QStringLiteral("IDPRODUTO"), aProduto}});
+    Executar(QStringLiteral("INSERT INTO CAD_PRODUTOS_FOTOS (CODIGO, FOTO_PATH) VALUES (:CODIGO, :FOTO_PATH)"),
+                     {{QStringLiteral("CODIGO"), aProduto}, {QStringLiteral("FOTO_PATH"), aCaminho}});
+    t.commit();
+}
+
+void TProdutoDados::LimparFoto(int aProduto)
+{
+    Executar(QStringLiteral("DELETE FROM CAD_PRODUTOS_FOTOS WHERE CODIGO = :CODIGO"), {{QStringLiteral("CODIGO"), aProduto}});
+}
+
+void TProdutoDados::ChecarArquivoFoto(const QString& aCaminho)
+{
+    const QFileInfo info(aCaminho);
+    if (!info.isFile()) throw zorv::Exception(QStringLiteral("Arquivo de foto não encontrado: %1").arg(aCaminho));
+    if (info.size() > TamanhoMaximoFoto)
+        throw zorv::Exception(QStringLiteral("A foto tem %1 MB; o tamanho máximo é %2 MB.")
+                                  .arg(Money::fromScaledInteger(info.size() * 100 / (1024 * 1024), 2).format(2))
+                                  .arg(TamanhoMaximoFoto / (1024 * 1024)));
+    QImageReader leitor(aCaminho);
+    if (!leitor.canRead()) throw zorv::Exception(QStringLiteral("O arquivo escolhido não é uma imagem: %1").arg(info.fileName()));
+}
+
+std::optional<TReformaNCM> TProdutoDados::BuscarReforma(const QString& aNCM)
+{
+    const QString ncm = LimparNCM(aNCM);
+    if (ncm.isEmpty()) return std::nullopt;
+    Query& q = Comando(
+            QStringLiteral("SELECT R.ID, R.ID_NCM, R.ID_CST_IBS_CBS, R.ALIQUOTA_IBS_UF, R.ALIQUOTA_IBS_MUN, R.ALIQUOTA_CBS, "
+                           "R.ALIQUOTA_IS, R.TEM_IMPOSTO_SELETIVO, R.CST_IS, C.CST_CODIGO, C.NOME AS CST_NOME, N.CODIGO AS NCM_CODIGO "
+                           "FROM REFORMA_TRIBUTARIA_NCM R "
+                           "JOIN CAD_CST_IBS_CBS C ON R.ID_CST_IBS_CBS = C.ID "
+                           "JOIN CAD_NCM N ON R.ID_NCM = N.ID "
+                           "WHERE N.CODIGO = :NCM AND R.ATIVO = 'SIM' ORDER BY R.ID"));
+    q.bind(QStringLiteral("NCM"), ncm).open();
+    if (!q.next()) return std::nullopt;
+    TReformaNCM r;
+    r.IdCst = q.value(QStringLiteral("ID_CST_IBS_CBS")).toInt();
+    r.CstCodigo = q.value(QStringLiteral("CST_CODIGO")).toString();
+    r.CstNome = q.value(QStringLiteral("CST_NOME")).toString();
+    r.Valores.IdCst = r.IdCst;
+    r.Valores.AliqIbsUf = q.value(QStringLiteral("ALIQUOTA_IBS_UF")).toMoney();
+    r.Valores.AliqIbsMun = q.value(QStringLiteral("ALIQUOTA_IBS_MUN")).toMoney();
+    r.Valores.AliqCbs = q.value(QStringLiteral("ALIQUOTA_CBS")).toMoney();
+    r.Valores.AliqIs = q.value(QStringLiteral("ALIQUOTA_IS")).toMoney();
+    q.close();
+    const Value classe = Escalar(
+        QStringLiteral("SELECT CCLASSTRIB FROM CAD_CST_IBS_CBS WHERE ID = :ID AND ATIVO = 'SIM'"), {{QStringLiteral("ID"), r.IdCst}});
+    const bool listada = Escalar(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ID = :ID AND ATIVO = 'SIM'"),
+                                         {{QStringLiteral("ID"), r.IdCst}})
+                             .toInt() > 0;
+    r.Valores.ClassTrib = listada ? classe : Value(QStringLiteral("Padrão NCM"));
+    return r;
+}
+
+TValoresReforma TProdutoDados::ValoresPadrao()
+{
+    TValoresReforma v;
+    v.IdCst = Escalar(QStringLiteral("SELECT FIRST 1 ID FROM CAD_CST_IBS_CBS WHERE CST_CODIGO = '000' AND ATIVO = 'SIM' ORDER BY ID"));
+    v.AliqIbsUf = Money::parse(QStringLiteral("0,1"));
+    v.AliqCbs = Money::parse(QStringLiteral("0,9"));
+    return v;
+}
+
+namespace {
+
+QString duplicado(const QString& titulo, const TProdutoEncontrado& p)
+{
+    return titulo + QStringLiteral("\r\n\r\nCódigo: ") + QString::number(p.Codigo) + QStringLiteral("\r\nDescrição: ") + p.Descricao;
+}
+
+TFalhaProduto aviso(const QString& mensagem, const char* campo)
+{
+    return {TFalhaProduto::Tipo::Aviso, mensagem, QString::fromLatin1(campo), false};
+}
+
+} // namespace
+
+std::optional<TFalhaProduto> TProdutoDados::ChecarReferencia(const zorv::db::Dataset& q)
+{
+    try {
+        const auto outro = ReferenciaEmUso(q.value(QStringLiteral("REFERENCIA")).toString(), q.value(QStringLiteral("CODIGO")).toInt());
+        if (!outro) return std::nullopt;
+        return TFalhaProduto{TFalhaProduto::Tipo::Informacao, duplicado(QStringLiteral("REFERÊNCIA já cadastrada!"), *outro),
+                             QStringLiteral("REFERENCIA"), true};
+    } catch (const std::exception& e) {
+        return TFalhaProduto{TFalhaProduto::Tipo::Erro, QStringLiteral("Erro ao verificar referência: ") + zorv::messageOf(e),
+                             QStringLiteral("REFERENCIA"), false};
+    }
+}
+
+std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Dataset& q, const QString& aCodigoBarrasDigitado)
+{
+    auto texto = [&q](const char* campo) { return q.value(QString::fromLatin1(campo)).toString().trimmed(); };
+    auto valor = [&q](const char* campo) { return q.value(QString::fromLatin1(campo)).toMoney(); };
+    if (texto("REFERENCIA").isEmpty()) return aviso(QStringLiteral("O campo REFERÊNCIA é obrigatório!"), "REFERENCIA");
+    if (texto("DESCRICAO").isEmpty()) return aviso(QStringLiteral("O campo DESCRIÇÃO é obrigatório!"), "DESCRICAO");
+    if (texto("UNIDADE").isEmpty()) return aviso(QStringLiteral("O campo UNIDADE é obrigatório!"), "UNIDADE");
+    if (valor("PRC_CUSTO").isNegative()) return aviso(QStringLiteral("O PREÇO DE CUSTO não pode ser negativo!"), "PRC_CUSTO");
+    if (valor("PRC_VENDA").isNegative()) return aviso(QStringLiteral("O PREÇO DE VENDA não pode ser negativo!"), "PRC_VENDA");
+    if (texto("CONTROLA_ESTOQUE") == QLatin1String("SIM")) {
+        const Money maximo = valor("ESTOQUEMAXIMO");
+        if (maximo > Money() && maximo < valor("ESTOQUEMINIMO"))
+            return aviso(QStringLiteral("O ESTOQUE MÍNIMO não pode ser maior que o ESTOQUE MÁXIMO!"), "ESTOQUEMINIMO");
+        if (texto("PERMITE_ESTOQUE_NEGATIVO") == QLatin1String("NAO") && valor("ESTOQUESALDO").isNegative())
+            return aviso(QStringLiteral("O ESTOQUE SALDO não pode ser negativo!"), "ESTOQUESALDO");
+    }
+    if (valor("ESTOQUEMINIMO").isNegative()) return aviso(QStringLiteral("O ESTOQUE MÍNIMO não pode ser negativo!"), "ESTOQUEMINIMO");
+    const int codigo = q.value(QStringLiteral("CODIGO")).toInt();
+    const std::pair<QString, const char*> codigos[] = {{texto("CODIGO_BARRA"), "CODIGO_BARRA"},
+                                                       {aCodigoBarrasDigitado.trimmed(), "GTIN"}};
+    for (const auto& [cod, campo] : codigos) {
+        if (cod.isEmpty()) continue;
+        try {
+            if (const auto outro = CodigoBarraEmUso(cod, codigo))
+                return TFalhaProduto{TFalhaProduto::Tipo::Atencao, duplicado(QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"), *outro),
+                                     QString::fromLatin1(campo), true};
+        } catch (const std::exception& e) {
+            return TFalhaProduto{TFalhaProduto::Tipo::Erro, QStringLiteral("Erro ao verificar código de barras: ") + zorv::messageOf(e),
+                                 QString::fromLatin1(campo), false};
+        }
+    }
+    if (texto("TIPO") == QLatin1String("PRODUTO")) {
+        const QString ncm = texto("ID_NCM");
+        if (ncm.isEmpty()) return aviso(QStringLiteral("O campo NCM é obrigatório para produtos!"), "ID_NCM");
+        try {
+            if (!NCMCadastrado(ncm)) return aviso(QStringLiteral("NCM %1 não encontrado na tabela NCM!").arg(ncm), "ID_NCM");
+        } catch (const std::exception& e) {
+            return TFalhaProduto{TFalhaProduto::Tipo::Erro, QStringLiteral("Erro ao verificar NCM: ") + zorv::messageOf(e),
+                                 QStringLiteral("ID_NCM"), false};
+        }
+    }
+    return std::nullopt;
+}
+
+void TProdutoDados::Gravar(zorv::db::Dataset& q, const std::optional<QString>& aCodigoBarras)
+{
+    zorv::db::TransactionGuard t(FConexao);
+    q.post();
+    if (aCodigoBarras) GravarPrimeiroCodigoBarras(q.value(QStringLiteral("CODIGO")).toInt(), *aCodigoBarras);
+    t.commit();
+}
+
+void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa)
+{
+    const std::pair<const char*, Value> padroes[] = {
+        {"EMPRESA", aEmpresa},
+        {"DATA", QDate::currentDate()},
+        {"HORAS", QTime::currentTime()},
+        {"UNIDADE", QStringLiteral("UN")},
+        {"ATIVO", QStringLiteral("SIM")},
+        {"ETQ", QStringLiteral("SIM")},
+        {"BALANCA", QStringLiteral("NAO")},
+        {"PROMOCAO", QStringLiteral("NAO")},
+        {"TIPO", QStringLiteral("PRODUTO")},
+        {"PROMOCAODESCONTO", 0},
+        {"ESTOQUEMINIMO", 0},
+        {"ESTOQUEMAXIMO", 0},
+        {"ESTOQUESALDO", 0},
+        {"PRC_COMPRAS", 0},
+        {"MG_CUSTO", 0},
+        {"PRC_CUSTO", 0},
+        {"MG_LUCRO", 0},
+        {"PRC_VENDA", 0},
+        {"PERC_FRETE", 0},
+        {"PESO", 0},
+        {"PESO_LIQUIDO", 0},
+        {"ALIQ_ICMS", 0},
+        {"ALIQ_ICMS_FCP", 0},
+        {"ALIQ_IPI", 0},
+        {"ALIQ_PIS", 0},
+        {"ALIQ_COFINS", 0},
+        {"QTD_FRACAO", 1},
+        {"ID_CST_ORIGEM", 0},
+        {"CONTROLA_ESTOQUE", QStringLiteral("SIM")},
+        {"PERMITE_ESTOQUE_NEGATIVO", QStringLiteral("SIM")},
+        {"REFORMA_PERSONALIZADA", QStringLiteral("NAO")},
+        {"CUSTOM_ALIQ_IBS_UF", 0},
+        {"CUSTOM_ALIQ_IBS_MUN", 0},
+        {"CUSTOM_ALIQ_CBS", 0},
+        {"CUSTOM_ALIQ_IS", 0},
+    };
+    for (const auto& [campo, v] : padroes)
+        if (q.hasField(QString::fromLatin1(campo))) q.setValue(QString::fromLatin1(campo), v);
+}
+
+std::optional<TFalhaProduto> TProdutoDados::Salvar(zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado,
+                                                   const std::optional<QString>& aCodigoBarras, bool aReferenciaPorUltimo)
+{
+    zorv::db::TransactionGuard t(FConexao);
+    std::optional<TFalhaProduto> falha = aReferenciaPorUltimo ? ChecarProduto(aProduto, aCodigoBarrasDigitado) : ChecarReferencia(aProduto);
+    if (!falha) falha = aReferenciaPorUltimo ? ChecarReferencia(aProduto) : ChecarProduto(aProduto, aCodigoBarrasDigitado);
+    if (falha) return falha;
+    Gravar(aProduto, aCodigoBarras);
+    t.commit();
+    return std::nullopt;
+}

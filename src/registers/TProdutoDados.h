@@ -1,0 +1,140 @@
+#pragma once
+// What the product register does with the database, without a window: the generated
+// reference, the duplicate checks of references and barcodes, the NCM check, the product's
+// barcode rows, the photo path and the official IBS/CBS setting of an NCM.
+//
+// Every routine works on the connection given and joins its transaction when one is started.
+#include "platform/core/Money.h"
+#include "platform/db/Connection.h"
+
+namespace zorv::db {
+class Dataset;
+class Query;
+}
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+// Another product found by a duplicate check.
+struct TProdutoEncontrado {
+    int Codigo = 0;
+    QString Descricao;
+};
+
+// The IBS/CBS values a product takes (REFORMA_PERSONALIZADA "NAO": those of its NCM).
+struct TValoresReforma {
+    zorv::db::Value IdCst;       // CUSTOM_ID_CST_IBS_CBS (NULL: none)
+    zorv::Money AliqIbsUf;
+    zorv::Money AliqIbsMun;
+    zorv::Money AliqCbs;
+    zorv::Money AliqIs;
+    zorv::db::Value ClassTrib;   // CUSTOM_CCLASS_TRIB (NULL: emptied)
+};
+
+// Why a product row may not be saved, and how the window shows it.
+struct TFalhaProduto {
+    enum class Tipo {
+        Aviso,        // the register's warning (ExibirMensagem "AVISO")
+        Atencao,      // the system's warning box (TSistemaMensagens::Avisar)
+        Informacao,   // the system's information box, titled "Cadastro de Produtos"
+        Erro,         // the system's error box
+    };
+    Tipo Forma = Tipo::Aviso;
+    QString Mensagem;
+    QString Campo;          // the field to focus ("GTIN": the barcode typed in the window)
+    bool Limpar = false;    // the field is emptied
+};
+
+// The official setting of an NCM (an active REFORMA_TRIBUTARIA_NCM row).
+struct TReformaNCM {
+    int IdCst = 0;
+    QString CstCodigo;
+    QString CstNome;
+    TValoresReforma Valores;
+};
+
+class TProdutoDados {
+public:
+    // The text that marks an invoice item without a barcode; many products may carry it.
+    static const QString SemGtin;
+    // Largest photo file accepted.
+    static constexpr qint64 TamanhoMaximoFoto = 10 * 1024 * 1024;
+
+    // Keeps its statements prepared for the next call.
+    explicit TProdutoDados(zorv::db::Connection& aConexao);
+    ~TProdutoDados();
+    TProdutoDados(const TProdutoDados&) = delete;
+    TProdutoDados& operator=(const TProdutoDados&) = delete;
+
+    // The values of a new product row (the fields the row has): company, date and time of
+    // registration, unit "UN", active, label pending, not by weight, type "PRODUTO", prices,
+    // rates and stock at 0, selling units 1, origin 0, stock controlled and allowed below
+    // zero, the NCM's IBS/CBS setting. The reference is GerarReferencia's.
+    static void ValoresNovoProduto(zorv::db::Dataset& aProduto, int aEmpresa);
+
+    // "REF" followed by a number from 100000 to 1099998 that no product of any company uses
+    // as its reference (the save refuses references used by any company). `sorteio` gives a
+    // number from 0 to 999998; a random one when empty.
+    QString GerarReferencia(const std::function<int()>& sorteio = {});
+
+    // Another product (any company) with this reference, trimmed and in upper case.
+    std::optional<TProdutoEncontrado> ReferenciaEmUso(const QString& aReferencia, int aCodigo);
+    // Another product (any company) with this barcode as its main GTIN or as one of its
+    // extra barcodes. Empty text and "SEM GTIN" are never in use.
+    std::optional<TProdutoEncontrado> CodigoBarraEmUso(const QString& aCodigoBarra, int aCodigo);
+    // The NCM code (dots, dashes and blanks dropped) is in CAD_NCM.
+    bool NCMCadastrado(const QString& aNCM);
+
+    // The product's first extra barcode (by ID); empty when none.
+    QString PrimeiroCodigoBarras(int aProduto);
+    // Makes aCodigo the product's first extra barcode: updates that row, inserts one when
+    // there is none, deletes it when aCodigo is empty or "SEM GTIN".
+    void GravarPrimeiroCodigoBarras(int aProduto, const QString& aCodigo);
+
+    // The stored photo path of the product; empty when none.
+    QString CaminhoFoto(int aProduto);
+    // Replaces the product's photo row with this path (delete + insert).
+    void GravarProdutoCaminhoFoto(int aProduto, const QString& aCaminho);
+    // Deletes the product's photo row.
+    void LimparFoto(int aProduto);
+    // Throws zorv::Exception with the reason when the file cannot be a product photo: missing,
+    // larger than TamanhoMaximoFoto, or no image Qt can read.
+    static void ChecarArquivoFoto(const QString& aCaminho);
+
+    // The NCM code without dots, dashes and blanks.
+    static QString LimparNCM(const QString& aNCM);
+    // The official setting of the NCM; none without an active row. The classification is the
+    // CST's active CCLASSTRIB, or "Padrão NCM" when the CST is not listed as active.
+    std::optional<TReformaNCM> BuscarReforma(const QString& aNCM);
+    // The values of an NCM without an official setting: the CST "000" (its active row with the
+    // lowest ID; none when there is no such row), IBS UF 0,1, IBS municipal 0, CBS 0,9, IS 0,
+    // classification emptied.
+    TValoresReforma ValoresPadrao();
+
+    // The save's checks of a product row being inserted or edited, each stopping at its first
+    // failure. The reference used by another product (V9):
+    std::optional<TFalhaProduto> ChecarReferencia(const zorv::db::Dataset& aProduto);
+    // Required reference, description and unit; prices and stock limits; the main GTIN and
+    // the barcode typed (when not empty) used by another product; the NCM of a "PRODUTO"
+    // required and present in CAD_NCM (V1 to V8). A check that cannot run refuses too.
+    std::optional<TFalhaProduto> ChecarProduto(const zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado = {});
+    // Posts the row and, when aCodigoBarras is given, makes it the product's first extra
+    // barcode, in one transaction (joined when the caller started one). On a failure nothing
+    // stays written; the dataset is left as post() leaves it.
+    void Gravar(zorv::db::Dataset& aProduto, const std::optional<QString>& aCodigoBarras);
+    // The save: the checks (the reference first, or last with aReferenciaPorUltimo), then
+    // Gravar, all in one transaction. A failed check is returned and nothing is written.
+    std::optional<TFalhaProduto> Salvar(zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado,
+                                        const std::optional<QString>& aCodigoBarras, bool aReferenciaPorUltimo = false);
+
+private:
+    zorv::db::Query& Comando(const QString& aSql);
+    zorv::db::Value Escalar(const QString& aSql, const zorv::db::Params& aParams = {});
+    void Executar(const QString& aSql, const zorv::db::Params& aParams);
+    std::optional<TProdutoEncontrado> Primeiro(const QString& aSql, const zorv::db::Params& aParams);
+    zorv::db::Connection& FConexao;
+    std::map<QString, std::unique_ptr<zorv::db::Query>> FComandos;
+};

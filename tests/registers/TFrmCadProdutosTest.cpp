@@ -1,0 +1,389 @@
+// The product register driven offscreen against an updated database: a new product's
+// defaults and the checks that refuse a save (nothing written), barcodes, the price chain in
+// the window, the tax-reform panel, the photo and the import mode.
+#include "BancoProdutos.h"
+#include "lookup/TIDBEditDialog.h"
+#include "registers/TFrmCadProdutos.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace zorv;
+using zorv::db::Value;
+
+namespace {
+
+Money m(const char* s) { return Money::parse(QString::fromUtf8(s)); }
+
+class CadProdutosTest : public test::ProdutosTest {
+protected:
+    void SetUp() override
+    {
+        ProdutosTest::SetUp();
+        for (const char* ncm : {"22021000", "10063021"})
+            if (!contar(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = :C"), {{QStringLiteral("C"), QString::fromLatin1(ncm)}}))
+                conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES (:C, 'NCM DE TESTE')"),
+                             {{QStringLiteral("C"), QString::fromLatin1(ncm)}});
+    }
+    void TearDown() override
+    {
+        delete janela.data();
+        ProdutosTest::TearDown();
+    }
+    TFrmCadProdutos* abrir()
+    {
+        auto* w = TfrmUniversal::Criar<TFrmCadProdutos>();
+        janela = w;
+        w->show();
+        return w;
+    }
+    // A product row written directly (another company's, or one to collide with).
+    int inserir(int empresa, const QString& referencia, const QString& codigoBarra = {})
+    {
+        conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, CODIGO_BARRA, ID_NCM) "
+                                    "VALUES (:E, :R, :D, :B, '22021000')"),
+                     {{QStringLiteral("E"), empresa}, {QStringLiteral("R"), referencia}, {QStringLiteral("D"), QStringLiteral("OUTRO ") + referencia},
+                      {QStringLiteral("B"), codigoBarra.isEmpty() ? Value() : Value(codigoBarra)}});
+        return conn.scalar(QStringLiteral("SELECT CODIGO FROM CAD_PRODUTOS WHERE REFERENCIA = :R"), {{QStringLiteral("R"), referencia}}).toInt();
+    }
+    // "F2 | Novo" with a description and an NCM.
+    void novo(TFrmCadProdutos* w, const QString& descricao, const QString& ncm = QStringLiteral("22021000"))
+    {
+        w->ExecutarNovo();
+        w->QryCadastro->setValue(QStringLiteral("DESCRICAO"), descricao);
+        w->QryCadastro->setValue(QStringLiteral("ID_NCM"), ncm.isEmpty() ? Value() : Value(ncm));
+    }
+    int produtos() { return contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS")); }
+    Value coluna(const char* col, const QString& descricao)
+    {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM CAD_PRODUTOS WHERE DESCRICAO = :D").arg(QString::fromLatin1(col)),
+                           {{QStringLiteral("D"), descricao}});
+    }
+    static void sair(QLineEdit* e, const QString& texto)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+        Q_EMIT e->editingFinished();
+    }
+
+    QPointer<TFrmCadProdutos> janela;
+};
+
+TEST_F(CadProdutosTest, NewProductTakesTheDefaultsAndNeedsAnNcmOfTheTable)
+{
+    TFrmCadProdutos* w = abrir();
+    novo(w, QStringLiteral("AGUA MINERAL 500ML"), {});
+    db::Dataset& q = *w->QryCadastro;
+    const QString ref = q.value(QStringLiteral("REFERENCIA")).toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^REF\\d{6,7}$")).match(ref).hasMatch()) << ref.toStdString();
+    const int numero = ref.mid(3).toInt();
+    EXPECT_GE(numero, 100000);
+    EXPECT_LE(numero, 1099998);
+    const std::pair<const char*, Value> padroes[] = {
+        {"UNIDADE", QStringLiteral("UN")}, {"ATIVO", QStringLiteral("SIM")},   {"ETQ", QStringLiteral("SIM")},
+        {"BALANCA", QStringLiteral("NAO")}, {"TIPO", QStringLiteral("PRODUTO")}, {"QTD_FRACAO", 1},
+        {"ID_CST_ORIGEM", 0}, {"CONTROLA_ESTOQUE", QStringLiteral("SIM")}, {"PERMITE_ESTOQUE_NEGATIVO", QStringLiteral("SIM")},
+        {"EMPRESA", 1}, {"DATA", QDate::currentDate()}, {"REFORMA_PERSONALIZADA", QStringLiteral("NAO")},
+    };
+    for (const auto& [campo, v] : padroes) EXPECT_EQ(q.value(QString::fromLatin1(campo)).debugText(), v.debugText()) << campo;
+    EXPECT_EQ(w->pcFiscal->currentWidget(), w->tsTributacao);
+
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("O campo NCM é obrigatório para produtos!")));
+    q.setValue(QStringLiteral("ID_NCM"), QStringLiteral("9999.99.99"));
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("NCM 99999999 não encontrado")));
+    EXPECT_EQ(produtos(), 0);
+    EXPECT_TRUE(q.isEditing());
+
+    q.setValue(QStringLiteral("ID_NCM"), QStringLiteral("2202.10.00"));
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro incluído com sucesso!")));
+    ASSERT_EQ(produtos(), 1);
+    EXPECT_EQ(coluna("ID_NCM", QStringLiteral("AGUA MINERAL 500ML")).toString(), QStringLiteral("22021000"));
+    EXPECT_EQ(coluna("REFERENCIA", QStringLiteral("AGUA MINERAL 500ML")).toString(), ref);
+}
+
+TEST_F(CadProdutosTest, BadInputIsRefusedWithItsMessageAndNothingIsSaved)
+{
+    inserir(2, QStringLiteral("REF-OUTRA"), QStringLiteral("7891000100103"));
+    const int outro = inserir(1, QStringLiteral("REF-EXTRA"));
+    conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, '7890000000017')"),
+                 {{QStringLiteral("P"), outro}});
+    struct Caso {
+        const char* nome;
+        std::function<void(TFrmCadProdutos*)> preparar;
+        QString mensagem;
+        std::function<void(TFrmCadProdutos*)> depois;
+    };
+    const Caso casos[] = {
+        {"reference of another company's product",
+         [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("REFERENCIA"), QStringLiteral("ref-outra")); },
+         QStringLiteral("REFERÊNCIA já cadastrada!"),
+         [](TFrmCadProdutos* w) { EXPECT_TRUE(w->QryCadastro->value(QStringLiteral("REFERENCIA")).isNull()); }},
+        {"main GTIN of another product",
+         [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("CODIGO_BARRA"), QStringLiteral("7891000100103")); },
+         QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"),
+         [](TFrmCadProdutos* w) { EXPECT_TRUE(w->QryCadastro->value(QStringLiteral("CODIGO_BARRA")).isNull()); }},
+        {"typed barcode that is another product's extra barcode",
+         [](TFrmCadProdutos* w) { QTest::keyClicks(w->edtGTIN, QStringLiteral("7890000000017")); },
+         QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"), [](TFrmCadProdutos* w) { EXPECT_TRUE(w->edtGTIN->text().isEmpty()); }},
+        {"negative sale price", [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("PRC_VENDA"), m("-0,01")); },
+         QStringLiteral("O PREÇO DE VENDA não pode ser negativo!"), {}},
+        {"negative cost price", [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("PRC_CUSTO"), m("-1")); },
+         QStringLiteral("O PREÇO DE CUSTO não pode ser negativo!"), {}},
+        {"minimum above a maximum",
+         [](TFrmCadProdutos* w) {
+             w->QryCadastro->setValue(QStringLiteral("ESTOQUEMINIMO"), m("10"));
+             w->QryCadastro->setValue(QStringLiteral("ESTOQUEMAXIMO"), m("5"));
+         },
+         QStringLiteral("O ESTOQUE MÍNIMO não pode ser maior que o ESTOQUE MÁXIMO!"), {}},
+        {"empty description", [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("DESCRICAO"), QStringLiteral("  ")); },
+         QStringLiteral("O campo DESCRIÇÃO é obrigatório!"), {}},
+    };
+    TFrmCadProdutos* w = abrir();
+    const int antes = produtos();
+    for (const Caso& c : casos) {
+        novo(w, QStringLiteral("PRODUTO NOVO"));
+        c.preparar(w);
+        w->ExecutarSalvar();
+        const QStringList m = mostradas();
+        EXPECT_EQ(m.size(), 1) << c.nome << ": " << m.join(u'|').toStdString();
+        EXPECT_TRUE(m.join(u'|').contains(c.mensagem)) << c.nome << ": " << m.join(u'|').toStdString();
+        EXPECT_TRUE(w->QryCadastro->isEditing()) << c.nome;
+        if (c.depois) c.depois(w);
+        EXPECT_EQ(produtos(), antes) << c.nome;
+        w->QryCadastro->cancel();
+        w->ExecutarCancelar();
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS_CODBARRAS")), 1);
+}
+
+TEST_F(CadProdutosTest, TypedBarcodeIsWrittenWithTheProductAndSemGtinMayRepeat)
+{
+    const int outro = inserir(1, QStringLiteral("REF-SEM"), QStringLiteral("SEM GTIN"));
+    conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, 'SEM GTIN')"),
+                 {{QStringLiteral("P"), outro}});
+    TFrmCadProdutos* w = abrir();
+    novo(w, QStringLiteral("BISCOITO"));
+    w->QryCadastro->setValue(QStringLiteral("CODIGO_BARRA"), QStringLiteral("SEM GTIN"));
+    QTest::keyClicks(w->edtGTIN, QStringLiteral("7891000053508"));
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro incluído com sucesso!")));
+    const int codigo = coluna("CODIGO", QStringLiteral("BISCOITO")).toInt();
+    auto barras = [&] {
+        return conn.scalar(QStringLiteral("SELECT LIST(COD_BARRAS, ',') FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :P"),
+                           {{QStringLiteral("P"), codigo}})
+            .toString();
+    };
+    EXPECT_EQ(barras(), QStringLiteral("7891000053508"));
+
+    // Editing: the barcode shows, a new one replaces it; the edit stamps date and user.
+    ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), codigo));
+    w->ExecutarEditar();
+    EXPECT_EQ(w->edtGTIN->text(), QStringLiteral("7891000053508"));
+    w->edtGTIN->selectAll();
+    QTest::keyClicks(w->edtGTIN, QStringLiteral("7891000053515"));
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro alterado com sucesso!")));
+    EXPECT_EQ(barras(), QStringLiteral("7891000053515"));
+    EXPECT_EQ(coluna("DT_ULT_MOVIMENTACAO", QStringLiteral("BISCOITO")).toDate(), QDate::currentDate());
+    EXPECT_EQ(coluna("USUARIO_ULT_ALTERACAO", QStringLiteral("BISCOITO")).toInt(), 1);
+    // The search finds it by any barcode, once.
+    w->EditPesq->setText(QStringLiteral("7891000053515"));
+    EXPECT_EQ(w->QryCadastro->recordCount(), 1);
+    EXPECT_TRUE(mostradas().isEmpty());
+}
+
+TEST_F(CadProdutosTest, PriceEditsRecomputeOnlyWhileEditing)
+{
+    inserir(1, QStringLiteral("REF-P"));
+    TFrmCadProdutos* w = abrir();
+    ASSERT_EQ(w->QryCadastro->recordCount(), 1);
+    w->CalcularPrecos(TCampoPreco::Compras);   // browsing: nothing happens
+    EXPECT_FALSE(w->QryCadastro->isEditing());
+
+    w->ExecutarEditar();
+    sair(w->edtPrcCompras, QStringLiteral("10"));
+    sair(w->edtMgCusto, QStringLiteral("33,3333"));
+    sair(w->edtMgLucro, QStringLiteral("50"));
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("PRC_CUSTO")).toMoney(), m("13,3333"));
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("PRC_VENDA")).toMoney(), m("20"));
+    EXPECT_EQ(w->edtPrcVenda->text(), QStringLiteral("20,0000"));
+    sair(w->edtPrcVenda, QStringLiteral("26,6666"));
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("MG_LUCRO")).toMoney(), m("100"));
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("PRC_CUSTO")).toMoney(), m("13,3333"));
+}
+
+TEST_F(CadProdutosTest, TaxReformPanelFollowsTheNcmAndTheCheckBox)
+{
+    // An official setting for 22021000 on a CST other than "000".
+    db::Query cst(conn, QStringLiteral("SELECT FIRST 1 ID, CST_CODIGO, NOME, CCLASSTRIB FROM CAD_CST_IBS_CBS "
+                                       "WHERE ATIVO = 'SIM' AND CST_CODIGO <> '000' ORDER BY ID"));
+    cst.open();
+    ASSERT_TRUE(cst.next()) << "the update scripts fill CAD_CST_IBS_CBS";
+    const int idCst = cst.value(0).toInt();
+    const QString codigo = cst.value(1).toString(), nome = cst.value(2).toString();
+    const Value classe = cst.value(3);
+    cst.close();
+    const int idNcm = conn.scalar(QStringLiteral("SELECT FIRST 1 ID FROM CAD_NCM WHERE CODIGO = '22021000' ORDER BY ID")).toInt();
+    conn.execute(QStringLiteral("INSERT INTO REFORMA_TRIBUTARIA_NCM (ID_NCM, ID_CST_IBS_CBS, ALIQUOTA_IBS_UF, ALIQUOTA_IBS_MUN, "
+                                "ALIQUOTA_CBS, ALIQUOTA_IS, ATIVO) VALUES (:N, :C, 0.5, 0.25, 1.5, 2, 'SIM')"),
+                 {{QStringLiteral("N"), idNcm}, {QStringLiteral("C"), idCst}});
+    const Value idPadrao =
+        conn.scalar(QStringLiteral("SELECT FIRST 1 ID FROM CAD_CST_IBS_CBS WHERE CST_CODIGO = '000' AND ATIVO = 'SIM' ORDER BY ID"));
+
+    TFrmCadProdutos* w = abrir();
+    novo(w, QStringLiteral("REFRIGERANTE"));
+    db::Dataset& q = *w->QryCadastro;
+    auto valores = [&q] {
+        QStringList v;
+        for (const char* c : {"CUSTOM_ID_CST_IBS_CBS", "CUSTOM_ALIQ_IBS_UF", "CUSTOM_ALIQ_IBS_MUN", "CUSTOM_ALIQ_CBS", "CUSTOM_ALIQ_IS"})
+            v << q.value(QString::fromLatin1(c)).toMoney().format(4, false);
+        return v.join(u' ');
+    };
+    const QString cstOficial = Money(idCst).format(4, false);
+    struct Passo {
+        const char* nome;
+        std::function<void()> agir;
+        QString valores;
+        QString info;         // empty: unchanged
+        bool habilitado;
+    };
+    const Passo passos[] = {
+        {"NCM with an official setting", [&] { w->edtNCM->setText(QStringLiteral("2202.10.00")); w->edtNCMExit(); },
+         cstOficial + QStringLiteral(" 0,5000 0,2500 1,5000 2,0000"), QStringLiteral("Configuração oficial: %1 - %2").arg(codigo, nome), false},
+        {"checking keeps the values and opens the controls",
+         [&] { w->chkReformaPersonalizada->click(); }, cstOficial + QStringLiteral(" 0,5000 0,2500 1,5000 2,0000"), {}, true},
+        {"a personalised product keeps its values on another NCM",
+         [&] { w->edtNCM->setText(QStringLiteral("10063021")); w->edtNCMExit(); }, cstOficial + QStringLiteral(" 0,5000 0,2500 1,5000 2,0000"),
+         QStringLiteral("Este NCM usará configuração padrão: CST 000 - Tributação integral"), true},
+        {"unchecking takes the NCM's default setting", [&] { w->chkReformaPersonalizada->click(); },
+         idPadrao.toMoney().format(4, false) + QStringLiteral(" 0,1000 0,0000 0,9000 0,0000"), {}, false},
+    };
+    for (const Passo& p : passos) {
+        p.agir();
+        EXPECT_EQ(valores(), p.valores) << p.nome;
+        if (!p.info.isEmpty()) {
+            EXPECT_EQ(w->lblReformaInfo->text(), p.info) << p.nome;
+        }
+        EXPECT_EQ(w->cbCSTIBSCBS->isEnabled(), p.habilitado) << p.nome;
+        EXPECT_EQ(w->edtAliqCBS->isReadOnly(), !p.habilitado) << p.nome;
+    }
+    EXPECT_EQ(q.value(QStringLiteral("CUSTOM_CCLASS_TRIB")).isNull(), true);
+    w->edtNCM->setText(QStringLiteral("22021000"));
+    w->edtNCMExit();
+    EXPECT_EQ(q.value(QStringLiteral("CUSTOM_CCLASS_TRIB")).toString(), classe.toString());
+    EXPECT_EQ(w->lblReformaInfo->palette().color(QPalette::WindowText), QColor(Qt::darkGreen));
+    w->ExecutarSalvar();
+    EXPECT_EQ(coluna("CUSTOM_ALIQ_CBS", QStringLiteral("REFRIGERANTE")).toMoney(), m("1,5"));
+}
+
+TEST_F(CadProdutosTest, PhotoNeedsASavedProductAndAnImageOfReasonableSize)
+{
+    const int codigo = inserir(1, QStringLiteral("REF-FOTO"));
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("foto.png"));
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(png));
+    const QString texto = dir.filePath(QStringLiteral("foto.jpg"));
+    {
+        QFile f(texto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("isto nao e uma imagem");
+    }
+    const QString grande = dir.filePath(QStringLiteral("grande.bmp"));
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(50LL * 1024 * 1024));
+    }
+    auto fotos = [&] { return contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS_FOTOS")); };
+
+    TFrmCadProdutos* w = abrir();
+    novo(w, QStringLiteral("NOVO SEM CODIGO"));
+    EXPECT_FALSE(w->ColocarFoto(png));
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Este Protudo ainda nao esta registrado para vincular foto.")));
+    w->QryCadastro->cancel();
+    w->ExecutarCancelar();
+
+    ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), codigo));
+    EXPECT_FALSE(w->ColocarFoto(texto));
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("não é uma imagem")));
+    EXPECT_FALSE(w->ColocarFoto(grande));
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("o tamanho máximo é 10 MB")));
+    EXPECT_EQ(fotos(), 0);
+
+    EXPECT_TRUE(w->ColocarFoto(png));
+    EXPECT_TRUE(w->ColocarFoto(png));
+    EXPECT_EQ(fotos(), 1);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FOTO_PATH FROM CAD_PRODUTOS_FOTOS WHERE CODIGO = :C"), {{QStringLiteral("C"), codigo}})
+                  .toString(),
+              QFileInfo(png).absoluteFilePath());
+    EXPECT_FALSE(w->imgFoto->pixmap().isNull());
+    w->btnLimparFotoClick();
+    EXPECT_EQ(fotos(), 0);
+    EXPECT_TRUE(w->imgFoto->pixmap().isNull());
+}
+
+TEST_F(CadProdutosTest, ImportModeCreatesTheProductAndItsBarcodeOrNothing)
+{
+    auto item = [](const QString& gtin, const QString& descricao) {
+        return [gtin, descricao](db::Dataset& q) {
+            q.setValue(QStringLiteral("DESCRICAO"), descricao);
+            q.setValue(QStringLiteral("CODIGO_BARRA"), gtin);
+            q.setValue(QStringLiteral("ID_NCM"), QStringLiteral("22021000"));
+            q.setValue(QStringLiteral("PRC_CUSTO"), m("3"));
+            q.setValue(QStringLiteral("PRC_VENDA"), m("4"));
+            q.setValue(QStringLiteral("MG_LUCRO"), m("33,3333"));
+        };
+    };
+    const ui::ModalAnswer confirmar = ui::answer::click(QStringLiteral("btnConfirmarImportacao"));
+    script.then(ui::answer::inspect(
+        [](QDialog& d) {
+            auto* w = d.findChild<TFrmCadProdutos*>();
+            ASSERT_TRUE(w);
+            EXPECT_TRUE(w->pnBotoesImportar->isVisible());
+            EXPECT_EQ(w->edtGTIN->text(), QStringLiteral("7891000100103"));
+        },
+        confirmar));
+    const auto r = TFrmCadProdutos::CadastrarProdutoDaNota(item(QStringLiteral("7891000100103"), QStringLiteral("SUCO DE UVA")));
+    ASSERT_TRUE(r.has_value()) << mostradas().join(u'|').toStdString();
+    EXPECT_GT(r->Codigo, 0);
+    EXPECT_EQ(r->PrecoVenda, m("4"));
+    EXPECT_EQ(r->MargemLucro, m("33,3333"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :P AND COD_BARRAS = '7891000100103'"),
+                     {{QStringLiteral("P"), r->Codigo}}),
+              1);
+
+    // Items without a barcode ("SEM GTIN") make products without a barcode row, any number of them.
+    for (const char* d : {"SAL", "ACUCAR"}) {
+        script.then(confirmar);
+        const auto s = TFrmCadProdutos::CadastrarProdutoDaNota(item(QStringLiteral("SEM GTIN"), QString::fromLatin1(d)));
+        ASSERT_TRUE(s.has_value()) << d << ": " << mostradas().join(u'|').toStdString();
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS_CODBARRAS")), 1);
+
+    // A duplicate GTIN keeps the dialog open with nothing written; "Cancelar" ends it empty.
+    const int antes = produtos();
+    script.then(ui::answer::inspect(
+        [](QDialog& d) {
+            auto* w = d.findChild<TFrmCadProdutos*>();
+            EXPECT_FALSE(w->btnConfirmarImportacaoClick());
+            EXPECT_TRUE(d.isVisible());
+        },
+        ui::answer::click(QStringLiteral("btnCancelarImportacao"))));
+    EXPECT_FALSE(TFrmCadProdutos::CadastrarProdutoDaNota(item(QStringLiteral("7891000100103"), QStringLiteral("OUTRO SUCO"))).has_value());
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("CÓDIGO DE BARRAS já cadastrado!")));
+    EXPECT_EQ(produtos(), antes);
+}
+
+} // namespace
