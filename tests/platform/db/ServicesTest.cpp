@@ -107,10 +107,12 @@ protected:
         cleanup << f;
         return f;
     }
-    // Files left in the database folder whose names mark a scratch restore.
+    // Files left in the database folder whose names mark a scratch restore of this test's
+    // database (the server's folder is shared with other test runs).
     QStringList scratchFiles() const
     {
-        return QDir(setup.dbDir).entryList({QStringLiteral("*_verificacao_*")}, QDir::Files);
+        const QString stem = QFileInfo(setup.params.database).completeBaseName();
+        return QDir(setup.dbDir).entryList({stem + QStringLiteral("_verificacao_*")}, QDir::Files);
     }
     Place setup;
     QStringList cleanup;
