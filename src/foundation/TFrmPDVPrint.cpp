@@ -4,6 +4,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/devices/RawPrinter.h"
+#include "platform/devices/ReceiptPrinter.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -87,13 +88,12 @@ QString TFrmPDVPrint::Texto() const
 
 QByteArray TFrmPDVPrint::TextoImpressora() const
 {
-    QByteArray out;
-    for (QTextBlock b = RichEditPreview->document()->begin(); b.isValid(); b = b.next()) {
-        out += b.text().toLatin1();
-        out += '\n';
-    }
-    out += QByteArray(4, '\n');
-    return out;
+    // Reset, the text in the condensed font and the printer's own character table, a full cut.
+    QString texto;
+    for (QTextBlock b = RichEditPreview->document()->begin(); b.isValid(); b = b.next()) texto += b.text() + QLatin1Char('\n');
+    const auto impressora = zorv::devices::ReceiptPrinterSettings::forModel(FModelo, FPorta);
+    return zorv::devices::ReceiptPrinter::taggedBytes(impressora, QStringLiteral("</zera><c>") + texto +
+                                                                      QStringLiteral("</c></corte_total></zera>"));
 }
 
 void TFrmPDVPrint::ImprimirNaPorta()

@@ -1,7 +1,7 @@
 #pragma once
 // The receipt text preview: shows the text of a receipt, summary or report of the point of
-// sale as it will print, and prints it on the terminal's receipt printer (its port receives
-// the text as it is) or on one of the computer's printers.
+// sale as it will print, and prints it on the terminal's receipt printer (ESC/POS) or on one
+// of the computer's printers.
 // TUtilitarios::PDVVisualizar creates it, fills it and shows it modally.
 #include "platform/devices/ReceiptPrinterModel.h"
 
@@ -34,8 +34,9 @@ public:
     void Adicionar(const QString& aTexto);
     // The text shown.
     QString Texto() const;
-    // The bytes the receipt printer receives: the text in Latin-1, one line feed per line,
-    // and a few blank lines to bring the last one past the tear bar.
+    // The bytes the receipt printer receives: a reset, the text in the condensed font and in
+    // the printer's character table (plain text for a text printer), the feed to the cutter
+    // and a full cut.
     QByteArray TextoImpressora() const;
 
     // Sends the text to FPorta. Throws zorv::Exception with the reason.

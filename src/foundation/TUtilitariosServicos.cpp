@@ -3,12 +3,15 @@
 #include "TUtilitarios.h"
 
 #include "TFrmPDVPrint.h"
+#include "TGerenciadorLog.h"
 #include "TSessaoEmpresa.h"
 #include "TSistemaMensagens.h"
 
+#include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/fiscal/ws/SefazClient.h"
 #include "platform/net/InternetProbe.h"
+#include "platform/report/FiscalPdf.h"
 #include "platform/ui/Modal.h"
 
 #include <QCoreApplication>
@@ -125,6 +128,23 @@ TEnvioEmailNF TUtilitarios::ConfiguracaoEmail(const TDadosEmpresa& aEmpresa)
     r.Smtp.password = aEmpresa.EMAIL_SENHA;
     r.Remetente = aEmpresa.EMAIL_USUARIO.trimmed();
     r.NomeRemetente = aEmpresa.EMAIL_NOME.trimmed();
+    // The customer's DANFE: written into the PDF folders ("C:\Zorv\NFE\PDF" and
+    // "C:\Zorv\NFCe\PDF" of the old program) with the company's logo. A DANFE that cannot
+    // be made is logged and the XML goes alone, rather than no mail at all.
+    zorv::report::FiscalPdfSettings pdf;
+    pdf.logoPath = aEmpresa.NFE_IMG_LOGO.trimmed();
+    pdf.nfeFolder = zorv::DataRoot::path(QStringLiteral("NFE/PDF"));
+    pdf.nfceFolder = zorv::DataRoot::path(QStringLiteral("NFCe/PDF"));
+    r.GerarDanfePdf = [pdf](const QString& aArquivoXml) {
+        try {
+            return zorv::report::writeFiscalPdf(aArquivoXml, pdf);
+        } catch (const std::exception& e) {
+            TGerenciadorLog::LogarSistema(0, QStringLiteral("NFE"), QStringLiteral("EMAIL"), QStringLiteral("DANFE_PDF_ERRO"),
+                                          QStringLiteral("DANFE não gerado para %1: %2").arg(aArquivoXml, zorv::messageOf(e)),
+                                          TNivelLog::nlError);
+            return QString();
+        }
+    };
     return r;
 }
 

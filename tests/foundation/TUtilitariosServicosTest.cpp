@@ -10,6 +10,8 @@
 #include "platform/fiscal/ws/SefazClient.h"
 #include "platform/ui/Modal.h"
 #include "DbSupport.h"
+#include "PrintChecks.h"
+#include "platform/core/DataRoot.h"
 #include "SmtpPeer.h"
 
 #include <QCoreApplication>
@@ -255,7 +257,12 @@ TEST_F(ServicosTest, PreviewShowsTheTextAndPrintsOnTheTerminalPort)
     EXPECT_EQ(telas.last().className, QStringLiteral("TFrmPDVPrint"));
     EXPECT_EQ(telas.last().result, int(QDialog::Accepted));
     EXPECT_EQ(FrmPDVPrint, nullptr);
-    EXPECT_EQ(readFile(porta), (linhas.join(QLatin1Char('\n')) + QStringLiteral("\n\n\n\n\n")).toLatin1());
+    // A Bematech: its table PC850 for the accents, the condensed font, the cut.
+    const zorv::test::EscPosStream impresso = zorv::test::parseEscPos(readFile(porta), QStringLiteral("CP850"));
+    EXPECT_TRUE(impresso.error.isEmpty()) << impresso.error.toStdString();
+    EXPECT_EQ(impresso.text, linhas.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    EXPECT_EQ(impresso.codeTables.first(), 2);
+    EXPECT_EQ(impresso.fullCuts, 1);
 }
 
 TEST_F(ServicosTest, MiscellaneousPrintHasTheCompanyHeader)
@@ -389,6 +396,35 @@ TEST_F(ServicosTest, CustomerGetsXmlAndDanfeAccountantGetsXml)
     ASSERT_EQ(contador.attachments.size(), 1);
     EXPECT_EQ(contador.attachments[0].fileName, nomeXml);
     EXPECT_EQ(contador.attachments[0].data, readFile(xml));
+}
+
+TEST_F(ServicosTest, TheCustomersMailCarriesTheDanfePdfOfTheDocument)
+{
+    if (!zorv::test::requirePrintTool(QStringLiteral("pdftotext"))) return;
+    zorv::test::SmtpPeer peer;
+    ZORV_START_SMTP_PEER(peer);
+    // A document as the authority returned it, and the program's own DANFE maker.
+    const QString real = pasta + QStringLiteral("/real-nfe.xml");
+    ASSERT_TRUE(QFile::copy(zorv::test::sourceDir() + QStringLiteral("/tests/platform/fiscal/samples/nfe_layout4_com_prot.xml"), real));
+    venda(14, 5, 1238, real);
+    TEnvioEmailNF envio = envioPara(peer);
+    envio.GerarDanfePdf = TUtilitarios::ConfiguracaoEmail(SessaoEmpresa->DadosEmpresa()).GerarDanfePdf;
+
+    TUtilitarios::EnviarEmailNF(14, envio, false);
+    const auto mails = peer.received();
+    ASSERT_EQ(mails.size(), 1);
+    ASSERT_EQ(mails[0].attachments.size(), 2);
+    EXPECT_EQ(mails[0].attachments[1].fileName, QStringLiteral("real-nfe.pdf"));
+    EXPECT_EQ(mails[0].attachments[1].contentType, QStringLiteral("application/pdf"));
+    const QString text = zorv::test::pdfText(mails[0].attachments[1].data);
+    EXPECT_TRUE(text.contains(QStringLiteral("DANFE")));
+    EXPECT_TRUE(text.contains(QStringLiteral("CHAVE DE ACESSO")));
+    EXPECT_TRUE(QFile::exists(zorv::DataRoot::path(QStringLiteral("NFE/PDF/real-nfe.pdf"))));  // kept in the PDF folder
+
+    // The placeholder file of the other tests is no NF-e: the customer still gets the XML.
+    TUtilitarios::EnviarEmailNF(10, envio, false);
+    ASSERT_EQ(peer.received().size(), 2);
+    EXPECT_EQ(peer.received()[1].attachments.size(), 1);
 }
 
 TEST_F(ServicosTest, WhenMailIsSentAndWhenNot)
