@@ -10,6 +10,7 @@
 //   xmlsec_cli_ms <n>
 //   ratio <n>
 // Goals: ratio <= 10, nfe990_ms <= 150.
+#include "BenchTiming.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/FiscalFormat.h"
@@ -32,20 +33,9 @@
 using namespace zorv;
 using namespace zorv::fiscal;
 
-namespace {
+using zorv::bench::medianMs;
 
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+namespace {
 
 bool run(const QString& dir, const QString& program, const QStringList& args)
 {

@@ -8,6 +8,7 @@
 //   danfe990_ms <n>
 //   danfe990_pages <n>
 // Goals: danfce_ms <= 50, danfe990_ms <= 1500.
+#include "BenchTiming.h"
 #include "platform/devices/ReceiptPrinter.h"
 #include "platform/fiscal/NFeXml.h"
 #include "platform/report/Danfce.h"
@@ -24,21 +25,9 @@
 using namespace zorv;
 using namespace zorv::fiscal;
 
-namespace {
+using zorv::bench::medianMs;
 
-double medianMs(int runs, const std::function<void()>& work)
-{
-    work(); // warm-up: fonts, tables
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+namespace {
 
 // An authorised-looking document: printing reads the XML only, so no signature is needed.
 QByteArray document(bool nfce, int items)
@@ -125,6 +114,8 @@ int main(int argc, char** argv)
     const QByteArray nfe = document(false, 990);
     const auto printer = devices::ReceiptPrinterSettings::forModel(devices::ReceiptPrinterModel::EscPosEpson, QString());
 
+    // One run first: fonts and tables load once in a running program.
+    report::toPdf(report::Danfce(nfce));
     const double danfce = medianMs(21, [&] { report::toPdf(report::Danfce(nfce)); });
     const double escpos = medianMs(21, [&] { report::Danfce(nfce).toEscPos(printer); });
     int pages = 0;

@@ -122,6 +122,16 @@ QStringList imageSymbols(const QImage& image)
     return zbar(path);
 }
 
+void expectInOrder(const QString& text, const QStringList& parts)
+{
+    int at = 0;
+    for (const QString& p : parts) {
+        const int found = text.indexOf(p, at);
+        EXPECT_GE(found, 0) << "missing after position " << at << ": " << p.toStdString();
+        if (found >= 0) at = found + int(p.size());
+    }
+}
+
 QString iconvDecode(const QByteArray& bytes, const QString& table)
 {
     return QString::fromUtf8(run(QStringLiteral("iconv"), {QStringLiteral("-f"), table, QStringLiteral("-t"), QStringLiteral("UTF-8")}, bytes).out);

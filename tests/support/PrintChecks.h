@@ -30,6 +30,9 @@ QStringList pdfSymbols(const QByteArray& pdf, int page = 1, int dpi = 300);
 // Symbols zbarimg finds in an image.
 QStringList imageSymbols(const QImage& image);
 
+// Each part appears in the text, in this order (a failure names the first one missing).
+void expectInOrder(const QString& text, const QStringList& parts);
+
 // Bytes of a character table as text, through `iconv -f <table> -t UTF-8`.
 QString iconvDecode(const QByteArray& bytes, const QString& table);
 

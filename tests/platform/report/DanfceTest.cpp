@@ -21,17 +21,6 @@ using devices::ReceiptPrinterSettings;
 
 namespace {
 
-// Each text appears, in this order.
-void expectInOrder(const QString& text, const QStringList& parts)
-{
-    int at = 0;
-    for (const QString& p : parts) {
-        const int found = text.indexOf(p, at);
-        EXPECT_GE(found, 0) << "missing after position " << at << ": " << p.toStdString();
-        if (found >= 0) at = found + int(p.size());
-    }
-}
-
 // pdftotext keeps a wrapped description on two lines; the tests compare without breaks.
 QString flat(const QString& text)
 {
@@ -65,7 +54,7 @@ TEST(DanfceTest, PdfPagesCarryTheManualsPartsInOrderAndTheQrCodeDecodes)
               << QStringLiteral("Data de autorização: 05/12/2026 10:15:03")
               << QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO – SEM VALOR FISCAL")
               << QStringLiteral("Tributos Totais Incidentes (Lei Federal 12.741/2012): R$12,30");
-        expectInOrder(text, parts);
+        zorv::test::expectInOrder(text, parts);
         EXPECT_FALSE(text.contains(QStringLiteral("CONTINGÊNCIA")));
         EXPECT_FALSE(text.contains(QStringLiteral("Valor a Pagar")));   // no discount, no addition
         EXPECT_EQ(doc.key.size(), 44);
@@ -91,7 +80,7 @@ TEST(DanfceTest, ContingencyUnidentifiedConsumerStoreCopyAndCancelledMarks)
     fixture::keep(QStringLiteral("danfce-contingencia"), doc, pdf);
     const QString text = flat(test::pdfText(pdf));
     // The notice below the issuer and again below the identification.
-    expectInOrder(text, {QStringLiteral("Documento Auxiliar"), QStringLiteral("EMITIDA EM CONTINGÊNCIA"),
+    zorv::test::expectInOrder(text, {QStringLiteral("Documento Auxiliar"), QStringLiteral("EMITIDA EM CONTINGÊNCIA"),
                          QStringLiteral("Pendente de autorização"), QStringLiteral("NFC-e CANCELADA"),
                          QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), QStringLiteral("Via do Estabelecimento"),
                          QStringLiteral("EMITIDA EM CONTINGÊNCIA"), QStringLiteral("Pendente de autorização"),
@@ -137,7 +126,7 @@ TEST(DanfceTest, ReceiptPrinterBytesHoldTheSameTextsTheQrCommandTheCutAndTheDraw
         parts << QStringLiteral("Valor total R$ 105,00") << QStringLiteral("Troco R$ 5,00")
               << QStringLiteral("Consulte pela Chave de Acesso em") << fmt::accessKeyGroups(doc.key) << QStringLiteral("CONSUMIDOR CPF: 123.456.789-09")
               << QStringLiteral("Protocolo de autorização: 135260000012345");
-        expectInOrder(text, parts);
+        zorv::test::expectInOrder(text, parts);
         // A consultation address longer than a line goes on over the next ones.
         EXPECT_TRUE(QString(e.text).remove(QRegularExpression(QStringLiteral("\\s"))).contains(doc.urlChave));
         // The homologation notice: the dash exists in 1252 and becomes '-' in 850.

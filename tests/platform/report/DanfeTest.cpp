@@ -18,16 +18,6 @@ using namespace zorv::report;
 
 namespace {
 
-void expectInOrder(const QString& text, const QStringList& parts)
-{
-    int at = 0;
-    for (const QString& p : parts) {
-        const int found = text.indexOf(p, at);
-        EXPECT_GE(found, 0) << "missing after position " << at << ": " << p.toStdString();
-        if (found >= 0) at = found + int(p.size());
-    }
-}
-
 int occurrences(const QString& text, const QString& description)
 {
     const QRegularExpression re(QRegularExpression::escape(description) + QStringLiteral("(?!\\d)"));
@@ -91,7 +81,7 @@ TEST(DanfeTest, NineHundredNinetyItemsContinueOverTheSheetsEachItemOnce)
         }
     }
     // The first sheet's blocks, top to bottom (labels above their values; the stub at the foot).
-    expectInOrder(sheets[0].simplified(),
+    zorv::test::expectInOrder(sheets[0].simplified(),
                   {QStringLiteral("NATUREZA DA OPERAÇÃO"), QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
                    QStringLiteral("VENDA DE MERCADORIA"), QStringLiteral("135260000067890 - 05/12/2026 10:15:03"),
                    QStringLiteral("INSCRIÇÃO ESTADUAL"), QStringLiteral("CNPJ"), QStringLiteral("11.222.333/0001-81"),
@@ -126,7 +116,7 @@ TEST(DanfeTest, StubOnTopCancelledMarkAndARealAuthorisedDocument)
     const QByteArray pdf = toPdf(Danfe(doc.xml, s));
     fixture::keep(QStringLiteral("danfe-cancelada"), doc, pdf);
     const QString text = zorv::test::pdfText(pdf, true).simplified();
-    expectInOrder(text, {QStringLiteral("RECEBEMOS DE EMPRESA TESTE LTDA"), QStringLiteral("NF-e"), QStringLiteral("Nº 000.001.234"),
+    zorv::test::expectInOrder(text, {QStringLiteral("RECEBEMOS DE EMPRESA TESTE LTDA"), QStringLiteral("NF-e"), QStringLiteral("Nº 000.001.234"),
                          QStringLiteral("IDENTIFICAÇÃO DO EMITENTE"), QStringLiteral("FOLHA 1/1"), doc.descriptions[2],
                          QStringLiteral("DADOS ADICIONAIS"), QStringLiteral("NF-e CANCELADA")});
     EXPECT_TRUE(text.contains(QStringLiteral("CANCELADA")));
