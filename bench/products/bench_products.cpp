@@ -6,11 +6,12 @@
 //   - bulk_ms: the same rows (same columns and values, barcode rows included) inserted with
 //     prepared statements through zorv::db in one transaction, into a second table copy;
 //   - search_ms: the register's search on those N rows: the list query of the window with a
-//     "contains" text (median of the timed runs after a warm-up), rows fetched into the dataset.
+//     "contains" text (median of the timed runs after a warm-up), rows fetched into the dataset;
+//     list_all_ms the same for the list the window opens with (every active product).
 //
 //   bench_products [products] [runs]
 //
-// Prints "products <n>", "register_ms", "bulk_ms", "search_ms", "search_rows" and, last,
+// Prints "products <n>", "register_ms", "bulk_ms", "list_all_ms", "search_rows", "search_ms" and, last,
 // "ratio <register/bulk>".
 #include "foundation/TFrmAtualizaBanco.h"
 #include "registers/TProdutoDados.h"
@@ -167,20 +168,28 @@ int main(int argc, char** argv)
                                     "((UPPER(PRO.DESCRICAO) LIKE UPPER(CAST(:PROCURAR AS VARCHAR(200)))) OR (UPPER(PRO.REFERENCIA) LIKE UPPER(CAST(:PROCURAR AS VARCHAR(200)))) OR "
                                     "EXISTS (SELECT 1 FROM CAD_PRODUTOS_CODBARRAS CB WHERE CB.ID_PRODUTO = PRO.CODIGO "
                                     "AND UPPER(CB.COD_BARRAS) LIKE UPPER(CAST(:PROCURAR AS VARCHAR(200))))) AND ATIVO='SIM'"));
-        lista.bind(QStringLiteral("EMPRESA"), 1).bind(QStringLiteral("PROCURAR"), QStringLiteral("%organico%7%"));
-        std::vector<double> buscas;
-        for (int r = 0; r <= runs; ++r) {
-            QElapsedTimer e;
-            e.start();
-            lista.close();
-            lista.open();
-            if (r > 0) buscas.push_back(e.nsecsElapsed() / 1e6);
-        }
+        auto buscar = [&](const QString& texto) {
+            lista.bind(QStringLiteral("EMPRESA"), 1).bind(QStringLiteral("PROCURAR"), texto);
+            std::vector<double> vezes;
+            for (int r = 0; r <= runs; ++r) {
+                QElapsedTimer e;
+                e.start();
+                lista.close();
+                lista.open();
+                if (r > 0) vezes.push_back(e.nsecsElapsed() / 1e6);
+            }
+            return median(vezes);
+        };
+        // The list as the window opens it (every active product), then a search typed.
+        const double todosMs = buscar(QStringLiteral("%"));
+        const int todos = lista.recordCount();
+        const double buscaMs = buscar(QStringLiteral("%ORGANICO%7%"));
         std::printf("products %d\n", total);
         std::printf("register_ms %.0f (new rows %.0f, checks and writes %.0f)\n", registerMs, novoNs / 1e6, gravacaoNs / 1e6);
         std::printf("bulk_ms %.0f\n", bulkMs);
-        std::printf("search_ms %.1f\n", median(buscas));
+        std::printf("list_all_ms %.1f (%d rows)\n", todosMs, todos);
         std::printf("search_rows %d\n", lista.recordCount());
+        std::printf("search_ms %.1f\n", buscaMs);
         std::printf("ratio %.2f\n", registerMs / bulkMs);
         return 0;
     } catch (const std::exception& e) {

@@ -5,6 +5,13 @@
 
 #include <QLineEdit>
 
+QLineEdit* NovaEdicao(QWidget* pai, const char* nome)
+{
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    return e;
+}
+
 // A lookup edit over a code table, with the describing column in a read-only edit beside it.
 TIDBEditDialog* CriarLookup(QWidget* pai, const char* nome, const QString& tabela, const QString& filtro, bool codigoTexto,
                        const QString& campoDescricao, const QString& rotuloDescricao, QLineEdit* descricao)

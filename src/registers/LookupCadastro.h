@@ -9,5 +9,8 @@ class QString;
 class QWidget;
 class TIDBEditDialog;
 
+// A line edit with its object name.
+QLineEdit* NovaEdicao(QWidget* pai, const char* nome);
+
 TIDBEditDialog* CriarLookup(QWidget* pai, const char* nome, const QString& tabela, const QString& filtro, bool codigoTexto,
                             const QString& campoDescricao, const QString& rotuloDescricao, QLineEdit* descricao);

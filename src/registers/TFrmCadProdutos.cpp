@@ -40,12 +40,6 @@ TFrmCadProdutos* FrmCadProdutos = nullptr;
 namespace {
 
 
-QLineEdit* novaEdicao(QWidget* pai, const char* nome)
-{
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    return e;
-}
 
 // A caption over its edit, in a grid cell.
 void rotulado(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* w, int colunas = 1)
@@ -98,14 +92,14 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     auto* topo = new QWidget(PainelCampos);
     auto* g = new QGridLayout(topo);
     g->setContentsMargins(0, 0, 0, 0);
-    edtCodigo = novaEdicao(topo, "edtCodigo");
+    edtCodigo = NovaEdicao(topo, "edtCodigo");
     edtCodigo->setReadOnly(true);
-    edtData = novaEdicao(topo, "edtData");
-    edtDescricao = novaEdicao(topo, "edtDescricao");
+    edtData = NovaEdicao(topo, "edtData");
+    edtDescricao = NovaEdicao(topo, "edtDescricao");
     CaixaAlta(edtDescricao);
-    edtUnidade = novaEdicao(topo, "edtUnidade");
+    edtUnidade = NovaEdicao(topo, "edtUnidade");
     CaixaAlta(edtUnidade);
-    edtReferencia = novaEdicao(topo, "edtReferencia");
+    edtReferencia = NovaEdicao(topo, "edtReferencia");
     CaixaAlta(edtReferencia);
     rotulado(g, 0, 0, QStringLiteral("ID"), edtCodigo);
     rotulado(g, 0, 1, QStringLiteral("Data"), edtData);
@@ -113,12 +107,12 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     rotulado(g, 0, 5, QStringLiteral("UND"), edtUnidade);
     rotulado(g, 1, 0, QStringLiteral("Código Próprio"), edtReferencia);
 
-    edtGrupoDescricao = novaEdicao(topo, "edtGrupoDescricao");
+    edtGrupoDescricao = NovaEdicao(topo, "edtGrupoDescricao");
     edtGrupo = CriarLookup(topo, "edtGrupo", QStringLiteral("CAD_GRUPO"), {}, false, QStringLiteral("DESCRICAO"),
                       QStringLiteral("Descrição"), edtGrupoDescricao);
     btnGrupo = new QPushButton(QStringLiteral("..."), topo);
     btnGrupo->setObjectName(QStringLiteral("btnGrupo"));
-    edtSubGrupoDescricao = novaEdicao(topo, "edtSubGrupoDescricao");
+    edtSubGrupoDescricao = NovaEdicao(topo, "edtSubGrupoDescricao");
     edtSubGrupo = CriarLookup(topo, "edtSubGrupo", QStringLiteral("CAD_SUBGRUPO"), {}, false, QStringLiteral("DESCRICAO"),
                          QStringLiteral("Descrição"), edtSubGrupoDescricao);
     btnSubGrupo = new QPushButton(QStringLiteral("..."), topo);
@@ -129,18 +123,18 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     rotulado(g, 1, 4, QStringLiteral("Sub-Grupo"), edtSubGrupo);
     g->addWidget(edtSubGrupoDescricao, 3, 5);
     g->addWidget(btnSubGrupo, 3, 6);
-    edtGTIN = novaEdicao(topo, "edtGTIN");
+    edtGTIN = NovaEdicao(topo, "edtGTIN");
     edtGTIN->setMaxLength(14);
     rotulado(g, 2, 0, QStringLiteral("GTIN (Código de Barras)"), edtGTIN, 2);
 
     // Price, stock, flags, photo.
     auto* gbPreco = new QGroupBox(QStringLiteral("Preço"), topo);
     auto* gp = new QGridLayout(gbPreco);
-    edtPrcCompras = novaEdicao(gbPreco, "edtPrcCompras");
-    edtMgCusto = novaEdicao(gbPreco, "edtMgCusto");
-    edtPrcCusto = novaEdicao(gbPreco, "edtPrcCusto");
-    edtMgLucro = novaEdicao(gbPreco, "edtMgLucro");
-    edtPrcVenda = novaEdicao(gbPreco, "edtPrcVenda");
+    edtPrcCompras = NovaEdicao(gbPreco, "edtPrcCompras");
+    edtMgCusto = NovaEdicao(gbPreco, "edtMgCusto");
+    edtPrcCusto = NovaEdicao(gbPreco, "edtPrcCusto");
+    edtMgLucro = NovaEdicao(gbPreco, "edtMgLucro");
+    edtPrcVenda = NovaEdicao(gbPreco, "edtPrcVenda");
     rotulado(gp, 0, 0, QStringLiteral("Preço de Compra"), edtPrcCompras);
     rotulado(gp, 0, 1, QStringLiteral("% Custo"), edtMgCusto);
     rotulado(gp, 0, 2, QStringLiteral("Preço de Custo"), edtPrcCusto);
@@ -150,11 +144,11 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
 
     auto* gbEstoque = new QGroupBox(QStringLiteral("Estoque"), topo);
     auto* ge = new QGridLayout(gbEstoque);
-    edtLocalEstoque = novaEdicao(gbEstoque, "edtLocalEstoque");
+    edtLocalEstoque = NovaEdicao(gbEstoque, "edtLocalEstoque");
     CaixaAlta(edtLocalEstoque);
-    edtEstoqueMinimo = novaEdicao(gbEstoque, "edtEstoqueMinimo");
-    edtEstoqueMaximo = novaEdicao(gbEstoque, "edtEstoqueMaximo");
-    edtEstoqueSaldo = novaEdicao(gbEstoque, "edtEstoqueSaldo");
+    edtEstoqueMinimo = NovaEdicao(gbEstoque, "edtEstoqueMinimo");
+    edtEstoqueMaximo = NovaEdicao(gbEstoque, "edtEstoqueMaximo");
+    edtEstoqueSaldo = NovaEdicao(gbEstoque, "edtEstoqueSaldo");
     edtEstoqueSaldo->setFocusPolicy(Qt::NoFocus);
     rotulado(ge, 0, 0, QStringLiteral("Local Estoque"), edtLocalEstoque, 2);
     rotulado(ge, 1, 0, QStringLiteral("Mínimo"), edtEstoqueMinimo);
@@ -211,7 +205,7 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     rotulado(gt, 2, 0, QStringLiteral("CST IPI"), cbCSTIPI);
     rotulado(gt, 2, 1, QStringLiteral("CST PIS"), cbCSTPIS);
     rotulado(gt, 3, 0, QStringLiteral("CST COFINS"), cbCSTCOFINS);
-    edtNCMDescricao = novaEdicao(tsTributacao, "edtNCMDescricao");
+    edtNCMDescricao = NovaEdicao(tsTributacao, "edtNCMDescricao");
     edtNCM = CriarLookup(tsTributacao, "edtNCM", QStringLiteral("CAD_NCM"), {}, true, QStringLiteral("DESCRICAO"),
                     QStringLiteral("Descrição"), edtNCMDescricao);
     rotulado(gt, 4, 0, QStringLiteral("Tabela MCM"), edtNCM);
@@ -229,20 +223,20 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
         return new QGridLayout(gb);
     };
     QGridLayout* gIcms = grupo(QStringLiteral(" ICMS "), 0);
-    edtAliqICMS = novaEdicao(tsAliquotas, "edtAliqICMS");
-    edtAliqFCP = novaEdicao(tsAliquotas, "edtAliqFCP");
-    edtMVA = novaEdicao(tsAliquotas, "edtMVA");
-    edtRedBC = novaEdicao(tsAliquotas, "edtRedBC");
+    edtAliqICMS = NovaEdicao(tsAliquotas, "edtAliqICMS");
+    edtAliqFCP = NovaEdicao(tsAliquotas, "edtAliqFCP");
+    edtMVA = NovaEdicao(tsAliquotas, "edtMVA");
+    edtRedBC = NovaEdicao(tsAliquotas, "edtRedBC");
     rotulado(gIcms, 0, 0, QStringLiteral("Alíquota"), edtAliqICMS);
     rotulado(gIcms, 0, 1, QStringLiteral("% FCP"), edtAliqFCP);
     rotulado(gIcms, 1, 0, QStringLiteral("% MVA"), edtMVA);
     rotulado(gIcms, 1, 1, QStringLiteral("% Base\nReduzida"), edtRedBC);
     QGridLayout* gIpi = grupo(QStringLiteral(" IPI "), 1);
-    edtAliqIPI = novaEdicao(tsAliquotas, "edtAliqIPI");
+    edtAliqIPI = NovaEdicao(tsAliquotas, "edtAliqIPI");
     rotulado(gIpi, 0, 0, QStringLiteral("Alíquota"), edtAliqIPI);
     QGridLayout* gPis = grupo(QStringLiteral(" PIS | COFINS "), 2);
-    edtAliqPIS = novaEdicao(tsAliquotas, "edtAliqPIS");
-    edtAliqCOFINS = novaEdicao(tsAliquotas, "edtAliqCOFINS");
+    edtAliqPIS = NovaEdicao(tsAliquotas, "edtAliqPIS");
+    edtAliqCOFINS = NovaEdicao(tsAliquotas, "edtAliqCOFINS");
     rotulado(gPis, 0, 0, QStringLiteral("Alq. Pis %"), edtAliqPIS);
     rotulado(gPis, 0, 1, QStringLiteral("Alq. Cofins %"), edtAliqCOFINS);
     pcFiscal->addTab(tsAliquotas, QStringLiteral("Alíquotas"));
@@ -250,10 +244,10 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     auto* tsOutros = new QWidget;
     auto* go = new QGridLayout(tsOutros);
     const QString filtroSaida = QStringLiteral("OPERACAO = 'S'");
-    edtCFOPDentroDescricao = novaEdicao(tsOutros, "edtCFOPDentroDescricao");
+    edtCFOPDentroDescricao = NovaEdicao(tsOutros, "edtCFOPDentroDescricao");
     edtCFOPDentro = CriarLookup(tsOutros, "edtCFOPDentro", QStringLiteral("CAD_CFOP"), filtroSaida, false, QStringLiteral("DESCRICAO"),
                            QStringLiteral("Descrição"), edtCFOPDentroDescricao);
-    edtCFOPForaDescricao = novaEdicao(tsOutros, "edtCFOPForaDescricao");
+    edtCFOPForaDescricao = NovaEdicao(tsOutros, "edtCFOPForaDescricao");
     edtCFOPFora = CriarLookup(tsOutros, "edtCFOPFora", QStringLiteral("CAD_CFOP"), filtroSaida, false, QStringLiteral("DESCRICAO"),
                          QStringLiteral("Descrição"), edtCFOPForaDescricao);
     for (QLineEdit* e : {edtCFOPDentroDescricao, edtCFOPForaDescricao}) e->setPlaceholderText(QStringLiteral("Tecle F8"));
@@ -273,11 +267,11 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     cbCSTIBSCBS = new QComboBox(tsReforma);
     cbCSTIBSCBS->setObjectName(QStringLiteral("cbCSTIBSCBS"));
     rotulado(gr, 1, 0, QStringLiteral("CST IBS/CBS:"), cbCSTIBSCBS, 4);
-    edtAliqIBSUF = novaEdicao(tsReforma, "edtAliqIBSUF");
-    edtAliqIBSMun = novaEdicao(tsReforma, "edtAliqIBSMun");
-    edtAliqCBS = novaEdicao(tsReforma, "edtAliqCBS");
-    edtAliqIS = novaEdicao(tsReforma, "edtAliqIS");
-    edtCClassTrib = novaEdicao(tsReforma, "edtCClassTrib");
+    edtAliqIBSUF = NovaEdicao(tsReforma, "edtAliqIBSUF");
+    edtAliqIBSMun = NovaEdicao(tsReforma, "edtAliqIBSMun");
+    edtAliqCBS = NovaEdicao(tsReforma, "edtAliqCBS");
+    edtAliqIS = NovaEdicao(tsReforma, "edtAliqIS");
+    edtCClassTrib = NovaEdicao(tsReforma, "edtCClassTrib");
     edtCClassTrib->setVisible(false);
     rotulado(gr, 2, 0, QStringLiteral("Alíquota IBS UF (%):"), edtAliqIBSUF);
     rotulado(gr, 2, 1, QStringLiteral("Alíquota IBS Município (%):"), edtAliqIBSMun);
@@ -449,7 +443,14 @@ void TFrmCadProdutos::MostrarEdicao()
     MostrarCodigoBarras();
     CarregarFoto();
     AtualizarPainelReforma();
-    if (FEstadoAtual == TEstadoFormulario::efInclusao && edtDescricao->isEnabled()) edtDescricao->setFocus();
+    // After the base has placed the focus on the first edit: a new product starts on "Descrição".
+    if (FEstadoAtual == TEstadoFormulario::efInclusao)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FEstadoAtual == TEstadoFormulario::efInclusao && edtDescricao->isEnabled()) edtDescricao->setFocus();
+            },
+            Qt::QueuedConnection);
 }
 
 void TFrmCadProdutos::MostrarCodigoBarras()

@@ -30,17 +30,6 @@ using zorv::db::Value;
 
 TFrmCadTabelaPreco* FrmCadTabelaPreco = nullptr;
 
-namespace {
-
-QLineEdit* novaEdicao(QWidget* pai, const char* nome)
-{
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    return e;
-}
-
-} // namespace
-
 TFrmCadTabelaPreco::TFrmCadTabelaPreco(QWidget* parent) : TfrmBaseCadastro(parent)
 {
     FrmCadTabelaPreco = this;
@@ -58,11 +47,11 @@ TFrmCadTabelaPreco::TFrmCadTabelaPreco(QWidget* parent) : TfrmBaseCadastro(paren
     auto* topo = new QWidget(PainelCampos);
     auto* g = new QGridLayout(topo);
     g->setContentsMargins(0, 0, 0, 0);
-    edtCodigo = novaEdicao(topo, "edtCodigo");
+    edtCodigo = NovaEdicao(topo, "edtCodigo");
     edtCodigo->setReadOnly(true);
-    edtData = novaEdicao(topo, "edtData");
+    edtData = NovaEdicao(topo, "edtData");
     edtData->setReadOnly(true);
-    edtNome = novaEdicao(topo, "edtNome");
+    edtNome = NovaEdicao(topo, "edtNome");
     CaixaAlta(edtNome);
     g->addWidget(new QLabel(QStringLiteral("Codigo")), 0, 0);
     g->addWidget(new QLabel(QStringLiteral("Data")), 0, 1);
@@ -75,14 +64,14 @@ TFrmCadTabelaPreco::TFrmCadTabelaPreco(QWidget* parent) : TfrmBaseCadastro(paren
     rgGrupo->addItem(QStringLiteral("Todos"), QStringLiteral("T"));
     rgGrupo->addItem(QStringLiteral("Selecionar"), QStringLiteral("S"));
     rgGrupo->setItemIndex(0);
-    edtGrupoDescricao = novaEdicao(topo, "edtGrupoDescricao");
+    edtGrupoDescricao = NovaEdicao(topo, "edtGrupoDescricao");
     edtGrupo = CriarLookup(topo, "edtGrupo", QStringLiteral("CAD_GRUPO"), {}, false, QStringLiteral("DESCRICAO"),
                            QStringLiteral("Descrição"), edtGrupoDescricao);
     rgSubGrupo = new zorv::ui::RadioGroup(QStringLiteral("Sub-Grupo de Podutos"), topo);
     rgSubGrupo->addItem(QStringLiteral("Todos"), QStringLiteral("T"));
     rgSubGrupo->addItem(QStringLiteral("Selecionar"), QStringLiteral("S"));
     rgSubGrupo->setItemIndex(0);
-    edtSubGrupoDescricao = novaEdicao(topo, "edtSubGrupoDescricao");
+    edtSubGrupoDescricao = NovaEdicao(topo, "edtSubGrupoDescricao");
     edtSubGrupo = CriarLookup(topo, "edtSubGrupo", QStringLiteral("CAD_SUBGRUPO"), {}, false, QStringLiteral("DESCRICAO"),
                               QStringLiteral("Descrição"), edtSubGrupoDescricao);
     g->addWidget(rgGrupo, 2, 0, 1, 2);
@@ -100,7 +89,7 @@ TFrmCadTabelaPreco::TFrmCadTabelaPreco(QWidget* parent) : TfrmBaseCadastro(paren
     rgAjusteTipo->addItem(QStringLiteral("Não"), QStringLiteral("NAO"));
     rgAjusteTipo->addItem(QStringLiteral("Acréscimo"), QStringLiteral("ACRESCIMO"));
     rgAjusteTipo->addItem(QStringLiteral("Desconto"), QStringLiteral("DESCONTO"));
-    edtAjusteValor = novaEdicao(gbReajuste, "edtAjusteValor");
+    edtAjusteValor = NovaEdicao(gbReajuste, "edtAjusteValor");
     gr->addWidget(rgAjusteTipo);
     gr->addWidget(new QLabel(QStringLiteral("Percentual %")));
     gr->addWidget(edtAjusteValor);

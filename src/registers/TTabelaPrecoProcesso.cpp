@@ -29,6 +29,35 @@ void MarcarRevisao(Connection& c, int tabela)
     c.execute(QStringLiteral("UPDATE TPRECO SET DATAREVISAO = CURRENT_DATE WHERE CODIGO = :CODIGO"), {{QStringLiteral("CODIGO"), tabela}});
 }
 
+struct Item {
+    QString referencia;
+    QString descricao;
+    Money preco;   // the product's sale price
+};
+
+// Writes each item's table price with `sql` (parameters CODIGO, REFERENCIA, PRC_VENDA, DT and,
+// when it has it, DESCRICAO), checking the stop request before each item.
+TFimProcesso Escrever(Connection& c, const QString& sql, const std::vector<Item>& itens, const TParametrosTabelaPreco& p,
+                      const std::atomic_bool& parar, const TTabelaPrecoProcesso::Progresso& progresso)
+{
+    const Avisos aviso{progresso, int(itens.size())};
+    aviso(0);
+    Query q(c, sql);
+    const bool comDescricao = q.hasParam(QStringLiteral("DESCRICAO"));
+    int feitos = 0;
+    for (const Item& item : itens) {
+        if (parar) return TFimProcesso::Cancelado;
+        q.bind(QStringLiteral("CODIGO"), p.Tabela)
+            .bind(QStringLiteral("REFERENCIA"), item.referencia)
+            .bind(QStringLiteral("PRC_VENDA"), TTabelaPrecoProcesso::PrecoItem(item.preco, p.AjusteTipo, p.AjusteValor))
+            .bind(QStringLiteral("DT"), QDateTime::currentDateTime());
+        if (comDescricao) q.bind(QStringLiteral("DESCRICAO"), item.descricao);
+        q.exec();
+        aviso(++feitos);
+    }
+    return TFimProcesso::Concluido;
+}
+
 } // namespace
 
 Money TTabelaPrecoProcesso::PrecoItem(Money aPreco, const QString& aAjusteTipo, Money aAjusteValor)
@@ -60,11 +89,7 @@ TFimProcesso TTabelaPrecoProcesso::Gerar(const zorv::db::ConnectionParams& aCone
         sql += QStringLiteral(" AND SUBGRUPO = :SUBGRUPO");
         params.emplace_back(QStringLiteral("SUBGRUPO"), *p.SubGrupo);
     }
-    struct Produto {
-        QString referencia, descricao;
-        Money preco;
-    };
-    std::vector<Produto> produtos;
+    std::vector<Item> produtos;
     {
         Query q(c, sql + QStringLiteral(" ORDER BY REFERENCIA"));
         q.bind(params).open();
@@ -77,25 +102,10 @@ TFimProcesso TTabelaPrecoProcesso::Gerar(const zorv::db::ConnectionParams& aCone
             produtos.push_back({ref, q.value(1).toString(), q.value(2).toMoney()});
         }
     }
-    const Avisos aviso{aProgresso, int(produtos.size())};
-    aviso(0);
-    Query ins(c, QStringLiteral("INSERT INTO TPRECO_REFERENCIAS (CODIGO, REFERENCIA, DESCRICAO, PRC_VENDA, DTPRECOALTERADO) "
-                                "VALUES (:CODIGO, :REFERENCIA, :DESCRICAO, :PRC_VENDA, :DT)"));
-    TFimProcesso fim = TFimProcesso::Concluido;
-    int feitos = 0;
-    for (const Produto& prod : produtos) {
-        if (aParar) {
-            fim = TFimProcesso::Cancelado;
-            break;
-        }
-        ins.bind(QStringLiteral("CODIGO"), p.Tabela)
-            .bind(QStringLiteral("REFERENCIA"), prod.referencia)
-            .bind(QStringLiteral("DESCRICAO"), prod.descricao)
-            .bind(QStringLiteral("PRC_VENDA"), PrecoItem(prod.preco, p.AjusteTipo, p.AjusteValor))
-            .bind(QStringLiteral("DT"), QDateTime::currentDateTime());
-        ins.exec();
-        aviso(++feitos);
-    }
+    const TFimProcesso fim =
+        Escrever(c, QStringLiteral("INSERT INTO TPRECO_REFERENCIAS (CODIGO, REFERENCIA, DESCRICAO, PRC_VENDA, DTPRECOALTERADO) "
+                                   "VALUES (:CODIGO, :REFERENCIA, :DESCRICAO, :PRC_VENDA, :DT)"),
+                 produtos, p, aParar, aProgresso);
     MarcarRevisao(c, p.Tabela);
     t.commit();
     return fim;
@@ -107,10 +117,6 @@ TFimProcesso TTabelaPrecoProcesso::Recalcular(const zorv::db::ConnectionParams& 
     Connection c;
     c.open(aConexao);
     zorv::db::TransactionGuard t(c);
-    struct Item {
-        QString referencia;
-        Money preco;
-    };
     std::vector<Item> itens;
     {
         // Each item with its product's current price (none when the reference is gone).
@@ -118,26 +124,12 @@ TFimProcesso TTabelaPrecoProcesso::Recalcular(const zorv::db::ConnectionParams& 
                                   "WHERE P.REFERENCIA = T.REFERENCIA AND P.EMPRESA = :EMPRESA) "
                                   "FROM TPRECO_REFERENCIAS T WHERE T.CODIGO = :CODIGO ORDER BY T.REFERENCIA"));
         q.bind(QStringLiteral("EMPRESA"), p.Empresa).bind(QStringLiteral("CODIGO"), p.Tabela).open();
-        while (q.next()) itens.push_back({q.value(0).toString(), q.value(1).toMoney()});
+        while (q.next()) itens.push_back({q.value(0).toString(), QString(), q.value(1).toMoney()});
     }
-    const Avisos aviso{aProgresso, int(itens.size())};
-    aviso(0);
-    Query upd(c, QStringLiteral("UPDATE TPRECO_REFERENCIAS SET PRC_VENDA = :PRC_VENDA, DTPRECOALTERADO = :DT "
-                                "WHERE CODIGO = :CODIGO AND REFERENCIA = :REFERENCIA"));
-    TFimProcesso fim = TFimProcesso::Concluido;
-    int feitos = 0;
-    for (const Item& item : itens) {
-        if (aParar) {
-            fim = TFimProcesso::Cancelado;
-            break;
-        }
-        upd.bind(QStringLiteral("PRC_VENDA"), PrecoItem(item.preco, p.AjusteTipo, p.AjusteValor))
-            .bind(QStringLiteral("DT"), QDateTime::currentDateTime())
-            .bind(QStringLiteral("CODIGO"), p.Tabela)
-            .bind(QStringLiteral("REFERENCIA"), item.referencia);
-        upd.exec();
-        aviso(++feitos);
-    }
+    const TFimProcesso fim = Escrever(c,
+                                      QStringLiteral("UPDATE TPRECO_REFERENCIAS SET PRC_VENDA = :PRC_VENDA, DTPRECOALTERADO = :DT "
+                                                     "WHERE CODIGO = :CODIGO AND REFERENCIA = :REFERENCIA"),
+                                      itens, p, aParar, aProgresso);
     MarcarRevisao(c, p.Tabela);
     t.commit();
     return fim;

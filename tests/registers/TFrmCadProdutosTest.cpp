@@ -94,6 +94,15 @@ TEST_F(CadProdutosTest, NewProductTakesTheDefaultsAndNeedsAnNcmOfTheTable)
     };
     for (const auto& [campo, v] : padroes) EXPECT_EQ(q.value(QString::fromLatin1(campo)).debugText(), v.debugText()) << campo;
     EXPECT_EQ(w->pcFiscal->currentWidget(), w->tsTributacao);
+    // The fiscal lists: "id | name", storing the id; IPI offers the exit codes, PIS the ones up to 49.
+    EXPECT_TRUE(w->cbOrigem->currentText().startsWith(QStringLiteral("0 | "))) << w->cbOrigem->currentText().toStdString();
+    ASSERT_GT(w->cbCSTIPI->count(), 0);
+    EXPECT_GT(w->cbCSTIPI->itemData(0).toInt(), 49);
+    ASSERT_GT(w->cbCSTPIS->count(), 0);
+    EXPECT_LE(w->cbCSTPIS->itemData(w->cbCSTPIS->count() - 1).toInt(), 49);
+    w->cbCSTICMS->setCurrentIndex(w->cbCSTICMS->findText(QStringLiteral("60 | "), Qt::MatchStartsWith));
+    Q_EMIT w->cbCSTICMS->activated(w->cbCSTICMS->currentIndex());
+    EXPECT_EQ(q.value(QStringLiteral("ID_CST_ICMS")).toInt(), 60);
 
     w->ExecutarSalvar();
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("O campo NCM é obrigatório para produtos!")));
