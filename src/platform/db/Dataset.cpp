@@ -511,7 +511,10 @@ void Dataset::writeInsert()
                                  : QStringLiteral("insert into %1 (%2) values (%3)")
                                        .arg(m_table, cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
     if (!returning.isEmpty()) sql += QStringLiteral(" returning ") + returning.join(QStringLiteral(", "));
-    Query q(*m_conn, sql);
+    // Rows inserted one after another (a register's new rows) reuse the prepared statement.
+    if (!m_insert || m_insert->sql() != sql) m_insert = std::make_unique<Query>(*m_conn, sql);
+    Query& q = *m_insert;
+    q.clearParams();
     for (int i : bound) q.bind(QStringLiteral("P%1").arg(i), row[size_t(i)]);
     q.exec();
     if (q.hasRow()) {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 namespace zorv::db {
 
@@ -145,6 +146,7 @@ private:
     std::vector<std::vector<Value>> m_rows;
     std::vector<Value> m_original;      // the record before edit()
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_writers;
+    std::unique_ptr<Query> m_insert;    // the last insert statement, kept prepared
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;
