@@ -15,6 +15,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 QPushButton* botao(QWidget* parent, const char* nome, const char* legenda)
@@ -431,7 +433,22 @@ void TfrmBaseCadastro::ExecutarSalvar()
         VoltarNavegacao();
     } catch (const zorv::Abort&) {
     } catch (const std::exception& e) {
-        ErroOperacao("ERRO_EXECUTAR_SALVAR", QStringLiteral("Erro ao salvar registro: "), e);
+        ErroOperacao("ERRO_EXECUTAR_SALVAR", FPrefixoErroSalvar, e);
+    }
+}
+
+void TfrmBaseCadastro::GravarRegistro()
+{
+    const zorv::db::Dataset::Snapshot antes = QryCadastro->snapshot();
+    try {
+        std::optional<zorv::db::TransactionGuard> transacao;
+        if (QryCadastro->connection()) transacao.emplace(*QryCadastro->connection());
+        QryCadastro->post();
+        GravarDetalhes();
+        if (transacao) transacao->commit();
+    } catch (...) {
+        if (QryCadastro->state() != antes.state) QryCadastro->restore(antes);
+        throw;
     }
 }
 
@@ -445,6 +462,7 @@ void TfrmBaseCadastro::ExecutarCancelar()
         if (TSistemaMensagens::Confirmar(QStringLiteral("Deseja realmente cancelar? As alterações serão perdidas."),
                                          QStringLiteral("Confirmar Cancelamento"))) {
             QryCadastro->cancel();
+            DepoisCancelar();
             VoltarNavegacao();
         }
     } catch (const std::exception& e) {
@@ -542,6 +560,7 @@ bool TfrmBaseCadastro::FormCloseQuery()
                                       QStringLiteral("Confirmar Cancelamento")))
         return false;
     QryCadastro->cancel();
+    DepoisCancelar();
     FEstadoAtual = TEstadoFormulario::efNavegacao;
     return true;
 }

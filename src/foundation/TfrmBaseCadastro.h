@@ -108,11 +108,18 @@ protected:
     virtual void ConfigurarCamposTabela() = 0;
     // After validation, before the row is posted.
     virtual void AntesSalvar() {}
-    // Writes the row being inserted or edited (the save's post). A register that writes rows
-    // of its own with it overrides this and runs them in one transaction.
-    virtual void GravarRegistro() { QryCadastro->post(); }
+    // Writes the row being inserted or edited (the save's post) with the register's detail rows
+    // (GravarDetalhes), in one transaction: when anything fails, both are rolled back and the
+    // dataset is put back in insert or edit with what the user typed. A register that writes
+    // rows of its own another way overrides this.
+    virtual void GravarRegistro();
+    // After the row is posted, in the same transaction: the register's detail rows.
+    virtual void GravarDetalhes() {}
     // After a successful save and its message.
     virtual void DepoisSalvar() {}
+    // After a confirmed cancel (or a close that gave the row up): the register drops what its
+    // details hold since the last save.
+    virtual void DepoisCancelar() {}
     // After the delete confirmation, before the row is deleted.
     virtual void AntesExcluir() {}
     // After the delete and its log line.
@@ -141,6 +148,8 @@ protected:
     QString FCampoCodigo;
     QString FCampoDescricao;
     QString FCampoStatus;
+    // What a failed save's message starts with.
+    QString FPrefixoErroSalvar = QStringLiteral("Erro ao salvar registro: ");
 
 private:
     bool FAcessoNegado = false;

@@ -29,6 +29,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        conn.execute(QStringLiteral("DELETE FROM CAD_FORMAPAGTO"));   // the forms a new database holds
         for (const auto& [nome, ativo] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"DINHEIRO", "SIM"}, {"CARTAO DEBITO", "SIM"}, {"CHEQUE", "NAO"}, {"VALE 12345", "SIM"}, {"VOUCHER", "S"}})
             conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, ATIVO) VALUES (:N, :A)"),

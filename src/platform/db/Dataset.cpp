@@ -429,6 +429,32 @@ void Dataset::remove()
     if (afterDelete) afterDelete(*this);
 }
 
+Dataset::Snapshot Dataset::snapshot() const
+{
+    return Snapshot{m_rows, m_original, m_current, m_state, m_modified};
+}
+
+void Dataset::restore(const Snapshot& s)
+{
+    if (!isActive() || s.state == State::Inactive)
+        throw InvalidOperation(QStringLiteral("O conjunto de dados não pode voltar a um estado sem estar aberto."));
+    const int antes = recordCount();
+    m_rows = s.rows;
+    m_original = s.original;
+    m_modified = s.modified;
+    if (recordCount() == antes) {
+        for (int r = 0; r < recordCount(); ++r) Q_EMIT rowChanged(r);
+    } else {
+        Q_EMIT opened();   // a different number of rows: views rebuild
+    }
+    m_bof = m_rows.empty();
+    m_eof = m_rows.empty();
+    // The state first: whoever follows the current record sees it editing again.
+    m_current = s.current;
+    setState(s.state);
+    Q_EMIT currentChanged(m_current);
+}
+
 bool Dataset::locate(const QString& field, const Value& key, LocateOptions opts)
 {
     return locate(QStringList{field}, std::vector<Value>{key}, opts);
@@ -492,6 +518,27 @@ bool writable(const DatasetField& f, const QString& table)
     return !f.column.isEmpty() && f.relation.compare(table, Qt::CaseInsensitive) == 0 && !f.readOnly;
 }
 } // namespace
+
+void Dataset::writeCurrentTo(const QString& table, const QStringList& matching) const
+{
+    if (!m_conn) throw InvalidOperation(QStringLiteral("O conjunto de dados não tem conexão para gravar."));
+    if (m_current < 0) throw InvalidOperation(QStringLiteral("Não há registro para gravar."));
+    const auto& row = m_rows[size_t(m_current)];
+    QStringList cols, params;
+    std::vector<int> bound;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (!writable(m_fields[i], table)) continue;
+        cols << m_fields[i].column;
+        params << QStringLiteral(":P%1").arg(i);
+        bound.push_back(int(i));
+    }
+    if (cols.isEmpty()) throw InvalidOperation(QStringLiteral("Nenhum campo da tabela %1 para gravar.").arg(table));
+    Query q(*m_conn, QStringLiteral("update or insert into %1 (%2) values (%3) matching (%4)")
+                         .arg(table, cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")),
+                              matching.join(QStringLiteral(", "))));
+    for (int i : bound) q.bind(QStringLiteral("P%1").arg(i), row[size_t(i)]);
+    q.exec();
+}
 
 void Dataset::writeInsert()
 {

@@ -108,6 +108,29 @@ public:
     void remove();
     bool isModified() const { return m_modified; }
 
+    // The records and the editing state as they are now. A posting that writes the dataset inside
+    // a transaction takes one first; when the transaction is rolled back, restore() puts the
+    // dataset back as it was (a posted record returns to insert or edit with its typed values),
+    // so nothing the user typed is lost and the next post writes it again.
+    struct Snapshot {
+        std::vector<std::vector<Value>> rows;
+        std::vector<Value> original;
+        int current = -1;
+        State state = State::Inactive;
+        bool modified = false;
+    };
+    Snapshot snapshot() const;
+    // Only for a snapshot of this dataset taken while it stayed open with the same fields.
+    void restore(const Snapshot& s);
+
+    // Writes the current record into `table` with one statement that updates the row matching
+    // `matching` (columns) or inserts it when there is none: every field that is a column of
+    // that table. For rows kept in memory while the user edits and written with their master.
+    void writeCurrentTo(const QString& table, const QStringList& matching) const;
+
+    // The connection the dataset reads and writes on (null for a memory-only dataset).
+    Connection* connection() const { return m_conn; }
+
     bool locate(const QString& field, const Value& key, LocateOptions opts = {});
     bool locate(const QStringList& fields, const std::vector<Value>& keys, LocateOptions opts = {});
 
