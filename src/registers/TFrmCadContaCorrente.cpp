@@ -95,24 +95,21 @@ TFrmCadContaCorrente::TFrmCadContaCorrente(QWidget* parent) : TfrmBaseCadastro(p
     edtBanco->SetDataSource(QryCadastro);
     edtBanco->SetDataField(QStringLiteral("BANCO"));
 
-    auto* linhaAgencia = new QWidget(PainelCampos);
-    auto* la = new QHBoxLayout(linhaAgencia);
-    la->setContentsMargins(0, 0, 0, 0);
-    edtAgencia = Texto(linhaAgencia, "edtAgencia", 10);
-    edtAgenciaDig = Texto(linhaAgencia, "edtAgenciaDig", 2);
-    la->addWidget(edtAgencia);
-    la->addWidget(new QLabel(QStringLiteral("Digito"), linhaAgencia));
-    la->addWidget(edtAgenciaDig);
-    campo(QStringLiteral("Agência"), linhaAgencia);
-    auto* linhaConta = new QWidget(PainelCampos);
-    auto* lcc = new QHBoxLayout(linhaConta);
-    lcc->setContentsMargins(0, 0, 0, 0);
-    edtConta = Texto(linhaConta, "edtConta", 20);
-    edtContaDig = Texto(linhaConta, "edtContaDig", 2);
-    lcc->addWidget(edtConta);
-    lcc->addWidget(new QLabel(QStringLiteral("Digito"), linhaConta));
-    lcc->addWidget(edtContaDig);
-    campo(QStringLiteral("Conta Corrente"), linhaConta);
+    // A number with its check digit beside it, on one line.
+    auto comDigito = [this](const QString& rotulo, QLineEdit*& numero, const char* nomeNumero, int tamanho, QLineEdit*& digito,
+                            const char* nomeDigito) {
+        auto* linha = new QWidget(PainelCampos);
+        auto* l = new QHBoxLayout(linha);
+        l->setContentsMargins(0, 0, 0, 0);
+        numero = Texto(linha, nomeNumero, tamanho);
+        digito = Texto(linha, nomeDigito, 2);
+        l->addWidget(numero);
+        l->addWidget(new QLabel(QStringLiteral("Digito"), linha));
+        l->addWidget(digito);
+        campo(rotulo, linha);
+    };
+    comDigito(QStringLiteral("Agência"), edtAgencia, "edtAgencia", 10, edtAgenciaDig, "edtAgenciaDig");
+    comDigito(QStringLiteral("Conta Corrente"), edtConta, "edtConta", 20, edtContaDig, "edtContaDig");
     edtCorrentista = campo(QStringLiteral("Correntista da Conta (Seu nome ou nome da empresa)"), Texto(nullptr, "edtCorrentista", 100));
     edtNomeAgencia = campo(QStringLiteral("Nome da Agência"), Texto(nullptr, "edtNomeAgencia", 100));
     edtContato = campo(QStringLiteral("Gerente da Conta"), Texto(nullptr, "edtContato", 60));
