@@ -13,6 +13,7 @@
 //
 // Prints "products <n>", "register_ms", "bulk_ms", "list_all_ms", "search_rows", "search_ms" and, last,
 // "ratio <register/bulk>".
+#include "BenchTiming.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "registers/TProdutoDados.h"
 #include "platform/db/Dataset.h"
@@ -44,12 +45,6 @@ void createDatabase(const QString& path)
     p.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/create-db.sh"), path});
     if (!p.waitForFinished(300000) || p.exitCode() != 0)
         throw std::runtime_error("create-db.sh failed: " + p.readAll().toStdString());
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 const char* const Palavras[] = {"CAFE", "ACUCAR", "FEIJAO", "ARROZ", "MACARRAO", "OLEO", "FARINHA", "SABAO", "LEITE", "BISCOITO"};
@@ -170,15 +165,12 @@ int main(int argc, char** argv)
                                     "AND UPPER(CB.COD_BARRAS) LIKE UPPER(CAST(:PROCURAR AS VARCHAR(200))))) AND ATIVO='SIM'"));
         auto buscar = [&](const QString& texto) {
             lista.bind(QStringLiteral("EMPRESA"), 1).bind(QStringLiteral("PROCURAR"), texto);
-            std::vector<double> vezes;
-            for (int r = 0; r <= runs; ++r) {
-                QElapsedTimer e;
-                e.start();
+            auto abrir = [&] {
                 lista.close();
                 lista.open();
-                if (r > 0) vezes.push_back(e.nsecsElapsed() / 1e6);
-            }
-            return median(vezes);
+            };
+            abrir();   // warm-up
+            return zorv::bench::medianMs(runs, abrir);
         };
         // The list as the window opens it (every active product), then a search typed.
         const double todosMs = buscar(QStringLiteral("%"));
