@@ -8,6 +8,9 @@
 #include "foundation/TfrmPrincipal.h"
 #include "invoices/TdmNFe.h"
 #include "registers/TFrmCadEmpresa.h"
+#include "registers/TFrmCadGrupos.h"
+#include "registers/TFrmCadProdutos.h"
+#include "registers/TFrmCadTabelaPreco.h"
 
 namespace zorv::app {
 
@@ -23,6 +26,10 @@ void registrarModulos()
     // action opens which class). Registering a window here enables its action, its menu item
     // and its tool-bar button; update the list of enabled actions in
     // tests/app/AcoesPrincipalTest.cpp with it.
+    m.RegistrarJanela<TFrmCadTabelaPreco>();
+    m.RegistrarJanela<TFrmCadProdutos>();
+    m.RegistrarJanela<TFrmCadGrupos>();
+    m.RegistrarJanela<TFrmCadSubGrupo>();
     m.RegistrarJanela<TfrmBackup>();
     m.RegistrarJanela<TFrmServidorSistema>();
     m.RegistrarJanela<TFrmAtualiza>();

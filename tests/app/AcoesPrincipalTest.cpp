@@ -24,6 +24,10 @@ namespace {
 // The actions that run in this version. A window built is registered in src/app/Wiring.cpp
 // and its action added here.
 const QStringList kAcoesHabilitadas = {
+    QStringLiteral("AcTabelaPreco"),
+    QStringLiteral("AcProduto"),
+    QStringLiteral("AcGrupo"),
+    QStringLiteral("AcSubGrupo"),
     QStringLiteral("AcBackup"),
     QStringLiteral("AcServidor"),
     QStringLiteral("AcAtualizacoes"),
@@ -138,6 +142,28 @@ TEST_F(AcoesProgramaTest, EachWiredWindowOpensFromItsActionAndIsFreed)
         script.clear();
     }
     atualizacao::DefinirEnderecoManifesto(QString());
+}
+
+TEST_F(AcoesProgramaTest, EachWiredTabbedWindowOpensOnceFromItsAction)
+{
+    for (const TAcaoPrincipal& d : AcoesPrincipal()) {
+        QAction* acao = principal->Acao(QString::fromLatin1(d.Nome));
+        if (d.Modo != TModoAbertura::maAba || !kAcoesHabilitadas.contains(acao->objectName())) continue;
+        SCOPED_TRACE(d.Nome);
+        const int antes = abas->count();
+        acao->trigger();
+        ASSERT_EQ(abas->count(), antes + 1) << textosMostrados().join(u'|').toStdString();
+        auto* janela = dynamic_cast<TfrmUniversal*>(janelaAtiva());
+        ASSERT_NE(janela, nullptr);
+        EXPECT_EQ(janela->NomeClasse(), QString::fromLatin1(d.Classe));
+
+        abas->setCurrentIndex(0);
+        acao->trigger();   // the second press activates its tab
+        EXPECT_EQ(abas->count(), antes + 1);
+        EXPECT_EQ(janelaAtiva(), janela);
+        EXPECT_TRUE(textosMostrados().isEmpty());
+    }
+    EXPECT_EQ(abas->count(), 5);
 }
 
 TEST_F(AcoesProgramaTest, TheLookupEditKeepsItsSearchKeyInADockedWindow)
