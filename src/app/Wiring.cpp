@@ -7,10 +7,14 @@
 #include "foundation/TfrmBackup.h"
 #include "foundation/TfrmPrincipal.h"
 #include "invoices/TdmNFe.h"
+#include "registers/TFrmCadContaCorrente.h"
 #include "registers/TFrmCadEmpresa.h"
+#include "registers/TFrmCadFormaPagto.h"
 #include "registers/TFrmCadGrupos.h"
+#include "registers/TFrmCadPlanoContas.h"
 #include "registers/TFrmCadProdutos.h"
 #include "registers/TFrmCadTabelaPreco.h"
+#include "registers/TfrmCadBancos.h"
 
 namespace zorv::app {
 
@@ -28,6 +32,10 @@ void registrarModulos()
     // tests/app/AcoesPrincipalTest.cpp with it.
     m.RegistrarJanela<TFrmCadTabelaPreco>();
     m.RegistrarJanela<TFrmCadProdutos>();
+    m.RegistrarJanela<TfrmCadBancos>();
+    m.RegistrarJanela<TFrmCadFormaPagto>();
+    m.RegistrarJanela<TFrmCadContaCorrente>();
+    m.RegistrarJanela<TFrmCadPlanoContas>();
     m.RegistrarJanela<TFrmCadGrupos>();
     m.RegistrarJanela<TFrmCadSubGrupo>();
     m.RegistrarJanela<TfrmBackup>();

@@ -26,6 +26,10 @@ namespace {
 const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcTabelaPreco"),
     QStringLiteral("AcProduto"),
+    QStringLiteral("AcCadBancos"),
+    QStringLiteral("AcFormaPagamento"),
+    QStringLiteral("AcContaCorrente"),
+    QStringLiteral("AcPlanoContas"),
     QStringLiteral("AcGrupo"),
     QStringLiteral("AcSubGrupo"),
     QStringLiteral("AcBackup"),
@@ -146,10 +150,12 @@ TEST_F(AcoesProgramaTest, EachWiredWindowOpensFromItsActionAndIsFreed)
 
 TEST_F(AcoesProgramaTest, EachWiredTabbedWindowOpensOnceFromItsAction)
 {
+    int abertas = 0;
     for (const TAcaoPrincipal& d : AcoesPrincipal()) {
         QAction* acao = principal->Acao(QString::fromLatin1(d.Nome));
         if (d.Modo != TModoAbertura::maAba || !kAcoesHabilitadas.contains(acao->objectName())) continue;
         SCOPED_TRACE(d.Nome);
+        ++abertas;
         const int antes = abas->count();
         acao->trigger();
         ASSERT_EQ(abas->count(), antes + 1) << textosMostrados().join(u'|').toStdString();
@@ -163,7 +169,7 @@ TEST_F(AcoesProgramaTest, EachWiredTabbedWindowOpensOnceFromItsAction)
         EXPECT_EQ(janelaAtiva(), janela);
         EXPECT_TRUE(textosMostrados().isEmpty());
     }
-    EXPECT_EQ(abas->count(), 5);
+    EXPECT_EQ(abas->count(), 1 + abertas);
 }
 
 TEST_F(AcoesProgramaTest, TheLookupEditKeepsItsSearchKeyInADockedWindow)
