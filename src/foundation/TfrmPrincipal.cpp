@@ -60,6 +60,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmPrincipal"));
     frmPrincipal = this;
     MontarJanela();
+    CriarAcoes();
 }
 
 TfrmPrincipal::~TfrmPrincipal()

@@ -1,13 +1,19 @@
 #pragma once
 // The main window: tool bar, the tabbed work area, status bar, the hourly and update-check
 // timers, the start-up it runs when created and the orderly shut-down.
+#include <QList>
 #include <QMainWindow>
+#include <QString>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <typeindex>
 #include <typeinfo>
 
 class QAction;
+class QKeyEvent;
+struct TAcaoPrincipal;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -16,8 +22,24 @@ class QToolButton;
 class TInfFile;
 class TdmConexao;
 
+// A window class the work area opens: its exact C++ type (one tab per type), its class name
+// ("TFrmCadClientes") and how to build it under a parent. TClasseFormulario::De<TFrmCadClientes>().
+struct TClasseFormulario {
+    std::type_index Tipo;
+    std::function<QWidget*(QWidget* parent)> Criar;
+    QString Nome;
+
+    template <class T>
+    static TClasseFormulario De()
+    {
+        return {std::type_index(typeid(T)), [](QWidget* parent) -> QWidget* { return new T(parent); }, NomeDoTipo(typeid(T))};
+    }
+    // A C++ class name without its namespaces ("TFrmCadGrupos").
+    static QString NomeDoTipo(const std::type_info& ATipo);
+};
+
 // What the main window creates from the subsystems above the foundation. The program's main()
-// fills it before creating the window; a slot left empty is skipped.
+// fills it before creating the window (src/app/Wiring.cpp); a slot left empty is skipped.
 struct TModulosPrincipal {
     std::function<QObject*(QObject* owner)> CriarDmNFe;
     std::function<QObject*(QObject* owner)> CriarDmDashboard;
@@ -25,19 +47,18 @@ struct TModulosPrincipal {
     std::function<QWidget*(QWidget* parent)> CriarFrmDashboard;
     // The first-company register, shown modally with a new row; true when it was saved.
     std::function<bool()> CadastrarEmpresa;
-};
 
-// A window class the work area opens: its exact C++ type (one tab per type) and how to build
-// it under a parent. TClasseFormulario::De<TFrmCadClientes>().
-struct TClasseFormulario {
-    std::type_index Tipo;
-    std::function<QWidget*(QWidget* parent)> Criar;
-
+    // The windows the main window's actions open, by class name. A window is registered the
+    // day it is built, which enables its action (TAcaoPrincipal.cpp says which action opens
+    // which class); an action whose class is not registered is shown disabled.
+    std::map<QString, TClasseFormulario> Janelas;
     template <class T>
-    static TClasseFormulario De()
+    void RegistrarJanela()
     {
-        return {std::type_index(typeid(T)), [](QWidget* parent) -> QWidget* { return new T(parent); }};
+        TClasseFormulario c = TClasseFormulario::De<T>();
+        Janelas.insert_or_assign(c.Nome, std::move(c));
     }
+    const TClasseFormulario* Janela(const QString& AClasse) const;
 };
 
 class TfrmPrincipal : public QMainWindow {
@@ -112,6 +133,23 @@ public:
     void mnuFecharTodasExcetoEssaClick();
     void mnuDesacoplarFormularioClick();
 
+    // ---- Actions and menus (TfrmPrincipalAcoes.cpp) ----
+    // ActionList1: one action per entry of AcoesPrincipal(), named after it, in its order. An
+    // action runs while the main window or a window docked in one of its tabs has the focus,
+    // never inside a modal window. A docked window's own use of a key comes first, then the
+    // focused control's (copy in a text edit, the search key of a lookup edit), then the
+    // main window's shortcut.
+    const QList<QAction*>& ActionList1() const { return FActionList1; }
+    // The action of a name ("AcCliente", "Sair1"); null when none.
+    QAction* Acao(const QString& ANome) const;
+    // True when the key is the shortcut of one of the main window's own actions.
+    bool EhAtalhoPrincipal(const QKeyEvent* AEvento) const;
+    // The point of sale: the warning on contingency NFC-e not yet transmitted, then the PDV
+    // window, modal and full screen; it is freed when it closes.
+    void AbrirPDV();
+    // "&Sair" (Alt+F4): closes the main window, which asks first.
+    void Sair1Click();
+
 Q_SIGNALS:
     // The first showing finished (login, terminal, dashboard).
     void PrimeiraExibicaoConcluida();
@@ -145,6 +183,13 @@ private:
     QWidget* LocalizarAbaFormulario(std::type_index ATipo) const;
     int ContarFormulariosClasse(std::type_index ATipo) const;
     void NumerarAbas(std::type_index ATipo);
+    void CriarAcoes();
+    void ExecutarAcao(const TAcaoPrincipal& AAcao);
+    // Builds a window class and shows it modally: a plain window inside a dialog owned by the
+    // main window, a dialog as it is; full screen and borderless for the PDV. Freed afterwards
+    // in every case. A failure building it propagates; a failure while it is shown is logged
+    // and shown with ATituloErro ("Erro ao abrir %s: %s"), or propagates when that is null.
+    int ExibirModal(const TClasseFormulario& AClasse, bool ATelaCheia, const QString* ATituloErro);
     // Makes a page active by code: PageControlChange does not run.
     void AtivarAba(QWidget* Aba);
 
@@ -161,6 +206,7 @@ private:
     QTimer* FTimer2 = nullptr;
     QTimer* FTimer3 = nullptr;
     QMenu* FPopupMenuPrincipal = nullptr;
+    QList<QAction*> FActionList1;
     bool FAtivandoAba = false;
     bool FPrimeiraExibicaoFeita = false;
     bool FEncerrado = false;

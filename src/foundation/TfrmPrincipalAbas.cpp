@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -196,14 +197,35 @@ void TfrmPrincipal::AbrirFormulario(const TClasseFormulario& AClasse, const QStr
 
 int TfrmPrincipal::AbrirFormularioModal(const TClasseFormulario& AClasse, const QString& ATitulo)
 {
+    return ExibirModal(AClasse, false, &ATitulo);
+}
+
+int TfrmPrincipal::ExibirModal(const TClasseFormulario& AClasse, bool ATelaCheia, const QString* ATituloErro)
+{
     zorv::ui::ModalHost host(this);
     QWidget* janela = AClasse.Criar(&host);
+    if (!janela) throw zorv::InvalidOperation(QStringLiteral("A janela não foi criada."));
+    // A window that is a dialog of its own is shown as it is, owned by the main window.
+    QPointer<QDialog> dialogoProprio = qobject_cast<QDialog*>(janela);
+    const auto liberar = qScopeGuard([&dialogoProprio] { delete dialogoProprio.data(); });
+    if (dialogoProprio) dialogoProprio->setParent(this, dialogoProprio->windowFlags());
     if (auto* u = qobject_cast<TfrmUniversal*>(janela)) u->CriarFormulario();
-    host.setContent(janela);
+    QDialog* dialogo = dialogoProprio.data();
+    if (!dialogo) {
+        host.setContent(janela);
+        dialogo = &host;
+    }
+    if (ATelaCheia) {
+        // Without a window manager full screen is only a hint: take the screen too.
+        dialogo->setWindowFlag(Qt::FramelessWindowHint);
+        if (QScreen* tela = screen()) dialogo->setGeometry(tela->geometry());
+        dialogo->setWindowState(Qt::WindowFullScreen);
+    }
+    if (!ATituloErro) return zorv::ui::execModal(*dialogo);
     try {
-        return zorv::ui::execModal(host);
+        return zorv::ui::execModal(*dialogo);
     } catch (const std::exception& e) {
-        const QString texto = QStringLiteral("Erro ao abrir %1: %2").arg(ATitulo, zorv::messageOf(e));
+        const QString texto = QStringLiteral("Erro ao abrir %1: %2").arg(*ATituloErro, zorv::messageOf(e));
         TGerenciadorLog::LogarSistema(0, QStringLiteral("FORMULARIO"), QStringLiteral("ERRO_ABRE"), QStringLiteral("ERRO_CRITICO"),
                                       texto, TNivelLog::nlCritico);
         TSistemaMensagens::Erro(texto);

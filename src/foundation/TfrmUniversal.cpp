@@ -17,15 +17,18 @@
 #include <QScreen>
 #include <QTextEdit>
 
-#include <cxxabi.h>
-#include <cstdlib>
-#include <memory>
+#include <optional>
+
 #include <typeinfo>
 
 namespace {
 
 // The window's key preview: every key pressed in a window's controls goes to the window's
 // FormKeyDown first. Installed once on the application.
+//
+// A key that is also a shortcut of the main window is offered to the docked window it is
+// pressed in before the shortcut runs: when the window uses it (a register's F5 saves), the
+// main window's action does not run and the key goes no further.
 class PreviaTeclas : public QObject {
 public:
     using QObject::QObject;
@@ -33,8 +36,15 @@ public:
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override
     {
-        if (evento->type() != QEvent::KeyPress || !objeto->isWidgetType()) return false;
+        const QEvent::Type tipo = evento->type();
+        if ((tipo != QEvent::KeyPress && tipo != QEvent::ShortcutOverride) || !objeto->isWidgetType()) return false;
         auto* alvo = static_cast<QWidget*>(objeto);
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        if (tipo == QEvent::KeyPress && m_usada) {
+            const bool mesma = tecla->keyCombination() == *m_usada;
+            m_usada.reset();
+            if (mesma) return true;   // used already while it was offered as a shortcut
+        }
         if (alvo->window()->windowType() == Qt::Popup) return false;   // lists and menus keep their keys
         TfrmUniversal* janela = nullptr;
         for (QWidget* w = alvo; w; w = w->parentWidget()) {
@@ -45,8 +55,16 @@ protected:
             if (w->isWindow()) break;   // a dialog of its own is not the window's
         }
         if (!janela || !janela->isEnabled()) return false;
-        auto* tecla = static_cast<QKeyEvent*>(evento);
         if (tecla->key() == Qt::Key_Delete && editaTexto(alvo)) return false;
+        if (tipo == QEvent::ShortcutOverride) {
+            if (!frmPrincipal || alvo->window() != frmPrincipal || !frmPrincipal->EhAtalhoPrincipal(tecla)) return false;
+            QKeyEvent pressionada(QEvent::KeyPress, tecla->key(), tecla->modifiers(), tecla->text(), tecla->isAutoRepeat(),
+                                  tecla->count());
+            if (!janela->TratarTecla(&pressionada)) return false;
+            tecla->accept();
+            m_usada = tecla->keyCombination();
+            return true;
+        }
         return janela->TratarTecla(tecla);
     }
 
@@ -60,6 +78,8 @@ private:
         if (auto* c = qobject_cast<QComboBox*>(w)) return c->isEditable();
         return false;
     }
+
+    std::optional<QKeyCombination> m_usada;
 };
 
 void instalarPreviaTeclas()
@@ -206,12 +226,7 @@ void TfrmUniversal::ExibirMensagem(const QString& AMensagem, const QString& ATip
 
 QString TfrmUniversal::NomeClasse() const
 {
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> nome(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    QString s = QString::fromLatin1(status == 0 && nome ? nome.get() : mangled);
-    const qsizetype ns = s.lastIndexOf(QStringLiteral("::"));
-    return ns >= 0 ? s.mid(ns + 2) : s;
+    return TClasseFormulario::NomeDoTipo(typeid(*this));
 }
 
 QString TfrmUniversal::ObterNomeFormulario() const

@@ -16,7 +16,9 @@
 // window shown in any other way runs it when it is first polished (before its first showing).
 //
 // Keys: the window sees its keys before its controls (FormKeyDown), except Del in a control
-// that edits text, which stays with the control.
+// that edits text, which stays with the control. Docked in the main window, it also sees a key
+// of one of the main window's shortcuts before the shortcut runs; a key it does not use goes
+// on to the focused control, then to the main window's action.
 #include <QString>
 #include <QWidget>
 
