@@ -1,5 +1,6 @@
 #include "TFrmCadTabelaNCM.h"
 
+#include "LookupCadastro.h"
 #include "TImportacaoIBPT.h"
 #include "foundation/TFrmStatus.h"
 #include "foundation/TSessaoUsuario.h"
@@ -39,10 +40,11 @@ TFrmCadTabelaNCM::TFrmCadTabelaNCM(QWidget* parent) : TfrmBaseCadastro(parent)
     cbxStatus->addItem(QStringLiteral("Desativado"), QStringLiteral("NAO"));
     mmDescricao = campo(QStringLiteral("Nome:"), new QPlainTextEdit);
     mmDescricao->setObjectName(QStringLiteral("mmDescricao"));
-    edtCEST = campo(QStringLiteral("CEST"), new TIDBEditDialog);
-    edtCEST->setObjectName(QStringLiteral("edtCEST"));
-    edtCESTDescricao = campo(QString(), new QLineEdit);
-    edtCESTDescricao->setReadOnly(true);
+    edtCESTDescricao = new QLineEdit;
+    edtCEST = campo(QStringLiteral("CEST"), CriarLookup(nullptr, "edtCEST", QStringLiteral("CAD_CEST"), QString(), true,
+                                                        QStringLiteral("CESTDES"), QStringLiteral("Descrição"),
+                                                        edtCESTDescricao));
+    campo(QString(), edtCESTDescricao);
     cbxEscala = campo(QStringLiteral("Indicador de Escala Relevante [conforme Cláusula 23 do Convenio ICMS 52/2017]"),
                       new QComboBox);
     cbxEscala->addItem(QStringLiteral("Produzido em Escala Relevante \t"), QStringLiteral("SIM"));
@@ -53,19 +55,6 @@ TFrmCadTabelaNCM::TFrmCadTabelaNCM(QWidget* parent) : TfrmBaseCadastro(parent)
     dsCadastro->bind(mmDescricao, QStringLiteral("DESCRICAO"));
     dsCadastro->bind(cbxEscala, QStringLiteral("INDESCALA"));
 
-    zorv::db::Connection* conexao = dmConexao ? &dmConexao->DBConexao : nullptr;
-    edtCEST->SetConnection(conexao);
-    edtCEST->SetConnectionDialog(conexao);
-    edtCEST->SQLdbFazBusca = true;
-    edtCEST->SQLdbFocusControl = edtCESTDescricao;
-    edtCEST->SQLdbSQL = {QStringLiteral("SELECT * FROM CAD_CEST WHERE CODIGO = :CODIGO")};
-    edtCEST->SQLdbCampoParametro = QStringLiteral("CODIGO");
-    edtCEST->SQLdbCampoRetorno = QStringLiteral("CESTDES");
-    edtCEST->SQLdbMaxLenght = 10;
-    edtCEST->DialogCaption = QStringLiteral("Pesquisa");
-    edtCEST->SearchQuery = {QStringLiteral("SELECT * FROM CAD_CEST"), QStringLiteral("WHERE"), QStringLiteral("%WHERE%")};
-    edtCEST->SearchDialogFieldList().Add("CODIGO", "CODIGO", "Código", 10, {}, 0, ftString, true, scBeginsWith, scMixed);
-    edtCEST->SearchDialogFieldList().Add("CESTDES", "CESTDES", "Descrição", 40, {}, 0, ftString, true, scBeginsWith, scUpper);
     edtCEST->SetDataSource(QryCadastro);
     edtCEST->SetDataField(QStringLiteral("CEST"));
 

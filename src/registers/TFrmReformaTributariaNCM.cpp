@@ -1,5 +1,6 @@
 #include "TFrmReformaTributariaNCM.h"
 
+#include "LookupCadastro.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
@@ -92,10 +93,10 @@ TFrmReformaTributariaNCM::TFrmReformaTributariaNCM(QWidget* parent) : TfrmUniver
     {
         auto* p = new QWidget;
         auto* f = new QFormLayout(p);
-        edtNCM = new TIDBEditDialog;
-        edtNCM->setObjectName(QStringLiteral("edtNCM"));
+        // The NCM is looked up by its code; the link stores the NCM's id (FIDNCMSelecionado).
         edtNCMDescricao = new QLineEdit(QStringLiteral("Nenhum NCM selecionado"));
-        edtNCMDescricao->setReadOnly(true);
+        edtNCM = CriarLookup(nullptr, "edtNCM", QStringLiteral("CAD_NCM"), QString(), true, QStringLiteral("DESCRICAO"),
+                             QStringLiteral("Descrição"), edtNCMDescricao);
         f->addRow(QStringLiteral("Tabela MCM"), edtNCM);
         f->addRow(QString(), edtNCMDescricao);
         cbxCST = new QComboBox;
@@ -154,18 +155,6 @@ TFrmReformaTributariaNCM::TFrmReformaTributariaNCM(QWidget* parent) : TfrmUniver
     dsReforma->bind(edtCredPres, QStringLiteral("CCRED_PRES"));
     dsReforma->bind(mmObservacoes, QStringLiteral("OBSERVACOES"));
 
-    // The NCM is looked up by its code; the link stores the NCM's id (FIDNCMSelecionado).
-    edtNCM->SetConnection(conexao);
-    edtNCM->SetConnectionDialog(conexao);
-    edtNCM->SQLdbFazBusca = true;
-    edtNCM->SQLdbFocusControl = edtNCMDescricao;
-    edtNCM->SQLdbSQL = {QStringLiteral("SELECT FIRST 1 * FROM CAD_NCM WHERE CODIGO = :CODIGO ORDER BY ATIVO DESC, ID")};
-    edtNCM->SQLdbCampoParametro = QStringLiteral("CODIGO");
-    edtNCM->SQLdbCampoRetorno = QStringLiteral("DESCRICAO");
-    edtNCM->DialogCaption = QStringLiteral("Pesquisa");
-    edtNCM->SearchQuery = {QStringLiteral("SELECT * FROM CAD_NCM"), QStringLiteral("WHERE"), QStringLiteral("%WHERE%")};
-    edtNCM->SearchDialogFieldList().Add("CODIGO", "CODIGO", "Código", 10, {}, 0, ftString, true, scBeginsWith, scMixed);
-    edtNCM->SearchDialogFieldList().Add("DESCRICAO", "DESCRICAO", "Descrição", 40, {}, 0, ftString, true, scBeginsWith, scUpper);
     connect(edtNCM, &QLineEdit::editingFinished, this, &TFrmReformaTributariaNCM::SelecionarNCM);
     connect(edtNCM, &QLineEdit::textChanged, this, [this] {
         if (QryReforma->isEditing()) SelecionarNCM();
