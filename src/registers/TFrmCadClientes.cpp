@@ -364,34 +364,7 @@ bool TFrmCadClientes::ValidarCampos()
 
 void TFrmCadClientes::ConsultarCNPJ()
 {
-    if (!QryCadastro->isEditing()) return;
-    TCNPJService* servico = TCNPJService::GetInstance();
-    const QString cnpj = edtCNPJ->text().trimmed();
-    if (cnpj.isEmpty()) {
-        ExibirMensagem(QStringLiteral("Informe o CNPJ para consultar."), QStringLiteral("AVISO"));
-        edtCNPJ->setFocus();
-        return;
-    }
-    if (!servico->ValidarCNPJ(cnpj)) {
-        ExibirMensagem(QStringLiteral("CNPJ inválido!"), QStringLiteral("AVISO"));
-        edtCNPJ->setFocus();
-        return;
-    }
-    btnConsultarCNPJ->setEnabled(false);
-    try {
-        QryCadastro->updateRecord();
-        const TCNPJDados r = zorv::registers::consultarCNPJ(this, cnpj);
-        if (r.Sucesso) {
-            if (!zorv::registers::aplicarConsultaCNPJ(Conexao(), *QryCadastro, r))
-                ExibirMensagem(QStringLiteral("Cidade não encontrada: ") + r.Cidade + u'/' + r.UF, QStringLiteral("AVISO"));
-            ExibirMensagem(QStringLiteral("CNPJ consultado com sucesso!"), QStringLiteral("SUCESSO"));
-        } else {
-            ExibirMensagem(r.MensagemErro, QStringLiteral("AVISO"));
-        }
-    } catch (const std::exception& e) {
-        ExibirMensagem(zorv::messageOf(e), QStringLiteral("ERRO"));
-    }
-    btnConsultarCNPJ->setEnabled(true);
+    ConsultarCNPJCadastro(this, edtCNPJ, btnConsultarCNPJ, QryCadastro);
 }
 
 void TFrmCadClientes::FormShow()

@@ -243,32 +243,6 @@ bool TFrmCadPessoa::ValidarCampos()
 
 void TFrmCadPessoa::ConsultarCNPJ()
 {
-    if (Fisica() || !QryCadastro->isEditing()) return;
-    TCNPJService* servico = TCNPJService::GetInstance();
-    const QString cnpj = edtDocumento->text().trimmed();
-    if (cnpj.isEmpty()) {
-        ExibirMensagem(QStringLiteral("Informe o CNPJ para consultar."), QStringLiteral("AVISO"));
-        edtDocumento->setFocus();
-        return;
-    }
-    if (!servico->ValidarCNPJ(cnpj)) {
-        ExibirMensagem(QStringLiteral("CNPJ inválido!"), QStringLiteral("AVISO"));
-        edtDocumento->setFocus();
-        return;
-    }
-    btnConsultarCNPJ->setEnabled(false);
-    try {
-        QryCadastro->updateRecord();
-        const TCNPJDados r = zorv::registers::consultarCNPJ(this, cnpj);
-        if (r.Sucesso) {
-            if (!zorv::registers::aplicarConsultaCNPJ(Conexao(), *QryCadastro, r))
-                ExibirMensagem(QStringLiteral("Cidade não encontrada: ") + r.Cidade + u'/' + r.UF, QStringLiteral("AVISO"));
-            ExibirMensagem(QStringLiteral("CNPJ consultado com sucesso!"), QStringLiteral("SUCESSO"));
-        } else {
-            ExibirMensagem(r.MensagemErro, QStringLiteral("AVISO"));
-        }
-    } catch (const std::exception& e) {
-        ExibirMensagem(zorv::messageOf(e), QStringLiteral("ERRO"));
-    }
-    btnConsultarCNPJ->setEnabled(true);
+    if (Fisica()) return;
+    ConsultarCNPJCadastro(this, edtDocumento, btnConsultarCNPJ, QryCadastro);
 }

@@ -3,7 +3,10 @@
 #include "CadastroPessoas.h"
 #include "DocumentosFiscais.h"
 #include "TCEPService.h"
+#include "TCNPJService.h"
 #include "foundation/TSistemaMensagens.h"
+#include "foundation/TdmConexao.h"
+#include "foundation/TfrmUniversal.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/ui/DataBinding.h"
 
@@ -31,6 +34,33 @@ private:
 };
 
 } // namespace
+
+void ConsultarCNPJCadastro(TfrmUniversal* AJanela, QLineEdit* AEdtCNPJ, QPushButton* ABotao, zorv::db::Dataset* ADados)
+{
+    if (!ADados->isEditing()) return;
+    const QString cnpj = AEdtCNPJ->text().trimmed();
+    if (cnpj.isEmpty() || !TCNPJService::GetInstance()->ValidarCNPJ(cnpj)) {
+        AJanela->ExibirMensagem(cnpj.isEmpty() ? QStringLiteral("Informe o CNPJ para consultar.") : QStringLiteral("CNPJ inválido!"),
+                                QStringLiteral("AVISO"));
+        AEdtCNPJ->setFocus();
+        return;
+    }
+    ABotao->setEnabled(false);
+    try {
+        ADados->updateRecord();
+        const TCNPJDados r = zorv::registers::consultarCNPJ(AJanela, cnpj);
+        if (r.Sucesso) {
+            if (!zorv::registers::aplicarConsultaCNPJ(dmConexao->DBConexao, *ADados, r))
+                AJanela->ExibirMensagem(QStringLiteral("Cidade não encontrada: ") + r.Cidade + u'/' + r.UF, QStringLiteral("AVISO"));
+            AJanela->ExibirMensagem(QStringLiteral("CNPJ consultado com sucesso!"), QStringLiteral("SUCESSO"));
+        } else {
+            AJanela->ExibirMensagem(r.MensagemErro, QStringLiteral("AVISO"));
+        }
+    } catch (const std::exception& e) {
+        AJanela->ExibirMensagem(zorv::messageOf(e), QStringLiteral("ERRO"));
+    }
+    ABotao->setEnabled(true);
+}
 
 void ForcarCaixa(QLineEdit* AEdit, bool AAlta) { AEdit->setValidator(new CaixaValidator(AAlta, AEdit)); }
 

@@ -15,9 +15,11 @@
 class QLineEdit;
 class QPushButton;
 class TIDBEditDialog;
+class TfrmUniversal;
 
 namespace zorv::db {
 class Connection;
+class Dataset;
 }
 namespace zorv::ui {
 class DataBinder;
@@ -65,6 +67,12 @@ private:
     zorv::ui::DataBinder* FBinder;
     zorv::db::Connection* FConexao;
 };
+
+// The CNPJ consult button of a register window: only while the row is edited; an empty or
+// invalid CNPJ in `edtCNPJ` is refused with its warning; else the CNPJ service fills the row
+// (the button disabled, the keys blocked and the cursor busy meanwhile), warns when the city
+// was not found, and says "CNPJ consultado com sucesso!"; a failure shows the service's message.
+void ConsultarCNPJCadastro(TfrmUniversal* AJanela, QLineEdit* AEdtCNPJ, QPushButton* ABotao, zorv::db::Dataset* ADados);
 
 // Makes an edit turn what is typed into upper case (alta) or lower case as it is typed.
 void ForcarCaixa(QLineEdit* AEdit, bool AAlta = true);

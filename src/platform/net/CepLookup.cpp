@@ -8,14 +8,7 @@ namespace zorv::net {
 
 namespace {
 
-// A text field that may come as a string or a number; empty when absent or null.
-QString texto(const QJsonObject& o, const char* chave)
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    if (v.isString()) return v.toString().trimmed();
-    if (v.isDouble()) return QString::number(qint64(v.toDouble()));
-    return {};
-}
+using detail::jsonText;
 
 bool soDigitos(const QString& s, int n)
 {
@@ -46,17 +39,17 @@ std::optional<CepAddress> CepLookup::parse(const QByteArray& body)
     if (erro.toBool() || erro.toString().compare(u"true", Qt::CaseInsensitive) == 0) return std::nullopt;
     CepAddress a;
     QString digitos;
-    for (const QChar c : texto(o, "cep"))
+    for (const QChar c : jsonText(o, "cep"))
         if (c.isDigit()) digitos += c;
     if (digitos.size() != 8)
         throw LookupError(LookupError::Kind::Malformed, QStringLiteral("A resposta do serviço de CEP não traz um CEP válido."));
     a.cep = digitos.left(5) + u'-' + digitos.mid(5);
-    a.logradouro = texto(o, "logradouro");
-    a.complemento = texto(o, "complemento");
-    a.bairro = texto(o, "bairro");
-    a.municipio = texto(o, "localidade");
-    a.uf = texto(o, "uf").toUpper();
-    a.ibge = texto(o, "ibge");
+    a.logradouro = jsonText(o, "logradouro");
+    a.complemento = jsonText(o, "complemento");
+    a.bairro = jsonText(o, "bairro");
+    a.municipio = jsonText(o, "localidade");
+    a.uf = jsonText(o, "uf").toUpper();
+    a.ibge = jsonText(o, "ibge");
     return a;
 }
 

@@ -9,13 +9,7 @@ namespace zorv::net {
 
 namespace {
 
-QString texto(const QJsonObject& o, const char* chave)
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    if (v.isString()) return v.toString().trimmed();
-    if (v.isDouble()) return QString::number(qint64(v.toDouble()));
-    return {};
-}
+using detail::jsonText;
 
 QString digitos(const QString& s)
 {
@@ -54,75 +48,75 @@ const char* const kProvedores[] = {"ReceitaWS", "BrasilAPI", "MinhaReceita"};
 
 CnpjCompany lerReceitaWS(const QJsonObject& o)
 {
-    if (texto(o, "status").compare(u"OK", Qt::CaseInsensitive) != 0) {
-        const QString msg = texto(o, "message");
+    if (jsonText(o, "status").compare(u"OK", Qt::CaseInsensitive) != 0) {
+        const QString msg = jsonText(o, "message");
         throw LookupError(LookupError::Kind::Refused, msg.isEmpty() ? QStringLiteral("Resposta sem dados da empresa.") : msg);
     }
     CnpjCompany c;
-    c.cnpj = texto(o, "cnpj");
-    c.razaoSocial = texto(o, "nome");
-    c.fantasia = texto(o, "fantasia");
-    c.abertura = data(texto(o, "abertura"));
-    c.situacao = texto(o, "situacao");
-    c.dataSituacao = data(texto(o, "data_situacao"));
-    c.logradouro = texto(o, "logradouro");
-    c.numero = texto(o, "numero");
-    c.complemento = texto(o, "complemento");
-    c.bairro = texto(o, "bairro");
-    c.municipio = texto(o, "municipio");
-    c.uf = texto(o, "uf");
-    c.cep = cep(texto(o, "cep"));
-    c.telefone = texto(o, "telefone");
-    c.email = texto(o, "email");
+    c.cnpj = jsonText(o, "cnpj");
+    c.razaoSocial = jsonText(o, "nome");
+    c.fantasia = jsonText(o, "fantasia");
+    c.abertura = data(jsonText(o, "abertura"));
+    c.situacao = jsonText(o, "situacao");
+    c.dataSituacao = data(jsonText(o, "data_situacao"));
+    c.logradouro = jsonText(o, "logradouro");
+    c.numero = jsonText(o, "numero");
+    c.complemento = jsonText(o, "complemento");
+    c.bairro = jsonText(o, "bairro");
+    c.municipio = jsonText(o, "municipio");
+    c.uf = jsonText(o, "uf");
+    c.cep = cep(jsonText(o, "cep"));
+    c.telefone = jsonText(o, "telefone");
+    c.email = jsonText(o, "email");
     const QJsonArray principal = o.value(QStringLiteral("atividade_principal")).toArray();
     if (!principal.isEmpty()) {
         const QJsonObject a = principal.first().toObject();
-        c.cnae1Codigo = texto(a, "code");
-        c.cnae1 = (c.cnae1Codigo + u' ' + texto(a, "text")).trimmed();
+        c.cnae1Codigo = jsonText(a, "code");
+        c.cnae1 = (c.cnae1Codigo + u' ' + jsonText(a, "text")).trimmed();
     }
     for (const QJsonValue v : o.value(QStringLiteral("atividades_secundarias")).toArray()) {
         const QJsonObject a = v.toObject();
-        const QString codigo = texto(a, "code");
+        const QString codigo = jsonText(a, "code");
         if (digitos(codigo).count(u'0') == digitos(codigo).size()) continue;   // "00.00-0-00 Não informada"
-        c.cnae2 << (codigo + u' ' + texto(a, "text")).trimmed();
+        c.cnae2 << (codigo + u' ' + jsonText(a, "text")).trimmed();
     }
-    c.naturezaJuridica = texto(o, "natureza_juridica");
+    c.naturezaJuridica = jsonText(o, "natureza_juridica");
     return c;
 }
 
 CnpjCompany lerMinhaReceita(const QJsonObject& o)
 {
     CnpjCompany c;
-    c.cnpj = texto(o, "cnpj");
-    c.razaoSocial = texto(o, "razao_social");
+    c.cnpj = jsonText(o, "cnpj");
+    c.razaoSocial = jsonText(o, "razao_social");
     if (c.cnpj.isEmpty() || c.razaoSocial.isEmpty())
         throw LookupError(LookupError::Kind::Malformed, QStringLiteral("A resposta do serviço não traz os dados da empresa."));
-    c.fantasia = texto(o, "nome_fantasia");
-    c.abertura = data(texto(o, "data_inicio_atividade"));
-    c.situacao = texto(o, "descricao_situacao_cadastral").toUpper();
-    c.dataSituacao = data(texto(o, "data_situacao_cadastral"));
-    QString tipo = texto(o, "descricao_tipo_de_logradouro");
-    if (tipo.isEmpty()) tipo = texto(o, "descricao_tipo_logradouro");
-    c.logradouro = (tipo + u' ' + texto(o, "logradouro")).trimmed();
-    c.numero = texto(o, "numero");
-    c.complemento = texto(o, "complemento");
-    c.bairro = texto(o, "bairro");
-    c.municipio = texto(o, "municipio");
-    c.uf = texto(o, "uf");
-    c.cep = cep(texto(o, "cep"));
-    c.codigoIbge = texto(o, "codigo_municipio_ibge");
-    c.telefone = telefone(texto(o, "ddd_telefone_1"));
-    c.email = texto(o, "email");
-    c.cnae1Codigo = texto(o, "cnae_fiscal");
-    c.cnae1 = (c.cnae1Codigo + u' ' + texto(o, "cnae_fiscal_descricao")).trimmed();
+    c.fantasia = jsonText(o, "nome_fantasia");
+    c.abertura = data(jsonText(o, "data_inicio_atividade"));
+    c.situacao = jsonText(o, "descricao_situacao_cadastral").toUpper();
+    c.dataSituacao = data(jsonText(o, "data_situacao_cadastral"));
+    QString tipo = jsonText(o, "descricao_tipo_de_logradouro");
+    if (tipo.isEmpty()) tipo = jsonText(o, "descricao_tipo_logradouro");
+    c.logradouro = (tipo + u' ' + jsonText(o, "logradouro")).trimmed();
+    c.numero = jsonText(o, "numero");
+    c.complemento = jsonText(o, "complemento");
+    c.bairro = jsonText(o, "bairro");
+    c.municipio = jsonText(o, "municipio");
+    c.uf = jsonText(o, "uf");
+    c.cep = cep(jsonText(o, "cep"));
+    c.codigoIbge = jsonText(o, "codigo_municipio_ibge");
+    c.telefone = telefone(jsonText(o, "ddd_telefone_1"));
+    c.email = jsonText(o, "email");
+    c.cnae1Codigo = jsonText(o, "cnae_fiscal");
+    c.cnae1 = (c.cnae1Codigo + u' ' + jsonText(o, "cnae_fiscal_descricao")).trimmed();
     for (const QJsonValue v : o.value(QStringLiteral("cnaes_secundarios")).toArray()) {
         const QJsonObject a = v.toObject();
-        const QString codigo = texto(a, "codigo");
+        const QString codigo = jsonText(a, "codigo");
         if (codigo.isEmpty() || codigo == u"0") continue;
-        c.cnae2 << (codigo + u' ' + texto(a, "descricao")).trimmed();
+        c.cnae2 << (codigo + u' ' + jsonText(a, "descricao")).trimmed();
     }
-    const QString codigoNatureza = texto(o, "codigo_natureza_juridica");
-    const QString natureza = texto(o, "natureza_juridica");
+    const QString codigoNatureza = jsonText(o, "codigo_natureza_juridica");
+    const QString natureza = jsonText(o, "natureza_juridica");
     c.naturezaJuridica = codigoNatureza.isEmpty() || natureza.isEmpty() ? natureza : codigoNatureza + QStringLiteral(" - ") + natureza;
     return c;
 }

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QJsonValue>
 
 namespace zorv::net::detail {
 
@@ -47,6 +48,14 @@ QJsonObject jsonObject(const QByteArray& body)
     if (erro.error != QJsonParseError::NoError || !doc.isObject())
         throw LookupError(LookupError::Kind::Malformed, QStringLiteral("A resposta do serviço não pôde ser lida."));
     return doc.object();
+}
+
+QString jsonText(const QJsonObject& o, const char* key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isString()) return v.toString().trimmed();
+    if (v.isDouble()) return QString::number(qint64(v.toDouble()));
+    return {};
 }
 
 } // namespace zorv::net::detail

@@ -17,4 +17,7 @@ LookupError statusError(int status, const QByteArray& body);
 // The body as a JSON object; LookupError(Malformed) when it is not one.
 QJsonObject jsonObject(const QByteArray& body);
 
+// A text field that may come as a string or a number, trimmed; empty when absent or null.
+QString jsonText(const QJsonObject& o, const char* key);
+
 } // namespace zorv::net::detail
