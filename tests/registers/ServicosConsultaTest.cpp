@@ -4,6 +4,7 @@
 #include "LookupStandIn.h"
 #include "registers/TCEPService.h"
 #include "registers/TCNPJService.h"
+#include "DbSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,58 @@ TEST_F(ServicosTest, CnpjFailures)
         p.setUrl(prov, LookupStandIn::closedUrl());
     r = TCNPJService::GetInstance()->ConsultarCNPJ(QStringLiteral("19131243000197"));
     EXPECT_EQ(r.MensagemErro, todos);
+}
+
+// The services' database half: the municipality of the answer, by its IBGE code, else by its
+// name and state (accents and case ignored), else none.
+class ServicosBancoTest : public zorv::test::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        TCEPService::GetInstance()->DefinirConexao(&conn);
+        TCEPService::GetInstance()->DefinirURL(standIn.url(Service::ViaCep), 3000);
+        auto& p = TCNPJService::GetInstance()->Provedores();
+        p.setUrl(zorv::net::CnpjProvider::ReceitaWS, standIn.url(Service::ReceitaWS));
+        p.setUrl(zorv::net::CnpjProvider::BrasilAPI, standIn.url(Service::BrasilAPI));
+        p.setUrl(zorv::net::CnpjProvider::MinhaReceita, standIn.url(Service::MinhaReceita));
+    }
+    void TearDown() override
+    {
+        TCEPService::ReleaseInstance();
+        TCNPJService::ReleaseInstance();
+        DatabaseTest::TearDown();
+    }
+    LookupStandIn standIn;
+};
+
+TEST_F(ServicosBancoTest, CityByIbgeCodeElseByNameElseNone)
+{
+    TCEPDados cep = TCEPService::GetInstance()->BuscarCEP(QStringLiteral("01001-000"));
+    ASSERT_TRUE(cep.Sucesso) << cep.MensagemErro.toStdString();
+    EXPECT_EQ(cep.IDCidade, 3550308);
+
+    // ReceitaWS gives no IBGE code: "SAO PAULO"/"SP" is found by name.
+    TCNPJDados cnpj = TCNPJService::GetInstance()->ConsultarCNPJ(QStringLiteral("19131243000197"));
+    ASSERT_TRUE(cnpj.Sucesso) << cnpj.MensagemErro.toStdString();
+    EXPECT_EQ(cnpj.ProvedorUtilizado, QStringLiteral("ReceitaWS"));
+    EXPECT_EQ(cnpj.IDCidade, 3550308);
+    EXPECT_EQ(TCEPService::GetInstance()->BuscarIDCidade(QStringLiteral(" são  paulo "), QStringLiteral("sp")), 3550308);
+    EXPECT_EQ(TCEPService::GetInstance()->BuscarIDCidade(QStringLiteral("SAO PAULO"), QStringLiteral("RJ")), 0);
+
+    // A city the table does not have: found neither way, the look-up still succeeds.
+    conn.execute(QStringLiteral("UPDATE MUNICIPIOS SET NOME_MUNIC = 'Outra' WHERE COD_MUNIC = 3550308"));
+    conn.execute(QStringLiteral("UPDATE MUNICIPIOS SET COD_MUNIC = 3550399 WHERE COD_MUNIC = 3550308"));
+    cep = TCEPService::GetInstance()->BuscarCEP(QStringLiteral("01001000"));
+    EXPECT_TRUE(cep.Sucesso);
+    EXPECT_EQ(cep.IDCidade, 0);
+
+    // A database error is the look-up's failure, with its message.
+    TCEPService::GetInstance()->DefinirConexao(nullptr);
+    cep = TCEPService::GetInstance()->BuscarCEP(QStringLiteral("01001000"));
+    EXPECT_FALSE(cep.Sucesso);
+    EXPECT_TRUE(cep.MensagemErro.startsWith(QStringLiteral("Erro ao buscar CEP: Erro ao buscar ID da cidade por IBGE: ")))
+        << cep.MensagemErro.toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "registers/TFrmCadClientes.h"
 #include "registers/TGrupoRadio.h"
 #include "registers/TPainelEndereco.h"
+#include "lookup/TIDBEditDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -159,6 +160,71 @@ TEST_F(HistoricoClientesTest, TotalsOfALegalPerson)
     EXPECT_EQ(w->lblAReceber->text(), QStringLiteral("A Receber: R$ 300,00"));
     EXPECT_EQ(w->lblRecebidos->text(), QStringLiteral("Recebidos: R$ 100,25"));
     EXPECT_EQ(w->lblSaldoReceber->text(), QStringLiteral("Saldo a Receber: R$ 199,75"));
+}
+
+TEST_F(CadClientesTest, CityFromTypedCodeAndFromTheCepSearch)
+{
+    TFrmCadClientes* w = novo(QStringLiteral("Cliente Natal"));
+    TPainelEndereco* e = w->pnlEndereco;
+    // A code typed (not picked in the search) sets the city and its state from the city's row.
+    digitar(e->edtCidade, QStringLiteral("2408102"));
+    QTest::keyClick(e->edtCidade, Qt::Key_Tab);
+    EXPECT_EQ(e->edtNomeCidade->text(), QStringLiteral("Natal"));
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_IDCIDADE")).toInt(), 2408102);
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_IDUF")).toInt(), 24);
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_UF")).toString(), QStringLiteral("RN"));
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_CIDADE")).toString(), QStringLiteral("Natal"));
+    EXPECT_EQ(e->edtUF->text(), QStringLiteral("RN"));
+    // A code that is no city clears the state.
+    digitar(e->edtCidade, QStringLiteral("1234"));
+    QTest::keyClick(e->edtCidade, Qt::Key_Tab);
+    EXPECT_TRUE(w->QryCadastro->value(QStringLiteral("END_IDUF")).isNull());
+    EXPECT_TRUE(w->QryCadastro->value(QStringLiteral("END_UF")).isNull());
+
+    // The CEP search fills the address and the city with its state.
+    digitar(e->edtCEP, QStringLiteral("01001000"));
+    e->btnBuscarCEP->click();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), e->edtNumero);
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_CEP")).toString(), QStringLiteral("01001-000"));
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_ENDERECO")).toString(), QStringLiteral("Praça da Sé"));
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_BAIRRO")).toString(), QStringLiteral("Sé"));
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_IDCIDADE")).toInt(), 3550308);
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_IDUF")).toInt(), 35);
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_UF")).toString(), QStringLiteral("SP"));
+    EXPECT_EQ(e->edtNomeCidade->text(), QStringLiteral("São Paulo"));
+
+    // The service down: the warning, and the row as it was.
+    servicos.setMode(test::LookupStandIn::Service::ViaCep, test::LookupStandIn::Mode::Down);
+    digitar(e->edtCEP, QStringLiteral("59000000"));
+    e->btnBuscarCEP->click();
+    const QStringList m = mostradas();
+    EXPECT_TRUE(contem(m, QStringLiteral("Erro ao buscar CEP: O serviço está indisponível (HTTP 503)."))) << m.join(u'|').toStdString();
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_IDCIDADE")).toInt(), 3550308);
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_ENDERECO")).toString(), QStringLiteral("Praça da Sé"));
+}
+
+TEST_F(CadClientesTest, CnpjFilledByTheConsultIsStillCheckedAtSave)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ) VALUES (51, 'OKBR', 'JURIDICA', '19131243000197')"));
+    TFrmCadClientes* w = novo(QStringLiteral("Associacao"), true);
+    w->edtCNPJ->setText(QStringLiteral("19131243000197"));
+    w->dsCadastro->binding(w->edtCNPJ)->setModified();
+    w->btnConsultarCNPJ->click();
+    QStringList m = mostradas();
+    EXPECT_TRUE(contem(m, QStringLiteral("CNPJ consultado com sucesso!"))) << m.join(u'|').toStdString();
+    const std::pair<const char*, db::Value> esperados[] = {
+        {"NOME", QStringLiteral("OPEN KNOWLEDGE BRASIL")}, {"NOME_FANTASIA", QStringLiteral("REDE PELO CONHECIMENTO LIVRE")},
+        {"CPF_CNPJ", QStringLiteral("19.131.243/0001-97")}, {"END_CEP", QStringLiteral("01311-902")},
+        {"END_ENDERECO", QStringLiteral("AVENIDA PAULISTA 37")}, {"END_IDCIDADE", 3550308}, {"END_IDUF", 35},
+        {"END_UF", QStringLiteral("SP")}, {"FONE", QStringLiteral("(11) 2385-1939")}, {"EMAIL", QStringLiteral("torres.contab@gmail.com")},
+    };
+    for (const auto& [col, valor] : esperados)
+        EXPECT_EQ(w->QryCadastro->value(QString::fromLatin1(col)).toString(), valor.toString()) << col;
+    w->btnSalvar->click();
+    m = mostradas();
+    EXPECT_TRUE(contem(m, QStringLiteral("CNPJ informado já está cadastrado.\r\rCódigo: 51\rNome: OKBR"))) << m.join(u'|').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES WHERE NOME = 'OPEN KNOWLEDGE BRASIL'")), 0);
 }
 
 } // namespace
