@@ -81,8 +81,7 @@ void TCEPService::CompletarCidade(TCEPDados& ADados)
 {
     if (!ADados.Sucesso) return;
     try {
-        ADados.IDCidade = BuscarIDCidadePorIBGE(ADados.IBGE);
-        if (ADados.IDCidade == 0) ADados.IDCidade = BuscarIDCidade(ADados.Cidade, ADados.UF);
+        ADados.IDCidade = BuscarIDCidade(ADados.IBGE, ADados.Cidade, ADados.UF);
     } catch (const std::exception& e) {
         ADados.Sucesso = false;
         ADados.MensagemErro = QStringLiteral("Erro ao buscar CEP: ") + zorv::messageOf(e);
@@ -111,6 +110,12 @@ int TCEPService::BuscarIDCidadePorIBGE(const QString& AIBGE)
     } catch (const std::exception& e) {
         throw zorv::Exception(QStringLiteral("Erro ao buscar ID da cidade por IBGE: ") + zorv::messageOf(e));
     }
+}
+
+int TCEPService::BuscarIDCidade(const QString& AIBGE, const QString& ACidade, const QString& AUF)
+{
+    const int id = BuscarIDCidadePorIBGE(AIBGE);
+    return id != 0 ? id : BuscarIDCidade(ACidade, AUF);
 }
 
 int TCEPService::BuscarIDCidade(const QString& ACidade, const QString& AUF)

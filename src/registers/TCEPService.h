@@ -48,6 +48,8 @@ public:
     // MUNICIPIOS.COD_MUNIC of an IBGE code; 0 when empty, not a number or not found.
     // Raises "Erro ao buscar ID da cidade por IBGE: ..." on a database error.
     int BuscarIDCidadePorIBGE(const QString& AIBGE);
+    // The city id of an answer: by its IBGE code, else by its name and state; 0 when neither.
+    int BuscarIDCidade(const QString& AIBGE, const QString& ACidade, const QString& AUF);
     // MUNICIPIOS.COD_MUNIC of a name and state, case and accents ignored; 0 when not found.
     // Raises "Erro ao buscar ID da cidade: ..." on a database error.
     int BuscarIDCidade(const QString& ACidade, const QString& AUF);

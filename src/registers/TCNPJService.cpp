@@ -108,9 +108,7 @@ void TCNPJService::CompletarCidade(TCNPJDados& ADados)
 {
     if (!ADados.Sucesso) return;
     try {
-        TCEPService* cep = TCEPService::GetInstance();
-        ADados.IDCidade = cep->BuscarIDCidadePorIBGE(ADados.IBGE_Municipio);
-        if (ADados.IDCidade == 0) ADados.IDCidade = cep->BuscarIDCidade(ADados.Cidade, ADados.UF);
+        ADados.IDCidade = TCEPService::GetInstance()->BuscarIDCidade(ADados.IBGE_Municipio, ADados.Cidade, ADados.UF);
     } catch (const std::exception& e) {
         ADados.Sucesso = false;
         ADados.MensagemErro = QStringLiteral("Erro ao consultar CNPJ: ") + zorv::messageOf(e);

@@ -29,16 +29,6 @@ const QString kFisica = QStringLiteral("FISICA");
 const QString kJuridica = QStringLiteral("JURIDICA");
 const QString kTitulo = QStringLiteral("Cadastro de Cliente");
 
-QLineEdit* caixa(QWidget* pai, QGridLayout* g, const QString& rotulo, int linha, int coluna, int largura = 1)
-{
-    auto* e = new QLineEdit(pai);
-    auto* l = new QLabel(rotulo, pai);
-    l->setBuddy(e);
-    g->addWidget(l, linha * 2, coluna, 1, largura);
-    g->addWidget(e, linha * 2 + 1, coluna, 1, largura);
-    return e;
-}
-
 int empresaDaSessao() { return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 1; }
 
 QString moeda(const zorv::db::Value& v) { return QStringLiteral("R$ ") + (v.isNull() ? zorv::Money() : v.toMoney()).format(2, true); }
@@ -71,9 +61,9 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
     auto* topo = new QWidget(PainelCampos);
     auto* gt = new QGridLayout(topo);
     gt->setContentsMargins(0, 0, 0, 0);
-    edtCodigo = caixa(topo, gt, QStringLiteral("Código"), 0, 0);
+    edtCodigo = CaixaRotulada(topo, gt, QStringLiteral("Código"), 0, 0);
     edtCodigo->setReadOnly(true);
-    edtNome = caixa(topo, gt, QStringLiteral("Nome | Razão Social"), 0, 1, 3);
+    edtNome = CaixaRotulada(topo, gt, QStringLiteral("Nome | Razão Social"), 0, 1, 3);
     rgTipo = new TGrupoRadio(QStringLiteral("Tipo de Cadastro"), {{QStringLiteral("Juridica"), kJuridica}, {QStringLiteral("Física"), kFisica}}, 0, topo);
     rgAtivo = new TGrupoRadio(QStringLiteral("Cadastro Ativo"), {{QStringLiteral("Sim"), QStringLiteral("SIM")}, {QStringLiteral("Não"), QStringLiteral("NAO")}}, 0, topo);
     gt->addWidget(rgTipo, 0, 4, 2, 1);
@@ -96,14 +86,14 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
     pgDocumento = new QStackedWidget(TabDadosCadastrais);
     auto* pFisica = new QWidget(pgDocumento);
     auto* gf = new QGridLayout(pFisica);
-    edtCPF = caixa(pFisica, gf, QStringLiteral("CPF"), 0, 0);
+    edtCPF = CaixaRotulada(pFisica, gf, QStringLiteral("CPF"), 0, 0);
     edtCPF->setObjectName(QStringLiteral("edtCPF"));
     edtCPF->setMaxLength(14);
-    edtRG = caixa(pFisica, gf, QStringLiteral("R.G."), 0, 1);
-    edtOrgaoEmissor = caixa(pFisica, gf, QStringLiteral("Orgão Emissor"), 0, 2);
+    edtRG = CaixaRotulada(pFisica, gf, QStringLiteral("R.G."), 0, 1);
+    edtOrgaoEmissor = CaixaRotulada(pFisica, gf, QStringLiteral("Orgão Emissor"), 0, 2);
     auto* pJuridica = new QWidget(pgDocumento);
     auto* gj = new QGridLayout(pJuridica);
-    edtCNPJ = caixa(pJuridica, gj, QStringLiteral("CNPJ"), 0, 0);
+    edtCNPJ = CaixaRotulada(pJuridica, gj, QStringLiteral("CNPJ"), 0, 0);
     edtCNPJ->setObjectName(QStringLiteral("edtCNPJ"));
     edtCNPJ->setMaxLength(18);
     btnConsultarCNPJ = new QPushButton(QStringLiteral("Consultar CNPJ"), pJuridica);
@@ -111,14 +101,14 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
     btnConsultarCNPJ->setAutoDefault(false);
     btnConsultarCNPJ->setFocusPolicy(Qt::NoFocus);
     gj->addWidget(btnConsultarCNPJ, 1, 1);
-    edtNomeFantasia = caixa(pJuridica, gj, QStringLiteral("Nome Fantasia"), 0, 2, 2);
+    edtNomeFantasia = CaixaRotulada(pJuridica, gj, QStringLiteral("Nome Fantasia"), 0, 2, 2);
     pgDocumento->addWidget(pFisica);
     pgDocumento->addWidget(pJuridica);
     vDados->addWidget(pgDocumento);
     auto* comum = new QWidget(TabDadosCadastrais);
     auto* gc = new QGridLayout(comum);
     gc->setContentsMargins(0, 0, 0, 0);
-    edtIE = caixa(comum, gc, QStringLiteral("Incrição Estadual"), 0, 0);
+    edtIE = CaixaRotulada(comum, gc, QStringLiteral("Incrição Estadual"), 0, 0);
     rgContribuinte = new TGrupoRadio(QStringLiteral("Contribuinte ICMS"),
                                      {{QStringLiteral("1 - Contribuinte ICMS"), QStringLiteral("1")},
                                       {QStringLiteral("2 - Contribuinte isento de Inscrição"), QStringLiteral("2")},
@@ -137,9 +127,9 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
     dtProtesto->setCalendarPopup(true);
     gcob->addWidget(new QLabel(QStringLiteral("Data da Inclusão"), TabCobranca), 0, 0);
     gcob->addWidget(dtProtesto, 1, 0);
-    edtLimiteCredito = caixa(TabCobranca, gcob, QStringLiteral("Limite de Crédito"), 0, 1);
-    edtCreditoUtilizado = caixa(TabCobranca, gcob, QStringLiteral("Crédito Utilizado"), 0, 2);
-    edtCreditoDisponivel = caixa(TabCobranca, gcob, QStringLiteral("Crédito Disponível"), 0, 3);
+    edtLimiteCredito = CaixaRotulada(TabCobranca, gcob, QStringLiteral("Limite de Crédito"), 0, 1);
+    edtCreditoUtilizado = CaixaRotulada(TabCobranca, gcob, QStringLiteral("Crédito Utilizado"), 0, 2);
+    edtCreditoDisponivel = CaixaRotulada(TabCobranca, gcob, QStringLiteral("Crédito Disponível"), 0, 3);
     rgProtesto = new TGrupoRadio(QStringLiteral("Bloquear crédito"),
                                  {{QStringLiteral("NÃO"), QStringLiteral("NAO")}, {QStringLiteral("SERASA"), QStringLiteral("SERASA")},
                                   {QStringLiteral("SPC"), QStringLiteral("SPC")}, {QStringLiteral("CARTÓRIO"), QStringLiteral("CARTORIO")},

@@ -22,18 +22,6 @@
 
 namespace {
 
-QLineEdit* caixa(QWidget* pai, QGridLayout* g, const QString& rotulo, int linha, int coluna, int largura = 1,
-                 QLabel** rotuloCriado = nullptr)
-{
-    auto* e = new QLineEdit(pai);
-    auto* l = new QLabel(rotulo, pai);
-    l->setBuddy(e);
-    g->addWidget(l, linha * 2, coluna, 1, largura);
-    g->addWidget(e, linha * 2 + 1, coluna, 1, largura);
-    if (rotuloCriado) *rotuloCriado = l;
-    return e;
-}
-
 // The platform's standard warning box, as these registers show their document checks.
 void caixaAviso(QWidget* janela, const QString& texto)
 {
@@ -59,14 +47,14 @@ TFrmCadPessoa::TFrmCadPessoa(const TConfigCadPessoa& AConfig, QWidget* parent) :
     auto* topo = new QWidget(PainelCampos);
     auto* g = new QGridLayout(topo);
     g->setContentsMargins(0, 0, 0, 0);
-    edtCodigo = caixa(topo, g, QStringLiteral("Código"), 0, 0);
+    edtCodigo = CaixaRotulada(topo, g, QStringLiteral("Código"), 0, 0);
     edtCodigo->setReadOnly(true);
-    edtNome = caixa(topo, g, QStringLiteral("Nome | Razão Social"), 0, 1, 3);
+    edtNome = CaixaRotulada(topo, g, QStringLiteral("Nome | Razão Social"), 0, 1, 3);
     rgTipo = new TGrupoRadio(QStringLiteral("Tipo de Cadastro"), {{QStringLiteral("Juridica"), QStringLiteral("J")}, {QStringLiteral("Física"), QStringLiteral("F")}}, 0, topo);
     rgAtivo = new TGrupoRadio(QStringLiteral("Cadastro Ativo"), {{QStringLiteral("Sim"), QStringLiteral("SIM")}, {QStringLiteral("Não"), QStringLiteral("NAO")}}, 0, topo);
     g->addWidget(rgTipo, 0, 4, 2, 1);
     g->addWidget(rgAtivo, 0, 5, 2, 1);
-    edtDocumento = caixa(topo, g, QStringLiteral("CNPJ"), 1, 0, 1, &lblDocumento);
+    edtDocumento = CaixaRotulada(topo, g, QStringLiteral("CNPJ"), 1, 0, 1, &lblDocumento);
     edtDocumento->setObjectName(QStringLiteral("edtDocumento"));
     edtDocumento->setMaxLength(18);
     btnConsultarCNPJ = new QPushButton(QStringLiteral("Consultar CNPJ"), topo);
@@ -74,9 +62,9 @@ TFrmCadPessoa::TFrmCadPessoa(const TConfigCadPessoa& AConfig, QWidget* parent) :
     btnConsultarCNPJ->setAutoDefault(false);
     btnConsultarCNPJ->setFocusPolicy(Qt::NoFocus);
     g->addWidget(btnConsultarCNPJ, 3, 1);
-    edtIE = caixa(topo, g, QStringLiteral("Inscrição Estadual"), 1, 2);
+    edtIE = CaixaRotulada(topo, g, QStringLiteral("Inscrição Estadual"), 1, 2);
     edtIE->setObjectName(QStringLiteral("edtIE"));
-    edtNomeFantasia = caixa(topo, g, QStringLiteral("Nome Fantasia"), 1, 3, 3);
+    edtNomeFantasia = CaixaRotulada(topo, g, QStringLiteral("Nome Fantasia"), 1, 3, 3);
     if (FConfig.Colaborador) {
         rgClassificacao = new TGrupoRadio(QStringLiteral("Classificação"),
                                           {{QStringLiteral("Vendedor(a)"), QStringLiteral("VENDEDOR")},
@@ -85,8 +73,8 @@ TFrmCadPessoa::TFrmCadPessoa(const TConfigCadPessoa& AConfig, QWidget* parent) :
                                            {QStringLiteral("Gerente/Adm"), QStringLiteral("GERENTE")}},
                                           0, topo);
         g->addWidget(rgClassificacao, 4, 0, 2, 4);
-        edtSalario = caixa(topo, g, QStringLiteral("Salário"), 2, 4);
-        edtComissao = caixa(topo, g, QStringLiteral("Comissão (%)"), 2, 5);
+        edtSalario = CaixaRotulada(topo, g, QStringLiteral("Salário"), 2, 4);
+        edtComissao = CaixaRotulada(topo, g, QStringLiteral("Comissão (%)"), 2, 5);
     }
     LayoutCampos->addRow(topo);
     pnlEndereco = new TPainelEndereco(dsCadastro, conexao, PainelCampos, FConfig.Colaborador);

@@ -62,6 +62,18 @@ void ConsultarCNPJCadastro(TfrmUniversal* AJanela, QLineEdit* AEdtCNPJ, QPushBut
     ABotao->setEnabled(true);
 }
 
+QLineEdit* CaixaRotulada(QWidget* APai, QGridLayout* AGrade, const QString& ARotulo, int ALinha, int AColuna, int ALargura,
+                         QLabel** ARotuloCriado)
+{
+    auto* e = new QLineEdit(APai);
+    auto* l = new QLabel(ARotulo, APai);
+    l->setBuddy(e);
+    AGrade->addWidget(l, ALinha * 2, AColuna, 1, ALargura);
+    AGrade->addWidget(e, ALinha * 2 + 1, AColuna, 1, ALargura);
+    if (ARotuloCriado) *ARotuloCriado = l;
+    return e;
+}
+
 void ForcarCaixa(QLineEdit* AEdit, bool AAlta) { AEdit->setValidator(new CaixaValidator(AAlta, AEdit)); }
 
 TIDBEditDialog* CriarLookupCidade(QWidget* parent, QLineEdit* nome, zorv::db::Connection* conexao, bool nomesCurtos)
@@ -102,25 +114,17 @@ TPainelEndereco::TPainelEndereco(zorv::ui::DataBinder* ABinder, zorv::db::Connec
     addTab(TabContatos, QStringLiteral("Contatos"));
 
     auto* g = new QGridLayout(TabEndereco);
-    auto caixa = [](QWidget* pai, QGridLayout* grade, const QString& rotulo, int linha, int coluna, int largura = 1) {
-        auto* e = new QLineEdit(pai);
-        auto* l = new QLabel(rotulo, pai);
-        l->setBuddy(e);
-        grade->addWidget(l, linha * 2, coluna, 1, largura);
-        grade->addWidget(e, linha * 2 + 1, coluna, 1, largura);
-        return e;
-    };
-    edtCEP = caixa(TabEndereco, g, QStringLiteral("CEP"), 0, 0);
+    edtCEP = CaixaRotulada(TabEndereco, g, QStringLiteral("CEP"), 0, 0);
     edtCEP->setObjectName(QStringLiteral("edtCEP"));
     btnBuscarCEP = new QPushButton(QStringLiteral("Buscar CEP"), TabEndereco);
     btnBuscarCEP->setObjectName(QStringLiteral("btnBuscarCEP"));
     btnBuscarCEP->setAutoDefault(false);
     btnBuscarCEP->setFocusPolicy(Qt::NoFocus);
     g->addWidget(btnBuscarCEP, 1, 1);
-    edtEndereco = caixa(TabEndereco, g, QStringLiteral("Endereço"), 0, 2, 3);
-    edtNumero = caixa(TabEndereco, g, QStringLiteral("Número"), 1, 0);
-    edtComplemento = caixa(TabEndereco, g, QStringLiteral("Complemento"), 1, 1, 2);
-    edtBairro = caixa(TabEndereco, g, QStringLiteral("Bairro"), 1, 3, 2);
+    edtEndereco = CaixaRotulada(TabEndereco, g, QStringLiteral("Endereço"), 0, 2, 3);
+    edtNumero = CaixaRotulada(TabEndereco, g, QStringLiteral("Número"), 1, 0);
+    edtComplemento = CaixaRotulada(TabEndereco, g, QStringLiteral("Complemento"), 1, 1, 2);
+    edtBairro = CaixaRotulada(TabEndereco, g, QStringLiteral("Bairro"), 1, 3, 2);
     edtNomeCidade = new QLineEdit(TabEndereco);
     edtCidade = CriarLookupCidade(TabEndereco, edtNomeCidade, FConexao, ANomesCurtos);
     edtCidade->setObjectName(QStringLiteral("edtCidade"));
@@ -129,16 +133,16 @@ TPainelEndereco::TPainelEndereco(zorv::ui::DataBinder* ABinder, zorv::db::Connec
     g->addWidget(lCidade, 4, 0, 1, 3);
     g->addWidget(edtCidade, 5, 0);
     g->addWidget(edtNomeCidade, 5, 1, 1, 3);
-    edtUF = caixa(TabEndereco, g, QStringLiteral("UF"), 2, 4);
+    edtUF = CaixaRotulada(TabEndereco, g, QStringLiteral("UF"), 2, 4);
     edtUF->setReadOnly(true);
     edtUF->setFocusPolicy(Qt::NoFocus);
-    edtReferencia = caixa(TabEndereco, g, QStringLiteral("Ponto de Referência:"), 3, 0, 5);
+    edtReferencia = CaixaRotulada(TabEndereco, g, QStringLiteral("Ponto de Referência:"), 3, 0, 5);
 
     auto* c = new QGridLayout(TabContatos);
-    edtFone = caixa(TabContatos, c, QStringLiteral("Fone"), 0, 0);
-    edtCelular = caixa(TabContatos, c, QStringLiteral("Celular"), 0, 1);
-    edtEmail = caixa(TabContatos, c, QStringLiteral("E-mail"), 1, 0);
-    edtContato = caixa(TabContatos, c, QStringLiteral("Contato"), 1, 1);
+    edtFone = CaixaRotulada(TabContatos, c, QStringLiteral("Fone"), 0, 0);
+    edtCelular = CaixaRotulada(TabContatos, c, QStringLiteral("Celular"), 0, 1);
+    edtEmail = CaixaRotulada(TabContatos, c, QStringLiteral("E-mail"), 1, 0);
+    edtContato = CaixaRotulada(TabContatos, c, QStringLiteral("Contato"), 1, 1);
     c->setRowStretch(4, 1);
 
     const std::pair<QLineEdit*, const char*> campos[] = {

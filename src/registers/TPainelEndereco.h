@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TIDBEditDialog;
@@ -73,6 +75,10 @@ private:
 // (the button disabled, the keys blocked and the cursor busy meanwhile), warns when the city
 // was not found, and says "CNPJ consultado com sucesso!"; a failure shows the service's message.
 void ConsultarCNPJCadastro(TfrmUniversal* AJanela, QLineEdit* AEdtCNPJ, QPushButton* ABotao, zorv::db::Dataset* ADados);
+
+// A new edit with its caption above it, placed in a grid (caption on row 2*linha, edit below).
+QLineEdit* CaixaRotulada(QWidget* APai, QGridLayout* AGrade, const QString& ARotulo, int ALinha, int AColuna, int ALargura = 1,
+                         QLabel** ARotuloCriado = nullptr);
 
 // Makes an edit turn what is typed into upper case (alta) or lower case as it is typed.
 void ForcarCaixa(QLineEdit* AEdit, bool AAlta = true);
