@@ -29,3 +29,22 @@ QString formatarDocumento(TipoDocumento tipo, const QString& texto);
 QString formatarCEP(const QString& texto);
 
 } // namespace zorv::registers
+
+namespace zorv::registers {
+
+// CEP: exactly eight digits once spaces, points and hyphens are taken out.
+bool cepValido(const QString& texto);
+
+// The state registration (inscrição estadual) of the state `uf` (two letters): its length,
+// fixed prefix and check digits by that state's rule. "ISENTO" (any case, blanks around) is
+// valid for every state. Points, hyphens, slashes and spaces are ignored; a number made only of
+// zeros, an unknown state and any other character are invalid (São Paulo's rural producers
+// start with a "P").
+bool ieValida(const QString& texto, const QString& uf);
+
+// The registration written in its state's usual form ("110.042.490.114" in SP,
+// "062.307.904/0081" in MG); "ISENTO" for the exemption; the text as it was when it is not a
+// valid registration of that state.
+QString formatarIE(const QString& texto, const QString& uf);
+
+} // namespace zorv::registers

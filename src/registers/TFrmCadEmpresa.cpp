@@ -1,6 +1,10 @@
 #include "TFrmCadEmpresa.h"
 
+#include "CadastroPessoas.h"
 #include "DocumentosFiscais.h"
+#include "TPainelEndereco.h"
+#include "foundation/TSistemaMensagens.h"
+#include "lookup/TIDBEditDialog.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/LookupErrors.h"
 #include "platform/core/Exceptions.h"
@@ -31,21 +35,6 @@ TFrmCadEmpresa* FrmCadEmpresa = nullptr;
 
 namespace {
 
-
-// Turns what is typed into upper (or lower) case as it is typed.
-class CaixaValidator : public QValidator {
-public:
-    CaixaValidator(bool alta, QObject* parent) : QValidator(parent), FAlta(alta) {}
-    State validate(QString& texto, int&) const override
-    {
-        texto = FAlta ? texto.toUpper() : texto.toLower();
-        return Acceptable;
-    }
-
-private:
-    bool FAlta;
-};
-
 const QString kTipoJuridica = QStringLiteral("JURIDICA");
 const QString kTipoFisica = QStringLiteral("FISICA");
 
@@ -71,6 +60,12 @@ void Aviso(QWidget* parent, const QString& texto)
     zorv::ui::messageBox(QMessageBox::Warning, QStringLiteral("Aviso"), texto, QMessageBox::Ok, QMessageBox::NoButton, parent);
 }
 
+// The Windows-style box titled "Atenção" with the warning icon (look-up failures).
+void Atencao(QWidget* parent, const QString& texto)
+{
+    zorv::ui::messageBox(QMessageBox::Warning, QStringLiteral("Atenção"), texto, QMessageBox::Ok, QMessageBox::NoButton, parent);
+}
+
 } // namespace
 
 TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) : QDialog(parent)
@@ -79,6 +74,7 @@ TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) :
     setObjectName(QStringLiteral("FrmCadEmpresa"));
     setWindowTitle(QStringLiteral("Cadastro Empresa Nova"));
     if (!conexao && dmConexao) conexao = &dmConexao->DBConexao;
+    FConexao = conexao;
 
     QryCadEmpresa = new zorv::db::Dataset(conexao, this);
     QryCadEmpresa->setObjectName(QStringLiteral("QryCadEmpresa"));
@@ -108,7 +104,7 @@ TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) :
     auto* g = new QGridLayout(grpCampos);
     auto caixa = [&](const QString& rotulo, int linha, int coluna, int largura = 1, int caso = 1) {
         auto* e = new QLineEdit(grpCampos);
-        if (caso != 0) e->setValidator(new CaixaValidator(caso > 0, e));
+        if (caso != 0) ForcarCaixa(e, caso > 0);
         auto* l = new QLabel(rotulo, grpCampos);
         l->setBuddy(e);
         g->addWidget(l, linha * 2, coluna, 1, largura);
@@ -119,8 +115,11 @@ TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) :
     edtEmpresa->setReadOnly(true);
     edtRazaoSocial = caixa(QStringLiteral("Razão Social"), 0, 1, 3);
     edtNomeFantasia = caixa(QStringLiteral("Nome fantasia:"), 1, 0, 2);
-    edtCNPJ = caixa(QStringLiteral("CNPJ"), 1, 2, 2);
+    edtCNPJ = caixa(QStringLiteral("CNPJ"), 1, 2);
     lblCNPJ = qobject_cast<QLabel*>(g->itemAtPosition(2, 2)->widget());
+    btnConsultarCNPJ = new QPushButton(QStringLiteral("Consultar"), grpCampos);
+    btnConsultarCNPJ->setObjectName(QStringLiteral("btnConsultarCNPJ"));
+    g->addWidget(btnConsultarCNPJ, 3, 3);
     edtIE = caixa(QStringLiteral("I.E."), 2, 0);
     edtIM = caixa(QStringLiteral("I.M."), 2, 1);
     edtCNAE = caixa(QStringLiteral("CNAE"), 2, 2);
@@ -128,20 +127,34 @@ TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) :
     edtSite = caixa(QStringLiteral("Site da Empresa"), 3, 0, 2, -1);
     edtEmail = caixa(QStringLiteral("E - mail da Empresa"), 3, 2, 2, -1);
     edtCEP = caixa(QStringLiteral("CEP"), 4, 0);
-    edtEndereco = caixa(QStringLiteral("Endereço"), 4, 1, 2);
+    btnBuscarCEP = new QPushButton(QStringLiteral("Buscar CEP"), grpCampos);
+    btnBuscarCEP->setObjectName(QStringLiteral("btnBuscarCEP"));
+    g->addWidget(btnBuscarCEP, 9, 1);
+    edtEndereco = caixa(QStringLiteral("Endereço"), 4, 2);
     edtNumero = caixa(QStringLiteral("Número"), 4, 3);
     edtComplemento = caixa(QStringLiteral("Complemento"), 5, 0, 2);
     edtBairro = caixa(QStringLiteral("Bairro"), 5, 2);
     edtUF = caixa(QStringLiteral("&UF"), 5, 3);
     edtUF->setMaxLength(2);
+    edtUF->setReadOnly(true);
+    edtUF->setFocusPolicy(Qt::NoFocus);
+    edtNomeCidade = new QLineEdit(grpCampos);
+    edtNomeCidade->setEnabled(false);
+    edtCidade = CriarLookupCidade(grpCampos, edtNomeCidade, conexao);
+    edtCidade->setObjectName(QStringLiteral("edtCidade"));
+    auto* lCidade = new QLabel(QStringLiteral("Cód. Cidade [IBGE] | Cidade"), grpCampos);
+    lCidade->setBuddy(edtCidade);
+    g->addWidget(lCidade, 12, 0, 1, 4);
+    g->addWidget(edtCidade, 13, 0);
+    g->addWidget(edtNomeCidade, 13, 1, 1, 3);
     btnLogo = new QPushButton(QStringLiteral("Logo na NF-e"), grpCampos);
     imgLogo = new QLabel(grpCampos);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
     imgLogo->setFixedSize(160, 80);
     imgLogo->setFrameShape(QFrame::Box);
     imgLogo->setAlignment(Qt::AlignCenter);
-    g->addWidget(btnLogo, 12, 0);
-    g->addWidget(imgLogo, 12, 1, 1, 2);
+    g->addWidget(btnLogo, 14, 0);
+    g->addWidget(imgLogo, 14, 1, 1, 2);
     raiz->addWidget(grpCampos);
 
     auto* grpRegime = new QGroupBox(QStringLiteral("Regime Tributário"), this);
@@ -163,7 +176,8 @@ TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) :
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
     btnGravar = new QPushButton(QStringLiteral("&Gravar e Sair"), this);
     btnGravar->setObjectName(QStringLiteral("btnGravar"));
-    for (QPushButton* b : {btnCancelar, btnGravar, btnLogo}) b->setAutoDefault(false);
+    for (QPushButton* b : {btnCancelar, btnGravar, btnLogo, btnConsultarCNPJ, btnBuscarCEP}) b->setAutoDefault(false);
+    for (QPushButton* b : {btnConsultarCNPJ, btnBuscarCEP}) b->setFocusPolicy(Qt::NoFocus);
     rodape->addStretch();
     rodape->addWidget(btnCancelar);
     rodape->addWidget(btnGravar);
@@ -180,6 +194,11 @@ TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) :
     };
     for (const auto& [edit, campo] : campos) dsCadEmpresa->bind(edit, QString::fromLatin1(campo));
     dsCadEmpresa->binding(edtEmpresa)->setReadOnly(true);
+    dsCadEmpresa->binding(edtUF)->setReadOnly(true);
+    edtCidade->SetDataSource(QryCadEmpresa);
+    edtCidade->SetDataField(QStringLiteral("END_IDCIDADE"));
+    edtCidade->OnExit = [this](QObject*) { edtCidadeExit(); };
+    edtCidade->OnSelect = [this](QObject*) { edtCidadeExit(); };
 
     FLinkTipo = new zorv::ui::FieldLink(QryCadEmpresa, QStringLiteral("TIPO"), this);
     connect(FLinkTipo, &zorv::ui::FieldLink::dataChanged, this, &TFrmCadEmpresa::MostrarTipo);
@@ -193,6 +212,8 @@ TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) :
         if (!FMostrando) EscreverCampo(QStringLiteral("REGIME_TRIB"), regime);
     });
     connect(btnLogo, &QPushButton::clicked, this, &TFrmCadEmpresa::btnLogoClick);
+    connect(btnConsultarCNPJ, &QPushButton::clicked, this, &TFrmCadEmpresa::btnConsultarCNPJClick);
+    connect(btnBuscarCEP, &QPushButton::clicked, this, &TFrmCadEmpresa::btnBuscarCEPClick);
     connect(btnGravar, &QPushButton::clicked, this, &TFrmCadEmpresa::btnGravarClick);
     connect(btnCancelar, &QPushButton::clicked, this, &TFrmCadEmpresa::btnCancelarClick);
 
@@ -337,6 +358,94 @@ void TFrmCadEmpresa::edtCEPExit()
     }
 }
 
+void TFrmCadEmpresa::btnConsultarCNPJClick()
+{
+    if (!QryCadEmpresa->isEditing()) return;
+    TCNPJService* servico = TCNPJService::GetInstance();
+    const QString cnpj = edtCNPJ->text().trimmed();
+    if (cnpj.isEmpty()) {
+        Aviso(this, QStringLiteral("Informe o CNPJ para consultar."));
+        edtCNPJ->setFocus();
+        return;
+    }
+    if (!servico->ValidarCNPJ(cnpj)) {
+        Aviso(this, QStringLiteral("CNPJ inválido!"));
+        edtCNPJ->setFocus();
+        return;
+    }
+    btnConsultarCNPJ->setEnabled(false);
+    zorv::lookup::guarded(this, [&] {
+        QryCadEmpresa->updateRecord();
+        const TCNPJDados r = zorv::registers::consultarCNPJ(this, cnpj);
+        if (!r.Sucesso) {
+            Atencao(this, r.MensagemErro);
+            return;
+        }
+        zorv::registers::CamposConsultaCNPJ campos;
+        campos.documento = QStringLiteral("CNPJ");
+        campos.nome = QStringLiteral("RAZAO_SOCIAL");
+        campos.fone = QStringLiteral("TELEFONE");
+        // A city the table does not have leaves END_IDCIDADE as it was (never 0).
+        if (!zorv::registers::aplicarConsultaCNPJ(*conexao(), *QryCadEmpresa, r, campos))
+            Aviso(this, QStringLiteral("Cidade não encontrada: ") + r.Cidade + u'/' + r.UF);
+        TSistemaMensagens::Sucesso(QStringLiteral("CNPJ consultado com sucesso!"), windowTitle());
+    });
+    btnConsultarCNPJ->setEnabled(true);
+}
+
+void TFrmCadEmpresa::btnBuscarCEPClick()
+{
+    if (!QryCadEmpresa->isEditing() || edtCEP->text().trimmed().isEmpty()) return;
+    zorv::lookup::guarded(this, [&] {
+        QryCadEmpresa->updateRecord();
+        const TCEPDados r = zorv::registers::consultarCEP(this, edtCEP->text().trimmed());
+        if (!r.Sucesso) {
+            Atencao(this, r.MensagemErro);
+            return;
+        }
+        if (!zorv::registers::aplicarConsultaCEP(*conexao(), *QryCadEmpresa, r))
+            Aviso(this, QStringLiteral("Cidade não encontrada no cadastro: ") + r.Cidade + u'/' + r.UF);
+        edtNumero->setFocus();
+    });
+}
+
+void TFrmCadEmpresa::edtCidadeExit()
+{
+    if (!QryCadEmpresa->isEditing()) return;
+    zorv::lookup::guarded(this, [&] {
+        QryCadEmpresa->updateRecord();
+        const zorv::db::Value codigo = QryCadEmpresa->value(QStringLiteral("END_IDCIDADE"));
+        if (codigo.isNull()) return;
+        if (const auto cidade = zorv::registers::buscarCidade(*conexao(), codigo.toInt())) {
+            zorv::registers::aplicarCidade(*QryCadEmpresa, *cidade);
+        } else {
+            QryCadEmpresa->setValue(QStringLiteral("END_IDUF"), zorv::db::Value());
+            QryCadEmpresa->setValue(QStringLiteral("END_UF"), zorv::db::Value());
+        }
+    });
+}
+
+bool TFrmCadEmpresa::ValidarIE()
+{
+    const QString ie = edtIE->text().trimmed();
+    if (ie.isEmpty()) return true;
+    const QString uf = QryCadEmpresa->value(QStringLiteral("END_UF")).toString();
+    if (!zorv::registers::ieValida(ie, uf)) {
+        zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Erro"), QStringLiteral("Isncrição Estadua Invalida!"),
+                             QMessageBox::Ok, QMessageBox::NoButton, this);
+        edtIE->setFocus();
+        return false;
+    }
+    const QString forma = zorv::registers::formatarIE(ie, uf);
+    if (forma != edtIE->text()) {
+        edtIE->setText(forma);
+        if (auto* b = dsCadEmpresa->binding(edtIE)) b->setModified();
+    }
+    return true;
+}
+
+zorv::db::Connection* TFrmCadEmpresa::conexao() const { return FConexao; }
+
 void TFrmCadEmpresa::btnLogoClick()
 {
     QFileDialog dialogo(this, QStringLiteral("Logo na NF-e"));
@@ -364,9 +473,31 @@ void TFrmCadEmpresa::btnGravarClick()
 {
     // The CNPJ box is checked as it is left; the button does not leave it behind unchecked.
     if (!edtCNPJExit()) return;
-    const bool gravou = zorv::lookup::guarded(this, [this] {
-        if (QryCadEmpresa->isEditing()) QryCadEmpresa->post();
+    bool valido = true;
+    const bool gravou = zorv::lookup::guarded(this, [&] {
+        if (!QryCadEmpresa->isEditing()) return;
+        QryCadEmpresa->updateRecord();
+        if (!ValidarIE()) {
+            valido = false;
+            return;
+        }
+        // Without its IBGE city and state the company could issue no fiscal document.
+        if (QryCadEmpresa->value(QStringLiteral("END_IDCIDADE")).toInt() <= 0
+            || QryCadEmpresa->value(QStringLiteral("END_IDUF")).toInt() <= 0) {
+            Aviso(this, QStringLiteral("Informe a cidade da empresa (Cód. Cidade [IBGE])."));
+            edtCidade->setFocus();
+            valido = false;
+            return;
+        }
+        if (const auto fora = zorv::registers::textoForaDoBanco(*QryCadEmpresa)) {
+            zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Erro"), fora->second, QMessageBox::Ok,
+                                 QMessageBox::NoButton, this);
+            valido = false;
+            return;
+        }
+        QryCadEmpresa->post();
     });
+    if (!valido) return;
     if (gravou) accept();
 }
 

@@ -7,9 +7,11 @@
 //                                                when the row was saved.
 //
 // The CNPJ box holds a CPF while "Física" is chosen; leaving it checks and formats the number.
-// Enter moves to the next control (except on buttons). Texts are typed in upper case, except
-// the site and the e-mail (lower case). The city is not chosen here: the state is a plain
-// two-letter box.
+// The CNPJ and CEP buttons fill the row from the public look-up services; the city is chosen by
+// its IBGE code ("Cód. Cidade [IBGE] | Cidade"), which sets the city and state codes and the
+// read-only state. The save checks the state registration and requires the city, so the
+// company can issue fiscal documents. Enter moves to the next control (except on buttons).
+// Texts are typed in upper case, except the site and the e-mail (lower case).
 #include "platform/db/Dataset.h"
 
 #include <QDialog>
@@ -19,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class TIDBEditDialog;
 
 namespace zorv::ui {
 class DataBinder;
@@ -47,6 +50,7 @@ public:
     QLineEdit* edtNomeFantasia;
     QLabel* lblCNPJ;
     QLineEdit* edtCNPJ;
+    QPushButton* btnConsultarCNPJ;
     QLineEdit* edtIE;
     QLineEdit* edtIM;
     QLineEdit* edtCNAE;
@@ -54,11 +58,14 @@ public:
     QLineEdit* edtSite;
     QLineEdit* edtEmail;
     QLineEdit* edtCEP;
+    QPushButton* btnBuscarCEP;
     QLineEdit* edtEndereco;
     QLineEdit* edtNumero;
     QLineEdit* edtComplemento;
     QLineEdit* edtBairro;
     QLineEdit* edtUF;
+    TIDBEditDialog* edtCidade;
+    QLineEdit* edtNomeCidade;
     QPushButton* btnLogo;
     QLabel* imgLogo;
     QRadioButton* rbRegime1;
@@ -73,6 +80,15 @@ public:
     bool edtCNPJExit();
     // Leaving the CEP box: a CEP typed is written back as "00000-000".
     void edtCEPExit();
+    // The CNPJ button: checks the number and fills the row from the CNPJ service.
+    void btnConsultarCNPJClick();
+    // The CEP button: fills the address from the CEP service.
+    void btnBuscarCEPClick();
+    // Leaving the city look-up (code typed or picked): the city's name and state codes.
+    void edtCidadeExit();
+    // The state registration for the row's state; written in its usual form. False (with the
+    // error shown and the focus in the box) when invalid.
+    bool ValidarIE();
     // The picture dialog; on OK the file chosen goes into the logo.
     void btnLogoClick();
     // Loads a picture file into the logo (IMG_LOGO), putting the row into editing if needed.
@@ -95,6 +111,7 @@ private:
     void MostrarLogo();
     void EscreverCampo(const QString& campo, const zorv::db::Value& valor);
     zorv::db::Value ValorTipo() const;
+    zorv::db::Connection* conexao() const;
 
     QButtonGroup* FTipo;
     QButtonGroup* FRegime;
@@ -102,6 +119,7 @@ private:
     zorv::ui::FieldLink* FLinkRegime;
     zorv::ui::FieldLink* FLinkLogo;
     bool FMostrando = false;
+    zorv::db::Connection* FConexao = nullptr;
 };
 
 // The window while it exists (the start-up's reference to it).

@@ -1,7 +1,12 @@
-// The first-company register driven offscreen against a fresh database without a company.
+// The first-company register driven offscreen against a fresh database without a company, with
+// the CEP and CNPJ services' stand-in.
 #include "DbSupport.h"
+#include "LookupStandIn.h"
 #include "foundation/TdmConexao.h"
+#include "lookup/TIDBEditDialog.h"
 #include "platform/ui/Modal.h"
+#include "registers/TCEPService.h"
+#include "registers/TCNPJService.h"
 #include "registers/TFrmCadEmpresa.h"
 
 #include <QFileDialog>
@@ -27,9 +32,16 @@ protected:
         dm = std::make_unique<TdmConexao>();
         dm->DBConexao.open(params);
         dmConexao = dm.get();
+        TCEPService::GetInstance()->DefinirURL(servicos.url(test::LookupStandIn::Service::ViaCep), 3000);
+        auto& p = TCNPJService::GetInstance()->Provedores();
+        p.setUrl(net::CnpjProvider::ReceitaWS, servicos.url(test::LookupStandIn::Service::ReceitaWS));
+        p.setUrl(net::CnpjProvider::BrasilAPI, servicos.url(test::LookupStandIn::Service::BrasilAPI));
+        p.setUrl(net::CnpjProvider::MinhaReceita, servicos.url(test::LookupStandIn::Service::MinhaReceita));
     }
     void TearDown() override
     {
+        TCEPService::ReleaseInstance();
+        TCNPJService::ReleaseInstance();
         delete janela.data();
         dmConexao = nullptr;
         dm.reset();
@@ -60,6 +72,12 @@ protected:
         script.clear();
         return out;
     }
+    // Types the IBGE code of a city and leaves the look-up.
+    static void cidade(TFrmCadEmpresa* w, const QString& codigo = QStringLiteral("2408102"))
+    {
+        digitar(w->edtCidade, codigo);
+        QTest::keyClick(w->edtCidade, Qt::Key_Tab);
+    }
     int empresas() { return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS")).toInt(); }
     db::Value coluna(const QString& nome)
     {
@@ -67,6 +85,7 @@ protected:
     }
 
     ui::ModalScript script;
+    test::LookupStandIn servicos;
     std::unique_ptr<TdmConexao> dm;
     QPointer<TFrmCadEmpresa> janela;
 };
@@ -90,8 +109,10 @@ TEST_F(CadEmpresaTest, SavesOneCompanyWithTheNewCompanyValues)
     digitar(w->edtCEP, QStringLiteral("59000000"));
     QTest::keyClick(w->edtCEP, Qt::Key_Return);
     EXPECT_EQ(w->edtCEP->text(), QStringLiteral("59000-000"));
-    digitar(w->edtUF, QStringLiteral("rnx"));
+    EXPECT_TRUE(w->edtUF->isReadOnly());
+    cidade(w);
     EXPECT_EQ(w->edtUF->text(), QStringLiteral("RN"));
+    EXPECT_EQ(w->edtNomeCidade->text(), QStringLiteral("Natal"));
     w->rbRegime3->click();
 
     w->btnGravar->click();
@@ -105,6 +126,9 @@ TEST_F(CadEmpresaTest, SavesOneCompanyWithTheNewCompanyValues)
         {"EMAIL", QStringLiteral("contato@loja.com.br")},
         {"END_CEP", QStringLiteral("59000-000")},
         {"END_UF", QStringLiteral("RN")},
+        {"END_IDUF", 24},
+        {"END_IDCIDADE", 2408102},
+        {"END_CIDADE", QStringLiteral("Natal")},
         {"REGIME_TRIB", 3},
         {"TIPO", QStringLiteral("JURIDICA")},
         {"CONF_ESTOQUENEGATIVO", QStringLiteral("SIM")},
@@ -172,6 +196,7 @@ TEST_F(CadEmpresaTest, FisicaSavesAFormattedCpf)
     w->rbFisica->click();
     digitar(w->edtRazaoSocial, QStringLiteral("JOSE DA SILVA"));
     digitar(w->edtCNPJ, QStringLiteral("52998224725"));
+    cidade(w);
     w->btnGravar->click();
     EXPECT_TRUE(mostradas().isEmpty());
     EXPECT_EQ(w->result(), QDialog::Accepted);
@@ -182,6 +207,7 @@ TEST_F(CadEmpresaTest, FisicaSavesAFormattedCpf)
 TEST_F(CadEmpresaTest, DatabaseErrorKeepsTheWindowOpenInInsert)
 {
     TFrmCadEmpresa* w = abrir();
+    cidade(w);
     digitar(w->edtRazaoSocial, QString(120, u'A'));   // longer than the column
     w->btnGravar->click();
     const QStringList boxes = mostradas();
@@ -222,6 +248,7 @@ TEST_F(CadEmpresaTest, LogoChosenIsStoredWithTheRow)
     script.clear();
     EXPECT_FALSE(w->imgLogo->pixmap().isNull());
     digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
+    cidade(w);
     w->btnGravar->click();
     EXPECT_TRUE(mostradas().isEmpty());
     EXPECT_EQ(coluna(QStringLiteral("IMG_LOGO")).toByteArray(), bytes);
@@ -243,11 +270,87 @@ TEST_F(CadEmpresaTest, ModalRegisterReturnsTrueOnlyWhenSaved)
             EXPECT_EQ(w.windowTitle(), QStringLiteral("Cadastro Empresa Nova"));
             w.edtRazaoSocial->setFocus();
             QTest::keyClicks(w.edtRazaoSocial, QStringLiteral("Primeira"));
+            w.edtCidade->setFocus();
+            w.edtCidade->SetText(QStringLiteral("2408102"));
+            w.edtCidadeExit();
         },
         answer::click(QStringLiteral("btnGravar"))));
     EXPECT_TRUE(TFrmCadEmpresa::CadastrarPrimeiraEmpresa());
     EXPECT_EQ(empresas(), 1);
     EXPECT_EQ(coluna(QStringLiteral("RAZAO_SOCIAL")).toString(), QStringLiteral("PRIMEIRA"));
+}
+
+TEST_F(CadEmpresaTest, CompanyFromTheLookUpsCanIssueDocuments)
+{
+    TFrmCadEmpresa* w = abrir();
+    // Without a city the company could issue no document: refused.
+    digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
+    digitar(w->edtCNPJ, QStringLiteral("19131243000197"));
+    w->btnGravar->click();
+    QStringList boxes = mostradas();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Informe a cidade da empresa (Cód. Cidade [IBGE]).")));
+    EXPECT_EQ(empresas(), 0);
+
+    // The CNPJ consult fills the row, the city and its state.
+    w->btnConsultarCNPJ->click();
+    boxes = mostradas();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("CNPJ consultado com sucesso!")));
+    EXPECT_EQ(w->edtRazaoSocial->text(), QStringLiteral("OPEN KNOWLEDGE BRASIL"));
+    EXPECT_EQ(w->edtUF->text(), QStringLiteral("SP"));
+    EXPECT_EQ(w->edtNomeCidade->text(), QStringLiteral("São Paulo"));
+
+    // A registration invalid for SP is refused; a valid one is saved in its written form.
+    digitar(w->edtIE, QStringLiteral("110042490115"));
+    w->btnGravar->click();
+    boxes = mostradas();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Isncrição Estadua Invalida!")));
+    EXPECT_EQ(w->focusWidget(), w->edtIE);
+    EXPECT_EQ(empresas(), 0);
+    digitar(w->edtIE, QStringLiteral("110042490114"));
+    w->btnGravar->click();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    const std::pair<const char*, db::Value> esperados[] = {
+        {"CNPJ", QStringLiteral("19.131.243/0001-97")}, {"RAZAO_SOCIAL", QStringLiteral("OPEN KNOWLEDGE BRASIL")},
+        {"END_CEP", QStringLiteral("01311-902")},       {"END_ENDERECO", QStringLiteral("AVENIDA PAULISTA 37")},
+        {"END_IDCIDADE", 3550308},                      {"END_IDUF", 35},
+        {"END_UF", QStringLiteral("SP")},               {"END_CIDADE", QStringLiteral("São Paulo")},
+        {"TELEFONE", QStringLiteral("(11) 2385-1939")}, {"INSC_ESTADUAL", QStringLiteral("110.042.490.114")},
+    };
+    for (const auto& [col, valor] : esperados)
+        EXPECT_EQ(coluna(QString::fromLatin1(col)).toString(), valor.toString()) << col;
+}
+
+TEST_F(CadEmpresaTest, LookUpsThatFailChangeNothing)
+{
+    TFrmCadEmpresa* w = abrir();
+    digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
+    cidade(w);
+    for (const auto s : {test::LookupStandIn::Service::ReceitaWS, test::LookupStandIn::Service::BrasilAPI,
+                         test::LookupStandIn::Service::MinhaReceita, test::LookupStandIn::Service::ViaCep})
+        servicos.setMode(s, test::LookupStandIn::Mode::RateLimited);
+    digitar(w->edtCNPJ, QStringLiteral("19131243000197"));
+    w->btnConsultarCNPJ->click();
+    digitar(w->edtCEP, QStringLiteral("01001000"));
+    w->btnBuscarCEP->click();
+    const auto& shown = script.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Atenção"));
+    EXPECT_TRUE(shown[0].texts.join(u' ').contains(QStringLiteral("Todos os serviços estão indisponíveis")));
+    EXPECT_TRUE(shown[1].texts.join(u' ').contains(QStringLiteral("Erro ao buscar CEP: O serviço recusou a consulta")));
+    script.clear();
+    EXPECT_EQ(w->edtRazaoSocial->text(), QStringLiteral("LOJA"));
+    EXPECT_EQ(w->QryCadEmpresa->value(QStringLiteral("END_IDCIDADE")).toInt(), 2408102);
+    EXPECT_EQ(w->edtUF->text(), QStringLiteral("RN"));
+    EXPECT_TRUE(w->btnConsultarCNPJ->isEnabled());
+
+    // Typed by hand, the company saves all the same.
+    w->btnGravar->click();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(empresas(), 1);
 }
 
 } // namespace

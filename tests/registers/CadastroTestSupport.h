@@ -1,0 +1,109 @@
+#pragma once
+// What the register window tests share: a fresh database with one company (city Natal/RN), the
+// program's connection, log and sessions with the administrator logged in, a script that
+// answers every dialog, and the look-up services pointed at the local stand-in.
+#include "DbSupport.h"
+#include "LookupStandIn.h"
+#include "foundation/TFrmAtualizaBanco.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TdmConexao.h"
+#include "foundation/TfrmUniversal.h"
+#include "platform/ui/Modal.h"
+#include "registers/TCEPService.h"
+#include "registers/TCNPJService.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace zorv::test {
+
+class CadastroTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (atualizarBanco) {
+            // A database as the program leaves it at start-up: every update applied.
+            TOpcoesAtualizacao opcoes;
+            opcoes.MostrarMensagens = false;
+            const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(conn, {}, opcoes);
+            ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+        } else {
+            // The one column of the updates the company session reads.
+            conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
+        }
+        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, END_IDCIDADE, END_CIDADE, "
+                                    "END_IDUF, END_UF) VALUES (1, 'LOJA MODELO', '11.222.333/0001-81', 2408102, 'NATAL', 24, 'RN')"));
+        dm = std::make_unique<TdmConexao>();
+        dm->DBConexao.open(params);
+        dmConexao = dm.get();
+        TGerenciadorLog::DefinirConexao(&dm->DBConexao);
+        CriarSessaoUsuario();
+        CriarSessaoEmpresa();
+        ASSERT_TRUE(SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
+        ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
+        TCEPService::GetInstance()->DefinirURL(servicos.url(LookupStandIn::Service::ViaCep), 3000);
+        auto& p = TCNPJService::GetInstance()->Provedores();
+        p.setUrl(net::CnpjProvider::ReceitaWS, servicos.url(LookupStandIn::Service::ReceitaWS));
+        p.setUrl(net::CnpjProvider::BrasilAPI, servicos.url(LookupStandIn::Service::BrasilAPI));
+        p.setUrl(net::CnpjProvider::MinhaReceita, servicos.url(LookupStandIn::Service::MinhaReceita));
+        p.setTimeoutMs(3000);
+    }
+    void TearDown() override
+    {
+        for (auto& j : janelas) delete j.data();
+        TCEPService::ReleaseInstance();
+        TCNPJService::ReleaseInstance();
+        LiberarSessaoEmpresa();
+        LiberarSessaoUsuario();
+        TGerenciadorLog::FlushLogs();
+        TGerenciadorLog::DefinirConexao(nullptr);
+        dmConexao = nullptr;
+        dm.reset();
+        DatabaseTest::TearDown();
+    }
+    template <class T>
+    T* abrir()
+    {
+        auto* w = TfrmUniversal::Criar<T>();
+        janelas << w;
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+    // The texts of every box shown since the last call.
+    QStringList mostradas()
+    {
+        QStringList out;
+        for (const auto& s : script.shown()) out << s.texts.join(u' ');
+        script.clear();
+        return out;
+    }
+    static bool contem(const QStringList& textos, const QString& procurado)
+    {
+        for (const QString& t : textos)
+            if (t.contains(procurado)) return true;
+        return false;
+    }
+    static void digitar(QLineEdit* e, const QString& texto)
+    {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+    int contar(const QString& sql) { return conn.scalar(sql).toInt(); }
+
+    // Every update script applied (slower), for tests that read the views they create.
+    bool atualizarBanco = false;
+    ui::ModalScript script;
+    LookupStandIn servicos;
+    std::unique_ptr<TdmConexao> dm;
+    QList<QPointer<QWidget>> janelas;
+};
+
+} // namespace zorv::test
