@@ -1,20 +1,38 @@
 #include "Wiring.h"
 
-#include "finance/TFrmDashboard.h"
 #include "finance/TdmDashboard.h"
+#include "finance/TFrmDashboard.h"
+#include "foundation/TdmConexao.h"
 #include "foundation/TFrmAtualiza.h"
-#include "foundation/TFrmServidorSistema.h"
 #include "foundation/TfrmBackup.h"
 #include "foundation/TfrmPrincipal.h"
+#include "foundation/TFrmServidorSistema.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
 #include "invoices/TdmNFe.h"
+#include "platform/core/TerminationSignals.h"
+#include "platform/db/Engine.h"
+#include "registers/TFrmAtualizarIBPT.h"
+#include "registers/TfrmCadBancos.h"
+#include "registers/TFrmCadClientes.h"
+#include "registers/TFrmCadColaborador.h"
 #include "registers/TFrmCadContaCorrente.h"
 #include "registers/TFrmCadEmpresa.h"
 #include "registers/TFrmCadFormaPagto.h"
+#include "registers/TFrmCadFornecedor.h"
 #include "registers/TFrmCadGrupos.h"
 #include "registers/TFrmCadPlanoContas.h"
 #include "registers/TFrmCadProdutos.h"
+#include "registers/TFrmCadTabelaNCM.h"
 #include "registers/TFrmCadTabelaPreco.h"
-#include "registers/TfrmCadBancos.h"
+#include "registers/TFrmCadTransportadora.h"
+#include "registers/TFrmcClassTrib.h"
+#include "registers/TFrmReformaTributariaNCM.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace zorv::app {
 
@@ -31,16 +49,71 @@ void registrarModulos()
     // and its tool-bar button; update the list of enabled actions in
     // tests/app/AcoesPrincipalTest.cpp with it.
     m.RegistrarJanela<TFrmCadTabelaPreco>();
+    m.RegistrarJanela<TFrmCadClientes>();
+    m.RegistrarJanela<TFrmCadFornecedor>();
     m.RegistrarJanela<TFrmCadProdutos>();
+    m.RegistrarJanela<TFrmCadColaborador>();
+    m.RegistrarJanela<TFrmCadTransportadora>();
     m.RegistrarJanela<TfrmCadBancos>();
     m.RegistrarJanela<TFrmCadFormaPagto>();
     m.RegistrarJanela<TFrmCadContaCorrente>();
     m.RegistrarJanela<TFrmCadPlanoContas>();
     m.RegistrarJanela<TFrmCadGrupos>();
     m.RegistrarJanela<TFrmCadSubGrupo>();
+    m.RegistrarJanela<TFrmCadTabelaNCM>();
+    m.RegistrarJanela<TFrmAtualizarIBPT>();
+    m.RegistrarJanela<TFrmcClassTrib>();
+    m.RegistrarJanela<TFrmReformaTributariaNCM>();
     m.RegistrarJanela<TfrmBackup>();
     m.RegistrarJanela<TFrmServidorSistema>();
     m.RegistrarJanela<TFrmAtualiza>();
+}
+
+namespace {
+
+void encerrarPorSinal(int sinal)
+{
+    static bool encerrando = false;
+    if (encerrando) return;
+    encerrando = true;
+    const auto passo = [](const auto& fn) {
+        try {
+            fn();
+        } catch (...) {
+        }
+    };
+    passo([&] {
+        TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("SINAL"), QStringLiteral("ENCERRAMENTO"),
+                                      QStringLiteral("Sinal %1 (%2) recebido: encerrando o sistema")
+                                          .arg(sinal)
+                                          .arg(QString::fromLocal8Bit(strsignal(sinal))),
+                                      TNivelLog::nlInfo);
+    });
+    if (frmPrincipal) {
+        passo([] { frmPrincipal->EncerrarPorSinal(); });
+    } else {
+        // Before the main window exists (splash, update) or after it is gone.
+        passo([] {
+            if (SessaoUsuario && SessaoUsuario->EstaLogado()) SessaoUsuario->EncerrarSessao();
+        });
+        passo([] {
+            if (dmConexao) dmConexao->Desconectar();
+        });
+    }
+    passo([] { TGerenciadorLog::FlushLogs(); });
+    zorv::db::shutdownEngine();
+    std::fflush(nullptr);
+    // The windows and dialogs still open have nothing left to save: end here, whatever loop
+    // is running.
+    ::_exit(0);
+}
+
+} // namespace
+
+void encerrarAoReceberSinais(QObject* parent)
+{
+    auto* sinais = new zorv::TerminationSignals(parent);
+    QObject::connect(sinais, &zorv::TerminationSignals::received, sinais, &encerrarPorSinal);
 }
 
 } // namespace zorv::app

@@ -4,19 +4,56 @@
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "foundation/TInfFile.h"
+#include "foundation/TSistemaMensagens.h"
 #include "foundation/TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TerminationSignals.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
-    zorv::DataRoot::prepareFirebirdEnvironment();
+    // Before any thread exists (the database engine's included): see TerminationSignals.h.
+    zorv::blockTerminationSignals();
+    // "zorv --senha-banco <senha>": stores the database server's password, enciphered, in
+    // config.ini (see the README), and ends.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--senha-banco") != 0) continue;
+        try {
+            TInfFile(zorv::DataRoot::configFile()).GravarSenhaBanco(QString::fromLocal8Bit(argv[i + 1]));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(zorv::messageOf(e)));
+            return 1;
+        }
+        std::printf("Senha do banco de dados gravada em %s\n", qPrintable(zorv::DataRoot::configFile()));
+        return 0;
+    }
+    // The lock folder before any thread starts; a data root where it cannot be made is shown
+    // once the application exists, and ends the program.
+    QString erroAmbiente;
+    try {
+        zorv::DataRoot::prepareFirebirdEnvironment();
+    } catch (const std::exception& e) {
+        erroAmbiente = zorv::messageOf(e);
+    }
     QApplication app(argc, argv);
+    zorv::app::encerrarAoReceberSinais(&app);
     QApplication::setOrganizationName(QStringLiteral("Vureruze"));
     QApplication::setApplicationName(QStringLiteral("Zorv"));
+    if (!erroAmbiente.isEmpty()) {
+        const QString texto = QStringLiteral("[Fechando sistema]\r\nA pasta de dados do sistema (%1) não pode ser usada: %2"
+                                             "\r\nVerifique se o disco está disponível e se a pasta permite gravação.")
+                                  .arg(zorv::DataRoot::root(), erroAmbiente);
+        std::fprintf(stderr, "%s\n", qPrintable(QString(texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+        TSistemaMensagens::Erro(texto, QString());
+        return 1;
+    }
     zorv::app::registrarModulos();
     CriarSessaoUsuario();
     CriarSessaoEmpresa();

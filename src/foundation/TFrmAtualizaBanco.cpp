@@ -536,6 +536,45 @@ int TFrmAtualizaBanco::GarantirLinhaVersao()
     }
 }
 
+// A program killed while a version's CREATE TABLE was committing can leave the new table's
+// pages registered (RDB$PAGES is written outside any transaction) for a relation id that no
+// table holds: the table itself was rolled back, and so was the database's counter of
+// relation ids (RDB$DATABASE.RDB$RELATION_ID, the next id to give). The next CREATE TABLE
+// takes that id again and its primary key fails ("cannot create index"). The failed attempt
+// moves the counter on, and so does a throw-away table, which, when it takes a stale id,
+// releases that id's pages as it is dropped. Stale ids behind the counter are harmless.
+bool TFrmAtualizaBanco::HaPaginasOrfas()
+{
+    return FConexao
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$PAGES P WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS "
+                                      "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)"))
+               .toInt()
+           > 0;
+}
+
+int TFrmAtualizaBanco::RepararPaginasOrfas()
+{
+    // Stale ids the counter has not passed yet.
+    const QString adiante = QStringLiteral(
+        "SELECT COUNT(*) FROM RDB$PAGES P WHERE P.RDB$RELATION_ID >= (SELECT RDB$RELATION_ID FROM RDB$DATABASE) "
+        "AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)");
+    int tabelas = 0;
+    for (; tabelas < 16 && FConexao.scalar(adiante).toInt() > 0; ++tabelas) {
+        Progresso(0, QStringLiteral("Reparando o banco de dados após uma atualização interrompida..."));
+        const QString tabela = QStringLiteral("ZORV_REPARO_%1").arg(tabelas);
+        if (FConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N"),
+                            {{QStringLiteral("N"), tabela}})
+                .toInt()
+            == 0)
+            FConexao.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(tabela));
+        FConexao.execute(QStringLiteral("DROP TABLE %1").arg(tabela));
+    }
+    if (FConexao.scalar(adiante).toInt() > 0)
+        throw zorv::DatabaseError(QStringLiteral("o banco de dados guarda páginas de uma tabela que não existe mais e não "
+                                                 "pôde ser reparado; faça um backup e uma restauração do banco."));
+    return tabelas;
+}
+
 int TFrmAtualizaBanco::ObterVersaoAtual()
 {
     try {
@@ -562,6 +601,7 @@ void TFrmAtualizaBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
     Progresso(AInfo.Versao, AInfo.Descricao);
     QElapsedTimer relogio;
     relogio.start();
+    int reparos = 0;
     try {
         for (;;) {
             try {
@@ -579,6 +619,15 @@ void TFrmAtualizaBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
                           QStringLiteral("Aguardando outro terminal atualizar o banco de dados (versão %1)...")
                               .arg(AInfo.Versao));
                 QThread::msleep(100);
+            } catch (const std::exception&) {
+                // A version that fails on a database left by a program killed in the middle of
+                // an update (stale pages, see RepararPaginasOrfas) is tried again after the
+                // repair, a few times at most; any other failure stands.
+                if (FConexao.inTransaction()) FConexao.rollback();
+                if (reparos >= 3 || !HaPaginasOrfas()) throw;
+                ++reparos;
+                RepararPaginasOrfas();
+                Progresso(AInfo.Versao, AInfo.Descricao);
             }
         }
     } catch (const std::exception& e) {

@@ -29,6 +29,9 @@
 //   - A new database's version row ("001") is created once even when several terminals
 //     start together: the unique index of db/015_config_versao.sql refuses a second active
 //     row and the runner then reads the first terminal's row.
+//   - A version that fails on a database left by a program killed in the middle of an update
+//     (pages of a table that no longer exists, which make the next CREATE TABLE fail for good)
+//     is repaired and tried again: the start never stays below the program's version for it.
 //   - A version whose objects are all present already (committed by an older program that
 //     could not record it) is recorded without running its statements again, for the
 //     versions whose statements cannot run twice (2, 3, 9, 18, 22, 24, 25, 29, 30-34, 38).
@@ -130,6 +133,13 @@ public:
 
     // What of AInfo.Resultado the database lacks now (empty: everything is there).
     QStringList VerificarResultado(const TAtualizacaoInfo& AInfo);
+
+    // Pages a killed CREATE TABLE left for a relation that does not exist (see the .cpp).
+    bool HaPaginasOrfas();
+    // Moves the relation-id counter past such pages (throw-away tables); run when a version
+    // fails on a database that has them, and the version is then tried again. Returns how many
+    // throw-away tables it took. Throws zorv::DatabaseError when stale ids stay ahead.
+    int RepararPaginasOrfas();
 
 private:
     void VerificarConexao();

@@ -240,10 +240,38 @@ void TFrmAvisoSistema::ConfigurarTextos()
     QString texto = sMSG;
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lbl_Texto->setText(texto);
-    const int larguraMaxima = width() - 100;
-    const QRect r = lbl_Texto->fontMetrics().boundingRect(QRect(0, 0, larguraMaxima, 100000), Qt::TextWordWrap, texto);
+    // A text longer than the designed panel makes the dialog taller, and a word (a path) wider
+    // than the text wider (up to 900 pixels or the screen), so nothing is cut; the buttons
+    // keep their place at the bottom.
+    const QRect tela = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int larguraLimite = qMax(kLargura, qMin(900, tela.width() - 40));
+    const int alturaLimite = qMax(kAltura, tela.height() - 40);
+    const int folgaAbaixo = kAlturaBotoes + 10 + 4;   // buttons, their margin, a gap
+    int largura = kLargura;
+    QRect r;
+    for (;;) {
+        r = lbl_Texto->fontMetrics().boundingRect(QRect(0, 0, largura - 100, 100000), Qt::TextWordWrap, texto);
+        if (r.width() <= largura - 100 || largura >= larguraLimite) break;
+        largura = qMin(largura + 100, larguraLimite);
+    }
+    const int altura = qBound(kAltura, lbl_Texto->y() + r.height() + 2 + folgaAbaixo, alturaLimite);
+    Redimensionar(largura, altura);
     const int alturaMaxima = pnl_botoes->y() - lbl_Texto->y() - 4;
-    lbl_Texto->resize(qMin(r.width() + 2, larguraMaxima), qMin(r.height() + 2, alturaMaxima));
+    lbl_Texto->resize(qMin(r.width() + 2, largura - 100), qMin(r.height() + 2, alturaMaxima));
+}
+
+void TFrmAvisoSistema::Redimensionar(int ALargura, int AAltura)
+{
+    if (size() == QSize(ALargura, AAltura)) return;
+    setFixedSize(ALargura, AAltura);
+    pnl_Topo->setGeometry(0, 0, ALargura, kAlturaTopo);
+    Label1->setGeometry(40, 0, ALargura - 48, kAlturaTopo);
+    pnl_LinhaTopo->setGeometry(0, kAlturaTopo, ALargura, 2);
+    const int topoConteudo = kAlturaTopo + 2;
+    const int topoBotoes = AAltura - kAlturaBotoes - 10;
+    img_confirmacao->move(20, topoConteudo + (topoBotoes - topoConteudo - 50) / 2);
+    lbl_Pergunta->resize(ALargura - kTextoX - 10, lbl_Pergunta->height());
+    pnl_botoes->move(ALargura - kLarguraBotoes - 10, topoBotoes);
 }
 
 void TFrmAvisoSistema::ConfigurarIcone()

@@ -57,6 +57,8 @@ private:
     void btn_CancelaClick();
     void ConfigurarFormulario();
     void ConfigurarTextos();
+    // The dialog at that size, its panels and buttons placed for it.
+    void Redimensionar(int ALargura, int AAltura);
     void ConfigurarIcone();
     void ConfigurarBotoes();
     void ConfigurarCores();

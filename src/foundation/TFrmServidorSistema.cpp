@@ -1,6 +1,7 @@
 #include "TFrmServidorSistema.h"
 
 #include "TSistemaMensagens.h"
+#include "TdmConexao.h"
 #include "TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
@@ -154,6 +155,10 @@ zorv::db::ConnectionParams TFrmServidorSistema::ParametrosTeste() const
     p.database = EditLocalDB->text();
     p.user = editUsurario->text();
     p.password = EditSenha->text();
+    if (p.password.isEmpty()) {
+        const QString guardada = FInfFile ? FInfFile->LerSenhaBanco() : QString();
+        p.password = guardada.isEmpty() ? TdmConexao::SenhaBanco() : guardada;
+    }
     return p;
 }
 
@@ -190,6 +195,9 @@ void TFrmServidorSistema::GravarConfiguracao()
     FInfFile->GravarConfigBancoDados(DadosDigitados());
     if (!editUsurario->text().trimmed().isEmpty())
         FInfFile->GravarItemINI(kParametros, QStringLiteral("Usuario"), editUsurario->text());
+    // A password typed here is the one the program logs in with, kept enciphered; left empty,
+    // the stored one (or the default) stays.
+    if (!EditSenha->text().isEmpty()) FInfFile->GravarSenhaBanco(EditSenha->text());
 }
 
 void TFrmServidorSistema::Encerrar(int AResultado)

@@ -1,10 +1,12 @@
 #include "TGerenciadorLog.h"
 
+#include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -135,6 +137,22 @@ void notaDebug(const QString& texto)
     }
 }
 
+// Log files that cannot be written are told to the user once per run, through the message
+// layer, on the screen's thread (the log may be written from any thread).
+void avisarFalhaDeGravacao(const QString& detalhe)
+{
+    static std::atomic<bool> avisado{false};
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || avisado.exchange(true)) return;
+    const QString texto = QStringLiteral("Não foi possível gravar os arquivos de log do sistema em %1.\r\nO sistema "
+                                         "continua funcionando, mas o que acontecer não ficará registrado nesses arquivos. "
+                                         "Verifique o espaço livre e a permissão de gravação da pasta.\r\n\r\n"
+                                         "Detalhes: %2")
+                              .arg(zorv::DataRoot::logsDir(), detalhe);
+    QMetaObject::invokeMethod(app, [texto] { TSistemaMensagens::Avisar(texto, QStringLiteral("Logs do sistema")); },
+                              Qt::QueuedConnection);
+}
+
 void escreverFila(Estado& e)
 {
     try {
@@ -168,6 +186,7 @@ void escreverFila(Estado& e)
             if (arquivo.isOpen()) arquivo.close();
             notaCritica(e, QStringLiteral("ERRO_PROCESSAR_BUFFER"), msg);
             notaDebug(QStringLiteral("ERRO ao processar buffer de logs: ") + msg);
+            avisarFalhaDeGravacao(msg);
         }
         e.fila.clear();
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "TInfFile.h"
 
+#include "TCriptografia.h"
+
 #include "platform/core/DataRoot.h"
 #include "platform/core/IniFile.h"
 
@@ -37,6 +39,26 @@ void TInfFile::GravarConfigBancoDados(const TDadosBancoDados& ADados) const
     ini.writeString(kParametros, QStringLiteral("Database"), ADados.BancoDados);
     ini.writeInteger(kParametros, QStringLiteral("Porta"), ADados.Porta);
     ini.writeString(kParametros, QStringLiteral("TipoConexao"), ADados.TipoConexao);
+}
+
+QString TInfFile::LerSenhaBanco() const
+{
+    const QString cifra = zorv::IniFile(FArquivoINI).readString(kParametros, QStringLiteral("SenhaBanco"), QString());
+    if (cifra.trimmed().isEmpty()) return {};
+    try {
+        return TCriptografia::Descriptografar(cifra);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void TInfFile::GravarSenhaBanco(const QString& ASenha) const
+{
+    zorv::IniFile ini(FArquivoINI);
+    if (ASenha.isEmpty())
+        ini.deleteKey(kParametros, QStringLiteral("SenhaBanco"));
+    else
+        ini.writeString(kParametros, QStringLiteral("SenhaBanco"), TCriptografia::Criptografar(ASenha).remove(QStringLiteral("\r\n")));
 }
 
 QString TInfFile::LerCaminhoDatabase() const

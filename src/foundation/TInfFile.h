@@ -37,6 +37,12 @@ public:
 
     TDadosBancoDados CarregarConfigBancoDados() const;
     void GravarConfigBancoDados(const TDadosBancoDados& ADados) const;
+    // The SYSDBA password of the database server, kept enciphered (TCriptografia) in
+    // PARAMETROS/SenhaBanco; empty when none is set there (the program's default applies) or
+    // when the stored text does not decipher.
+    QString LerSenhaBanco() const;
+    // Stores the password enciphered; an empty one removes the key (back to the default).
+    void GravarSenhaBanco(const QString& ASenha) const;
     QString LerCaminhoDatabase() const;
     QString LerServidorDatabase() const;
     void GravarUltimaEmpresa(int ACodigoEmpresa, const QString& ANomeEmpresa) const;

@@ -5,6 +5,7 @@
 #include "TTratamentoErros.h"
 #include "TdmConexao.h"
 
+#include "platform/core/Cnpj.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 
@@ -113,10 +114,7 @@ QString TDadosEmpresa::EnderecoCompleto() const
 
 QString TDadosEmpresa::CNPJFormatado() const
 {
-    QString d = CNPJ;
-    d.remove(u'.').remove(u'/').remove(u'-').remove(u' ');
-    if (d.size() != 14) return CNPJ;
-    return d.left(2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
+    return zorv::cnpj::format(CNPJ);
 }
 
 bool TDadosEmpresa::EmailConfigurado() const

@@ -5,6 +5,7 @@
 
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/Error.h"
 #include "platform/ui/Modal.h"
 
 #include <QCoreApplication>
@@ -352,6 +353,9 @@ TCausaErro TSistemaMensagens::ClassificarErro(const std::exception& AErro)
 
 QString TSistemaMensagens::TextoErro(const std::exception& AErro)
 {
+    // An engine error a shop owner can act on says so itself (the engine's text as detail).
+    if (const auto* banco = dynamic_cast<const zorv::db::Error*>(&AErro); banco && !banco->explanation().isEmpty())
+        return banco->message();
     switch (ClassificarErro(AErro)) {
     case TCausaErro::AcessoInvalido:
         return QStringLiteral("Erro interno do sistema detectado.\r\nPor favor, contate o suporte técnico.");

@@ -5,6 +5,7 @@
 #include "TTratamentoErros.h"
 #include "TdmConexao.h"
 
+#include "platform/core/Cnpj.h"
 #include "platform/core/Exceptions.h"
 
 #include <QDateTime>
@@ -432,11 +433,12 @@ QString TUtilitarios::GetCNPJFabricante(const QString& aProduto)
         // The product's supplier is a row of the supplier register.
         const auto documento = primeiroValor(QStringLiteral("SELECT CPF_CNPJ FROM CAD_FORNECEDOR WHERE CODIGO = :ID"),
                                              {{QStringLiteral("ID"), idFornecedor}}, QStringLiteral("CPF_CNPJ"));
-        QString digitos;
+        // The document without its punctuation (an alphanumeric CNPJ keeps its letters).
+        QString caracteres;
         if (documento)
-            for (const QChar c : documento->toString())
-                if (c.isDigit()) digitos += c;
-        return digitos;
+            for (const QChar c : documento->toString().toUpper())
+                if (zorv::cnpj::isCnpjCharacter(c)) caracteres += c;
+        return caracteres;
     });
 }
 

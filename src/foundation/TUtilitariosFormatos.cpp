@@ -1,4 +1,5 @@
 // TUtilitarios: text, number, date and field formats. No database, no state.
+#include "platform/core/Cnpj.h"
 #include "TUtilitarios.h"
 
 #include <QVariantMap>
@@ -44,11 +45,12 @@ QString TUtilitarios::ZeroEsquerda(const QString& Valor, int Tamanho)
 
 QString TUtilitarios::Formata_CNPJ_CPF(const QString& texto)
 {
+    // Digits, and the letters of an alphanumeric CNPJ; everything else is punctuation.
     QString d;
-    for (const QChar c : texto)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d += c;
+    for (const QChar c : texto.toUpper())
+        if (zorv::cnpj::isCnpjCharacter(c)) d += c;
     if (d.size() > 15) return QStringLiteral("0");
-    if (d.size() == 11)
+    if (d.size() == 11 && EhNumero(d))
         return QStringLiteral("%1.%2.%3-%4").arg(d.mid(0, 3), d.mid(3, 3), d.mid(6, 3), d.mid(9, 2));
     if (d.size() == 14)
         return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
@@ -163,7 +165,7 @@ TFormatoCampo TUtilitarios::FormatoPara(const zorv::db::DatasetField& f)
         if (nome.contains(QLatin1String("CPF")))
             r.EditMask = QStringLiteral("000\\.000\\.000\\-00;0;_");
         else if (nome.contains(QLatin1String("CNPJ")))
-            r.EditMask = QStringLiteral("00\\.000\\.000\\/0000\\-00;0;_");
+            r.EditMask = QStringLiteral(">AA\\.AAA\\.AAA\\/AAAA\\-00;0;_");   // letters too: alphanumeric CNPJ
         else if (nome.contains(QLatin1String("CEP")))
             r.EditMask = QStringLiteral("00000\\-000;0;_");
         else if (nome.contains(QLatin1String("TELEFONE")) || nome.contains(QLatin1String("CELULAR")))

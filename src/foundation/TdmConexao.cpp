@@ -78,7 +78,9 @@ zorv::db::ConnectionParams TdmConexao::ParametrosConexao(const TInfFile& ini)
     p.port = d.Porta;
     p.database = d.BancoDados;
     p.user = QStringLiteral("SYSDBA");
-    p.password = SenhaBanco();
+    // config.ini may hold another password (enciphered); installed systems rely on the default.
+    const QString senha = ini.LerSenhaBanco();
+    p.password = senha.isEmpty() ? SenhaBanco() : senha;
     return p;
 }
 

@@ -49,6 +49,7 @@ public:
     static QString EnderecoIPLocal();
 
     // The fixed password the program logs into Firebird with.
+    // The default SYSDBA password; config.ini (TInfFile::LerSenhaBanco) may set another.
     static QString SenhaBanco();
 
 private:

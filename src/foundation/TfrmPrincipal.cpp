@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -202,7 +203,11 @@ bool TfrmPrincipal::Inicializar()
         if (!InicializarConexao()) return false;
 
         AnunciarEtapa(QStringLiteral("Atualizando Banco de Dados..."));
-        AtualizarBancoDados();
+        if (!AtualizarBancoDados()) {
+            FCodigoSaida = 1;
+            ForcarFechamento();
+            return false;
+        }
 
         AnunciarEtapa(QStringLiteral("Verificando empresa cadastrada..."));
         if (!VerificarEmpresaCadastrada()) {
@@ -278,12 +283,18 @@ bool TfrmPrincipal::InicializarConexao()
     try {
         CriarDataModules();
         try {
+            VerificarEspacoLivre();
             dmConexao->Conectar(*FInfFile);
         } catch (const zorv::Exception& e) {
             TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"), QStringLiteral("ERRO_CONEXAO"),
                                           QStringLiteral("Erro ao conectar: ") + e.message(), TNivelLog::nlCritico);
-            TSistemaMensagens::Erro(QStringLiteral("[Fechando sistema]\r\nErro ao conectar ao Firebird.\r\nDetalhes: ") + e.message()
-                                        + QStringLiteral("\r\nSugestão: Verifique a instalação do Firebird"),
+            // The message says what is wrong and what to do (the engine's text as its detail);
+            // installing Firebird is the advice only when the engine itself is missing.
+            const auto* erroBanco = dynamic_cast<const zorv::db::Error*>(&e);
+            TSistemaMensagens::Erro(QStringLiteral("[Fechando sistema]\r\n") + e.message()
+                                        + (erroBanco && erroBanco->isEngineMissing()
+                                               ? QStringLiteral("\r\nSugestão: Verifique a instalação do Firebird")
+                                               : QString()),
                                     QString());
             FCodigoSaida = 1;
             ForcarFechamento();
@@ -301,17 +312,36 @@ bool TfrmPrincipal::InicializarConexao()
     }
 }
 
-void TfrmPrincipal::AtualizarBancoDados()
+bool TfrmPrincipal::AtualizarBancoDados()
 {
-    // A version that fails is reported by the runner (its two boxes, then the standard error
-    // box with the failure) and does not stop the start-up.
+    // A version that fails is reported by the runner (its two boxes), then here; the program
+    // never goes on to the login below the program's version (a damaged file, a full disk).
     const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(dmConexao->DBConexao, [](int versao, const QString& descricao) {
         if (FrmSplash)
             FrmSplash->AtualizarMensagem(QStringLiteral("Atualizando Banco de Dados... versão %1: %2")
                                              .arg(versao, 3, 10, QLatin1Char('0'))
                                              .arg(descricao));
     });
-    if (!r.Sucesso) zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Zorv"), r.Mensagem);
+    if (r.Sucesso) return true;
+    TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"), QStringLiteral("ERRO_ATUALIZACAO"),
+                                  r.Mensagem, TNivelLog::nlCritico);
+    TSistemaMensagens::Erro(QStringLiteral("[Fechando sistema]\r\nO banco de dados não pôde ser atualizado para a versão "
+                                           "%1 do sistema, e o sistema não pode ser usado com ele assim.\r\n%2")
+                                .arg(TFrmAtualizaBanco::VersaoPrograma, 3, 10, QLatin1Char('0'))
+                                .arg(r.Mensagem),
+                            QString());
+    return false;
+}
+
+void TfrmPrincipal::VerificarEspacoLivre()
+{
+    // The embedded engine maps its lock files from the lock folder and dies (SIGBUS) when the
+    // disk has no room for them; the database file grows on its own disk. Both are checked
+    // before the attach. A server (REDE) keeps both on its own machine.
+    const TDadosBancoDados d = FInfFile->CarregarConfigBancoDados();
+    if (d.TipoConexao.trimmed().toUpper() == u"REDE") return;
+    zorv::DataRoot::ensureFreeSpace({qEnvironmentVariable("FIREBIRD_LOCK", zorv::DataRoot::lockDir()),
+                                     QFileInfo(d.BancoDados).absolutePath()});
 }
 
 bool TfrmPrincipal::VerificarEmpresaCadastrada()
@@ -541,6 +571,12 @@ void TfrmPrincipal::FinalizarSistema()
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("LIMPEZA"), QStringLiteral("ERRO_CRITICO"),
                                       zorv::messageOf(e), TNivelLog::nlCritico);
     }
+}
+
+void TfrmPrincipal::EncerrarPorSinal()
+{
+    FinalizarSistema();
+    FEncerrado = true;
 }
 
 void TfrmPrincipal::ForcarFechamento()

@@ -78,6 +78,9 @@ public:
     bool Encerrado() const { return FEncerrado; }
 
     void ForcarFechamento();
+    // The end on a termination signal: the session closed, the database detached, the logs
+    // written, as a normal close does, without asking anything.
+    void EncerrarPorSinal();
     void AtualizarInfoSistema();
     void ConfigurarSpeedButtons(QWidget* AParent);
 
@@ -167,7 +170,9 @@ private:
     void GravarConfigPadrao();
     bool InicializarConexao();
     void CriarDataModules();
-    void AtualizarBancoDados();
+    bool AtualizarBancoDados();
+    // Refuses (zorv::InOutError) a data root or database disk too full for the engine.
+    void VerificarEspacoLivre();
     bool VerificarEmpresaCadastrada();
     QWidget* CriarAba(const QString& titulo);
     void CriarAbaDashboard();

@@ -3,6 +3,7 @@
 #include "LookupErrors.h"
 #include "SearchDialogStore.h"
 #include "TEstSearchDialogIntl.h"
+#include "platform/db/Error.h"
 #include "platform/ui/Modal.h"
 
 #include <QAction>
@@ -633,6 +634,18 @@ void TFrmEstSearchDialog::DoSetCountQuery(const QString& SQL, const zorv::db::Pa
     if (OnSetCountQuery) OnSetCountQuery(this, SQL, Params);
 }
 
+namespace {
+
+// A value typed that the database's character set cannot hold (an emoji) is the user's to
+// fix: said so plainly, not as an invalid search.
+void rethrowTextTheDatabaseCannotHold(const std::exception& e)
+{
+    if (const auto* banco = dynamic_cast<const zorv::db::Error*>(&e); banco && banco->isTransliterationFailure())
+        throw EEstSearchDialogException(banco->message());
+}
+
+} // namespace
+
 void TFrmEstSearchDialog::ExecuteSearch()
 {
     if (FMaxMessageSet) {
@@ -646,6 +659,7 @@ void TFrmEstSearchDialog::ExecuteSearch()
             DoSetCountQuery(countSql, countParams);
             CountDataSet->open();
         } catch (const std::exception& e) {
+            rethrowTextTheDatabaseCannotHold(e);
             throw EEstSearchDialogException(
                 QStringLiteral("Não foi determinado um contador, invalid count query (%1)\r\n%2")
                     .arg(zorv::messageOf(e), countSql));
@@ -682,6 +696,7 @@ void TFrmEstSearchDialog::ExecuteSearch()
     } catch (const std::exception& e) {
         grdResult->setUpdatesEnabled(true);
         SetSearchDefault();
+        rethrowTextTheDatabaseCannotHold(e);
         throw EEstSearchDialogException(
             QStringLiteral("Cannot determine result, invalid search query (%1)\r\n%2").arg(zorv::messageOf(e), sql));
     }

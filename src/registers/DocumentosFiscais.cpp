@@ -1,5 +1,7 @@
 #include "DocumentosFiscais.h"
 
+#include "platform/core/Cnpj.h"
+
 namespace zorv::registers {
 
 namespace {
@@ -13,6 +15,13 @@ int digitoVerificador(const QString& digitos, const int* pesos, int n)
     return resto < 2 ? 0 : 11 - resto;
 }
 
+bool soDigitos(const QString& d)
+{
+    for (const QChar c : d)
+        if (!c.isDigit()) return false;
+    return true;
+}
+
 bool umSoDigito(const QString& digitos)
 {
     return digitos.count(digitos.at(0)) == digitos.size();
@@ -22,28 +31,18 @@ bool umSoDigito(const QString& digitos)
 
 QString digitosDocumento(const QString& texto)
 {
-    QString digitos;
-    for (const QChar c : texto) {
-        if (c.isDigit() && c.unicode() < 128) digitos += c;
-        else if (c != u' ' && c != u'.' && c != u'-' && c != u'/') return {};
-    }
-    return digitos;
+    return zorv::cnpj::strip(texto);
 }
 
 bool cnpjValido(const QString& texto)
 {
-    const QString d = digitosDocumento(texto);
-    if (d.size() != 14 || umSoDigito(d)) return false;
-    static const int pesos1[12] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-    static const int pesos2[13] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-    return digitoVerificador(d, pesos1, 12) == d.at(12).digitValue()
-        && digitoVerificador(d, pesos2, 13) == d.at(13).digitValue();
+    return zorv::cnpj::isValid(texto);
 }
 
 bool cpfValido(const QString& texto)
 {
     const QString d = digitosDocumento(texto);
-    if (d.size() != 11 || umSoDigito(d)) return false;
+    if (d.size() != 11 || !soDigitos(d) || umSoDigito(d)) return false;
     static const int pesos1[9] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
     static const int pesos2[10] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
     return digitoVerificador(d, pesos1, 9) == d.at(9).digitValue()
@@ -57,15 +56,13 @@ bool documentoValido(TipoDocumento tipo, const QString& texto)
 
 QString formatarCNPJ(const QString& texto)
 {
-    const QString d = digitosDocumento(texto);
-    if (d.size() != 14) return texto;
-    return d.left(2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12, 2);
+    return zorv::cnpj::format(texto);
 }
 
 QString formatarCPF(const QString& texto)
 {
     const QString d = digitosDocumento(texto);
-    if (d.size() != 11) return texto;
+    if (d.size() != 11 || !soDigitos(d)) return texto;
     return d.left(3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9, 2);
 }
 

@@ -3,7 +3,8 @@
 //
 // A number may be typed with or without its punctuation ("11.222.333/0001-81" or
 // "11222333000181"); spaces, points, hyphens and slashes are ignored, any other character makes
-// it invalid. A number of one repeated digit ("00000000000") passes the check-digit arithmetic
+// it invalid. A CNPJ may be alphanumeric ("12.ABC.345/01DE-35": twelve characters 0-9/A-Z, then
+// two numeric check digits; letters typed in lower case count as upper case); a CPF is digits. A number of one repeated digit ("00000000000") passes the check-digit arithmetic
 // but is no real number, so it is refused.
 #include <QString>
 
@@ -11,14 +12,15 @@ namespace zorv::registers {
 
 enum class TipoDocumento { CNPJ, CPF };
 
-// The digits of a number typed with punctuation; empty when it holds anything else.
+// The characters of a number typed with punctuation (0-9 and A-Z, letters upper-cased);
+// empty when it holds anything else.
 QString digitosDocumento(const QString& texto);
 
 bool cnpjValido(const QString& texto);
 bool cpfValido(const QString& texto);
 bool documentoValido(TipoDocumento tipo, const QString& texto);
 
-// "00.000.000/0000-00" / "000.000.000-00" for a text of the right digits; otherwise the text
+// "00.000.000/0000-00" / "000.000.000-00" for a text of the right characters; otherwise the text
 // as it was.
 QString formatarCNPJ(const QString& texto);
 QString formatarCPF(const QString& texto);

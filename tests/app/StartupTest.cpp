@@ -10,6 +10,7 @@
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/TfrmLogin.h"
+#include "foundation/TInfFile.h"
 #include "foundation/TfrmPrincipal.h"
 #include "invoices/TdmNFe.h"
 #include "platform/core/DataRoot.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/Modal.h"
 
 #include <QComboBox>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,6 +64,15 @@ protected:
         LiberarSessaoEmpresa();
         LiberarSessaoUsuario();
         TGerenciadorLog::FlushLogs();
+    }
+    // config.ini names this file for the embedded engine.
+    static void usarBancoLocal(const QString& banco)
+    {
+        TDadosBancoDados d;
+        d.BancoDados = banco;
+        d.Endereco = QStringLiteral("localhost");
+        d.TipoConexao = QStringLiteral("LOCAL");
+        TInfFile(DataRoot::configFile()).GravarConfigBancoDados(d);
     }
     static void addCompany()
     {
@@ -141,12 +153,7 @@ TEST_F(StartupTest, FreshDatabaseReachesTheMainWindow)
 
 TEST_F(StartupTest, FailedConnectionShowsItsErrorAndEndsWithFailure)
 {
-    TInfFile ini(DataRoot::configFile());
-    TDadosBancoDados d;
-    d.BancoDados = DataRoot::path(QStringLiteral("DB/nao-existe.fdb"));
-    d.Endereco = QStringLiteral("localhost");
-    d.TipoConexao = QStringLiteral("LOCAL");
-    ini.GravarConfigBancoDados(d);
+    usarBancoLocal(DataRoot::path(QStringLiteral("DB/nao-existe.fdb")));
 
     ui::ModalScript script;
     script.then(answer::accept());
@@ -157,6 +164,52 @@ TEST_F(StartupTest, FailedConnectionShowsItsErrorAndEndsWithFailure)
     const QString shown = script.last().texts.join(u'\n');
     EXPECT_TRUE(shown.contains(QStringLiteral("[Fechando sistema]"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("nao-existe.fdb"))) << shown.toStdString();
+    // What is wrong and what to do; installing Firebird is no advice when the engine is there.
+    EXPECT_TRUE(shown.contains(QStringLiteral("O arquivo do banco de dados não foi encontrado"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Verifique a instalação do Firebird"))) << shown.toStdString();
+}
+
+TEST_F(StartupTest, DamagedDatabaseStopsBeforeTheLogin)
+{
+    // Cut to half, as a copy interrupted half-way.
+    QFile banco(DataRoot::defaultDatabase());
+    ASSERT_TRUE(banco.resize(banco.size() / 2));
+    ui::ModalScript script;
+    for (int i = 0; i < 4; ++i) script.then(answer::accept());
+    TfrmPrincipal w;
+    EXPECT_FALSE(w.Inicializar());
+    EXPECT_EQ(w.CodigoSaida(), 1);
+    ASSERT_FALSE(script.shown().empty());
+    QString shown;
+    for (const ui::ShownModal& m : script.shown()) {
+        EXPECT_NE(m.className, QStringLiteral("TfrmLogin"));
+        shown += m.texts.join(u'\n') + u'\n';
+    }
+    EXPECT_TRUE(script.last().texts.join(u' ').contains(QStringLiteral("[Fechando sistema]"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("O arquivo do banco de dados está incompleto"))) << shown.toStdString();
+}
+
+TEST_F(StartupTest, FullDiskIsRefusedBeforeTheAttach)
+{
+    // A 16 MB disk, below the safe margin, holding the database.
+    const QString disco = test::makeTempDir(QStringLiteral("disco"));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=16m"), QStringLiteral("tmpfs"), disco});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        GTEST_SKIP() << "cannot mount a small disk here (needs root): " << mount.readAllStandardError().toStdString();
+    const auto desmontar = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disco}); });
+    ASSERT_TRUE(QFile::copy(DataRoot::defaultDatabase(), disco + QStringLiteral("/Zorv.FDB")));
+    usarBancoLocal(disco + QStringLiteral("/Zorv.FDB"));
+
+    ui::ModalScript script;
+    script.then(answer::accept());
+    TfrmPrincipal w;
+    EXPECT_FALSE(w.Inicializar());
+    EXPECT_EQ(w.CodigoSaida(), 1);
+    const QString shown = script.last().texts.join(u'\n');
+    EXPECT_TRUE(shown.contains(QStringLiteral("Não há espaço livre suficiente no disco de %1").arg(disco))) << shown.toStdString();
+    EXPECT_FALSE(dmConexao->EstaConectado());
 }
 
 TEST_F(StartupTest, NoCompanyAndNoRegisterEndsBeforeTheWindow)

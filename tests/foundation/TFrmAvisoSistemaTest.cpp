@@ -150,14 +150,15 @@ TEST(TFrmAvisoSistema, LayoutPlaceholdersAndTextWidth)
     zorv::ui::execModal(frm);
     EXPECT_EQ(script.last().title, "Zorv - CONFIRMAÇÃO");
 
-    // A long text wraps inside the width limit; a short one keeps its own width.
+    // A long text wraps inside the text area (wider only for a word that would not fit); a
+    // short one keeps its own width.
     const QString longText = QString(40, QLatin1Char('x')).append(QStringLiteral(" palavra")).repeated(8);
     for (const QString& text : {longText, QStringLiteral("Curto")}) {
         TFrmAvisoSistema d;
         d.sMSG = text;
         script.then(answer::inspect(
             [&](QDialog&) {
-                EXPECT_LE(d.lbl_Texto->width(), 400);
+                EXPECT_LE(d.lbl_Texto->width(), d.width() - 100);
                 EXPECT_GT(d.lbl_Texto->width(), 0);
                 if (text == longText) {
                     EXPECT_GT(d.lbl_Texto->height(), d.lbl_Texto->fontMetrics().height() * 2);
@@ -186,3 +187,31 @@ TEST(TFrmAvisoSistema, TheMainWindowConfiguresTheButtonsOfEveryNewDialog)
 }
 
 } // namespace
+
+TEST(TFrmAvisoSistema, TheDialogGrowsToItsText)
+{
+    ModalScript script;
+    // A long explanation with a long path: nothing of it may be cut.
+    const QString path = QStringLiteral("Zorv_copia_de_seguranca_feita_antes_da_atualizacao_de_dezembro_de_2026.FDB");
+    const QString text = QStringLiteral("O arquivo do banco de dados está incompleto (vazio ou cortado, como numa cópia "
+                                        "interrompida). Restaure a última cópia de segurança (backup) do banco de dados.\n")
+                             .repeated(4)
+                         + QStringLiteral("Detalhes: I/O error during \"read\" operation for file \"%1\"").arg(path);
+    TFrmAvisoSistema d;
+    d.sMSG = text;
+    script.then(answer::inspect(
+        [&](QDialog&) {
+            EXPECT_GT(d.height(), 300);
+            EXPECT_GT(d.width(), 500);   // the path is wider than the designed text area
+            const QRect needed = d.lbl_Texto->fontMetrics().boundingRect(QRect(0, 0, d.lbl_Texto->width(), 100000),
+                                                                         Qt::TextWordWrap, d.lbl_Texto->text());
+            EXPECT_GE(d.lbl_Texto->height(), needed.height());
+            EXPECT_GE(d.lbl_Texto->width(), needed.width());
+            // The buttons below the text, at the bottom.
+            EXPECT_GE(d.pnl_botoes->y(), d.lbl_Texto->y() + d.lbl_Texto->height());
+            EXPECT_EQ(d.pnl_botoes->y() + d.pnl_botoes->height() + 10, d.height());
+            EXPECT_EQ(d.pnl_Topo->width(), d.width());
+        },
+        answer::accept()));
+    zorv::ui::execModal(d);
+}

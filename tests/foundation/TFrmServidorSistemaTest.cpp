@@ -1,6 +1,7 @@
 // The server settings dialog: it tests a connection with the typed values (embedded file or
 // the Firebird server), stores them in config.ini, and leaves the program's own connection alone.
 #include "DbSupport.h"
+#include "foundation/TCriptografia.h"
 #include "foundation/TFrmServidorSistema.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TdmConexao.h"
@@ -171,6 +172,33 @@ TEST_F(ServerSettingsTest, ServerTestWithTypedPasswordThenOk)
     db::Connection next;
     next.open(TdmConexao::ParametrosConexao(TInfFile(DataRoot::configFile())));
     EXPECT_EQ(next.scalar(QStringLiteral("select 1 from RDB$DATABASE")).toInt(), 1);
+}
+
+TEST_F(ServerSettingsTest, ThePasswordTypedIsStoredEncipheredAndUsedByTheProgram)
+{
+    const TInfFile ini(DataRoot::configFile());
+    ini.GravarSenhaBanco(QString());
+    EXPECT_EQ(TdmConexao::ParametrosConexao(ini).password, TdmConexao::SenhaBanco());   // the default
+
+    showDialog();
+    type(QStringLiteral("servidor-da-loja"), QStringLiteral("/dados/Zorv.FDB"), QStringLiteral("3050"), QStringLiteral("SYSDBA"),
+         QStringLiteral("Nova@Senha#2027"));
+    script.then(answer::accept());
+    dlg->BtnOk->click();
+    const QString guardado = IniFile(DataRoot::configFile()).readString(QStringLiteral("PARAMETROS"), QStringLiteral("SenhaBanco"));
+    EXPECT_FALSE(guardado.isEmpty());
+    EXPECT_FALSE(guardado.contains(QStringLiteral("Nova@Senha")));
+    EXPECT_EQ(TCriptografia::Descriptografar(guardado), QStringLiteral("Nova@Senha#2027"));
+    EXPECT_EQ(TdmConexao::ParametrosConexao(ini).password, QStringLiteral("Nova@Senha#2027"));
+
+    // Shown again and confirmed without typing one: the stored password stays.
+    showDialog();
+    EXPECT_TRUE(dlg->EditSenha->text().isEmpty());
+    EXPECT_EQ(dlg->ParametrosTeste().password, QStringLiteral("Nova@Senha#2027"));
+    script.then(answer::accept());
+    dlg->BtnOk->click();
+    EXPECT_EQ(TdmConexao::ParametrosConexao(ini).password, QStringLiteral("Nova@Senha#2027"));
+    ini.GravarSenhaBanco(QString());
 }
 
 TEST_F(ServerSettingsTest, KindOfConnectionAndPortFromTheTypedValues)

@@ -4,7 +4,9 @@
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
 #include "DbSupport.h"
+#include "platform/ui/Modal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -400,3 +402,27 @@ TEST_F(GerenciadorLogTest, ManyThreadsLoseNoLineAndTearNone)
 }
 
 } // namespace
+
+TEST_F(GerenciadorLogTest, LogFilesThatCannotBeWrittenAreToldToTheUserOnce)
+{
+    // A file where the log folder should be: no log file can be opened.
+    Limpar();
+    {
+        QFile bloqueio(zorv::DataRoot::logsDir());
+        ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    }
+    zorv::ui::ModalScript script;
+    for (int i = 0; i < 3; ++i) {
+        TGerenciadorLog::LogarSistema(9, "PDV", "FrmPDV", "VENDA", "ok", TNivelLog::nlInfo);
+        TGerenciadorLog::FlushLogs();
+        QCoreApplication::processEvents();
+    }
+    QFile::remove(zorv::DataRoot::logsDir());
+    ASSERT_EQ(script.shown().size(), 1u);
+    const QString shown = script.last().texts.join(u'\n');
+    EXPECT_TRUE(shown.contains(QStringLiteral("Não foi possível gravar os arquivos de log do sistema em %1")
+                                   .arg(zorv::DataRoot::logsDir())))
+        << shown.toStdString();
+    // Still noted in the fallback file, as before.
+    EXPECT_FALSE(lerLinhas(arquivoFallback()).isEmpty());
+}

@@ -272,6 +272,17 @@ TEST_F(SistemaMensagensTest, TratarErroRecordsTheExceptionAndShowsTheTextOfItsCl
         {make<zorv::AccessViolation>("connection"), "EAccessViolation",
          "Erro interno do sistema detectado.\r\nPor favor, contate o suporte técnico."},
         {make<zorv::db::Error>("lock time-out on wait transaction, timeout"), "EDatabaseError", db},
+        // An engine error a shop owner can act on shows its own sentence and the engine's detail.
+        {[] {
+             auto e = std::make_shared<zorv::db::Error>(
+                 QStringLiteral("O texto contém caracteres que o banco de dados não aceita (emojis).\n"
+                                "Detalhes: Cannot transliterate character between character sets"));
+             e->setExplanation(QStringLiteral("O texto contém caracteres que o banco de dados não aceita (emojis)."));
+             return std::shared_ptr<const std::exception>(e);
+         }(),
+         "EDatabaseError",
+         "O texto contém caracteres que o banco de dados não aceita (emojis).\nDetalhes: Cannot transliterate character "
+         "between character sets"},
         {make<zorv::DatabaseError>("x"), "EDatabaseError", db},
         {make<zorv::ConvertError>("'abc' não é um número"), "EConvertError",
          "Erro de conversão de dados.\r\nVerifique se os valores informados estão corretos."},

@@ -31,6 +31,8 @@ TEST(TUtilitariosFormatosTest, ColumnsAndPadding)
         {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("123.456.789-09")), "123.456.789-09"},
         {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("12345678909")), "123.456.789-09"},
         {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("12 345 678 0001 95")), "12.345.678/0001-95"},
+        {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("12abc34501de35")), "12.ABC.345/01DE-35"},
+        {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("12ABC345012")), ""},
         {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("123456789012")), ""},
         {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("123456789012345")), ""},
         {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("1234567890123456")), "0"},
@@ -169,7 +171,7 @@ TEST_F(FormataCampoTest, FormatsByTypeAndName)
         // A column of either document keeps its stored punctuation: no mask of one kind.
         {"CPF_CNPJ", {}},
         {"CPF", {{}, {}, "000\\.000\\.000\\-00;0;_"}},
-        {"CNPJ", {{}, {}, "00\\.000\\.000\\/0000\\-00;0;_"}},
+        {"CNPJ", {{}, {}, ">AA\\.AAA\\.AAA\\/AAAA\\-00;0;_"}},
         {"END_CEP", {{}, {}, "00000\\-000;0;_"}},
         {"TELEFONE", {{}, {}, "\\(00\\)00000\\-0000;0;_"}},
         {"CELULAR", {{}, {}, "\\(00\\)00000\\-0000;0;_"}},

@@ -163,6 +163,18 @@ TEST_F(LoginTest, DatabaseErrorIsNotReportedAsBlocked)
     EXPECT_FALSE(SessaoUsuario->EstaLogado());
 }
 
+TEST_F(LoginTest, TextTheDatabaseCannotHoldIsSaidSoNotNotFound)
+{
+    for (const char* user : {"MARIA😀", "汉字用户"}) {
+        const QStringList shown = entrar(QString::fromUtf8(user), QStringLiteral("SEGREDO"));
+        ASSERT_EQ(shown.size(), 1) << user;
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("O texto contém caracteres que o banco de dados não aceita")))
+            << shown[0].toStdString();
+        EXPECT_FALSE(shown[0].contains(QStringLiteral("não encontrado"))) << shown[0].toStdString();
+        EXPECT_FALSE(SessaoUsuario->EstaLogado());
+    }
+}
+
 TEST_F(LoginTest, EscapeAsksAndNoKeepsTheDialog)
 {
     script.then(ui::answer::click(QStringLiteral("btn_Cancela")));

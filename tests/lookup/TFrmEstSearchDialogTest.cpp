@@ -156,6 +156,20 @@ TEST_F(SearchDialogTest, TypedValuesAreBoundNeverWritten)
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM CAD_CLIENTES").toInt(), 5);
 }
 
+TEST_F(SearchDialogTest, TextTheDatabaseCannotHoldIsSaidSo)
+{
+    run([&](TFrmEstSearchDialog& d) {
+        choose(d.cbxComparison01, QStringLiteral("inície com"));
+        d.edtValue01->setText(QStringLiteral("SILVA 😀"));
+        script.then(answer::button(QMessageBox::Ok));
+        d.SearchClick();
+        const QString shown = script.last().texts.join(u'\n');
+        EXPECT_TRUE(shown.contains(QStringLiteral("O texto contém caracteres que o banco de dados não aceita")))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("invalid search query"))) << shown.toStdString();
+    });
+}
+
 TEST_F(SearchDialogTest, CountCheckAtTheLimit)
 {
     edit->Max = 2;

@@ -34,7 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDocumento{TipoDocumento::CNPJ, "11222333000191", false, "11.222.333/0001-91"},      // first digit wrong
         CasoDocumento{TipoDocumento::CNPJ, "11111111111111", false, "11.111.111/1111-11"},      // one repeated digit
         CasoDocumento{TipoDocumento::CNPJ, "1122233300018", false, "1122233300018"},            // 13 digits
-        CasoDocumento{TipoDocumento::CNPJ, "11A22333000181", false, "11A22333000181"},          // a letter
+        CasoDocumento{TipoDocumento::CNPJ, "11A22333000181", false, "11.A22.333/0001-81"},      // a letter, digits wrong
+        // Alphanumeric: a letter is worth its code minus 48 ('A' = 17).
+        CasoDocumento{TipoDocumento::CNPJ, "12ABC34501DE35", true, "12.ABC.345/01DE-35"},
+        CasoDocumento{TipoDocumento::CNPJ, "12.abc.345/01de-35", true, "12.ABC.345/01DE-35"},      // typed in lower case
+        CasoDocumento{TipoDocumento::CNPJ, "12ABC34501DE36", false, "12.ABC.345/01DE-36"},
+        CasoDocumento{TipoDocumento::CNPJ, "12ABC34501DE3A", false, "12.ABC.345/01DE-3A"},      // check digits are digits
+        CasoDocumento{TipoDocumento::CNPJ, "11A22233300022", true, "11.A22.233/3000-22"},
+        CasoDocumento{TipoDocumento::CNPJ, "12ABÇ34501DE35", false, "12ABÇ34501DE35"},          // not A-Z
         CasoDocumento{TipoDocumento::CNPJ, "52998224725", false, "52998224725"},                // a CPF is no CNPJ
         CasoDocumento{TipoDocumento::CPF, "52998224725", true, "529.982.247-25"},
         CasoDocumento{TipoDocumento::CPF, "111.444.777-35", true, "111.444.777-35"},
@@ -42,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDocumento{TipoDocumento::CPF, "52998224726", false, "529.982.247-26"},
         CasoDocumento{TipoDocumento::CPF, "52998224715", false, "529.982.247-15"},
         CasoDocumento{TipoDocumento::CPF, "00000000000", false, "000.000.000-00"},
-        CasoDocumento{TipoDocumento::CPF, "11222333000181", false, "11222333000181"}));
+        CasoDocumento{TipoDocumento::CPF, "11222333000181", false, "11222333000181"},
+        CasoDocumento{TipoDocumento::CPF, "5299822472A", false, "5299822472A"}));           // a CPF has no letters
 
 TEST(FormatarCEP, WritesFiveDigitsHyphenThree)
 {

@@ -154,6 +154,8 @@ TestPki make()
     const QByteArray cn = p.clientCommonName.toUtf8();
     Cert client = makeCert(clientKey.get(), cn.constData(), "ICP-Brasil Teste", ca.get(), caKey.get(), -1, 365, "client");
     Cert foreign = makeCert(clientKey.get(), cn.constData(), "Outra AC", otherCa.get(), otherCaKey.get(), -1, 365, "client");
+    Cert otherCompany = makeCert(clientKey.get(), "OUTRA EMPRESA LTDA:99888777000166", "ICP-Brasil Teste", ca.get(),
+                                 caKey.get(), -1, 365, "client");
     Cert expired = makeCert(clientKey.get(), cn.constData(), "ICP-Brasil Teste", ca.get(), caKey.get(), -400, -1, "client");
 
     auto path = [&p](const char* name) { return p.dir + QLatin1Char('/') + QLatin1String(name); };
@@ -175,6 +177,7 @@ TestPki make()
     p.clientPfx = pfx(clientKey.get(), client.get(), ca.get(), p.pfxPassword, false);
     p.clientPfxRc2 = pfx(clientKey.get(), client.get(), ca.get(), p.pfxPassword, true);
     p.foreignClientPfx = pfx(clientKey.get(), foreign.get(), otherCa.get(), p.pfxPassword, false);
+    p.otherCompanyPfx = pfx(clientKey.get(), otherCompany.get(), ca.get(), p.pfxPassword, false);
     p.expiredClientPfx = pfx(clientKey.get(), expired.get(), ca.get(), p.pfxPassword, false);
     p.clientPfxFile = path("client.pfx");
     p.clientPfxRc2File = path("client-rc2.pfx");

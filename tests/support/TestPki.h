@@ -25,6 +25,7 @@ struct TestPki {
     QByteArray clientPfxRc2;         // the same certificate and key, RC2-40 / 3DES
     QByteArray foreignClientPfx;     // a client certificate issued by the untrusted CA
     QByteArray expiredClientPfx;     // issued by the trusted CA, valid until yesterday
+    QByteArray otherCompanyPfx;      // another company's certificate (CNPJ 99888777000166), trusted CA
     QString clientPfxFile;           // clientPfx on disk
     QString clientLeafPfxFile;       // the company's certificate and key without the CA, on disk
     QString clientPfxRc2File;

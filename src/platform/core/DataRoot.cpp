@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace zorv::DataRoot {
 
@@ -71,6 +72,24 @@ QString logsDir()
 QString lockDir()
 {
     return path(QStringLiteral("lock"));
+}
+
+void ensureFreeSpace(const QStringList& folders, qint64 minimum)
+{
+    for (const QString& folder : folders) {
+        QString existing = QDir::cleanPath(QDir(folder).absolutePath());
+        while (!QFileInfo(existing).exists() && existing != QDir::rootPath()) existing = QFileInfo(existing).absolutePath();
+        const QStorageInfo disk(existing);
+        if (!disk.isValid() || !disk.isReady()) continue;
+        const qint64 free = disk.bytesAvailable();
+        if (free >= minimum) continue;
+        throw InOutError(QStringLiteral("Não há espaço livre suficiente no disco de %1: há %2 MB livres, e o sistema precisa "
+                                        "de pelo menos %3 MB para abrir o banco de dados com segurança. Libere espaço no "
+                                        "disco e abra o sistema de novo.")
+                             .arg(QDir::toNativeSeparators(folder))
+                             .arg(free / (1024 * 1024))
+                             .arg(minimum / (1024 * 1024)));
+    }
 }
 
 QString prepareFirebirdEnvironment()

@@ -3,6 +3,7 @@
 // the Firebird lock folder. It is $ZORV_HOME when set, else $XDG_DATA_HOME/zorv, else
 // ~/.local/share/zorv. The environment is read at each call; nothing is created unless asked.
 #include <QString>
+#include <QStringList>
 
 namespace zorv::DataRoot {
 
@@ -21,6 +22,12 @@ QString defaultDatabase();
 QString logsDir();
 // root/lock
 QString lockDir();
+
+// The free space below which the program refuses to attach a database: 64 MB.
+inline constexpr qint64 MinimumFreeSpace = 64LL * 1024 * 1024;
+// Throws InOutError, with a message that says what to do, when the disk of any of the
+// folders (or of its nearest existing parent) has less than `minimum` bytes free.
+void ensureFreeSpace(const QStringList& folders, qint64 minimum = MinimumFreeSpace);
 
 // The embedded Firebird engine needs a lock folder the user can write, and reads
 // FIREBIRD_LOCK once, at its first use in the process: call this at start-up, before any

@@ -106,7 +106,9 @@ void Connection::open(const ConnectionParams& params)
     } catch (const FbException& e) {
         if (dpb) dpb->dispose();
         const Error inner = fb::toError(e);
-        throw Error(attachFailureText(params, inner), inner.gdscode(), inner.sqlcode(), inner.sqlstate(), inner.codes());
+        Error outer(attachFailureText(params, inner), inner.gdscode(), inner.sqlcode(), inner.sqlstate(), inner.codes());
+        outer.setExplanation(inner.explanation());
+        throw outer;
     }
     d->displayName = params.displayName();
 }

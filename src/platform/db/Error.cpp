@@ -15,6 +15,9 @@ constexpr long kNetRead = 335544726;        // isc_net_read_err
 constexpr long kNetWrite = 335544727;       // isc_net_write_err
 constexpr long kConnLost = 335544741;       // isc_lost_db_connection
 constexpr long kShutdown = 335544856;       // isc_att_shutdown
+constexpr long kTransliteration = 335544565; // isc_transliteration_failed
+constexpr long kPluginFirst = 335545004;    // isc_pman_cannot_load_plugin
+constexpr long kPluginLast = 335545008;     // isc_pman_plugin_notfound
 } // namespace
 
 bool Error::hasCode(long code) const
@@ -34,5 +37,14 @@ bool Error::isConnectionLost() const
 {
     return hasCode(kNetRead) || hasCode(kNetWrite) || hasCode(kConnLost) || hasCode(kShutdown);
 }
+
+bool Error::isEngineMissing() const
+{
+    for (long c : m_codes)
+        if (c >= kPluginFirst && c <= kPluginLast) return true;
+    return false;
+}
+
+bool Error::isTransliterationFailure() const { return hasCode(kTransliteration); }
 
 } // namespace zorv::db

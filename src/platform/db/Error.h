@@ -29,12 +29,22 @@ public:
     bool isForeignKeyViolation() const;
     bool isLockConflict() const;         // lock conflict, update conflict, deadlock or lock time-out
     bool isConnectionLost() const;
+    // The engine itself could not be loaded (its plugin is missing or broken).
+    bool isEngineMissing() const;
+    // Text the database's character set cannot hold (an emoji, Chinese characters).
+    bool isTransliterationFailure() const;
+    // For the engine errors a shop owner can act on, the Portuguese sentence that says what is
+    // wrong and what to do (the message starts with it and keeps the engine's text as the
+    // detail); empty for the others.
+    const QString& explanation() const { return m_explanation; }
+    void setExplanation(QString text) { m_explanation = std::move(text); }
 
 private:
     long m_gdscode;
     int m_sqlcode;
     QString m_sqlstate;
     std::vector<long> m_codes;
+    QString m_explanation;
 };
 
 } // namespace zorv::db

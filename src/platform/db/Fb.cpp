@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace zorv::db::fb {
 
 using namespace Firebird;
@@ -31,10 +34,12 @@ Error toError(const FbException& e, const QString& context)
     util()->formatStatus(buf, sizeof buf, st);
     const intptr_t* v = st->getErrors();
     long gds = 0;
+    long osError = 0;
     std::vector<long> codes;
     for (size_t i = 0; v && v[i] != isc_arg_end;) {
         const intptr_t type = v[i];
         if (type == isc_arg_gds) codes.push_back(long(v[i + 1]));
+        if (type == isc_arg_unix && !osError) osError = long(v[i + 1]);
         i += type == isc_arg_cstring ? 3 : 2;
     }
     if (!codes.empty()) gds = codes.front();
@@ -48,7 +53,54 @@ Error toError(const FbException& e, const QString& context)
     QString text = QString::fromUtf8(raw);
     if (text.contains(QChar::ReplacementCharacter)) text = QString::fromLatin1(raw);
     text = text.trimmed();
-    return Error(context + text, gds, sqlcode, QString::fromLatin1(state), std::move(codes));
+    const QString explanation = explanationOf(codes, text, osError);
+    if (!explanation.isEmpty()) text = explanation + QStringLiteral("\nDetalhes: ") + text;
+    Error error(context + text, gds, sqlcode, QString::fromLatin1(state), std::move(codes));
+    error.setExplanation(explanation);
+    return error;
+}
+
+QString explanationOf(const std::vector<long>& codes, const QString& engineText, long osError)
+{
+    const auto has = [&codes](long code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+    const auto says = [&engineText](const char* what) { return engineText.contains(QLatin1String(what), Qt::CaseInsensitive); };
+    // A file another program of this computer holds: the attach says so in its own words.
+    if (says("already opened") || says("incompatible with current")) return {};
+    if (has(isc_transliteration_failed) || says("Cannot transliterate"))
+        return QStringLiteral("O texto contém caracteres que o banco de dados não aceita (emojis, letras de outros "
+                              "alfabetos ou símbolos especiais). Retire esses caracteres e tente de novo.");
+    if (has(isc_pman_cannot_load_plugin) || has(isc_pman_module_notfound) || has(isc_pman_plugin_notfound)
+        || has(isc_pman_module_bad) || has(isc_pman_entrypoint_notfound))
+        return QStringLiteral("O motor do banco de dados (Firebird) não foi encontrado neste computador. Verifique a "
+                              "instalação do Firebird.");
+    if (has(isc_bad_db_format))
+        return QStringLiteral("O arquivo aberto não é um banco de dados do sistema: está danificado ou é outro tipo de "
+                              "arquivo. Restaure a última cópia de segurança (backup) do banco de dados.");
+    if (says("File size is less than expected"))
+        return QStringLiteral("O arquivo do banco de dados está incompleto (vazio ou cortado, como numa cópia "
+                              "interrompida). Restaure a última cópia de segurança (backup) do banco de dados.");
+    if (osError == EROFS || says("Read-only file system"))
+        return QStringLiteral("O disco onde está o banco de dados só permite leitura. Verifique se o disco está "
+                              "protegido contra gravação ou com defeito, ou leve o banco para um disco gravável.");
+    if (osError == ENOSPC || says("No space left on device"))
+        return QStringLiteral("Não há espaço livre no disco do banco de dados. Libere espaço no disco e tente de novo.");
+    if (osError == EACCES || osError == EPERM || says("no permission for read-write access") || says("Permission denied"))
+        return QStringLiteral("O sistema não tem permissão para ler e gravar o arquivo do banco de dados. Peça a quem "
+                              "cuida do computador que dê permissão de leitura e gravação no arquivo e na sua pasta.");
+    if (osError == ENOENT && has(isc_io_error))
+        return QStringLiteral("O arquivo do banco de dados não foi encontrado. Confira o caminho do banco nas "
+                              "configurações de conexão.");
+    if (has(isc_lock_conflict) || has(isc_deadlock) || has(isc_update_conflict) || has(isc_lock_timeout))
+        return QStringLiteral("Outro usuário ou programa está alterando os mesmos dados agora. Aguarde alguns "
+                              "instantes e tente de novo.");
+    if (has(isc_network_error) || has(isc_net_connect_err) || has(isc_net_read_err) || has(isc_net_write_err)
+        || has(isc_lost_db_connection) || has(isc_net_lookup_err))
+        return QStringLiteral("Não foi possível falar com o servidor do banco de dados. Verifique se o servidor está "
+                              "ligado, se o Firebird está em execução nele e se a rede deste computador funciona.");
+    if (has(isc_io_error) || has(isc_io_read_err) || has(isc_io_write_err))
+        return QStringLiteral("Houve um erro de leitura ou gravação no disco do banco de dados. Verifique o disco e o "
+                              "espaço livre; se o erro continuar, restaure a última cópia de segurança (backup).");
+    return {};
 }
 
 QString name(const char* text)

@@ -27,8 +27,17 @@ private:
     Firebird::ThrowStatusWrapper m_wrapper;
 };
 
-// Firebird's error as our exception, its text prefixed with `context`.
+// Firebird's error as our exception, its text prefixed with `context`. For the errors a
+// shop owner can act on (see explanationOf) the text starts with the Portuguese sentence and
+// keeps the engine's own text as the detail.
 Error toError(const Firebird::FbException& e, const QString& context = {});
+
+// A Portuguese sentence saying what is wrong and what to do, for the common engine errors: a
+// file that is no database or is cut short, a read-only disk, no permission, a record locked
+// by another user, a disk error, the server out of reach, text the character set cannot hold,
+// the engine missing. Empty for the others. `osError` is the system's errno the engine
+// reported (0 when none).
+QString explanationOf(const std::vector<long>& codes, const QString& engineText, long osError);
 
 // Upper-case name as Firebird reports it, trimmed.
 QString name(const char* text);

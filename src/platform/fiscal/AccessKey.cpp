@@ -1,5 +1,6 @@
 #include "platform/fiscal/AccessKey.h"
 
+#include "platform/core/Cnpj.h"
 #include "platform/core/Exceptions.h"
 #include "platform/fiscal/NFeDocument.h"
 
@@ -19,13 +20,22 @@ bool allDigits(QStringView text)
     return true;
 }
 
-QString digitsOnly(const QString& text)
+// The characters a key may hold at each place: digits everywhere but the issuer's twelve
+// first places (6..17), which an alphanumeric CNPJ fills with 0-9/A-Z.
+bool keyCharacters(QStringView text)
 {
-    QString out;
-    for (QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            out += c;
-    return out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool issuerPlace = i >= 6 && i < 18;
+        if (!(issuerPlace ? cnpj::isCnpjCharacter(text[i]) : text[i].isDigit() && text[i].unicode() < 128))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// The issuer of a key: a CNPJ as its 14 characters, a CPF as its 11 digits.
+QString issuerCharacters(const QString& text)
+{
+    return cnpj::strip(text);
 }
 
 QString padded(qint64 value, int width)
@@ -51,23 +61,16 @@ int toInt(const QString& text, const char* field)
 
 int AccessKey::checkDigit(QStringView first43)
 {
-    if (first43.size() != 43 || !allDigits(first43))
-        throw ArgumentError(QStringLiteral("A chave de acesso sem o dígito deve ter 43 algarismos"));
-    int sum = 0;
-    int weight = 2;
-    for (qsizetype i = first43.size() - 1; i >= 0; --i) {
-        sum += (first43[i].unicode() - '0') * weight;
-        weight = weight == 9 ? 2 : weight + 1;
-    }
-    const int rest = sum % 11;
-    return rest < 2 ? 0 : 11 - rest;
+    if (first43.size() != 43 || !keyCharacters(first43))
+        throw ArgumentError(QStringLiteral("A chave de acesso sem o dígito deve ter 43 caracteres"));
+    return cnpj::modulo11(first43);
 }
 
 bool AccessKey::isValid(QStringView key)
 {
-    if (key.size() != 44 || !allDigits(key))
+    if (key.size() != 44 || !keyCharacters(key))
         return false;
-    return checkDigit(key.left(43)) == key[43].unicode() - '0';
+    return checkDigit(key.left(43)) == cnpj::characterValue(key[43]);
 }
 
 QString AccessKey::compose(const AccessKeyParts& p)
@@ -76,8 +79,8 @@ QString AccessKey::compose(const AccessKeyParts& p)
         badPart(QStringLiteral("código da UF inválido (%1)").arg(p.cUF));
     if (p.month < 1 || p.month > 12 || p.year < 2000 || p.year > 2099)
         badPart(QStringLiteral("ano e mês de emissão inválidos (%1/%2)").arg(p.month).arg(p.year));
-    const QString issuer = digitsOnly(p.issuer);
-    if (issuer.size() != 14 && issuer.size() != 11)
+    const QString issuer = issuerCharacters(p.issuer);
+    if ((issuer.size() != 14 || !allDigits(QStringView(issuer).right(2))) && (issuer.size() != 11 || !allDigits(issuer)))
         badPart(QStringLiteral("CNPJ/CPF do emitente inválido (\"%1\")").arg(p.issuer));
     if (p.model < 0 || p.model > 99)
         badPart(QStringLiteral("modelo inválido (%1)").arg(p.model));
@@ -95,10 +98,10 @@ QString AccessKey::compose(const AccessKeyParts& p)
     return first43 + QString::number(checkDigit(first43));
 }
 
-AccessKeyParts AccessKey::parse(QStringView key)
+namespace {
+
+AccessKeyParts split(QStringView key)
 {
-    if (key.size() != 44 || !allDigits(key))
-        throw ArgumentError(QStringLiteral("A chave de acesso deve ter 44 algarismos"));
     AccessKeyParts p;
     p.cUF = key.mid(0, 2).toInt();
     p.year = 2000 + key.mid(2, 2).toInt();
@@ -110,6 +113,17 @@ AccessKeyParts AccessKey::parse(QStringView key)
     p.emissionType = key.mid(34, 1).toInt();
     p.code = key.mid(35, 8).toString();
     return p;
+}
+
+} // namespace
+
+AccessKeyParts AccessKey::parse(QStringView key)
+{
+    if (key.size() != 44 || !keyCharacters(key))
+        throw ArgumentError(QStringLiteral("A chave de acesso deve ter 44 caracteres: %1").arg(key.toString()));
+    if (!isValid(key))
+        throw ArgumentError(QStringLiteral("Chave de acesso com dígito verificador inválido: %1").arg(key.toString()));
+    return split(key);
 }
 
 bool AccessKey::isForbiddenCode(QStringView code, int number)
@@ -166,9 +180,11 @@ QStringList AccessKey::mismatches(const NFe& document)
     if (key.isEmpty())
         return {QStringLiteral("Id \"%1\" não é \"NFe\" seguido de 44 algarismos").arg(document.infNFe.Id)};
     QStringList problems;
+    if (!keyCharacters(key))
+        return {QStringLiteral("Id \"%1\" não é \"NFe\" seguido de uma chave de 44 caracteres").arg(document.infNFe.Id)};
     if (!isValid(key))
         problems << QStringLiteral("dígito verificador incorreto");
-    const AccessKeyParts k = parse(key);
+    const AccessKeyParts k = split(key);
     const Ide& ide = document.infNFe.ide;
     const Emit& issuer = document.infNFe.emitente;
     const auto differ = [&](bool wrong, const QString& what) {
@@ -179,7 +195,7 @@ QStringList AccessKey::mismatches(const NFe& document)
     differ(ide.cUF.trimmed().toInt() != k.cUF, QStringLiteral("UF (cUF %1, chave %2)").arg(ide.cUF).arg(k.cUF));
     differ(dh.mid(2, 2).toInt() != k.year % 100 || dh.mid(5, 2).toInt() != k.month,
            QStringLiteral("ano e mês (dhEmi %1)").arg(ide.dhEmi));
-    const QString docIssuer = digitsOnly(!issuer.CNPJ.isEmpty() ? issuer.CNPJ : issuer.CPF).rightJustified(14, QLatin1Char('0'));
+    const QString docIssuer = issuerCharacters(!issuer.CNPJ.isEmpty() ? issuer.CNPJ : issuer.CPF).rightJustified(14, QLatin1Char('0'));
     differ(docIssuer != k.issuer, QStringLiteral("emitente (%1, chave %2)").arg(docIssuer, k.issuer));
     differ(ide.mod.trimmed().toInt() != k.model, QStringLiteral("modelo (%1, chave %2)").arg(ide.mod).arg(k.model));
     differ(ide.serie.trimmed().toInt() != k.series, QStringLiteral("série (%1, chave %2)").arg(ide.serie).arg(k.series));

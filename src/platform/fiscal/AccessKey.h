@@ -1,7 +1,9 @@
 #pragma once
-// The 44-digit access key of an NF-e / NFC-e:
+// The 44-character access key of an NF-e / NFC-e:
 //   cUF(2) AAMM(4) CNPJ(14) mod(2) serie(3) nNF(9) tpEmis(1) cNF(8) cDV(1)
-// An issuer identified by CPF writes it with three zeros in front (14 digits).
+// An issuer identified by CPF writes it with three zeros in front (14 digits). An alphanumeric
+// CNPJ puts letters A-Z in the issuer's first twelve places; everything else is digits. In the
+// check digit a character is worth its code minus 48 (digits their value, 'A' 17).
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -14,7 +16,7 @@ struct AccessKeyParts {
     int cUF = 0;
     int year = 0;       // four digits (the key holds the last two)
     int month = 0;
-    QString issuer;     // CNPJ (14 digits) or CPF (11 digits)
+    QString issuer;     // CNPJ (14 characters) or CPF (11 digits)
     int model = 0;      // 55 or 65
     int series = 0;     // 0..999
     int number = 0;     // nNF, 1..999999999
@@ -24,14 +26,15 @@ struct AccessKeyParts {
 
 class AccessKey {
 public:
-    // The modulo-11 check digit of the first 43 digits (weights 2..9 from the right; a
-    // remainder of 0 or 1 gives 0). Throws ArgumentError when the text is not 43 digits.
+    // The modulo-11 check digit of the first 43 characters (weights 2..9 from the right; a
+    // remainder of 0 or 1 gives 0). Throws ArgumentError when the text is not 43 key characters.
     static int checkDigit(QStringView first43);
-    // 44 digits with a matching check digit.
+    // 44 key characters with a matching check digit.
     static bool isValid(QStringView key);
-    // The 44-digit key with its check digit. Throws ArgumentError for a part out of range.
+    // The 44-character key with its check digit. Throws ArgumentError for a part out of range.
     static QString compose(const AccessKeyParts& parts);
-    // The parts of a 44-digit key (the issuer as its 14 digits). Throws ArgumentError.
+    // The parts of a valid key (the issuer as its 14 characters). Throws ArgumentError for a
+    // malformed key and for one whose check digit is wrong.
     static AccessKeyParts parse(QStringView key);
 
     // A random 8-digit cNF for the document number `number`: never the number itself

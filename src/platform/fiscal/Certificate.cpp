@@ -1,10 +1,12 @@
 #include "platform/fiscal/Certificate.h"
 
+#include "platform/core/Cnpj.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/FiscalInit.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -69,11 +71,12 @@ QString localDate(const QDateTime& utc)
     return utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-QString digits(const QString& text)
+// The CNPJ characters of a text (0-9, A-Z), whatever else it holds.
+QString cnpjCharacters(const QString& text)
 {
     QString out;
     for (QChar c : text)
-        if (c.isDigit())
+        if (cnpj::isCnpjCharacter(c))
             out += c;
     return out;
 }
@@ -108,6 +111,21 @@ Certificate Certificate::fromSettings(const QString& pfxPath, const QByteArray& 
                                               "certificado e a senha nas configurações da empresa."));
     }
     return fromPfxFile(pfxPath, password);
+}
+
+Certificate Certificate::fromDer(const QByteArray& der)
+{
+    initFiscalLibraries();
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* cert = d2i_X509(nullptr, &p, long(der.size()));
+    if (!cert)
+        throw CertificateError(CertificateError::Kind::Unreadable,
+                               QStringLiteral("O certificado digital não pôde ser lido (DER inválido)."));
+    auto data = std::make_shared<Data>();
+    data->cert = cert;
+    Certificate c;
+    c.d = std::move(data);
+    return c;
 }
 
 Certificate Certificate::fromPfx(const QByteArray& pfx, const QByteArray& password)
@@ -198,7 +216,8 @@ QString Certificate::commonName() const
     return out;
 }
 
-QString Certificate::cnpj() const
+// The text of the subject-alternative-name "otherName" with that OID, "" when absent.
+QString Certificate::otherName(const char* oid) const
 {
     if (!d)
         return {};
@@ -208,25 +227,42 @@ QString Certificate::cnpj() const
         const GENERAL_NAME* gn = sk_GENERAL_NAME_value(names, i);
         if (gn->type != GEN_OTHERNAME)
             continue;
-        char oid[64];
-        OBJ_obj2txt(oid, sizeof oid, gn->d.otherName->type_id, 1);
-        if (qstrcmp(oid, "2.16.76.1.3.3") != 0)
+        char text[64];
+        OBJ_obj2txt(text, sizeof text, gn->d.otherName->type_id, 1);
+        if (qstrcmp(text, oid) != 0)
             continue;
         const ASN1_TYPE* value = gn->d.otherName->value;
         if (value && (value->type == V_ASN1_OCTET_STRING || value->type == V_ASN1_PRINTABLESTRING
                       || value->type == V_ASN1_UTF8STRING || value->type == V_ASN1_IA5STRING)) {
             const ASN1_STRING* s = value->value.asn1_string;
-            found = digits(QString::fromLatin1(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
-                                               ASN1_STRING_length(s)));
+            found = QString::fromLatin1(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)), ASN1_STRING_length(s));
         }
     }
     GENERAL_NAMES_free(names);
+    return found;
+}
+
+QString Certificate::cnpj() const
+{
+    if (!d)
+        return {};
+    const QString found = cnpjCharacters(otherName("2.16.76.1.3.3").toUpper());
     if (found.size() == 14)
         return found;
     const QString cn = commonName();
     const qsizetype colon = cn.lastIndexOf(QLatin1Char(':'));
     const QString tail = colon >= 0 ? cn.mid(colon + 1).trimmed() : QString();
-    return tail.size() == 14 && digits(tail) == tail ? tail : QString();
+    return tail.size() == 14 && cnpjCharacters(tail) == tail ? tail : QString();
+}
+
+QString Certificate::cpf() const
+{
+    // e-CPF: date of birth (8), CPF (11), then other fields.
+    const QString data = otherName("2.16.76.1.3.1");
+    const QString cpf = data.mid(8, 11);
+    if (cpf.size() == 11 && cnpjCharacters(cpf) == cpf && !cpf.contains(QRegularExpression(QStringLiteral("[A-Z]"))))
+        return cpf;
+    return {};
 }
 
 QString Certificate::serialNumber() const
@@ -294,7 +330,7 @@ QByteArray Certificate::certificatePem() const
 
 QByteArray Certificate::privateKeyPem() const
 {
-    if (!d)
+    if (!d || !d->key)
         return {};
     BIO* bio = BIO_new(BIO_s_mem());
     PEM_write_bio_PrivateKey(bio, d->key, nullptr, nullptr, 0, nullptr, nullptr);
@@ -310,7 +346,7 @@ X509* Certificate::x509() const { return d ? d->cert : nullptr; }
 
 QByteArray Certificate::signSha1(const QByteArray& data) const
 {
-    if (!d)
+    if (!d || !d->key)
         throw CertificateError(CertificateError::Kind::FileNotFound, QStringLiteral("Nenhum certificado digital carregado."));
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     size_t len = 0;

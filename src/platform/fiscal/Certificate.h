@@ -25,6 +25,9 @@ public:
     // Throws CertificateError: FileNotFound, Unreadable, WrongPassword, NoPrivateKey.
     static Certificate fromPfxFile(const QString& path, const QByteArray& password);
     static Certificate fromPfx(const QByteArray& pfx, const QByteArray& password);
+    // A certificate alone (no private key), as a signature's X509Certificate carries it.
+    // Throws CertificateError(Unreadable).
+    static Certificate fromDer(const QByteArray& der);
     // From the company's settings: the PFX file and its password; with no file, a store
     // serial number gives CertificateError(NotSupported), nothing at all FileNotFound.
     static Certificate fromSettings(const QString& pfxPath, const QByteArray& password, const QString& storeSerial);
@@ -35,9 +38,11 @@ public:
     QString subject() const;
     QString issuer() const;
     QString commonName() const;
-    // The CNPJ an ICP-Brasil certificate carries (OID 2.16.76.1.3.3), or the 14 digits after
-    // the last ':' of the common name; "" when neither is there.
+    // The CNPJ an ICP-Brasil certificate carries (OID 2.16.76.1.3.3), or the 14 characters
+    // (0-9/A-Z) after the last ':' of the common name; "" when neither is there.
     QString cnpj() const;
+    // The CPF of an e-CPF (OID 2.16.76.1.3.1, after the date of birth); "" when absent.
+    QString cpf() const;
     // Hexadecimal, upper case, as the certificate stores it.
     QString serialNumber() const;
     QDateTime notBefore() const; // UTC
@@ -66,6 +71,7 @@ public:
     X509* x509() const;
 
 private:
+    QString otherName(const char* oid) const;
     struct Data;
     std::shared_ptr<const Data> d;
 };

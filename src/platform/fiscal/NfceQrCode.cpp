@@ -51,7 +51,7 @@ QString NfceQrCode::parameter(const NfceQrData& data)
 {
     // Only the shape: the check digit is the authority's business (and the official
     // manual's own example key has a wrong one).
-    static const QRegularExpression keyShape(QStringLiteral("^[0-9]{44}$"));
+    static const QRegularExpression keyShape(QStringLiteral("^[0-9]{6}[0-9A-Z]{12}[0-9]{26}$"));
     if (!keyShape.match(data.accessKey).hasMatch())
         throw FiscalError(QStringLiteral("Chave de acesso inválida para o QR Code da NFC-e: \"%1\".").arg(data.accessKey));
     const QString amb = QString::number(data.tpAmb);

@@ -3,6 +3,7 @@
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/FiscalInit.h"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <xmlsec/crypto.h>
@@ -13,6 +14,8 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
+
+#include <functional>
 
 namespace zorv::fiscal {
 
@@ -123,6 +126,9 @@ Signer::Signer(const Certificate& certificate) : m_certificate(certificate), m_k
 {
     if (certificate.isNull())
         throw CertificateError(CertificateError::Kind::FileNotFound, QStringLiteral("Nenhum certificado digital carregado."));
+    if (!certificate.privateKey())
+        throw CertificateError(CertificateError::Kind::NoPrivateKey,
+                               QStringLiteral("O certificado digital carregado não tem a chave privada para assinar."));
     initFiscalLibraries();
     XmlErrorCapture capture;
     EVP_PKEY* pkey = certificate.privateKey();
@@ -221,7 +227,168 @@ QByteArray Signer::signElement(const QByteArray& xml, const QString& id) const
     return serializeNode(doc.root());
 }
 
-SignatureCheck verifySignatures(const QByteArray& xml)
+namespace {
+
+QString attributeOf(const xmlNode* node, const char* name)
+{
+    xmlChar* value = xmlGetProp(node, BAD_CAST name);
+    const QString text = value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString();
+    xmlFree(value);
+    return text;
+}
+
+void collectByName(xmlNode* node, const char* name, std::vector<xmlNode*>& out)
+{
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(node->name, BAD_CAST name) && !isDSig(node, name))
+            out.push_back(node);
+        collectByName(node->children, name, out);
+    }
+}
+
+void countIds(xmlNode* node, const QString& id, int& count)
+{
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        if (attributeOf(node, "Id") == id)
+            ++count;
+        countIds(node->children, id, count);
+    }
+}
+
+xmlNode* childElement(xmlNode* parent, const char* name)
+{
+    for (xmlNode* c = parent ? parent->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST name) && !isDSig(c, name))
+            return c;
+    return nullptr;
+}
+
+// The certificates a signature carries, signer first as the schemas write it.
+std::vector<QByteArray> certificatesOf(xmlNode* signature)
+{
+    std::vector<QByteArray> ders;
+    std::vector<xmlNode*> nodes;
+    std::function<void(xmlNode*)> walk = [&](xmlNode* n) {
+        for (; n; n = n->next) {
+            if (isDSig(n, "X509Certificate"))
+                nodes.push_back(n);
+            else if (n->type == XML_ELEMENT_NODE)
+                walk(n->children);
+        }
+    };
+    walk(signature->children);
+    for (xmlNode* n : nodes)
+        ders.push_back(QByteArray::fromBase64(elementText(n).toLatin1()));
+    return ders;
+}
+
+// The element a signature signs: its sibling whose Id its one Reference names. Empty
+// `problem` when the structure is right.
+xmlNode* signedSibling(xmlNode* signature, xmlDoc* doc, QString& problem)
+{
+    std::vector<xmlNode*> references;
+    if (xmlNode* signedInfo = findByDSigName(signature->children, "SignedInfo"))
+        for (xmlNode* c = signedInfo->children; c; c = c->next)
+            if (isDSig(c, "Reference"))
+                references.push_back(c);
+    const QString where = localName(signature->parent);
+    if (references.size() != 1) {
+        problem = QStringLiteral("A assinatura em %1 deve ter exatamente uma referência (tem %2).")
+                      .arg(where)
+                      .arg(references.size());
+        return nullptr;
+    }
+    const QString uri = attributeOf(references[0], "URI");
+    if (!uri.startsWith(QLatin1Char('#')) || uri.size() < 2) {
+        problem = QStringLiteral("A assinatura em %1 não se refere a um elemento do próprio documento (referência \"%2\").")
+                      .arg(where, uri);
+        return nullptr;
+    }
+    const QString id = uri.mid(1);
+    int occurrences = 0;
+    countIds(xmlDocGetRootElement(doc), id, occurrences);
+    if (occurrences != 1) {
+        problem = QStringLiteral("O Id %1, assinado em %2, aparece %3 vezes no documento; deve aparecer uma só.")
+                      .arg(id, where)
+                      .arg(occurrences);
+        return nullptr;
+    }
+    for (xmlNode* c = signature->parent->children; c; c = c->next)
+        if (c != signature && c->type == XML_ELEMENT_NODE && attributeOf(c, "Id") == id)
+            return c;
+    problem = QStringLiteral("A assinatura em %1 assina o Id %2, que não é o elemento ao seu lado.").arg(where, id);
+    return nullptr;
+}
+
+QString chainProblem(const std::vector<QByteArray>& ders, const QString& caBundle)
+{
+    if (ders.empty())
+        return QStringLiteral("a assinatura não traz o certificado");
+    X509_STORE* store = X509_STORE_new();
+    if (!store || X509_STORE_load_file(store, caBundle.toLocal8Bit().constData()) != 1) {
+        X509_STORE_free(store);
+        ERR_clear_error();
+        return QStringLiteral("não foi possível ler as autoridades certificadoras de %1").arg(caBundle);
+    }
+    std::vector<X509*> certs;
+    for (const QByteArray& der : ders) {
+        const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+        certs.push_back(d2i_X509(nullptr, &p, long(der.size())));
+    }
+    QString problem;
+    STACK_OF(X509)* untrusted = sk_X509_new_null();
+    for (std::size_t i = 1; i < certs.size(); ++i)
+        if (certs[i])
+            sk_X509_push(untrusted, certs[i]);
+    X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+    if (!certs[0]) {
+        problem = QStringLiteral("o certificado da assinatura não pôde ser lido");
+    } else if (!ctx || X509_STORE_CTX_init(ctx, store, certs[0], untrusted) != 1) {
+        problem = QStringLiteral("falha ao preparar a verificação da cadeia");
+    } else if (X509_verify_cert(ctx) != 1) {
+        problem = QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx)));
+    }
+    X509_STORE_CTX_free(ctx);
+    sk_X509_free(untrusted);
+    for (X509* c : certs)
+        X509_free(c);
+    X509_STORE_free(store);
+    ERR_clear_error();
+    return problem;
+}
+
+// Whether the signer's certificate belongs to the issuer of the infNFe.
+QString issuerProblem(xmlNode* infNFe, const QByteArray& signerDer)
+{
+    xmlNode* emitente = childElement(infNFe, "emit");
+    const QString emitCnpj = elementText(childElement(emitente, "CNPJ")).trimmed().toUpper();
+    const QString emitCpf = elementText(childElement(emitente, "CPF")).trimmed();
+    Certificate signer;
+    try {
+        signer = Certificate::fromDer(signerDer);
+    } catch (const CertificateError&) {
+        return QStringLiteral("O certificado que assinou o infNFe não pôde ser lido.");
+    }
+    const QString certCnpj = signer.cnpj();
+    const QString certCpf = signer.cpf();
+    if (!emitCnpj.isEmpty() && certCnpj.size() == 14 && certCnpj.left(8) == emitCnpj.left(8))
+        return {};
+    if (!emitCpf.isEmpty() && certCpf == emitCpf)
+        return {};
+    const QString holder = !certCnpj.isEmpty() ? QStringLiteral("CNPJ %1").arg(certCnpj)
+                           : !certCpf.isEmpty() ? QStringLiteral("CPF %1").arg(certCpf)
+                                                : QStringLiteral("sem CNPJ nem CPF");
+    const QString issuer = !emitCnpj.isEmpty() ? QStringLiteral("CNPJ %1").arg(emitCnpj) : QStringLiteral("CPF %1").arg(emitCpf);
+    return QStringLiteral("O certificado que assinou o infNFe (%1) não é do emitente (%2).").arg(holder, issuer);
+}
+
+} // namespace
+
+SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle)
 {
     SignatureCheck result;
     XmlDoc doc = XmlDoc::parse(xml);
@@ -229,8 +396,13 @@ SignatureCheck verifySignatures(const QByteArray& xml)
     std::vector<xmlNode*> signatures;
     collectSignatures(doc.root(), signatures);
     result.signatures = int(signatures.size());
+    const auto finding = [&result](const QString& text) {
+        if (!result.findings.contains(text))
+            result.findings << text;
+    };
     if (signatures.empty()) {
-        result.message = QStringLiteral("O documento não tem assinatura digital.");
+        finding(QStringLiteral("O documento não tem assinatura digital."));
+        result.message = result.findings.first();
         return result;
     }
     static const xmlChar* idNames[] = {BAD_CAST "Id", nullptr};
@@ -242,29 +414,50 @@ SignatureCheck verifySignatures(const QByteArray& xml)
             xmlSecKeysMngrDestroy(manager);
         throw SignatureError(QStringLiteral("Falha ao preparar a verificação da assinatura: %1").arg(capture.joined()));
     }
-    result.valid = true;
+    std::vector<xmlNode*> infNFes;
+    collectByName(doc.root(), "infNFe", infNFes);
+    if (infNFes.size() > 1)
+        finding(QStringLiteral("O documento contém %1 elementos infNFe; uma NF-e tem um só.").arg(infNFes.size()));
+    bool infNFeSigned = false;
     for (xmlNode* signature : signatures) {
         result.subjects << certificateSubject(signature);
+        const QString where = localName(signature->parent);
+        QString structure;
+        xmlNode* target = signedSibling(signature, doc.get(), structure);
+        if (!structure.isEmpty())
+            finding(structure);
+
         xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(manager);
-        // The key comes from the certificate in KeyInfo; its chain of trust is not judged
-        // here (the tax authority's CAs are not at hand), only the signature over the bytes.
+        // The key comes from the certificate in KeyInfo; its chain is judged below, against
+        // the configured authorities, not by xmlsec.
         ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
         ctx->enabledReferenceUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
         ctx->keyInfoReadCtx.retrievalMethodCtx.enabledUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
         const int rc = xmlSecDSigCtxVerify(ctx, signature);
         const bool ok = rc == 0 && ctx->status == xmlSecDSigStatusSucceeded;
         xmlSecDSigCtxDestroy(ctx);
-        if (!ok && result.valid) {
-            result.valid = false;
-            const QString where = localName(signature->parent);
-            result.message = rc == 0 ? QStringLiteral("Assinatura digital inválida em %1: o conteúdo não corresponde ao "
-                                                      "que foi assinado.")
-                                           .arg(where)
-                                     : QStringLiteral("Não foi possível verificar a assinatura digital em %1: %2")
-                                           .arg(where, capture.joined());
+        if (!ok)
+            finding(rc == 0 ? QStringLiteral("Assinatura digital inválida em %1: o conteúdo não corresponde ao que foi assinado.")
+                                  .arg(where)
+                            : QStringLiteral("Não foi possível verificar a assinatura digital em %1: %2").arg(where, capture.joined()));
+
+        const std::vector<QByteArray> ders = certificatesOf(signature);
+        if (target && infNFes.size() == 1 && target == infNFes[0]) {
+            infNFeSigned = true;
+            if (ders.empty())
+                finding(QStringLiteral("A assinatura do infNFe não traz o certificado de quem assinou."));
+            else if (const QString p = issuerProblem(target, ders.front()); !p.isEmpty())
+                finding(p);
         }
+        if (!caBundle.isEmpty())
+            if (const QString p = chainProblem(ders, caBundle); !p.isEmpty())
+                finding(QStringLiteral("O certificado que assinou %1 não tem uma cadeia confiável: %2.").arg(where, p));
     }
+    if (infNFes.size() == 1 && !infNFeSigned)
+        finding(QStringLiteral("O infNFe do documento não está assinado pela assinatura ao seu lado."));
     xmlSecKeysMngrDestroy(manager);
+    result.valid = result.findings.isEmpty();
+    result.message = result.findings.value(0);
     return result;
 }
 

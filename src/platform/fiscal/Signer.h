@@ -43,16 +43,23 @@ private:
 
 // The outcome of verifying every signature of a document.
 struct SignatureCheck {
-    bool valid = false;       // at least one signature, and all of them verified
+    bool valid = false;       // at least one signature, all verified, and no finding
     int signatures = 0;
-    QString message;          // why not, in Portuguese ("" when valid)
+    QString message;          // the first finding, in Portuguese ("" when valid)
+    QStringList findings;     // every reason the document is refused, one sentence each
     QStringList subjects;     // the signers' certificate subjects, as far as they could be read
 };
 
-// Verifies every ds:Signature of the document over its bytes exactly as given (the
-// references resolve only inside the document; the certificates are not checked against a
-// chain of trust here). Malformed or hostile XML throws XmlError.
-SignatureCheck verifySignatures(const QByteArray& xml);
+// Verifies every ds:Signature of the document over its bytes exactly as given. Each
+// signature must sign, by one Reference "#<Id>", the element beside it (its sibling under
+// the same parent), and that Id must appear once in the whole document; references outside
+// the document are never followed. A document with an infNFe must hold exactly one, signed
+// that way, by a certificate of its issuer: the certificate's CNPJ has the issuer's CNPJ
+// root (its first 8 characters), or the certificate's CPF is the issuer's CPF. With
+// `caBundle` (a PEM file of trusted authorities) every signer's chain must verify against
+// it; without one the chain is not judged. Each failed rule is its own finding.
+// Malformed or hostile XML throws XmlError.
+SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle = {});
 
 // The DigestValue text of a Signature element ("" when it has none).
 QString digestValueOf(xmlNode* signature);

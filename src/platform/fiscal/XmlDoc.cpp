@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
@@ -59,7 +60,50 @@ QString megabytes(qint64 bytes)
 // loaded, expanded or even kept.
 struct ParseState {
     bool dtdSeen = false;
+    qint64 nodes = 0;
+    bool tooManyNodes = false;
 };
+
+// Counts the nodes the tree builder is about to make and stops the parser past the limit.
+bool countNodes(void* ctx, qint64 n)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* state = static_cast<ParseState*>(ctxt->_private);
+    state->nodes += n;
+    if (state->nodes <= DefaultXmlNodeLimit)
+        return true;
+    if (!state->tooManyNodes) {
+        state->tooManyNodes = true;
+        xmlStopParser(ctxt);
+    }
+    return false;
+}
+
+void countedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                         const xmlChar** attributes)
+{
+    if (countNodes(ctx, 1 + qint64(nbAttributes) + nbNamespaces))
+        xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
+}
+
+void countedCharacters(void* ctx, const xmlChar* text, int len)
+{
+    if (countNodes(ctx, 1))
+        xmlSAX2Characters(ctx, text, len);
+}
+
+void countedComment(void* ctx, const xmlChar* text)
+{
+    if (countNodes(ctx, 1))
+        xmlSAX2Comment(ctx, text);
+}
+
+void countedInstruction(void* ctx, const xmlChar* target, const xmlChar* data)
+{
+    if (countNodes(ctx, 1))
+        xmlSAX2ProcessingInstruction(ctx, target, data);
+}
 
 void rejectInternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
 {
@@ -125,6 +169,12 @@ XmlDoc XmlDoc::parse(const QByteArray& bytes, qint64 sizeLimit)
     ctxt->sax->internalSubset = rejectInternalSubset;
     ctxt->sax->externalSubset = rejectInternalSubset;
     ctxt->sax->entityDecl = rejectEntityDecl;
+    ctxt->sax->startElementNs = countedStartElement;
+    ctxt->sax->characters = countedCharacters;
+    ctxt->sax->ignorableWhitespace = countedCharacters;
+    ctxt->sax->cdataBlock = countedCharacters;
+    ctxt->sax->comment = countedComment;
+    ctxt->sax->processingInstruction = countedInstruction;
     // No NOENT (entities stay unexpanded), no DTDLOAD/DTDATTR/DTDVALID, no XINCLUDE, no HUGE.
     const int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING;
     xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr, options);
@@ -135,6 +185,11 @@ XmlDoc XmlDoc::parse(const QByteArray& bytes, qint64 sizeLimit)
 
     if (state.dtdSeen || (doc && (doc->intSubset || doc->extSubset)))
         throwForbiddenDtd();
+    if (state.tooManyNodes)
+        throw XmlError(XmlError::Kind::TooLarge,
+                       QStringLiteral("O XML tem mais de %L1 elementos, atributos e textos, acima do limite aceito para "
+                                      "documentos fiscais.")
+                           .arg(DefaultXmlNodeLimit));
     if (!doc || !wellFormed || !result.root()) {
         QString detail = capture.messages().isEmpty() ? QStringLiteral("conteúdo não é XML") : capture.messages().first();
         if (errorLine > 0 && !detail.startsWith(QLatin1String("linha")))

@@ -4,7 +4,9 @@
 //
 // Parsing never touches the network (XML_PARSE_NONET), never loads or substitutes entities,
 // and refuses any document with a DOCTYPE (DTD, entity declarations: the external-entity and
-// "billion laughs" attacks) and anything above the size limit, before reading it whole.
+// "billion laughs" attacks) and anything above the size limit, before reading it whole. The
+// parse also stops past a number of nodes, so that a file of tiny elements cannot make the
+// tree many times larger than the text: memory stays within a small multiple of the input.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,8 +17,12 @@
 
 namespace zorv::fiscal {
 
-// The largest XML text accepted: far above a 990-item NF-e with its protocol (about 2 MB).
-inline constexpr qint64 DefaultXmlSizeLimit = 32LL * 1024 * 1024;
+// The largest XML text accepted: 10 MB, five times a 990-item NF-e with its protocol (about
+// 2 MB).
+inline constexpr qint64 DefaultXmlSizeLimit = 10LL * 1024 * 1024;
+// The most nodes (elements, attributes, texts, comments) a document may hold: a 990-item
+// NF-e has about 100,000.
+inline constexpr qint64 DefaultXmlNodeLimit = 300000;
 
 struct XmlDocDeleter {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
@@ -28,7 +34,7 @@ public:
     explicit XmlDoc(xmlDoc* doc) : m_doc(doc) {}
 
     // Parses UTF-8 (or declared-encoding) bytes. Throws XmlError (Malformed, Forbidden,
-    // TooLarge) with a Portuguese message.
+    // TooLarge: above the size or the node limit) with a Portuguese message.
     static XmlDoc parse(const QByteArray& bytes, qint64 sizeLimit = DefaultXmlSizeLimit);
     // Reads and parses a file; its size is checked before it is read. Throws InOutError when
     // it cannot be read, XmlError otherwise.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -118,4 +119,19 @@ TEST(DataRoot, PreparesTheFirebirdLockFolder)
     EXPECT_EQ(DataRoot::prepareFirebirdEnvironment(), mine);
     EXPECT_EQ(QFile::decodeName(qgetenv("FIREBIRD_LOCK")), mine);
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/other")));
+}
+
+TEST(DataRoot, RefusesADiskBelowTheFreeSpaceMargin)
+{
+    const QString pasta = zorv::test::makeTempDir(QStringLiteral("espaco"));
+    const qint64 livre = QStorageInfo(pasta).bytesAvailable();
+    EXPECT_NO_THROW(zorv::DataRoot::ensureFreeSpace({pasta, pasta + QStringLiteral("/ainda/nao/existe")}, 1));
+    try {
+        zorv::DataRoot::ensureFreeSpace({pasta + QStringLiteral("/ainda/nao/existe")}, livre + (1LL << 40));
+        FAIL() << "a disk below the margin was accepted";
+    } catch (const zorv::InOutError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não há espaço livre suficiente no disco de %1/ainda/nao/existe").arg(pasta)))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Libere espaço no disco"))) << e.message().toStdString();
+    }
 }

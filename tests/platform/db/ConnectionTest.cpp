@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <functional>
 #include <thread>
 
 using namespace zorv;
@@ -199,6 +200,104 @@ TEST(ConnectionErrors, MissingCorruptAndBusyDatabasesGiveClearErrors)
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(junk)) << e.message().toStdString();
     }
+}
+
+namespace {
+
+// The error a call throws (fails the test when it throws none).
+Error errorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Error& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return Error(QString());
+}
+
+QString fileOf(const QByteArray& bytes)
+{
+    const QString path = test::makeTempDir() + QStringLiteral("/banco.fdb");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+// What a shop owner sees: a Portuguese sentence of what is wrong and what to do, first, and the
+// engine's own text kept as the detail.
+TEST(ConnectionErrors, EngineErrorsSayWhatIsWrongAndWhatToDo)
+{
+    const auto attach = [](const QString& path, const QString& tipo = QStringLiteral("LOCAL"), int port = 0) {
+        return [=] {
+            ConnectionParams p;
+            p.tipoConexao = tipo;
+            p.host = QStringLiteral("127.0.0.1");
+            p.port = port;
+            p.password = QStringLiteral("x");
+            p.database = path;
+            Connection c;
+            c.open(p);
+        };
+    };
+    const ConnectionParams readOnly = test::freshDatabase();
+    QFile::setPermissions(readOnly.database, QFile::ReadOwner | QFile::ReadGroup);
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* explanation;
+        const char* engineText;
+    } cases[] = {
+        {"not a database", attach(fileOf(QByteArray(64 * 1024, 'x'))),
+         "O arquivo aberto não é um banco de dados do sistema", "is not a valid database"},
+        {"empty file", attach(fileOf({})), "O arquivo do banco de dados está incompleto", "less than expected"},
+        {"read-only file", attach(readOnly.database), "O sistema não tem permissão para ler e gravar o arquivo",
+         "no permission for read-write access"},
+        {"server out of reach", attach(QStringLiteral("/tmp/x.fdb"), QStringLiteral("REDE"), closedPort),
+         "Não foi possível falar com o servidor do banco de dados", "Unable to complete network request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Error e = errorOf(c.call);
+        const QString text = e.message();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.explanation))) << text.toStdString();
+        EXPECT_TRUE(e.explanation().startsWith(QString::fromUtf8(c.explanation))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Detalhes: ")) && text.contains(QLatin1String(c.engineText)))
+            << text.toStdString();
+        EXPECT_FALSE(e.isEngineMissing());
+    }
+}
+
+TEST_F(TransactionTest, TextTheCharacterSetCannotHoldAndLockConflictsAreExplained)
+{
+    conn.execute(QStringLiteral("create table T_TEXTO (NOME varchar(20))"));
+    for (const QString& texto : {QStringLiteral("Pão 😀"), QStringLiteral("汉字")}) {
+        const Error e = errorOf([&] { conn.execute(QStringLiteral("insert into T_TEXTO values (:N)"), {{"N", texto}}); });
+        EXPECT_TRUE(e.isTransliterationFailure()) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("O texto contém caracteres que o banco de dados não aceita")))
+            << e.message().toStdString();
+    }
+    // What WIN1252 holds goes in.
+    conn.execute(QStringLiteral("insert into T_TEXTO values (:N)"), {{"N", QStringLiteral("Ação € Pão")}});
+
+    ConnectionParams quick = params;
+    quick.lockTimeoutSeconds = 1;
+    Connection b;
+    b.open(quick);
+    conn.startTransaction();
+    conn.execute(QStringLiteral("update T_MOV set VALOR = 1 where ID = 1"));
+    const Error e = errorOf([&] { b.execute(QStringLiteral("update T_MOV set VALOR = 2 where ID = 1")); });
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Outro usuário ou programa está alterando os mesmos dados")))
+        << e.message().toStdString();
+    conn.rollback();
 }
 
 TEST(ConnectionErrors, SecondProgramOnEmbeddedFileIsToldAboutServerMode)

@@ -72,6 +72,39 @@ TEST(AccessKey, ComposeAndParseAreInverse)
     }
 }
 
+TEST(AccessKey, AlphanumericIssuerCountsEachLetterAsItsCodeMinus48)
+{
+    AccessKeyParts p;
+    p.cUF = 35;
+    p.year = 2026;
+    p.month = 12;
+    p.issuer = QStringLiteral("12.ABC.345/01DE-35");
+    p.model = 55;
+    p.series = 1;
+    p.number = 1;
+    p.emissionType = 1;
+    p.code = QStringLiteral("12345678");
+    const QString key = AccessKey::compose(p);
+    // With the letters read as zeros the digit would be 4.
+    EXPECT_EQ(key, QStringLiteral("35261212ABC34501DE35550010000000011123456789"));
+    EXPECT_TRUE(AccessKey::isValid(key));
+    EXPECT_EQ(AccessKey::parse(key).issuer, QStringLiteral("12ABC34501DE35"));
+
+    // Letters only in the issuer's first twelve places.
+    for (const char* bad : {"35261212ABC34501DE3A550010000000011123456789", "3A261212ABC34501DE35550010000000011123456789",
+                            "35261212abc34501de35550010000000011123456789"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(AccessKey::isValid(QString::fromLatin1(bad)));
+        EXPECT_THROW(AccessKey::parse(QString::fromLatin1(bad)), zorv::ArgumentError);
+    }
+}
+
+TEST(AccessKey, ParseRefusesAWrongCheckDigit)
+{
+    EXPECT_THROW(AccessKey::parse(u"53180526893330000147550010000220571972178838"), zorv::ArgumentError);
+    EXPECT_THROW(AccessKey::parse(u"35261212ABC34501DE35550010000000011123456784"), zorv::ArgumentError);
+}
+
 TEST(AccessKey, RandomCodeAvoidsTheNumberAndForbiddenSequences)
 {
     for (const char* code : {"00000000", "11111111", "99999999", "12345678", "23456789", "90123456", "01234567",

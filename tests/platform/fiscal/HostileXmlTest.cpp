@@ -136,13 +136,59 @@ TEST(HostileXml, OversizedInputIsRefusedBeforeReadingIt)
     } catch (const XmlError& e) {
         EXPECT_EQ(e.kind(), XmlError::Kind::TooLarge);
         EXPECT_EQ(e.message(),
-                  QStringLiteral("O arquivo XML tem 300,0 MB, acima do limite de 32,0 MB aceito para documentos fiscais."));
+                  QStringLiteral("O arquivo XML tem 300,0 MB, acima do limite de 10,0 MB aceito para documentos fiscais."));
     }
     EXPECT_LT(timer.elapsed(), 500);
     QFile::remove(path);
 
     QByteArray big(int(DefaultXmlSizeLimit) + 1, ' ');
     EXPECT_EQ(kindOfFailure([&] { NFeXml::readNFe(big); }), XmlError::Kind::TooLarge);
+}
+
+namespace {
+
+// The growth of the process's peak resident memory while `f` runs, in bytes.
+qint64 peakGrowth(const std::function<void()>& f)
+{
+    const auto peak = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return qint64(-1);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        return qint64(-1);
+    };
+    // Resets the peak to the current size.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) return -1;
+    clear.close();
+    const qint64 before = peak();
+    f();
+    return peak() - before;
+}
+
+} // namespace
+
+TEST(HostileXml, MemoryStaysWithinASmallMultipleOfTheInput)
+{
+    // Just under the size limit, all tiny elements: refused by the node limit.
+    QByteArray tiny = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\" versao=\"4.00\">";
+    const QByteArray tail = "</infNFe></NFe>";
+    tiny.reserve(int(DefaultXmlSizeLimit));
+    while (tiny.size() + 4 + tail.size() <= DefaultXmlSizeLimit) tiny += "<a/>";
+    tiny += tail;
+    const qint64 tinyGrowth = peakGrowth([&] { EXPECT_EQ(kindOfFailure([&] { NFeXml::readNFe(tiny); }), XmlError::Kind::TooLarge); });
+    ASSERT_GE(tinyGrowth, 0) << "/proc/self/clear_refs not available";
+    EXPECT_LT(tinyGrowth, 5 * tiny.size()) << tinyGrowth / (1024 * 1024) << " MB for " << tiny.size() / (1024 * 1024) << " MB";
+
+    // An NF-e of 990 items is read whole.
+    const QByteArray big = NFeXml::write(sampleNFe(990));
+    EXPECT_GT(big.size(), 900 * 1024);
+    const qint64 bigGrowth = peakGrowth([&] { EXPECT_EQ(NFeXml::readNFe(big).infNFe.det.size(), 990u); });
+    EXPECT_LT(bigGrowth, 40 * big.size()) << bigGrowth / (1024 * 1024) << " MB for " << big.size() / 1024 << " KB";
+    std::printf("tiny elements: %lld MB read with %lld MB more at peak; 990 items: %lld KB (%lld elements) read with "
+                "%lld MB more\n",
+                qint64(tiny.size()) >> 20, tinyGrowth >> 20, qint64(big.size()) >> 10,
+                qint64(big.count("</") + big.count("/>")), bigGrowth >> 20);
 }
 
 TEST(HostileXml, MalformedInputGivesTheLineAndNoCrash)

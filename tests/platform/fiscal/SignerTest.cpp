@@ -1,6 +1,7 @@
 // Certificates (PFX through OpenSSL 3, RC2-40 included) and XML signatures: signing any
 // element by its Id, verifying over the bytes as they are, and the independent xmlsec1 check.
 #include "FiscalTestSupport.h"
+#include "TestPki.h"
 
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/FiscalError.h"
@@ -186,6 +187,52 @@ TEST(Signer, VerificationIsOverTheBytesAsTheyAre)
     EXPECT_FALSE(verifySignatures(indented).valid);
 
     EXPECT_FALSE(verifySignatures(NFeXml::write(sampleNFe(1))).valid); // no signature at all
+}
+
+TEST(Signer, VerificationChecksWhatIsSignedAndWhoSignedIt)
+{
+    const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
+    NFe nfe = sampleNFe(2);
+    const QByteArray genuine = DocumentSigner::sign(nfe, Signer(Certificate::fromPfx(pki.clientPfx, pki.pfxPassword))).xml;
+    ASSERT_TRUE(verifySignatures(genuine, pki.caFile).valid) << verifySignatures(genuine, pki.caFile).message.toStdString();
+
+    const auto findingsOf = [](const SignatureCheck& c) { return c.findings.join(QLatin1Char('\n')).toStdString(); };
+
+    // Signed by another company's certificate, from a trusted authority.
+    NFe other = sampleNFe(2);
+    const QByteArray byOther =
+        DocumentSigner::sign(other, Signer(Certificate::fromPfx(pki.otherCompanyPfx, pki.pfxPassword))).xml;
+    const SignatureCheck otherCheck = verifySignatures(byOther, pki.caFile);
+    EXPECT_FALSE(otherCheck.valid);
+    ASSERT_EQ(otherCheck.findings.size(), 1) << findingsOf(otherCheck);
+    EXPECT_EQ(otherCheck.findings[0], QStringLiteral("O certificado que assinou o infNFe (CNPJ 99888777000166) não é do "
+                                                     "emitente (CNPJ 11222333000181)."));
+
+    // The genuine infNFe moved into a wrapper, a forged copy (same Id, another total) in its place.
+    const qsizetype from = genuine.indexOf("<infNFe");
+    const qsizetype to = genuine.indexOf("</infNFe>") + 9;
+    const QByteArray signedPart = genuine.mid(from, to - from);
+    QByteArray forgedPart = signedPart;
+    forgedPart.replace("<vNF>16.66</vNF>", "<vNF>1.66</vNF>");
+    ASSERT_NE(forgedPart, signedPart);
+    QByteArray wrapped = genuine;
+    wrapped.replace(from, to - from, "<Extra>" + signedPart + "</Extra>" + forgedPart);
+    EXPECT_EQ(NFeXml::readNFe(wrapped).infNFe.total.ICMSTot.vNF.text(), QStringLiteral("1.66"));   // what the reader would take
+    const SignatureCheck wrappedCheck = verifySignatures(wrapped);
+    EXPECT_FALSE(wrappedCheck.valid);
+    EXPECT_TRUE(wrappedCheck.findings.contains(QStringLiteral("O documento contém 2 elementos infNFe; uma NF-e tem um só.")))
+        << findingsOf(wrappedCheck);
+
+    // The same certificate and key from an authority not in the bundle: refused only with a bundle.
+    NFe foreign = sampleNFe(2);
+    const QByteArray byForeign =
+        DocumentSigner::sign(foreign, Signer(Certificate::fromPfx(pki.foreignClientPfx, pki.pfxPassword))).xml;
+    EXPECT_TRUE(verifySignatures(byForeign).valid);
+    const SignatureCheck foreignCheck = verifySignatures(byForeign, pki.caFile);
+    EXPECT_FALSE(foreignCheck.valid);
+    ASSERT_EQ(foreignCheck.findings.size(), 1) << findingsOf(foreignCheck);
+    EXPECT_TRUE(foreignCheck.findings[0].startsWith(QStringLiteral("O certificado que assinou NFe não tem uma cadeia confiável")))
+        << findingsOf(foreignCheck);
 }
 
 TEST(Signer, OneSignerServesSeveralThreadsAtOnce)

@@ -188,3 +188,19 @@ TEST_F(WsEventsTest, VoidingAcceptedThenAlreadyVoided)
     EXPECT_EQ(sefaz.count(Svc::Voiding), 2);
     EXPECT_TRUE(sefaz.requestSchemaErrors().isEmpty()) << sefaz.requestSchemaErrors().join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(WsEventsTest, NothingIsSentForAKeyWithAWrongCheckDigit)
+{
+    SefazClient client(settings());
+    // Numeric and alphanumeric keys whose last digit is off by one.
+    for (const QString& key : {QStringLiteral("53180526893330000147550010000220571972178838"),
+                              QStringLiteral("35261212ABC34501DE35550010000000011123456784")}) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_THROW(client.query(key), ArgumentError);
+        EXPECT_THROW(client.sendEvent(EventRequest::cancellation(key, cnpj, QStringLiteral("135260000000001"),
+                                                                 QStringLiteral("Cliente desistiu da compra"))),
+                     ArgumentError);
+        EXPECT_THROW(client.distributionByKey(cnpj, key, 35), ArgumentError);
+    }
+    EXPECT_TRUE(sefaz.received().isEmpty());
+}

@@ -143,12 +143,10 @@ bool digitsOnly(const QString& s)
     return !s.isEmpty();
 }
 
+// Nothing is sent for a key that is malformed or whose check digit is wrong.
 void checkKey(const QString& key)
 {
-    if (key.size() != 44 || !digitsOnly(key.mid(0, 6)) || !digitsOnly(key.mid(20)))
-        throw ArgumentError(QStringLiteral("Chave de acesso inválida: \"%1\" (deve ter 44 dígitos).").arg(key));
-    if (digitsOnly(key) && !AccessKey::isValid(key))
-        throw ArgumentError(QStringLiteral("Chave de acesso com dígito verificador inválido: %1.").arg(key));
+    AccessKey::parse(key);
 }
 
 // The author or interested party: <CNPJ> for 14 characters, <CPF> for 11.

@@ -1,0 +1,261 @@
+// The program as a process. SIGTERM, SIGINT and SIGHUP end it in order within 5 seconds, even
+// with a dialog open: the log queue written, the session closed (ONLINE back to 'NAO'), the
+// database detached, exit status 0. A data root it cannot use ends it with a message.
+#include "DbSupport.h"
+#include "Wiring.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TSistemaMensagens.h"
+#include "foundation/TfrmLogin.h"
+#include "foundation/TfrmPrincipal.h"
+#include "platform/core/DataRoot.h"
+#include "platform/core/TerminationSignals.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Modal.h"
+
+#include "foundation/TFrmAtualizaBanco.h"
+
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace zorv;
+
+namespace {
+
+// The child blocks the signals before main(), as the program does first thing in main():
+// no thread may exist yet (the engine's threads must inherit the mask).
+const bool bloqueioFilho = [] {
+    if (qEnvironmentVariableIsSet("ZORV_SINAL_FILHO")) blockTerminationSignals();
+    return true;
+}();
+
+QString lerTudo(const QString& pasta)
+{
+    QString texto;
+    QDirIterator it(pasta, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly)) texto += QString::fromUtf8(f.readAll());
+    }
+    return texto;
+}
+
+// Waits for a line starting with `prefixo` on the child's output; returns the line.
+QString esperarLinha(QProcess& p, const QString& prefixo, QString& saida, int ms)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    p.waitForStarted(ms);
+    while (relogio.elapsed() < ms && p.state() == QProcess::Running) {
+        p.waitForReadyRead(50);
+        saida += QString::fromUtf8(p.readAll());
+        for (const QString& linha : saida.split(u'\n'))
+            if (linha.startsWith(prefixo)) return linha;
+    }
+    return {};
+}
+
+} // namespace
+
+// Child side: the start-up with a login, the signal wiring of main(), then a question left
+// open on screen until the parent's signal ends the program.
+TEST(SinalFilho, Executa)
+{
+    if (!bloqueioFilho || !qEnvironmentVariableIsSet("ZORV_SINAL_FILHO")) GTEST_SKIP() << "run by SinalTest only";
+    TfrmPrincipal::PausaEtapaMs() = 0;
+    app::registrarModulos();
+    CriarSessaoUsuario();
+    CriarSessaoEmpresa();
+    QDir().mkpath(DataRoot::path(QStringLiteral("DB")));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZORV_SINAL_FILHO"), DataRoot::defaultDatabase()));
+    app::encerrarAoReceberSinais(qApp);
+
+    ui::ModalScript script;
+    script.then([](QDialog& d) {
+        auto& login = dynamic_cast<TfrmLogin&>(d);
+        login.edtUsuario->setText(QStringLiteral("admin"));
+        login.edtSenha->setText(QStringLiteral("ADMIN"));
+        if (login.cbxEmpresa->currentIndex() < 0) login.cbxEmpresa->setCurrentIndex(0);
+        login.btnEntrarClick();
+    });
+    TfrmPrincipal w;
+    ASSERT_TRUE(w.Inicializar());
+    QSignalSpy pronto(&w, &TfrmPrincipal::PrimeiraExibicaoConcluida);
+    w.showMaximized();
+    ASSERT_TRUE(pronto.wait(30000));
+    // The question stays on screen: its own loop runs until the signal ends everything.
+    script.then([](QDialog&) {
+        std::printf("PRONTO %s|%s\n", qPrintable(DataRoot::defaultDatabase()), qPrintable(DataRoot::logsDir()));
+        std::fflush(stdout);
+        QEventLoop().exec();
+    });
+    TSistemaMensagens::Confirmar(QStringLiteral("Deseja sair do sistema?"), QStringLiteral("Confirmação"));
+    ADD_FAILURE() << "the signal did not end the program";
+}
+
+TEST(SinalTest, EachSignalEndsTheProgramInOrderWithADialogOpen)
+{
+    // A database brought to the program's version once, with one company.
+    const db::ConnectionParams modelo = test::freshDatabase();
+    {
+        db::Connection c;
+        c.open(modelo);
+        c.execute(QStringLiteral("insert into CONFIG_EMPRESAS (RAZAO_SOCIAL, NOME_FANTASIA, END_CIDADE, END_UF) "
+                                 "values ('LOJA DO TESTE LTDA', 'Loja do Teste', 'Brasília', 'DF')"));
+    }
+    for (const int sinal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sinal));
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZORV_SINAL_FILHO"), modelo.database);
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SinalFilho.Executa")});
+        QString saida;
+        const QString linha = esperarLinha(filho, QStringLiteral("PRONTO "), saida, 90000);
+        if (linha.isEmpty()) {
+            filho.kill();
+            filho.waitForFinished();
+        }
+        ASSERT_FALSE(linha.isEmpty()) << (saida + QString::fromUtf8(filho.readAll())).toStdString();
+        const QString banco = linha.mid(7).section(u'|', 0, 0);
+        const QString logs = linha.mid(7).section(u'|', 1);
+
+        QElapsedTimer relogio;
+        relogio.start();
+        ::kill(pid_t(filho.processId()), sinal);
+        const bool terminou = filho.waitForFinished(5000);
+        if (!terminou) {
+            filho.kill();
+            filho.waitForFinished();
+        }
+        saida += QString::fromUtf8(filho.readAll());
+        ASSERT_TRUE(terminou) << "still running 5 s after the signal\n" << saida.toStdString();
+        EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+        EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
+        EXPECT_LT(relogio.elapsed(), 5000);
+
+        // The session was closed, and the log queue written with the reason.
+        db::ConnectionParams p;
+        p.database = banco;
+        db::Connection c;
+        c.open(p);
+        EXPECT_EQ(c.scalar(QStringLiteral("select ONLINE from CAD_USUARIO where CODIGO = 1")).toString(), QStringLiteral("NAO"));
+        c.close();
+        const QString log = lerTudo(logs);
+        EXPECT_TRUE(log.contains(QStringLiteral("Sinal %1").arg(sinal))) << log.toStdString();
+    }
+}
+
+// The program itself: the signals are blocked in main() before the engine starts, so its
+// handler never decides. Under a real X server (Xvfb), where its login dialog stays open.
+TEST(SinalTest, TheProgramEndsOnSigtermUnderARealDisplay)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        if (test::inCI()) FAIL() << "Xvfb is missing (package xvfb)";
+        GTEST_SKIP() << "Xvfb is missing (package xvfb)";
+    }
+    // Already at the program's version, so the start-up reaches the login at once.
+    const db::ConnectionParams modelo = test::freshDatabase();
+    {
+        db::Connection c;
+        c.open(modelo);
+        c.execute(QStringLiteral("insert into CONFIG_EMPRESAS (RAZAO_SOCIAL, NOME_FANTASIA) values ('LOJA', 'Loja')"));
+        TOpcoesAtualizacao o;
+        o.MostrarMensagens = false;
+        ASSERT_TRUE(TFrmAtualizaBanco::Executar(c, {}, o).Sucesso);
+    }
+    QProcess servidor;
+    servidor.setProcessChannelMode(QProcess::MergedChannels);
+    servidor.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QString saidaX;
+    ASSERT_TRUE(servidor.waitForStarted(10000));
+    QElapsedTimer esperaX;
+    esperaX.start();
+    while (!saidaX.contains(u'\n') && esperaX.elapsed() < 20000) {
+        servidor.waitForReadyRead(100);
+        saidaX += QString::fromUtf8(servidor.readAll());
+    }
+    const QString display = saidaX.section(u'\n', 0, 0).trimmed();
+    ASSERT_FALSE(display.isEmpty()) << saidaX.toStdString();
+
+    const QString raiz = test::makeTempDir(QStringLiteral("programa"));
+    QDir().mkpath(raiz + QStringLiteral("/DB"));
+    ASSERT_TRUE(QFile::copy(modelo.database, raiz + QStringLiteral("/DB/Zorv.FDB")));
+    QProcess programa;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZORV_HOME"), raiz);
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    programa.setProcessEnvironment(env);
+    programa.setProcessChannelMode(QProcess::MergedChannels);
+    programa.start(QStringLiteral(ZORV_PROGRAM), {});
+    ASSERT_TRUE(programa.waitForStarted(10000));
+    // Past the connection (the database file open), then the splash steps, to the login.
+    const QString banco = QFileInfo(raiz + QStringLiteral("/DB/Zorv.FDB")).canonicalFilePath();
+    QElapsedTimer espera;
+    espera.start();
+    bool aberto = false;
+    while (!aberto && espera.elapsed() < 60000 && programa.state() == QProcess::Running) {
+        QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(programa.processId()), QDir::System | QDir::Files);
+        while (fds.hasNext())
+            if (QFileInfo(fds.next()).symLinkTarget() == banco) aberto = true;
+        if (!aberto) QThread::msleep(100);
+    }
+    ASSERT_TRUE(aberto) << QString::fromUtf8(programa.readAll()).toStdString();
+    programa.waitForFinished(4000);
+    ASSERT_EQ(programa.state(), QProcess::Running) << QString::fromUtf8(programa.readAll()).toStdString();
+
+    ::kill(pid_t(programa.processId()), SIGTERM);
+    const bool terminou = programa.waitForFinished(5000);
+    if (!terminou) {
+        programa.kill();
+        programa.waitForFinished();
+    }
+    const QString saida = QString::fromUtf8(programa.readAll());
+    servidor.terminate();
+    servidor.waitForFinished(5000);
+    ASSERT_TRUE(terminou) << "still running 5 s after SIGTERM\n" << saida.toStdString();
+    EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+    EXPECT_EQ(programa.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(lerTudo(raiz + QStringLiteral("/Logs")).contains(QStringLiteral("Sinal 15")));
+}
+
+// A data root where the lock folder cannot be made: a message, and a non-zero exit status
+// instead of an abort before any window.
+TEST(ProgramaTest, ADataRootWithoutALockFolderEndsWithAMessage)
+{
+    const QString raiz = test::makeTempDir(QStringLiteral("semlock"));
+    QFile bloqueio(raiz + QStringLiteral("/lock"));   // a file where the folder should be
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    QProcess programa;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZORV_HOME"), raiz);
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    programa.setProcessEnvironment(env);
+    programa.setProcessChannelMode(QProcess::MergedChannels);
+    programa.start(QStringLiteral(ZORV_PROGRAM), {});
+    ASSERT_TRUE(programa.waitForFinished(30000));
+    const QString saida = QString::fromUtf8(programa.readAll());
+    EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit) << saida.toStdString();
+    EXPECT_EQ(programa.exitCode(), 1) << saida.toStdString();
+    EXPECT_FALSE(saida.contains(QStringLiteral("terminate called"))) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("A pasta de dados do sistema (%1) não pode ser usada").arg(raiz)))
+        << saida.toStdString();
+}

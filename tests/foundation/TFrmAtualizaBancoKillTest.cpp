@@ -1,0 +1,264 @@
+// A first-start update killed (SIGKILL) at random moments, each kill followed by a normal
+// start: every database must reach the program's version with the same objects and rows as
+// an update that ran without interruption. Embedded engine, each run in its own process.
+//
+// Each kill aims at a random moment of a random version, as timed in an uninterrupted run. The
+// loop runs until ZORV_KILL_LOOP_MIN (default 40) kills have landed inside a version (the
+// version in progress was not recorded), at most three times that many runs.
+#include "foundation/TFrmAtualizaBanco.h"
+
+#include "platform/db/Query.h"
+
+#include "DbSupport.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+
+using zorv::db::Connection;
+using zorv::db::ConnectionParams;
+using zorv::db::Query;
+
+namespace {
+
+// The database as the objects and rows it holds, one line each, in a fixed order. Names the
+// engine makes up (INTEG_n, RDB$n) depend on how often DDL ran, so they are left out.
+QStringList Retrato(Connection& c)
+{
+    QStringList linhas;
+    const auto coletar = [&](const QString& prefixo, const QString& sql) {
+        Query q(c, sql);
+        q.open();
+        while (q.next()) {
+            QStringList campos;
+            for (int i = 0; i < q.fieldCount(); ++i) campos << q.value(i).toString().trimmed();
+            linhas << prefixo + campos.join(u'|');
+        }
+    };
+    const QString semNomeDoMotor = QStringLiteral("IIF(%1 STARTING WITH 'INTEG_' OR %1 STARTING WITH 'RDB$', '*', %1)");
+    coletar("rel ", "SELECT RDB$RELATION_NAME, IIF(RDB$VIEW_BLR IS NULL, 'T', 'V') FROM RDB$RELATIONS "
+                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    coletar("col ", "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, "
+                    "F.RDB$FIELD_SCALE, COALESCE(RF.RDB$NULL_FLAG, 0), RF.RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS RF "
+                    "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                    "WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2");
+    coletar("idx ", QStringLiteral("SELECT I.RDB$RELATION_NAME, %1, COALESCE(I.RDB$UNIQUE_FLAG, 0), "
+                                   "COALESCE(I.RDB$INDEX_INACTIVE, 0), CAST(I.RDB$EXPRESSION_SOURCE AS VARCHAR(500)), "
+                                   "(SELECT LIST(F, ',') FROM (SELECT TRIM(S.RDB$FIELD_NAME) F FROM RDB$INDEX_SEGMENTS S "
+                                   "WHERE S.RDB$INDEX_NAME = I.RDB$INDEX_NAME ORDER BY S.RDB$FIELD_POSITION)) FROM RDB$INDICES I "
+                                   "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1, 2, 6")
+                        .arg(semNomeDoMotor.arg(QStringLiteral("I.RDB$INDEX_NAME"))));
+    coletar("res ", QStringLiteral("SELECT RDB$RELATION_NAME, %1, RDB$CONSTRAINT_TYPE FROM RDB$RELATION_CONSTRAINTS "
+                                   "ORDER BY 1, 2, 3")
+                        .arg(semNomeDoMotor.arg(QStringLiteral("RDB$CONSTRAINT_NAME"))));
+    coletar("gat ", "SELECT RDB$TRIGGER_NAME, RDB$RELATION_NAME, COALESCE(RDB$TRIGGER_INACTIVE, 0) FROM RDB$TRIGGERS "
+                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    coletar("prc ", "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    coletar("ger ", "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1");
+    coletar("ver ", "SELECT VERSAO_BANCO, ATIVO FROM CONFIG_VERSAO ORDER BY CODIGO");
+    QStringList tabelas;
+    {
+        Query q(c, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                   "AND RDB$VIEW_BLR IS NULL ORDER BY 1");
+        q.open();
+        while (q.next()) tabelas << q.value(0).toString();
+    }
+    for (const QString& t : tabelas)
+        linhas << QStringLiteral("n %1|%2").arg(t).arg(c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(t)).toInt64());
+    return linhas;
+}
+
+struct Execucao {
+    QString saida;
+    int ultimaIniciada = 0;   // the last version the run announced
+    bool morta = false;       // killed before it ended
+    int codigo = -1;
+};
+
+// Runs the child below on `banco`; with `matarAposMs` >= 0, kills it that long after it started.
+Execucao Executar(const QString& banco, int matarAposMs, const QString& retrato = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZORV_KILL_FILHO_DB", banco);
+    if (!retrato.isEmpty()) env.insert("ZORV_KILL_FILHO_RETRATO", retrato);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AtualizaBancoMortoFilho.Executa"});
+    Execucao e;
+    if (!p.waitForStarted(30000)) return e;
+    if (matarAposMs >= 0) {
+        // Killed only once the child announced its start, so the time counts from there.
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!e.saida.contains(QLatin1String("INICIO")) && relogio.elapsed() < 30000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(20);
+            e.saida += QString::fromUtf8(p.readAll());
+        }
+        if (matarAposMs > 0) p.waitForFinished(matarAposMs);
+        if (p.state() == QProcess::Running) {
+            ::kill(pid_t(p.processId()), SIGKILL);
+            e.morta = true;
+        }
+    }
+    p.waitForFinished(300000);
+    e.saida += QString::fromUtf8(p.readAll());
+    e.codigo = p.exitCode();
+    for (const QString& linha : e.saida.split(u'\n'))
+        if (linha.startsWith(QLatin1String("VERSAO "))) e.ultimaIniciada = linha.section(u' ', 1, 1).toInt();
+    if (e.saida.contains(QLatin1String("\nFIM "))) e.morta = false;
+    return e;
+}
+
+// The normal start after a kill, in this process: the update as the start-up runs it.
+struct Partida {
+    ResultadoAtualizacao resultado;
+    QStringList retrato;
+    bool paginasOrfas = false;   // the kill left pages of a table that does not exist
+};
+Partida PartidaNormal(const QString& banco)
+{
+    ConnectionParams p;
+    p.database = banco;
+    Connection c;
+    c.open(p);
+    TOpcoesAtualizacao o;
+    o.MostrarMensagens = false;
+    Partida partida;
+    partida.paginasOrfas =
+        c.scalar("SELECT COUNT(*) FROM RDB$PAGES P WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS "
+                 "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)")
+            .toInt()
+        > 0;
+    partida.resultado = TFrmAtualizaBanco::Executar(c, {}, o);
+    if (partida.resultado.Sucesso) partida.retrato = Retrato(c);
+    c.close();
+    return partida;
+}
+
+QStringList Ler(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n');
+}
+
+} // namespace
+
+// Child side: the update as the start-up runs it, announcing each version as it starts, then
+// "FIM <initial> <final> <success>", and the database's picture when asked.
+TEST(AtualizaBancoMortoFilho, Executa)
+{
+    const QString banco = qEnvironmentVariable("ZORV_KILL_FILHO_DB");
+    if (banco.isEmpty()) GTEST_SKIP() << "run by AtualizaBancoMortoTest only";
+    ConnectionParams p;
+    p.database = banco;
+    Connection c;
+    c.open(p);
+    std::printf("INICIO\n");
+    std::fflush(stdout);
+    QElapsedTimer relogio;
+    relogio.start();
+    TOpcoesAtualizacao o;
+    o.MostrarMensagens = false;
+    const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(
+        c,
+        [&relogio](int v, const QString&) {
+            if (v > 0) std::printf("VERSAO %d %lld\n", v, relogio.elapsed());
+            std::fflush(stdout);
+        },
+        o);
+    std::printf("FIM %d %d %d %lld\n%s\n", r.VersaoInicial, r.VersaoFinal, r.Sucesso ? 1 : 0, relogio.elapsed(),
+                qPrintable(r.Mensagem));
+    std::fflush(stdout);
+    const QString retrato = qEnvironmentVariable("ZORV_KILL_FILHO_RETRATO");
+    if (!retrato.isEmpty()) {
+        QFile f(retrato);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Retrato(c).join(u'\n').toUtf8());
+    }
+    c.close();
+}
+
+TEST(AtualizaBancoMortoTest, KilledFirstStartsAlwaysReachTheCurrentVersion)
+{
+    const int minimo = qEnvironmentVariableIsSet("ZORV_KILL_LOOP_MIN") ? qEnvironmentVariableIntValue("ZORV_KILL_LOOP_MIN") : 40;
+    const QString pasta = zorv::test::makeTempDir(QStringLiteral("morto"));
+    // Writes through the system's cache instead of waiting for the disk at each commit: ten
+    // times faster, and the same for a killed process, whose writes the system still holds.
+    const QString modelo = pasta + QStringLiteral("/modelo.fdb");
+    ASSERT_TRUE(QFile::copy(zorv::test::freshDatabase().database, modelo));
+    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+    ASSERT_FALSE(gfix.isEmpty()) << "gfix is missing (package firebird3.0-utils)";
+    ASSERT_EQ(QProcess::execute(gfix, {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
+                                       QStringLiteral("SYSDBA"), modelo}),
+              0);
+
+    // The reference: one uninterrupted first start, and how long it takes.
+    const QString referencia = pasta + QStringLiteral("/referencia.fdb");
+    ASSERT_TRUE(QFile::copy(modelo, referencia));
+    const Execucao inteira = Executar(referencia, -1, pasta + QStringLiteral("/referencia.txt"));
+    ASSERT_EQ(inteira.codigo, 0) << inteira.saida.toStdString();
+    ASSERT_TRUE(inteira.saida.contains(QStringLiteral("FIM 1 %1 1").arg(TFrmAtualizaBanco::VersaoPrograma)))
+        << inteira.saida.toStdString();
+    // When each version ran, from the update's start: the kills aim inside them.
+    std::vector<std::pair<qint64, qint64>> janelas;
+    for (const QString& linha : inteira.saida.split(u'\n')) {
+        const bool versao = linha.startsWith(QLatin1String("VERSAO ")), fim = linha.startsWith(QLatin1String("FIM "));
+        if (!versao && !fim) continue;
+        const qint64 momento = linha.section(u' ', versao ? 2 : 4, versao ? 2 : 4).toLongLong();
+        if (!janelas.empty()) janelas.back().second = momento;
+        if (versao) janelas.emplace_back(momento, momento);
+    }
+    ASSERT_GE(int(janelas.size()), 30) << inteira.saida.toStdString();
+    const qint64 duracao = janelas.back().second;
+    const QStringList esperado = Ler(pasta + QStringLiteral("/referencia.txt"));
+    ASSERT_GT(esperado.size(), 100);
+
+    int mortes = 0, dentroDeVersao = 0, chegaram = 0, comPaginasOrfas = 0;
+    QStringList falhas;
+    for (int i = 0; dentroDeVersao < minimo && i < 3 * minimo; ++i) {
+        const QString banco = pasta + QStringLiteral("/b%1.fdb").arg(i);
+        ASSERT_TRUE(QFile::copy(modelo, banco));
+        QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
+        // A random moment of a random version.
+        const auto& [de, ate] = janelas[std::size_t(QRandomGenerator::global()->bounded(int(janelas.size())))];
+        const int aposMs = int(de + QRandomGenerator::global()->bounded(qMax<qint64>(1, ate - de)));
+        const Execucao morta = Executar(banco, aposMs);
+        if (!morta.morta) continue;
+        ++mortes;
+        const Partida normal = PartidaNormal(banco);
+        // Inside a version: the version the killed run had started was not recorded.
+        if (morta.ultimaIniciada > normal.resultado.VersaoInicial) ++dentroDeVersao;
+        if (normal.paginasOrfas) ++comPaginasOrfas;
+        const bool chegou = normal.resultado.Sucesso && normal.resultado.VersaoFinal == TFrmAtualizaBanco::VersaoPrograma;
+        const QStringList& obtido = normal.retrato;
+        if (chegou && obtido == esperado) {
+            ++chegaram;
+            QFile::remove(banco);
+        } else {
+            QString diferenca;
+            for (const QString& l : esperado)
+                if (!obtido.contains(l)) diferenca += QStringLiteral("\n  falta: ") + l;
+            for (const QString& l : obtido)
+                if (!esperado.contains(l)) diferenca += QStringLiteral("\n  sobra: ") + l;
+            falhas << QStringLiteral("morto após %1 ms na versão %2: %3%4")
+                          .arg(aposMs)
+                          .arg(morta.ultimaIniciada)
+                          .arg(normal.resultado.Mensagem.left(300), diferenca.left(600));
+        }
+    }
+    std::printf("kills: %d, inside a version: %d, left pages of a table that does not exist: %d, reached the "
+                "current version with the same objects: %d (uninterrupted update: %lld ms)\n",
+                mortes, dentroDeVersao, comPaginasOrfas, chegaram, duracao);
+    EXPECT_GE(dentroDeVersao, minimo);
+    EXPECT_EQ(chegaram, mortes) << falhas.join(u'\n').toStdString();
+}
