@@ -108,7 +108,10 @@ TEST_F(ServicosTest, CnpjTextRules)
                           Caso{"1122233300018", false, "1122233300018"},
                           Caso{"19131243000197", true, "19.131.243/0001-97"},
                           Caso{"19.131.243/0001-97", true, "19.131.243/0001-97"},
-                          Caso{"19131243000198", false, "19.131.243/0001-98"}}) {
+                          Caso{"19131243000198", false, "19.131.243/0001-98"},
+                          Caso{"12ABC34501DE35", true, "12.ABC.345/01DE-35"},
+                          Caso{"12.abc.345/01de-35", true, "12.ABC.345/01DE-35"},
+                          Caso{"12ABC34501DE36", false, "12.ABC.345/01DE-36"}}) {
         EXPECT_EQ(s->ValidarCNPJ(QString::fromLatin1(c.cnpj)), c.valido) << c.cnpj;
         EXPECT_EQ(s->FormatarCNPJ(QString::fromLatin1(c.cnpj)), QString::fromLatin1(c.formatado)) << c.cnpj;
     }
