@@ -1,0 +1,208 @@
+#include "tax/TImpostoItem.h"
+
+#include "foundation/TUtilitarios.h"
+#include "platform/core/ExactDecimal.h"
+#include "platform/core/Exceptions.h"
+
+#include <algorithm>
+
+using zorv::ExactDecimal;
+using zorv::Money;
+
+namespace {
+
+Money r2(const ExactDecimal& v)
+{
+    return v.rounded(2);
+}
+
+// The values every routine shares.
+struct Comuns {
+    Money Q, P, D;
+    explicit Comuns(const TImpostoItem& i)
+        : Q(i.QUANTIDADE.rounded(2)), P(i.VLR_UNIT),
+          D(Q.isZero() ? Money() : ExactDecimal::quotient(i.VLR_DESCONTO, Q, 2))
+    {
+    }
+    // r2(O + (P - D) x Q)
+    Money baseLiquida(const TImpostoItem& i) const { return r2(ExactDecimal(i.VLR_OUTROS) + (ExactDecimal(P) - D) * Q); }
+};
+
+// aPercentual percent of aValor at four decimals (the value itself above 100 percent).
+Money valorPercentual(Money aValor, Money aPercentual)
+{
+    return TUtilitarios::GetValorPercentual(aValor, aPercentual);
+}
+
+// r2(base x rate / 100)
+Money aplicar(Money aBase, Money aAliquota)
+{
+    return r2((ExactDecimal(aBase) * aAliquota).percent());
+}
+
+void zerarICMS(TImpostoItem& i, bool aZerarAliquota)
+{
+    i.BASE_ICMS = Money();
+    i.VLR_ICMS = Money();
+    if (aZerarAliquota) i.ICMS = Money();
+}
+
+} // namespace
+
+QString TCalculoImposto::CalcularICMS(TImpostoItem& aItem, const TRegrasImposto& aRegras, TFonteTributaria& aFonte)
+{
+    if (aRegras.REGIME_TRIB == 1) {
+        zerarICMS(aItem, true);
+    } else {
+        const Comuns c(aItem);
+        const Money A = aItem.ICMS.rounded(2);
+        const Money R = aItem.REDBC_ICMS.rounded(4);
+        const QString& cst = aItem.CST_ICMS;
+        // A computing case writes its base and value only with a rate; without one it is a
+        // zero case that keeps the rate column and runs no ICMS-ST.
+        auto computar = [&](Money base, Money valor, bool st) {
+            if (A > Money()) {
+                aItem.BASE_ICMS = base;
+                aItem.VLR_ICMS = valor;
+                if (st) CalcularICMSST(aItem);
+            } else {
+                zerarICMS(aItem, false);
+            }
+        };
+        if (cst == QLatin1String("0")) {
+            const Money G = r2(ExactDecimal(c.P) * c.Q);
+            const Money base = r2(ExactDecimal(aItem.VLR_OUTROS) + G - ExactDecimal(c.D) * c.Q);
+            computar(base, valorPercentual(base, A).rounded(2), false);
+        } else if (cst == QLatin1String("10")) {
+            const Money base = c.baseLiquida(aItem);
+            computar(base, aplicar(base, A), true);
+        } else if (cst == QLatin1String("20") || cst == QLatin1String("70")) {
+            Money base = c.baseLiquida(aItem);
+            if (R > Money()) base = r2((ExactDecimal(base) * (ExactDecimal::fromInt(100) - R)).percent());
+            computar(base, aplicar(base, A), cst == QLatin1String("70"));
+        } else if (cst == QLatin1String("30")) {
+            zerarICMS(aItem, true);
+            CalcularICMSST(aItem);
+        } else if (cst == QLatin1String("51") || cst == QLatin1String("90")) {
+            const Money base = c.baseLiquida(aItem);
+            computar(base, aplicar(base, A), false);
+        } else {
+            // "40", "41", "50", "60" and any other CST
+            zerarICMS(aItem, true);
+        }
+    }
+
+    const QString erro = CalcularPISCOFINS(aItem, aRegras, aFonte);
+    CalcularIPI(aItem);
+    if (aRegras.GeraReformaTributaria) CalcularIBSCBS(aItem, aFonte);
+    return erro;
+}
+
+void TCalculoImposto::CalcularICMSST(TImpostoItem& aItem)
+{
+    const Money S = aItem.ICMS_ST.rounded(2);
+    if (S > Money()) {
+        const Comuns c(aItem);
+        const ExactDecimal unitario = ExactDecimal(c.P.rounded(2)) - c.D;
+        aItem.BICMS_ST = r2((ExactDecimal(c.Q) * unitario * (ExactDecimal::fromInt(100) + S)).percent());
+        // The tax owed by substitution is what the ST rate takes of its base beyond the
+        // item's own ICMS; where the own ICMS exceeds it nothing is owed (never a negative
+        // value on the document).
+        const Money valor = r2((ExactDecimal(aItem.BICMS_ST) * S).percent() - aItem.VLR_ICMS.rounded(2));
+        aItem.VLR_ICMS_ST = valor.isNegative() ? Money() : valor;
+    } else {
+        aItem.BICMS_ST = Money();
+        aItem.VLR_ICMS_ST = Money();
+    }
+}
+
+QString TCalculoImposto::CalcularPISCOFINS(TImpostoItem& aItem, const TRegrasImposto& aRegras, TFonteTributaria& aFonte)
+{
+    auto zerar = [&] {
+        aItem.BASE_PIS_ICMS = Money();
+        aItem.VPIS = Money();
+        aItem.BASE_COFINS_ICMS = Money();
+        aItem.VCOFINS = Money();
+    };
+    if (aRegras.REGIME_TRIB == 1) {
+        zerar();
+        return QString();
+    }
+    try {
+        const Money aliqPIS = aItem.PPIS.rounded(2);
+        const Money aliqCOFINS = aItem.PCOFINS.rounded(2);
+        Money base = (aItem.BASE_ICMS - aItem.VLR_ICMS).rounded(2);
+        if (base.isNegative()) base = Money();
+        const QString tipoPIS = GetTipoAliquotaCST(aItem.IDCSTPIS, QStringLiteral("CAD_CST_PIS"), aFonte);
+        const QString tipoCOFINS = GetTipoAliquotaCST(aItem.IDCSTCOFINS, QStringLiteral("CAD_CST_COFINS"), aFonte);
+        const bool pis = AliquotaBasica(tipoPIS) && aliqPIS > Money();
+        const bool cofins = AliquotaBasica(tipoCOFINS) && aliqCOFINS > Money();
+        aItem.BASE_PIS_ICMS = pis ? base : Money();
+        aItem.VPIS = pis ? valorPercentual(base, aliqPIS).rounded(2) : Money();
+        aItem.BASE_COFINS_ICMS = cofins ? base : Money();
+        aItem.VCOFINS = cofins ? valorPercentual(base, aliqCOFINS).rounded(2) : Money();
+        return QString();
+    } catch (const std::exception& e) {
+        zerar();
+        return QStringLiteral("Erro ao calcular PIS/COFINS: ") + zorv::messageOf(e);
+    }
+}
+
+void TCalculoImposto::CalcularIPI(TImpostoItem& aItem)
+{
+    const Money I = aItem.IPI.rounded(2);
+    if (I > Money()) {
+        aItem.BASE_IPI = aItem.BASE_ICMS.rounded(2);
+        aItem.VLR_IPI = valorPercentual(aItem.BASE_IPI, I).rounded(2);
+    } else {
+        aItem.BASE_IPI = Money();
+        aItem.VLR_IPI = Money();
+    }
+}
+
+void TCalculoImposto::CalcularIBSCBS(TImpostoItem& aItem, TFonteTributaria& aFonte)
+{
+    const Comuns c(aItem);
+    const Money F = r2(ExactDecimal(aItem.VLR_OUTROS) + ExactDecimal(c.Q) * (ExactDecimal(c.P.rounded(2)) - c.D));
+
+    Money reducao;
+    if (aItem.ID_CST_IBS_CBS >= 1) {
+        const TReducaoIBSCBS red = aFonte.ReducaoIBSCBS(aItem.ID_CST_IBS_CBS);
+        const bool ibs = red.PRED_IBS > Money();
+        const bool cbs = red.PRED_CBS > Money();
+        if (ibs && cbs) reducao = std::min(red.PRED_IBS, red.PRED_CBS);
+        else if (ibs) reducao = red.PRED_IBS;
+        else if (cbs) reducao = red.PRED_CBS;
+    }
+    const Money H = reducao > Money() ? r2((ExactDecimal(F) * (ExactDecimal::fromInt(100) - reducao)).percent()) : F;
+    aItem.VLR_BASE_IBS_CBS = H;
+    auto valor = [&](Money aliquota) { return aliquota > Money() ? aplicar(H, aliquota) : Money(); };
+    aItem.VLR_IBS_UF = valor(aItem.ALIQ_IBS_UF);
+    aItem.VLR_IBS_MUN = valor(aItem.ALIQ_IBS_MUN);
+    aItem.VLR_CBS = valor(aItem.ALIQ_CBS);
+
+    if (aItem.ALIQ_IS > Money()) {
+        aItem.VLR_BASE_IS = F;
+        aItem.VLR_IS = aplicar(F, aItem.ALIQ_IS);
+    } else {
+        aItem.VLR_BASE_IS = Money();
+        aItem.VLR_IS = Money();
+    }
+}
+
+QString TCalculoImposto::GetTipoAliquotaCST(int aID, const QString& aTabela, TFonteTributaria& aFonte)
+{
+    if (aID <= 0 || aID >= 100) throw zorv::ArgumentError(QStringLiteral("ID de CST inválido: %1").arg(aID));
+    const auto tipo = aFonte.AliquotaTipo(aTabela, aID);
+    if (!tipo) throw zorv::InvalidOperation(QStringLiteral("CST %1 não encontrado na tabela %2").arg(aID).arg(aTabela));
+    return tipo->trimmed();
+}
+
+bool TCalculoImposto::AliquotaBasica(const QString& aTipo)
+{
+    if (aTipo == QLatin1String("BASICA") || aTipo == QLatin1String("DIFERENCIADA")) return true;
+    if (aTipo == QLatin1String("UNIDADE"))
+        throw zorv::InvalidOperation(QStringLiteral("CST com alíquota por UNIDADE requer implementação específica. "
+                                                    "Entre em contato com o suporte técnico."));
+    return false;
+}

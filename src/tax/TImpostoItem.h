@@ -1,0 +1,107 @@
+#pragma once
+// The taxes of one sale or invoice item: ICMS by CST (with ICMS-ST), PIS and COFINS by the
+// rate type of their CST, IPI and, with the tax reform on, IBS, CBS and the selective tax IS.
+// One engine for the point of sale and the invoice items: values in, values out, no window
+// and no database. The only data it cannot hold in the item (the rate type of a PIS/COFINS
+// CST, the base reductions of an IBS/CBS classification) it asks of a TFonteTributaria.
+//
+// Arithmetic is exact and rounds by ABNT NBR 5891 only where the formulas say: r2 to two
+// decimals, r4 to four. Common values, from the item:
+//   Q = r2(QUANTIDADE)   P = VLR_UNIT   D = r2(VLR_DESCONTO / Q) (0 when Q is 0)
+//   G = r2(P x Q)        O = VLR_OUTROS A = r2(ICMS)           R = r4(REDBC_ICMS)
+#include "platform/core/Money.h"
+
+#include <QString>
+#include <optional>
+
+// The columns of a VENDAS_ITENS row the engine reads and writes, under their own names, and
+// the two values of the product it needs besides.
+struct TImpostoItem {
+    // read
+    zorv::Money QUANTIDADE;
+    zorv::Money VLR_UNIT;
+    zorv::Money VLR_DESCONTO;
+    zorv::Money VLR_OUTROS;
+    zorv::Money ICMS;          // ICMS rate (set to 0 by the exempt and unknown CSTs)
+    zorv::Money ICMS_ST;       // margin and rate of the ICMS-ST at once
+    zorv::Money IPI;
+    zorv::Money PPIS;
+    zorv::Money PCOFINS;
+    int IDCSTPIS = 0;
+    int IDCSTCOFINS = 0;
+    int ID_CST_IBS_CBS = 0;
+    zorv::Money ALIQ_IBS_UF;
+    zorv::Money ALIQ_IBS_MUN;
+    zorv::Money ALIQ_CBS;
+    zorv::Money ALIQ_IS;
+    // of the product: its ICMS CST as text without leading zero ("0" for CST 00, empty when
+    // none) and its ICMS base reduction in percent
+    QString CST_ICMS;
+    zorv::Money REDBC_ICMS;
+    // written
+    zorv::Money BASE_ICMS;
+    zorv::Money VLR_ICMS;
+    zorv::Money BICMS_ST;
+    zorv::Money VLR_ICMS_ST;
+    zorv::Money BASE_PIS_ICMS;
+    zorv::Money VPIS;
+    zorv::Money BASE_COFINS_ICMS;
+    zorv::Money VCOFINS;
+    zorv::Money BASE_IPI;
+    zorv::Money VLR_IPI;
+    zorv::Money VLR_BASE_IBS_CBS;
+    zorv::Money VLR_IBS_UF;
+    zorv::Money VLR_IBS_MUN;
+    zorv::Money VLR_CBS;
+    zorv::Money VLR_BASE_IS;
+    zorv::Money VLR_IS;
+};
+
+// What the company's settings decide.
+struct TRegrasImposto {
+    int REGIME_TRIB = 3;                 // 1 Simples Nacional, 2 over the sub-limit, 3 normal
+    bool GeraReformaTributaria = false;  // GERA_REFORMA_TRIBUTARIA "SIM"
+};
+
+// The base reductions (percent) of an IBS/CBS classification.
+struct TReducaoIBSCBS {
+    zorv::Money PRED_IBS;
+    zorv::Money PRED_CBS;
+};
+
+// Where the engine reads the fiscal tables.
+class TFonteTributaria {
+public:
+    virtual ~TFonteTributaria() = default;
+    // ALIQUOTA_TIPO of row aID of aTabela ("CAD_CST_PIS" or "CAD_CST_COFINS"), untrimmed;
+    // none when the table has no such row.
+    virtual std::optional<QString> AliquotaTipo(const QString& aTabela, int aID) = 0;
+    // PRED_IBS and PRED_CBS of the active CAD_CST_IBS_CBS row aID; zeros without one.
+    virtual TReducaoIBSCBS ReducaoIBSCBS(int aID) = 0;
+};
+
+class TCalculoImposto {
+public:
+    TCalculoImposto() = delete;
+
+    // Every tax of the item: the ICMS and, through it, ICMS-ST, PIS/COFINS, IPI and IBS/CBS.
+    // Returns the PIS/COFINS error to show ("Erro ao calcular PIS/COFINS: " + message), empty
+    // when there was none; with one, the four PIS/COFINS columns are 0 and every other tax
+    // is still computed. Other errors (an amount out of range) are raised.
+    static QString CalcularICMS(TImpostoItem& aItem, const TRegrasImposto& aRegras, TFonteTributaria& aFonte);
+    // S = r2(ICMS_ST); when S > 0: BICMS_ST = r2(Q x (r2(P) - D) x (100 + S) / 100) and
+    // VLR_ICMS_ST = r2(BICMS_ST x S / 100 - r2(VLR_ICMS)), never below 0; else both 0.
+    static void CalcularICMSST(TImpostoItem& aItem);
+    // As CalcularICMS says; raises nothing for the lookups: their failure is the result.
+    static QString CalcularPISCOFINS(TImpostoItem& aItem, const TRegrasImposto& aRegras, TFonteTributaria& aFonte);
+    // I = r2(IPI); when I > 0: BASE_IPI = r2(BASE_ICMS) and VLR_IPI = r2(I percent of it).
+    static void CalcularIPI(TImpostoItem& aItem);
+    // F = r2(O + Q x (r2(P) - D)), reduced by the classification's reduction (the smaller of
+    // PRED_IBS and PRED_CBS when both are above 0) into VLR_BASE_IBS_CBS; IS on F unreduced.
+    static void CalcularIBSCBS(TImpostoItem& aItem, TFonteTributaria& aFonte);
+    // The trimmed rate type of a PIS/COFINS CST. Raises "ID de CST inválido: %d" for an id
+    // not between 1 and 99 and "CST %d não encontrado na tabela %s" when it has no row.
+    static QString GetTipoAliquotaCST(int aID, const QString& aTabela, TFonteTributaria& aFonte);
+    // True for "BASICA" and "DIFERENCIADA"; "UNIDADE" raises; anything else is false.
+    static bool AliquotaBasica(const QString& aTipo);
+};

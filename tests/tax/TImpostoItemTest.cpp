@@ -1,0 +1,313 @@
+// The item tax engine against cases worked out by hand from its formulas. The fiscal tables
+// come from a real database at the program's schema version: the PIS/COFINS CST rows of the
+// NF-e schema and the official IBS/CBS classification table.
+#include "../registers/BancoProdutos.h"
+#include "tax/TFonteTributariaBanco.h"
+#include "tax/TImpostoItem.h"
+
+#include <gtest/gtest.h>
+
+using zorv::Money;
+
+namespace {
+
+Money m(const char* text)
+{
+    return Money::parse(QString::fromUtf8(text));
+}
+
+std::string txt(Money v)
+{
+    return v.format(4, false).toStdString();
+}
+
+class ImpostoItemTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        params = new zorv::db::ConnectionParams(zorv::test::bancoAtualizado());
+        conn = new zorv::db::Connection;
+        conn->open(*params);
+        // Classifications of our own for the reduction rule, besides the official ones.
+        const char* insert = "INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, CCLASSTRIB, PRED_IBS, PRED_CBS, ATIVO) "
+                             "VALUES (:ID, :CST, 'TESTE', :CLASSE, :IBS, :CBS, :ATIVO)";
+        auto linha = [&](int id, const char* cst, const char* ibs, const char* cbs, const char* ativo) {
+            conn->execute(QString::fromLatin1(insert), {{QStringLiteral("ID"), id},
+                                                         {QStringLiteral("CST"), QString::fromLatin1(cst)},
+                                                         {QStringLiteral("CLASSE"), QStringLiteral("999") + QString::number(id)},
+                                                         {QStringLiteral("IBS"), m(ibs)},
+                                                         {QStringLiteral("CBS"), m(cbs)},
+                                                         {QStringLiteral("ATIVO"), QString::fromLatin1(ativo)}});
+        };
+        linha(901, "T01", "60", "40", "SIM");
+        linha(902, "T02", "0", "30", "SIM");
+        linha(903, "T03", "50", "50", "NAO");
+        idAlimentos = conn->scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034' AND ATIVO = 'SIM'")).toInt();
+    }
+    static void TearDownTestSuite()
+    {
+        delete conn;
+        delete params;
+    }
+    void SetUp() override { fonte = std::make_unique<TFonteTributariaBanco>(*conn); }
+
+    // One unit at 100,00, CST 00 at 18 %, PIS 1,65 and COFINS 7,6 on their basic-rate CST 01.
+    static TImpostoItem item()
+    {
+        TImpostoItem i;
+        i.QUANTIDADE = Money(1);
+        i.VLR_UNIT = Money(100);
+        i.ICMS = Money(18);
+        i.CST_ICMS = QStringLiteral("0");
+        i.PPIS = m("1,65");
+        i.PCOFINS = m("7,6");
+        i.IDCSTPIS = 1;
+        i.IDCSTCOFINS = 1;
+        return i;
+    }
+
+    inline static zorv::db::ConnectionParams* params = nullptr;
+    inline static zorv::db::Connection* conn = nullptr;
+    inline static int idAlimentos = 0;
+    std::unique_ptr<TFonteTributariaBanco> fonte;
+};
+
+} // namespace
+
+// Every CST branch of the ICMS, with and without base reduction and ICMS-ST.
+TEST_F(ImpostoItemTest, IcmsByCst)
+{
+    struct Caso {
+        const char* nome;
+        int regime;
+        const char* cst;
+        const char* qtde;
+        const char* unit;
+        const char* desconto; // VLR_DESCONTO of the item
+        const char* outros;
+        const char* aliq;     // ICMS
+        const char* reducao;  // REDBC_ICMS
+        const char* st;       // ICMS_ST
+        // expected
+        const char* base;
+        const char* valor;
+        const char* aliqDepois;
+        const char* baseST;
+        const char* valorST;
+    };
+    const Caso casos[] = {
+        {"00", 3, "0", "1", "100", "0", "0", "18", "0", "0", "100", "18", "18", "0", "0"},
+        {"00 ignores the reduction", 3, "0", "1", "100", "0", "0", "18", "40", "0", "100", "18", "18", "0", "0"},
+        // D = r2(3,00 / 3) = 1,00; G = 29,97; base = 29,97 - 3,00; 18 % = 4,8546
+        {"00 with discount", 3, "0", "3", "9,99", "3", "0", "18", "0", "0", "26,97", "4,85", "18", "0", "0"},
+        {"00 rate above 100 gives the base", 3, "0", "1", "100", "0", "0", "150", "0", "0", "100", "100", "150", "0", "0"},
+        // base 100 + 40 % = 140; ST 40 % of 140 = 56 less the own 18
+        {"10 with ST", 3, "10", "2", "50", "0", "0", "18", "0", "40", "100", "18", "18", "140", "38"},
+        {"10 without rate: no ST", 3, "10", "1", "100", "0", "0", "0", "0", "40", "0", "0", "0", "0", "0"},
+        // ST 10 % of 110 = 11 is less than the own 18: nothing owed
+        {"10 ST below the own ICMS", 3, "10", "1", "100", "0", "0", "18", "0", "10", "100", "18", "18", "110", "0"},
+        {"20 reduced 40 %", 3, "20", "1", "100", "0", "0", "18", "40", "0", "60", "10,8", "18", "0", "0"},
+        {"20 without reduction", 3, "20", "1", "100", "0", "0", "18", "0", "0", "100", "18", "18", "0", "0"},
+        // 100 x 66,6667 % = 66,66670 -> 66,67; 18 % = 12,0006
+        {"20 reduction with four decimals", 3, "20", "1", "100", "0", "0", "18", "33,3333", "0", "66,67", "12", "18", "0", "0"},
+        // ST on the unreduced price: 140 x 40 % = 56 - 10,80
+        {"70 reduced with ST", 3, "70", "1", "100", "0", "0", "18", "40", "40", "60", "10,8", "18", "140", "45,2"},
+        {"70 without rate: no ST", 3, "70", "1", "100", "0", "0", "0", "40", "40", "0", "0", "0", "0", "0"},
+        {"30 only ST", 3, "30", "1", "100", "0", "0", "18", "0", "40", "0", "0", "0", "140", "56"},
+        {"40", 3, "40", "1", "100", "0", "0", "18", "0", "40", "0", "0", "0", "0", "0"},
+        {"41", 3, "41", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0"},
+        {"50", 3, "50", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0"},
+        {"60", 3, "60", "1", "100", "0", "0", "18", "0", "40", "0", "0", "0", "0", "0"},
+        {"51 never reduced", 3, "51", "1", "100", "0", "0", "18", "40", "0", "100", "18", "18", "0", "0"},
+        {"90 with other expenses", 3, "90", "1", "100", "0", "5", "18", "0", "0", "105", "18,9", "18", "0", "0"},
+        {"unknown CST", 3, "99", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0"},
+        {"no CST", 3, "", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0"},
+        {"Simples Nacional", 1, "20", "1", "100", "0", "0", "18", "40", "40", "0", "0", "0", "0", "0"},
+        {"over the sub-limit computes", 2, "20", "1", "100", "0", "0", "18", "40", "0", "60", "10,8", "18", "0", "0"},
+        // Rounding at the half (ABNT NBR 5891: to the even neighbour).
+        {"quantity 1,235 taken as 1,24", 3, "10", "1,235", "10", "0", "0", "10", "0", "0", "12,4", "1,24", "10", "0", "0"},
+        {"quantity 1,245 taken as 1,24", 3, "10", "1,245", "10", "0", "0", "10", "0", "0", "12,4", "1,24", "10", "0", "0"},
+        // D = r2(0,25 / 2) = 0,12; base (10 - 0,12) x 2 = 19,76; 10 % = 1,976
+        {"unit discount at the half", 3, "10", "2", "10", "0,25", "0", "10", "0", "0", "19,76", "1,98", "10", "0", "0"},
+        {"value at the half, even", 3, "10", "1", "10,25", "0", "0", "2", "0", "0", "10,25", "0,2", "2", "0", "0"},
+        {"value at the half, odd", 3, "10", "1", "10,75", "0", "0", "2", "0", "0", "10,75", "0,22", "2", "0", "0"},
+        // 0,65 x 2,30 % = 0,01495: CST 00 rounds it to 4 decimals first (0,0150, then 0,02),
+        // the others once (0,01)
+        {"00 rounds through four decimals", 3, "0", "1", "0,65", "0", "0", "2,3", "0", "0", "0,65", "0,02", "2,3", "0", "0"},
+        {"51 rounds once", 3, "51", "1", "0,65", "0", "0", "2,3", "0", "0", "0,65", "0,01", "2,3", "0", "0"},
+        {"zero quantity", 3, "10", "0", "10", "1", "0", "18", "0", "0", "0", "0", "18", "0", "0"},
+    };
+    for (const Caso& c : casos) {
+        TImpostoItem i = item();
+        i.CST_ICMS = QString::fromLatin1(c.cst);
+        i.QUANTIDADE = m(c.qtde);
+        i.VLR_UNIT = m(c.unit);
+        i.VLR_DESCONTO = m(c.desconto);
+        i.VLR_OUTROS = m(c.outros);
+        i.ICMS = m(c.aliq);
+        i.REDBC_ICMS = m(c.reducao);
+        i.ICMS_ST = m(c.st);
+        const QString erro = TCalculoImposto::CalcularICMS(i, {c.regime, false}, *fonte);
+        EXPECT_TRUE(erro.isEmpty()) << c.nome << ": " << erro.toStdString();
+        EXPECT_EQ(i.BASE_ICMS, m(c.base)) << c.nome << ": base " << txt(i.BASE_ICMS);
+        EXPECT_EQ(i.VLR_ICMS, m(c.valor)) << c.nome << ": value " << txt(i.VLR_ICMS);
+        EXPECT_EQ(i.ICMS, m(c.aliqDepois)) << c.nome << ": rate " << txt(i.ICMS);
+        EXPECT_EQ(i.BICMS_ST, m(c.baseST)) << c.nome << ": ST base " << txt(i.BICMS_ST);
+        EXPECT_EQ(i.VLR_ICMS_ST, m(c.valorST)) << c.nome << ": ST value " << txt(i.VLR_ICMS_ST);
+    }
+}
+
+// PIS and COFINS by the rate type of their CST, on the ICMS base less the ICMS (82,00 for the
+// standard item), and the errors that zero both and let the other taxes stand.
+TEST_F(ImpostoItemTest, PisCofinsByRateType)
+{
+    struct Caso {
+        const char* nome;
+        int regime;
+        const char* cst;
+        int cstPIS;
+        const char* aliqPIS;
+        int cstCOFINS;
+        const char* aliqCOFINS;
+        const char* basePIS;
+        const char* vPIS;
+        const char* baseCOFINS;
+        const char* vCOFINS;
+        const char* erro; // after "Erro ao calcular PIS/COFINS: "
+    };
+    const Caso casos[] = {
+        // 1,65 % of 82 = 1,353; 7,6 % of 82 = 6,232
+        {"basic rate", 3, "0", 1, "1,65", 1, "7,6", "82", "1,35", "82", "6,23", ""},
+        {"differentiated rate", 3, "0", 2, "2,1", 2, "9,65", "82", "1,72", "82", "7,91", ""},
+        {"not taxed PIS, taxed COFINS", 3, "0", 4, "1,65", 1, "7,6", "0", "0", "82", "6,23", ""},
+        {"other operations", 3, "0", 49, "1,65", 99, "7,6", "0", "0", "0", "0", ""},
+        {"basic CST without rate", 3, "0", 1, "0", 1, "7,6", "0", "0", "82", "6,23", ""},
+        {"exempt ICMS leaves no base", 3, "60", 1, "1,65", 1, "7,6", "0", "0", "0", "0", ""},
+        {"Simples Nacional", 1, "0", 1, "1,65", 1, "7,6", "0", "0", "0", "0", ""},
+        {"rate per unit", 3, "0", 3, "1,65", 1, "7,6", "0", "0", "0", "0",
+         "CST com alíquota por UNIDADE requer implementação específica. Entre em contato com o suporte técnico."},
+        {"no CST", 3, "0", 0, "1,65", 1, "7,6", "0", "0", "0", "0", "ID de CST inválido: 0"},
+        {"CST out of range", 3, "0", 1, "1,65", 100, "7,6", "0", "0", "0", "0", "ID de CST inválido: 100"},
+        {"CST not in the table", 3, "0", 1, "1,65", 10, "7,6", "0", "0", "0", "0",
+         "CST 10 não encontrado na tabela CAD_CST_COFINS"},
+    };
+    for (const Caso& c : casos) {
+        TImpostoItem i = item();
+        i.CST_ICMS = QString::fromLatin1(c.cst);
+        i.IPI = Money(5);
+        i.IDCSTPIS = c.cstPIS;
+        i.PPIS = m(c.aliqPIS);
+        i.IDCSTCOFINS = c.cstCOFINS;
+        i.PCOFINS = m(c.aliqCOFINS);
+        // values left by an earlier computation must not survive
+        i.VPIS = i.VCOFINS = i.BASE_PIS_ICMS = i.BASE_COFINS_ICMS = Money(9);
+        const QString erro = TCalculoImposto::CalcularICMS(i, {c.regime, false}, *fonte);
+        const QString esperado = *c.erro ? QStringLiteral("Erro ao calcular PIS/COFINS: ") + QString::fromUtf8(c.erro) : QString();
+        EXPECT_EQ(erro, esperado) << c.nome;
+        EXPECT_EQ(i.BASE_PIS_ICMS, m(c.basePIS)) << c.nome << ": PIS base " << txt(i.BASE_PIS_ICMS);
+        EXPECT_EQ(i.VPIS, m(c.vPIS)) << c.nome << ": PIS " << txt(i.VPIS);
+        EXPECT_EQ(i.BASE_COFINS_ICMS, m(c.baseCOFINS)) << c.nome << ": COFINS base " << txt(i.BASE_COFINS_ICMS);
+        EXPECT_EQ(i.VCOFINS, m(c.vCOFINS)) << c.nome << ": COFINS " << txt(i.VCOFINS);
+        // the ICMS and the IPI are stored whatever happened to PIS/COFINS
+        const bool tributado = c.regime != 1 && QString::fromLatin1(c.cst) == QLatin1String("0");
+        EXPECT_EQ(i.VLR_ICMS, tributado ? Money(18) : Money()) << c.nome;
+        EXPECT_EQ(i.VLR_IPI, tributado ? Money(5) : Money()) << c.nome;
+    }
+}
+
+// The IPI on the ICMS base: the reduced base for CST 20, nothing where the ICMS has no base.
+TEST_F(ImpostoItemTest, IpiOnTheIcmsBase)
+{
+    struct Caso {
+        const char* nome;
+        int regime;
+        const char* cst;
+        const char* qtde;
+        const char* unit;
+        const char* reducao;
+        const char* aliq;
+        const char* base;
+        const char* valor;
+    };
+    const Caso casos[] = {
+        {"reduced ICMS base", 3, "20", "1", "100", "40", "5", "60", "3"},
+        // 7,5 % of 26,97 = 2,02275 -> 2,0228 -> 2,02
+        {"rate with decimals", 3, "0", "3", "8,99", "0", "7,5", "26,97", "2,02"},
+        {"no rate", 3, "0", "1", "100", "0", "0", "0", "0"},
+        {"exempt ICMS", 3, "40", "1", "100", "0", "10", "0", "0"},
+        {"Simples Nacional", 1, "0", "1", "100", "0", "10", "0", "0"},
+    };
+    for (const Caso& c : casos) {
+        TImpostoItem i = item();
+        i.CST_ICMS = QString::fromLatin1(c.cst);
+        i.QUANTIDADE = m(c.qtde);
+        i.VLR_UNIT = m(c.unit);
+        i.REDBC_ICMS = m(c.reducao);
+        i.IPI = m(c.aliq);
+        TCalculoImposto::CalcularICMS(i, {c.regime, false}, *fonte);
+        EXPECT_EQ(i.BASE_IPI, m(c.base)) << c.nome << ": base " << txt(i.BASE_IPI);
+        EXPECT_EQ(i.VLR_IPI, m(c.valor)) << c.nome << ": value " << txt(i.VLR_IPI);
+    }
+}
+
+// IBS and CBS on the reduced base of the item's classification, IS on the full base; the
+// official classification 200034 (food for human consumption) reduces both by 60 %.
+TEST_F(ImpostoItemTest, IbsCbsWithTheClassificationsReduction)
+{
+    ASSERT_GT(idAlimentos, 0) << "the official table has no 200034";
+    struct Caso {
+        const char* nome;
+        int regime;
+        int classe;
+        const char* qtde;
+        const char* unit;
+        const char* desconto;
+        const char* outros;
+        const char* aliqIS;
+        const char* base;
+        const char* ibsUF;
+        const char* ibsMun;
+        const char* cbs;
+        const char* baseIS;
+        const char* vIS;
+    };
+    const Caso casos[] = {
+        // IBS UF 0,1 %, IBS municipal 0,05 %, CBS 0,9 % on 40,00
+        {"200034: 60 % for both", 3, idAlimentos, "1", "100", "0", "0", "0", "40", "0,04", "0,02", "0,36", "0", "0"},
+        {"60 % and 40 %: the smaller", 3, 901, "1", "100", "0", "0", "0", "60", "0,06", "0,03", "0,54", "0", "0"},
+        {"only CBS reduced", 3, 902, "1", "100", "0", "0", "0", "70", "0,07", "0,04", "0,63", "0", "0"},
+        {"inactive classification", 3, 903, "1", "100", "0", "0", "0", "100", "0,1", "0,05", "0,9", "0", "0"},
+        {"no classification", 3, 0, "1", "100", "0", "0", "0", "100", "0,1", "0,05", "0,9", "0", "0"},
+        // IS on the unreduced 100,00
+        {"selective tax", 3, idAlimentos, "1", "100", "0", "0", "2", "40", "0,04", "0,02", "0,36", "100", "2"},
+        // F = 5 + 2 x (r2(10,555) - r2(1,00 / 2)) = 5 + 2 x 10,06 = 25,12; 40 % of it 10,048
+        {"other expenses, discount, price rounded", 3, idAlimentos, "2", "10,555", "1", "5", "0", "10,05", "0,01", "0,01", "0,09", "0", "0"},
+        {"Simples Nacional still computes", 1, idAlimentos, "1", "100", "0", "0", "0", "40", "0,04", "0,02", "0,36", "0", "0"},
+    };
+    for (const Caso& c : casos) {
+        TImpostoItem i = item();
+        i.QUANTIDADE = m(c.qtde);
+        i.VLR_UNIT = m(c.unit);
+        i.VLR_DESCONTO = m(c.desconto);
+        i.VLR_OUTROS = m(c.outros);
+        i.ID_CST_IBS_CBS = c.classe;
+        i.ALIQ_IBS_UF = m("0,1");
+        i.ALIQ_IBS_MUN = m("0,05");
+        i.ALIQ_CBS = m("0,9");
+        i.ALIQ_IS = m(c.aliqIS);
+        TCalculoImposto::CalcularICMS(i, {c.regime, true}, *fonte);
+        EXPECT_EQ(i.VLR_BASE_IBS_CBS, m(c.base)) << c.nome << ": base " << txt(i.VLR_BASE_IBS_CBS);
+        EXPECT_EQ(i.VLR_IBS_UF, m(c.ibsUF)) << c.nome << ": IBS UF " << txt(i.VLR_IBS_UF);
+        EXPECT_EQ(i.VLR_IBS_MUN, m(c.ibsMun)) << c.nome << ": IBS municipal " << txt(i.VLR_IBS_MUN);
+        EXPECT_EQ(i.VLR_CBS, m(c.cbs)) << c.nome << ": CBS " << txt(i.VLR_CBS);
+        EXPECT_EQ(i.VLR_BASE_IS, m(c.baseIS)) << c.nome << ": IS base " << txt(i.VLR_BASE_IS);
+        EXPECT_EQ(i.VLR_IS, m(c.vIS)) << c.nome << ": IS " << txt(i.VLR_IS);
+    }
+
+    // With the reform off nothing of it is touched.
+    TImpostoItem i = item();
+    i.ALIQ_CBS = m("0,9");
+    TCalculoImposto::CalcularICMS(i, {3, false}, *fonte);
+    EXPECT_EQ(i.VLR_BASE_IBS_CBS, Money());
+    EXPECT_EQ(i.VLR_CBS, Money());
+}
