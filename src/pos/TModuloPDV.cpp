@@ -1,0 +1,342 @@
+#include "pos/TModuloPDV.h"
+
+#include "foundation/TCriptografia.h"
+#include "foundation/TInfFile.h"
+#include "foundation/TPastasNFCe.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSistemaMensagens.h"
+#include "foundation/TdmConexao.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
+#include "platform/fiscal/NfceQrCode.h"
+
+#include <QFile>
+
+using zorv::Money;
+using zorv::db::Value;
+
+TModuloPDV* ModuloPDV = nullptr;
+
+namespace {
+
+zorv::db::Connection& conexaoDe(zorv::db::Connection* c)
+{
+    if (c) return *c;
+    if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("Módulo de conexão não foi criado."));
+    return dmConexao->DBConexao;
+}
+
+const TDadosEmpresa& empresa()
+{
+    if (!SessaoEmpresa) throw zorv::InvalidOperation(QStringLiteral("Nenhuma empresa selecionada."));
+    return SessaoEmpresa->DadosEmpresa();
+}
+
+// The item columns the tax engine reads and writes, by name.
+struct CampoValor {
+    const char* nome;
+    Money TImpostoItem::*membro;
+};
+const CampoValor CamposValor[] = {
+    {"QUANTIDADE", &TImpostoItem::QUANTIDADE},
+    {"VLR_UNIT", &TImpostoItem::VLR_UNIT},
+    {"VLR_DESCONTO", &TImpostoItem::VLR_DESCONTO},
+    {"VLR_OUTROS", &TImpostoItem::VLR_OUTROS},
+    {"ICMS", &TImpostoItem::ICMS},
+    {"ICMS_ST", &TImpostoItem::ICMS_ST},
+    {"IPI", &TImpostoItem::IPI},
+    {"PPIS", &TImpostoItem::PPIS},
+    {"PCOFINS", &TImpostoItem::PCOFINS},
+    {"ALIQ_IBS_UF", &TImpostoItem::ALIQ_IBS_UF},
+    {"ALIQ_IBS_MUN", &TImpostoItem::ALIQ_IBS_MUN},
+    {"ALIQ_CBS", &TImpostoItem::ALIQ_CBS},
+    {"ALIQ_IS", &TImpostoItem::ALIQ_IS},
+    {"BASE_ICMS", &TImpostoItem::BASE_ICMS},
+    {"VLR_ICMS", &TImpostoItem::VLR_ICMS},
+    {"BICMS_ST", &TImpostoItem::BICMS_ST},
+    {"VLR_ICMS_ST", &TImpostoItem::VLR_ICMS_ST},
+    {"BASE_PIS_ICMS", &TImpostoItem::BASE_PIS_ICMS},
+    {"VPIS", &TImpostoItem::VPIS},
+    {"BASE_COFINS_ICMS", &TImpostoItem::BASE_COFINS_ICMS},
+    {"VCOFINS", &TImpostoItem::VCOFINS},
+    {"BASE_IPI", &TImpostoItem::BASE_IPI},
+    {"VLR_IPI", &TImpostoItem::VLR_IPI},
+    {"VLR_BASE_IBS_CBS", &TImpostoItem::VLR_BASE_IBS_CBS},
+    {"VLR_IBS_UF", &TImpostoItem::VLR_IBS_UF},
+    {"VLR_IBS_MUN", &TImpostoItem::VLR_IBS_MUN},
+    {"VLR_CBS", &TImpostoItem::VLR_CBS},
+    {"VLR_BASE_IS", &TImpostoItem::VLR_BASE_IS},
+    {"VLR_IS", &TImpostoItem::VLR_IS},
+};
+// The first columns of CamposValor only feed the engine; the engine writes the rest.
+constexpr int PrimeiroEscrito = 13;
+
+// The row as the engine takes it; `valor` reads a column of the item row (with the
+// product's ID_CST_ICMS and REDBC_ICMS).
+template <typename Leitor>
+TImpostoItem lerItem(Leitor valor)
+{
+    TImpostoItem i;
+    for (const CampoValor& c : CamposValor) i.*c.membro = valor(c.nome).toMoney();
+    i.IDCSTPIS = valor("IDCSTPIS").toInt();
+    i.IDCSTCOFINS = valor("IDCSTCOFINS").toInt();
+    i.ID_CST_IBS_CBS = valor("ID_CST_IBS_CBS").toInt();
+    const Value cst = valor("ID_CST_ICMS");
+    i.CST_ICMS = cst.isNull() ? QString() : QString::number(cst.toInt());
+    i.REDBC_ICMS = valor("REDBC_ICMS").toMoney();
+    return i;
+}
+
+TRegrasImposto regras()
+{
+    const TDadosEmpresa& e = empresa();
+    return {e.REGIME_TRIB, e.GERA_REFORMA_TRIBUTARIA.trimmed().toUpper() == u"SIM"};
+}
+
+// The statement reading one item for its taxes.
+const char* const SqlItemImposto =
+    "SELECT VI.*, P.ID_CST_ICMS, P.REDBC_ICMS FROM VENDAS_ITENS VI LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO "
+    "WHERE VI.CODIGO = :CODIGO AND VI.ITEM = :ITEM";
+
+} // namespace
+
+TModuloPDV::TModuloPDV(QObject* owner, zorv::db::Connection* aConexao)
+    : QObject(owner),
+      QryVenda(&conexaoDe(aConexao)),
+      QryVendaItem(&conexaoDe(aConexao)),
+      QryPesqProd(&conexaoDe(aConexao)),
+      QryFBProduto(&conexaoDe(aConexao)),
+      QryCalcularVenda(&conexaoDe(aConexao)),
+      QryMovimento(&conexaoDe(aConexao)),
+      QryTotaisValoresCaixa(&conexaoDe(aConexao)),
+      QryPedidoVenda(&conexaoDe(aConexao)),
+      QryPedidoVendaItens(&conexaoDe(aConexao)),
+      QryGetCartao(&conexaoDe(aConexao)),
+      m_conexao(conexaoDe(aConexao)),
+      m_fonte(m_conexao)
+{
+    QryVenda.setSql(QStringLiteral("SELECT * FROM VENDAS WHERE NOME_TERMINAL = :NOME_TERMINAL AND ID_USUARIO = :ID_USUARIO "
+                                   "AND EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"));
+    QryVenda.setUpdateTable(QStringLiteral("VENDAS"), {QStringLiteral("CODIGO")});
+
+    QryVendaItem.setSql(QStringLiteral(
+        "SELECT VI.*, P.ID_CST_PIS, P.ID_CST_COFINS, P.ID_CST_ORIGEM, P.ID_CST_ICMS, P.ID_CSOSN_ICMS, P.INDESCALA, "
+        "P.ID_ANP, P.CODIGO_BARRA, P.REFERENCIA, P.REDBC_ICMS "
+        "FROM VENDAS_ITENS VI LEFT JOIN CAD_PRODUTOS P ON VI.ID_PRODUTO = P.CODIGO "
+        "WHERE VI.CODIGO = :ID ORDER BY VI.ITEM, VI.STATUS"));
+    QryVendaItem.setUpdateTable(QStringLiteral("VENDAS_ITENS"), {QStringLiteral("CODIGO"), QStringLiteral("ITEM")});
+    QryVendaItem.beforePost = [this](zorv::db::Dataset& ds) { QryVendaItemBeforePost(ds); };
+    QryVendaItem.afterOpen = [](zorv::db::Dataset& ds) { TUtilitarios::FormataCampo(&ds); };
+
+    QryPesqProd.setSql(QStringLiteral(
+        "SELECT PRO.CODIGO, PRO.DESCRICAO, PRO.CFOP_DENTRO_ESTADO, PRO.ID_NCM, PRO.REFERENCIA, PRO.PRC_VENDA, "
+        "PRO.ESTOQUESALDO, PRO.UNIDADE, PRO.LOCAL_ESTOQUE, PRO.BALANCA, PRO.TIPO, CB.COD_BARRAS "
+        "FROM CAD_PRODUTOS PRO LEFT JOIN CAD_PRODUTOS_CODBARRAS CB ON CB.ID_PRODUTO = PRO.CODIGO "
+        "WHERE PRO.EMPRESA = :EMP AND PRO.ATIVO = 'SIM' /*where*/"));
+    QryPesqProd.afterOpen = [](zorv::db::Dataset& ds) { TUtilitarios::FormataCampo(&ds); };
+
+    // The company's own product of that reference: another company's never reaches a sale.
+    QryFBProduto.setSql(QStringLiteral("SELECT * FROM CAD_PRODUTOS WHERE REFERENCIA = :CBARRA AND EMPRESA = :EMP"));
+
+    QryCalcularVenda.setSql(QStringLiteral(
+        "SELECT COUNT(CASE WHEN COALESCE(STATUS, '') <> 'C' THEN 1 END) AS QTDITENS, "
+        "COUNT(CASE WHEN STATUS = 'C' THEN 1 END) AS QTDITENSCANCELADOS, "
+        "COUNT(CASE WHEN COALESCE(STATUS, '') <> 'C' AND BALANCA IN ('S', 'SIM') THEN 1 END) AS QTDITENSBALANCA, "
+        "COALESCE(SUM(VLR_DESCONTO), 0) AS VLRDESCONTO, "
+        "COALESCE(SUM(VLR_UNIT * QUANTIDADE), 0) AS VALORPRODUTOS, "
+        "COALESCE(SUM(VPIS), 0) AS VALORPIS, COALESCE(SUM(VCOFINS), 0) AS VALORCOFINS, "
+        "COALESCE(SUM(VLR_ICMS), 0) AS VALORICMS, "
+        "COALESCE(SUM(VLR_CUSTO_PRODUTO * QUANTIDADE), 0) AS VLR_CUSTO "
+        "FROM VENDAS_ITENS WHERE CODIGO = :ID"));
+
+    // The register number as text of any length (a register above 999 is no error).
+    QryMovimento.setSql(QStringLiteral(
+        "SELECT COALESCE(ID, 1) AS ID, STATUS, DATA_ABRE_CAIXA, ID_USUARIO, "
+        "'CAIXA Nº ' || CAST(COALESCE(ID, 1) AS VARCHAR(11)) || ' | Status: ' || STATUS AS DADOS "
+        "FROM VIEW_CAIXA WHERE EMPRESA = :EMPRESA AND STATUS = 'ABERTO' AND ID_USUARIO = :ID "
+        "AND NOME_TERMINAL = :NOME_TERMINAL"));
+
+    QryTotaisValoresCaixa.setSql(QStringLiteral(
+        "SELECT COALESCE(SUM(VLR_DEBITO), 0) AS VLR_DEBITO, COALESCE(SUM(VLR_CREDITO), 0) AS VLR_CREDITO, "
+        "COALESCE(SUM(CASE WHEN ESPECIE = 'DINHEIRO' THEN COALESCE(VLR_CREDITO, 0) - COALESCE(VLR_DEBITO, 0) END), 0) "
+        "AS VLR_DINHEIRO, "
+        "COALESCE(SUM(CASE WHEN ESPECIE = 'CHEQUE' THEN VLR_CREDITO END), 0) AS VLR_CHEQUE, "
+        "COALESCE(SUM(CASE WHEN ESPECIE IN ('C-DEBITO', 'C-CREDITO') THEN VLR_CREDITO END), 0) AS VLR_CARTAO, "
+        "COALESCE(SUM(CASE WHEN ESPECIE = 'PRAZO' THEN VLR_CREDITO END), 0) AS VLR_PRAZO "
+        "FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :ID_CAIXA"));
+
+    QryPedidoVenda.setSql(QStringLiteral("SELECT * FROM VIEW_PEDIDOSVENDAS WHERE CODIGO = :CODIGO"));
+    QryPedidoVendaItens.setSql(QStringLiteral(
+        "SELECT PRODUTO_REFERENCIA, PRODUTO_DESCRICAO, VALOR_UNITARIO, QUANTIDADE, VALOR_DESCONTO "
+        "FROM VIEW_PEDIDOSITENS WHERE CODIGO_PEDIDO = :CODIGO"));
+
+    QryGetCartao.setSql(QStringLiteral(
+        "SELECT ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, FORMA_PAGTO, COUNT(CARTAO_NSU) AS QTDE, "
+        "SUM(VALOR) AS TOTAL FROM FIN_CARTAO WHERE EMPRESA = :EMPRESA AND IDVENDA = :IDVENDA "
+        "AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') AND COALESCE(QUITADO, '') <> 'SIM' "
+        "GROUP BY ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, FORMA_PAGTO"));
+
+    // The two DANFCe layouts: quantities and prices with two decimals, on the 80 mm roll.
+    DanfceEscPos.a4 = false;
+    DanfceRelatorio.a4 = false;
+    DanfceRelatorio.systemText = QStringLiteral("Zorv - PDV | NFC-e 4.0");
+    Impressora.jobTitle = QStringLiteral("Zorv - PDV");
+
+    ConfigurarEmail();
+}
+
+TModuloPDV::~TModuloPDV()
+{
+    if (ModuloPDV == this) ModuloPDV = nullptr;
+}
+
+void TModuloPDV::ConfigurarEmail()
+{
+    if (!SessaoEmpresa) return;
+    Email = TUtilitarios::ConfiguracaoEmail(SessaoEmpresa->DadosEmpresa());
+    EmailTentativas = 3;
+}
+
+void TModuloPDV::SetCertificado()
+{
+    const TDadosEmpresa& e = empresa();
+    const TDadosTerminal& t = SessaoEmpresa->TerminalAtual();
+
+    const QString arquivo = e.NFE_CERTIFICADO_LOCAL.trimmed();
+    if (!arquivo.isEmpty() && t.PDVTIPOFISCAL.trimmed().toUpper() == u"FISCAL" && !QFile::exists(arquivo))
+        TSistemaMensagens::Informar(QStringLiteral("Atenção: Certificado digital não encontrado. \r\nInforme Certificado e senha "
+                                                   "no sistema Zorv\r\n1. Menu Configurações.\r\n2. Certificado e Email.\r\n"
+                                                   "--Certificado Digital--"),
+                                    QStringLiteral("Certificado digital"));
+
+    // Built apart and taken whole: a preset or password that fails leaves the engine as it was.
+    TMotorNFCe m;  // the certificate loaded before is dropped
+    m.Modelo = 65;
+    m.VersaoLayout = QStringLiteral("4.00");
+    m.NFCe.qrVersion = zorv::fiscal::qrCodeVersionFromSetting(t.NFCE_QRCODE);
+    m.CertificadoArquivo = e.NFE_CERTIFICADO_LOCAL;
+    m.CertificadoNumSerie = e.NFE_CERTIFICADO_NUMSERIE;
+    m.CertificadoSenha = TCriptografia::Descriptografar(e.NFE_CERTIFICADO_SENHA).toLatin1();
+    m.NFCe.cscId = e.NFCE_IDCSC;
+    m.NFCe.csc = e.NFCE_CSC;
+    m.ExibirErroSchema = false;
+    m.RetirarAcentos = false;
+
+    auto& ws = m.WebServices;
+    ws.model = 65;
+    ws.environment = e.NFE_AMBIENTE.trimmed() == u"0" ? zorv::fiscal::ws::Environment::Production
+                                                     : zorv::fiscal::ws::Environment::Homologation;
+    ws.uf = e.END_UF.trimmed();
+    ws.receiptWaitMs = 5000;
+    ws.timeoutMs = 18000;
+    ws.connectTimeoutMs = 18000;
+    ws.receiptIntervalMs = 3000;
+    ws.receiptAttempts = 10;
+    m.AjustarAguardaConsultaRet = true;
+    m.Visualizar = false;
+    m.FormatoAlerta = QStringLiteral("[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%");
+    m.FormaEmissao = 1;
+    if (QFile f(arquivo); !arquivo.isEmpty() && f.open(QIODevice::ReadOnly)) {
+        ws.certificate.pfx = f.readAll();
+        ws.certificate.password = m.CertificadoSenha;
+    }
+    m.TipoSSL = TUtilitarios::SetCertificadoDigital(ws, e.NFE_SSL_TIPO);
+    m.TipoTLS = TUtilitarios::SetCertificadoSeguranca(ws, e.NFE_TSL_TIPO);
+
+    const QStringList pastas = PastasNFCe();
+    ws.saveDir = pastas.at(4);
+    m.PastaPDF = pastas.at(5);
+    MotorNFCe = m;
+
+    DanfceEscPos.logoPath = e.NFE_IMG_LOGO.trimmed();
+    DanfceRelatorio.logoPath = e.NFE_IMG_LOGO.trimmed();
+}
+
+void TModuloPDV::ConfigurarImpressora()
+{
+    const TDadosTerminal& t = SessaoEmpresa->TerminalAtual();
+    Impressora = zorv::devices::ReceiptPrinterSettings::forModel(TUtilitarios::StrToModeloPosPrinter(t.MODELOESCPOS),
+                                                                  t.PORTAESCPOS.trimmed());
+    Impressora.jobTitle = QStringLiteral("Zorv - PDV");
+}
+
+void TModuloPDV::ConfigurarBalanca(const TParametrosBalanca& aParametros)
+{
+    zorv::devices::ScaleSettings s;
+    s.model = aParametros.FBalancaModelo.trimmed();
+    s.port = aParametros.FBalancaPorta.trimmed();
+    s.baudRate = aParametros.FBalancaVelocidade;
+    s.timeoutMs = aParametros.FBalancaTimeOut;
+    const zorv::devices::Scale balanca(s);
+    if (balanca.configured()) {
+        if (s.port.isEmpty()) throw zorv::Exception(QStringLiteral("Porta de conexão a balança não foi configurada!"));
+        if (s.baudRate <= 0) throw zorv::Exception(QStringLiteral("Velocidade de conexão a balança não foi configurada!"));
+    }
+    Balanca = balanca;
+    MascaraBalanca = aParametros.FBalancaMascara.trimmed();
+}
+
+namespace {
+
+// Every column the engine writes, with its value.
+template <typename Escritor>
+void escreverImpostos(const TImpostoItem& i, Escritor escrever)
+{
+    for (int k = 0; k < int(std::size(CamposValor)); ++k)
+        if (k >= PrimeiroEscrito || qstrcmp(CamposValor[k].nome, "ICMS") == 0)
+            escrever(QString::fromLatin1(CamposValor[k].nome), i.*CamposValor[k].membro);
+}
+
+} // namespace
+
+void TModuloPDV::QryVendaItemBeforePost(zorv::db::Dataset& ds)
+{
+    if (m_calculando) return;
+    try {
+        TImpostoItem i = lerItem([&](const char* n) { return ds.value(QString::fromLatin1(n)); });
+        const QString erro = TCalculoImposto::CalcularICMS(i, regras(), m_fonte);
+        if (!erro.isEmpty()) TSistemaMensagens::Erro(erro);
+        escreverImpostos(i, [&](const QString& nome, Money v) { ds.setValue(nome, v); });
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(QStringLiteral("Erro ao calcular impostos: ") + zorv::messageOf(e));
+        throw zorv::Abort();
+    }
+}
+
+void TModuloPDV::CalcularImpostoItem(int aCodigoVenda, int aItem)
+{
+    zorv::db::Query q(m_conexao, QString::fromLatin1(SqlItemImposto));
+    q.bind(QStringLiteral("CODIGO"), aCodigoVenda).bind(QStringLiteral("ITEM"), aItem).open();
+    if (!q.next()) throw zorv::Exception(QStringLiteral("Item %1 não encontrado na venda %2").arg(aItem).arg(aCodigoVenda));
+    const bool naLista = QryVendaItem.isActive() && QryVendaItem.param(QStringLiteral("ID")).toInt() == aCodigoVenda
+                         && QryVendaItem.locate(QStringLiteral("ITEM"), Value(aItem));
+    try {
+        TImpostoItem i = lerItem([&](const char* n) { return q.value(QString::fromLatin1(n)); });
+        q.close();
+        const QString erro = TCalculoImposto::CalcularICMS(i, regras(), m_fonte);
+        if (naLista) {
+            // The open item list holds the row: it is written through the list, which keeps
+            // the values without a reload (and without computing them again).
+            m_calculando = true;
+            QryVendaItem.edit();
+            escreverImpostos(i, [&](const QString& nome, Money v) { QryVendaItem.setValue(nome, v); });
+            QryVendaItem.post();
+            m_calculando = false;
+        } else {
+            zorv::db::Params p = {{QStringLiteral("CODIGO"), aCodigoVenda}, {QStringLiteral("ITEM"), aItem}};
+            QStringList sets;
+            escreverImpostos(i, [&](const QString& nome, Money v) {
+                sets << nome + QStringLiteral(" = :") + nome;
+                p.push_back({nome, v});
+            });
+            m_conexao.execute(QStringLiteral("UPDATE VENDAS_ITENS SET ") + sets.join(QStringLiteral(", "))
+                                  + QStringLiteral(" WHERE CODIGO = :CODIGO AND ITEM = :ITEM"),
+                              p);
+        }
+        if (!erro.isEmpty()) TSistemaMensagens::Erro(erro);
+    } catch (const std::exception& e) {
+        m_calculando = false;
+        if (naLista && QryVendaItem.isEditing()) QryVendaItem.cancel();
+        throw zorv::Exception(QStringLiteral("Erro ao calcular impostos do item: ") + zorv::messageOf(e));
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The sale window's data module: the queries on the open sale, its items and the product
+// search, the small queries the window runs while selling, the settings of the fiscal engine
+// and of the point of sale's devices, and the taxes of a sale item.
+//
+// The sale window creates it, keeps it in ModuloPDV while it lives and frees it. Every query
+// runs on the connection given (the program's one by default), with parameters.
+//
+// The open sale is that of this terminal and this user in this company (QryVenda): two users
+// on one terminal never work on the same row. An item's taxes are computed once per change:
+// CalcularImpostoItem reads the item with its product's ICMS data, computes with the shared
+// engine (tax/TImpostoItem.h) and writes the tax columns by the item's key; the post hook of
+// QryVendaItem computes the row being posted, once.
+#include "foundation/TUtilitarios.h"
+#include "platform/db/Dataset.h"
+#include "platform/devices/ReceiptPrinter.h"
+#include "platform/devices/Scale.h"
+#include "platform/fiscal/DocumentSigner.h"
+#include "platform/fiscal/ws/SefazClient.h"
+#include "platform/report/Danfce.h"
+#include "tax/TFonteTributariaBanco.h"
+
+#include <QObject>
+
+struct TParametrosBalanca;
+
+// What the NFC-e engine of the point of sale works with, as SetCertificado leaves it.
+struct TMotorNFCe {
+    int Modelo = 65;
+    QString VersaoLayout = QStringLiteral("4.00");
+    zorv::fiscal::NfceSettings NFCe;          // QR-code version, CSC id and CSC
+    QString CertificadoArquivo;                // the A1 (PFX) file
+    QString CertificadoNumSerie;               // a store certificate's serial (no store here)
+    QByteArray CertificadoSenha;               // deciphered, as 8-bit text
+    bool ExibirErroSchema = false;
+    bool RetirarAcentos = false;
+    bool AjustarAguardaConsultaRet = true;
+    bool Visualizar = false;
+    QString FormatoAlerta = QStringLiteral("[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%");
+    int FormaEmissao = 1;                      // tpEmis 1: normal
+    bool AtualizarXMLCancelado = true;
+    bool SepararPorCNPJ = true;
+    bool SepararPorAno = true;
+    bool SepararPorMes = true;
+    QString QuebraDeLinha = QStringLiteral("|");
+    TTipoSSL TipoSSL = TTipoSSL::WinCrypt;
+    TTipoTLS TipoTLS = TTipoTLS::LT_all;
+    zorv::fiscal::ws::Settings WebServices;    // state, environment, waits and attempts, folders
+    QString PastaPDF;                          // both DANFCe layouts write their PDF here
+};
+
+class TModuloPDV : public QObject {
+    Q_OBJECT
+public:
+    // aConexao: the connection of every query (dmConexao->DBConexao when null). Configures
+    // the mail account (ConfigurarEmail).
+    explicit TModuloPDV(QObject* owner = nullptr, zorv::db::Connection* aConexao = nullptr);
+    ~TModuloPDV() override;
+
+    // The open sale of this terminal and user: VENDAS where NOME_TERMINAL = :NOME_TERMINAL,
+    // ID_USUARIO = :ID_USUARIO, EMPRESA = :EMPRESA and STATUS "ABERTO"; written back by CODIGO.
+    zorv::db::Dataset QryVenda;
+    // The items of sale :ID with their product's CST columns, by ITEM; written back by
+    // (CODIGO, ITEM), each post computing the row's taxes first.
+    zorv::db::Dataset QryVendaItem;
+    zorv::db::Dataset QryPesqProd;
+    // The product row of reference :CBARRA in company :EMP.
+    zorv::db::Dataset QryFBProduto;
+    zorv::db::Dataset QryCalcularVenda;
+    zorv::db::Dataset QryMovimento;
+    zorv::db::Dataset QryTotaisValoresCaixa;
+    zorv::db::Dataset QryPedidoVenda;
+    zorv::db::Dataset QryPedidoVendaItens;
+    zorv::db::Dataset QryGetCartao;
+
+    // The point of sale's engine and devices, as configured.
+    TMotorNFCe MotorNFCe;
+    zorv::report::DanfceSettings DanfceEscPos;     // the DANFCe on the receipt printer
+    zorv::report::DanfceSettings DanfceRelatorio;  // the DANFCe laid out on the page (PDF)
+    zorv::devices::ReceiptPrinterSettings Impressora;
+    zorv::devices::Scale Balanca{zorv::devices::ScaleSettings{}};
+    QString MascaraBalanca = QStringLiteral("2CCCC0TTTTTTDV");  // weighed-goods barcode layout
+    TEnvioEmailNF Email;
+    int EmailTentativas = 3;
+
+    // The mail account from the company's e-mail settings (sent on the calling thread).
+    void ConfigurarEmail();
+    // The NFC-e engine from the company and terminal settings. On a fiscal terminal whose
+    // certificate file is missing the information "Certificado digital" is shown and the
+    // configuration goes on. An unknown SSL preset or a password that cannot be deciphered
+    // throws.
+    void SetCertificado();
+    // The receipt printer of the terminal (MODELOESCPOS, PORTAESCPOS).
+    void ConfigurarImpressora();
+    // The scale and the weighed-goods barcode mask of the device file's section. A scale
+    // model other than "balNenhum" without a port throws "Porta de conexão a balança não foi
+    // configurada!", without a speed "Velocidade de conexão a balança não foi configurada!".
+    void ConfigurarBalanca(const TParametrosBalanca& aParametros);
+
+    // Computes and stores the taxes of item aItem of sale aCodigoVenda. Raises "Item %d não
+    // encontrado na venda %d" when there is none, and "Erro ao calcular impostos do item: "
+    // + message on any failure, the row keeping its values. A PIS/COFINS error is shown
+    // ("Erro ao calcular PIS/COFINS: ...") and those four columns are stored as 0.
+    void CalcularImpostoItem(int aCodigoVenda, int aItem);
+
+    // The tables the engine reads; forget what it read after they change.
+    TFonteTributariaBanco& FonteTributaria() { return m_fonte; }
+
+private:
+    void QryVendaItemBeforePost(zorv::db::Dataset& ds);
+    zorv::db::Connection& m_conexao;
+    TFonteTributariaBanco m_fonte;
+    bool m_calculando = false;  // CalcularImpostoItem posts a row it computed: the hook stays out
+};
+
+// The sale window's module while the window lives; null otherwise.
+extern TModuloPDV* ModuloPDV;

@@ -1,0 +1,249 @@
+// The sale data module: the taxes of a stored item, the engine, mail and device settings, and
+// the open sale of a terminal and user.
+#include "ModuloPDVTeste.h"
+
+#include "foundation/TCriptografia.h"
+#include "foundation/TInfFile.h"
+#include "platform/db/Query.h"
+
+#include <QTemporaryDir>
+
+using namespace zorv::test;
+using zorv::Money;
+
+namespace {
+
+Money m(const char* text)
+{
+    return Money::parse(QString::fromUtf8(text));
+}
+
+} // namespace
+
+class ImpostoItemVendaTest : public ModuloPDVTest {
+protected:
+    // An item of the sale as the counter inserts it: one unit at 100,00 of a CST 20 product
+    // (40 % base reduction, ICMS 18 %, IPI 5 %, PIS 1,65 % and COFINS 7,6 % on CST 01).
+    void item(int v, int n, int cstPIS = 1)
+    {
+        const int p = produto(QStringLiteral("P%1").arg(n), {{QStringLiteral("ID_CST_ICMS"), 20},
+                                                             {QStringLiteral("REDBC_ICMS"), Money(40)}});
+        conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, QUANTIDADE, VLR_UNIT, "
+                                    "VLR_BRUTO, VLR_TOTAL, ICMS, IPI, PPIS, PCOFINS, IDCSTPIS, IDCSTCOFINS) "
+                                    "VALUES (:V, :N, 1, :P, 1, 100, 100, 100, 18, 5, 1.65, 7.6, :PIS, 1)"),
+                     {{QStringLiteral("V"), v}, {QStringLiteral("N"), n}, {QStringLiteral("P"), p},
+                      {QStringLiteral("PIS"), cstPIS}});
+    }
+    Money coluna(int v, int n, const char* c)
+    {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :N").arg(QLatin1String(c)),
+                           {{QStringLiteral("V"), v}, {QStringLiteral("N"), n}})
+            .toMoney();
+    }
+    void confereCST20(int v, int n)
+    {
+        EXPECT_EQ(coluna(v, n, "BASE_ICMS"), m("60"));
+        EXPECT_EQ(coluna(v, n, "VLR_ICMS"), m("10,8"));
+        EXPECT_EQ(coluna(v, n, "BASE_PIS_ICMS"), m("49,2"));
+        EXPECT_EQ(coluna(v, n, "VPIS"), m("0,81"));
+        EXPECT_EQ(coluna(v, n, "BASE_COFINS_ICMS"), m("49,2"));
+        EXPECT_EQ(coluna(v, n, "VCOFINS"), m("3,74"));
+        EXPECT_EQ(coluna(v, n, "BASE_IPI"), m("60"));
+        EXPECT_EQ(coluna(v, n, "VLR_IPI"), m("3"));
+    }
+};
+
+// The stored item gets its taxes, whether or not the item list is open; an open list keeps
+// the new values without being read again.
+TEST_F(ImpostoItemVendaTest, StoresTheTaxesOfTheItem)
+{
+    const int v = venda();
+    item(v, 1);
+    item(v, 2);
+    modulo->CalcularImpostoItem(v, 1);
+    confereCST20(v, 1);
+    EXPECT_EQ(coluna(v, 2, "BASE_ICMS"), Money()) << "only the item asked for";
+
+    auto& lista = modulo->QryVendaItem;
+    lista.bind(QStringLiteral("ID"), v).open();
+    ASSERT_EQ(lista.recordCount(), 2);
+    modulo->CalcularImpostoItem(v, 2);
+    confereCST20(v, 2);
+    ASSERT_TRUE(lista.locate(QStringLiteral("ITEM"), zorv::db::Value(2)));
+    EXPECT_EQ(lista.value(QStringLiteral("VLR_ICMS")).toMoney(), m("10,8"));
+    EXPECT_EQ(lista.state(), zorv::db::Dataset::State::Browse);
+    EXPECT_TRUE(mostradas().isEmpty());
+
+    try {
+        modulo->CalcularImpostoItem(v, 9);
+        FAIL() << "no such item";
+    } catch (const zorv::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Item 9 não encontrado na venda %1").arg(v));
+    }
+}
+
+// An edited item posted through the list is computed once, before it is written.
+TEST_F(ImpostoItemVendaTest, EditedItemIsComputedAtItsPost)
+{
+    const int v = venda();
+    item(v, 1);
+    auto& lista = modulo->QryVendaItem;
+    lista.bind(QStringLiteral("ID"), v).open();
+    lista.edit();
+    lista.setValue(QStringLiteral("QUANTIDADE"), Money(2));
+    lista.post();
+    // 2 x 100,00 reduced by 40 %: 120,00; 18 % = 21,60; IPI 5 % = 6,00
+    EXPECT_EQ(coluna(v, 1, "BASE_ICMS"), m("120"));
+    EXPECT_EQ(coluna(v, 1, "VLR_ICMS"), m("21,6"));
+    EXPECT_EQ(coluna(v, 1, "VLR_IPI"), m("6"));
+    EXPECT_EQ(coluna(v, 1, "QUANTIDADE"), Money(2));
+}
+
+// A PIS CST charged per unit: one error box (the item is computed once), PIS and COFINS 0,
+// ICMS and IPI stored.
+TEST_F(ImpostoItemVendaTest, PisCofinsErrorShownOnceAndTheRestStored)
+{
+    const int v = venda();
+    item(v, 1, 3);
+    modulo->CalcularImpostoItem(v, 1);
+    const QStringList caixas = mostradas();
+    ASSERT_EQ(caixas.size(), 1);
+    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Erro ao calcular PIS/COFINS: CST com alíquota por UNIDADE requer "
+                                                  "implementação específica.")))
+        << caixas[0].toStdString();
+    EXPECT_EQ(coluna(v, 1, "VPIS"), Money());
+    EXPECT_EQ(coluna(v, 1, "VCOFINS"), Money());
+    EXPECT_EQ(coluna(v, 1, "VLR_ICMS"), m("10,8"));
+    EXPECT_EQ(coluna(v, 1, "VLR_IPI"), m("3"));
+}
+
+// Under Simples Nacional the ICMS, PIS/COFINS and IPI are 0; the IBS/CBS are still computed.
+TEST_F(ImpostoItemVendaTest, SimplesNacionalKeepsOnlyIbsCbs)
+{
+    empresa(QStringLiteral("REGIME_TRIB = 1, GERA_REFORMA_TRIBUTARIA = 'SIM'"));
+    const int v = venda();
+    item(v, 1);
+    const int classe = conn.scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'")).toInt();
+    conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET ID_CST_IBS_CBS = :C, ALIQ_CBS = 0.9, ALIQ_IBS_UF = 0.1 "
+                                "WHERE CODIGO = :V"),
+                 {{QStringLiteral("C"), classe}, {QStringLiteral("V"), v}});
+    modulo->CalcularImpostoItem(v, 1);
+    for (const char* c : {"ICMS", "BASE_ICMS", "VLR_ICMS", "BASE_PIS_ICMS", "VPIS", "BASE_COFINS_ICMS", "VCOFINS", "BASE_IPI", "VLR_IPI"})
+        EXPECT_EQ(coluna(v, 1, c), Money()) << c;
+    EXPECT_EQ(coluna(v, 1, "VLR_BASE_IBS_CBS"), m("40"));
+    EXPECT_EQ(coluna(v, 1, "VLR_CBS"), m("0,36"));
+    EXPECT_EQ(coluna(v, 1, "VLR_IBS_UF"), m("0,04"));
+}
+
+TEST_F(ModuloPDVTest, EngineFromTheCompanyAndTerminal)
+{
+    QTemporaryDir dir;
+    const QString pfx = dir.filePath(QStringLiteral("empresa.pfx"));
+    empresa(QStringLiteral("NFE_CERTIFICADO_LOCAL = :C, NFE_CERTIFICADO_SENHA = :S, NFCE_IDCSC = '000001', "
+                           "NFCE_CSC = 'ABCDEF', NFE_AMBIENTE = '0', NFE_SSL_TIPO = 'openssl', NFE_TSL_TIPO = 'LT_TLSV1_2'"),
+            {{QStringLiteral("C"), pfx}, {QStringLiteral("S"), TCriptografia::Criptografar(QStringLiteral("s3nha"))}});
+    conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET NFCE_QRCODE = 3 WHERE NOME = 'CAIXA01'"));
+    recarregar();
+
+    // On a fiscal terminal a missing certificate file is told, and the set-up goes on.
+    modulo->SetCertificado();
+    const QStringList caixas = mostradas();
+    ASSERT_EQ(caixas.size(), 1);
+    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Certificado digital não encontrado"))) << caixas[0].toStdString();
+
+    const TMotorNFCe& e = modulo->MotorNFCe;
+    EXPECT_EQ(e.Modelo, 65);
+    EXPECT_EQ(e.WebServices.model, 65);
+    EXPECT_EQ(e.WebServices.environment, zorv::fiscal::ws::Environment::Production);
+    EXPECT_EQ(e.WebServices.uf, QStringLiteral("SP"));
+    EXPECT_EQ(e.WebServices.timeoutMs, 18000);
+    EXPECT_EQ(e.WebServices.receiptWaitMs, 5000);
+    EXPECT_EQ(e.WebServices.receiptIntervalMs, 3000);
+    EXPECT_EQ(e.WebServices.receiptAttempts, 10);
+    EXPECT_EQ(e.NFCe.qrVersion, zorv::fiscal::QrCodeVersion::V3);
+    EXPECT_EQ(e.NFCe.cscId, QStringLiteral("000001"));
+    EXPECT_EQ(e.NFCe.csc, QStringLiteral("ABCDEF"));
+    EXPECT_EQ(e.CertificadoArquivo, pfx);
+    EXPECT_EQ(e.CertificadoSenha, QByteArray("s3nha"));
+    EXPECT_EQ(e.TipoSSL, TTipoSSL::OpenSSL);
+    EXPECT_EQ(e.TipoTLS, TTipoTLS::LT_TLSv1_2);
+    EXPECT_TRUE(e.PastaPDF.endsWith(QStringLiteral("NFCe/PDF"))) << e.PastaPDF.toStdString();
+    EXPECT_FALSE(e.ExibirErroSchema);
+
+    // Anything but "0" is homologation; an unknown SSL preset changes nothing.
+    for (const char* ambiente : {"", "1", "2"}) {
+        empresa(QStringLiteral("NFE_AMBIENTE = :A, NFE_CERTIFICADO_LOCAL = NULL"), {{QStringLiteral("A"), QString::fromLatin1(ambiente)}});
+        modulo->SetCertificado();
+        EXPECT_EQ(modulo->MotorNFCe.WebServices.environment, zorv::fiscal::ws::Environment::Homologation) << ambiente;
+    }
+    empresa(QStringLiteral("NFE_SSL_TIPO = 'XYZ', NFE_AMBIENTE = '0'"));
+    EXPECT_THROW(modulo->SetCertificado(), zorv::Exception);
+    EXPECT_EQ(modulo->MotorNFCe.WebServices.environment, zorv::fiscal::ws::Environment::Homologation);
+    EXPECT_TRUE(mostradas().isEmpty());
+}
+
+TEST_F(ModuloPDVTest, MailScaleAndPrinterSettings)
+{
+    empresa(QStringLiteral("EMAIL_SMTPHOST = 'smtp.loja.com.br', EMAIL_SMTPPORTA = 587, EMAIL_USUARIO = 'nfe@loja.com.br', "
+                           "EMAIL_SENHA = 'x', EMAIL_SSLTSL = 'SIM', EMAIL_NOME = 'Mercado Central'"));
+    modulo->ConfigurarEmail();
+    EXPECT_EQ(modulo->Email.Smtp.host, QStringLiteral("smtp.loja.com.br"));
+    EXPECT_EQ(modulo->Email.Smtp.port, 587);
+    EXPECT_EQ(modulo->Email.Remetente, QStringLiteral("nfe@loja.com.br"));
+    EXPECT_EQ(modulo->Email.NomeRemetente, QStringLiteral("Mercado Central"));
+    EXPECT_EQ(modulo->EmailTentativas, 3);
+
+    TParametrosBalanca b;
+    b.FBalancaModelo = QStringLiteral("balToledo");
+    b.FBalancaPorta = QStringLiteral("COM2");
+    b.FBalancaVelocidade = 9600;
+    b.FBalancaMascara = QStringLiteral("2CCCC0PPPPPPDV");
+    modulo->ConfigurarBalanca(b);
+    EXPECT_TRUE(modulo->Balanca.configured());
+    EXPECT_EQ(modulo->Balanca.settings().port, QStringLiteral("COM2"));
+    EXPECT_EQ(modulo->MascaraBalanca, QStringLiteral("2CCCC0PPPPPPDV"));
+
+    b.FBalancaPorta.clear();
+    try {
+        modulo->ConfigurarBalanca(b);
+        FAIL();
+    } catch (const zorv::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Porta de conexão a balança não foi configurada!"));
+    }
+    b.FBalancaPorta = QStringLiteral("COM2");
+    b.FBalancaVelocidade = 0;
+    try {
+        modulo->ConfigurarBalanca(b);
+        FAIL();
+    } catch (const zorv::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Velocidade de conexão a balança não foi configurada!"));
+    }
+    EXPECT_EQ(modulo->Balanca.settings().baudRate, 9600) << "a refused setting leaves the scale as it was";
+    b.FBalancaModelo = QStringLiteral("balNenhum");
+    EXPECT_NO_THROW(modulo->ConfigurarBalanca(b));
+
+    conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = 'RAW:EPSON' "
+                                "WHERE NOME = 'CAIXA01'"));
+    recarregar();
+    modulo->ConfigurarImpressora();
+    EXPECT_EQ(modulo->Impressora.model, zorv::devices::ReceiptPrinterModel::EscPosEpson);
+    EXPECT_EQ(modulo->Impressora.port, QStringLiteral("RAW:EPSON"));
+}
+
+// Two users on one terminal each find their own open sale.
+TEST_F(ModuloPDVTest, OpenSaleOfTerminalAndUser)
+{
+    const int minha = venda(1);
+    const int outra = venda(2);
+    auto& q = modulo->QryVenda;
+    q.bind(QStringLiteral("NOME_TERMINAL"), QStringLiteral("CAIXA01"))
+        .bind(QStringLiteral("ID_USUARIO"), 1)
+        .bind(QStringLiteral("EMPRESA"), 1)
+        .open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.value(QStringLiteral("CODIGO")).toInt(), minha);
+    q.close();
+    q.bind(QStringLiteral("ID_USUARIO"), 2).open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.value(QStringLiteral("CODIGO")).toInt(), outra);
+}
