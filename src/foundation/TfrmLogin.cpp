@@ -1,6 +1,7 @@
 #include "TfrmLogin.h"
 
-#include "TCriptografia.h"
+#include "TGerenciadorLog.h"
+#include "TSenhaUsuario.h"
 #include "TInfFile.h"
 #include "TSessaoEmpresa.h"
 #include "TSessaoUsuario.h"
@@ -415,20 +416,22 @@ bool TfrmLogin::UsuarioBloqueado(const QString& AUsuario)
 TfrmLogin::ResultadoSenha TfrmLogin::ValidarSenha(const QString& AUsuario, const QString& ASenha)
 {
     try {
-        // The user register stores the cipher of the upper-case password; the password as
-        // typed matches too (either stored form).
-        QStringList cifras = TCriptografia::CifrasSenha(ASenha);
-        while (cifras.size() < 3) cifras << cifras.value(0);
-        Query q(conexao(), QStringLiteral("SELECT CODIGO, NOME, FK_EMPRESA FROM CAD_USUARIO WHERE UPPER(USERNAME) = UPPER(:USERNAME) "
-                                          "AND SENHA IN (:SENHA1, :SENHA2, :SENHA3)"));
-        q.bind(QStringLiteral("USERNAME"), AUsuario)
-            .bind(QStringLiteral("SENHA1"), cifras[0])
-            .bind(QStringLiteral("SENHA2"), cifras[1])
-            .bind(QStringLiteral("SENHA3"), cifras[2])
-            .exec();
-        if (!q.hasRow()) return ResultadoSenha::Incorreta;
+        // Every row of that login name is tried (names made before they had to be unique).
+        Query q(conexao(), QStringLiteral("SELECT CODIGO, NOME, SENHA FROM CAD_USUARIO WHERE UPPER(USERNAME) = UPPER(:USERNAME) "
+                                          "ORDER BY CODIGO"));
+        q.bind(QStringLiteral("USERNAME"), AUsuario).open();
+        bool achou = false;
+        QString armazenada;
+        while (!achou && q.next()) {
+            armazenada = q.value(QStringLiteral("SENHA")).toString();
+            achou = TSenhaUsuario::Confere(ASenha, armazenada);
+        }
+        if (!achou) return ResultadoSenha::Incorreta;
         FUsuarioID = q.value(QStringLiteral("CODIGO")).toInt();
-        if (!SessaoUsuario || !SessaoUsuario->IniciarSessao(FUsuarioID, q.value(QStringLiteral("NOME")).toString(), AUsuario, FEmpresaID)) {
+        const QString nome = q.value(QStringLiteral("NOME")).toString();
+        q.close();
+        if (TSenhaUsuario::PrecisaAtualizar(armazenada)) AtualizarSenhaAntiga(FUsuarioID, ASenha);
+        if (!SessaoUsuario || !SessaoUsuario->IniciarSessao(FUsuarioID, nome, AUsuario, FEmpresaID)) {
             FUsuarioID = 0;
             return ResultadoSenha::Erro;
         }
@@ -445,6 +448,21 @@ TfrmLogin::ResultadoSenha TfrmLogin::ValidarSenha(const QString& AUsuario, const
     }
     RegistrarUltimoAcesso(FUsuarioID);
     return ResultadoSenha::Valida;
+}
+
+// A password stored with the old reversible cipher is replaced by its hash at the first good
+// login. A failure here never stops the login: the old text stays and is replaced next time.
+void TfrmLogin::AtualizarSenhaAntiga(int AUsuarioID, const QString& ASenha)
+{
+    try {
+        zorv::db::TransactionGuard t(conexao());
+        conexao().execute(QStringLiteral("UPDATE CAD_USUARIO SET SENHA = :SENHA WHERE CODIGO = :CODIGO"),
+                          {{QStringLiteral("SENHA"), TSenhaUsuario::Gerar(ASenha)}, {QStringLiteral("CODIGO"), AUsuarioID}});
+        t.commit();
+    } catch (const std::exception& e) {
+        TGerenciadorLog::LogarSistema(AUsuarioID, QStringLiteral("LOGIN"), QStringLiteral("LOGIN"), QStringLiteral("ERRO_ATUALIZAR_SENHA"),
+                                      zorv::messageOf(e), TNivelLog::nlWarn);
+    }
 }
 
 void TfrmLogin::RegistrarUltimoAcesso(int AUsuarioID)

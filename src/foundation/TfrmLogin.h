@@ -46,6 +46,7 @@ private:
     bool UsuarioAtivo(const QString& AUsuario);
     bool UsuarioBloqueado(const QString& AUsuario);
     ResultadoSenha ValidarSenha(const QString& AUsuario, const QString& ASenha);
+    void AtualizarSenhaAntiga(int AUsuarioID, const QString& ASenha);
     void RegistrarTentativaFalha(const QString& AUsuario);
     void ZerarTentativas(const QString& AUsuario);
     void RegistrarUltimoAcesso(int AUsuarioID);

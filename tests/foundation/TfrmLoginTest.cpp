@@ -4,6 +4,7 @@
 #include "foundation/TInfFile.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "foundation/TSenhaUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/TfrmLogin.h"
 #include "platform/core/DataRoot.h"
@@ -97,6 +98,47 @@ TEST_F(LoginTest, SuccessInAnyCaseStartsBothSessionsAndRemembersTheCompany)
     EXPECT_EQ(campo(QStringLiteral("ONLINE"), 5).toString(), QStringLiteral("SIM"));
     EXPECT_EQ(campo(QStringLiteral("DATA_ULTIMO_ACESSO"), 5).toDate(), QDate::currentDate());
     EXPECT_EQ(TInfFile(DataRoot::configFile()).CarregarUltimaEmpresa().CodigoEmpresa, 2);
+}
+
+TEST_F(LoginTest, OldCipherLogsInOnceAndIsReplacedByTheHash)
+{
+    ASSERT_TRUE(entrar(QStringLiteral("maria"), QStringLiteral("segredo")).isEmpty());
+    const QString guardada = campo(QStringLiteral("SENHA"), 5).toString();
+    EXPECT_TRUE(guardada.startsWith(QStringLiteral("$argon2id$"))) << guardada.toStdString();
+    EXPECT_FALSE(TSenhaUsuario::PrecisaAtualizar(guardada));
+
+    // The hash now decides, in any case; a wrong password and the old cipher text do not pass.
+    SessaoUsuario->EncerrarSessao();
+    EXPECT_TRUE(contains(entrar(QStringLiteral("MARIA"), QStringLiteral("6wIwBbR2RQ==")), QStringLiteral("Senha incorreta")));
+    EXPECT_TRUE(contains(entrar(QStringLiteral("MARIA"), QStringLiteral("segredo!")), QStringLiteral("Senha incorreta")));
+    EXPECT_TRUE(entrar(QStringLiteral("MARIA"), QStringLiteral("SeGreDo")).isEmpty());
+    EXPECT_EQ(SessaoUsuario->UsuarioID(), 5);
+    EXPECT_EQ(campo(QStringLiteral("SENHA"), 5).toString(), guardada);   // a hash is not made again
+}
+
+TEST(SenhaUsuario, HashIsSaltedAndOnlyTheOldCipherAsksForTheUpgrade)
+{
+    const QString a = TSenhaUsuario::Gerar(QStringLiteral("abc"));
+    const QString b = TSenhaUsuario::Gerar(QStringLiteral("ABC"));
+    EXPECT_NE(a, b);   // same password, another salt
+    using C = TSenhaUsuario::TConferencia;
+    const struct {
+        const char* digitada;
+        QString armazenada;
+        C esperado;
+    } casos[] = {
+        {"abc", a, C::Confere},
+        {"ABC", b, C::Confere},
+        {"abd", a, C::NaoConfere},
+        {"", a, C::NaoConfere},
+        {"abc", QString(), C::NaoConfere},
+        {"segredo", QStringLiteral("6wIwBbR2RQ=="), C::ConfereFormatoAntigo},
+        {"segredo", QStringLiteral("$argon2id$v=19$m=8,t=1,p=1$AAAA$BBBB"), C::NaoConfere},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TSenhaUsuario::Conferir(QString::fromUtf8(c.digitada), c.armazenada), c.esperado) << c.digitada;
+    EXPECT_FALSE(TSenhaUsuario::PrecisaAtualizar(a));
+    EXPECT_TRUE(TSenhaUsuario::PrecisaAtualizar(QStringLiteral("6wIwBbR2RQ==")));
 }
 
 TEST_F(LoginTest, ThirdWrongPasswordBlocksTheUser)
