@@ -1,0 +1,299 @@
+// The user register driven offscreen against a fresh database: passwords as hashes, unique
+// login names, the level, the rights tree in the session's company, and rights granted here
+// honoured at the next login.
+#include "DbSupport.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSenhaUsuario.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TdmConexao.h"
+#include "foundation/TfrmLogin.h"
+#include "platform/core/DataRoot.h"
+#include "platform/ui/Modal.h"
+#include "registers/CamposCadastro.h"
+#include "registers/TFrmCadUsuario.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace zorv;
+namespace answer = zorv::ui::answer;
+
+namespace {
+
+const ui::ModalAnswer sim = answer::key(Qt::Key_Return);
+
+class CadUsuarioTest : public test::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
+        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (1, 'MATRIZ')"));
+        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (2, 'FILIAL')"));
+        conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, FK_EMPRESA) VALUES (7, 'PEDRO', 'PEDRO', :S, 1)"),
+                     {{QStringLiteral("S"), TSenhaUsuario::Gerar(QStringLiteral("P1"))}});
+        dm = std::make_unique<TdmConexao>();
+        dm->DBConexao.open(params);
+        dmConexao = dm.get();
+        TGerenciadorLog::DefinirConexao(&dm->DBConexao);
+        CriarSessaoUsuario();
+        ASSERT_TRUE(SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
+        CriarSessaoEmpresa();
+        ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(2));
+    }
+    void TearDown() override
+    {
+        delete janela.data();
+        LiberarSessaoEmpresa();
+        LiberarSessaoUsuario();
+        TGerenciadorLog::FlushLogs();
+        TGerenciadorLog::DefinirConexao(nullptr);
+        dmConexao = nullptr;
+        dm.reset();
+        DatabaseTest::TearDown();
+    }
+    TFrmCadUsuario* abrir()
+    {
+        auto* w = TfrmUniversal::Criar<TFrmCadUsuario>();
+        janela = w;
+        w->show();
+        return w;
+    }
+    // Edits the listed user of that code.
+    void editar(TFrmCadUsuario* w, int codigo)
+    {
+        ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), codigo));
+        w->ExecutarEditar();
+        ASSERT_EQ(w->UsuarioAtual(), codigo);
+    }
+    static void digitar(QLineEdit* e, const QString& texto)
+    {
+        e->setFocus();
+        e->selectAll();
+        if (texto.isEmpty()) QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, texto);
+    }
+    void preencher(TFrmCadUsuario* w, const QString& nome, const QString& usuario, const QString& senha, const QString& confirma)
+    {
+        digitar(w->edtNome, nome);
+        digitar(w->edtUsuario, usuario);
+        digitar(w->edtSenha, senha);
+        digitar(w->edtConfirmaSenha, confirma);
+    }
+    // The boxes shown since the last call, each holding its message, in order.
+    void mostrou(const QStringList& mensagens)
+    {
+        const auto& shown = script.shown();
+        EXPECT_EQ(shown.size(), size_t(mensagens.size()));
+        for (size_t i = 0; i < shown.size() && i < size_t(mensagens.size()); ++i)
+        {
+            QString esperada = mensagens[int(i)];
+            esperada.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            EXPECT_TRUE(shown[i].texts.join(u'|').contains(esperada)) << shown[i].texts.join(u'|').toStdString();
+        }
+        script.clear();
+    }
+    void mostradas() { script.clear(); }
+    QTreeWidgetItem* no(TFrmCadUsuario* w, const QString& categoria, const QString& titulo = {}, int direito = 0)
+    {
+        for (int i = 0; i < w->tvPermissoes->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* c = w->tvPermissoes->topLevelItem(i);
+            if (!c->text(0).endsWith(categoria)) continue;
+            if (titulo.isEmpty()) return c;
+            for (int j = 0; j < c->childCount(); ++j) {
+                QTreeWidgetItem* f = c->child(j);
+                if (!f->text(0).endsWith(titulo)) continue;
+                return direito ? f->child(direito - 1) : f;
+            }
+        }
+        return nullptr;
+    }
+    int formulario(const char* nome)
+    {
+        return conn.scalar(QStringLiteral("SELECT IDFORMULARIO FROM FORMULARIO WHERE NOME_FORMULARIO = :N"),
+                           {{QStringLiteral("N"), QString::fromLatin1(nome)}})
+            .toInt();
+    }
+    QString direito(int usuario, int empresa, const char* form, const char* coluna)
+    {
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(%1) FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U AND IDEMPRESA = :E AND IDFORMULARIO = :F")
+                        .arg(QString::fromLatin1(coluna)),
+                    {{QStringLiteral("U"), usuario}, {QStringLiteral("E"), empresa}, {QStringLiteral("F"), formulario(form)}})
+            .toString();
+    }
+    int linhas(int usuario) { return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U"), {{QStringLiteral("U"), usuario}}).toInt(); }
+
+    ui::ModalScript script;
+    std::unique_ptr<TdmConexao> dm;
+    QPointer<TFrmCadUsuario> janela;
+};
+
+} // namespace
+
+TEST_F(CadUsuarioTest, NewUserIsStoredWithAHashAndNamesAreUniqueIgnoringCase)
+{
+    TFrmCadUsuario* w = abrir();
+    w->ExecutarNovo();
+    preencher(w, QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("abc"), QStringLiteral("abd"));
+    w->ExecutarSalvar();
+    mostrou({QStringLiteral("Senhas são diferentes!\r\nSenhas devem ser iguais!")});
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_USUARIO WHERE USERNAME = 'ANA'")).toInt(), 0);
+
+    digitar(w->edtConfirmaSenha, QStringLiteral("abc"));
+    w->ExecutarSalvar();
+    mostradas();
+    const int ana = conn.scalar(QStringLiteral("SELECT CODIGO FROM CAD_USUARIO WHERE USERNAME = 'ANA'")).toInt();
+    ASSERT_GT(ana, 1);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT NOME FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toString(),
+              QStringLiteral("ANA"));
+    const QString senha = conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toString();
+    EXPECT_TRUE(senha.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_TRUE(TSenhaUsuario::Confere(QStringLiteral("abc"), senha));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FK_EMPRESA FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toInt(), 2);
+
+    // Editing keeps the password when the boxes stay empty; a new user starts with empty boxes.
+    editar(w, ana);
+    EXPECT_TRUE(w->edtSenha->text().isEmpty());
+    digitar(w->edtNome, QStringLiteral("Ana Maria"));
+    w->ExecutarSalvar();
+    mostradas();
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toString(), senha);
+
+    w->ExecutarNovo();
+    EXPECT_TRUE(w->edtSenha->text().isEmpty());
+    EXPECT_TRUE(w->edtConfirmaSenha->text().isEmpty());
+    digitar(w->edtNome, QStringLiteral("Outra Ana"));
+    digitar(w->edtUsuario, QStringLiteral("Ana"));
+    w->ExecutarSalvar();
+    mostrou({QStringLiteral("Digite a senha!")});
+    digitar(w->edtSenha, QStringLiteral("x"));
+    digitar(w->edtConfirmaSenha, QStringLiteral("x"));
+    w->ExecutarSalvar();
+    mostrou({QStringLiteral("Já existe um usuário com o nome \"ANA\"!")});
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_USUARIO WHERE UPPER(USERNAME) = 'ANA'")).toInt(), 1);
+    // The database refuses a second name in another case too.
+    EXPECT_THROW(conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (NOME, USERNAME) VALUES ('X', 'pedro ')")), zorv::DatabaseError);
+}
+
+TEST_F(CadUsuarioTest, TreeActionsWriteTheSessionCompanyOnly)
+{
+    TFrmCadUsuario* w = abrir();
+    // No user yet: every action asks for one.
+    w->ExecutarNovo();
+    ASSERT_NE(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2), nullptr);
+    EXPECT_EQ(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2)->text(0), QStringLiteral("☐ Incluir"));
+    w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2));
+    w->btnLiberarTudoClick();
+    mostrou(QStringList(2, QStringLiteral("Selecione um usuário primeiro!")));
+    w->ExecutarCancelar();
+    script.clear();
+
+    conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR) "
+                                "VALUES (7, 1, :F, 'SIM')"),
+                 {{QStringLiteral("F"), formulario("FrmCadGrupos")}});
+    w->Localizar();
+    editar(w, 7);
+    w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2));
+    mostrou({QStringLiteral("Permissão \"Incluir\" CONCEDIDA com sucesso!")});
+    EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_INCLUIR"), QStringLiteral("SIM"));
+    EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_VISUALIZAR"), QStringLiteral("NAO"));
+    EXPECT_EQ(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2)->text(0), QStringLiteral("☑ Incluir"));
+    w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2));
+    mostrou({QStringLiteral("Permissão \"Incluir\" REMOVIDA com sucesso!")});
+    EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_INCLUIR"), QStringLiteral("NAO"));
+
+    // The category: granted to the windows without a row, then removed in this company only.
+    script.then(sim);
+    w->tvPermissoesClick(no(w, QStringLiteral("FINANCEIRO")));
+    EXPECT_EQ(direito(7, 2, "FrmCadPlanoContas", "PERMISSAO_EXCLUIR"), QStringLiteral("SIM"));
+    EXPECT_EQ(direito(7, 2, "frmCadBancos", "PERMISSAO_EDITAR"), QStringLiteral("SIM"));
+    script.then(sim);
+    w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS")));
+    EXPECT_TRUE(direito(7, 2, "FrmCadProdutos", "PERMISSAO_INCLUIR").isEmpty());
+    EXPECT_EQ(direito(7, 1, "FrmCadGrupos", "PERMISSAO_VISUALIZAR"), QStringLiteral("SIM"));
+
+    // "Bloquear Tudo" reaches every company; "Cadastrar Permissões" fills the rest.
+    w->btnBloquearTudoClick();
+    EXPECT_EQ(direito(7, 1, "FrmCadGrupos", "PERMISSAO_VISUALIZAR"), QStringLiteral("NAO"));
+    EXPECT_EQ(direito(7, 2, "FrmCadPlanoContas", "PERMISSAO_VISUALIZAR"), QStringLiteral("NAO"));
+    w->btnCadastrarPermissoesClick();
+    EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_VISUALIZAR"), QStringLiteral("SIM"));
+    EXPECT_EQ(direito(7, 2, "FrmCadPlanoContas", "PERMISSAO_VISUALIZAR"), QStringLiteral("NAO"));
+    EXPECT_EQ(linhas(7), 1 + conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO")).toInt());
+}
+
+TEST_F(CadUsuarioTest, ActionsDoNotCommitOtherPendingWork)
+{
+    TFrmCadUsuario* w = abrir();
+    editar(w, 7);
+    dm->DBConexao.startTransaction();
+    dm->DBConexao.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET RAZAO_SOCIAL = 'PENDENTE' WHERE EMPRESA = 1"));
+    script.then(sim);
+    w->tvPermissoesClick(no(w, QStringLiteral("FINANCEIRO")));
+    dm->DBConexao.rollback();
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT RAZAO_SOCIAL FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")).toString(), QStringLiteral("MATRIZ"));
+}
+
+TEST_F(CadUsuarioTest, RightsGrantedHereAndTheLevelAreHonouredAtTheNextLogin)
+{
+    TFrmCadUsuario* w = abrir();
+    editar(w, 7);
+    w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1));
+    w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 3));
+    // Pedro may open and edit users, without being an administrator.
+    w->tvPermissoesClick(no(w, QStringLiteral("SISTEMA"), QStringLiteral("Cadastro de Usuário"), 1));
+    w->tvPermissoesClick(no(w, QStringLiteral("SISTEMA"), QStringLiteral("Cadastro de Usuário"), 3));
+    w->ExecutarCancelar();
+    delete w;
+    mostradas();
+
+    // Pedro's own company is 1; the rights were granted in company 2, where he logs in.
+    SessaoUsuario->EncerrarSessao();
+    QFile::remove(DataRoot::configFile());
+    auto login = std::make_unique<TfrmLogin>();
+    login->show();
+    auto entrar = [&](int empresa) {
+        login->edtUsuario->setText(QStringLiteral("pedro"));
+        login->edtSenha->setText(QStringLiteral("p1"));
+        login->cbxEmpresa->setCurrentIndex(login->cbxEmpresa->findData(empresa));
+        login->btnEntrarClick();
+    };
+    entrar(2);
+    ASSERT_EQ(SessaoUsuario->UsuarioID(), 7);
+    EXPECT_TRUE(SessaoUsuario->PodeVisualizarForm(QStringLiteral("FrmCadProdutos")));
+    EXPECT_TRUE(SessaoUsuario->PodeAlterarForm(QStringLiteral("FrmCadProdutos")));
+    EXPECT_FALSE(SessaoUsuario->PodeIncluirForm(QStringLiteral("FrmCadProdutos")));
+    EXPECT_FALSE(SessaoUsuario->PodeVisualizarForm(QStringLiteral("FrmCadGrupos")));
+    EXPECT_FALSE(SessaoUsuario->EhAdministrador());
+
+    // A user who is no administrator cannot set the level.
+    w = abrir();
+    editar(w, 7);
+    EXPECT_FALSE(w->rgNivel->isEnabled());
+    w->ExecutarCancelar();
+    delete w;
+
+    // An administrator makes Pedro one.
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
+    w = abrir();
+    editar(w, 7);
+    ASSERT_TRUE(w->rgNivel->isEnabled());
+    w->rgNivel->Botao(1)->click();
+    w->ExecutarSalvar();
+    mostradas();
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT NIVEL FROM CAD_USUARIO WHERE CODIGO = 7")).toString(), QStringLiteral("ADMIN"));
+    SessaoUsuario->EncerrarSessao();
+    login = std::make_unique<TfrmLogin>();
+    login->show();
+    entrar(1);
+    ASSERT_EQ(SessaoUsuario->UsuarioID(), 7);
+    EXPECT_TRUE(SessaoUsuario->EhAdministrador());
+}
