@@ -27,6 +27,7 @@
 #include "registers/TFrmCadTabelaNCM.h"
 #include "registers/TFrmCadTabelaPreco.h"
 #include "registers/TFrmCadTransportadora.h"
+#include "registers/TFrmCadUsuario.h"
 #include "registers/TFrmcClassTrib.h"
 #include "registers/TFrmReformaTributariaNCM.h"
 
@@ -64,6 +65,7 @@ void registrarModulos()
     m.RegistrarJanela<TFrmAtualizarIBPT>();
     m.RegistrarJanela<TFrmcClassTrib>();
     m.RegistrarJanela<TFrmReformaTributariaNCM>();
+    m.RegistrarJanela<TFrmCadUsuario>();
     m.RegistrarJanela<TfrmBackup>();
     m.RegistrarJanela<TFrmServidorSistema>();
     m.RegistrarJanela<TFrmAtualiza>();
