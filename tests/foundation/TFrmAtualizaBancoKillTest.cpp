@@ -2,7 +2,8 @@
 // start: every database must reach the program's version with the same objects and rows as
 // an update that ran without interruption. Embedded engine, each run in its own process.
 //
-// Each kill aims at a random moment of a random version, as timed in an uninterrupted run. The
+// Each kill aims at a random version: the child is killed a random part of that version's
+// duration (as timed in an uninterrupted run) after it announced the version. The
 // loop runs until ZORV_KILL_LOOP_MIN (default 40) kills have landed inside a version (the
 // version in progress was not recorded), at most three times that many runs.
 #include "foundation/TFrmAtualizaBanco.h"
@@ -83,8 +84,10 @@ struct Execucao {
     int codigo = -1;
 };
 
-// Runs the child below on `banco`; with `matarAposMs` >= 0, kills it that long after it started.
-Execucao Executar(const QString& banco, int matarAposMs, const QString& retrato = {})
+// Runs the child below on `banco`. With `matarNaVersao` > 0, kills it `matarAposMs` after it
+// announced that version: aiming at the version itself, not at a moment of a timed run, keeps
+// the kills inside versions however loaded the machine is.
+Execucao Executar(const QString& banco, int matarNaVersao, int matarAposMs, const QString& retrato = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -95,11 +98,11 @@ Execucao Executar(const QString& banco, int matarAposMs, const QString& retrato 
     p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AtualizaBancoMortoFilho.Executa"});
     Execucao e;
     if (!p.waitForStarted(30000)) return e;
-    if (matarAposMs >= 0) {
-        // Killed only once the child announced its start, so the time counts from there.
+    if (matarNaVersao > 0) {
+        const QString anuncio = QStringLiteral("VERSAO %1 ").arg(matarNaVersao);
         QElapsedTimer relogio;
         relogio.start();
-        while (!e.saida.contains(QLatin1String("INICIO")) && relogio.elapsed() < 30000 && p.state() == QProcess::Running) {
+        while (!e.saida.contains(anuncio) && relogio.elapsed() < 120000 && p.state() == QProcess::Running) {
             p.waitForReadyRead(20);
             e.saida += QString::fromUtf8(p.readAll());
         }
@@ -205,21 +208,25 @@ TEST(AtualizaBancoMortoTest, KilledFirstStartsAlwaysReachTheCurrentVersion)
     // The reference: one uninterrupted first start, and how long it takes.
     const QString referencia = pasta + QStringLiteral("/referencia.fdb");
     ASSERT_TRUE(QFile::copy(modelo, referencia));
-    const Execucao inteira = Executar(referencia, -1, pasta + QStringLiteral("/referencia.txt"));
+    const Execucao inteira = Executar(referencia, 0, 0, pasta + QStringLiteral("/referencia.txt"));
     ASSERT_EQ(inteira.codigo, 0) << inteira.saida.toStdString();
     ASSERT_TRUE(inteira.saida.contains(QStringLiteral("FIM 1 %1 1").arg(TFrmAtualizaBanco::VersaoPrograma)))
         << inteira.saida.toStdString();
-    // When each version ran, from the update's start: the kills aim inside them.
-    std::vector<std::pair<qint64, qint64>> janelas;
+    // Each version and how long it ran: the kills aim inside them.
+    struct Janela {
+        int versao;
+        qint64 de, ate;
+    };
+    std::vector<Janela> janelas;
     for (const QString& linha : inteira.saida.split(u'\n')) {
         const bool versao = linha.startsWith(QLatin1String("VERSAO ")), fim = linha.startsWith(QLatin1String("FIM "));
         if (!versao && !fim) continue;
         const qint64 momento = linha.section(u' ', versao ? 2 : 4, versao ? 2 : 4).toLongLong();
-        if (!janelas.empty()) janelas.back().second = momento;
-        if (versao) janelas.emplace_back(momento, momento);
+        if (!janelas.empty()) janelas.back().ate = momento;
+        if (versao) janelas.push_back({linha.section(u' ', 1, 1).toInt(), momento, momento});
     }
     ASSERT_GE(int(janelas.size()), 30) << inteira.saida.toStdString();
-    const qint64 duracao = janelas.back().second;
+    const qint64 duracao = janelas.back().ate;
     const QStringList esperado = Ler(pasta + QStringLiteral("/referencia.txt"));
     ASSERT_GT(esperado.size(), 100);
 
@@ -230,9 +237,9 @@ TEST(AtualizaBancoMortoTest, KilledFirstStartsAlwaysReachTheCurrentVersion)
         ASSERT_TRUE(QFile::copy(modelo, banco));
         QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
         // A random moment of a random version.
-        const auto& [de, ate] = janelas[std::size_t(QRandomGenerator::global()->bounded(int(janelas.size())))];
-        const int aposMs = int(de + QRandomGenerator::global()->bounded(qMax<qint64>(1, ate - de)));
-        const Execucao morta = Executar(banco, aposMs);
+        const Janela& alvo = janelas[std::size_t(QRandomGenerator::global()->bounded(int(janelas.size())))];
+        const int aposMs = int(QRandomGenerator::global()->bounded(qMax<qint64>(1, alvo.ate - alvo.de)));
+        const Execucao morta = Executar(banco, alvo.versao, aposMs);
         if (!morta.morta) continue;
         ++mortes;
         const Partida normal = PartidaNormal(banco);
