@@ -4,9 +4,8 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
-#include <QTime>
 #include <QImageReader>
 #include <QRandomGenerator>
 
@@ -77,17 +76,17 @@ std::optional<TProdutoEncontrado> TProdutoDados::CodigoBarraEmUso(const QString&
 {
     const QString cod = aCodigoBarra.trimmed();
     if (cod.isEmpty() || cod.compare(SemGtin, Qt::CaseInsensitive) == 0) return std::nullopt;
-    const zorv::db::Params params{{QStringLiteral("CODIGO_BARRA"), cod}, {QStringLiteral("CODIGO"), aCodigo}};
-    // Two look-ups, each on its index (the extra barcodes' unique index is over this NULLIF).
-    if (auto p = Primeiro(QStringLiteral("SELECT FIRST 1 CODIGO, DESCRICAO FROM CAD_PRODUTOS "
-                                         "WHERE CODIGO_BARRA = :CODIGO_BARRA AND CODIGO <> :CODIGO ORDER BY CODIGO"),
-                          params))
-        return p;
-    return Primeiro(QStringLiteral("SELECT FIRST 1 P.CODIGO, P.DESCRICAO FROM CAD_PRODUTOS_CODBARRAS CB "
+    // The main GTINs first, then the extra barcodes: one statement, each branch on its index
+    // (the extra barcodes' unique index is over this NULLIF).
+    return Primeiro(QStringLiteral("SELECT FIRST 1 CODIGO, DESCRICAO FROM ("
+                                   "SELECT 1 AS ORIGEM, CODIGO, DESCRICAO FROM CAD_PRODUTOS "
+                                   "WHERE CODIGO_BARRA = :CODIGO_BARRA AND CODIGO <> :CODIGO "
+                                   "UNION ALL "
+                                   "SELECT 2, P.CODIGO, P.DESCRICAO FROM CAD_PRODUTOS_CODBARRAS CB "
                                    "JOIN CAD_PRODUTOS P ON P.CODIGO = CB.ID_PRODUTO "
-                                   "WHERE NULLIF(CB.COD_BARRAS, 'SEM GTIN') = :CODIGO_BARRA AND CB.ID_PRODUTO <> :CODIGO "
-                                   "ORDER BY P.CODIGO"),
-                    params);
+                                   "WHERE NULLIF(CB.COD_BARRAS, 'SEM GTIN') = :CODIGO_BARRA AND CB.ID_PRODUTO <> :CODIGO) "
+                                   "ORDER BY ORIGEM, CODIGO"),
+                    {{QStringLiteral("CODIGO_BARRA"), cod}, {QStringLiteral("CODIGO"), aCodigo}});
 }
 
 QString TProdutoDados::LimparNCM(const QString& aNCM)
@@ -114,20 +113,24 @@ QString TProdutoDados::PrimeiroCodigoBarras(int aProduto)
 void TProdutoDados::GravarPrimeiroCodigoBarras(int aProduto, const QString& aCodigo)
 {
     const QString cod = aCodigo.trimmed();
-    const Value id = Escalar(
-        QStringLiteral("SELECT FIRST 1 ID FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :CODIGO ORDER BY ID"),
-        {{QStringLiteral("CODIGO"), aProduto}});
     if (cod.isEmpty() || cod.compare(SemGtin, Qt::CaseInsensitive) == 0) {
-        if (!id.isNull())
-            Executar(QStringLiteral("DELETE FROM CAD_PRODUTOS_CODBARRAS WHERE ID = :ID"), {{QStringLiteral("ID"), id}});
+        Executar(QStringLiteral("DELETE FROM CAD_PRODUTOS_CODBARRAS WHERE ID = "
+                                "(SELECT FIRST 1 ID FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :CODIGO ORDER BY ID)"),
+                 {{QStringLiteral("CODIGO"), aProduto}});
         return;
     }
-    if (id.isNull())
-        Executar(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:CODIGO, :COD_BARRAS)"),
-                         {{QStringLiteral("CODIGO"), aProduto}, {QStringLiteral("COD_BARRAS"), cod}});
-    else
-        Executar(QStringLiteral("UPDATE CAD_PRODUTOS_CODBARRAS SET COD_BARRAS = :COD_BARRAS WHERE ID = :ID"),
-                         {{QStringLiteral("COD_BARRAS"), cod}, {QStringLiteral("ID"), id}});
+    // The look-up and the write in one statement: a product saved is one round trip less.
+    Executar(QStringLiteral("EXECUTE BLOCK (PRODUTO INTEGER = :CODIGO, "
+                            "COD TYPE OF COLUMN CAD_PRODUTOS_CODBARRAS.COD_BARRAS = :COD_BARRAS) AS "
+                            "DECLARE VARIABLE ID_CB INTEGER; "
+                            "BEGIN "
+                            "  SELECT FIRST 1 ID FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :PRODUTO ORDER BY ID INTO :ID_CB; "
+                            "  IF (ID_CB IS NULL) THEN "
+                            "    INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:PRODUTO, :COD); "
+                            "  ELSE "
+                            "    UPDATE CAD_PRODUTOS_CODBARRAS SET COD_BARRAS = :COD WHERE ID = :ID_CB; "
+                            "END"),
+             {{QStringLiteral("CODIGO"), aProduto}, {QStringLiteral("COD_BARRAS"), cod}});
 }
 
 QString TProdutoDados::CaminhoFoto(int aProduto)
@@ -252,7 +255,8 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Datase
     const std::pair<QString, const char*> codigos[] = {{texto("CODIGO_BARRA"), "CODIGO_BARRA"},
                                                        {aCodigoBarrasDigitado.trimmed(), "GTIN"}};
     for (const auto& [cod, campo] : codigos) {
-        if (cod.isEmpty()) continue;
+        // The barcode typed is often the main GTIN: checked once.
+        if (cod.isEmpty() || (&cod != &codigos[0].first && cod == codigos[0].first)) continue;
         try {
             if (const auto outro = CodigoBarraEmUso(cod, codigo))
                 return TFalhaProduto{TFalhaProduto::Tipo::Atencao, duplicado(QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"), *outro),
@@ -285,10 +289,11 @@ void TProdutoDados::Gravar(zorv::db::Dataset& q, const std::optional<QString>& a
 
 void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa)
 {
+    const QDateTime agora = QDateTime::currentDateTime();
     const std::pair<const char*, Value> padroes[] = {
         {"EMPRESA", aEmpresa},
-        {"DATA", QDate::currentDate()},
-        {"HORAS", QTime::currentTime()},
+        {"DATA", agora.date()},
+        {"HORAS", agora.time()},
         {"UNIDADE", QStringLiteral("UN")},
         {"ATIVO", QStringLiteral("SIM")},
         {"ETQ", QStringLiteral("SIM")},
@@ -322,8 +327,10 @@ void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa)
         {"CUSTOM_ALIQ_CBS", 0},
         {"CUSTOM_ALIQ_IS", 0},
     };
-    for (const auto& [campo, v] : padroes)
-        if (q.hasField(QString::fromLatin1(campo))) q.setValue(QString::fromLatin1(campo), v);
+    for (const auto& [campo, v] : padroes) {
+        const int i = q.fieldIndex(QLatin1String(campo));
+        if (i >= 0) q.setValue(i, v);
+    }
 }
 
 std::optional<TFalhaProduto> TProdutoDados::Salvar(zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado,

@@ -144,6 +144,13 @@ TEST_F(CadProdutosTest, BadInputIsRefusedWithItsMessageAndNothingIsSaved)
         {"typed barcode that is another product's extra barcode",
          [](TFrmCadProdutos* w) { QTest::keyClicks(w->edtGTIN, QStringLiteral("7890000000017")); },
          QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"), [](TFrmCadProdutos* w) { EXPECT_TRUE(w->edtGTIN->text().isEmpty()); }},
+        {"the same barcode as main GTIN and typed, another product's extra barcode",
+         [](TFrmCadProdutos* w) {
+             w->QryCadastro->setValue(QStringLiteral("CODIGO_BARRA"), QStringLiteral("7890000000017"));
+             QTest::keyClicks(w->edtGTIN, QStringLiteral("7890000000017"));
+         },
+         QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"),
+         [](TFrmCadProdutos* w) { EXPECT_TRUE(w->QryCadastro->value(QStringLiteral("CODIGO_BARRA")).isNull()); }},
         {"negative sale price", [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("PRC_VENDA"), m("-0,01")); },
          QStringLiteral("O PREÇO DE VENDA não pode ser negativo!"), {}},
         {"negative cost price", [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("PRC_CUSTO"), m("-1")); },
@@ -205,6 +212,18 @@ TEST_F(CadProdutosTest, TypedBarcodeIsWrittenWithTheProductAndSemGtinMayRepeat)
     EXPECT_EQ(barras(), QStringLiteral("7891000053515"));
     EXPECT_EQ(coluna("DT_ULT_MOVIMENTACAO", QStringLiteral("BISCOITO")).toDate(), QDate::currentDate());
     EXPECT_EQ(coluna("USUARIO_ULT_ALTERACAO", QStringLiteral("BISCOITO")).toInt(), 1);
+    // Emptied, the barcode row goes.
+    w->ExecutarEditar();
+    w->edtGTIN->selectAll();
+    QTest::keyClick(w->edtGTIN, Qt::Key_Backspace);
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro alterado com sucesso!")));
+    EXPECT_TRUE(barras().isEmpty());
+    w->ExecutarEditar();
+    QTest::keyClicks(w->edtGTIN, QStringLiteral("7891000053515"));
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro alterado com sucesso!")));
+    EXPECT_EQ(barras(), QStringLiteral("7891000053515"));
     // The search finds it by any barcode, once.
     w->EditPesq->setText(QStringLiteral("7891000053515"));
     EXPECT_EQ(w->QryCadastro->recordCount(), 1);

@@ -66,6 +66,34 @@ ITransaction* Connection::Impl::startTransaction()
     }
 }
 
+ITransaction* Connection::Impl::readTransaction()
+{
+    if (read) return read;
+    ensureOpen();
+    static const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                             isc_tpb_nowait};
+    fb::Status st;
+    try {
+        read = att->startTransaction(&st, sizeof kReadTpb, kReadTpb);
+    } catch (const FbException& e) {
+        throw fb::toError(e, QStringLiteral("Erro ao iniciar transação: "));
+    }
+    return read;
+}
+
+void Connection::Impl::endReadTransaction()
+{
+    if (!read) return;
+    ITransaction* t = read;
+    read = nullptr;
+    fb::Status st;
+    try {
+        t->commit(&st);
+    } catch (const FbException&) {
+        t->release();
+    }
+}
+
 void Connection::Impl::ensureOpen() const
 {
     if (!att) throw Error(QStringLiteral("Não há conexão com o banco de dados."));
@@ -134,6 +162,7 @@ void Connection::close()
 {
     if (!d->att) return;
     for (QueryHandle* q : std::set<QueryHandle*>(d->queries)) q->connectionClosing();
+    d->endReadTransaction();
     fb::Status st;
     if (d->shared) {
         try {

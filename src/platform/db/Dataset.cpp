@@ -103,6 +103,7 @@ QStringList Dataset::paramNames() const
 void Dataset::setUpdateTable(const QString& table, const QStringList& keyFields)
 {
     m_table = table.toUpper();
+    m_insert.reset();
     m_keys.clear();
     for (const QString& k : keyFields) m_keys << k.toUpper();
 }
@@ -116,6 +117,14 @@ void Dataset::defineField(const QString& name, Value::Kind kind, int scale, bool
     f.scale = scale;
     f.required = required;
     m_fields.push_back(f);
+    indexFields();
+}
+
+void Dataset::indexFields()
+{
+    m_fieldIndex.clear();
+    // Backwards: a name given twice finds its first field.
+    for (size_t i = m_fields.size(); i-- > 0;) m_fieldIndex.insert(m_fields[i].name.toUpper(), int(i));
 }
 
 void Dataset::open()
@@ -149,7 +158,13 @@ void Dataset::open()
             fields.push_back(f);
         }
         while (q.next()) m_rows.push_back(q.row());
+        // The insert kept prepared names columns: a different set of fields needs another.
+        const auto sameColumn = [](const DatasetField& a, const DatasetField& b) {
+            return a.name == b.name && a.relation == b.relation && a.column == b.column;
+        };
+        if (!std::equal(fields.begin(), fields.end(), m_fields.begin(), m_fields.end(), sameColumn)) m_insert.reset();
         m_fields = std::move(fields);
+        indexFields();
         if (!m_table.isEmpty()) detectIdentity();
     }
     m_state = State::Browse;
@@ -272,9 +287,9 @@ DatasetField& Dataset::field(const QString& name)
 
 int Dataset::fieldIndex(const QString& name) const
 {
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
-    return -1;
+    auto it = m_fieldIndex.constFind(name);
+    if (it == m_fieldIndex.cend()) it = m_fieldIndex.constFind(name.toUpper());
+    return it == m_fieldIndex.cend() ? -1 : *it;
 }
 
 const Value& Dataset::value(const QString& name) const
@@ -301,6 +316,14 @@ void Dataset::setValue(const QString& name, const Value& value)
         throw InvalidOperation(QStringLiteral("O conjunto de dados não está em modo de inclusão ou edição."));
     const int i = fieldIndex(name);
     if (i < 0) throw ArgumentError(QStringLiteral("Campo %1 não existe.").arg(name));
+    setValue(i, value);
+}
+
+void Dataset::setValue(int i, const Value& value)
+{
+    if (!isEditing())
+        throw InvalidOperation(QStringLiteral("O conjunto de dados não está em modo de inclusão ou edição."));
+    if (i < 0 || i >= fieldCount()) throw ArgumentError(QStringLiteral("Campo de número %1 não existe.").arg(i + 1));
     Value& slot = m_rows[size_t(m_current)][size_t(i)];
     // An empty text clears the field, as the edit controls expect.
     const Value v = value.kind() == Value::Kind::Text && value.toString().isEmpty() ? Value() : value;
@@ -543,31 +566,38 @@ void Dataset::writeCurrentTo(const QString& table, const QStringList& matching) 
 void Dataset::writeInsert()
 {
     auto& row = m_rows[size_t(m_current)];
-    QStringList cols, params, returning;
-    std::vector<int> bound;
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        const DatasetField& f = m_fields[i];
-        if (!writable(f, m_table)) continue;
-        returning << f.column;
-        if (row[i].isNull()) continue;   // the database's default applies
-        cols << f.column;
-        params << QStringLiteral(":P%1").arg(i);
-        bound.push_back(int(i));
-    }
-    QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(m_table)
-                                 : QStringLiteral("insert into %1 (%2) values (%3)")
-                                       .arg(m_table, cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-    if (!returning.isEmpty()) sql += QStringLiteral(" returning ") + returning.join(QStringLiteral(", "));
+    std::vector<char> shape(m_fields.size(), 0);
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (writable(m_fields[i], m_table)) shape[i] = row[i].isNull() ? 1 : 2;   // NULL: the database's default applies
     // Rows inserted one after another (a register's new rows) reuse the prepared statement.
-    if (!m_insert || m_insert->sql() != sql) m_insert = std::make_unique<Query>(*m_conn, sql);
+    if (!m_insert || shape != m_insertShape) {
+        QStringList cols, params, returning;
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (shape[i] == 0) continue;
+            returning << m_fields[i].column;
+            if (shape[i] == 1) continue;
+            cols << m_fields[i].column;
+            params << QStringLiteral(":P%1").arg(i);
+        }
+        QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(m_table)
+                                     : QStringLiteral("insert into %1 (%2) values (%3)")
+                                           .arg(m_table, cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+        if (!returning.isEmpty()) sql += QStringLiteral(" returning ") + returning.join(QStringLiteral(", "));
+        m_insert = std::make_unique<Query>(*m_conn, sql);
+        m_insertShape = shape;
+    }
     Query& q = *m_insert;
-    q.clearParams();
-    for (int i : bound) q.bind(QStringLiteral("P%1").arg(i), row[size_t(i)]);
+    // The parameters in the order of the fields sent.
+    int p = 0;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (shape[i] == 2) q.bindAt(p++, row[i]);
     q.exec();
     if (q.hasRow()) {
-        // Defaults, generated keys and trigger changes come back into the record.
+        // Defaults, generated keys and trigger changes come back into the record, in the
+        // order of the returning list.
+        int c = 0;
         for (size_t i = 0; i < m_fields.size(); ++i)
-            if (writable(m_fields[i], m_table)) row[i] = q.value(m_fields[i].column);
+            if (shape[i] != 0) row[i] = q.value(c++);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Connection.h"
 #include "Query.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -92,6 +93,7 @@ public:
     const Value& valueAt(int row, int col) const;
     // Changes a field of the record being inserted or edited.
     void setValue(const QString& name, const Value& value);
+    void setValue(int col, const Value& value);
 
     void insert();                      // a new record before the current one
     void append();                      // a new record at the end
@@ -157,6 +159,7 @@ private:
     void writeUpdate();
     void writeDelete();
     void detectIdentity();
+    void indexFields();
     // Sets `sql` + " where <key> = :OLD_<key>..." on q with the key values of `row`.
     void prepareKeyed(Query& q, QString sql, const std::vector<Value>& row) const;
 
@@ -166,10 +169,14 @@ private:
     QString m_table;
     QStringList m_keys;
     std::vector<DatasetField> m_fields;
+    QHash<QString, int> m_fieldIndex;   // upper-case name -> first field so named
     std::vector<std::vector<Value>> m_rows;
     std::vector<Value> m_original;      // the record before edit()
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_writers;
-    std::unique_ptr<Query> m_insert;    // the last insert statement, kept prepared
+    // The last insert statement, kept prepared for rows of the same shape: per field, 0 not
+    // written, 1 written and NULL (the default applies), 2 sent.
+    std::unique_ptr<Query> m_insert;
+    std::vector<char> m_insertShape;
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;

@@ -4,8 +4,8 @@
 #include "SqlText.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <cstring>
-#include <map>
 
 namespace zorv::db {
 
@@ -62,28 +62,51 @@ struct ParamType {
 
 } // namespace
 
+// Where a value sits in a message buffer.
+struct Slot {
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    unsigned charset = 0;
+};
+
 struct Query::Impl final : QueryHandle {
     Connection& conn;
     Connection::Impl& ci;
     ParsedSql parsed;
     QStringList distinctNames;
-    std::map<QString, Value> values;
+    std::vector<Value> values;           // per distinct name, in distinctNames' order
+    std::vector<int> valueOf;            // per parameter of the statement: its entry in values
+    QHash<QString, int> valueIndex;      // upper-case name -> entry in values
 
     IStatement* stmt = nullptr;
     unsigned stmtType = 0;
     IMessageMetadata* outMeta = nullptr;
     std::vector<unsigned char> outBuf;
+    std::vector<Slot> outSlots;
     std::vector<FieldInfo> fields;
+    QHash<QString, int> fieldIndex;      // upper-case name -> first field so named
     std::vector<ParamType> serverParams;
+    bool blobParams = false;
 
     // Input message cache: rebuilt only when the wire types change.
     std::vector<ParamType> inTypes;
+    std::vector<ParamType> types;        // scratch: this run's wire types
+    std::vector<QByteArray> texts;       // scratch: this run's text and byte values
     IMessageMetadata* inMeta = nullptr;
+    std::vector<Slot> inSlots;
     std::vector<unsigned char> inBuf;
 
+    // The transaction a cursor reads in: the shared one, one of its own (a select that writes,
+    // as a selectable procedure may) or the connection's read transaction.
+    enum class Tra { None, Shared, Own, Read };
     IResultSet* rs = nullptr;
-    ITransaction* cursorTra = nullptr;   // the cursor's transaction
-    bool ownTra = false;                 // cursorTra is ours (autocommit), not the shared one
+    ITransaction* cursorTra = nullptr;
+    Tra traKind = Tra::None;
+    bool fetched = false;                // the cursor gave a row
+    bool writes = false;                 // the select writes: the read transaction refused it
+    // The monitoring tables and the transaction's context variables answer per transaction:
+    // read in the long-lived read transaction they would stay as first read.
+    bool perTransaction = false;
 
     Impl(Connection& c) : conn(c), ci(*c.impl()) { ci.queries.insert(this); }
     ~Impl() override
@@ -98,6 +121,7 @@ struct Query::Impl final : QueryHandle {
         if (inMeta) { inMeta->release(); inMeta = nullptr; }
         inTypes.clear();
         if (outMeta) { outMeta->release(); outMeta = nullptr; }
+        writes = false;
         if (stmt) {
             try {
                 fb::Status st;
@@ -128,7 +152,7 @@ struct Query::Impl final : QueryHandle {
 
     void endOwnTransaction(bool quiet)
     {
-        if (cursorTra && ownTra) {
+        if (cursorTra && traKind == Tra::Own) {
             ITransaction* t = cursorTra;
             cursorTra = nullptr;
             fb::Status st;
@@ -140,12 +164,12 @@ struct Query::Impl final : QueryHandle {
             }
         }
         cursorTra = nullptr;
-        ownTra = false;
+        traKind = Tra::None;
     }
 
     void sharedTransactionEnding() override
     {
-        if (rs && !ownTra) closeCursor(true);
+        if (rs && traKind == Tra::Shared) closeCursor(true);
     }
 
     void connectionClosing() override
@@ -159,22 +183,21 @@ struct Query::Impl final : QueryHandle {
         if (stmt) return;
         ci.ensureOpen();
         fb::Status st;
-        ITransaction* tra = ci.shared;
-        bool own = false;
         try {
-            if (!tra) { tra = ci.startTransaction(); own = true; }
+            ITransaction* tra = ci.shared ? ci.shared : ci.readTransaction();
             const QByteArray text = parsed.sql.toUtf8();
             stmt = ci.att->prepare(&st, tra, unsigned(text.size()), text.constData(), SQL_DIALECT_V6,
                                    IStatement::PREPARE_PREFETCH_METADATA);
-            if (own) { tra->commit(&st); own = false; }
             stmtType = stmt->getType(&st);
 
             IMessageMetadata* im = stmt->getInputMetadata(&st);
             const unsigned nin = im->getCount(&st);
             serverParams.resize(nin);
+            blobParams = false;
             for (unsigned i = 0; i < nin; ++i) {
                 serverParams[i] = {im->getType(&st, i), im->getSubType(&st, i), im->getScale(&st, i),
                                    im->getLength(&st, i), im->getCharSet(&st, i)};
+                blobParams = blobParams || serverParams[i].type == SQL_BLOB;
             }
             im->release();
 
@@ -182,6 +205,8 @@ struct Query::Impl final : QueryHandle {
             const unsigned nout = outMeta->getCount(&st);
             outBuf.assign(outMeta->getMessageLength(&st), 0);
             fields.clear();
+            outSlots.clear();
+            fieldIndex.clear();
             for (unsigned i = 0; i < nout; ++i) {
                 FieldInfo f;
                 f.name = fb::name(outMeta->getAlias(&st, i)).toUpper();
@@ -193,9 +218,11 @@ struct Query::Impl final : QueryHandle {
                 f.length = int(outMeta->getLength(&st, i));
                 f.nullable = outMeta->isNullable(&st, i);
                 fields.push_back(f);
+                outSlots.push_back({outMeta->getOffset(&st, i), outMeta->getNullOffset(&st, i), outMeta->getCharSet(&st, i)});
             }
+            // Backwards: a name given twice finds its first field.
+            for (unsigned i = nout; i-- > 0;) fieldIndex.insert(fields[i].name, int(i));
         } catch (const FbException& e) {
-            if (own) { try { fb::Status s2; tra->rollback(&s2); } catch (const FbException&) { tra->release(); } }
             dropStatement();
             throw fb::toError(e);
         }
@@ -206,7 +233,8 @@ struct Query::Impl final : QueryHandle {
         }
     }
 
-    ParamType wireType(unsigned i, const Value& v) const
+    // `bytes`: the value's text or bytes as sent (text and byte values only).
+    ParamType wireType(unsigned i, const Value& v, const QByteArray& bytes) const
     {
         const ParamType& server = serverParams[i];
         ParamType t;
@@ -233,11 +261,10 @@ struct Query::Impl final : QueryHandle {
                 t = server;
                 break;
             }
-            const bool bytes = v.kind() == Value::Kind::Bytes;
-            const unsigned need = unsigned(bytes ? v.toByteArray().size() : v.toString().toUtf8().size());
+            const unsigned need = unsigned(bytes.size());
             const bool serverText = server.type == SQL_VARYING || server.type == SQL_TEXT;
             t.type = SQL_VARYING;
-            t.charset = bytes ? kCsOctets : kCsUtf8;
+            t.charset = v.kind() == Value::Kind::Bytes ? kCsOctets : kCsUtf8;
             t.length = std::max({need, serverText ? server.length : 0u, 1u});
             if (t.length > 32765) t.length = 32765;
             break;
@@ -263,11 +290,13 @@ struct Query::Impl final : QueryHandle {
         const unsigned n = unsigned(parsed.params.size());
         if (n == 0) return;
         fb::Status st;
-        std::vector<const Value*> vals(n);
-        std::vector<ParamType> types(n);
+        types.resize(n);
+        texts.resize(n);
         for (unsigned i = 0; i < n; ++i) {
-            vals[i] = &values[parsed.params[i]];
-            types[i] = wireType(i, *vals[i]);
+            const Value& v = values[size_t(valueOf[i])];
+            const bool text = v.kind() == Value::Kind::Text || v.kind() == Value::Kind::Bytes;
+            texts[i] = !text ? QByteArray() : v.kind() == Value::Kind::Bytes ? v.toByteArray() : v.toString().toUtf8();
+            types[i] = wireType(i, v, texts[i]);
         }
         if (!inMeta || types != inTypes) {
             if (inMeta) { inMeta->release(); inMeta = nullptr; }
@@ -283,18 +312,20 @@ struct Query::Impl final : QueryHandle {
             b->release();
             inTypes = types;
             inBuf.assign(inMeta->getMessageLength(&st), 0);
+            inSlots.resize(n);
+            for (unsigned i = 0; i < n; ++i) inSlots[i] = {inMeta->getOffset(&st, i), inMeta->getNullOffset(&st, i), 0};
         }
         for (unsigned i = 0; i < n; ++i) {
-            const Value& v = *vals[i];
-            unsigned char* p = inBuf.data() + inMeta->getOffset(&st, i);
-            writeAs<short>(inBuf.data() + inMeta->getNullOffset(&st, i), v.isNull() ? -1 : 0);
+            const Value& v = values[size_t(valueOf[i])];
+            unsigned char* p = inBuf.data() + inSlots[i].offset;
+            writeAs<short>(inBuf.data() + inSlots[i].nullOffset, v.isNull() ? -1 : 0);
             if (v.isNull()) continue;
             switch (types[i].type) {
             case SQL_BOOLEAN: *p = v.toBool() ? 1 : 0; break;
             case SQL_INT64: writeAs<std::int64_t>(p, v.toScaled().raw); break;
             case SQL_DOUBLE: writeAs<double>(p, v.toDouble()); break;
             case SQL_VARYING: {
-                const QByteArray b = v.kind() == Value::Kind::Bytes ? v.toByteArray() : v.toString().toUtf8();
+                const QByteArray& b = texts[i];
                 if (unsigned(b.size()) > types[i].length)
                     throw ArgumentError(QStringLiteral("Texto grande demais para o parâmetro :%1.").arg(parsed.params[i]));
                 writeAs<unsigned short>(p, static_cast<unsigned short>(b.size()));
@@ -310,7 +341,7 @@ struct Query::Impl final : QueryHandle {
                 break;
             }
             case SQL_BLOB: {
-                const QByteArray b = v.kind() == Value::Kind::Bytes ? v.toByteArray() : v.toString().toUtf8();
+                const QByteArray& b = texts[i];
                 ISC_QUAD id{};
                 IBlob* blob = ci.att->createBlob(&st, tra, &id, 0, nullptr);
                 for (qsizetype off = 0; off < b.size(); off += 32768) {
@@ -326,6 +357,8 @@ struct Query::Impl final : QueryHandle {
                 throw ArgumentError(QStringLiteral("Tipo de parâmetro não suportado em :%1.").arg(parsed.params[i]));
             }
         }
+        // The values may be large: they need not stay.
+        for (QByteArray& b : texts) b.clear();
     }
 
     QByteArray readBlob(ITransaction* tra, ISC_QUAD id)
@@ -346,27 +379,27 @@ struct Query::Impl final : QueryHandle {
 
     void readRow(ITransaction* tra, std::vector<Value>& row)
     {
-        fb::Status st;
         const unsigned n = unsigned(fields.size());
         row.resize(n);
+        const unsigned char* base = outBuf.data();
         for (unsigned i = 0; i < n; ++i) {
-            const unsigned char* base = outBuf.data();
-            if (readAs<short>(base + outMeta->getNullOffset(&st, i)) != 0) {
+            const Slot& slot = outSlots[i];
+            if (readAs<short>(base + slot.nullOffset) != 0) {
                 row[i] = Value();
                 continue;
             }
-            const unsigned char* p = base + outMeta->getOffset(&st, i);
+            const unsigned char* p = base + slot.offset;
             const FieldInfo& f = fields[i];
             switch (f.sqlType) {
             case SQL_VARYING: {
                 const unsigned short len = readAs<unsigned short>(p);
-                row[i] = outMeta->getCharSet(&st, i) == kCsOctets
+                row[i] = slot.charset == kCsOctets
                              ? Value(QByteArray(reinterpret_cast<const char*>(p + 2), len))
                              : Value(QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len));
                 break;
             }
             case SQL_TEXT: {
-                if (outMeta->getCharSet(&st, i) == kCsOctets) {
+                if (slot.charset == kCsOctets) {
                     row[i] = Value(QByteArray(reinterpret_cast<const char*>(p), f.length));
                 } else {
                     QString s = QString::fromUtf8(reinterpret_cast<const char*>(p), f.length);
@@ -422,11 +455,20 @@ void Query::setSql(const QString& sql)
     d->dropStatement();
     m_sql = sql;
     d->parsed = parseNamedParams(sql);
+    d->perTransaction = sql.contains(QLatin1String("MON$"), Qt::CaseInsensitive)
+                        || sql.contains(QLatin1String("USER_TRANSACTION"), Qt::CaseInsensitive);
     d->values.clear();
+    d->valueOf.clear();
+    d->valueIndex.clear();
     d->distinctNames.clear();
     for (const QString& n : d->parsed.params) {
-        if (!d->distinctNames.contains(n)) d->distinctNames << n;
-        d->values[n];
+        auto it = d->valueIndex.constFind(n);
+        if (it == d->valueIndex.cend()) {
+            it = d->valueIndex.insert(n, int(d->values.size()));
+            d->distinctNames << n;
+            d->values.emplace_back();
+        }
+        d->valueOf.push_back(*it);
     }
     m_row.clear();
     m_hasRow = false;
@@ -435,14 +477,33 @@ void Query::setSql(const QString& sql)
 
 QStringList Query::paramNames() const { return d->distinctNames; }
 
-bool Query::hasParam(const QString& name) const { return d->values.count(name.toUpper()) != 0; }
+namespace {
+
+// The entry of a name kept in upper case; the name as given is tried first (it usually is).
+int lookUp(const QHash<QString, int>& index, const QString& name)
+{
+    auto it = index.constFind(name);
+    if (it == index.cend()) it = index.constFind(name.toUpper());
+    return it == index.cend() ? -1 : *it;
+}
+
+} // namespace
+
+bool Query::hasParam(const QString& name) const { return lookUp(d->valueIndex, name) >= 0; }
 
 Query& Query::bind(const QString& name, const Value& value)
 {
-    auto it = d->values.find(name.toUpper());
-    if (it == d->values.end())
-        throw ArgumentError(QStringLiteral("Parâmetro :%1 não existe no comando SQL.").arg(name));
-    it->second = value;
+    const int i = lookUp(d->valueIndex, name);
+    if (i < 0) throw ArgumentError(QStringLiteral("Parâmetro :%1 não existe no comando SQL.").arg(name));
+    d->values[size_t(i)] = value;
+    return *this;
+}
+
+Query& Query::bindAt(int index, const Value& value)
+{
+    if (index < 0 || size_t(index) >= d->values.size())
+        throw ArgumentError(QStringLiteral("O comando SQL não tem o parâmetro de número %1.").arg(index + 1));
+    d->values[size_t(index)] = value;
     return *this;
 }
 
@@ -454,13 +515,13 @@ Query& Query::bind(const Params& params)
 
 Value Query::paramValue(const QString& name) const
 {
-    auto it = d->values.find(name.toUpper());
-    return it == d->values.end() ? Value() : it->second;
+    const int i = lookUp(d->valueIndex, name);
+    return i < 0 ? Value() : d->values[size_t(i)];
 }
 
 void Query::clearParams()
 {
-    for (auto& [n, v] : d->values) v = Value();
+    for (Value& v : d->values) v = Value();
 }
 
 void Query::prepare()
@@ -540,15 +601,24 @@ Query& Query::open()
     d->prepare();
     Connection::Impl& ci = d->ci;
     fb::Status st;
-    d->ownTra = ci.shared == nullptr;
+    using Tra = Impl::Tra;
+    // Outside the shared transaction a plain select reads in the connection's read
+    // transaction; one that writes, or sends blobs, gets a transaction of its own.
+    d->traKind = ci.shared ? Tra::Shared
+                 : d->stmtType == isc_info_sql_stmt_select && !d->blobParams && !d->writes && !d->perTransaction ? Tra::Read
+                                                                                                                 : Tra::Own;
+    d->fetched = false;
     try {
-        d->cursorTra = d->ownTra ? ci.startTransaction() : ci.shared;
+        d->cursorTra = d->traKind == Tra::Shared ? ci.shared : d->traKind == Tra::Read ? ci.readTransaction() : ci.startTransaction();
         d->buildInput(d->cursorTra);
         d->rs = d->stmt->openCursor(&st, d->cursorTra, d->inMeta, d->inBuf.empty() ? nullptr : d->inBuf.data(),
                                     d->outMeta, 0);
     } catch (const FbException& e) {
+        const bool retry = d->traKind == Tra::Read && fb::toError(e).hasCode(isc_read_only_trans);
         d->closeCursor(true);
-        throw fb::toError(e);
+        if (!retry) throw fb::toError(e);
+        d->writes = true;
+        return open();
     } catch (...) {
         d->closeCursor(true);
         throw;
@@ -565,14 +635,21 @@ bool Query::next()
     fb::Status st;
     try {
         if (d->rs->fetchNext(&st, d->outBuf.data()) == IStatus::RESULT_OK) {
+            d->fetched = true;
             d->readRow(d->cursorTra, m_row);
             m_hasRow = true;
             return true;
         }
     } catch (const FbException& e) {
         m_hasRow = false;
+        // A selectable procedure that writes, met before it gave a row: again in a
+        // transaction that may write (the refused write left nothing behind).
+        const bool retry = d->traKind == Impl::Tra::Read && !d->fetched && fb::toError(e).hasCode(isc_read_only_trans);
         d->closeCursor(true);
-        throw fb::toError(e);
+        if (!retry) throw fb::toError(e);
+        d->writes = true;
+        open();
+        return next();
     }
     m_hasRow = false;
     d->closeCursor(false);
@@ -599,10 +676,8 @@ const FieldInfo& Query::field(int i) const { return fields().at(size_t(i)); }
 
 int Query::fieldIndex(const QString& name) const
 {
-    const auto& f = fields();
-    for (size_t i = 0; i < f.size(); ++i)
-        if (f[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
-    return -1;
+    d->prepare();
+    return lookUp(d->fieldIndex, name);
 }
 
 const Value& Query::value(int i) const

@@ -8,7 +8,9 @@
 // exec() runs a statement and, when it returns one row (INSERT ... RETURNING, EXECUTE
 // PROCEDURE, a singleton select), makes that row current. open()/next() walk a cursor;
 // selectable procedures are opened like any select. Outside a started transaction a
-// cursor holds its own read transaction until it ends or is closed.
+// cursor reads in the connection's read-only transaction (seeing what is committed), or, when
+// the select writes (a selectable procedure may), holds its own transaction until it ends or
+// is closed.
 #include "Connection.h"
 
 #include <QStringList>
@@ -43,6 +45,8 @@ public:
     // Binds a value (upper/lower case names are the same); unknown names throw ArgumentError.
     Query& bind(const QString& name, const Value& value);
     Query& bind(const Params& params);
+    // Binds the index-th distinct parameter (0-based, in paramNames() order).
+    Query& bindAt(int index, const Value& value);
     Value paramValue(const QString& name) const;
     void clearParams();                 // every parameter back to NULL
 

@@ -145,6 +145,57 @@ TEST_F(TransactionTest, CursorOutsideTransactionAndCommitClosingCursor)
     EXPECT_FALSE(q.next());
 }
 
+// Reads outside a posting share one long-lived read transaction: they must still see every
+// commit (of this connection and of another), the monitoring tables must not freeze, a
+// selectable procedure that writes must still run and commit, and the connection must close.
+TEST_F(TransactionTest, ReadsOutsideTransactionSeeEveryCommit)
+{
+    Query total(conn, QStringLiteral("select count(*) from T_MOV"));
+    auto contar = [&] {
+        total.exec();
+        return total.value(0).toInt();
+    };
+    EXPECT_EQ(contar(), 1);
+    Query cursor(conn, QStringLiteral("select ID from T_MOV"));
+    cursor.open();   // a cursor left open in the read transaction
+    ASSERT_TRUE(cursor.next());
+    other.execute(QStringLiteral("insert into T_MOV values (2, 20)"));
+    EXPECT_EQ(contar(), 2);
+    conn.execute(QStringLiteral("insert into T_MOV values (3, 30)"));
+    EXPECT_EQ(contar(), 3);
+    conn.startTransaction();
+    conn.execute(QStringLiteral("insert into T_MOV values (4, 40)"));
+    EXPECT_EQ(contar(), 4);   // inside the posting: its own row
+    EXPECT_EQ(countRows(other), 3);
+    conn.rollback();
+    EXPECT_EQ(contar(), 3);
+    EXPECT_TRUE(cursor.isOpen());   // the posting's end leaves reads outside it alone
+
+    Query monitor(conn, QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE"));
+    monitor.exec();
+    const qint64 antes = monitor.value(0).toInt64();
+    other.execute(QStringLiteral("update T_MOV set VALOR = 1 where ID = 1"));
+    monitor.exec();
+    EXPECT_GT(monitor.value(0).toInt64(), antes);
+
+    // Writes before its first row, twice (the second time it is known to write).
+    conn.execute(QStringLiteral("create procedure SP_LANCA (V integer) returns (TOTAL integer) as begin "
+                                "insert into T_MOV values (:V, :V); select count(*) from T_MOV into :TOTAL; suspend; end"));
+    Query lanca(conn, QStringLiteral("select TOTAL from SP_LANCA(:V)"));
+    for (int v : {10, 11}) {
+        lanca.bind(QStringLiteral("V"), v).open();
+        ASSERT_TRUE(lanca.next()) << v;
+        EXPECT_EQ(lanca.value(0).toInt(), v - 6);
+        EXPECT_FALSE(lanca.next());
+    }
+    EXPECT_EQ(countRows(other), 5);
+
+    conn.close();   // with the cursor still open
+    EXPECT_FALSE(cursor.isOpen());
+    conn.open(params);
+    EXPECT_EQ(contar(), 5);
+}
+
 TEST_F(TransactionTest, SecondConnectionWaitsForRowLockEmbedded)
 {
     expectSecondWaitsForFirst(params);

@@ -89,6 +89,51 @@ TEST_F(DatasetTest, InsertPostsWithGeneratedKeyAndDefaults)
     EXPECT_EQ(conn.scalar(QStringLiteral("select CADASTRO from T_PROD where CODIGO = 4")).toDate(), QDate(2026, 12, 12));
 }
 
+// Rows posted one after another reuse the insert statement only while the same fields are
+// sent: a NULL lets the column's default apply, and what comes back lands in its own field.
+TEST_F(DatasetTest, InsertsOfDifferentShapesEachWriteTheirOwnColumns)
+{
+    ds->open();
+    struct Linha {
+        const char* nome;
+        Value preco;
+        Value ativo;
+        Money precoGravado;
+        const char* ativoGravado;
+    };
+    const Linha linhas[] = {
+        {"Leite", Money::parse(QStringLiteral("5,49")), QStringLiteral("NAO"), Money::parse(QStringLiteral("5,49")), "NAO"},
+        {"Pão de queijo", Value(), Value(), Money(), "SIM"},
+        {"Queijo", Money::parse(QStringLiteral("32,9")), Value(), Money::parse(QStringLiteral("32,9")), "SIM"},
+        {"Manteiga", Value(), QStringLiteral("NAO"), Money(), "NAO"},
+    };
+    for (const Linha& l : linhas) {
+        ds->append();
+        ds->setValue(QStringLiteral("NOME"), QString::fromUtf8(l.nome));
+        ds->setValue(QStringLiteral("PRECO"), l.preco);
+        ds->setValue(QStringLiteral("ATIVO"), l.ativo);
+        ds->post();
+        const int codigo = ds->value(QStringLiteral("CODIGO")).toInt();
+        EXPECT_EQ(ds->value(QStringLiteral("NOME")).toString(), QString::fromUtf8(l.nome));
+        EXPECT_EQ(ds->value(QStringLiteral("PRECO")).toMoney(), l.precoGravado) << l.nome;
+        EXPECT_EQ(ds->value(QStringLiteral("ATIVO")).toString(), QLatin1String(l.ativoGravado)) << l.nome;
+        EXPECT_EQ(conn.scalar(QStringLiteral("select NOME || '/' || PRECO || '/' || ATIVO from T_PROD where CODIGO = :C"),
+                              {{QStringLiteral("C"), codigo}})
+                      .toString(),
+                  QString::fromUtf8(l.nome) + u'/' + l.precoGravado.format(4).replace(u',', u'.') + u'/' + QLatin1String(l.ativoGravado))
+            << l.nome;
+    }
+    // The same dataset over other columns: the statement kept for the old ones is not used.
+    ds->setSql(QStringLiteral("select CODIGO, ATIVO, NOME from T_PROD"));
+    ds->open();
+    ds->append();
+    ds->setValue(QStringLiteral("NOME"), QStringLiteral("Iogurte"));
+    ds->setValue(QStringLiteral("ATIVO"), QStringLiteral("NAO"));
+    ds->post();
+    EXPECT_EQ(conn.scalar(QStringLiteral("select ATIVO || '/' || PRECO from T_PROD where NOME = 'Iogurte'")).toString(),
+              QStringLiteral("NAO/0.0000"));
+}
+
 TEST_F(DatasetTest, FailedPostStaysInEditAndWritesNothing)
 {
     ds->open();
