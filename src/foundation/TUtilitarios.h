@@ -196,11 +196,134 @@ public:
     // TIPO_PAGAMENTO of the payment form, upper case ("FPDINHEIRO").
     static QString GetTipoPagamento(int aIDPagamento);
 
-    // ==== Sale, item and stock rows ========================================================
-    // (declared with their own file)
+    // ==== Sale, item and stock rows (TUtilitariosVendas.cpp) ================================
+    //
+    // A routine of several statements is one posting: on its own it commits or rolls back as
+    // a whole; inside a posting the caller started (DBConexao.startTransaction) it joins it
+    // behind a savepoint, so its failure undoes its own statements only and the caller's
+    // commit or rollback decides the rest.
 
-    // ==== Cash, safe, bank and finance rows ================================================
-    // (declared with their own file)
+    // Deletes the sale (its items go with it); nothing for 0.
+    static void SQLExcluirVenda(int aID);
+    // Deletes one item of the sale by its key (sale, item number), whatever its barcode; the
+    // barcode and description are not used. Raises "Item <n> não encontrado na venda <v>".
+    static void SQLCancelarItemVenda(int aID, int aItemSeq, const QString& aCodigo, const QString& aDescricao);
+    // Renumbers the sale's items 1, 2, 3... in their order, all or nothing; nothing for a sale
+    // not above 0.
+    static void SQLUpdateNumItem(int aIDVenda);
+    // The sale's customer (NULL when not above 0) and document (NULL when empty); nothing for 0.
+    static void SQLUpdateVendaIDCliente(int aIDVenda, int aIDCliente, const QString& aCPF);
+    // The item's discount percentage applied again as SQLInserirItemVenda applies it: gross =
+    // the item's quantity x its own unit price, the percentage (when above 0) replacing the
+    // product's promotion, so the same percentage gives the same total. False without a
+    // product of that reference in the session's company; "Item não encontrado na venda"
+    // (error box) and false when the sale has no such item; other failures logged, false.
+    static bool SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, zorv::Money aPercDesc);
+    // Inserts one sale item from the current row of aTblProduto (a CAD_PRODUTOS row) with its
+    // fiscal snapshot and the IBPT rates. Quantity aQtde (a negative one is refused); unit
+    // price aValorUnit when above 0, else the product's PRC_VENDA; discount: the promotion's
+    // percentage, replaced by aAliqDesconto when that is above 0, cut to the gross; gross and
+    // discount rounded to 2 decimals (ABNT NBR 5891) and VLR_TOTAL = VLR_BRUTO - VLR_DESCONTO,
+    // so the fiscal documents' totals add up. With the tax reform on, a product without its
+    // IBS/CBS setting is refused with the "Configuração Obrigatória" box. False on any
+    // failure (logged), never raised. aBalanca is not used.
+    static bool SQLInserirItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, zorv::Money aQtde,
+                                    const zorv::db::Dataset& aTblProduto, bool aBalanca, zorv::Money aValorUnit,
+                                    zorv::Money aAliqDesconto);
+    // The stock exit of a sold item through TEstoqueController with the company's rules;
+    // false after the error box "Erro ao movimentar estoque: <message>".
+    static bool MovimentarEstoqueVenda(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario,
+                                       const QString& aNumeroVenda, int aUsuarioID, const QString& aOrigemTela);
+    // The stock return of one cancelled item (validated; negatives as the company allows);
+    // false after the error box "Erro ao estornar estoque: <message>".
+    static bool EstornarEstoque(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario,
+                                const QString& aNumeroVenda, int aItemVenda, int aUsuarioID);
+    // A sold item as one posting: its stock exit (MovimentarEstoqueVenda with the sale's code)
+    // and its row (SQLInserirItemVenda). False, with neither written, when either fails.
+    static bool RegistrarItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, zorv::Money aQtde,
+                                   const zorv::db::Dataset& aTblProduto, bool aBalanca, zorv::Money aValorUnit,
+                                   zorv::Money aAliqDesconto, int aUsuarioID, const QString& aOrigemTela);
+    // A cancelled item as one posting: its stock returned (EstornarEstoque) and its row
+    // deleted (SQLCancelarItemVenda). False, with neither done, when either fails.
+    static bool CancelarItemVenda(int aIDVenda, int aItemSeq, int aUsuarioID);
+    // Returns the stock of every item of a cancelled sale, once per sale: the sale row is
+    // locked, and a sale whose stock was already returned gets nothing more (true). Each
+    // product's balance is read locked, as every movement's. False for a sale without items;
+    // any failure undoes every row of the call and shows "Erro ao cancelar estoque: <message>"
+    // under "Erro" (false). Products no longer registered and items of no quantity are skipped.
+    static bool CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCancelamento, const QString& aMotivoCancelamento);
+    // The sale's STATUS, and for "CANCELADO" its OPERACAO too, in one statement; nothing for 0.
+    static void SQLUpdateVendaStatus(int aIDVenda, const QString& aStatus);
+    // The sales order's STATUS; nothing for 0.
+    static void SQLUpdatePedidoStatus(int aIDPedido, const QString& aStatus);
+    // The customer's last sale from the company's orders ("PEDIDO") or invoices ("NFE", case
+    // included); any other origin raises "Origem de venda inválida: <origin>".
+    static void prcRegistrarUltimaVenda(int lnCliente, const QString& lsOrigem);
+    // Opens aQuery on the sale's instalments (VIEW_FATURAS) by issue date, due date, document.
+    static void GetFaturaNFe(zorv::db::Dataset& aQuery, int aIDEmpresa, int aIDVenda);
+    // The discount of an item: the promotion's percentage of the gross when the product is
+    // on promotion, replaced by aAliqDesconto when that is above 0; rounded to 2 decimals and
+    // cut to the gross rounded the same way.
+    static zorv::Money DescontoItem(zorv::Money aBruto, bool aPromocao, zorv::Money aPromocaoDesconto,
+                                    zorv::Money aAliqDesconto);
+
+    // ==== Cash, safe, bank and finance rows (TUtilitariosFinanceiro.cpp) ===================
+    // Amounts are exact; each routine is one statement, joining the caller's posting when one
+    // is started.
+
+    // One CAIXA_MOVIMENTO row of a sale payment under the session's company, dated today:
+    // DOCUMENTO = the sale as text, CONTACAIXA and ID_CAIXA = aIDCaixa, PLN_CONTA = the chart
+    // account as text, MES/ANO of today; FORMA_PAGTO, ID_VENDA, ID_BANDCARTAO, NOTAFISCAL and
+    // ID_CLIENTE only when above 0. aVencimento and aOrigemVenda are not stored.
+    static void SQLInserirControleCaixa(int aIDVenda, int aIDNF, int aCliente, const QString& aTerminal, int aIDOperador,
+                                        const QDate& aVencimento, zorv::Money aValorDebito, zorv::Money aValorCredito,
+                                        const QString& aOrigemVenda, const QString& aEspecie, const QString& aQuitado,
+                                        int aPlanoConta, const QString& aTipoMovimento, const QString& aDC,
+                                        const QString& aHistorico, int aIDBandeira, int aIDCaixa, int aIDPagamento);
+    // One CONTA_CORRENTE_MOVIMENTO row under the session's company: DATA, DATA_CRIACAO,
+    // DATA_ATUALIZACAO today, DATA_VENCIMENTO aVencimento (today when invalid).
+    static void SQLInserirValorBanco(const QDate& aVencimento, zorv::Money aValorDebito, zorv::Money aValorCredito,
+                                     const QString& aQuitado, int aPlanoConta, const QString& aDC,
+                                     const QString& aHistorico, const QString& aDocumento, const QString& aTerminal,
+                                     int aIDConta, int aIDOperador);
+    // One COFRE_MOVIMENTO row of the safe aIDConta under the session's company, launched
+    // today and due aVencimento (today when invalid). Its callers pass the kind of money in
+    // aDocumento (ESPECIE) and the cash register in aPlanoConta (ID_CAIXA; "0": none).
+    static void SQLInserirValorCofre(const QDate& aVencimento, zorv::Money aValorDebito, zorv::Money aValorCredito,
+                                     const QString& aQuitado, const QString& aPlanoConta, const QString& aDC,
+                                     const QString& aHistorico, const QString& aDocumento, const QString& aTerminal,
+                                     int aIDConta, int aIDOperador);
+    // Deletes the company's safe movements of the register; nothing when aCaixa is not above 0.
+    static void SQLExcluirCaixaCofre(int aCaixa, int aEmpresa);
+    // Sets CONFERIDO of the safe movements of the register; nothing for 0.
+    static void SQLUpdateCofreConferido(int aIDCaixa, const QString& aStatus);
+    // wAcao "D": deletes the complementary instalment "<nDocumento>-(P)" of the session's
+    // company with that date, customer and seller (an absent customer or seller matches an
+    // absent one). Any other wAcao: inserts it (VALOR nNovoValor, HISTORICO "(PARCELA
+    // COMPLEMENTAR) <nDocumento>", COMPLEMENTAR "SIM"; customer and seller only when above 0).
+    static void pContasReceberBaixaParcial(int ncliente, int nVendedor, const QDate& nData, const QDate& nVencimento,
+                                           const QString& nNotafiscal, const QString& nDocumento, zorv::Money nNovoValor,
+                                           const QString& nPlanoConta, int nforma_pagto, const QString& wAcao);
+    // The payable twin: the document as given (its caller appends "-[P]"), the history given,
+    // the supplier always; "D" deletes it within the session's company.
+    static void pContasPagarBaixaParcial(int nfornecedor, const QDate& nData, const QDate& nVencimento,
+                                         const QString& nNotafiscal, const QString& nDocumento, zorv::Money nNovoValor,
+                                         const QString& nPlanoConta, int nforma_pagto, const QString& shitorico,
+                                         const QString& wAcao);
+    // Cancels the sale's instalments not cancelled yet: QUITADO "CENCELADO", MOTIVO_BAIXA 999,
+    // VALOR_SALDO 0 and a note " - CANCELADO VENDA ID:<sale> EM <now>". What an instalment
+    // had been paid (VALOR_PAGO, DATA_PAGTO) stays; an open one gets today as DATA_PAGTO. A
+    // second call changes nothing. Failures raise "Erro em CancelarParcelas: <message>".
+    static void CencelaParcela(int AIdVenda);
+    // Deletes the session company's receivables / card receivables of the sale; nothing for 0.
+    static void SQLExcluirCtaReceber(int aIDVenda);
+    static void SQLExcluirCtaCartao(int aIDVenda);
+    // The sum of the session company's instalments of the sale of that ESPECIE; 0 for a sale
+    // not above 0 or without such instalments. A database error is raised (a fiscal document
+    // must never carry a failure read as 0).
+    static zorv::Money SQLGetValorParcelas(int aIDVenda, const QString& aTipo);
+    // NOME of the payment form; empty when there is none or on an error (logged).
+    static QString GetFormaPagamento(int aID);
 
     // ==== Certificates, devices, mail and the internet probe ===============================
 

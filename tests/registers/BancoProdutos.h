@@ -1,35 +1,13 @@
 #pragma once
 // The product registers' tests work on a database brought to the program's schema version
-// (the stock and tax-reform columns of CAD_PRODUTOS come from the update scripts). The update
-// runs once per test program on a copy of the template; each fixture copies that result.
-#include "DbSupport.h"
-#include "foundation/TFrmAtualizaBanco.h"
+// (the stock and tax-reform columns of CAD_PRODUTOS come from the update scripts).
+#include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "platform/ui/Modal.h"
 
-#include <QFile>
-
 namespace zorv::test {
-
-inline db::ConnectionParams bancoAtualizado()
-{
-    static const QString modelo = [] {
-        const db::ConnectionParams p = freshDatabase();
-        db::Connection c;
-        c.open(p);
-        const auto r = TFrmAtualizaBanco::Executar(c);
-        if (!r.Sucesso) throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
-        c.close();
-        return p.database;
-    }();
-    db::ConnectionParams p = freshDatabase();
-    QFile::remove(p.database);
-    if (!QFile::copy(modelo, p.database)) throw std::runtime_error("cannot copy the updated database");
-    QFile::setPermissions(p.database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return p;
-}
 
 // The program's connection and the administrator's session over an updated database.
 class ProdutosTest : public ::testing::Test {

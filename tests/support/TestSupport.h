@@ -1,6 +1,9 @@
 #pragma once
 // Helpers shared by every test executable.
+#include "platform/core/Money.h"
+
 #include <QString>
+#include <ostream>
 
 namespace zorv::test {
 
@@ -17,3 +20,8 @@ QString sourceDir();
 bool inCI();
 
 } // namespace zorv::test
+
+namespace zorv {
+// Failed comparisons of amounts print "12,5000", not the bytes of the value.
+inline void PrintTo(const Money& m, std::ostream* os) { *os << m.format(4, false).toStdString(); }
+} // namespace zorv

@@ -289,6 +289,13 @@ Money Money::percent(Money rate) const
     return fromScaled(narrow(divRound(Wide(m_raw) * rate.m_raw, Wide(Scale) * 100)));
 }
 
+Money Money::percent(Money rate, int decimals) const
+{
+    checkDecimals(decimals);
+    const std::int64_t step = pow10(Decimals - decimals);
+    return fromScaled(narrow(divRound(Wide(m_raw) * rate.m_raw, Wide(Scale) * 100 * step) * step));
+}
+
 Money Money::mulDiv(Money a, Money b, Money c)
 {
     if (c.m_raw == 0)

@@ -61,6 +61,9 @@ public:
     Money operator/(std::int64_t n) const;
     // Percentage of this amount: *this * rate / 100, rounded to 4 decimals.
     Money percent(Money rate) const;
+    // The same rounded once, on the exact product, to `decimals` places (0..4): a discount of
+    // 2 decimals is not the 4-decimal percentage rounded again.
+    Money percent(Money rate, int decimals) const;
     // a * b / c with the exact product and quotient, rounded once by NBR 5891 to 4 decimals
     // (a chain of * and / would round after each step). Throws ConvertError when c is zero.
     static Money mulDiv(Money a, Money b, Money c);

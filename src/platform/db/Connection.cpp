@@ -3,6 +3,8 @@
 #include "ConnectionImpl.h"
 #include "Query.h"
 
+#include <atomic>
+
 namespace zorv::db {
 
 using namespace Firebird;
@@ -249,10 +251,10 @@ Value Connection::scalar(const QString& sql, const Params& params)
 
 TransactionGuard::TransactionGuard(Connection& c) : m_conn(c)
 {
-    // Inside a posting already started by the caller, the guard joins it: the caller's own
-    // guard commits or rolls back.
     if (c.inTransaction()) {
-        m_done = true;
+        static std::atomic<unsigned> next{0};
+        m_savepoint = QStringLiteral("ZORV_SP_%1").arg(++next);
+        c.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
         return;
     }
     c.startTransaction();
@@ -262,7 +264,11 @@ TransactionGuard::~TransactionGuard()
 {
     if (m_done) return;
     try {
-        m_conn.rollback();
+        if (joined()) {
+            if (m_conn.inTransaction()) m_conn.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        } else {
+            m_conn.rollback();
+        }
     } catch (...) {
     }
 }
@@ -270,7 +276,12 @@ TransactionGuard::~TransactionGuard()
 void TransactionGuard::commit()
 {
     if (m_done) return;
-    m_conn.commit();
+    if (joined()) {
+        // The statements stay in the caller's transaction; the savepoint is no longer needed.
+        m_conn.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    } else {
+        m_conn.commit();
+    }
     m_done = true;
 }
 

@@ -72,7 +72,10 @@ private:
 
 // Runs a posting: starts the shared transaction and rolls it back on destruction unless
 // commit() was called, so a posting that throws leaves nothing written. Inside a transaction
-// the caller already started, the guard joins it and leaves the ending to the caller.
+// the caller already started, the guard joins it behind a savepoint: leaving without commit()
+// undoes this posting's statements only, commit() keeps them, and the caller's own commit or
+// rollback ends the transaction. Either way the posting is all or nothing, and it never waits
+// on a lock of its own connection (there is one transaction).
 class TransactionGuard {
 public:
     explicit TransactionGuard(Connection& c);
@@ -80,9 +83,12 @@ public:
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
     void commit();
+    // True when the posting joined a transaction the caller had started.
+    bool joined() const { return !m_savepoint.isEmpty(); }
 
 private:
     Connection& m_conn;
+    QString m_savepoint;
     bool m_done = false;
 };
 

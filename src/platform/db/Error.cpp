@@ -33,6 +33,7 @@ bool Error::isLockConflict() const
 {
     return hasCode(kLockConflict) || hasCode(kUpdateConflict) || hasCode(kDeadlock) || hasCode(kLockTimeout);
 }
+bool Error::isUpdateConflict() const { return hasCode(kUpdateConflict); }
 bool Error::isConnectionLost() const
 {
     return hasCode(kNetRead) || hasCode(kNetWrite) || hasCode(kConnLost) || hasCode(kShutdown);

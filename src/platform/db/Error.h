@@ -28,6 +28,9 @@ public:
     bool isUniqueViolation() const;      // primary or unique key
     bool isForeignKeyViolation() const;
     bool isLockConflict() const;         // lock conflict, update conflict, deadlock or lock time-out
+    // A row changed and committed by another transaction while this one waited for it: in
+    // read committed the same statement may run again and see the committed row.
+    bool isUpdateConflict() const;
     bool isConnectionLost() const;
     // The engine itself could not be loaded (its plugin is missing or broken).
     bool isEngineMissing() const;

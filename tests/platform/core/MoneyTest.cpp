@@ -316,6 +316,11 @@ TEST(MoneyArithmetic, Percent)
     EXPECT_EQ(m("0,01").percent(m("0,5")), m("0"));      // 0,00005
     EXPECT_EQ(m("-50").percent(m("10")), m("-5"));
     EXPECT_EQ(m("12345678901234,5678").percent(m("100")), m("12345678901234,5678"));
+    // Rounded once to two places on the exact value: 20,101 x 5% = 1,00505 gives 1,01, where
+    // the 4-decimal percentage (1,0050) rounded again would give 1,00.
+    EXPECT_EQ(m("20,101").percent(m("5"), 2), m("1,01"));
+    EXPECT_EQ(m("20,1").percent(m("5"), 2), m("1,00"));   // 1,005: the half goes to the even 0
+    EXPECT_EQ(m("-20,101").percent(m("5"), 2), m("-1,01"));
 }
 
 TEST(MoneyArithmetic, MulDivRoundsOnlyTheExactResult)

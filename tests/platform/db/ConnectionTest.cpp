@@ -120,8 +120,21 @@ TEST_F(TransactionTest, FailedPostingLeavesNothingWritten)
     }
     EXPECT_TRUE(conn.inTransaction());
     EXPECT_EQ(countRows(other), 1);
+
+    // A joined posting that fails undoes its own statements only; the caller's go on.
+    auto joinedFailing = [&] {
+        TransactionGuard inner(conn);
+        EXPECT_TRUE(inner.joined());
+        conn.execute(QStringLiteral("insert into T_MOV values (6, 60)"));
+        conn.execute(QStringLiteral("insert into T_MOV values (5, 55)"));   // duplicate key
+        inner.commit();
+    };
+    EXPECT_THROW(joinedFailing(), Error);
+    EXPECT_TRUE(conn.inTransaction());
+    conn.execute(QStringLiteral("insert into T_MOV values (7, 70)"));
     conn.commit();
-    EXPECT_EQ(countRows(other), 2);
+    EXPECT_EQ(countRows(other), 3);
+    EXPECT_EQ(other.scalar(QStringLiteral("select count(*) from T_MOV where ID = 6")).toInt(), 0);
 }
 
 TEST_F(TransactionTest, CursorOutsideTransactionAndCommitClosingCursor)

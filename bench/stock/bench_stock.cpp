@@ -1,0 +1,288 @@
+// Stock movements from several terminals at once, on the Firebird server: N processes (1, 2,
+// 4, 8), each taking S single-unit exits through TEstoqueController, first all from the same
+// product, then spread over P products. Per N and case it prints the movements per second
+// (all processes, from the common start to the last one's end), `lost` (the expected balance
+// minus the actual one, over every product) and `broken_chain` (movement rows whose
+// SALDO_ANTERIOR is not the SALDO_ATUAL of the product's previous row); both must be 0.
+//
+// Then the time of one movement of one process against the engine's commit floor (one
+// insert of a row plus its commit, on the same connection), embedded and on the server, and
+// `ratio` (movement / floor, the larger of the two) last.
+//
+//   bench_stock [exits per process = 500] [products = 100]
+//
+// The server is the one of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT,
+// ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it only
+// the embedded figures are printed.
+#include "foundation/TEstoqueController.h"
+#include "foundation/TFrmAtualizaBanco.h"
+#include "platform/db/Query.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using zorv::Money;
+
+namespace {
+
+constexpr int kSaldoInicial = 1000000;
+
+QString sourceDir()
+{
+    const QString env = qEnvironmentVariable("ZORV_SOURCE_DIR");
+    return env.isEmpty() ? QString::fromUtf8(ZORV_SOURCE_DIR_BENCH) : env;
+}
+
+void createDatabase(const QString& path)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/create-db.sh"), path});
+    if (!p.waitForFinished(300000) || p.exitCode() != 0)
+        throw std::runtime_error("create-db.sh failed: " + p.readAll().toStdString());
+}
+
+// A copy of the updated model with the company and P products of a large balance.
+void copyModel(const QString& model, const QString& target)
+{
+    QFile::remove(target);
+    if (!QFile::copy(model, target)) throw std::runtime_error("cannot copy the model to " + target.toStdString());
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
+void fillProducts(zorv::db::Connection& c, int products)
+{
+    c.startTransaction();
+    zorv::db::Query q(c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, ESTOQUESALDO, "
+                                        "PERMITE_ESTOQUE_NEGATIVO) VALUES (:C, 1, :R, :R, :S, 'NAO')"));
+    for (int i = 1; i <= products; ++i) {
+        q.bind(QStringLiteral("C"), i).bind(QStringLiteral("R"), QStringLiteral("B%1").arg(i)).bind(QStringLiteral("S"), kSaldoInicial);
+        q.exec();
+    }
+    c.commit();
+}
+
+zorv::db::ConnectionParams serverParams(const QString& file)
+{
+    zorv::db::ConnectionParams p;
+    p.tipoConexao = QStringLiteral("REDE");
+    p.host = qEnvironmentVariable("ZORV_TEST_FB_HOST");
+    p.port = qEnvironmentVariableIntValue("ZORV_TEST_FB_PORT");
+    if (p.port == 0) p.port = 3050;
+    p.password = qEnvironmentVariable("ZORV_TEST_FB_PASSWORD", QStringLiteral("Pedra@2741"));
+    p.database = file;
+    return p;
+}
+
+TMovimentacaoEstoque saida(int produto)
+{
+    TMovimentacaoEstoque m;
+    m.ProdutoID = produto;
+    m.Quantidade = Money(1);
+    m.TipoMovimento = TTipoMovimento::tmSaida;
+    m.SubtipoMovimento = TSubtipoMovimento::stVenda;
+    m.Documento = QStringLiteral("VENDA-BENCH");
+    m.UsuarioID = 1;
+    m.LocalEstoque = QStringLiteral("LOJA");
+    m.OrigemMovimento = TOrigemMovimento::omVenda;
+    return m;
+}
+
+// One terminal: connects, says "ready", waits for a line on stdin, takes its exits (product
+// first + (i + offset) mod count), prints "done".
+int terminal(const QStringList& a)
+{
+    const zorv::db::ConnectionParams p = serverParams(a.value(0));
+    const int exits = a.value(1).toInt();
+    const int first = a.value(2).toInt();
+    const int count = a.value(3).toInt();
+    const int offset = a.value(4).toInt();
+    zorv::db::Connection c;
+    c.open(p);
+    TEstoqueController controller(c, false, true);
+    std::cout << "ready" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    for (int i = 0; i < exits; ++i) controller.MovimentarEstoque(saida(first + (i + offset) % count));
+    std::cout << "done" << std::endl;
+    return 0;
+}
+
+struct Result {
+    double perSecond = 0;
+    qint64 lost = 0;
+    qint64 brokenChain = 0;
+    qint64 rows = 0;
+};
+
+Result runTerminals(const QString& model, int processes, int exits, int products, bool sameProduct)
+{
+    const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-stock-")
+                         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
+    copyModel(model, file);
+    const zorv::db::ConnectionParams p = serverParams(file);
+    {
+        zorv::db::Connection c;
+        c.open(p);
+        fillProducts(c, products);
+    }
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < processes; ++i) {
+        auto child = std::make_unique<QProcess>();
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--terminal"), file, QString::number(exits), QStringLiteral("1"),
+                      QString::number(sameProduct ? 1 : products), QString::number(i * 37)});
+        if (!child->waitForStarted(10000)) throw std::runtime_error("a terminal did not start");
+        children.push_back(std::move(child));
+    }
+    for (auto& child : children) {
+        while (!child->canReadLine())
+            if (!child->waitForReadyRead(60000)) throw std::runtime_error("a terminal did not connect");
+        child->readLine();
+    }
+    QElapsedTimer t;
+    t.start();
+    for (auto& child : children) child->write("go\n");
+    for (auto& child : children) {
+        if (!child->waitForFinished(600000) || child->exitCode() != 0) throw std::runtime_error("a terminal failed");
+    }
+    Result r;
+    r.perSecond = double(processes) * exits / (double(t.nsecsElapsed()) / 1e9);
+
+    zorv::db::Connection c;
+    c.open(p);
+    const Money actual = c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney();
+    const Money expected = Money(kSaldoInicial) * qint64(products) - Money(processes * exits);
+    r.lost = (expected - actual).scaled() / Money::Scale;
+    r.brokenChain = c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT M.SALDO_ANTERIOR, LAG(M.SALDO_ATUAL) OVER (PARTITION BY "
+                                            "M.PRODUTO_CODIGO ORDER BY M.ID) AS ANTERIOR FROM MOV_ESTOQUE M) X "
+                                            "WHERE X.ANTERIOR IS NOT NULL AND X.SALDO_ANTERIOR <> X.ANTERIOR"))
+                        .toInt64();
+    r.rows = c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE")).toInt64();
+    c.close();
+    QFile::remove(file);
+    return r;
+}
+
+// Milliseconds per movement of one process, and per insert + commit of one row on the same
+// connection, as the medians of several rounds.
+std::pair<double, double> movementAgainstFloor(const zorv::db::ConnectionParams& p, int exits)
+{
+    zorv::db::Connection c;
+    c.open(p);
+    fillProducts(c, 1);
+    c.execute(QStringLiteral("CREATE TABLE BENCH_PISO (ID INTEGER NOT NULL PRIMARY KEY, VALOR NUMERIC(18,4))"));
+    c.execute(QStringLiteral("INSERT INTO BENCH_PISO (ID, VALOR) VALUES (0, 0)"));
+    TEstoqueController controller(c, false, true);
+    zorv::db::Query floorInsert(c, QStringLiteral("INSERT INTO BENCH_PISO (ID, VALOR) VALUES (:ID, 1)"));
+    std::vector<double> movement, floor;
+    int id = 0;
+    const int perRound = std::max(10, exits / 5);
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < perRound; ++i) controller.MovimentarEstoque(saida(1));
+        movement.push_back(double(t.nsecsElapsed()) / 1e6 / perRound);
+        t.restart();
+        for (int i = 0; i < perRound; ++i) {
+            c.startTransaction();
+            floorInsert.bind(QStringLiteral("ID"), ++id);
+            floorInsert.exec();
+            c.commit();
+        }
+        floor.push_back(double(t.nsecsElapsed()) / 1e6 / perRound);
+    }
+    std::sort(movement.begin(), movement.end());
+    std::sort(floor.begin(), floor.end());
+    return {movement[movement.size() / 2], floor[floor.size() / 2]};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    try {
+        if (args.value(0) == u"--terminal") return terminal(args.mid(1));
+        const int exits = args.size() > 0 ? std::max(10, args[0].toInt()) : 500;
+        const int products = args.size() > 1 ? std::max(2, args[1].toInt()) : 100;
+
+        const QString base = qEnvironmentVariable("ZORV_BENCH_DIR");
+        QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_stock") : base + QStringLiteral("/bench_stock"));
+        if (!dir.isValid()) throw std::runtime_error("no temporary folder");
+        const QString lock = dir.path() + QStringLiteral("/lock");
+        QDir().mkpath(lock);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+        qputenv("ZORV_HOME", QFile::encodeName(dir.path()));
+        const QString model = dir.path() + QStringLiteral("/model.fdb");
+        createDatabase(model);
+        {
+            zorv::db::ConnectionParams p;
+            p.database = model;
+            zorv::db::Connection c;
+            c.open(p);
+            const auto update = TFrmAtualizaBanco::Executar(c);
+            if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
+            c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CONF_ESTOQUENEGATIVO) "
+                                     "VALUES (1, 'BENCH', 'NAO')"));
+        }
+        std::printf("exits_per_process %d products %d\n", exits, products);
+
+        const bool server = !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
+        bool clean = true;
+        if (server) {
+            for (int n : {1, 2, 4, 8}) {
+                for (bool same : {true, false}) {
+                    const Result r = runTerminals(model, n, exits, same ? 1 : products, same);
+                    std::printf("N %d %-12s movements_per_s %.0f lost %lld broken_chain %lld rows %lld\n", n,
+                                same ? "same_product" : "products", r.perSecond, static_cast<long long>(r.lost),
+                                static_cast<long long>(r.brokenChain), static_cast<long long>(r.rows));
+                    std::fflush(stdout);
+                    clean = clean && r.lost == 0 && r.brokenChain == 0 && r.rows == qint64(n) * exits;
+                }
+            }
+        } else {
+            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); terminals skipped\n");
+        }
+
+        double ratio = 0;
+        {
+            const QString file = dir.path() + QStringLiteral("/floor.fdb");
+            copyModel(model, file);
+            zorv::db::ConnectionParams p;
+            p.database = file;
+            const auto [mv, fl] = movementAgainstFloor(p, exits);
+            std::printf("embedded movement_ms %.3f floor_ms %.3f ratio %.2f\n", mv, fl, mv / fl);
+            ratio = std::max(ratio, mv / fl);
+        }
+        if (server) {
+            const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-stock-floor-")
+                                 + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
+            copyModel(model, file);
+            const auto [mv, fl] = movementAgainstFloor(serverParams(file), exits);
+            QFile::remove(file);
+            std::printf("server movement_ms %.3f floor_ms %.3f ratio %.2f\n", mv, fl, mv / fl);
+            ratio = std::max(ratio, mv / fl);
+        }
+        std::printf("ratio %.2f\n", ratio);
+        return clean ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_stock: %s\n", e.what());
+        return 1;
+    }
+}
