@@ -190,8 +190,8 @@ CREATE TABLE CONFIG_TERMINAIS (
     VLR_ICMS_ST           DOUBLE PRECISION,
     BCICMS                DOUBLE PRECISION,
     /* NFC-e and point of sale. A new terminal is fiscal, prints the
-       report-based DANFCe, uses QR code 2.00 and opens no drawer. */
-    NFCE_DANFE            VARCHAR(10) DEFAULT 'PDV',         /* TELA / PDV */
+       DANFCe on the receipt printer, uses QR code 2.00 and opens no drawer. */
+    NFCE_DANFE            VARCHAR(10) DEFAULT 'PDV',         /* TELA (A4 PDF) / PDV (receipt printer) */
     MODELOESCPOS          VARCHAR(20),
     PORTAESCPOS           VARCHAR(255),
     ABRIRGAVETA           FBOOLEAN DEFAULT 'NAO',

@@ -28,6 +28,7 @@
 #include "registers/TFrmCadTabelaPreco.h"
 #include "registers/TFrmCadTransportadora.h"
 #include "registers/TFrmCadUsuario.h"
+#include "registers/TFrmConfigEmpresa.h"
 #include "registers/TFrmcClassTrib.h"
 #include "registers/TFrmReformaTributariaNCM.h"
 
@@ -65,6 +66,7 @@ void registrarModulos()
     m.RegistrarJanela<TFrmAtualizarIBPT>();
     m.RegistrarJanela<TFrmcClassTrib>();
     m.RegistrarJanela<TFrmReformaTributariaNCM>();
+    m.RegistrarJanela<TFrmConfigEmpresa>();
     m.RegistrarJanela<TFrmCadUsuario>();
     m.RegistrarJanela<TfrmBackup>();
     m.RegistrarJanela<TFrmServidorSistema>();

@@ -196,6 +196,15 @@ QStringList TCriptografia::CifrasSenha(const QString& SenhaDigitada)
     return out;
 }
 
+QString TCriptografia::DescriptografarOuTexto(const QString& Armazenado)
+{
+    try {
+        return Descriptografar(Armazenado);
+    } catch (const zorv::Exception&) {
+        return Armazenado;
+    }
+}
+
 bool TCriptografia::ConfereSenha(const QString& SenhaDigitada, const QString& SenhaArmazenada)
 {
     if (SenhaDigitada.isEmpty()) return false;

@@ -1,12 +1,11 @@
 #pragma once
-// The reversible cipher of the two secrets the program keeps in the database: the users'
-// passwords (CAD_USUARIO.SENHA) and the company's certificate password
-// (CONFIG_EMPRESAS.NFE_CERTIFICADO_SENHA).
+// The reversible cipher of the secrets the program must read back: the company's certificate
+// and mail passwords (CONFIG_EMPRESAS.NFE_CERTIFICADO_SENHA, EMAIL_SENHA). Users' passwords
+// stored by earlier versions hold it too; new ones are hashes (TSenhaUsuario).
 //
 // The UTF-8 bytes of the text are XORed, cyclically, with the 32 bytes of the SHA-256 of the
 // key's UTF-8 bytes, and the result is written in Base64 with a CR LF after every 76th
-// character (also after a last line that is exactly full). The cipher is deterministic: the
-// login compares cipher texts inside SQL. Values stored by earlier versions read back
+// character (also after a last line that is exactly full). The cipher is deterministic. Values stored by earlier versions read back
 // unchanged, so the steps are fixed byte for byte.
 //
 // This is obfuscation, not protection: anyone holding the program can reverse it.
@@ -30,6 +29,10 @@ public:
     // decode to control characters), or one enciphered with another key, throws
     // zorv::Exception "Erro ao descriptografar: " + the reason.
     static QString Descriptografar(const QString& TextoCriptografado, const QString& Chave = {});
+
+    // The plain text of a secret stored enciphered by this program, or the stored text itself
+    // when it is no cipher text (a secret kept as typed by an earlier version).
+    static QString DescriptografarOuTexto(const QString& Armazenado);
 
     // The cipher texts a stored password may have for what the user typed: the password as
     // typed, and in upper case (the user register stores the cipher of the upper-case

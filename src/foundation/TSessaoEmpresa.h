@@ -252,6 +252,9 @@ struct TDadosTerminal {
     bool EstaLogado() const { return LOGADO == u"SIM"; }
     bool ImprimeDocumento() const { return IMPRIME == u"SIM"; }
     bool UsaBalanca() const { return BALANCA_PORTA != u"NAO" && BALANCA_MARCA != u"NAO"; }
+    // How the NFC-e is printed: "TELA" ("Tela (Formato A4)") the A4/PDF DANFCe; "PDV"
+    // ("Bobina (40 Colunas)") and any other value the receipt printer's ESC/POS DANFCe.
+    bool DanfceFormatoA4() const { return NFCE_DANFE.trimmed().compare(u"TELA", Qt::CaseInsensitive) == 0; }
     // "NOME (IP) - TIPO_PDV", then " [CAIXA]" for a cash terminal.
     QString DescricaoCompleta() const;
     // "Impressora: FAB MODELO - Porta: PORTA - Bobina: 80mm".

@@ -2,6 +2,7 @@
 // the e-mailing of fiscal XML files and the internet probe.
 #include "TUtilitarios.h"
 
+#include "TCriptografia.h"
 #include "TFrmPDVPrint.h"
 #include "TGerenciadorLog.h"
 #include "TSessaoEmpresa.h"
@@ -125,7 +126,7 @@ TEnvioEmailNF TUtilitarios::ConfiguracaoEmail(const TDadosEmpresa& aEmpresa)
         r.Smtp.security = SmtpSecurity::None;
     }
     r.Smtp.user = aEmpresa.EMAIL_USUARIO.trimmed();
-    r.Smtp.password = aEmpresa.EMAIL_SENHA;
+    r.Smtp.password = TCriptografia::DescriptografarOuTexto(aEmpresa.EMAIL_SENHA);
     r.Remetente = aEmpresa.EMAIL_USUARIO.trimmed();
     r.NomeRemetente = aEmpresa.EMAIL_NOME.trimmed();
     // The customer's DANFE: written into the PDF folders ("C:\Zorv\NFE\PDF" and

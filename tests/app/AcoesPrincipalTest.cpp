@@ -40,6 +40,7 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcAtualizarIBPT"),
     QStringLiteral("AcIBSeCBS"),
     QStringLiteral("AcIBSCBSNCM"),
+    QStringLiteral("AcEmpresa"),
     QStringLiteral("AcUsuario"),
     QStringLiteral("AcBackup"),
     QStringLiteral("AcServidor"),

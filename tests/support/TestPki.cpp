@@ -47,9 +47,9 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value)
 }
 
 // A certificate for key, issued by issuer/issuerKey (self-signed when issuer is null), valid
-// from now + fromDays to now + toDays.
+// from now + fromDays to now + toDays + toSeconds.
 Cert makeCert(EVP_PKEY* key, const char* cn, const char* org, X509* issuer, EVP_PKEY* issuerKey, long fromDays,
-              long toDays, const char* kind)
+              long toDays, const char* kind, long toSeconds = 0)
 {
     Cert cert(X509_new(), X509_free);
     X509* c = cert.get();
@@ -61,7 +61,7 @@ Cert makeCert(EVP_PKEY* key, const char* cn, const char* org, X509* issuer, EVP_
     BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(c));
     BN_free(bn);
     X509_gmtime_adj(X509_getm_notBefore(c), fromDays * 86400);
-    X509_gmtime_adj(X509_getm_notAfter(c), toDays * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(c), toDays * 86400 + toSeconds);
     X509_NAME* name = X509_get_subject_name(c);
     X509_NAME_add_entry_by_txt(name, "C", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("BR"), -1, -1, 0);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(org), -1, -1, 0);
@@ -157,6 +157,7 @@ TestPki make()
     Cert otherCompany = makeCert(clientKey.get(), "OUTRA EMPRESA LTDA:99888777000166", "ICP-Brasil Teste", ca.get(),
                                  caKey.get(), -1, 365, "client");
     Cert expired = makeCert(clientKey.get(), cn.constData(), "ICP-Brasil Teste", ca.get(), caKey.get(), -400, -1, "client");
+    Cert expiredNow = makeCert(clientKey.get(), cn.constData(), "ICP-Brasil Teste", ca.get(), caKey.get(), -400, 0, "client", -90);
 
     auto path = [&p](const char* name) { return p.dir + QLatin1Char('/') + QLatin1String(name); };
     p.caFile = path("ca.crt");
@@ -187,6 +188,8 @@ TestPki make()
     writeFile(p.clientLeafPfxFile, pfx(clientKey.get(), client.get(), nullptr, p.pfxPassword, false));
     writeFile(p.clientPfxRc2File, p.clientPfxRc2);
     writeFile(p.expiredClientPfxFile, p.expiredClientPfx);
+    p.expiredNowClientPfxFile = path("client-expired-now.pfx");
+    writeFile(p.expiredNowClientPfxFile, pfx(clientKey.get(), expiredNow.get(), ca.get(), p.pfxPassword, false));
     return p;
 }
 

@@ -30,6 +30,7 @@ struct TestPki {
     QString clientLeafPfxFile;       // the company's certificate and key without the CA, on disk
     QString clientPfxRc2File;
     QString expiredClientPfxFile;
+    QString expiredNowClientPfxFile; // the company's certificate, expired 90 seconds before it was made
     QString clientCertFile;          // the company's certificate alone, PEM
 
     // Subject of the company's certificate.

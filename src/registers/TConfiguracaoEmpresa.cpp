@@ -1,0 +1,221 @@
+#include "TConfiguracaoEmpresa.h"
+
+#include "DocumentosFiscais.h"
+
+#include "foundation/TCriptografia.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TdmConexao.h"
+#include "invoices/TdmNFe.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/Dataset.h"
+#include "platform/fiscal/Certificate.h"
+
+using zorv::db::Dataset;
+using zorv::db::TransactionGuard;
+
+namespace {
+
+// The columns of a terminal row the window edits.
+const char* const kColunasTerminal[] = {"NFCE_QRCODE", "PDVTIPOFISCAL", "NFCE_DANFE", "NFCE_CFOP",
+                                        "ABRIRGAVETA", "MODELOESCPOS", "PORTAESCPOS"};
+
+} // namespace
+
+TConfiguracaoEmpresa::TConfiguracaoEmpresa(zorv::db::Connection* AConexao, QObject* parent) : QObject(parent)
+{
+    if (!AConexao && dmConexao) AConexao = &dmConexao->DBConexao;
+    if (!AConexao) throw zorv::InvalidOperation(QStringLiteral("Não há conexão com o banco de dados."));
+    FConexao = AConexao;
+
+    QryParametros = new Dataset(FConexao, this);
+    QryParametros->setObjectName(QStringLiteral("QryParametros"));
+    QryParametros->setSql(QStringLiteral("SELECT * FROM CONFIG_EMPRESAS WHERE EMPRESA = :EMPRESA"));
+    QryParametros->setUpdateTable(QStringLiteral("CONFIG_EMPRESAS"), {QStringLiteral("EMPRESA")});
+    QryParametros->onNewRecord = [](Dataset& q) { ValoresEmpresaNova(q); };
+    // The passwords go back enciphered before every post of the row.
+    QryParametros->beforePost = [this](Dataset& q) {
+        q.setValue(QStringLiteral("NFE_CERTIFICADO_SENHA"), TCriptografia::Criptografar(SenhaCertificado));
+        q.setValue(QStringLiteral("EMAIL_SENHA"), TCriptografia::Criptografar(SenhaEmail));
+    };
+
+    // No update table: a terminal row changes in memory until Gravar writes it.
+    QryTerminal = new Dataset(FConexao, this);
+    QryTerminal->setObjectName(QStringLiteral("QryTerminal"));
+    QryTerminal->setSql(QStringLiteral("SELECT * FROM CONFIG_TERMINAIS WHERE EMPRESA = :EMPRESA ORDER BY NOME"));
+    QryTerminal->afterPost = [this](Dataset& q) { FTerminaisAlterados.insert(q.value(QStringLiteral("NOME")).toString()); };
+}
+
+TConfiguracaoEmpresa::~TConfiguracaoEmpresa() = default;
+
+void TConfiguracaoEmpresa::ValoresEmpresaNova(Dataset& q)
+{
+    q.setValue(QStringLiteral("CONF_ESTOQUENEGATIVO"), QStringLiteral("SIM"));
+    q.setValue(QStringLiteral("END_IDPAIS"), 1058);
+    q.setValue(QStringLiteral("END_NOMEPAIS"), QStringLiteral("BRASIL"));
+    q.setValue(QStringLiteral("NFCE_QRCODE"), 2);
+    static const std::pair<const char*, int> contas[] = {
+        {"PLA_CONTAS_COMISSAO", 283},       {"PLA_CONTAS_VENDASPADRAO", 205}, {"PLA_CONTAS_FORNECEDOR", 229},
+        {"PLA_CONTAS_VENDACANCELADA", 212}, {"PLA_CONTAS_RECEBJUROS", 335},   {"PLA_CONTAS_RECEBEMULTA", 333},
+        {"PLA_CONTAS_PGTOJUROS", 330},      {"PLA_CONTAS_PGTOMULTA", 377},    {"PLA_CONTAS_DESC_RECEBIDO", 334},
+        {"PLA_CONTAS_DESC_CONCEDIDO", 331},
+    };
+    for (const auto& [coluna, conta] : contas) q.setValue(QString::fromLatin1(coluna), conta);
+}
+
+void TConfiguracaoEmpresa::Abrir(int AEmpresa)
+{
+    QryParametros->close();
+    QryParametros->bind(QStringLiteral("EMPRESA"), AEmpresa).open();
+    if (QryParametros->isEmpty()) throw zorv::Exception(QStringLiteral("Empresa não encontrada!"));
+    // A later reopen stays on the row read.
+    FEmpresa = QryParametros->value(QStringLiteral("EMPRESA")).toInt();
+    QryParametros->bind(QStringLiteral("EMPRESA"), FEmpresa);
+    QryTerminal->close();
+    QryTerminal->bind(QStringLiteral("EMPRESA"), FEmpresa).open();
+    FTerminaisAlterados.clear();
+    SenhaCertificado = TCriptografia::Descriptografar(QryParametros->value(QStringLiteral("NFE_CERTIFICADO_SENHA")).toString());
+    SenhaEmail = TCriptografia::DescriptografarOuTexto(QryParametros->value(QStringLiteral("EMAIL_SENHA")).toString());
+    FSenhaCertificadoLida = SenhaCertificado;
+    FSenhaEmailLida = SenhaEmail;
+}
+
+void TConfiguracaoEmpresa::GravarTerminais()
+{
+    if (FTerminaisAlterados.isEmpty()) return;
+    QString sets;
+    for (const char* c : kColunasTerminal) sets += QStringLiteral("%1%2 = :%2").arg(sets.isEmpty() ? QString() : QStringLiteral(", "), QLatin1String(c));
+    const QString sql = QStringLiteral("UPDATE CONFIG_TERMINAIS SET %1 WHERE NOME = :NOME AND EMPRESA = :EMPRESA").arg(sets);
+    for (int i = 0; i < QryTerminal->recordCount(); ++i) {
+        const QString nome = QryTerminal->valueAt(i, QryTerminal->fieldIndex(QStringLiteral("NOME"))).toString();
+        if (!FTerminaisAlterados.contains(nome)) continue;
+        zorv::db::Params p{{QStringLiteral("NOME"), nome}, {QStringLiteral("EMPRESA"), FEmpresa}};
+        for (const char* c : kColunasTerminal) {
+            const QString coluna = QString::fromLatin1(c);
+            p.emplace_back(coluna, QryTerminal->valueAt(i, QryTerminal->fieldIndex(coluna)));
+        }
+        // Only this company's rows: a row of another company is never touched.
+        if (FConexao->execute(sql, p) != 1)
+            throw zorv::Exception(QStringLiteral("O terminal %1 não foi encontrado nesta empresa.").arg(nome));
+    }
+}
+
+void TConfiguracaoEmpresa::Gravar()
+{
+    if (!QryParametros->isActive()) throw zorv::InvalidOperation(QStringLiteral("Nenhuma empresa aberta."));
+    if (!QryParametros->isEditing() && (SenhaCertificado != FSenhaCertificadoLida || SenhaEmail != FSenhaEmailLida))
+        QryParametros->edit();
+    const Dataset::Snapshot empresaAntes = QryParametros->snapshot();
+    const Dataset::Snapshot terminaisAntes = QryTerminal->snapshot();
+    const QSet<QString> alteradosAntes = FTerminaisAlterados;
+    try {
+        TransactionGuard t(*FConexao);
+        QryParametros->post();
+        QryTerminal->post();
+        GravarTerminais();
+        t.commit();
+    } catch (...) {
+        QryParametros->restore(empresaAntes);
+        QryTerminal->restore(terminaisAntes);
+        FTerminaisAlterados = alteradosAntes;
+        throw;
+    }
+    FTerminaisAlterados.clear();
+    FEmpresa = QryParametros->value(QStringLiteral("EMPRESA")).toInt();
+    QryParametros->bind(QStringLiteral("EMPRESA"), FEmpresa);
+    FSenhaCertificadoLida = SenhaCertificado;
+    FSenhaEmailLida = SenhaEmail;
+
+    // The session first, so what comes next works on the values just saved.
+    if (!SessaoEmpresa || !SessaoEmpresa->DefinirEmpresaAtiva(FEmpresa))
+        throw zorv::Abort();   // the session showed why
+    if (dmConexao) dmConexao->InicializarTerminal();
+    if (dmNFe) dmNFe->SetCertificados();
+}
+
+void TConfiguracaoEmpresa::Cancelar()
+{
+    QryParametros->close();
+    QryTerminal->close();
+    FTerminaisAlterados.clear();
+}
+
+int TConfiguracaoEmpresa::CopiarEmpresa(const QString& ACNPJ)
+{
+    using zorv::registers::TipoDocumento;
+    const bool fisica = QryParametros->value(QStringLiteral("TIPO")).toString().trimmed().toUpper() == u"FISICA";
+    const TipoDocumento tipo = fisica ? TipoDocumento::CPF : TipoDocumento::CNPJ;
+    const QString rotulo = fisica ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
+    if (!zorv::registers::documentoValido(tipo, ACNPJ)) throw zorv::Exception(QStringLiteral("%1 inválido!").arg(rotulo));
+    const QString cnpj = zorv::registers::formatarDocumento(tipo, ACNPJ);
+    const QString digitos = zorv::registers::digitosDocumento(ACNPJ);
+    const int iguais = FConexao
+                           ->scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS WHERE REPLACE(REPLACE(REPLACE(CNPJ, '.', ''), "
+                                                   "'/', ''), '-', '') = :D"),
+                                    {{QStringLiteral("D"), digitos}})
+                           .toInt();
+    if (iguais > 0) throw zorv::Exception(QStringLiteral("Já existe uma empresa com o %1 %2!").arg(rotulo, cnpj));
+
+    QryParametros->updateRecord();   // what the controls hold, not yet in the row
+    Dataset nova(FConexao);
+    nova.setSql(QStringLiteral("SELECT * FROM CONFIG_EMPRESAS WHERE EMPRESA = -1"));
+    nova.setUpdateTable(QStringLiteral("CONFIG_EMPRESAS"), {QStringLiteral("EMPRESA")});
+    nova.open();
+    nova.append();
+    for (int i = 0; i < QryParametros->fieldCount(); ++i) {
+        const QString nome = QryParametros->field(i).name;
+        if (nome == u"EMPRESA" || !nova.hasField(nome)) continue;
+        nova.setValue(nome, QryParametros->value(i));
+    }
+    nova.setValue(QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("<Nova Empresa>"));
+    nova.setValue(QStringLiteral("NOME_FANTASIA"), QStringLiteral("<Nova Empresa>"));
+    ValoresEmpresaNova(nova);
+    nova.setValue(QStringLiteral("CNPJ"), cnpj);
+    nova.setValue(QStringLiteral("EMAIL_SENHA"), TCriptografia::Criptografar(SenhaEmail));
+    // What belongs to the other company's CNPJ starts blank: numbering, series, tokens,
+    // certificate and the last NSU fetched (a series left blank takes the database's default,
+    // as in any new company).
+    for (const char* c : {"NFE_SEQUENCIA", "NFCE_SEQUENCIA", "NFE_LOTE", "NFCE_LOTE"}) nova.setValue(QString::fromLatin1(c), 0);
+    for (const char* c : {"NFE_SERIE", "NFCE_SERIE", "NFCE_CSC", "NFCE_IDCSC", "NFE_CERTIFICADO_LOCAL", "NFE_CERTIFICADO_SENHA",
+                          "NFE_CERTIFICADO_NUMSERIE", "NFE_ULTNSU"})
+        nova.setValue(QString::fromLatin1(c), zorv::db::Value());
+    TransactionGuard t(*FConexao);
+    nova.post();
+    t.commit();
+    return nova.value(QStringLiteral("EMPRESA")).toInt();
+}
+
+bool TConfiguracaoEmpresa::ConfiguracoesReservadas()
+{
+    if (!SessaoUsuario || !SessaoUsuario->EstaLogado()) return false;
+    return SessaoUsuario->EhAdministrador() || SessaoUsuario->TemPermissao(QStringLiteral("FrmConfigEmpresa"), QStringLiteral("PODE_ESPECIAL"));
+}
+
+QString TConfiguracaoEmpresa::TCertificadoVerificado::Titulo() const
+{
+    return Vencido ? QStringLiteral(" Certificado vencido") : QStringLiteral("Certificado Digital Validado");
+}
+
+QString TConfiguracaoEmpresa::TCertificadoVerificado::Mensagem() const
+{
+    const QString data = Validade.toString(QStringLiteral("dd/MM/yyyy"));
+    if (Vencido) return QStringLiteral("ATENÇÃO: Certificado vencido desde %1!").arg(data);
+    const QString fim = QStringLiteral("\r\n");
+    return QStringLiteral("Detalhes do certificado:") + fim + QStringLiteral("• Titular: ") + Titular + fim + QStringLiteral("• CNPJ/CPF: ")
+           + CNPJ + fim + QStringLiteral("• Validade: ") + data + fim + QStringLiteral("• Tipo: ") + Tipo;
+}
+
+TConfiguracaoEmpresa::TCertificadoVerificado TConfiguracaoEmpresa::VerificarCertificado(const QString& AArquivo, const QString& ASenha,
+                                                                                       const QString& ANumSerie, const QDateTime& AAgora)
+{
+    const zorv::fiscal::Certificate c =
+        zorv::fiscal::Certificate::fromSettings(AArquivo.trimmed(), ASenha.trimmed().toUtf8(), ANumSerie.trimmed());
+    TCertificadoVerificado r;
+    r.Titular = c.commonName().section(u':', 0, 0);
+    r.CNPJ = c.cnpj();
+    r.Validade = c.notAfter().toLocalTime();
+    r.Tipo = QStringLiteral("A1");
+    // Expired to the second: a certificate that ended earlier today is expired.
+    r.Vencido = AAgora.toUTC() > c.notAfter();
+    return r;
+}

@@ -1,0 +1,363 @@
+// The company configuration window driven offscreen against a fresh database: the save in its
+// order (company and terminals together, then the session, the terminal and the NF-e engine on
+// the values just saved), cancelling every terminal change, the copy of a company, the
+// certificate check with real PFX files, and the reserved settings.
+#include "DbSupport.h"
+#include "TestPki.h"
+#include "foundation/TCriptografia.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSenhaUsuario.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TdmConexao.h"
+#include "invoices/TdmNFe.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Modal.h"
+#include "registers/CamposCadastro.h"
+#include "registers/TFrmConfigEmpresa.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace zorv;
+namespace answer = zorv::ui::answer;
+
+namespace {
+
+const ui::ModalAnswer sim = answer::key(Qt::Key_Return);
+
+// Types the text into the input dialog and presses OK.
+ui::ModalAnswer digitarNoDialogo(const QString& texto)
+{
+    return answer::inspect([texto](QDialog& d) { static_cast<QInputDialog&>(d).setTextValue(texto); }, answer::accept());
+}
+
+class ConfigEmpresaTest : public test::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
+        QBuffer logo;
+        logo.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&logo, "PNG");
+        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, TIPO, END_UF, NFE_AMBIENTE, "
+                                    "NFE_SSL_TIPO, NFE_SEQUENCIA, NFE_SERIE, NFCE_SEQUENCIA, NFCE_SERIE, NFCE_CSC, NFCE_IDCSC, "
+                                    "NFE_CERTIFICADO_LOCAL, NFE_CERTIFICADO_SENHA, EMAIL_SMTPHOST, EMAIL_USUARIO, EMAIL_SENHA, IMG_LOGO) "
+                                    "VALUES (1, 'MATRIZ', 'LOJA', '11.222.333/0001-81', 'JURIDICA', 'RN', '0', 'OPENSSL', 40, 1, 900, '2', "
+                                    "'CSC-MATRIZ', '000001', '/nao/existe.pfx', :SENHA, 'smtp.loja.com.br', 'loja@loja.com.br', "
+                                    "'antiga', :LOGO)"),
+                     {{QStringLiteral("SENHA"), TCriptografia::Criptografar(QStringLiteral("velha"))},
+                      {QStringLiteral("LOGO"), logo.data()}});
+        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (2, 'FILIAL', '11.222.333/0002-62')"));
+        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ALTER COLUMN EMPRESA RESTART WITH 2"));
+        conn.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP) VALUES ('CAIXA02', 1, '10.0.0.2')"));
+        conn.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP) VALUES ('CAIXA09', 2, '10.0.0.9')"));
+        conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, FK_EMPRESA) VALUES (7, 'QUINTO', 'QUINTO', :S, 1)"),
+                     {{QStringLiteral("S"), TSenhaUsuario::Gerar(QStringLiteral("Q"))}});
+        dm = std::make_unique<TdmConexao>();
+        dm->DBConexao.open(params);
+        dmConexao = dm.get();
+        TGerenciadorLog::DefinirConexao(&dm->DBConexao);
+        nfe = std::make_unique<TdmNFe>();
+        CriarSessaoUsuario();
+        ASSERT_TRUE(SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
+        CriarSessaoEmpresa();
+        ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
+        dm->InicializarTerminal();   // this computer's row, made with the schema's defaults
+        nfe->SetCertificados();
+        estaMaquina = TdmConexao::Getcomputer();
+    }
+    void TearDown() override
+    {
+        delete janela.data();
+        LiberarSessaoEmpresa();
+        LiberarSessaoUsuario();
+        nfe.reset();
+        TGerenciadorLog::FlushLogs();
+        TGerenciadorLog::DefinirConexao(nullptr);
+        dmConexao = nullptr;
+        dm.reset();
+        DatabaseTest::TearDown();
+    }
+    TFrmConfigEmpresa* abrir()
+    {
+        auto* w = TfrmUniversal::Criar<TFrmConfigEmpresa>();
+        janela = w;
+        w->show();
+        EXPECT_TRUE(w->QryParametros->isActive());
+        return w;
+    }
+    static void digitar(QLineEdit* e, const QString& texto)
+    {
+        e->setFocus();
+        e->selectAll();
+        if (texto.isEmpty()) QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, texto);
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+    // Selects the terminal row of that name in the grid, as a click would.
+    static void terminal(TFrmConfigEmpresa* w, const QString& nome)
+    {
+        ASSERT_TRUE(w->QryTerminal->locate(QStringLiteral("NOME"), nome));
+    }
+    db::Value empresa(const char* coluna, int id = 1)
+    {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM CONFIG_EMPRESAS WHERE EMPRESA = :E").arg(QLatin1String(coluna)),
+                           {{QStringLiteral("E"), id}});
+    }
+    db::Value terminalDb(const char* coluna, const QString& nome, int id = 1)
+    {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM CONFIG_TERMINAIS WHERE NOME = :N AND EMPRESA = :E").arg(QLatin1String(coluna)),
+                           {{QStringLiteral("N"), nome}, {QStringLiteral("E"), id}});
+    }
+    QString textos()
+    {
+        QStringList out;
+        for (const auto& s : script.shown()) out << s.texts.join(u'|');
+        script.clear();
+        return out.join(u'\n');
+    }
+
+    ui::ModalScript script;
+    std::unique_ptr<TdmConexao> dm;
+    std::unique_ptr<TdmNFe> nfe;
+    QPointer<TFrmConfigEmpresa> janela;
+    QString estaMaquina;
+};
+
+} // namespace
+
+TEST_F(ConfigEmpresaTest, NewTerminalsStartFiscalWithQrCode2AndTheWindowListsOnlyTheCompanysOwn)
+{
+    EXPECT_EQ(terminalDb("PDVTIPOFISCAL", estaMaquina).toString(), QStringLiteral("FISCAL"));
+    EXPECT_EQ(terminalDb("NFCE_QRCODE", estaMaquina).toInt(), 2);
+    EXPECT_FALSE(SessaoEmpresa->TerminalAtual().DanfceFormatoA4());   // the receipt printer
+    TFrmConfigEmpresa* w = abrir();
+    QStringList nomes;
+    for (int i = 0; i < w->QryTerminal->recordCount(); ++i)
+        nomes << w->QryTerminal->valueAt(i, w->QryTerminal->fieldIndex(QStringLiteral("NOME"))).toString();
+    EXPECT_TRUE(nomes.contains(QStringLiteral("CAIXA02")));
+    EXPECT_TRUE(nomes.contains(estaMaquina));
+    EXPECT_FALSE(nomes.contains(QStringLiteral("CAIXA09")));
+    EXPECT_EQ(w->EditSenhaA1->text(), QStringLiteral("velha"));
+    EXPECT_EQ(w->edtEmailSenha->text(), QStringLiteral("antiga"));   // a mail password kept as typed before
+}
+
+TEST_F(ConfigEmpresaTest, SaveWritesCompanyAndTerminalsThenTheEngineUsesTheNewValues)
+{
+    const test::TestPki& pki = test::TestPki::instance();
+    TFrmConfigEmpresa* w = abrir();
+    digitar(w->edtRazaoSocial, QStringLiteral("Matriz Nova"));
+    w->rgAmbiente->Botao(1)->click();   // homologation
+    digitar(w->edtCSC, QStringLiteral("CSC-NOVO"));
+    w->DefinirCertificado(pki.clientPfxFile);
+    digitar(w->EditSenhaA1, QString::fromLatin1(pki.pfxPassword));
+    digitar(w->edtEmailSenha, QStringLiteral("correio"));
+    terminal(w, estaMaquina);
+    w->rgFormatoImpressao->Botao(0)->click();   // "Tela (Formato A4)"
+    terminal(w, QStringLiteral("CAIXA02"));      // the row left keeps its change in memory
+    w->rgAbreGaveta->Botao(0)->click();
+    EXPECT_EQ(terminalDb("NFCE_DANFE", estaMaquina).toString(), QStringLiteral("PDV"));   // nothing written yet
+
+    w->btnGravar->click();
+    EXPECT_TRUE(textos().isEmpty());
+    EXPECT_TRUE(janela.isNull() || !janela->isVisible());
+    EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ NOVA"));
+    EXPECT_EQ(empresa("NFCE_CSC").toString(), QStringLiteral("CSC-NOVO"));
+    EXPECT_EQ(empresa("NFE_CERTIFICADO_SENHA").toString(), TCriptografia::Criptografar(QString::fromLatin1(pki.pfxPassword)));
+    EXPECT_EQ(TCriptografia::Descriptografar(empresa("EMAIL_SENHA").toString()), QStringLiteral("correio"));
+    EXPECT_EQ(terminalDb("NFCE_DANFE", estaMaquina).toString(), QStringLiteral("TELA"));
+    EXPECT_EQ(terminalDb("ABRIRGAVETA", QStringLiteral("CAIXA02")).toString(), QStringLiteral("SIM"));
+
+    // The session, the terminal and the engine hold what was just saved.
+    EXPECT_EQ(SessaoEmpresa->DadosEmpresa().RAZAO_SOCIAL, QStringLiteral("MATRIZ NOVA"));
+    EXPECT_TRUE(SessaoEmpresa->TerminalAtual().DanfceFormatoA4());
+    EXPECT_EQ(nfe->Configuracao().environment, fiscal::ws::Environment::Homologation);
+    EXPECT_EQ(nfe->Configuracao().certificate.pfx, pki.clientPfx);
+    EXPECT_EQ(nfe->Configuracao().certificate.password, pki.pfxPassword);
+    EXPECT_EQ(nfe->Email().Smtp.password, QStringLiteral("correio"));
+    EXPECT_EQ(nfe->Email().Smtp.host, QStringLiteral("smtp.loja.com.br"));
+}
+
+TEST_F(ConfigEmpresaTest, AFailedTerminalSaveKeepsTheCompanyUnsavedAndTheEdits)
+{
+    TFrmConfigEmpresa* w = abrir();
+    digitar(w->edtRazaoSocial, QStringLiteral("Nao Gravar"));
+    terminal(w, QStringLiteral("CAIXA02"));
+    w->rgQRCode->Botao(0)->click();
+    // Another terminal removes that row meanwhile: its update finds nothing.
+    conn.execute(QStringLiteral("DELETE FROM CONFIG_TERMINAIS WHERE NOME = 'CAIXA02'"));
+    w->btnGravar->click();
+    EXPECT_TRUE(textos().contains(QStringLiteral("CAIXA02")));
+    ASSERT_FALSE(janela.isNull());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ"));
+    EXPECT_EQ(SessaoEmpresa->DadosEmpresa().RAZAO_SOCIAL, QStringLiteral("MATRIZ"));
+    EXPECT_TRUE(w->QryParametros->isEditing());
+    EXPECT_EQ(w->edtRazaoSocial->text(), QStringLiteral("NAO GRAVAR"));
+}
+
+TEST_F(ConfigEmpresaTest, CancelDropsEveryTerminalRowChanged)
+{
+    TFrmConfigEmpresa* w = abrir();
+    digitar(w->edtRazaoSocial, QStringLiteral("Nao Gravar"));
+    terminal(w, QStringLiteral("CAIXA02"));
+    w->rgFormatoImpressao->Botao(0)->click();
+    terminal(w, estaMaquina);
+    w->rgQRCode->Botao(0)->click();
+    terminal(w, QStringLiteral("CAIXA02"));
+    w->btnCancelar->click();
+    EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ"));
+    EXPECT_EQ(terminalDb("NFCE_DANFE", QStringLiteral("CAIXA02")).toString(), QStringLiteral("PDV"));
+    EXPECT_EQ(terminalDb("NFCE_QRCODE", estaMaquina).toInt(), 2);
+}
+
+TEST_F(ConfigEmpresaTest, CopyGetsItsOwnCnpjAndBlankNumberingWithoutTouchingTheOriginal)
+{
+    TFrmConfigEmpresa* w = abrir();
+    digitar(w->edtEmail, QStringLiteral("Nova@Loja.com.br"));   // not saved to the original
+    const int antes = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS")).toInt();
+
+    // The original's CNPJ (written another way) and an invalid one are refused.
+    for (const char* cnpj : {"11222333000181", "11.222.333/0001-00"}) {
+        script.then(sim).then(digitarNoDialogo(QString::fromLatin1(cnpj)));
+        w->btnCadastrarEmpresaClick();
+        EXPECT_FALSE(textos().contains(QStringLiteral("Cadastro foi realizado com sucesso"))) << cnpj;
+    }
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS")).toInt(), antes);
+
+    script.then(sim).then(digitarNoDialogo(QStringLiteral("11222333000343")));
+    w->btnCadastrarEmpresaClick();
+    const QString mostrado = textos();
+    EXPECT_TRUE(mostrado.contains(QStringLiteral("Cadastro foi realizado com sucesso."))) << mostrado.toStdString();
+    const int nova = conn.scalar(QStringLiteral("SELECT MAX(EMPRESA) FROM CONFIG_EMPRESAS")).toInt();
+    ASSERT_GT(nova, 2);
+    const std::pair<const char*, db::Value> esperados[] = {
+        {"RAZAO_SOCIAL", QStringLiteral("<Nova Empresa>")},
+        {"NOME_FANTASIA", QStringLiteral("<Nova Empresa>")},
+        {"CNPJ", QStringLiteral("11.222.333/0003-43")},
+        {"EMAIL", QStringLiteral("nova@loja.com.br")},
+        {"END_UF", QStringLiteral("RN")},
+        {"NFE_SEQUENCIA", 0},
+        {"NFCE_SEQUENCIA", 0},
+        {"NFE_SERIE", db::Value()},
+        {"NFCE_SERIE", QStringLiteral("1")},   // a new company's series, not the original's "2"
+        {"NFCE_CSC", db::Value()},
+        {"NFCE_IDCSC", db::Value()},
+        {"NFE_CERTIFICADO_LOCAL", db::Value()},
+        {"NFE_CERTIFICADO_SENHA", db::Value()},
+        {"CONF_ESTOQUENEGATIVO", QStringLiteral("SIM")},
+        {"END_IDPAIS", 1058},
+        {"NFCE_QRCODE", 2},
+        {"PLA_CONTAS_COMISSAO", 283},
+        {"PLA_CONTAS_DESC_CONCEDIDO", 331},
+    };
+    for (const auto& [coluna, valor] : esperados) EXPECT_EQ(empresa(coluna, nova), valor) << coluna;
+    EXPECT_EQ(empresa("IMG_LOGO", nova).toByteArray(), empresa("IMG_LOGO", 1).toByteArray());
+    EXPECT_TRUE(empresa("EMAIL", 1).isNull());
+    EXPECT_EQ(empresa("NFE_SEQUENCIA", 1).toInt(), 40);
+}
+
+TEST_F(ConfigEmpresaTest, CertificateCheck)
+{
+    const test::TestPki& pki = test::TestPki::instance();
+    using V = TConfiguracaoEmpresa::TCertificadoVerificado;
+    const QString senha = QString::fromLatin1(pki.pfxPassword);
+    for (const QString& arquivo : {pki.clientPfxFile, pki.clientPfxRc2File}) {
+        const V v = TConfiguracaoEmpresa::VerificarCertificado(arquivo, senha, {});
+        EXPECT_FALSE(v.Vencido);
+        EXPECT_EQ(v.Titulo(), QStringLiteral("Certificado Digital Validado"));
+        EXPECT_EQ(v.Mensagem(), QStringLiteral("Detalhes do certificado:\r\n• Titular: EMPRESA TESTE LTDA\r\n• CNPJ/CPF: 11222333000181\r\n"
+                                               "• Validade: %1\r\n• Tipo: A1")
+                                    .arg(v.Validade.toString(QStringLiteral("dd/MM/yyyy"))));
+    }
+    // Expired a minute and a half ago: expired, even when that was today.
+    const V vencido = TConfiguracaoEmpresa::VerificarCertificado(pki.expiredNowClientPfxFile, senha, {});
+    EXPECT_TRUE(vencido.Vencido);
+    EXPECT_EQ(vencido.Titulo(), QStringLiteral(" Certificado vencido"));
+    EXPECT_EQ(vencido.Mensagem(), QStringLiteral("ATENÇÃO: Certificado vencido desde %1!").arg(vencido.Validade.toString(QStringLiteral("dd/MM/yyyy"))));
+    EXPECT_FALSE(TConfiguracaoEmpresa::VerificarCertificado(pki.expiredNowClientPfxFile, senha, {}, vencido.Validade.addSecs(-1)).Vencido);
+
+    EXPECT_THROW(TConfiguracaoEmpresa::VerificarCertificado(pki.clientPfxFile, QStringLiteral("errada"), {}), std::exception);
+    try {
+        TConfiguracaoEmpresa::VerificarCertificado({}, senha, QStringLiteral("1A2B3C"));
+        ADD_FAILURE() << "a store serial without a file must be refused";
+    } catch (const std::exception& e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
+    }
+
+    // The window: the path first, then the password, then the check's message.
+    TFrmConfigEmpresa* w = abrir();
+    w->Configuracao->Cancelar();
+    w->Configuracao->Abrir(1);
+    w->QryParametros->edit();
+    w->QryParametros->setValue(QStringLiteral("NFE_CERTIFICADO_LOCAL"), db::Value());
+    script.then(answer::accept()).then(answer::reject());
+    w->btnVerificarValidadeClick();
+    EXPECT_TRUE(textos().contains(QStringLiteral("Primeiro coloque o caminho do certificado digital!")));
+    w->DefinirCertificado(pki.expiredNowClientPfxFile);
+    w->EditSenhaA1->clear();
+    w->btnVerificarValidadeClick();
+    EXPECT_TRUE(textos().contains(QStringLiteral("Senha obrigatória!")));
+    w->EditSenhaA1->setText(QStringLiteral("errada"));
+    w->btnVerificarValidadeClick();
+    EXPECT_TRUE(textos().contains(QStringLiteral("Erro ao carregar o certificado: ")));
+    w->EditSenhaA1->setText(senha);
+    w->btnVerificarValidadeClick();
+    EXPECT_TRUE(textos().contains(QStringLiteral("ATENÇÃO: Certificado vencido desde ")));
+}
+
+TEST_F(ConfigEmpresaTest, ReservedSettingsFollowTheLevelOrTheRightNotTheName)
+{
+    // The administrator.
+    TFrmConfigEmpresa* w = abrir();
+    EXPECT_TRUE(w->pnTipoCadastro->isVisibleTo(w->TabDadosEmpresa));
+    EXPECT_FALSE(w->rgTipoEmissao->isHidden());
+    delete w;
+
+    // A user named QUINTO without the right sees neither.
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
+    w = abrir();
+    EXPECT_TRUE(w->pnTipoCadastro->isHidden());
+    EXPECT_TRUE(w->rgTipoEmissao->isHidden());
+    delete w;
+
+    // The right ESPECIAL on the window opens them.
+    conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_ESPECIAL) "
+                                "SELECT 7, 1, IDFORMULARIO, 'SIM' FROM FORMULARIO WHERE NOME_FORMULARIO = 'FrmConfigEmpresa'"));
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
+    w = abrir();
+    EXPECT_FALSE(w->pnTipoCadastro->isHidden());
+    EXPECT_FALSE(w->rgTipoEmissao->isHidden());
+}
+
+TEST(TerminalPrinting, TheFormatChoicePrintsWhatItsCaptionSays)
+{
+    TDadosTerminal t;
+    const std::pair<const char*, bool> casos[] = {{"TELA", true}, {"tela ", true}, {"PDV", false}, {"", false}, {"ESCPOS", false}};
+    for (const auto& [valor, a4] : casos) {
+        t.NFCE_DANFE = QString::fromLatin1(valor);
+        EXPECT_EQ(t.DanfceFormatoA4(), a4) << valor;
+    }
+}
+
+TEST(TerminalPrinting, PortListInItsOrder)
+{
+    const QStringList portas = TFrmConfigEmpresa::PortasImpressora({QStringLiteral("/dev/ttyS0")}, QStringLiteral(" /dev/ttyS0 "),
+                                                                    {QStringLiteral("EPSON")});
+    ASSERT_EQ(portas.size(), 13);
+    EXPECT_EQ(portas.mid(0, 3), (QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS0"), QStringLiteral("RAW:EPSON")}));
+    EXPECT_EQ(portas[3], QStringLiteral("c:\\temp\\ecf.txt"));
+    EXPECT_EQ(portas.last(), QStringLiteral("/tmp/ecf.txt"));
+    EXPECT_EQ(TFrmConfigEmpresa::ModelosImpressora().size(), 14);
+    EXPECT_EQ(TFrmConfigEmpresa::ModelosImpressora().last(), QStringLiteral("ppExterno"));
+}
