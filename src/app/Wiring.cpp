@@ -14,6 +14,7 @@
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
 #include "registers/TFrmAtualizarIBPT.h"
+#include "registers/TFrmBalancoEstoque.h"
 #include "registers/TfrmCadBancos.h"
 #include "registers/TFrmCadClientes.h"
 #include "registers/TFrmCadColaborador.h"
@@ -64,6 +65,7 @@ void registrarModulos()
     m.RegistrarJanela<TFrmCadSubGrupo>();
     m.RegistrarJanela<TFrmCadTabelaNCM>();
     m.RegistrarJanela<TFrmAtualizarIBPT>();
+    m.RegistrarJanela<TFrmBalancoEstoque>();
     m.RegistrarJanela<TFrmcClassTrib>();
     m.RegistrarJanela<TFrmReformaTributariaNCM>();
     m.RegistrarJanela<TFrmConfigEmpresa>();

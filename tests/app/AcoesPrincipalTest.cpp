@@ -38,6 +38,7 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcSubGrupo"),
     QStringLiteral("AcNCM_CST"),
     QStringLiteral("AcAtualizarIBPT"),
+    QStringLiteral("AcBalancoEstoque"),
     QStringLiteral("AcIBSeCBS"),
     QStringLiteral("AcIBSCBSNCM"),
     QStringLiteral("AcEmpresa"),
