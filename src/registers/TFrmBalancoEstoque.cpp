@@ -165,10 +165,16 @@ TFrmBalancoEstoque::TFrmBalancoEstoque(QWidget* parent) : TfrmUniversal(parent)
 
     for (zorv::ui::DataGrid* grade : {GridItensLancamento, GridItensConsulta}) {
         grade->setDataset(QryGridItens);
-        grade->setColumns(colunasItens());
         grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grade->setFocusPolicy(Qt::NoFocus);
     }
+    GridItensLancamento->setColumns(colunasItens());
+    // A closed count shows what its closing found and left: sales made while it was open
+    // stay counted, so the final balance is the one found plus the difference.
+    QList<zorv::db::DatasetModel::Column> consulta = colunasItens();
+    consulta << zorv::db::DatasetModel::Column{QStringLiteral("SALDO_FECHAMENTO"), QStringLiteral("Saldo no Fechamento"), 3}
+             << zorv::db::DatasetModel::Column{QStringLiteral("SALDO_FINAL"), QStringLiteral("Saldo Final"), 3};
+    GridItensConsulta->setColumns(consulta);
     GridPesqProduto->setDataset(QryPesqProd);
     GridPesqProduto->setColumns({{QStringLiteral("REFERENCIA"), QStringLiteral("Código Produto")},
                                  {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")},

@@ -8,6 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Error.h"
+#include "lookup/TFrmEstSearchDialog.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/RadioGroup.h"
 #include "registers/TBalancoEstoqueDados.h"
@@ -517,6 +518,36 @@ TEST_F(JanelaBalancoTest, ClosingAnEmptyCountOrWithoutOneSaysSoAndKeepsItOpen)
     QTest::keyClicks(w->EditPesqProduto, QStringLiteral("nada"));
     QTest::keyClick(w->EditPesqProduto, Qt::Key_Return);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Nenhum produto selecionado!")));
+}
+
+// F8 finds a closed count by its code; the latest closed one is shown first, with the balances
+// its closing found and left.
+TEST_F(JanelaBalancoTest, F8LoadsTheClosedCountChosen)
+{
+    const int a = produto(QStringLiteral("A"), "10");
+    const int antigo = abrirBalanco();
+    lancar(antigo, a, "4");
+    ASSERT_TRUE(executar(antigo, "FECHAMENTO").Sucesso);
+    const int recente = abrirBalanco();
+    lancar(recente, a, "6");
+    ASSERT_TRUE(executar(recente, "FECHAMENTO").Sucesso);
+    TFrmBalancoEstoque* w = abrir();
+    EXPECT_EQ(w->IDBalanco, recente);
+    EXPECT_EQ(w->QryGridItens->value(QStringLiteral("SALDO_FECHAMENTO")).toMoney(), m("4"));
+    EXPECT_EQ(w->QryGridItens->value(QStringLiteral("SALDO_FINAL")).toMoney(), m("6"));
+
+    script.then(ui::answer::inspect(
+        [antigo](QDialog& dlg) {
+            auto& d = static_cast<TFrmEstSearchDialog&>(dlg);
+            d.edtValue01->setText(QString::number(antigo));
+            d.SearchClick();
+        },
+        ui::answer::click(QStringLiteral("btnOK"))));
+    tecla(Qt::Key_F8);
+    EXPECT_EQ(w->IDBalanco, antigo);
+    EXPECT_EQ(w->edtCodigo->text(), QString::number(antigo));
+    ASSERT_EQ(w->QryGridItens->recordCount(), 1);
+    EXPECT_EQ(w->QryGridItens->value(QStringLiteral("QTD_NOVO")).toMoney(), m("4"));
 }
 
 } // namespace
