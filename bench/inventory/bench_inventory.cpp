@@ -11,6 +11,7 @@
 //   bench_inventory [items = 20000]
 //
 // Prints "items <n>", "movements <n>", "close_ms", "floor_ms" and, last, "ratio <close/floor>".
+#include "BenchDatabase.h"
 #include "foundation/TEstoqueController.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "platform/db/Query.h"
@@ -18,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -27,20 +27,7 @@ using zorv::Money;
 
 namespace {
 
-QString sourceDir()
-{
-    const QString env = qEnvironmentVariable("ZORV_SOURCE_DIR");
-    return env.isEmpty() ? QString::fromUtf8(ZORV_SOURCE_DIR_BENCH) : env;
-}
-
-void createDatabase(const QString& path)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/create-db.sh"), path});
-    if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        throw std::runtime_error("create-db.sh failed: " + p.readAll().toStdString());
-}
+using zorv::bench::createDatabase;
 
 Money contado(int i) { return Money(1 + i % 19); }
 

@@ -13,6 +13,7 @@
 //
 // Prints "products <n>", "register_ms", "bulk_ms", "list_all_ms", "search_rows", "search_ms" and, last,
 // "ratio <register/bulk>".
+#include "BenchDatabase.h"
 #include "BenchTiming.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "registers/TProdutoDados.h"
@@ -32,20 +33,7 @@
 
 namespace {
 
-QString sourceDir()
-{
-    const QString env = qEnvironmentVariable("ZORV_SOURCE_DIR");
-    return env.isEmpty() ? QString::fromUtf8(ZORV_SOURCE_DIR_BENCH) : env;
-}
-
-void createDatabase(const QString& path)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/create-db.sh"), path});
-    if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        throw std::runtime_error("create-db.sh failed: " + p.readAll().toStdString());
-}
+using zorv::bench::createDatabase;
 
 const char* const Palavras[] = {"CAFE", "ACUCAR", "FEIJAO", "ARROZ", "MACARRAO", "OLEO", "FARINHA", "SABAO", "LEITE", "BISCOITO"};
 const char* const Tipos[] = {"TRADICIONAL", "INTEGRAL", "PREMIUM", "ORGANICO", "LIGHT", "EXTRA", "ESPECIAL"};

@@ -8,6 +8,7 @@
 //   bench_schema
 //
 // Prints "schema_ms <n>", "isql_ms <n>" and, last, "ratio <schema/isql>".
+#include "BenchDatabase.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "platform/db/Connection.h"
 
@@ -24,20 +25,7 @@
 
 namespace {
 
-QString sourceDir()
-{
-    const QString env = qEnvironmentVariable("ZORV_SOURCE_DIR");
-    return env.isEmpty() ? QString::fromUtf8(ZORV_SOURCE_DIR_BENCH) : env;
-}
-
-void createDatabase(const QString& path)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/create-db.sh"), path});
-    if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        throw std::runtime_error("create-db.sh failed: " + p.readAll().toStdString());
-}
+using zorv::bench::createDatabase;
 
 QString sqlText(const QString& s) { return QLatin1Char('\'') + QString(s).replace(u'\'', QLatin1String("''")) + u'\''; }
 

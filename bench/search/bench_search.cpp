@@ -9,6 +9,7 @@
 //   bench_search [runs]
 //
 // Prints "search_ms <n>", "direct_ms <n>" and, last, "ratio <search/direct>".
+#include "BenchDatabase.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -31,20 +32,7 @@
 
 namespace {
 
-QString sourceDir()
-{
-    const QString env = qEnvironmentVariable("ZORV_SOURCE_DIR");
-    return env.isEmpty() ? QString::fromUtf8(ZORV_SOURCE_DIR_BENCH) : env;
-}
-
-void createDatabase(const QString& path)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/create-db.sh"), path});
-    if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        throw std::runtime_error("create-db.sh failed: " + p.readAll().toStdString());
-}
+using zorv::bench::createDatabase;
 
 // 100,000 products with mixed-case Portuguese descriptions, made by the server.
 void fillProducts(zorv::db::Connection& conn, int count)
