@@ -1,0 +1,170 @@
+#include "TPagamentoPDV.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+using zorv::Money;
+
+namespace {
+
+const QString kSemSaldo = QStringLiteral("Não há saldo para receber");
+
+QString valorMemo(Money v)
+{
+    const QString t = v.format(2);
+    return t.size() >= 8 ? t : QString(8 - t.size(), u' ') + t;
+}
+
+} // namespace
+
+void TPagamentoPDV::AtualizarValores()
+{
+    FRecebido = (FDinheiro + FDebito + FCredito + FParcelas + FCheque + FPIX).rounded(2);
+    mReceber = FValorVenda - FRecebido;
+    FTroco = Money();
+    if (FRecebido > FValorVenda) {
+        mReceber = Money();
+        // Only cash is handed back: what the other kinds exceed by is not change.
+        const Money excesso = FRecebido - FValorVenda;
+        FTroco = excesso < FDinheiro ? excesso : FDinheiro;
+        if (FTroco < Money()) FTroco = Money();
+    }
+}
+
+void TPagamentoPDV::LimparValores()
+{
+    FDinheiro = FDebito = FCredito = FParcelas = FCheque = FPIX = Money();
+    FRecebido = mReceber = FTroco = FValDesconto = Money();
+    FFormaPagtoParcela.clear();
+    AtualizarValores();
+}
+
+QString TPagamentoPDV::TextoValor(Money aValor)
+{
+    return QStringLiteral("R$ ") + aValor.format(2);
+}
+
+QStringList TPagamentoPDV::Detalhamento() const
+{
+    QStringList l{QString(), QString()};
+    if (FValorProdutos > Money()) l << QStringLiteral("          Valor Total: ") + valorMemo(FValorProdutos);
+    l << QString();
+    const std::pair<const char*, Money> linhas[] = {
+        {"             Desconto: ", FValDesconto}, {"             Dinheiro: ", FDinheiro},
+        {"     Cartão de Débito: ", FDebito},      {"    Cartão de Crédito: ", FCredito},
+        {"Parcelado (Crediário): ", FParcelas},    {"               Cheque: ", FCheque},
+        {"                  PIX: ", FPIX},
+    };
+    for (const auto& [rotulo, valor] : linhas)
+        if (valor > Money()) l << QString::fromUtf8(rotulo) + valorMemo(valor);
+    if (FRecebido > Money()) l << QString(31, u'-');
+    return l;
+}
+
+TPagamentoPDV::TRecusa TPagamentoPDV::PodeReceber(TEspeciePagamento aEspecie, int aIdBancoPIX) const
+{
+    if (aEspecie == TEspeciePagamento::PIX && aIdBancoPIX <= 0)
+        return {QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."),
+                QStringLiteral("Pagamento PIX")};
+    if (!Quitado()) return {};
+    switch (aEspecie) {
+    case TEspeciePagamento::Dinheiro:
+        return {QStringLiteral("Não há saldo para receber em dinheiro"), QStringLiteral("Recebimento Dinheiro")};
+    case TEspeciePagamento::Debito:
+    case TEspeciePagamento::Credito:
+        return {kSemSaldo, QStringLiteral("Gerar Parcelas Cartão de Cradito ou Debito")};
+    case TEspeciePagamento::Parcelado: return {kSemSaldo, QStringLiteral("Gerar Parcelas")};
+    case TEspeciePagamento::Cheque: return {kSemSaldo, QStringLiteral("Recebiemnto em Cheque")};
+    case TEspeciePagamento::PIX: return {kSemSaldo, QStringLiteral("Gerar Recebimento PIX")};
+    }
+    return {};
+}
+
+TPagamentoPDV::TRecusa TPagamentoPDV::PodeReceberValor(TEspeciePagamento aEspecie, Money aValor) const
+{
+    if (aValor <= Money()) return {QStringLiteral("Nenhum valor informado."), QString()};
+    if (aEspecie == TEspeciePagamento::Dinheiro) return {};
+    if (aValor.rounded(2) > (FValorVenda - FRecebido).rounded(2)) {
+        switch (aEspecie) {
+        case TEspeciePagamento::Debito:
+        case TEspeciePagamento::Credito: return {kSemSaldo, QStringLiteral("Gerar Parcelas Cartão de Cradito ou Debito")};
+        case TEspeciePagamento::Parcelado: return {kSemSaldo, QStringLiteral("Gerar Parcelas")};
+        case TEspeciePagamento::Cheque: return {kSemSaldo, QStringLiteral("Recebiemnto em Cheque")};
+        case TEspeciePagamento::PIX: return {kSemSaldo, QStringLiteral("Gerar Recebimento PIX")};
+        case TEspeciePagamento::Dinheiro: break;
+        }
+    }
+    return {};
+}
+
+void TPagamentoPDV::Receber(TEspeciePagamento aEspecie, Money aValor)
+{
+    const Money v = aValor.rounded(2);
+    switch (aEspecie) {
+    case TEspeciePagamento::Dinheiro: FDinheiro = FDinheiro + v; break;
+    case TEspeciePagamento::Debito: FDebito = FDebito + v; break;
+    case TEspeciePagamento::Credito: FCredito = FCredito + v; break;
+    case TEspeciePagamento::Parcelado: FParcelas = FParcelas + v; break;
+    case TEspeciePagamento::Cheque: FCheque = FCheque + v; break;
+    case TEspeciePagamento::PIX: FPIX = FPIX + v; break;
+    }
+    AtualizarValores();
+}
+
+TValoresPagamento TPagamentoPDV::Valores() const
+{
+    return {FRecebido, FDinheiro, FTroco, FDebito, FCredito, FParcelas, FCheque, FPIX};
+}
+
+void TPagamentoPDV::CarregarVenda(zorv::db::Connection& aConexao, int aIDVenda)
+{
+    zorv::db::Query q(aConexao, QStringLiteral("SELECT VALOR_PRODUTOS, TOTAL_NF, VLR_DESCONTO, NUMERO_NOTAFISCAL, VALORDINHEIRO, TROCO, "
+                             "VALORCARTAODEBITO, VALORCARTAOCREDITO, VALORPRAZO, VALORCHEQUE, VLR_PIX "
+                             "FROM VENDAS WHERE CODIGO = :CODIGO"));
+    q.bind(QStringLiteral("CODIGO"), aIDVenda).open();
+    if (!q.next()) throw zorv::Exception(QStringLiteral("Venda %1 não encontrada.").arg(aIDVenda));
+    auto m = [&](const char* c) { return q.value(QLatin1String(c)).toMoney().rounded(2); };
+    FIDVenda = aIDVenda;
+    FValorProdutos = m("VALOR_PRODUTOS");
+    FValorVenda = m("TOTAL_NF");
+    FValDesconto = m("VLR_DESCONTO");
+    NumeroNotaFiscal = q.value(QStringLiteral("NUMERO_NOTAFISCAL")).toInt();
+    FDinheiro = m("VALORDINHEIRO") + m("TROCO");
+    FDebito = m("VALORCARTAODEBITO");
+    FCredito = m("VALORCARTAOCREDITO");
+    FParcelas = m("VALORPRAZO");
+    FCheque = m("VALORCHEQUE");
+    FPIX = m("VLR_PIX");
+    AtualizarValores();
+}
+
+void TPagamentoPDV::GravarNaVenda(zorv::db::Connection& aConexao) const
+{
+    aConexao.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = :REC, VALORDINHEIRO = :DIN, TROCO = :TROCO, "
+                                    "VALORCARTAODEBITO = :DEB, VALORCARTAOCREDITO = :CRED, VALORPRAZO = :PRAZO, "
+                                    "VALORCHEQUE = :CHEQUE, VLR_PIX = :PIX WHERE CODIGO = :CODIGO"),
+                     {{QStringLiteral("REC"), FRecebido.rounded(2)},
+                      {QStringLiteral("DIN"), (FDinheiro - FTroco).rounded(2)},
+                      {QStringLiteral("TROCO"), FTroco.rounded(2)},
+                      {QStringLiteral("DEB"), FDebito.rounded(2)},
+                      {QStringLiteral("CRED"), FCredito.rounded(2)},
+                      {QStringLiteral("PRAZO"), FParcelas.rounded(2)},
+                      {QStringLiteral("CHEQUE"), FCheque.rounded(2)},
+                      {QStringLiteral("PIX"), FPIX.rounded(2)},
+                      {QStringLiteral("CODIGO"), FIDVenda}});
+}
+
+void TPagamentoPDV::LimparPagamentosVenda(zorv::db::Connection& aConexao, int aIDVenda)
+{
+    if (aIDVenda <= 0) return;
+    zorv::db::TransactionGuard posting(aConexao);
+    const zorv::db::Params p{{QStringLiteral("IDVENDA"), aIDVenda}};
+    aConexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :IDVENDA"), p);
+    aConexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :IDVENDA"), p);
+    aConexao.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = 0, VALORDINHEIRO = 0, TROCO = 0, VALORCARTAODEBITO = 0, "
+                                    "VALORCARTAOCREDITO = 0, VLR_PIX = 0, VALORPRAZO = 0, VALORCHEQUE = 0, "
+                                    "CARTAO_NUMERO_AUTORIZACAO = NULL WHERE CODIGO = :IDVENDA"),
+                     {{QStringLiteral("IDVENDA"), aIDVenda}});
+    posting.commit();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The payments of one sale while the payment window is open: what each kind of payment has
+// taken, what is received, what remains and the change, the detail text, the checks each
+// kind makes before taking an amount, and the rows and columns the sale keeps of them.
+// The payment window (TFrmPgtoPDV) is a thin screen over it.
+//
+// The amounts are those the operator applied to the sale. Change comes only from cash: a
+// total of another kind above what it was asked for (a payment form's surcharge) or above
+// the remainder is never handed out as change, so the cash kept (cash - change) is never
+// negative. Cards, store credit and cheques take an amount no larger than the remainder; cash
+// may exceed it (the surplus is the change). PIX amounts add up, one confirmed code at a time.
+//
+// The window opens with the amounts the sale row holds (what an earlier pass of the window
+// handed back, written by the sale window); receivable rows (FIN_CARTAO, FIN_CTARECEBER) are
+// never added to them, so rows of an earlier attempt or a form's surcharge are never counted
+// twice. Clearing deletes the sale's receivable rows and zeroes every payment column in one
+// posting: it either does all of it or raises, leaving everything as it was.
+#include "platform/core/Money.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zorv::db {
+class Connection;
+}
+
+enum class TEspeciePagamento { Dinheiro, Debito, Credito, Parcelado, Cheque, PIX };
+
+// What the payment window hands back to the sale window.
+struct TValoresPagamento {
+    zorv::Money Recebido, Dinheiro, Troco, Debito, Credito, Parcelas, Cheque, PIX;
+    bool operator==(const TValoresPagamento&) const = default;
+};
+
+class TPagamentoPDV {
+public:
+    int FIDVenda = 0;
+    int NumeroNotaFiscal = 0;
+    zorv::Money FValorProdutos;  // shown only
+    zorv::Money FValorVenda;     // due
+    zorv::Money FValDesconto;    // shown only
+    zorv::Money FDinheiro, FDebito, FCredito, FParcelas, FCheque, FPIX;
+    zorv::Money FRecebido, mReceber, FTroco;
+    QString FFormaPagtoParcela;
+
+    // Received, remaining and change from the amounts of the six kinds.
+    void AtualizarValores();
+    // The amounts of the six kinds, received, remaining, change and the store-credit form
+    // name back to zero; the sale's due, products and discount stay.
+    void LimparValores();
+
+    // The text of the detail box, one string per line (labels 23 wide, amounts "#,##0.00"
+    // padded to 8 on the left).
+    QStringList Detalhamento() const;
+    // "R$ " and the amount as the boxes show it ("#,##0.00").
+    static QString TextoValor(zorv::Money aValor);
+
+    // The message that refuses a payment of the kind now (nothing left to receive; PIX also
+    // without the company's default bank account), with its title; empty text when the kind
+    // may take an amount.
+    struct TRecusa {
+        QString Mensagem, Titulo;
+        bool Recusado() const { return !Mensagem.isEmpty(); }
+    };
+    TRecusa PodeReceber(TEspeciePagamento aEspecie, int aIdBancoPIX = 1) const;
+    // The same check for an amount typed: cards, cheques and PIX refuse more than the
+    // remainder; cash takes any amount above zero.
+    TRecusa PodeReceberValor(TEspeciePagamento aEspecie, zorv::Money aValor) const;
+    // Adds the amount to the kind (after the checks above) and recalculates.
+    void Receber(TEspeciePagamento aEspecie, zorv::Money aValor);
+    // True when what was received covers the sale.
+    bool Quitado() const { return FRecebido >= FValorVenda; }
+
+    TValoresPagamento Valores() const;
+
+    // ---- the sale row --------------------------------------------------------------------
+
+    // Loads the sale (VENDAS.CODIGO aIDVenda): due TOTAL_NF, products, discount, the fiscal
+    // number and the amounts an earlier pass left (cash = VALORDINHEIRO + TROCO), each rounded
+    // to 2 decimals, then recalculates. Raises "Venda <n> não encontrada." when there is none.
+    void CarregarVenda(zorv::db::Connection& aConexao, int aIDVenda);
+    // Writes the amounts into the sale row as the conclusion stores them: VALORRECEBIDO,
+    // VALORDINHEIRO = cash - change, TROCO, the two cards, VALORPRAZO, VALORCHEQUE, VLR_PIX.
+    void GravarNaVenda(zorv::db::Connection& aConexao) const;
+    // One posting: deletes the sale's FIN_CARTAO and FIN_CTARECEBER rows and
+    // zeroes VALORRECEBIDO, VALORDINHEIRO, TROCO, VALORCARTAODEBITO, VALORCARTAOCREDITO,
+    // VLR_PIX, VALORPRAZO, VALORCHEQUE and CARTAO_NUMERO_AUTORIZACAO. All or nothing; raises
+    // on failure. Nothing for a sale not above 0.
+    static void LimparPagamentosVenda(zorv::db::Connection& aConexao, int aIDVenda);
+};

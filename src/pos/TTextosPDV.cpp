@@ -1,0 +1,275 @@
+#include "TTextosPDV.h"
+
+#include "foundation/TUtilitarios.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+using zorv::Money;
+
+namespace {
+
+QString L(const QString& t, int n)
+{
+    return TUtilitarios::AlinhaEsquerda(t, n);
+}
+QString R(const QString& t, int n)
+{
+    return TUtilitarios::AlinhaDireita(t, n);
+}
+QString tracos(int n = 64)
+{
+    return QString(n, u'-');
+}
+QString iguais()
+{
+    return QString(64, u'=');
+}
+
+// Whole units rounded half away from zero, with thousands points ("###,##0").
+QString inteiro(Money v)
+{
+    const qint64 raw = v.scaled();
+    const qint64 unidades = (raw >= 0 ? raw + Money::Scale / 2 : raw - Money::Scale / 2) / Money::Scale;
+    return Money::fromScaled(unidades * Money::Scale).format(0);
+}
+
+} // namespace
+
+QString TTextosPDV::Valor(Money aValor)
+{
+    return aValor.format(2);
+}
+
+QString TTextosPDV::Centralizar(const QString& aTexto, QChar aPreenchimento)
+{
+    const QString t = aTexto.left(64);
+    const int sobra = 64 - int(t.size());
+    int esquerda = sobra / 2;
+    if (sobra % 2 != 0 && esquerda % 2 != 0) ++esquerda;  // x.5 to the even neighbour
+    return QString(esquerda, aPreenchimento) + t + QString(64 - esquerda - int(t.size()), aPreenchimento);
+}
+
+QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda, const TContexto& ctx)
+{
+    const zorv::db::Params pv{{QStringLiteral("V"), aCodigoVenda}};
+    zorv::db::Query v(c, QStringLiteral(
+                             "SELECT V.EMPRESA, V.ID_CLIENTE, V.CLIENTE_CPFCNPJ, V.ID_FORMAPAGTO, V.QTDE_PRODUTOS, V.VALOR_PRODUTOS, "
+                             "V.VALORACRESCIMO, V.NATUREZAACRESCIMO, V.VLR_DESCONTO, V.TOTAL_NF, V.VALORDINHEIRO, V.VLR_PIX, "
+                             "V.VALORCARTAODEBITO, V.VALORCARTAOCREDITO, V.TROCO, V.VALORPRAZO, V.VALORCHEQUE, "
+                             "E.RAZAO_SOCIAL, E.CNPJ, E.INSC_ESTADUAL, E.END_ENDERECO, E.END_BAIRRO, E.END_CIDADE, E.END_UF, "
+                             "C.NOME AS CLIENTE_NOME, C.CPF_CNPJ AS CLIENTE_DOC "
+                             "FROM VENDAS V LEFT JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
+                             "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE WHERE V.CODIGO = :V"));
+    v.bind(pv).open();
+    if (!v.next()) throw zorv::Exception(QStringLiteral("Venda %1 não encontrada.").arg(aCodigoVenda));
+    auto s = [&](const char* n) { return v.value(QLatin1String(n)).toString().trimmed(); };
+    auto m = [&](const char* n) { return v.value(QLatin1String(n)).toMoney(); };
+    const int empresa = v.value(QStringLiteral("EMPRESA")).toInt();
+
+    QStringList l;
+    l << tracos() << s("RAZAO_SOCIAL") << QStringLiteral("CNPJ: ") + s("CNPJ") + QStringLiteral(" - IE: ") + s("INSC_ESTADUAL")
+      << s("END_ENDERECO") + QStringLiteral(" - ") + s("END_BAIRRO") + QStringLiteral(" - ") + s("END_CIDADE") + QStringLiteral(" - ")
+             + s("END_UF")
+      << tracos() << QStringLiteral("COMPROVANTE DE VENDA: ") + TUtilitarios::ZeroEsquerda(QString::number(aCodigoVenda), 6)
+      << QStringLiteral(" Data: ") + ctx.Agora.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - Hora: ")
+             + ctx.Agora.time().toString(QStringLiteral("hh:mm:ss"));
+    // The customer: the registered one, else the document typed at the counter.
+    QString documento = s("CLIENTE_DOC"), nome = s("CLIENTE_NOME");
+    if (v.value(QStringLiteral("ID_CLIENTE")).toInt() <= 0 || documento.isEmpty()) {
+        if (v.value(QStringLiteral("ID_CLIENTE")).toInt() <= 0) nome.clear();
+        if (documento.isEmpty()) documento = s("CLIENTE_CPFCNPJ");
+    }
+    if (!documento.isEmpty() || !nome.isEmpty()) {
+        QString cliente = QStringLiteral("CNPJ/CPF: ") + documento;
+        if (!nome.isEmpty()) cliente += QStringLiteral(" - Nome: ") + nome;
+        l << Centralizar(cliente);
+    }
+    l << iguais() << QStringLiteral("ITEM CODIGO        DESCRICAO        UN  QTDE   VL UNIT  VL TOTAL") << tracos();
+
+    zorv::db::Query itens(c, QStringLiteral("SELECT ITEM, CODIGOBARRA, DESCRICAO, UND, QUANTIDADE, BALANCA, VLR_UNIT, VLR_TOTAL "
+                                            "FROM VENDAS_ITENS WHERE CODIGO = :V ORDER BY ITEM, STATUS"));
+    itens.bind(pv).open();
+    while (itens.next()) {
+        auto is = [&](const char* n) { return itens.value(QLatin1String(n)).toString(); };
+        const Money qtde = itens.value(QStringLiteral("QUANTIDADE")).toMoney();
+        const bool pesado = is("BALANCA").trimmed().toUpper().startsWith(u'S');
+        const QString linha = L(TUtilitarios::ZeroEsquerda(QString::number(itens.value(QStringLiteral("ITEM")).toInt()), 4), 4)
+                              + u' ' + L(is("CODIGOBARRA"), 13) + u' ' + L(is("DESCRICAO"), 16) + u' ' + L(is("UND"), 2) + u' '
+                              + R(pesado ? qtde.format(3) : inteiro(qtde), 5) + u' '
+                              + R(Valor(itens.value(QStringLiteral("VLR_UNIT")).toMoney()), 9)
+                              + R(Valor(itens.value(QStringLiteral("VLR_TOTAL")).toMoney()), 10) + u' ';
+        l << Centralizar(linha.trimmed());
+    }
+    l << tracos() << L(QStringLiteral(" QTDE. TOTAL DE ITENS:"), 54) + R(inteiro(m("QTDE_PRODUTOS")), 8)
+      << L(QStringLiteral(" VALOR TOTAL R$:"), 54) + R(Valor(m("VALOR_PRODUTOS")), 8);
+    if (m("VALORACRESCIMO") > Money())
+        l << L(QStringLiteral(" ACRÉSCIMOS (") + s("NATUREZAACRESCIMO").left(40) + QStringLiteral("): "), 54)
+                 + R(Valor(m("VALORACRESCIMO")), 8);
+    if (m("VLR_DESCONTO") > Money()) l << L(QStringLiteral(" DESCONTOS:"), 54) + R(Valor(m("VLR_DESCONTO")), 8);
+    l << L(QStringLiteral(" VALOR A PAGAR R$:"), 54) + R(Valor(m("TOTAL_NF")), 8);
+
+    QStringList pagamentos;
+    const std::pair<const char*, const char*> formas[] = {{" Dinheiro", "VALORDINHEIRO"},
+                                                          {" PIX", "VLR_PIX"},
+                                                          {" Cartão Débito", "VALORCARTAODEBITO"},
+                                                          {" Cartão Crédito", "VALORCARTAOCREDITO"},
+                                                          {" Troco R$:", "TROCO"}};
+    for (const auto& [rotulo, coluna] : formas)
+        if (m(coluna) > Money()) pagamentos << L(QString::fromUtf8(rotulo), 54) + R(Valor(m(coluna)), 8);
+    if (!pagamentos.isEmpty()) l << tracos() << L(QStringLiteral(" FORMA PAGAMENTO:"), 20) + R(QStringLiteral("VALOR PAGO:"), 43) << pagamentos;
+
+    // Instalments: the sale's receivable rows; a kind paid with no rows yet keeps the amount
+    // the sale row holds.
+    auto parcelas = [&](const QString& especie) {
+        zorv::db::Query q(c, QStringLiteral("SELECT DOCUMENTO, VENCIMENTO, VALOR FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
+                                            "AND ESPECIE = :ESP ORDER BY VENCIMENTO, PARCELA, CODIGO"));
+        q.bind({{QStringLiteral("E"), empresa}, {QStringLiteral("V"), aCodigoVenda}, {QStringLiteral("ESP"), especie}}).open();
+        QStringList linhas;
+        Money total;
+        while (q.next()) {
+            total = total + q.value(QStringLiteral("VALOR")).toMoney();
+            linhas << u' ' + L(q.value(QStringLiteral("DOCUMENTO")).toString(), 12) + QString(4, u' ')
+                          + L(q.value(QStringLiteral("VENCIMENTO")).toDate().toString(QStringLiteral("dd/MM/yyyy")), 10)
+                          + QString(6, u' ') + R(Valor(q.value(QStringLiteral("VALOR")).toMoney()), 10);
+        }
+        return std::pair{total, linhas};
+    };
+    auto [crediario, linhasCrediario] = parcelas(QStringLiteral("CREDITOLOJA"));
+    auto [cheques, linhasCheques] = parcelas(QStringLiteral("CHEQUE"));
+    if (linhasCrediario.isEmpty()) crediario = m("VALORPRAZO");
+    if (linhasCheques.isEmpty()) cheques = m("VALORCHEQUE");
+    if (crediario > Money() || cheques > Money()) {
+        QString forma;
+        const int idForma = v.value(QStringLiteral("ID_FORMAPAGTO")).toInt();
+        if (idForma > 0)
+            forma = c.scalar(QStringLiteral("SELECT NOME FROM CAD_FORMAPAGTO WHERE CODIGO = :F"), {{QStringLiteral("F"), idForma}})
+                        .toString()
+                        .trimmed();
+        if (forma.isEmpty()) forma = QStringLiteral("Crediário");
+        l << tracos() << L(QStringLiteral(" PARCELAMENTO:"), 23) + R(QStringLiteral("VALOR A PAGAR:"), 40);
+        if (crediario > Money()) l << L(forma, 53) + R(Valor(crediario), 8) + QStringLiteral("  ");
+        if (cheques > Money()) l << L(QStringLiteral("Cheque"), 53) + R(Valor(cheques), 8) + QStringLiteral("  ");
+        if (crediario > Money()) l << tracos() << L(QStringLiteral(" PARCELA:        VENCIMENTO:          VALOR:"), 64) << linhasCrediario;
+        if (cheques > Money()) l << QStringLiteral(" ") << L(QStringLiteral(" Nº Cheque:        VENCIMENTO:          VALOR:"), 64) << linhasCheques;
+        l << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ") << tracos(50)
+          << L(QStringLiteral(" ASSINATURA DO CLIENTE:"), 50) << QStringLiteral(" ");
+    }
+    l << tracos()
+      << QStringLiteral(" LOJA: ") + TUtilitarios::ZeroEsquerda(QString::number(empresa), 3) + QStringLiteral(" - CAIXA: ")
+             + TUtilitarios::ZeroEsquerda(QString::number(ctx.IdCaixa), 3) + QStringLiteral(" - OPERADOR(A): ") + ctx.Operador
+      << iguais() << QStringLiteral("Zorv") << QStringLiteral("Zorv Tech Soluções") << iguais() << QStringLiteral(" ")
+      << QStringLiteral(" ") << QStringLiteral(" ");
+    return l;
+}
+
+QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int aIdUsuario, int aIdCaixa, QDate aData,
+                                    const QDateTime& aAgora)
+{
+    if (!aData.isValid()) aData = QDate::currentDate();
+    zorv::db::Params p{{QStringLiteral("EMPRESA"), aEmpresa}};
+    QString filtro = QStringLiteral(" AND V.EMPRESA = :EMPRESA AND V.TIPO_NF IN ('NFCE', 'PDV')");
+    if (aIdCaixa > 0) {
+        filtro += QStringLiteral(" AND V.ID_CAIXA = :CAIXA");
+        p.push_back({QStringLiteral("CAIXA"), aIdCaixa});
+    } else {
+        filtro += QStringLiteral(" AND V.EMISSAO = :DATA");
+        p.push_back({QStringLiteral("DATA"), aData});
+    }
+    if (aIdUsuario > 0) {
+        filtro += QStringLiteral(" AND V.ID_USUARIO = :USUARIO");
+        p.push_back({QStringLiteral("USUARIO"), aIdUsuario});
+    }
+    const QString vendidas = QStringLiteral("V.OPERACAO = 'SAIDA' AND V.STATUS IN ('TRANSMITIDO', 'CONTIGENCIA', 'FATURADO')");
+    const QString canceladas = QStringLiteral("(V.OPERACAO = 'CANCELADO' OR V.STATUS = 'CANCELADO')");
+
+    zorv::db::Query q(c, QStringLiteral("SELECT COALESCE(SUM(V.TOTAL_NF), 0) AS TOTAL, COALESCE(SUM(V.VLR_DESCONTO), 0) AS DESCONTO, "
+                                        "COALESCE(SUM(V.VALORDINHEIRO), 0) AS DINHEIRO, "
+                                        "COALESCE(SUM(V.VALORCARTAOCREDITO), 0) AS CREDITO, "
+                                        "COALESCE(SUM(V.VALORCARTAODEBITO), 0) AS DEBITO FROM VENDAS V WHERE ")
+                             + vendidas + filtro);
+    q.bind(p).open();
+    q.next();
+    const Money total = q.value(QStringLiteral("TOTAL")).toMoney(), desconto = q.value(QStringLiteral("DESCONTO")).toMoney(),
+                dinheiro = q.value(QStringLiteral("DINHEIRO")).toMoney(), credito = q.value(QStringLiteral("CREDITO")).toMoney(),
+                debito = q.value(QStringLiteral("DEBITO")).toMoney();
+    q.close();
+    const Money cancelado =
+        c.scalar(QStringLiteral("SELECT COALESCE(SUM(V.TOTAL_NF), 0) FROM VENDAS V WHERE ") + canceladas + filtro, p).toMoney();
+
+    QStringList l;
+    l << QStringLiteral("RESUMO FINANCEIRO")
+      << QStringLiteral("MOVIMENTO DO DIA: ") + aAgora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) << QString()
+      << Centralizar(QStringLiteral(" TOTALIZADORES "), u'-')
+      << L(QStringLiteral("=Venda Bruta"), 50) + u' ' + R(Valor(total + cancelado + desconto), 10)
+      << L(QStringLiteral("-Descontos"), 50) + u' ' + R(Valor(desconto), 10)
+      << L(QStringLiteral("-Cancelamentos"), 50) + u' ' + R(Valor(cancelado), 10)
+      << L(QStringLiteral("=Venda Liquida"), 50) + u' ' + R(Valor(total), 10) << QStringLiteral(" ");
+
+    zorv::db::Query icms(c, QStringLiteral("SELECT I.ICMS, SUM(I.VLR_TOTAL) AS BASE, SUM(I.VLR_ICMS) AS IMPOSTO FROM VENDAS_ITENS I "
+                                           "JOIN VENDAS V ON V.CODIGO = I.CODIGO WHERE ")
+                                + vendidas + filtro
+                                + QStringLiteral(" AND COALESCE(I.STATUS, '') <> 'C' AND I.VLR_ICMS > 0 GROUP BY I.ICMS ORDER BY I.ICMS"));
+    icms.bind(p).open();
+    QStringList aliquotas;
+    Money totalImposto, totalBase;
+    while (icms.next()) {
+        const Money imposto = icms.value(QStringLiteral("IMPOSTO")).toMoney(), base = icms.value(QStringLiteral("BASE")).toMoney();
+        totalImposto = totalImposto + imposto;
+        totalBase = totalBase + base;
+        aliquotas << L(Valor(icms.value(QStringLiteral("ICMS")).toMoney()).left(6), 30) + R(Valor(imposto), 10) + QString(9, u' ')
+                         + R(Valor(base), 12);
+    }
+    if (!aliquotas.isEmpty()) {
+        l << Centralizar(QStringLiteral(" I C M S "), u'-')
+          << L(QStringLiteral("TOTALIZADOR"), 30) + L(QStringLiteral("   Imposto"), 15) + QString(5, u' ') + L(QStringLiteral("Base Calculo"), 12)
+          << aliquotas << QString(30, u' ') + tracos(10) + QString(9, u' ') + tracos(12)
+          << L(QStringLiteral("TOTAL"), 30) + R(Valor(totalImposto), 10) + QString(9, u' ') + R(Valor(totalBase), 12) << QStringLiteral(" ");
+    }
+
+    // Supplies and bleeds of the register (of the user when given), reversed ones left out.
+    QString filtroMov = QStringLiteral(" AND M.EMPRESA = :EMPRESA AND COALESCE(M.ESTORNADO, 'NAO') <> 'SIM'");
+    zorv::db::Params pm{{QStringLiteral("EMPRESA"), aEmpresa}};
+    if (aIdCaixa > 0) {
+        filtroMov += QStringLiteral(" AND M.ID_CAIXA = :CAIXA");
+        pm.push_back({QStringLiteral("CAIXA"), aIdCaixa});
+    } else {
+        filtroMov += QStringLiteral(" AND M.DATA = :DATA");
+        pm.push_back({QStringLiteral("DATA"), aData});
+    }
+    if (aIdUsuario > 0) {
+        filtroMov += QStringLiteral(" AND M.ID_USUARIO = :USUARIO");
+        pm.push_back({QStringLiteral("USUARIO"), aIdUsuario});
+    }
+    auto movimentos = [&](const char* tipo, const char* soma) {
+        zorv::db::Query m(c, QStringLiteral("SELECT COUNT(*) AS QTDE, COALESCE(SUM(%1), 0) AS VALOR FROM CAIXA_MOVIMENTO M "
+                                            "WHERE M.TIPO_MOVIMENTO = '%2'")
+                                     .arg(QLatin1String(soma), QLatin1String(tipo))
+                                 + filtroMov);
+        m.bind(pm).open();
+        m.next();
+        return std::pair{m.value(QStringLiteral("QTDE")).toInt(), m.value(QStringLiteral("VALOR")).toMoney()};
+    };
+    const auto [qtdReforco, reforco] = movimentos("SUPRIMENTO", "M.VLR_CREDITO - M.VLR_DEBITO");
+    const auto [qtdSangria, sangria] = movimentos("SANGRIA", "M.VLR_DEBITO");
+    l << Centralizar(QStringLiteral(" REGISTRADORES NAO FISCAIS "), u'-')
+      << L(QStringLiteral("REFORCO"), 25) + R(TUtilitarios::ZeroEsquerda(QString::number(qtdReforco), 4), 11) + QString(15, u' ')
+             + R(Valor(reforco), 10)
+      << L(QStringLiteral("SANGRIA"), 25) + R(TUtilitarios::ZeroEsquerda(QString::number(qtdSangria), 4), 11) + QString(15, u' ')
+             + R(Valor(sangria), 10)
+      << R(tracos(12), 61) << L(QStringLiteral("TOTAL"), 51) + R(Valor(reforco - sangria), 10) << QStringLiteral(" ");
+
+    const Money abertura = aIdCaixa > 0 ? c.scalar(QStringLiteral("SELECT VLR_ABRE_CAIXA FROM CAIXA WHERE ID = :CAIXA"),
+                                                   {{QStringLiteral("CAIXA"), aIdCaixa}})
+                                              .toMoney()
+                                        : Money();
+    l << Centralizar(QStringLiteral(" REGISTRADORES DE PAGAMENTO "), u'-')
+      << L(QStringLiteral("Saldo Inicial"), 50) + u' ' + R(Valor(abertura), 10)
+      << L(QStringLiteral("Dinheiro"), 50) + u' ' + R(Valor(dinheiro), 10)
+      << L(QStringLiteral("TEFPos-Credito"), 50) + u' ' + R(Valor(credito), 10)
+      << L(QStringLiteral("TEFPos-Debito"), 50) + u' ' + R(Valor(debito), 10) << R(tracos(12), 61)
+      << L(QStringLiteral("TOTAL DA GAVETA"), 50) + u' ' + R(Valor(abertura + dinheiro + reforco - sangria), 10) << QStringLiteral(" ")
+      << QStringLiteral(" ") << QStringLiteral("_________________________________________") << QStringLiteral("Assinatura")
+      << QStringLiteral(" ");
+    return l;
+}
