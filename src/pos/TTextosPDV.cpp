@@ -163,6 +163,15 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
     return l;
 }
 
+void TTextosPDV::MostrarCupom(zorv::db::Connection& c, int aCodigoVenda, const TContexto& ctx, bool aVendaEmAndamento)
+{
+    const QStringList linhas = CupomNaoFiscal(c, aCodigoVenda, ctx);
+    TUtilitarios::PDVVisualizar(linhas);
+    if (aVendaEmAndamento)
+        c.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FATURADO', NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
+                  {{QStringLiteral("V"), aCodigoVenda}});
+}
+
 QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int aIdUsuario, int aIdCaixa, QDate aData,
                                     const QDateTime& aAgora)
 {

@@ -30,6 +30,13 @@ public:
     // company from the sale's row. Raises "Venda <n> não encontrada." when there is none.
     static QStringList CupomNaoFiscal(zorv::db::Connection& aConexao, int aCodigoVenda, const TContexto& aContexto);
 
+    // Shows the receipt in the receipt preview, which prints it on the terminal's receipt
+    // printer or a page printer (a printer that fails says so there; the receipt can be
+    // printed again). For the sale in progress (aVendaEmAndamento) the sale is then concluded
+    // as a non-fiscal sale: STATUS "FATURADO", NFE_TRANSMITIDO "NAO"; a reprint changes no row.
+    static void MostrarCupom(zorv::db::Connection& aConexao, int aCodigoVenda, const TContexto& aContexto,
+                             bool aVendaEmAndamento);
+
     // The cash summary of register aIdCaixa (when above 0; otherwise the sales of aData, today
     // when invalid) of company aEmpresa, and of user aIdUsuario when above 0. It counts the
     // completed sales only (TRANSMITIDO, CONTIGENCIA, FATURADO) and the cancelled ones apart;

@@ -1,0 +1,306 @@
+// The receipt and the cash summary as texts, against texts worked out by hand, column by
+// column; the receipt's bytes on the receipt printer in its character table; a printer that
+// fails keeps the sale, which reprints.
+#include "ModuloPDVTeste.h"
+#include "PrintChecks.h"
+
+#include "foundation/TFrmPDVPrint.h"
+#include "pos/TTextosPDV.h"
+
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+using namespace zorv::test;
+using zorv::Money;
+namespace answer = zorv::ui::answer;
+
+namespace {
+
+const QStringList kCupomVista{
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral("MERCADO CENTRAL LTDA"),
+    QStringLiteral("CNPJ: 12.345.678/0001-95 - IE: 123456789"),
+    QStringLiteral("RUA DAS FLORES, 10 - CENTRO - CURITIBA - PR"),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral("COMPROVANTE DE VENDA: 000042"),
+    QStringLiteral(" Data: 12/12/2026 - Hora: 21:30:05"),
+    QStringLiteral("                    CNPJ/CPF: 123.456.789-09                    "),
+    QStringLiteral("================================================================"),
+    QStringLiteral("ITEM CODIGO        DESCRICAO        UN  QTDE   VL UNIT  VL TOTAL"),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral("0001 7891234567895 ARROZ TIPO 1 PAC UN     3     25,90     77,70"),
+    QStringLiteral("0002 2001234000500 QUEIJO MUSSARELA KG 0,500     45,80     22,90"),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral(" QTDE. TOTAL DE ITENS:                                       2"),
+    QStringLiteral(" VALOR TOTAL R$:                                        100,60"),
+    QStringLiteral(" DESCONTOS:                                               0,60"),
+    QStringLiteral(" VALOR A PAGAR R$:                                      100,00"),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral(" FORMA PAGAMENTO:                                   VALOR PAGO:"),
+    QStringLiteral(" Dinheiro                                                30,00"),
+    QStringLiteral(" PIX                                                     40,00"),
+    QStringLiteral(" Cartão Débito                                           30,00"),
+    QStringLiteral(" Troco R$:                                               20,00"),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral(" LOJA: 001 - CAIXA: 007 - OPERADOR(A): MARIA CAIXA"),
+    QStringLiteral("================================================================"),
+    QStringLiteral("Zorv"),
+    QStringLiteral("Zorv Tech Soluções"),
+    QStringLiteral("================================================================"),
+    QStringLiteral(" "),
+    QStringLiteral(" "),
+    QStringLiteral(" "),
+};
+const QStringList kCupomCrediario{
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral("MERCADO CENTRAL LTDA"),
+    QStringLiteral("CNPJ: 12.345.678/0001-95 - IE: 123456789"),
+    QStringLiteral("RUA DAS FLORES, 10 - CENTRO - CURITIBA - PR"),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral("COMPROVANTE DE VENDA: 000042"),
+    QStringLiteral(" Data: 12/12/2026 - Hora: 21:30:05"),
+    QStringLiteral("CNPJ/CPF: 98.765.432/0001-10 - Nome: CONSTRUTORA ALVORADA DE CUR"),
+    QStringLiteral("================================================================"),
+    QStringLiteral("ITEM CODIGO        DESCRICAO        UN  QTDE   VL UNIT  VL TOTAL"),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral("0001 7891234567895 ARROZ TIPO 1 PAC UN     3     25,90     77,70"),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral(" QTDE. TOTAL DE ITENS:                                       3"),
+    QStringLiteral(" VALOR TOTAL R$:                                      1.177,70"),
+    QStringLiteral(" ACRÉSCIMOS (JUROS DO CREDIARIO):                        22,30"),
+    QStringLiteral(" VALOR A PAGAR R$:                                    1.200,00"),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral(" PARCELAMENTO:                                   VALOR A PAGAR:"),
+    QStringLiteral("CREDIARIO 30/60/90                                   1.200,00  "),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral(" PARCELA:        VENCIMENTO:          VALOR:                    "),
+    QStringLiteral(" 42-1            11/01/2027          400,00"),
+    QStringLiteral(" 42-2            10/02/2027          400,00"),
+    QStringLiteral(" 42-3            12/03/2027          400,00"),
+    QStringLiteral(" "),
+    QStringLiteral(" "),
+    QStringLiteral(" "),
+    QStringLiteral("--------------------------------------------------"),
+    QStringLiteral(" ASSINATURA DO CLIENTE:                           "),
+    QStringLiteral(" "),
+    QStringLiteral("----------------------------------------------------------------"),
+    QStringLiteral(" LOJA: 001 - CAIXA: 007 - OPERADOR(A): MARIA CAIXA"),
+    QStringLiteral("================================================================"),
+    QStringLiteral("Zorv"),
+    QStringLiteral("Zorv Tech Soluções"),
+    QStringLiteral("================================================================"),
+    QStringLiteral(" "),
+    QStringLiteral(" "),
+    QStringLiteral(" "),
+};
+const QStringList kResumo{
+    QStringLiteral("RESUMO FINANCEIRO"),
+    QStringLiteral("MOVIMENTO DO DIA: 12/12/2026 21:30:05"),
+    QStringLiteral(""),
+    QStringLiteral("------------------------ TOTALIZADORES -------------------------"),
+    QStringLiteral("=Venda Bruta                                           185,00"),
+    QStringLiteral("-Descontos                                               5,00"),
+    QStringLiteral("-Cancelamentos                                          30,00"),
+    QStringLiteral("=Venda Liquida                                         150,00"),
+    QStringLiteral(" "),
+    QStringLiteral("---------------------------- I C M S ---------------------------"),
+    QStringLiteral("TOTALIZADOR                      Imposto          Base Calculo"),
+    QStringLiteral("12,00                               6,00                50,00"),
+    QStringLiteral("18,00                              18,00               100,00"),
+    QStringLiteral("                              ----------         ------------"),
+    QStringLiteral("TOTAL                              24,00               150,00"),
+    QStringLiteral(" "),
+    QStringLiteral("------------------ REGISTRADORES NAO FISCAIS -------------------"),
+    QStringLiteral("REFORCO                         0001                    20,00"),
+    QStringLiteral("SANGRIA                         0002                    35,00"),
+    QStringLiteral("                                                 ------------"),
+    QStringLiteral("TOTAL                                                  -15,00"),
+    QStringLiteral(" "),
+    QStringLiteral("------------------ REGISTRADORES DE PAGAMENTO ------------------"),
+    QStringLiteral("Saldo Inicial                                          100,00"),
+    QStringLiteral("Dinheiro                                                70,00"),
+    QStringLiteral("TEFPos-Credito                                          50,00"),
+    QStringLiteral("TEFPos-Debito                                           30,00"),
+    QStringLiteral("                                                 ------------"),
+    QStringLiteral("TOTAL DA GAVETA                                        155,00"),
+    QStringLiteral(" "),
+    QStringLiteral(" "),
+    QStringLiteral("_________________________________________"),
+    QStringLiteral("Assinatura"),
+    QStringLiteral(" "),
+};
+
+Money m(const char* text)
+{
+    return Money::parse(QString::fromUtf8(text));
+}
+
+} // namespace
+
+class TextosPDVTest : public ModuloPDVTest {
+protected:
+    void SetUp() override
+    {
+        ModuloPDVTest::SetUp();
+        empresa(QStringLiteral("CNPJ = '12.345.678/0001-95', INSC_ESTADUAL = '123456789', END_ENDERECO = 'RUA DAS FLORES, 10', "
+                               "END_BAIRRO = 'CENTRO', END_CIDADE = 'CURITIBA', END_UF = 'PR'"));
+        ctx.Agora = QDateTime(QDate(2026, 12, 12), QTime(21, 30, 5));
+        ctx.IdCaixa = 7;
+        ctx.Operador = QStringLiteral("MARIA CAIXA");
+    }
+    // Sale 42 with its columns.
+    void venda42(const QString& colunas, const zorv::db::Params& p)
+    {
+        conn.execute(QStringLiteral("INSERT INTO VENDAS (CODIGO, EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, OPERACAO, TIPO_NF) "
+                                    "VALUES (42, 1, 'CAIXA01', 1, 'ABERTO', 'SAIDA', 'PDV')"));
+        conn.execute(QStringLiteral("UPDATE VENDAS SET ") + colunas + QStringLiteral(" WHERE CODIGO = 42"), p);
+    }
+    void item(int venda, int n, const char* barras, const char* descricao, const char* und, const char* qtde, const char* balanca,
+              const char* unit, const char* total, const char* status = "", const char* icms = "0", const char* vlrIcms = "0")
+    {
+        const int p = produto(QStringLiteral("P%1-%2").arg(venda).arg(n));
+        conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, CODIGOBARRA, DESCRICAO, UND, QUANTIDADE, "
+                                    "BALANCA, VLR_UNIT, VLR_BRUTO, VLR_TOTAL, STATUS, ICMS, VLR_ICMS) "
+                                    "VALUES (:V, :N, 1, :P, :B, :D, :U, :Q, :BAL, :UNIT, :T, :T, :S, :ICMS, :VICMS)"),
+                     {{QStringLiteral("V"), venda}, {QStringLiteral("N"), n}, {QStringLiteral("P"), p},
+                      {QStringLiteral("B"), QString::fromUtf8(barras)}, {QStringLiteral("D"), QString::fromUtf8(descricao)},
+                      {QStringLiteral("U"), QString::fromUtf8(und)}, {QStringLiteral("Q"), m(qtde)},
+                      {QStringLiteral("BAL"), QString::fromUtf8(balanca)}, {QStringLiteral("UNIT"), m(unit)},
+                      {QStringLiteral("T"), m(total)}, {QStringLiteral("S"), QString::fromUtf8(status)},
+                      {QStringLiteral("ICMS"), m(icms)}, {QStringLiteral("VICMS"), m(vlrIcms)}});
+    }
+    void itensDe42(bool ambos)
+    {
+        item(42, 1, "7891234567895", "ARROZ TIPO 1 PACOTE 5KG", "UN", "3", "N", "25,90", "77,70");
+        if (ambos) item(42, 2, "20012340005004", "QUEIJO MUSSARELA", "KG", "0,5", "S", "45,80", "22,90");
+    }
+    TTextosPDV::TContexto ctx;
+};
+
+TEST_F(TextosPDVTest, ReceiptPaidAtOnce)
+{
+    venda42(QStringLiteral("CLIENTE_CPFCNPJ = '123.456.789-09', QTDE_PRODUTOS = 2, VALOR_PRODUTOS = 100.6, VLR_DESCONTO = 0.6, "
+                           "TOTAL_NF = 100, VALORDINHEIRO = 30, TROCO = 20, VLR_PIX = 40, VALORCARTAODEBITO = 30, VALORRECEBIDO = 120"),
+            {});
+    itensDe42(true);
+    EXPECT_EQ(TTextosPDV::CupomNaoFiscal(conn, 42, ctx), kCupomVista);
+    for (const QString& l : kCupomVista) EXPECT_LE(l.size(), 64) << l.toStdString();
+}
+
+TEST_F(TextosPDVTest, ReceiptWithStoreCreditInstalments)
+{
+    const int cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ) VALUES "
+                                                   "('CONSTRUTORA ALVORADA DE CURITIBA LTDA', '98.765.432/0001-10') RETURNING CODIGO"))
+                            .toInt();
+    const int forma = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO) VALUES ('CREDIARIO 30/60/90', "
+                                                 "'FPCREDIARIO') RETURNING CODIGO"))
+                          .toInt();
+    venda42(QStringLiteral("ID_CLIENTE = :C, ID_FORMAPAGTO = :F, QTDE_PRODUTOS = 3, VALOR_PRODUTOS = 1177.7, VALORACRESCIMO = 22.3, "
+                           "NATUREZAACRESCIMO = 'JUROS DO CREDIARIO', TOTAL_NF = 1200, VALORPRAZO = 1200, VALORRECEBIDO = 1200"),
+            {{QStringLiteral("C"), cliente}, {QStringLiteral("F"), forma}});
+    itensDe42(false);
+    const char* parcelas[][3] = {{"42-1", "2027-01-11", "400"}, {"42-3", "2027-03-12", "400"}, {"42-2", "2027-02-10", "400"}};
+    for (const auto& p : parcelas)
+        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, DOCUMENTO, VENCIMENTO, VALOR) "
+                                    "VALUES (1, 42, 'CREDITOLOJA', :D, :VENC, :V)"),
+                     {{QStringLiteral("D"), QString::fromUtf8(p[0])},
+                      {QStringLiteral("VENC"), QDate::fromString(QString::fromUtf8(p[1]), Qt::ISODate)},
+                      {QStringLiteral("V"), m(p[2])}});
+    EXPECT_EQ(TTextosPDV::CupomNaoFiscal(conn, 42, ctx), kCupomCrediario);
+}
+
+TEST_F(TextosPDVTest, CashSummaryOfTheRegister)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, STATUS, VLR_ABRE_CAIXA) VALUES (7, 1, 1, 'ABERTO', 100)"));
+    struct Sale {
+        int code, register_;
+        const char *status, *operation, *kind, *total, *discount, *cash, *credit, *debit;
+    };
+    const Sale sales[] = {
+        {101, 7, "FATURADO", "SAIDA", "PDV", "100", "5", "70", "0", "30"},
+        {102, 7, "TRANSMITIDO", "SAIDA", "NFCE", "50", "0", "0", "50", "0"},
+        {103, 7, "CANCELADO", "CANCELADO", "NFCE", "30", "0", "30", "0", "0"},
+        {104, 7, "ABERTO", "SAIDA", "NFCE", "999", "0", "999", "0", "0"},       // not concluded
+        {105, 8, "FATURADO", "SAIDA", "PDV", "500", "0", "500", "0", "0"},       // another register
+    };
+    for (const Sale& s : sales)
+        conn.execute(QStringLiteral("INSERT INTO VENDAS (CODIGO, EMPRESA, ID_USUARIO, ID_CAIXA, STATUS, OPERACAO, TIPO_NF, TOTAL_NF, "
+                                    "VLR_DESCONTO, VALORDINHEIRO, TROCO, VALORCARTAOCREDITO, VALORCARTAODEBITO, VALORRECEBIDO, EMISSAO) "
+                                    "VALUES (:C, 1, 1, :CX, :S, :O, :K, :T, :D, :DIN, 5, :CRED, :DEB, :T, CURRENT_DATE)"),
+                     {{QStringLiteral("C"), s.code}, {QStringLiteral("CX"), s.register_}, {QStringLiteral("S"), QString::fromUtf8(s.status)},
+                      {QStringLiteral("O"), QString::fromUtf8(s.operation)}, {QStringLiteral("K"), QString::fromUtf8(s.kind)},
+                      {QStringLiteral("T"), m(s.total)}, {QStringLiteral("D"), m(s.discount)}, {QStringLiteral("DIN"), m(s.cash)},
+                      {QStringLiteral("CRED"), m(s.credit)}, {QStringLiteral("DEB"), m(s.debit)}});
+    item(101, 1, "1", "A", "UN", "1", "N", "100", "100", "", "18", "18");
+    item(102, 1, "2", "B", "UN", "1", "N", "50", "50", "", "12", "6");
+    item(102, 2, "3", "C", "UN", "1", "N", "10", "10", "C", "18", "1,8");  // a cancelled item
+    item(104, 1, "4", "D", "UN", "1", "N", "999", "999", "", "18", "179,82");
+    struct Movement {
+        int register_;
+        const char *kind, *credit, *debit, *reversed;
+    };
+    const Movement movements[] = {
+        {7, "SUPRIMENTO", "20", "0", "NAO"}, {7, "SANGRIA", "0", "15", "NAO"}, {7, "SANGRIA", "0", "20", "NAO"},
+        {7, "SANGRIA", "0", "100", "SIM"}, {8, "SUPRIMENTO", "999", "0", "NAO"},
+    };
+    for (const Movement& mv : movements)
+        conn.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, ID_USUARIO, TIPO_MOVIMENTO, VLR_CREDITO, VLR_DEBITO, "
+                                    "ESTORNADO, DATA) VALUES (:CX, 1, 1, :K, :C, :D, :E, CURRENT_DATE)"),
+                     {{QStringLiteral("CX"), mv.register_}, {QStringLiteral("K"), QString::fromUtf8(mv.kind)},
+                      {QStringLiteral("C"), m(mv.credit)}, {QStringLiteral("D"), m(mv.debit)},
+                      {QStringLiteral("E"), QString::fromUtf8(mv.reversed)}});
+    EXPECT_EQ(TTextosPDV::ResumoCaixa(conn, 1, 1, 7, QDate(), ctx.Agora), kResumo);
+
+    // Without items taxed, the ICMS block is left out rather than shown empty.
+    conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET VLR_ICMS = 0"));
+    const QStringList semIcms = TTextosPDV::ResumoCaixa(conn, 1, 1, 7, QDate(), ctx.Agora);
+    EXPECT_FALSE(semIcms.join(u'\n').contains(QStringLiteral("I C M S")));
+    EXPECT_EQ(semIcms.size(), kResumo.size() - 7);
+}
+
+TEST_F(TextosPDVTest, ReceiptOnThePrinterAndAPrinterThatFails)
+{
+    venda42(QStringLiteral("QTDE_PRODUTOS = 1, VALOR_PRODUTOS = 77.7, TOTAL_NF = 77.7, VALORCARTAODEBITO = 77.7, VALORRECEBIDO = 77.7"), {});
+    itensDe42(false);
+    QTemporaryDir pasta;
+    const QString porta = pasta.path() + QStringLiteral("/impressora");
+    struct Case {
+        const char* name;
+        QString port;
+        const char* error;  // nullptr: printed
+    };
+    const Case cases[] = {
+        {"printer off (nothing listening)", QStringLiteral("127.0.0.1:1"), "Não foi possível conectar à impressora"},
+        {"device missing", QStringLiteral("/pasta/que/nao/existe/lp0"), "Não foi possível abrir a porta da impressora"},
+        {"reprinted on a working printer", porta, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET MODELOESCPOS = 'ppEscBematech', PORTAESCPOS = :P WHERE NOME = 'CAIXA01'"),
+                     {{QStringLiteral("P"), c.port}});
+        recarregar();
+        QString mostrado;
+        script.then(answer::inspect([&](QDialog& d) { mostrado = qobject_cast<TFrmPDVPrint*>(&d)->Texto(); },
+                                    answer::click(QStringLiteral("btnImprimir"))));
+        if (c.error) script.then(answer::accept());  // the error box; the preview then closes
+        // The first pass concludes the sale in progress; the reprints change no row.
+        TTextosPDV::MostrarCupom(conn, 42, ctx, c.port == QStringLiteral("127.0.0.1:1"));
+        EXPECT_EQ(mostrado, TTextosPDV::CupomNaoFiscal(conn, 42, ctx).join(u'\n'));
+        const QStringList boxes = mostradas();
+        if (c.error) {
+            bool achou = false;
+            for (const QString& b : boxes) achou = achou || b.contains(QString::fromUtf8(c.error));
+            EXPECT_TRUE(achou) << boxes.join(u'|').toStdString();
+        }
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM VENDAS WHERE CODIGO = 42")).toString(), QStringLiteral("FATURADO"));
+    }
+    // The receipt in the Bematech's table (PC850): accents intact, condensed, cut.
+    QFile f(porta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const EscPosStream impresso = parseEscPos(f.readAll(), QStringLiteral("CP850"));
+    EXPECT_TRUE(impresso.error.isEmpty()) << impresso.error.toStdString();
+    EXPECT_EQ(impresso.text, TTextosPDV::CupomNaoFiscal(conn, 42, ctx).join(u'\n') + u'\n');
+    EXPECT_TRUE(impresso.text.contains(QStringLiteral(" Cartão Débito")));
+    EXPECT_TRUE(impresso.text.contains(QStringLiteral("Zorv Tech Soluções")));
+    EXPECT_EQ(impresso.fullCuts, 1);
+}
