@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace zorv::test;
@@ -103,7 +104,9 @@ TEST(PagamentoPDV, WhichKindMayTakeWhichAmount)
             continue;
         }
         EXPECT_EQ(r.Titulo, QString::fromUtf8(c.title));
-        if (r.Recusado()) EXPECT_EQ(r.Mensagem, QStringLiteral("Não há saldo para receber"));
+        if (r.Recusado()) {
+            EXPECT_EQ(r.Mensagem, QStringLiteral("Não há saldo para receber"));
+        }
     }
     EXPECT_EQ(p.PodeReceber(TEspeciePagamento::PIX, 0).Titulo, QStringLiteral("Pagamento PIX"));
 
@@ -170,13 +173,13 @@ protected:
         conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, TIPO_CARTAO, VALOR, VALOR_SALDO) "
                                     "VALUES (1, :V, :E, :T, :VALOR, :VALOR)"),
                      {{QStringLiteral("V"), v}, {QStringLiteral("E"), QStringLiteral("CARTAO ") + QLatin1String(tipo)},
-                      {QStringLiteral("T"), QLatin1String(tipo)}, {QStringLiteral("VALOR"), m(valor)}});
+                      {QStringLiteral("T"), QString::fromLatin1(tipo)}, {QStringLiteral("VALOR"), m(valor)}});
     }
     void linhaReceber(int v, const char* especie, const char* valor)
     {
         conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, VALOR, VALOR_SALDO) "
                                     "VALUES (1, :V, :E, :VALOR, :VALOR)"),
-                     {{QStringLiteral("V"), v}, {QStringLiteral("E"), QLatin1String(especie)}, {QStringLiteral("VALOR"), m(valor)}});
+                     {{QStringLiteral("V"), v}, {QStringLiteral("E"), QString::fromLatin1(especie)}, {QStringLiteral("VALOR"), m(valor)}});
     }
     int linhas(int v)
     {
@@ -209,7 +212,7 @@ TEST_F(PgtoPDVTest, CashWithChangeThenConclude)
 
     tecla(*w, Qt::Key_F1);  // nothing left
     ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.last().title, QStringLiteral("Recebimento Dinheiro"));
+    EXPECT_TRUE(script.last().texts.contains(QStringLiteral("Recebimento Dinheiro")));
     EXPECT_TRUE(mostradas().first().contains(QStringLiteral("Não há saldo para receber em dinheiro")));
 
     tecla(*w, Qt::Key_F5);
@@ -350,7 +353,7 @@ TEST_F(PgtoPDVTest, PixRefusedWithoutBankAccountOrKey)
 {
     auto w = abrir(vendaDe("100"));
     tecla(*w, Qt::Key_F7);
-    EXPECT_EQ(script.last().title, QStringLiteral("Pagamento PIX"));
+    EXPECT_TRUE(script.last().texts.contains(QStringLiteral("Pagamento PIX")));
     EXPECT_TRUE(mostradas().first().contains(QStringLiteral("Devera selecionar uma conta corrente padrão")));
 
     empresa(QStringLiteral("PIX_IDBANCO = 1, PIX_CHAVE = NULL"));
@@ -388,17 +391,17 @@ TEST_F(PgtoPDVTest, ClearingDeletesTheRowsOrSaysItFailed)
     EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
     EXPECT_EQ(w->lblRecebido->text(), QStringLiteral("R$ 100,00"));
     // Esc answered Yes while clearing fails: the window stays.
-    script.then(answer::button(QMessageBox::Yes));
+    script.then(answer::click(QStringLiteral("Sim (ENTER)")));
     tecla(*w, Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible());
     mostradas();
 
     conn.execute(QStringLiteral("DROP TRIGGER TRG_TESTE_BLOQUEIO"));
     // The button asks; No keeps everything.
-    script.then(answer::button(QMessageBox::No));
+    script.then(answer::click(QStringLiteral("Não (ESC)")));
     w->btnLimpar->click();
     EXPECT_EQ(linhas(v), 3);
-    script.then(answer::button(QMessageBox::No));
+    script.then(answer::click(QStringLiteral("Não (ESC)")));
     tecla(*w, Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
@@ -417,7 +420,7 @@ TEST_F(PgtoPDVTest, ClearingDeletesTheRowsOrSaysItFailed)
     script.then(valor(QStringLiteral("20")));
     tecla(*w, Qt::Key_F1);
     linhaCartao(v, "5");
-    script.then(answer::button(QMessageBox::Yes));
+    script.then(answer::click(QStringLiteral("Sim (ENTER)")));
     tecla(*w, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), int(QDialog::Rejected));

@@ -30,7 +30,7 @@ TEST(PixBrCode, PayloadsCountedByHand)
          {QStringLiteral("fulano@example.com"), QStringLiteral("MERCADO CENTRAL LTDA"), QStringLiteral("CURITIBA"),
           QStringLiteral("80010-000"), Money(100), QStringLiteral("MERCADO CENTRAL LTDA - NFCe: 42"), QStringLiteral("1234")},
          "00020126750014br.gov.bcb.pix0118fulano@example.com0231MERCADO CENTRAL LTDA - NFCe: 42"
-         "5204000053039865406100.005802BR5920MERCADO CENTRAL LTDA6008CURITIBA61088001000062080504123463046304B76C"},
+         "5204000053039865406100.005802BR5920MERCADO CENTRAL LTDA6008CURITIBA6108800100006208050412346304B76C"},
         {"accents removed, name and city cut, description cut to the account's 99, no amount, no id",
          {QStringLiteral("123e4567-e89b-12d3-a456-426614174000"), QStringLiteral("Padaria São João e Confeitaria Ltda"),
           QStringLiteral("São José dos Pinhais"), {}, Money(), QStringLiteral("PADARIA SÃO JOÃO E CONFEITARIA LTDA - NFCe: 1234567"),
