@@ -1,0 +1,410 @@
+#include "TCaixaSessao.h"
+
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TUtilitarios.h"
+#include "foundation/TdmConexao.h"
+#include "platform/db/Query.h"
+
+#include <QTime>
+
+using zorv::Money;
+using zorv::db::Query;
+using zorv::db::TransactionGuard;
+
+namespace {
+
+const QString kModulo = QStringLiteral("FINANCEIRO");
+
+QString horaAgora() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
+
+// Amounts in the messages as the dialogs print them ("%.2f" with the decimal comma).
+QString valor2(Money v) { return v.format(2, false); }
+
+TCaixaAberto lerLinha(const Query& q)
+{
+    TCaixaAberto c;
+    c.ID = q.value(QStringLiteral("ID")).toInt();
+    c.UsuarioID = q.value(QStringLiteral("ID_USUARIO")).toInt();
+    c.Terminal = q.value(QStringLiteral("NOME_TERMINAL")).toString();
+    c.DataAbertura = q.value(QStringLiteral("DATA_ABRE_CAIXA")).toDate();
+    c.HoraAbertura = q.value(QStringLiteral("HORA_ABRE_CAIXA")).toString();
+    c.SaldoInicial = q.value(QStringLiteral("VLR_ABRE_CAIXA")).toMoney();
+    return c;
+}
+
+} // namespace
+
+TContextoCaixa TContextoCaixa::DaSessao()
+{
+    TContextoCaixa c;
+    if (SessaoUsuario) {
+        c.UsuarioID = SessaoUsuario->UsuarioID();
+        c.NomeUsuario = SessaoUsuario->NomeUsuario();
+    }
+    if (SessaoEmpresa) {
+        c.Empresa = SessaoEmpresa->DadosEmpresa().EMPRESA;
+        c.Terminal = SessaoEmpresa->TerminalAtual().NOME;
+    }
+    if (c.Terminal.isEmpty() && dmConexao) c.Terminal = dmConexao->NomeTerminal;
+    return c;
+}
+
+TCaixaSessao::TCaixaSessao(zorv::db::Connection& aConexao, TContextoCaixa aContexto)
+    : FConexao(aConexao), FContexto(std::move(aContexto))
+{
+}
+
+std::optional<TCaixaAberto> TCaixaSessao::LerCaixa(const QString& aSql, bool aTerminal) const
+{
+    Query q(FConexao, aSql);
+    q.bind(QStringLiteral("ID_EMPRESA"), FContexto.Empresa).bind(QStringLiteral("ID_USUARIO"), FContexto.UsuarioID);
+    if (aTerminal) q.bind(QStringLiteral("NOME_TERMINAL"), FContexto.Terminal);
+    q.open();
+    if (!q.next()) return std::nullopt;
+    TCaixaAberto c = lerLinha(q);
+    q.close();
+    return c;
+}
+
+std::optional<TCaixaAberto> TCaixaSessao::CaixaAberto() const
+{
+    return LerCaixa(QStringLiteral("SELECT ID, ID_USUARIO, ID_VENDEDOR, DATA_ABRE_CAIXA, HORA_ABRE_CAIXA, VLR_ABRE_CAIXA, "
+                                   "STATUS, EMPRESA, NOME_TERMINAL FROM CAIXA WHERE EMPRESA = :ID_EMPRESA AND "
+                                   "ID_USUARIO = :ID_USUARIO AND STATUS = 'ABERTO' AND NOME_TERMINAL = :NOME_TERMINAL "
+                                   "ORDER BY DATA_ABRE_CAIXA DESC, ID DESC"),
+                    true);
+}
+
+std::optional<TCaixaAberto> TCaixaSessao::CaixaParaFechar() const
+{
+    return LerCaixa(QStringLiteral("SELECT C.ID, C.ID_USUARIO, C.ID_VENDEDOR, C.DATA_ABRE_CAIXA, C.HORA_ABRE_CAIXA, "
+                                   "C.VLR_ABRE_CAIXA, C.STATUS, C.EMPRESA, C.NOME_TERMINAL FROM CAIXA C "
+                                   "WHERE C.EMPRESA = :ID_EMPRESA AND C.ID_USUARIO = :ID_USUARIO AND C.STATUS = 'ABERTO' "
+                                   "ORDER BY C.DATA_ABRE_CAIXA DESC, C.ID DESC"),
+                    false);
+}
+
+QString TCaixaSessao::MensagemCaixaAberto(const TCaixaAberto& aCaixa)
+{
+    const QString n = QStringLiteral("\n");
+    return QStringLiteral("Você já possui um caixa aberto:") + n + n + n + QStringLiteral("Código: ")
+           + QString::number(aCaixa.ID) + n + QStringLiteral("Terminal: ") + aCaixa.Terminal + n + QStringLiteral("Data: ")
+           + aCaixa.DataAbertura.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" às ") + aCaixa.HoraAbertura + n
+           + QStringLiteral("Saldo Inicial: R$ ") + valor2(aCaixa.SaldoInicial) + n + n
+           + QStringLiteral("Feche o caixa antes de abrir outro!");
+}
+
+// ---------------------------------------------------------------------------------------------
+// opening
+
+Money TCaixaSessao::ObterSaldoInicial(const QString& aTexto)
+{
+    QString t = aTexto.trimmed();
+    t.remove(QLatin1Char('.'));
+    return Money::tryParse(t).value_or(Money());
+}
+
+QString TCaixaSessao::NomeOrigem(TOrigemSaldo aOrigem)
+{
+    return aOrigem == TOrigemSaldo::Cofre ? QStringLiteral("COFRE") : QStringLiteral("BANCO");
+}
+
+QString TCaixaSessao::SqlListaBancos()
+{
+    return QStringLiteral("SELECT EMPRESA, COALESCE(CODIGO, 1) AS ID, 'BANCO: '|| CODIGO_BANCO ||' - '||"
+                          "TRIM(COALESCE(NOME_BANCO, '')) || ' / AGENCIA: ' || TRIM(COALESCE(AGENCIA,'')) || "
+                          "' / CONTA CORRENTE: '|| TRIM(COALESCE(CTA_CORRENTE,''))||'-'||CTA_CORRENTE_DIG|| "
+                          "' / CORRENTISTA: '||TRIM(COALESCE(NOME_CORRENTISTA,'')) AS DADOS FROM VIEW_CONTA_CORRENTE_DADOS "
+                          "WHERE EMPRESA = :ID_EMPRESA");
+}
+
+QString TCaixaSessao::SqlListaCofres()
+{
+    return QStringLiteral("SELECT ID_EMPRESA, COALESCE(CODIGO, 1) AS ID, 'COFRE Nº: '|| CODIGO || ' - DATA: ' || DATA_ABRE "
+                          "AS DADOS FROM COFRE WHERE STATUS = 'ABERTO' AND ID_EMPRESA = :ID_EMPRESA");
+}
+
+Money TCaixaSessao::SaldoOrigem(TOrigemSaldo aOrigem, int aID) const
+{
+    const QString sql = aOrigem == TOrigemSaldo::Cofre
+                            ? QStringLiteral("SELECT COALESCE(SALDO_FINAL, 0) AS SALDO FROM COFRE WHERE CODIGO = :CODIGO AND "
+                                             "ID_EMPRESA = :ID_EMPRESA")
+                            : QStringLiteral("SELECT COALESCE(SALDO, 0) AS SALDO FROM CONTA_CORRENTE WHERE CODIGO = :CODIGO AND "
+                                             "EMPRESA = :ID_EMPRESA");
+    const auto v = FConexao.scalar(sql, {{QStringLiteral("CODIGO"), aID}, {QStringLiteral("ID_EMPRESA"), FContexto.Empresa}});
+    return v.isNull() ? Money() : v.toMoney();
+}
+
+QString TCaixaSessao::MensagemSaldoNegativo(TOrigemSaldo aOrigem, Money aSaldoOrigem, Money aValor)
+{
+    const QString n = QStringLiteral("\n");
+    return QStringLiteral("ATENÇÃO: Saldo insuficiente no %1 selecionado!").arg(NomeOrigem(aOrigem)) + n + n
+           + QStringLiteral("Saldo Atual: R$ ") + valor2(aSaldoOrigem) + n + QStringLiteral("Valor a Transferir: R$ ")
+           + valor2(aValor) + n + QStringLiteral("Saldo Final: R$ ") + valor2(aSaldoOrigem - aValor)
+           + QStringLiteral(" (NEGATIVO)") + n + n + QStringLiteral("Deseja continuar mesmo assim?");
+}
+
+int TCaixaSessao::GravarAbertura(const TDadosAbertura& aDados)
+{
+    if (aDados.SaldoInicial < Money()) throw zorv::ArgumentError(QStringLiteral("Saldo inicial inválido!"));
+    if (aDados.SaldoInicial > Money() && aDados.IDOrigem <= 0)
+        throw zorv::ArgumentError(QStringLiteral("Selecione a origem do saldo (Banco ou Cofre)!"));
+
+    const QString hora = horaAgora();
+    int id = 0;
+    try {
+        TransactionGuard posting(FConexao);
+        // Read again inside the posting: the list the dialog read when shown may be old.
+        if (auto aberto = CaixaAberto()) throw TCaixaJaAberto(MensagemCaixaAberto(*aberto));
+        Query ins(FConexao,
+                  QStringLiteral("INSERT INTO CAIXA (ID_USUARIO, ID_VENDEDOR, DATA_ABRE_CAIXA, HORA_ABRE_CAIXA, VLR_ABRE_CAIXA, "
+                                 "STATUS, EMPRESA, NOME_TERMINAL, OBS_ABERTURA) VALUES (:ID_USUARIO, :ID_VENDEDOR, "
+                                 ":DATA_ABRE_CAIXA, :HORA_ABRE_CAIXA, :VLR_ABRE_CAIXA, 'ABERTO', :EMPRESA, :NOME_TERMINAL, "
+                                 ":OBS_ABERTURA) RETURNING ID"));
+        ins.bind({{QStringLiteral("ID_USUARIO"), FContexto.UsuarioID},
+                  {QStringLiteral("ID_VENDEDOR"), FContexto.UsuarioID},
+                  {QStringLiteral("DATA_ABRE_CAIXA"), aDados.Data},
+                  {QStringLiteral("HORA_ABRE_CAIXA"), hora},
+                  {QStringLiteral("VLR_ABRE_CAIXA"), aDados.SaldoInicial},
+                  {QStringLiteral("EMPRESA"), FContexto.Empresa},
+                  {QStringLiteral("NOME_TERMINAL"), FContexto.Terminal},
+                  {QStringLiteral("OBS_ABERTURA"), QStringLiteral("ORIGEM: %1 (ID: %2)\n%3")
+                                                       .arg(NomeOrigem(aDados.Origem))
+                                                       .arg(aDados.IDOrigem > 0 ? aDados.IDOrigem : 0)
+                                                       .arg(aDados.Observacoes)}});
+        ins.exec();
+        id = ins.value(0).toInt();
+        RegistrarContrapartida(id, aDados, hora);
+        if (AntesDeConfirmar) AntesDeConfirmar();
+        posting.commit();
+    } catch (const zorv::db::Error& e) {
+        // Another program (or press) opened this user's register here a moment before: the
+        // index refused ours once theirs committed. Nothing of this posting stays.
+        if (!e.isUniqueViolation() || !e.message().contains(QLatin1String("UNQ_CAIXA_ABERTO"))) throw;
+        if (auto aberto = CaixaAberto()) throw TCaixaJaAberto(MensagemCaixaAberto(*aberto));
+        throw TCaixaJaAberto(QStringLiteral("Você já possui um caixa aberto neste terminal. Feche o caixa antes de abrir outro!"));
+    }
+    TGerenciadorLog::LogarSistema(FContexto.UsuarioID, kModulo, QStringLiteral("CAIXA"), QStringLiteral("ABERTURA_SUCESSO"),
+                                  QStringLiteral("Caixa aberto - ID: %1, Saldo Inicial: R$ %2").arg(id).arg(valor2(aDados.SaldoInicial)),
+                                  TNivelLog::nlInfo);
+    return id;
+}
+
+void TCaixaSessao::RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aDados, const QString& aHora)
+{
+    if (aDados.SaldoInicial.isZero()) return;
+    try {
+        const QString historico = QStringLiteral("TRANSFERÊNCIA PARA ABERTURA DE CAIXA ID: %1").arg(aIDCaixa);
+        if (aDados.Origem == TOrigemSaldo::Cofre) {
+            FConexao.execute(QStringLiteral("INSERT INTO COFRE_MOVIMENTO (ID_COFRE, ID_USUARIO, DATA_LANCAMENTO, HORA_MOVIMENTO, "
+                                            "HISTORICO, DC, VL_DEBITO, ID_EMPRESA, ESPECIE, TIPO_MOVIMENTO, STATUS_MOVIMENTO) "
+                                            "VALUES (:ID_COFRE, :ID_USUARIO, :DATA_LANCAMENTO, :HORA_MOVIMENTO, :HISTORICO, "
+                                            "'DEBITO', :VL_DEBITO, :ID_EMPRESA, 'DINHEIRO', 'TRANSFERENCIA', 'ATIVO')"),
+                             {{QStringLiteral("ID_COFRE"), aDados.IDOrigem},
+                              {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID},
+                              {QStringLiteral("DATA_LANCAMENTO"), aDados.Data},
+                              {QStringLiteral("HORA_MOVIMENTO"), aHora},
+                              {QStringLiteral("HISTORICO"), historico},
+                              {QStringLiteral("VL_DEBITO"), aDados.SaldoInicial},
+                              {QStringLiteral("ID_EMPRESA"), FContexto.Empresa}});
+            FConexao.execute(QStringLiteral("UPDATE COFRE SET SALDO_FINAL = SALDO_FINAL - :VALOR, TOTAL_SAIDAS = TOTAL_SAIDAS + "
+                                            ":VALOR, VALOR_DINHEIRO = VALOR_DINHEIRO - :VALOR WHERE CODIGO = :CODIGO"),
+                             {{QStringLiteral("VALOR"), aDados.SaldoInicial}, {QStringLiteral("CODIGO"), aDados.IDOrigem}});
+        } else {
+            FConexao.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, HISTORICO, DC, "
+                                            "VLR_DEBITO, EFETIVADO, ID_USUARIO, SALDO_ANTERIOR, SALDO_ATUAL) VALUES (:EMPRESA, "
+                                            ":CTA_CORRENTE, :DATA, :HISTORICO, 'DEBITO', :VLR_DEBITO, 'SIM', :ID_USUARIO, "
+                                            "(SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :CTA_CORRENTE), "
+                                            "(SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :CTA_CORRENTE) - :VLR_DEBITO)"),
+                             {{QStringLiteral("EMPRESA"), FContexto.Empresa},
+                              {QStringLiteral("CTA_CORRENTE"), aDados.IDOrigem},
+                              {QStringLiteral("DATA"), aDados.Data},
+                              {QStringLiteral("HISTORICO"), historico},
+                              {QStringLiteral("VLR_DEBITO"), aDados.SaldoInicial},
+                              {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID}});
+            FConexao.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = SALDO - :VALOR, DATA_ATUALIZACAO = "
+                                            "CURRENT_TIMESTAMP WHERE CODIGO = :CODIGO"),
+                             {{QStringLiteral("VALOR"), aDados.SaldoInicial}, {QStringLiteral("CODIGO"), aDados.IDOrigem}});
+        }
+        FConexao.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
+                                        "HISTORICO, DC, VLR_CREDITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE) VALUES "
+                                        "(:ID_CAIXA, :EMPRESA, :DATA, :HORA_MOVIMENTO, 'ABERTURA', :HISTORICO, 'CREDITO', "
+                                        ":VLR_CREDITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO')"),
+                         {{QStringLiteral("ID_CAIXA"), aIDCaixa},
+                          {QStringLiteral("EMPRESA"), FContexto.Empresa},
+                          {QStringLiteral("DATA"), aDados.Data},
+                          {QStringLiteral("HORA_MOVIMENTO"), aHora},
+                          {QStringLiteral("HISTORICO"), QStringLiteral("SALDO INICIAL - ORIGEM: %1 (%2)")
+                                                            .arg(NomeOrigem(aDados.Origem), aDados.DescricaoOrigem)},
+                          {QStringLiteral("VLR_CREDITO"), aDados.SaldoInicial},
+                          {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID}});
+    } catch (const zorv::db::Error& e) {
+        if (e.isUniqueViolation() || e.isLockConflict()) throw;
+        TGerenciadorLog::LogarSistema(FContexto.UsuarioID, kModulo, QStringLiteral("CAIXA"),
+                                      QStringLiteral("ERRO_REGISTRAR_CONTRAPARTIDA"), e.message(), TNivelLog::nlCritico);
+        throw zorv::Exception(QStringLiteral("Erro ao registrar contrapartida: ") + e.message());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// totals and closing
+
+TTotaisCaixa TCaixaSessao::CalcularTotais(int aIDCaixa) const
+{
+    TTotaisCaixa t;
+    Query c(FConexao, QStringLiteral("SELECT VLR_ABRE_CAIXA, EMPRESA FROM CAIXA WHERE ID = :ID_CAIXA"));
+    c.bind(QStringLiteral("ID_CAIXA"), aIDCaixa).open();
+    if (!c.next()) return t;
+    t.SaldoInicial = c.value(0).toMoney();
+    const int empresa = c.value(1).toInt();
+    c.close();
+
+    // Credits by kind leave the opening row out; the drawer's figures count cash only.
+    Query q(FConexao,
+            QStringLiteral(
+                "SELECT "
+                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND ESPECIE = 'DINHEIRO' "
+                "THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_DINHEIRO, "
+                "COALESCE(SUM(CASE WHEN DC = 'DEBITO' AND ESPECIE = 'DINHEIRO' THEN VLR_DEBITO ELSE 0 END), 0) AS SAIDAS, "
+                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND ESPECIE = 'CHEQUE' "
+                "THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_CHEQUES, "
+                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND ESPECIE = 'C-DEBITO' "
+                "THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_DEBITO, "
+                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND ESPECIE = 'C-CREDITO' "
+                "THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_CREDITO, "
+                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND (ESPECIE IS NULL OR ESPECIE "
+                "NOT IN ('DINHEIRO', 'CHEQUE', 'C-DEBITO', 'C-CREDITO', 'PIX')) THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_OUTROS, "
+                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND ESPECIE = 'PRAZO' "
+                "THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_PRAZO "
+                "FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :ID_CAIXA AND EMPRESA = :ID_EMPRESA AND ESTORNADO = 'NAO' "
+                "AND STATUS_MOVIMENTO = 'ATIVO'"));
+    q.bind(QStringLiteral("ID_CAIXA"), aIDCaixa).bind(QStringLiteral("ID_EMPRESA"), empresa).open();
+    if (q.next()) {
+        t.Dinheiro = q.value(QStringLiteral("TOTAL_DINHEIRO")).toMoney();
+        t.Saidas = q.value(QStringLiteral("SAIDAS")).toMoney();
+        t.Cheques = q.value(QStringLiteral("TOTAL_CHEQUES")).toMoney();
+        t.Debito = q.value(QStringLiteral("TOTAL_DEBITO")).toMoney();
+        t.Credito = q.value(QStringLiteral("TOTAL_CREDITO")).toMoney();
+        t.Outros = q.value(QStringLiteral("TOTAL_OUTROS")).toMoney();
+        t.Prazo = q.value(QStringLiteral("TOTAL_PRAZO")).toMoney();
+        q.close();
+    }
+    t.Entradas = t.Dinheiro;
+    t.SaldoCalculado = t.SaldoInicial + t.Entradas - t.Saidas;
+    // PIX went to the bank; the session's concluded sales say how much of it was theirs.
+    t.PIX = FConexao
+                .scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_PIX), 0) FROM VENDAS WHERE ID_CAIXA = :ID_CAIXA AND "
+                                       "EMPRESA = :ID_EMPRESA AND COALESCE(STATUS, '') NOT IN ('ABERTO', 'CANCELADO')"),
+                        {{QStringLiteral("ID_CAIXA"), aIDCaixa}, {QStringLiteral("ID_EMPRESA"), empresa}})
+                .toMoney();
+    return t;
+}
+
+int TCaixaSessao::VendaAberta(int aIDCaixa) const
+{
+    return FConexao
+        .scalar(QStringLiteral("SELECT FIRST 1 V.CODIGO FROM VENDAS V JOIN CAIXA C ON C.ID = :ID_CAIXA "
+                               "WHERE V.EMPRESA = C.EMPRESA AND V.STATUS = 'ABERTO' AND COALESCE(V.TIPO_NF, '') <> 'NFE' "
+                               "AND (V.ID_CAIXA = C.ID OR (V.ID_CAIXA IS NULL AND V.NOME_TERMINAL = C.NOME_TERMINAL "
+                               "AND V.ID_USUARIO = C.ID_USUARIO)) ORDER BY V.CODIGO"),
+                {{QStringLiteral("ID_CAIXA"), aIDCaixa}})
+        .toInt();
+}
+
+TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
+{
+    const auto naoAberto = [&] {
+        return TCaixaNaoAberto(QStringLiteral("O caixa %1 não está aberto: já foi fechado ou não existe.").arg(aDados.IDCaixa));
+    };
+    if (aDados.IDCaixa <= 0) throw TCaixaNaoAberto(QStringLiteral("Nenhum caixa carregado!"));
+    TResultadoFechamento r;
+    try {
+        TransactionGuard posting(FConexao);
+        // The session's row first: a second closing, a bleed or a supply of this session waits
+        // here, and the totals below are those of the session as it is closed.
+        {
+            Query trava(FConexao, QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID_CAIXA WITH LOCK"));
+            trava.bind(QStringLiteral("ID_CAIXA"), aDados.IDCaixa).open();
+            if (!trava.next() || trava.value(0).toString() != u"ABERTO") throw naoAberto();
+            trava.close();
+        }
+        if (const int venda = VendaAberta(aDados.IDCaixa))
+            throw TCaixaComVendaAberta(QStringLiteral("Há uma venda em aberto neste caixa (venda %1). Conclua ou cancele a venda "
+                                                      "antes de fechar o caixa.")
+                                           .arg(venda));
+        r.Totais = CalcularTotais(aDados.IDCaixa);
+        r.Diferenca = aDados.SaldoInformado - r.Totais.SaldoCalculado;
+        if (!r.Diferenca.isZero() && aDados.Justificativa.trimmed().isEmpty())
+            throw TDiferencaSemJustificativa(QStringLiteral("Há diferença no caixa! Informe a justificativa."));
+        r.DataFechamento = QDate::currentDate();
+        r.HoraFechamento = horaAgora();
+        const TTotaisCaixa& t = r.Totais;
+        const qint64 linhas = FConexao.execute(
+            QStringLiteral("UPDATE CAIXA SET STATUS = 'FECHADO', DATA_FECHA_CAIXA = :DATA_FECHA, HORA_FECHA_CAIXA = :HORA_FECHA, "
+                           "VLR_CAIXA_DINHEIRO = :VLR_DINHEIRO, VLR_CAIXA_CHEQUE = :VLR_CHEQUE, VLR_CAIXA_DEBITO = :VLR_DEBITO, "
+                           "VLR_CAIXA_CREDITO = :VLR_CREDITO, VLR_CAIXA_PIX = :VLR_PIX, VLR_CAIXA_OUTROS = :VLR_OUTROS, "
+                           "VLR_CAIXA_CARTAO = :VLR_CARTAO, VLR_CAIXA_PRAZO = :VLR_PRAZO, "
+                           "VLR_TOTAL_RECEBIDO = :VLR_TOTAL_RECEBIDO, VLR_DIFERENCA = :VLR_DIFERENCA, "
+                           "OBS_FECHAMENTO = :OBS_FECHAMENTO, MOTIVO_DIFERENCA = :MOTIVO_DIFERENCA, "
+                           "DATA_ALTERACAO = CURRENT_DATE, USUARIO_ALTERACAO = :USUARIO_ALTERACAO "
+                           "WHERE ID = :ID_CAIXA AND STATUS = 'ABERTO'"),
+            {{QStringLiteral("DATA_FECHA"), r.DataFechamento},
+             {QStringLiteral("HORA_FECHA"), r.HoraFechamento},
+             // The cash the drawer holds, which the safe confers: opening, cash in, cash out.
+             {QStringLiteral("VLR_DINHEIRO"), t.SaldoCalculado},
+             {QStringLiteral("VLR_CHEQUE"), t.Cheques},
+             {QStringLiteral("VLR_DEBITO"), t.Debito},
+             {QStringLiteral("VLR_CREDITO"), t.Credito},
+             {QStringLiteral("VLR_PIX"), t.PIX},
+             {QStringLiteral("VLR_OUTROS"), t.Outros},
+             {QStringLiteral("VLR_CARTAO"), t.Cartao()},
+             {QStringLiteral("VLR_PRAZO"), t.Prazo},
+             {QStringLiteral("VLR_TOTAL_RECEBIDO"), t.TotalRecebido()},
+             {QStringLiteral("VLR_DIFERENCA"), r.Diferenca},
+             {QStringLiteral("OBS_FECHAMENTO"), aDados.Observacoes},
+             {QStringLiteral("MOTIVO_DIFERENCA"), aDados.Justificativa},
+             {QStringLiteral("USUARIO_ALTERACAO"), FContexto.NomeUsuario},
+             {QStringLiteral("ID_CAIXA"), aDados.IDCaixa}});
+        if (linhas != 1) throw naoAberto();
+        if (AntesDeConfirmar) AntesDeConfirmar();
+        posting.commit();
+    } catch (const zorv::db::Error& e) {
+        // Closed by another program while this one waited for the row.
+        if (e.isLockConflict()) {
+            const auto status = FConexao.scalar(QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID_CAIXA"),
+                                                {{QStringLiteral("ID_CAIXA"), aDados.IDCaixa}});
+            if (status.toString() != u"ABERTO") throw naoAberto();
+        }
+        TGerenciadorLog::LogarSistema(FContexto.UsuarioID, kModulo, QStringLiteral("FECHAMENTO_CAIXA"), QStringLiteral("ERRO_FECHAR"),
+                                      QStringLiteral("Erro ao fechar caixa: ") + e.message(), TNivelLog::nlError);
+        throw;
+    }
+    TGerenciadorLog::LogarSistema(FContexto.UsuarioID, kModulo, QStringLiteral("FECHAMENTO_CAIXA"), QStringLiteral("CAIXA_FECHADO"),
+                                  QStringLiteral("Caixa %1 fechado com saldo R$ %2").arg(aDados.IDCaixa).arg(aDados.SaldoInformado.format(2)),
+                                  TNivelLog::nlInfo);
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PIX
+
+void TCaixaSessao::RegistrarRecebimentoPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico,
+                                           int aPlanoConta)
+{
+    if (aValor <= Money()) return;
+    if (!dmConexao || &dmConexao->DBConexao != &FConexao)
+        throw zorv::InvalidOperation(QStringLiteral("O recebimento PIX é lançado na conexão do programa."));
+    if (aConta <= 0)
+        throw zorv::ArgumentError(QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."));
+    TransactionGuard posting(FConexao);
+    TUtilitarios::SQLInserirValorBanco(QDate::currentDate(), Money(), aValor, QStringLiteral("SIM"), aPlanoConta,
+                                       QStringLiteral("CREDITO"), aHistorico, aDocumento, FContexto.Terminal, aConta,
+                                       FContexto.UsuarioID);
+    const qint64 n = FConexao.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = COALESCE(SALDO, 0) + :VALOR, "
+                                                     "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :CODIGO"),
+                                      {{QStringLiteral("VALOR"), aValor}, {QStringLiteral("CODIGO"), aConta}});
+    if (n != 1) throw zorv::ArgumentError(QStringLiteral("Conta corrente %1 não encontrada para o recebimento PIX.").arg(aConta));
+    posting.commit();
+}
