@@ -23,6 +23,7 @@
 //   confers), the cards together (VLR_CAIXA_CARTAO) and the store credit (VLR_CAIXA_PRAZO)
 //   besides the six kinds. A session with an open sale is not closed; a session already
 //   closed is not closed again. A closing that fails or dies leaves the session open.
+#include "platform/core/Exceptions.h"
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
@@ -166,7 +167,14 @@ private:
 };
 
 // The refusals of the opening and the closing; their message is the text the dialogs show.
-ZORV_EXCEPTION_CLASS(TCaixaJaAberto, zorv::InvalidOperation, "ECaixaJaAberto")
-ZORV_EXCEPTION_CLASS(TCaixaNaoAberto, zorv::InvalidOperation, "ECaixaNaoAberto")
-ZORV_EXCEPTION_CLASS(TCaixaComVendaAberta, zorv::InvalidOperation, "ECaixaComVendaAberta")
-ZORV_EXCEPTION_CLASS(TDiferencaSemJustificativa, zorv::InvalidOperation, "EDiferencaSemJustificativa")
+#define ZORV_CAIXA_RECUSA(Name, ClassText)                                              \
+    class Name : public zorv::InvalidOperation {                                        \
+    public:                                                                             \
+        using zorv::InvalidOperation::InvalidOperation;                                 \
+        QString className() const override { return QStringLiteral(ClassText); }       \
+    };
+ZORV_CAIXA_RECUSA(TCaixaJaAberto, "ECaixaJaAberto")
+ZORV_CAIXA_RECUSA(TCaixaNaoAberto, "ECaixaNaoAberto")
+ZORV_CAIXA_RECUSA(TCaixaComVendaAberta, "ECaixaComVendaAberta")
+ZORV_CAIXA_RECUSA(TDiferencaSemJustificativa, "EDiferencaSemJustificativa")
+#undef ZORV_CAIXA_RECUSA

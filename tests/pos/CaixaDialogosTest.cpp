@@ -9,6 +9,7 @@
 #include "platform/ui/RadioGroup.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,8 +51,9 @@ TEST_F(CaixaDialogosTest, AberturaDoCofreESegundaAberturaRecusada)
                        w->edtSaldoInicial->clear();
                        QTest::keyClicks(w->edtSaldoInicial, QStringLiteral("1a00,x00"));
                        EXPECT_EQ(w->edtSaldoInicial->text(), QStringLiteral("100,00"));
+                       QTest::keyClick(w->edtSaldoInicial, Qt::Key_F2);
                    },
-                   ui::answer::key(Qt::Key_F2)))
+                   [](QDialog&) {}))
         .then(enter())   // "Confirma a abertura do caixa com saldo inicial de R$ 100,00?"
         .then(enter());  // "Caixa aberto com sucesso!"
     EXPECT_TRUE(TfrmAberturaCaixa::Executar()) << mostradas().join(u'|').toStdString();
