@@ -5,8 +5,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/devices/RawPrinter.h"
 #include "platform/devices/ReceiptPrinter.h"
+#include "platform/ui/Modal.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QShortcut>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +42,8 @@ TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
     btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
     btnImprimirSistema = new QPushButton(QStringLiteral("Imprimir na impressora"), this);
     btnImprimirSistema->setObjectName(QStringLiteral("btnImprimirSistema"));
+    btnSalvar = new QPushButton(QStringLiteral("Salvar"), this);
+    btnSalvar->setObjectName(QStringLiteral("btnSalvar"));
     btnFechar = new QPushButton(QStringLiteral("Fechar"), this);
     btnFechar->setObjectName(QStringLiteral("btnFechar"));
 
@@ -58,6 +64,7 @@ TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
     sistema->addWidget(btnImprimirSistema);
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(btnImprimir);
+    botoes->addWidget(btnSalvar);
     botoes->addStretch(1);
     botoes->addWidget(btnFechar);
     auto* layout = new QVBoxLayout(this);
@@ -67,7 +74,10 @@ TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
 
     connect(btnImprimir, &QPushButton::clicked, this, [this] { BtnImprimirClick(); });
     connect(btnImprimirSistema, &QPushButton::clicked, this, [this] { BtnImprimirSistemaClick(); });
+    connect(btnSalvar, &QPushButton::clicked, this, [this] { BtnSalvarClick(); });
     connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this), &QShortcut::activated, btnImprimir, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSalvar, &QPushButton::click);
     btnImprimir->setDefault(true);
 }
 
@@ -118,6 +128,7 @@ void TFrmPDVPrint::ImprimirNaImpressora(QPrinter& aImpressora)
 
 void TFrmPDVPrint::BtnImprimirClick()
 {
+    if (Texto().trimmed().isEmpty()) return;
     try {
         ImprimirNaPorta();
         accept();
@@ -137,5 +148,31 @@ void TFrmPDVPrint::BtnImprimirSistemaClick()
         accept();
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e), QStringLiteral("Impressão"));
+    }
+}
+
+void TFrmPDVPrint::SalvarArquivo(const QString& aArquivo) const
+{
+    QFile f(aArquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        throw zorv::InOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(aArquivo, f.errorString()));
+    const QByteArray dados = (Texto() + QLatin1Char('\n')).toUtf8();
+    if (f.write(dados) != dados.size() || !f.flush())
+        throw zorv::InOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(aArquivo, f.errorString()));
+}
+
+void TFrmPDVPrint::BtnSalvarClick()
+{
+    QFileDialog dlg(this, QStringLiteral("Salvar relátorio"));
+    dlg.setObjectName(QStringLiteral("dlgSalvar"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QStringLiteral("txt"));
+    dlg.setNameFilters({QStringLiteral("txt (*.txt)"), QStringLiteral("*.* (*)")});
+    if (zorv::ui::execModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    try {
+        SalvarArquivo(dlg.selectedFiles().first());
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(zorv::messageOf(e), QStringLiteral("Salvar"));
     }
 }

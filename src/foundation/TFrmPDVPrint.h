@@ -28,6 +28,7 @@ public:
     QComboBox* cbImpressoras;       // the computer's printers
     QPushButton* btnImprimir;       // on the receipt printer
     QPushButton* btnImprimirSistema;// on the printer chosen in cbImpressoras
+    QPushButton* btnSalvar;         // the text into a file (Ctrl+S)
     QPushButton* btnFechar;
 
     // Appends the text as one more paragraph and gives the whole text the alignment.
@@ -43,10 +44,13 @@ public:
     void ImprimirNaPorta();
     // Prints the text on the printer (a system printer, or a PDF file in tests).
     void ImprimirNaImpressora(QPrinter& aImpressora);
+    // Writes the lines of the text into the file (UTF-8). Throws InOutError with the reason.
+    void SalvarArquivo(const QString& aArquivo) const;
 
 private:
     void BtnImprimirClick();
     void BtnImprimirSistemaClick();
+    void BtnSalvarClick();
 };
 
 // The preview being shown by PDVVisualizar; null otherwise.

@@ -7,6 +7,8 @@
 #include "foundation/TFrmPDVPrint.h"
 #include "pos/TTextosPDV.h"
 
+#include <QFileDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -303,4 +305,37 @@ TEST_F(TextosPDVTest, ReceiptOnThePrinterAndAPrinterThatFails)
     EXPECT_TRUE(impresso.text.contains(QStringLiteral(" Cartão Débito")));
     EXPECT_TRUE(impresso.text.contains(QStringLiteral("Zorv Tech Soluções")));
     EXPECT_EQ(impresso.fullCuts, 1);
+}
+
+TEST_F(TextosPDVTest, PreviewSavesTheTextAndPrintsNothingWhenEmpty)
+{
+    venda42(QStringLiteral("QTDE_PRODUTOS = 1, VALOR_PRODUTOS = 77.7, TOTAL_NF = 77.7, VALORDINHEIRO = 77.7, VALORRECEBIDO = 77.7"), {});
+    itensDe42(false);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.path() + QStringLiteral("/cupom");
+    script.then([](QDialog& d) {
+        qobject_cast<TFrmPDVPrint*>(&d)->btnSalvar->click();  // the save dialog takes the next answer
+        d.reject();
+    });
+    script.then([&](QDialog& d) {
+        auto* salvar = qobject_cast<QFileDialog*>(&d);
+        ASSERT_NE(salvar, nullptr);
+        EXPECT_EQ(salvar->windowTitle(), QStringLiteral("Salvar relátorio"));
+        salvar->selectFile(arquivo);
+        static_cast<QDialog*>(salvar)->accept();  // as the "Save" button does
+    });
+    TTextosPDV::MostrarCupom(conn, 42, ctx, false);
+    QFile f(arquivo + QStringLiteral(".txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "saved with the default extension";
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), TTextosPDV::CupomNaoFiscal(conn, 42, ctx).join(u'\n') + u'\n');
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM VENDAS WHERE CODIGO = 42")).toString(), QStringLiteral("ABERTO"));
+
+    // An empty preview prints nothing and says nothing.
+    mostradas();
+    TFrmPDVPrint vazio;
+    vazio.FPorta = pasta.path() + QStringLiteral("/impressora");
+    vazio.Adicionar(QStringLiteral("   "));
+    vazio.btnImprimir->click();
+    EXPECT_FALSE(QFile::exists(vazio.FPorta));
+    EXPECT_TRUE(mostradas().isEmpty());
 }
