@@ -10,6 +10,20 @@ namespace {
 
 const QString kSemSaldo = QStringLiteral("Não há saldo para receber");
 
+// The title of "nothing left to receive" for each kind.
+QString tituloSemSaldo(TEspeciePagamento e)
+{
+    switch (e) {
+    case TEspeciePagamento::Dinheiro: return QStringLiteral("Recebimento Dinheiro");
+    case TEspeciePagamento::Debito:
+    case TEspeciePagamento::Credito: return QStringLiteral("Gerar Parcelas Cartão de Cradito ou Debito");
+    case TEspeciePagamento::Parcelado: return QStringLiteral("Gerar Parcelas");
+    case TEspeciePagamento::Cheque: return QStringLiteral("Recebiemnto em Cheque");
+    case TEspeciePagamento::PIX: return QStringLiteral("Gerar Recebimento PIX");
+    }
+    return {};
+}
+
 QString valorMemo(Money v)
 {
     const QString t = v.format(2);
@@ -68,33 +82,17 @@ TPagamentoPDV::TRecusa TPagamentoPDV::PodeReceber(TEspeciePagamento aEspecie, in
         return {QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."),
                 QStringLiteral("Pagamento PIX")};
     if (!Quitado()) return {};
-    switch (aEspecie) {
-    case TEspeciePagamento::Dinheiro:
-        return {QStringLiteral("Não há saldo para receber em dinheiro"), QStringLiteral("Recebimento Dinheiro")};
-    case TEspeciePagamento::Debito:
-    case TEspeciePagamento::Credito:
-        return {kSemSaldo, QStringLiteral("Gerar Parcelas Cartão de Cradito ou Debito")};
-    case TEspeciePagamento::Parcelado: return {kSemSaldo, QStringLiteral("Gerar Parcelas")};
-    case TEspeciePagamento::Cheque: return {kSemSaldo, QStringLiteral("Recebiemnto em Cheque")};
-    case TEspeciePagamento::PIX: return {kSemSaldo, QStringLiteral("Gerar Recebimento PIX")};
-    }
-    return {};
+    if (aEspecie == TEspeciePagamento::Dinheiro)
+        return {QStringLiteral("Não há saldo para receber em dinheiro"), tituloSemSaldo(aEspecie)};
+    return {kSemSaldo, tituloSemSaldo(aEspecie)};
 }
 
 TPagamentoPDV::TRecusa TPagamentoPDV::PodeReceberValor(TEspeciePagamento aEspecie, Money aValor) const
 {
     if (aValor <= Money()) return {QStringLiteral("Nenhum valor informado."), QString()};
     if (aEspecie == TEspeciePagamento::Dinheiro) return {};
-    if (aValor.rounded(2) > (FValorVenda - FRecebido).rounded(2)) {
-        switch (aEspecie) {
-        case TEspeciePagamento::Debito:
-        case TEspeciePagamento::Credito: return {kSemSaldo, QStringLiteral("Gerar Parcelas Cartão de Cradito ou Debito")};
-        case TEspeciePagamento::Parcelado: return {kSemSaldo, QStringLiteral("Gerar Parcelas")};
-        case TEspeciePagamento::Cheque: return {kSemSaldo, QStringLiteral("Recebiemnto em Cheque")};
-        case TEspeciePagamento::PIX: return {kSemSaldo, QStringLiteral("Gerar Recebimento PIX")};
-        case TEspeciePagamento::Dinheiro: break;
-        }
-    }
+    // Only cash may exceed the remainder: the surplus of any other kind would become change.
+    if (aValor.rounded(2) > (FValorVenda - FRecebido).rounded(2)) return {kSemSaldo, tituloSemSaldo(aEspecie)};
     return {};
 }
 
