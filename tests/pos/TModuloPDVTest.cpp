@@ -247,3 +247,29 @@ TEST_F(ModuloPDVTest, OpenSaleOfTerminalAndUser)
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_EQ(q.value(QStringLiteral("CODIGO")).toInt(), outra);
 }
+
+// The open register of user and terminal, its text whatever the length of its number: the
+// thousandth register and beyond are read like the first.
+TEST_F(ModuloPDVTest, OpenRegisterTextAtAnyNumber)
+{
+    auto& q = modulo->QryMovimento;
+    for (int id : {7, 999, 1000, 2147483}) {
+        conn.execute(QStringLiteral("DELETE FROM CAIXA"));
+        conn.execute(QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                    "VALUES (:ID, 1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE)"),
+                     {{QStringLiteral("ID"), id}});
+        // another user's and another terminal's register are not this one
+        conn.execute(QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS) "
+                                    "VALUES (:ID, 1, 2, 'CAIXA01', 'ABERTO')"),
+                     {{QStringLiteral("ID"), id + 1}});
+        conn.execute(QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS) "
+                                    "VALUES (:ID, 1, 1, 'CAIXA02', 'ABERTO')"),
+                     {{QStringLiteral("ID"), id + 2}});
+        q.close();
+        q.bind(QStringLiteral("EMPRESA"), 1).bind(QStringLiteral("ID"), 1).bind(QStringLiteral("NOME_TERMINAL"), QStringLiteral("CAIXA01"));
+        ASSERT_NO_THROW(q.open()) << id;
+        ASSERT_EQ(q.recordCount(), 1) << id;
+        EXPECT_EQ(q.value(QStringLiteral("ID")).toInt(), id);
+        EXPECT_EQ(q.value(QStringLiteral("DADOS")).toString(), QStringLiteral("CAIXA Nº %1 | Status: ABERTO").arg(id));
+    }
+}

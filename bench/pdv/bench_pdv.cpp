@@ -1,0 +1,365 @@
+// One item entered at the counter as the sale window enters it, on a database of P products
+// (each with its barcode, stock and taxes: ICMS CST 00 at 18 %, PIS and COFINS on their
+// basic-rate CST), through the sale data module on the program's connection:
+//   - the product found by its barcode, its row read by reference, its scale flag and NCM
+//     checked, its available stock read;
+//   - the stock exit (the product's balance read locked) and the item row, one posting;
+//   - the item's taxes computed and stored;
+//   - the item brought into the open item list and the sale's totals computed and written
+//     on the open sale.
+// Each of S sales takes N items (products spread over the whole register). Per mode
+// (embedded, then the Firebird server when configured) it prints:
+//   item_ms   the median time of one item;
+//   floor_ms  the engine's commit floor on the same connection: one row inserted and
+//             committed, measured between the sales;
+//   item100_vs_1  the median time of the N-th item of a sale over that of its first;
+// then `item100_vs_1` and, last, `ratio` (item_ms / floor_ms), each the larger of the modes.
+//
+//   bench_pdv [products = 100000] [items per sale = 100] [sales = 5]
+//
+// The server is the one of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT,
+// ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD.
+#include "BenchDatabase.h"
+#include "foundation/TEstoqueController.h"
+#include "foundation/TFrmAtualizaBanco.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TUtilitarios.h"
+#include "foundation/TdmConexao.h"
+#include "platform/db/Query.h"
+#include "pos/TModuloPDV.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+using zorv::Money;
+using zorv::db::Value;
+
+namespace {
+
+QString barcode(int produto)
+{
+    return QStringLiteral("789%1").arg(produto, 10, 10, QLatin1Char('0'));
+}
+
+void fillDatabase(zorv::db::Connection& c, int products)
+{
+    c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
+                             "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF) "
+                             "VALUES (1, 'MERCADO BENCH LTDA', '11.222.333/0001-81', 'NAO', '1', 5102, 3, 'NAO', 'SP')"));
+    c.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP, PDVTIPOFISCAL) VALUES ('CAIXA01', 1, '127.0.0.1', 'FISCAL')"));
+    c.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS')"));
+    c.startTransaction();
+    zorv::db::Query prod(c, QStringLiteral(
+        "INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, PRC_VENDA, PRC_CUSTO, ESTOQUESALDO, "
+        "CODIGO_BARRA, ID_NCM, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, ALIQ_PIS, ID_CST_COFINS, ALIQ_COFINS, "
+        "ATIVO, BALANCA) VALUES (:C, 1, :R, :D, 'UN', :P, 2.5, 1000000, :B, '22021000', 0, 0, 18, 1, 1.65, 1, 7.6, 'SIM', 'NAO')"));
+    zorv::db::Query cb(c, QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:C, :B)"));
+    for (int i = 1; i <= products; ++i) {
+        prod.bind(QStringLiteral("C"), i)
+            .bind(QStringLiteral("R"), QString::number(100000 + i))
+            .bind(QStringLiteral("D"), QStringLiteral("PRODUTO %1").arg(i, 6, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("P"), Money(3) + Money::fromScaled(qint64(i % 997) * 100))
+            .bind(QStringLiteral("B"), barcode(i))
+            .exec();
+        cb.bind(QStringLiteral("C"), i).bind(QStringLiteral("B"), barcode(i)).exec();
+    }
+    c.commit();
+}
+
+zorv::db::ConnectionParams serverParams(const QString& file)
+{
+    zorv::db::ConnectionParams p;
+    p.tipoConexao = QStringLiteral("REDE");
+    p.host = qEnvironmentVariable("ZORV_TEST_FB_HOST");
+    p.port = qEnvironmentVariableIntValue("ZORV_TEST_FB_PORT");
+    if (p.port == 0) p.port = 3050;
+    p.password = qEnvironmentVariable("ZORV_TEST_FB_PASSWORD", QStringLiteral("Pedra@2741"));
+    p.database = file;
+    return p;
+}
+
+void copyFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) throw std::runtime_error("cannot copy the database to " + to.toStdString());
+    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                  | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The sale window's counter, reduced to what one item goes through.
+class Balcao {
+public:
+    explicit Balcao(TModuloPDV& m) : pdv(m)
+    {
+        // A scanned code is looked up whole: barcode first (the search of a typed text is the
+        // window's, not the counter's per-item work).
+        barras.setSql(QStringLiteral("SELECT PRO.REFERENCIA FROM CAD_PRODUTOS_CODBARRAS CB JOIN CAD_PRODUTOS PRO "
+                                     "ON PRO.CODIGO = CB.ID_PRODUTO WHERE CB.COD_BARRAS = :COD AND PRO.EMPRESA = :EMP "
+                                     "AND PRO.ATIVO = 'SIM'"));
+    }
+
+    int novaVenda()
+    {
+        const int v = dmConexao->DBConexao
+                          .scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, EMISSAO) "
+                                                 "VALUES (1, 'CAIXA01', 1, 'ABERTO', CURRENT_DATE) RETURNING CODIGO"))
+                          .toInt();
+        pdv.QryVenda.close();
+        pdv.QryVenda.bind(QStringLiteral("NOME_TERMINAL"), QStringLiteral("CAIXA01"))
+            .bind(QStringLiteral("ID_USUARIO"), 1)
+            .bind(QStringLiteral("EMPRESA"), 1)
+            .open();
+        pdv.QryVendaItem.close();
+        pdv.QryVendaItem.bind(QStringLiteral("ID"), v).open();
+        item = 0;
+        return v;
+    }
+
+    void encerrarVenda(int v)
+    {
+        pdv.QryVenda.close();
+        pdv.QryVendaItem.close();
+        dmConexao->DBConexao.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FECHADO' WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+    }
+
+    void adicionar(int venda, const QString& codigo)
+    {
+        barras.close();
+        barras.bind(QStringLiteral("COD"), codigo).bind(QStringLiteral("EMP"), 1).open();
+        if (barras.isEmpty()) throw std::runtime_error("barcode not found");
+        const QString referencia = barras.value(QStringLiteral("REFERENCIA")).toString();
+        barras.close();
+
+        const QString balanca = TUtilitarios::GetProdutoCampo(referencia, QStringLiteral("BALANCA"));
+        if (balanca == u"S" || balanca == u"SIM") throw std::runtime_error("scale product");
+        auto& produto = pdv.QryFBProduto;
+        produto.close();
+        produto.bind(QStringLiteral("CBARRA"), referencia).bind(QStringLiteral("EMP"), 1).open();
+        if (produto.isEmpty()) throw std::runtime_error("product not found");
+        if (TUtilitarios::ChecarNCMProduto(referencia)) throw std::runtime_error("NCM");
+        const Money quantidade(1);
+        const int id = produto.value(QStringLiteral("CODIGO")).toInt();
+        {
+            TEstoqueController estoque(dmConexao->DBConexao, true, false);
+            if (estoque.ConsultarEstoqueDisponivel(id) < quantidade) throw std::runtime_error("no stock");
+        }
+        ++item;
+        if (!TUtilitarios::RegistrarItemVenda(1, venda, item, quantidade, produto, false, Money(), Money(), 1, QStringLiteral("PDV")))
+            throw std::runtime_error("item not registered");
+        pdv.CalcularImpostoItem(venda, item);
+        produto.close();
+        abrirItens(venda);
+        calcularTotais(venda);
+    }
+
+    // The item list of the sale on its last row.
+    void abrirItens(int venda)
+    {
+        pdv.QryVendaItem.close();
+        pdv.QryVendaItem.bind(QStringLiteral("ID"), venda).open();
+        pdv.QryVendaItem.last();
+    }
+
+    // The sale's totals from its items, written on the open sale; the sale and its items read
+    // again.
+    void calcularTotais(int venda)
+    {
+        auto& t = pdv.QryCalcularVenda;
+        t.close();
+        t.bind(QStringLiteral("ID"), venda).open();
+        auto& v = pdv.QryVenda;
+        v.edit();
+        v.setValue(QStringLiteral("QTDE_PRODUTOS"), Money(t.value(QStringLiteral("QTDITENS")).toInt()));
+        v.setValue(QStringLiteral("VALOR_PRODUTOS"), t.value(QStringLiteral("VALORPRODUTOS")).toMoney());
+        v.setValue(QStringLiteral("QTDITENSCANCELADOS"), t.value(QStringLiteral("QTDITENSCANCELADOS")).toInt());
+        v.setValue(QStringLiteral("QTDITENSBALANCA"), t.value(QStringLiteral("QTDITENSBALANCA")).toInt());
+        const Money desconto = t.value(QStringLiteral("VLRDESCONTO")).toMoney();
+        if (desconto > Money()) {
+            v.setValue(QStringLiteral("VLR_DESCONTO"), desconto);
+        } else {
+            v.setValue(QStringLiteral("ALIQ_DESCONTO"), Money());
+            v.setValue(QStringLiteral("VLR_DESCONTO"), Money());
+        }
+        v.setValue(QStringLiteral("TOTAL_NF"), t.value(QStringLiteral("VALORPRODUTOS")).toMoney()
+                                                   + v.value(QStringLiteral("VALORACRESCIMO")).toMoney()
+                                                   - v.value(QStringLiteral("VLR_DESCONTO")).toMoney());
+        v.setValue(QStringLiteral("VLR_CUSTO_PRODUTO"), t.value(QStringLiteral("VLR_CUSTO")).toMoney());
+        v.setValue(QStringLiteral("VLR_PIS"), t.value(QStringLiteral("VALORPIS")).toMoney());
+        v.setValue(QStringLiteral("VLR_COFINS"), t.value(QStringLiteral("VALORCOFINS")).toMoney());
+        v.setValue(QStringLiteral("ICMS_VALOR"), t.value(QStringLiteral("VALORICMS")).toMoney());
+        v.post();
+        t.close();
+        // the sale and its items again
+        v.close();
+        v.open();
+        abrirItens(venda);
+    }
+
+    TModuloPDV& pdv;
+    zorv::db::Dataset barras{&dmConexao->DBConexao};
+    int item = 0;
+};
+
+struct Figures {
+    double itemMs = 0;
+    double floorMs = 0;
+    double item100Vs1 = 0;
+};
+
+Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sales)
+{
+    TdmConexao dm;
+    dm.DBConexao.open(p);
+    dmConexao = &dm;
+    TGerenciadorLog::DefinirConexao(&dm.DBConexao);
+    CriarSessaoUsuario();
+    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
+        throw std::runtime_error("no session");
+    CriarSessaoEmpresa();
+    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company");
+    SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
+
+    Figures f;
+    {
+        TModuloPDV modulo(nullptr, &dm.DBConexao);
+        ModuloPDV = &modulo;
+        Balcao balcao(modulo);
+        dm.DBConexao.execute(QStringLiteral("CREATE TABLE BENCH_PISO (ID INTEGER NOT NULL PRIMARY KEY, VALOR NUMERIC(18,4))"));
+        zorv::db::Query piso(dm.DBConexao, QStringLiteral("INSERT INTO BENCH_PISO (ID, VALOR) VALUES (:ID, 1)"));
+        int pisoId = 0;
+
+        std::vector<double> all, first, last, floor;
+        unsigned seed = 12345;
+        auto proximo = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(products)) + 1;
+        };
+        // A first sale warms the statements and the caches; it is not counted.
+        for (int s = -1; s < sales; ++s) {
+            const int v = balcao.novaVenda();
+            for (int i = 1; i <= (s < 0 ? 10 : items); ++i) {
+                const QString codigo = barcode(proximo());
+                QElapsedTimer t;
+                t.start();
+                balcao.adicionar(v, codigo);
+                const double tempo = ms(t);
+                if (s < 0) continue;
+                all.push_back(tempo);
+                if (i == 1) first.push_back(tempo);
+                if (i == items) last.push_back(tempo);
+            }
+            balcao.encerrarVenda(v);
+            for (int i = 0; i < items; ++i) {
+                QElapsedTimer t;
+                t.start();
+                dm.DBConexao.startTransaction();
+                piso.bind(QStringLiteral("ID"), ++pisoId);
+                piso.exec();
+                dm.DBConexao.commit();
+                if (s >= 0) floor.push_back(ms(t));
+            }
+        }
+        f.itemMs = median(all);
+        f.floorMs = median(floor);
+        f.item100Vs1 = median(last) / median(first);
+        ModuloPDV = nullptr;
+    }
+    LiberarSessaoEmpresa();
+    LiberarSessaoUsuario();
+    TGerenciadorLog::FlushLogs();
+    TGerenciadorLog::DefinirConexao(nullptr);
+    dmConexao = nullptr;
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const int products = args.size() > 0 ? std::max(1000, args[0].toInt()) : 100000;
+    const int items = args.size() > 1 ? std::max(2, args[1].toInt()) : 100;
+    const int sales = args.size() > 2 ? std::max(1, args[2].toInt()) : 5;
+    try {
+        const QString base = qEnvironmentVariable("ZORV_BENCH_DIR");
+        QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_pdv") : base + QStringLiteral("/bench_pdv"));
+        if (!dir.isValid()) throw std::runtime_error("no temporary folder");
+        if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+            QDir().mkpath(dir.filePath(QStringLiteral("lock")));
+            qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.filePath(QStringLiteral("lock"))));
+        }
+        qputenv("ZORV_HOME", QFile::encodeName(dir.path()));
+        const QString model = dir.filePath(QStringLiteral("model.fdb"));
+        zorv::bench::createDatabase(model);
+        {
+            zorv::db::ConnectionParams p;
+            p.database = model;
+            zorv::db::Connection c;
+            c.open(p);
+            TOpcoesAtualizacao opcoes;
+            opcoes.MostrarMensagens = false;
+            if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+                throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
+            fillDatabase(c, products);
+        }
+        std::printf("products %d items_per_sale %d sales %d\n", products, items, sales);
+        std::fflush(stdout);
+
+        double ratio = 0, growth = 0;
+        auto report = [&](const char* mode, const Figures& f) {
+            std::printf("%s item_ms %.3f floor_ms %.3f item%d_vs_1 %.2f ratio %.2f\n", mode, f.itemMs, f.floorMs, items,
+                        f.item100Vs1, f.itemMs / f.floorMs);
+            std::fflush(stdout);
+            growth = std::max(growth, f.item100Vs1);
+            ratio = std::max(ratio, f.itemMs / f.floorMs);
+        };
+        {
+            const QString file = dir.filePath(QStringLiteral("embedded.fdb"));
+            copyFile(model, file);
+            zorv::db::ConnectionParams p;
+            p.database = file;
+            report("embedded", run(p, products, items, sales));
+        }
+        if (!qEnvironmentVariableIsEmpty("ZORV_TEST_FB_HOST") && !qEnvironmentVariableIsEmpty("ZORV_TEST_FB_DIR")) {
+            const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-pdv-")
+                                 + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
+            copyFile(model, file);
+            try {
+                report("server", run(serverParams(file), products, items, sales));
+            } catch (...) {
+                QFile::remove(file);
+                throw;
+            }
+            QFile::remove(file);
+        } else {
+            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
+        }
+        std::printf("item%d_vs_1 %.2f\n", items, growth);
+        std::printf("ratio %.2f\n", ratio);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_pdv: %s\n", e.what());
+        return 1;
+    }
+}
