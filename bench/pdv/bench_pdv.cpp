@@ -3,17 +3,18 @@
 // basic-rate CST), through the sale data module on the program's connection:
 //   - the product found by its barcode, its row read by reference, its scale flag and NCM
 //     checked, its available stock read;
-//   - the stock exit (the product's balance read locked) and the item row, one posting;
-//   - the item's taxes computed and stored;
-//   - the item brought into the open item list and the sale's totals computed and written
-//     on the open sale.
+//   - one posting: the stock exit (the product's balance read locked), the item row, its
+//     taxes and the sale's totals written on the sale row;
+//   - the new item brought into the open item list (alone) and the open sale read again.
 // Each of S sales takes N items (products spread over the whole register). Per mode
 // (embedded, then the Firebird server when configured) it prints:
 //   item_ms   the median time of one item;
 //   floor_ms  the engine's commit floor on the same connection: one row inserted and
 //             committed, measured between the sales;
 //   item100_vs_1  the median time of the N-th item of a sale over that of its first;
-// then `item100_vs_1` and, last, `ratio` (item_ms / floor_ms), each the larger of the modes.
+// and the database pages the engine wrote per item and per floor row (each page is written
+// and synced at commit: the item's cost is bound by them); then `item100_vs_1` and, last,
+// `ratio` (item_ms / floor_ms), each the larger of the modes.
 //
 //   bench_pdv [products = 100000] [items per sale = 100] [sales = 5]
 //
@@ -163,59 +164,54 @@ public:
             if (estoque.ConsultarEstoqueDisponivel(id) < quantidade) throw std::runtime_error("no stock");
         }
         ++item;
-        if (!TUtilitarios::RegistrarItemVenda(1, venda, item, quantidade, produto, false, Money(), Money(), 1, QStringLiteral("PDV")))
-            throw std::runtime_error("item not registered");
-        pdv.CalcularImpostoItem(venda, item);
+        // The item as one posting: its stock exit and row, its taxes and the sale's totals.
+        auto& c = dmConexao->DBConexao;
+        c.startTransaction();
+        try {
+            if (!TUtilitarios::RegistrarItemVenda(1, venda, item, quantidade, produto, false, Money(), Money(), 1,
+                                                  QStringLiteral("PDV")))
+                throw std::runtime_error("item not registered");
+            pdv.CalcularImpostoItem(venda, item);
+            calcularTotais(venda);
+            c.commit();
+        } catch (...) {
+            c.rollback();
+            throw;
+        }
         produto.close();
-        abrirItens(venda);
-        calcularTotais(venda);
+        // What the window shows: the new item in the list and the sale with its totals.
+        if (!pdv.AbrirItem(venda, item)) throw std::runtime_error("item not in the list");
+        pdv.QryVenda.refresh();
     }
 
-    // The item list of the sale on its last row.
-    void abrirItens(int venda)
-    {
-        pdv.QryVendaItem.close();
-        pdv.QryVendaItem.bind(QStringLiteral("ID"), venda).open();
-        pdv.QryVendaItem.last();
-    }
-
-    // The sale's totals from its items, written on the open sale; the sale and its items read
-    // again.
+    // The sale's totals from its items, written on the sale row.
     void calcularTotais(int venda)
     {
         auto& t = pdv.QryCalcularVenda;
         t.close();
         t.bind(QStringLiteral("ID"), venda).open();
-        auto& v = pdv.QryVenda;
-        v.edit();
-        v.setValue(QStringLiteral("QTDE_PRODUTOS"), Money(t.value(QStringLiteral("QTDITENS")).toInt()));
-        v.setValue(QStringLiteral("VALOR_PRODUTOS"), t.value(QStringLiteral("VALORPRODUTOS")).toMoney());
-        v.setValue(QStringLiteral("QTDITENSCANCELADOS"), t.value(QStringLiteral("QTDITENSCANCELADOS")).toInt());
-        v.setValue(QStringLiteral("QTDITENSBALANCA"), t.value(QStringLiteral("QTDITENSBALANCA")).toInt());
         const Money desconto = t.value(QStringLiteral("VLRDESCONTO")).toMoney();
-        if (desconto > Money()) {
-            v.setValue(QStringLiteral("VLR_DESCONTO"), desconto);
-        } else {
-            v.setValue(QStringLiteral("ALIQ_DESCONTO"), Money());
-            v.setValue(QStringLiteral("VLR_DESCONTO"), Money());
-        }
-        v.setValue(QStringLiteral("TOTAL_NF"), t.value(QStringLiteral("VALORPRODUTOS")).toMoney()
-                                                   + v.value(QStringLiteral("VALORACRESCIMO")).toMoney()
-                                                   - v.value(QStringLiteral("VLR_DESCONTO")).toMoney());
-        v.setValue(QStringLiteral("VLR_CUSTO_PRODUTO"), t.value(QStringLiteral("VLR_CUSTO")).toMoney());
-        v.setValue(QStringLiteral("VLR_PIS"), t.value(QStringLiteral("VALORPIS")).toMoney());
-        v.setValue(QStringLiteral("VLR_COFINS"), t.value(QStringLiteral("VALORCOFINS")).toMoney());
-        v.setValue(QStringLiteral("ICMS_VALOR"), t.value(QStringLiteral("VALORICMS")).toMoney());
-        v.post();
+        totais.bind(QStringLiteral("QTDE"), Money(t.value(QStringLiteral("QTDITENS")).toInt()))
+            .bind(QStringLiteral("PRODUTOS"), t.value(QStringLiteral("VALORPRODUTOS")).toMoney())
+            .bind(QStringLiteral("CANCELADOS"), t.value(QStringLiteral("QTDITENSCANCELADOS")).toInt())
+            .bind(QStringLiteral("BALANCA"), t.value(QStringLiteral("QTDITENSBALANCA")).toInt())
+            .bind(QStringLiteral("DESCONTO"), desconto)
+            .bind(QStringLiteral("CUSTO"), t.value(QStringLiteral("VLR_CUSTO")).toMoney())
+            .bind(QStringLiteral("PIS"), t.value(QStringLiteral("VALORPIS")).toMoney())
+            .bind(QStringLiteral("COFINS"), t.value(QStringLiteral("VALORCOFINS")).toMoney())
+            .bind(QStringLiteral("ICMS"), t.value(QStringLiteral("VALORICMS")).toMoney())
+            .bind(QStringLiteral("V"), venda)
+            .exec();
         t.close();
-        // the sale and its items again
-        v.close();
-        v.open();
-        abrirItens(venda);
     }
 
     TModuloPDV& pdv;
     zorv::db::Dataset barras{&dmConexao->DBConexao};
+    zorv::db::Query totais{dmConexao->DBConexao, QStringLiteral(
+        "UPDATE VENDAS SET QTDE_PRODUTOS = :QTDE, VALOR_PRODUTOS = :PRODUTOS, QTDITENSCANCELADOS = :CANCELADOS, "
+        "QTDITENSBALANCA = :BALANCA, ALIQ_DESCONTO = CASE WHEN :DESCONTO > 0 THEN ALIQ_DESCONTO ELSE 0 END, "
+        "VLR_DESCONTO = :DESCONTO, TOTAL_NF = :PRODUTOS + COALESCE(VALORACRESCIMO, 0) - :DESCONTO, "
+        "VLR_CUSTO_PRODUTO = :CUSTO, VLR_PIS = :PIS, VLR_COFINS = :COFINS, ICMS_VALOR = :ICMS WHERE CODIGO = :V")};
     int item = 0;
 };
 
@@ -223,7 +219,19 @@ struct Figures {
     double itemMs = 0;
     double floorMs = 0;
     double item100Vs1 = 0;
+    double itemWrites = 0;   // database pages written per item
+    double floorWrites = 0;  // and per floor row
 };
+
+// The pages the engine has written to the database so far (a transaction of its own: the
+// monitoring tables are read as of the transaction's start).
+qint64 pageWrites(zorv::db::Connection& c)
+{
+    c.startTransaction();
+    const qint64 w = c.scalar(QStringLiteral("SELECT MON$PAGE_WRITES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0")).toInt64();
+    c.commit();
+    return w;
+}
 
 Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sales)
 {
@@ -248,6 +256,7 @@ Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sa
         int pisoId = 0;
 
         std::vector<double> all, first, last, floor;
+        qint64 itemWrites = 0, floorWrites = 0;
         unsigned seed = 12345;
         auto proximo = [&] {
             seed = seed * 1103515245u + 12345u;
@@ -256,6 +265,7 @@ Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sa
         // A first sale warms the statements and the caches; it is not counted.
         for (int s = -1; s < sales; ++s) {
             const int v = balcao.novaVenda();
+            const qint64 w0 = pageWrites(dm.DBConexao);
             for (int i = 1; i <= (s < 0 ? 10 : items); ++i) {
                 const QString codigo = barcode(proximo());
                 QElapsedTimer t;
@@ -267,7 +277,9 @@ Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sa
                 if (i == 1) first.push_back(tempo);
                 if (i == items) last.push_back(tempo);
             }
+            const qint64 w1 = pageWrites(dm.DBConexao);
             balcao.encerrarVenda(v);
+            const qint64 w2 = pageWrites(dm.DBConexao);
             for (int i = 0; i < items; ++i) {
                 QElapsedTimer t;
                 t.start();
@@ -277,10 +289,16 @@ Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sa
                 dm.DBConexao.commit();
                 if (s >= 0) floor.push_back(ms(t));
             }
+            if (s >= 0) {
+                itemWrites += w1 - w0;
+                floorWrites += pageWrites(dm.DBConexao) - w2;
+            }
         }
         f.itemMs = median(all);
         f.floorMs = median(floor);
         f.item100Vs1 = median(last) / median(first);
+        f.itemWrites = double(itemWrites) / (double(sales) * items);
+        f.floorWrites = double(floorWrites) / (double(sales) * items);
         ModuloPDV = nullptr;
     }
     LiberarSessaoEmpresa();
@@ -328,6 +346,7 @@ int main(int argc, char** argv)
 
         double ratio = 0, growth = 0;
         auto report = [&](const char* mode, const Figures& f) {
+            std::printf("%s pages_written_per_item %.1f per_floor_row %.1f\n", mode, f.itemWrites, f.floorWrites);
             std::printf("%s item_ms %.3f floor_ms %.3f item%d_vs_1 %.2f ratio %.2f\n", mode, f.itemMs, f.floorMs, items,
                         f.item100Vs1, f.itemMs / f.floorMs);
             std::fflush(stdout);

@@ -93,6 +93,12 @@ TRegrasImposto regras()
     return {e.REGIME_TRIB, e.GERA_REFORMA_TRIBUTARIA.trimmed().toUpper() == u"SIM"};
 }
 
+// The item list: the sale's items with their product's tax columns.
+const char* const SqlItens =
+    "SELECT VI.*, P.ID_CST_PIS, P.ID_CST_COFINS, P.ID_CST_ORIGEM, P.ID_CST_ICMS, P.ID_CSOSN_ICMS, P.INDESCALA, "
+    "P.ID_ANP, P.CODIGO_BARRA, P.REFERENCIA, P.REDBC_ICMS "
+    "FROM VENDAS_ITENS VI LEFT JOIN CAD_PRODUTOS P ON VI.ID_PRODUTO = P.CODIGO ";
+
 // The statement reading one item for its taxes.
 const char* const SqlItemImposto =
     "SELECT VI.*, P.ID_CST_ICMS, P.REDBC_ICMS FROM VENDAS_ITENS VI LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO "
@@ -119,11 +125,7 @@ TModuloPDV::TModuloPDV(QObject* owner, zorv::db::Connection* aConexao)
                                    "AND EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"));
     QryVenda.setUpdateTable(QStringLiteral("VENDAS"), {QStringLiteral("CODIGO")});
 
-    QryVendaItem.setSql(QStringLiteral(
-        "SELECT VI.*, P.ID_CST_PIS, P.ID_CST_COFINS, P.ID_CST_ORIGEM, P.ID_CST_ICMS, P.ID_CSOSN_ICMS, P.INDESCALA, "
-        "P.ID_ANP, P.CODIGO_BARRA, P.REFERENCIA, P.REDBC_ICMS "
-        "FROM VENDAS_ITENS VI LEFT JOIN CAD_PRODUTOS P ON VI.ID_PRODUTO = P.CODIGO "
-        "WHERE VI.CODIGO = :ID ORDER BY VI.ITEM, VI.STATUS"));
+    QryVendaItem.setSql(QString::fromLatin1(SqlItens) + QStringLiteral("WHERE VI.CODIGO = :ID ORDER BY VI.ITEM, VI.STATUS"));
     QryVendaItem.setUpdateTable(QStringLiteral("VENDAS_ITENS"), {QStringLiteral("CODIGO"), QStringLiteral("ITEM")});
     QryVendaItem.beforePost = [this](zorv::db::Dataset& ds) { QryVendaItemBeforePost(ds); };
     QryVendaItem.afterOpen = [](zorv::db::Dataset& ds) { TUtilitarios::FormataCampo(&ds); };
@@ -339,4 +341,19 @@ void TModuloPDV::CalcularImpostoItem(int aCodigoVenda, int aItem)
         if (naLista && QryVendaItem.isEditing()) QryVendaItem.cancel();
         throw zorv::Exception(QStringLiteral("Erro ao calcular impostos do item: ") + zorv::messageOf(e));
     }
+}
+
+bool TModuloPDV::AbrirItem(int aCodigoVenda, int aItem)
+{
+    auto& lista = QryVendaItem;
+    if (!lista.isActive() || lista.param(QStringLiteral("ID")).toInt() != aCodigoVenda) {
+        lista.close();
+        lista.bind(QStringLiteral("ID"), aCodigoVenda).open();
+        return lista.locate(QStringLiteral("ITEM"), Value(aItem));
+    }
+    if (!m_item)
+        m_item = std::make_unique<zorv::db::Query>(
+            m_conexao, QString::fromLatin1(SqlItens) + QStringLiteral("WHERE VI.CODIGO = :ID AND VI.ITEM = :ITEM"));
+    m_item->bind(QStringLiteral("ID"), aCodigoVenda).bind(QStringLiteral("ITEM"), aItem).open();
+    return lista.merge(*m_item) > 0;
 }

@@ -103,6 +103,12 @@ public:
     // ("Erro ao calcular PIS/COFINS: ...") and those four columns are stored as 0.
     void CalcularImpostoItem(int aCodigoVenda, int aItem);
 
+    // Item aItem of sale aCodigoVenda into the item list, read alone: appended when new,
+    // replaced when the list holds it; the list on it. The list is opened for the sale when
+    // it is closed or on another sale. A sale's list thus grows by one row per item added,
+    // the others not read again, however long the sale. False when the sale has no such item.
+    bool AbrirItem(int aCodigoVenda, int aItem);
+
     // The tables the engine reads; forget what it read after they change.
     TFonteTributariaBanco& FonteTributaria() { return m_fonte; }
 
@@ -110,6 +116,7 @@ private:
     void QryVendaItemBeforePost(zorv::db::Dataset& ds);
     zorv::db::Connection& m_conexao;
     TFonteTributariaBanco m_fonte;
+    std::unique_ptr<zorv::db::Query> m_item;  // one item of the list, kept prepared
     bool m_calculando = false;  // CalcularImpostoItem posts a row it computed: the hook stays out
 };
 

@@ -273,3 +273,42 @@ TEST_F(ModuloPDVTest, OpenRegisterTextAtAnyNumber)
         EXPECT_EQ(q.value(QStringLiteral("DADOS")).toString(), QStringLiteral("CAIXA Nº %1 | Status: ABERTO").arg(id));
     }
 }
+
+// An item added to a long sale comes into the open list alone, and the list then holds what a
+// full reading would: same rows, same values, in item order, on the new item.
+TEST_F(ImpostoItemVendaTest, ItemComesIntoTheListAlone)
+{
+    const int v = venda();
+    item(v, 1);
+    auto& lista = modulo->QryVendaItem;
+    EXPECT_TRUE(modulo->AbrirItem(v, 1)) << "a closed list is opened for the sale";
+    ASSERT_EQ(lista.recordCount(), 1);
+
+    item(v, 2);
+    modulo->CalcularImpostoItem(v, 2);
+    conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET DESCRICAO = 'MUDOU' WHERE CODIGO = :V AND ITEM = 1"), {{QStringLiteral("V"), v}});
+    ASSERT_TRUE(modulo->AbrirItem(v, 2));
+    ASSERT_EQ(lista.recordCount(), 2);
+    EXPECT_EQ(lista.value(QStringLiteral("ITEM")).toInt(), 2);
+    EXPECT_EQ(lista.value(QStringLiteral("VLR_ICMS")).toMoney(), m("10,8"));
+    EXPECT_NE(lista.valueAt(0, lista.fieldIndex(QStringLiteral("DESCRICAO"))).toString(), QStringLiteral("MUDOU"))
+        << "the items before are not read again";
+
+    conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET QUANTIDADE = 3 WHERE CODIGO = :V AND ITEM = 1"), {{QStringLiteral("V"), v}});
+    ASSERT_TRUE(modulo->AbrirItem(v, 1)) << "a held item is read again in its place";
+    EXPECT_EQ(lista.recNo(), 0);
+    zorv::db::Dataset inteira(&conn);
+    inteira.setSql(lista.sql());
+    inteira.bind(QStringLiteral("ID"), v).open();
+    ASSERT_EQ(inteira.recordCount(), lista.recordCount());
+    ASSERT_EQ(inteira.fieldCount(), lista.fieldCount());
+    for (int r = 0; r < inteira.recordCount(); ++r)
+        for (int c = 0; c < inteira.fieldCount(); ++c)
+            EXPECT_EQ(lista.valueAt(r, c).toString(), inteira.valueAt(r, c).toString()) << r << " " << inteira.field(c).name.toStdString();
+
+    EXPECT_FALSE(modulo->AbrirItem(v, 9));
+    EXPECT_EQ(lista.recordCount(), 2);
+    const int outra = venda();
+    EXPECT_FALSE(modulo->AbrirItem(outra, 1)) << "another sale's list";
+    EXPECT_EQ(lista.recordCount(), 0);
+}

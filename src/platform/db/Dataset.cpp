@@ -178,6 +178,49 @@ void Dataset::open()
     if (afterOpen) afterOpen(*this);
 }
 
+int Dataset::merge(Query& q)
+{
+    requireBrowse("atualizar os registros");
+    if (int(q.fields().size()) != fieldCount())
+        throw InvalidOperation(QStringLiteral("A consulta tem %1 colunas; o conjunto de dados, %2.").arg(q.fields().size()).arg(fieldCount()));
+    std::vector<size_t> keys;
+    for (const QString& k : m_keys) {
+        const int i = fieldIndex(k);
+        if (i < 0) throw ArgumentError(QStringLiteral("Campo-chave %1 não existe na consulta.").arg(k));
+        keys.push_back(size_t(i));
+    }
+    int taken = 0;
+    int last = -1;
+    while (q.next()) {
+        const std::vector<Value>& row = q.row();
+        int found = -1;
+        if (!keys.empty()) {
+            for (int r = recordCount() - 1; r >= 0 && found < 0; --r) {
+                const auto& held = m_rows[size_t(r)];
+                bool same = true;
+                for (size_t k : keys) same = same && held[k] == row[k];
+                if (same) found = r;
+            }
+        }
+        if (found >= 0) {
+            m_rows[size_t(found)] = row;
+            Q_EMIT rowChanged(found);
+            last = found;
+        } else {
+            m_rows.push_back(row);
+            last = recordCount() - 1;
+            Q_EMIT rowInserted(last);
+        }
+        ++taken;
+    }
+    if (last >= 0) {
+        m_bof = false;
+        m_eof = false;
+        setCurrent(last);
+    }
+    return taken;
+}
+
 void Dataset::close()
 {
     if (!isActive()) return;
@@ -506,14 +549,17 @@ bool Dataset::locate(const QStringList& fields, const std::vector<Value>& keys, 
 
 void Dataset::detectIdentity()
 {
-    Query q(*m_conn, QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS "
-                                    "where RDB$RELATION_NAME = :T and RDB$IDENTITY_TYPE is not null"));
-    q.bind(QStringLiteral("T"), m_table).open();
-    QStringList identity;
-    while (q.next()) identity << q.value(0).toString().toUpper();
+    if (m_identityTable != m_table) {
+        Query q(*m_conn, QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS "
+                                        "where RDB$RELATION_NAME = :T and RDB$IDENTITY_TYPE is not null"));
+        q.bind(QStringLiteral("T"), m_table).open();
+        m_identity.clear();
+        while (q.next()) m_identity << q.value(0).toString().toUpper();
+        m_identityTable = m_table;
+    }
     for (DatasetField& f : m_fields) {
         const bool own = f.relation.compare(m_table, Qt::CaseInsensitive) == 0;
-        f.autoIncrement = own && identity.contains(f.column.toUpper());
+        f.autoIncrement = own && m_identity.contains(f.column.toUpper());
         if (f.autoIncrement) f.required = false;
     }
 }

@@ -67,6 +67,12 @@ public:
     void open();
     void close();
     void refresh();                     // reopens and returns to the same key when it can
+    // Takes the rows of `q` (an open query giving this dataset's columns, in its order) into
+    // the records held: a row whose key fields (setUpdateTable) equal those of a record
+    // replaces it, any other is appended. The last row taken becomes the current record.
+    // For a list that shows what was just written without reading every record again.
+    // Returns how many rows were taken; only in browse state.
+    int merge(Query& q);
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Insert || m_state == State::Edit; }
@@ -177,6 +183,9 @@ private:
     // written, 1 written and NULL (the default applies), 2 sent.
     std::unique_ptr<Query> m_insert;
     std::vector<char> m_insertShape;
+    // The identity columns of m_table, read once per table (detectIdentity).
+    QString m_identityTable;
+    QStringList m_identity;
     int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;

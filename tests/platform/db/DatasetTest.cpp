@@ -234,6 +234,48 @@ TEST_F(DatasetTest, ModelFollowsTheDataset)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// Rows read apart join the records held: the one with a held key replaces it, a new one is
+// appended, and a grid on the dataset follows; the others are not read again.
+TEST_F(DatasetTest, MergesRowsByKey)
+{
+    DatasetModel model(ds.get());
+    model.setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Código")}, {QStringLiteral("NOME"), QStringLiteral("Nome")}});
+    ds->open();
+    ASSERT_EQ(model.rowCount(), 3);
+    conn.execute(QStringLiteral("update T_PROD set NOME = 'Café moído', PRECO = 13 where CODIGO = 1"));
+    conn.execute(QStringLiteral("update T_PROD set NOME = 'Açúcar mascavo' where CODIGO = 2"));  // not read again
+    conn.execute(QStringLiteral("insert into T_PROD (CODIGO, NOME, GRUPO) values (10, 'Leite', 1)"));
+
+    Query q(conn, QStringLiteral("select P.*, G.DESCRICAO from T_PROD P left join T_GRUPO G on G.CODIGO = P.GRUPO "
+                                 "where P.CODIGO in (1, 10) order by P.CODIGO"));
+    q.open();
+    EXPECT_EQ(ds->merge(q), 2);
+    ASSERT_EQ(ds->recordCount(), 4);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(ds->recNo(), 3);
+    EXPECT_EQ(ds->value(QStringLiteral("NOME")).toString(), QStringLiteral("Leite"));
+    EXPECT_EQ(ds->value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Bebidas"));
+    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("Café moído"));
+    EXPECT_EQ(ds->valueAt(0, ds->fieldIndex(QStringLiteral("PRECO"))).toMoney(), Money(13));
+    EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("Açúcar"));
+
+    // The merged record is written back by its key like any other.
+    ds->edit();
+    ds->setValue(QStringLiteral("PRECO"), Money(5));
+    ds->post();
+    EXPECT_EQ(count(QStringLiteral("CODIGO = 10 and PRECO = 5")), 1);
+
+    // Nothing read, nothing changes; a query of other columns is refused.
+    Query nada(conn, QStringLiteral("select P.*, G.DESCRICAO from T_PROD P left join T_GRUPO G on G.CODIGO = P.GRUPO "
+                                    "where P.CODIGO = 99"));
+    nada.open();
+    EXPECT_EQ(ds->merge(nada), 0);
+    EXPECT_EQ(ds->recordCount(), 4);
+    Query outra(conn, QStringLiteral("select CODIGO, NOME from T_PROD"));
+    outra.open();
+    EXPECT_THROW(ds->merge(outra), InvalidOperation);
+}
+
 TEST(MemoryDataset, HoldsRowsWithoutADatabase)
 {
     Dataset mem;
