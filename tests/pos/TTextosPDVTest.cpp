@@ -258,6 +258,17 @@ TEST_F(TextosPDVTest, CashSummaryOfTheRegister)
     const QStringList semIcms = TTextosPDV::ResumoCaixa(conn, 1, 1, 7, QDate(), ctx.Agora);
     EXPECT_FALSE(semIcms.join(u'\n').contains(QStringLiteral("I C M S")));
     EXPECT_EQ(semIcms.size(), kResumo.size() - 7);
+
+    // Without a register, the day's completed sales of every register of the user, and no
+    // opening balance.
+    const QStringList doDia = TTextosPDV::ResumoCaixa(conn, 1, 1, 0, QDate::currentDate(), ctx.Agora);
+    for (const QString& linha :
+         {QStringLiteral("=Venda Liquida                                         650,00"),
+          QStringLiteral("REFORCO                         0002                 1.019,00"),
+          QStringLiteral("Saldo Inicial                                            0,00"),
+          QStringLiteral("Dinheiro                                               570,00"),
+          QStringLiteral("TOTAL DA GAVETA                                      1.554,00")})
+        EXPECT_TRUE(doDia.contains(linha)) << linha.toStdString() << "\n" << doDia.join(u'\n').toStdString();
 }
 
 TEST_F(TextosPDVTest, ReceiptOnThePrinterAndAPrinterThatFails)
