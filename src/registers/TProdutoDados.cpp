@@ -221,10 +221,75 @@ TFalhaProduto aviso(const QString& mensagem, const char* campo)
 
 } // namespace
 
+TProdutoDados::Consultas TProdutoDados::Consultar(const zorv::db::Dataset& q, const QString& aCodigoBarrasDigitado)
+{
+    // The same texts the checks look up on their own (see ReferenciaEmUso, CodigoBarraEmUso and
+    // NCMCadastrado); NULL: not looked up. "+ 0" keeps the ordering off the primary key's index.
+    auto texto = [&q](const char* campo) { return q.value(QString::fromLatin1(campo)).toString().trimmed(); };
+    auto ouNulo = [](const QString& s) { return s.isEmpty() ? Value() : Value(s); };
+    auto codigoBarra = [](const QString& s) { return s.compare(SemGtin, Qt::CaseInsensitive) == 0 ? QString() : s; };
+    const QString principal = texto("CODIGO_BARRA");
+    const QString digitado = aCodigoBarrasDigitado.trimmed();
+    Query& c = Comando(QStringLiteral(
+        "EXECUTE BLOCK (PRODUTO INTEGER = :CODIGO, REF TYPE OF COLUMN CAD_PRODUTOS.REFERENCIA = :REFERENCIA, "
+        "CB1 TYPE OF COLUMN CAD_PRODUTOS.CODIGO_BARRA = :CB1, CB2 TYPE OF COLUMN CAD_PRODUTOS.CODIGO_BARRA = :CB2, "
+        "NCM TYPE OF COLUMN CAD_NCM.CODIGO = :NCM) "
+        "RETURNS (REF_CODIGO INTEGER, REF_DESCRICAO TYPE OF COLUMN CAD_PRODUTOS.DESCRICAO, "
+        "CB1_CODIGO INTEGER, CB1_DESCRICAO TYPE OF COLUMN CAD_PRODUTOS.DESCRICAO, "
+        "CB2_CODIGO INTEGER, CB2_DESCRICAO TYPE OF COLUMN CAD_PRODUTOS.DESCRICAO, NCM_OK INTEGER) AS "
+        "BEGIN "
+        "  IF (REF IS NOT NULL) THEN "
+        "    SELECT FIRST 1 CODIGO, DESCRICAO FROM CAD_PRODUTOS WHERE REFERENCIA = :REF AND CODIGO <> :PRODUTO "
+        "    INTO :REF_CODIGO, :REF_DESCRICAO; "
+        "  IF (CB1 IS NOT NULL) THEN BEGIN "
+        "    SELECT FIRST 1 CODIGO, DESCRICAO FROM CAD_PRODUTOS WHERE CODIGO_BARRA = :CB1 AND CODIGO <> :PRODUTO "
+        "    ORDER BY CODIGO + 0 INTO :CB1_CODIGO, :CB1_DESCRICAO; "
+        "    IF (CB1_CODIGO IS NULL) THEN "
+        "      SELECT FIRST 1 P.CODIGO, P.DESCRICAO FROM CAD_PRODUTOS_CODBARRAS CB JOIN CAD_PRODUTOS P ON P.CODIGO = CB.ID_PRODUTO "
+        "      WHERE NULLIF(CB.COD_BARRAS, 'SEM GTIN') = :CB1 AND CB.ID_PRODUTO <> :PRODUTO "
+        "      ORDER BY P.CODIGO + 0 INTO :CB1_CODIGO, :CB1_DESCRICAO; "
+        "  END "
+        "  IF (CB2 IS NOT NULL) THEN BEGIN "
+        "    SELECT FIRST 1 CODIGO, DESCRICAO FROM CAD_PRODUTOS WHERE CODIGO_BARRA = :CB2 AND CODIGO <> :PRODUTO "
+        "    ORDER BY CODIGO + 0 INTO :CB2_CODIGO, :CB2_DESCRICAO; "
+        "    IF (CB2_CODIGO IS NULL) THEN "
+        "      SELECT FIRST 1 P.CODIGO, P.DESCRICAO FROM CAD_PRODUTOS_CODBARRAS CB JOIN CAD_PRODUTOS P ON P.CODIGO = CB.ID_PRODUTO "
+        "      WHERE NULLIF(CB.COD_BARRAS, 'SEM GTIN') = :CB2 AND CB.ID_PRODUTO <> :PRODUTO "
+        "      ORDER BY P.CODIGO + 0 INTO :CB2_CODIGO, :CB2_DESCRICAO; "
+        "  END "
+        "  NCM_OK = 0; "
+        "  IF (NCM IS NOT NULL AND EXISTS (SELECT 1 FROM CAD_NCM WHERE CODIGO = :NCM)) THEN NCM_OK = 1; "
+        "  SUSPEND; "
+        "END"));
+    c.bind(QStringLiteral("CODIGO"), q.value(QStringLiteral("CODIGO")).toInt())
+        .bind(QStringLiteral("REFERENCIA"), ouNulo(texto("REFERENCIA").toUpper()))
+        .bind(QStringLiteral("CB1"), ouNulo(codigoBarra(principal)))
+        .bind(QStringLiteral("CB2"), ouNulo(digitado == principal ? QString() : codigoBarra(digitado)))
+        .bind(QStringLiteral("NCM"), ouNulo(texto("TIPO") == QLatin1String("PRODUTO") ? LimparNCM(texto("ID_NCM")) : QString()))
+        .open();
+    if (!c.next()) throw zorv::Exception(QStringLiteral("Consulta do produto sem resposta."));
+    Consultas r;
+    auto encontrado = [&c](int i) {
+        return c.value(i).isNull() ? std::nullopt : std::optional<TProdutoEncontrado>({c.value(i).toInt(), c.value(i + 1).toString()});
+    };
+    r.Referencia = encontrado(0);
+    r.CodigoBarra[0] = encontrado(2);
+    r.CodigoBarra[1] = encontrado(4);
+    r.NCMCadastrado = c.value(6).toInt() == 1;
+    c.close();
+    return r;
+}
+
 std::optional<TFalhaProduto> TProdutoDados::ChecarReferencia(const zorv::db::Dataset& q)
 {
+    return ChecarReferencia(q, nullptr);
+}
+
+std::optional<TFalhaProduto> TProdutoDados::ChecarReferencia(const zorv::db::Dataset& q, const Consultas* c)
+{
     try {
-        const auto outro = ReferenciaEmUso(q.value(QStringLiteral("REFERENCIA")).toString(), q.value(QStringLiteral("CODIGO")).toInt());
+        const auto outro = c ? c->Referencia
+                             : ReferenciaEmUso(q.value(QStringLiteral("REFERENCIA")).toString(), q.value(QStringLiteral("CODIGO")).toInt());
         if (!outro) return std::nullopt;
         return TFalhaProduto{TFalhaProduto::Tipo::Informacao, duplicado(QStringLiteral("REFERÊNCIA já cadastrada!"), *outro),
                              QStringLiteral("REFERENCIA"), true};
@@ -235,6 +300,12 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarReferencia(const zorv::db::Dat
 }
 
 std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Dataset& q, const QString& aCodigoBarrasDigitado)
+{
+    return ChecarProduto(q, aCodigoBarrasDigitado, nullptr);
+}
+
+std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Dataset& q, const QString& aCodigoBarrasDigitado,
+                                                          const Consultas* c)
 {
     auto texto = [&q](const char* campo) { return q.value(QString::fromLatin1(campo)).toString().trimmed(); };
     auto valor = [&q](const char* campo) { return q.value(QString::fromLatin1(campo)).toMoney(); };
@@ -254,11 +325,12 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Datase
     const int codigo = q.value(QStringLiteral("CODIGO")).toInt();
     const std::pair<QString, const char*> codigos[] = {{texto("CODIGO_BARRA"), "CODIGO_BARRA"},
                                                        {aCodigoBarrasDigitado.trimmed(), "GTIN"}};
-    for (const auto& [cod, campo] : codigos) {
+    for (int k = 0; k < 2; ++k) {
+        const auto& [cod, campo] = codigos[k];
         // The barcode typed is often the main GTIN: checked once.
-        if (cod.isEmpty() || (&cod != &codigos[0].first && cod == codigos[0].first)) continue;
+        if (cod.isEmpty() || (k == 1 && cod == codigos[0].first)) continue;
         try {
-            if (const auto outro = CodigoBarraEmUso(cod, codigo))
+            if (const auto outro = c ? c->CodigoBarra[k] : CodigoBarraEmUso(cod, codigo))
                 return TFalhaProduto{TFalhaProduto::Tipo::Atencao, duplicado(QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"), *outro),
                                      QString::fromLatin1(campo), true};
         } catch (const std::exception& e) {
@@ -270,7 +342,7 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Datase
         const QString ncm = texto("ID_NCM");
         if (ncm.isEmpty()) return aviso(QStringLiteral("O campo NCM é obrigatório para produtos!"), "ID_NCM");
         try {
-            if (!NCMCadastrado(ncm)) return aviso(QStringLiteral("NCM %1 não encontrado na tabela NCM!").arg(ncm), "ID_NCM");
+            if (!(c ? c->NCMCadastrado : NCMCadastrado(ncm))) return aviso(QStringLiteral("NCM %1 não encontrado na tabela NCM!").arg(ncm), "ID_NCM");
         } catch (const std::exception& e) {
             return TFalhaProduto{TFalhaProduto::Tipo::Erro, QStringLiteral("Erro ao verificar NCM: ") + zorv::messageOf(e),
                                  QStringLiteral("ID_NCM"), false};
@@ -282,9 +354,14 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Datase
 void TProdutoDados::Gravar(zorv::db::Dataset& q, const std::optional<QString>& aCodigoBarras)
 {
     zorv::db::TransactionGuard t(FConexao);
+    GravarNaTransacao(q, aCodigoBarras);
+    t.commit();
+}
+
+void TProdutoDados::GravarNaTransacao(zorv::db::Dataset& q, const std::optional<QString>& aCodigoBarras)
+{
     q.post();
     if (aCodigoBarras) GravarPrimeiroCodigoBarras(q.value(QStringLiteral("CODIGO")).toInt(), *aCodigoBarras);
-    t.commit();
 }
 
 void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa)
@@ -337,10 +414,20 @@ std::optional<TFalhaProduto> TProdutoDados::Salvar(zorv::db::Dataset& aProduto, 
                                                    const std::optional<QString>& aCodigoBarras, bool aReferenciaPorUltimo)
 {
     zorv::db::TransactionGuard t(FConexao);
-    std::optional<TFalhaProduto> falha = aReferenciaPorUltimo ? ChecarProduto(aProduto, aCodigoBarrasDigitado) : ChecarReferencia(aProduto);
-    if (!falha) falha = aReferenciaPorUltimo ? ChecarReferencia(aProduto) : ChecarProduto(aProduto, aCodigoBarrasDigitado);
+    // The look-ups of every check in one statement; when it cannot run, each check asks on its
+    // own and reports its own failure.
+    std::optional<Consultas> consultas;
+    try {
+        consultas = Consultar(aProduto, aCodigoBarrasDigitado);
+    } catch (const std::exception&) {
+    }
+    const Consultas* c = consultas ? &*consultas : nullptr;
+    std::optional<TFalhaProduto> falha =
+        aReferenciaPorUltimo ? ChecarProduto(aProduto, aCodigoBarrasDigitado, c) : ChecarReferencia(aProduto, c);
+    if (!falha) falha = aReferenciaPorUltimo ? ChecarReferencia(aProduto, c) : ChecarProduto(aProduto, aCodigoBarrasDigitado, c);
     if (falha) return falha;
-    Gravar(aProduto, aCodigoBarras);
+    // Within this transaction already: no savepoint of its own (the checks wrote nothing).
+    GravarNaTransacao(aProduto, aCodigoBarras);
     t.commit();
     return std::nullopt;
 }

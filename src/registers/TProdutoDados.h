@@ -131,6 +131,18 @@ public:
                                         const std::optional<QString>& aCodigoBarras, bool aReferenciaPorUltimo = false);
 
 private:
+    // What the save's checks ask the database, read by one statement; a look-up not asked
+    // (empty text, "SEM GTIN", not a "PRODUTO") stays empty.
+    struct Consultas {
+        std::optional<TProdutoEncontrado> Referencia;
+        std::optional<TProdutoEncontrado> CodigoBarra[2];   // the main GTIN, the barcode typed
+        bool NCMCadastrado = false;
+    };
+    Consultas Consultar(const zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado);
+    std::optional<TFalhaProduto> ChecarReferencia(const zorv::db::Dataset& aProduto, const Consultas* aConsultas);
+    std::optional<TFalhaProduto> ChecarProduto(const zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado,
+                                               const Consultas* aConsultas);
+    void GravarNaTransacao(zorv::db::Dataset& aProduto, const std::optional<QString>& aCodigoBarras);
     zorv::db::Query& Comando(const QString& aSql);
     zorv::db::Value Escalar(const QString& aSql, const zorv::db::Params& aParams = {});
     void Executar(const QString& aSql, const zorv::db::Params& aParams);
