@@ -11,7 +11,8 @@
 //   item_ms   the median time of one item;
 //   floor_ms  the engine's commit floor on the same connection: one row inserted and
 //             committed, measured between the sales;
-//   item100_vs_1  the median time of the N-th item of a sale over that of its first;
+//   item100_vs_1  the median time of the last items of a sale (the last 10 of the N) over
+//             that of its first 10, over every sale;
 // and the database pages the engine wrote per item and per floor row (each page is written
 // and synced at commit: the item's cost is bound by them); then `item100_vs_1` and, last,
 // `ratio` (item_ms / floor_ms), each the larger of the modes.
@@ -215,6 +216,8 @@ public:
     int item = 0;
 };
 
+constexpr int kAmostra = 10;  // items timed at each end of a sale
+
 struct Figures {
     double itemMs = 0;
     double floorMs = 0;
@@ -274,8 +277,10 @@ Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sa
                 const double tempo = ms(t);
                 if (s < 0) continue;
                 all.push_back(tempo);
-                if (i == 1) first.push_back(tempo);
-                if (i == items) last.push_back(tempo);
+                // the first and the last items of the sale, a few of each against the noise of
+                // a shared machine
+                if (i <= kAmostra) first.push_back(tempo);
+                if (i > items - kAmostra) last.push_back(tempo);
             }
             const qint64 w1 = pageWrites(dm.DBConexao);
             balcao.encerrarVenda(v);
@@ -317,7 +322,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const int products = args.size() > 0 ? std::max(1000, args[0].toInt()) : 100000;
-    const int items = args.size() > 1 ? std::max(2, args[1].toInt()) : 100;
+    const int items = args.size() > 1 ? std::max(2 * kAmostra, args[1].toInt()) : 100;
     const int sales = args.size() > 2 ? std::max(1, args[2].toInt()) : 5;
     try {
         const QString base = qEnvironmentVariable("ZORV_BENCH_DIR");
