@@ -13,6 +13,7 @@
 #include "invoices/TdmNFe.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
+#include "pos/TFrmPDV.h"
 #include "registers/TFrmAtualizarIBPT.h"
 #include "registers/TFrmBalancoEstoque.h"
 #include "registers/TfrmCadBancos.h"
@@ -51,6 +52,7 @@ void registrarModulos()
     // action opens which class). Registering a window here enables its action, its menu item
     // and its tool-bar button; update the list of enabled actions in
     // tests/app/AcoesPrincipalTest.cpp with it.
+    m.RegistrarJanela<TFrmPDV>();
     m.RegistrarJanela<TFrmCadTabelaPreco>();
     m.RegistrarJanela<TFrmCadClientes>();
     m.RegistrarJanela<TFrmCadFornecedor>();

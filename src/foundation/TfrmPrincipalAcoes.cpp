@@ -4,6 +4,7 @@
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "TfrmPrincipal.h"
+
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <cxxabi.h>
@@ -145,7 +147,11 @@ void TfrmPrincipal::ExecutarAcao(const TAcaoPrincipal& AAcao)
 void TfrmPrincipal::AbrirPDV()
 {
     const TClasseFormulario* pdv = Modulos().Janela(QStringLiteral("TFrmPDV"));
-    if (!pdv) return;
+    // One point of sale at a time: a second F5 while it is open (or opening) does nothing.
+    static bool aberto = false;
+    if (!pdv || aberto) return;
+    aberto = true;
+    const auto fechado = qScopeGuard([] { aberto = false; });
     zorv::db::Dataset* q = dmConexao->QryNFCe_OFF;
     q->close();
     q->open();

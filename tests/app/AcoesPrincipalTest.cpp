@@ -24,6 +24,7 @@ namespace {
 // The actions that run in this version. A window built is registered in src/app/Wiring.cpp
 // and its action added here.
 const QStringList kAcoesHabilitadas = {
+    QStringLiteral("AcPDV"),
     QStringLiteral("AcTabelaPreco"),
     QStringLiteral("AcCliente"),
     QStringLiteral("AcFornecedor"),

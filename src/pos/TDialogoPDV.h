@@ -1,0 +1,28 @@
+#pragma once
+// The frame of the sale window's small dialogs: a title, one labelled edit, and the buttons
+// "F5 - Confirmar" and "Sair (Esc)". Enter (or the button) confirms, Esc (or "Sair (Esc)")
+// cancels; whether F5 itself confirms is each dialog's choice.
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TDialogoPDV : public QDialog {
+    Q_OBJECT
+public:
+    TDialogoPDV(const QString& aTitulo, const QString& aRotulo, const char* aNomeEdit, QWidget* parent);
+
+    QLineEdit* Edit() const { return FEdit; }
+    QPushButton* BtnConfirmar;
+    QPushButton* BtnSair;
+
+protected:
+    // Enter and the confirm button; accepts by default.
+    virtual void Confirmar() { accept(); }
+    bool FF5Confirma = false;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QLineEdit* FEdit;
+};

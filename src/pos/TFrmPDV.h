@@ -1,0 +1,164 @@
+#pragma once
+// The point of sale: the full-screen sale window. It creates the sale data module
+// (TModuloPDV) and runs the counter: items by code, barcode, reference or description, the
+// pending quantity ("*") and price ("+"), weighed items from the scale or typed ("/"), the
+// sale's life (F3 new or pending sale, F6 cancel, F4/F11 item removal, the customer, the
+// seller, item discounts), the totals kept in VENDAS and the exit.
+//
+// Entry never adds a product other than the one typed: Enter takes the product an exact
+// barcode (any of its barcodes), reference or weighed-goods barcode names, and only when none
+// does, the row chosen in the description search. The search runs after a pause in typing,
+// never per character of a scanned code. While an action runs the window takes no key, and
+// the focus goes back to the entry after each.
+//
+// Each item is one posting (its stock exit and its row, TUtilitarios::RegistrarItemVenda); a
+// cancelled item is one posting (its stock returned once and its row deleted by its key); a
+// discarded or cancelled sale takes its stock, receivables, card rows and items with it in
+// one posting. The sale is that of this terminal and this operator only.
+#include "foundation/TClienteRecord.h"
+#include "foundation/TfrmUniversal.h"
+#include "platform/core/Money.h"
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QWidget;
+class TInfFile;
+class TModuloPDV;
+class TVendaPDV;
+struct TContextoVenda;
+namespace zorv::ui {
+class DataGrid;
+}
+namespace zorv::db {
+class Dataset;
+}
+
+class TFrmPDV : public TfrmUniversal {
+    Q_OBJECT
+public:
+    explicit TFrmPDV(QWidget* parent = nullptr);
+    ~TFrmPDV() override;
+
+    // ---- state (reset at creation) ----
+    bool FVendaIniciada = false;
+    bool FPagamentoIniciado = false;
+    int FItemID = 0;
+    bool FTipoVendaFiscal = false;
+    QString FNaturezaFiscal;
+    bool FLeituraPeso = false;
+    QString FSituacaoCaixa;
+    TClienteRecord mCliente;
+    int mNumeroNFCe = 0;
+    QString vSql, vPesquisa;
+    int vPosicao = 0;
+    // How many times the product search ran (the entry's debounce keeps it low).
+    int FPesquisasExecutadas = 0;
+
+    // The open sale's code; 0 without one.
+    int VendaAtual() const;
+    TModuloPDV* Modulo() const { return FModulo; }
+
+    // ---- the sale (F3, F6, pending sales) ----
+    void NovaVenda();
+    void IniciarVenda(bool aImportacao);
+    void RestaurarVenda();
+    void LimparPagamentos();
+    void ConfirmarCancelamento();
+    bool CancelarVenda();
+    void EncerrarVenda();
+    void CalcularTotais();
+
+    // ---- items ----
+    void AdicionarItem();
+    bool VerificarPesagem();
+    zorv::Money InformarPesoManual();
+    void PesarItem();            // "/"
+    void InformarQuantidade();   // "*"
+    void InformarPreco();        // "+"
+    void LimparEntrada();        // "-", Delete
+    void ExcluirItem();          // F4
+    void RemoverItemLeitor();    // F11
+    void CancelarItem(int aItem);
+    void PesquisarProduto(const QString& aTexto);
+
+    // ---- customer, seller, discount: what the answers of their dialogs do ----
+    void AplicarDocumentoCliente(const QString& aDocumento);
+    void GravarVendedor(int aVendedor, const QString& aNome);
+    void AplicarDescontoItem(zorv::Money aPercentual);
+
+    // ---- checks and display ----
+    bool CheckCaixaFechado();    // true when the register is open (the action may go on)
+    bool CheckOperador();
+    void CheckTblMovimento();
+    void AbrirFecharCaixa();     // Shift+A
+    void AtualizarPainel();
+    void ReabrirTabela();
+    void AbrirItens();
+    void SairPDV();
+    // A message in the centre of the status bar.
+    void Status(const QString& aTexto);
+
+    // ---- controls ----
+    QLabel* lblTipoDFe;
+    QLabel* lblEmpresa;
+    QLineEdit* EditQtde;
+    QLineEdit* EditValorVenda;
+    QLineEdit* EdtProdutoP;
+    zorv::ui::DataGrid* GridItens;
+    zorv::ui::DataGrid* GridPesquisa;
+    QLabel* lblQtde;
+    QLabel* lblPrecoUnit;
+    QLabel* lblTotalItem;
+    QLabel* lblValorTotal;
+    QLabel* lbCaixa;
+    QLabel* lbUsuario;
+    QLabel* lbVendedor;
+    QLabel* lbStatus;
+    QLabel* lbDataHora;
+    QWidget* PnlMenuLateral;
+    QWidget* PnlCaixa;
+    QWidget* PnlClientes;
+    QWidget* PnlProdutos;
+    QTimer* Timer1;
+    QTimer* FTimerPesquisa;
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    bool FormKeyDown(QKeyEvent* AEvento) override;
+    bool FormCloseQuery() override;
+    bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
+
+private:
+    TContextoVenda Contexto() const;
+    void MontarSQLPesquisa();
+    void GetInformacoes();
+    void ConfigurarBalanca();
+    void HabilitarCampoCodigo(bool aHabilitar);
+    void FocarCodigo();
+    void MostrarPainel(QWidget* aPainel);
+    void EsconderPaineis();
+    // FQryProduto on the company's product aProduto; false when there is none.
+    bool CarregarProduto(int aProduto);
+    // Adds the product of FQryProduto.
+    void AdicionarProduto(zorv::Money aQuantidade, bool aPesado);
+    bool Ocupado() const { return FOcupado > 0; }
+    void Inerte(const QString& aJanela);
+    // Runs an action with the window's keys blocked; a second key meanwhile is dropped.
+    template <typename F>
+    void Executar(F&& aAcao);
+
+    TModuloPDV* FModulo = nullptr;
+    zorv::db::Dataset* FQryProduto = nullptr;
+    std::unique_ptr<TVendaPDV> FVenda;
+    std::unique_ptr<TInfFile> FInfFile;
+    int FOcupado = 0;
+    int FVendaCodigo = 0;  // the open sale this window works on
+    QString FUltimaPesquisa;
+};
+
+extern TFrmPDV* FrmPDV;

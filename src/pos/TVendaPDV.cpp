@@ -1,0 +1,208 @@
+#include "pos/TVendaPDV.h"
+
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TUtilitarios.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/devices/ShopBarcode.h"
+
+#include <QDateTime>
+
+using zorv::Money;
+using zorv::db::Params;
+using zorv::db::Value;
+
+namespace {
+
+const QString kAberto = QStringLiteral("ABERTO");
+
+// The exact look-ups, best first: a barcode of the barcode table, the product's own barcode,
+// its reference; then the code a weighed-goods barcode carries.
+const char* const SqlExato =
+    "SELECT FIRST 1 CODIGO, REFERENCIA FROM ("
+    "SELECT P.CODIGO, P.REFERENCIA, 1 AS ORDEM FROM CAD_PRODUTOS_CODBARRAS CB JOIN CAD_PRODUTOS P ON P.CODIGO = CB.ID_PRODUTO "
+    "WHERE CB.COD_BARRAS = :T AND P.EMPRESA = :EMP AND P.ATIVO = 'SIM' "
+    "UNION ALL SELECT CODIGO, REFERENCIA, 2 FROM CAD_PRODUTOS WHERE CODIGO_BARRA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM' "
+    "UNION ALL SELECT CODIGO, REFERENCIA, 3 FROM CAD_PRODUTOS WHERE REFERENCIA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM'"
+    ") ORDER BY ORDEM";
+
+const char* const SqlPesado =
+    "SELECT FIRST 1 CODIGO, REFERENCIA, PRC_VENDA FROM ("
+    "SELECT CODIGO, REFERENCIA, PRC_VENDA, 1 AS ORDEM FROM CAD_PRODUTOS WHERE REFERENCIA = :C AND EMPRESA = :EMP AND ATIVO = 'SIM' "
+    "UNION ALL SELECT CODIGO, REFERENCIA, PRC_VENDA, 2 FROM CAD_PRODUTOS WHERE REFERENCIA = :S AND EMPRESA = :EMP AND ATIVO = 'SIM' "
+    "UNION ALL SELECT CODIGO, REFERENCIA, PRC_VENDA, 3 FROM CAD_PRODUTOS WHERE CODIGO = :N AND EMPRESA = :EMP AND ATIVO = 'SIM'"
+    ") ORDER BY ORDEM";
+
+} // namespace
+
+TVendaPDV::TVendaPDV(zorv::db::Connection& aConexao) : m_conexao(aConexao) {}
+
+bool TVendaPDV::EhBalanca(const Value& aBalanca)
+{
+    const QString b = aBalanca.toString().trimmed().toUpper();
+    return b == u"S" || b == u"SIM";
+}
+
+TProdutoEntrada TVendaPDV::ProdutoExato(const QString& aTexto, int aEmpresa, const QString& aMascaraBalanca) const
+{
+    const QString t = aTexto.trimmed();
+    TProdutoEntrada r;
+    if (t.isEmpty()) return r;
+    {
+        zorv::db::Query q(m_conexao, QString::fromLatin1(SqlExato));
+        q.bind(QStringLiteral("T"), t).bind(QStringLiteral("EMP"), aEmpresa).exec();
+        if (q.hasRow()) {
+            r.Codigo = q.value(0).toInt();
+            r.Referencia = q.value(1).toString();
+            return r;
+        }
+    }
+    const auto pesado = zorv::devices::splitWeighedBarcode(t, aMascaraBalanca);
+    if (!pesado) return r;
+    QString semZeros = pesado->codigo;
+    while (semZeros.size() > 1 && semZeros.startsWith(u'0')) semZeros.remove(0, 1);
+    zorv::db::Query q(m_conexao, QString::fromLatin1(SqlPesado));
+    q.bind(QStringLiteral("C"), pesado->codigo)
+        .bind(QStringLiteral("S"), semZeros)
+        .bind(QStringLiteral("N"), semZeros.toInt())
+        .bind(QStringLiteral("EMP"), aEmpresa)
+        .exec();
+    if (!q.hasRow()) return r;
+    const Money preco = q.value(2).toMoney();
+    Money quantidade = pesado->peso;
+    if (quantidade <= Money() && pesado->total > Money() && preco > Money()) quantidade = (pesado->total / preco).rounded(3);
+    if (quantidade <= Money()) return r;
+    r.Codigo = q.value(0).toInt();
+    r.Referencia = q.value(1).toString();
+    r.Quantidade = quantidade;
+    return r;
+}
+
+int TVendaPDV::BuscarVendaPendente(const TContextoVenda& c) const
+{
+    return m_conexao
+        .scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM VENDAS WHERE STATUS = :STATUS AND ID_USUARIO = :USUARIO "
+                               "AND NOME_TERMINAL = :TERMINAL AND EMPRESA = :EMPRESA ORDER BY CODIGO"),
+                {{QStringLiteral("STATUS"), kAberto},
+                 {QStringLiteral("USUARIO"), c.Usuario},
+                 {QStringLiteral("TERMINAL"), c.Terminal},
+                 {QStringLiteral("EMPRESA"), c.Empresa}})
+        .toInt();
+}
+
+int TVendaPDV::CaixaAberto(const TContextoVenda& c) const
+{
+    return m_conexao
+        .scalar(QStringLiteral("SELECT FIRST 1 ID FROM CAIXA WHERE EMPRESA = :EMPRESA AND ID_USUARIO = :USUARIO "
+                               "AND NOME_TERMINAL = :TERMINAL AND STATUS = :STATUS ORDER BY ID DESC"),
+                {{QStringLiteral("EMPRESA"), c.Empresa},
+                 {QStringLiteral("USUARIO"), c.Usuario},
+                 {QStringLiteral("TERMINAL"), c.Terminal},
+                 {QStringLiteral("STATUS"), kAberto}})
+        .toInt();
+}
+
+int TVendaPDV::CriarVenda(const TContextoVenda& c, int aCaixa, bool aFiscal, const QString& aNatureza)
+{
+    static const TDadosEmpresa vazia;
+    const TDadosEmpresa& e = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : vazia;
+    QString tipo, modelo, serie;
+    if (!aFiscal) {
+        tipo = modelo = serie = QStringLiteral("PDV");
+    } else if (aNatureza == u"NFCE") {
+        tipo = QStringLiteral("NFCE");
+        modelo = QStringLiteral("65");
+        serie = e.NFCE_SERIE;
+    }
+    const QDateTime agora = QDateTime::currentDateTime();
+    const auto texto = [](const QString& s) { return s.isEmpty() ? Value() : Value(s); };
+    const auto positivo = [](int n) { return n > 0 ? Value(n) : Value(); };
+    const Params p = {
+        {QStringLiteral("EMPRESA"), c.Empresa},
+        {QStringLiteral("TIPO_NF"), texto(tipo)},
+        {QStringLiteral("MODELO"), texto(modelo)},
+        {QStringLiteral("SERIE"), texto(serie)},
+        {QStringLiteral("CFOP"), positivo(e.NFCE_CFOP_DENTRO_ET)},
+        {QStringLiteral("HOJE"), agora.date()},
+        {QStringLiteral("HORA"), agora.time()},
+        {QStringLiteral("AGORA"), agora},
+        {QStringLiteral("TERMINAL"), c.Terminal},
+        {QStringLiteral("USUARIO"), c.Usuario},
+        {QStringLiteral("HDD"), TUtilitarios::HDDSerie(QStringLiteral("C"))},
+        {QStringLiteral("CAIXA"), positivo(aCaixa)},
+        {QStringLiteral("PLANO"), positivo(e.PLA_CONTAS_VENDASPADRAO)},
+    };
+    zorv::db::TransactionGuard posting(m_conexao);
+    const int codigo =
+        m_conexao
+            .scalar(QStringLiteral(
+                        "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, CFOP, EMISSAO, DATA_ENTRADASAIDA, "
+                        "HORA, DATA_CRIACAO, DATA_ATUALIZACAO, NOME_TERMINAL, ID_USUARIO, HDDSERIE, OPERACAO, CUPOM, STATUS, "
+                        "ID_CAIXA, ID_PLANO_CONTAS, NFE_SITUACAOCODIGO) VALUES (:EMPRESA, :TIPO_NF, :MODELO, :SERIE, 0, :CFOP, "
+                        ":HOJE, :HOJE, :HORA, :AGORA, :AGORA, :TERMINAL, :USUARIO, :HDD, 'SAIDA', 'SIM', 'ABERTO', :CAIXA, "
+                        ":PLANO, 'A') RETURNING CODIGO"),
+                    p)
+            .toInt();
+    if (!aFiscal)
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = CODIGO WHERE CODIGO = :V"),
+                          {{QStringLiteral("V"), codigo}});
+    posting.commit();
+    return codigo;
+}
+
+void TVendaPDV::DescartarVenda(int aVenda)
+{
+    if (aVenda <= 0) return;
+    zorv::db::TransactionGuard posting(m_conexao);
+    const bool temItens = m_conexao.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"),
+                                           {{QStringLiteral("V"), aVenda}})
+                              .toInt()
+                          > 0;
+    if (temItens && !TUtilitarios::CancelarEstoqueVenda(aVenda, QStringLiteral("PDV"), QStringLiteral("Venda cancelada")))
+        throw zorv::Exception(QStringLiteral("Erro ao devolver produto ao estoque para a venda"));
+    const Params v = {{QStringLiteral("V"), aVenda}};
+    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v);
+    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V"), v);
+    // The items go with the row (ON DELETE CASCADE).
+    m_conexao.execute(QStringLiteral("DELETE FROM VENDAS WHERE CODIGO = :V"), v);
+    posting.commit();
+}
+
+void TVendaPDV::LimparPagamentos(int aVenda)
+{
+    if (aVenda <= 0) return;
+    zorv::db::TransactionGuard posting(m_conexao);
+    const Params v = {{QStringLiteral("V"), aVenda}};
+    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v);
+    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V"), v);
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = 0, VALORDINHEIRO = 0, TROCO = 0, VALORCARTAODEBITO = 0, "
+                                     "VALORCARTAOCREDITO = 0, VALORPRAZO = 0, VALORCHEQUE = 0, VLR_PIX = 0 WHERE CODIGO = :V"),
+                      v);
+    posting.commit();
+}
+
+void TVendaPDV::CalcularTotais(int aVenda)
+{
+    if (aVenda <= 0) return;
+    // An aggregate without GROUP BY gives its one row also for a sale without items.
+    m_conexao.execute(
+        QStringLiteral(
+            "MERGE INTO VENDAS V USING (SELECT "
+            "COUNT(CASE WHEN COALESCE(STATUS, '') <> 'C' THEN 1 END) AS QTDITENS, "
+            "COUNT(CASE WHEN STATUS = 'C' THEN 1 END) AS QTDITENSCANCELADOS, "
+            "COUNT(CASE WHEN COALESCE(STATUS, '') <> 'C' AND UPPER(TRIM(BALANCA)) IN ('S', 'SIM') THEN 1 END) AS QTDITENSBALANCA, "
+            "COALESCE(SUM(CASE WHEN COALESCE(STATUS, '') <> 'C' THEN VLR_BRUTO END), 0) AS VALORPRODUTOS, "
+            "COALESCE(SUM(CASE WHEN COALESCE(STATUS, '') <> 'C' THEN VLR_DESCONTO END), 0) AS VLRDESCONTO, "
+            "COALESCE(SUM(CASE WHEN COALESCE(STATUS, '') <> 'C' THEN VLR_CUSTO_PRODUTO * QUANTIDADE END), 0) AS VLR_CUSTO, "
+            "COALESCE(SUM(VPIS), 0) AS VALORPIS, COALESCE(SUM(VCOFINS), 0) AS VALORCOFINS, "
+            "COALESCE(SUM(VLR_ICMS), 0) AS VALORICMS "
+            "FROM VENDAS_ITENS WHERE CODIGO = :V) T ON V.CODIGO = :V "
+            "WHEN MATCHED THEN UPDATE SET V.QTDE_PRODUTOS = T.QTDITENS, V.QTDITENSCANCELADOS = T.QTDITENSCANCELADOS, "
+            "V.QTDITENSBALANCA = T.QTDITENSBALANCA, V.VALOR_PRODUTOS = T.VALORPRODUTOS, V.VLR_DESCONTO = T.VLRDESCONTO, "
+            "V.ALIQ_DESCONTO = CASE WHEN T.VLRDESCONTO > 0 THEN V.ALIQ_DESCONTO ELSE 0 END, "
+            "V.TOTAL_NF = T.VALORPRODUTOS + COALESCE(V.VALORACRESCIMO, 0) - T.VLRDESCONTO, "
+            "V.VLR_CUSTO_PRODUTO = T.VLR_CUSTO, V.VLR_PIS = T.VALORPIS, V.VLR_COFINS = T.VALORCOFINS, "
+            "V.ICMS_VALOR = T.VALORICMS, V.DATA_ATUALIZACAO = CURRENT_TIMESTAMP"),
+        {{QStringLiteral("V"), aVenda}});
+}
