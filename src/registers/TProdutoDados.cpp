@@ -360,8 +360,16 @@ void TProdutoDados::Gravar(zorv::db::Dataset& q, const std::optional<QString>& a
 
 void TProdutoDados::GravarNaTransacao(zorv::db::Dataset& q, const std::optional<QString>& aCodigoBarras)
 {
+    const bool novo = q.state() == zorv::db::Dataset::State::Insert;
     q.post();
-    if (aCodigoBarras) GravarPrimeiroCodigoBarras(q.value(QStringLiteral("CODIGO")).toInt(), *aCodigoBarras);
+    if (!aCodigoBarras) return;
+    const QString cod = aCodigoBarras->trimmed();
+    // A product just inserted has no barcode row yet: the row is added without looking.
+    if (novo && !cod.isEmpty() && cod.compare(SemGtin, Qt::CaseInsensitive) != 0)
+        Executar(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:CODIGO, :COD_BARRAS)"),
+                 {{QStringLiteral("CODIGO"), q.value(QStringLiteral("CODIGO")).toInt()}, {QStringLiteral("COD_BARRAS"), cod}});
+    else if (!novo)
+        GravarPrimeiroCodigoBarras(q.value(QStringLiteral("CODIGO")).toInt(), *aCodigoBarras);
 }
 
 void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa)
