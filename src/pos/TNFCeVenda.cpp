@@ -70,8 +70,21 @@ struct TNFCeVenda::Venda {
     int idCidade = 0, regime = 3, serie = 1;
     // sale
     QString documento;
-    Money dinheiro, troco, pix;
+    Money dinheiro, troco, pix, creditoLoja, cheque;
+    struct Cartao {
+        bool credito = false;
+        QString cnpj, nsu;
+        int bandeira = -1;
+        Money total;
+    };
+    std::vector<Cartao> cartoes;
     std::vector<Item> itens;
+    Money pago() const
+    {
+        Money t = dinheiro + pix + creditoLoja + cheque;
+        for (const Cartao& c : cartoes) t += c.total;
+        return t;
+    }
     Money totalItens() const
     {
         Money t;
@@ -92,7 +105,7 @@ void TNFCeVenda::carregar()
     db::Query v(m_conexao, QStringLiteral(
         "SELECT v.CLIENTE_CPFCNPJ, v.VALORDINHEIRO, v.TROCO, v.VLR_PIX, e.CNPJ, e.INSC_ESTADUAL, e.INSC_MUNICIPAL, "
         "e.ATIVIDADE_CNAE, e.RAZAO_SOCIAL, e.NOME_FANTASIA, e.TELEFONE, e.END_CEP, e.END_ENDERECO, e.END_NUMERO, "
-        "e.END_COMPLEMENTO, e.END_BAIRRO, e.END_CIDADE, e.END_UF, e.END_IDCIDADE, e.REGIME_TRIB, e.NFCE_SERIE "
+        "e.END_COMPLEMENTO, e.END_BAIRRO, e.END_CIDADE, e.END_UF, e.END_IDCIDADE, e.REGIME_TRIB, e.NFCE_SERIE, v.EMPRESA "
         "FROM VENDAS v JOIN CONFIG_EMPRESAS e ON e.EMPRESA = v.EMPRESA WHERE v.CODIGO = :V"));
     v.bind(QStringLiteral("V"), m_venda).open();
     if (!v.next()) throw std::runtime_error(QStringLiteral("Venda %1 não encontrada").arg(m_venda).toStdString());
@@ -119,7 +132,34 @@ void TNFCeVenda::carregar()
     d->idCidade = v.value(QStringLiteral("END_IDCIDADE")).toInt();
     d->regime = v.value(QStringLiteral("REGIME_TRIB")).toInt();
     d->serie = s("NFCE_SERIE").toInt();
+    const int empresa = v.value(QStringLiteral("EMPRESA")).toInt();
     v.close();
+
+    // Store credit and cheques: the sums of their instalments.
+    db::Query r(m_conexao, QStringLiteral(
+        "SELECT ESPECIE, SUM(VALOR) AS TOTAL FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
+        "AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') GROUP BY ESPECIE"));
+    r.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), m_venda).open();
+    while (r.next())
+        (r.value(QStringLiteral("ESPECIE")).toString().trimmed() == QLatin1String("CHEQUE") ? d->cheque : d->creditoLoja) =
+            r.value(QStringLiteral("TOTAL")).toMoney();
+    // Cards: one entry per kind, acquirer, authorisation and brand of the sale's card rows.
+    db::Query c(m_conexao, QStringLiteral(
+        "SELECT ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, SUM(VALOR) AS TOTAL FROM FIN_CARTAO "
+        "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') "
+        "AND COALESCE(QUITADO, '') <> 'SIM' GROUP BY ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA "
+        "ORDER BY ESPECIE DESC, CARTAO_NSU"));
+    c.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), m_venda).open();
+    while (c.next()) {
+        Venda::Cartao k;
+        k.credito = c.value(QStringLiteral("ESPECIE")).toString().trimmed() == QLatin1String("CARTAO CREDITO");
+        k.cnpj = digitos(c.value(QStringLiteral("CARTAO_CNPJ")).toString());
+        k.nsu = c.value(QStringLiteral("CARTAO_NSU")).toString().trimmed();
+        const db::Value& b = c.value(QStringLiteral("CARTAO_BANDEIRA"));
+        k.bandeira = b.isNull() ? -1 : b.toInt();
+        k.total = c.value(QStringLiteral("TOTAL")).toMoney();
+        if (k.total > Money(0)) d->cartoes.push_back(k);
+    }
 
     db::Query q(m_conexao, QStringLiteral(
         "SELECT i.ITEM, i.ID_PRODUTO, i.DESCRICAO, i.NCM, i.UND, i.CFOP, i.QUANTIDADE, i.VLR_UNIT, i.VLR_DESCONTO, "
@@ -229,7 +269,7 @@ QString TNFCeVenda::Verificar()
         return QStringLiteral("CPF/CNPJ do consumidor inválido: \"%1\"").arg(d.documento);
     // What was paid, less the change, is the note's value: the authority refuses any other sum.
     const Money total = d.totalItens();
-    const Money pago = d.dinheiro + d.pix;
+    const Money pago = d.pago();
     if (pago != total)
         return QStringLiteral("O valor pago (R$ %1) difere do total da NFC-e (R$ %2).\r\n"
                               "Refaça o pagamento antes de emitir a NFC-e.")
@@ -465,6 +505,27 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         pag.indPag = QStringLiteral("0");
         pag.tPag = QStringLiteral("20");
         pag.vPag = dec2(d.pix);
+    }
+    auto aPrazo = [&](const char* tPag, Money valor) {
+        if (valor <= zero) return;
+        DetPag& pag = inf.pag.detPag.emplace_back();
+        pag.indPag = QStringLiteral("1");
+        pag.tPag = QString::fromLatin1(tPag);
+        pag.vPag = dec2(valor);
+    };
+    aPrazo("05", d.creditoLoja);
+    aPrazo("02", d.cheque);
+    for (const Venda::Cartao& k : d.cartoes) {
+        DetPag& pag = inf.pag.detPag.emplace_back();
+        pag.indPag = QStringLiteral("0");
+        pag.tPag = k.credito ? QStringLiteral("03") : QStringLiteral("04");
+        pag.vPag = dec2(k.total);
+        Card& card = pag.card.emplace();
+        card.tpIntegra = QStringLiteral("2");
+        if (k.cnpj.size() == 14) card.CNPJ = k.cnpj;
+        // The brands in the layout's order (TBandeiraCartao): Visa 01 ... Cabal 09, others 99.
+        if (k.bandeira >= 0) card.tBand = k.bandeira <= 8 ? doisDigitos(k.bandeira + 1) : QStringLiteral("99");
+        card.cAut = k.nsu;
     }
     if (troco > zero) inf.pag.vTroco = dec2(troco);
 

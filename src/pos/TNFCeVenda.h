@@ -19,8 +19,10 @@
 //    under the Simples Nacional (REGIME_TRIB 1), of its CSOSN (101, 102, 103, 201, 202, 203,
 //    300, 400, 500, 900);
 //  - the note value: the sum of r2(QUANTIDADE x VLR_UNIT) - r2(VLR_DESCONTO) of the items;
-//  - payments: cash (VALORDINHEIRO plus the change handed back), static PIX (VLR_PIX), the
-//    change in vTroco.
+//  - payments: cash (VALORDINHEIRO plus the change handed back), static PIX (VLR_PIX), store
+//    credit and cheque (the sums of the sale's CREDITOLOJA and CHEQUE instalments), one card
+//    entry per kind, acquirer, authorisation and brand of the sale's open FIN_CARTAO rows,
+//    the change in vTroco.
 #include "platform/db/Connection.h"
 #include "platform/fiscal/NFeDocument.h"
 

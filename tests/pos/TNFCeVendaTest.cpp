@@ -264,3 +264,45 @@ TEST_F(NFCeVendaTest, TotalsPaymentsAndRecipient)
         }
     }
 }
+
+// Cards, store credit and cheques come from the rows the payment window wrote: one card entry
+// per authorisation with its brand, however many instalments; store credit and cheque as the
+// sums of their instalments; a settled card row of an earlier attempt is not paid again.
+TEST_F(NFCeVendaTest, CardsStoreCreditAndCheque)
+{
+    const int v = vendaCom({{Money(1), Money(150), {}}}, Money(0));
+    for (const char* parcela : {"33.33", "33.33", "33.34"})
+        conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, VALOR, CARTAO_NSU, CARTAO_BANDEIRA, "
+                                    "CARTAO_CNPJ) VALUES (1, :V, 'CARTAO CREDITO', :P, '123', 1, '01.027.058/0001-91')"),
+                     {{QStringLiteral("V"), v}, {QStringLiteral("P"), m(parcela)}});
+    conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, VALOR, CARTAO_NSU, QUITADO) "
+                                "VALUES (1, :V, 'CARTAO DEBITO', 99, '999', 'SIM')"),
+                 {{QStringLiteral("V"), v}});
+    for (const auto& [especie, valor] : {std::pair{"CREDITOLOJA", "15.00"}, {"CREDITOLOJA", "15.00"}, {"CHEQUE", "20.00"}})
+        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, VALOR) VALUES (1, :V, :E, :X)"),
+                     {{QStringLiteral("V"), v}, {QStringLiteral("E"), especie}, {QStringLiteral("X"), m(valor)}});
+
+    TNFCeVenda nfce(conn, v);
+    ASSERT_EQ(nfce.Verificar(), QString());
+    NFe doc = nfce.GerarNFCe(v, false, Agora);
+    EXPECT_NO_THROW(assinar(doc));
+    struct Esperado {
+        const char* tPag;
+        const char* indPag;
+        const char* valor;
+    };
+    const Esperado esperados[] = {{"05", "1", "30.00"}, {"02", "1", "20.00"}, {"03", "0", "100.00"}};
+    const auto& pags = doc.infNFe.pag.detPag;
+    ASSERT_EQ(pags.size(), std::size(esperados));
+    for (size_t i = 0; i < pags.size(); ++i) {
+        EXPECT_EQ(pags[i].tPag, QString::fromLatin1(esperados[i].tPag));
+        EXPECT_EQ(pags[i].indPag, QString::fromLatin1(esperados[i].indPag));
+        EXPECT_EQ(pags[i].vPag.toMoney(), m(esperados[i].valor));
+    }
+    ASSERT_TRUE(pags[2].card);
+    EXPECT_EQ(pags[2].card->tpIntegra, QStringLiteral("2"));
+    EXPECT_EQ(pags[2].card->CNPJ, QStringLiteral("01027058000191"));
+    EXPECT_EQ(pags[2].card->tBand, QStringLiteral("02")); // MasterCard
+    EXPECT_EQ(pags[2].card->cAut, QStringLiteral("123"));
+    EXPECT_TRUE(doc.infNFe.pag.vTroco.isNull());
+}
