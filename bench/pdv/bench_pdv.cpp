@@ -46,6 +46,7 @@
 
 using zorv::Money;
 using zorv::db::Value;
+using zorv::bench::serverParams;
 
 namespace {
 
@@ -77,18 +78,6 @@ void fillDatabase(zorv::db::Connection& c, int products)
         cb.bind(QStringLiteral("C"), i).bind(QStringLiteral("B"), barcode(i)).exec();
     }
     c.commit();
-}
-
-zorv::db::ConnectionParams serverParams(const QString& file)
-{
-    zorv::db::ConnectionParams p;
-    p.tipoConexao = QStringLiteral("REDE");
-    p.host = qEnvironmentVariable("ZORV_TEST_FB_HOST");
-    p.port = qEnvironmentVariableIntValue("ZORV_TEST_FB_PORT");
-    if (p.port == 0) p.port = 3050;
-    p.password = qEnvironmentVariable("ZORV_TEST_FB_PASSWORD", QStringLiteral("Pedra@2741"));
-    p.database = file;
-    return p;
 }
 
 void copyFile(const QString& from, const QString& to)

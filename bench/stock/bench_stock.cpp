@@ -14,6 +14,7 @@
 // The server is the one of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT,
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it only
 // the embedded figures are printed.
+#include "BenchDatabase.h"
 #include "foundation/TEstoqueController.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "platform/db/Query.h"
@@ -34,6 +35,7 @@
 #include <vector>
 
 using zorv::Money;
+using zorv::bench::serverParams;
 
 namespace {
 
@@ -73,18 +75,6 @@ void fillProducts(zorv::db::Connection& c, int products)
         q.exec();
     }
     c.commit();
-}
-
-zorv::db::ConnectionParams serverParams(const QString& file)
-{
-    zorv::db::ConnectionParams p;
-    p.tipoConexao = QStringLiteral("REDE");
-    p.host = qEnvironmentVariable("ZORV_TEST_FB_HOST");
-    p.port = qEnvironmentVariableIntValue("ZORV_TEST_FB_PORT");
-    if (p.port == 0) p.port = 3050;
-    p.password = qEnvironmentVariable("ZORV_TEST_FB_PASSWORD", QStringLiteral("Pedra@2741"));
-    p.database = file;
-    return p;
 }
 
 TMovimentacaoEstoque saida(int produto)
