@@ -1,5 +1,6 @@
 // The program's entry point: the splash, the main window and its start-up.
 #include "Wiring.h"
+#include "foundation/TLoginUsuario.h"
 #include "foundation/TFrmSplash.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -41,6 +42,19 @@ int main(int argc, char** argv)
         zorv::DataRoot::prepareFirebirdEnvironment();
     } catch (const std::exception& e) {
         erroAmbiente = zorv::messageOf(e);
+    }
+    // "zorv --desbloquear-usuario <nome>": lifts a user's block (three wrong passwords) on the
+    // machine that holds the database, without the login (see the README), and ends.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--desbloquear-usuario") != 0) continue;
+        try {
+            if (!erroAmbiente.isEmpty()) throw zorv::InOutError(erroAmbiente);
+            std::printf("%s\n", qPrintable(TLoginUsuario::DesbloquearPelaConfiguracao(QString::fromLocal8Bit(argv[i + 1]))));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(zorv::messageOf(e)));
+            return 1;
+        }
+        return 0;
     }
     QApplication app(argc, argv);
     zorv::app::encerrarAoReceberSinais(&app);

@@ -10,13 +10,14 @@
 #include <QString>
 #include <QThread>
 
-class TBackupThread : public QThread {
+#include <functional>
+
+// What both workers share: the signals and the body that runs the job and reports its end.
+class TServicoThread : public QThread {
     Q_OBJECT
 public:
-    TBackupThread(const zorv::db::Services& ABackupService, const QString& AArquivoDestino,
-                  zorv::db::Services::BackupOptions AOpcoes);
+    TServicoThread();
 
-    const QString& ArquivoDestino() const { return FArquivoDestino; }
 Q_SIGNALS:
     // A line for the window's log ("[hh:mm:ss] Backup executado com sucesso", "[ERRO] ...").
     void Log(const QString& ALinha);
@@ -26,27 +27,38 @@ Q_SIGNALS:
     void Concluido(const QString& AErroMensagem);
 
 protected:
+    using Trabalho = std::function<void(const std::function<void(const QString&)>& AProgresso)>;
+    // Runs the job, logs ASucesso with the time or the error, and ends with Concluido.
+    void Executar(const Trabalho& ATrabalho, const QString& ASucesso);
+
+private:
+    QString FErroMensagem;
+};
+
+class TBackupThread : public TServicoThread {
+    Q_OBJECT
+public:
+    TBackupThread(const zorv::db::Services& ABackupService, const QString& AArquivoDestino,
+                  zorv::db::Services::BackupOptions AOpcoes);
+
+    const QString& ArquivoDestino() const { return FArquivoDestino; }
+
+protected:
     void run() override;
 
 private:
     zorv::db::Services FBackupService;
     QString FArquivoDestino;
     zorv::db::Services::BackupOptions FOpcoes;
-    QString FErroMensagem;
 };
 
-class TRestoreThread : public QThread {
+class TRestoreThread : public TServicoThread {
     Q_OBJECT
 public:
     TRestoreThread(const zorv::db::Services& ARestoreService, const QString& AArquivoBackup, const QString& ABancoDestino,
                    zorv::db::Services::RestoreMode AModo);
 
     const QString& BancoDestino() const { return FBancoDestino; }
-
-Q_SIGNALS:
-    void Log(const QString& ALinha);
-    void Progresso(const QString& ALinha);
-    void Concluido(const QString& AErroMensagem);
 
 protected:
     void run() override;
@@ -56,7 +68,6 @@ private:
     QString FArquivoBackup;
     QString FBancoDestino;
     zorv::db::Services::RestoreMode FModo;
-    QString FErroMensagem;
 };
 
 // "[" + the time of day + the text, as every timed line of the backup logs.

@@ -3,6 +3,7 @@
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "TfrmPrincipal.h"
+#include "platform/ui/Widgets.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
@@ -22,20 +23,6 @@ namespace {
 
 const QString kParametros = QStringLiteral("PARAMETROS");
 
-QLineEdit* edicao(const QString& nome, QWidget* pai)
-{
-    auto* e = new QLineEdit(pai);
-    e->setObjectName(nome);
-    return e;
-}
-
-QPushButton* botao(const QString& texto, const QString& nome, QWidget* pai)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(nome);
-    return b;
-}
-
 // The main window's shut-down and the end of the program.
 void ForcarFechamentoSistema()
 {
@@ -54,9 +41,9 @@ TFrmServidorSistema::TFrmServidorSistema(QWidget* parent) : TfrmUniversal(parent
     auto* raiz = new QVBoxLayout(this);
 
     auto* topo = new QHBoxLayout();
-    BtnOk = botao(QStringLiteral("Ok"), QStringLiteral("BtnOk"), this);
-    BtnCancelar = botao(QStringLiteral("Cancelar"), QStringLiteral("BtnCancelar"), this);
-    btnfechar = botao(QStringLiteral("Fechar Sistema"), QStringLiteral("btnfechar"), this);
+    BtnOk = zorv::ui::named<QPushButton>(QStringLiteral("BtnOk"), this, QStringLiteral("Ok"));
+    BtnCancelar = zorv::ui::named<QPushButton>(QStringLiteral("BtnCancelar"), this, QStringLiteral("Cancelar"));
+    btnfechar = zorv::ui::named<QPushButton>(QStringLiteral("btnfechar"), this, QStringLiteral("Fechar Sistema"));
     topo->addWidget(BtnOk);
     topo->addWidget(BtnCancelar);
     topo->addWidget(btnfechar);
@@ -68,24 +55,24 @@ TFrmServidorSistema::TFrmServidorSistema(QWidget* parent) : TfrmUniversal(parent
     raiz->addWidget(PainelMsg);
 
     auto* campos = new QFormLayout();
-    EditServidor = edicao(QStringLiteral("EditServidor"), this);
+    EditServidor = zorv::ui::named<QLineEdit>(QStringLiteral("EditServidor"), this);
     campos->addRow(QStringLiteral("Informe o nome (ou IP)  do servidor"), EditServidor);
     auto* linhaBanco = new QHBoxLayout();
-    EditLocalDB = edicao(QStringLiteral("EditLocalDB"), this);
-    BtnFirebird = botao(QStringLiteral("..."), QStringLiteral("BtnFirebird"), this);
+    EditLocalDB = zorv::ui::named<QLineEdit>(QStringLiteral("EditLocalDB"), this);
+    BtnFirebird = zorv::ui::named<QPushButton>(QStringLiteral("BtnFirebird"), this, QStringLiteral("..."));
     linhaBanco->addWidget(EditLocalDB, 1);
     linhaBanco->addWidget(BtnFirebird);
     campos->addRow(QStringLiteral("Banco de Dados"), linhaBanco);
-    EditPorta = edicao(QStringLiteral("EditPorta"), this);
+    EditPorta = zorv::ui::named<QLineEdit>(QStringLiteral("EditPorta"), this);
     campos->addRow(QStringLiteral("Porta Firewall: "), EditPorta);
-    editUsurario = edicao(QStringLiteral("editUsurario"), this);
+    editUsurario = zorv::ui::named<QLineEdit>(QStringLiteral("editUsurario"), this);
     campos->addRow(QStringLiteral("Usuario"), editUsurario);
-    EditSenha = edicao(QStringLiteral("EditSenha"), this);
+    EditSenha = zorv::ui::named<QLineEdit>(QStringLiteral("EditSenha"), this);
     EditSenha->setEchoMode(QLineEdit::Password);
     campos->addRow(QStringLiteral("Senha:"), EditSenha);
     raiz->addLayout(campos);
 
-    BtnTestar = botao(QStringLiteral("Testar conexão..."), QStringLiteral("BtnTestar"), this);
+    BtnTestar = zorv::ui::named<QPushButton>(QStringLiteral("BtnTestar"), this, QStringLiteral("Testar conexão..."));
     raiz->addWidget(BtnTestar, 0, Qt::AlignLeft);
     raiz->addStretch();
 

@@ -4,6 +4,7 @@
 #include "TInfFile.h"
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
+#include "platform/ui/Widgets.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
@@ -37,33 +38,6 @@ using zorv::db::Services;
 namespace {
 
 const QString kSecao = QStringLiteral("Backup");
-
-QGroupBox* grupo(const QString& titulo, QWidget* pai)
-{
-    auto* g = new QGroupBox(titulo, pai);
-    return g;
-}
-
-QPushButton* botao(const QString& texto, const QString& nome, QWidget* pai)
-{
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(nome);
-    return b;
-}
-
-QLabel* rotulo(const QString& texto, const QString& nome, QWidget* pai)
-{
-    auto* l = new QLabel(texto, pai);
-    l->setObjectName(nome);
-    return l;
-}
-
-QCheckBox* caixa(const QString& texto, const QString& nome, QWidget* pai)
-{
-    auto* c = new QCheckBox(texto, pai);
-    c->setObjectName(nome);
-    return c;
-}
 
 } // namespace
 
@@ -139,12 +113,12 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     PageControl->addTab(tsBackup, QStringLiteral("  BACKUP  "));
     auto* pb = new QVBoxLayout(tsBackup);
 
-    auto* gInfo = grupo(QStringLiteral("  Informações do Banco de Dados  "), tsBackup);
+    auto* gInfo = new QGroupBox(QStringLiteral("  Informações do Banco de Dados  "), tsBackup);
     auto* fInfo = new QGridLayout(gInfo);
-    lblValorBanco = rotulo(QString(), QStringLiteral("lblValorBanco"), gInfo);
-    lblValorTamanho = rotulo(QString(), QStringLiteral("lblValorTamanho"), gInfo);
-    lblValorUltimoBackup = rotulo(QString(), QStringLiteral("lblValorUltimoBackup"), gInfo);
-    btnAtualizar = botao(QStringLiteral("Atualizar"), QStringLiteral("btnAtualizar"), gInfo);
+    lblValorBanco = zorv::ui::named<QLabel>(QStringLiteral("lblValorBanco"), gInfo, QString());
+    lblValorTamanho = zorv::ui::named<QLabel>(QStringLiteral("lblValorTamanho"), gInfo, QString());
+    lblValorUltimoBackup = zorv::ui::named<QLabel>(QStringLiteral("lblValorUltimoBackup"), gInfo, QString());
+    btnAtualizar = zorv::ui::named<QPushButton>(QStringLiteral("btnAtualizar"), gInfo, QStringLiteral("Atualizar"));
     fInfo->addWidget(new QLabel(QStringLiteral("Banco de Dados:"), gInfo), 0, 0);
     fInfo->addWidget(lblValorBanco, 0, 1);
     fInfo->addWidget(new QLabel(QStringLiteral("Tamanho:"), gInfo), 1, 0);
@@ -155,13 +129,13 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     fInfo->setColumnStretch(1, 1);
     pb->addWidget(gInfo);
 
-    auto* gHist = grupo(QStringLiteral("  Histórico de Backups  "), tsBackup);
+    auto* gHist = new QGroupBox(QStringLiteral("  Histórico de Backups  "), tsBackup);
     auto* lHist = new QHBoxLayout(gHist);
     lstHistorico = new QListWidget(gHist);
     lstHistorico->setObjectName(QStringLiteral("lstHistorico"));
     auto* bHist = new QVBoxLayout();
-    btnAbrirPasta = botao(QStringLiteral("Abrir Pasta"), QStringLiteral("btnAbrirPasta"), gHist);
-    btnExcluirBackup = botao(QStringLiteral("Excluir Selecionado"), QStringLiteral("btnExcluirBackup"), gHist);
+    btnAbrirPasta = zorv::ui::named<QPushButton>(QStringLiteral("btnAbrirPasta"), gHist, QStringLiteral("Abrir Pasta"));
+    btnExcluirBackup = zorv::ui::named<QPushButton>(QStringLiteral("btnExcluirBackup"), gHist, QStringLiteral("Excluir Selecionado"));
     bHist->addWidget(btnAbrirPasta);
     bHist->addWidget(btnExcluirBackup);
     bHist->addStretch();
@@ -169,20 +143,20 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     lHist->addLayout(bHist);
     pb->addWidget(gHist);
 
-    auto* gConf = grupo(QStringLiteral("  Configurações do Backup  "), tsBackup);
+    auto* gConf = new QGroupBox(QStringLiteral("  Configurações do Backup  "), tsBackup);
     auto* lConf = new QVBoxLayout(gConf);
     auto* linhaCaminho = new QHBoxLayout();
     linhaCaminho->addWidget(new QLabel(QStringLiteral("Caminho do Backup:"), gConf));
     edtCaminhoBackup = new QLineEdit(gConf);
     edtCaminhoBackup->setObjectName(QStringLiteral("edtCaminhoBackup"));
-    btnProcurarBackup = botao(QStringLiteral("..."), QStringLiteral("btnProcurarBackup"), gConf);
+    btnProcurarBackup = zorv::ui::named<QPushButton>(QStringLiteral("btnProcurarBackup"), gConf, QStringLiteral("..."));
     linhaCaminho->addWidget(edtCaminhoBackup, 1);
     linhaCaminho->addWidget(btnProcurarBackup);
     lConf->addLayout(linhaCaminho);
     auto* linhaOpcoes = new QHBoxLayout();
-    chkCompactar = caixa(QStringLiteral("Compactar (Convert)"), QStringLiteral("chkCompactar"), gConf);
-    chkVerificar = caixa(QStringLiteral("Verificar Integridade"), QStringLiteral("chkVerificar"), gConf);
-    chkMetadata = caixa(QStringLiteral("Apenas Metadados"), QStringLiteral("chkMetadata"), gConf);
+    chkCompactar = zorv::ui::named<QCheckBox>(QStringLiteral("chkCompactar"), gConf, QStringLiteral("Compactar (Convert)"));
+    chkVerificar = zorv::ui::named<QCheckBox>(QStringLiteral("chkVerificar"), gConf, QStringLiteral("Verificar Integridade"));
+    chkMetadata = zorv::ui::named<QCheckBox>(QStringLiteral("chkMetadata"), gConf, QStringLiteral("Apenas Metadados"));
     linhaOpcoes->addWidget(chkCompactar);
     linhaOpcoes->addWidget(chkVerificar);
     linhaOpcoes->addWidget(chkMetadata);
@@ -190,12 +164,12 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     lConf->addLayout(linhaOpcoes);
     pb->addWidget(gConf);
 
-    auto* gAvanc = grupo(QStringLiteral("  Opções Avançadas  "), tsBackup);
+    auto* gAvanc = new QGroupBox(QStringLiteral("  Opções Avançadas  "), tsBackup);
     auto* lAvanc = new QVBoxLayout(gAvanc);
     lAvanc->addWidget(new QLabel(QStringLiteral("Opções para situações específicas:"), gAvanc));
     auto* linhaAvanc = new QHBoxLayout();
-    chkIgnoreLimbo = caixa(QStringLiteral("Ignorar Transações em Limbo"), QStringLiteral("chkIgnoreLimbo"), gAvanc);
-    chkIgnoreChecksums = caixa(QStringLiteral("Ignorar Checksums"), QStringLiteral("chkIgnoreChecksums"), gAvanc);
+    chkIgnoreLimbo = zorv::ui::named<QCheckBox>(QStringLiteral("chkIgnoreLimbo"), gAvanc, QStringLiteral("Ignorar Transações em Limbo"));
+    chkIgnoreChecksums = zorv::ui::named<QCheckBox>(QStringLiteral("chkIgnoreChecksums"), gAvanc, QStringLiteral("Ignorar Checksums"));
     chkIgnoreChecksums->setEnabled(false);
     chkIgnoreChecksums->setToolTip(QStringLiteral("Opção não disponível no FireDAC"));
     linhaAvanc->addWidget(chkIgnoreLimbo);
@@ -204,7 +178,7 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     lAvanc->addLayout(linhaAvanc);
     pb->addWidget(gAvanc);
 
-    auto* gLogB = grupo(QStringLiteral("  Log de Operações  "), tsBackup);
+    auto* gLogB = new QGroupBox(QStringLiteral("  Log de Operações  "), tsBackup);
     auto* lLogB = new QVBoxLayout(gLogB);
     memoLogBackup = new QPlainTextEdit(gLogB);
     memoLogBackup->setObjectName(QStringLiteral("memoLogBackup"));
@@ -216,13 +190,13 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     pbBackup->setObjectName(QStringLiteral("pbBackup"));
     pbBackup->setRange(0, 100);
     pbBackup->setValue(0);
-    lblProgressoBackup = rotulo(QString(), QStringLiteral("lblProgressoBackup"), tsBackup);
+    lblProgressoBackup = zorv::ui::named<QLabel>(QStringLiteral("lblProgressoBackup"), tsBackup, QString());
     pb->addWidget(pbBackup);
     pb->addWidget(lblProgressoBackup);
     auto* botoesB = new QHBoxLayout();
     botoesB->addStretch();
-    btnExecutarBackup = botao(QStringLiteral("Executar Backup"), QStringLiteral("btnExecutarBackup"), tsBackup);
-    btnLimparLogBackup = botao(QStringLiteral("Limpar Log"), QStringLiteral("btnLimparLogBackup"), tsBackup);
+    btnExecutarBackup = zorv::ui::named<QPushButton>(QStringLiteral("btnExecutarBackup"), tsBackup, QStringLiteral("Executar Backup"));
+    btnLimparLogBackup = zorv::ui::named<QPushButton>(QStringLiteral("btnLimparLogBackup"), tsBackup, QStringLiteral("Limpar Log"));
     botoesB->addWidget(btnExecutarBackup);
     botoesB->addWidget(btnLimparLogBackup);
     pb->addLayout(botoesB);
@@ -242,22 +216,23 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     aviso->setFont(fa);
     pr->addWidget(aviso);
 
-    auto* gRest = grupo(QStringLiteral("  Configurações do Restore  "), tsRestore);
+    auto* gRest = new QGroupBox(QStringLiteral("  Configurações do Restore  "), tsRestore);
     auto* lRest = new QVBoxLayout(gRest);
     auto* linhaArquivo = new QHBoxLayout();
     linhaArquivo->addWidget(new QLabel(QStringLiteral("Arquivo de Backup:"), gRest));
     edtArquivoBackup = new QLineEdit(gRest);
     edtArquivoBackup->setObjectName(QStringLiteral("edtArquivoBackup"));
-    btnProcurarRestore = botao(QStringLiteral("..."), QStringLiteral("btnProcurarRestore"), gRest);
+    btnProcurarRestore = zorv::ui::named<QPushButton>(QStringLiteral("btnProcurarRestore"), gRest, QStringLiteral("..."));
     linhaArquivo->addWidget(edtArquivoBackup, 1);
     linhaArquivo->addWidget(btnProcurarRestore);
     lRest->addLayout(linhaArquivo);
-    chkSubstituir = caixa(QStringLiteral("Substituir banco existente (ATENÇÃO: Dados atuais serão perdidos!)"),
-                          QStringLiteral("chkSubstituir"), gRest);
+    chkSubstituir = zorv::ui::named<QCheckBox>(
+        QStringLiteral("chkSubstituir"), gRest,
+        QStringLiteral("Substituir banco existente (ATENÇÃO: Dados atuais serão perdidos!)"));
     lRest->addWidget(chkSubstituir);
     pr->addWidget(gRest);
 
-    auto* gLogR = grupo(QStringLiteral("  Log de Operações  "), tsRestore);
+    auto* gLogR = new QGroupBox(QStringLiteral("  Log de Operações  "), tsRestore);
     auto* lLogR = new QVBoxLayout(gLogR);
     memoLogRestore = new QPlainTextEdit(gLogR);
     memoLogRestore->setObjectName(QStringLiteral("memoLogRestore"));
@@ -269,13 +244,13 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     pbRestore->setObjectName(QStringLiteral("pbRestore"));
     pbRestore->setRange(0, 100);
     pbRestore->setValue(0);
-    lblProgressoRestore = rotulo(QString(), QStringLiteral("lblProgressoRestore"), tsRestore);
+    lblProgressoRestore = zorv::ui::named<QLabel>(QStringLiteral("lblProgressoRestore"), tsRestore, QString());
     pr->addWidget(pbRestore);
     pr->addWidget(lblProgressoRestore);
     auto* botoesR = new QHBoxLayout();
     botoesR->addStretch();
-    btnExecutarRestore = botao(QStringLiteral("Executar Restore"), QStringLiteral("btnExecutarRestore"), tsRestore);
-    btnLimparLogRestore = botao(QStringLiteral("Limpar Log"), QStringLiteral("btnLimparLogRestore"), tsRestore);
+    btnExecutarRestore = zorv::ui::named<QPushButton>(QStringLiteral("btnExecutarRestore"), tsRestore, QStringLiteral("Executar Restore"));
+    btnLimparLogRestore = zorv::ui::named<QPushButton>(QStringLiteral("btnLimparLogRestore"), tsRestore, QStringLiteral("Limpar Log"));
     botoesR->addWidget(btnExecutarRestore);
     botoesR->addWidget(btnLimparLogRestore);
     pr->addLayout(botoesR);

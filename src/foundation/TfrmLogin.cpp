@@ -1,7 +1,7 @@
 #include "TfrmLogin.h"
 
 #include "TGerenciadorLog.h"
-#include "TSenhaUsuario.h"
+#include "TLoginUsuario.h"
 #include "TInfFile.h"
 #include "TSessaoEmpresa.h"
 #include "TSessaoUsuario.h"
@@ -37,12 +37,6 @@ void aviso(const QString& texto)
 }
 
 zorv::db::Connection& conexao() { return dmConexao->DBConexao; }
-
-// A check that could not read the user: its message is shown as it is.
-class FalhaConsulta : public zorv::DatabaseError {
-public:
-    using zorv::DatabaseError::DatabaseError;
-};
 
 QWidget* linhaEntrada(QWidget* parent, QLabel* icone, QWidget* campo, QLabel* direita = nullptr)
 {
@@ -344,172 +338,52 @@ void TfrmLogin::btnEntrarClick()
 
 bool TfrmLogin::ValidarLogin(const QString& AUsuario, const QString& ASenha)
 {
+    using S = TLoginUsuario::TSituacao;
+    TLoginUsuario login(conexao());
+    TLoginUsuario::TResultado r;
     try {
-        if (!UsuarioExiste(AUsuario)) {
-            aviso(QStringLiteral("Usuário não encontrado"));
-            return false;
-        }
-        if (!UsuarioAtivo(AUsuario)) {
-            aviso(QStringLiteral("Usuário inativo. Contate o administrador"));
-            return false;
-        }
-        if (UsuarioBloqueado(AUsuario)) {
-            aviso(QStringLiteral("Usuário bloqueado por excesso de tentativas.\r\nContate o administrador"));
-            return false;
-        }
-        switch (ValidarSenha(AUsuario, ASenha)) {
-        case ResultadoSenha::Valida:
-            ZerarTentativas(AUsuario);
-            return true;
-        case ResultadoSenha::Erro:
-            // The failure was already shown; it is not a wrong password and does not count.
-            return false;
-        case ResultadoSenha::Incorreta:
-            RegistrarTentativaFalha(AUsuario);
-            aviso(QStringLiteral("Senha incorreta"));
-            return false;
-        }
-    } catch (const FalhaConsulta& e) {
-        aviso(e.message());
+        r = login.Verificar(AUsuario, ASenha);
     } catch (const std::exception& e) {
-        aviso(QStringLiteral("Erro ao validar usuário: ") + zorv::messageOf(e));
+        aviso(zorv::messageOf(e));
+        return false;
     }
-    return false;
-}
-
-// The checks below raise on a database error (the caller reports it) instead of answering
-// for a user they could not read: a database that is down must never look like an unknown,
-// inactive or blocked user.
-bool TfrmLogin::UsuarioExiste(const QString& AUsuario)
-{
-    try {
-        Query q(conexao(), QStringLiteral("SELECT COUNT(*) AS TOTAL FROM CAD_USUARIO  WHERE UPPER(USERNAME) = UPPER(:USERNAME)"));
-        q.bind(QStringLiteral("USERNAME"), AUsuario).exec();
-        return q.value(QStringLiteral("TOTAL")).toInt() > 0;
-    } catch (const std::exception& e) {
-        throw FalhaConsulta(QStringLiteral("Erro ao verificar usuário: ") + zorv::messageOf(e));
+    switch (r.Situacao) {
+    case S::NaoEncontrado:
+        aviso(QStringLiteral("Usuário não encontrado"));
+        return false;
+    case S::Inativo:
+        aviso(QStringLiteral("Usuário inativo. Contate o administrador"));
+        return false;
+    case S::Bloqueado:
+        aviso(QStringLiteral("Usuário bloqueado por excesso de tentativas.\r\nContate o administrador"));
+        return false;
+    case S::SenhaIncorreta:
+        if (r.Bloqueou)
+            aviso(QStringLiteral("Usuário bloqueado após %1 tentativas.\r\nContate o administrador.")
+                      .arg(TLoginUsuario::kTentativasBloqueio));
+        aviso(QStringLiteral("Senha incorreta"));
+        return false;
+    case S::Valida:
+        break;
     }
-}
-
-bool TfrmLogin::UsuarioAtivo(const QString& AUsuario)
-{
-    try {
-        Query q(conexao(), QStringLiteral("SELECT ATIVO FROM CAD_USUARIO  WHERE UPPER(USERNAME) = UPPER(:USERNAME)"));
-        q.bind(QStringLiteral("USERNAME"), AUsuario).exec();
-        return q.hasRow() && q.value(QStringLiteral("ATIVO")).toString() == u"SIM";
-    } catch (const std::exception& e) {
-        throw FalhaConsulta(QStringLiteral("Erro ao verificar status do usuário: ") + zorv::messageOf(e));
+    // The sessions report their own failures; a login without the chosen company does not go
+    // through.
+    FUsuarioID = r.UsuarioID;
+    if (!SessaoUsuario || !SessaoUsuario->IniciarSessao(FUsuarioID, r.Nome, AUsuario, FEmpresaID)) {
+        FUsuarioID = 0;
+        return false;
     }
-}
-
-bool TfrmLogin::UsuarioBloqueado(const QString& AUsuario)
-{
-    try {
-        Query q(conexao(), QStringLiteral("SELECT BLOQUEADO FROM CAD_USUARIO WHERE UPPER(USERNAME) = UPPER(:USERNAME)"));
-        q.bind(QStringLiteral("USERNAME"), AUsuario).exec();
-        return !q.hasRow() || q.value(QStringLiteral("BLOQUEADO")).toString() == u"SIM";
-    } catch (const std::exception& e) {
-        throw FalhaConsulta(QStringLiteral("Erro ao verificar bloqueio: ") + zorv::messageOf(e));
-    }
-}
-
-TfrmLogin::ResultadoSenha TfrmLogin::ValidarSenha(const QString& AUsuario, const QString& ASenha)
-{
-    try {
-        // Every row of that login name is tried (names made before they had to be unique).
-        Query q(conexao(), QStringLiteral("SELECT CODIGO, NOME, SENHA FROM CAD_USUARIO WHERE UPPER(USERNAME) = UPPER(:USERNAME) "
-                                          "ORDER BY CODIGO"));
-        q.bind(QStringLiteral("USERNAME"), AUsuario).open();
-        bool achou = false;
-        QString armazenada;
-        while (!achou && q.next()) {
-            armazenada = q.value(QStringLiteral("SENHA")).toString();
-            achou = TSenhaUsuario::Confere(ASenha, armazenada);
-        }
-        if (!achou) return ResultadoSenha::Incorreta;
-        FUsuarioID = q.value(QStringLiteral("CODIGO")).toInt();
-        const QString nome = q.value(QStringLiteral("NOME")).toString();
-        q.close();
-        if (TSenhaUsuario::PrecisaAtualizar(armazenada)) AtualizarSenhaAntiga(FUsuarioID, ASenha);
-        if (!SessaoUsuario || !SessaoUsuario->IniciarSessao(FUsuarioID, nome, AUsuario, FEmpresaID)) {
-            FUsuarioID = 0;
-            return ResultadoSenha::Erro;
-        }
-    } catch (const std::exception& e) {
-        aviso(QStringLiteral("Erro ao validar senha: ") + zorv::messageOf(e));
-        return ResultadoSenha::Erro;
-    }
-    // The company session reports its own failures; a login without the chosen company does
-    // not go through.
     if (!SessaoEmpresa || !SessaoEmpresa->DefinirEmpresaAtiva(FEmpresaID)) {
         SessaoUsuario->EncerrarSessao();
         FUsuarioID = 0;
-        return ResultadoSenha::Erro;
+        return false;
     }
-    RegistrarUltimoAcesso(FUsuarioID);
-    return ResultadoSenha::Valida;
-}
-
-// A password stored with the old reversible cipher is replaced by its hash at the first good
-// login. A failure here never stops the login: the old text stays and is replaced next time.
-void TfrmLogin::AtualizarSenhaAntiga(int AUsuarioID, const QString& ASenha)
-{
     try {
-        zorv::db::TransactionGuard t(conexao());
-        conexao().execute(QStringLiteral("UPDATE CAD_USUARIO SET SENHA = :SENHA WHERE CODIGO = :CODIGO"),
-                          {{QStringLiteral("SENHA"), TSenhaUsuario::Gerar(ASenha)}, {QStringLiteral("CODIGO"), AUsuarioID}});
-        t.commit();
+        login.ConcluirLogin(r, ASenha);
     } catch (const std::exception& e) {
-        TGerenciadorLog::LogarSistema(AUsuarioID, QStringLiteral("LOGIN"), QStringLiteral("LOGIN"), QStringLiteral("ERRO_ATUALIZAR_SENHA"),
-                                      zorv::messageOf(e), TNivelLog::nlWarn);
+        // The user is in; the marks of the login are written at the next one.
+        TGerenciadorLog::LogarSistema(FUsuarioID, QStringLiteral("LOGIN"), QStringLiteral("LOGIN"),
+                                      QStringLiteral("ERRO_ATUALIZAR_ACESSO"), zorv::messageOf(e), TNivelLog::nlWarn);
     }
-}
-
-void TfrmLogin::RegistrarUltimoAcesso(int AUsuarioID)
-{
-    try {
-        zorv::db::TransactionGuard t(conexao());
-        conexao().execute(QStringLiteral("UPDATE CAD_USUARIO SET   DATA_ULTIMO_ACESSO = CURRENT_DATE,   ONLINE = 'SIM' WHERE CODIGO = :CODIGO"),
-                          {{QStringLiteral("CODIGO"), AUsuarioID}});
-        t.commit();
-    } catch (const std::exception& e) {
-        aviso(QStringLiteral("Erro ao atualizar último acesso: ") + zorv::messageOf(e));
-    }
-}
-
-void TfrmLogin::ZerarTentativas(const QString& AUsuario)
-{
-    try {
-        zorv::db::TransactionGuard t(conexao());
-        conexao().execute(QStringLiteral("UPDATE CAD_USUARIO SET TENTATIVAS_LOGIN = 0 WHERE UPPER(USERNAME) = UPPER(:USERNAME)"),
-                          {{QStringLiteral("USERNAME"), AUsuario}});
-        t.commit();
-    } catch (const std::exception&) {
-    }
-}
-
-void TfrmLogin::RegistrarTentativaFalha(const QString& AUsuario)
-{
-    try {
-        zorv::db::TransactionGuard t(conexao());
-        const zorv::db::Params p{{QStringLiteral("USERNAME"), AUsuario}};
-        conexao().execute(QStringLiteral("UPDATE CAD_USUARIO SET   TENTATIVAS_LOGIN = COALESCE(TENTATIVAS_LOGIN, 0) + 1 "
-                                         "WHERE UPPER(USERNAME) = UPPER(:USERNAME)"),
-                          p);
-        const int tentativas = conexao()
-                                   .scalar(QStringLiteral("SELECT COALESCE(TENTATIVAS_LOGIN, 0) AS TENTATIVAS FROM CAD_USUARIO "
-                                                          "WHERE UPPER(USERNAME) = UPPER(:USERNAME)"),
-                                           p)
-                                   .toInt();
-        if (tentativas > 2) {
-            conexao().execute(QStringLiteral("UPDATE CAD_USUARIO SET   BLOQUEADO = 'SIM',   DATA_BLOQUEIO = CURRENT_DATE "
-                                             "WHERE UPPER(USERNAME) = UPPER(:USERNAME)"),
-                              p);
-            aviso(QStringLiteral("Usuário bloqueado após ") + QStringLiteral("3") + QStringLiteral(" tentativas.") + QStringLiteral("\r\n")
-                  + QStringLiteral("Contate o administrador."));
-        }
-        t.commit();
-    } catch (const std::exception& e) {
-        aviso(QStringLiteral("Erro ao registrar tentativa: ") + zorv::messageOf(e));
-    }
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The login dialog: user, password and company; blocks a user at the third wrong password.
+// The login dialog: user, password and company. Its rules (checks, the count of wrong passwords,
+// the block at the third) live in TLoginUsuario.
 #include <QDialog>
 
 class QComboBox;
@@ -35,21 +36,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    enum class ResultadoSenha { Valida, Incorreta, Erro };
-
     void ConfigurarComponentes();
     void CarregarEmpresas();
     void LimparCampos();
     bool ValidarCampos();
     bool ValidarLogin(const QString& AUsuario, const QString& ASenha);
-    bool UsuarioExiste(const QString& AUsuario);
-    bool UsuarioAtivo(const QString& AUsuario);
-    bool UsuarioBloqueado(const QString& AUsuario);
-    ResultadoSenha ValidarSenha(const QString& AUsuario, const QString& ASenha);
-    void AtualizarSenhaAntiga(int AUsuarioID, const QString& ASenha);
-    void RegistrarTentativaFalha(const QString& AUsuario);
-    void ZerarTentativas(const QString& AUsuario);
-    void RegistrarUltimoAcesso(int AUsuarioID);
     void ConfirmarSaida();
     int EmpresaSelecionadaNoCombo() const;
 

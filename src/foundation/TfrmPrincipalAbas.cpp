@@ -10,6 +10,7 @@
 #include "TGerenciadorLog.h"
 #include "TSistemaMensagens.h"
 #include "TfrmUniversal.h"
+#include "platform/ui/Widgets.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
@@ -153,6 +154,7 @@ QWidget* TfrmPrincipal::AbrirFormularioEmAba(const TClasseFormulario& AClasse, i
         throw;
     }
     janela->setProperty(kJanelaDaAba, true);
+    zorv::ui::markAsForm(janela);   // its lookup edits keep their searches under its class
     janela->hide();
     janela->setWindowFlags(Qt::Widget);
     layout->addWidget(janela);

@@ -20,21 +20,6 @@ bool isDateTimeType(int sqlType)
     return sqlType == SQL_TYPE_DATE || sqlType == SQL_TYPE_TIME || sqlType == SQL_TIMESTAMP;
 }
 
-QString plainScaled(const db::Scaled& s, bool trimZeros)
-{
-    const bool neg = s.raw < 0;
-    QString digits = QString::number(neg ? -s.raw : s.raw);
-    if (s.scale > 0) {
-        digits = digits.rightJustified(s.scale + 1, u'0');
-        QString whole = digits.left(digits.size() - s.scale);
-        QString frac = digits.right(s.scale);
-        if (trimZeros)
-            while (frac.endsWith(u'0')) frac.chop(1);
-        digits = frac.isEmpty() ? whole : whole + u',' + frac;
-    }
-    return neg ? QStringLiteral("-") + digits : digits;
-}
-
 // A display format of the old program ("dd/mm/yyyy hh:nn:ss", nn = minutes) as a Qt format.
 QString qtDateFormat(const QString& format)
 {
@@ -223,7 +208,7 @@ QString SearchDataset::asText(const db::Value& v)
 {
     switch (v.kind()) {
     case db::Value::Kind::Null: return {};
-    case db::Value::Kind::Number: return plainScaled(v.toScaled(), true);
+    case db::Value::Kind::Number: return db::scaledText(v.toScaled(), u',', true);
     case db::Value::Kind::Double: {
         QString t = QString::number(v.toDouble(), 'g', 15);
         return t.replace(u'.', u',');

@@ -57,21 +57,6 @@ std::optional<db::Scaled> parseDecimalComma(const QString& text)
     return db::Scaled{neg ? -raw : raw, int(frac.size())};
 }
 
-// The shortest plain text of an exact number with the given decimal character.
-QString plainDecimal(const db::Scaled& s, QChar decimalChar)
-{
-    const bool neg = s.raw < 0;
-    QString digits = QString::number(neg ? -s.raw : s.raw);
-    if (s.scale > 0) {
-        digits = digits.rightJustified(s.scale + 1, u'0');
-        QString whole = digits.left(digits.size() - s.scale);
-        QString frac = digits.right(s.scale);
-        while (frac.endsWith(u'0')) frac.chop(1);
-        digits = frac.isEmpty() ? whole : whole + decimalChar + frac;
-    }
-    return neg ? QStringLiteral("-") + digits : digits;
-}
-
 bool hasTimePart(const QString& format)
 {
     for (QChar c : format.toLower())
@@ -223,7 +208,7 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
         if (!d) throw WhereValueError(t->ErrorInvalidNumber, index);
         if (isLikeComparison(c))
             return f.WhereSyntax + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ")) +
-                   e.bindText(likePattern(c, plainDecimal(*d, s.DecimalChar)));
+                   e.bindText(likePattern(c, db::scaledText(*d, s.DecimalChar, true)));
         return f.WhereSyntax + u' ' + QLatin1String(symbolOf(c)) + u' ' + e.bind(db::Value(*d));
     }
 

@@ -2,6 +2,7 @@
 #include "EstSearchDialogUtils.h"
 #include "LookupErrors.h"
 
+#include "platform/ui/Widgets.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 
@@ -384,7 +385,8 @@ void TIDBEdit::Close()
 
 QString TIDBEdit::FullRegistryPath() const
 {
-    const QWidget* owner = window();
+    // The form the edit is on, not the main window it is docked in nor the dialog showing it.
+    const QWidget* owner = zorv::ui::formOf(this);
     const QString className = owner && owner != this ? QString::fromLatin1(owner->metaObject()->className())
                                                      : QString::fromLatin1(QCoreApplication::instance()->metaObject()->className());
     if (!RegistryPath.isEmpty()) return QStringLiteral("%1\\%2\\%3").arg(RegistryPath, className, objectName());

@@ -14,25 +14,6 @@
 
 namespace registros {
 
-namespace {
-
-class CaixaAltaValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& texto, int&) const override
-    {
-        texto = texto.toUpper();
-        return Acceptable;
-    }
-};
-
-} // namespace
-
-void CaixaAlta(QLineEdit* AEdit)
-{
-    AEdit->setValidator(new CaixaAltaValidator(AEdit));
-}
-
 QComboBox* Escolha(std::initializer_list<std::pair<const char*, const char*>> AOpcoes, QWidget* parent)
 {
     auto* c = new QComboBox(parent);

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the register windows share for their edit pages.
+// Small helpers the register windows share for their edit pages.
 #include "platform/db/Value.h"
 
 #include <QGroupBox>
@@ -22,9 +22,6 @@ class FieldLink;
 }
 
 namespace registros {
-
-// What is typed in the edit is turned into upper case as it is typed.
-void CaixaAlta(QLineEdit* AEdit);
 
 // A choice list: each caption with the value stored for it.
 QComboBox* Escolha(std::initializer_list<std::pair<const char*, const char*>> AOpcoes, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "TFrmCadContaCorrente.h"
 
 #include "CamposCadastro.h"
+#include "platform/ui/Widgets.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
@@ -33,7 +34,7 @@ QLineEdit* Texto(QWidget* parent, const char* nome, int tamanho = 0, bool caixaA
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(nome));
     if (tamanho > 0) e->setMaxLength(tamanho);
-    if (caixaAlta) registros::CaixaAlta(e);
+    if (caixaAlta) zorv::ui::upperCase(e);
     return e;
 }
 

@@ -1,6 +1,7 @@
 #include "TFrmCadFormaPagto.h"
 
 #include "CamposCadastro.h"
+#include "platform/ui/Widgets.h"
 #include "foundation/TSistemaMensagens.h"
 #include "platform/db/Query.h"
 
@@ -34,7 +35,7 @@ TFrmCadFormaPagto::TFrmCadFormaPagto(QWidget* parent) : TfrmBaseCadastro(parent)
     edtCodigo->setFocusPolicy(Qt::NoFocus);
     edtNome = campo(QStringLiteral("Nome:"), new QLineEdit);
     edtNome->setObjectName(QStringLiteral("edtNome"));
-    registros::CaixaAlta(edtNome);
+    zorv::ui::upperCase(edtNome);
     cbxStatus = campo(QStringLiteral("Status"), registros::Escolha({{"Ativado", "SIM"}, {"Desativado", "NAO"}}));
     cbxStatus->setObjectName(QStringLiteral("cbxStatus"));
     cbxTipoPagamento = campo(QStringLiteral("Tipo de pagamento"),

@@ -1,6 +1,6 @@
 #include "TFrmCadGrupos.h"
 
-#include "CaixaAlta.h"
+#include "platform/ui/Widgets.h"
 #include "platform/ui/RadioGroup.h"
 
 #include <QDate>
@@ -17,7 +17,7 @@ TFrmCadGrupoProdutos::TFrmCadGrupoProdutos(const QString& aTabela, const QString
     edtCodigo = campo(QStringLiteral("Código"), new QLineEdit);
     edtCodigo->setReadOnly(true);
     edtDescricao = campo(QStringLiteral("Descrição"), new QLineEdit);
-    CaixaAlta(edtDescricao);
+    zorv::ui::upperCase(edtDescricao);
     rgStatus = new zorv::ui::RadioGroup(QStringLiteral("Status"));
     rgStatus->addItem(QStringLiteral("Ativado"), QStringLiteral("SIM"));
     rgStatus->addItem(QStringLiteral("Desativado"), QStringLiteral("NAO"));

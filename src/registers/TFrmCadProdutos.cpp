@@ -1,6 +1,5 @@
 #include "TFrmCadProdutos.h"
 
-#include "CaixaAlta.h"
 #include "LookupCadastro.h"
 #include "TFrmCadGrupos.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -13,6 +12,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
+#include "platform/ui/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,15 +40,6 @@ TFrmCadProdutos* FrmCadProdutos = nullptr;
 namespace {
 
 
-
-// A caption over its edit, in a grid cell.
-void rotulado(QGridLayout* g, int linha, int coluna, const QString& rotulo, QWidget* w, int colunas = 1)
-{
-    auto* l = new QLabel(rotulo);
-    l->setBuddy(w);
-    g->addWidget(l, linha * 2, coluna, 1, colunas);
-    g->addWidget(w, linha * 2 + 1, coluna, 1, colunas);
-}
 
 Money valor(const Dataset& q, const char* campo)
 {
@@ -96,16 +87,16 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     edtCodigo->setReadOnly(true);
     edtData = NovaEdicao(topo, "edtData");
     edtDescricao = NovaEdicao(topo, "edtDescricao");
-    CaixaAlta(edtDescricao);
+    zorv::ui::upperCase(edtDescricao);
     edtUnidade = NovaEdicao(topo, "edtUnidade");
-    CaixaAlta(edtUnidade);
+    zorv::ui::upperCase(edtUnidade);
     edtReferencia = NovaEdicao(topo, "edtReferencia");
-    CaixaAlta(edtReferencia);
-    rotulado(g, 0, 0, QStringLiteral("ID"), edtCodigo);
-    rotulado(g, 0, 1, QStringLiteral("Data"), edtData);
-    rotulado(g, 0, 2, QStringLiteral("Descrição"), edtDescricao, 3);
-    rotulado(g, 0, 5, QStringLiteral("UND"), edtUnidade);
-    rotulado(g, 1, 0, QStringLiteral("Código Próprio"), edtReferencia);
+    zorv::ui::upperCase(edtReferencia);
+    zorv::ui::labelled(g, 0, 0, QStringLiteral("ID"), edtCodigo);
+    zorv::ui::labelled(g, 0, 1, QStringLiteral("Data"), edtData);
+    zorv::ui::labelled(g, 0, 2, QStringLiteral("Descrição"), edtDescricao, 3);
+    zorv::ui::labelled(g, 0, 5, QStringLiteral("UND"), edtUnidade);
+    zorv::ui::labelled(g, 1, 0, QStringLiteral("Código Próprio"), edtReferencia);
 
     edtGrupoDescricao = NovaEdicao(topo, "edtGrupoDescricao");
     edtGrupo = CriarLookup(topo, "edtGrupo", QStringLiteral("CAD_GRUPO"), {}, false, QStringLiteral("DESCRICAO"),
@@ -117,15 +108,15 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
                          QStringLiteral("Descrição"), edtSubGrupoDescricao);
     btnSubGrupo = new QPushButton(QStringLiteral("..."), topo);
     btnSubGrupo->setObjectName(QStringLiteral("btnSubGrupo"));
-    rotulado(g, 1, 1, QStringLiteral("Grupo"), edtGrupo);
+    zorv::ui::labelled(g, 1, 1, QStringLiteral("Grupo"), edtGrupo);
     g->addWidget(edtGrupoDescricao, 3, 2);
     g->addWidget(btnGrupo, 3, 3);
-    rotulado(g, 1, 4, QStringLiteral("Sub-Grupo"), edtSubGrupo);
+    zorv::ui::labelled(g, 1, 4, QStringLiteral("Sub-Grupo"), edtSubGrupo);
     g->addWidget(edtSubGrupoDescricao, 3, 5);
     g->addWidget(btnSubGrupo, 3, 6);
     edtGTIN = NovaEdicao(topo, "edtGTIN");
     edtGTIN->setMaxLength(14);
-    rotulado(g, 2, 0, QStringLiteral("GTIN (Código de Barras)"), edtGTIN, 2);
+    zorv::ui::labelled(g, 2, 0, QStringLiteral("GTIN (Código de Barras)"), edtGTIN, 2);
 
     // Price, stock, flags, photo.
     auto* gbPreco = new QGroupBox(QStringLiteral("Preço"), topo);
@@ -135,25 +126,25 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     edtPrcCusto = NovaEdicao(gbPreco, "edtPrcCusto");
     edtMgLucro = NovaEdicao(gbPreco, "edtMgLucro");
     edtPrcVenda = NovaEdicao(gbPreco, "edtPrcVenda");
-    rotulado(gp, 0, 0, QStringLiteral("Preço de Compra"), edtPrcCompras);
-    rotulado(gp, 0, 1, QStringLiteral("% Custo"), edtMgCusto);
-    rotulado(gp, 0, 2, QStringLiteral("Preço de Custo"), edtPrcCusto);
-    rotulado(gp, 1, 0, QStringLiteral("Lucro %:"), edtMgLucro);
-    rotulado(gp, 1, 1, QStringLiteral("Preço de Venda:"), edtPrcVenda);
+    zorv::ui::labelled(gp, 0, 0, QStringLiteral("Preço de Compra"), edtPrcCompras);
+    zorv::ui::labelled(gp, 0, 1, QStringLiteral("% Custo"), edtMgCusto);
+    zorv::ui::labelled(gp, 0, 2, QStringLiteral("Preço de Custo"), edtPrcCusto);
+    zorv::ui::labelled(gp, 1, 0, QStringLiteral("Lucro %:"), edtMgLucro);
+    zorv::ui::labelled(gp, 1, 1, QStringLiteral("Preço de Venda:"), edtPrcVenda);
     g->addWidget(gbPreco, 6, 0, 1, 3);
 
     auto* gbEstoque = new QGroupBox(QStringLiteral("Estoque"), topo);
     auto* ge = new QGridLayout(gbEstoque);
     edtLocalEstoque = NovaEdicao(gbEstoque, "edtLocalEstoque");
-    CaixaAlta(edtLocalEstoque);
+    zorv::ui::upperCase(edtLocalEstoque);
     edtEstoqueMinimo = NovaEdicao(gbEstoque, "edtEstoqueMinimo");
     edtEstoqueMaximo = NovaEdicao(gbEstoque, "edtEstoqueMaximo");
     edtEstoqueSaldo = NovaEdicao(gbEstoque, "edtEstoqueSaldo");
     edtEstoqueSaldo->setFocusPolicy(Qt::NoFocus);
-    rotulado(ge, 0, 0, QStringLiteral("Local Estoque"), edtLocalEstoque, 2);
-    rotulado(ge, 1, 0, QStringLiteral("Mínimo"), edtEstoqueMinimo);
-    rotulado(ge, 1, 1, QStringLiteral("Máximo"), edtEstoqueMaximo);
-    rotulado(ge, 2, 0, QStringLiteral("Estoque Atual"), edtEstoqueSaldo);
+    zorv::ui::labelled(ge, 0, 0, QStringLiteral("Local Estoque"), edtLocalEstoque, 2);
+    zorv::ui::labelled(ge, 1, 0, QStringLiteral("Mínimo"), edtEstoqueMinimo);
+    zorv::ui::labelled(ge, 1, 1, QStringLiteral("Máximo"), edtEstoqueMaximo);
+    zorv::ui::labelled(ge, 2, 0, QStringLiteral("Estoque Atual"), edtEstoqueSaldo);
     g->addWidget(gbEstoque, 6, 3, 1, 2);
 
     auto* gbParametros = new QGroupBox(QStringLiteral("Parâmetros"), topo);
@@ -199,20 +190,20 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     cbCSTIPI = combo("cbCSTIPI");
     cbCSTPIS = combo("cbCSTPIS");
     cbCSTCOFINS = combo("cbCSTCOFINS");
-    rotulado(gt, 0, 0, QStringLiteral("Origem da Mercadoria (Tabela A)"), cbOrigem, 2);
-    rotulado(gt, 1, 0, QStringLiteral("CST ICMS (Tabela B)"), cbCSTICMS);
-    rotulado(gt, 1, 1, QStringLiteral("CSOSN  (Tabela B)"), cbCSOSN);
-    rotulado(gt, 2, 0, QStringLiteral("CST IPI"), cbCSTIPI);
-    rotulado(gt, 2, 1, QStringLiteral("CST PIS"), cbCSTPIS);
-    rotulado(gt, 3, 0, QStringLiteral("CST COFINS"), cbCSTCOFINS);
+    zorv::ui::labelled(gt, 0, 0, QStringLiteral("Origem da Mercadoria (Tabela A)"), cbOrigem, 2);
+    zorv::ui::labelled(gt, 1, 0, QStringLiteral("CST ICMS (Tabela B)"), cbCSTICMS);
+    zorv::ui::labelled(gt, 1, 1, QStringLiteral("CSOSN  (Tabela B)"), cbCSOSN);
+    zorv::ui::labelled(gt, 2, 0, QStringLiteral("CST IPI"), cbCSTIPI);
+    zorv::ui::labelled(gt, 2, 1, QStringLiteral("CST PIS"), cbCSTPIS);
+    zorv::ui::labelled(gt, 3, 0, QStringLiteral("CST COFINS"), cbCSTCOFINS);
     edtNCMDescricao = NovaEdicao(tsTributacao, "edtNCMDescricao");
     edtNCM = CriarLookup(tsTributacao, "edtNCM", QStringLiteral("CAD_NCM"), {}, true, QStringLiteral("DESCRICAO"),
                     QStringLiteral("Descrição"), edtNCMDescricao);
-    rotulado(gt, 4, 0, QStringLiteral("Tabela MCM"), edtNCM);
+    zorv::ui::labelled(gt, 4, 0, QStringLiteral("Tabela MCM"), edtNCM);
     gt->addWidget(edtNCMDescricao, 9, 1);
     edtCEST = CriarLookup(tsTributacao, "edtCEST", QStringLiteral("CAD_CEST"), {}, true, QStringLiteral("CESTDES"),
                      QStringLiteral("Descrição"), nullptr);
-    rotulado(gt, 5, 0, QStringLiteral("CEST"), edtCEST);
+    zorv::ui::labelled(gt, 5, 0, QStringLiteral("CEST"), edtCEST);
     pcFiscal->addTab(tsTributacao, QStringLiteral("Tributação"));
 
     auto* tsAliquotas = new QWidget;
@@ -227,18 +218,18 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     edtAliqFCP = NovaEdicao(tsAliquotas, "edtAliqFCP");
     edtMVA = NovaEdicao(tsAliquotas, "edtMVA");
     edtRedBC = NovaEdicao(tsAliquotas, "edtRedBC");
-    rotulado(gIcms, 0, 0, QStringLiteral("Alíquota"), edtAliqICMS);
-    rotulado(gIcms, 0, 1, QStringLiteral("% FCP"), edtAliqFCP);
-    rotulado(gIcms, 1, 0, QStringLiteral("% MVA"), edtMVA);
-    rotulado(gIcms, 1, 1, QStringLiteral("% Base\nReduzida"), edtRedBC);
+    zorv::ui::labelled(gIcms, 0, 0, QStringLiteral("Alíquota"), edtAliqICMS);
+    zorv::ui::labelled(gIcms, 0, 1, QStringLiteral("% FCP"), edtAliqFCP);
+    zorv::ui::labelled(gIcms, 1, 0, QStringLiteral("% MVA"), edtMVA);
+    zorv::ui::labelled(gIcms, 1, 1, QStringLiteral("% Base\nReduzida"), edtRedBC);
     QGridLayout* gIpi = grupo(QStringLiteral(" IPI "), 1);
     edtAliqIPI = NovaEdicao(tsAliquotas, "edtAliqIPI");
-    rotulado(gIpi, 0, 0, QStringLiteral("Alíquota"), edtAliqIPI);
+    zorv::ui::labelled(gIpi, 0, 0, QStringLiteral("Alíquota"), edtAliqIPI);
     QGridLayout* gPis = grupo(QStringLiteral(" PIS | COFINS "), 2);
     edtAliqPIS = NovaEdicao(tsAliquotas, "edtAliqPIS");
     edtAliqCOFINS = NovaEdicao(tsAliquotas, "edtAliqCOFINS");
-    rotulado(gPis, 0, 0, QStringLiteral("Alq. Pis %"), edtAliqPIS);
-    rotulado(gPis, 0, 1, QStringLiteral("Alq. Cofins %"), edtAliqCOFINS);
+    zorv::ui::labelled(gPis, 0, 0, QStringLiteral("Alq. Pis %"), edtAliqPIS);
+    zorv::ui::labelled(gPis, 0, 1, QStringLiteral("Alq. Cofins %"), edtAliqCOFINS);
     pcFiscal->addTab(tsAliquotas, QStringLiteral("Alíquotas"));
 
     auto* tsOutros = new QWidget;
@@ -251,9 +242,9 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     edtCFOPFora = CriarLookup(tsOutros, "edtCFOPFora", QStringLiteral("CAD_CFOP"), filtroSaida, false, QStringLiteral("DESCRICAO"),
                          QStringLiteral("Descrição"), edtCFOPForaDescricao);
     for (QLineEdit* e : {edtCFOPDentroDescricao, edtCFOPForaDescricao}) e->setPlaceholderText(QStringLiteral("Tecle F8"));
-    rotulado(go, 0, 0, QStringLiteral("CFOP (dentro do estado)"), edtCFOPDentro);
+    zorv::ui::labelled(go, 0, 0, QStringLiteral("CFOP (dentro do estado)"), edtCFOPDentro);
     go->addWidget(edtCFOPDentroDescricao, 1, 1);
-    rotulado(go, 1, 0, QStringLiteral("CFOP (fora do estado)"), edtCFOPFora);
+    zorv::ui::labelled(go, 1, 0, QStringLiteral("CFOP (fora do estado)"), edtCFOPFora);
     go->addWidget(edtCFOPForaDescricao, 3, 1);
     go->setRowStretch(4, 1);
     pcFiscal->addTab(tsOutros, QStringLiteral("Outros Dados"));
@@ -266,17 +257,17 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     gr->addWidget(chkReformaPersonalizada, 0, 0, 1, 4);
     cbCSTIBSCBS = new QComboBox(tsReforma);
     cbCSTIBSCBS->setObjectName(QStringLiteral("cbCSTIBSCBS"));
-    rotulado(gr, 1, 0, QStringLiteral("CST IBS/CBS:"), cbCSTIBSCBS, 4);
+    zorv::ui::labelled(gr, 1, 0, QStringLiteral("CST IBS/CBS:"), cbCSTIBSCBS, 4);
     edtAliqIBSUF = NovaEdicao(tsReforma, "edtAliqIBSUF");
     edtAliqIBSMun = NovaEdicao(tsReforma, "edtAliqIBSMun");
     edtAliqCBS = NovaEdicao(tsReforma, "edtAliqCBS");
     edtAliqIS = NovaEdicao(tsReforma, "edtAliqIS");
     edtCClassTrib = NovaEdicao(tsReforma, "edtCClassTrib");
     edtCClassTrib->setVisible(false);
-    rotulado(gr, 2, 0, QStringLiteral("Alíquota IBS UF (%):"), edtAliqIBSUF);
-    rotulado(gr, 2, 1, QStringLiteral("Alíquota IBS Município (%):"), edtAliqIBSMun);
-    rotulado(gr, 2, 2, QStringLiteral("Alíquota CBS (%):"), edtAliqCBS);
-    rotulado(gr, 2, 3, QStringLiteral("Alíquota IS (%):"), edtAliqIS);
+    zorv::ui::labelled(gr, 2, 0, QStringLiteral("Alíquota IBS UF (%):"), edtAliqIBSUF);
+    zorv::ui::labelled(gr, 2, 1, QStringLiteral("Alíquota IBS Município (%):"), edtAliqIBSMun);
+    zorv::ui::labelled(gr, 2, 2, QStringLiteral("Alíquota CBS (%):"), edtAliqCBS);
+    zorv::ui::labelled(gr, 2, 3, QStringLiteral("Alíquota IS (%):"), edtAliqIS);
     lblReformaInfo = new QLabel(tsReforma);
     lblReformaInfo->setObjectName(QStringLiteral("lblReformaInfo"));
     gr->addWidget(lblReformaInfo, 6, 0, 1, 4);

@@ -1,6 +1,6 @@
 #include "TFrmCadTabelaPreco.h"
 
-#include "CaixaAlta.h"
+#include "platform/ui/Widgets.h"
 #include "LookupCadastro.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
@@ -52,7 +52,7 @@ TFrmCadTabelaPreco::TFrmCadTabelaPreco(QWidget* parent) : TfrmBaseCadastro(paren
     edtData = NovaEdicao(topo, "edtData");
     edtData->setReadOnly(true);
     edtNome = NovaEdicao(topo, "edtNome");
-    CaixaAlta(edtNome);
+    zorv::ui::upperCase(edtNome);
     g->addWidget(new QLabel(QStringLiteral("Codigo")), 0, 0);
     g->addWidget(new QLabel(QStringLiteral("Data")), 0, 1);
     g->addWidget(new QLabel(QStringLiteral("Descrição")), 0, 2);

@@ -1,6 +1,7 @@
 #include "TFrmCadUsuario.h"
 
 #include "CamposCadastro.h"
+#include "platform/ui/Widgets.h"
 
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -31,7 +32,7 @@ QLineEdit* CaixaSenha(const char* nome)
     auto* e = new QLineEdit;
     e->setObjectName(QString::fromLatin1(nome));
     e->setEchoMode(QLineEdit::Password);
-    registros::CaixaAlta(e);
+    zorv::ui::upperCase(e);
     return e;
 }
 
@@ -45,10 +46,10 @@ TFrmCadUsuario::TFrmCadUsuario(QWidget* parent) : TfrmBaseCadastro(parent)
 
     edtNome = campo(QStringLiteral("Nome do Usuário"), new QLineEdit);
     edtNome->setObjectName(QStringLiteral("edtNome"));
-    registros::CaixaAlta(edtNome);
+    zorv::ui::upperCase(edtNome);
     edtUsuario = campo(QStringLiteral("Usuário"), new QLineEdit);
     edtUsuario->setObjectName(QStringLiteral("edtUsuario"));
-    registros::CaixaAlta(edtUsuario);
+    zorv::ui::upperCase(edtUsuario);
     edtSenha = campo(QStringLiteral("Senha"), CaixaSenha("edtSenha"));
     auto* linhaConfirma = new QWidget;
     auto* lc = new QHBoxLayout(linhaConfirma);

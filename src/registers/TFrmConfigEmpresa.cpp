@@ -1,6 +1,5 @@
 #include "TFrmConfigEmpresa.h"
 
-#include "CaixaAlta.h"
 #include "CadastroPessoas.h"
 #include "CamposCadastro.h"
 #include "DocumentosFiscais.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/DataBinding.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,17 +39,6 @@ TFrmConfigEmpresa* FrmConfigEmpresa = nullptr;
 using registros::GrupoRadio;
 
 namespace {
-
-// A caption above its control in a grid (caption on row 2*linha, control below it).
-template <class W>
-W* rotulado(QGridLayout* g, int linha, int coluna, const QString& rotulo, W* w, int largura = 1)
-{
-    auto* l = new QLabel(rotulo);
-    l->setBuddy(w);
-    g->addWidget(l, linha * 2, coluna, 1, largura);
-    g->addWidget(w, linha * 2 + 1, coluna, 1, largura);
-    return w;
-}
 
 QGridLayout* grade(QWidget* w)
 {
@@ -173,7 +162,7 @@ void TFrmConfigEmpresa::MontarDadosEmpresa()
     PageControl1->addTab(TabDadosEmpresa, QStringLiteral("Dados da Empresa"));
     QGridLayout* g = grade(TabDadosEmpresa);
     auto caixa = [&](int linha, int coluna, const QString& rotulo, const char* nome, const char* campo, int largura = 1) {
-        QLineEdit* e = rotulado(g, linha, coluna, rotulo, NovaEdicao(TabDadosEmpresa, nome), largura);
+        QLineEdit* e = zorv::ui::labelled(g, linha, coluna, rotulo, NovaEdicao(TabDadosEmpresa, nome), largura);
         dsParametros->bind(e, QString::fromLatin1(campo));
         return e;
     };
@@ -206,11 +195,11 @@ void TFrmConfigEmpresa::MontarDadosEmpresa()
     edtCidade->setObjectName(QStringLiteral("edtCidade"));
     edtCidade->SetDataSource(QryParametros);
     edtCidade->SetDataField(QStringLiteral("END_IDCIDADE"));
-    rotulado(g, 7, 0, QStringLiteral("Cód. Cidade [IBGE] | Cidade"), edtCidade);
+    zorv::ui::labelled(g, 7, 0, QStringLiteral("Cód. Cidade [IBGE] | Cidade"), edtCidade);
     g->addWidget(edtNomeCidade, 15, 1, 1, 2);
     for (QLineEdit* e : {edtRazaoSocial, edtNomeFantasia, edtIE, edtIM, edtCNAE, edtFone, edtEndereco, edtNumero, edtComplemento,
                          edtBairro})
-        registros::CaixaAlta(e);
+        zorv::ui::upperCase(e);
     ForcarMinusculas(edtSite);
     ForcarMinusculas(edtEmail);
 
@@ -264,24 +253,24 @@ void TFrmConfigEmpresa::MontarCertificado()
 
     auto* gbCert = new QGroupBox(QStringLiteral("Certificado Digital"), TabCertificado);
     QGridLayout* gc = grade(gbCert);
-    edtCertificadoA1 = rotulado(gc, 0, 0, QStringLiteral("Local do Certificado (A1)"), NovaEdicao(gbCert, "edtCertificadoA1"), 2);
+    edtCertificadoA1 = zorv::ui::labelled(gc, 0, 0, QStringLiteral("Local do Certificado (A1)"), NovaEdicao(gbCert, "edtCertificadoA1"), 2);
     edtCertificadoA1->setReadOnly(true);
     dsParametros->bind(edtCertificadoA1, QStringLiteral("NFE_CERTIFICADO_LOCAL"));
     btnCertificadoA1 = new QPushButton(QStringLiteral("..."), gbCert);
     btnCertificadoA1->setObjectName(QStringLiteral("btnCertificadoA1"));
     gc->addWidget(btnCertificadoA1, 1, 2);
-    EditSenhaA1 = rotulado(gc, 1, 0, QStringLiteral("Senha"), NovaEdicao(gbCert, "EditSenhaA1"));
+    EditSenhaA1 = zorv::ui::labelled(gc, 1, 0, QStringLiteral("Senha"), NovaEdicao(gbCert, "EditSenhaA1"));
     EditSenhaA1->setEchoMode(QLineEdit::Password);
     btnVerificarValidade = new QPushButton(QStringLiteral("Verificar Data de Validade"), gbCert);
     btnVerificarValidade->setObjectName(QStringLiteral("btnVerificarValidade"));
     gc->addWidget(btnVerificarValidade, 3, 1);
-    edtNumSerieA3 = rotulado(gc, 2, 0, QStringLiteral("Série do Certificado (A3)"), NovaEdicao(gbCert, "edtNumSerieA3"), 2);
+    edtNumSerieA3 = zorv::ui::labelled(gc, 2, 0, QStringLiteral("Série do Certificado (A3)"), NovaEdicao(gbCert, "edtNumSerieA3"), 2);
     edtNumSerieA3->setReadOnly(true);
     dsParametros->bind(edtNumSerieA3, QStringLiteral("NFE_CERTIFICADO_NUMSERIE"));
     btnNumSerieA3 = new QPushButton(QStringLiteral("..."), gbCert);
     btnNumSerieA3->setObjectName(QStringLiteral("btnNumSerieA3"));
     gc->addWidget(btnNumSerieA3, 5, 2);
-    edtCNPJContador = rotulado(gc, 3, 0, QStringLiteral("CNPJ do Contador (somente se seu estado exigir na NF-e/NFC-e)"),
+    edtCNPJContador = zorv::ui::labelled(gc, 3, 0, QStringLiteral("CNPJ do Contador (somente se seu estado exigir na NF-e/NFC-e)"),
                                NovaEdicao(gbCert, "edtCNPJContador"), 2);
     edtCNPJContador->setReadOnly(true);
     dsParametros->bind(edtCNPJContador, QStringLiteral("NFE_CONTAB_CNPJ"));
@@ -291,7 +280,7 @@ void TFrmConfigEmpresa::MontarCertificado()
     auto* gbEmail = new QGroupBox(QStringLiteral("Email - Configurações"), TabCertificado);
     QGridLayout* ge = grade(gbEmail);
     auto caixa = [&](int linha, int coluna, const QString& rotulo, const char* nome, const char* campo, int largura = 1) {
-        QLineEdit* e = rotulado(ge, linha, coluna, rotulo, NovaEdicao(gbEmail, nome), largura);
+        QLineEdit* e = zorv::ui::labelled(ge, linha, coluna, rotulo, NovaEdicao(gbEmail, nome), largura);
         if (campo) dsParametros->bind(e, QString::fromLatin1(campo));
         return e;
     };
@@ -373,7 +362,7 @@ void TFrmConfigEmpresa::MontarNFe()
                                         QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), d);
         e->SetDataSource(QryParametros);
         e->SetDataField(QString::fromLatin1(campo));
-        rotulado(gc, linha, 0, rotulo, e);
+        zorv::ui::labelled(gc, linha, 0, rotulo, e);
         gc->addWidget(d, linha * 2 + 1, 1);
         return e;
     };
@@ -384,7 +373,7 @@ void TFrmConfigEmpresa::MontarNFe()
     auto* gbNum = new QGroupBox(QStringLiteral("Configuração Documento/Número Fiscal/Optante do Simples Nacional:"), TabNFe);
     QGridLayout* gn = grade(gbNum);
     auto caixa = [&](int coluna, const QString& rotulo, const char* nome, const char* campo) {
-        QLineEdit* e = rotulado(gn, 0, coluna, rotulo, NovaEdicao(gbNum, nome));
+        QLineEdit* e = zorv::ui::labelled(gn, 0, coluna, rotulo, NovaEdicao(gbNum, nome));
         dsParametros->bind(e, QString::fromLatin1(campo));
         return e;
     };
@@ -405,7 +394,7 @@ void TFrmConfigEmpresa::MontarNFCe()
     auto* gb = new QGroupBox(QStringLiteral("Ultima Sequência NFC-e: | Token (IDCSC/CSC)"), TabNFCe);
     QGridLayout* g = grade(gb);
     auto caixa = [&](int coluna, const QString& rotulo, const char* nome, const char* campo) {
-        QLineEdit* e = rotulado(g, 0, coluna, rotulo, NovaEdicao(gb, nome));
+        QLineEdit* e = zorv::ui::labelled(g, 0, coluna, rotulo, NovaEdicao(gb, nome));
         dsParametros->bind(e, QString::fromLatin1(campo));
         return e;
     };
@@ -458,7 +447,7 @@ void TFrmConfigEmpresa::MontarNFCe()
                                   QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), descricao);
     edtTerminalCFOP->SetDataSource(QryTerminal);
     edtTerminalCFOP->SetDataField(QStringLiteral("NFCE_CFOP"));
-    rotulado(gc, 0, 0, QStringLiteral("CFOP (dentro do estado)"), edtTerminalCFOP);
+    zorv::ui::labelled(gc, 0, 0, QStringLiteral("CFOP (dentro do estado)"), edtTerminalCFOP);
     gc->addWidget(descricao, 1, 1);
     ln->addWidget(rgQRCode, 0, 0);
     ln->addWidget(rgTipoEmissao, 0, 1);
@@ -471,10 +460,10 @@ void TFrmConfigEmpresa::MontarNFCe()
     auto* li = new QVBoxLayout(tabImpressora);
     auto* gbImp = new QGroupBox(QStringLiteral("Impressora ESC/POS | Impressora PDV ( bobina de papel 40 colunas )"), tabImpressora);
     QGridLayout* gi = grade(gbImp);
-    cbxModeloEscPos = rotulado(gi, 0, 0, QStringLiteral("Modelo EscPos Printer"), new QComboBox(gbImp));
+    cbxModeloEscPos = zorv::ui::labelled(gi, 0, 0, QStringLiteral("Modelo EscPos Printer"), new QComboBox(gbImp));
     cbxModeloEscPos->setObjectName(QStringLiteral("cbxModeloEscPos"));
     cbxModeloEscPos->setEditable(true);
-    cbxPortaEscPos = rotulado(gi, 1, 0, QStringLiteral("Porta Impressora (EscPos Printer)"), new QComboBox(gbImp));
+    cbxPortaEscPos = zorv::ui::labelled(gi, 1, 0, QStringLiteral("Porta Impressora (EscPos Printer)"), new QComboBox(gbImp));
     cbxPortaEscPos->setObjectName(QStringLiteral("cbxPortaEscPos"));
     cbxPortaEscPos->setEditable(true);
     dsTerminal->bind(cbxModeloEscPos, QStringLiteral("MODELOESCPOS"));
@@ -500,7 +489,7 @@ void TFrmConfigEmpresa::MontarSistema()
         TIDBEditDialog* e = CriarLookup(pai, nome, tabela, filtro, false, descricao, QStringLiteral("Nome"), d);
         e->SetDataSource(QryParametros);
         e->SetDataField(QString::fromLatin1(campo));
-        rotulado(g, linha, 0, rotulo, e);
+        zorv::ui::labelled(g, linha, 0, rotulo, e);
         g->addWidget(d, linha * 2 + 1, 1);
         g->setColumnStretch(1, 1);
         return e;
@@ -588,7 +577,7 @@ void TFrmConfigEmpresa::MontarSistema()
                                     {{"CPF/CNPJ", "0"}, {"Telefone", "1"}, {"Email", "2"}, {"Chave Aleatoria", "3"}}, QryParametros,
                                     QStringLiteral("API_PIX_TIPO_CHAVE_PIX"), pix);
     gp->addWidget(rgTipoChavePix, 2, 0, 1, 2);
-    edtChavePix = rotulado(gp, 2, 0, QStringLiteral("Chave PIX"), NovaEdicao(pix, "edtChavePix"), 2);
+    edtChavePix = zorv::ui::labelled(gp, 2, 0, QStringLiteral("Chave PIX"), NovaEdicao(pix, "edtChavePix"), 2);
     dsParametros->bind(edtChavePix, QStringLiteral("PIX_CHAVE"));
     gp->setRowStretch(6, 1);
 }

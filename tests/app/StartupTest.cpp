@@ -232,7 +232,7 @@ TEST_F(StartupTest, CancelledLoginEndsTheProgram)
     TfrmPrincipal w;
     ASSERT_TRUE(w.Inicializar());
     w.showMaximized();
-    QTRY_VERIFY_WITH_TIMEOUT(w.Encerrado(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Encerrado(); }, 20000));
     EXPECT_EQ(w.CodigoSaida(), 0);
     EXPECT_FALSE(SessaoUsuario->EstaLogado());
 }

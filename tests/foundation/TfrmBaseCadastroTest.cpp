@@ -88,8 +88,9 @@ protected:
     static void esperar(const QStringList& mostradas, const QStringList& esperadas)
     {
         ASSERT_EQ(mostradas.size(), esperadas.size()) << mostradas.join(QStringLiteral(" | ")).toStdString();
-        for (qsizetype i = 0; i < mostradas.size(); ++i)
+        for (qsizetype i = 0; i < mostradas.size(); ++i) {
             EXPECT_TRUE(mostradas[i].contains(esperadas[i])) << mostradas[i].toStdString();
+        }
     }
     static bool contem(const QStringList& textos, const QString& procurado)
     {
@@ -244,7 +245,7 @@ TEST_F(BaseCadastroTest, WithoutTheViewRightTheRegisterSaysSoAndCloses)
     entrar(2, {QStringLiteral("INCLUIR")});
     QPointer<TFrmCadFormaPagtoTeste> w = abrir();
     esperar(mostradas(), QStringList{QStringLiteral("Você não tem permissão para acessar este cadastro.")});
-    QTRY_VERIFY(w.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
 }
 
 TEST_F(BaseCadastroTest, ButtonsAndKeysFollowTheRights)

@@ -8,6 +8,7 @@
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/TfrmPrincipal.h"
+#include "lookup/TIDBEditDialog.h"
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
@@ -19,6 +20,24 @@
 
 using namespace zorv;
 namespace answer = zorv::ui::answer;
+
+// Two windows, each with a lookup edit of the same name (Q_OBJECT: each has its own class name).
+class TFrmComBusca : public TfrmUniversal {
+    Q_OBJECT
+public:
+    explicit TFrmComBusca(QWidget* parent = nullptr) : TfrmUniversal(parent), edit(new TIDBEditDialog(this))
+    {
+        setWindowTitle(QStringLiteral("Com Busca"));
+        edit->setObjectName(QStringLiteral("EditCliente"));
+    }
+    TIDBEditDialog* edit;
+};
+
+class TFrmOutraBusca : public TFrmComBusca {
+    Q_OBJECT
+public:
+    using TFrmComBusca::TFrmComBusca;
+};
 
 namespace {
 
@@ -145,14 +164,14 @@ TEST_F(AbasTest, TheWindowsOwnExitFreesTabAndWindowTogether)
     // Esc in the register: the request is queued, the window is still there when it returns.
     QTest::keyClick(cadastro->JvDBGrid1, Qt::Key_Escape);
     EXPECT_TRUE(cadastro);
-    QTRY_VERIFY(abaCadastro.isNull() && cadastro.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return abaCadastro.isNull() && cadastro.isNull(); }));
     EXPECT_EQ(abas->count(), 2);
     EXPECT_EQ(principal->FormularioDaAba(abas->currentWidget()), simples.data());   // the tab before it
 
     // The exit of a plain window; the first tab after the Dashboard gives way to the Dashboard.
     QPointer<QWidget> abaSimples = principal->AbaDoFormulario(simples);
     simples->actSairExecute();
-    QTRY_VERIFY(abaSimples.isNull() && simples.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return abaSimples.isNull() && simples.isNull(); }));
     EXPECT_EQ(abas->count(), 1);
     EXPECT_EQ(abas->currentWidget(), principal->TabDashboard());
     EXPECT_EQ(TFrmJanelaSimples::perguntas, 1);
@@ -160,7 +179,7 @@ TEST_F(AbasTest, TheWindowsOwnExitFreesTabAndWindowTogether)
     // A window closed by its own code takes its empty tab with it.
     QPointer<TFrmOutraJanela> outra = abrir<TFrmOutraJanela>();
     outra->Close();
-    QTRY_VERIFY(outra.isNull() && abas->count() == 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outra.isNull() && abas->count() == 1; }));
 }
 
 TEST_F(AbasTest, TheDashboardTabNeverCloses)
@@ -213,7 +232,7 @@ TEST_F(AbasTest, AUserWithoutTheRightCannotOpenAGatedWindow)
     const QStringList mostradas = textosMostrados();
     ASSERT_EQ(mostradas.size(), 1);
     EXPECT_TRUE(mostradas[0].contains(QStringLiteral("Você não tem permissão para acessar este cadastro.")));
-    QTRY_VERIFY(cadastro.isNull() && abas->count() == 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cadastro.isNull() && abas->count() == 1; }));
     EXPECT_EQ(abas->currentWidget(), principal->TabDashboard());
 
     // The administrator opens it.
@@ -239,6 +258,32 @@ TEST_F(AbasTest, ModalOpeningShowsTheWindowInADialogAndFreesIt)
     EXPECT_TRUE(janela.isNull());
     EXPECT_EQ(abas->count(), 1);
     EXPECT_EQ(TFrmJanelaSimples::perguntas, 1);
+}
+
+// The stored search of a lookup edit is kept under its own window's class, not under the main
+// window that docks it nor under the dialog that shows it modally.
+TEST_F(AbasTest, LookupEditsKeepTheirSearchUnderTheirOwnWindow)
+{
+    QPointer<TFrmComBusca> docked = abrir<TFrmComBusca>();
+    ASSERT_TRUE(docked);
+    const QString dockedPath = docked->edit->FullRegistryPath();
+    EXPECT_TRUE(dockedPath.endsWith(QStringLiteral("\\LastSearch\\TFrmComBusca\\EditCliente"))) << dockedPath.toStdString();
+
+    QString modalPath;
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* janela = dynamic_cast<TFrmOutraBusca*>(static_cast<ui::ModalHost&>(d).content());
+            ASSERT_NE(janela, nullptr);
+            modalPath = janela->edit->FullRegistryPath();
+        },
+        answer::reject()));
+    principal->AbrirFormularioModal<TFrmOutraBusca>(QStringLiteral("Outra Busca"));
+    EXPECT_TRUE(modalPath.endsWith(QStringLiteral("\\LastSearch\\TFrmOutraBusca\\EditCliente"))) << modalPath.toStdString();
+
+    // Undocked, the window keeps the same key.
+    principal->mnuDesacoplarFormularioClick();
+    ASSERT_TRUE(docked && docked->isWindow());
+    EXPECT_EQ(docked->edit->FullRegistryPath(), dockedPath);
 }
 
 TEST_F(AbasTest, UndockedWindowsAreNumberedAndGoWithTheirTab)
@@ -272,3 +317,5 @@ TEST_F(AbasTest, AWindowThatCannotBeBuiltIsReportedAndLeavesNoTab)
     EXPECT_TRUE(mostradas[0].contains(QStringLiteral("Erro ao abrir Quebrada: faltou a tabela")));
     EXPECT_EQ(abas->count(), 1);
 }
+
+#include "TfrmPrincipalAbasTest.moc"

@@ -27,9 +27,8 @@ QString attachFailureText(const ConnectionParams& p, const Error& e)
     return QStringLiteral("Não foi possível conectar ao banco de dados \"%1\": %2").arg(p.displayName(), reason);
 }
 
-IXpbBuilder* dpbFor(fb::Status& st, const ConnectionParams& p, bool create)
+void fillDpb(fb::Status& st, fb::Builder& dpb, const ConnectionParams& p, bool create)
 {
-    IXpbBuilder* dpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
     if (!p.password.isEmpty()) dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
     dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
@@ -39,7 +38,6 @@ IXpbBuilder* dpbFor(fb::Status& st, const ConnectionParams& p, bool create)
         dpb->insertInt(&st, isc_dpb_page_size, 8192);
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
     }
-    return dpb;
 }
 
 } // namespace
@@ -116,25 +114,33 @@ void Connection::open(const ConnectionParams& params)
     close();
     m_params = params;
     fb::Status st;
-    IXpbBuilder* dpb = nullptr;
     try {
-        dpb = dpbFor(st, params, false);
-        const QByteArray cs = params.connectionString().toUtf8();
-        d->att = fb::provider()->attachDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
-        dpb = nullptr;
-
-        IXpbBuilder* tpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        {
+            fb::Builder dpb(st, IXpbBuilder::DPB);
+            fillDpb(st, dpb, params, false);
+            const QByteArray cs = params.connectionString().toUtf8();
+            d->att = fb::provider()->attachDatabase(&st, cs.constData(), dpb.length(), dpb.buffer());
+        }
+        fb::Builder tpb(st, IXpbBuilder::TPB);
         tpb->insertTag(&st, isc_tpb_write);
         tpb->insertTag(&st, isc_tpb_read_committed);
         tpb->insertTag(&st, isc_tpb_rec_version);
         tpb->insertTag(&st, isc_tpb_wait);
         if (params.lockTimeoutSeconds > 0) tpb->insertInt(&st, isc_tpb_lock_timeout, params.lockTimeoutSeconds);
-        const unsigned char* b = tpb->getBuffer(&st);
-        d->tpb.assign(b, b + tpb->getBufferLength(&st));
-        tpb->dispose();
+        const unsigned char* b = tpb.buffer();
+        d->tpb.assign(b, b + tpb.length());
     } catch (const FbException& e) {
-        if (dpb) dpb->dispose();
+        if (d->att) {
+            // Attached, but the transaction settings could not be built: leave no half-open link.
+            IAttachment* att = d->att;
+            d->att = nullptr;
+            try {
+                fb::Status st2;
+                att->detach(&st2);
+            } catch (const FbException&) {
+                att->release();
+            }
+        }
         const Error inner = fb::toError(e);
         Error outer(attachFailureText(params, inner), inner.gdscode(), inner.sqlcode(), inner.sqlstate(), inner.codes());
         outer.setExplanation(inner.explanation());
@@ -146,16 +152,16 @@ void Connection::open(const ConnectionParams& params)
 void Connection::createDatabase(const ConnectionParams& params)
 {
     fb::Status st;
-    IXpbBuilder* dpb = nullptr;
     try {
-        dpb = dpbFor(st, params, true);
-        const QByteArray cs = params.connectionString().toUtf8();
-        IAttachment* att = fb::provider()->createDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
-        dpb = nullptr;
+        IAttachment* att = nullptr;
+        {
+            fb::Builder dpb(st, IXpbBuilder::DPB);
+            fillDpb(st, dpb, params, true);
+            const QByteArray cs = params.connectionString().toUtf8();
+            att = fb::provider()->createDatabase(&st, cs.constData(), dpb.length(), dpb.buffer());
+        }
         att->detach(&st);
     } catch (const FbException& e) {
-        if (dpb) dpb->dispose();
         throw fb::toError(e, QStringLiteral("Não foi possível criar o banco de dados \"%1\": ").arg(params.displayName()));
     }
 }

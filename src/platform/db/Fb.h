@@ -27,6 +27,22 @@ private:
     Firebird::ThrowStatusWrapper m_wrapper;
 };
 
+// A parameter block builder (DPB, TPB, SPB...); disposed of on destruction.
+class Builder {
+public:
+    Builder(Status& st, unsigned kind) : m_st(st), m_b(util()->getXpbBuilder(&st, kind, nullptr, 0)) {}
+    ~Builder() { m_b->dispose(); }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    Firebird::IXpbBuilder* operator->() { return m_b; }
+    unsigned length() { return m_b->getBufferLength(&m_st); }
+    const unsigned char* buffer() { return m_b->getBuffer(&m_st); }
+
+private:
+    Status& m_st;
+    Firebird::IXpbBuilder* m_b;
+};
+
 // Firebird's error as our exception, its text prefixed with `context`. For the errors a
 // shop owner can act on (see explanationOf) the text starts with the Portuguese sentence and
 // keeps the engine's own text as the detail.

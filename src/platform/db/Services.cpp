@@ -27,20 +27,7 @@ QString textOf(const char* p, int len)
     return text;
 }
 
-class Builder {
-public:
-    Builder(fb::Status& st, unsigned kind) : m_st(st), m_b(fb::util()->getXpbBuilder(&st, kind, nullptr, 0)) {}
-    ~Builder() { m_b->dispose(); }
-    Builder(const Builder&) = delete;
-    Builder& operator=(const Builder&) = delete;
-    IXpbBuilder* operator->() { return m_b; }
-    unsigned length() { return m_b->getBufferLength(&m_st); }
-    const unsigned char* buffer() { return m_b->getBuffer(&m_st); }
-
-private:
-    fb::Status& m_st;
-    IXpbBuilder* m_b;
-};
+using fb::Builder;
 
 // One attachment to the service manager; detached (or dropped) on destruction.
 class ServiceHandle {

@@ -15,18 +15,6 @@ std::int64_t pow10(int n)
     return p;
 }
 
-QString scaledText(Scaled s)
-{
-    if (s.scale <= 0) return QString::number(s.raw * pow10(-s.scale));
-    const bool neg = s.raw < 0;
-    // Work on the unsigned magnitude so INT64_MIN formats too.
-    const unsigned long long mag = neg ? 0ULL - static_cast<unsigned long long>(s.raw) : static_cast<unsigned long long>(s.raw);
-    QString digits = QString::number(mag);
-    if (digits.size() <= s.scale) digits = QString(s.scale - digits.size() + 1, u'0') + digits;
-    digits.insert(digits.size() - s.scale, u'.');
-    return neg ? u'-' + digits : digits;
-}
-
 [[noreturn]] void cannotConvert(const Value& v, const char* target)
 {
     throw ConvertError(QStringLiteral("Não foi possível converter o valor '%1' para %2.")
@@ -34,6 +22,22 @@ QString scaledText(Scaled s)
 }
 
 } // namespace
+
+QString scaledText(Scaled s, QChar decimalChar, bool trimZeros)
+{
+    if (s.scale <= 0) return QString::number(s.raw * pow10(-s.scale));
+    const bool neg = s.raw < 0;
+    // Work on the unsigned magnitude so INT64_MIN formats too.
+    const unsigned long long mag = neg ? 0ULL - static_cast<unsigned long long>(s.raw) : static_cast<unsigned long long>(s.raw);
+    QString digits = QString::number(mag);
+    if (digits.size() <= s.scale) digits = QString(s.scale - digits.size() + 1, u'0') + digits;
+    QString whole = digits.left(digits.size() - s.scale);
+    QString frac = digits.right(s.scale);
+    if (trimZeros)
+        while (frac.endsWith(u'0')) frac.chop(1);
+    digits = frac.isEmpty() ? whole : whole + decimalChar + frac;
+    return neg ? u'-' + digits : digits;
+}
 
 bool Value::toBool() const
 {

@@ -21,6 +21,11 @@ struct Scaled {
     bool operator==(const Scaled&) const = default;
 };
 
+// The plain text of an exact number: digits, the decimal character and the scale's decimals
+// ("12.5000"), or the shortest such text when trimZeros is set ("12.5", "12"). Every value formats,
+// the most negative one included.
+QString scaledText(Scaled s, QChar decimalChar = u'.', bool trimZeros = false);
+
 class Value {
 public:
     enum class Kind { Null, Bool, Number, Double, Text, Bytes, Date, Time, DateTime };

@@ -1,5 +1,7 @@
 #include "platform/ui/ModalHost.h"
 
+#include "platform/ui/Widgets.h"
+
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
@@ -28,6 +30,7 @@ void ModalHost::setContent(QWidget* content)
     m_content = content;
     if (!content) return;
     if (content->parentWidget() != this) content->setParent(this);
+    markAsForm(content);
     layout()->addWidget(content);
     setObjectName(content->objectName());
     setWindowTitle(content->windowTitle());

@@ -83,8 +83,9 @@ TEST(SchemaValidator, FirstUsesFromSeveralThreadsShareOneLoad)
                 failures += int(SchemaValidator::validate(xml).size());
             return failures;
         }));
-    for (auto& r : results)
+    for (auto& r : results) {
         EXPECT_EQ(r.get(), 0);
+    }
 }
 
 TEST(SchemaValidator, EachFailureNamesItsElementAndTheSchemasDescription)
@@ -127,8 +128,9 @@ TEST(SchemaValidator, EachFailureNamesItsElementAndTheSchemasDescription)
     // The same document unchanged is valid, for both.
     const QByteArray valid = withDummySignature(sampleNFe(2));
     EXPECT_TRUE(SchemaValidator::validate(valid).isEmpty());
-    if (requireTool(QStringLiteral("xmllint")))
+    if (requireTool(QStringLiteral("xmllint"))) {
         EXPECT_TRUE(xmllintSchema(valid).ok());
+    }
 }
 
 TEST(SchemaValidator, AlertFormatsAndTheThrowingForm)

@@ -99,8 +99,9 @@ TEST(Certificate, BadFilesAndPasswordsGiveClearErrors)
             ADD_FAILURE() << "loaded";
         } catch (const CertificateError& e) {
             EXPECT_EQ(e.kind(), c.kind);
-            if (!c.message.isEmpty())
+            if (!c.message.isEmpty()) {
                 EXPECT_EQ(e.message(), c.message);
+            }
         }
     }
 }
@@ -178,8 +179,9 @@ TEST(Signer, VerificationIsOverTheBytesAsTheyAre)
     const SignatureCheck bad = verifySignatures(tampered);
     EXPECT_FALSE(bad.valid);
     EXPECT_TRUE(bad.message.startsWith(QStringLiteral("Assinatura digital inválida em NFe"))) << bad.message.toStdString();
-    if (requireTool(QStringLiteral("xmlsec1")))
+    if (requireTool(QStringLiteral("xmlsec1"))) {
         EXPECT_FALSE(xmlsecVerify(tampered).ok());
+    }
 
     // Indenting a signed file after signing breaks it, as suppliers' re-indented files show.
     QByteArray indented = xml;
@@ -251,6 +253,7 @@ TEST(Signer, OneSignerServesSeveralThreadsAtOnce)
             return all;
         }));
     }
-    for (auto& r : results)
+    for (auto& r : results) {
         EXPECT_TRUE(r.get());
+    }
 }

@@ -270,6 +270,16 @@ bool exchange(const Settings& s, Service service, const Endpoint& endpoint, cons
     return true;
 }
 
+void readHeader(xmlNode* ret, AnswerHeader& h)
+{
+    h.tpAmb = xml::childInt(ret, "tpAmb");
+    h.verAplic = xml::childText(ret, "verAplic");
+    h.cStat = xml::childInt(ret, "cStat");
+    h.xMotivo = xml::childText(ret, "xMotivo");
+    h.cUF = xml::childInt(ret, "cUF");
+    h.dhRecbto = xml::childText(ret, "dhRecbto");
+}
+
 Protocol readProtocol(xmlNode* protNFe)
 {
     Protocol p;
@@ -363,12 +373,7 @@ StatusResult SefazClient::status(int tpEmis)
     if (!exchange(s, Service::StatusServico, ep, message, st + QStringLiteral("-ped-sta.xml"), st + QStringLiteral("-sta.xml"),
                   "retConsStatServ", QStringLiteral("retConsStatServ_v4.00.xsd"), r, a))
         return r;
-    r.tpAmb = xml::childInt(a.ret, "tpAmb");
-    r.verAplic = xml::childText(a.ret, "verAplic");
-    r.cStat = xml::childInt(a.ret, "cStat");
-    r.xMotivo = xml::childText(a.ret, "xMotivo");
-    r.cUF = xml::childInt(a.ret, "cUF");
-    r.dhRecbto = xml::childText(a.ret, "dhRecbto");
+    readHeader(a.ret, r);
     r.tMed = xml::childInt(a.ret, "tMed");
     r.dhRetorno = xml::childText(a.ret, "dhRetorno");
     r.xObs = xml::childText(a.ret, "xObs");
@@ -397,12 +402,7 @@ QueryResult SefazClient::query(const QString& keyText)
     if (!exchange(s, Service::ConsultaProtocolo, ep, message, key + QStringLiteral("-ped-sit.xml"),
                   key + QStringLiteral("-sit.xml"), "retConsSitNFe", QStringLiteral("retConsSitNFe_v4.00.xsd"), r, a))
         return r;
-    r.tpAmb = xml::childInt(a.ret, "tpAmb");
-    r.verAplic = xml::childText(a.ret, "verAplic");
-    r.cStat = xml::childInt(a.ret, "cStat");
-    r.xMotivo = xml::childText(a.ret, "xMotivo");
-    r.cUF = xml::childInt(a.ret, "cUF");
-    r.dhRecbto = xml::childText(a.ret, "dhRecbto");
+    readHeader(a.ret, r);
     if (xmlNode* prot = xml::child(a.ret, "protNFe")) r.protocol = readProtocol(prot);
     for (xmlNode* proc : xml::children(a.ret, "procEventoNFe")) {
         RegisteredEvent e;

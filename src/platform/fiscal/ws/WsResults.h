@@ -36,13 +36,17 @@ struct ServiceCall {
     bool outcomeUnknown() const { return outcome == Outcome::Unknown; }
 };
 
-struct StatusResult : ServiceCall {
+// The fields that open the status and the protocol query answers.
+struct AnswerHeader {
     int tpAmb = 0;
     QString verAplic;
     int cStat = 0;
     QString xMotivo;
     int cUF = 0;
     QString dhRecbto;
+};
+
+struct StatusResult : ServiceCall, AnswerHeader {
     int tMed = 0;       // average answer time in seconds, when given
     QString dhRetorno;  // when the service is expected back, when given
     QString xObs;
@@ -74,14 +78,9 @@ struct RegisteredEvent {
     QByteArray xml; // the procEventoNFe element
 };
 
-struct QueryResult : ServiceCall {
+// cStat: 100 authorised, 101 cancelled, 110/301/302 denied, 217 unknown key...
+struct QueryResult : ServiceCall, AnswerHeader {
     QString key;
-    int tpAmb = 0;
-    QString verAplic;
-    int cStat = 0; // 100 authorised, 101 cancelled, 110/301/302 denied, 217 unknown key...
-    QString xMotivo;
-    int cUF = 0;
-    QString dhRecbto;
     Protocol protocol;
     QList<RegisteredEvent> events;
     bool cancelled() const;

@@ -1,0 +1,46 @@
+#pragma once
+// Small helpers the windows use to build their widgets.
+#include <QGridLayout>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <utility>
+
+class QLineEdit;
+
+namespace zorv::ui {
+
+// A new widget of type W with its object name; the arguments come before the parent:
+// named<QPushButton>("btnOk", parent, "Ok"), named<QLineEdit>("edtNome", parent).
+template <class W, class... Args>
+W* named(const QString& name, QWidget* parent, Args&&... args)
+{
+    auto* w = new W(std::forward<Args>(args)..., parent);
+    w->setObjectName(name);
+    return w;
+}
+
+// The caption above the widget, in a grid where each form row takes two grid rows; the
+// caption's mnemonic focuses the widget. Returns the widget.
+template <class W>
+W* labelled(QGridLayout* grid, int row, int column, const QString& caption, W* widget, int columns = 1)
+{
+    auto* l = new QLabel(caption);
+    l->setBuddy(widget);
+    grid->addWidget(l, row * 2, column, 1, columns);
+    grid->addWidget(widget, row * 2 + 1, column, 1, columns);
+    return widget;
+}
+
+// Marks a window made as a plain widget as a form of its own while it is docked in a tab or
+// shown by a ModalHost, so its children find it (formOf) rather than the window around it.
+void markAsForm(QWidget* form);
+// The form a widget belongs to: the nearest of it and its ancestors marked as a form, else
+// its window.
+QWidget* formOf(const QWidget* widget);
+
+// What is typed in the edit turns into upper case as it is typed.
+void upperCase(QLineEdit* edit);
+
+} // namespace zorv::ui

@@ -1,5 +1,0 @@
-#pragma once
-// Edits whose text is typed in upper case (the registers' descriptions and codes).
-class QLineEdit;
-
-void CaixaAlta(QLineEdit* aEdit);

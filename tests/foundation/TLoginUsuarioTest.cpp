@@ -1,0 +1,105 @@
+// The login's rules without a screen, on fresh databases: the count of wrong passwords from two
+// terminals at once, the block and the technician's way out of it.
+#include "DbSupport.h"
+#include "foundation/TInfFile.h"
+#include "foundation/TLoginUsuario.h"
+#include "foundation/TSenhaUsuario.h"
+#include "platform/core/DataRoot.h"
+#include "platform/core/Exceptions.h"
+
+#include <QThread>
+
+#include <thread>
+
+using namespace zorv;
+using S = TLoginUsuario::TSituacao;
+
+namespace {
+
+class LoginRulesTest : public test::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, ATIVO, BLOQUEADO, TENTATIVAS_LOGIN, FK_EMPRESA) "
+                                    "VALUES (5, 'MARIA', 'MARIA', :S, 'SIM', 'NAO', 0, 1)"),
+                     {{QStringLiteral("S"), TSenhaUsuario::Gerar(QStringLiteral("SEGREDO"))}});
+    }
+    db::Value campo(const char* col)
+    {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM CAD_USUARIO WHERE CODIGO = 5").arg(QLatin1String(col)));
+    }
+};
+
+} // namespace
+
+// Two terminals type a wrong password at the same moment: the second waits for the first's row
+// lock, and its count still lands (a lost count would let a guesser try forever).
+TEST_F(LoginRulesTest, WrongPasswordsFromTwoTerminalsAtOnceBothCount)
+{
+    db::Connection outro;
+    outro.open(params);
+    conn.startTransaction();
+    EXPECT_EQ(TLoginUsuario(conn).RegistrarTentativaFalha(QStringLiteral("maria")), 1);   // row locked, not committed
+    int contagemOutro = 0;
+    QString erroOutro;
+    std::thread terminal2([&] {
+        try {
+            contagemOutro = TLoginUsuario(outro).RegistrarTentativaFalha(QStringLiteral("MARIA"));
+        } catch (const std::exception& e) {
+            erroOutro = messageOf(e);
+        }
+    });
+    QThread::msleep(300);   // the second terminal is waiting on the row now
+    conn.commit();
+    terminal2.join();
+    outro.close();
+    EXPECT_TRUE(erroOutro.isEmpty()) << erroOutro.toStdString();
+    EXPECT_EQ(contagemOutro, 2);
+    EXPECT_EQ(campo("TENTATIVAS_LOGIN").toInt(), 2);
+}
+
+// The third wrong password blocks; the right one is then refused without counting; the
+// technician's command lifts the block and the next good login clears the count.
+TEST_F(LoginRulesTest, BlockAndTheWayBack)
+{
+    TLoginUsuario login(conn);
+    const struct {
+        const char* senha;
+        S situacao;
+        int tentativas;
+        bool bloqueou;
+    } passos[] = {
+        {"x1", S::SenhaIncorreta, 1, false},
+        {"x2", S::SenhaIncorreta, 2, false},
+        {"x3", S::SenhaIncorreta, 3, true},
+        {"SEGREDO", S::Bloqueado, 0, false},
+    };
+    for (const auto& p : passos) {
+        const auto r = login.Verificar(QStringLiteral("Maria"), QString::fromLatin1(p.senha));
+        EXPECT_EQ(r.Situacao, p.situacao) << p.senha;
+        EXPECT_EQ(r.Tentativas, p.tentativas) << p.senha;
+        EXPECT_EQ(r.Bloqueou, p.bloqueou) << p.senha;
+    }
+    EXPECT_EQ(campo("TENTATIVAS_LOGIN").toInt(), 3);
+    EXPECT_EQ(campo("DATA_BLOQUEIO").toDate(), QDate::currentDate());
+
+    // The command reads config.ini as the program does, on the machine that holds the database.
+    TDadosBancoDados banco;
+    banco.TipoConexao = QStringLiteral("LOCAL");
+    banco.BancoDados = params.database;
+    TInfFile(DataRoot::configFile()).GravarConfigBancoDados(banco);
+    EXPECT_THROW(TLoginUsuario::DesbloquearPelaConfiguracao(QStringLiteral("NINGUEM")), ArgumentError);
+    EXPECT_EQ(TLoginUsuario::DesbloquearPelaConfiguracao(QStringLiteral(" maria ")), QStringLiteral("Usuário MARIA desbloqueado."));
+    EXPECT_EQ(campo("BLOQUEADO").toString(), QStringLiteral("NAO"));
+    EXPECT_EQ(campo("TENTATIVAS_LOGIN").toInt(), 0);
+
+    login.Verificar(QStringLiteral("MARIA"), QStringLiteral("x4"));
+    const auto ok = login.Verificar(QStringLiteral("MARIA"), QStringLiteral("SEGREDO"));
+    ASSERT_EQ(ok.Situacao, S::Valida);
+    EXPECT_EQ(ok.UsuarioID, 5);
+    login.ConcluirLogin(ok, QStringLiteral("SEGREDO"));
+    EXPECT_EQ(campo("TENTATIVAS_LOGIN").toInt(), 0);
+    EXPECT_EQ(campo("ONLINE").toString(), QStringLiteral("SIM"));
+    EXPECT_EQ(campo("DATA_ULTIMO_ACESSO").toDate(), QDate::currentDate());
+}
