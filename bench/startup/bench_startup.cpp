@@ -1,6 +1,11 @@
-// Start-up time: from process start to the main window shown (login answered at once), on a
-// fresh database brought to the program's schema version, without the 300 ms pauses the
-// splash steps hold; against a bare Qt program that only shows a maximised empty main window.
+// Start-up time: from process start to the main window shown (login answered at once), without
+// the 300 ms pauses the splash steps hold, in one run:
+//   - startup_fresh_db_ms: the first start on a fresh database (the update scripts run);
+//   - startup_ms: the next start on the same database, already at the program's version;
+//   - baseline_ms: a bare Qt program that only shows a maximised empty main window;
+//   - floor_ms: a bare program that shows that window, attaches the same database with the
+//     embedded engine (its first attach is most of a start's cost) and runs one select;
+//   - ratio: startup_ms / floor_ms, last.
 // Each figure is the median of several runs of a child process.
 #include "Wiring.h"
 #include "foundation/TFrmSplash.h"
@@ -82,6 +87,26 @@ int childBaseline(int argc, char** argv)
     return QApplication::exec();
 }
 
+int childFloor(int argc, char** argv)
+{
+    zorv::DataRoot::prepareFirebirdEnvironment();
+    QApplication app(argc, argv);
+    QMainWindow w;
+    w.showMaximized();
+    QTimer::singleShot(0, [] {
+        zorv::db::ConnectionParams p;
+        p.database = zorv::DataRoot::defaultDatabase();
+        zorv::db::Connection c;
+        c.open(p);
+        const int empresas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS")).toInt();
+        c.close();
+        std::printf("SHOWN %d\n", empresas);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    return QApplication::exec();
+}
+
 // Milliseconds from launching the child to its "SHOWN" line.
 double runChild(const QString& mode, const QProcessEnvironment& env)
 {
@@ -114,6 +139,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && QByteArray(argv[1]) == "--child-startup") return childStartup(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--child-baseline") return childBaseline(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--child-floor") return childFloor(argc, argv);
 
     QCoreApplication app(argc, argv);
     const int runs = 5;
@@ -125,7 +151,7 @@ int main(int argc, char** argv)
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.path() + QStringLiteral("/lock")));
     const QString script = QStringLiteral(ZORV_SOURCE_DIR "/scripts/create-db.sh");
 
-    std::vector<double> startup, again, baseline;
+    std::vector<double> startup, again, baseline, floors;
     for (int i = 0; i < runs; ++i) {
         // A fresh database with one company for every run.
         const QString home = dir.path() + QStringLiteral("/home%1").arg(i);
@@ -151,12 +177,14 @@ int main(int argc, char** argv)
         // The same database again: already at the program's version, nothing to update.
         again.push_back(runChild(QStringLiteral("--child-startup"), e));
         baseline.push_back(runChild(QStringLiteral("--child-baseline"), env));
+        floors.push_back(runChild(QStringLiteral("--child-floor"), e));
     }
-    const double s = median(startup), b = median(baseline);
-    std::printf("runs %d (median), offscreen, fresh database brought to version 040, pauses excluded\n", runs);
-    std::printf("startup_ms %.0f\n", s);
-    std::printf("startup_updated_db_ms %.0f  (second start, database already at 040)\n", median(again));
-    std::printf("baseline_ms %.0f\n", b);
-    std::printf("ratio %.2f\n", s / b);
+    const double s = median(again), f = median(floors);
+    std::printf("runs %d (median), offscreen, embedded database, splash pauses excluded\n", runs);
+    std::printf("startup_fresh_db_ms %.0f  (first start: the update scripts run)\n", median(startup));
+    std::printf("startup_ms %.0f  (database already at the program's version)\n", s);
+    std::printf("baseline_ms %.0f  (bare Qt window)\n", median(baseline));
+    std::printf("floor_ms %.0f  (bare window + embedded attach + one select)\n", f);
+    std::printf("ratio %.2f\n", s / f);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "TfrmLogin.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/Modal.h"
 #include "platform/core/DataRoot.h"
 
@@ -80,7 +81,6 @@ void TfrmPrincipal::MontarJanela()
 
     auto* panelTop = new QWidget(central);
     panelTop->setObjectName(QStringLiteral("PanelTop"));
-    panelTop->setFixedHeight(120);
     panelTop->setAttribute(Qt::WA_StyledBackground);
     panelTop->setStyleSheet(QStringLiteral("#PanelTop { background: #005a9e; }"));
     auto* topLayout = new QVBoxLayout(panelTop);
@@ -89,8 +89,9 @@ void TfrmPrincipal::MontarJanela()
 
     auto* principal = new QWidget(panelTop);
     principal->setObjectName(QStringLiteral("PanelToolbarPrincipal"));
-    principal->setFixedHeight(85);
-    auto* rowMain = new QHBoxLayout(principal);
+    // The groups wrap to a second row on a narrow screen (a 1024-pixel point of sale) rather
+    // than running off it.
+    auto* rowMain = new zorv::ui::FlowLayout(principal);
     rowMain->setContentsMargins(4, 0, 4, 0);
     const struct Secao {
         const char* titulo;
@@ -104,7 +105,10 @@ void TfrmPrincipal::MontarJanela()
         {"RELATÓRIOS", {{"BtnDemonstrativo", "Demonstrativo/Faturamento"}, {"BtnRelatorioReceber", "Relatório/Receber"}}},
     };
     for (const Secao& s : secoes) {
-        auto* box = new QWidget(principal);
+        auto* grupo = new QWidget(principal);
+        auto* linha = new QHBoxLayout(grupo);
+        linha->setContentsMargins(0, 0, 0, 0);
+        auto* box = new QWidget(grupo);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(2, 2, 2, 2);
         v->setSpacing(2);
@@ -114,13 +118,13 @@ void TfrmPrincipal::MontarJanela()
         auto* h = new QHBoxLayout();
         for (const auto& [nome, legenda] : s.botoes) h->addWidget(botao(box, QString::fromLatin1(nome), QString::fromUtf8(legenda), true));
         v->addLayout(h);
-        rowMain->addWidget(box);
-        auto* sep = new QFrame(principal);
+        linha->addWidget(box);
+        auto* sep = new QFrame(grupo);
         sep->setFrameShape(QFrame::VLine);
         sep->setStyleSheet(QStringLiteral("color: gray;"));
-        rowMain->addWidget(sep);
+        linha->addWidget(sep);
+        rowMain->addWidget(grupo);
     }
-    rowMain->addStretch();
     topLayout->addWidget(principal);
 
     auto* secundaria = new QWidget(panelTop);
@@ -156,8 +160,11 @@ void TfrmPrincipal::MontarJanela()
     auto* rowStatus = new QHBoxLayout(status);
     rowStatus->setContentsMargins(6, 2, 6, 2);
     LblEmpresa = new QLabel(status);
+    // Long names are cut rather than widening the window past a small screen.
+    LblEmpresa->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     LblEmpresa->setObjectName(QStringLiteral("LblEmpresa"));
     LblUsuario = new QLabel(status);
+    LblUsuario->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     LblUsuario->setObjectName(QStringLiteral("LblUsuario"));
     lblStatus = new QLabel(status);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));

@@ -471,6 +471,18 @@ bool TFrmCadEmpresa::CarregarLogo(const QString& arquivo)
 
 void TFrmCadEmpresa::btnGravarClick()
 {
+    // A company without its legal name and document could never be told apart at the login nor
+    // issue a document: neither is optional here.
+    if (edtRazaoSocial->text().trimmed().isEmpty()) {
+        Aviso(this, QStringLiteral("Informe a Razão Social."));
+        edtRazaoSocial->setFocus();
+        return;
+    }
+    if (edtCNPJ->text().trimmed().isEmpty()) {
+        Aviso(this, QStringLiteral("%1 inválido ou não informado!").arg(lblCNPJ->text()));
+        edtCNPJ->setFocus();
+        return;
+    }
     // The CNPJ box is checked as it is left; the button does not leave it behind unchecked.
     if (!edtCNPJExit()) return;
     bool valido = true;

@@ -13,6 +13,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -284,6 +285,27 @@ TEST_F(AbasTest, LookupEditsKeepTheirSearchUnderTheirOwnWindow)
     principal->mnuDesacoplarFormularioClick();
     ASSERT_TRUE(docked && docked->isWindow());
     EXPECT_EQ(docked->edit->FullRegistryPath(), dockedPath);
+}
+
+// A point of sale's 1024x768 screen (less a task bar) holds the whole main window: the tool-bar
+// groups wrap instead of running off the right edge, and the connection status stays in sight.
+TEST_F(AbasTest, TheMainWindowFitsA1024x768Screen)
+{
+    principal->findChild<QLabel*>(QStringLiteral("LblEmpresa"))->setText(QStringLiteral("Empresa: ") + QString(120, u'X'));
+    principal->resize(1024, 728);
+    QCoreApplication::processEvents();
+    EXPECT_LE(principal->minimumSizeHint().width(), 1024);
+    EXPECT_LE(principal->minimumSizeHint().height(), 728);
+    ASSERT_EQ(principal->size(), QSize(1024, 728));
+    for (const char* nome : {"BtnPDV", "BtnRelatorioReceber", "BtnDemonstrativo", "BtnVendasCartao", "lblStatus"}) {
+        auto* w = principal->findChild<QWidget*>(QString::fromLatin1(nome));
+        ASSERT_NE(w, nullptr) << nome;
+        const QRect onde(w->mapTo(principal.get(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(principal->rect().contains(onde)) << nome << " at " << onde.x() << "," << onde.y() << " " << onde.width()
+                                                      << "x" << onde.height();
+        EXPECT_TRUE(w->isVisible()) << nome;
+    }
+    EXPECT_GT(abas->height(), 300);   // room is left for the work area
 }
 
 TEST_F(AbasTest, UndockedWindowsAreNumberedAndGoWithTheirTab)

@@ -151,20 +151,28 @@ TEST_F(CadEmpresaTest, SavesOneCompanyWithTheNewCompanyValues)
         EXPECT_EQ(coluna(QString::fromLatin1(col)).toString(), valor.toString()) << col;
 }
 
-TEST_F(CadEmpresaTest, InvalidNumberIsRefusedAndNothingIsWritten)
+// Without a legal name or a valid document nothing is written: a nameless company at the login
+// could never be corrected.
+TEST_F(CadEmpresaTest, MissingNameOrInvalidNumberIsRefusedAndNothingIsWritten)
 {
     struct Caso {
         bool fisica;
+        const char* razao;
         const char* numero;
         const char* mensagem;
+        bool focoNoNumero;
     };
-    for (const Caso& c : {Caso{false, "11222333000180", "CNPJ inválido ou não informado!"},
-                          Caso{true, "11222333000181", "CPF inválido ou não informado!"}}) {
-        SCOPED_TRACE(c.numero);
+    for (const Caso& c : {Caso{false, "", "", "Informe a Razão Social.", false},
+                          Caso{false, "   ", "11222333000181", "Informe a Razão Social.", false},
+                          Caso{false, "LOJA", "", "CNPJ inválido ou não informado!", true},
+                          Caso{true, "LOJA", "  ", "CPF inválido ou não informado!", true},
+                          Caso{false, "LOJA", "11222333000180", "CNPJ inválido ou não informado!", true},
+                          Caso{true, "LOJA", "11222333000181", "CPF inválido ou não informado!", true}}) {
+        SCOPED_TRACE(std::string(c.razao) + "/" + c.numero);
         TFrmCadEmpresa* w = abrir();
         (c.fisica ? w->rbFisica : w->rbJuridica)->click();
         EXPECT_EQ(w->lblCNPJ->text(), c.fisica ? QStringLiteral("CPF") : QStringLiteral("CNPJ"));
-        digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
+        digitar(w->edtRazaoSocial, QString::fromLatin1(c.razao));
         digitar(w->edtCNPJ, QString::fromLatin1(c.numero));
         w->btnGravar->click();
         const QStringList boxes = mostradas();
@@ -172,7 +180,7 @@ TEST_F(CadEmpresaTest, InvalidNumberIsRefusedAndNothingIsWritten)
         EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.mensagem))) << boxes[0].toStdString();
         EXPECT_TRUE(w->isVisible());
         EXPECT_NE(w->result(), QDialog::Accepted);
-        EXPECT_EQ(QApplication::focusWidget(), w->edtCNPJ);
+        EXPECT_EQ(QApplication::focusWidget(), c.focoNoNumero ? static_cast<QWidget*>(w->edtCNPJ) : w->edtRazaoSocial);
         EXPECT_EQ(w->QryCadEmpresa->state(), db::Dataset::State::Insert);
         EXPECT_EQ(empresas(), 0);
         delete w;

@@ -17,7 +17,7 @@ namespace zorv::fiscal {
 
 namespace {
 
-void xmlsecError(const char* file, int line, const char* func, const char* errorObject, const char* errorSubject,
+void xmlsecError(const char* /*file*/, int /*line*/, const char* /*func*/, const char* /*errorObject*/, const char* errorSubject,
                  int reason, const char* msg)
 {
     XmlErrorCapture* capture = XmlErrorCapture::current();

@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
+#include <QScreen>
 
 #include <deque>
 #include <stdexcept>
@@ -44,9 +46,24 @@ ShownModal snapshot(QDialog& dialog)
     return s;
 }
 
+// A dialog larger than the screen's free area (a 1024x768 point of sale) is shrunk to it, so
+// its buttons stay reachable; one of fixed size keeps its size.
+void fitToScreen(QDialog& dialog)
+{
+    dialog.ensurePolished();
+    if (QLayout* l = dialog.layout()) l->activate();
+    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QSize room = screen->availableGeometry().size();
+    const QSize size = dialog.size().expandedTo(dialog.sizeHint().boundedTo(dialog.maximumSize()));
+    if (size.width() > room.width() || size.height() > room.height())
+        dialog.resize(size.boundedTo(room).expandedTo(dialog.minimumSize()));
+}
+
 // Runs one dialog under the script: show, record, answer, make sure it is closed.
 int runScripted(QDialog& dialog)
 {
+    fitToScreen(dialog);
     dialog.show();
     const std::size_t index = g_script->shown.size();
     g_script->shown.push_back(snapshot(dialog));
@@ -91,6 +108,7 @@ int execModal(QDialog& dialog)
         dialog.done(QDialog::Rejected);
         return QDialog::Rejected;
     }
+    fitToScreen(dialog);
     return dialog.exec();
 }
 

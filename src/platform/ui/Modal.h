@@ -16,7 +16,8 @@ class QDialog;
 
 namespace zorv::ui {
 
-// Runs the dialog modally; returns its result code, as QDialog::exec(). On the offscreen
+// Runs the dialog modally; returns its result code, as QDialog::exec(). A dialog larger than the
+// screen's free area is shrunk to it first (down to its minimum size). On the offscreen
 // platform without a ModalScript (a test that forgot one) it is rejected at once, with a warning.
 int execModal(QDialog& dialog);
 

@@ -16,7 +16,7 @@ namespace {
 // Swallows the user's input to one window while the work runs.
 class InputBlocker : public QObject {
 public:
-    explicit InputBlocker(QWidget* window) : m_window(window) {}
+    explicit InputBlocker(QWidget* window, QObject* parent = nullptr) : QObject(parent), m_window(window) {}
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
@@ -46,7 +46,37 @@ private:
     QPointer<QWidget> m_window;
 };
 
+const QString kBlockName = QStringLiteral("zorvInputBlock");
+
+// The block a window keeps while its worker runs: filter and busy cursor go with it.
+class WindowBlock : public InputBlocker {
+public:
+    explicit WindowBlock(QWidget* window) : InputBlocker(window, window)
+    {
+        setObjectName(kBlockName);
+        qApp->installEventFilter(this);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WindowBlock() override
+    {
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+    }
+};
+
 } // namespace
+
+void blockInput(QWidget* window, bool blocked)
+{
+    QObject* existing = window->findChild<QObject*>(kBlockName, Qt::FindDirectChildrenOnly);
+    if (blocked && !existing) new WindowBlock(window);
+    if (!blocked) delete existing;
+}
+
+bool inputBlocked(const QWidget* window)
+{
+    return window->findChild<QObject*>(kBlockName, Qt::FindDirectChildrenOnly) != nullptr;
+}
 
 void runOffScreenThread(QWidget* window, const std::function<void()>& work)
 {

@@ -15,4 +15,12 @@ namespace zorv::ui {
 
 void runOffScreenThread(QWidget* window, const std::function<void()>& work);
 
+// For work that reports through signals (a worker object): swallows the window's keys, clicks
+// and closing, with the busy cursor, from blockInput(window, true) to blockInput(window, false)
+// or the window's end. Connect it to the worker's busy signal, so the key that started the
+// work cannot start it again while it runs:
+//   connect(worker, &SefazWorker::busyChanged, this, [this](bool b) { zorv::ui::blockInput(this, b); });
+void blockInput(QWidget* window, bool blocked);
+bool inputBlocked(const QWidget* window);
+
 } // namespace zorv::ui

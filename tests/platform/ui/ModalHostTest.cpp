@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QGuiApplication>
 
 using namespace zorv;
 
@@ -74,4 +76,28 @@ TEST(ModalHost, TheWindowEndsTheDialogAndIsAskedBeforeItCloses)
         EXPECT_EQ(j->perguntas, 2);
     }
     EXPECT_FALSE(ui::ModalHost::finish(nullptr, QDialog::Accepted));
+}
+
+// A dialog made for a large screen is brought within the screen it opens on (the test screen
+// is smaller than any the program was laid out for), never below its minimum size.
+TEST(ModalHost, DialogsLargerThanTheScreenAreShrunkToIt)
+{
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    ui::ModalScript script;
+    QSize shown;
+    script.then(ui::answer::inspect([&](QDialog& d) { shown = d.size(); }, ui::answer::reject()));
+    ui::ModalHost host;
+    auto* janela = new Janela(&host);
+    host.setContent(janela);
+    host.resize(room.width() + 200, room.height() + 150);
+    ui::execModal(host);
+    EXPECT_LE(shown.width(), room.width());
+    EXPECT_LE(shown.height(), room.height());
+
+    // A dialog that fits keeps the size it was given.
+    QDialog small;
+    small.resize(room / 2);
+    script.then(ui::answer::inspect([&](QDialog& d) { shown = d.size(); }, ui::answer::reject()));
+    ui::execModal(small);
+    EXPECT_EQ(shown, room / 2);
 }

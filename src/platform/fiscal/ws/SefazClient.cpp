@@ -422,10 +422,36 @@ QueryResult SefazClient::query(const QString& keyText)
 
 // ---- authorisation -------------------------------------------------------------------------
 
-AuthorisationResult SefazClient::authorise(const QByteArray& signedNFe, const QString& idLoteGiven)
+// The steps of an authorisation, each on the result it fills.
+struct SefazClient::Submission {
+    QByteArray signedNFe;
+    QString key;
+    QString digest;          // the signature's DigestValue, to tell our document's protocol
+    QString uf;
+    int model = 0;
+    int tpEmis = 1;
+    Endpoint endpoint;       // NFeAutorizacao4 for the key's state, model and emission type
+    QByteArray message;      // enviNFe
+};
+
+AuthorisationResult SefazClient::authorise(const QByteArray& signedNFe, const QString& idLote)
+{
+    AuthorisationResult r;
+    const Submission sub = prepareAuthorisation(signedNFe, idLote, r);
+    Protocol protocol = sendBatch(sub, r);
+    if (r.answered() && r.batchStat == 103 && !r.nRec.isEmpty()) protocol = pollReceipt(sub, r);
+    settleAuthorisation(sub, protocol, r);
+    keepNfeProc(sub, r);
+    return r;
+}
+
+// Checks the document (an NF-e, signed, of the configured environment), builds the batch
+// message and checks it against its schema, and saves the signed document before anything
+// leaves. Raises on any of our own faults; nothing is sent then.
+SefazClient::Submission SefazClient::prepareAuthorisation(const QByteArray& signedNFe, const QString& idLoteGiven,
+                                                          AuthorisationResult& r)
 {
     const Settings& s = m_settings;
-    // The document: its key, environment and signature digest.
     QString parseError;
     xml::Doc doc = xml::parseUntrusted(signedNFe, &parseError);
     if (!doc) throw ArgumentError(QStringLiteral("Documento a enviar inválido: %1.").arg(parseError));
@@ -434,87 +460,94 @@ AuthorisationResult SefazClient::authorise(const QByteArray& signedNFe, const QS
         throw ArgumentError(QStringLiteral("O documento a enviar não é uma NF-e (elemento raiz %1).")
                                 .arg(QString::fromUtf8(reinterpret_cast<const char*>(root->name))));
     xmlNode* inf = xml::child(root, "infNFe");
-    const QString id = xml::attribute(inf, "Id");
-    const QString key = id.mid(3);
-    checkKey(key);
+    Submission sub;
+    sub.signedNFe = signedNFe;
+    sub.key = xml::attribute(inf, "Id").mid(3);
+    checkKey(sub.key);
     const int tpAmb = xml::childInt(xml::child(inf, "ide"), "tpAmb");
     if (tpAmb != int(s.environment))
         throw ArgumentError(QStringLiteral("O documento é do ambiente %1 e o envio está configurado para o ambiente %2.")
                                 .arg(tpAmb)
                                 .arg(int(s.environment)));
     xmlNode* signature = xml::child(root, "Signature");
-    if (!signature) throw ArgumentError(QStringLiteral("O documento %1 não está assinado.").arg(key));
-    const QString digest = xml::text(xml::find(signature, "DigestValue")).trimmed();
+    if (!signature) throw ArgumentError(QStringLiteral("O documento %1 não está assinado.").arg(sub.key));
+    sub.digest = xml::text(xml::find(signature, "DigestValue")).trimmed();
+    sub.uf = m_table.ufOf(sub.key.left(2).toInt());
+    sub.model = sub.key.mid(20, 2).toInt();
+    sub.tpEmis = sub.key.mid(34, 1).toInt();
+    sub.endpoint = m_table.endpoint(sub.uf, sub.model, s.environment, Service::Autorizacao, sub.tpEmis);
 
-    const QString uf = m_table.ufOf(key.left(2).toInt());
-    const int model = key.mid(20, 2).toInt();
-    const int tpEmis = key.mid(34, 1).toInt();
-    const Endpoint ep = m_table.endpoint(uf, model, s.environment, Service::Autorizacao, tpEmis);
     const QString idLote =
         idLoteGiven.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) : idLoteGiven;
-    const QByteArray message = "<enviNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">" + xml::tag("idLote", idLote) +
-                               xml::tag("indSinc", QStringLiteral("1")) + xml::withoutDeclaration(signedNFe) +
-                               "</enviNFe>";
-    checkRequest(message, QStringLiteral("enviNFe_v4.00.xsd"));
-
-    AuthorisationResult r;
-    r.key = key;
+    sub.message = "<enviNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">" + xml::tag("idLote", idLote) +
+                  xml::tag("indSinc", QStringLiteral("1")) + xml::withoutDeclaration(signedNFe) + "</enviNFe>";
+    checkRequest(sub.message, QStringLiteral("enviNFe_v4.00.xsd"));
+    r.key = sub.key;
     r.idLote = idLote;
-    r.signedFile = saveFile(s.saveDir, key + QStringLiteral("-nfe.xml"), signedNFe);
+    r.signedFile = saveFile(s.saveDir, sub.key + QStringLiteral("-nfe.xml"), signedNFe);
+    return sub;
+}
 
-    Protocol protocol;
-    {
-        ActivityScope activity(s, Activity::Sending);
+// NFeAutorizacao4: the batch answer, and our document's protocol when it came with it.
+Protocol SefazClient::sendBatch(const Submission& sub, AuthorisationResult& r)
+{
+    const Settings& s = m_settings;
+    ActivityScope activity(s, Activity::Sending);
+    Answer a;
+    if (!exchange(s, Service::Autorizacao, sub.endpoint, sub.message, r.idLote + QStringLiteral("-env-lot.xml"),
+                  r.idLote + QStringLiteral("-rec.xml"), "retEnviNFe", QStringLiteral("retEnviNFe_v4.00.xsd"), r, a))
+        return {};
+    r.batchStat = xml::childInt(a.ret, "cStat");
+    r.batchMotivo = xml::childText(a.ret, "xMotivo");
+    r.nRec = xml::childText(xml::child(a.ret, "infRec"), "nRec");
+    Protocol protocol = protocolFor(a.ret, sub.key);
+    if (protocol.isNull() && xml::child(a.ret, "protNFe")) {
+        r.outcome = Outcome::Unknown;
+        r.error = QStringLiteral("A resposta trouxe o protocolo de outro documento; consulte a NF-e %1.").arg(sub.key);
+    }
+    return protocol;
+}
+
+// A batch received for processing (103): NFeRetAutorizacao4 as the settings say, until the
+// batch is processed; still in processing after the last ask leaves the outcome unknown.
+Protocol SefazClient::pollReceipt(const Submission& sub, AuthorisationResult& r)
+{
+    const Settings& s = m_settings;
+    ActivityScope activity(s, Activity::ReceiptQuery);
+    const Endpoint rep = m_table.endpoint(sub.uf, sub.model, s.environment, Service::RetAutorizacao, sub.tpEmis);
+    const QByteArray ask = "<consReciNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">" +
+                           xml::tag("tpAmb", QString::number(int(s.environment))) + xml::tag("nRec", r.nRec) +
+                           "</consReciNFe>";
+    checkRequest(ask, QStringLiteral("consReciNFe_v4.00.xsd"));
+    QThread::msleep(ulong(std::max(0, s.receiptWaitMs)));
+    for (int attempt = 1; attempt <= s.receiptAttempts; ++attempt) {
+        if (attempt > 1) QThread::msleep(ulong(std::max(0, s.receiptIntervalMs)));
+        ServiceCall call;
         Answer a;
-        if (exchange(s, Service::Autorizacao, ep, message, idLote + QStringLiteral("-env-lot.xml"),
-                     idLote + QStringLiteral("-rec.xml"), "retEnviNFe", QStringLiteral("retEnviNFe_v4.00.xsd"), r, a)) {
-            r.batchStat = xml::childInt(a.ret, "cStat");
-            r.batchMotivo = xml::childText(a.ret, "xMotivo");
-            r.nRec = xml::childText(xml::child(a.ret, "infRec"), "nRec");
-            protocol = protocolFor(a.ret, key);
-            if (protocol.isNull() && xml::child(a.ret, "protNFe")) {
-                r.outcome = Outcome::Unknown;
-                r.error = QStringLiteral("A resposta trouxe o protocolo de outro documento; consulte a NF-e %1.").arg(key);
-            }
-        }
+        if (!exchange(s, Service::RetAutorizacao, rep, ask, r.nRec + QStringLiteral("-ped-rec.xml"),
+                      r.nRec + QStringLiteral("-pro-rec.xml"), "retConsReciNFe", QStringLiteral("retConsReciNFe_v4.00.xsd"),
+                      call, a))
+            continue;
+        r.schemaErrors += call.schemaErrors;
+        const int cStat = xml::childInt(a.ret, "cStat");
+        if (cStat == 105) continue;
+        r.batchStat = cStat;
+        r.batchMotivo = xml::childText(a.ret, "xMotivo");
+        r.answerFile = call.answerFile;
+        return protocolFor(a.ret, sub.key);
     }
+    r.outcome = Outcome::Unknown;
+    r.error = QStringLiteral("O lote %1 continua em processamento após %2 consultas; consulte a NF-e pela chave "
+                             "antes de repetir o envio.")
+                  .arg(r.nRec)
+                  .arg(s.receiptAttempts);
+    return {};
+}
 
-    // A batch received for processing: ask for its result.
-    if (r.answered() && r.batchStat == 103 && !r.nRec.isEmpty()) {
-        ActivityScope activity(s, Activity::ReceiptQuery);
-        const Endpoint rep = m_table.endpoint(uf, model, s.environment, Service::RetAutorizacao, tpEmis);
-        const QByteArray ask = "<consReciNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">" +
-                               xml::tag("tpAmb", QString::number(int(s.environment))) + xml::tag("nRec", r.nRec) +
-                               "</consReciNFe>";
-        checkRequest(ask, QStringLiteral("consReciNFe_v4.00.xsd"));
-        QThread::msleep(ulong(std::max(0, s.receiptWaitMs)));
-        bool done = false;
-        for (int attempt = 1; attempt <= s.receiptAttempts && !done; ++attempt) {
-            if (attempt > 1) QThread::msleep(ulong(std::max(0, s.receiptIntervalMs)));
-            ServiceCall call;
-            Answer a;
-            if (!exchange(s, Service::RetAutorizacao, rep, ask, r.nRec + QStringLiteral("-ped-rec.xml"),
-                          r.nRec + QStringLiteral("-pro-rec.xml"), "retConsReciNFe",
-                          QStringLiteral("retConsReciNFe_v4.00.xsd"), call, a))
-                continue;
-            r.schemaErrors += call.schemaErrors;
-            const int cStat = xml::childInt(a.ret, "cStat");
-            if (cStat == 105) continue;
-            r.batchStat = cStat;
-            r.batchMotivo = xml::childText(a.ret, "xMotivo");
-            r.answerFile = call.answerFile;
-            protocol = protocolFor(a.ret, key);
-            done = true;
-        }
-        if (!done) {
-            r.outcome = Outcome::Unknown;
-            r.error = QStringLiteral("O lote %1 continua em processamento após %2 consultas; consulte a NF-e pela chave "
-                                     "antes de repetir o envio.")
-                          .arg(r.nRec)
-                          .arg(s.receiptAttempts);
-        }
-    }
-
+// The document's result: its protocol, else the batch's; a duplicate (204) or an outcome left
+// unknown is settled by asking the authority for the key.
+void SefazClient::settleAuthorisation(const Submission& sub, const Protocol& protocol, AuthorisationResult& r)
+{
     if (r.answered()) {
         r.protocol = protocol;
         r.cStat = protocol.isNull() ? r.batchStat : protocol.cStat;
@@ -522,7 +555,7 @@ AuthorisationResult SefazClient::authorise(const QByteArray& signedNFe, const QS
         if (r.cStat == 204) {
             // The key is already at the authority: take its protocol from there.
             r.duplicate = true;
-            r.lookup = query(key);
+            r.lookup = query(sub.key);
             if (r.lookup.answered() && !r.lookup.protocol.isNull()) {
                 r.protocol = r.lookup.protocol;
                 r.cStat = r.lookup.cStat;
@@ -531,7 +564,7 @@ AuthorisationResult SefazClient::authorise(const QByteArray& signedNFe, const QS
         }
     } else if (r.outcome == Outcome::Unknown) {
         // No usable answer after the request left: the authority may have the document.
-        r.lookup = query(key);
+        r.lookup = query(sub.key);
         if (r.lookup.answered() && !r.lookup.protocol.isNull() &&
             (isAuthorisedStatus(r.lookup.protocol.cStat) || isDeniedStatus(r.lookup.protocol.cStat))) {
             r.outcome = Outcome::Answered;
@@ -541,18 +574,20 @@ AuthorisationResult SefazClient::authorise(const QByteArray& signedNFe, const QS
             r.xMotivo = r.lookup.xMotivo;
         }
     }
+}
 
-    r.digestMatches = !r.protocol.isNull() && (r.protocol.digVal.isEmpty() || r.protocol.digVal == digest);
-    if (r.answered() && r.digestMatches &&
-        (isAuthorisedStatus(r.protocol.cStat) || isDeniedStatus(r.protocol.cStat))) {
-        r.nfeProc = assembleNfeProc(signedNFe, r.protocol.xml);
-        try {
-            r.nfeProcFile = saveFile(s.saveDir, key + QStringLiteral("-procNFe.xml"), r.nfeProc);
-        } catch (const Exception& e) {
-            r.error = e.message();
-        }
+// A document with a protocol of its own (authorised or denied, our digest) is kept as nfeProc.
+void SefazClient::keepNfeProc(const Submission& sub, AuthorisationResult& r)
+{
+    r.digestMatches = !r.protocol.isNull() && (r.protocol.digVal.isEmpty() || r.protocol.digVal == sub.digest);
+    if (!r.answered() || !r.digestMatches || !(isAuthorisedStatus(r.protocol.cStat) || isDeniedStatus(r.protocol.cStat)))
+        return;
+    r.nfeProc = assembleNfeProc(sub.signedNFe, r.protocol.xml);
+    try {
+        r.nfeProcFile = saveFile(m_settings.saveDir, sub.key + QStringLiteral("-procNFe.xml"), r.nfeProc);
+    } catch (const Exception& e) {
+        r.error = e.message();
     }
-    return r;
 }
 
 // ---- events -------------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // synchronous authorisation of one document, protocol query by key, events (cancellation,
 // correction letter), number voiding and the DF-e distribution.
 //
-// Every call is synchronous. Before a request leaves, the signed document and the request
+// Every call is synchronous and may take half a minute (receipt polling, time-outs): a window
+// runs it through SefazWorker, off the screen's thread. Before a request leaves, the signed document and the request
 // message are saved in Settings::saveDir; an answer is saved there, byte for byte, before it
 // is read. Answers are checked against the official response schemas (ServiceCall::
 // schemaErrors): an answer off its schema is still read, since the authority's word counts.
@@ -128,6 +129,12 @@ public:
     DistributionResult distributionByKey(const QString& interested, const QString& key, int cUFAutor = 0);
 
 private:
+    struct Submission;
+    Submission prepareAuthorisation(const QByteArray& signedNFe, const QString& idLote, AuthorisationResult& r);
+    Protocol sendBatch(const Submission& sub, AuthorisationResult& r);
+    Protocol pollReceipt(const Submission& sub, AuthorisationResult& r);
+    void settleAuthorisation(const Submission& sub, const Protocol& protocol, AuthorisationResult& r);
+    void keepNfeProc(const Submission& sub, AuthorisationResult& r);
     QByteArray sign(const QByteArray& xml, const QString& id);
 
     Settings m_settings;
