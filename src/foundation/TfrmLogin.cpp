@@ -8,6 +8,7 @@
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "platform/core/DataRoot.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 
@@ -367,23 +368,34 @@ bool TfrmLogin::ValidarLogin(const QString& AUsuario, const QString& ASenha)
         break;
     }
     // The sessions report their own failures; a login without the chosen company does not go
-    // through.
+    // through. What the login writes is one transaction: one forced write to the disk, and
+    // nothing left behind by a login that does not go through.
     FUsuarioID = r.UsuarioID;
-    if (!SessaoUsuario || !SessaoUsuario->IniciarSessao(FUsuarioID, r.Nome, AUsuario, FEmpresaID)) {
-        FUsuarioID = 0;
-        return false;
-    }
-    if (!SessaoEmpresa || !SessaoEmpresa->DefinirEmpresaAtiva(FEmpresaID)) {
-        SessaoUsuario->EncerrarSessao();
-        FUsuarioID = 0;
-        return false;
-    }
     try {
-        login.ConcluirLogin(r, ASenha);
+        zorv::db::TransactionGuard t(conexao());
+        if (!SessaoUsuario || !SessaoUsuario->IniciarSessao(FUsuarioID, r.Nome, AUsuario, FEmpresaID)) {
+            FUsuarioID = 0;
+            return false;
+        }
+        if (!SessaoEmpresa || !SessaoEmpresa->DefinirEmpresaAtiva(FEmpresaID)) {
+            SessaoUsuario->EncerrarSessao();
+            FUsuarioID = 0;
+            return false;
+        }
+        try {
+            login.ConcluirLogin(r, ASenha);
+        } catch (const std::exception& e) {
+            // The user is in; the marks of the login are written at the next one.
+            TGerenciadorLog::LogarSistema(FUsuarioID, QStringLiteral("LOGIN"), QStringLiteral("LOGIN"),
+                                          QStringLiteral("ERRO_ATUALIZAR_ACESSO"), zorv::messageOf(e), TNivelLog::nlWarn);
+        }
+        t.commit();
     } catch (const std::exception& e) {
-        // The user is in; the marks of the login are written at the next one.
-        TGerenciadorLog::LogarSistema(FUsuarioID, QStringLiteral("LOGIN"), QStringLiteral("LOGIN"),
-                                      QStringLiteral("ERRO_ATUALIZAR_ACESSO"), zorv::messageOf(e), TNivelLog::nlWarn);
+        if (SessaoUsuario && SessaoUsuario->EstaLogado()) SessaoUsuario->EncerrarSessao();
+        if (SessaoEmpresa) SessaoEmpresa->LimparSessao();
+        FUsuarioID = 0;
+        aviso(QStringLiteral("Erro ao validar usuário: ") + zorv::messageOf(e));
+        return false;
     }
     return true;
 }
