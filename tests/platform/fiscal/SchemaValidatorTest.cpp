@@ -122,8 +122,9 @@ TEST(SchemaValidator, EachFailureNamesItsElementAndTheSchemasDescription)
         EXPECT_TRUE(alerts[0].message.contains(c.messagePart)) << alerts[0].message.toStdString();
         EXPECT_FALSE(alerts[0].message.contains(QStringLiteral("{http"))) << alerts[0].message.toStdString();
         EXPECT_GT(alerts[0].line, 0);
-        if (requireTool(QStringLiteral("xmllint")))
+        if (requireTool(QStringLiteral("xmllint"))) {
             EXPECT_FALSE(xmllintSchema(xml).ok()); // the independent checker agrees
+        }
     }
     // The same document unchanged is valid, for both.
     const QByteArray valid = withDummySignature(sampleNFe(2));
