@@ -288,7 +288,9 @@ TEST_F(PgtoPDVTest, MixedPaymentsByKeys)
         }
         EXPECT_EQ(w->Valores(), c.expected);
         EXPECT_EQ(w->isVisible(), !c.closed);
-        if (c.closed) EXPECT_EQ(w->result(), int(QDialog::Accepted));
+        if (c.closed) {
+            EXPECT_EQ(w->result(), int(QDialog::Accepted));
+        }
     }
 }
 
