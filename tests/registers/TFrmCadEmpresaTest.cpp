@@ -216,6 +216,7 @@ TEST_F(CadEmpresaTest, DatabaseErrorKeepsTheWindowOpenInInsert)
 {
     TFrmCadEmpresa* w = abrir();
     cidade(w);
+    digitar(w->edtCNPJ, QStringLiteral("11222333000181"));
     digitar(w->edtRazaoSocial, QString(120, u'A'));   // longer than the column
     w->btnGravar->click();
     const QStringList boxes = mostradas();
@@ -256,6 +257,7 @@ TEST_F(CadEmpresaTest, LogoChosenIsStoredWithTheRow)
     script.clear();
     EXPECT_FALSE(w->imgLogo->pixmap().isNull());
     digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
+    digitar(w->edtCNPJ, QStringLiteral("11222333000181"));
     cidade(w);
     w->btnGravar->click();
     EXPECT_TRUE(mostradas().isEmpty());
@@ -278,6 +280,8 @@ TEST_F(CadEmpresaTest, ModalRegisterReturnsTrueOnlyWhenSaved)
             EXPECT_EQ(w.windowTitle(), QStringLiteral("Cadastro Empresa Nova"));
             w.edtRazaoSocial->setFocus();
             QTest::keyClicks(w.edtRazaoSocial, QStringLiteral("Primeira"));
+            w.edtCNPJ->setFocus();
+            QTest::keyClicks(w.edtCNPJ, QStringLiteral("11222333000181"));
             w.edtCidade->setFocus();
             w.edtCidade->SetText(QStringLiteral("2408102"));
             w.edtCidadeExit();
