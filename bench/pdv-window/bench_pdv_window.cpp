@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         auto* janela = TfrmUniversal::Criar<TFrmPDV>();
         janela->show();
         janela->activateWindow();
-        QTest::qWaitForWindowActive(janela);
+        if (!QTest::qWaitForWindowActive(janela)) throw std::runtime_error("the window did not become active");
         QTest::keyClick(janela, Qt::Key_F3);
         if (!janela->FVendaIniciada) throw std::runtime_error("the sale did not start");
         const int vendaJanela = janela->VendaAtual();

@@ -40,7 +40,7 @@ protected:
     struct Linha {
         Money quantidade, unitario, desconto;
         db::Value cst = 0, csosn = 102;
-        QString barras;
+        QString barras{};
         int cstPis = 1;
     };
 
