@@ -13,6 +13,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
 #include "pos/TFrmExcluirItem.h"
 #include "pos/TFrmInformarPesoManual.h"
@@ -31,7 +32,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include <map>
@@ -107,17 +107,6 @@ QLabel* caixaValor(QWidget* pai, QHBoxLayout* l, const QString& titulo, const ch
     l->addWidget(g, 1);
     return valor;
 }
-
-// The entry in upper case, as it is typed.
-class CaixaAlta : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& texto, int&) const override
-    {
-        texto = texto.toUpper();
-        return Acceptable;
-    }
-};
 
 } // namespace
 
@@ -352,7 +341,7 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     connect(btnFechar, &QPushButton::clicked, this, [this] { SairPDV(); });
     connect(btnMinimizar, &QPushButton::clicked, this, [this] { window()->showMinimized(); });
 
-    EdtProdutoP->setValidator(new CaixaAlta(EdtProdutoP));
+    zorv::ui::upperCase(EdtProdutoP);
     connect(EdtProdutoP, &QLineEdit::textChanged, this, [this](const QString& t) {
         const QString texto = t.trimmed();
         if (!texto.contains(u'*')) lblQtde->setText(QStringLiteral("1"));
