@@ -1,7 +1,7 @@
 #pragma once
 // The static PIX code (BR Code) of the Brazilian instant-payment system: the text a payer's
 // bank app reads from the QR code or takes by copy-and-paste. It follows the EMV QR code
-// specification for merchant-presented payments: a run of fields, each written as a
+// format for merchant-presented payments: a run of fields, each written as a
 // two-digit id, a two-digit length and the value, closed by the CRC field "6304" and four
 // upper-case hex digits of CRC-16/CCITT-FALSE (polynomial 0x1021, start 0xFFFF, no reflection)
 // computed over every character before them, "6304" included.
