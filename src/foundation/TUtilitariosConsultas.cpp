@@ -1,5 +1,6 @@
 // TUtilitarios: ad-hoc queries, the NFC-e numbering, batch numbers and one-value look-ups.
 #include "TUtilitarios.h"
+#include "TUtilitariosBanco.h"
 
 #include "TSessaoEmpresa.h"
 #include "TTratamentoErros.h"
@@ -19,13 +20,9 @@ using zorv::db::Params;
 using zorv::db::Query;
 using zorv::db::Value;
 
-namespace {
+using utilitarios::conexao;
 
-zorv::db::Connection& conexao()
-{
-    if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("A conexão com o banco de dados não foi criada."));
-    return dmConexao->DBConexao;
-}
+namespace {
 
 // The session's company; 0 (no product matches) when none is selected.
 int empresaSessao() { return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0; }

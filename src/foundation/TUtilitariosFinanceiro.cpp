@@ -1,5 +1,6 @@
 // TUtilitarios: cash, safe, bank and finance rows of sales and of the back office.
 #include "TUtilitarios.h"
+#include "TUtilitariosBanco.h"
 
 #include "TSessaoEmpresa.h"
 #include "TdmConexao.h"
@@ -12,27 +13,13 @@ using zorv::Money;
 using zorv::db::Params;
 using zorv::db::Value;
 
+using utilitarios::conexao;
+using utilitarios::escrever;
+using utilitarios::executar;
+
 namespace {
 
-zorv::db::Connection& conexao()
-{
-    if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("A conexão com o banco de dados não foi criada."));
-    return dmConexao->DBConexao;
-}
-
 int empresaSessao() { return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0; }
-
-template <typename F>
-void escrever(const char* rotina, F&& corpo)
-{
-    try {
-        corpo();
-    } catch (const std::exception& e) {
-        throw zorv::Exception(TUtilitarios::TratarErroSQL(QString::fromLatin1(rotina), e));
-    }
-}
-
-qint64 executar(const QString& sql, const Params& params) { return conexao().execute(sql, params); }
 
 // An id written only when it is one.
 Value sePositivo(int v) { return v > 0 ? Value(v) : Value(); }

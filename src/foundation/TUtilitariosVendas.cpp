@@ -1,6 +1,7 @@
 // TUtilitarios: the rows of a sale, its items with their fiscal snapshot, order statuses and
 // the stock movements of sales.
 #include "TUtilitarios.h"
+#include "TUtilitariosBanco.h"
 
 #include "TEstoqueController.h"
 #include "TIBPT.h"
@@ -17,32 +18,17 @@ using zorv::Money;
 using zorv::db::Params;
 using zorv::db::Value;
 
-namespace {
+using utilitarios::conexao;
+using utilitarios::escrever;
+using utilitarios::executar;
 
-zorv::db::Connection& conexao()
-{
-    if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("A conexão com o banco de dados não foi criada."));
-    return dmConexao->DBConexao;
-}
+namespace {
 
 const TDadosEmpresa& empresa()
 {
     static const TDadosEmpresa vazia;
     return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : vazia;
 }
-
-// A writer: its failure is logged under the routine's name and raised with that text.
-template <typename F>
-void escrever(const char* rotina, F&& corpo)
-{
-    try {
-        corpo();
-    } catch (const std::exception& e) {
-        throw zorv::Exception(TUtilitarios::TratarErroSQL(QString::fromLatin1(rotina), e));
-    }
-}
-
-qint64 executar(const QString& sql, const Params& params) { return conexao().execute(sql, params); }
 
 // A field of the product row; NULL when the dataset lacks the column.
 Value campo(const zorv::db::Dataset& ds, const char* nome)
