@@ -213,6 +213,7 @@ public:
     static void SQLUpdateNumItem(int aIDVenda);
     // The sale's customer (NULL when not above 0) and document (NULL when empty); nothing for 0.
     static void SQLUpdateVendaIDCliente(int aIDVenda, int aIDCliente, const QString& aCPF);
+    static void SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente, const QString& aCPF);
     // The item's discount percentage applied again as SQLInserirItemVenda applies it: gross =
     // the item's quantity x its own unit price, the percentage (when above 0) replacing the
     // product's promotion, so the same percentage gives the same total. False without a
@@ -256,6 +257,7 @@ public:
     static void SQLUpdateVendaStatus(int aIDVenda, const QString& aStatus);
     // The sales order's STATUS; nothing for 0.
     static void SQLUpdatePedidoStatus(int aIDPedido, const QString& aStatus);
+    static void SQLUpdatePedidoStatus(zorv::db::Connection& aConexao, int aIDPedido, const QString& aStatus);
     // The customer's last sale from the company's orders ("PEDIDO") or invoices ("NFE", case
     // included); any other origin raises "Origem de venda inválida: <origin>".
     static void prcRegistrarUltimaVenda(int lnCliente, const QString& lsOrigem);
@@ -280,12 +282,24 @@ public:
                                         const QString& aOrigemVenda, const QString& aEspecie, const QString& aQuitado,
                                         int aPlanoConta, const QString& aTipoMovimento, const QString& aDC,
                                         const QString& aHistorico, int aIDBandeira, int aIDCaixa, int aIDPagamento);
+    // The same row on a connection of the caller's (its posting when started) for company
+    // aEmpresa: a worker with its own attachment posts a sale with it.
+    static void SQLInserirControleCaixa(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, int aIDNF, int aCliente,
+                                        const QString& aTerminal, int aIDOperador, zorv::Money aValorDebito,
+                                        zorv::Money aValorCredito, const QString& aEspecie, const QString& aQuitado,
+                                        int aPlanoConta, const QString& aTipoMovimento, const QString& aDC,
+                                        const QString& aHistorico, int aIDBandeira, int aIDCaixa, int aIDPagamento);
     // One CONTA_CORRENTE_MOVIMENTO row under the session's company: DATA, DATA_CRIACAO,
     // DATA_ATUALIZACAO today, DATA_VENCIMENTO aVencimento (today when invalid).
     static void SQLInserirValorBanco(const QDate& aVencimento, zorv::Money aValorDebito, zorv::Money aValorCredito,
                                      const QString& aQuitado, int aPlanoConta, const QString& aDC,
                                      const QString& aHistorico, const QString& aDocumento, const QString& aTerminal,
                                      int aIDConta, int aIDOperador);
+    // The same row on a connection of the caller's (its posting when started) for company aEmpresa.
+    static void SQLInserirValorBanco(zorv::db::Connection& aConexao, int aEmpresa, const QDate& aVencimento,
+                                     zorv::Money aValorDebito, zorv::Money aValorCredito, const QString& aQuitado,
+                                     int aPlanoConta, const QString& aDC, const QString& aHistorico,
+                                     const QString& aDocumento, const QString& aTerminal, int aIDConta, int aIDOperador);
     // One COFRE_MOVIMENTO row of the safe aIDConta under the session's company, launched
     // today and due aVencimento (today when invalid). Its callers pass the kind of money in
     // aDocumento (ESPECIE) and the cash register in aPlanoConta (ID_CAIXA; "0": none).

@@ -36,15 +36,26 @@ void TUtilitarios::SQLInserirControleCaixa(int aIDVenda, int aIDNF, int aCliente
 {
     Q_UNUSED(aVencimento);
     Q_UNUSED(aOrigemVenda);
+    SQLInserirControleCaixa(conexao(), empresaSessao(), aIDVenda, aIDNF, aCliente, aTerminal, aIDOperador, aValorDebito,
+                            aValorCredito, aEspecie, aQuitado, aPlanoConta, aTipoMovimento, aDC, aHistorico, aIDBandeira,
+                            aIDCaixa, aIDPagamento);
+}
+
+void TUtilitarios::SQLInserirControleCaixa(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, int aIDNF,
+                                           int aCliente, const QString& aTerminal, int aIDOperador, Money aValorDebito,
+                                           Money aValorCredito, const QString& aEspecie, const QString& aQuitado,
+                                           int aPlanoConta, const QString& aTipoMovimento, const QString& aDC,
+                                           const QString& aHistorico, int aIDBandeira, int aIDCaixa, int aIDPagamento)
+{
     escrever("SQLInserirControleCaixa", [&] {
         const QDate hoje = QDate::currentDate();
-        executar(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (EMPRESA, DATA, DOCUMENTO, CONTACAIXA, PLN_CONTA, DC, HISTORICO, "
+        aConexao.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (EMPRESA, DATA, DOCUMENTO, CONTACAIXA, PLN_CONTA, DC, HISTORICO, "
                                 "VLR_CREDITO, VLR_DEBITO, MES, ANO, FORMA_PAGTO, EFETIVADO, ID_USUARIO, ESPECIE, ID_VENDA, "
                                 "ID_BANDCARTAO, NOME_TERMINAL, TIPO_MOVIMENTO, NOTAFISCAL, ID_CLIENTE, ID_CAIXA) VALUES "
                                 "(:EMPRESA, :DATA, :DOCUMENTO, :CONTACAIXA, :PLN_CONTA, :DC, :HISTORICO, :VLR_CREDITO, "
                                 ":VLR_DEBITO, :MES, :ANO, :FORMA_PAGTO, :EFETIVADO, :ID_USUARIO, :ESPECIE, :ID_VENDA, "
                                 ":ID_BANDCARTAO, :NOME_TERMINAL, :TIPO_MOVIMENTO, :NOTAFISCAL, :ID_CLIENTE, :ID_CAIXA)"),
-                 {{QStringLiteral("EMPRESA"), empresaSessao()},
+                 {{QStringLiteral("EMPRESA"), aEmpresa},
                   {QStringLiteral("DATA"), hoje},
                   {QStringLiteral("DOCUMENTO"), QString::number(aIDVenda)},
                   {QStringLiteral("CONTACAIXA"), aIDCaixa},
@@ -74,15 +85,24 @@ void TUtilitarios::SQLInserirValorBanco(const QDate& aVencimento, Money aValorDe
                                         const QString& aHistorico, const QString& aDocumento, const QString& aTerminal,
                                         int aIDConta, int aIDOperador)
 {
+    SQLInserirValorBanco(conexao(), empresaSessao(), aVencimento, aValorDebito, aValorCredito, aQuitado, aPlanoConta, aDC,
+                         aHistorico, aDocumento, aTerminal, aIDConta, aIDOperador);
+}
+
+void TUtilitarios::SQLInserirValorBanco(zorv::db::Connection& aConexao, int aEmpresa, const QDate& aVencimento,
+                                        Money aValorDebito, Money aValorCredito, const QString& aQuitado, int aPlanoConta,
+                                        const QString& aDC, const QString& aHistorico, const QString& aDocumento,
+                                        const QString& aTerminal, int aIDConta, int aIDOperador)
+{
     escrever("SQLInserirValorBanco", [&] {
         const QDate hoje = QDate::currentDate();
         const QDateTime agora = QDateTime::currentDateTime();
-        executar(QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, DATA, DATA_VENCIMENTO, DATA_CRIACAO, "
+        aConexao.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, DATA, DATA_VENCIMENTO, DATA_CRIACAO, "
                                 "DATA_ATUALIZACAO, DOCUMENTO, CTA_CORRENTE, PLN_CONTA, DC, HISTORICO, VLR_CREDITO, VLR_DEBITO, "
                                 "MES, ANO, EFETIVADO, ID_USUARIO, NOME_TERMINAL) VALUES (:EMPRESA, :DATA, :DATA_VENCIMENTO, "
                                 ":DATA_CRIACAO, :DATA_ATUALIZACAO, :DOCUMENTO, :CTA_CORRENTE, :PLN_CONTA, :DC, :HISTORICO, "
                                 ":VLR_CREDITO, :VLR_DEBITO, :MES, :ANO, :EFETIVADO, :ID_USUARIO, :NOME_TERMINAL)"),
-                 {{QStringLiteral("EMPRESA"), empresaSessao()},
+                 {{QStringLiteral("EMPRESA"), aEmpresa},
                   {QStringLiteral("DATA"), hoje},
                   {QStringLiteral("DATA_VENCIMENTO"), vencimentoOuHoje(aVencimento)},
                   {QStringLiteral("DATA_CRIACAO"), agora},

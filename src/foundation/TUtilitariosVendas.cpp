@@ -111,8 +111,14 @@ void TUtilitarios::SQLUpdateNumItem(int aIDVenda)
 void TUtilitarios::SQLUpdateVendaIDCliente(int aIDVenda, int aIDCliente, const QString& aCPF)
 {
     if (aIDVenda == 0) return;
+    SQLUpdateVendaIDCliente(conexao(), aIDVenda, aIDCliente, aCPF);
+}
+
+void TUtilitarios::SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente, const QString& aCPF)
+{
+    if (aIDVenda == 0) return;
     escrever("SQLUpdateVendaIDCliente", [&] {
-        executar(QStringLiteral("UPDATE VENDAS SET ID_CLIENTE = :IDCLIENTE, CLIENTE_CPFCNPJ = :CDOCUMENTO WHERE CODIGO=:IDVENDA"),
+        aConexao.execute(QStringLiteral("UPDATE VENDAS SET ID_CLIENTE = :IDCLIENTE, CLIENTE_CPFCNPJ = :CDOCUMENTO WHERE CODIGO=:IDVENDA"),
                  {{QStringLiteral("IDCLIENTE"), aIDCliente > 0 ? Value(aIDCliente) : Value()},
                   {QStringLiteral("CDOCUMENTO"), aCPF.isEmpty() ? Value() : Value(aCPF)},
                   {QStringLiteral("IDVENDA"), aIDVenda}});
@@ -436,8 +442,14 @@ void TUtilitarios::SQLUpdateVendaStatus(int aIDVenda, const QString& aStatus)
 void TUtilitarios::SQLUpdatePedidoStatus(int aIDPedido, const QString& aStatus)
 {
     if (aIDPedido == 0) return;
+    SQLUpdatePedidoStatus(conexao(), aIDPedido, aStatus);
+}
+
+void TUtilitarios::SQLUpdatePedidoStatus(zorv::db::Connection& aConexao, int aIDPedido, const QString& aStatus)
+{
+    if (aIDPedido == 0) return;
     escrever("SQLUpdatePedidoStatus", [&] {
-        executar(QStringLiteral("UPDATE PEDIDOS SET STATUS = :STATUS WHERE CODIGO = :CODIGO"),
+        aConexao.execute(QStringLiteral("UPDATE PEDIDOS SET STATUS = :STATUS WHERE CODIGO = :CODIGO"),
                  {{QStringLiteral("STATUS"), aStatus}, {QStringLiteral("CODIGO"), aIDPedido}});
     });
 }

@@ -394,12 +394,10 @@ void TCaixaSessao::RegistrarRecebimentoPIX(int aConta, Money aValor, const QStri
                                            int aPlanoConta)
 {
     if (aValor <= Money()) return;
-    if (!dmConexao || &dmConexao->DBConexao != &FConexao)
-        throw zorv::InvalidOperation(QStringLiteral("O recebimento PIX é lançado na conexão do programa."));
     if (aConta <= 0)
         throw zorv::ArgumentError(QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."));
     TransactionGuard posting(FConexao);
-    TUtilitarios::SQLInserirValorBanco(QDate::currentDate(), Money(), aValor, QStringLiteral("SIM"), aPlanoConta,
+    TUtilitarios::SQLInserirValorBanco(FConexao, FContexto.Empresa, QDate::currentDate(), Money(), aValor, QStringLiteral("SIM"), aPlanoConta,
                                        QStringLiteral("CREDITO"), aHistorico, aDocumento, FContexto.Terminal, aConta,
                                        FContexto.UsuarioID);
     const qint64 n = FConexao.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = COALESCE(SALDO, 0) + :VALOR, "

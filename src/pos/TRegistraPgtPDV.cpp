@@ -1,0 +1,248 @@
+#include "TRegistraPgtPDV.h"
+
+#include "TCaixaSessao.h"
+
+#include "foundation/TUtilitarios.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+#include <QDate>
+
+#include <vector>
+
+using zorv::Money;
+using zorv::db::Connection;
+using zorv::db::Query;
+using zorv::db::TransactionGuard;
+using zorv::db::Value;
+
+namespace {
+
+// A select WITH LOCK, run again while the lock wait ends in the other transaction's commit
+// (read committed then sees the committed row).
+void abrirComBloqueio(Query& q)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            q.open();
+            q.next();
+            return;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+            q.close();
+        }
+    }
+}
+
+// One row to write: the amount of a payment with its brand and form (0: none).
+struct Parte {
+    Money valor;
+    int bandeira = 0;
+    int forma = 0;
+};
+
+} // namespace
+
+struct TRegistraPgtPDV::Venda {
+    int codigo = 0;
+    int empresa = 0;
+    int caixa = 0;
+    int notaFiscal = 0;
+    int cliente = 0;
+    int pedido = 0;
+    int usuario = 0;
+    int formaVenda = 0;
+    QString tipoFormaVenda;          // TIPO_PAGAMENTO of the sale's form, upper case
+    QString terminal;
+    Money dinheiro, debito, credito, prazo, cheque, pix;
+};
+
+TRegistraPgtPDV::TRegistraPgtPDV(Connection& aConexao) : FConexao(aConexao) {}
+
+QString TRegistraPgtPDV::Origem() const
+{
+    return TipoVendaFiscal ? NaturezaFiscal : QStringLiteral("PDV");
+}
+
+bool TRegistraPgtPDV::Registrado(Connection& aConexao, int aCodigoVenda)
+{
+    return !aConexao
+                .scalar(QStringLiteral("SELECT PGTO_REGISTRADO FROM VENDAS WHERE CODIGO = :V"),
+                        {{QStringLiteral("V"), aCodigoVenda}})
+                .isNull();
+}
+
+bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
+{
+    TransactionGuard posting(FConexao);
+
+    // The sale's row first: a second posting of the same sale waits here and finds the mark.
+    Query trava(FConexao, QStringLiteral(
+        "SELECT V.CODIGO, V.EMPRESA, V.ID_CAIXA, V.NUMERO_NOTAFISCAL, V.ID_CLIENTE, V.ID_PEDIDO, V.ID_USUARIO, "
+        "V.NOME_TERMINAL, V.ID_FORMAPAGTO, V.VALORDINHEIRO, V.VALORCARTAODEBITO, V.VALORCARTAOCREDITO, V.VALORPRAZO, "
+        "V.VALORCHEQUE, V.VLR_PIX, V.PGTO_REGISTRADO FROM VENDAS V WHERE V.CODIGO = :V WITH LOCK"));
+    trava.bind(QStringLiteral("V"), aCodigoVenda);
+    abrirComBloqueio(trava);
+    if (!trava.hasRow()) throw TPagamentoRecusado(QStringLiteral("Venda %1 não encontrada.").arg(aCodigoVenda));
+    if (!trava.value(QStringLiteral("PGTO_REGISTRADO")).isNull()) {
+        trava.close();
+        posting.commit();
+        return false;
+    }
+    Venda v;
+    v.codigo = aCodigoVenda;
+    v.empresa = trava.value(QStringLiteral("EMPRESA")).toInt();
+    v.caixa = trava.value(QStringLiteral("ID_CAIXA")).toInt();
+    v.notaFiscal = trava.value(QStringLiteral("NUMERO_NOTAFISCAL")).toInt();
+    v.cliente = trava.value(QStringLiteral("ID_CLIENTE")).toInt();
+    v.pedido = trava.value(QStringLiteral("ID_PEDIDO")).toInt();
+    v.usuario = UsuarioID > 0 ? UsuarioID : trava.value(QStringLiteral("ID_USUARIO")).toInt();
+    v.terminal = Terminal.isEmpty() ? trava.value(QStringLiteral("NOME_TERMINAL")).toString() : Terminal;
+    v.formaVenda = trava.value(QStringLiteral("ID_FORMAPAGTO")).toInt();
+    auto valor = [&](const char* c) { return trava.value(QString::fromLatin1(c)).toMoney().rounded(2); };
+    v.dinheiro = valor("VALORDINHEIRO");
+    v.debito = valor("VALORCARTAODEBITO");
+    v.credito = valor("VALORCARTAOCREDITO");
+    v.prazo = valor("VALORPRAZO");
+    v.cheque = valor("VALORCHEQUE");
+    v.pix = valor("VLR_PIX");
+    trava.close();
+
+    const bool temCaixa = v.dinheiro > Money() || v.debito > Money() || v.credito > Money() || v.prazo > Money()
+                          || v.cheque > Money();
+    if (temCaixa) {
+        // The register's row next, as its closing takes it: a closing waits for this posting,
+        // or this posting finds the register closed and writes nothing.
+        Query caixa(FConexao, QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID WITH LOCK"));
+        caixa.bind(QStringLiteral("ID"), v.caixa);
+        abrirComBloqueio(caixa);
+        const bool aberto = caixa.hasRow() && caixa.value(0).toString() == u"ABERTO";
+        caixa.close();
+        if (!aberto)
+            throw TPagamentoRecusado(
+                QStringLiteral("O caixa %1 da venda %2 não está aberto: já foi fechado ou não existe.\r\n"
+                               "Os pagamentos da venda não foram registrados. Abra o caixa e registre-os novamente.")
+                    .arg(v.caixa)
+                    .arg(v.codigo));
+    }
+    if (v.pix > Money() && IDBancoPIX <= 0)
+        throw TPagamentoRecusado(QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."));
+
+    if (v.formaVenda > 0)
+        v.tipoFormaVenda = FConexao
+                               .scalar(QStringLiteral("SELECT TIPO_PAGAMENTO FROM CAD_FORMAPAGTO WHERE CODIGO = :F"),
+                                       {{QStringLiteral("F"), v.formaVenda}})
+                               .toString()
+                               .trimmed()
+                               .toUpper();
+
+    RegistrarCaixa(v);
+    RegistrarPIX(v);
+    if (IDCliente > 0 && !CPFCNPJCliente.trimmed().isEmpty())
+        TUtilitarios::SQLUpdateVendaIDCliente(FConexao, v.codigo, IDCliente, CPFCNPJCliente.trimmed());
+    if (v.pedido > 0) TUtilitarios::SQLUpdatePedidoStatus(FConexao, v.pedido, QStringLiteral("FATURADO"));
+    FConexao.execute(QStringLiteral("UPDATE VENDAS SET PGTO_REGISTRADO = CURRENT_TIMESTAMP WHERE CODIGO = :V"),
+                     {{QStringLiteral("V"), v.codigo}});
+    if (AntesDeConfirmar) AntesDeConfirmar();
+    posting.commit();
+    return true;
+}
+
+bool TRegistraPgtPDV::RegistrarCaixa(const Venda& v)
+{
+    const QString origem = Origem();
+
+    // The sale's form, for a kind whose payment keeps no form of its own, only when it is
+    // a form of that kind.
+    auto formaDaVenda = [&](std::initializer_list<const char*> tipos) {
+        for (const char* t : tipos)
+            if (v.tipoFormaVenda == QLatin1String(t)) return v.formaVenda;
+        return 0;
+    };
+
+    // The amount of a kind split by the brand and form of the payments recorded for it: one
+    // part per group when the groups add up to the amount; otherwise one part, with the brand
+    // and form of the records only when they are all alike.
+    auto dividir = [&](Money total, const QString& sql, int formaPadrao) {
+        std::vector<Parte> grupos;
+        Query q(FConexao, sql);
+        q.bind(QStringLiteral("E"), v.empresa).bind(QStringLiteral("V"), v.codigo).open();
+        while (q.next()) {
+            const Money soma = q.value(QStringLiteral("TOTAL")).toMoney().rounded(2);
+            if (soma > Money())
+                grupos.push_back({soma, q.value(QStringLiteral("BANDEIRA")).toInt(), q.value(QStringLiteral("FORMA")).toInt()});
+        }
+        Money soma;
+        for (const Parte& g : grupos) soma += g.valor;
+        if (!grupos.empty() && soma == total) return grupos;
+        Parte unica{total, 0, formaPadrao};
+        if (grupos.size() == 1) {
+            unica.bandeira = grupos.front().bandeira;
+            if (grupos.front().forma > 0) unica.forma = grupos.front().forma;
+        }
+        return std::vector<Parte>{unica};
+    };
+    auto cartoes = [&](const char* especie) {
+        return QStringLiteral("SELECT CARTAO_BANDEIRA AS BANDEIRA, FORMA_PAGTO AS FORMA, SUM(VALOR) AS TOTAL FROM FIN_CARTAO "
+                              "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE = '%1' AND COALESCE(QUITADO, '') <> 'SIM' "
+                              "GROUP BY CARTAO_BANDEIRA, FORMA_PAGTO ORDER BY 3 DESC")
+            .arg(QLatin1String(especie));
+    };
+    auto parcelas = [&](const char* especie) {
+        return QStringLiteral("SELECT 0 AS BANDEIRA, FORMA_PAGTO AS FORMA, SUM(VALOR) AS TOTAL FROM FIN_CTARECEBER "
+                              "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE = '%1' GROUP BY FORMA_PAGTO ORDER BY 3 DESC")
+            .arg(QLatin1String(especie));
+    };
+
+    auto movimento = [&](const Parte& p, const QString& especie, const QString& tipo) {
+        if (p.valor <= Money()) return;
+        TUtilitarios::SQLInserirControleCaixa(
+            FConexao, v.empresa, v.codigo, v.notaFiscal, v.cliente, v.terminal, v.usuario, Money(), p.valor, especie,
+            QStringLiteral("SIM"), 0, tipo, QStringLiteral("CREDITO"),
+            QStringLiteral("ORIGEM: ") + origem + QStringLiteral(" | CÓDIGO DA VENDA: ") + QString::number(v.codigo)
+                + QStringLiteral(" | TIPO DE MOVIMENTAÇÃO: ") + tipo,
+            p.bandeira, v.caixa, p.forma);
+    };
+    auto movimentos = [&](const QString& especie, const QString& tipo, const std::vector<Parte>& partes) {
+        for (const Parte& p : partes) movimento(p, especie, tipo);
+    };
+
+    if (v.dinheiro > Money())
+        movimento({v.dinheiro, 0, formaDaVenda({"FPDINHEIRO"})}, QStringLiteral("DINHEIRO"), QStringLiteral("A VISTA"));
+    if (v.debito > Money())
+        movimentos(QStringLiteral("C-DEBITO"), QStringLiteral("CARTÃO DÉBITO"),
+             dividir(v.debito, cartoes("CARTAO DEBITO"), formaDaVenda({"FPCARTAODEBITO"})));
+    if (v.credito > Money())
+        movimentos(QStringLiteral("C-CREDITO"), QStringLiteral("CARTÃO CRÉDITO"),
+             dividir(v.credito, cartoes("CARTAO CREDITO"), formaDaVenda({"FPCARTAOCREDITO"})));
+    // Instalments carry no card brand, whatever their rows hold.
+    auto semBandeira = [](std::vector<Parte> partes) {
+        for (Parte& p : partes) p.bandeira = 0;
+        return partes;
+    };
+    if (v.prazo > Money())
+        movimentos(QStringLiteral("PRAZO"), QStringLiteral("A PRAZO"),
+             semBandeira(dividir(v.prazo, parcelas("CREDITOLOJA"), formaDaVenda({"FPCREDITOLOJA", "FBOLETO"}))));
+    if (v.cheque > Money())
+        movimentos(QStringLiteral("CHEQUE"), QStringLiteral("CHEQUE"),
+             semBandeira(dividir(v.cheque, parcelas("CHEQUE"), formaDaVenda({"FPCHEQUE"}))));
+    return true;
+}
+
+bool TRegistraPgtPDV::RegistrarPIX(const Venda& v)
+{
+    if (v.pix <= Money()) return true;
+    const QString origem = Origem();
+    TContextoCaixa contexto;
+    contexto.Empresa = v.empresa;
+    contexto.UsuarioID = v.usuario;
+    contexto.Terminal = v.terminal;
+    TCaixaSessao(FConexao, contexto)
+        .RegistrarRecebimentoPIX(IDBancoPIX, v.pix, origem + QStringLiteral(": ") + QString::number(v.codigo),
+                                 QStringLiteral("RECEBIMENTO PIX ORIGEM: ") + origem + QStringLiteral(" | NOTA FISCAL: ")
+                                     + QString::number(v.notaFiscal),
+                                 PlanoContaPIX);
+    return true;
+}
