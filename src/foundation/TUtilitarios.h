@@ -368,6 +368,17 @@ public:
     // E-mails the sale's XML to the accountant (EMAIL_ENVIA_XML_EMAIL) when EMAIL_ENVIA_XML is
     // "SIM" and the SMTP host is set; aManual has no effect.
     static void EnviarEmailNFContador(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual);
+    // What a sale's mail came to, without any box or wait window.
+    enum class TResultadoEmail { Enviado, Desligado, SemDestinatario, SemArquivo };
+    // The mail of EnviarEmailNF (aContador false) or EnviarEmailNFContador (true) on a
+    // connection of the caller's and with the company given: Desligado when the company's
+    // setting or the missing SMTP host says no mail; SemDestinatario / SemArquivo when there is
+    // no address or no XML file; Enviado once the server took it. aAoEnviar, when given, is
+    // told the number label and the address just before the server is contacted. A mail
+    // failure raises SmtpError.
+    static TResultadoEmail EnviarEmailVenda(zorv::db::Connection& aConexao, const TDadosEmpresa& aEmpresa, int aVenda,
+                                            const TEnvioEmailNF& aEnvio, bool aManual, bool aContador,
+                                            const std::function<void(const QString&, const QString&)>& aAoEnviar = {});
     // True when a TCP connection to the probe's host opens within one second.
     static bool CheckInternet();
     // Where CheckInternet connects (default 1.1.1.1, port 80: an address, so no name

@@ -1,6 +1,7 @@
 // TUtilitarios: the SSL presets of the fiscal engine, the receipt preview and printer model,
 // the e-mailing of fiscal XML files and the internet probe.
 #include "TUtilitarios.h"
+#include "TUtilitariosBanco.h"
 
 #include "TCriptografia.h"
 #include "TFrmPDVPrint.h"
@@ -10,6 +11,7 @@
 
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
 #include "platform/fiscal/ws/SefazClient.h"
 #include "platform/net/InternetProbe.h"
 #include "platform/report/FiscalPdf.h"
@@ -162,67 +164,87 @@ void TUtilitarios::EnviarEmailNFContador(int aVenda, const TEnvioEmailNF& aEnvio
 void TUtilitarios::EnviarEmail(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual, bool aContador)
 {
     const TDadosEmpresa empresa = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : TDadosEmpresa();
-    const bool enviar = aContador ? empresa.EMAIL_ENVIA_XML == u"SIM" : (empresa.EMAIL_NFE_ENVIA != u"NAO" || aManual);
-    if (!enviar || !aEnvio.Smtp.isConfigured()) return;
+    bool esperando = false;
+    TResultadoEmail r = TResultadoEmail::Desligado;
+    try {
+        r = EnviarEmailVenda(utilitarios::conexao(), empresa, aVenda, aEnvio, aManual, aContador,
+                             [&](const QString& numero, const QString& destino) {
+                                 TSistemaMensagens::MsgEsperar(
+                                     aContador ? QStringLiteral("Enviando Nota Fiscal para contabilidade por email")
+                                               : QStringLiteral("Enviando Nota Fiscal por email"),
+                                     QStringLiteral("Aguarde.... enviando XML da NF: \"%1\" para o email: \"%2\"").arg(numero, destino),
+                                     true);
+                                 esperando = true;
+                             });
+    } catch (...) {
+        if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
+        throw;
+    }
+    if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
+    if (r == TResultadoEmail::SemDestinatario)
+        TSistemaMensagens::Informar(
+            aContador ? QStringLiteral("Email não cadastrado nas configurações. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.")
+                      : QStringLiteral("Cliente não tem email cadastrado. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email."),
+            QStringLiteral("E-Mail"));
+    else if (r == TResultadoEmail::SemArquivo)
+        TSistemaMensagens::Informar(QStringLiteral("Arquivo XML não foi gerado para enviar por e-mail."));
+}
+
+TUtilitarios::TResultadoEmail TUtilitarios::EnviarEmailVenda(zorv::db::Connection& aConexao, const TDadosEmpresa& aEmpresa,
+                                                             int aVenda, const TEnvioEmailNF& aEnvio, bool aManual,
+                                                             bool aContador,
+                                                             const std::function<void(const QString&, const QString&)>& aAoEnviar)
+{
+    const bool enviar = aContador ? aEmpresa.EMAIL_ENVIA_XML == u"SIM" : (aEmpresa.EMAIL_NFE_ENVIA != u"NAO" || aManual);
+    if (!enviar || !aEnvio.Smtp.isConfigured()) return TResultadoEmail::Desligado;
 
     int idCliente = 0;
     qint64 numeroNota = 0;
     QString arquivo;
     {
-        auto q = QueryCriar();
-        q->setSql(QStringLiteral("SELECT * FROM VENDAS WHERE CODIGO = :CODIGO"));
-        q->bind(QStringLiteral("CODIGO"), aVenda);
-        q->open();
-        if (q->next()) {
-            idCliente = q->value(QStringLiteral("ID_CLIENTE")).toInt();
-            numeroNota = q->value(QStringLiteral("NUMERO_NOTAFISCAL")).toInt64();
-            arquivo = q->value(QStringLiteral("NFE_ARQUIVO")).toString().trimmed();
-            q->close();
+        zorv::db::Query q(aConexao, QStringLiteral("SELECT ID_CLIENTE, NUMERO_NOTAFISCAL, NFE_ARQUIVO FROM VENDAS WHERE CODIGO = :CODIGO"));
+        q.bind(QStringLiteral("CODIGO"), aVenda);
+        q.open();
+        if (q.next()) {
+            idCliente = q.value(0).toInt();
+            numeroNota = q.value(1).toInt64();
+            arquivo = q.value(2).toString().trimmed();
+            q.close();
         }
     }
 
-    const QString destino = aContador ? empresa.EMAIL_ENVIA_XML_EMAIL.trimmed()
-                                      : GetClienteCampo(idCliente, QStringLiteral("EMAIL"));
-    if (destino.isEmpty()) {
-        TSistemaMensagens::Informar(
-            aContador ? QStringLiteral("Email não cadastrado nas configurações. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.")
-                      : QStringLiteral("Cliente não tem email cadastrado. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email."),
-            QStringLiteral("E-Mail"));
-        return;
-    }
+    QString destino;
+    if (aContador)
+        destino = aEmpresa.EMAIL_ENVIA_XML_EMAIL.trimmed();
+    else if (idCliente > 0)
+        destino = aConexao
+                      .scalar(QStringLiteral("SELECT EMAIL FROM CAD_CLIENTES WHERE CODIGO = :CODIGO"),
+                              {{QStringLiteral("CODIGO"), idCliente}})
+                      .toString()
+                      .trimmed();
+    if (destino.isEmpty()) return TResultadoEmail::SemDestinatario;
 
     const QString numero = ZeroEsquerda(QString::number(numeroNota), 6);
-    const QString assunto = QStringLiteral("Nota Fiscal Nº: ") + numero + QStringLiteral(" de ") + empresa.NOME_FANTASIA;
+    const QString assunto = QStringLiteral("Nota Fiscal Nº: ") + numero + QStringLiteral(" de ") + aEmpresa.NOME_FANTASIA;
     const QString corpo = QStringLiteral("Segue em anexo o arquivo XML referente à Nota Fiscal de Número ") + numero;
 
     const QFileInfo info(arquivo);
-    if (arquivo.isEmpty() || !info.isFile()) {
-        TSistemaMensagens::Informar(QStringLiteral("Arquivo XML não foi gerado para enviar por e-mail."));
-        return;
-    }
+    if (arquivo.isEmpty() || !info.isFile()) return TResultadoEmail::SemArquivo;
 
-    TSistemaMensagens::MsgEsperar(aContador ? QStringLiteral("Enviando Nota Fiscal para contabilidade por email")
-                                            : QStringLiteral("Enviando Nota Fiscal por email"),
-                                  QStringLiteral("Aguarde.... enviando XML da NF: \"%1\" para o email: \"%2\"").arg(numero, destino),
-                                  true);
-    try {
-        zorv::net::MailMessage m;
-        m.fromAddress = aEnvio.Remetente;
-        m.fromName = aEnvio.NomeRemetente;
-        m.to << destino;
-        m.subject = assunto;
-        m.body = corpo;
-        m.attachments << zorv::net::MailAttachment::fromFile(arquivo, "application/xml");
-        if (!aContador && aEnvio.GerarDanfePdf) {
-            const QString pdf = aEnvio.GerarDanfePdf(arquivo);
-            if (!pdf.isEmpty()) m.attachments << zorv::net::MailAttachment::fromFile(pdf, "application/pdf");
-        }
-        zorv::net::SmtpClient(aEnvio.Smtp).send(m);
-    } catch (...) {
-        TSistemaMensagens::MsgEsperar({}, {}, false);
-        throw;
+    if (aAoEnviar) aAoEnviar(numero, destino);
+    zorv::net::MailMessage m;
+    m.fromAddress = aEnvio.Remetente;
+    m.fromName = aEnvio.NomeRemetente;
+    m.to << destino;
+    m.subject = assunto;
+    m.body = corpo;
+    m.attachments << zorv::net::MailAttachment::fromFile(arquivo, "application/xml");
+    if (!aContador && aEnvio.GerarDanfePdf) {
+        const QString pdf = aEnvio.GerarDanfePdf(arquivo);
+        if (!pdf.isEmpty()) m.attachments << zorv::net::MailAttachment::fromFile(pdf, "application/pdf");
     }
-    TSistemaMensagens::MsgEsperar({}, {}, false);
+    zorv::net::SmtpClient(aEnvio.Smtp).send(m);
+    return TResultadoEmail::Enviado;
 }
 
 bool TUtilitarios::CheckInternet()
