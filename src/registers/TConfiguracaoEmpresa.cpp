@@ -103,6 +103,14 @@ void TConfiguracaoEmpresa::GravarTerminais()
 void TConfiguracaoEmpresa::Gravar()
 {
     if (!QryParametros->isActive()) throw zorv::InvalidOperation(QStringLiteral("Nenhuma empresa aberta."));
+    // The point of sale issues NFC-e only: a company set to another fiscal document (SAT)
+    // would take payments at the counter and then fail every sale, so it is refused here.
+    const QString natureza = QryParametros->value(QStringLiteral("SATNFCE")).toString().trimmed().toUpper();
+    if (!natureza.isEmpty() && natureza != u"NFCE")
+        throw zorv::Exception(
+            QStringLiteral("O documento fiscal \"%1\" não é emitido por este sistema: o PDV emite somente NFC-e.\r\n"
+                           "Configure a empresa para NFC-e (SATNFCE \"NFCE\" ou em branco) antes de gravar.")
+                .arg(natureza));
     if (!QryParametros->isEditing() && (SenhaCertificado != FSenhaCertificadoLida || SenhaEmail != FSenhaEmailLida))
         QryParametros->edit();
     const Dataset::Snapshot empresaAntes = QryParametros->snapshot();

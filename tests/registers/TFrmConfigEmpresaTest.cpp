@@ -206,6 +206,34 @@ TEST_F(ConfigEmpresaTest, AFailedTerminalSaveKeepsTheCompanyUnsavedAndTheEdits)
     EXPECT_EQ(w->edtRazaoSocial->text(), QStringLiteral("NAO GRAVAR"));
 }
 
+// A company set to SAT would fail every sale at the counter after taking its payment: the
+// configuration is where it is refused.
+TEST_F(ConfigEmpresaTest, ACompanySetToSatIsRefusedOnSaveNotAtTheCounter)
+{
+    for (const char* palavra : {"SAT", " sat "}) {
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET SATNFCE = :S WHERE EMPRESA = 1"), {{QStringLiteral("S"), QString::fromLatin1(palavra)}});
+        TFrmConfigEmpresa* w = abrir();
+        digitar(w->edtRazaoSocial, QStringLiteral("Nao Gravar"));
+        w->btnGravar->click();
+        const QString t = textos();
+        EXPECT_TRUE(t.contains(QStringLiteral("O documento fiscal \"SAT\" não é emitido por este sistema: o PDV emite somente NFC-e.")))
+            << t.toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ"));
+        delete janela.data();
+    }
+    // NFC-e, by its word or left blank, saves.
+    for (const char* palavra : {"NFCE", ""}) {
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET SATNFCE = :S WHERE EMPRESA = 1"), {{QStringLiteral("S"), QString::fromLatin1(palavra)}});
+        TFrmConfigEmpresa* w = abrir();
+        digitar(w->edtRazaoSocial, QStringLiteral("Matriz %1").arg(QString::fromLatin1(*palavra ? palavra : "branco")));
+        w->btnGravar->click();
+        EXPECT_TRUE(textos().isEmpty());
+        EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ %1").arg(QString::fromLatin1(*palavra ? palavra : "BRANCO")));
+        delete janela.data();
+    }
+}
+
 TEST_F(ConfigEmpresaTest, CancelDropsEveryTerminalRowChanged)
 {
     TFrmConfigEmpresa* w = abrir();
