@@ -1,0 +1,337 @@
+// Many terminals selling at once on the Firebird server: N terminal processes (1, 2, 4, 8),
+// each with its own open register, concluding S sales of I items. A sale here is what the
+// counter writes for it: the open sale row, per item the stock exit with the item row in one
+// posting, the item's taxes and the sale's totals; then the NFC-e number drawn from the
+// company's sequence, the payments stored in the sale (cash, every third sale PIX), the
+// conclusion as the non-fiscal receipt records it ("FATURADO") and the payments posted
+// (TRegistraPgtPDV: the cash rows, the PIX bank credit and the sale's posted mark).
+//
+// Per N it prints sales_per_s (all terminals, from the common start to the last one's end)
+// and four figures that must be 0:
+//   dup_numbers  fiscal numbers held by more than one sale, or not drawn from the sequence;
+//   lost_sales   sales started and not concluded with their payments posted;
+//   stock_drift  units between each product's balance and the one its movements give, plus
+//                the units between the exits and the items sold;
+//   cash_drift   money between each sale's payment columns and its cash rows and PIX credit,
+//                between what it received less change and its total, between the PIX
+//                credits and the bank balance, plus 1 for any PIX row in the cash register.
+// Last, scaling_4_vs_1: sales per second at 4 terminals over that at 1.
+//
+//   bench_pdv_multi [sales per terminal = 100] [items per sale = 5] [terminals = 1,2,4,8]
+//
+// The server is the one of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT,
+// ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it the
+// benchmark says so and prints no figures (exit code 2).
+#include "BenchDatabase.h"
+#include "foundation/TFrmAtualizaBanco.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TUtilitarios.h"
+#include "foundation/TdmConexao.h"
+#include "platform/core/Money.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Query.h"
+#include "pos/TModuloPDV.h"
+#include "pos/TPagamentoPDV.h"
+#include "pos/TRegistraPgtPDV.h"
+#include "pos/TVendaPDV.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using zorv::Money;
+using zorv::bench::serverParams;
+
+namespace {
+
+constexpr int kProdutos = 400;
+constexpr qint64 kSaldoInicial = 1000000;
+
+QString terminalNome(int i) { return QStringLiteral("CAIXA%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
+
+void copyModel(const QString& model, const QString& target)
+{
+    QFile::remove(target);
+    if (!QFile::copy(model, target)) throw std::runtime_error("cannot copy the model to " + target.toStdString());
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
+// The model: the program's schema, one company, its PIX account, the products and 8 terminals.
+void fillModel(zorv::db::Connection& c)
+{
+    const auto update = TFrmAtualizaBanco::Executar(c);
+    if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
+    c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
+                             "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF, NFCE_SEQUENCIA) "
+                             "VALUES (1, 'MERCADO', 'MERCADO', 'SIM', '1', 5102, 3, 'NAO', 'SP', 0)"));
+    const int banco = c.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, AGENCIA, CTA_CORRENTE, SALDO) "
+                                              "VALUES (1, '0001', '777', 0) RETURNING CODIGO"))
+                          .toInt();
+    c.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET PIX_IDBANCO = :B WHERE EMPRESA = 1"), {{QStringLiteral("B"), banco}});
+    c.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22030000', 'CERVEJAS')"));
+    c.startTransaction();
+    zorv::db::Query prod(c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, ESTOQUESALDO, "
+                                           "PRC_VENDA, PRC_CUSTO, ID_NCM, ATIVO, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, ID_CST_COFINS) "
+                                           "VALUES (:C, 1, :R, :D, :S, :P, 2.5, '22030000', 'SIM', 0, 18, 1, 1)"));
+    for (int i = 1; i <= kProdutos; ++i)
+        prod.bind(QStringLiteral("C"), i)
+            .bind(QStringLiteral("R"), QString::number(i))
+            .bind(QStringLiteral("D"), QStringLiteral("PRODUTO %1").arg(i, 6, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("S"), Money(kSaldoInicial))
+            .bind(QStringLiteral("P"), Money::parse(QStringLiteral("%1,%2").arg(1 + i % 17).arg(i % 100, 2, 10, QLatin1Char('0'))))
+            .exec();
+    for (int t = 0; t < 8; ++t) {
+        c.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP, PDVTIPOFISCAL) VALUES (:N, 1, :IP, 'FISCAL')"),
+                  {{QStringLiteral("N"), terminalNome(t)}, {QStringLiteral("IP"), QStringLiteral("10.0.0.%1").arg(t + 10)}});
+        c.execute(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                 "VALUES (1, 1, :N, 'ABERTO', CURRENT_DATE)"),
+                  {{QStringLiteral("N"), terminalNome(t)}});
+    }
+    c.commit();
+}
+
+// One terminal: connects as the program does (connection module, user and company
+// sessions), says "ready", waits for a line on stdin, concludes its sales, prints "done".
+int terminal(const QStringList& a)
+{
+    const zorv::db::ConnectionParams p = serverParams(a.value(0));
+    const int indice = a.value(1).toInt();
+    const int vendas = a.value(2).toInt();
+    const int itens = a.value(3).toInt();
+    const QString nome = terminalNome(indice);
+
+    TdmConexao dm;
+    dm.DBConexao.open(p);
+    dmConexao = &dm;
+    zorv::db::Connection& c = dm.DBConexao;
+    CriarSessaoUsuario();
+    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
+        throw std::runtime_error("no user session");
+    CriarSessaoEmpresa();
+    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company session");
+    SessaoEmpresa->SelecionarTerminal(nome);
+    const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
+
+    TModuloPDV modulo(nullptr, &c);
+    TVendaPDV venda(c);
+    const TContextoVenda ctx{1, nome, 1};
+    const int caixa = venda.CaixaAberto(ctx);
+    if (caixa <= 0) throw std::runtime_error("no open register for " + nome.toStdString());
+    zorv::db::Dataset produto(&c);
+    produto.setSql(QStringLiteral("SELECT * FROM CAD_PRODUTOS WHERE CODIGO = :CODIGO AND EMPRESA = :EMP"));
+
+    std::cout << "ready" << std::endl;
+    std::string linha;
+    std::getline(std::cin, linha);
+
+    // ZORV_BENCH_FASES set: each terminal tells on stderr where its time went.
+    double fase[4] = {0, 0, 0, 0};
+    QElapsedTimer relogio;
+    auto marcar = [&](int f) {
+        fase[f] += double(relogio.nsecsElapsed()) / 1e6;
+        relogio.restart();
+    };
+    for (int s = 0; s < vendas; ++s) {
+        relogio.start();
+        const int v = venda.CriarVenda(ctx, caixa, true, QStringLiteral("NFCE"));
+        for (int i = 0; i < itens; ++i) {
+            // Terminals walk the products from different places, so they meet on some.
+            const int codigo = 1 + (indice * 53 + s * itens * 7 + i * 11) % kProdutos;
+            produto.close();
+            produto.bind(QStringLiteral("CODIGO"), codigo).bind(QStringLiteral("EMP"), 1).open();
+            const Money qtde(1 + (s + i) % 3);
+            if (!TUtilitarios::RegistrarItemVenda(1, v, i + 1, qtde, produto, false, Money(), Money(), 1, QStringLiteral("PDV")))
+                throw std::runtime_error("item failed");
+            modulo.CalcularImpostoItem(v, i + 1);
+            venda.CalcularTotais(v);
+        }
+        marcar(0);
+        // The conclusion: the fiscal number, the payments, the sale concluded and posted.
+        const int numero = TUtilitarios::GetNumeroNFCe(1);
+        c.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N WHERE CODIGO = :V"),
+                  {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v}});
+        marcar(1);
+        TPagamentoPDV pagamento;
+        pagamento.CarregarVenda(c, v);
+        if (s % 3 == 2)
+            pagamento.Receber(TEspeciePagamento::PIX, pagamento.FValorVenda);
+        else
+            pagamento.Receber(TEspeciePagamento::Dinheiro, pagamento.FValorVenda.rounded(0) + Money(5));
+        pagamento.GravarNaVenda(c);
+        c.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FATURADO', NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
+                  {{QStringLiteral("V"), v}});
+        marcar(2);
+        TRegistraPgtPDV registro(c);
+        registro.NaturezaFiscal = QStringLiteral("NFCE");
+        registro.TipoVendaFiscal = true;
+        registro.UsuarioID = 1;
+        registro.PlanoContaPIX = empresa.PLA_CONTAS_VENDASPADRAO;
+        registro.IDBancoPIX = empresa.PIX_IDBANCO;
+        registro.Registrar(v);
+        marcar(3);
+    }
+    if (!qEnvironmentVariableIsEmpty("ZORV_BENCH_FASES"))
+        std::fprintf(stderr, "%s items_ms %.0f number_ms %.0f payments_ms %.0f posting_ms %.0f\n", qPrintable(nome), fase[0], fase[1],
+                     fase[2], fase[3]);
+    std::cout << "done" << std::endl;
+    LiberarSessaoEmpresa();
+    LiberarSessaoUsuario();
+    dmConexao = nullptr;
+    return 0;
+}
+
+struct Result {
+    double porSegundo = 0;
+    qint64 numerosDuplicados = 0;
+    qint64 vendasPerdidas = 0;
+    Money desvioEstoque;
+    Money desvioCaixa;
+};
+
+Money absoluto(Money m) { return m < Money() ? Money() - m : m; }
+
+Result runTerminals(const QString& model, int processos, int vendas, int itens)
+{
+    const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-pdv-multi-")
+                         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
+    copyModel(model, file);
+    const zorv::db::ConnectionParams p = serverParams(file);
+    struct Remover {
+        QString f;
+        ~Remover() { QFile::remove(f); }
+    } remover{file};
+
+    std::vector<std::unique_ptr<QProcess>> filhos;
+    for (int i = 0; i < processos; ++i) {
+        auto filho = std::make_unique<QProcess>();
+        filho->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filho->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--terminal"), file, QString::number(i), QString::number(vendas), QString::number(itens)});
+        if (!filho->waitForStarted(10000)) throw std::runtime_error("a terminal did not start");
+        filhos.push_back(std::move(filho));
+    }
+    for (auto& filho : filhos) {
+        while (!filho->canReadLine())
+            if (!filho->waitForReadyRead(120000)) throw std::runtime_error("a terminal did not connect");
+        filho->readLine();
+    }
+    QElapsedTimer t;
+    t.start();
+    for (auto& filho : filhos) filho->write("go\n");
+    for (auto& filho : filhos)
+        if (!filho->waitForFinished(1800000) || filho->exitCode() != 0) throw std::runtime_error("a terminal failed");
+    Result r;
+    r.porSegundo = double(processos) * vendas / (double(t.nsecsElapsed()) / 1e9);
+
+    zorv::db::Connection c;
+    c.open(p);
+    // Numbers: each drawn once, and the sequence ends at the count of sales.
+    r.numerosDuplicados =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT NUMERO_NOTAFISCAL FROM VENDAS GROUP BY NUMERO_NOTAFISCAL HAVING COUNT(*) > 1)"))
+            .toInt64()
+        + c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE COALESCE(NUMERO_NOTAFISCAL, 0) <= 0")).toInt64()
+        + qAbs(c.scalar(QStringLiteral("SELECT NFCE_SEQUENCIA FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")).toInt64()
+               - c.scalar(QStringLiteral("SELECT MAX(NUMERO_NOTAFISCAL) FROM VENDAS")).toInt64());
+    const qint64 concluidas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS = 'FATURADO' AND PGTO_REGISTRADO IS NOT NULL "
+                                                      "AND (SELECT COUNT(*) FROM VENDAS_ITENS I WHERE I.CODIGO = VENDAS.CODIGO) = :I"),
+                                       {{QStringLiteral("I"), itens}})
+                                  .toInt64();
+    r.vendasPerdidas = qint64(processos) * vendas - concluidas;
+
+    // Stock: each balance against its movements, and the exits against the items sold.
+    r.desvioEstoque =
+        c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(P.ESTOQUESALDO - (CAST(:S AS NUMERIC(18,4)) + COALESCE((SELECT SUM(IIF(M.TIPO_MOVIMENTO = 'E', "
+                                "M.QUANTIDADE, -M.QUANTIDADE)) FROM MOV_ESTOQUE M WHERE M.PRODUTO_CODIGO = P.CODIGO), 0)))), 0) "
+                                "FROM CAD_PRODUTOS P"),
+                 {{QStringLiteral("S"), Money(kSaldoInicial)}})
+            .toMoney()
+        + absoluto(c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM MOV_ESTOQUE WHERE TIPO_MOVIMENTO = 'S'")).toMoney()
+              - c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM VENDAS_ITENS")).toMoney())
+        + absoluto(Money(kSaldoInicial) * qint64(kProdutos) - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney()
+              - c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM VENDAS_ITENS")).toMoney());
+
+    // Money: every sale's kinds against its cash rows and its PIX credit, the payments
+    // against the total, and the bank balance against the PIX credits.
+    r.desvioCaixa =
+        c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(V.VALORDINHEIRO + V.VALORCARTAODEBITO + V.VALORCARTAOCREDITO + V.VALORPRAZO "
+                                "+ V.VALORCHEQUE - COALESCE((SELECT SUM(M.VLR_CREDITO) FROM CAIXA_MOVIMENTO M WHERE M.ID_VENDA = V.CODIGO), 0)) "
+                                "+ ABS(V.VLR_PIX - COALESCE((SELECT SUM(B.VLR_CREDITO) FROM CONTA_CORRENTE_MOVIMENTO B "
+                                "WHERE B.DOCUMENTO = 'NFCE: ' || V.CODIGO), 0)) "
+                                "+ ABS(V.VALORRECEBIDO - V.TROCO - V.TOTAL_NF)), 0) FROM VENDAS V"))
+            .toMoney()
+        + absoluto(c.scalar(QStringLiteral("SELECT COALESCE(SUM(SALDO), 0) FROM CONTA_CORRENTE")).toMoney()
+              - c.scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO - VLR_DEBITO), 0) FROM CONTA_CORRENTE_MOVIMENTO")).toMoney())
+        + Money(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ESPECIE = 'PIX'")).toInt64());
+    c.close();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    try {
+        if (args.value(0) == u"--terminal") return terminal(args.mid(1));
+        const int vendas = args.size() > 0 ? std::max(1, args[0].toInt()) : 100;
+        const int itens = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
+        std::vector<int> ns;
+        for (const QString& n : (args.size() > 2 ? args[2] : QStringLiteral("1,2,4,8")).split(u','))
+            if (n.toInt() >= 1 && n.toInt() <= 8) ns.push_back(n.toInt());
+
+        const bool server = !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
+        if (!server) {
+            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR)\n");
+            return 2;
+        }
+        const QString base = qEnvironmentVariable("ZORV_BENCH_DIR");
+        QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_pdv_multi") : base + QStringLiteral("/bench_pdv_multi"));
+        if (!dir.isValid()) throw std::runtime_error("no temporary folder");
+        const QString lock = dir.path() + QStringLiteral("/lock");
+        QDir().mkpath(lock);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+        qputenv("ZORV_HOME", QFile::encodeName(dir.path()));
+        const QString model = dir.path() + QStringLiteral("/model.fdb");
+        zorv::bench::createDatabase(model);
+        {
+            zorv::db::ConnectionParams p;
+            p.database = model;
+            zorv::db::Connection c;
+            c.open(p);
+            fillModel(c);
+        }
+        std::printf("sales_per_terminal %d items_per_sale %d products %d\n", vendas, itens, kProdutos);
+        std::fflush(stdout);
+
+        std::map<int, double> taxa;
+        bool limpo = true;
+        for (int n : ns) {
+            const Result r = runTerminals(model, n, vendas, itens);
+            taxa[n] = r.porSegundo;
+            std::printf("N %d sales_per_s %.1f dup_numbers %lld lost_sales %lld stock_drift %s cash_drift %s\n", n, r.porSegundo,
+                        static_cast<long long>(r.numerosDuplicados), static_cast<long long>(r.vendasPerdidas),
+                        qPrintable(r.desvioEstoque.format(2)), qPrintable(r.desvioCaixa.format(2)));
+            std::fflush(stdout);
+            limpo = limpo && r.numerosDuplicados == 0 && r.vendasPerdidas == 0 && r.desvioEstoque.isZero() && r.desvioCaixa.isZero();
+        }
+        if (taxa.count(1) && taxa.count(4)) std::printf("scaling_4_vs_1 %.2f\n", taxa[4] / taxa[1]);
+        return limpo ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_pdv_multi: %s\n", e.what());
+        return 1;
+    }
+}
