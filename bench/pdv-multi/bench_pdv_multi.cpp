@@ -230,7 +230,12 @@ Result runTerminals(const QString& model, int processos, int vendas, int itens)
     }
     QElapsedTimer t;
     t.start();
-    for (auto& filho : filhos) filho->write("go\n");
+    // Written through at once: a QProcess buffer left to the event loop would reach a terminal
+    // only while the coordinator waits on it, one terminal after the other.
+    for (auto& filho : filhos) {
+        filho->write("go\n");
+        if (!filho->waitForBytesWritten(10000)) throw std::runtime_error("a terminal did not take its start");
+    }
     for (auto& filho : filhos)
         if (!filho->waitForFinished(1800000) || filho->exitCode() != 0) throw std::runtime_error("a terminal failed");
     Result r;

@@ -146,7 +146,12 @@ Result runTerminals(const QString& model, int processes, int exits, int products
     }
     QElapsedTimer t;
     t.start();
-    for (auto& child : children) child->write("go\n");
+    // Written through at once: left in QProcess's buffer, the start would reach each terminal
+    // only while the loop below waits on it, so the terminals would run one after the other.
+    for (auto& child : children) {
+        child->write("go\n");
+        if (!child->waitForBytesWritten(10000)) throw std::runtime_error("a terminal did not take its start");
+    }
     for (auto& child : children) {
         if (!child->waitForFinished(600000) || child->exitCode() != 0) throw std::runtime_error("a terminal failed");
     }
