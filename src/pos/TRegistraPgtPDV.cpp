@@ -123,7 +123,7 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
         if (!aberto)
             throw TPagamentoRecusado(
                 QStringLiteral("O caixa %1 da venda %2 não está aberto: já foi fechado ou não existe.\r\n"
-                               "Os pagamentos da venda não foram registrados. Abra o caixa e registre-os novamente.")
+                               "Os pagamentos da venda não foram registrados no caixa nem no banco.")
                     .arg(v.caixa)
                     .arg(v.codigo));
     }
