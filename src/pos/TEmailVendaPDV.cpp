@@ -72,9 +72,9 @@ TEmailVendaPDV::TResultado TEmailVendaPDV::Enviar(int aVenda)
     try {
         Query q(FConexao, aVenda > 0
                               ? QStringLiteral("SELECT ID, ID_VENDA, DESTINO FROM VENDAS_EMAIL WHERE ID_VENDA = :V AND "
-                                               "SITUACAO = 'PENDENTE' ORDER BY ID")
+                                               "SITUACAO IN ('PENDENTE', 'ENVIANDO') ORDER BY ID")
                               : QStringLiteral("SELECT ID, ID_VENDA, DESTINO FROM VENDAS_EMAIL WHERE EMPRESA = :E AND "
-                                               "SITUACAO = 'PENDENTE' ORDER BY ID"));
+                                               "SITUACAO IN ('PENDENTE', 'ENVIANDO') ORDER BY ID"));
         if (aVenda > 0)
             q.bind(QStringLiteral("V"), aVenda);
         else
@@ -99,6 +99,14 @@ TEmailVendaPDV::TResultado TEmailVendaPDV::Enviar(int aVenda)
         using R = TUtilitarios::TResultadoEmail;
         QString falha;
         try {
+            // Taken first, so two programs sending the pending mails at once never mail one
+            // twice; a mail left "ENVIANDO" by a program that died is taken again after a while.
+            const qint64 tomada = FConexao.execute(
+                QStringLiteral("UPDATE VENDAS_EMAIL SET SITUACAO = 'ENVIANDO', DATA_TENTATIVA = CURRENT_TIMESTAMP WHERE ID = :ID "
+                               "AND (SITUACAO = 'PENDENTE' OR (SITUACAO = 'ENVIANDO' AND DATA_TENTATIVA < DATEADD(-10 MINUTE TO "
+                               "CURRENT_TIMESTAMP)))"),
+                {{QStringLiteral("ID"), l.id}});
+            if (tomada != 1) continue;
             // The customer's copy is the one the conclusion asks for by itself: the company's
             // automatic-mail setting does not hold it back.
             const R res = TUtilitarios::EnviarEmailVenda(FConexao, FEmpresa, l.venda, FEnvio, true, l.contador);

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTcpServer>
 
+#include <future>
+
 using zorv::db::Query;
 using zorv::test::VendasTest;
 
@@ -160,3 +162,27 @@ TEST_F(EmailVendaPDVTest, ACustomerWithoutAnAddressIsToldAndNotRetried)
 }
 
 } // namespace
+
+TEST_F(EmailVendaPDVTest, TwoProgramsSendingThePendingMailsTogetherSendEachOnce)
+{
+    zorv::test::SmtpPeer peer;
+    ZORV_START_SMTP_PEER(peer);
+    TEmailVendaPDV agenda = emails(peer.port());
+    for (int i = 0; i < 4; ++i) agenda.Agendar(venda(), false);
+
+    const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
+    TEnvioEmailNF envio = TUtilitarios::ConfiguracaoEmail(empresa);
+    envio.Smtp.port = peer.port();
+    envio.Smtp.user.clear();
+    envio.GerarDanfePdf = nullptr;
+    auto programa = [&] {
+        zorv::db::Connection c;
+        c.open(params);
+        return TEmailVendaPDV(c, empresa, envio).Enviar().Enviados;
+    };
+    auto a = std::async(std::launch::async, programa);
+    auto b = std::async(std::launch::async, programa);
+    EXPECT_EQ(a.get() + b.get(), 8);
+    EXPECT_EQ(peer.received().size(), 8);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_EMAIL WHERE SITUACAO = 'ENVIADO' AND TENTATIVAS = 1")), 8);
+}
