@@ -14,10 +14,18 @@
 //   item100_vs_1  the median time of the last items of a sale (the last 10 of the N) over
 //             that of its first 10, over every sale;
 // and the database pages the engine wrote per item and per floor row (each page is written
-// and synced at commit: the item's cost is bound by them); then `item100_vs_1` and, last,
-// `ratio` (item_ms / floor_ms), each the larger of the modes.
+// and synced at commit: the item's cost is bound by them).
+// Then, embedded, a sale of 100 scanned items through the real sale window (F3, then each
+// barcode typed into the entry with Enter, as a scanner sends it: the window looks the code
+// up, moves the stock, inserts the item with its taxes, recomputes the totals and shows the
+// list and the boxes) against 100 items of the counter above on another sale, taken in turn
+// with the window's:
+//   scan100_ms  the window's 100 items;  item100_ms  the counter's 100 items;
+//   ratio_window  scan100_ms / item100_ms.
+// Last `item100_vs_1`, `ratio_window` and `ratio` (item_ms / floor_ms), each the larger of
+// the modes.
 //
-//   bench_pdv [products = 100000] [items per sale = 100] [sales = 5]
+//   QT_QPA_PLATFORM=offscreen bench_pdv [products = 100000] [items per sale = 100] [sales = 5]
 //
 // The server is the one of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT,
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD.
@@ -29,13 +37,18 @@
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/TfrmUniversal.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Modal.h"
+#include "pos/TFrmPDV.h"
 #include "pos/TModuloPDV.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -303,6 +316,72 @@ Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sa
     return f;
 }
 
+// The sale window's 100 scans against the counter's 100 items, in turn (a machine whose load
+// changes meanwhile weighs on both alike).
+struct WindowFigures {
+    double scanMs = 0;
+    double itemMs = 0;
+};
+
+WindowFigures runWindow(const zorv::db::ConnectionParams& p, int products, int items)
+{
+    TdmConexao dm;
+    dm.DBConexao.open(p);
+    dmConexao = &dm;
+    TGerenciadorLog::DefinirConexao(&dm.DBConexao);
+    CriarSessaoUsuario();
+    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
+        throw std::runtime_error("no session");
+    CriarSessaoEmpresa();
+    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company");
+    SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
+    dm.DBConexao.execute(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                        "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE)"));
+    WindowFigures f;
+    {
+        zorv::ui::ModalScript script;  // a box shown is answered, not waited on
+        auto* janela = TfrmUniversal::Criar<TFrmPDV>();
+        janela->show();
+        janela->activateWindow();
+        if (!QTest::qWaitForWindowActive(janela)) throw std::runtime_error("the window did not become active");
+        QTest::keyClick(janela, Qt::Key_F3);
+        if (!janela->FVendaIniciada) throw std::runtime_error("the sale did not start");
+        const int vendaJanela = janela->VendaAtual();
+        script.clear();  // the missing certificate's warning of F3
+
+        TModuloPDV modulo(nullptr, &dm.DBConexao);
+        Balcao balcao(modulo);
+        const int v = balcao.novaVenda();
+        for (int i = 0; i < items; ++i) {
+            const QString codigo = barcode(1 + (i * 37) % products);
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClicks(janela->EdtProdutoP, codigo);
+            QTest::keyClick(janela->EdtProdutoP, Qt::Key_Return);
+            f.scanMs += ms(t);
+
+            t.restart();
+            balcao.adicionar(v, codigo);
+            f.itemMs += ms(t);
+        }
+        const int feitos = dm.DBConexao
+                               .scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"),
+                                       {{QStringLiteral("V"), vendaJanela}})
+                               .toInt();
+        if (feitos != items || !script.shown().empty())
+            throw std::runtime_error("the window added " + std::to_string(feitos) + " items"
+                                     + (script.shown().empty() ? std::string()
+                                                               : ", showing " + script.last().texts.join(u' ').toStdString()));
+        delete janela;
+    }
+    LiberarSessaoEmpresa();
+    LiberarSessaoUsuario();
+    TGerenciadorLog::FlushLogs();
+    TGerenciadorLog::DefinirConexao(nullptr);
+    dmConexao = nullptr;
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -354,6 +433,17 @@ int main(int argc, char** argv)
             p.database = file;
             report("embedded", run(p, products, items, sales));
         }
+        double ratioWindow = 0;
+        {
+            const QString file = dir.filePath(QStringLiteral("window.fdb"));
+            copyFile(model, file);
+            zorv::db::ConnectionParams p;
+            p.database = file;
+            const WindowFigures w = runWindow(p, products, 100);
+            ratioWindow = w.scanMs / w.itemMs;
+            std::printf("window scan100_ms %.1f item100_ms %.1f ratio_window %.2f\n", w.scanMs, w.itemMs, ratioWindow);
+            std::fflush(stdout);
+        }
         if (!qEnvironmentVariableIsEmpty("ZORV_TEST_FB_HOST") && !qEnvironmentVariableIsEmpty("ZORV_TEST_FB_DIR")) {
             const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-pdv-")
                                  + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
@@ -369,6 +459,7 @@ int main(int argc, char** argv)
             std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
         }
         std::printf("item%d_vs_1 %.2f\n", items, growth);
+        std::printf("ratio_window %.2f\n", ratioWindow);
         std::printf("ratio %.2f\n", ratio);
         return 0;
     } catch (const std::exception& e) {

@@ -11,18 +11,25 @@
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
+#include "platform/devices/ReceiptPrinter.h"
+#include "platform/fiscal/Certificate.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
 #include "pos/TFrmExcluirItem.h"
+#include "pos/TFrmFechamentoCaixa.h"
 #include "pos/TFrmInformarPesoManual.h"
+#include "pos/TFrmPgtoPDV.h"
 #include "pos/TFrmRemoveProduto.h"
 #include "pos/TModuloPDV.h"
+#include "pos/TPagamentoPDV.h"
 #include "pos/TVendaPDV.h"
+#include "pos/TfrmAberturaCaixa.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,6 +41,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <map>
 
 using zorv::Money;
@@ -301,6 +309,10 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
                             + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
     });
     Timer1->start();
+    Timer2 = new QTimer(this);
+    Timer2->setSingleShot(true);
+    Timer2->setInterval(1000);
+    connect(Timer2, &QTimer::timeout, this, [this] { VerificarVencimentoCertificado(); });
     FTimerPesquisa = new QTimer(this);
     FTimerPesquisa->setSingleShot(true);
     FTimerPesquisa->setInterval(PausaPesquisaMs);
@@ -321,14 +333,12 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     ligar(btnBuscaAvancada, [this] { Inerte(QStringLiteral("Pesquisa Detalhada")); });
     ligar(btnImportar, [this] { Inerte(QStringLiteral("Importação de Pedido")); });
     ligar(btnCancelarVenda, [this] { ConfirmarCancelamento(); });
-    ligar(btnConcluir, [this] {
-        if (FVendaIniciada && VerificarPesagem()) Inerte(QStringLiteral("Pagamento"));
-    });
+    ligar(btnConcluir, [this] { ConcluirVenda(); });
     ligar(acoes[QStringLiteral("btnAbreCaixa")], [this] { AbrirFecharCaixa(); }, PnlCaixa);
     ligar(acoes[QStringLiteral("btnResumoCaixa")], [this] { Inerte(QStringLiteral("Resumo Caixa")); });
     ligar(acoes[QStringLiteral("btnSangria")], [this] { Inerte(QStringLiteral("Sangria")); });
     ligar(acoes[QStringLiteral("btnSuprimento")], [this] { Inerte(QStringLiteral("Suprimento")); });
-    ligar(acoes[QStringLiteral("btnAbrirGaveta")], [this] { Inerte(QStringLiteral("Abrir Gaveta")); }, PnlCaixa);
+    ligar(acoes[QStringLiteral("btnAbrirGaveta")], [this] { AbrirGaveta(); }, PnlCaixa);
     ligar(acoes[QStringLiteral("btnReimprimir")], [this] { Inerte(QStringLiteral("NFCe Emitidas")); });
     ligar(acoes[QStringLiteral("btnInformarCPF")], [this] { Inerte(QStringLiteral("Informar CPF/CNPJ")); });
     ligar(acoes[QStringLiteral("btnCadClientes")], [this] { Inerte(QStringLiteral("Cadastro de Clientes")); }, PnlClientes);
@@ -400,6 +410,7 @@ void TFrmPDV::FormShow()
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e));
     }
+    Timer2->start();
     FocarCodigo();
 }
 
@@ -431,12 +442,17 @@ void TFrmPDV::GetInformacoes()
     if (!FTipoVendaFiscal) tipo = QStringLiteral("PDV");
     lblTipoDFe->setText(tipo);
     if (tipo != u"VENDA") {
-        const Dataset& m = FModulo->QryMovimento;
-        lbCaixa->setText(QStringLiteral("Caixa: ")
-                         + (m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("DADOS")).toString() : QString()));
+        MostrarCaixa();
         lbUsuario->setText(QStringLiteral("Usuário: ") + (SessaoUsuario ? SessaoUsuario->NomeUsuario() : QString()));
     }
     setWindowTitle(tipo);
+}
+
+void TFrmPDV::MostrarCaixa()
+{
+    if (lblTipoDFe->text() == u"VENDA") return;
+    const Dataset& m = FModulo->QryMovimento;
+    lbCaixa->setText(QStringLiteral("Caixa: ") + (m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("DADOS")).toString() : QString()));
 }
 
 void TFrmPDV::HabilitarCampoCodigo(bool aHabilitar)
@@ -524,7 +540,46 @@ void TFrmPDV::AbrirFecharCaixa()
                                     kStatusCaixa);
         return;
     }
-    Inerte(aberto ? QStringLiteral("Fechamento de Caixa") : QStringLiteral("Abertura de Caixa"));
+    // The closing dialog reads the register's totals itself.
+    if (aberto) {
+        if (TFrmFechamentoCaixa::Executar(window())) FSituacaoCaixa = QStringLiteral("FECHADO");
+    } else if (TfrmAberturaCaixa::Executar(window())) {
+        FSituacaoCaixa = QStringLiteral("ABERTO");
+    }
+    CheckTblMovimento();
+    MostrarCaixa();
+}
+
+void TFrmPDV::AbrirGaveta()
+{
+    if (!FTipoVendaFiscal || !SessaoEmpresa || ehSim(SessaoEmpresa->TerminalAtual().ABRIRGAVETA, "NAO")) return;
+    FModulo->ConfigurarImpressora();
+    const zorv::devices::ReceiptPrinterSettings impressora = FModulo->Impressora;
+    zorv::ui::runOffScreenThread(window(), [&] { zorv::devices::ReceiptPrinter::openDrawer(impressora); });
+}
+
+void TFrmPDV::VerificarVencimentoCertificado()
+{
+    Timer2->stop();
+    const QString arquivo = empresa().NFE_CERTIFICADO_LOCAL.trimmed();
+    if (arquivo.isEmpty() || !FTipoVendaFiscal || !QFileInfo::exists(arquivo)) return;
+    zorv::fiscal::Certificate certificado;
+    try {
+        certificado = zorv::fiscal::Certificate::fromPfxFile(arquivo, FModulo->MotorNFCe.CertificadoSenha);
+    } catch (const std::exception& e) {
+        // A file that does not open was told when the engine was configured.
+        RegistrarErro(QStringLiteral("CERTIFICADO_VENCIMENTO"), zorv::messageOf(e));
+        return;
+    }
+    const QDateTime vence = certificado.notAfter().toLocalTime();
+    const qint64 dias = QDate::currentDate().daysTo(vence.date());
+    if (dias > 30) return;
+    const QString textoDias = (dias < 0 ? QStringLiteral("-") : QString()) + QStringLiteral("%1").arg(std::abs(dias), 2, 10, QLatin1Char('0'));
+    TSistemaMensagens::Informar(QStringLiteral("O certificado digital vencerá em: ") + textoDias + QStringLiteral(" dias.") + u'\r'
+                                    + QStringLiteral("Pro Favor, programe-se para atualizálo até a tada de ")
+                                    + vence.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + u'\r'
+                                    + QStringLiteral("para não prejudicar o processo de emissão de notas fiscais."),
+                                QStringLiteral("Vncimento do certificado digital"));
 }
 
 // ---- the sale -------------------------------------------------------------------------------
@@ -536,7 +591,14 @@ void TFrmPDV::NovaVenda()
         TSistemaMensagens::Informar(QStringLiteral("Não há Certificado Digital configurado no Zorv (retaguarda).\rNão será "
                                                    "possivel concluir a NFC-e. "),
                                     QStringLiteral("Certificado Digital"));
-    if (!CheckCaixaFechado() || !CheckOperador() || FVendaIniciada) return;
+    if (!CheckCaixaFechado()) {
+        // The register opened here lets the sale start at once.
+        if (!CheckOperador() || !TfrmAberturaCaixa::Executar(window())) return;
+        CheckTblMovimento();
+        MostrarCaixa();
+        if (!CheckCaixaFechado()) return;
+    }
+    if (!CheckOperador() || FVendaIniciada) return;
     if (FPagamentoIniciado) {
         TSistemaMensagens::Informar(QStringLiteral("Pagamento já foi iniciado.\rConclua essa venda primeiro e depois faça outra."));
         return;
@@ -604,7 +666,7 @@ void TFrmPDV::RestaurarVenda()
 void TFrmPDV::LimparPagamentos()
 {
     try {
-        FVenda->LimparPagamentos(VendaAtual());
+        TPagamentoPDV::LimparPagamentosVenda(dmConexao->DBConexao, VendaAtual());
         FPagamentoIniciado = false;
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro ao excluir pagamentos: ") + zorv::messageOf(e));
@@ -1006,6 +1068,51 @@ void TFrmPDV::RemoverItemLeitor()
     CalcularTotais();
 }
 
+// ---- concluding -----------------------------------------------------------------------------
+
+void TFrmPDV::ConcluirVenda()
+{
+    if (!FVendaIniciada) return;
+    ReabrirTabela();
+    const Dataset& v = FModulo->QryVenda;
+    if (v.value(QStringLiteral("TOTAL_NF")).toMoney().rounded(2) <= Money()) {
+        TSistemaMensagens::Informar(QStringLiteral("Não há valor a receber na venda."), QStringLiteral("Erro na Venda"));
+        return;
+    }
+    if (!VerificarPesagem()) return;
+    const int venda = VendaAtual();
+    TFrmPgtoPDV pagamento(venda, window());
+    FPagamentoIniciado = pagamento.Executar() == QDialog::Accepted;
+    if (FPagamentoIniciado && pagamento.Pagamento.FRecebido.rounded(2) <= Money()) {
+        FPagamentoIniciado = false;
+        TSistemaMensagens::Informar(QStringLiteral("Nenhum valor de pagamento foi informado na tela de recebimento."),
+                                    QStringLiteral("Venda não concluída."));
+    }
+    if (!FPagamentoIniciado) {
+        LimparPagamentos();
+        return;
+    }
+    pagamento.Pagamento.GravarNaVenda(dmConexao->DBConexao);
+    ReabrirTabela();
+    const Money total = v.value(QStringLiteral("TOTAL_NF")).toMoney().rounded(2);
+    const Money recebido = v.value(QStringLiteral("VALORRECEBIDO")).toMoney().rounded(2);
+    if (total > recebido) {
+        TSistemaMensagens::Informar(QStringLiteral("O valor total recebido (") + recebido.format(2) + QStringLiteral(
+                                        ") é menor que o valor total da venda (") + total.format(2) + QStringLiteral(").")
+                                        + QStringLiteral("\r\nPor favor, ajuste o pagamento."),
+                                    QStringLiteral("Pendência no Pagamento"));
+        return;
+    }
+    FinalizarVenda();
+}
+
+void TFrmPDV::FinalizarVenda()
+{
+    // The payments are stored and cover the sale; the document and the cash postings are
+    // not part of this version, so the sale stays open with its payments.
+    Inerte(QStringLiteral("Conclusão da venda"));
+}
+
 // ---- customer, seller, discount ---------------------------------------------------------------
 
 void TFrmPDV::AplicarDocumentoCliente(const QString& aDocumento)
@@ -1103,11 +1210,7 @@ bool TFrmPDV::FormKeyDown(QKeyEvent* AEvento)
     case Qt::Key_F2: Executar([this] { if (CheckCaixaFechado() && FVendaIniciada) Inerte(QStringLiteral("Lista de Vendedores")); }); return true;
     case Qt::Key_F3: Executar([this] { NovaVenda(); }); return true;
     case Qt::Key_F4: Executar([this] { ExcluirItem(); }); return true;
-    case Qt::Key_F5:
-        Executar([this] {
-            if (FVendaIniciada && VerificarPesagem()) Inerte(QStringLiteral("Pagamento"));
-        });
-        return true;
+    case Qt::Key_F5: Executar([this] { ConcluirVenda(); }); return true;
     case Qt::Key_F6: Executar([this] { ConfirmarCancelamento(); }); return true;
     case Qt::Key_F7: Inerte(QStringLiteral("Resumo Caixa")); return true;
     case Qt::Key_F8:

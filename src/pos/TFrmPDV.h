@@ -15,6 +15,11 @@
 // cancelled item is one posting (its stock returned once and its row deleted by its key); a
 // discarded or cancelled sale takes its stock, receivables, card rows and items with it in
 // one posting. The sale is that of this terminal and this operator only.
+//
+// F5 takes the payments (TFrmPgtoPDV) and stores them in the sale row; what follows the
+// payments (the fiscal document or receipt, the cash postings) is FinalizarVenda's. Shift+A
+// opens or closes the cash register through its dialogs; a register with an open sale is
+// never closed.
 #include "foundation/TClienteRecord.h"
 #include "foundation/TfrmUniversal.h"
 #include "platform/core/Money.h"
@@ -71,6 +76,10 @@ public:
     bool CancelarVenda();
     void EncerrarVenda();
     void CalcularTotais();
+    // F5: the sale's payments taken and stored, then FinalizarVenda.
+    void ConcluirVenda();
+    // What comes after the payments were stored and cover the sale.
+    void FinalizarVenda();
 
     // ---- items ----
     void AdicionarItem();
@@ -95,6 +104,9 @@ public:
     bool CheckOperador();
     void CheckTblMovimento();
     void AbrirFecharCaixa();     // Shift+A
+    void AbrirGaveta();          // the cash drawer, on a fiscal terminal that opens it
+    // The certificate-expiry warning (30 days ahead, and after expiry), once per showing.
+    void VerificarVencimentoCertificado();
     void AtualizarPainel();
     void ReabrirTabela();
     void AbrirItens();
@@ -124,6 +136,7 @@ public:
     QWidget* PnlClientes;
     QWidget* PnlProdutos;
     QTimer* Timer1;
+    QTimer* Timer2;
     QTimer* FTimerPesquisa;
 
 protected:
@@ -148,6 +161,8 @@ private:
     void AdicionarProduto(zorv::Money aQuantidade, bool aPesado);
     bool Ocupado() const { return FOcupado > 0; }
     void Inerte(const QString& aJanela);
+    // The register's caption in the status bar, from QryMovimento.
+    void MostrarCaixa();
     // Runs an action with the window's keys blocked; a second key meanwhile is dropped.
     template <typename F>
     void Executar(F&& aAcao);

@@ -169,19 +169,6 @@ void TVendaPDV::DescartarVenda(int aVenda)
     posting.commit();
 }
 
-void TVendaPDV::LimparPagamentos(int aVenda)
-{
-    if (aVenda <= 0) return;
-    zorv::db::TransactionGuard posting(m_conexao);
-    const Params v = {{QStringLiteral("V"), aVenda}};
-    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v);
-    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V"), v);
-    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = 0, VALORDINHEIRO = 0, TROCO = 0, VALORCARTAODEBITO = 0, "
-                                     "VALORCARTAOCREDITO = 0, VALORPRAZO = 0, VALORCHEQUE = 0, VLR_PIX = 0 WHERE CODIGO = :V"),
-                      v);
-    posting.commit();
-}
-
 void TVendaPDV::CalcularTotais(int aVenda)
 {
     if (aVenda <= 0) return;

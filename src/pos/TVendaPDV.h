@@ -1,8 +1,9 @@
 #pragma once
 // The rows of one counter sale, as the sale window writes them: the product a typed or
 // scanned code names, the open sale of this terminal and user, its creation, its discarding
-// (stock, receivables, card rows and the row itself in one posting), the clearing of its
-// payments and its totals. No widgets: the sale window calls these and shows what they say.
+// (stock, receivables, card rows and the row itself in one posting) and its totals (the
+// clearing of its payments is TPagamentoPDV::LimparPagamentosVenda). No widgets: the sale
+// window calls these and shows what they say.
 #include "platform/core/Money.h"
 #include "platform/db/Value.h"
 
@@ -56,10 +57,6 @@ public:
     // its receivables and card receivables and its items, in one posting. Only that sale
     // (never another open sale of the user). Throws with the reason; nothing is changed then.
     void DescartarVenda(int aVenda);
-
-    // The payments recorded for aVenda discarded: its receivables and card receivables
-    // deleted and every payment column set to 0, in one posting.
-    void LimparPagamentos(int aVenda);
 
     // The sale's totals from its items: counts, VALOR_PRODUTOS = the sum of the items' gross
     // amounts (each rounded to 2 decimals, as the NFC-e adds them), the discounts, TOTAL_NF =

@@ -1,21 +1,29 @@
 // The sale window driven by keys against a real database: items by barcode, reference and
 // search with the quantity and price keys, weighed items (scale file, weighed barcode, weight
 // typed by hand), item removal by number and by barcode, pending sales restored and
-// discarded, cancelling and leaving, and what each leaves in VENDAS, VENDAS_ITENS and the stock.
+// discarded, cancelling and leaving, and what each leaves in VENDAS, VENDAS_ITENS and the stock;
+// the register opened and closed from the window, the payments of F5, the drawer and the
+// certificate-expiry warning.
 #include "ModuloPDVTeste.h"
+#include "TestPki.h"
 
+#include "foundation/TCriptografia.h"
 #include "foundation/TfrmUniversal.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/ui/DataGrid.h"
+#include "pos/TFrmFechamentoCaixa.h"
 #include "pos/TFrmPDV.h"
+#include "pos/TfrmAberturaCaixa.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +35,17 @@ namespace answer = zorv::ui::answer;
 namespace {
 
 Money m(const char* s) { return Money::parse(QString::fromUtf8(s)); }
+
+// Types the amount into the payment window's amount dialog and presses Enter.
+zorv::ui::ModalAnswer valor(const char* texto)
+{
+    return [texto](QDialog& d) {
+        auto* e = d.findChild<QLineEdit*>(QStringLiteral("EditValor"));
+        ASSERT_NE(e, nullptr) << "not the amount dialog: " << d.metaObject()->className();
+        e->setText(QString::fromLatin1(texto));
+        answer::key(Qt::Key_Return)(d);
+    };
+}
 
 class JanelaPDVTest : public ModuloPDVTest {
 protected:
@@ -489,6 +508,159 @@ TEST_F(JanelaPDVTest, DiscountCustomerAndSellerOfTheOpenSale)
     j->GravarVendedor(7, QStringLiteral("JOANA"));
     EXPECT_EQ(daVenda(v, "ID_VENDEDOR").toInt(), 7);
     EXPECT_EQ(j->lbVendedor->text(), QStringLiteral("Vendedor:JOANA"));
+}
+
+TEST_F(JanelaPDVTest, TheRegisterOpensFromTheWindowAndClosesOnlyWithoutAnOpenSale)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "20,00");
+    conn.execute(QStringLiteral("DELETE FROM CAIXA"));
+    TFrmPDV* j = abrir();
+    const auto enter = answer::key(Qt::Key_Return);
+    // The opening dialog with no opening balance, confirmed with F2.
+    const auto abertura = answer::inspect(
+        [](QDialog& d) {
+            auto* w = d.findChild<TfrmAberturaCaixa*>();
+            ASSERT_TRUE(w);
+            w->edtSaldoInicial->setText(QStringLiteral("0,00"));
+            QTest::keyClick(w->edtSaldoInicial, Qt::Key_F2);
+        },
+        [](QDialog&) {});
+
+    // F3 with the register closed says so and offers the opening; cancelled, nothing starts.
+    script.then(enter).then(enter).then(answer::key(Qt::Key_Escape));
+    tecla(Qt::Key_F3);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Caixa está fechado: Abra o Caixa")));
+    EXPECT_FALSE(j->FVendaIniciada);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA")), 0);
+
+    // Opened there, the sale starts on it.
+    script.then(enter).then(enter).then(abertura).then(enter).then(enter);
+    tecla(Qt::Key_F3);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Caixa aberto com sucesso!")));
+    ASSERT_TRUE(j->FVendaIniciada);
+    const int id = conn.scalar(QStringLiteral("SELECT ID FROM CAIXA WHERE STATUS = 'ABERTO' AND ID_USUARIO = 1")).toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(daVenda(j->VendaAtual(), "ID_CAIXA").toInt(), id);
+    EXPECT_TRUE(j->lbCaixa->text().contains(QString::number(id))) << j->lbCaixa->text().toStdString();
+    digitar(QStringLiteral("1"));
+
+    // Shift+A under the open sale: refused, no dialog.
+    tecla(Qt::Key_A, Qt::ShiftModifier);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Conclua ou cancele a venda antes de fechar o caixa.")));
+
+    // Once the sale is cancelled, Shift+A closes the register with the count typed.
+    script.then(enter);
+    tecla(Qt::Key_F6);
+    ASSERT_FALSE(j->FVendaIniciada);
+    script.then(answer::inspect(
+                    [](QDialog& d) {
+                        auto* w = d.findChild<TFrmFechamentoCaixa*>();
+                        ASSERT_TRUE(w);
+                        w->edtSaldoInformado->setText(QStringLiteral("0,00"));
+                        w->edtSaldoInformadoExit();
+                        w->btnFecharCaixa->click();
+                    },
+                    [](QDialog&) {}))
+        .then(enter)
+        .then(enter);
+    tecla(Qt::Key_A, Qt::ShiftModifier);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Caixa fechado com sucesso!")));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), id}}).toString(),
+              QStringLiteral("FECHADO"));
+    EXPECT_EQ(j->FSituacaoCaixa, QStringLiteral("FECHADO"));
+}
+
+TEST_F(JanelaPDVTest, F5StoresThePaymentsThatCoverTheSaleAndClearsTheRest)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "20,00");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    const auto enter = answer::key(Qt::Key_Return);
+    // Nothing to receive yet.
+    tecla(Qt::Key_F5);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Não há valor a receber na venda.")));
+    digitar(QStringLiteral("2"), '*');
+    digitar(QStringLiteral("1"));
+
+    // Too little: the payment window does not close on it; leaving it clears what was taken.
+    script.then(answer::inspect(
+                    [](QDialog& d) {
+                        QTest::keyClick(&d, Qt::Key_F1);
+                        QTest::keyClick(&d, Qt::Key_F5);
+                    },
+                    answer::key(Qt::Key_Escape)))
+        .then(valor("10"))
+        .then(enter)   // "Valor pago é insuficiente para concluir venda."
+        .then(enter);  // "Deseja Cancelar o pagamento?"
+    tecla(Qt::Key_F5);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Valor pago é insuficiente para concluir venda.")));
+    EXPECT_EQ(daVenda(v, "VALORRECEBIDO").toMoney(), Money());
+    EXPECT_FALSE(j->FPagamentoIniciado);
+    EXPECT_TRUE(j->FVendaIniciada);
+
+    // Cash with change: stored in the sale, which waits for its conclusion with them.
+    script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("50"));
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(script.shown().size(), 2u) << mostradas().join(u'|').toStdString();
+    for (const auto& [coluna, esperado] : std::vector<std::pair<const char*, const char*>>{
+             {"VALORRECEBIDO", "50"}, {"VALORDINHEIRO", "40"}, {"TROCO", "10"}, {"VALORCARTAODEBITO", "0"}, {"VLR_PIX", "0"}})
+        EXPECT_EQ(daVenda(v, coluna).toMoney(), m(esperado)) << coluna;
+    EXPECT_EQ(daVenda(v, "STATUS").toString(), QStringLiteral("ABERTO"));
+    EXPECT_TRUE(j->FVendaIniciada);
+    EXPECT_TRUE(j->FPagamentoIniciado);
+    EXPECT_TRUE(j->lbStatus->text().contains(QStringLiteral("não disponível nesta versão"))) << j->lbStatus->text().toStdString();
+    mostradas();
+
+    // With payments taken an item is not removed.
+    tecla(Qt::Key_F4);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Exclua todos pagamentos realizados antes de cancelar item.")));
+    EXPECT_EQ(itens(v).size(), 1);
+}
+
+TEST_F(JanelaPDVTest, TheDrawerOpensOnAFiscalTerminalThatAllowsIt)
+{
+    const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
+    for (const char* abre : {"NAO", "SIM"}) {
+        conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET ABRIRGAVETA = :A, MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = :P"),
+                     {{QStringLiteral("A"), QString::fromLatin1(abre)}, {QStringLiteral("P"), porta}});
+        recarregar();
+        TFrmPDV* j = abrir();
+        j->findChild<QPushButton*>(QStringLiteral("btnAbrirGaveta"))->click();
+        QFile f(porta);
+        if (QByteArray(abre) == "NAO") {
+            EXPECT_FALSE(f.exists());
+        } else {
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll().contains(QByteArray("\x1bp\x00", 3)));
+        }
+        delete janela.data();
+    }
+}
+
+TEST_F(JanelaPDVTest, TheCertificateExpiryIsWarnedWithin30DaysAndAfter)
+{
+    const auto& pki = TestPki::instance();
+    for (const QString& arquivo : {pki.clientPfxFile, pki.expiredClientPfxFile}) {
+        empresa(QStringLiteral("NFE_CERTIFICADO_LOCAL = :C, NFE_CERTIFICADO_SENHA = :S"),
+                {{QStringLiteral("C"), arquivo}, {QStringLiteral("S"), TCriptografia::Criptografar(QString::fromLatin1(pki.pfxPassword))}});
+        mostradas();
+        abrir();
+        if (arquivo == pki.clientPfxFile) {
+            // Valid for a year: nothing said once the one-second timer ran.
+            QTest::qWait(1500);
+            EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
+        } else {
+            const auto aviso = [&] {
+                for (const auto& s : script.shown())
+                    if (s.texts.contains(QStringLiteral("Vncimento do certificado digital"))) return s.texts.join(u' ');
+                return QString();
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !aviso().isEmpty(); }, 3000)) << mostradas().join(u'|').toStdString();
+            EXPECT_TRUE(aviso().contains(QStringLiteral("O certificado digital vencerá em: -01 dias."))) << aviso().toStdString();
+        }
+        delete janela.data();
+    }
 }
 
 } // namespace
