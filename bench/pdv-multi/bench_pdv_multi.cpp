@@ -17,7 +17,10 @@
 //                credits and the bank balance, plus 1 for any PIX row in the cash register.
 // Last, scaling_4_vs_1: sales per second at 4 terminals over that at 1.
 //
-//   bench_pdv_multi [sales per terminal = 100] [items per sale = 5] [terminals = 1,2,4,8]
+//   bench_pdv_multi [sales per terminal = 100] [items per sale = 5] [terminals = 1,2,4,8] [rounds = 2]
+//
+// On a machine others share, each count of terminals runs once per round (the rounds one after
+// the other) and the best rate is printed; the fault figures are those of every round added.
 //
 // The server is the one of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT,
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it the
@@ -44,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -294,6 +298,7 @@ int main(int argc, char** argv)
         if (args.value(0) == u"--terminal") return terminal(args.mid(1));
         const int vendas = args.size() > 0 ? std::max(1, args[0].toInt()) : 100;
         const int itens = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
+        const int rodadas = args.size() > 3 ? std::max(1, args[3].toInt()) : 2;
         std::vector<int> ns;
         for (const QString& n : (args.size() > 2 ? args[2] : QStringLiteral("1,2,4,8")).split(u','))
             if (n.toInt() >= 1 && n.toInt() <= 8) ns.push_back(n.toInt());
@@ -322,15 +327,25 @@ int main(int argc, char** argv)
         std::printf("sales_per_terminal %d items_per_sale %d products %d\n", vendas, itens, kProdutos);
         std::fflush(stdout);
 
+        std::map<int, Result> total;
+        for (int rodada = 0; rodada < rodadas; ++rodada)
+            for (int n : ns) {
+                const Result r = runTerminals(model, n, vendas, itens);
+                Result& t = total[n];
+                t.porSegundo = std::max(t.porSegundo, r.porSegundo);
+                t.numerosDuplicados += r.numerosDuplicados;
+                t.vendasPerdidas += r.vendasPerdidas;
+                t.desvioEstoque += r.desvioEstoque;
+                t.desvioCaixa += r.desvioCaixa;
+            }
         std::map<int, double> taxa;
         bool limpo = true;
         for (int n : ns) {
-            const Result r = runTerminals(model, n, vendas, itens);
+            const Result& r = total[n];
             taxa[n] = r.porSegundo;
             std::printf("N %d sales_per_s %.1f dup_numbers %lld lost_sales %lld stock_drift %s cash_drift %s\n", n, r.porSegundo,
                         static_cast<long long>(r.numerosDuplicados), static_cast<long long>(r.vendasPerdidas),
                         qPrintable(r.desvioEstoque.format(2)), qPrintable(r.desvioCaixa.format(2)));
-            std::fflush(stdout);
             limpo = limpo && r.numerosDuplicados == 0 && r.vendasPerdidas == 0 && r.desvioEstoque.isZero() && r.desvioCaixa.isZero();
         }
         if (taxa.count(1) && taxa.count(4)) std::printf("scaling_4_vs_1 %.2f\n", taxa[4] / taxa[1]);

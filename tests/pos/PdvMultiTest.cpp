@@ -20,7 +20,7 @@ TEST(PdvMulti, TerminalsSellingTogetherLoseNothing)
     }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(ZORV_BENCH_PDV_MULTI), {QStringLiteral("6"), QStringLiteral("3"), QStringLiteral("1,2,4")});
+    p.start(QStringLiteral(ZORV_BENCH_PDV_MULTI), {QStringLiteral("6"), QStringLiteral("3"), QStringLiteral("1,2,4"), QStringLiteral("1")});
     ASSERT_TRUE(p.waitForFinished(480000));
     const QString out = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
