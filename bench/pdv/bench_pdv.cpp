@@ -413,6 +413,10 @@ int main(int argc, char** argv)
             if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
                 throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
             fillDatabase(c, products);
+            // The program's start on the filled register (what a shop's first start after
+            // registering its products goes through).
+            if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+                throw std::runtime_error("start-up update failed: " + r.Mensagem.toStdString());
         }
         std::printf("products %d items_per_sale %d sales %d\n", products, items, sales);
         std::fflush(stdout);

@@ -70,6 +70,7 @@ TObjetoEsperado SemCol(const QString& n) { return Obj(Tipo::Coluna, n, false); }
 TObjetoEsperado Res(const QString& n) { return Obj(Tipo::Restricao, n); }
 TObjetoEsperado SemRes(const QString& n) { return Obj(Tipo::Restricao, n, false); }
 TObjetoEsperado Ind(const QString& n) { return Obj(Tipo::Indice, n); }
+TObjetoEsperado SemInd(const QString& n) { return Obj(Tipo::Indice, n, false); }
 TObjetoEsperado Gat(const QString& n) { return Obj(Tipo::Gatilho, n); }
 TObjetoEsperado Proc(const QString& n) { return Obj(Tipo::Procedimento, n); }
 TObjetoEsperado Cons(const QString& sql, qint64 esperado, const QString& descricao)
@@ -296,6 +297,9 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
         {Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_REFORMA_NCM_UNICO' "
                              "AND RDB$UNIQUE_FLAG = 1 AND RDB$EXPRESSION_SOURCE IS NOT NULL"),
               1, QStringLiteral("índice único IDX_REFORMA_NCM_UNICO sobre o vínculo ativo"))});
+    poe(41, TAtualizacaoInfo::Create(43, S(ScriptV043), S("ÍNDICES: código de barras; índices repetidos de chaves estrangeiras"), L),
+        {Ind("IDX_CAD_PRODUTOS_CODBARRAS_BAR"), SemInd("MOV_ESTOQUE_IDX_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_IBS_CBS")},
+        true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -488,6 +492,7 @@ void TFrmAtualizaBanco::ExecutarAtualizacoes()
             }
         }
         if (FOpcoes.VersaoLimite == 0 || FOpcoes.VersaoLimite >= 41) SincronizarClassificacao();
+        if (FOpcoes.VersaoLimite == 0) MedirIndicesNovos();
         FResultado.Sucesso = true;
     } catch (const std::exception& e) {
         const QString msg = zorv::messageOf(e);
@@ -495,6 +500,38 @@ void TFrmAtualizaBanco::ExecutarAtualizacoes()
         FResultado.Mensagem = msg;
         MostrarMensagem(QStringLiteral("ERRO"), QStringLiteral("ERRO: %1").arg(msg));
         throw zorv::DatabaseError(msg);
+    }
+}
+
+// Firebird keeps an index's selectivity as it was measured when the index was built; an index
+// built on an empty table (every index of a new database) keeps 0, which the optimizer takes
+// for a perfect index: "EMPRESA = :E AND REFERENCIA = :R" then also walks the whole company
+// index. Indexes never measured are measured once their table holds rows. A failure here only
+// leaves the old figures: the start goes on.
+void TFrmAtualizaBanco::MedirIndicesNovos()
+{
+    try {
+        std::vector<std::pair<QString, QString>> indices;  // table, index
+        {
+            Query q(FConexao, QStringLiteral(
+                "SELECT TRIM(I.RDB$RELATION_NAME), TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I "
+                "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = I.RDB$RELATION_NAME "
+                "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
+                "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND COALESCE(I.RDB$STATISTICS, 0) = 0 ORDER BY 1, 2"));
+            q.open();
+            while (q.next()) indices.emplace_back(q.value(0).toString(), q.value(1).toString());
+        }
+        const auto nome = [](QString n) { return QLatin1Char('"') + n.replace(u'"', QLatin1String("\"\"")) + QLatin1Char('"'); };
+        QString tabela;
+        bool temLinhas = false;
+        for (const auto& [t, indice] : indices) {
+            if (t != tabela) {
+                tabela = t;
+                temLinhas = !FConexao.scalar(QStringLiteral("SELECT FIRST 1 1 FROM ") + nome(t)).isNull();
+            }
+            if (temLinhas) FConexao.execute(QStringLiteral("SET STATISTICS INDEX ") + nome(indice));
+        }
+    } catch (const std::exception&) {
     }
 }
 

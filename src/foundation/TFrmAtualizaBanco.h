@@ -99,7 +99,7 @@ public:
     using ProgressoAtualizacao = std::function<void(int AVersao, const QString& ADescricao)>;
     using ExecutorSQL = std::function<void(const QString& ASql)>;
 
-    static constexpr int VersaoPrograma = 42;
+    static constexpr int VersaoPrograma = 43;
     static constexpr int TotalSlots = 99;
 
     using TOpcoes = TOpcoesAtualizacao;
@@ -144,6 +144,7 @@ public:
 private:
     void VerificarConexao();
     int GarantirLinhaVersao();
+    void MedirIndicesNovos();
     void AplicarAtualizacao(const TAtualizacaoInfo& AInfo);
     bool AplicarNaTransacao(const TAtualizacaoInfo& AInfo);
     void ExecutarScript(const TAtualizacaoInfo& AInfo);

@@ -1163,4 +1163,14 @@ CREATE UNIQUE INDEX IDX_REFORMA_NCM_UNICO ON REFORMA_TRIBUTARIA_NCM
   COMPUTED BY (CASE WHEN ATIVO = 'SIM' THEN ID_NCM END);
 )SQL";
 
+// A scanned barcode is looked up by COD_BARRAS itself, which the unique index over
+// NULLIF(COD_BARRAS, 'SEM GTIN') cannot serve: without this index every look-up read the whole
+// register. The two dropped indexes repeat, column for column, the index of a foreign key on
+// the same table, and each cost a page write per movement or sale item.
+const char* const ScriptV043 = R"SQL(
+CREATE INDEX IDX_CAD_PRODUTOS_CODBARRAS_BAR ON CAD_PRODUTOS_CODBARRAS (COD_BARRAS);
+DROP INDEX MOV_ESTOQUE_IDX_PRODUTO;
+DROP INDEX IDX_VENDAS_ITENS_CST_IBS_CBS;
+)SQL";
+
 } // namespace uAtualizarBanco

@@ -38,5 +38,6 @@ extern const char* const ScriptV038;
 extern const char* const ScriptV039;
 extern const char* const ScriptV040;
 extern const char* const ScriptV042;
+extern const char* const ScriptV043;
 
 } // namespace uAtualizarBanco

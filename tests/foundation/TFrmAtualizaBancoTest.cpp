@@ -265,7 +265,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[38].Versao, 40);
     EXPECT_EQ(a[39].Versao, 41);
     EXPECT_EQ(a[40].Versao, 42);
-    for (std::size_t i = 41; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[41].Versao, 43);
+    for (std::size_t i = 42; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -323,7 +324,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
         conn, [&](int v, const QString& d) { progresso.emplace_back(v, d); }, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.VersaoInicial, 1);
-    EXPECT_EQ(r.VersaoFinal, 42);
+    EXPECT_EQ(r.VersaoFinal, 43);
     EXPECT_EQ(r.VersaoComFalha, 0);
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(1));
     ASSERT_EQ(progresso.size(), r.Aplicadas.size());
@@ -334,11 +335,11 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
                   "FROM CONFIG_VERSAO");
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "042");
+    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "043");
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("REFORMA_TRIBUTARIA_NCM: um vínculo ativo por NCM"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("ÍNDICES: código de barras; índices repetidos de chaves estrangeiras"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -367,7 +368,7 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(inicio));
-        EXPECT_EQ(VersaoBanco(c), "042");
+        EXPECT_EQ(VersaoBanco(c), "043");
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
         EXPECT_TRUE(Existe(c, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW_FIN_CARTAO"));
         c.close();
@@ -380,7 +381,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
     struct Caso {
         const char* versao;
         bool aplicaTudo;
-    } casos[] = {{"042", false}, {"043", false}, {"ABC", true}, {"", true}};
+    } casos[] = {{"043", false}, {"044", false}, {"ABC", true}, {"", true}};
     conn.close();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
@@ -392,7 +393,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
-        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("042") : QString::fromUtf8(c.versao));
+        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("043") : QString::fromUtf8(c.versao));
         EXPECT_EQ(Contar(db, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     }
 }
@@ -459,7 +460,7 @@ TEST_F(AtualizaBancoTest, SwallowedStepOfVersion35IsNotRecorded)
     conn.execute("DROP VIEW V_BASE_UF");
     const ResultadoAtualizacao depois = Atualizar(conn);
     ASSERT_TRUE(depois.Sucesso) << depois.Mensagem.toStdString();
-    EXPECT_EQ(VersaoBanco(conn), "042");
+    EXPECT_EQ(VersaoBanco(conn), "043");
 }
 
 TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
@@ -497,7 +498,7 @@ TEST_F(AtualizaBancoTest, VersionCommittedButNeverRecordedDoesNotBlockLaterStart
         db.execute(QString::fromUtf8(c.ddl));
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(VersaoBanco(db), "042");
+        EXPECT_EQ(VersaoBanco(db), "043");
     }
 }
 
@@ -507,7 +508,7 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     const QDateTime antes = conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime();
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso);
-    EXPECT_EQ(r.VersaoInicial, 42);
+    EXPECT_EQ(r.VersaoInicial, 43);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
@@ -584,7 +585,7 @@ void ConferirMigracaoUnica(const ConnectionParams& p, int quantos)
 {
     Connection c;
     c.open(p);
-    EXPECT_EQ(VersaoBanco(c), "042");
+    EXPECT_EQ(VersaoBanco(c), "043");
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE ORIGEM_MOVIMENTO = 'MIGRACAO'"), quantos);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM (SELECT PRODUTO_CODIGO FROM MOV_ESTOQUE GROUP BY PRODUTO_CODIGO "
@@ -854,7 +855,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const char* nome;
         const char* versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", {41, 42}}, {"older table at version 42", "042", {}}};
+    } casos[] = {{"database at version 40", "040", {41, 42, 43}}, {"older table at version 43", "043", {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -871,7 +872,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, caso.aplicadas);
-        EXPECT_EQ(VersaoBanco(c), "042");
+        EXPECT_EQ(VersaoBanco(c), "043");
         EXPECT_EQ(c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt(), id);
         EXPECT_EQ(Texto(c, "SELECT PRED_IBS || '/' || IND_NFCE || '/' || NOME_CCLASSTRIB FROM CAD_CST_IBS_CBS "
                            "WHERE CCLASSTRIB = '200034'"),

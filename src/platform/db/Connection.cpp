@@ -3,7 +3,6 @@
 #include "ConnectionImpl.h"
 #include "Query.h"
 
-#include <atomic>
 
 namespace zorv::db {
 
@@ -94,6 +93,25 @@ void Connection::Impl::endReadTransaction()
     }
 }
 
+std::unique_ptr<IdleStatement> Connection::Impl::takeIdle(const QString& sql)
+{
+    for (auto it = idle.begin(); it != idle.end(); ++it) {
+        if (it->first == sql) {
+            std::unique_ptr<IdleStatement> s = std::move(it->second);
+            idle.erase(it);
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+void Connection::Impl::keepIdle(const QString& sql, std::unique_ptr<IdleStatement> s)
+{
+    if (!att) return;
+    idle.emplace_front(sql, std::move(s));
+    while (idle.size() > kMaxIdle) idle.pop_back();
+}
+
 void Connection::Impl::ensureOpen() const
 {
     if (!att) throw Error(QStringLiteral("Não há conexão com o banco de dados."));
@@ -170,6 +188,7 @@ void Connection::close()
 {
     if (!d->att) return;
     for (QueryHandle* q : std::set<QueryHandle*>(d->queries)) q->connectionClosing();
+    d->dropIdle();
     d->endReadTransaction();
     fb::Status st;
     if (d->shared) {
@@ -207,7 +226,15 @@ void Connection::commit()
     for (QueryHandle* q : std::set<QueryHandle*>(d->queries)) q->sharedTransactionEnding();
     fb::Status st;
     try {
-        d->shared->commit(&st);
+        try {
+            d->shared->commit(&st);
+        } catch (const FbException& e) {
+            // A schema change of this transaction may meet a statement kept idle: dropped,
+            // the commit runs again.
+            if (d->idle.empty() || !fb::toError(e).hasCode(isc_obj_in_use)) throw;
+            d->dropIdle();
+            d->shared->commit(&st);
+        }
         d->shared = nullptr;
     } catch (const FbException& e) {
         // The transaction stays started: the caller decides to roll it back.
@@ -258,9 +285,16 @@ Value Connection::scalar(const QString& sql, const Params& params)
 TransactionGuard::TransactionGuard(Connection& c) : m_conn(c)
 {
     if (c.inTransaction()) {
-        static std::atomic<unsigned> next{0};
-        m_savepoint = QStringLiteral("ZORV_SP_%1").arg(++next);
-        c.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        // Named by nesting depth: a guard's savepoint is released or rolled back before a
+        // sibling takes the name again, and the three statements keep one text per depth
+        // (prepared once per connection).
+        m_savepoint = QStringLiteral("ZORV_SP_%1").arg(++c.impl()->savepointDepth);
+        try {
+            c.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        } catch (...) {
+            --c.impl()->savepointDepth;
+            throw;
+        }
         return;
     }
     c.startTransaction();
@@ -269,6 +303,7 @@ TransactionGuard::TransactionGuard(Connection& c) : m_conn(c)
 TransactionGuard::~TransactionGuard()
 {
     if (m_done) return;
+    if (joined()) --m_conn.impl()->savepointDepth;
     try {
         if (joined()) {
             if (m_conn.inTransaction()) m_conn.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
@@ -285,6 +320,7 @@ void TransactionGuard::commit()
     if (joined()) {
         // The statements stay in the caller's transaction; the savepoint is no longer needed.
         m_conn.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        --m_conn.impl()->savepointDepth;
     } else {
         m_conn.commit();
     }

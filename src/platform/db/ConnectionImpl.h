@@ -3,6 +3,8 @@
 #include "Connection.h"
 #include "Fb.h"
 
+#include <list>
+#include <memory>
 #include <set>
 
 namespace zorv::db {
@@ -13,6 +15,11 @@ struct QueryHandle {
     virtual void sharedTransactionEnding() = 0;
     // The attachment is about to close: drop every Firebird object.
     virtual void connectionClosing() = 0;
+};
+
+// A prepared statement no query holds any more, kept for the next query of the same text.
+struct IdleStatement {
+    virtual ~IdleStatement() = default;   // frees the Firebird statement
 };
 
 struct Connection::Impl {
@@ -26,6 +33,17 @@ struct Connection::Impl {
     std::set<QueryHandle*> queries;
     std::vector<unsigned char> tpb;   // read committed, waits up to the lock time-out
     QString displayName;
+    int savepointDepth = 0;              // savepoints of TransactionGuards now open
+
+    // Statements prepared on this attachment and let go by their queries, most recent first,
+    // keyed by their text: the routines that build a query per call (one-value look-ups, the
+    // stock postings, execute() and scalar()) then prepare each text once per connection.
+    // Dropped on any schema change made through this connection and before detaching.
+    std::list<std::pair<QString, std::unique_ptr<IdleStatement>>> idle;
+    static constexpr size_t kMaxIdle = 96;
+    std::unique_ptr<IdleStatement> takeIdle(const QString& sql);
+    void keepIdle(const QString& sql, std::unique_ptr<IdleStatement> s);
+    void dropIdle() { idle.clear(); }
 
     Firebird::ITransaction* startTransaction();
     Firebird::ITransaction* readTransaction();

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <cstring>
+#include <utility>
 
 namespace zorv::db {
 
@@ -69,15 +70,9 @@ struct Slot {
     unsigned charset = 0;
 };
 
-struct Query::Impl final : QueryHandle {
-    Connection& conn;
-    Connection::Impl& ci;
-    ParsedSql parsed;
-    QStringList distinctNames;
-    std::vector<Value> values;           // per distinct name, in distinctNames' order
-    std::vector<int> valueOf;            // per parameter of the statement: its entry in values
-    QHash<QString, int> valueIndex;      // upper-case name -> entry in values
-
+// What a prepare gives: the statement, its kind, and the layouts of its messages. Kept by a
+// query while it holds the statement, and by the connection while the statement is idle.
+struct Prepared : IdleStatement {
     IStatement* stmt = nullptr;
     unsigned stmtType = 0;
     IMessageMetadata* outMeta = nullptr;
@@ -87,36 +82,20 @@ struct Query::Impl final : QueryHandle {
     QHash<QString, int> fieldIndex;      // upper-case name -> first field so named
     std::vector<ParamType> serverParams;
     bool blobParams = false;
-
+    bool writes = false;                 // a select that writes: the read transaction refused it
     // Input message cache: rebuilt only when the wire types change.
     std::vector<ParamType> inTypes;
-    std::vector<ParamType> types;        // scratch: this run's wire types
-    std::vector<QByteArray> texts;       // scratch: this run's text and byte values
     IMessageMetadata* inMeta = nullptr;
     std::vector<Slot> inSlots;
     std::vector<unsigned char> inBuf;
 
-    // The transaction a cursor reads in: the shared one, one of its own (a select that writes,
-    // as a selectable procedure may) or the connection's read transaction.
-    enum class Tra { None, Shared, Own, Read };
-    IResultSet* rs = nullptr;
-    ITransaction* cursorTra = nullptr;
-    Tra traKind = Tra::None;
-    bool fetched = false;                // the cursor gave a row
-    bool writes = false;                 // the select writes: the read transaction refused it
-    // The monitoring tables and the transaction's context variables answer per transaction:
-    // read in the long-lived read transaction they would stay as first read.
-    bool perTransaction = false;
+    Prepared() = default;
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    ~Prepared() override { release(); }
 
-    Impl(Connection& c) : conn(c), ci(*c.impl()) { ci.queries.insert(this); }
-    ~Impl() override
-    {
-        closeCursor(true);
-        dropStatement();
-        ci.queries.erase(this);
-    }
-
-    void dropStatement()
+    // Frees the Firebird objects and forgets them.
+    void release()
     {
         if (inMeta) { inMeta->release(); inMeta = nullptr; }
         inTypes.clear();
@@ -131,6 +110,92 @@ struct Query::Impl final : QueryHandle {
             }
             stmt = nullptr;
         }
+    }
+
+    // Takes over `o`'s statement and layouts; `o` is left empty.
+    void takeFrom(Prepared& o)
+    {
+        release();
+        stmt = std::exchange(o.stmt, nullptr);
+        stmtType = o.stmtType;
+        outMeta = std::exchange(o.outMeta, nullptr);
+        outBuf = std::move(o.outBuf);
+        outSlots = std::move(o.outSlots);
+        fields = std::move(o.fields);
+        fieldIndex = std::move(o.fieldIndex);
+        serverParams = std::move(o.serverParams);
+        blobParams = o.blobParams;
+        writes = std::exchange(o.writes, false);
+        inTypes = std::move(o.inTypes);
+        inMeta = std::exchange(o.inMeta, nullptr);
+        inSlots = std::move(o.inSlots);
+        inBuf = std::move(o.inBuf);
+    }
+
+    // Statements worth keeping for another query of the same text: those that run again as
+    // they are. Schema changes and transaction control are not kept.
+    bool reusable() const
+    {
+        switch (stmtType) {
+        case isc_info_sql_stmt_select:
+        case isc_info_sql_stmt_select_for_upd:
+        case isc_info_sql_stmt_insert:
+        case isc_info_sql_stmt_update:
+        case isc_info_sql_stmt_delete:
+        case isc_info_sql_stmt_exec_procedure:
+        case isc_info_sql_stmt_savepoint:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+struct Query::Impl final : QueryHandle, Prepared {
+    Connection& conn;
+    Connection::Impl& ci;
+    ParsedSql parsed;
+    QStringList distinctNames;
+    std::vector<Value> values;           // per distinct name, in distinctNames' order
+    std::vector<int> valueOf;            // per parameter of the statement: its entry in values
+    QHash<QString, int> valueIndex;      // upper-case name -> entry in values
+
+    std::vector<ParamType> types;        // scratch: this run's wire types
+    std::vector<QByteArray> texts;       // scratch: this run's text and byte values
+
+    // The transaction a cursor reads in: the shared one, one of its own (a select that writes,
+    // as a selectable procedure may) or the connection's read transaction.
+    enum class Tra { None, Shared, Own, Read };
+    IResultSet* rs = nullptr;
+    ITransaction* cursorTra = nullptr;
+    Tra traKind = Tra::None;
+    bool fetched = false;                // the cursor gave a row
+    // The monitoring tables and the transaction's context variables answer per transaction:
+    // read in the long-lived read transaction they would stay as first read.
+    bool perTransaction = false;
+    // The statement runs SQL text of its own (EXECUTE STATEMENT), which may change the schema.
+    bool dynamicSql = false;
+
+    Impl(Connection& c) : conn(c), ci(*c.impl()) { ci.queries.insert(this); }
+    ~Impl() override
+    {
+        closeCursor(true);
+        letGo();
+        ci.queries.erase(this);
+    }
+
+    void dropStatement() { release(); }
+
+    // Hands a reusable statement to the connection for the next query of the same text (the
+    // cursor is closed by then); frees any other.
+    void letGo()
+    {
+        if (stmt && !rs && ci.att && reusable()) {
+            auto kept = std::make_unique<Prepared>();
+            kept->takeFrom(*this);
+            ci.keepIdle(parsed.sql, std::move(kept));
+        }
+        release();
     }
 
     // Ends a cursor; its own transaction commits (nothing to keep after reading).
@@ -182,6 +247,10 @@ struct Query::Impl final : QueryHandle {
     {
         if (stmt) return;
         ci.ensureOpen();
+        if (std::unique_ptr<IdleStatement> kept = ci.takeIdle(parsed.sql)) {
+            takeFrom(static_cast<Prepared&>(*kept));
+            return;
+        }
         fb::Status st;
         try {
             ITransaction* tra = ci.shared ? ci.shared : ci.readTransaction();
@@ -452,11 +521,12 @@ Query::~Query() = default;
 void Query::setSql(const QString& sql)
 {
     d->closeCursor(true);
-    d->dropStatement();
+    d->letGo();
     m_sql = sql;
     d->parsed = parseNamedParams(sql);
     d->perTransaction = sql.contains(QLatin1String("MON$"), Qt::CaseInsensitive)
                         || sql.contains(QLatin1String("USER_TRANSACTION"), Qt::CaseInsensitive);
+    d->dynamicSql = sql.contains(QLatin1String("EXECUTE STATEMENT"), Qt::CaseInsensitive);
     d->values.clear();
     d->valueOf.clear();
     d->valueIndex.clear();
@@ -548,6 +618,11 @@ void Query::exec()
     // change fails with an update conflict. Read committed lets the same statement run again
     // and see the committed row, so it is retried; a wait that ran out its time-out is not.
     const int timeoutMs = d->conn.params().lockTimeoutSeconds * 1000;
+    // A schema change meets the statements this connection keeps idle: they are dropped before
+    // it runs, so no later query of the same text reads the old shape (and none holds an
+    // object the change needs).
+    if (d->stmtType == isc_info_sql_stmt_ddl || d->dynamicSql) d->ci.dropIdle();
+    bool idleDropped = false;
     for (int attempt = 1;; ++attempt) {
         QElapsedTimer timer;
         timer.start();
@@ -555,6 +630,12 @@ void Query::exec()
             execOnce();
             return;
         } catch (const Error& e) {
+            if (e.hasCode(isc_obj_in_use) && !idleDropped && !d->ci.idle.empty()) {
+                d->ci.dropIdle();
+                idleDropped = true;
+                --attempt;
+                continue;
+            }
             const bool retry = e.hasCode(isc_update_conflict) && attempt < 5
                                && (timeoutMs <= 0 || timer.elapsed() < timeoutMs - 1000);
             if (!retry) throw;

@@ -2,6 +2,8 @@
 #include "DbSupport.h"
 #include "platform/db/Query.h"
 
+#include <functional>
+
 using namespace zorv;
 using namespace zorv::db;
 
@@ -154,4 +156,47 @@ TEST_F(QueryTest, ErrorsCarryFirebirdCodes)
     }
     // The connection stays usable after errors.
     EXPECT_EQ(conn.scalar(QStringLiteral("select count(*) from T_ITEM")).toInt(), 1);
+}
+
+// Statements let go by their queries are kept by the connection for the next query of the
+// same text; after a schema change through the connection the next query must read the new
+// shape, whether the change ran by itself, in the shared transaction or inside a block.
+TEST_F(QueryTest, KeptStatementsFollowSchemaChanges)
+{
+    const QString ler = QStringLiteral("select * from T_KEPT where A = :A");
+    const struct {
+        const char* nome;
+        std::function<void(Connection&, const QString&)> alterar;
+    } casos[] = {
+        {"by itself", [](Connection& c, const QString& ddl) { c.execute(ddl); }},
+        {"in the shared transaction",
+         [](Connection& c, const QString& ddl) {
+             c.startTransaction();
+             c.execute(ddl);
+             c.commit();
+         }},
+        {"inside a block",
+         [](Connection& c, const QString& ddl) {
+             c.execute(QStringLiteral("execute block as begin execute statement '%1'; end").arg(ddl));
+         }},
+    };
+    conn.execute(QStringLiteral("create table T_KEPT (A integer)"));
+    conn.execute(QStringLiteral("insert into T_KEPT (A) values (1)"));
+    int colunas = 1;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        {
+            Query q(conn, ler);
+            q.bind(QStringLiteral("A"), 1).open();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.fieldCount(), colunas);
+        }
+        ++colunas;
+        ASSERT_NO_THROW(caso.alterar(conn, QStringLiteral("alter table T_KEPT add C%1 integer").arg(colunas)));
+        Query q(conn, ler);
+        q.bind(QStringLiteral("A"), 1).open();
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(q.fieldCount(), colunas);
+        EXPECT_EQ(q.fieldIndex(QStringLiteral("C%1").arg(colunas)), colunas - 1);
+    }
 }
