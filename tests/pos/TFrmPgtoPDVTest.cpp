@@ -381,9 +381,13 @@ TEST_F(PgtoPDVTest, ClearingDeletesTheRowsOrSaysItFailed)
     EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
 
     // A deletion the database refuses: the box says so, rows and amounts stay as they were.
-    conn.execute(QStringLiteral("CREATE EXCEPTION E_TESTE_BLOQUEIO 'exclusão bloqueada'"));
-    conn.execute(QStringLiteral("CREATE TRIGGER TRG_TESTE_BLOQUEIO FOR FIN_CTARECEBER BEFORE DELETE AS "
-                                "BEGIN EXCEPTION E_TESTE_BLOQUEIO; END"));
+    // The schema changes go through the program's connection, as the start-up update does:
+    // the statements a connection keeps prepared see another attachment's changes only once
+    // it opens again.
+    auto& programa = dm->DBConexao;
+    programa.execute(QStringLiteral("CREATE EXCEPTION E_TESTE_BLOQUEIO 'exclusão bloqueada'"));
+    programa.execute(QStringLiteral("CREATE TRIGGER TRG_TESTE_BLOQUEIO FOR FIN_CTARECEBER BEFORE DELETE AS "
+                                    "BEGIN EXCEPTION E_TESTE_BLOQUEIO; END"));
     tecla(*w, Qt::Key_F11);
     const QStringList erro = mostradas();
     ASSERT_EQ(erro.size(), 1);
@@ -398,7 +402,7 @@ TEST_F(PgtoPDVTest, ClearingDeletesTheRowsOrSaysItFailed)
     EXPECT_TRUE(w->isVisible());
     mostradas();
 
-    conn.execute(QStringLiteral("DROP TRIGGER TRG_TESTE_BLOQUEIO"));
+    programa.execute(QStringLiteral("DROP TRIGGER TRG_TESTE_BLOQUEIO"));
     // The button asks; No keeps everything.
     script.then(answer::click(QStringLiteral("Não (ESC)")));
     w->btnLimpar->click();

@@ -38,7 +38,9 @@ struct Connection::Impl {
     // Statements prepared on this attachment and let go by their queries, most recent first,
     // keyed by their text: the routines that build a query per call (one-value look-ups, the
     // stock postings, execute() and scalar()) then prepare each text once per connection.
-    // Dropped on any schema change made through this connection and before detaching.
+    // Dropped on any schema change made through this connection and before detaching; like any
+    // statement a query holds, a kept one sees another attachment's schema change (a trigger
+    // dropped, a column added) only once prepared again.
     std::list<std::pair<QString, std::unique_ptr<IdleStatement>>> idle;
     static constexpr size_t kMaxIdle = 96;
     std::unique_ptr<IdleStatement> takeIdle(const QString& sql);
