@@ -82,7 +82,7 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
     Query trava(FConexao, QStringLiteral(
         "SELECT V.CODIGO, V.EMPRESA, V.ID_CAIXA, V.NUMERO_NOTAFISCAL, V.ID_CLIENTE, V.ID_PEDIDO, V.ID_USUARIO, "
         "V.NOME_TERMINAL, V.ID_FORMAPAGTO, V.VALORDINHEIRO, V.VALORCARTAODEBITO, V.VALORCARTAOCREDITO, V.VALORPRAZO, "
-        "V.VALORCHEQUE, V.VLR_PIX, V.PGTO_REGISTRADO FROM VENDAS V WHERE V.CODIGO = :V WITH LOCK"));
+        "V.VALORCHEQUE, V.VLR_PIX, V.PGTO_REGISTRADO, V.STATUS FROM VENDAS V WHERE V.CODIGO = :V WITH LOCK"));
     trava.bind(QStringLiteral("V"), aCodigoVenda);
     abrirComBloqueio(trava);
     if (!trava.hasRow()) throw TPagamentoRecusado(QStringLiteral("Venda %1 não encontrada.").arg(aCodigoVenda));
@@ -91,6 +91,14 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
         posting.commit();
         return false;
     }
+    // Money is posted for a concluded sale only: an open sale may still fail its document or
+    // be discarded, a cancelled one received nothing.
+    const QString situacao = trava.value(QStringLiteral("STATUS")).toString().trimmed();
+    if (situacao != u"TRANSMITIDO" && situacao != u"CONTIGENCIA" && situacao != u"FATURADO")
+        throw TPagamentoRecusado(QStringLiteral("A venda %1 não está concluída (situação \"%2\"): seus pagamentos são registrados "
+                                                "depois do documento fiscal ou do cupom.")
+                                     .arg(aCodigoVenda)
+                                     .arg(situacao));
     Venda v;
     v.codigo = aCodigoVenda;
     v.empresa = trava.value(QStringLiteral("EMPRESA")).toInt();

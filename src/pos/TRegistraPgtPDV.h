@@ -10,6 +10,8 @@
 //   (VENDAS.PGTO_REGISTRADO) in that same transaction. A posting that fails leaves nothing;
 //   calling again posts it; a sale already posted is never posted twice, also when two
 //   programs call at once (the second waits on the sale's row and finds the mark).
+// - Only a concluded sale ("TRANSMITIDO", "CONTIGENCIA", "FATURADO") is posted: an open one
+//   may still fail its document or be discarded, and is refused.
 // - The movements go to the sale's register (VENDAS.ID_CAIXA) only while it is open: a closed
 //   register refuses the posting with a message that says so, and nothing is written.
 // - Each row carries the card brand and payment form of the payment it stands for: card rows
@@ -30,8 +32,8 @@ namespace zorv::db {
 class Connection;
 }
 
-// A posting refused before anything was written (no such sale, register closed, no PIX
-// account); its message is the text the sale window shows.
+// A posting refused before anything was written (no such sale, a sale not concluded, register
+// closed, no PIX account); its message is the text the sale window shows.
 class TPagamentoRecusado : public zorv::InvalidOperation {
 public:
     using zorv::InvalidOperation::InvalidOperation;

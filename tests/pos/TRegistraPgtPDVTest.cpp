@@ -6,6 +6,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -41,7 +42,13 @@ protected:
                               {QStringLiteral("ID_CAIXA"), caixa},
                               {QStringLiteral("NUMERO_NOTAFISCAL"), numero}};
         for (const auto& [coluna, valor] : pagamentos) p.emplace_back(QString::fromLatin1(coluna), m(valor));
-        p.insert(p.end(), extras.begin(), extras.end());
+        for (const auto& [n, valor] : extras) {   // an extra column replaces the default one
+            auto it = std::find_if(p.begin(), p.end(), [&](const auto& x) { return x.first == n; });
+            if (it != p.end())
+                it->second = valor;
+            else
+                p.emplace_back(n, valor);
+        }
         QStringList colunas, valores;
         for (const auto& [n, v] : p) {
             colunas << n;
@@ -242,6 +249,17 @@ TEST_F(RegistraPgtPDVTest, AClosedRegisterRefusesThePostingWithItsReason)
     EXPECT_TRUE(linhasCaixa(v).isEmpty());
     EXPECT_EQ(movimentosBanco(), 0);
     EXPECT_FALSE(TRegistraPgtPDV::Registrado(conn, v));
+}
+
+TEST_F(RegistraPgtPDVTest, ASaleNotConcludedIsNotPosted)
+{
+    for (const char* situacao : {"ABERTO", "CANCELADO"}) {
+        const int v = venda({{"VALORDINHEIRO", "20"}}, 731, {{QStringLiteral("STATUS"), QString::fromLatin1(situacao)}});
+        TRegistraPgtPDV r = registro(dm->DBConexao);
+        EXPECT_THROW(r.Registrar(v), TPagamentoRecusado) << situacao;
+        EXPECT_TRUE(linhasCaixa(v).isEmpty()) << situacao;
+        EXPECT_FALSE(TRegistraPgtPDV::Registrado(conn, v));
+    }
 }
 
 TEST_F(RegistraPgtPDVTest, TheCustomerOfTheDocumentIsStoredInTheSale)
