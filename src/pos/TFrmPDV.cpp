@@ -529,6 +529,7 @@ bool TFrmPDV::CheckOperador()
 
 void TFrmPDV::AbrirFecharCaixa()
 {
+    PnlCaixa->hide();
     FSituacaoCaixa.clear();
     if (!CheckOperador()) return;
     CheckTblMovimento();
