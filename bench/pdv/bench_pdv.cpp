@@ -22,8 +22,13 @@
 // with the window's:
 //   scan100_ms  the window's 100 items;  item100_ms  the counter's 100 items;
 //   ratio_window  scan100_ms / item100_ms.
-// Last `item100_vs_1`, `ratio_window` and `ratio` (item_ms / floor_ms), each the larger of
-// the modes.
+// Then, embedded, 20 sales of 10 items concluded up to the tax authority's answer (the
+// stand-in of the tests, answering at once), the time of the web-service exchange taken out:
+//   conclude_ms  the median conclusion;  rsa_ms + commit_ms  its floor, one RSA signature with
+//   the company's key and one committed row, measured in the same run;
+//   ratio_conclude  conclude_ms / (rsa_ms + commit_ms).
+// Last `item100_vs_1`, `ratio_window`, `ratio_conclude` and `ratio` (item_ms / floor_ms), each
+// the larger of the modes.
 //
 //   QT_QPA_PLATFORM=offscreen bench_pdv [products = 100000] [items per sale = 100] [sales = 5]
 //
@@ -42,6 +47,10 @@
 #include "platform/ui/Modal.h"
 #include "pos/TFrmPDV.h"
 #include "pos/TModuloPDV.h"
+#include "pos/TNFCeService.h"
+#include "platform/fiscal/Certificate.h"
+#include "SefazStandIn.h"
+#include "TestPki.h"
 
 #include <QApplication>
 #include <QDir>
@@ -382,6 +391,115 @@ WindowFigures runWindow(const zorv::db::ConnectionParams& p, int products, int i
     return f;
 }
 
+// The conclusion of a 10-item sale up to the authority's answer: the sale checked, numbered,
+// its NFC-e built, signed, validated, saved and its key stored, sent to the stand-in (which
+// answers at once), the answer saved and the result stored in the sale. The time spent in the
+// web-service exchange (network and the stand-in) is taken out. The floor: one RSA signature
+// with the company's key plus one committed row, measured in the same run.
+struct Conclusao {
+    double concludeMs = 0;
+    double rsaMs = 0;
+    double commitMs = 0;
+};
+
+Conclusao concludeRun(const zorv::db::ConnectionParams& p, int products, int sales)
+{
+    using namespace zorv;
+    TdmConexao dm;
+    dm.DBConexao.open(p);
+    dmConexao = &dm;
+    TGerenciadorLog::DefinirConexao(&dm.DBConexao);
+    CriarSessaoUsuario();
+    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
+        throw std::runtime_error("no session");
+    CriarSessaoEmpresa();
+    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company");
+    SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
+    dm.DBConexao.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET CONF_ESTOQUENEGATIVO = 'SIM', RAZAO_SOCIAL = 'MERCADO BENCH LTDA', "
+                                        "INSC_ESTADUAL = '123456789012', END_ENDERECO = 'RUA A', END_NUMERO = '1', "
+                                        "END_BAIRRO = 'CENTRO', END_CIDADE = 'SAO PAULO', END_IDCIDADE = 3550308, "
+                                        "END_CEP = '01001000' WHERE EMPRESA = 1"));
+    SessaoEmpresa->DefinirEmpresaAtiva(1);
+    SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
+
+    zorv::test::SefazStandIn sefaz;
+    const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
+    const QString pasta = QFileInfo(p.database).absolutePath();
+    TConfigNFCe c;
+    c.WebServices.uf = QStringLiteral("SP");
+    c.WebServices.model = 65;
+    c.WebServices.environment = fiscal::ws::Environment::Homologation;
+    c.WebServices.certificate = {pki.clientPfx, pki.pfxPassword};
+    c.WebServices.caBundleFile = pki.caFile;
+    c.WebServices.saveDir = pasta + QStringLiteral("/nfce-xml");
+    QDir().mkpath(pasta + QStringLiteral("/endpoints"));
+    c.WebServices.dataDir = sefaz.writeEndpointTable(pasta + QStringLiteral("/endpoints"));
+    c.NFCe.cscId = QStringLiteral("000001");
+    c.NFCe.csc = QStringLiteral("CSC-DE-TESTE-DA-EMPRESA-0000000000000");
+    c.Impressora = devices::ReceiptPrinterSettings::forModel(devices::ReceiptPrinterModel::EscPosEpson,
+                                                             pasta + QStringLiteral("/impressora.bin"));
+    c.VerificarInternet = [] { return true; };
+
+    Conclusao f;
+    std::vector<double> tempos, rsa, commit;
+    {
+        TModuloPDV modulo(nullptr, &dm.DBConexao);
+        ModuloPDV = &modulo;
+        Balcao balcao(modulo);
+        TNFCeService servico(dm.DBConexao, c);
+        QElapsedTimer relogio;
+        double respondida = 0;
+        servico.OnStatusChange = [&](const QString& t) {
+            if (t.startsWith(QStringLiteral("Documento processado"))) respondida = ms(relogio);
+        };
+        const fiscal::Certificate certificado = fiscal::Certificate::fromPfx(pki.clientPfx, pki.pfxPassword);
+        dm.DBConexao.execute(QStringLiteral("CREATE TABLE BENCH_PISO_NFCE (ID INTEGER NOT NULL PRIMARY KEY)"));
+        zorv::db::Query piso(dm.DBConexao, QStringLiteral("INSERT INTO BENCH_PISO_NFCE (ID) VALUES (:ID)"));
+        unsigned seed = 777;
+        for (int s = -2; s < sales; ++s) {
+            const int v = balcao.novaVenda();
+            for (int i = 0; i < 10; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                balcao.adicionar(v, barcode(int((seed >> 8) % unsigned(products)) + 1));
+            }
+            dm.DBConexao.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = TOTAL_NF, VALORDINHEIRO = TOTAL_NF, "
+                                                "TROCO = 0 WHERE CODIGO = :V"),
+                                 {{QStringLiteral("V"), v}});
+            TVendaFiscalInfo info;
+            info.IDVenda = v;
+            info.TipoVendaFiscal = true;
+            info.NaturezaFiscal = QStringLiteral("NFCE");
+            respondida = 0;
+            relogio.start();
+            if (!servico.NFCeEnviar(info) || servico.Codigo != 100)
+                throw std::runtime_error("NFC-e not authorised: " + servico.MensagemFinal.toStdString());
+            if (s >= 0) tempos.push_back(respondida - double(servico.TempoWebServiceMs));
+            balcao.encerrarVenda(v);
+
+            QElapsedTimer t;
+            t.start();
+            (void)certificado.signSha1(QByteArray::number(s) + "<SignedInfo/>");
+            if (s >= 0) rsa.push_back(ms(t));
+            t.start();
+            dm.DBConexao.startTransaction();
+            piso.bind(QStringLiteral("ID"), s + 10);
+            piso.exec();
+            dm.DBConexao.commit();
+            if (s >= 0) commit.push_back(ms(t));
+        }
+        ModuloPDV = nullptr;
+    }
+    f.concludeMs = median(tempos);
+    f.rsaMs = median(rsa);
+    f.commitMs = median(commit);
+    LiberarSessaoEmpresa();
+    LiberarSessaoUsuario();
+    TGerenciadorLog::FlushLogs();
+    TGerenciadorLog::DefinirConexao(nullptr);
+    dmConexao = nullptr;
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -462,8 +580,19 @@ int main(int argc, char** argv)
         } else {
             std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
         }
+        double ratioConclude = 0;
+        {
+            const QString file = dir.filePath(QStringLiteral("conclude.fdb"));
+            copyFile(model, file);
+            zorv::db::ConnectionParams p;
+            p.database = file;
+            const Conclusao c = concludeRun(p, products, 20);
+            ratioConclude = c.concludeMs / (c.rsaMs + c.commitMs);
+            std::printf("conclude_ms %.3f rsa_ms %.3f commit_ms %.3f\n", c.concludeMs, c.rsaMs, c.commitMs);
+        }
         std::printf("item%d_vs_1 %.2f\n", items, growth);
         std::printf("ratio_window %.2f\n", ratioWindow);
+        std::printf("ratio_conclude %.2f\n", ratioConclude);
         std::printf("ratio %.2f\n", ratio);
         return 0;
     } catch (const std::exception& e) {

@@ -133,6 +133,8 @@ public:
     // tentativas: <last message>". A number not above 0 throws "Número NFCe inválido gerado".
     // A number drawn is used up even when the document is never issued.
     static int GetNumeroNFCe(int aIDLoja);
+    // The same on a connection of its own (a worker's attachment).
+    static int GetNumeroNFCe(zorv::db::Connection& aConexao, int aIDLoja);
     // Stores the last NSU of the NF-e distribution in the session company's row and reloads
     // the session's company (its current terminal is kept). Errors are logged, never raised.
     // The result is empty text.

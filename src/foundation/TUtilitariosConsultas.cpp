@@ -184,13 +184,18 @@ QString TUtilitarios::TratarErroSQL(const QString& Operacao, const std::exceptio
 
 int TUtilitarios::GetNumeroNFCe(int aIDLoja)
 {
+    return GetNumeroNFCe(conexao(), aIDLoja);
+}
+
+int TUtilitarios::GetNumeroNFCe(zorv::db::Connection& aConexao, int aIDLoja)
+{
     constexpr int kTentativas = 5;
     QString ultimoErro;
     for (int tentativa = 1; tentativa <= kTentativas; ++tentativa) {
         if (tentativa > 1) QThread::msleep(200 + QRandomGenerator::global()->bounded(500));
         int numero = 0;
         try {
-            auto q = QueryCriar();
+            auto q = std::make_unique<Query>(aConexao);
             q->setSql(QStringLiteral("UPDATE CONFIG_EMPRESAS SET NFCE_SEQUENCIA = NFCE_SEQUENCIA + 1 "
                                      "WHERE EMPRESA = :EMPRESA RETURNING NFCE_SEQUENCIA"));
             q->bind(QStringLiteral("EMPRESA"), aIDLoja);

@@ -393,9 +393,17 @@ QByteArray SefazStandIn::Impl::authorisation(xmlNode* msg, Mode mode)
     std::lock_guard lock(mutex);
     QByteArray prot;
     QString nRec;
+    // The number (issuer, model, series, number) already used under another key.
+    QString sameNumber;
+    for (auto it = notes.cbegin(); it != notes.cend() && !notes.contains(key); ++it)
+        if (it.key() != key && it.key().mid(6, 28) == key.mid(6, 28) && it.key().left(2) == key.left(2)) sameNumber = it.key();
     if (notes.contains(key)) {
         const NoteRecord& n = notes[key];
         prot = protNFe(tpAmb, key, {}, digVal, 204, QStringLiteral("Rejeição: Duplicidade de NF-e [nRec:%1]").arg(n.nRec));
+    } else if (!sameNumber.isEmpty()) {
+        prot = protNFe(tpAmb, key, {}, digVal, 539,
+                       QStringLiteral("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe:%1][nRec:%2]")
+                           .arg(sameNumber, notes[sameNumber].nRec));
     } else {
         NoteRecord n;
         n.nRec = QStringLiteral("%1%2").arg(cUF.left(2)).arg(++receiptCounter, 13, 10, QLatin1Char('0'));
@@ -640,7 +648,8 @@ void SefazStandIn::Impl::handle(const httplib::Request& req, httplib::Response& 
         res.status = status;
         res.set_content(body.toStdString(), type);
     };
-    if (mode == Mode::Unavailable && service != Service::Status) {
+    if (mode == Mode::Stalled) sleepInterruptibly(options.delayMs);
+    if ((mode == Mode::Unavailable || mode == Mode::Stalled) && service != Service::Status) {
         respond(503, "Service Unavailable", "text/plain");
         return;
     }

@@ -8,6 +8,9 @@
 // distributes, so a second send of an authorised key gets 204 and a query by key answers
 // the original protocol.
 //
+// A document whose number (issuer, model, series, number) the stand-in already holds under
+// another key is refused with 539, naming that key, as the authority does.
+//
 // Behaviour per service: Normal answers as the authority would; the other modes force one
 // kind of answer, either for every request (setMode) or for the next ones (pushMode).
 #include <QByteArray>
@@ -32,6 +35,8 @@ public:
         Timeout,         // processes the request as Normal, then answers only after delayMs
         Malformed,       // processes the request as Normal, then answers a broken document
         Unavailable,     // answers 108 (status) or HTTP 503 without processing anything
+        Stalled,         // waits delayMs, then answers HTTP 503 without processing anything
+                         // (a time-out the authority never saw)
         Hostile,         // processes the request as Normal, then answers a document with a DTD
                          // (entity expansion bomb and an external entity)
     };

@@ -1,0 +1,149 @@
+#include "pos/TConclusaoVendaPDV.h"
+
+#include "foundation/TSessaoEmpresa.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/devices/ReceiptPrinter.h"
+#include "pos/TEmailVendaPDV.h"
+#include "pos/TModuloPDV.h"
+#include "pos/TRegistraPgtPDV.h"
+#include "pos/TTextosPDV.h"
+
+using namespace zorv;
+
+TConfigConclusao TConfigConclusao::DaSessao(const TModuloPDV& aModulo, const TContextoVenda& aContexto, bool aFiscal,
+                                            const QString& aNatureza)
+{
+    TConfigConclusao c;
+    const TDadosEmpresa e = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : TDadosEmpresa();
+    const TDadosTerminal t = SessaoEmpresa ? SessaoEmpresa->TerminalAtual() : TDadosTerminal();
+    c.NFCe = TConfigNFCe::DoModulo(aModulo, t, aContexto.Empresa);
+    c.Contexto = aContexto;
+    c.TipoVendaFiscal = aFiscal;
+    c.NaturezaFiscal = aNatureza;
+    c.PlanoContaVendas = e.PLA_CONTAS_VENDASPADRAO;
+    c.IDBancoPIX = e.PIX_IDBANCO;
+    c.Empresa = e;
+    c.Email = aModulo.Email;
+    return c;
+}
+
+TConclusaoVendaPDV::TConclusaoVendaPDV(db::Connection& aConexao, TConfigConclusao aConfig)
+    : m_conexao(aConexao), m_config(std::move(aConfig))
+{
+}
+
+void TConclusaoVendaPDV::RegistrarPagamentos(int aVenda)
+{
+    TRegistraPgtPDV r(m_conexao);
+    r.NaturezaFiscal = m_config.NaturezaFiscal;
+    r.TipoVendaFiscal = m_config.TipoVendaFiscal;
+    r.UsuarioID = m_config.Contexto.Usuario;
+    r.PlanoContaVistaDinheiro = m_config.PlanoContaVendas;
+    r.PlanoContaCartaoDebito = m_config.PlanoContaVendas;
+    r.PlanoContaPIX = m_config.PlanoContaVendas;
+    r.IDBancoPIX = m_config.IDBancoPIX;
+    r.Terminal = m_config.Contexto.Terminal;
+    const db::Value cliente = m_conexao.scalar(QStringLiteral("SELECT ID_CLIENTE FROM VENDAS WHERE CODIGO = :V"),
+                                               {{QStringLiteral("V"), aVenda}});
+    r.IDCliente = cliente.isNull() ? 0 : cliente.toInt();
+    r.CPFCNPJCliente = m_conexao.scalar(QStringLiteral("SELECT CLIENTE_CPFCNPJ FROM VENDAS WHERE CODIGO = :V"),
+                                        {{QStringLiteral("V"), aVenda}})
+                           .toString()
+                           .trimmed();
+    r.Registrar(aVenda);
+}
+
+TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
+{
+    TResultadoConclusao res;
+    auto status = [this](const QString& t) {
+        if (OnStatusChange) OnStatusChange(t);
+    };
+    status(QStringLiteral("Iniciando processamento..."));
+
+    QString pdf;
+    if (m_config.TipoVendaFiscal) {
+        TVendaFiscalInfo info;
+        {
+            db::Query q(m_conexao, QStringLiteral("SELECT NUMERO_NOTAFISCAL, ID_CLIENTE, CLIENTE_CPFCNPJ, TOTAL_NF, "
+                                                  "VALOR_PRODUTOS, VLR_DESCONTO FROM VENDAS WHERE CODIGO = :V"));
+            q.bind(QStringLiteral("V"), aVenda).open();
+            if (!q.next()) {
+                res.Mensagem = QStringLiteral("Venda %1 não encontrada.").arg(aVenda);
+                res.Titulo = QStringLiteral("Erro na Venda");
+                return res;
+            }
+            info.IDVenda = aVenda;
+            info.NumeroNotaFiscal = q.value(0).toInt();
+            info.IDCliente = q.value(1).toInt();
+            info.CPFCNPJCliente = q.value(2).toString().trimmed();
+            info.ValorTotalNF = q.value(3).toMoney().rounded(2);
+            info.ValorTotalProdutos = q.value(4).toMoney().rounded(2);
+            info.ValorTotalDesconto = q.value(5).toMoney().rounded(2);
+        }
+        info.TipoVendaFiscal = true;
+        info.NaturezaFiscal = m_config.NaturezaFiscal;
+        TNFCeService servico(m_conexao, m_config.NFCe);
+        servico.OnStatusChange = status;
+        servico.OnNFCeError = [this](const QString& t) {
+            if (OnNFCeError) OnNFCeError(QStringLiteral("Falha ao processar NFC-e: \r") + t);
+        };
+        if (!servico.NFCeEnviar(info)) {
+            res.Mensagem = servico.MensagemFinal;
+            res.Titulo = servico.TituloMensagem;
+            // The builder's refusal and a number not drawn are their own messages; a document
+            // not issued leaves the sale pending.
+            if (servico.TituloMensagem != QLatin1String("Atenção") && servico.TituloMensagem != QLatin1String("Erro de Numeração Fiscal")) {
+                res.Mensagem = QStringLiteral("[Venda Pendente] A transmissão do documento fiscal ou a impressão do cupom falhou.\r\n"
+                                              "A venda não foi concluída. Verifique a conexão ou os logs de erro.");
+                res.Titulo = QStringLiteral("Venda Não Concluída");
+            }
+            return res;
+        }
+        res.Contingencia = servico.FContigencia;
+        pdf = servico.ArquivoPDF;
+        if (!servico.ErroImpressao.isEmpty()) res.Falhas << QStringLiteral("Impressão do DANFCe: ") + servico.ErroImpressao;
+    } else {
+        status(QStringLiteral("Imprimindo cupom não fiscal..."));
+        TTextosPDV::TContexto ctx;
+        ctx.Operador = m_config.Operador;
+        ctx.IdCaixa = m_conexao.scalar(QStringLiteral("SELECT ID_CAIXA FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+                          .toInt();
+        const QStringList linhas = TTextosPDV::CupomNaoFiscal(m_conexao, aVenda, ctx);
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FATURADO', NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
+                          {{QStringLiteral("V"), aVenda}});
+        try {
+            devices::ReceiptPrinter::printTagged(m_config.NFCe.Impressora,
+                                                 QStringLiteral("</zera><c>") + linhas.join(u'\n') + QStringLiteral("</c></corte_total></zera>"));
+        } catch (const std::exception& e) {
+            res.Falhas << QStringLiteral("Impressão do cupom: ") + messageOf(e);
+        }
+    }
+    res.Concluida = true;
+
+    // The money, once: a failure stays to be posted again and never undoes the sale.
+    status(QStringLiteral("Registrando pagamentos..."));
+    try {
+        RegistrarPagamentos(aVenda);
+    } catch (const std::exception& e) {
+        res.Falhas << QStringLiteral("Falha ao registrar movimentação de caixa. ") + messageOf(e);
+    }
+
+    if (m_config.TipoVendaFiscal) {
+        // The mails are recorded, then sent; one the server does not take stays pending.
+        status(QStringLiteral("Enviando nota eletrônica por e-mail..."));
+        TEmailVendaPDV email(m_conexao, m_config.Empresa, m_config.Email);
+        email.UsuarioID = m_config.Contexto.Usuario;
+        res.Falhas << email.EnviarDaVenda(aVenda, res.Contingencia).Erros;
+        if (m_config.NFCe.AbrirGaveta) {
+            try {
+                devices::ReceiptPrinter::openDrawer(m_config.NFCe.Impressora);
+            } catch (const std::exception& e) {
+                res.Falhas << QStringLiteral("Gaveta: ") + messageOf(e);
+            }
+        }
+    }
+    return res;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// What F5 runs once the payments of the open sale are stored and cover its total: the fiscal
+// document (TNFCeService) or the non-fiscal receipt, then the payments posted (TRegistraPgtPDV:
+// cash register, PIX to the bank, the customer and the imported order), the documents
+// e-mailed and the cash drawer opened.
+//
+// No widget and no message box: it works on the connection it is given, so the sale window
+// runs it off the screen's thread on an attachment of its own, shows the status texts as they
+// come and the result's message at the end.
+//
+// Rules:
+//  - the sale is concluded when its document was authorised or issued in contingency (or its
+//    receipt printed on a non-fiscal terminal); what fails after that never undoes it: a
+//    payment posting that fails (a closed register, the database) is kept for a retry
+//    (TRegistraPgtPDV posts a sale once, all or nothing), an e-mail that fails stays pending
+//    (TEmailVendaPDV) and is sent again later;
+//  - a document that could not be issued leaves the sale "ABERTO" with its number and payments.
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TUtilitarios.h"
+#include "pos/TNFCeService.h"
+#include "pos/TVendaPDV.h"
+
+#include <QStringList>
+
+struct TConfigConclusao {
+    TConfigNFCe NFCe;
+    TContextoVenda Contexto;                  // company, terminal and operator
+    bool TipoVendaFiscal = true;
+    QString NaturezaFiscal = QStringLiteral("NFCE");
+    int PlanoContaVendas = 0;                 // PLA_CONTAS_VENDASPADRAO
+    int IDBancoPIX = 0;                       // PIX_IDBANCO
+    TDadosEmpresa Empresa;                    // the e-mail settings of the company
+    TEnvioEmailNF Email;                      // the company's account (no host: no e-mail)
+    QString Operador;                         // the operator's name on the non-fiscal receipt
+
+    // From the sale module, the session's company and terminal and the operator.
+    static TConfigConclusao DaSessao(const TModuloPDV& aModulo, const TContextoVenda& aContexto, bool aFiscal,
+                                     const QString& aNatureza);
+};
+
+struct TResultadoConclusao {
+    bool Concluida = false;   // the document or receipt issued: the window starts a new sale
+    bool Contingencia = false;
+    QString Mensagem, Titulo; // the box to show ("" none)
+    QStringList Falhas;       // what failed after the conclusion (to log; the sale stays concluded)
+};
+
+class TConclusaoVendaPDV {
+public:
+    TConclusaoVendaPDV(zorv::db::Connection& aConexao, TConfigConclusao aConfig);
+
+    std::function<void(const QString&)> OnStatusChange;
+    // Each failure of the fiscal document as it happens ("Falha ao processar NFC-e: ...").
+    std::function<void(const QString&)> OnNFCeError;
+
+    TResultadoConclusao Concluir(int aVenda);
+
+    // The payments of a concluded sale posted again (after a failure). Throws as
+    // TRegistraPgtPDV::Registrar.
+    void RegistrarPagamentos(int aVenda);
+
+private:
+    zorv::db::Connection& m_conexao;
+    TConfigConclusao m_config;
+};

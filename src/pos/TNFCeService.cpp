@@ -1,0 +1,483 @@
+#include "pos/TNFCeService.h"
+
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TUtilitarios.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/fiscal/AccessKey.h"
+#include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/Signer.h"
+#include "platform/report/PagedDocument.h"
+#include "pos/TModuloPDV.h"
+#include "pos/TNFCeVenda.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+using namespace zorv;
+using namespace zorv::fiscal;
+using zorv::fiscal::ws::AuthorisationResult;
+using zorv::fiscal::ws::Protocol;
+using zorv::fiscal::ws::QueryResult;
+
+namespace {
+
+constexpr int kTentativas = 3;
+
+QString texto(const std::exception& e) { return messageOf(e); }
+
+// The authority's codes after which the document exists with a protocol of its own: the
+// number is spent and the sale concluded.
+bool comProtocolo(int cStat) { return ws::isAuthorisedStatus(cStat) || ws::isDeniedStatus(cStat); }
+
+// The key named in a 539 reason ("[chNFe:3512...]"), or "".
+QString chaveNoMotivo(const QString& motivo)
+{
+    static const QRegularExpression re(QStringLiteral("chNFe\\s*:?\\s*(\\d{44})"));
+    const QRegularExpressionMatch m = re.match(motivo);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The same document under the other emission type (normal <-> offline contingency): same
+// issuer, number and code.
+QString chaveGemea(const QString& chave)
+{
+    try {
+        AccessKeyParts p = AccessKey::parse(chave);
+        p.emissionType = p.emissionType == 9 ? 1 : 9;
+        return AccessKey::compose(p);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QString digestDe(const QByteArray& xml)
+{
+    const qsizetype i = xml.indexOf("<DigestValue>");
+    if (i < 0) return {};
+    const qsizetype f = xml.indexOf("</DigestValue>", i);
+    return f < 0 ? QString() : QString::fromLatin1(xml.mid(i + 13, f - i - 13)).trimmed();
+}
+
+} // namespace
+
+TConfigNFCe TConfigNFCe::DoModulo(const TModuloPDV& aModulo, const TDadosTerminal& aTerminal, int aEmpresa)
+{
+    TConfigNFCe c;
+    c.Empresa = aEmpresa;
+    c.WebServices = aModulo.MotorNFCe.WebServices;
+    c.NFCe = aModulo.MotorNFCe.NFCe;
+    c.TipoDANFE = aTerminal.NFCE_DANFE.trimmed().toUpper();
+    c.Impressora = aModulo.Impressora;
+    c.DanfceEscPos = aModulo.DanfceEscPos;
+    c.DanfceEscPos.a4 = false;
+    c.DanfceRelatorio = aModulo.DanfceRelatorio;
+    c.PastaPDF = aModulo.MotorNFCe.PastaPDF;
+    c.AbrirGaveta = aTerminal.ABRIRGAVETA.trimmed().toUpper() != QLatin1String("NAO");
+    return c;
+}
+
+TNFCeService::TNFCeService(db::Connection& aConexao, TConfigNFCe aConfig)
+    : m_conexao(aConexao), m_config(std::move(aConfig))
+{
+    ws::Settings s = m_config.WebServices;
+    auto anterior = s.onActivity;
+    s.onActivity = [this, anterior](ws::Activity a) {
+        if (anterior) anterior(a);
+        switch (a) {
+        case ws::Activity::ServiceStatus: status(QStringLiteral("Verificando status do serviço...")); break;
+        case ws::Activity::Sending: status(QStringLiteral("Enviando dados da NFC-e...")); break;
+        case ws::Activity::ReceiptQuery: status(QStringLiteral("Consultando recibo de lote...")); break;
+        case ws::Activity::Querying: status(QStringLiteral("Consultando NFe...")); break;
+        default: break;
+        }
+    };
+    m_cliente = std::make_unique<ws::SefazClient>(std::move(s));
+}
+
+TNFCeService::~TNFCeService() = default;
+
+void TNFCeService::status(const QString& t)
+{
+    if (OnStatusChange) OnStatusChange(t);
+}
+
+void TNFCeService::erro(const QString& t)
+{
+    if (OnNFCeError) OnNFCeError(t);
+}
+
+const Signer& TNFCeService::assinante()
+{
+    if (!m_assinante) {
+        const net::ClientCertificate& c = m_config.WebServices.certificate;
+        if (c.isNull()) throw CertificateError(CertificateError::Kind::FileNotFound, QStringLiteral("Certificado digital não configurado."));
+        m_assinante = std::make_unique<Signer>(Certificate::fromPfx(c.pfx, c.password));
+    }
+    return *m_assinante;
+}
+
+QString TNFCeService::salvar(const QString& aNome, const QByteArray& aXml) const
+{
+    const QString pasta = m_config.WebServices.saveDir;
+    if (pasta.isEmpty()) throw InvalidOperation(QStringLiteral("A pasta dos documentos da NFC-e não foi informada."));
+    if (!QDir().mkpath(pasta)) throw InOutError(QStringLiteral("Não foi possível criar a pasta %1.").arg(pasta));
+    const qsizetype ponto = aNome.lastIndexOf(QLatin1Char('.'));
+    QString caminho = pasta + QLatin1Char('/') + aNome;
+    for (int n = 2; QFile::exists(caminho); ++n) {
+        QFile existente(caminho);
+        if (existente.open(QIODevice::ReadOnly) && existente.readAll() == aXml) return caminho;
+        caminho = pasta + QLatin1Char('/') + aNome.left(ponto) + QLatin1Char('-') + QString::number(n) + aNome.mid(ponto);
+    }
+    QSaveFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(aXml) != aXml.size() || !f.commit())
+        throw InOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, f.errorString()));
+    return caminho;
+}
+
+// The signed document of that key we saved (before sending it, or in contingency) whose
+// digest is the protocol's; any of them when the protocol carries no digest.
+QByteArray TNFCeService::documentoSalvo(const QString& aChave, const QString& aDigest) const
+{
+    const QDir pasta(m_config.WebServices.saveDir);
+    const QStringList arquivos = pasta.entryList({aChave + QStringLiteral("-nfe*.xml")}, QDir::Files, QDir::Name);
+    for (const QString& a : arquivos) {
+        QFile f(pasta.filePath(a));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray xml = f.readAll();
+        if (aDigest.isEmpty() || digestDe(xml) == aDigest) return xml;
+    }
+    return {};
+}
+
+void TNFCeService::GravarRetornoNFCe(int aVenda, const QString& aEstado)
+{
+    const bool transmitido = aEstado == QLatin1String("TRANSMITIDO");
+    const bool contingencia = aEstado == QLatin1String("CONTIGENCIA");
+    const QString protocolo = transmitido ? m_protocolo : QString();
+    m_conexao.execute(
+        QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, NFE_ARQUIVO = :A, NFE_CHAVEACESSO = :K, "
+                       "NFE_RECIBO = :P, NFE_PROTOCOLOUSO = :P, NFE_SITUACAOSEFAZ = :M, NFE_SITUACAOCODIGO = :C, "
+                       "NFE_VALIDADO = 'SIM', NFE_TRANSMITIDO = :T, STATUS = :S WHERE CODIGO = :V"),
+        {{QStringLiteral("N"), Numero},
+         {QStringLiteral("A"), Arquivo},
+         {QStringLiteral("K"), Chave},
+         {QStringLiteral("P"), protocolo.isEmpty() ? db::Value() : db::Value(protocolo)},
+         {QStringLiteral("M"), Motivo.left(500)},
+         {QStringLiteral("C"), QString::number(contingencia ? 0 : Codigo)},
+         {QStringLiteral("T"), transmitido ? QStringLiteral("SIM") : contingencia ? QStringLiteral("OFFLINE") : QStringLiteral("NAO")},
+         {QStringLiteral("S"), aEstado},
+         {QStringLiteral("V"), aVenda}});
+}
+
+bool TNFCeService::autorizada(int aVenda, const QByteArray& aNfeProc, const Protocol& aProt)
+{
+    Codigo = aProt.cStat;
+    Motivo = aProt.xMotivo;
+    Chave = aProt.chNFe;
+    m_protocolo = aProt.nProt;
+    m_impresso = aNfeProc;
+    FContigencia = false;
+    GravarRetornoNFCe(aVenda, QStringLiteral("TRANSMITIDO"));
+    return true;
+}
+
+// The authorised document of that key is one we saved: it becomes the sale's, with the
+// protocol the authority holds.
+bool TNFCeService::adotar(int aVenda, const QString& aChave, const Protocol& aProt)
+{
+    const QByteArray assinado = documentoSalvo(aChave, aProt.digVal);
+    if (assinado.isEmpty()) {
+        erro(QStringLiteral("A NFC-e %1 está autorizada (protocolo %2), mas o documento assinado não foi encontrado em %3.")
+                 .arg(aChave, aProt.nProt, m_config.WebServices.saveDir));
+        return false;
+    }
+    const QByteArray proc = ws::assembleNfeProc(assinado, aProt.xml);
+    Arquivo = salvar(aChave + QStringLiteral("-procNFe.xml"), proc);
+    Numero = AccessKey::parse(aChave).number;
+    return autorizada(aVenda, proc, aProt);
+}
+
+bool TNFCeService::NFCeEnviar(const TVendaFiscalInfo& aVendaInfo)
+{
+    FContigencia = false;
+    Codigo = 0;
+    Motivo.clear();
+    Numero = 0;
+    Chave.clear();
+    Arquivo.clear();
+    ArquivoPDF.clear();
+    ErroImpressao.clear();
+    MensagemFinal.clear();
+    TituloMensagem.clear();
+    m_protocolo.clear();
+    m_impresso.clear();
+    TempoWebServiceMs = 0;
+
+    bool ok = false;
+    try {
+        ok = emitir(aVendaInfo);
+    } catch (const std::exception& e) {
+        erro(QStringLiteral("Erro ao processar NFC-e: ") + texto(e));
+        ok = false;
+    }
+    if (!ok) {
+        if (MensagemFinal.isEmpty()) {
+            MensagemFinal = QStringLiteral("Erro ao processar NFC-e.\rTente novamente.");
+            TituloMensagem = QStringLiteral("Erro");
+        }
+        return false;
+    }
+    status(QStringLiteral("Documento processado com sucesso!"));
+    if (!m_impresso.isEmpty()) {
+        status(FContigencia ? QStringLiteral("Imprimindo cupom em contingência...") : QStringLiteral("NFCe autorizada! Imprimindo cupom..."));
+        ErroImpressao = ImprimirDANFCe(m_impresso, true);
+        if (!ErroImpressao.isEmpty()) erro(QStringLiteral("Falha na impressão do DANFCe: ") + ErroImpressao);
+    }
+    return true;
+}
+
+bool TNFCeService::emitir(const TVendaFiscalInfo& v)
+{
+    if (!v.TipoVendaFiscal) {
+        erro(QStringLiteral("Venda não é fiscal"));
+        MensagemFinal = QStringLiteral("Venda não é fiscal");
+        TituloMensagem = QStringLiteral("Erro");
+        return false;
+    }
+    if (v.NaturezaFiscal.trimmed().toUpper() != QLatin1String("NFCE")) {
+        erro(QStringLiteral("Natureza fiscal não é NFC-e"));
+        MensagemFinal = QStringLiteral("Natureza fiscal não é NFC-e");
+        TituloMensagem = QStringLiteral("Erro");
+        return false;
+    }
+
+    // What the document cannot carry stops the sale before a number is spent.
+    status(QStringLiteral("Preparando dados fiscais..."));
+    {
+        TNFCeVenda venda(m_conexao, v.IDVenda);
+        const QString problema = venda.Verificar();
+        if (!problema.isEmpty()) {
+            MensagemFinal = problema;
+            TituloMensagem = QStringLiteral("Atenção");
+            return false;
+        }
+    }
+    int numero = v.NumeroNotaFiscal;
+    if (numero <= 0) numero = m_conexao.scalar(QStringLiteral("SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"),
+                                               {{QStringLiteral("V"), v.IDVenda}})
+                                  .toInt();
+    if (numero <= 0) {
+        try {
+            numero = TUtilitarios::GetNumeroNFCe(m_conexao, m_config.Empresa);
+        } catch (const std::exception& e) {
+            MensagemFinal = QStringLiteral("Erro crítico ao obter numeração NFCe: \r\n") + texto(e) +
+                            QStringLiteral("\r\nA venda não pode ser concluída sem um número fiscal.");
+            TituloMensagem = QStringLiteral("Erro de Numeração Fiscal");
+            return false;
+        }
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N WHERE CODIGO = :V"),
+                          {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v.IDVenda}});
+    }
+
+    const auto verificar = m_config.VerificarInternet ? m_config.VerificarInternet : &TUtilitarios::CheckInternet;
+    if (!verificar()) {
+        status(QStringLiteral("Modo contingência detectado..."));
+        return contingencia(v.IDVenda, numero);
+    }
+
+    for (int tentativa = 1; tentativa <= kTentativas; ++tentativa) {
+        Numero = numero;
+        status(tentativa == 1 ? QStringLiteral("Gerando documento fiscal nº %1...").arg(numero)
+                              : QStringLiteral("Nova tentativa (%1/%2) - NFCe nº %3...").arg(tentativa).arg(kTentativas).arg(numero));
+        TNFCeVenda venda(m_conexao, v.IDVenda);
+        NFe doc = venda.GerarNFCe(numero, false, QDateTime::currentDateTime(), int(m_config.WebServices.environment));
+        const SignedDocument s = DocumentSigner::sign(doc, assinante(), m_config.NFCe);
+        Chave = s.accessKey;
+        // The key is the sale's before the document leaves: whatever happens next, the next
+        // try asks the authority about this one.
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO = :K WHERE CODIGO = :V"),
+                          {{QStringLiteral("K"), Chave}, {QStringLiteral("V"), v.IDVenda}});
+
+        const AuthorisationResult r = m_cliente->authorise(s.xml, TUtilitarios::GerarLoteNFe());
+        TempoWebServiceMs += r.elapsedMs + r.lookup.elapsedMs;
+        Arquivo = r.signedFile;
+        if (r.authorised() || r.denied()) {
+            Arquivo = r.nfeProcFile.isEmpty() ? salvar(Chave + QStringLiteral("-procNFe.xml"), r.nfeProc) : r.nfeProcFile;
+            return autorizada(v.IDVenda, r.nfeProc, r.protocol);
+        }
+        if (r.answered()) {
+            Codigo = r.cStat;
+            Motivo = r.xMotivo;
+            if (r.duplicate) {
+                // 204: the key is at the authority; the look-up gave its protocol.
+                status(QStringLiteral("Verificando situação do documento..."));
+                if (r.lookup.answered() && !r.lookup.protocol.isNull() && comProtocolo(r.lookup.protocol.cStat)) {
+                    status(QStringLiteral("Documento já autorizado! Imprimindo cupom..."));
+                    return adotar(v.IDVenda, Chave, r.lookup.protocol);
+                }
+                erro(QStringLiteral("Erro na transmissão: %1 - %2").arg(r.cStat).arg(r.xMotivo));
+                return false; // the key exists there: never another number for it
+            }
+            if (r.cStat == 539) {
+                // The number is at the authority under another key: ours (the contingency or
+                // normal twin) is taken; a document we never made leaves us a new number.
+                status(QStringLiteral("Verificando situação do documento..."));
+                QStringList outras{chaveNoMotivo(r.xMotivo), chaveGemea(Chave)};
+                for (const QString& outra : outras) {
+                    if (outra.isEmpty() || outra == Chave) continue;
+                    const QueryResult q = m_cliente->query(outra);
+                    TempoWebServiceMs += q.elapsedMs;
+                    if (!q.answered()) {
+                        erro(QStringLiteral("Erro na tentativa %1: %2").arg(tentativa).arg(q.error));
+                        return false; // cannot tell whose document it is: keep the number
+                    }
+                    if (!q.protocol.isNull() && comProtocolo(q.protocol.cStat) && !documentoSalvo(outra, q.protocol.digVal).isEmpty()) {
+                        status(QStringLiteral("Documento já autorizado! Imprimindo cupom..."));
+                        return adotar(v.IDVenda, outra, q.protocol);
+                    }
+                }
+                if (tentativa == kTentativas) break;
+                status(QStringLiteral("Gerando nova numeração..."));
+                try {
+                    numero = TUtilitarios::GetNumeroNFCe(m_conexao, m_config.Empresa);
+                } catch (const std::exception& e) {
+                    erro(QStringLiteral("Erro ao gerar novo número NFCe: ") + texto(e));
+                    return false;
+                }
+                m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, NFE_CHAVEACESSO = NULL WHERE CODIGO = :V"),
+                                  {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v.IDVenda}});
+                continue;
+            }
+            erro(QStringLiteral("Erro na transmissão: %1 - %2").arg(r.cStat).arg(r.xMotivo));
+            return false;
+        }
+        // Not sent, or sent and still unknown after asking by the key: contingency. Should
+        // the document have been authorised after all, its contingency twin is answered
+        // 539 when sent and the authorised one is taken then.
+        erro(QStringLiteral("Erro na tentativa %1: %2").arg(tentativa).arg(r.error));
+        status(QStringLiteral("Falha na transmissão. Processando em contingência..."));
+        return contingencia(v.IDVenda, numero);
+    }
+    MensagemFinal = QStringLiteral("Não foi possível processar a NFC-e após várias tentativas.\r"
+                                   "Verifique a conexão com a internet e tente novamente.");
+    TituloMensagem = QStringLiteral("Erro na NFC-e");
+    return false;
+}
+
+bool TNFCeService::contingencia(int aVenda, int aNumero)
+{
+    status(QStringLiteral("Processando em modo contingência..."));
+    Numero = aNumero;
+    TNFCeVenda venda(m_conexao, aVenda);
+    NFe doc = venda.GerarNFCe(aNumero, true, QDateTime::currentDateTime(), int(m_config.WebServices.environment));
+    const SignedDocument s = DocumentSigner::sign(doc, assinante(), m_config.NFCe);
+    Chave = s.accessKey;
+    Arquivo = salvar(Chave + QStringLiteral("-nfe.xml"), s.xml);
+    Codigo = 999;
+    Motivo = QStringLiteral("Emitida em contingência offline");
+    FContigencia = true;
+    m_impresso = s.xml;
+    GravarRetornoNFCe(aVenda, QStringLiteral("CONTIGENCIA"));
+    return true;
+}
+
+int TNFCeService::EnviarContingencias()
+{
+    struct Pendente {
+        int venda;
+        QString arquivo, chave;
+    };
+    std::vector<Pendente> pendentes;
+    {
+        db::Query q(m_conexao, QStringLiteral("SELECT CODIGO, NFE_ARQUIVO, NFE_CHAVEACESSO FROM VENDAS "
+                                              "WHERE EMPRESA = :E AND STATUS = 'CONTIGENCIA' ORDER BY CODIGO"));
+        q.bind(QStringLiteral("E"), m_config.Empresa).open();
+        while (q.next())
+            pendentes.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
+    }
+    int resolvidas = 0;
+    for (const Pendente& p : pendentes) {
+        Codigo = 0;
+        Motivo.clear();
+        m_protocolo.clear();
+        m_impresso.clear();
+        Chave = p.chave;
+        try {
+            QFile f(p.arquivo);
+            if (!f.open(QIODevice::ReadOnly)) {
+                erro(QStringLiteral("Arquivo da NFC-e em contingência não encontrado: %1").arg(p.arquivo));
+                continue;
+            }
+            const QByteArray assinado = f.readAll();
+            Numero = AccessKey::parse(p.chave).number;
+            status(QStringLiteral("Enviando NFC-e em contingência nº %1...").arg(Numero));
+            const AuthorisationResult r = m_cliente->authorise(assinado, TUtilitarios::GerarLoteNFe());
+            if (r.authorised() || r.denied()) {
+                Arquivo = r.nfeProcFile.isEmpty() ? salvar(Chave + QStringLiteral("-procNFe.xml"), r.nfeProc) : r.nfeProcFile;
+                autorizada(p.venda, r.nfeProc, r.protocol);
+                ++resolvidas;
+                continue;
+            }
+            if (r.answered() && r.duplicate && r.lookup.answered() && comProtocolo(r.lookup.protocol.cStat)) {
+                if (adotar(p.venda, p.chave, r.lookup.protocol)) ++resolvidas;
+                continue;
+            }
+            if (r.answered() && r.cStat == 539) {
+                bool feito = false;
+                for (const QString& outra : {chaveNoMotivo(r.xMotivo), chaveGemea(p.chave)}) {
+                    if (feito || outra.isEmpty() || outra == p.chave) continue;
+                    const QueryResult q = m_cliente->query(outra);
+                    if (q.answered() && !q.protocol.isNull() && comProtocolo(q.protocol.cStat)
+                        && !documentoSalvo(outra, q.protocol.digVal).isEmpty())
+                        feito = adotar(p.venda, outra, q.protocol);
+                }
+                if (feito) {
+                    ++resolvidas;
+                    continue;
+                }
+            }
+            erro(r.answered() ? QStringLiteral("Erro na transmissão: %1 - %2").arg(r.cStat).arg(r.xMotivo) : r.error);
+        } catch (const std::exception& e) {
+            erro(QStringLiteral("Erro ao enviar NFC-e em contingência: ") + texto(e));
+        }
+    }
+    return resolvidas;
+}
+
+QString TNFCeService::ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor)
+{
+    try {
+        const bool bobina = m_config.TipoDANFE == QLatin1String("PDV");
+        report::DanfceSettings ds = bobina ? m_config.DanfceEscPos : m_config.DanfceRelatorio;
+        ds.consumerCopy = aViaConsumidor;
+        report::Danfce danfce(aXml, ds);
+        // The PDF of every document printed, for e-mail and reprints.
+        if (!m_config.PastaPDF.isEmpty()) {
+            ArquivoPDF = m_config.PastaPDF + QLatin1Char('/') + Chave + QStringLiteral("-nfe.pdf");
+            report::DanfceSettings a4 = m_config.DanfceRelatorio;
+            a4.consumerCopy = aViaConsumidor;
+            report::writePdf(report::Danfce(aXml, a4), ArquivoPDF);
+        }
+        if (bobina) {
+            devices::ReceiptPrinter::print(m_config.Impressora, danfce.toEscPos(m_config.Impressora));
+        } else {
+            const QPrinterInfo padrao = QPrinterInfo::defaultPrinter();
+            if (!padrao.isNull()) {
+                QPrinter impressora(padrao);
+                report::print(danfce, impressora);
+            }
+        }
+    } catch (const std::exception& e) {
+        return texto(e);
+    }
+    return {};
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The NFC-e of a concluded sale: built (TNFCeVenda), signed, validated, sent to the tax
+// authority and printed, or issued in offline contingency and sent later; its result stored
+// in the sale's row.
+//
+// Synchronous, and meant to run off the screen's thread: it works on the connection it is
+// given (a worker's own attachment), touches no widget and shows no message. What it is doing
+// arrives through OnStatusChange, each failure through OnNFCeError, and the message a window
+// shows at the end is left in MensagemFinal / TituloMensagem.
+//
+// How a number and its document are kept:
+//  - the sale's NUMERO_NOTAFISCAL is reused on every try; the document of a number keeps its
+//    access key (TNFCeVenda::CodigoNumerico), and the key is stored in the sale before the
+//    document leaves;
+//  - every signed document and every answer is saved by the web-service client before the
+//    next step; a contingency document is saved here before it is printed;
+//  - an answer that did not come is settled by asking the authority by the key (the client
+//    does it at once); a duplicate (204) takes the authorised document found by the key, the
+//    one we saved with the protocol's digest; a duplicate of the number under another key
+//    (539) takes that document when it is ours (our contingency or normal twin); only when the
+//    number belongs to a document we never made is a new number drawn;
+//  - no answer at all (no internet, the service unreachable, a time-out the look-up could not
+//    settle): the document is rebuilt in contingency (tpEmis 9, dhCont, xJust, its own key and
+//    signature), saved, stored as "CONTIGENCIA" and printed with its notices. EnviarContingencias
+//    sends those documents later under the same rules.
+//  - the result is stored before the DANFCe is printed: a printer that fails never leaves an
+//    authorised document unrecorded.
+#include "platform/core/Money.h"
+#include "platform/devices/ReceiptPrinter.h"
+#include "platform/fiscal/DocumentSigner.h"
+#include "platform/fiscal/ws/SefazClient.h"
+#include "platform/report/Danfce.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace zorv::db {
+class Connection;
+}
+namespace zorv::fiscal {
+class Signer;
+}
+class TModuloPDV;
+struct TDadosTerminal;
+
+// The sale given to NFCeEnviar.
+struct TVendaFiscalInfo {
+    int IDVenda = 0;
+    int NumeroNotaFiscal = 0;     // 0: a number is drawn here (after the sale was checked)
+    bool TipoVendaFiscal = false; // the terminal is fiscal
+    QString NaturezaFiscal;       // "NFCE"
+    int IDCliente = 0;
+    QString CPFCNPJCliente;
+    zorv::Money ValorTotalNF, ValorTotalProdutos, ValorTotalDesconto;
+};
+
+// What the service works with, copied on the screen's thread from the sale module and the
+// terminal, then used on any thread.
+struct TConfigNFCe {
+    int Empresa = 1;
+    zorv::fiscal::ws::Settings WebServices;   // saveDir: the folder of documents and answers
+    zorv::fiscal::NfceSettings NFCe;          // QR-code version, CSC id and CSC
+    QString TipoDANFE = QStringLiteral("PDV"); // NFCE_DANFE: "PDV" the receipt printer, else the page form
+    zorv::devices::ReceiptPrinterSettings Impressora;
+    zorv::report::DanfceSettings DanfceEscPos, DanfceRelatorio;
+    QString PastaPDF;                          // the DANFCe's PDF of every document printed
+    bool AbrirGaveta = false;                  // the drawer pulse after the receipt
+    std::function<bool()> VerificarInternet;   // empty: TUtilitarios::CheckInternet
+
+    // The module as SetCertificado and ConfigurarImpressora left it, and the terminal's row.
+    static TConfigNFCe DoModulo(const TModuloPDV& aModulo, const TDadosTerminal& aTerminal, int aEmpresa);
+};
+
+class TNFCeService {
+public:
+    TNFCeService(zorv::db::Connection& aConexao, TConfigNFCe aConfig);
+    ~TNFCeService();
+    TNFCeService(const TNFCeService&) = delete;
+    TNFCeService& operator=(const TNFCeService&) = delete;
+
+    // Status texts ("Gerando documento fiscal nº 12...") and failures, as they happen.
+    std::function<void(const QString&)> OnStatusChange;
+    std::function<void(const QString&)> OnNFCeError;
+
+    // Issues the sale's NFC-e. True when it was authorised (or its use denied: the number is
+    // then spent) or issued in contingency, and its result stored. False leaves the sale
+    // "ABERTO" with its number and payments, MensagemFinal saying why.
+    bool NFCeEnviar(const TVendaFiscalInfo& aVendaInfo);
+
+    // Sends the company's documents issued in contingency; each one authorised (or settled as
+    // its authorised twin) becomes "TRANSMITIDO". Returns how many were settled.
+    int EnviarContingencias();
+
+    // The DANFCe of a document (nfeProc or NFe XML): its PDF in PastaPDF, then the receipt
+    // printer ("PDV") or the page printer. Returns the error text, empty when it printed.
+    QString ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor);
+
+    // The outcome of the last NFCeEnviar.
+    bool FContigencia = false;
+    int Codigo = 0;          // the authority's status; 999 contingency
+    QString Motivo;
+    int Numero = 0;          // the number the document carries
+    QString Chave;
+    QString Arquivo;         // NFE_ARQUIVO: the nfeProc, or the signed document in contingency
+    QString ArquivoPDF;      // the DANFCe's PDF
+    QString ErroImpressao;
+    QString MensagemFinal, TituloMensagem;
+    qint64 TempoWebServiceMs = 0; // spent in the web-service exchanges (network and authority)
+
+private:
+    struct Documento;
+    bool emitir(const TVendaFiscalInfo& v);
+    bool contingencia(int aVenda, int aNumero);
+    bool autorizada(int aVenda, const QByteArray& aNfeProc, const zorv::fiscal::ws::Protocol& aProt);
+    bool adotar(int aVenda, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt);
+    void GravarRetornoNFCe(int aVenda, const QString& aEstado);
+    void status(const QString& t);
+    void erro(const QString& t);
+    QByteArray documentoSalvo(const QString& aChave, const QString& aDigest) const;
+    QString salvar(const QString& aNome, const QByteArray& aXml) const;
+    const zorv::fiscal::Signer& assinante();
+
+    zorv::db::Connection& m_conexao;
+    TConfigNFCe m_config;
+    std::unique_ptr<zorv::fiscal::ws::SefazClient> m_cliente;
+    std::unique_ptr<zorv::fiscal::Signer> m_assinante;
+    QByteArray m_impresso;   // the XML of the document to print after storing
+    QString m_protocolo;
+};

@@ -1,0 +1,197 @@
+// A counter sale concluded end to end, off the test's thread on an attachment of its own:
+// items entered as the counter enters them, paid, the NFC-e authorised by the stand-in,
+// printed on the receipt printer and as a PDF, the money posted once; an e-mail that fails
+// does not undo it; a non-fiscal terminal prints its receipt.
+#include "VendaNFCeTeste.h"
+
+#include "PrintChecks.h"
+#include "SmtpPeer.h"
+#include "platform/db/Query.h"
+#include "pos/TConclusaoVendaPDV.h"
+#include "pos/TVendaPDV.h"
+
+#include <thread>
+
+using namespace zorv;
+using namespace zorv::test;
+
+class ConclusaoVendaTest : public VendaNFCeTest {
+protected:
+    void SetUp() override
+    {
+        VendaNFCeTest::SetUp();
+        caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                           "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+                    .toInt();
+    }
+
+    // A sale whose items are entered as the counter enters them (stock exit and item in one
+    // posting, the item's taxes, the sale's totals), then paid in cash.
+    int venderNoCaixa(const std::vector<std::pair<const char*, Money>>& itens, Money pago)
+    {
+        const int v = venda();
+        conn.execute(QStringLiteral("UPDATE VENDAS SET ID_CAIXA = :C WHERE CODIGO = :V"),
+                     {{QStringLiteral("C"), caixa}, {QStringLiteral("V"), v}});
+        int n = 0;
+        for (const auto& [referencia, preco] : itens) {
+            const int codigo = produto(QString::fromLatin1(referencia),
+                    {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)},
+                     {QStringLiteral("ID_CST_PIS"), 1}, {QStringLiteral("ID_CST_COFINS"), 1},
+                     {QStringLiteral("ALIQ_PIS"), Money::parse(QStringLiteral("1.65"), true)},
+                     {QStringLiteral("ALIQ_COFINS"), Money::parse(QStringLiteral("7.6"), true)},
+                     {QStringLiteral("ID_NCM"), QStringLiteral("09012100")}, {QStringLiteral("UNIDADE"), QStringLiteral("UN")}});
+            conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = :P WHERE CODIGO = :C"),
+                         {{QStringLiteral("P"), preco}, {QStringLiteral("C"), codigo}});
+            db::Dataset& p = modulo->QryFBProduto;
+            p.close();
+            p.bind(QStringLiteral("CBARRA"), QString::fromLatin1(referencia)).bind(QStringLiteral("EMP"), 1).open();
+            EXPECT_FALSE(p.isEmpty());
+            ++n;
+            EXPECT_TRUE(TUtilitarios::RegistrarItemVenda(1, v, n, Money(1), p, false, Money(), Money(), 1, QStringLiteral("PDV")));
+            modulo->CalcularImpostoItem(v, n);
+        }
+        TVendaPDV(dm->DBConexao).CalcularTotais(v);
+        const Money total = conn.scalar(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toMoney();
+        conn.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = :R, VALORDINHEIRO = :D, TROCO = :T WHERE CODIGO = :V"),
+                     {{QStringLiteral("R"), pago}, {QStringLiteral("D"), total}, {QStringLiteral("T"), pago - total},
+                      {QStringLiteral("V"), v}});
+        return v;
+    }
+
+    TConfigConclusao config(bool fiscal = true)
+    {
+        TConfigConclusao c;
+        c.NFCe = configuracao();
+        c.Contexto = {1, QStringLiteral("CAIXA01"), 1};
+        c.TipoVendaFiscal = fiscal;
+        c.NaturezaFiscal = fiscal ? QStringLiteral("NFCE") : QStringLiteral("PDV");
+        c.Operador = QStringLiteral("ADMINISTRADOR");
+        return c;
+    }
+
+    // Concluded on a thread of its own with its own connection, as the sale window runs it.
+    TResultadoConclusao concluir(int v, const TConfigConclusao& c)
+    {
+        TResultadoConclusao r;
+        std::thread t([&] {
+            db::Connection propria;
+            propria.open(params);
+            TConclusaoVendaPDV conclusao(propria, c);
+            conclusao.OnStatusChange = [this](const QString& s) {
+                std::lock_guard l(trava);
+                textos << s;
+            };
+            r = conclusao.Concluir(v);
+        });
+        t.join();
+        guardarSaida(v);
+        return r;
+    }
+
+    int caixa = 0;
+    std::mutex trava;
+    QStringList textos;
+};
+
+TEST_F(ConclusaoVendaTest, SaleFromItemsToAnAuthorisedPrintedAndPostedNFCe)
+{
+    const int v = venderNoCaixa({{"CAFE", Money::parse(QStringLiteral("18.90"), true)},
+                                 {"ACUCAR", Money::parse(QStringLiteral("5.49"), true)},
+                                 {"LEITE", Money::parse(QStringLiteral("4.99"), true)}},
+                                Money(50));
+    const TResultadoConclusao r = concluir(v, config());
+    ASSERT_TRUE(r.Concluida) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Falhas.isEmpty()) << r.Falhas.join(u'\n').toStdString();
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
+    EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QStringLiteral("501"));
+    const QString chave = coluna(v, "NFE_CHAVEACESSO");
+    EXPECT_TRUE(sefaz.isAuthorised(chave));
+    const QByteArray proc = ler(coluna(v, "NFE_ARQUIVO"));
+    EXPECT_TRUE(proc.contains("<vNF>29.38</vNF>")) << proc.constData();
+    EXPECT_TRUE(proc.contains("<vPag>50.00</vPag>"));
+    EXPECT_TRUE(proc.contains("<vTroco>20.62</vTroco>"));
+    EXPECT_FALSE(proc.contains("<dest>"));
+    EXPECT_FALSE(proc.contains("<dhSaiEnt>"));
+
+    // Printed: the receipt printer's bytes and the PDF.
+    const EscPosStream esc = parseEscPos(ler(pasta + QStringLiteral("/impressora.bin")), QStringLiteral("CP1252"));
+    EXPECT_EQ(esc.error, QString());
+    expectInOrder(esc.text, {QStringLiteral("PRODUTO CAFE"), QStringLiteral("PRODUTO LEITE"), QStringLiteral("29,38")});
+    ASSERT_EQ(esc.qrStored.size(), 1);
+    if (requirePrintTool(QStringLiteral("pdftotext"))) {
+        const QDir pdfs(pasta + QStringLiteral("/pdf"));
+        const QStringList arquivos = pdfs.entryList({QStringLiteral("*.pdf")});
+        ASSERT_EQ(arquivos.size(), 1);
+        EXPECT_TRUE(pdfText(ler(pdfs.filePath(arquivos[0]))).contains(sefaz.protocolOf(chave)));
+    }
+
+    // Posted: one cash row of the cash kept; stock moved once per item.
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT VLR_CREDITO FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+                  .toMoney(),
+              Money::parse(QStringLiteral("29.38"), true));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE NUMERO_DOCUMENTO = :V"), {{QStringLiteral("V"), QString::number(v)}}), 3);
+    EXPECT_TRUE(textos.contains(QStringLiteral("NFCe autorizada! Imprimindo cupom...")));
+}
+
+// The register closed meanwhile: the sale stays concluded, the posting is refused whole and
+// posted once the register is open again, without a second row.
+TEST_F(ConclusaoVendaTest, PostingRefusedOnAClosedRegisterIsPostedLaterOnce)
+{
+    const int v = venderNoCaixa({{"PAO", Money(8)}}, Money(10));
+    conn.execute(QStringLiteral("UPDATE CAIXA SET STATUS = 'FECHADO' WHERE ID = :C"), {{QStringLiteral("C"), caixa}});
+    const TResultadoConclusao r = concluir(v, config());
+    ASSERT_TRUE(r.Concluida);
+    ASSERT_EQ(r.Falhas.size(), 1);
+    EXPECT_TRUE(r.Falhas[0].contains(QStringLiteral("não está aberto"))) << r.Falhas[0].toStdString();
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 0);
+
+    conn.execute(QStringLiteral("UPDATE CAIXA SET STATUS = 'ABERTO' WHERE ID = :C"), {{QStringLiteral("C"), caixa}});
+    TConclusaoVendaPDV(conn, config()).RegistrarPagamentos(v);
+    TConclusaoVendaPDV(conn, config()).RegistrarPagamentos(v);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+}
+
+// The customer's e-mail server refuses: the sale is concluded and posted all the same, the
+// failure listed and the mail left pending.
+TEST_F(ConclusaoVendaTest, FailedEmailNeverUndoesTheSale)
+{
+    const int cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ, EMAIL) "
+                                                   "VALUES ('JOANA', '529.982.247-25', 'joana@example.com') RETURNING CODIGO"))
+                            .toInt();
+    const int v = venderNoCaixa({{"QUEIJO", Money(30)}}, Money(30));
+    conn.execute(QStringLiteral("UPDATE VENDAS SET ID_CLIENTE = :C, CLIENTE_CPFCNPJ = '529.982.247-25' WHERE CODIGO = :V"),
+                 {{QStringLiteral("C"), cliente}, {QStringLiteral("V"), v}});
+    TConfigConclusao c = config();
+    c.Empresa = SessaoEmpresa->DadosEmpresa();
+    c.Email.Smtp.host = QStringLiteral("127.0.0.1");
+    c.Email.Smtp.port = 1; // nothing listens there
+    c.Email.Remetente = QStringLiteral("loja@example.com");
+    const TResultadoConclusao r = concluir(v, c);
+    ASSERT_TRUE(r.Concluida) << r.Mensagem.toStdString();
+    ASSERT_EQ(r.Falhas.size(), 1);
+    EXPECT_TRUE(r.Falhas[0].startsWith(QStringLiteral("Erro ao enviar e-mail da NFC-e: "))) << r.Falhas[0].toStdString();
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+    const QByteArray proc = ler(coluna(v, "NFE_ARQUIVO"));
+    EXPECT_TRUE(proc.contains("<CPF>52998224725</CPF>"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_EMAIL WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+}
+
+// A non-fiscal terminal prints the sale's receipt and posts its money under "PDV".
+TEST_F(ConclusaoVendaTest, NonFiscalTerminalPrintsItsReceipt)
+{
+    const int v = venderNoCaixa({{"BOLO", Money(12)}}, Money(12));
+    const TResultadoConclusao r = concluir(v, config(false));
+    ASSERT_TRUE(r.Concluida) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Falhas.isEmpty()) << r.Falhas.join(u'\n').toStdString();
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("FATURADO"));
+    EXPECT_EQ(coluna(v, "NFE_TRANSMITIDO"), QStringLiteral("NAO"));
+    EXPECT_EQ(sefaz.count(SefazStandIn::Service::Authorisation), 0);
+    const EscPosStream esc = parseEscPos(ler(pasta + QStringLiteral("/impressora.bin")), QStringLiteral("CP1252"));
+    EXPECT_TRUE(esc.text.contains(QStringLiteral("COMPROVANTE DE VENDA"))) << esc.text.toStdString();
+    EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT HISTORICO FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+                    .toString()
+                    .startsWith(QStringLiteral("ORIGEM: PDV")));
+}

@@ -1,0 +1,237 @@
+// The NFC-e of a sale against the tax authority's stand-in: authorised, printed and stored;
+// an answer lost or a duplicate settled by the key, never by a new number; a number held by
+// a document we never made renumbered; a refusal keeps the number; no answer gives a
+// contingency document, sent later.
+#include "VendaNFCeTeste.h"
+
+#include "PrintChecks.h"
+#include "SefazTestDocs.h"
+#include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/Signer.h"
+#include "pos/TNFCeVenda.h"
+
+using namespace zorv;
+using namespace zorv::test;
+using Svc = SefazStandIn::Service;
+using Mode = SefazStandIn::Mode;
+
+namespace {
+
+QString schema(const char* nome) { return QString::fromLatin1(nome); }
+
+} // namespace
+
+class NFCeServiceTest : public VendaNFCeTest {
+protected:
+    // Runs the service on the test's own connection, with its status texts and errors kept.
+    bool enviar(int v, TConfigNFCe c = {})
+    {
+        if (c.WebServices.saveDir.isEmpty()) c = configuracao();
+        servico = std::make_unique<TNFCeService>(conn, c);
+        servico->OnStatusChange = [this](const QString& t) { textos << t; };
+        servico->OnNFCeError = [this](const QString& t) { erros << t; };
+        const bool ok = servico->NFCeEnviar(info(v));
+        guardarSaida(v);
+        return ok;
+    }
+
+    // The stored result of an authorised sale, its files checked by the Debian tools.
+    void esperarAutorizada(int v, int numero)
+    {
+        EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
+        EXPECT_EQ(coluna(v, "NFE_TRANSMITIDO"), QStringLiteral("SIM"));
+        EXPECT_EQ(coluna(v, "NFE_SITUACAOCODIGO"), QStringLiteral("100"));
+        EXPECT_EQ(coluna(v, "NFE_VALIDADO"), QStringLiteral("SIM"));
+        EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QString::number(numero));
+        const QString chave = coluna(v, "NFE_CHAVEACESSO");
+        ASSERT_EQ(chave.size(), 44);
+        EXPECT_EQ(chave.mid(25, 9).toInt(), numero);
+        EXPECT_TRUE(sefaz.isAuthorised(chave));
+        EXPECT_EQ(coluna(v, "NFE_PROTOCOLOUSO"), sefaz.protocolOf(chave));
+        const QString arquivo = coluna(v, "NFE_ARQUIVO");
+        EXPECT_TRUE(arquivo.endsWith(QStringLiteral("-procNFe.xml"))) << arquivo.toStdString();
+        EXPECT_EQ(xmllintErrors(arquivo, schema("procNFe_v4.00.xsd")), QString());
+        EXPECT_EQ(xmlsecVerifyErrors(arquivo, QStringLiteral("infNFe")), QString());
+    }
+
+    std::unique_ptr<TNFCeService> servico;
+    QStringList textos, erros;
+};
+
+// From the stored sale to the authorised document: stored, printed on the receipt printer
+// and as a PDF, the number drawn after the sale was checked.
+TEST_F(NFCeServiceTest, AuthorisedSaleIsStoredAndPrinted)
+{
+    const int v = vendaCom(3, Money(10), Money(5));
+    ASSERT_TRUE(enviar(v)) << erros.join(u'\n').toStdString();
+    esperarAutorizada(v, 501);
+    EXPECT_EQ(sequencia(), 501);
+    EXPECT_EQ(servico->Codigo, 100);
+    EXPECT_TRUE(textos.contains(QStringLiteral("Gerando documento fiscal nº 501...")));
+    EXPECT_TRUE(textos.contains(QStringLiteral("NFCe autorizada! Imprimindo cupom...")));
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 1);
+
+    const QString chave = coluna(v, "NFE_CHAVEACESSO");
+    const EscPosStream esc = parseEscPos(ler(pasta + QStringLiteral("/impressora.bin")), QStringLiteral("CP1252"));
+    EXPECT_EQ(esc.error, QString());
+    EXPECT_TRUE(esc.text.contains(QStringLiteral("CAFE TORRADO 3")));
+    ASSERT_EQ(esc.qrStored.size(), 1);
+    EXPECT_TRUE(esc.qrStored[0].contains(chave.toLatin1())) << esc.qrStored[0].constData();
+    EXPECT_GE(esc.fullCuts + esc.partialCuts, 1);
+
+    if (!requirePrintTool(QStringLiteral("pdftotext"))) return;
+    const QString pdf = pdfText(ler(servico->ArquivoPDF));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(sefaz.protocolOf(chave))) << pdf.toStdString();
+}
+
+// The answer to the send is lost: the client asks by the key at once and finds the document
+// authorised. One send, one number.
+TEST_F(NFCeServiceTest, LostAnswerIsFoundByKey)
+{
+    TConfigNFCe c = configuracao();
+    c.WebServices.timeoutMs = 600;
+    sefaz.pushMode(Svc::Authorisation, Mode::Timeout);
+    const int v = vendaCom(2, Money(7));
+    ASSERT_TRUE(enviar(v, c)) << erros.join(u'\n').toStdString();
+    esperarAutorizada(v, 501);
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 1);
+    EXPECT_EQ(sequencia(), 501);
+}
+
+// A terminal sent the document and went down before its answer was stored. Concluding the
+// sale again builds the same key; the authority answers 204 and the document it authorised,
+// the one sent first, becomes the sale's: no new number.
+TEST_F(NFCeServiceTest, DuplicateTakesTheDocumentAuthorisedFirst)
+{
+    const int v = vendaCom(2, Money(7));
+    TConfigNFCe c = configuracao();
+    {
+        const int numero = TUtilitarios::GetNumeroNFCe(conn, 1);
+        fiscal::NFe doc = TNFCeVenda(conn, v).GerarNFCe(numero, false, QDateTime::currentDateTime().addSecs(-90));
+        const fiscal::Signer signer(fiscal::Certificate::fromPfx(c.WebServices.certificate.pfx, c.WebServices.certificate.password));
+        const fiscal::SignedDocument s = fiscal::DocumentSigner::sign(doc, signer, c.NFCe);
+        const fiscal::ws::AuthorisationResult r = fiscal::ws::SefazClient(c.WebServices).authorise(s.xml);
+        ASSERT_TRUE(r.authorised());
+        ASSERT_EQ(coluna(v, "STATUS"), QStringLiteral("ABERTO"));
+    }
+    ASSERT_TRUE(enviar(v, c)) << erros.join(u'\n').toStdString();
+    esperarAutorizada(v, 501);
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 2);
+    EXPECT_EQ(sequencia(), 501);
+    EXPECT_TRUE(textos.contains(QStringLiteral("Documento já autorizado! Imprimindo cupom...")));
+    // The nfeProc holds the document sent first (its emission 90 s earlier), whose digest the
+    // protocol carries.
+    const QByteArray proc = ler(coluna(v, "NFE_ARQUIVO"));
+    const QString emissao = QDateTime::currentDateTime().addSecs(-90).toString(QStringLiteral("yyyy-MM-ddThh:mm"));
+    EXPECT_TRUE(proc.contains("<dhEmi>" + emissao.toLatin1())) << proc.left(600).constData();
+}
+
+// The number is already held at the authority by a document this store never made: a new
+// number, and that one is authorised.
+TEST_F(NFCeServiceTest, NumberHeldByAnotherDocumentIsReplaced)
+{
+    const TestNote alheia = makeSignedNote(65, 501);
+    ASSERT_TRUE(fiscal::ws::SefazClient(standInSettings(sefaz, makeTempDir(QStringLiteral("outra-loja")))).authorise(alheia.signedXml).authorised());
+    const int v = vendaCom(1, Money(12));
+    ASSERT_TRUE(enviar(v)) << erros.join(u'\n').toStdString();
+    esperarAutorizada(v, 502);
+    EXPECT_EQ(sequencia(), 502);
+    EXPECT_TRUE(textos.contains(QStringLiteral("Gerando nova numeração...")));
+    EXPECT_TRUE(textos.contains(QStringLiteral("Nova tentativa (2/3) - NFCe nº 502...")));
+}
+
+// A refusal (225) is reported; the sale stays open with its number, and the next try sends
+// the same number, with the same key, and is authorised.
+TEST_F(NFCeServiceTest, RefusalKeepsTheNumber)
+{
+    sefaz.pushMode(Svc::Authorisation, Mode::SchemaRejection);
+    const int v = vendaCom(1, Money(9));
+    EXPECT_FALSE(enviar(v));
+    EXPECT_TRUE(erros.join(u'\n').contains(QStringLiteral("Erro na transmissão: 225 - Rejeição: Falha no Schema XML do lote de NFe")))
+        << erros.join(u'\n').toStdString();
+    EXPECT_EQ(servico->MensagemFinal, QStringLiteral("Erro ao processar NFC-e.\rTente novamente."));
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("ABERTO"));
+    EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QStringLiteral("501"));
+    const QString chave = coluna(v, "NFE_CHAVEACESSO");
+    EXPECT_TRUE(QFile::exists(pasta + QStringLiteral("/xml/") + chave + QStringLiteral("-nfe.xml")));
+
+    ASSERT_TRUE(enviar(v)) << erros.join(u'\n').toStdString();
+    esperarAutorizada(v, 501);
+    EXPECT_EQ(coluna(v, "NFE_CHAVEACESSO"), chave);
+    EXPECT_EQ(sequencia(), 501);
+}
+
+// A sale the document cannot carry is refused before a number is drawn.
+TEST_F(NFCeServiceTest, SaleRefusedBeforeNumbering)
+{
+    const int v = vendaCom(1, Money(9));
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ID_CST_ICMS = NULL"));
+    EXPECT_FALSE(enviar(v));
+    EXPECT_TRUE(servico->MensagemFinal.contains(QStringLiteral("CST do ICMS não configurado!")));
+    EXPECT_EQ(servico->TituloMensagem, QStringLiteral("Atenção"));
+    EXPECT_EQ(sequencia(), 500);
+    EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 0);
+}
+
+// No answer and nothing at the authority: a contingency document (its own key, dhCont, xJust,
+// new signature) is stored, saved and printed with its notices; sent later, it is authorised.
+TEST_F(NFCeServiceTest, TimeOutGivesContingencySentLater)
+{
+    TConfigNFCe c = configuracao();
+    c.WebServices.timeoutMs = 600;
+    sefaz.pushMode(Svc::Authorisation, Mode::Stalled);
+    const int v = vendaCom(2, Money(4));
+    ASSERT_TRUE(enviar(v, c)) << erros.join(u'\n').toStdString();
+    EXPECT_TRUE(servico->FContigencia);
+    EXPECT_EQ(servico->Codigo, 999);
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("CONTIGENCIA"));
+    EXPECT_EQ(coluna(v, "NFE_TRANSMITIDO"), QStringLiteral("OFFLINE"));
+    EXPECT_EQ(coluna(v, "NFE_SITUACAOCODIGO"), QStringLiteral("0"));
+    const QString chave = coluna(v, "NFE_CHAVEACESSO");
+    EXPECT_EQ(chave.mid(34, 1), QStringLiteral("9"));
+    const QString arquivo = coluna(v, "NFE_ARQUIVO");
+    const QByteArray doc = ler(arquivo);
+    EXPECT_TRUE(doc.contains("<tpEmis>9</tpEmis>"));
+    EXPECT_TRUE(doc.contains("<xJust>ERRO ACESSO WEBSERVICE</xJust>"));
+    EXPECT_TRUE(doc.contains("<dhCont>"));
+    EXPECT_EQ(xmllintErrors(arquivo, schema("nfe_v4.00.xsd")), QString());
+    EXPECT_EQ(xmlsecVerifyErrors(arquivo, QStringLiteral("infNFe")), QString());
+    const EscPosStream esc = parseEscPos(ler(pasta + QStringLiteral("/impressora.bin")), QStringLiteral("CP1252"));
+    EXPECT_TRUE(esc.text.contains(QStringLiteral("CONTING"), Qt::CaseInsensitive)) << esc.text.toStdString();
+
+    TNFCeService depois(conn, configuracao());
+    EXPECT_EQ(depois.EnviarContingencias(), 1);
+    guardarSaida(v);
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
+    EXPECT_EQ(coluna(v, "NFE_CHAVEACESSO"), chave);
+    EXPECT_TRUE(sefaz.isAuthorised(chave));
+    EXPECT_EQ(coluna(v, "NFE_PROTOCOLOUSO"), sefaz.protocolOf(chave));
+    EXPECT_EQ(xmlsecVerifyErrors(coluna(v, "NFE_ARQUIVO"), QStringLiteral("infNFe")), QString());
+    EXPECT_EQ(depois.EnviarContingencias(), 0);
+}
+
+// The send timed out after the authority authorised it, and the look-up timed out too: the
+// sale goes out in contingency. Sent later, its twin is refused (539, same number) and the
+// document the authority did authorise becomes the sale's.
+TEST_F(NFCeServiceTest, ContingencyTwinOfAnAuthorisedDocumentSettlesOnIt)
+{
+    TConfigNFCe c = configuracao();
+    c.WebServices.timeoutMs = 600;
+    sefaz.pushMode(Svc::Authorisation, Mode::Timeout);
+    sefaz.pushMode(Svc::ProtocolQuery, Mode::Timeout);
+    const int v = vendaCom(1, Money(20));
+    ASSERT_TRUE(enviar(v, c)) << erros.join(u'\n').toStdString();
+    ASSERT_EQ(coluna(v, "STATUS"), QStringLiteral("CONTIGENCIA"));
+    const QString contingencia = coluna(v, "NFE_CHAVEACESSO");
+
+    TNFCeService depois(conn, configuracao());
+    EXPECT_EQ(depois.EnviarContingencias(), 1);
+    guardarSaida(v);
+    const QString chave = coluna(v, "NFE_CHAVEACESSO");
+    EXPECT_NE(chave, contingencia);
+    EXPECT_EQ(chave.mid(34, 1), QStringLiteral("1"));
+    esperarAutorizada(v, 501);
+    EXPECT_FALSE(sefaz.isAuthorised(contingencia));
+}
