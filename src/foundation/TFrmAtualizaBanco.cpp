@@ -300,6 +300,8 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
     poe(41, TAtualizacaoInfo::Create(43, S(ScriptV043), S("ÍNDICES: código de barras; índices repetidos de chaves estrangeiras"), L),
         {Ind("IDX_CAD_PRODUTOS_CODBARRAS_BAR"), SemInd("MOV_ESTOQUE_IDX_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_IBS_CBS")},
         true);
+    poe(42, TAtualizacaoInfo::Create(44, S(ScriptV044), S("MOV_ESTOQUE: índice repetido de empresa e produto"), L),
+        {SemInd("MOV_ESTOQUE_IDX_EMPRESA_PRODUTO")}, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1173,4 +1173,11 @@ DROP INDEX MOV_ESTOQUE_IDX_PRODUTO;
 DROP INDEX IDX_VENDAS_ITENS_CST_IBS_CBS;
 )SQL";
 
+// A product's code names its company: every look-up the index over (EMPRESA, PRODUTO_CODIGO)
+// served, the foreign key's index over PRODUTO_CODIGO serves as well, and the index cost a
+// page write per movement.
+const char* const ScriptV044 = R"SQL(
+DROP INDEX MOV_ESTOQUE_IDX_EMPRESA_PRODUTO;
+)SQL";
+
 } // namespace uAtualizarBanco

@@ -39,5 +39,6 @@ extern const char* const ScriptV039;
 extern const char* const ScriptV040;
 extern const char* const ScriptV042;
 extern const char* const ScriptV043;
+extern const char* const ScriptV044;
 
 } // namespace uAtualizarBanco
