@@ -5,7 +5,9 @@
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalFormat.h"
 #include "platform/fiscal/FiscalTables.h"
+#include "foundation/TTabelaClassificacaoTributaria.h"
 
+#include <map>
 #include <stdexcept>
 
 using namespace zorv;
@@ -47,6 +49,28 @@ bool csosnConhecido(int csosn)
 // PIS/COFINS CSTs of an outgoing document.
 bool cstPisConhecido(int cst) { return (cst >= 1 && cst <= 9) || (cst >= 49 && cst <= 99); }
 
+bool soDigitos(const QString& texto, int tamanho)
+{
+    if (texto.size() != tamanho) return false;
+    for (QChar c : texto)
+        if (!c.isDigit()) return false;
+    return true;
+}
+
+// Why an IBS/CBS CST cannot be written ("" when it can): three digits, one of the official
+// CST list the program ships.
+QString erroCstIbsCbs(const QString& cst)
+{
+    if (!soDigitos(cst, 3)) return QStringLiteral("o CST deve ter 3 dígitos");
+    try {
+        for (const auto& c : TTabelaClassificacaoTributaria::Oficial().Csts())
+            if (c.codigo == cst) return {};
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    return QStringLiteral("o CST não consta da tabela oficial de CST do IBS/CBS");
+}
+
 } // namespace
 
 struct TNFCeVenda::Item {
@@ -60,6 +84,17 @@ struct TNFCeVenda::Item {
     Money ibptFederal, ibptEstadual;
     int origem = 0;
     std::optional<int> cst, csosn, cstPis, cstCofins;
+    QString codigoFabricante;
+    // Tax reform, as the counter stored it on the item.
+    Money aliqIbsUf, aliqIbsMun, aliqCbs, aliqIs, baseIbsCbs, vIbsUf, vIbsMun, vCbs, baseIs, vIs, predIbs, predCbs;
+    QString cstIbsCbs, cClassTrib, cstIs, cClassTribIs;
+    bool temIbsCbs() const { return aliqIbsUf > Money() || aliqIbsMun > Money() || aliqCbs > Money(); }
+    bool temIs() const { return aliqIs > Money() && vIs > Money(); }
+    // Retained ST: the unit values of the product's latest purchase (base, ST retained, own ICMS).
+    struct Compra {
+        Money vBCST, vICMSSTRet, vICMS;
+    };
+    std::optional<Compra> compra;
     Money bruto() const { return (quantidade * vlrUnit).rounded(2); }
     Money desconto() const { return vlrDesconto.rounded(2); }
 };
@@ -68,6 +103,8 @@ struct TNFCeVenda::Venda {
     // company
     QString cnpj, ie, im, cnae, razao, fantasia, fone, cep, endereco, numero, complemento, bairro, cidade, uf;
     int idCidade = 0, regime = 3, serie = 1;
+    bool reforma = false;   // GERA_REFORMA_TRIBUTARIA: IBS, CBS and IS per item
+    QString contador;       // the accountant's CPF/CNPJ digits, allowed to download the XML
     // sale
     QString documento;
     Money dinheiro, troco, pix, creditoLoja, cheque;
@@ -105,8 +142,9 @@ void TNFCeVenda::carregar()
     db::Query v(m_conexao, QStringLiteral(
         "SELECT v.CLIENTE_CPFCNPJ, v.VALORDINHEIRO, v.TROCO, v.VLR_PIX, e.CNPJ, e.INSC_ESTADUAL, e.INSC_MUNICIPAL, "
         "e.ATIVIDADE_CNAE, e.RAZAO_SOCIAL, e.NOME_FANTASIA, e.TELEFONE, e.END_CEP, e.END_ENDERECO, e.END_NUMERO, "
-        "e.END_COMPLEMENTO, e.END_BAIRRO, e.END_CIDADE, e.END_UF, e.END_IDCIDADE, e.REGIME_TRIB, e.NFCE_SERIE, v.EMPRESA "
-        "FROM VENDAS v JOIN CONFIG_EMPRESAS e ON e.EMPRESA = v.EMPRESA WHERE v.CODIGO = :V"));
+        "e.END_COMPLEMENTO, e.END_BAIRRO, e.END_CIDADE, e.END_UF, e.END_IDCIDADE, e.REGIME_TRIB, e.NFCE_SERIE, v.EMPRESA, e.GERA_REFORMA_TRIBUTARIA, k.CNPJ AS CONTADOR_CNPJ "
+        "FROM VENDAS v JOIN CONFIG_EMPRESAS e ON e.EMPRESA = v.EMPRESA "
+        "LEFT JOIN CONTADOR k ON k.CODIGO = e.FK_CONTADOR WHERE v.CODIGO = :V"));
     v.bind(QStringLiteral("V"), m_venda).open();
     if (!v.next()) throw std::runtime_error(QStringLiteral("Venda %1 não encontrada").arg(m_venda).toStdString());
     auto s = [&](const char* c) { return v.value(QString::fromLatin1(c)).toString().trimmed(); };
@@ -132,6 +170,8 @@ void TNFCeVenda::carregar()
     d->idCidade = v.value(QStringLiteral("END_IDCIDADE")).toInt();
     d->regime = v.value(QStringLiteral("REGIME_TRIB")).toInt();
     d->serie = s("NFCE_SERIE").toInt();
+    d->reforma = s("GERA_REFORMA_TRIBUTARIA").toUpper() == QLatin1String("SIM");
+    d->contador = digitos(s("CONTADOR_CNPJ"));
     const int empresa = v.value(QStringLiteral("EMPRESA")).toInt();
     v.close();
 
@@ -166,8 +206,12 @@ void TNFCeVenda::carregar()
         "i.ICMS, i.BASE_ICMS, i.VLR_ICMS, i.ICMS_ST, i.BICMS_ST, i.VLR_ICMS_ST, i.PPIS, i.BASE_PIS_ICMS, i.VPIS, "
         "i.PCOFINS, i.BASE_COFINS_ICMS, i.VCOFINS, i.IDCSTPIS, i.IDCSTCOFINS, i.IN_VL_FEDERAL, i.IN_VL_ESTADUAL, "
         "p.CODIGO_BARRA, p.INDESCALA, p.ID_CST_ORIGEM, p.ID_CST_ICMS, p.ID_CSOSN_ICMS, p.REDBC_ICMS, "
-        "p.ID_CST_PIS, p.ID_CST_COFINS "
+        "p.ID_CST_PIS, p.ID_CST_COFINS, p.CODIGO_FABRICANTE, "
+        "i.ALIQ_IBS_UF, i.ALIQ_IBS_MUN, i.ALIQ_CBS, i.ALIQ_IS, i.VLR_BASE_IBS_CBS, i.VLR_IBS_UF, i.VLR_IBS_MUN, "
+        "i.VLR_CBS, i.VLR_BASE_IS, i.VLR_IS, i.CST_IBS_CBS, i.CCLASS_TRIB, i.CST_IS, i.CCLASS_TRIB_IS, "
+        "t.PRED_IBS, t.PRED_CBS "
         "FROM VENDAS_ITENS i LEFT JOIN CAD_PRODUTOS p ON p.CODIGO = i.ID_PRODUTO "
+        "LEFT JOIN CAD_CST_IBS_CBS t ON t.ID = i.ID_CST_IBS_CBS AND i.ID_CST_IBS_CBS > 0 "
         "WHERE i.CODIGO = :V AND COALESCE(i.STATUS, '') <> 'C' ORDER BY i.ITEM"));
     q.bind(QStringLiteral("V"), m_venda).open();
     while (q.next()) {
@@ -212,7 +256,52 @@ void TNFCeVenda::carregar()
         if (!i.cstPis) i.cstPis = opt("ID_CST_PIS");
         i.cstCofins = opt("IDCSTCOFINS");
         if (!i.cstCofins) i.cstCofins = opt("ID_CST_COFINS");
+        i.codigoFabricante = s2("CODIGO_FABRICANTE");
+        i.aliqIbsUf = m2("ALIQ_IBS_UF");
+        i.aliqIbsMun = m2("ALIQ_IBS_MUN");
+        i.aliqCbs = m2("ALIQ_CBS");
+        i.aliqIs = m2("ALIQ_IS");
+        i.baseIbsCbs = m2("VLR_BASE_IBS_CBS");
+        i.vIbsUf = m2("VLR_IBS_UF");
+        i.vIbsMun = m2("VLR_IBS_MUN");
+        i.vCbs = m2("VLR_CBS");
+        i.baseIs = m2("VLR_BASE_IS");
+        i.vIs = m2("VLR_IS");
+        i.cstIbsCbs = s2("CST_IBS_CBS");
+        i.cClassTrib = s2("CCLASS_TRIB");
+        i.cstIs = s2("CST_IS");
+        i.cClassTribIs = s2("CCLASS_TRIB_IS");
+        i.predIbs = m2("PRED_IBS");
+        i.predCbs = m2("PRED_CBS");
         d->itens.push_back(std::move(i));
+    }
+    q.close();
+
+    // Retained ST (CST 60 outside the Simples Nacional): the values of the product's latest
+    // purchase, by its maker code, read once per maker code.
+    if (d->regime == 2 || d->regime == 3) {
+        std::map<QString, std::optional<Item::Compra>> compras;
+        for (Item& i : d->itens) {
+            if (!(i.cst == 60 || i.csosn == 500) || i.codigoFabricante.isEmpty()) continue;
+            auto it = compras.find(i.codigoFabricante);
+            if (it == compras.end()) {
+                db::Query c(m_conexao, QStringLiteral(
+                    "SELECT FIRST 1 CI.QUANTIDADE, CI.VBCST, CI.VICMSSTRET, CI.ICMS_VALOR FROM COMPRAS_ITENS CI "
+                    "JOIN COMPRAS C ON C.CODIGO = CI.CODIGO WHERE CI.PRODUTO = :P AND C.EMPRESA = :E "
+                    "ORDER BY CI.DATAENTRADA DESC NULLS LAST, CI.ID DESC"));
+                c.bind(QStringLiteral("P"), i.codigoFabricante).bind(QStringLiteral("E"), empresa).open();
+                std::optional<Item::Compra> compra;
+                if (c.next()) {
+                    const Money qtde = c.value(QStringLiteral("QUANTIDADE")).toMoney();
+                    auto unidade = [&](const char* col) {
+                        return qtde > Money() ? c.value(QString::fromLatin1(col)).toMoney() / qtde : Money();
+                    };
+                    compra = Item::Compra{unidade("VBCST"), unidade("VICMSSTRET"), unidade("ICMS_VALOR")};
+                }
+                it = compras.emplace(i.codigoFabricante, compra).first;
+            }
+            i.compra = it->second;
+        }
     }
     m_dados = std::move(d);
 }
@@ -251,6 +340,42 @@ QString TNFCeVenda::verificarItem(const Item& i) const
         return cabecalho + QStringLiteral("Quantidade e valor unitário devem ser maiores que zero.");
     if (i.desconto() >= i.bruto())
         return cabecalho + QStringLiteral("O desconto não pode alcançar o valor do item.");
+    if (m_dados->reforma) {
+        if (i.temIbsCbs()) {
+            if (i.cstIbsCbs.isEmpty())
+                return cabecalho + QStringLiteral("CST IBS/CBS não configurado!\r\n"
+                                                  "Configure o CST IBS/CBS no cadastro do produto antes de emitir a NFe.");
+            if (i.cClassTrib.isEmpty())
+                return cabecalho + QStringLiteral("Classificação Tributária (cClassTrib) não configurada!\r\n"
+                                                  "Configure no cadastro do produto antes de emitir a NFe.");
+            const QString erro = erroCstIbsCbs(i.cstIbsCbs);
+            if (!erro.isEmpty())
+                return cabecalho + QStringLiteral("CST IBS/CBS inválido: \"%1\"\r\n"
+                                                  "Corrija no cadastro do produto antes de emitir a NFe.\r\n\r\nErro: %2")
+                                       .arg(i.cstIbsCbs, erro);
+            if (!soDigitos(i.cClassTrib, 6))
+                return cabecalho + QStringLiteral("Classificação Tributária (cClassTrib) inválida: \"%1\"\r\n"
+                                                  "Corrija no cadastro do produto antes de emitir a NFe.")
+                                       .arg(i.cClassTrib);
+        }
+        if (i.temIs()) {
+            if (i.cstIs.isEmpty())
+                return cabecalho + QStringLiteral("CST IS (Imposto Seletivo) não configurado!\r\n"
+                                                  "Configure no cadastro do produto antes de emitir a NFe.");
+            if (i.cClassTribIs.isEmpty())
+                return cabecalho + QStringLiteral("Classificação Tributária IS não configurada!\r\n"
+                                                  "Configure no cadastro do produto antes de emitir a NFe.");
+            if (!soDigitos(i.cstIs, 3))
+                return cabecalho + QStringLiteral("CST IS inválido: \"%1\"\r\n"
+                                                  "Corrija no cadastro do produto antes de emitir a NFe.\r\n\r\n"
+                                                  "Erro: o CST deve ter 3 dígitos")
+                                       .arg(i.cstIs);
+            if (!soDigitos(i.cClassTribIs, 6))
+                return cabecalho + QStringLiteral("Classificação Tributária IS inválida: \"%1\"\r\n"
+                                                  "Corrija no cadastro do produto antes de emitir a NFe.")
+                                       .arg(i.cClassTribIs);
+        }
+    }
     return {};
 }
 
@@ -364,8 +489,15 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
             dest.CNPJ = d.documento;
         dest.indIEDest = QStringLiteral("9");
     }
+    // The company's accountant may download the document.
+    if (d.contador.size() == 14 || d.contador.size() == 11) {
+        AutXML& aut = inf.autXML.emplace_back();
+        (d.contador.size() == 14 ? aut.CNPJ : aut.CPF) = d.contador;
+    }
 
     Money vBC, vICMS, vBCST, vST, vProd, vDesc, vPIS, vCOFINS, vTotTrib;
+    Money vBCIBSCBS, vIBSUF, vIBSMun, vCBS, vIS;
+    bool temIbsCbs = false;
     for (const Item& i : d.itens) {
         Det& det = inf.det.emplace_back();
         det.nItem = QString::number(i.item);
@@ -433,7 +565,16 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
             case 30: icms.group = QStringLiteral("ICMS30"); st(); break;
             case 40: case 41: case 50: icms.group = QStringLiteral("ICMS40"); break;
             case 51: icms.group = QStringLiteral("ICMS51"); proprio(false); break;
-            case 60: icms.group = QStringLiteral("ICMS60"); break;
+            case 60:
+                icms.group = QStringLiteral("ICMS60");
+                // The ST retained earlier in the chain, in proportion to the quantity sold.
+                if (i.compra) {
+                    icms.vBCSTRet = dec2(i.compra->vBCST * i.quantidade);
+                    icms.pST = Decimal(i.icms.rounded(2), 2);
+                    icms.vICMSSubstituto = dec2(i.compra->vICMS * i.quantidade);
+                    icms.vICMSSTRet = dec2(i.compra->vICMSSTRet * i.quantidade);
+                }
+                break;
             case 70: icms.group = QStringLiteral("ICMS70"); proprio(true); st(); break;
             default: icms.group = QStringLiteral("ICMS90"); proprio(false); break;
             }
@@ -472,6 +613,48 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
             }
         }
 
+        if (d.reforma && i.temIs()) {
+            Is& is = t.IS.emplace();
+            is.CSTIS = i.cstIs;
+            is.cClassTribIS = i.cClassTribIs;
+            is.vBCIS = dec2(i.baseIs);
+            is.pIS = Decimal(i.aliqIs.rounded(4), 4);
+            is.uTrib = p.uTrib;
+            is.qTrib = p.qTrib;
+            is.vIS = dec2(i.vIs);
+            vIS += i.vIs.rounded(2);
+        }
+        if (d.reforma && i.temIbsCbs()) {
+            IbsCbs& ibs = t.IBSCBS.emplace();
+            ibs.CST = i.cstIbsCbs;
+            ibs.cClassTrib = i.cClassTrib;
+            GIbsCbs& g = ibs.gIBSCBS.emplace();
+            // A reduction of the official table: the rate reduced by it is the effective rate.
+            auto reducao = [](Money aliquota, Money red) -> std::optional<GRed> {
+                if (red <= Money()) return std::nullopt;
+                GRed r;
+                r.pRedAliq = Decimal(red.rounded(4), 4);
+                r.pAliqEfet = Decimal((aliquota * (Money(100) - red) / Money(100)).rounded(4), 4);
+                return r;
+            };
+            g.vBC = dec2(i.baseIbsCbs);
+            g.gIBSUF.pIBSUF = Decimal(i.aliqIbsUf.rounded(4), 4);
+            g.gIBSUF.gRed = reducao(i.aliqIbsUf, i.predIbs);
+            g.gIBSUF.vIBSUF = dec2(i.vIbsUf);
+            g.gIBSMun.pIBSMun = Decimal(i.aliqIbsMun.rounded(4), 4);
+            g.gIBSMun.gRed = reducao(i.aliqIbsMun, i.predIbs);
+            g.gIBSMun.vIBSMun = dec2(i.vIbsMun);
+            g.vIBS = dec2(i.vIbsUf.rounded(2) + i.vIbsMun.rounded(2));
+            g.gCBS.pCBS = Decimal(i.aliqCbs.rounded(4), 4);
+            g.gCBS.gRed = reducao(i.aliqCbs, i.predCbs);
+            g.gCBS.vCBS = dec2(i.vCbs);
+            vBCIBSCBS += i.baseIbsCbs.rounded(2);
+            vIBSUF += i.vIbsUf.rounded(2);
+            vIBSMun += i.vIbsMun.rounded(2);
+            vCBS += i.vCbs.rounded(2);
+            temIbsCbs = true;
+        }
+
         vProd += i.bruto();
         vDesc += i.desconto();
         vTotTrib += trib;
@@ -489,6 +672,28 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
     // The ST an NFC-e item carries is charged in its price: the note is what the customer paid.
     tot.vNF = dec2(vProd - vDesc);
     tot.vTotTrib = dec2(vTotTrib);
+    if (d.reforma) {
+        Total& total = inf.total;
+        const Money z;
+        if (vIS > z) total.ISTot.emplace().vIS = dec2(vIS);
+        if (temIbsCbs) {
+            IbsCbsTot& r = total.IBSCBSTot.emplace();
+            r.vBCIBSCBS = dec2(vBCIBSCBS);
+            GIbsTot& gi = r.gIBS.emplace();
+            gi.gIBSUF = GIbsUfTot{dec2(z), dec2(z), dec2(vIBSUF), {}};
+            gi.gIBSMun = GIbsMunTot{dec2(z), dec2(z), dec2(vIBSMun), {}};
+            gi.vIBS = dec2(vIBSUF + vIBSMun);
+            gi.vCredPres = dec2(z);
+            gi.vCredPresCondSus = dec2(z);
+            GCbsTot& gc = r.gCBS.emplace();
+            gc.vDif = dec2(z);
+            gc.vDevTrib = dec2(z);
+            gc.vCBS = dec2(vCBS);
+            gc.vCredPres = dec2(z);
+            gc.vCredPresCondSus = dec2(z);
+        }
+        if (vIS > z || temIbsCbs) total.vNFTot = dec2(vProd - vDesc + vIS);
+    }
 
     inf.transp.modFrete = QStringLiteral("9");
 

@@ -4,8 +4,9 @@
 // network: the caller numbers the sale, signs, sends and prints.
 //
 // Order of use at the conclusion of a sale:
-//   1. Verificar(): every item's ICMS, PIS and COFINS can be written, and what the customer
-//      paid matches the document's total. A refusal is one Portuguese message naming the
+//   1. Verificar(): every item's ICMS, PIS and COFINS (and, with GERA_REFORMA_TRIBUTARIA,
+//      its IBS/CBS and IS) can be written, and what the customer paid matches the document's
+//      total. A refusal is one Portuguese message naming the
 //      item, given before a number is taken.
 //   2. CodigoNumerico(number): the random cNF of that number. It is drawn once per number
 //      and stored with the sale (NFCE_CNF, NFCE_CNF_NUMERO): a document built again for the
@@ -14,10 +15,15 @@
 //
 // The document:
 //  - the recipient (dest) only when the sale has a CPF or CNPJ; without one it is omitted;
+//  - autXML: the CPF/CNPJ of the company's accountant (FK_CONTADOR), when it has one;
 //  - no exit date (dhSaiEnt), which the NFC-e does not carry;
 //  - per item the ICMS group of its CST (00, 10, 20, 30, 40, 41, 50, 51, 60, 70, 90) or,
 //    under the Simples Nacional (REGIME_TRIB 1), of its CSOSN (101, 102, 103, 201, 202, 203,
-//    300, 400, 500, 900);
+//    300, 400, 500, 900); a CST 60 item outside the Simples Nacional carries the ST retained
+//    earlier, from the product's latest purchase (by its maker code) times the quantity sold;
+//  - with the tax reform, per item the IBS/CBS group (the values stored on the item, the rate
+//    reductions of its CAD_CST_IBS_CBS row as effective rates) and the IS group, their totals
+//    and vNFTot (the note plus the IS);
 //  - the note value: the sum of r2(QUANTIDADE x VLR_UNIT) - r2(VLR_DESCONTO) of the items;
 //  - payments: cash (VALORDINHEIRO plus the change handed back), static PIX (VLR_PIX), store
 //    credit and cheque (the sums of the sale's CREDITOLOJA and CHEQUE instalments), one card

@@ -306,3 +306,239 @@ TEST_F(NFCeVendaTest, CardsStoreCreditAndCheque)
     EXPECT_EQ(pags[2].card->cAut, QStringLiteral("123"));
     EXPECT_TRUE(doc.infNFe.pag.vTroco.isNull());
 }
+
+namespace {
+
+// One item of a sale with the tax reform's values the counter stored on it.
+struct Reforma {
+    const char* cst = "000";
+    const char* classe = "000001";
+    const char* aliqUf = "0.10";
+    const char* aliqMun = "0";
+    const char* aliqCbs = "0.90";
+    const char* base = "100.00";
+    const char* vUf = "0.10";
+    const char* vMun = "0";
+    const char* vCbs = "0.90";
+    const char* aliqIs = "0";
+    const char* vIs = "0";
+    const char* cstIs = "";
+    const char* classeIs = "";
+    int idCst = 0; // CAD_CST_IBS_CBS row with its reductions
+};
+
+} // namespace
+
+class NFCeReformaTest : public NFCeVendaTest {
+protected:
+    int vendaReforma(const Reforma& r, Money pago = Money(100))
+    {
+        const int v = vendaCom({{Money(1), Money(100), {}}}, pago);
+        auto texto = [](const char* t) { return *t ? db::Value(QString::fromLatin1(t)) : db::Value(); };
+        conn.execute(QStringLiteral(
+                         "UPDATE VENDAS_ITENS SET CST_IBS_CBS = :CST, CCLASS_TRIB = :CL, ALIQ_IBS_UF = :AU, "
+                         "ALIQ_IBS_MUN = :AM, ALIQ_CBS = :AC, VLR_BASE_IBS_CBS = :B, VLR_IBS_UF = :VU, VLR_IBS_MUN = :VM, "
+                         "VLR_CBS = :VC, ALIQ_IS = :AI, VLR_BASE_IS = :BI, VLR_IS = :VI, CST_IS = :CI, "
+                         "CCLASS_TRIB_IS = :CLI, ID_CST_IBS_CBS = :ID WHERE CODIGO = :V"),
+                     {{QStringLiteral("CST"), texto(r.cst)}, {QStringLiteral("CL"), texto(r.classe)},
+                      {QStringLiteral("AU"), m(r.aliqUf)}, {QStringLiteral("AM"), m(r.aliqMun)},
+                      {QStringLiteral("AC"), m(r.aliqCbs)}, {QStringLiteral("B"), m(r.base)},
+                      {QStringLiteral("VU"), m(r.vUf)}, {QStringLiteral("VM"), m(r.vMun)},
+                      {QStringLiteral("VC"), m(r.vCbs)}, {QStringLiteral("AI"), m(r.aliqIs)},
+                      {QStringLiteral("BI"), m(r.aliqIs) > Money(0) ? Money(100) : Money(0)},
+                      {QStringLiteral("VI"), m(r.vIs)}, {QStringLiteral("CI"), texto(r.cstIs)},
+                      {QStringLiteral("CLI"), texto(r.classeIs)},
+                      {QStringLiteral("ID"), r.idCst > 0 ? db::Value(r.idCst) : db::Value()},
+                      {QStringLiteral("V"), v}});
+        return v;
+    }
+    // A CST row of the table with its reductions of the IBS and CBS rates.
+    int cstComReducao(const char* cst, const char* predIbs, const char* predCbs)
+    {
+        const int id = conn.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM CAD_CST_IBS_CBS")).toInt();
+        conn.execute(QStringLiteral("INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, CCLASSTRIB, PRED_IBS, PRED_CBS) "
+                                    "VALUES (:ID, :C, 'REDUCAO', '999999', :PI, :PC)"),
+                     {{QStringLiteral("ID"), id}, {QStringLiteral("C"), QString::fromLatin1(cst)},
+                      {QStringLiteral("PI"), m(predIbs)}, {QStringLiteral("PC"), m(predCbs)}});
+        return id;
+    }
+};
+
+// With the tax reform on, each item carries its IBS/CBS (and IS) group from the values stored
+// on it, the reductions of its CST row as effective rates, and the note the totals; with it
+// off nothing of the reform is written. Every document passes the schema.
+TEST_F(NFCeReformaTest, GroupsAndTotals)
+{
+    const int reducao = cstComReducao("200", "60", "40");
+    struct Caso {
+        const char* nome;
+        bool ligada;
+        Reforma r;
+        const char* trecho; // part of the signed XML
+        const char* vIBS;
+        const char* vCBS;
+        const char* vIS;
+        const char* vNFTot; // "" when not written
+    };
+    const Caso casos[] = {
+        {"integral", true, {}, "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>100.00</vBC>",
+         "0.10", "0.90", "", "100.00"},
+        // 100.00 at 0.10 % IBS (60 % off: 0.04 %) and 0.90 % CBS (40 % off: 0.54 %), the base kept
+        {"reduzida", true,
+         {"200", "200003", "0.10", "0", "0.90", "100.00", "0.04", "0", "0.54", "0", "0", "", "", reducao},
+         "<gRed><pRedAliq>60.0000</pRedAliq><pAliqEfet>0.0400</pAliqEfet></gRed><vIBSUF>0.04</vIBSUF>", "0.04", "0.54", "", "100.00"},
+        // IS of 10 % on 100.00: the grand total 110.00
+        {"seletivo", true, {"000", "000001", "0.10", "0.05", "0.90", "100.00", "0.10", "0.05", "0.90", "10", "10.00", "000", "000001"},
+         "<IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vBCIS>100.00</vBCIS>", "0.15", "0.90", "10.00",
+         "110.00"},
+        {"desligada", false, {}, "", "", "", "", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = :G"),
+                {{QStringLiteral("G"), c.ligada ? QStringLiteral("SIM") : QStringLiteral("NAO")}});
+        const int v = vendaReforma(c.r);
+        TNFCeVenda nfce(conn, v);
+        ASSERT_EQ(nfce.Verificar(), QString());
+        NFe doc = nfce.GerarNFCe(v, false, Agora);
+        SignedDocument s;
+        try {
+            s = assinar(doc);
+        } catch (const SchemaValidationError& e) {
+            ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
+            continue;
+        }
+        const Total& t = doc.infNFe.total;
+        EXPECT_EQ(t.ICMSTot.vNF.toMoney(), Money(100));
+        if (!c.ligada) {
+            EXPECT_FALSE(s.xml.contains("IBSCBS")) << s.xml.constData();
+            EXPECT_FALSE(t.IBSCBSTot);
+            EXPECT_TRUE(t.vNFTot.isNull());
+            continue;
+        }
+        EXPECT_TRUE(s.xml.contains(c.trecho)) << s.xml.constData();
+        ASSERT_TRUE(t.IBSCBSTot && t.IBSCBSTot->gIBS && t.IBSCBSTot->gCBS);
+        EXPECT_EQ(t.IBSCBSTot->vBCIBSCBS.toMoney(), Money(100));
+        EXPECT_EQ(t.IBSCBSTot->gIBS->vIBS.toMoney(), m(c.vIBS));
+        EXPECT_EQ(t.IBSCBSTot->gIBS->gIBSUF.vIBSUF.toMoney() + t.IBSCBSTot->gIBS->gIBSMun.vIBSMun.toMoney(), m(c.vIBS));
+        EXPECT_EQ(t.IBSCBSTot->gCBS->vCBS.toMoney(), m(c.vCBS));
+        if (*c.vIS) {
+            ASSERT_TRUE(t.ISTot);
+            EXPECT_EQ(t.ISTot->vIS.toMoney(), m(c.vIS));
+        } else {
+            EXPECT_FALSE(t.ISTot);
+        }
+        EXPECT_EQ(t.vNFTot.toMoney(), m(c.vNFTot));
+    }
+}
+
+// The reform's configuration faults stop the sale before it is numbered, naming the item.
+TEST_F(NFCeReformaTest, RefusesMisconfiguredItemsBeforeNumbering)
+{
+    empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = 'SIM'"));
+    const QString item = QStringLiteral("Item 1 - Produto: CAFE TORRADO 1\r\n\r\n");
+    struct Caso {
+        Reforma r;
+        const char* mensagem;
+    };
+    Reforma semCst, semClasse, cstInvalido, cstDesconhecido, isSemCst, isSemClasse, isInvalido;
+    semCst.cst = "";
+    semClasse.classe = "";
+    cstInvalido.cst = "1";
+    cstDesconhecido.cst = "999";
+    for (Reforma* r : {&isSemCst, &isSemClasse, &isInvalido}) {
+        r->aliqIs = "10";
+        r->vIs = "10.00";
+        r->cstIs = "000";
+        r->classeIs = "000001";
+    }
+    isSemCst.cstIs = "";
+    isSemClasse.classeIs = "";
+    isInvalido.cstIs = "AB";
+    const Caso casos[] = {
+        {semCst, "CST IBS/CBS não configurado!\r\nConfigure o CST IBS/CBS no cadastro do produto antes de emitir a NFe."},
+        {semClasse, "Classificação Tributária (cClassTrib) não configurada!\r\n"
+                    "Configure no cadastro do produto antes de emitir a NFe."},
+        {cstInvalido, "CST IBS/CBS inválido: \"1\"\r\nCorrija no cadastro do produto antes de emitir a NFe.\r\n\r\nErro: "},
+        {cstDesconhecido, "CST IBS/CBS inválido: \"999\"\r\n"},
+        {isSemCst, "CST IS (Imposto Seletivo) não configurado!\r\nConfigure no cadastro do produto antes de emitir a NFe."},
+        {isSemClasse, "Classificação Tributária IS não configurada!\r\n"
+                      "Configure no cadastro do produto antes de emitir a NFe."},
+        {isInvalido, "CST IS inválido: \"AB\"\r\nCorrija no cadastro do produto antes de emitir a NFe.\r\n\r\nErro: "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        const int v = vendaReforma(c.r);
+        TNFCeVenda nfce(conn, v);
+        const QString erro = nfce.Verificar();
+        EXPECT_TRUE(erro.startsWith(item + QString::fromUtf8(c.mensagem))) << erro.toStdString();
+        EXPECT_THROW(nfce.GerarNFCe(7, false, Agora), std::runtime_error);
+        EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+    }
+    // An item without any IBS/CBS rate needs none of it.
+    Reforma nenhuma;
+    nenhuma.cst = "";
+    nenhuma.classe = "";
+    nenhuma.aliqUf = nenhuma.aliqCbs = nenhuma.vUf = nenhuma.vCbs = "0";
+    EXPECT_EQ(TNFCeVenda(conn, vendaReforma(nenhuma)).Verificar(), QString());
+}
+
+// Retained ST of a CST 60 item outside the Simples Nacional comes from the product's latest
+// purchase, per unit times the quantity sold; without a purchase, or under the Simples
+// Nacional, no retained values are written. The accountant may download the XML.
+TEST_F(NFCeVendaTest, RetainedStAndAccountant)
+{
+    const int contador = conn.scalar(QStringLiteral("INSERT INTO CONTADOR (NOME, CNPJ) VALUES ('CONTABIL', "
+                                                    "'12.345.678/0001-95') RETURNING CODIGO")).toInt();
+    empresa(QStringLiteral("FK_CONTADOR = :C"), {{QStringLiteral("C"), contador}});
+    struct Caso {
+        int regime;
+        bool comCompra;
+        const char* trecho; // "" when no retained values
+    };
+    // Latest purchase: 10 units, ST base 130.00, ST retained 23.40, own ICMS 18.00; 2 sold.
+    const Caso casos[] = {
+        {3, true, "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>26.00</vBCSTRet><pST>18.00</pST>"
+                  "<vICMSSubstituto>3.60</vICMSSubstituto><vICMSSTRet>4.68</vICMSSTRet></ICMS60>"},
+        {3, false, "<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"},
+        {1, true, "<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN></ICMSSN500>"},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.trecho);
+        empresa(QStringLiteral("REGIME_TRIB = :R"), {{QStringLiteral("R"), c.regime}});
+        const int v = vendaCom({{Money(2), Money(10), {}, 60, 500}}, Money(20));
+        const QString fabricante = QStringLiteral("FAB-%1").arg(++n);
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET CODIGO_FABRICANTE = :F WHERE CODIGO = "
+                                    "(SELECT ID_PRODUTO FROM VENDAS_ITENS WHERE CODIGO = :V)"),
+                     {{QStringLiteral("F"), fabricante}, {QStringLiteral("V"), v}});
+        if (c.comCompra) {
+            const int produto =
+                conn.scalar(QStringLiteral("SELECT ID_PRODUTO FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}})
+                    .toInt();
+            // an older purchase with other values, then the latest one
+            for (const auto& [data, base] : {std::pair{"2026-01-10", "999.00"}, {"2026-06-10", "130.00"}}) {
+                const int compra = conn.scalar(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, DATAENTRADA) VALUES (1, :D) "
+                                                              "RETURNING CODIGO"),
+                                               {{QStringLiteral("D"), QDate::fromString(QString::fromLatin1(data), Qt::ISODate)}})
+                                       .toInt();
+                conn.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, DATAENTRADA, IDPRODUTO, PRODUTO, QUANTIDADE, "
+                                            "VBCST, VICMSSTRET, ICMS_VALOR) VALUES (:C, :D, :P, :F, 10, :B, 23.40, 18.00)"),
+                             {{QStringLiteral("C"), compra},
+                              {QStringLiteral("D"), QDate::fromString(QString::fromLatin1(data), Qt::ISODate)},
+                              {QStringLiteral("P"), produto}, {QStringLiteral("F"), fabricante},
+                              {QStringLiteral("B"), m(base)}});
+            }
+        }
+        TNFCeVenda nfce(conn, v);
+        ASSERT_EQ(nfce.Verificar(), QString());
+        NFe doc = nfce.GerarNFCe(v, false, Agora);
+        try {
+            const SignedDocument s = assinar(doc);
+            EXPECT_TRUE(s.xml.contains(c.trecho)) << s.xml.constData();
+            EXPECT_TRUE(s.xml.contains("<autXML><CNPJ>12345678000195</CNPJ></autXML>"));
+        } catch (const SchemaValidationError& e) {
+            ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
+        }
+    }
+}
