@@ -95,7 +95,7 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
             res.Titulo = servico.TituloMensagem;
             // The builder's refusal and a number not drawn are their own messages; a document
             // not issued leaves the sale pending.
-            if (servico.TituloMensagem != QLatin1String("Atenção") && servico.TituloMensagem != QLatin1String("Erro de Numeração Fiscal")) {
+            if (servico.TituloMensagem != QStringLiteral("Atenção") && servico.TituloMensagem != QStringLiteral("Erro de Numeração Fiscal")) {
                 res.Mensagem = QStringLiteral("[Venda Pendente] A transmissão do documento fiscal ou a impressão do cupom falhou.\r\n"
                                               "A venda não foi concluída. Verifique a conexão ou os logs de erro.");
                 res.Titulo = QStringLiteral("Venda Não Concluída");

@@ -7,6 +7,7 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TEstoqueController.h"
+#include "foundation/TGerenciadorLog.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
+#include "pos/TConclusaoVendaPDV.h"
 #include "pos/TFrmExcluirItem.h"
 #include "pos/TFrmFechamentoCaixa.h"
 #include "pos/TFrmInformarPesoManual.h"
@@ -36,10 +38,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <mutex>
 
 #include <cstdlib>
 #include <map>
@@ -1109,9 +1114,61 @@ void TFrmPDV::ConcluirVenda()
 
 void TFrmPDV::FinalizarVenda()
 {
-    // The payments are stored and cover the sale; the document and the cash postings are
-    // not part of this version, so the sale stays open with its payments.
-    Inerte(QStringLiteral("Conclusão da venda"));
+    const int venda = VendaAtual();
+    if (venda <= 0) return;
+    // The document, the receipt, the postings and the mails wait on the network and on
+    // devices: they run on a thread of their own with an attachment of their own, while the
+    // window paints and takes no key.
+    TConfigConclusao config = TConfigConclusao::DaSessao(*FModulo, Contexto(), FTipoVendaFiscal, FNaturezaFiscal);
+    config.Operador = SessaoUsuario ? SessaoUsuario->NomeUsuario() : QString();
+    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
+    const QString titulo = QStringLiteral("Finalizando Venda");
+    TSistemaMensagens::MsgEsperar(titulo, QStringLiteral("Iniciando processamento..."), true);
+    TResultadoConclusao r;
+    QStringList errosNFCe;
+    std::mutex trava;
+    try {
+        zorv::ui::runOffScreenThread(window(), [&] {
+            zorv::db::Connection propria;
+            propria.open(params);
+            TConclusaoVendaPDV conclusao(propria, config);
+            QPointer<TFrmPDV> eu(this);
+            conclusao.OnStatusChange = [eu, titulo](const QString& t) {
+                QMetaObject::invokeMethod(
+                    qApp, [eu, titulo, t] { if (eu) TSistemaMensagens::MsgEsperar(titulo, t, true); }, Qt::QueuedConnection);
+            };
+            conclusao.OnNFCeError = [&](const QString& t) {
+                std::lock_guard l(trava);
+                errosNFCe << t;
+            };
+            r = conclusao.Concluir(venda);
+        });
+    } catch (const std::exception& e) {
+        r.Mensagem = QStringLiteral("Erro ao concluir a venda: ") + zorv::messageOf(e);
+        r.Titulo = QStringLiteral("Erro");
+    }
+    TSistemaMensagens::MsgEsperar({}, {}, false);
+    for (const QString& e : errosNFCe) TSistemaMensagens::Erro(e, QStringLiteral("Erro NFC-e"));
+    if (!r.Concluida) {
+        if (!r.Mensagem.isEmpty()) {
+            if (r.Titulo == u"Atenção") TSistemaMensagens::Atencao(r.Mensagem, r.Titulo);
+            else TSistemaMensagens::Erro(r.Mensagem, r.Titulo);
+        }
+        ReabrirTabela();
+        AtualizarPainel();
+        return;
+    }
+    // Concluded: what failed after the document (a posting, a mail, the printer) is logged
+    // and said once; the posting and the mails are done again later, never the sale.
+    for (const QString& f : r.Falhas)
+        TGerenciadorLog::LogarSistema(usuario(), QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_FINAL_STEP"),
+                                      QStringLiteral("Erro durante as etapas finais de conclusão da venda: ") + f,
+                                      TNivelLog::nlCritico);
+    if (!r.Falhas.isEmpty())
+        TSistemaMensagens::Erro(QStringLiteral("Ocorreu um erro nas etapas finais da venda.\r Verifique os logs para detalhes.\r\r")
+                                    + r.Falhas.join(QStringLiteral("\r")),
+                                QStringLiteral("Erro Crítico"));
+    EncerrarVenda();
 }
 
 // ---- customer, seller, discount ---------------------------------------------------------------

@@ -17,7 +17,9 @@
 // one posting. The sale is that of this terminal and this operator only.
 //
 // F5 takes the payments (TFrmPgtoPDV) and stores them in the sale row; what follows the
-// payments (the fiscal document or receipt, the cash postings) is FinalizarVenda's. Shift+A
+// payments (the fiscal document or receipt, the cash postings, the mails, the drawer) is
+// FinalizarVenda's: TConclusaoVendaPDV run off the screen's thread on an attachment of its
+// own, the window taking no key meanwhile, then the window reset for the next sale. Shift+A
 // opens or closes the cash register through its dialogs; a register with an open sale is
 // never closed.
 #include "foundation/TClienteRecord.h"

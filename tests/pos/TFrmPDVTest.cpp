@@ -5,9 +5,11 @@
 // the register opened and closed from the window, the payments of F5, the drawer and the
 // certificate-expiry warning.
 #include "ModuloPDVTeste.h"
+#include "SefazSettings.h"
 #include "TestPki.h"
 
 #include "foundation/TCriptografia.h"
+#include "foundation/TUtilitarios.h"
 #include "foundation/TfrmUniversal.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
@@ -25,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace zorv::test;
@@ -599,23 +602,63 @@ TEST_F(JanelaPDVTest, F5StoresThePaymentsThatCoverTheSaleAndClearsTheRest)
     EXPECT_FALSE(j->FPagamentoIniciado);
     EXPECT_TRUE(j->FVendaIniciada);
 
-    // Cash with change: stored in the sale, which waits for its conclusion with them.
+    // Cash with change: stored in the sale. The product has no ICMS CST, so its NFC-e is
+    // refused before a number is drawn: the sale stays open with its payments.
     script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("50"));
     tecla(Qt::Key_F5);
-    EXPECT_EQ(script.shown().size(), 2u) << mostradas().join(u'|').toStdString();
+    ASSERT_EQ(script.shown().size(), 3u) << mostradas().join(u'|').toStdString();
+    EXPECT_TRUE(script.last().texts.join(u' ').contains(QStringLiteral("CST do ICMS não configurado!")))
+        << script.last().texts.join(u' ').toStdString();
+    EXPECT_EQ(daVenda(v, "NUMERO_NOTAFISCAL").toInt(), 0);
     for (const auto& [coluna, esperado] : std::vector<std::pair<const char*, const char*>>{
              {"VALORRECEBIDO", "50"}, {"VALORDINHEIRO", "40"}, {"TROCO", "10"}, {"VALORCARTAODEBITO", "0"}, {"VLR_PIX", "0"}})
         EXPECT_EQ(daVenda(v, coluna).toMoney(), m(esperado)) << coluna;
     EXPECT_EQ(daVenda(v, "STATUS").toString(), QStringLiteral("ABERTO"));
     EXPECT_TRUE(j->FVendaIniciada);
     EXPECT_TRUE(j->FPagamentoIniciado);
-    EXPECT_TRUE(j->lbStatus->text().contains(QStringLiteral("não disponível nesta versão"))) << j->lbStatus->text().toStdString();
     mostradas();
 
     // With payments taken an item is not removed.
     tecla(Qt::Key_F4);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Exclua todos pagamentos realizados antes de cancelar item.")));
     EXPECT_EQ(itens(v).size(), 1);
+}
+
+// F5 to an authorised NFC-e: the conclusion runs off the screen's thread on its own
+// attachment, the sale is stored, printed and posted, and the window is ready for the next.
+TEST_F(JanelaPDVTest, F5ConcludesTheSaleWithItsAuthorisedNFCeAndStartsAfresh)
+{
+    SefazStandIn sefaz;
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET CNPJ = '11.222.333/0001-81', INSC_ESTADUAL = '123456789012', "
+                                "NFCE_SERIE = '1', END_ENDERECO = 'RUA DAS FLORES', END_NUMERO = '100', END_BAIRRO = 'CENTRO', "
+                                "END_CIDADE = 'SAO PAULO', END_IDCIDADE = 3550308, END_CEP = '01001-000' WHERE EMPRESA = 1"));
+    const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
+    conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = :P, NFCE_DANFE = 'PDV'"),
+                 {{QStringLiteral("P"), porta}});
+    recarregar();
+    prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    ModuloPDV->MotorNFCe.WebServices = standInSettings(sefaz, makeTempDir(QStringLiteral("xml")));
+    ModuloPDV->MotorNFCe.NFCe.cscId = QStringLiteral("000001");
+    ModuloPDV->MotorNFCe.NFCe.csc = QStringLiteral("CSC-DE-TESTE-DA-EMPRESA-0000000000000");
+    TUtilitarios::DefinirDestinoCheckInternet(QStringLiteral("127.0.0.1"), sefaz.port());
+    auto restaurar = qScopeGuard([] { TUtilitarios::DefinirDestinoCheckInternet(QStringLiteral("1.1.1.1"), 80); });
+    digitar(QStringLiteral("1"));
+
+    script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(script.shown().size(), 2u) << mostradas().join(u'|').toStdString();
+    EXPECT_EQ(daVenda(v, "STATUS").toString(), QStringLiteral("TRANSMITIDO"));
+    EXPECT_TRUE(sefaz.isAuthorised(daVenda(v, "NFE_CHAVEACESSO").toString()));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+                  .toMoney(),
+              m("8,50"));
+    QFile impresso(porta);
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(impresso.readAll().contains("CERVEJA"));
+    EXPECT_FALSE(j->FVendaIniciada);
+    EXPECT_EQ(j->VendaAtual(), 0);
 }
 
 TEST_F(JanelaPDVTest, TheDrawerOpensOnAFiscalTerminalThatAllowsIt)
