@@ -235,3 +235,18 @@ TEST_F(NFCeServiceTest, ContingencyTwinOfAnAuthorisedDocumentSettlesOnIt)
     esperarAutorizada(v, 501);
     EXPECT_FALSE(sefaz.isAuthorised(contingencia));
 }
+
+// The DANFCe follows the terminal's setting as its caption reads: "PDV" ("Bobina (40 Colunas)")
+// on the receipt printer, "TELA" ("Tela (Formato A4)") on the page form; the PDF either way.
+TEST_F(NFCeServiceTest, DanfceFollowsTheTerminalSetting)
+{
+    for (const char* danfe : {"PDV", "TELA"}) {
+        SCOPED_TRACE(danfe);
+        QFile::remove(pasta + QStringLiteral("/impressora.bin"));
+        const int v = vendaCom(1, Money(6));
+        ASSERT_TRUE(enviar(v, configuracao(QString::fromLatin1(danfe)))) << erros.join(u'\n').toStdString();
+        EXPECT_EQ(servico->ErroImpressao, QString());
+        EXPECT_EQ(QFile::exists(pasta + QStringLiteral("/impressora.bin")), QByteArray(danfe) == "PDV");
+        EXPECT_TRUE(QFile::exists(servico->ArquivoPDF));
+    }
+}
