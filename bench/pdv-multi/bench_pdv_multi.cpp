@@ -1,15 +1,17 @@
 // Many terminals selling at once on the Firebird server: N terminal processes (1, 2, 4, 8),
 // each with its own open register, concluding S sales of I items. A sale here is what the
 // counter writes for it: the open sale row, per item the stock exit with the item row in one
-// posting, the item's taxes and the sale's totals; then the NFC-e number drawn from the
-// company's sequence, the payments stored in the sale (cash, every third sale PIX), the
-// conclusion as the non-fiscal receipt records it ("FATURADO") and the payments posted
-// (TRegistraPgtPDV: the cash rows, the PIX bank credit and the sale's posted mark).
+// posting, the item's taxes and the sale's totals; the payments stored in the sale (cash,
+// every third sale PIX); then the conclusion F5 runs (TConclusaoVendaPDV): the NFC-e numbered
+// from the company's sequence, built, signed, validated, saved and sent to the tax
+// authority's stand-in (one per terminal, answering at once), its result stored, the DANFCe
+// printed to a file, and the payments posted (cash rows, PIX bank credit, the posted mark).
 //
 // Per N it prints sales_per_s (all terminals, from the common start to the last one's end)
 // and four figures that must be 0:
 //   dup_numbers  fiscal numbers held by more than one sale, or not drawn from the sequence;
-//   lost_sales   sales started and not concluded with their payments posted;
+//   lost_sales   sales started and not authorised ("TRANSMITIDO", code 100) with their
+//                payments posted;
 //   stock_drift  units between each product's balance and the one its movements give, plus
 //                the units between the exits and the items sold;
 //   cash_drift   money between each sale's payment columns and its cash rows and PIX credit,
@@ -26,6 +28,8 @@
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it the
 // benchmark says so and prints no figures (exit code 2).
 #include "BenchDatabase.h"
+#include "SefazStandIn.h"
+#include "TestPki.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -34,12 +38,15 @@
 #include "platform/core/Money.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
+#include "pos/TConclusaoVendaPDV.h"
 #include "pos/TModuloPDV.h"
 #include "pos/TPagamentoPDV.h"
 #include "pos/TRegistraPgtPDV.h"
 #include "pos/TVendaPDV.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,18 +85,21 @@ void fillModel(zorv::db::Connection& c)
 {
     const auto update = TFrmAtualizaBanco::Executar(c);
     if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
-    c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
-                             "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF, NFCE_SEQUENCIA) "
-                             "VALUES (1, 'MERCADO', 'MERCADO', 'SIM', '1', 5102, 3, 'NAO', 'SP', 0)"));
+    c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
+                             "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF, NFCE_SEQUENCIA, INSC_ESTADUAL, "
+                             "END_ENDERECO, END_NUMERO, END_BAIRRO, END_CIDADE, END_IDCIDADE, END_CEP) "
+                             "VALUES (1, 'MERCADO BENCH LTDA', 'MERCADO', '11.222.333/0001-81', 'SIM', '1', 5102, 3, 'NAO', 'SP', 0, "
+                             "'123456789012', 'RUA A', '1', 'CENTRO', 'SAO PAULO', 3550308, '01001000')"));
     const int banco = c.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, AGENCIA, CTA_CORRENTE, SALDO) "
                                               "VALUES (1, '0001', '777', 0) RETURNING CODIGO"))
                           .toInt();
     c.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET PIX_IDBANCO = :B WHERE EMPRESA = 1"), {{QStringLiteral("B"), banco}});
-    c.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22030000', 'CERVEJAS')"));
+    c.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS')"));
     c.startTransaction();
-    zorv::db::Query prod(c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, ESTOQUESALDO, "
-                                           "PRC_VENDA, PRC_CUSTO, ID_NCM, ATIVO, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, ID_CST_COFINS) "
-                                           "VALUES (:C, 1, :R, :D, :S, :P, 2.5, '22030000', 'SIM', 0, 18, 1, 1)"));
+    zorv::db::Query prod(c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, ESTOQUESALDO, "
+                                           "PRC_VENDA, PRC_CUSTO, ID_NCM, ATIVO, BALANCA, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, "
+                                           "ALIQ_PIS, ID_CST_COFINS, ALIQ_COFINS) "
+                                           "VALUES (:C, 1, :R, :D, 'UN', :S, :P, 2.5, '22021000', 'SIM', 'NAO', 0, 0, 18, 1, 1.65, 1, 7.6)"));
     for (int i = 1; i <= kProdutos; ++i)
         prod.bind(QStringLiteral("C"), i)
             .bind(QStringLiteral("R"), QString::number(i))
@@ -129,7 +139,36 @@ int terminal(const QStringList& a)
     SessaoEmpresa->SelecionarTerminal(nome);
     const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
 
+    // The tax authority's stand-in of this terminal, answering at once.
+    zorv::test::SefazStandIn sefaz;
+    const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
+    const QString pasta = QFileInfo(qEnvironmentVariable("ZORV_HOME") + QStringLiteral("/")).absolutePath() + QStringLiteral("/") + nome;
+    QDir().mkpath(pasta + QStringLiteral("/endpoints"));
+    TConfigConclusao config;
+    config.Contexto = {1, nome, 1};
+    config.TipoVendaFiscal = true;
+    config.NaturezaFiscal = QStringLiteral("NFCE");
+    config.PlanoContaVendas = empresa.PLA_CONTAS_VENDASPADRAO;
+    config.IDBancoPIX = empresa.PIX_IDBANCO;
+    config.Empresa = empresa;
+    TConfigNFCe& n = config.NFCe;
+    n.Empresa = 1;
+    n.WebServices.uf = QStringLiteral("SP");
+    n.WebServices.model = 65;
+    n.WebServices.environment = zorv::fiscal::ws::Environment::Homologation;
+    n.WebServices.certificate = {pki.clientPfx, pki.pfxPassword};
+    n.WebServices.caBundleFile = pki.caFile;
+    n.WebServices.saveDir = pasta + QStringLiteral("/nfce-xml");
+    n.WebServices.dataDir = sefaz.writeEndpointTable(pasta + QStringLiteral("/endpoints"));
+    n.NFCe.cscId = QStringLiteral("000001");
+    n.NFCe.csc = QStringLiteral("CSC-DE-TESTE-DA-EMPRESA-0000000000000");
+    n.Impressora = zorv::devices::ReceiptPrinterSettings::forModel(zorv::devices::ReceiptPrinterModel::EscPosEpson,
+                                                                   pasta + QStringLiteral("/impressora.bin"));
+    n.PastaPDF = pasta + QStringLiteral("/pdf");
+    n.VerificarInternet = [] { return true; };
+
     TModuloPDV modulo(nullptr, &c);
+    ModuloPDV = &modulo;
     TVendaPDV venda(c);
     const TContextoVenda ctx{1, nome, 1};
     const int caixa = venda.CaixaAberto(ctx);
@@ -142,7 +181,7 @@ int terminal(const QStringList& a)
     std::getline(std::cin, linha);
 
     // ZORV_BENCH_FASES set: each terminal tells on stderr where its time went.
-    double fase[4] = {0, 0, 0, 0};
+    double fase[4] = {0, 0, 0, 0};   // items, payments, conclusion, (spare)
     QElapsedTimer relogio;
     auto marcar = [&](int f) {
         fase[f] += double(relogio.nsecsElapsed()) / 1e6;
@@ -163,11 +202,7 @@ int terminal(const QStringList& a)
             venda.CalcularTotais(v);
         }
         marcar(0);
-        // The conclusion: the fiscal number, the payments, the sale concluded and posted.
-        const int numero = TUtilitarios::GetNumeroNFCe(1);
-        c.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N WHERE CODIGO = :V"),
-                  {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v}});
-        marcar(1);
+        // The payments, then the conclusion as F5 runs it.
         TPagamentoPDV pagamento;
         pagamento.CarregarVenda(c, v);
         if (s % 3 == 2)
@@ -175,22 +210,18 @@ int terminal(const QStringList& a)
         else
             pagamento.Receber(TEspeciePagamento::Dinheiro, pagamento.FValorVenda.rounded(0) + Money(5));
         pagamento.GravarNaVenda(c);
-        c.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FATURADO', NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
-                  {{QStringLiteral("V"), v}});
+        marcar(1);
+        const TResultadoConclusao r = TConclusaoVendaPDV(c, config).Concluir(v);
+        if (!r.Concluida || r.Contingencia || !r.Falhas.isEmpty())
+            throw std::runtime_error("sale " + std::to_string(v) + " not concluded: " + r.Mensagem.toStdString() + " "
+                                     + r.Falhas.join(u"; ").toStdString());
         marcar(2);
-        TRegistraPgtPDV registro(c);
-        registro.NaturezaFiscal = QStringLiteral("NFCE");
-        registro.TipoVendaFiscal = true;
-        registro.UsuarioID = 1;
-        registro.PlanoContaPIX = empresa.PLA_CONTAS_VENDASPADRAO;
-        registro.IDBancoPIX = empresa.PIX_IDBANCO;
-        registro.Registrar(v);
         marcar(3);
     }
     if (!qEnvironmentVariableIsEmpty("ZORV_BENCH_FASES"))
-        std::fprintf(stderr, "%s items_ms %.0f number_ms %.0f payments_ms %.0f posting_ms %.0f\n", qPrintable(nome), fase[0], fase[1],
-                     fase[2], fase[3]);
+        std::fprintf(stderr, "%s items_ms %.0f payments_ms %.0f conclusion_ms %.0f\n", qPrintable(nome), fase[0], fase[1], fase[2]);
     std::cout << "done" << std::endl;
+    ModuloPDV = nullptr;
     LiberarSessaoEmpresa();
     LiberarSessaoUsuario();
     dmConexao = nullptr;
@@ -254,7 +285,7 @@ Result runTerminals(const QString& model, int processos, int vendas, int itens)
         + c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE COALESCE(NUMERO_NOTAFISCAL, 0) <= 0")).toInt64()
         + qAbs(c.scalar(QStringLiteral("SELECT NFCE_SEQUENCIA FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")).toInt64()
                - c.scalar(QStringLiteral("SELECT MAX(NUMERO_NOTAFISCAL) FROM VENDAS")).toInt64());
-    const qint64 concluidas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS = 'FATURADO' AND PGTO_REGISTRADO IS NOT NULL "
+    const qint64 concluidas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS = 'TRANSMITIDO' AND NFE_SITUACAOCODIGO = '100' AND PGTO_REGISTRADO IS NOT NULL "
                                                       "AND (SELECT COUNT(*) FROM VENDAS_ITENS I WHERE I.CODIGO = VENDAS.CODIGO) = :I"),
                                        {{QStringLiteral("I"), itens}})
                                   .toInt64();
@@ -292,7 +323,9 @@ Result runTerminals(const QString& model, int processos, int vendas, int itens)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The DANFCe is drawn (fonts, PDF): a GUI application without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.value(0) == u"--terminal") return terminal(args.mid(1));
