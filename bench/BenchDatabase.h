@@ -4,10 +4,15 @@
 // A benchmark that includes this defines ZORV_SOURCE_DIR_BENCH (its CMakeLists does).
 #include "platform/db/Connection.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace zorv::bench {
 
@@ -37,6 +42,37 @@ inline zorv::db::ConnectionParams serverParams(const QString& file)
     p.password = qEnvironmentVariable("ZORV_TEST_FB_PASSWORD", QStringLiteral("Pedra@2741"));
     p.database = file;
     return p;
+}
+
+// Terminals as processes of this benchmark's own program, one per argument list (given after
+// "--terminal"): each connects and says so with a line; then all are started at once and
+// waited for. Returns the seconds from the common start to the last one's end.
+inline double runTerminalProcesses(const std::vector<QStringList>& arguments, int connectMs, int finishMs)
+{
+    std::vector<std::unique_ptr<QProcess>> terminals;
+    for (const QStringList& args : arguments) {
+        auto t = std::make_unique<QProcess>();
+        t->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        t->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--terminal")} + args);
+        if (!t->waitForStarted(10000)) throw std::runtime_error("a terminal did not start");
+        terminals.push_back(std::move(t));
+    }
+    for (auto& t : terminals) {
+        while (!t->canReadLine())
+            if (!t->waitForReadyRead(connectMs)) throw std::runtime_error("a terminal did not connect");
+        t->readLine();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // Written through at once: left in QProcess's buffer, the start would reach each terminal
+    // only while the loop below waits on it, so the terminals would run one after the other.
+    for (auto& t : terminals) {
+        t->write("go\n");
+        if (!t->waitForBytesWritten(10000)) throw std::runtime_error("a terminal did not take its start");
+    }
+    for (auto& t : terminals)
+        if (!t->waitForFinished(finishMs) || t->exitCode() != 0) throw std::runtime_error("a terminal failed");
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 } // namespace zorv::bench

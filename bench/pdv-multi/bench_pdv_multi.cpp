@@ -249,32 +249,12 @@ Result runTerminals(const QString& model, int processos, int vendas, int itens)
         ~Remover() { QFile::remove(f); }
     } remover{file};
 
-    std::vector<std::unique_ptr<QProcess>> filhos;
-    for (int i = 0; i < processos; ++i) {
-        auto filho = std::make_unique<QProcess>();
-        filho->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        filho->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--terminal"), file, QString::number(i), QString::number(vendas), QString::number(itens)});
-        if (!filho->waitForStarted(10000)) throw std::runtime_error("a terminal did not start");
-        filhos.push_back(std::move(filho));
-    }
-    for (auto& filho : filhos) {
-        while (!filho->canReadLine())
-            if (!filho->waitForReadyRead(120000)) throw std::runtime_error("a terminal did not connect");
-        filho->readLine();
-    }
-    QElapsedTimer t;
-    t.start();
-    // Written through at once: a QProcess buffer left to the event loop would reach a terminal
-    // only while the coordinator waits on it, one terminal after the other.
-    for (auto& filho : filhos) {
-        filho->write("go\n");
-        if (!filho->waitForBytesWritten(10000)) throw std::runtime_error("a terminal did not take its start");
-    }
-    for (auto& filho : filhos)
-        if (!filho->waitForFinished(1800000) || filho->exitCode() != 0) throw std::runtime_error("a terminal failed");
+    std::vector<QStringList> terminais;
+    for (int i = 0; i < processos; ++i)
+        terminais.push_back({file, QString::number(i), QString::number(vendas), QString::number(itens)});
+    const double segundos = zorv::bench::runTerminalProcesses(terminais, 120000, 1800000);
     Result r;
-    r.porSegundo = double(processos) * vendas / (double(t.nsecsElapsed()) / 1e9);
+    r.porSegundo = double(processos) * vendas / segundos;
 
     zorv::db::Connection c;
     c.open(p);

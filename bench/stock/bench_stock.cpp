@@ -129,34 +129,13 @@ Result runTerminals(const QString& model, int processes, int exits, int products
         c.open(p);
         fillProducts(c, products);
     }
-    std::vector<std::unique_ptr<QProcess>> children;
-    for (int i = 0; i < processes; ++i) {
-        auto child = std::make_unique<QProcess>();
-        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--terminal"), file, QString::number(exits), QStringLiteral("1"),
-                      QString::number(sameProduct ? 1 : products), QString::number(i * 37)});
-        if (!child->waitForStarted(10000)) throw std::runtime_error("a terminal did not start");
-        children.push_back(std::move(child));
-    }
-    for (auto& child : children) {
-        while (!child->canReadLine())
-            if (!child->waitForReadyRead(60000)) throw std::runtime_error("a terminal did not connect");
-        child->readLine();
-    }
-    QElapsedTimer t;
-    t.start();
-    // Written through at once: left in QProcess's buffer, the start would reach each terminal
-    // only while the loop below waits on it, so the terminals would run one after the other.
-    for (auto& child : children) {
-        child->write("go\n");
-        if (!child->waitForBytesWritten(10000)) throw std::runtime_error("a terminal did not take its start");
-    }
-    for (auto& child : children) {
-        if (!child->waitForFinished(600000) || child->exitCode() != 0) throw std::runtime_error("a terminal failed");
-    }
+    std::vector<QStringList> terminals;
+    for (int i = 0; i < processes; ++i)
+        terminals.push_back({file, QString::number(exits), QStringLiteral("1"), QString::number(sameProduct ? 1 : products),
+                             QString::number(i * 37)});
+    const double seconds = zorv::bench::runTerminalProcesses(terminals, 60000, 600000);
     Result r;
-    r.perSecond = double(processes) * exits / (double(t.nsecsElapsed()) / 1e9);
+    r.perSecond = double(processes) * exits / seconds;
 
     zorv::db::Connection c;
     c.open(p);
