@@ -6,8 +6,9 @@
 // SALDO_ANTERIOR is not the SALDO_ATUAL of the product's previous row); both must be 0.
 //
 // Then the time of one movement of one process against the engine's commit floor (one
-// insert of a row plus its commit, on the same connection), embedded and on the server, and
-// `ratio` (movement / floor, the larger of the two) last.
+// insert of a row plus its commit, on the same connection), embedded and on the server, with
+// the pages each writes (`movement_pages`, `floor_pages`: with forced writes on, each page is
+// one synchronous write), and `ratio` (movement / floor, the larger of the two) last.
 //
 //   bench_stock [exits per process = 500] [products = 100]
 //
@@ -152,25 +153,53 @@ Result runTerminals(const QString& model, int processes, int exits, int products
     return r;
 }
 
+// The pages the attachment `id` has written so far (MON$IO_STATS), read on another connection in
+// a transaction of its own, so that the reading writes nothing on the measured attachment.
+qint64 pagesWritten(zorv::db::Connection& monitor, qint64 id)
+{
+    monitor.startTransaction();
+    const qint64 n = monitor
+                         .scalar(QStringLiteral("SELECT S.MON$PAGE_WRITES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS S "
+                                                "ON S.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = :ID"),
+                                 {{QStringLiteral("ID"), id}})
+                         .toInt64();
+    monitor.commit();
+    return n;
+}
+
+struct AgainstFloor {
+    double movementMs = 0, floorMs = 0;
+    double movementPages = 0, floorPages = 0;  // pages written per movement / per floor commit
+};
+
 // Milliseconds per movement of one process, and per insert + commit of one row on the same
-// connection, as the medians of several rounds.
-std::pair<double, double> movementAgainstFloor(const zorv::db::ConnectionParams& p, int exits)
+// connection, as the medians of several rounds; and the pages each writes (forced writes make
+// each one a synchronous write), over all rounds.
+AgainstFloor movementAgainstFloor(const zorv::db::ConnectionParams& p, int exits)
 {
     zorv::db::Connection c;
     c.open(p);
     fillProducts(c, 1);
     c.execute(QStringLiteral("CREATE TABLE BENCH_PISO (ID INTEGER NOT NULL PRIMARY KEY, VALOR NUMERIC(18,4))"));
     c.execute(QStringLiteral("INSERT INTO BENCH_PISO (ID, VALOR) VALUES (0, 0)"));
+    zorv::db::Connection monitor;
+    monitor.open(p);
+    const qint64 attachment = c.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toInt64();
     TEstoqueController controller(c, false, true);
     zorv::db::Query floorInsert(c, QStringLiteral("INSERT INTO BENCH_PISO (ID, VALOR) VALUES (:ID, 1)"));
     std::vector<double> movement, floor;
+    qint64 movementPages = 0, floorPages = 0;
     int id = 0;
     const int perRound = std::max(10, exits / 5);
     for (int round = 0; round < 7; ++round) {
+        qint64 before = pagesWritten(monitor, attachment);
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < perRound; ++i) controller.MovimentarEstoque(saida(1));
         movement.push_back(double(t.nsecsElapsed()) / 1e6 / perRound);
+        qint64 after = pagesWritten(monitor, attachment);
+        movementPages += after - before;
+        before = after;
         t.restart();
         for (int i = 0; i < perRound; ++i) {
             c.startTransaction();
@@ -179,10 +208,12 @@ std::pair<double, double> movementAgainstFloor(const zorv::db::ConnectionParams&
             c.commit();
         }
         floor.push_back(double(t.nsecsElapsed()) / 1e6 / perRound);
+        floorPages += pagesWritten(monitor, attachment) - before;
     }
     std::sort(movement.begin(), movement.end());
     std::sort(floor.begin(), floor.end());
-    return {movement[movement.size() / 2], floor[floor.size() / 2]};
+    const double rows = 7.0 * perRound;
+    return {movement[movement.size() / 2], floor[floor.size() / 2], double(movementPages) / rows, double(floorPages) / rows};
 }
 
 } // namespace
@@ -240,18 +271,20 @@ int main(int argc, char** argv)
             copyModel(model, file);
             zorv::db::ConnectionParams p;
             p.database = file;
-            const auto [mv, fl] = movementAgainstFloor(p, exits);
-            std::printf("embedded movement_ms %.3f floor_ms %.3f ratio %.2f\n", mv, fl, mv / fl);
-            ratio = std::max(ratio, mv / fl);
+            const AgainstFloor f = movementAgainstFloor(p, exits);
+            std::printf("embedded movement_ms %.3f floor_ms %.3f movement_pages %.1f floor_pages %.1f ratio %.2f\n", f.movementMs,
+                        f.floorMs, f.movementPages, f.floorPages, f.movementMs / f.floorMs);
+            ratio = std::max(ratio, f.movementMs / f.floorMs);
         }
         if (server) {
             const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-stock-floor-")
                                  + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
             copyModel(model, file);
-            const auto [mv, fl] = movementAgainstFloor(serverParams(file), exits);
+            const AgainstFloor f = movementAgainstFloor(serverParams(file), exits);
             QFile::remove(file);
-            std::printf("server movement_ms %.3f floor_ms %.3f ratio %.2f\n", mv, fl, mv / fl);
-            ratio = std::max(ratio, mv / fl);
+            std::printf("server movement_ms %.3f floor_ms %.3f movement_pages %.1f floor_pages %.1f ratio %.2f\n", f.movementMs,
+                        f.floorMs, f.movementPages, f.floorPages, f.movementMs / f.floorMs);
+            ratio = std::max(ratio, f.movementMs / f.floorMs);
         }
         std::printf("ratio %.2f\n", ratio);
         return clean ? 0 : 1;

@@ -302,6 +302,13 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
         true);
     poe(42, TAtualizacaoInfo::Create(44, S(ScriptV044), S("MOV_ESTOQUE: índice repetido de empresa e produto"), L),
         {SemInd("MOV_ESTOQUE_IDX_EMPRESA_PRODUTO")}, true);
+    poe(43, TAtualizacaoInfo::Create(45, S(ScriptV045), S("MOV_ESTOQUE: índices sem consulta; saldo do produto num só UPDATE"), L),
+        {SemInd("MOV_ESTOQUE_IDX_DATA"), SemInd("MOV_ESTOQUE_IDX_TIPO"), SemInd("MOV_ESTOQUE_IDX_USUARIO"),
+         SemInd("MOV_ESTOQUE_IDX_ORIGEM"), SemInd("MOV_ESTOQUE_IDX_CANCELADO"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRG_MOV_ESTOQUE_ATUALIZA_SALDO' "
+                             "AND RDB$TRIGGER_SOURCE CONTAINING 'DT_ULTIMA_VENDA = CASE'"),
+              1, QStringLiteral("gatilho TRG_MOV_ESTOQUE_ATUALIZA_SALDO com um só UPDATE do produto"))},
+        true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1180,4 +1180,31 @@ const char* const ScriptV044 = R"SQL(
 DROP INDEX MOV_ESTOQUE_IDX_EMPRESA_PRODUTO;
 )SQL";
 
+// A movement is committed with the database's forced writes, one synchronous write per page it
+// changed. No statement of the program searches movements by date, type, user, origin or
+// cancellation, and each of those indexes cost a page write per movement; the lookup of a
+// cancelled sale's returns keeps the document index. The balance trigger set the product row
+// with one UPDATE and then, for a sale or a purchase, with a second one; the date of the last
+// sale or purchase now goes in the same UPDATE, the other columns unchanged as before.
+// (RECREATE TRIGGER: the line splitter opens a trigger block on "CREATE TRIGGER".)
+const char* const ScriptV045 = R"SQL(
+DROP INDEX MOV_ESTOQUE_IDX_DATA;
+DROP INDEX MOV_ESTOQUE_IDX_TIPO;
+DROP INDEX MOV_ESTOQUE_IDX_USUARIO;
+DROP INDEX MOV_ESTOQUE_IDX_ORIGEM;
+DROP INDEX MOV_ESTOQUE_IDX_CANCELADO;
+RECREATE TRIGGER TRG_MOV_ESTOQUE_ATUALIZA_SALDO FOR MOV_ESTOQUE
+ACTIVE AFTER INSERT POSITION 0
+AS
+BEGIN
+  UPDATE CAD_PRODUTOS
+     SET ESTOQUESALDO = NEW.SALDO_ATUAL,
+         DT_ULT_MOVIMENTACAO = NEW.DATA_MOVIMENTO,
+         USUARIO_ULT_ALTERACAO = NEW.USUARIO_ID,
+         DT_ULTIMA_COMPRA = CASE WHEN NEW.SUBTIPO_MOVIMENTO = 'COMPRA' THEN NEW.DATA_MOVIMENTO ELSE DT_ULTIMA_COMPRA END,
+         DT_ULTIMA_VENDA = CASE WHEN NEW.SUBTIPO_MOVIMENTO = 'VENDA' THEN NEW.DATA_MOVIMENTO ELSE DT_ULTIMA_VENDA END
+   WHERE CODIGO = NEW.PRODUTO_CODIGO;
+END;
+)SQL";
+
 } // namespace uAtualizarBanco

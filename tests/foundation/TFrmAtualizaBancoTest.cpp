@@ -267,7 +267,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[40].Versao, 42);
     EXPECT_EQ(a[41].Versao, 43);
     EXPECT_EQ(a[42].Versao, 44);
-    for (std::size_t i = 43; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[43].Versao, 45);
+    for (std::size_t i = 44; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -325,7 +326,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
         conn, [&](int v, const QString& d) { progresso.emplace_back(v, d); }, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.VersaoInicial, 1);
-    EXPECT_EQ(r.VersaoFinal, 44);
+    EXPECT_EQ(r.VersaoFinal, 45);
     EXPECT_EQ(r.VersaoComFalha, 0);
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(1));
     ASSERT_EQ(progresso.size(), r.Aplicadas.size());
@@ -336,11 +337,11 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
                   "FROM CONFIG_VERSAO");
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "044");
+    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "045");
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("MOV_ESTOQUE: índice repetido de empresa e produto"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("MOV_ESTOQUE: índices sem consulta; saldo do produto num só UPDATE"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -369,7 +370,7 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(inicio));
-        EXPECT_EQ(VersaoBanco(c), "044");
+        EXPECT_EQ(VersaoBanco(c), "045");
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
         EXPECT_TRUE(Existe(c, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW_FIN_CARTAO"));
         c.close();
@@ -382,7 +383,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
     struct Caso {
         const char* versao;
         bool aplicaTudo;
-    } casos[] = {{"044", false}, {"045", false}, {"ABC", true}, {"", true}};
+    } casos[] = {{"045", false}, {"046", false}, {"ABC", true}, {"", true}};
     conn.close();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
@@ -394,7 +395,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
-        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("044") : QString::fromUtf8(c.versao));
+        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("045") : QString::fromUtf8(c.versao));
         EXPECT_EQ(Contar(db, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     }
 }
@@ -461,7 +462,7 @@ TEST_F(AtualizaBancoTest, SwallowedStepOfVersion35IsNotRecorded)
     conn.execute("DROP VIEW V_BASE_UF");
     const ResultadoAtualizacao depois = Atualizar(conn);
     ASSERT_TRUE(depois.Sucesso) << depois.Mensagem.toStdString();
-    EXPECT_EQ(VersaoBanco(conn), "044");
+    EXPECT_EQ(VersaoBanco(conn), "045");
 }
 
 TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
@@ -499,7 +500,7 @@ TEST_F(AtualizaBancoTest, VersionCommittedButNeverRecordedDoesNotBlockLaterStart
         db.execute(QString::fromUtf8(c.ddl));
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(VersaoBanco(db), "044");
+        EXPECT_EQ(VersaoBanco(db), "045");
     }
 }
 
@@ -509,7 +510,7 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     const QDateTime antes = conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime();
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso);
-    EXPECT_EQ(r.VersaoInicial, 44);
+    EXPECT_EQ(r.VersaoInicial, 45);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
@@ -607,7 +608,7 @@ void ConferirMigracaoUnica(const ConnectionParams& p, int quantos)
 {
     Connection c;
     c.open(p);
-    EXPECT_EQ(VersaoBanco(c), "044");
+    EXPECT_EQ(VersaoBanco(c), "045");
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE ORIGEM_MOVIMENTO = 'MIGRACAO'"), quantos);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM (SELECT PRODUTO_CODIGO FROM MOV_ESTOQUE GROUP BY PRODUTO_CODIGO "
@@ -877,7 +878,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const char* nome;
         const char* versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44}}, {"older table at version 44", "044", {}}};
+    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45}}, {"older table at version 45", "045", {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -894,7 +895,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, caso.aplicadas);
-        EXPECT_EQ(VersaoBanco(c), "044");
+        EXPECT_EQ(VersaoBanco(c), "045");
         EXPECT_EQ(c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt(), id);
         EXPECT_EQ(Texto(c, "SELECT PRED_IBS || '/' || IND_NFCE || '/' || NOME_CCLASSTRIB FROM CAD_CST_IBS_CBS "
                            "WHERE CCLASSTRIB = '200034'"),
@@ -974,6 +975,56 @@ TEST_F(BancoAtualizadoTest, StockTriggersAndStockView)
     EXPECT_EQ(conn.scalar("SELECT ESTOQUE_DISPONIVEL FROM VW_ESTOQUE_ATUAL WHERE CODIGO = 1").toMoney(), M("5"));
     conn.execute("UPDATE CAD_PRODUTOS SET CONTROLA_ESTOQUE = 'NAO' WHERE CODIGO = 1");
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VW_ESTOQUE_ATUAL"), 0);
+}
+
+// A movement is committed page by page with forced writes: the table keeps only the indexes a
+// query or a foreign key needs, and the trigger sets the product row in one UPDATE, the date of
+// the last sale or purchase stamped by its own subtype only.
+TEST_F(BancoAtualizadoTest, MovementWritesTheProductRowOnceAndOnlyTheIndexesInUse)
+{
+    Query indices(conn, "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'MOV_ESTOQUE' ORDER BY 1");
+    indices.open();
+    QStringList nomes;
+    while (indices.next()) nomes << indices.value(0).toString();
+    EXPECT_EQ(nomes, (QStringList{"FK_MOV_ESTOQUE_EMPRESA", "FK_MOV_ESTOQUE_PRODUTO", "MOV_ESTOQUE_IDX_DOCUMENTO", "PK_MOV_ESTOQUE"}));
+
+    conn.execute("INSERT INTO CONFIG_EMPRESAS (EMPRESA) VALUES (1)");
+    const QDate compra(2020, 1, 10), venda(2020, 2, 20), hoje = QDate::currentDate();
+    struct Caso {
+        const char* subtipo;  // null: none
+        QDate compra, venda;
+    } casos[] = {{"VENDA", compra, hoje}, {"COMPRA", hoje, venda}, {"PERDA", compra, venda},
+                 {"DEVOLUCAO", compra, venda}, {nullptr, compra, venda}};
+    const auto atualizacoes = [&] {
+        conn.startTransaction();
+        const qint64 n = Contar(conn, "SELECT R.MON$RECORD_UPDATES FROM MON$TABLE_STATS T "
+                                      "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+                                      "JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = T.MON$STAT_ID "
+                                      "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND T.MON$TABLE_NAME = 'CAD_PRODUTOS'");
+        conn.commit();
+        return n;
+    };
+    int codigo = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.subtipo ? c.subtipo : "null");
+        ++codigo;
+        conn.execute("INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, ESTOQUESALDO, DT_ULTIMA_COMPRA, DT_ULTIMA_VENDA) "
+                     "VALUES (:C, :R, 10, :DC, :DV)",
+                     {{"C", codigo}, {"R", QStringLiteral("P%1").arg(codigo)}, {"DC", compra}, {"DV", venda}});
+        const qint64 antes = atualizacoes();
+        conn.execute("INSERT INTO MOV_ESTOQUE (PRODUTO_CODIGO, TIPO_MOVIMENTO, SUBTIPO_MOVIMENTO, QUANTIDADE, SALDO_ANTERIOR, "
+                     "SALDO_ATUAL, USUARIO_ID) VALUES (:C, 'S', :S, 3, 10, 7, 4)",
+                     {{"C", codigo}, {"S", c.subtipo ? Value(QString::fromLatin1(c.subtipo)) : Value()}});
+        EXPECT_EQ(atualizacoes() - antes, 1);
+        Query p(conn, "SELECT ESTOQUESALDO, DT_ULT_MOVIMENTACAO, USUARIO_ULT_ALTERACAO, DT_ULTIMA_COMPRA, DT_ULTIMA_VENDA "
+                      "FROM CAD_PRODUTOS WHERE CODIGO = :C");
+        p.bind("C", codigo).exec();
+        EXPECT_EQ(p.value(0).toMoney(), M("7"));
+        EXPECT_EQ(p.value(1).toDate(), hoje);
+        EXPECT_EQ(p.value(2).toInt(), 4);
+        EXPECT_EQ(p.value(3).toDate(), c.compra);
+        EXPECT_EQ(p.value(4).toDate(), c.venda);
+    }
 }
 
 TEST_F(BancoAtualizadoTest, ProceduresOfTheCatalogue)
