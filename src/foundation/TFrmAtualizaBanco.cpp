@@ -302,6 +302,9 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
         true);
     poe(42, TAtualizacaoInfo::Create(44, S(ScriptV044), S("MOV_ESTOQUE: índice repetido de empresa e produto"), L),
         {SemInd("MOV_ESTOQUE_IDX_EMPRESA_PRODUTO")}, true);
+    poe(43, TAtualizacaoInfo::Create(45, S(ScriptV045), S("RESERVADA"), L), {});
+    poe(44, TAtualizacaoInfo::Create(46, S(ScriptV046), S("VENDAS_ITENS: índices que nenhuma consulta usa"), L),
+        {SemInd("IDX_VENDAS_ITENS_ID_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_CODIGO")}, true);
 }
 
 // ---------------------------------------------------------------------------------------------

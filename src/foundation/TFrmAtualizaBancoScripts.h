@@ -40,5 +40,7 @@ extern const char* const ScriptV040;
 extern const char* const ScriptV042;
 extern const char* const ScriptV043;
 extern const char* const ScriptV044;
+extern const char* const ScriptV045;
+extern const char* const ScriptV046;
 
 } // namespace uAtualizarBanco
