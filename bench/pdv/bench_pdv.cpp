@@ -176,54 +176,18 @@ public:
             if (estoque.ConsultarEstoqueDisponivel(id) < quantidade) throw std::runtime_error("no stock");
         }
         ++item;
-        // The item as one posting: its stock exit and row, its taxes and the sale's totals.
-        auto& c = dmConexao->DBConexao;
-        c.startTransaction();
-        try {
-            if (!TUtilitarios::RegistrarItemVenda(1, venda, item, quantidade, produto, false, Money(), Money(), 1,
-                                                  QStringLiteral("PDV")))
-                throw std::runtime_error("item not registered");
-            pdv.CalcularImpostoItem(venda, item);
-            calcularTotais(venda);
-            c.commit();
-        } catch (...) {
-            c.rollback();
-            throw;
-        }
+        // The item as one posting, as the window enters it: its stock exit, its row with its
+        // taxes and the sale's totals.
+        if (!pdv.RegistrarItem(venda, item, quantidade, produto, false, Money(), 1, QStringLiteral("PDV")))
+            throw std::runtime_error("item not registered");
         produto.close();
         // What the window shows: the new item in the list and the sale with its totals.
         if (!pdv.AbrirItem(venda, item)) throw std::runtime_error("item not in the list");
         pdv.QryVenda.refresh();
     }
 
-    // The sale's totals from its items, written on the sale row.
-    void calcularTotais(int venda)
-    {
-        auto& t = pdv.QryCalcularVenda;
-        t.close();
-        t.bind(QStringLiteral("ID"), venda).open();
-        const Money desconto = t.value(QStringLiteral("VLRDESCONTO")).toMoney();
-        totais.bind(QStringLiteral("QTDE"), Money(t.value(QStringLiteral("QTDITENS")).toInt()))
-            .bind(QStringLiteral("PRODUTOS"), t.value(QStringLiteral("VALORPRODUTOS")).toMoney())
-            .bind(QStringLiteral("CANCELADOS"), t.value(QStringLiteral("QTDITENSCANCELADOS")).toInt())
-            .bind(QStringLiteral("BALANCA"), t.value(QStringLiteral("QTDITENSBALANCA")).toInt())
-            .bind(QStringLiteral("DESCONTO"), desconto)
-            .bind(QStringLiteral("CUSTO"), t.value(QStringLiteral("VLR_CUSTO")).toMoney())
-            .bind(QStringLiteral("PIS"), t.value(QStringLiteral("VALORPIS")).toMoney())
-            .bind(QStringLiteral("COFINS"), t.value(QStringLiteral("VALORCOFINS")).toMoney())
-            .bind(QStringLiteral("ICMS"), t.value(QStringLiteral("VALORICMS")).toMoney())
-            .bind(QStringLiteral("V"), venda)
-            .exec();
-        t.close();
-    }
-
     TModuloPDV& pdv;
     zorv::db::Dataset barras{&dmConexao->DBConexao};
-    zorv::db::Query totais{dmConexao->DBConexao, QStringLiteral(
-        "UPDATE VENDAS SET QTDE_PRODUTOS = :QTDE, VALOR_PRODUTOS = :PRODUTOS, QTDITENSCANCELADOS = :CANCELADOS, "
-        "QTDITENSBALANCA = :BALANCA, ALIQ_DESCONTO = CASE WHEN :DESCONTO > 0 THEN ALIQ_DESCONTO ELSE 0 END, "
-        "VLR_DESCONTO = :DESCONTO, TOTAL_NF = :PRODUTOS + COALESCE(VALORACRESCIMO, 0) - :DESCONTO, "
-        "VLR_CUSTO_PRODUTO = :CUSTO, VLR_PIS = :PIS, VLR_COFINS = :COFINS, ICMS_VALOR = :ICMS WHERE CODIGO = :V")};
     int item = 0;
 };
 

@@ -309,6 +309,8 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
                              "AND RDB$TRIGGER_SOURCE CONTAINING 'DT_ULTIMA_VENDA = CASE'"),
               1, QStringLiteral("gatilho TRG_MOV_ESTOQUE_ATUALIZA_SALDO com um só UPDATE do produto"))},
         true);
+    poe(44, TAtualizacaoInfo::Create(46, S(ScriptV046), S("VENDAS_ITENS: índices que nenhuma consulta usa"), L),
+        {SemInd("IDX_VENDAS_ITENS_ID_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_CODIGO")}, true);
 }
 
 // ---------------------------------------------------------------------------------------------

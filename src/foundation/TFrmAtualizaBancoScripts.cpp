@@ -1207,4 +1207,17 @@ BEGIN
 END;
 )SQL";
 
+// No query reads the sale items by product nor by IBS/CBS code (they are read by sale, and
+// the product's look-ups go to its own tables), and each of these indexes cost a page written
+// per item sold. A database made from the base schema never had the product index.
+const char* const ScriptV046 = R"SQL(
+EXECUTE BLOCK AS
+BEGIN
+  IF (EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_VENDAS_ITENS_ID_PRODUTO')) THEN
+    EXECUTE STATEMENT 'DROP INDEX IDX_VENDAS_ITENS_ID_PRODUTO';
+  IF (EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_VENDAS_ITENS_CST_CODIGO')) THEN
+    EXECUTE STATEMENT 'DROP INDEX IDX_VENDAS_ITENS_CST_CODIGO';
+END;
+)SQL";
+
 } // namespace uAtualizarBanco

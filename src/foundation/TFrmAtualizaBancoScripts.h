@@ -41,5 +41,6 @@ extern const char* const ScriptV042;
 extern const char* const ScriptV043;
 extern const char* const ScriptV044;
 extern const char* const ScriptV045;
+extern const char* const ScriptV046;
 
 } // namespace uAtualizarBanco

@@ -230,9 +230,12 @@ public:
     // so the fiscal documents' totals add up. With the tax reform on, a product without its
     // IBS/CBS setting is refused with the "Configuração Obrigatória" box. False on any
     // failure (logged), never raised. aBalanca is not used.
+    // aColunas, when set, sees the row's columns just before the insert and may add its own
+    // (the item's taxes, computed from them): the row then goes in whole, in one statement.
     static bool SQLInserirItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, zorv::Money aQtde,
                                     const zorv::db::Dataset& aTblProduto, bool aBalanca, zorv::Money aValorUnit,
-                                    zorv::Money aAliqDesconto);
+                                    zorv::Money aAliqDesconto,
+                                    const std::function<void(zorv::db::Params&)>& aColunas = {});
     // The stock exit of a sold item through TEstoqueController with the company's rules;
     // false after the error box "Erro ao movimentar estoque: <message>".
     static bool MovimentarEstoqueVenda(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario,
@@ -242,10 +245,14 @@ public:
     static bool EstornarEstoque(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario,
                                 const QString& aNumeroVenda, int aItemVenda, int aUsuarioID);
     // A sold item as one posting: its stock exit (MovimentarEstoqueVenda with the sale's code)
-    // and its row (SQLInserirItemVenda). False, with neither written, when either fails.
+    // and its row (SQLInserirItemVenda, with the columns aColunas adds), then aDepois (what
+    // goes with the row, the sale's totals). False, with nothing written, when any of them
+    // fails (aDepois by throwing).
     static bool RegistrarItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, zorv::Money aQtde,
                                    const zorv::db::Dataset& aTblProduto, bool aBalanca, zorv::Money aValorUnit,
-                                   zorv::Money aAliqDesconto, int aUsuarioID, const QString& aOrigemTela);
+                                   zorv::Money aAliqDesconto, int aUsuarioID, const QString& aOrigemTela,
+                                   const std::function<void(zorv::db::Params&)>& aColunas = {},
+                                   const std::function<void()>& aDepois = {});
     // A cancelled item as one posting: its stock returned (EstornarEstoque) and its row
     // deleted (SQLCancelarItemVenda). False, with neither done, when either fails.
     static bool CancelarItemVenda(int aIDVenda, int aItemSeq, int aUsuarioID);

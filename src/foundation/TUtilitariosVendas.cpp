@@ -163,7 +163,7 @@ bool TUtilitarios::SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString&
 
 bool TUtilitarios::SQLInserirItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, Money aQtde,
                                        const zorv::db::Dataset& aTblProduto, bool aBalanca, Money aValorUnit,
-                                       Money aAliqDesconto)
+                                       Money aAliqDesconto, const std::function<void(Params&)>& aColunas)
 {
     Q_UNUSED(aBalanca);
     try {
@@ -239,6 +239,7 @@ bool TUtilitarios::SQLInserirItemVenda(int aIDEmpresa, int aIDVenda, int aItemSe
             v.push_back({QStringLiteral("ALIQ_CBS"), campo(p, "CUSTOM_ALIQ_CBS").toMoney()});
             v.push_back({QStringLiteral("ALIQ_IS"), campo(p, "CUSTOM_ALIQ_IS").toMoney()});
         }
+        if (aColunas) aColunas(v);
         QStringList colunas, valores;
         for (const auto& [nome, valor] : v) {
             colunas << nome;
@@ -306,7 +307,8 @@ bool TUtilitarios::EstornarEstoque(int aProdutoID, Money aQuantidade, Money aVal
 
 bool TUtilitarios::RegistrarItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, Money aQtde,
                                       const zorv::db::Dataset& aTblProduto, bool aBalanca, Money aValorUnit,
-                                      Money aAliqDesconto, int aUsuarioID, const QString& aOrigemTela)
+                                      Money aAliqDesconto, int aUsuarioID, const QString& aOrigemTela,
+                                      const std::function<void(Params&)>& aColunas, const std::function<void()>& aDepois)
 {
     try {
         zorv::db::TransactionGuard posting(conexao());
@@ -314,8 +316,10 @@ bool TUtilitarios::RegistrarItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq
         if (!MovimentarEstoqueVenda(campo(aTblProduto, "CODIGO").toInt(), aQtde, unitario, QString::number(aIDVenda),
                                     aUsuarioID, aOrigemTela))
             return false;
-        if (!SQLInserirItemVenda(aIDEmpresa, aIDVenda, aItemSeq, aQtde, aTblProduto, aBalanca, aValorUnit, aAliqDesconto))
+        if (!SQLInserirItemVenda(aIDEmpresa, aIDVenda, aItemSeq, aQtde, aTblProduto, aBalanca, aValorUnit, aAliqDesconto,
+                                 aColunas))
             return false;
+        if (aDepois) aDepois();
         posting.commit();
         return true;
     } catch (const std::exception& e) {

@@ -910,20 +910,15 @@ void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
     const Money unitario = informado > Money() ? informado : produto.value(QStringLiteral("PRC_VENDA")).toMoney();
     const int venda = VendaAtual();
     const int item = FItemID + 1;
-    // The stock exit and the item row: one posting.
-    if (!TUtilitarios::RegistrarItemVenda(empresa().EMPRESA, venda, item, aQuantidade, produto, aPesado, unitario, Money(),
-                                          usuario(), QStringLiteral("PDV"))) {
+    // The stock exit, the item row with its taxes and the sale's totals: one posting.
+    if (!FModulo->RegistrarItem(venda, item, aQuantidade, produto, aPesado, unitario, usuario(), QStringLiteral("PDV"))) {
         TSistemaMensagens::Informar(QStringLiteral("Erro ao atualizar estoque. Tente novamente."), QStringLiteral("PDV"));
         return;
     }
     FItemID = item;
-    try {
-        FModulo->CalcularImpostoItem(venda, item);
-    } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(QStringLiteral("Erro ao calcular impostos: ") + zorv::messageOf(e));
-    }
-    AbrirItens();
-    CalcularTotais();
+    // The list takes the new row alone; the sale row is read again for its totals.
+    FModulo->AbrirItem(venda, item);
+    ReabrirTabela();
     Status(QString());
 }
 

@@ -11,7 +11,8 @@
 // never per character of a scanned code. While an action runs the window takes no key, and
 // the focus goes back to the entry after each.
 //
-// Each item is one posting (its stock exit and its row, TUtilitarios::RegistrarItemVenda); a
+// Each item entered is one posting (its stock exit, its row with its taxes and the sale's
+// totals, TModuloPDV::RegistrarItem), the list taking the new row alone; a
 // cancelled item is one posting (its stock returned once and its row deleted by its key); a
 // discarded or cancelled sale takes its stock, receivables, card rows and items with it in
 // one posting. The sale is that of this terminal and this operator only.

@@ -6,6 +6,7 @@
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "pos/TVendaPDV.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/NfceQrCode.h"
@@ -341,6 +342,49 @@ void TModuloPDV::CalcularImpostoItem(int aCodigoVenda, int aItem)
         if (naLista && QryVendaItem.isEditing()) QryVendaItem.cancel();
         throw zorv::Exception(QStringLiteral("Erro ao calcular impostos do item: ") + zorv::messageOf(e));
     }
+}
+
+bool TModuloPDV::RegistrarItem(int aVenda, int aItem, Money aQtde, const zorv::db::Dataset& aProduto, bool aPesado,
+                               Money aUnitario, int aUsuario, const QString& aOrigem)
+{
+    QString erro, falha;
+    // The taxes from the columns about to be inserted (a column the insert leaves out takes
+    // its default, 0 or null, as the stored row would give it), the product's ICMS data
+    // from the product row.
+    const auto impostos = [&](zorv::db::Params& colunas) {
+        erro.clear();
+        falha.clear();
+        try {
+            const auto coluna = [&](const QString& nome) -> Value {
+                if (nome == u"ID_CST_ICMS" || nome == u"REDBC_ICMS")
+                    return aProduto.hasField(nome) ? aProduto.value(nome) : Value();
+                for (const auto& [n, v] : colunas)
+                    if (n == nome) return v;
+                return Value();
+            };
+            TImpostoItem i = lerItem([&](const char* n) { return coluna(QString::fromLatin1(n)); });
+            erro = TCalculoImposto::CalcularICMS(i, regras(), m_fonte);
+            escreverImpostos(i, [&](const QString& nome, Money v) {
+                for (auto& [n, valor] : colunas)
+                    if (n == nome) {
+                        valor = v;
+                        return;
+                    }
+                colunas.push_back({nome, v});
+            });
+        } catch (const std::exception& e) {
+            erro.clear();
+            falha = zorv::messageOf(e);
+        }
+    };
+    TVendaPDV venda(m_conexao);
+    if (!TUtilitarios::RegistrarItemVenda(empresa().EMPRESA, aVenda, aItem, aQtde, aProduto, aPesado, aUnitario, Money(),
+                                          aUsuario, aOrigem, impostos, [&] { venda.CalcularTotais(aVenda); }))
+        return false;
+    if (!erro.isEmpty()) TSistemaMensagens::Erro(erro);
+    if (!falha.isEmpty())
+        TSistemaMensagens::Erro(QStringLiteral("Erro ao calcular impostos: Erro ao calcular impostos do item: ") + falha);
+    return true;
 }
 
 bool TModuloPDV::AbrirItem(int aCodigoVenda, int aItem)

@@ -103,6 +103,17 @@ public:
     // ("Erro ao calcular PIS/COFINS: ...") and those four columns are stored as 0.
     void CalcularImpostoItem(int aCodigoVenda, int aItem);
 
+    // Item aItem of sale aVenda entered as one posting: its stock exit, its row with its
+    // taxes (computed as CalcularImpostoItem computes them, from the row about to be written
+    // and aProduto's ICMS data, and inserted with it) and the sale's totals
+    // (TVendaPDV::CalcularTotais). The arguments are those of TUtilitarios::RegistrarItemVenda;
+    // false, with nothing written, when it fails (its message shown). The engine's error is
+    // shown after the posting as CalcularImpostoItem shows it; a computation that raises
+    // leaves the row without its computed taxes and shows "Erro ao calcular impostos: Erro ao
+    // calcular impostos do item: " + message.
+    bool RegistrarItem(int aVenda, int aItem, zorv::Money aQtde, const zorv::db::Dataset& aProduto, bool aPesado,
+                       zorv::Money aUnitario, int aUsuario, const QString& aOrigem);
+
     // Item aItem of sale aCodigoVenda into the item list, read alone: appended when new,
     // replaced when the list holds it; the list on it. The list is opened for the sale when
     // it is closed or on another sale. A sale's list thus grows by one row per item added,

@@ -268,7 +268,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[41].Versao, 43);
     EXPECT_EQ(a[42].Versao, 44);
     EXPECT_EQ(a[43].Versao, 45);
-    for (std::size_t i = 44; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[44].Versao, 46);
+    for (std::size_t i = 45; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -326,7 +327,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
         conn, [&](int v, const QString& d) { progresso.emplace_back(v, d); }, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.VersaoInicial, 1);
-    EXPECT_EQ(r.VersaoFinal, 45);
+    EXPECT_EQ(r.VersaoFinal, 46);
     EXPECT_EQ(r.VersaoComFalha, 0);
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(1));
     ASSERT_EQ(progresso.size(), r.Aplicadas.size());
@@ -337,11 +338,11 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
                   "FROM CONFIG_VERSAO");
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "045");
+    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "046");
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("MOV_ESTOQUE: índices sem consulta; saldo do produto num só UPDATE"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VENDAS_ITENS: índices que nenhuma consulta usa"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -370,7 +371,7 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(inicio));
-        EXPECT_EQ(VersaoBanco(c), "045");
+        EXPECT_EQ(VersaoBanco(c), "046");
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
         EXPECT_TRUE(Existe(c, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW_FIN_CARTAO"));
         c.close();
@@ -383,7 +384,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
     struct Caso {
         const char* versao;
         bool aplicaTudo;
-    } casos[] = {{"045", false}, {"046", false}, {"ABC", true}, {"", true}};
+    } casos[] = {{"046", false}, {"047", false}, {"ABC", true}, {"", true}};
     conn.close();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
@@ -395,7 +396,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
-        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("045") : QString::fromUtf8(c.versao));
+        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("046") : QString::fromUtf8(c.versao));
         EXPECT_EQ(Contar(db, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     }
 }
@@ -462,7 +463,7 @@ TEST_F(AtualizaBancoTest, SwallowedStepOfVersion35IsNotRecorded)
     conn.execute("DROP VIEW V_BASE_UF");
     const ResultadoAtualizacao depois = Atualizar(conn);
     ASSERT_TRUE(depois.Sucesso) << depois.Mensagem.toStdString();
-    EXPECT_EQ(VersaoBanco(conn), "045");
+    EXPECT_EQ(VersaoBanco(conn), "046");
 }
 
 TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
@@ -500,7 +501,7 @@ TEST_F(AtualizaBancoTest, VersionCommittedButNeverRecordedDoesNotBlockLaterStart
         db.execute(QString::fromUtf8(c.ddl));
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(VersaoBanco(db), "045");
+        EXPECT_EQ(VersaoBanco(db), "046");
     }
 }
 
@@ -510,7 +511,7 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     const QDateTime antes = conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime();
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso);
-    EXPECT_EQ(r.VersaoInicial, 45);
+    EXPECT_EQ(r.VersaoInicial, 46);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
@@ -534,6 +535,37 @@ TEST_F(AtualizaBancoTest, IndexesAreMeasuredOnceTheirTableHasRows)
     EXPECT_DOUBLE_EQ(seletividade("IDX_CAD_PRODUTOS_REFERENCIA"), 0.25);
     EXPECT_DOUBLE_EQ(seletividade("IDX_CAD_PRODUTOS_EMPRESA"), 1.0);
     EXPECT_EQ(seletividade("PK_MOV_ESTOQUE"), 0.0) << "an empty table's index waits for rows";
+}
+
+// Version 46 drops the two sale-item indexes no query reads, whether the database was made
+// from an older base schema (with the product index) or from the current one (without); the
+// key and the foreign keys keep theirs.
+TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
+{
+    const auto indice = [&](Connection& c, const char* nome) {
+        return Existe(c, "RDB$INDICES", "RDB$INDEX_NAME", QString::fromLatin1(nome));
+    };
+    ASSERT_TRUE(Atualizar(conn, 44).Sucesso);
+    EXPECT_FALSE(indice(conn, "IDX_VENDAS_ITENS_ID_PRODUTO")) << "the base schema no longer makes it";
+    EXPECT_TRUE(indice(conn, "IDX_VENDAS_ITENS_CST_CODIGO"));
+    conn.close();
+    for (const bool antigo : {true, false}) {
+        SCOPED_TRACE(antigo);
+        const ConnectionParams copia = Copiar(params);
+        Connection c;
+        c.open(copia);
+        if (antigo) c.execute("CREATE INDEX IDX_VENDAS_ITENS_ID_PRODUTO ON VENDAS_ITENS (ID_PRODUTO)");
+        const ResultadoAtualizacao r = Atualizar(c);
+        ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46}));
+        EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_ID_PRODUTO"));
+        EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_CST_CODIGO"));
+        for (const char* i : {"PK_VENDAS_ITENS", "FK_VENDAS_ITENS_VENDA", "FK_VENDAS_ITENS_CST_IBS_CBS"})
+            EXPECT_TRUE(indice(c, i)) << i;
+        c.close();
+        QFile::remove(copia.database);
+    }
+    conn.open(params);
 }
 
 // ---- version 11: opening stock -----------------------------------------------------------------
@@ -608,7 +640,7 @@ void ConferirMigracaoUnica(const ConnectionParams& p, int quantos)
 {
     Connection c;
     c.open(p);
-    EXPECT_EQ(VersaoBanco(c), "045");
+    EXPECT_EQ(VersaoBanco(c), "046");
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE ORIGEM_MOVIMENTO = 'MIGRACAO'"), quantos);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM (SELECT PRODUTO_CODIGO FROM MOV_ESTOQUE GROUP BY PRODUTO_CODIGO "
@@ -878,7 +910,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const char* nome;
         const char* versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45}}, {"older table at version 45", "045", {}}};
+    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46}}, {"older table at version 46", "046", {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -895,7 +927,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, caso.aplicadas);
-        EXPECT_EQ(VersaoBanco(c), "045");
+        EXPECT_EQ(VersaoBanco(c), "046");
         EXPECT_EQ(c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt(), id);
         EXPECT_EQ(Texto(c, "SELECT PRED_IBS || '/' || IND_NFCE || '/' || NOME_CCLASSTRIB FROM CAD_CST_IBS_CBS "
                            "WHERE CCLASSTRIB = '200034'"),

@@ -312,3 +312,98 @@ TEST_F(ImpostoItemVendaTest, ItemComesIntoTheListAlone)
     EXPECT_FALSE(modulo->AbrirItem(outra, 1)) << "another sale's list";
     EXPECT_EQ(lista.recordCount(), 0);
 }
+
+// An item entered at the counter is one posting: its stock exit, its row already holding the
+// taxes CalcularImpostoItem gives the same row, and the sale's totals. A CST 20 product, one
+// whose PIS is charged per unit (its error box once, PIS and COFINS 0), and one under the
+// Simples with the tax reform on.
+TEST_F(ImpostoItemVendaTest, ItemEnteredWithItsTaxesAndTheSaleTotalsInOnePosting)
+{
+    struct Caso {
+        const char* nome;
+        const char* empresa;
+        int cstPIS;
+        bool reforma;
+        int caixas;
+    } casos[] = {
+        {"CST20", "REGIME_TRIB = 3, GERA_REFORMA_TRIBUTARIA = 'NAO'", 1, false, 0},
+        {"PISUN", "REGIME_TRIB = 3, GERA_REFORMA_TRIBUTARIA = 'NAO'", 3, false, 1},
+        {"SN", "REGIME_TRIB = 1, GERA_REFORMA_TRIBUTARIA = 'SIM'", 1, true, 0},
+    };
+    const char* const impostos[] = {"ICMS", "BASE_ICMS", "VLR_ICMS", "BICMS_ST", "VLR_ICMS_ST", "BASE_PIS_ICMS", "VPIS",
+                                    "BASE_COFINS_ICMS", "VCOFINS", "BASE_IPI", "VLR_IPI", "VLR_BASE_IBS_CBS",
+                                    "VLR_IBS_UF", "VLR_IBS_MUN", "VLR_CBS", "VLR_BASE_IS", "VLR_IS"};
+    const int classe = conn.scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'")).toInt();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        empresa(QString::fromLatin1(c.empresa));
+        zorv::db::Params extras = {{QStringLiteral("ID_CST_ICMS"), 20}, {QStringLiteral("REDBC_ICMS"), Money(40)},
+                                   {QStringLiteral("ALIQ_ICMS"), Money(18)}, {QStringLiteral("ALIQ_IPI"), Money(5)},
+                                   {QStringLiteral("ALIQ_PIS"), m("1,65")}, {QStringLiteral("ALIQ_COFINS"), m("7,6")},
+                                   {QStringLiteral("ID_CST_PIS"), c.cstPIS}, {QStringLiteral("ID_CST_COFINS"), 1},
+                                   {QStringLiteral("ESTOQUESALDO"), Money(10)}};
+        if (c.reforma)
+            extras.insert(extras.end(), {{QStringLiteral("CUSTOM_ID_CST_IBS_CBS"), classe},
+                                         {QStringLiteral("CUSTOM_ALIQ_CBS"), m("0,9")},
+                                         {QStringLiteral("CUSTOM_ALIQ_IBS_UF"), m("0,1")}});
+        const int p = produto(QString::fromLatin1(c.nome), extras);
+        auto& produtoDs = modulo->QryFBProduto;
+        produtoDs.close();
+        produtoDs.bind(QStringLiteral("CBARRA"), QString::fromLatin1(c.nome)).bind(QStringLiteral("EMP"), 1).open();
+        const int v = venda();
+
+        // The same row the older way: inserted, then computed and written again.
+        ASSERT_TRUE(TUtilitarios::RegistrarItemVenda(1, v, 1, Money(3), produtoDs, false, Money(), Money(), 1,
+                                                     QStringLiteral("PDV")));
+        modulo->CalcularImpostoItem(v, 1);
+        const int antes = int(mostradas().size());
+        EXPECT_EQ(antes, c.caixas);
+
+        ASSERT_TRUE(modulo->RegistrarItem(v, 2, Money(3), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
+        const QStringList caixas = mostradas();
+        EXPECT_EQ(int(caixas.size()), c.caixas) << caixas.join(u'|').toStdString();
+        for (const char* col : impostos) EXPECT_EQ(coluna(v, 2, col), coluna(v, 1, col)) << col;
+        EXPECT_EQ(coluna(v, 2, "VLR_BRUTO"), Money(300));
+        if (c.cstPIS == 1 && !c.reforma) {
+            EXPECT_NE(coluna(v, 2, "VLR_ICMS"), Money());
+        }
+        if (c.reforma) {
+            EXPECT_NE(coluna(v, 2, "VLR_CBS"), Money());
+        }
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
+                      .toMoney(),
+                  Money(4));
+        // The sale's totals count both items, as a separate computation would.
+        const auto venda = [&](const char* col) {
+            return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(col)),
+                               {{QStringLiteral("V"), v}})
+                .toMoney();
+        };
+        EXPECT_EQ(venda("QTDE_PRODUTOS"), Money(2));
+        EXPECT_EQ(venda("VALOR_PRODUTOS"), Money(600));
+        EXPECT_EQ(venda("TOTAL_NF"), Money(600));
+        EXPECT_EQ(venda("ICMS_VALOR"), coluna(v, 1, "VLR_ICMS") + coluna(v, 2, "VLR_ICMS"));
+        EXPECT_EQ(venda("VLR_PIS"), coluna(v, 1, "VPIS") + coluna(v, 2, "VPIS"));
+    }
+}
+
+// A posting that fails at its last statement (the sale's totals) leaves nothing: no item, no
+// stock moved, the sale as it was.
+TEST_F(ImpostoItemVendaTest, ItemPostingFailingAtTheTotalsLeavesNothing)
+{
+    const int p = produto(QStringLiteral("P1"), {{QStringLiteral("ESTOQUESALDO"), Money(10)}});
+    auto& produtoDs = modulo->QryFBProduto;
+    produtoDs.bind(QStringLiteral("CBARRA"), QStringLiteral("P1")).bind(QStringLiteral("EMP"), 1).open();
+    const int v = venda();
+    conn.execute(QStringLiteral("CREATE EXCEPTION E_TOTAIS 'totais recusados'"));
+    conn.execute(QStringLiteral("CREATE TRIGGER T_TOTAIS FOR VENDAS BEFORE UPDATE AS BEGIN "
+                                "IF (NEW.QTDE_PRODUTOS > 0) THEN EXCEPTION E_TOTAIS; END"));
+    EXPECT_FALSE(modulo->RegistrarItem(v, 1, Money(2), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toInt(), 0);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"), {{QStringLiteral("P"), p}})
+                  .toInt(),
+              0);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
+                  .toMoney(),
+              Money(10));
+}
