@@ -211,18 +211,36 @@ qint64 pageWrites(zorv::db::Connection& c)
     return w;
 }
 
+// The program's connection and the administrator's session on the company's terminal CAIXA01,
+// as the sale window has them; let go when the run ends.
+struct Terminal {
+    TdmConexao dm;
+    explicit Terminal(const zorv::db::ConnectionParams& p)
+    {
+        dm.DBConexao.open(p);
+        dmConexao = &dm;
+        TGerenciadorLog::DefinirConexao(&dm.DBConexao);
+        CriarSessaoUsuario();
+        if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
+            throw std::runtime_error("no session");
+        CriarSessaoEmpresa();
+        if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company");
+        SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
+    }
+    ~Terminal()
+    {
+        LiberarSessaoEmpresa();
+        LiberarSessaoUsuario();
+        TGerenciadorLog::FlushLogs();
+        TGerenciadorLog::DefinirConexao(nullptr);
+        dmConexao = nullptr;
+    }
+};
+
 Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sales)
 {
-    TdmConexao dm;
-    dm.DBConexao.open(p);
-    dmConexao = &dm;
-    TGerenciadorLog::DefinirConexao(&dm.DBConexao);
-    CriarSessaoUsuario();
-    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
-        throw std::runtime_error("no session");
-    CriarSessaoEmpresa();
-    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company");
-    SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
+    Terminal terminal(p);
+    TdmConexao& dm = terminal.dm;
 
     Figures f;
     {
@@ -281,11 +299,6 @@ Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sa
         f.floorWrites = double(floorWrites) / (double(sales) * items);
         ModuloPDV = nullptr;
     }
-    LiberarSessaoEmpresa();
-    LiberarSessaoUsuario();
-    TGerenciadorLog::FlushLogs();
-    TGerenciadorLog::DefinirConexao(nullptr);
-    dmConexao = nullptr;
     return f;
 }
 
@@ -298,16 +311,8 @@ struct WindowFigures {
 
 WindowFigures runWindow(const zorv::db::ConnectionParams& p, int products, int items)
 {
-    TdmConexao dm;
-    dm.DBConexao.open(p);
-    dmConexao = &dm;
-    TGerenciadorLog::DefinirConexao(&dm.DBConexao);
-    CriarSessaoUsuario();
-    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
-        throw std::runtime_error("no session");
-    CriarSessaoEmpresa();
-    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company");
-    SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
+    Terminal terminal(p);
+    TdmConexao& dm = terminal.dm;
     dm.DBConexao.execute(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
                                         "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE)"));
     WindowFigures f;
@@ -347,11 +352,6 @@ WindowFigures runWindow(const zorv::db::ConnectionParams& p, int products, int i
                                                                : ", showing " + script.last().texts.join(u' ').toStdString()));
         delete janela;
     }
-    LiberarSessaoEmpresa();
-    LiberarSessaoUsuario();
-    TGerenciadorLog::FlushLogs();
-    TGerenciadorLog::DefinirConexao(nullptr);
-    dmConexao = nullptr;
     return f;
 }
 
@@ -369,16 +369,8 @@ struct Conclusao {
 Conclusao concludeRun(const zorv::db::ConnectionParams& p, int products, int sales)
 {
     using namespace zorv;
-    TdmConexao dm;
-    dm.DBConexao.open(p);
-    dmConexao = &dm;
-    TGerenciadorLog::DefinirConexao(&dm.DBConexao);
-    CriarSessaoUsuario();
-    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
-        throw std::runtime_error("no session");
-    CriarSessaoEmpresa();
-    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company");
-    SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
+    Terminal terminal(p);
+    TdmConexao& dm = terminal.dm;
     dm.DBConexao.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET CONF_ESTOQUENEGATIVO = 'SIM', RAZAO_SOCIAL = 'MERCADO BENCH LTDA', "
                                         "INSC_ESTADUAL = '123456789012', END_ENDERECO = 'RUA A', END_NUMERO = '1', "
                                         "END_BAIRRO = 'CENTRO', END_CIDADE = 'SAO PAULO', END_IDCIDADE = 3550308, "
@@ -456,11 +448,6 @@ Conclusao concludeRun(const zorv::db::ConnectionParams& p, int products, int sal
     f.concludeMs = median(tempos);
     f.rsaMs = median(rsa);
     f.commitMs = median(commit);
-    LiberarSessaoEmpresa();
-    LiberarSessaoUsuario();
-    TGerenciadorLog::FlushLogs();
-    TGerenciadorLog::DefinirConexao(nullptr);
-    dmConexao = nullptr;
     return f;
 }
 
