@@ -5,10 +5,13 @@
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <stdexcept>
@@ -29,6 +32,24 @@ inline void createDatabase(const QString& path)
     p.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/create-db.sh"), path});
     if (!p.waitForFinished(300000) || p.exitCode() != 0)
         throw std::runtime_error("create-db.sh failed: " + p.readAll().toStdString());
+}
+
+// The benchmark's own folder, removed when it ends: under $ZORV_BENCH_DIR (a tmpfs folder leaves
+// the disk out of the figures), else the system's temporary folder. The program's data root and
+// the embedded engine's lock files go there (the lock folder only when FIREBIRD_LOCK is not set
+// already, if keepLock).
+inline QTemporaryDir benchFolder(const QString& name, bool keepLock = false)
+{
+    const QString base = qEnvironmentVariable("ZORV_BENCH_DIR");
+    QTemporaryDir dir((base.isEmpty() ? QDir::tempPath() : base) + QLatin1Char('/') + name);
+    if (!dir.isValid()) throw std::runtime_error("no temporary folder");
+    if (!keepLock || qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        const QString lock = dir.filePath(QStringLiteral("lock"));
+        QDir().mkpath(lock);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    }
+    qputenv("ZORV_HOME", QFile::encodeName(dir.path()));
+    return dir;
 }
 
 // The Firebird server the network-mode tests use (ZORV_TEST_FB_*), opening `file` there.

@@ -321,13 +321,7 @@ int main(int argc, char** argv)
             std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR)\n");
             return 2;
         }
-        const QString base = qEnvironmentVariable("ZORV_BENCH_DIR");
-        QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_pdv_multi") : base + QStringLiteral("/bench_pdv_multi"));
-        if (!dir.isValid()) throw std::runtime_error("no temporary folder");
-        const QString lock = dir.path() + QStringLiteral("/lock");
-        QDir().mkpath(lock);
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
-        qputenv("ZORV_HOME", QFile::encodeName(dir.path()));
+        const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_pdv_multi"));
         const QString model = dir.path() + QStringLiteral("/model.fdb");
         zorv::bench::createDatabase(model);
         {

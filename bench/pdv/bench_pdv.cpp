@@ -462,14 +462,7 @@ int main(int argc, char** argv)
     const int items = args.size() > 1 ? std::max(2 * kAmostra, args[1].toInt()) : 100;
     const int sales = args.size() > 2 ? std::max(1, args[2].toInt()) : 5;
     try {
-        const QString base = qEnvironmentVariable("ZORV_BENCH_DIR");
-        QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_pdv") : base + QStringLiteral("/bench_pdv"));
-        if (!dir.isValid()) throw std::runtime_error("no temporary folder");
-        if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-            QDir().mkpath(dir.filePath(QStringLiteral("lock")));
-            qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.filePath(QStringLiteral("lock"))));
-        }
-        qputenv("ZORV_HOME", QFile::encodeName(dir.path()));
+        const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_pdv"), true);
         const QString model = dir.filePath(QStringLiteral("model.fdb"));
         zorv::bench::createDatabase(model);
         {

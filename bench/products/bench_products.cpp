@@ -62,14 +62,7 @@ int main(int argc, char** argv)
     const int total = argc > 1 ? std::max(100, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
     const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 9;
     try {
-        // ZORV_BENCH_DIR: where the database goes (a tmpfs folder leaves the disk out of it).
-        const QString base = qEnvironmentVariable("ZORV_BENCH_DIR");
-        QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_products") : base + QStringLiteral("/bench_products"));
-        if (!dir.isValid()) throw std::runtime_error("no temporary folder");
-        const QString lock = dir.path() + QStringLiteral("/lock");
-        QDir().mkpath(lock);
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
-        qputenv("ZORV_HOME", QFile::encodeName(dir.path()));
+        const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_products"));
         const QString dbPath = dir.path() + QStringLiteral("/products.fdb");
         createDatabase(dbPath);
         zorv::db::ConnectionParams params;

@@ -227,13 +227,7 @@ int main(int argc, char** argv)
         const int exits = args.size() > 0 ? std::max(10, args[0].toInt()) : 500;
         const int products = args.size() > 1 ? std::max(2, args[1].toInt()) : 100;
 
-        const QString base = qEnvironmentVariable("ZORV_BENCH_DIR");
-        QTemporaryDir dir(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_stock") : base + QStringLiteral("/bench_stock"));
-        if (!dir.isValid()) throw std::runtime_error("no temporary folder");
-        const QString lock = dir.path() + QStringLiteral("/lock");
-        QDir().mkpath(lock);
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
-        qputenv("ZORV_HOME", QFile::encodeName(dir.path()));
+        const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_stock"));
         const QString model = dir.path() + QStringLiteral("/model.fdb");
         createDatabase(model);
         {
