@@ -318,20 +318,15 @@ TEST(AtualizaBancoMortoTest, KilledBeforeEachWriteOfTheTableDropStillReachesTheC
     ASSERT_TRUE(inteira.resultado.Sucesso) << inteira.resultado.Mensagem.toStdString();
     ASSERT_GT(inteira.retrato.size(), 100);
 
-    // The writes to the file before the run ends (its line "FIM"), counted in a run that is
-    // not killed.
+    // The writes to the file, counted in a run that is not killed (the last ones come after the
+    // version's commit: those kills find the version done).
     const QString contagem = pasta + QStringLiteral("/contagem.fdb"), registro = pasta + QStringLiteral("/escritas.txt");
     ASSERT_TRUE(QFile::copy(modelo, contagem));
     const QString contada = RodarFilho(contagem, 27,
                                        {strace, QStringLiteral("-f"), QStringLiteral("-o"), registro, QStringLiteral("-e"),
-                                        QStringLiteral("trace=pwrite64,write"), QStringLiteral("-P"), contagem,
-                                        QStringLiteral("-P"), QStringLiteral("/dev/stdout")});
+                                        QStringLiteral("trace=pwrite64"), QStringLiteral("-P"), contagem});
     ASSERT_TRUE(contada.contains(QLatin1String("FIM 26 27 1"))) << contada.toStdString();
-    int escritas = 0;
-    for (const QString& linha : Ler(registro)) {
-        if (linha.contains(QLatin1String("\"FIM "))) break;
-        if (linha.contains(QLatin1String("pwrite64("))) ++escritas;
-    }
+    const int escritas = int(Ler(registro).filter(QStringLiteral("pwrite64(")).size());
     ASSERT_GT(escritas, 0);
 
     QStringList falhas;
