@@ -238,6 +238,7 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
         {SemRes("FK_PRODUTOS_CST_IBS_CBS"), SemRes("FK_REFORMA_NCM_CST_IBS_CBS"), SemRes("FK_VENDAS_ITENS_CST_IBS_CBS")});
     poe(25, TAtualizacaoInfo::Create(27, S(ScriptV027), S("ETAPA 2: Limpar dados e dropar tabela CAD_CST_IBS_CBS"), L),
         {SemTab("CAD_CST_IBS_CBS")});
+    FAtualizacoes[25].Preparo = S(PreparoV027).split(u'\n');
     poe(26, TAtualizacaoInfo::Create(28, S(ScriptV028), S("ETAPA 3: Criar tabela CAD_CST_IBS_CBS com constraints"), L),
         {Tab("CAD_CST_IBS_CBS"), Col("CAD_CST_IBS_CBS.CCLASSTRIB"), Col("CAD_CST_IBS_CBS.DATA_ATUALIZACAO"),
          Col("CAD_CST_IBS_CBS.IND_DERE"), Res("PK_CAD_CST_IBS_CBS"), Res("CHK_CAD_CST_IBS_CBS_ATIVO"),
@@ -693,29 +694,23 @@ void TFrmAtualizaBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
     if (AInfo.AcaoEspecial) AInfo.AcaoEspecial();
 }
 
-// One attempt: lock the row, re-read the version, run, check, record, commit. False when
+// One attempt: (the version's preparation, committed apart under the row's lock), lock the
+// row, re-read the version, run, check, record, commit. False when
 // another terminal had applied the version already; ConflitoNaLinhaVersao while another
 // terminal holds the row (the caller waits and tries again).
 bool TFrmAtualizaBanco::AplicarNaTransacao(const TAtualizacaoInfo& AInfo)
 {
-    FConexao.startTransaction();
-    int versaoNaLinha = 0;
-    try {
-        Query trava(FConexao, QStringLiteral("SELECT VERSAO_BANCO FROM CONFIG_VERSAO WHERE CODIGO = :CODIGO WITH LOCK"));
-        trava.bind(QStringLiteral("CODIGO"), FCodigoLinha).open();
-        if (!trava.next()) throw zorv::DatabaseError(QStringLiteral("a linha de versão do banco de dados não existe mais."));
-        bool ok = false;
-        versaoNaLinha = trava.value(0).toString().trimmed().toInt(&ok);
-        if (!ok) versaoNaLinha = 0;
-        trava.close();
-    } catch (const zorv::db::Error& e) {
-        FConexao.rollback();
-        if (e.isLockConflict()) throw ConflitoNaLinhaVersao();
-        throw;
-    } catch (...) {
-        FConexao.rollback();
-        throw;
+    if (!AInfo.Preparo.isEmpty()) {
+        FConexao.startTransaction();
+        if (TravarLinhaVersao() >= AInfo.Versao) {
+            FConexao.rollback();
+            return false;
+        }
+        ExecutarPreparo(AInfo);
+        FConexao.commit();
     }
+    FConexao.startTransaction();
+    const int versaoNaLinha = TravarLinhaVersao();
     if (versaoNaLinha >= AInfo.Versao) {
         FConexao.rollback();
         return false;
@@ -738,6 +733,52 @@ bool TFrmAtualizaBanco::AplicarNaTransacao(const TAtualizacaoInfo& AInfo)
     grava.exec();
     FConexao.commit();
     return true;
+}
+
+// Locks the version row in the open transaction and returns the version it holds (0 when
+// it is not a number); rolls back and throws ConflitoNaLinhaVersao while another terminal
+// holds the row, rolls back and rethrows on any other failure.
+int TFrmAtualizaBanco::TravarLinhaVersao()
+{
+    try {
+        Query trava(FConexao, QStringLiteral("SELECT VERSAO_BANCO FROM CONFIG_VERSAO WHERE CODIGO = :CODIGO WITH LOCK"));
+        trava.bind(QStringLiteral("CODIGO"), FCodigoLinha).open();
+        if (!trava.next()) throw zorv::DatabaseError(QStringLiteral("a linha de versão do banco de dados não existe mais."));
+        bool ok = false;
+        const int versao = trava.value(0).toString().trimmed().toInt(&ok);
+        trava.close();
+        return ok ? versao : 0;
+    } catch (const zorv::db::Error& e) {
+        FConexao.rollback();
+        if (e.isLockConflict()) throw ConflitoNaLinhaVersao();
+        throw;
+    } catch (...) {
+        FConexao.rollback();
+        throw;
+    }
+}
+
+// A table's indexes dropped in the same commit as the table itself: the commit releases
+// the table's pages and erases its rows of RDB$PAGES outside the transaction, and writes
+// them to disk before the transaction is committed. A program killed in between leaves the
+// table and its indexes (the transaction is rolled back) without an index root page; every
+// later drop of those indexes, and of the table, then fails ("page 0 is of wrong type"), and
+// no statement can give the table its pages back. A table without indexes is dropped again
+// without trouble after such a kill, so the versions that drop a table first drop its indexes
+// in a commit of their own (the version's preparation).
+void TFrmAtualizaBanco::ExecutarPreparo(const TAtualizacaoInfo& AInfo)
+{
+    try {
+        Query q(FConexao);
+        const QString restante = ExecutarLinhaALinha(AInfo.Preparo, [&](const QString& sql) {
+            q.setSql(sql);
+            q.exec();
+        });
+        if (!restante.trimmed().isEmpty()) throw zorv::DatabaseError(kSemPontoEVirgula + restante.left(100));
+    } catch (...) {
+        if (FConexao.inTransaction()) FConexao.rollback();
+        throw;
+    }
 }
 
 void TFrmAtualizaBanco::ExecutarScript(const TAtualizacaoInfo& AInfo)

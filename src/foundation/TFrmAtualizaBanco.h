@@ -32,6 +32,9 @@
 //   - A version that fails on a database left by a program killed in the middle of an update
 //     (pages of a table that no longer exists, which make the next CREATE TABLE fail for good)
 //     is repaired and tried again: the start never stays below the program's version for it.
+//   - A version that drops a table drops the table's indexes first, in a commit of their own
+//     (TAtualizacaoInfo::Preparo): a program killed while the table's drop was committing then
+//     leaves a table the next start can drop (see ExecutarPreparo in the .cpp).
 //   - A version whose objects are all present already (committed by an older program that
 //     could not record it) is recorded without running its statements again, for the
 //     versions whose statements cannot run twice (2, 3, 9, 18, 22, 24, 25, 29, 30-34, 38).
@@ -70,6 +73,10 @@ struct TAtualizacaoInfo {
     QString Indisponivel;                    // why the script could not be built (a shipped file
                                              // missing): applying the version fails with it
     bool PularSeJaAplicada = false;          // see the header comment
+    // Statements (line splitter) committed in a transaction of their own, under the version
+    // row's lock, before the version's: what must be on disk before the version's DDL commits.
+    // They run again whenever the version does, so they must be harmless when already done.
+    QStringList Preparo;
 
     static TAtualizacaoInfo Create(int AVersao, const QString& AMemo, const QString& ADescricao,
                                    TTipoExecucao ATipo, std::function<void()> AAcao = {});
@@ -146,6 +153,8 @@ private:
     int GarantirLinhaVersao();
     void MedirIndicesNovos();
     void AplicarAtualizacao(const TAtualizacaoInfo& AInfo);
+    int TravarLinhaVersao();
+    void ExecutarPreparo(const TAtualizacaoInfo& AInfo);
     bool AplicarNaTransacao(const TAtualizacaoInfo& AInfo);
     void ExecutarScript(const TAtualizacaoInfo& AInfo);
     void Progresso(int AVersao, const QString& ADescricao);

@@ -29,6 +29,7 @@ extern const char* const ScriptV024;
 extern const char* const ScriptV025;
 extern const char* const ScriptV026;
 extern const char* const ScriptV027;
+extern const char* const PreparoV027;
 extern const char* const ScriptV028;
 extern const char* const ScriptV029;
 extern const char* const ScriptV035;

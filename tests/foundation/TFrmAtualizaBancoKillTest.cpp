@@ -147,6 +147,23 @@ Partida PartidaNormal(const QString& banco)
     return partida;
 }
 
+// Runs the child on `banco` up to version `limite` under `antes` (a program and its arguments
+// that run the child, as strace does) and returns its output.
+QString RodarFilho(const QString& banco, int limite, QStringList antes = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZORV_KILL_FILHO_DB", banco);
+    env.insert("ZORV_KILL_FILHO_LIMITE", QString::number(limite));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    antes << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=AtualizaBancoMortoFilho.Executa");
+    const QString programa = antes.takeFirst();
+    p.start(programa, antes);
+    p.waitForFinished(300000);
+    return QString::fromUtf8(p.readAll());
+}
+
 QStringList Ler(const QString& arquivo)
 {
     QFile f(arquivo);
@@ -172,6 +189,7 @@ TEST(AtualizaBancoMortoFilho, Executa)
     relogio.start();
     TOpcoesAtualizacao o;
     o.MostrarMensagens = false;
+    o.VersaoLimite = qEnvironmentVariableIntValue("ZORV_KILL_FILHO_LIMITE");
     const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(
         c,
         [&relogio](int v, const QString&) {
@@ -268,4 +286,69 @@ TEST(AtualizaBancoMortoTest, KilledFirstStartsAlwaysReachTheCurrentVersion)
                 mortes, dentroDeVersao, comPaginasOrfas, chegaram, duracao);
     EXPECT_GE(dentroDeVersao, minimo);
     EXPECT_EQ(chegaram, mortes) << falhas.join(u'\n').toStdString();
+}
+
+
+// Version 27 drops CAD_CST_IBS_CBS. Its commit erases the table's rows of RDB$PAGES and
+// releases its pages outside the transaction, and writes them before the commit is done: a
+// kill between the two once left the table and its indexes without an index root page, and
+// no later start could drop them. Here the update from version 26 is killed before each of
+// the writes of version 27 in turn (strace stops the child as it is about to make the n-th
+// write to the file), and a normal start must then reach the program's version with the same
+// objects as an update that was not killed.
+TEST(AtualizaBancoMortoTest, KilledBeforeEachWriteOfTheTableDropStillReachesTheCurrentVersion)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty()) GTEST_SKIP() << "strace is missing (package strace)";
+    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+    ASSERT_FALSE(gfix.isEmpty()) << "gfix is missing (package firebird3.0-utils)";
+    const QString pasta = zorv::test::makeTempDir(QStringLiteral("morto27"));
+    const QString modelo = pasta + QStringLiteral("/v26.fdb");
+    ASSERT_TRUE(QFile::copy(zorv::test::freshDatabase().database, modelo));
+    QFile::setPermissions(modelo, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_EQ(QProcess::execute(gfix, {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
+                                       QStringLiteral("SYSDBA"), modelo}),
+              0);
+    const QString ate26 = RodarFilho(modelo, 26);
+    ASSERT_TRUE(ate26.contains(QLatin1String("FIM 1 26 1"))) << ate26.toStdString();
+
+    const QString referencia = pasta + QStringLiteral("/referencia.fdb");
+    ASSERT_TRUE(QFile::copy(modelo, referencia));
+    const Partida inteira = PartidaNormal(referencia);
+    ASSERT_TRUE(inteira.resultado.Sucesso) << inteira.resultado.Mensagem.toStdString();
+    ASSERT_GT(inteira.retrato.size(), 100);
+
+    // The writes to the file, counted in a run that is not killed (the last ones come after the
+    // version's commit: those kills find the version done).
+    const QString contagem = pasta + QStringLiteral("/contagem.fdb"), registro = pasta + QStringLiteral("/escritas.txt");
+    ASSERT_TRUE(QFile::copy(modelo, contagem));
+    const QString contada = RodarFilho(contagem, 27,
+                                       {strace, QStringLiteral("-f"), QStringLiteral("-o"), registro, QStringLiteral("-e"),
+                                        QStringLiteral("trace=pwrite64"), QStringLiteral("-P"), contagem});
+    ASSERT_TRUE(contada.contains(QLatin1String("FIM 26 27 1"))) << contada.toStdString();
+    const int escritas = int(Ler(registro).filter(QStringLiteral("pwrite64(")).size());
+    ASSERT_GT(escritas, 0);
+
+    QStringList falhas;
+    int mortas = 0;
+    for (int n = 1; n <= escritas; ++n) {
+        const QString banco = pasta + QStringLiteral("/n%1.fdb").arg(n);
+        ASSERT_TRUE(QFile::copy(modelo, banco));
+        const QString saida = RodarFilho(banco, 27,
+                                         {strace, QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                          QStringLiteral("-e"), QStringLiteral("trace=pwrite64"), QStringLiteral("-e"),
+                                          QStringLiteral("inject=pwrite64:signal=SIGKILL:when=%1").arg(n),
+                                          QStringLiteral("-P"), banco});
+        if (!saida.contains(QLatin1String("\nFIM "))) ++mortas;
+        const Partida normal = PartidaNormal(banco);
+        if (normal.resultado.Sucesso && normal.resultado.VersaoFinal == TFrmAtualizaBanco::VersaoPrograma
+            && normal.retrato == inteira.retrato)
+            QFile::remove(banco);
+        else
+            falhas << QStringLiteral("morto antes da escrita %1: %2").arg(n).arg(normal.resultado.Mensagem.left(300));
+    }
+    std::printf("writes of version 27: %d, kills: %d, reached the current version with the same objects: %d\n", escritas,
+                mortas, escritas - int(falhas.size()));
+    EXPECT_GT(mortas, 0);
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
 }
