@@ -300,6 +300,9 @@ TEST(AtualizaBancoMortoTest, KilledBeforeEachWriteOfTheTableDropStillReachesTheC
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty()) GTEST_SKIP() << "strace is missing (package strace)";
+    // A machine that forbids tracing (a container without ptrace) cannot run this test.
+    if (QProcess::execute(strace, {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "strace cannot trace a process on this machine";
     const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
     ASSERT_FALSE(gfix.isEmpty()) << "gfix is missing (package firebird3.0-utils)";
     const QString pasta = zorv::test::makeTempDir(QStringLiteral("morto27"));
