@@ -206,6 +206,35 @@ bool TNFCeService::adotar(int aVenda, const QString& aChave, const Protocol& aPr
     return autorizada(aVenda, proc, aProt);
 }
 
+// An answer with its protocol (authorised or denied): the nfeProc saved, the result stored.
+bool TNFCeService::autorizada(int aVenda, const AuthorisationResult& aResposta)
+{
+    Arquivo = aResposta.nfeProcFile.isEmpty() ? salvar(Chave + QStringLiteral("-procNFe.xml"), aResposta.nfeProc)
+                                              : aResposta.nfeProcFile;
+    return autorizada(aVenda, aResposta.nfeProc, aResposta.protocol);
+}
+
+// After a 539 (the number is at the authority under another key): the other key (named in the
+// reason, or aChave's twin under the other emission type) when the authority holds it with a
+// protocol and we saved the document it protects. aSemResposta gets the error of a query the
+// authority did not answer: whose document that one is cannot be told.
+std::optional<std::pair<QString, Protocol>> TNFCeService::nossaSobOutraChave(const QString& aChave, const QString& aMotivo,
+                                                                              QString& aSemResposta)
+{
+    for (const QString& outra : {chaveNoMotivo(aMotivo), chaveGemea(aChave)}) {
+        if (outra.isEmpty() || outra == aChave) continue;
+        const QueryResult q = m_cliente->query(outra);
+        TempoWebServiceMs += q.elapsedMs;
+        if (!q.answered()) {
+            if (aSemResposta.isEmpty()) aSemResposta = q.error;
+            continue;
+        }
+        if (!q.protocol.isNull() && comProtocolo(q.protocol.cStat) && !documentoSalvo(outra, q.protocol.digVal).isEmpty())
+            return std::make_pair(outra, q.protocol);
+    }
+    return std::nullopt;
+}
+
 bool TNFCeService::NFCeEnviar(const TVendaFiscalInfo& aVendaInfo)
 {
     FContigencia = false;
@@ -311,8 +340,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
         TempoWebServiceMs += r.elapsedMs + r.lookup.elapsedMs;
         Arquivo = r.signedFile;
         if (r.authorised() || r.denied()) {
-            Arquivo = r.nfeProcFile.isEmpty() ? salvar(Chave + QStringLiteral("-procNFe.xml"), r.nfeProc) : r.nfeProcFile;
-            return autorizada(v.IDVenda, r.nfeProc, r.protocol);
+            return autorizada(v.IDVenda, r);
         }
         if (r.answered()) {
             Codigo = r.cStat;
@@ -331,19 +359,14 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
                 // The number is at the authority under another key: ours (the contingency or
                 // normal twin) is taken; a document we never made leaves us a new number.
                 status(QStringLiteral("Verificando situação do documento..."));
-                QStringList outras{chaveNoMotivo(r.xMotivo), chaveGemea(Chave)};
-                for (const QString& outra : outras) {
-                    if (outra.isEmpty() || outra == Chave) continue;
-                    const QueryResult q = m_cliente->query(outra);
-                    TempoWebServiceMs += q.elapsedMs;
-                    if (!q.answered()) {
-                        erro(QStringLiteral("Erro na tentativa %1: %2").arg(tentativa).arg(q.error));
-                        return false; // cannot tell whose document it is: keep the number
-                    }
-                    if (!q.protocol.isNull() && comProtocolo(q.protocol.cStat) && !documentoSalvo(outra, q.protocol.digVal).isEmpty()) {
-                        status(QStringLiteral("Documento já autorizado! Imprimindo cupom..."));
-                        return adotar(v.IDVenda, outra, q.protocol);
-                    }
+                QString semResposta;
+                if (const auto nossa = nossaSobOutraChave(Chave, r.xMotivo, semResposta)) {
+                    status(QStringLiteral("Documento já autorizado! Imprimindo cupom..."));
+                    return adotar(v.IDVenda, nossa->first, nossa->second);
+                }
+                if (!semResposta.isEmpty()) {
+                    erro(QStringLiteral("Erro na tentativa %1: %2").arg(tentativa).arg(semResposta));
+                    return false; // cannot tell whose document it is: keep the number
                 }
                 if (tentativa == kTentativas) break;
                 status(QStringLiteral("Gerando nova numeração..."));
@@ -422,8 +445,7 @@ int TNFCeService::EnviarContingencias()
             status(QStringLiteral("Enviando NFC-e em contingência nº %1...").arg(Numero));
             const AuthorisationResult r = m_cliente->authorise(assinado, TUtilitarios::GerarLoteNFe());
             if (r.authorised() || r.denied()) {
-                Arquivo = r.nfeProcFile.isEmpty() ? salvar(Chave + QStringLiteral("-procNFe.xml"), r.nfeProc) : r.nfeProcFile;
-                autorizada(p.venda, r.nfeProc, r.protocol);
+                autorizada(p.venda, r);
                 ++resolvidas;
                 continue;
             }
@@ -432,15 +454,9 @@ int TNFCeService::EnviarContingencias()
                 continue;
             }
             if (r.answered() && r.cStat == 539) {
-                bool feito = false;
-                for (const QString& outra : {chaveNoMotivo(r.xMotivo), chaveGemea(p.chave)}) {
-                    if (feito || outra.isEmpty() || outra == p.chave) continue;
-                    const QueryResult q = m_cliente->query(outra);
-                    if (q.answered() && !q.protocol.isNull() && comProtocolo(q.protocol.cStat)
-                        && !documentoSalvo(outra, q.protocol.digVal).isEmpty())
-                        feito = adotar(p.venda, outra, q.protocol);
-                }
-                if (feito) {
+                QString semResposta;
+                const auto nossa = nossaSobOutraChave(p.chave, r.xMotivo, semResposta);
+                if (nossa && adotar(p.venda, nossa->first, nossa->second)) {
                     ++resolvidas;
                     continue;
                 }

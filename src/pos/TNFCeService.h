@@ -35,6 +35,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace zorv::db {
 class Connection;
@@ -110,11 +112,13 @@ public:
     qint64 TempoWebServiceMs = 0; // spent in the web-service exchanges (network and authority)
 
 private:
-    struct Documento;
     bool emitir(const TVendaFiscalInfo& v);
     bool contingencia(int aVenda, int aNumero);
     bool autorizada(int aVenda, const QByteArray& aNfeProc, const zorv::fiscal::ws::Protocol& aProt);
+    bool autorizada(int aVenda, const zorv::fiscal::ws::AuthorisationResult& aResposta);
     bool adotar(int aVenda, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt);
+    std::optional<std::pair<QString, zorv::fiscal::ws::Protocol>> nossaSobOutraChave(const QString& aChave, const QString& aMotivo,
+                                                                                      QString& aSemResposta);
     void GravarRetornoNFCe(int aVenda, const QString& aEstado);
     void status(const QString& t);
     void erro(const QString& t);
