@@ -44,8 +44,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <mutex>
-
 #include <cstdlib>
 #include <map>
 
@@ -1121,7 +1119,6 @@ void TFrmPDV::FinalizarVenda()
     TSistemaMensagens::MsgEsperar(titulo, QStringLiteral("Iniciando processamento..."), true);
     TResultadoConclusao r;
     QStringList errosNFCe;
-    std::mutex trava;
     try {
         zorv::ui::runOffScreenThread(window(), [&] {
             zorv::db::Connection propria;
@@ -1132,10 +1129,7 @@ void TFrmPDV::FinalizarVenda()
                 QMetaObject::invokeMethod(
                     qApp, [eu, titulo, t] { if (eu) TSistemaMensagens::MsgEsperar(titulo, t, true); }, Qt::QueuedConnection);
             };
-            conclusao.OnNFCeError = [&](const QString& t) {
-                std::lock_guard l(trava);
-                errosNFCe << t;
-            };
+            conclusao.OnNFCeError = [&](const QString& t) { errosNFCe << t; }; // read after the work ends
             r = conclusao.Concluir(venda);
         });
     } catch (const std::exception& e) {
