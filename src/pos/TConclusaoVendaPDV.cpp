@@ -45,13 +45,13 @@ void TConclusaoVendaPDV::RegistrarPagamentos(int aVenda)
     r.PlanoContaPIX = m_config.PlanoContaVendas;
     r.IDBancoPIX = m_config.IDBancoPIX;
     r.Terminal = m_config.Contexto.Terminal;
-    const db::Value cliente = m_conexao.scalar(QStringLiteral("SELECT ID_CLIENTE FROM VENDAS WHERE CODIGO = :V"),
-                                               {{QStringLiteral("V"), aVenda}});
-    r.IDCliente = cliente.isNull() ? 0 : cliente.toInt();
-    r.CPFCNPJCliente = m_conexao.scalar(QStringLiteral("SELECT CLIENTE_CPFCNPJ FROM VENDAS WHERE CODIGO = :V"),
-                                        {{QStringLiteral("V"), aVenda}})
-                           .toString()
-                           .trimmed();
+    db::Query q(m_conexao, QStringLiteral("SELECT ID_CLIENTE, CLIENTE_CPFCNPJ FROM VENDAS WHERE CODIGO = :V"));
+    q.bind(QStringLiteral("V"), aVenda).open();
+    if (q.next()) {
+        r.IDCliente = q.value(0).isNull() ? 0 : q.value(0).toInt();
+        r.CPFCNPJCliente = q.value(1).toString().trimmed();
+    }
+    q.close();
     r.Registrar(aVenda);
 }
 
