@@ -1,5 +1,6 @@
 #include "pos/TNFCeVenda.h"
 
+#include "platform/core/Digits.h"
 #include "platform/db/Query.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/fiscal/AccessKey.h"
@@ -49,19 +50,11 @@ bool csosnConhecido(int csosn)
 // PIS/COFINS CSTs of an outgoing document.
 bool cstPisConhecido(int cst) { return (cst >= 1 && cst <= 9) || (cst >= 49 && cst <= 99); }
 
-bool soDigitos(const QString& texto, int tamanho)
-{
-    if (texto.size() != tamanho) return false;
-    for (QChar c : texto)
-        if (!c.isDigit()) return false;
-    return true;
-}
-
 // Why an IBS/CBS CST cannot be written ("" when it can): three digits, one of the official
 // CST list the program ships.
 QString erroCstIbsCbs(const QString& cst)
 {
-    if (!soDigitos(cst, 3)) return QStringLiteral("o CST deve ter 3 dígitos");
+    if (!isDigits(cst, 3)) return QStringLiteral("o CST deve ter 3 dígitos");
     try {
         for (const auto& c : TTabelaClassificacaoTributaria::Oficial().Csts())
             if (c.codigo == cst) return {};
@@ -353,7 +346,7 @@ QString TNFCeVenda::verificarItem(const Item& i) const
                 return cabecalho + QStringLiteral("CST IBS/CBS inválido: \"%1\"\r\n"
                                                   "Corrija no cadastro do produto antes de emitir a NFe.\r\n\r\nErro: %2")
                                        .arg(i.cstIbsCbs, erro);
-            if (!soDigitos(i.cClassTrib, 6))
+            if (!isDigits(i.cClassTrib, 6))
                 return cabecalho + QStringLiteral("Classificação Tributária (cClassTrib) inválida: \"%1\"\r\n"
                                                   "Corrija no cadastro do produto antes de emitir a NFe.")
                                        .arg(i.cClassTrib);
@@ -365,12 +358,12 @@ QString TNFCeVenda::verificarItem(const Item& i) const
             if (i.cClassTribIs.isEmpty())
                 return cabecalho + QStringLiteral("Classificação Tributária IS não configurada!\r\n"
                                                   "Configure no cadastro do produto antes de emitir a NFe.");
-            if (!soDigitos(i.cstIs, 3))
+            if (!isDigits(i.cstIs, 3))
                 return cabecalho + QStringLiteral("CST IS inválido: \"%1\"\r\n"
                                                   "Corrija no cadastro do produto antes de emitir a NFe.\r\n\r\n"
                                                   "Erro: o CST deve ter 3 dígitos")
                                        .arg(i.cstIs);
-            if (!soDigitos(i.cClassTribIs, 6))
+            if (!isDigits(i.cClassTribIs, 6))
                 return cabecalho + QStringLiteral("Classificação Tributária IS inválida: \"%1\"\r\n"
                                                   "Corrija no cadastro do produto antes de emitir a NFe.")
                                        .arg(i.cClassTribIs);

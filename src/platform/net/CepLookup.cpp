@@ -1,6 +1,7 @@
 #include "CepLookup.h"
 
 #include "LookupHttp.h"
+#include "platform/core/Digits.h"
 
 #include <QJsonValue>
 
@@ -10,14 +11,6 @@ namespace {
 
 using detail::jsonText;
 
-bool soDigitos(const QString& s, int n)
-{
-    if (s.size() != n) return false;
-    for (const QChar c : s)
-        if (c.unicode() < u'0' || c.unicode() > u'9') return false;
-    return true;
-}
-
 } // namespace
 
 const QString CepLookup::kViaCepUrl = QStringLiteral("https://viacep.com.br/ws/%1/json/");
@@ -26,7 +19,7 @@ CepLookup::CepLookup(QString urlTemplate, int timeoutMs) : m_url(std::move(urlTe
 
 std::optional<CepAddress> CepLookup::find(const QString& cep8) const
 {
-    if (!soDigitos(cep8, 8)) throw ArgumentError(QStringLiteral("CEP inválido: %1").arg(cep8));
+    if (!zorv::isDigits(cep8, 8)) throw ArgumentError(QStringLiteral("CEP inválido: %1").arg(cep8));
     const HttpResponse r = detail::lookupGet(m_url.arg(cep8), m_timeoutMs);
     if (r.status != 200) throw detail::statusError(r.status, r.body);
     return parse(r.body);
