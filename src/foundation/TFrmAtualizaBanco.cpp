@@ -700,13 +700,22 @@ void TFrmAtualizaBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
 // terminal holds the row (the caller waits and tries again).
 bool TFrmAtualizaBanco::AplicarNaTransacao(const TAtualizacaoInfo& AInfo)
 {
+    // A table's indexes dropped in the same commit as the table itself: the commit releases
+    // the table's pages and erases its rows of RDB$PAGES outside the transaction, and writes
+    // them to disk before the transaction is committed. A program killed in between leaves the
+    // table and its indexes (the transaction is rolled back) without an index root page; every
+    // later drop of those indexes, and of the table, then fails ("page 0 is of wrong type"), and
+    // no statement can give the table its pages back. A table without indexes is dropped again
+    // without trouble after such a kill, so the versions that drop a table first drop its indexes
+    // in a commit of their own (the version's preparation); a failure is rolled back by the
+    // caller.
     if (!AInfo.Preparo.isEmpty()) {
         FConexao.startTransaction();
         if (TravarLinhaVersao() >= AInfo.Versao) {
             FConexao.rollback();
             return false;
         }
-        ExecutarPreparo(AInfo);
+        ExecutarScript(AInfo.Preparo, teLinhaALinha);
         FConexao.commit();
     }
     FConexao.startTransaction();
@@ -718,7 +727,7 @@ bool TFrmAtualizaBanco::AplicarNaTransacao(const TAtualizacaoInfo& AInfo)
     if (!AInfo.Indisponivel.isEmpty()) throw zorv::DatabaseError(AInfo.Indisponivel);
     const bool jaAplicada = AInfo.PularSeJaAplicada && VerificarResultado(AInfo).isEmpty();
     if (!jaAplicada) {
-        ExecutarScript(AInfo);
+        ExecutarScript(AInfo.Memo, AInfo.TipoExecucao);
         const QStringList faltas = VerificarResultado(AInfo);
         if (!faltas.isEmpty())
             throw zorv::DatabaseError(QStringLiteral("o banco de dados não ficou como a versão exige: %1.")
@@ -758,30 +767,7 @@ int TFrmAtualizaBanco::TravarLinhaVersao()
     }
 }
 
-// A table's indexes dropped in the same commit as the table itself: the commit releases
-// the table's pages and erases its rows of RDB$PAGES outside the transaction, and writes
-// them to disk before the transaction is committed. A program killed in between leaves the
-// table and its indexes (the transaction is rolled back) without an index root page; every
-// later drop of those indexes, and of the table, then fails ("page 0 is of wrong type"), and
-// no statement can give the table its pages back. A table without indexes is dropped again
-// without trouble after such a kill, so the versions that drop a table first drop its indexes
-// in a commit of their own (the version's preparation).
-void TFrmAtualizaBanco::ExecutarPreparo(const TAtualizacaoInfo& AInfo)
-{
-    try {
-        Query q(FConexao);
-        const QString restante = ExecutarLinhaALinha(AInfo.Preparo, [&](const QString& sql) {
-            q.setSql(sql);
-            q.exec();
-        });
-        if (!restante.trimmed().isEmpty()) throw zorv::DatabaseError(kSemPontoEVirgula + restante.left(100));
-    } catch (...) {
-        if (FConexao.inTransaction()) FConexao.rollback();
-        throw;
-    }
-}
-
-void TFrmAtualizaBanco::ExecutarScript(const TAtualizacaoInfo& AInfo)
+void TFrmAtualizaBanco::ExecutarScript(const QStringList& ALinhas, TTipoExecucao ATipo)
 {
     Query q(FConexao);
     const ExecutorSQL executar = [&](const QString& sql) {
@@ -789,10 +775,10 @@ void TFrmAtualizaBanco::ExecutarScript(const TAtualizacaoInfo& AInfo)
         q.exec();
     };
     QString restante;
-    switch (AInfo.TipoExecucao) {
-    case teLinhaALinha: restante = ExecutarLinhaALinha(AInfo.Memo, executar); break;
-    case teFDScript: restante = ExecutarFDScript(AInfo.Memo, executar); break;
-    case teScriptMemo3: ExecutarScriptMemo(AInfo.Memo, executar); break;
+    switch (ATipo) {
+    case teLinhaALinha: restante = ExecutarLinhaALinha(ALinhas, executar); break;
+    case teFDScript: restante = ExecutarFDScript(ALinhas, executar); break;
+    case teScriptMemo3: ExecutarScriptMemo(ALinhas, executar); break;
     }
     // The catalogue's splitters drop what is left after the last statement; here it stops the
     // version instead, so a script cut short is never recorded as applied.

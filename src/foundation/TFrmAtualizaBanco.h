@@ -34,7 +34,7 @@
 //     is repaired and tried again: the start never stays below the program's version for it.
 //   - A version that drops a table drops the table's indexes first, in a commit of their own
 //     (TAtualizacaoInfo::Preparo): a program killed while the table's drop was committing then
-//     leaves a table the next start can drop (see ExecutarPreparo in the .cpp).
+//     leaves a table the next start can drop (see AplicarNaTransacao in the .cpp).
 //   - A version whose objects are all present already (committed by an older program that
 //     could not record it) is recorded without running its statements again, for the
 //     versions whose statements cannot run twice (2, 3, 9, 18, 22, 24, 25, 29, 30-34, 38).
@@ -154,9 +154,8 @@ private:
     void MedirIndicesNovos();
     void AplicarAtualizacao(const TAtualizacaoInfo& AInfo);
     int TravarLinhaVersao();
-    void ExecutarPreparo(const TAtualizacaoInfo& AInfo);
     bool AplicarNaTransacao(const TAtualizacaoInfo& AInfo);
-    void ExecutarScript(const TAtualizacaoInfo& AInfo);
+    void ExecutarScript(const QStringList& ALinhas, TTipoExecucao ATipo);
     void Progresso(int AVersao, const QString& ADescricao);
     void MostrarMensagem(const QString& ATitulo, const QString& ATexto);
     void SincronizarClassificacao();

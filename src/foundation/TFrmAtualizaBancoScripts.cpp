@@ -707,7 +707,7 @@ BEGIN
 END;
 )SQL";
 
-// Committed before version 27 (see TFrmAtualizaBanco::ExecutarPreparo): the indexes of
+// Committed before version 27 (see TFrmAtualizaBanco::AplicarNaTransacao): the indexes of
 // CAD_CST_IBS_CBS, by their constraint when they have one, so the table goes without any.
 const char* const PreparoV027 = R"SQL(
 EXECUTE BLOCK AS
