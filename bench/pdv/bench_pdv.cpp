@@ -492,19 +492,20 @@ int main(int argc, char** argv)
             growth = std::max(growth, f.item100Vs1);
             ratio = std::max(ratio, f.itemMs / f.floorMs);
         };
-        {
-            const QString file = dir.filePath(QStringLiteral("embedded.fdb"));
-            copyFile(model, file);
+        // A copy of the model in the benchmark's folder, opened embedded.
+        const auto copia = [&](const QString& nome) {
             zorv::db::ConnectionParams p;
-            p.database = file;
+            p.database = dir.filePath(nome);
+            copyFile(model, p.database);
+            return p;
+        };
+        {
+            const zorv::db::ConnectionParams p = copia(QStringLiteral("embedded.fdb"));
             report("embedded", run(p, products, items, sales));
         }
         double ratioWindow = 0;
         {
-            const QString file = dir.filePath(QStringLiteral("window.fdb"));
-            copyFile(model, file);
-            zorv::db::ConnectionParams p;
-            p.database = file;
+            const zorv::db::ConnectionParams p = copia(QStringLiteral("window.fdb"));
             const WindowFigures w = runWindow(p, products, 100);
             ratioWindow = w.scanMs / w.itemMs;
             std::printf("window scan100_ms %.1f item100_ms %.1f ratio_window %.2f\n", w.scanMs, w.itemMs, ratioWindow);
@@ -526,10 +527,7 @@ int main(int argc, char** argv)
         }
         double ratioConclude = 0;
         {
-            const QString file = dir.filePath(QStringLiteral("conclude.fdb"));
-            copyFile(model, file);
-            zorv::db::ConnectionParams p;
-            p.database = file;
+            const zorv::db::ConnectionParams p = copia(QStringLiteral("conclude.fdb"));
             const Conclusao c = concludeRun(p, products, 20);
             ratioConclude = c.concludeMs / (c.rsaMs + c.commitMs);
             std::printf("conclude_ms %.3f rsa_ms %.3f commit_ms %.3f\n", c.concludeMs, c.rsaMs, c.commitMs);
