@@ -14,7 +14,8 @@
 //   item100_vs_1  the median time of the last items of a sale (the last 10 of the N) over
 //             that of its first 10, over every sale;
 // and the database pages the engine wrote per item and per floor row (each page is written
-// and synced at commit: the item's cost is bound by them).
+// and synced at commit: the item's cost is bound by them). Embedded, the pages of 20 more items
+// by what they hold (`pages_changed_per_item`: the file compared before and after each item).
 // Then, embedded, a sale of 100 scanned items through the real sale window (F3, then each
 // barcode typed into the entry with Enter, as a scanner sends it: the window looks the code
 // up, moves the stock, inserts the item with its taxes, recomputes the totals and shows the
@@ -62,6 +63,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -193,6 +196,94 @@ public:
 
 constexpr int kAmostra = 10;  // items timed at each end of a sale
 
+// The pages one item changes in the database file, by what they hold. The embedded engine
+// writes every page a transaction dirtied, each synchronously, at its commit: the file read
+// before and after an item shows which ones. The page's kind and owner come from its header
+// (page type at byte 0; the relation of a data page at byte 20, of an index page at byte 28
+// with the index at byte 32, of a pointer page at byte 26).
+class PageCensus {
+public:
+    PageCensus(zorv::db::Connection& c, QString file) : m_file(std::move(file))
+    {
+        c.startTransaction();
+        m_pageSize = c.scalar(QStringLiteral("SELECT MON$PAGE_SIZE FROM MON$DATABASE")).toInt();
+        zorv::db::Query r(c, QStringLiteral("SELECT RDB$RELATION_ID, TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS"));
+        for (r.open(); r.next();) m_relations[r.value(0).toInt()] = r.value(1).toString();
+        zorv::db::Query i(c, QStringLiteral("SELECT R.RDB$RELATION_ID, I.RDB$INDEX_ID, TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I "
+                                            "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = I.RDB$RELATION_NAME"));
+        for (i.open(); i.next();) m_indexes[{i.value(0).toInt(), i.value(1).toInt() - 1}] = i.value(2).toString();
+        c.commit();
+    }
+
+    void before() { m_before = read(); }
+
+    void after()
+    {
+        const QByteArray now = read();
+        const qsizetype pages = std::min(m_before.size(), now.size()) / m_pageSize;
+        for (qsizetype n = 0; n < pages; ++n) {
+            const char* a = m_before.constData() + n * m_pageSize;
+            const char* b = now.constData() + n * m_pageSize;
+            if (std::memcmp(a, b, size_t(m_pageSize)) != 0) ++m_tally[kind(reinterpret_cast<const uchar*>(b))];
+        }
+        m_tally[QStringLiteral("new page")] += int((now.size() - m_before.size()) / m_pageSize);
+        ++m_items;
+    }
+
+    void print(const char* mode) const
+    {
+        std::vector<std::pair<int, QString>> kinds;
+        int total = 0;
+        for (const auto& [k, n] : m_tally)
+            if (n > 0) {
+                kinds.push_back({n, k});
+                total += n;
+            }
+        std::sort(kinds.begin(), kinds.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+        std::printf("%s pages_changed_per_item %.1f:", mode, double(total) / m_items);
+        for (const auto& [n, k] : kinds) std::printf(" %s %.1f;", qPrintable(k), double(n) / m_items);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
+private:
+    QByteArray read() const
+    {
+        QFile f(m_file);
+        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + m_file.toStdString());
+        return f.readAll();
+    }
+
+    QString kind(const uchar* page) const
+    {
+        const auto u16 = [page](int at) { return int(page[at] | (page[at + 1] << 8)); };
+        const auto relation = [this](int id) { return m_relations.count(id) ? m_relations.at(id) : QString::number(id); };
+        switch (page[0]) {
+        case 1: return QStringLiteral("header");
+        case 2: return QStringLiteral("page inventory");
+        case 3: return QStringLiteral("transaction inventory");
+        case 4: return relation(u16(26)) + QStringLiteral(" pointer");
+        case 5: return relation(u16(20)) + QStringLiteral(" data");
+        case 6: return QStringLiteral("index root");
+        case 7: {
+            const auto i = m_indexes.find({u16(28), int(page[32])});
+            return (i != m_indexes.end() ? i->second : relation(u16(28)) + QStringLiteral(" index"));
+        }
+        case 8: return QStringLiteral("blob");
+        case 9: return QStringLiteral("generator");
+        default: return QStringLiteral("type %1").arg(page[0]);
+        }
+    }
+
+    QString m_file;
+    int m_pageSize = 0;
+    std::map<int, QString> m_relations;
+    std::map<std::pair<int, int>, QString> m_indexes;
+    std::map<QString, int> m_tally;
+    QByteArray m_before;
+    int m_items = 0;
+};
+
 struct Figures {
     double itemMs = 0;
     double floorMs = 0;
@@ -237,7 +328,8 @@ struct Terminal {
     }
 };
 
-Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sales)
+// `census`: the database file when the engine is embedded, for the pages of a last sale's items.
+Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sales, const QString& census = {})
 {
     Terminal terminal(p);
     TdmConexao& dm = terminal.dm;
@@ -291,6 +383,19 @@ Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sa
                 itemWrites += w1 - w0;
                 floorWrites += pageWrites(dm.DBConexao) - w2;
             }
+        }
+        if (!census.isEmpty()) {
+            // A last sale, not timed: each item between two readings of the file.
+            PageCensus paginas(dm.DBConexao, census);
+            const int v = balcao.novaVenda();
+            for (int i = 0; i < std::min(items, 20); ++i) {
+                const QString codigo = barcode(proximo());
+                paginas.before();
+                balcao.adicionar(v, codigo);
+                paginas.after();
+            }
+            balcao.encerrarVenda(v);
+            paginas.print("embedded");
         }
         f.itemMs = median(all);
         f.floorMs = median(floor);
@@ -501,7 +606,8 @@ int main(int argc, char** argv)
         };
         {
             const zorv::db::ConnectionParams p = copia(QStringLiteral("embedded.fdb"));
-            report("embedded", run(p, products, items, sales));
+            const Figures f = run(p, products, items, sales, p.database);
+            report("embedded", f);
         }
         double ratioWindow = 0;
         {
