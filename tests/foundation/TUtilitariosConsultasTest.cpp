@@ -235,7 +235,9 @@ TEST_F(ConsultasTest, NfceNumberFailures)
     } catch (const zorv::Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Número NFCe inválido gerado"));
     }
-    EXPECT_LT(t.elapsed(), 200);   // at once, no further attempt
+    // No further attempt: a second draw would have given the valid number 1, and the pauses
+    // between attempts add up to 800 ms at least (the bound leaves room for a loaded machine).
+    EXPECT_LT(t.elapsed(), 4 * 200);
     EXPECT_EQ(sequencia(1), 0);    // the number drawn is used up
 }
 
