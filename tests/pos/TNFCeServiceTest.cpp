@@ -106,9 +106,10 @@ TEST_F(NFCeServiceTest, DuplicateTakesTheDocumentAuthorisedFirst)
 {
     const int v = vendaCom(2, Money(7));
     TConfigNFCe c = configuracao();
+    const QDateTime primeiraEmissao = QDateTime::currentDateTime().addSecs(-90);
     {
         const int numero = TUtilitarios::GetNumeroNFCe(conn, 1);
-        fiscal::NFe doc = TNFCeVenda(conn, v).GerarNFCe(numero, false, QDateTime::currentDateTime().addSecs(-90));
+        fiscal::NFe doc = TNFCeVenda(conn, v).GerarNFCe(numero, false, primeiraEmissao);
         const fiscal::Signer signer(fiscal::Certificate::fromPfx(c.WebServices.certificate.pfx, c.WebServices.certificate.password));
         const fiscal::SignedDocument s = fiscal::DocumentSigner::sign(doc, signer, c.NFCe);
         const fiscal::ws::AuthorisationResult r = fiscal::ws::SefazClient(c.WebServices).authorise(s.xml);
@@ -123,7 +124,7 @@ TEST_F(NFCeServiceTest, DuplicateTakesTheDocumentAuthorisedFirst)
     // The nfeProc holds the document sent first (its emission 90 s earlier), whose digest the
     // protocol carries.
     const QByteArray proc = ler(coluna(v, "NFE_ARQUIVO"));
-    const QString emissao = QDateTime::currentDateTime().addSecs(-90).toString(QStringLiteral("yyyy-MM-ddThh:mm"));
+    const QString emissao = primeiraEmissao.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
     EXPECT_TRUE(proc.contains("<dhEmi>" + emissao.toLatin1())) << proc.left(600).constData();
 }
 
