@@ -9,6 +9,7 @@
 #include "foundation/TTabelaClassificacaoTributaria.h"
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 using namespace zorv;
@@ -271,17 +272,22 @@ void TNFCeVenda::carregar()
     q.close();
 
     // Retained ST (CST 60 outside the Simples Nacional): the values of the product's latest
-    // purchase, by its maker code, read once per maker code.
+    // purchase, by its maker code, read once per maker code (the statement prepared at the
+    // first item that needs it).
     if (d->regime == 2 || d->regime == 3) {
         std::map<QString, std::optional<Item::Compra>> compras;
+        std::unique_ptr<db::Query> ultimaCompra;
         for (Item& i : d->itens) {
-            if (!(i.cst == 60 || i.csosn == 500) || i.codigoFabricante.isEmpty()) continue;
+            if (i.cst != 60 || i.codigoFabricante.isEmpty()) continue;
             auto it = compras.find(i.codigoFabricante);
             if (it == compras.end()) {
-                db::Query c(m_conexao, QStringLiteral(
-                    "SELECT FIRST 1 CI.QUANTIDADE, CI.VBCST, CI.VICMSSTRET, CI.ICMS_VALOR FROM COMPRAS_ITENS CI "
-                    "JOIN COMPRAS C ON C.CODIGO = CI.CODIGO WHERE CI.PRODUTO = :P AND C.EMPRESA = :E "
-                    "ORDER BY CI.DATAENTRADA DESC NULLS LAST, CI.ID DESC"));
+                if (!ultimaCompra)
+                    ultimaCompra = std::make_unique<db::Query>(m_conexao, QStringLiteral(
+                        "SELECT FIRST 1 CI.QUANTIDADE, CI.VBCST, CI.VICMSSTRET, CI.ICMS_VALOR FROM COMPRAS_ITENS CI "
+                        "JOIN COMPRAS C ON C.CODIGO = CI.CODIGO WHERE CI.PRODUTO = :P AND C.EMPRESA = :E "
+                        "ORDER BY CI.DATAENTRADA DESC NULLS LAST, CI.ID DESC"));
+                db::Query& c = *ultimaCompra;
+                c.close();
                 c.bind(QStringLiteral("P"), i.codigoFabricante).bind(QStringLiteral("E"), empresa).open();
                 std::optional<Item::Compra> compra;
                 if (c.next()) {

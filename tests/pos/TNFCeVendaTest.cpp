@@ -503,6 +503,17 @@ TEST_F(NFCeVendaTest, RetainedStAndAccountant)
         {3, false, "<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"},
         {1, true, "<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN></ICMSSN500>"},
     };
+    // A purchase of `quantidade` units of the product with maker code `fabricante`.
+    const auto comprar = [&](int produto, const QString& fabricante, const char* data, const char* base, int quantidade) {
+        const QDate dia = QDate::fromString(QString::fromLatin1(data), Qt::ISODate);
+        const int compra = conn.scalar(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, DATAENTRADA) VALUES (1, :D) RETURNING CODIGO"),
+                                       {{QStringLiteral("D"), dia}})
+                               .toInt();
+        conn.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, DATAENTRADA, IDPRODUTO, PRODUTO, QUANTIDADE, "
+                                    "VBCST, VICMSSTRET, ICMS_VALOR) VALUES (:C, :D, :P, :F, :Q, :B, 23.40, 18.00)"),
+                     {{QStringLiteral("C"), compra}, {QStringLiteral("D"), dia}, {QStringLiteral("P"), produto},
+                      {QStringLiteral("F"), fabricante}, {QStringLiteral("Q"), quantidade}, {QStringLiteral("B"), m(base)}});
+    };
     int n = 0;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.trecho);
@@ -517,18 +528,8 @@ TEST_F(NFCeVendaTest, RetainedStAndAccountant)
                 conn.scalar(QStringLiteral("SELECT ID_PRODUTO FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}})
                     .toInt();
             // an older purchase with other values, then the latest one
-            for (const auto& [data, base] : {std::pair{"2026-01-10", "999.00"}, {"2026-06-10", "130.00"}}) {
-                const int compra = conn.scalar(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, DATAENTRADA) VALUES (1, :D) "
-                                                              "RETURNING CODIGO"),
-                                               {{QStringLiteral("D"), QDate::fromString(QString::fromLatin1(data), Qt::ISODate)}})
-                                       .toInt();
-                conn.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, DATAENTRADA, IDPRODUTO, PRODUTO, QUANTIDADE, "
-                                            "VBCST, VICMSSTRET, ICMS_VALOR) VALUES (:C, :D, :P, :F, 10, :B, 23.40, 18.00)"),
-                             {{QStringLiteral("C"), compra},
-                              {QStringLiteral("D"), QDate::fromString(QString::fromLatin1(data), Qt::ISODate)},
-                              {QStringLiteral("P"), produto}, {QStringLiteral("F"), fabricante},
-                              {QStringLiteral("B"), m(base)}});
-            }
+            comprar(produto, fabricante, "2026-01-10", "999.00", 10);
+            comprar(produto, fabricante, "2026-06-10", "130.00", 10);
         }
         TNFCeVenda nfce(conn, v);
         ASSERT_EQ(nfce.Verificar(), QString());
@@ -541,4 +542,25 @@ TEST_F(NFCeVendaTest, RetainedStAndAccountant)
             ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
         }
     }
+
+    // Two CST 60 items of two maker codes, each with its own latest purchase (10 and 5 units).
+    empresa(QStringLiteral("REGIME_TRIB = 3"));
+    const int v = vendaCom({{Money(2), Money(10), {}, 60, 500}, {Money(2), Money(10), {}, 60, 500}}, Money(40));
+    for (const auto& [item, quantidade] : {std::pair{1, 10}, {2, 5}}) {
+        const QString fabricante = QStringLiteral("FAB-ITEM-%1").arg(item);
+        const int produto = conn.scalar(QStringLiteral("SELECT ID_PRODUTO FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :I"),
+                                        {{QStringLiteral("V"), v}, {QStringLiteral("I"), item}})
+                                .toInt();
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET CODIGO_FABRICANTE = :F WHERE CODIGO = :P"),
+                     {{QStringLiteral("F"), fabricante}, {QStringLiteral("P"), produto}});
+        comprar(produto, fabricante, "2026-06-10", "130.00", quantidade);
+    }
+    TNFCeVenda nfce(conn, v);
+    ASSERT_EQ(nfce.Verificar(), QString());
+    NFe doc = nfce.GerarNFCe(v, false, Agora);
+    const QByteArray xml = assinar(doc).xml;
+    EXPECT_TRUE(xml.contains("<vBCSTRet>26.00</vBCSTRet><pST>18.00</pST><vICMSSubstituto>3.60</vICMSSubstituto>"
+                             "<vICMSSTRet>4.68</vICMSSTRet>")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<vBCSTRet>52.00</vBCSTRet><pST>18.00</pST><vICMSSubstituto>7.20</vICMSSubstituto>"
+                             "<vICMSSTRet>9.36</vICMSSTRet>")) << xml.constData();
 }
