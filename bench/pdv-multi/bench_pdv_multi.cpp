@@ -1,7 +1,7 @@
 // Many terminals selling at once on the Firebird server: N terminal processes (1, 2, 4, 8),
 // each with its own open register, concluding S sales of I items. A sale here is what the
-// counter writes for it: the open sale row, per item the stock exit with the item row in one
-// posting, the item's taxes and the sale's totals; the payments stored in the sale (cash,
+// counter writes for it: the open sale row, per item one posting of the stock exit, the item
+// row with its taxes and the sale's totals; the payments stored in the sale (cash,
 // every third sale PIX); then the conclusion F5 runs (TConclusaoVendaPDV): the NFC-e numbered
 // from the company's sequence, built, signed, validated, saved and sent to the tax
 // authority's stand-in (one per terminal, answering at once), its result stored, the DANFCe
@@ -28,12 +28,10 @@
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it the
 // benchmark says so and prints no figures (exit code 2).
 #include "BenchDatabase.h"
-#include "SefazStandIn.h"
-#include "TestPki.h"
+#include "BenchStandIn.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Money.h"
 #include "platform/db/Dataset.h"
@@ -141,9 +139,7 @@ int terminal(const QStringList& a)
 
     // The tax authority's stand-in of this terminal, answering at once.
     zorv::test::SefazStandIn sefaz;
-    const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
     const QString pasta = QFileInfo(qEnvironmentVariable("ZORV_HOME") + QStringLiteral("/")).absolutePath() + QStringLiteral("/") + nome;
-    QDir().mkpath(pasta + QStringLiteral("/endpoints"));
     TConfigConclusao config;
     config.Contexto = {1, nome, 1};
     config.TipoVendaFiscal = true;
@@ -151,21 +147,9 @@ int terminal(const QStringList& a)
     config.PlanoContaVendas = empresa.PLA_CONTAS_VENDASPADRAO;
     config.IDBancoPIX = empresa.PIX_IDBANCO;
     config.Empresa = empresa;
-    TConfigNFCe& n = config.NFCe;
-    n.Empresa = 1;
-    n.WebServices.uf = QStringLiteral("SP");
-    n.WebServices.model = 65;
-    n.WebServices.environment = zorv::fiscal::ws::Environment::Homologation;
-    n.WebServices.certificate = {pki.clientPfx, pki.pfxPassword};
-    n.WebServices.caBundleFile = pki.caFile;
-    n.WebServices.saveDir = pasta + QStringLiteral("/nfce-xml");
-    n.WebServices.dataDir = sefaz.writeEndpointTable(pasta + QStringLiteral("/endpoints"));
-    n.NFCe.cscId = QStringLiteral("000001");
-    n.NFCe.csc = QStringLiteral("CSC-DE-TESTE-DA-EMPRESA-0000000000000");
-    n.Impressora = zorv::devices::ReceiptPrinterSettings::forModel(zorv::devices::ReceiptPrinterModel::EscPosEpson,
-                                                                   pasta + QStringLiteral("/impressora.bin"));
-    n.PastaPDF = pasta + QStringLiteral("/pdf");
-    n.VerificarInternet = [] { return true; };
+    config.NFCe = zorv::bench::standInNfce(sefaz, pasta);
+    config.NFCe.Empresa = 1;
+    config.NFCe.PastaPDF = pasta + QStringLiteral("/pdf");
 
     TModuloPDV modulo(nullptr, &c);
     ModuloPDV = &modulo;
@@ -181,7 +165,7 @@ int terminal(const QStringList& a)
     std::getline(std::cin, linha);
 
     // ZORV_BENCH_FASES set: each terminal tells on stderr where its time went.
-    double fase[4] = {0, 0, 0, 0};   // items, payments, conclusion, (spare)
+    double fase[3] = {0, 0, 0};   // items, payments, conclusion
     QElapsedTimer relogio;
     auto marcar = [&](int f) {
         fase[f] += double(relogio.nsecsElapsed()) / 1e6;
@@ -196,10 +180,9 @@ int terminal(const QStringList& a)
             produto.close();
             produto.bind(QStringLiteral("CODIGO"), codigo).bind(QStringLiteral("EMP"), 1).open();
             const Money qtde(1 + (s + i) % 3);
-            if (!TUtilitarios::RegistrarItemVenda(1, v, i + 1, qtde, produto, false, Money(), Money(), 1, QStringLiteral("PDV")))
+            // As the sale window enters it: stock exit, row with its taxes and the sale's totals.
+            if (!modulo.RegistrarItem(v, i + 1, qtde, produto, false, Money(), 1, QStringLiteral("PDV")))
                 throw std::runtime_error("item failed");
-            modulo.CalcularImpostoItem(v, i + 1);
-            venda.CalcularTotais(v);
         }
         marcar(0);
         // The payments, then the conclusion as F5 runs it.
@@ -216,7 +199,6 @@ int terminal(const QStringList& a)
             throw std::runtime_error("sale " + std::to_string(v) + " not concluded: " + r.Mensagem.toStdString() + " "
                                      + r.Falhas.join(u"; ").toStdString());
         marcar(2);
-        marcar(3);
     }
     if (!qEnvironmentVariableIsEmpty("ZORV_BENCH_FASES"))
         std::fprintf(stderr, "%s items_ms %.0f payments_ms %.0f conclusion_ms %.0f\n", qPrintable(nome), fase[0], fase[1], fase[2]);

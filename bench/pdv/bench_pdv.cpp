@@ -36,6 +36,7 @@
 // The server is the one of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT,
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD.
 #include "BenchDatabase.h"
+#include "BenchStandIn.h"
 #include "foundation/TEstoqueController.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "foundation/TGerenciadorLog.h"
@@ -50,8 +51,6 @@
 #include "pos/TModuloPDV.h"
 #include "pos/TNFCeService.h"
 #include "platform/fiscal/Certificate.h"
-#include "SefazStandIn.h"
-#include "TestPki.h"
 
 #include <QApplication>
 #include <QDir>
@@ -485,21 +484,7 @@ Conclusao concludeRun(const zorv::db::ConnectionParams& p, int products, int sal
 
     zorv::test::SefazStandIn sefaz;
     const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
-    const QString pasta = QFileInfo(p.database).absolutePath();
-    TConfigNFCe c;
-    c.WebServices.uf = QStringLiteral("SP");
-    c.WebServices.model = 65;
-    c.WebServices.environment = fiscal::ws::Environment::Homologation;
-    c.WebServices.certificate = {pki.clientPfx, pki.pfxPassword};
-    c.WebServices.caBundleFile = pki.caFile;
-    c.WebServices.saveDir = pasta + QStringLiteral("/nfce-xml");
-    QDir().mkpath(pasta + QStringLiteral("/endpoints"));
-    c.WebServices.dataDir = sefaz.writeEndpointTable(pasta + QStringLiteral("/endpoints"));
-    c.NFCe.cscId = QStringLiteral("000001");
-    c.NFCe.csc = QStringLiteral("CSC-DE-TESTE-DA-EMPRESA-0000000000000");
-    c.Impressora = devices::ReceiptPrinterSettings::forModel(devices::ReceiptPrinterModel::EscPosEpson,
-                                                             pasta + QStringLiteral("/impressora.bin"));
-    c.VerificarInternet = [] { return true; };
+    const TConfigNFCe c = zorv::bench::standInNfce(sefaz, QFileInfo(p.database).absolutePath());
 
     Conclusao f;
     std::vector<double> tempos, rsa, commit;
