@@ -23,6 +23,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 using zorv::db::Connection;
 using zorv::db::ConnectionParams;
@@ -84,18 +86,30 @@ struct Execucao {
     int codigo = -1;
 };
 
+// Starts the child below on `banco`, with the environment variables `extras` and under
+// `antes` (a program and its arguments that run the child, as strace does), its output and
+// errors merged.
+void IniciarFilho(QProcess& p, const QString& banco, const std::vector<std::pair<const char*, QString>>& extras,
+                  QStringList antes = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZORV_KILL_FILHO_DB", banco);
+    for (const auto& [nome, valor] : extras) env.insert(QString::fromLatin1(nome), valor);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    antes << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=AtualizaBancoMortoFilho.Executa");
+    const QString programa = antes.takeFirst();
+    p.start(programa, antes);
+}
+
 // Runs the child below on `banco`. With `matarNaVersao` > 0, kills it `matarAposMs` after it
 // announced that version: aiming at the version itself, not at a moment of a timed run, keeps
 // the kills inside versions however loaded the machine is.
 Execucao Executar(const QString& banco, int matarNaVersao, int matarAposMs, const QString& retrato = {})
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZORV_KILL_FILHO_DB", banco);
-    if (!retrato.isEmpty()) env.insert("ZORV_KILL_FILHO_RETRATO", retrato);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AtualizaBancoMortoFilho.Executa"});
+    if (retrato.isEmpty()) IniciarFilho(p, banco, {});
+    else IniciarFilho(p, banco, {{"ZORV_KILL_FILHO_RETRATO", retrato}});
     Execucao e;
     if (!p.waitForStarted(30000)) return e;
     if (matarNaVersao > 0) {
@@ -149,17 +163,10 @@ Partida PartidaNormal(const QString& banco)
 
 // Runs the child on `banco` up to version `limite` under `antes` (a program and its arguments
 // that run the child, as strace does) and returns its output.
-QString RodarFilho(const QString& banco, int limite, QStringList antes = {})
+QString RodarFilho(const QString& banco, int limite, const QStringList& antes = {})
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZORV_KILL_FILHO_DB", banco);
-    env.insert("ZORV_KILL_FILHO_LIMITE", QString::number(limite));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    antes << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=AtualizaBancoMortoFilho.Executa");
-    const QString programa = antes.takeFirst();
-    p.start(programa, antes);
+    IniciarFilho(p, banco, {{"ZORV_KILL_FILHO_LIMITE", QString::number(limite)}}, antes);
     p.waitForFinished(300000);
     return QString::fromUtf8(p.readAll());
 }
