@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace zorv::db::fb {
 
 Firebird::IMaster* master();
@@ -25,6 +27,42 @@ public:
 private:
     Firebird::IStatus* m_raw;
     Firebird::ThrowStatusWrapper m_wrapper;
+};
+
+// Owns one reference to a Firebird interface and releases it on every path, a throw included.
+// A call that ends the object itself when it succeeds (close, free, detach, commit, cancel)
+// is followed by take(), so the reference is not released a second time; when such a call
+// throws, the handle still owns the object and releases it.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(T* p) : m_p(p) {}
+    ~Ref() { reset(); }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    Ref& operator=(Ref&& o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            m_p = std::exchange(o.m_p, nullptr);
+        }
+        return *this;
+    }
+    T* operator->() const { return m_p; }
+    T* get() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    // Gives the pointer up without releasing it: the caller keeps it, or a call has ended it.
+    T* take() { return std::exchange(m_p, nullptr); }
+    // Releases the object held (if any) and holds `p`.
+    void reset(T* p = nullptr)
+    {
+        if (T* old = std::exchange(m_p, p)) old->release();
+    }
+
+private:
+    T* m_p = nullptr;
 };
 
 // A parameter block builder (DPB, TPB, SPB...); disposed of on destruction.
