@@ -89,7 +89,8 @@ Error toError(const Firebird::FbException& e, const QString& context = {});
 // A Portuguese sentence saying what is wrong and what to do, for the common engine errors: a
 // file that is no database or is cut short, a read-only disk, no permission, a record locked
 // by another user, a disk error, the server out of reach, text the character set cannot hold,
-// the engine missing. Empty for the others. `osError` is the system's errno the engine
+// the engine missing, a lock folder the embedded engine cannot use (FIREBIRD_LOCK, named with
+// what to do, never blamed on the database file). Empty for the others. `osError` is the system's errno the engine
 // reported (0 when none).
 QString explanationOf(const std::vector<long>& codes, const QString& engineText, long osError);
 
