@@ -293,6 +293,27 @@ bool TPedidoVendaDados::Finalizado(Connection& AConexao, int APedido)
 // ---------------------------------------------------------------------------------------------
 // The order entry
 
+TPedidoVendaDados::TPedidoLido TPedidoVendaDados::LerPedido(Connection& AConexao, int AEmpresa, int APedido)
+{
+    Query q(AConexao, QStringLiteral("SELECT CODIGO, CLIENTE, VENDEDOR, FORMAPAGTO, TABELA, DOCUMENTO, DATA, DATA_ENTREGA, STATUS, "
+                                     "COALESCE(FINALIZADO, 'SIM') AS FINALIZADO FROM PEDIDOS "
+                                     "WHERE CODIGO = :PEDIDO AND COALESCE(EMPRESA, 1) = :EMPRESA"));
+    q.bind(QStringLiteral("PEDIDO"), APedido).bind(QStringLiteral("EMPRESA"), AEmpresa).open();
+    if (!q.next()) throw EPedidoRecusado(Motivo::NaoEncontrado, QStringLiteral("Pedido %1 não encontrado.").arg(APedido));
+    TPedidoLido r;
+    r.Cabecalho.Codigo = APedido;
+    r.Cabecalho.Cliente = q.value(QStringLiteral("CLIENTE")).toInt();
+    r.Cabecalho.Vendedor = q.value(QStringLiteral("VENDEDOR")).toInt();
+    r.Cabecalho.FormaPagto = q.value(QStringLiteral("FORMAPAGTO")).toInt();
+    r.Cabecalho.Tabela = q.value(QStringLiteral("TABELA")).toInt();
+    r.Cabecalho.Documento = q.value(QStringLiteral("DOCUMENTO")).toString().trimmed();
+    r.Cabecalho.Data = q.value(QStringLiteral("DATA")).toDate();
+    r.Cabecalho.DataEntrega = q.value(QStringLiteral("DATA_ENTREGA")).toDate();
+    r.Status = q.value(QStringLiteral("STATUS")).toString().trimmed().toUpper();
+    r.Finalizado = q.value(QStringLiteral("FINALIZADO")).toString().trimmed() == u"SIM";
+    return r;
+}
+
 TPedidoVendaDados::TFalhaValidacao TPedidoVendaDados::ValidarPedido(const TCabecalho& ACabecalho, int AQuantidadeItens)
 {
     if (ACabecalho.Cliente <= 0) return TFalhaValidacao::SemCliente;

@@ -37,6 +37,14 @@ public:
         QDate DataEntrega;
     };
 
+    // The order's header and status as stored (for changing or looking at it).
+    struct TPedidoLido {
+        TCabecalho Cabecalho;
+        QString Status;
+        bool Finalizado = true;
+    };
+    static TPedidoLido LerPedido(zorv::db::Connection& AConexao, int AEmpresa, int APedido);
+
     // What the finalisation requires, first failure first.
     enum class TFalhaValidacao { Nenhuma, SemCliente, SemFormaPagto, SemItens };
     static TFalhaValidacao ValidarPedido(const TCabecalho& ACabecalho, int AQuantidadeItens);
