@@ -442,8 +442,6 @@ void TFrmCadPedidoVenda::CarregarPedido()
     edtFormaPagto->setText(codigo(h.FormaPagto));
     edtTabela->setText(codigo(h.Tabela));
     edtVendedor->setText(codigo(h.Vendedor));
-    for (TIDBEditDialog* e : {edtCliente, edtFormaPagto, edtTabela, edtVendedor})
-        if (!e->text().isEmpty()) e->LookupByCode();
     edtCodigo->setText(codigo(FPedido));
     edtDocumento->setText(h.Documento);
     edtData->setText(h.Data.isValid() ? h.Data.toString(QStringLiteral("dd/MM/yyyy")) : QString());
