@@ -105,7 +105,7 @@ public:
         switch (i.column()) {
         case Referencia: return it.Referencia;
         case Descricao: return it.Descricao;
-        case Qtde: return Quantidade(pendente ? FQtde : it.Qtde);
+        case Qtde: return TextoQuantidade(pendente ? FQtde : it.Qtde);
         case VlrUnit: return it.VlrUnit.format(2, !editar);
         case Desconto: return (pendente ? FDesconto : it.Desconto).format(2, false);
         case VlrTotal: return it.VlrTotal.format(2, !editar);
@@ -128,15 +128,6 @@ public:
         if (FQtde == it.Qtde && FDesconto == it.Desconto) FLinha = -1;
         Q_EMIT dataChanged(index(i.row(), 0), index(i.row(), Colunas - 1));
         return true;
-    }
-
-    // A quantity with the decimals it has.
-    static QString Quantidade(Money q)
-    {
-        QString t = q.format(4, false);
-        while (t.endsWith(u'0')) t.chop(1);
-        if (t.endsWith(u',')) t.chop(1);
-        return t;
     }
 
 private:

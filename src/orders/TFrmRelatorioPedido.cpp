@@ -2,8 +2,6 @@
 
 #include "platform/report/Canvas.h"
 
-#include <QLocale>
-
 #include <algorithm>
 
 using zorv::Money;
@@ -23,15 +21,6 @@ constexpr double kAlturaResumo = 34;
 
 QString data(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 QString dinheiro(Money v) { return v.format(2); }
-
-// A quantity with the decimals it has ("2", "1,5", "0,125").
-QString quantidade(Money q)
-{
-    QString t = q.format(4, true);
-    while (t.endsWith(u'0')) t.chop(1);
-    if (t.endsWith(u',')) t.chop(1);
-    return t;
-}
 
 // "LABEL: value" from x, the label bold; returns where the value ends.
 void rotulo(Canvas& c, double x, double y, double largura, const QString& r, const QString& valor)
@@ -143,7 +132,7 @@ void TFrmRelatorioPedido::paintPage(Canvas& c, int AIndice) const
     for (int i = inicio; i < fim; ++i) {
         const TItemPedido& it = d.Itens[std::size_t(i)];
         const QString valores[] = {it.Referencia,          it.Descricao,          dinheiro(it.VlrTotal),
-                                   dinheiro(it.VlrUnit),   dinheiro(it.VlrDesconto), quantidade(it.Qtde)};
+                                   dinheiro(it.VlrUnit),   dinheiro(it.VlrDesconto), TextoQuantidade(it.Qtde)};
         for (int k = 0; k < 6; ++k) {
             const Coluna& col = kColunas[k];
             c.text(QRectF(col.x, y, col.largura, kAlturaLinha), Canvas::elide(valores[k], fl, col.largura), fl,

@@ -20,6 +20,15 @@ inline const QString Faturado = QStringLiteral("FATURADO");
 inline const QString Cancelado = QStringLiteral("CANCELADO");
 } // namespace pedido
 
+// A quantity as the order windows and the report show it: the decimals it has ("2", "1,5").
+inline QString TextoQuantidade(zorv::Money AQtde)
+{
+    QString t = AQtde.format(4, false);
+    while (t.endsWith(u'0')) t.chop(1);
+    if (t.endsWith(u',')) t.chop(1);
+    return t;
+}
+
 // Who acts and in which company: the session's company (EMPRESA) and the user's name (written
 // into USUARIO_CRIACAO).
 struct TContextoPedido {
