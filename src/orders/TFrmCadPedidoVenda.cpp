@@ -159,6 +159,7 @@ TIDBEditDialog* lookup(QWidget* pai, const char* nome, Connection* c, QLineEdit*
     e->SetConnection(c);
     e->SetConnectionDialog(c);
     e->SetEditType(etNumeric);
+    e->SetLabelCaption(QString());   // the window's own labels name the fields
     e->SetEmptyText(QStringLiteral("Tecle F8"));
     e->SQLdbFazBusca = true;
     e->SQLdbFocusControl = descricao;
@@ -433,6 +434,11 @@ void TFrmCadPedidoVenda::CarregarPedido()
     edtFormaPagto->setText(codigo(h.FormaPagto));
     edtTabela->setText(codigo(h.Tabela));
     edtVendedor->setText(codigo(h.Vendedor));
+    // A field left empty shows no description.
+    const std::pair<TIDBEditDialog*, QLineEdit*> pares[] = {
+        {edtCliente, edtClienteNome}, {edtFormaPagto, edtFormaPagtoNome}, {edtTabela, edtTabelaNome}, {edtVendedor, edtVendedorNome}};
+    for (const auto& [e, nome] : pares)
+        if (e->text().isEmpty()) nome->clear();
     edtCodigo->setText(codigo(FPedido));
     edtDocumento->setText(h.Documento);
     edtData->setText(h.Data.isValid() ? h.Data.toString(QStringLiteral("dd/MM/yyyy")) : QString());
