@@ -11,6 +11,7 @@
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "invoices/TdmNFe.h"
+#include "orders/TFrmPedidoVendas.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
 #include "pos/TFrmPDV.h"
@@ -53,6 +54,7 @@ void registrarModulos()
     // and its tool-bar button; update the list of enabled actions in
     // tests/app/AcoesPrincipalTest.cpp with it.
     m.RegistrarJanela<TFrmPDV>();
+    m.RegistrarJanela<TFrmPedidoVendas>();
     m.RegistrarJanela<TFrmCadTabelaPreco>();
     m.RegistrarJanela<TFrmCadClientes>();
     m.RegistrarJanela<TFrmCadFornecedor>();

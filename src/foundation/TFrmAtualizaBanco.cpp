@@ -312,6 +312,17 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
         true);
     poe(44, TAtualizacaoInfo::Create(46, S(ScriptV046), S("VENDAS_ITENS: índices que nenhuma consulta usa"), L),
         {SemInd("IDX_VENDAS_ITENS_ID_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_CODIGO")}, true);
+    // Sales orders: the lines table, the finalised mark, the lines' view, the totals procedure
+    // and the order list's rights row (version 47 is the labels').
+    poe(46, TAtualizacaoInfo::Create(48, S(ScriptV048), S("PEDIDOS: itens, finalização, VIEW_PEDIDOSITENS e SPPEDIDOS_CALCULA"), P),
+        {Tab("PEDIDOS_ITENS"), Res("PK_PEDIDOS_ITENS"), Col("PEDIDOS.FINALIZADO"), Vis("VIEW_PEDIDOSITENS"),
+         Proc("SPPEDIDOS_CALCULA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'SPPEDIDOS_CALCULA' "
+                             "AND RDB$PROCEDURE_SOURCE CONTAINING 'PEDIDOS_ITENS'"),
+              1, QStringLiteral("SPPEDIDOS_CALCULA com o cálculo dos itens")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMPEDIDOVENDAS'"), 1,
+              QStringLiteral("formulário FrmPedidoVendas"))});
+    FAtualizacoes[46].Preparo = S(PreparoV048).split(u'\n');
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ namespace {
 // and its action added here.
 const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcPDV"),
+    QStringLiteral("AcPedVendas"),
     QStringLiteral("AcTabelaPreco"),
     QStringLiteral("AcCliente"),
     QStringLiteral("AcFornecedor"),
@@ -52,7 +53,6 @@ const QStringList kAcoesHabilitadas = {
 // Windows that exist only as an empty frame until their subsystem is built: their actions
 // stay disabled until then.
 const QStringList kJanelasVazias = {
-    QStringLiteral("TFrmPedidoVendas"),
     QStringLiteral("TFrmEtiquetas"),
     QStringLiteral("TFrmEtiquetaCaixa"),
 };
