@@ -213,9 +213,10 @@ TEST(HostileXml, ManyAttributesAreRefusedBeforeTheParserReadsThem)
     QByteArray manyWide;
     for (int i = 0; manyWide.size() < 9 * 1024 * 1024; ++i)
         manyWide += element(XmlAttributeLimit, "e" + QByteArray::number(i % 10));
-    QByteArray wideToTheNodeLimit;
-    for (int i = 0; i < (DefaultXmlNodeLimit - 10) / (2 * XmlAttributeLimit + 1); ++i)
-        wideToTheNodeLimit += element(XmlAttributeLimit, "e" + QByteArray::number(i % 10));
+    // As many nodes as a 990-item NF-e, all in elements of the most attributes allowed.
+    QByteArray wideAsABigNFe;
+    for (int i = 0; i < 100000 / (2 * XmlAttributeLimit + 1); ++i)
+        wideAsABigNFe += element(XmlAttributeLimit, "e" + QByteArray::number(i % 10));
     const QByteArray quoteOutsideValue = element(50000).replace(" a0=", " \"");
     const QByteArray lessThanInValue = "<a b=\"x" + element(80000, "c");
     const QString wideText = QString::fromUtf8(document(element(80000)));
@@ -234,7 +235,7 @@ TEST(HostileXml, ManyAttributesAreRefusedBeforeTheParserReadsThem)
         {"a '<' inside a value opens the next element", document(lessThanInValue), Kind::TooLarge},
         {"one above the limit on one element", document(element(XmlAttributeLimit + 1)), Kind::TooLarge},
         {"the limit on every element, past the node limit", document(manyWide), Kind::TooLarge},
-        {"the limit on every element, to the node limit", document(wideToTheNodeLimit), std::nullopt},
+        {"the limit on every element, 100,000 nodes", document(wideAsABigNFe), std::nullopt},
         {"a quote outside a value: the rest is no attribute", document(quoteOutsideValue), Kind::Malformed},
         {"UTF-16, whose markup is not counted byte by byte", utf16, Kind::Malformed},
         {"an encoding that could hide quotes", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + document(element(10)),
