@@ -113,8 +113,9 @@ TEST(HostileXml, AReferenceToAnExternalAddressIsNotFollowedWhenVerifying)
         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
         "<Reference URI=\"" + listener.url("doc").toUtf8() + "\">"
         "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAAA</DigestValue></Reference>"
-        "</SignedInfo><SignatureValue>AAAA</SignatureValue></Signature></NFe>";
-    const SignatureCheck check = verifySignatures(xml);
+        "</SignedInfo><SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data><X509Certificate>"
+        + testCertificate().certificateDer().toBase64() + "</X509Certificate></X509Data></KeyInfo></Signature></NFe>";
+    const SignatureCheck check = verifySignatures(xml, testCaBundle());
     EXPECT_FALSE(check.valid);
     EXPECT_FALSE(listener.contacted());
 }
