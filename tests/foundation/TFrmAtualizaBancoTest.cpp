@@ -269,7 +269,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[42].Versao, 44);
     EXPECT_EQ(a[43].Versao, 45);
     EXPECT_EQ(a[44].Versao, 46);
-    for (std::size_t i = 45; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[45].Versao, 47);
+    for (std::size_t i = 46; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -327,7 +328,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
         conn, [&](int v, const QString& d) { progresso.emplace_back(v, d); }, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.VersaoInicial, 1);
-    EXPECT_EQ(r.VersaoFinal, 46);
+    EXPECT_EQ(r.VersaoFinal, 47);
     EXPECT_EQ(r.VersaoComFalha, 0);
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(1));
     ASSERT_EQ(progresso.size(), r.Aplicadas.size());
@@ -338,11 +339,11 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
                   "FROM CONFIG_VERSAO");
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "046");
+    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "047");
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VENDAS_ITENS: índices que nenhuma consulta usa"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("ETIQUETAS: modelos, campos, fila de impressão e etiquetas de volumes"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -371,7 +372,7 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(inicio));
-        EXPECT_EQ(VersaoBanco(c), "046");
+        EXPECT_EQ(VersaoBanco(c), "047");
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
         EXPECT_TRUE(Existe(c, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW_FIN_CARTAO"));
         c.close();
@@ -384,7 +385,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
     struct Caso {
         const char* versao;
         bool aplicaTudo;
-    } casos[] = {{"046", false}, {"047", false}, {"ABC", true}, {"", true}};
+    } casos[] = {{"047", false}, {"048", false}, {"ABC", true}, {"", true}};
     conn.close();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
@@ -396,7 +397,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
-        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("046") : QString::fromUtf8(c.versao));
+        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("047") : QString::fromUtf8(c.versao));
         EXPECT_EQ(Contar(db, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     }
 }
@@ -463,7 +464,7 @@ TEST_F(AtualizaBancoTest, SwallowedStepOfVersion35IsNotRecorded)
     conn.execute("DROP VIEW V_BASE_UF");
     const ResultadoAtualizacao depois = Atualizar(conn);
     ASSERT_TRUE(depois.Sucesso) << depois.Mensagem.toStdString();
-    EXPECT_EQ(VersaoBanco(conn), "046");
+    EXPECT_EQ(VersaoBanco(conn), "047");
 }
 
 TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
@@ -501,7 +502,7 @@ TEST_F(AtualizaBancoTest, VersionCommittedButNeverRecordedDoesNotBlockLaterStart
         db.execute(QString::fromUtf8(c.ddl));
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(VersaoBanco(db), "046");
+        EXPECT_EQ(VersaoBanco(db), "047");
     }
 }
 
@@ -511,7 +512,7 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     const QDateTime antes = conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime();
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso);
-    EXPECT_EQ(r.VersaoInicial, 46);
+    EXPECT_EQ(r.VersaoInicial, 47);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
@@ -557,7 +558,7 @@ TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
         if (antigo) c.execute("CREATE INDEX IDX_VENDAS_ITENS_ID_PRODUTO ON VENDAS_ITENS (ID_PRODUTO)");
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46}));
+        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46, 47}));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_ID_PRODUTO"));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_CST_CODIGO"));
         for (const char* i : {"PK_VENDAS_ITENS", "FK_VENDAS_ITENS_VENDA", "FK_VENDAS_ITENS_CST_IBS_CBS"})
@@ -566,6 +567,38 @@ TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
         QFile::remove(copia.database);
     }
     conn.open(params);
+}
+
+// Version 47 adds the label tables, the wholesale price, the two views of the box labels and
+// the three label windows' rights, each right once even where a row of that name was there
+// already; a queued label goes with its product.
+TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
+{
+    ASSERT_TRUE(Atualizar(conn, 46).Sucesso);
+    conn.execute("INSERT INTO FORMULARIO (NOME_FORMULARIO, TITULO_FORMULARIO) VALUES ('FRMETIQUETAS', 'Etiquetas')");
+    const ResultadoAtualizacao r = Atualizar(conn);
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Aplicadas, std::vector<int>{47});
+    for (const char* nome : {"FRMETIQUETAS", "FRMCONFIGETIQUETA", "FRMETIQUETACAIXA"})
+        EXPECT_EQ(Contar(conn, QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(NOME_FORMULARIO) = '%1'")
+                                   .arg(QString::fromLatin1(nome))),
+                  1)
+            << nome;
+
+    const int produto = conn.scalar("INSERT INTO CAD_PRODUTOS (DESCRICAO, PRECO_ATACADO) VALUES ('CAFE', 15.5) RETURNING CODIGO").toInt();
+    const int etiqueta = conn.scalar("INSERT INTO ETIQUETAS (DESCRICAO, LARGURA, ALTURA, COLUNAS) VALUES ('P', 50, 30, 1) "
+                                     "RETURNING CODIGO").toInt();
+    conn.execute(QStringLiteral("INSERT INTO ETIQUETA_CAMPOS (FK_ETIQUETAS, DESCRICAO, CAMPO) VALUES (%1, 'PREÇO', 'PRC_VENDA')")
+                     .arg(etiqueta));
+    conn.execute(QStringLiteral("INSERT INTO ETIQUETA_IMPRESSAO (FK_PRODUTO, FK_EMPRESA, QTD, NOME_TERMINAL) VALUES (%1, 1, 2, 'CAIXA1')")
+                     .arg(produto));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS WHERE FONTES = '2' AND CARACTERES = 0 AND NEGRITO = 'NAO'"), 1);
+    conn.execute(QStringLiteral("DELETE FROM CAD_PRODUTOS WHERE CODIGO = %1").arg(produto));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_IMPRESSAO"), 0);
+    conn.execute(QStringLiteral("DELETE FROM ETIQUETAS WHERE CODIGO = %1").arg(etiqueta));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS"), 0);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_ROMANEIO"), 0);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_NOTAFISCAL"), 0);
 }
 
 // ---- version 11: opening stock -----------------------------------------------------------------
@@ -640,7 +673,7 @@ void ConferirMigracaoUnica(const ConnectionParams& p, int quantos)
 {
     Connection c;
     c.open(p);
-    EXPECT_EQ(VersaoBanco(c), "046");
+    EXPECT_EQ(VersaoBanco(c), "047");
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE ORIGEM_MOVIMENTO = 'MIGRACAO'"), quantos);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM (SELECT PRODUTO_CODIGO FROM MOV_ESTOQUE GROUP BY PRODUTO_CODIGO "
@@ -910,7 +943,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const char* nome;
         const char* versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46}}, {"older table at version 46", "046", {}}};
+    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46, 47}}, {"older table at version 47", "047", {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -927,7 +960,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, caso.aplicadas);
-        EXPECT_EQ(VersaoBanco(c), "046");
+        EXPECT_EQ(VersaoBanco(c), "047");
         EXPECT_EQ(c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt(), id);
         EXPECT_EQ(Texto(c, "SELECT PRED_IBS || '/' || IND_NFCE || '/' || NOME_CCLASSTRIB FROM CAD_CST_IBS_CBS "
                            "WHERE CCLASSTRIB = '200034'"),
