@@ -39,6 +39,8 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcSubGrupo"),
     QStringLiteral("AcNCM_CST"),
     QStringLiteral("AcAtualizarIBPT"),
+    QStringLiteral("AcImpressaoEtiquetas"),
+    QStringLiteral("AcVolmeEtiquetas"),
     QStringLiteral("AcBalancoEstoque"),
     QStringLiteral("AcIBSeCBS"),
     QStringLiteral("AcIBSCBSNCM"),
@@ -53,8 +55,6 @@ const QStringList kAcoesHabilitadas = {
 // stay disabled until then.
 const QStringList kJanelasVazias = {
     QStringLiteral("TFrmPedidoVendas"),
-    QStringLiteral("TFrmEtiquetas"),
-    QStringLiteral("TFrmEtiquetaCaixa"),
 };
 
 // The window classes that have a header of their own name under src/ (case ignored).
