@@ -1351,6 +1351,8 @@ INSERT INTO FORMULARIO (NOME_FORMULARIO, TITULO_FORMULARIO, CATEGORIA, ORDEM_EXI
 INSERT INTO FORMULARIO (NOME_FORMULARIO, TITULO_FORMULARIO, CATEGORIA, ORDEM_EXIBICAO)
   SELECT 'FrmEtiquetaCaixa', 'Etiqueta de Volumes', 'ESTOQUE', 3 FROM RDB$DATABASE
   WHERE NOT EXISTS (SELECT 1 FROM FORMULARIO WHERE UPPER(NOME_FORMULARIO) = 'FRMETIQUETACAIXA');
+)SQL";
+
 // Sales orders: the lines table where the database lacks it, the mark of an order whose entry
 // was finalised (NULL for the orders entered before: they were all importable), the lines'
 // view the importers read (VALOR_DESCONTO is the line's discount percentage, as the importers
