@@ -10,6 +10,7 @@
 // Prints "schema_ms <n>", "isql_ms <n>" and, last, "ratio <schema/isql>".
 #include "BenchDatabase.h"
 #include "foundation/TFrmAtualizaBanco.h"
+#include "platform/core/Version.h"
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
@@ -38,8 +39,9 @@ QString isqlScript(const QString& database)
     QString s;
     s += QStringLiteral("SET BAIL ON;\nSET AUTODDL OFF;\nCONNECT %1 USER 'SYSDBA';\nSET TERM ^ ;\n").arg(sqlText(database));
     s += QStringLiteral("INSERT INTO CONFIG_VERSAO (VERSAO_BANCO, VERSAO_SISTEMA, DATA_VERSAO_SISTEMA, DATA_VERSAO_BANCO, "
-                        "ATIVO, OBSERVACOES) VALUES ('001', '6.0.0.1', CURRENT_DATE, CURRENT_DATE, 'SIM', "
-                        "'Configuração inicial do sistema')^\nCOMMIT^\n");
+                        "ATIVO, OBSERVACOES) VALUES ('001', '%1', CURRENT_DATE, CURRENT_DATE, 'SIM', "
+                        "'Configuração inicial do sistema')^\nCOMMIT^\n")
+             .arg(QString::fromLatin1(zorv::VersaoPrograma));
     for (const TAtualizacaoInfo& info : runner.Atualizacoes()) {
         if (!info.Versao) continue;
         for (QString c : TFrmAtualizaBanco::Comandos(info)) {

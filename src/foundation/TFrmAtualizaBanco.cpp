@@ -4,6 +4,7 @@
 #include "TSistemaMensagens.h"
 #include "TTabelaClassificacaoTributaria.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Version.h"
 #include "platform/db/Query.h"
 
 #include <QDateTime>
@@ -566,8 +567,9 @@ int TFrmAtualizaBanco::GarantirLinhaVersao()
             FConexao.startTransaction();
             Query ins(FConexao, QStringLiteral("INSERT INTO CONFIG_VERSAO (VERSAO_BANCO, VERSAO_SISTEMA, "
                                                "DATA_VERSAO_SISTEMA, DATA_VERSAO_BANCO, ATIVO, OBSERVACOES) "
-                                               "VALUES ('001', '6.0.0.1', :HOJE, :AGORA, 'SIM', :OBS)"));
-            ins.bind(QStringLiteral("HOJE"), hoje)
+                                               "VALUES ('001', :VERSAO, :HOJE, :AGORA, 'SIM', :OBS)"));
+            ins.bind(QStringLiteral("VERSAO"), QString::fromLatin1(zorv::VersaoPrograma))
+                .bind(QStringLiteral("HOJE"), hoje)
                 .bind(QStringLiteral("AGORA"), QDateTime(hoje, QTime(0, 0)))
                 .bind(QStringLiteral("OBS"), QStringLiteral("Configuração inicial do sistema"));
             ins.exec();

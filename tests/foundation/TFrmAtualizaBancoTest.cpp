@@ -2,6 +2,7 @@
 // databases built from db/ (embedded) and, for the multi-terminal case, on the Firebird server.
 #include "foundation/TFrmAtualizaBanco.h"
 
+#include "platform/core/Version.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 
@@ -339,7 +340,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     q.open();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "046");
-    EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
+    EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
     EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VENDAS_ITENS: índices que nenhuma consulta usa"));
