@@ -12,7 +12,7 @@
 //
 // Prints "items <n>", "movements <n>", "close_ms", "floor_ms" and, last, "ratio <close/floor>".
 #include "BenchDatabase.h"
-#include "foundation/TEstoqueController.h"
+#include "domain/TEstoqueController.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "platform/db/Query.h"
 #include "registers/TBalancoEstoqueDados.h"

@@ -37,7 +37,7 @@
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD.
 #include "BenchDatabase.h"
 #include "BenchStandIn.h"
-#include "foundation/TEstoqueController.h"
+#include "domain/TEstoqueController.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"

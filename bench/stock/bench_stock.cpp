@@ -16,7 +16,7 @@
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it only
 // the embedded figures are printed.
 #include "BenchDatabase.h"
-#include "foundation/TEstoqueController.h"
+#include "domain/TEstoqueController.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "platform/db/Query.h"
 

@@ -2,7 +2,7 @@
 
 #include "TFrmAtualizaBancoScripts.h"
 #include "TSistemaMensagens.h"
-#include "TTabelaClassificacaoTributaria.h"
+#include "domain/TTabelaClassificacaoTributaria.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Version.h"
 #include "platform/db/Query.h"

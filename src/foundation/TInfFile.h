@@ -1,6 +1,8 @@
 #pragma once
 // "config.ini" of the data root (connection and last company) and the scale section of the
 // device file <root>/Binarios/Zorv.ini. Every read and write opens the file afresh.
+#include "domain/TDadosEmpresa.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -18,14 +20,6 @@ struct TDadosEmpresa {
     QString NomeEmpresa;
 };
 } // namespace configini
-
-struct TParametrosBalanca {
-    QString FBalancaModelo = QStringLiteral("balNenhum");
-    QString FBalancaPorta = QStringLiteral("COM1");
-    int FBalancaTimeOut = 2000;
-    int FBalancaVelocidade = 4800;
-    QString FBalancaMascara = QStringLiteral("2CCCC0TTTTTTDV");
-};
 
 class TInfFile {
 public:

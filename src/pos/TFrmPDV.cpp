@@ -1,12 +1,12 @@
 #include "pos/TFrmPDV.h"
 
 #include "foundation/TInfFile.h"
-#include "foundation/TPastasNFCe.h"
+#include "domain/TPastasNFCe.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
-#include "foundation/TEstoqueController.h"
+#include "domain/TEstoqueController.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"
@@ -639,7 +639,7 @@ void TFrmPDV::IniciarVenda(bool aImportacao)
         }
         EncerrarVenda();
     }
-    mCliente.GetByID(1);
+    mCliente.GetByID(dmConexao->DBConexao, 1);
     const Dataset& m = FModulo->QryMovimento;
     const int caixa = m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("ID")).toInt() : 0;
     const int codigo = FVenda->CriarVenda(Contexto(), caixa, FTipoVendaFiscal, FNaturezaFiscal);
@@ -662,7 +662,7 @@ void TFrmPDV::RestaurarVenda()
     const int cliente = v.isEmpty() ? 0 : v.value(QStringLiteral("ID_CLIENTE")).toInt();
     if (cliente > 0) {
         mCliente.Limpar();
-        mCliente.GetByID(cliente);
+        mCliente.GetByID(dmConexao->DBConexao, cliente);
     }
     LimparPagamentos();
 }
@@ -1168,7 +1168,7 @@ void TFrmPDV::AplicarDocumentoCliente(const QString& aDocumento)
     if (venda <= 0) return;
     const QString documento = aDocumento.trimmed();
     if (documento.isEmpty()) mCliente.Limpar();
-    else mCliente.GetCliente(documento);
+    else mCliente.GetCliente(dmConexao->DBConexao, documento);
     QString status;
     if (!documento.isEmpty()) status = QStringLiteral("[CPF foi informado pelo Cliente]");
     if (!mCliente.Nome.isEmpty()) status = QStringLiteral("CLIENTE: ") + mCliente.Nome;

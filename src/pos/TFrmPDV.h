@@ -23,7 +23,7 @@
 // own, the window taking no key meanwhile, then the window reset for the next sale. Shift+A
 // opens or closes the cash register through its dialogs; a register with an open sale is
 // never closed.
-#include "foundation/TClienteRecord.h"
+#include "domain/TClienteRecord.h"
 #include "foundation/TfrmUniversal.h"
 #include "platform/core/Money.h"
 

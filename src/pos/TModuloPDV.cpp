@@ -1,8 +1,8 @@
 #include "pos/TModuloPDV.h"
 
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TInfFile.h"
-#include "foundation/TPastasNFCe.h"
+#include "domain/TPastasNFCe.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"

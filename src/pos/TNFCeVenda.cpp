@@ -7,7 +7,7 @@
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalFormat.h"
 #include "platform/fiscal/FiscalTables.h"
-#include "foundation/TTabelaClassificacaoTributaria.h"
+#include "domain/TTabelaClassificacaoTributaria.h"
 
 #include <map>
 #include <memory>

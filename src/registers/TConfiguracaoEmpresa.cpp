@@ -2,7 +2,7 @@
 
 #include "DocumentosFiscais.h"
 
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "invoices/TdmNFe.h"

@@ -8,7 +8,7 @@
 #include "SefazSettings.h"
 #include "TestPki.h"
 
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TfrmUniversal.h"
 #include "platform/core/DataRoot.h"

@@ -2,7 +2,7 @@
 // the open sale of a terminal and user.
 #include "ModuloPDVTeste.h"
 
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TInfFile.h"
 #include "platform/db/Query.h"
 

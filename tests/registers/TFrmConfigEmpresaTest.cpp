@@ -4,7 +4,7 @@
 // certificate check with real PFX files, and the reserved settings.
 #include "DbSupport.h"
 #include "TestPki.h"
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"

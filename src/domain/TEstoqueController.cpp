@@ -1,6 +1,4 @@
-#include "TEstoqueController.h"
-
-#include "TSessaoEmpresa.h"
+#include "domain/TEstoqueController.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
@@ -19,17 +17,17 @@ QString quatroCasas(Money v) { return v.format(4, false); }
 
 } // namespace
 
-TEstoqueController::TEstoqueController(zorv::db::Connection& AConnection) : FConnection(AConnection)
+TEstoqueController::TEstoqueController(zorv::db::Connection& AConnection, int AEmpresa)
+    : FConnection(AConnection), FEmpresa(AEmpresa)
 {
-    if (SessaoEmpresa) FEmpresa = SessaoEmpresa->DadosEmpresa().EMPRESA;
     CarregarConfiguracaoEstoque();
 }
 
 TEstoqueController::TEstoqueController(zorv::db::Connection& AConnection, bool APermiteEstoqueNegativo,
-                                       bool AControlaEstoque)
-    : FConnection(AConnection), FPermiteEstoqueNegativo(APermiteEstoqueNegativo), FControlaEstoque(AControlaEstoque)
+                                       bool AControlaEstoque, int AEmpresa)
+    : FConnection(AConnection), FPermiteEstoqueNegativo(APermiteEstoqueNegativo), FControlaEstoque(AControlaEstoque),
+      FEmpresa(AEmpresa)
 {
-    if (SessaoEmpresa) FEmpresa = SessaoEmpresa->DadosEmpresa().EMPRESA;
 }
 
 TEstoqueController::~TEstoqueController() = default;

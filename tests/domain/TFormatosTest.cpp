@@ -1,6 +1,6 @@
-// Text, number, date and field formats of TUtilitarios, as tables of cases; the field formats
-// against the field types a real query reports.
-#include "foundation/TUtilitarios.h"
+// Text, number, date and field formats (TFormatos, which windows reach through TUtilitarios), as
+// tables of cases; the field formats against the field types a real query reports.
+#include "domain/TFormatos.h"
 #include "DbSupport.h"
 
 using zorv::Money;
@@ -19,36 +19,36 @@ TEST(TUtilitariosFormatosTest, ColumnsAndPadding)
         const char* expected;
     };
     const Case cases[] = {
-        {TUtilitarios::AlinhaEsquerda(QStringLiteral("ABC"), 5), "ABC  "},
-        {TUtilitarios::AlinhaEsquerda(QStringLiteral("ABCDEFG"), 5), "ABCDE"},
-        {TUtilitarios::AlinhaEsquerda(QStringLiteral("ABC"), 0), ""},
-        {TUtilitarios::AlinhaDireita(QStringLiteral("ABC"), 5), "  ABC"},
-        {TUtilitarios::AlinhaDireita(QStringLiteral("ABCDEFG"), 5), "CDEFG"},
-        {TUtilitarios::AlinhaDireita(QStringLiteral("R$ 1,00"), 7), "R$ 1,00"},
-        {TUtilitarios::ZeroEsquerda(QStringLiteral("123"), 6), "000123"},
-        {TUtilitarios::ZeroEsquerda(QStringLiteral("1234567"), 6), "1234567"},
-        {TUtilitarios::ZeroEsquerda(QString(), 3), "000"},
-        {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("123.456.789-09")), "123.456.789-09"},
-        {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("12345678909")), "123.456.789-09"},
-        {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("12 345 678 0001 95")), "12.345.678/0001-95"},
-        {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("12abc34501de35")), "12.ABC.345/01DE-35"},
-        {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("12ABC345012")), ""},
-        {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("123456789012")), ""},
-        {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("123456789012345")), ""},
-        {TUtilitarios::Formata_CNPJ_CPF(QStringLiteral("1234567890123456")), "0"},
-        {TUtilitarios::Formata_CNPJ_CPF(QString()), ""},
-        {TUtilitarios::SubstituirCampoTexto(QStringLiteral("aaaa"), QStringLiteral("aa"), QStringLiteral("b")), "bb"},
-        {TUtilitarios::SubstituirCampoTexto(QStringLiteral("Abc abc"), QStringLiteral("abc"), QStringLiteral("x")), "Abc x"},
-        {TUtilitarios::SubstituirCampoTexto(QStringLiteral("abc"), QString(), QStringLiteral("x")), "abc"},
+        {TFormatos::AlinhaEsquerda(QStringLiteral("ABC"), 5), "ABC  "},
+        {TFormatos::AlinhaEsquerda(QStringLiteral("ABCDEFG"), 5), "ABCDE"},
+        {TFormatos::AlinhaEsquerda(QStringLiteral("ABC"), 0), ""},
+        {TFormatos::AlinhaDireita(QStringLiteral("ABC"), 5), "  ABC"},
+        {TFormatos::AlinhaDireita(QStringLiteral("ABCDEFG"), 5), "CDEFG"},
+        {TFormatos::AlinhaDireita(QStringLiteral("R$ 1,00"), 7), "R$ 1,00"},
+        {TFormatos::ZeroEsquerda(QStringLiteral("123"), 6), "000123"},
+        {TFormatos::ZeroEsquerda(QStringLiteral("1234567"), 6), "1234567"},
+        {TFormatos::ZeroEsquerda(QString(), 3), "000"},
+        {TFormatos::Formata_CNPJ_CPF(QStringLiteral("123.456.789-09")), "123.456.789-09"},
+        {TFormatos::Formata_CNPJ_CPF(QStringLiteral("12345678909")), "123.456.789-09"},
+        {TFormatos::Formata_CNPJ_CPF(QStringLiteral("12 345 678 0001 95")), "12.345.678/0001-95"},
+        {TFormatos::Formata_CNPJ_CPF(QStringLiteral("12abc34501de35")), "12.ABC.345/01DE-35"},
+        {TFormatos::Formata_CNPJ_CPF(QStringLiteral("12ABC345012")), ""},
+        {TFormatos::Formata_CNPJ_CPF(QStringLiteral("123456789012")), ""},
+        {TFormatos::Formata_CNPJ_CPF(QStringLiteral("123456789012345")), ""},
+        {TFormatos::Formata_CNPJ_CPF(QStringLiteral("1234567890123456")), "0"},
+        {TFormatos::Formata_CNPJ_CPF(QString()), ""},
+        {TFormatos::SubstituirCampoTexto(QStringLiteral("aaaa"), QStringLiteral("aa"), QStringLiteral("b")), "bb"},
+        {TFormatos::SubstituirCampoTexto(QStringLiteral("Abc abc"), QStringLiteral("abc"), QStringLiteral("x")), "Abc x"},
+        {TFormatos::SubstituirCampoTexto(QStringLiteral("abc"), QString(), QStringLiteral("x")), "abc"},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].got, QString::fromUtf8(cases[i].expected)) << "case " << i;
 
-    EXPECT_TRUE(TUtilitarios::EhNumero(QString()));
-    EXPECT_TRUE(TUtilitarios::EhNumero(QStringLiteral("0123456789")));
-    EXPECT_FALSE(TUtilitarios::EhNumero(QStringLiteral("12a")));
-    EXPECT_FALSE(TUtilitarios::EhNumero(QStringLiteral("-1")));
-    EXPECT_FALSE(TUtilitarios::EhNumero(QStringLiteral("١٢")));  // digits of another script
+    EXPECT_TRUE(TFormatos::EhNumero(QString()));
+    EXPECT_TRUE(TFormatos::EhNumero(QStringLiteral("0123456789")));
+    EXPECT_FALSE(TFormatos::EhNumero(QStringLiteral("12a")));
+    EXPECT_FALSE(TFormatos::EhNumero(QStringLiteral("-1")));
+    EXPECT_FALSE(TFormatos::EhNumero(QStringLiteral("١٢")));  // digits of another script
 }
 
 TEST(TUtilitariosFormatosTest, AmountsAndPercentages)
@@ -59,26 +59,26 @@ TEST(TUtilitariosFormatosTest, AmountsAndPercentages)
         const char* expected;
     };
     const Case cases[] = {
-        {"typed amount", TUtilitarios::StringParaFloat(QStringLiteral("1.234,56")), "1234,56"},
-        {"no thousands", TUtilitarios::StringParaFloat(QStringLiteral("10,5")), "10,5"},
-        {"a point is thousands", TUtilitarios::StringParaFloat(QStringLiteral("12.5")), "125"},
-        {"letters", TUtilitarios::StringParaFloat(QStringLiteral("abc")), "0"},
-        {"two commas", TUtilitarios::StringParaFloat(QStringLiteral("1,2,3")), "0"},
-        {"empty", TUtilitarios::StringParaFloat(QString()), "0"},
-        {"discount", TUtilitarios::ValorComDesconto(Money(200), Money(10)), "180"},
-        {"discount 0 gives 0", TUtilitarios::ValorComDesconto(Money(200), Money(0)), "0"},
-        {"discount negative", TUtilitarios::ValorComDesconto(Money(200), m("-5")), "0"},
+        {"typed amount", TFormatos::StringParaFloat(QStringLiteral("1.234,56")), "1234,56"},
+        {"no thousands", TFormatos::StringParaFloat(QStringLiteral("10,5")), "10,5"},
+        {"a point is thousands", TFormatos::StringParaFloat(QStringLiteral("12.5")), "125"},
+        {"letters", TFormatos::StringParaFloat(QStringLiteral("abc")), "0"},
+        {"two commas", TFormatos::StringParaFloat(QStringLiteral("1,2,3")), "0"},
+        {"empty", TFormatos::StringParaFloat(QString()), "0"},
+        {"discount", TFormatos::ValorComDesconto(Money(200), Money(10)), "180"},
+        {"discount 0 gives 0", TFormatos::ValorComDesconto(Money(200), Money(0)), "0"},
+        {"discount negative", TFormatos::ValorComDesconto(Money(200), m("-5")), "0"},
         // 33,33 x 92,5% = 30,83025: the half goes to the even neighbour.
-        {"discount at four places", TUtilitarios::ValorComDesconto(m("33,33"), m("7,5")), "30,8302"},
-        {"surcharge", TUtilitarios::ValorComAcrescimo(Money(200), Money(10)), "220"},
-        {"surcharge 0 gives 0", TUtilitarios::ValorComAcrescimo(Money(200), Money(0)), "0"},
-        {"percent over 100", TUtilitarios::GetValorPercentual(Money(100), Money(150)), "100"},
-        {"percent rounded", TUtilitarios::GetValorPercentual(m("33,33"), Money(7)), "2,3331"},
+        {"discount at four places", TFormatos::ValorComDesconto(m("33,33"), m("7,5")), "30,8302"},
+        {"surcharge", TFormatos::ValorComAcrescimo(Money(200), Money(10)), "220"},
+        {"surcharge 0 gives 0", TFormatos::ValorComAcrescimo(Money(200), Money(0)), "0"},
+        {"percent over 100", TFormatos::GetValorPercentual(Money(100), Money(150)), "100"},
+        {"percent rounded", TFormatos::GetValorPercentual(m("33,33"), Money(7)), "2,3331"},
         // 0,0125 x 50% = 0,00625: half-even at four places keeps the even 2.
-        {"percent half-even", TUtilitarios::GetValorPercentual(m("0,0125"), Money(50)), "0,0062"},
-        {"percent 100", TUtilitarios::GetValorPercentual(m("19,9"), Money(100)), "19,9"},
-        {"percent of nothing", TUtilitarios::GetValorPercentual(Money(0), Money(10)), "0"},
-        {"no percent", TUtilitarios::GetValorPercentual(Money(10), Money(0)), "0"},
+        {"percent half-even", TFormatos::GetValorPercentual(m("0,0125"), Money(50)), "0,0062"},
+        {"percent 100", TFormatos::GetValorPercentual(m("19,9"), Money(100)), "19,9"},
+        {"percent of nothing", TFormatos::GetValorPercentual(Money(0), Money(10)), "0"},
+        {"no percent", TFormatos::GetValorPercentual(Money(10), Money(0)), "0"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, m(c.expected)) << c.name << ": " << c.got.format(4).toStdString();
 }
@@ -86,9 +86,9 @@ TEST(TUtilitariosFormatosTest, AmountsAndPercentages)
 TEST(TUtilitariosFormatosTest, DatesAndEmptiness)
 {
     const QDate d(2024, 2, 29);
-    EXPECT_EQ(TUtilitarios::Dia(d), 29);
-    EXPECT_EQ(TUtilitarios::Mes(d), 2);
-    EXPECT_EQ(TUtilitarios::Ano(d), 2024);
+    EXPECT_EQ(TFormatos::Dia(d), 29);
+    EXPECT_EQ(TFormatos::Mes(d), 2);
+    EXPECT_EQ(TFormatos::Ano(d), 2024);
 
     struct Case {
         const char* name;
@@ -114,7 +114,7 @@ TEST(TUtilitariosFormatosTest, DatesAndEmptiness)
         {"bytes", Value(QByteArray()), false},
         {"midnight", Value(QTime(0, 0)), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(TUtilitarios::Empty(c.value), c.empty) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(TFormatos::Empty(c.value), c.empty) << c.name;
 
     struct VariantCase {
         const char* name;
@@ -133,7 +133,7 @@ TEST(TUtilitariosFormatosTest, DatesAndEmptiness)
         {"long long 7", QVariant(qlonglong(7)), false},
         {"money 1", QVariant::fromValue(Money(1)), false},
     };
-    for (const VariantCase& c : variants) EXPECT_EQ(TUtilitarios::Empty(c.value), c.empty) << c.name;
+    for (const VariantCase& c : variants) EXPECT_EQ(TFormatos::Empty(c.value), c.empty) << c.name;
 }
 
 class FormataCampoTest : public zorv::test::DatabaseTest {};
@@ -149,12 +149,12 @@ TEST_F(FormataCampoTest, FormatsByTypeAndName)
         "CAST('' AS VARCHAR(9)) AS END_CEP, CAST('' AS VARCHAR(20)) AS TELEFONE, CAST('' AS VARCHAR(20)) AS CELULAR, "
         "CAST('' AS VARCHAR(20)) AS NOME, CAST(TRUE AS BOOLEAN) AS ATIVO FROM RDB$DATABASE"));
 
-    TUtilitarios::FormataCampo(&ds);  // closed: nothing
-    EXPECT_EQ(TUtilitarios::FormatoCampo(ds, QStringLiteral("S")), TFormatoCampo());
-    TUtilitarios::FormataCampo(nullptr);
+    TFormatos::FormataCampo(&ds);  // closed: nothing
+    EXPECT_EQ(TFormatos::FormatoCampo(ds, QStringLiteral("S")), TFormatoCampo());
+    TFormatos::FormataCampo(nullptr);
 
     ds.open();
-    TUtilitarios::FormataCampo(&ds);
+    TFormatos::FormataCampo(&ds);
     struct Case {
         const char* field;
         TFormatoCampo expected;
@@ -179,7 +179,7 @@ TEST_F(FormataCampoTest, FormatsByTypeAndName)
         {"ATIVO", {}},
     };
     for (const Case& c : cases) {
-        const TFormatoCampo got = TUtilitarios::FormatoCampo(ds, QString::fromLatin1(c.field));
+        const TFormatoCampo got = TFormatos::FormatoCampo(ds, QString::fromLatin1(c.field));
         EXPECT_EQ(got, c.expected) << c.field << ": " << got.DisplayFormat.toStdString() << " | "
                                    << got.EditFormat.toStdString() << " | " << got.EditMask.toStdString();
     }

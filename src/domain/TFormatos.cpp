@@ -1,6 +1,7 @@
-// TUtilitarios: text, number, date and field formats. No database, no state.
+// Text, number, date and field formats. No database, no state.
+#include "domain/TFormatos.h"
+
 #include "platform/core/Cnpj.h"
-#include "TUtilitarios.h"
 
 #include <QVariantMap>
 
@@ -25,25 +26,25 @@ bool textoEmBranco(const QString& s)
 
 } // namespace
 
-QString TUtilitarios::AlinhaEsquerda(const QString& Texto, int Tamanho)
+QString TFormatos::AlinhaEsquerda(const QString& Texto, int Tamanho)
 {
     if (Tamanho <= 0) return {};
     return (Texto + QString(Tamanho, QLatin1Char(' '))).left(Tamanho);
 }
 
-QString TUtilitarios::AlinhaDireita(const QString& Texto, int Tamanho)
+QString TFormatos::AlinhaDireita(const QString& Texto, int Tamanho)
 {
     if (Tamanho <= 0) return {};
     return (QString(Tamanho, QLatin1Char(' ')) + Texto).right(Tamanho);
 }
 
-QString TUtilitarios::ZeroEsquerda(const QString& Valor, int Tamanho)
+QString TFormatos::ZeroEsquerda(const QString& Valor, int Tamanho)
 {
     if (Valor.size() >= Tamanho) return Valor;
     return QString(Tamanho - Valor.size(), QLatin1Char('0')) + Valor;
 }
 
-QString TUtilitarios::Formata_CNPJ_CPF(const QString& texto)
+QString TFormatos::Formata_CNPJ_CPF(const QString& texto)
 {
     // Digits, and the letters of an alphanumeric CNPJ; everything else is punctuation.
     QString d;
@@ -57,14 +58,14 @@ QString TUtilitarios::Formata_CNPJ_CPF(const QString& texto)
     return {};
 }
 
-bool TUtilitarios::EhNumero(const QString& S)
+bool TFormatos::EhNumero(const QString& S)
 {
     for (const QChar c : S)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
     return true;
 }
 
-Money TUtilitarios::StringParaFloat(const QString& aValor)
+Money TFormatos::StringParaFloat(const QString& aValor)
 {
     QString t = aValor;
     t.remove(QLatin1Char('.'));
@@ -73,37 +74,37 @@ Money TUtilitarios::StringParaFloat(const QString& aValor)
     return Money::tryParse(t).value_or(Money());
 }
 
-Money TUtilitarios::ValorComDesconto(Money Valor, Money nDesconto)
+Money TFormatos::ValorComDesconto(Money Valor, Money nDesconto)
 {
     if (nDesconto <= Money()) return Money();
     return Valor.percent(Money(100) - nDesconto);
 }
 
-Money TUtilitarios::ValorComAcrescimo(Money Valor, Money nAcrescimo)
+Money TFormatos::ValorComAcrescimo(Money Valor, Money nAcrescimo)
 {
     if (nAcrescimo <= Money()) return Money();
     return Valor.percent(Money(100) + nAcrescimo);
 }
 
-Money TUtilitarios::GetValorPercentual(Money aValor, Money aPercentual)
+Money TFormatos::GetValorPercentual(Money aValor, Money aPercentual)
 {
     if (aValor <= Money() || aPercentual <= Money()) return Money();
     if (aPercentual > Money(100)) return aValor;
     return aValor.percent(aPercentual);
 }
 
-int TUtilitarios::Dia(const QDate& vData) { return vData.day(); }
-int TUtilitarios::Mes(const QDate& vData) { return vData.month(); }
-int TUtilitarios::Ano(const QDate& vData) { return vData.year(); }
+int TFormatos::Dia(const QDate& vData) { return vData.day(); }
+int TFormatos::Mes(const QDate& vData) { return vData.month(); }
+int TFormatos::Ano(const QDate& vData) { return vData.year(); }
 
-QString TUtilitarios::SubstituirCampoTexto(const QString& Text, const QString& oldstring, const QString& newstring)
+QString TFormatos::SubstituirCampoTexto(const QString& Text, const QString& oldstring, const QString& newstring)
 {
     if (oldstring.isEmpty()) return Text;
     QString r = Text;
     return r.replace(oldstring, newstring, Qt::CaseSensitive);
 }
 
-bool TUtilitarios::Empty(const zorv::db::Value& v)
+bool TFormatos::Empty(const zorv::db::Value& v)
 {
     using K = zorv::db::Value::Kind;
     switch (v.kind()) {
@@ -124,7 +125,7 @@ bool TUtilitarios::Empty(const zorv::db::Value& v)
     }
 }
 
-bool TUtilitarios::Empty(const QVariant& v)
+bool TFormatos::Empty(const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return true;
     switch (v.typeId()) {
@@ -152,7 +153,7 @@ bool TUtilitarios::Empty(const QVariant& v)
     }
 }
 
-TFormatoCampo TUtilitarios::FormatoPara(const zorv::db::DatasetField& f)
+TFormatoCampo TFormatos::FormatoPara(const zorv::db::DatasetField& f)
 {
     using K = zorv::db::Value::Kind;
     TFormatoCampo r;
@@ -202,7 +203,7 @@ TFormatoCampo TUtilitarios::FormatoPara(const zorv::db::DatasetField& f)
     return r;
 }
 
-void TUtilitarios::FormataCampo(zorv::db::Dataset* aDataSet)
+void TFormatos::FormataCampo(zorv::db::Dataset* aDataSet)
 {
     if (!aDataSet || !aDataSet->isActive()) return;
     QVariantMap formatos;
@@ -219,7 +220,7 @@ void TUtilitarios::FormataCampo(zorv::db::Dataset* aDataSet)
     aDataSet->setProperty(kPropriedadeFormatos, formatos);
 }
 
-TFormatoCampo TUtilitarios::FormatoCampo(const zorv::db::Dataset& aDataSet, const QString& aCampo)
+TFormatoCampo TFormatos::FormatoCampo(const zorv::db::Dataset& aDataSet, const QString& aCampo)
 {
     const QStringList v = aDataSet.property(kPropriedadeFormatos).toMap().value(aCampo.toUpper()).toStringList();
     if (v.size() != 3) return {};

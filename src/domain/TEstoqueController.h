@@ -11,8 +11,8 @@
 // savepoint and commits or rolls back with the caller's posting; otherwise it runs in a short
 // transaction of its own. Either way a failed movement leaves nothing written.
 //
-// The controller lives in the foundation because the shared sale routines of TUtilitarios use
-// it; the registers, the purchases and the point of sale create one per operation.
+// The registers, the purchases, the point of sale and the sale routines (TItensVenda) create
+// one per operation, for the company they work in.
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
@@ -62,12 +62,14 @@ struct TMovimentacaoEstoque {
 
 class TEstoqueController {
 public:
-    // The company's rule: the session company's CONF_ESTOQUENEGATIVO "SIM" allows negative
-    // balances, anything else refuses them; every movement is validated. Without a company
-    // row, or when it cannot be read, negatives are refused.
-    explicit TEstoqueController(zorv::db::Connection& AConnection);
-    // Both flags as given; reads nothing.
-    TEstoqueController(zorv::db::Connection& AConnection, bool APermiteEstoqueNegativo, bool AControlaEstoque);
+    // The rule of company AEmpresa: its CONF_ESTOQUENEGATIVO "SIM" allows negative balances,
+    // anything else refuses them; every movement is validated. Without a company row, or when
+    // it cannot be read, negatives are refused.
+    TEstoqueController(zorv::db::Connection& AConnection, int AEmpresa);
+    // Both flags as given; reads nothing. AEmpresa: the company of the low-stock list and of
+    // the audit lines (0: none).
+    TEstoqueController(zorv::db::Connection& AConnection, bool APermiteEstoqueNegativo, bool AControlaEstoque,
+                       int AEmpresa = 0);
     ~TEstoqueController();
     TEstoqueController(const TEstoqueController&) = delete;
     TEstoqueController& operator=(const TEstoqueController&) = delete;
@@ -125,7 +127,7 @@ private:
     std::mutex FCriticalSection;
     bool FPermiteEstoqueNegativo = false;
     bool FControlaEstoque = true;
-    int FEmpresa = 0;                   // the session's company when the controller was made
+    int FEmpresa = 0;                   // the company the controller was made for
     // Prepared once per controller: the locked read and the insert.
     std::unique_ptr<zorv::db::Query> FQrySaldo;
     std::unique_ptr<zorv::db::Query> FQryInsere;

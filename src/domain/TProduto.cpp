@@ -1,10 +1,10 @@
-#include "TProduto.h"
-
-#include "TUtilitarios.h"
+#include "domain/TProduto.h"
 
 #include "platform/db/Query.h"
 
-void TProduto::Carregar(const zorv::db::Query& q)
+#include <memory>
+
+void TProduto::Carregar(zorv::db::Connection& aConexao, const zorv::db::Query& q)
 {
     auto txt = [&](const char* c) { return q.value(QString::fromLatin1(c)).toString(); };
     auto num = [&](const char* c) { return q.value(QString::fromLatin1(c)).toInt(); };
@@ -41,30 +41,30 @@ void TProduto::Carregar(const zorv::db::Query& q)
     MG_LUCRO = val("MG_LUCRO");
     PRC_VENDA = VlrVenda;
     QtdFracao = val("QTD_FRACAO");
-    IBPT.GetIBPT(NCM, EXTIPI, Origem);
+    IBPT.GetIBPT(aConexao, NCM, EXTIPI, Origem);
 }
 
-void TProduto::GetIDProduto(int aIDProduto)
+void TProduto::GetIDProduto(zorv::db::Connection& aConexao, int aIDProduto)
 {
     if (aIDProduto == 0) return;
-    auto q = TUtilitarios::QueryCriar();
+    auto q = std::make_unique<zorv::db::Query>(aConexao);
     q->setSql(QStringLiteral("SELECT * FROM CAD_PRODUTOS WHERE CODIGO = :CODIGO"));
     q->bind(QStringLiteral("CODIGO"), aIDProduto);
     q->open();
     if (!q->next()) return;
-    Carregar(*q);
+    Carregar(aConexao, *q);
     q->close();
 }
 
-bool TProduto::GetByCodFornecedor(int aIDFornecedor, const QString& aCodPropFornec)
+bool TProduto::GetByCodFornecedor(zorv::db::Connection& aConexao, int aIDFornecedor, const QString& aCodPropFornec)
 {
     if (aIDFornecedor == 0) return false;
-    auto q = TUtilitarios::QueryCriar();
+    auto q = std::make_unique<zorv::db::Query>(aConexao);
     q->setSql(QStringLiteral("SELECT * FROM CAD_PRODUTOS WHERE FORNECEDOR = :FORNECEDOR AND CODIGO_FABRICANTE = :CODIGO"));
     q->bind(QStringLiteral("FORNECEDOR"), aIDFornecedor).bind(QStringLiteral("CODIGO"), aCodPropFornec);
     q->open();
     if (!q->next()) return false;
-    Carregar(*q);
+    Carregar(aConexao, *q);
     q->close();
     return true;
 }

@@ -3,6 +3,10 @@
 // parameters; texts are trimmed; database errors are raised.
 #include <QString>
 
+namespace zorv::db {
+class Connection;
+}
+
 struct TClienteRecord {
     int IDCliente = 0;
     QString Documento;                  // CPF_CNPJ
@@ -25,9 +29,9 @@ struct TClienteRecord {
 
     // The customer by code: cleared, then filled when found (Documento = the stored CPF_CNPJ,
     // trimmed). 0 is a code like any other; a negative code runs nothing.
-    void GetByID(int aCliente);
+    void GetByID(zorv::db::Connection& aConexao, int aCliente);
     // The customer whose CPF_CNPJ is the document as typed or in its mask (bare digits find a
     // masked row). Cleared, Documento = the argument; an empty document runs nothing.
-    void GetCliente(const QString& aDocumento);
+    void GetCliente(zorv::db::Connection& aConexao, const QString& aDocumento);
     void Limpar() { *this = TClienteRecord(); }
 };

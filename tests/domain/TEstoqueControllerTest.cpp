@@ -2,8 +2,8 @@
 // their rows and the product's balance, the company's negative-stock rule, the caller's
 // posting, and terminals taking from the same product at once (threads on the embedded
 // engine, processes on the Firebird server).
-#include "BancoVendas.h"
-#include "foundation/TEstoqueController.h"
+#include "BancoDominio.h"
+#include "domain/TEstoqueController.h"
 #include "platform/core/Exceptions.h"
 
 #include <QCoreApplication>
@@ -13,12 +13,22 @@
 #include <thread>
 
 using zorv::Money;
-using zorv::test::VendasTest;
+using zorv::test::DominioTest;
 
 namespace {
 
-class EstoqueTest : public VendasTest {
+class EstoqueTest : public DominioTest {
 protected:
+    void SetUp() override
+    {
+        DominioTest::SetUp();
+        principal.open(params);
+    }
+    void TearDown() override
+    {
+        principal.close();
+        DominioTest::TearDown();
+    }
     TMovimentacaoEstoque movimento(int produto, const char* quantidade, TTipoMovimento tipo, TSubtipoMovimento subtipo)
     {
         TMovimentacaoEstoque mv;
@@ -29,6 +39,8 @@ protected:
         mv.UsuarioID = 1;
         return mv;
     }
+    zorv::db::Connection principal;     // the connection the controllers write on; conn sees what it committed
+
     // The product's movement rows, oldest first, as "tipo anterior>atual".
     QStringList cadeia(int produto)
     {
@@ -46,7 +58,7 @@ protected:
 TEST_F(EstoqueTest, AjusteGravaSaldoAnteriorENovoNoProduto)
 {
     const int p = produto(QStringLiteral("A1"), "3");
-    TEstoqueController c(dm->DBConexao);
+    TEstoqueController c(principal, 1);
     c.AjustarEstoque(p, m("7"), QStringLiteral("contagem"), 1);
 
     zorv::db::Query q(conn, QStringLiteral("SELECT * FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"));
@@ -77,7 +89,7 @@ TEST_F(EstoqueTest, SaidaMaiorQueOSaldo)
 {
     struct Caso {
         const char* nome;
-        int empresaSessao;              // the company rule the one-argument controller reads
+        int empresa;                    // the company whose rule the two-argument controller reads
         bool tresArgumentos;            // the controller's flags given instead
         bool permite, controla;
         const char* produtoPermite;     // the product's own PERMITE_ESTOQUE_NEGATIVO
@@ -93,12 +105,11 @@ TEST_F(EstoqueTest, SaidaMaiorQueOSaldo)
     int n = 0;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        selecionarEmpresa(c.empresaSessao);
         const int p = produto(QStringLiteral("S%1").arg(++n), "3",
                               {{QStringLiteral("PERMITE_ESTOQUE_NEGATIVO"), QString::fromLatin1(c.produtoPermite)}},
-                              c.empresaSessao);
-        auto controle = c.tresArgumentos ? std::make_unique<TEstoqueController>(dm->DBConexao, c.permite, c.controla)
-                                         : std::make_unique<TEstoqueController>(dm->DBConexao);
+                              c.empresa);
+        auto controle = c.tresArgumentos ? std::make_unique<TEstoqueController>(principal, c.permite, c.controla)
+                                         : std::make_unique<TEstoqueController>(principal, c.empresa);
         const auto mv = movimento(p, "5", TTipoMovimento::tmSaida, TSubtipoMovimento::stVenda);
         if (QByteArray(c.esperado).isEmpty()) {
             controle->MovimentarEstoque(mv);
@@ -121,7 +132,7 @@ TEST_F(EstoqueTest, CamposDoMovimentoEDatasDoProduto)
 {
     const int p = produto(QStringLiteral("F1"), "10");
     const int filial = produto(QStringLiteral("F2"), "10", {}, 2);
-    TEstoqueController c(dm->DBConexao);
+    TEstoqueController c(principal, 1);
 
     auto venda = movimento(p, "2", TTipoMovimento::tmSaida, TSubtipoMovimento::stVenda);
     venda.ValorUnitario = m("2,5");
@@ -184,14 +195,14 @@ TEST_F(EstoqueTest, CamposDoMovimentoEDatasDoProduto)
 TEST_F(EstoqueTest, QuantidadeZeroEProdutoDesconhecido)
 {
     const int p = produto(QStringLiteral("Z1"), "5");
-    TEstoqueController semValidar(dm->DBConexao, true, false);
+    TEstoqueController semValidar(principal, true, false);
     try {
         semValidar.MovimentarEstoque(movimento(p, "0", TTipoMovimento::tmSaida, TSubtipoMovimento::stVenda));
         ADD_FAILURE() << "quantity 0 reached the table";
     } catch (const zorv::db::Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("CHK_QUANTIDADE_POSITIVA"))) << e.message().toStdString();
     }
-    TEstoqueController validando(dm->DBConexao);
+    TEstoqueController validando(principal, 1);
     EXPECT_TRUE(validando.ControlaEstoque());  // the company row exists: the rule is enforced
     try {
         validando.MovimentarEstoque(movimento(p, "0", TTipoMovimento::tmSaida, TSubtipoMovimento::stVenda));
@@ -215,8 +226,8 @@ TEST_F(EstoqueTest, QuantidadeZeroEProdutoDesconhecido)
 TEST_F(EstoqueTest, MovimentoEntraNaTransacaoDoChamador)
 {
     const int p = produto(QStringLiteral("T1"), "10");
-    zorv::db::Connection& c = dm->DBConexao;
-    TEstoqueController controle(c);
+    zorv::db::Connection& c = principal;
+    TEstoqueController controle(c, 1);
 
     c.startTransaction();
     c.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = 9 WHERE CODIGO = :P"), {{QStringLiteral("P"), p}});

@@ -1,21 +1,21 @@
 // The register records the fiscal documents and the purchases read: IBPT rates by origin,
 // a product with its rates, suppliers and carriers by masked or bare CNPJ, customers by code
 // or document. Texts with quotes reach the statements as parameters.
-#include "BancoVendas.h"
-#include "foundation/TClienteRecord.h"
-#include "foundation/TFornecedorRecord.h"
-#include "foundation/TProduto.h"
+#include "BancoDominio.h"
+#include "domain/TClienteRecord.h"
+#include "domain/TFornecedorRecord.h"
+#include "domain/TProduto.h"
 
 using zorv::Money;
-using zorv::test::VendasTest;
+using zorv::test::DominioTest;
 
 namespace {
 
-class RegistrosTest : public VendasTest {
+class RegistrosTest : public DominioTest {
 protected:
     void SetUp() override
     {
-        VendasTest::SetUp();
+        DominioTest::SetUp();
         // The supplier register's table, for a base schema that does not have it yet.
         if (!contar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CAD_FORNECEDOR'")))
             conn.execute(QStringLiteral("CREATE TABLE CAD_FORNECEDOR (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(100), "
@@ -53,11 +53,11 @@ TEST_F(RegistrosTest, AliquotasIBPTPelaOrigem)
     };
     for (const Caso& c : casos) {
         TIBPT r;
-        r.GetIBPT(QString::fromLatin1(c.ncm), QString::fromLatin1(c.extipi), c.origem);
+        r.GetIBPT(conn, QString::fromLatin1(c.ncm), QString::fromLatin1(c.extipi), c.origem);
         EXPECT_EQ(r.ALiquotaFederal, m(c.federal)) << c.ncm << " origem " << c.origem;
     }
     TIBPT r;
-    r.GetIBPT(QStringLiteral("21069010"), QString(), 0);
+    r.GetIBPT(conn, QStringLiteral("21069010"), QString(), 0);
     EXPECT_EQ(r.NCM, QStringLiteral("21069010"));
     EXPECT_EQ(r.AliquotaEstadual, m("18"));
     EXPECT_EQ(r.AliquotaMunicipal, m("0,5"));
@@ -74,7 +74,7 @@ TEST_F(RegistrosTest, ProdutoPeloCodigoDoFornecedor)
                            {QStringLiteral("CFOP_FORA_ESTADO"), 6102},
                            {QStringLiteral("QTD_FRACAO"), m("12")}});
     TProduto r;
-    ASSERT_TRUE(r.GetByCodFornecedor(5, QStringLiteral("D'AGUA-01")));
+    ASSERT_TRUE(r.GetByCodFornecedor(conn, 5, QStringLiteral("D'AGUA-01")));
     EXPECT_EQ(r.IDProduto, p);
     EXPECT_EQ(r.CodProprio, QStringLiteral("AGUA"));
     EXPECT_EQ(r.VlrVenda, m("3,99"));
@@ -82,14 +82,14 @@ TEST_F(RegistrosTest, ProdutoPeloCodigoDoFornecedor)
     EXPECT_EQ(r.CFOPSaiExt, 6102);
     EXPECT_EQ(r.QtdFracao, m("12"));
     EXPECT_EQ(r.IBPT.ALiquotaFederal, m("20,1"));   // imported origin
-    EXPECT_FALSE(r.GetByCodFornecedor(5, QStringLiteral("OUTRO")));
+    EXPECT_FALSE(r.GetByCodFornecedor(conn, 5, QStringLiteral("OUTRO")));
     EXPECT_EQ(r.IDProduto, p);                      // not found: the record as it was
-    EXPECT_FALSE(r.GetByCodFornecedor(0, QStringLiteral("D'AGUA-01")));
+    EXPECT_FALSE(r.GetByCodFornecedor(conn, 0, QStringLiteral("D'AGUA-01")));
 
     TProduto porCodigo;
-    porCodigo.GetIDProduto(p);
+    porCodigo.GetIDProduto(conn, p);
     EXPECT_EQ(porCodigo.CodPropFornec, QStringLiteral("D'AGUA-01"));
-    porCodigo.GetIDProduto(p + 1000);
+    porCodigo.GetIDProduto(conn, p + 1000);
     EXPECT_EQ(porCodigo.IDProduto, p);
 }
 
@@ -99,7 +99,7 @@ TEST_F(RegistrosTest, FornecedorETransportadoraPeloCNPJ)
     fornecedor(8, QStringLiteral("12.ABC.345/01DE-35"), QStringLiteral("ALFA"));
     for (const QString& doc : {QStringLiteral("12345678000195"), QStringLiteral("12.345.678/0001-95")}) {
         TFornecedorRecord r;
-        r.GetByCNPJ(doc);
+        r.GetByCNPJ(conn, doc);
         EXPECT_EQ(r.IDFornec, 7) << doc.toStdString();
         EXPECT_EQ(r.CNPJCPF, QStringLiteral("12.345.678/0001-95"));
         EXPECT_EQ(r.xNome, QStringLiteral("DISTRIBUIDORA D'OESTE"));
@@ -109,24 +109,24 @@ TEST_F(RegistrosTest, FornecedorETransportadoraPeloCNPJ)
         EXPECT_EQ(r.IE, QStringLiteral("ISENTO"));
     }
     TFornecedorRecord alfa;
-    alfa.GetByCNPJ(QStringLiteral("12abc34501de35"));
+    alfa.GetByCNPJ(conn, QStringLiteral("12abc34501de35"));
     EXPECT_EQ(alfa.IDFornec, 8);
     EXPECT_EQ(alfa.CNPJCPF, QStringLiteral("12.ABC.345/01DE-35"));
-    alfa.GetByCNPJ(QStringLiteral("00000000000000"));
+    alfa.GetByCNPJ(conn, QStringLiteral("00000000000000"));
     EXPECT_EQ(alfa.IDFornec, 0);                    // cleared first
     TFornecedorRecord porCodigo;
-    porCodigo.GetByID(7);
+    porCodigo.GetByID(conn, 7);
     EXPECT_EQ(porCodigo.CNPJCPF, QStringLiteral("12.345.678/0001-95"));
     EXPECT_EQ(porCodigo.Transporta.IDTransp, 0);
 
     conn.execute(QStringLiteral("INSERT INTO CAD_TRANSPORTADORA (CODIGO, NOME, CPF_CNPJ, END_UF) VALUES (3, 'RODO SUL', "
                                 "'98765432000110', 'PR')"));
     TTransporta t;
-    t.GetByCNPJ(QStringLiteral("98.765.432/0001-10"));
+    t.GetByCNPJ(conn, QStringLiteral("98.765.432/0001-10"));
     EXPECT_EQ(t.IDTransp, 3);
     EXPECT_EQ(t.UF, QStringLiteral("PR"));
     EXPECT_EQ(t.CNPJCPF, QStringLiteral("98.765.432/0001-10"));
-    t.GetByID(4);
+    t.GetByID(conn, 4);
     EXPECT_EQ(t.IDTransp, 3);                       // not found: the record as it was
 }
 
@@ -140,7 +140,7 @@ TEST_F(RegistrosTest, ClientePorDocumentoEPorCodigo)
     conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, CPF_CNPJ) VALUES (11, 'JOAO', '52998224725')"));
 
     TClienteRecord r;
-    r.GetCliente(QStringLiteral("11222333000181"));
+    r.GetCliente(conn, QStringLiteral("11222333000181"));
     EXPECT_EQ(r.IDCliente, 10);
     EXPECT_EQ(r.Nome, QStringLiteral("MARIA D'AJUDA"));
     EXPECT_EQ(r.NomeFantasia, QStringLiteral("LOJA DA MARIA"));
@@ -148,18 +148,18 @@ TEST_F(RegistrosTest, ClientePorDocumentoEPorCodigo)
     EXPECT_EQ(r.Fone, QStringLiteral("4133334444"));
     EXPECT_EQ(r.CEP, 80010000);
     EXPECT_EQ(r.Documento, QStringLiteral("11222333000181"));
-    r.GetCliente(QStringLiteral("529.982.247-25"));
+    r.GetCliente(conn, QStringLiteral("529.982.247-25"));
     EXPECT_EQ(r.IDCliente, 0);                      // stored bare, not found by the masked text
-    r.GetCliente(QStringLiteral("52998224725"));
+    r.GetCliente(conn, QStringLiteral("52998224725"));
     EXPECT_EQ(r.IDCliente, 11);
 
-    r.GetByID(10);
+    r.GetByID(conn, 10);
     EXPECT_EQ(r.Documento, QStringLiteral("11.222.333/0001-81"));
     EXPECT_EQ(r.NomeFantasia, QString());           // by code: no trade name nor e-mail
     EXPECT_EQ(r.IDUF, 41);
-    r.GetByID(0);
+    r.GetByID(conn, 0);
     EXPECT_EQ(r.Nome, QStringLiteral("CONSUMIDOR"));
-    r.GetByID(-1);
+    r.GetByID(conn, -1);
     EXPECT_EQ(r.Nome, QString());
     EXPECT_EQ(r.IDUF, 0);
     EXPECT_EQ(r.IDPais, 1058);

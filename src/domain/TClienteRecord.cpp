@@ -1,9 +1,9 @@
-#include "TClienteRecord.h"
+#include "domain/TClienteRecord.h"
 
-#include "TParteNFe.h"
-#include "TUtilitarios.h"
-
+#include "domain/TParteNFe.h"
 #include "platform/db/Query.h"
+
+#include <memory>
 
 namespace {
 
@@ -30,11 +30,11 @@ void carregar(TClienteRecord& r, const zorv::db::Query& q)
 
 } // namespace
 
-void TClienteRecord::GetByID(int aCliente)
+void TClienteRecord::GetByID(zorv::db::Connection& aConexao, int aCliente)
 {
     Limpar();
     if (aCliente < 0) return;
-    auto q = TUtilitarios::QueryCriar();
+    auto q = std::make_unique<zorv::db::Query>(aConexao);
     q->setSql(QStringLiteral("SELECT * FROM CAD_CLIENTES WHERE CODIGO = :CODIGO"));
     q->bind(QStringLiteral("CODIGO"), aCliente);
     q->open();
@@ -43,12 +43,12 @@ void TClienteRecord::GetByID(int aCliente)
     Documento = q->value(QStringLiteral("CPF_CNPJ")).toString().trimmed();
 }
 
-void TClienteRecord::GetCliente(const QString& aDocumento)
+void TClienteRecord::GetCliente(zorv::db::Connection& aConexao, const QString& aDocumento)
 {
     Limpar();
     Documento = aDocumento;
     if (aDocumento.isEmpty()) return;
-    auto q = TUtilitarios::QueryCriar();
+    auto q = std::make_unique<zorv::db::Query>(aConexao);
     q->setSql(QStringLiteral("SELECT * FROM CAD_CLIENTES WHERE CPF_CNPJ = :DOCUMENTO OR CPF_CNPJ = :FORMATADO"));
     const QString doc = aDocumento.trimmed();
     q->bind(QStringLiteral("DOCUMENTO"), doc).bind(QStringLiteral("FORMATADO"), FormatarCPFCNPJ(doc));

@@ -1,4 +1,4 @@
-#include "TCriptografia.h"
+#include "domain/TCriptografia.h"
 
 #include "platform/core/Exceptions.h"
 

@@ -1,4 +1,4 @@
-#include "TPastasNFCe.h"
+#include "domain/TPastasNFCe.h"
 
 #include "platform/core/DataRoot.h"
 

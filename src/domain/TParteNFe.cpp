@@ -1,4 +1,4 @@
-#include "TParteNFe.h"
+#include "domain/TParteNFe.h"
 
 #include "platform/db/Query.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The fiscal values of one purchase item (a COMPRAS_ITENS row), carried from the purchases to
 // the NF-e and NFC-e builders, which read it for items with retained ICMS-ST. Filled by
-// TUtilitarios::GetCompraItemFiscal; the unit values are the row's totals divided by its
+// TConsultas::GetCompraItemFiscal; the unit values are the row's totals divided by its
 // quantity, at four decimals.
 #include "platform/core/Money.h"
 

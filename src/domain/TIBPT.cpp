@@ -1,8 +1,8 @@
-#include "TIBPT.h"
-
-#include "TUtilitarios.h"
+#include "domain/TIBPT.h"
 
 #include "platform/db/Query.h"
+
+#include <memory>
 
 namespace {
 
@@ -19,9 +19,9 @@ bool origemNacional(int aOrigem) { return aOrigem == 0 || aOrigem == 3 || aOrige
 
 } // namespace
 
-void TIBPT::GetIBPT(const QString& aNCM, const QString& aExTipi, int aOrigem)
+void TIBPT::GetIBPT(zorv::db::Connection& aConexao, const QString& aNCM, const QString& aExTipi, int aOrigem)
 {
-    auto q = TUtilitarios::QueryCriar();
+    auto q = std::make_unique<zorv::db::Query>(aConexao);
     q->setSql(QStringLiteral("SELECT * FROM CAD_IBPT WHERE ID = :NCM AND COALESCE(TRIM(EXTIPI), '') = :EXTIPI"));
     q->bind(QStringLiteral("NCM"), digitos(aNCM)).bind(QStringLiteral("EXTIPI"), aExTipi.trimmed());
     q->open();

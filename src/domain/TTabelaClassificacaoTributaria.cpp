@@ -1,4 +1,4 @@
-#include "TTabelaClassificacaoTributaria.h"
+#include "domain/TTabelaClassificacaoTributaria.h"
 
 #include "platform/core/Csv.h"
 #include "platform/core/Exceptions.h"

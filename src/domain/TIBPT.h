@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace zorv::db {
+class Connection;
+}
+
 struct TIBPT {
     QString NCM;                        // CAD_IBPT.ID, trimmed
     QString EXTIPI;                     // CAD_IBPT.EXTIPI, trimmed
@@ -15,6 +19,6 @@ struct TIBPT {
     // Loads the row of the NCM and EX TIPI. The NCM is compared by its digits ("2106.90.10"
     // finds "21069010") and an empty EX TIPI matches an empty or NULL one. When no row matches
     // the record keeps what it held (callers pass a cleared one). Database errors are raised.
-    void GetIBPT(const QString& aNCM, const QString& aExTipi, int aOrigem);
+    void GetIBPT(zorv::db::Connection& aConexao, const QString& aNCM, const QString& aExTipi, int aOrigem);
     void Limpar() { *this = TIBPT(); }
 };

@@ -1,13 +1,14 @@
 #pragma once
 // A product (a CAD_PRODUTOS row) with its fiscal data and the IBPT rates of its NCM, as the
 // purchase import and the fiscal documents read it.
-#include "TIBPT.h"
+#include "domain/TIBPT.h"
 
 #include "platform/core/Money.h"
 
 #include <QString>
 
 namespace zorv::db {
+class Connection;
 class Query;
 }
 
@@ -54,12 +55,12 @@ struct TProduto {
 
     // Loads the product by its code; 0 runs nothing. A code without a row leaves the record
     // as it was. Database errors are raised.
-    void GetIDProduto(int aIDProduto);
+    void GetIDProduto(zorv::db::Connection& aConexao, int aIDProduto);
     // Loads the product of the supplier by the supplier's code of it; true when found. A
     // supplier 0 runs nothing and gives false; not found leaves the record as it was.
-    bool GetByCodFornecedor(int aIDFornecedor, const QString& aCodPropFornec);
+    bool GetByCodFornecedor(zorv::db::Connection& aConexao, int aIDFornecedor, const QString& aCodPropFornec);
     void Limpar() { *this = TProduto(); }
 
 private:
-    void Carregar(const zorv::db::Query& q);
+    void Carregar(zorv::db::Connection& aConexao, const zorv::db::Query& q);
 };

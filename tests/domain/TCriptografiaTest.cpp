@@ -1,6 +1,6 @@
 // The password cipher against known pairs worked out by hand from its algorithm
 // (SHA-256 of the key, XOR, Base64 with CR LF after each 76 characters).
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "platform/core/Exceptions.h"
 
 #include <gtest/gtest.h>

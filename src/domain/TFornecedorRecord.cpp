@@ -1,8 +1,8 @@
-#include "TFornecedorRecord.h"
-
-#include "TUtilitarios.h"
+#include "domain/TFornecedorRecord.h"
 
 #include "platform/db/Query.h"
+
+#include <memory>
 
 namespace {
 
@@ -18,10 +18,10 @@ bool primeira(zorv::db::Query& q)
 
 } // namespace
 
-void TTransporta::GetByID(int aIDTransp)
+void TTransporta::GetByID(zorv::db::Connection& aConexao, int aIDTransp)
 {
     if (aIDTransp == 0) return;
-    auto q = TUtilitarios::QueryCriar();
+    auto q = std::make_unique<zorv::db::Query>(aConexao);
     q->setSql(QStringLiteral("SELECT * FROM CAD_TRANSPORTADORA WHERE CODIGO = :CODIGO"));
     q->bind(QStringLiteral("CODIGO"), aIDTransp);
     if (!primeira(*q)) return;
@@ -31,10 +31,10 @@ void TTransporta::GetByID(int aIDTransp)
     CarregarEndereco(*q);
 }
 
-void TTransporta::GetByCNPJ(const QString& sCNPJ)
+void TTransporta::GetByCNPJ(zorv::db::Connection& aConexao, const QString& sCNPJ)
 {
     if (sCNPJ.isEmpty()) return;
-    auto q = TUtilitarios::QueryCriar();
+    auto q = std::make_unique<zorv::db::Query>(aConexao);
     q->setSql(QStringLiteral("SELECT * FROM CAD_TRANSPORTADORA WHERE %1 = :DOCUMENTO").arg(QLatin1String(kSemMascara)));
     q->bind(QStringLiteral("DOCUMENTO"), DocumentoSemMascara(sCNPJ));
     if (!primeira(*q)) return;
@@ -44,11 +44,11 @@ void TTransporta::GetByCNPJ(const QString& sCNPJ)
     CarregarEndereco(*q);
 }
 
-void TFornecedorRecord::GetByCNPJ(const QString& sCNPJ)
+void TFornecedorRecord::GetByCNPJ(zorv::db::Connection& aConexao, const QString& sCNPJ)
 {
     Limpar();
     if (sCNPJ.isEmpty()) return;
-    auto q = TUtilitarios::QueryCriar();
+    auto q = std::make_unique<zorv::db::Query>(aConexao);
     q->setSql(QStringLiteral("SELECT * FROM CAD_FORNECEDOR WHERE %1 = :DOCUMENTO").arg(QLatin1String(kSemMascara)));
     q->bind(QStringLiteral("DOCUMENTO"), DocumentoSemMascara(sCNPJ));
     if (!primeira(*q)) return;
@@ -57,11 +57,11 @@ void TFornecedorRecord::GetByCNPJ(const QString& sCNPJ)
     CarregarEndereco(*q);
 }
 
-void TFornecedorRecord::GetByID(int aIDFornecedor)
+void TFornecedorRecord::GetByID(zorv::db::Connection& aConexao, int aIDFornecedor)
 {
     Limpar();
     if (aIDFornecedor == 0) return;
-    auto q = TUtilitarios::QueryCriar();
+    auto q = std::make_unique<zorv::db::Query>(aConexao);
     q->setSql(QStringLiteral("SELECT * FROM CAD_FORNECEDOR WHERE CODIGO = :CODIGO"));
     q->bind(QStringLiteral("CODIGO"), aIDFornecedor);
     if (!primeira(*q)) return;

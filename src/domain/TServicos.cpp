@@ -1,21 +1,14 @@
-// TUtilitarios: the SSL presets of the fiscal engine, the receipt preview and printer model,
-// the e-mailing of fiscal XML files and the internet probe.
-#include "TUtilitarios.h"
-#include "TUtilitariosBanco.h"
+// The SSL presets of the fiscal engine, the receipt printer model, the e-mailing of fiscal XML
+// files, the internet probe and the machine's identifiers.
+#include "domain/TServicos.h"
 
-#include "TCriptografia.h"
-#include "TFrmPDVPrint.h"
-#include "TGerenciadorLog.h"
-#include "TSessaoEmpresa.h"
-#include "TSistemaMensagens.h"
+#include "domain/TCriptografia.h"
+#include "domain/TFormatos.h"
 
-#include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/ws/SefazClient.h"
 #include "platform/net/InternetProbe.h"
-#include "platform/report/FiscalPdf.h"
-#include "platform/ui/Modal.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,7 +26,7 @@ constexpr int kTempoLimiteInternetMs = 1000;
 
 } // namespace
 
-TTipoSSL TUtilitarios::SetCertificadoDigital(zorv::fiscal::ws::Settings& aSettings, const QString& aTipoSSL)
+TTipoSSL TServicos::SetCertificadoDigital(zorv::fiscal::ws::Settings& aSettings, const QString& aTipoSSL)
 {
     const QString tipo = aTipoSSL.trimmed().toUpper();
     TTipoSSL r;
@@ -51,13 +44,13 @@ TTipoSSL TUtilitarios::SetCertificadoDigital(zorv::fiscal::ws::Settings& aSettin
     return r;
 }
 
-TTipoTLS TUtilitarios::SetCertificadoSeguranca(zorv::fiscal::ws::Settings& aSettings, const QString& aTipoSSL)
+TTipoTLS TServicos::SetCertificadoSeguranca(zorv::fiscal::ws::Settings& aSettings, const QString& aTipoSSL)
 {
     Q_UNUSED(aSettings);
     return aTipoSSL == u"LT_TLSV1_2" ? TTipoTLS::LT_TLSv1_2 : TTipoTLS::LT_all;
 }
 
-ReceiptPrinterModel TUtilitarios::StrToModeloPosPrinter(const QString& aModelo)
+ReceiptPrinterModel TServicos::StrToModeloPosPrinter(const QString& aModelo)
 {
     static const std::pair<const char*, ReceiptPrinterModel> modelos[] = {
         {"pptexto", ReceiptPrinterModel::Text},
@@ -74,47 +67,7 @@ ReceiptPrinterModel TUtilitarios::StrToModeloPosPrinter(const QString& aModelo)
     return ReceiptPrinterModel::Text;
 }
 
-void TUtilitarios::PDVVisualizar(const QStringList& aTexto)
-{
-    const TDadosTerminal terminal = SessaoEmpresa ? SessaoEmpresa->TerminalAtual() : TDadosTerminal();
-    FrmPDVPrint = new TFrmPDVPrint();
-    try {
-        FrmPDVPrint->FModelo = StrToModeloPosPrinter(terminal.MODELOESCPOS);
-        FrmPDVPrint->FPorta = terminal.PORTAESCPOS;
-        FrmPDVPrint->Adicionar(aTexto.join(QLatin1Char('\n')));
-        zorv::ui::execModal(*FrmPDVPrint);
-    } catch (...) {
-        delete FrmPDVPrint;
-        FrmPDVPrint = nullptr;
-        throw;
-    }
-    delete FrmPDVPrint;
-    FrmPDVPrint = nullptr;
-}
-
-QStringList TUtilitarios::TextoDiversos(const QString& aTitulo, const QString& aTexto)
-{
-    const TDadosEmpresa e = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : TDadosEmpresa();
-    return {QString(),
-            e.RAZAO_SOCIAL,
-            QStringLiteral("CNPJ: ") + e.CNPJ + QStringLiteral(" - IE: ") + e.INSC_ESTADUAL,
-            e.END_ENDERECO + QStringLiteral(" - ") + e.END_BAIRRO + QStringLiteral(" - ") + e.END_CIDADE
-                + QStringLiteral(" - ") + e.END_UF,
-            QString(),
-            aTitulo,
-            QString(),
-            QString(),
-            aTexto,
-            QStringLiteral(" "),
-            QStringLiteral(" ")};
-}
-
-void TUtilitarios::ImprimirDiversos(const QString& aTitulo, const QString& aTexto)
-{
-    PDVVisualizar(TextoDiversos(aTitulo, aTexto));
-}
-
-TEnvioEmailNF TUtilitarios::ConfiguracaoEmail(const TDadosEmpresa& aEmpresa)
+TEnvioEmailNF TServicos::ConfiguracaoEmail(const TDadosEmpresa& aEmpresa, TGeradorDanfePdf aGerarDanfePdf)
 {
     using zorv::net::SmtpSecurity;
     TEnvioEmailNF r;
@@ -131,69 +84,13 @@ TEnvioEmailNF TUtilitarios::ConfiguracaoEmail(const TDadosEmpresa& aEmpresa)
     r.Smtp.password = TCriptografia::DescriptografarOuTexto(aEmpresa.EMAIL_SENHA);
     r.Remetente = aEmpresa.EMAIL_USUARIO.trimmed();
     r.NomeRemetente = aEmpresa.EMAIL_NOME.trimmed();
-    // The customer's DANFE: written into the PDF folders ("C:\Zorv\NFE\PDF" and
-    // "C:\Zorv\NFCe\PDF" of the old program) with the company's logo. A DANFE that cannot
-    // be made is logged and the XML goes alone, rather than no mail at all.
-    zorv::report::FiscalPdfSettings pdf;
-    pdf.logoPath = aEmpresa.NFE_IMG_LOGO.trimmed();
-    pdf.nfeFolder = zorv::DataRoot::path(QStringLiteral("NFE/PDF"));
-    pdf.nfceFolder = zorv::DataRoot::path(QStringLiteral("NFCe/PDF"));
-    r.GerarDanfePdf = [pdf](const QString& aArquivoXml) {
-        try {
-            return zorv::report::writeFiscalPdf(aArquivoXml, pdf);
-        } catch (const std::exception& e) {
-            TGerenciadorLog::LogarSistema(0, QStringLiteral("NFE"), QStringLiteral("EMAIL"), QStringLiteral("DANFE_PDF_ERRO"),
-                                          QStringLiteral("DANFE não gerado para %1: %2").arg(aArquivoXml, zorv::messageOf(e)),
-                                          TNivelLog::nlError);
-            return QString();
-        }
-    };
+    r.GerarDanfePdf = std::move(aGerarDanfePdf);
     return r;
 }
 
-void TUtilitarios::EnviarEmailNF(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual)
-{
-    EnviarEmail(aVenda, aEnvio, aManual, false);
-}
-
-void TUtilitarios::EnviarEmailNFContador(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual)
-{
-    EnviarEmail(aVenda, aEnvio, aManual, true);
-}
-
-void TUtilitarios::EnviarEmail(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual, bool aContador)
-{
-    const TDadosEmpresa empresa = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : TDadosEmpresa();
-    bool esperando = false;
-    TResultadoEmail r = TResultadoEmail::Desligado;
-    try {
-        r = EnviarEmailVenda(utilitarios::conexao(), empresa, aVenda, aEnvio, aManual, aContador,
-                             [&](const QString& numero, const QString& destino) {
-                                 TSistemaMensagens::MsgEsperar(
-                                     aContador ? QStringLiteral("Enviando Nota Fiscal para contabilidade por email")
-                                               : QStringLiteral("Enviando Nota Fiscal por email"),
-                                     QStringLiteral("Aguarde.... enviando XML da NF: \"%1\" para o email: \"%2\"").arg(numero, destino),
-                                     true);
-                                 esperando = true;
-                             });
-    } catch (...) {
-        if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
-        throw;
-    }
-    if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
-    if (r == TResultadoEmail::SemDestinatario)
-        TSistemaMensagens::Informar(
-            aContador ? QStringLiteral("Email não cadastrado nas configurações. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.")
-                      : QStringLiteral("Cliente não tem email cadastrado. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email."),
-            QStringLiteral("E-Mail"));
-    else if (r == TResultadoEmail::SemArquivo)
-        TSistemaMensagens::Informar(QStringLiteral("Arquivo XML não foi gerado para enviar por e-mail."));
-}
-
-TUtilitarios::TResultadoEmail TUtilitarios::EnviarEmailVenda(zorv::db::Connection& aConexao, const TDadosEmpresa& aEmpresa,
-                                                             int aVenda, const TEnvioEmailNF& aEnvio, bool aManual,
-                                                             bool aContador,
-                                                             const std::function<void(const QString&, const QString&)>& aAoEnviar)
+TResultadoEmail TServicos::EnviarEmailVenda(zorv::db::Connection& aConexao, const TDadosEmpresa& aEmpresa, int aVenda,
+                                            const TEnvioEmailNF& aEnvio, bool aManual, bool aContador,
+                                            const std::function<void(const QString&, const QString&)>& aAoEnviar)
 {
     const bool enviar = aContador ? aEmpresa.EMAIL_ENVIA_XML == u"SIM" : (aEmpresa.EMAIL_NFE_ENVIA != u"NAO" || aManual);
     if (!enviar || !aEnvio.Smtp.isConfigured()) return TResultadoEmail::Desligado;
@@ -224,7 +121,7 @@ TUtilitarios::TResultadoEmail TUtilitarios::EnviarEmailVenda(zorv::db::Connectio
                       .trimmed();
     if (destino.isEmpty()) return TResultadoEmail::SemDestinatario;
 
-    const QString numero = ZeroEsquerda(QString::number(numeroNota), 6);
+    const QString numero = TFormatos::ZeroEsquerda(QString::number(numeroNota), 6);
     const QString assunto = QStringLiteral("Nota Fiscal Nº: ") + numero + QStringLiteral(" de ") + aEmpresa.NOME_FANTASIA;
     const QString corpo = QStringLiteral("Segue em anexo o arquivo XML referente à Nota Fiscal de Número ") + numero;
 
@@ -247,7 +144,7 @@ TUtilitarios::TResultadoEmail TUtilitarios::EnviarEmailVenda(zorv::db::Connectio
     return TResultadoEmail::Enviado;
 }
 
-bool TUtilitarios::CheckInternet()
+bool TServicos::CheckInternet()
 {
     try {
         return zorv::net::canConnect(g_hostInternet, g_portaInternet, kTempoLimiteInternetMs);
@@ -256,13 +153,13 @@ bool TUtilitarios::CheckInternet()
     }
 }
 
-void TUtilitarios::DefinirDestinoCheckInternet(const QString& aHost, int aPorta)
+void TServicos::DefinirDestinoCheckInternet(const QString& aHost, int aPorta)
 {
     g_hostInternet = aHost;
     g_portaInternet = aPorta;
 }
 
-QString TUtilitarios::HDDSerie(const QString& FDrive)
+QString TServicos::HDDSerie(const QString& FDrive)
 {
     const QString nenhum = QStringLiteral("00000000");
     QString drive = FDrive.trimmed();
@@ -279,7 +176,7 @@ QString TUtilitarios::HDDSerie(const QString& FDrive)
     return QStringLiteral("%1").arg(quint32(st.f_fsid & 0xffffffffu), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-QString TUtilitarios::GetVersao(const QString& Arquivo)
+QString TServicos::GetVersao(const QString& Arquivo)
 {
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
     if (exe.isEmpty() || QFileInfo(Arquivo).canonicalFilePath() != exe) return {};
