@@ -151,7 +151,7 @@ int terminal(const QStringList& a)
     config.NFCe.Empresa = 1;
     config.NFCe.PastaPDF = pasta + QStringLiteral("/pdf");
 
-    TModuloPDV modulo(nullptr, &c);
+    TModuloPDV modulo(c, ContextoDaSessao());
     ModuloPDV = &modulo;
     TVendaPDV venda(c);
     const TContextoVenda ctx{1, nome, 1};
@@ -181,8 +181,7 @@ int terminal(const QStringList& a)
             produto.bind(QStringLiteral("CODIGO"), codigo).bind(QStringLiteral("EMP"), 1).open();
             const Money qtde(1 + (s + i) % 3);
             // As the sale window enters it: stock exit, row with its taxes and the sale's totals.
-            if (!modulo.RegistrarItem(v, i + 1, qtde, produto, false, Money(), 1, QStringLiteral("PDV")))
-                throw std::runtime_error("item failed");
+            modulo.RegistrarItem(v, i + 1, qtde, produto, false, Money(), 1, QStringLiteral("PDV"));
         }
         marcar(0);
         // The payments, then the conclusion as F5 runs it.

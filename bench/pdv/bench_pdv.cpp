@@ -180,8 +180,7 @@ public:
         ++item;
         // The item as one posting, as the window enters it: its stock exit, its row with its
         // taxes and the sale's totals.
-        if (!pdv.RegistrarItem(venda, item, quantidade, produto, false, Money(), 1, QStringLiteral("PDV")))
-            throw std::runtime_error("item not registered");
+        pdv.RegistrarItem(venda, item, quantidade, produto, false, Money(), 1, QStringLiteral("PDV"));
         produto.close();
         // What the window shows: the new item in the list and the sale with its totals.
         if (!pdv.AbrirItem(venda, item)) throw std::runtime_error("item not in the list");
@@ -335,7 +334,7 @@ Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sa
 
     Figures f;
     {
-        TModuloPDV modulo(nullptr, &dm.DBConexao);
+        TModuloPDV modulo(dm.DBConexao, ContextoDaSessao());
         ModuloPDV = &modulo;
         Balcao balcao(modulo);
         dm.DBConexao.execute(QStringLiteral("CREATE TABLE BENCH_PISO (ID INTEGER NOT NULL PRIMARY KEY, VALOR NUMERIC(18,4))"));
@@ -431,7 +430,7 @@ WindowFigures runWindow(const zorv::db::ConnectionParams& p, int products, int i
         const int vendaJanela = janela->VendaAtual();
         script.clear();  // the missing certificate's warning of F3
 
-        TModuloPDV modulo(nullptr, &dm.DBConexao);
+        TModuloPDV modulo(dm.DBConexao, ContextoDaSessao());
         Balcao balcao(modulo);
         const int v = balcao.novaVenda();
         for (int i = 0; i < items; ++i) {
@@ -489,7 +488,7 @@ Conclusao concludeRun(const zorv::db::ConnectionParams& p, int products, int sal
     Conclusao f;
     std::vector<double> tempos, rsa, commit;
     {
-        TModuloPDV modulo(nullptr, &dm.DBConexao);
+        TModuloPDV modulo(dm.DBConexao, ContextoDaSessao());
         ModuloPDV = &modulo;
         Balcao balcao(modulo);
         TNFCeService servico(dm.DBConexao, c);

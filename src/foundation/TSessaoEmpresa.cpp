@@ -196,11 +196,13 @@ TContextoOperacao ContextoDaSessao()
     TContextoOperacao c;
     if (SessaoEmpresa) {
         c.Empresa = SessaoEmpresa->DadosEmpresa();
-        c.Terminal = SessaoEmpresa->TerminalAtual().NOME;
+        c.DadosTerminal = SessaoEmpresa->TerminalAtual();
+        c.Terminal = c.DadosTerminal.NOME;
     }
     if (SessaoUsuario) {
         c.Usuario = SessaoUsuario->UsuarioID();
         c.NomeUsuario = SessaoUsuario->NomeUsuario();
     }
+    c.Log = TGerenciadorLog::Registrador();
     return c;
 }

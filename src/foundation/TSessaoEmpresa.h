@@ -89,5 +89,6 @@ void CriarSessaoEmpresa();
 void LiberarSessaoEmpresa();
 
 // The context the rules take (domain/TContextoOperacao.h) from the program's sessions: the
-// session's company and terminal and the logged-in user; empty parts when a session is missing.
+// session's company and terminal and the logged-in user (empty parts when a session is
+// missing), their log lines going to the program's log.
 TContextoOperacao ContextoDaSessao();

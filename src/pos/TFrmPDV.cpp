@@ -9,6 +9,7 @@
 #include "domain/TEstoqueController.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TdmConexao.h"
+#include "domain/TErrosDominio.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
@@ -119,6 +120,24 @@ QLabel* caixaValor(QWidget* pai, QHBoxLayout* l, const QString& titulo, const ch
     return valor;
 }
 
+// What a rule refused, told once its posting is undone: its own text under its title (an
+// error box when it has none). A failure that is no refusal is logged under the routine's name.
+void mostrarRecusa(const std::exception& e, const QString& aRotina)
+{
+    if (const auto* d = dynamic_cast<const TErroDominio*>(&e)) {
+        if (d->Titulo().isEmpty()) TSistemaMensagens::Erro(d->message());
+        else TSistemaMensagens::Informar(d->message(), d->Titulo());
+        return;
+    }
+    TUtilitarios::TratarErroSQL(aRotina, e);
+}
+
+// The tax engine's complaints about what was just written.
+void mostrarAvisos(const QStringList& aAvisos)
+{
+    for (const QString& a : aAvisos) TSistemaMensagens::Erro(a);
+}
+
 } // namespace
 
 template <typename F>
@@ -127,6 +146,8 @@ void TFrmPDV::Executar(F&& aAcao)
     if (FOcupado > 0) return;
     ++FOcupado;
     try {
+        // The rules work in the session as it is now (a company row reloaded, another user).
+        FModulo->DefinirContexto(ContextoDaSessao());
         aAcao();
     } catch (const zorv::Abort&) {
     } catch (const std::exception& e) {
@@ -142,7 +163,7 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     setObjectName(QStringLiteral("FrmPDV"));
     setWindowTitle(QStringLiteral("PDV"));
 
-    FModulo = new TModuloPDV(this);
+    FModulo = new TModuloPDV(dmConexao->DBConexao, ContextoDaSessao(), this);
     ModuloPDV = FModulo;
     FVenda = std::make_unique<TVendaPDV>(dmConexao->DBConexao);
     FInfFile = std::make_unique<TInfFile>(zorv::DataRoot::path(QStringLiteral("Binarios/Zorv.ini")));
@@ -405,11 +426,13 @@ void TFrmPDV::FormShow()
     } catch (const std::exception& e) {
         RegistrarErro(QStringLiteral("PASTAS_NFCE"), zorv::messageOf(e));
     }
+    FModulo->DefinirContexto(ContextoDaSessao());
     CheckTblMovimento();
     GetInformacoes();
     try {
         FModulo->ConfigurarImpressora();
-        FModulo->SetCertificado();
+        const QString aviso = FModulo->SetCertificado();
+        if (!aviso.isEmpty()) TSistemaMensagens::Informar(aviso, QStringLiteral("Certificado digital"));
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e));
     }
@@ -908,11 +931,17 @@ void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
     const Money unitario = informado > Money() ? informado : produto.value(QStringLiteral("PRC_VENDA")).toMoney();
     const int venda = VendaAtual();
     const int item = FItemID + 1;
-    // The stock exit, the item row with its taxes and the sale's totals: one posting.
-    if (!FModulo->RegistrarItem(venda, item, aQuantidade, produto, aPesado, unitario, usuario(), QStringLiteral("PDV"))) {
+    // The stock exit, the item row with its taxes and the sale's totals: one posting. What it
+    // refused is told once it is undone, so no row of the product waits on the cashier.
+    TResultadoItem r;
+    try {
+        r = FModulo->RegistrarItem(venda, item, aQuantidade, produto, aPesado, unitario, usuario(), QStringLiteral("PDV"));
+    } catch (const std::exception& e) {
+        mostrarRecusa(e, QStringLiteral("RegistrarItemVenda"));
         TSistemaMensagens::Informar(QStringLiteral("Erro ao atualizar estoque. Tente novamente."), QStringLiteral("PDV"));
         return;
     }
+    mostrarAvisos(r.Avisos);
     FItemID = item;
     // The list takes the new row alone; the sale row is read again for its totals.
     FModulo->AbrirItem(venda, item);
@@ -983,29 +1012,20 @@ void TFrmPDV::PesarItem()
         peso = InformarPesoManual();
         if (peso <= Money()) return;
     }
-    // The weighed item replaces the current one: its stock comes back, the new weight leaves,
-    // in one posting.
+    // The weighed item replaces the current one: its stock comes back, the new weight leaves
+    // with its taxes, in one posting; what it refused is told once it is undone.
     const int venda = VendaAtual();
-    const bool existe = CarregarProduto(produto);
-    const Dataset& linha = *FQryProduto;
     bool feito = false;
-    try {
-        zorv::db::TransactionGuard posting(dmConexao->DBConexao);
-        if (existe && TUtilitarios::CancelarItemVenda(venda, item, usuario())) {
-            TUtilitarios::SQLUpdateNumItem(venda);
-            const int novo = dmConexao->DBConexao
-                                 .scalar(QStringLiteral("SELECT COALESCE(MAX(ITEM), 0) + 1 FROM VENDAS_ITENS WHERE CODIGO = :V"),
-                                         {{QStringLiteral("V"), venda}})
-                                 .toInt();
-            if (TUtilitarios::RegistrarItemVenda(empresa().EMPRESA, venda, novo, peso, linha, true, unitario, Money(), usuario(),
-                                                 QStringLiteral("PDV"))) {
-                posting.commit();
-                feito = true;
-                FModulo->CalcularImpostoItem(venda, novo);
-            }
+    if (CarregarProduto(produto)) {
+        try {
+            const TResultadoItem r = FModulo->PesarItem(venda, item, peso, *FQryProduto, unitario);
+            feito = true;
+            mostrarAvisos(r.Avisos);
+        } catch (const TErroDominio& e) {
+            mostrarRecusa(e, QString());
+        } catch (const std::exception& e) {
+            TSistemaMensagens::Erro(QStringLiteral("Erro ao pesar item: ") + zorv::messageOf(e));
         }
-    } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(QStringLiteral("Erro ao pesar item: ") + zorv::messageOf(e));
     }
     Status(QString());
     AbrirItens();
@@ -1032,17 +1052,14 @@ void TFrmPDV::CancelarItem(int aItem)
 {
     const int venda = VendaAtual();
     try {
-        // The stock returned once, the row deleted by its key and the rest renumbered: one posting.
-        zorv::db::TransactionGuard posting(dmConexao->DBConexao);
-        if (TUtilitarios::CancelarItemVenda(venda, aItem, usuario())) {
-            TUtilitarios::SQLUpdateNumItem(venda);
-            posting.commit();
-        } else {
-            TSistemaMensagens::Informar(QStringLiteral("Erro ao estornar estoque do item cancelado."),
-                                        QStringLiteral("Cancelamento de Item"));
-        }
+        // The stock returned once, the row deleted by its key, the rest renumbered and the
+        // totals: one posting, undone before anything is told.
+        FModulo->CancelarItem(venda, aItem);
     } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar item: ") + zorv::messageOf(e));
+        if (dynamic_cast<const TErroEstoque*>(&e)) TSistemaMensagens::Erro(zorv::messageOf(e));
+        else TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar item: ") + zorv::messageOf(e));
+        TSistemaMensagens::Informar(QStringLiteral("Erro ao estornar estoque do item cancelado."),
+                                    QStringLiteral("Cancelamento de Item"));
     }
     AbrirItens();
     CalcularTotais();
@@ -1201,7 +1218,8 @@ void TFrmPDV::AplicarDescontoItem(Money aPercentual)
     if (TUtilitarios::SQLUpdateDescontoItem(venda, item, i.value(QStringLiteral("REFERENCIA_PRODUTO")).toString(),
                                             aPercentual.rounded(2))) {
         try {
-            FModulo->CalcularImpostoItem(venda, item);
+            const QString aviso = FModulo->CalcularImpostoItem(venda, item);
+            if (!aviso.isEmpty()) TSistemaMensagens::Erro(aviso);
         } catch (const std::exception& e) {
             TSistemaMensagens::Erro(QStringLiteral("Erro ao calcular impostos: ") + zorv::messageOf(e));
         }

@@ -4,6 +4,7 @@
 // discarded, cancelling and leaving, and what each leaves in VENDAS, VENDAS_ITENS and the stock;
 // the register opened and closed from the window, the payments of F5, the drawer and the
 // certificate-expiry warning.
+#include "BancoDominio.h"
 #include "ModuloPDVTeste.h"
 #include "SefazSettings.h"
 #include "TestPki.h"
@@ -269,6 +270,60 @@ TEST_F(JanelaPDVTest, RefusedItemsWriteNothing)
     }
     EXPECT_TRUE(itens(v).isEmpty());
     EXPECT_EQ(j->FItemID, 0);
+}
+
+// A refused item is told once its posting is undone: while its box waits on the cashier no
+// transaction of this terminal is open, and another terminal changes the product's row at once.
+// Whether the item was entered or weighed again (its first weight coming back to stock).
+TEST_F(JanelaPDVTest, RefusalsAreToldOnceThePostingIsUndone)
+{
+    const int queijo = prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "10,00", {{QStringLiteral("BALANCA"), QStringLiteral("SIM")}});
+    const int semIbs = prod(QStringLiteral("52"), QStringLiteral("SEM IBS"), "1");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    const auto peso = [](const char* texto) {
+        return answer::inspect([texto](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditPeso")), texto); },
+                               answer::key(Qt::Key_Return));
+    };
+    script.then(peso("0,5"));
+    digitar(QStringLiteral("77"));
+    ASSERT_EQ(itens(v), QStringList{QStringLiteral("1 77 0,500 10,00 5,00")});
+    mostradas();
+
+    // The tax reform now wants the products' setting: neither the new weight nor a new item goes in.
+    empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = 'SIM'"));
+    struct Visto {
+        bool transacao = true;
+        bool livre = false;
+        QString texto;
+    };
+    const auto olhar = [&](Visto& visto, int produto) {
+        return answer::inspect(
+            [&visto, produto, this](QDialog& d) {
+                visto.transacao = dm->DBConexao.inTransaction();
+                visto.livre = produtoLivre(params, produto);
+                for (const QLabel* l : d.findChildren<QLabel*>()) visto.texto += l->text() + u' ';
+            },
+            answer::accept());
+    };
+    Visto pesado, novo;
+    script.then(peso("0,7")).then(olhar(pesado, queijo));
+    digitar(QString(), '/');
+    EXPECT_TRUE(pesado.texto.contains(QStringLiteral("sem configuração de IBS/CBS"))) << pesado.texto.toStdString();
+    EXPECT_FALSE(pesado.transacao);
+    EXPECT_TRUE(pesado.livre) << "the box waited with the weighed product's row held";
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 77 0,500 10,00 5,00")});
+    EXPECT_EQ(saldo(queijo), m("99,5"));
+
+    mostradas();
+    script.then(olhar(novo, semIbs));
+    digitar(QStringLiteral("52"));
+    EXPECT_TRUE(novo.texto.contains(QStringLiteral("sem configuração de IBS/CBS"))) << novo.texto.toStdString();
+    EXPECT_FALSE(novo.transacao);
+    EXPECT_TRUE(novo.livre) << "the box waited with the product's row held";
+    EXPECT_TRUE(movimentos(semIbs).isEmpty());
+    EXPECT_EQ(itens(v).size(), 1);
+    EXPECT_EQ(j->focusWidget(), j->EdtProdutoP);
 }
 
 TEST_F(JanelaPDVTest, WeighedItemsFromTheScaleFileAndFromAWeighedBarcode)

@@ -99,18 +99,17 @@ TEST_F(ImpostoItemVendaTest, EditedItemIsComputedAtItsPost)
     EXPECT_EQ(coluna(v, 1, "QUANTIDADE"), Money(2));
 }
 
-// A PIS CST charged per unit: one error box (the item is computed once), PIS and COFINS 0,
-// ICMS and IPI stored.
-TEST_F(ImpostoItemVendaTest, PisCofinsErrorShownOnceAndTheRestStored)
+// A PIS CST charged per unit: one complaint for the window to show (the item is computed
+// once), no box from the module, PIS and COFINS 0, ICMS and IPI stored.
+TEST_F(ImpostoItemVendaTest, PisCofinsErrorToldOnceAndTheRestStored)
 {
     const int v = venda();
     item(v, 1, 3);
-    modulo->CalcularImpostoItem(v, 1);
-    const QStringList caixas = mostradas();
-    ASSERT_EQ(caixas.size(), 1);
-    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Erro ao calcular PIS/COFINS: CST com alíquota por UNIDADE requer "
-                                                  "implementação específica.")))
-        << caixas[0].toStdString();
+    const QString aviso = modulo->CalcularImpostoItem(v, 1);
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Erro ao calcular PIS/COFINS: CST com alíquota por UNIDADE requer "
+                                              "implementação específica.")))
+        << aviso.toStdString();
     EXPECT_EQ(coluna(v, 1, "VPIS"), Money());
     EXPECT_EQ(coluna(v, 1, "VCOFINS"), Money());
     EXPECT_EQ(coluna(v, 1, "VLR_ICMS"), m("10,8"));
@@ -145,11 +144,11 @@ TEST_F(ModuloPDVTest, EngineFromTheCompanyAndTerminal)
     conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET NFCE_QRCODE = 3 WHERE NOME = 'CAIXA01'"));
     recarregar();
 
-    // On a fiscal terminal a missing certificate file is told, and the set-up goes on.
-    modulo->SetCertificado();
-    const QStringList caixas = mostradas();
-    ASSERT_EQ(caixas.size(), 1);
-    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Certificado digital não encontrado"))) << caixas[0].toStdString();
+    // On a fiscal terminal a missing certificate file is told (the window shows it), and the
+    // set-up goes on.
+    const QString aviso = modulo->SetCertificado();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Certificado digital não encontrado"))) << aviso.toStdString();
 
     const TMotorNFCe& e = modulo->MotorNFCe;
     EXPECT_EQ(e.Modelo, 65);
@@ -315,7 +314,7 @@ TEST_F(ImpostoItemVendaTest, ItemComesIntoTheListAlone)
 
 // An item entered at the counter is one posting: its stock exit, its row already holding the
 // taxes CalcularImpostoItem gives the same row, and the sale's totals. A CST 20 product, one
-// whose PIS is charged per unit (its error box once, PIS and COFINS 0), and one under the
+// whose PIS is charged per unit (its complaint once, PIS and COFINS 0), and one under the
 // Simples with the tax reform on.
 TEST_F(ImpostoItemVendaTest, ItemEnteredWithItsTaxesAndTheSaleTotalsInOnePosting)
 {
@@ -324,7 +323,7 @@ TEST_F(ImpostoItemVendaTest, ItemEnteredWithItsTaxesAndTheSaleTotalsInOnePosting
         const char* empresa;
         int cstPIS;
         bool reforma;
-        int caixas;
+        int avisos;
     } casos[] = {
         {"CST20", "REGIME_TRIB = 3, GERA_REFORMA_TRIBUTARIA = 'NAO'", 1, false, 0},
         {"PISUN", "REGIME_TRIB = 3, GERA_REFORMA_TRIBUTARIA = 'NAO'", 3, false, 1},
@@ -355,13 +354,14 @@ TEST_F(ImpostoItemVendaTest, ItemEnteredWithItsTaxesAndTheSaleTotalsInOnePosting
         // The same row the older way: inserted, then computed and written again.
         ASSERT_TRUE(TUtilitarios::RegistrarItemVenda(1, v, 1, Money(3), produtoDs, false, Money(), Money(), 1,
                                                      QStringLiteral("PDV")));
-        modulo->CalcularImpostoItem(v, 1);
-        const int antes = int(mostradas().size());
-        EXPECT_EQ(antes, c.caixas);
+        const QString antes = modulo->CalcularImpostoItem(v, 1);
+        EXPECT_EQ(antes.isEmpty() ? 0 : 1, c.avisos);
 
-        ASSERT_TRUE(modulo->RegistrarItem(v, 2, Money(3), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
-        const QStringList caixas = mostradas();
-        EXPECT_EQ(int(caixas.size()), c.caixas) << caixas.join(u'|').toStdString();
+        TResultadoItem r;
+        ASSERT_NO_THROW(r = modulo->RegistrarItem(v, 2, Money(3), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
+        EXPECT_EQ(r.Item, 2);
+        EXPECT_EQ(int(r.Avisos.size()), c.avisos) << r.Avisos.join(u'|').toStdString();
+        EXPECT_TRUE(mostradas().isEmpty());
         for (const char* col : impostos) EXPECT_EQ(coluna(v, 2, col), coluna(v, 1, col)) << col;
         EXPECT_EQ(coluna(v, 2, "VLR_BRUTO"), Money(300));
         if (c.cstPIS == 1 && !c.reforma) {
@@ -398,7 +398,7 @@ TEST_F(ImpostoItemVendaTest, ItemPostingFailingAtTheTotalsLeavesNothing)
     conn.execute(QStringLiteral("CREATE EXCEPTION E_TOTAIS 'totais recusados'"));
     conn.execute(QStringLiteral("CREATE TRIGGER T_TOTAIS FOR VENDAS BEFORE UPDATE AS BEGIN "
                                 "IF (NEW.QTDE_PRODUTOS > 0) THEN EXCEPTION E_TOTAIS; END"));
-    EXPECT_FALSE(modulo->RegistrarItem(v, 1, Money(2), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
+    EXPECT_THROW(modulo->RegistrarItem(v, 1, Money(2), produtoDs, false, Money(), 1, QStringLiteral("PDV")), std::exception);
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toInt(), 0);
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"), {{QStringLiteral("P"), p}})
                   .toInt(),

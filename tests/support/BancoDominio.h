@@ -13,6 +13,22 @@
 
 namespace zorv::test {
 
+// True when another terminal can change the product's row at once: no posting holds it (a held
+// row makes the change wait one second and fail).
+inline bool produtoLivre(const db::ConnectionParams& params, int produto)
+{
+    db::ConnectionParams p = params;
+    p.lockTimeoutSeconds = 1;
+    db::Connection outro;
+    outro.open(p);
+    try {
+        outro.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_CUSTO = PRC_CUSTO WHERE CODIGO = :P"), {{QStringLiteral("P"), produto}});
+        return true;
+    } catch (const db::Error&) {
+        return false;
+    }
+}
+
 class DominioTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,21 +79,7 @@ protected:
             .toMoney();
     }
     int contar(const QString& sql, const db::Params& p = {}) { return conn.scalar(sql, p).toInt(); }
-    // True when another terminal can change the product's row at once: no posting holds it
-    // (a held row makes the change wait one second and fail).
-    bool produtoLivre(int produto)
-    {
-        db::ConnectionParams p = params;
-        p.lockTimeoutSeconds = 1;
-        db::Connection outro;
-        outro.open(p);
-        try {
-            outro.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_CUSTO = PRC_CUSTO WHERE CODIGO = :P"), {{QStringLiteral("P"), produto}});
-            return true;
-        } catch (const db::Error&) {
-            return false;
-        }
-    }
+    bool produtoLivre(int produto) { return zorv::test::produtoLivre(params, produto); }
     static Money m(const char* texto) { return Money::parse(QString::fromUtf8(texto)); }
 
     db::ConnectionParams params;
