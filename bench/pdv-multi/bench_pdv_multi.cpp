@@ -29,7 +29,7 @@
 // benchmark says so and prints no figures (exit code 2).
 #include "BenchDatabase.h"
 #include "BenchStandIn.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
@@ -81,7 +81,7 @@ void copyModel(const QString& model, const QString& target)
 // The model: the program's schema, one company, its PIX account, the products and 8 terminals.
 void fillModel(zorv::db::Connection& c)
 {
-    const auto update = TFrmAtualizaBanco::Executar(c);
+    const auto update = TAtualizacaoBanco::Executar(c);
     if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
     c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
                              "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF, NFCE_SEQUENCIA, INSC_ESTADUAL, "

@@ -38,7 +38,7 @@
 #include "BenchDatabase.h"
 #include "BenchStandIn.h"
 #include "domain/TEstoqueController.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -560,13 +560,12 @@ int main(int argc, char** argv)
             zorv::db::Connection c;
             c.open(p);
             TOpcoesAtualizacao opcoes;
-            opcoes.MostrarMensagens = false;
-            if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+            if (const auto r = TAtualizacaoBanco::Executar(c, {}, opcoes); !r.Sucesso)
                 throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
             fillDatabase(c, products);
             // The program's start on the filled register (what a shop's first start after
             // registering its products goes through).
-            if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+            if (const auto r = TAtualizacaoBanco::Executar(c, {}, opcoes); !r.Sucesso)
                 throw std::runtime_error("start-up update failed: " + r.Mensagem.toStdString());
         }
         std::printf("products %d items_per_sale %d sales %d\n", products, items, sales);

@@ -3,7 +3,7 @@
 // ships them: share/fiscal/reforma/cclasstrib-<date>.csv and cst-ibs-cbs-<date>.csv, the
 // newest file of each by name. The schema update loads CAD_CST_IBS_CBS from them (versions
 // 23, 30 to 34 and 41); shipping newer files is enough to replace the rows (see
-// TFrmAtualizaBanco::SincronizarClassificacao).
+// TAtualizacaoBanco::SincronizarClassificacao).
 //
 // The statements are built here as SQL text, one statement per line (a line break inside a
 // text becomes ASCII_CHAR(10)), so the update's splitters send them unchanged.

@@ -2,7 +2,7 @@
 // order (company and terminals together, then the session, the terminal and the NF-e engine on
 // the values just saved), cancelling every terminal change, the copy of a company, the
 // certificate check with real PFX files, and the reserved settings.
-#include "DbSupport.h"
+#include "BancoAtualizado.h"
 #include "TestPki.h"
 #include "domain/TCriptografia.h"
 #include "foundation/TGerenciadorLog.h"
@@ -40,12 +40,11 @@ ui::ModalAnswer digitarNoDialogo(const QString& texto)
     return answer::inspect([texto](QDialog& d) { static_cast<QInputDialog&>(d).setTextValue(texto); }, answer::accept());
 }
 
-class ConfigEmpresaTest : public test::DatabaseTest {
+class ConfigEmpresaTest : public test::DatabaseAtualTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
+        DatabaseAtualTest::SetUp();
         QBuffer logo;
         logo.open(QIODevice::WriteOnly);
         QImage(8, 8, QImage::Format_RGB32).save(&logo, "PNG");
@@ -86,7 +85,7 @@ protected:
         TGerenciadorLog::DefinirConexao(nullptr);
         dmConexao = nullptr;
         dm.reset();
-        DatabaseTest::TearDown();
+        DatabaseAtualTest::TearDown();
     }
     TFrmConfigEmpresa* abrir()
     {

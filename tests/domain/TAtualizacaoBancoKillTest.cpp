@@ -6,7 +6,7 @@
 // duration (as timed in an uninterrupted run) after it announced the version. The
 // loop runs until ZORV_KILL_LOOP_MIN (default 40) kills have landed inside a version (the
 // version in progress was not recorded), at most three times that many runs.
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 
 #include "platform/db/Query.h"
 
@@ -148,14 +148,13 @@ Partida PartidaNormal(const QString& banco)
     Connection c;
     c.open(p);
     TOpcoesAtualizacao o;
-    o.MostrarMensagens = false;
     Partida partida;
     partida.paginasOrfas =
         c.scalar("SELECT COUNT(*) FROM RDB$PAGES P WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS "
                  "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)")
             .toInt()
         > 0;
-    partida.resultado = TFrmAtualizaBanco::Executar(c, {}, o);
+    partida.resultado = TAtualizacaoBanco::Executar(c, {}, o);
     if (partida.resultado.Sucesso) partida.retrato = Retrato(c);
     c.close();
     return partida;
@@ -195,9 +194,8 @@ TEST(AtualizaBancoMortoFilho, Executa)
     QElapsedTimer relogio;
     relogio.start();
     TOpcoesAtualizacao o;
-    o.MostrarMensagens = false;
     o.VersaoLimite = qEnvironmentVariableIntValue("ZORV_KILL_FILHO_LIMITE");
-    const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(
+    const ResultadoAtualizacao r = TAtualizacaoBanco::Executar(
         c,
         [&relogio](int v, const QString&) {
             if (v > 0) std::printf("VERSAO %d %lld\n", v, relogio.elapsed());
@@ -235,7 +233,7 @@ TEST(AtualizaBancoMortoTest, KilledFirstStartsAlwaysReachTheCurrentVersion)
     ASSERT_TRUE(QFile::copy(modelo, referencia));
     const Execucao inteira = Executar(referencia, 0, 0, pasta + QStringLiteral("/referencia.txt"));
     ASSERT_EQ(inteira.codigo, 0) << inteira.saida.toStdString();
-    ASSERT_TRUE(inteira.saida.contains(QStringLiteral("FIM 1 %1 1").arg(TFrmAtualizaBanco::VersaoPrograma)))
+    ASSERT_TRUE(inteira.saida.contains(QStringLiteral("FIM 1 %1 1").arg(TAtualizacaoBanco::VersaoPrograma)))
         << inteira.saida.toStdString();
     // Each version and how long it ran: the kills aim inside them.
     struct Janela {
@@ -271,7 +269,7 @@ TEST(AtualizaBancoMortoTest, KilledFirstStartsAlwaysReachTheCurrentVersion)
         // Inside a version: the version the killed run had started was not recorded.
         if (morta.ultimaIniciada > normal.resultado.VersaoInicial) ++dentroDeVersao;
         if (normal.paginasOrfas) ++comPaginasOrfas;
-        const bool chegou = normal.resultado.Sucesso && normal.resultado.VersaoFinal == TFrmAtualizaBanco::VersaoPrograma;
+        const bool chegou = normal.resultado.Sucesso && normal.resultado.VersaoFinal == TAtualizacaoBanco::VersaoPrograma;
         const QStringList& obtido = normal.retrato;
         if (chegou && obtido == esperado) {
             ++chegaram;
@@ -351,7 +349,7 @@ TEST(AtualizaBancoMortoTest, KilledBeforeEachWriteOfTheTableDropStillReachesTheC
                                           QStringLiteral("-P"), banco});
         if (!saida.contains(QLatin1String("\nFIM "))) ++mortas;
         const Partida normal = PartidaNormal(banco);
-        if (normal.resultado.Sucesso && normal.resultado.VersaoFinal == TFrmAtualizaBanco::VersaoPrograma
+        if (normal.resultado.Sucesso && normal.resultado.VersaoFinal == TAtualizacaoBanco::VersaoPrograma
             && normal.retrato == inteira.retrato)
             QFile::remove(banco);
         else
