@@ -141,7 +141,7 @@ int terminal(const QStringList& a)
     zorv::test::SefazStandIn sefaz;
     const QString pasta = QFileInfo(qEnvironmentVariable("ZORV_HOME") + QStringLiteral("/")).absolutePath() + QStringLiteral("/") + nome;
     TConfigConclusao config;
-    config.Contexto = {1, nome, 1};
+    config.Contexto = {1, nome, 1, QStringLiteral("ADMINISTRADOR")};
     config.TipoVendaFiscal = true;
     config.NaturezaFiscal = QStringLiteral("NFCE");
     config.PlanoContaVendas = empresa.PLA_CONTAS_VENDASPADRAO;
@@ -152,9 +152,8 @@ int terminal(const QStringList& a)
     config.NFCe.PastaPDF = pasta + QStringLiteral("/pdf");
 
     TModuloPDV modulo(c, ContextoDaSessao());
-    ModuloPDV = &modulo;
     TVendaPDV venda(c);
-    const TContextoVenda ctx{1, nome, 1};
+    const TContextoVenda ctx{1, nome, 1, QStringLiteral("ADMINISTRADOR")};
     const int caixa = venda.CaixaAberto(ctx);
     if (caixa <= 0) throw std::runtime_error("no open register for " + nome.toStdString());
     zorv::db::Dataset produto(&c);
@@ -194,7 +193,7 @@ int terminal(const QStringList& a)
         pagamento.GravarNaVenda(c);
         marcar(1);
         const TResultadoConclusao r = TConclusaoVendaPDV(c, config).Concluir(v);
-        if (!r.Concluida || r.Contingencia || !r.Falhas.isEmpty())
+        if (!r.Concluida() || r.Contingencia || !r.Falhas.isEmpty())
             throw std::runtime_error("sale " + std::to_string(v) + " not concluded: " + r.Mensagem.toStdString() + " "
                                      + r.Falhas.join(u"; ").toStdString());
         marcar(2);
@@ -202,7 +201,6 @@ int terminal(const QStringList& a)
     if (!qEnvironmentVariableIsEmpty("ZORV_BENCH_FASES"))
         std::fprintf(stderr, "%s items_ms %.0f payments_ms %.0f conclusion_ms %.0f\n", qPrintable(nome), fase[0], fase[1], fase[2]);
     std::cout << "done" << std::endl;
-    ModuloPDV = nullptr;
     LiberarSessaoEmpresa();
     LiberarSessaoUsuario();
     dmConexao = nullptr;

@@ -47,7 +47,7 @@
 #include "foundation/TfrmUniversal.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
-#include "pos/TFrmPDV.h"
+#include "pos/ui/TFrmPDV.h"
 #include "pos/TModuloPDV.h"
 #include "pos/TNFCeService.h"
 #include "platform/fiscal/Certificate.h"

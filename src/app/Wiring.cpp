@@ -13,7 +13,7 @@
 #include "invoices/TdmNFe.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
-#include "pos/TFrmPDV.h"
+#include "pos/ui/TFrmPDV.h"
 #include "registers/TFrmAtualizarIBPT.h"
 #include "registers/TFrmBalancoEstoque.h"
 #include "registers/TfrmCadBancos.h"

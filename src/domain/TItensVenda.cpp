@@ -6,6 +6,7 @@
 #include "domain/TEstoqueController.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TIBPT.h"
+#include "domain/TSituacaoVenda.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
@@ -361,10 +362,10 @@ bool TItensVenda::CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCance
 void TItensVenda::SQLUpdateVendaStatus(int aIDVenda, const QString& aStatus)
 {
     if (aIDVenda == 0) return;
-    if (aStatus == u"CANCELADO")
+    if (SituacaoDoTexto(aStatus) == TSituacaoVenda::Cancelado)
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET STATUS=:VSTATUS, OPERACAO=:VOPERACAO WHERE CODIGO=:IDVENDA"),
                           {{QStringLiteral("VSTATUS"), aStatus},
-                           {QStringLiteral("VOPERACAO"), QStringLiteral("CANCELADO")},
+                           {QStringLiteral("VOPERACAO"), TextoSituacao(TSituacaoVenda::Cancelado)},
                            {QStringLiteral("IDVENDA"), aIDVenda}});
     else
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET STATUS=:VSTATUS WHERE CODIGO=:IDVENDA"),

@@ -688,16 +688,10 @@ TEnvioEmailNF TUtilitarios::ConfiguracaoEmail(const TDadosEmpresa& aEmpresa)
     pdf.logoPath = aEmpresa.NFE_IMG_LOGO.trimmed();
     pdf.nfeFolder = zorv::DataRoot::path(QStringLiteral("NFE/PDF"));
     pdf.nfceFolder = zorv::DataRoot::path(QStringLiteral("NFCe/PDF"));
-    return TServicos::ConfiguracaoEmail(aEmpresa, [pdf](const QString& aArquivoXml) {
-        try {
-            return zorv::report::writeFiscalPdf(aArquivoXml, pdf);
-        } catch (const std::exception& e) {
-            TGerenciadorLog::LogarSistema(0, QStringLiteral("NFE"), QStringLiteral("EMAIL"), QStringLiteral("DANFE_PDF_ERRO"),
-                                          QStringLiteral("DANFE não gerado para %1: %2").arg(aArquivoXml, zorv::messageOf(e)),
-                                          TNivelLog::nlError);
-            return QString();
-        }
-    });
+    return TServicos::ConfiguracaoEmail(aEmpresa, zorv::report::fiscalPdfMaker(pdf, [](const QString& aArquivoXml, const QString& aErro) {
+        TGerenciadorLog::LogarSistema(0, QStringLiteral("NFE"), QStringLiteral("EMAIL"), QStringLiteral("DANFE_PDF_ERRO"),
+                                      QStringLiteral("DANFE não gerado para %1: %2").arg(aArquivoXml, aErro), TNivelLog::nlError);
+    }));
 }
 
 void TUtilitarios::EnviarEmailNF(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual)

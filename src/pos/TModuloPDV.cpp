@@ -2,11 +2,15 @@
 
 #include "domain/TCriptografia.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TFormatos.h"
 #include "domain/TPastasNFCe.h"
+#include "domain/TSituacaoVenda.h"
 #include "pos/TVendaPDV.h"
+#include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/NfceQrCode.h"
+#include "platform/report/FiscalPdf.h"
 
 #include <QFile>
 
@@ -14,8 +18,6 @@
 
 using zorv::Money;
 using zorv::db::Value;
-
-TModuloPDV* ModuloPDV = nullptr;
 
 namespace {
 
@@ -109,20 +111,21 @@ TModuloPDV::TModuloPDV(zorv::db::Connection& aConexao, TContextoOperacao aContex
       m_fonte(m_conexao)
 {
     QryVenda.setSql(QStringLiteral("SELECT * FROM VENDAS WHERE NOME_TERMINAL = :NOME_TERMINAL AND ID_USUARIO = :ID_USUARIO "
-                                   "AND EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"));
+                                   "AND EMPRESA = :EMPRESA AND STATUS = '%1'")
+                        .arg(TextoSituacao(TSituacaoVenda::Aberto)));
     QryVenda.setUpdateTable(QStringLiteral("VENDAS"), {QStringLiteral("CODIGO")});
 
     QryVendaItem.setSql(QString::fromLatin1(SqlItens) + QStringLiteral("WHERE VI.CODIGO = :ID ORDER BY VI.ITEM, VI.STATUS"));
     QryVendaItem.setUpdateTable(QStringLiteral("VENDAS_ITENS"), {QStringLiteral("CODIGO"), QStringLiteral("ITEM")});
     QryVendaItem.beforePost = [this](zorv::db::Dataset& ds) { QryVendaItemBeforePost(ds); };
-    QryVendaItem.afterOpen = [](zorv::db::Dataset& ds) { TUtilitarios::FormataCampo(&ds); };
+    QryVendaItem.afterOpen = [](zorv::db::Dataset& ds) { TFormatos::FormataCampo(&ds); };
 
     QryPesqProd.setSql(QStringLiteral(
         "SELECT PRO.CODIGO, PRO.DESCRICAO, PRO.CFOP_DENTRO_ESTADO, PRO.ID_NCM, PRO.REFERENCIA, PRO.PRC_VENDA, "
         "PRO.ESTOQUESALDO, PRO.UNIDADE, PRO.LOCAL_ESTOQUE, PRO.BALANCA, PRO.TIPO, CB.COD_BARRAS "
         "FROM CAD_PRODUTOS PRO LEFT JOIN CAD_PRODUTOS_CODBARRAS CB ON CB.ID_PRODUTO = PRO.CODIGO "
         "WHERE PRO.EMPRESA = :EMP AND PRO.ATIVO = 'SIM' /*where*/"));
-    QryPesqProd.afterOpen = [](zorv::db::Dataset& ds) { TUtilitarios::FormataCampo(&ds); };
+    QryPesqProd.afterOpen = [](zorv::db::Dataset& ds) { TFormatos::FormataCampo(&ds); };
 
     // The company's own product of that reference: another company's never reaches a sale.
     QryFBProduto.setSql(QStringLiteral("SELECT * FROM CAD_PRODUTOS WHERE REFERENCIA = :CBARRA AND EMPRESA = :EMP"));
@@ -174,10 +177,7 @@ TModuloPDV::TModuloPDV(zorv::db::Connection& aConexao, TContextoOperacao aContex
     ConfigurarEmail();
 }
 
-TModuloPDV::~TModuloPDV()
-{
-    if (ModuloPDV == this) ModuloPDV = nullptr;
-}
+TModuloPDV::~TModuloPDV() = default;
 
 void TModuloPDV::DefinirContexto(TContextoOperacao aContexto)
 {
@@ -187,7 +187,17 @@ void TModuloPDV::DefinirContexto(TContextoOperacao aContexto)
 void TModuloPDV::ConfigurarEmail()
 {
     if (!m_contexto.Empresa.EstaPreenchido()) return;
-    Email = TUtilitarios::ConfiguracaoEmail(m_contexto.Empresa);
+    // The customer's DANFE goes into the PDF folders with the company's logo; one that cannot
+    // be made is logged and the XML goes alone.
+    zorv::report::FiscalPdfSettings pdf;
+    pdf.logoPath = m_contexto.Empresa.NFE_IMG_LOGO.trimmed();
+    pdf.nfeFolder = zorv::DataRoot::path(QStringLiteral("NFE/PDF"));
+    pdf.nfceFolder = zorv::DataRoot::path(QStringLiteral("NFCe/PDF"));
+    Email = TServicos::ConfiguracaoEmail(m_contexto.Empresa, zorv::report::fiscalPdfMaker(pdf, [log = m_contexto.Log](const QString& xml, const QString& erro) {
+        if (log)
+            log({0, QStringLiteral("NFE"), QStringLiteral("EMAIL"), QStringLiteral("DANFE_PDF_ERRO"),
+                 QStringLiteral("DANFE não gerado para %1: %2").arg(xml, erro), TNivelLog::nlError});
+    }));
     EmailTentativas = 3;
 }
 
@@ -234,8 +244,8 @@ QString TModuloPDV::SetCertificado()
         ws.certificate.pfx = f.readAll();
         ws.certificate.password = m.CertificadoSenha;
     }
-    m.TipoSSL = TUtilitarios::SetCertificadoDigital(ws, e.NFE_SSL_TIPO);
-    m.TipoTLS = TUtilitarios::SetCertificadoSeguranca(ws, e.NFE_TSL_TIPO);
+    m.TipoSSL = TServicos::SetCertificadoDigital(ws, e.NFE_SSL_TIPO);
+    m.TipoTLS = TServicos::SetCertificadoSeguranca(ws, e.NFE_TSL_TIPO);
 
     const QStringList pastas = PastasNFCe();
     ws.saveDir = pastas.at(4);
@@ -250,7 +260,7 @@ QString TModuloPDV::SetCertificado()
 void TModuloPDV::ConfigurarImpressora()
 {
     const TDadosTerminal& t = m_contexto.DadosTerminal;
-    Impressora = zorv::devices::ReceiptPrinterSettings::forModel(TUtilitarios::StrToModeloPosPrinter(t.MODELOESCPOS),
+    Impressora = zorv::devices::ReceiptPrinterSettings::forModel(TServicos::StrToModeloPosPrinter(t.MODELOESCPOS),
                                                                   t.PORTAESCPOS.trimmed());
     Impressora.jobTitle = QStringLiteral("Zorv - PDV");
 }
@@ -423,6 +433,34 @@ void TModuloPDV::CancelarItem(int aVenda, int aItem)
     itens.SQLUpdateNumItem(aVenda);
     TVendaPDV(m_conexao).CalcularTotais(aVenda);
     posting.commit();
+}
+
+bool TModuloPDV::AplicarDescontoItem(int aVenda, int aItem, const QString& aReferencia, Money aPercentual, QStringList* aAvisos)
+{
+    TItensVenda itens(m_conexao, m_contexto);
+    zorv::db::TransactionGuard posting(m_conexao);
+    if (!itens.SQLUpdateDescontoItem(aVenda, aItem, aReferencia, aPercentual)) return false;
+    QString aviso;
+    try {
+        aviso = CalcularImpostoItem(aVenda, aItem);
+    } catch (const std::exception& e) {
+        throw TErroDominio(QStringLiteral("Erro ao calcular impostos: ") + zorv::messageOf(e));
+    }
+    TVendaPDV(m_conexao).CalcularTotais(aVenda);
+    posting.commit();
+    if (aAvisos && !aviso.isEmpty()) *aAvisos << aviso;
+    return true;
+}
+
+void TModuloPDV::DefinirVendedor(int aVenda, int aVendedor)
+{
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET ID_VENDEDOR = :VENDEDOR WHERE CODIGO = :V"),
+                      {{QStringLiteral("VENDEDOR"), aVendedor > 0 ? Value(aVendedor) : Value()}, {QStringLiteral("V"), aVenda}});
+}
+
+void TModuloPDV::DefinirCliente(int aVenda, int aCliente, const QString& aDocumento)
+{
+    TItensVenda::SQLUpdateVendaIDCliente(m_conexao, aVenda, aCliente, aDocumento);
 }
 
 bool TModuloPDV::AbrirItem(int aCodigoVenda, int aItem)

@@ -3,7 +3,8 @@
 // search, the small queries the window runs while selling, the settings of the fiscal engine
 // and of the point of sale's devices, and the taxes of a sale item.
 //
-// The sale window creates it, keeps it in ModuloPDV while it lives and frees it. Every query
+// The sale window creates it, keeps it in ModuloPDV (pos/ui/TFrmPDV.h) while it lives and
+// frees it. Every query
 // runs on the connection given, with parameters, and every rule in the context given (the
 // session's company, terminal and operator: the window gives it again before each action).
 // Nothing here shows a box: a change of the sale's items is one posting that raises with
@@ -18,8 +19,7 @@
 // discount gets its taxes inside its own posting.
 #include "domain/TContextoOperacao.h"
 #include "domain/TItensVenda.h"
-#include "domain/TRegistroLog.h"
-#include "foundation/TUtilitarios.h"
+#include "domain/TServicos.h"
 #include "platform/db/Dataset.h"
 #include "platform/devices/ReceiptPrinter.h"
 #include "platform/devices/Scale.h"
@@ -74,8 +74,6 @@ public:
     // The context of the rules from now on (the session's, taken again before each action).
     void DefinirContexto(TContextoOperacao aContexto);
     const TContextoOperacao& Contexto() const { return m_contexto; }
-    // Where the rules' log lines go (none: nowhere).
-    TRegistrarLog Log;
 
     // The open sale of this terminal and user: VENDAS where NOME_TERMINAL = :NOME_TERMINAL,
     // ID_USUARIO = :ID_USUARIO, EMPRESA = :EMPRESA and STATUS "ABERTO"; written back by CODIGO.
@@ -143,6 +141,17 @@ public:
     // numbered again and the sale's totals computed. Raises with nothing changed when refused
     // (TErroNaoEncontrado, TErroEstoque) or failing.
     void CancelarItem(int aVenda, int aItem);
+    // The discount percentage aPercentual given again to item aItem (the product of reference
+    // aReferencia) as one posting: the item's discount and total (TItensVenda::
+    // SQLUpdateDescontoItem), its taxes and the sale's totals. False, with nothing written,
+    // when the company has no product of that reference; raises with nothing written when
+    // the sale has no such item (TErroNaoEncontrado) or anything fails.
+    bool AplicarDescontoItem(int aVenda, int aItem, const QString& aReferencia, zorv::Money aPercentual,
+                             QStringList* aAvisos = nullptr);
+    // The sale's seller (none when not above 0), in one statement.
+    void DefinirVendedor(int aVenda, int aVendedor);
+    // The sale's customer (none when not above 0) and document (none when empty).
+    void DefinirCliente(int aVenda, int aCliente, const QString& aDocumento);
     // The complaints of the tax engine at the posts of the item list since the last call.
     QStringList TomarAvisos();
 
@@ -169,5 +178,3 @@ private:
     bool m_calculando = false;  // CalcularImpostoItem posts a row it computed: the hook stays out
 };
 
-// The sale window's module while the window lives; null otherwise.
-extern TModuloPDV* ModuloPDV;

@@ -21,7 +21,6 @@ protected:
         CriarSessaoEmpresa();
         recarregar();
         modulo = std::make_unique<TModuloPDV>(dm->DBConexao, ContextoDaSessao());
-        ModuloPDV = modulo.get();
     }
     void TearDown() override
     {

@@ -2,11 +2,15 @@
 // the open sale of a terminal and user.
 #include "ModuloPDVTeste.h"
 
+#include "foundation/TUtilitarios.h"
 #include "domain/TCriptografia.h"
+#include "domain/TErrosDominio.h"
 #include "foundation/TInfFile.h"
 #include "platform/db/Query.h"
 
 #include <QTemporaryDir>
+
+#include <map>
 
 using namespace zorv::test;
 using zorv::Money;
@@ -406,4 +410,74 @@ TEST_F(ImpostoItemVendaTest, ItemPostingFailingAtTheTotalsLeavesNothing)
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
                   .toMoney(),
               Money(10));
+}
+
+// Every change of the sale's items is one posting that also computes the taxes and the sale's
+// totals: an item weighed again enters as the last item with the taxes CalcularImpostoItem
+// gives its row, a discount recomputes them, a removal renumbers; a refused change leaves the
+// sale as it was.
+TEST_F(ImpostoItemVendaTest, ItemChangesComputeTheirTaxesInTheirPosting)
+{
+    const zorv::db::Params cst20 = {{QStringLiteral("ID_CST_ICMS"), 20}, {QStringLiteral("REDBC_ICMS"), Money(40)},
+                                    {QStringLiteral("ALIQ_ICMS"), Money(18)}, {QStringLiteral("ALIQ_IPI"), Money(5)},
+                                    {QStringLiteral("ALIQ_PIS"), m("1,65")}, {QStringLiteral("ALIQ_COFINS"), m("7,6")},
+                                    {QStringLiteral("ID_CST_PIS"), 1}, {QStringLiteral("ID_CST_COFINS"), 1},
+                                    {QStringLiteral("ESTOQUESALDO"), Money(10)}, {QStringLiteral("BALANCA"), QStringLiteral("SIM")}};
+    const int p = produto(QStringLiteral("KG"), cst20);
+    produto(QStringLiteral("UN"), cst20);
+    auto& produtoDs = modulo->QryFBProduto;
+    const auto abrir = [&](const char* ref) {
+        produtoDs.close();
+        produtoDs.bind(QStringLiteral("CBARRA"), QString::fromLatin1(ref)).bind(QStringLiteral("EMP"), 1).open();
+    };
+    const int v = venda();
+    abrir("KG");
+    ASSERT_NO_THROW(modulo->RegistrarItem(v, 1, m("0,5"), produtoDs, true, Money(), 1, QStringLiteral("PDV")));
+    abrir("UN");
+    ASSERT_NO_THROW(modulo->RegistrarItem(v, 2, Money(1), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
+    const auto total = [&](const char* col) {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(col)), {{QStringLiteral("V"), v}})
+            .toMoney();
+    };
+    const char* const impostos[] = {"BASE_ICMS", "VLR_ICMS", "VPIS", "VCOFINS", "BASE_IPI", "VLR_IPI"};
+    const auto confereImpostos = [&](int n) {
+        std::map<QString, Money> gravados;
+        for (const char* c : impostos) gravados[QString::fromLatin1(c)] = coluna(v, n, c);
+        ASSERT_TRUE(modulo->CalcularImpostoItem(v, n).isEmpty());
+        for (const char* c : impostos) EXPECT_EQ(coluna(v, n, c), gravados[QString::fromLatin1(c)]) << n << " " << c;
+    };
+
+    // Item 1 weighed again (0,5 -> 2 kg at its unit price): renumbered, it is now item 2.
+    abrir("KG");
+    TResultadoItem r;
+    ASSERT_NO_THROW(r = modulo->PesarItem(v, 1, Money(2), produtoDs, Money(100)));
+    EXPECT_EQ(r.Item, 2);
+    EXPECT_EQ(coluna(v, 2, "QUANTIDADE"), Money(2));
+    EXPECT_EQ(coluna(v, 2, "VLR_ICMS"), m("21,6"));   // 200 reduced by 40 % at 18 %
+    confereImpostos(2);
+    EXPECT_EQ(total("VALOR_PRODUTOS"), Money(300));
+    EXPECT_EQ(total("ICMS_VALOR"), coluna(v, 1, "VLR_ICMS") + coluna(v, 2, "VLR_ICMS"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}}).toMoney(),
+              Money(8));
+
+    // A discount of 10 % on it: its total, its taxes and the sale's totals in one posting.
+    ASSERT_TRUE(modulo->AplicarDescontoItem(v, 2, QStringLiteral("KG"), Money(10)));
+    EXPECT_EQ(coluna(v, 2, "VLR_TOTAL"), Money(180));
+    confereImpostos(2);
+    EXPECT_EQ(total("TOTAL_NF"), Money(280));
+    EXPECT_FALSE(modulo->AplicarDescontoItem(v, 2, QStringLiteral("NENHUM"), Money(10)));
+    EXPECT_THROW(modulo->AplicarDescontoItem(v, 9, QStringLiteral("KG"), Money(10)), TErroNaoEncontrado);
+
+    // The tax reform now wants the product's setting: weighing again is refused, nothing changes.
+    empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = 'SIM'"));
+    EXPECT_THROW(modulo->PesarItem(v, 2, Money(3), produtoDs, Money(100)), TErroConfiguracaoObrigatoria);
+    EXPECT_EQ(coluna(v, 2, "QUANTIDADE"), Money(2));
+    EXPECT_EQ(total("TOTAL_NF"), Money(280));
+    EXPECT_FALSE(dm->DBConexao.inTransaction());
+
+    // A removal: the stock back, the rest renumbered, the totals.
+    ASSERT_NO_THROW(modulo->CancelarItem(v, 1));
+    EXPECT_EQ(coluna(v, 1, "QUANTIDADE"), Money(2));
+    EXPECT_EQ(total("TOTAL_NF"), Money(180));
+    EXPECT_THROW(modulo->CancelarItem(v, 5), TErroNaoEncontrado);
 }

@@ -5,7 +5,7 @@
 // the register opened and closed from the window, the payments of F5, the drawer and the
 // certificate-expiry warning.
 #include "BancoDominio.h"
-#include "ModuloPDVTeste.h"
+#include "../ModuloPDVTeste.h"
 #include "SefazSettings.h"
 #include "TestPki.h"
 
@@ -16,9 +16,9 @@
 #include "platform/db/Query.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/ui/DataGrid.h"
-#include "pos/TFrmFechamentoCaixa.h"
-#include "pos/TFrmPDV.h"
-#include "pos/TfrmAberturaCaixa.h"
+#include "pos/ui/TFrmFechamentoCaixa.h"
+#include "pos/ui/TFrmPDV.h"
+#include "pos/ui/TfrmAberturaCaixa.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 // "Deletar Item": the number of the item to cancel, digits only (EditNumItem).
-#include "pos/TDialogoPDV.h"
+#include "pos/ui/TDialogoPDV.h"
 
 class TFrmExcluirItem : public TDialogoPDV {
     Q_OBJECT

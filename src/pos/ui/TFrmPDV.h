@@ -11,11 +11,14 @@
 // never per character of a scanned code. While an action runs the window takes no key, and
 // the focus goes back to the entry after each.
 //
-// Each item entered is one posting (its stock exit, its row with its taxes and the sale's
-// totals, TModuloPDV::RegistrarItem), the list taking the new row alone; a
-// cancelled item is one posting (its stock returned once and its row deleted by its key); a
-// discarded or cancelled sale takes its stock, receivables, card rows and items with it in
-// one posting. The sale is that of this terminal and this operator only.
+// Every change of the sale's items is one posting of the sale module (TModuloPDV) that also
+// computes the taxes and the sale's totals: an item entered (its stock exit and its row,
+// RegistrarItem), weighed again (PesarItem), given a discount (AplicarDescontoItem) or removed
+// (its stock returned once and its row deleted by its key, CancelarItem); the list takes the
+// new row alone. A discarded or cancelled sale takes its stock, receivables, card rows and
+// items with it in one posting. What a posting refused is told once it is undone: no box
+// ever waits on the cashier with a row held. The sale is that of this terminal and this
+// operator only.
 //
 // F5 takes the payments (TFrmPgtoPDV) and stores them in the sale row; what follows the
 // payments (the fiscal document or receipt, the cash postings, the mails, the drawer) is
@@ -44,6 +47,9 @@ class DataGrid;
 namespace zorv::db {
 class Dataset;
 }
+
+// The sale window's module while the window lives; null otherwise.
+extern TModuloPDV* ModuloPDV;
 
 class TFrmPDV : public TfrmUniversal {
     Q_OBJECT
@@ -94,7 +100,8 @@ public:
     void LimparEntrada();        // "-", Delete
     void ExcluirItem();          // F4
     void RemoverItemLeitor();    // F11
-    void CancelarItem(int aItem);
+    // Item aItem removed (TModuloPDV::CancelarItem), told when refused; true when it went.
+    bool CancelarItem(int aItem);
     void PesquisarProduto(const QString& aTexto);
 
     // ---- customer, seller, discount: what the answers of their dialogs do ----

@@ -1,11 +1,12 @@
 // The opening and closing dialogs driven as an operator would: the opening from the safe, the
 // second opening refused with F2 disabled, the closing that shows its figures without
 // "Carregar Dados", asks for the counted cash and a justification, and closes.
-#include "../foundation/BancoVendas.h"
+#include "../../foundation/BancoVendas.h"
 #include "foundation/TUtilitarios.h"
 #include "pos/TCaixaSessao.h"
-#include "pos/TFrmFechamentoCaixa.h"
-#include "pos/TfrmAberturaCaixa.h"
+#include "pos/ui/TSessaoPDV.h"
+#include "pos/ui/TFrmFechamentoCaixa.h"
+#include "pos/ui/TfrmAberturaCaixa.h"
 #include "platform/ui/RadioGroup.h"
 
 #include <QComboBox>
@@ -80,7 +81,7 @@ TEST_F(CaixaDialogosTest, AberturaDoCofreESegundaAberturaRecusada)
 
 TEST_F(CaixaDialogosTest, FechamentoMostraOsTotaisPedeContagemEJustificativa)
 {
-    TCaixaSessao s(dm->DBConexao, TContextoCaixa::DaSessao());
+    TCaixaSessao s(dm->DBConexao, ContextoCaixaDaSessao());
     const int id = s.GravarAbertura({QDate::currentDate(), Money(100), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}});
     TUtilitarios::SQLInserirControleCaixa(901, 0, 0, QStringLiteral("CAIXA01"), 1, QDate::currentDate(), Money(), Money(20),
                                           QStringLiteral("PDV"), QStringLiteral("DINHEIRO"), QStringLiteral("SIM"), 0,

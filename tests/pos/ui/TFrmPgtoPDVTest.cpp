@@ -1,11 +1,11 @@
 // The payment window over a real database: a sale row written directly, paid with keys
 // offscreen, the amount and PIX dialogs answered as the operator would; the sums and rules
 // underneath as tables of cases.
-#include "ModuloPDVTeste.h"
+#include "../ModuloPDVTeste.h"
 #include "PrintChecks.h"
 
-#include "pos/TFrmPagamentoPIXPDV.h"
-#include "pos/TFrmPgtoPDV.h"
+#include "pos/ui/TFrmPagamentoPIXPDV.h"
+#include "pos/ui/TFrmPgtoPDV.h"
 #include "pos/TPagamentoPDV.h"
 
 #include "platform/fiscal/PixBrCode.h"

@@ -11,7 +11,7 @@
 // clear (no question; the button asks), Esc cancel (asks; Yes clears the payments and closes
 // with Rejected). Cards, store credit and cheques take the amount only: the details of their
 // instalments are not asked here.
-#include "TPagamentoPDV.h"
+#include "pos/TPagamentoPDV.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 // "Peso do Produto": a weight typed by hand (EditPeso): digits, "," and "." only.
-#include "pos/TDialogoPDV.h"
+#include "pos/ui/TDialogoPDV.h"
 
 class TFrmInformarPesoManual : public TDialogoPDV {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSistemaMensagens.h"
+#include "pos/ui/TSessaoPDV.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
@@ -29,7 +30,7 @@ namespace {
 TCaixaSessao sessaoCaixa()
 {
     if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("A conexão com o banco de dados não foi criada."));
-    return TCaixaSessao(dmConexao->DBConexao, TContextoCaixa::DaSessao());
+    return TCaixaSessao(dmConexao->DBConexao, ContextoCaixaDaSessao());
 }
 
 QString fmt(Money v) { return v.format(2); }
@@ -46,7 +47,7 @@ QLineEdit* valorSomenteLeitura(QWidget* parent, const char* nome)
 
 void logar(const QString& acao, const QString& detalhes)
 {
-    TGerenciadorLog::LogarSistema(TContextoCaixa::DaSessao().UsuarioID, QStringLiteral("FINANCEIRO"),
+    TGerenciadorLog::LogarSistema(ContextoCaixaDaSessao().UsuarioID, QStringLiteral("FINANCEIRO"),
                                   QStringLiteral("FECHAMENTO_CAIXA"), acao, detalhes, TNivelLog::nlError);
 }
 
@@ -187,7 +188,7 @@ void TFrmFechamentoCaixa::FormCreate()
     try {
         Inicializar(TTipoFormulario::tfProcesso, QStringLiteral("fcFinCaixa"));
         FIdCaixa = 0;
-        FIdEmpresa = TContextoCaixa::DaSessao().Empresa;
+        FIdEmpresa = ContextoCaixaDaSessao().Empresa;
         dtpDataFechamento->setDate(QDate::currentDate());
     } catch (const std::exception& e) {
         logar(QStringLiteral("ERRO_CONFIGURAR"), QStringLiteral("Erro ao configurar formulário: ") + zorv::messageOf(e));
@@ -214,7 +215,7 @@ void TFrmFechamentoCaixa::CarregarCaixaAtual()
         cmbCaixa->setCurrentIndex(0);
         cmbCaixa->setEnabled(false);
         edtIdCaixa->setText(QString::number(caixa->ID));
-        edtOperador->setText(TContextoCaixa::DaSessao().NomeUsuario);
+        edtOperador->setText(ContextoCaixaDaSessao().NomeUsuario);
     } catch (const std::exception& e) {
         logar(QStringLiteral("ERRO_CARREGAR_CAIXA"), QStringLiteral("Erro ao carregar caixa atual: ") + zorv::messageOf(e));
         TSistemaMensagens::TratarErro(e, QStringLiteral("Erro ao carregar dados do caixa"));

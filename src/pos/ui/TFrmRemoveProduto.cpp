@@ -1,6 +1,5 @@
-#include "pos/TFrmRemoveProduto.h"
+#include "pos/ui/TFrmRemoveProduto.h"
 
-#include "foundation/TUtilitarios.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Modal.h"
 
@@ -19,12 +18,11 @@ void TFrmRemoveProduto::Confirmar()
     const QString codigo = Edit()->text().trimmed();
     Edit()->clear();
     if (codigo.isEmpty()) return;
-    int venda = 0, item = 0;
+    int item = 0;
     if (FQueryItem && FQueryItem->isActive()) {
         for (int i = 0; i < FQueryItem->recordCount(); ++i) {
             FQueryItem->moveTo(i);
             if (FQueryItem->value(QStringLiteral("CODIGOBARRA")).toString().trimmed() == codigo) {
-                venda = FQueryItem->value(QStringLiteral("CODIGO")).toInt();
                 item = FQueryItem->value(QStringLiteral("ITEM")).toInt();
                 break;
             }
@@ -36,7 +34,7 @@ void TFrmRemoveProduto::Confirmar()
         reject();
         return;
     }
-    Removido = TUtilitarios::CancelarItemVenda(venda, item, FUsuario);
+    Removido = Remover && Remover(item);
     if (Removido) accept();
     else reject();
 }

@@ -1,4 +1,4 @@
-#include "pos/TFrmInformarPesoManual.h"
+#include "pos/ui/TFrmInformarPesoManual.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

@@ -1,4 +1,4 @@
-#include "pos/TFrmPDV.h"
+#include "pos/ui/TFrmPDV.h"
 
 #include "foundation/TInfFile.h"
 #include "domain/TPastasNFCe.h"
@@ -20,15 +20,16 @@
 #include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
 #include "pos/TConclusaoVendaPDV.h"
-#include "pos/TFrmExcluirItem.h"
-#include "pos/TFrmFechamentoCaixa.h"
-#include "pos/TFrmInformarPesoManual.h"
-#include "pos/TFrmPgtoPDV.h"
-#include "pos/TFrmRemoveProduto.h"
+#include "pos/ui/TFrmExcluirItem.h"
+#include "pos/ui/TFrmFechamentoCaixa.h"
+#include "pos/ui/TFrmInformarPesoManual.h"
+#include "pos/ui/TFrmPgtoPDV.h"
+#include "pos/ui/TFrmRemoveProduto.h"
 #include "pos/TModuloPDV.h"
 #include "pos/TPagamentoPDV.h"
 #include "pos/TVendaPDV.h"
-#include "pos/TfrmAberturaCaixa.h"
+#include "pos/ui/TSessaoPDV.h"
+#include "pos/ui/TfrmAberturaCaixa.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -53,6 +54,7 @@ using zorv::db::Dataset;
 using zorv::db::Value;
 
 TFrmPDV* FrmPDV = nullptr;
+TModuloPDV* ModuloPDV = nullptr;
 
 namespace {
 
@@ -401,7 +403,7 @@ TFrmPDV::~TFrmPDV()
 
 TContextoVenda TFrmPDV::Contexto() const
 {
-    return {empresa().EMPRESA, terminal(), usuario()};
+    return {empresa().EMPRESA, terminal(), usuario(), SessaoUsuario ? SessaoUsuario->NomeUsuario() : QString()};
 }
 
 int TFrmPDV::VendaAtual() const
@@ -655,7 +657,7 @@ void TFrmPDV::IniciarVenda(bool aImportacao)
             return;
         }
         try {
-            FVenda->DescartarVenda(pendente);
+            FVenda->DescartarVenda(Contexto(), pendente);
         } catch (const std::exception& e) {
             TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar venda: ") + zorv::messageOf(e), QStringLiteral("Erro"));
             return;
@@ -712,7 +714,7 @@ bool TFrmPDV::CancelarVenda()
     const int venda = FVendaIniciada ? VendaAtual() : FVenda->BuscarVendaPendente(Contexto());
     if (venda <= 0) return true;
     try {
-        FVenda->DescartarVenda(venda);
+        FVenda->DescartarVenda(Contexto(), venda);
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar venda: ") + zorv::messageOf(e), QStringLiteral("Erro"));
         return false;
@@ -1048,13 +1050,15 @@ void TFrmPDV::ExcluirItem()
     CancelarItem(numero);
 }
 
-void TFrmPDV::CancelarItem(int aItem)
+bool TFrmPDV::CancelarItem(int aItem)
 {
     const int venda = VendaAtual();
+    bool feito = false;
     try {
         // The stock returned once, the row deleted by its key, the rest renumbered and the
         // totals: one posting, undone before anything is told.
         FModulo->CancelarItem(venda, aItem);
+        feito = true;
     } catch (const std::exception& e) {
         if (dynamic_cast<const TErroEstoque*>(&e)) TSistemaMensagens::Erro(zorv::messageOf(e));
         else TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar item: ") + zorv::messageOf(e));
@@ -1065,6 +1069,7 @@ void TFrmPDV::CancelarItem(int aItem)
     CalcularTotais();
     Status(QString());
     VerificarPesagem();
+    return feito;
 }
 
 void TFrmPDV::RemoverItemLeitor()
@@ -1077,9 +1082,8 @@ void TFrmPDV::RemoverItemLeitor()
     }
     TFrmRemoveProduto d(this);
     d.FQueryItem = &i;
-    d.FUsuario = usuario();
+    d.Remover = [this](int aItem) { return CancelarItem(aItem); };
     zorv::ui::execModal(d);
-    if (d.Removido) TUtilitarios::SQLUpdateNumItem(VendaAtual());
     AbrirItens();
     CalcularTotais();
 }
@@ -1129,7 +1133,7 @@ void TFrmPDV::FinalizarVenda()
     // The document, the receipt, the postings and the mails wait on the network and on
     // devices: they run on a thread of their own with an attachment of their own, while the
     // window paints and takes no key.
-    TConfigConclusao config = TConfigConclusao::DaSessao(*FModulo, Contexto(), FTipoVendaFiscal, FNaturezaFiscal);
+    TConfigConclusao config = TConfigConclusao::DoModulo(*FModulo, Contexto(), FTipoVendaFiscal, FNaturezaFiscal);
     config.Operador = SessaoUsuario ? SessaoUsuario->NomeUsuario() : QString();
     const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
     const QString titulo = QStringLiteral("Finalizando Venda");
@@ -1150,15 +1154,16 @@ void TFrmPDV::FinalizarVenda()
             r = conclusao.Concluir(venda);
         });
     } catch (const std::exception& e) {
+        r.Desfecho = TDesfechoVenda::Falha;
         r.Mensagem = QStringLiteral("Erro ao concluir a venda: ") + zorv::messageOf(e);
-        r.Titulo = QStringLiteral("Erro");
     }
     TSistemaMensagens::MsgEsperar({}, {}, false);
     for (const QString& e : errosNFCe) TSistemaMensagens::Erro(e, QStringLiteral("Erro NFC-e"));
-    if (!r.Concluida) {
+    if (!r.Concluida()) {
         if (!r.Mensagem.isEmpty()) {
-            if (r.Titulo == u"Atenção") TSistemaMensagens::Atencao(r.Mensagem, r.Titulo);
-            else TSistemaMensagens::Erro(r.Mensagem, r.Titulo);
+            // A document the sale cannot carry is a warning; the rest are errors.
+            if (r.Desfecho == TDesfechoVenda::DocumentoRecusado) TSistemaMensagens::Atencao(r.Mensagem, TituloDesfecho(r.Desfecho));
+            else TSistemaMensagens::Erro(r.Mensagem, TituloDesfecho(r.Desfecho));
         }
         ReabrirTabela();
         AtualizarPainel();
@@ -1190,7 +1195,11 @@ void TFrmPDV::AplicarDocumentoCliente(const QString& aDocumento)
     if (!documento.isEmpty()) status = QStringLiteral("[CPF foi informado pelo Cliente]");
     if (!mCliente.Nome.isEmpty()) status = QStringLiteral("CLIENTE: ") + mCliente.Nome;
     Status(status);
-    TUtilitarios::SQLUpdateVendaIDCliente(venda, mCliente.IDCliente, documento);
+    try {
+        FModulo->DefinirCliente(venda, mCliente.IDCliente, documento);
+    } catch (const std::exception& e) {
+        throw zorv::Exception(TUtilitarios::TratarErroSQL(QStringLiteral("SQLUpdateVendaIDCliente"), e));
+    }
     ReabrirTabela();
 }
 
@@ -1198,9 +1207,7 @@ void TFrmPDV::GravarVendedor(int aVendedor, const QString& aNome)
 {
     const int venda = VendaAtual();
     if (venda <= 0) return;
-    dmConexao->DBConexao.execute(QStringLiteral("UPDATE VENDAS SET ID_VENDEDOR = :VENDEDOR WHERE CODIGO = :V"),
-                                 {{QStringLiteral("VENDEDOR"), aVendedor > 0 ? Value(aVendedor) : Value()},
-                                  {QStringLiteral("V"), venda}});
+    FModulo->DefinirVendedor(venda, aVendedor);
     lbVendedor->setText(QStringLiteral("Vendedor:") + aNome);
     ReabrirTabela();
 }
@@ -1215,15 +1222,16 @@ void TFrmPDV::AplicarDescontoItem(Money aPercentual)
     }
     const int venda = VendaAtual();
     const int item = i.value(QStringLiteral("ITEM")).toInt();
-    if (TUtilitarios::SQLUpdateDescontoItem(venda, item, i.value(QStringLiteral("REFERENCIA_PRODUTO")).toString(),
-                                            aPercentual.rounded(2))) {
-        try {
-            const QString aviso = FModulo->CalcularImpostoItem(venda, item);
-            if (!aviso.isEmpty()) TSistemaMensagens::Erro(aviso);
-        } catch (const std::exception& e) {
-            TSistemaMensagens::Erro(QStringLiteral("Erro ao calcular impostos: ") + zorv::messageOf(e));
-        }
+    // The discount, the item's taxes and the sale's totals: one posting, told once it is done
+    // or undone.
+    QStringList avisos;
+    try {
+        FModulo->AplicarDescontoItem(venda, item, i.value(QStringLiteral("REFERENCIA_PRODUTO")).toString(), aPercentual.rounded(2),
+                                     &avisos);
+    } catch (const std::exception& e) {
+        mostrarRecusa(e, QStringLiteral("SQLUpdateDescontoItem"));
     }
+    mostrarAvisos(avisos);
     AbrirItens();
     i.locate(QStringLiteral("ITEM"), Value(item));
     CalcularTotais();

@@ -1,4 +1,4 @@
-#include "pos/TDialogoPDV.h"
+#include "pos/ui/TDialogoPDV.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

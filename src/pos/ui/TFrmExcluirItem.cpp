@@ -1,4 +1,4 @@
-#include "pos/TFrmExcluirItem.h"
+#include "pos/ui/TFrmExcluirItem.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

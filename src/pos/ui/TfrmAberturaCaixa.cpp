@@ -1,6 +1,7 @@
 #include "TfrmAberturaCaixa.h"
 
 #include "foundation/TSistemaMensagens.h"
+#include "pos/ui/TSessaoPDV.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
@@ -28,7 +29,7 @@ namespace {
 TCaixaSessao sessaoCaixa()
 {
     if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("A conexão com o banco de dados não foi criada."));
-    return TCaixaSessao(dmConexao->DBConexao, TContextoCaixa::DaSessao());
+    return TCaixaSessao(dmConexao->DBConexao, ContextoCaixaDaSessao());
 }
 
 } // namespace
@@ -126,7 +127,7 @@ void TfrmAberturaCaixa::FormCreate()
     TfrmUniversal::FormCreate();
     try {
         Inicializar(TTipoFormulario::tfProcesso, QStringLiteral("fcFinCaixa"));
-        const TContextoCaixa c = TContextoCaixa::DaSessao();
+        const TContextoCaixa c = ContextoCaixaDaSessao();
         edtCodOperador->setText(QString::number(c.UsuarioID));
         edtNomeOperador->setText(c.NomeUsuario);
     } catch (const std::exception& e) {
@@ -170,7 +171,7 @@ void TfrmAberturaCaixa::CarregarOrigens()
     try {
         if (!dmConexao) return;
         zorv::db::Query q(dmConexao->DBConexao, cofre ? TCaixaSessao::SqlListaCofres() : TCaixaSessao::SqlListaBancos());
-        q.bind(QStringLiteral("ID_EMPRESA"), TContextoCaixa::DaSessao().Empresa).open();
+        q.bind(QStringLiteral("ID_EMPRESA"), ContextoCaixaDaSessao().Empresa).open();
         while (q.next()) cmbOrigem->addItem(q.value(QStringLiteral("DADOS")).toString(), q.value(QStringLiteral("ID")).toInt());
     } catch (const std::exception& e) {
         RegistrarErro(cofre ? QStringLiteral("ERRO_CARREGAR_COFRES") : QStringLiteral("ERRO_CARREGAR_BANCOS"), zorv::messageOf(e));
