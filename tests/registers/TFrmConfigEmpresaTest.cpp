@@ -67,6 +67,8 @@ protected:
         dmConexao = dm.get();
         TGerenciadorLog::DefinirConexao(&dm->DBConexao);
         nfe = std::make_unique<TdmNFe>();
+        // As the program's wiring sets it: a save reconfigures the NF-e module.
+        TConfiguracaoEmpresa::AoSalvarEmpresa = [this] { nfe->SetCertificados(); };
         CriarSessaoUsuario();
         ASSERT_TRUE(SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
         CriarSessaoEmpresa();

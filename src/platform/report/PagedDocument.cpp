@@ -2,14 +2,12 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/report/Canvas.h"
-#include "platform/ui/Modal.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
 
@@ -67,24 +65,6 @@ void print(const PagedDocument& document, QPrinter& printer)
     printer.setDocName(document.title());
     printer.setPageLayout(QPageLayout(document.pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     paintAll(document, printer, [&] { return printer.newPage(); });
-}
-
-void showPreview(const PagedDocument& document, QWidget* parent)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setDocName(document.title());
-    printer.setPageLayout(QPageLayout(document.pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(document.title());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&document](QPrinter* p) {
-        try {
-            print(document, *p);
-        } catch (const std::exception&) {
-            // The preview shows what was painted; printing reports its own failure.
-        }
-    });
-    ui::execModal(dialog);
 }
 
 } // namespace zorv::report
