@@ -11,7 +11,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache mold pkg-config
   qt6-base-dev qt6-charts-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-  libssl-dev libargon2-dev libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev
+  libssl-dev openssl libargon2-dev libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev
   libqrencode-dev libzint-dev libboost-dev libcups2-dev
   libgtest-dev libgmock-dev
   python3 python3-aiosmtpd poppler-utils zbar-tools strace xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji

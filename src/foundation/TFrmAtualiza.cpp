@@ -2,6 +2,7 @@
 
 #include "TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
+#include "platform/core/Ed25519.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Version.h"
 #include "platform/net/HttpClient.h"
@@ -26,6 +27,19 @@ namespace {
 
 // Where the program publishes its update manifest.
 const char* const kEnderecoManifestoPadrao = "https://raw.githubusercontent.com/vureruze/zorv-atualizacoes/main/versao.txt";
+
+// The public half of the key every release's manifest is signed with. Its private half is kept
+// by whoever publishes releases, never in the source tree; scripts/sign-update.sh signs with it.
+const char* const kChavePublicaAtualizacao = R"(-----BEGIN PUBLIC KEY-----
+MCowBQYDK2VwAyEAqulQDM7xlASDEBNJHE60SVgNRF7qMQ8Fo6DFDnIoIwo=
+-----END PUBLIC KEY-----
+)";
+
+QByteArray& chaveDefinida()
+{
+    static QByteArray c;
+    return c;
+}
 
 QString& enderecoDefinido()
 {
@@ -146,6 +160,15 @@ QString EnderecoManifesto()
 
 void DefinirEnderecoManifesto(const QString& AEndereco) { enderecoDefinido() = AEndereco; }
 
+QByteArray ChavePublica()
+{
+    return chaveDefinida().isEmpty() ? QByteArray(kChavePublicaAtualizacao) : chaveDefinida();
+}
+
+void DefinirChavePublica(const QByteArray& APem) { chaveDefinida() = APem; }
+
+QString EnderecoAssinatura(const QString& AEnderecoManifesto) { return AEnderecoManifesto + QStringLiteral(".sig"); }
+
 QString PastaPrograma()
 {
     return pastaDefinida().isEmpty() ? QCoreApplication::applicationDirPath() : pastaDefinida();
@@ -182,6 +205,50 @@ TManifesto LerManifesto(const QString& AArquivo)
     if (linhas.size() >= 1) m.Versao = linhas[0].trimmed();
     if (linhas.size() >= 2) m.URL = linhas[1].trimmed();
     return m;
+}
+
+TConsultaManifesto ConsultarManifesto(const QString& AEndereco, const QString& AArquivo)
+{
+    TConsultaManifesto c;
+    const auto recusar = [&](TSituacaoManifesto ASituacao, const QString& AMensagem) {
+        QFile::remove(AArquivo);
+        c.Situacao = ASituacao;
+        c.Mensagem = AMensagem;
+        return c;
+    };
+    const QString semConexao = QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão.");
+    if (!BaixarArquivo(AEndereco, AArquivo)) return recusar(TSituacaoManifesto::FalhaConexao, semConexao);
+
+    // The signature first: nothing of the manifest is read before it is known to be the release's.
+    zorv::net::HttpResponse assinatura;
+    try {
+        zorv::net::HttpRequest pedido;
+        pedido.url = EnderecoAssinatura(AEndereco);
+        pedido.connectTimeoutMs = 10000;
+        pedido.timeoutMs = 30000;
+        pedido.maxResponseBytes = 4096;
+        assinatura = zorv::net::HttpClient().get(pedido);
+    } catch (const zorv::net::HttpError&) {
+        return recusar(TSituacaoManifesto::FalhaConexao, semConexao);
+    }
+    if (assinatura.status < 200 || assinatura.status > 299)
+        return recusar(TSituacaoManifesto::SemAssinatura,
+                       QStringLiteral("O arquivo de versão publicado não tem assinatura e foi ignorado: nenhuma "
+                                      "atualização será baixada. Avise o suporte do sistema."));
+    QByteArray bytes;
+    {
+        QFile f(AArquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            throw zorv::InOutError(QStringLiteral("Não foi possível ler \"%1\": %2").arg(AArquivo, f.errorString()));
+        bytes = f.readAll();
+    }
+    if (!zorv::ed25519::verify(ChavePublica(), bytes, assinatura.body))
+        return recusar(TSituacaoManifesto::AssinaturaInvalida,
+                       QStringLiteral("A assinatura do arquivo de versão publicado não confere e ele foi ignorado: "
+                                      "nenhuma atualização será baixada. Avise o suporte do sistema."));
+    c.Manifesto = LerManifesto(AArquivo);
+    c.Situacao = TSituacaoManifesto::Lido;
+    return c;
 }
 
 void IniciarAtualizador(const QString& AURLPacote)
@@ -290,11 +357,12 @@ void TFrmAtualiza::ConsultarAtualizacao()
         processarEventos();
 
         ExcluirArquivoVersao();
-        if (!BaixarArquivo(atualizacao::EnderecoManifesto(), FArquivoVersao)) {
-            Falhou(QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão."));
+        const atualizacao::TConsultaManifesto consulta = atualizacao::ConsultarManifesto(atualizacao::EnderecoManifesto(), FArquivoVersao);
+        if (consulta.Situacao != atualizacao::TSituacaoManifesto::Lido) {
+            Falhou(consulta.Mensagem);
             return;
         }
-        const atualizacao::TManifesto m = atualizacao::LerManifesto(FArquivoVersao);
+        const atualizacao::TManifesto& m = consulta.Manifesto;
         if (!m.Valido()) {
             Falhou(QStringLiteral("Arquivo de configuração inválido."));
             return;

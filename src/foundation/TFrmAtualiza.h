@@ -8,9 +8,17 @@
 // program, which receives the package address as its only argument after the program has
 // asked to end.
 //
+// Every release signs its manifest (README, "Publishing an update"): a detached Ed25519
+// signature of the manifest's bytes, published at the manifest's address with ".sig" added.
+// The signature is checked with the release key built into the program before the manifest is
+// read; a manifest without it, or whose signature does not match, is reported and ignored, so
+// nothing it names is ever downloaded or started.
+//
 // The main window's one-shot check after its first showing (TfrmPrincipal::VerificarAtualizacao)
 // and the dialog TFrmAtualiza ("Atualizações") use these routines.
 #include "TfrmUniversal.h"
+
+#include <QByteArray>
 
 class QLabel;
 class QProgressBar;
@@ -48,6 +56,16 @@ QString ArquivoManifesto();
 QString NomeAtualizador();
 QString CaminhoAtualizador();
 
+// The public half of the release key (PEM): the key DefinirChavePublica set, else the one built
+// into the program.
+QByteArray ChavePublica();
+// Tests sign their manifests with a key pair of their own and give its public half here; an empty
+// text goes back to the built-in key. Only the program's own code can call it: no file and no
+// variable of the environment changes the key the program trusts.
+void DefinirChavePublica(const QByteArray& APem);
+// Where the manifest's signature is published: the manifest's address with ".sig" added.
+QString EnderecoAssinatura(const QString& AEnderecoManifesto);
+
 struct TManifesto {
     int Linhas = 0;       // lines of the file
     QString Versao;       // line 1, trimmed
@@ -59,6 +77,26 @@ struct TManifesto {
 TManifesto LerManifesto(const QString& AArquivo);
 // "6", "6.0.1", "6.0.0.2": numbers separated by single dots.
 bool VersaoValida(const QString& AVersao);
+
+// What a check of the manifest found.
+enum class TSituacaoManifesto {
+    Lido,                 // fetched, signed with the release key, and read (Manifesto)
+    FalhaConexao,         // the manifest or its signature could not be fetched
+    SemAssinatura,        // no signature published beside the manifest: ignored
+    AssinaturaInvalida,   // a signature that is not the release key's over these bytes: ignored
+};
+
+struct TConsultaManifesto {
+    TSituacaoManifesto Situacao = TSituacaoManifesto::FalhaConexao;
+    TManifesto Manifesto;   // read only when Situacao is Lido
+    // The text the operator is shown for Situacao (empty for Lido).
+    QString Mensagem;
+};
+
+// Fetches the manifest at AEndereco into AArquivo and its signature, and checks the signature
+// with ChavePublica() before the manifest is read. A manifest that is not read (any situation
+// but Lido) leaves no file behind. Throws zorv::InOutError when a fetched file cannot be read.
+TConsultaManifesto ConsultarManifesto(const QString& AEndereco, const QString& AArquivo);
 
 // Starts the updater, detached, in the program's folder, with the package address as its only
 // argument. Throws zorv::Exception when it could not be started.

@@ -11,6 +11,13 @@
 namespace {
 const QString kParametros = QStringLiteral("PARAMETROS");
 const QString kEmpresa = QStringLiteral("EMPRESA");
+
+// config.ini holds the database password, only obfuscated: the file's own permissions are what
+// keeps it from the computer's other users, so every write leaves it to its owner alone.
+zorv::IniFile Ini(const QString& AArquivo)
+{
+    return zorv::IniFile(AArquivo, zorv::IniFile::Access::OwnerOnly);
+}
 } // namespace
 
 TInfFile::TInfFile(const QString& ACaminhoArquivoINI) : FArquivoINI(ACaminhoArquivoINI)
@@ -23,7 +30,7 @@ bool TInfFile::ArquivoINIExiste() const { return QFileInfo::exists(FArquivoINI);
 
 TDadosBancoDados TInfFile::CarregarConfigBancoDados() const
 {
-    zorv::IniFile ini(FArquivoINI);
+    zorv::IniFile ini = Ini(FArquivoINI);
     TDadosBancoDados d;
     d.Endereco = ini.readString(kParametros, QStringLiteral("Server"), QStringLiteral("localhost"));
     d.BancoDados = ini.readString(kParametros, QStringLiteral("Database"), ObterCaminhoBancoPadrao());
@@ -34,7 +41,7 @@ TDadosBancoDados TInfFile::CarregarConfigBancoDados() const
 
 void TInfFile::GravarConfigBancoDados(const TDadosBancoDados& ADados) const
 {
-    zorv::IniFile ini(FArquivoINI);
+    zorv::IniFile ini = Ini(FArquivoINI);
     ini.writeString(kParametros, QStringLiteral("Server"), ADados.Endereco);
     ini.writeString(kParametros, QStringLiteral("Database"), ADados.BancoDados);
     ini.writeInteger(kParametros, QStringLiteral("Porta"), ADados.Porta);
@@ -43,7 +50,7 @@ void TInfFile::GravarConfigBancoDados(const TDadosBancoDados& ADados) const
 
 QString TInfFile::LerSenhaBanco() const
 {
-    const QString cifra = zorv::IniFile(FArquivoINI).readString(kParametros, QStringLiteral("SenhaBanco"), QString());
+    const QString cifra = Ini(FArquivoINI).readString(kParametros, QStringLiteral("SenhaBanco"), QString());
     if (cifra.trimmed().isEmpty()) return {};
     try {
         return TCriptografia::Descriptografar(cifra);
@@ -54,7 +61,7 @@ QString TInfFile::LerSenhaBanco() const
 
 void TInfFile::GravarSenhaBanco(const QString& ASenha) const
 {
-    zorv::IniFile ini(FArquivoINI);
+    zorv::IniFile ini = Ini(FArquivoINI);
     if (ASenha.isEmpty())
         ini.deleteKey(kParametros, QStringLiteral("SenhaBanco"));
     else
@@ -63,24 +70,24 @@ void TInfFile::GravarSenhaBanco(const QString& ASenha) const
 
 QString TInfFile::LerCaminhoDatabase() const
 {
-    return zorv::IniFile(FArquivoINI).readString(kParametros, QStringLiteral("Database"), QStringLiteral("Zorv.FDB"));
+    return Ini(FArquivoINI).readString(kParametros, QStringLiteral("Database"), QStringLiteral("Zorv.FDB"));
 }
 
 QString TInfFile::LerServidorDatabase() const
 {
-    return zorv::IniFile(FArquivoINI).readString(kParametros, QStringLiteral("Server"), QStringLiteral("localhost"));
+    return Ini(FArquivoINI).readString(kParametros, QStringLiteral("Server"), QStringLiteral("localhost"));
 }
 
 void TInfFile::GravarUltimaEmpresa(int ACodigoEmpresa, const QString& ANomeEmpresa) const
 {
-    zorv::IniFile ini(FArquivoINI);
+    zorv::IniFile ini = Ini(FArquivoINI);
     ini.writeInteger(kEmpresa, QStringLiteral("CodigoEmpresa"), ACodigoEmpresa);
     if (!ANomeEmpresa.isEmpty()) ini.writeString(kEmpresa, QStringLiteral("NomeEmpresa"), ANomeEmpresa);
 }
 
 configini::TDadosEmpresa TInfFile::CarregarUltimaEmpresa() const
 {
-    zorv::IniFile ini(FArquivoINI);
+    zorv::IniFile ini = Ini(FArquivoINI);
     configini::TDadosEmpresa d;
     d.CodigoEmpresa = ini.readInteger(kEmpresa, QStringLiteral("CodigoEmpresa"), 1);
     d.NomeEmpresa = ini.readString(kEmpresa, QStringLiteral("NomeEmpresa"), QString());
@@ -141,7 +148,7 @@ QString TInfFile::ObterTipoValor(const QVariant& AValor)
 
 QVariant TInfFile::LerItemINI(const QString& ASecao, const QString& AChave, const QVariant& AValorPadrao) const
 {
-    zorv::IniFile ini(FArquivoINI);
+    zorv::IniFile ini = Ini(FArquivoINI);
     const QString tipo = ObterTipoValor(AValorPadrao);
     if (tipo == u"Integer") return QVariant::fromValue(ini.readInteger(ASecao, AChave, int(AValorPadrao.toLongLong())));
     if (tipo == u"Float") return ini.readFloat(ASecao, AChave, AValorPadrao.toDouble());
@@ -152,7 +159,7 @@ QVariant TInfFile::LerItemINI(const QString& ASecao, const QString& AChave, cons
 
 void TInfFile::GravarItemINI(const QString& ASecao, const QString& AChave, const QVariant& AValor) const
 {
-    zorv::IniFile ini(FArquivoINI);
+    zorv::IniFile ini = Ini(FArquivoINI);
     const QString tipo = ObterTipoValor(AValor);
     if (tipo == u"Integer") ini.writeInteger(ASecao, AChave, int(AValor.toLongLong()));
     else if (tipo == u"Float") ini.writeFloat(ASecao, AChave, AValor.toDouble());

@@ -1,6 +1,8 @@
 #pragma once
 // "config.ini" of the data root (connection and last company) and the scale section of the
-// device file <root>/Binarios/Zorv.ini. Every read and write opens the file afresh.
+// device file <root>/Binarios/Zorv.ini. Every read and write opens the file afresh. Every write
+// leaves the file readable and writable by its owner alone (0600): the database password it
+// holds is only obfuscated, so the file's permissions are what keeps it from other users.
 #include "domain/TDadosEmpresa.h"
 
 #include <QString>

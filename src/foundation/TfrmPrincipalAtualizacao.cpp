@@ -1,6 +1,6 @@
 // The main window's one-shot update check, run by Timer2 about two seconds after the first
-// showing: the manifest fetched, the versions compared, and on the operator's yes the updater
-// started and the program closed.
+// showing: the manifest fetched and its signature checked, the versions compared, and on the
+// operator's yes the updater started and the program closed.
 #include "TFrmAtualiza.h"
 #include "TSistemaMensagens.h"
 #include "TfrmPrincipal.h"
@@ -13,14 +13,19 @@
 void TfrmPrincipal::VerificarAtualizacao()
 {
     const QString arquivo = atualizacao::ArquivoManifesto();
-    if (!BaixarArquivo(atualizacao::EnderecoManifesto(), arquivo)) {
-        zorv::ui::messageBox(QMessageBox::Information, QStringLiteral("Zorv"),
-                             QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão."));
-        return;
-    }
     bool encerrar = false;
     try {
-        const atualizacao::TManifesto m = atualizacao::LerManifesto(arquivo);
+        const atualizacao::TConsultaManifesto consulta = atualizacao::ConsultarManifesto(atualizacao::EnderecoManifesto(), arquivo);
+        if (consulta.Situacao == atualizacao::TSituacaoManifesto::FalhaConexao) {
+            zorv::ui::messageBox(QMessageBox::Information, QStringLiteral("Zorv"), consulta.Mensagem);
+            return;
+        }
+        // A manifest that is not the release's is refused and said so; nothing it names is used.
+        if (consulta.Situacao != atualizacao::TSituacaoManifesto::Lido) {
+            zorv::ui::messageBox(QMessageBox::Warning, QStringLiteral("Zorv"), consulta.Mensagem);
+            return;
+        }
+        const atualizacao::TManifesto& m = consulta.Manifesto;
         // A manifest that is not two lines with a version on the first says nothing to act on.
         if (m.Valido()) {
             const QString atual = ObterVersaoSistema();

@@ -6,6 +6,10 @@
 // duration (as timed in an uninterrupted run) after it announced the version. The
 // loop runs until ZORV_KILL_LOOP_MIN (default 40) kills have landed inside a version (the
 // version in progress was not recorded), at most three times that many runs.
+//
+// The kills are drawn from a seed the test prints first (and repeats with any failure);
+// ZORV_KILL_SEED=<seed> replays that run's targets: the same versions, each at the same part of
+// its duration.
 #include "domain/schema/TAtualizacaoBanco.h"
 
 #include "platform/db/Query.h"
@@ -170,6 +174,30 @@ QString RodarFilho(const QString& banco, int limite, const QStringList& antes = 
     return QString::fromUtf8(p.readAll());
 }
 
+// The seed of the random kills: ZORV_KILL_SEED when set (a run replayed), else a new one.
+quint64 SementeDasMortes()
+{
+    bool ok = false;
+    const quint64 dada = qEnvironmentVariable("ZORV_KILL_SEED").trimmed().toULongLong(&ok);
+    return ok ? dada : QRandomGenerator::system()->generate64();
+}
+
+// Where one kill aims: the version of index `versao` among the timed ones, `permil` thousandths
+// of its duration after it was announced. Drawn as parts of a duration, not as milliseconds, so a
+// seed aims at the same point of the work on a machine that runs faster or slower.
+struct Alvo {
+    int versao = 0;
+    int permil = 0;
+    bool operator==(const Alvo&) const = default;
+};
+Alvo SortearAlvo(QRandomGenerator& sorteio, int versoes)
+{
+    Alvo a;
+    a.versao = int(sorteio.bounded(versoes));
+    a.permil = int(sorteio.bounded(1000));
+    return a;
+}
+
 QStringList Ler(const QString& arquivo)
 {
     QFile f(arquivo);
@@ -217,6 +245,11 @@ TEST(AtualizaBancoMortoFilho, Executa)
 TEST(AtualizaBancoMortoTest, KilledFirstStartsAlwaysReachTheCurrentVersion)
 {
     const int minimo = qEnvironmentVariableIsSet("ZORV_KILL_LOOP_MIN") ? qEnvironmentVariableIntValue("ZORV_KILL_LOOP_MIN") : 40;
+    const quint64 semente = SementeDasMortes();
+    const std::string replay = QStringLiteral("seed %1 (replay with ZORV_KILL_SEED=%1)").arg(semente).toStdString();
+    std::printf("%s\n", replay.c_str());
+    std::fflush(stdout);
+    QRandomGenerator sorteio(semente);
     const QString pasta = zorv::test::makeTempDir(QStringLiteral("morto"));
     // Writes through the system's cache instead of waiting for the disk at each commit: ten
     // times faster, and the same for a killed process, whose writes the system still holds.
@@ -260,8 +293,9 @@ TEST(AtualizaBancoMortoTest, KilledFirstStartsAlwaysReachTheCurrentVersion)
         ASSERT_TRUE(QFile::copy(modelo, banco));
         QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
         // A random moment of a random version.
-        const Janela& alvo = janelas[std::size_t(QRandomGenerator::global()->bounded(int(janelas.size())))];
-        const int aposMs = int(QRandomGenerator::global()->bounded(qMax<qint64>(1, alvo.ate - alvo.de)));
+        const Alvo sorteado = SortearAlvo(sorteio, int(janelas.size()));
+        const Janela& alvo = janelas[std::size_t(sorteado.versao)];
+        const int aposMs = int((alvo.ate - alvo.de) * sorteado.permil / 1000);
         const Execucao morta = Executar(banco, alvo.versao, aposMs);
         if (!morta.morta) continue;
         ++mortes;
@@ -287,12 +321,37 @@ TEST(AtualizaBancoMortoTest, KilledFirstStartsAlwaysReachTheCurrentVersion)
         }
     }
     std::printf("kills: %d, inside a version: %d, left pages of a table that does not exist: %d, reached the "
-                "current version with the same objects: %d (uninterrupted update: %lld ms)\n",
-                mortes, dentroDeVersao, comPaginasOrfas, chegaram, duracao);
-    EXPECT_GE(dentroDeVersao, minimo);
-    EXPECT_EQ(chegaram, mortes) << falhas.join(u'\n').toStdString();
+                "current version with the same objects: %d (uninterrupted update: %lld ms); %s\n",
+                mortes, dentroDeVersao, comPaginasOrfas, chegaram, duracao, replay.c_str());
+    EXPECT_GE(dentroDeVersao, minimo) << replay;
+    EXPECT_EQ(chegaram, mortes) << replay << "\n" << falhas.join(u'\n').toStdString();
 }
 
+// The kills' seed: ZORV_KILL_SEED is taken as given, and one seed always draws the same targets.
+TEST(AtualizaBancoMortoTest, KillsReplayTheirSeed)
+{
+    const QByteArray antes = qgetenv("ZORV_KILL_SEED");
+    const bool tinha = qEnvironmentVariableIsSet("ZORV_KILL_SEED");
+    qputenv("ZORV_KILL_SEED", "18446744073709551557");
+    EXPECT_EQ(SementeDasMortes(), 18446744073709551557ULL);
+    qunsetenv("ZORV_KILL_SEED");
+    EXPECT_NE(SementeDasMortes(), SementeDasMortes());   // a new seed per run
+    if (tinha) qputenv("ZORV_KILL_SEED", antes);
+
+    const auto plano = [](quint64 semente) {
+        QRandomGenerator sorteio(semente);
+        std::vector<Alvo> alvos;
+        for (int i = 0; i < 200; ++i) alvos.push_back(SortearAlvo(sorteio, 46));
+        return alvos;
+    };
+    const std::vector<Alvo> a = plano(7);
+    EXPECT_EQ(a, plano(7));
+    EXPECT_NE(a, plano(8));
+    for (const Alvo& x : a) {
+        EXPECT_TRUE(x.versao >= 0 && x.versao < 46);
+        EXPECT_TRUE(x.permil >= 0 && x.permil < 1000);
+    }
+}
 
 // Version 27 drops CAD_CST_IBS_CBS. Its commit erases the table's rows of RDB$PAGES and
 // releases its pages outside the transaction, and writes them before the commit is done: a

@@ -1,6 +1,7 @@
-// The update check against a manifest served over HTTP on the loopback: the fetch, the reading
-// of the two lines, the comparison of versions, the updater dialog, the hand-over to the
-// updater, and the main window's one-shot check.
+// The update check against a manifest served over HTTP on the loopback: the fetch, the check of
+// its signature, the reading of the two lines, the comparison of versions, the updater dialog,
+// the hand-over to the updater, and the main window's one-shot check. Manifests are signed as a
+// release signs them (scripts/sign-update.sh), with a key pair of this test process.
 #include "TestSupport.h"
 #include "foundation/TFrmAtualiza.h"
 #include "foundation/TfrmPrincipal.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -28,7 +30,59 @@ namespace answer = zorv::ui::answer;
 
 namespace {
 
-// The manifest's web address, answering what the test sets.
+// Runs scripts/sign-update.sh with `args`; its exit code, and its output in `output`.
+int signScript(const QStringList& args, QString* output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), QStringList{test::sourceDir() + QStringLiteral("/scripts/sign-update.sh")} + args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    if (output) *output = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A key pair made by the release script, as a release's would be.
+struct ReleaseKey {
+    QString dir, privateKey, publicKey;
+    QByteArray publicPem;
+
+    ReleaseKey()
+    {
+        dir = test::makeTempDir(QStringLiteral("chave"));
+        QString out;
+        EXPECT_EQ(signScript({QStringLiteral("--nova-chave"), dir}, &out), 0) << out.toStdString();
+        privateKey = dir + QStringLiteral("/chave-privada.pem");
+        publicKey = dir + QStringLiteral("/chave-publica.pem");
+        publicPem = readAll(publicKey);
+        EXPECT_TRUE(publicPem.startsWith("-----BEGIN PUBLIC KEY-----")) << out.toStdString();
+    }
+    // The signature the release script writes for `manifest`.
+    QByteArray sign(const QByteArray& manifest) const
+    {
+        const QString file = dir + QStringLiteral("/versao.txt");
+        QFile::remove(file + QStringLiteral(".sig"));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(manifest);
+        f.close();
+        QString out;
+        EXPECT_EQ(signScript({QStringLiteral("--chave-publica"), publicKey, privateKey, file}, &out), 0) << out.toStdString();
+        return readAll(file + QStringLiteral(".sig"));
+    }
+    static const ReleaseKey& instance()
+    {
+        static const ReleaseKey k;
+        return k;
+    }
+};
+
+// The manifest's web address, answering what the test sets, and its signature beside it.
 class ManifestServer {
 public:
     ManifestServer()
@@ -39,6 +93,14 @@ public:
             res.set_content(m_body, "text/plain");
             ++m_hits;
         });
+        m_server.Get("/versao.txt.sig", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_signed) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(m_signature, "application/octet-stream");
+        });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -48,11 +110,26 @@ public:
         m_server.stop();
         m_thread.join();
     }
+    // Serves `body` signed with the test's release key (an empty one, which no release
+    // publishes, with an empty signature).
     void serve(const QByteArray& body, int status = 200)
+    {
+        serveWithSignature(body, body.isEmpty() ? QByteArray() : ReleaseKey::instance().sign(body), status);
+    }
+    void serveWithSignature(const QByteArray& body, const QByteArray& signature, int status = 200)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_body = body.toStdString();
         m_status = status;
+        m_signature = signature.toStdString();
+        m_signed = true;
+    }
+    // Serves `body` with no signature beside it.
+    void serveUnsigned(const QByteArray& body)
+    {
+        serveWithSignature(body, {});
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_signed = false;
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/versao.txt").arg(m_port); }
     int hits() const { return m_hits; }
@@ -62,6 +139,8 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::string m_body;
+    std::string m_signature;
+    bool m_signed = false;
     int m_status = 200;
     int m_port = 0;
     std::atomic<int> m_hits{0};
@@ -81,6 +160,7 @@ protected:
         programDir = test::makeTempDir(QStringLiteral("prog"));
         atualizacao::DefinirEnderecoManifesto(server.url());
         atualizacao::DefinirPastaPrograma(programDir);
+        atualizacao::DefinirChavePublica(ReleaseKey::instance().publicPem);
         QFile::remove(atualizacao::ArquivoManifesto());
     }
     void TearDown() override
@@ -88,6 +168,7 @@ protected:
         if (dlg) delete dlg.data();
         atualizacao::DefinirEnderecoManifesto({});
         atualizacao::DefinirPastaPrograma({});
+        atualizacao::DefinirChavePublica({});
     }
     // An updater that writes its arguments and folder where the test reads them.
     QString installUpdater()
@@ -293,6 +374,100 @@ TEST_F(UpdateTest, NewerVersionIsHandedToTheUpdater)
     const QStringList got = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(got, (QStringList{QStringLiteral("1"), QStringLiteral("https://exemplo.com.br/zorv/pacote 999.zip"),
                                 QFileInfo(programDir).canonicalFilePath()}));
+}
+
+// A manifest that is not signed with the release key is reported and ignored, in the dialog and
+// in the main window's check: no version is offered and the updater is never started.
+TEST_F(UpdateTest, ManifestNotSignedByTheReleaseKeyIsReportedAndIgnored)
+{
+    const QByteArray newer = "999.0\nhttps://exemplo.com.br/zorv/pacote.zip\n";
+    const QByteArray good = ReleaseKey::instance().sign(newer);
+    const ReleaseKey stranger;
+    QByteArray flipped = good;
+    flipped[0] = char(flipped[0] ^ 0x40);
+    const QString unsignedText = QStringLiteral("O arquivo de versão publicado não tem assinatura e foi ignorado: nenhuma "
+                                                "atualização será baixada. Avise o suporte do sistema.");
+    const QString badText = QStringLiteral("A assinatura do arquivo de versão publicado não confere e ele foi ignorado: "
+                                           "nenhuma atualização será baixada. Avise o suporte do sistema.");
+    const struct {
+        const char* what;
+        bool hasSignature;
+        QByteArray signature;
+        bool builtInKey;   // checked with the key built into the program, not the test's
+        QString shown;
+    } cases[] = {
+        {"no signature published", false, {}, false, unsignedText},
+        {"signed by another key", true, stranger.sign(newer), false, badText},
+        {"the signature of another manifest", true, ReleaseKey::instance().sign("0.1\nhttps://h/p.zip\n"), false, badText},
+        {"one bit of the signature changed", true, flipped, false, badText},
+        {"the signature as Base64 text", true, good.toBase64(), false, badText},
+        {"an empty signature", true, QByteArray(), false, badText},
+        {"the test's signature, the program's own key", true, good, true, badText},
+    };
+    const QString args = installUpdater();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        atualizacao::DefinirChavePublica(c.builtInKey ? QByteArray() : ReleaseKey::instance().publicPem);
+        if (c.hasSignature)
+            server.serveWithSignature(newer, c.signature);
+        else
+            server.serveUnsigned(newer);
+
+        // The dialog: the refusal shown, nothing offered, nothing kept.
+        script.clear();
+        showDialog();
+        EXPECT_EQ(dlg->lbStatus->text(), c.shown);
+        EXPECT_FALSE(dlg->TemAtualizacao());
+        EXPECT_TRUE(dlg->VersaoServidor().isEmpty());
+        EXPECT_TRUE(dlg->URLDownload().isEmpty());
+        EXPECT_EQ(dlg->btnAtualizacao->text(), QStringLiteral("Tentar Novamente"));
+        EXPECT_FALSE(QFileInfo::exists(atualizacao::ArquivoManifesto()));
+        dlg->btnAtualizacao->click();   // checks again, and refuses again
+        EXPECT_EQ(dlg->lbStatus->text(), c.shown);
+        EXPECT_FALSE(dlg->TemAtualizacao());
+        EXPECT_TRUE(script.shown().empty());
+        delete dlg.data();
+
+        // The main window's check: the refusal in a box, no question, the program goes on.
+        {
+            TfrmPrincipal w;
+            const int before = server.hits();
+            w.Timer2()->setInterval(1);
+            w.Timer2()->start();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server.hits() > before && !w.Timer2()->isActive(); }, 10000));
+            QTest::qWait(50);
+            const QStringList shown = shownTexts(script);
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].contains(c.shown)) << shown[0].toStdString();
+            EXPECT_FALSE(w.Encerrado());
+            EXPECT_FALSE(QFileInfo::exists(atualizacao::ArquivoManifesto()));
+        }
+        QTest::qWait(100);
+        EXPECT_FALSE(QFileInfo::exists(args)) << "the updater was started";
+    }
+
+    // The same manifest with the release's signature goes through.
+    atualizacao::DefinirChavePublica(ReleaseKey::instance().publicPem);
+    server.serveWithSignature(newer, good);
+    script.clear();
+    showDialog();
+    EXPECT_TRUE(dlg->TemAtualizacao());
+    EXPECT_EQ(dlg->lbStatus->text(), QStringLiteral("Nova versão disponível: 999.0"));
+}
+
+// The release script signs only with the private half of the key built into the program.
+TEST(UpdateSigning, ScriptRefusesAKeyThatIsNotTheProgramsOwn)
+{
+    const ReleaseKey& key = ReleaseKey::instance();
+    const QString manifest = test::makeTempDir() + QStringLiteral("/versao.txt");
+    QFile f(manifest);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("6.0.1\nhttps://h/p.zip\n");
+    f.close();
+    QString out;
+    EXPECT_EQ(signScript({key.privateKey, manifest}, &out), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("não confere com a chave pública do programa"))) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(manifest + QStringLiteral(".sig")));
 }
 
 TEST_F(UpdateTest, UpdaterThatCannotStartIsReportedAndTheProgramStays)

@@ -9,10 +9,13 @@
 #include "platform/core/IniFile.h"
 #include "platform/ui/Modal.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+
+#include <functional>
 
 using namespace zorv;
 namespace answer = zorv::ui::answer;
@@ -198,6 +201,51 @@ TEST_F(ServerSettingsTest, ThePasswordTypedIsStoredEncipheredAndUsedByTheProgram
     script.then(answer::accept());
     dlg->BtnOk->click();
     EXPECT_EQ(TdmConexao::ParametrosConexao(ini).password, QStringLiteral("Nova@Senha#2027"));
+    ini.GravarSenhaBanco(QString());
+}
+
+// config.ini holds the server's password, only obfuscated: every write leaves the file to its
+// owner alone, the dialog's included, and tightens a file other users could read.
+TEST_F(ServerSettingsTest, ConfigIniIsLeftReadableByItsOwnerAlone)
+{
+    const QString arquivo = DataRoot::configFile();
+    const auto modo = [&] {
+        return QFileInfo(arquivo).permissions()
+               & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                  | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                  | QFileDevice::ExeOther);
+    };
+    const QFileDevice::Permissions soDono = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const TInfFile ini(arquivo);
+    const struct {
+        const char* what;
+        std::function<void()> grava;
+    } gravacoes[] = {
+        {"first start's defaults", [&] { ini.GravarPadroes(); }},
+        {"password", [&] { ini.GravarSenhaBanco(QStringLiteral("Nova@Senha#2027")); }},
+        {"connection", [&] { ini.GravarConfigBancoDados(ini.CarregarConfigBancoDados()); }},
+        {"last company", [&] { ini.GravarUltimaEmpresa(2, QStringLiteral("LOJA")); }},
+        {"any key", [&] { ini.GravarItemINI(QStringLiteral("PARAMETROS"), QStringLiteral("Tema"), QStringLiteral("Claro")); }},
+        {"server settings dialog",
+         [&] {
+             showDialog();
+             type(QStringLiteral("servidor-da-loja"), QStringLiteral("/dados/Zorv.FDB"), QStringLiteral("3050"),
+                  QStringLiteral("SYSDBA"), QStringLiteral("Outra@Senha"));
+             script.then(answer::accept());
+             dlg->BtnOk->click();
+         }},
+    };
+    for (const auto& g : gravacoes) {
+        SCOPED_TRACE(g.what);
+        QFile::remove(arquivo);
+        g.grava();   // a new file
+        ASSERT_TRUE(QFileInfo::exists(arquivo));
+        EXPECT_EQ(modo(), soDono);
+        // A file left readable by everyone (an earlier version, a copy) is tightened.
+        ASSERT_TRUE(QFile::setPermissions(arquivo, soDono | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        g.grava();
+        EXPECT_EQ(modo(), soDono);
+    }
     ini.GravarSenhaBanco(QString());
 }
 

@@ -93,7 +93,7 @@ Document load(const QString& fileName, bool forWriting)
     return doc;
 }
 
-void save(const QString& fileName, const Document& doc)
+void save(const QString& fileName, const Document& doc, IniFile::Access access)
 {
     QByteArray bytes;
     if (doc.utf8Bom)
@@ -106,6 +106,13 @@ void save(const QString& fileName, const Document& doc)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throwWriteError(fileName, file.errorString());
+    // The new file replaces the old one by a rename, so its own mode is the one that counts; it
+    // is set before anything is written to it.
+    if (access == IniFile::Access::OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throwWriteError(fileName, reason);
+    }
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -245,7 +252,7 @@ std::optional<int> parseInteger(const QString& text)
 
 } // namespace
 
-IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+IniFile::IniFile(QString fileName, Access access) : m_fileName(std::move(fileName)), m_access(access) {}
 
 bool IniFile::exists() const
 {
@@ -341,7 +348,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         }
         doc.lines.insert(at, k + u'=' + value);
     }
-    save(m_fileName, doc);
+    save(m_fileName, doc, m_access);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -435,7 +442,7 @@ void IniFile::eraseSection(const QString& section)
         changed = true;
     }
     if (changed)
-        save(m_fileName, doc);
+        save(m_fileName, doc, m_access);
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
@@ -454,7 +461,7 @@ void IniFile::deleteKey(const QString& section, const QString& key)
         changed = true;
     }
     if (changed)
-        save(m_fileName, doc);
+        save(m_fileName, doc, m_access);
 }
 
 } // namespace zorv

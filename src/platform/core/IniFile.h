@@ -15,6 +15,9 @@
 //   ("\r\n" for a new file). Writing replaces the file atomically and keeps every other line
 //   (comments, unknown keys, order) as it was.
 // - A write that fails throws zorv::InOutError naming the file. The folder must exist.
+// - A file opened OwnerOnly (one that holds a secret) is written readable and writable by its
+//   owner alone (0600): created so, and an existing file tightened at each write, before any
+//   byte of the new contents is written.
 #include "platform/core/Money.h"
 
 #include <QDateTime>
@@ -25,7 +28,11 @@ namespace zorv {
 
 class IniFile {
 public:
-    explicit IniFile(QString fileName);
+    // Who may read the file a write leaves: whoever the system's defaults let (Shared), or its
+    // owner alone (OwnerOnly).
+    enum class Access { Shared, OwnerOnly };
+
+    explicit IniFile(QString fileName, Access access = Access::Shared);
 
     const QString& fileName() const { return m_fileName; }
     bool exists() const;
@@ -71,6 +78,7 @@ public:
 
 private:
     QString m_fileName;
+    Access m_access = Access::Shared;
 };
 
 } // namespace zorv

@@ -171,14 +171,15 @@ void Connection::createDatabase(const ConnectionParams& params)
 {
     fb::Status st;
     try {
-        IAttachment* att = nullptr;
+        fb::Ref<IAttachment> att;
         {
             fb::Builder dpb(st, IXpbBuilder::DPB);
             fillDpb(st, dpb, params, true);
             const QByteArray cs = params.connectionString().toUtf8();
-            att = fb::provider()->createDatabase(&st, cs.constData(), dpb.length(), dpb.buffer());
+            att.reset(fb::provider()->createDatabase(&st, cs.constData(), dpb.length(), dpb.buffer()));
         }
         att->detach(&st);
+        att.take();   // detached: the engine has let it go
     } catch (const FbException& e) {
         throw fb::toError(e, QStringLiteral("Não foi possível criar o banco de dados \"%1\": ").arg(params.displayName()));
     }

@@ -1,6 +1,8 @@
 #include "Fb.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -60,6 +62,30 @@ Error toError(const FbException& e, const QString& context)
     return error;
 }
 
+namespace {
+
+// The lock folder of the embedded engine: FIREBIRD_LOCK, else the engine's own default.
+QString lockFolder()
+{
+    const QString set = qEnvironmentVariable("FIREBIRD_LOCK").trimmed();
+    return QDir::cleanPath(set.isEmpty() ? QStringLiteral("/tmp/firebird") : QFileInfo(set).absoluteFilePath());
+}
+
+// The engine's text names the lock folder, or a file in it, or the scratch name it gives the
+// folder while creating it ("<folder>.tmp.XXXXXX").
+bool namesLockFolder(const QString& engineText, const QString& folder)
+{
+    for (qsizetype at = engineText.indexOf(folder); at >= 0; at = engineText.indexOf(folder, at + 1)) {
+        const QStringView after = QStringView(engineText).mid(at + folder.size());
+        if (after.isEmpty() || after.front() == u'/' || after.front() == u'"' || after.front().isSpace()
+            || after.startsWith(u".tmp"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString explanationOf(const std::vector<long>& codes, const QString& engineText, long osError)
 {
     const auto has = [&codes](long code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
@@ -79,6 +105,27 @@ QString explanationOf(const std::vector<long>& codes, const QString& engineText,
     if (says("File size is less than expected"))
         return QStringLiteral("O arquivo do banco de dados está incompleto (vazio ou cortado, como numa cópia "
                               "interrompida). Restaure a última cópia de segurança (backup) do banco de dados.");
+    // The embedded engine's lock folder is not the database: saying "no permission on the
+    // database file" there sends the technician to the wrong place.
+    const QString lock = lockFolder();
+    if (namesLockFolder(engineText, lock)) {
+        const QString folder = QStringLiteral("O Firebird não conseguiu usar a sua pasta de travas, \"%1\" (não é o arquivo "
+                                              "do banco de dados: é a pasta onde o Firebird controla quem está usando o banco). ")
+                                   .arg(lock);
+        if (osError == ENOSPC || says("No space left on device"))
+            return folder + QStringLiteral("O disco dessa pasta está cheio. Libere espaço no disco e tente de novo.");
+        if (osError == EROFS || says("Read-only file system"))
+            return folder + QStringLiteral("O disco dessa pasta só permite leitura. Peça a quem cuida do computador que "
+                                           "aponte a variável FIREBIRD_LOCK para uma pasta gravável deste usuário.");
+        if (osError == EACCES || osError == EPERM || says("Permission denied"))
+            return folder + QStringLiteral("Este usuário do computador não tem permissão para gravar nela ou nos arquivos "
+                                           "dentro dela. Peça a quem cuida do computador que dê a este usuário permissão de "
+                                           "leitura e gravação na pasta e nos seus arquivos, ou que aponte a variável "
+                                           "FIREBIRD_LOCK para uma pasta deste usuário.");
+        return folder + QStringLiteral("Verifique se a pasta existe e se este usuário do computador pode gravar nela, ou "
+                                       "peça a quem cuida do computador que aponte a variável FIREBIRD_LOCK para uma pasta "
+                                       "deste usuário.");
+    }
     if (osError == EROFS || says("Read-only file system"))
         return QStringLiteral("O disco onde está o banco de dados só permite leitura. Verifique se o disco está "
                               "protegido contra gravação ou com defeito, ou leve o banco para um disco gravável.");

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace zorv::db::fb {
 
 Firebird::IMaster* master();
@@ -25,6 +27,42 @@ public:
 private:
     Firebird::IStatus* m_raw;
     Firebird::ThrowStatusWrapper m_wrapper;
+};
+
+// Owns one reference to a Firebird interface and releases it on every path, a throw included.
+// A call that ends the object itself when it succeeds (close, free, detach, commit, cancel)
+// is followed by take(), so the reference is not released a second time; when such a call
+// throws, the handle still owns the object and releases it.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(T* p) : m_p(p) {}
+    ~Ref() { reset(); }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    Ref& operator=(Ref&& o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            m_p = std::exchange(o.m_p, nullptr);
+        }
+        return *this;
+    }
+    T* operator->() const { return m_p; }
+    T* get() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    // Gives the pointer up without releasing it: the caller keeps it, or a call has ended it.
+    T* take() { return std::exchange(m_p, nullptr); }
+    // Releases the object held (if any) and holds `p`.
+    void reset(T* p = nullptr)
+    {
+        if (T* old = std::exchange(m_p, p)) old->release();
+    }
+
+private:
+    T* m_p = nullptr;
 };
 
 // A parameter block builder (DPB, TPB, SPB...); disposed of on destruction.
@@ -51,7 +89,8 @@ Error toError(const Firebird::FbException& e, const QString& context = {});
 // A Portuguese sentence saying what is wrong and what to do, for the common engine errors: a
 // file that is no database or is cut short, a read-only disk, no permission, a record locked
 // by another user, a disk error, the server out of reach, text the character set cannot hold,
-// the engine missing. Empty for the others. `osError` is the system's errno the engine
+// the engine missing, a lock folder the embedded engine cannot use (FIREBIRD_LOCK, named with
+// what to do, never blamed on the database file). Empty for the others. `osError` is the system's errno the engine
 // reported (0 when none).
 QString explanationOf(const std::vector<long>& codes, const QString& engineText, long osError);
 

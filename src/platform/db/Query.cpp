@@ -259,7 +259,7 @@ struct Query::Impl final : QueryHandle, Prepared {
                                    IStatement::PREPARE_PREFETCH_METADATA);
             stmtType = stmt->getType(&st);
 
-            IMessageMetadata* im = stmt->getInputMetadata(&st);
+            const fb::Ref<IMessageMetadata> im(stmt->getInputMetadata(&st));
             const unsigned nin = im->getCount(&st);
             serverParams.resize(nin);
             blobParams = false;
@@ -268,7 +268,6 @@ struct Query::Impl final : QueryHandle, Prepared {
                                    im->getLength(&st, i), im->getCharSet(&st, i)};
                 blobParams = blobParams || serverParams[i].type == SQL_BLOB;
             }
-            im->release();
 
             outMeta = stmt->getOutputMetadata(&st);
             const unsigned nout = outMeta->getCount(&st);
@@ -368,21 +367,27 @@ struct Query::Impl final : QueryHandle, Prepared {
             types[i] = wireType(i, v, texts[i]);
         }
         if (!inMeta || types != inTypes) {
-            if (inMeta) { inMeta->release(); inMeta = nullptr; }
-            IMetadataBuilder* b = fb::master()->getMetadataBuilder(&st, n);
-            for (unsigned i = 0; i < n; ++i) {
-                b->setType(&st, i, types[i].type | 1u);
-                b->setSubType(&st, i, types[i].subType);
-                b->setScale(&st, i, types[i].scale);
-                b->setLength(&st, i, types[i].length);
-                b->setCharSet(&st, i, types[i].charset);
+            // Built aside and kept only when whole: a failed call leaves the old layout (or none).
+            fb::Ref<IMessageMetadata> meta;
+            {
+                const fb::Ref<IMetadataBuilder> b(fb::master()->getMetadataBuilder(&st, n));
+                for (unsigned i = 0; i < n; ++i) {
+                    b->setType(&st, i, types[i].type | 1u);
+                    b->setSubType(&st, i, types[i].subType);
+                    b->setScale(&st, i, types[i].scale);
+                    b->setLength(&st, i, types[i].length);
+                    b->setCharSet(&st, i, types[i].charset);
+                }
+                meta.reset(b->getMetadata(&st));
             }
-            inMeta = b->getMetadata(&st);
-            b->release();
+            std::vector<unsigned char> buf(meta->getMessageLength(&st), 0);
+            std::vector<Slot> offsets(n);
+            for (unsigned i = 0; i < n; ++i) offsets[i] = {meta->getOffset(&st, i), meta->getNullOffset(&st, i), 0};
+            if (inMeta) inMeta->release();
+            inMeta = meta.take();
             inTypes = types;
-            inBuf.assign(inMeta->getMessageLength(&st), 0);
-            inSlots.resize(n);
-            for (unsigned i = 0; i < n; ++i) inSlots[i] = {inMeta->getOffset(&st, i), inMeta->getNullOffset(&st, i), 0};
+            inBuf = std::move(buf);
+            inSlots = std::move(offsets);
         }
         for (unsigned i = 0; i < n; ++i) {
             const Value& v = values[size_t(valueOf[i])];
@@ -412,12 +417,13 @@ struct Query::Impl final : QueryHandle, Prepared {
             case SQL_BLOB: {
                 const QByteArray& b = texts[i];
                 ISC_QUAD id{};
-                IBlob* blob = ci.att->createBlob(&st, tra, &id, 0, nullptr);
+                fb::Ref<IBlob> blob(ci.att->createBlob(&st, tra, &id, 0, nullptr));
                 for (qsizetype off = 0; off < b.size(); off += 32768) {
                     const qsizetype len = std::min<qsizetype>(32768, b.size() - off);
                     blob->putSegment(&st, unsigned(len), b.constData() + off);
                 }
                 blob->close(&st);
+                blob.take();   // closed: the engine has let it go
                 writeAs<ISC_QUAD>(p, id);
                 break;
             }
@@ -433,7 +439,7 @@ struct Query::Impl final : QueryHandle, Prepared {
     QByteArray readBlob(ITransaction* tra, ISC_QUAD id)
     {
         fb::Status st;
-        IBlob* blob = ci.att->openBlob(&st, tra, &id, 0, nullptr);
+        fb::Ref<IBlob> blob(ci.att->openBlob(&st, tra, &id, 0, nullptr));
         QByteArray out;
         char buf[32768];
         for (;;) {
@@ -443,6 +449,7 @@ struct Query::Impl final : QueryHandle, Prepared {
             else break;
         }
         blob->close(&st);
+        blob.take();   // closed: the engine has let it go
         return out;
     }
 

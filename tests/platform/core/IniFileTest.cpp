@@ -10,6 +10,7 @@
 #include <QTime>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -340,4 +341,51 @@ TEST_F(IniFileTest, WriteFailureNamesTheFile)
             << e.message().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
+// A file that holds a secret is left to its owner alone by every write: created so, and an
+// existing file readable by others tightened; other files keep the mode they had.
+TEST_F(IniFileTest, OwnerOnlyFilesAreLeftToTheirOwnerByEveryWrite)
+{
+    const auto modeOf = [](const QString& path) {
+        // Owner, group and others; the "current user" bits repeat one of them.
+        return QFileInfo(path).permissions()
+               & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                  | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                  | QFileDevice::ExeOther);
+    };
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions everyone = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const struct {
+        const char* what;
+        std::function<void(IniFile&)> write;
+    } writes[] = {
+        {"writeString", [](IniFile& f) { f.writeString(S, QStringLiteral("senha"), QStringLiteral("x")); }},
+        {"writeInteger", [](IniFile& f) { f.writeInteger(S, QStringLiteral("porta"), 3050); }},
+        {"deleteKey", [](IniFile& f) { f.deleteKey(S, QStringLiteral("velha")); }},
+        {"eraseSection", [](IniFile& f) { f.eraseSection(S); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        // Readable by everyone before the write.
+        put("[S]\nvelha=1\n");
+        ASSERT_TRUE(QFile::setPermissions(m_path, everyone));
+        IniFile secret(m_path, IniFile::Access::OwnerOnly);
+        w.write(secret);
+        EXPECT_EQ(modeOf(m_path), ownerOnly);
+
+        // A file that holds no secret keeps its mode.
+        put("[S]\nvelha=1\n");
+        ASSERT_TRUE(QFile::setPermissions(m_path, everyone));
+        IniFile plain(m_path);
+        w.write(plain);
+        EXPECT_EQ(modeOf(m_path), everyone);
+    }
+
+    // Created by the write.
+    QFile::remove(m_path);
+    IniFile secret(m_path, IniFile::Access::OwnerOnly);
+    secret.writeString(S, QStringLiteral("senha"), QStringLiteral("x"));
+    EXPECT_EQ(modeOf(m_path), ownerOnly);
+    EXPECT_EQ(secret.readString(S, QStringLiteral("senha")), QStringLiteral("x"));
 }

@@ -2,12 +2,17 @@
 #include "DbSupport.h"
 #include "platform/db/Query.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 
 using namespace zorv;
 using namespace zorv::db;
@@ -362,6 +367,102 @@ TEST_F(TransactionTest, TextTheCharacterSetCannotHoldAndLockConflictsAreExplaine
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("Outro usuário ou programa está alterando os mesmos dados")))
         << e.message().toStdString();
     conn.rollback();
+}
+
+// Child side of the test below: opens ZORV_LOCK_CHILD_DB with the embedded engine's lock folder
+// at ZORV_LOCK_CHILD_DIR (the engine reads it once per process) and prints what happened.
+TEST(ConnectionLockFolderChild, Opens)
+{
+    const QString database = qEnvironmentVariable("ZORV_LOCK_CHILD_DB");
+    if (database.isEmpty()) GTEST_SKIP() << "run by ConnectionErrors.AnUnusableLockFolderIsNamedNotTheDatabase only";
+    qputenv("FIREBIRD_LOCK", qgetenv("ZORV_LOCK_CHILD_DIR"));
+    ConnectionParams p;
+    p.database = database;
+    p.password = QStringLiteral("x");
+    try {
+        Connection c;
+        c.open(p);
+        std::printf("\nABRIU\n");
+    } catch (const Error& e) {
+        std::printf("\nEXPLICACAO\n%s\nMENSAGEM\n%s\n", qPrintable(e.explanation()), qPrintable(e.message()));
+    }
+}
+
+// A lock folder the engine cannot use is reported as such, with its path and what to do, never as
+// "no permission on the database file". Each case runs in a child process, as an ordinary user
+// (nobody) when the test runs as root, who may write anywhere.
+TEST(ConnectionErrors, AnUnusableLockFolderIsNamedNotTheDatabase)
+{
+    QStringList asUser;
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty()) GTEST_SKIP() << "running as root without setpriv (package util-linux) to run as another user";
+        asUser = {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+    }
+    QTemporaryDir area(QDir::tempPath() + QStringLiteral("/zorv-lock-XXXXXX"));
+    ASSERT_TRUE(area.isValid());
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                          | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                          | QFileDevice::ExeOther;
+    const auto readOnlyFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(area.path(), everyone));
+    const QString database = area.filePath(QStringLiteral("Zorv.FDB"));
+    ASSERT_TRUE(QFile::copy(test::freshDatabase().database, database));
+    ASSERT_TRUE(QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                    | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+    const auto folder = [&](const QString& name, QFileDevice::Permissions mode) {
+        const QString path = area.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        EXPECT_TRUE(QFile::setPermissions(path, mode));
+        return path;
+    };
+    // A lock file another user left behind, that this user cannot open for writing.
+    const QString withForeignFile = folder(QStringLiteral("alheia"), everyone);
+    {
+        QFile f(withForeignFile + QStringLiteral("/fb_init"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFileDevice::ReadOwner));
+    }
+    const QString permissionText = QStringLiteral("Este usuário do computador não tem permissão para gravar nela");
+    const struct {
+        const char* what;
+        QString lockFolder;
+        QString cause;   // empty: the database opens
+    } cases[] = {
+        {"a folder this user cannot write", folder(QStringLiteral("somenteleitura"), readOnlyFolder), permissionText},
+        {"a folder that cannot be created", folder(QStringLiteral("fechada"), readOnlyFolder) + QStringLiteral("/travas"),
+         QStringLiteral("Verifique se a pasta existe e se este usuário do computador pode gravar nela")},
+        {"a lock file of another user", withForeignFile, permissionText},
+        {"a folder this user can write", folder(QStringLiteral("livre"), everyone), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZORV_LOCK_CHILD_DB"), database);
+        env.insert(QStringLiteral("ZORV_LOCK_CHILD_DIR"), c.lockFolder);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList command = asUser;
+        command << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=ConnectionLockFolderChild.Opens");
+        child.start(command.takeFirst(), command);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAll());
+        if (c.cause.isEmpty()) {
+            EXPECT_TRUE(out.contains(QStringLiteral("\nABRIU\n"))) << out.toStdString();
+            continue;
+        }
+        const QString explanation = out.section(QStringLiteral("\nEXPLICACAO\n"), 1).section(QStringLiteral("\nMENSAGEM\n"), 0, 0);
+        EXPECT_TRUE(explanation.startsWith(QStringLiteral("O Firebird não conseguiu usar a sua pasta de travas, \"%1\"")
+                                               .arg(c.lockFolder)))
+            << out.toStdString();
+        EXPECT_TRUE(explanation.contains(c.cause)) << out.toStdString();
+        EXPECT_TRUE(explanation.contains(QStringLiteral("FIREBIRD_LOCK"))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("não tem permissão para ler e gravar o arquivo do banco de dados")))
+            << out.toStdString();
+    }
 }
 
 TEST(ConnectionErrors, SecondProgramOnEmbeddedFileIsToldAboutServerMode)
