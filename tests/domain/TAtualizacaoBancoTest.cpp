@@ -542,7 +542,7 @@ TEST_F(AtualizaBancoTest, IndexesAreMeasuredOnceTheirTableHasRows)
 // database already has (with its rows); orders entered before it count as finalised.
 TEST_F(AtualizaBancoTest, Version48KeepsTheOrderLinesADatabaseAlreadyHas)
 {
-    ASSERT_TRUE(Atualizar(conn, 46).Sucesso);
+    ASSERT_TRUE(Atualizar(conn, 47).Sucesso);
     conn.close();
     for (const bool existente : {true, false}) {
         SCOPED_TRACE(existente);
@@ -612,7 +612,7 @@ TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
 {
     ASSERT_TRUE(Atualizar(conn, 46).Sucesso);
     conn.execute("INSERT INTO FORMULARIO (NOME_FORMULARIO, TITULO_FORMULARIO) VALUES ('FRMETIQUETAS', 'Etiquetas')");
-    const ResultadoAtualizacao r = Atualizar(conn);
+    const ResultadoAtualizacao r = Atualizar(conn, 47);
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.Aplicadas, std::vector<int>{47});
     for (const char* nome : {"FRMETIQUETAS", "FRMCONFIGETIQUETA", "FRMETIQUETACAIXA"})
