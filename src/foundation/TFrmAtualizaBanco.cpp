@@ -330,6 +330,16 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
          Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMPEDIDOVENDAS'"), 1,
               QStringLiteral("formulário FrmPedidoVendas"))});
     FAtualizacoes[46].Preparo = S(PreparoV048).split(u'\n');
+    // The rights rows of the windows that check a form code and had none (versions 49 to 51
+    // are kept for work in progress).
+    poe(50, TAtualizacaoInfo::Create(52, S(ScriptV052), S("FORMULARIO: direitos de todas as janelas"), L),
+        {Cons(QStringLiteral("SELECT COUNT(DISTINCT UPPER(TRIM(NOME_FORMULARIO))) FROM FORMULARIO WHERE "
+                             "UPPER(TRIM(NOME_FORMULARIO)) IN ('FRMCADCLIENTES', 'FRMCADFORNECEDOR', "
+                             "'FRMCADCOLABORADOR', 'FRMCADTRANSPORTADORA', 'FRMCADTABELANCM', 'FRMATUALIZARIBPT', "
+                             "'FRMCCLASSTRIB', 'FRMREFORMATRIBUTARIANCM', 'FRMBALANCOESTOQUE', 'FRMPDV', 'FCFINCAIXA', "
+                             "'FRMBACKUP', 'FRMSERVIDORSISTEMA', 'FRMATUALIZA')"),
+              14, QStringLiteral("direitos das janelas em FORMULARIO"))},
+        true);
 }
 
 // ---------------------------------------------------------------------------------------------

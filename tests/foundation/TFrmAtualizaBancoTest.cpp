@@ -272,7 +272,12 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[45].Versao, 47);
     EXPECT_EQ(a[46].Versao, 48);
     EXPECT_FALSE(a[46].Preparo.isEmpty()) << "the order lines' table is committed before the view reads it";
-    for (std::size_t i = 47; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[50].Versao, 52);
+    for (std::size_t i = 47; i < a.size(); ++i) {
+        if (i != 50) {
+            EXPECT_EQ(a[i].Versao, 0) << i;
+        }
+    }
     struct Caso {
         std::size_t slot;
         int versao;
@@ -330,7 +335,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
         conn, [&](int v, const QString& d) { progresso.emplace_back(v, d); }, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.VersaoInicial, 1);
-    EXPECT_EQ(r.VersaoFinal, 48);
+    EXPECT_EQ(r.VersaoFinal, 52);
     EXPECT_EQ(r.VersaoComFalha, 0);
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(1));
     ASSERT_EQ(progresso.size(), r.Aplicadas.size());
@@ -341,7 +346,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
                   "FROM CONFIG_VERSAO");
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "048");
+    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "052");
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
@@ -374,7 +379,7 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(inicio));
-        EXPECT_EQ(VersaoBanco(c), "048");
+        EXPECT_EQ(VersaoBanco(c), "052");
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
         EXPECT_TRUE(Existe(c, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW_FIN_CARTAO"));
         c.close();
@@ -387,7 +392,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
     struct Caso {
         const char* versao;
         bool aplicaTudo;
-    } casos[] = {{"048", false}, {"049", false}, {"ABC", true}, {"", true}};
+    } casos[] = {{"052", false}, {"053", false}, {"ABC", true}, {"", true}};
     conn.close();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
@@ -399,7 +404,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
-        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("048") : QString::fromUtf8(c.versao));
+        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("052") : QString::fromUtf8(c.versao));
         EXPECT_EQ(Contar(db, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     }
 }
@@ -466,7 +471,7 @@ TEST_F(AtualizaBancoTest, SwallowedStepOfVersion35IsNotRecorded)
     conn.execute("DROP VIEW V_BASE_UF");
     const ResultadoAtualizacao depois = Atualizar(conn);
     ASSERT_TRUE(depois.Sucesso) << depois.Mensagem.toStdString();
-    EXPECT_EQ(VersaoBanco(conn), "048");
+    EXPECT_EQ(VersaoBanco(conn), "052");
 }
 
 TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
@@ -504,7 +509,7 @@ TEST_F(AtualizaBancoTest, VersionCommittedButNeverRecordedDoesNotBlockLaterStart
         db.execute(QString::fromUtf8(c.ddl));
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(VersaoBanco(db), "048");
+        EXPECT_EQ(VersaoBanco(db), "052");
     }
 }
 
@@ -514,7 +519,7 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     const QDateTime antes = conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime();
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso);
-    EXPECT_EQ(r.VersaoInicial, 48);
+    EXPECT_EQ(r.VersaoInicial, 52);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
@@ -563,7 +568,7 @@ TEST_F(AtualizaBancoTest, Version48KeepsTheOrderLinesADatabaseAlreadyHas)
         }
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Aplicadas, (std::vector<int>{48}));
+        EXPECT_EQ(r.Aplicadas, (std::vector<int>{48, 52}));
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM PEDIDOS_ITENS"), existente ? 1 : 0);
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM PEDIDOS WHERE FINALIZADO IS NULL"), 1);
         c.execute("EXECUTE PROCEDURE SPPEDIDOS_CALCULA(1, 7)");
@@ -596,7 +601,7 @@ TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
         if (antigo) c.execute("CREATE INDEX IDX_VENDAS_ITENS_ID_PRODUTO ON VENDAS_ITENS (ID_PRODUTO)");
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46, 47, 48}));
+        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46, 47, 48, 52}));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_ID_PRODUTO"));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_CST_CODIGO"));
         for (const char* i : {"PK_VENDAS_ITENS", "FK_VENDAS_ITENS_VENDA", "FK_VENDAS_ITENS_CST_IBS_CBS"})
@@ -711,7 +716,7 @@ void ConferirMigracaoUnica(const ConnectionParams& p, int quantos)
 {
     Connection c;
     c.open(p);
-    EXPECT_EQ(VersaoBanco(c), "048");
+    EXPECT_EQ(VersaoBanco(c), "052");
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE ORIGEM_MOVIMENTO = 'MIGRACAO'"), quantos);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM (SELECT PRODUTO_CODIGO FROM MOV_ESTOQUE GROUP BY PRODUTO_CODIGO "
@@ -981,7 +986,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const char* nome;
         const char* versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46, 47, 48}}, {"older table at version 48", "048", {}}};
+    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46, 47, 48, 52}}, {"older table at version 52", "052", {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -998,7 +1003,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, caso.aplicadas);
-        EXPECT_EQ(VersaoBanco(c), "048");
+        EXPECT_EQ(VersaoBanco(c), "052");
         EXPECT_EQ(c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt(), id);
         EXPECT_EQ(Texto(c, "SELECT PRED_IBS || '/' || IND_NFCE || '/' || NOME_CCLASSTRIB FROM CAD_CST_IBS_CBS "
                            "WHERE CCLASSTRIB = '200034'"),
