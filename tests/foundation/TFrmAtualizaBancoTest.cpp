@@ -350,7 +350,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("PEDIDOS: itens, finalização, VIEW_PEDIDOSITENS e SPPEDIDOS_CALCULA"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("FORMULARIO: direitos de todas as janelas"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -549,7 +549,7 @@ TEST_F(AtualizaBancoTest, IndexesAreMeasuredOnceTheirTableHasRows)
 // database already has (with its rows); orders entered before it count as finalised.
 TEST_F(AtualizaBancoTest, Version48KeepsTheOrderLinesADatabaseAlreadyHas)
 {
-    ASSERT_TRUE(Atualizar(conn, 46).Sucesso);
+    ASSERT_TRUE(Atualizar(conn, 47).Sucesso);
     conn.close();
     for (const bool existente : {true, false}) {
         SCOPED_TRACE(existente);
@@ -619,7 +619,7 @@ TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
 {
     ASSERT_TRUE(Atualizar(conn, 46).Sucesso);
     conn.execute("INSERT INTO FORMULARIO (NOME_FORMULARIO, TITULO_FORMULARIO) VALUES ('FRMETIQUETAS', 'Etiquetas')");
-    const ResultadoAtualizacao r = Atualizar(conn);
+    const ResultadoAtualizacao r = Atualizar(conn, 47);
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.Aplicadas, std::vector<int>{47});
     for (const char* nome : {"FRMETIQUETAS", "FRMCONFIGETIQUETA", "FRMETIQUETACAIXA"})
