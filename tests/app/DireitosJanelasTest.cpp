@@ -12,8 +12,8 @@
 #include "foundation/TdmConexao.h"
 #include "orders/TFrmCadPedidoVenda.h"
 #include "orders/TFrmConfigEtiqueta.h"
-#include "pos/TFrmFechamentoCaixa.h"
-#include "pos/TfrmAberturaCaixa.h"
+#include "pos/ui/TFrmFechamentoCaixa.h"
+#include "pos/ui/TfrmAberturaCaixa.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -2,7 +2,7 @@
 // the Firebird server), stores them in config.ini, and leaves the program's own connection alone.
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TFrmServidorSistema.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TdmConexao.h"

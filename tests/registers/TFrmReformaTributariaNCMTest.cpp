@@ -2,7 +2,7 @@
 // classification search and the register of NCM links.
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TdmConexao.h"
 #include "platform/ui/Modal.h"
 #include "registers/TFrmReformaTributariaNCM.h"
@@ -35,8 +35,7 @@ db::ConnectionParams bancoAtualizado()
         db::Connection c;
         c.open(p);
         TOpcoesAtualizacao o;
-        o.MostrarMensagens = false;
-        const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(c, {}, o);
+        const ResultadoAtualizacao r = TAtualizacaoBanco::Executar(c, {}, o);
         if (!r.Sucesso) throw std::runtime_error(r.Mensagem.toStdString());
         c.close();
         modelo = p;
