@@ -59,7 +59,9 @@ void registrarModulos()
     // The windows the main window's actions open (foundation/TAcaoPrincipal.cpp says which
     // action opens which class). Registering a window here enables its action, its menu item
     // and its tool-bar button; update the list of enabled actions in
-    // tests/app/AcoesPrincipalTest.cpp with it.
+    // tests/app/AcoesPrincipalTest.cpp with it. Every window checks its rights: it gives itself
+    // a form code in FormCreate, its action names the same code, and a schema version adds the
+    // code's FORMULARIO row (tests/app/DireitosJanelasTest.cpp walks this list).
     m.RegistrarJanela<TFrmPDV>();
     m.RegistrarJanela<TFrmPedidoVendas>();
     m.RegistrarJanela<TFrmCadTabelaPreco>();

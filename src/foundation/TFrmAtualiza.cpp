@@ -318,6 +318,7 @@ TFrmAtualiza::TFrmAtualiza(QWidget* parent) : TfrmUniversal(parent)
 void TFrmAtualiza::FormCreate()
 {
     TfrmUniversal::FormCreate();
+    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
     FPastaApp = atualizacao::PastaPrograma();
     FArquivoVersao = atualizacao::ArquivoManifesto();
     FTemAtualizacao = false;
@@ -403,10 +404,11 @@ void TFrmAtualiza::ExibirSituacao()
 
 void TFrmAtualiza::btnAtualizacaoClick()
 {
-    if (FTemAtualizacao)
-        InstalarAtualizacao();
-    else
+    if (FTemAtualizacao) {
+        if (ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("instalar atualizações"))) InstalarAtualizacao();
+    } else {
         ConsultarAtualizacao();
+    }
 }
 
 void TFrmAtualiza::InstalarAtualizacao()

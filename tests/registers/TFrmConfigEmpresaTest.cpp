@@ -353,7 +353,9 @@ TEST_F(ConfigEmpresaTest, ReservedSettingsFollowTheLevelOrTheRightNotTheName)
     EXPECT_FALSE(w->rgTipoEmissao->isHidden());
     delete w;
 
-    // A user named QUINTO without the right sees neither.
+    // A user named QUINTO who may open the window, without the right, sees neither.
+    conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR) "
+                                "SELECT 7, 1, IDFORMULARIO, 'SIM' FROM FORMULARIO WHERE NOME_FORMULARIO = 'FrmConfigEmpresa'"));
     ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
     w = abrir();
     EXPECT_TRUE(w->pnTipoCadastro->isHidden());

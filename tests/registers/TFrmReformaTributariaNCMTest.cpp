@@ -1,6 +1,7 @@
 // The two tax-reform windows offscreen on a database brought to the program's version: the
 // classification search and the register of NCM links.
 #include "DbSupport.h"
+#include "SessaoAdministrador.h"
 #include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TdmConexao.h"
 #include "platform/ui/Modal.h"
@@ -47,6 +48,8 @@ db::ConnectionParams bancoAtualizado()
 
 class ReformaTest : public ::testing::Test {
 protected:
+    // Every window checks its rights: the administrator is logged in.
+    test::SessaoAdministrador sessao;
     void SetUp() override
     {
         params = bancoAtualizado();

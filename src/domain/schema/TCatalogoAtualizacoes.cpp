@@ -311,5 +311,14 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
          Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMPEDIDOVENDAS'"), 1,
               QStringLiteral("formulário FrmPedidoVendas"))});
     FAtualizacoes[46].Preparo = Script(QStringLiteral("048-preparo")).split(u'\n');
+    // The rights rows of the windows that check a form code and had none.
+    poe(47, TAtualizacaoInfo::Create(49, Script(QStringLiteral("049")), S("FORMULARIO: direitos de todas as janelas"), L),
+        {Cons(QStringLiteral("SELECT COUNT(DISTINCT UPPER(TRIM(NOME_FORMULARIO))) FROM FORMULARIO WHERE "
+                             "UPPER(TRIM(NOME_FORMULARIO)) IN ('FRMCADCLIENTES', 'FRMCADFORNECEDOR', "
+                             "'FRMCADCOLABORADOR', 'FRMCADTRANSPORTADORA', 'FRMCADTABELANCM', 'FRMATUALIZARIBPT', "
+                             "'FRMCCLASSTRIB', 'FRMREFORMATRIBUTARIANCM', 'FRMBALANCOESTOQUE', 'FRMPDV', 'FCFINCAIXA', "
+                             "'FRMBACKUP', 'FRMSERVIDORSISTEMA', 'FRMATUALIZA')"),
+              14, QStringLiteral("direitos das janelas em FORMULARIO"))},
+        true);
 }
 

@@ -414,6 +414,7 @@ int TFrmPDV::VendaAtual() const
 void TFrmPDV::FormCreate()
 {
     TfrmUniversal::FormCreate();
+    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
     lblEmpresa->setText(empresa().NOME_FANTASIA.trimmed());
     MontarSQLPesquisa();
     FVendaIniciada = FPagamentoIniciado = FLeituraPeso = false;
