@@ -113,6 +113,7 @@ TEST_F(ReformaTest, ClassificationSearchByCodeAndByDescription)
 
 TEST_F(ReformaTest, NcmLinksByTypedCodeOneActivePerNcm)
 {
+    conn().execute(QStringLiteral("DELETE FROM CAD_NCM"));   // the register as this test fills it
     conn().execute(QStringLiteral("INSERT INTO CAD_NCM (ID, CODIGO, DESCRICAO) VALUES (7, '22021000', 'Águas')"));
     conn().execute(QStringLiteral("INSERT INTO CAD_NCM (ID, CODIGO, DESCRICAO) VALUES (22021000, '04011010', 'Leite')"));
     reforma = TfrmUniversal::Criar<TFrmReformaTributariaNCM>();
