@@ -400,7 +400,7 @@ void TFrmCadEmpresa::btnBuscarCEPClick()
         QryCadEmpresa->updateRecord();
         const TCEPDados r = zorv::registers::consultarCEP(this, edtCEP->text().trimmed());
         if (!r.Sucesso) {
-            Atencao(this, r.MensagemErro);
+            Atencao(this, r.MensagemCompleta());
             return;
         }
         if (!zorv::registers::aplicarConsultaCEP(*conexao(), *QryCadEmpresa, r))

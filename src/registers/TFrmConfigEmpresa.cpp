@@ -656,7 +656,7 @@ void TFrmConfigEmpresa::btnBuscarCEPClick()
         QryParametros->updateRecord();
         const TCEPDados r = zorv::registers::consultarCEP(this, edtCEP->text().trimmed());
         if (!r.Sucesso) {
-            TSistemaMensagens::Avisar(r.MensagemErro, windowTitle());
+            TSistemaMensagens::Avisar(r.MensagemCompleta(), windowTitle());
             return;
         }
         if (!zorv::registers::aplicarConsultaCEP(*FConexao, *QryParametros, r))
