@@ -595,8 +595,21 @@ void TFrmConfigEmpresa::MontarReforma()
     l->addStretch();
 }
 
+void TFrmConfigEmpresa::FormCreate()
+{
+    TfrmUniversal::FormCreate();
+    FCodigoFuncionalidade = objectName();
+}
+
 void TFrmConfigEmpresa::FormShow()
 {
+    // A right not granted is a right refused: without the view right the window does not open.
+    if (!PodeVisualizar()) {
+        ExibirMensagem(QStringLiteral("Você não tem permissão para acessar este cadastro."), QStringLiteral("ERRO"));
+        FFechando = true;
+        QMetaObject::invokeMethod(this, [this] { FecharJanela(); }, Qt::QueuedConnection);
+        return;
+    }
     PageControl1->setCurrentIndex(0);
     PageTerminal->setCurrentIndex(0);
     try {

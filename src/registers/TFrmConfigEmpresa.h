@@ -167,6 +167,8 @@ public:
     static const QStringList& ModelosImpressora();
 
 protected:
+    // The window's form code is its name: an operator needs its view right to open it.
+    void FormCreate() override;
     void FormShow() override;
     bool FormCloseQuery() override;
 

@@ -352,7 +352,9 @@ TEST_F(ConfigEmpresaTest, ReservedSettingsFollowTheLevelOrTheRightNotTheName)
     EXPECT_FALSE(w->rgTipoEmissao->isHidden());
     delete w;
 
-    // A user named QUINTO without the right sees neither.
+    // A user named QUINTO with the view right but not the special one sees neither.
+    conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR) "
+                                "SELECT 7, 1, IDFORMULARIO, 'SIM' FROM FORMULARIO WHERE NOME_FORMULARIO = 'FrmConfigEmpresa'"));
     ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
     w = abrir();
     EXPECT_TRUE(w->pnTipoCadastro->isHidden());
@@ -366,6 +368,40 @@ TEST_F(ConfigEmpresaTest, ReservedSettingsFollowTheLevelOrTheRightNotTheName)
     w = abrir();
     EXPECT_FALSE(w->pnTipoCadastro->isHidden());
     EXPECT_FALSE(w->rgTipoEmissao->isHidden());
+}
+
+// A right unticked is a right refused: without "Visualizar" on the window it does not open.
+TEST_F(ConfigEmpresaTest, WithoutTheViewRightTheWindowDoesNotOpen)
+{
+    const auto conceder = [&](const char* visualizar) {
+        conn.execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = 7"));
+        conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                                    "PERMISSAO_EDITAR) SELECT 7, 1, IDFORMULARIO, :V, 'SIM' FROM FORMULARIO "
+                                    "WHERE NOME_FORMULARIO = 'FrmConfigEmpresa'"),
+                     {{QStringLiteral("V"), QString::fromLatin1(visualizar)}});
+        ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
+    };
+    for (const char* visualizar : {"NAO", ""}) {
+        SCOPED_TRACE(visualizar);
+        if (*visualizar) conceder(visualizar);
+        else {
+            conn.execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = 7"));
+            ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
+        }
+        QPointer<TFrmConfigEmpresa> w = TfrmUniversal::Criar<TFrmConfigEmpresa>();
+        janela = w;
+        w->show();
+        EXPECT_TRUE(textos().contains(QStringLiteral("Você não tem permissão para acessar este cadastro.")));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull() || !w->isVisible());
+        delete w.data();
+    }
+    conceder("SIM");
+    TFrmConfigEmpresa* w = abrir();
+    EXPECT_TRUE(textos().isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->edtRazaoSocial->text(), QStringLiteral("MATRIZ"));
 }
 
 TEST(TerminalPrinting, TheFormatChoicePrintsWhatItsCaptionSays)
