@@ -6,6 +6,7 @@
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,6 +102,9 @@ TFrmReformaTributariaNCM::TFrmReformaTributariaNCM(QWidget* parent) : TfrmUniver
         f->addRow(QString(), edtNCMDescricao);
         cbxCST = new QComboBox;
         cbxCST->setObjectName(QStringLiteral("cbxCST"));
+        // The classifications' official texts run to thousands of characters: the box shows the
+        // start of one, its tip the whole text.
+        zorv::ui::compactCombo(cbxCST, 50);
         f->addRow(QStringLiteral("CST IBS/CBS:"), cbxCST);
         chkAtivo = new QCheckBox(QStringLiteral("Registro Ativo"));
         f->addRow(chkAtivo);
