@@ -320,8 +320,16 @@ void TFrmReformaTributariaNCM::btnSalvarClick()
         QryReforma->setValue(QStringLiteral("ID_NCM"), FIDNCMSelecionado);
         if (QryReforma->state() == State::Edit) QryReforma->setValue(QStringLiteral("DATA_ALTERACAO"), QDate::currentDate());
         QryReforma->post();
+        const zorv::db::Value id = QryReforma->value(QStringLiteral("ID"));
         TSistemaMensagens::Sucesso(QStringLiteral("Registro salvo com sucesso!"), QStringLiteral("Sucesso"));
         QryReforma->refresh();
+        // The row just saved stays in the grid and current, even when the list shown (the
+        // empty one the window opens with, or a search) does not take it.
+        if (!id.isNull() && !QryReforma->locate(QStringLiteral("ID"), id)) {
+            zorv::db::Query q(dmConexao->DBConexao, QString::fromLatin1(kSqlLista) + QStringLiteral("WHERE RT.ID = :ID"));
+            q.bind(QStringLiteral("ID"), id).open();
+            QryReforma->merge(q);
+        }
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro ao salvar: ") + zorv::messageOf(e), QStringLiteral("Erro"));
     }
