@@ -707,13 +707,19 @@ void TFrmConfigEmpresa::SairCidade()
         QryParametros->setValue(QStringLiteral("END_UF"), zorv::db::Value());
         return;
     }
-    zorv::db::Query q(*FConexao, QStringLiteral("SELECT CODIGO_UF, UF_SIGLA, NOME_MUNICIPIO FROM VIEW_MUNICIPIO_ESTADO "
-                                                "WHERE CODIGO_MUNICIPIO = :C"));
-    q.bind(QStringLiteral("C"), edtCidade->text().trimmed().toInt()).open();
-    if (!q.next()) return;
-    QryParametros->setValue(QStringLiteral("END_IDUF"), q.value(QStringLiteral("CODIGO_UF")));
-    QryParametros->setValue(QStringLiteral("END_UF"), q.value(QStringLiteral("UF_SIGLA")));
-    QryParametros->setValue(QStringLiteral("END_CIDADE"), q.value(QStringLiteral("NOME_MUNICIPIO")));
+    // Leaving a box is no place for an error to escape: a failed read is shown, and the state
+    // and city name stay as they were.
+    try {
+        zorv::db::Query q(*FConexao, QStringLiteral("SELECT CODIGO_UF, UF_SIGLA, NOME_MUNICIPIO FROM VIEW_MUNICIPIO_ESTADO "
+                                                    "WHERE CODIGO_MUNICIPIO = :C"));
+        q.bind(QStringLiteral("C"), edtCidade->text().trimmed().toInt()).open();
+        if (!q.next()) return;
+        QryParametros->setValue(QStringLiteral("END_IDUF"), q.value(QStringLiteral("CODIGO_UF")));
+        QryParametros->setValue(QStringLiteral("END_UF"), q.value(QStringLiteral("UF_SIGLA")));
+        QryParametros->setValue(QStringLiteral("END_CIDADE"), q.value(QStringLiteral("NOME_MUNICIPIO")));
+    } catch (const std::exception& e) {
+        TSistemaMensagens::TratarErro(e, windowTitle());
+    }
 }
 
 void TFrmConfigEmpresa::DefinirCertificado(const QString& AArquivo)

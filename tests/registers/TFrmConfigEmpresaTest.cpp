@@ -14,6 +14,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
 #include "registers/CamposCadastro.h"
+#include "lookup/TIDBEditDialog.h"
 #include "registers/TFrmConfigEmpresa.h"
 
 #include <QBuffer>
@@ -402,6 +403,27 @@ TEST_F(ConfigEmpresaTest, WithoutTheViewRightTheWindowDoesNotOpen)
     EXPECT_TRUE(textos().isEmpty());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->edtRazaoSocial->text(), QStringLiteral("MATRIZ"));
+}
+
+// Leaving the city box reads the city's state; when that read fails the window says so and
+// stays usable, the error does not escape the box.
+TEST_F(ConfigEmpresaTest, ACityReadThatFailsIsShownAndKeepsTheWindow)
+{
+    TFrmConfigEmpresa* w = abrir();
+    w->QryParametros->edit();
+    w->edtCidade->setFocus();
+    w->edtCidade->SetText(QStringLiteral("3550308"));
+    Q_EMIT w->edtCidade->editingFinished();
+    EXPECT_EQ(w->QryParametros->value(QStringLiteral("END_UF")).toString(), QStringLiteral("SP"));
+    textos();
+
+    w->QryParametros->setValue(QStringLiteral("END_UF"), QStringLiteral("RN"));
+    dm->DBConexao.close();   // the server gone between two boxes
+    EXPECT_NO_THROW(Q_EMIT w->edtCidade->editingFinished());
+    EXPECT_FALSE(textos().isEmpty());
+    EXPECT_TRUE(w->QryParametros->isEditing());
+    EXPECT_EQ(w->QryParametros->value(QStringLiteral("END_UF")).toString(), QStringLiteral("RN"));
+    w->QryParametros->cancel();
 }
 
 TEST(TerminalPrinting, TheFormatChoicePrintsWhatItsCaptionSays)
