@@ -11,6 +11,9 @@
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "invoices/TdmNFe.h"
+#include "orders/TFrmEtiquetaCaixa.h"
+#include "orders/TFrmEtiquetas.h"
+#include "orders/TFrmPedidoVendas.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
 #include "pos/TFrmPDV.h"
@@ -53,6 +56,7 @@ void registrarModulos()
     // and its tool-bar button; update the list of enabled actions in
     // tests/app/AcoesPrincipalTest.cpp with it.
     m.RegistrarJanela<TFrmPDV>();
+    m.RegistrarJanela<TFrmPedidoVendas>();
     m.RegistrarJanela<TFrmCadTabelaPreco>();
     m.RegistrarJanela<TFrmCadClientes>();
     m.RegistrarJanela<TFrmCadFornecedor>();
@@ -75,6 +79,8 @@ void registrarModulos()
     m.RegistrarJanela<TfrmBackup>();
     m.RegistrarJanela<TFrmServidorSistema>();
     m.RegistrarJanela<TFrmAtualiza>();
+    m.RegistrarJanela<TFrmEtiquetas>();
+    m.RegistrarJanela<TFrmEtiquetaCaixa>();
 }
 
 namespace {

@@ -43,5 +43,8 @@ extern const char* const ScriptV043;
 extern const char* const ScriptV044;
 extern const char* const ScriptV045;
 extern const char* const ScriptV046;
+extern const char* const ScriptV047;
+extern const char* const PreparoV048;
+extern const char* const ScriptV048;
 
 } // namespace uAtualizarBanco

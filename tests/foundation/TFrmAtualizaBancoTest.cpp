@@ -269,7 +269,10 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[42].Versao, 44);
     EXPECT_EQ(a[43].Versao, 45);
     EXPECT_EQ(a[44].Versao, 46);
-    for (std::size_t i = 45; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[45].Versao, 47);
+    EXPECT_EQ(a[46].Versao, 48);
+    EXPECT_FALSE(a[46].Preparo.isEmpty()) << "the order lines' table is committed before the view reads it";
+    for (std::size_t i = 47; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -327,7 +330,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
         conn, [&](int v, const QString& d) { progresso.emplace_back(v, d); }, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.VersaoInicial, 1);
-    EXPECT_EQ(r.VersaoFinal, 46);
+    EXPECT_EQ(r.VersaoFinal, 48);
     EXPECT_EQ(r.VersaoComFalha, 0);
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(1));
     ASSERT_EQ(progresso.size(), r.Aplicadas.size());
@@ -338,11 +341,11 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
                   "FROM CONFIG_VERSAO");
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "046");
+    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "048");
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VENDAS_ITENS: índices que nenhuma consulta usa"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("PEDIDOS: itens, finalização, VIEW_PEDIDOSITENS e SPPEDIDOS_CALCULA"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -371,7 +374,7 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(inicio));
-        EXPECT_EQ(VersaoBanco(c), "046");
+        EXPECT_EQ(VersaoBanco(c), "048");
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
         EXPECT_TRUE(Existe(c, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW_FIN_CARTAO"));
         c.close();
@@ -384,7 +387,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
     struct Caso {
         const char* versao;
         bool aplicaTudo;
-    } casos[] = {{"046", false}, {"047", false}, {"ABC", true}, {"", true}};
+    } casos[] = {{"048", false}, {"049", false}, {"ABC", true}, {"", true}};
     conn.close();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
@@ -396,7 +399,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
-        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("046") : QString::fromUtf8(c.versao));
+        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("048") : QString::fromUtf8(c.versao));
         EXPECT_EQ(Contar(db, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     }
 }
@@ -463,7 +466,7 @@ TEST_F(AtualizaBancoTest, SwallowedStepOfVersion35IsNotRecorded)
     conn.execute("DROP VIEW V_BASE_UF");
     const ResultadoAtualizacao depois = Atualizar(conn);
     ASSERT_TRUE(depois.Sucesso) << depois.Mensagem.toStdString();
-    EXPECT_EQ(VersaoBanco(conn), "046");
+    EXPECT_EQ(VersaoBanco(conn), "048");
 }
 
 TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
@@ -501,7 +504,7 @@ TEST_F(AtualizaBancoTest, VersionCommittedButNeverRecordedDoesNotBlockLaterStart
         db.execute(QString::fromUtf8(c.ddl));
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(VersaoBanco(db), "046");
+        EXPECT_EQ(VersaoBanco(db), "048");
     }
 }
 
@@ -511,7 +514,7 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     const QDateTime antes = conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime();
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso);
-    EXPECT_EQ(r.VersaoInicial, 46);
+    EXPECT_EQ(r.VersaoInicial, 48);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
@@ -537,6 +540,42 @@ TEST_F(AtualizaBancoTest, IndexesAreMeasuredOnceTheirTableHasRows)
     EXPECT_EQ(seletividade("PK_MOV_ESTOQUE"), 0.0) << "an empty table's index waits for rows";
 }
 
+// Version 48 makes the order lines' table where the database lacks it and keeps one that a
+// database already has (with its rows); orders entered before it count as finalised.
+TEST_F(AtualizaBancoTest, Version48KeepsTheOrderLinesADatabaseAlreadyHas)
+{
+    ASSERT_TRUE(Atualizar(conn, 46).Sucesso);
+    conn.close();
+    for (const bool existente : {true, false}) {
+        SCOPED_TRACE(existente);
+        const ConnectionParams copia = Copiar(params);
+        Connection c;
+        c.open(copia);
+        c.execute("INSERT INTO PEDIDOS (CODIGO, EMPRESA, STATUS) VALUES (7, 1, 'ABERTO')");
+        if (existente) {
+            c.execute("CREATE TABLE PEDIDOS_ITENS (EMPRESA INTEGER, CODIGO INTEGER NOT NULL, ITEM INTEGER NOT NULL, "
+                      "ID_PRODUTO INTEGER, REFERENCIA VARCHAR(20), DESCRICAO VARCHAR(120), NCM VARCHAR(10), CFOP INTEGER, "
+                      "QTDE NUMERIC(18,4), VLR_UNIT NUMERIC(18,4), DESCONTO NUMERIC(18,4), VLR_DESCONTO NUMERIC(18,4), "
+                      "VLR_TOTAL NUMERIC(18,4), DATA_CRIACAO TIMESTAMP, DATA_ATUALIZACAO TIMESTAMP, USUARIO_CRIACAO VARCHAR(100), "
+                      "CONSTRAINT PK_PEDIDOS_ITENS PRIMARY KEY (CODIGO, ITEM))");
+            c.execute("INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, REFERENCIA, QTDE, VLR_UNIT, DESCONTO) "
+                      "VALUES (1, 7, 1, 'A', 2, 10, 10)");
+        }
+        const ResultadoAtualizacao r = Atualizar(c);
+        ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+        EXPECT_EQ(r.Aplicadas, (std::vector<int>{48}));
+        EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM PEDIDOS_ITENS"), existente ? 1 : 0);
+        EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM PEDIDOS WHERE FINALIZADO IS NULL"), 1);
+        c.execute("EXECUTE PROCEDURE SPPEDIDOS_CALCULA(1, 7)");
+        EXPECT_EQ(Texto(c, "SELECT VLR_PRODUTOS || '/' || VLR_DESCONTO || '/' || VLR_TOTAL FROM PEDIDOS WHERE CODIGO = 7"),
+                  existente ? QStringLiteral("20.0000/2.0000/18.0000") : QStringLiteral("0.0000/0.0000/0.0000"));
+        EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM FORMULARIO WHERE NOME_FORMULARIO = 'FrmPedidoVendas'"), 1);
+        c.close();
+        QFile::remove(copia.database);
+    }
+    conn.open(params);
+}
+
 // Version 46 drops the two sale-item indexes no query reads, whether the database was made
 // from an older base schema (with the product index) or from the current one (without); the
 // key and the foreign keys keep theirs.
@@ -557,7 +596,7 @@ TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
         if (antigo) c.execute("CREATE INDEX IDX_VENDAS_ITENS_ID_PRODUTO ON VENDAS_ITENS (ID_PRODUTO)");
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46}));
+        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46, 47, 48}));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_ID_PRODUTO"));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_CST_CODIGO"));
         for (const char* i : {"PK_VENDAS_ITENS", "FK_VENDAS_ITENS_VENDA", "FK_VENDAS_ITENS_CST_IBS_CBS"})
@@ -566,6 +605,38 @@ TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
         QFile::remove(copia.database);
     }
     conn.open(params);
+}
+
+// Version 47 adds the label tables, the wholesale price, the two views of the box labels and
+// the three label windows' rights, each right once even where a row of that name was there
+// already; a queued label goes with its product.
+TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
+{
+    ASSERT_TRUE(Atualizar(conn, 46).Sucesso);
+    conn.execute("INSERT INTO FORMULARIO (NOME_FORMULARIO, TITULO_FORMULARIO) VALUES ('FRMETIQUETAS', 'Etiquetas')");
+    const ResultadoAtualizacao r = Atualizar(conn);
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Aplicadas, std::vector<int>{47});
+    for (const char* nome : {"FRMETIQUETAS", "FRMCONFIGETIQUETA", "FRMETIQUETACAIXA"})
+        EXPECT_EQ(Contar(conn, QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(NOME_FORMULARIO) = '%1'")
+                                   .arg(QString::fromLatin1(nome))),
+                  1)
+            << nome;
+
+    const int produto = conn.scalar("INSERT INTO CAD_PRODUTOS (DESCRICAO, PRECO_ATACADO) VALUES ('CAFE', 15.5) RETURNING CODIGO").toInt();
+    const int etiqueta = conn.scalar("INSERT INTO ETIQUETAS (DESCRICAO, LARGURA, ALTURA, COLUNAS) VALUES ('P', 50, 30, 1) "
+                                     "RETURNING CODIGO").toInt();
+    conn.execute(QStringLiteral("INSERT INTO ETIQUETA_CAMPOS (FK_ETIQUETAS, DESCRICAO, CAMPO) VALUES (%1, 'PREÇO', 'PRC_VENDA')")
+                     .arg(etiqueta));
+    conn.execute(QStringLiteral("INSERT INTO ETIQUETA_IMPRESSAO (FK_PRODUTO, FK_EMPRESA, QTD, NOME_TERMINAL) VALUES (%1, 1, 2, 'CAIXA1')")
+                     .arg(produto));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS WHERE FONTES = '2' AND CARACTERES = 0 AND NEGRITO = 'NAO'"), 1);
+    conn.execute(QStringLiteral("DELETE FROM CAD_PRODUTOS WHERE CODIGO = %1").arg(produto));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_IMPRESSAO"), 0);
+    conn.execute(QStringLiteral("DELETE FROM ETIQUETAS WHERE CODIGO = %1").arg(etiqueta));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS"), 0);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_ROMANEIO"), 0);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_NOTAFISCAL"), 0);
 }
 
 // ---- version 11: opening stock -----------------------------------------------------------------
@@ -640,7 +711,7 @@ void ConferirMigracaoUnica(const ConnectionParams& p, int quantos)
 {
     Connection c;
     c.open(p);
-    EXPECT_EQ(VersaoBanco(c), "046");
+    EXPECT_EQ(VersaoBanco(c), "048");
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE ORIGEM_MOVIMENTO = 'MIGRACAO'"), quantos);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM (SELECT PRODUTO_CODIGO FROM MOV_ESTOQUE GROUP BY PRODUTO_CODIGO "
@@ -910,7 +981,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const char* nome;
         const char* versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46}}, {"older table at version 46", "046", {}}};
+    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46, 47, 48}}, {"older table at version 48", "048", {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -927,7 +998,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, caso.aplicadas);
-        EXPECT_EQ(VersaoBanco(c), "046");
+        EXPECT_EQ(VersaoBanco(c), "048");
         EXPECT_EQ(c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt(), id);
         EXPECT_EQ(Texto(c, "SELECT PRED_IBS || '/' || IND_NFCE || '/' || NOME_CCLASSTRIB FROM CAD_CST_IBS_CBS "
                            "WHERE CCLASSTRIB = '200034'"),

@@ -35,7 +35,9 @@ void writePdf(const PagedDocument& document, const QString& path);
 // Prints every page on the printer (its page size set to the document's, margins none).
 // Throws InOutError when the printer cannot start.
 void print(const PagedDocument& document, QPrinter& printer);
-// The print preview dialog, modal; the user may print from it.
-void showPreview(const PagedDocument& document, QWidget* parent = nullptr);
+// The print preview dialog, modal; the user may print from it. With `pdfAction` the dialog's
+// tool bar also offers saving the document as a PDF file under that text ("Documento PDF"):
+// a save dialog in the user's folder, the file named after the document's title.
+void showPreview(const PagedDocument& document, QWidget* parent = nullptr, const QString& pdfAction = {});
 
 } // namespace zorv::report
