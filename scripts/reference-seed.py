@@ -6,6 +6,11 @@
 Reads the files the program ships (never a hand-typed list):
   fiscal/reference/ufs.csv, municipios.csv, paises.csv, cfop.csv, cest.csv
       -> ESTADOS, MUNICIPIOS, PAISES, CAD_CFOP, CAD_CEST
+  fiscal/reference/ibpt-sample.csv (the IBPT table, Windows-1252)
+      -> CAD_NCM: the goods codes (eight characters, the first line of each code, not the
+         "00000000" line) with their descriptions, as the NCM register's fill from the IBPT
+         table writes them, so a new shop can register products at once. The IBPT rates
+         (CAD_IBPT) are not loaded: they come from the shop's own state's table.
   schemas/nfe/leiauteNFe_v4.00.xsd
       -> the CST tables: every code an enumeration of the NF-e schema accepts for
          orig, CST/CSOSN of ICMS, CST of IPI, PIS and COFINS, named by the schema's
@@ -61,6 +66,30 @@ def reference_tables(share, out):
     _, cest = read_csv(ref / 'cest.csv')
     emit(out, 'CAD_CEST', ['CODIGO', 'NCM', 'CESTDES', 'SEGMENTO', 'ANEXO', 'ITEM'],
          [(q(c), q(n), q(d), q(s), q(a), q(i)) for c, n, d, s, a, i in cest])
+
+    emit(out, 'CAD_NCM', ['CODIGO', 'DESCRICAO', 'ATIVO', 'INDESCALA'],
+         [(q(c), q(d), q("SIM"), q("NAO")) for c, d in ncm_codes(ref / 'ibpt-sample.csv')])
+
+
+def ncm_codes(path):
+    """(code, description) of the goods lines of an IBPT table file: codes of exactly eight
+    characters, the first line of each code (later lines differ only by the TIPI exception),
+    without the "00000000" line."""
+    with open(path, encoding='cp1252', newline='') as f:
+        rows = list(csv.reader(f, delimiter=';', quotechar='"'))
+    seen = set()
+    codes = []
+    for row in rows[1:]:
+        if len(row) != 13:
+            raise SystemExit('reference-seed: %s: a line without 13 fields: %r' % (path, row[:1]))
+        code, description = row[0].strip(), row[3].strip()
+        if len(code) != 8 or code == '00000000' or code in seen:
+            continue
+        seen.add(code)
+        codes.append((code, description))
+    if not codes:
+        raise SystemExit('reference-seed: no NCM code in %s' % path)
+    return codes
 
 
 # --- CST tables from the NF-e schema ---------------------------------------------------------

@@ -46,7 +46,7 @@ void fillProducts(zorv::db::Connection& c, int count)
 {
     c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_UF, CONF_ESTOQUENEGATIVO) "
                              "VALUES (1, 'LOJA DO BENCH LTDA', 'SP', 'SIM')"));
-    c.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('09012100', 'CAFE')"));
+    c.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('09012100', 'CAFE') MATCHING (CODIGO)"));
     c.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, END_UF) VALUES (1, 'CLIENTE DO BENCH', 'SP')"));
     c.execute(QStringLiteral(
         "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "

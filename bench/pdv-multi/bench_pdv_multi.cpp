@@ -92,7 +92,7 @@ void fillModel(zorv::db::Connection& c)
                                               "VALUES (1, '0001', '777', 0) RETURNING CODIGO"))
                           .toInt();
     c.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET PIX_IDBANCO = :B WHERE EMPRESA = 1"), {{QStringLiteral("B"), banco}});
-    c.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS')"));
+    c.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS') MATCHING (CODIGO)"));
     c.startTransaction();
     zorv::db::Query prod(c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, ESTOQUESALDO, "
                                            "PRC_VENDA, PRC_CUSTO, ID_NCM, ATIVO, BALANCA, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, "

@@ -85,7 +85,7 @@ void fillDatabase(zorv::db::Connection& c, int products)
                              "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF) "
                              "VALUES (1, 'MERCADO BENCH LTDA', '11.222.333/0001-81', 'NAO', '1', 5102, 3, 'NAO', 'SP')"));
     c.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP, PDVTIPOFISCAL) VALUES ('CAIXA01', 1, '127.0.0.1', 'FISCAL')"));
-    c.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS')"));
+    c.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS') MATCHING (CODIGO)"));
     c.startTransaction();
     zorv::db::Query prod(c, QStringLiteral(
         "INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, PRC_VENDA, PRC_CUSTO, ESTOQUESALDO, "

@@ -30,6 +30,10 @@ TfrmPrincipal* frmPrincipal = nullptr;
 
 namespace {
 
+// White captions on the dark bars; a button whose action cannot run is drawn dimmed.
+const QString kEstiloBotao = QStringLiteral("QToolButton { color: white; border: none; } "
+                                            "QToolButton:disabled { color: #a8b4c0; }");
+
 // A flat tool button with a one- or two-line caption ("Contas a/Receber").
 QToolButton* botao(QWidget* parent, const QString& nome, const QString& legenda, bool grande)
 {
@@ -39,7 +43,7 @@ QToolButton* botao(QWidget* parent, const QString& nome, const QString& legenda,
     b->setAutoRaise(true);
     b->setProperty("zorvSpeedButton", true);
     if (grande) b->setFixedSize(85, 58);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
+    b->setStyleSheet(kEstiloBotao);
     return b;
 }
 
@@ -256,7 +260,7 @@ void TfrmPrincipal::ConfigurarSpeedButtons(QWidget* AParent)
     if (!AParent) return;
     for (QToolButton* b : AParent->findChildren<QToolButton*>()) {
         if (!b->property("zorvSpeedButton").toBool()) continue;
-        b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; } QToolButton:hover { color: #000080; }"));
+        b->setStyleSheet(kEstiloBotao + QStringLiteral(" QToolButton:hover:enabled { color: #000080; }"));
     }
 }
 

@@ -19,6 +19,8 @@ bool isIntegerType(TFieldType t)
     return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint;
 }
 bool isDecimalType(TFieldType t) { return t == ftFloat || t == ftCurrency || t == ftBCD; }
+// Text held in a character column (a collation applies), not a blob.
+bool isCharacterType(TFieldType t) { return t == ftString || t == ftFixedChar || t == ftWideString; }
 
 // A whole number: optional sign and decimal digits (blanks around are ignored).
 std::optional<qint64> parseInteger(const QString& text, bool wide)
@@ -220,7 +222,8 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
     default: throw EEstSearchDialogException(QStringLiteral("Invalid case value for search field %1").arg(f.FieldName));
     }
     if (cased.isEmpty() && s.IgnoreEmptyValues) return std::nullopt;
-    const QString ws = ApplyCaseFormat(f.WhereSyntax, f.SearchCase, s);
+    QString ws = ApplyCaseFormat(f.WhereSyntax, f.SearchCase, s);
+    if (!s.TextCollation.isEmpty() && isCharacterType(f.FieldType)) ws += QStringLiteral(" COLLATE ") + s.TextCollation;
     if (isLikeComparison(c))
         return ws + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ")) +
                e.bindText(likePattern(c, cased));

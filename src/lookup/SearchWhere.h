@@ -11,7 +11,8 @@
 // Text values are cast to a declared text type, so a value longer than a short column (or a
 // LIKE pattern with its wildcards) is compared instead of failing; a value may hold 500
 // characters. Text fields compared in upper (lower) case compare the column in the same case,
-// so names stored in mixed case are found (UPPER(NOME) when no case format is set).
+// so names stored in mixed case are found (UPPER(NOME) when no case format is set). With a
+// text collation the column is compared in it: (UPPER(NOME) COLLATE WIN_PTBR LIKE ...).
 #include "EstSearchDialogTypes.h"
 #include "TEstSearchDialogField.h"
 
@@ -35,6 +36,9 @@ struct WhereSettings {
     QString CaseFormatUpper;
     QString CaseFormatLower;
     bool IgnoreEmptyValues = true;
+    // A collation the text columns are compared in ("WIN_PTBR": case and accents ignored, so
+    // "sao paulo" finds "São Paulo"); empty compares them in their own collation.
+    QString TextCollation;
     QString AdditionalWhere;
     QString TrueExpression = QStringLiteral("1=1");
 };

@@ -31,6 +31,7 @@ void TEstSearchDialogIntl::DefaultTranslations()
     ErrorInvalidTime = QStringLiteral("Hora inválida");
     ErrorInvalidDateTime = QStringLiteral("data/hora inválida");
     ErrorInvalidNumber = QStringLiteral("Número inválido");
+    MessageNoRecords = QStringLiteral("Nenhum registro encontrado");
     MessageTooManyRecords = QStringLiteral(
         "O número de registros %0:d excedeu o limite maximo de %1:d. Use mais critérios específico de pesquisa.");
     DateTimeValueNow = QStringLiteral("NOW");

@@ -17,6 +17,7 @@ public:
     QString ErrorInvalidDateTimeFormula, ErrorInvalidDate, ErrorInvalidTime, ErrorInvalidDateTime,
         ErrorInvalidNumber;
     QString MessageTooManyRecords;
+    QString MessageNoRecords;   // a search that found nothing
     QString DateTimeValueNow, DateTimeValueSecond, DateTimeValueMinute, DateTimeValueHour, DateTimeValueDay,
         DateTimeValueWeek, DateTimeValueMonth, DateTimeValueQuarter, DateTimeValueHalfYear, DateTimeValueYear;
     QString DateTimeValueRSecond, DateTimeValueRMinute, DateTimeValueRHour, DateTimeValueRDay,

@@ -585,6 +585,7 @@ zorv::lookup::WhereSettings TFrmEstSearchDialog::Settings() const
     s.CaseFormatUpper = CaseFormatUpper;
     s.CaseFormatLower = CaseFormatLower;
     s.IgnoreEmptyValues = IgnoreEmptyValues;
+    s.TextCollation = TextCollation;
     s.AdditionalWhere = AdditionalWhere;
     s.TrueExpression = TrueExpression;
     return s;
@@ -705,6 +706,9 @@ void TFrmEstSearchDialog::ExecuteSearch()
         grdResult->setCurrentIndex(SearchDataSet->index(0, 0));
         SetOKDefault();
     } else {
+        // A search that found nothing says so, until the next search.
+        StatusBar->showMessage(EstSearchDialogIntl()->MessageNoRecords);
+        FMaxMessageSet = true;
         SetSearchDefault();
     }
 }

@@ -62,6 +62,9 @@ public:
     bool QuotedDateTime = true;
     QChar DecimalChar = u'.';
     bool IgnoreEmptyValues = true;
+    // The collation text columns are compared in: the database's own, which ignores case and
+    // accents ("sao paulo" finds "São Paulo"). Empty compares each column in its collation.
+    QString TextCollation = QStringLiteral("WIN_PTBR");
     bool ClearValueOnFieldChange = true;
     QString AdditionalWhere;
     QString TrueExpression = QStringLiteral("1=1");

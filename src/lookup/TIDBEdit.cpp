@@ -16,7 +16,8 @@ TIDBEdit::TIDBEdit(QWidget* AOwner) : TISFdbEditBtn(AOwner)
     DialogCaption = EstSearchDialogIntl()->CaptionDialog;
     SetButtonHint(QStringLiteral("Procurar..."));
     SetLabelAlwaysEnabled(true);
-    SetLabelCaption(QStringLiteral("Label"));
+    // No caption of its own until one is set: the windows place their own captions, and a
+    // default one would be drawn over them.
     // The button runs the search, not the button edit's click notification.
     Button()->OnClick = [this](QObject*) { ClickFromUser(); };
 }

@@ -397,7 +397,8 @@ void TISFEdit::PlaceLabel()
     if (!parentWidget()) return;
     FLabel->setAutoFillBackground(!FLabelTransparent);
     FLabel->setFont(ParentFont ? font() : FLabelFont);
-    FLabel->setVisible(isVisibleTo(parentWidget()));
+    // A label without a caption is not shown.
+    FLabel->setVisible(isVisibleTo(parentWidget()) && !FLabelCaption.isEmpty());
     FLabel->adjustSize();
     const QRect g = geometry();
     const int L = g.left(), T = g.top(), W = g.width(), H = g.height();
@@ -428,7 +429,7 @@ void TISFEdit::PlaceLabel()
 void TISFEdit::setVisible(bool visible)
 {
     QLineEdit::setVisible(visible);
-    if (FLabel && FLabel->parentWidget()) FLabel->setVisible(visible);
+    if (FLabel && FLabel->parentWidget()) FLabel->setVisible(visible && !FLabelCaption.isEmpty());
 }
 
 void TISFEdit::moveEvent(QMoveEvent* e)

@@ -70,11 +70,21 @@ TCEPDados TCEPService::ConsultarEndereco(const QString& ACEP) const
         r.UF = endereco->uf;
         r.IBGE = endereco->ibge;
         r.Sucesso = true;
+    } catch (const zorv::net::LookupError& e) {
+        r.Sucesso = false;
+        r.MensagemErro = QStringLiteral("Erro ao buscar CEP: ") + e.message();
+        r.Detalhes = e.detail();
     } catch (const std::exception& e) {
         r.Sucesso = false;
         r.MensagemErro = QStringLiteral("Erro ao buscar CEP: ") + zorv::messageOf(e);
     }
     return r;
+}
+
+QString TCEPDados::MensagemCompleta() const
+{
+    if (Detalhes.isEmpty()) return MensagemErro;
+    return MensagemErro + QStringLiteral("\r\n\r\nDetalhes:\r\n") + Detalhes;
 }
 
 void TCEPService::CompletarCidade(TCEPDados& ADados)

@@ -24,7 +24,10 @@ struct TCEPDados {
     QString IBGE;
     int IDCidade = 0;     // MUNICIPIOS.COD_MUNIC; 0 when not found
     bool Sucesso = false;
-    QString MensagemErro;
+    QString MensagemErro;   // in Portuguese
+    QString Detalhes;       // what the transfer library said of a failure, when it said anything
+    // The message as a window shows it: MensagemErro, then the library's text under "Detalhes".
+    QString MensagemCompleta() const;
 };
 
 class TCEPService {

@@ -228,3 +228,21 @@ TConfiguracaoEmpresa::TCertificadoVerificado TConfiguracaoEmpresa::VerificarCert
     r.Vencido = AAgora.toUTC() > c.notAfter();
     return r;
 }
+
+bool TConfiguracaoEmpresa::AbrirCofreEmpresa(zorv::db::Connection& AConexao, int AEmpresa, int AUsuario)
+{
+    if (AEmpresa <= 0) throw zorv::ArgumentError(QStringLiteral("Empresa inválida para o cofre."));
+    const bool temCofre = AConexao
+                              .scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE WHERE ID_EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"),
+                                      {{QStringLiteral("EMPRESA"), AEmpresa}})
+                              .toInt() > 0;
+    if (temCofre) return false;
+    const QDateTime agora = QDateTime::currentDateTime();
+    AConexao.execute(QStringLiteral("INSERT INTO COFRE (ID_EMPRESA, STATUS, DATA_ABRE, HORA_ABRE, ID_USUARIO_ABRE, SALDO_INICIAL) "
+                                    "VALUES (:EMPRESA, 'ABERTO', :DATA_ABRE, :HORA_ABRE, :USUARIO, 0)"),
+                     {{QStringLiteral("EMPRESA"), AEmpresa},
+                      {QStringLiteral("DATA_ABRE"), agora.date()},
+                      {QStringLiteral("HORA_ABRE"), QTime(agora.time().hour(), agora.time().minute(), agora.time().second())},
+                      {QStringLiteral("USUARIO"), AUsuario > 0 ? zorv::db::Value(AUsuario) : zorv::db::Value()}});
+    return true;
+}

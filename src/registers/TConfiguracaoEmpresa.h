@@ -92,6 +92,11 @@ public:
     // The values every new company starts with (the other columns keep their defaults).
     static void ValoresEmpresaNova(zorv::db::Dataset& ADados);
 
+    // The company's safe (COFRE), open and empty, when the company has no open safe: the cash
+    // registers' opening balance comes from it. AUsuario is who opened it (0: nobody logged in
+    // yet). Joins the caller's transaction. True when a safe was made.
+    static bool AbrirCofreEmpresa(zorv::db::Connection& AConexao, int AEmpresa, int AUsuario = 0);
+
 private:
     void GravarTerminais();
 

@@ -2,6 +2,7 @@
 
 #include "CadastroPessoas.h"
 #include "DocumentosFiscais.h"
+#include "TConfiguracaoEmpresa.h"
 #include "TPainelEndereco.h"
 #include "foundation/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
@@ -400,7 +401,7 @@ void TFrmCadEmpresa::btnBuscarCEPClick()
         QryCadEmpresa->updateRecord();
         const TCEPDados r = zorv::registers::consultarCEP(this, edtCEP->text().trimmed());
         if (!r.Sucesso) {
-            Atencao(this, r.MensagemErro);
+            Atencao(this, r.MensagemCompleta());
             return;
         }
         if (!zorv::registers::aplicarConsultaCEP(*conexao(), *QryCadEmpresa, r))
@@ -501,13 +502,31 @@ void TFrmCadEmpresa::btnGravarClick()
             valido = false;
             return;
         }
+        // The regime decides the CRT of every document: it is chosen, never assumed.
+        if (QryCadEmpresa->value(QStringLiteral("REGIME_TRIB")).toInt() <= 0) {
+            Aviso(this, QStringLiteral("Escolha o Regime Tributário da empresa."));
+            rbRegime1->setFocus();
+            valido = false;
+            return;
+        }
         if (const auto fora = zorv::registers::textoForaDoBanco(*QryCadEmpresa)) {
             zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Erro"), fora->second, QMessageBox::Ok,
                                  QMessageBox::NoButton, this);
             valido = false;
             return;
         }
-        QryCadEmpresa->post();
+        // The company and its safe are one posting: the first cash register of the shop takes
+        // its opening money from that safe.
+        const zorv::db::Dataset::Snapshot antes = QryCadEmpresa->snapshot();
+        try {
+            zorv::db::TransactionGuard transacao(*conexao());
+            QryCadEmpresa->post();
+            TConfiguracaoEmpresa::AbrirCofreEmpresa(*conexao(), QryCadEmpresa->value(QStringLiteral("EMPRESA")).toInt());
+            transacao.commit();
+        } catch (...) {
+            if (QryCadEmpresa->state() != antes.state) QryCadEmpresa->restore(antes);
+            throw;
+        }
     });
     if (!valido) return;
     if (gravou) accept();

@@ -17,6 +17,11 @@ TFrmCadPlanoContas::TFrmCadPlanoContas(QWidget* parent) : TfrmBaseCadastro(paren
                                        "(UPPER(NOME) LIKE UPPER(:Procurar) OR UPPER(codigo_plano) LIKE UPPER(:Procurar))\n"
                                        "/*where*/\n"
                                        "ORDER BY CODIGO_PLANO"));
+    JvDBGrid1->setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Código"), -1, Qt::AlignCenter},
+                           {QStringLiteral("CODIGO_PLANO"), QStringLiteral("Classificação")},
+                           {QStringLiteral("NOME"), QStringLiteral("Descrição")},
+                           {QStringLiteral("TIPO"), QStringLiteral("Tipo")},
+                           {QStringLiteral("ATIVO"), QStringLiteral("Situação")}});
 
     pgcPlano = new QTabWidget(PainelCampos);
     pgcPlano->setObjectName(QStringLiteral("pgcPlano"));

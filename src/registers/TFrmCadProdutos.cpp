@@ -80,45 +80,100 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
                            {QStringLiteral("LOCAL_ESTOQUE"), QStringLiteral("Localização")}});
 
     // ---- top panel --------------------------------------------------------------------
+    // Read as the eye goes, left to right and down: identity and codes beside the photo,
+    // then price and stock side by side, then the fiscal pages; the whole page fits the
+    // 1024x768 screen of a shop's counter without scrolling.
     auto* topo = new QWidget(PainelCampos);
-    auto* g = new QGridLayout(topo);
+    auto* vt = new QVBoxLayout(topo);
+    vt->setContentsMargins(0, 0, 0, 0);
+    auto* linhaCampos = new QHBoxLayout;
+    vt->addLayout(linhaCampos);
+    auto* campos = new QWidget(topo);
+    auto* g = new QGridLayout(campos);
     g->setContentsMargins(0, 0, 0, 0);
-    edtCodigo = NovaEdicao(topo, "edtCodigo");
+    linhaCampos->addWidget(campos, 1);
+    edtCodigo = NovaEdicao(campos, "edtCodigo");
     edtCodigo->setReadOnly(true);
-    edtData = NovaEdicao(topo, "edtData");
-    edtDescricao = NovaEdicao(topo, "edtDescricao");
+    edtCodigo->setFocusPolicy(Qt::NoFocus);
+    edtData = NovaEdicao(campos, "edtData");
+    edtDescricao = NovaEdicao(campos, "edtDescricao");
     zorv::ui::upperCase(edtDescricao);
-    edtUnidade = NovaEdicao(topo, "edtUnidade");
+    edtUnidade = NovaEdicao(campos, "edtUnidade");
     zorv::ui::upperCase(edtUnidade);
-    edtReferencia = NovaEdicao(topo, "edtReferencia");
+    edtReferencia = NovaEdicao(campos, "edtReferencia");
     zorv::ui::upperCase(edtReferencia);
+    edtGTIN = NovaEdicao(campos, "edtGTIN");
+    edtGTIN->setMaxLength(14);
     zorv::ui::labelled(g, 0, 0, QStringLiteral("ID"), edtCodigo);
     zorv::ui::labelled(g, 0, 1, QStringLiteral("Data"), edtData);
-    zorv::ui::labelled(g, 0, 2, QStringLiteral("Descrição"), edtDescricao, 3);
-    zorv::ui::labelled(g, 0, 5, QStringLiteral("UND"), edtUnidade);
-    zorv::ui::labelled(g, 1, 0, QStringLiteral("Código Próprio"), edtReferencia);
+    zorv::ui::labelled(g, 0, 2, QStringLiteral("Descrição"), edtDescricao, 5);
+    zorv::ui::labelled(g, 0, 7, QStringLiteral("UND"), edtUnidade);
+    zorv::ui::labelled(g, 1, 0, QStringLiteral("Código Próprio"), edtReferencia, 2);
+    zorv::ui::labelled(g, 1, 2, QStringLiteral("GTIN (Código de Barras)"), edtGTIN, 2);
 
-    edtGrupoDescricao = NovaEdicao(topo, "edtGrupoDescricao");
-    edtGrupo = CriarLookup(topo, "edtGrupo", QStringLiteral("CAD_GRUPO"), {}, false, QStringLiteral("DESCRICAO"),
-                      QStringLiteral("Descrição"), edtGrupoDescricao);
-    btnGrupo = new QPushButton(QStringLiteral("..."), topo);
+    // A lookup with the description beside it and its "..." button, under one caption.
+    const auto linhaLookup = [campos, g](int linha, int coluna, const QString& rotulo, TIDBEditDialog* codigo,
+                                         QLineEdit* descricao, QPushButton* botao) {
+        auto* l = new QLabel(rotulo, campos);
+        l->setBuddy(codigo);
+        auto* caixa = new QWidget(campos);
+        auto* h = new QHBoxLayout(caixa);
+        h->setContentsMargins(0, 0, 0, 0);
+        codigo->setMaximumWidth(90);
+        h->addWidget(codigo);
+        h->addWidget(descricao, 1);
+        h->addWidget(botao);
+        g->addWidget(l, linha * 2, coluna, 1, 4);
+        g->addWidget(caixa, linha * 2 + 1, coluna, 1, 4);
+    };
+    edtGrupoDescricao = NovaEdicao(campos, "edtGrupoDescricao");
+    edtGrupo = CriarLookup(campos, "edtGrupo", QStringLiteral("CAD_GRUPO"), {}, false, QStringLiteral("DESCRICAO"),
+                           QStringLiteral("Descrição"), edtGrupoDescricao);
+    btnGrupo = new QPushButton(QStringLiteral("..."), campos);
     btnGrupo->setObjectName(QStringLiteral("btnGrupo"));
-    edtSubGrupoDescricao = NovaEdicao(topo, "edtSubGrupoDescricao");
-    edtSubGrupo = CriarLookup(topo, "edtSubGrupo", QStringLiteral("CAD_SUBGRUPO"), {}, false, QStringLiteral("DESCRICAO"),
-                         QStringLiteral("Descrição"), edtSubGrupoDescricao);
-    btnSubGrupo = new QPushButton(QStringLiteral("..."), topo);
+    edtSubGrupoDescricao = NovaEdicao(campos, "edtSubGrupoDescricao");
+    edtSubGrupo = CriarLookup(campos, "edtSubGrupo", QStringLiteral("CAD_SUBGRUPO"), {}, false, QStringLiteral("DESCRICAO"),
+                              QStringLiteral("Descrição"), edtSubGrupoDescricao);
+    btnSubGrupo = new QPushButton(QStringLiteral("..."), campos);
     btnSubGrupo->setObjectName(QStringLiteral("btnSubGrupo"));
-    zorv::ui::labelled(g, 1, 1, QStringLiteral("Grupo"), edtGrupo);
-    g->addWidget(edtGrupoDescricao, 3, 2);
-    g->addWidget(btnGrupo, 3, 3);
-    zorv::ui::labelled(g, 1, 4, QStringLiteral("Sub-Grupo"), edtSubGrupo);
-    g->addWidget(edtSubGrupoDescricao, 3, 5);
-    g->addWidget(btnSubGrupo, 3, 6);
-    edtGTIN = NovaEdicao(topo, "edtGTIN");
-    edtGTIN->setMaxLength(14);
-    zorv::ui::labelled(g, 2, 0, QStringLiteral("GTIN (Código de Barras)"), edtGTIN, 2);
+    for (QPushButton* b : {btnGrupo, btnSubGrupo}) {
+        b->setAutoDefault(false);
+        b->setMaximumWidth(32);
+    }
+    linhaLookup(1, 4, QStringLiteral("Grupo"), edtGrupo, edtGrupoDescricao, btnGrupo);
+    linhaLookup(2, 0, QStringLiteral("Sub-Grupo"), edtSubGrupo, edtSubGrupoDescricao, btnSubGrupo);
 
-    // Price, stock, flags, photo.
+    auto* gbParametros = new QGroupBox(QStringLiteral("Parâmetros"), campos);
+    auto* gpar = new QHBoxLayout(gbParametros);
+    chkAtivo = new QCheckBox(QStringLiteral("Ativo"), gbParametros);
+    chkAtivo->setObjectName(QStringLiteral("chkAtivo"));
+    chkBalanca = new QCheckBox(QStringLiteral("Balança"), gbParametros);
+    chkBalanca->setObjectName(QStringLiteral("chkBalanca"));
+    gpar->addWidget(chkAtivo);
+    gpar->addWidget(chkBalanca);
+    gpar->addStretch();
+    g->addWidget(gbParametros, 4, 4, 2, 4);
+    for (int c = 0; c < 8; ++c) g->setColumnStretch(c, 1);
+
+    auto* gbFoto = new QGroupBox(QStringLiteral("Foto do Produto"), topo);
+    auto* gf = new QGridLayout(gbFoto);
+    imgFoto = new QLabel(gbFoto);
+    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    imgFoto->setFixedSize(130, 80);
+    imgFoto->setAlignment(Qt::AlignCenter);
+    imgFoto->setFrameShape(QFrame::Box);
+    btnColocarFoto = new QPushButton(QStringLiteral("colocar foto"), gbFoto);
+    btnColocarFoto->setObjectName(QStringLiteral("btnColocarFoto"));
+    btnLimparFoto = new QPushButton(QStringLiteral("limpar foto"), gbFoto);
+    btnLimparFoto->setObjectName(QStringLiteral("btnLimparFoto"));
+    gf->addWidget(imgFoto, 0, 0, 1, 2);
+    gf->addWidget(btnColocarFoto, 1, 0);
+    gf->addWidget(btnLimparFoto, 1, 1);
+    linhaCampos->addWidget(gbFoto, 0, Qt::AlignTop);
+
+    // Price and stock, side by side.
+    auto* linhaValores = new QHBoxLayout;
+    vt->addLayout(linhaValores);
     auto* gbPreco = new QGroupBox(QStringLiteral("Preço"), topo);
     auto* gp = new QGridLayout(gbPreco);
     edtPrcCompras = NovaEdicao(gbPreco, "edtPrcCompras");
@@ -129,9 +184,9 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     zorv::ui::labelled(gp, 0, 0, QStringLiteral("Preço de Compra"), edtPrcCompras);
     zorv::ui::labelled(gp, 0, 1, QStringLiteral("% Custo"), edtMgCusto);
     zorv::ui::labelled(gp, 0, 2, QStringLiteral("Preço de Custo"), edtPrcCusto);
-    zorv::ui::labelled(gp, 1, 0, QStringLiteral("Lucro %:"), edtMgLucro);
-    zorv::ui::labelled(gp, 1, 1, QStringLiteral("Preço de Venda:"), edtPrcVenda);
-    g->addWidget(gbPreco, 6, 0, 1, 3);
+    zorv::ui::labelled(gp, 0, 3, QStringLiteral("Lucro %:"), edtMgLucro);
+    zorv::ui::labelled(gp, 0, 4, QStringLiteral("Preço de Venda:"), edtPrcVenda);
+    linhaValores->addWidget(gbPreco, 5);
 
     auto* gbEstoque = new QGroupBox(QStringLiteral("Estoque"), topo);
     auto* ge = new QGridLayout(gbEstoque);
@@ -141,37 +196,11 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     edtEstoqueMaximo = NovaEdicao(gbEstoque, "edtEstoqueMaximo");
     edtEstoqueSaldo = NovaEdicao(gbEstoque, "edtEstoqueSaldo");
     edtEstoqueSaldo->setFocusPolicy(Qt::NoFocus);
-    zorv::ui::labelled(ge, 0, 0, QStringLiteral("Local Estoque"), edtLocalEstoque, 2);
-    zorv::ui::labelled(ge, 1, 0, QStringLiteral("Mínimo"), edtEstoqueMinimo);
-    zorv::ui::labelled(ge, 1, 1, QStringLiteral("Máximo"), edtEstoqueMaximo);
-    zorv::ui::labelled(ge, 2, 0, QStringLiteral("Estoque Atual"), edtEstoqueSaldo);
-    g->addWidget(gbEstoque, 6, 3, 1, 2);
-
-    auto* gbParametros = new QGroupBox(QStringLiteral("Parâmetros"), topo);
-    auto* gpar = new QVBoxLayout(gbParametros);
-    chkAtivo = new QCheckBox(QStringLiteral("Ativo"), gbParametros);
-    chkAtivo->setObjectName(QStringLiteral("chkAtivo"));
-    chkBalanca = new QCheckBox(QStringLiteral("Balança"), gbParametros);
-    chkBalanca->setObjectName(QStringLiteral("chkBalanca"));
-    gpar->addWidget(chkAtivo);
-    gpar->addWidget(chkBalanca);
-    g->addWidget(gbParametros, 6, 5);
-
-    auto* gbFoto = new QGroupBox(QStringLiteral("Foto do Produto"), topo);
-    auto* gf = new QVBoxLayout(gbFoto);
-    imgFoto = new QLabel(gbFoto);
-    imgFoto->setObjectName(QStringLiteral("imgFoto"));
-    imgFoto->setFixedSize(140, 120);
-    imgFoto->setAlignment(Qt::AlignCenter);
-    imgFoto->setFrameShape(QFrame::Box);
-    btnColocarFoto = new QPushButton(QStringLiteral("colocar foto"), gbFoto);
-    btnColocarFoto->setObjectName(QStringLiteral("btnColocarFoto"));
-    btnLimparFoto = new QPushButton(QStringLiteral("limpar foto"), gbFoto);
-    btnLimparFoto->setObjectName(QStringLiteral("btnLimparFoto"));
-    gf->addWidget(imgFoto);
-    gf->addWidget(btnColocarFoto);
-    gf->addWidget(btnLimparFoto);
-    g->addWidget(gbFoto, 0, 7, 8, 1);
+    zorv::ui::labelled(ge, 0, 0, QStringLiteral("Local Estoque"), edtLocalEstoque);
+    zorv::ui::labelled(ge, 0, 1, QStringLiteral("Mínimo"), edtEstoqueMinimo);
+    zorv::ui::labelled(ge, 0, 2, QStringLiteral("Máximo"), edtEstoqueMaximo);
+    zorv::ui::labelled(ge, 0, 3, QStringLiteral("Estoque Atual"), edtEstoqueSaldo);
+    linhaValores->addWidget(gbEstoque, 4);
     LayoutCampos->addRow(topo);
 
     // ---- fiscal pages -----------------------------------------------------------------
@@ -182,6 +211,8 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     auto combo = [this](const char* nome) {
         auto* c = new QComboBox(tsTributacao);
         c->setObjectName(QString::fromLatin1(nome));
+        // The official names are long: the box shows part of one, the list and the tip all of it.
+        zorv::ui::compactCombo(c, 16);
         return c;
     };
     cbOrigem = combo("cbOrigem");
@@ -191,19 +222,31 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     cbCSTPIS = combo("cbCSTPIS");
     cbCSTCOFINS = combo("cbCSTCOFINS");
     zorv::ui::labelled(gt, 0, 0, QStringLiteral("Origem da Mercadoria (Tabela A)"), cbOrigem, 2);
-    zorv::ui::labelled(gt, 1, 0, QStringLiteral("CST ICMS (Tabela B)"), cbCSTICMS);
-    zorv::ui::labelled(gt, 1, 1, QStringLiteral("CSOSN  (Tabela B)"), cbCSOSN);
-    zorv::ui::labelled(gt, 2, 0, QStringLiteral("CST IPI"), cbCSTIPI);
-    zorv::ui::labelled(gt, 2, 1, QStringLiteral("CST PIS"), cbCSTPIS);
-    zorv::ui::labelled(gt, 3, 0, QStringLiteral("CST COFINS"), cbCSTCOFINS);
+    zorv::ui::labelled(gt, 0, 2, QStringLiteral("CST ICMS (Tabela B)"), cbCSTICMS);
+    zorv::ui::labelled(gt, 0, 3, QStringLiteral("CSOSN  (Tabela B)"), cbCSOSN);
+    zorv::ui::labelled(gt, 1, 0, QStringLiteral("CST IPI"), cbCSTIPI);
+    zorv::ui::labelled(gt, 1, 1, QStringLiteral("CST PIS"), cbCSTPIS);
+    zorv::ui::labelled(gt, 1, 2, QStringLiteral("CST COFINS"), cbCSTCOFINS);
     edtNCMDescricao = NovaEdicao(tsTributacao, "edtNCMDescricao");
     edtNCM = CriarLookup(tsTributacao, "edtNCM", QStringLiteral("CAD_NCM"), {}, true, QStringLiteral("DESCRICAO"),
-                    QStringLiteral("Descrição"), edtNCMDescricao);
-    zorv::ui::labelled(gt, 4, 0, QStringLiteral("Tabela MCM"), edtNCM);
-    gt->addWidget(edtNCMDescricao, 9, 1);
+                         QStringLiteral("Descrição"), edtNCMDescricao);
     edtCEST = CriarLookup(tsTributacao, "edtCEST", QStringLiteral("CAD_CEST"), {}, true, QStringLiteral("CESTDES"),
-                     QStringLiteral("Descrição"), nullptr);
-    zorv::ui::labelled(gt, 5, 0, QStringLiteral("CEST"), edtCEST);
+                          QStringLiteral("Descrição"), nullptr);
+    zorv::ui::labelled(gt, 1, 3, QStringLiteral("CEST"), edtCEST);
+    {
+        auto* l = new QLabel(QStringLiteral("Tabela MCM"), tsTributacao);
+        l->setBuddy(edtNCM);
+        auto* caixa = new QWidget(tsTributacao);
+        auto* h = new QHBoxLayout(caixa);
+        h->setContentsMargins(0, 0, 0, 0);
+        edtNCM->setMaximumWidth(110);
+        h->addWidget(edtNCM);
+        h->addWidget(edtNCMDescricao, 1);
+        gt->addWidget(l, 4, 0, 1, 4);
+        gt->addWidget(caixa, 5, 0, 1, 4);
+    }
+    for (int c = 0; c < 4; ++c) gt->setColumnStretch(c, 1);
+    gt->setRowStretch(6, 1);
     pcFiscal->addTab(tsTributacao, QStringLiteral("Tributação"));
 
     auto* tsAliquotas = new QWidget;
@@ -257,6 +300,7 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     gr->addWidget(chkReformaPersonalizada, 0, 0, 1, 4);
     cbCSTIBSCBS = new QComboBox(tsReforma);
     cbCSTIBSCBS->setObjectName(QStringLiteral("cbCSTIBSCBS"));
+    zorv::ui::compactCombo(cbCSTIBSCBS, 40);
     zorv::ui::labelled(gr, 1, 0, QStringLiteral("CST IBS/CBS:"), cbCSTIBSCBS, 4);
     edtAliqIBSUF = NovaEdicao(tsReforma, "edtAliqIBSUF");
     edtAliqIBSMun = NovaEdicao(tsReforma, "edtAliqIBSMun");
@@ -270,6 +314,7 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     zorv::ui::labelled(gr, 2, 3, QStringLiteral("Alíquota IS (%):"), edtAliqIS);
     lblReformaInfo = new QLabel(tsReforma);
     lblReformaInfo->setObjectName(QStringLiteral("lblReformaInfo"));
+    lblReformaInfo->setWordWrap(true);
     gr->addWidget(lblReformaInfo, 6, 0, 1, 4);
     gr->setRowStretch(7, 1);
     pcFiscal->addTab(tsReforma, QStringLiteral("Reforma Tributária"));
@@ -362,6 +407,18 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     connect(QryCadastro, &Dataset::stateChanged, this, [this](Dataset::State s) {
         if (s != Dataset::State::Insert && s != Dataset::State::Edit) FCodigoBarrasDigitado = false;
     });
+
+    // Tab follows the eye: across each row, then down; the fiscal pages after the top panel.
+    QWidget* ordem[] = {edtData,       edtDescricao,     edtUnidade,       edtReferencia, edtGTIN,
+                        edtGrupo,      btnGrupo,         edtSubGrupo,      btnSubGrupo,   chkAtivo,
+                        chkBalanca,    edtPrcCompras,    edtMgCusto,       edtPrcCusto,   edtMgLucro,
+                        edtPrcVenda,   edtLocalEstoque,  edtEstoqueMinimo, edtEstoqueMaximo, pcFiscal,
+                        cbOrigem,      cbCSTICMS,        cbCSOSN,          cbCSTIPI,      cbCSTPIS,
+                        cbCSTCOFINS,   edtCEST,          edtNCM,           edtAliqICMS,   edtAliqFCP,
+                        edtMVA,        edtRedBC,         edtAliqIPI,       edtAliqPIS,    edtAliqCOFINS,
+                        edtCFOPDentro, edtCFOPFora,      chkReformaPersonalizada, cbCSTIBSCBS, edtAliqIBSUF,
+                        edtAliqIBSMun, edtAliqCBS,       edtAliqIS,        btnColocarFoto, btnLimparFoto};
+    for (size_t i = 1; i < std::size(ordem); ++i) QWidget::setTabOrder(ordem[i - 1], ordem[i]);
     HabilitarReforma();
 }
 

@@ -43,6 +43,9 @@ TFrmCadUsuario::TFrmCadUsuario(QWidget* parent) : TfrmBaseCadastro(parent)
     setObjectName(QStringLiteral("FrmCadUsuario"));
     setWindowTitle(QStringLiteral("Cadastro de Usuário"));
     QryCadastro->setSql(QStringLiteral("SELECT * FROM CAD_USUARIO WHERE UPPER(NOME) LIKE UPPER(:Procurar) /*where*/"));
+    // The list shows who the users are, never what their passwords are stored as.
+    JvDBGrid1->setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Código"), -1, Qt::AlignCenter},
+                           {QStringLiteral("NOME"), QStringLiteral("Nome")}});
 
     edtNome = campo(QStringLiteral("Nome do Usuário"), new QLineEdit);
     edtNome->setObjectName(QStringLiteral("edtNome"));
@@ -268,11 +271,12 @@ void TFrmCadUsuario::AcaoDireito(QTreeWidgetItem* AItem)
     if (direito < 1 || direito > 4 || !AItem->parent()) return;
     const int formulario = AItem->parent()->data(0, rNumero).toInt();
     const bool concedida = Permissoes().AlternarDireito(formulario, direito);
+    // The tick changes with the click itself; the message only confirms it.
+    MontarArvore();
+    SelecionarFormulario(formulario);
     TSistemaMensagens::Informar(QStringLiteral("Permissão \"%1\" %2 com sucesso!")
                                     .arg(TPermissoesUsuario::NomeDireito(direito),
                                          concedida ? QStringLiteral("CONCEDIDA") : QStringLiteral("REMOVIDA")));
-    MontarArvore();
-    SelecionarFormulario(formulario);
 }
 
 void TFrmCadUsuario::AcaoFormulario(QTreeWidgetItem* AItem)

@@ -601,6 +601,12 @@ void TFrmConfigEmpresa::FormCreate()
     DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
 }
 
+// The company's settings are a register: the refusal names it so.
+void TFrmConfigEmpresa::AvisarSemAcesso()
+{
+    ExibirMensagem(QStringLiteral("Você não tem permissão para acessar este cadastro."), QStringLiteral("ERRO"));
+}
+
 void TFrmConfigEmpresa::FormShow()
 {
     PageControl1->setCurrentIndex(0);
@@ -662,7 +668,7 @@ void TFrmConfigEmpresa::btnBuscarCEPClick()
         QryParametros->updateRecord();
         const TCEPDados r = zorv::registers::consultarCEP(this, edtCEP->text().trimmed());
         if (!r.Sucesso) {
-            TSistemaMensagens::Avisar(r.MensagemErro, windowTitle());
+            TSistemaMensagens::Avisar(r.MensagemCompleta(), windowTitle());
             return;
         }
         if (!zorv::registers::aplicarConsultaCEP(*FConexao, *QryParametros, r))
@@ -700,13 +706,19 @@ void TFrmConfigEmpresa::SairCidade()
         QryParametros->setValue(QStringLiteral("END_UF"), zorv::db::Value());
         return;
     }
-    zorv::db::Query q(*FConexao, QStringLiteral("SELECT CODIGO_UF, UF_SIGLA, NOME_MUNICIPIO FROM VIEW_MUNICIPIO_ESTADO "
-                                                "WHERE CODIGO_MUNICIPIO = :C"));
-    q.bind(QStringLiteral("C"), edtCidade->text().trimmed().toInt()).open();
-    if (!q.next()) return;
-    QryParametros->setValue(QStringLiteral("END_IDUF"), q.value(QStringLiteral("CODIGO_UF")));
-    QryParametros->setValue(QStringLiteral("END_UF"), q.value(QStringLiteral("UF_SIGLA")));
-    QryParametros->setValue(QStringLiteral("END_CIDADE"), q.value(QStringLiteral("NOME_MUNICIPIO")));
+    // Leaving a box is no place for an error to escape: a failed read is shown, and the state
+    // and city name stay as they were.
+    try {
+        zorv::db::Query q(*FConexao, QStringLiteral("SELECT CODIGO_UF, UF_SIGLA, NOME_MUNICIPIO FROM VIEW_MUNICIPIO_ESTADO "
+                                                    "WHERE CODIGO_MUNICIPIO = :C"));
+        q.bind(QStringLiteral("C"), edtCidade->text().trimmed().toInt()).open();
+        if (!q.next()) return;
+        QryParametros->setValue(QStringLiteral("END_IDUF"), q.value(QStringLiteral("CODIGO_UF")));
+        QryParametros->setValue(QStringLiteral("END_UF"), q.value(QStringLiteral("UF_SIGLA")));
+        QryParametros->setValue(QStringLiteral("END_CIDADE"), q.value(QStringLiteral("NOME_MUNICIPIO")));
+    } catch (const std::exception& e) {
+        TSistemaMensagens::TratarErro(e, windowTitle());
+    }
 }
 
 void TFrmConfigEmpresa::DefinirCertificado(const QString& AArquivo)

@@ -169,6 +169,7 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+    void AvisarSemAcesso() override;
     bool FormCloseQuery() override;
 
 private:

@@ -6,6 +6,7 @@
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,6 +102,9 @@ TFrmReformaTributariaNCM::TFrmReformaTributariaNCM(QWidget* parent) : TfrmUniver
         f->addRow(QString(), edtNCMDescricao);
         cbxCST = new QComboBox;
         cbxCST->setObjectName(QStringLiteral("cbxCST"));
+        // The classifications' official texts run to thousands of characters: the box shows the
+        // start of one, its tip the whole text.
+        zorv::ui::compactCombo(cbxCST, 50);
         f->addRow(QStringLiteral("CST IBS/CBS:"), cbxCST);
         chkAtivo = new QCheckBox(QStringLiteral("Registro Ativo"));
         f->addRow(chkAtivo);
@@ -319,8 +323,16 @@ void TFrmReformaTributariaNCM::btnSalvarClick()
         QryReforma->setValue(QStringLiteral("ID_NCM"), FIDNCMSelecionado);
         if (QryReforma->state() == State::Edit) QryReforma->setValue(QStringLiteral("DATA_ALTERACAO"), QDate::currentDate());
         QryReforma->post();
+        const zorv::db::Value id = QryReforma->value(QStringLiteral("ID"));
         TSistemaMensagens::Sucesso(QStringLiteral("Registro salvo com sucesso!"), QStringLiteral("Sucesso"));
         QryReforma->refresh();
+        // The row just saved stays in the grid and current, even when the list shown (the
+        // empty one the window opens with, or a search) does not take it.
+        if (!id.isNull() && !QryReforma->locate(QStringLiteral("ID"), id)) {
+            zorv::db::Query q(dmConexao->DBConexao, QString::fromLatin1(kSqlLista) + QStringLiteral("WHERE RT.ID = :ID"));
+            q.bind(QStringLiteral("ID"), id).open();
+            QryReforma->merge(q);
+        }
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro ao salvar: ") + zorv::messageOf(e), QStringLiteral("Erro"));
     }

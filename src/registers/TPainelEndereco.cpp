@@ -213,7 +213,7 @@ void TPainelEndereco::BuscarCEP()
         ds->updateRecord();
         const TCEPDados r = zorv::registers::consultarCEP(window(), edtCEP->text().trimmed());
         if (!r.Sucesso) {
-            TSistemaMensagens::Avisar(r.MensagemErro, titulo);
+            TSistemaMensagens::Avisar(r.MensagemCompleta(), titulo);
             return;
         }
         if (!zorv::registers::aplicarConsultaCEP(*FConexao, *ds, r))

@@ -17,6 +17,10 @@ TfrmCadBancos::TfrmCadBancos(QWidget* parent) : TfrmBaseCadastro(parent)
                                        "WHERE\n"
                                        "UPPER(NOME) LIKE UPPER(:Procurar)\n"
                                        "/*where*/"));
+    JvDBGrid1->setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Nº do Banco"), -1, Qt::AlignCenter},
+                           {QStringLiteral("NOME"), QStringLiteral("Nome")},
+                           {QStringLiteral("ATIVO"), QStringLiteral("Ativo")},
+                           {QStringLiteral("DATA"), QStringLiteral("Data do Cadastro")}});
 
     auto* linhaCodigo = new QWidget(PainelCampos);
     auto* lc = new QHBoxLayout(linhaCodigo);

@@ -1020,7 +1020,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
 // An NCM keeps one active link and any number of old, inactive ones.
 TEST_F(BancoAtualizadoTest, OneActiveLinkPerNcmAndManyInactiveOnes)
 {
-    conn.execute("INSERT INTO CAD_NCM (ID, CODIGO, DESCRICAO) VALUES (1, '22021000', 'Água')");
+    conn.execute("UPDATE OR INSERT INTO CAD_NCM (ID, CODIGO, DESCRICAO) VALUES (1, '22021000', 'Água') MATCHING (ID)");
     const QString ins = "INSERT INTO REFORMA_TRIBUTARIA_NCM (ID_NCM, ATIVO) VALUES (1, :A)";
     conn.execute(ins, {{"A", "SIM"}});
     conn.execute(ins, {{"A", "NAO"}});

@@ -87,7 +87,7 @@ protected:
         produto(7, 1, "SEVEN", "ACUCAR", "4", 9, "", 0, "10063021", 0, 0);
         produto(200, 2, "ABC", "PRODUTO DA FILIAL", "99", 8, "FAB-1", 6, "10063021", 5405, 6405);
         produto(300, 2, "SOFILIAL", "SO NA FILIAL", "77", 8, "", 0, "55555555", 0, 0);
-        exec("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('10063021', 'ARROZ')");
+        exec("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('10063021', 'ARROZ') MATCHING (CODIGO)");
 
         exec("INSERT INTO CAD_CLIENTES (CODIGO, NOME, END_UF, CFOP, BLOQUEADO, CPF_CNPJ, EMAIL) "
              "VALUES (5, 'CLIENTE CINCO', 'SP', NULL, 'NAO', '111.111.111-11', 'cinco@exemplo.com')");

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 using namespace zorv;
 
@@ -213,6 +214,37 @@ TEST_F(LoginTest, TextTheDatabaseCannotHoldIsSaidSoNotNotFound)
             << shown[0].toStdString();
         EXPECT_FALSE(shown[0].contains(QStringLiteral("não encontrado"))) << shown[0].toStdString();
         EXPECT_FALSE(SessaoUsuario->EstaLogado());
+    }
+}
+
+// Typed as at the keyboard, through the window system: the main keyboard's Return and the
+// keypad's Enter both move from the user to the password and log in.
+TEST_F(LoginTest, BothEnterKeysLogIn)
+{
+    const struct {
+        Qt::Key tecla;
+        Qt::KeyboardModifiers modificadores;
+    } casos[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tecla);
+        if (SessaoUsuario->EstaLogado()) SessaoUsuario->EncerrarSessao();
+        dlg = std::make_unique<TfrmLogin>();
+        dlg->show();
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->cbxEmpresa->setCurrentIndex(dlg->cbxEmpresa->findData(1));
+        QWindow* janela = dlg->windowHandle();
+        ASSERT_EQ(QApplication::focusWidget(), dlg->edtUsuario);
+        for (QChar ch : QStringLiteral("maria")) QTest::keyClick(janela, Qt::Key(ch.toUpper().unicode()), Qt::NoModifier);
+        QTest::keyClick(janela, c.tecla, c.modificadores);
+        ASSERT_EQ(QApplication::focusWidget(), dlg->edtSenha);
+        for (QChar ch : QStringLiteral("segredo")) QTest::keyClick(janela, Qt::Key(ch.toUpper().unicode()), Qt::NoModifier);
+        EXPECT_EQ(dlg->edtSenha->text().size(), 7);
+        QTest::keyClick(janela, c.tecla, c.modificadores);
+        EXPECT_TRUE(script.shown().empty()) << script.last().texts.join(u' ').toStdString();
+        EXPECT_EQ(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(SessaoUsuario->UsuarioID(), 5);
+        script.clear();
     }
 }
 

@@ -231,6 +231,16 @@ TEST(AcoesPrincipalTabela, MenusAndToolBar)
         EXPECT_EQ(botao->isEnabled(), principal.Acao(QString::fromLatin1(b[2]))->isEnabled());
         EXPECT_EQ(botao->toolTip(), botao->isEnabled() ? QString() : QStringLiteral("Não disponível nesta versão"));
     }
+    // A button whose action cannot run is drawn dimmed, not in the white of the ones that run.
+    auto* ativo = principal.findChild<QToolButton*>(QStringLiteral("BtnPDV"));
+    auto* inativo = principal.findChild<QToolButton*>(QStringLiteral("BtnNFe"));
+    ASSERT_TRUE(ativo->isEnabled());
+    ASSERT_FALSE(inativo->isEnabled());
+    ativo->ensurePolished();
+    inativo->ensurePolished();
+    EXPECT_EQ(ativo->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::white));
+    const QColor apagada = inativo->palette().color(QPalette::Disabled, QPalette::ButtonText);
+    EXPECT_LT(qGray(apagada.rgb()), 200) << apagada.name().toStdString();
     int vinculados = 0;
     for (const TBotaoPrincipal& b : BotoesPrincipal()) {
         vinculados += principal.findChild<QToolButton*>(QString::fromLatin1(b.Botao)) != nullptr;

@@ -118,7 +118,7 @@ TEST_F(SearchDialogTest, TypedValuesAreBoundNeverWritten)
             EXPECT_EQ(codes(d), (QList<int>{1, 2}));
             EXPECT_TRUE(d.btnOK->isEnabled());
             EXPECT_TRUE(d.btnOK->isDefault());
-            EXPECT_TRUE(d.GetResultQuery().contains(QLatin1String("UPPER(NOME) LIKE CAST(:P1")));
+            EXPECT_TRUE(d.GetResultQuery().contains(QLatin1String("UPPER(NOME) COLLATE WIN_PTBR LIKE CAST(:P1")));
             EXPECT_FALSE(d.GetResultQuery().contains(QLatin1String("SILVA")));
 
             for (const char* typed : {"0) OR (1=1", "1 OR 1=1", "x' OR '1'='1"}) {
@@ -154,6 +154,47 @@ TEST_F(SearchDialogTest, TypedValuesAreBoundNeverWritten)
     EXPECT_TRUE(edit->ResultQuery().contains(QLatin1String("DATACADASTRO >= :P1 AND DATACADASTRO < :P2")));
     // The host's datasets are closed with the dialog.
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM CAD_CLIENTES").toInt(), 5);
+}
+
+// Text compares without regard to accents or case, as a shop owner types it; a search that
+// finds nothing says so until the next search.
+TEST_F(SearchDialogTest, AccentsAndCaseAreIgnoredAndAnEmptyResultIsSaid)
+{
+    run([&](TFrmEstSearchDialog& d) {
+        const struct {
+            const char* digitado;
+            QList<int> achados;
+        } casos[] = {{"joao avila", {4}}, {"JOÃO ÁVILA", {4}}, {"ávila", {3, 4}}, {"Silva", {1, 2}}};
+        for (const auto& c : casos) {
+            d.edtValue01->setText(QString::fromUtf8(c.digitado));
+            d.SearchClick();
+            EXPECT_EQ(codes(d), c.achados) << c.digitado;
+            EXPECT_TRUE(d.StatusText().isEmpty()) << c.digitado;
+        }
+        d.edtValue01->setText(QStringLiteral("ninguém"));
+        d.SearchClick();
+        EXPECT_TRUE(codes(d).isEmpty());
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Nenhum registro encontrado"));
+        EXPECT_FALSE(d.btnOK->isEnabled());
+        d.edtValue01->setText(QStringLiteral("pedro"));
+        d.SearchClick();
+        EXPECT_TRUE(d.StatusText().isEmpty());
+        EXPECT_EQ(codes(d), QList<int>{5});
+    });
+
+    // The city search: "sao paulo" finds São Paulo, the way the registers' city look-ups ask.
+    edit->SearchQuery = {QStringLiteral("SELECT * FROM VIEW_MUNICIPIO_ESTADO"), QStringLiteral("WHERE"), QStringLiteral("%WHERE%"),
+                         QStringLiteral("ORDER BY CODIGO_MUNICIPIO")};
+    edit->CountQuery.clear();
+    edit->SearchDialogFieldList().Clear();
+    edit->SearchDialogFieldList().Add("CODIGO_MUNICIPIO", "CODIGO_MUNICIPIO", "Código", 10, {}, 0, ftInteger, true, scEqual, scMixed);
+    edit->SearchDialogFieldList().Add("NOME_MUNICIPIO", "NOME_MUNICIPIO", "Municipio", 40, {}, 0, ftString, true, scBeginsWith, scUpper);
+    run([&](TFrmEstSearchDialog& d) {
+        choose(d.cbxField01, QStringLiteral("Municipio"));
+        d.edtValue01->setText(QStringLiteral("sao paulo"));
+        d.SearchClick();
+        EXPECT_TRUE(codes(d).contains(3550308)) << d.StatusText().toStdString();
+    });
 }
 
 TEST_F(SearchDialogTest, TextTheDatabaseCannotHoldIsSaidSo)

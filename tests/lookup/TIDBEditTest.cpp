@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -103,6 +104,25 @@ protected:
     TISFEdit* nome;
     QLineEdit* other;
 };
+
+// The windows place their own captions: a lookup edit draws no label over them unless its
+// own caption is set.
+TEST_F(LookupEditTest, LabelOnlyWhenItsCaptionIsSet)
+{
+    show();
+    EXPECT_TRUE(edit->LabelCaption().isEmpty());
+    for (const QLabel* l : window->findChildren<QLabel*>()) {
+        EXPECT_FALSE(l->isVisible() && l->text() == QStringLiteral("Label")) << l->objectName().toStdString();
+    }
+    auto* outra = new TIDBEditDialog(window.get());
+    outra->show();
+    EXPECT_TRUE(outra->EditLabel() == nullptr || !outra->EditLabel()->isVisible());
+    outra->SetLabelCaption(QStringLiteral("Cliente"));
+    ASSERT_NE(outra->EditLabel(), nullptr);
+    EXPECT_TRUE(outra->EditLabel()->isVisible());
+    outra->SetLabelCaption(QString());
+    EXPECT_FALSE(outra->EditLabel()->isVisible());
+}
 
 TEST_F(LookupEditTest, CodeIsResolvedAsItIsTyped)
 {

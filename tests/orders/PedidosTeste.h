@@ -18,7 +18,7 @@ protected:
                                     "EMAIL) VALUES (1, 'LOJA DO TESTE LTDA', 'SP', 'SIM', '(11) 3333-4444', 'www.loja.com.br', "
                                     "'Vendas@Loja.com.br')"));
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_UF) VALUES (2, 'FILIAL LTDA', 'RJ')"));
-        conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('09012100', 'CAFE TORRADO')"));
+        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('09012100', 'CAFE TORRADO') MATCHING (CODIGO)"));
         clienteSP = cliente(QStringLiteral("JOAO DA SILVA"), QStringLiteral("SP"));
         clienteRJ = cliente(QStringLiteral("MARIA SOUZA"), QStringLiteral("RJ"));
         forma = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO) VALUES ('DINHEIRO PEDIDO', "

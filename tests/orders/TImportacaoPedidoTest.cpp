@@ -156,7 +156,7 @@ TEST(ImportacaoPedidoServidorTest, TheSameOrderImportedByTwoTerminalsAtOnceIsImp
         db::Connection c;
         c.open(params);
         c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_UF) VALUES (1, 'LOJA', 'SP')"));
-        c.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO) VALUES ('09012100')"));
+        c.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO) VALUES ('09012100') MATCHING (CODIGO)"));
         const int cliente = c.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF) VALUES ('JOAO', 'SP') RETURNING CODIGO")).toInt();
         const int forma = c.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM CAD_FORMAPAGTO")).toInt();
         const int produto = c.scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, ID_NCM, ATIVO) "

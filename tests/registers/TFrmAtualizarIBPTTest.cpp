@@ -67,6 +67,12 @@ TEST(IbptTableTest, ReadsTheFileAndRefusesBadLines)
 
 class ImportacaoIBPTTest : public test::DatabaseTest {
 protected:
+    // The NCM register empty, as in a database made before new databases came with it filled.
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        conn.execute(QStringLiteral("DELETE FROM CAD_NCM"));
+    }
     QStringList ids()
     {
         QStringList out;
@@ -141,6 +147,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        conn.execute(QStringLiteral("DELETE FROM CAD_NCM"));   // the fill starts from an empty register
         dm = std::make_unique<TdmConexao>();
         dm->DBConexao.open(params);
         dmConexao = dm.get();

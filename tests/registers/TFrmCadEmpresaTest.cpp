@@ -4,6 +4,7 @@
 #include "LookupStandIn.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
+#include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 #include "registers/TCEPService.h"
 #include "registers/TCNPJService.h"
@@ -205,6 +206,7 @@ TEST_F(CadEmpresaTest, FisicaSavesAFormattedCpf)
     digitar(w->edtRazaoSocial, QStringLiteral("JOSE DA SILVA"));
     digitar(w->edtCNPJ, QStringLiteral("52998224725"));
     cidade(w);
+    w->rbRegime1->click();
     w->btnGravar->click();
     EXPECT_TRUE(mostradas().isEmpty());
     EXPECT_EQ(w->result(), QDialog::Accepted);
@@ -218,6 +220,7 @@ TEST_F(CadEmpresaTest, DatabaseErrorKeepsTheWindowOpenInInsert)
     cidade(w);
     digitar(w->edtCNPJ, QStringLiteral("11222333000181"));
     digitar(w->edtRazaoSocial, QString(120, u'A'));   // longer than the column
+    w->rbRegime1->click();
     w->btnGravar->click();
     const QStringList boxes = mostradas();
     ASSERT_EQ(boxes.size(), 1);
@@ -225,6 +228,7 @@ TEST_F(CadEmpresaTest, DatabaseErrorKeepsTheWindowOpenInInsert)
     EXPECT_NE(w->result(), QDialog::Accepted);
     EXPECT_EQ(w->QryCadEmpresa->state(), db::Dataset::State::Insert);
     EXPECT_EQ(empresas(), 0);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE")).toInt(), 0);
 
     // Corrected, the same row saves.
     digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
@@ -259,6 +263,7 @@ TEST_F(CadEmpresaTest, LogoChosenIsStoredWithTheRow)
     digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
     digitar(w->edtCNPJ, QStringLiteral("11222333000181"));
     cidade(w);
+    w->rbRegime1->click();
     w->btnGravar->click();
     EXPECT_TRUE(mostradas().isEmpty());
     EXPECT_EQ(coluna(QStringLiteral("IMG_LOGO")).toByteArray(), bytes);
@@ -285,6 +290,7 @@ TEST_F(CadEmpresaTest, ModalRegisterReturnsTrueOnlyWhenSaved)
             w.edtCidade->setFocus();
             w.edtCidade->SetText(QStringLiteral("2408102"));
             w.edtCidadeExit();
+            w.rbRegime2->click();
         },
         answer::click(QStringLiteral("btnGravar"))));
     EXPECT_TRUE(TFrmCadEmpresa::CadastrarPrimeiraEmpresa());
@@ -305,6 +311,7 @@ TEST_F(CadEmpresaTest, CompanyFromTheLookUpsCanIssueDocuments)
     EXPECT_EQ(empresas(), 0);
 
     // The CNPJ consult fills the row, the city and its state.
+    w->rbRegime3->click();
     w->btnConsultarCNPJ->click();
     boxes = mostradas();
     ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
@@ -336,6 +343,71 @@ TEST_F(CadEmpresaTest, CompanyFromTheLookUpsCanIssueDocuments)
         EXPECT_EQ(coluna(QString::fromLatin1(col)).toString(), valor.toString()) << col;
 }
 
+// The regime is chosen, never assumed; the company is saved with its open safe, so the first
+// cash register can take its opening money from it.
+TEST_F(CadEmpresaTest, RegimeIsRequiredAndTheCompanyComesWithItsSafe)
+{
+    TFrmCadEmpresa* w = abrir();
+    digitar(w->edtRazaoSocial, QStringLiteral("LOJA"));
+    digitar(w->edtCNPJ, QStringLiteral("11222333000181"));
+    cidade(w);
+    w->btnGravar->click();
+    QStringList boxes = mostradas();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Escolha o Regime Tributário da empresa.")));
+    EXPECT_EQ(QApplication::focusWidget(), w->rbRegime1);
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    EXPECT_EQ(empresas(), 0);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE")).toInt(), 0);
+
+    w->rbRegime2->click();
+    w->btnGravar->click();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(coluna(QStringLiteral("REGIME_TRIB")).toInt(), 2);
+    const int empresa = coluna(QStringLiteral("EMPRESA")).toInt();
+    db::Query q(conn, QStringLiteral("SELECT ID_EMPRESA, STATUS, DATA_ABRE, HORA_ABRE, SALDO_INICIAL, SALDO_FINAL FROM COFRE"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), empresa);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("ABERTO"));
+    EXPECT_EQ(q.value(2).toDate(), QDate::currentDate());
+    EXPECT_FALSE(q.value(3).isNull());
+    EXPECT_TRUE(q.value(4).toMoney().isZero());
+    EXPECT_TRUE(q.value(5).toMoney().isZero());
+    EXPECT_FALSE(q.next());
+    q.close();
+    // The list the cash register's opening offers as the origin of its money.
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE WHERE STATUS = 'ABERTO' AND ID_EMPRESA = :E"),
+                          {{QStringLiteral("E"), empresa}})
+                  .toInt(),
+              1);
+}
+
+// A CEP service out of reach is said in Portuguese; what the transfer library said comes
+// after it, under "Detalhes", never in its place.
+TEST_F(CadEmpresaTest, CepFailureIsSaidInPortugueseWithTheLibraryTextUnderDetalhes)
+{
+    TCEPService::GetInstance()->DefinirURL(QStringLiteral("http://127.0.0.1:9/ws/%1/json/"), 3000);
+    const TCEPDados r = TCEPService::GetInstance()->ConsultarEndereco(QStringLiteral("01001000"));
+    EXPECT_FALSE(r.Sucesso);
+    EXPECT_EQ(r.MensagemErro.toStdString(),
+              "Erro ao buscar CEP: Não foi possível conectar ao servidor 127.0.0.1:9; a requisição não foi enviada.");
+    EXPECT_TRUE(r.Detalhes.startsWith(QStringLiteral("código curl 7: "))) << r.Detalhes.toStdString();
+    EXPECT_EQ(r.MensagemCompleta(), r.MensagemErro + QStringLiteral("\r\n\r\nDetalhes:\r\n") + r.Detalhes);
+
+    TFrmCadEmpresa* w = abrir();
+    digitar(w->edtCEP, QStringLiteral("01001000"));
+    w->btnBuscarCEP->click();
+    const auto& shown = script.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Atenção"));
+    const QString texto = shown[0].texts.join(u' ');
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Erro ao buscar CEP: Não foi possível conectar"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("\r\n\r\nDetalhes:\r\ncódigo curl 7: "))) << texto.toStdString();
+    script.clear();
+}
+
 TEST_F(CadEmpresaTest, LookUpsThatFailChangeNothing)
 {
     TFrmCadEmpresa* w = abrir();
@@ -360,6 +432,7 @@ TEST_F(CadEmpresaTest, LookUpsThatFailChangeNothing)
     EXPECT_TRUE(w->btnConsultarCNPJ->isEnabled());
 
     // Typed by hand, the company saves all the same.
+    w->rbRegime1->click();
     w->btnGravar->click();
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_EQ(empresas(), 1);

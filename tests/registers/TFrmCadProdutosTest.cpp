@@ -5,6 +5,7 @@
 #include "lookup/TIDBEditDialog.h"
 #include "registers/TFrmCadProdutos.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -118,6 +119,27 @@ TEST_F(CadProdutosTest, NewProductTakesTheDefaultsAndNeedsAnNcmOfTheTable)
     ASSERT_EQ(produtos(), 1);
     EXPECT_EQ(coluna("ID_NCM", QStringLiteral("AGUA MINERAL 500ML")).toString(), QStringLiteral("22021000"));
     EXPECT_EQ(coluna("REFERENCIA", QStringLiteral("AGUA MINERAL 500ML")).toString(), ref);
+}
+
+// Tab follows the eye on the edit page: from the purchase price across the price and stock
+// boxes, every stop a field in sight.
+TEST_F(CadProdutosTest, TabGoesAcrossThePriceAndStockBoxesToFieldsInSight)
+{
+    TFrmCadProdutos* w = abrir();
+    w->resize(1000, 700);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    novo(w, QStringLiteral("TAB"));
+    w->edtPrcCompras->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w->edtPrcCompras);
+    for (QWidget* esperado : std::initializer_list<QWidget*>{w->edtMgCusto, w->edtPrcCusto, w->edtMgLucro, w->edtPrcVenda,
+                                                             w->edtLocalEstoque, w->edtEstoqueMinimo, w->edtEstoqueMaximo}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* foco = QApplication::focusWidget();
+        ASSERT_EQ(foco, esperado) << (foco ? foco->objectName().toStdString() : std::string("nothing"));
+        EXPECT_TRUE(foco->isVisible());
+        EXPECT_TRUE(w->rect().contains(QRect(foco->mapTo(w, QPoint(0, 0)), foco->size()))) << foco->objectName().toStdString();
+    }
 }
 
 TEST_F(CadProdutosTest, BadInputIsRefusedWithItsMessageAndNothingIsSaved)

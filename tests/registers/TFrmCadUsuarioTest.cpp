@@ -229,6 +229,43 @@ TEST_F(CadUsuarioTest, TreeActionsWriteTheSessionCompanyOnly)
     EXPECT_EQ(linhas(7), 1 + conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO")).toInt());
 }
 
+// The list names the users and never shows how their passwords are stored; a click on a right
+// ticks it at once (the message only confirms what the tree already shows).
+TEST_F(CadUsuarioTest, TheListShowsNoPasswordAndAClickTicksTheRight)
+{
+    TFrmCadUsuario* w = abrir();
+    QAbstractItemModel* lista = w->JvDBGrid1->model();
+    QStringList cabecalhos;
+    for (int c = 0; c < lista->columnCount(); ++c) cabecalhos << lista->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(cabecalhos, (QStringList{QStringLiteral("Código"), QStringLiteral("Nome")}));
+    for (int r = 0; r < lista->rowCount(); ++r)
+        for (int c = 0; c < lista->columnCount(); ++c)
+            EXPECT_FALSE(lista->index(r, c).data().toString().contains(QStringLiteral("$argon2id$")));
+
+    editar(w, 7);
+    w->resize(1000, 700);
+    const auto clicar = [&](int direito) {
+        QTreeWidgetItem* item = no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), direito);
+        ASSERT_NE(item, nullptr);
+        w->tvPermissoes->scrollToItem(item);
+        const QRect r = w->tvPermissoes->visualItemRect(item);
+        const QPoint legenda(r.left() + w->tvPermissoes->fontMetrics().horizontalAdvance(item->text(0)) / 2, r.center().y());
+        QTest::mouseClick(w->tvPermissoes->viewport(), Qt::LeftButton, {}, legenda);
+    };
+    QString marcaNaMensagem;
+    script.then(answer::inspect(
+        [&](QDialog&) { marcaNaMensagem = no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1)->text(0); },
+        answer::accept()));
+    clicar(1);
+    EXPECT_EQ(marcaNaMensagem, QStringLiteral("☑ Visualizar"));
+    mostrou({QStringLiteral("Permissão \"Visualizar\" CONCEDIDA com sucesso!")});
+    EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_VISUALIZAR"), QStringLiteral("SIM"));
+    clicar(1);
+    mostrou({QStringLiteral("Permissão \"Visualizar\" REMOVIDA com sucesso!")});
+    EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_VISUALIZAR"), QStringLiteral("NAO"));
+    EXPECT_EQ(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1)->text(0), QStringLiteral("☐ Visualizar"));
+}
+
 TEST_F(CadUsuarioTest, ActionsDoNotCommitOtherPendingWork)
 {
     TFrmCadUsuario* w = abrir();

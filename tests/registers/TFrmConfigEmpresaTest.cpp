@@ -14,6 +14,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
 #include "registers/CamposCadastro.h"
+#include "lookup/TIDBEditDialog.h"
 #include "registers/TFrmConfigEmpresa.h"
 
 #include <QBuffer>
@@ -353,7 +354,7 @@ TEST_F(ConfigEmpresaTest, ReservedSettingsFollowTheLevelOrTheRightNotTheName)
     EXPECT_FALSE(w->rgTipoEmissao->isHidden());
     delete w;
 
-    // A user named QUINTO who may open the window, without the right, sees neither.
+    // A user named QUINTO with the view right but not the special one sees neither.
     conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR) "
                                 "SELECT 7, 1, IDFORMULARIO, 'SIM' FROM FORMULARIO WHERE NOME_FORMULARIO = 'FrmConfigEmpresa'"));
     ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
@@ -369,6 +370,61 @@ TEST_F(ConfigEmpresaTest, ReservedSettingsFollowTheLevelOrTheRightNotTheName)
     w = abrir();
     EXPECT_FALSE(w->pnTipoCadastro->isHidden());
     EXPECT_FALSE(w->rgTipoEmissao->isHidden());
+}
+
+// A right unticked is a right refused: without "Visualizar" on the window it does not open.
+TEST_F(ConfigEmpresaTest, WithoutTheViewRightTheWindowDoesNotOpen)
+{
+    const auto conceder = [&](const char* visualizar) {
+        conn.execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = 7"));
+        conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                                    "PERMISSAO_EDITAR) SELECT 7, 1, IDFORMULARIO, :V, 'SIM' FROM FORMULARIO "
+                                    "WHERE NOME_FORMULARIO = 'FrmConfigEmpresa'"),
+                     {{QStringLiteral("V"), QString::fromLatin1(visualizar)}});
+        ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
+    };
+    for (const char* visualizar : {"NAO", ""}) {
+        SCOPED_TRACE(visualizar);
+        if (*visualizar) conceder(visualizar);
+        else {
+            conn.execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = 7"));
+            ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
+        }
+        QPointer<TFrmConfigEmpresa> w = TfrmUniversal::Criar<TFrmConfigEmpresa>();
+        janela = w;
+        w->show();
+        EXPECT_TRUE(textos().contains(QStringLiteral("Você não tem permissão para acessar este cadastro.")));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull() || !w->isVisible());
+        delete w.data();
+    }
+    conceder("SIM");
+    TFrmConfigEmpresa* w = abrir();
+    EXPECT_TRUE(textos().isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->edtRazaoSocial->text(), QStringLiteral("MATRIZ"));
+}
+
+// Leaving the city box reads the city's state; when that read fails the window says so and
+// stays usable, the error does not escape the box.
+TEST_F(ConfigEmpresaTest, ACityReadThatFailsIsShownAndKeepsTheWindow)
+{
+    TFrmConfigEmpresa* w = abrir();
+    w->QryParametros->edit();
+    w->edtCidade->setFocus();
+    w->edtCidade->SetText(QStringLiteral("3550308"));
+    Q_EMIT w->edtCidade->editingFinished();
+    EXPECT_EQ(w->QryParametros->value(QStringLiteral("END_UF")).toString(), QStringLiteral("SP"));
+    textos();
+
+    w->QryParametros->setValue(QStringLiteral("END_UF"), QStringLiteral("RN"));
+    dm->DBConexao.close();   // the server gone between two boxes
+    EXPECT_NO_THROW(Q_EMIT w->edtCidade->editingFinished());
+    EXPECT_FALSE(textos().isEmpty());
+    EXPECT_TRUE(w->QryParametros->isEditing());
+    EXPECT_EQ(w->QryParametros->value(QStringLiteral("END_UF")).toString(), QStringLiteral("RN"));
+    w->QryParametros->cancel();
 }
 
 TEST(TerminalPrinting, TheFormatChoicePrintsWhatItsCaptionSays)

@@ -115,6 +115,7 @@ TEST_F(ReformaTest, ClassificationSearchByCodeAndByDescription)
 
 TEST_F(ReformaTest, NcmLinksByTypedCodeOneActivePerNcm)
 {
+    conn().execute(QStringLiteral("DELETE FROM CAD_NCM"));   // the register as this test fills it
     conn().execute(QStringLiteral("INSERT INTO CAD_NCM (ID, CODIGO, DESCRICAO) VALUES (7, '22021000', 'Águas')"));
     conn().execute(QStringLiteral("INSERT INTO CAD_NCM (ID, CODIGO, DESCRICAO) VALUES (22021000, '04011010', 'Leite')"));
     reforma = TfrmUniversal::Criar<TFrmReformaTributariaNCM>();
@@ -171,6 +172,35 @@ TEST_F(ReformaTest, NcmLinksByTypedCodeOneActivePerNcm)
     reforma->btnPesquisarClick();
     EXPECT_EQ(reforma->QryReforma->recordCount(), 0);
     EXPECT_FALSE(reforma->btnEditar->isEnabled());
+}
+
+// The window opens on an empty list: the row saved there stays in the grid, the current one,
+// and so does one saved while a search that does not take it is shown.
+TEST_F(ReformaTest, TheRowJustSavedStaysInTheGrid)
+{
+    reforma = TfrmUniversal::Criar<TFrmReformaTributariaNCM>();
+    reforma->show();
+    const auto salvar = [&](const char* ncm) {
+        reforma->btnNovoClick();
+        reforma->edtNCM->setText(QString::fromLatin1(ncm));
+        reforma->SelecionarNCM();
+        ASSERT_GT(reforma->NCMSelecionado(), 0) << ncm;
+        script.then(answer::accept());
+        reforma->btnSalvarClick();
+        EXPECT_TRUE(mostradas().join(u' ').contains(QStringLiteral("Registro salvo com sucesso!")));
+        EXPECT_EQ(reforma->QryReforma->state(), db::Dataset::State::Browse);
+        EXPECT_EQ(reforma->QryReforma->value(QStringLiteral("NCM_CODIGO")).toString(), QString::fromLatin1(ncm));
+        EXPECT_EQ(reforma->edtNCM->text(), QString::fromLatin1(ncm));
+    };
+    salvar("22021000");
+    EXPECT_EQ(reforma->lblRegistros->text(), "Registros: 1");
+    EXPECT_TRUE(reforma->btnEditar->isEnabled());
+
+    reforma->edtPesquisa->setText(QStringLiteral("2202"));
+    reforma->btnPesquisarClick();
+    salvar("04011010");
+    EXPECT_EQ(reforma->lblRegistros->text(), "Registros: 2");
+    EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM REFORMA_TRIBUTARIA_NCM")).toInt(), 2);
 }
 
 } // namespace

@@ -32,6 +32,11 @@ TEST_F(TabelasReferenciaTest, NewDatabaseHoldsTheShippedTables)
         {"SELECT COUNT(*) FROM CAD_CEST", 1040},
         {"SELECT COUNT(*) FROM CAD_ANP", 0},
         {"SELECT COUNT(*) FROM CAD_IBPT", 0},
+        // The goods codes of the IBPT table shipped, each once, with its description.
+        {"SELECT COUNT(*) FROM CAD_NCM", 9850},
+        {"SELECT COUNT(DISTINCT CODIGO) FROM CAD_NCM", 9850},
+        {"SELECT COUNT(*) FROM CAD_NCM WHERE CHAR_LENGTH(CODIGO) <> 8 OR CODIGO = '00000000' OR DESCRICAO = ''", 0},
+        {"SELECT COUNT(*) FROM CAD_NCM WHERE ATIVO = 'SIM' AND INDESCALA = 'NAO'", 9850},
         // Codes that fail their check digit are valid all the same.
         {"SELECT COUNT(*) FROM MUNICIPIOS WHERE COD_MUNIC IN (2201919, 2201988, 2202251, 2611533, 3117836, "
          "3152131, 4305871, 5203939, 5203962)", 9},
@@ -53,6 +58,11 @@ TEST_F(TabelasReferenciaTest, NewDatabaseHoldsTheShippedTables)
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT NOME FROM PAISES WHERE CODIGO = 1058")).toString(), "BRASIL");
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT OPERACAO || DESCRICAO FROM CAD_CFOP WHERE CODIGO = 5102")).toString(),
               QString::fromUtf8("SVenda de mercadoria adquirida ou recebida de terceiros"));
+    // An NCM read as Windows-1252: "…" stays one character.
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DESCRICAO FROM CAD_NCM WHERE CODIGO = '03023500'")).toString(),
+              QString::fromUtf8("Atuns azuis (thunnus thinnus (…)"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DESCRICAO FROM CAD_NCM WHERE CODIGO = '01012100'")).toString(),
+              QStringLiteral("Cavalos reprodutores,de raca pura"));
     // A CEST description that holds the separator came through whole.
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_CEST WHERE CESTDES CONTAINING ';'")).toInt(), 59);
 }

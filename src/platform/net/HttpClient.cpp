@@ -173,8 +173,7 @@ bool certificateAlert(const QByteArray& text)
         text = QStringLiteral("A conexão com o servidor %1 foi interrompida antes da resposta completa. A requisição "
                               "pode ter sido recebida: consulte a situação antes de repetir.").arg(host);
     }
-    text += QStringLiteral(" (código curl %1: %2)").arg(int(code)).arg(detail);
-    throw HttpError(kind, int(code), text, detail);
+    throw HttpError(kind, int(code), text + QStringLiteral(" (código curl %1: %2)").arg(int(code)).arg(detail), detail, text);
 }
 
 } // namespace

@@ -76,8 +76,12 @@ public:
         ResponseTooLarge,          // the answer passed maxResponseBytes
     };
 
-    HttpError(Kind kind, int curlCode, QString message, QString detail)
-        : Exception(std::move(message)), m_kind(kind), m_curlCode(curlCode), m_detail(std::move(detail)) {}
+    // `message` is what went wrong in Portuguese with libcurl's code and text after it; `text`,
+    // when given, the Portuguese sentence alone.
+    HttpError(Kind kind, int curlCode, QString message, QString detail, QString text = {})
+        : Exception(std::move(message)), m_kind(kind), m_curlCode(curlCode), m_detail(std::move(detail)), m_text(std::move(text))
+    {
+    }
     QString className() const override { return QStringLiteral("EHttpError"); }
 
     Kind kind() const { return m_kind; }
@@ -85,6 +89,8 @@ public:
     int curlCode() const { return m_curlCode; }
     // libcurl's own text (English), for the log.
     const QString& detail() const { return m_detail; }
+    // What went wrong in Portuguese, without libcurl's code and text (message() has both).
+    QString text() const { return m_text.isEmpty() ? message() : m_text; }
     // True when the request may have reached the server: what happened there is unknown.
     bool outcomeUnknown() const
     {
@@ -95,6 +101,7 @@ private:
     Kind m_kind;
     int m_curlCode;
     QString m_detail;
+    QString m_text;
 };
 
 class HttpClient {

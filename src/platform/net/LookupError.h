@@ -13,12 +13,18 @@ public:
         Unavailable,   // no answer in time, no connection, or an error of the server (5xx...)
         Malformed,     // an answer that is not what the service documents
     };
-    LookupError(Kind kind, QString message) : Exception(std::move(message)), m_kind(kind) {}
+    // `message` in Portuguese; `detail` what the transfer library said (English), when it did.
+    LookupError(Kind kind, QString message, QString detail = {})
+        : Exception(std::move(message)), m_kind(kind), m_detail(std::move(detail))
+    {
+    }
     QString className() const override { return QStringLiteral("ELookupError"); }
     Kind kind() const { return m_kind; }
+    const QString& detail() const { return m_detail; }
 
 private:
     Kind m_kind;
+    QString m_detail;
 };
 
 } // namespace zorv::net

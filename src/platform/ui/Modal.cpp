@@ -3,12 +3,14 @@
 #include "platform/core/Exceptions.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMargins>
 #include <QPointer>
 #include <QScreen>
 
@@ -46,18 +48,43 @@ ShownModal snapshot(QDialog& dialog)
     return s;
 }
 
-// A dialog larger than the screen's free area (a 1024x768 point of sale) is shrunk to it, so
-// its buttons stay reachable; one of fixed size keeps its size.
+// The frame the window manager puts around a dialog: that of a framed window already shown
+// (the dialog's parent, the active window), else a usual title bar and border.
+QMargins frameOf(const QDialog& dialog)
+{
+    if (dialog.windowFlags() & Qt::FramelessWindowHint) return {};
+    const QWidget* parent = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    for (const QWidget* w : {parent, static_cast<const QWidget*>(QApplication::activeWindow())}) {
+        if (!w || w == &dialog || !w->isVisible() || (w->windowFlags() & Qt::FramelessWindowHint)) continue;
+        const QRect f = w->frameGeometry();
+        const QRect g = w->geometry();
+        if (f != g) return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    }
+    return QMargins(4, 30, 4, 4);
+}
+
+// A dialog larger than the screen's free area (a 1024x768 point of sale) is shrunk to it, frame
+// included, so its buttons stay reachable; one of fixed size keeps its size. A dialog its own
+// code placed (centred for another size, then widened) is moved back inside that area.
 void fitToScreen(QDialog& dialog)
 {
     dialog.ensurePolished();
     if (QLayout* l = dialog.layout()) l->activate();
     const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QSize room = screen->availableGeometry().size();
+    const QMargins frame = dialog.isWindow() ? frameOf(dialog) : QMargins();
+    const QRect area = screen->availableGeometry();
+    const QSize room = area.marginsRemoved(frame).size();
     const QSize size = dialog.size().expandedTo(dialog.sizeHint().boundedTo(dialog.maximumSize()));
     if (size.width() > room.width() || size.height() > room.height())
         dialog.resize(size.boundedTo(room).expandedTo(dialog.minimumSize()));
+    if (dialog.isWindow() && dialog.testAttribute(Qt::WA_Moved)) {
+        // pos() is the frame's corner.
+        const QSize s = dialog.size().grownBy(frame);
+        const int x = qMax(area.left(), qMin(dialog.x(), area.right() + 1 - s.width()));
+        const int y = qMax(area.top(), qMin(dialog.y(), area.bottom() + 1 - s.height()));
+        if (x != dialog.x() || y != dialog.y()) dialog.move(x, y);
+    }
 }
 
 // Runs one dialog under the script: show, record, answer, make sure it is closed.

@@ -1,5 +1,7 @@
 #include "platform/ui/Widgets.h"
 
+#include <QAbstractItemModel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QValidator>
 
@@ -38,6 +40,22 @@ QWidget* formOf(const QWidget* widget)
 void upperCase(QLineEdit* edit)
 {
     edit->setValidator(new UpperCaseValidator(edit));
+}
+
+void compactCombo(QComboBox* combo, int chars)
+{
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(chars);
+    const auto dicas = [combo](int first, int last) {
+        for (int i = first; i <= last && i < combo->count(); ++i)
+            if (!combo->itemText(i).isEmpty()) combo->setItemData(i, combo->itemText(i), Qt::ToolTipRole);
+    };
+    dicas(0, combo->count() - 1);
+    QObject::connect(combo->model(), &QAbstractItemModel::rowsInserted, combo,
+                     [dicas](const QModelIndex&, int first, int last) { dicas(first, last); });
+    const auto atual = [combo] { combo->setToolTip(combo->currentText()); };
+    atual();
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, atual);
 }
 
 } // namespace zorv::ui

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+class QComboBox;
 class QLineEdit;
 
 namespace zorv::ui {
@@ -42,5 +43,10 @@ QWidget* formOf(const QWidget* widget);
 
 // What is typed in the edit turns into upper case as it is typed.
 void upperCase(QLineEdit* edit);
+
+// A combo box listing long texts (official descriptions of codes): its width is about `chars`
+// characters instead of its longest item's, so the window around it fits the screen; the list
+// and the box show the whole text of an item in its tooltip.
+void compactCombo(QComboBox* combo, int chars = 30);
 
 } // namespace zorv::ui

@@ -16,6 +16,7 @@
 #include "platform/devices/ReceiptPrinter.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
@@ -164,6 +165,7 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     FrmPDV = this;
     setObjectName(QStringLiteral("FrmPDV"));
     setWindowTitle(QStringLiteral("PDV"));
+    setFocusPolicy(Qt::ClickFocus);   // a click beside the controls leaves the keys with the window
 
     FModulo = new TModuloPDV(dmConexao->DBConexao, ContextoDaSessao(), this);
     ModuloPDV = FModulo;
@@ -247,7 +249,10 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
           {"btnBuscaPreco", "Busca Preço | Shilf+L"}}},
     };
     std::map<QString, QPushButton*> acoes;
+    QStringList teclasPaineis;   // the panels' actions that have a key, as their buttons say it
     for (const Painel& p : paineis) {
+        for (const auto& par : p.botoes)
+            if (QString::fromUtf8(par.second).contains(u'|')) teclasPaineis << QString::fromUtf8(par.second);
         QPushButton* cab = botao(PnlMenuLateral, vm, p.nome, QString::fromUtf8(p.cabecalho));
         cab->setObjectName(QStringLiteral("btn") + QString::fromUtf8(p.cabecalho));
         auto* painel = new QWidget(PnlMenuLateral);
@@ -311,6 +316,19 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     lblTotalItem = caixaValor(this, caixas, QStringLiteral("Total do Item"), "lblTotalItem");
     lblValorTotal = caixaValor(this, caixas, QStringLiteral("Total "), "lblValorTotal");
     centro->addLayout(caixas);
+    // The keys of the folded panels stay in sight: F4 removes an item even when "Produtos" is
+    // closed, and the operator reads it here.
+    PnlTeclas = new QWidget(this);
+    PnlTeclas->setObjectName(QStringLiteral("PnlTeclas"));
+    auto* fluxo = new zorv::ui::FlowLayout(PnlTeclas, 6);
+    fluxo->setContentsMargins(0, 4, 0, 0);
+    for (const QString& t : teclasPaineis) {
+        QLabel* tecla = rotulo(PnlTeclas, "lblTecla", t);
+        tecla->setFrameShape(QFrame::StyledPanel);
+        tecla->setContentsMargins(4, 1, 4, 1);
+        fluxo->addWidget(tecla);
+    }
+    centro->addWidget(PnlTeclas);
     meio->addLayout(centro, 1);
 
     // ---- status bar ----
@@ -490,14 +508,17 @@ void TFrmPDV::HabilitarCampoCodigo(bool aHabilitar)
     QPalette p = EdtProdutoP->palette();
     p.setColor(QPalette::Base, aHabilitar ? palette().color(QPalette::Base) : QColor(128, 128, 128));
     EdtProdutoP->setPalette(p);
-    if (aHabilitar) FocarCodigo();
+    FocarCodigo();
 }
 
 void TFrmPDV::FocarCodigo()
 {
-    if (!EdtProdutoP->isEnabled() || !isVisible()) return;
+    if (!isVisible()) return;
     if (!window()->isActiveWindow()) window()->activateWindow();
-    EdtProdutoP->setFocus();
+    // Without an open sale the entry is off and the window itself takes the keys (F3, Shift+A):
+    // they work from the start, without a click first.
+    if (EdtProdutoP->isEnabled()) EdtProdutoP->setFocus();
+    else setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmPDV::MostrarPainel(QWidget* aPainel)

@@ -145,6 +145,7 @@ public:
     QWidget* PnlCaixa;
     QWidget* PnlClientes;
     QWidget* PnlProdutos;
+    QWidget* PnlTeclas;   // the panels' keys, always in sight
     QTimer* Timer1;
     QTimer* Timer2;
     QTimer* FTimerPesquisa;
