@@ -1,6 +1,8 @@
 #include "TdmConexao.h"
 
+#include "TGerenciadorLog.h"
 #include "TInfFile.h"
+#include "platform/db/Services.h"
 
 #include <QApplication>
 #include <QHostInfo>
@@ -91,6 +93,11 @@ void TdmConexao::Conectar(const TInfFile& ini)
     const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (gui) QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
+        // A restore over the database killed half-way left it shut down, or a file beside it:
+        // finished here, before anyone works on it.
+        for (const QString& feito : zorv::db::Services(p).finishInterruptedReplace(p.database))
+            TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"), QStringLiteral("RESTORE_INTERROMPIDO"),
+                                          feito, TNivelLog::nlWarn);
         DBConexao.open(p);
     } catch (...) {
         if (gui) QApplication::restoreOverrideCursor();

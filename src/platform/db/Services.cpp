@@ -72,6 +72,7 @@ public:
     IService* operator->() const { return m_svc; }
 
 private:
+    EngineWork m_work;   // first: counted before the attach, released after the detach
     IService* m_svc = nullptr;
 };
 
@@ -147,6 +148,9 @@ void drain(ServiceHandle& svc, fb::Status& st, const Services::LineHandler& onLi
     unsigned wanted = 0;
     bool inputEnded = false;
     for (;;) {
+        // The program is ending (a termination signal): the service is let go, which ends
+        // the job on the engine's side.
+        if (engineStopping()) throw Error(QStringLiteral("Operação interrompida: o sistema está sendo encerrado."));
         send.clear();
         if (in && wanted > 0) {
             // Answer the engine's request for data; an empty item tells it the file ended.
@@ -438,9 +442,14 @@ void Services::replace(const QString& backupFile, const QString& database, const
             if (kept) removeFile(files.previous);
             throw Error(context + QStringLiteral("não foi possível dar ao banco restaurado o nome do banco atual: %1").arg(systemError(err)));
         }
-        syncFolder(folder, false);
-        if (kept) removeFile(files.previous);
-        marker.remove();
+        // The restore is done: what is left to tidy is finished at the next start if it fails.
+        try {
+            syncFolder(folder, false);
+            if (kept) removeFile(files.previous);
+            marker.remove();
+        } catch (const Error& tidy) {
+            say(tidy.message());
+        }
     } catch (const std::exception& e) {
         QString message = messageOf(e);
         if (!message.startsWith(context)) message = context + message;
@@ -485,20 +494,31 @@ QStringList Services::finishInterruptedReplace(const QString& database) const
     return done;
 }
 
-void Services::shutDown(const QString& database) const
+namespace {
+
+// Changes the database's state through the properties service: `modeTag` with `mode` (a full
+// shutdown, or back online); `refuseWhileAttached` makes a shutdown fail at once while anyone
+// is attached, instead of waiting for them or throwing them out.
+void setState(const ConnectionParams& params, const QString& database, unsigned char modeTag, unsigned char mode,
+              bool refuseWhileAttached)
 {
     fb::Status st;
+    ServiceHandle svc(params, st);
+    Builder spb(st, IXpbBuilder::SPB_START);
+    spb->insertTag(&st, isc_action_svc_properties);
+    spb->insertString(&st, isc_spb_dbname, utf8(database).constData());
+    spb->insertBytes(&st, modeTag, &mode, 1);
+    if (refuseWhileAttached) spb->insertInt(&st, isc_spb_prp_attachments_shutdown, 0);
+    svc->start(&st, spb.length(), spb.buffer());
+    drain(svc, st, {}, nullptr, nullptr);
+}
+
+} // namespace
+
+void Services::shutDown(const QString& database) const
+{
     try {
-        ServiceHandle svc(m_params, st);
-        Builder spb(st, IXpbBuilder::SPB_START);
-        spb->insertTag(&st, isc_action_svc_properties);
-        spb->insertString(&st, isc_spb_dbname, utf8(database).constData());
-        const unsigned char full = isc_spb_prp_sm_full;
-        spb->insertBytes(&st, isc_spb_prp_shutdown_mode, &full, 1);
-        // Refused at once while anyone is attached; nobody is thrown out.
-        spb->insertInt(&st, isc_spb_prp_attachments_shutdown, 0);
-        svc->start(&st, spb.length(), spb.buffer());
-        drain(svc, st, {}, nullptr, nullptr);
+        setState(m_params, database, isc_spb_prp_shutdown_mode, isc_spb_prp_sm_full, true);
     } catch (const FbException& e) {
         throw fb::toError(e, QStringLiteral("Não foi possível bloquear o banco \"%1\" para substituí-lo: ").arg(database));
     }
@@ -506,16 +526,8 @@ void Services::shutDown(const QString& database) const
 
 void Services::bringOnline(const QString& database) const
 {
-    fb::Status st;
     try {
-        ServiceHandle svc(m_params, st);
-        Builder spb(st, IXpbBuilder::SPB_START);
-        spb->insertTag(&st, isc_action_svc_properties);
-        spb->insertString(&st, isc_spb_dbname, utf8(database).constData());
-        const unsigned char normal = isc_spb_prp_sm_normal;
-        spb->insertBytes(&st, isc_spb_prp_online_mode, &normal, 1);
-        svc->start(&st, spb.length(), spb.buffer());
-        drain(svc, st, {}, nullptr, nullptr);
+        setState(m_params, database, isc_spb_prp_online_mode, isc_spb_prp_sm_normal, false);
     } catch (const FbException& e) {
         const Error err = fb::toError(e);
         // Online already (the new database after the swap), or no database left to free.

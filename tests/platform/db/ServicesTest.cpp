@@ -379,6 +379,13 @@ TEST_P(InterruptedReplaceTest, TheNextStartOpensAWholeDatabaseAndRemovesWhatWasL
     EXPECT_TRUE(svc.finishInterruptedReplace(live).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(files.marker));
 
+    // The new database checked, the old one shut down and given its second name.
+    const auto upToTheSecondName = [&] {
+        writeFile(files.marker, marker);
+        newDatabaseAt(files.incoming);
+        shutDown(live);
+        ASSERT_EQ(::link(QFile::encodeName(live).constData(), QFile::encodeName(files.previous).constData()), 0);
+    };
     const struct {
         const char* when;
         std::function<void()> leave;
@@ -392,20 +399,10 @@ TEST_P(InterruptedReplaceTest, TheNextStartOpensAWholeDatabaseAndRemovesWhatWasL
              writeFile(files.incoming, QByteArray(40000, 'x'));
          },
          false},
-        {"after the old file got its second name",
-         [&] {
-             writeFile(files.marker, marker);
-             newDatabaseAt(files.incoming);
-             shutDown(live);
-             ASSERT_EQ(::link(QFile::encodeName(live).constData(), QFile::encodeName(files.previous).constData()), 0);
-         },
-         false},
+        {"after the old file got its second name", [&] { upToTheSecondName(); }, false},
         {"after the rename",
          [&] {
-             writeFile(files.marker, marker);
-             newDatabaseAt(files.incoming);
-             shutDown(live);
-             ASSERT_EQ(::link(QFile::encodeName(live).constData(), QFile::encodeName(files.previous).constData()), 0);
+             upToTheSecondName();
              ASSERT_EQ(::rename(QFile::encodeName(files.incoming).constData(), QFile::encodeName(live).constData()), 0);
          },
          true},
