@@ -8,6 +8,11 @@
 //   danfe990_ms <n>
 //   danfe990_pages <n>
 // Goals: danfce_ms <= 50, danfe990_ms <= 1500.
+//
+//   bench_print [runs = 21]
+//
+// runs: the DANFCe's and the ESC/POS bytes' timed runs; the DANFE takes a quarter of them (at
+// least one).
 #include "BenchTiming.h"
 #include "platform/devices/ReceiptPrinter.h"
 #include "platform/fiscal/NFeXml.h"
@@ -110,16 +115,17 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 21;
     const QByteArray nfce = document(true, 10);
     const QByteArray nfe = document(false, 990);
     const auto printer = devices::ReceiptPrinterSettings::forModel(devices::ReceiptPrinterModel::EscPosEpson, QString());
 
     // One run first: fonts and tables load once in a running program.
     report::toPdf(report::Danfce(nfce));
-    const double danfce = medianMs(21, [&] { report::toPdf(report::Danfce(nfce)); });
-    const double escpos = medianMs(21, [&] { report::Danfce(nfce).toEscPos(printer); });
+    const double danfce = medianMs(runs, [&] { report::toPdf(report::Danfce(nfce)); });
+    const double escpos = medianMs(runs, [&] { report::Danfce(nfce).toEscPos(printer); });
     int pages = 0;
-    const double danfe = medianMs(5, [&] {
+    const double danfe = medianMs(std::max(1, runs / 4), [&] {
         const report::Danfe d(nfe);
         pages = d.pageCount();
         report::toPdf(d);
