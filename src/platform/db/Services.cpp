@@ -390,7 +390,9 @@ void Services::replace(const QString& backupFile, const QString& database, const
                         .arg(backupFile, QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
                         .arg(::getpid()));
     } catch (const Error& e) {
-        marker.remove();
+        // A marker left by a killed replace stays: the database may still be shut down, and the
+        // next start brings it back.
+        if (!marker.interrupted()) marker.remove();
         throw Error(context + e.message(), e.gdscode(), e.sqlcode(), e.sqlstate(), e.codes());
     }
 

@@ -443,6 +443,30 @@ TEST_P(InterruptedReplaceTest, TheNextStartOpensAWholeDatabaseAndRemovesWhatWasL
     EXPECT_EQ(rows(setup.params), old);
 }
 
+// A replace that finds a killed one's marker and cannot bring the database back online (here
+// its file is away for a moment) fails, and keeps the marker: the next start still knows the
+// database was left shut down, and brings it back once it can.
+TEST_P(InterruptedReplaceTest, AReplaceThatCannotBringTheDatabaseBackKeepsTheMarker)
+{
+    const QStringList old = rows(setup.params);
+    const Services svc(setup.params);
+    const QString live = setup.params.database;
+    const QString away = live + QStringLiteral(".fora");
+    const QByteArray marker("Substituição do banco pelo backup \"x.fbk\" iniciada\n");
+    writeFile(files.marker, marker);
+    shutDown(live);
+    ASSERT_EQ(::rename(QFile::encodeName(live).constData(), QFile::encodeName(away).constData()), 0);
+    writeFile(live, QByteArray(40000, 'x'));
+
+    EXPECT_THROW(svc.restore(QStringLiteral("/nao/existe.fbk"), live, Services::RestoreMode::Replace), Error);
+    EXPECT_TRUE(QFileInfo::exists(files.marker));
+
+    ASSERT_EQ(::rename(QFile::encodeName(away).constData(), QFile::encodeName(live).constData()), 0);
+    EXPECT_TRUE(svc.finishInterruptedReplace(live).contains(QStringLiteral("Banco liberado após um restore interrompido: ") + live));
+    EXPECT_EQ(rows(setup.params), old);
+    EXPECT_FALSE(QFileInfo::exists(files.marker));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InterruptedReplaceTest,
                          ::testing::Values(Engine{"Embedded", false, Side::Engine}, Engine{"Server", true, Side::Engine}),
                          [](const auto& info) { return std::string(info.param.name); });
