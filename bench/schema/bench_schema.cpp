@@ -2,8 +2,8 @@
 //   - a new database from db/ brought to the catalogue's latest version by TFrmAtualizaBanco
 //     (schema_ms);
 //   - another new database from db/ given the same statements by isql-fb from one script file:
-//     the version row, each version's statements and row update, one commit per version
-//     (isql_ms, the process start included).
+//     the version row, each version's preparation (committed apart), statements and row
+//     update, one commit per version (isql_ms, the process start included).
 // Both databases are created by scripts/create-db.sh beforehand (not timed), and both must
 // end at the catalogue's latest version.
 //
@@ -57,6 +57,17 @@ QString isqlScript(const QString& database)
                         "'Configuração inicial do sistema')^\nCOMMIT^\n");
     for (const TAtualizacaoInfo& info : runner.Atualizacoes()) {
         if (!info.Versao) continue;
+        // The version's preparation first, committed apart, as the runner does.
+        if (!info.Preparo.isEmpty()) {
+            TAtualizacaoInfo preparo = info;
+            preparo.Memo = info.Preparo;
+            preparo.TipoExecucao = teLinhaALinha;
+            for (QString c : TFrmAtualizaBanco::Comandos(preparo)) {
+                if (c.endsWith(u';')) c.chop(1);
+                s += c + QStringLiteral("^\n");
+            }
+            s += QStringLiteral("COMMIT^\n");
+        }
         for (QString c : TFrmAtualizaBanco::Comandos(info)) {
             if (c.endsWith(u';')) c.chop(1);
             s += c + QStringLiteral("^\n");
