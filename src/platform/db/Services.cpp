@@ -403,7 +403,18 @@ void Services::replace(const QString& backupFile, const QString& database, const
         try {
             shutDown(database);
         } catch (const Error& e) {
-            marker.remove();
+            // Refused while others are attached: the database stayed online. After any other
+            // failure the engine may have shut it down all the same: it is brought back online,
+            // and when that fails the marker stays for the next start to do it.
+            if (e.hasCode(isc_shutfail) || e.hasCode(isc_shutinprog)) {
+                marker.remove();
+            } else {
+                try {
+                    bringOnline(database);
+                    marker.remove();
+                } catch (const Error&) {
+                }
+            }
             if (e.hasCode(isc_shutfail) || e.hasCode(isc_shutinprog))
                 throw Error(context + QStringLiteral("o banco está em uso por outras conexões (outros terminais ou programas) e não foi "
                                                      "substituído. Feche-as e tente novamente.\n")
@@ -500,10 +511,13 @@ namespace {
 
 // Changes the database's state through the properties service: `modeTag` with `mode` (a full
 // shutdown, or back online); `refuseWhileAttached` makes a shutdown fail at once while anyone
-// is attached, instead of waiting for them or throwing them out.
+// is attached, instead of waiting for them or throwing them out. A step a termination signal
+// does not cut: once asked for, the engine makes the change whether or not we wait for its
+// answer, and a caller told it failed would not know the database's state.
 void setState(const ConnectionParams& params, const QString& database, unsigned char modeTag, unsigned char mode,
               bool refuseWhileAttached)
 {
+    EngineStep step;
     fb::Status st;
     ServiceHandle svc(params, st);
     Builder spb(st, IXpbBuilder::SPB_START);
