@@ -16,7 +16,8 @@
 #include "orders/TFrmPedidoVendas.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
-#include "pos/TFrmPDV.h"
+#include "pos/ui/TFrmPDV.h"
+#include "registers/TConfiguracaoEmpresa.h"
 #include "registers/TFrmAtualizarIBPT.h"
 #include "registers/TFrmBalancoEstoque.h"
 #include "registers/TfrmCadBancos.h"
@@ -50,6 +51,10 @@ void registrarModulos()
     m.CriarDmDashboard = [](QObject* owner) { return new TdmDashboard(owner); };
     m.CriarFrmDashboard = [](QWidget* parent) { return new TFrmDashboard(parent); };
     m.CadastrarEmpresa = [] { return TFrmCadEmpresa::CadastrarPrimeiraEmpresa(); };
+    // The company settings saved: the NF-e module takes the new certificate and mail settings.
+    TConfiguracaoEmpresa::AoSalvarEmpresa = [] {
+        if (dmNFe) dmNFe->SetCertificados();
+    };
 
     // The windows the main window's actions open (foundation/TAcaoPrincipal.cpp says which
     // action opens which class). Registering a window here enables its action, its menu item

@@ -433,7 +433,8 @@ bool TFrmBalancoEstoque::AtualizarEstoqueBalanco(const QString& AOperacao, const
     }
     std::unique_ptr<TProcessoBalanco> processo;
     try {
-        processo = std::make_unique<TProcessoBalanco>(conexao()->params(), IDBalanco, AOperacao, ADescricao, usuario);
+        const int empresa = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0;
+        processo = std::make_unique<TProcessoBalanco>(conexao()->params(), empresa, IDBalanco, AOperacao, ADescricao, usuario);
     } catch (const zorv::db::Error& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro no banco de dados: ") + zorv::messageOf(e), QStringLiteral("ERRO"));
         return false;

@@ -1,7 +1,7 @@
 // The server settings dialog: it tests a connection with the typed values (embedded file or
 // the Firebird server), stores them in config.ini, and leaves the program's own connection alone.
 #include "DbSupport.h"
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TFrmServidorSistema.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TdmConexao.h"
