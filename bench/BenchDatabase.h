@@ -25,8 +25,16 @@ inline QString sourceDir()
     return env.isEmpty() ? QString::fromUtf8(ZORV_SOURCE_DIR_BENCH) : env;
 }
 
+// A new database of the base schema. In the test run of the benchmarks, a copy of the tests'
+// template (ZORV_TEMPLATE_DB: built from db/ by that script once per build); else the script.
 inline void createDatabase(const QString& path)
 {
+    const QString model = qEnvironmentVariable("ZORV_TEMPLATE_DB");
+    if (!model.isEmpty() && QFile::exists(model)) {
+        if (QFile::exists(path) || !QFile::copy(model, path))
+            throw std::runtime_error("cannot copy the template database to " + path.toStdString());
+        return;
+    }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/create-db.sh"), path});

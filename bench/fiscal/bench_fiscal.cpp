@@ -10,6 +10,11 @@
 //   xmlsec_cli_ms <n>
 //   ratio <n>
 // Goals: ratio <= 10, nfe990_ms <= 150.
+//
+//   bench_fiscal [runs = 101]
+//
+// runs: the NFC-e's timed runs; the NF-e takes a fifth of them, the RSA signature twice as many,
+// the command line a fifteenth (at least one each).
 #include "BenchTiming.h"
 #include "platform/core/Version.h"
 #include "platform/fiscal/Certificate.h"
@@ -169,6 +174,7 @@ NFe build(bool nfce, int items)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 101;
     QTemporaryDir dir;
     const QString d = dir.path();
     const QString subject = QStringLiteral("/C=BR/O=Teste/CN=EMPRESA TESTE LTDA:11222333000181");
@@ -195,11 +201,11 @@ int main(int argc, char** argv)
     };
     nfceOnce(); // warm-up: providers, tables, first allocations
     nfeOnce();
-    const double nfceMs = medianMs(101, nfceOnce);
-    const double nfeMs = medianMs(21, nfeOnce);
+    const double nfceMs = medianMs(runs, nfceOnce);
+    const double nfeMs = medianMs(std::max(1, runs / 5), nfeOnce);
 
     const QByteArray message = NFeXml::write(build(true, 10));
-    const double rsaMs = medianMs(201, [&] {
+    const double rsaMs = medianMs(2 * runs, [&] {
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
         unsigned char sig[512];
         size_t len = sizeof sig;
@@ -228,7 +234,7 @@ int main(int argc, char** argv)
     tmpl.write(xml);
     tmpl.close();
     bool cliOk = true;
-    const double cliMs = medianMs(7, [&] {
+    const double cliMs = medianMs(std::max(1, runs / 15), [&] {
         cliOk = cliOk
                 && run(d, QStringLiteral("xmlsec1"), {"--sign", "--id-attr:Id", "infNFe", "--pkcs12", "cert.pfx", "--pwd",
                                                       "1234", "--output", "signed.xml", "template.xml"});

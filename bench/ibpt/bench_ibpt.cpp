@@ -71,7 +71,9 @@ int main(int argc, char** argv)
 
         // The floor: the rows the import wrote, bulk-inserted, one prepared statement.
         std::vector<const zorv::fiscal::IbptItem*> rows;
-        QSet<QString> seen;
+        // As the import: its first row is the sentinel, and a line of the file with that code is
+        // not written again.
+        QSet<QString> seen{QString::fromLatin1(TImportacaoIBPT::IdSentinela)};
         for (const auto& i : table.items())
             if (i.ncm.size() == 8 && !seen.contains(i.ncm)) {
                 seen.insert(i.ncm);

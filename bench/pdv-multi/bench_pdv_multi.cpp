@@ -26,7 +26,7 @@
 //
 // The server is the one of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT,
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it the
-// benchmark says so and prints no figures (exit code 2).
+// benchmark says so and prints no figures (exit code 0).
 #include "BenchDatabase.h"
 #include "BenchStandIn.h"
 #include "domain/schema/TAtualizacaoBanco.h"
@@ -297,8 +297,8 @@ int main(int argc, char** argv)
 
         const bool server = !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
         if (!server) {
-            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR)\n");
-            return 2;
+            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
+            return 0;
         }
         const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_pdv_multi"));
         const QString model = dir.path() + QStringLiteral("/model.fdb");

@@ -16,6 +16,11 @@
 //   labels_pages <n>
 //   ratio_labels <n>          labels_pdf_ms / labels_zint_pdf_ms
 // Goals: danfce_ms <= 50, danfe990_ms <= 1500, ratio_labels <= 2.
+//
+//   bench_print [runs = 21]
+//
+// runs: the DANFCe's and the ESC/POS bytes' timed runs; the DANFE takes a quarter of them (at
+// least one), the labels five (fewer when runs is under five).
 #include "BenchTiming.h"
 #include "LabelFixture.h"
 #include "platform/devices/ReceiptPrinter.h"
@@ -158,16 +163,18 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 21;
+    const int labelRuns = std::min(5, runs);
     const QByteArray nfce = document(true, 10);
     const QByteArray nfe = document(false, 990);
     const auto printer = devices::ReceiptPrinterSettings::forModel(devices::ReceiptPrinterModel::EscPosEpson, QString());
 
     // One run first: fonts and tables load once in a running program.
     report::toPdf(report::Danfce(nfce));
-    const double danfce = medianMs(21, [&] { report::toPdf(report::Danfce(nfce)); });
-    const double escpos = medianMs(21, [&] { report::Danfce(nfce).toEscPos(printer); });
+    const double danfce = medianMs(runs, [&] { report::toPdf(report::Danfce(nfce)); });
+    const double escpos = medianMs(runs, [&] { report::Danfce(nfce).toEscPos(printer); });
     int pages = 0;
-    const double danfe = medianMs(5, [&] {
+    const double danfe = medianMs(std::max(1, runs / 4), [&] {
         const report::Danfe d(nfe);
         pages = d.pageCount();
         report::toPdf(d);
@@ -179,15 +186,15 @@ int main(int argc, char** argv)
     const devices::LabelPrinterSettings impressora = test::impressoraEtiqueta(devices::LabelLanguage::ZplII);
     const devices::LabelFormat formato = test::formatoEtiqueta();
     QByteArray zpl;
-    const double cmd = medianMs(5, [&] { zpl = devices::labelCommands(impressora, formato, labels); });
+    const double cmd = medianMs(labelRuns, [&] { zpl = devices::labelCommands(impressora, formato, labels); });
     report::toPdf(report::LabelSheet(impressora, formato, labels));
     int labelPages = 0;
-    const double labelPdf = medianMs(5, [&] {
+    const double labelPdf = medianMs(labelRuns, [&] {
         const report::LabelSheet folha(impressora, formato, labels);
         labelPages = folha.pageCount();
         report::toPdf(folha);
     });
-    const double zintPdf = medianMs(5, [&] { report::toPdf(ZintOnly(impressora, formato, labels)); });
+    const double zintPdf = medianMs(labelRuns, [&] { report::toPdf(ZintOnly(impressora, formato, labels)); });
     std::printf("labels_cmd_ms %.2f\nlabels_pdf_ms %.1f\nlabels_zint_pdf_ms %.1f\nlabels_pages %d\nratio_labels %.2f\n", cmd,
                 labelPdf, zintPdf, labelPages, labelPdf / zintPdf);
     return 0;

@@ -1,9 +1,11 @@
 // Schema update runner against isql-fb, in one run:
-//   - a new database from db/ brought to "040" by TAtualizacaoBanco (schema_ms);
+//   - a new database from db/ brought to the catalogue's latest version by TAtualizacaoBanco
+//     (schema_ms);
 //   - another new database from db/ given the same statements by isql-fb from one script file:
-//     the version row, each version's statements and row update, one commit per version
-//     (isql_ms, the process start included).
-// Both databases are created by scripts/create-db.sh beforehand (not timed).
+//     the version row, each version's preparation (committed apart), statements and row
+//     update, one commit per version (isql_ms, the process start included).
+// Both databases are created by scripts/create-db.sh beforehand (not timed), and both must
+// end at the catalogue's latest version.
 //
 //   bench_schema
 //
@@ -21,14 +23,27 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace {
 
 using zorv::bench::createDatabase;
 
 QString sqlText(const QString& s) { return QLatin1Char('\'') + QString(s).replace(u'\'', QLatin1String("''")) + u'\''; }
+
+// The highest version of the runner's catalogue.
+int latestVersion()
+{
+    zorv::db::Connection none;
+    TAtualizacaoBanco runner(none);
+    runner.CarregarAtualizacoes();
+    int latest = 0;
+    for (const TAtualizacaoInfo& info : runner.Atualizacoes()) latest = std::max(latest, info.Versao);
+    return latest;
+}
 
 // The isql script: the same statements the runner sends, version by version.
 QString isqlScript(const QString& database)
@@ -44,6 +59,17 @@ QString isqlScript(const QString& database)
              .arg(QString::fromLatin1(zorv::VersaoPrograma));
     for (const TAtualizacaoInfo& info : runner.Atualizacoes()) {
         if (!info.Versao) continue;
+        // The version's preparation first, committed apart, as the runner does.
+        if (!info.Preparo.isEmpty()) {
+            TAtualizacaoInfo preparo = info;
+            preparo.Memo = info.Preparo;
+            preparo.TipoExecucao = teLinhaALinha;
+            for (QString c : TAtualizacaoBanco::Comandos(preparo)) {
+                if (c.endsWith(u';')) c.chop(1);
+                s += c + QStringLiteral("^\n");
+            }
+            s += QStringLiteral("COMMIT^\n");
+        }
         for (QString c : TAtualizacaoBanco::Comandos(info)) {
             if (c.endsWith(u';')) c.chop(1);
             s += c + QStringLiteral("^\n");
@@ -86,7 +112,10 @@ int main(int argc, char** argv)
         const ResultadoAtualizacao r = TAtualizacaoBanco::Executar(conn, {}, opcoes);
         const qint64 schemaMs = t.elapsed();
         conn.close();
-        if (!r.Sucesso || r.VersaoFinal != 40) throw std::runtime_error("runner failed: " + r.Mensagem.toStdString());
+        const int latest = latestVersion();
+        if (!r.Sucesso || r.VersaoFinal != latest)
+            throw std::runtime_error("runner failed: version " + std::to_string(r.VersaoFinal) + " of " + std::to_string(latest) + ": "
+                                     + r.Mensagem.toStdString());
 
         // isql-fb with the same statements.
         const QString script = dir.path() + QStringLiteral("/schema.sql");
@@ -105,6 +134,15 @@ int main(int argc, char** argv)
         const QByteArray out = isql.readAll();
         if (isql.exitCode() != 0 || out.contains("Statement failed"))
             throw std::runtime_error("isql-fb failed: " + out.toStdString());
+        {
+            zorv::db::ConnectionParams p;
+            p.database = dbIsql;
+            zorv::db::Connection c;
+            c.open(p);
+            const int reached = c.scalar(QStringLiteral("SELECT VERSAO_BANCO FROM CONFIG_VERSAO WHERE ATIVO = 'SIM'")).toString().toInt();
+            if (reached != latest)
+                throw std::runtime_error("isql-fb reached version " + std::to_string(reached) + " of " + std::to_string(latest));
+        }
 
         std::printf("schema_ms %lld\n", static_cast<long long>(schemaMs));
         std::printf("isql_ms %lld\n", static_cast<long long>(isqlMs));

@@ -1,12 +1,13 @@
 // The product search of a lookup edit against the database layer, in one run:
-//   - a fresh database (scripts/create-db.sh) with 100,000 products (not timed);
+//   - a fresh database (scripts/create-db.sh) with 100,000 products (not timed; or the number
+//     given);
 //   - through the search dialog's machinery: the count check plus the first page of a
 //     "contenha" search and of a "begins with" search (search_ms, the larger of the two);
 //   - the same final statements with the same values run straight through zorv::db: the count
 //     and the first page's rows (direct_ms, the larger of the two).
 // Each figure is the median of the timed runs, after one warm-up run.
 //
-//   bench_search [runs]
+//   bench_search [runs = 15] [products = 100000]
 //
 // Prints "search_ms <n>", "direct_ms <n>" and, last, "ratio <search/direct>".
 #include "BenchDatabase.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 15;
+    const int products = argc > 2 ? std::max(100, QString::fromLocal8Bit(argv[2]).toInt()) : 100000;
     try {
         QTemporaryDir dir;
         if (!dir.isValid()) throw std::runtime_error("no temporary folder");
@@ -93,8 +95,8 @@ int main(int argc, char** argv)
         conn.open(params);
         QElapsedTimer fill;
         fill.start();
-        fillProducts(conn, 100000);
-        std::printf("products 100000 (filled in %lld ms)\n", fill.elapsed());
+        fillProducts(conn, products);
+        std::printf("products %d (filled in %lld ms)\n", products, fill.elapsed());
 
         // The lookup edit of a product field, as the windows set it up, with the count check on.
         QWidget window;

@@ -4,9 +4,15 @@
 //   - startup_ms: the next start on the same database, already at the program's version;
 //   - baseline_ms: a bare Qt program that only shows a maximised empty main window;
 //   - floor_ms: a bare program that shows that window, attaches the same database with the
-//     embedded engine (its first attach is most of a start's cost) and runs one select;
-//   - ratio: startup_ms / floor_ms, last.
+//     embedded engine (its first attach is most of a start's cost), runs one select and checks
+//     one password against an Argon2id hash of the login's costs (slow on purpose: the login
+//     checks one);
+//   - argon2_ms: that one check alone, in this process;
+//   - ratio: startup_ms / floor_ms, last (goal <= 1.5).
 // Each figure is the median of several runs of a child process.
+//
+//   bench_startup [runs = 5]
+#include "BenchDatabase.h"
 #include "Wiring.h"
 #include "foundation/TFrmSplash.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -14,6 +20,7 @@
 #include "foundation/TfrmLogin.h"
 #include "foundation/TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
+#include "platform/core/PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Modal.h"
 
@@ -21,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -100,6 +108,12 @@ int childFloor(int argc, char** argv)
         c.open(p);
         const int empresas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS")).toInt();
         c.close();
+        // The login's password check: one verification of a hash made with its costs.
+        if (!zorv::password::verify(QStringLiteral("ADMIN"), qEnvironmentVariable("ZORV_BENCH_HASH"))) {
+            std::fprintf(stderr, "the password check failed\n");
+            QCoreApplication::exit(1);
+            return;
+        }
         std::printf("SHOWN %d\n", empresas);
         std::fflush(stdout);
         QCoreApplication::exit(0);
@@ -142,28 +156,34 @@ int main(int argc, char** argv)
     if (argc > 1 && QByteArray(argv[1]) == "--child-floor") return childFloor(argc, argv);
 
     QCoreApplication app(argc, argv);
-    const int runs = 5;
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("FIREBIRD_LOCK"), dir.path() + QStringLiteral("/lock"));
     QDir().mkpath(dir.path() + QStringLiteral("/lock"));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.path() + QStringLiteral("/lock")));
-    const QString script = QStringLiteral(ZORV_SOURCE_DIR "/scripts/create-db.sh");
+    // The hash the floor checks, with the costs of the login's hashes.
+    const QString hash = zorv::password::hash(QStringLiteral("ADMIN"));
+    env.insert(QStringLiteral("ZORV_BENCH_HASH"), hash);
+    std::vector<double> argon2;
+    for (int i = 0; i < std::max(runs, 3); ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (!zorv::password::verify(QStringLiteral("ADMIN"), hash)) {
+            std::fprintf(stderr, "the password check failed\n");
+            return 1;
+        }
+        argon2.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
 
     std::vector<double> startup, again, baseline, floors;
     for (int i = 0; i < runs; ++i) {
         // A fresh database with one company for every run.
         const QString home = dir.path() + QStringLiteral("/home%1").arg(i);
         const QString db = home + QStringLiteral("/DB/Zorv.FDB");
-        QProcess create;
-        create.setProcessEnvironment(env);
-        create.start(QStringLiteral("bash"), {script, db});
-        create.waitForFinished(120000);
-        if (create.exitCode() != 0) {
-            std::fprintf(stderr, "create-db failed: %s\n", create.readAllStandardError().constData());
-            return 1;
-        }
+        QDir().mkpath(QFileInfo(db).absolutePath());
+        zorv::bench::createDatabase(db);
         {
             zorv::db::ConnectionParams p;
             p.database = db;
@@ -184,7 +204,8 @@ int main(int argc, char** argv)
     std::printf("startup_fresh_db_ms %.0f  (first start: the update scripts run)\n", median(startup));
     std::printf("startup_ms %.0f  (database already at the program's version)\n", s);
     std::printf("baseline_ms %.0f  (bare Qt window)\n", median(baseline));
-    std::printf("floor_ms %.0f  (bare window + embedded attach + one select)\n", f);
+    std::printf("floor_ms %.0f  (bare window + embedded attach + one select + one Argon2id check)\n", f);
+    std::printf("argon2_ms %.0f  (one Argon2id check of the login's costs)\n", median(argon2));
     std::printf("ratio %.2f\n", s / f);
     return 0;
 }

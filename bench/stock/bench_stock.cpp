@@ -36,26 +36,12 @@
 #include <vector>
 
 using zorv::Money;
+using zorv::bench::createDatabase;
 using zorv::bench::serverParams;
 
 namespace {
 
 constexpr int kSaldoInicial = 1000000;
-
-QString sourceDir()
-{
-    const QString env = qEnvironmentVariable("ZORV_SOURCE_DIR");
-    return env.isEmpty() ? QString::fromUtf8(ZORV_SOURCE_DIR_BENCH) : env;
-}
-
-void createDatabase(const QString& path)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/create-db.sh"), path});
-    if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        throw std::runtime_error("create-db.sh failed: " + p.readAll().toStdString());
-}
 
 // A copy of the updated model with the company and P products of a large balance.
 void copyModel(const QString& model, const QString& target)

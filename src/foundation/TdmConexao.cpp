@@ -1,6 +1,8 @@
 #include "TdmConexao.h"
 
+#include "TGerenciadorLog.h"
 #include "TInfFile.h"
+#include "platform/db/Services.h"
 
 #include <QApplication>
 #include <QHostInfo>
@@ -91,7 +93,29 @@ void TdmConexao::Conectar(const TInfFile& ini)
     const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (gui) QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
-        DBConexao.open(p);
+        // A restore over the database killed half-way left it shut down, or a file beside it:
+        // finished here, before anyone works on it. When that fails the database may still
+        // open (a file left that this user cannot remove); if it does not, both are said.
+        QString falhaRestore;
+        try {
+            for (const QString& feito : zorv::db::Services(p).finishInterruptedReplace(p.database))
+                TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"),
+                                              QStringLiteral("RESTORE_INTERROMPIDO"), feito, TNivelLog::nlWarn);
+        } catch (const std::exception& e) {
+            falhaRestore = zorv::messageOf(e);
+            TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"), QStringLiteral("RESTORE_INTERROMPIDO"),
+                                          falhaRestore, TNivelLog::nlError);
+        }
+        try {
+            DBConexao.open(p);
+        } catch (const zorv::db::Error& e) {
+            if (falhaRestore.isEmpty()) throw;
+            zorv::db::Error erro(e.message() + QStringLiteral("\nUm restore do banco foi interrompido e não pôde ser concluído: ")
+                                     + falhaRestore,
+                                 e.gdscode(), e.sqlcode(), e.sqlstate(), e.codes());
+            erro.setExplanation(e.explanation());
+            throw erro;
+        }
     } catch (...) {
         if (gui) QApplication::restoreOverrideCursor();
         throw;

@@ -3,10 +3,13 @@
 // closed during the job and open again after it, and the refusals and failures the operator sees.
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TInfFile.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/TfrmBackup.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/IniFile.h"
+#include "platform/db/Services.h"
 #include "platform/ui/Modal.h"
 
 #include <QCheckBox>
@@ -18,7 +21,9 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace zorv;
@@ -416,4 +421,61 @@ TEST(BackupRules, SizesNamesAndTargets)
     EXPECT_EQ(TfrmBackup::DestinoRestore(QStringLiteral("/r/DB/Zorv.FDB"), true), QStringLiteral("/r/DB/Zorv.FDB"));
     EXPECT_EQ(TfrmBackup::PastaBackupPadrao(), DataRoot::path(QStringLiteral("DB/Backups")));
     EXPECT_EQ(TfrmBackup::ArquivoConfiguracoes(), DataRoot::path(QStringLiteral("backup.ini")));
+}
+
+// The start after a restore over the database was killed, when what it left cannot be cleaned
+// up (here a folder where the new database file was): the database still opens when it can,
+// and the failure is logged; when the database stays shut down, the start's error says both.
+TEST(InicioAposRestoreInterrompido, AFinishThatFailsIsLoggedAndNamedWithTheOpenError)
+{
+    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+    if (gfix.isEmpty()) GTEST_SKIP() << "gfix is missing (package firebird3.0-utils)";
+    const db::ConnectionParams p = test::freshDatabase();
+    const QString pasta = test::makeTempDir(QStringLiteral("inicio"));
+    TDadosBancoDados d;
+    d.BancoDados = p.database;
+    d.TipoConexao = QStringLiteral("LOCAL");
+    const TInfFile ini(pasta + QStringLiteral("/config.ini"));
+    ini.GravarConfigBancoDados(d);
+    const db::Services::ReplaceFiles f = db::Services::replaceFiles(p.database);
+    ASSERT_TRUE(QDir().mkpath(f.incoming + QStringLiteral("/preso")));
+    const auto logDoSistema = [] {
+        TGerenciadorLog::FlushLogs();
+        const QDateTime agora = QDateTime::currentDateTime();
+        QFile log(DataRoot::logsDir() + agora.toString(QStringLiteral("/yyyy/MM/'sistema_'yyyy-MM-dd'.log'")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    };
+
+    TdmConexao dm;
+    EXPECT_NO_THROW(dm.Conectar(ini));
+    EXPECT_TRUE(dm.EstaConectado());
+    dm.Desconectar();
+    const QString log = logDoSistema();
+    EXPECT_TRUE(log.contains(QStringLiteral("Acao:RESTORE_INTERROMPIDO")) && log.contains(f.incoming)) << log.right(2000).toStdString();
+
+    // The killed restore had shut the database down.
+    {
+        QFile marcador(f.marker);
+        ASSERT_TRUE(marcador.open(QIODevice::WriteOnly));
+        marcador.write("Substituição do banco pelo backup \"x.fbk\" iniciada\n");
+    }
+    ASSERT_EQ(QProcess::execute(gfix, {QStringLiteral("-user"), p.user, QStringLiteral("-password"), p.password, QStringLiteral("-shut"),
+                                       QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0"), p.database}),
+              0);
+    try {
+        dm.Conectar(ini);
+        FAIL() << "a database left shut down opened";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Um restore do banco foi interrompido e não pôde ser concluído")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(f.incoming)) << e.message().toStdString();
+    }
+
+    // Once the folder is gone, the next start finishes the restore.
+    ASSERT_TRUE(QDir(f.incoming).removeRecursively());
+    EXPECT_NO_THROW(dm.Conectar(ini));
+    EXPECT_TRUE(dm.EstaConectado());
+    dm.Desconectar();
+    EXPECT_FALSE(QFileInfo::exists(f.marker));
+    TGerenciadorLog::FlushLogs();
 }

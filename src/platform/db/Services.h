@@ -12,10 +12,22 @@
 // `firebird`) or on this computer (FileSide::Client: the data travels through the service
 // connection and this process writes the file). A restore always reads a file of this
 // computer.
+//
+// Replacing a database never writes over its file: the backup is restored into a new file
+// beside it ("<name>_restaurando.<ext>"), that file is checked, and only then takes the
+// database's name with one rename. Until then the database is shut down (nobody attached,
+// nobody may attach) and a marker file ("<name>.<ext>.substituindo", locked while the replace
+// runs) says so; the old file keeps a second name ("<name>_anterior.<ext>") until the swap is
+// on disk. A process killed at any moment leaves the database's name on a whole database, the
+// old one or the new one; finishInterruptedReplace, called before the database is opened,
+// removes what is left and brings the database back online. The files are renamed by this
+// process, so the database must be a file of this computer: the embedded engine's, or the
+// server's when the server runs on this computer (its folder writable by this program's user).
 #include "Connection.h"
 
 #include <QFlags>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace zorv::db {
@@ -38,12 +50,19 @@ public:
     enum class RestoreMode {
         // A new database; fails when the target file exists.
         Create,
-        // Over an existing database (created when missing). The backup is first restored into
-        // a scratch database beside the target and only when that succeeds is the target
-        // replaced, so a damaged or truncated backup never costs the target. The target must
-        // have no attachment at all: the engine refuses to replace a database in use.
+        // In place of an existing database (created when missing), as described above. A
+        // damaged or truncated backup, a database in use by anyone, or a database whose file is
+        // not on this computer fails before the database is touched.
         Replace,
     };
+
+    // The files a replace of a database uses beside it.
+    struct ReplaceFiles {
+        QString incoming;   // the new database being restored and checked
+        QString previous;   // the old database's second name while the swap is made
+        QString marker;     // says a replace runs or was interrupted (locked while it runs)
+    };
+    static ReplaceFiles replaceFiles(const QString& database);
 
     enum class FileSide { Engine, Client };
 
@@ -68,12 +87,23 @@ public:
     // Removes a database through the engine (no one may be attached). Throws Error.
     void dropDatabase(const QString& database) const;
 
+    // Finishes what a replace of `database` (a path of this computer, as the engine sees it)
+    // left when its process was killed: the new or old file removed, the database brought
+    // back online. Nothing when no replace was interrupted, or when one is still running in
+    // another process. Returns one sentence per thing done. Throws Error when the database
+    // cannot be brought back online.
+    QStringList finishInterruptedReplace(const QString& database) const;
+
     // "<path>_<suffix>.<ext>": the suffix inserted before the extension of the last path part.
     static QString insertBeforeExtension(const QString& path, const QString& suffix);
 
 private:
+    void replace(const QString& backupFile, const QString& database, const LineHandler& onLine) const;
     // Drops a scratch database of a restore; false when it is still there.
     bool dropScratch(const QString& database) const;
+    // Full shutdown of `database`, refused while anyone is attached; and back online.
+    void shutDown(const QString& database) const;
+    void bringOnline(const QString& database) const;
 
     ConnectionParams m_params;
 };

@@ -6,7 +6,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace zorv;
 using namespace zorv::db;
@@ -107,12 +113,14 @@ protected:
         cleanup << f;
         return f;
     }
-    // Files left in the database folder whose names mark a scratch restore of this test's
-    // database (the server's folder is shared with other test runs).
-    QStringList scratchFiles() const
+    // Files a replace of this test's database left beside it.
+    QStringList leftovers() const
     {
-        const QString stem = QFileInfo(setup.params.database).completeBaseName();
-        return QDir(setup.dbDir).entryList({stem + QStringLiteral("_verificacao_*")}, QDir::Files);
+        const Services::ReplaceFiles f = Services::replaceFiles(setup.params.database);
+        QStringList out;
+        for (const QString& file : {f.incoming, f.previous, f.marker})
+            if (QFileInfo::exists(file)) out << file;
+        return out;
     }
     Place setup;
     QStringList cleanup;
@@ -160,9 +168,14 @@ TEST_P(ServicesTest, ReplaceBringsTheDatabaseBackToTheBackup)
         c.open(setup.params);
         c.execute(QStringLiteral("delete from T_BKP where ID = 2"));
     }
-    svc.restore(fbk, setup.params.database, Services::RestoreMode::Replace);
+    QStringList lines;
+    svc.restore(fbk, setup.params.database, Services::RestoreMode::Replace, [&](const QString& l) { lines << l; });
     EXPECT_EQ(rows(setup.params), before);
-    EXPECT_TRUE(scratchFiles().isEmpty()) << scratchFiles().join(u' ').toStdString();
+    // Restored beside the database, checked, then put in its place.
+    const Services::ReplaceFiles f = Services::replaceFiles(setup.params.database);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Restaurando em um banco novo: ") + f.incoming)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("Banco restaurado conferido:")).size() == 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 TEST_P(ServicesTest, DamagedBackupFailsAndLeavesTheDatabaseAsItWas)
@@ -208,7 +221,7 @@ TEST_P(ServicesTest, DamagedBackupFailsAndLeavesTheDatabaseAsItWas)
         // the backup's. Either way the database opens with its rows.
         EXPECT_TRUE(failed || d.content == flipped) << "a damaged backup was restored";
         EXPECT_EQ(rows(setup.params), before);
-        EXPECT_TRUE(scratchFiles().isEmpty()) << scratchFiles().join(u' ').toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     }
 }
 
@@ -230,7 +243,7 @@ TEST_P(ServicesTest, ReplaceOfADatabaseInUseIsRefused)
     EXPECT_EQ(other.scalar(QStringLiteral("select count(*) from T_BKP")).toInt(), 4);
     other.close();
     EXPECT_EQ(rows(setup.params), before);
-    EXPECT_TRUE(scratchFiles().isEmpty()) << scratchFiles().join(u' ').toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 TEST_P(ServicesTest, BackupToAPlaceThatCannotBeWrittenFailsClearly)
@@ -289,6 +302,197 @@ INSTANTIATE_TEST_SUITE_P(Engines, ServicesTest,
                          ::testing::Values(Engine{"Embedded", false, Side::Engine}, Engine{"EmbeddedClientFile", false, Side::Client},
                                            Engine{"Server", true, Side::Engine}, Engine{"ServerClientFile", true, Side::Client}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a replace killed at each of its moments leaves beside the database, and the start
+// that follows: the database opens whole, with the old rows or the new ones, and nothing is
+// left beside it.
+class InterruptedReplaceTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+        if (gfix.isEmpty()) GTEST_SKIP() << "gfix is missing (package firebird3.0-utils)";
+        auto s = prepare(GetParam());
+        if (!s) {
+            if (test::inCI()) FAIL() << test::serverUnavailableReason().toStdString();
+            GTEST_SKIP() << test::serverUnavailableReason().toStdString();
+        }
+        setup = *s;
+        files = Services::replaceFiles(setup.params.database);
+    }
+    void TearDown() override
+    {
+        for (const QString& f : {files.incoming, files.previous, files.marker}) QFile::remove(f);
+    }
+    // The database shut down as a replace leaves it (nobody may attach).
+    void shutDown(const QString& database)
+    {
+        ConnectionParams p = setup.params;
+        p.database = database;
+        QStringList args{QStringLiteral("-user"), p.user};
+        if (!p.password.isEmpty()) args << QStringLiteral("-password") << p.password;
+        args << QStringLiteral("-shut") << QStringLiteral("full") << QStringLiteral("-force") << QStringLiteral("0")
+             << p.connectionString();
+        QProcess gfixRun;
+        gfixRun.setProcessChannelMode(QProcess::MergedChannels);
+        gfixRun.start(gfix, args);
+        ASSERT_TRUE(gfixRun.waitForFinished(30000));
+        ASSERT_EQ(gfixRun.exitCode(), 0) << gfixRun.readAll().toStdString();
+    }
+    void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // The backup with one row less, restored into `path`.
+    void newDatabaseAt(const QString& path)
+    {
+        const Services svc(setup.params);
+        {
+            Connection c;
+            c.open(setup.params);
+            c.execute(QStringLiteral("delete from T_BKP where ID = 3"));
+        }
+        const QString fbk = test::makeTempDir(QStringLiteral("bk")) + QStringLiteral("/novo.fbk");
+        svc.backup(fbk, {}, Side::Client);
+        {
+            Connection c;
+            c.open(setup.params);
+            c.execute(QStringLiteral("insert into T_BKP values (3, NULL, -19.99)"));
+        }
+        svc.restore(fbk, path, Services::RestoreMode::Create);
+    }
+    QString gfix;
+    Place setup;
+    Services::ReplaceFiles files;
+};
+
+TEST_P(InterruptedReplaceTest, TheNextStartOpensAWholeDatabaseAndRemovesWhatWasLeft)
+{
+    const QStringList old = rows(setup.params);
+    const Services svc(setup.params);
+    const QString live = setup.params.database;
+    const QByteArray marker("Substituição do banco pelo backup \"x.fbk\" iniciada\n");
+
+    // Nothing to do: nothing is made either.
+    EXPECT_TRUE(svc.finishInterruptedReplace(live).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(files.marker));
+
+    // The new database checked, the old one shut down and given its second name.
+    const auto upToTheSecondName = [&] {
+        writeFile(files.marker, marker);
+        newDatabaseAt(files.incoming);
+        shutDown(live);
+        ASSERT_EQ(::link(QFile::encodeName(live).constData(), QFile::encodeName(files.previous).constData()), 0);
+    };
+    const struct {
+        const char* when;
+        std::function<void()> leave;
+        bool newRows;
+    } cases[] = {
+        {"before the database was shut down", [&] { writeFile(files.marker, marker); }, false},
+        {"while the backup was restored into the new file",
+         [&] {
+             writeFile(files.marker, marker);
+             shutDown(live);
+             writeFile(files.incoming, QByteArray(40000, 'x'));
+         },
+         false},
+        {"after the old file got its second name", [&] { upToTheSecondName(); }, false},
+        {"after the rename",
+         [&] {
+             upToTheSecondName();
+             ASSERT_EQ(::rename(QFile::encodeName(files.incoming).constData(), QFile::encodeName(live).constData()), 0);
+         },
+         true},
+        {"a new file without a marker", [&] { writeFile(files.incoming, QByteArray(100, 'x')); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        c.leave();
+        const QStringList done = svc.finishInterruptedReplace(live);
+        EXPECT_FALSE(done.isEmpty());
+        const QStringList now = rows(setup.params);
+        if (c.newRows) {
+            EXPECT_EQ(now.mid(0, 2), old.mid(0, 2));
+            EXPECT_EQ(now.last(), QStringLiteral("2"));   // the new database: the backup without row 3
+        } else {
+            EXPECT_EQ(now, old);
+        }
+        for (const QString& f : {files.incoming, files.previous, files.marker}) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+        // Back to the old rows for the next case.
+        if (c.newRows) {
+            Connection conn;
+            conn.open(setup.params);
+            conn.execute(QStringLiteral("insert into T_BKP values (3, NULL, -19.99)"));
+        }
+    }
+
+    // A replace still running in another process (it holds the marker's lock): left alone.
+    writeFile(files.marker, marker);
+    writeFile(files.incoming, QByteArray(100, 'x'));
+    const int held = ::open(QFile::encodeName(files.marker).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_TRUE(svc.finishInterruptedReplace(live).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(files.incoming));
+    ::close(held);
+    EXPECT_FALSE(svc.finishInterruptedReplace(live).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(files.incoming));
+    EXPECT_EQ(rows(setup.params), old);
+}
+
+// A replace that finds a killed one's marker and cannot bring the database back online (here
+// its file is away for a moment) fails, and keeps the marker: the next start still knows the
+// database was left shut down, and brings it back once it can.
+TEST_P(InterruptedReplaceTest, AReplaceThatCannotBringTheDatabaseBackKeepsTheMarker)
+{
+    const QStringList old = rows(setup.params);
+    const Services svc(setup.params);
+    const QString live = setup.params.database;
+    const QString away = live + QStringLiteral(".fora");
+    const QByteArray marker("Substituição do banco pelo backup \"x.fbk\" iniciada\n");
+    writeFile(files.marker, marker);
+    shutDown(live);
+    ASSERT_EQ(::rename(QFile::encodeName(live).constData(), QFile::encodeName(away).constData()), 0);
+    writeFile(live, QByteArray(40000, 'x'));
+
+    EXPECT_THROW(svc.restore(QStringLiteral("/nao/existe.fbk"), live, Services::RestoreMode::Replace), Error);
+    EXPECT_TRUE(QFileInfo::exists(files.marker));
+
+    ASSERT_EQ(::rename(QFile::encodeName(away).constData(), QFile::encodeName(live).constData()), 0);
+    EXPECT_TRUE(svc.finishInterruptedReplace(live).contains(QStringLiteral("Banco liberado após um restore interrompido: ") + live));
+    EXPECT_EQ(rows(setup.params), old);
+    EXPECT_FALSE(QFileInfo::exists(files.marker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, InterruptedReplaceTest,
+                         ::testing::Values(Engine{"Embedded", false, Side::Engine}, Engine{"Server", true, Side::Engine}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A server whose database is not a file of this computer (another computer, or a name the
+// server knows by an alias): the database cannot be swapped from here, and is left alone.
+TEST(ServicesReplace, ADatabaseThatIsNotOnThisComputerIsRefusedBeforeAnything)
+{
+    ConnectionParams p;
+    p.tipoConexao = QStringLiteral("REDE");
+    p.host = QStringLiteral("servidor-da-loja");
+    p.database = QStringLiteral("zorv");
+    const QString fbk = test::makeTempDir(QStringLiteral("bk")) + QStringLiteral("/x.fbk");
+    QFile f(fbk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    try {
+        Services(p).restore(fbk, p.database, Services::RestoreMode::Replace);
+        FAIL() << "replaced a database of another computer";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não está neste computador"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("restaure sem substituir"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Services::replaceFiles(p.database).marker));
+}
 
 TEST(ServicesNames, InsertBeforeExtension)
 {
