@@ -22,6 +22,7 @@
 #include "RestoreKill.h"
 #include "Wiring.h"
 #include "foundation/TGerenciadorLog.h"
+#include "foundation/TSessaoUsuario.h"
 #include "foundation/TfrmBackup.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/TerminationSignals.h"
@@ -53,6 +54,21 @@ int child(const QString& backup)
     const TInfFile ini(zorv::DataRoot::configFile());
     dmConexao = new TdmConexao();
     dmConexao->Conectar(ini);
+    // The operator: the administrator, whose rights are read from a database of its own (the
+    // one restored over is replaced under the window).
+    const QString sessao = zorv::DataRoot::path(QStringLiteral("sessao.fdb"));
+    if (!QFile::exists(sessao)) zorv::bench::createDatabase(sessao);
+    ConnectionParams ps;
+    ps.database = sessao;
+    zorv::db::Connection conexaoSessao;
+    conexaoSessao.open(ps);
+    CriarSessaoUsuario();
+    delete SessaoUsuario;
+    SessaoUsuario = new TSessaoUsuario(&conexaoSessao);
+    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN"))) {
+        std::printf("FIM (sem sessão do administrador)\n");
+        return 1;
+    }
     zorv::ui::ModalScript script;
     script.then(zorv::ui::answer::key(Qt::Key_Return));
     auto* w = TfrmUniversal::Criar<TfrmBackup>();
@@ -76,6 +92,7 @@ int child(const QString& backup)
     std::printf("FIM %s\n", ended ? qPrintable(w->lblProgressoRestore->text()) : "(o restore não terminou)");
     std::fflush(stdout);
     delete w;
+    LiberarSessaoUsuario();
     return 0;
 }
 
