@@ -189,7 +189,10 @@ TEST_F(StartupTest, DamagedDatabaseStopsBeforeTheLogin)
         shown += m.texts.join(u'\n') + u'\n';
     }
     EXPECT_TRUE(script.last().texts.join(u' ').contains(QStringLiteral("[Fechando sistema]"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("O arquivo do banco de dados está incompleto"))) << shown.toStdString();
+    // Cut where the engine finds the file short, or where it reads pages of the wrong kind.
+    EXPECT_TRUE(shown.contains(QStringLiteral("O arquivo do banco de dados está incompleto"))
+                || shown.contains(QStringLiteral("O arquivo do banco de dados está danificado")))
+        << shown.toStdString();
 }
 
 TEST_F(StartupTest, FullDiskIsRefusedBeforeTheAttach)

@@ -102,6 +102,10 @@ QString explanationOf(const std::vector<long>& codes, const QString& engineText,
     if (has(isc_bad_db_format))
         return QStringLiteral("O arquivo aberto não é um banco de dados do sistema: está danificado ou é outro tipo de "
                               "arquivo. Restaure a última cópia de segurança (backup) do banco de dados.");
+    // Pages that are not what they should be: a file damaged, or cut and grown back.
+    if (has(isc_db_corrupt) || says("database file appears corrupt") || says("wrong page type"))
+        return QStringLiteral("O arquivo do banco de dados está danificado (páginas corrompidas ou faltando, como numa "
+                              "cópia interrompida). Restaure a última cópia de segurança (backup) do banco de dados.");
     if (says("File size is less than expected"))
         return QStringLiteral("O arquivo do banco de dados está incompleto (vazio ou cortado, como numa cópia "
                               "interrompida). Restaure a última cópia de segurança (backup) do banco de dados.");
