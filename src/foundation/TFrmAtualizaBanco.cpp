@@ -323,6 +323,8 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
          Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMPEDIDOVENDAS'"), 1,
               QStringLiteral("formulário FrmPedidoVendas"))});
     FAtualizacoes[46].Preparo = S(PreparoV048).split(u'\n');
+    poe(47, TAtualizacaoInfo::Create(49, S(ScriptV049), S("VENDAS_ITENS: margem do ICMS-ST (MVA_ST) apartada da alíquota"), L),
+        {Col("VENDAS_ITENS.MVA_ST")}, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1336,4 +1336,15 @@ SELECT 'FrmPedidoVendas', 'Pedidos de Vendas', 'VENDAS', 1 FROM RDB$DATABASE
  WHERE NOT EXISTS (SELECT 1 FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMPEDIDOVENDAS');
 )SQL";
 
+// The ICMS-ST of a sale item takes its value-added margin apart from its rate: ICMS_ST keeps
+// the rate, MVA_ST the margin the base grows by.
+const char* const ScriptV049 = R"SQL(
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'VENDAS_ITENS'
+                 AND RDB$FIELD_NAME = 'MVA_ST')) THEN
+    EXECUTE STATEMENT 'ALTER TABLE VENDAS_ITENS ADD MVA_ST FVALOR DEFAULT 0';
+END;
+)SQL";
+
 } // namespace uAtualizarBanco

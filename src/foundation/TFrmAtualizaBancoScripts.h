@@ -45,5 +45,6 @@ extern const char* const ScriptV045;
 extern const char* const ScriptV046;
 extern const char* const PreparoV048;
 extern const char* const ScriptV048;
+extern const char* const ScriptV049;
 
 } // namespace uAtualizarBanco
