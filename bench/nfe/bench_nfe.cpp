@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         if (int(modelo.infNFe.det.size()) != items) throw std::runtime_error("wrong number of items");
         zorv::fiscal::NFe primeira = modelo;
         const zorv::fiscal::SignedDocument doc = zorv::fiscal::DocumentSigner::sign(primeira, signer);
-        if (!zorv::fiscal::verifySignatures(doc.xml).valid) throw std::runtime_error("signature does not verify");
+        if (!zorv::fiscal::verifySignatures(doc.xml, pki.caFile).valid) throw std::runtime_error("signature does not verify");
         if (!zorv::fiscal::totalsFindings(primeira).isEmpty())
             throw std::runtime_error("totals: " + zorv::fiscal::totalsFindings(primeira).join(QStringLiteral("; ")).toStdString());
 

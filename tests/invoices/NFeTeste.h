@@ -182,7 +182,7 @@ protected:
             const fiscal::test::ToolResult r = fiscal::test::xmlsecVerify(xml);
             EXPECT_TRUE(r.ok()) << r.output.toStdString();
         }
-        const fiscal::SignatureCheck assinatura = fiscal::verifySignatures(xml);
+        const fiscal::SignatureCheck assinatura = fiscal::verifySignatures(xml, fiscal::test::testCaBundle());
         EXPECT_TRUE(assinatura.valid) << assinatura.findings.join(u'\n').toStdString();
         const fiscal::NFe lido = fiscal::NFeXml::readNFe(xml);
         EXPECT_EQ(lido.accessKey(), doc.accessKey);

@@ -158,6 +158,9 @@ TestPki make()
                                  caKey.get(), -1, 365, "client");
     Cert expired = makeCert(clientKey.get(), cn.constData(), "ICP-Brasil Teste", ca.get(), caKey.get(), -400, -1, "client");
     Cert expiredNow = makeCert(clientKey.get(), cn.constData(), "ICP-Brasil Teste", ca.get(), caKey.get(), -400, 0, "client", -90);
+    Key forgerKey = newKey();
+    Cert selfMade = makeCert(forgerKey.get(), cn.constData(), "ICP-Brasil Teste", nullptr, nullptr, -1, 365, "client");
+    Cert underClient = makeCert(forgerKey.get(), "FALSARIO", "Falsarios", client.get(), forgerKey.get(), -1, 365, "client");
 
     auto path = [&p](const char* name) { return p.dir + QLatin1Char('/') + QLatin1String(name); };
     p.caFile = path("ca.crt");
@@ -190,6 +193,8 @@ TestPki make()
     writeFile(p.expiredClientPfxFile, p.expiredClientPfx);
     p.expiredNowClientPfxFile = path("client-expired-now.pfx");
     writeFile(p.expiredNowClientPfxFile, pfx(clientKey.get(), expiredNow.get(), ca.get(), p.pfxPassword, false));
+    p.selfMadeClientPfx = pfx(forgerKey.get(), selfMade.get(), nullptr, p.pfxPassword, false);
+    p.underClientPfx = pfx(forgerKey.get(), underClient.get(), nullptr, p.pfxPassword, false);
     return p;
 }
 

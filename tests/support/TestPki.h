@@ -2,7 +2,8 @@
 // Certificates for the tests, made when first asked for (nothing is committed): a test CA, a
 // server certificate for 127.0.0.1/localhost, client certificates of a company (PFX with the
 // current cipher and with the old RC2-40 one), and the bad cases: a server certificate of a CA
-// the client does not trust, a client certificate of an unknown CA and an expired one.
+// the client does not trust, a client certificate of an unknown CA and an expired one, and
+// forgers' certificates that pose as the company's.
 #include <QByteArray>
 #include <QString>
 
@@ -32,6 +33,12 @@ struct TestPki {
     QString expiredClientPfxFile;
     QString expiredNowClientPfxFile; // the company's certificate, expired 90 seconds before it was made
     QString clientCertFile;          // the company's certificate alone, PEM
+
+    // Forgers' certificates, each with a key of its own (not the company's): one self-signed
+    // certificate naming the company (its common name and CNPJ), and one whose issuer name is
+    // the subject of the company's certificate (signed by the forger's key, not the company's).
+    QByteArray selfMadeClientPfx;
+    QByteArray underClientPfx;
 
     // Subject of the company's certificate.
     QString clientCnpj;              // "11222333000181"

@@ -90,4 +90,9 @@ QString dataFile(const QString& name)
                           .arg(name, tried.join(QStringLiteral(", "))));
 }
 
+QString icpBrasilRoots()
+{
+    return dataFile(QStringLiteral("icp-brasil/icp-brasil-roots.pem"));
+}
+
 } // namespace zorv::fiscal::FiscalPaths

@@ -1,6 +1,7 @@
 #pragma once
-// Where the fiscal layer finds the data the program ships: the official XML schemas and the
-// tables under share/fiscal (NFC-e QR-code addresses, states, web-service addresses...).
+// Where the fiscal layer finds the data the program ships: the official XML schemas, the
+// tables under share/fiscal (NFC-e QR-code addresses, states, web-service addresses...) and
+// the ICP-Brasil root certificates.
 //
 // Schemas, first folder that holds nfe_v4.00.xsd:
 //   1. the folder set with setSchemasDir() (a company's own setting, if ever configured);
@@ -20,6 +21,10 @@ QString schemasDir();
 void setSchemasDir(const QString& dir); // empty: back to the search above
 // The full path of a file under share/fiscal.
 QString dataFile(const QString& name);
+// The root certificates of ICP-Brasil the program ships (share/fiscal/icp-brasil, one PEM
+// file): the authorities signatures are checked against, and the tax authority's servers,
+// when no other list is configured.
+QString icpBrasilRoots();
 // The share folders in search order (existing or not).
 QStringList shareDirs();
 

@@ -2,12 +2,14 @@
 
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/FiscalInit.h"
+#include "platform/fiscal/FiscalPaths.h"
+
+#include <QFile>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <xmlsec/crypto.h>
-#include <xmlsec/keysmngr.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/openssl/x509.h>
 #include <xmlsec/templates.h>
@@ -15,7 +17,8 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
-#include <functional>
+#include <algorithm>
+#include <memory>
 
 namespace zorv::fiscal {
 
@@ -98,26 +101,6 @@ xmlNode* findById(xmlNode* node, const QByteArray& id)
             return found;
     }
     return nullptr;
-}
-
-QString certificateSubject(xmlNode* signature)
-{
-    xmlNode* certNode = findByDSigName(signature->children, "X509Certificate");
-    if (!certNode)
-        return {};
-    const QByteArray der = QByteArray::fromBase64(elementText(certNode).toLatin1());
-    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
-    X509* cert = d2i_X509(nullptr, &p, long(der.size()));
-    if (!cert)
-        return {};
-    BIO* bio = BIO_new(BIO_s_mem());
-    X509_NAME_print_ex(bio, X509_get_subject_name(cert), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
-    char* data = nullptr;
-    const long len = BIO_get_mem_data(bio, &data);
-    const QString subject = QString::fromUtf8(data, int(len));
-    BIO_free(bio);
-    X509_free(cert);
-    return subject;
 }
 
 } // namespace
@@ -267,23 +250,104 @@ xmlNode* childElement(xmlNode* parent, const char* name)
     return nullptr;
 }
 
-// The certificates a signature carries, signer first as the schemas write it.
-std::vector<QByteArray> certificatesOf(xmlNode* signature)
+bool isBlankText(xmlNode* n)
 {
-    std::vector<QByteArray> ders;
-    std::vector<xmlNode*> nodes;
-    std::function<void(xmlNode*)> walk = [&](xmlNode* n) {
-        for (; n; n = n->next) {
-            if (isDSig(n, "X509Certificate"))
-                nodes.push_back(n);
-            else if (n->type == XML_ELEMENT_NODE)
-                walk(n->children);
+    return (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && xmlIsBlankNode(n);
+}
+
+// The element's name for a finding: its local name, marked when it is outside the signature's
+// namespace.
+QString describe(xmlNode* n)
+{
+    if (n->type != XML_ELEMENT_NODE)
+        return QStringLiteral("texto");
+    const bool dsig = n->ns && xmlStrEqual(n->ns->href, BAD_CAST DSigNs);
+    return dsig ? localName(n) : localName(n) + QStringLiteral(" (fora do namespace da assinatura)");
+}
+
+using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+// The one certificate a signature is verified with: KeyInfo/X509Data/X509Certificate, with
+// nothing else in KeyInfo, as the NF-e schemas write it. Anything beside it (a KeyValue, a
+// second certificate, an element of any other kind) could carry another key or hide which
+// certificate signed, so it is refused, and so is a signature without it. Null with `problem`
+// set when there is no such certificate.
+X509Ptr signerCertificate(xmlNode* signature, QString& problem)
+{
+    const QString where = localName(signature->parent);
+    QStringList contents;
+    std::vector<xmlNode*> certificates;
+    for (xmlNode* keyInfo = signature->children; keyInfo; keyInfo = keyInfo->next) {
+        if (!isDSig(keyInfo, "KeyInfo"))
+            continue;
+        for (xmlNode* k = keyInfo->children; k; k = k->next) {
+            if ((k->type != XML_ELEMENT_NODE && k->type != XML_TEXT_NODE && k->type != XML_CDATA_SECTION_NODE)
+                || isBlankText(k))
+                continue;
+            if (!isDSig(k, "X509Data")) {
+                contents << describe(k);
+                continue;
+            }
+            const qsizetype before = contents.size();
+            for (xmlNode* x = k->children; x; x = x->next) {
+                if ((x->type != XML_ELEMENT_NODE && x->type != XML_TEXT_NODE && x->type != XML_CDATA_SECTION_NODE)
+                    || isBlankText(x))
+                    continue;
+                contents << QStringLiteral("X509Data/") + describe(x);
+                if (isDSig(x, "X509Certificate"))
+                    certificates.push_back(x);
+            }
+            if (contents.size() == before)
+                contents << QStringLiteral("X509Data");
         }
-    };
-    walk(signature->children);
-    for (xmlNode* n : nodes)
-        ders.push_back(QByteArray::fromBase64(elementText(n).toLatin1()));
-    return ders;
+    }
+    if (contents != QStringList{QStringLiteral("X509Data/X509Certificate")} || certificates.size() != 1) {
+        problem = QStringLiteral("A assinatura em %1 deve trazer em KeyInfo só o certificado de quem assinou "
+                                 "(X509Data/X509Certificate); traz: %2.")
+                      .arg(where, contents.isEmpty() ? QStringLiteral("nada") : contents.join(QStringLiteral(", ")));
+        return X509Ptr(nullptr, X509_free);
+    }
+    const QByteArray der = QByteArray::fromBase64(elementText(certificates.front()).toLatin1());
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509Ptr certificate(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+    if (!certificate || p != reinterpret_cast<const unsigned char*>(der.constData()) + der.size()) {
+        ERR_clear_error();
+        problem = QStringLiteral("O certificado da assinatura em %1 não pôde ser lido.").arg(where);
+        return X509Ptr(nullptr, X509_free);
+    }
+    return certificate;
+}
+
+QString subjectOf(X509* certificate)
+{
+    BIO* bio = BIO_new(BIO_s_mem());
+    X509_NAME_print_ex(bio, X509_get_subject_name(certificate), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* data = nullptr;
+    const long len = BIO_get_mem_data(bio, &data);
+    const QString subject = QString::fromUtf8(data, int(len));
+    BIO_free(bio);
+    return subject;
+}
+
+// The certificate's public key as an xmlsec key, the only key the signature may verify with.
+xmlSecKeyPtr verificationKey(X509* certificate)
+{
+    EVP_PKEY* publicKey = X509_get_pubkey(certificate);
+    if (!publicKey)
+        return nullptr;
+    xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(publicKey);
+    if (!value) {
+        EVP_PKEY_free(publicKey);
+        return nullptr;
+    }
+    xmlSecKeyPtr key = xmlSecKeyCreate();
+    if (!key || xmlSecKeySetValue(key, value) < 0) {
+        xmlSecKeyDataDestroy(value);
+        if (key)
+            xmlSecKeyDestroy(key);
+        return nullptr;
+    }
+    return key;
 }
 
 // The element a signature signs: its sibling whose Id its one Reference names. Empty
@@ -324,52 +388,75 @@ xmlNode* signedSibling(xmlNode* signature, xmlDoc* doc, QString& problem)
     return nullptr;
 }
 
-QString chainProblem(const std::vector<QByteArray>& ders, const QString& caBundle)
-{
-    if (ders.empty())
-        return QStringLiteral("a assinatura não traz o certificado");
-    X509_STORE* store = X509_STORE_new();
-    if (!store || X509_STORE_load_file(store, caBundle.toLocal8Bit().constData()) != 1) {
-        X509_STORE_free(store);
+// The trusted authorities of one verification, read once from a PEM file.
+struct Authorities {
+    explicit Authorities(const QString& file) : store(X509_STORE_new())
+    {
+        if (!store || X509_STORE_load_file(store, QFile::encodeName(file).constData()) != 1)
+            error = QStringLiteral("não foi possível ler as autoridades certificadoras de %1").arg(file);
         ERR_clear_error();
-        return QStringLiteral("não foi possível ler as autoridades certificadoras de %1").arg(caBundle);
     }
-    std::vector<X509*> certs;
-    for (const QByteArray& der : ders) {
-        const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
-        certs.push_back(d2i_X509(nullptr, &p, long(der.size())));
+    ~Authorities() { X509_STORE_free(store); }
+    Authorities(const Authorities&) = delete;
+    Authorities& operator=(const Authorities&) = delete;
+
+    X509_STORE* store;
+    QString error;
+};
+
+QString chainError(int code)
+{
+    switch (code) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        return QStringLiteral("a autoridade que o emitiu não está entre as autoridades certificadoras confiáveis");
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        return QStringLiteral("é um certificado autoassinado, de fora das autoridades certificadoras confiáveis");
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return QStringLiteral("a sua cadeia termina numa autoridade raiz que não é confiável");
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QStringLiteral("o certificado está vencido");
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QStringLiteral("o certificado ainda não é válido");
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+        return QStringLiteral("a assinatura da autoridade no certificado não confere");
+    case X509_V_ERR_INVALID_CA:
+        return QStringLiteral("foi emitido por um certificado que não é de autoridade certificadora");
+    default:
+        return QString::fromUtf8(X509_verify_cert_error_string(code));
     }
+}
+
+// Why the signer's certificate does not chain to the trusted authorities ("" when it does).
+// Only the authorities' file supplies the chain: a signature carries its signer's certificate
+// alone.
+QString chainProblem(X509* certificate, const Authorities& authorities)
+{
+    if (!authorities.error.isEmpty())
+        return authorities.error;
     QString problem;
-    STACK_OF(X509)* untrusted = sk_X509_new_null();
-    for (std::size_t i = 1; i < certs.size(); ++i)
-        if (certs[i])
-            sk_X509_push(untrusted, certs[i]);
     X509_STORE_CTX* ctx = X509_STORE_CTX_new();
-    if (!certs[0]) {
-        problem = QStringLiteral("o certificado da assinatura não pôde ser lido");
-    } else if (!ctx || X509_STORE_CTX_init(ctx, store, certs[0], untrusted) != 1) {
+    if (!ctx || X509_STORE_CTX_init(ctx, authorities.store, certificate, nullptr) != 1)
         problem = QStringLiteral("falha ao preparar a verificação da cadeia");
-    } else if (X509_verify_cert(ctx) != 1) {
-        problem = QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx)));
-    }
+    else if (X509_verify_cert(ctx) != 1)
+        problem = chainError(X509_STORE_CTX_get_error(ctx));
     X509_STORE_CTX_free(ctx);
-    sk_X509_free(untrusted);
-    for (X509* c : certs)
-        X509_free(c);
-    X509_STORE_free(store);
     ERR_clear_error();
     return problem;
 }
 
 // Whether the signer's certificate belongs to the issuer of the infNFe.
-QString issuerProblem(xmlNode* infNFe, const QByteArray& signerDer)
+QString issuerProblem(xmlNode* infNFe, X509* signerCertificate)
 {
     xmlNode* emitente = childElement(infNFe, "emit");
     const QString emitCnpj = elementText(childElement(emitente, "CNPJ")).trimmed().toUpper();
     const QString emitCpf = elementText(childElement(emitente, "CPF")).trimmed();
     Certificate signer;
     try {
-        signer = Certificate::fromDer(signerDer);
+        unsigned char* der = nullptr;
+        const int length = i2d_X509(signerCertificate, &der);
+        signer = Certificate::fromDer(QByteArray(reinterpret_cast<const char*>(der), std::max(length, 0)));
+        OPENSSL_free(der);
     } catch (const CertificateError&) {
         return QStringLiteral("O certificado que assinou o infNFe não pôde ser lido.");
     }
@@ -405,35 +492,39 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle)
         result.message = result.findings.first();
         return result;
     }
+    const Authorities authorities(caBundle.isEmpty() ? FiscalPaths::icpBrasilRoots() : caBundle);
     static const xmlChar* idNames[] = {BAD_CAST "Id", nullptr};
     xmlSecAddIDs(doc.get(), doc.root(), idNames);
 
-    xmlSecKeysMngrPtr manager = xmlSecKeysMngrCreate();
-    if (!manager || xmlSecCryptoAppDefaultKeysMngrInit(manager) < 0) {
-        if (manager)
-            xmlSecKeysMngrDestroy(manager);
-        throw SignatureError(QStringLiteral("Falha ao preparar a verificação da assinatura: %1").arg(capture.joined()));
-    }
     std::vector<xmlNode*> infNFes;
     collectByName(doc.root(), "infNFe", infNFes);
     if (infNFes.size() > 1)
         finding(QStringLiteral("O documento contém %1 elementos infNFe; uma NF-e tem um só.").arg(infNFes.size()));
     bool infNFeSigned = false;
     for (xmlNode* signature : signatures) {
-        result.subjects << certificateSubject(signature);
         const QString where = localName(signature->parent);
         QString structure;
         xmlNode* target = signedSibling(signature, doc.get(), structure);
         if (!structure.isEmpty())
             finding(structure);
+        const bool signsInfNFe = target && infNFes.size() == 1 && target == infNFes[0];
+        infNFeSigned = infNFeSigned || signsInfNFe;
 
-        xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(manager);
-        // The key comes from the certificate in KeyInfo; its chain is judged below, against
-        // the configured authorities, not by xmlsec.
-        ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
+        QString keyProblem;
+        const X509Ptr certificate = signerCertificate(signature, keyProblem);
+        result.subjects << (certificate ? subjectOf(certificate.get()) : QString());
+        if (!certificate) {
+            finding(keyProblem);
+            continue;
+        }
+
+        // The key is the certificate's and nothing else: xmlsec never reads KeyInfo itself.
+        xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+        if (!ctx)
+            throw SignatureError(QStringLiteral("Falha ao preparar a verificação da assinatura: %1").arg(capture.joined()));
+        ctx->signKey = verificationKey(certificate.get());
         ctx->enabledReferenceUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
-        ctx->keyInfoReadCtx.retrievalMethodCtx.enabledUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
-        const int rc = xmlSecDSigCtxVerify(ctx, signature);
+        const int rc = ctx->signKey ? xmlSecDSigCtxVerify(ctx, signature) : -1;
         const bool ok = rc == 0 && ctx->status == xmlSecDSigStatusSucceeded;
         xmlSecDSigCtxDestroy(ctx);
         if (!ok)
@@ -441,21 +532,14 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle)
                                   .arg(where)
                             : QStringLiteral("Não foi possível verificar a assinatura digital em %1: %2").arg(where, capture.joined()));
 
-        const std::vector<QByteArray> ders = certificatesOf(signature);
-        if (target && infNFes.size() == 1 && target == infNFes[0]) {
-            infNFeSigned = true;
-            if (ders.empty())
-                finding(QStringLiteral("A assinatura do infNFe não traz o certificado de quem assinou."));
-            else if (const QString p = issuerProblem(target, ders.front()); !p.isEmpty())
+        if (signsInfNFe)
+            if (const QString p = issuerProblem(target, certificate.get()); !p.isEmpty())
                 finding(p);
-        }
-        if (!caBundle.isEmpty())
-            if (const QString p = chainProblem(ders, caBundle); !p.isEmpty())
-                finding(QStringLiteral("O certificado que assinou %1 não tem uma cadeia confiável: %2.").arg(where, p));
+        if (const QString p = chainProblem(certificate.get(), authorities); !p.isEmpty())
+            finding(QStringLiteral("O certificado que assinou %1 não tem uma cadeia confiável: %2.").arg(where, p));
     }
     if (infNFes.size() == 1 && !infNFeSigned)
         finding(QStringLiteral("O infNFe do documento não está assinado pela assinatura ao seu lado."));
-    xmlSecKeysMngrDestroy(manager);
     result.valid = result.findings.isEmpty();
     result.message = result.findings.value(0);
     return result;

@@ -53,11 +53,15 @@ struct SignatureCheck {
 // Verifies every ds:Signature of the document over its bytes exactly as given. Each
 // signature must sign, by one Reference "#<Id>", the element beside it (its sibling under
 // the same parent), and that Id must appear once in the whole document; references outside
-// the document are never followed. A document with an infNFe must hold exactly one, signed
-// that way, by a certificate of its issuer: the certificate's CNPJ has the issuer's CNPJ
-// root (its first 8 characters), or the certificate's CPF is the issuer's CPF. With
-// `caBundle` (a PEM file of trusted authorities) every signer's chain must verify against
-// it; without one the chain is not judged. Each failed rule is its own finding.
+// the document are never followed. A signature is verified with the key of the one
+// certificate its KeyInfo holds, in X509Data/X509Certificate, and with no other: KeyInfo
+// holding anything else (a KeyValue, a second certificate, another element) is refused. That
+// certificate must chain to `caBundle` (a PEM file of trusted authorities, with the
+// intermediate ones a signer's certificate needs), or, when empty, to the ICP-Brasil roots
+// the program ships (FiscalPaths::icpBrasilRoots(); FiscalError when they are missing). A
+// document with an infNFe must hold exactly one, signed that way, by a certificate of its
+// issuer: the certificate's CNPJ has the issuer's CNPJ root (its first 8 characters), or the
+// certificate's CPF is the issuer's CPF. Each failed rule is its own finding.
 // Malformed or hostile XML throws XmlError.
 SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle = {});
 

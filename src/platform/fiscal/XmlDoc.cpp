@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace zorv::fiscal {
 
@@ -56,6 +57,125 @@ QString megabytes(qint64 bytes)
                        .arg(megabytes(size), megabytes(limit)));
 }
 
+[[noreturn]] void throwTooManyNodes()
+{
+    throw XmlError(XmlError::Kind::TooLarge,
+                   QStringLiteral("O XML tem mais de %L1 elementos, atributos e textos, acima do limite aceito para "
+                                  "documentos fiscais.")
+                       .arg(DefaultXmlNodeLimit));
+}
+
+bool isXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The text must be in an encoding where every markup character is its ASCII byte (UTF-8, the
+// encoding of fiscal documents, or a single-byte one), so that countMarkup() below reads the
+// markup as the parser will.
+void checkEncoding(const QByteArray& bytes)
+{
+    const QByteArray head = bytes.left(4);
+    if (head.contains('\0') || head.startsWith("\xFE\xFF") || head.startsWith("\xFF\xFE")
+        || head.startsWith("\x4C\x6F\xA7\x94"))
+        throw XmlError(XmlError::Kind::Malformed,
+                       QStringLiteral("XML mal formado (não está em UTF-8, a codificação dos documentos fiscais)."));
+    const QByteArray start = bytes.left(512).mid(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    const qsizetype end = start.indexOf("?>");
+    if (!start.startsWith("<?xml") || end < 0)
+        return;
+    const QByteArray declaration = start.left(end);
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return;
+    qsizetype i = at + 8;
+    while (i < declaration.size() && (isXmlBlank(declaration[i]) || declaration[i] == '='))
+        ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return; // malformed: the parser says so
+    const qsizetype close = declaration.indexOf(declaration[i], i + 1);
+    const QByteArray name = declaration.mid(i + 1, close < 0 ? -1 : close - i - 1).trimmed().toUpper();
+    static const QByteArrayList accepted = {"UTF-8", "UTF8", "US-ASCII", "ASCII", "ISO-8859-1", "ISO_8859-1",
+                                            "LATIN1", "ISO-LATIN-1", "ISO-8859-15", "WINDOWS-1252", "CP1252"};
+    if (!accepted.contains(name))
+        throw XmlError(XmlError::Kind::Malformed,
+                       QStringLiteral("XML mal formado (codificação \"%1\"; documentos fiscais são escritos em UTF-8).")
+                           .arg(QString::fromLatin1(name.left(40))));
+}
+
+// Counts the elements and attributes of the text before the parser reads it. libxml2 checks
+// each attribute of an element against all the ones before it, so one element with many
+// attributes costs their square (80,000 attributes: over 20 seconds). The count follows the
+// markup as the parser does: comments, CDATA sections and processing instructions hold no
+// attributes; in a tag each '=' outside a quoted value counts as one attribute (never fewer
+// than the parser will read); a '<' anywhere starts the next markup, and a quote that does
+// not open a value ends the tag, as the parser stops reading attributes there. Each attribute
+// counts as the two nodes it makes (the attribute and its value). Throws XmlError(TooLarge)
+// past the attributes of one element or the nodes of the document.
+void countMarkup(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    const auto startsAt = [&](qsizetype i, const char* token) {
+        const qsizetype len = qsizetype(std::strlen(token));
+        return i + len <= n && std::memcmp(p + i, token, size_t(len)) == 0;
+    };
+    const auto skipPast = [&](qsizetype from, const char* token) {
+        const qsizetype at = bytes.indexOf(token, from);
+        return at < 0 ? n : at + qsizetype(std::strlen(token));
+    };
+    qint64 nodes = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const void* lt = std::memchr(p + i, '<', size_t(n - i));
+        if (!lt)
+            break;
+        const qsizetype tag = static_cast<const char*>(lt) - p;
+        if (startsAt(tag, "<!--")) {
+            i = skipPast(tag + 4, "-->");
+            continue;
+        }
+        if (startsAt(tag, "<![CDATA[")) {
+            i = skipPast(tag + 9, "]]>");
+            continue;
+        }
+        if (startsAt(tag, "<?")) {
+            i = skipPast(tag + 2, "?>");
+            continue;
+        }
+        const bool element = tag + 1 < n && p[tag + 1] != '/' && p[tag + 1] != '!';
+        int attributes = 0;
+        i = tag + 1;
+        while (i < n && p[i] != '>' && p[i] != '<' && p[i] != '"' && p[i] != '\'') {
+            if (p[i++] != '=')
+                continue;
+            if (++attributes > XmlAttributeLimit) {
+                qsizetype nameEnd = tag + 1;
+                while (nameEnd < n && nameEnd - tag <= 60 && !isXmlBlank(p[nameEnd]) && p[nameEnd] != '/'
+                       && p[nameEnd] != '>' && p[nameEnd] != '=')
+                    ++nameEnd;
+                throw XmlError(XmlError::Kind::TooLarge,
+                               QStringLiteral("O elemento %1 do XML tem mais de %2 atributos, acima do limite aceito "
+                                              "para documentos fiscais.")
+                                   .arg(QString::fromUtf8(p + tag + 1, int(nameEnd - tag - 1)))
+                                   .arg(XmlAttributeLimit));
+            }
+            while (i < n && isXmlBlank(p[i]))
+                ++i;
+            if (i < n && (p[i] == '"' || p[i] == '\'')) {
+                const char quote = p[i++];
+                while (i < n && p[i] != quote && p[i] != '<')
+                    ++i;
+                if (i < n && p[i] == quote)
+                    ++i;
+            }
+        }
+        nodes += 2 * qint64(attributes) + (element ? 1 : 0); // an attribute and its value's text
+        if (nodes > DefaultXmlNodeLimit)
+            throwTooManyNodes();
+    }
+}
+
 // SAX hooks that stop the parser at the first DTD or entity declaration: nothing of it is
 // loaded, expanded or even kept.
 struct ParseState {
@@ -83,7 +203,8 @@ void countedStartElement(void* ctx, const xmlChar* localname, const xmlChar* pre
                          int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
                          const xmlChar** attributes)
 {
-    if (countNodes(ctx, 1 + qint64(nbAttributes) + nbNamespaces))
+    // An attribute is two nodes of the tree: itself and the text of its value.
+    if (countNodes(ctx, 1 + 2 * (qint64(nbAttributes) + nbNamespaces)))
         xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted, attributes);
 }
 
@@ -159,6 +280,8 @@ XmlDoc XmlDoc::parse(const QByteArray& bytes, qint64 sizeLimit)
         throwTooLarge(bytes.size(), sizeLimit);
     if (bytes.trimmed().isEmpty())
         throw XmlError(XmlError::Kind::Malformed, QStringLiteral("O conteúdo XML está vazio."));
+    checkEncoding(bytes);
+    countMarkup(bytes);
 
     XmlErrorCapture capture;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -186,10 +309,7 @@ XmlDoc XmlDoc::parse(const QByteArray& bytes, qint64 sizeLimit)
     if (state.dtdSeen || (doc && (doc->intSubset || doc->extSubset)))
         throwForbiddenDtd();
     if (state.tooManyNodes)
-        throw XmlError(XmlError::Kind::TooLarge,
-                       QStringLiteral("O XML tem mais de %L1 elementos, atributos e textos, acima do limite aceito para "
-                                      "documentos fiscais.")
-                           .arg(DefaultXmlNodeLimit));
+        throwTooManyNodes();
     if (!doc || !wellFormed || !result.root()) {
         QString detail = capture.messages().isEmpty() ? QStringLiteral("conteúdo não é XML") : capture.messages().first();
         if (errorLine > 0 && !detail.startsWith(QLatin1String("linha")))

@@ -7,6 +7,11 @@
 // "billion laughs" attacks) and anything above the size limit, before reading it whole. The
 // parse also stops past a number of nodes, so that a file of tiny elements cannot make the
 // tree many times larger than the text: memory stays within a small multiple of the input.
+// Elements and attributes are counted in the text before libxml2 reads it, which compares
+// each attribute of an element with all the ones before it (one element with 80,000
+// attributes kept it busy for 20 seconds): an element with too many attributes, or a text
+// with too many nodes, is refused at once. The text must be UTF-8 (or a single-byte
+// encoding), where that count reads the markup as the parser does.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -20,9 +25,12 @@ namespace zorv::fiscal {
 // The largest XML text accepted: 10 MB, five times a 990-item NF-e with its protocol (about
 // 2 MB).
 inline constexpr qint64 DefaultXmlSizeLimit = 10LL * 1024 * 1024;
-// The most nodes (elements, attributes, texts, comments) a document may hold: a 990-item
-// NF-e has about 100,000.
+// The most nodes (elements, texts, comments, and attributes, two each with their value) a
+// document may hold: a 990-item NF-e has about 100,000.
 inline constexpr qint64 DefaultXmlNodeLimit = 300000;
+// The most attributes (namespace declarations included) one element may carry: fiscal
+// documents use a handful.
+inline constexpr int XmlAttributeLimit = 100;
 
 struct XmlDocDeleter {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
@@ -33,8 +41,9 @@ public:
     XmlDoc() = default;
     explicit XmlDoc(xmlDoc* doc) : m_doc(doc) {}
 
-    // Parses UTF-8 (or declared-encoding) bytes. Throws XmlError (Malformed, Forbidden,
-    // TooLarge: above the size or the node limit) with a Portuguese message.
+    // Parses UTF-8 bytes (or ISO-8859-1 / Windows-1252 ones that declare it). Throws XmlError
+    // (Malformed, Forbidden, TooLarge: above the size, node or attribute limit) with a
+    // Portuguese message.
     static XmlDoc parse(const QByteArray& bytes, qint64 sizeLimit = DefaultXmlSizeLimit);
     // Reads and parses a file; its size is checked before it is read. Throws InOutError when
     // it cannot be read, XmlError otherwise.

@@ -44,7 +44,7 @@ TEST(DocumentSigner, NFeIsSignedOnOneLineAndPassesTheIndependentCheckers)
     EXPECT_TRUE(signedDoc.xml.contains("<Reference URI=\"#" + nfe.infNFe.Id.toUtf8() + "\">"));
     EXPECT_EQ(signedDoc.xml.count("<X509Certificate>"), 1);
     EXPECT_FALSE(signedDoc.digestValue.isEmpty());
-    EXPECT_TRUE(verifySignatures(signedDoc.xml).valid);
+    EXPECT_TRUE(verifySignatures(signedDoc.xml, testCaBundle()).valid);
     expectCheckersAccept(signedDoc.xml);
 }
 

@@ -15,6 +15,7 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <optional>
 
 using namespace zorv::fiscal;
 using namespace zorv::fiscal::test;
@@ -112,8 +113,9 @@ TEST(HostileXml, AReferenceToAnExternalAddressIsNotFollowedWhenVerifying)
         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
         "<Reference URI=\"" + listener.url("doc").toUtf8() + "\">"
         "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAAA</DigestValue></Reference>"
-        "</SignedInfo><SignatureValue>AAAA</SignatureValue></Signature></NFe>";
-    const SignatureCheck check = verifySignatures(xml);
+        "</SignedInfo><SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data><X509Certificate>"
+        + testCertificate().certificateDer().toBase64() + "</X509Certificate></X509Data></KeyInfo></Signature></NFe>";
+    const SignatureCheck check = verifySignatures(xml, testCaBundle());
     EXPECT_FALSE(check.valid);
     EXPECT_FALSE(listener.contacted());
 }
@@ -189,6 +191,77 @@ TEST(HostileXml, MemoryStaysWithinASmallMultipleOfTheInput)
                 "%lld MB more\n",
                 qint64(tiny.size()) >> 20, tinyGrowth >> 20, qint64(big.size()) >> 10,
                 qint64(big.count("</") + big.count("/>")), bigGrowth >> 20);
+}
+
+// libxml2 compares each attribute of an element with all the ones before it, so one element
+// with many attributes costs their square: counted before they are read, they are refused in
+// a moment instead of minutes.
+TEST(HostileXml, ManyAttributesAreRefusedBeforeTheParserReadsThem)
+{
+    const auto element = [](int attributes, const QByteArray& name = "a") {
+        QByteArray xml = "<" + name;
+        xml.reserve(attributes * 12 + 16);
+        for (int i = 0; i < attributes; ++i)
+            xml += " a" + QByteArray::number(i) + "=\"\"";
+        return xml + "/>";
+    };
+    const auto document = [](const QByteArray& content) {
+        return "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\" versao=\"4.00\">" + content
+               + "</infNFe></NFe>";
+    };
+    QByteArray wide = element(865000);
+    wide.replace(" a0=", " a0 = '>' a01 ="); // quoted '>' and blanks around '=' hide nothing
+    QByteArray manyWide;
+    for (int i = 0; manyWide.size() < 9 * 1024 * 1024; ++i)
+        manyWide += element(XmlAttributeLimit, "e" + QByteArray::number(i % 10));
+    // As many nodes as a 990-item NF-e, all in elements of the most attributes allowed.
+    QByteArray wideAsABigNFe;
+    for (int i = 0; i < 100000 / (2 * XmlAttributeLimit + 1); ++i)
+        wideAsABigNFe += element(XmlAttributeLimit, "e" + QByteArray::number(i % 10));
+    const QByteArray quoteOutsideValue = element(50000).replace(" a0=", " \"");
+    const QByteArray lessThanInValue = "<a b=\"x" + element(80000, "c");
+    const QString wideText = QString::fromUtf8(document(element(80000)));
+    const QByteArray utf16 = QByteArray("\xFF\xFE")
+                             + QByteArray(reinterpret_cast<const char*>(wideText.utf16()), wideText.size() * 2);
+    using Kind = XmlError::Kind;
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        std::optional<Kind> refusal; // none: read
+    } cases[] = {
+        {"one element, 865,000 attributes", document(wide), Kind::TooLarge},
+        {"one element, 80,000 attributes", document(element(80000)), Kind::TooLarge},
+        {"80,000 namespace declarations",
+         document(element(80000).replace(" a", " xmlns:a").replace("=\"\"", "=\"urn:x\"")), Kind::TooLarge},
+        {"a '<' inside a value opens the next element", document(lessThanInValue), Kind::TooLarge},
+        {"one above the limit on one element", document(element(XmlAttributeLimit + 1)), Kind::TooLarge},
+        {"the limit on every element, past the node limit", document(manyWide), Kind::TooLarge},
+        {"the limit on every element, 100,000 nodes", document(wideAsABigNFe), std::nullopt},
+        {"a quote outside a value: the rest is no attribute", document(quoteOutsideValue), Kind::Malformed},
+        {"UTF-16, whose markup is not counted byte by byte", utf16, Kind::Malformed},
+        {"an encoding that could hide quotes", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + document(element(10)),
+         Kind::Malformed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.xml.size(), DefaultXmlSizeLimit);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            XmlDoc::parse(c.xml);
+            EXPECT_FALSE(c.refusal) << "accepted";
+        } catch (const XmlError& e) {
+            EXPECT_EQ(std::optional<Kind>(e.kind()), c.refusal) << e.message().toStdString();
+        }
+        EXPECT_LT(timer.elapsed(), 1000) << c.xml.size() / 1024 << " KB";
+    }
+    try {
+        XmlDoc::parse(document(element(XmlAttributeLimit + 1, "det")));
+        ADD_FAILURE() << "accepted";
+    } catch (const XmlError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O elemento det do XML tem mais de 100 atributos, acima do limite aceito "
+                                              "para documentos fiscais."));
+    }
 }
 
 TEST(HostileXml, MalformedInputGivesTheLineAndNoCrash)

@@ -6,6 +6,10 @@
 // ZORV_FISCAL_SAMPLES_DIR names the folder of real files; the report goes to
 // $ZORV_FISCAL_OUT/samples-report.txt, one line per file:
 //   <file name> key=OK|FAIL sig=OK|FAIL xsd=OK|FAIL
+// Signatures are verified against the ICP-Brasil roots the program ships or, when
+// ZORV_FISCAL_SAMPLES_CA names a PEM file, against the authorities in it (the roots need the
+// intermediate authorities of the signers' certificates beside them: a signature carries its
+// signer's certificate alone).
 #include "FiscalTestSupport.h"
 
 #include "TestSupport.h"
@@ -18,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <iostream>
 
@@ -34,7 +39,7 @@ struct Verdict {
     QString error;      // the file could not be read as an NF-e at all
 };
 
-Verdict judge(const QByteArray& bytes)
+Verdict judge(const QByteArray& bytes, const QString& caBundle)
 {
     Verdict v;
     try {
@@ -50,7 +55,7 @@ Verdict judge(const QByteArray& bytes)
         } catch (const zorv::Exception&) {
             v.key = false;
         }
-        v.sig = verifySignatures(bytes).valid;
+        v.sig = verifySignatures(bytes, caBundle).valid;
         v.xsd = SchemaValidator::validate(doc.get()).isEmpty();
         const QByteArray rewritten = kind == DocumentKind::NFeProc ? NFeXml::write(proc) : NFeXml::write(proc.nfe);
         v.lost = compareValues(bytes, rewritten).missing;
@@ -66,15 +71,15 @@ QString verdictLine(const QString& name, const Verdict& v)
     return QStringLiteral("%1 key=%2 sig=%3 xsd=%4").arg(name, ok(v.key), ok(v.sig), ok(v.xsd));
 }
 
-// Judges every *.xml of `dir` (by name), writes the report, fails on losses and unreadable
-// files. Returns the report lines.
-QStringList checkFolder(const QString& dir, const QString& reportPath)
+// Judges every *.xml of `dir` (by name), signatures against `caBundle` (empty: the shipped
+// roots), writes the report, fails on losses and unreadable files. Returns the report lines.
+QStringList checkFolder(const QString& dir, const QString& reportPath, const QString& caBundle)
 {
     QStringList lines;
     const QStringList files = QDir(dir).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
-        const Verdict v = judge(readFile(dir + QLatin1Char('/') + name));
+        const Verdict v = judge(readFile(dir + QLatin1Char('/') + name), caBundle);
         EXPECT_TRUE(v.error.isEmpty()) << v.error.toStdString();
         EXPECT_TRUE(v.lost.isEmpty()) << "lost values:\n" << v.lost.join(QLatin1Char('\n')).toStdString();
         lines << verdictLine(name, v);
@@ -108,8 +113,12 @@ TEST(SuppliersSamples, EveryFileOfTheSamplesFolder)
     if (dir.isEmpty())
         GTEST_SKIP() << "ZORV_FISCAL_SAMPLES_DIR is not set";
     ASSERT_TRUE(QDir(dir).exists()) << dir.toStdString();
+    const QString ca = QFile::decodeName(qgetenv("ZORV_FISCAL_SAMPLES_CA"));
+    if (!ca.isEmpty()) {
+        ASSERT_TRUE(QFileInfo(ca).isFile()) << "ZORV_FISCAL_SAMPLES_CA: " << ca.toStdString();
+    }
     const QString path = reportPath(zorv::test::makeTempDir(QStringLiteral("amostras")));
-    const QStringList lines = checkFolder(dir, path);
+    const QStringList lines = checkFolder(dir, path, ca);
     std::cout << "Relatório: " << path.toStdString() << '\n' << lines.join(QLatin1Char('\n')).toStdString() << '\n';
 }
 
@@ -146,7 +155,7 @@ TEST(SuppliersSamples, VerdictsOfKnownFiles)
     offSchema.infNFe.emitente.enderEmit.UF = QStringLiteral("XX");
     write(dir + QStringLiteral("/fora-do-schema.xml"), DocumentSigner::sign(offSchema, signer, {}, false).xml);
 
-    const QStringList lines = checkFolder(dir, dir + QStringLiteral("/samples-report.txt"));
+    const QStringList lines = checkFolder(dir, dir + QStringLiteral("/samples-report.txt"), testCaBundle());
     EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), "boa.xml key=OK sig=OK xsd=OK\n"
                                                           "chave-errada.xml key=FAIL sig=OK xsd=OK\n"
                                                           "fora-do-schema.xml key=OK sig=OK xsd=FAIL\n"

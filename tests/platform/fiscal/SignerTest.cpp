@@ -10,6 +10,9 @@
 #include "platform/fiscal/Signer.h"
 
 #include <QFile>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <future>
 #include <vector>
@@ -50,6 +53,35 @@ const QByteArray VoidingRequest =
     "<infInut Id=\"" + VoidingId.toUtf8() + "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
     "<cUF>35</cUF><ano>26</ano><CNPJ>11222333000181</CNPJ><mod>55</mod><serie>1</serie><nNFIni>10</nNFIni>"
     "<nNFFin>12</nNFFin><xJust>QUEBRA DE SEQUENCIA DE NUMERACAO</xJust></infInut></inutNFe>";
+
+// The document with its signature's KeyInfo replaced (KeyInfo is outside what is signed).
+QByteArray withKeyInfo(const QByteArray& xml, const QByteArray& keyInfo)
+{
+    const qsizetype from = xml.indexOf("<KeyInfo>");
+    const qsizetype to = xml.indexOf("</KeyInfo>") + 10;
+    QByteArray out = xml;
+    return out.replace(from, to - from, keyInfo);
+}
+
+QByteArray certificateElement(const Certificate& c)
+{
+    return "<X509Certificate>" + c.certificateDer().toBase64() + "</X509Certificate>";
+}
+
+// The certificate's RSA public key as a KeyValue, as a forger writes it to carry his key.
+QByteArray keyValueElement(const Certificate& c)
+{
+    const auto base64Of = [&](const char* param) {
+        BIGNUM* n = nullptr;
+        EVP_PKEY_get_bn_param(X509_get0_pubkey(c.x509()), param, &n);
+        QByteArray bytes(BN_num_bytes(n), '\0');
+        BN_bn2bin(n, reinterpret_cast<unsigned char*>(bytes.data()));
+        BN_free(n);
+        return bytes.toBase64();
+    };
+    return "<KeyValue><RSAKeyValue><Modulus>" + base64Of(OSSL_PKEY_PARAM_RSA_N) + "</Modulus><Exponent>"
+           + base64Of(OSSL_PKEY_PARAM_RSA_E) + "</Exponent></RSAKeyValue></KeyValue>";
+}
 
 } // namespace
 
@@ -143,12 +175,12 @@ TEST(Signer, EventAndVoidingRequestsAreSignedByTheirId)
         EXPECT_TRUE(signedXml.contains("<Reference URI=\"#" + c.id.toUtf8() + "\">"));
         // The signature is the last child of the signed element's parent.
         EXPECT_TRUE(signedXml.contains("</" + c.idElement.toUtf8() + "><Signature "));
-        EXPECT_TRUE(verifySignatures(signedXml).valid);
+        EXPECT_TRUE(verifySignatures(signedXml, testCaBundle()).valid);
         EXPECT_TRUE(SchemaValidator::validate(signedXml, c.schema).isEmpty());
         // Signing again replaces the signature.
         const QByteArray again = signer.signElement(signedXml, c.id);
         EXPECT_EQ(again.count("<Signature "), 1);
-        EXPECT_TRUE(verifySignatures(again).valid);
+        EXPECT_TRUE(verifySignatures(again, testCaBundle()).valid);
         if (requireTool(QStringLiteral("xmllint"))) {
             const ToolResult lint = xmllintSchema(signedXml, c.schema);
             EXPECT_TRUE(lint.ok()) << lint.output.toStdString();
@@ -167,7 +199,7 @@ TEST(Signer, VerificationIsOverTheBytesAsTheyAre)
     const Signer signer(testCertificate());
     const QByteArray xml = DocumentSigner::sign(nfe, signer).xml;
     keepDocument(QStringLiteral("camada-verificacao.xml"), xml);
-    const SignatureCheck ok = verifySignatures(xml);
+    const SignatureCheck ok = verifySignatures(xml, testCaBundle());
     EXPECT_TRUE(ok.valid);
     EXPECT_EQ(ok.signatures, 1);
     ASSERT_EQ(ok.subjects.size(), 1);
@@ -176,7 +208,7 @@ TEST(Signer, VerificationIsOverTheBytesAsTheyAre)
     QByteArray tampered = xml;
     tampered.replace("<vNF>16.66</vNF>", "<vNF>1.66</vNF>");
     ASSERT_NE(tampered, xml);
-    const SignatureCheck bad = verifySignatures(tampered);
+    const SignatureCheck bad = verifySignatures(tampered, testCaBundle());
     EXPECT_FALSE(bad.valid);
     EXPECT_TRUE(bad.message.startsWith(QStringLiteral("Assinatura digital inválida em NFe"))) << bad.message.toStdString();
     if (requireTool(QStringLiteral("xmlsec1"))) {
@@ -186,9 +218,9 @@ TEST(Signer, VerificationIsOverTheBytesAsTheyAre)
     // Indenting a signed file after signing breaks it, as suppliers' re-indented files show.
     QByteArray indented = xml;
     indented.replace("<emit>", "\n  <emit>");
-    EXPECT_FALSE(verifySignatures(indented).valid);
+    EXPECT_FALSE(verifySignatures(indented, testCaBundle()).valid);
 
-    EXPECT_FALSE(verifySignatures(NFeXml::write(sampleNFe(1))).valid); // no signature at all
+    EXPECT_FALSE(verifySignatures(NFeXml::write(sampleNFe(1)), testCaBundle()).valid); // no signature at all
 }
 
 TEST(Signer, VerificationChecksWhatIsSignedAndWhoSignedIt)
@@ -220,21 +252,84 @@ TEST(Signer, VerificationChecksWhatIsSignedAndWhoSignedIt)
     QByteArray wrapped = genuine;
     wrapped.replace(from, to - from, "<Extra>" + signedPart + "</Extra>" + forgedPart);
     EXPECT_EQ(NFeXml::readNFe(wrapped).infNFe.total.ICMSTot.vNF.text(), QStringLiteral("1.66"));   // what the reader would take
-    const SignatureCheck wrappedCheck = verifySignatures(wrapped);
+    const SignatureCheck wrappedCheck = verifySignatures(wrapped, pki.caFile);
     EXPECT_FALSE(wrappedCheck.valid);
     EXPECT_TRUE(wrappedCheck.findings.contains(QStringLiteral("O documento contém 2 elementos infNFe; uma NF-e tem um só.")))
         << findingsOf(wrappedCheck);
 
-    // The same certificate and key from an authority not in the bundle: refused only with a bundle.
+    // The same certificate and key from an authority not in the bundle.
     NFe foreign = sampleNFe(2);
     const QByteArray byForeign =
         DocumentSigner::sign(foreign, Signer(Certificate::fromPfx(pki.foreignClientPfx, pki.pfxPassword))).xml;
-    EXPECT_TRUE(verifySignatures(byForeign).valid);
     const SignatureCheck foreignCheck = verifySignatures(byForeign, pki.caFile);
     EXPECT_FALSE(foreignCheck.valid);
     ASSERT_EQ(foreignCheck.findings.size(), 1) << findingsOf(foreignCheck);
     EXPECT_TRUE(foreignCheck.findings[0].startsWith(QStringLiteral("O certificado que assinou NFe não tem uma cadeia confiável")))
         << findingsOf(foreignCheck);
+}
+
+// A forger signs the company's document with his own key and arranges KeyInfo so that the
+// company's certificate is the one judged. Each is refused against the test authority and
+// against the shipped ICP-Brasil roots.
+TEST(Signer, ForgedKeyInfoIsRefusedWithAndWithoutABundle)
+{
+    const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
+    const Certificate company = Certificate::fromPfx(pki.clientPfx, pki.pfxPassword);
+    const Certificate selfMade = Certificate::fromPfx(pki.selfMadeClientPfx, pki.pfxPassword);
+    const Certificate underCompany = Certificate::fromPfx(pki.underClientPfx, pki.pfxPassword);
+    NFe first = sampleNFe(2);
+    NFe second = sampleNFe(2);
+    const QByteArray bySelfMade = DocumentSigner::sign(first, Signer(selfMade)).xml;
+    const QByteArray byUnderCompany = DocumentSigner::sign(second, Signer(underCompany)).xml;
+
+    NFe genuineNFe = sampleNFe(2);
+    const QByteArray genuine = DocumentSigner::sign(genuineNFe, Signer(company)).xml;
+    ASSERT_TRUE(verifySignatures(genuine, pki.caFile).valid) << verifySignatures(genuine, pki.caFile).message.toStdString();
+
+    const QByteArray genuineCertificate = certificateElement(company);
+    const QString keyInfoRule = QStringLiteral("A assinatura em NFe deve trazer em KeyInfo só o certificado de quem assinou "
+                                               "(X509Data/X509Certificate); traz: ");
+    const QString untrusted = QStringLiteral("O certificado que assinou NFe não tem uma cadeia confiável: ");
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        QString finding; // the start of the finding that refuses it, with and without a bundle
+    } cases[] = {
+        {"the forger's KeyValue before the company's certificate",
+         withKeyInfo(bySelfMade, "<KeyInfo>" + keyValueElement(selfMade) + "<X509Data>" + genuineCertificate
+                                     + "</X509Data></KeyInfo>"),
+         keyInfoRule + QStringLiteral("KeyValue, X509Data/X509Certificate.")},
+        {"the company's certificate in an unknown element, the forger's in X509Data",
+         withKeyInfo(bySelfMade, "<KeyInfo><Guardado>" + genuineCertificate + "</Guardado><X509Data>"
+                                     + certificateElement(selfMade) + "</X509Data></KeyInfo>"),
+         keyInfoRule + QStringLiteral("Guardado, X509Data/X509Certificate.")},
+        {"the company's certificate beside the forger's, issued in the company's name",
+         withKeyInfo(byUnderCompany, "<KeyInfo><X509Data>" + genuineCertificate + certificateElement(underCompany)
+                                         + "</X509Data></KeyInfo>"),
+         keyInfoRule + QStringLiteral("X509Data/X509Certificate, X509Data/X509Certificate.")},
+        {"the company's certificate in a second X509Data",
+         withKeyInfo(bySelfMade, "<KeyInfo><X509Data>" + certificateElement(selfMade) + "</X509Data><X509Data>"
+                                     + genuineCertificate + "</X509Data></KeyInfo>"),
+         keyInfoRule + QStringLiteral("X509Data/X509Certificate, X509Data/X509Certificate.")},
+        {"no KeyInfo at all", withKeyInfo(bySelfMade, ""), keyInfoRule + QStringLiteral("nada.")},
+        {"a self-made certificate naming the company", bySelfMade, untrusted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& bundle : {pki.caFile, QString()}) {
+            SCOPED_TRACE(bundle.isEmpty() ? "shipped ICP-Brasil roots" : "test authority");
+            const SignatureCheck check = verifySignatures(c.xml, bundle);
+            EXPECT_FALSE(check.valid);
+            EXPECT_TRUE(check.message.startsWith(c.finding)) << check.findings.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+
+    // The company's own document, signed under the test authority: not trusted by the
+    // shipped roots.
+    const SignatureCheck shipped = verifySignatures(genuine);
+    EXPECT_FALSE(shipped.valid);
+    EXPECT_EQ(shipped.findings, QStringList{untrusted + QStringLiteral("a autoridade que o emitiu não está entre as "
+                                                                        "autoridades certificadoras confiáveis.")});
 }
 
 TEST(Signer, OneSignerServesSeveralThreadsAtOnce)
@@ -248,7 +343,7 @@ TEST(Signer, OneSignerServesSeveralThreadsAtOnce)
                 NFe nfe = sampleNFe(3);
                 const SignedDocument doc = DocumentSigner::sign(nfe, signer);
                 keepDocument(QStringLiteral("camada-paralela-%1.xml").arg(doc.accessKey), doc.xml);
-                all = all && verifySignatures(doc.xml).valid;
+                all = all && verifySignatures(doc.xml, testCaBundle()).valid;
             }
             return all;
         }));

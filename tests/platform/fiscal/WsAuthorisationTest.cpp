@@ -5,6 +5,7 @@
 #include "SefazSettings.h"
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/FiscalPaths.h"
 #include "platform/fiscal/Signer.h"
 #include "platform/fiscal/XmlDoc.h"
 
@@ -141,7 +142,7 @@ TEST_F(WsAuthorisationTest, DocumentOfTheFiscalLayerIsAuthorised)
     EXPECT_EQ(r.key, doc.accessKey);
     EXPECT_EQ(r.protocol.digVal, doc.digestValue);
     EXPECT_TRUE(r.nfeProc.contains(doc.xml));
-    EXPECT_TRUE(fiscal::verifySignatures(r.nfeProc).valid);
+    EXPECT_TRUE(fiscal::verifySignatures(r.nfeProc, fiscal::test::testCaBundle()).valid);
     EXPECT_TRUE(fiscal::test::xmllintSchema(r.nfeProc, QStringLiteral("procNFe_v4.00.xsd")).ok());
     EXPECT_TRUE(sefaz.requestSchemaErrors().isEmpty()) << sefaz.requestSchemaErrors().join(QLatin1Char('\n')).toStdString();
     fiscal::test::keepDocument(doc.accessKey + QStringLiteral("-procNFe.xml"), fiscal::withoutXmlDeclaration(r.nfeProc));
@@ -273,11 +274,24 @@ TEST_F(WsAuthorisationTest, TransportRefusalsAreNotSent)
     Settings wrongPassword = settings();
     wrongPassword.certificate.password = "errada";
     Settings untrusted = test::standInSettings(impostor, dir);
+    // No list of authorities configured: the shipped ICP-Brasil roots, which do not trust the
+    // stand-in's test authority (nor does the system's store).
+    Settings shippedRoots = settings();
+    shippedRoots.caBundleFile.clear();
+    EXPECT_EQ(SefazClient(shippedRoots).settings().caBundleFile, fiscal::FiscalPaths::icpBrasilRoots());
 
-    for (const Settings& s : {wrongPassword, untrusted}) {
+    const struct {
+        const char* what;
+        Settings settings;
+    } cases[] = {{"wrong password", wrongPassword}, {"impostor", untrusted}, {"shipped roots", shippedRoots}};
+    for (const auto& [what, s] : cases) {
+        SCOPED_TRACE(what);
         const test::TestNote note = test::makeSignedNote(65, 61);
         const AuthorisationResult r = SefazClient(s).authorise(note.signedXml);
         EXPECT_EQ(r.outcome, Outcome::NotSent) << r.error.toStdString();
+        if (s.certificate.password == settings().certificate.password) {
+            EXPECT_TRUE(r.error.contains(QStringLiteral("não é confiável"))) << r.error.toStdString();
+        }
         EXPECT_FALSE(r.error.isEmpty());
         EXPECT_NE(r.curlCode, 0);
         EXPECT_EQ(readFile(r.signedFile), note.signedXml); // saved all the same

@@ -5,6 +5,7 @@
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/FiscalInit.h"
+#include "platform/fiscal/FiscalPaths.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/Signer.h"
 #include "platform/fiscal/ws/WsXml.h"
@@ -337,6 +338,9 @@ SefazClient::SefazClient(Settings settings)
 {
     initFiscalLibraries(); // OpenSSL's legacy provider before libcurl starts
     net::initialise();
+    // The authorities' servers hold ICP-Brasil certificates, which the system's store lacks.
+    if (m_settings.caBundleFile.isEmpty())
+        m_settings.caBundleFile = FiscalPaths::icpBrasilRoots();
 }
 
 QByteArray SefazClient::sign(const QByteArray& xml, const QString& id)

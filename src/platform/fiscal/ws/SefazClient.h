@@ -53,7 +53,8 @@ struct Settings {
     int model = 55;                          // 55 NF-e, 65 NFC-e (for calls without a document)
     Environment environment = Environment::Homologation;
     net::ClientCertificate certificate;      // the company's A1 certificate (PFX + password)
-    QString caBundleFile;                    // CAs trusted for the authority's servers; empty = system store
+    QString caBundleFile;                    // CAs trusted for the authority's servers; empty = the
+                                             // ICP-Brasil roots the program ships
     int timeoutMs = 18000;                   // per request, connection included
     int connectTimeoutMs = 18000;
     int receiptWaitMs = 5000;                // a batch received for processing: wait, then ask

@@ -222,6 +222,11 @@ Certificate testCertificate()
     return certificate;
 }
 
+QString testCaBundle()
+{
+    return testPfx().certificate;
+}
+
 NFe sampleNFe(int items, bool taxReform)
 {
     NFe n;

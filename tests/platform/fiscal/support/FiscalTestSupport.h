@@ -27,6 +27,10 @@ struct TestPfx {
 const TestPfx& testPfx();
 // The AES PFX, loaded once.
 Certificate testCertificate();
+// The authorities a signature by the test certificate verifies against, for
+// verifySignatures(): its own PEM, as it is self-signed (the shipped ICP-Brasil roots do not
+// trust it).
+QString testCaBundle();
 
 // A valid NF-e (model 55, homologation, São Paulo) with `items` items, ICMS 00, PIS and
 // COFINS, batches, carrier, billing, payment, additional data and, with `taxReform`, the
