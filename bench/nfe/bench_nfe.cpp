@@ -15,7 +15,7 @@
 #include "BenchDatabase.h"
 #include "BenchTiming.h"
 #include "TestPki.h"
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TFrmAtualizaBanco.h"
 #include "invoices/TGeradorNFe.h"
 #include "invoices/TImpostoNFe.h"

@@ -1,9 +1,10 @@
 #include "invoices/TGeradorNFe.h"
 
-#include "foundation/TCompraItemFiscal.h"
+#include "domain/TCompraItemFiscal.h"
 #include "invoices/TImpostoNFe.h"
 #include "platform/core/Digits.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Version.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/DocumentGroups.h"
@@ -269,7 +270,7 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     ide.indFinal = consumidorFinal ? QStringLiteral("1") : QStringLiteral("0");
     ide.indPres = QStringLiteral("1");
     ide.procEmi = QStringLiteral("0");
-    ide.verProc = QStringLiteral("Zorv 6.0.0.1");
+    ide.verProc = QStringLiteral("Zorv ") + QString::fromLatin1(zorv::VersaoPrograma);
     if (c.UsarContingencia) {
         ide.dhCont = formatDateTime(aAgora);
         ide.xJust = QStringLiteral("Problema técnico com a internet.");

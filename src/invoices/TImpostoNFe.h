@@ -6,7 +6,7 @@
 //
 // TCalculoNFe holds the rules as functions over an item; TNotaNFe runs them on the rows of
 // one invoice, each change one posting, the products read once per invoice.
-#include "foundation/TCompraItemFiscal.h"
+#include "domain/TCompraItemFiscal.h"
 #include "platform/fiscal/NFeDocument.h"
 #include "tax/TImpostoItem.h"
 

@@ -1,13 +1,14 @@
 #include "pos/TNFCeVenda.h"
 
 #include "platform/core/Digits.h"
+#include "platform/core/Version.h"
 #include "platform/db/Query.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/FiscalFormat.h"
 #include "platform/fiscal/FiscalTables.h"
-#include "foundation/TCompraItemFiscal.h"
+#include "domain/TCompraItemFiscal.h"
 #include "tax/TImpostoItem.h"
 #include "tax/TVerificacaoFiscal.h"
 
@@ -337,7 +338,7 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
     ide.indFinal = QStringLiteral("1");
     ide.indPres = QStringLiteral("1");
     ide.procEmi = QStringLiteral("0");
-    ide.verProc = QStringLiteral("Zorv 6.0.0.1");
+    ide.verProc = QStringLiteral("Zorv ") + QString::fromLatin1(zorv::VersaoPrograma);
     if (aContingencia) {
         ide.dhCont = agora;
         ide.xJust = QStringLiteral("ERRO ACESSO WEBSERVICE");

@@ -1,6 +1,6 @@
 #include "tax/TVerificacaoFiscal.h"
 
-#include "foundation/TTabelaClassificacaoTributaria.h"
+#include "domain/TTabelaClassificacaoTributaria.h"
 #include "platform/core/Digits.h"
 #include "platform/core/Exceptions.h"
 #include "platform/fiscal/DocumentGroups.h"

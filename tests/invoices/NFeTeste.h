@@ -10,7 +10,7 @@
 // checked is written there as nfe-<key>.xml.
 #include "../registers/BancoProdutos.h"
 #include "FiscalTestSupport.h"
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "invoices/TImpostoNFe.h"
 #include "invoices/TdmNFe.h"
