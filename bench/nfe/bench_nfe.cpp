@@ -16,7 +16,7 @@
 #include "BenchTiming.h"
 #include "TestPki.h"
 #include "domain/TCriptografia.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "invoices/TGeradorNFe.h"
 #include "invoices/TImpostoNFe.h"
 #include "platform/core/Exceptions.h"
@@ -93,9 +93,7 @@ int main(int argc, char** argv)
         p.database = file;
         zorv::db::Connection c;
         c.open(p);
-        TOpcoesAtualizacao opcoes;
-        opcoes.MostrarMensagens = false;
-        if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+        if (const auto r = TAtualizacaoBanco::Executar(c); !r.Sucesso)
             throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
         const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
         fillDatabase(c, products, pki.clientPfxFile, TCriptografia::Criptografar(QString::fromUtf8(pki.pfxPassword)));
