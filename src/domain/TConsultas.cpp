@@ -44,12 +44,6 @@ std::optional<Value> primeiroValor(zorv::db::Connection& c, const QString& sql, 
     return v;
 }
 
-Money porUnidade(const Value& total, Money quantidade)
-{
-    if (quantidade <= Money()) return Money();
-    return total.toMoney() / quantidade;
-}
-
 } // namespace
 
 TConsultas::TConsultas(zorv::db::Connection& aConexao, const TDadosEmpresa& aEmpresa) : m_conexao(aConexao), m_empresa(aEmpresa) {}
@@ -253,46 +247,9 @@ std::unique_ptr<TCompraItemFiscal> TConsultas::GetCompraItemFiscal(const QString
     bool numero = false;
     const int codigo = aProduto.trimmed().toInt(&numero);
     if (!numero) return nullptr;
-    const auto fabricante = campoProduto(QStringLiteral("CODIGO = :IDCODIGO"), {{QStringLiteral("IDCODIGO"), codigo}},
-                                         QStringLiteral("CODIGO_FABRICANTE"));
-    const QString codFabricante = fabricante ? fabricante->toString().trimmed() : QString();
-    if (codFabricante.isEmpty()) return nullptr;
-
-    // The latest entry among the company's own purchases of that maker code.
-    auto q = std::make_unique<Query>(m_conexao);
-    q->setSql(QStringLiteral(
-        "SELECT FIRST 1 CI.* FROM COMPRAS_ITENS CI JOIN COMPRAS C ON C.CODIGO = CI.CODIGO "
-        "WHERE CI.PRODUTO = :SPRODUTO AND C.EMPRESA = :EMPRESA AND CI.DATAENTRADA = "
-        "(SELECT MAX(I2.DATAENTRADA) FROM COMPRAS_ITENS I2 JOIN COMPRAS C2 ON C2.CODIGO = I2.CODIGO "
-        "WHERE I2.PRODUTO = :SPRODUTO AND C2.EMPRESA = :EMPRESA) "
-        "ORDER BY CI.ID DESC"));
-    q->bind(QStringLiteral("SPRODUTO"), codFabricante).bind(QStringLiteral("EMPRESA"), m_empresa.EMPRESA);
-    q->open();
-    if (!q->next()) return nullptr;
-
-    auto item = std::make_unique<TCompraItemFiscal>();
-    auto v = [&](const char* coluna) -> const Value& { return q->value(QString::fromLatin1(coluna)); };
-    item->ID = v("CODIGO").toInt();
-    item->CodFabricante = v("PRODUTO").toString();
-    item->Descricao = v("DESCRICAO").toString();
-    item->QTDE = v("QUANTIDADE").toMoney();
-    const Money qtde = item->QTDE;
-    item->PICMS = v("ICMS").toMoney();
-    item->VICMS = porUnidade(v("ICMS_VALOR"), qtde);
-    item->PREDBCST = v("PREDBCST").toMoney();
-    item->VBCST = porUnidade(v("VBCST"), qtde);
-    item->PICMSST = v("PICMSST").toMoney();
-    item->VICMSST = porUnidade(v("VICMSST"), qtde);
-    item->PST = v("PST").toMoney();
-    item->VBCSTRet = porUnidade(v("VBCSTRET"), qtde);
-    item->VICMSSTRet = porUnidade(v("VICMSSTRET"), qtde);
-    item->VICMSSubstituto = porUnidade(v("VICMSSUBSTITUTO"), qtde);
-    item->PREDBCEfet = v("PREDBCEFET").toMoney();
-    item->VBCEfet = porUnidade(v("VBCEFET"), qtde);
-    item->PICMSEfet = v("PICMSEFET").toMoney();
-    item->VICMSEfet = porUnidade(v("VICMSEFET"), qtde);
-    q->close();
-    return item;
+    TLeitorCompraItemFiscal leitor(m_conexao, m_empresa.EMPRESA);
+    auto item = leitor.Ultima(codigo);
+    return item ? std::make_unique<TCompraItemFiscal>(*item) : nullptr;
 }
 
 std::unique_ptr<TCompraItemFiscal> TConsultas::GetItemFiscal(const QString& aProduto) const

@@ -2,11 +2,16 @@
 
 #include "domain/TCriptografia.h"
 #include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSistemaMensagens.h"
+#include "foundation/TdmConexao.h"
 
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
+#include "platform/fiscal/Signer.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 TdmNFe* dmNFe = nullptr;
 
@@ -15,6 +20,7 @@ TdmNFe::TdmNFe(QObject* owner) : QObject(owner)
     setObjectName(QStringLiteral("dmNFe"));
     dmNFe = this;
     FConfiguracao.uf = QStringLiteral("MA");   // until configured
+    FConfiguracao.receiptWaitMs = 0;             // no wait before the receipt query until configured
 }
 
 TdmNFe::~TdmNFe()
@@ -26,28 +32,80 @@ void TdmNFe::SetCertificados()
 {
     if (!SessaoEmpresa) throw zorv::InvalidOperation(QStringLiteral("Nenhuma empresa selecionada."));
     const TDadosEmpresa& e = SessaoEmpresa->DadosEmpresa();
+    // Checked before anything changes: a setting that fails leaves the engine as it was.
+    const std::optional<int> ambiente = TGeradorNFe::Ambiente(e.NFE_AMBIENTE);
+    if (!ambiente) throw zorv::InvalidOperation(TGeradorNFe::ErroAmbiente(e.NFE_AMBIENTE));
     zorv::fiscal::ws::Settings s;
+    const TTipoSSL ssl = TUtilitarios::SetCertificadoDigital(s, e.NFE_SSL_TIPO);
+    const TTipoTLS tls = TUtilitarios::SetCertificadoSeguranca(s, e.NFE_TSL_TIPO);
+    const QByteArray senha = TCriptografia::Descriptografar(e.NFE_CERTIFICADO_SENHA).toUtf8();
+
+    // 1. the notes held cleared; the DANFE portrait
+    FNota.reset();
+    FContigencia = false;
+    // 2. document
+    Modelo = 55;
+    VersaoLayout = QStringLiteral("4.00");
+    VersaoQRCode = QStringLiteral("3.00");
     s.model = 55;
-    s.uf = e.END_UF.trimmed().toUpper();
-    bool numero = false;
-    const int ambiente = e.NFE_AMBIENTE.trimmed().toInt(&numero);
-    // 0 production, 1 homologation (a text that is no number counts as 0).
-    s.environment = numero && ambiente == 1 ? zorv::fiscal::ws::Environment::Homologation
-                                            : zorv::fiscal::ws::Environment::Production;
-    s.certificate.password = TCriptografia::Descriptografar(e.NFE_CERTIFICADO_SENHA).toUtf8();
+    // 3. certificate: the file read and parsed again only when it, or its password, changed
     const QString arquivo = e.NFE_CERTIFICADO_LOCAL.trimmed();
-    if (!arquivo.isEmpty()) {
-        QFile f(arquivo);
-        if (f.open(QIODevice::ReadOnly)) s.certificate.pfx = f.readAll();
+    const QFileInfo info(arquivo);
+    const QString chave = arquivo.isEmpty() || !info.exists()
+                              ? QString()
+                              : QStringLiteral("%1|%2|%3|").arg(info.absoluteFilePath()).arg(info.size())
+                                    .arg(info.lastModified().toMSecsSinceEpoch())
+                                    + QString::fromLatin1(senha.toHex());
+    if (chave != FChaveCertificado || chave.isEmpty()) {
+        FChaveCertificado = chave;
+        FCertificado.reset();
+        FAssinador.reset();
     }
-    s.saveDir = zorv::DataRoot::path(QStringLiteral("NFE/XML"));
-    TUtilitarios::SetCertificadoDigital(s, e.NFE_SSL_TIPO);
-    TUtilitarios::SetCertificadoSeguranca(s, e.NFE_TSL_TIPO);
-    s.caBundleFile = FConfiguracao.caBundleFile;
-    FConfiguracao = std::move(s);
+    s.certificate.password = senha;
+    if (!chave.isEmpty()) {
+        if (FCertificado) {
+            s.certificate.pfx = FCertificado->pfx();
+        } else {
+            QFile f(arquivo);
+            if (f.open(QIODevice::ReadOnly)) s.certificate.pfx = f.readAll();
+        }
+    }
     FCertificadoArquivo = arquivo;
     FCertificadoNumSerie = e.NFE_CERTIFICADO_NUMSERIE.trimmed();
-    FContigencia = false;
+    // 4. web services
+    s.uf = e.END_UF.trimmed().toUpper();
+    s.timeoutMs = 18000;
+    s.connectTimeoutMs = 18000;
+    s.receiptWaitMs = 5000;
+    s.receiptIntervalMs = 3000;
+    s.receiptAttempts = 10;
+    AjustarAguardaConsultaRet = true;
+    Visualizar = false;
+    // 5. general
+    ExibirErroSchema = false;
+    FormatoAlerta = QStringLiteral("[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%");
+    // 6. folders
+    PastasNFe.Geradas = zorv::DataRoot::path(QStringLiteral("NFE/GERADAS"));
+    PastasNFe.Inutilizadas = zorv::DataRoot::path(QStringLiteral("NFE/INUTILIZADAS"));
+    PastasNFe.Eventos = zorv::DataRoot::path(QStringLiteral("NFE/EVENTOS"));
+    PastasNFe.Salvar = zorv::DataRoot::path(QStringLiteral("NFE/SALVAR"));
+    PastasNFe.PDF = zorv::DataRoot::path(QStringLiteral("NFE/PDF"));
+    PastasNFe.Schemas = zorv::DataRoot::path(QStringLiteral("Schemas/NFe"));
+    s.saveDir = PastasNFe.Salvar;
+    // 7. environment
+    Ambiente = *ambiente;
+    s.environment = Ambiente == 1 ? zorv::fiscal::ws::Environment::Production : zorv::fiscal::ws::Environment::Homologation;
+    // 8. normal emission; the rejection-938 tag always
+    FormaEmissao = 1;
+    TagRejeicao938Sempre = true;
+    // 9. SSL presets
+    TipoSSL = ssl;
+    TipoTLS = tls;
+    s.caBundleFile = FConfiguracao.caBundleFile;
+    s.onActivity = [this](zorv::fiscal::ws::Activity a) { ACBrNFe1StatusChange(a); };
+    FConfiguracao = std::move(s);
+    FLogo = e.NFE_IMG_LOGO.trimmed();
+    // 10. mail
     SetEmailConfig();
 }
 
@@ -56,4 +114,99 @@ void TdmNFe::SetEmailConfig()
     if (!SessaoEmpresa) return;
     TEnvioEmailNF email = TUtilitarios::ConfiguracaoEmail(SessaoEmpresa->DadosEmpresa());
     FEmail = std::move(email);
+}
+
+void TdmNFe::prcDANFELogo()
+{
+    try {
+        const QFileInfo f(FLogo);
+        DANFE.logoPath = !FLogo.isEmpty() && f.isFile() && f.isReadable() ? f.absoluteFilePath() : QString();
+    } catch (...) {
+        DANFE.logoPath.clear();
+    }
+}
+
+void TdmNFe::ConfigurarDANFEePastas()
+{
+    DANFE.stubAtFoot = true;
+    DANFE.quantityDecimals = 4;
+    DANFE.priceDecimals = 4;
+    DANFE.systemText = QStringLiteral("Zorv");
+}
+
+void TdmNFe::ConfigurarDANFEParaImpressao()
+{
+    ConfigurarDANFEePastas();
+    prcDANFELogo();
+}
+
+QString TdmNFe::TextoStatus(zorv::fiscal::ws::Activity aStatus)
+{
+    using zorv::fiscal::ws::Activity;
+    switch (aStatus) {
+    case Activity::ServiceStatus: return QStringLiteral("Verificando Status do servico...");
+    case Activity::Sending: return QStringLiteral("Enviando dados da NFe...");
+    case Activity::ReceiptQuery: return QStringLiteral("Consultando recibo de lote...");
+    case Activity::Querying: return QStringLiteral("Consultando NFe...");
+    case Activity::Cancelling: return QStringLiteral("Enviando cancelamento de NFe...");
+    case Activity::Voiding: return QStringLiteral("Enviando pedido de inutilização...");
+    case Activity::CorrectionLetter: return QStringLiteral("Enviando carta de correção eletrônica...");
+    case Activity::Event: return QStringLiteral("Enviando evento...");
+    case Activity::Idle:
+    case Activity::Distribution:
+        break;
+    }
+    return {};
+}
+
+void TdmNFe::ACBrNFe1StatusChange(zorv::fiscal::ws::Activity aStatus)
+{
+    const QString texto = TextoStatus(aStatus);
+    if (texto.isEmpty())
+        TSistemaMensagens::MsgEsperar(QString(), QString(), false);
+    else
+        TSistemaMensagens::MsgEsperar(QStringLiteral("Enviando NF-e"), texto, true);
+}
+
+void TdmNFe::GerarNFe(int CodigoVenda, const QString& aTipoOperacao, const QDateTime& aAgora)
+{
+    FNota.reset();
+    try {
+        // PrepararGeracao
+        prcDANFELogo();
+        ConfigurarDANFEePastas();
+        SetCertificados();
+        if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("Sem conexão com o banco de dados."));
+        TGeradorNFe gerador(dmConexao->DBConexao, SessaoEmpresa->DadosEmpresa().EMPRESA);
+        zorv::fiscal::NFe nota = gerador.Gerar(CodigoVenda, aTipoOperacao, aAgora);
+        const TGeradorNFe::Cabecalho& c = gerador.Lido();
+        CodCFOPVenda = c.CodCFOPVenda;
+        DataEmissao = c.DataEmissao;
+        DataSaida = c.DataSaida;
+        FinalidadeNFe = c.FinalidadeNFe;
+        UsarContingencia = c.UsarContingencia;
+        FNota = std::move(nota);
+    } catch (const std::exception& e) {
+        throw zorv::Exception(QStringLiteral("Erro ao gerar NFe: ") + zorv::messageOf(e));
+    }
+}
+
+zorv::fiscal::Certificate TdmNFe::Certificado()
+{
+    if (!FCertificado) {
+        const TDadosEmpresa* e = SessaoEmpresa ? &SessaoEmpresa->DadosEmpresa() : nullptr;
+        const QString serie = e ? e->NFE_CERTIFICADO_NUMSERIE.trimmed() : QString();
+        // A file that vanished since the configuration reads as no file.
+        const QString arquivo = FChaveCertificado.isEmpty() ? QString() : FCertificadoArquivo;
+        FCertificado = zorv::fiscal::Certificate::fromSettings(arquivo, FConfiguracao.certificate.password, serie);
+        ++FCarregamentos;
+    }
+    return *FCertificado;
+}
+
+zorv::fiscal::SignedDocument TdmNFe::AssinarNota()
+{
+    if (!FNota) throw zorv::InvalidOperation(QStringLiteral("Nenhuma NF-e gerada para assinar."));
+    if (!FAssinador) FAssinador = std::make_shared<zorv::fiscal::Signer>(Certificado());
+    return zorv::fiscal::DocumentSigner::sign(*FNota, *FAssinador);
 }

@@ -33,6 +33,7 @@ const CampoValor CamposValor[] = {
     {"VLR_OUTROS", &TImpostoItem::VLR_OUTROS},
     {"ICMS", &TImpostoItem::ICMS},
     {"ICMS_ST", &TImpostoItem::ICMS_ST},
+    {"MVA_ST", &TImpostoItem::MVA_ST},
     {"IPI", &TImpostoItem::IPI},
     {"PPIS", &TImpostoItem::PPIS},
     {"PCOFINS", &TImpostoItem::PCOFINS},
@@ -58,7 +59,7 @@ const CampoValor CamposValor[] = {
     {"VLR_IS", &TImpostoItem::VLR_IS},
 };
 // The first columns of CamposValor only feed the engine; the engine writes the rest.
-constexpr int PrimeiroEscrito = 13;
+constexpr int PrimeiroEscrito = 14;
 
 // The row as the engine takes it; `valor` reads a column of the item row (with the
 // product's ID_CST_ICMS and REDBC_ICMS).
@@ -72,6 +73,7 @@ TImpostoItem lerItem(Leitor valor)
     i.ID_CST_IBS_CBS = valor("ID_CST_IBS_CBS").toInt();
     const Value cst = valor("ID_CST_ICMS");
     i.CST_ICMS = cst.isNull() ? QString() : QString::number(cst.toInt());
+    i.CSOSN = valor("IDCSTCSOSN").isNull() ? 0 : valor("IDCSTCSOSN").toInt();
     i.REDBC_ICMS = valor("REDBC_ICMS").toMoney();
     return i;
 }

@@ -5,11 +5,13 @@
 #include "platform/db/Query.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/fiscal/AccessKey.h"
+#include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/FiscalFormat.h"
 #include "platform/fiscal/FiscalTables.h"
-#include "domain/TTabelaClassificacaoTributaria.h"
+#include "domain/TCompraItemFiscal.h"
+#include "tax/TImpostoItem.h"
+#include "tax/TVerificacaoFiscal.h"
 
-#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -18,53 +20,9 @@ using namespace zorv::fiscal;
 
 namespace {
 
-QString digitos(const QString& texto)
-{
-    QString d;
-    for (QChar c : texto)
-        if (c.isDigit()) d += c;
-    return d;
-}
-
-QString doisDigitos(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+QString digitos(const QString& texto) { return zorv::digitsOf(texto); }
 
 Decimal dec2(Money v) { return Decimal(v.rounded(2), 2); }
-
-// The ICMS CSTs a sale item may carry, and the CSOSNs of the Simples Nacional.
-bool cstConhecido(int cst)
-{
-    switch (cst) {
-    case 0: case 10: case 20: case 30: case 40: case 41: case 50: case 51: case 60: case 70: case 90:
-        return true;
-    default:
-        return false;
-    }
-}
-bool csosnConhecido(int csosn)
-{
-    switch (csosn) {
-    case 101: case 102: case 103: case 201: case 202: case 203: case 300: case 400: case 500: case 900:
-        return true;
-    default:
-        return false;
-    }
-}
-// PIS/COFINS CSTs of an outgoing document.
-bool cstPisConhecido(int cst) { return (cst >= 1 && cst <= 9) || (cst >= 49 && cst <= 99); }
-
-// Why an IBS/CBS CST cannot be written ("" when it can): three digits, one of the official
-// CST list the program ships.
-QString erroCstIbsCbs(const QString& cst)
-{
-    if (!isDigits(cst, 3)) return QStringLiteral("o CST deve ter 3 dígitos");
-    try {
-        for (const auto& c : TTabelaClassificacaoTributaria::Oficial().Csts())
-            if (c.codigo == cst) return {};
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    }
-    return QStringLiteral("o CST não consta da tabela oficial de CST do IBS/CBS");
-}
 
 } // namespace
 
@@ -73,8 +31,8 @@ struct TNFCeVenda::Item {
     int produto = 0;
     QString descricao, ncm, und, codigoBarra, indEscala;
     int cfop = 0;
-    Money quantidade, vlrUnit, vlrDesconto;
-    Money icms, baseIcms, vlrIcms, icmsSt, baseIcmsSt, vlrIcmsSt, redBc;
+    Money quantidade, vlrUnit, vlrDesconto, outros;
+    Money icms, baseIcms, vlrIcms, icmsSt, mvaSt, baseIcmsSt, vlrIcmsSt, redBc;
     Money basePis, pPis, vPis, baseCofins, pCofins, vCofins;
     Money ibptFederal, ibptEstadual;
     int origem = 0;
@@ -85,13 +43,18 @@ struct TNFCeVenda::Item {
     QString cstIbsCbs, cClassTrib, cstIs, cClassTribIs;
     bool temIbsCbs() const { return aliqIbsUf > Money() || aliqIbsMun > Money() || aliqCbs > Money(); }
     bool temIs() const { return aliqIs > Money() && vIs > Money(); }
-    // Retained ST: the unit values of the product's latest purchase (base, ST retained, own ICMS).
-    struct Compra {
-        Money vBCST, vICMSSTRet, vICMS;
-    };
-    std::optional<Compra> compra;
+    // Retained ST: the unit values of the product's latest purchase.
+    std::optional<TCompraItemFiscal::StRetido> compra;
     Money bruto() const { return (quantidade * vlrUnit).rounded(2); }
     Money desconto() const { return vlrDesconto.rounded(2); }
+    // The ICMS-ST charged on the item, when its group carries it (it counts in the note).
+    Money st(bool simples) const
+    {
+        const std::optional<int>& codigo = simples ? csosn : cst;
+        return codigo && fiscal::carriesSt(simples, *codigo) ? vlrIcmsSt.rounded(2) : Money();
+    }
+    // What the item adds to the note: its value, other expenses and the ST it charges.
+    Money total(bool simples) const { return bruto() - desconto() + outros.rounded(2) + st(simples); }
 };
 
 struct TNFCeVenda::Venda {
@@ -120,7 +83,7 @@ struct TNFCeVenda::Venda {
     Money totalItens() const
     {
         Money t;
-        for (const Item& i : itens) t += i.bruto() - i.desconto();
+        for (const Item& i : itens) t += i.total(regime == 1);
         return t;
     }
 };
@@ -198,7 +161,8 @@ void TNFCeVenda::carregar()
 
     db::Query q(m_conexao, QStringLiteral(
         "SELECT i.ITEM, i.ID_PRODUTO, i.DESCRICAO, i.NCM, i.UND, i.CFOP, i.QUANTIDADE, i.VLR_UNIT, i.VLR_DESCONTO, "
-        "i.ICMS, i.BASE_ICMS, i.VLR_ICMS, i.ICMS_ST, i.BICMS_ST, i.VLR_ICMS_ST, i.PPIS, i.BASE_PIS_ICMS, i.VPIS, "
+        "i.VLR_OUTROS, i.ICMS, i.BASE_ICMS, i.VLR_ICMS, i.ICMS_ST, i.MVA_ST, i.BICMS_ST, i.VLR_ICMS_ST, i.PPIS, "
+        "i.BASE_PIS_ICMS, i.VPIS, "
         "i.PCOFINS, i.BASE_COFINS_ICMS, i.VCOFINS, i.IDCSTPIS, i.IDCSTCOFINS, i.IN_VL_FEDERAL, i.IN_VL_ESTADUAL, "
         "p.CODIGO_BARRA, p.INDESCALA, p.ID_CST_ORIGEM, p.ID_CST_ICMS, p.ID_CSOSN_ICMS, p.REDBC_ICMS, "
         "p.ID_CST_PIS, p.ID_CST_COFINS, p.CODIGO_FABRICANTE, "
@@ -226,10 +190,12 @@ void TNFCeVenda::carregar()
         i.quantidade = m2("QUANTIDADE");
         i.vlrUnit = m2("VLR_UNIT");
         i.vlrDesconto = m2("VLR_DESCONTO");
+        i.outros = m2("VLR_OUTROS");
         i.icms = m2("ICMS");
         i.baseIcms = m2("BASE_ICMS");
         i.vlrIcms = m2("VLR_ICMS");
         i.icmsSt = m2("ICMS_ST");
+        i.mvaSt = m2("MVA_ST");
         i.baseIcmsSt = m2("BICMS_ST");
         i.vlrIcmsSt = m2("VLR_ICMS_ST");
         i.redBc = m2("REDBC_ICMS");
@@ -273,34 +239,12 @@ void TNFCeVenda::carregar()
     q.close();
 
     // Retained ST (CST 60 outside the Simples Nacional): the values of the product's latest
-    // purchase, by its maker code, read once per maker code (the statement prepared at the
-    // first item that needs it).
+    // purchase, per unit sold, read once per product.
     if (d->regime == 2 || d->regime == 3) {
-        std::map<QString, std::optional<Item::Compra>> compras;
-        std::unique_ptr<db::Query> ultimaCompra;
+        TLeitorCompraItemFiscal compras(m_conexao, empresa);
         for (Item& i : d->itens) {
-            if (i.cst != 60 || i.codigoFabricante.isEmpty()) continue;
-            auto it = compras.find(i.codigoFabricante);
-            if (it == compras.end()) {
-                if (!ultimaCompra)
-                    ultimaCompra = std::make_unique<db::Query>(m_conexao, QStringLiteral(
-                        "SELECT FIRST 1 CI.QUANTIDADE, CI.VBCST, CI.VICMSSTRET, CI.ICMS_VALOR FROM COMPRAS_ITENS CI "
-                        "JOIN COMPRAS C ON C.CODIGO = CI.CODIGO WHERE CI.PRODUTO = :P AND C.EMPRESA = :E "
-                        "ORDER BY CI.DATAENTRADA DESC NULLS LAST, CI.ID DESC"));
-                db::Query& c = *ultimaCompra;
-                c.close();
-                c.bind(QStringLiteral("P"), i.codigoFabricante).bind(QStringLiteral("E"), empresa).open();
-                std::optional<Item::Compra> compra;
-                if (c.next()) {
-                    const Money qtde = c.value(QStringLiteral("QUANTIDADE")).toMoney();
-                    auto unidade = [&](const char* col) {
-                        return qtde > Money() ? c.value(QString::fromLatin1(col)).toMoney() / qtde : Money();
-                    };
-                    compra = Item::Compra{unidade("VBCST"), unidade("VICMSSTRET"), unidade("ICMS_VALOR")};
-                }
-                it = compras.emplace(i.codigoFabricante, compra).first;
-            }
-            i.compra = it->second;
+            if (i.cst != 60) continue;
+            if (const auto compra = compras.Ultima(i.produto)) i.compra = compra->Retido();
         }
     }
     m_dados = std::move(d);
@@ -309,72 +253,16 @@ void TNFCeVenda::carregar()
 QString TNFCeVenda::verificarItem(const Item& i) const
 {
     const QString cabecalho = QStringLiteral("Item %1 - Produto: %2\r\n\r\n").arg(i.item).arg(i.descricao);
-    if (m_dados->regime == 1) {
-        if (!i.csosn)
-            return cabecalho + QStringLiteral("CSOSN do ICMS não configurado!\r\n"
-                                              "Configure o CSOSN no cadastro do produto antes de emitir a NFC-e.");
-        if (!csosnConhecido(*i.csosn))
-            return cabecalho + QStringLiteral("CSOSN do ICMS inválido: \"%1\"\r\n"
-                                              "Corrija no cadastro do produto antes de emitir a NFC-e.")
-                                   .arg(*i.csosn);
-    } else {
-        if (!i.cst)
-            return cabecalho + QStringLiteral("CST do ICMS não configurado!\r\n"
-                                              "Configure o CST do ICMS no cadastro do produto antes de emitir a NFC-e.");
-        if (!cstConhecido(*i.cst))
-            return cabecalho + QStringLiteral("CST do ICMS inválido: \"%1\"\r\n"
-                                              "Corrija no cadastro do produto antes de emitir a NFC-e.")
-                                   .arg(*i.cst);
-    }
-    if (!i.cstPis || !cstPisConhecido(*i.cstPis))
-        return cabecalho + QStringLiteral("CST do PIS não configurado ou inválido!\r\n"
-                                          "Corrija no cadastro do produto antes de emitir a NFC-e.");
-    if (!i.cstCofins || !cstPisConhecido(*i.cstCofins))
-        return cabecalho + QStringLiteral("CST da COFINS não configurado ou inválido!\r\n"
-                                          "Corrija no cadastro do produto antes de emitir a NFC-e.");
-    if (i.ncm.size() != 8 && i.ncm != QLatin1String("00"))
-        return cabecalho + QStringLiteral("NCM inválido: \"%1\"\r\n"
-                                          "Corrija no cadastro do produto antes de emitir a NFC-e.")
-                               .arg(i.ncm);
+    QString erro = TVerificacaoFiscal::CodigosItem(m_dados->regime == 1, i.cst, i.csosn, i.cstPis, i.cstCofins, i.ncm,
+                                                   QStringLiteral("NFC-e"));
+    if (!erro.isEmpty()) return cabecalho + erro;
     if (i.quantidade <= Money(0) || i.vlrUnit <= Money(0))
         return cabecalho + QStringLiteral("Quantidade e valor unitário devem ser maiores que zero.");
     if (i.desconto() >= i.bruto())
         return cabecalho + QStringLiteral("O desconto não pode alcançar o valor do item.");
     if (m_dados->reforma) {
-        if (i.temIbsCbs()) {
-            if (i.cstIbsCbs.isEmpty())
-                return cabecalho + QStringLiteral("CST IBS/CBS não configurado!\r\n"
-                                                  "Configure o CST IBS/CBS no cadastro do produto antes de emitir a NFe.");
-            if (i.cClassTrib.isEmpty())
-                return cabecalho + QStringLiteral("Classificação Tributária (cClassTrib) não configurada!\r\n"
-                                                  "Configure no cadastro do produto antes de emitir a NFe.");
-            const QString erro = erroCstIbsCbs(i.cstIbsCbs);
-            if (!erro.isEmpty())
-                return cabecalho + QStringLiteral("CST IBS/CBS inválido: \"%1\"\r\n"
-                                                  "Corrija no cadastro do produto antes de emitir a NFe.\r\n\r\nErro: %2")
-                                       .arg(i.cstIbsCbs, erro);
-            if (!isDigits(i.cClassTrib, 6))
-                return cabecalho + QStringLiteral("Classificação Tributária (cClassTrib) inválida: \"%1\"\r\n"
-                                                  "Corrija no cadastro do produto antes de emitir a NFe.")
-                                       .arg(i.cClassTrib);
-        }
-        if (i.temIs()) {
-            if (i.cstIs.isEmpty())
-                return cabecalho + QStringLiteral("CST IS (Imposto Seletivo) não configurado!\r\n"
-                                                  "Configure no cadastro do produto antes de emitir a NFe.");
-            if (i.cClassTribIs.isEmpty())
-                return cabecalho + QStringLiteral("Classificação Tributária IS não configurada!\r\n"
-                                                  "Configure no cadastro do produto antes de emitir a NFe.");
-            if (!isDigits(i.cstIs, 3))
-                return cabecalho + QStringLiteral("CST IS inválido: \"%1\"\r\n"
-                                                  "Corrija no cadastro do produto antes de emitir a NFe.\r\n\r\n"
-                                                  "Erro: o CST deve ter 3 dígitos")
-                                       .arg(i.cstIs);
-            if (!isDigits(i.cClassTribIs, 6))
-                return cabecalho + QStringLiteral("Classificação Tributária IS inválida: \"%1\"\r\n"
-                                                  "Corrija no cadastro do produto antes de emitir a NFe.")
-                                       .arg(i.cClassTribIs);
-        }
+        erro = TVerificacaoFiscal::Reforma(i.temIbsCbs(), i.cstIbsCbs, i.cClassTrib, i.temIs(), i.cstIs, i.cClassTribIs);
+        if (!erro.isEmpty()) return cabecalho + erro;
     }
     return {};
 }
@@ -495,9 +383,7 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         (d.contador.size() == 14 ? aut.CNPJ : aut.CPF) = d.contador;
     }
 
-    Money vBC, vICMS, vBCST, vST, vProd, vDesc, vPIS, vCOFINS, vTotTrib;
-    Money vBCIBSCBS, vIBSUF, vIBSMun, vCBS, vIS;
-    bool temIbsCbs = false;
+    const bool simples = d.regime == 1;
     for (const Item& i : d.itens) {
         Det& det = inf.det.emplace_back();
         det.nItem = QString::number(i.item);
@@ -514,186 +400,50 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         p.vUnCom = p.vUnTrib = Decimal(i.vlrUnit, 4);
         p.vProd = dec2(i.bruto());
         if (i.desconto() > Money(0)) p.vDesc = dec2(i.desconto());
+        if (i.outros.rounded(2) > Money(0)) p.vOutro = dec2(i.outros);
         p.indTot = QStringLiteral("1");
 
         Imposto& t = det.imposto;
-        const Money trib = i.ibptFederal + i.ibptEstadual;
-        t.vTotTrib = dec2(trib);
-        Icms& icms = t.ICMS.emplace();
-        icms.orig = QString::number(i.origem);
-        const Money zero;
-        auto proprio = [&](bool reducao) {
-            icms.modBC = QStringLiteral("3");
-            if (reducao) icms.pRedBC = Decimal(i.redBc.rounded(2), 2);
-            icms.vBC = dec2(i.baseIcms);
-            icms.pICMS = Decimal(i.icms.rounded(2), 2);
-            icms.vICMS = dec2(i.vlrIcms);
-            vBC += i.baseIcms.rounded(2);
-            vICMS += i.vlrIcms.rounded(2);
-        };
-        auto st = [&]() {
-            icms.modBCST = QStringLiteral("4");
-            icms.vBCST = dec2(i.baseIcmsSt);
-            icms.pICMSST = Decimal(i.icmsSt.rounded(2), 2);
-            icms.vICMSST = dec2(i.vlrIcmsSt);
-            vBCST += i.baseIcmsSt.rounded(2);
-            vST += i.vlrIcmsSt.rounded(2);
-        };
-        if (d.regime == 1) {
-            const int c = *i.csosn;
-            icms.CSOSN = QString::number(c);
-            switch (c) {
-            case 101: icms.group = QStringLiteral("ICMSSN101"); break;
-            case 102: case 103: case 300: case 400: icms.group = QStringLiteral("ICMSSN102"); break;
-            case 201: icms.group = QStringLiteral("ICMSSN201"); break;
-            case 202: case 203: icms.group = QStringLiteral("ICMSSN202"); break;
-            case 500: icms.group = QStringLiteral("ICMSSN500"); break;
-            default: icms.group = QStringLiteral("ICMSSN900"); break;
-            }
-            if (c == 101 || c == 201) {
-                icms.pCredSN = Decimal(zero, 2);
-                icms.vCredICMSSN = Decimal(zero, 2);
-            }
-            if (c == 201 || c == 202 || c == 203) st();
-        } else {
-            const int c = *i.cst;
-            icms.CST = doisDigitos(c);
-            switch (c) {
-            case 0: icms.group = QStringLiteral("ICMS00"); proprio(false); break;
-            case 10: icms.group = QStringLiteral("ICMS10"); proprio(false); st(); break;
-            case 20: icms.group = QStringLiteral("ICMS20"); proprio(true); break;
-            case 30: icms.group = QStringLiteral("ICMS30"); st(); break;
-            case 40: case 41: case 50: icms.group = QStringLiteral("ICMS40"); break;
-            case 51: icms.group = QStringLiteral("ICMS51"); proprio(false); break;
-            case 60:
-                icms.group = QStringLiteral("ICMS60");
-                // The ST retained earlier in the chain, in proportion to the quantity sold.
-                if (i.compra) {
-                    icms.vBCSTRet = dec2(i.compra->vBCST * i.quantidade);
-                    icms.pST = Decimal(i.icms.rounded(2), 2);
-                    icms.vICMSSubstituto = dec2(i.compra->vICMS * i.quantidade);
-                    icms.vICMSSTRet = dec2(i.compra->vICMSSTRet * i.quantidade);
-                }
-                break;
-            case 70: icms.group = QStringLiteral("ICMS70"); proprio(true); st(); break;
-            default: icms.group = QStringLiteral("ICMS90"); proprio(false); break;
-            }
+        t.vTotTrib = dec2(i.ibptFederal + i.ibptEstadual);
+        IcmsValues icms;
+        icms.simples = simples;
+        icms.code = simples ? *i.csosn : *i.cst;
+        icms.origin = i.origem;
+        icms.pRedBC = i.redBc;
+        icms.vBC = i.baseIcms;
+        icms.pICMS = i.icms;
+        icms.vICMS = i.vlrIcms;
+        icms.pMVAST = i.mvaSt;
+        icms.vBCST = i.baseIcmsSt;
+        icms.pICMSST = i.icmsSt;
+        icms.vICMSST = i.vlrIcmsSt;
+        // The ST retained earlier in the chain, in proportion to the quantity sold.
+        if (!simples && i.compra) {
+            IcmsValues::Retained& r = icms.retained.emplace();
+            r.vBCSTRet = i.compra->vBCSTRet * i.quantidade;
+            r.pST = i.compra->pST > Money() ? i.compra->pST : i.icms;
+            r.vICMSSubstituto = i.compra->vICMSSubstituto * i.quantidade;
+            r.vICMSSTRet = i.compra->vICMSSTRet * i.quantidade;
         }
+        t.ICMS = icmsGroup(icms);
+        t.PIS = pisGroup({*i.cstPis, i.basePis, i.pPis, i.vPis, i.quantidade});
+        t.COFINS = cofinsGroup({*i.cstCofins, i.baseCofins, i.pCofins, i.vCofins, i.quantidade});
 
-        Pis& pis = t.PIS.emplace();
-        pis.CST = doisDigitos(*i.cstPis);
-        Cofins& cofins = t.COFINS.emplace();
-        cofins.CST = doisDigitos(*i.cstCofins);
-        if (*i.cstPis <= 2 || *i.cstPis >= 49) {
-            pis.group = *i.cstPis <= 2 ? QStringLiteral("PISAliq") : QStringLiteral("PISOutr");
-            pis.vBC = dec2(i.vPis > zero ? i.basePis : zero);
-            pis.pPIS = Decimal(i.vPis > zero ? i.pPis.rounded(4) : zero, 4);
-            pis.vPIS = dec2(i.vPis);
-            vPIS += i.vPis.rounded(2);
-        } else {
-            pis.group = *i.cstPis == 3 ? QStringLiteral("PISQtde") : QStringLiteral("PISNT");
-            if (*i.cstPis == 3) { // by quantity: the item holds no rate per unit, so none is due
-                pis.qBCProd = Decimal(i.quantidade, 4);
-                pis.vAliqProd = Decimal(zero, 4);
-                pis.vPIS = dec2(zero);
-            }
-        }
-        if (*i.cstCofins <= 2 || *i.cstCofins >= 49) {
-            cofins.group = *i.cstCofins <= 2 ? QStringLiteral("COFINSAliq") : QStringLiteral("COFINSOutr");
-            cofins.vBC = dec2(i.vCofins > zero ? i.baseCofins : zero);
-            cofins.pCOFINS = Decimal(i.vCofins > zero ? i.pCofins.rounded(4) : zero, 4);
-            cofins.vCOFINS = dec2(i.vCofins);
-            vCOFINS += i.vCofins.rounded(2);
-        } else {
-            cofins.group = *i.cstCofins == 3 ? QStringLiteral("COFINSQtde") : QStringLiteral("COFINSNT");
-            if (*i.cstCofins == 3) {
-                cofins.qBCProd = Decimal(i.quantidade, 4);
-                cofins.vAliqProd = Decimal(zero, 4);
-                cofins.vCOFINS = dec2(zero);
-            }
-        }
-
-        if (d.reforma && i.temIs()) {
-            Is& is = t.IS.emplace();
-            is.CSTIS = i.cstIs;
-            is.cClassTribIS = i.cClassTribIs;
-            is.vBCIS = dec2(i.baseIs);
-            is.pIS = Decimal(i.aliqIs.rounded(4), 4);
-            is.uTrib = p.uTrib;
-            is.qTrib = p.qTrib;
-            is.vIS = dec2(i.vIs);
-            vIS += i.vIs.rounded(2);
-        }
+        if (d.reforma && i.temIs())
+            t.IS = isGroup({i.cstIs, i.cClassTribIs, i.baseIs, i.aliqIs, i.vIs, p.uTrib, p.qTrib});
         if (d.reforma && i.temIbsCbs()) {
-            IbsCbs& ibs = t.IBSCBS.emplace();
-            ibs.CST = i.cstIbsCbs;
-            ibs.cClassTrib = i.cClassTrib;
-            GIbsCbs& g = ibs.gIBSCBS.emplace();
-            // A reduction of the official table: the rate reduced by it is the effective rate.
-            auto reducao = [](Money aliquota, Money red) -> std::optional<GRed> {
-                if (red <= Money()) return std::nullopt;
-                GRed r;
-                r.pRedAliq = Decimal(red.rounded(4), 4);
-                r.pAliqEfet = Decimal((aliquota * (Money(100) - red) / Money(100)).rounded(4), 4);
-                return r;
-            };
-            g.vBC = dec2(i.baseIbsCbs);
-            g.gIBSUF.pIBSUF = Decimal(i.aliqIbsUf.rounded(4), 4);
-            g.gIBSUF.gRed = reducao(i.aliqIbsUf, i.predIbs);
-            g.gIBSUF.vIBSUF = dec2(i.vIbsUf);
-            g.gIBSMun.pIBSMun = Decimal(i.aliqIbsMun.rounded(4), 4);
-            g.gIBSMun.gRed = reducao(i.aliqIbsMun, i.predIbs);
-            g.gIBSMun.vIBSMun = dec2(i.vIbsMun);
-            g.vIBS = dec2(i.vIbsUf.rounded(2) + i.vIbsMun.rounded(2));
-            g.gCBS.pCBS = Decimal(i.aliqCbs.rounded(4), 4);
-            g.gCBS.gRed = reducao(i.aliqCbs, i.predCbs);
-            g.gCBS.vCBS = dec2(i.vCbs);
-            vBCIBSCBS += i.baseIbsCbs.rounded(2);
-            vIBSUF += i.vIbsUf.rounded(2);
-            vIBSMun += i.vIbsMun.rounded(2);
-            vCBS += i.vCbs.rounded(2);
-            temIbsCbs = true;
+            // The whole base of the item, as the engine takes it before any reduction: the
+            // classification's reductions lower the rates on the document.
+            TImpostoItem base;
+            base.QUANTIDADE = i.quantidade;
+            base.VLR_UNIT = i.vlrUnit;
+            base.VLR_DESCONTO = i.vlrDesconto;
+            base.VLR_OUTROS = i.outros;
+            t.IBSCBS = ibsCbsGroup({i.cstIbsCbs, i.cClassTrib, TCalculoImposto::BaseIBSCBS(base), i.aliqIbsUf,
+                                    i.aliqIbsMun, i.aliqCbs, i.predIbs, i.predCbs});
         }
-
-        vProd += i.bruto();
-        vDesc += i.desconto();
-        vTotTrib += trib;
     }
-
-    IcmsTot& tot = inf.total.ICMSTot;
-    tot.vBC = dec2(vBC);
-    tot.vICMS = dec2(vICMS);
-    tot.vBCST = dec2(vBCST);
-    tot.vST = dec2(vST);
-    tot.vProd = dec2(vProd);
-    tot.vDesc = dec2(vDesc);
-    tot.vPIS = dec2(vPIS);
-    tot.vCOFINS = dec2(vCOFINS);
-    // The ST an NFC-e item carries is charged in its price: the note is what the customer paid.
-    tot.vNF = dec2(vProd - vDesc);
-    tot.vTotTrib = dec2(vTotTrib);
-    if (d.reforma) {
-        Total& total = inf.total;
-        const Money z;
-        if (vIS > z) total.ISTot.emplace().vIS = dec2(vIS);
-        if (temIbsCbs) {
-            IbsCbsTot& r = total.IBSCBSTot.emplace();
-            r.vBCIBSCBS = dec2(vBCIBSCBS);
-            GIbsTot& gi = r.gIBS.emplace();
-            gi.gIBSUF = GIbsUfTot{dec2(z), dec2(z), dec2(vIBSUF), {}};
-            gi.gIBSMun = GIbsMunTot{dec2(z), dec2(z), dec2(vIBSMun), {}};
-            gi.vIBS = dec2(vIBSUF + vIBSMun);
-            gi.vCredPres = dec2(z);
-            gi.vCredPresCondSus = dec2(z);
-            GCbsTot& gc = r.gCBS.emplace();
-            gc.vDif = dec2(z);
-            gc.vDevTrib = dec2(z);
-            gc.vCBS = dec2(vCBS);
-            gc.vCredPres = dec2(z);
-            gc.vCredPresCondSus = dec2(z);
-        }
-        if (vIS > z || temIbsCbs) total.vNFTot = dec2(vProd - vDesc + vIS);
-    }
+    computeTotals(inf);
 
     inf.transp.modFrete = QStringLiteral("9");
 
@@ -729,7 +479,7 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         card.tpIntegra = QStringLiteral("2");
         if (k.cnpj.size() == 14) card.CNPJ = k.cnpj;
         // The brands in the layout's order (TBandeiraCartao): Visa 01 ... Cabal 09, others 99.
-        if (k.bandeira >= 0) card.tBand = k.bandeira <= 8 ? doisDigitos(k.bandeira + 1) : QStringLiteral("99");
+        card.tBand = cardBrandCode(k.bandeira);
         card.cAut = k.nsu;
     }
     if (troco > zero) inf.pag.vTroco = dec2(troco);

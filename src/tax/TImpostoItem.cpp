@@ -20,7 +20,7 @@ Money r2(const ExactDecimal& v)
 struct Comuns {
     Money Q, P, D;
     explicit Comuns(const TImpostoItem& i)
-        : Q(i.QUANTIDADE.rounded(2)), P(i.VLR_UNIT),
+        : Q(i.QUANTIDADE.rounded(4)), P(i.VLR_UNIT),
           D(Q.isZero() ? Money() : ExactDecimal::quotient(i.VLR_DESCONTO, Q, 2))
     {
     }
@@ -52,7 +52,16 @@ void zerarICMS(TImpostoItem& i, bool aZerarAliquota)
 QString TCalculoImposto::CalcularICMS(TImpostoItem& aItem, const TRegrasImposto& aRegras, TFonteTributaria& aFonte)
 {
     if (aRegras.REGIME_TRIB == 1) {
+        // The own ICMS goes in the Simples Nacional's single payment; the ST a CSOSN 201, 202
+        // or 203 charges is owed on top, less what the operation would bear at the item's rate.
+        const bool st = aItem.CSOSN == 201 || aItem.CSOSN == 202 || aItem.CSOSN == 203;
+        const Money A = aItem.ICMS.rounded(2);
+        const Money proprio = st && A > Money() ? aplicar(Comuns(aItem).baseLiquida(aItem), A) : Money();
         zerarICMS(aItem, true);
+        if (st)
+            CalcularICMSST(aItem, proprio);
+        else
+            aItem.BICMS_ST = aItem.VLR_ICMS_ST = Money();
     } else {
         const Comuns c(aItem);
         const Money A = aItem.ICMS.rounded(2);
@@ -93,22 +102,35 @@ QString TCalculoImposto::CalcularICMS(TImpostoItem& aItem, const TRegrasImposto&
     }
 
     const QString erro = CalcularPISCOFINS(aItem, aRegras, aFonte);
-    CalcularIPI(aItem);
+    // The Simples Nacional pays the IPI in its single payment, as it pays the ICMS, PIS and
+    // COFINS: its items carry none.
+    if (aRegras.REGIME_TRIB == 1)
+        aItem.BASE_IPI = aItem.VLR_IPI = Money();
+    else
+        CalcularIPI(aItem);
     if (aRegras.GeraReformaTributaria) CalcularIBSCBS(aItem, aFonte);
     return erro;
 }
 
 void TCalculoImposto::CalcularICMSST(TImpostoItem& aItem)
 {
+    CalcularICMSST(aItem, aItem.VLR_ICMS.rounded(2));
+}
+
+void TCalculoImposto::CalcularICMSST(TImpostoItem& aItem, Money aIcmsProprio)
+{
+    // The rate and the margin are two values: the base grows by the margin, the rate applies
+    // to that base.
     const Money S = aItem.ICMS_ST.rounded(2);
     if (S > Money()) {
         const Comuns c(aItem);
+        const Money M = aItem.MVA_ST.isNegative() ? Money() : aItem.MVA_ST.rounded(4);
         const ExactDecimal unitario = ExactDecimal(c.P.rounded(2)) - c.D;
-        aItem.BICMS_ST = r2((ExactDecimal(c.Q) * unitario * (ExactDecimal::fromInt(100) + S)).percent());
+        aItem.BICMS_ST = r2((ExactDecimal(c.Q) * unitario * (ExactDecimal::fromInt(100) + M)).percent());
         // The tax owed by substitution is what the ST rate takes of its base beyond the
         // item's own ICMS; where the own ICMS exceeds it nothing is owed (never a negative
         // value on the document).
-        const Money valor = r2((ExactDecimal(aItem.BICMS_ST) * S).percent() - aItem.VLR_ICMS.rounded(2));
+        const Money valor = r2((ExactDecimal(aItem.BICMS_ST) * S).percent() - aIcmsProprio.rounded(2));
         aItem.VLR_ICMS_ST = valor.isNegative() ? Money() : valor;
     } else {
         aItem.BICMS_ST = Money();
@@ -131,7 +153,7 @@ QString TCalculoImposto::CalcularPISCOFINS(TImpostoItem& aItem, const TRegrasImp
     try {
         const Money aliqPIS = aItem.PPIS.rounded(2);
         const Money aliqCOFINS = aItem.PCOFINS.rounded(2);
-        Money base = (aItem.BASE_ICMS - aItem.VLR_ICMS).rounded(2);
+        Money base = (ValorItem(aItem) - aItem.VLR_ICMS).rounded(2);
         if (base.isNegative()) base = Money();
         const QString tipoPIS = GetTipoAliquotaCST(aItem.IDCSTPIS, QStringLiteral("CAD_CST_PIS"), aFonte);
         const QString tipoCOFINS = GetTipoAliquotaCST(aItem.IDCSTCOFINS, QStringLiteral("CAD_CST_COFINS"), aFonte);
@@ -152,7 +174,7 @@ void TCalculoImposto::CalcularIPI(TImpostoItem& aItem)
 {
     const Money I = aItem.IPI.rounded(2);
     if (I > Money()) {
-        aItem.BASE_IPI = aItem.BASE_ICMS.rounded(2);
+        aItem.BASE_IPI = ValorItem(aItem);
         aItem.VLR_IPI = valorPercentual(aItem.BASE_IPI, I).rounded(2);
     } else {
         aItem.BASE_IPI = Money();
@@ -160,10 +182,21 @@ void TCalculoImposto::CalcularIPI(TImpostoItem& aItem)
     }
 }
 
-void TCalculoImposto::CalcularIBSCBS(TImpostoItem& aItem, TFonteTributaria& aFonte)
+Money TCalculoImposto::BaseIBSCBS(const TImpostoItem& aItem)
 {
     const Comuns c(aItem);
-    const Money F = r2(ExactDecimal(aItem.VLR_OUTROS) + ExactDecimal(c.Q) * (ExactDecimal(c.P.rounded(2)) - c.D));
+    return r2(ExactDecimal(aItem.VLR_OUTROS) + ExactDecimal(c.Q) * (ExactDecimal(c.P.rounded(2)) - c.D));
+}
+
+Money TCalculoImposto::ValorItem(const TImpostoItem& aItem)
+{
+    const Money bruto = r2(ExactDecimal(aItem.VLR_UNIT) * aItem.QUANTIDADE.rounded(4));
+    return bruto - aItem.VLR_DESCONTO.rounded(2) + aItem.VLR_OUTROS.rounded(2);
+}
+
+void TCalculoImposto::CalcularIBSCBS(TImpostoItem& aItem, TFonteTributaria& aFonte)
+{
+    const Money F = BaseIBSCBS(aItem);
 
     Money reducao;
     if (aItem.ID_CST_IBS_CBS >= 1) {

@@ -7,8 +7,10 @@
 //
 // Arithmetic is exact and rounds by ABNT NBR 5891 only where the formulas say: r2 to two
 // decimals, r4 to four. Common values, from the item:
-//   Q = r2(QUANTIDADE)   P = VLR_UNIT   D = r2(VLR_DESCONTO / Q) (0 when Q is 0)
+//   Q = r4(QUANTIDADE)   P = VLR_UNIT   D = r2(VLR_DESCONTO / Q) (0 when Q is 0)
 //   G = r2(P x Q)        O = VLR_OUTROS A = r2(ICMS)           R = r4(REDBC_ICMS)
+//   V = r2(P x Q) - r2(VLR_DESCONTO) + r2(O), the item's value as its document states it
+// A weighed quantity keeps its four decimals (0,125 kg is taxed on 0,125, never on 0,13).
 #include "platform/core/Money.h"
 
 #include <QString>
@@ -23,7 +25,8 @@ struct TImpostoItem {
     zorv::Money VLR_DESCONTO;
     zorv::Money VLR_OUTROS;
     zorv::Money ICMS;          // ICMS rate (set to 0 by the exempt and unknown CSTs)
-    zorv::Money ICMS_ST;       // margin and rate of the ICMS-ST at once
+    zorv::Money ICMS_ST;       // the ICMS-ST rate (pICMSST)
+    zorv::Money MVA_ST;        // the ICMS-ST value-added margin (pMVAST)
     zorv::Money IPI;
     zorv::Money PPIS;
     zorv::Money PCOFINS;
@@ -35,8 +38,9 @@ struct TImpostoItem {
     zorv::Money ALIQ_CBS;
     zorv::Money ALIQ_IS;
     // of the product: its ICMS CST as text without leading zero ("0" for CST 00, empty when
-    // none) and its ICMS base reduction in percent
+    // none), its CSOSN (0 when none) and its ICMS base reduction in percent
     QString CST_ICMS;
+    int CSOSN = 0;
     zorv::Money REDBC_ICMS;
     // written
     zorv::Money BASE_ICMS;
@@ -85,20 +89,34 @@ public:
     TCalculoImposto() = delete;
 
     // Every tax of the item: the ICMS and, through it, ICMS-ST, PIS/COFINS, IPI and IBS/CBS.
+    // Under the Simples Nacional (REGIME_TRIB 1) the item has no ICMS of its own, but a CSOSN
+    // 201, 202 or 203 charges the ICMS-ST, less the ICMS the operation would bear at the
+    // item's rate.
     // Returns the PIS/COFINS error to show ("Erro ao calcular PIS/COFINS: " + message), empty
     // when there was none; with one, the four PIS/COFINS columns are 0 and every other tax
     // is still computed. Other errors (an amount out of range) are raised.
     static QString CalcularICMS(TImpostoItem& aItem, const TRegrasImposto& aRegras, TFonteTributaria& aFonte);
-    // S = r2(ICMS_ST); when S > 0: BICMS_ST = r2(Q x (r2(P) - D) x (100 + S) / 100) and
-    // VLR_ICMS_ST = r2(BICMS_ST x S / 100 - r2(VLR_ICMS)), never below 0; else both 0.
+    // S = r2(ICMS_ST), the ST rate, M = r4(MVA_ST), the margin; when S > 0:
+    // BICMS_ST = r2(Q x (r2(P) - D) x (100 + M) / 100) and
+    // VLR_ICMS_ST = r2(BICMS_ST x S / 100 - aIcmsProprio), never below 0; else both 0.
+    // aIcmsProprio is the item's own ICMS, r2(VLR_ICMS).
     static void CalcularICMSST(TImpostoItem& aItem);
-    // As CalcularICMS says; raises nothing for the lookups: their failure is the result.
+    static void CalcularICMSST(TImpostoItem& aItem, zorv::Money aIcmsProprio);
+    // PIS and COFINS on the item's value less its ICMS, r2(V - VLR_ICMS), at least 0: an item
+    // exempt from ICMS is still taxed on its whole value. As CalcularICMS says; raises
+    // nothing for the lookups: their failure is the result.
     static QString CalcularPISCOFINS(TImpostoItem& aItem, const TRegrasImposto& aRegras, TFonteTributaria& aFonte);
-    // I = r2(IPI); when I > 0: BASE_IPI = r2(BASE_ICMS) and VLR_IPI = r2(I percent of it).
+    // I = r2(IPI); when I > 0: BASE_IPI = V (the item's value, whatever its ICMS) and
+    // VLR_IPI = r2(I percent of it). (CalcularICMS gives no IPI under the Simples Nacional.)
     static void CalcularIPI(TImpostoItem& aItem);
     // F = r2(O + Q x (r2(P) - D)), reduced by the classification's reduction (the smaller of
     // PRED_IBS and PRED_CBS when both are above 0) into VLR_BASE_IBS_CBS; IS on F unreduced.
     static void CalcularIBSCBS(TImpostoItem& aItem, TFonteTributaria& aFonte);
+    // F, the item's full IBS/CBS base before any reduction: r2(O + Q x (r2(P) - D)). The
+    // documents write it as vBC and reduce the rates instead (see fiscal::ibsCbsGroup).
+    static zorv::Money BaseIBSCBS(const TImpostoItem& aItem);
+    // V, the item's value: r2(P x Q) - r2(VLR_DESCONTO) + r2(VLR_OUTROS).
+    static zorv::Money ValorItem(const TImpostoItem& aItem);
     // The trimmed rate type of a PIS/COFINS CST. Raises "ID de CST inválido: %d" for an id
     // not between 1 and 99 and "CST %d não encontrado na tabela %s" when it has no row.
     static QString GetTipoAliquotaCST(int aID, const QString& aTabela, TFonteTributaria& aFonte);

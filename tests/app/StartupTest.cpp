@@ -119,7 +119,7 @@ TEST_F(StartupTest, FreshDatabaseReachesTheMainWindow)
     // The company settings' save reaches the NF-e module through the wiring's callback.
     EXPECT_TRUE(bool(TConfiguracaoEmpresa::AoSalvarEmpresa));
     EXPECT_EQ(dmConexao->DBConexao.scalar(QStringLiteral("select VERSAO_BANCO from CONFIG_VERSAO where ATIVO = 'SIM'")).toString(),
-              QStringLiteral("049"));
+              QStringLiteral("050"));
     EXPECT_EQ(w.TextoStatus(), QStringLiteral("Status: CONECTADO"));
     EXPECT_TRUE(w.Timer3()->isActive());
     EXPECT_EQ(w.Timer3()->interval(), 3600000);

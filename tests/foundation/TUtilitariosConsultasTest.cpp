@@ -457,6 +457,18 @@ TEST_F(ConsultasTest, FiscalValuesOfTheLatestPurchase)
     EXPECT_EQ(zero->VBCST, Money());
     EXPECT_EQ(zero->VICMS, Money());
 
+    // A line linked to the product by its id, bought in boxes of 12 units: the values per unit
+    // sold (the line's totals over 2 x 12), whatever the maker code.
+    conn.execute(QStringLiteral("UPDATE COMPRAS_ITENS SET QTDE_FRACIONADO = 12, IDPRODUTO = 130, PRODUTO = 'OUTRO' "
+                                "WHERE IDPRODUTO = 123 AND QUANTIDADE = 2"));
+    const auto fracao = TUtilitarios::GetCompraItemFiscal(QStringLiteral("130"));
+    ASSERT_NE(fracao, nullptr);
+    EXPECT_EQ(fracao->QTDE, Money(2));
+    EXPECT_EQ(fracao->VICMS, m("0,125"));   // 3,00 / 24
+    EXPECT_EQ(fracao->VBCST, m("0,4167"));  // 10,00 / 24
+    EXPECT_EQ(fracao->PICMS, Money(18));
+    conn.execute(QStringLiteral("DELETE FROM COMPRAS_ITENS WHERE IDPRODUTO = 130"));
+
     EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("130")), nullptr);  // no maker code
     EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("200")), nullptr);  // another company's product
     EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("7")), nullptr);    // no purchase

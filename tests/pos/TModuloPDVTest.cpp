@@ -48,12 +48,14 @@ protected:
     {
         EXPECT_EQ(coluna(v, n, "BASE_ICMS"), m("60"));
         EXPECT_EQ(coluna(v, n, "VLR_ICMS"), m("10,8"));
-        EXPECT_EQ(coluna(v, n, "BASE_PIS_ICMS"), m("49,2"));
-        EXPECT_EQ(coluna(v, n, "VPIS"), m("0,81"));
-        EXPECT_EQ(coluna(v, n, "BASE_COFINS_ICMS"), m("49,2"));
-        EXPECT_EQ(coluna(v, n, "VCOFINS"), m("3,74"));
-        EXPECT_EQ(coluna(v, n, "BASE_IPI"), m("60"));
-        EXPECT_EQ(coluna(v, n, "VLR_IPI"), m("3"));
+        // PIS and COFINS on the item's value less its ICMS, the IPI on the item's value: the
+        // reduced ICMS base does not reduce them
+        EXPECT_EQ(coluna(v, n, "BASE_PIS_ICMS"), m("89,2"));
+        EXPECT_EQ(coluna(v, n, "VPIS"), m("1,47"));
+        EXPECT_EQ(coluna(v, n, "BASE_COFINS_ICMS"), m("89,2"));
+        EXPECT_EQ(coluna(v, n, "VCOFINS"), m("6,78"));
+        EXPECT_EQ(coluna(v, n, "BASE_IPI"), m("100"));
+        EXPECT_EQ(coluna(v, n, "VLR_IPI"), m("5"));
     }
 };
 
@@ -96,10 +98,10 @@ TEST_F(ImpostoItemVendaTest, EditedItemIsComputedAtItsPost)
     lista.edit();
     lista.setValue(QStringLiteral("QUANTIDADE"), Money(2));
     lista.post();
-    // 2 x 100,00 reduced by 40 %: 120,00; 18 % = 21,60; IPI 5 % = 6,00
+    // 2 x 100,00 reduced by 40 %: 120,00; 18 % = 21,60; IPI 5 % of 200,00 = 10,00
     EXPECT_EQ(coluna(v, 1, "BASE_ICMS"), m("120"));
     EXPECT_EQ(coluna(v, 1, "VLR_ICMS"), m("21,6"));
-    EXPECT_EQ(coluna(v, 1, "VLR_IPI"), m("6"));
+    EXPECT_EQ(coluna(v, 1, "VLR_IPI"), m("10"));
     EXPECT_EQ(coluna(v, 1, "QUANTIDADE"), Money(2));
 }
 
@@ -117,7 +119,7 @@ TEST_F(ImpostoItemVendaTest, PisCofinsErrorToldOnceAndTheRestStored)
     EXPECT_EQ(coluna(v, 1, "VPIS"), Money());
     EXPECT_EQ(coluna(v, 1, "VCOFINS"), Money());
     EXPECT_EQ(coluna(v, 1, "VLR_ICMS"), m("10,8"));
-    EXPECT_EQ(coluna(v, 1, "VLR_IPI"), m("3"));
+    EXPECT_EQ(coluna(v, 1, "VLR_IPI"), m("5"));
 }
 
 // Under Simples Nacional the ICMS, PIS/COFINS and IPI are 0; the IBS/CBS are still computed.

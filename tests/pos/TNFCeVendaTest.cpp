@@ -5,6 +5,7 @@
 
 #include "TestPki.h"
 #include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/NFeXml.h"
@@ -44,8 +45,9 @@ protected:
         int cstPis = 1;
     };
 
-    // A sale of these items, with their taxes as the counter stores them (ICMS 18 % on the
-    // whole value, ST 20 % on a base 30 % higher, PIS 1.65 %, COFINS 7.6 %), paid as given.
+    // A sale of these items, their taxes computed by the counter's engine from the rates it
+    // stores (ICMS 18 % with the product's 10 % base reduction, ST at 20 % on a 30 % margin,
+    // PIS 1.65 %, COFINS 7.6 %), paid as given.
     int vendaCom(const std::vector<Linha>& linhas, Money dinheiro, Money troco = {}, Money pix = {},
                  const QString& documento = {})
     {
@@ -58,22 +60,17 @@ protected:
             if (!l.barras.isEmpty()) extras.push_back({QStringLiteral("CODIGO_BARRA"), l.barras});
             const int p = produto(QStringLiteral("R%1-%2").arg(v).arg(n), extras);
             const Money bruto = (l.quantidade * l.unitario).rounded(2);
-            const Money base = bruto - l.desconto;
             conn.execute(
                 QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, DESCRICAO, NCM, UND, CFOP, "
-                               "QUANTIDADE, VLR_UNIT, VLR_BRUTO, VLR_DESCONTO, VLR_TOTAL, ICMS, BASE_ICMS, VLR_ICMS, "
-                               "ICMS_ST, BICMS_ST, VLR_ICMS_ST, PPIS, BASE_PIS_ICMS, VPIS, PCOFINS, BASE_COFINS_ICMS, "
-                               "VCOFINS, IDCSTPIS, IDCSTCOFINS, IN_VL_FEDERAL, IN_VL_ESTADUAL) "
-                               "VALUES (:V, :N, 1, :P, :D, '09012100', 'UN', 5102, :Q, :U, :B, :DESC, :T, 18, :T, :ICMS, "
-                               "20, :BST, :VST, 1.65, :T, :PIS, 7.6, :T, :COF, :CP, :CP, 1.11, 2.22)"),
+                               "QUANTIDADE, VLR_UNIT, VLR_BRUTO, VLR_DESCONTO, VLR_TOTAL, ICMS, ICMS_ST, MVA_ST, PPIS, "
+                               "PCOFINS, IDCSTPIS, IDCSTCOFINS, IDCSTCSOSN, IN_VL_FEDERAL, IN_VL_ESTADUAL) "
+                               "VALUES (:V, :N, 1, :P, :D, '09012100', 'UN', 5102, :Q, :U, :B, :DESC, :T, 18, 20, 30, "
+                               "1.65, 7.6, :CP, :CP, :CS, 1.11, 2.22)"),
                 {{QStringLiteral("V"), v}, {QStringLiteral("N"), n}, {QStringLiteral("P"), p},
                  {QStringLiteral("D"), QStringLiteral("CAFE TORRADO %1").arg(n)}, {QStringLiteral("Q"), l.quantidade},
                  {QStringLiteral("U"), l.unitario}, {QStringLiteral("B"), bruto}, {QStringLiteral("DESC"), l.desconto},
-                 {QStringLiteral("T"), base}, {QStringLiteral("ICMS"), base.percent(Money(18), 2)},
-                 {QStringLiteral("BST"), base.percent(Money(130), 2)},
-                 {QStringLiteral("VST"), base.percent(Money(130), 2).percent(Money(20), 2)},
-                 {QStringLiteral("PIS"), base.percent(m("1.65"), 2)}, {QStringLiteral("COF"), base.percent(m("7.6"), 2)},
-                 {QStringLiteral("CP"), l.cstPis}});
+                 {QStringLiteral("T"), bruto - l.desconto}, {QStringLiteral("CP"), l.cstPis}, {QStringLiteral("CS"), l.csosn}});
+            modulo->CalcularImpostoItem(v, n);
         }
         conn.execute(QStringLiteral("UPDATE VENDAS SET VALORDINHEIRO = :D, TROCO = :T, VLR_PIX = :X, "
                                     "CLIENTE_CPFCNPJ = :C WHERE CODIGO = :V"),
@@ -114,14 +111,16 @@ TEST_F(NFCeVendaTest, EveryIcmsCodeGivesAValidDocument)
         const char* vICMS; // the note's ICMS
         const char* vST;
     };
+    // 10,00 at 18 %; CST 20 and 70 on the base reduced 10 % (9,00); ST 20 % of 13,00 less the
+    // own ICMS (under the Simples Nacional, less what the operation would bear).
     const Caso casos[] = {
-        {3, 0, "ICMS00", "1.80", "0.00"},    {3, 10, "ICMS10", "1.80", "2.60"}, {3, 20, "ICMS20", "1.80", "0.00"},
+        {3, 0, "ICMS00", "1.80", "0.00"},    {3, 10, "ICMS10", "1.80", "0.80"}, {3, 20, "ICMS20", "1.62", "0.00"},
         {3, 30, "ICMS30", "0.00", "2.60"},   {3, 40, "ICMS40", "0.00", "0.00"}, {3, 41, "ICMS40", "0.00", "0.00"},
         {3, 50, "ICMS40", "0.00", "0.00"},   {3, 51, "ICMS51", "1.80", "0.00"}, {3, 60, "ICMS60", "0.00", "0.00"},
-        {3, 70, "ICMS70", "1.80", "2.60"},   {3, 90, "ICMS90", "1.80", "0.00"}, {1, 101, "ICMSSN101", "0.00", "0.00"},
+        {3, 70, "ICMS70", "1.62", "0.98"},   {3, 90, "ICMS90", "1.80", "0.00"}, {1, 101, "ICMSSN101", "0.00", "0.00"},
         {1, 102, "ICMSSN102", "0.00", "0.00"}, {1, 103, "ICMSSN102", "0.00", "0.00"},
-        {1, 201, "ICMSSN201", "0.00", "2.60"}, {1, 202, "ICMSSN202", "0.00", "2.60"},
-        {1, 203, "ICMSSN202", "0.00", "2.60"}, {1, 300, "ICMSSN102", "0.00", "0.00"},
+        {1, 201, "ICMSSN201", "0.00", "0.80"}, {1, 202, "ICMSSN202", "0.00", "0.80"},
+        {1, 203, "ICMSSN202", "0.00", "0.80"}, {1, 300, "ICMSSN102", "0.00", "0.00"},
         {1, 400, "ICMSSN102", "0.00", "0.00"}, {1, 500, "ICMSSN500", "0.00", "0.00"},
         {1, 900, "ICMSSN900", "0.00", "0.00"},
     };
@@ -133,7 +132,9 @@ TEST_F(NFCeVendaTest, EveryIcmsCodeGivesAValidDocument)
             l.csosn = c.codigo;
         else
             l.cst = c.codigo;
-        const int v = vendaCom({l}, Money(10));
+        // The ST an item charges is part of the note: what the customer pays.
+        const Money nota = Money(10) + m(c.vST);
+        const int v = vendaCom({l}, nota);
         TNFCeVenda nfce(conn, v);
         ASSERT_EQ(nfce.Verificar(), QString());
         NFe doc = nfce.GerarNFCe(100 + c.codigo, false, Agora);
@@ -148,7 +149,8 @@ TEST_F(NFCeVendaTest, EveryIcmsCodeGivesAValidDocument)
                   c.regime == 1 ? QString::number(c.codigo) : QStringLiteral("%1").arg(c.codigo, 2, 10, QLatin1Char('0')));
         EXPECT_EQ(doc.infNFe.total.ICMSTot.vICMS.toMoney(), m(c.vICMS));
         EXPECT_EQ(doc.infNFe.total.ICMSTot.vST.toMoney(), m(c.vST));
-        EXPECT_EQ(doc.infNFe.total.ICMSTot.vNF.toMoney(), Money(10));
+        EXPECT_EQ(doc.infNFe.total.ICMSTot.vNF.toMoney(), nota);
+        EXPECT_TRUE(totalsFindings(doc).isEmpty()) << totalsFindings(doc).join(u'\n').toStdString();
     }
 }
 
@@ -309,19 +311,15 @@ TEST_F(NFCeVendaTest, CardsStoreCreditAndCheque)
 
 namespace {
 
-// One item of a sale with the tax reform's values the counter stored on it.
+// One item of a sale with the tax reform's codes and rates; the counter's engine computes its
+// values.
 struct Reforma {
     const char* cst = "000";
     const char* classe = "000001";
     const char* aliqUf = "0.10";
     const char* aliqMun = "0";
     const char* aliqCbs = "0.90";
-    const char* base = "100.00";
-    const char* vUf = "0.10";
-    const char* vMun = "0";
-    const char* vCbs = "0.90";
     const char* aliqIs = "0";
-    const char* vIs = "0";
     const char* cstIs = "";
     const char* classeIs = "";
     int idCst = 0; // CAD_CST_IBS_CBS row with its reductions
@@ -331,25 +329,22 @@ struct Reforma {
 
 class NFCeReformaTest : public NFCeVendaTest {
 protected:
+    // A sale of one item of 100,00 with these codes and rates, computed by the engine.
     int vendaReforma(const Reforma& r, Money pago = Money(100))
     {
         const int v = vendaCom({{Money(1), Money(100), {}}}, pago);
         auto texto = [](const char* t) { return *t ? db::Value(QString::fromLatin1(t)) : db::Value(); };
         conn.execute(QStringLiteral(
                          "UPDATE VENDAS_ITENS SET CST_IBS_CBS = :CST, CCLASS_TRIB = :CL, ALIQ_IBS_UF = :AU, "
-                         "ALIQ_IBS_MUN = :AM, ALIQ_CBS = :AC, VLR_BASE_IBS_CBS = :B, VLR_IBS_UF = :VU, VLR_IBS_MUN = :VM, "
-                         "VLR_CBS = :VC, ALIQ_IS = :AI, VLR_BASE_IS = :BI, VLR_IS = :VI, CST_IS = :CI, "
-                         "CCLASS_TRIB_IS = :CLI, ID_CST_IBS_CBS = :ID WHERE CODIGO = :V"),
+                         "ALIQ_IBS_MUN = :AM, ALIQ_CBS = :AC, ALIQ_IS = :AI, CST_IS = :CI, CCLASS_TRIB_IS = :CLI, "
+                         "ID_CST_IBS_CBS = :ID WHERE CODIGO = :V"),
                      {{QStringLiteral("CST"), texto(r.cst)}, {QStringLiteral("CL"), texto(r.classe)},
                       {QStringLiteral("AU"), m(r.aliqUf)}, {QStringLiteral("AM"), m(r.aliqMun)},
-                      {QStringLiteral("AC"), m(r.aliqCbs)}, {QStringLiteral("B"), m(r.base)},
-                      {QStringLiteral("VU"), m(r.vUf)}, {QStringLiteral("VM"), m(r.vMun)},
-                      {QStringLiteral("VC"), m(r.vCbs)}, {QStringLiteral("AI"), m(r.aliqIs)},
-                      {QStringLiteral("BI"), m(r.aliqIs) > Money(0) ? Money(100) : Money(0)},
-                      {QStringLiteral("VI"), m(r.vIs)}, {QStringLiteral("CI"), texto(r.cstIs)},
-                      {QStringLiteral("CLI"), texto(r.classeIs)},
+                      {QStringLiteral("AC"), m(r.aliqCbs)}, {QStringLiteral("AI"), m(r.aliqIs)},
+                      {QStringLiteral("CI"), texto(r.cstIs)}, {QStringLiteral("CLI"), texto(r.classeIs)},
                       {QStringLiteral("ID"), r.idCst > 0 ? db::Value(r.idCst) : db::Value()},
                       {QStringLiteral("V"), v}});
+        modulo->CalcularImpostoItem(v, 1);
         return v;
     }
     // A CST row of the table with its reductions of the IBS and CBS rates.
@@ -362,11 +357,19 @@ protected:
                       {QStringLiteral("PI"), m(predIbs)}, {QStringLiteral("PC"), m(predCbs)}});
         return id;
     }
+    Money item(int v, const char* col)
+    {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V").arg(QLatin1String(col)),
+                           {{QStringLiteral("V"), v}})
+            .toMoney();
+    }
 };
 
-// With the tax reform on, each item carries its IBS/CBS (and IS) group from the values stored
-// on it, the reductions of its CST row as effective rates, and the note the totals; with it
-// off nothing of the reform is written. Every document passes the schema.
+// With the tax reform on, each item carries its IBS/CBS group on its whole base, the
+// reductions of its CST row lowering the rates (gRed), each value the base at its effective
+// rate to the centavo, and the note the totals: its IS and IBSCBSTot the items' sums, vNFTot
+// the note plus IBS, CBS and IS. The stored columns keep the engine's figures (the reduced
+// base). With the reform off nothing of it is written. Every document passes the schema.
 TEST_F(NFCeReformaTest, GroupsAndTotals)
 {
     const int reducao = cstComReducao("200", "60", "40");
@@ -379,25 +382,31 @@ TEST_F(NFCeReformaTest, GroupsAndTotals)
         const char* vCBS;
         const char* vIS;
         const char* vNFTot; // "" when not written
+        const char* base;   // VLR_BASE_IBS_CBS stored
+        const char* vUf;    // VLR_IBS_UF stored
     };
     const Caso casos[] = {
         {"integral", true, {}, "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>100.00</vBC>",
-         "0.10", "0.90", "", "100.00"},
-        // 100.00 at 0.10 % IBS (60 % off: 0.04 %) and 0.90 % CBS (40 % off: 0.54 %), the base kept
-        {"reduzida", true,
-         {"200", "200003", "0.10", "0", "0.90", "100.00", "0.04", "0", "0.54", "0", "0", "", "", reducao},
-         "<gRed><pRedAliq>60.0000</pRedAliq><pAliqEfet>0.0400</pAliqEfet></gRed><vIBSUF>0.04</vIBSUF>", "0.04", "0.54", "", "100.00"},
-        // IS of 10 % on 100.00: the grand total 110.00
-        {"seletivo", true, {"000", "000001", "0.10", "0.05", "0.90", "100.00", "0.10", "0.05", "0.90", "10", "10.00", "000", "000001"},
+         "0.10", "0.90", "", "101.00", "100", "0.10"},
+        // 100.00 whole at 0.10 % IBS (60 % off: 0.04 %) and 0.90 % CBS (40 % off: 0.54 %); the
+        // engine stores the base reduced by the smaller reduction (60.00) and 0.06 on it
+        {"reduzida", true, {"200", "200003", "0.10", "0", "0.90", "0", "", "", reducao},
+         "<gIBSCBS><vBC>100.00</vBC><gIBSUF><pIBSUF>0.10</pIBSUF><gRed><pRedAliq>60.00</pRedAliq>"
+         "<pAliqEfet>0.04</pAliqEfet></gRed><vIBSUF>0.04</vIBSUF>",
+         "0.04", "0.54", "", "100.58", "60", "0.06"},
+        // IS of 10 % on 100.00
+        {"seletivo", true, {"000", "000001", "0.10", "0.05", "0.90", "10", "000", "000001"},
          "<IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vBCIS>100.00</vBCIS>", "0.15", "0.90", "10.00",
-         "110.00"},
-        {"desligada", false, {}, "", "", "", "", ""},
+         "111.05", "100", "0.10"},
+        {"desligada", false, {}, "", "", "", "", "", "0", "0"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = :G"),
                 {{QStringLiteral("G"), c.ligada ? QStringLiteral("SIM") : QStringLiteral("NAO")}});
         const int v = vendaReforma(c.r);
+        EXPECT_EQ(item(v, "VLR_BASE_IBS_CBS"), m(c.base));
+        EXPECT_EQ(item(v, "VLR_IBS_UF"), m(c.vUf));
         TNFCeVenda nfce(conn, v);
         ASSERT_EQ(nfce.Verificar(), QString());
         NFe doc = nfce.GerarNFCe(v, false, Agora);
@@ -408,6 +417,7 @@ TEST_F(NFCeReformaTest, GroupsAndTotals)
             ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
             continue;
         }
+        EXPECT_TRUE(totalsFindings(doc).isEmpty()) << totalsFindings(doc).join(u'\n').toStdString();
         const Total& t = doc.infNFe.total;
         EXPECT_EQ(t.ICMSTot.vNF.toMoney(), Money(100));
         if (!c.ligada) {
@@ -417,6 +427,10 @@ TEST_F(NFCeReformaTest, GroupsAndTotals)
             continue;
         }
         EXPECT_TRUE(s.xml.contains(c.trecho)) << s.xml.constData();
+        // each value is the base at its rate (effective, when reduced), to the centavo
+        const GIbsCbs& g = *doc.infNFe.det[0].imposto.IBSCBS->gIBSCBS;
+        const Money efetiva = g.gIBSUF.gRed ? g.gIBSUF.gRed->pAliqEfet.toMoney() : g.gIBSUF.pIBSUF.toMoney();
+        EXPECT_EQ(g.gIBSUF.vIBSUF.toMoney(), g.vBC.toMoney().percent(efetiva, 2));
         ASSERT_TRUE(t.IBSCBSTot && t.IBSCBSTot->gIBS && t.IBSCBSTot->gCBS);
         EXPECT_EQ(t.IBSCBSTot->vBCIBSCBS.toMoney(), Money(100));
         EXPECT_EQ(t.IBSCBSTot->gIBS->vIBS.toMoney(), m(c.vIBS));
@@ -448,7 +462,6 @@ TEST_F(NFCeReformaTest, RefusesMisconfiguredItemsBeforeNumbering)
     cstDesconhecido.cst = "999";
     for (Reforma* r : {&isSemCst, &isSemClasse, &isInvalido}) {
         r->aliqIs = "10";
-        r->vIs = "10.00";
         r->cstIs = "000";
         r->classeIs = "000001";
     }
@@ -479,7 +492,7 @@ TEST_F(NFCeReformaTest, RefusesMisconfiguredItemsBeforeNumbering)
     Reforma nenhuma;
     nenhuma.cst = "";
     nenhuma.classe = "";
-    nenhuma.aliqUf = nenhuma.aliqCbs = nenhuma.vUf = nenhuma.vCbs = "0";
+    nenhuma.aliqUf = nenhuma.aliqCbs = "0";
     EXPECT_EQ(TNFCeVenda(conn, vendaReforma(nenhuma)).Verificar(), QString());
 }
 
@@ -496,7 +509,8 @@ TEST_F(NFCeVendaTest, RetainedStAndAccountant)
         bool comCompra;
         const char* trecho; // "" when no retained values
     };
-    // Latest purchase: 10 units, ST base 130.00, ST retained 23.40, own ICMS 18.00; 2 sold.
+    // Latest purchase: 10 units with the ST retained before (base 130.00, value 23.40, the
+    // substitute's own ICMS 18.00); 2 sold.
     const Caso casos[] = {
         {3, true, "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>26.00</vBCSTRet><pST>18.00</pST>"
                   "<vICMSSubstituto>3.60</vICMSSubstituto><vICMSSTRet>4.68</vICMSSTRet></ICMS60>"},
@@ -510,7 +524,7 @@ TEST_F(NFCeVendaTest, RetainedStAndAccountant)
                                        {{QStringLiteral("D"), dia}})
                                .toInt();
         conn.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, DATAENTRADA, IDPRODUTO, PRODUTO, QUANTIDADE, "
-                                    "VBCST, VICMSSTRET, ICMS_VALOR) VALUES (:C, :D, :P, :F, :Q, :B, 23.40, 18.00)"),
+                                    "VBCSTRET, VICMSSTRET, VICMSSUBSTITUTO, PST) VALUES (:C, :D, :P, :F, :Q, :B, 23.40, 18.00, 18)"),
                      {{QStringLiteral("C"), compra}, {QStringLiteral("D"), dia}, {QStringLiteral("P"), produto},
                       {QStringLiteral("F"), fabricante}, {QStringLiteral("Q"), quantidade}, {QStringLiteral("B"), m(base)}});
     };

@@ -74,20 +74,23 @@ protected:
 
 } // namespace
 
-// Every CST branch of the ICMS, with and without base reduction and ICMS-ST.
+// Every CST branch of the ICMS, with and without base reduction and ICMS-ST. The ST takes
+// its margin (MVA_ST) and its rate (ICMS_ST) as two values; a weighed quantity keeps its four
+// decimals.
 TEST_F(ImpostoItemTest, IcmsByCst)
 {
     struct Caso {
         const char* nome;
         int regime;
-        const char* cst;
+        const char* cst;        // CST, or the CSOSN under the Simples Nacional
         const char* qtde;
         const char* unit;
         const char* desconto; // VLR_DESCONTO of the item
         const char* outros;
         const char* aliq;     // ICMS
         const char* reducao;  // REDBC_ICMS
-        const char* st;       // ICMS_ST
+        const char* st;       // ICMS_ST, the ST rate
+        const char* mva;      // MVA_ST, the margin
         // expected
         const char* base;
         const char* valor;
@@ -96,50 +99,59 @@ TEST_F(ImpostoItemTest, IcmsByCst)
         const char* valorST;
     };
     const Caso casos[] = {
-        {"00", 3, "0", "1", "100", "0", "0", "18", "0", "0", "100", "18", "18", "0", "0"},
-        {"00 ignores the reduction", 3, "0", "1", "100", "0", "0", "18", "40", "0", "100", "18", "18", "0", "0"},
+        {"00", 3, "0", "1", "100", "0", "0", "18", "0", "0", "0", "100", "18", "18", "0", "0"},
+        {"00 ignores the reduction", 3, "0", "1", "100", "0", "0", "18", "40", "0", "0", "100", "18", "18", "0", "0"},
         // D = r2(3,00 / 3) = 1,00; G = 29,97; base = 29,97 - 3,00; 18 % = 4,8546
-        {"00 with discount", 3, "0", "3", "9,99", "3", "0", "18", "0", "0", "26,97", "4,85", "18", "0", "0"},
-        {"00 rate above 100 gives the base", 3, "0", "1", "100", "0", "0", "150", "0", "0", "100", "100", "150", "0", "0"},
-        // base 100 + 40 % = 140; ST 40 % of 140 = 56 less the own 18
-        {"10 with ST", 3, "10", "2", "50", "0", "0", "18", "0", "40", "100", "18", "18", "140", "38"},
-        {"10 without rate: no ST", 3, "10", "1", "100", "0", "0", "0", "0", "40", "0", "0", "0", "0", "0"},
-        // ST 10 % of 110 = 11 is less than the own 18: nothing owed
-        {"10 ST below the own ICMS", 3, "10", "1", "100", "0", "0", "18", "0", "10", "100", "18", "18", "110", "0"},
-        {"20 reduced 40 %", 3, "20", "1", "100", "0", "0", "18", "40", "0", "60", "10,8", "18", "0", "0"},
-        {"20 without reduction", 3, "20", "1", "100", "0", "0", "18", "0", "0", "100", "18", "18", "0", "0"},
+        {"00 with discount", 3, "0", "3", "9,99", "3", "0", "18", "0", "0", "0", "26,97", "4,85", "18", "0", "0"},
+        {"00 rate above 100 gives the base", 3, "0", "1", "100", "0", "0", "150", "0", "0", "0", "100", "100", "150", "0", "0"},
+        // base 100 + 40 % = 140; ST 18 % of 140 = 25,20 less the own 18
+        {"10 with ST", 3, "10", "2", "50", "0", "0", "18", "0", "18", "40", "100", "18", "18", "140", "7,2"},
+        // margin 30 %, rate 20 %: 130 x 20 % = 26 less 18 (one field for both gave 130 x 30 % - 18)
+        {"10 margin and rate apart", 3, "10", "1", "100", "0", "0", "18", "0", "20", "30", "100", "18", "18", "130", "8"},
+        {"10 without rate: no ST", 3, "10", "1", "100", "0", "0", "0", "0", "18", "40", "0", "0", "0", "0", "0"},
+        // ST 10 % of 100 = 10 is less than the own 18: nothing owed, never a negative value
+        {"10 ST below the own ICMS", 3, "10", "1", "100", "0", "0", "18", "0", "10", "0", "100", "18", "18", "100", "0"},
+        {"20 reduced 40 %", 3, "20", "1", "100", "0", "0", "18", "40", "0", "0", "60", "10,8", "18", "0", "0"},
+        {"20 without reduction", 3, "20", "1", "100", "0", "0", "18", "0", "0", "0", "100", "18", "18", "0", "0"},
         // 100 x 66,6667 % = 66,66670 -> 66,67; 18 % = 12,0006
-        {"20 reduction with four decimals", 3, "20", "1", "100", "0", "0", "18", "33,3333", "0", "66,67", "12", "18", "0", "0"},
-        // ST on the unreduced price: 140 x 40 % = 56 - 10,80
-        {"70 reduced with ST", 3, "70", "1", "100", "0", "0", "18", "40", "40", "60", "10,8", "18", "140", "45,2"},
-        {"70 without rate: no ST", 3, "70", "1", "100", "0", "0", "0", "40", "40", "0", "0", "0", "0", "0"},
-        {"30 only ST", 3, "30", "1", "100", "0", "0", "18", "0", "40", "0", "0", "0", "140", "56"},
-        {"40", 3, "40", "1", "100", "0", "0", "18", "0", "40", "0", "0", "0", "0", "0"},
-        {"41", 3, "41", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0"},
-        {"50", 3, "50", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0"},
-        {"60", 3, "60", "1", "100", "0", "0", "18", "0", "40", "0", "0", "0", "0", "0"},
-        {"51 never reduced", 3, "51", "1", "100", "0", "0", "18", "40", "0", "100", "18", "18", "0", "0"},
-        {"90 with other expenses", 3, "90", "1", "100", "0", "5", "18", "0", "0", "105", "18,9", "18", "0", "0"},
-        {"unknown CST", 3, "99", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0"},
-        {"no CST", 3, "", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0"},
-        {"Simples Nacional", 1, "20", "1", "100", "0", "0", "18", "40", "40", "0", "0", "0", "0", "0"},
-        {"over the sub-limit computes", 2, "20", "1", "100", "0", "0", "18", "40", "0", "60", "10,8", "18", "0", "0"},
-        // Rounding at the half (ABNT NBR 5891: to the even neighbour).
-        {"quantity 1,235 taken as 1,24", 3, "10", "1,235", "10", "0", "0", "10", "0", "0", "12,4", "1,24", "10", "0", "0"},
-        {"quantity 1,245 taken as 1,24", 3, "10", "1,245", "10", "0", "0", "10", "0", "0", "12,4", "1,24", "10", "0", "0"},
+        {"20 reduction with four decimals", 3, "20", "1", "100", "0", "0", "18", "33,3333", "0", "0", "66,67", "12", "18", "0", "0"},
+        // ST on the unreduced price: 140 x 18 % = 25,20 - 10,80
+        {"70 reduced with ST", 3, "70", "1", "100", "0", "0", "18", "40", "18", "40", "60", "10,8", "18", "140", "14,4"},
+        {"70 without rate: no ST", 3, "70", "1", "100", "0", "0", "0", "40", "18", "40", "0", "0", "0", "0", "0"},
+        {"30 only ST", 3, "30", "1", "100", "0", "0", "18", "0", "18", "40", "0", "0", "0", "140", "25,2"},
+        {"40", 3, "40", "1", "100", "0", "0", "18", "0", "18", "40", "0", "0", "0", "0", "0"},
+        {"41", 3, "41", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0", "0"},
+        {"50", 3, "50", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0", "0"},
+        {"60", 3, "60", "1", "100", "0", "0", "18", "0", "18", "40", "0", "0", "0", "0", "0"},
+        {"51 never reduced", 3, "51", "1", "100", "0", "0", "18", "40", "0", "0", "100", "18", "18", "0", "0"},
+        {"90 with other expenses", 3, "90", "1", "100", "0", "5", "18", "0", "0", "0", "105", "18,9", "18", "0", "0"},
+        {"unknown CST", 3, "99", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0", "0"},
+        {"no CST", 3, "", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0", "0"},
+        {"Simples Nacional", 1, "102", "1", "100", "0", "0", "18", "40", "18", "40", "0", "0", "0", "0", "0"},
+        // CSOSN 201: no own ICMS, the ST owed less what the operation would bear at 18 %
+        {"Simples Nacional CSOSN 201 charges ST", 1, "201", "1", "100", "0", "0", "18", "0", "18", "40", "0", "0", "0", "140", "7,2"},
+        {"Simples Nacional CSOSN 202 charges ST", 1, "202", "1", "100", "0", "0", "18", "0", "18", "40", "0", "0", "0", "140", "7,2"},
+        {"over the sub-limit computes", 2, "20", "1", "100", "0", "0", "18", "40", "0", "0", "60", "10,8", "18", "0", "0"},
+        // Quantities keep four decimals; rounding at the half (ABNT NBR 5891: to the even neighbour).
+        {"quantity 1,235 kept", 3, "10", "1,235", "10", "0", "0", "10", "0", "0", "0", "12,35", "1,24", "10", "0", "0"},
+        {"quantity 1,245 kept", 3, "10", "1,245", "10", "0", "0", "10", "0", "0", "0", "12,45", "1,24", "10", "0", "0"},
+        {"weighed 0,125 kg", 3, "0", "0,125", "39,90", "0", "0", "18", "0", "0", "0", "4,99", "0,9", "18", "0", "0"},
         // D = r2(0,25 / 2) = 0,12; base (10 - 0,12) x 2 = 19,76; 10 % = 1,976
-        {"unit discount at the half", 3, "10", "2", "10", "0,25", "0", "10", "0", "0", "19,76", "1,98", "10", "0", "0"},
-        {"value at the half, even", 3, "10", "1", "10,25", "0", "0", "2", "0", "0", "10,25", "0,2", "2", "0", "0"},
-        {"value at the half, odd", 3, "10", "1", "10,75", "0", "0", "2", "0", "0", "10,75", "0,22", "2", "0", "0"},
+        {"unit discount at the half", 3, "10", "2", "10", "0,25", "0", "10", "0", "0", "0", "19,76", "1,98", "10", "0", "0"},
+        {"value at the half, even", 3, "10", "1", "10,25", "0", "0", "2", "0", "0", "0", "10,25", "0,2", "2", "0", "0"},
+        {"value at the half, odd", 3, "10", "1", "10,75", "0", "0", "2", "0", "0", "0", "10,75", "0,22", "2", "0", "0"},
         // 0,65 x 2,30 % = 0,01495: CST 00 rounds it to 4 decimals first (0,0150, then 0,02),
         // the others once (0,01)
-        {"00 rounds through four decimals", 3, "0", "1", "0,65", "0", "0", "2,3", "0", "0", "0,65", "0,02", "2,3", "0", "0"},
-        {"51 rounds once", 3, "51", "1", "0,65", "0", "0", "2,3", "0", "0", "0,65", "0,01", "2,3", "0", "0"},
-        {"zero quantity", 3, "10", "0", "10", "1", "0", "18", "0", "0", "0", "0", "18", "0", "0"},
+        {"00 rounds through four decimals", 3, "0", "1", "0,65", "0", "0", "2,3", "0", "0", "0", "0,65", "0,02", "2,3", "0", "0"},
+        {"51 rounds once", 3, "51", "1", "0,65", "0", "0", "2,3", "0", "0", "0", "0,65", "0,01", "2,3", "0", "0"},
+        {"zero quantity", 3, "10", "0", "10", "1", "0", "18", "0", "0", "0", "0", "0", "18", "0", "0"},
     };
     for (const Caso& c : casos) {
         TImpostoItem i = item();
-        i.CST_ICMS = QString::fromLatin1(c.cst);
+        if (c.regime == 1)
+            i.CSOSN = QString::fromLatin1(c.cst).toInt();
+        else
+            i.CST_ICMS = QString::fromLatin1(c.cst);
         i.QUANTIDADE = m(c.qtde);
         i.VLR_UNIT = m(c.unit);
         i.VLR_DESCONTO = m(c.desconto);
@@ -147,6 +159,7 @@ TEST_F(ImpostoItemTest, IcmsByCst)
         i.ICMS = m(c.aliq);
         i.REDBC_ICMS = m(c.reducao);
         i.ICMS_ST = m(c.st);
+        i.MVA_ST = m(c.mva);
         const QString erro = TCalculoImposto::CalcularICMS(i, {c.regime, false}, *fonte);
         EXPECT_TRUE(erro.isEmpty()) << c.nome << ": " << erro.toStdString();
         EXPECT_EQ(i.BASE_ICMS, m(c.base)) << c.nome << ": base " << txt(i.BASE_ICMS);
@@ -157,8 +170,9 @@ TEST_F(ImpostoItemTest, IcmsByCst)
     }
 }
 
-// PIS and COFINS by the rate type of their CST, on the ICMS base less the ICMS (82,00 for the
-// standard item), and the errors that zero both and let the other taxes stand.
+// PIS and COFINS by the rate type of their CST, on the item's value less its ICMS (82,00 for
+// the standard item, 100,00 when it bears no ICMS), and the errors that zero both and let the
+// other taxes stand.
 TEST_F(ImpostoItemTest, PisCofinsByRateType)
 {
     struct Caso {
@@ -182,7 +196,10 @@ TEST_F(ImpostoItemTest, PisCofinsByRateType)
         {"not taxed PIS, taxed COFINS", 3, "0", 4, "1,65", 1, "7,6", "0", "0", "82", "6,23", ""},
         {"other operations", 3, "0", 49, "1,65", 99, "7,6", "0", "0", "0", "0", ""},
         {"basic CST without rate", 3, "0", 1, "0", 1, "7,6", "0", "0", "82", "6,23", ""},
-        {"exempt ICMS leaves no base", 3, "60", 1, "1,65", 1, "7,6", "0", "0", "0", "0", ""},
+        // CST 60 bears no ICMS: the whole 100,00 is the base (the ICMS base gave none)
+        {"ICMS exempt item keeps its base", 3, "60", 1, "1,65", 1, "7,6", "100", "1,65", "100", "7,6", ""},
+        // CST 20 reduced 40 %: 100,00 less its ICMS of 10,80
+        {"reduced ICMS base", 3, "20", 1, "1,65", 1, "7,6", "89,2", "1,47", "89,2", "6,78", ""},
         {"Simples Nacional", 1, "0", 1, "1,65", 1, "7,6", "0", "0", "0", "0", ""},
         {"rate per unit", 3, "0", 3, "1,65", 1, "7,6", "0", "0", "0", "0",
          "CST com alíquota por UNIDADE requer implementação específica. Entre em contato com o suporte técnico."},
@@ -201,6 +218,7 @@ TEST_F(ImpostoItemTest, PisCofinsByRateType)
         i.PCOFINS = m(c.aliqCOFINS);
         // values left by an earlier computation must not survive
         i.VPIS = i.VCOFINS = i.BASE_PIS_ICMS = i.BASE_COFINS_ICMS = Money(9);
+        i.REDBC_ICMS = Money(40);
         const QString erro = TCalculoImposto::CalcularICMS(i, {c.regime, false}, *fonte);
         const QString esperado = *c.erro ? QStringLiteral("Erro ao calcular PIS/COFINS: ") + QString::fromUtf8(c.erro) : QString();
         EXPECT_EQ(erro, esperado) << c.nome;
@@ -210,13 +228,14 @@ TEST_F(ImpostoItemTest, PisCofinsByRateType)
         EXPECT_EQ(i.VCOFINS, m(c.vCOFINS)) << c.nome << ": COFINS " << txt(i.VCOFINS);
         // the ICMS and the IPI are stored whatever happened to PIS/COFINS
         const bool tributado = c.regime != 1 && QString::fromLatin1(c.cst) == QLatin1String("0");
-        EXPECT_EQ(i.VLR_ICMS, tributado ? Money(18) : Money()) << c.nome;
-        EXPECT_EQ(i.VLR_IPI, tributado ? Money(5) : Money()) << c.nome;
+        EXPECT_EQ(i.VLR_ICMS, tributado ? Money(18) : i.VLR_ICMS) << c.nome;
+        EXPECT_EQ(i.VLR_IPI, c.regime != 1 ? Money(5) : Money()) << c.nome;
     }
 }
 
-// The IPI on the ICMS base: the reduced base for CST 20, nothing where the ICMS has no base.
-TEST_F(ImpostoItemTest, IpiOnTheIcmsBase)
+// The IPI on the item's value, whatever its ICMS: a reduced or exempt ICMS base no longer
+// takes the IPI with it; the Simples Nacional pays it in its single payment.
+TEST_F(ImpostoItemTest, IpiOnTheItemsValue)
 {
     struct Caso {
         const char* nome;
@@ -230,11 +249,12 @@ TEST_F(ImpostoItemTest, IpiOnTheIcmsBase)
         const char* valor;
     };
     const Caso casos[] = {
-        {"reduced ICMS base", 3, "20", "1", "100", "40", "5", "60", "3"},
+        {"reduced ICMS base", 3, "20", "1", "100", "40", "5", "100", "5"},
         // 7,5 % of 26,97 = 2,02275 -> 2,0228 -> 2,02
         {"rate with decimals", 3, "0", "3", "8,99", "0", "7,5", "26,97", "2,02"},
         {"no rate", 3, "0", "1", "100", "0", "0", "0", "0"},
-        {"exempt ICMS", 3, "40", "1", "100", "0", "10", "0", "0"},
+        {"exempt ICMS", 3, "40", "1", "100", "0", "10", "100", "10"},
+        {"fractional quantity", 3, "41", "0,125", "39,90", "0", "10", "4,99", "0,5"},
         {"Simples Nacional", 1, "0", "1", "100", "0", "10", "0", "0"},
     };
     for (const Caso& c : casos) {

@@ -320,5 +320,9 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "'FRMBACKUP', 'FRMSERVIDORSISTEMA', 'FRMATUALIZA')"),
               14, QStringLiteral("direitos das janelas em FORMULARIO"))},
         true);
+    // The ICMS-ST of a sale item takes its value-added margin apart from its rate: ICMS_ST keeps
+    // the rate, MVA_ST the margin the base grows by.
+    poe(48, TAtualizacaoInfo::Create(50, Script(QStringLiteral("050")), S("VENDAS_ITENS: margem do ICMS-ST (MVA_ST) apartada da alíquota"), L),
+        {Col("VENDAS_ITENS.MVA_ST")}, true);
 }
 

@@ -380,6 +380,6 @@ TEST(AllGroups, ProductDetailsOtherTaxesAndTaxReformGroups)
     inf.infRespTec->hashCSRT = QStringLiteral("aWv6LeEM4X6u4+qBI2OYZ8grigw=");
 
     const QByteArray xml = signedXml(nfe);
-    keepDocument(QStringLiteral("nfe-todos-os-grupos-nfe.xml"), xml);
+    keepDocument(QStringLiteral("camada-todos-os-grupos.xml"), xml);
     expectValidAndStable(xml, "groups");
 }

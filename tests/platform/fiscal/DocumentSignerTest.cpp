@@ -34,7 +34,7 @@ TEST(DocumentSigner, NFeIsSignedOnOneLineAndPassesTheIndependentCheckers)
     NFe nfe = sampleNFe(3);
     const Signer signer(testCertificate());
     const SignedDocument signedDoc = DocumentSigner::sign(nfe, signer);
-    keepDocument(QStringLiteral("nfe-55-%1-nfe.xml").arg(signedDoc.accessKey), signedDoc.xml);
+    keepDocument(QStringLiteral("camada-55-%1.xml").arg(signedDoc.accessKey), signedDoc.xml);
 
     EXPECT_TRUE(AccessKey::isValid(signedDoc.accessKey));
     EXPECT_EQ(nfe.infNFe.Id, QStringLiteral("NFe") + signedDoc.accessKey);
@@ -53,7 +53,7 @@ TEST(DocumentSigner, WriterAppliesTextAndNumberRules)
     NFe nfe = sampleNFe(1);
     const Signer signer(testCertificate());
     const QByteArray xml = DocumentSigner::sign(nfe, signer).xml;
-    keepDocument(QStringLiteral("nfe-regras-de-texto-nfe.xml"), xml);
+    keepDocument(QStringLiteral("camada-regras-de-texto.xml"), xml);
     // Trimmed, the line break turned into a blank, accents kept, special characters escaped.
     EXPECT_TRUE(xml.contains("<infCpl>Pedido 55 Entregar pela manhã</infCpl>")) << xml.constData();
     EXPECT_TRUE(xml.contains("<xProd>PRODUTO 1 - CAFE &amp; ACUCAR &lt;PACOTE&gt;</xProd>"));
@@ -76,7 +76,7 @@ TEST(DocumentSigner, AFullNFeOf990ItemsWithTheTaxReformGroupsIsValid)
     NFe nfe = sampleNFe(990, true);
     const Signer signer(testCertificate());
     const SignedDocument signedDoc = DocumentSigner::sign(nfe, signer);
-    keepDocument(QStringLiteral("nfe-990-itens-nfe.xml"), signedDoc.xml);
+    keepDocument(QStringLiteral("camada-990-itens.xml"), signedDoc.xml);
     EXPECT_TRUE(signedDoc.xml.contains("<IBSCBSTot>"));
     EXPECT_EQ(signedDoc.xml.count("<det nItem="), 990);
     expectCheckersAccept(signedDoc.xml);

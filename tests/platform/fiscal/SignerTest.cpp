@@ -198,7 +198,7 @@ TEST(Signer, VerificationIsOverTheBytesAsTheyAre)
     NFe nfe = sampleNFe(2);
     const Signer signer(testCertificate());
     const QByteArray xml = DocumentSigner::sign(nfe, signer).xml;
-    keepDocument(QStringLiteral("nfe-verificacao-nfe.xml"), xml);
+    keepDocument(QStringLiteral("camada-verificacao.xml"), xml);
     const SignatureCheck ok = verifySignatures(xml, testCaBundle());
     EXPECT_TRUE(ok.valid);
     EXPECT_EQ(ok.signatures, 1);
@@ -342,7 +342,7 @@ TEST(Signer, OneSignerServesSeveralThreadsAtOnce)
             for (int i = 0; i < 10; ++i) {
                 NFe nfe = sampleNFe(3);
                 const SignedDocument doc = DocumentSigner::sign(nfe, signer);
-                keepDocument(QStringLiteral("nfe-paralela-%1-nfe.xml").arg(doc.accessKey), doc.xml);
+                keepDocument(QStringLiteral("camada-paralela-%1.xml").arg(doc.accessKey), doc.xml);
                 all = all && verifySignatures(doc.xml, testCaBundle()).valid;
             }
             return all;

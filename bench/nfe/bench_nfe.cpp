@@ -1,0 +1,153 @@
+// One invoice's NF-e from its database rows, against the fiscal layer alone, on a database
+// of P products (each with its barcode and taxes: ICMS CST 00 at 18 %, IPI 5 % on CST 50,
+// PIS and COFINS on their basic-rate CST; every tenth product CST 10 with a 40 % margin),
+// through the same routines the data module runs (TdmNFe::GerarNFe, then AssinarNota):
+//   gen_ms    the invoice of N items read from VENDAS / VENDAS_ITENS with the company,
+//             customer and products, built into the document model, signed and validated
+//             against the official schema;
+//   layer_ms  the fiscal layer building the same document from its model in memory, signing
+//             and validating it (what gen_ms does after reading the rows);
+//   ratio     gen_ms / layer_ms, printed last.
+// The invoice's items are entered first through the invoice's tax engine (TNotaNFe), which
+// is not timed. Each figure is the median of R runs, the two taken in turn.
+//
+//   bench_nfe [products = 100000] [items = 990] [runs = 5]
+#include "BenchDatabase.h"
+#include "BenchTiming.h"
+#include "TestPki.h"
+#include "domain/TCriptografia.h"
+#include "domain/schema/TAtualizacaoBanco.h"
+#include "invoices/TGeradorNFe.h"
+#include "invoices/TImpostoNFe.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
+#include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/DocumentGroups.h"
+#include "platform/fiscal/DocumentSigner.h"
+#include "platform/fiscal/SchemaValidator.h"
+#include "platform/fiscal/Signer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+using zorv::Money;
+
+namespace {
+
+void fillDatabase(zorv::db::Connection& c, int products, const QString& pfx, const QString& senhaCifrada)
+{
+    c.execute(QStringLiteral(
+                  "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, INSC_ESTADUAL, REGIME_TRIB, "
+                  "END_ENDERECO, END_NUMERO, END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP, NFE_MODELO, NFE_SERIE, "
+                  "NFE_AMBIENTE, NFE_SSL_TIPO, NFE_CERTIFICADO_LOCAL, NFE_CERTIFICADO_SENHA, GERA_REFORMA_TRIBUTARIA) "
+                  "VALUES (1, 'ATACADO BENCH LTDA', 'ATACADO BENCH', '11.222.333/0001-81', '111111111111', 3, "
+                  "'RUA DAS FLORES', '100', 'CENTRO', 3550308, 'SAO PAULO', 'SP', '01001-000', 55, 1, '1', 'OPENSSL', "
+                  ":PFX, :SENHA, 'NAO')"),
+              {{QStringLiteral("PFX"), pfx}, {QStringLiteral("SENHA"), senhaCifrada}});
+    c.execute(QStringLiteral(
+        "INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ, INSC_ESTADUAL, CONTRIBUINTE_ICMS, END_ENDERECO, END_NUMERO, "
+        "END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP) VALUES (1, 'CLIENTE BENCH LTDA', 'JURIDICA', "
+        "'12.345.678/0001-95', '110042490114', '1', 'AVENIDA PAULISTA', '1000', 'BELA VISTA', 3550308, 'SAO PAULO', 'SP', "
+        "'01310-100')"));
+    c.startTransaction();
+    zorv::db::Query prod(c, QStringLiteral(
+        "INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, PRC_VENDA, PRC_CUSTO, CODIGO_BARRA, "
+        "ID_NCM, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ALIQ_ICMS1, ALIQ_IPI, ID_CST_IPI, ID_CST_PIS, ALIQ_PIS, "
+        "ID_CST_COFINS, ALIQ_COFINS, CFOP_DENTRO_ESTADO, CFOP_FORA_ESTADO, ATIVO) "
+        "VALUES (:C, 1, :R, :D, 'UN', :P, 2.5, :B, '22021000', 0, :CST, 18, :MVA, 5, 50, 1, 1.65, 1, 7.6, 5102, 6102, 'SIM')"));
+    for (int i = 1; i <= products; ++i) {
+        const bool st = i % 10 == 0;
+        prod.bind(QStringLiteral("C"), i)
+            .bind(QStringLiteral("R"), QString::number(100000 + i))
+            .bind(QStringLiteral("D"), QStringLiteral("PRODUTO DE TESTE %1").arg(i, 6, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("P"), Money(3) + Money::fromScaled(qint64(i % 997) * 100))
+            .bind(QStringLiteral("B"), QStringLiteral("789%1").arg(i, 10, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("CST"), st ? 10 : 0)
+            .bind(QStringLiteral("MVA"), st ? Money(40) : Money())
+            .exec();
+    }
+    c.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const int products = args.size() > 0 ? std::max(100, args[0].toInt()) : 100000;
+    const int items = args.size() > 1 ? std::clamp(args[1].toInt(), 1, 990) : 990;
+    const int runs = args.size() > 2 ? std::max(1, args[2].toInt()) : 5;
+    try {
+        const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_nfe"));
+        const QString file = dir.filePath(QStringLiteral("nfe.fdb"));
+        zorv::bench::createDatabase(file);
+        zorv::db::ConnectionParams p;
+        p.database = file;
+        zorv::db::Connection c;
+        c.open(p);
+        if (const auto r = TAtualizacaoBanco::Executar(c); !r.Sucesso)
+            throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
+        const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
+        fillDatabase(c, products, pki.clientPfxFile, TCriptografia::Criptografar(QString::fromUtf8(pki.pfxPassword)));
+
+        // The invoice: N items of products spread over the register, through its tax engine.
+        const int venda = c.scalar(QStringLiteral(
+                                       "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, OPERACAO, "
+                                       "FINALIDADE, STATUS, ID_CLIENTE, CFOP, ID_FORMAPAGTO, FRETE) VALUES (1, 'NFE', '55', '1', "
+                                       "1, CURRENT_DATE, 'SAIDA', '0', 'ABERTO', 1, 5102, 1, 9) RETURNING CODIGO"))
+                              .toInt();
+        std::vector<TNovoItemNFe> novos;
+        for (int k = 0; k < items; ++k) {
+            const int produto = 1 + int((qint64(k) * 7919) % products);
+            novos.push_back({QString::number(100000 + produto), Money(1 + k % 5), Money(k % 3 == 0 ? 5 : 0)});
+        }
+        TNotaNFe nota(c, venda);
+        nota.InserirItens(novos);
+        if (!nota.Aviso().isEmpty()) throw std::runtime_error("items: " + nota.Aviso().toStdString());
+
+        const zorv::fiscal::Certificate certificado = zorv::fiscal::Certificate::fromPfxFile(pki.clientPfxFile, pki.pfxPassword);
+        const zorv::fiscal::Signer signer(certificado);
+        zorv::fiscal::SchemaValidator::preload(QStringLiteral("nfe_v4.00.xsd"));
+        TGeradorNFe gerador(c, 1);
+        const QDateTime agora = QDateTime::currentDateTime();
+
+        // One of each first: the document must pass every check before anything is timed.
+        zorv::fiscal::NFe modelo = gerador.Gerar(venda, QStringLiteral("SAIDA"), agora);
+        if (int(modelo.infNFe.det.size()) != items) throw std::runtime_error("wrong number of items");
+        zorv::fiscal::NFe primeira = modelo;
+        const zorv::fiscal::SignedDocument doc = zorv::fiscal::DocumentSigner::sign(primeira, signer);
+        if (!zorv::fiscal::verifySignatures(doc.xml, pki.caFile).valid) throw std::runtime_error("signature does not verify");
+        if (!zorv::fiscal::totalsFindings(primeira).isEmpty())
+            throw std::runtime_error("totals: " + zorv::fiscal::totalsFindings(primeira).join(QStringLiteral("; ")).toStdString());
+
+        std::vector<double> gen, layer;
+        for (int r = 0; r < runs; ++r) {
+            gen.push_back(zorv::bench::medianMs(1, [&] {
+                zorv::fiscal::NFe n = gerador.Gerar(venda, QStringLiteral("SAIDA"), agora);
+                zorv::fiscal::DocumentSigner::sign(n, signer);
+            }));
+            layer.push_back(zorv::bench::medianMs(1, [&] {
+                zorv::fiscal::NFe n = modelo;
+                zorv::fiscal::DocumentSigner::sign(n, signer);
+            }));
+        }
+        std::sort(gen.begin(), gen.end());
+        std::sort(layer.begin(), layer.end());
+        const double genMs = gen[gen.size() / 2];
+        const double layerMs = layer[layer.size() / 2];
+        std::printf("products %d items %d runs %d xml_bytes %lld\n", products, items, runs, qlonglong(doc.xml.size()));
+        std::printf("gen_ms %.1f\nlayer_ms %.1f\nratio %.2f\n", genMs, layerMs, genMs / layerMs);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_nfe: %s\n", zorv::messageOf(e).toUtf8().constData());
+        return 1;
+    }
+}

@@ -1,0 +1,179 @@
+#pragma once
+// The taxes and totals of an invoice (NF-e) item, as the invoice entry posts each item: the
+// item filled from the product register, its discount and total, its ICMS, ICMS-ST, PIS,
+// COFINS, IPI and, with the tax reform, IBS, CBS and IS (the engine the point of sale shares,
+// tax/TImpostoItem.h), then the invoice's totals in its VENDAS row.
+//
+// TCalculoNFe holds the rules as functions over an item; TNotaNFe runs them on the rows of
+// one invoice, each change one posting, the products read once per invoice.
+#include "domain/TCompraItemFiscal.h"
+#include "platform/fiscal/NFeDocument.h"
+#include "tax/TImpostoItem.h"
+
+#include "platform/core/Money.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zorv::db {
+class Connection;
+}
+
+// The product columns an invoice item takes from the register (CAD_PRODUTOS), with the
+// CST and class of its IBS/CBS classification (the active CAD_CST_IBS_CBS row).
+struct TProdutoNFe {
+    int CODIGO = 0;
+    QString REFERENCIA, DESCRICAO, ID_NCM, ID_CEST, UNIDADE;
+    zorv::Money PRC_VENDA, PRC_CUSTO, ALIQ_ICMS, ALIQ_ICMS1 /* % MVA */, REDBC_ICMS, ALIQ_IPI, ALIQ_PIS, ALIQ_COFINS;
+    std::optional<int> ID_CST_ORIGEM, ID_CST_ICMS, ID_CSOSN_ICMS, ID_CST_IPI, ID_CST_PIS, ID_CST_COFINS;
+    int CFOP_DENTRO_ESTADO = 0, CFOP_FORA_ESTADO = 0;
+    int CUSTOM_ID_CST_IBS_CBS = 0;
+    zorv::Money CUSTOM_ALIQ_IBS_UF, CUSTOM_ALIQ_IBS_MUN, CUSTOM_ALIQ_CBS, CUSTOM_ALIQ_IS;
+    QString CST_CODIGO, CCLASSTRIB;
+};
+
+// One VENDAS_ITENS row of an invoice: the tax engine's columns (imposto) and the item's own.
+struct TItemNFe {
+    int ITEM = 0;
+    int ID_PRODUTO = 0;
+    QString REFERENCIA_PRODUTO, DESCRICAO, NCM, CEST, UND;
+    int CFOP = 0;
+    zorv::Money DESCONTO;          // percent
+    zorv::Money VLR_TOTAL, VLR_CUSTO_PRODUTO;
+    std::optional<int> IDCSTORIGEM, IDCSTCSOSN, IDCSTIPI;
+    QString CST_IBS_CBS, CCLASS_TRIB, CST_IS, CCLASS_TRIB_IS;
+    TImpostoItem imposto;          // QUANTIDADE, VLR_UNIT, VLR_DESCONTO, VLR_OUTROS, the rates,
+                                   // the CST ids of PIS and COFINS and every computed value;
+                                   // CST_ICMS, CSOSN and REDBC_ICMS are the product's
+    // What the document takes from the product and the fiscal tables besides.
+    QString CODIGO_BARRA, INDESCALA;
+    zorv::Money PRED_IBS, PRED_CBS;  // reductions of the item's IBS/CBS classification
+    std::optional<TCompraItemFiscal::StRetido> Retido;  // per unit sold (CST 60, CSOSN 500)
+};
+
+// What the company and the invoice decide.
+struct TRegrasNFe {
+    TRegrasImposto imposto;                 // regime and tax reform
+    std::optional<bool> interestadual;      // the customer's state differs from the company's;
+                                            // none when the customer is unknown
+};
+
+// The invoice totals of the VENDAS row, from its items (the figures the document carries).
+struct TTotaisNFe {
+    zorv::Money QTDE_PRODUTOS, VALOR_PRODUTOS, VLR_DESCONTO, ICMS_BASECALCULO, ICMS_VALOR,
+        ICMS_BASECALCULO_SUBSTITUICAO_V, IPI_VALOR, VLR_PIS, VLR_COFINS, VLR_DESPESAS_ASSESSORIAS, VLR_CUSTO_PRODUTO,
+        VLR_FRETE, VLR_SEGURO, TOTAL_NF;
+    // with the tax reform: the sums of the items' stored columns
+    zorv::Money VLR_BASE_IBS_CBS, VLR_IBS_UF, VLR_IBS_MUN, VLR_CBS, VLR_IS;
+};
+
+class TCalculoNFe {
+public:
+    TCalculoNFe() = delete;
+
+    // The item's defaults from the product. A new item takes description, NCM, CEST, the
+    // ICMS, IPI, PIS and COFINS rates, the CFOP (out of state or in state, 0 for an unknown
+    // customer), the unit price (unless aPrecoDado), the unit and the cost; an edited item
+    // takes again only description, NCM, CEST and the rates. Then: a quantity not above 0
+    // becomes 1, an empty unit the product's (or "PC"), the CST codes and the ICMS data the
+    // engine needs (CST or CSOSN, base reduction, the ST rate and margin: ICMS_ST is the
+    // ICMS rate and MVA_ST the product's "% MVA" when the product's code charges ST, else
+    // both 0) and, with the tax reform, the IBS/CBS classification and rates (CST_IS "000"
+    // and CCLASS_TRIB_IS "000001" when it has an IS rate).
+    static void AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& aProduto, bool aNovo, bool aPrecoDado,
+                                 const TRegrasNFe& aRegras);
+
+    // The discount is a percentage (taken between 0 and 100) of the unit price P:
+    // gross = r2(P x q), net unit = r4(P - r4(d percent of P)), VLR_TOTAL = r2(q x net unit),
+    // VLR_DESCONTO = gross - VLR_TOTAL; q = r4(QUANTIDADE) (1 when not above 0). A price not
+    // above 0 gives 0 and 0.
+    static void CalcularTotalItem(TItemNFe& aItem);
+
+    // Every tax of the item (the shared engine). Under the Simples Nacional a PIS or COFINS
+    // CST of 1 to 5 becomes 49. Returns the engine's PIS/COFINS error ("" when none).
+    static QString CalcularImpostos(TItemNFe& aItem, const TRegrasNFe& aRegras, TFonteTributaria& aFonte);
+
+    // The items as the document states them (det, in ITEM order): prod with its values to the
+    // centavo, the note's freight and insurance spread over the items by their value (the
+    // last item taking what rounding leaves), and the tax groups from the stored values:
+    // ICMS by the product's CST (or the item's CSOSN under the Simples Nacional), IPI when
+    // the item has an IPI CST or value, PIS, COFINS and, with aReforma, IS and IBS/CBS (on
+    // the item's whole base, the classification's reductions lowering the rates). Throws
+    // FiscalError for a code the layout does not know.
+    static std::vector<zorv::fiscal::Det> Dets(const std::vector<TItemNFe>& aItens, int aRegime, bool aReforma,
+                                               zorv::Money aFrete, zorv::Money aSeguro);
+
+    // The note's totals from its items and the freight and insurance of its header (spread
+    // over the items by their value), as the document states them: the items' det summed by
+    // fiscal::computeTotals, TOTAL_NF its vNF. The IBS/CBS/IS columns are the sums of the
+    // items' stored columns.
+    static TTotaisNFe Totais(const std::vector<TItemNFe>& aItens, zorv::Money aFrete, zorv::Money aSeguro, int aRegime);
+};
+
+// An item row of an invoice with its product (none when the product no longer exists).
+struct TLinhaNFe {
+    TItemNFe item;
+    std::optional<TProdutoNFe> produto;
+};
+
+// An item to append to an invoice.
+struct TNovoItemNFe {
+    TNovoItemNFe(QString aReferencia, zorv::Money aQuantidade, zorv::Money aDesconto = {}, zorv::Money aPreco = {},
+                 zorv::Money aOutros = {})
+        : referencia(std::move(aReferencia)), quantidade(aQuantidade), descontoPercentual(aDesconto), preco(aPreco),
+          outros(aOutros)
+    {
+    }
+    QString referencia;                 // the product's REFERENCIA in the invoice's company
+    zorv::Money quantidade;
+    zorv::Money descontoPercentual;
+    zorv::Money preco;                  // above 0: the unit price (a sales order's), else the product's
+    zorv::Money outros;                 // other expenses of the item
+};
+
+// The items and totals of one invoice in the database.
+class TNotaNFe {
+public:
+    TNotaNFe(zorv::db::Connection& aConexao, int aVenda);
+
+    // The invoice's items (cancelled ones left out) in ITEM order, with their products'
+    // columns and their classification's reductions: one statement.
+    static std::vector<TLinhaNFe> LerItens(zorv::db::Connection& aConexao, int aVenda);
+
+    // Appends the items after the last one (each a new item: AdicionarProduto, its total and
+    // taxes) and recomputes the totals, in one posting. Returns their numbers. Throws
+    // "Produto informado \"%s\" não existe" for an unknown reference, writing nothing.
+    std::vector<int> InserirItens(const std::vector<TNovoItemNFe>& aItens);
+
+    // Every item computed again from its product (as an edited item) and the totals, in one
+    // posting.
+    void Recalcular();
+
+    // The totals written in the VENDAS row, from the stored items, in one posting.
+    TTotaisNFe AtualizarTotaisNota();
+
+    // Why the last computation left items without PIS/COFINS: one message naming every item
+    // of a product that has no PIS or COFINS CST (under a regime that taxes them), then the
+    // engine's other errors, each once; empty when none.
+    const QString& Aviso() const { return m_aviso; }
+
+private:
+    struct Contexto;
+    struct Calculo {
+        TItemNFe* item;
+        const TProdutoNFe* produto;
+        bool novo;
+        bool precoDado;
+    };
+    Contexto contexto();
+    void calcular(const std::vector<Calculo>& aItens, const Contexto& aContexto);
+    void gravarItem(const TItemNFe& aItem, bool aInserir, const Contexto& aContexto);
+    TTotaisNFe gravarTotais(const Contexto& aContexto);
+
+    zorv::db::Connection& m_conexao;
+    int m_venda;
+    QString m_aviso;
+};
