@@ -323,6 +323,18 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
          Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMPEDIDOVENDAS'"), 1,
               QStringLiteral("formulário FrmPedidoVendas"))});
     FAtualizacoes[46].Preparo = S(PreparoV048).split(u'\n');
+    // Purchases from suppliers' NF-e: the signature's record, the unique access key, the
+    // index of the import's links, the purchase list's view and the window's rights row
+    // (version 49 is the NF-e's).
+    poe(48, TAtualizacaoInfo::Create(50, S(ScriptV050), S("COMPRAS: assinatura da NF-e, chave única, VIEW_COMPRAS"), P),
+        {Col("COMPRAS.NFE_ASSINADA"), Col("COMPRAS.NFE_CADEIA_ICP"), Col("COMPRAS.NFE_ASSINATURA"),
+         Ind("UNQ_COMPRAS_CHAVE_NFE"), Ind("IDX_CAD_PRODUTOS_FORNEC_FABRIC"), Vis("VIEW_COMPRAS"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UNQ_COMPRAS_CHAVE_NFE' "
+                             "AND RDB$UNIQUE_FLAG = 1"),
+              1, QStringLiteral("índice único UNQ_COMPRAS_CHAVE_NFE sobre a chave de acesso")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMNFEENTRADA'"), 1,
+              QStringLiteral("formulário FrmNfeEntrada"))});
+    FAtualizacoes[48].Preparo = S(PreparoV050).split(u'\n');
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,5 +45,7 @@ extern const char* const ScriptV045;
 extern const char* const ScriptV046;
 extern const char* const PreparoV048;
 extern const char* const ScriptV048;
+extern const char* const PreparoV050;
+extern const char* const ScriptV050;
 
 } // namespace uAtualizarBanco
