@@ -10,6 +10,7 @@
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "invoices/TFrmNfeEntrada.h"
 #include "invoices/TdmNFe.h"
 #include "orders/TFrmPedidoVendas.h"
 #include "platform/core/TerminationSignals.h"
@@ -48,6 +49,14 @@ void registrarModulos()
     m.CriarDmDashboard = [](QObject* owner) { return new TdmDashboard(owner); };
     m.CriarFrmDashboard = [](QWidget* parent) { return new TFrmDashboard(parent); };
     m.CadastrarEmpresa = [] { return TFrmCadEmpresa::CadastrarPrimeiraEmpresa(); };
+    // The supplier NF-e window registers a product from an item through the product register's
+    // import mode.
+    TFrmNfeEntrada::CadastroProduto() = [](const std::function<void(zorv::db::Dataset&)>& preencher, QWidget* parent) {
+        TProdutoInfo info;
+        if (const auto r = TFrmCadProdutos::CadastrarProdutoDaNota(preencher, parent))
+            info = {r->Codigo, r->Referencia, r->PrecoVenda, r->MargemLucro, true};
+        return info;
+    };
 
     // The windows the main window's actions open (foundation/TAcaoPrincipal.cpp says which
     // action opens which class). Registering a window here enables its action, its menu item
@@ -55,6 +64,7 @@ void registrarModulos()
     // tests/app/AcoesPrincipalTest.cpp with it.
     m.RegistrarJanela<TFrmPDV>();
     m.RegistrarJanela<TFrmPedidoVendas>();
+    m.RegistrarJanela<TFrmNfeEntrada>();
     m.RegistrarJanela<TFrmCadTabelaPreco>();
     m.RegistrarJanela<TFrmCadClientes>();
     m.RegistrarJanela<TFrmCadFornecedor>();
