@@ -1,18 +1,30 @@
 // Printed fiscal documents: the DANFCe of a 10-item NFC-e as a PDF page and as the receipt
 // printer's ESC/POS bytes, and the DANFE (PDF) of a 990-item NF-e, each from the document's
-// XML as the program gets it (median of repeated runs after one warm-up, fonts loaded).
+// XML as the program gets it; and 1,000 product labels (description, price, EAN-13, Code 128;
+// two across) as a label printer's ZPL II commands and as PDF pages, the latter against
+// drawing the same barcodes with zint alone on PDF pages of the same size, in the same run
+// (median of repeated runs after one warm-up, fonts loaded).
 //
 // Output, one figure per line:
 //   danfce_ms <n>
 //   escpos_ms <n>
 //   danfe990_ms <n>
 //   danfe990_pages <n>
-// Goals: danfce_ms <= 50, danfe990_ms <= 1500.
+//   labels_cmd_ms <n>
+//   labels_pdf_ms <n>
+//   labels_zint_pdf_ms <n>
+//   labels_pages <n>
+//   ratio_labels <n>          labels_pdf_ms / labels_zint_pdf_ms
+// Goals: danfce_ms <= 50, danfe990_ms <= 1500, ratio_labels <= 2.
 #include "BenchTiming.h"
+#include "LabelFixture.h"
 #include "platform/devices/ReceiptPrinter.h"
 #include "platform/fiscal/NFeXml.h"
 #include "platform/report/Danfce.h"
+#include "platform/report/Barcodes.h"
+#include "platform/report/Canvas.h"
 #include "platform/report/Danfe.h"
+#include "platform/report/LabelSheet.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -104,6 +116,42 @@ QByteArray document(bool nfce, int items)
            "</infProt></protNFe></nfeProc>";
 }
 
+// The barcodes of the labels, and nothing else, drawn through zint where the labels have them,
+// on pages of the labels' size.
+class ZintOnly : public report::PagedDocument {
+public:
+    ZintOnly(const devices::LabelPrinterSettings& s, const devices::LabelFormat& f, const std::vector<devices::LabelContent>& l)
+        : m_s(s), m_f(f), m_l(l)
+    {
+    }
+    QPageSize pageSize() const override
+    {
+        return QPageSize(QSizeF(m_f.columns * m_f.widthMm, m_f.heightMm), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    }
+    int pageCount() const override { return int((m_l.size() + size_t(m_f.columns) - 1) / size_t(m_f.columns)); }
+    void paintPage(report::Canvas& c, int index) const override
+    {
+        for (int k = 0; k < m_f.columns; ++k) {
+            const size_t i = size_t(index * m_f.columns + k);
+            if (i >= m_l.size()) break;
+            for (const devices::LabelElement& e : m_l[i]) {
+                if (e.kind != devices::LabelElement::Kind::Barcode) continue;
+                const bool ean = e.barcode == devices::LabelBarcodeType::Ean13;
+                const auto bars = report::BarcodeBars::encode(ean ? report::BarcodeBars::Type::Ean13 : report::BarcodeBars::Type::Code128,
+                                                              e.data);
+                const double module = e.narrowDots / m_s.dotsPerMm();
+                c.barcode(QRectF(m_s.leftMarginMm + k * m_f.widthMm + e.xMm, e.yMm, bars.widthModules * module, e.heightMm), bars);
+            }
+        }
+    }
+
+private:
+    devices::LabelPrinterSettings m_s;
+    devices::LabelFormat m_f;
+    const std::vector<devices::LabelContent>& m_l;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,5 +173,22 @@ int main(int argc, char** argv)
         report::toPdf(d);
     });
     std::printf("danfce_ms %.2f\nescpos_ms %.2f\ndanfe990_ms %.1f\ndanfe990_pages %d\n", danfce, escpos, danfe, pages);
+
+    std::vector<devices::LabelContent> labels = test::etiquetasProdutos(334);
+    labels.resize(1000);
+    const devices::LabelPrinterSettings impressora = test::impressoraEtiqueta(devices::LabelLanguage::ZplII);
+    const devices::LabelFormat formato = test::formatoEtiqueta();
+    QByteArray zpl;
+    const double cmd = medianMs(5, [&] { zpl = devices::labelCommands(impressora, formato, labels); });
+    report::toPdf(report::LabelSheet(impressora, formato, labels));
+    int labelPages = 0;
+    const double labelPdf = medianMs(5, [&] {
+        const report::LabelSheet folha(impressora, formato, labels);
+        labelPages = folha.pageCount();
+        report::toPdf(folha);
+    });
+    const double zintPdf = medianMs(5, [&] { report::toPdf(ZintOnly(impressora, formato, labels)); });
+    std::printf("labels_cmd_ms %.2f\nlabels_pdf_ms %.1f\nlabels_zint_pdf_ms %.1f\nlabels_pages %d\nratio_labels %.2f\n", cmd,
+                labelPdf, zintPdf, labelPages, labelPdf / zintPdf);
     return 0;
 }

@@ -12,6 +12,8 @@
 #include "foundation/TSessaoUsuario.h"
 #include "invoices/TFrmNfeEntrada.h"
 #include "invoices/TdmNFe.h"
+#include "orders/TFrmEtiquetaCaixa.h"
+#include "orders/TFrmEtiquetas.h"
 #include "orders/TFrmPedidoVendas.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
@@ -87,6 +89,8 @@ void registrarModulos()
     m.RegistrarJanela<TfrmBackup>();
     m.RegistrarJanela<TFrmServidorSistema>();
     m.RegistrarJanela<TFrmAtualiza>();
+    m.RegistrarJanela<TFrmEtiquetas>();
+    m.RegistrarJanela<TFrmEtiquetaCaixa>();
 }
 
 namespace {

@@ -312,6 +312,13 @@ void TFrmAtualizaBanco::CarregarAtualizacoes()
         true);
     poe(44, TAtualizacaoInfo::Create(46, S(ScriptV046), S("VENDAS_ITENS: índices que nenhuma consulta usa"), L),
         {SemInd("IDX_VENDAS_ITENS_ID_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_CODIGO")}, true);
+    poe(45, TAtualizacaoInfo::Create(47, S(ScriptV047), S("ETIQUETAS: modelos, campos, fila de impressão e etiquetas de volumes"), L),
+        {Tab("ETIQUETAS"), Tab("ETIQUETA_CAMPOS"), Tab("ETIQUETA_IMPRESSAO"), Col("ETIQUETA_IMPRESSAO.NOME_TERMINAL"),
+         Col("CAD_PRODUTOS.PRECO_ATACADO"), Vis("VIEW_ROMANEIO"), Vis("VIEW_NOTAFISCAL"), Ind("IDX_ETIQUETA_IMPRESSAO_FILA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(NOME_FORMULARIO) IN "
+                             "('FRMETIQUETAS', 'FRMCONFIGETIQUETA', 'FRMETIQUETACAIXA')"),
+              3, QStringLiteral("direitos das janelas de etiquetas em FORMULARIO"))},
+        true);
     // Sales orders: the lines table, the finalised mark, the lines' view, the totals procedure
     // and the order list's rights row (version 47 is the labels').
     poe(46, TAtualizacaoInfo::Create(48, S(ScriptV048), S("PEDIDOS: itens, finalização, VIEW_PEDIDOSITENS e SPPEDIDOS_CALCULA"), P),

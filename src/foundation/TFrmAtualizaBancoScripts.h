@@ -43,6 +43,7 @@ extern const char* const ScriptV043;
 extern const char* const ScriptV044;
 extern const char* const ScriptV045;
 extern const char* const ScriptV046;
+extern const char* const ScriptV047;
 extern const char* const PreparoV048;
 extern const char* const ScriptV048;
 extern const char* const PreparoV050;

@@ -40,6 +40,8 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcSubGrupo"),
     QStringLiteral("AcNCM_CST"),
     QStringLiteral("AcAtualizarIBPT"),
+    QStringLiteral("AcImpressaoEtiquetas"),
+    QStringLiteral("AcVolmeEtiquetas"),
     QStringLiteral("AcBalancoEstoque"),
     QStringLiteral("AcIBSeCBS"),
     QStringLiteral("AcIBSCBSNCM"),
@@ -54,8 +56,6 @@ const QStringList kAcoesHabilitadas = {
 // Windows that exist only as an empty frame until their subsystem is built: their actions
 // stay disabled until then.
 const QStringList kJanelasVazias = {
-    QStringLiteral("TFrmEtiquetas"),
-    QStringLiteral("TFrmEtiquetaCaixa"),
 };
 
 // The window classes that have a header of their own name under src/ (case ignored).

@@ -269,7 +269,7 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[42].Versao, 44);
     EXPECT_EQ(a[43].Versao, 45);
     EXPECT_EQ(a[44].Versao, 46);
-    EXPECT_EQ(a[45].Versao, 0) << "slot 45: version 47 is the labels'";
+    EXPECT_EQ(a[45].Versao, 47);
     EXPECT_EQ(a[46].Versao, 48);
     EXPECT_FALSE(a[46].Preparo.isEmpty()) << "the order lines' table is committed before the view reads it";
     for (std::size_t i = 47; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
@@ -596,7 +596,7 @@ TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
         if (antigo) c.execute("CREATE INDEX IDX_VENDAS_ITENS_ID_PRODUTO ON VENDAS_ITENS (ID_PRODUTO)");
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46, 48}));
+        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46, 47, 48}));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_ID_PRODUTO"));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_CST_CODIGO"));
         for (const char* i : {"PK_VENDAS_ITENS", "FK_VENDAS_ITENS_VENDA", "FK_VENDAS_ITENS_CST_IBS_CBS"})
@@ -605,6 +605,38 @@ TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
         QFile::remove(copia.database);
     }
     conn.open(params);
+}
+
+// Version 47 adds the label tables, the wholesale price, the two views of the box labels and
+// the three label windows' rights, each right once even where a row of that name was there
+// already; a queued label goes with its product.
+TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
+{
+    ASSERT_TRUE(Atualizar(conn, 46).Sucesso);
+    conn.execute("INSERT INTO FORMULARIO (NOME_FORMULARIO, TITULO_FORMULARIO) VALUES ('FRMETIQUETAS', 'Etiquetas')");
+    const ResultadoAtualizacao r = Atualizar(conn);
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Aplicadas, std::vector<int>{47});
+    for (const char* nome : {"FRMETIQUETAS", "FRMCONFIGETIQUETA", "FRMETIQUETACAIXA"})
+        EXPECT_EQ(Contar(conn, QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(NOME_FORMULARIO) = '%1'")
+                                   .arg(QString::fromLatin1(nome))),
+                  1)
+            << nome;
+
+    const int produto = conn.scalar("INSERT INTO CAD_PRODUTOS (DESCRICAO, PRECO_ATACADO) VALUES ('CAFE', 15.5) RETURNING CODIGO").toInt();
+    const int etiqueta = conn.scalar("INSERT INTO ETIQUETAS (DESCRICAO, LARGURA, ALTURA, COLUNAS) VALUES ('P', 50, 30, 1) "
+                                     "RETURNING CODIGO").toInt();
+    conn.execute(QStringLiteral("INSERT INTO ETIQUETA_CAMPOS (FK_ETIQUETAS, DESCRICAO, CAMPO) VALUES (%1, 'PREÇO', 'PRC_VENDA')")
+                     .arg(etiqueta));
+    conn.execute(QStringLiteral("INSERT INTO ETIQUETA_IMPRESSAO (FK_PRODUTO, FK_EMPRESA, QTD, NOME_TERMINAL) VALUES (%1, 1, 2, 'CAIXA1')")
+                     .arg(produto));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS WHERE FONTES = '2' AND CARACTERES = 0 AND NEGRITO = 'NAO'"), 1);
+    conn.execute(QStringLiteral("DELETE FROM CAD_PRODUTOS WHERE CODIGO = %1").arg(produto));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_IMPRESSAO"), 0);
+    conn.execute(QStringLiteral("DELETE FROM ETIQUETAS WHERE CODIGO = %1").arg(etiqueta));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS"), 0);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_ROMANEIO"), 0);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_NOTAFISCAL"), 0);
 }
 
 // ---- version 11: opening stock -----------------------------------------------------------------
@@ -949,7 +981,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const char* nome;
         const char* versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46, 48}}, {"older table at version 48", "048", {}}};
+    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46, 47, 48}}, {"older table at version 48", "048", {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);

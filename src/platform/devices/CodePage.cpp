@@ -20,6 +20,8 @@ const char* iconvName(CodePage page)
     case CodePage::Pc858: return "CP858";
     case CodePage::Pc860: return "CP860";
     case CodePage::Wpc1252: return "CP1252";
+    case CodePage::Pc852: return "CP852";
+    case CodePage::Wpc1250: return "CP1250";
     }
     return "CP850";
 }
@@ -55,8 +57,8 @@ Table buildTable(CodePage page)
 
 const Table& table(CodePage page)
 {
-    static std::array<Table, 5> tables;
-    static std::array<std::once_flag, 5> once;
+    static std::array<Table, 7> tables;
+    static std::array<std::once_flag, 7> once;
     const size_t i = size_t(page);
     std::call_once(once[i], [&] { tables[i] = buildTable(page); });
     return tables[i];
@@ -132,7 +134,8 @@ bool codePageFromName(const QString& name, CodePage* page)
     static const QHash<QString, CodePage> names = {
         {QStringLiteral("437"), CodePage::Pc437},   {QStringLiteral("850"), CodePage::Pc850},
         {QStringLiteral("858"), CodePage::Pc858},   {QStringLiteral("860"), CodePage::Pc860},
-        {QStringLiteral("1252"), CodePage::Wpc1252},
+        {QStringLiteral("1252"), CodePage::Wpc1252}, {QStringLiteral("852"), CodePage::Pc852},
+        {QStringLiteral("1250"), CodePage::Wpc1250},
     };
     const auto it = names.constFind(n);
     if (it == names.constEnd()) return false;

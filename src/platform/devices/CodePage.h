@@ -1,8 +1,9 @@
 #pragma once
-// The character tables a receipt printer prints with. Text reaches the printer as bytes of
-// its table: Portuguese letters exist in all of these but PC437, which lacks ã, õ and most
-// capital accented letters. A character the table lacks is printed without its accent
-// ("Ã" -> "A" on PC437); one without a base letter there becomes "?".
+// The character tables a receipt or label printer prints with. Text reaches the printer as
+// bytes of its table: Portuguese letters exist in all of these but PC437, which lacks ã, õ and
+// most capital accented letters, and the two Latin 2 tables (PC852, 1250), which lack ã and õ.
+// A character the table lacks is printed without its accent ("Ã" -> "A" on PC437); one
+// without a base letter there becomes "?".
 #include <QByteArray>
 #include <QString>
 
@@ -14,6 +15,8 @@ enum class CodePage {
     Pc858,   // PC850 with the euro sign
     Pc860,   // IBM PC Portuguese
     Wpc1252, // Windows Latin 1
+    Pc852,   // IBM PC Latin 2 (label printers)
+    Wpc1250, // Windows Latin 2 (label printers)
 };
 
 // The text in the table's bytes (line breaks and other ASCII as they are).
