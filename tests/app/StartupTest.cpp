@@ -116,7 +116,7 @@ TEST_F(StartupTest, FreshDatabaseReachesTheMainWindow)
     EXPECT_LT(w.children().indexOf(dmConexao), w.children().indexOf(dmNFe));
     EXPECT_LT(w.children().indexOf(dmNFe), w.children().indexOf(dmDashboard));
     EXPECT_EQ(dmConexao->DBConexao.scalar(QStringLiteral("select VERSAO_BANCO from CONFIG_VERSAO where ATIVO = 'SIM'")).toString(),
-              QStringLiteral("048"));
+              QStringLiteral("050"));
     EXPECT_EQ(w.TextoStatus(), QStringLiteral("Status: CONECTADO"));
     EXPECT_TRUE(w.Timer3()->isActive());
     EXPECT_EQ(w.Timer3()->interval(), 3600000);

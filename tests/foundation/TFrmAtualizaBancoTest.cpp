@@ -272,7 +272,10 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[45].Versao, 47);
     EXPECT_EQ(a[46].Versao, 48);
     EXPECT_FALSE(a[46].Preparo.isEmpty()) << "the order lines' table is committed before the view reads it";
-    for (std::size_t i = 47; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[47].Versao, 0);   // 49 is left to the NF-e work
+    EXPECT_EQ(a[48].Versao, 50);
+    EXPECT_FALSE(a[48].Preparo.isEmpty()) << "the purchases' columns are committed before the view reads them";
+    for (std::size_t i = 49; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -330,7 +333,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
         conn, [&](int v, const QString& d) { progresso.emplace_back(v, d); }, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.VersaoInicial, 1);
-    EXPECT_EQ(r.VersaoFinal, 48);
+    EXPECT_EQ(r.VersaoFinal, 50);
     EXPECT_EQ(r.VersaoComFalha, 0);
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(1));
     ASSERT_EQ(progresso.size(), r.Aplicadas.size());
@@ -341,11 +344,11 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
                   "FROM CONFIG_VERSAO");
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "048");
+    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "050");
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("PEDIDOS: itens, finalização, VIEW_PEDIDOSITENS e SPPEDIDOS_CALCULA"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("COMPRAS: assinatura da NF-e, chave única, VIEW_COMPRAS"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -374,7 +377,7 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(inicio));
-        EXPECT_EQ(VersaoBanco(c), "048");
+        EXPECT_EQ(VersaoBanco(c), "050");
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
         EXPECT_TRUE(Existe(c, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW_FIN_CARTAO"));
         c.close();
@@ -387,7 +390,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
     struct Caso {
         const char* versao;
         bool aplicaTudo;
-    } casos[] = {{"048", false}, {"049", false}, {"ABC", true}, {"", true}};
+    } casos[] = {{"050", false}, {"051", false}, {"ABC", true}, {"", true}};
     conn.close();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
@@ -399,7 +402,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
-        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("048") : QString::fromUtf8(c.versao));
+        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("050") : QString::fromUtf8(c.versao));
         EXPECT_EQ(Contar(db, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     }
 }
@@ -466,7 +469,7 @@ TEST_F(AtualizaBancoTest, SwallowedStepOfVersion35IsNotRecorded)
     conn.execute("DROP VIEW V_BASE_UF");
     const ResultadoAtualizacao depois = Atualizar(conn);
     ASSERT_TRUE(depois.Sucesso) << depois.Mensagem.toStdString();
-    EXPECT_EQ(VersaoBanco(conn), "048");
+    EXPECT_EQ(VersaoBanco(conn), "050");
 }
 
 TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
@@ -504,7 +507,7 @@ TEST_F(AtualizaBancoTest, VersionCommittedButNeverRecordedDoesNotBlockLaterStart
         db.execute(QString::fromUtf8(c.ddl));
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(VersaoBanco(db), "048");
+        EXPECT_EQ(VersaoBanco(db), "050");
     }
 }
 
@@ -514,7 +517,7 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     const QDateTime antes = conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime();
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso);
-    EXPECT_EQ(r.VersaoInicial, 48);
+    EXPECT_EQ(r.VersaoInicial, 50);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
@@ -563,7 +566,7 @@ TEST_F(AtualizaBancoTest, Version48KeepsTheOrderLinesADatabaseAlreadyHas)
         }
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Aplicadas, (std::vector<int>{48}));
+        EXPECT_EQ(r.Aplicadas, (std::vector<int>{47, 48, 50}));
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM PEDIDOS_ITENS"), existente ? 1 : 0);
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM PEDIDOS WHERE FINALIZADO IS NULL"), 1);
         c.execute("EXECUTE PROCEDURE SPPEDIDOS_CALCULA(1, 7)");
@@ -596,7 +599,7 @@ TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
         if (antigo) c.execute("CREATE INDEX IDX_VENDAS_ITENS_ID_PRODUTO ON VENDAS_ITENS (ID_PRODUTO)");
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46, 47, 48}));
+        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46, 47, 48, 50}));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_ID_PRODUTO"));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_CST_CODIGO"));
         for (const char* i : {"PK_VENDAS_ITENS", "FK_VENDAS_ITENS_VENDA", "FK_VENDAS_ITENS_CST_IBS_CBS"})
@@ -616,7 +619,7 @@ TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
     conn.execute("INSERT INTO FORMULARIO (NOME_FORMULARIO, TITULO_FORMULARIO) VALUES ('FRMETIQUETAS', 'Etiquetas')");
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-    EXPECT_EQ(r.Aplicadas, std::vector<int>{47});
+    EXPECT_EQ(r.Aplicadas, (std::vector<int>{47, 48, 50}));
     for (const char* nome : {"FRMETIQUETAS", "FRMCONFIGETIQUETA", "FRMETIQUETACAIXA"})
         EXPECT_EQ(Contar(conn, QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(NOME_FORMULARIO) = '%1'")
                                    .arg(QString::fromLatin1(nome))),
@@ -711,7 +714,7 @@ void ConferirMigracaoUnica(const ConnectionParams& p, int quantos)
 {
     Connection c;
     c.open(p);
-    EXPECT_EQ(VersaoBanco(c), "048");
+    EXPECT_EQ(VersaoBanco(c), "050");
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE ORIGEM_MOVIMENTO = 'MIGRACAO'"), quantos);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM (SELECT PRODUTO_CODIGO FROM MOV_ESTOQUE GROUP BY PRODUTO_CODIGO "
@@ -981,7 +984,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const char* nome;
         const char* versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46, 47, 48}}, {"older table at version 48", "048", {}}};
+    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46, 47, 48, 50}}, {"older table at version 50", "050", {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -998,7 +1001,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, caso.aplicadas);
-        EXPECT_EQ(VersaoBanco(c), "048");
+        EXPECT_EQ(VersaoBanco(c), "050");
         EXPECT_EQ(c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt(), id);
         EXPECT_EQ(Texto(c, "SELECT PRED_IBS || '/' || IND_NFCE || '/' || NOME_CCLASSTRIB FROM CAD_CST_IBS_CBS "
                            "WHERE CCLASSTRIB = '200034'"),
