@@ -17,7 +17,7 @@
 // Prints "import_ms <n>", "floor_ms <n>" and, last, "ratio <import/floor>" (goal: at most 2).
 #include "BenchDatabase.h"
 #include "TestPki.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "invoices/TImportacaoNFeEntrada.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/Certificate.h"
@@ -272,9 +272,7 @@ int main(int argc, char** argv)
         zorv::bench::createDatabase(p.database);
         Connection c;
         c.open(p);
-        TOpcoesAtualizacao opcoes;
-        opcoes.MostrarMensagens = false;
-        if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+        if (const auto r = TAtualizacaoBanco::Executar(c); !r.Sucesso)
             throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
         const int fornecedor = fill(c, products);
 
