@@ -442,15 +442,13 @@ void TFrmNfeEntrada::FormCreate()
     maskFim->setText(hoje.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
+void TFrmNfeEntrada::AvisarSemAcesso()
+{
+    ExibirMensagem(QStringLiteral("Você não tem permissão para acessar este cadastro."), QStringLiteral("ERRO"));
+}
+
 void TFrmNfeEntrada::FormShow()
 {
-    if (FAcessoNegado) return;
-    if (!PodeVisualizar()) {
-        FAcessoNegado = true;
-        ExibirMensagem(QStringLiteral("Você não tem permissão para acessar este cadastro."), QStringLiteral("ERRO"));
-        QMetaObject::invokeMethod(this, &TfrmUniversal::FecharJanela, Qt::QueuedConnection);
-        return;
-    }
     btnImportaXML->setEnabled(PodeIncluir());
     const bool alterar = PodeAlterar();
     for (QPushButton* b : {btnPesquisar, btnCadastrar, btnDesvTodos, btnDesvincular}) b->setEnabled(alterar);
@@ -468,13 +466,6 @@ void TFrmNfeEntrada::closeEvent(QCloseEvent* e)
 {
     TfrmUniversal::closeEvent(e);
     if (e->isAccepted()) AtivarConsultas(false);
-}
-
-bool TFrmNfeEntrada::Permitir(bool APode, const QString& AAcao)
-{
-    if (APode) return true;
-    ExibirMensagem(QStringLiteral("Você não tem permissão para %1.").arg(AAcao), QStringLiteral("ERRO"));
-    return false;
 }
 
 void TFrmNfeEntrada::Logar(const QString& AAcao, const QString& ADetalhes)
@@ -661,7 +652,7 @@ bool TFrmNfeEntrada::ItensAcionaveis() const
 void TFrmNfeEntrada::ImportarXMLArquivo()
 {
     if (!Conexao()) return;
-    if (!Permitir(PodeIncluir(), QStringLiteral("importar notas de entrada"))) return;
+    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("importar notas de entrada"))) return;
     const QString arquivo = EscolherArquivo ? EscolherArquivo()
                                             : QFileDialog::getOpenFileName(this, QStringLiteral("Importa XML"), QString(),
                                                                            QStringLiteral("XML (*.xml);;Todos (*.*)"));
@@ -749,7 +740,7 @@ void TFrmNfeEntrada::Vincular(int AProduto)
 void TFrmNfeEntrada::btnPesquisarClick()
 {
     if (!ItensAcionaveis() || ItemAtual() <= 0) return;
-    if (!Permitir(PodeAlterar(), QStringLiteral("vincular produtos"))) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("vincular produtos"))) return;
     const TItemCompra& item = ModeloItens->Itens()[std::size_t(GridItens->currentIndex().row())];
     if (item.Vinculado) {
         TSistemaMensagens::Informar(QStringLiteral("Produto já vinculado!"), QStringLiteral("Pesquisa de Produto"));
@@ -772,7 +763,7 @@ void TFrmNfeEntrada::btnPesquisarClick()
 void TFrmNfeEntrada::btnCadastrarClick()
 {
     if (!ItensAcionaveis() || ItemAtual() <= 0) return;
-    if (!Permitir(PodeAlterar(), QStringLiteral("vincular produtos"))) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("vincular produtos"))) return;
     const TItemCompra item = ModeloItens->Itens()[std::size_t(GridItens->currentIndex().row())];
     if (item.Vinculado) {
         caixa(this, QStringLiteral("Este produto já está cadastrado e vinculado."));
@@ -835,7 +826,7 @@ void TFrmNfeEntrada::CadastrarProdutoDaNota(Dataset& AProduto)
 void TFrmNfeEntrada::btnDesvincularClick()
 {
     if (!ItensAcionaveis() || ItemAtual() <= 0) return;
-    if (!Permitir(PodeAlterar(), QStringLiteral("desvincular produtos"))) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("desvincular produtos"))) return;
     if (!TSistemaMensagens::Confirmar(QStringLiteral("Entrada NFe - Cadastro de Prduto\rTem certeza de que deseja "
                                                      "desvincular.\rO produto desta nota"),
                                       QStringLiteral("Confirmação")))
@@ -852,7 +843,7 @@ void TFrmNfeEntrada::btnDesvincularClick()
 void TFrmNfeEntrada::btnDesvTodosClick()
 {
     if (!ItensAcionaveis()) return;
-    if (!Permitir(PodeAlterar(), QStringLiteral("desvincular produtos"))) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("desvincular produtos"))) return;
     if (zorv::ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"),
                              QStringLiteral("Tem certeza de que deseja desvincular os produtos desta nota"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No, this)

@@ -168,12 +168,12 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+    void AvisarSemAcesso() override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     zorv::db::Connection* Conexao() const;
     TContextoCompra Contexto() const;
-    bool Permitir(bool APode, const QString& AAcao);
     // True when the item actions may act: a purchase in hand that was not entered by hand.
     bool ItensAcionaveis() const;
     void MostrarCompra();
@@ -186,6 +186,5 @@ private:
     void Vincular(int AProduto);
 
     TCompra FCompra;
-    bool FAcessoNegado = false;
     bool FMostrado = false;
 };
