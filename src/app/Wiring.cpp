@@ -10,6 +10,7 @@
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "invoices/TFrmNfeEntrada.h"
 #include "invoices/TdmNFe.h"
 #include "orders/TFrmEtiquetaCaixa.h"
 #include "orders/TFrmEtiquetas.h"
@@ -51,6 +52,14 @@ void registrarModulos()
     m.CriarDmDashboard = [](QObject* owner) { return new TdmDashboard(owner); };
     m.CriarFrmDashboard = [](QWidget* parent) { return new TFrmDashboard(parent); };
     m.CadastrarEmpresa = [] { return TFrmCadEmpresa::CadastrarPrimeiraEmpresa(); };
+    // The supplier NF-e window registers a product from an item through the product register's
+    // import mode.
+    TFrmNfeEntrada::CadastroProduto() = [](const std::function<void(zorv::db::Dataset&)>& preencher, QWidget* parent) {
+        TProdutoInfo info;
+        if (const auto r = TFrmCadProdutos::CadastrarProdutoDaNota(preencher, parent))
+            info = {r->Codigo, r->Referencia, r->PrecoVenda, r->MargemLucro, true};
+        return info;
+    };
     // The company settings saved: the NF-e module takes the new certificate and mail settings.
     TConfiguracaoEmpresa::AoSalvarEmpresa = [] {
         if (dmNFe) dmNFe->SetCertificados();
@@ -64,6 +73,7 @@ void registrarModulos()
     // code's FORMULARIO row (tests/app/DireitosJanelasTest.cpp walks this list).
     m.RegistrarJanela<TFrmPDV>();
     m.RegistrarJanela<TFrmPedidoVendas>();
+    m.RegistrarJanela<TFrmNfeEntrada>();
     m.RegistrarJanela<TFrmCadTabelaPreco>();
     m.RegistrarJanela<TFrmCadClientes>();
     m.RegistrarJanela<TFrmCadFornecedor>();

@@ -40,7 +40,7 @@ const std::vector<TAcaoPrincipal>& AcoesPrincipal()
         {"AcBalancoEstoque", "Estoque", "Balanço de Estoque", nenhum, "TFrmBalancoEstoque", aba, "Formulário de Balanço de Estoque", "FrmBalancoEstoque"},
         {"AcIBSeCBS", "Estoque", "IBS e CBS", nenhum, "TFrmcClassTrib", modal, "Tabela IBS e CBS", "FrmcClassTrib"},
         {"AcIBSCBSNCM", "Estoque", "IBS e CBS por NCM", nenhum, "TFrmReformaTributariaNCM", modal, "", "FrmReformaTributariaNCM"},
-        {"AcEntradaXML", "Compras", "Entrada de XML", nenhum, "TFrmNfeEntrada", aba, "Formulário de Entrada por XML"},
+        {"AcEntradaXML", "Compras", "Entrada de XML", nenhum, "TFrmNfeEntrada", aba, "Formulário de Entrada por XML", "FrmNfeEntrada"},
         {"AcPedido", "Compras", "Pedido de Compra", nenhum, nullptr, semHandler, ""},
         {"AcBaixarReceber", "Financeiro", "Contas a Receber", Qt::Key_F9, "TFrmContaReceber", aba, "Formulário de Contas a Receber"},
         {"AcCarneReceber", "Financeiro", "Carnês a Receber", nenhum, "TFrmCarneImprimir", modal, "Impressão de Carnê"},

@@ -45,6 +45,7 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcBalancoEstoque"),
     QStringLiteral("AcIBSeCBS"),
     QStringLiteral("AcIBSCBSNCM"),
+    QStringLiteral("AcEntradaXML"),
     QStringLiteral("AcEmpresa"),
     QStringLiteral("AcUsuario"),
     QStringLiteral("AcBackup"),

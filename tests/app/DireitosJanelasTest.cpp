@@ -233,6 +233,7 @@ TEST_F(DireitosJanelasTest, AWindowThatWritesAsksTheRightOfEachChange)
         {"TFrmReformaTributariaNCM", "btnNovo", "INCLUIR", "incluir vínculos"},
         {"TFrmConfigEmpresa", "btnGravar", "ALTERAR", "alterar as configurações da empresa"},
         {"TFrmConfigEmpresa", "btnCadastrarEmpresa", "INCLUIR", "cadastrar empresas"},
+        {"TFrmNfeEntrada", "btnImportaXML", "INCLUIR", "importar notas de entrada"},
     };
     entrarComoOperador(true);   // the view right only
     for (const Caso& c : casos) {

@@ -4,6 +4,7 @@
 #include "Wiring.h"
 #include "finance/TFrmDashboard.h"
 #include "finance/TdmDashboard.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TFrmSplash.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -119,7 +120,7 @@ TEST_F(StartupTest, FreshDatabaseReachesTheMainWindow)
     // The company settings' save reaches the NF-e module through the wiring's callback.
     EXPECT_TRUE(bool(TConfiguracaoEmpresa::AoSalvarEmpresa));
     EXPECT_EQ(dmConexao->DBConexao.scalar(QStringLiteral("select VERSAO_BANCO from CONFIG_VERSAO where ATIVO = 'SIM'")).toString(),
-              QStringLiteral("050"));
+              QStringLiteral("%1").arg(TAtualizacaoBanco::VersaoPrograma, 3, 10, QLatin1Char('0')));
     EXPECT_EQ(w.TextoStatus(), QStringLiteral("Status: CONECTADO"));
     EXPECT_TRUE(w.Timer3()->isActive());
     EXPECT_EQ(w.Timer3()->interval(), 3600000);

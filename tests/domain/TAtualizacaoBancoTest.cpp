@@ -89,6 +89,10 @@ std::vector<int> VersoesAcimaDe(int n)
     return v;
 }
 
+// The program's version as the version row writes it ("050"), and the one after it.
+const QByteArray kUltima = QByteArray::number(TAtualizacaoBanco::VersaoPrograma).rightJustified(3, '0');
+const QByteArray kSeguinte = QByteArray::number(TAtualizacaoBanco::VersaoPrograma + 1).rightJustified(3, '0');
+
 // A database of the base schema migrated to the program version once per test process; each test copies it.
 const ConnectionParams& BancoAtualizado()
 {
@@ -273,7 +277,9 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_FALSE(a[46].Preparo.isEmpty()) << "the order lines' table is committed before the view reads it";
     EXPECT_EQ(a[47].Versao, 49);
     EXPECT_EQ(a[48].Versao, 50);
-    for (std::size_t i = 49; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[49].Versao, 51);
+    EXPECT_FALSE(a[49].Preparo.isEmpty()) << "the purchases' columns are committed before the view reads them";
+    for (std::size_t i = 50; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -331,7 +337,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
         conn, [&](int v, const QString& d) { progresso.emplace_back(v, d); }, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.VersaoInicial, 1);
-    EXPECT_EQ(r.VersaoFinal, 50);
+    EXPECT_EQ(r.VersaoFinal, TAtualizacaoBanco::VersaoPrograma);
     EXPECT_EQ(r.VersaoComFalha, 0);
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(1));
     ASSERT_EQ(progresso.size(), r.Aplicadas.size());
@@ -342,11 +348,11 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
                   "FROM CONFIG_VERSAO");
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "050");
+    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), QString::fromLatin1(kUltima));
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VENDAS_ITENS: margem do ICMS-ST (MVA_ST) apartada da alíquota"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("COMPRAS: assinatura da NF-e, chave única, VIEW_COMPRAS"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -375,7 +381,7 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(inicio));
-        EXPECT_EQ(VersaoBanco(c), "050");
+        EXPECT_EQ(VersaoBanco(c), QString::fromLatin1(kUltima));
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
         EXPECT_TRUE(Existe(c, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW_FIN_CARTAO"));
         c.close();
@@ -388,7 +394,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
     struct Caso {
         const char* versao;
         bool aplicaTudo;
-    } casos[] = {{"050", false}, {"051", false}, {"ABC", true}, {"", true}};
+    } casos[] = {{kUltima.constData(), false}, {kSeguinte.constData(), false}, {"ABC", true}, {"", true}};
     conn.close();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
@@ -400,7 +406,7 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
-        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("050") : QString::fromUtf8(c.versao));
+        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QString::fromLatin1(kUltima) : QString::fromUtf8(c.versao));
         EXPECT_EQ(Contar(db, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     }
 }
@@ -466,7 +472,7 @@ TEST_F(AtualizaBancoTest, SwallowedStepOfVersion35IsNotRecorded)
     conn.execute("DROP VIEW V_BASE_UF");
     const ResultadoAtualizacao depois = Atualizar(conn);
     ASSERT_TRUE(depois.Sucesso) << depois.Mensagem.toStdString();
-    EXPECT_EQ(VersaoBanco(conn), "050");
+    EXPECT_EQ(VersaoBanco(conn), QString::fromLatin1(kUltima));
 }
 
 TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
@@ -504,7 +510,7 @@ TEST_F(AtualizaBancoTest, VersionCommittedButNeverRecordedDoesNotBlockLaterStart
         db.execute(QString::fromUtf8(c.ddl));
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(VersaoBanco(db), "050");
+        EXPECT_EQ(VersaoBanco(db), QString::fromLatin1(kUltima));
     }
 }
 
@@ -514,7 +520,7 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     const QDateTime antes = conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime();
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso);
-    EXPECT_EQ(r.VersaoInicial, 50);
+    EXPECT_EQ(r.VersaoInicial, TAtualizacaoBanco::VersaoPrograma);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
@@ -618,9 +624,9 @@ TEST_F(AtualizaBancoTest, Version50AddsTheStMarginOfASaleItemOnce)
         if (vez) conn.execute("UPDATE CONFIG_VERSAO SET VERSAO_BANCO = '049'");
         const ResultadoAtualizacao r = Atualizar(conn);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Aplicadas, std::vector<int>{50});
+        EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(49));
         EXPECT_TRUE(ExisteColuna(conn, "VENDAS_ITENS", "MVA_ST"));
-        EXPECT_EQ(VersaoBanco(conn), "050");
+        EXPECT_EQ(VersaoBanco(conn), QString::fromLatin1(kUltima));
     }
 }
 
@@ -728,7 +734,7 @@ void ConferirMigracaoUnica(const ConnectionParams& p, int quantos)
 {
     Connection c;
     c.open(p);
-    EXPECT_EQ(VersaoBanco(c), "050");
+    EXPECT_EQ(VersaoBanco(c), QString::fromLatin1(kUltima));
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE ORIGEM_MOVIMENTO = 'MIGRACAO'"), quantos);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM (SELECT PRODUTO_CODIGO FROM MOV_ESTOQUE GROUP BY PRODUTO_CODIGO "
@@ -998,7 +1004,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const char* nome;
         const char* versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46, 47, 48, 49, 50}}, {"older table at version 50", "050", {}}};
+    } casos[] = {{"database at version 40", "040", VersoesAcimaDe(40)}, {"older table at the program's version", kUltima.constData(), {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -1015,7 +1021,7 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, caso.aplicadas);
-        EXPECT_EQ(VersaoBanco(c), "050");
+        EXPECT_EQ(VersaoBanco(c), QString::fromLatin1(kUltima));
         EXPECT_EQ(c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt(), id);
         EXPECT_EQ(Texto(c, "SELECT PRED_IBS || '/' || IND_NFCE || '/' || NOME_CCLASSTRIB FROM CAD_CST_IBS_CBS "
                            "WHERE CCLASSTRIB = '200034'"),

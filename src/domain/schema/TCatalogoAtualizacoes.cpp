@@ -324,5 +324,21 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     // the rate, MVA_ST the margin the base grows by.
     poe(48, TAtualizacaoInfo::Create(50, Script(QStringLiteral("050")), S("VENDAS_ITENS: margem do ICMS-ST (MVA_ST) apartada da alíquota"), L),
         {Col("VENDAS_ITENS.MVA_ST")}, true);
+    // Purchases from suppliers' NF-e: what the import records of the note's signature (whether
+    // it was found trustworthy, whether its certificate chained to the ICP-Brasil roots, and
+    // what the check found); the access key unique among the purchases (an empty key, as a
+    // purchase entered by hand may have, repeats freely) so two terminals importing the same
+    // note leave one purchase; the index the import links items by (a supplier's product by
+    // the supplier's code); then the purchase list's view and the window's rights row. The
+    // columns are committed before the view reads them.
+    poe(49, TAtualizacaoInfo::Create(51, Script(QStringLiteral("051")), S("COMPRAS: assinatura da NF-e, chave única, VIEW_COMPRAS"), P),
+        {Col("COMPRAS.NFE_ASSINADA"), Col("COMPRAS.NFE_CADEIA_ICP"), Col("COMPRAS.NFE_ASSINATURA"),
+         Ind("UNQ_COMPRAS_CHAVE_NFE"), Ind("IDX_CAD_PRODUTOS_FORNEC_FABRIC"), Vis("VIEW_COMPRAS"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UNQ_COMPRAS_CHAVE_NFE' "
+                             "AND RDB$UNIQUE_FLAG = 1"),
+              1, QStringLiteral("índice único UNQ_COMPRAS_CHAVE_NFE sobre a chave de acesso")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMNFEENTRADA'"), 1,
+              QStringLiteral("formulário FrmNfeEntrada"))});
+    FAtualizacoes[49].Preparo = Script(QStringLiteral("051-preparo")).split(u'\n');
 }
 

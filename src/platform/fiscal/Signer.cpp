@@ -427,19 +427,30 @@ QString chainError(int code)
     }
 }
 
-// Why the signer's certificate does not chain to the trusted authorities ("" when it does).
-// Only the authorities' file supplies the chain: a signature carries its signer's certificate
-// alone.
-QString chainProblem(X509* certificate, const Authorities& authorities)
+// Why the signer's certificate does not chain to the trusted authorities ("" when it does),
+// and how bad that is. Only the authorities' file supplies the chain: a signature carries its
+// signer's certificate alone. Validity is judged at `at` when it is valid.
+QString chainProblem(X509* certificate, const Authorities& authorities, const QDateTime& at, SignatureCheck::Chain& kind)
 {
+    kind = SignatureCheck::Chain::Untrusted;
     if (!authorities.error.isEmpty())
         return authorities.error;
     QString problem;
     X509_STORE_CTX* ctx = X509_STORE_CTX_new();
-    if (!ctx || X509_STORE_CTX_init(ctx, authorities.store, certificate, nullptr) != 1)
+    if (!ctx || X509_STORE_CTX_init(ctx, authorities.store, certificate, nullptr) != 1) {
         problem = QStringLiteral("falha ao preparar a verificação da cadeia");
-    else if (X509_verify_cert(ctx) != 1)
-        problem = chainError(X509_STORE_CTX_get_error(ctx));
+    } else {
+        if (at.isValid())
+            X509_STORE_CTX_set_time(ctx, 0, time_t(at.toSecsSinceEpoch()));
+        if (X509_verify_cert(ctx) != 1) {
+            const int code = X509_STORE_CTX_get_error(ctx);
+            problem = chainError(code);
+            if (code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT || code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY)
+                kind = SignatureCheck::Chain::IssuerUnavailable;
+        } else {
+            kind = SignatureCheck::Chain::Trusted;
+        }
+    }
     X509_STORE_CTX_free(ctx);
     ERR_clear_error();
     return problem;
@@ -475,7 +486,7 @@ QString issuerProblem(xmlNode* infNFe, X509* signerCertificate)
 
 } // namespace
 
-SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle)
+SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, const QDateTime& at)
 {
     SignatureCheck result;
     XmlDoc doc = XmlDoc::parse(xml);
@@ -484,14 +495,30 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle)
     collectSignatures(doc.root(), signatures);
     result.signatures = int(signatures.size());
     const auto finding = [&result](const QString& text) {
-        if (!result.findings.contains(text))
-            result.findings << text;
+        if (!result.integrityFindings.contains(text))
+            result.integrityFindings << text;
+    };
+    const auto chainFinding = [&result](const QString& text) {
+        if (!result.chainFindings.contains(text))
+            result.chainFindings << text;
+    };
+    const auto conclude = [&result] {
+        result.findings = result.integrityFindings + result.chainFindings;
+        result.intact = result.signatures > 0 && result.integrityFindings.isEmpty();
+        result.valid = result.findings.isEmpty();
+        result.message = result.findings.value(0);
     };
     if (signatures.empty()) {
         finding(QStringLiteral("O documento não tem assinatura digital."));
-        result.message = result.findings.first();
+        conclude();
         return result;
     }
+    // The worst chain of all signers: trusted only when every one is.
+    result.chain = SignatureCheck::Chain::Trusted;
+    const auto worseChain = [&result](SignatureCheck::Chain c) {
+        if (int(c) > int(result.chain))
+            result.chain = c;
+    };
     const Authorities authorities(caBundle.isEmpty() ? FiscalPaths::icpBrasilRoots() : caBundle);
     static const xmlChar* idNames[] = {BAD_CAST "Id", nullptr};
     xmlSecAddIDs(doc.get(), doc.root(), idNames);
@@ -515,6 +542,7 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle)
         result.subjects << (certificate ? subjectOf(certificate.get()) : QString());
         if (!certificate) {
             finding(keyProblem);
+            worseChain(SignatureCheck::Chain::Untrusted);
             continue;
         }
 
@@ -535,13 +563,14 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle)
         if (signsInfNFe)
             if (const QString p = issuerProblem(target, certificate.get()); !p.isEmpty())
                 finding(p);
-        if (const QString p = chainProblem(certificate.get(), authorities); !p.isEmpty())
-            finding(QStringLiteral("O certificado que assinou %1 não tem uma cadeia confiável: %2.").arg(where, p));
+        SignatureCheck::Chain chain = SignatureCheck::Chain::Untrusted;
+        if (const QString p = chainProblem(certificate.get(), authorities, at, chain); !p.isEmpty())
+            chainFinding(QStringLiteral("O certificado que assinou %1 não tem uma cadeia confiável: %2.").arg(where, p));
+        worseChain(chain);
     }
     if (infNFes.size() == 1 && !infNFeSigned)
         finding(QStringLiteral("O infNFe do documento não está assinado pela assinatura ao seu lado."));
-    result.valid = result.findings.isEmpty();
-    result.message = result.findings.value(0);
+    conclude();
     return result;
 }
 

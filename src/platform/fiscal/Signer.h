@@ -11,6 +11,7 @@
 #include "platform/fiscal/XmlDoc.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,27 @@ struct SignatureCheck {
     QString message;          // the first finding, in Portuguese ("" when valid)
     QStringList findings;     // every reason the document is refused, one sentence each
     QStringList subjects;     // the signers' certificate subjects, as far as they could be read
+
+    // The same verdict in its two parts, for callers that weigh them apart (a document
+    // received from a third party, whose signer's intermediate authorities are not among
+    // those given). `findings` is `integrityFindings` followed by `chainFindings`.
+    //
+    // Integrity: there is a signature, each one verifies over the bytes with the one
+    // certificate its KeyInfo holds, signs what it must (the structure rules above), and the
+    // infNFe's signer is its issuer. It says nothing of who issued that certificate.
+    bool intact = false;
+    QStringList integrityFindings;
+    // Trust: the signers' certificates against the authorities given.
+    enum class Chain {
+        Trusted,            // every certificate chains to them
+        IssuerUnavailable,  // an issuing authority is not among them, and nothing worse was
+                            // found: what a genuine certificate shows when its intermediate
+                            // authorities are not at hand
+        Untrusted,          // self-signed, a root that is not trusted, outside its validity, an
+                            // authority's signature that does not verify, or no certificate
+    };
+    Chain chain = Chain::Untrusted;
+    QStringList chainFindings;
 };
 
 // Verifies every ds:Signature of the document over its bytes exactly as given. Each
@@ -62,8 +84,10 @@ struct SignatureCheck {
 // document with an infNFe must hold exactly one, signed that way, by a certificate of its
 // issuer: the certificate's CNPJ has the issuer's CNPJ root (its first 8 characters), or the
 // certificate's CPF is the issuer's CPF. Each failed rule is its own finding.
+// Certificates are judged valid at `at` when it is given (the moment the document says it was
+// signed, for a document received long after), else now.
 // Malformed or hostile XML throws XmlError.
-SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle = {});
+SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle = {}, const QDateTime& at = {});
 
 // The DigestValue text of a Signature element ("" when it has none).
 QString digestValueOf(xmlNode* signature);

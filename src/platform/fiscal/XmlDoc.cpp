@@ -321,6 +321,11 @@ XmlDoc XmlDoc::parse(const QByteArray& bytes, qint64 sizeLimit)
 
 XmlDoc XmlDoc::parseFile(const QString& path, qint64 sizeLimit)
 {
+    return parse(readFile(path, sizeLimit), sizeLimit);
+}
+
+QByteArray XmlDoc::readFile(const QString& path, qint64 sizeLimit)
+{
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         throw InOutError(QStringLiteral("Arquivo XML não encontrado: %1").arg(path));
@@ -330,7 +335,9 @@ XmlDoc XmlDoc::parseFile(const QString& path, qint64 sizeLimit)
     if (!file.open(QIODevice::ReadOnly))
         throw InOutError(QStringLiteral("Não foi possível ler o arquivo XML %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.read(sizeLimit + 1);
-    return parse(bytes, sizeLimit);
+    if (bytes.size() > sizeLimit)
+        throwTooLarge(bytes.size(), sizeLimit);
+    return bytes;
 }
 
 XmlDoc XmlDoc::create()

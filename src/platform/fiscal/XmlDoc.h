@@ -48,6 +48,10 @@ public:
     // Reads and parses a file; its size is checked before it is read. Throws InOutError when
     // it cannot be read, XmlError otherwise.
     static XmlDoc parseFile(const QString& path, qint64 sizeLimit = DefaultXmlSizeLimit);
+    // The bytes of a file, refused (XmlError TooLarge) by its size before any is read, for a
+    // caller that needs them as well as the tree (a signature check). InOutError when it
+    // cannot be read.
+    static QByteArray readFile(const QString& path, qint64 sizeLimit = DefaultXmlSizeLimit);
     // A new empty document.
     static XmlDoc create();
 

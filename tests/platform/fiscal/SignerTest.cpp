@@ -9,7 +9,10 @@
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/Signer.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -350,5 +353,62 @@ TEST(Signer, OneSignerServesSeveralThreadsAtOnce)
     }
     for (auto& r : results) {
         EXPECT_TRUE(r.get());
+    }
+}
+
+// The verdict in two parts, for a document received from a third party: integrity (the
+// signature verifies with the certificate in KeyInfo and is the issuer's) apart from trust
+// (the chain). A real supplier's note signed under an intermediate authority that is not
+// shipped is intact with its issuer unavailable; the shipped sample only once its
+// pretty-printing is undone (it was indented after signing).
+TEST(Signer, IntegrityIsToldApartFromTheChain)
+{
+    using Chain = SignatureCheck::Chain;
+    const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
+    NFe genuineNFe = sampleNFe(2);
+    const QByteArray genuine = DocumentSigner::sign(genuineNFe, Signer(Certificate::fromPfx(pki.clientPfx, pki.pfxPassword))).xml;
+    NFe selfMadeNFe = sampleNFe(2);
+    const QByteArray bySelfMade =
+        DocumentSigner::sign(selfMadeNFe, Signer(Certificate::fromPfx(pki.selfMadeClientPfx, pki.pfxPassword))).xml;
+    QByteArray changed = genuine;
+    changed.replace("<xProd>", "<xProd>X");
+
+    const QByteArray stored = readFile(samplePath(QStringLiteral("nfe_layout4_com_prot.xml")));
+    xmlDocPtr parsed = xmlReadMemory(stored.constData(), int(stored.size()), nullptr, nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET);
+    ASSERT_NE(parsed, nullptr);
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(parsed, &text, &size);
+    const QByteArray compact(reinterpret_cast<const char*>(text), size);
+    xmlFree(text);
+    xmlFreeDoc(parsed);
+    const QDateTime sampleSigned = QDateTime::fromString(QStringLiteral("2018-09-25T00:00:00-03:00"), Qt::ISODate);
+
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        QString bundle;   // "" for the shipped ICP-Brasil roots
+        QDateTime at;
+        bool intact;
+        Chain chain;
+    } cases[] = {
+        {"genuine, its authority given", genuine, pki.caFile, {}, true, Chain::Trusted},
+        {"genuine, its authority not at hand", genuine, {}, {}, true, Chain::IssuerUnavailable},
+        {"content changed after signing", changed, pki.caFile, {}, false, Chain::Trusted},
+        {"self-signed certificate naming the issuer", bySelfMade, {}, {}, true, Chain::Untrusted},
+        {"judged before its certificate was valid", genuine, pki.caFile, QDateTime::currentDateTime().addYears(-2), true,
+         Chain::Untrusted},
+        {"the real sample as stored (indented after signing)", stored, {}, sampleSigned, false, Chain::IssuerUnavailable},
+        {"the real sample without the indentation", compact, {}, sampleSigned, true, Chain::IssuerUnavailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SignatureCheck check = verifySignatures(c.xml, c.bundle, c.at);
+        EXPECT_EQ(check.intact, c.intact) << check.integrityFindings.join(u'|').toStdString();
+        EXPECT_EQ(check.chain, c.chain) << check.chainFindings.join(u'|').toStdString();
+        EXPECT_EQ(check.integrityFindings.isEmpty(), c.intact);
+        EXPECT_EQ(check.chainFindings.isEmpty(), c.chain == Chain::Trusted);
+        EXPECT_EQ(check.findings, check.integrityFindings + check.chainFindings);
+        EXPECT_EQ(check.valid, c.intact && c.chain == Chain::Trusted);
     }
 }

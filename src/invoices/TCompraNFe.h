@@ -1,0 +1,198 @@
+#pragma once
+// A purchase made from a supplier's NF-e, as the purchase rules hand it to their callers (the
+// supplier NF-e window, the posting to stock, the benchmark): the context a rule runs in, the
+// purchase, its items and payables as stored, the note read from a file with the verdict on
+// its signature, and the refusal a rule raises.
+//
+// A purchase (COMPRAS) is imported with ATUALIZADO "NAO" and ORIGEM "XML"; its items
+// (COMPRAS_ITENS) are linked to products (ASSOCIAR_AUTO "SIM") at import or by hand; posting
+// it to stock sets ATUALIZADO "SIM". A posted purchase, and one entered by hand ("MANUAL"),
+// take no link or price changes here.
+#include "platform/core/Exceptions.h"
+#include "platform/core/Money.h"
+#include "platform/fiscal/NFeDocument.h"
+#include "platform/fiscal/Signer.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace compra {
+inline const QString Sim = QStringLiteral("SIM");
+inline const QString Nao = QStringLiteral("NAO");
+inline const QString OrigemXml = QStringLiteral("XML");
+inline const QString OrigemManual = QStringLiteral("MANUAL");
+} // namespace compra
+
+// Who imports and for which company: the session's company row (EMPRESA, CNPJ, INSC_ESTADUAL,
+// PLA_CONTAS_FORNECEDOR) and the logged user.
+struct TContextoCompra {
+    int Empresa = 1;
+    QString CNPJ;                  // with or without its mask
+    QString InscricaoEstadual;
+    int PlanoContasFornecedor = 0;
+    int UsuarioID = 0;
+    QString Usuario;               // name: USUARIO_CRIACAO of the payables
+    QDate Hoje;                    // the entry date; today when not valid
+    // PEM file of the authorities a signer's certificate is checked against; empty: the
+    // ICP-Brasil roots the program ships.
+    QString Autoridades;
+
+    QDate DataEntrada() const { return Hoje.isValid() ? Hoje : QDate::currentDate(); }
+};
+
+// What the signature check found, weighed for a document received from a supplier: the
+// signature must verify over the file's content with the certificate the file carries, and
+// that certificate must be the emitter's (integrity). Whether it chains to the ICP-Brasil
+// roots is told apart: a genuine supplier's certificate usually cannot be chained here, as
+// the intermediate authorities are not shipped, and that alone is no reason to warn. A
+// self-signed certificate, one outside its validity when the note was issued, or a chain that
+// ends elsewhere is.
+struct TAssinaturaNFe {
+    bool Integra = false;          // the signature verifies and is the emitter's
+    zorv::fiscal::SignatureCheck::Chain Cadeia = zorv::fiscal::SignatureCheck::Chain::Untrusted;
+    QStringList Problemas;         // why it is not trustworthy (empty when it is)
+    QStringList ProblemasCadeia;   // why the chain to ICP-Brasil could not be verified
+    QString Certificado;           // the signer's certificate subject
+
+    // No warning: intact, and its certificate not shown untrustworthy.
+    bool Confiavel() const { return Integra && Cadeia != zorv::fiscal::SignatureCheck::Chain::Untrusted; }
+    bool CadeiaVerificada() const { return Cadeia == zorv::fiscal::SignatureCheck::Chain::Trusted; }
+    // The text kept with the purchase: what was found, in one paragraph.
+    QString Resumo() const;
+};
+
+// A supplier's note read from a file and checked: an NF-e addressed to the company.
+struct TNotaEntrada {
+    zorv::fiscal::NFeProc Documento;   // the NF-e and, when the file is an nfeProc, its protocol
+    QString Chave;                     // the 44 characters of the note's Id after "NFe"
+    QString Arquivo;                   // where it was read from ("" for bytes)
+    TAssinaturaNFe Assinatura;
+
+    const zorv::fiscal::InfNFe& Inf() const { return Documento.nfe.infNFe; }
+};
+
+// What an import wrote.
+struct TResultadoImportacao {
+    int Compra = 0;                // COMPRAS.CODIGO
+    int Fornecedor = 0;
+    bool FornecedorNovo = false;   // inserted into CAD_FORNECEDOR by this import
+    int Transportadora = 0;        // 0: the note's carrier is not registered (or there is none)
+    int Itens = 0;
+    int ItensVinculados = 0;       // linked at once by the supplier's code
+    int Parcelas = 0;              // payables of cobr/dup
+    bool FretePagar = false;       // the freight payable was written
+};
+
+// The header of a purchase as stored, with the names of its codes.
+struct TCompra {
+    int Codigo = 0;
+    int Empresa = 0;
+    int Fornecedor = 0;
+    QString FornecedorNome;
+    QString NotaFiscal;
+    QString Modelo;
+    QString Serie;
+    QString Chave;
+    QDateTime Data;                // the note's issue
+    QDate DataEntrada;
+    int CFOP = 0;
+    QString CFOPDescricao;
+    int Transportadora = 0;
+    QString TransportadoraNome;
+    int PlanoContas = 0;
+    QString PlanoContasNome;
+    zorv::Money FreteValor;
+    zorv::Money QtdeProdutos;
+    zorv::Money ValorProdutos;
+    zorv::Money VlrDesconto;
+    zorv::Money TotalNF;
+    QString Origem;
+    bool Atualizado = false;       // posted to stock
+    bool Assinada = false;         // NFE_ASSINADA: the signature was found trustworthy
+    bool CadeiaVerificada = false; // NFE_CADEIA_ICP
+    QString Assinatura;            // NFE_ASSINATURA: what the check found
+};
+
+// One COMPRAS_ITENS row as the item grid and the matching use it.
+struct TItemCompra {
+    int ID = 0;
+    int Compra = 0;
+    int IDProduto = 0;             // 0 while not linked
+    bool Vinculado = false;        // ASSOCIAR_AUTO "SIM"
+    QString Produto;               // our REFERENCIA when linked, else the supplier's code
+    QString CodProdFor;            // the supplier's code (cProd)
+    QString Descricao;
+    QString Und;
+    QString CEAN;
+    zorv::Money Quantidade;
+    zorv::Money QtdeFracionado;
+    zorv::Money VlrFracionado;
+    zorv::Money VlUnitario;
+    zorv::Money DescontoVlr;
+    zorv::Money IcmsBase;
+    zorv::Money Icms;
+    zorv::Money IcmsValor;
+    zorv::Money IpiBase;
+    zorv::Money Ipi;
+    zorv::Money IpiValor;
+    zorv::Money VlTotal;
+    zorv::Money MgLucro;
+    zorv::Money PrcVenda;
+    QString IDNCM;
+    QString IDCEST;
+    int IDCSTOrigem = -1;
+    int IDCSTICMS = -1;
+    int IDCSOSNICMS = 0;
+    int IDCSTIPI = -1;
+    int IDCSTPIS = 0;
+    int IDCSTCOFINS = -1;
+    int CFOP = 0;
+    int CFOPEntrada = 0;
+};
+
+// A payable of the purchase (FIN_CTAPAGAR).
+struct TContaPagarCompra {
+    int Codigo = 0;
+    QString Documento;
+    QDate Vencimento;
+    zorv::Money Valor;
+};
+
+// The answer of the product register in its import mode.
+struct TProdutoInfo {
+    int Id = 0;                    // CAD_PRODUTOS.CODIGO
+    QString Codigo;                // REFERENCIA
+    zorv::Money PrecoVenda;
+    zorv::Money MargemLucro;
+    bool Sucesso = false;          // a product was saved
+};
+
+// An action on a purchase refused by its rules; the message is the text the user is shown.
+class ECompraRecusada : public zorv::Exception {
+public:
+    enum class Motivo {
+        ArquivoInvalido,          // not XML, hostile, or not readable as an NF-e
+        NaoENFe,                  // the Id is not an NF-e's
+        OutroDestinatario,        // the addressee's CNPJ is not the company's
+        OutraInscricao,           // the addressee's IE is not the company's
+        JaImportada,              // the note (its key, or its supplier, number and series) is in COMPRAS
+        AssinaturaNaoConfirmada,  // the signature is not trustworthy and the user did not confirm
+        ArquivoNaoEncontrado,     // the key import's file is not there
+        CompraInexistente,        // no such purchase in the company
+        CompraBaixada,            // posted to stock: no more changes
+        CompraManual,             // entered by hand: the item actions do not act on it
+        ItemInexistente,
+        ItemJaVinculado,
+        ProdutoInexistente,       // not a product of the company
+        ValorInvalido,
+        Falha,                    // the import failed and wrote nothing ("Erro ao importar XML: ...")
+    };
+    ECompraRecusada(Motivo AMotivo, QString AMensagem) : zorv::Exception(std::move(AMensagem)), FMotivo(AMotivo) {}
+    QString className() const override { return QStringLiteral("ECompraRecusada"); }
+    Motivo motivo() const { return FMotivo; }
+
+private:
+    Motivo FMotivo;
+};

@@ -1,0 +1,878 @@
+#include "TFrmNfeEntrada.h"
+
+#include "TFrmPesquisaProduto.h"
+#include "TImportacaoNFeEntrada.h"
+#include "TItensCompra.h"
+
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TSistemaMensagens.h"
+#include "foundation/TdmConexao.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/WorkerRun.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using zorv::Money;
+using zorv::db::Connection;
+using zorv::db::Dataset;
+using Motivo = ECompraRecusada::Motivo;
+
+namespace {
+
+const QString kFormulario = QStringLiteral("FrmNfeEntrada");
+const QString kTela = QStringLiteral("ENTRADA-NFE");
+
+const char* const kTitulosItens[] = {"Aut.",      "Produto",    "Descrição",  "Und",       "Qtde",      "Frac. Qtde",
+                                     "Valor Frac.", "Val. Unit.", "Val. Desc.", "Base ICMS", "ICMS %",    "ICMS/Valor",
+                                     "Base IPI",  "IPI %",      "IPI/Valor",  "Val. Total", "Lucro %",   "Pre. Venda"};
+
+// A quantity with the decimals it has ("2", "1,5").
+QString quantidade(Money q)
+{
+    QString t = q.format(4, true);
+    while (t.endsWith(u'0')) t.chop(1);
+    if (t.endsWith(u',')) t.chop(1);
+    return t;
+}
+
+void caixa(QWidget* pai, const QString& texto)
+{
+    zorv::ui::messageBox(QMessageBox::Information, pai ? pai->window()->windowTitle() : QString(), texto, QMessageBox::Ok,
+                         QMessageBox::NoButton, pai);
+}
+
+QLineEdit* somenteLeitura(QWidget* pai, const char* nome, int largura = 0)
+{
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    if (largura > 0) e->setFixedWidth(largura);
+    return e;
+}
+
+QTableWidget* tabelaContas(QWidget* pai, const char* nome, const QString& primeira)
+{
+    auto* t = new QTableWidget(0, 3, pai);
+    t->setObjectName(QString::fromLatin1(nome));
+    t->setHorizontalHeaderLabels({primeira, QStringLiteral("Vencimento"), QStringLiteral("Valor")});
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->verticalHeader()->hide();
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+
+void preencherContas(QTableView* vista, const std::vector<TContaPagarCompra>& contas)
+{
+    auto* t = static_cast<QTableWidget*>(vista);
+    t->setRowCount(int(contas.size()));
+    for (int i = 0; i < int(contas.size()); ++i) {
+        const TContaPagarCompra& c = contas[std::size_t(i)];
+        t->setItem(i, 0, new QTableWidgetItem(c.Documento));
+        t->setItem(i, 1, new QTableWidgetItem(c.Vencimento.toString(QStringLiteral("dd/MM/yyyy"))));
+        auto* v = new QTableWidgetItem(c.Valor.format(2));
+        v->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        t->setItem(i, 2, v);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The item grid's model
+
+void TModeloItensCompra::Definir(std::vector<TItemCompra> AItens)
+{
+    beginResetModel();
+    FItens = std::move(AItens);
+    endResetModel();
+}
+
+void TModeloItensCompra::Trocar(const TItemCompra& AItem)
+{
+    for (std::size_t i = 0; i < FItens.size(); ++i)
+        if (FItens[i].ID == AItem.ID) {
+            FItens[i] = AItem;
+            Q_EMIT dataChanged(index(int(i), 0), index(int(i), TotalColunas - 1));
+            return;
+        }
+}
+
+void TModeloItensCompra::DefinirEditavel(bool AEditavel)
+{
+    beginResetModel();
+    FEditavel = AEditavel;
+    endResetModel();
+}
+
+int TModeloItensCompra::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(FItens.size());
+}
+
+int TModeloItensCompra::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : TotalColunas;
+}
+
+QVariant TModeloItensCompra::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(FItens.size())) return {};
+    const TItemCompra& i = FItens[std::size_t(index.row())];
+    const int c = index.column();
+    if (role == Qt::TextAlignmentRole)
+        return c >= ColQtde ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const bool edicao = role == Qt::EditRole;
+    const auto dinheiro = [edicao](Money v, int casas) { return edicao ? v.format(casas, false) : v.format(casas); };
+    switch (c) {
+    case ColAut: return i.Vinculado ? compra::Sim : compra::Nao;
+    case ColProduto: return i.Produto;
+    case ColDescricao: return i.Descricao;
+    case ColUnd: return i.Und;
+    case ColQtde: return quantidade(i.Quantidade);
+    case ColFracQtde: return edicao ? i.QtdeFracionado.format(4, false) : quantidade(i.QtdeFracionado);
+    case ColValorFrac: return dinheiro(i.VlrFracionado, 4);
+    case ColValUnit: return dinheiro(i.VlUnitario, 4);
+    case ColValDesc: return dinheiro(i.DescontoVlr, 2);
+    case ColBaseIcms: return dinheiro(i.IcmsBase, 2);
+    case ColIcms: return dinheiro(i.Icms, 2);
+    case ColIcmsValor: return dinheiro(i.IcmsValor, 2);
+    case ColBaseIpi: return dinheiro(i.IpiBase, 2);
+    case ColIpi: return dinheiro(i.Ipi, 2);
+    case ColIpiValor: return dinheiro(i.IpiValor, 2);
+    case ColValTotal: return dinheiro(i.VlTotal, 2);
+    case ColLucro: return dinheiro(i.MgLucro, edicao ? 4 : 2);
+    case ColPrecoVenda: return dinheiro(i.PrcVenda, 2);
+    default: return {};
+    }
+}
+
+QVariant TModeloItensCompra::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < TotalColunas)
+        return QString::fromUtf8(kTitulosItens[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TModeloItensCompra::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const int c = index.column();
+    if (FEditavel && (c == ColFracQtde || c == ColLucro || c == ColPrecoVenda)) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TModeloItensCompra::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !AoEditar) return false;
+    const auto v = Money::tryParse(value.toString().trimmed().isEmpty() ? QStringLiteral("0") : value.toString());
+    if (!v) return false;
+    const TCampoPrecoItem campo = index.column() == ColFracQtde ? TCampoPrecoItem::Fracao
+                                  : index.column() == ColLucro  ? TCampoPrecoItem::Margem
+                                                                : TCampoPrecoItem::Preco;
+    AoEditar(index.row(), campo, *v);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+TFrmNfeEntrada::TCadastroProduto& TFrmNfeEntrada::CadastroProduto()
+{
+    static TCadastroProduto cadastro;
+    return cadastro;
+}
+
+TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
+{
+    setObjectName(QStringLiteral("FrmNfeEntrada"));
+    setWindowTitle(QStringLiteral("Compra - Nota de Entrada [XML]"));
+    resize(1100, 680);
+
+    auto* v = new QVBoxLayout(this);
+    auto* topo = new QHBoxLayout();
+    const auto botaoTopo = [this, topo](const char* nome, const QString& texto) {
+        auto* b = new QPushButton(texto, this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        topo->addWidget(b);
+        return b;
+    };
+    btnSair = botaoTopo("btnSair", QStringLiteral("Sair | Esc."));
+    btnConsulta = botaoTopo("btnConsulta", QStringLiteral("Consulta"));
+    btnLancar = botaoTopo("btnLancar", QStringLiteral("Lançar"));
+    topo->addStretch(1);
+    v->addLayout(topo);
+
+    PageControl = new QStackedWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    v->addWidget(PageControl, 1);
+
+    // ---- the purchase list
+    TabConsulta = new QWidget(PageControl);
+    TabConsulta->setObjectName(QStringLiteral("TabConsulta"));
+    auto* lc = new QVBoxLayout(TabConsulta);
+    auto* periodo = new QHBoxLayout();
+    periodo->addWidget(new QLabel(QStringLiteral("Período:"), TabConsulta));
+    maskInicio = new QLineEdit(TabConsulta);
+    maskInicio->setObjectName(QStringLiteral("maskInicio"));
+    maskFim = new QLineEdit(TabConsulta);
+    maskFim->setObjectName(QStringLiteral("maskFim"));
+    for (QLineEdit* e : {maskInicio, maskFim}) {
+        e->setInputMask(QStringLiteral("99/99/9999;_"));
+        e->setFixedWidth(100);
+        periodo->addWidget(e);
+    }
+    btnFiltrar = new QPushButton(QStringLiteral("Filtrar"), TabConsulta);
+    btnFiltrar->setObjectName(QStringLiteral("btnFiltrar"));
+    btnVisualizar = new QPushButton(QStringLiteral("Visualizar"), TabConsulta);
+    btnVisualizar->setObjectName(QStringLiteral("btnVisualizar"));
+    for (QPushButton* b : {btnFiltrar, btnVisualizar}) {
+        b->setAutoDefault(false);
+        periodo->addWidget(b);
+    }
+    periodo->addStretch(1);
+    lc->addLayout(periodo);
+    QryConsultaEntrada = new Dataset(Conexao(), this);
+    QryConsultaEntrada->setObjectName(QStringLiteral("QryConsultaEntrada"));
+    GridEntradas = new zorv::ui::DataGrid(TabConsulta);
+    GridEntradas->setObjectName(QStringLiteral("GridEntradas"));
+    GridEntradas->setDataset(QryConsultaEntrada);
+    GridEntradas->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridEntradas->setColumns({{QStringLiteral("BAIXADO"), QStringLiteral("Baixado")},
+                              {QStringLiteral("CODIGO"), QStringLiteral("Código")},
+                              {QStringLiteral("DATA"), QStringLiteral("Data Lanç.")},
+                              {QStringLiteral("NOTAFISCAL"), QStringLiteral("Nº NFe")},
+                              {QStringLiteral("ENTRADA"), QStringLiteral("Data Nota")},
+                              {QStringLiteral("FORNECEDOR_NOME"), QStringLiteral("Fornecedor")},
+                              {QStringLiteral("CHAVE_NFE"), QStringLiteral("Chave de Acesso")},
+                              {QStringLiteral("VLR_TOTAL"), QStringLiteral("Vl. Compra"), 2}});
+    lc->addWidget(GridEntradas, 1);
+    PageControl->addWidget(TabConsulta);
+
+    // ---- the purchase in hand
+    TabLancamento = new QWidget(PageControl);
+    TabLancamento->setObjectName(QStringLiteral("TabLancamento"));
+    auto* ll = new QVBoxLayout(TabLancamento);
+    ll->setContentsMargins(0, 0, 0, 0);
+    PageLancamento = new QStackedWidget(TabLancamento);
+    PageLancamento->setObjectName(QStringLiteral("PageLancamento"));
+    ll->addWidget(PageLancamento);
+    PageControl->addWidget(TabLancamento);
+
+    TabNota = new QWidget(PageLancamento);
+    TabNota->setObjectName(QStringLiteral("TabNota"));
+    auto* ln = new QVBoxLayout(TabNota);
+    GrupoNota = new QGroupBox(QStringLiteral("Nota Fiscal de Entrada"), TabNota);
+    GrupoNota->setObjectName(QStringLiteral("GrupoNota"));
+    auto* g = new QGridLayout(GrupoNota);
+    edtNotaFiscal = somenteLeitura(GrupoNota, "edtNotaFiscal");
+    edtDataNF = somenteLeitura(GrupoNota, "edtDataNF");
+    edtDataEntrada = somenteLeitura(GrupoNota, "edtDataEntrada");
+    edtSerie = somenteLeitura(GrupoNota, "edtSerie", 60);
+    edtModelo = somenteLeitura(GrupoNota, "edtModelo", 60);
+    edtFornecedor = somenteLeitura(GrupoNota, "edtFornecedor", 80);
+    edtFornecedorNome = somenteLeitura(GrupoNota, "edtFornecedorNome");
+    edtCFOP = somenteLeitura(GrupoNota, "edtCFOP", 80);
+    edtCFOPDescricao = somenteLeitura(GrupoNota, "edtCFOPDescricao");
+    edtPlanoContas = somenteLeitura(GrupoNota, "edtPlanoContas", 80);
+    edtPlanoContasNome = somenteLeitura(GrupoNota, "edtPlanoContasNome");
+    edtTransportadora = somenteLeitura(GrupoNota, "edtTransportadora", 80);
+    edtTransportadoraNome = somenteLeitura(GrupoNota, "edtTransportadoraNome");
+    const auto rotulo = [this](const QString& t) { return new QLabel(t, GrupoNota); };
+    g->addWidget(rotulo(QStringLiteral("Nota Fiscal:")), 0, 0);
+    g->addWidget(edtNotaFiscal, 0, 1);
+    g->addWidget(rotulo(QStringLiteral("Data NF:")), 0, 2);
+    g->addWidget(edtDataNF, 0, 3);
+    g->addWidget(rotulo(QStringLiteral("Data Entrada")), 0, 4);
+    g->addWidget(edtDataEntrada, 0, 5);
+    g->addWidget(rotulo(QStringLiteral("Série")), 0, 6);
+    g->addWidget(edtSerie, 0, 7);
+    g->addWidget(rotulo(QStringLiteral("Modelo")), 0, 8);
+    g->addWidget(edtModelo, 0, 9);
+    const auto linhaCodigo = [&](int linha, const QString& texto, QLineEdit* codigo, QLineEdit* nome) {
+        g->addWidget(rotulo(texto), linha, 0);
+        g->addWidget(codigo, linha, 1);
+        g->addWidget(nome, linha, 2, 1, 8);
+    };
+    linhaCodigo(1, QStringLiteral("Fornecedor:"), edtFornecedor, edtFornecedorNome);
+    linhaCodigo(2, QStringLiteral("CFOP"), edtCFOP, edtCFOPDescricao);
+    linhaCodigo(3, QStringLiteral("Plano de Contas"), edtPlanoContas, edtPlanoContasNome);
+    linhaCodigo(4, QStringLiteral("Transportadora:"), edtTransportadora, edtTransportadoraNome);
+    lblAssinatura = new QLabel(GrupoNota);
+    lblAssinatura->setObjectName(QStringLiteral("lblAssinatura"));
+    lblAssinatura->setWordWrap(true);
+    g->addWidget(lblAssinatura, 5, 0, 1, 10);
+    ln->addWidget(GrupoNota);
+
+    GrupoProdutos = new QGroupBox(QStringLiteral("[Produtos]"), TabNota);
+    GrupoProdutos->setObjectName(QStringLiteral("GrupoProdutos"));
+    auto* lp = new QVBoxLayout(GrupoProdutos);
+    ModeloItens = new TModeloItensCompra(this);
+    GridItens = new QTableView(GrupoProdutos);
+    GridItens->setObjectName(QStringLiteral("GridItens"));
+    GridItens->setModel(ModeloItens);
+    GridItens->setItemDelegate(new zorv::ui::GridCellDelegate(GridItens));
+    GridItens->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridItens->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                               | QAbstractItemView::AnyKeyPressed);
+    GridItens->verticalHeader()->setDefaultSectionSize(22);
+    lp->addWidget(GridItens, 1);
+    auto* botoesItens = new QHBoxLayout();
+    const auto botaoItem = [this, botoesItens](const char* nome, const QString& texto) {
+        auto* b = new QPushButton(texto, GrupoProdutos);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        botoesItens->addWidget(b);
+        return b;
+    };
+    btnPesquisar = botaoItem("btnPesquisar", QStringLiteral("Pesquisar"));
+    btnCadastrar = botaoItem("btnCadastrar", QStringLiteral("Cadastrar"));
+    btnDesvTodos = botaoItem("btnDesvTodos", QStringLiteral("Desv.Todos"));
+    btnDesvincular = botaoItem("btnDesvincular", QStringLiteral("Desvincular"));
+    btnGrupo = botaoItem("btnGrupo", QStringLiteral("Grupo"));
+    btnGrupo->hide();
+    botoesItens->addStretch(1);
+    lp->addLayout(botoesItens);
+    ln->addWidget(GrupoProdutos, 1);
+    auto* rodape = new QHBoxLayout();
+    btnImportaXML = new QPushButton(QStringLiteral("Importa XML"), TabNota);
+    btnImportaXML->setObjectName(QStringLiteral("btnImportaXML"));
+    btnImportaXML->setAutoDefault(false);
+    rodape->addStretch(1);
+    rodape->addWidget(btnImportaXML);
+    ln->addLayout(rodape);
+    PageLancamento->addWidget(TabNota);
+
+    TabContasPagar = new QWidget(PageLancamento);
+    TabContasPagar->setObjectName(QStringLiteral("TabContasPagar"));
+    auto* lcp = new QVBoxLayout(TabContasPagar);
+    auto* grupoFaturas = new QGroupBox(QStringLiteral("Faturas a Pagar"), TabContasPagar);
+    auto* lf = new QVBoxLayout(grupoFaturas);
+    GridFaturas = tabelaContas(grupoFaturas, "GridFaturas", QStringLiteral("Documento/Parcela"));
+    lf->addWidget(GridFaturas);
+    lcp->addWidget(grupoFaturas, 1);
+    auto* grupoFrete = new QGroupBox(QStringLiteral("Frete a Pagar"), TabContasPagar);
+    auto* lfr = new QVBoxLayout(grupoFrete);
+    GridFrete = tabelaContas(grupoFrete, "GridFrete", QStringLiteral("Nota Fiscal"));
+    lfr->addWidget(GridFrete);
+    lcp->addWidget(grupoFrete, 1);
+    auto* rodapeContas = new QHBoxLayout();
+    btnVoltar = new QPushButton(QStringLiteral("Voltar"), TabContasPagar);
+    btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
+    btnVoltar->setAutoDefault(false);
+    rodapeContas->addStretch(1);
+    rodapeContas->addWidget(btnVoltar);
+    lcp->addLayout(rodapeContas);
+    PageLancamento->addWidget(TabContasPagar);
+
+    ModeloItens->AoEditar = [this](int row, TCampoPrecoItem campo, Money valor) { EditarPreco(row, campo, valor); };
+    connect(btnSair, &QPushButton::clicked, this, &TfrmUniversal::actSairExecute);
+    connect(btnConsulta, &QPushButton::clicked, this, &TFrmNfeEntrada::btnConsultaClick);
+    connect(btnLancar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnLancarClick);
+    connect(btnFiltrar, &QPushButton::clicked, this, &TFrmNfeEntrada::ConsultarEntradas);
+    connect(btnVisualizar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnVisualizarClick);
+    connect(GridEntradas, &zorv::ui::DataGrid::rowActivated, this, [this](int) { btnVisualizarClick(); });
+    connect(btnImportaXML, &QPushButton::clicked, this, [this] {
+        AtivarConsultas(false);
+        AtivarConsultas(true);
+        ImportarXMLArquivo();
+    });
+    connect(btnPesquisar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnPesquisarClick);
+    connect(btnCadastrar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnCadastrarClick);
+    connect(btnDesvincular, &QPushButton::clicked, this, &TFrmNfeEntrada::btnDesvincularClick);
+    connect(btnDesvTodos, &QPushButton::clicked, this, &TFrmNfeEntrada::btnDesvTodosClick);
+    connect(btnVoltar, &QPushButton::clicked, this, [this] { PageLancamento->setCurrentWidget(TabNota); });
+}
+
+TFrmNfeEntrada::~TFrmNfeEntrada() = default;
+
+Connection* TFrmNfeEntrada::Conexao() const
+{
+    return dmConexao ? &dmConexao->DBConexao : nullptr;
+}
+
+TContextoCompra TFrmNfeEntrada::Contexto() const
+{
+    TContextoCompra c;
+    if (SessaoEmpresa && SessaoEmpresa->EmpresaSelecionada()) {
+        const TDadosEmpresa& e = SessaoEmpresa->DadosEmpresa();
+        c.Empresa = e.EMPRESA;
+        c.CNPJ = e.CNPJ;
+        c.InscricaoEstadual = e.INSC_ESTADUAL;
+        c.PlanoContasFornecedor = e.PLA_CONTAS_FORNECEDOR;
+    }
+    if (SessaoUsuario) {
+        c.UsuarioID = SessaoUsuario->UsuarioID();
+        c.Usuario = SessaoUsuario->NomeUsuario();
+    }
+    return c;
+}
+
+void TFrmNfeEntrada::FormCreate()
+{
+    TfrmUniversal::FormCreate();
+    Inicializar(TTipoFormulario::tfCadastro, kFormulario);
+    PageControl->setCurrentWidget(TabLancamento);
+    PageLancamento->setCurrentWidget(TabNota);
+    const QDate hoje = QDate::currentDate();
+    maskInicio->setText(QDate(hoje.year(), hoje.month(), 1).toString(QStringLiteral("dd/MM/yyyy")));
+    maskFim->setText(hoje.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+void TFrmNfeEntrada::AvisarSemAcesso()
+{
+    ExibirMensagem(QStringLiteral("Você não tem permissão para acessar este cadastro."), QStringLiteral("ERRO"));
+}
+
+void TFrmNfeEntrada::FormShow()
+{
+    btnImportaXML->setEnabled(PodeIncluir());
+    const bool alterar = PodeAlterar();
+    for (QPushButton* b : {btnPesquisar, btnCadastrar, btnDesvTodos, btnDesvincular}) b->setEnabled(alterar);
+    if (!FMostrado) {
+        FMostrado = true;
+        AtivarConsultas(true);
+    }
+    btnImportaXML->setText(QStringLiteral("Importa XML"));
+    GrupoProdutos->setTitle(QStringLiteral("[Produtos]"));
+    btnConsulta->setText(QStringLiteral("Consulta\nENTRADAS"));
+    btnLancar->setText(QStringLiteral("Lançar\nENTRADAS"));
+}
+
+void TFrmNfeEntrada::closeEvent(QCloseEvent* e)
+{
+    TfrmUniversal::closeEvent(e);
+    if (e->isAccepted()) AtivarConsultas(false);
+}
+
+void TFrmNfeEntrada::Logar(const QString& AAcao, const QString& ADetalhes)
+{
+    TGerenciadorLog::LogarSistema(SessaoUsuario ? SessaoUsuario->UsuarioID() : 0, QStringLiteral("SISTEMA"), kTela, AAcao,
+                                  ADetalhes, TNivelLog::nlCritico);
+}
+
+// ---- pages and the list ---------------------------------------------------------------------
+
+void TFrmNfeEntrada::btnConsultaClick()
+{
+    PageControl->setCurrentWidget(TabConsulta);
+    ConsultarEntradas();
+}
+
+void TFrmNfeEntrada::btnLancarClick()
+{
+    PageControl->setCurrentWidget(TabLancamento);
+}
+
+void TFrmNfeEntrada::ConsultarEntradas()
+{
+    if (!Conexao()) return;
+    const QDate inicio = QDate::fromString(maskInicio->text(), QStringLiteral("dd/MM/yyyy"));
+    const QDate fim = QDate::fromString(maskFim->text(), QStringLiteral("dd/MM/yyyy"));
+    if (!inicio.isValid() || !fim.isValid()) {
+        caixa(this, QStringLiteral("Informe um período válido (dd/mm/aaaa)."));
+        return;
+    }
+    const int atual = QryConsultaEntrada->isActive() && !QryConsultaEntrada->isEmpty()
+                          ? QryConsultaEntrada->value(QStringLiteral("CODIGO")).toInt()
+                          : 0;
+    try {
+        const TItensCompra::TConsulta c = TItensCompra::ConsultaLista(Contexto().Empresa, inicio, fim);
+        QryConsultaEntrada->close();
+        QryConsultaEntrada->setSql(c.Sql);
+        for (const auto& [nome, valor] : c.Parametros) QryConsultaEntrada->bind(nome, valor);
+        QryConsultaEntrada->open();
+        if (atual > 0) QryConsultaEntrada->locate(QStringLiteral("CODIGO"), atual);
+    } catch (const std::exception& e) {
+        caixa(this, QStringLiteral("Erro ao executar consulta: ") + zorv::messageOf(e));
+    }
+}
+
+void TFrmNfeEntrada::btnVisualizarClick()
+{
+    if (!QryConsultaEntrada->isActive() || QryConsultaEntrada->isEmpty()) return;
+    AbrirCompra(QryConsultaEntrada->value(QStringLiteral("CODIGO")).toInt());
+    if (FCompra.Codigo > 0) {
+        PageControl->setCurrentWidget(TabLancamento);
+        PageLancamento->setCurrentWidget(TabNota);
+    }
+}
+
+// ---- the purchase in hand -------------------------------------------------------------------
+
+void TFrmNfeEntrada::AtivarConsultas(bool AAtivar)
+{
+    if (!AAtivar) {
+        FCompra = TCompra();
+        ModeloItens->Definir({});
+        preencherContas(GridFaturas, {});
+        preencherContas(GridFrete, {});
+    }
+    MostrarCompra();
+}
+
+void TFrmNfeEntrada::AbrirCompra(int ACompra)
+{
+    AtivarConsultas(false);
+    if (ACompra <= 0 || !Conexao()) return;
+    try {
+        FCompra = TItensCompra::LerCompra(*Conexao(), Contexto().Empresa, ACompra);
+        ModeloItens->Definir(TItensCompra::LerItens(*Conexao(), ACompra));
+        preencherContas(GridFaturas, TItensCompra::LerContasPagar(*Conexao(), ACompra, QStringLiteral("COMPRA")));
+        preencherContas(GridFrete, TItensCompra::LerContasPagar(*Conexao(), ACompra, QStringLiteral("FRETE")));
+    } catch (const std::exception& e) {
+        AtivarConsultas(false);
+        caixa(this, zorv::messageOf(e));
+        return;
+    }
+    MostrarCompra();
+    if (!ModeloItens->Itens().empty()) IrParaItem(0);
+}
+
+void TFrmNfeEntrada::MostrarCompra()
+{
+    const TCompra& c = FCompra;
+    const bool tem = c.Codigo > 0;
+    const auto codigo = [tem](int v) { return tem && v > 0 ? QString::number(v) : QString(); };
+    edtNotaFiscal->setText(c.NotaFiscal);
+    edtDataNF->setText(c.Data.isValid() ? c.Data.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    edtDataEntrada->setText(c.DataEntrada.isValid() ? c.DataEntrada.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    edtSerie->setText(c.Serie);
+    edtModelo->setText(c.Modelo);
+    edtFornecedor->setText(codigo(c.Fornecedor));
+    edtFornecedorNome->setText(tem ? c.FornecedorNome : QString());
+    edtCFOP->setText(codigo(c.CFOP));
+    edtCFOPDescricao->setText(c.CFOPDescricao);
+    edtPlanoContas->setText(codigo(c.PlanoContas));
+    edtPlanoContasNome->setText(c.PlanoContasNome);
+    edtTransportadora->setText(codigo(c.Transportadora));
+    edtTransportadoraNome->setText(c.TransportadoraNome);
+    if (!tem || c.Assinatura.isEmpty()) {
+        lblAssinatura->clear();
+        lblAssinatura->setStyleSheet(QString());
+    } else if (!c.Assinada) {
+        lblAssinatura->setText(QStringLiteral("Assinatura digital NÃO CONFIÁVEL: a nota foi importada com a confirmação do "
+                                              "usuário. ") + c.Assinatura);
+        lblAssinatura->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    } else {
+        lblAssinatura->setText(c.CadeiaVerificada
+                                   ? QStringLiteral("Assinatura digital íntegra, do emitente; cadeia do certificado "
+                                                    "verificada até a ICP-Brasil.")
+                                   : QStringLiteral("Assinatura digital íntegra, do emitente; cadeia do certificado até a "
+                                                    "ICP-Brasil não verificada."));
+        lblAssinatura->setStyleSheet(QString());
+    }
+    // Prices are typed while the purchase is open to changes and the user may change it.
+    ModeloItens->DefinirEditavel(tem && !c.Atualizado && c.Origem.toUpper() != compra::OrigemManual && PodeAlterar());
+    GridItens->setSelectionBehavior(ModeloItens->Editavel() ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+}
+
+void TFrmNfeEntrada::MostrarContasPagar()
+{
+    if (FCompra.Codigo <= 0) return;
+    PageControl->setCurrentWidget(TabLancamento);
+    PageLancamento->setCurrentWidget(TabContasPagar);
+}
+
+int TFrmNfeEntrada::ItemAtual() const
+{
+    const QModelIndex i = GridItens->currentIndex();
+    if (!i.isValid() || i.row() >= int(ModeloItens->Itens().size())) return 0;
+    return ModeloItens->Itens()[std::size_t(i.row())].ID;
+}
+
+void TFrmNfeEntrada::IrParaItem(int ARow)
+{
+    if (ARow < 0 || ARow >= ModeloItens->rowCount()) return;
+    const int coluna = GridItens->currentIndex().isValid() ? GridItens->currentIndex().column() : 0;
+    GridItens->setCurrentIndex(ModeloItens->index(ARow, coluna));
+}
+
+void TFrmNfeEntrada::RecarregarItens(int AItem)
+{
+    if (FCompra.Codigo <= 0 || !Conexao()) return;
+    const int linha = GridItens->currentIndex().row();
+    ModeloItens->Definir(TItensCompra::LerItens(*Conexao(), FCompra.Codigo));
+    if (AItem > 0) {
+        const auto& itens = ModeloItens->Itens();
+        for (std::size_t i = 0; i < itens.size(); ++i)
+            if (itens[i].ID == AItem) IrParaItem(int(i));
+    } else {
+        IrParaItem(qMax(0, linha));
+    }
+}
+
+void TFrmNfeEntrada::TrocarItem(const TItemCompra& AItem)
+{
+    ModeloItens->Trocar(AItem);
+}
+
+void TFrmNfeEntrada::MostrarRecusa(const ECompraRecusada& AErro)
+{
+    caixa(this, AErro.message());
+    // The purchase changed under the user (posted, unlinked elsewhere): show it as it is.
+    if (AErro.motivo() != Motivo::ValorInvalido && FCompra.Codigo > 0) {
+        const int item = ItemAtual();
+        AbrirCompra(FCompra.Codigo);
+        for (std::size_t i = 0; i < ModeloItens->Itens().size(); ++i)
+            if (ModeloItens->Itens()[i].ID == item) IrParaItem(int(i));
+    }
+}
+
+bool TFrmNfeEntrada::ItensAcionaveis() const
+{
+    return FCompra.Codigo > 0 && FCompra.Origem.toUpper() != compra::OrigemManual && Conexao();
+}
+
+// ---- import ---------------------------------------------------------------------------------
+
+void TFrmNfeEntrada::ImportarXMLArquivo()
+{
+    if (!Conexao()) return;
+    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("importar notas de entrada"))) return;
+    const QString arquivo = EscolherArquivo ? EscolherArquivo()
+                                            : QFileDialog::getOpenFileName(this, QStringLiteral("Importa XML"), QString(),
+                                                                           QStringLiteral("XML (*.xml);;Todos (*.*)"));
+    if (arquivo.isEmpty()) return;
+    const TContextoCompra contexto = Contexto();
+
+    // Reading and checking the file (its signature included) off the screen's thread.
+    TNotaEntrada nota;
+    try {
+        TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."), QStringLiteral("Lendo o XML da NF-e..."), true);
+        zorv::ui::runOffScreenThread(this, [&] { nota = TImportacaoNFeEntrada::LerArquivo(arquivo, contexto); });
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+    } catch (const ECompraRecusada& e) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        if (e.motivo() == Motivo::NaoENFe)
+            TSistemaMensagens::Informar(e.message());
+        else
+            TSistemaMensagens::Erro(e.message());
+        return;
+    } catch (const std::exception& e) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        TSistemaMensagens::Erro(QStringLiteral("Arquivo XML Inválido: ") + zorv::messageOf(e));
+        return;
+    }
+
+    if (!nota.Assinatura.Confiavel()) {
+        const QString aviso =
+            QStringLiteral("A assinatura digital desta NF-e não é confiável:\r\n") + nota.Assinatura.Problemas.join(QStringLiteral("\r\n"))
+            + QStringLiteral("\r\n\r\nO conteúdo pode ter sido alterado depois de assinado pelo emitente, ou o certificado "
+                             "não é do emitente.\r\nDeseja importar a nota assim mesmo? A compra ficará registrada como não "
+                             "assinada.");
+        if (!TSistemaMensagens::Confirmar(aviso, QStringLiteral("Assinatura digital"))) return;
+        Logar(QStringLiteral("NFE_SEM_ASSINATURA"),
+              QStringLiteral("Nota %1 importada sem assinatura confiável: %2").arg(nota.Chave, nota.Assinatura.Problemas.join(u' ')));
+    }
+
+    // The purchase in one posting, on an attachment of its own off the screen's thread.
+    TResultadoImportacao r;
+    try {
+        TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."),
+                                      QStringLiteral("Importando a NF-e %1 (%2 itens)...").arg(nota.Inf().ide.nNF).arg(nota.Inf().det.size()),
+                                      true);
+        const zorv::db::ConnectionParams parametros = Conexao()->params();
+        zorv::ui::runOffScreenThread(this, [&] {
+            Connection c;
+            c.open(parametros);
+            r = TImportacaoNFeEntrada::Importar(c, contexto, nota, true);
+        });
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+    } catch (const ECompraRecusada& e) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        if (e.motivo() == Motivo::JaImportada) {
+            TSistemaMensagens::Avisar(e.message());
+        } else {
+            Logar(QStringLiteral("ERRO_ENTRADA-NFE"), e.message());
+            TSistemaMensagens::Erro(e.message());
+        }
+        return;
+    } catch (const std::exception& e) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        const QString texto = QStringLiteral("Erro ao importar XML: ") + zorv::messageOf(e);
+        Logar(QStringLiteral("ERRO_ENTRADA-NFE"), texto);
+        TSistemaMensagens::Erro(texto);
+        return;
+    }
+    AbrirCompra(r.Compra);
+    PageControl->setCurrentWidget(TabLancamento);
+    PageLancamento->setCurrentWidget(TabNota);
+}
+
+// ---- item links -----------------------------------------------------------------------------
+
+void TFrmNfeEntrada::Vincular(int AProduto)
+{
+    const int item = ItemAtual();
+    const int linha = GridItens->currentIndex().row();
+    try {
+        TrocarItem(TItensCompra::Vincular(*Conexao(), Contexto(), item, AProduto));
+        IrParaItem(linha + 1);
+    } catch (const ECompraRecusada& e) {
+        MostrarRecusa(e);
+    }
+}
+
+void TFrmNfeEntrada::btnPesquisarClick()
+{
+    if (!ItensAcionaveis() || ItemAtual() <= 0) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("vincular produtos"))) return;
+    const TItemCompra& item = ModeloItens->Itens()[std::size_t(GridItens->currentIndex().row())];
+    if (item.Vinculado) {
+        TSistemaMensagens::Informar(QStringLiteral("Produto já vinculado!"), QStringLiteral("Pesquisa de Produto"));
+        return;
+    }
+    btnPesquisar->setEnabled(false);
+    TFrmPesquisaProduto::TProdutoEscolhido escolhido;
+    try {
+        TFrmPesquisaProduto pesquisa(Conexao(), Contexto().Empresa, window());
+        pesquisa.DefinirPesquisa(1, item.CEAN.left(40));
+        if (AntesDePesquisar) AntesDePesquisar(pesquisa);
+        if (zorv::ui::execModal(pesquisa) == QDialog::Accepted) escolhido = pesquisa.Produto();
+    } catch (const std::exception& e) {
+        caixa(this, zorv::messageOf(e));
+    }
+    if (escolhido.Codigo > 0) Vincular(escolhido.Codigo);
+    btnPesquisar->setEnabled(PodeAlterar());
+}
+
+void TFrmNfeEntrada::btnCadastrarClick()
+{
+    if (!ItensAcionaveis() || ItemAtual() <= 0) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("vincular produtos"))) return;
+    const TItemCompra item = ModeloItens->Itens()[std::size_t(GridItens->currentIndex().row())];
+    if (item.Vinculado) {
+        caixa(this, QStringLiteral("Este produto já está cadastrado e vinculado."));
+        return;
+    }
+    // A product that already carries the supplier's code is offered first.
+    int existente = 0;
+    try {
+        existente = TItensCompra::ProdutoDoFornecedor(*Conexao(), Contexto().Empresa, FCompra.Fornecedor,
+                                                      !item.CodProdFor.isEmpty() ? item.CodProdFor : item.Produto);
+    } catch (const std::exception& e) {
+        caixa(this, zorv::messageOf(e));
+        return;
+    }
+    if (existente > 0) {
+        QMessageBox pergunta(QMessageBox::Question, QStringLiteral("Entrada NFe"), QStringLiteral("Confirmação"),
+                             QMessageBox::Yes | QMessageBox::No, window());
+        pergunta.setInformativeText(QStringLiteral("Já existe produtos com estas informações. Deseja vinculá-lo?"));
+        pergunta.setDefaultButton(QMessageBox::Yes);
+        if (zorv::ui::execModal(pergunta) == QMessageBox::Yes) {
+            Vincular(existente);
+            return;
+        }
+    }
+    // CadastrarNovoProduto
+    const TProdutoInfo info = AbrirCadastroProduto();
+    if (!info.Sucesso) return;
+    const int linha = GridItens->currentIndex().row();
+    try {
+        TrocarItem(TItensCompra::VincularCadastrado(*Conexao(), Contexto(), item.ID, info));
+        IrParaItem(linha + 1);
+    } catch (const ECompraRecusada& e) {
+        MostrarRecusa(e);
+    }
+}
+
+TProdutoInfo TFrmNfeEntrada::AbrirCadastroProduto()
+{
+    TProdutoInfo info;
+    try {
+        if (!CadastroProduto())
+            throw zorv::InvalidOperation(QStringLiteral("o cadastro de produtos não está disponível."));
+        info = CadastroProduto()([this](Dataset& q) { CadastrarProdutoDaNota(q); }, window());
+    } catch (const std::exception& e) {
+        caixa(this, QStringLiteral("Erro ao criar formulário de produtos: ") + zorv::messageOf(e));
+        info = TProdutoInfo();
+    }
+    return info;
+}
+
+void TFrmNfeEntrada::CadastrarProdutoDaNota(Dataset& AProduto)
+{
+    const int linha = GridItens->currentIndex().row();
+    if (linha < 0 || linha >= int(ModeloItens->Itens().size())) return;
+    const TItemCompra& item = ModeloItens->Itens()[std::size_t(linha)];
+    for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(item, FCompra, Contexto().Empresa))
+        if (AProduto.hasField(campo)) AProduto.setValue(campo, valor);
+}
+
+void TFrmNfeEntrada::btnDesvincularClick()
+{
+    if (!ItensAcionaveis() || ItemAtual() <= 0) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("desvincular produtos"))) return;
+    if (!TSistemaMensagens::Confirmar(QStringLiteral("Entrada NFe - Cadastro de Prduto\rTem certeza de que deseja "
+                                                     "desvincular.\rO produto desta nota"),
+                                      QStringLiteral("Confirmação")))
+        return;
+    btnDesvincular->setEnabled(false);
+    try {
+        TrocarItem(TItensCompra::Desvincular(*Conexao(), Contexto(), ItemAtual()));
+    } catch (const ECompraRecusada& e) {
+        MostrarRecusa(e);
+    }
+    btnDesvincular->setEnabled(PodeAlterar());
+}
+
+void TFrmNfeEntrada::btnDesvTodosClick()
+{
+    if (!ItensAcionaveis()) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("desvincular produtos"))) return;
+    if (zorv::ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"),
+                             QStringLiteral("Tem certeza de que deseja desvincular os produtos desta nota"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No, this)
+        == QMessageBox::No)
+        return;
+    try {
+        TItensCompra::DesvincularTodos(*Conexao(), Contexto(), FCompra.Codigo);
+        RecarregarItens();
+    } catch (const ECompraRecusada& e) {
+        MostrarRecusa(e);
+    }
+}
+
+void TFrmNfeEntrada::EditarPreco(int ARow, TCampoPrecoItem ACampo, Money AValor)
+{
+    if (ARow < 0 || ARow >= int(ModeloItens->Itens().size()) || !Conexao()) return;
+    const int item = ModeloItens->Itens()[std::size_t(ARow)].ID;
+    // The grid's editor is still closing: the row is replaced once it has.
+    QMetaObject::invokeMethod(
+        this,
+        [this, item, ACampo, AValor] {
+            try {
+                TrocarItem(TItensCompra::AlterarPreco(*Conexao(), Contexto(), item, ACampo, AValor));
+            } catch (const ECompraRecusada& e) {
+                MostrarRecusa(e);
+            } catch (const std::exception& e) {
+                caixa(this, zorv::messageOf(e));
+                RecarregarItens(item);
+            }
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,190 @@
+#pragma once
+// "Compra - Nota de Entrada [XML]": suppliers' NF-e turned into purchases of the session's
+// company, opened docked in a tab by the main window's "Entrada de XML".
+//
+// Two pages without visible tabs: the purchase list ("Consulta ENTRADAS": the purchases entered
+// in a period, "Visualizar" opens one) and the purchase in hand ("Lançar ENTRADAS": its note,
+// the items with their links and prices, "Importa XML"); the purchase page's second page
+// shows its payables. Importing asks for a file, reads and checks it off the screen's thread
+// (the rules of TImportacaoNFeEntrada), asks before importing a note whose signature is not
+// trustworthy, writes the purchase in one posting and shows it. The items are linked with
+// "Pesquisar" (the product search), "Cadastrar" (a product that has the supplier's code, or a
+// new one through the product register in its import mode), "Desvincular" and "Desv.Todos";
+// "Frac. Qtde", "Lucro %" and "Pre. Venda" are typed in the grid (TItensCompra's price rule).
+//
+// Rights of the form "FrmNfeEntrada": the window needs VISUALIZAR; importing INCLUIR; links and
+// prices ALTERAR.
+#include "TCompraNFe.h"
+#include "TItensCompra.h"
+
+#include "foundation/TfrmUniversal.h"
+
+#include <QAbstractTableModel>
+
+#include <functional>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class TFrmPesquisaProduto;
+namespace zorv::db {
+class Connection;
+class Dataset;
+}
+namespace zorv::ui {
+class DataGrid;
+}
+
+// The item grid's rows: the purchase's items, three of their columns editable.
+class TModeloItensCompra : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    enum Coluna {
+        ColAut, ColProduto, ColDescricao, ColUnd, ColQtde, ColFracQtde, ColValorFrac, ColValUnit, ColValDesc, ColBaseIcms,
+        ColIcms, ColIcmsValor, ColBaseIpi, ColIpi, ColIpiValor, ColValTotal, ColLucro, ColPrecoVenda, TotalColunas
+    };
+
+    void Definir(std::vector<TItemCompra> AItens);
+    void Trocar(const TItemCompra& AItem);
+    const std::vector<TItemCompra>& Itens() const { return FItens; }
+    void DefinirEditavel(bool AEditavel);
+    bool Editavel() const { return FEditavel; }
+
+    // What the user typed into an editable cell: the item, the value's column and the value.
+    std::function<void(int ARow, TCampoPrecoItem ACampo, zorv::Money AValor)> AoEditar;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    std::vector<TItemCompra> FItens;
+    bool FEditavel = false;
+};
+
+class TFrmNfeEntrada : public TfrmUniversal {
+    Q_OBJECT
+public:
+    explicit TFrmNfeEntrada(QWidget* parent = nullptr);
+    ~TFrmNfeEntrada() override;
+
+    // The product register in its import mode, shown modally on a new product filled by the
+    // given routine; Sucesso false when the user cancelled. The program sets it (the register
+    // lives in a library that builds on this one); without it "Cadastrar" can only link a
+    // product that already has the supplier's code.
+    using TCadastroProduto =
+        std::function<TProdutoInfo(const std::function<void(zorv::db::Dataset&)>& APreencher, QWidget* AParent)>;
+    static TCadastroProduto& CadastroProduto();
+
+    // Tests and tools: the file "Importa XML" opens, instead of the file dialog ("" cancels);
+    // and a look at the product search before it is shown.
+    std::function<QString()> EscolherArquivo;
+    std::function<void(TFrmPesquisaProduto&)> AntesDePesquisar;
+
+    // The page actions.
+    void ConsultarEntradas();
+    void btnConsultaClick();
+    void btnLancarClick();
+    void btnVisualizarClick();
+    void ImportarXMLArquivo();
+    // The item actions on the current item.
+    void btnPesquisarClick();
+    void btnCadastrarClick();
+    void btnDesvincularClick();
+    void btnDesvTodosClick();
+    // The payables page of the purchase in hand.
+    void MostrarContasPagar();
+
+    // Opens the purchase ACompra of the company on the purchase page (0: none in hand).
+    void AbrirCompra(int ACompra);
+    // Sets the purchase queries open (the purchase in hand shown) or closed (none in hand).
+    void AtivarConsultas(bool AAtivar);
+    int CompraAtual() const { return FCompra.Codigo; }
+    const TCompra& Compra() const { return FCompra; }
+    int ItemAtual() const;
+    // Moves the item grid to the item at ARow.
+    void IrParaItem(int ARow);
+
+    // The product register's answer for the current item (AbrirCadastroProduto) and the row it
+    // opens with (CadastrarProdutoDaNota).
+    TProdutoInfo AbrirCadastroProduto();
+    void CadastrarProdutoDaNota(zorv::db::Dataset& AProduto);
+
+    QStackedWidget* PageControl;
+    QWidget* TabConsulta;
+    QWidget* TabLancamento;
+    QStackedWidget* PageLancamento;
+    QWidget* TabNota;
+    QWidget* TabContasPagar;
+
+    QPushButton* btnSair;
+    QPushButton* btnConsulta;
+    QPushButton* btnLancar;
+
+    QLineEdit* maskInicio;
+    QLineEdit* maskFim;
+    QPushButton* btnFiltrar;
+    QPushButton* btnVisualizar;
+    zorv::ui::DataGrid* GridEntradas;
+    zorv::db::Dataset* QryConsultaEntrada;
+
+    QGroupBox* GrupoNota;
+    QLineEdit* edtNotaFiscal;
+    QLineEdit* edtDataNF;
+    QLineEdit* edtDataEntrada;
+    QLineEdit* edtSerie;
+    QLineEdit* edtModelo;
+    QLineEdit* edtFornecedor;
+    QLineEdit* edtFornecedorNome;
+    QLineEdit* edtCFOP;
+    QLineEdit* edtCFOPDescricao;
+    QLineEdit* edtPlanoContas;
+    QLineEdit* edtPlanoContasNome;
+    QLineEdit* edtTransportadora;
+    QLineEdit* edtTransportadoraNome;
+    QLabel* lblAssinatura;
+    QGroupBox* GrupoProdutos;
+    QTableView* GridItens;
+    TModeloItensCompra* ModeloItens;
+    QPushButton* btnPesquisar;
+    QPushButton* btnCadastrar;
+    QPushButton* btnDesvTodos;
+    QPushButton* btnDesvincular;
+    QPushButton* btnGrupo;
+    QPushButton* btnImportaXML;
+
+    QTableView* GridFaturas;
+    QTableView* GridFrete;
+    QPushButton* btnVoltar;
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    void AvisarSemAcesso() override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    zorv::db::Connection* Conexao() const;
+    TContextoCompra Contexto() const;
+    // True when the item actions may act: a purchase in hand that was not entered by hand.
+    bool ItensAcionaveis() const;
+    void MostrarCompra();
+    void RecarregarItens(int AItem = 0);
+    void TrocarItem(const TItemCompra& AItem);
+    void EditarPreco(int ARow, TCampoPrecoItem ACampo, zorv::Money AValor);
+    // Shows a refusal of the rules; reads the purchase again when it changed under the user.
+    void MostrarRecusa(const ECompraRecusada& AErro);
+    void Logar(const QString& AAcao, const QString& ADetalhes);
+    void Vincular(int AProduto);
+
+    TCompra FCompra;
+    bool FMostrado = false;
+};

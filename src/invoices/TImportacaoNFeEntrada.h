@@ -1,0 +1,78 @@
+#pragma once
+// The import of a supplier's NF-e into a purchase, without widgets:
+//
+//   TNotaEntrada nota = TImportacaoNFeEntrada::LerArquivo(arquivo, contexto);  // writes nothing
+//   if (!nota.Assinatura.Confiavel() && !usuarioConfirmou(nota.Assinatura)) return;
+//   TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conexao, contexto, nota, true);
+//
+// Reading refuses what is not an NF-e addressed to the company: hostile XML (a DOCTYPE, an
+// entity, a file above the fiscal layer's size or node limits, refused before the tree grows),
+// an Id that is not an NF-e's, an addressee whose CNPJ is not the company's, or whose IE, when
+// the note names one other than "ISENTO", is not the company's. A company that is only an
+// authorised reader (autXML) or the carrier is not the addressee. It then checks the
+// signature (see TAssinaturaNFe).
+//
+// Importing is one posting: the purchase, its items, the payables of cobr/dup and the freight
+// payable, and the supplier when it is not registered, are written together or not at all
+// (any failure: ECompraRecusada Falha, "Erro ao importar XML: ..."). A note is imported once:
+// the key is unique among the purchases (the database refuses a second row), so of two
+// terminals importing the same file at once one imports and the other is refused as the
+// purchase it would duplicate, as is a note of the same supplier, number and series.
+#include "TCompraNFe.h"
+
+#include "platform/db/Connection.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class TImportacaoNFeEntrada {
+public:
+    TImportacaoNFeEntrada() = delete;
+
+    // Reads and checks a file (its size is checked before it is read). Refuses with
+    // ECompraRecusada: ArquivoInvalido ("Arquivo XML Inválido: " and why), NaoENFe,
+    // OutroDestinatario, OutraInscricao.
+    static TNotaEntrada LerArquivo(const QString& AArquivo, const TContextoCompra& AContexto);
+    // The same for bytes already read; AOrigem names them in TNotaEntrada::Arquivo.
+    static TNotaEntrada LerXml(const QByteArray& AXml, const TContextoCompra& AContexto, const QString& AOrigem = {});
+
+    // Writes the purchase of a note read by LerArquivo/LerXml. A note whose signature is not
+    // trustworthy is imported only with AConfirmadoSemAssinatura (the user confirmed the
+    // warning), and the purchase records it; otherwise AssinaturaNaoConfirmada. JaImportada
+    // when the company has the note already; Falha for any other failure (nothing written).
+    static TResultadoImportacao Importar(zorv::db::Connection& AConexao, const TContextoCompra& AContexto,
+                                         const TNotaEntrada& ANota, bool AConfirmadoSemAssinatura);
+
+    // The import of a note fetched from the tax authority, by its file name (the key followed
+    // by "-nfe.xml"): the file found by ArquivoDaChave (ArquivoNaoEncontrado "Arquivo XML não
+    // encontrado: " + name when there is none), read as LerArquivo does but refused as
+    // "Arquivo NF-e Inválido" when it cannot be read, then imported. AConfirmar is asked when
+    // the signature is not trustworthy; false ends with AssinaturaNaoConfirmada.
+    static TResultadoImportacao ImportarXMLChave(zorv::db::Connection& AConexao, const TContextoCompra& AContexto,
+                                                 const QString& ANomeArquivo,
+                                                 const std::function<bool(const TNotaEntrada&)>& AConfirmar);
+    // Where the key import finds a fetched note: <data root>/ENTRADA/<emitter's CNPJ, key
+    // characters 7 to 20>/20<characters 3 and 4>/<characters 5 and 6>/<name>, else
+    // <data root>/ENTRADA/<name>; "" when neither exists or the name is shorter than a key.
+    static QString ArquivoDaChave(const QString& ANomeArquivo);
+
+    // The conversion of an item's CFOP: the CFOP of the company's own sales of it, the CSOSN
+    // stored with it, and the entry CFOP of the purchase.
+    struct TConversaoCFOP {
+        int CFOP = 5102;
+        int CSOSN = 102;
+        int CFOPEntrada = 1102;
+    };
+    static TConversaoCFOP ConverterCFOP(const QString& ACFOPNota);
+
+    // The share of the freight of each item: the freight split by the items' totals (by equal
+    // parts when they are all zero), each share to the centavo, the rounding left on the last
+    // item, so that the shares add up to the freight.
+    static std::vector<zorv::Money> RatearFrete(zorv::Money AFrete, const std::vector<zorv::Money>& ATotais);
+
+    // A document number as the registers store it: 14 characters as a CNPJ, 11 digits as a
+    // CPF, anything else unchanged.
+    static QString FormatarDocumento(const QString& ADocumento);
+};

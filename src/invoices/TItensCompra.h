@@ -1,0 +1,116 @@
+#pragma once
+// The items of a purchase after its import, without widgets: reading the purchase, its items
+// and payables, linking an item to a product of the company (chosen in the product search, a
+// product that already carries the supplier's code, or one registered from the item), undoing
+// links, and the item's sale price, margin and fraction.
+//
+// Each change is one posting (joining a transaction the caller started) that first locks the
+// purchase's row, so it queues behind the posting to stock and any other change of the same
+// purchase; a purchase posted to stock, one entered by hand, or one the company does not have
+// is refused (ECompraRecusada) and nothing changes.
+//
+// Prices follow one rule, whichever value is typed and however the cell is left:
+//   unit cost   = VL_UNITARIO - DESCONTO_VLR / QUANTIDADE      (the item's discount per unit)
+//   fraction    = QTDE_FRACIONADO sale units in one purchased unit
+//   cost        = VLR_FRACIONADO = unit cost / fraction, when there is a fraction; else unit cost
+//   PRC_VENDA   = cost x (1 + MG_LUCRO / 100), to the centavo (ABNT NBR 5891)
+//   MG_LUCRO    = (PRC_VENDA - cost) / cost x 100, to four decimals
+// Typing the fraction or the margin sets the price; typing the price sets the margin. A cost
+// of zero leaves margin and price as they are (nothing is divided by it).
+#include "TCompraNFe.h"
+
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// The values of an item the price rule reads and writes.
+struct TPrecosItem {
+    zorv::Money VlUnitario;
+    zorv::Money Quantidade;
+    zorv::Money DescontoVlr;
+    zorv::Money QtdeFracionado;
+    zorv::Money VlrFracionado;
+    zorv::Money MgLucro;
+    zorv::Money PrcVenda;
+    bool operator==(const TPrecosItem&) const = default;
+};
+
+// The value the user typed.
+enum class TCampoPrecoItem { Fracao, Margem, Preco };
+
+class TItensCompra {
+public:
+    TItensCompra() = delete;
+
+    // ---- the price rule ------------------------------------------------------------------
+
+    // VL_UNITARIO less the item's discount per purchased unit.
+    static zorv::Money CustoUnitario(const TPrecosItem& AItem);
+    // VLR_FRACIONADO: the unit cost over the fraction, 0 without a fraction.
+    static zorv::Money CustoFracao(const TPrecosItem& AItem);
+    // The cost the margin applies to: the fraction's when there is one, else the unit's.
+    static zorv::Money Custo(const TPrecosItem& AItem);
+    // The item after the user typed AValor into ACampo. A negative value is refused
+    // (ValorInvalido).
+    static TPrecosItem Recalcular(TPrecosItem AItem, TCampoPrecoItem ACampo, zorv::Money AValor);
+    static TPrecosItem PrecosDe(const TItemCompra& AItem);
+
+    // ---- reading -------------------------------------------------------------------------
+
+    // The purchase with the names of its supplier, CFOP, account and carrier. CompraInexistente
+    // when the company does not have it.
+    static TCompra LerCompra(zorv::db::Connection& AConexao, int AEmpresa, int ACompra);
+    static std::vector<TItemCompra> LerItens(zorv::db::Connection& AConexao, int ACompra);
+    static TItemCompra LerItem(zorv::db::Connection& AConexao, int AItem);
+    // The payables of the purchase: the instalments (ORIGEM "COMPRA") or the freight ("FRETE").
+    static std::vector<TContaPagarCompra> LerContasPagar(zorv::db::Connection& AConexao, int ACompra,
+                                                         const QString& AOrigem);
+
+    struct TConsulta {
+        QString Sql;
+        zorv::db::Params Parametros;
+    };
+    // The purchase list: VIEW_COMPRAS of the company entered in the period.
+    static TConsulta ConsultaLista(int AEmpresa, const QDate& AInicio, const QDate& AFim);
+    // The product search: active products of the company, by reference (AIdx 0, the exact
+    // reference), barcode (1, the start of the main barcode or of an extra one) or description
+    // (2, the text anywhere in it); every product when the text is empty; at most 1000 rows.
+    static TConsulta PesquisaProdutos(int AEmpresa, int AIdx, const QString& ATexto);
+
+    // ---- links ---------------------------------------------------------------------------
+
+    // Links the item to the company's product AProduto: IDPRODUTO, ASSOCIAR_AUTO "SIM", PRODUTO
+    // = its REFERENCIA, and its margin, sale price and (when it has one) fraction. Refuses an
+    // item linked already (ItemJaVinculado, "Produto já vinculado!").
+    static TItemCompra Vincular(zorv::db::Connection& AConexao, const TContextoCompra& AContexto, int AItem, int AProduto);
+    // The company's product that carries the supplier's code of the purchase's supplier (0:
+    // none), for "Cadastrar" to offer it before registering a new one.
+    static int ProdutoDoFornecedor(zorv::db::Connection& AConexao, int AEmpresa, int AFornecedor, const QString& ACodigo);
+    // Links the item to the product the register saved from it, with the register's price and
+    // margin.
+    static TItemCompra VincularCadastrado(zorv::db::Connection& AConexao, const TContextoCompra& AContexto, int AItem,
+                                          const TProdutoInfo& AProduto);
+    // Unlinks the item (IDPRODUTO cleared, ASSOCIAR_AUTO "NAO"; PRODUTO kept).
+    static TItemCompra Desvincular(zorv::db::Connection& AConexao, const TContextoCompra& AContexto, int AItem);
+    // Unlinks every item of the purchase; returns how many were linked.
+    static int DesvincularTodos(zorv::db::Connection& AConexao, const TContextoCompra& AContexto, int ACompra);
+
+    // The new product's row the register is opened with, from the item and its purchase:
+    // column name and value, for the register's query in import mode.
+    static std::vector<std::pair<QString, zorv::db::Value>> ProdutoDaNota(const TItemCompra& AItem, const TCompra& ACompra,
+                                                                          int AEmpresa);
+
+    // ---- prices --------------------------------------------------------------------------
+
+    // Stores what the user typed into the item's fraction, margin or price, with the values
+    // the rule derives from it; returns the item as stored.
+    static TItemCompra AlterarPreco(zorv::db::Connection& AConexao, const TContextoCompra& AContexto, int AItem,
+                                    TCampoPrecoItem ACampo, zorv::Money AValor);
+    // For the posting to stock, inside its transaction: the sale price and margin of every
+    // linked item (with a price) written to its product. Returns the products changed.
+    static int GravarPrecosNosProdutos(zorv::db::Connection& AConexao, int ACompra);
+};

@@ -1,0 +1,245 @@
+#pragma once
+// The purchase tests: a database at the program's schema version with the program's connection
+// and the administrator's session, company 1 (CNPJ 99.888.777/0001-66, IE 987.654.321.098)
+// with its session, and suppliers' notes made here: the test PKI's company
+// (11.222.333/0001-81) sells to company 1 and signs with its certificate, issued by the test
+// authority.
+#include "../registers/BancoProdutos.h"
+#include "FiscalTestSupport.h"
+#include "TestPki.h"
+
+#include "foundation/TSessaoEmpresa.h"
+#include "invoices/TImportacaoNFeEntrada.h"
+#include "invoices/TItensCompra.h"
+#include "platform/fiscal/AccessKey.h"
+#include "platform/fiscal/DocumentSigner.h"
+#include "platform/fiscal/NFeXml.h"
+#include "platform/fiscal/Signer.h"
+
+namespace zorv::test {
+
+class ComprasTest : public ProdutosTest {
+protected:
+    void SetUp() override
+    {
+        ProdutosTest::SetUp();
+        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, INSC_ESTADUAL, END_UF, "
+                                    "PLA_CONTAS_FORNECEDOR, CONF_ESTOQUENEGATIVO) VALUES (1, 'LOJA DO TESTE LTDA', "
+                                    "'99.888.777/0001-66', '987.654.321.098', 'SP', 229, 'SIM')"));
+        CriarSessaoEmpresa();
+        ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
+        pasta = makeTempDir(QStringLiteral("compras"));
+    }
+    void TearDown() override
+    {
+        LiberarSessaoEmpresa();
+        ProdutosTest::TearDown();
+    }
+
+    static Money m(const char* texto) { return Money::parse(QString::fromLatin1(texto), true); }
+    static fiscal::Decimal d(const char* texto) { return fiscal::Decimal::parse(QString::fromLatin1(texto)); }
+
+    // Company 1's context, the signatures checked against the test authority.
+    TContextoCompra ctx() const
+    {
+        TContextoCompra c;
+        c.Empresa = 1;
+        c.CNPJ = QStringLiteral("99.888.777/0001-66");
+        c.InscricaoEstadual = QStringLiteral("987.654.321.098");
+        c.PlanoContasFornecedor = 229;
+        c.UsuarioID = 1;
+        c.Usuario = QStringLiteral("ADMINISTRADOR");
+        c.Hoje = QDate(2026, 12, 10);
+        c.Autoridades = TestPki::instance().caFile;
+        return c;
+    }
+
+    // When the notes made here were issued, in the emitter's time (UTC-3), to the minute: an
+    // hour ago, so that the test PKI's certificates, made a day ago, were valid then.
+    static QDateTime emissao()
+    {
+        static const QDateTime e = [] {
+            const QDateTime local = QDateTime::currentDateTimeUtc().addSecs(-4 * 3600);
+            return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()));
+        }();
+        return e;
+    }
+
+    // The supplier's note of the acceptance scenario, number ANumero: 3 x 10.00 (discount
+    // 1.00, CFOP 5405, ICMS-ST retained, a batch) and 1 x 5.00 (CFOP 6102, ICMS with ST, IPI,
+    // fuel code, an NCM of chapter 01), freight 7.00 by carrier 12.345.678/0001-95, two
+    // instalments of 20.93.
+    static fiscal::NFe notaFornecedor(const QString& ANumero = QStringLiteral("1234"))
+    {
+        using namespace fiscal;
+        NFe n = fiscal::test::sampleNFe(2, false);
+        InfNFe& inf = n.infNFe;
+        inf.ide.nNF = ANumero;
+        inf.ide.cNF = QStringLiteral("10203040");
+        inf.ide.dhEmi = inf.ide.dhSaiEnt = emissao().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("-03:00");
+
+        Prod& p1 = inf.det[0].prod;
+        p1.cProd = QStringLiteral("FOR-001");
+        p1.xProd = QStringLiteral("CAFE TORRADO 500G");
+        p1.cEAN = p1.cEANTrib = QStringLiteral("7891000100103");
+        p1.CFOP = QStringLiteral("5405");
+        p1.qCom = p1.qTrib = d("3.0000");
+        p1.vUnCom = p1.vUnTrib = d("10.0000000000");
+        p1.vProd = d("30.00");
+        p1.vDesc = d("1.00");
+        Icms& i1 = inf.det[0].imposto.ICMS.emplace();
+        i1.group = QStringLiteral("ICMS60");
+        i1.orig = QStringLiteral("0");
+        i1.CST = QStringLiteral("60");
+        i1.vBCSTRet = d("25.00");
+        i1.pST = d("18.00");
+        i1.vICMSSubstituto = d("2.00");
+        i1.vICMSSTRet = d("2.50");
+        i1.pRedBCEfet = d("0.00");
+        i1.vBCEfet = d("30.00");
+        i1.pICMSEfet = d("18.00");
+        i1.vICMSEfet = d("5.40");
+
+        Prod& p2 = inf.det[1].prod;
+        p2.cProd = QStringLiteral("FOR-002");
+        p2.xProd = QStringLiteral("ACUCAR CRISTAL 1KG");
+        p2.NCM = QStringLiteral("01012100");
+        p2.CFOP = QStringLiteral("6102");
+        p2.qCom = p2.qTrib = d("1.0000");
+        p2.vUnCom = p2.vUnTrib = d("5.00");
+        p2.vProd = d("5.00");
+        Comb& comb = p2.comb.emplace();
+        comb.cProdANP = QStringLiteral("210203001");
+        comb.descANP = QStringLiteral("GLP");
+        comb.UFCons = QStringLiteral("SP");
+        Icms& i2 = inf.det[1].imposto.ICMS.emplace();
+        i2.group = QStringLiteral("ICMS10");
+        i2.orig = QStringLiteral("0");
+        i2.CST = QStringLiteral("10");
+        i2.modBC = QStringLiteral("3");
+        i2.vBC = d("5.00");
+        i2.pICMS = d("18.00");
+        i2.vICMS = d("0.90");
+        i2.modBCST = QStringLiteral("4");
+        i2.pMVAST = d("40.00");
+        i2.pRedBCST = d("10.00");
+        i2.vBCST = d("7.00");
+        i2.pICMSST = d("18.00");
+        i2.vICMSST = d("0.36");
+        Ipi& ipi = inf.det[1].imposto.IPI.emplace();
+        ipi.cEnq = QStringLiteral("999");
+        ipi.tax.group = QStringLiteral("IPITrib");
+        ipi.tax.CST = QStringLiteral("50");
+        ipi.tax.vBC = d("5.00");
+        ipi.tax.pIPI = d("10.00");
+        ipi.tax.vIPI = d("0.50");
+
+        IcmsTot& t = inf.total.ICMSTot;
+        t.vBC = d("5.00");
+        t.vICMS = d("0.90");
+        t.vBCST = d("7.00");
+        t.vST = d("0.36");
+        t.vProd = d("35.00");
+        t.vFrete = d("7.00");
+        t.vDesc = d("1.00");
+        t.vIPI = d("0.50");
+        t.vPIS = d("0.58");
+        t.vCOFINS = d("2.66");
+        t.vNF = d("41.86");
+
+        Cobr& cobr = *inf.cobr;
+        cobr.fat->vOrig = cobr.fat->vLiq = d("41.86");
+        cobr.dup = {{QStringLiteral("001"), QStringLiteral("2027-01-05"), d("20.93"), {}},
+                    {QStringLiteral("002"), QStringLiteral("2027-02-05"), d("20.93"), {}}};
+        inf.pag.detPag[0].vPag = d("41.86");
+        return n;
+    }
+
+    // The note signed by the supplier's certificate (the test PKI's company), or by the
+    // certificate of another PFX of the test PKI (its password).
+    static QByteArray assinar(fiscal::NFe& ANota, const QByteArray& APfx = {})
+    {
+        const TestPki& pki = TestPki::instance();
+        const fiscal::Signer signer(fiscal::Certificate::fromPfx(APfx.isEmpty() ? pki.clientPfx : APfx, pki.pfxPassword));
+        return fiscal::DocumentSigner::sign(ANota, signer).xml;
+    }
+    // The note with its key, not signed.
+    static QByteArray semAssinatura(fiscal::NFe& ANota)
+    {
+        fiscal::AccessKey::apply(ANota);
+        return fiscal::NFeXml::write(ANota);
+    }
+    // The signed note wrapped with an authorisation protocol, as suppliers send it.
+    static QByteArray comProtocolo(const QByteArray& ANFe, const QString& AChave)
+    {
+        return "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + ANFe
+               + "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>"
+               + AChave.toLatin1()
+               + "</chNFe><dhRecbto>2026-12-05T10:16:00-03:00</dhRecbto><nProt>135260000012345</nProt>"
+                 "<digVal>AAAA</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>"
+                 "</nfeProc>";
+    }
+    QString gravar(const QByteArray& AXml, const QString& ANome)
+    {
+        const QString caminho = pasta + QLatin1Char('/') + ANome;
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(fiscal::withXmlDeclaration(AXml));
+        return caminho;
+    }
+    // The acceptance note signed, with its protocol, in a file; its key in AChave.
+    QString arquivoNota(QString* AChave = nullptr, const QString& ANumero = QStringLiteral("1234"))
+    {
+        fiscal::NFe n = notaFornecedor(ANumero);
+        const QByteArray xml = assinar(n);
+        if (AChave) *AChave = n.accessKey();
+        return gravar(comProtocolo(xml, n.accessKey()), QStringLiteral("nota-%1.xml").arg(ANumero));
+    }
+    int transportadora()
+    {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_TRANSPORTADORA (NOME, CPF_CNPJ) VALUES ('TRANSPORTES TESTE LTDA', "
+                                   "'12.345.678/0001-95') RETURNING CODIGO"))
+            .toInt();
+    }
+    int fornecedor()
+    {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_FORNECEDOR (NOME, CPF_CNPJ, TIPO) VALUES ('EMPRESA TESTE LTDA', "
+                                   "'11222333000181', 'J') RETURNING CODIGO"))
+            .toInt();
+    }
+    // A product of a company, with the supplier's code of a supplier.
+    int produto(const QString& referencia, int fornecedor = 0, const QString& codigoFornecedor = {}, int empresa = 1,
+                Money margem = Money(30), Money preco = Money(13), Money fracao = Money(6), const QString& ativo = QStringLiteral("SIM"))
+    {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, ATIVO, FORNECEDOR, "
+                                   "CODIGO_FABRICANTE, MG_LUCRO, PRC_VENDA, QTD_FRACAO, CODIGO_BARRA) VALUES (:E, :R, :D, "
+                                   "'UN', :A, :F, :C, :M, :P, :Q, :B) RETURNING CODIGO"),
+                    {{QStringLiteral("E"), empresa},
+                     {QStringLiteral("R"), referencia},
+                     {QStringLiteral("D"), QStringLiteral("PRODUTO ") + referencia},
+                     {QStringLiteral("A"), ativo},
+                     {QStringLiteral("F"), fornecedor > 0 ? db::Value(fornecedor) : db::Value()},
+                     {QStringLiteral("C"), codigoFornecedor.isEmpty() ? db::Value() : db::Value(codigoFornecedor)},
+                     {QStringLiteral("M"), margem},
+                     {QStringLiteral("P"), preco},
+                     {QStringLiteral("Q"), fracao},
+                     {QStringLiteral("B"), QStringLiteral("789") + referencia}})
+            .toInt();
+    }
+    QString texto(const QString& sql, const db::Params& p = {}) { return conn.scalar(sql, p).toString().trimmed(); }
+    Money valor(const QString& sql, const db::Params& p = {}) { return conn.scalar(sql, p).toMoney(); }
+
+    // Imports the file for company 1 (confirming a signature that is not trustworthy).
+    TResultadoImportacao importar(const QString& AArquivo, bool AConfirmar = true)
+    {
+        const TNotaEntrada nota = TImportacaoNFeEntrada::LerArquivo(AArquivo, ctx());
+        return TImportacaoNFeEntrada::Importar(conn, ctx(), nota, AConfirmar);
+    }
+
+    QString pasta;
+};
+
+} // namespace zorv::test

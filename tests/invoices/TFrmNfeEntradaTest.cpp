@@ -1,0 +1,285 @@
+// The supplier NF-e window as a user meets it: importing a file (and the question before a
+// note whose signature is not trustworthy), the refusals it shows, the purchase page, the item
+// actions (the product search, "Cadastrar" with a product that has the supplier's code and
+// through the product register's import mode, unlinking), prices typed in the grid, the
+// purchase list, and the window's rights.
+#include "ComprasTeste.h"
+
+#include "invoices/TFrmNfeEntrada.h"
+#include "invoices/TFrmPesquisaProduto.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/DataGrid.h"
+#include "registers/TFrmCadProdutos.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace zorv;
+using namespace zorv::test;
+namespace answer = zorv::ui::answer;
+
+namespace {
+
+class JanelaEntradaTest : public ComprasTest {
+protected:
+    void SetUp() override
+    {
+        ComprasTest::SetUp();
+        TFrmNfeEntrada::CadastroProduto() = [](const std::function<void(db::Dataset&)>& preencher, QWidget* parent) {
+            TProdutoInfo info;
+            if (const auto r = TFrmCadProdutos::CadastrarProdutoDaNota(preencher, parent))
+                info = {r->Codigo, r->Referencia, r->PrecoVenda, r->MargemLucro, true};
+            return info;
+        };
+    }
+    void TearDown() override
+    {
+        delete janela.data();
+        TFrmNfeEntrada::CadastroProduto() = {};
+        ComprasTest::TearDown();
+    }
+    TFrmNfeEntrada* abrir()
+    {
+        janela = TfrmUniversal::Criar<TFrmNfeEntrada>();
+        janela->show();
+        return janela;
+    }
+    // Imports the file through "Importa XML".
+    void importarPelaJanela(const QString& arquivo)
+    {
+        janela->EscolherArquivo = [arquivo] { return arquivo; };
+        janela->btnImportaXML->click();
+    }
+    bool mostrou(const QString& AParte)
+    {
+        const QStringList vistas = mostradas();
+        const bool ok = vistas.size() == 1 && vistas[0].contains(AParte);
+        if (!ok) ADD_FAILURE() << vistas.join(u'|').toStdString();
+        return ok;
+    }
+    QString celula(int linha, int coluna) { return janela->ModeloItens->index(linha, coluna).data().toString(); }
+    void irPara(int linha) { janela->GridItens->setCurrentIndex(janela->ModeloItens->index(linha, 0)); }
+
+    QPointer<TFrmNfeEntrada> janela;
+};
+
+} // namespace
+
+TEST_F(JanelaEntradaTest, ImportingAFileShowsThePurchaseWithItsItemsAndPayables)
+{
+    transportadora();
+    abrir();
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("Compra - Nota de Entrada [XML]"));
+    EXPECT_EQ(janela->btnConsulta->text(), QStringLiteral("Consulta\nENTRADAS"));
+    EXPECT_EQ(janela->PageControl->currentWidget(), janela->TabLancamento);
+    importarPelaJanela(arquivoNota());
+    // A genuine note signed by a certificate whose authority is not among the shipped roots:
+    // imported without a question.
+    EXPECT_TRUE(mostradas().isEmpty());
+    ASSERT_GT(janela->CompraAtual(), 0);
+    EXPECT_EQ(janela->edtNotaFiscal->text(), QStringLiteral("1234"));
+    EXPECT_EQ(janela->edtDataNF->text(), emissao().date().toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_EQ(janela->edtFornecedorNome->text(), QStringLiteral("EMPRESA TESTE LTDA"));
+    EXPECT_EQ(janela->edtCFOP->text(), QStringLiteral("1102"));
+    EXPECT_EQ(janela->edtTransportadoraNome->text(), QStringLiteral("TRANSPORTES TESTE LTDA"));
+    EXPECT_TRUE(janela->lblAssinatura->text().contains(QStringLiteral("cadeia do certificado até a ICP-Brasil não verificada")))
+        << janela->lblAssinatura->text().toStdString();
+    ASSERT_EQ(janela->ModeloItens->rowCount(), 2);
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColAut), QStringLiteral("NAO"));
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColProduto), QStringLiteral("FOR-001"));
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColQtde), QStringLiteral("3"));
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColValTotal), QStringLiteral("30,00"));
+    EXPECT_EQ(celula(1, TModeloItensCompra::ColIpiValor), QStringLiteral("0,50"));
+    EXPECT_EQ(janela->ModeloItens->headerData(TModeloItensCompra::ColPrecoVenda, Qt::Horizontal).toString(),
+              QStringLiteral("Pre. Venda"));
+    janela->MostrarContasPagar();
+    EXPECT_EQ(janela->GridFaturas->model()->rowCount(), 2);
+    EXPECT_EQ(janela->GridFrete->model()->index(0, 0).data().toString(), QStringLiteral("FRETE-1234"));
+    janela->btnVoltar->click();
+
+    // The same file again.
+    importarPelaJanela(arquivoNota());
+    EXPECT_TRUE(mostrou(QStringLiteral("Nota Fiscal ja foi importada. Clique no botão \"Procurar\"")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
+
+    // The list of the period shows it; "Visualizar" opens it.
+    janela->btnConsulta->click();
+    janela->maskInicio->setText(QDate::currentDate().addDays(-400).toString(QStringLiteral("dd/MM/yyyy")));
+    janela->maskFim->setText(QDate::currentDate().addDays(400).toString(QStringLiteral("dd/MM/yyyy")));
+    janela->btnFiltrar->click();
+    ASSERT_EQ(janela->QryConsultaEntrada->recordCount(), 1);
+    janela->AtivarConsultas(false);
+    EXPECT_EQ(janela->ModeloItens->rowCount(), 0);
+    janela->btnVisualizar->click();
+    EXPECT_EQ(janela->PageControl->currentWidget(), janela->TabLancamento);
+    EXPECT_EQ(janela->ModeloItens->rowCount(), 2);
+}
+
+TEST_F(JanelaEntradaTest, ANoteWithoutATrustworthySignatureIsImportedOnlyWhenTheUserConfirms)
+{
+    fiscal::NFe n = notaFornecedor();
+    const QString arquivo = gravar(semAssinatura(n), QStringLiteral("sem-assinatura.xml"));
+    abrir();
+    script.then(answer::key(Qt::Key_Escape));
+    importarPelaJanela(arquivo);
+    EXPECT_TRUE(mostrou(QStringLiteral("O documento não tem assinatura digital.")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+
+    script.then(answer::key(Qt::Key_Return));
+    importarPelaJanela(arquivo);
+    EXPECT_TRUE(mostrou(QStringLiteral("A compra ficará registrada como não assinada.")));
+    EXPECT_EQ(texto(QStringLiteral("SELECT NFE_ASSINADA FROM COMPRAS")), QStringLiteral("NAO"));
+    EXPECT_TRUE(janela->lblAssinatura->text().startsWith(QStringLiteral("Assinatura digital NÃO CONFIÁVEL")));
+
+    // Refusals of the file are shown and nothing is written.
+    fiscal::NFe outra = notaFornecedor(QStringLiteral("77"));
+    outra.infNFe.dest->CNPJ = QStringLiteral("55444333000122");
+    importarPelaJanela(gravar(assinar(outra), QStringLiteral("outro.xml")));
+    EXPECT_TRUE(mostrou(QStringLiteral("CNPJ do destinatário no XML não corresponde ao CNPJ da empresa!")));
+    importarPelaJanela(gravar("<NFe><infNFe>", QStringLiteral("quebrado.xml")));
+    EXPECT_TRUE(mostrou(QStringLiteral("Arquivo XML Inválido: ")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
+}
+
+TEST_F(JanelaEntradaTest, TheItemsAreLinkedBySearchByTheSuppliersCodeAndByRegisteringThem)
+{
+    const int forn = fornecedor();
+    const int a55 = produto(QStringLiteral("A55"));
+    const int x1 = produto(QStringLiteral("X1"), forn, QStringLiteral("FOR-002"));
+    abrir();
+    importarPelaJanela(arquivoNota());
+    ASSERT_EQ(janela->ModeloItens->rowCount(), 2);
+    // FOR-002 is X1's supplier code: linked at import.
+    EXPECT_EQ(celula(1, TModeloItensCompra::ColAut), QStringLiteral("SIM"));
+
+    // "Pesquisar" opens the search on the item's barcode; the user searches the reference.
+    irPara(0);
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto& p = static_cast<TFrmPesquisaProduto&>(d);
+            EXPECT_EQ(p.windowTitle(), QStringLiteral("Pesquisa de Produtos"));
+            EXPECT_EQ(p.idx, 1);
+            EXPECT_EQ(p.edtPesquisa->text(), QStringLiteral("7891000100103"));
+            p.ClicarTitulo(0);
+            EXPECT_EQ(p.GrupoPesquisa->title(), QStringLiteral("F5 | Localizar <<Código>>"));
+            p.edtPesquisa->setText(QStringLiteral("a55"));
+            p.Pesquisar();
+            EXPECT_EQ(p.QryProduto->recordCount(), 1);
+        },
+        answer::key(Qt::Key_F2)));
+    janela->btnPesquisarClick();
+    mostradas();
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColAut), QStringLiteral("SIM"));
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColProduto), QStringLiteral("A55"));
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColPrecoVenda), QStringLiteral("13,00"));
+    EXPECT_EQ(janela->GridItens->currentIndex().row(), 1);   // on to the next item
+    EXPECT_EQ(contar(QStringLiteral("SELECT IDPRODUTO FROM COMPRAS_ITENS WHERE CODPRODFOR = 'FOR-001'")), a55);
+    irPara(0);
+    janela->btnPesquisarClick();
+    EXPECT_TRUE(mostrou(QStringLiteral("Produto já vinculado!")));
+
+    // "Desvincular" asks; "Cadastrar" then offers the product with the supplier's code.
+    irPara(1);
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnDesvincularClick();
+    mostradas();
+    EXPECT_EQ(celula(1, TModeloItensCompra::ColAut), QStringLiteral("NAO"));
+    script.then(answer::inspect([](QDialog& d) { EXPECT_EQ(d.windowTitle(), QStringLiteral("Entrada NFe")); },
+                                answer::button(QMessageBox::Yes)));
+    janela->btnCadastrarClick();
+    EXPECT_TRUE(mostrou(QStringLiteral("Já existe produtos com estas informações. Deseja vinculá-lo?")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT IDPRODUTO FROM COMPRAS_ITENS WHERE CODPRODFOR = 'FOR-002'")), x1);
+
+    // Without such a product a new one is registered from the item in the register's import mode.
+    irPara(1);
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnDesvincularClick();
+    conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('01012100', 'CAVALOS')"));
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET CODIGO_FABRICANTE = NULL WHERE CODIGO = :P"), {{QStringLiteral("P"), x1}});
+    mostradas();
+    script.then(answer::inspect(
+        [](QDialog& d) {
+            auto* registro = d.findChild<TFrmCadProdutos*>();
+            ASSERT_NE(registro, nullptr);
+            EXPECT_TRUE(registro->ModoImportacao());
+            EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("REFERENCIA")).toString(), QStringLiteral("FOR-002"));
+            EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("ID_NCM")).toString(), QStringLiteral("01012100"));
+            EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("CFOP_DENTRO_ESTADO")).toInt(), 5102);
+        },
+        answer::click(QStringLiteral("Confirmar"))));
+    janela->btnCadastrarClick();
+    const QStringList vistas = mostradas();
+    const int novo = conn.scalar(QStringLiteral("SELECT CODIGO FROM CAD_PRODUTOS WHERE REFERENCIA = 'FOR-002'")).toInt();
+    ASSERT_GT(novo, 0) << vistas.join(u'|').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT IDPRODUTO FROM COMPRAS_ITENS WHERE CODPRODFOR = 'FOR-002'")), novo);
+    EXPECT_EQ(celula(1, TModeloItensCompra::ColProduto), QStringLiteral("FOR-002"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT CODIGO_FABRICANTE FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), novo}}),
+              QStringLiteral("FOR-002"));
+
+    // "Desv.Todos" asks with the system's box.
+    script.then(answer::button(QMessageBox::Yes));
+    janela->btnDesvTodosClick();
+    mostradas();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS WHERE ASSOCIAR_AUTO = 'SIM'")), 0);
+}
+
+TEST_F(JanelaEntradaTest, PricesTypedInTheGridFollowTheOneRule)
+{
+    abrir();
+    importarPelaJanela(arquivoNota());
+    QAbstractItemModel* modelo = janela->ModeloItens;
+    EXPECT_TRUE(modelo->flags(modelo->index(0, TModeloItensCompra::ColLucro)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(modelo->flags(modelo->index(0, TModeloItensCompra::ColValUnit)) & Qt::ItemIsEditable);
+    // Item 1: 3 x 10.00 with 1.00 off: a unit cost of 9.6667.
+    ASSERT_TRUE(modelo->setData(modelo->index(0, TModeloItensCompra::ColLucro), QStringLiteral("50")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColPrecoVenda), QStringLiteral("14,50"));
+    ASSERT_TRUE(modelo->setData(modelo->index(0, TModeloItensCompra::ColFracQtde), QStringLiteral("12")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColValorFrac), QStringLiteral("0,8056"));
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColPrecoVenda), QStringLiteral("1,21"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT PRC_VENDA FROM COMPRAS_ITENS WHERE CODPRODFOR = 'FOR-001'")), m("1.21"));
+    ASSERT_TRUE(modelo->setData(modelo->index(0, TModeloItensCompra::ColPrecoVenda), QStringLiteral("1,61")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(valor(QStringLiteral("SELECT MG_LUCRO FROM COMPRAS_ITENS WHERE CODPRODFOR = 'FOR-001'")), m("99.851"));
+
+    // A purchase posted meanwhile takes no change: the user is told and sees it as it is.
+    conn.execute(QStringLiteral("UPDATE COMPRAS SET ATUALIZADO = 'SIM'"));
+    ASSERT_TRUE(modelo->setData(modelo->index(0, TModeloItensCompra::ColLucro), QStringLiteral("10")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mostrou(QStringLiteral("já foi importada e baixada")));
+    EXPECT_FALSE(modelo->flags(modelo->index(0, TModeloItensCompra::ColLucro)) & Qt::ItemIsEditable);
+}
+
+TEST_F(JanelaEntradaTest, TheWindowChecksItsRights)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, FK_EMPRESA) VALUES (7, 'PEDRO', 'PEDRO', 1)"));
+    LiberarSessaoUsuario();
+    CriarSessaoUsuario();
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("PEDRO"), QStringLiteral("PEDRO")));
+    abrir();
+    EXPECT_TRUE(mostrou(QStringLiteral("Você não tem permissão para acessar este cadastro.")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.isNull(); }, 3000));
+
+    const int formulario =
+        conn.scalar(QStringLiteral("SELECT IDFORMULARIO FROM FORMULARIO WHERE NOME_FORMULARIO = 'FrmNfeEntrada'")).toInt();
+    ASSERT_GT(formulario, 0);
+    conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR) "
+                                "VALUES (7, 1, :F, 'SIM')"),
+                 {{QStringLiteral("F"), formulario}});
+    SessaoUsuario->CarregarPermissoes();
+    abrir();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_FALSE(janela->btnImportaXML->isEnabled());
+    EXPECT_FALSE(janela->btnPesquisar->isEnabled());
+    janela->EscolherArquivo = [this] { return arquivoNota(); };
+    janela->ImportarXMLArquivo();
+    EXPECT_TRUE(mostrou(QStringLiteral("Você não tem permissão para importar notas de entrada.")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+}

@@ -1,0 +1,597 @@
+// The supplier NF-e import: every row and figure of a two-item note with freight and two
+// instalments, the addressee checks, importing twice (also from two terminals at once), the
+// CFOP conversion, the links by the supplier's code, a failure half-way that leaves nothing,
+// the signature's verdict, hostile files, and the key import's files.
+#include "ComprasTeste.h"
+
+#include "platform/core/DataRoot.h"
+#include "platform/db/Query.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+
+using namespace zorv;
+using namespace zorv::test;
+using Motivo = ECompraRecusada::Motivo;
+
+namespace {
+
+// The reason a rule refused, or "" when it did not.
+template <class F>
+QString recusa(F&& f, Motivo* motivo = nullptr)
+{
+    try {
+        f();
+    } catch (const ECompraRecusada& e) {
+        if (motivo) *motivo = e.motivo();
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(ComprasTest, ANoteWithFreightAndTwoInstalmentsBecomesOnePurchaseWithEveryFigure)
+{
+    const int carrier = transportadora();
+    QString chave;
+    const QString arquivo = arquivoNota(&chave);
+    const TNotaEntrada nota = TImportacaoNFeEntrada::LerArquivo(arquivo, ctx());
+    EXPECT_TRUE(nota.Assinatura.Confiavel());
+    EXPECT_TRUE(nota.Assinatura.CadeiaVerificada());
+    EXPECT_EQ(nota.Chave, chave);
+
+    const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conn, ctx(), nota, false);
+    EXPECT_TRUE(r.FornecedorNovo);
+    EXPECT_EQ(r.Transportadora, carrier);
+    EXPECT_EQ(r.Itens, 2);
+    EXPECT_EQ(r.ItensVinculados, 0);
+    EXPECT_EQ(r.Parcelas, 2);
+    EXPECT_TRUE(r.FretePagar);
+
+    // The supplier, inserted once with its new code.
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 1);
+    db::Query f(conn, QStringLiteral("SELECT * FROM CAD_FORNECEDOR WHERE CODIGO = :C"));
+    f.bind(QStringLiteral("C"), r.Fornecedor).open();
+    ASSERT_TRUE(f.next());
+    EXPECT_EQ(f.value(QStringLiteral("CPF_CNPJ")).toString(), QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(f.value(QStringLiteral("TIPO")).toString(), QStringLiteral("J"));
+    EXPECT_EQ(f.value(QStringLiteral("NOME")).toString(), QStringLiteral("EMPRESA TESTE LTDA"));
+    EXPECT_EQ(f.value(QStringLiteral("RG_IE")).toString(), QStringLiteral("123456789012"));
+    EXPECT_EQ(f.value(QStringLiteral("END_IDUF")).toInt(), 35);
+    EXPECT_EQ(f.value(QStringLiteral("IDTRANSPORTADORA")).toInt(), carrier);
+    EXPECT_EQ(f.value(QStringLiteral("DATA_CADASTRO")).toDate(), QDate(2026, 12, 10));
+
+    // The purchase: TOTAL_NF is the note's vNF.
+    db::Query c(conn, QStringLiteral("SELECT * FROM COMPRAS"));
+    c.open();
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(c.value(QStringLiteral("CODIGO")).toInt(), r.Compra);
+    EXPECT_EQ(c.value(QStringLiteral("EMPRESA")).toInt(), 1);
+    EXPECT_EQ(c.value(QStringLiteral("FORNECEDOR")).toInt(), r.Fornecedor);
+    EXPECT_EQ(c.value(QStringLiteral("NOTAFISCAL")).toString(), QStringLiteral("1234"));
+    EXPECT_EQ(c.value(QStringLiteral("MODELO")).toString(), QStringLiteral("55"));
+    EXPECT_EQ(c.value(QStringLiteral("SERIE")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(c.value(QStringLiteral("CHAVE_NFE")).toString(), chave);
+    EXPECT_EQ(c.value(QStringLiteral("DATA")).toDateTime(), emissao());
+    EXPECT_EQ(c.value(QStringLiteral("DATAENTRADA")).toDate(), QDate(2026, 12, 10));
+    EXPECT_EQ(c.value(QStringLiteral("CFOP")).toInt(), 1102);
+    EXPECT_EQ(c.value(QStringLiteral("TRANSPORTADORA")).toInt(), carrier);
+    EXPECT_EQ(c.value(QStringLiteral("ID_PLANO_CONTAS")).toInt(), 229);
+    EXPECT_EQ(c.value(QStringLiteral("QTDE_PRODUTOS")).toMoney(), m("4"));
+    EXPECT_EQ(c.value(QStringLiteral("VALOR_PRODUTOS")).toMoney(), m("35"));
+    EXPECT_EQ(c.value(QStringLiteral("VLR_DESCONTO")).toMoney(), m("1"));
+    EXPECT_EQ(c.value(QStringLiteral("FRETE_VALOR")).toMoney(), m("7"));
+    EXPECT_EQ(c.value(QStringLiteral("TOTAL_NF")).toMoney(), m("41.86"));
+    EXPECT_EQ(c.value(QStringLiteral("ORIGEM")).toString(), QStringLiteral("XML"));
+    EXPECT_EQ(c.value(QStringLiteral("ATUALIZADO")).toString(), QStringLiteral("NAO"));
+    EXPECT_EQ(c.value(QStringLiteral("NFE_ASSINADA")).toString(), QStringLiteral("SIM"));
+    EXPECT_EQ(c.value(QStringLiteral("NFE_CADEIA_ICP")).toString(), QStringLiteral("SIM"));
+    EXPECT_FALSE(c.next());
+
+    // The items, in the note's order; the freight shared by the items' totals.
+    const std::vector<TItemCompra> itens = TItensCompra::LerItens(conn, r.Compra);
+    ASSERT_EQ(itens.size(), 2u);
+    const TItemCompra& a = itens[0];
+    EXPECT_FALSE(a.Vinculado);
+    EXPECT_EQ(a.IDProduto, 0);
+    EXPECT_EQ(a.Produto, QStringLiteral("FOR-001"));
+    EXPECT_EQ(a.CodProdFor, QStringLiteral("FOR-001"));
+    EXPECT_EQ(a.Descricao, QStringLiteral("CAFE TORRADO 500G"));
+    EXPECT_EQ(a.Und, QStringLiteral("UN"));
+    EXPECT_EQ(a.CEAN, QStringLiteral("7891000100103"));
+    EXPECT_EQ(a.Quantidade, m("3"));
+    EXPECT_EQ(a.VlUnitario, m("10"));
+    EXPECT_EQ(a.DescontoVlr, m("1"));
+    EXPECT_EQ(a.VlTotal, m("30"));
+    EXPECT_EQ(a.CFOP, 5405);
+    EXPECT_EQ(a.IDCSOSNICMS, 500);
+    EXPECT_EQ(a.CFOPEntrada, 1403);
+    EXPECT_EQ(a.IDCSTICMS, 60);
+    EXPECT_EQ(a.IDCSTOrigem, 0);
+    EXPECT_EQ(a.IDCSTPIS, 1);
+    EXPECT_EQ(a.IDCSTCOFINS, 1);
+    EXPECT_EQ(a.IDCSTIPI, -1);
+    const TItemCompra& b = itens[1];
+    EXPECT_EQ(b.Produto, QStringLiteral("FOR-002"));
+    EXPECT_EQ(b.VlTotal, m("5"));
+    EXPECT_EQ(b.IDNCM, QStringLiteral("01012100"));   // the leading zero kept
+    EXPECT_EQ(b.CFOP, 5102);
+    EXPECT_EQ(b.IDCSOSNICMS, 102);
+    EXPECT_EQ(b.CFOPEntrada, 2102);
+    EXPECT_EQ(b.IcmsBase, m("5"));
+    EXPECT_EQ(b.Icms, m("18"));
+    EXPECT_EQ(b.IcmsValor, m("0.9"));
+    EXPECT_EQ(b.IpiBase, m("5"));
+    EXPECT_EQ(b.Ipi, m("10"));
+    EXPECT_EQ(b.IpiValor, m("0.5"));
+    EXPECT_EQ(b.IDCSTIPI, 50);
+
+    db::Query i(conn, QStringLiteral("SELECT * FROM COMPRAS_ITENS ORDER BY ID"));
+    i.open();
+    ASSERT_TRUE(i.next());
+    const auto v = [&](const char* col) { return i.value(QString::fromLatin1(col)); };
+    EXPECT_EQ(v("PFRETE_VALOR").toMoney(), m("6"));
+    EXPECT_EQ(v("PFRETE").toMoney(), m("20"));
+    EXPECT_EQ(v("LOTE").toString(), QStringLiteral("L2026-11"));
+    EXPECT_EQ(v("LOTE_QTD").toMoney(), m("2.5"));
+    EXPECT_EQ(v("VALIDADE").toDate(), QDate(2027, 11, 1));
+    EXPECT_EQ(v("LOT_FAB").toDate(), QDate(2026, 11, 1));
+    EXPECT_EQ(v("VBCSTRET").toMoney(), m("25"));
+    EXPECT_EQ(v("PST").toMoney(), m("18"));
+    EXPECT_EQ(v("VICMSSUBSTITUTO").toMoney(), m("2"));
+    EXPECT_EQ(v("VICMSSTRET").toMoney(), m("2.5"));
+    EXPECT_EQ(v("VBCEFET").toMoney(), m("30"));
+    EXPECT_EQ(v("PICMSEFET").toMoney(), m("18"));
+    EXPECT_EQ(v("VICMSEFET").toMoney(), m("5.4"));
+    EXPECT_EQ(v("FORNECEDOR").toInt(), r.Fornecedor);
+    EXPECT_EQ(v("NOTAFISCAL").toString(), QStringLiteral("1234"));
+    EXPECT_EQ(v("DATAENTRADA").toDate(), QDate(2026, 12, 10));
+    ASSERT_TRUE(i.next());
+    EXPECT_EQ(v("PFRETE_VALOR").toMoney(), m("1"));
+    EXPECT_EQ(v("PFRETE").toMoney(), m("20"));
+    EXPECT_TRUE(v("LOTE").isNull());
+    EXPECT_EQ(v("PREDBCST").toMoney(), m("10"));
+    EXPECT_EQ(v("VBCST").toMoney(), m("7"));
+    EXPECT_EQ(v("PICMSST").toMoney(), m("18"));
+    EXPECT_EQ(v("VICMSST").toMoney(), m("0.36"));
+    EXPECT_EQ(v("PICMS").toMoney(), m("18"));
+    EXPECT_EQ(v("VICMS").toMoney(), m("0.9"));
+    EXPECT_EQ(v("IDANP").toString(), QStringLiteral("210203001"));
+
+    // The instalments and the freight payable to the carrier.
+    const auto parcelas = TItensCompra::LerContasPagar(conn, r.Compra, QStringLiteral("COMPRA"));
+    ASSERT_EQ(parcelas.size(), 2u);
+    EXPECT_EQ(parcelas[0].Documento, QStringLiteral("001"));
+    EXPECT_EQ(parcelas[0].Vencimento, QDate(2027, 1, 5));
+    EXPECT_EQ(parcelas[0].Valor, m("20.93"));
+    EXPECT_EQ(parcelas[1].Documento, QStringLiteral("002"));
+    EXPECT_EQ(parcelas[1].Vencimento, QDate(2027, 2, 5));
+    db::Query p(conn, QStringLiteral("SELECT * FROM FIN_CTAPAGAR WHERE ORIGEM = 'COMPRA' ORDER BY DOCUMENTO"));
+    p.open();
+    ASSERT_TRUE(p.next());
+    EXPECT_EQ(p.value(QStringLiteral("EMPRESA")).toInt(), 1);
+    EXPECT_EQ(p.value(QStringLiteral("IDCOMPRA")).toInt(), r.Compra);
+    EXPECT_EQ(p.value(QStringLiteral("FORNECEDOR")).toInt(), r.Fornecedor);
+    EXPECT_EQ(p.value(QStringLiteral("NOTAFISCAL")).toString(), QStringLiteral("1234"));
+    EXPECT_EQ(p.value(QStringLiteral("SERIENF")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(p.value(QStringLiteral("DATA")).toDate(), emissao().date());
+    EXPECT_EQ(p.value(QStringLiteral("TIPO")).toString(), QStringLiteral("PAGAR"));
+    EXPECT_EQ(p.value(QStringLiteral("VALOR_SALDO")).toMoney(), m("20.93"));
+    EXPECT_EQ(p.value(QStringLiteral("QUITADO")).toString(), QStringLiteral("NAO"));
+    EXPECT_EQ(p.value(QStringLiteral("HISTORICO")).toString(), QStringLiteral("(NOTA FISCAL DE COMPRA: 1234)"));
+    EXPECT_EQ(p.value(QStringLiteral("USUARIO_CRIACAO")).toString(), QStringLiteral("ADMINISTRADOR"));
+    const auto frete = TItensCompra::LerContasPagar(conn, r.Compra, QStringLiteral("FRETE"));
+    ASSERT_EQ(frete.size(), 1u);
+    EXPECT_EQ(frete[0].Documento, QStringLiteral("FRETE-1234"));
+    EXPECT_EQ(frete[0].Vencimento, QDate(2026, 12, 10));
+    EXPECT_EQ(frete[0].Valor, m("7"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE ORIGEM = 'FRETE' AND FORNECEDOR = :T "
+                                    "AND HISTORICO = 'FRETE/DESPESA (NOTA FISCAL DE COMPRA: 1234)'"),
+                     {{QStringLiteral("T"), carrier}}),
+              1);
+
+    // The list's view shows it for the period it was entered in.
+    const auto lista = TItensCompra::ConsultaLista(1, QDate(2026, 12, 1), QDate(2026, 12, 31));
+    db::Query l(conn, lista.Sql);
+    l.bind(lista.Parametros).open();
+    ASSERT_TRUE(l.next());
+    EXPECT_EQ(l.value(QStringLiteral("FORNECEDOR_NOME")).toString(), QStringLiteral("EMPRESA TESTE LTDA"));
+    EXPECT_EQ(l.value(QStringLiteral("VLR_TOTAL")).toMoney(), m("41.86"));
+    EXPECT_EQ(l.value(QStringLiteral("BAIXADO")).toString(), QStringLiteral("NAO"));
+}
+
+TEST_F(ComprasTest, WithoutARegisteredCarrierOrBillingThereIsNoPayable)
+{
+    // The carrier of the note is not registered: no carrier code, no freight payable (never
+    // the carrier of an earlier purchase).
+    fiscal::NFe n = notaFornecedor();
+    n.infNFe.cobr.reset();
+    const QString arquivo = gravar(assinar(n), QStringLiteral("sem-cobr.xml"));
+    const TResultadoImportacao r = importar(arquivo);
+    EXPECT_EQ(r.Transportadora, 0);
+    EXPECT_FALSE(r.FretePagar);
+    EXPECT_EQ(r.Parcelas, 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR")), 0);
+    EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT TRANSPORTADORA FROM COMPRAS")).isNull());
+}
+
+TEST_F(ComprasTest, ANoteOfAnotherAddresseeIsRefusedBeforeAnythingIsWritten)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(fiscal::NFe&)> mudar;
+        Motivo motivo;
+        const char* inicio;
+    };
+    const Caso casos[] = {
+        {"another CNPJ", [](fiscal::NFe& n) { n.infNFe.dest->CNPJ = QStringLiteral("55444333000122"); }, Motivo::OutroDestinatario,
+         "CNPJ do destinatário no XML não corresponde ao CNPJ da empresa!\r\nCNPJ Empresa: 99.888.777/0001-66\r\n"
+         "CNPJ XML: 55444333000122\r\nProcesso cancelado."},
+        // The company only an authorised reader of a note addressed to someone else.
+        {"only an authorised reader",
+         [](fiscal::NFe& n) {
+             n.infNFe.dest->CNPJ = QStringLiteral("55444333000122");
+             n.infNFe.autXML = {{QStringLiteral("99888777000166"), {}, {}}};
+         },
+         Motivo::OutroDestinatario, "CNPJ do destinatário"},
+        {"another IE", [](fiscal::NFe& n) { n.infNFe.dest->IE = QStringLiteral("111111111111"); }, Motivo::OutraInscricao,
+         "Inscrição Estadual do destinatário no XML não corresponde à IE da empresa!\r\nIE Empresa: 987.654.321.098\r\n"
+         "IE XML: 111111111111\r\nProcesso cancelado."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fiscal::NFe n = notaFornecedor();
+        caso.mudar(n);
+        const QString arquivo = gravar(assinar(n), QStringLiteral("outro.xml"));
+        Motivo motivo{};
+        const QString texto = recusa([&] { TImportacaoNFeEntrada::LerArquivo(arquivo, ctx()); }, &motivo);
+        EXPECT_EQ(motivo, caso.motivo);
+        EXPECT_TRUE(texto.startsWith(QString::fromUtf8(caso.inicio))) << texto.toStdString();
+        // The key import checks the addressee too.
+        const QString nomeChave = n.accessKey() + QStringLiteral("-nfe.xml");
+        QDir().mkpath(DataRoot::path(QStringLiteral("ENTRADA")));
+        QFile::remove(DataRoot::path(QStringLiteral("ENTRADA/") + nomeChave));
+        ASSERT_TRUE(QFile::copy(arquivo, DataRoot::path(QStringLiteral("ENTRADA/") + nomeChave)));
+        motivo = {};
+        const QString recusaChave = recusa([&] { TImportacaoNFeEntrada::ImportarXMLChave(conn, ctx(), nomeChave, {}); }, &motivo);
+        EXPECT_EQ(motivo, caso.motivo) << recusaChave.toStdString();
+        QFile::remove(DataRoot::path(QStringLiteral("ENTRADA/") + nomeChave));
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 0);
+
+    // An addressee IE of "isento" in any case, or none, is not compared; punctuation is ignored.
+    // (The schema does not let a signed note say "ISENTO": those are read unsigned.)
+    for (const char* ie : {"isento", "ISENTO", "", "987654321098"}) {
+        fiscal::NFe n = notaFornecedor();
+        n.infNFe.dest->IE = QString::fromLatin1(ie);
+        if (n.infNFe.dest->IE.isEmpty()) n.infNFe.dest->indIEDest = QStringLiteral("9");
+        EXPECT_NO_THROW(TImportacaoNFeEntrada::LerXml(semAssinatura(n), ctx())) << ie;
+    }
+    // Not an NF-e at all.
+    Motivo motivo{};
+    EXPECT_EQ(recusa([&] { TImportacaoNFeEntrada::LerXml("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>", ctx()); },
+                     &motivo),
+              QStringLiteral("Arquivo não é uma NF-e. Processo cancelado."));
+    EXPECT_EQ(motivo, Motivo::NaoENFe);
+}
+
+TEST_F(ComprasTest, ANoteIsImportedOnce)
+{
+    QString chave;
+    const QString arquivo = arquivoNota(&chave);
+    importar(arquivo);
+    const int itens = contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS"));
+    Motivo motivo{};
+    EXPECT_EQ(recusa([&] { importar(arquivo); }, &motivo), QStringLiteral("Nota Fiscal ja foi importada. Clique no botão \"Procurar\""));
+    EXPECT_EQ(motivo, Motivo::JaImportada);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS")), itens);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR")), 2);
+
+    // The database refuses a second purchase with the key whoever writes it.
+    EXPECT_THROW(conn.execute(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, CHAVE_NFE) VALUES (1, :C)"), {{QStringLiteral("C"), chave}}),
+                 db::Error);
+    // Purchases entered by hand without a key repeat freely.
+    conn.execute(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, CHAVE_NFE, ORIGEM) VALUES (1, '', 'MANUAL')"));
+    conn.execute(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, CHAVE_NFE, ORIGEM) VALUES (1, '', 'MANUAL')"));
+    conn.execute(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, ORIGEM) VALUES (1, 'MANUAL')"));
+
+    // Another file of the same supplier, number and series (another key) is the same note.
+    fiscal::NFe outra = notaFornecedor();
+    outra.infNFe.ide.cNF = QStringLiteral("90807060");
+    const QString arquivoOutro = gravar(assinar(outra), QStringLiteral("outra-chave.xml"));
+    motivo = {};
+    recusa([&] { importar(arquivoOutro); }, &motivo);
+    EXPECT_EQ(motivo, Motivo::JaImportada);
+}
+
+TEST_F(ComprasTest, TwoTerminalsImportingTheSameNoteAtOnceLeaveOnePurchase)
+{
+    const QString arquivo = arquivoNota();
+    const TNotaEntrada nota = TImportacaoNFeEntrada::LerArquivo(arquivo, ctx());
+    std::atomic<int> prontos{0};
+    const auto terminal = [&] {
+        db::Connection c;
+        c.open(params);
+        ++prontos;
+        while (prontos < 2) QThread::yieldCurrentThread();
+        try {
+            TImportacaoNFeEntrada::Importar(c, ctx(), nota, false);
+            return QStringLiteral("ok");
+        } catch (const ECompraRecusada& e) {
+            return e.message();
+        }
+    };
+    auto a = std::async(std::launch::async, terminal);
+    auto b = std::async(std::launch::async, terminal);
+    QStringList resultados = {a.get(), b.get()};
+    resultados.sort();
+    EXPECT_EQ(resultados, (QStringList{QStringLiteral("Nota Fiscal ja foi importada. Clique no botão \"Procurar\""),
+                                       QStringLiteral("ok")}));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS")), 2);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR")), 2);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 1);
+}
+
+TEST_F(ComprasTest, AFailureOnTheSecondItemLeavesNothing)
+{
+    // The database refuses the second item (a rule of its own, as a full disk or a broken
+    // constraint would).
+    conn.execute(QStringLiteral("CREATE EXCEPTION E_ITEM_RECUSADO 'item recusado pelo banco'"));
+    conn.execute(QStringLiteral("CREATE TRIGGER TRG_TESTE_ITEM FOR COMPRAS_ITENS BEFORE INSERT AS BEGIN "
+                                "IF (NEW.CODPRODFOR = 'FOR-002') THEN EXCEPTION E_ITEM_RECUSADO; END"));
+    transportadora();
+    Motivo motivo{};
+    const QString texto = recusa([&] { importar(arquivoNota()); }, &motivo);
+    EXPECT_EQ(motivo, Motivo::Falha);
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Erro ao importar XML: "))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("item recusado pelo banco"))) << texto.toStdString();
+    for (const char* tabela : {"COMPRAS", "COMPRAS_ITENS", "FIN_CTAPAGAR", "CAD_FORNECEDOR"})
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela))), 0) << tabela;
+}
+
+TEST_F(ComprasTest, TheCfopConversionTable)
+{
+    const struct {
+        const char* xml;
+        int cfop, csosn, entrada;
+    } casos[] = {{"5101", 5102, 102, 1102}, {"5102", 5102, 102, 1102}, {"6101", 5102, 102, 2102}, {"6102", 5102, 102, 2102},
+                 {"5401", 5405, 500, 1403}, {"5403", 5405, 500, 1403}, {"5405", 5405, 500, 1403}, {"6401", 5405, 500, 2403},
+                 {"6403", 5405, 500, 2403}, {"6405", 5405, 500, 2403}, {"5949", 5102, 102, 1102}, {"", 5102, 102, 1102}};
+    for (const auto& c : casos) {
+        const auto r = TImportacaoNFeEntrada::ConverterCFOP(QString::fromLatin1(c.xml));
+        EXPECT_EQ(r.CFOP, c.cfop) << c.xml;
+        EXPECT_EQ(r.CSOSN, c.csosn) << c.xml;
+        EXPECT_EQ(r.CFOPEntrada, c.entrada) << c.xml;
+    }
+}
+
+TEST_F(ComprasTest, ItemsAreLinkedByTheSupplierCodeOfThatSupplierInTheCompany)
+{
+    const int forn = fornecedor();
+    const int outroFornecedor = conn.scalar(QStringLiteral("INSERT INTO CAD_FORNECEDOR (NOME, CPF_CNPJ) VALUES ('OUTRO', "
+                                                           "'55444333000122') RETURNING CODIGO")).toInt();
+    const int cafe = produto(QStringLiteral("A55"), forn, QStringLiteral("FOR-001"));
+    produto(QStringLiteral("B77"), outroFornecedor, QStringLiteral("FOR-002"));   // another supplier's code
+    conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (2, 'FILIAL')"));
+    produto(QStringLiteral("C88"), forn, QStringLiteral("FOR-002"), 2);           // another company's product
+    const TResultadoImportacao r = importar(arquivoNota());
+    EXPECT_FALSE(r.FornecedorNovo);
+    EXPECT_EQ(r.Fornecedor, forn);
+    EXPECT_EQ(r.ItensVinculados, 1);
+    const auto itens = TItensCompra::LerItens(conn, r.Compra);
+    ASSERT_EQ(itens.size(), 2u);
+    EXPECT_TRUE(itens[0].Vinculado);
+    EXPECT_EQ(itens[0].IDProduto, cafe);
+    EXPECT_EQ(itens[0].Produto, QStringLiteral("A55"));
+    EXPECT_EQ(itens[0].CodProdFor, QStringLiteral("FOR-001"));
+    EXPECT_EQ(itens[0].MgLucro, m("30"));
+    EXPECT_EQ(itens[0].PrcVenda, m("13"));
+    EXPECT_EQ(itens[0].QtdeFracionado, m("6"));
+    EXPECT_EQ(itens[0].VlrFracionado, m("1.6111"));   // (10.00 - 1.00 / 3) / 6
+    EXPECT_FALSE(itens[1].Vinculado);
+    EXPECT_EQ(itens[1].IDProduto, 0);
+    EXPECT_EQ(itens[1].Produto, QStringLiteral("FOR-002"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 2);
+}
+
+TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
+{
+    const auto apagarCompras = [this] {
+        conn.execute(QStringLiteral("DELETE FROM FIN_CTAPAGAR"));
+        conn.execute(QStringLiteral("DELETE FROM COMPRAS"));
+    };
+    const TestPki& pki = TestPki::instance();
+    struct Caso {
+        const char* nome;
+        QByteArray xml;
+        QString autoridades;
+        bool confiavel;
+        bool cadeia;
+    };
+    fiscal::NFe genuina = notaFornecedor(QStringLiteral("1"));
+    const QByteArray xmlGenuino = assinar(genuina);
+    QByteArray alterado = xmlGenuino;
+    alterado.replace("<vNF>41.86</vNF>", "<vNF>4.86</vNF>");
+    fiscal::NFe naoAssinada = notaFornecedor(QStringLiteral("4"));
+    fiscal::NFe porOutro = notaFornecedor(QStringLiteral("5"));
+    fiscal::NFe autoassinada = notaFornecedor(QStringLiteral("6"));
+    const std::vector<Caso> casos = {
+        // Verified up to the authority given.
+        {"genuine, chain verified", xmlGenuino, pki.caFile, true, true},
+        // A genuine certificate whose issuing authority is not among the shipped roots: the
+        // usual supplier's note here. No warning; the chain is recorded as not verified.
+        {"genuine, issuer not at hand", xmlGenuino, QString(), true, false},
+        {"content changed after signing", alterado, pki.caFile, false, true},
+        {"no signature", ComprasTest::semAssinatura(naoAssinada), pki.caFile, false, false},
+        {"signed by another company", assinar(porOutro, pki.otherCompanyPfx), pki.caFile, false, true},
+        {"self-signed certificate naming the supplier", assinar(autoassinada, pki.selfMadeClientPfx), QString(), false, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TContextoCompra c = ctx();
+        c.Autoridades = caso.autoridades;
+        const TNotaEntrada nota = TImportacaoNFeEntrada::LerXml(caso.xml, c);
+        EXPECT_EQ(nota.Assinatura.Confiavel(), caso.confiavel) << nota.Assinatura.Problemas.join(u'|').toStdString();
+        EXPECT_EQ(nota.Assinatura.CadeiaVerificada(), caso.cadeia);
+        EXPECT_EQ(nota.Assinatura.Problemas.isEmpty(), caso.confiavel);
+        if (caso.confiavel) {
+            EXPECT_NO_THROW(TImportacaoNFeEntrada::Importar(conn, c, nota, false));
+            apagarCompras();
+            continue;
+        }
+        // Not imported without the user's confirmation; imported and marked with it.
+        Motivo motivo{};
+        recusa([&] { TImportacaoNFeEntrada::Importar(conn, c, nota, false); }, &motivo);
+        EXPECT_EQ(motivo, Motivo::AssinaturaNaoConfirmada);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+        const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conn, c, nota, true);
+        const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
+        EXPECT_FALSE(compra.Assinada);
+        EXPECT_TRUE(compra.Assinatura.startsWith(QStringLiteral("Assinatura digital não confiável: "))) << compra.Assinatura.toStdString();
+        apagarCompras();
+    }
+    // What the purchase says of a genuine note whose chain could not be verified.
+    TContextoCompra c = ctx();
+    c.Autoridades.clear();
+    const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conn, c, TImportacaoNFeEntrada::LerXml(xmlGenuino, c), false);
+    const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
+    EXPECT_TRUE(compra.Assinada);
+    EXPECT_FALSE(compra.CadeiaVerificada);
+    EXPECT_TRUE(compra.Assinatura.contains(QStringLiteral("Cadeia do certificado não verificada"))) << compra.Assinatura.toStdString();
+}
+
+namespace {
+
+// The peak of this process's resident memory since the last reset, in bytes.
+qint64 picoMemoria()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("VmHWM:")) return linha.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+qint64 memoriaAtual()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("VmRSS:")) return linha.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+bool zerarPico()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+} // namespace
+
+TEST_F(ComprasTest, HostileFilesAreRefusedInBoundedMemory)
+{
+    const QString inicio = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    struct Caso {
+        const char* nome;
+        std::function<void(QFile&)> escrever;
+        const char* trecho;
+    };
+    const std::vector<Caso> casos = {
+        {"a DOCTYPE with entities",
+         [&](QFile& f) {
+             f.write(inicio.toUtf8() + "<!DOCTYPE NFe [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><NFe>&b;</NFe>");
+         },
+         "DOCTYPE"},
+        {"an external entity",
+         [&](QFile& f) { f.write(inicio.toUtf8() + "<!DOCTYPE NFe [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><NFe>&x;</NFe>"); },
+         "DOCTYPE"},
+        {"a file of 100 MB",
+         [&](QFile& f) {
+             f.write(inicio.toUtf8() + "<NFe>");
+             const QByteArray bloco(1024 * 1024, ' ');
+             for (int i = 0; i < 100; ++i) f.write(bloco);
+             f.write("</NFe>");
+         },
+         "MB"},
+        {"1,000,000 elements",
+         [&](QFile& f) {
+             f.write(inicio.toUtf8() + "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">");
+             const QByteArray elementos = QByteArray("<a/>").repeated(1000);
+             for (int i = 0; i < 1000; ++i) f.write(elementos);
+             f.write("</NFe>");
+         },
+         "elementos"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString arquivo = pasta + QStringLiteral("/hostil.xml");
+        {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            caso.escrever(f);
+        }
+        const bool medir = zerarPico();
+        const qint64 antes = memoriaAtual();
+        Motivo motivo{};
+        const QString texto = recusa([&] { TImportacaoNFeEntrada::LerArquivo(arquivo, ctx()); }, &motivo);
+        EXPECT_EQ(motivo, Motivo::ArquivoInvalido);
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("Arquivo XML Inválido: "))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString::fromLatin1(caso.trecho))) << texto.toStdString();
+        if (medir) {
+            EXPECT_LT(picoMemoria() - antes, 200LL * 1024 * 1024) << "peak above 200 MB";
+        }
+        QFile::remove(arquivo);
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+}
+
+TEST_F(ComprasTest, TheKeyImportFindsTheFetchedFile)
+{
+    QString chave;
+    const QString arquivo = arquivoNota(&chave);
+    const QString nome = chave + QStringLiteral("-nfe.xml");
+    Motivo motivo{};
+    EXPECT_EQ(recusa([&] { TImportacaoNFeEntrada::ImportarXMLChave(conn, ctx(), nome, {}); }, &motivo),
+              QStringLiteral("Arquivo XML não encontrado: ") + nome);
+    EXPECT_EQ(motivo, Motivo::ArquivoNaoEncontrado);
+    EXPECT_TRUE(TImportacaoNFeEntrada::ArquivoDaChave(QStringLiteral("curto.xml")).isEmpty());
+
+    // Where the distribution saves it: by the emitter's CNPJ, year and month of the key.
+    const QString pastaChave = DataRoot::path(QStringLiteral("ENTRADA/%1/20%2/%3").arg(chave.mid(6, 14), chave.mid(2, 2), chave.mid(4, 2)));
+    QDir().mkpath(pastaChave);
+    ASSERT_TRUE(QFile::copy(arquivo, pastaChave + QLatin1Char('/') + nome));
+    EXPECT_EQ(TImportacaoNFeEntrada::ArquivoDaChave(nome), pastaChave + QLatin1Char('/') + nome);
+    const TResultadoImportacao r = TImportacaoNFeEntrada::ImportarXMLChave(conn, ctx(), nome, {});
+    EXPECT_GT(r.Compra, 0);
+    EXPECT_EQ(texto(QStringLiteral("SELECT CHAVE_NFE FROM COMPRAS")), chave);
+
+    // A damaged file is refused as an invalid NF-e.
+    const QString danificado = QStringLiteral("%1-nfe.xml").arg(QString(44, u'9'));
+    QFile f(DataRoot::path(QStringLiteral("ENTRADA/") + danificado));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<nfeProc><NFe>");
+    f.close();
+    const QString recusaDanificado = recusa([&] { TImportacaoNFeEntrada::ImportarXMLChave(conn, ctx(), danificado, {}); });
+    EXPECT_TRUE(recusaDanificado.startsWith(QStringLiteral("Arquivo NF-e Inválido: "))) << recusaDanificado.toStdString();
+}
+
+TEST(CompraRegrasTest, TheFreightIsSharedByTheItemsTotalsToTheCentavo)
+{
+    const auto m = [](const char* t) { return Money::parse(QString::fromLatin1(t), true); };
+    using V = std::vector<Money>;
+    EXPECT_EQ(TImportacaoNFeEntrada::RatearFrete(m("7"), V{m("30"), m("5")}), (V{m("6"), m("1")}));
+    EXPECT_EQ(TImportacaoNFeEntrada::RatearFrete(m("10"), V{m("1"), m("1"), m("1")}), (V{m("3.33"), m("3.33"), m("3.34")}));
+    // Items of no value share it equally; no freight or no item: nothing to divide.
+    EXPECT_EQ(TImportacaoNFeEntrada::RatearFrete(m("1"), V{Money(), Money()}), (V{m("0.5"), m("0.5")}));
+    EXPECT_EQ(TImportacaoNFeEntrada::RatearFrete(Money(), V{m("3")}), (V{Money()}));
+    EXPECT_TRUE(TImportacaoNFeEntrada::RatearFrete(m("5"), V{}).empty());
+    EXPECT_EQ(TImportacaoNFeEntrada::FormatarDocumento(QStringLiteral("11222333000181")), QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(TImportacaoNFeEntrada::FormatarDocumento(QStringLiteral("12345678909")), QStringLiteral("123.456.789-09"));
+}

@@ -1,0 +1,272 @@
+// The items of an imported purchase: the one price rule as a table of cases, linking to a
+// product of the company, undoing links, the product search's filters, the register's row
+// made from an item, refusals on a posted or hand-entered purchase, and the prices written
+// back to the products at posting.
+#include "ComprasTeste.h"
+
+#include "platform/db/Query.h"
+
+using namespace zorv;
+using namespace zorv::test;
+using Motivo = ECompraRecusada::Motivo;
+
+namespace {
+
+Money m(const char* t)
+{
+    return Money::parse(QString::fromLatin1(t), true);
+}
+
+} // namespace
+
+TEST(CompraPrecosTest, OneRuleForPriceMarginAndFraction)
+{
+    struct Caso {
+        const char* nome;
+        const char* unitario;
+        const char* quantidade;
+        const char* desconto;
+        const char* fracao;
+        const char* margem;
+        const char* preco;
+        TCampoPrecoItem campo;
+        const char* digitado;
+        // expected
+        const char* vlrFracao;
+        const char* margemFinal;
+        const char* precoFinal;
+    };
+    const Caso casos[] = {
+        {"a fraction of 12 at 50 %", "12", "1", "0", "0", "50", "0", TCampoPrecoItem::Fracao, "12", "1", "50", "1.5"},
+        // The item's discount per unit: 10.00 - 1.00 / 1 = 9.00; however the cell is left.
+        {"a margin on a discounted unit", "10", "1", "1", "0", "0", "0", TCampoPrecoItem::Margem, "20", "0", "20", "10.8"},
+        {"the discount per purchased unit", "10", "4", "4", "0", "0", "0", TCampoPrecoItem::Margem, "10", "0", "10", "9.9"},
+        {"a price sets the margin", "10", "1", "0", "0", "0", "0", TCampoPrecoItem::Preco, "15", "0", "50", "15"},
+        {"a price below cost", "10", "1", "0", "0", "20", "12", TCampoPrecoItem::Preco, "8", "0", "-20", "8"},
+        // 12.00 - 2.00 / 2 = 11.00 a box; / 12 = 0.9167; x 1.5 = 1.37505 -> 1.38
+        {"a fraction of a discounted box", "12", "2", "2", "0", "50", "0", TCampoPrecoItem::Fracao, "12", "0.9167", "50", "1.38"},
+        {"the fraction removed", "12", "1", "0", "12", "50", "1.5", TCampoPrecoItem::Fracao, "0", "0", "50", "18"},
+        {"a price to four decimals of margin", "3", "1", "0", "0", "0", "0", TCampoPrecoItem::Preco, "4", "0", "33.3333", "4"},
+        // A cost of zero divides nothing: the margin and the price stay as they are.
+        {"a typed margin on a zero cost", "0", "1", "0", "0", "10", "2", TCampoPrecoItem::Margem, "20", "0", "20", "2"},
+        {"a typed price on a zero cost", "0", "1", "0", "0", "10", "2", TCampoPrecoItem::Preco, "5", "0", "10", "5"},
+        {"a zero quantity", "10", "0", "1", "0", "0", "0", TCampoPrecoItem::Margem, "10", "0", "10", "11"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TPrecosItem p;
+        p.VlUnitario = m(c.unitario);
+        p.Quantidade = m(c.quantidade);
+        p.DescontoVlr = m(c.desconto);
+        p.QtdeFracionado = m(c.fracao);
+        p.MgLucro = m(c.margem);
+        p.PrcVenda = m(c.preco);
+        p.VlrFracionado = TItensCompra::CustoFracao(p);
+        const TPrecosItem r = TItensCompra::Recalcular(p, c.campo, m(c.digitado));
+        EXPECT_EQ(r.VlrFracionado, m(c.vlrFracao)) << r.VlrFracionado.toPlainString(4).toStdString();
+        EXPECT_EQ(r.MgLucro, m(c.margemFinal)) << r.MgLucro.toPlainString(4).toStdString();
+        EXPECT_EQ(r.PrcVenda, m(c.precoFinal)) << r.PrcVenda.toPlainString(4).toStdString();
+        // Typing again what the rule stored changes nothing: one rule, one value.
+        EXPECT_EQ(TItensCompra::Recalcular(r, c.campo, c.campo == TCampoPrecoItem::Fracao  ? r.QtdeFracionado
+                                                       : c.campo == TCampoPrecoItem::Margem ? r.MgLucro
+                                                                                            : r.PrcVenda),
+                  r);
+    }
+    TPrecosItem p;
+    p.VlUnitario = m("10");
+    EXPECT_THROW(TItensCompra::Recalcular(p, TCampoPrecoItem::Margem, m("-1")), ECompraRecusada);
+}
+
+class ItensCompraTest : public ComprasTest {
+protected:
+    void SetUp() override
+    {
+        ComprasTest::SetUp();
+        forn = fornecedor();
+        compra = importar(arquivoNota()).Compra;
+        const auto itens = TItensCompra::LerItens(conn, compra);
+        item1 = itens.at(0).ID;
+        item2 = itens.at(1).ID;
+    }
+    int forn = 0;
+    int compra = 0;
+    int item1 = 0;
+    int item2 = 0;
+};
+
+TEST_F(ItensCompraTest, LinkingCopiesTheProductsPricesAndUnlinkingKeepsTheCode)
+{
+    const int a55 = produto(QStringLiteral("A55"));
+    const TItemCompra i = TItensCompra::Vincular(conn, ctx(), item1, a55);
+    EXPECT_TRUE(i.Vinculado);
+    EXPECT_EQ(i.IDProduto, a55);
+    EXPECT_EQ(i.Produto, QStringLiteral("A55"));
+    EXPECT_EQ(i.MgLucro, m("30"));
+    EXPECT_EQ(i.PrcVenda, m("13"));
+    EXPECT_EQ(i.QtdeFracionado, m("6"));
+    EXPECT_EQ(i.VlrFracionado, m("1.6111"));   // (10.00 - 1.00 / 3) / 6
+    Motivo motivo{};
+    try {
+        TItensCompra::Vincular(conn, ctx(), item1, a55);
+    } catch (const ECompraRecusada& e) {
+        motivo = e.motivo();
+        EXPECT_EQ(e.message(), QStringLiteral("Produto já vinculado!"));
+    }
+    EXPECT_EQ(motivo, Motivo::ItemJaVinculado);
+
+    // A product without a fraction leaves the item's fraction as it was.
+    const int semFracao = produto(QStringLiteral("B10"), 0, {}, 1, Money(10), Money(20), Money());
+    const TItemCompra j = TItensCompra::Vincular(conn, ctx(), item2, semFracao);
+    EXPECT_EQ(j.QtdeFracionado, Money());
+
+    const TItemCompra d = TItensCompra::Desvincular(conn, ctx(), item1);
+    EXPECT_FALSE(d.Vinculado);
+    EXPECT_EQ(d.IDProduto, 0);
+    EXPECT_EQ(d.Produto, QStringLiteral("A55"));
+    EXPECT_EQ(d.CodProdFor, QStringLiteral("FOR-001"));
+    TItensCompra::Vincular(conn, ctx(), item1, a55);
+    EXPECT_EQ(TItensCompra::DesvincularTodos(conn, ctx(), compra), 2);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS WHERE ASSOCIAR_AUTO = 'SIM' OR IDPRODUTO IS NOT NULL")), 0);
+
+    // Only a product of the company.
+    conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (2, 'FILIAL')"));
+    const int outraEmpresa = produto(QStringLiteral("Z99"), 0, {}, 2);
+    EXPECT_THROW(TItensCompra::Vincular(conn, ctx(), item1, outraEmpresa), ECompraRecusada);
+}
+
+TEST_F(ItensCompraTest, CadastrarFindsTheSuppliersProductOrFillsTheRegisterFromTheItem)
+{
+    EXPECT_EQ(TItensCompra::ProdutoDoFornecedor(conn, 1, forn, QStringLiteral("FOR-002")), 0);
+    const int existente = produto(QStringLiteral("X1"), forn, QStringLiteral("FOR-002"));
+    EXPECT_EQ(TItensCompra::ProdutoDoFornecedor(conn, 1, forn, QStringLiteral("FOR-002")), existente);
+    EXPECT_EQ(TItensCompra::ProdutoDoFornecedor(conn, 1, forn + 100, QStringLiteral("FOR-002")), 0);
+
+    const TCompra c = TItensCompra::LerCompra(conn, 1, compra);
+    const auto valores = [&](int item) {
+        QMap<QString, db::Value> r;
+        for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(TItensCompra::LerItem(conn, item), c, 1)) r.insert(campo, valor);
+        return r;
+    };
+    // Item 1: 3 x 10.00 with 1.00 off, CFOP 5405.
+    TItensCompra::AlterarPreco(conn, ctx(), item1, TCampoPrecoItem::Margem, m("50"));
+    const auto v1 = valores(item1);
+    EXPECT_EQ(v1.value(QStringLiteral("EMPRESA")).toInt(), 1);
+    EXPECT_EQ(v1.value(QStringLiteral("REFERENCIA")).toString(), QStringLiteral("FOR-001"));
+    EXPECT_EQ(v1.value(QStringLiteral("CODIGO_FABRICANTE")).toString(), QStringLiteral("FOR-001"));
+    EXPECT_EQ(v1.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("CAFE TORRADO 500G"));
+    EXPECT_EQ(v1.value(QStringLiteral("UNIDADE")).toString(), QStringLiteral("UN"));
+    EXPECT_EQ(v1.value(QStringLiteral("ATIVO")).toString(), QStringLiteral("SIM"));
+    EXPECT_EQ(v1.value(QStringLiteral("BALANCA")).toString(), QStringLiteral("NAO"));
+    EXPECT_EQ(v1.value(QStringLiteral("FORNECEDOR")).toInt(), forn);
+    EXPECT_EQ(v1.value(QStringLiteral("CFOP_DENTRO_ESTADO")).toInt(), 5405);
+    EXPECT_EQ(v1.value(QStringLiteral("CFOP_FORA_ESTADO")).toInt(), 6403);
+    EXPECT_EQ(v1.value(QStringLiteral("ID_CSOSN_ICMS")).toInt(), 500);
+    EXPECT_EQ(v1.value(QStringLiteral("ID_CST_ICMS")).toInt(), 60);
+    EXPECT_TRUE(v1.value(QStringLiteral("ID_CST_IPI")).isNull());
+    EXPECT_EQ(v1.value(QStringLiteral("PRC_CUSTO")).toMoney(), m("9.6667"));
+    EXPECT_EQ(v1.value(QStringLiteral("PRC_COMPRAS")).toMoney(), m("9.6667"));
+    EXPECT_EQ(v1.value(QStringLiteral("MG_CUSTO")).toMoney(), Money());
+    EXPECT_EQ(v1.value(QStringLiteral("MG_LUCRO")).toMoney(), m("50"));
+    EXPECT_EQ(v1.value(QStringLiteral("PRC_VENDA")).toMoney(), m("14.5"));
+    EXPECT_EQ(v1.value(QStringLiteral("CODIGO_BARRA")).toString(), QStringLiteral("7891000100103"));
+    EXPECT_FALSE(v1.contains(QStringLiteral("QTD_FRACAO")));
+    // Item 2: an NCM of chapter 01 keeps its zero; a fraction goes to the product and its cost.
+    TItensCompra::AlterarPreco(conn, ctx(), item2, TCampoPrecoItem::Fracao, m("5"));
+    const auto v2 = valores(item2);
+    EXPECT_EQ(v2.value(QStringLiteral("ID_NCM")).toString(), QStringLiteral("01012100"));
+    EXPECT_EQ(v2.value(QStringLiteral("CFOP_FORA_ESTADO")).toInt(), 6102);
+    EXPECT_EQ(v2.value(QStringLiteral("QTD_FRACAO")).toMoney(), m("5"));
+    EXPECT_EQ(v2.value(QStringLiteral("PRC_CUSTO")).toMoney(), m("1"));
+    EXPECT_EQ(v2.value(QStringLiteral("ID_CST_IPI")).toInt(), 50);
+
+    // The register's answer links the item with its price.
+    TProdutoInfo info{existente, QStringLiteral("X1"), m("16"), m("40"), true};
+    const TItemCompra i = TItensCompra::VincularCadastrado(conn, ctx(), item2, info);
+    EXPECT_TRUE(i.Vinculado);
+    EXPECT_EQ(i.IDProduto, existente);
+    EXPECT_EQ(i.Produto, QStringLiteral("X1"));
+    EXPECT_EQ(i.PrcVenda, m("16"));
+    EXPECT_EQ(i.MgLucro, m("40"));
+    EXPECT_THROW(TItensCompra::VincularCadastrado(conn, ctx(), item1, TProdutoInfo{}), ECompraRecusada);
+}
+
+TEST_F(ItensCompraTest, ThePurchaseMustBeOpenToChanges)
+{
+    const int a55 = produto(QStringLiteral("A55"));
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        Motivo motivo;
+    };
+    const Caso casos[] = {
+        {"posted to stock", "UPDATE COMPRAS SET ATUALIZADO = 'SIM'", Motivo::CompraBaixada},
+        {"entered by hand", "UPDATE COMPRAS SET ATUALIZADO = 'NAO', ORIGEM = 'MANUAL'", Motivo::CompraManual},
+        {"of another company", "UPDATE COMPRAS SET ORIGEM = 'XML', EMPRESA = 2", Motivo::CompraInexistente},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        conn.execute(QString::fromLatin1(c.sql));
+        const std::vector<std::function<void()>> acoes = {
+            [&] { TItensCompra::Vincular(conn, ctx(), item1, a55); },
+            [&] { TItensCompra::Desvincular(conn, ctx(), item1); },
+            [&] { TItensCompra::DesvincularTodos(conn, ctx(), compra); },
+            [&] { TItensCompra::AlterarPreco(conn, ctx(), item1, TCampoPrecoItem::Margem, m("10")); },
+        };
+        for (const auto& acao : acoes) {
+            Motivo motivo{};
+            try {
+                acao();
+            } catch (const ECompraRecusada& e) {
+                motivo = e.motivo();
+            }
+            EXPECT_EQ(motivo, c.motivo);
+        }
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS WHERE ASSOCIAR_AUTO = 'SIM' OR MG_LUCRO <> 0")), 0);
+    }
+}
+
+TEST_F(ItensCompraTest, TheSearchListsTheCompanysActiveProductsByParameters)
+{
+    produto(QStringLiteral("00123"));
+    produto(QStringLiteral("001234"));
+    produto(QStringLiteral("O'BRIEN"));
+    produto(QStringLiteral("INATIVO1"), 0, {}, 1, Money(30), Money(13), Money(6), QStringLiteral("NAO"));
+    conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (2, 'FILIAL')"));
+    produto(QStringLiteral("00123B"), 0, {}, 2);
+    const int extra = produto(QStringLiteral("EXTRA"));
+    conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, '5550001112223')"),
+                 {{QStringLiteral("P"), extra}});
+    const auto referencias = [&](int idx, const QString& texto) {
+        const auto c = TItensCompra::PesquisaProdutos(1, idx, texto);
+        db::Query q(conn, c.Sql);
+        q.bind(c.Parametros).open();
+        QStringList r;
+        while (q.next()) r << q.value(QStringLiteral("REFERENCIA")).toString().trimmed();
+        return r;
+    };
+    EXPECT_EQ(referencias(0, QStringLiteral("00123")), QStringList{QStringLiteral("00123")});
+    EXPECT_EQ(referencias(0, QStringLiteral("o'brien")), QStringList{QStringLiteral("O'BRIEN")});
+    EXPECT_EQ(referencias(2, QStringLiteral("'; DELETE FROM CAD_PRODUTOS; --")), QStringList{});
+    EXPECT_EQ(referencias(2, QStringLiteral("brien")), QStringList{QStringLiteral("O'BRIEN")});
+    EXPECT_EQ(referencias(1, QStringLiteral("789001")), (QStringList{QStringLiteral("00123"), QStringLiteral("001234")}));
+    EXPECT_EQ(referencias(1, QStringLiteral("5550001")), QStringList{QStringLiteral("EXTRA")});
+    EXPECT_EQ(referencias(2, QString()).size(), 4);   // the company's active products
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS")), 6);
+}
+
+TEST_F(ItensCompraTest, PostingWritesTheEditedPricesBackToTheLinkedProducts)
+{
+    const int a55 = produto(QStringLiteral("A55"), 0, {}, 1, Money(30), Money(13), Money());
+    const int b10 = produto(QStringLiteral("B10"), 0, {}, 1, Money(10), Money(20), Money());
+    TItensCompra::Vincular(conn, ctx(), item1, a55);
+    TItensCompra::Vincular(conn, ctx(), item2, b10);
+    TItensCompra::AlterarPreco(conn, ctx(), item1, TCampoPrecoItem::Preco, m("14.50"));
+    {
+        db::TransactionGuard lancamento(conn);
+        EXPECT_EQ(TItensCompra::GravarPrecosNosProdutos(conn, compra), 1);   // b10 kept its own
+        lancamento.commit();
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), a55}}), m("14.5"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT MG_LUCRO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), a55}}), m("49.9995"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), b10}}), m("20"));
+}
