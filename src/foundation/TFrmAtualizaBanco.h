@@ -106,7 +106,7 @@ public:
     using ProgressoAtualizacao = std::function<void(int AVersao, const QString& ADescricao)>;
     using ExecutorSQL = std::function<void(const QString& ASql)>;
 
-    static constexpr int VersaoPrograma = 48;
+    static constexpr int VersaoPrograma = 51;
     static constexpr int TotalSlots = 99;
 
     using TOpcoes = TOpcoesAtualizacao;

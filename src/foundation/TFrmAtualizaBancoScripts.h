@@ -46,5 +46,6 @@ extern const char* const ScriptV046;
 extern const char* const ScriptV047;
 extern const char* const PreparoV048;
 extern const char* const ScriptV048;
+extern const char* const ScriptV051;
 
 } // namespace uAtualizarBanco

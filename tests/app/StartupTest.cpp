@@ -4,6 +4,7 @@
 #include "Wiring.h"
 #include "finance/TFrmDashboard.h"
 #include "finance/TdmDashboard.h"
+#include "foundation/TFrmAtualizaBanco.h"
 #include "foundation/TFrmSplash.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -116,7 +117,7 @@ TEST_F(StartupTest, FreshDatabaseReachesTheMainWindow)
     EXPECT_LT(w.children().indexOf(dmConexao), w.children().indexOf(dmNFe));
     EXPECT_LT(w.children().indexOf(dmNFe), w.children().indexOf(dmDashboard));
     EXPECT_EQ(dmConexao->DBConexao.scalar(QStringLiteral("select VERSAO_BANCO from CONFIG_VERSAO where ATIVO = 'SIM'")).toString(),
-              QStringLiteral("048"));
+              QStringLiteral("%1").arg(TFrmAtualizaBanco::VersaoPrograma, 3, 10, QLatin1Char('0')));
     EXPECT_EQ(w.TextoStatus(), QStringLiteral("Status: CONECTADO"));
     EXPECT_TRUE(w.Timer3()->isActive());
     EXPECT_EQ(w.Timer3()->interval(), 3600000);

@@ -50,6 +50,9 @@ QString VersaoBanco(Connection& c)
     return Texto(c, "SELECT FIRST 1 VERSAO_BANCO FROM CONFIG_VERSAO WHERE ATIVO = 'SIM' ORDER BY CODIGO");
 }
 
+// The program's version as the version row holds it ("051").
+QString VersaoFinal() { return QStringLiteral("%1").arg(TFrmAtualizaBanco::VersaoPrograma, 3, 10, QLatin1Char('0')); }
+
 bool Existe(Connection& c, const QString& tabelaSistema, const QString& coluna, const QString& nome)
 {
     return Contar(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N").arg(tabelaSistema, coluna), {{"N", nome}}) > 0;
@@ -272,7 +275,16 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[45].Versao, 47);
     EXPECT_EQ(a[46].Versao, 48);
     EXPECT_FALSE(a[46].Preparo.isEmpty()) << "the order lines' table is committed before the view reads it";
-    for (std::size_t i = 47; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[49].Versao, 51) << "slot 49: the deliveries' version";
+    // Each version sits in the slot of its number, none above the program's version.
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (a[i].Versao) {
+            EXPECT_EQ(a[i].Versao, int(i) + 2);
+        }
+        EXPECT_LE(a[i].Versao, TFrmAtualizaBanco::VersaoPrograma);
+    }
+    EXPECT_EQ(a[std::size_t(TFrmAtualizaBanco::VersaoPrograma - 2)].Versao, TFrmAtualizaBanco::VersaoPrograma);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -330,7 +342,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
         conn, [&](int v, const QString& d) { progresso.emplace_back(v, d); }, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_EQ(r.VersaoInicial, 1);
-    EXPECT_EQ(r.VersaoFinal, 48);
+    EXPECT_EQ(r.VersaoFinal, TFrmAtualizaBanco::VersaoPrograma);
     EXPECT_EQ(r.VersaoComFalha, 0);
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(1));
     ASSERT_EQ(progresso.size(), r.Aplicadas.size());
@@ -341,11 +353,21 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
                   "FROM CONFIG_VERSAO");
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), "048");
+    EXPECT_EQ(q.value("VERSAO_BANCO").toString(), VersaoFinal());
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), "6.0.0.1");
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("PEDIDOS: itens, finalização, VIEW_PEDIDOSITENS e SPPEDIDOS_CALCULA"));
+    // The description of the program's version, the last of the catalogue.
+    QString ultima;
+    {
+        Connection nenhuma;
+        TFrmAtualizaBanco catalogo(nenhuma);
+        catalogo.CarregarAtualizacoes();
+        for (const auto& a : catalogo.Atualizacoes())
+            if (a.Versao == TFrmAtualizaBanco::VersaoPrograma) ultima = a.Descricao;
+    }
+    EXPECT_FALSE(ultima.isEmpty());
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), ultima);
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -374,7 +396,7 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(inicio));
-        EXPECT_EQ(VersaoBanco(c), "048");
+        EXPECT_EQ(VersaoBanco(c), VersaoFinal());
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), 164);
         EXPECT_TRUE(Existe(c, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW_FIN_CARTAO"));
         c.close();
@@ -385,21 +407,24 @@ TEST_F(AtualizaBancoTest, FromEveryIntermediateVersionToTheProgramVersion)
 TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
 {
     struct Caso {
-        const char* versao;
+        QString versao;
         bool aplicaTudo;
-    } casos[] = {{"048", false}, {"049", false}, {"ABC", true}, {"", true}};
+    } casos[] = {{VersaoFinal(), false},
+                 {QStringLiteral("%1").arg(TFrmAtualizaBanco::VersaoPrograma + 1, 3, 10, QLatin1Char('0')), false},
+                 {QStringLiteral("ABC"), true},
+                 {QString(), true}};
     conn.close();
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.versao);
+        SCOPED_TRACE(c.versao.toStdString());
         const ConnectionParams p = Copiar(params);
         Connection db;
         db.open(p);
         db.execute("INSERT INTO CONFIG_VERSAO (VERSAO_BANCO, VERSAO_SISTEMA, ATIVO, OBSERVACOES) VALUES (:V, '6.0.0.1', 'SIM', 'x')",
-                   {{"V", QString::fromUtf8(c.versao)}});
+                   {{"V", c.versao}});
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
-        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? QStringLiteral("048") : QString::fromUtf8(c.versao));
+        EXPECT_EQ(VersaoBanco(db), c.aplicaTudo ? VersaoFinal() : c.versao);
         EXPECT_EQ(Contar(db, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     }
 }
@@ -466,7 +491,7 @@ TEST_F(AtualizaBancoTest, SwallowedStepOfVersion35IsNotRecorded)
     conn.execute("DROP VIEW V_BASE_UF");
     const ResultadoAtualizacao depois = Atualizar(conn);
     ASSERT_TRUE(depois.Sucesso) << depois.Mensagem.toStdString();
-    EXPECT_EQ(VersaoBanco(conn), "048");
+    EXPECT_EQ(VersaoBanco(conn), VersaoFinal());
 }
 
 TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
@@ -504,7 +529,7 @@ TEST_F(AtualizaBancoTest, VersionCommittedButNeverRecordedDoesNotBlockLaterStart
         db.execute(QString::fromUtf8(c.ddl));
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(VersaoBanco(db), "048");
+        EXPECT_EQ(VersaoBanco(db), VersaoFinal());
     }
 }
 
@@ -514,7 +539,7 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     const QDateTime antes = conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime();
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso);
-    EXPECT_EQ(r.VersaoInicial, 48);
+    EXPECT_EQ(r.VersaoInicial, TFrmAtualizaBanco::VersaoPrograma);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
@@ -563,7 +588,7 @@ TEST_F(AtualizaBancoTest, Version48KeepsTheOrderLinesADatabaseAlreadyHas)
         }
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Aplicadas, (std::vector<int>{48}));
+        EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(46));
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM PEDIDOS_ITENS"), existente ? 1 : 0);
         EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM PEDIDOS WHERE FINALIZADO IS NULL"), 1);
         c.execute("EXECUTE PROCEDURE SPPEDIDOS_CALCULA(1, 7)");
@@ -596,7 +621,7 @@ TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
         if (antigo) c.execute("CREATE INDEX IDX_VENDAS_ITENS_ID_PRODUTO ON VENDAS_ITENS (ID_PRODUTO)");
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        EXPECT_EQ(r.Aplicadas, (std::vector<int>{45, 46, 47, 48}));
+        EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(44));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_ID_PRODUTO"));
         EXPECT_FALSE(indice(c, "IDX_VENDAS_ITENS_CST_CODIGO"));
         for (const char* i : {"PK_VENDAS_ITENS", "FK_VENDAS_ITENS_VENDA", "FK_VENDAS_ITENS_CST_IBS_CBS"})
@@ -616,7 +641,7 @@ TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
     conn.execute("INSERT INTO FORMULARIO (NOME_FORMULARIO, TITULO_FORMULARIO) VALUES ('FRMETIQUETAS', 'Etiquetas')");
     const ResultadoAtualizacao r = Atualizar(conn);
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-    EXPECT_EQ(r.Aplicadas, std::vector<int>{47});
+    EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(46));
     for (const char* nome : {"FRMETIQUETAS", "FRMCONFIGETIQUETA", "FRMETIQUETACAIXA"})
         EXPECT_EQ(Contar(conn, QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(NOME_FORMULARIO) = '%1'")
                                    .arg(QString::fromLatin1(nome))),
@@ -637,6 +662,72 @@ TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS"), 0);
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_ROMANEIO"), 0);
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_NOTAFISCAL"), 0);
+}
+
+// Version 51 adds the delivery routes, their neighbourhoods and the deliveries with their
+// defaults and rules; the foreign keys to the sale, the delivery person and the route use the
+// indexes named for them (no second index on the same column); a route takes its
+// neighbourhoods with it and a deleted sale leaves its delivery without one.
+TEST_F(AtualizaBancoTest, Version51AddsTheDeliveryTablesWithTheirRules)
+{
+    ASSERT_TRUE(Atualizar(conn).Sucesso);
+    const int rota = conn.scalar("INSERT INTO ROTAS_ENTREGA (NOME) VALUES ('CENTRO') RETURNING CODIGO").toInt();
+    EXPECT_EQ(Texto(conn, "SELECT ATIVA || '/' || PRIORIDADE || '/' || VALOR_BASE_ENTREGA || '/' || DISTANCIA_KM || '/' || "
+                          "TEMPO_ESTIMADO_MIN FROM ROTAS_ENTREGA"),
+              "SIM/1/0.0000/0.0000/0");
+    EXPECT_EQ(conn.scalar("SELECT DATA_CADASTRO FROM ROTAS_ENTREGA").toDate(), QDate::currentDate());
+    conn.execute(QStringLiteral("INSERT INTO ROTA_BAIRROS (ID_ROTA, BAIRRO) VALUES (%1, 'SE')").arg(rota));
+    EXPECT_EQ(Texto(conn, "SELECT ORDEM_ENTREGA || '/' || TEMPO_ADICIONAL_MIN FROM ROTA_BAIRROS"), "1/0");
+    const int venda = conn.scalar("INSERT INTO VENDAS (EMPRESA, STATUS) VALUES (1, 'ABERTO') RETURNING CODIGO").toInt();
+    const int entrega =
+        conn.scalar(QStringLiteral("INSERT INTO ENTREGAS (ID_ROTA, ID_VENDA) VALUES (%1, %2) RETURNING CODIGO").arg(rota).arg(venda))
+            .toInt();
+    EXPECT_EQ(Texto(conn, "SELECT STATUS || '/' || PRIORIDADE || '/' || TENTATIVA_ENTREGA || '/' || VALOR_ENTREGA || '/' || "
+                          "VALOR_PRODUTOS || '/' || COMISSAO_ENTREGADOR || '/' || TAXA_ADICIONAL FROM ENTREGAS"),
+              "PENDENTE/2/1/0.0000/0.0000/0.0000/0.0000");
+    EXPECT_LE(qAbs(conn.scalar("SELECT DATA_CADASTRO FROM ENTREGAS").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
+
+    const char* recusados[] = {
+        "UPDATE ROTAS_ENTREGA SET ATIVA = 'TALVEZ'",
+        "UPDATE ROTAS_ENTREGA SET PRIORIDADE = 4",
+        "INSERT INTO ROTA_BAIRROS (ID_ROTA, BAIRRO) VALUES (9999, 'X')",
+        "UPDATE ENTREGAS SET STATUS = 'PERDIDA'",
+        "UPDATE ENTREGAS SET PRIORIDADE = 0",
+        "UPDATE ENTREGAS SET AVALIACAO_CLIENTE = 6",
+        "UPDATE ENTREGAS SET ID_PEDIDO = 9999",
+        "UPDATE ENTREGAS SET ID_CLIENTE = 9999",
+        "UPDATE ENTREGAS SET ID_ENTREGADOR = 9999",
+    };
+    for (const char* sql : recusados) EXPECT_THROW(conn.execute(QString::fromLatin1(sql)), zorv::DatabaseError) << sql;
+    conn.execute("UPDATE ENTREGAS SET AVALIACAO_CLIENTE = 5, STATUS = 'REAGENDADA', PRIORIDADE = 3");
+
+    // Each named index backs its foreign key; no other index covers the same column.
+    const struct {
+        const char* restricao;
+        const char* indice;
+        const char* coluna;
+    } chaves[] = {{"FK_ENTREGAS_VENDA", "IDX_ENTREGAS_VENDA", "ID_VENDA"},
+                  {"FK_ENTREGAS_ENTREGADOR", "IDX_ENTREGAS_ENTREGADOR", "ID_ENTREGADOR"},
+                  {"FK_ENTREGAS_ROTA", "IDX_ENTREGAS_ROTA", "ID_ROTA"}};
+    for (const auto& c : chaves) {
+        SCOPED_TRACE(c.restricao);
+        EXPECT_EQ(Texto(conn, "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :C",
+                        {{"C", QString::fromLatin1(c.restricao)}}),
+                  QString::fromLatin1(c.indice));
+        EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS S JOIN RDB$INDICES I ON I.RDB$INDEX_NAME = S.RDB$INDEX_NAME "
+                               "WHERE I.RDB$RELATION_NAME = 'ENTREGAS' AND S.RDB$FIELD_NAME = :F",
+                         {{"F", QString::fromLatin1(c.coluna)}}),
+                  1);
+    }
+    for (const char* i : {"IDX_ENTREGAS_STATUS", "IDX_ENTREGAS_DATA_AGENDADA"})
+        EXPECT_TRUE(Existe(conn, "RDB$INDICES", "RDB$INDEX_NAME", QString::fromLatin1(i))) << i;
+
+    conn.execute(QStringLiteral("DELETE FROM VENDAS WHERE CODIGO = %1").arg(venda));
+    EXPECT_EQ(Contar(conn, QStringLiteral("SELECT COUNT(*) FROM ENTREGAS WHERE CODIGO = %1 AND ID_VENDA IS NULL").arg(entrega)), 1);
+    conn.execute("DELETE FROM ENTREGAS");
+    conn.execute(QStringLiteral("DELETE FROM ROTAS_ENTREGA WHERE CODIGO = %1").arg(rota));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ROTA_BAIRROS"), 0);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_ROMANEIO"), 0);
 }
 
 // ---- version 11: opening stock -----------------------------------------------------------------
@@ -711,7 +802,7 @@ void ConferirMigracaoUnica(const ConnectionParams& p, int quantos)
 {
     Connection c;
     c.open(p);
-    EXPECT_EQ(VersaoBanco(c), "048");
+    EXPECT_EQ(VersaoBanco(c), VersaoFinal());
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM CONFIG_VERSAO"), 1);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE ORIGEM_MOVIMENTO = 'MIGRACAO'"), quantos);
     EXPECT_EQ(Contar(c, "SELECT COUNT(*) FROM (SELECT PRODUTO_CODIGO FROM MOV_ESTOQUE GROUP BY PRODUTO_CODIGO "
@@ -979,9 +1070,10 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
 {
     struct Caso {
         const char* nome;
-        const char* versao;
+        QString versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", {41, 42, 43, 44, 45, 46, 47, 48}}, {"older table at version 48", "048", {}}};
+    } casos[] = {{"database at version 40", QStringLiteral("040"), VersoesAcimaDe(40)},
+                 {"older table at the program's version", VersaoFinal(), {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -993,12 +1085,12 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
                   "DATA_ATUALIZACAO = TIMESTAMP '2025-10-01 00:00:00'");
         c.execute("INSERT INTO CAD_CST_IBS_CBS (CST_CODIGO, NOME, CCLASSTRIB, DATA_ATUALIZACAO) "
                   "VALUES ('200', 'Inventado', '200099', TIMESTAMP '2025-10-01 00:00:00')");
-        c.execute("UPDATE CONFIG_VERSAO SET VERSAO_BANCO = :V", {{"V", QString::fromUtf8(caso.versao)}});
+        c.execute("UPDATE CONFIG_VERSAO SET VERSAO_BANCO = :V", {{"V", caso.versao}});
 
         const ResultadoAtualizacao r = Atualizar(c);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, caso.aplicadas);
-        EXPECT_EQ(VersaoBanco(c), "048");
+        EXPECT_EQ(VersaoBanco(c), VersaoFinal());
         EXPECT_EQ(c.scalar("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'").toInt(), id);
         EXPECT_EQ(Texto(c, "SELECT PRED_IBS || '/' || IND_NFCE || '/' || NOME_CCLASSTRIB FROM CAD_CST_IBS_CBS "
                            "WHERE CCLASSTRIB = '200034'"),
