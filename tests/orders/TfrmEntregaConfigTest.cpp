@@ -4,6 +4,7 @@
 // for the stored order.
 #include "EntregasTeste.h"
 
+#include "foundation/TSessaoUsuario.h"
 #include "orders/TFrmCadPedidoVenda.h"
 #include "orders/TfrmEntregaConfig.h"
 #include "lookup/TIDBEditDialog.h"
@@ -317,4 +318,25 @@ TEST_F(JanelaEntregaTest, OrderEntryOpensTheDialogForItsStoredOrder)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ENTREGAS WHERE ID_PEDIDO = :P AND ID_CLIENTE = :C"),
                      {{QStringLiteral("P"), entrada->Pedido()}, {QStringLiteral("C"), clienteSP}}),
               1);
+}
+
+// Storing a delivery changes the order: a user who may only see the orders is refused.
+TEST_F(JanelaEntregaTest, ConfirmingNeedsTheRightToChangeOrders)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, FK_EMPRESA) VALUES (7, 'PEDRO', 'PEDRO', 1)"));
+    const int formulario =
+        conn.scalar(QStringLiteral("SELECT IDFORMULARIO FROM FORMULARIO WHERE NOME_FORMULARIO = 'FrmPedidoVendas'")).toInt();
+    conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR) "
+                                "VALUES (7, 1, :F, 'SIM')"),
+                 {{QStringLiteral("F"), formulario}});
+    LiberarSessaoUsuario();
+    CriarSessaoUsuario();
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("PEDRO"), QStringLiteral("PEDRO")));
+    abrir(clienteSP);
+    sairDoCEP();
+    ASSERT_EQ(janela->RotaAtual(), centro);
+    EXPECT_FALSE(janela->Confirmar());
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Você não tem permissão para configurar a entrega do pedido.")));
+    EXPECT_EQ(entregas(), 0);
+    EXPECT_FALSE(janela.isNull()) << "the dialog stays open with what was typed";
 }
