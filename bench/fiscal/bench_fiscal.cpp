@@ -11,6 +11,7 @@
 //   ratio <n>
 // Goals: ratio <= 10, nfe990_ms <= 150.
 #include "BenchTiming.h"
+#include "platform/core/Version.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/FiscalFormat.h"
@@ -88,7 +89,7 @@ NFe build(bool nfce, int items)
     ide.indFinal = nfce ? QStringLiteral("1") : QStringLiteral("0");
     ide.indPres = QStringLiteral("1");
     ide.procEmi = QStringLiteral("0");
-    ide.verProc = QStringLiteral("Zorv 6.0.0.1");
+    ide.verProc = QStringLiteral("Zorv ") + QString::fromLatin1(zorv::VersaoPrograma);
     Emit& e = inf.emitente;
     e.CNPJ = QStringLiteral("11222333000181");
     e.xNome = QStringLiteral("EMPRESA TESTE LTDA");

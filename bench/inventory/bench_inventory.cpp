@@ -12,8 +12,8 @@
 //
 // Prints "items <n>", "movements <n>", "close_ms", "floor_ms" and, last, "ratio <close/floor>".
 #include "BenchDatabase.h"
-#include "foundation/TEstoqueController.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/TEstoqueController.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "platform/db/Query.h"
 #include "registers/TBalancoEstoqueDados.h"
 
@@ -49,8 +49,7 @@ int main(int argc, char** argv)
         zorv::db::Connection c;
         c.open(p);
         TOpcoesAtualizacao opcoes;
-        opcoes.MostrarMensagens = false;
-        if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+        if (const auto r = TAtualizacaoBanco::Executar(c, {}, opcoes); !r.Sucesso)
             throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
 
         c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (1, 'LOJA', '11.222.333/0001-81')"));

@@ -14,7 +14,7 @@
 // Prints "line_ms <n>" (the median of every line), "line300_vs_1 <r>" and, last,
 // "line100_vs_1 <r>".
 #include "BenchDatabase.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -101,12 +101,11 @@ int main(int argc, char** argv)
             zorv::db::Connection c;
             c.open(p);
             TOpcoesAtualizacao opcoes;
-            opcoes.MostrarMensagens = false;
-            if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+            if (const auto r = TAtualizacaoBanco::Executar(c, {}, opcoes); !r.Sucesso)
                 throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
             fillProducts(c, products);
             // The start after the register was filled measures the new indexes.
-            if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+            if (const auto r = TAtualizacaoBanco::Executar(c, {}, opcoes); !r.Sucesso)
                 throw std::runtime_error("start-up update failed: " + r.Mensagem.toStdString());
         }
         if ((rounds + 1) * lines > products) throw std::runtime_error("not enough products for the orders");

@@ -29,7 +29,7 @@
 // benchmark says so and prints no figures (exit code 2).
 #include "BenchDatabase.h"
 #include "BenchStandIn.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
@@ -81,7 +81,7 @@ void copyModel(const QString& model, const QString& target)
 // The model: the program's schema, one company, its PIX account, the products and 8 terminals.
 void fillModel(zorv::db::Connection& c)
 {
-    const auto update = TFrmAtualizaBanco::Executar(c);
+    const auto update = TAtualizacaoBanco::Executar(c);
     if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
     c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
                              "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF, NFCE_SEQUENCIA, INSC_ESTADUAL, "
@@ -141,7 +141,7 @@ int terminal(const QStringList& a)
     zorv::test::SefazStandIn sefaz;
     const QString pasta = QFileInfo(qEnvironmentVariable("ZORV_HOME") + QStringLiteral("/")).absolutePath() + QStringLiteral("/") + nome;
     TConfigConclusao config;
-    config.Contexto = {1, nome, 1};
+    config.Contexto = {1, nome, 1, QStringLiteral("ADMINISTRADOR")};
     config.TipoVendaFiscal = true;
     config.NaturezaFiscal = QStringLiteral("NFCE");
     config.PlanoContaVendas = empresa.PLA_CONTAS_VENDASPADRAO;
@@ -151,10 +151,9 @@ int terminal(const QStringList& a)
     config.NFCe.Empresa = 1;
     config.NFCe.PastaPDF = pasta + QStringLiteral("/pdf");
 
-    TModuloPDV modulo(nullptr, &c);
-    ModuloPDV = &modulo;
+    TModuloPDV modulo(c, ContextoDaSessao());
     TVendaPDV venda(c);
-    const TContextoVenda ctx{1, nome, 1};
+    const TContextoVenda ctx{1, nome, 1, QStringLiteral("ADMINISTRADOR")};
     const int caixa = venda.CaixaAberto(ctx);
     if (caixa <= 0) throw std::runtime_error("no open register for " + nome.toStdString());
     zorv::db::Dataset produto(&c);
@@ -181,8 +180,7 @@ int terminal(const QStringList& a)
             produto.bind(QStringLiteral("CODIGO"), codigo).bind(QStringLiteral("EMP"), 1).open();
             const Money qtde(1 + (s + i) % 3);
             // As the sale window enters it: stock exit, row with its taxes and the sale's totals.
-            if (!modulo.RegistrarItem(v, i + 1, qtde, produto, false, Money(), 1, QStringLiteral("PDV")))
-                throw std::runtime_error("item failed");
+            modulo.RegistrarItem(v, i + 1, qtde, produto, false, Money(), 1, QStringLiteral("PDV"));
         }
         marcar(0);
         // The payments, then the conclusion as F5 runs it.
@@ -195,7 +193,7 @@ int terminal(const QStringList& a)
         pagamento.GravarNaVenda(c);
         marcar(1);
         const TResultadoConclusao r = TConclusaoVendaPDV(c, config).Concluir(v);
-        if (!r.Concluida || r.Contingencia || !r.Falhas.isEmpty())
+        if (!r.Concluida() || r.Contingencia || !r.Falhas.isEmpty())
             throw std::runtime_error("sale " + std::to_string(v) + " not concluded: " + r.Mensagem.toStdString() + " "
                                      + r.Falhas.join(u"; ").toStdString());
         marcar(2);
@@ -203,7 +201,6 @@ int terminal(const QStringList& a)
     if (!qEnvironmentVariableIsEmpty("ZORV_BENCH_FASES"))
         std::fprintf(stderr, "%s items_ms %.0f payments_ms %.0f conclusion_ms %.0f\n", qPrintable(nome), fase[0], fase[1], fase[2]);
     std::cout << "done" << std::endl;
-    ModuloPDV = nullptr;
     LiberarSessaoEmpresa();
     LiberarSessaoUsuario();
     dmConexao = nullptr;

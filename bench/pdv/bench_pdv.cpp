@@ -37,8 +37,8 @@
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD.
 #include "BenchDatabase.h"
 #include "BenchStandIn.h"
-#include "foundation/TEstoqueController.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/TEstoqueController.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -47,7 +47,7 @@
 #include "foundation/TfrmUniversal.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
-#include "pos/TFrmPDV.h"
+#include "pos/ui/TFrmPDV.h"
 #include "pos/TModuloPDV.h"
 #include "pos/TNFCeService.h"
 #include "platform/fiscal/Certificate.h"
@@ -180,8 +180,7 @@ public:
         ++item;
         // The item as one posting, as the window enters it: its stock exit, its row with its
         // taxes and the sale's totals.
-        if (!pdv.RegistrarItem(venda, item, quantidade, produto, false, Money(), 1, QStringLiteral("PDV")))
-            throw std::runtime_error("item not registered");
+        pdv.RegistrarItem(venda, item, quantidade, produto, false, Money(), 1, QStringLiteral("PDV"));
         produto.close();
         // What the window shows: the new item in the list and the sale with its totals.
         if (!pdv.AbrirItem(venda, item)) throw std::runtime_error("item not in the list");
@@ -335,7 +334,7 @@ Figures run(const zorv::db::ConnectionParams& p, int products, int items, int sa
 
     Figures f;
     {
-        TModuloPDV modulo(nullptr, &dm.DBConexao);
+        TModuloPDV modulo(dm.DBConexao, ContextoDaSessao());
         ModuloPDV = &modulo;
         Balcao balcao(modulo);
         dm.DBConexao.execute(QStringLiteral("CREATE TABLE BENCH_PISO (ID INTEGER NOT NULL PRIMARY KEY, VALOR NUMERIC(18,4))"));
@@ -431,7 +430,7 @@ WindowFigures runWindow(const zorv::db::ConnectionParams& p, int products, int i
         const int vendaJanela = janela->VendaAtual();
         script.clear();  // the missing certificate's warning of F3
 
-        TModuloPDV modulo(nullptr, &dm.DBConexao);
+        TModuloPDV modulo(dm.DBConexao, ContextoDaSessao());
         Balcao balcao(modulo);
         const int v = balcao.novaVenda();
         for (int i = 0; i < items; ++i) {
@@ -489,7 +488,7 @@ Conclusao concludeRun(const zorv::db::ConnectionParams& p, int products, int sal
     Conclusao f;
     std::vector<double> tempos, rsa, commit;
     {
-        TModuloPDV modulo(nullptr, &dm.DBConexao);
+        TModuloPDV modulo(dm.DBConexao, ContextoDaSessao());
         ModuloPDV = &modulo;
         Balcao balcao(modulo);
         TNFCeService servico(dm.DBConexao, c);
@@ -561,13 +560,12 @@ int main(int argc, char** argv)
             zorv::db::Connection c;
             c.open(p);
             TOpcoesAtualizacao opcoes;
-            opcoes.MostrarMensagens = false;
-            if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+            if (const auto r = TAtualizacaoBanco::Executar(c, {}, opcoes); !r.Sucesso)
                 throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
             fillDatabase(c, products);
             // The program's start on the filled register (what a shop's first start after
             // registering its products goes through).
-            if (const auto r = TFrmAtualizaBanco::Executar(c, {}, opcoes); !r.Sucesso)
+            if (const auto r = TAtualizacaoBanco::Executar(c, {}, opcoes); !r.Sucesso)
                 throw std::runtime_error("start-up update failed: " + r.Mensagem.toStdString());
         }
         std::printf("products %d items_per_sale %d sales %d\n", products, items, sales);

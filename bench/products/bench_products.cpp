@@ -17,7 +17,7 @@
 // "ratio <register/bulk>".
 #include "BenchDatabase.h"
 #include "BenchTiming.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "registers/TProdutoDados.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         params.database = dbPath;
         zorv::db::Connection conn;
         conn.open(params);
-        const auto atualizacao = TFrmAtualizaBanco::Executar(conn);
+        const auto atualizacao = TAtualizacaoBanco::Executar(conn);
         if (!atualizacao.Sucesso) throw std::runtime_error(atualizacao.Mensagem.toStdString());
         conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS')"));
         // The bulk copy and the floor go into tables of the same shape, so each starts empty.

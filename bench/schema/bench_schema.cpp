@@ -1,5 +1,5 @@
 // Schema update runner against isql-fb, in one run:
-//   - a new database from db/ brought to "040" by TFrmAtualizaBanco (schema_ms);
+//   - a new database from db/ brought to "040" by TAtualizacaoBanco (schema_ms);
 //   - another new database from db/ given the same statements by isql-fb from one script file:
 //     the version row, each version's statements and row update, one commit per version
 //     (isql_ms, the process start included).
@@ -9,7 +9,8 @@
 //
 // Prints "schema_ms <n>", "isql_ms <n>" and, last, "ratio <schema/isql>".
 #include "BenchDatabase.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
+#include "platform/core/Version.h"
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
@@ -33,16 +34,17 @@ QString sqlText(const QString& s) { return QLatin1Char('\'') + QString(s).replac
 QString isqlScript(const QString& database)
 {
     zorv::db::Connection none;
-    TFrmAtualizaBanco runner(none);
+    TAtualizacaoBanco runner(none);
     runner.CarregarAtualizacoes();
     QString s;
     s += QStringLiteral("SET BAIL ON;\nSET AUTODDL OFF;\nCONNECT %1 USER 'SYSDBA';\nSET TERM ^ ;\n").arg(sqlText(database));
     s += QStringLiteral("INSERT INTO CONFIG_VERSAO (VERSAO_BANCO, VERSAO_SISTEMA, DATA_VERSAO_SISTEMA, DATA_VERSAO_BANCO, "
-                        "ATIVO, OBSERVACOES) VALUES ('001', '6.0.0.1', CURRENT_DATE, CURRENT_DATE, 'SIM', "
-                        "'Configuração inicial do sistema')^\nCOMMIT^\n");
+                        "ATIVO, OBSERVACOES) VALUES ('001', '%1', CURRENT_DATE, CURRENT_DATE, 'SIM', "
+                        "'Configuração inicial do sistema')^\nCOMMIT^\n")
+             .arg(QString::fromLatin1(zorv::VersaoPrograma));
     for (const TAtualizacaoInfo& info : runner.Atualizacoes()) {
         if (!info.Versao) continue;
-        for (QString c : TFrmAtualizaBanco::Comandos(info)) {
+        for (QString c : TAtualizacaoBanco::Comandos(info)) {
             if (c.endsWith(u';')) c.chop(1);
             s += c + QStringLiteral("^\n");
         }
@@ -79,10 +81,9 @@ int main(int argc, char** argv)
         zorv::db::Connection conn;
         conn.open(params);
         TOpcoesAtualizacao opcoes;
-        opcoes.MostrarMensagens = false;
         QElapsedTimer t;
         t.start();
-        const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(conn, {}, opcoes);
+        const ResultadoAtualizacao r = TAtualizacaoBanco::Executar(conn, {}, opcoes);
         const qint64 schemaMs = t.elapsed();
         conn.close();
         if (!r.Sucesso || r.VersaoFinal != 40) throw std::runtime_error("runner failed: " + r.Mensagem.toStdString());

@@ -16,8 +16,8 @@
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it only
 // the embedded figures are printed.
 #include "BenchDatabase.h"
-#include "foundation/TEstoqueController.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/TEstoqueController.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
@@ -235,7 +235,7 @@ int main(int argc, char** argv)
             p.database = model;
             zorv::db::Connection c;
             c.open(p);
-            const auto update = TFrmAtualizaBanco::Executar(c);
+            const auto update = TAtualizacaoBanco::Executar(c);
             if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
             c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CONF_ESTOQUENEGATIVO) "
                                      "VALUES (1, 'BENCH', 'NAO')"));

@@ -16,7 +16,8 @@
 #include "orders/TFrmPedidoVendas.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
-#include "pos/TFrmPDV.h"
+#include "pos/ui/TFrmPDV.h"
+#include "registers/TConfiguracaoEmpresa.h"
 #include "registers/TFrmAtualizarIBPT.h"
 #include "registers/TFrmBalancoEstoque.h"
 #include "registers/TfrmCadBancos.h"
@@ -50,11 +51,17 @@ void registrarModulos()
     m.CriarDmDashboard = [](QObject* owner) { return new TdmDashboard(owner); };
     m.CriarFrmDashboard = [](QWidget* parent) { return new TFrmDashboard(parent); };
     m.CadastrarEmpresa = [] { return TFrmCadEmpresa::CadastrarPrimeiraEmpresa(); };
+    // The company settings saved: the NF-e module takes the new certificate and mail settings.
+    TConfiguracaoEmpresa::AoSalvarEmpresa = [] {
+        if (dmNFe) dmNFe->SetCertificados();
+    };
 
     // The windows the main window's actions open (foundation/TAcaoPrincipal.cpp says which
     // action opens which class). Registering a window here enables its action, its menu item
     // and its tool-bar button; update the list of enabled actions in
-    // tests/app/AcoesPrincipalTest.cpp with it.
+    // tests/app/AcoesPrincipalTest.cpp with it. Every window checks its rights: it gives itself
+    // a form code in FormCreate, its action names the same code, and a schema version adds the
+    // code's FORMULARIO row (tests/app/DireitosJanelasTest.cpp walks this list).
     m.RegistrarJanela<TFrmPDV>();
     m.RegistrarJanela<TFrmPedidoVendas>();
     m.RegistrarJanela<TFrmCadTabelaPreco>();

@@ -23,6 +23,10 @@ struct TAcaoPrincipal {
     const char* Classe;      // "TFrmCadClientes"; null without a handler
     TModoAbertura Modo;
     const char* Titulo;      // the title of "Erro ao abrir %s: %s"
+    // The form code of the window (its FORMULARIO row): the action opens nothing for an
+    // operator without its view right. Every action whose window is built names one, the
+    // code the window itself checks.
+    const char* Formulario = nullptr;
 };
 
 // ActionList1, in its order.

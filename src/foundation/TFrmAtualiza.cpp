@@ -4,6 +4,7 @@
 #include "platform/core/DataRoot.h"
 #include "platform/core/Ed25519.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Version.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Modal.h"
 
@@ -21,9 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#ifndef ZORV_VERSAO_PROGRAMA
-#define ZORV_VERSAO_PROGRAMA "6.0.0.1"
-#endif
 
 namespace {
 
@@ -127,7 +125,7 @@ QString ObterVersaoArquivo(const QString& AArquivo)
 QString ObterVersaoSistema()
 {
     const QString versao = ObterVersaoArquivo(QCoreApplication::applicationFilePath());
-    return versao == u"5.0.0" ? QStringLiteral("6.0.0.1") : versao;
+    return versao == u"5.0.0" ? QString::fromLatin1(zorv::VersaoPrograma) : versao;
 }
 
 bool VersaoMaior(const QString& AVersao, const QString& AVersaoComparada)
@@ -320,6 +318,7 @@ TFrmAtualiza::TFrmAtualiza(QWidget* parent) : TfrmUniversal(parent)
 void TFrmAtualiza::FormCreate()
 {
     TfrmUniversal::FormCreate();
+    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
     FPastaApp = atualizacao::PastaPrograma();
     FArquivoVersao = atualizacao::ArquivoManifesto();
     FTemAtualizacao = false;
@@ -405,10 +404,11 @@ void TFrmAtualiza::ExibirSituacao()
 
 void TFrmAtualiza::btnAtualizacaoClick()
 {
-    if (FTemAtualizacao)
-        InstalarAtualizacao();
-    else
+    if (FTemAtualizacao) {
+        if (ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("instalar atualizações"))) InstalarAtualizacao();
+    } else {
         ConsultarAtualizacao();
+    }
 }
 
 void TFrmAtualiza::InstalarAtualizacao()

@@ -31,8 +31,8 @@ bool BaixarArquivo(const QString& AURL, const QString& AArquivo);
 // "major.minor.release" of a file's version; the running program's is compiled in, any other
 // file has none and gives "5.0.0".
 QString ObterVersaoArquivo(const QString& AArquivo);
-// The running program's version: ObterVersaoArquivo of the executable, "6.0.0.1" when that
-// gives "5.0.0".
+// The running program's version: ObterVersaoArquivo of the executable, the full version
+// (platform/core/Version.h) when that gives "5.0.0".
 QString ObterVersaoSistema();
 // True when AVersao is newer than AVersaoComparada, compared part by part at the dots. A part
 // that is not a number counts as 0; a part AVersaoComparada lacks makes AVersao newer.

@@ -94,6 +94,7 @@ TFrmServidorSistema::~TFrmServidorSistema()
 void TFrmServidorSistema::FormCreate()
 {
     TfrmUniversal::FormCreate();
+    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
     FInfFile = std::make_unique<TInfFile>(zorv::DataRoot::configFile());
 }
 
@@ -194,6 +195,7 @@ void TFrmServidorSistema::Encerrar(int AResultado)
 
 void TFrmServidorSistema::BtnOkClick()
 {
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("alterar as configurações do servidor"))) return;
     GravarConfiguracao();
     TSistemaMensagens::Informar(QStringLiteral("Execute-o novamente, para carregar as configurações adequadas."),
                                 QStringLiteral("O Sistema será fechado."));

@@ -380,6 +380,16 @@ void TGerenciadorLog::LogarSeguranca(int AUsuarioID, const QString& AAcao, const
     }
 }
 
+void TGerenciadorLog::Registrar(const TEventoLog& AEvento)
+{
+    LogarSistema(AEvento.Usuario, AEvento.Modulo, AEvento.Formulario, AEvento.Acao, AEvento.Detalhes, AEvento.Nivel);
+}
+
+TRegistrarLog TGerenciadorLog::Registrador()
+{
+    return &TGerenciadorLog::Registrar;
+}
+
 void TGerenciadorLog::LogarOperacao(int AUsuarioID, const QString& ATabela, const QString& AOperacao, int ARegistroID,
                                     const QString& AValoresAntigos, const QString& AValoresNovos)
 {

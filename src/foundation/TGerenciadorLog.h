@@ -4,14 +4,14 @@
 // rows of LOG_SISTEMA, LOG_OPERACOES and LOG_ACESSOS. Lines wait in a locked queue written out
 // at 100 lines, at FlushLogs and at exit. No method throws: a failure of the log itself goes
 // to <root>/erro_critico_log.txt.
+#include "domain/TRegistroLog.h"
+
 #include <QDateTime>
 #include <QString>
 
 namespace zorv::db {
 class Connection;
 }
-
-enum class TNivelLog { nlInfo = 0, nlWarn = 1, nlError = 2, nlDebug = 3, nlCritico = 4 };
 
 struct TConfigLog {
     bool LogarAberturasFormulario = false;
@@ -27,6 +27,10 @@ class TGerenciadorLog {
 public:
     static void LogarSistema(int AUsuarioID, const QString& AModulo, const QString& AFormulario, const QString& AAcao,
                              const QString& ADetalhes, TNivelLog ANivel);
+    // LogarSistema of a rule's line (domain/TRegistroLog.h), and the registrar that calls it,
+    // for the rules' context.
+    static void Registrar(const TEventoLog& AEvento);
+    static TRegistrarLog Registrador();
     static void LogarOperacao(int AUsuarioID, const QString& ATabela, const QString& AOperacao, int ARegistroID,
                               const QString& AValoresAntigos, const QString& AValoresNovos);
     static void LogarSeguranca(int AUsuarioID, const QString& AAcao, const QString& ADetalhes, bool ANegado);

@@ -1,6 +1,6 @@
 #include "TInfFile.h"
 
-#include "TCriptografia.h"
+#include "domain/TCriptografia.h"
 
 #include "platform/core/DataRoot.h"
 #include "platform/core/IniFile.h"

@@ -3,6 +3,8 @@
 // device file <root>/Binarios/Zorv.ini. Every read and write opens the file afresh. Every write
 // leaves the file readable and writable by its owner alone (0600): the database password it
 // holds is only obfuscated, so the file's permissions are what keeps it from other users.
+#include "domain/TDadosEmpresa.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -20,14 +22,6 @@ struct TDadosEmpresa {
     QString NomeEmpresa;
 };
 } // namespace configini
-
-struct TParametrosBalanca {
-    QString FBalancaModelo = QStringLiteral("balNenhum");
-    QString FBalancaPorta = QStringLiteral("COM1");
-    int FBalancaTimeOut = 2000;
-    int FBalancaVelocidade = 4800;
-    QString FBalancaMascara = QStringLiteral("2CCCC0TTTTTTDV");
-};
 
 class TInfFile {
 public:

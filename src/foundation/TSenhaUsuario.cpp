@@ -1,6 +1,6 @@
 #include "TSenhaUsuario.h"
 
-#include "TCriptografia.h"
+#include "domain/TCriptografia.h"
 
 #include "platform/core/PasswordHash.h"
 

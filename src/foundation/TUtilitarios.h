@@ -1,34 +1,36 @@
 #pragma once
-// The routines every module shares, as static members of one class (it holds no state):
-//   - text, number, date and field formats (TUtilitariosFormatos.cpp);
-//   - ad-hoc queries, the NFC-e numbering, batch numbers and one-value look-ups
-//     (TUtilitariosConsultas.cpp);
-//   - the SSL presets of the fiscal engine, the receipt preview and printer model, the
-//     e-mailing of fiscal XML files and the internet probe (TUtilitariosServicos.cpp);
-//   - the rows of sales, items and stock, and of cash, safe, bank and finance (files of their
-//     own, declared in the sections left for them below).
+// The routines every module shares, as static members of one class (it holds no state), by the
+// names the windows have always called them. The rules themselves live in src/domain:
+//   - text, number, date and field formats: TFormatos (inherited, the same functions);
+//   - the NFC-e numbering, batch numbers and one-value look-ups: TConsultas;
+//   - the rows of sales, items and stock: TItensVenda;
+//   - the rows of cash, safe, bank and finance: TMovimentosFinanceiros;
+//   - the SSL presets, the receipt printer model, the mail of fiscal XML files and the
+//     internet probe: TServicos.
+// What is left here are thin adapters that run those rules on the program's connection
+// (dmConexao->DBConexao) in the session's company, terminal and user (SessaoEmpresa,
+// SessaoUsuario), and the receipt preview (a window). New code calls the domain directly with
+// its own connection and context; these stay while windows still call them.
 //
-// Database routines work on dmConexao->DBConexao and read the session's company
-// (SessaoEmpresa). They never start, commit or roll back: each statement commits by itself
-// unless the caller has started the connection's transaction, which they then join.
-// Every value reaches the SQL as a parameter; the few routines that take a column name
-// accept only a plain column name.
-//
-// SQL failures: a writer passes the exception to TratarErroSQL and raises a zorv::Exception
-// with the text it returns; a look-up logs the same way and returns its neutral value (0,
-// empty text, false or none), unless its comment says it raises.
-#include "TCompraItemFiscal.h"
+// The adapters keep the contract the windows rely on. Database routines never start, commit or
+// roll back on their own account beyond what the rule does: each statement commits by itself
+// unless the caller has started the connection's transaction, which they then join. SQL
+// failures: a writer passes the exception to TratarErroSQL and raises a zorv::Exception with
+// the text it returns; a look-up logs the same way and returns its neutral value (0, empty
+// text, false or none), unless its comment says it raises. A routine that tells the user (the
+// stock of a sale, a product the sale refuses) shows its box once the rule has undone its own
+// posting.
+#include "domain/TCompraItemFiscal.h"
+#include "domain/TFormatos.h"
+#include "domain/TServicos.h"
 
 #include "platform/core/Money.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
-#include "platform/devices/ReceiptPrinterModel.h"
-#include "platform/net/SmtpClient.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <exception>
 #include <functional>
@@ -41,75 +43,12 @@ struct Settings;
 
 struct TDadosEmpresa;
 
-// The SSL presets of the company setting NFE_SSL_TIPO.
-enum class TTipoSSL { OpenSSL, Capicom, WinCrypt };
-// The TLS setting NFE_TSL_TIPO.
-enum class TTipoTLS { LT_all, LT_TLSv1_2 };
-
-// The formats FormataCampo gives a field (texts as the grids and edits of the program read
-// them: "#,##0.00", "dd/mm/yyyy", edit masks "000\.000\.000\-00;0;_"). Empty = none.
-struct TFormatoCampo {
-    QString DisplayFormat;
-    QString EditFormat;
-    QString EditMask;
-    bool operator==(const TFormatoCampo&) const = default;
-};
-
-// What e-mailing a fiscal document needs besides the sale: the company's SMTP account and
-// sender, and the maker of the DANFE PDF for the customer copy (given the XML file, it returns
-// the PDF it wrote, which is kept). Without a maker the customer receives the XML only.
-struct TEnvioEmailNF {
-    zorv::net::SmtpSettings Smtp;
-    QString Remetente;       // sender address (EMAIL_USUARIO)
-    QString NomeRemetente;   // sender name (EMAIL_NOME)
-    std::function<QString(const QString& aArquivoXml)> GerarDanfePdf;
-};
-
-class TUtilitarios {
+class TUtilitarios : public TFormatos {
 public:
     TUtilitarios() = delete;
 
-    // ==== Text, number, date and field formats =============================================
-
-    // Left-aligned column: Texto padded with blanks, cut to Tamanho characters.
-    static QString AlinhaEsquerda(const QString& Texto, int Tamanho);
-    // Right-aligned column: blanks before Texto, cut to its last Tamanho characters.
-    static QString AlinhaDireita(const QString& Texto, int Tamanho);
-    // "0" prepended until Valor has Tamanho characters; a longer value is kept whole.
-    static QString ZeroEsquerda(const QString& Valor, int Tamanho);
-    // The digits of texto as a CPF (11 digits) or CNPJ (14); "0" for more than 15 digits;
-    // empty for any other count.
-    static QString Formata_CNPJ_CPF(const QString& texto);
-    // True when every character is a digit 0-9 (so also for empty text).
-    static bool EhNumero(const QString& S);
-    // A typed amount: every "." (thousands) removed, the first "," the decimal comma; 0 when
-    // the text is no number. More than four decimals are rounded (ABNT NBR 5891).
-    static zorv::Money StringParaFloat(const QString& aValor);
-    // Valor less nDesconto percent, at four decimals; 0 when nDesconto is not above 0.
-    static zorv::Money ValorComDesconto(zorv::Money Valor, zorv::Money nDesconto);
-    // Valor plus nAcrescimo percent, at four decimals; 0 when nAcrescimo is not above 0.
-    static zorv::Money ValorComAcrescimo(zorv::Money Valor, zorv::Money nAcrescimo);
-    // aPercentual percent of aValor rounded to four decimals (ABNT NBR 5891); 0 when either is
-    // not above 0; aValor itself when aPercentual is above 100.
-    static zorv::Money GetValorPercentual(zorv::Money aValor, zorv::Money aPercentual);
-    static int Dia(const QDate& vData);
-    static int Mes(const QDate& vData);
-    static int Ano(const QDate& vData);
-    // Every occurrence of oldstring replaced (case-sensitive, left to right, no overlaps); an
-    // empty oldstring changes nothing.
-    static QString SubstituirCampoTexto(const QString& Text, const QString& oldstring, const QString& newstring);
-    // True for a null value, a number equal to 0, a date on 30/12/1899 (the zero date) and a
-    // text that is empty once its blanks are removed; false for anything else (Booleans,
-    // bytes, times of day, other dates).
-    static bool Empty(const zorv::db::Value& xValue);
-    static bool Empty(const QVariant& xValue);
-    // Sets the display and edit formats of every field of an open dataset (nothing for a null
-    // or closed one); read them back with FormatoCampo.
-    static void FormataCampo(zorv::db::Dataset* aDataSet);
-    // The formats FormataCampo set on a field; empty when none.
-    static TFormatoCampo FormatoCampo(const zorv::db::Dataset& aDataSet, const QString& aCampo);
-    // The formats of one field by its name and type.
-    static TFormatoCampo FormatoPara(const zorv::db::DatasetField& aCampo);
+    // The formats (AlinhaEsquerda, ZeroEsquerda, StringParaFloat, FormataCampo...) are
+    // TFormatos' own, reached through this class by the same names.
 
     // ==== Queries, numbering and look-ups ==================================================
 
@@ -198,7 +137,7 @@ public:
     // TIPO_PAGAMENTO of the payment form, upper case ("FPDINHEIRO").
     static QString GetTipoPagamento(int aIDPagamento);
 
-    // ==== Sale, item and stock rows (TUtilitariosVendas.cpp) ================================
+    // ==== Sale, item and stock rows (domain/TItensVenda) ===================================
     //
     // A routine of several statements is one posting: on its own it commits or rolls back as
     // a whole; inside a posting the caller started (DBConexao.startTransaction) it joins it
@@ -278,7 +217,7 @@ public:
     static zorv::Money DescontoItem(zorv::Money aBruto, bool aPromocao, zorv::Money aPromocaoDesconto,
                                     zorv::Money aAliqDesconto);
 
-    // ==== Cash, safe, bank and finance rows (TUtilitariosFinanceiro.cpp) ===================
+    // ==== Cash, safe, bank and finance rows (domain/TMovimentosFinanceiros) ================
     // Amounts are exact; each routine is one statement, joining the caller's posting when one
     // is started.
 
@@ -378,7 +317,7 @@ public:
     // "SIM" and the SMTP host is set; aManual has no effect.
     static void EnviarEmailNFContador(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual);
     // What a sale's mail came to, without any box or wait window.
-    enum class TResultadoEmail { Enviado, Desligado, SemDestinatario, SemArquivo };
+    using TResultadoEmail = ::TResultadoEmail;
     // The mail of EnviarEmailNF (aContador false) or EnviarEmailNFContador (true) on a
     // connection of the caller's and with the company given: Desligado when the company's
     // setting or the missing SMTP host says no mail; SemDestinatario / SemArquivo when there is

@@ -280,6 +280,7 @@ TfrmBackup::~TfrmBackup()
 void TfrmBackup::FormCreate()
 {
     TfrmUniversal::FormCreate();
+    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
     FBackupEmAndamento = false;
     FRestoreEmAndamento = false;
     FPastaBackup = PastaBackupPadrao();
@@ -403,6 +404,7 @@ void TfrmBackup::btnAtualizarClick()
 
 void TfrmBackup::btnExcluirBackupClick()
 {
+    if (!ConferirPermissao(QStringLiteral("EXCLUIR"), QStringLiteral("excluir backups"))) return;
     if (!lstHistorico->currentItem() || !lstHistorico->currentItem()->isSelected()) {
         TSistemaMensagens::Avisar(QStringLiteral("Selecione um backup para excluir!"));
         return;
@@ -543,6 +545,7 @@ bool TfrmBackup::ValidarRestore()
 
 void TfrmBackup::btnExecutarBackupClick()
 {
+    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("fazer backup"))) return;
     if (FBackupEmAndamento) {
         TSistemaMensagens::Avisar(QStringLiteral("Já existe um backup em andamento!"));
         return;
@@ -647,6 +650,7 @@ void TfrmBackup::BackupConcluido(const QString& AErroMensagem)
 
 void TfrmBackup::btnExecutarRestoreClick()
 {
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("restaurar o banco de dados"))) return;
     if (FRestoreEmAndamento) {
         TSistemaMensagens::Avisar(QStringLiteral("Já existe um restore em andamento!"));
         return;

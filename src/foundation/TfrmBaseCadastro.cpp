@@ -185,17 +185,15 @@ void TfrmBaseCadastro::FormCreate()
     }
 }
 
+void TfrmBaseCadastro::AvisarSemAcesso()
+{
+    ExibirMensagem(QStringLiteral("Você não tem permissão para acessar este cadastro."), QStringLiteral("ERRO"));
+}
+
 void TfrmBaseCadastro::FormShow()
 {
-    if (FAcessoNegado) return;
+    // The view right was checked before (TfrmUniversal::showEvent).
     try {
-        if (!PodeVisualizar()) {
-            FAcessoNegado = true;
-            ExibirMensagem(QStringLiteral("Você não tem permissão para acessar este cadastro."), QStringLiteral("ERRO"));
-            // After the showing has finished: the window (and its tab) goes away.
-            QMetaObject::invokeMethod(this, &TfrmUniversal::FecharJanela, Qt::QueuedConnection);
-            return;
-        }
         if (!FPermissaoCarregada) {
             ConfigurarBotoes();
             FPermissaoCarregada = true;

@@ -131,6 +131,7 @@ protected:
     void ConfigurarFormulario() override;
     void FormCreate() override;
     void FormShow() override;
+    void AvisarSemAcesso() override;
     bool FormKeyDown(QKeyEvent* AEvento) override;
     // A row being inserted or edited is only given up when the operator confirms.
     bool FormCloseQuery() override;
@@ -152,7 +153,6 @@ protected:
     QString FPrefixoErroSalvar = QStringLiteral("Erro ao salvar registro: ");
 
 private:
-    bool FAcessoNegado = false;
     void MontarJanela();
     void adicionarCampo(const QString& rotulo, QWidget* edit);
     void ConfigurarBotoes();

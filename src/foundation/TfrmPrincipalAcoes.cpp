@@ -4,6 +4,7 @@
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "TfrmPrincipal.h"
+#include "TfrmUniversal.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
@@ -128,6 +129,12 @@ void TfrmPrincipal::ExecutarAcao(const TAcaoPrincipal& AAcao)
     const TClasseFormulario* classe = AAcao.Classe ? Modulos().Janela(QString::fromLatin1(AAcao.Classe)) : nullptr;
     if (!classe) return;
     try {
+        // Nothing of the window is built for an operator without its view right.
+        if (!TfrmUniversal::TemPermissaoFormulario(QString::fromLatin1(AAcao.Formulario), QStringLiteral("VISUALIZAR"))) {
+            TSistemaMensagens::Erro(QStringLiteral("Você não tem permissão para acessar esta tela."),
+                                    QString::fromUtf8(AAcao.Legenda));
+            return;
+        }
         switch (AAcao.Modo) {
         case TModoAbertura::maAba: AbrirFormulario(*classe, QString::fromUtf8(AAcao.Titulo)); break;
         case TModoAbertura::maModal: AbrirFormularioModal(*classe, QString::fromUtf8(AAcao.Titulo)); break;

@@ -185,25 +185,42 @@ int TfrmUniversal::ObterUsuarioLogado()
     return 0;
 }
 
+bool TfrmUniversal::TemPermissaoFormulario(const QString& ACodigoFormulario, const QString& ATipoPermissao)
+{
+    if (ACodigoFormulario.isEmpty()) return true;
+    if (!SessaoUsuario || !SessaoUsuario->EstaLogado()) return false;
+    if (SessaoUsuario->EhAdministrador()) return true;
+    const QString tipo = ATipoPermissao.trimmed().toUpper();
+    QString permissao;
+    if (tipo == u"VISUALIZAR" || tipo == u"VER") permissao = QStringLiteral("PODE_VISUALIZAR");
+    else if (tipo == u"INCLUIR" || tipo == u"NOVO") permissao = QStringLiteral("PODE_INCLUIR");
+    else if (tipo == u"ALTERAR" || tipo == u"EDITAR") permissao = QStringLiteral("PODE_ALTERAR");
+    else if (tipo == u"EXCLUIR" || tipo == u"DELETAR") permissao = QStringLiteral("PODE_EXCLUIR");
+    else if (tipo == u"IMPRIMIR") permissao = QStringLiteral("PODE_IMPRIMIR");
+    else return false;
+    return SessaoUsuario->TemPermissao(ACodigoFormulario, permissao);
+}
+
 bool TfrmUniversal::TemPermissao(const QString& ATipoPermissao)
 {
     try {
-        if (FCodigoFuncionalidade.isEmpty()) return true;
-        if (!SessaoUsuario || !SessaoUsuario->EstaLogado()) return false;
-        if (SessaoUsuario->EhAdministrador()) return true;
-        const QString tipo = ATipoPermissao.trimmed().toUpper();
-        QString permissao;
-        if (tipo == u"VISUALIZAR" || tipo == u"VER") permissao = QStringLiteral("PODE_VISUALIZAR");
-        else if (tipo == u"INCLUIR" || tipo == u"NOVO") permissao = QStringLiteral("PODE_INCLUIR");
-        else if (tipo == u"ALTERAR" || tipo == u"EDITAR") permissao = QStringLiteral("PODE_ALTERAR");
-        else if (tipo == u"EXCLUIR" || tipo == u"DELETAR") permissao = QStringLiteral("PODE_EXCLUIR");
-        else if (tipo == u"IMPRIMIR") permissao = QStringLiteral("PODE_IMPRIMIR");
-        else return false;
-        return SessaoUsuario->TemPermissao(FCodigoFuncionalidade, permissao);
+        return TemPermissaoFormulario(FCodigoFuncionalidade, ATipoPermissao);
     } catch (const std::exception& e) {
         RegistrarErro(QStringLiteral("ERRO_VERIFICAR_PERMISSAO"), zorv::messageOf(e));
         return false;
     }
+}
+
+bool TfrmUniversal::ConferirPermissao(const QString& ATipoPermissao, const QString& AAcao)
+{
+    if (TemPermissao(ATipoPermissao)) return true;
+    ExibirMensagem(QStringLiteral("Você não tem permissão para %1.").arg(AAcao), QStringLiteral("ERRO"));
+    return false;
+}
+
+void TfrmUniversal::AvisarSemAcesso()
+{
+    ExibirMensagem(QStringLiteral("Você não tem permissão para acessar esta tela."), QStringLiteral("ERRO"));
 }
 
 void TfrmUniversal::ExibirMensagem(const QString& AMensagem, const QString& ATipo)
@@ -306,7 +323,15 @@ void TfrmUniversal::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (!FCriado) CriarFormulario();
-    if (!e->spontaneous()) FormShow();
+    if (e->spontaneous() || FAcessoNegado) return;
+    if (!PodeVisualizar()) {
+        FAcessoNegado = true;
+        AvisarSemAcesso();
+        // After the showing has finished: the window (and its tab or dialog) goes away.
+        QMetaObject::invokeMethod(this, &TfrmUniversal::FecharJanela, Qt::QueuedConnection);
+        return;
+    }
+    FormShow();
 }
 
 void TfrmUniversal::closeEvent(QCloseEvent* e)

@@ -61,6 +61,17 @@ public:
     bool PodeExcluir() { return TemPermissao(QStringLiteral("EXCLUIR")); }
     bool PodeImprimir() { return TemPermissao(QStringLiteral("IMPRIMIR")); }
 
+    // The same check for a form code, without a window: what the main window asks before it
+    // opens an action's window, and what TemPermissao asks with the window's own code.
+    static bool TemPermissaoFormulario(const QString& ACodigoFormulario, const QString& ATipoPermissao);
+
+    // The operator's right of a kind on this window; without it shows "Você não tem permissão
+    // para <AAcao>." and is false. For the buttons and keys of a window that writes.
+    bool ConferirPermissao(const QString& ATipoPermissao, const QString& AAcao);
+
+    // True once the window refused to show for want of the view right (it is closing).
+    bool AcessoNegado() const { return FAcessoNegado; }
+
     // A message box of the system's message service chosen by kind: "ERRO", "AVISO",
     // "SUCESSO", "ATENCAO", anything else information; titled with ObterNomeFormulario.
     void ExibirMensagem(const QString& AMensagem, const QString& ATipo);
@@ -105,7 +116,16 @@ protected:
     // window is still created.
     virtual void FormCreate();
     // Each showing of the window.
+    // Each showing of the window, once the operator's view right on its form code is
+    // confirmed. Without the right the window says so (AvisarSemAcesso), closes itself, and
+    // FormShow never runs.
     virtual void FormShow() {}
+    // Tells the operator that the window may not open: "Você não tem permissão para acessar
+    // esta tela." (ERRO).
+    virtual void AvisarSemAcesso();
+    // Gives the window its form code (its rights' key) from FormCreate, without the rest of
+    // Inicializar.
+    void DefinirCodigoFormulario(const QString& ACodigo) { FCodigoFuncionalidade = ACodigo; }
     // A key pressed anywhere in the window, before its controls. True when used (the control
     // does not get it). A key the window does not use must have no effect here: the same key
     // may come again while it travels up to the window. Esc closes (FecharJanela).
@@ -125,4 +145,5 @@ private:
     static int ObterUsuarioLogado();
     bool FCriado = false;
     bool FCriando = false;
+    bool FAcessoNegado = false;
 };

@@ -1,6 +1,6 @@
 #include "TdmNFe.h"
 
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TSessaoEmpresa.h"
 
 #include "platform/core/DataRoot.h"

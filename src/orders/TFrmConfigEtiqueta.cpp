@@ -235,7 +235,7 @@ void TFrmConfigEtiqueta::FormCreate()
     }
 }
 
-void TFrmConfigEtiqueta::FormShow() { TJanelasEtiqueta::VerificarAcesso(this, FAcessoNegado); }
+void TFrmConfigEtiqueta::AvisarSemAcesso() { TJanelasEtiqueta::AvisarSemAcesso(this); }
 
 bool TFrmConfigEtiqueta::FormKeyDown(QKeyEvent* AEvento)
 {

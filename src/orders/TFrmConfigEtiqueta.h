@@ -81,7 +81,7 @@ public:
 
 protected:
     void FormCreate() override;
-    void FormShow() override;
+    void AvisarSemAcesso() override;
     bool FormKeyDown(QKeyEvent* AEvento) override;
 
 private:
@@ -103,7 +103,6 @@ private:
     void btnTemplateClick();
 
     TModeloEtiqueta FModelo;
-    bool FAcessoNegado = false;
 };
 
 extern TFrmConfigEtiqueta* FrmConfigEtiqueta;

@@ -109,7 +109,7 @@ void TFrmEtiquetaCaixa::FormCreate()
     }
 }
 
-void TFrmEtiquetaCaixa::FormShow() { TJanelasEtiqueta::VerificarAcesso(this, FAcessoNegado); }
+void TFrmEtiquetaCaixa::AvisarSemAcesso() { TJanelasEtiqueta::AvisarSemAcesso(this); }
 
 bool TFrmEtiquetaCaixa::FormKeyDown(QKeyEvent* AEvento)
 {

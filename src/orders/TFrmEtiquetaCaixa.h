@@ -37,7 +37,7 @@ public:
 
 protected:
     void FormCreate() override;
-    void FormShow() override;
+    void AvisarSemAcesso() override;
     bool FormKeyDown(QKeyEvent* AEvento) override;
 
 private:
@@ -47,5 +47,4 @@ private:
     void btnProcurarClick();
     void btnImprimirClick();
 
-    bool FAcessoNegado = false;
 };

@@ -179,7 +179,7 @@ void TFrmEtiquetas::FormCreate()
     }
 }
 
-void TFrmEtiquetas::FormShow() { TJanelasEtiqueta::VerificarAcesso(this, FAcessoNegado); }
+void TFrmEtiquetas::AvisarSemAcesso() { TJanelasEtiqueta::AvisarSemAcesso(this); }
 
 bool TFrmEtiquetas::FormKeyDown(QKeyEvent* AEvento)
 {

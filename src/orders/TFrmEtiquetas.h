@@ -63,7 +63,7 @@ public:
 
 protected:
     void FormCreate() override;
-    void FormShow() override;
+    void AvisarSemAcesso() override;
     bool FormKeyDown(QKeyEvent* AEvento) override;
     bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
 
@@ -80,5 +80,4 @@ private:
     void btnConfiguracoesClick();
     void btnAdicionarClick(bool AMarcados);
 
-    bool FAcessoNegado = false;
 };

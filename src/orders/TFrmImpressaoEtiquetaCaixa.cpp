@@ -1,6 +1,7 @@
 #include "TFrmImpressaoEtiquetaCaixa.h"
 
 #include "platform/report/PagedDocument.h"
+#include "platform/ui/PrintPreview.h"
 
 using namespace zorv;
 
@@ -16,4 +17,4 @@ TFrmImpressaoEtiquetaCaixa::TFrmImpressaoEtiquetaCaixa(const std::vector<TDestin
                                                       QStringLiteral("Etiqueta de Volumes"));
 }
 
-void TFrmImpressaoEtiquetaCaixa::Visualizar(QWidget* AParent) const { report::showPreview(*FDocumento, AParent); }
+void TFrmImpressaoEtiquetaCaixa::Visualizar(QWidget* AParent) const { ui::showPrintPreview(*FDocumento, AParent); }

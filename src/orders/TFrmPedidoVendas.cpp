@@ -196,15 +196,13 @@ void TFrmPedidoVendas::FormCreate()
     maskFim->setText(hoje.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
+void TFrmPedidoVendas::AvisarSemAcesso()
+{
+    ExibirMensagem(QStringLiteral("Você não tem permissão para acessar este cadastro."), QStringLiteral("ERRO"));
+}
+
 void TFrmPedidoVendas::FormShow()
 {
-    if (FAcessoNegado) return;
-    if (!PodeVisualizar()) {
-        FAcessoNegado = true;
-        ExibirMensagem(QStringLiteral("Você não tem permissão para acessar este cadastro."), QStringLiteral("ERRO"));
-        QMetaObject::invokeMethod(this, &TfrmUniversal::FecharJanela, Qt::QueuedConnection);
-        return;
-    }
     btnNovo->setEnabled(PodeIncluir());
     btnAlterar->setEnabled(PodeAlterar());
     btnCancelar->setEnabled(PodeExcluir());

@@ -88,6 +88,7 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+    void AvisarSemAcesso() override;
     bool FormKeyDown(QKeyEvent* AEvento) override;
     bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
 
@@ -100,6 +101,5 @@ private:
     void DefinirTitulos();
     bool Permitir(bool APode, const QString& AAcao);
 
-    bool FAcessoNegado = false;
     bool FMostrado = false;
 };

@@ -1,6 +1,7 @@
 #include "TFrmRelatorioPedido.h"
 
 #include "platform/report/Canvas.h"
+#include "platform/ui/PrintPreview.h"
 
 #include <algorithm>
 
@@ -169,5 +170,5 @@ void TFrmRelatorioPedido::paintPage(Canvas& c, int AIndice) const
 
 void TFrmRelatorioPedido::Visualizar(QWidget* AParent) const
 {
-    zorv::report::showPreview(*this, AParent, QStringLiteral("Documento PDF"));
+    zorv::ui::showPrintPreview(*this, AParent, QStringLiteral("Documento PDF"));
 }

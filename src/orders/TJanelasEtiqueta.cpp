@@ -3,12 +3,9 @@
 #include "foundation/TfrmUniversal.h"
 #include "platform/ui/Modal.h"
 
-void TJanelasEtiqueta::VerificarAcesso(TfrmUniversal* AJanela, bool& AJaNegado)
+void TJanelasEtiqueta::AvisarSemAcesso(QWidget* AJanela)
 {
-    if (AJaNegado || AJanela->PodeVisualizar()) return;
-    AJaNegado = true;
     Mensagem(AJanela, QStringLiteral("Você não tem permissão para acessar esta tela."));
-    QMetaObject::invokeMethod(AJanela, &TfrmUniversal::FecharJanela, Qt::QueuedConnection);
 }
 
 void TJanelasEtiqueta::Mensagem(QWidget* AJanela, const QString& ATexto, bool AErro)

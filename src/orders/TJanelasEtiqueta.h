@@ -1,5 +1,5 @@
 #pragma once
-// What the three label windows share: the gate of their rights when first shown, and their
+// What the three label windows share: the message of their rights' gate when first shown, and their
 // plain message boxes (an OK button, titled with the window's caption).
 #include <QString>
 
@@ -10,9 +10,8 @@ class TJanelasEtiqueta {
 public:
     TJanelasEtiqueta() = delete;
 
-    // Without the right to see the window: the message once, then the window closes (after its
-    // showing ends). `AJaNegado` keeps it from saying so twice.
-    static void VerificarAcesso(TfrmUniversal* AJanela, bool& AJaNegado);
+    // The message of a window the operator may not see (TfrmUniversal::AvisarSemAcesso).
+    static void AvisarSemAcesso(QWidget* AJanela);
     static void Mensagem(QWidget* AJanela, const QString& ATexto, bool AErro = false);
     // APode, after saying "Você não tem permissão para <AAcao>." when it is false.
     static bool Permitido(QWidget* AJanela, bool APode, const QString& AAcao);

@@ -1,10 +1,8 @@
 #include "TCaixaSessao.h"
 
-#include "foundation/TGerenciadorLog.h"
-#include "foundation/TSessaoEmpresa.h"
-#include "foundation/TSessaoUsuario.h"
-#include "foundation/TUtilitarios.h"
-#include "foundation/TdmConexao.h"
+#include "domain/TMovimentosFinanceiros.h"
+#include "domain/TSituacaoVenda.h"
+
 #include "platform/db/Query.h"
 
 #include <QTime>
@@ -22,6 +20,11 @@ QString horaAgora() { return QTime::currentTime().toString(QStringLiteral("hh:mm
 // Amounts in the messages as the dialogs print them ("%.2f" with the decimal comma).
 QString valor2(Money v) { return v.format(2, false); }
 
+void logar(const TContextoCaixa& c, const QString& aFormulario, const QString& aAcao, const QString& aDetalhes, TNivelLog aNivel)
+{
+    if (c.Log) c.Log({c.UsuarioID, kModulo, aFormulario, aAcao, aDetalhes, aNivel});
+}
+
 TCaixaAberto lerLinha(const Query& q)
 {
     TCaixaAberto c;
@@ -35,21 +38,6 @@ TCaixaAberto lerLinha(const Query& q)
 }
 
 } // namespace
-
-TContextoCaixa TContextoCaixa::DaSessao()
-{
-    TContextoCaixa c;
-    if (SessaoUsuario) {
-        c.UsuarioID = SessaoUsuario->UsuarioID();
-        c.NomeUsuario = SessaoUsuario->NomeUsuario();
-    }
-    if (SessaoEmpresa) {
-        c.Empresa = SessaoEmpresa->DadosEmpresa().EMPRESA;
-        c.Terminal = SessaoEmpresa->TerminalAtual().NOME;
-    }
-    if (c.Terminal.isEmpty() && dmConexao) c.Terminal = dmConexao->NomeTerminal;
-    return c;
-}
 
 TCaixaSessao::TCaixaSessao(zorv::db::Connection& aConexao, TContextoCaixa aContexto)
     : FConexao(aConexao), FContexto(std::move(aContexto))
@@ -186,7 +174,7 @@ int TCaixaSessao::GravarAbertura(const TDadosAbertura& aDados)
         if (auto aberto = CaixaAberto()) throw TCaixaJaAberto(MensagemCaixaAberto(*aberto));
         throw TCaixaJaAberto(QStringLiteral("Você já possui um caixa aberto neste terminal. Feche o caixa antes de abrir outro!"));
     }
-    TGerenciadorLog::LogarSistema(FContexto.UsuarioID, kModulo, QStringLiteral("CAIXA"), QStringLiteral("ABERTURA_SUCESSO"),
+    logar(FContexto, QStringLiteral("CAIXA"), QStringLiteral("ABERTURA_SUCESSO"),
                                   QStringLiteral("Caixa aberto - ID: %1, Saldo Inicial: R$ %2").arg(id).arg(valor2(aDados.SaldoInicial)),
                                   TNivelLog::nlInfo);
     return id;
@@ -242,7 +230,7 @@ void TCaixaSessao::RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aD
                           {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID}});
     } catch (const zorv::db::Error& e) {
         if (e.isUniqueViolation() || e.isLockConflict()) throw;
-        TGerenciadorLog::LogarSistema(FContexto.UsuarioID, kModulo, QStringLiteral("CAIXA"),
+        logar(FContexto, QStringLiteral("CAIXA"),
                                       QStringLiteral("ERRO_REGISTRAR_CONTRAPARTIDA"), e.message(), TNivelLog::nlCritico);
         throw zorv::Exception(QStringLiteral("Erro ao registrar contrapartida: ") + e.message());
     }
@@ -296,7 +284,8 @@ TTotaisCaixa TCaixaSessao::CalcularTotais(int aIDCaixa) const
     // PIX went to the bank; the session's concluded sales say how much of it was theirs.
     t.PIX = FConexao
                 .scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_PIX), 0) FROM VENDAS WHERE ID_CAIXA = :ID_CAIXA AND "
-                                       "EMPRESA = :ID_EMPRESA AND COALESCE(STATUS, '') NOT IN ('ABERTO', 'CANCELADO')"),
+                                       "EMPRESA = :ID_EMPRESA AND COALESCE(STATUS, '') NOT IN (%1)")
+                            .arg(SituacoesSql({TSituacaoVenda::Aberto, TSituacaoVenda::Cancelado})),
                         {{QStringLiteral("ID_CAIXA"), aIDCaixa}, {QStringLiteral("ID_EMPRESA"), empresa}})
                 .toMoney();
     return t;
@@ -306,10 +295,10 @@ int TCaixaSessao::VendaAberta(int aIDCaixa) const
 {
     return FConexao
         .scalar(QStringLiteral("SELECT FIRST 1 V.CODIGO FROM VENDAS V JOIN CAIXA C ON C.ID = :ID_CAIXA "
-                               "WHERE V.EMPRESA = C.EMPRESA AND V.STATUS = 'ABERTO' AND COALESCE(V.TIPO_NF, '') <> 'NFE' "
+                               "WHERE V.EMPRESA = C.EMPRESA AND V.STATUS = :ABERTO AND COALESCE(V.TIPO_NF, '') <> 'NFE' "
                                "AND (V.ID_CAIXA = C.ID OR (V.ID_CAIXA IS NULL AND V.NOME_TERMINAL = C.NOME_TERMINAL "
                                "AND V.ID_USUARIO = C.ID_USUARIO)) ORDER BY V.CODIGO"),
-                {{QStringLiteral("ID_CAIXA"), aIDCaixa}})
+                {{QStringLiteral("ID_CAIXA"), aIDCaixa}, {QStringLiteral("ABERTO"), TextoSituacao(TSituacaoVenda::Aberto)}})
         .toInt();
 }
 
@@ -377,11 +366,11 @@ TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
                                                 {{QStringLiteral("ID_CAIXA"), aDados.IDCaixa}});
             if (status.toString() != u"ABERTO") throw naoAberto();
         }
-        TGerenciadorLog::LogarSistema(FContexto.UsuarioID, kModulo, QStringLiteral("FECHAMENTO_CAIXA"), QStringLiteral("ERRO_FECHAR"),
+        logar(FContexto, QStringLiteral("FECHAMENTO_CAIXA"), QStringLiteral("ERRO_FECHAR"),
                                       QStringLiteral("Erro ao fechar caixa: ") + e.message(), TNivelLog::nlError);
         throw;
     }
-    TGerenciadorLog::LogarSistema(FContexto.UsuarioID, kModulo, QStringLiteral("FECHAMENTO_CAIXA"), QStringLiteral("CAIXA_FECHADO"),
+    logar(FContexto, QStringLiteral("FECHAMENTO_CAIXA"), QStringLiteral("CAIXA_FECHADO"),
                                   QStringLiteral("Caixa %1 fechado com saldo R$ %2").arg(aDados.IDCaixa).arg(aDados.SaldoInformado.format(2)),
                                   TNivelLog::nlInfo);
     return r;
@@ -397,9 +386,19 @@ void TCaixaSessao::RegistrarRecebimentoPIX(int aConta, Money aValor, const QStri
     if (aConta <= 0)
         throw zorv::ArgumentError(QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."));
     TransactionGuard posting(FConexao);
-    TUtilitarios::SQLInserirValorBanco(FConexao, FContexto.Empresa, QDate::currentDate(), Money(), aValor, QStringLiteral("SIM"), aPlanoConta,
-                                       QStringLiteral("CREDITO"), aHistorico, aDocumento, FContexto.Terminal, aConta,
-                                       FContexto.UsuarioID);
+    TMovimentoBanco m;
+    m.Empresa = FContexto.Empresa;
+    m.Vencimento = QDate::currentDate();
+    m.Credito = aValor;
+    m.Efetivado = QStringLiteral("SIM");
+    m.PlanoConta = aPlanoConta;
+    m.DC = QStringLiteral("CREDITO");
+    m.Historico = aHistorico;
+    m.Documento = aDocumento;
+    m.Terminal = FContexto.Terminal;
+    m.Conta = aConta;
+    m.Operador = FContexto.UsuarioID;
+    TMovimentosFinanceiros::SQLInserirValorBanco(FConexao, m);
     const qint64 n = FConexao.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = COALESCE(SALDO, 0) + :VALOR, "
                                                      "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :CODIGO"),
                                       {{QStringLiteral("VALOR"), aValor}, {QStringLiteral("CODIGO"), aConta}});

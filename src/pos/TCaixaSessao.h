@@ -23,6 +23,8 @@
 //   confers), the cards together (VLR_CAIXA_CARTAO) and the store credit (VLR_CAIXA_PRAZO)
 //   besides the six kinds. A session with an open sale is not closed; a session already
 //   closed is not closed again. A closing that fails or dies leaves the session open.
+#include "domain/TRegistroLog.h"
+
 #include "platform/core/Exceptions.h"
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
@@ -32,14 +34,14 @@
 #include <functional>
 #include <optional>
 
-// Who works and where: the company, the operator and the terminal.
+// Who works and where: the company, the operator and the terminal, and where the log lines
+// go (the windows take them from the program's session: pos/ui/TSessaoPDV.h).
 struct TContextoCaixa {
     int Empresa = 0;
     int UsuarioID = 0;
     QString NomeUsuario;
     QString Terminal;
-    // The logged-in user, the session's company and its current terminal.
-    static TContextoCaixa DaSessao();
+    TRegistrarLog Log;
 };
 
 // An open session as the dialogs show it.
@@ -148,7 +150,7 @@ public:
 
     // ---- PIX ----
     // A PIX received: one credit on the bank account aConta (CONTA_CORRENTE_MOVIMENTO
-    // through TUtilitarios::SQLInserirValorBanco) and the account's SALDO moved by it, in
+    // through TMovimentosFinanceiros::SQLInserirValorBanco) and the account's SALDO moved by it, in
     // the caller's posting when one is started (else in one of its own). Never a movement of
     // the register.
     void RegistrarRecebimentoPIX(int aConta, zorv::Money aValor, const QString& aDocumento, const QString& aHistorico,

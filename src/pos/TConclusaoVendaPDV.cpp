@@ -1,6 +1,6 @@
 #include "pos/TConclusaoVendaPDV.h"
 
-#include "foundation/TSessaoEmpresa.h"
+#include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -12,12 +12,25 @@
 
 using namespace zorv;
 
-TConfigConclusao TConfigConclusao::DaSessao(const TModuloPDV& aModulo, const TContextoVenda& aContexto, bool aFiscal,
+QString TituloDesfecho(TDesfechoVenda aDesfecho)
+{
+    switch (aDesfecho) {
+    case TDesfechoVenda::Concluida: return {};
+    case TDesfechoVenda::VendaNaoEncontrada: return QStringLiteral("Erro na Venda");
+    case TDesfechoVenda::DocumentoRecusado: return QStringLiteral("Atenção");
+    case TDesfechoVenda::SemNumeracao: return QStringLiteral("Erro de Numeração Fiscal");
+    case TDesfechoVenda::Pendente: return QStringLiteral("Venda Não Concluída");
+    case TDesfechoVenda::Falha: return QStringLiteral("Erro");
+    }
+    return QStringLiteral("Erro");
+}
+
+TConfigConclusao TConfigConclusao::DoModulo(const TModuloPDV& aModulo, const TContextoVenda& aContexto, bool aFiscal,
                                             const QString& aNatureza)
 {
     TConfigConclusao c;
-    const TDadosEmpresa e = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : TDadosEmpresa();
-    const TDadosTerminal t = SessaoEmpresa ? SessaoEmpresa->TerminalAtual() : TDadosTerminal();
+    const TDadosEmpresa& e = aModulo.Contexto().Empresa;
+    const TDadosTerminal& t = aModulo.Contexto().DadosTerminal;
     c.NFCe = TConfigNFCe::DoModulo(aModulo, t, aContexto.Empresa);
     c.Contexto = aContexto;
     c.TipoVendaFiscal = aFiscal;
@@ -26,6 +39,8 @@ TConfigConclusao TConfigConclusao::DaSessao(const TModuloPDV& aModulo, const TCo
     c.IDBancoPIX = e.PIX_IDBANCO;
     c.Empresa = e;
     c.Email = aModulo.Email;
+    c.Operador = aModulo.Contexto().NomeUsuario;
+    c.Log = aModulo.Contexto().Log;
     return c;
 }
 
@@ -71,8 +86,8 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
                                                   "VALOR_PRODUTOS, VLR_DESCONTO FROM VENDAS WHERE CODIGO = :V"));
             q.bind(QStringLiteral("V"), aVenda).open();
             if (!q.next()) {
+                res.Desfecho = TDesfechoVenda::VendaNaoEncontrada;
                 res.Mensagem = QStringLiteral("Venda %1 não encontrada.").arg(aVenda);
-                res.Titulo = QStringLiteral("Erro na Venda");
                 return res;
             }
             info.IDVenda = aVenda;
@@ -91,14 +106,21 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
             if (OnNFCeError) OnNFCeError(QStringLiteral("Falha ao processar NFC-e: \r") + t);
         };
         if (!servico.NFCeEnviar(info)) {
-            res.Mensagem = servico.MensagemFinal;
-            res.Titulo = servico.TituloMensagem;
             // The builder's refusal and a number not drawn are their own messages; a document
             // not issued leaves the sale pending.
-            if (servico.TituloMensagem != QStringLiteral("Atenção") && servico.TituloMensagem != QStringLiteral("Erro de Numeração Fiscal")) {
+            switch (servico.Desfecho) {
+            case TDesfechoNFCe::DadosInvalidos:
+                res.Desfecho = TDesfechoVenda::DocumentoRecusado;
+                res.Mensagem = servico.MensagemFinal;
+                break;
+            case TDesfechoNFCe::SemNumeracao:
+                res.Desfecho = TDesfechoVenda::SemNumeracao;
+                res.Mensagem = servico.MensagemFinal;
+                break;
+            default:
+                res.Desfecho = TDesfechoVenda::Pendente;
                 res.Mensagem = QStringLiteral("[Venda Pendente] A transmissão do documento fiscal ou a impressão do cupom falhou.\r\n"
                                               "A venda não foi concluída. Verifique a conexão ou os logs de erro.");
-                res.Titulo = QStringLiteral("Venda Não Concluída");
             }
             return res;
         }
@@ -112,8 +134,8 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
         ctx.IdCaixa = m_conexao.scalar(QStringLiteral("SELECT ID_CAIXA FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
                           .toInt();
         const QStringList linhas = TTextosPDV::CupomNaoFiscal(m_conexao, aVenda, ctx);
-        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FATURADO', NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
-                          {{QStringLiteral("V"), aVenda}});
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET STATUS = :S, NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
+                          {{QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Faturado)}, {QStringLiteral("V"), aVenda}});
         try {
             devices::ReceiptPrinter::printTagged(m_config.NFCe.Impressora,
                                                  QStringLiteral("</zera><c>") + linhas.join(u'\n') + QStringLiteral("</c></corte_total></zera>"));
@@ -121,7 +143,7 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
             res.Falhas << QStringLiteral("Impressão do cupom: ") + messageOf(e);
         }
     }
-    res.Concluida = true;
+    res.Desfecho = TDesfechoVenda::Concluida;
 
     // The money, once: a failure stays to be posted again and never undoes the sale.
     status(QStringLiteral("Registrando pagamentos..."));
@@ -136,6 +158,7 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
         status(QStringLiteral("Enviando nota eletrônica por e-mail..."));
         TEmailVendaPDV email(m_conexao, m_config.Empresa, m_config.Email);
         email.UsuarioID = m_config.Contexto.Usuario;
+        email.Log = m_config.Log;
         res.Falhas << email.EnviarDaVenda(aVenda, res.Contingencia).Erros;
         if (m_config.NFCe.AbrirGaveta) {
             try {

@@ -15,8 +15,9 @@
 //    (TRegistraPgtPDV posts a sale once, all or nothing), an e-mail that fails stays pending
 //    (TEmailVendaPDV) and is sent again later;
 //  - a document that could not be issued leaves the sale "ABERTO" with its number and payments.
-#include "foundation/TSessaoEmpresa.h"
-#include "foundation/TUtilitarios.h"
+#include "domain/TDadosEmpresa.h"
+#include "domain/TRegistroLog.h"
+#include "domain/TServicos.h"
 #include "pos/TNFCeService.h"
 #include "pos/TVendaPDV.h"
 
@@ -32,17 +33,34 @@ struct TConfigConclusao {
     TDadosEmpresa Empresa;                    // the e-mail settings of the company
     TEnvioEmailNF Email;                      // the company's account (no host: no e-mail)
     QString Operador;                         // the operator's name on the non-fiscal receipt
+    TRegistrarLog Log;                        // where the mails' failures are logged
 
-    // From the sale module, the session's company and terminal and the operator.
-    static TConfigConclusao DaSessao(const TModuloPDV& aModulo, const TContextoVenda& aContexto, bool aFiscal,
+    // From the sale module as it is configured and its context (company, terminal, operator,
+    // log).
+    static TConfigConclusao DoModulo(const TModuloPDV& aModulo, const TContextoVenda& aContexto, bool aFiscal,
                                      const QString& aNatureza);
 };
 
+// What F5 came to.
+enum class TDesfechoVenda {
+    Concluida,           // the document or receipt issued: the window starts a new sale
+    VendaNaoEncontrada,  // no such sale
+    DocumentoRecusado,   // the sale lacks what its document needs (nothing was spent)
+    SemNumeracao,        // no fiscal number could be drawn
+    Pendente,            // the document was not issued: the sale stays open with its number and payments
+    Falha,               // the conclusion itself failed before it could tell
+};
+
+// The title of the box that tells an outcome, in one place ("" for Concluida).
+QString TituloDesfecho(TDesfechoVenda aDesfecho);
+
 struct TResultadoConclusao {
-    bool Concluida = false;   // the document or receipt issued: the window starts a new sale
+    TDesfechoVenda Desfecho = TDesfechoVenda::Pendente;
     bool Contingencia = false;
-    QString Mensagem, Titulo; // the box to show ("" none)
+    QString Mensagem;         // what to tell ("" nothing)
     QStringList Falhas;       // what failed after the conclusion (to log; the sale stays concluded)
+
+    bool Concluida() const { return Desfecho == TDesfechoVenda::Concluida; }
 };
 
 class TConclusaoVendaPDV {

@@ -1,7 +1,5 @@
 #include "TEmailVendaPDV.h"
 
-#include "foundation/TGerenciadorLog.h"
-
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -29,8 +27,7 @@ void TEmailVendaPDV::Registrar(TResultado& r, const QString& aErro)
 {
     const QString texto = QStringLiteral("Erro ao enviar e-mail da NFC-e: ") + aErro;
     r.Erros << texto;
-    TGerenciadorLog::LogarSistema(UsuarioID, QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_EMAIL"), texto,
-                                  TNivelLog::nlError);
+    if (Log) Log({UsuarioID, QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_EMAIL"), texto, TNivelLog::nlError});
 }
 
 TEmailVendaPDV::TResultado TEmailVendaPDV::Agendar(int aVenda, bool aContingencia)
@@ -96,7 +93,7 @@ TEmailVendaPDV::TResultado TEmailVendaPDV::Enviar(int aVenda)
                           {QStringLiteral("ID"), l.id}});
     };
     for (const Linha& l : linhas) {
-        using R = TUtilitarios::TResultadoEmail;
+        using R = TResultadoEmail;
         QString falha;
         try {
             // Taken first, so two programs sending the pending mails at once never mail one
@@ -109,7 +106,7 @@ TEmailVendaPDV::TResultado TEmailVendaPDV::Enviar(int aVenda)
             if (tomada != 1) continue;
             // The customer's copy is the one the conclusion asks for by itself: the company's
             // automatic-mail setting does not hold it back.
-            const R res = TUtilitarios::EnviarEmailVenda(FConexao, FEmpresa, l.venda, FEnvio, true, l.contador);
+            const R res = TServicos::EnviarEmailVenda(FConexao, FEmpresa, l.venda, FEnvio, true, l.contador);
             switch (res) {
             case R::Enviado:
                 marcar(l, QStringLiteral("ENVIADO"), {});

@@ -4,9 +4,10 @@
 // recorded first (VENDAS_EMAIL, one row per sale and recipient) and then sent; a mail the
 // server does not take is logged and stays pending with its error, to be sent again by
 // Enviar later. Nothing here raises, opens a box or touches the sale: a concluded sale is
-// never undone or held up by its mail. The mail itself is TUtilitarios::EnviarEmailVenda's.
-#include "foundation/TSessaoEmpresa.h"
-#include "foundation/TUtilitarios.h"
+// never undone or held up by its mail. The mail itself is TServicos::EnviarEmailVenda's.
+#include "domain/TDadosEmpresa.h"
+#include "domain/TRegistroLog.h"
+#include "domain/TServicos.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ public:
     TEmailVendaPDV(zorv::db::Connection& aConexao, TDadosEmpresa aEmpresa, TEnvioEmailNF aEnvio);
 
     int UsuarioID = 0;   // who the log lines name
+    TRegistrarLog Log;   // where they go (none: nowhere)
 
     struct TResultado {
         int Enviados = 0;

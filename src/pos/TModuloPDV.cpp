@@ -1,37 +1,25 @@
 #include "pos/TModuloPDV.h"
 
-#include "foundation/TCriptografia.h"
-#include "foundation/TInfFile.h"
-#include "foundation/TPastasNFCe.h"
-#include "foundation/TSessaoEmpresa.h"
-#include "foundation/TSistemaMensagens.h"
-#include "foundation/TdmConexao.h"
+#include "domain/TCriptografia.h"
+#include "domain/TErrosDominio.h"
+#include "domain/TFormatos.h"
+#include "domain/TPastasNFCe.h"
+#include "domain/TSituacaoVenda.h"
 #include "pos/TVendaPDV.h"
+#include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/NfceQrCode.h"
+#include "platform/report/FiscalPdf.h"
 
 #include <QFile>
+
+#include <utility>
 
 using zorv::Money;
 using zorv::db::Value;
 
-TModuloPDV* ModuloPDV = nullptr;
-
 namespace {
-
-zorv::db::Connection& conexaoDe(zorv::db::Connection* c)
-{
-    if (c) return *c;
-    if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("Módulo de conexão não foi criado."));
-    return dmConexao->DBConexao;
-}
-
-const TDadosEmpresa& empresa()
-{
-    if (!SessaoEmpresa) throw zorv::InvalidOperation(QStringLiteral("Nenhuma empresa selecionada."));
-    return SessaoEmpresa->DadosEmpresa();
-}
 
 // The item columns the tax engine reads and writes, by name.
 struct CampoValor {
@@ -88,9 +76,8 @@ TImpostoItem lerItem(Leitor valor)
     return i;
 }
 
-TRegrasImposto regras()
+TRegrasImposto regras(const TDadosEmpresa& e)
 {
-    const TDadosEmpresa& e = empresa();
     return {e.REGIME_TRIB, e.GERA_REFORMA_TRIBUTARIA.trimmed().toUpper() == u"SIM"};
 }
 
@@ -107,36 +94,38 @@ const char* const SqlItemImposto =
 
 } // namespace
 
-TModuloPDV::TModuloPDV(QObject* owner, zorv::db::Connection* aConexao)
+TModuloPDV::TModuloPDV(zorv::db::Connection& aConexao, TContextoOperacao aContexto, QObject* owner)
     : QObject(owner),
-      QryVenda(&conexaoDe(aConexao)),
-      QryVendaItem(&conexaoDe(aConexao)),
-      QryPesqProd(&conexaoDe(aConexao)),
-      QryFBProduto(&conexaoDe(aConexao)),
-      QryCalcularVenda(&conexaoDe(aConexao)),
-      QryMovimento(&conexaoDe(aConexao)),
-      QryTotaisValoresCaixa(&conexaoDe(aConexao)),
-      QryPedidoVenda(&conexaoDe(aConexao)),
-      QryPedidoVendaItens(&conexaoDe(aConexao)),
-      QryGetCartao(&conexaoDe(aConexao)),
-      m_conexao(conexaoDe(aConexao)),
+      QryVenda(&aConexao),
+      QryVendaItem(&aConexao),
+      QryPesqProd(&aConexao),
+      QryFBProduto(&aConexao),
+      QryCalcularVenda(&aConexao),
+      QryMovimento(&aConexao),
+      QryTotaisValoresCaixa(&aConexao),
+      QryPedidoVenda(&aConexao),
+      QryPedidoVendaItens(&aConexao),
+      QryGetCartao(&aConexao),
+      m_conexao(aConexao),
+      m_contexto(std::move(aContexto)),
       m_fonte(m_conexao)
 {
     QryVenda.setSql(QStringLiteral("SELECT * FROM VENDAS WHERE NOME_TERMINAL = :NOME_TERMINAL AND ID_USUARIO = :ID_USUARIO "
-                                   "AND EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"));
+                                   "AND EMPRESA = :EMPRESA AND STATUS = '%1'")
+                        .arg(TextoSituacao(TSituacaoVenda::Aberto)));
     QryVenda.setUpdateTable(QStringLiteral("VENDAS"), {QStringLiteral("CODIGO")});
 
     QryVendaItem.setSql(QString::fromLatin1(SqlItens) + QStringLiteral("WHERE VI.CODIGO = :ID ORDER BY VI.ITEM, VI.STATUS"));
     QryVendaItem.setUpdateTable(QStringLiteral("VENDAS_ITENS"), {QStringLiteral("CODIGO"), QStringLiteral("ITEM")});
     QryVendaItem.beforePost = [this](zorv::db::Dataset& ds) { QryVendaItemBeforePost(ds); };
-    QryVendaItem.afterOpen = [](zorv::db::Dataset& ds) { TUtilitarios::FormataCampo(&ds); };
+    QryVendaItem.afterOpen = [](zorv::db::Dataset& ds) { TFormatos::FormataCampo(&ds); };
 
     QryPesqProd.setSql(QStringLiteral(
         "SELECT PRO.CODIGO, PRO.DESCRICAO, PRO.CFOP_DENTRO_ESTADO, PRO.ID_NCM, PRO.REFERENCIA, PRO.PRC_VENDA, "
         "PRO.ESTOQUESALDO, PRO.UNIDADE, PRO.LOCAL_ESTOQUE, PRO.BALANCA, PRO.TIPO, CB.COD_BARRAS "
         "FROM CAD_PRODUTOS PRO LEFT JOIN CAD_PRODUTOS_CODBARRAS CB ON CB.ID_PRODUTO = PRO.CODIGO "
         "WHERE PRO.EMPRESA = :EMP AND PRO.ATIVO = 'SIM' /*where*/"));
-    QryPesqProd.afterOpen = [](zorv::db::Dataset& ds) { TUtilitarios::FormataCampo(&ds); };
+    QryPesqProd.afterOpen = [](zorv::db::Dataset& ds) { TFormatos::FormataCampo(&ds); };
 
     // The company's own product of that reference: another company's never reaches a sale.
     QryFBProduto.setSql(QStringLiteral("SELECT * FROM CAD_PRODUTOS WHERE REFERENCIA = :CBARRA AND EMPRESA = :EMP"));
@@ -188,29 +177,41 @@ TModuloPDV::TModuloPDV(QObject* owner, zorv::db::Connection* aConexao)
     ConfigurarEmail();
 }
 
-TModuloPDV::~TModuloPDV()
+TModuloPDV::~TModuloPDV() = default;
+
+void TModuloPDV::DefinirContexto(TContextoOperacao aContexto)
 {
-    if (ModuloPDV == this) ModuloPDV = nullptr;
+    m_contexto = std::move(aContexto);
 }
 
 void TModuloPDV::ConfigurarEmail()
 {
-    if (!SessaoEmpresa) return;
-    Email = TUtilitarios::ConfiguracaoEmail(SessaoEmpresa->DadosEmpresa());
+    if (!m_contexto.Empresa.EstaPreenchido()) return;
+    // The customer's DANFE goes into the PDF folders with the company's logo; one that cannot
+    // be made is logged and the XML goes alone.
+    zorv::report::FiscalPdfSettings pdf;
+    pdf.logoPath = m_contexto.Empresa.NFE_IMG_LOGO.trimmed();
+    pdf.nfeFolder = zorv::DataRoot::path(QStringLiteral("NFE/PDF"));
+    pdf.nfceFolder = zorv::DataRoot::path(QStringLiteral("NFCe/PDF"));
+    Email = TServicos::ConfiguracaoEmail(m_contexto.Empresa, zorv::report::fiscalPdfMaker(pdf, [log = m_contexto.Log](const QString& xml, const QString& erro) {
+        if (log)
+            log({0, QStringLiteral("NFE"), QStringLiteral("EMAIL"), QStringLiteral("DANFE_PDF_ERRO"),
+                 QStringLiteral("DANFE não gerado para %1: %2").arg(xml, erro), TNivelLog::nlError});
+    }));
     EmailTentativas = 3;
 }
 
-void TModuloPDV::SetCertificado()
+QString TModuloPDV::SetCertificado()
 {
-    const TDadosEmpresa& e = empresa();
-    const TDadosTerminal& t = SessaoEmpresa->TerminalAtual();
+    const TDadosEmpresa& e = m_contexto.Empresa;
+    const TDadosTerminal& t = m_contexto.DadosTerminal;
 
+    QString aviso;
     const QString arquivo = e.NFE_CERTIFICADO_LOCAL.trimmed();
     if (!arquivo.isEmpty() && t.PDVTIPOFISCAL.trimmed().toUpper() == u"FISCAL" && !QFile::exists(arquivo))
-        TSistemaMensagens::Informar(QStringLiteral("Atenção: Certificado digital não encontrado. \r\nInforme Certificado e senha "
-                                                   "no sistema Zorv\r\n1. Menu Configurações.\r\n2. Certificado e Email.\r\n"
-                                                   "--Certificado Digital--"),
-                                    QStringLiteral("Certificado digital"));
+        aviso = QStringLiteral("Atenção: Certificado digital não encontrado. \r\nInforme Certificado e senha "
+                               "no sistema Zorv\r\n1. Menu Configurações.\r\n2. Certificado e Email.\r\n"
+                               "--Certificado Digital--");
 
     // Built apart and taken whole: a preset or password that fails leaves the engine as it was.
     TMotorNFCe m;  // the certificate loaded before is dropped
@@ -243,8 +244,8 @@ void TModuloPDV::SetCertificado()
         ws.certificate.pfx = f.readAll();
         ws.certificate.password = m.CertificadoSenha;
     }
-    m.TipoSSL = TUtilitarios::SetCertificadoDigital(ws, e.NFE_SSL_TIPO);
-    m.TipoTLS = TUtilitarios::SetCertificadoSeguranca(ws, e.NFE_TSL_TIPO);
+    m.TipoSSL = TServicos::SetCertificadoDigital(ws, e.NFE_SSL_TIPO);
+    m.TipoTLS = TServicos::SetCertificadoSeguranca(ws, e.NFE_TSL_TIPO);
 
     const QStringList pastas = PastasNFCe();
     ws.saveDir = pastas.at(4);
@@ -253,12 +254,13 @@ void TModuloPDV::SetCertificado()
 
     DanfceEscPos.logoPath = e.NFE_IMG_LOGO.trimmed();
     DanfceRelatorio.logoPath = e.NFE_IMG_LOGO.trimmed();
+    return aviso;
 }
 
 void TModuloPDV::ConfigurarImpressora()
 {
-    const TDadosTerminal& t = SessaoEmpresa->TerminalAtual();
-    Impressora = zorv::devices::ReceiptPrinterSettings::forModel(TUtilitarios::StrToModeloPosPrinter(t.MODELOESCPOS),
+    const TDadosTerminal& t = m_contexto.DadosTerminal;
+    Impressora = zorv::devices::ReceiptPrinterSettings::forModel(TServicos::StrToModeloPosPrinter(t.MODELOESCPOS),
                                                                   t.PORTAESCPOS.trimmed());
     Impressora.jobTitle = QStringLiteral("Zorv - PDV");
 }
@@ -297,16 +299,21 @@ void TModuloPDV::QryVendaItemBeforePost(zorv::db::Dataset& ds)
     if (m_calculando) return;
     try {
         TImpostoItem i = lerItem([&](const char* n) { return ds.value(QString::fromLatin1(n)); });
-        const QString erro = TCalculoImposto::CalcularICMS(i, regras(), m_fonte);
-        if (!erro.isEmpty()) TSistemaMensagens::Erro(erro);
+        const QString erro = TCalculoImposto::CalcularICMS(i, regras(m_contexto.Empresa), m_fonte);
+        if (!erro.isEmpty()) m_avisos << erro;
         escreverImpostos(i, [&](const QString& nome, Money v) { ds.setValue(nome, v); });
     } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(QStringLiteral("Erro ao calcular impostos: ") + zorv::messageOf(e));
-        throw zorv::Abort();
+        // The post is refused; its caller shows why.
+        throw TErroDominio(QStringLiteral("Erro ao calcular impostos: ") + zorv::messageOf(e));
     }
 }
 
-void TModuloPDV::CalcularImpostoItem(int aCodigoVenda, int aItem)
+QStringList TModuloPDV::TomarAvisos()
+{
+    return std::exchange(m_avisos, {});
+}
+
+QString TModuloPDV::CalcularImpostoItem(int aCodigoVenda, int aItem)
 {
     zorv::db::Query q(m_conexao, QString::fromLatin1(SqlItemImposto));
     q.bind(QStringLiteral("CODIGO"), aCodigoVenda).bind(QStringLiteral("ITEM"), aItem).open();
@@ -316,7 +323,7 @@ void TModuloPDV::CalcularImpostoItem(int aCodigoVenda, int aItem)
     try {
         TImpostoItem i = lerItem([&](const char* n) { return q.value(QString::fromLatin1(n)); });
         q.close();
-        const QString erro = TCalculoImposto::CalcularICMS(i, regras(), m_fonte);
+        const QString erro = TCalculoImposto::CalcularICMS(i, regras(m_contexto.Empresa), m_fonte);
         if (naLista) {
             // The open item list holds the row: it is written through the list, which keeps
             // the values without a reload (and without computing them again).
@@ -336,7 +343,7 @@ void TModuloPDV::CalcularImpostoItem(int aCodigoVenda, int aItem)
                                   + QStringLiteral(" WHERE CODIGO = :CODIGO AND ITEM = :ITEM"),
                               p);
         }
-        if (!erro.isEmpty()) TSistemaMensagens::Erro(erro);
+        return erro;
     } catch (const std::exception& e) {
         m_calculando = false;
         if (naLista && QryVendaItem.isEditing()) QryVendaItem.cancel();
@@ -344,16 +351,20 @@ void TModuloPDV::CalcularImpostoItem(int aCodigoVenda, int aItem)
     }
 }
 
-bool TModuloPDV::RegistrarItem(int aVenda, int aItem, Money aQtde, const zorv::db::Dataset& aProduto, bool aPesado,
-                               Money aUnitario, int aUsuario, const QString& aOrigem)
+TItemVendaNovo TModuloPDV::ItemComImpostos(int aVenda, int aItem, Money aQtde, const zorv::db::Dataset& aProduto,
+                                           Money aUnitario, const QString& aOrigem, TResultadoItem& aResultado)
 {
-    QString erro, falha;
+    TItemVendaNovo n;
+    n.Venda = aVenda;
+    n.Item = aItem;
+    n.Quantidade = aQtde;
+    n.Produto = &aProduto;
+    n.ValorUnitario = aUnitario;
+    n.OrigemTela = aOrigem;
     // The taxes from the columns about to be inserted (a column the insert leaves out takes
     // its default, 0 or null, as the stored row would give it), the product's ICMS data
     // from the product row.
-    const auto impostos = [&](zorv::db::Params& colunas) {
-        erro.clear();
-        falha.clear();
+    n.Colunas = [this, &aProduto, &aResultado](zorv::db::Params& colunas) {
         try {
             const auto coluna = [&](const QString& nome) -> Value {
                 if (nome == u"ID_CST_ICMS" || nome == u"REDBC_ICMS")
@@ -363,7 +374,8 @@ bool TModuloPDV::RegistrarItem(int aVenda, int aItem, Money aQtde, const zorv::d
                 return Value();
             };
             TImpostoItem i = lerItem([&](const char* n) { return coluna(QString::fromLatin1(n)); });
-            erro = TCalculoImposto::CalcularICMS(i, regras(), m_fonte);
+            const QString erro = TCalculoImposto::CalcularICMS(i, regras(m_contexto.Empresa), m_fonte);
+            if (!erro.isEmpty()) aResultado.Avisos << erro;
             escreverImpostos(i, [&](const QString& nome, Money v) {
                 for (auto& [n, valor] : colunas)
                     if (n == nome) {
@@ -373,18 +385,82 @@ bool TModuloPDV::RegistrarItem(int aVenda, int aItem, Money aQtde, const zorv::d
                 colunas.push_back({nome, v});
             });
         } catch (const std::exception& e) {
-            erro.clear();
-            falha = zorv::messageOf(e);
+            aResultado.Avisos << QStringLiteral("Erro ao calcular impostos: Erro ao calcular impostos do item: ") + zorv::messageOf(e);
         }
     };
+    return n;
+}
+
+TResultadoItem TModuloPDV::RegistrarItem(int aVenda, int aItem, Money aQtde, const zorv::db::Dataset& aProduto, bool aPesado,
+                                         Money aUnitario, int aUsuario, const QString& aOrigem)
+{
+    Q_UNUSED(aPesado);
+    TContextoOperacao contexto = m_contexto;
+    if (aUsuario > 0) contexto.Usuario = aUsuario;
+    TResultadoItem r;
+    r.Item = aItem;
+    TItemVendaNovo item = ItemComImpostos(aVenda, aItem, aQtde, aProduto, aUnitario, aOrigem, r);
     TVendaPDV venda(m_conexao);
-    if (!TUtilitarios::RegistrarItemVenda(empresa().EMPRESA, aVenda, aItem, aQtde, aProduto, aPesado, aUnitario, Money(),
-                                          aUsuario, aOrigem, impostos, [&] { venda.CalcularTotais(aVenda); }))
-        return false;
-    if (!erro.isEmpty()) TSistemaMensagens::Erro(erro);
-    if (!falha.isEmpty())
-        TSistemaMensagens::Erro(QStringLiteral("Erro ao calcular impostos: Erro ao calcular impostos do item: ") + falha);
+    item.Depois = [&] { venda.CalcularTotais(aVenda); };
+    TItensVenda(m_conexao, contexto).RegistrarItemVenda(item);
+    return r;
+}
+
+TResultadoItem TModuloPDV::PesarItem(int aVenda, int aItem, Money aPeso, const zorv::db::Dataset& aProduto, Money aUnitario)
+{
+    TResultadoItem r;
+    TItensVenda itens(m_conexao, m_contexto);
+    zorv::db::TransactionGuard posting(m_conexao);
+    itens.CancelarItemVenda(aVenda, aItem);
+    itens.SQLUpdateNumItem(aVenda);
+    r.Item = m_conexao
+                 .scalar(QStringLiteral("SELECT COALESCE(MAX(ITEM), 0) + 1 FROM VENDAS_ITENS WHERE CODIGO = :V"),
+                         {{QStringLiteral("V"), aVenda}})
+                 .toInt();
+    itens.RegistrarItemVenda(ItemComImpostos(aVenda, r.Item, aPeso, aProduto, aUnitario, QStringLiteral("PDV"), r));
+    TVendaPDV(m_conexao).CalcularTotais(aVenda);
+    posting.commit();
+    return r;
+}
+
+void TModuloPDV::CancelarItem(int aVenda, int aItem)
+{
+    TItensVenda itens(m_conexao, m_contexto);
+    // The stock returned once, the row deleted by its key, the rest renumbered and the totals
+    // computed: one posting.
+    zorv::db::TransactionGuard posting(m_conexao);
+    itens.CancelarItemVenda(aVenda, aItem);
+    itens.SQLUpdateNumItem(aVenda);
+    TVendaPDV(m_conexao).CalcularTotais(aVenda);
+    posting.commit();
+}
+
+bool TModuloPDV::AplicarDescontoItem(int aVenda, int aItem, const QString& aReferencia, Money aPercentual, QStringList* aAvisos)
+{
+    TItensVenda itens(m_conexao, m_contexto);
+    zorv::db::TransactionGuard posting(m_conexao);
+    if (!itens.SQLUpdateDescontoItem(aVenda, aItem, aReferencia, aPercentual)) return false;
+    QString aviso;
+    try {
+        aviso = CalcularImpostoItem(aVenda, aItem);
+    } catch (const std::exception& e) {
+        throw TErroDominio(QStringLiteral("Erro ao calcular impostos: ") + zorv::messageOf(e));
+    }
+    TVendaPDV(m_conexao).CalcularTotais(aVenda);
+    posting.commit();
+    if (aAvisos && !aviso.isEmpty()) *aAvisos << aviso;
     return true;
+}
+
+void TModuloPDV::DefinirVendedor(int aVenda, int aVendedor)
+{
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET ID_VENDEDOR = :VENDEDOR WHERE CODIGO = :V"),
+                      {{QStringLiteral("VENDEDOR"), aVendedor > 0 ? Value(aVendedor) : Value()}, {QStringLiteral("V"), aVenda}});
+}
+
+void TModuloPDV::DefinirCliente(int aVenda, int aCliente, const QString& aDocumento)
+{
+    TItensVenda::SQLUpdateVendaIDCliente(m_conexao, aVenda, aCliente, aDocumento);
 }
 
 bool TModuloPDV::AbrirItem(int aCodigoVenda, int aItem)

@@ -1,7 +1,9 @@
 #include "pos/TNFCeService.h"
 
-#include "foundation/TSessaoEmpresa.h"
-#include "foundation/TUtilitarios.h"
+#include "domain/TConsultas.h"
+#include "domain/TDadosEmpresa.h"
+#include "domain/TServicos.h"
+#include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -158,10 +160,10 @@ QByteArray TNFCeService::documentoSalvo(const QString& aChave, const QString& aD
     return {};
 }
 
-void TNFCeService::GravarRetornoNFCe(int aVenda, const QString& aEstado)
+void TNFCeService::GravarRetornoNFCe(int aVenda, TSituacaoVenda aEstado)
 {
-    const bool transmitido = aEstado == QLatin1String("TRANSMITIDO");
-    const bool contingencia = aEstado == QLatin1String("CONTIGENCIA");
+    const bool transmitido = aEstado == TSituacaoVenda::Transmitido;
+    const bool contingencia = aEstado == TSituacaoVenda::Contingencia;
     const QString protocolo = transmitido ? m_protocolo : QString();
     m_conexao.execute(
         QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, NFE_ARQUIVO = :A, NFE_CHAVEACESSO = :K, "
@@ -174,7 +176,7 @@ void TNFCeService::GravarRetornoNFCe(int aVenda, const QString& aEstado)
          {QStringLiteral("M"), Motivo.left(500)},
          {QStringLiteral("C"), QString::number(contingencia ? 0 : Codigo)},
          {QStringLiteral("T"), transmitido ? QStringLiteral("SIM") : contingencia ? QStringLiteral("OFFLINE") : QStringLiteral("NAO")},
-         {QStringLiteral("S"), aEstado},
+         {QStringLiteral("S"), TextoSituacao(aEstado)},
          {QStringLiteral("V"), aVenda}});
 }
 
@@ -186,7 +188,7 @@ bool TNFCeService::autorizada(int aVenda, const QByteArray& aNfeProc, const Prot
     m_protocolo = aProt.nProt;
     m_impresso = aNfeProc;
     FContigencia = false;
-    GravarRetornoNFCe(aVenda, QStringLiteral("TRANSMITIDO"));
+    GravarRetornoNFCe(aVenda, TSituacaoVenda::Transmitido);
     return true;
 }
 
@@ -246,7 +248,7 @@ bool TNFCeService::NFCeEnviar(const TVendaFiscalInfo& aVendaInfo)
     ArquivoPDF.clear();
     ErroImpressao.clear();
     MensagemFinal.clear();
-    TituloMensagem.clear();
+    Desfecho = TDesfechoNFCe::NaoEmitida;
     m_protocolo.clear();
     m_impresso.clear();
     TempoWebServiceMs = 0;
@@ -259,12 +261,10 @@ bool TNFCeService::NFCeEnviar(const TVendaFiscalInfo& aVendaInfo)
         ok = false;
     }
     if (!ok) {
-        if (MensagemFinal.isEmpty()) {
-            MensagemFinal = QStringLiteral("Erro ao processar NFC-e.\rTente novamente.");
-            TituloMensagem = QStringLiteral("Erro");
-        }
+        if (MensagemFinal.isEmpty()) MensagemFinal = QStringLiteral("Erro ao processar NFC-e.\rTente novamente.");
         return false;
     }
+    Desfecho = FContigencia ? TDesfechoNFCe::Contingencia : TDesfechoNFCe::Emitida;
     status(QStringLiteral("Documento processado com sucesso!"));
     if (!m_impresso.isEmpty()) {
         status(FContigencia ? QStringLiteral("Imprimindo cupom em contingência...") : QStringLiteral("NFCe autorizada! Imprimindo cupom..."));
@@ -279,13 +279,11 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
     if (!v.TipoVendaFiscal) {
         erro(QStringLiteral("Venda não é fiscal"));
         MensagemFinal = QStringLiteral("Venda não é fiscal");
-        TituloMensagem = QStringLiteral("Erro");
         return false;
     }
     if (v.NaturezaFiscal.trimmed().toUpper() != QLatin1String("NFCE")) {
         erro(QStringLiteral("Natureza fiscal não é NFC-e"));
         MensagemFinal = QStringLiteral("Natureza fiscal não é NFC-e");
-        TituloMensagem = QStringLiteral("Erro");
         return false;
     }
 
@@ -296,7 +294,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
         const QString problema = venda.Verificar();
         if (!problema.isEmpty()) {
             MensagemFinal = problema;
-            TituloMensagem = QStringLiteral("Atenção");
+            Desfecho = TDesfechoNFCe::DadosInvalidos;
             return false;
         }
     }
@@ -306,18 +304,18 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
                                   .toInt();
     if (numero <= 0) {
         try {
-            numero = TUtilitarios::GetNumeroNFCe(m_conexao, m_config.Empresa);
+            numero = TConsultas::GetNumeroNFCe(m_conexao, m_config.Empresa);
         } catch (const std::exception& e) {
             MensagemFinal = QStringLiteral("Erro crítico ao obter numeração NFCe: \r\n") + texto(e) +
                             QStringLiteral("\r\nA venda não pode ser concluída sem um número fiscal.");
-            TituloMensagem = QStringLiteral("Erro de Numeração Fiscal");
+            Desfecho = TDesfechoNFCe::SemNumeracao;
             return false;
         }
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N WHERE CODIGO = :V"),
                           {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v.IDVenda}});
     }
 
-    const auto verificar = m_config.VerificarInternet ? m_config.VerificarInternet : &TUtilitarios::CheckInternet;
+    const auto verificar = m_config.VerificarInternet ? m_config.VerificarInternet : &TServicos::CheckInternet;
     if (!verificar()) {
         status(QStringLiteral("Modo contingência detectado..."));
         return contingencia(v.IDVenda, numero);
@@ -336,7 +334,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO = :K WHERE CODIGO = :V"),
                           {{QStringLiteral("K"), Chave}, {QStringLiteral("V"), v.IDVenda}});
 
-        const AuthorisationResult r = m_cliente->authorise(s.xml, TUtilitarios::GerarLoteNFe());
+        const AuthorisationResult r = m_cliente->authorise(s.xml, TConsultas::GerarLoteNFe());
         TempoWebServiceMs += r.elapsedMs + r.lookup.elapsedMs;
         Arquivo = r.signedFile;
         if (r.authorised() || r.denied()) {
@@ -371,7 +369,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
                 if (tentativa == kTentativas) break;
                 status(QStringLiteral("Gerando nova numeração..."));
                 try {
-                    numero = TUtilitarios::GetNumeroNFCe(m_conexao, m_config.Empresa);
+                    numero = TConsultas::GetNumeroNFCe(m_conexao, m_config.Empresa);
                 } catch (const std::exception& e) {
                     erro(QStringLiteral("Erro ao gerar novo número NFCe: ") + texto(e));
                     return false;
@@ -392,7 +390,6 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
     }
     MensagemFinal = QStringLiteral("Não foi possível processar a NFC-e após várias tentativas.\r"
                                    "Verifique a conexão com a internet e tente novamente.");
-    TituloMensagem = QStringLiteral("Erro na NFC-e");
     return false;
 }
 
@@ -409,7 +406,7 @@ bool TNFCeService::contingencia(int aVenda, int aNumero)
     Motivo = QStringLiteral("Emitida em contingência offline");
     FContigencia = true;
     m_impresso = s.xml;
-    GravarRetornoNFCe(aVenda, QStringLiteral("CONTIGENCIA"));
+    GravarRetornoNFCe(aVenda, TSituacaoVenda::Contingencia);
     return true;
 }
 
@@ -422,8 +419,8 @@ int TNFCeService::EnviarContingencias()
     std::vector<Pendente> pendentes;
     {
         db::Query q(m_conexao, QStringLiteral("SELECT CODIGO, NFE_ARQUIVO, NFE_CHAVEACESSO FROM VENDAS "
-                                              "WHERE EMPRESA = :E AND STATUS = 'CONTIGENCIA' ORDER BY CODIGO"));
-        q.bind(QStringLiteral("E"), m_config.Empresa).open();
+                                              "WHERE EMPRESA = :E AND STATUS = :S ORDER BY CODIGO"));
+        q.bind(QStringLiteral("E"), m_config.Empresa).bind(QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Contingencia)).open();
         while (q.next())
             pendentes.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
     }
@@ -443,7 +440,7 @@ int TNFCeService::EnviarContingencias()
             const QByteArray assinado = f.readAll();
             Numero = AccessKey::parse(p.chave).number;
             status(QStringLiteral("Enviando NFC-e em contingência nº %1...").arg(Numero));
-            const AuthorisationResult r = m_cliente->authorise(assinado, TUtilitarios::GerarLoteNFe());
+            const AuthorisationResult r = m_cliente->authorise(assinado, TConsultas::GerarLoteNFe());
             if (r.authorised() || r.denied()) {
                 autorizada(p.venda, r);
                 ++resolvidas;

@@ -5,8 +5,8 @@
 //
 // Synchronous, and meant to run off the screen's thread: it works on the connection it is
 // given (a worker's own attachment), touches no widget and shows no message. What it is doing
-// arrives through OnStatusChange, each failure through OnNFCeError, and the message a window
-// shows at the end is left in MensagemFinal / TituloMensagem.
+// arrives through OnStatusChange, each failure through OnNFCeError, and what it came to is left
+// in Desfecho with the message for the window in MensagemFinal.
 //
 // How a number and its document are kept:
 //  - the sale's NUMERO_NOTAFISCAL is reused on every try; the document of a number keeps its
@@ -46,7 +46,16 @@ class Signer;
 }
 class TModuloPDV;
 struct TDadosTerminal;
+enum class TSituacaoVenda;
 
+// What NFCeEnviar came to.
+enum class TDesfechoNFCe {
+    Emitida,         // authorised (or its use denied: the number is spent), stored
+    Contingencia,    // issued offline in contingency, stored, to be sent later
+    DadosInvalidos,  // refused before a number was spent: the sale lacks what the document needs
+    SemNumeracao,    // no NFC-e number could be drawn
+    NaoEmitida,      // not issued (not fiscal, the authority refused, no answer after the tries...)
+};
 // The sale given to NFCeEnviar.
 struct TVendaFiscalInfo {
     int IDVenda = 0;
@@ -69,7 +78,7 @@ struct TConfigNFCe {
     zorv::report::DanfceSettings DanfceEscPos, DanfceRelatorio;
     QString PastaPDF;                          // the DANFCe's PDF of every document printed
     bool AbrirGaveta = false;                  // the drawer pulse after the receipt
-    std::function<bool()> VerificarInternet;   // empty: TUtilitarios::CheckInternet
+    std::function<bool()> VerificarInternet;   // empty: TServicos::CheckInternet
 
     // The module as SetCertificado and ConfigurarImpressora left it, and the terminal's row.
     static TConfigNFCe DoModulo(const TModuloPDV& aModulo, const TDadosTerminal& aTerminal, int aEmpresa);
@@ -87,8 +96,9 @@ public:
     std::function<void(const QString&)> OnNFCeError;
 
     // Issues the sale's NFC-e. True when it was authorised (or its use denied: the number is
-    // then spent) or issued in contingency, and its result stored. False leaves the sale
-    // "ABERTO" with its number and payments, MensagemFinal saying why.
+    // then spent) or issued in contingency, and its result stored (Desfecho Emitida or
+    // Contingencia). False leaves the sale open with its number and payments, Desfecho saying
+    // what kind of failure it was and MensagemFinal why.
     bool NFCeEnviar(const TVendaFiscalInfo& aVendaInfo);
 
     // Sends the company's documents issued in contingency; each one authorised (or settled as
@@ -108,7 +118,8 @@ public:
     QString Arquivo;         // NFE_ARQUIVO: the nfeProc, or the signed document in contingency
     QString ArquivoPDF;      // the DANFCe's PDF
     QString ErroImpressao;
-    QString MensagemFinal, TituloMensagem;
+    TDesfechoNFCe Desfecho = TDesfechoNFCe::NaoEmitida;
+    QString MensagemFinal;
     qint64 TempoWebServiceMs = 0; // spent in the web-service exchanges (network and authority)
 
 private:
@@ -119,7 +130,7 @@ private:
     bool adotar(int aVenda, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt);
     std::optional<std::pair<QString, zorv::fiscal::ws::Protocol>> nossaSobOutraChave(const QString& aChave, const QString& aMotivo,
                                                                                       QString& aSemResposta);
-    void GravarRetornoNFCe(int aVenda, const QString& aEstado);
+    void GravarRetornoNFCe(int aVenda, TSituacaoVenda aEstado);
     void status(const QString& t);
     void erro(const QString& t);
     QByteArray documentoSalvo(const QString& aChave, const QString& aDigest) const;

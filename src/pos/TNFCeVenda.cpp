@@ -1,12 +1,13 @@
 #include "pos/TNFCeVenda.h"
 
 #include "platform/core/Digits.h"
+#include "platform/core/Version.h"
 #include "platform/db/Query.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalFormat.h"
 #include "platform/fiscal/FiscalTables.h"
-#include "foundation/TTabelaClassificacaoTributaria.h"
+#include "domain/TTabelaClassificacaoTributaria.h"
 
 #include <map>
 #include <memory>
@@ -449,7 +450,7 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
     ide.indFinal = QStringLiteral("1");
     ide.indPres = QStringLiteral("1");
     ide.procEmi = QStringLiteral("0");
-    ide.verProc = QStringLiteral("Zorv 6.0.0.1");
+    ide.verProc = QStringLiteral("Zorv ") + QString::fromLatin1(zorv::VersaoPrograma);
     if (aContingencia) {
         ide.dhCont = agora;
         ide.xJust = QStringLiteral("ERRO ACESSO WEBSERVICE");

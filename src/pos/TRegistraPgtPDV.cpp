@@ -2,7 +2,9 @@
 
 #include "TCaixaSessao.h"
 
-#include "foundation/TUtilitarios.h"
+#include "domain/TItensVenda.h"
+#include "domain/TMovimentosFinanceiros.h"
+#include "domain/TSituacaoVenda.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -94,7 +96,8 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
     // Money is posted for a concluded sale only: an open sale may still fail its document or
     // be discarded, a cancelled one received nothing.
     const QString situacao = trava.value(QStringLiteral("STATUS")).toString().trimmed();
-    if (situacao != u"TRANSMITIDO" && situacao != u"CONTIGENCIA" && situacao != u"FATURADO")
+    const auto estado = SituacaoDoTexto(situacao);
+    if (!estado || !VendaConcluida(*estado))
         throw TPagamentoRecusado(QStringLiteral("A venda %1 não está concluída (situação \"%2\"): seus pagamentos são registrados "
                                                 "depois do documento fiscal ou do cupom.")
                                      .arg(aCodigoVenda)
@@ -149,8 +152,8 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
     RegistrarCaixa(v);
     RegistrarPIX(v);
     if (IDCliente > 0 && !CPFCNPJCliente.trimmed().isEmpty())
-        TUtilitarios::SQLUpdateVendaIDCliente(FConexao, v.codigo, IDCliente, CPFCNPJCliente.trimmed());
-    if (v.pedido > 0) TUtilitarios::SQLUpdatePedidoStatus(FConexao, v.pedido, QStringLiteral("FATURADO"));
+        TItensVenda::SQLUpdateVendaIDCliente(FConexao, v.codigo, IDCliente, CPFCNPJCliente.trimmed());
+    if (v.pedido > 0) TItensVenda::SQLUpdatePedidoStatus(FConexao, v.pedido, QStringLiteral("FATURADO"));
     FConexao.execute(QStringLiteral("UPDATE VENDAS SET PGTO_REGISTRADO = CURRENT_TIMESTAMP WHERE CODIGO = :V"),
                      {{QStringLiteral("V"), v.codigo}});
     if (AntesDeConfirmar) AntesDeConfirmar();
@@ -206,12 +209,24 @@ bool TRegistraPgtPDV::RegistrarCaixa(const Venda& v)
 
     auto movimento = [&](const Parte& p, const QString& especie, const QString& tipo) {
         if (p.valor <= Money()) return;
-        TUtilitarios::SQLInserirControleCaixa(
-            FConexao, v.empresa, v.codigo, v.notaFiscal, v.cliente, v.terminal, v.usuario, Money(), p.valor, especie,
-            QStringLiteral("SIM"), 0, tipo, QStringLiteral("CREDITO"),
-            QStringLiteral("ORIGEM: ") + origem + QStringLiteral(" | CÓDIGO DA VENDA: ") + QString::number(v.codigo)
-                + QStringLiteral(" | TIPO DE MOVIMENTAÇÃO: ") + tipo,
-            p.bandeira, v.caixa, p.forma);
+        TMovimentoCaixa m;
+        m.Empresa = v.empresa;
+        m.Venda = v.codigo;
+        m.NotaFiscal = v.notaFiscal;
+        m.Cliente = v.cliente;
+        m.Terminal = v.terminal;
+        m.Operador = v.usuario;
+        m.Credito = p.valor;
+        m.Especie = especie;
+        m.Efetivado = QStringLiteral("SIM");
+        m.TipoMovimento = tipo;
+        m.DC = QStringLiteral("CREDITO");
+        m.Historico = QStringLiteral("ORIGEM: ") + origem + QStringLiteral(" | CÓDIGO DA VENDA: ") + QString::number(v.codigo)
+                      + QStringLiteral(" | TIPO DE MOVIMENTAÇÃO: ") + tipo;
+        m.Bandeira = p.bandeira;
+        m.Caixa = v.caixa;
+        m.FormaPagamento = p.forma;
+        TMovimentosFinanceiros::SQLInserirControleCaixa(FConexao, m);
     };
     auto movimentos = [&](const QString& especie, const QString& tipo, const std::vector<Parte>& partes) {
         for (const Parte& p : partes) movimento(p, especie, tipo);

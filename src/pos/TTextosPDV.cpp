@@ -1,6 +1,7 @@
 #include "TTextosPDV.h"
 
-#include "foundation/TUtilitarios.h"
+#include "domain/TFormatos.h"
+#include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -11,11 +12,11 @@ namespace {
 
 QString L(const QString& t, int n)
 {
-    return TUtilitarios::AlinhaEsquerda(t, n);
+    return TFormatos::AlinhaEsquerda(t, n);
 }
 QString R(const QString& t, int n)
 {
-    return TUtilitarios::AlinhaDireita(t, n);
+    return TFormatos::AlinhaDireita(t, n);
 }
 QString tracos(int n = 64)
 {
@@ -71,7 +72,7 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
     l << tracos() << s("RAZAO_SOCIAL") << QStringLiteral("CNPJ: ") + s("CNPJ") + QStringLiteral(" - IE: ") + s("INSC_ESTADUAL")
       << s("END_ENDERECO") + QStringLiteral(" - ") + s("END_BAIRRO") + QStringLiteral(" - ") + s("END_CIDADE") + QStringLiteral(" - ")
              + s("END_UF")
-      << tracos() << QStringLiteral("COMPROVANTE DE VENDA: ") + TUtilitarios::ZeroEsquerda(QString::number(aCodigoVenda), 6)
+      << tracos() << QStringLiteral("COMPROVANTE DE VENDA: ") + TFormatos::ZeroEsquerda(QString::number(aCodigoVenda), 6)
       << QStringLiteral(" Data: ") + ctx.Agora.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - Hora: ")
              + ctx.Agora.time().toString(QStringLiteral("hh:mm:ss"));
     // The customer: the registered one, else the document typed at the counter.
@@ -94,7 +95,7 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
         auto is = [&](const char* n) { return itens.value(QLatin1String(n)).toString(); };
         const Money qtde = itens.value(QStringLiteral("QUANTIDADE")).toMoney();
         const bool pesado = is("BALANCA").trimmed().toUpper().startsWith(u'S');
-        const QString linha = L(TUtilitarios::ZeroEsquerda(QString::number(itens.value(QStringLiteral("ITEM")).toInt()), 4), 4)
+        const QString linha = L(TFormatos::ZeroEsquerda(QString::number(itens.value(QStringLiteral("ITEM")).toInt()), 4), 4)
                               + u' ' + L(is("CODIGOBARRA"), 13) + u' ' + L(is("DESCRICAO"), 16) + u' ' + L(is("UND"), 2) + u' '
                               + R(pesado ? qtde.format(3) : inteiro(qtde), 5) + u' '
                               + R(Valor(itens.value(QStringLiteral("VLR_UNIT")).toMoney()), 9)
@@ -156,20 +157,11 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
           << L(QStringLiteral(" ASSINATURA DO CLIENTE:"), 50) << QStringLiteral(" ");
     }
     l << tracos()
-      << QStringLiteral(" LOJA: ") + TUtilitarios::ZeroEsquerda(QString::number(empresa), 3) + QStringLiteral(" - CAIXA: ")
-             + TUtilitarios::ZeroEsquerda(QString::number(ctx.IdCaixa), 3) + QStringLiteral(" - OPERADOR(A): ") + ctx.Operador
+      << QStringLiteral(" LOJA: ") + TFormatos::ZeroEsquerda(QString::number(empresa), 3) + QStringLiteral(" - CAIXA: ")
+             + TFormatos::ZeroEsquerda(QString::number(ctx.IdCaixa), 3) + QStringLiteral(" - OPERADOR(A): ") + ctx.Operador
       << iguais() << QStringLiteral("Zorv") << QStringLiteral("Zorv Tech Soluções") << iguais() << QStringLiteral(" ")
       << QStringLiteral(" ") << QStringLiteral(" ");
     return l;
-}
-
-void TTextosPDV::MostrarCupom(zorv::db::Connection& c, int aCodigoVenda, const TContexto& ctx, bool aVendaEmAndamento)
-{
-    const QStringList linhas = CupomNaoFiscal(c, aCodigoVenda, ctx);
-    TUtilitarios::PDVVisualizar(linhas);
-    if (aVendaEmAndamento)
-        c.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FATURADO', NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
-                  {{QStringLiteral("V"), aCodigoVenda}});
 }
 
 QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int aIdUsuario, int aIdCaixa, QDate aData,
@@ -189,8 +181,9 @@ QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int a
         filtro += QStringLiteral(" AND V.ID_USUARIO = :USUARIO");
         p.push_back({QStringLiteral("USUARIO"), aIdUsuario});
     }
-    const QString vendidas = QStringLiteral("V.OPERACAO = 'SAIDA' AND V.STATUS IN ('TRANSMITIDO', 'CONTIGENCIA', 'FATURADO')");
-    const QString canceladas = QStringLiteral("(V.OPERACAO = 'CANCELADO' OR V.STATUS = 'CANCELADO')");
+    const QString vendidas = QStringLiteral("V.OPERACAO = 'SAIDA' AND V.STATUS IN (%1)").arg(SituacoesConcluidasSql());
+    const QString canceladas =
+        QStringLiteral("(V.OPERACAO = 'CANCELADO' OR V.STATUS = %1)").arg(SituacoesSql({TSituacaoVenda::Cancelado}));
 
     zorv::db::Query q(c, QStringLiteral("SELECT COALESCE(SUM(V.TOTAL_NF), 0) AS TOTAL, COALESCE(SUM(V.VLR_DESCONTO), 0) AS DESCONTO, "
                                         "COALESCE(SUM(V.VALORDINHEIRO), 0) AS DINHEIRO, "
@@ -262,9 +255,9 @@ QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int a
     const auto [qtdReforco, reforco] = movimentos("SUPRIMENTO", "M.VLR_CREDITO - M.VLR_DEBITO");
     const auto [qtdSangria, sangria] = movimentos("SANGRIA", "M.VLR_DEBITO");
     l << Centralizar(QStringLiteral(" REGISTRADORES NAO FISCAIS "), u'-')
-      << L(QStringLiteral("REFORCO"), 25) + R(TUtilitarios::ZeroEsquerda(QString::number(qtdReforco), 4), 11) + QString(15, u' ')
+      << L(QStringLiteral("REFORCO"), 25) + R(TFormatos::ZeroEsquerda(QString::number(qtdReforco), 4), 11) + QString(15, u' ')
              + R(Valor(reforco), 10)
-      << L(QStringLiteral("SANGRIA"), 25) + R(TUtilitarios::ZeroEsquerda(QString::number(qtdSangria), 4), 11) + QString(15, u' ')
+      << L(QStringLiteral("SANGRIA"), 25) + R(TFormatos::ZeroEsquerda(QString::number(qtdSangria), 4), 11) + QString(15, u' ')
              + R(Valor(sangria), 10)
       << R(tracos(12), 61) << L(QStringLiteral("TOTAL"), 51) + R(Valor(reforco - sangria), 10) << QStringLiteral(" ");
 

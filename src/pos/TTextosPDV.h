@@ -2,9 +2,10 @@
 // The plain texts the point of sale prints on its 64-column receipt printer: the sale receipt
 // of a non-fiscal terminal ("COMPROVANTE DE VENDA") and the cash summary ("RESUMO
 // FINANCEIRO"). Each is a list of lines read from the database; the receipt preview
-// (TUtilitarios::PDVVisualizar) shows and prints them.
+// (TUtilitarios::PDVVisualizar, through MostrarCupom of pos/ui/TSessaoPDV.h) shows and prints
+// them.
 //
-// Columns: "left in n" pads with blanks and cuts to n (TUtilitarios::AlinhaEsquerda), "right
+// Columns: "left in n" pads with blanks and cuts to n (TFormatos::AlinhaEsquerda), "right
 // in n" pads on the left and keeps the last n (AlinhaDireita); amounts "###,##0.00".
 #include "platform/core/Money.h"
 
@@ -29,13 +30,6 @@ public:
     // the sale has store credit or cheques, the instalment block with the signature line; the
     // company from the sale's row. Raises "Venda <n> não encontrada." when there is none.
     static QStringList CupomNaoFiscal(zorv::db::Connection& aConexao, int aCodigoVenda, const TContexto& aContexto);
-
-    // Shows the receipt in the receipt preview, which prints it on the terminal's receipt
-    // printer or a page printer (a printer that fails says so there; the receipt can be
-    // printed again). For the sale in progress (aVendaEmAndamento) the sale is then concluded
-    // as a non-fiscal sale: STATUS "FATURADO", NFE_TRANSMITIDO "NAO"; a reprint changes no row.
-    static void MostrarCupom(zorv::db::Connection& aConexao, int aCodigoVenda, const TContexto& aContexto,
-                             bool aVendaEmAndamento);
 
     // The cash summary of register aIdCaixa (when above 0; otherwise the sales of aData, today
     // when invalid) of company aEmpresa, and of user aIdUsuario when above 0. It counts the

@@ -1,7 +1,8 @@
 #include "pos/TVendaPDV.h"
 
-#include "foundation/TSessaoEmpresa.h"
-#include "foundation/TUtilitarios.h"
+#include "domain/TItensVenda.h"
+#include "domain/TServicos.h"
+#include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -15,7 +16,7 @@ using zorv::db::Value;
 
 namespace {
 
-const QString kAberto = QStringLiteral("ABERTO");
+QString aberto() { return TextoSituacao(TSituacaoVenda::Aberto); }
 
 // The exact look-ups, best first: a barcode of the barcode table, the product's own barcode,
 // its reference; then the code a weighed-goods barcode carries.
@@ -84,7 +85,7 @@ int TVendaPDV::BuscarVendaPendente(const TContextoVenda& c) const
     return m_conexao
         .scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM VENDAS WHERE STATUS = :STATUS AND ID_USUARIO = :USUARIO "
                                "AND NOME_TERMINAL = :TERMINAL AND EMPRESA = :EMPRESA ORDER BY CODIGO"),
-                {{QStringLiteral("STATUS"), kAberto},
+                {{QStringLiteral("STATUS"), aberto()},
                  {QStringLiteral("USUARIO"), c.Usuario},
                  {QStringLiteral("TERMINAL"), c.Terminal},
                  {QStringLiteral("EMPRESA"), c.Empresa}})
@@ -99,21 +100,31 @@ int TVendaPDV::CaixaAberto(const TContextoVenda& c) const
                 {{QStringLiteral("EMPRESA"), c.Empresa},
                  {QStringLiteral("USUARIO"), c.Usuario},
                  {QStringLiteral("TERMINAL"), c.Terminal},
-                 {QStringLiteral("STATUS"), kAberto}})
+                 {QStringLiteral("STATUS"), aberto()}})
         .toInt();
 }
 
 int TVendaPDV::CriarVenda(const TContextoVenda& c, int aCaixa, bool aFiscal, const QString& aNatureza)
 {
-    static const TDadosEmpresa vazia;
-    const TDadosEmpresa& e = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : vazia;
+    QString serieEmpresa;
+    int cfop = 0, plano = 0;
+    {
+        zorv::db::Query e(m_conexao, QStringLiteral("SELECT NFCE_SERIE, NFCE_CFOP_DENTRO_ET, PLA_CONTAS_VENDASPADRAO "
+                                                    "FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"));
+        e.bind(QStringLiteral("E"), c.Empresa).exec();
+        if (e.hasRow()) {
+            serieEmpresa = e.value(0).toString();
+            cfop = e.value(1).toInt();
+            plano = e.value(2).toInt();
+        }
+    }
     QString tipo, modelo, serie;
     if (!aFiscal) {
         tipo = modelo = serie = QStringLiteral("PDV");
     } else if (aNatureza == u"NFCE") {
         tipo = QStringLiteral("NFCE");
         modelo = QStringLiteral("65");
-        serie = e.NFCE_SERIE;
+        serie = serieEmpresa;
     }
     const QDateTime agora = QDateTime::currentDateTime();
     const auto texto = [](const QString& s) { return s.isEmpty() ? Value() : Value(s); };
@@ -123,15 +134,16 @@ int TVendaPDV::CriarVenda(const TContextoVenda& c, int aCaixa, bool aFiscal, con
         {QStringLiteral("TIPO_NF"), texto(tipo)},
         {QStringLiteral("MODELO"), texto(modelo)},
         {QStringLiteral("SERIE"), texto(serie)},
-        {QStringLiteral("CFOP"), positivo(e.NFCE_CFOP_DENTRO_ET)},
+        {QStringLiteral("CFOP"), positivo(cfop)},
         {QStringLiteral("HOJE"), agora.date()},
         {QStringLiteral("HORA"), agora.time()},
         {QStringLiteral("AGORA"), agora},
         {QStringLiteral("TERMINAL"), c.Terminal},
         {QStringLiteral("USUARIO"), c.Usuario},
-        {QStringLiteral("HDD"), TUtilitarios::HDDSerie(QStringLiteral("C"))},
+        {QStringLiteral("HDD"), TServicos::HDDSerie(QStringLiteral("C"))},
         {QStringLiteral("CAIXA"), positivo(aCaixa)},
-        {QStringLiteral("PLANO"), positivo(e.PLA_CONTAS_VENDASPADRAO)},
+        {QStringLiteral("PLANO"), positivo(plano)},
+        {QStringLiteral("STATUS"), aberto()},
     };
     zorv::db::TransactionGuard posting(m_conexao);
     const int codigo =
@@ -140,7 +152,7 @@ int TVendaPDV::CriarVenda(const TContextoVenda& c, int aCaixa, bool aFiscal, con
                         "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, CFOP, EMISSAO, DATA_ENTRADASAIDA, "
                         "HORA, DATA_CRIACAO, DATA_ATUALIZACAO, NOME_TERMINAL, ID_USUARIO, HDDSERIE, OPERACAO, CUPOM, STATUS, "
                         "ID_CAIXA, ID_PLANO_CONTAS, NFE_SITUACAOCODIGO) VALUES (:EMPRESA, :TIPO_NF, :MODELO, :SERIE, 0, :CFOP, "
-                        ":HOJE, :HOJE, :HORA, :AGORA, :AGORA, :TERMINAL, :USUARIO, :HDD, 'SAIDA', 'SIM', 'ABERTO', :CAIXA, "
+                        ":HOJE, :HOJE, :HORA, :AGORA, :AGORA, :TERMINAL, :USUARIO, :HDD, 'SAIDA', 'SIM', :STATUS, :CAIXA, "
                         ":PLANO, 'A') RETURNING CODIGO"),
                     p)
             .toInt();
@@ -151,7 +163,7 @@ int TVendaPDV::CriarVenda(const TContextoVenda& c, int aCaixa, bool aFiscal, con
     return codigo;
 }
 
-void TVendaPDV::DescartarVenda(int aVenda)
+void TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda)
 {
     if (aVenda <= 0) return;
     zorv::db::TransactionGuard posting(m_conexao);
@@ -159,8 +171,14 @@ void TVendaPDV::DescartarVenda(int aVenda)
                                            {{QStringLiteral("V"), aVenda}})
                               .toInt()
                           > 0;
-    if (temItens && !TUtilitarios::CancelarEstoqueVenda(aVenda, QStringLiteral("PDV"), QStringLiteral("Venda cancelada")))
-        throw zorv::Exception(QStringLiteral("Erro ao devolver produto ao estoque para a venda"));
+    if (temItens) {
+        TContextoOperacao contexto;
+        contexto.Empresa.EMPRESA = c.Empresa;
+        contexto.Terminal = c.Terminal;
+        contexto.Usuario = c.Usuario;
+        contexto.NomeUsuario = c.NomeUsuario;
+        TItensVenda(m_conexao, contexto).CancelarEstoqueVenda(aVenda, QStringLiteral("PDV"), QStringLiteral("Venda cancelada"));
+    }
     const Params v = {{QStringLiteral("V"), aVenda}};
     m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v);
     m_conexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V"), v);

@@ -13,11 +13,13 @@ namespace zorv::db {
 class Connection;
 }
 
-// Who sells where: the company, the terminal's name and the operator.
+// Who sells where: the company, the terminal's name and the operator (with the name the stock
+// notes of a discarded sale carry).
 struct TContextoVenda {
     int Empresa = 1;
     QString Terminal;
     int Usuario = 0;
+    QString NomeUsuario;
 };
 
 // A product named at the counter. Quantidade is set when the code carried it (a weighed-goods
@@ -50,13 +52,15 @@ public:
 
     // A new open sale row for the context, with the register aCaixa; returns its CODIGO.
     // Fiscal NFC-e terminal: "NFCE", "65", the company's series; non-fiscal: "PDV" three
-    // times and NUMERO_NOTAFISCAL = CODIGO; otherwise the kind is left empty.
+    // times and NUMERO_NOTAFISCAL = CODIGO; otherwise the kind is left empty. The series, the
+    // CFOP and the sales account come from the company's row.
     int CriarVenda(const TContextoVenda& c, int aCaixa, bool aFiscal, const QString& aNatureza);
 
-    // The open sale aVenda deleted with everything it left: the stock of its items returned,
-    // its receivables and card receivables and its items, in one posting. Only that sale
-    // (never another open sale of the user). Throws with the reason; nothing is changed then.
-    void DescartarVenda(int aVenda);
+    // The open sale aVenda deleted with everything it left: the stock of its items returned
+    // (the movements noting the context's terminal and operator), its receivables and card
+    // receivables and its items, in one posting. Only that sale (never another open sale of
+    // the user). Throws with the reason (TErroEstoque for the stock); nothing is changed then.
+    void DescartarVenda(const TContextoVenda& c, int aVenda);
 
     // The sale's totals from its items: counts, VALOR_PRODUTOS = the sum of the items' gross
     // amounts (each rounded to 2 decimals, as the NFC-e adds them), the discounts, TOTAL_NF =

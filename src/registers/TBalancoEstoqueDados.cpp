@@ -1,6 +1,6 @@
 #include "TBalancoEstoqueDados.h"
 
-#include "foundation/TEstoqueController.h"
+#include "domain/TEstoqueController.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 
@@ -359,13 +359,13 @@ TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aCon
     return r;
 }
 
-TProcessoBalanco::TProcessoBalanco(const zorv::db::ConnectionParams& aConexao, int aBalanco, const QString& aOperacao,
+TProcessoBalanco::TProcessoBalanco(const zorv::db::ConnectionParams& aConexao, int aEmpresa, int aBalanco, const QString& aOperacao,
                                    const QString& aDescricao, const TUsuarioBalanco& aUsuario, QObject* parent)
     : QThread(parent), FConexao(std::make_unique<Connection>()), FBalanco(aBalanco), FOperacao(aOperacao),
       FDescricao(aDescricao), FUsuario(aUsuario)
 {
     FConexao->open(aConexao);
-    FEstoque = std::make_unique<TEstoqueController>(*FConexao);
+    FEstoque = std::make_unique<TEstoqueController>(*FConexao, aEmpresa);
 }
 
 TProcessoBalanco::~TProcessoBalanco()

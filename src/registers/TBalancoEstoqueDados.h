@@ -102,13 +102,13 @@ public:
 };
 
 // A closing or a reversal off the screen's thread, on an attachment of its own (the program's
-// connection parameters). The attachment and the stock controller (with the session
-// company's rules) are made by the constructor, on the caller's thread, which raises when the
+// connection parameters). The attachment and the stock controller (with the rules of company
+// aEmpresa) are made by the constructor, on the caller's thread, which raises when the
 // database cannot be opened; run() then uses them alone. Reports through queued signals.
 class TProcessoBalanco : public QThread {
     Q_OBJECT
 public:
-    TProcessoBalanco(const zorv::db::ConnectionParams& aConexao, int aBalanco, const QString& aOperacao,
+    TProcessoBalanco(const zorv::db::ConnectionParams& aConexao, int aEmpresa, int aBalanco, const QString& aOperacao,
                      const QString& aDescricao, const TUsuarioBalanco& aUsuario, QObject* parent = nullptr);
     ~TProcessoBalanco() override;
 

@@ -2,10 +2,9 @@
 
 #include "DocumentosFiscais.h"
 
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
-#include "invoices/TdmNFe.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
@@ -138,8 +137,10 @@ void TConfiguracaoEmpresa::Gravar()
     if (!SessaoEmpresa || !SessaoEmpresa->DefinirEmpresaAtiva(FEmpresa))
         throw zorv::Abort();   // the session showed why
     if (dmConexao) dmConexao->InicializarTerminal();
-    if (dmNFe) dmNFe->SetCertificados();
+    if (AoSalvarEmpresa) AoSalvarEmpresa();
 }
+
+std::function<void()> TConfiguracaoEmpresa::AoSalvarEmpresa;
 
 void TConfiguracaoEmpresa::Cancelar()
 {

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 namespace zorv::db {
 class Connection;
 class Dataset;
@@ -66,6 +68,11 @@ public:
     // The reserved settings (kind of register, fiscal emission of a terminal) are open to an
     // administrator and to a user with the right ESPECIAL on "FrmConfigEmpresa".
     static bool ConfiguracoesReservadas();
+
+    // Run after a save, once the session holds the saved company: the program's NF-e module
+    // takes the new certificate and mail settings (set by the program's wiring,
+    // src/app/Wiring.cpp; none: nothing more happens).
+    static std::function<void()> AoSalvarEmpresa;
 
     // The A1 certificate checked: loaded from the PFX file with its password (a store serial
     // number with no file is refused with a message; any failure throws with the reason).

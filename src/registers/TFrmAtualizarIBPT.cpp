@@ -131,6 +131,7 @@ TFrmAtualizarIBPT::~TFrmAtualizarIBPT()
 void TFrmAtualizarIBPT::FormCreate()
 {
     TfrmUniversal::FormCreate();
+    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
     pgcDados->setCurrentIndex(0);
     Pesquisar();
 }
@@ -175,6 +176,7 @@ void TFrmAtualizarIBPT::btnArquivoClick()
 void TFrmAtualizarIBPT::btnAtualizarClick()
 {
     if (FWorker) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("atualizar a tabela IBPT"))) return;
     const QString caminho = edArquivo->text().trimmed();
     if (caminho.isEmpty()) {
         TSistemaMensagens::Informar(QStringLiteral("Selecione um arquivo!"));

@@ -226,6 +226,7 @@ TFrmBalancoEstoque::~TFrmBalancoEstoque()
 void TFrmBalancoEstoque::FormCreate()
 {
     TfrmUniversal::FormCreate();
+    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
     if (!conexao()) return;
     try {
         QryFilial->open();
@@ -323,6 +324,7 @@ Money TFrmBalancoEstoque::InformarQuantidadeBalanco()
 void TFrmBalancoEstoque::LancarItemBalanco()
 {
     if (!BalancoAberto || FProcessando) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("lançar itens no balanço"))) return;
     if (!QryPesqProd->isActive() || QryPesqProd->isEmpty()) {
         TSistemaMensagens::Informar(QStringLiteral("Nenhum produto selecionado!"), QStringLiteral("ATENÇÃO"));
         return;
@@ -357,6 +359,7 @@ void TFrmBalancoEstoque::LancarItemBalanco()
 void TFrmBalancoEstoque::actNovoExecute()
 {
     if (FProcessando || !conexao()) return;
+    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("iniciar um balanço"))) return;
     const QString usuario = NomeUsuario();
     if (BalancoAberto) {
         TSistemaMensagens::Informar(QStringLiteral("\rJá tem um balanço em andamento ") + usuario,
@@ -404,6 +407,7 @@ void TFrmBalancoEstoque::actNovoExecute()
 void TFrmBalancoEstoque::actExcluirExecute()
 {
     if (FProcessando || !conexao()) return;
+    if (!ConferirPermissao(QStringLiteral("EXCLUIR"), QStringLiteral("excluir o balanço"))) return;
     if (IDBalanco > 0 && !QryBalanco->isEmpty()) {
         if (!BalancoAberto) {
             const QString usuario = NomeUsuario();
@@ -433,7 +437,8 @@ bool TFrmBalancoEstoque::AtualizarEstoqueBalanco(const QString& AOperacao, const
     }
     std::unique_ptr<TProcessoBalanco> processo;
     try {
-        processo = std::make_unique<TProcessoBalanco>(conexao()->params(), IDBalanco, AOperacao, ADescricao, usuario);
+        const int empresa = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0;
+        processo = std::make_unique<TProcessoBalanco>(conexao()->params(), empresa, IDBalanco, AOperacao, ADescricao, usuario);
     } catch (const zorv::db::Error& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro no banco de dados: ") + zorv::messageOf(e), QStringLiteral("ERRO"));
         return false;
@@ -479,6 +484,7 @@ bool TFrmBalancoEstoque::AtualizarEstoqueBalanco(const QString& AOperacao, const
 void TFrmBalancoEstoque::actFinalizarExecute()
 {
     if (FProcessando || !conexao()) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("finalizar o balanço"))) return;
     if (!BalancoAberto) {
         TSistemaMensagens::Informar(QStringLiteral("\rNão existe balanço em aberto para finalizar! "),
                                     QStringLiteral("Atenção Usuário: ") + NomeUsuario());
@@ -504,6 +510,7 @@ void TFrmBalancoEstoque::actFinalizarExecute()
 void TFrmBalancoEstoque::actEstornarExecute()
 {
     if (FProcessando || !conexao() || IDBalanco < 1 || QryBalanco->isEmpty()) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("estornar o balanço"))) return;
     if (BalancoAberto) {
         TSistemaMensagens::Informar(QStringLiteral("\rSó e possilvel Estornar Balanço FECHADO! "),
                                     QStringLiteral("Atenção Usuário: ") + NomeUsuario());

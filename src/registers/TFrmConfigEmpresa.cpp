@@ -595,6 +595,12 @@ void TFrmConfigEmpresa::MontarReforma()
     l->addStretch();
 }
 
+void TFrmConfigEmpresa::FormCreate()
+{
+    TfrmUniversal::FormCreate();
+    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
+}
+
 void TFrmConfigEmpresa::FormShow()
 {
     PageControl1->setCurrentIndex(0);
@@ -757,6 +763,7 @@ void TFrmConfigEmpresa::btnVerificarValidadeClick()
 
 void TFrmConfigEmpresa::btnGravarClick()
 {
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("alterar as configurações da empresa"))) return;
     if (!ValidarIE()) return;
     try {
         QryParametros->updateRecord();
@@ -780,6 +787,7 @@ void TFrmConfigEmpresa::btnCancelarClick()
 
 void TFrmConfigEmpresa::btnCadastrarEmpresaClick()
 {
+    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("cadastrar empresas"))) return;
     if (!TSistemaMensagens::Confirmar(QStringLiteral("Tem certeza que deseja\rcadastrar outra empresa?"), QStringLiteral("Confirmação")))
         return;
     // The new company needs its own CNPJ: the copy never shares the current one.

@@ -167,6 +167,7 @@ public:
     static const QStringList& ModelosImpressora();
 
 protected:
+    void FormCreate() override;
     void FormShow() override;
     bool FormCloseQuery() override;
 

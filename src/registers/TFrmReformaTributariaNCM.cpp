@@ -174,6 +174,7 @@ TFrmReformaTributariaNCM::TFrmReformaTributariaNCM(QWidget* parent) : TfrmUniver
 void TFrmReformaTributariaNCM::FormCreate()
 {
     TfrmUniversal::FormCreate();
+    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
     try {
         if (dmConexao) QryReforma->open();
         CarregarClassificacoes();
@@ -283,6 +284,7 @@ void TFrmReformaTributariaNCM::btnAtualizarClick()
 void TFrmReformaTributariaNCM::btnNovoClick()
 {
     if (!QryReforma->isActive() || QryReforma->isEditing()) return;
+    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("incluir vínculos"))) return;
     QryReforma->append();
     FIDNCMSelecionado = 0;
     {
@@ -298,6 +300,7 @@ void TFrmReformaTributariaNCM::btnNovoClick()
 void TFrmReformaTributariaNCM::btnEditarClick()
 {
     if (QryReforma->isEmpty() || QryReforma->isEditing()) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("alterar vínculos"))) return;
     FIDNCMSelecionado = QryReforma->value(QStringLiteral("ID_NCM")).toInt();
     QryReforma->edit();
     pgcDetalhes->setCurrentIndex(0);
@@ -333,6 +336,7 @@ void TFrmReformaTributariaNCM::btnCancelarClick()
 void TFrmReformaTributariaNCM::btnExcluirClick()
 {
     if (QryReforma->isEmpty() || QryReforma->isEditing()) return;
+    if (!ConferirPermissao(QStringLiteral("EXCLUIR"), QStringLiteral("excluir vínculos"))) return;
     if (!TSistemaMensagens::Confirmar(QStringLiteral("Confirma a exclusão?"), QStringLiteral("Confirmação"))) return;
     try {
         QryReforma->remove();

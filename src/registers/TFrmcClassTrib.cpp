@@ -53,6 +53,7 @@ TFrmcClassTrib::TFrmcClassTrib(QWidget* parent) : TfrmUniversal(parent)
 void TFrmcClassTrib::FormCreate()
 {
     TfrmUniversal::FormCreate();
+    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
     Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS ORDER BY CCLASSTRIB"), QString());
 }
 

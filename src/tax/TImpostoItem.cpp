@@ -1,6 +1,6 @@
 #include "tax/TImpostoItem.h"
 
-#include "foundation/TUtilitarios.h"
+#include "domain/TFormatos.h"
 #include "platform/core/ExactDecimal.h"
 #include "platform/core/Exceptions.h"
 
@@ -31,7 +31,7 @@ struct Comuns {
 // aPercentual percent of aValor at four decimals (the value itself above 100 percent).
 Money valorPercentual(Money aValor, Money aPercentual)
 {
-    return TUtilitarios::GetValorPercentual(aValor, aPercentual);
+    return TFormatos::GetValorPercentual(aValor, aPercentual);
 }
 
 // r2(base x rate / 100)

@@ -13,7 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -174,8 +174,7 @@ TEST(SinalTest, TheProgramEndsOnSigtermUnderARealDisplay)
         c.open(modelo);
         c.execute(QStringLiteral("insert into CONFIG_EMPRESAS (RAZAO_SOCIAL, NOME_FANTASIA) values ('LOJA', 'Loja')"));
         TOpcoesAtualizacao o;
-        o.MostrarMensagens = false;
-        ASSERT_TRUE(TFrmAtualizaBanco::Executar(c, {}, o).Sucesso);
+        ASSERT_TRUE(TAtualizacaoBanco::Executar(c, {}, o).Sucesso);
     }
     QProcess servidor;
     servidor.setProcessChannelMode(QProcess::MergedChannels);

@@ -4,7 +4,6 @@
 #include "Wiring.h"
 #include "finance/TFrmDashboard.h"
 #include "finance/TdmDashboard.h"
-#include "foundation/TFrmAtualizaBanco.h"
 #include "foundation/TFrmSplash.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -14,6 +13,7 @@
 #include "foundation/TInfFile.h"
 #include "foundation/TfrmPrincipal.h"
 #include "invoices/TdmNFe.h"
+#include "registers/TConfiguracaoEmpresa.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/IniFile.h"
 #include "platform/db/Query.h"
@@ -116,8 +116,10 @@ TEST_F(StartupTest, FreshDatabaseReachesTheMainWindow)
     EXPECT_EQ(w.DmDashboard(), dmDashboard);
     EXPECT_LT(w.children().indexOf(dmConexao), w.children().indexOf(dmNFe));
     EXPECT_LT(w.children().indexOf(dmNFe), w.children().indexOf(dmDashboard));
+    // The company settings' save reaches the NF-e module through the wiring's callback.
+    EXPECT_TRUE(bool(TConfiguracaoEmpresa::AoSalvarEmpresa));
     EXPECT_EQ(dmConexao->DBConexao.scalar(QStringLiteral("select VERSAO_BANCO from CONFIG_VERSAO where ATIVO = 'SIM'")).toString(),
-              QStringLiteral("%1").arg(TFrmAtualizaBanco::VersaoPrograma, 3, 10, QLatin1Char('0')));
+              QStringLiteral("050"));
     EXPECT_EQ(w.TextoStatus(), QStringLiteral("Status: CONECTADO"));
     EXPECT_TRUE(w.Timer3()->isActive());
     EXPECT_EQ(w.Timer3()->interval(), 3600000);

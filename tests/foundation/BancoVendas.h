@@ -1,8 +1,8 @@
 #pragma once
-// The sale, stock and finance routines' tests: a database at the program's schema version,
-// the program's connection module, two companies (1 refuses negative stock, 2 allows it), the
-// terminal CAIXA01 and the administrator's session.
-#include "BancoAtualizado.h"
+// The sale, stock and finance routines' tests through the program's session: the domain's
+// database and companies (BancoDominio.h), the program's connection module on a second
+// attachment, the terminal CAIXA01 and the administrator's session.
+#include "BancoDominio.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -12,18 +12,11 @@
 
 namespace zorv::test {
 
-class VendasTest : public ::testing::Test {
+class VendasTest : public DominioTest {
 protected:
     void SetUp() override
     {
-        params = bancoAtualizado();
-        conn.open(params);
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
-                                    "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA) "
-                                    "VALUES (1, 'MERCADO CENTRAL LTDA', 'NAO', '7', 5102, 1, 'NAO')"));
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
-                                    "NFCE_CFOP_DENTRO_ET, REGIME_TRIB) VALUES (2, 'FILIAL NORTE', 'SIM', '3', 5405, 3)"));
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP) VALUES ('CAIXA01', 1, '10.0.0.5')"));
+        DominioTest::SetUp();
         dm = std::make_unique<TdmConexao>();
         dm->DBConexao.open(params);
         dmConexao = dm.get();
@@ -41,37 +34,13 @@ protected:
         TGerenciadorLog::DefinirConexao(nullptr);
         dmConexao = nullptr;
         dm.reset();
-        conn.close();
+        DominioTest::TearDown();
     }
     void selecionarEmpresa(int empresa)
     {
         ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(empresa));
         if (empresa == 1) SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
     }
-    // A product of the company with that balance; the extra columns as "COLUMN" -> value.
-    int produto(const QString& referencia, const char* saldo, const db::Params& extras = {}, int empresa = 1)
-    {
-        db::Params p = {{QStringLiteral("EMPRESA"), empresa},
-                        {QStringLiteral("REFERENCIA"), referencia},
-                        {QStringLiteral("DESCRICAO"), QStringLiteral("PRODUTO ") + referencia},
-                        {QStringLiteral("ESTOQUESALDO"), Money::parse(QString::fromLatin1(saldo))}};
-        p.insert(p.end(), extras.begin(), extras.end());
-        QStringList colunas, valores;
-        for (const auto& [n, v] : p) {
-            colunas << n;
-            valores << QLatin1Char(':') + n;
-        }
-        return conn.scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (%1) VALUES (%2) RETURNING CODIGO")
-                               .arg(colunas.join(u','), valores.join(u',')),
-                           p)
-            .toInt();
-    }
-    Money saldo(int produto)
-    {
-        return conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), produto}})
-            .toMoney();
-    }
-    int contar(const QString& sql, const db::Params& p = {}) { return conn.scalar(sql, p).toInt(); }
     // The texts of every box shown since the last call, one string per box.
     QStringList mostradas()
     {
@@ -80,11 +49,8 @@ protected:
         telas.clear();
         return out;
     }
-    static Money m(const char* texto) { return Money::parse(QString::fromUtf8(texto)); }
 
-    db::ConnectionParams params;
-    db::Connection conn;                // a second attachment: sees only what was committed
-    std::unique_ptr<TdmConexao> dm;
+    std::unique_ptr<TdmConexao> dm;     // the program's connection: conn sees only what it committed
     ui::ModalScript telas;
 };
 

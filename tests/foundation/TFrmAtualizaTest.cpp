@@ -3,6 +3,7 @@
 // the hand-over to the updater, and the main window's one-shot check. Manifests are signed as a
 // release signs them (scripts/sign-update.sh), with a key pair of this test process.
 #include "TestSupport.h"
+#include "SessaoAdministrador.h"
 #include "foundation/TFrmAtualiza.h"
 #include "foundation/TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
@@ -155,6 +156,8 @@ QStringList shownTexts(const ui::ModalScript& s)
 
 class UpdateTest : public ::testing::Test {
 protected:
+    // Every window checks its rights: the administrator is logged in.
+    test::SessaoAdministrador sessao;
     void SetUp() override
     {
         programDir = test::makeTempDir(QStringLiteral("prog"));

@@ -1,7 +1,8 @@
 // The server settings dialog: it tests a connection with the typed values (embedded file or
 // the Firebird server), stores them in config.ini, and leaves the program's own connection alone.
 #include "DbSupport.h"
-#include "foundation/TCriptografia.h"
+#include "SessaoAdministrador.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TFrmServidorSistema.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TdmConexao.h"
@@ -26,6 +27,8 @@ QString shownText(const ui::ShownModal& m) { return m.title + QLatin1Char(' ') +
 
 class ServerSettingsTest : public ::testing::Test {
 protected:
+    // Every window checks its rights: the administrator is logged in.
+    test::SessaoAdministrador sessao;
     void SetUp() override
     {
         QFile::remove(DataRoot::configFile());

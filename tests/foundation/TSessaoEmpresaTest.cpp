@@ -6,18 +6,16 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
-#include "DbSupport.h"
+#include "BancoAtualizado.h"
 
 namespace {
 
-class SessaoEmpresaTest : public zorv::test::DatabaseTest {
+class SessaoEmpresaTest : public zorv::test::DatabaseAtualTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
+        DatabaseAtualTest::SetUp();
         TGerenciadorLog::DefinirConexao(&conn);
-        // A database at the current version has this column (added by an update script).
-        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
         conn.execute(QStringLiteral(
                          "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, DATA_ABERTURA, "
                          "EMAIL_SSLTSL, GERA_REFORMA_TRIBUTARIA, NFE_SERIE, END_ENDERECO, END_CIDADE, IMG_LOGO, NFE_SEQUENCIA) "
@@ -34,7 +32,7 @@ protected:
     {
         TGerenciadorLog::FlushLogs();
         TGerenciadorLog::DefinirConexao(nullptr);
-        DatabaseTest::TearDown();
+        DatabaseAtualTest::TearDown();
     }
     void terminal(const QString& nome, int empresa, const QString& ip)
     {

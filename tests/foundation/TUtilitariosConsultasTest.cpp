@@ -7,7 +7,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
-#include "DbSupport.h"
+#include "BancoAtualizado.h"
 #include "MessageFileSupport.h"
 
 #include <QCoreApplication>
@@ -23,8 +23,8 @@ namespace {
 
 Money m(const char* text) { return Money::parse(QString::fromUtf8(text)); }
 
-// Register tables other modules own, in the columns these look-ups read, for a base schema
-// that does not have them yet.
+// Register tables other modules own, in the columns these look-ups read, for a schema that does
+// not have them yet.
 void criarTabelasAusentes(zorv::db::Connection& c)
 {
     const std::pair<const char*, const char*> tabelas[] = {
@@ -66,14 +66,13 @@ public:
     TdmConexao dm;
 };
 
-class ConsultasTest : public zorv::test::DatabaseTest {
+class ConsultasTest : public zorv::test::DatabaseAtualTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
+        DatabaseAtualTest::SetUp();
         TGerenciadorLog::DefinirConexao(&conn);
         criarTabelasAusentes(conn);
-        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
         exec("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, END_UF, NFE_CFOP_DENTRO_ET, NFE_CFOP_FORA_ET, "
              "NFCE_SEQUENCIA) VALUES (1, 'MERCADO CENTRAL LTDA', 'MERCADO CENTRAL', 'SP', 5102, 6102, 41)");
         exec("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_UF, NFCE_SEQUENCIA) VALUES (2, 'FILIAL RIO', 'RJ', 900)");
@@ -106,6 +105,7 @@ protected:
         conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, DETALHE, OPERACAO) "
                                     "VALUES (5102, :D, 'venda de mercadoria', 'S') MATCHING (CODIGO)"),
                      {{QStringLiteral("D"), QString(75, QLatin1Char('v')) + QStringLiteral("x")}});
+        exec("DELETE FROM CAD_CST_IBS_CBS");   // the official rows a database at this version holds
         exec("INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, PRED_IBS, ATIVO) VALUES (1, '000', 'Tributação integral', 12.5, 'SIM')");
         exec("INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, PRED_IBS, ATIVO) VALUES (2, '200', 'Alíquota zero', 100, 'NAO')");
         const int idNcm = conn.scalar(QStringLiteral("SELECT ID FROM CAD_NCM WHERE CODIGO = '10063021'")).toInt();
@@ -124,7 +124,7 @@ protected:
         TGerenciadorLog::FlushLogs();
         TGerenciadorLog::DefinirConexao(nullptr);
         programa.reset();
-        DatabaseTest::TearDown();
+        DatabaseAtualTest::TearDown();
     }
     void exec(const char* sql) { conn.execute(QString::fromUtf8(sql)); }
     void produto(int codigo, int empresa, const char* ref, const char* descricao, const char* preco, int grupo,

@@ -9,7 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/fiscal/ws/SefazClient.h"
 #include "platform/ui/Modal.h"
-#include "DbSupport.h"
+#include "BancoAtualizado.h"
 #include "PrintChecks.h"
 #include "platform/core/DataRoot.h"
 #include "SmtpPeer.h"
@@ -151,11 +151,11 @@ TEST(TUtilitariosServicosTest, DriveSerialAndFileVersion)
 
 namespace {
 
-class ServicosTest : public zorv::test::DatabaseTest {
+class ServicosTest : public zorv::test::DatabaseAtualTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
+        DatabaseAtualTest::SetUp();
         TGerenciadorLog::DefinirConexao(&conn);
         pasta = zorv::test::makeTempDir(QStringLiteral("servicos"));
         xml = pasta + QStringLiteral("/35240312345678000195550010000012341000012345-nfe.xml");
@@ -165,7 +165,6 @@ protected:
         f.close();
         porta = pasta + QStringLiteral("/lp0");
 
-        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
         conn.execute(QStringLiteral(
             "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, INSC_ESTADUAL, END_ENDERECO, END_BAIRRO, "
             "END_CIDADE, END_UF, EMAIL_SMTPHOST, EMAIL_SMTPPORTA, EMAIL_USUARIO, EMAIL_SENHA, EMAIL_NOME, EMAIL_SSLTSL, "
@@ -196,7 +195,7 @@ protected:
         dm.DBConexao.close();
         TGerenciadorLog::FlushLogs();
         TGerenciadorLog::DefinirConexao(nullptr);
-        DatabaseTest::TearDown();
+        DatabaseAtualTest::TearDown();
     }
     void venda(int codigo, int cliente, int numero, const QString& arquivo)
     {

@@ -212,6 +212,40 @@ TEST_F(VendaTest, ItemEBaixaDeEstoqueNumaSoPostagem)
     EXPECT_EQ(itens(v), 1);
 }
 
+// A refused item is told once its posting is undone: while the box waits on the cashier no
+// transaction is open and another terminal sells the product at once.
+TEST_F(VendaTest, RecusaMostradaDepoisDaPostagem)
+{
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET GERA_REFORMA_TRIBUTARIA = 'SIM' WHERE EMPRESA = 1"));
+    selecionarEmpresa(1);
+    const int v = venda();
+    const int p = produto(QStringLiteral("SEMCFG"), "5", {{QStringLiteral("PRC_VENDA"), m("3")}});
+    bool emPostagem = true, livre = false;
+    telas.then(zorv::ui::answer::inspect(
+        [&](QDialog&) {
+            emPostagem = dm->DBConexao.inTransaction();
+            livre = produtoLivre(p);
+        },
+        zorv::ui::answer::accept()));
+    EXPECT_FALSE(TUtilitarios::RegistrarItemVenda(1, v, 1, m("1"), *linhaProduto(p), false, Money(), Money(), 1, QStringLiteral("PDV")));
+    ASSERT_EQ(telas.shown().size(), 1u);
+    EXPECT_TRUE(telas.last().texts.join(u' ').contains(QStringLiteral("sem configuração de IBS/CBS"))) << telas.last().texts.join(u' ').toStdString();
+    EXPECT_FALSE(emPostagem);
+    EXPECT_TRUE(livre) << "the box waited with the product's row held";
+    EXPECT_EQ(saldo(p), m("5"));
+    EXPECT_EQ(itens(v), 0);
+
+    // The stock refused the same way: told after the undo.
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET GERA_REFORMA_TRIBUTARIA = 'NAO' WHERE EMPRESA = 1"));
+    selecionarEmpresa(1);
+    telas.clear();
+    telas.then(zorv::ui::answer::inspect([&](QDialog&) { livre = produtoLivre(p); }, zorv::ui::answer::accept()));
+    livre = false;
+    EXPECT_FALSE(TUtilitarios::RegistrarItemVenda(1, v, 1, m("9"), *linhaProduto(p), false, Money(), Money(), 1, QStringLiteral("PDV")));
+    ASSERT_EQ(telas.shown().size(), 1u);
+    EXPECT_TRUE(livre);
+}
+
 TEST_F(VendaTest, CancelarItemSemCodigoDeBarras)
 {
     const int v = venda();

@@ -2,6 +2,7 @@
 // connection uses (embedded file or server database), in worker threads, with the connection
 // closed during the job and open again after it, and the refusals and failures the operator sees.
 #include "DbSupport.h"
+#include "SessaoAdministrador.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/TfrmBackup.h"
 #include "platform/core/DataRoot.h"
@@ -54,6 +55,8 @@ bool anyContains(const QStringList& list, const QString& text)
 
 class BackupWindowTest : public ::testing::Test {
 protected:
+    // Every window checks its rights: the administrator is logged in.
+    test::SessaoAdministrador sessao;
     void open(const db::ConnectionParams& p)
     {
         params = p;

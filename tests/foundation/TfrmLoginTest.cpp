@@ -1,5 +1,5 @@
 // The login dialog driven offscreen against a fresh database.
-#include "DbSupport.h"
+#include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -18,12 +18,11 @@ using namespace zorv;
 
 namespace {
 
-class LoginTest : public test::DatabaseTest {
+class LoginTest : public test::DatabaseAtualTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
+        DatabaseAtualTest::SetUp();
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_CIDADE) VALUES (1, 'LOJA UM', 'Natal')"));
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_CIDADE) VALUES (2, 'LOJA DOIS', 'Recife')"));
         // A user made by the register: the cipher of the upper-case password "SEGREDO".
@@ -51,7 +50,7 @@ protected:
         TGerenciadorLog::DefinirConexao(nullptr);
         dmConexao = nullptr;
         dm.reset();
-        DatabaseTest::TearDown();
+        DatabaseAtualTest::TearDown();
     }
     // Types and presses ENTRAR; returns the texts of the boxes shown.
     QStringList entrar(const QString& user, const QString& password, int empresa = 1)

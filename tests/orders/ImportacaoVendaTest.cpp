@@ -3,6 +3,7 @@
 // and discounts, and the order ends invoiced.
 #include "../pos/VendaNFCeTeste.h"
 
+#include "foundation/TUtilitarios.h"
 #include "orders/TImportacaoPedido.h"
 #include "orders/TPedidoVendaDados.h"
 #include "pos/TConclusaoVendaPDV.h"
@@ -88,7 +89,7 @@ TEST_F(ImportacaoVendaTest, AnImportedOrderIsSoldAtItsPricesAndEndsInvoiced)
     // Concluded on a thread of its own, as the sale window runs it.
     TConfigConclusao config;
     config.NFCe = configuracao();
-    config.Contexto = {1, QStringLiteral("CAIXA01"), 1};
+    config.Contexto = {1, QStringLiteral("CAIXA01"), 1, QStringLiteral("ADMINISTRADOR")};
     config.TipoVendaFiscal = true;
     config.NaturezaFiscal = QStringLiteral("NFCE");
     config.Operador = QStringLiteral("ADMINISTRADOR");
@@ -99,7 +100,7 @@ TEST_F(ImportacaoVendaTest, AnImportedOrderIsSoldAtItsPricesAndEndsInvoiced)
         r = TConclusaoVendaPDV(propria, config).Concluir(v);
     });
     t.join();
-    ASSERT_TRUE(r.Concluida) << r.Mensagem.toStdString();
+    ASSERT_TRUE(r.Concluida()) << r.Mensagem.toStdString();
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
     EXPECT_EQ(coluna(v, "ID_PEDIDO"), QString::number(pedido));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}}).toString(),

@@ -20,8 +20,7 @@ protected:
                                     "VALUES ('CAIXA01', 1, '10.0.0.5', 'FISCAL')"));
         CriarSessaoEmpresa();
         recarregar();
-        modulo = std::make_unique<TModuloPDV>();
-        ModuloPDV = modulo.get();
+        modulo = std::make_unique<TModuloPDV>(dm->DBConexao, ContextoDaSessao());
     }
     void TearDown() override
     {
@@ -29,11 +28,12 @@ protected:
         LiberarSessaoEmpresa();
         ProdutosTest::TearDown();
     }
-    // The session takes the company row again (after a test changed it).
+    // The session, and the module's context, take the company row again (after a test changed it).
     void recarregar()
     {
         ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
         SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
+        if (modulo) modulo->DefinirContexto(ContextoDaSessao());
     }
     void empresa(const QString& colunas, const db::Params& p = {})
     {

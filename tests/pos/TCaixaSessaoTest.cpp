@@ -27,7 +27,7 @@ Money m(const char* texto) { return Money::parse(QString::fromUtf8(texto)); }
 
 TContextoCaixa contexto(const QString& terminal = QStringLiteral("CAIXA01"), int usuario = 1)
 {
-    return {1, usuario, QStringLiteral("ADMINISTRADOR"), terminal};
+    return {1, usuario, QStringLiteral("ADMINISTRADOR"), terminal, {}};
 }
 
 // One payment row of a sale, as the sale's conclusion writes it.

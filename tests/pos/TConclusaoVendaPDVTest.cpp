@@ -6,6 +6,7 @@
 
 #include "PrintChecks.h"
 #include "SmtpPeer.h"
+#include "foundation/TUtilitarios.h"
 #include "platform/db/Query.h"
 #include "pos/TConclusaoVendaPDV.h"
 #include "pos/TVendaPDV.h"
@@ -62,7 +63,7 @@ protected:
     {
         TConfigConclusao c;
         c.NFCe = configuracao();
-        c.Contexto = {1, QStringLiteral("CAIXA01"), 1};
+        c.Contexto = {1, QStringLiteral("CAIXA01"), 1, QStringLiteral("ADMINISTRADOR")};
         c.TipoVendaFiscal = fiscal;
         c.NaturezaFiscal = fiscal ? QStringLiteral("NFCE") : QStringLiteral("PDV");
         c.Operador = QStringLiteral("ADMINISTRADOR");
@@ -100,7 +101,7 @@ TEST_F(ConclusaoVendaTest, SaleFromItemsToAnAuthorisedPrintedAndPostedNFCe)
                                  {"LEITE", Money::parse(QStringLiteral("4.99"), true)}},
                                 Money(50));
     const TResultadoConclusao r = concluir(v, config());
-    ASSERT_TRUE(r.Concluida) << r.Mensagem.toStdString();
+    ASSERT_TRUE(r.Concluida()) << r.Mensagem.toStdString();
     EXPECT_TRUE(r.Falhas.isEmpty()) << r.Falhas.join(u'\n').toStdString();
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
     EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QStringLiteral("501"));
@@ -141,7 +142,7 @@ TEST_F(ConclusaoVendaTest, PostingRefusedOnAClosedRegisterIsPostedLaterOnce)
     const int v = venderNoCaixa({{"PAO", Money(8)}}, Money(10));
     conn.execute(QStringLiteral("UPDATE CAIXA SET STATUS = 'FECHADO' WHERE ID = :C"), {{QStringLiteral("C"), caixa}});
     const TResultadoConclusao r = concluir(v, config());
-    ASSERT_TRUE(r.Concluida);
+    ASSERT_TRUE(r.Concluida());
     ASSERT_EQ(r.Falhas.size(), 1);
     EXPECT_TRUE(r.Falhas[0].contains(QStringLiteral("não está aberto"))) << r.Falhas[0].toStdString();
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
@@ -169,7 +170,7 @@ TEST_F(ConclusaoVendaTest, FailedEmailNeverUndoesTheSale)
     c.Email.Smtp.port = 1; // nothing listens there
     c.Email.Remetente = QStringLiteral("loja@example.com");
     const TResultadoConclusao r = concluir(v, c);
-    ASSERT_TRUE(r.Concluida) << r.Mensagem.toStdString();
+    ASSERT_TRUE(r.Concluida()) << r.Mensagem.toStdString();
     ASSERT_EQ(r.Falhas.size(), 1);
     EXPECT_TRUE(r.Falhas[0].startsWith(QStringLiteral("Erro ao enviar e-mail da NFC-e: "))) << r.Falhas[0].toStdString();
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
@@ -184,7 +185,7 @@ TEST_F(ConclusaoVendaTest, NonFiscalTerminalPrintsItsReceipt)
 {
     const int v = venderNoCaixa({{"BOLO", Money(12)}}, Money(12));
     const TResultadoConclusao r = concluir(v, config(false));
-    ASSERT_TRUE(r.Concluida) << r.Mensagem.toStdString();
+    ASSERT_TRUE(r.Concluida()) << r.Mensagem.toStdString();
     EXPECT_TRUE(r.Falhas.isEmpty()) << r.Falhas.join(u'\n').toStdString();
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("FATURADO"));
     EXPECT_EQ(coluna(v, "NFE_TRANSMITIDO"), QStringLiteral("NAO"));

@@ -4,6 +4,7 @@
 #include "../foundation/BancoVendas.h"
 #include "SmtpPeer.h"
 #include "TestSupport.h"
+#include "foundation/TUtilitarios.h"
 #include "pos/TEmailVendaPDV.h"
 
 #include <QFile>

@@ -2,11 +2,15 @@
 // the open sale of a terminal and user.
 #include "ModuloPDVTeste.h"
 
-#include "foundation/TCriptografia.h"
+#include "foundation/TUtilitarios.h"
+#include "domain/TCriptografia.h"
+#include "domain/TErrosDominio.h"
 #include "foundation/TInfFile.h"
 #include "platform/db/Query.h"
 
 #include <QTemporaryDir>
+
+#include <map>
 
 using namespace zorv::test;
 using zorv::Money;
@@ -99,18 +103,17 @@ TEST_F(ImpostoItemVendaTest, EditedItemIsComputedAtItsPost)
     EXPECT_EQ(coluna(v, 1, "QUANTIDADE"), Money(2));
 }
 
-// A PIS CST charged per unit: one error box (the item is computed once), PIS and COFINS 0,
-// ICMS and IPI stored.
-TEST_F(ImpostoItemVendaTest, PisCofinsErrorShownOnceAndTheRestStored)
+// A PIS CST charged per unit: one complaint for the window to show (the item is computed
+// once), no box from the module, PIS and COFINS 0, ICMS and IPI stored.
+TEST_F(ImpostoItemVendaTest, PisCofinsErrorToldOnceAndTheRestStored)
 {
     const int v = venda();
     item(v, 1, 3);
-    modulo->CalcularImpostoItem(v, 1);
-    const QStringList caixas = mostradas();
-    ASSERT_EQ(caixas.size(), 1);
-    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Erro ao calcular PIS/COFINS: CST com alíquota por UNIDADE requer "
-                                                  "implementação específica.")))
-        << caixas[0].toStdString();
+    const QString aviso = modulo->CalcularImpostoItem(v, 1);
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Erro ao calcular PIS/COFINS: CST com alíquota por UNIDADE requer "
+                                              "implementação específica.")))
+        << aviso.toStdString();
     EXPECT_EQ(coluna(v, 1, "VPIS"), Money());
     EXPECT_EQ(coluna(v, 1, "VCOFINS"), Money());
     EXPECT_EQ(coluna(v, 1, "VLR_ICMS"), m("10,8"));
@@ -145,11 +148,11 @@ TEST_F(ModuloPDVTest, EngineFromTheCompanyAndTerminal)
     conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET NFCE_QRCODE = 3 WHERE NOME = 'CAIXA01'"));
     recarregar();
 
-    // On a fiscal terminal a missing certificate file is told, and the set-up goes on.
-    modulo->SetCertificado();
-    const QStringList caixas = mostradas();
-    ASSERT_EQ(caixas.size(), 1);
-    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Certificado digital não encontrado"))) << caixas[0].toStdString();
+    // On a fiscal terminal a missing certificate file is told (the window shows it), and the
+    // set-up goes on.
+    const QString aviso = modulo->SetCertificado();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_TRUE(aviso.contains(QStringLiteral("Certificado digital não encontrado"))) << aviso.toStdString();
 
     const TMotorNFCe& e = modulo->MotorNFCe;
     EXPECT_EQ(e.Modelo, 65);
@@ -315,7 +318,7 @@ TEST_F(ImpostoItemVendaTest, ItemComesIntoTheListAlone)
 
 // An item entered at the counter is one posting: its stock exit, its row already holding the
 // taxes CalcularImpostoItem gives the same row, and the sale's totals. A CST 20 product, one
-// whose PIS is charged per unit (its error box once, PIS and COFINS 0), and one under the
+// whose PIS is charged per unit (its complaint once, PIS and COFINS 0), and one under the
 // Simples with the tax reform on.
 TEST_F(ImpostoItemVendaTest, ItemEnteredWithItsTaxesAndTheSaleTotalsInOnePosting)
 {
@@ -324,7 +327,7 @@ TEST_F(ImpostoItemVendaTest, ItemEnteredWithItsTaxesAndTheSaleTotalsInOnePosting
         const char* empresa;
         int cstPIS;
         bool reforma;
-        int caixas;
+        int avisos;
     } casos[] = {
         {"CST20", "REGIME_TRIB = 3, GERA_REFORMA_TRIBUTARIA = 'NAO'", 1, false, 0},
         {"PISUN", "REGIME_TRIB = 3, GERA_REFORMA_TRIBUTARIA = 'NAO'", 3, false, 1},
@@ -355,13 +358,14 @@ TEST_F(ImpostoItemVendaTest, ItemEnteredWithItsTaxesAndTheSaleTotalsInOnePosting
         // The same row the older way: inserted, then computed and written again.
         ASSERT_TRUE(TUtilitarios::RegistrarItemVenda(1, v, 1, Money(3), produtoDs, false, Money(), Money(), 1,
                                                      QStringLiteral("PDV")));
-        modulo->CalcularImpostoItem(v, 1);
-        const int antes = int(mostradas().size());
-        EXPECT_EQ(antes, c.caixas);
+        const QString antes = modulo->CalcularImpostoItem(v, 1);
+        EXPECT_EQ(antes.isEmpty() ? 0 : 1, c.avisos);
 
-        ASSERT_TRUE(modulo->RegistrarItem(v, 2, Money(3), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
-        const QStringList caixas = mostradas();
-        EXPECT_EQ(int(caixas.size()), c.caixas) << caixas.join(u'|').toStdString();
+        TResultadoItem r;
+        ASSERT_NO_THROW(r = modulo->RegistrarItem(v, 2, Money(3), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
+        EXPECT_EQ(r.Item, 2);
+        EXPECT_EQ(int(r.Avisos.size()), c.avisos) << r.Avisos.join(u'|').toStdString();
+        EXPECT_TRUE(mostradas().isEmpty());
         for (const char* col : impostos) EXPECT_EQ(coluna(v, 2, col), coluna(v, 1, col)) << col;
         EXPECT_EQ(coluna(v, 2, "VLR_BRUTO"), Money(300));
         if (c.cstPIS == 1 && !c.reforma) {
@@ -398,7 +402,7 @@ TEST_F(ImpostoItemVendaTest, ItemPostingFailingAtTheTotalsLeavesNothing)
     conn.execute(QStringLiteral("CREATE EXCEPTION E_TOTAIS 'totais recusados'"));
     conn.execute(QStringLiteral("CREATE TRIGGER T_TOTAIS FOR VENDAS BEFORE UPDATE AS BEGIN "
                                 "IF (NEW.QTDE_PRODUTOS > 0) THEN EXCEPTION E_TOTAIS; END"));
-    EXPECT_FALSE(modulo->RegistrarItem(v, 1, Money(2), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
+    EXPECT_THROW(modulo->RegistrarItem(v, 1, Money(2), produtoDs, false, Money(), 1, QStringLiteral("PDV")), std::exception);
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toInt(), 0);
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"), {{QStringLiteral("P"), p}})
                   .toInt(),
@@ -406,4 +410,74 @@ TEST_F(ImpostoItemVendaTest, ItemPostingFailingAtTheTotalsLeavesNothing)
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
                   .toMoney(),
               Money(10));
+}
+
+// Every change of the sale's items is one posting that also computes the taxes and the sale's
+// totals: an item weighed again enters as the last item with the taxes CalcularImpostoItem
+// gives its row, a discount recomputes them, a removal renumbers; a refused change leaves the
+// sale as it was.
+TEST_F(ImpostoItemVendaTest, ItemChangesComputeTheirTaxesInTheirPosting)
+{
+    const zorv::db::Params cst20 = {{QStringLiteral("ID_CST_ICMS"), 20}, {QStringLiteral("REDBC_ICMS"), Money(40)},
+                                    {QStringLiteral("ALIQ_ICMS"), Money(18)}, {QStringLiteral("ALIQ_IPI"), Money(5)},
+                                    {QStringLiteral("ALIQ_PIS"), m("1,65")}, {QStringLiteral("ALIQ_COFINS"), m("7,6")},
+                                    {QStringLiteral("ID_CST_PIS"), 1}, {QStringLiteral("ID_CST_COFINS"), 1},
+                                    {QStringLiteral("ESTOQUESALDO"), Money(10)}, {QStringLiteral("BALANCA"), QStringLiteral("SIM")}};
+    const int p = produto(QStringLiteral("KG"), cst20);
+    produto(QStringLiteral("UN"), cst20);
+    auto& produtoDs = modulo->QryFBProduto;
+    const auto abrir = [&](const char* ref) {
+        produtoDs.close();
+        produtoDs.bind(QStringLiteral("CBARRA"), QString::fromLatin1(ref)).bind(QStringLiteral("EMP"), 1).open();
+    };
+    const int v = venda();
+    abrir("KG");
+    ASSERT_NO_THROW(modulo->RegistrarItem(v, 1, m("0,5"), produtoDs, true, Money(), 1, QStringLiteral("PDV")));
+    abrir("UN");
+    ASSERT_NO_THROW(modulo->RegistrarItem(v, 2, Money(1), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
+    const auto total = [&](const char* col) {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(col)), {{QStringLiteral("V"), v}})
+            .toMoney();
+    };
+    const char* const impostos[] = {"BASE_ICMS", "VLR_ICMS", "VPIS", "VCOFINS", "BASE_IPI", "VLR_IPI"};
+    const auto confereImpostos = [&](int n) {
+        std::map<QString, Money> gravados;
+        for (const char* c : impostos) gravados[QString::fromLatin1(c)] = coluna(v, n, c);
+        ASSERT_TRUE(modulo->CalcularImpostoItem(v, n).isEmpty());
+        for (const char* c : impostos) EXPECT_EQ(coluna(v, n, c), gravados[QString::fromLatin1(c)]) << n << " " << c;
+    };
+
+    // Item 1 weighed again (0,5 -> 2 kg at its unit price): renumbered, it is now item 2.
+    abrir("KG");
+    TResultadoItem r;
+    ASSERT_NO_THROW(r = modulo->PesarItem(v, 1, Money(2), produtoDs, Money(100)));
+    EXPECT_EQ(r.Item, 2);
+    EXPECT_EQ(coluna(v, 2, "QUANTIDADE"), Money(2));
+    EXPECT_EQ(coluna(v, 2, "VLR_ICMS"), m("21,6"));   // 200 reduced by 40 % at 18 %
+    confereImpostos(2);
+    EXPECT_EQ(total("VALOR_PRODUTOS"), Money(300));
+    EXPECT_EQ(total("ICMS_VALOR"), coluna(v, 1, "VLR_ICMS") + coluna(v, 2, "VLR_ICMS"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}}).toMoney(),
+              Money(8));
+
+    // A discount of 10 % on it: its total, its taxes and the sale's totals in one posting.
+    ASSERT_TRUE(modulo->AplicarDescontoItem(v, 2, QStringLiteral("KG"), Money(10)));
+    EXPECT_EQ(coluna(v, 2, "VLR_TOTAL"), Money(180));
+    confereImpostos(2);
+    EXPECT_EQ(total("TOTAL_NF"), Money(280));
+    EXPECT_FALSE(modulo->AplicarDescontoItem(v, 2, QStringLiteral("NENHUM"), Money(10)));
+    EXPECT_THROW(modulo->AplicarDescontoItem(v, 9, QStringLiteral("KG"), Money(10)), TErroNaoEncontrado);
+
+    // The tax reform now wants the product's setting: weighing again is refused, nothing changes.
+    empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = 'SIM'"));
+    EXPECT_THROW(modulo->PesarItem(v, 2, Money(3), produtoDs, Money(100)), TErroConfiguracaoObrigatoria);
+    EXPECT_EQ(coluna(v, 2, "QUANTIDADE"), Money(2));
+    EXPECT_EQ(total("TOTAL_NF"), Money(280));
+    EXPECT_FALSE(dm->DBConexao.inTransaction());
+
+    // A removal: the stock back, the rest renumbered, the totals.
+    ASSERT_NO_THROW(modulo->CancelarItem(v, 1));
+    EXPECT_EQ(coluna(v, 1, "QUANTIDADE"), Money(2));
+    EXPECT_EQ(total("TOTAL_NF"), Money(180));
+    EXPECT_THROW(modulo->CancelarItem(v, 5), TErroNaoEncontrado);
 }

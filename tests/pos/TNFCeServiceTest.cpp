@@ -6,6 +6,7 @@
 
 #include "PrintChecks.h"
 #include "SefazTestDocs.h"
+#include "foundation/TUtilitarios.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/Signer.h"
 #include "pos/TNFCeVenda.h"
@@ -170,7 +171,7 @@ TEST_F(NFCeServiceTest, SaleRefusedBeforeNumbering)
     conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ID_CST_ICMS = NULL"));
     EXPECT_FALSE(enviar(v));
     EXPECT_TRUE(servico->MensagemFinal.contains(QStringLiteral("CST do ICMS não configurado!")));
-    EXPECT_EQ(servico->TituloMensagem, QStringLiteral("Atenção"));
+    EXPECT_EQ(servico->Desfecho, TDesfechoNFCe::DadosInvalidos);
     EXPECT_EQ(sequencia(), 500);
     EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
     EXPECT_EQ(sefaz.count(Svc::Authorisation), 0);

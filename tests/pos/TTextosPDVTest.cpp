@@ -6,6 +6,7 @@
 
 #include "foundation/TFrmPDVPrint.h"
 #include "pos/TTextosPDV.h"
+#include "pos/ui/TSessaoPDV.h"
 
 #include <QFileDialog>
 #include <QPushButton>
@@ -297,7 +298,7 @@ TEST_F(TextosPDVTest, ReceiptOnThePrinterAndAPrinterThatFails)
                                     answer::click(QStringLiteral("btnImprimir"))));
         if (c.error) script.then(answer::accept());  // the error box; the preview then closes
         // The first pass concludes the sale in progress; the reprints change no row.
-        TTextosPDV::MostrarCupom(conn, 42, ctx, c.port == QStringLiteral("127.0.0.1:1"));
+        MostrarCupom(conn, 42, ctx, c.port == QStringLiteral("127.0.0.1:1"));
         EXPECT_EQ(mostrado, TTextosPDV::CupomNaoFiscal(conn, 42, ctx).join(u'\n'));
         const QStringList boxes = mostradas();
         if (c.error) {
@@ -335,7 +336,7 @@ TEST_F(TextosPDVTest, PreviewSavesTheTextAndPrintsNothingWhenEmpty)
         salvar->selectFile(arquivo);
         static_cast<QDialog*>(salvar)->accept();  // as the "Save" button does
     });
-    TTextosPDV::MostrarCupom(conn, 42, ctx, false);
+    MostrarCupom(conn, 42, ctx, false);
     QFile f(arquivo + QStringLiteral(".txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "saved with the default extension";
     EXPECT_EQ(QString::fromUtf8(f.readAll()), TTextosPDV::CupomNaoFiscal(conn, 42, ctx).join(u'\n') + u'\n');

@@ -2,9 +2,8 @@
 // What the register window tests share: a fresh database with one company (city Natal/RN), the
 // program's connection, log and sessions with the administrator logged in, a script that
 // answers every dialog, and the look-up services pointed at the local stand-in.
-#include "DbSupport.h"
+#include "BancoAtualizado.h"
 #include "LookupStandIn.h"
-#include "foundation/TFrmAtualizaBanco.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -21,21 +20,12 @@
 
 namespace zorv::test {
 
-class CadastroTest : public DatabaseTest {
+class CadastroTest : public DatabaseAtualTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        if (atualizarBanco) {
-            // A database as the program leaves it at start-up: every update applied.
-            TOpcoesAtualizacao opcoes;
-            opcoes.MostrarMensagens = false;
-            const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(conn, {}, opcoes);
-            ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
-        } else {
-            // The one column of the updates the company session reads.
-            conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
-        }
+        // A database as the program leaves it at start-up: every update applied.
+        DatabaseAtualTest::SetUp();
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, END_IDCIDADE, END_CIDADE, "
                                     "END_IDUF, END_UF) VALUES (1, 'LOJA MODELO', '11.222.333/0001-81', 2408102, 'NATAL', 24, 'RN')"));
         dm = std::make_unique<TdmConexao>();
@@ -64,7 +54,7 @@ protected:
         TGerenciadorLog::DefinirConexao(nullptr);
         dmConexao = nullptr;
         dm.reset();
-        DatabaseTest::TearDown();
+        DatabaseAtualTest::TearDown();
     }
     template <class T>
     T* abrir()
@@ -99,7 +89,6 @@ protected:
     int contar(const QString& sql) { return conn.scalar(sql).toInt(); }
 
     // Every update script applied (slower), for tests that read the views they create.
-    bool atualizarBanco = false;
     ui::ModalScript script;
     LookupStandIn servicos;
     std::unique_ptr<TdmConexao> dm;

@@ -2,7 +2,7 @@
 // payment forms with their terms and bank accounts with their boleto settings; what a new
 // database holds of them; master and detail saved and cancelled together; one company's
 // accounts hidden from another.
-#include "DbSupport.h"
+#include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -33,13 +33,11 @@ namespace {
 
 const ui::ModalAnswer sim = answer::key(Qt::Key_Return);
 
-class CadastrosFinanceirosTest : public test::DatabaseTest {
+class CadastrosFinanceirosTest : public test::DatabaseAtualTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        // A database at the current version has this column (added by an update script).
-        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
+        DatabaseAtualTest::SetUp();
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (1, 'MATRIZ', '11.222.333/0001-81')"));
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (2, 'FILIAL', '11.222.333/0002-62')"));
         conn.execute(QStringLiteral("INSERT INTO CAD_BANCOS (CODIGO, NOME, ATIVO) VALUES (1, 'BANCO DO BRASIL', 'SIM')"));
@@ -62,7 +60,7 @@ protected:
         TGerenciadorLog::DefinirConexao(nullptr);
         dmConexao = nullptr;
         dm.reset();
-        DatabaseTest::TearDown();
+        DatabaseAtualTest::TearDown();
     }
 
     template <class T>

@@ -3,7 +3,7 @@
 // complete count's product set, sales made while a count is open, the product search, the
 // count a company's window loads, and the window itself with its dialogs.
 #include "BancoProdutos.h"
-#include "foundation/TEstoqueController.h"
+#include "domain/TEstoqueController.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"

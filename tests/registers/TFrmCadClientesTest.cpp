@@ -133,14 +133,8 @@ TEST_F(CadClientesTest, DuplicateDocumentIsRefusedOnLeavingAndAtSave)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES WHERE NOME = 'ASSOCIACAO'")), 0);
 }
 
-class HistoricoClientesTest : public CadClientesTest {
-protected:
-    void SetUp() override
-    {
-        atualizarBanco = true;   // VIEW_PEDIDOSVENDAS comes with the updates
-        CadClientesTest::SetUp();
-    }
-};
+// VIEW_PEDIDOSVENDAS comes with the updates, as every fixture's database has them.
+class HistoricoClientesTest : public CadClientesTest {};
 
 TEST_F(HistoricoClientesTest, TotalsOfALegalPerson)
 {

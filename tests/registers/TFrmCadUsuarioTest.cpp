@@ -1,7 +1,7 @@
 // The user register driven offscreen against a fresh database: passwords as hashes, unique
 // login names, the level, the rights tree in the session's company, and rights granted here
 // honoured at the next login.
-#include "DbSupport.h"
+#include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -29,12 +29,11 @@ namespace {
 
 const ui::ModalAnswer sim = answer::key(Qt::Key_Return);
 
-class CadUsuarioTest : public test::DatabaseTest {
+class CadUsuarioTest : public test::DatabaseAtualTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
+        DatabaseAtualTest::SetUp();
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (1, 'MATRIZ')"));
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (2, 'FILIAL')"));
         conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, FK_EMPRESA) VALUES (7, 'PEDRO', 'PEDRO', :S, 1)"),
@@ -57,7 +56,7 @@ protected:
         TGerenciadorLog::DefinirConexao(nullptr);
         dmConexao = nullptr;
         dm.reset();
-        DatabaseTest::TearDown();
+        DatabaseAtualTest::TearDown();
     }
     TFrmCadUsuario* abrir()
     {

@@ -2,9 +2,9 @@
 // order (company and terminals together, then the session, the terminal and the NF-e engine on
 // the values just saved), cancelling every terminal change, the copy of a company, the
 // certificate check with real PFX files, and the reserved settings.
-#include "DbSupport.h"
+#include "BancoAtualizado.h"
 #include "TestPki.h"
-#include "foundation/TCriptografia.h"
+#include "domain/TCriptografia.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -40,12 +40,11 @@ ui::ModalAnswer digitarNoDialogo(const QString& texto)
     return answer::inspect([texto](QDialog& d) { static_cast<QInputDialog&>(d).setTextValue(texto); }, answer::accept());
 }
 
-class ConfigEmpresaTest : public test::DatabaseTest {
+class ConfigEmpresaTest : public test::DatabaseAtualTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
-        conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ADD GERA_REFORMA_TRIBUTARIA VARCHAR(3) DEFAULT 'NAO'"));
+        DatabaseAtualTest::SetUp();
         QBuffer logo;
         logo.open(QIODevice::WriteOnly);
         QImage(8, 8, QImage::Format_RGB32).save(&logo, "PNG");
@@ -68,6 +67,8 @@ protected:
         dmConexao = dm.get();
         TGerenciadorLog::DefinirConexao(&dm->DBConexao);
         nfe = std::make_unique<TdmNFe>();
+        // As the program's wiring sets it: a save reconfigures the NF-e module.
+        TConfiguracaoEmpresa::AoSalvarEmpresa = [this] { nfe->SetCertificados(); };
         CriarSessaoUsuario();
         ASSERT_TRUE(SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
         CriarSessaoEmpresa();
@@ -86,7 +87,7 @@ protected:
         TGerenciadorLog::DefinirConexao(nullptr);
         dmConexao = nullptr;
         dm.reset();
-        DatabaseTest::TearDown();
+        DatabaseAtualTest::TearDown();
     }
     TFrmConfigEmpresa* abrir()
     {
@@ -352,7 +353,9 @@ TEST_F(ConfigEmpresaTest, ReservedSettingsFollowTheLevelOrTheRightNotTheName)
     EXPECT_FALSE(w->rgTipoEmissao->isHidden());
     delete w;
 
-    // A user named QUINTO without the right sees neither.
+    // A user named QUINTO who may open the window, without the right, sees neither.
+    conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR) "
+                                "SELECT 7, 1, IDFORMULARIO, 'SIM' FROM FORMULARIO WHERE NOME_FORMULARIO = 'FrmConfigEmpresa'"));
     ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
     w = abrir();
     EXPECT_TRUE(w->pnTipoCadastro->isHidden());

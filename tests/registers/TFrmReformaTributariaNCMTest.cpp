@@ -1,7 +1,8 @@
 // The two tax-reform windows offscreen on a database brought to the program's version: the
 // classification search and the register of NCM links.
 #include "DbSupport.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "SessaoAdministrador.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TdmConexao.h"
 #include "platform/ui/Modal.h"
 #include "registers/TFrmReformaTributariaNCM.h"
@@ -34,8 +35,7 @@ db::ConnectionParams bancoAtualizado()
         db::Connection c;
         c.open(p);
         TOpcoesAtualizacao o;
-        o.MostrarMensagens = false;
-        const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(c, {}, o);
+        const ResultadoAtualizacao r = TAtualizacaoBanco::Executar(c, {}, o);
         if (!r.Sucesso) throw std::runtime_error(r.Mensagem.toStdString());
         c.close();
         modelo = p;
@@ -48,6 +48,8 @@ db::ConnectionParams bancoAtualizado()
 
 class ReformaTest : public ::testing::Test {
 protected:
+    // Every window checks its rights: the administrator is logged in.
+    test::SessaoAdministrador sessao;
     void SetUp() override
     {
         params = bancoAtualizado();

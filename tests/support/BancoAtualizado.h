@@ -1,22 +1,26 @@
 #pragma once
-// Databases brought to the program's schema version (the stock, tax-reform and other columns
-// of the update scripts). The update runs once per test program on a copy of the template;
-// each call copies that result, embedded or into the Firebird server's folder.
+// Databases at the program's schema version (the stock, tax-reform and other columns of the
+// update scripts). The build brings a copy of the template to that version once
+// (ZORV_TEMPLATE_DB_ATUAL, see tests/CMakeLists.txt); each call copies it, embedded or into the
+// Firebird server's folder. Without that file (a test program run by hand) the update runs
+// once per test program on a copy of the template.
 #include "DbSupport.h"
-#include "foundation/TFrmAtualizaBanco.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 
 #include <QFile>
 
 namespace zorv::test {
 
-// The updated model file of this test program.
+// The updated model file.
 inline const QString& modeloAtualizado()
 {
     static const QString modelo = [] {
+        const QString construido = qEnvironmentVariable("ZORV_TEMPLATE_DB_ATUAL");
+        if (!construido.isEmpty() && QFile::exists(construido)) return construido;
         const db::ConnectionParams p = freshDatabase();
         db::Connection c;
         c.open(p);
-        const auto r = TFrmAtualizaBanco::Executar(c);
+        const auto r = TAtualizacaoBanco::Executar(c);
         if (!r.Sucesso) throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
         c.close();
         return p.database;
@@ -38,6 +42,19 @@ inline db::ConnectionParams bancoAtualizado()
     copiarModeloAtualizado(p.database);
     return p;
 }
+
+// A test with one open connection to a fresh embedded database at the program's schema version.
+class DatabaseAtualTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        params = bancoAtualizado();
+        conn.open(params);
+    }
+    void TearDown() override { conn.close(); }
+    db::ConnectionParams params;
+    db::Connection conn;
+};
 
 // The same in the Firebird server's folder; nullopt when no server is configured.
 inline std::optional<db::ConnectionParams> bancoAtualizadoServidor()

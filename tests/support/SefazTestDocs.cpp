@@ -3,6 +3,7 @@
 #include "SefazStandIn.h"
 #include "TestPki.h"
 #include "TestSupport.h"
+#include "platform/core/Version.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -103,7 +104,7 @@ TestNote makeSignedNote(int model, int number, int tpEmis, const QString& givenC
                      "</nNF><dhEmi>" + dhEmi.toUtf8() + "</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308</cMunFG><tpImp>" +
                      (model == 65 ? "4" : "1") + "</tpImp><tpEmis>" + QByteArray::number(tpEmis) + "</tpEmis><cDV>" +
                      QByteArray::number(dv) + "</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres>"
-                     "<procEmi>0</procEmi><verProc>Zorv 6.0.0.1</verProc>";
+                     "<procEmi>0</procEmi><verProc>Zorv " ZORV_VERSAO_PROGRAMA "</verProc>";
     if (tpEmis != 1)
         ide += "<dhCont>" + dhEmi.toUtf8() + "</dhCont><xJust>ERRO ACESSO WEBSERVICE DO AUTORIZADOR</xJust>";
     ide += "</ide>";

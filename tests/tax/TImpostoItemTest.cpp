@@ -1,7 +1,7 @@
 // The item tax engine against cases worked out by hand from its formulas. The fiscal tables
 // come from a real database at the program's schema version: the PIS/COFINS CST rows of the
 // NF-e schema and the official IBS/CBS classification table.
-#include "../registers/BancoProdutos.h"
+#include "BancoAtualizado.h"
 #include "tax/TFonteTributariaBanco.h"
 #include "tax/TImpostoItem.h"
 

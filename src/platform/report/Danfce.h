@@ -6,7 +6,7 @@
 //   report::Danfce d(xmlBytes, settings);         // throws on anything but an NFC-e
 //   QByteArray esc = d.toEscPos(printerSettings);  // receipt printer: devices::ReceiptPrinter::print
 //   QByteArray pdf = report::toPdf(d);             // A4 or 80 mm roll page (settings.a4)
-//   report::print(d, printer);  report::showPreview(d, window);
+//   report::print(d, printer);  ui::showPrintPreview(d, window);
 //
 // Both forms carry, in the order of the NFC-e DANFE manual: issuer (with "Documento
 // Auxiliar da Nota Fiscal de Consumidor Eletrônica"), items (code, description, quantity,

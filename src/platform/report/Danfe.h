@@ -8,7 +8,7 @@
 // cancelled marks.
 //
 //   report::Danfe d(xmlBytes, settings);          // throws on anything but an NF-e
-//   QByteArray pdf = report::toPdf(d);  report::print(d, printer);  report::showPreview(d);
+//   QByteArray pdf = report::toPdf(d);  report::print(d, printer);  ui::showPrintPreview(d);
 #include "platform/fiscal/NFeDocument.h"
 #include "platform/report/PagedDocument.h"
 

@@ -54,4 +54,17 @@ QString writeFiscalPdf(const QString& xmlFile, const FiscalPdfSettings& s)
     return path;
 }
 
+std::function<QString(const QString&)> fiscalPdfMaker(FiscalPdfSettings settings,
+                                                      std::function<void(const QString&, const QString&)> onFailure)
+{
+    return [settings = std::move(settings), onFailure = std::move(onFailure)](const QString& xmlFile) {
+        try {
+            return writeFiscalPdf(xmlFile, settings);
+        } catch (const std::exception& e) {
+            if (onFailure) onFailure(xmlFile, messageOf(e));
+            return QString();
+        }
+    };
+}
+
 } // namespace zorv::report

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace zorv::report {
 
 struct FiscalPdfSettings {
@@ -22,5 +24,11 @@ QByteArray fiscalPdf(const QByteArray& xml, const FiscalPdfSettings& settings = 
 // Writes the PDF of the XML file, named after it ("<name>.pdf"), and returns its path.
 // Throws InOutError when a file cannot be read or written.
 QString writeFiscalPdf(const QString& xmlFile, const FiscalPdfSettings& settings = {});
+
+// A maker of the PDF of XML files for a mail: writeFiscalPdf with these settings, giving the
+// PDF's path, or empty when it could not be made (onFailure, when set, told the file and why),
+// so the XML can go alone.
+std::function<QString(const QString& xmlFile)> fiscalPdfMaker(FiscalPdfSettings settings,
+                                                              std::function<void(const QString& xmlFile, const QString& error)> onFailure = {});
 
 } // namespace zorv::report

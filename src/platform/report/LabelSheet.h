@@ -7,7 +7,7 @@
 // resolution), the human-readable line under the bars, reversed texts white on black.
 //
 //   report::LabelSheet folha(settings, format, labels, copias);
-//   report::writePdf(folha, "/tmp/etiquetas.pdf");   // or print(), showPreview()
+//   report::writePdf(folha, "/tmp/etiquetas.pdf");   // or print(); ui::showPrintPreview() previews it
 //   QImage amostra = folha.rowImage(0, 8);            // a row at 8 pixels per millimetre
 #include "platform/devices/LabelPrinter.h"
 #include "platform/report/PagedDocument.h"

@@ -2,19 +2,14 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/report/Canvas.h"
-#include "platform/ui/Modal.h"
 
-#include <QAction>
 #include <QBuffer>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QToolBar>
 
 namespace zorv::report {
 
@@ -70,46 +65,6 @@ void print(const PagedDocument& document, QPrinter& printer)
     printer.setDocName(document.title());
     printer.setPageLayout(QPageLayout(document.pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     paintAll(document, printer, [&] { return printer.newPage(); });
-}
-
-void showPreview(const PagedDocument& document, QWidget* parent, const QString& pdfAction)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setDocName(document.title());
-    printer.setPageLayout(QPageLayout(document.pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(document.title());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&document](QPrinter* p) {
-        try {
-            print(document, *p);
-        } catch (const std::exception&) {
-            // The preview shows what was painted; printing reports its own failure.
-        }
-    });
-    if (!pdfAction.isEmpty()) {
-        if (auto* barra = dialog.findChild<QToolBar*>()) {
-            barra->addSeparator();
-            QAction* salvar = barra->addAction(pdfAction);
-            salvar->setObjectName(QStringLiteral("acDocumentoPdf"));
-            QObject::connect(salvar, &QAction::triggered, &dialog, [&document, &dialog] {
-                QFileDialog escolha(&dialog, QStringLiteral("Salvar PDF"),
-                                    QDir::home().filePath(document.title() + QStringLiteral(".pdf")),
-                                    QStringLiteral("Documento PDF (*.pdf)"));
-                escolha.setAcceptMode(QFileDialog::AcceptSave);
-                escolha.setDefaultSuffix(QStringLiteral("pdf"));
-                escolha.setOption(QFileDialog::DontUseNativeDialog);
-                if (ui::execModal(escolha) != QDialog::Accepted || escolha.selectedFiles().isEmpty()) return;
-                try {
-                    writePdf(document, escolha.selectedFiles().constFirst());
-                } catch (const std::exception& e) {
-                    ui::messageBox(QMessageBox::Critical, QStringLiteral("Erro"), messageOf(e), QMessageBox::Ok,
-                                   QMessageBox::NoButton, &dialog);
-                }
-            });
-        }
-    }
-    ui::execModal(dialog);
 }
 
 } // namespace zorv::report

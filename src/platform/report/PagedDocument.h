@@ -4,14 +4,13 @@
 // output:
 //   toPdf / writePdf  a PDF through QPdfWriter (vector text and codes, fonts embedded);
 //   print             a QPrinter (a CUPS printer, or a PDF file when the printer says so);
-//   showPreview       the print preview dialog (zoom, pages, print from there).
-// toPdf and print may run on a worker thread; showPreview belongs to the screen's thread.
+//   the print preview dialog of platform/ui (showPrintPreview), which paints through print.
+// No widget here: toPdf and print may run on a worker thread.
 #include <QByteArray>
 #include <QPageSize>
 #include <QString>
 
 class QPrinter;
-class QWidget;
 
 namespace zorv::report {
 
@@ -35,9 +34,5 @@ void writePdf(const PagedDocument& document, const QString& path);
 // Prints every page on the printer (its page size set to the document's, margins none).
 // Throws InOutError when the printer cannot start.
 void print(const PagedDocument& document, QPrinter& printer);
-// The print preview dialog, modal; the user may print from it. With `pdfAction` the dialog's
-// tool bar also offers saving the document as a PDF file under that text ("Documento PDF"):
-// a save dialog in the user's folder, the file named after the document's title.
-void showPreview(const PagedDocument& document, QWidget* parent = nullptr, const QString& pdfAction = {});
 
 } // namespace zorv::report

@@ -10,6 +10,7 @@
 #include "platform/report/FiscalPdf.h"
 #include "platform/report/PagedDocument.h"
 #include "platform/report/PrintFormat.h"
+#include "platform/ui/PrintPreview.h"
 #include "platform/ui/Modal.h"
 
 #include <QDialog>
@@ -77,7 +78,7 @@ TEST(PagedDocumentTest, PrinterPreviewAndBarcodesShowEveryPageAndLetter)
             shownPages = w->pageCount();
         },
         ui::answer::reject()));
-    showPreview(sheet);
+    ui::showPrintPreview(sheet);
     EXPECT_EQ(shownPages, 2);
     EXPECT_EQ(script.last().title, QStringLiteral("Relatório de teste"));
 

@@ -1,6 +1,7 @@
 #include "FiscalTestSupport.h"
 
 #include "TestSupport.h"
+#include "platform/core/Version.h"
 #include "platform/fiscal/FiscalPaths.h"
 #include "platform/fiscal/XmlBinding.h"
 #include "platform/fiscal/XmlDoc.h"
@@ -78,7 +79,7 @@ Ide baseIde(const QString& model, const QString& number)
     ide.finNFe = QStringLiteral("1");
     ide.indPres = QStringLiteral("1");
     ide.procEmi = QStringLiteral("0");
-    ide.verProc = QStringLiteral("Zorv 6.0.0.1");
+    ide.verProc = QStringLiteral("Zorv ") + QString::fromLatin1(zorv::VersaoPrograma);
     return ide;
 }
 

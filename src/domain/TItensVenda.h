@@ -1,0 +1,107 @@
+#pragma once
+// The rows of a sale and their stock: the items with their fiscal snapshot and discount, the
+// posting of an item with its stock exit, the cancellations with their stock returned, the
+// statuses of sales and orders (the sale routines of TUtilitarios, which windows reach
+// through it).
+//
+// Every routine works on the connection and in the context it is given (company, terminal,
+// operator) and shows nothing. A routine of several statements is one posting: on its own it
+// commits or rolls back as a whole; inside a posting the caller started it joins it behind a
+// savepoint, so its failure undoes its own statements only and the caller's commit or
+// rollback decides the rest. Failures raise: the refusals as TErroDominio
+// (domain/TErrosDominio.h) with the text and title a window shows, the database's as they come.
+#include "domain/TContextoOperacao.h"
+
+#include "platform/core/Money.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+
+#include <QString>
+
+#include <functional>
+
+// One item entering a sale.
+struct TItemVendaNovo {
+    int Venda = 0;                              // VENDAS.CODIGO
+    int Item = 0;                               // its number in the sale
+    zorv::Money Quantidade;                     // a negative one is refused; 0 is an item of nothing
+    const zorv::db::Dataset* Produto = nullptr; // its current row: a CAD_PRODUTOS row
+    zorv::Money ValorUnitario;                  // above 0: the unit price, else the product's PRC_VENDA
+    zorv::Money AliqDesconto;                   // above 0: replaces the promotion's percentage
+    QString OrigemTela = QStringLiteral("PDV"); // the window that sells, in the stock movement
+    // Sees the row's columns just before the insert and may add its own (the item's taxes,
+    // computed from them): the row then goes in whole, in one statement.
+    std::function<void(zorv::db::Params&)> Colunas;
+    // What goes with the row in RegistrarItemVenda's posting (the sale's totals); a throw
+    // undoes the item and its stock.
+    std::function<void()> Depois;
+};
+
+class TItensVenda {
+public:
+    TItensVenda(zorv::db::Connection& aConexao, TContextoOperacao aContexto);
+
+    // The discount of an item: the promotion's percentage of the gross when the product is
+    // on promotion, replaced by aAliqDesconto when that is above 0; rounded to 2 decimals and
+    // cut to the gross rounded the same way.
+    static zorv::Money DescontoItem(zorv::Money aBruto, bool aPromocao, zorv::Money aPromocaoDesconto, zorv::Money aAliqDesconto);
+
+    // Deletes the sale (its items go with it); nothing for 0.
+    void SQLExcluirVenda(int aID);
+    // Deletes one item of the sale by its key (sale, item number). Raises TErroNaoEncontrado
+    // "Item <n> não encontrado na venda <v>".
+    void SQLCancelarItemVenda(int aID, int aItemSeq);
+    // Renumbers the sale's items 1, 2, 3... in their order, all or nothing; nothing for a sale
+    // not above 0.
+    void SQLUpdateNumItem(int aIDVenda);
+    // The sale's customer (NULL when not above 0) and document (NULL when empty); nothing for 0.
+    static void SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente, const QString& aCPF);
+    // The item's discount percentage applied again as SQLInserirItemVenda applies it: gross =
+    // the item's quantity x its own unit price, the percentage (when above 0) replacing the
+    // product's promotion, so the same percentage gives the same total. False without a
+    // product of that reference in the company; TErroNaoEncontrado "Item não encontrado na
+    // venda" when the sale has no such item.
+    bool SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, zorv::Money aPercDesc);
+    // Inserts one sale item from the product row with its fiscal snapshot and the IBPT rates.
+    // Gross and discount rounded to 2 decimals (ABNT NBR 5891) and VLR_TOTAL = VLR_BRUTO -
+    // VLR_DESCONTO, so the fiscal documents' totals add up. With the tax reform on, a product
+    // without its IBS/CBS setting raises TErroConfiguracaoObrigatoria ("Produto "<descrição>"
+    // sem configuração de IBS/CBS..."), before anything is written; a negative quantity
+    // raises ArgumentError.
+    void SQLInserirItemVenda(const TItemVendaNovo& aItem);
+    // The stock exit of a sold item through TEstoqueController with the company's rules;
+    // TErroEstoque "Erro ao movimentar estoque: <message>" when refused or failed.
+    void MovimentarEstoqueVenda(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario, const QString& aNumeroVenda,
+                                const QString& aOrigemTela);
+    // The stock return of one cancelled item (validated; negatives as the company allows);
+    // TErroEstoque "Erro ao estornar estoque: <message>".
+    void EstornarEstoque(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario, const QString& aNumeroVenda,
+                         int aItemVenda);
+    // A sold item as one posting: its stock exit (MovimentarEstoqueVenda with the sale's code)
+    // and its row (SQLInserirItemVenda), then aItem.Depois. Raises with nothing written when
+    // any of them fails.
+    void RegistrarItemVenda(const TItemVendaNovo& aItem);
+    // A cancelled item as one posting: its stock returned (EstornarEstoque) and its row
+    // deleted. Raises with neither done when either fails.
+    void CancelarItemVenda(int aIDVenda, int aItemSeq);
+    // Returns the stock of every item of a cancelled sale, once per sale: the sale row is
+    // locked, and a sale whose stock was already returned gets nothing more (true). Each
+    // product's balance is read locked, as every movement's. False for a sale without items;
+    // any failure undoes every row of the call and raises TErroEstoque "Erro ao cancelar
+    // estoque: <message>" (titled "Erro"). Products no longer registered and items of no
+    // quantity are skipped.
+    bool CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCancelamento, const QString& aMotivoCancelamento);
+    // The sale's STATUS, and for "CANCELADO" its OPERACAO too, in one statement; nothing for 0.
+    void SQLUpdateVendaStatus(int aIDVenda, const QString& aStatus);
+    // The sales order's STATUS; nothing for 0.
+    static void SQLUpdatePedidoStatus(zorv::db::Connection& aConexao, int aIDPedido, const QString& aStatus);
+    // The customer's last sale from the company's orders ("PEDIDO") or invoices ("NFE", case
+    // included); any other origin raises ArgumentError "Origem de venda inválida: <origin>".
+    void prcRegistrarUltimaVenda(int lnCliente, const QString& lsOrigem);
+    // Opens aQuery on the sale's instalments (VIEW_FATURAS) by issue date, due date, document.
+    static void GetFaturaNFe(zorv::db::Dataset& aQuery, int aIDEmpresa, int aIDVenda);
+
+private:
+    zorv::db::Connection& m_conexao;
+    TContextoOperacao m_contexto;
+};

@@ -1,0 +1,121 @@
+#pragma once
+// The rows of money: cash register movements (CAIXA_MOVIMENTO), bank account movements
+// (CONTA_CORRENTE_MOVIMENTO), safe movements (COFRE_MOVIMENTO), the complementary instalments
+// of receivables and payables and the cancellation of a sale's instalments (the finance
+// routines of TUtilitarios, which windows reach through it).
+//
+// Each writer takes one parameter record, is one statement on the connection given and joins
+// the caller's posting when one is started. Amounts are exact. Failures raise the database's
+// error; nothing is shown or logged here.
+#include "platform/core/Money.h"
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QString>
+
+// One CAIXA_MOVIMENTO row of a sale payment, dated today: DOCUMENTO = the sale as text,
+// CONTACAIXA and ID_CAIXA = Caixa, PLN_CONTA = the chart account as text, MES/ANO of today;
+// FORMA_PAGTO, ID_VENDA, ID_BANDCARTAO, NOTAFISCAL and ID_CLIENTE only when above 0.
+struct TMovimentoCaixa {
+    int Empresa = 0;
+    int Venda = 0;
+    int NotaFiscal = 0;
+    int Cliente = 0;
+    QString Terminal;
+    int Operador = 0;
+    zorv::Money Debito;
+    zorv::Money Credito;
+    QString Especie;           // ESPECIE ("DINHEIRO", "C-DEBITO"...)
+    QString Efetivado;         // EFETIVADO ("SIM")
+    int PlanoConta = 0;
+    QString TipoMovimento;     // TIPO_MOVIMENTO
+    QString DC;                // "D" or "C"
+    QString Historico;
+    int Bandeira = 0;          // ID_BANDCARTAO
+    int Caixa = 0;             // the cash register
+    int FormaPagamento = 0;    // FORMA_PAGTO
+};
+
+// One CONTA_CORRENTE_MOVIMENTO row: DATA, DATA_CRIACAO, DATA_ATUALIZACAO today,
+// DATA_VENCIMENTO Vencimento (today when invalid).
+struct TMovimentoBanco {
+    int Empresa = 0;
+    QDate Vencimento;
+    zorv::Money Debito;
+    zorv::Money Credito;
+    QString Efetivado;         // EFETIVADO
+    int PlanoConta = 0;        // PLN_CONTA, stored as text
+    QString DC;
+    QString Historico;
+    QString Documento;
+    QString Terminal;
+    int Conta = 0;             // CTA_CORRENTE
+    int Operador = 0;
+};
+
+// One COFRE_MOVIMENTO row of the safe Cofre, launched today and due Vencimento (today when
+// invalid).
+struct TMovimentoCofre {
+    int Empresa = 0;
+    QDate Vencimento;
+    zorv::Money Debito;
+    zorv::Money Credito;
+    QString Conferido;         // CONFERIDO
+    int Caixa = 0;             // ID_CAIXA (0: none)
+    QString DC;
+    QString Historico;
+    QString Especie;           // the kind of money
+    QString Terminal;
+    int Cofre = 0;             // ID_COFRE
+    int Operador = 0;
+};
+
+// A complementary instalment "<Documento>-(P)" of a partial receipt (receivables) or the
+// payable twin (the document as given).
+struct TParcelaComplementar {
+    int Empresa = 0;
+    int Pessoa = 0;            // the customer (receivables) or the supplier (payables); 0: none
+    int Vendedor = 0;          // receivables only; 0: none
+    QDate Data;
+    QDate Vencimento;
+    QString NotaFiscal;
+    QString Documento;
+    zorv::Money Valor;
+    QString PlanoConta;
+    int FormaPagamento = 0;
+    QString Historico;         // payables only (receivables write "(PARCELA COMPLEMENTAR) <doc>")
+};
+
+class TMovimentosFinanceiros {
+public:
+    TMovimentosFinanceiros() = delete;
+
+    static void SQLInserirControleCaixa(zorv::db::Connection& aConexao, const TMovimentoCaixa& aMovimento);
+    static void SQLInserirValorBanco(zorv::db::Connection& aConexao, const TMovimentoBanco& aMovimento);
+    static void SQLInserirValorCofre(zorv::db::Connection& aConexao, const TMovimentoCofre& aMovimento);
+    // Deletes the company's safe movements of the register; nothing when aCaixa is not above 0.
+    static void SQLExcluirCaixaCofre(zorv::db::Connection& aConexao, int aCaixa, int aEmpresa);
+    // Sets CONFERIDO of the safe movements of the register; nothing for 0.
+    static void SQLUpdateCofreConferido(zorv::db::Connection& aConexao, int aIDCaixa, const QString& aStatus);
+    // Inserts the complementary receivable (VALOR Valor, HISTORICO "(PARCELA COMPLEMENTAR)
+    // <Documento>", COMPLEMENTAR "SIM"; customer and seller only when above 0), or with
+    // aExcluir deletes the company's one of that date, customer and seller (an absent customer
+    // or seller matches an absent one).
+    static void ContasReceberBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& aParcela, bool aExcluir);
+    // The payable twin: the document as given, the history given, the supplier always;
+    // aExcluir deletes it within the company.
+    static void ContasPagarBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& aParcela, bool aExcluir);
+    // Cancels the sale's instalments not cancelled yet: QUITADO "CENCELADO", MOTIVO_BAIXA 999,
+    // VALOR_SALDO 0 and a note " - CANCELADO VENDA ID:<sale> EM <now>". What an instalment
+    // had been paid (VALOR_PAGO, DATA_PAGTO) stays; an open one gets today as DATA_PAGTO. A
+    // second call changes nothing.
+    static void CencelaParcela(zorv::db::Connection& aConexao, int AIdVenda);
+    // Deletes the company's receivables / card receivables of the sale; nothing for 0.
+    static void SQLExcluirCtaReceber(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
+    static void SQLExcluirCtaCartao(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
+    // The sum of the company's instalments of the sale of that ESPECIE; 0 for a sale not
+    // above 0 or without such instalments.
+    static zorv::Money SQLGetValorParcelas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, const QString& aTipo);
+    // NOME of the payment form; empty when there is none.
+    static QString GetFormaPagamento(zorv::db::Connection& aConexao, int aID);
+};

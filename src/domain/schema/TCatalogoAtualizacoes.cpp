@@ -1,0 +1,337 @@
+// The catalogue of the schema update: each version's description, its script (a file of
+// scripts/, compiled in as ":/schema/<version>.sql"), its splitter, what the database must
+// hold once it is applied and whether it is skipped when already there. The rows of the
+// IBS/CBS classification table (versions 23, 30 to 34 and 41) are built from the official
+// files the program ships: see TTabelaClassificacaoTributaria.
+//
+// How the splitters read the scripts (see TAtualizacaoBanco): lines are trimmed; a line
+// starting with "--" is a comment; a statement ends on a line whose last character is ";".
+// Line-splitter blocks (CREATE TRIGGER, EXECUTE BLOCK) and procedure-splitter blocks
+// (CREATE [OR ALTER] PROCEDURE) end only on a line that is exactly "END;", so inner ENDs of
+// those bodies are written without a semicolon.
+//
+// Firebird 3 keeps names to 31 characters; where a name was longer it is shortened:
+//   IDX_CAD_PRODUTOS_CODBARRAS_COD    (barcode index, versions 15 and base schema)
+//   IDX_VENDAS_ITENS_CST_CODIGO       (index on VENDAS_ITENS.CST_IBS_CBS, version 36)
+//   CHK_QTD_BLOQUEIO_POSITIVA         (ESTOQUE_BLOQUEIOS, version 7)
+//   CHK_CST_<indicator column>        (the seven indicator checks of CAD_CST_IBS_CBS, version 28)
+//   TRANSPORTADORA_END_COMPLETO       (the carrier's full address in VIEW_ROMANEIO, version 47)
+#include "domain/schema/TAtualizacaoBanco.h"
+
+#include "domain/TTabelaClassificacaoTributaria.h"
+#include "platform/core/Exceptions.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+QString TAtualizacaoBanco::Script(const QString& ANome)
+{
+    QFile f(QStringLiteral(":/schema/%1.sql").arg(ANome));
+    if (!f.open(QIODevice::ReadOnly))
+        throw zorv::InOutError(QStringLiteral("Script de atualização %1 não encontrado no programa.").arg(ANome));
+    return QString::fromUtf8(f.readAll());
+}
+
+namespace {
+
+using Tipo = TObjetoEsperado::Tipo;
+
+TObjetoEsperado Obj(Tipo t, const QString& n, bool presente = true)
+{
+    TObjetoEsperado o;
+    o.tipo = t;
+    o.nome = n;
+    o.presente = presente;
+    return o;
+}
+TObjetoEsperado Tab(const QString& n) { return Obj(Tipo::Tabela, n); }
+TObjetoEsperado SemTab(const QString& n) { return Obj(Tipo::Tabela, n, false); }
+TObjetoEsperado Vis(const QString& n) { return Obj(Tipo::Visao, n); }
+TObjetoEsperado Col(const QString& n) { return Obj(Tipo::Coluna, n); }
+TObjetoEsperado SemCol(const QString& n) { return Obj(Tipo::Coluna, n, false); }
+TObjetoEsperado Res(const QString& n) { return Obj(Tipo::Restricao, n); }
+TObjetoEsperado SemRes(const QString& n) { return Obj(Tipo::Restricao, n, false); }
+TObjetoEsperado Ind(const QString& n) { return Obj(Tipo::Indice, n); }
+TObjetoEsperado SemInd(const QString& n) { return Obj(Tipo::Indice, n, false); }
+TObjetoEsperado Gat(const QString& n) { return Obj(Tipo::Gatilho, n); }
+TObjetoEsperado Proc(const QString& n) { return Obj(Tipo::Procedimento, n); }
+TObjetoEsperado Cons(const QString& sql, qint64 esperado, const QString& descricao)
+{
+    TObjetoEsperado o = Obj(Tipo::Consulta, sql);
+    o.esperado = esperado;
+    o.descricao = descricao;
+    return o;
+}
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The cClassTrib codes a part of the classification table inserts (third value of each row).
+QStringList CodigosDaParte(const QString& AScript)
+{
+    static const QRegularExpression re(QStringLiteral(R"(VALUES\s*\(\s*'(\d+)',\s*'(?:[^']|'')*',\s*'(\d+)')"));
+    QStringList codigos;
+    auto it = re.globalMatch(AScript);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        codigos << QStringLiteral("'%1%2'").arg(m.captured(1), m.captured(2));
+    }
+    return codigos;
+}
+
+TObjetoEsperado LinhasDaParte(const QString& AScript)
+{
+    const QStringList codigos = CodigosDaParte(AScript);
+    return Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE CST_CODIGO || CCLASSTRIB IN (%1)")
+                    .arg(codigos.join(QLatin1String(", "))),
+                codigos.size(), QStringLiteral("%1 linhas da tabela de classificação tributária").arg(codigos.size()));
+}
+
+// The sizes of the five parts of versions 30 to 34; the last takes the rest of the table.
+const std::vector<int> kPartesClassificacao = {30, 40, 25, 21, 0};
+
+} // namespace
+
+void TAtualizacaoBanco::CarregarAtualizacoes()
+{
+    for (auto& a : FAtualizacoes) a = TAtualizacaoInfo{};
+
+    auto poe = [this](int slot, TAtualizacaoInfo info, std::vector<TObjetoEsperado> resultado,
+                      bool pular = false) {
+        info.Resultado = std::move(resultado);
+        info.PularSeJaAplicada = pular;
+        FAtualizacoes[std::size_t(slot)] = std::move(info);
+    };
+    const auto L = teLinhaALinha;
+    const auto P = teFDScript;
+    const auto M = teScriptMemo3;
+
+    poe(0, TAtualizacaoInfo::Create(2, Script(QStringLiteral("002")), S("Correção FK IDCOMPRA na tabela FIN_CTAPAGAR"), L),
+        {Col("FIN_CTAPAGAR.IDCOMPRA"), SemCol("FIN_CTAPAGAR.IDVENDA"), Res("FK_FIN_CTAPAGAR_IDCOMPRA"),
+         SemRes("FK_FIN_CTAPAGAR_IDVENDA")},
+        true);
+    poe(1, TAtualizacaoInfo::Create(3, Script(QStringLiteral("003")), S("ALTERAÇÕES NA TABELA DE CAD_PRODUTOS"), L),
+        {Col("CAD_PRODUTOS.DT_ULT_MOVIMENTACAO"), Col("CAD_PRODUTOS.USUARIO_ULT_ALTERACAO"),
+         Col("CAD_PRODUTOS.CONTROLA_ESTOQUE"), Col("CAD_PRODUTOS.PERMITE_ESTOQUE_NEGATIVO"),
+         Res("CHK_ESTOQUE_POSITIVO"), Res("CHK_ESTOQUE_MINIMO_POSITIVO"), Res("CHK_ESTOQUE_MAXIMO_VALIDO")},
+        true);
+    poe(2, TAtualizacaoInfo::Create(4, Script(QStringLiteral("004")), S("CRIAÇÃO DA TABELA DE MOVIMENTAÇÕES"), L),
+        {Tab("MOV_ESTOQUE"), Res("PK_MOV_ESTOQUE"), Res("FK_MOV_ESTOQUE_PRODUTO"), Res("FK_MOV_ESTOQUE_EMPRESA"),
+         Res("CHK_TIPO_MOVIMENTO"), Res("CHK_QUANTIDADE_POSITIVA"), Res("CHK_SUBTIPO_MOVIMENTO"),
+         Ind("MOV_ESTOQUE_IDX_PRODUTO"), Ind("MOV_ESTOQUE_IDX_DATA"), Ind("MOV_ESTOQUE_IDX_TIPO"),
+         Ind("MOV_ESTOQUE_IDX_DOCUMENTO"), Ind("MOV_ESTOQUE_IDX_USUARIO"), Ind("MOV_ESTOQUE_IDX_EMPRESA_PRODUTO"),
+         Ind("MOV_ESTOQUE_IDX_ORIGEM"), Ind("MOV_ESTOQUE_IDX_CANCELADO")});
+    // Slot 3: there is no version 5.
+    poe(4, TAtualizacaoInfo::Create(6, Script(QStringLiteral("006")), S("CRIAÇÃO DA TABELAS DE INVENTÁRIO"), L),
+        {Tab("INVENTARIO"), Tab("INVENTARIO_ITENS"), Res("FK_INVENTARIO_EMPRESA"), Res("CHK_INVENTARIO_STATUS"),
+         Res("FK_INVENTARIO_ITENS_INV"), Res("FK_INVENTARIO_ITENS_PRODUTO"), Ind("INVENTARIO_IDX_NUMERO"),
+         Ind("INVENTARIO_IDX_DATA"), Ind("INVENTARIO_IDX_STATUS"), Ind("INVENTARIO_ITENS_IDX_UNICO")});
+    poe(5, TAtualizacaoInfo::Create(7, Script(QStringLiteral("007")), S("CRIAÇÃO DA TABELA DE BLOQUEIOS"), L),
+        {Tab("ESTOQUE_BLOQUEIOS"), Res("FK_ESTOQUE_BLOQUEIOS_EMPRESA"), Res("FK_ESTOQUE_BLOQUEIOS_PRODUTO"),
+         Res("CHK_QTD_BLOQUEIO_POSITIVA"), Res("CHK_TIPO_BLOQUEIO"), Res("CHK_STATUS_BLOQUEIO"),
+         Ind("ESTOQUE_BLOQUEIOS_IDX_PRODUTO"), Ind("ESTOQUE_BLOQUEIOS_IDX_STATUS"), Ind("ESTOQUE_BLOQUEIOS_IDX_TIPO"),
+         Ind("ESTOQUE_BLOQUEIOS_IDX_DATA")});
+    poe(6, TAtualizacaoInfo::Create(8, Script(QStringLiteral("008")), S("CRIAÇÃO DA TABELA DE LOTES "), L),
+        {Tab("CONTROLE_LOTES"), Res("FK_CONTROLE_LOTES_PRODUTO"), Ind("CONTROLE_LOTES_IDX_UNICO"),
+         Ind("CONTROLE_LOTES_IDX_VALIDADE"), Ind("CONTROLE_LOTES_IDX_STATUS")});
+    poe(7, TAtualizacaoInfo::Create(9, Script(QStringLiteral("009")), S("Criação dos triggers de controle de estoque"), L),
+        {Gat("TRG_MOV_ESTOQUE_VALIDACAO"), Gat("TRG_MOV_ESTOQUE_ATUALIZA_SALDO")}, true);
+    poe(8, TAtualizacaoInfo::Create(10, Script(QStringLiteral("010")), S("CRIAÇÃO DA VIEWS PARA CONSULTAS OTIMIZADAS"), L),
+        {Vis("VW_ESTOQUE_ATUAL"), Vis("VW_MOVIMENTACOES_DETALHADA")});
+    poe(9, TAtualizacaoInfo::Create(11, Script(QStringLiteral("011")), S("ATUALIZAÇÃO DO SALDO INICIAL DO ESTOQUE"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS P WHERE P.ESTOQUESALDO > 0 "
+                             "AND (P.ATIVO = 'SIM' OR P.ATIVO IS NULL) AND NOT EXISTS (SELECT 1 FROM MOV_ESTOQUE M "
+                             "WHERE M.PRODUTO_CODIGO = P.CODIGO AND M.ORIGEM_MOVIMENTO = 'MIGRACAO')"),
+              0, QStringLiteral("produtos com saldo sem movimento de migração")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS WHERE CONTROLA_ESTOQUE IS NULL"), 0,
+              QStringLiteral("produtos sem CONTROLA_ESTOQUE"))});
+    poe(10, TAtualizacaoInfo::Create(12, Script(QStringLiteral("012")), S("ATUALIZAÇÃO DA PROCEDURE SPNFE_PROCESSAR"), P),
+        {Proc("SPNFE_PROCESSAR")});
+    poe(11, TAtualizacaoInfo::Create(13, Script(QStringLiteral("013")), S("ATUALIZAÇÃO DA PROCEDURE SPCOMPRA_ESTOQUE"), P),
+        {Proc("SPCOMPRA_ESTOQUE")});
+    poe(12, TAtualizacaoInfo::Create(14, Script(QStringLiteral("014")), S("CORREÇÃO COMPRAS_ITENS IDPRODUTO NOT NULL"), L),
+        {Res("FK_COMPRAS_ITENS_IDPRODUTO"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'COMPRAS_ITENS' "
+                             "AND RDB$FIELD_NAME = 'IDPRODUTO' AND COALESCE(RDB$NULL_FLAG, 0) = 0"),
+              1, QStringLiteral("COMPRAS_ITENS.IDPRODUTO aceitando nulo"))});
+    poe(13, TAtualizacaoInfo::Create(15, Script(QStringLiteral("015")), S("ALTER TABLE CAD_PRODUTOS_CODBARRAS"), L),
+        {Res("CHK_CAD_PRODUTOS_CODBARRAS_COD"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_CAD_PRODUTOS_CODBARRAS_COD' "
+                             "AND RDB$UNIQUE_FLAG = 1 AND RDB$EXPRESSION_SOURCE IS NOT NULL"),
+              1, QStringLiteral("índice único IDX_CAD_PRODUTOS_CODBARRAS_COD sobre NULLIF(COD_BARRAS, 'SEM GTIN')"))});
+    poe(14, TAtualizacaoInfo::Create(16, Script(QStringLiteral("016")), S("ALTER TABLE CAD_PRODUTOS_CODBARRAS2"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$REF_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = "
+                             "'FK_CAD_PRODUTOS_CODBARRAS_1' AND RDB$DELETE_RULE = 'CASCADE'"),
+              1, QStringLiteral("FK_CAD_PRODUTOS_CODBARRAS_1 com exclusão em cascata"))});
+    poe(15, TAtualizacaoInfo::Create(17, Script(QStringLiteral("017")), S("ALTER VIEW VIEW_PEDIDOSVENDAS"), L),
+        {Vis("VIEW_PEDIDOSVENDAS")});
+    poe(16, TAtualizacaoInfo::Create(18, Script(QStringLiteral("018")), S("ADD CAMPO REFORMA TRIBUTARIA"), P),
+        {Col("CONFIG_EMPRESAS.GERA_REFORMA_TRIBUTARIA")}, true);
+    poe(17, TAtualizacaoInfo::Create(19, Script(QStringLiteral("019")), S("UPDADE CAMPO REFORMA TRIBUTARIA"), P),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS WHERE GERA_REFORMA_TRIBUTARIA IS NULL"), 0,
+              QStringLiteral("empresas sem GERA_REFORMA_TRIBUTARIA"))});
+    poe(18, TAtualizacaoInfo::Create(20, Script(QStringLiteral("020")), S("CAD_CST_IBS_CBS"), L),
+        {Tab("CAD_CST_IBS_CBS"), Ind("IDX_CAD_CST_IBS_CBS_CODIGO")});
+    poe(19, TAtualizacaoInfo::Create(21, Script(QStringLiteral("021")), S("REFORMA_TRIBUTARIA_NCM"), L),
+        {Tab("REFORMA_TRIBUTARIA_NCM"), Res("FK_REFORMA_NCM_CAD_NCM"), Res("FK_REFORMA_NCM_CST_IBS_CBS"),
+         Res("CHK_REFORMA_NCM_IS"), Res("CHK_REFORMA_NCM_ATIVO"), Ind("IDX_REFORMA_NCM_UNICO"),
+         Ind("IDX_REFORMA_NCM_CST")});
+    poe(20, TAtualizacaoInfo::Create(22, Script(QStringLiteral("022")), S("Adicionar campos na CAD_PRODUTOS"), L),
+        {Col("CAD_PRODUTOS.REFORMA_PERSONALIZADA"), Col("CAD_PRODUTOS.CUSTOM_ID_CST_IBS_CBS"),
+         Col("CAD_PRODUTOS.CUSTOM_ALIQ_IBS_UF"), Col("CAD_PRODUTOS.CUSTOM_ALIQ_IBS_MUN"),
+         Col("CAD_PRODUTOS.CUSTOM_ALIQ_CBS"), Col("CAD_PRODUTOS.CUSTOM_ALIQ_IS"), Col("CAD_PRODUTOS.CUSTOM_CCLASS_TRIB"),
+         Res("CHK_PRODUTOS_REFORMA_PERS"), Res("FK_PRODUTOS_CST_IBS_CBS")},
+        true);
+    // The classification table's rows come from the official files the program ships.
+    const TTabelaClassificacaoTributaria* tabela = nullptr;
+    QString semTabela;
+    try {
+        tabela = &TTabelaClassificacaoTributaria::Oficial();
+    } catch (const std::exception& e) {
+        semTabela = zorv::messageOf(e);
+    }
+    {
+        const qsizetype n = tabela ? qsizetype(tabela->Csts().size()) : 0;
+        TAtualizacaoInfo v23 = TAtualizacaoInfo::Create(23, tabela ? tabela->ScriptListaCst() : QString(),
+                                                        S("Popular tabela CAD_CST_IBS_CBS"), L);
+        v23.Indisponivel = semTabela;
+        poe(21, std::move(v23),
+            {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), n,
+                  QStringLiteral("%1 linhas de CST em CAD_CST_IBS_CBS").arg(n))});
+    }
+    poe(22,
+        TAtualizacaoInfo::Create(24, Script(QStringLiteral("024")),
+                                 S("Adicionando campos para totalizadores dos novos impostos na tabela VENDAS"), L),
+        {Col("VENDAS.VLR_BASE_IBS_UF"), Col("VENDAS.VLR_BASE_IBS_MUN"), Col("VENDAS.VLR_BASE_CBS"),
+         Col("VENDAS.VLR_BASE_IS"), Col("VENDAS.VLR_IBS_UF"), Col("VENDAS.VLR_IBS_MUN"), Col("VENDAS.VLR_CBS"),
+         Col("VENDAS.VLR_IS")},
+        true);
+    poe(23,
+        TAtualizacaoInfo::Create(25, Script(QStringLiteral("025")), S("Adicionando campos para os novos impostos na tabela VENDAS_ITENS"),
+                                 L),
+        {Col("VENDAS_ITENS.ID_CST_IBS_CBS"), Col("VENDAS_ITENS.ALIQ_IBS_UF"), Col("VENDAS_ITENS.ALIQ_IBS_MUN"),
+         Col("VENDAS_ITENS.ALIQ_CBS"), Col("VENDAS_ITENS.ALIQ_IS"), Col("VENDAS_ITENS.VLR_BASE_IBS_UF"),
+         Col("VENDAS_ITENS.VLR_BASE_IBS_MUN"), Col("VENDAS_ITENS.VLR_BASE_CBS"), Col("VENDAS_ITENS.VLR_BASE_IS"),
+         Col("VENDAS_ITENS.VLR_IBS_UF"), Col("VENDAS_ITENS.VLR_IBS_MUN"), Col("VENDAS_ITENS.VLR_CBS"),
+         Col("VENDAS_ITENS.VLR_IS"), Col("VENDAS_ITENS.CCLASS_TRIB"), Col("VENDAS_ITENS.CST_IS"),
+         Col("VENDAS_ITENS.CCLASS_TRIB_IS"), Res("FK_VENDAS_ITENS_CST_IBS_CBS"), Ind("IDX_VENDAS_ITENS_CST_IBS_CBS")},
+        true);
+    poe(24, TAtualizacaoInfo::Create(26, Script(QStringLiteral("026")), S("ETAPA 1: Remover Foreign Keys da tabela CAD_CST_IBS_CBS"), L),
+        {SemRes("FK_PRODUTOS_CST_IBS_CBS"), SemRes("FK_REFORMA_NCM_CST_IBS_CBS"), SemRes("FK_VENDAS_ITENS_CST_IBS_CBS")});
+    poe(25, TAtualizacaoInfo::Create(27, Script(QStringLiteral("027")), S("ETAPA 2: Limpar dados e dropar tabela CAD_CST_IBS_CBS"), L),
+        {SemTab("CAD_CST_IBS_CBS")});
+    FAtualizacoes[25].Preparo = Script(QStringLiteral("027-preparo")).split(u'\n');
+    poe(26, TAtualizacaoInfo::Create(28, Script(QStringLiteral("028")), S("ETAPA 3: Criar tabela CAD_CST_IBS_CBS com constraints"), L),
+        {Tab("CAD_CST_IBS_CBS"), Col("CAD_CST_IBS_CBS.CCLASSTRIB"), Col("CAD_CST_IBS_CBS.DATA_ATUALIZACAO"),
+         Col("CAD_CST_IBS_CBS.IND_DERE"), Res("PK_CAD_CST_IBS_CBS"), Res("CHK_CAD_CST_IBS_CBS_ATIVO"),
+         Res("CHK_CAD_CST_IBS_CBS_PRED_IBS"), Res("CHK_CAD_CST_IBS_CBS_PRED_CBS"), Res("CHK_CST_IND_TRIB_REGULAR"),
+         Res("CHK_CST_IND_CRED_PRES_OPER"), Res("CHK_CST_IND_MONO_PADRAO"), Res("CHK_CST_IND_MONO_RETEN"),
+         Res("CHK_CST_IND_MONO_RET"), Res("CHK_CST_IND_MONO_DIF"), Res("CHK_CST_IND_ESTORNO_CRED"),
+         Ind("IDX_CAD_CST_IBS_CBS_ATIVO"), Ind("IDX_CAD_CST_IBS_CBS_CST_CODIGO"), Ind("IDX_CAD_CST_IBS_CBS_CCLASSTRIB"),
+         Ind("UNQ_CAD_CST_IBS_CBS_CST_CCLASS"), Ind("IDX_CAD_CST_IBS_CBS_TIPO_ALIQ"), Ind("IDX_CAD_CST_IBS_CBS_VIGENCIA")});
+    poe(27, TAtualizacaoInfo::Create(29, Script(QStringLiteral("029")), S("ETAPA 4: Recriar Foreign Keys e adicionar comentários"), L),
+        {Res("FK_PRODUTOS_CST_IBS_CBS"), Res("FK_REFORMA_NCM_CST_IBS_CBS"), Res("FK_VENDAS_ITENS_CST_IBS_CBS")}, true);
+    const QStringList partes = tabela ? tabela->ScriptsPartes(kPartesClassificacao) : QStringList(5, QString());
+    for (int i = 0; i < 5; ++i) {
+        TAtualizacaoInfo parte = TAtualizacaoInfo::Create(30 + i, partes[i], S("Pupolar tabela CAD_CST_IBS_CBS"), M);
+        parte.Indisponivel = semTabela;
+        poe(28 + i, std::move(parte), {LinhasDaParte(partes[i])}, true);
+    }
+    poe(33, TAtualizacaoInfo::Create(35, Script(QStringLiteral("035")), S("CORRIGIR TABELA VENDAS IBS e CBS"), L),
+        {Col("VENDAS.VLR_BASE_IBS_CBS"), SemCol("VENDAS.VLR_BASE_IBS_UF"), SemCol("VENDAS.VLR_BASE_IBS_MUN"),
+         SemCol("VENDAS.VLR_BASE_CBS")});
+    poe(34, TAtualizacaoInfo::Create(36, Script(QStringLiteral("036")), S("CORRIGIR TABELA VENDAS_ITENS IBS e CBS"), L),
+        {Col("VENDAS_ITENS.VLR_BASE_IBS_CBS"), Col("VENDAS_ITENS.CST_IBS_CBS"), SemCol("VENDAS_ITENS.VLR_BASE_IBS_UF"),
+         SemCol("VENDAS_ITENS.VLR_BASE_IBS_MUN"), SemCol("VENDAS_ITENS.VLR_BASE_CBS"),
+         Ind("IDX_VENDAS_ITENS_CST_CODIGO")});
+    poe(35, TAtualizacaoInfo::Create(37, Script(QStringLiteral("037")), S("CORRIGIR SPNFE_PROCESSAR"), P),
+        {Proc("SPNFE_PROCESSAR"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'SPNFE_PROCESSAR' "
+                             "AND RDB$PARAMETER_NAME = 'ACAO' AND RDB$FIELD_SOURCE <> 'FCODIGO'"),
+              1, QStringLiteral("SPNFE_PROCESSAR na forma final (ACAO VARCHAR(30))"))});
+    poe(36, TAtualizacaoInfo::Create(38, Script(QStringLiteral("038")), S("ADD LOTE_DOCUMENTO EM FIN_CARTAO"), P),
+        {Col("FIN_CARTAO.LOTE_DOCUMENTO")}, true);
+    poe(37, TAtualizacaoInfo::Create(39, Script(QStringLiteral("039")), S("CORRIGIR VIEW_PEDIDOSVENDAS"), P),
+        {Vis("VIEW_PEDIDOSVENDAS"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                             "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'VIEW_PEDIDOSVENDAS' "
+                             "AND RF.RDB$FIELD_NAME = 'STATUS_PEDIDO' AND F.RDB$CHARACTER_LENGTH = 50"),
+              1, QStringLiteral("VIEW_PEDIDOSVENDAS na forma final (STATUS_PEDIDO de 50 caracteres)"))});
+    poe(38, TAtualizacaoInfo::Create(40, Script(QStringLiteral("040")), S("CORRIGIR VIEW_FIN_CARTAO"), P), {Vis("VIEW_FIN_CARTAO")});
+    // Databases that ran versions 30 to 34 before they were loaded from the official table
+    // hold rows written from memory: bring them to the official table (see SincronizarClassificacao).
+    {
+        TAtualizacaoInfo v41 = TAtualizacaoInfo::Create(41, tabela ? tabela->ScriptSincronizacao() : QString(),
+                                                        S("Atualizar tabela CAD_CST_IBS_CBS pela tabela oficial"), M);
+        v41.Indisponivel = semTabela;
+        const qsizetype n = tabela ? qsizetype(tabela->Linhas().size()) : 0;
+        const QString pares = tabela ? tabela->ListaPares() : QStringLiteral("''");
+        poe(39, std::move(v41),
+            {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' AND "
+                                 "CST_CODIGO || '/' || CCLASSTRIB IN (%1)").arg(pares),
+                  n, QStringLiteral("linhas ativas da tabela oficial de classificação tributária")),
+             Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' AND "
+                                 "CST_CODIGO || '/' || COALESCE(CCLASSTRIB, '') NOT IN (%1)").arg(pares),
+                  0, QStringLiteral("linhas ativas fora da tabela oficial de classificação tributária"))});
+    }
+    // One active link per NCM, any number of inactive ones: the index over (ID_NCM, ATIVO)
+    // refused deactivating a second old link of the same NCM.
+    poe(40, TAtualizacaoInfo::Create(42, Script(QStringLiteral("042")), S("REFORMA_TRIBUTARIA_NCM: um vínculo ativo por NCM"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_REFORMA_NCM_UNICO' "
+                             "AND RDB$UNIQUE_FLAG = 1 AND RDB$EXPRESSION_SOURCE IS NOT NULL"),
+              1, QStringLiteral("índice único IDX_REFORMA_NCM_UNICO sobre o vínculo ativo"))});
+    poe(41, TAtualizacaoInfo::Create(43, Script(QStringLiteral("043")), S("ÍNDICES: código de barras; índices repetidos de chaves estrangeiras"), L),
+        {Ind("IDX_CAD_PRODUTOS_CODBARRAS_BAR"), SemInd("MOV_ESTOQUE_IDX_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_IBS_CBS")},
+        true);
+    poe(42, TAtualizacaoInfo::Create(44, Script(QStringLiteral("044")), S("MOV_ESTOQUE: índice repetido de empresa e produto"), L),
+        {SemInd("MOV_ESTOQUE_IDX_EMPRESA_PRODUTO")}, true);
+    poe(43, TAtualizacaoInfo::Create(45, Script(QStringLiteral("045")), S("MOV_ESTOQUE: índices sem consulta; saldo do produto num só UPDATE"), L),
+        {SemInd("MOV_ESTOQUE_IDX_DATA"), SemInd("MOV_ESTOQUE_IDX_TIPO"), SemInd("MOV_ESTOQUE_IDX_USUARIO"),
+         SemInd("MOV_ESTOQUE_IDX_ORIGEM"), SemInd("MOV_ESTOQUE_IDX_CANCELADO"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRG_MOV_ESTOQUE_ATUALIZA_SALDO' "
+                             "AND RDB$TRIGGER_SOURCE CONTAINING 'DT_ULTIMA_VENDA = CASE'"),
+              1, QStringLiteral("gatilho TRG_MOV_ESTOQUE_ATUALIZA_SALDO com um só UPDATE do produto"))},
+        true);
+    poe(44, TAtualizacaoInfo::Create(46, Script(QStringLiteral("046")), S("VENDAS_ITENS: índices que nenhuma consulta usa"), L),
+        {SemInd("IDX_VENDAS_ITENS_ID_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_CODIGO")}, true);
+    poe(45, TAtualizacaoInfo::Create(47, Script(QStringLiteral("047")), S("ETIQUETAS: modelos, campos, fila de impressão e etiquetas de volumes"), L),
+        {Tab("ETIQUETAS"), Tab("ETIQUETA_CAMPOS"), Tab("ETIQUETA_IMPRESSAO"), Col("ETIQUETA_IMPRESSAO.NOME_TERMINAL"),
+         Col("CAD_PRODUTOS.PRECO_ATACADO"), Vis("VIEW_ROMANEIO"), Vis("VIEW_NOTAFISCAL"), Ind("IDX_ETIQUETA_IMPRESSAO_FILA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(NOME_FORMULARIO) IN "
+                             "('FRMETIQUETAS', 'FRMCONFIGETIQUETA', 'FRMETIQUETACAIXA')"),
+              3, QStringLiteral("direitos das janelas de etiquetas em FORMULARIO"))},
+        true);
+    // Sales orders: the lines table, the finalised mark, the lines' view, the totals procedure
+    // and the order list's rights row (version 47 is the labels').
+    poe(46, TAtualizacaoInfo::Create(48, Script(QStringLiteral("048")), S("PEDIDOS: itens, finalização, VIEW_PEDIDOSITENS e SPPEDIDOS_CALCULA"), P),
+        {Tab("PEDIDOS_ITENS"), Res("PK_PEDIDOS_ITENS"), Col("PEDIDOS.FINALIZADO"), Vis("VIEW_PEDIDOSITENS"),
+         Proc("SPPEDIDOS_CALCULA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'SPPEDIDOS_CALCULA' "
+                             "AND RDB$PROCEDURE_SOURCE CONTAINING 'PEDIDOS_ITENS'"),
+              1, QStringLiteral("SPPEDIDOS_CALCULA com o cálculo dos itens")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMPEDIDOVENDAS'"), 1,
+              QStringLiteral("formulário FrmPedidoVendas"))});
+    FAtualizacoes[46].Preparo = Script(QStringLiteral("048-preparo")).split(u'\n');
+    // The rights rows of the windows that check a form code and had none.
+    poe(47, TAtualizacaoInfo::Create(49, Script(QStringLiteral("049")), S("FORMULARIO: direitos de todas as janelas"), L),
+        {Cons(QStringLiteral("SELECT COUNT(DISTINCT UPPER(TRIM(NOME_FORMULARIO))) FROM FORMULARIO WHERE "
+                             "UPPER(TRIM(NOME_FORMULARIO)) IN ('FRMCADCLIENTES', 'FRMCADFORNECEDOR', "
+                             "'FRMCADCOLABORADOR', 'FRMCADTRANSPORTADORA', 'FRMCADTABELANCM', 'FRMATUALIZARIBPT', "
+                             "'FRMCCLASSTRIB', 'FRMREFORMATRIBUTARIANCM', 'FRMBALANCOESTOQUE', 'FRMPDV', 'FCFINCAIXA', "
+                             "'FRMBACKUP', 'FRMSERVIDORSISTEMA', 'FRMATUALIZA')"),
+              14, QStringLiteral("direitos das janelas em FORMULARIO"))},
+        true);
+    // Deliveries: the routes, their neighbourhoods and CEP ranges, the orders' deliveries, and
+    // the box labels' view with the state of each note's delivery.
+    poe(48, TAtualizacaoInfo::Create(50, Script(QStringLiteral("050")), S("ENTREGAS: rotas, bairros das rotas e entregas dos pedidos"), L),
+        {Tab("ROTAS_ENTREGA"), Tab("ROTA_BAIRROS"), Tab("ENTREGAS"), Res("PK_ROTAS_ENTREGA"), Res("CHK_ROTAS_ATIVA"),
+         Res("CHK_ROTAS_PRIORIDADE"), Res("PK_ROTA_BAIRROS"), Res("FK_ROTA_BAIRROS_ROTA"), Res("PK_ENTREGAS"),
+         Res("FK_ENTREGAS_VENDA"), Res("FK_ENTREGAS_PEDIDO"), Res("FK_ENTREGAS_ENTREGADOR"), Res("FK_ENTREGAS_ROTA"),
+         Res("FK_ENTREGAS_CLIENTE"), Res("CHK_ENTREGAS_STATUS"), Res("CHK_ENTREGAS_PRIORIDADE"),
+         Res("CHK_ENTREGAS_AVALIACAO"), Ind("IDX_ENTREGAS_VENDA"), Ind("IDX_ENTREGAS_ENTREGADOR"),
+         Ind("IDX_ENTREGAS_STATUS"), Ind("IDX_ENTREGAS_DATA_AGENDADA"), Ind("IDX_ENTREGAS_ROTA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VIEW_ROMANEIO' "
+                             "AND RDB$VIEW_SOURCE CONTAINING 'ENTREGAS'"),
+              1, QStringLiteral("VIEW_ROMANEIO com a situação da entrega"))},
+        true);
+}
+

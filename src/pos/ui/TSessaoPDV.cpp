@@ -1,0 +1,34 @@
+#include "pos/ui/TSessaoPDV.h"
+
+#include "domain/TSituacaoVenda.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TUtilitarios.h"
+#include "foundation/TdmConexao.h"
+#include "platform/db/Connection.h"
+
+TContextoCaixa ContextoCaixaDaSessao()
+{
+    TContextoCaixa c;
+    if (SessaoUsuario) {
+        c.UsuarioID = SessaoUsuario->UsuarioID();
+        c.NomeUsuario = SessaoUsuario->NomeUsuario();
+    }
+    if (SessaoEmpresa) {
+        c.Empresa = SessaoEmpresa->DadosEmpresa().EMPRESA;
+        c.Terminal = SessaoEmpresa->TerminalAtual().NOME;
+    }
+    if (c.Terminal.isEmpty() && dmConexao) c.Terminal = dmConexao->NomeTerminal;
+    c.Log = TGerenciadorLog::Registrador();
+    return c;
+}
+
+void MostrarCupom(zorv::db::Connection& c, int aCodigoVenda, const TTextosPDV::TContexto& ctx, bool aVendaEmAndamento)
+{
+    const QStringList linhas = TTextosPDV::CupomNaoFiscal(c, aCodigoVenda, ctx);
+    TUtilitarios::PDVVisualizar(linhas);
+    if (aVendaEmAndamento)
+        c.execute(QStringLiteral("UPDATE VENDAS SET STATUS = :S, NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
+                  {{QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Faturado)}, {QStringLiteral("V"), aCodigoVenda}});
+}

@@ -1,0 +1,133 @@
+// The opening and closing dialogs driven as an operator would: the opening from the safe, the
+// second opening refused with F2 disabled, the closing that shows its figures without
+// "Carregar Dados", asks for the counted cash and a justification, and closes.
+#include "../../foundation/BancoVendas.h"
+#include "foundation/TUtilitarios.h"
+#include "pos/TCaixaSessao.h"
+#include "pos/ui/TSessaoPDV.h"
+#include "pos/ui/TFrmFechamentoCaixa.h"
+#include "pos/ui/TfrmAberturaCaixa.h"
+#include "platform/ui/RadioGroup.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using zorv::Money;
+namespace ui = zorv::ui;
+
+namespace {
+
+class CaixaDialogosTest : public zorv::test::VendasTest {
+protected:
+    void SetUp() override
+    {
+        VendasTest::SetUp();
+        cofre = conn.scalar(QStringLiteral("INSERT INTO COFRE (ID_EMPRESA, STATUS, DATA_ABRE, SALDO_FINAL, VALOR_DINHEIRO) "
+                                           "VALUES (1, 'ABERTO', DATE '2026-12-01', 500, 500) RETURNING CODIGO"))
+                    .toInt();
+    }
+    static ui::ModalAnswer enter() { return ui::answer::key(Qt::Key_Return); }
+    int cofre = 0;
+};
+
+TEST_F(CaixaDialogosTest, AberturaDoCofreESegundaAberturaRecusada)
+{
+    telas.then(ui::answer::inspect(
+                   [&](QDialog& d) {
+                       auto* w = d.findChild<TfrmAberturaCaixa*>();
+                       ASSERT_TRUE(w);
+                       EXPECT_EQ(d.windowTitle(), QStringLiteral("Abertura de Caixa"));
+                       EXPECT_EQ(w->edtNomeOperador->text(), QStringLiteral("ADMINISTRADOR"));
+                       w->rbOrigem->setItemIndex(1);
+                       w->rbOrigemClick();
+                       ASSERT_EQ(w->cmbOrigem->count(), 1);
+                       EXPECT_EQ(w->cmbOrigem->currentText(), QStringLiteral("COFRE Nº: %1 - DATA: 2026-12-01").arg(cofre));
+                       // Letters never reach the balance.
+                       w->edtSaldoInicial->clear();
+                       QTest::keyClicks(w->edtSaldoInicial, QStringLiteral("1a00,x00"));
+                       EXPECT_EQ(w->edtSaldoInicial->text(), QStringLiteral("100,00"));
+                       QTest::keyClick(w->edtSaldoInicial, Qt::Key_F2);
+                   },
+                   [](QDialog&) {}))
+        .then(enter())   // "Confirma a abertura do caixa com saldo inicial de R$ 100,00?"
+        .then(enter());  // "Caixa aberto com sucesso!"
+    EXPECT_TRUE(TfrmAberturaCaixa::Executar()) << mostradas().join(u'|').toStdString();
+    const QStringList textos = mostradas();
+    EXPECT_TRUE(textos.join(u'|').contains(QStringLiteral("Confirma a abertura do caixa com saldo inicial de R$ 100,00?")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA WHERE STATUS = 'ABERTO' AND VLR_ABRE_CAIXA = 100 AND "
+                                    "OBS_ABERTURA STARTING WITH :O"),
+                     {{QStringLiteral("O"), QStringLiteral("ORIGEM: COFRE (ID: %1)").arg(cofre)}}),
+              1);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE")).toMoney(), Money(400));
+
+    // Again on this terminal: the open register's warning, F2 disabled, only Esc is left.
+    telas.then(enter()).then(ui::answer::inspect(
+        [](QDialog& d) {
+            auto* w = d.findChild<TfrmAberturaCaixa*>();
+            ASSERT_TRUE(w);
+            EXPECT_FALSE(w->btnAbrir->isEnabled());
+        },
+        ui::answer::key(Qt::Key_Escape)));
+    EXPECT_FALSE(TfrmAberturaCaixa::Executar());
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Feche o caixa antes de abrir outro!")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA")), 1);
+}
+
+TEST_F(CaixaDialogosTest, FechamentoMostraOsTotaisPedeContagemEJustificativa)
+{
+    TCaixaSessao s(dm->DBConexao, ContextoCaixaDaSessao());
+    const int id = s.GravarAbertura({QDate::currentDate(), Money(100), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}});
+    TUtilitarios::SQLInserirControleCaixa(901, 0, 0, QStringLiteral("CAIXA01"), 1, QDate::currentDate(), Money(), Money(20),
+                                          QStringLiteral("PDV"), QStringLiteral("DINHEIRO"), QStringLiteral("SIM"), 0,
+                                          QStringLiteral("A VISTA"), QStringLiteral("CREDITO"), QStringLiteral("VENDA"), 0, id, 0);
+    TUtilitarios::SQLInserirControleCaixa(901, 0, 0, QStringLiteral("CAIXA01"), 1, QDate::currentDate(), Money(), Money(35),
+                                          QStringLiteral("PDV"), QStringLiteral("C-CREDITO"), QStringLiteral("SIM"), 0,
+                                          QStringLiteral("CARTÃO CRÉDITO"), QStringLiteral("CREDITO"), QStringLiteral("VENDA"), 2,
+                                          id, 0);
+
+    telas.then(ui::answer::inspect(
+                   [&](QDialog& d) {
+                       auto* w = d.findChild<TFrmFechamentoCaixa*>();
+                       ASSERT_TRUE(w);
+                       EXPECT_EQ(w->IdCaixa(), id);
+                       EXPECT_FALSE(w->cmbCaixa->isEnabled());
+                       EXPECT_TRUE(w->cmbCaixa->currentText().startsWith(QStringLiteral("CAIXA %1 - CAIXA01 (ABERTO EM ").arg(id)));
+                       EXPECT_EQ(w->dtpDataFechamento->date(), QDate::currentDate());
+                       // Shown at once; the drawer's balance is cash only.
+                       EXPECT_EQ(w->edtSaldoCalculado->text(), QStringLiteral("120,00"));
+                       EXPECT_EQ(w->edtTotalEntradas->text(), QStringLiteral("20,00"));
+                       EXPECT_EQ(w->edtCartaoCredito->text(), QStringLiteral("35,00"));
+                       EXPECT_TRUE(w->edtSaldoInformado->text().isEmpty());
+                       // Closing with no count is refused.
+                       w->btnFecharCaixa->click();
+                       w->edtSaldoInformado->setText(QStringLiteral("119,00"));
+                       w->edtSaldoInformadoExit();
+                       EXPECT_EQ(w->lblDiferenca->text(), QStringLiteral("-1,00"));
+                       EXPECT_TRUE(w->lblDiferenca->styleSheet().contains(QLatin1String("red")));
+                       w->btnFecharCaixa->click();  // no justification
+                       w->memJustificativa->setPlainText(QStringLiteral("moeda perdida"));
+                       w->btnFecharCaixa->click();  // confirmed, closed
+                   },
+                   [](QDialog&) {}))
+        .then(enter())   // "Informe o saldo contado no caixa (Saldo Informado)."
+        .then(enter())   // "Há diferença no caixa! Informe a justificativa."
+        .then(enter())   // "Confirma o fechamento do caixa com saldo de R$ 119,00?"
+        .then(enter());  // "Caixa fechado com sucesso!"
+    EXPECT_TRUE(TFrmFechamentoCaixa::Executar()) << mostradas().join(u'|').toStdString();
+    const QString textos = mostradas().join(u'|');
+    EXPECT_TRUE(textos.contains(QStringLiteral("Há diferença no caixa! Informe a justificativa."))) << textos.toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Confirma o fechamento do caixa com saldo de R$ 119,00?"))) << textos.toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA WHERE ID = :ID AND STATUS = 'FECHADO' AND VLR_DIFERENCA = -1 "
+                                    "AND VLR_CAIXA_DINHEIRO = 120 AND VLR_CAIXA_CREDITO = 35 AND VLR_CAIXA_CARTAO = 35 "
+                                    "AND MOTIVO_DIFERENCA = 'moeda perdida' AND DATA_FECHA_CAIXA = CURRENT_DATE"),
+                     {{QStringLiteral("ID"), id}}),
+              1);
+}
+
+} // namespace

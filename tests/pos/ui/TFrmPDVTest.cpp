@@ -1,0 +1,764 @@
+// The sale window driven by keys against a real database: items by barcode, reference and
+// search with the quantity and price keys, weighed items (scale file, weighed barcode, weight
+// typed by hand), item removal by number and by barcode, pending sales restored and
+// discarded, cancelling and leaving, and what each leaves in VENDAS, VENDAS_ITENS and the stock;
+// the register opened and closed from the window, the payments of F5, the drawer and the
+// certificate-expiry warning.
+#include "BancoDominio.h"
+#include "../ModuloPDVTeste.h"
+#include "SefazSettings.h"
+#include "TestPki.h"
+
+#include "domain/TCriptografia.h"
+#include "foundation/TUtilitarios.h"
+#include "foundation/TfrmUniversal.h"
+#include "platform/core/DataRoot.h"
+#include "platform/db/Query.h"
+#include "platform/devices/ShopBarcode.h"
+#include "platform/ui/DataGrid.h"
+#include "pos/ui/TFrmFechamentoCaixa.h"
+#include "pos/ui/TFrmPDV.h"
+#include "pos/ui/TfrmAberturaCaixa.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QScopeGuard>
+#include <QTimer>
+
+using namespace zorv::test;
+using zorv::Money;
+using zorv::db::Value;
+namespace answer = zorv::ui::answer;
+
+namespace {
+
+Money m(const char* s) { return Money::parse(QString::fromUtf8(s)); }
+
+// Types the amount into the payment window's amount dialog and presses Enter.
+zorv::ui::ModalAnswer valor(const char* texto)
+{
+    return [texto](QDialog& d) {
+        auto* e = d.findChild<QLineEdit*>(QStringLiteral("EditValor"));
+        ASSERT_NE(e, nullptr) << "not the amount dialog: " << d.metaObject()->className();
+        e->setText(QString::fromLatin1(texto));
+        answer::key(Qt::Key_Return)(d);
+    };
+}
+
+class JanelaPDVTest : public ModuloPDVTest {
+protected:
+    void SetUp() override
+    {
+        ModuloPDVTest::SetUp();
+        modulo.reset();  // the window creates its own
+        ModuloPDV = nullptr;
+        conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22030000', 'CERVEJAS')"));
+        caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                           "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+                    .toInt();
+        QFile::remove(zorv::DataRoot::path(QStringLiteral("Binarios/Zorv.ini")));
+    }
+    void TearDown() override
+    {
+        delete janela.data();
+        QFile::remove(zorv::DataRoot::path(QStringLiteral("Binarios/Zorv.ini")));
+        ModuloPDVTest::TearDown();
+    }
+
+    // A product of company 1 with its NCM registered and a stock balance of 100.
+    int prod(const QString& ref, const QString& descricao, const char* preco, const zorv::db::Params& extras = {})
+    {
+        zorv::db::Params semDescricao = extras;
+        for (const auto& [nome, valor] : std::vector<std::pair<QString, Value>>{{QStringLiteral("ID_NCM"), QStringLiteral("22030000")},
+                                                                               {QStringLiteral("ESTOQUESALDO"), Money(100)},
+                                                                               {QStringLiteral("ATIVO"), QStringLiteral("SIM")},
+                                                                               {QStringLiteral("ID_CST_PIS"), 1},
+                                                                               {QStringLiteral("ID_CST_COFINS"), 1}})
+            if (std::none_of(extras.begin(), extras.end(), [&](const auto& e) { return e.first == nome; }))
+                semDescricao.push_back({nome, valor});
+        const int codigo = produto(ref, semDescricao);
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET DESCRICAO = :D, PRC_VENDA = :P WHERE CODIGO = :C"),
+                     {{QStringLiteral("D"), descricao}, {QStringLiteral("P"), m(preco)}, {QStringLiteral("C"), codigo}});
+        return codigo;
+    }
+    void balanca(const QString& modelo, const QString& porta, const QString& mascara = QStringLiteral("2CCCC0PPPPPPDV"))
+    {
+        QDir().mkpath(zorv::DataRoot::path(QStringLiteral("Binarios")));
+        QFile f(zorv::DataRoot::path(QStringLiteral("Binarios/Zorv.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[BALANCA]\r\nModelo=%1\r\nPorta=%2\r\nBaudrate=9600\r\nTimeOut=500\r\nMascaraBalanca=%3\r\n")
+                    .arg(modelo, porta, mascara)
+                    .toUtf8());
+    }
+    TFrmPDV* abrir()
+    {
+        janela = TfrmUniversal::Criar<TFrmPDV>();
+        janela->show();
+        janela->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(janela));
+        return janela;
+    }
+    void tecla(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : janela.data();
+        QTest::keyClick(alvo, Qt::Key(k), mods);
+    }
+    // Types into the entry and presses a key there.
+    void digitar(const QString& texto, int k = Qt::Key_Return)
+    {
+        ASSERT_EQ(janela->focusWidget(), janela->EdtProdutoP) << "the entry keeps the focus";
+        QTest::keyClicks(janela->EdtProdutoP, texto);
+        if (k == '*' || k == '+' || k == '/' || k == '-') QTest::keyClick(janela->EdtProdutoP, char(k));
+        else if (k) QTest::keyClick(janela->EdtProdutoP, Qt::Key(k));
+    }
+    Money saldo(int p)
+    {
+        return conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
+            .toMoney();
+    }
+    // The sale's items as "item reference quantity unit total".
+    QStringList itens(int venda)
+    {
+        zorv::db::Query q(conn, QStringLiteral("SELECT ITEM, REFERENCIA_PRODUTO, QUANTIDADE, VLR_UNIT, VLR_TOTAL FROM VENDAS_ITENS "
+                                         "WHERE CODIGO = :V ORDER BY ITEM"));
+        q.bind(QStringLiteral("V"), venda).open();
+        QStringList out;
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(q.value(0).toInt())
+                       .arg(q.value(1).toString().trimmed(), q.value(2).toMoney().format(3, false),
+                            q.value(3).toMoney().format(2, false), q.value(4).toMoney().format(2, false));
+        return out;
+    }
+    Value daVenda(int v, const char* coluna)
+    {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(coluna)),
+                           {{QStringLiteral("V"), v}});
+    }
+    // The movements of a product as "type quantity".
+    QStringList movimentos(int p)
+    {
+        zorv::db::Query q(conn, QStringLiteral("SELECT TIPO_MOVIMENTO, QUANTIDADE FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P ORDER BY ID"));
+        q.bind(QStringLiteral("P"), p).open();
+        QStringList out;
+        while (q.next()) out << q.value(0).toString().trimmed() + u' ' + q.value(1).toMoney().format(3, false);
+        return out;
+    }
+    // F3 on a terminal without a pending sale: the new sale's code.
+    // (The company has no certificate: F3 warns that the NFC-e cannot be concluded.)
+    int novaVenda()
+    {
+        script.then(answer::key(Qt::Key_Return));
+        tecla(Qt::Key_F3);
+        EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Não há Certificado Digital configurado")));
+        EXPECT_TRUE(janela->FVendaIniciada);
+        return janela->VendaAtual();
+    }
+    // The total of the sale equals the sum of its items, and the window shows it.
+    void confereTotal(int v)
+    {
+        const Money soma = conn.scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_TOTAL), 0) FROM VENDAS_ITENS WHERE CODIGO = :V"),
+                                       {{QStringLiteral("V"), v}})
+                               .toMoney();
+        EXPECT_EQ(daVenda(v, "TOTAL_NF").toMoney(), soma);
+        EXPECT_EQ(janela->lblValorTotal->text(), QStringLiteral("R$ ") + soma.format(2));
+    }
+
+    int caixa = 0;
+    QPointer<TFrmPDV> janela;
+};
+
+TEST_F(JanelaPDVTest, FiveItemsByBarcodeReferenceAndSearchWithTheQuantityAndPriceKeys)
+{
+    const int a = prod(QStringLiteral("1001"), QStringLiteral("CERVEJA LATA"), "4,99",
+                       {{QStringLiteral("CODIGO_BARRA"), QStringLiteral("7891000100103")}});
+    const int x = prod(QStringLiteral("12"), QStringLiteral("PARAFUSO"), "0,35");
+    const int y = prod(QStringLiteral("120"), QStringLiteral("ARRUELA 12MM"), "0,10");
+    const int z = prod(QStringLiteral("3003"), QStringLiteral("SUCO UVA"), "7,00");
+    conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, '7896543210987')"),
+                 {{QStringLiteral("P"), z}});
+    const int w = prod(QStringLiteral("4004"), QStringLiteral("FEIJAO CARIOCA"), "8,49");
+    TFrmPDV* j = abrir();
+    EXPECT_EQ(j->lblTipoDFe->text(), QStringLiteral("NFC-e"));
+
+    // Entry is closed until F3.
+    EXPECT_FALSE(j->EdtProdutoP->isEnabled());
+    const int v = novaVenda();
+    ASSERT_GT(v, 0);
+    for (const auto& [coluna, esperado] : std::vector<std::pair<const char*, QString>>{
+             {"STATUS", QStringLiteral("ABERTO")}, {"TIPO_NF", QStringLiteral("NFCE")}, {"MODELO", QStringLiteral("65")},
+             {"SERIE", QStringLiteral("7")}, {"OPERACAO", QStringLiteral("SAIDA")}, {"CUPOM", QStringLiteral("SIM")},
+             {"NFE_SITUACAOCODIGO", QStringLiteral("A")}, {"NOME_TERMINAL", QStringLiteral("CAIXA01")},
+             {"NUMERO_NOTAFISCAL", QStringLiteral("0")}, {"CFOP", QStringLiteral("5102")}})
+        EXPECT_EQ(daVenda(v, coluna).toString().trimmed(), esperado) << coluna;
+    EXPECT_EQ(daVenda(v, "ID_CAIXA").toInt(), caixa);
+    EXPECT_EQ(daVenda(v, "ID_USUARIO").toInt(), 1);
+
+    // A scanned EAN-13 adds its product at once, without a single description search.
+    digitar(QStringLiteral("7891000100103"));
+    EXPECT_EQ(j->FPesquisasExecutadas, 0);
+    // "3*" then the exact reference "12": PARAFUSO, never "ARRUELA 12MM" that sorts first.
+    digitar(QStringLiteral("3"), '*');
+    EXPECT_EQ(j->lblQtde->text(), QStringLiteral("3"));
+    digitar(QStringLiteral("12"));
+    // "6,50+" then a second barcode of the product.
+    digitar(QStringLiteral("6,50"), '+');
+    digitar(QStringLiteral("7896543210987"));
+    // The description search, after the pause in typing.
+    digitar(QStringLiteral("feij"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return j->GridPesquisa->isVisible(); }, 3000));
+    EXPECT_EQ(j->FPesquisasExecutadas, 1);
+    EXPECT_EQ(j->Modulo()->QryPesqProd.recordCount(), 1);
+    digitar(QString());
+    // Seven characters before "*" are no quantity: nothing stays pending.
+    mostradas();
+    digitar(QStringLiteral("1234567"), '*');
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Quantidade inválida.")));
+    digitar(QStringLiteral("120"));
+    // A search that finds nothing adds nothing and says nothing.
+    digitar(QStringLiteral("NADA DISSO"));
+
+    EXPECT_EQ(itens(v).join(u'|').toStdString(), (QStringList{QStringLiteral("1 1001 1,000 4,99 4,99"), QStringLiteral("2 12 3,000 0,35 1,05"),
+                                     QStringLiteral("3 3003 1,000 6,50 6,50"), QStringLiteral("4 4004 1,000 8,49 8,49"),
+                                     QStringLiteral("5 120 1,000 0,10 0,10")}).join(u'|').toStdString());
+    EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
+    for (const auto& [p, s] : std::vector<std::pair<int, const char*>>{{a, "99"}, {x, "97"}, {y, "99"}, {z, "99"}, {w, "99"}})
+        EXPECT_EQ(saldo(p), m(s)) << p;
+    EXPECT_EQ(daVenda(v, "QTDE_PRODUTOS").toInt(), 5);
+    EXPECT_EQ(daVenda(v, "VALOR_PRODUTOS").toMoney(), m("21,13"));
+    confereTotal(v);
+    EXPECT_EQ(j->lblQtde->text(), QStringLiteral("1"));
+    EXPECT_EQ(j->lblTotalItem->text(), QStringLiteral("0,10"));
+    EXPECT_EQ(j->focusWidget(), j->EdtProdutoP);
+}
+
+TEST_F(JanelaPDVTest, RefusedItemsWriteNothing)
+{
+    const int pouco = prod(QStringLiteral("50"), QStringLiteral("POUCO ESTOQUE"), "1", {{QStringLiteral("ESTOQUESALDO"), Money(2)}});
+    const int semNcm = prod(QStringLiteral("51"), QStringLiteral("SEM NCM"), "1", {{QStringLiteral("ID_NCM"), QStringLiteral("99999999")}});
+    const int semIbs = prod(QStringLiteral("52"), QStringLiteral("SEM IBS"), "1");
+    empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    struct Caso {
+        const char* entrada;
+        int produto;
+        const char* mensagem;
+        const char* reforma;
+    };
+    const Caso casos[] = {
+        {"3*50", pouco, "Disponível: 2,000, Solicitado: 3,000", "NAO"},
+        {"51", semNcm, "Corrija no cadastro do produto.", "NAO"},
+        // The item refused after its stock exit was checked: the exit goes back with it.
+        {"52", semIbs, "Erro ao atualizar estoque. Tente novamente.", "SIM"},
+    };
+    for (const Caso& c : casos) {
+        empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = :R"), {{QStringLiteral("R"), QString::fromLatin1(c.reforma)}});
+        mostradas();
+        const QString entrada = QString::fromLatin1(c.entrada);
+        const int estrela = entrada.indexOf(u'*');
+        if (estrela > 0) digitar(entrada.left(estrela), '*');
+        digitar(entrada.mid(estrela + 1));
+        EXPECT_TRUE(mostradas().join(u'|').contains(QString::fromUtf8(c.mensagem))) << c.entrada;
+        EXPECT_TRUE(movimentos(c.produto).isEmpty()) << c.entrada;
+    }
+    EXPECT_TRUE(itens(v).isEmpty());
+    EXPECT_EQ(j->FItemID, 0);
+}
+
+// A refused item is told once its posting is undone: while its box waits on the cashier no
+// transaction of this terminal is open, and another terminal changes the product's row at once.
+// Whether the item was entered or weighed again (its first weight coming back to stock).
+TEST_F(JanelaPDVTest, RefusalsAreToldOnceThePostingIsUndone)
+{
+    const int queijo = prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "10,00", {{QStringLiteral("BALANCA"), QStringLiteral("SIM")}});
+    const int semIbs = prod(QStringLiteral("52"), QStringLiteral("SEM IBS"), "1");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    const auto peso = [](const char* texto) {
+        return answer::inspect([texto](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditPeso")), texto); },
+                               answer::key(Qt::Key_Return));
+    };
+    script.then(peso("0,5"));
+    digitar(QStringLiteral("77"));
+    ASSERT_EQ(itens(v), QStringList{QStringLiteral("1 77 0,500 10,00 5,00")});
+    mostradas();
+
+    // The tax reform now wants the products' setting: neither the new weight nor a new item goes in.
+    empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = 'SIM'"));
+    struct Visto {
+        bool transacao = true;
+        bool livre = false;
+        QString texto;
+    };
+    const auto olhar = [&](Visto& visto, int produto) {
+        return answer::inspect(
+            [&visto, produto, this](QDialog& d) {
+                visto.transacao = dm->DBConexao.inTransaction();
+                visto.livre = produtoLivre(params, produto);
+                for (const QLabel* l : d.findChildren<QLabel*>()) visto.texto += l->text() + u' ';
+            },
+            answer::accept());
+    };
+    Visto pesado, novo;
+    script.then(peso("0,7")).then(olhar(pesado, queijo));
+    digitar(QString(), '/');
+    EXPECT_TRUE(pesado.texto.contains(QStringLiteral("sem configuração de IBS/CBS"))) << pesado.texto.toStdString();
+    EXPECT_FALSE(pesado.transacao);
+    EXPECT_TRUE(pesado.livre) << "the box waited with the weighed product's row held";
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 77 0,500 10,00 5,00")});
+    EXPECT_EQ(saldo(queijo), m("99,5"));
+
+    mostradas();
+    script.then(olhar(novo, semIbs));
+    digitar(QStringLiteral("52"));
+    EXPECT_TRUE(novo.texto.contains(QStringLiteral("sem configuração de IBS/CBS"))) << novo.texto.toStdString();
+    EXPECT_FALSE(novo.transacao);
+    EXPECT_TRUE(novo.livre) << "the box waited with the product's row held";
+    EXPECT_TRUE(movimentos(semIbs).isEmpty());
+    EXPECT_EQ(itens(v).size(), 1);
+    EXPECT_EQ(j->focusWidget(), j->EdtProdutoP);
+}
+
+TEST_F(JanelaPDVTest, WeighedItemsFromTheScaleFileAndFromAWeighedBarcode)
+{
+    const QString arquivo = makeTempDir() + QStringLiteral("/peso.txt");
+    const auto pesar = [&](const char* gramas) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x02") + gramas + "\x03");
+    };
+    balanca(QStringLiteral("balToledo"), arquivo);
+    const int k = prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "9,99", {{QStringLiteral("BALANCA"), QStringLiteral("SIM")}});
+    const int s = prod(QStringLiteral("78"), QStringLiteral("BANANA KG"), "3,00", {{QStringLiteral("BALANCA"), QStringLiteral("S")}});
+    prod(QStringLiteral("79"), QStringLiteral("PAO UNIDADE"), "0,50");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+
+    // The weight read from the scale; 0,333 kg x 9,99 = 3,32667 is 3,33 on the item and in the total.
+    pesar("00333");
+    digitar(QStringLiteral("77"));
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 77 0,333 9,99 3,33")});
+    EXPECT_EQ(j->lblQtde->text(), QStringLiteral("0,333"));
+    confereTotal(v);
+
+    // "/" weighs the item again: the first weight comes back to stock, the new one leaves.
+    pesar("00500");
+    digitar(QString(), '/');
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 77 0,500 9,99 5,00")});
+    EXPECT_EQ(saldo(k), m("99,5"));
+    EXPECT_EQ(movimentos(k), (QStringList{QStringLiteral("S 0,333"), QStringLiteral("E 0,333"), QStringLiteral("S 0,500")}));
+
+    // A product flagged "S" is weighed by the same rule as "SIM"; a scale that answers
+    // "unstable" adds nothing.
+    pesar("IIIII");
+    mostradas();
+    digitar(QStringLiteral("78"));
+    EXPECT_TRUE(movimentos(s).isEmpty());
+    pesar("01250");
+    digitar(QStringLiteral("78"));
+    EXPECT_EQ(itens(v).value(1), QStringLiteral("2 78 1,250 3,00 3,75"));
+    pesar("02000");
+    digitar(QString(), '/');
+    EXPECT_EQ(itens(v).value(1), QStringLiteral("2 78 2,000 3,00 6,00"));
+    EXPECT_EQ(saldo(s), m("98"));
+
+    // A weighed barcode carries its product and weight: no scale reading.
+    QFile::remove(arquivo);
+    QString codigo = QStringLiteral("200770001250");
+    codigo += QString::number(zorv::devices::gtinDigito(codigo));
+    digitar(codigo);
+    EXPECT_EQ(itens(v).value(2), QStringLiteral("3 77 1,250 9,99 12,49"));
+
+    // "/" on an item sold by the unit.
+    digitar(QStringLiteral("79"));
+    mostradas();
+    digitar(QString(), '/');
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Peso não se aplica a esse produto.")));
+    EXPECT_EQ(itens(v).size(), 4);
+    confereTotal(v);
+}
+
+TEST_F(JanelaPDVTest, WeightTypedByHandAndCancelledWritesNoZeroExit)
+{
+    const int k = prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "10,00", {{QStringLiteral("BALANCA"), QStringLiteral("sim")}});
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    script.then(answer::key(Qt::Key_Escape));
+    digitar(QStringLiteral("77"));
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.last().title, QStringLiteral("Peso do Produto"));
+    script.clear();
+    EXPECT_TRUE(itens(v).isEmpty());
+    EXPECT_TRUE(movimentos(k).isEmpty());
+
+    // While the dialog is open the window takes no key: F6 and F3 start nothing.
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            QTest::keyClick(j, Qt::Key_F6);
+            QTest::keyClick(j, Qt::Key_F3);
+            QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditPeso")), "0,75x");
+        },
+        answer::key(Qt::Key_Return)));
+    digitar(QStringLiteral("77"));
+    ASSERT_EQ(script.shown().size(), 1u) << "only the weight was asked";
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 77 0,750 10,00 7,50")});
+    EXPECT_EQ(saldo(k), m("99,25"));
+    EXPECT_EQ(j->focusWidget(), j->EdtProdutoP);
+}
+
+TEST_F(JanelaPDVTest, ItemsRemovedByNumberAndByBarcodeReturnTheirStockOnce)
+{
+    const int a = prod(QStringLiteral("1"), QStringLiteral("COM CODIGO"), "2,00", {{QStringLiteral("CODIGO_BARRA"), QStringLiteral("7891000100103")}});
+    const int b = prod(QStringLiteral("2"), QStringLiteral("SEM CODIGO"), "3,00");
+    const int c = prod(QStringLiteral("3"), QStringLiteral("OUTRO"), "5,00");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    for (const char* r : {"1", "2", "3"}) digitar(QString::fromLatin1(r));
+
+    // F4, item 2 (a product without barcode): its stock back once, item 3 becomes 2.
+    const auto numero = [](const char* n) {
+        return answer::inspect([n](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditNumItem")), n); },
+                               answer::key(Qt::Key_Return));
+    };
+    script.then(numero("2"));
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(itens(v), (QStringList{QStringLiteral("1 1 1,000 2,00 2,00"), QStringLiteral("2 3 1,000 5,00 5,00")}));
+    EXPECT_EQ(movimentos(b), (QStringList{QStringLiteral("S 1,000"), QStringLiteral("E 1,000")}));
+    EXPECT_EQ(saldo(b), Money(100));
+    // A number not in the sale does nothing.
+    script.then(numero("9"));
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(itens(v).size(), 2);
+
+    // F11: an unknown barcode says so; the item's barcode removes it.
+    const auto leitor = [](const char* codigo) {
+        return answer::inspect([codigo](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditCodigo")), codigo); },
+                               answer::key(Qt::Key_Return));
+    };
+    script.then(leitor("123")).then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_F11);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral(" Produto não encontrado ")));
+    EXPECT_EQ(itens(v).size(), 2);
+    script.then(leitor("7891000100103"));
+    tecla(Qt::Key_F11);
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 3 1,000 5,00 5,00")});
+    EXPECT_EQ(saldo(a), Money(100));
+    EXPECT_EQ(saldo(c), m("99"));
+
+    // The next item follows the renumbered ones.
+    digitar(QStringLiteral("2"));
+    EXPECT_EQ(itens(v).value(1), QStringLiteral("2 2 1,000 3,00 3,00"));
+    EXPECT_EQ(j->FItemID, 2);
+    confereTotal(v);
+}
+
+TEST_F(JanelaPDVTest, APendingSaleIsRestoredWithoutItsPaymentsOrDiscardedAloneWithItsRows)
+{
+    const int a = prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "20,00");
+    // Another operator's open sale on this terminal is never this operator's.
+    const int outra = venda(2);
+    abrir();
+    const int v = novaVenda();
+    EXPECT_NE(v, outra);
+    digitar(QStringLiteral("2"), '*');
+    digitar(QStringLiteral("1"));
+    // Payments recorded while the payment window was open, then the power went off.
+    conn.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = 40, VLR_PIX = 10, VALORCHEQUE = 5, VALORPRAZO = 5 WHERE CODIGO = :V"),
+                 {{QStringLiteral("V"), v}});
+    const auto pagamentos = [&] {
+        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, VALOR) VALUES (1, :V, 20)"), {{QStringLiteral("V"), v}});
+        conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, VALOR, ESPECIE) VALUES (1, :V, 20, 'CARTAO CREDITO')"),
+                     {{QStringLiteral("V"), v}});
+    };
+    pagamentos();
+    delete janela.data();
+
+    // Restored: its items, no payments left anywhere.
+    TFrmPDV* j = abrir();
+    script.then(answer::key(Qt::Key_Return)).then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_F3);
+    ASSERT_TRUE(j->FVendaIniciada);
+    EXPECT_EQ(j->VendaAtual(), v);
+    EXPECT_EQ(j->Modulo()->QryVendaItem.recordCount(), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1").arg(v)), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = %1").arg(v)), 0);
+    for (const char* c : {"VALORRECEBIDO", "VLR_PIX", "VALORCHEQUE", "VALORPRAZO"}) EXPECT_EQ(daVenda(v, c).toMoney(), Money()) << c;
+    EXPECT_EQ(j->lblValorTotal->text(), QStringLiteral("R$ 40,00"));
+    delete janela.data();
+
+    // Discarded: its stock back, its rows gone, the other operator's sale kept, a new sale made.
+    pagamentos();
+    j = abrir();
+    script.then(answer::key(Qt::Key_Return)).then(answer::key(Qt::Key_Escape));
+    tecla(Qt::Key_F3);
+    ASSERT_TRUE(j->FVendaIniciada);
+    EXPECT_NE(j->VendaAtual(), v);
+    EXPECT_TRUE(daVenda(v, "CODIGO").isNull());
+    EXPECT_TRUE(itens(v).isEmpty());
+    EXPECT_EQ(saldo(a), Money(100));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1").arg(v)), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = %1").arg(v)), 0);
+    EXPECT_EQ(daVenda(outra, "STATUS").toString(), QStringLiteral("ABERTO"));
+}
+
+TEST_F(JanelaPDVTest, CancellingAndLeavingTakeTheSaleAndItsStockAndTheRegisterStaysOpenMeanwhile)
+{
+    const int a = prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "20,00");
+    TFrmPDV* j = abrir();
+    int v = novaVenda();
+    digitar(QStringLiteral("1"));
+
+    // The register does not close under an open sale.
+    mostradas();
+    tecla(Qt::Key_A, Qt::ShiftModifier);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Conclua ou cancele a venda antes de fechar o caixa.")));
+
+    // F6: No keeps it, Yes deletes it and returns its stock.
+    script.then(answer::key(Qt::Key_Escape));
+    tecla(Qt::Key_F6);
+    EXPECT_TRUE(j->FVendaIniciada);
+    script.then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_F6);
+    EXPECT_FALSE(j->FVendaIniciada);
+    EXPECT_TRUE(daVenda(v, "CODIGO").isNull());
+    EXPECT_EQ(saldo(a), Money(100));
+    EXPECT_FALSE(j->EdtProdutoP->isEnabled());
+
+    // Esc with an open sale: No keeps window and sale, Yes cancels it and closes.
+    v = novaVenda();
+    digitar(QStringLiteral("1"));
+    script.then(answer::key(Qt::Key_Escape));
+    tecla(Qt::Key_Escape);
+    EXPECT_TRUE(j->isVisible());
+    EXPECT_EQ(daVenda(v, "STATUS").toString(), QStringLiteral("ABERTO"));
+    script.then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.isNull() || !janela->isVisible(); }, 2000));
+    EXPECT_TRUE(daVenda(v, "CODIGO").isNull());
+    EXPECT_EQ(saldo(a), Money(100));
+}
+
+TEST_F(JanelaPDVTest, DiscountCustomerAndSellerOfTheOpenSale)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "10,00");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    // The discount starts from the item's own unit price (8,00 typed with "+").
+    digitar(QStringLiteral("8"), '+');
+    digitar(QStringLiteral("1"));
+    j->AplicarDescontoItem(m("10"));
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 1 1,000 8,00 7,20")});
+    EXPECT_EQ(daVenda(v, "VLR_DESCONTO").toMoney(), m("0,80"));
+    confereTotal(v);
+
+    // A document of no registered customer is kept on the sale without a customer.
+    j->AplicarDocumentoCliente(QStringLiteral("52998224725"));
+    EXPECT_EQ(daVenda(v, "CLIENTE_CPFCNPJ").toString(), QStringLiteral("52998224725"));
+    EXPECT_TRUE(daVenda(v, "ID_CLIENTE").isNull());
+    EXPECT_EQ(j->lbStatus->text(), QStringLiteral("[CPF foi informado pelo Cliente]"));
+    j->GravarVendedor(7, QStringLiteral("JOANA"));
+    EXPECT_EQ(daVenda(v, "ID_VENDEDOR").toInt(), 7);
+    EXPECT_EQ(j->lbVendedor->text(), QStringLiteral("Vendedor:JOANA"));
+}
+
+TEST_F(JanelaPDVTest, TheRegisterOpensFromTheWindowAndClosesOnlyWithoutAnOpenSale)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "20,00");
+    conn.execute(QStringLiteral("DELETE FROM CAIXA"));
+    TFrmPDV* j = abrir();
+    const auto enter = answer::key(Qt::Key_Return);
+    // The opening dialog with no opening balance, confirmed with F2.
+    const auto abertura = answer::inspect(
+        [](QDialog& d) {
+            auto* w = d.findChild<TfrmAberturaCaixa*>();
+            ASSERT_TRUE(w);
+            w->edtSaldoInicial->setText(QStringLiteral("0,00"));
+            QTest::keyClick(w->edtSaldoInicial, Qt::Key_F2);
+        },
+        [](QDialog&) {});
+
+    // F3 with the register closed says so and offers the opening; cancelled, nothing starts.
+    script.then(enter).then(enter).then(answer::key(Qt::Key_Escape));
+    tecla(Qt::Key_F3);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Caixa está fechado: Abra o Caixa")));
+    EXPECT_FALSE(j->FVendaIniciada);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA")), 0);
+
+    // Opened there, the sale starts on it.
+    script.then(enter).then(enter).then(abertura).then(enter).then(enter);
+    tecla(Qt::Key_F3);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Caixa aberto com sucesso!")));
+    ASSERT_TRUE(j->FVendaIniciada);
+    const int id = conn.scalar(QStringLiteral("SELECT ID FROM CAIXA WHERE STATUS = 'ABERTO' AND ID_USUARIO = 1")).toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(daVenda(j->VendaAtual(), "ID_CAIXA").toInt(), id);
+    EXPECT_TRUE(j->lbCaixa->text().contains(QString::number(id))) << j->lbCaixa->text().toStdString();
+    digitar(QStringLiteral("1"));
+
+    // Shift+A under the open sale: refused, no dialog.
+    tecla(Qt::Key_A, Qt::ShiftModifier);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Conclua ou cancele a venda antes de fechar o caixa.")));
+
+    // Once the sale is cancelled, Shift+A closes the register with the count typed.
+    script.then(enter);
+    tecla(Qt::Key_F6);
+    ASSERT_FALSE(j->FVendaIniciada);
+    script.then(answer::inspect(
+                    [](QDialog& d) {
+                        auto* w = d.findChild<TFrmFechamentoCaixa*>();
+                        ASSERT_TRUE(w);
+                        w->edtSaldoInformado->setText(QStringLiteral("0,00"));
+                        w->edtSaldoInformadoExit();
+                        w->btnFecharCaixa->click();
+                    },
+                    [](QDialog&) {}))
+        .then(enter)
+        .then(enter);
+    tecla(Qt::Key_A, Qt::ShiftModifier);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Caixa fechado com sucesso!")));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), id}}).toString(),
+              QStringLiteral("FECHADO"));
+    EXPECT_EQ(j->FSituacaoCaixa, QStringLiteral("FECHADO"));
+}
+
+TEST_F(JanelaPDVTest, F5StoresThePaymentsThatCoverTheSaleAndClearsTheRest)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "20,00");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    const auto enter = answer::key(Qt::Key_Return);
+    // Nothing to receive yet.
+    tecla(Qt::Key_F5);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Não há valor a receber na venda.")));
+    digitar(QStringLiteral("2"), '*');
+    digitar(QStringLiteral("1"));
+
+    // Too little: the payment window does not close on it; leaving it clears what was taken.
+    script.then(answer::inspect(
+                    [](QDialog& d) {
+                        QTest::keyClick(&d, Qt::Key_F1);
+                        QTest::keyClick(&d, Qt::Key_F5);
+                    },
+                    answer::key(Qt::Key_Escape)))
+        .then(valor("10"))
+        .then(enter)   // "Valor pago é insuficiente para concluir venda."
+        .then(enter);  // "Deseja Cancelar o pagamento?"
+    tecla(Qt::Key_F5);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Valor pago é insuficiente para concluir venda.")));
+    EXPECT_EQ(daVenda(v, "VALORRECEBIDO").toMoney(), Money());
+    EXPECT_FALSE(j->FPagamentoIniciado);
+    EXPECT_TRUE(j->FVendaIniciada);
+
+    // Cash with change: stored in the sale. The product has no ICMS CST, so its NFC-e is
+    // refused before a number is drawn: the sale stays open with its payments.
+    script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("50"));
+    tecla(Qt::Key_F5);
+    ASSERT_EQ(script.shown().size(), 3u) << mostradas().join(u'|').toStdString();
+    EXPECT_TRUE(script.last().texts.join(u' ').contains(QStringLiteral("CST do ICMS não configurado!")))
+        << script.last().texts.join(u' ').toStdString();
+    EXPECT_EQ(daVenda(v, "NUMERO_NOTAFISCAL").toInt(), 0);
+    for (const auto& [coluna, esperado] : std::vector<std::pair<const char*, const char*>>{
+             {"VALORRECEBIDO", "50"}, {"VALORDINHEIRO", "40"}, {"TROCO", "10"}, {"VALORCARTAODEBITO", "0"}, {"VLR_PIX", "0"}})
+        EXPECT_EQ(daVenda(v, coluna).toMoney(), m(esperado)) << coluna;
+    EXPECT_EQ(daVenda(v, "STATUS").toString(), QStringLiteral("ABERTO"));
+    EXPECT_TRUE(j->FVendaIniciada);
+    EXPECT_TRUE(j->FPagamentoIniciado);
+    mostradas();
+
+    // With payments taken an item is not removed.
+    tecla(Qt::Key_F4);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Exclua todos pagamentos realizados antes de cancelar item.")));
+    EXPECT_EQ(itens(v).size(), 1);
+}
+
+// F5 to an authorised NFC-e: the conclusion runs off the screen's thread on its own
+// attachment, the sale is stored, printed and posted, and the window is ready for the next.
+TEST_F(JanelaPDVTest, F5ConcludesTheSaleWithItsAuthorisedNFCeAndStartsAfresh)
+{
+    SefazStandIn sefaz;
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET CNPJ = '11.222.333/0001-81', INSC_ESTADUAL = '123456789012', "
+                                "NFCE_SERIE = '1', END_ENDERECO = 'RUA DAS FLORES', END_NUMERO = '100', END_BAIRRO = 'CENTRO', "
+                                "END_CIDADE = 'SAO PAULO', END_IDCIDADE = 3550308, END_CEP = '01001-000' WHERE EMPRESA = 1"));
+    const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
+    conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = :P, NFCE_DANFE = 'PDV'"),
+                 {{QStringLiteral("P"), porta}});
+    recarregar();
+    prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    ModuloPDV->MotorNFCe.WebServices = standInSettings(sefaz, makeTempDir(QStringLiteral("xml")));
+    ModuloPDV->MotorNFCe.NFCe.cscId = QStringLiteral("000001");
+    ModuloPDV->MotorNFCe.NFCe.csc = QStringLiteral("CSC-DE-TESTE-DA-EMPRESA-0000000000000");
+    TUtilitarios::DefinirDestinoCheckInternet(QStringLiteral("127.0.0.1"), sefaz.port());
+    auto restaurar = qScopeGuard([] { TUtilitarios::DefinirDestinoCheckInternet(QStringLiteral("1.1.1.1"), 80); });
+    digitar(QStringLiteral("1"));
+
+    script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(script.shown().size(), 2u) << mostradas().join(u'|').toStdString();
+    EXPECT_EQ(daVenda(v, "STATUS").toString(), QStringLiteral("TRANSMITIDO"));
+    EXPECT_TRUE(sefaz.isAuthorised(daVenda(v, "NFE_CHAVEACESSO").toString()));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+                  .toMoney(),
+              m("8,50"));
+    QFile impresso(porta);
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(impresso.readAll().contains("CERVEJA"));
+    EXPECT_FALSE(j->FVendaIniciada);
+    EXPECT_EQ(j->VendaAtual(), 0);
+}
+
+TEST_F(JanelaPDVTest, TheDrawerOpensOnAFiscalTerminalThatAllowsIt)
+{
+    const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
+    for (const char* abre : {"NAO", "SIM"}) {
+        conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET ABRIRGAVETA = :A, MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = :P"),
+                     {{QStringLiteral("A"), QString::fromLatin1(abre)}, {QStringLiteral("P"), porta}});
+        recarregar();
+        TFrmPDV* j = abrir();
+        j->findChild<QPushButton*>(QStringLiteral("btnAbrirGaveta"))->click();
+        QFile f(porta);
+        if (QByteArray(abre) == "NAO") {
+            EXPECT_FALSE(f.exists());
+        } else {
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll().contains(QByteArray("\x1bp\x00", 3)));
+        }
+        delete janela.data();
+    }
+}
+
+TEST_F(JanelaPDVTest, TheCertificateExpiryIsWarnedWithin30DaysAndAfter)
+{
+    const auto& pki = TestPki::instance();
+    for (const QString& arquivo : {pki.clientPfxFile, pki.expiredClientPfxFile}) {
+        empresa(QStringLiteral("NFE_CERTIFICADO_LOCAL = :C, NFE_CERTIFICADO_SENHA = :S"),
+                {{QStringLiteral("C"), arquivo}, {QStringLiteral("S"), TCriptografia::Criptografar(QString::fromLatin1(pki.pfxPassword))}});
+        mostradas();
+        abrir();
+        if (arquivo == pki.clientPfxFile) {
+            // Valid for a year: nothing said once the one-second timer ran.
+            QTest::qWait(1500);
+            EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
+        } else {
+            const auto aviso = [&] {
+                for (const auto& s : script.shown())
+                    if (s.texts.contains(QStringLiteral("Vncimento do certificado digital"))) return s.texts.join(u' ');
+                return QString();
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !aviso().isEmpty(); }, 3000)) << mostradas().join(u'|').toStdString();
+            EXPECT_TRUE(aviso().contains(QStringLiteral("O certificado digital vencerá em: -01 dias."))) << aviso().toStdString();
+        }
+        delete janela.data();
+    }
+}
+
+} // namespace

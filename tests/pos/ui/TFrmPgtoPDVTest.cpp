@@ -1,0 +1,462 @@
+// The payment window over a real database: a sale row written directly, paid with keys
+// offscreen, the amount and PIX dialogs answered as the operator would; the sums and rules
+// underneath as tables of cases.
+#include "../ModuloPDVTeste.h"
+#include "PrintChecks.h"
+
+#include "pos/ui/TFrmPagamentoPIXPDV.h"
+#include "pos/ui/TFrmPgtoPDV.h"
+#include "pos/TPagamentoPDV.h"
+
+#include "platform/fiscal/PixBrCode.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace zorv::test;
+using zorv::Money;
+namespace answer = zorv::ui::answer;
+
+namespace {
+
+Money m(const char* text)
+{
+    return Money::parse(QString::fromUtf8(text));
+}
+
+// Types the amount into the amount dialog and presses Enter.
+zorv::ui::ModalAnswer valor(const QString& texto)
+{
+    return [texto](QDialog& d) {
+        auto* e = d.findChild<QLineEdit*>(QStringLiteral("EditValor"));
+        ASSERT_NE(e, nullptr) << "not the amount dialog: " << d.metaObject()->className();
+        e->setText(texto);
+        answer::key(Qt::Key_Return)(d);
+    };
+}
+
+} // namespace
+
+// ---- sums and rules, without a screen -------------------------------------------------
+
+TEST(PagamentoPDV, ReceivedRemainingAndChange)
+{
+    struct Case {
+        const char* name;
+        Money due, cash, debit, credit, instalments, cheque, pix;
+        Money received, remaining, change;
+    };
+    const Case cases[] = {
+        {"cash above the sale is change", Money(100), m("150"), {}, {}, {}, {}, {}, m("150"), {}, m("50")},
+        {"cash below the sale leaves a remainder", Money(100), m("60"), {}, {}, {}, {}, {}, m("60"), m("40"), {}},
+        {"every kind adds up", m("100"), m("10"), m("20"), m("30"), m("15"), m("5"), m("20"), m("100"), {}, {}},
+        {"a card total above the sale (a form's surcharge) is no change", Money(100), {}, {}, m("110"), {}, {}, {}, m("110"), {}, {}},
+        {"with cash too, change never exceeds the cash", Money(100), m("5"), m("97"), {}, {}, {}, {}, m("102"), {}, m("2")},
+        {"only the cash beyond the sale comes back", Money(100), m("3"), {}, {}, {}, m("105"), {}, m("108"), {}, m("3")},
+        {"cents rounded half to even", m("10"), m("10,005"), {}, {}, {}, {}, {}, m("10"), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPagamentoPDV p;
+        p.FValorVenda = c.due;
+        p.FDinheiro = c.cash;
+        p.FDebito = c.debit;
+        p.FCredito = c.credit;
+        p.FParcelas = c.instalments;
+        p.FCheque = c.cheque;
+        p.FPIX = c.pix;
+        p.AtualizarValores();
+        EXPECT_EQ(p.FRecebido, c.received);
+        EXPECT_EQ(p.mReceber, c.remaining);
+        EXPECT_EQ(p.FTroco, c.change);
+        EXPECT_GE(p.FDinheiro - p.FTroco, Money()) << "the cash kept is never negative";
+    }
+}
+
+TEST(PagamentoPDV, WhichKindMayTakeWhichAmount)
+{
+    TPagamentoPDV p;
+    p.FValorVenda = Money(100);
+    p.Receber(TEspeciePagamento::Dinheiro, Money(40));  // 60 left
+    struct Case {
+        TEspeciePagamento kind;
+        const char* amount;
+        const char* title;  // empty: taken
+    };
+    const Case cases[] = {
+        {TEspeciePagamento::Dinheiro, "500", ""},
+        {TEspeciePagamento::Debito, "60", ""},
+        {TEspeciePagamento::Debito, "60,01", "Gerar Parcelas Cartão de Cradito ou Debito"},
+        {TEspeciePagamento::Credito, "60,01", "Gerar Parcelas Cartão de Cradito ou Debito"},
+        {TEspeciePagamento::Cheque, "60,01", "Recebiemnto em Cheque"},  // never change from a cheque
+        {TEspeciePagamento::Cheque, "60", ""},
+        {TEspeciePagamento::PIX, "61", "Gerar Recebimento PIX"},
+        {TEspeciePagamento::PIX, "0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.amount) + " " + c.title);
+        const auto r = p.PodeReceberValor(c.kind, m(c.amount));
+        if (QByteArray(c.amount) == "0") {
+            EXPECT_EQ(r.Mensagem, QStringLiteral("Nenhum valor informado."));
+            continue;
+        }
+        EXPECT_EQ(r.Titulo, QString::fromUtf8(c.title));
+        if (r.Recusado()) {
+            EXPECT_EQ(r.Mensagem, QStringLiteral("Não há saldo para receber"));
+        }
+    }
+    EXPECT_EQ(p.PodeReceber(TEspeciePagamento::PIX, 0).Titulo, QStringLiteral("Pagamento PIX"));
+
+    p.Receber(TEspeciePagamento::Dinheiro, Money(60));  // paid
+    const std::pair<TEspeciePagamento, const char*> pagos[] = {
+        {TEspeciePagamento::Dinheiro, "Recebimento Dinheiro"}, {TEspeciePagamento::Debito, "Gerar Parcelas Cartão de Cradito ou Debito"},
+        {TEspeciePagamento::Parcelado, "Gerar Parcelas"},      {TEspeciePagamento::Cheque, "Recebiemnto em Cheque"},
+        {TEspeciePagamento::PIX, "Gerar Recebimento PIX"},
+    };
+    for (const auto& [kind, title] : pagos) EXPECT_EQ(p.PodeReceber(kind).Titulo, QString::fromUtf8(title));
+    EXPECT_EQ(p.PodeReceber(TEspeciePagamento::Dinheiro).Mensagem, QStringLiteral("Não há saldo para receber em dinheiro"));
+}
+
+TEST(PagamentoPDV, DetailText)
+{
+    TPagamentoPDV p;
+    p.FValorProdutos = Money(200);
+    p.FValDesconto = Money(10);
+    p.FValorVenda = Money(190);
+    p.FDinheiro = Money(50);
+    p.FDebito = Money(140);
+    p.AtualizarValores();
+    const QStringList esperado{QString(),
+                               QString(),
+                               QStringLiteral("          Valor Total:   200,00"),
+                               QString(),
+                               QStringLiteral("             Desconto:    10,00"),
+                               QStringLiteral("             Dinheiro:    50,00"),
+                               QStringLiteral("     Cartão de Débito:   140,00"),
+                               QStringLiteral("-------------------------------")};
+    EXPECT_EQ(p.Detalhamento(), esperado);
+    p.FDinheiro = Money(12345);  // 12.345,00 is longer than 8: written whole
+    p.FDebito = Money();
+    EXPECT_EQ(p.Detalhamento()[5], QStringLiteral("             Dinheiro: 12.345,00"));
+}
+
+// ---- the window --------------------------------------------------------------------------
+
+class PgtoPDVTest : public ModuloPDVTest {
+protected:
+    void SetUp() override
+    {
+        ModuloPDVTest::SetUp();
+        empresa(QStringLiteral("END_CIDADE = 'CURITIBA', END_CEP = '80010-000'"));
+    }
+    int vendaDe(const char* total, const char* desconto = "0")
+    {
+        const int v = venda();
+        conn.execute(QStringLiteral("UPDATE VENDAS SET VALOR_PRODUTOS = :P, VLR_DESCONTO = :D, TOTAL_NF = :T, "
+                                    "NUMERO_NOTAFISCAL = 42 WHERE CODIGO = :V"),
+                     {{QStringLiteral("P"), m(total) + m(desconto)}, {QStringLiteral("D"), m(desconto)},
+                      {QStringLiteral("T"), m(total)}, {QStringLiteral("V"), v}});
+        return v;
+    }
+    std::unique_ptr<TFrmPgtoPDV> abrir(int v)
+    {
+        auto w = std::make_unique<TFrmPgtoPDV>(v);
+        w->show();
+        return w;
+    }
+    void tecla(TFrmPgtoPDV& w, Qt::Key k) { QTest::keyClick(&w, k); }
+    void linhaCartao(int v, const char* valor, const char* tipo = "CREDITO")
+    {
+        conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, TIPO_CARTAO, VALOR, VALOR_SALDO) "
+                                    "VALUES (1, :V, :E, :T, :VALOR, :VALOR)"),
+                     {{QStringLiteral("V"), v}, {QStringLiteral("E"), QStringLiteral("CARTAO ") + QLatin1String(tipo)},
+                      {QStringLiteral("T"), QString::fromLatin1(tipo)}, {QStringLiteral("VALOR"), m(valor)}});
+    }
+    void linhaReceber(int v, const char* especie, const char* valor)
+    {
+        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, VALOR, VALOR_SALDO) "
+                                    "VALUES (1, :V, :E, :VALOR, :VALOR)"),
+                     {{QStringLiteral("V"), v}, {QStringLiteral("E"), QString::fromLatin1(especie)}, {QStringLiteral("VALOR"), m(valor)}});
+    }
+    int linhas(int v)
+    {
+        const zorv::db::Params p{{QStringLiteral("V"), v}};
+        return contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = :V"), p)
+               + contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V"), p);
+    }
+    Money coluna(int v, const char* c)
+    {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(c)), {{QStringLiteral("V"), v}})
+            .toMoney();
+    }
+};
+
+TEST_F(PgtoPDVTest, CashWithChangeThenConclude)
+{
+    const int v = vendaDe("100");
+    auto w = abrir(v);
+    EXPECT_EQ(w->lblAPagar->text(), QStringLiteral("R$ 100,00"));
+    EXPECT_FALSE(w->pnlTroco->isVisible());
+
+    script.then(valor(QStringLiteral("150,00")));
+    tecla(*w, Qt::Key_F1);
+    EXPECT_EQ(w->lblRecebido->text(), QStringLiteral("R$ 150,00"));
+    EXPECT_EQ(w->lblRestante->text(), QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(w->lblTroco->text(), QStringLiteral("R$ 50,00"));
+    EXPECT_TRUE(w->pnlTroco->isVisible());
+    EXPECT_EQ(script.last().className, QStringLiteral("TFrmRecebimento"));
+    script.clear();
+
+    tecla(*w, Qt::Key_F1);  // nothing left
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_TRUE(script.last().texts.contains(QStringLiteral("Recebimento Dinheiro")));
+    EXPECT_TRUE(mostradas().first().contains(QStringLiteral("Não há saldo para receber em dinheiro")));
+
+    tecla(*w, Qt::Key_F5);
+    EXPECT_EQ(w->result(), int(QDialog::Accepted));
+    EXPECT_FALSE(w->isVisible());
+    const TValoresPagamento esperado{m("150"), m("150"), m("50"), {}, {}, {}, {}, {}};
+    EXPECT_EQ(w->Valores(), esperado);
+
+    // Stored as the conclusion keeps it, and a window opened again shows the same.
+    w->Pagamento.GravarNaVenda(conn);
+    EXPECT_EQ(coluna(v, "VALORDINHEIRO"), Money(100));
+    EXPECT_EQ(coluna(v, "TROCO"), Money(50));
+    EXPECT_EQ(abrir(v)->Valores(), esperado);
+}
+
+TEST_F(PgtoPDVTest, MixedPaymentsByKeys)
+{
+    using Answers = std::vector<zorv::ui::ModalAnswer>;
+    const auto V = [](const char* t) { return valor(QString::fromUtf8(t)); };
+    struct Step {
+        Qt::Key key;
+        Answers answers;      // for the dialogs the key opens (the amount dialog, a box)
+        const char* message;  // a box expected among them, or nullptr
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        TValoresPagamento expected;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"insufficient payment stays open",
+         {{Qt::Key_F1, {V("60,00")}, nullptr}, {Qt::Key_F5, {}, "Valor pago é insuficiente para concluir venda."}},
+         {m("60"), m("60"), {}, {}, {}, {}, {}, {}},
+         false},
+        {"a debit one cent above the remainder is refused, the remainder itself taken",
+         {{Qt::Key_F2, {V("100,01")}, "Não há saldo para receber"}, {Qt::Key_F2, {V("100,00")}, nullptr}, {Qt::Key_F5, {}, nullptr}},
+         {m("100"), {}, {}, m("100"), {}, {}, {}, {}},
+         true},
+        {"cash, debit, credit and a cheque above the remainder refused",
+         {{Qt::Key_F1, {V("50")}, nullptr},
+          {Qt::Key_F2, {V("30")}, nullptr},
+          {Qt::Key_F3, {V("10")}, nullptr},
+          {Qt::Key_F6, {V("20")}, "Não há saldo para receber"},
+          {Qt::Key_F6, {V("10")}, nullptr},
+          {Qt::Key_F5, {}, nullptr}},
+         {m("100"), m("50"), {}, m("30"), m("10"), {}, m("10"), {}},
+         true},
+        {"store credit finances the whole remainder",
+         {{Qt::Key_F1, {V("25,50")}, nullptr}, {Qt::Key_F4, {}, nullptr}, {Qt::Key_F4, {}, "Não há saldo para receber"},
+          {Qt::Key_F5, {}, nullptr}},
+         {m("100"), m("25,5"), {}, {}, {}, m("74,5"), {}, {}},
+         true},
+        {"an amount dialog confirmed at zero stays open; cancelled, nothing changes",
+         {{Qt::Key_F1, {V("0"), answer::accept()}, "Nenhum valor informado."}, {Qt::Key_F3, {answer::key(Qt::Key_Escape)}, nullptr}},
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = abrir(vendaDe("100"));
+        for (const Step& s : c.steps) {
+            mostradas();
+            for (const auto& a : s.answers) script.then(a);
+            tecla(*w, s.key);
+            EXPECT_EQ(script.pending(), 0);
+            const QStringList boxes = mostradas();
+            if (s.message) {
+                bool achou = false;
+                for (const QString& b : boxes) achou = achou || b.contains(QString::fromUtf8(s.message));
+                EXPECT_TRUE(achou) << s.message << " not among " << boxes.join(u'|').toStdString();
+            }
+        }
+        EXPECT_EQ(w->Valores(), c.expected);
+        EXPECT_EQ(w->isVisible(), !c.closed);
+        if (c.closed) {
+            EXPECT_EQ(w->result(), int(QDialog::Accepted));
+        }
+    }
+}
+
+TEST_F(PgtoPDVTest, ExecutarRunsModallyAndHandsTheAmountsBack)
+{
+    TFrmPgtoPDV w(vendaDe("42,30"));
+    script.then([](QDialog& d) {
+        answer::key(Qt::Key_F1)(d);  // the amount dialog takes the next answer
+        answer::key(Qt::Key_F5)(d);
+    });
+    script.then(valor(QStringLiteral("50")));
+    EXPECT_EQ(w.Executar(), int(QDialog::Accepted));
+    EXPECT_EQ(w.Valores().Troco, m("7,7"));
+}
+
+TEST_F(PgtoPDVTest, PixCodeShownDecodedAndConfirmed)
+{
+    if (!requirePrintTool(QStringLiteral("zbarimg"))) return;
+    empresa(QStringLiteral("PIX_IDBANCO = 1, PIX_CHAVE = 'pix@mercado.com.br'"));
+    const int v = vendaDe("100");
+    auto w = abrir(v);
+    QString codigo;
+    QStringList lidos;
+    script.then(valor(QStringLiteral("40")))
+        .then(answer::inspect(
+            [&](QDialog& d) {
+                auto* pix = qobject_cast<TFrmPagamentoPIXPDV*>(&d);
+                ASSERT_NE(pix, nullptr);
+                codigo = pix->mQRE->toPlainText();
+                lidos = imageSymbols(pix->FImagem);
+                EXPECT_EQ(pix->edtValor->text(), QStringLiteral("40,00"));
+                EXPECT_EQ(pix->edtInfoAdicional->text(), QStringLiteral("MERCADO CENTRAL LTDA - NFCe: 42"));
+            },
+            answer::key(Qt::Key_F5)));
+    tecla(*w, Qt::Key_F7);
+    const QString esperado = zorv::fiscal::pixStaticPayload({QStringLiteral("pix@mercado.com.br"), QStringLiteral("MERCADO CENTRAL LTDA"),
+                                                             QStringLiteral("CURITIBA"), QStringLiteral("80010000"), Money(40),
+                                                             QStringLiteral("MERCADO CENTRAL LTDA - NFCe: 42"), QString::number(v)});
+    EXPECT_EQ(codigo, esperado);
+    EXPECT_EQ(lidos, QStringList{QStringLiteral("QR-Code:") + esperado});
+    EXPECT_EQ(w->Pagamento.FPIX, Money(40));
+    // Not paid yet: the conclusion's message, the window stays.
+    EXPECT_TRUE(mostradas().last().contains(QStringLiteral("Valor pago é insuficiente para concluir venda.")));
+    EXPECT_TRUE(w->isVisible());
+
+    // A second code left with Esc keeps the first one paid.
+    script.then(valor(QStringLiteral("60"))).then(answer::key(Qt::Key_Escape));
+    tecla(*w, Qt::Key_F7);
+    EXPECT_EQ(w->Pagamento.FPIX, Money(40));
+    EXPECT_TRUE(w->isVisible());
+    mostradas();
+
+    // The rest by PIX, confirmed: closes with OK at once.
+    script.then(valor(QStringLiteral("60"))).then(answer::key(Qt::Key_Return));
+    tecla(*w, Qt::Key_F7);
+    EXPECT_EQ(w->Pagamento.FPIX, Money(100));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), int(QDialog::Accepted));
+}
+
+TEST_F(PgtoPDVTest, PixRefusedWithoutBankAccountOrKey)
+{
+    auto w = abrir(vendaDe("100"));
+    tecla(*w, Qt::Key_F7);
+    EXPECT_TRUE(script.last().texts.contains(QStringLiteral("Pagamento PIX")));
+    EXPECT_TRUE(mostradas().first().contains(QStringLiteral("Devera selecionar uma conta corrente padrão")));
+
+    empresa(QStringLiteral("PIX_IDBANCO = 1, PIX_CHAVE = NULL"));
+    script.then(valor(QStringLiteral("100")));
+    tecla(*w, Qt::Key_F7);
+    const QStringList boxes = mostradas();
+    ASSERT_GE(boxes.size(), 2);
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("Erro: Chave PIX da empresa não configurada."))) << boxes[1].toStdString();
+    EXPECT_EQ(w->Pagamento.FPIX, Money());
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(PgtoPDVTest, ClearingDeletesTheRowsOrSaysItFailed)
+{
+    const int v = vendaDe("100");
+    linhaCartao(v, "30");
+    linhaReceber(v, "CREDITOLOJA", "20");
+    linhaReceber(v, "CHEQUE", "10");
+    conn.execute(QStringLiteral("UPDATE VENDAS SET VALORDINHEIRO = 40, VALORCARTAODEBITO = 30, VALORPRAZO = 20, VALORCHEQUE = 10, "
+                                "VLR_PIX = 0, VALORRECEBIDO = 100, CARTAO_NUMERO_AUTORIZACAO = '123' WHERE CODIGO = :V"),
+                 {{QStringLiteral("V"), v}});
+    auto w = abrir(v);
+    EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
+
+    // A deletion the database refuses: the box says so, rows and amounts stay as they were.
+    // The schema changes go through the program's connection, as the start-up update does:
+    // the statements a connection keeps prepared see another attachment's changes only once
+    // it opens again.
+    auto& programa = dm->DBConexao;
+    programa.execute(QStringLiteral("CREATE EXCEPTION E_TESTE_BLOQUEIO 'exclusão bloqueada'"));
+    programa.execute(QStringLiteral("CREATE TRIGGER TRG_TESTE_BLOQUEIO FOR FIN_CTARECEBER BEFORE DELETE AS "
+                                    "BEGIN EXCEPTION E_TESTE_BLOQUEIO; END"));
+    tecla(*w, Qt::Key_F11);
+    const QStringList erro = mostradas();
+    ASSERT_EQ(erro.size(), 1);
+    EXPECT_TRUE(erro.first().contains(QStringLiteral("Não foi possível limpar os pagamentos da venda."))) << erro.first().toStdString();
+    EXPECT_EQ(linhas(v), 3);
+    EXPECT_EQ(coluna(v, "VALORRECEBIDO"), Money(100));
+    EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
+    EXPECT_EQ(w->lblRecebido->text(), QStringLiteral("R$ 100,00"));
+    // Esc answered Yes while clearing fails: the window stays.
+    script.then(answer::click(QStringLiteral("Sim (ENTER)")));
+    tecla(*w, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    mostradas();
+
+    programa.execute(QStringLiteral("DROP TRIGGER TRG_TESTE_BLOQUEIO"));
+    // The button asks; No keeps everything.
+    script.then(answer::click(QStringLiteral("Não (ESC)")));
+    w->btnLimpar->click();
+    EXPECT_EQ(linhas(v), 3);
+    script.then(answer::click(QStringLiteral("Não (ESC)")));
+    tecla(*w, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
+    mostradas();
+    // F11 clears without a question.
+    tecla(*w, Qt::Key_F11);
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(linhas(v), 0);
+    for (const char* c : {"VALORRECEBIDO", "VALORDINHEIRO", "TROCO", "VALORCARTAODEBITO", "VALORCARTAOCREDITO", "VLR_PIX", "VALORPRAZO", "VALORCHEQUE"})
+        EXPECT_EQ(coluna(v, c), Money()) << c;
+    EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT CARTAO_NUMERO_AUTORIZACAO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).isNull());
+    EXPECT_EQ(w->lblRecebido->text(), QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(w->lblRestante->text(), QStringLiteral("R$ 100,00"));
+
+    // Esc answered Yes: cleared and closed with Cancel.
+    script.then(valor(QStringLiteral("20")));
+    tecla(*w, Qt::Key_F1);
+    linhaCartao(v, "5");
+    script.then(answer::click(QStringLiteral("Sim (ENTER)")));
+    tecla(*w, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), int(QDialog::Rejected));
+    EXPECT_EQ(linhas(v), 0);
+}
+
+TEST_F(PgtoPDVTest, RowsOfAnEarlierAttemptAreNeverCountedAgain)
+{
+    // An earlier attempt: card rows, one with a 10 % surcharge, and the amounts it stored.
+    const int v = vendaDe("100");
+    linhaCartao(v, "55", "CREDITO");
+    linhaCartao(v, "50", "DEBITO");
+    conn.execute(QStringLiteral("UPDATE VENDAS SET VALORCARTAOCREDITO = 50, VALORCARTAODEBITO = 50, VALORRECEBIDO = 100 "
+                                "WHERE CODIGO = :V"),
+                 {{QStringLiteral("V"), v}});
+    {
+        // Opened again: the amounts applied to the sale, never the rows' surcharge as change.
+        auto w = abrir(v);
+        EXPECT_EQ(w->Pagamento.FCredito, Money(50));
+        EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
+        EXPECT_EQ(w->Pagamento.FTroco, Money());
+        w->close();
+    }
+    // The sale restored: its payments discarded, the rows with them.
+    TPagamentoPDV::LimparPagamentosVenda(conn, v);
+    EXPECT_EQ(linhas(v), 0);
+    auto w = abrir(v);
+    EXPECT_EQ(w->Pagamento.FRecebido, Money());
+    script.then(valor(QStringLiteral("100")));
+    tecla(*w, Qt::Key_F2);
+    EXPECT_EQ(w->Pagamento.FDebito, Money(100));
+    EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
+}
