@@ -1,5 +1,7 @@
 #include "TFrmCadPedidoVenda.h"
 
+#include "TfrmEntregaConfig.h"
+
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -355,6 +358,7 @@ TFrmCadPedidoVenda::TFrmCadPedidoVenda(QWidget* parent) : TfrmUniversal(parent)
     connect(btnFinalizar, &QPushButton::clicked, this, [this] { Finalizar(); });
     connect(btnSair, &QPushButton::clicked, this, [this] { Sair(); });
     connect(btnRecalcular, &QPushButton::clicked, this, [this] { RecalcularTabela(); });
+    connect(btnEntrega, &QPushButton::clicked, this, [this] { ConfigurarEntrega(); });
     connect(EdtProduto, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (EdtProduto->isReadOnly()) return;
         const QString maiusculas = t.toUpper();
@@ -764,6 +768,32 @@ void TFrmCadPedidoVenda::Sair()
     }
     FFechando = true;
     if (!zorv::ui::ModalHost::finish(this, QDialog::Rejected)) FecharJanela();
+}
+
+void TFrmCadPedidoVenda::ConfigurarEntrega()
+{
+    if (FModo == TModoPedido::Visualizar || !Conexao()) return;
+    const int cliente = Cabecalho().Cliente;
+    if (cliente <= 0) {
+        zorv::ui::messageBox(QMessageBox::Information, windowTitle(),
+                             QStringLiteral("Selecione um cliente antes de configurar a entrega!"));
+        edtCliente->setFocus();
+        return;
+    }
+    if (!GravarCabecalho()) return;
+    zorv::ui::ModalHost host(window());
+    QPointer<TfrmEntregaConfig> janela = TfrmUniversal::Criar<TfrmEntregaConfig>(&host);
+    if (!janela->Pronto()) return;
+    janela->FCodigoPedido = FPedido;
+    janela->FCodigoCliente = cliente;
+    janela->NovoRegistro();
+    janela->CarregarDadosCliente();
+    host.setContent(janela);
+    if (zorv::ui::execModal(host) != QDialog::Accepted || !janela) return;
+    zorv::ui::messageBox(QMessageBox::Information, windowTitle(),
+                         QStringLiteral("Entrega configurada!\nRota: %1\nValor: R$ %2")
+                             .arg(janela->FRotaSelecionada)
+                             .arg(janela->FValorEntrega.format(2, false)));
 }
 
 bool TFrmCadPedidoVenda::FormKeyDown(QKeyEvent* AEvento)

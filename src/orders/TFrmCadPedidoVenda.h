@@ -64,6 +64,9 @@ public:
     bool Finalizar();
     // Esc, "Esc | Sair".
     void Sair();
+    // "Entrega" (its panel is hidden when the window shows): the delivery of the order, whose
+    // header is stored first so the delivery belongs to it.
+    void ConfigurarEntrega();
     void AtualizarTotais(const TTotaisPedido& ATotais);
 
     TIDBEditDialog* edtCliente;

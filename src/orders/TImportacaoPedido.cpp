@@ -1,5 +1,6 @@
 #include "TImportacaoPedido.h"
 
+#include "TEntregaDados.h"
 #include "TPedidoVendaDados.h"
 
 #include "platform/db/Query.h"
@@ -90,6 +91,7 @@ TPedidoImportavel TImportacaoPedido::Importar(Connection& AConexao, int AEmpresa
                      {{QStringLiteral("PEDIDO"), APedido}, {QStringLiteral("VENDA"), AVenda}});
     AConexao.execute(QStringLiteral("UPDATE PEDIDOS SET DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :PEDIDO"),
                      {{QStringLiteral("PEDIDO"), APedido}});
+    TEntregaDados::AssociarVenda(AConexao, APedido, AVenda);
     posting.commit();
     return p;
 }

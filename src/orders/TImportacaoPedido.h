@@ -14,7 +14,7 @@
 // lines, and no sale that is not cancelled carries it. Importing writes the order into the
 // sale (VENDAS.ID_PEDIDO) under the order's lock: of two terminals importing the same order at
 // once, the second waits for the first and is refused. A sale deleted before its conclusion
-// (or cancelled) frees the order again.
+// (or cancelled) frees the order again. The order's deliveries go with it into the sale.
 #include "TPedidoVenda.h"
 
 #include "platform/db/Connection.h"

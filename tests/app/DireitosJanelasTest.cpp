@@ -12,6 +12,7 @@
 #include "foundation/TdmConexao.h"
 #include "orders/TFrmCadPedidoVenda.h"
 #include "orders/TFrmConfigEtiqueta.h"
+#include "orders/TfrmEntregaConfig.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
 
@@ -26,11 +27,13 @@ using namespace zorv;
 namespace {
 
 // Windows that check a form code but open from other windows, not from an action of the main
-// window: the cash register's opening and closing, the label layouts, the order entry.
+// window: the cash register's opening and closing, the label layouts, the order entry and its
+// delivery dialog.
 std::vector<TClasseFormulario> janelasInternas()
 {
     return {TClasseFormulario::De<TfrmAberturaCaixa>(), TClasseFormulario::De<TFrmFechamentoCaixa>(),
-            TClasseFormulario::De<TFrmConfigEtiqueta>(), TClasseFormulario::De<TFrmCadPedidoVenda>()};
+            TClasseFormulario::De<TFrmConfigEtiqueta>(), TClasseFormulario::De<TFrmCadPedidoVenda>(),
+            TClasseFormulario::De<TfrmEntregaConfig>()};
 }
 
 // The bases the windows above are made of; never opened themselves.

@@ -279,7 +279,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[48].Versao, 50);
     EXPECT_EQ(a[49].Versao, 51);
     EXPECT_FALSE(a[49].Preparo.isEmpty()) << "the purchases' columns are committed before the view reads them";
-    for (std::size_t i = 50; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[50].Versao, 52);
+    for (std::size_t i = 51; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -352,7 +353,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("COMPRAS: assinatura da NF-e, chave única, VIEW_COMPRAS"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("ENTREGAS: rotas, bairros das rotas e entregas dos pedidos"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -660,6 +661,72 @@ TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS"), 0);
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_ROMANEIO"), 0);
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_NOTAFISCAL"), 0);
+}
+
+// Version 52 adds the delivery routes, their neighbourhoods and the deliveries with their
+// defaults and rules; the foreign keys to the sale, the delivery person and the route use the
+// indexes named for them (no second index on the same column); a route takes its
+// neighbourhoods with it and a deleted sale leaves its delivery without one.
+TEST_F(AtualizaBancoTest, Version52AddsTheDeliveryTablesWithTheirRules)
+{
+    ASSERT_TRUE(Atualizar(conn).Sucesso);
+    const int rota = conn.scalar("INSERT INTO ROTAS_ENTREGA (NOME) VALUES ('CENTRO') RETURNING CODIGO").toInt();
+    EXPECT_EQ(Texto(conn, "SELECT ATIVA || '/' || PRIORIDADE || '/' || VALOR_BASE_ENTREGA || '/' || DISTANCIA_KM || '/' || "
+                          "TEMPO_ESTIMADO_MIN FROM ROTAS_ENTREGA"),
+              "SIM/1/0.0000/0.0000/0");
+    EXPECT_EQ(conn.scalar("SELECT DATA_CADASTRO FROM ROTAS_ENTREGA").toDate(), QDate::currentDate());
+    conn.execute(QStringLiteral("INSERT INTO ROTA_BAIRROS (ID_ROTA, BAIRRO) VALUES (%1, 'SE')").arg(rota));
+    EXPECT_EQ(Texto(conn, "SELECT ORDEM_ENTREGA || '/' || TEMPO_ADICIONAL_MIN FROM ROTA_BAIRROS"), "1/0");
+    const int venda = conn.scalar("INSERT INTO VENDAS (EMPRESA, STATUS) VALUES (1, 'ABERTO') RETURNING CODIGO").toInt();
+    const int entrega =
+        conn.scalar(QStringLiteral("INSERT INTO ENTREGAS (ID_ROTA, ID_VENDA) VALUES (%1, %2) RETURNING CODIGO").arg(rota).arg(venda))
+            .toInt();
+    EXPECT_EQ(Texto(conn, "SELECT STATUS || '/' || PRIORIDADE || '/' || TENTATIVA_ENTREGA || '/' || VALOR_ENTREGA || '/' || "
+                          "VALOR_PRODUTOS || '/' || COMISSAO_ENTREGADOR || '/' || TAXA_ADICIONAL FROM ENTREGAS"),
+              "PENDENTE/2/1/0.0000/0.0000/0.0000/0.0000");
+    EXPECT_LE(qAbs(conn.scalar("SELECT DATA_CADASTRO FROM ENTREGAS").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
+
+    const char* recusados[] = {
+        "UPDATE ROTAS_ENTREGA SET ATIVA = 'TALVEZ'",
+        "UPDATE ROTAS_ENTREGA SET PRIORIDADE = 4",
+        "INSERT INTO ROTA_BAIRROS (ID_ROTA, BAIRRO) VALUES (9999, 'X')",
+        "UPDATE ENTREGAS SET STATUS = 'PERDIDA'",
+        "UPDATE ENTREGAS SET PRIORIDADE = 0",
+        "UPDATE ENTREGAS SET AVALIACAO_CLIENTE = 6",
+        "UPDATE ENTREGAS SET ID_PEDIDO = 9999",
+        "UPDATE ENTREGAS SET ID_CLIENTE = 9999",
+        "UPDATE ENTREGAS SET ID_ENTREGADOR = 9999",
+    };
+    for (const char* sql : recusados) EXPECT_THROW(conn.execute(QString::fromLatin1(sql)), zorv::DatabaseError) << sql;
+    conn.execute("UPDATE ENTREGAS SET AVALIACAO_CLIENTE = 5, STATUS = 'REAGENDADA', PRIORIDADE = 3");
+
+    // Each named index backs its foreign key; no other index covers the same column.
+    const struct {
+        const char* restricao;
+        const char* indice;
+        const char* coluna;
+    } chaves[] = {{"FK_ENTREGAS_VENDA", "IDX_ENTREGAS_VENDA", "ID_VENDA"},
+                  {"FK_ENTREGAS_ENTREGADOR", "IDX_ENTREGAS_ENTREGADOR", "ID_ENTREGADOR"},
+                  {"FK_ENTREGAS_ROTA", "IDX_ENTREGAS_ROTA", "ID_ROTA"}};
+    for (const auto& c : chaves) {
+        SCOPED_TRACE(c.restricao);
+        EXPECT_EQ(Texto(conn, "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :C",
+                        {{"C", QString::fromLatin1(c.restricao)}}),
+                  QString::fromLatin1(c.indice));
+        EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS S JOIN RDB$INDICES I ON I.RDB$INDEX_NAME = S.RDB$INDEX_NAME "
+                               "WHERE I.RDB$RELATION_NAME = 'ENTREGAS' AND S.RDB$FIELD_NAME = :F",
+                         {{"F", QString::fromLatin1(c.coluna)}}),
+                  1);
+    }
+    for (const char* i : {"IDX_ENTREGAS_STATUS", "IDX_ENTREGAS_DATA_AGENDADA"})
+        EXPECT_TRUE(Existe(conn, "RDB$INDICES", "RDB$INDEX_NAME", QString::fromLatin1(i))) << i;
+
+    conn.execute(QStringLiteral("DELETE FROM VENDAS WHERE CODIGO = %1").arg(venda));
+    EXPECT_EQ(Contar(conn, QStringLiteral("SELECT COUNT(*) FROM ENTREGAS WHERE CODIGO = %1 AND ID_VENDA IS NULL").arg(entrega)), 1);
+    conn.execute("DELETE FROM ENTREGAS");
+    conn.execute(QStringLiteral("DELETE FROM ROTAS_ENTREGA WHERE CODIGO = %1").arg(rota));
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ROTA_BAIRROS"), 0);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_ROMANEIO"), 0);
 }
 
 // ---- version 11: opening stock -----------------------------------------------------------------

@@ -340,5 +340,18 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
          Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMNFEENTRADA'"), 1,
               QStringLiteral("formulário FrmNfeEntrada"))});
     FAtualizacoes[49].Preparo = Script(QStringLiteral("051-preparo")).split(u'\n');
+    // Deliveries: the routes, their neighbourhoods and CEP ranges, the orders' deliveries, and
+    // the box labels' view with the state of each note's delivery.
+    poe(50, TAtualizacaoInfo::Create(52, Script(QStringLiteral("052")), S("ENTREGAS: rotas, bairros das rotas e entregas dos pedidos"), L),
+        {Tab("ROTAS_ENTREGA"), Tab("ROTA_BAIRROS"), Tab("ENTREGAS"), Res("PK_ROTAS_ENTREGA"), Res("CHK_ROTAS_ATIVA"),
+         Res("CHK_ROTAS_PRIORIDADE"), Res("PK_ROTA_BAIRROS"), Res("FK_ROTA_BAIRROS_ROTA"), Res("PK_ENTREGAS"),
+         Res("FK_ENTREGAS_VENDA"), Res("FK_ENTREGAS_PEDIDO"), Res("FK_ENTREGAS_ENTREGADOR"), Res("FK_ENTREGAS_ROTA"),
+         Res("FK_ENTREGAS_CLIENTE"), Res("CHK_ENTREGAS_STATUS"), Res("CHK_ENTREGAS_PRIORIDADE"),
+         Res("CHK_ENTREGAS_AVALIACAO"), Ind("IDX_ENTREGAS_VENDA"), Ind("IDX_ENTREGAS_ENTREGADOR"),
+         Ind("IDX_ENTREGAS_STATUS"), Ind("IDX_ENTREGAS_DATA_AGENDADA"), Ind("IDX_ENTREGAS_ROTA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VIEW_ROMANEIO' "
+                             "AND RDB$VIEW_SOURCE CONTAINING 'ENTREGAS'"),
+              1, QStringLiteral("VIEW_ROMANEIO com a situação da entrega"))},
+        true);
 }
 
