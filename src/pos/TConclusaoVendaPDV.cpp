@@ -19,6 +19,7 @@ QString TituloDesfecho(TDesfechoVenda aDesfecho)
     case TDesfechoVenda::VendaNaoEncontrada: return QStringLiteral("Erro na Venda");
     case TDesfechoVenda::DocumentoRecusado: return QStringLiteral("Atenção");
     case TDesfechoVenda::SemNumeracao: return QStringLiteral("Erro de Numeração Fiscal");
+    case TDesfechoVenda::SemCertificado: return QStringLiteral("Certificado digital");
     case TDesfechoVenda::Pendente: return QStringLiteral("Venda Não Concluída");
     case TDesfechoVenda::Falha: return QStringLiteral("Erro");
     }
@@ -117,6 +118,10 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
                 res.Desfecho = TDesfechoVenda::SemNumeracao;
                 res.Mensagem = servico.MensagemFinal;
                 break;
+            case TDesfechoNFCe::SemCertificado:
+                res.Desfecho = TDesfechoVenda::SemCertificado;
+                res.Mensagem = servico.MensagemFinal;
+                break;
             default:
                 res.Desfecho = TDesfechoVenda::Pendente;
                 res.Mensagem = QStringLiteral("[Venda Pendente] A transmissão do documento fiscal ou a impressão do cupom falhou.\r\n"
@@ -126,7 +131,7 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
         }
         res.Contingencia = servico.FContigencia;
         pdf = servico.ArquivoPDF;
-        if (!servico.ErroImpressao.isEmpty()) res.Falhas << QStringLiteral("Impressão do DANFCe: ") + servico.ErroImpressao;
+        res.ErroImpressao = servico.ErroImpressao;
     } else {
         status(QStringLiteral("Imprimindo cupom não fiscal..."));
         TTextosPDV::TContexto ctx;
@@ -140,7 +145,7 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
             devices::ReceiptPrinter::printTagged(m_config.NFCe.Impressora,
                                                  QStringLiteral("</zera><c>") + linhas.join(u'\n') + QStringLiteral("</c></corte_total></zera>"));
         } catch (const std::exception& e) {
-            res.Falhas << QStringLiteral("Impressão do cupom: ") + messageOf(e);
+            res.ErroImpressao = messageOf(e);
         }
     }
     res.Desfecho = TDesfechoVenda::Concluida;

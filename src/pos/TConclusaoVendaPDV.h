@@ -47,6 +47,7 @@ enum class TDesfechoVenda {
     VendaNaoEncontrada,  // no such sale
     DocumentoRecusado,   // the sale lacks what its document needs (nothing was spent)
     SemNumeracao,        // no fiscal number could be drawn
+    SemCertificado,      // no certificate to sign with: nothing was spent, the sale stays open
     Pendente,            // the document was not issued: the sale stays open with its number and payments
     Falha,               // the conclusion itself failed before it could tell
 };
@@ -59,6 +60,7 @@ struct TResultadoConclusao {
     bool Contingencia = false;
     QString Mensagem;         // what to tell ("" nothing)
     QStringList Falhas;       // what failed after the conclusion (to log; the sale stays concluded)
+    QString ErroImpressao;    // why the receipt was not printed ("" printed; the sale stays concluded)
 
     bool Concluida() const { return Desfecho == TDesfechoVenda::Concluida; }
 };

@@ -298,6 +298,21 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
             return false;
         }
     }
+    // Every document is signed, in contingency too: without a certificate that opens, no
+    // number is spent and the sale stays as it is.
+    status(QStringLiteral("Verificando certificado digital..."));
+    try {
+        assinante();
+    } catch (const std::exception& e) {
+        MensagemFinal = QStringLiteral("A NFC-e não pode ser emitida: %1\r\n"
+                                       "Informe Certificado e senha no sistema Zorv\r\n1. Menu Configurações.\r\n"
+                                       "2. Certificado e Email.\r\n--Certificado Digital--\r\n"
+                                       "A venda continua aberta com os seus itens e pagamentos: depois de configurar o "
+                                       "certificado (ou de definir este terminal como Não Fiscal), conclua-a com F5.")
+                            .arg(texto(e));
+        Desfecho = TDesfechoNFCe::SemCertificado;
+        return false;
+    }
     int numero = v.NumeroNotaFiscal;
     if (numero <= 0) numero = m_conexao.scalar(QStringLiteral("SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"),
                                                {{QStringLiteral("V"), v.IDVenda}})

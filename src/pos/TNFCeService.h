@@ -54,6 +54,7 @@ enum class TDesfechoNFCe {
     Contingencia,    // issued offline in contingency, stored, to be sent later
     DadosInvalidos,  // refused before a number was spent: the sale lacks what the document needs
     SemNumeracao,    // no NFC-e number could be drawn
+    SemCertificado,  // refused before a number was spent: no certificate the document can be signed with
     NaoEmitida,      // not issued (not fiscal, the authority refused, no answer after the tries...)
 };
 // The sale given to NFCeEnviar.

@@ -196,3 +196,48 @@ TEST_F(ConclusaoVendaTest, NonFiscalTerminalPrintsItsReceipt)
                     .toString()
                     .startsWith(QStringLiteral("ORIGEM: PDV")));
 }
+
+// A fiscal terminal without a certificate: the sale is refused before a number is spent, says
+// where the certificate is set up, and keeps its items and payments; once the certificate is
+// there the same sale is concluded.
+TEST_F(ConclusaoVendaTest, WithoutACertificateTheSaleWaitsUnnumberedAndIsConcludedLater)
+{
+    const int v = venderNoCaixa({{"CAFE", Money(20)}}, Money(20));
+    TConfigConclusao semCertificado = config();
+    semCertificado.NFCe.WebServices.certificate = {};
+    const TResultadoConclusao r = concluir(v, semCertificado);
+    ASSERT_EQ(r.Desfecho, TDesfechoVenda::SemCertificado) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("Certificado digital não configurado."))) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("2. Certificado e Email."))) << r.Mensagem.toStdString();
+    EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL").toInt(), 0);
+    EXPECT_TRUE(coluna(v, "NFE_CHAVEACESSO").isEmpty());
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("ABERTO"));
+    EXPECT_EQ(coluna(v, "VALORRECEBIDO").toDouble(), 20.0);
+    EXPECT_EQ(sefaz.count(SefazStandIn::Service::Authorisation), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 0);
+
+    const TResultadoConclusao depois = concluir(v, config());
+    ASSERT_TRUE(depois.Concluida()) << depois.Mensagem.toStdString();
+    EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QStringLiteral("501"));
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+}
+
+// No receipt printer where the terminal says: the sale is concluded and posted, and the
+// outcome says the receipt was not printed, apart from the failures of the final steps.
+TEST_F(ConclusaoVendaTest, ReceiptNotPrintedLeavesTheSaleConcluded)
+{
+    for (const bool fiscal : {true, false}) {
+        SCOPED_TRACE(fiscal ? "NFC-e" : "cupom não fiscal");
+        const int v = venderNoCaixa({{fiscal ? "PAO-F" : "PAO-N", Money(8)}}, Money(10));
+        TConfigConclusao c = config(fiscal);
+        c.NFCe.Impressora = devices::ReceiptPrinterSettings::forModel(devices::ReceiptPrinterModel::EscPosEpson,
+                                                                      QStringLiteral("/nao-existe/impressora"));
+        const TResultadoConclusao r = concluir(v, c);
+        ASSERT_TRUE(r.Concluida()) << r.Mensagem.toStdString();
+        EXPECT_FALSE(r.ErroImpressao.isEmpty());
+        EXPECT_TRUE(r.Falhas.isEmpty()) << r.Falhas.join(u'\n').toStdString();
+        EXPECT_EQ(coluna(v, "STATUS"), fiscal ? QStringLiteral("TRANSMITIDO") : QStringLiteral("FATURADO"));
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+    }
+}

@@ -39,6 +39,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -58,6 +59,15 @@ TFrmPDV* FrmPDV = nullptr;
 TModuloPDV* ModuloPDV = nullptr;
 
 namespace {
+
+// The sales refused for want of a certificate, kept with their items and payments while the
+// owner sets the certificate up (or the terminal as non-fiscal) and comes back to them: leaving
+// the window keeps such a sale, and restoring it keeps its payments.
+QSet<int>& vendasSemCertificado()
+{
+    static QSet<int> vendas;
+    return vendas;
+}
 
 const QString kAtencao = QStringLiteral("ATENÇÃO");
 const QString kBalanca = QStringLiteral("Balança");
@@ -711,7 +721,8 @@ void TFrmPDV::RestaurarVenda()
         mCliente.Limpar();
         mCliente.GetByID(dmConexao->DBConexao, cliente);
     }
-    LimparPagamentos();
+    // A sale that waited for a certificate comes back as it was left, ready for F5.
+    if (!vendasSemCertificado().contains(FVendaCodigo)) LimparPagamentos();
 }
 
 void TFrmPDV::LimparPagamentos()
@@ -1155,6 +1166,15 @@ void TFrmPDV::FinalizarVenda()
     // The document, the receipt, the postings and the mails wait on the network and on
     // devices: they run on a thread of their own with an attachment of their own, while the
     // window paints and takes no key.
+    if (FTipoVendaFiscal) {
+        // A certificate set up while the sale waited counts now.
+        FModulo->DefinirContexto(ContextoDaSessao());
+        try {
+            FModulo->SetCertificado();
+        } catch (const std::exception& e) {
+            RegistrarErro(QStringLiteral("CERTIFICADO"), zorv::messageOf(e));
+        }
+    }
     TConfigConclusao config = TConfigConclusao::DoModulo(*FModulo, Contexto(), FTipoVendaFiscal, FNaturezaFiscal);
     config.Operador = SessaoUsuario ? SessaoUsuario->NomeUsuario() : QString();
     const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
@@ -1181,18 +1201,31 @@ void TFrmPDV::FinalizarVenda()
     }
     TSistemaMensagens::MsgEsperar({}, {}, false);
     for (const QString& e : errosNFCe) TSistemaMensagens::Erro(e, QStringLiteral("Erro NFC-e"));
+    if (r.Desfecho == TDesfechoVenda::SemCertificado) vendasSemCertificado().insert(venda);
     if (!r.Concluida()) {
         if (!r.Mensagem.isEmpty()) {
             // A document the sale cannot carry is a warning; the rest are errors.
-            if (r.Desfecho == TDesfechoVenda::DocumentoRecusado) TSistemaMensagens::Atencao(r.Mensagem, TituloDesfecho(r.Desfecho));
+            if (r.Desfecho == TDesfechoVenda::DocumentoRecusado || r.Desfecho == TDesfechoVenda::SemCertificado)
+                TSistemaMensagens::Atencao(r.Mensagem, TituloDesfecho(r.Desfecho));
             else TSistemaMensagens::Erro(r.Mensagem, TituloDesfecho(r.Desfecho));
         }
         ReabrirTabela();
         AtualizarPainel();
         return;
     }
+    vendasSemCertificado().remove(venda);
     // Concluded: what failed after the document (a posting, a mail, the printer) is logged
-    // and said once; the posting and the mails are done again later, never the sale.
+    // and said once; the posting and the mails are done again later, never the sale. A receipt
+    // not printed is no failed sale: the box says the sale was concluded.
+    if (!r.ErroImpressao.isEmpty()) {
+        TGerenciadorLog::LogarSistema(usuario(), QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_IMPRESSAO"),
+                                      QStringLiteral("Venda concluída sem a impressão do cupom: ") + r.ErroImpressao,
+                                      TNivelLog::nlAviso);
+        TSistemaMensagens::Atencao(QStringLiteral("A venda foi concluída, mas o cupom não foi impresso.\r%1\r"
+                                                  "Verifique se a impressora está ligada, com papel e na porta configurada.")
+                                       .arg(r.ErroImpressao),
+                                   QStringLiteral("Venda concluída"));
+    }
     for (const QString& f : r.Falhas)
         TGerenciadorLog::LogarSistema(usuario(), QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_FINAL_STEP"),
                                       QStringLiteral("Erro durante as etapas finais de conclusão da venda: ") + f,
@@ -1270,7 +1303,14 @@ void TFrmPDV::SairPDV()
 bool TFrmPDV::FormCloseQuery()
 {
     if (Ocupado()) return false;
-    if (FVenda->BuscarVendaPendente(Contexto()) <= 0) return true;
+    const int pendente = FVenda->BuscarVendaPendente(Contexto());
+    if (pendente <= 0) return true;
+    if (vendasSemCertificado().contains(pendente))
+        return TSistemaMensagens::Confirmar(
+            QStringLiteral("Sair do PDV\rA venda %1 aguarda o certificado digital e fica pendente com os seus itens e "
+                           "pagamentos: ela é restaurada quando o PDV for aberto de novo.\rDeseja sair do PDV?")
+                .arg(pendente),
+            kConfirmacao);
     if (!TSistemaMensagens::Confirmar(QStringLiteral("Existe uma Venda pendente tem certeza que deseja SAIR DO PDV?\rSua venda "
                                                      "atual sera CANCELADA"),
                                       kConfirmacao))
