@@ -1220,7 +1220,7 @@ void TFrmPDV::FinalizarVenda()
     if (!r.ErroImpressao.isEmpty()) {
         TGerenciadorLog::LogarSistema(usuario(), QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_IMPRESSAO"),
                                       QStringLiteral("Venda concluída sem a impressão do cupom: ") + r.ErroImpressao,
-                                      TNivelLog::nlAviso);
+                                      TNivelLog::nlWarn);
         TSistemaMensagens::Atencao(QStringLiteral("A venda foi concluída, mas o cupom não foi impresso.\r%1\r"
                                                   "Verifique se a impressora está ligada, com papel e na porta configurada.")
                                        .arg(r.ErroImpressao),
