@@ -1166,7 +1166,7 @@ void TFrmPDV::FinalizarVenda()
     // The document, the receipt, the postings and the mails wait on the network and on
     // devices: they run on a thread of their own with an attachment of their own, while the
     // window paints and takes no key.
-    if (FTipoVendaFiscal) {
+    if (FTipoVendaFiscal && vendasSemCertificado().contains(venda)) {
         // A certificate set up while the sale waited counts now.
         FModulo->DefinirContexto(ContextoDaSessao());
         try {
