@@ -28,6 +28,7 @@
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it the
 // benchmark says so and prints no figures (exit code 2).
 #include "BenchDatabase.h"
+#include "BenchPdv.h"
 #include "BenchStandIn.h"
 #include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -62,58 +63,9 @@
 
 using zorv::Money;
 using zorv::bench::serverParams;
+using namespace zorv::bench::pdv;
 
 namespace {
-
-constexpr int kProdutos = 400;
-constexpr qint64 kSaldoInicial = 1000000;
-
-QString terminalNome(int i) { return QStringLiteral("CAIXA%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
-
-void copyModel(const QString& model, const QString& target)
-{
-    QFile::remove(target);
-    if (!QFile::copy(model, target)) throw std::runtime_error("cannot copy the model to " + target.toStdString());
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
-}
-
-// The model: the program's schema, one company, its PIX account, the products and 8 terminals.
-void fillModel(zorv::db::Connection& c)
-{
-    const auto update = TAtualizacaoBanco::Executar(c);
-    if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
-    c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
-                             "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF, NFCE_SEQUENCIA, INSC_ESTADUAL, "
-                             "END_ENDERECO, END_NUMERO, END_BAIRRO, END_CIDADE, END_IDCIDADE, END_CEP) "
-                             "VALUES (1, 'MERCADO BENCH LTDA', 'MERCADO', '11.222.333/0001-81', 'SIM', '1', 5102, 3, 'NAO', 'SP', 0, "
-                             "'123456789012', 'RUA A', '1', 'CENTRO', 'SAO PAULO', 3550308, '01001000')"));
-    const int banco = c.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, AGENCIA, CTA_CORRENTE, SALDO) "
-                                              "VALUES (1, '0001', '777', 0) RETURNING CODIGO"))
-                          .toInt();
-    c.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET PIX_IDBANCO = :B WHERE EMPRESA = 1"), {{QStringLiteral("B"), banco}});
-    c.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS')"));
-    c.startTransaction();
-    zorv::db::Query prod(c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, ESTOQUESALDO, "
-                                           "PRC_VENDA, PRC_CUSTO, ID_NCM, ATIVO, BALANCA, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, "
-                                           "ALIQ_PIS, ID_CST_COFINS, ALIQ_COFINS) "
-                                           "VALUES (:C, 1, :R, :D, 'UN', :S, :P, 2.5, '22021000', 'SIM', 'NAO', 0, 0, 18, 1, 1.65, 1, 7.6)"));
-    for (int i = 1; i <= kProdutos; ++i)
-        prod.bind(QStringLiteral("C"), i)
-            .bind(QStringLiteral("R"), QString::number(i))
-            .bind(QStringLiteral("D"), QStringLiteral("PRODUTO %1").arg(i, 6, 10, QLatin1Char('0')))
-            .bind(QStringLiteral("S"), Money(kSaldoInicial))
-            .bind(QStringLiteral("P"), Money::parse(QStringLiteral("%1,%2").arg(1 + i % 17).arg(i % 100, 2, 10, QLatin1Char('0'))))
-            .exec();
-    for (int t = 0; t < 8; ++t) {
-        c.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP, PDVTIPOFISCAL) VALUES (:N, 1, :IP, 'FISCAL')"),
-                  {{QStringLiteral("N"), terminalNome(t)}, {QStringLiteral("IP"), QStringLiteral("10.0.0.%1").arg(t + 10)}});
-        c.execute(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
-                                 "VALUES (1, 1, :N, 'ABERTO', CURRENT_DATE)"),
-                  {{QStringLiteral("N"), terminalNome(t)}});
-    }
-    c.commit();
-}
 
 // One terminal: connects as the program does (connection module, user and company
 // sessions), says "ready", waits for a line on stdin, concludes its sales, prints "done".

@@ -144,7 +144,8 @@ public:
     int VendaAberta(int aIDCaixa) const;
     // Closes the session in one posting (see the header) and returns what it stored. Raises,
     // with the session left open: TCaixaNaoAberto when it is not open (closed by someone
-    // else meanwhile); TCaixaComVendaAberta; TDiferencaSemJustificativa when the counted cash
+    // else meanwhile); TCaixaComVendaAberta; TCaixaComVendaNaoRegistrada when a concluded sale of
+    // the register is still unposted after a retry of its posting; TDiferencaSemJustificativa when the counted cash
     // differs from the expected one and no justification was given.
     TResultadoFechamento FecharCaixa(const TDadosFechamento& aDados);
 
@@ -178,5 +179,7 @@ private:
 ZORV_CAIXA_RECUSA(TCaixaJaAberto, "ECaixaJaAberto")
 ZORV_CAIXA_RECUSA(TCaixaNaoAberto, "ECaixaNaoAberto")
 ZORV_CAIXA_RECUSA(TCaixaComVendaAberta, "ECaixaComVendaAberta")
+// A concluded sale of the register whose payments could not be posted (named in the message).
+ZORV_CAIXA_RECUSA(TCaixaComVendaNaoRegistrada, "ECaixaComVendaNaoRegistrada")
 ZORV_CAIXA_RECUSA(TDiferencaSemJustificativa, "EDiferencaSemJustificativa")
 #undef ZORV_CAIXA_RECUSA

@@ -410,6 +410,42 @@ bool TNFCeService::contingencia(int aVenda, int aNumero)
     return true;
 }
 
+TSituacaoChave TNFCeService::ConsultarVenda(int aVenda)
+{
+    Codigo = 0;
+    Motivo.clear();
+    MensagemFinal.clear();
+    m_protocolo.clear();
+    m_impresso.clear();
+    FContigencia = false;
+    Chave = m_conexao.scalar(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+                .toString()
+                .trimmed();
+    if (Chave.isEmpty()) return TSituacaoChave::Desconhecida;
+    status(QStringLiteral("Verificando situação do documento..."));
+    try {
+        const QueryResult q = m_cliente->query(Chave);
+        TempoWebServiceMs += q.elapsedMs;
+        if (!q.answered()) {
+            MensagemFinal = QStringLiteral("A SEFAZ não respondeu à consulta da NFC-e %1: %2").arg(Chave, q.error);
+            return TSituacaoChave::Indefinida;
+        }
+        if (!q.protocol.isNull() && comProtocolo(q.protocol.cStat) && !q.cancelled()) {
+            if (adotar(aVenda, Chave, q.protocol)) return TSituacaoChave::Autorizada;
+            MensagemFinal = QStringLiteral("A NFC-e %1 está autorizada (protocolo %2), mas o documento assinado não foi "
+                                           "encontrado em %3.")
+                                .arg(Chave, q.protocol.nProt, m_config.WebServices.saveDir);
+            return TSituacaoChave::Indefinida;
+        }
+        // 217: the authority never took a document of that key.
+        if (q.cStat == 217) return TSituacaoChave::Desconhecida;
+        MensagemFinal = QStringLiteral("Consulta da NFC-e %1: %2 - %3").arg(Chave).arg(q.cStat).arg(q.xMotivo);
+    } catch (const std::exception& e) {
+        MensagemFinal = QStringLiteral("Erro ao consultar a NFC-e %1: %2").arg(Chave, texto(e));
+    }
+    return TSituacaoChave::Indefinida;
+}
+
 int TNFCeService::EnviarContingencias()
 {
     struct Pendente {
