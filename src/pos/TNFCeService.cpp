@@ -303,6 +303,8 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
                                                {{QStringLiteral("V"), v.IDVenda}})
                                   .toInt();
     if (numero <= 0) {
+        // Drawn and stored in one posting: a kill in between never loses a number.
+        db::TransactionGuard posting(m_conexao);
         try {
             numero = TConsultas::GetNumeroNFCe(m_conexao, m_config.Empresa);
         } catch (const std::exception& e) {
@@ -313,6 +315,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
         }
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N WHERE CODIGO = :V"),
                           {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v.IDVenda}});
+        posting.commit();
     }
 
     const auto verificar = m_config.VerificarInternet ? m_config.VerificarInternet : &TServicos::CheckInternet;
@@ -368,6 +371,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
                 }
                 if (tentativa == kTentativas) break;
                 status(QStringLiteral("Gerando nova numeração..."));
+                db::TransactionGuard posting(m_conexao);
                 try {
                     numero = TConsultas::GetNumeroNFCe(m_conexao, m_config.Empresa);
                 } catch (const std::exception& e) {
@@ -376,6 +380,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
                 }
                 m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, NFE_CHAVEACESSO = NULL WHERE CODIGO = :V"),
                                   {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v.IDVenda}});
+                posting.commit();
                 continue;
             }
             erro(QStringLiteral("Erro na transmissão: %1 - %2").arg(r.cStat).arg(r.xMotivo));
