@@ -3,6 +3,9 @@
 // company with its PIX account, the products, 8 fiscal terminals each with an open register)
 // and its copies on the Firebird server.
 #include "domain/schema/TAtualizacaoBanco.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TdmConexao.h"
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -64,6 +67,43 @@ inline void fillModel(zorv::db::Connection& c)
                   {{QStringLiteral("N"), terminalNome(t)}});
     }
     c.commit();
+}
+
+// A terminal process connects as the program does: the connection module on the database,
+// the administrator's session, the company's session on the terminal `nome`. Returns the
+// company's row.
+inline TDadosEmpresa entrarComoTerminal(TdmConexao& dm, const zorv::db::ConnectionParams& p, const QString& nome)
+{
+    dm.DBConexao.open(p);
+    dmConexao = &dm;
+    CriarSessaoUsuario();
+    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
+        throw std::runtime_error("no user session");
+    CriarSessaoEmpresa();
+    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company session");
+    SessaoEmpresa->SelecionarTerminal(nome);
+    return SessaoEmpresa->DadosEmpresa();
+}
+
+inline Money absoluto(Money m) { return m < Money() ? Money() - m : m; }
+
+// The units between each product's balance and the one its movements give.
+inline Money desvioMovimentos(zorv::db::Connection& c)
+{
+    return c
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(P.ESTOQUESALDO - (CAST(:S AS NUMERIC(18,4)) + COALESCE((SELECT SUM(IIF(M.TIPO_MOVIMENTO = 'E', "
+                               "M.QUANTIDADE, -M.QUANTIDADE)) FROM MOV_ESTOQUE M WHERE M.PRODUTO_CODIGO = P.CODIGO), 0)))), 0) "
+                               "FROM CAD_PRODUTOS P"),
+                {{QStringLiteral("S"), Money(kSaldoInicial)}})
+        .toMoney();
+}
+
+// The money between the bank balances and their rows, plus 1 for any PIX row in a register.
+inline Money desvioBanco(zorv::db::Connection& c)
+{
+    return absoluto(c.scalar(QStringLiteral("SELECT COALESCE(SUM(SALDO), 0) FROM CONTA_CORRENTE")).toMoney()
+                    - c.scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO - VLR_DEBITO), 0) FROM CONTA_CORRENTE_MOVIMENTO")).toMoney())
+           + Money(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ESPECIE = 'PIX'")).toInt64());
 }
 
 } // namespace zorv::bench::pdv

@@ -28,9 +28,6 @@
 #include "BenchPdv.h"
 #include "BenchStandIn.h"
 #include "domain/TSituacaoVenda.h"
-#include "foundation/TSessaoEmpresa.h"
-#include "foundation/TSessaoUsuario.h"
-#include "foundation/TdmConexao.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
 #include "pos/TConclusaoVendaPDV.h"
@@ -100,16 +97,8 @@ int terminal(const QStringList& a)
     const QString nome = terminalNome(indice);
 
     TdmConexao dm;
-    dm.DBConexao.open(serverParams(amb.banco));
-    dmConexao = &dm;
+    const TDadosEmpresa empresa = entrarComoTerminal(dm, serverParams(amb.banco), nome);
     zorv::db::Connection& c = dm.DBConexao;
-    CriarSessaoUsuario();
-    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
-        throw std::runtime_error("no user session");
-    CriarSessaoEmpresa();
-    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company session");
-    SessaoEmpresa->SelecionarTerminal(nome);
-    const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
 
     TConfigConclusao config;
     config.Contexto = {1, nome, 1, QStringLiteral("ADMINISTRADOR")};
@@ -172,8 +161,6 @@ int terminal(const QStringList& a)
     }
 }
 
-Money absoluto(Money m) { return m < Money() ? Money() - m : m; }
-
 struct Figuras {
     qint64 autorizadasPerdidas = 0, naoRegistradas = 0, numerosDuplicados = 0, concluidas = 0, aInutilizar = 0, naoListados = 0;
     Money desvioEstoque, desvioCaixa;
@@ -215,11 +202,7 @@ Figuras medir(zorv::db::Connection& c, const QStringList& autorizadas)
 
     const Money inicial(kSaldoInicial);
     f.desvioEstoque =
-        c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(P.ESTOQUESALDO - (CAST(:S AS NUMERIC(18,4)) + COALESCE((SELECT SUM(IIF(M.TIPO_MOVIMENTO = 'E', "
-                                "M.QUANTIDADE, -M.QUANTIDADE)) FROM MOV_ESTOQUE M WHERE M.PRODUTO_CODIGO = P.CODIGO), 0)))), 0) "
-                                "FROM CAD_PRODUTOS P"),
-                 {{QStringLiteral("S"), inicial}})
-            .toMoney()
+        desvioMovimentos(c)
         + absoluto(inicial * qint64(kProdutos) - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney()
                    - c.scalar(QStringLiteral("SELECT COALESCE(SUM(I.QUANTIDADE), 0) FROM VENDAS_ITENS I JOIN VENDAS V ON V.CODIGO = I.CODIGO "
                                              "WHERE V.STATUS <> 'CANCELADO'"))
@@ -236,9 +219,7 @@ Figuras medir(zorv::db::Connection& c, const QStringList& autorizadas)
             .toMoney()
         + c.scalar(QStringLiteral("SELECT COALESCE(SUM(%1 + %2), 0) FROM VENDAS V WHERE V.STATUS NOT IN (%3)").arg(caixa, banco, concluidas))
               .toMoney()
-        + absoluto(c.scalar(QStringLiteral("SELECT COALESCE(SUM(SALDO), 0) FROM CONTA_CORRENTE")).toMoney()
-                   - c.scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO - VLR_DEBITO), 0) FROM CONTA_CORRENTE_MOVIMENTO")).toMoney())
-        + Money(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ESPECIE = 'PIX'")).toInt64());
+        + desvioBanco(c);
     return f;
 }
 

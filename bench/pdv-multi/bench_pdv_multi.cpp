@@ -78,16 +78,8 @@ int terminal(const QStringList& a)
     const QString nome = terminalNome(indice);
 
     TdmConexao dm;
-    dm.DBConexao.open(p);
-    dmConexao = &dm;
+    const TDadosEmpresa empresa = entrarComoTerminal(dm, p, nome);
     zorv::db::Connection& c = dm.DBConexao;
-    CriarSessaoUsuario();
-    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
-        throw std::runtime_error("no user session");
-    CriarSessaoEmpresa();
-    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company session");
-    SessaoEmpresa->SelecionarTerminal(nome);
-    const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
 
     // The tax authority's stand-in of this terminal, answering at once.
     zorv::test::SefazStandIn sefaz;
@@ -167,8 +159,6 @@ struct Result {
     Money desvioCaixa;
 };
 
-Money absoluto(Money m) { return m < Money() ? Money() - m : m; }
-
 Result runTerminals(const QString& model, int processos, int vendas, int itens)
 {
     const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-pdv-multi-")
@@ -204,11 +194,7 @@ Result runTerminals(const QString& model, int processos, int vendas, int itens)
 
     // Stock: each balance against its movements, and the exits against the items sold.
     r.desvioEstoque =
-        c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(P.ESTOQUESALDO - (CAST(:S AS NUMERIC(18,4)) + COALESCE((SELECT SUM(IIF(M.TIPO_MOVIMENTO = 'E', "
-                                "M.QUANTIDADE, -M.QUANTIDADE)) FROM MOV_ESTOQUE M WHERE M.PRODUTO_CODIGO = P.CODIGO), 0)))), 0) "
-                                "FROM CAD_PRODUTOS P"),
-                 {{QStringLiteral("S"), Money(kSaldoInicial)}})
-            .toMoney()
+        desvioMovimentos(c)
         + absoluto(c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM MOV_ESTOQUE WHERE TIPO_MOVIMENTO = 'S'")).toMoney()
               - c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM VENDAS_ITENS")).toMoney())
         + absoluto(Money(kSaldoInicial) * qint64(kProdutos) - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney()
@@ -223,9 +209,7 @@ Result runTerminals(const QString& model, int processos, int vendas, int itens)
                                 "WHERE B.DOCUMENTO = 'NFCE: ' || V.CODIGO), 0)) "
                                 "+ ABS(V.VALORRECEBIDO - V.TROCO - V.TOTAL_NF)), 0) FROM VENDAS V"))
             .toMoney()
-        + absoluto(c.scalar(QStringLiteral("SELECT COALESCE(SUM(SALDO), 0) FROM CONTA_CORRENTE")).toMoney()
-              - c.scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO - VLR_DEBITO), 0) FROM CONTA_CORRENTE_MOVIMENTO")).toMoney())
-        + Money(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ESPECIE = 'PIX'")).toInt64());
+        + desvioBanco(c);
     c.close();
     return r;
 }

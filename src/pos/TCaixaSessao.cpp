@@ -303,6 +303,14 @@ int TCaixaSessao::VendaAberta(int aIDCaixa) const
         .toInt();
 }
 
+QString TCaixaSessao::RegistrarPagamentosPendentes(int aIDCaixa)
+{
+    const int empresa =
+        FConexao.scalar(QStringLiteral("SELECT EMPRESA FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), aIDCaixa}}).toInt();
+    const QList<TPagamentoPendente> falhas = TRegistraPgtPDV::RegistrarPendentes(FConexao, empresa, {}, aIDCaixa);
+    return falhas.isEmpty() ? QString() : QStringLiteral("Venda %1: %2").arg(falhas.first().Venda).arg(falhas.first().Erro);
+}
+
 TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
 {
     const auto naoAberto = [&] {
@@ -312,14 +320,7 @@ TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
     // The payments of the register's concluded sales that were never posted (a kill between
     // the document and the posting) are posted first, each in its own posting; one that still
     // fails keeps the register open below.
-    QString falhaPendente;
-    {
-        const int empresa = FConexao.scalar(QStringLiteral("SELECT EMPRESA FROM CAIXA WHERE ID = :ID"),
-                                            {{QStringLiteral("ID"), aDados.IDCaixa}})
-                                .toInt();
-        for (const TPagamentoPendente& p : TRegistraPgtPDV::RegistrarPendentes(FConexao, empresa, {}, aDados.IDCaixa))
-            if (falhaPendente.isEmpty()) falhaPendente = p.Erro;
-    }
+    const QString falhaPendente = RegistrarPagamentosPendentes(aDados.IDCaixa);
     TResultadoFechamento r;
     try {
         TransactionGuard posting(FConexao);

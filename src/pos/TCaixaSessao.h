@@ -139,6 +139,11 @@ public:
     std::optional<TCaixaAberto> CaixaParaFechar() const;
     // The session's totals as they are now.
     TTotaisCaixa CalcularTotais(int aIDCaixa) const;
+    // The payments of the session's concluded sales that were never posted (a kill between the
+    // document and the posting), posted now, each in its own posting (TRegistraPgtPDV). Returns
+    // why the first one that still fails failed ("" when none did). The closing dialog runs it
+    // before showing the totals; FecharCaixa runs it again.
+    QString RegistrarPagamentosPendentes(int aIDCaixa);
     // The open sale (VENDAS.CODIGO) of the session, or of its terminal and user not yet tied
     // to a session; 0 when none. A session with an open sale cannot be closed.
     int VendaAberta(int aIDCaixa) const;
