@@ -4,7 +4,8 @@
 // open sales with a key settled with the authority, unposted payments posted), then sell
 // until killed; a sale left open is restored (its payments taken again and concluded) or
 // discarded as "Não" to "Deseja restaurar?" discards it (TRecuperacaoPDV::Descartar), at
-// random. Each round starts every terminal and SIGKILLs each at a random moment. After the last
+// random. Each round starts every terminal and SIGKILLs each at a random moment (up to 6 s after
+// it connected, so also during its recovery). After the last
 // round every terminal starts once more, recovers and discards what is still open, and ends.
 // Then it prints, each of which must be 0:
 //   authorised_lost  keys the stand-in authorised that the database does not hold as
@@ -109,6 +110,7 @@ int terminal(const QStringList& a)
     config.Empresa = empresa;
     config.NFCe = configuracao(amb, nome);
     const TContextoVenda ctx = config.Contexto;
+    std::cout << "ready" << std::endl; // the kill's clock starts here, before the recovery
 
     // The program's start: what a kill left is finished first.
     TRecuperacaoPDV recuperacao(c, config.NFCe);
@@ -227,7 +229,6 @@ std::unique_ptr<QProcess> iniciar(const QStringList& args)
 {
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->setStandardOutputFile(QProcess::nullDevice());
     p->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--terminal")} + args);
     if (!p->waitForStarted(10000)) throw std::runtime_error("a terminal did not start");
     return p;
@@ -282,16 +283,20 @@ int executar(const QStringList& args)
         std::vector<int> prazo;
         for (int t = 0; t < terminais; ++t) {
             procs.push_back(iniciar(ambiente + QStringList{QString::number(t), QString::number(rng.generate())}));
-            prazo.push_back(500 + int(rng.bounded(3500)));
+            prazo.push_back(int(rng.bounded(6000)));
         }
+        // Each terminal is killed a random moment after it connected (the time a process takes
+        // to start is no part of it).
         QElapsedTimer relogio;
         relogio.start();
+        std::vector<qint64> inicio(terminais, -1);
         for (bool vivos = true; vivos;) {
             vivos = false;
             for (int t = 0; t < terminais; ++t) {
                 QProcess& p = *procs[t];
                 if (p.state() == QProcess::NotRunning) continue;
-                if (relogio.elapsed() >= prazo[t]) {
+                if (inicio[t] < 0 && p.canReadLine()) inicio[t] = relogio.elapsed();
+                if ((inicio[t] >= 0 && relogio.elapsed() - inicio[t] >= prazo[t]) || relogio.elapsed() > 120000) {
                     p.kill();
                     p.waitForFinished(30000);
                     ++mortes;
