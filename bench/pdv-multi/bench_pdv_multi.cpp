@@ -28,6 +28,7 @@
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it the
 // benchmark says so and prints no figures (exit code 0).
 #include "BenchDatabase.h"
+#include "BenchPdv.h"
 #include "BenchStandIn.h"
 #include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -62,58 +63,9 @@
 
 using zorv::Money;
 using zorv::bench::serverParams;
+using namespace zorv::bench::pdv;
 
 namespace {
-
-constexpr int kProdutos = 400;
-constexpr qint64 kSaldoInicial = 1000000;
-
-QString terminalNome(int i) { return QStringLiteral("CAIXA%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
-
-void copyModel(const QString& model, const QString& target)
-{
-    QFile::remove(target);
-    if (!QFile::copy(model, target)) throw std::runtime_error("cannot copy the model to " + target.toStdString());
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
-}
-
-// The model: the program's schema, one company, its PIX account, the products and 8 terminals.
-void fillModel(zorv::db::Connection& c)
-{
-    const auto update = TAtualizacaoBanco::Executar(c);
-    if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
-    c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
-                             "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF, NFCE_SEQUENCIA, INSC_ESTADUAL, "
-                             "END_ENDERECO, END_NUMERO, END_BAIRRO, END_CIDADE, END_IDCIDADE, END_CEP) "
-                             "VALUES (1, 'MERCADO BENCH LTDA', 'MERCADO', '11.222.333/0001-81', 'SIM', '1', 5102, 3, 'NAO', 'SP', 0, "
-                             "'123456789012', 'RUA A', '1', 'CENTRO', 'SAO PAULO', 3550308, '01001000')"));
-    const int banco = c.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, AGENCIA, CTA_CORRENTE, SALDO) "
-                                              "VALUES (1, '0001', '777', 0) RETURNING CODIGO"))
-                          .toInt();
-    c.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET PIX_IDBANCO = :B WHERE EMPRESA = 1"), {{QStringLiteral("B"), banco}});
-    c.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS') MATCHING (CODIGO)"));
-    c.startTransaction();
-    zorv::db::Query prod(c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, ESTOQUESALDO, "
-                                           "PRC_VENDA, PRC_CUSTO, ID_NCM, ATIVO, BALANCA, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, "
-                                           "ALIQ_PIS, ID_CST_COFINS, ALIQ_COFINS) "
-                                           "VALUES (:C, 1, :R, :D, 'UN', :S, :P, 2.5, '22021000', 'SIM', 'NAO', 0, 0, 18, 1, 1.65, 1, 7.6)"));
-    for (int i = 1; i <= kProdutos; ++i)
-        prod.bind(QStringLiteral("C"), i)
-            .bind(QStringLiteral("R"), QString::number(i))
-            .bind(QStringLiteral("D"), QStringLiteral("PRODUTO %1").arg(i, 6, 10, QLatin1Char('0')))
-            .bind(QStringLiteral("S"), Money(kSaldoInicial))
-            .bind(QStringLiteral("P"), Money::parse(QStringLiteral("%1,%2").arg(1 + i % 17).arg(i % 100, 2, 10, QLatin1Char('0'))))
-            .exec();
-    for (int t = 0; t < 8; ++t) {
-        c.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP, PDVTIPOFISCAL) VALUES (:N, 1, :IP, 'FISCAL')"),
-                  {{QStringLiteral("N"), terminalNome(t)}, {QStringLiteral("IP"), QStringLiteral("10.0.0.%1").arg(t + 10)}});
-        c.execute(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
-                                 "VALUES (1, 1, :N, 'ABERTO', CURRENT_DATE)"),
-                  {{QStringLiteral("N"), terminalNome(t)}});
-    }
-    c.commit();
-}
 
 // One terminal: connects as the program does (connection module, user and company
 // sessions), says "ready", waits for a line on stdin, concludes its sales, prints "done".
@@ -126,16 +78,8 @@ int terminal(const QStringList& a)
     const QString nome = terminalNome(indice);
 
     TdmConexao dm;
-    dm.DBConexao.open(p);
-    dmConexao = &dm;
+    const TDadosEmpresa empresa = entrarComoTerminal(dm, p, nome);
     zorv::db::Connection& c = dm.DBConexao;
-    CriarSessaoUsuario();
-    if (!SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")))
-        throw std::runtime_error("no user session");
-    CriarSessaoEmpresa();
-    if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company session");
-    SessaoEmpresa->SelecionarTerminal(nome);
-    const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
 
     // The tax authority's stand-in of this terminal, answering at once.
     zorv::test::SefazStandIn sefaz;
@@ -215,8 +159,6 @@ struct Result {
     Money desvioCaixa;
 };
 
-Money absoluto(Money m) { return m < Money() ? Money() - m : m; }
-
 Result runTerminals(const QString& model, int processos, int vendas, int itens)
 {
     const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-pdv-multi-")
@@ -252,11 +194,7 @@ Result runTerminals(const QString& model, int processos, int vendas, int itens)
 
     // Stock: each balance against its movements, and the exits against the items sold.
     r.desvioEstoque =
-        c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(P.ESTOQUESALDO - (CAST(:S AS NUMERIC(18,4)) + COALESCE((SELECT SUM(IIF(M.TIPO_MOVIMENTO = 'E', "
-                                "M.QUANTIDADE, -M.QUANTIDADE)) FROM MOV_ESTOQUE M WHERE M.PRODUTO_CODIGO = P.CODIGO), 0)))), 0) "
-                                "FROM CAD_PRODUTOS P"),
-                 {{QStringLiteral("S"), Money(kSaldoInicial)}})
-            .toMoney()
+        desvioMovimentos(c)
         + absoluto(c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM MOV_ESTOQUE WHERE TIPO_MOVIMENTO = 'S'")).toMoney()
               - c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM VENDAS_ITENS")).toMoney())
         + absoluto(Money(kSaldoInicial) * qint64(kProdutos) - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney()
@@ -271,9 +209,7 @@ Result runTerminals(const QString& model, int processos, int vendas, int itens)
                                 "WHERE B.DOCUMENTO = 'NFCE: ' || V.CODIGO), 0)) "
                                 "+ ABS(V.VALORRECEBIDO - V.TROCO - V.TOTAL_NF)), 0) FROM VENDAS V"))
             .toMoney()
-        + absoluto(c.scalar(QStringLiteral("SELECT COALESCE(SUM(SALDO), 0) FROM CONTA_CORRENTE")).toMoney()
-              - c.scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO - VLR_DEBITO), 0) FROM CONTA_CORRENTE_MOVIMENTO")).toMoney())
-        + Money(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ESPECIE = 'PIX'")).toInt64());
+        + desvioBanco(c);
     c.close();
     return r;
 }

@@ -1,4 +1,5 @@
 #include "TCaixaSessao.h"
+#include "TRegistraPgtPDV.h"
 
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
@@ -302,12 +303,24 @@ int TCaixaSessao::VendaAberta(int aIDCaixa) const
         .toInt();
 }
 
+QString TCaixaSessao::RegistrarPagamentosPendentes(int aIDCaixa)
+{
+    const int empresa =
+        FConexao.scalar(QStringLiteral("SELECT EMPRESA FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), aIDCaixa}}).toInt();
+    const QList<TPagamentoPendente> falhas = TRegistraPgtPDV::RegistrarPendentes(FConexao, empresa, {}, aIDCaixa);
+    return falhas.isEmpty() ? QString() : QStringLiteral("Venda %1: %2").arg(falhas.first().Venda).arg(falhas.first().Erro);
+}
+
 TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
 {
     const auto naoAberto = [&] {
         return TCaixaNaoAberto(QStringLiteral("O caixa %1 não está aberto: já foi fechado ou não existe.").arg(aDados.IDCaixa));
     };
     if (aDados.IDCaixa <= 0) throw TCaixaNaoAberto(QStringLiteral("Nenhum caixa carregado!"));
+    // The payments of the register's concluded sales that were never posted (a kill between
+    // the document and the posting) are posted first, each in its own posting; one that still
+    // fails keeps the register open below.
+    const QString falhaPendente = RegistrarPagamentosPendentes(aDados.IDCaixa);
     TResultadoFechamento r;
     try {
         TransactionGuard posting(FConexao);
@@ -323,6 +336,13 @@ TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
             throw TCaixaComVendaAberta(QStringLiteral("Há uma venda em aberto neste caixa (venda %1). Conclua ou cancele a venda "
                                                       "antes de fechar o caixa.")
                                            .arg(venda));
+        // Under the register's lock no posting of it can run: what is unposted now stays so.
+        if (const int venda = TRegistraPgtPDV::VendaNaoRegistrada(FConexao, aDados.IDCaixa))
+            throw TCaixaComVendaNaoRegistrada(
+                QStringLiteral("A venda %1 deste caixa foi concluída, mas seus pagamentos não foram registrados no caixa.%2\r"
+                               "O caixa não foi fechado.")
+                    .arg(venda)
+                    .arg(falhaPendente.isEmpty() ? QString() : QStringLiteral("\r") + falhaPendente));
         r.Totais = CalcularTotais(aDados.IDCaixa);
         r.Diferenca = aDados.SaldoInformado - r.Totais.SaldoCalculado;
         if (!r.Diferenca.isZero() && aDados.Justificativa.trimmed().isEmpty())

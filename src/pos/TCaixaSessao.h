@@ -139,12 +139,18 @@ public:
     std::optional<TCaixaAberto> CaixaParaFechar() const;
     // The session's totals as they are now.
     TTotaisCaixa CalcularTotais(int aIDCaixa) const;
+    // The payments of the session's concluded sales that were never posted (a kill between the
+    // document and the posting), posted now, each in its own posting (TRegistraPgtPDV). Returns
+    // why the first one that still fails failed ("" when none did). The closing dialog runs it
+    // before showing the totals; FecharCaixa runs it again.
+    QString RegistrarPagamentosPendentes(int aIDCaixa);
     // The open sale (VENDAS.CODIGO) of the session, or of its terminal and user not yet tied
     // to a session; 0 when none. A session with an open sale cannot be closed.
     int VendaAberta(int aIDCaixa) const;
     // Closes the session in one posting (see the header) and returns what it stored. Raises,
     // with the session left open: TCaixaNaoAberto when it is not open (closed by someone
-    // else meanwhile); TCaixaComVendaAberta; TDiferencaSemJustificativa when the counted cash
+    // else meanwhile); TCaixaComVendaAberta; TCaixaComVendaNaoRegistrada when a concluded sale of
+    // the register is still unposted after a retry of its posting; TDiferencaSemJustificativa when the counted cash
     // differs from the expected one and no justification was given.
     TResultadoFechamento FecharCaixa(const TDadosFechamento& aDados);
 
@@ -178,5 +184,7 @@ private:
 ZORV_CAIXA_RECUSA(TCaixaJaAberto, "ECaixaJaAberto")
 ZORV_CAIXA_RECUSA(TCaixaNaoAberto, "ECaixaNaoAberto")
 ZORV_CAIXA_RECUSA(TCaixaComVendaAberta, "ECaixaComVendaAberta")
+// A concluded sale of the register whose payments could not be posted (named in the message).
+ZORV_CAIXA_RECUSA(TCaixaComVendaNaoRegistrada, "ECaixaComVendaNaoRegistrada")
 ZORV_CAIXA_RECUSA(TDiferencaSemJustificativa, "EDiferencaSemJustificativa")
 #undef ZORV_CAIXA_RECUSA

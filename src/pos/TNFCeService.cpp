@@ -318,6 +318,8 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
                                                {{QStringLiteral("V"), v.IDVenda}})
                                   .toInt();
     if (numero <= 0) {
+        // Drawn and stored in one posting: a kill in between never loses a number.
+        db::TransactionGuard posting(m_conexao);
         try {
             numero = TConsultas::GetNumeroNFCe(m_conexao, m_config.Empresa);
         } catch (const std::exception& e) {
@@ -328,6 +330,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
         }
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N WHERE CODIGO = :V"),
                           {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v.IDVenda}});
+        posting.commit();
     }
 
     const auto verificar = m_config.VerificarInternet ? m_config.VerificarInternet : &TServicos::CheckInternet;
@@ -383,6 +386,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
                 }
                 if (tentativa == kTentativas) break;
                 status(QStringLiteral("Gerando nova numeração..."));
+                db::TransactionGuard posting(m_conexao);
                 try {
                     numero = TConsultas::GetNumeroNFCe(m_conexao, m_config.Empresa);
                 } catch (const std::exception& e) {
@@ -391,6 +395,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
                 }
                 m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, NFE_CHAVEACESSO = NULL WHERE CODIGO = :V"),
                                   {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v.IDVenda}});
+                posting.commit();
                 continue;
             }
             erro(QStringLiteral("Erro na transmissão: %1 - %2").arg(r.cStat).arg(r.xMotivo));
@@ -423,6 +428,42 @@ bool TNFCeService::contingencia(int aVenda, int aNumero)
     m_impresso = s.xml;
     GravarRetornoNFCe(aVenda, TSituacaoVenda::Contingencia);
     return true;
+}
+
+TSituacaoChave TNFCeService::ConsultarVenda(int aVenda)
+{
+    Codigo = 0;
+    Motivo.clear();
+    MensagemFinal.clear();
+    m_protocolo.clear();
+    m_impresso.clear();
+    FContigencia = false;
+    Chave = m_conexao.scalar(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+                .toString()
+                .trimmed();
+    if (Chave.isEmpty()) return TSituacaoChave::Desconhecida;
+    status(QStringLiteral("Verificando situação do documento..."));
+    try {
+        const QueryResult q = m_cliente->query(Chave);
+        TempoWebServiceMs += q.elapsedMs;
+        if (!q.answered()) {
+            MensagemFinal = QStringLiteral("A SEFAZ não respondeu à consulta da NFC-e %1: %2").arg(Chave, q.error);
+            return TSituacaoChave::Indefinida;
+        }
+        if (!q.protocol.isNull() && comProtocolo(q.protocol.cStat) && !q.cancelled()) {
+            if (adotar(aVenda, Chave, q.protocol)) return TSituacaoChave::Autorizada;
+            MensagemFinal = QStringLiteral("A NFC-e %1 está autorizada (protocolo %2), mas o documento assinado não foi "
+                                           "encontrado em %3.")
+                                .arg(Chave, q.protocol.nProt, m_config.WebServices.saveDir);
+            return TSituacaoChave::Indefinida;
+        }
+        // 217: the authority never took a document of that key.
+        if (q.cStat == 217) return TSituacaoChave::Desconhecida;
+        MensagemFinal = QStringLiteral("Consulta da NFC-e %1: %2 - %3").arg(Chave).arg(q.cStat).arg(q.xMotivo);
+    } catch (const std::exception& e) {
+        MensagemFinal = QStringLiteral("Erro ao consultar a NFC-e %1: %2").arg(Chave, texto(e));
+    }
+    return TSituacaoChave::Indefinida;
 }
 
 int TNFCeService::EnviarContingencias()

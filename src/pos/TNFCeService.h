@@ -57,6 +57,13 @@ enum class TDesfechoNFCe {
     SemCertificado,  // refused before a number was spent: no certificate the document can be signed with
     NaoEmitida,      // not issued (not fiscal, the authority refused, no answer after the tries...)
 };
+// What the authority says of the key stored in a sale (ConsultarVenda).
+enum class TSituacaoChave {
+    Autorizada,    // it holds the document with its protocol: the sale was stored as authorised
+    Desconhecida,  // it does not know the key (217): the document never became one there
+    Indefinida,    // no answer, or an answer that settles nothing (see MensagemFinal)
+};
+
 // The sale given to NFCeEnviar.
 struct TVendaFiscalInfo {
     int IDVenda = 0;
@@ -101,6 +108,12 @@ public:
     // Contingencia). False leaves the sale open with its number and payments, Desfecho saying
     // what kind of failure it was and MensagemFinal why.
     bool NFCeEnviar(const TVendaFiscalInfo& aVendaInfo);
+
+    // Asks the authority by the key stored in the sale (NFE_CHAVEACESSO) what became of its
+    // document, and stores the answer: authorised (or its use denied) -> the sale becomes
+    // "TRANSMITIDO" with the protocol and the nfeProc of the document we saved before sending
+    // it. Nothing is printed. A sale without a key is Desconhecida without asking.
+    TSituacaoChave ConsultarVenda(int aVenda);
 
     // Sends the company's documents issued in contingency; each one authorised (or settled as
     // its authorised twin) becomes "TRANSMITIDO". Returns how many were settled.

@@ -76,6 +76,72 @@ bool TRegistraPgtPDV::Registrado(Connection& aConexao, int aCodigoVenda)
                 .isNull();
 }
 
+namespace {
+
+// A concluded counter sale (NFC-e or receipt) not posted: the conclusion ends in the posting.
+QString sqlNaoRegistradas()
+{
+    return QStringLiteral("FROM VENDAS V WHERE V.STATUS IN (%1) AND V.PGTO_REGISTRADO IS NULL "
+                          "AND COALESCE(V.TIPO_NF, '') <> 'NFE' ")
+        .arg(SituacoesConcluidasSql());
+}
+
+} // namespace
+
+QList<TPagamentoPendente> TRegistraPgtPDV::RegistrarPendentes(Connection& aConexao, int aEmpresa, const QString& aTerminal,
+                                                              int aCaixa, int* aRegistradas)
+{
+    struct Pendente {
+        int venda;
+        bool fiscal;
+    };
+    std::vector<Pendente> pendentes;
+    {
+        QString sql = QStringLiteral("SELECT V.CODIGO, V.TIPO_NF ") + sqlNaoRegistradas() + QStringLiteral("AND V.EMPRESA = :E ");
+        if (!aTerminal.isEmpty()) sql += QStringLiteral("AND V.NOME_TERMINAL = :T ");
+        if (aCaixa > 0) sql += QStringLiteral("AND V.ID_CAIXA = :C ");
+        Query q(aConexao, sql + QStringLiteral("ORDER BY V.CODIGO"));
+        q.bind(QStringLiteral("E"), aEmpresa);
+        if (!aTerminal.isEmpty()) q.bind(QStringLiteral("T"), aTerminal);
+        if (aCaixa > 0) q.bind(QStringLiteral("C"), aCaixa);
+        q.open();
+        while (q.next()) pendentes.push_back({q.value(0).toInt(), q.value(1).toString().trimmed() != u"PDV"});
+    }
+    if (aRegistradas) *aRegistradas = 0;
+    QList<TPagamentoPendente> falhas;
+    if (pendentes.empty()) return falhas;
+    int plano = 0, banco = 0;
+    {
+        Query e(aConexao, QStringLiteral("SELECT PLA_CONTAS_VENDASPADRAO, PIX_IDBANCO FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"));
+        e.bind(QStringLiteral("E"), aEmpresa).open();
+        if (e.next()) {
+            plano = e.value(0).toInt();
+            banco = e.value(1).toInt();
+        }
+    }
+    for (const Pendente& p : pendentes) {
+        TRegistraPgtPDV r(aConexao);
+        r.TipoVendaFiscal = p.fiscal;
+        r.NaturezaFiscal = p.fiscal ? QStringLiteral("NFCE") : QStringLiteral("PDV");
+        r.PlanoContaVistaDinheiro = r.PlanoContaCartaoDebito = r.PlanoContaPIX = plano;
+        r.IDBancoPIX = banco;
+        try {
+            if (r.Registrar(p.venda) && aRegistradas) ++*aRegistradas;
+        } catch (const std::exception& e) {
+            falhas.append({p.venda, zorv::messageOf(e)});
+        }
+    }
+    return falhas;
+}
+
+int TRegistraPgtPDV::VendaNaoRegistrada(Connection& aConexao, int aCaixa)
+{
+    return aConexao
+        .scalar(QStringLiteral("SELECT FIRST 1 V.CODIGO ") + sqlNaoRegistradas() + QStringLiteral("AND V.ID_CAIXA = :C ORDER BY V.CODIGO"),
+                {{QStringLiteral("C"), aCaixa}})
+        .toInt();
+}
+
 bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
 {
     TransactionGuard posting(FConexao);

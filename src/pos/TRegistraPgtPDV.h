@@ -25,6 +25,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Money.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -38,6 +39,12 @@ class TPagamentoRecusado : public zorv::InvalidOperation {
 public:
     using zorv::InvalidOperation::InvalidOperation;
     QString className() const override { return QStringLiteral("EPagamentoRecusado"); }
+};
+
+// A concluded sale whose payments are still not posted, and why the last try failed.
+struct TPagamentoPendente {
+    int Venda = 0;
+    QString Erro;
 };
 
 class TRegistraPgtPDV {
@@ -62,6 +69,17 @@ public:
     // it had been posted before (nothing is written again). Raises TPagamentoRecusado for a
     // refusal and zorv::Exception for a failure of the database; nothing stays written then.
     bool Registrar(int aCodigoVenda);
+
+    // The concluded counter sales (NFC-e or receipt) whose payments were never posted (a kill
+    // or a failure between the document and the posting), of the terminal aTerminal when it is
+    // not empty and of the register aCaixa when it is above 0, each posted now as its
+    // conclusion would have posted it (the origin from the sale's kind, the accounts and the
+    // PIX account from the company's row), each in its own posting. aRegistradas gets how many
+    // were posted; the result lists those that still failed, with why.
+    static QList<TPagamentoPendente> RegistrarPendentes(zorv::db::Connection& aConexao, int aEmpresa, const QString& aTerminal,
+                                                        int aCaixa, int* aRegistradas = nullptr);
+    // The first concluded sale of the register aCaixa whose payments are not posted; 0 when none.
+    static int VendaNaoRegistrada(zorv::db::Connection& aConexao, int aCaixa);
 
     // True when the sale's payments were posted.
     static bool Registrado(zorv::db::Connection& aConexao, int aCodigoVenda);

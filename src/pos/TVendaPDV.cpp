@@ -9,6 +9,11 @@
 #include "platform/devices/ShopBarcode.h"
 
 #include <QDateTime>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 using zorv::Money;
 using zorv::db::Params;
@@ -92,6 +97,13 @@ int TVendaPDV::BuscarVendaPendente(const TContextoVenda& c) const
         .toInt();
 }
 
+QString TVendaPDV::Chave(int aVenda) const
+{
+    return m_conexao.scalar(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+        .toString()
+        .trimmed();
+}
+
 int TVendaPDV::CaixaAberto(const TContextoVenda& c) const
 {
     return m_conexao
@@ -163,14 +175,38 @@ int TVendaPDV::CriarVenda(const TContextoVenda& c, int aCaixa, bool aFiscal, con
     return codigo;
 }
 
-void TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda)
+TDescarte TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda, bool aChaveDesconhecida)
 {
-    if (aVenda <= 0) return;
+    if (aVenda <= 0) return TDescarte::Excluida;
     zorv::db::TransactionGuard posting(m_conexao);
-    const bool temItens = m_conexao.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"),
-                                           {{QStringLiteral("V"), aVenda}})
-                              .toInt()
-                          > 0;
+    const Params v = {{QStringLiteral("V"), aVenda}};
+    // The sale's row first: a conclusion or another discard of it waits here.
+    zorv::db::Query trava(m_conexao, QStringLiteral("SELECT STATUS, TIPO_NF, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO FROM VENDAS "
+                                                    "WHERE CODIGO = :V WITH LOCK"));
+    trava.bind(QStringLiteral("V"), aVenda).open();
+    if (!trava.next()) {
+        posting.commit();
+        return TDescarte::Excluida;
+    }
+    const QString situacao = trava.value(0).toString().trimmed();
+    // A non-fiscal sale's number is its own code; any other number was drawn from the NFC-e
+    // sequence.
+    const bool fiscal = trava.value(1).toString().trimmed() != u"PDV";
+    const int numero = trava.value(2).toInt();
+    const QString chave = trava.value(3).toString().trimmed();
+    trava.close();
+    if (situacao != aberto())
+        throw TErroValorInvalido(QStringLiteral("A venda %1 não está em aberto (situação \"%2\") e não pode ser descartada.")
+                                     .arg(aVenda)
+                                     .arg(situacao));
+    if (!chave.isEmpty() && !aChaveDesconhecida)
+        throw TVendaComChave(QStringLiteral("A venda %1 tem a NFC-e nº %2 com a chave %3.\rA SEFAZ precisa ser consultada antes de "
+                                            "descartá-la.")
+                                 .arg(aVenda)
+                                 .arg(numero)
+                                 .arg(chave));
+    const bool temItens =
+        m_conexao.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), v).toInt() > 0;
     if (temItens) {
         TContextoOperacao contexto;
         contexto.Empresa.EMPRESA = c.Empresa;
@@ -179,12 +215,74 @@ void TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda)
         contexto.NomeUsuario = c.NomeUsuario;
         TItensVenda(m_conexao, contexto).CancelarEstoqueVenda(aVenda, QStringLiteral("PDV"), QStringLiteral("Venda cancelada"));
     }
-    const Params v = {{QStringLiteral("V"), aVenda}};
     m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v);
     m_conexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V"), v);
-    // The items go with the row (ON DELETE CASCADE).
-    m_conexao.execute(QStringLiteral("DELETE FROM VENDAS WHERE CODIGO = :V"), v);
+    TDescarte r = TDescarte::Excluida;
+    if (fiscal && numero > 0) {
+        // The number was drawn (and may have been sent): the row keeps it for voiding.
+        m_conexao.execute(
+            QStringLiteral("UPDATE VENDAS SET STATUS = :S, OPERACAO = 'CANCELADO', NFE_TRANSMITIDO = 'NAO', "
+                           "NFE_SITUACAOSEFAZ = :M, CANCELAMENTO_DATA = CURRENT_TIMESTAMP, VALORRECEBIDO = 0, "
+                           "VALORDINHEIRO = 0, TROCO = 0, VALORCARTAODEBITO = 0, VALORCARTAOCREDITO = 0, VLR_PIX = 0, "
+                           "VALORPRAZO = 0, VALORCHEQUE = 0, CARTAO_NUMERO_AUTORIZACAO = NULL, "
+                           "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :V"),
+            {{QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Cancelado)},
+             {QStringLiteral("M"), QStringLiteral("VENDA DESCARTADA - NÚMERO NÃO AUTORIZADO, A INUTILIZAR")},
+             {QStringLiteral("V"), aVenda}});
+        r = TDescarte::RetidaParaInutilizar;
+    } else {
+        // The items go with the row (ON DELETE CASCADE).
+        m_conexao.execute(QStringLiteral("DELETE FROM VENDAS WHERE CODIGO = :V"), v);
+    }
     posting.commit();
+    return r;
+}
+
+QList<TNumeroAInutilizar> TVendaPDV::NumerosAInutilizar(zorv::db::Connection& aConexao, int aEmpresa)
+{
+    QList<TNumeroAInutilizar> r;
+    // The numbers every NFC-e row of the company holds, and those kept for voiding.
+    QSet<int> usados;
+    int menor = 0;
+    {
+        zorv::db::Query q(aConexao, QStringLiteral("SELECT NUMERO_NOTAFISCAL, SERIE, CODIGO, STATUS, NFE_PROTOCOLOUSO, "
+                                                   "NFE_SITUACAOCODIGO, OPERACAO FROM VENDAS WHERE EMPRESA = :E "
+                                                   "AND (TIPO_NF = 'NFCE' OR MODELO = '65') AND NUMERO_NOTAFISCAL > 0 "
+                                                   "ORDER BY NUMERO_NOTAFISCAL"));
+        q.bind(QStringLiteral("E"), aEmpresa).open();
+        while (q.next()) {
+            const int n = q.value(0).toInt();
+            usados.insert(n);
+            if (menor == 0 || n < menor) menor = n;
+            const QString codigo = q.value(5).toString().trimmed();
+            if (q.value(3).toString().trimmed() == TextoSituacao(TSituacaoVenda::Cancelado) && q.value(4).isNull()
+                && codigo != u"3" && codigo != u"I" && q.value(6).toString().trimmed() == u"CANCELADO")
+                r.append({n, q.value(1).toString().trimmed(), q.value(2).toInt()});
+        }
+    }
+    const int sequencia = aConexao
+                              .scalar(QStringLiteral("SELECT COALESCE(NFCE_SEQUENCIA, 0) FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
+                                      {{QStringLiteral("E"), aEmpresa}})
+                              .toInt();
+    const QString serie = aConexao
+                              .scalar(QStringLiteral("SELECT NFCE_SERIE FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
+                                      {{QStringLiteral("E"), aEmpresa}})
+                              .toString()
+                              .trimmed();
+    for (int n = menor > 0 ? menor : sequencia + 1; n <= sequencia; ++n)
+        if (!usados.contains(n)) r.append({n, serie, 0});
+    std::sort(r.begin(), r.end(), [](const TNumeroAInutilizar& a, const TNumeroAInutilizar& b) { return a.Numero < b.Numero; });
+    return r;
+}
+
+QString TVendaPDV::TextoNumeros(const QList<TNumeroAInutilizar>& aNumeros)
+{
+    QMap<QString, QStringList> porSerie;
+    for (const TNumeroAInutilizar& n : aNumeros) porSerie[n.Serie] << QString::number(n.Numero);
+    QStringList linhas;
+    for (auto it = porSerie.cbegin(); it != porSerie.cend(); ++it)
+        linhas << QStringLiteral("Série %1: %2").arg(it.key().isEmpty() ? QStringLiteral("-") : it.key(), it.value().join(QStringLiteral(", ")));
+    return linhas.join(QStringLiteral("\r"));
 }
 
 void TVendaPDV::CalcularTotais(int aVenda)

@@ -4,9 +4,11 @@
 // (stock, receivables, card rows and the row itself in one posting) and its totals (the
 // clearing of its payments is TPagamentoPDV::LimparPagamentosVenda). No widgets: the sale
 // window calls these and shows what they say.
+#include "domain/TErrosDominio.h"
 #include "platform/core/Money.h"
 #include "platform/db/Value.h"
 
+#include <QList>
 #include <QString>
 
 namespace zorv::db {
@@ -31,6 +33,28 @@ struct TProdutoEntrada {
     explicit operator bool() const { return Codigo > 0; }
 };
 
+// What DescartarVenda did with the sale.
+enum class TDescarte {
+    Excluida,             // no fiscal number: the row went with everything it left
+    RetidaParaInutilizar, // a fiscal number was drawn for it: the row stays "CANCELADO" with its
+                          // number, listed for voiding (NumerosAInutilizar)
+};
+
+// A sale whose NFC-e has an access key: it is never discarded before the authority says it
+// does not know the key (TRecuperacaoPDV::Descartar asks it).
+class TVendaComChave : public TErroDominio {
+public:
+    using TErroDominio::TErroDominio;
+    QString className() const override { return QStringLiteral("EVendaComChave"); }
+};
+
+// A fiscal number the authority never authorised, to be voided.
+struct TNumeroAInutilizar {
+    int Numero = 0;
+    QString Serie;
+    int Venda = 0;        // the sale that held it; 0: drawn and held by no sale
+};
+
 class TVendaPDV {
 public:
     explicit TVendaPDV(zorv::db::Connection& aConexao);
@@ -47,6 +71,9 @@ public:
     // The first open sale ("ABERTO") of this company, terminal and user; 0 when none.
     int BuscarVendaPendente(const TContextoVenda& c) const;
 
+    // The sale's NFC-e access key ("" when none was made).
+    QString Chave(int aVenda) const;
+
     // The register ID of the operator's open cash session on this terminal; 0 when closed.
     int CaixaAberto(const TContextoVenda& c) const;
 
@@ -56,11 +83,22 @@ public:
     // CFOP and the sales account come from the company's row.
     int CriarVenda(const TContextoVenda& c, int aCaixa, bool aFiscal, const QString& aNatureza);
 
-    // The open sale aVenda deleted with everything it left: the stock of its items returned
-    // (the movements noting the context's terminal and operator), its receivables and card
-    // receivables and its items, in one posting. Only that sale (never another open sale of
-    // the user). Throws with the reason (TErroEstoque for the stock); nothing is changed then.
-    void DescartarVenda(const TContextoVenda& c, int aVenda);
+    // The open sale aVenda discarded, in one posting: the stock of its items returned (the
+    // movements noting the context's terminal and operator), its receivables and card
+    // receivables deleted. A sale without a fiscal number is deleted with its items. A sale
+    // that drew an NFC-e number is never deleted: it keeps its number and its key, its payments
+    // are cleared and it becomes "CANCELADO" (the number listed for voiding). A sale with an
+    // access key is refused (TVendaComChave) unless aChaveDesconhecida says the authority was
+    // asked and does not know the key. Only that sale, and only while it is "ABERTO". Throws
+    // with the reason (TErroEstoque for the stock); nothing is changed then.
+    TDescarte DescartarVenda(const TContextoVenda& c, int aVenda, bool aChaveDesconhecida = false);
+
+    // The company's NFC-e numbers that were drawn and never authorised, oldest first: those of
+    // discarded sales kept for voiding, and the numbers of the company's sequence from its
+    // first NFC-e on that no sale holds (drawn, then abandoned by a renumbering or a kill).
+    static QList<TNumeroAInutilizar> NumerosAInutilizar(zorv::db::Connection& aConexao, int aEmpresa);
+    // One line for the operator: "Série 1: 12, 15, 16".
+    static QString TextoNumeros(const QList<TNumeroAInutilizar>& aNumeros);
 
     // The sale's totals from its items: counts, VALOR_PRODUTOS = the sum of the items' gross
     // amounts (each rounded to 2 decimals, as the NFC-e adds them), the discounts, TOTAL_NF =

@@ -818,6 +818,15 @@ bool SefazStandIn::isAuthorised(const QString& key) const
     return d->notes.contains(key) && d->notes[key].cStat == 100;
 }
 
+QStringList SefazStandIn::authorisedKeys() const
+{
+    std::lock_guard lock(d->mutex);
+    QStringList keys;
+    for (auto it = d->notes.cbegin(); it != d->notes.cend(); ++it)
+        if (it.value().cStat == 100) keys << it.key();
+    return keys;
+}
+
 QString SefazStandIn::protocolOf(const QString& key) const
 {
     std::lock_guard lock(d->mutex);

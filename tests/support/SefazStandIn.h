@@ -82,6 +82,8 @@ public:
 
     // The authority's records.
     bool isAuthorised(const QString& key) const;
+    // Every key it authorised (status 100), in no particular order.
+    QStringList authorisedKeys() const;
     QString protocolOf(const QString& key) const;
     int eventCount(const QString& key) const;
     // A document for the distribution service; the NSU is the next one. Returns the NSU.

@@ -248,6 +248,8 @@ bool TFrmFechamentoCaixa::CarregarDados(bool aAvisar)
         return false;
     }
     try {
+        // Payments a kill left unposted count in the totals the operator confers.
+        sessaoCaixa().RegistrarPagamentosPendentes(FIdCaixa);
         const TTotaisCaixa t = sessaoCaixa().CalcularTotais(FIdCaixa);
         FSaldoCalculado = t.SaldoCalculado;
         edtSaldoInicial->setText(fmt(t.SaldoInicial));

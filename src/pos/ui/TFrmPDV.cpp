@@ -21,6 +21,7 @@
 #include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
 #include "pos/TConclusaoVendaPDV.h"
+#include "pos/TRecuperacaoPDV.h"
 #include "pos/ui/TFrmExcluirItem.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmInformarPesoManual.h"
@@ -467,8 +468,74 @@ void TFrmPDV::FormShow()
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e));
     }
+    RecuperarPendencias();
     Timer2->start();
     FocarCodigo();
+}
+
+void TFrmPDV::RecuperarPendencias()
+{
+    const TConfigNFCe config = TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA);
+    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
+    const TContextoVenda contexto = Contexto();
+    TResultadoRecuperacao r;
+    const QString titulo = QStringLiteral("Recuperando vendas");
+    TSistemaMensagens::MsgEsperar(titulo, QStringLiteral("Verificando vendas pendentes..."), true);
+    try {
+        zorv::ui::runOffScreenThread(window(), [&] {
+            zorv::db::Connection propria;
+            propria.open(params);
+            TRecuperacaoPDV recuperacao(propria, config);
+            r = recuperacao.Recuperar(contexto);
+        });
+    } catch (const std::exception& e) {
+        r.Falhas << zorv::messageOf(e);
+    }
+    TSistemaMensagens::MsgEsperar({}, {}, false);
+    for (const QString& f : r.Falhas)
+        RegistrarErro(QStringLiteral("RECUPERACAO_VENDAS"), f);
+    const QString mensagem = r.Mensagem();
+    if (!mensagem.isEmpty()) TSistemaMensagens::Informar(mensagem, titulo);
+}
+
+bool TFrmPDV::DescartarVenda(int aVenda)
+{
+    const TContextoVenda contexto = Contexto();
+    TResultadoDescarte r;
+    try {
+        if (FVenda->Chave(aVenda).isEmpty()) {
+            // Nothing to ask the authority: on the screen's connection.
+            r = TRecuperacaoPDV(dmConexao->DBConexao, TConfigNFCe()).Descartar(contexto, aVenda);
+        } else {
+            const TConfigNFCe config = TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA);
+            const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
+            TSistemaMensagens::MsgEsperar(QStringLiteral("Cancelar Venda"), QStringLiteral("Consultando a NFC-e na SEFAZ..."), true);
+            try {
+                zorv::ui::runOffScreenThread(window(), [&] {
+                    zorv::db::Connection propria;
+                    propria.open(params);
+                    r = TRecuperacaoPDV(propria, config).Descartar(contexto, aVenda);
+                });
+            } catch (...) {
+                TSistemaMensagens::MsgEsperar({}, {}, false);
+                throw;
+            }
+            TSistemaMensagens::MsgEsperar({}, {}, false);
+        }
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar venda: ") + zorv::messageOf(e), QStringLiteral("Erro"));
+        return false;
+    }
+    switch (r.Acao) {
+    case TAcaoDescarte::Recusada:
+        TSistemaMensagens::Erro(r.Mensagem, QStringLiteral("Erro ao cancelar venda"));
+        return false;
+    case TAcaoDescarte::Concluida: TSistemaMensagens::Informar(r.Mensagem, QStringLiteral("NFC-e autorizada")); break;
+    case TAcaoDescarte::RetidaParaInutilizar: TSistemaMensagens::Informar(r.Mensagem, QStringLiteral("Cancelar Venda")); break;
+    case TAcaoDescarte::Excluida: break;
+    }
+    EncerrarVenda();
+    return true;
 }
 
 void TFrmPDV::MontarSQLPesquisa()
@@ -688,13 +755,7 @@ void TFrmPDV::IniciarVenda(bool aImportacao)
             VerificarPesagem();
             return;
         }
-        try {
-            FVenda->DescartarVenda(Contexto(), pendente);
-        } catch (const std::exception& e) {
-            TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar venda: ") + zorv::messageOf(e), QStringLiteral("Erro"));
-            return;
-        }
-        EncerrarVenda();
+        if (!DescartarVenda(pendente)) return;
     }
     mCliente.GetByID(dmConexao->DBConexao, 1);
     const Dataset& m = FModulo->QryMovimento;
@@ -746,14 +807,7 @@ bool TFrmPDV::CancelarVenda()
 {
     const int venda = FVendaIniciada ? VendaAtual() : FVenda->BuscarVendaPendente(Contexto());
     if (venda <= 0) return true;
-    try {
-        FVenda->DescartarVenda(Contexto(), venda);
-    } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar venda: ") + zorv::messageOf(e), QStringLiteral("Erro"));
-        return false;
-    }
-    EncerrarVenda();
-    return true;
+    return DescartarVenda(venda);
 }
 
 void TFrmPDV::EncerrarVenda()

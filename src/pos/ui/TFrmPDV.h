@@ -89,6 +89,11 @@ public:
     void ConcluirVenda();
     // What comes after the payments were stored and cover the sale.
     void FinalizarVenda();
+    // What a kill left half done on this terminal (TRecuperacaoPDV::Recuperar), at the start.
+    void RecuperarPendencias();
+    // The open sale aVenda discarded (TRecuperacaoPDV::Descartar: the authority asked first
+    // when it has a key); false when it stays (the message was shown).
+    bool DescartarVenda(int aVenda);
 
     // ---- items ----
     void AdicionarItem();

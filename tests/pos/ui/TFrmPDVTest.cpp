@@ -67,6 +67,7 @@ protected:
     void TearDown() override
     {
         delete janela.data();
+        if (sondaDesviada) TUtilitarios::DefinirDestinoCheckInternet(QStringLiteral("1.1.1.1"), 80);
         QFile::remove(zorv::DataRoot::path(QStringLiteral("Binarios/Zorv.ini")));
         ModuloPDVTest::TearDown();
     }
@@ -160,6 +161,26 @@ protected:
         EXPECT_TRUE(janela->FVendaIniciada);
         return janela->VendaAtual();
     }
+    // The company of the test certificate, its terminal printing the DANFCe on the receipt
+    // printer written to `porta`.
+    void terminalFiscal(const QString& porta)
+    {
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET CNPJ = '11.222.333/0001-81', INSC_ESTADUAL = '123456789012', "
+                                    "NFCE_SERIE = '1', END_ENDERECO = 'RUA DAS FLORES', END_NUMERO = '100', END_BAIRRO = 'CENTRO', "
+                                    "END_CIDADE = 'SAO PAULO', END_IDCIDADE = 3550308, END_CEP = '01001-000' WHERE EMPRESA = 1"));
+        conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = :P, NFCE_DANFE = 'PDV'"),
+                     {{QStringLiteral("P"), porta}});
+        recarregar();
+    }
+    // The open window's NFC-e engine talks to the stand-in, which also answers the internet probe.
+    void usarSefaz(const SefazStandIn& sefaz)
+    {
+        ModuloPDV->MotorNFCe.WebServices = standInSettings(sefaz, makeTempDir(QStringLiteral("xml")));
+        ModuloPDV->MotorNFCe.NFCe.cscId = QStringLiteral("000001");
+        ModuloPDV->MotorNFCe.NFCe.csc = QStringLiteral("CSC-DE-TESTE-DA-EMPRESA-0000000000000");
+        TUtilitarios::DefinirDestinoCheckInternet(QStringLiteral("127.0.0.1"), sefaz.port());
+        sondaDesviada = true;
+    }
     // The total of the sale equals the sum of its items, and the window shows it.
     void confereTotal(int v)
     {
@@ -171,6 +192,7 @@ protected:
     }
 
     int caixa = 0;
+    bool sondaDesviada = false;
     QPointer<TFrmPDV> janela;
 };
 
@@ -684,21 +706,12 @@ TEST_F(JanelaPDVTest, F5StoresThePaymentsThatCoverTheSaleAndClearsTheRest)
 TEST_F(JanelaPDVTest, F5ConcludesTheSaleWithItsAuthorisedNFCeAndStartsAfresh)
 {
     SefazStandIn sefaz;
-    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET CNPJ = '11.222.333/0001-81', INSC_ESTADUAL = '123456789012', "
-                                "NFCE_SERIE = '1', END_ENDERECO = 'RUA DAS FLORES', END_NUMERO = '100', END_BAIRRO = 'CENTRO', "
-                                "END_CIDADE = 'SAO PAULO', END_IDCIDADE = 3550308, END_CEP = '01001-000' WHERE EMPRESA = 1"));
     const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
-    conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = :P, NFCE_DANFE = 'PDV'"),
-                 {{QStringLiteral("P"), porta}});
-    recarregar();
+    terminalFiscal(porta);
     prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
     TFrmPDV* j = abrir();
     const int v = novaVenda();
-    ModuloPDV->MotorNFCe.WebServices = standInSettings(sefaz, makeTempDir(QStringLiteral("xml")));
-    ModuloPDV->MotorNFCe.NFCe.cscId = QStringLiteral("000001");
-    ModuloPDV->MotorNFCe.NFCe.csc = QStringLiteral("CSC-DE-TESTE-DA-EMPRESA-0000000000000");
-    TUtilitarios::DefinirDestinoCheckInternet(QStringLiteral("127.0.0.1"), sefaz.port());
-    auto restaurar = qScopeGuard([] { TUtilitarios::DefinirDestinoCheckInternet(QStringLiteral("1.1.1.1"), 80); });
+    usarSefaz(sefaz);
     digitar(QStringLiteral("1"));
 
     script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
@@ -714,6 +727,38 @@ TEST_F(JanelaPDVTest, F5ConcludesTheSaleWithItsAuthorisedNFCeAndStartsAfresh)
     EXPECT_TRUE(impresso.readAll().contains("CERVEJA"));
     EXPECT_FALSE(j->FVendaIniciada);
     EXPECT_EQ(j->VendaAtual(), 0);
+}
+
+// F6 on a sale whose NFC-e was refused after its key was stored: the authority is asked by the
+// key, does not know it, and the sale keeps its number for voiding instead of being deleted.
+TEST_F(JanelaPDVTest, CancellingASaleWithAKeyAsksTheAuthorityAndKeepsItsNumber)
+{
+    SefazStandIn sefaz;
+    terminalFiscal(makeTempDir() + QStringLiteral("/impressora.bin"));
+    const int p = prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50",
+                       {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    usarSefaz(sefaz);
+    digitar(QStringLiteral("1"));
+    sefaz.setMode(SefazStandIn::Service::Authorisation, SefazStandIn::Mode::SchemaRejection);
+    script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
+    tecla(Qt::Key_F5);
+    ASSERT_TRUE(j->FVendaIniciada);
+    const QString chave = daVenda(v, "NFE_CHAVEACESSO").toString().trimmed();
+    ASSERT_FALSE(chave.isEmpty());
+    EXPECT_EQ(saldo(p), Money(99));
+    mostradas();
+
+    script.then(answer::key(Qt::Key_Return)); // "Deseja cancelar venda atual?"
+    tecla(Qt::Key_F6);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("deve ser inutilizado")));
+    EXPECT_FALSE(j->FVendaIniciada);
+    EXPECT_EQ(sefaz.count(SefazStandIn::Service::ProtocolQuery), 1);
+    EXPECT_EQ(daVenda(v, "STATUS").toString().trimmed(), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(daVenda(v, "NFE_CHAVEACESSO").toString().trimmed(), chave);
+    EXPECT_EQ(saldo(p), Money(100));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = %1").arg(v)), 0);
 }
 
 TEST_F(JanelaPDVTest, TheDrawerOpensOnAFiscalTerminalThatAllowsIt)
