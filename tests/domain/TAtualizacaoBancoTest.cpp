@@ -614,6 +614,34 @@ TEST_F(AtualizaBancoTest, Version46DropsTheSaleItemIndexesNoQueryReads)
     conn.open(params);
 }
 
+// A terminal whose attachment still uses what a version changes (a statement it keeps
+// prepared over the index version 43 drops) makes that version's commit wait past the lock
+// time-out: the version is tried again until the other lets go, and the update ends whole.
+TEST_F(AtualizaBancoTest, VersionWaitsForAnotherAttachmentStillUsingWhatItChanges)
+{
+    ASSERT_TRUE(Atualizar(conn, 42).Sucesso);
+    conn.close();
+    Connection outra;
+    outra.open(params);
+    auto consulta = std::make_unique<Query>(outra, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P");
+    consulta->bind("P", 1).open();
+    ASSERT_TRUE(consulta->next());
+    std::thread solta([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        consulta.reset();
+        outra.close();
+    });
+    ConnectionParams curta = params;
+    curta.lockTimeoutSeconds = 1;
+    Connection c;
+    c.open(curta);
+    const ResultadoAtualizacao r = Atualizar(c);
+    solta.join();
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(42));
+    EXPECT_FALSE(Existe(c, "RDB$INDICES", "RDB$INDEX_NAME", "MOV_ESTOQUE_IDX_PRODUTO"));
+}
+
 // Version 50 gives a sale item's ICMS-ST margin a column of its own, and runs again over a
 // database that has it already (a version committed but never recorded).
 TEST_F(AtualizaBancoTest, Version50AddsTheStMarginOfASaleItemOnce)

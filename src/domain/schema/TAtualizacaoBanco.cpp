@@ -404,6 +404,22 @@ void TAtualizacaoBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
                           QStringLiteral("Aguardando outro terminal atualizar o banco de dados (versão %1)...")
                               .arg(AInfo.Versao));
                 QThread::msleep(100);
+            } catch (const zorv::db::Error& e) {
+                // Another terminal's attachment still holds what this version changes (its
+                // commit waited past the lock time-out): nothing of the version was kept, so it
+                // is tried again, as long as a terminal may wait for another.
+                if (FConexao.inTransaction()) FConexao.rollback();
+                if (e.isLockConflict() && relogio.elapsed() <= qint64(FOpcoes.EsperaMaximaSegundos) * 1000) {
+                    Progresso(AInfo.Versao,
+                              QStringLiteral("Aguardando outro terminal atualizar o banco de dados (versão %1)...")
+                                  .arg(AInfo.Versao));
+                    QThread::msleep(100);
+                    continue;
+                }
+                if (reparos >= 3 || !HaPaginasOrfas()) throw;
+                ++reparos;
+                RepararPaginasOrfas();
+                Progresso(AInfo.Versao, AInfo.Descricao);
             } catch (const std::exception&) {
                 // A version that fails on a database left by a program killed in the middle of
                 // an update (stale pages, see RepararPaginasOrfas) is tried again after the
