@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -18,6 +19,9 @@
 #include <optional>
 
 namespace {
+
+// The longest search text the box takes.
+constexpr int kTamanhoPesquisa = 200;
 
 QPushButton* botao(QWidget* parent, const char* nome, const char* legenda)
 {
@@ -64,6 +68,7 @@ void TfrmBaseCadastro::MontarJanela()
     auto* gl = new QVBoxLayout(gbLocalizar);
     EditPesq = new QLineEdit(gbLocalizar);
     EditPesq->setObjectName(QStringLiteral("EditPesq"));
+    EditPesq->setMaxLength(kTamanhoPesquisa);
     EditPesq->setAlignment(Qt::AlignCenter);
     EditPesq->setFrame(false);
     QFont f = EditPesq->font();
@@ -252,6 +257,12 @@ void TfrmBaseCadastro::ExecutarLocalizar()
     QryCadastro->close();
     QString sql = FSqlBase;
     sql.replace(QStringLiteral("/*where*/"), filtro, Qt::CaseSensitive);
+    // The search text is compared with columns of several sizes: it is given a size of its own,
+    // or the engine takes the shortest column's and a longer text fails ("string right
+    // truncation") instead of finding nothing.
+    static const QRegularExpression procurar(QStringLiteral("(?<!CAST\\()(?<!\\w):PROCURAR\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    sql.replace(procurar, QStringLiteral("CAST(:PROCURAR AS VARCHAR(%1))").arg(kTamanhoPesquisa + 2));
     QryCadastro->setSql(sql);
     if (QryCadastro->paramNames().contains(QStringLiteral("PROCURAR")))
         QryCadastro->bind(QStringLiteral("PROCURAR"), texto.isEmpty() ? QStringLiteral("%") : u'%' + limpo + u'%');

@@ -222,3 +222,24 @@ TEST_F(CadClientesTest, CnpjFilledByTheConsultIsStillCheckedAtSave)
 }
 
 } // namespace
+
+// The search text is taken whole, whatever the size of the columns it is compared with (the
+// phone holds 15 characters): a long text finds its customer or nothing, never an error.
+TEST_F(CadClientesTest, LongSearchTextFindsOrFindsNothing)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, TIPO, ATIVO) "
+                                "VALUES ('MERCEARIA E PADARIA BOM JESUS DA LAPA LTDA', 'JURIDICA', 'SIM')"));
+    TFrmCadClientes* w = abrir<TFrmCadClientes>();
+    mostradas();
+    const struct {
+        const char* texto;
+        int linhas;
+    } casos[] = {{"PADARIA BOM JESUS DA LAPA", 1}, {"PADARIA BOM JESUS DE PIRAPORA", 0}, {"12345678901234567890", 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        digitar(w->EditPesq, QString::fromLatin1(c.texto));
+        w->Localizar();
+        EXPECT_TRUE(mostradas().isEmpty());
+        EXPECT_EQ(w->QryCadastro->recordCount(), c.linhas);
+    }
+}
