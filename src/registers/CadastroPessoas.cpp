@@ -99,6 +99,18 @@ std::optional<std::pair<QString, QString>> textoForaDoBanco(const db::Dataset& d
     return std::nullopt;
 }
 
+std::optional<std::pair<QString, QString>> campoInvalido(const db::Dataset& dados)
+{
+    if (auto fora = textoForaDoBanco(dados)) return fora;
+    const QString cep = QStringLiteral("END_CEP");
+    if (dados.fieldIndex(cep) >= 0) {
+        const QString texto = dados.value(cep).toString().trimmed();
+        if (!texto.isEmpty() && !cepValido(texto))
+            return std::make_pair(cep, QStringLiteral("O CEP deve ter 8 dígitos, como 59000-000."));
+    }
+    return std::nullopt;
+}
+
 TCEPDados consultarCEP(QWidget* janela, const QString& cep)
 {
     TCEPService* s = TCEPService::GetInstance();

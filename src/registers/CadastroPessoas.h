@@ -51,6 +51,11 @@ QChar caractereForaDoBanco(const QString& texto);
 // ("O campo "NOME" contém o caractere "汉", que o banco de dados não aceita."); nullopt when all fit.
 std::optional<std::pair<QString, QString>> textoForaDoBanco(const db::Dataset& dados);
 
+// What a register's record cannot be saved with, as textoForaDoBanco says it: a character the
+// database does not take, or a CEP (END_CEP) filled but not of eight digits ("O CEP deve ter
+// 8 dígitos, como 59000-000."); nullopt when the record may be saved.
+std::optional<std::pair<QString, QString>> campoInvalido(const db::Dataset& dados);
+
 // The CEP and CNPJ look-ups as a window runs them: the network part off the screen's thread,
 // with the window's keys blocked and the cursor busy, then the city on this thread.
 TCEPDados consultarCEP(QWidget* janela, const QString& cep);

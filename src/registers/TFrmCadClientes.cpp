@@ -347,7 +347,7 @@ bool TFrmCadClientes::ValidarCampos()
         if (!SairDocumento(edtDoc)) return false;
         QryCadastro->updateRecord();
     }
-    if (const auto fora = zorv::registers::textoForaDoBanco(*QryCadastro))
+    if (const auto fora = zorv::registers::campoInvalido(*QryCadastro))
         return recusar(fora->second, dsCadastro->widgetFor(fora->first), QStringLiteral("ERRO"));
     return true;
 }

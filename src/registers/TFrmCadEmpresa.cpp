@@ -509,7 +509,7 @@ void TFrmCadEmpresa::btnGravarClick()
             valido = false;
             return;
         }
-        if (const auto fora = zorv::registers::textoForaDoBanco(*QryCadEmpresa)) {
+        if (const auto fora = zorv::registers::campoInvalido(*QryCadEmpresa)) {
             zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Erro"), fora->second, QMessageBox::Ok,
                                  QMessageBox::NoButton, this);
             valido = false;

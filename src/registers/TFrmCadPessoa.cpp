@@ -221,7 +221,7 @@ bool TFrmCadPessoa::ValidarCampos()
     // leaving the edit, never skips the check nor the search for another row with it.
     if (!SairDocumento()) return false;
     QryCadastro->updateRecord();
-    if (const auto fora = zorv::registers::textoForaDoBanco(*QryCadastro)) {
+    if (const auto fora = zorv::registers::campoInvalido(*QryCadastro)) {
         ExibirMensagem(fora->second, QStringLiteral("ERRO"));
         if (QWidget* w = dsCadastro->widgetFor(fora->first); w && w->isEnabled()) w->setFocus();
         return false;

@@ -85,12 +85,15 @@ TEST_F(CadClientesTest, SaveChecksRefuseAndWriteNothing)
         const char* ie;
         const char* nome;
         const char* mensagem;
+        const char* cep = "";
     };
     for (const Caso& c : {Caso{false, "", "", "SEM CPF", "O CPF é obrigatório para Pessoa Física!"},
                           Caso{true, "", "", "SEM CNPJ", "O CNPJ é obrigatório para Pessoa Jurídica!"},
                           Caso{false, "52998224726", "", "CPF ERRADO", "CPF inválido ou não informado!"},
                           Caso{true, "11222333000181", "123", "IE ERRADA", "Inscrição Estadual Inválida!"},
-                          Caso{false, "52998224725", "", "NOME 汉字", "que o banco de dados não aceita"}}) {
+                          Caso{false, "52998224725", "", "NOME 汉字", "que o banco de dados não aceita"},
+                          Caso{false, "52998224725", "", "CEP LETRAS", "O CEP deve ter 8 dígitos", "ABCDE-FGH"},
+                          Caso{false, "52998224725", "", "CEP CURTO", "O CEP deve ter 8 dígitos", "1234"}}) {
         SCOPED_TRACE(c.nome);
         TFrmCadClientes* w = novo(QStringLiteral("X"), c.juridica);
         w->edtNome->setText(QString::fromUtf8(c.nome));   // typed keys cannot carry every character
@@ -100,6 +103,8 @@ TEST_F(CadClientesTest, SaveChecksRefuseAndWriteNothing)
         w->dsCadastro->binding(doc)->setModified();
         w->edtIE->setText(QString::fromLatin1(c.ie));
         w->dsCadastro->binding(w->edtIE)->setModified();
+        w->pnlEndereco->edtCEP->setText(QString::fromLatin1(c.cep));
+        w->dsCadastro->binding(w->pnlEndereco->edtCEP)->setModified();
         w->btnSalvar->click();
         const QStringList m = mostradas();
         EXPECT_TRUE(contem(m, QString::fromUtf8(c.mensagem))) << m.join(u'|').toStdString();
