@@ -387,6 +387,11 @@ void TAtualizacaoBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
     QElapsedTimer relogio;
     relogio.start();
     int reparos = 0;
+    const auto aguardarOutroTerminal = [&] {
+        Progresso(AInfo.Versao,
+                  QStringLiteral("Aguardando outro terminal atualizar o banco de dados (versão %1)...").arg(AInfo.Versao));
+        QThread::msleep(100);
+    };
     try {
         for (;;) {
             try {
@@ -400,31 +405,21 @@ void TAtualizacaoBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
                     throw zorv::DatabaseError(
                         QStringLiteral("outro terminal está atualizando o banco de dados há mais de %1 minutos.")
                             .arg(FOpcoes.EsperaMaximaSegundos / 60));
-                Progresso(AInfo.Versao,
-                          QStringLiteral("Aguardando outro terminal atualizar o banco de dados (versão %1)...")
-                              .arg(AInfo.Versao));
-                QThread::msleep(100);
-            } catch (const zorv::db::Error& e) {
+                aguardarOutroTerminal();
+            } catch (const std::exception& e) {
+                if (FConexao.inTransaction()) FConexao.rollback();
                 // Another terminal's attachment still holds what this version changes (its
                 // commit waited past the lock time-out): nothing of the version was kept, so it
                 // is tried again, as long as a terminal may wait for another.
-                if (FConexao.inTransaction()) FConexao.rollback();
-                if (e.isLockConflict() && relogio.elapsed() <= qint64(FOpcoes.EsperaMaximaSegundos) * 1000) {
-                    Progresso(AInfo.Versao,
-                              QStringLiteral("Aguardando outro terminal atualizar o banco de dados (versão %1)...")
-                                  .arg(AInfo.Versao));
-                    QThread::msleep(100);
+                const auto* erroBanco = dynamic_cast<const zorv::db::Error*>(&e);
+                if (erroBanco && erroBanco->isLockConflict()
+                    && relogio.elapsed() <= qint64(FOpcoes.EsperaMaximaSegundos) * 1000) {
+                    aguardarOutroTerminal();
                     continue;
                 }
-                if (reparos >= 3 || !HaPaginasOrfas()) throw;
-                ++reparos;
-                RepararPaginasOrfas();
-                Progresso(AInfo.Versao, AInfo.Descricao);
-            } catch (const std::exception&) {
                 // A version that fails on a database left by a program killed in the middle of
                 // an update (stale pages, see RepararPaginasOrfas) is tried again after the
                 // repair, a few times at most; any other failure stands.
-                if (FConexao.inTransaction()) FConexao.rollback();
                 if (reparos >= 3 || !HaPaginasOrfas()) throw;
                 ++reparos;
                 RepararPaginasOrfas();
