@@ -473,25 +473,31 @@ void TFrmPDV::FormShow()
     FocarCodigo();
 }
 
+void TFrmPDV::ExecutarForaDaTela(const QString& titulo, const QString& texto,
+                                 const std::function<void(zorv::db::Connection&)>& trabalho)
+{
+    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
+    TSistemaMensagens::MsgEsperar(titulo, texto, true);
+    const auto fecharEspera = qScopeGuard([] { TSistemaMensagens::MsgEsperar({}, {}, false); });
+    zorv::ui::runOffScreenThread(window(), [&] {
+        zorv::db::Connection propria;
+        propria.open(params);
+        trabalho(propria);
+    });
+}
+
 void TFrmPDV::RecuperarPendencias()
 {
     const TConfigNFCe config = TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA);
-    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
     const TContextoVenda contexto = Contexto();
     TResultadoRecuperacao r;
     const QString titulo = QStringLiteral("Recuperando vendas");
-    TSistemaMensagens::MsgEsperar(titulo, QStringLiteral("Verificando vendas pendentes..."), true);
     try {
-        zorv::ui::runOffScreenThread(window(), [&] {
-            zorv::db::Connection propria;
-            propria.open(params);
-            TRecuperacaoPDV recuperacao(propria, config);
-            r = recuperacao.Recuperar(contexto);
-        });
+        ExecutarForaDaTela(titulo, QStringLiteral("Verificando vendas pendentes..."),
+                           [&](zorv::db::Connection& propria) { r = TRecuperacaoPDV(propria, config).Recuperar(contexto); });
     } catch (const std::exception& e) {
         r.Falhas << zorv::messageOf(e);
     }
-    TSistemaMensagens::MsgEsperar({}, {}, false);
     for (const QString& f : r.Falhas)
         RegistrarErro(QStringLiteral("RECUPERACAO_VENDAS"), f);
     const QString mensagem = r.Mensagem();
@@ -508,19 +514,10 @@ bool TFrmPDV::DescartarVenda(int aVenda)
             r = TRecuperacaoPDV(dmConexao->DBConexao, TConfigNFCe()).Descartar(contexto, aVenda);
         } else {
             const TConfigNFCe config = TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA);
-            const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
-            TSistemaMensagens::MsgEsperar(QStringLiteral("Cancelar Venda"), QStringLiteral("Consultando a NFC-e na SEFAZ..."), true);
-            try {
-                zorv::ui::runOffScreenThread(window(), [&] {
-                    zorv::db::Connection propria;
-                    propria.open(params);
-                    r = TRecuperacaoPDV(propria, config).Descartar(contexto, aVenda);
-                });
-            } catch (...) {
-                TSistemaMensagens::MsgEsperar({}, {}, false);
-                throw;
-            }
-            TSistemaMensagens::MsgEsperar({}, {}, false);
+            ExecutarForaDaTela(QStringLiteral("Cancelar Venda"), QStringLiteral("Consultando a NFC-e na SEFAZ..."),
+                               [&](zorv::db::Connection& propria) {
+                                   r = TRecuperacaoPDV(propria, config).Descartar(contexto, aVenda);
+                               });
         }
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar venda: ") + zorv::messageOf(e), QStringLiteral("Erro"));
@@ -1231,15 +1228,11 @@ void TFrmPDV::FinalizarVenda()
     }
     TConfigConclusao config = TConfigConclusao::DoModulo(*FModulo, Contexto(), FTipoVendaFiscal, FNaturezaFiscal);
     config.Operador = SessaoUsuario ? SessaoUsuario->NomeUsuario() : QString();
-    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
     const QString titulo = QStringLiteral("Finalizando Venda");
-    TSistemaMensagens::MsgEsperar(titulo, QStringLiteral("Iniciando processamento..."), true);
     TResultadoConclusao r;
     QStringList errosNFCe;
     try {
-        zorv::ui::runOffScreenThread(window(), [&] {
-            zorv::db::Connection propria;
-            propria.open(params);
+        ExecutarForaDaTela(titulo, QStringLiteral("Iniciando processamento..."), [&](zorv::db::Connection& propria) {
             TConclusaoVendaPDV conclusao(propria, config);
             QPointer<TFrmPDV> eu(this);
             conclusao.OnStatusChange = [eu, titulo](const QString& t) {
@@ -1253,7 +1246,6 @@ void TFrmPDV::FinalizarVenda()
         r.Desfecho = TDesfechoVenda::Falha;
         r.Mensagem = QStringLiteral("Erro ao concluir a venda: ") + zorv::messageOf(e);
     }
-    TSistemaMensagens::MsgEsperar({}, {}, false);
     for (const QString& e : errosNFCe) TSistemaMensagens::Erro(e, QStringLiteral("Erro NFC-e"));
     if (r.Desfecho == TDesfechoVenda::SemCertificado) vendasSemCertificado().insert(venda);
     if (!r.Concluida()) {

@@ -30,6 +30,7 @@
 #include "foundation/TfrmUniversal.h"
 #include "platform/core/Money.h"
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -45,6 +46,7 @@ namespace zorv::ui {
 class DataGrid;
 }
 namespace zorv::db {
+class Connection;
 class Dataset;
 }
 
@@ -91,6 +93,10 @@ public:
     void FinalizarVenda();
     // What a kill left half done on this terminal (TRecuperacaoPDV::Recuperar), at the start.
     void RecuperarPendencias();
+    // Runs `trabalho` on a thread of its own with an attachment of its own, under the wait box
+    // (`titulo`, `texto`), while the window paints and takes no key; rethrows what it throws.
+    void ExecutarForaDaTela(const QString& titulo, const QString& texto,
+                            const std::function<void(zorv::db::Connection&)>& trabalho);
     // The open sale aVenda discarded (TRecuperacaoPDV::Descartar: the authority asked first
     // when it has a key); false when it stays (the message was shown).
     bool DescartarVenda(int aVenda);
