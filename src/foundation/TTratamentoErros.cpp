@@ -2,6 +2,7 @@
 
 #include "TSistemaMensagens.h"
 
+#include "platform/db/Error.h"
 #include "platform/ui/Modal.h"
 
 #include <QMessageBox>
@@ -24,6 +25,9 @@ void TTratamentoErros::LogarErro(const QString& AMensagem, TTipoErro ATipo)
 
 QString TTratamentoErros::TextoErro(const std::exception& AErro)
 {
+    // An engine error a shop owner can act on says so itself (a full disk is not a connection).
+    if (const auto* banco = dynamic_cast<const zorv::db::Error*>(&AErro); banco && !banco->explanation().isEmpty())
+        return banco->message();
     switch (TSistemaMensagens::ClassificarErro(AErro)) {
     case TCausaErro::AcessoInvalido: return QStringLiteral("Erro interno do sistema. Contate o suporte técnico.");
     case TCausaErro::BancoDados: return QStringLiteral("Erro de conexão com o banco de dados. Verifique a conexão.");

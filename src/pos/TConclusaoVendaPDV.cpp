@@ -124,8 +124,10 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
                 break;
             default:
                 res.Desfecho = TDesfechoVenda::Pendente;
-                res.Mensagem = QStringLiteral("[Venda Pendente] A transmissão do documento fiscal ou a impressão do cupom falhou.\r\n"
-                                              "A venda não foi concluída. Verifique a conexão ou os logs de erro.");
+                res.Mensagem = servico.FalhaLocal
+                                   ? QStringLiteral("[Venda Pendente] A venda não foi concluída.\r\n") + servico.MensagemFinal
+                                   : QStringLiteral("[Venda Pendente] A transmissão do documento fiscal ou a impressão do cupom falhou.\r\n"
+                                                    "A venda não foi concluída. Verifique a conexão ou os logs de erro.");
             }
             return res;
         }

@@ -249,6 +249,7 @@ bool TNFCeService::NFCeEnviar(const TVendaFiscalInfo& aVendaInfo)
     ErroImpressao.clear();
     MensagemFinal.clear();
     Desfecho = TDesfechoNFCe::NaoEmitida;
+    FalhaLocal = false;
     m_protocolo.clear();
     m_impresso.clear();
     TempoWebServiceMs = 0;
@@ -258,6 +259,9 @@ bool TNFCeService::NFCeEnviar(const TVendaFiscalInfo& aVendaInfo)
         ok = emitir(aVendaInfo);
     } catch (const std::exception& e) {
         erro(QStringLiteral("Erro ao processar NFC-e: ") + texto(e));
+        // What failed, in its own words: a full disk is not a network problem.
+        FalhaLocal = true;
+        MensagemFinal = QStringLiteral("A NFC-e não foi emitida: ") + texto(e);
         ok = false;
     }
     if (!ok) {

@@ -134,6 +134,10 @@ public:
     QString ErroImpressao;
     TDesfechoNFCe Desfecho = TDesfechoNFCe::NaoEmitida;
     QString MensagemFinal;
+    // Set when the document was stopped here, not by the authority or the network: a file or
+    // the database that could not be written (a full disk, a folder that cannot be created).
+    // MensagemFinal then says what failed.
+    bool FalhaLocal = false;
     qint64 TempoWebServiceMs = 0; // spent in the web-service exchanges (network and authority)
 
 private:

@@ -42,6 +42,16 @@ TEST_F(TratamentoErrosTest, TratarErroRecordsTheMessageAndShowsTheStandardBox)
         {make<zorv::AccessViolation>("timeout"), "Erro interno do sistema. Contate o suporte técnico."},
         {make<zorv::db::Error>("connection timeout"), db},
         {make<zorv::DatabaseError>("x"), db},
+        // A full disk says so, not "check the connection".
+        {[] {
+             auto e = std::make_shared<zorv::db::Error>(
+                 QStringLiteral("Não há espaço livre no disco do banco de dados. Libere espaço no disco e tente de novo.\n"
+                                "Detalhes: I/O error during \"write\" operation"));
+             e->setExplanation(QStringLiteral("Não há espaço livre no disco do banco de dados."));
+             return std::shared_ptr<const std::exception>(e);
+         }(),
+         "Não há espaço livre no disco do banco de dados. Libere espaço no disco e tente de novo.\n"
+         "Detalhes: I/O error during \"write\" operation"},
         {make<zorv::ConvertError>("x"), "Erro de conversão de dados. Verifique os valores informados."},
         {make<zorv::InOutError>("x"), "Erro de entrada/saída. Verifique permissões de arquivo."},
         {make<zorv::OutOfMemoryError>("x"), "Memória insuficiente. Feche outros programas e tente novamente."},

@@ -154,6 +154,31 @@ TEST_F(ConclusaoVendaTest, PostingRefusedOnAClosedRegisterIsPostedLaterOnce)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
 }
 
+// The document's folder cannot be written (a full disk, a folder that cannot be made): the
+// sale stays pending and the message says what failed, not "check the connection"; once the
+// folder is there, the same sale is concluded.
+TEST_F(ConclusaoVendaTest, LocalWriteFailureSaysWhatFailedAndTheSaleIsConcludedLater)
+{
+    const int v = venderNoCaixa({{"ARROZ", Money(12)}}, Money(12));
+    QFile bloqueio(pasta + QStringLiteral("/arquivo-comum"));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    TConfigConclusao c = config();
+    c.NFCe.WebServices.saveDir = bloqueio.fileName() + QStringLiteral("/xml");
+    const TResultadoConclusao r = concluir(v, c);
+    EXPECT_FALSE(r.Concluida());
+    EXPECT_EQ(r.Desfecho, TDesfechoVenda::Pendente);
+    EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("Não foi possível criar a pasta"))) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Mensagem.contains(c.NFCe.WebServices.saveDir)) << r.Mensagem.toStdString();
+    EXPECT_FALSE(r.Mensagem.contains(QStringLiteral("Verifique a conexão"))) << r.Mensagem.toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 0);
+
+    const TResultadoConclusao depois = concluir(v, config());
+    ASSERT_TRUE(depois.Concluida()) << depois.Mensagem.toStdString();
+    EXPECT_TRUE(sefaz.isAuthorised(coluna(v, "NFE_CHAVEACESSO")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+}
+
 // The customer's e-mail server refuses: the sale is concluded and posted all the same, the
 // failure listed and the mail left pending.
 TEST_F(ConclusaoVendaTest, FailedEmailNeverUndoesTheSale)
