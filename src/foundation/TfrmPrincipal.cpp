@@ -1,6 +1,7 @@
 #include "TfrmPrincipal.h"
 
 #include "TFrmAtualizaBanco.h"
+#include "domain/schema/TVerificacaoBanco.h"
 #include "TFrmSplash.h"
 #include "TGerenciadorLog.h"
 #include "TInfFile.h"
@@ -327,13 +328,33 @@ bool TfrmPrincipal::AtualizarBancoDados()
 {
     // A version that fails is reported by the runner (its two boxes), then here; the program
     // never goes on to the login below the program's version (a damaged file, a full disk).
-    const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(dmConexao->DBConexao, [](int versao, const QString& descricao) {
-        if (FrmSplash)
-            FrmSplash->AtualizarMensagem(QStringLiteral("Atualizando Banco de Dados... versão %1: %2")
-                                             .arg(versao, 3, 10, QLatin1Char('0'))
-                                             .arg(descricao));
-    });
-    if (r.Sucesso) return true;
+    // A marker on this computer says when an update here was stopped in the middle; the
+    // database is then checked by the engine before anyone works on it.
+    const zorv::db::ConnectionParams& params = dmConexao->DBConexao.params();
+    TOpcoesAtualizacao opcoes;
+    opcoes.Marcador = TVerificacaoBanco::MarcadorAtualizacao(params);
+    const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(
+        dmConexao->DBConexao,
+        [](int versao, const QString& descricao) {
+            if (FrmSplash)
+                FrmSplash->AtualizarMensagem(QStringLiteral("Atualizando Banco de Dados... versão %1: %2")
+                                                 .arg(versao, 3, 10, QLatin1Char('0'))
+                                                 .arg(descricao));
+        },
+        opcoes);
+    if (r.Sucesso) {
+        if (r.Interrompida) {
+            if (FrmSplash)
+                FrmSplash->AtualizarMensagem(QStringLiteral("Verificando o banco de dados após uma atualização interrompida..."));
+            const TResultadoVerificacao v = TVerificacaoBanco::VerificarAposInterrupcao(params, zorv::DataRoot::logsDir());
+            if (!v.Mensagem.isEmpty()) {
+                TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"),
+                                              QStringLiteral("VERIFICACAO_BANCO"), v.Mensagem, TNivelLog::nlCritico);
+                TSistemaMensagens::Avisar(v.Mensagem, QStringLiteral("Verificação do banco de dados"));
+            }
+        }
+        return true;
+    }
     TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"), QStringLiteral("ERRO_ATUALIZACAO"),
                                   r.Mensagem, TNivelLog::nlCritico);
     TSistemaMensagens::Erro(QStringLiteral("[Fechando sistema]\r\nO banco de dados não pôde ser atualizado para a versão "

@@ -526,6 +526,41 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
 }
 
+// The marker exists while versions are applied and is gone when the run ends, well or badly;
+// one left by a run that never ended (a kill) is reported by the next start.
+TEST_F(AtualizaBancoTest, MarkerTellsTheNextStartThatAnUpdateWasInterrupted)
+{
+    const QString marcador = zorv::test::makeTempDir(QStringLiteral("marca")) + QStringLiteral("/sub/atualizando");
+    TOpcoesAtualizacao o = Opcoes(11);
+    o.Marcador = marcador;
+    bool existiaDurante = false;
+    ResultadoAtualizacao r = TAtualizacaoBanco::Executar(conn, [&](int, const QString&) { existiaDurante = QFile::exists(marcador); }, o);
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_TRUE(existiaDurante);
+    EXPECT_FALSE(r.Interrompida);
+    EXPECT_FALSE(QFile::exists(marcador));
+
+    // A failing version ends the run: not an interruption.
+    conn.execute("DROP TABLE PEDIDOS");  // SPNFE_PROCESSAR of version 12 cannot be created
+    o.VersaoLimite = 12;
+    r = TAtualizacaoBanco::Executar(conn, {}, o);
+    EXPECT_FALSE(r.Sucesso);
+    EXPECT_FALSE(r.Interrompida);
+    EXPECT_FALSE(QFile::exists(marcador));
+
+    // What a killed run leaves: reported once, by the run that follows, even with nothing to apply.
+    o.VersaoLimite = 11;
+    QFile f(marcador);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    r = TAtualizacaoBanco::Executar(conn, {}, o);
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Aplicadas.empty());
+    EXPECT_TRUE(r.Interrompida);
+    EXPECT_FALSE(QFile::exists(marcador));
+    EXPECT_FALSE(TAtualizacaoBanco::Executar(conn, {}, o).Interrompida);
+}
+
 // Indexes built on empty tables carry no selectivity, which the optimizer takes for perfect
 // ones; the start measures them once their table holds rows.
 TEST_F(AtualizaBancoTest, IndexesAreMeasuredOnceTheirTableHasRows)

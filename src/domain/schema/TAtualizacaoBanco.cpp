@@ -6,6 +6,10 @@
 #include "platform/db/Query.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
@@ -225,6 +229,7 @@ void TAtualizacaoBanco::ExecutarAtualizacoes()
         VerificarConexao();
         CarregarAtualizacoes();
         if (FOpcoes.AjustarCatalogo) FOpcoes.AjustarCatalogo(FAtualizacoes);
+        FResultado.Interrompida = !FOpcoes.Marcador.isEmpty() && QFile::exists(FOpcoes.Marcador);
         FCodigoLinha = GarantirLinhaVersao();
         int atual = ObterVersaoAtual();
         FResultado.VersaoInicial = atual;
@@ -233,6 +238,7 @@ void TAtualizacaoBanco::ExecutarAtualizacoes()
             if (info.Versao == 0) continue;
             if (FOpcoes.VersaoLimite > 0 && info.Versao > FOpcoes.VersaoLimite) break;
             if (atual < info.Versao) {
+                MarcarAndamento();
                 AplicarAtualizacao(info);
                 atual = info.Versao;
                 FResultado.VersaoFinal = atual;
@@ -241,12 +247,30 @@ void TAtualizacaoBanco::ExecutarAtualizacoes()
         if (FOpcoes.VersaoLimite == 0 || FOpcoes.VersaoLimite >= 41) SincronizarClassificacao();
         if (FOpcoes.VersaoLimite == 0) MedirIndicesNovos();
         FResultado.Sucesso = true;
+        if (!FOpcoes.Marcador.isEmpty()) QFile::remove(FOpcoes.Marcador);
     } catch (const std::exception& e) {
+        // The run ended, if badly: it was not interrupted.
+        if (!FOpcoes.Marcador.isEmpty()) QFile::remove(FOpcoes.Marcador);
         const QString msg = zorv::messageOf(e);
         FResultado.Sucesso = false;
         FResultado.Mensagem = msg;
         MostrarMensagem(QStringLiteral("ERRO"), QStringLiteral("ERRO: %1").arg(msg));
         throw zorv::DatabaseError(msg);
+    }
+}
+
+// The marker is written once, before the first version this run applies, and reaches the disk
+// before the version starts. A marker that cannot be written only costs the check after an
+// interruption: the update goes on.
+void TAtualizacaoBanco::MarcarAndamento()
+{
+    if (FOpcoes.Marcador.isEmpty() || FMarcado) return;
+    FMarcado = true;
+    QDir().mkpath(QFileInfo(FOpcoes.Marcador).absolutePath());
+    QSaveFile f(FOpcoes.Marcador);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + '\n');
+        f.commit();
     }
 }
 

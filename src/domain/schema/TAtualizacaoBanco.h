@@ -89,6 +89,9 @@ struct ResultadoAtualizacao {
     std::vector<int> Aplicadas;  // versions this run applied
     std::vector<int> FeitasPorOutro;  // versions another terminal applied while this run waited
     QString Mensagem;            // the failure's text, empty on success
+    // The marker file (TOpcoesAtualizacao::Marcador) was found: an earlier update on this
+    // computer was stopped in the middle (the program killed, the computer switched off).
+    bool Interrompida = false;
 };
 
 // How a run behaves beyond the catalogue's rules.
@@ -100,6 +103,10 @@ struct TOpcoesAtualizacao {
     int EsperaMaximaSegundos = 1800;  // how long to wait for another terminal's update
     // Changes the catalogue once it is loaded (tests and tools; the program sets none).
     std::function<void(std::array<TAtualizacaoInfo, 99>&)> AjustarCatalogo;
+    // A file of this computer that exists while versions are applied: written before the first
+    // one, removed when the run ends, whatever its outcome. One found at the start tells that
+    // the last update was interrupted (see ResultadoAtualizacao::Interrompida). Empty: none.
+    QString Marcador;
 };
 
 class TAtualizacaoBanco {
@@ -156,6 +163,7 @@ private:
     void VerificarConexao();
     int GarantirLinhaVersao();
     void MedirIndicesNovos();
+    void MarcarAndamento();
     void AplicarAtualizacao(const TAtualizacaoInfo& AInfo);
     int TravarLinhaVersao();
     bool AplicarNaTransacao(const TAtualizacaoInfo& AInfo);
@@ -169,5 +177,6 @@ private:
     TOpcoes FOpcoes;
     std::array<TAtualizacaoInfo, TotalSlots> FAtualizacoes;
     int FCodigoLinha = 0;
+    bool FMarcado = false;
     ResultadoAtualizacao FResultado;
 };

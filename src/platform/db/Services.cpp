@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
 #include <vector>
@@ -330,6 +331,43 @@ void Services::backup(const QString& backupFile, BackupOptions options, FileSide
     }
     if (file && !file->commit())
         throw Error(context + QStringLiteral("não foi possível gravar o arquivo: ") + file->errorString());
+}
+
+Services::ValidationReport Services::validate(const QString& database, const LineHandler& onLine) const
+{
+    const QString context = QStringLiteral("Falha na verificação do banco de dados \"%1\": ").arg(database);
+    ValidationReport report;
+    const LineHandler collect = [&](const QString& line) {
+        report.lines << line;
+        if (onLine) onLine(line);
+    };
+    fb::Status st;
+    try {
+        ServiceHandle svc(m_params, st);
+        Builder spb(st, IXpbBuilder::SPB_START);
+        spb->insertTag(&st, isc_action_svc_validate);
+        spb->insertString(&st, isc_spb_dbname, utf8(database).constData());
+        svc->start(&st, spb.length(), spb.buffer());
+        drain(svc, st, collect, nullptr, nullptr);
+    } catch (const FbException& e) {
+        throw fb::toError(e, context);
+    } catch (const Error& e) {
+        throw Error(context + e.message(), e.gdscode(), e.sqlcode(), e.sqlstate(), e.codes());
+    }
+    // The engine reports each table: "Relation 199 (T_BKP) is ok", or the errors and warnings
+    // it found there counted on the table's last line ("Relation 199 (T_BKP) : 3 ERRORS found");
+    // it ends with "Validation finished".
+    static const QRegularExpression errors(QStringLiteral("(\\d+)\\s+errors?\\s+found"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression warnings(QStringLiteral("(\\d+)\\s+warnings?\\s+found"), QRegularExpression::CaseInsensitiveOption);
+    bool finished = false;
+    for (const QString& line : std::as_const(report.lines)) {
+        if (line.contains(QLatin1String("Validation finished"), Qt::CaseInsensitive)) finished = true;
+        if (const QRegularExpressionMatch m = errors.match(line); m.hasMatch()) report.errors += m.captured(1).toInt();
+        if (const QRegularExpressionMatch m = warnings.match(line); m.hasMatch()) report.warnings += m.captured(1).toInt();
+    }
+    if (!finished)
+        throw Error(context + QStringLiteral("o motor não terminou a verificação.\n") + report.lines.join(u'\n'));
+    return report;
 }
 
 void Services::restore(const QString& backupFile, const QString& database, RestoreMode mode, const LineHandler& onLine) const

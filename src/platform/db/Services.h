@@ -84,6 +84,18 @@ public:
     // restore without an error. Throws Error.
     void restore(const QString& backupFile, const QString& database, RestoreMode mode, const LineHandler& onLine = {}) const;
 
+    // What the engine's online validation of a database found (it runs while others are
+    // attached; each table and index is locked for a moment as it is checked).
+    struct ValidationReport {
+        int errors = 0;
+        int warnings = 0;
+        QStringList lines;  // the engine's report, as it wrote it
+        bool ok() const { return errors == 0; }
+    };
+    // Runs the online validation of `database` (a path as the engine sees it). Throws Error when
+    // the validation cannot run.
+    ValidationReport validate(const QString& database, const LineHandler& onLine = {}) const;
+
     // Removes a database through the engine (no one may be attached). Throws Error.
     void dropDatabase(const QString& database) const;
 

@@ -298,6 +298,47 @@ TEST_P(ServicesTest, BackupsRunInWorkerThreadsAtTheSameTime)
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from T_BKP")).toInt(), 0);   // the table, no rows
 }
 
+// The online validation finds a healthy database whole while someone is attached, and reports
+// the errors of a damaged index (its root page overwritten while nobody was attached).
+TEST_P(ServicesTest, ValidationReportsAHealthyDatabaseAndADamagedIndex)
+{
+    const Services svc(setup.params);
+    {
+        Connection attached;
+        attached.open(setup.params);
+        const Services::ValidationReport r = svc.validate(setup.params.database);
+        EXPECT_TRUE(r.ok()) << r.lines.join(u'\n').toStdString();
+        EXPECT_EQ(r.errors, 0);
+        EXPECT_FALSE(r.lines.isEmpty());
+    }
+    // The damage is made on the file of this process's engine: a server may still hold pages
+    // of a file nobody is attached to.
+    if (GetParam().server) return;
+
+    qint64 pagina = 0, tamanho = 0;
+    {
+        Connection c;
+        c.open(setup.params);
+        for (int i = 4; i <= 400; ++i)
+            c.execute(QStringLiteral("insert into T_BKP values (:I, 'linha', 1)"), {{QStringLiteral("I"), i}});
+        pagina = c.scalar(QStringLiteral("select p.RDB$PAGE_NUMBER from RDB$PAGES p join RDB$RELATIONS r on "
+                                         "r.RDB$RELATION_ID = p.RDB$RELATION_ID where r.RDB$RELATION_NAME = 'T_BKP' "
+                                         "and p.RDB$PAGE_TYPE = 6"))
+                     .toInt();
+        tamanho = c.scalar(QStringLiteral("select MON$PAGE_SIZE from MON$DATABASE")).toInt();
+    }
+    ASSERT_GT(pagina, 0);
+    {
+        QFile f(setup.params.database);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(pagina * tamanho + 16));
+        f.write(QByteArray(64, '\x7f'));
+    }
+    const Services::ValidationReport r = svc.validate(setup.params.database);
+    EXPECT_GT(r.errors, 0) << r.lines.join(u'\n').toStdString();
+    EXPECT_FALSE(r.ok());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServicesTest,
                          ::testing::Values(Engine{"Embedded", false, Side::Engine}, Engine{"EmbeddedClientFile", false, Side::Client},
                                            Engine{"Server", true, Side::Engine}, Engine{"ServerClientFile", true, Side::Client}),
