@@ -9,6 +9,7 @@
 #include "platform/fiscal/FiscalError.h"
 #include "tax/TFonteTributariaBanco.h"
 
+#include <unordered_map>
 #include <QSet>
 
 using zorv::Money;
@@ -272,15 +273,36 @@ const char* const ColunasProduto =
 const char* const JuncaoProduto =
     "LEFT JOIN CAD_CST_IBS_CBS PC ON PC.ID = P.CUSTOM_ID_CST_IBS_CBS AND PC.ATIVO = 'SIM' ";
 
-template <class Linha>
-std::optional<TProdutoNFe> lerProduto(const Linha& q)
+// A query's row read by column name, each name looked up once for the query: a document reads
+// some ninety columns of each of up to 990 rows. The names are string literals of this file,
+// kept by address.
+class LinhaPorNome {
+public:
+    explicit LinhaPorNome(const zorv::db::Query& aQuery) : m_query(aQuery) {}
+    const Value& value(const char* aNome) const
+    {
+        auto it = m_indices.find(aNome);
+        if (it == m_indices.end()) {
+            const int i = m_query.fieldIndex(QString::fromLatin1(aNome));
+            if (i < 0) throw zorv::ArgumentError(QStringLiteral("Campo %1 não existe na consulta.").arg(QLatin1String(aNome)));
+            it = m_indices.emplace(aNome, i).first;
+        }
+        return m_query.value(it->second);
+    }
+
+private:
+    const zorv::db::Query& m_query;
+    mutable std::unordered_map<const char*, int> m_indices;
+};
+
+std::optional<TProdutoNFe> lerProduto(const LinhaPorNome& q)
 {
-    if (q.value(QStringLiteral("P_CODIGO")).isNull()) return std::nullopt;
-    auto s = [&](const char* c) { return q.value(QString::fromLatin1(c)).toString().trimmed(); };
-    auto m = [&](const char* c) { return q.value(QString::fromLatin1(c)).toMoney(); };
-    auto n = [&](const char* c) { return inteiro(q.value(QString::fromLatin1(c))); };
+    if (q.value("P_CODIGO").isNull()) return std::nullopt;
+    auto s = [&](const char* c) { return q.value(c).toString().trimmed(); };
+    auto m = [&](const char* c) { return q.value(c).toMoney(); };
+    auto n = [&](const char* c) { return inteiro(q.value(c)); };
     TProdutoNFe p;
-    p.CODIGO = q.value(QStringLiteral("P_CODIGO")).toInt();
+    p.CODIGO = q.value("P_CODIGO").toInt();
     p.REFERENCIA = s("P_REFERENCIA");
     p.DESCRICAO = s("P_DESCRICAO");
     p.ID_NCM = s("ID_NCM");
@@ -420,24 +442,38 @@ TNotaNFe::Contexto TNotaNFe::contexto()
     return c;
 }
 
+namespace {
+const char* const ColunasItemLidas =
+    "I.ITEM, I.ID_PRODUTO, I.REFERENCIA_PRODUTO, I.DESCRICAO, I.NCM, I.CEST, I.UND, I.CFOP, "
+    "I.DESCONTO, I.VLR_TOTAL, I.VLR_CUSTO_PRODUTO, I.IDCSTORIGEM, I.IDCSTCSOSN, I.IDCSTIPI, "
+    "I.CST_IBS_CBS, I.CCLASS_TRIB, I.CST_IS, I.CCLASS_TRIB_IS, I.QUANTIDADE, I.VLR_UNIT, "
+    "I.VLR_DESCONTO, I.VLR_OUTROS, I.ICMS, I.ICMS_ST, I.MVA_ST, I.IPI, I.PPIS, I.PCOFINS, I.IDCSTPIS, "
+    "I.IDCSTCOFINS, I.ID_CST_IBS_CBS, I.ALIQ_IBS_UF, I.ALIQ_IBS_MUN, I.ALIQ_CBS, I.ALIQ_IS, "
+    "I.BASE_ICMS, I.VLR_ICMS, I.BICMS_ST, I.VLR_ICMS_ST, I.BASE_PIS_ICMS, I.VPIS, I.BASE_COFINS_ICMS, "
+    "I.VCOFINS, I.BASE_IPI, I.VLR_IPI, I.VLR_BASE_IBS_CBS, I.VLR_IBS_UF, I.VLR_IBS_MUN, I.VLR_CBS, "
+    "I.VLR_BASE_IS, I.VLR_IS";
+} // namespace
+
 std::vector<TLinhaNFe> TNotaNFe::LerItens(zorv::db::Connection& aConexao, int aVenda)
 {
+    // The columns read below, not "I.*": the engine's work per row grows with every column.
     zorv::db::Query q(aConexao, QStringLiteral(
-        "SELECT I.*, %1, T.PRED_IBS, T.PRED_CBS FROM VENDAS_ITENS I "
+        "SELECT %3, %1, T.PRED_IBS, T.PRED_CBS FROM VENDAS_ITENS I "
         "LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = I.ID_PRODUTO %2"
         "LEFT JOIN CAD_CST_IBS_CBS T ON T.ID = I.ID_CST_IBS_CBS AND T.ATIVO = 'SIM' "
         "WHERE I.CODIGO = :V AND COALESCE(I.STATUS, '') <> 'C' ORDER BY I.ITEM")
-                                    .arg(QLatin1String(ColunasProduto), QLatin1String(JuncaoProduto)));
+                                    .arg(QLatin1String(ColunasProduto), QLatin1String(JuncaoProduto), QLatin1String(ColunasItemLidas)));
     q.bind(QStringLiteral("V"), aVenda).open();
     std::vector<TLinhaNFe> linhas;
+    const LinhaPorNome linha(q);
     while (q.next()) {
-        auto s = [&](const char* c) { return q.value(QString::fromLatin1(c)).toString().trimmed(); };
-        auto m = [&](const char* c) { return q.value(QString::fromLatin1(c)).toMoney(); };
-        auto n = [&](const char* c) { return inteiro(q.value(QString::fromLatin1(c))); };
+        auto s = [&](const char* c) { return linha.value(c).toString().trimmed(); };
+        auto m = [&](const char* c) { return linha.value(c).toMoney(); };
+        auto n = [&](const char* c) { return inteiro(linha.value(c)); };
         TLinhaNFe& l = linhas.emplace_back();
         TItemNFe& i = l.item;
         TImpostoItem& t = i.imposto;
-        i.ITEM = q.value(QStringLiteral("ITEM")).toInt();
+        i.ITEM = linha.value("ITEM").toInt();
         i.ID_PRODUTO = n("ID_PRODUTO").value_or(0);
         i.REFERENCIA_PRODUTO = s("REFERENCIA_PRODUTO");
         i.DESCRICAO = s("DESCRICAO");
@@ -490,7 +526,7 @@ std::vector<TLinhaNFe> TNotaNFe::LerItens(zorv::db::Connection& aConexao, int aV
         t.VLR_IS = m("VLR_IS");
         i.PRED_IBS = m("PRED_IBS");
         i.PRED_CBS = m("PRED_CBS");
-        l.produto = lerProduto(q);
+        l.produto = lerProduto(linha);
         if (l.produto) {
             // the product's ICMS data and codes, as the engine and the document take them
             t.CST_ICMS = l.produto->ID_CST_ICMS ? QString::number(*l.produto->ID_CST_ICMS) : QString();
@@ -593,12 +629,13 @@ std::vector<int> TNotaNFe::InserirItens(const std::vector<TNovoItemNFe>& aItens)
     std::vector<TProdutoNFe> produtos(aItens.size());
     std::vector<Calculo> calculos;
     std::vector<int> numeros;
+    const LinhaPorNome linhaProduto(produto);
     for (size_t k = 0; k < aItens.size(); ++k) {
         const TNovoItemNFe& novo = aItens[k];
         const QString referencia = novo.referencia.trimmed();
         produto.close();
         produto.bind(QStringLiteral("REFERENCIA"), referencia).bind(QStringLiteral("EMPRESA"), c.empresa).open();
-        std::optional<TProdutoNFe> p = produto.next() ? lerProduto(produto) : std::nullopt;
+        std::optional<TProdutoNFe> p = produto.next() ? lerProduto(linhaProduto) : std::nullopt;
         produto.close();
         if (referencia.isEmpty() || referencia == u"0" || !p)
             throw zorv::InvalidOperation(QStringLiteral("Produto informado \"%1\" não existe").arg(referencia));

@@ -78,32 +78,34 @@ Wide roundedUnits(std::int64_t raw, int decimals)
 
 QString formatUnits(Wide units, int decimals, QChar decimalPoint, QChar thousandsSeparator)
 {
+    // Written backwards into a buffer: documents and grids format tens of thousands of these.
+    // 39 digits, 12 separators, the point, 4 decimals and the sign fit in 64.
+    char16_t buffer[64];
+    int at = 64;
     const bool negative = units < 0;
     if (negative)
         units = -units;
     const Wide factor = pow10(decimals);
     Wide whole = units / factor;
-    const Wide fraction = units % factor;
-
-    QString digits;
-    do {
-        digits.prepend(QChar(u'0' + int(whole % 10)));
-        whole /= 10;
-    } while (whole > 0);
-    if (!thousandsSeparator.isNull()) {
-        for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-            digits.insert(i, thousandsSeparator);
-    }
-
-    QString out;
-    if (negative)
-        out += u'-';
-    out += digits;
+    Wide fraction = units % factor;
     if (decimals > 0) {
-        out += decimalPoint;
-        out += QString::number(static_cast<qint64>(fraction)).rightJustified(decimals, u'0');
+        for (int i = 0; i < decimals; ++i) {
+            buffer[--at] = char16_t(u'0' + int(fraction % 10));
+            fraction /= 10;
+        }
+        buffer[--at] = decimalPoint.unicode();
     }
-    return out;
+    int written = 0;
+    do {
+        if (written > 0 && written % 3 == 0 && !thousandsSeparator.isNull())
+            buffer[--at] = thousandsSeparator.unicode();
+        buffer[--at] = char16_t(u'0' + int(whole % 10));
+        whole /= 10;
+        ++written;
+    } while (whole > 0);
+    if (negative)
+        buffer[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buffer + at), 64 - at);
 }
 
 bool isDigit(QChar c)

@@ -2,6 +2,8 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <algorithm>
+
 namespace zorv::fiscal {
 
 namespace {
@@ -118,7 +120,11 @@ Parts roundParts(Parts p, int decimals)
 
 Decimal::Decimal(Money value, int decimals)
 {
-    *this = parse(value.toPlainString(Money::Decimals)).rounded(decimals);
+    // Money rounds by NBR 5891 on its exact units and writes the text rounded() would (no
+    // sign on a zero, "0" before the point), without going through text: a document builds
+    // tens of thousands of these.
+    m_text = value.toPlainString(std::clamp(decimals, 0, Money::Decimals));
+    m_valid = true;
 }
 
 Decimal Decimal::fromInt(qint64 value)

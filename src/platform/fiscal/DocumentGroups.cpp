@@ -314,10 +314,12 @@ Sums sumItems(const InfNFe& inf)
 
 } // namespace
 
-void computeTotals(InfNFe& inf)
+namespace {
+
+// The totals group of the sums `s`, written over `total` (which keeps what the sums do not set).
+void writeTotals(const Sums& s, Total& total)
 {
-    const Sums s = sumItems(inf);
-    IcmsTot& t = inf.total.ICMSTot;
+    IcmsTot& t = total.ICMSTot;
     t = IcmsTot{};
     t.vBC = amount(s.vBC);
     t.vICMS = amount(s.vICMS);
@@ -340,7 +342,6 @@ void computeTotals(InfNFe& inf)
     t.vNF = amount(s.vNF());
     if (s.totTrib) t.vTotTrib = amount(s.vTotTrib);
 
-    Total& total = inf.total;
     total.ISTot.reset();
     total.IBSCBSTot.reset();
     total.vNFTot = Decimal();
@@ -365,14 +366,22 @@ void computeTotals(InfNFe& inf)
     if (s.is || s.ibsCbs) total.vNFTot = amount(s.vNF() + s.vIBSUF + s.vIBSMun + s.vCBS + s.vIS);
 }
 
+} // namespace
+
+void computeTotals(InfNFe& inf)
+{
+    writeTotals(sumItems(inf), inf.total);
+}
+
 QStringList totalsFindings(const NFe& document)
 {
     QStringList f;
     const InfNFe& inf = document.infNFe;
-    InfNFe recomputed = inf;
-    computeTotals(recomputed);
+    // The totals as the items make them (the items themselves are not copied).
+    Total recomputed = inf.total;
+    writeTotals(sumItems(inf), recomputed);
     const IcmsTot& a = inf.total.ICMSTot;
-    const IcmsTot& b = recomputed.total.ICMSTot;
+    const IcmsTot& b = recomputed.ICMSTot;
     auto compare = [&](const char* name, const Decimal& found, const Decimal& expected) {
         if (value(found) != value(expected))
             f << QStringLiteral("%1 é %2, a soma dos itens dá %3").arg(QLatin1String(name), found.text(), expected.text());
@@ -403,7 +412,7 @@ QStringList totalsFindings(const NFe& document)
         f << QStringLiteral("vNF é %1, a regra do manual dá %2").arg(a.vNF.text(), amount(regra).text());
 
     const Total& ta = inf.total;
-    const Total& tb = recomputed.total;
+    const Total& tb = recomputed;
     if (bool(ta.ISTot) != bool(tb.ISTot) || (ta.ISTot && value(ta.ISTot->vIS) != value(tb.ISTot->vIS)))
         f << QStringLiteral("ISTot não é a soma do IS dos itens");
     if (bool(ta.IBSCBSTot) != bool(tb.IBSCBSTot)) {

@@ -76,3 +76,24 @@ TEST(Decimal, MoneyConversionsAreExact)
     EXPECT_EQ(Decimal::parse(u"0.00015").toMoney(), Money::fromScaled(2));
     EXPECT_EQ(Decimal::parse(u"-19.99").toMoney(), Money::parse(QStringLiteral("-19.99"), true));
 }
+
+// A Decimal made from Money writes what rounding the Money's own text by NBR 5891 writes, at
+// every number of decimals: halves to the even neighbour, no sign on a zero, carries.
+TEST(Decimal, FromMoneyEqualsRoundingItsText)
+{
+    const char* valores[] = {"0", "1", "-1", "0.0001", "-0.0001", "0.005", "0.015", "0.025", "-0.005", "-0.015",
+                             "2.5", "3.5", "-2.5", "9.9995", "99.995", "-99.995", "1234.5678", "8.3325",
+                             "0.4999", "0.5", "-0.5", "922337203685.4775", "-922337203685.4775"};
+    for (const char* v : valores) {
+        const Money m = Money::parse(QString::fromLatin1(v), true);
+        for (int casas = 0; casas <= Money::Decimals; ++casas) {
+            SCOPED_TRACE(std::string(v) + " / " + std::to_string(casas));
+            const Decimal esperado = Decimal::parse(m.toPlainString(Money::Decimals)).rounded(casas);
+            const Decimal d(m, casas);
+            EXPECT_EQ(d.text(), esperado.text());
+            EXPECT_TRUE(d.isValid());
+            EXPECT_FALSE(d.isVerbatim());
+            EXPECT_EQ(d.isNegative(), esperado.isNegative());
+        }
+    }
+}
