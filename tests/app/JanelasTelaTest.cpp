@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QPushButton>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QTableView>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -40,6 +42,19 @@ QStringList medir(QWidget* janela, const QString& onde)
                     .arg(onde, tamanho(topo->frameGeometry().size()))
                     .arg(topo->frameGeometry().x())
                     .arg(topo->frameGeometry().y());
+    // A grid's captions are words a user reads, never the columns' own names.
+    for (QAbstractItemView* grade : janela->findChildren<QAbstractItemView*>()) {
+        auto* tabela = qobject_cast<QTableView*>(grade);
+        if (!tabela || !tabela->isVisible() || !tabela->model()) continue;
+        for (int c = 0; c < tabela->model()->columnCount(); ++c) {
+            if (tabela->isColumnHidden(c)) continue;
+            const QString titulo = tabela->model()->headerData(c, Qt::Horizontal).toString();
+            static const QRegularExpression cru(QStringLiteral("^[A-Z0-9_$]*_[A-Z0-9_$]*$|^[A-Z][A-Z0-9]{5,}$"));
+            if (cru.match(titulo).hasMatch())
+                fora << QStringLiteral("%1: a grade %2 mostra a coluna %3 com o nome do banco")
+                            .arg(onde, tabela->objectName(), titulo);
+        }
+    }
     for (QScrollArea* area : janela->findChildren<QScrollArea*>()) {
         if (!area->widget() || !area->isVisible()) continue;
         const QSize conteudo = area->widget()->minimumSizeHint().expandedTo(area->widget()->minimumSize());
