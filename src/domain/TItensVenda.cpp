@@ -264,13 +264,25 @@ void TItensVenda::EstornarEstoque(int aProdutoID, Money aQuantidade, Money aValo
 void TItensVenda::RegistrarItemVenda(const TItemVendaNovo& aItem)
 {
     if (!aItem.Produto) throw zorv::ArgumentError(QStringLiteral("Produto do item não informado"));
-    zorv::db::TransactionGuard posting(m_conexao);
     const Money unitario = aItem.ValorUnitario > Money() ? aItem.ValorUnitario : campo(*aItem.Produto, "PRC_VENDA").toMoney();
+    VerificarLimitesItem(aItem.Quantidade, unitario);
+    zorv::db::TransactionGuard posting(m_conexao);
     MovimentarEstoqueVenda(campo(*aItem.Produto, "CODIGO").toInt(), aItem.Quantidade, unitario, QString::number(aItem.Venda),
                            aItem.OrigemTela);
     SQLInserirItemVenda(aItem);
     if (aItem.Depois) aItem.Depois();
     posting.commit();
+}
+
+void TItensVenda::VerificarLimitesItem(Money aQuantidade, Money aUnitario)
+{
+    if (aQuantidade.isNegative() || aQuantidade > QuantidadeMaxima)
+        throw TErroValorInvalido(QStringLiteral("Quantidade inválida: %1. Informe uma quantidade de 0 a %2.")
+                                     .arg(aQuantidade.format(3), QuantidadeMaxima.format(0)));
+    // The item's value within what a sale's totals hold, decided without multiplying.
+    if (aUnitario > Money() && aQuantidade > Money() && aUnitario > TotalMaximoItem / aQuantidade)
+        throw TErroValorInvalido(QStringLiteral("O valor do item (%1 x R$ %2) passa do máximo de R$ %3 por item.")
+                                     .arg(aQuantidade.format(3), aUnitario.format(2), TotalMaximoItem.format(2)));
 }
 
 void TItensVenda::CancelarItemVenda(int aIDVenda, int aItemSeq)

@@ -39,6 +39,12 @@ struct TItemVendaNovo {
 
 class TItensVenda {
 public:
+    // What one item of a sale may hold: beyond these the cashier gets TErroValorInvalido
+    // before anything is written (a mistyped quantity never reaches the engine's overflow).
+    static inline const zorv::Money QuantidadeMaxima = zorv::Money(999999);
+    static inline const zorv::Money TotalMaximoItem = zorv::Money(99999999);
+    static void VerificarLimitesItem(zorv::Money aQuantidade, zorv::Money aUnitario);
+
     TItensVenda(zorv::db::Connection& aConexao, TContextoOperacao aContexto);
 
     // The discount of an item: the promotion's percentage of the gross when the product is

@@ -370,6 +370,9 @@ bool TUtilitarios::RegistrarItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq
     } catch (const TErroEstoque& e) {
         mostrar(e);
         return false;
+    } catch (const TErroValorInvalido& e) {
+        mostrar(e);
+        return false;
     } catch (const TErroConfiguracaoObrigatoria& e) {
         mostrar(e);
         TratarErroSQL(QStringLiteral("SQLInserirItemVenda"), e);

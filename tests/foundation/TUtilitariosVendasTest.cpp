@@ -210,6 +210,28 @@ TEST_F(VendaTest, ItemEBaixaDeEstoqueNumaSoPostagem)
                                                   "Solicitado: 9,0000")))
         << caixas[0].toStdString();
     EXPECT_EQ(itens(v), 1);
+
+    // A mistyped quantity or an item worth more than a sale holds: refused in Portuguese before
+    // anything is written.
+    const struct {
+        const char* quantidade;
+        const char* unitario;
+        const char* mostra;
+    } foraDosLimites[] = {
+        {"1000000000000", "0", "Quantidade inválida: 1.000.000.000.000,000. Informe uma quantidade de 0 a 999.999."},
+        {"-1", "0", "Quantidade inválida: -1,000."},
+        {"5", "50000000", "passa do máximo de R$ 99.999.999,00 por item"},
+    };
+    for (const auto& c : foraDosLimites) {
+        SCOPED_TRACE(c.quantidade);
+        EXPECT_FALSE(TUtilitarios::RegistrarItemVenda(1, v, 2, m(c.quantidade), *ds, false, m(c.unitario), Money(), 1,
+                                                      QStringLiteral("PDV")));
+        const QStringList recusa = mostradas();
+        ASSERT_EQ(recusa.size(), 1);
+        EXPECT_TRUE(recusa[0].contains(QString::fromUtf8(c.mostra))) << recusa[0].toStdString();
+        EXPECT_EQ(itens(v), 1);
+        EXPECT_EQ(saldo(p), m("8"));
+    }
 }
 
 // A refused item is told once its posting is undone: while the box waits on the cashier no

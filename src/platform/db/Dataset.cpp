@@ -146,6 +146,7 @@ void Dataset::open()
             f.sqlType = fi.sqlType;
             f.scale = fi.scale;
             f.length = fi.length;
+            f.maxChars = fi.charLength;
             // Keep captions and flags a window set on a previous open.
             for (const DatasetField& old : m_fields) {
                 if (old.name == f.name) {
@@ -421,6 +422,15 @@ void Dataset::checkRequired() const
         const DatasetField& f = m_fields[i];
         if (f.required && !f.autoIncrement && isBlank(row[i]))
             throw Error(QStringLiteral("O campo \"%1\" deve ser preenchido.").arg(f.displayName()));
+        // A text longer than its column is told here, in words, not by the engine's truncation.
+        if (f.maxChars > 0 && row[i].kind() == Value::Kind::Text && f.relation.compare(m_table, Qt::CaseInsensitive) == 0) {
+            const qsizetype n = row[i].toString().toUcs4().size();
+            if (n > f.maxChars)
+                throw Error(QStringLiteral("O campo \"%1\" aceita no máximo %2 caracteres, e foram informados %3.")
+                                .arg(f.displayName())
+                                .arg(f.maxChars)
+                                .arg(n));
+        }
     }
 }
 

@@ -27,6 +27,7 @@ struct DatasetField {
     int sqlType = 0;
     int scale = 0;
     int length = 0;
+    int maxChars = 0;           // text: the characters the column holds (0: not a text)
     bool required = false;
     bool readOnly = false;
     bool autoIncrement = false;

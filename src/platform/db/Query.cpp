@@ -14,6 +14,19 @@ using namespace Firebird;
 
 namespace {
 
+// The widest character of a character set, in bytes: a text column's length is described in
+// the bytes of the connection's character set (UTF8: four per character).
+int bytesPerCharacter(unsigned charSet)
+{
+    switch (charSet & 0xff) {
+    case 3: return 3;                                     // UNICODE_FSS
+    case 4: case 69: return 4;                            // UTF8, GB18030
+    case 5: case 6: case 44: case 56: case 57: case 67: case 68: return 2;  // the double-byte sets
+    default: return 1;
+    }
+}
+
+
 constexpr unsigned kCsUtf8 = 4;
 constexpr unsigned kCsOctets = 1;
 
@@ -284,6 +297,9 @@ struct Query::Impl final : QueryHandle, Prepared {
                 f.subType = outMeta->getSubType(&st, i);
                 f.scale = -outMeta->getScale(&st, i);
                 f.length = int(outMeta->getLength(&st, i));
+                const unsigned tipo = outMeta->getType(&st, i) & ~1u;
+                if (tipo == SQL_TEXT || tipo == SQL_VARYING)
+                    f.charLength = f.length / bytesPerCharacter(outMeta->getCharSet(&st, i));
                 f.nullable = outMeta->isNullable(&st, i);
                 fields.push_back(f);
                 outSlots.push_back({outMeta->getOffset(&st, i), outMeta->getNullOffset(&st, i), outMeta->getCharSet(&st, i)});

@@ -26,6 +26,7 @@ struct FieldInfo {
     int subType = 0;
     int scale = 0;         // decimals of exact numbers (positive)
     int length = 0;        // bytes
+    int charLength = 0;    // text: the characters the value may hold (0 for other types)
     bool nullable = true;
 };
 

@@ -151,6 +151,24 @@ TEST_F(DatasetTest, FailedPostStaysInEditAndWritesNothing)
     EXPECT_EQ(ds->value(QStringLiteral("PRECO")).toMoney(), Money(3));
     EXPECT_EQ(count(), 3);
 
+    // A text longer than its column (60 characters): told in words, counted in characters
+    // (accents included), before the engine sees it.
+    ds->setValue(QStringLiteral("NOME"), QString(61, QChar(u'ç')));
+    try {
+        ds->post();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O campo \"NOME\" aceita no máximo 60 caracteres, e foram informados 61."));
+    }
+    EXPECT_EQ(ds->state(), Dataset::State::Insert);
+    EXPECT_EQ(count(), 3);
+    ds->setValue(QStringLiteral("NOME"), QString(60, QChar(u'ç')));
+    ds->post();
+    EXPECT_EQ(count(), 4);
+    ds->remove();
+    ds->append();
+    ds->setValue(QStringLiteral("PRECO"), Money(3));
+
     // The database refuses the row (key taken): still in insert, nothing written.
     ds->setValue(QStringLiteral("NOME"), QStringLiteral("Duplicado"));
     ds->setValue(QStringLiteral("CODIGO"), 1);
