@@ -60,6 +60,15 @@ inline QTemporaryDir benchFolder(const QString& name, bool keepLock = false)
     return dir;
 }
 
+// A copy of a model database at `target`, writable by the Firebird server's user too.
+inline void copyModel(const QString& model, const QString& target)
+{
+    QFile::remove(target);
+    if (!QFile::copy(model, target)) throw std::runtime_error("cannot copy the model to " + target.toStdString());
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
 // The Firebird server the network-mode tests use (ZORV_TEST_FB_*), opening `file` there.
 inline zorv::db::ConnectionParams serverParams(const QString& file)
 {

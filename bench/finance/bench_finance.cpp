@@ -36,18 +36,11 @@
 #include <vector>
 
 using zorv::Money;
+using zorv::bench::copyModel;
 using zorv::bench::createDatabase;
 using zorv::bench::serverParams;
 
 namespace {
-
-void copyModel(const QString& model, const QString& target)
-{
-    QFile::remove(target);
-    if (!QFile::copy(model, target)) throw std::runtime_error("cannot copy the model to " + target.toStdString());
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
-}
 
 // A posting run again while another terminal wins its rows (all or nothing: nothing of the
 // lost try stays).
@@ -80,27 +73,25 @@ int terminal(const QStringList& a)
     std::cout << "ready" << std::endl;
     std::string line;
     std::getline(std::cin, line);
-    const auto valor = [&] { return QStringLiteral("%1,%2").arg(1 + rnd.bounded(500)).arg(rnd.bounded(100), 2, 10, QLatin1Char('0')); };
+    const auto valor = [&] {
+        return QStringLiteral("%1,%2").arg(1 + rnd.bounded(500)).arg(rnd.bounded(100), 2, 10, QLatin1Char('0'));
+    };
     const auto conta = [&] { return 1 + int(rnd.bounded(contas)); };
     for (int i = 0; i < operacoes; ++i) {
         const int tipo = int(rnd.bounded(100));
-        if (tipo < 40 || (tipo < 50 && pendentes.empty())) {
+        if (tipo < 55) {
+            // Entries, effective and (one in four) pending.
             TDadosLancamento d;
             d.Data = QDate::currentDate();
             d.Conta = conta();
             d.Credito = rnd.bounded(2) == 0;
             d.Valor = valor();
             d.Historico = QStringLiteral("LANCAMENTO BENCH");
-            repeticoes += postar([&] { TMovimentacaoBancaria::Lancar(c, ctx, d); });
-        } else if (tipo < 55) {
-            TDadosLancamento d;
-            d.Data = QDate::currentDate();
-            d.Conta = conta();
-            d.Credito = rnd.bounded(2) == 0;
-            d.Valor = valor();
-            d.Historico = QStringLiteral("PENDENTE BENCH");
-            d.Efetivar = false;
-            repeticoes += postar([&] { pendentes.push_back(TMovimentacaoBancaria::Lancar(c, ctx, d)); });
+            d.Efetivar = tipo < 40;
+            repeticoes += postar([&] {
+                const int id = TMovimentacaoBancaria::Lancar(c, ctx, d);
+                if (!d.Efetivar) pendentes.push_back(id);
+            });
         } else if (tipo < 62 && !pendentes.empty()) {
             const int id = pendentes.back();
             pendentes.pop_back();
@@ -148,7 +139,8 @@ Result runTerminals(const QString& model, int processes, int operacoes, int cont
     const zorv::db::ConnectionParams p = serverParams(file);
     std::vector<QStringList> terminals;
     for (int i = 0; i < processes; ++i)
-        terminals.push_back({file, QString::number(operacoes), QString::number(contas), QString::number(cofre), QString::number(i + 1)});
+        terminals.push_back(
+            {file, QString::number(operacoes), QString::number(contas), QString::number(cofre), QString::number(i + 1)});
     const double seconds = zorv::bench::runTerminalProcesses(terminals, 60000, 900000);
     Result r;
     r.perSecond = double(processes) * operacoes / seconds;
@@ -178,7 +170,8 @@ int main(int argc, char** argv)
         const int operacoes = args.size() > 0 ? std::max(10, args[0].toInt()) : 500;
         const int contas = args.size() > 1 ? std::max(2, args[1].toInt()) : 10;
 
-        const bool server = !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
+        const bool server =
+            !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
         if (!server) {
             std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
             return 0;

@@ -37,20 +37,12 @@
 
 using zorv::Money;
 using zorv::bench::createDatabase;
+using zorv::bench::copyModel;
 using zorv::bench::serverParams;
 
 namespace {
 
 constexpr int kSaldoInicial = 1000000;
-
-// A copy of the updated model with the company and P products of a large balance.
-void copyModel(const QString& model, const QString& target)
-{
-    QFile::remove(target);
-    if (!QFile::copy(model, target)) throw std::runtime_error("cannot copy the model to " + target.toStdString());
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
-}
 
 void fillProducts(zorv::db::Connection& c, int products)
 {

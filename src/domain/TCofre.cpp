@@ -1,13 +1,11 @@
 // The safe's reads and postings.
 #include "domain/TCofre.h"
 
-#include "domain/TCriptografia.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
-
 
 using zorv::Money;
 using zorv::db::Connection;
@@ -80,16 +78,18 @@ TValoresCofre TCofre::Valores() const
     return v;
 }
 
-bool TCofre::SenhaConfere(int aUsuario, const QString& aSenha) const
+std::optional<QString> TCofre::SenhaArmazenada(int aUsuario) const
 {
-    const auto senha = FConexao.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = :ID"), {{QStringLiteral("ID"), aUsuario}});
-    if (senha.isNull()) return false;
-    return TCriptografia::ConfereSenha(aSenha.trimmed().toUpper(), senha.toString());
+    Query q(FConexao, QStringLiteral("SELECT COALESCE(SENHA, '') FROM CAD_USUARIO WHERE CODIGO = :ID"));
+    q.bind(QStringLiteral("ID"), aUsuario).open();
+    if (!q.next()) return std::nullopt;
+    return q.value(0).toString();
 }
 
 QString TCofre::NomeUsuario(int aUsuario) const
 {
-    return FConexao.scalar(QStringLiteral("SELECT USERNAME FROM CAD_USUARIO WHERE CODIGO = :ID"), {{QStringLiteral("ID"), aUsuario}})
+    return FConexao
+        .scalar(QStringLiteral("SELECT USERNAME FROM CAD_USUARIO WHERE CODIGO = :ID"), {{QStringLiteral("ID"), aUsuario}})
         .toString();
 }
 
@@ -101,15 +101,16 @@ int TCofre::Abrir(int aOperador, const QString& aValor)
     bloquearEmpresa(FConexao, FContexto.Empresa);
     if (const auto aberto = CofreAberto())
         throw TErroValorInvalido(QStringLiteral("Já existe um cofre aberto nesta empresa (Nº %1).").arg(aberto->Codigo));
-    const int cofre = FConexao
-                          .scalar(QStringLiteral("INSERT INTO COFRE (ID_EMPRESA, STATUS, DATA_ABRE, HORA_ABRE, ID_USUARIO_ABRE, "
-                                                 "SALDO_INICIAL, SALDO_FINAL, VALOR_DINHEIRO, TOTAL_ENTRADAS, TOTAL_SAIDAS) VALUES "
-                                                 "(:ID_EMPRESA, 'ABERTO', CURRENT_DATE, CURRENT_TIME, :ID_USUARIO, :SALDO_INICIAL, "
-                                                 "0, 0, 0, 0) RETURNING CODIGO"),
-                                  {{QStringLiteral("ID_EMPRESA"), FContexto.Empresa},
-                                   {QStringLiteral("ID_USUARIO"), aOperador},
-                                   {QStringLiteral("SALDO_INICIAL"), valor}})
-                          .toInt();
+    const int cofre =
+        FConexao
+            .scalar(QStringLiteral("INSERT INTO COFRE (ID_EMPRESA, STATUS, DATA_ABRE, HORA_ABRE, ID_USUARIO_ABRE, "
+                                   "SALDO_INICIAL, SALDO_FINAL, VALOR_DINHEIRO, TOTAL_ENTRADAS, TOTAL_SAIDAS) VALUES "
+                                   "(:ID_EMPRESA, 'ABERTO', CURRENT_DATE, CURRENT_TIME, :ID_USUARIO, :SALDO_INICIAL, "
+                                   "0, 0, 0, 0) RETURNING CODIGO"),
+                    {{QStringLiteral("ID_EMPRESA"), FContexto.Empresa},
+                     {QStringLiteral("ID_USUARIO"), aOperador},
+                     {QStringLiteral("SALDO_INICIAL"), valor}})
+            .toInt();
     if (valor > Money()) {
         TLancamentoCofre l;
         l.Empresa = FContexto.Empresa;
@@ -138,15 +139,16 @@ TFechamentoCofre TCofre::Fechar()
                                     ":USUARIO, STATUS = 'FECHADO' WHERE CODIGO = :CODIGO"),
                      {{QStringLiteral("USUARIO"), FContexto.Usuario}, {QStringLiteral("CODIGO"), r.Fechado}});
     if (r.Saldo > Money()) {
-        r.Novo = FConexao
-                     .scalar(QStringLiteral("INSERT INTO COFRE (ID_EMPRESA, STATUS, DATA_ABRE, HORA_ABRE, ID_USUARIO_ABRE, "
-                                            "SALDO_INICIAL, SALDO_FINAL, VALOR_DINHEIRO, TOTAL_ENTRADAS, TOTAL_SAIDAS) VALUES "
-                                            "(:ID_EMPRESA, 'ABERTO', CURRENT_DATE, CURRENT_TIME, :ID_USUARIO, :SALDO_INICIAL, 0, 0, "
-                                            "0, 0) RETURNING CODIGO"),
-                             {{QStringLiteral("ID_EMPRESA"), FContexto.Empresa},
-                              {QStringLiteral("ID_USUARIO"), FContexto.Usuario},
-                              {QStringLiteral("SALDO_INICIAL"), r.Saldo}})
-                     .toInt();
+        r.Novo =
+            FConexao
+                .scalar(QStringLiteral("INSERT INTO COFRE (ID_EMPRESA, STATUS, DATA_ABRE, HORA_ABRE, ID_USUARIO_ABRE, "
+                                       "SALDO_INICIAL, SALDO_FINAL, VALOR_DINHEIRO, TOTAL_ENTRADAS, TOTAL_SAIDAS) VALUES "
+                                       "(:ID_EMPRESA, 'ABERTO', CURRENT_DATE, CURRENT_TIME, :ID_USUARIO, :SALDO_INICIAL, 0, 0, "
+                                       "0, 0) RETURNING CODIGO"),
+                        {{QStringLiteral("ID_EMPRESA"), FContexto.Empresa},
+                         {QStringLiteral("ID_USUARIO"), FContexto.Usuario},
+                         {QStringLiteral("SALDO_INICIAL"), r.Saldo}})
+                .toInt();
         TLancamentoCofre l;
         l.Empresa = FContexto.Empresa;
         l.Cofre = r.Novo;
@@ -178,15 +180,15 @@ int TCofre::Conferir(int aCaixa)
 {
     const int cofre = CofreAbertoOuFalha();
     TransactionGuard posting(FConexao);
-    Query c(FConexao, QStringLiteral("SELECT STATUS, COALESCE(CONFERIDO_COFRE, 'NAO'), DATA_ABRE_CAIXA, "
-                                     "COALESCE(VLR_CAIXA_DINHEIRO, 0), COALESCE(VLR_CAIXA_DEBITO, 0) + COALESCE(VLR_CAIXA_CREDITO, 0), "
-                                     "COALESCE(VLR_CAIXA_CHEQUE, 0), COALESCE(VLR_CAIXA_PRAZO, 0), COALESCE(VLR_CAIXA_PIX, 0), "
-                                     "COALESCE(VLR_CAIXA_OUTROS, 0) - COALESCE(VLR_CAIXA_PRAZO, 0) "
-                                     "FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA WITH LOCK"));
+    Query c(FConexao,
+            QStringLiteral("SELECT STATUS, COALESCE(CONFERIDO_COFRE, 'NAO'), DATA_ABRE_CAIXA, "
+                           "COALESCE(VLR_CAIXA_DINHEIRO, 0), COALESCE(VLR_CAIXA_DEBITO, 0) + COALESCE(VLR_CAIXA_CREDITO, 0), "
+                           "COALESCE(VLR_CAIXA_CHEQUE, 0), COALESCE(VLR_CAIXA_PRAZO, 0), COALESCE(VLR_CAIXA_PIX, 0), "
+                           "COALESCE(VLR_CAIXA_OUTROS, 0) - COALESCE(VLR_CAIXA_PRAZO, 0) "
+                           "FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA WITH LOCK"));
     c.bind(QStringLiteral("ID"), aCaixa).bind(QStringLiteral("EMPRESA"), FContexto.Empresa).open();
     if (!c.next()) throw TErroNaoEncontrado(QStringLiteral("Caixa %1 não encontrado nesta empresa.").arg(aCaixa));
-    if (c.value(0).toString() != u"FECHADO")
-        throw TErroValorInvalido(QStringLiteral("O caixa %1 não está fechado.").arg(aCaixa));
+    if (c.value(0).toString() != u"FECHADO") throw TErroValorInvalido(QStringLiteral("O caixa %1 não está fechado.").arg(aCaixa));
     if (c.value(1).toString() == u"SIM")
         throw TErroValorInvalido(QStringLiteral("O caixa %1 já foi conferido no cofre.").arg(aCaixa));
     const QDate abertura = c.value(2).toDate();
@@ -256,9 +258,10 @@ void TCofre::Confirmar(int aCaixa)
 {
     const int cofre = CofreAbertoOuFalha();
     TransactionGuard posting(FConexao);
-    const qint64 n = FConexao.execute(QStringLiteral("UPDATE CAIXA SET CONFERIDO_COFRE = 'SIM' WHERE ID = :ID AND EMPRESA = :EMPRESA "
-                                                     "AND STATUS = 'FECHADO' AND COALESCE(CONFERIDO_COFRE, 'NAO') = 'NAO'"),
-                                      {{QStringLiteral("ID"), aCaixa}, {QStringLiteral("EMPRESA"), FContexto.Empresa}});
+    const qint64 n =
+        FConexao.execute(QStringLiteral("UPDATE CAIXA SET CONFERIDO_COFRE = 'SIM' WHERE ID = :ID AND EMPRESA = :EMPRESA "
+                                        "AND STATUS = 'FECHADO' AND COALESCE(CONFERIDO_COFRE, 'NAO') = 'NAO'"),
+                         {{QStringLiteral("ID"), aCaixa}, {QStringLiteral("EMPRESA"), FContexto.Empresa}});
     if (n != 1) throw TErroValorInvalido(QStringLiteral("O caixa %1 já foi conferido ou não está fechado.").arg(aCaixa));
     TSaldosFinanceiros::ConfirmarCofre(FConexao, FContexto.Empresa, cofre, aCaixa);
     posting.commit();

@@ -33,7 +33,7 @@ struct TCofreAberto {
 
 // One row of the safe's values grid.
 struct TLinhaCofre {
-    int Codigo = 0;                 // "Operação Nº"
+    int Codigo = 0; // "Operação Nº"
     QDate Data;
     QString Historico;
     zorv::Money Credito;
@@ -65,13 +65,13 @@ struct TLinhaConferencia {
     QString Historico;
     QString Especie;
     zorv::Money ValorCaixa;
-    zorv::Money ValorConferido;     // VL_CREDITO
+    zorv::Money ValorConferido; // VL_CREDITO
     zorv::Money Diferenca;
 };
 
 struct TFechamentoCofre {
     int Fechado = 0;
-    int Novo = 0;                   // the successor carrying the balance; 0 when none
+    int Novo = 0; // the successor carrying the balance; 0 when none
     zorv::Money Saldo;
 };
 
@@ -86,8 +86,9 @@ public:
     // The cash rows of the open safe that count (none without an open safe).
     TValoresCofre Valores() const;
 
-    // Whether the typed password is the user's (CAD_USUARIO.SENHA). False for no such user.
-    bool SenhaConfere(int aUsuario, const QString& aSenha) const;
+    // The user's stored password (CAD_USUARIO.SENHA, as the user register keeps it); nothing for
+    // no such user.
+    std::optional<QString> SenhaArmazenada(int aUsuario) const;
     // The user's USERNAME; empty when there is none.
     QString NomeUsuario(int aUsuario) const;
     // Opens a safe with the typed amount (text that is not a number counts as 0) and, when it

@@ -17,18 +17,21 @@ namespace {
 const QString kMarcador = QStringLiteral("[ADDITIONAL_FILTERS]");
 
 // The ledger's statement; the filters take the marker's place.
-const QString kSqlMovimentacoes = QStringLiteral(
-    "SELECT M.CODIGO AS ID_MOVIMENTACAO, M.DATA AS DATA_MOVIMENTACAO, M.DC AS TIPO_MOVIMENTACAO, "
-    "COALESCE(M.VLR_CREDITO, 0) AS VLR_CREDITO, COALESCE(M.VLR_DEBITO, 0) AS VLR_DEBITO, "
-    "CC.NOME_CORRENTISTA AS CONTA, "
-    "CASE WHEN M.VLR_CREDITO > 0 THEN M.VLR_CREDITO WHEN M.VLR_DEBITO > 0 THEN M.VLR_DEBITO ELSE 0 END AS VALOR, "
-    "M.DOCUMENTO AS NUMERO_DOCUMENTO, M.EFETIVADO AS CONCILIADO, "
-    "CASE WHEN M.OBSERVACOES LIKE '%ESTORNADO%' THEN 'SIM' ELSE 'NAO' END AS ESTORNADO, M.HISTORICO "
-    "FROM CONTA_CORRENTE_MOVIMENTO M JOIN CONTA_CORRENTE CC ON CC.CODIGO = M.CTA_CORRENTE "
-    "WHERE M.EMPRESA = :EMPRESA AND M.DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL [ADDITIONAL_FILTERS] "
-    "ORDER BY M.DATA DESC, M.CODIGO DESC");
+const QString kSqlMovimentacoes =
+    QStringLiteral("SELECT M.CODIGO AS ID_MOVIMENTACAO, M.DATA AS DATA_MOVIMENTACAO, M.DC AS TIPO_MOVIMENTACAO, "
+                   "COALESCE(M.VLR_CREDITO, 0) AS VLR_CREDITO, COALESCE(M.VLR_DEBITO, 0) AS VLR_DEBITO, "
+                   "CC.NOME_CORRENTISTA AS CONTA, "
+                   "CASE WHEN M.VLR_CREDITO > 0 THEN M.VLR_CREDITO WHEN M.VLR_DEBITO > 0 THEN M.VLR_DEBITO ELSE 0 END AS VALOR, "
+                   "M.DOCUMENTO AS NUMERO_DOCUMENTO, M.EFETIVADO AS CONCILIADO, "
+                   "CASE WHEN M.OBSERVACOES LIKE '%ESTORNADO%' THEN 'SIM' ELSE 'NAO' END AS ESTORNADO, M.HISTORICO "
+                   "FROM CONTA_CORRENTE_MOVIMENTO M JOIN CONTA_CORRENTE CC ON CC.CODIGO = M.CTA_CORRENTE "
+                   "WHERE M.EMPRESA = :EMPRESA AND M.DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL [ADDITIONAL_FILTERS] "
+                   "ORDER BY M.DATA DESC, M.CODIGO DESC");
 
-TErroValorInvalido recusa(const TRecusaLancamento& r) { return TErroValorInvalido(r.Mensagem); }
+TErroValorInvalido recusa(const TRecusaLancamento& r)
+{
+    return TErroValorInvalido(r.Mensagem);
+}
 
 std::optional<TRecusaLancamento> validarValor(const QString& texto, const QString& vazio)
 {
@@ -41,8 +44,9 @@ std::optional<TRecusaLancamento> validarValor(const QString& texto, const QStrin
 
 QString nomeConta(Connection& c, int empresa, int conta)
 {
-    return c.scalar(QStringLiteral("SELECT NOME_CORRENTISTA FROM CONTA_CORRENTE WHERE CODIGO = :C AND EMPRESA = :E"),
-                    {{QStringLiteral("C"), conta}, {QStringLiteral("E"), empresa}})
+    return c
+        .scalar(QStringLiteral("SELECT NOME_CORRENTISTA FROM CONTA_CORRENTE WHERE CODIGO = :C AND EMPRESA = :E"),
+                {{QStringLiteral("C"), conta}, {QStringLiteral("E"), empresa}})
         .toString();
 }
 
@@ -88,8 +92,10 @@ QList<TLinhaMovimentacao> TMovimentacaoBancaria::Carregar(Connection& aConexao, 
         filtros += QStringLiteral(" AND M.DC = :DC");
         p.emplace_back(QStringLiteral("DC"), f.TipoMovimentacao == 1 ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO"));
     }
-    if (f.TipoOperacao == 1) filtros += QStringLiteral(" AND M.VLR_CREDITO > 0");
-    else if (f.TipoOperacao == 2) filtros += QStringLiteral(" AND M.VLR_DEBITO > 0");
+    if (f.TipoOperacao == 1)
+        filtros += QStringLiteral(" AND M.VLR_CREDITO > 0");
+    else if (f.TipoOperacao == 2)
+        filtros += QStringLiteral(" AND M.VLR_DEBITO > 0");
     else if (f.TipoOperacao == 3)
         // A transfer's two rows carry its "TRANSF" document and their "TRANSFERÊNCIA" history.
         filtros += QStringLiteral(" AND ((COALESCE(M.VLR_CREDITO, 0) = 0 AND COALESCE(M.VLR_DEBITO, 0) = 0) OR "
@@ -128,8 +134,10 @@ TTotaisMovimentacao TMovimentacaoBancaria::Totais(const QList<TLinhaMovimentacao
 {
     TTotaisMovimentacao t;
     for (const auto& l : aLinhas) {
-        if (l.TipoMovimentacao == u"CREDITO") t.Entradas += l.Valor;
-        else if (l.TipoMovimentacao == u"DEBITO") t.Saidas += l.Valor;
+        if (l.TipoMovimentacao == u"CREDITO")
+            t.Entradas += l.Valor;
+        else if (l.TipoMovimentacao == u"DEBITO")
+            t.Saidas += l.Valor;
     }
     return t;
 }
@@ -150,7 +158,8 @@ std::optional<Money> TMovimentacaoBancaria::LerValor(const QString& aTexto)
 
 std::optional<TRecusaLancamento> TMovimentacaoBancaria::ValidarLancamento(const TDadosLancamento& d, const QDate& aHoje)
 {
-    if (d.Data > aHoje) return TRecusaLancamento{QStringLiteral("A data não pode ser superior à data atual."), TCampoLancamento::Data};
+    if (d.Data > aHoje)
+        return TRecusaLancamento{QStringLiteral("A data não pode ser superior à data atual."), TCampoLancamento::Data};
     if (d.Conta <= 0) return TRecusaLancamento{QStringLiteral("Selecione uma conta bancária."), TCampoLancamento::Conta};
     if (auto r = validarValor(d.Valor, QStringLiteral("Informe o valor da movimentação."))) return r;
     if (d.Historico.trimmed().isEmpty())
@@ -178,7 +187,8 @@ int TMovimentacaoBancaria::Lancar(Connection& aConexao, const TContextoFinanceir
 
 std::optional<TRecusaLancamento> TMovimentacaoBancaria::ValidarTransferencia(const TDadosTransferencia& d, const QDate& aHoje)
 {
-    if (d.Data > aHoje) return TRecusaLancamento{QStringLiteral("A data não pode ser superior à data atual."), TCampoLancamento::Data};
+    if (d.Data > aHoje)
+        return TRecusaLancamento{QStringLiteral("A data não pode ser superior à data atual."), TCampoLancamento::Data};
     if (d.Origem <= 0) return TRecusaLancamento{QStringLiteral("Selecione a conta de origem."), TCampoLancamento::Conta};
     if (d.Destino <= 0) return TRecusaLancamento{QStringLiteral("Selecione a conta de destino."), TCampoLancamento::Destino};
     if (d.Origem == d.Destino)

@@ -30,9 +30,9 @@ struct TContextoFinanceiro {
 
 // An active account of the company as the pickers list it.
 struct TContaBancaria {
-    int Codigo = 0;                 // ID_CAIXA_BANCO
-    QString Nome;                   // NOME_CORRENTISTA (the dialogs' text)
-    QString Descricao;              // "<name> - Ag: <branch> Cc: <account>" (the browser's text)
+    int Codigo = 0; // ID_CAIXA_BANCO
+    QString Nome; // NOME_CORRENTISTA (the dialogs' text)
+    QString Descricao; // "<name> - Ag: <branch> Cc: <account>" (the browser's text)
     QString Banco;
     QString Agencia;
     QString Conta;
@@ -42,24 +42,24 @@ struct TContaBancaria {
 struct TFiltroMovimentacoes {
     QDate Inicial;
     QDate Final;
-    int Conta = 0;                  // 0: every account
-    int TipoMovimentacao = 0;       // 0 "TODOS", 1 "CREDITO", 2 "DEBITO"
-    int TipoOperacao = 0;           // 0 "TODOS", 1 "ENTRADA", 2 "SAÍDA", 3 "TRANSFERÊNCIA"
+    int Conta = 0; // 0: every account
+    int TipoMovimentacao = 0; // 0 "TODOS", 1 "CREDITO", 2 "DEBITO"
+    int TipoOperacao = 0; // 0 "TODOS", 1 "ENTRADA", 2 "SAÍDA", 3 "TRANSFERÊNCIA"
     bool ApenasConciliados = false;
     bool ApenasEstornados = false;
 };
 
 // One row of the ledger's grid.
 struct TLinhaMovimentacao {
-    int ID = 0;                     // ID_MOVIMENTACAO
+    int ID = 0; // ID_MOVIMENTACAO
     QDate Data;
-    QString TipoMovimentacao;       // DC
-    QString TipoOperacao;           // "ENTRADA", "SAÍDA", "TRANSFERÊNCIA"
+    QString TipoMovimentacao; // DC
+    QString TipoOperacao; // "ENTRADA", "SAÍDA", "TRANSFERÊNCIA"
     QString Conta;
     zorv::Money Valor;
     QString Documento;
-    QString Conciliado;             // EFETIVADO
-    QString Estornado;              // "SIM" when the notes hold "ESTORNADO"
+    QString Conciliado; // EFETIVADO
+    QString Estornado; // "SIM" when the notes hold "ESTORNADO"
     QString Historico;
 };
 
@@ -81,7 +81,7 @@ struct TDadosLancamento {
     QDate Data;
     int Conta = 0;
     bool Credito = true;
-    QString Valor;                  // as typed
+    QString Valor; // as typed
     QString Documento;
     QString Historico;
     QString Observacoes;
@@ -92,7 +92,7 @@ struct TDadosTransferencia {
     QDate Data;
     int Origem = 0;
     int Destino = 0;
-    QString Valor;                  // as typed
+    QString Valor; // as typed
     QString Historico;
     QString Observacoes;
 };

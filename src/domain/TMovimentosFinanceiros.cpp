@@ -108,8 +108,9 @@ void TMovimentosFinanceiros::SQLUpdateCofreConferido(zorv::db::Connection& aCone
     zorv::db::TransactionGuard posting(aConexao);
     std::vector<std::pair<int, int>> cofres;
     {
-        zorv::db::Query q(aConexao, QStringLiteral("SELECT DISTINCT ID_EMPRESA, ID_COFRE FROM COFRE_MOVIMENTO WHERE ID_CAIXA = :ID_CAIXA "
-                                                   "AND CONFERIDO = 'NAO'"));
+        zorv::db::Query q(aConexao,
+                          QStringLiteral("SELECT DISTINCT ID_EMPRESA, ID_COFRE FROM COFRE_MOVIMENTO WHERE ID_CAIXA = :ID_CAIXA "
+                                         "AND CONFERIDO = 'NAO'"));
         q.bind(QStringLiteral("ID_CAIXA"), aIDCaixa).open();
         while (q.next()) cofres.emplace_back(q.value(0).toInt(), q.value(1).toInt());
     }

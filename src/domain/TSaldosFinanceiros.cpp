@@ -33,11 +33,20 @@ bool abrirComBloqueio(Query& q)
     }
 }
 
-Value textoOuNulo(const QString& s) { return s.isEmpty() ? Value() : Value(s); }
+Value textoOuNulo(const QString& s)
+{
+    return s.isEmpty() ? Value() : Value(s);
+}
 
-QString dc(TSentido s) { return s == TSentido::Credito ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO"); }
+QString dc(TSentido s)
+{
+    return s == TSentido::Credito ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO");
+}
 
-Money delta(TSentido s, Money v) { return s == TSentido::Credito ? v : -v; }
+Money delta(TSentido s, Money v)
+{
+    return s == TSentido::Credito ? v : -v;
+}
 
 struct ContaBloqueada {
     Money saldo;
@@ -57,9 +66,10 @@ ContaBloqueada bloquearConta(Connection& c, int empresa, int conta)
 
 void moverConta(Connection& c, int conta, Money d)
 {
-    c.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = COALESCE(SALDO, 0) + :DELTA, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
-                             "WHERE CODIGO = :CODIGO"),
-              {{QStringLiteral("DELTA"), d}, {QStringLiteral("CODIGO"), conta}});
+    c.execute(
+        QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = COALESCE(SALDO, 0) + :DELTA, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
+                       "WHERE CODIGO = :CODIGO"),
+        {{QStringLiteral("DELTA"), d}, {QStringLiteral("CODIGO"), conta}});
 }
 
 struct CofreBloqueado {
@@ -69,13 +79,21 @@ struct CofreBloqueado {
 
 CofreBloqueado bloquearCofre(Connection& c, int empresa, int cofre)
 {
-    Query q(c, QStringLiteral("SELECT STATUS, COALESCE(SALDO_FINAL, 0) FROM COFRE WHERE CODIGO = :CODIGO AND ID_EMPRESA = :EMPRESA "
-                              "WITH LOCK"));
+    Query q(c,
+            QStringLiteral("SELECT STATUS, COALESCE(SALDO_FINAL, 0) FROM COFRE WHERE CODIGO = :CODIGO AND ID_EMPRESA = :EMPRESA "
+                           "WITH LOCK"));
     q.bind(QStringLiteral("CODIGO"), cofre).bind(QStringLiteral("EMPRESA"), empresa);
     if (!abrirComBloqueio(q)) throw TErroNaoEncontrado(QStringLiteral("Cofre %1 não encontrado nesta empresa.").arg(cofre));
     CofreBloqueado r{q.value(0).toString(), q.value(1).toMoney()};
     q.close();
     return r;
+}
+
+// A safe that takes movements: the company's, open.
+void bloquearCofreAberto(Connection& c, int empresa, int cofre)
+{
+    if (bloquearCofre(c, empresa, cofre).status != u"ABERTO")
+        throw TErroValorInvalido(QStringLiteral("O cofre %1 está fechado: abra o cofre antes de movimentá-lo.").arg(cofre));
 }
 
 // The safe's cash figures moved by credits and debits of confirmed cash.
@@ -92,7 +110,10 @@ void moverCofre(Connection& c, int cofre, Money credito, Money debito)
                {QStringLiteral("CODIGO"), cofre}});
 }
 
-bool contaNoCofre(const QString& especie, bool conferido) { return conferido && especie == u"DINHEIRO"; }
+bool contaNoCofre(const QString& especie, bool conferido)
+{
+    return conferido && especie == u"DINHEIRO";
+}
 
 } // namespace
 
@@ -109,8 +130,7 @@ QString TVerificacaoSaldos::Relatorio() const
 
 TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TLancamentoBanco& l)
 {
-    if (l.Valor <= Money())
-        throw TErroValorInvalido(QStringLiteral("O valor deve ser maior que zero."));
+    if (l.Valor <= Money()) throw TErroValorInvalido(QStringLiteral("O valor deve ser maior que zero."));
     const QDate data = l.Data.isValid() ? l.Data : QDate::currentDate();
     TransactionGuard posting(aConexao);
     const ContaBloqueada conta = bloquearConta(aConexao, l.Empresa, l.Conta);
@@ -118,13 +138,14 @@ TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TL
     r.SaldoAnterior = conta.saldo;
     r.SaldoAtual = l.Efetivado ? conta.saldo + delta(l.Sentido, l.Valor) : conta.saldo;
     const bool credito = l.Sentido == TSentido::Credito;
-    Query ins(aConexao,
-              QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DATA_VENCIMENTO, DC, VLR_CREDITO, "
-                             "VLR_DEBITO, DOCUMENTO, HISTORICO, OBSERVACOES, EFETIVADO, MES, ANO, ID_USUARIO, NOME_TERMINAL, "
-                             "PLN_CONTA, SALDO_ANTERIOR, SALDO_ATUAL, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:EMPRESA, "
-                             ":CTA_CORRENTE, :DATA, :DATA_VENCIMENTO, :DC, :VLR_CREDITO, :VLR_DEBITO, :DOCUMENTO, :HISTORICO, "
-                             ":OBSERVACOES, :EFETIVADO, :MES, :ANO, :ID_USUARIO, :NOME_TERMINAL, :PLN_CONTA, :SALDO_ANTERIOR, "
-                             ":SALDO_ATUAL, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"));
+    Query ins(
+        aConexao,
+        QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DATA_VENCIMENTO, DC, VLR_CREDITO, "
+                       "VLR_DEBITO, DOCUMENTO, HISTORICO, OBSERVACOES, EFETIVADO, MES, ANO, ID_USUARIO, NOME_TERMINAL, "
+                       "PLN_CONTA, SALDO_ANTERIOR, SALDO_ATUAL, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:EMPRESA, "
+                       ":CTA_CORRENTE, :DATA, :DATA_VENCIMENTO, :DC, :VLR_CREDITO, :VLR_DEBITO, :DOCUMENTO, :HISTORICO, "
+                       ":OBSERVACOES, :EFETIVADO, :MES, :ANO, :ID_USUARIO, :NOME_TERMINAL, :PLN_CONTA, :SALDO_ANTERIOR, "
+                       ":SALDO_ATUAL, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"));
     ins.bind({{QStringLiteral("EMPRESA"), l.Empresa},
               {QStringLiteral("CTA_CORRENTE"), l.Conta},
               {QStringLiteral("DATA"), data},
@@ -181,9 +202,7 @@ int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre
     if (l.Valor.isNegative()) throw TErroValorInvalido(QStringLiteral("O valor não pode ser negativo."));
     const QDate data = l.Data.isValid() ? l.Data : QDate::currentDate();
     TransactionGuard posting(aConexao);
-    const CofreBloqueado cofre = bloquearCofre(aConexao, l.Empresa, l.Cofre);
-    if (cofre.status != u"ABERTO")
-        throw TErroValorInvalido(QStringLiteral("O cofre %1 está fechado: abra o cofre antes de movimentá-lo.").arg(l.Cofre));
+    bloquearCofreAberto(aConexao, l.Empresa, l.Cofre);
     const bool credito = l.Sentido == TSentido::Credito;
     Query ins(aConexao,
               QStringLiteral("INSERT INTO COFRE_MOVIMENTO (ID_COFRE, ID_EMPRESA, ID_CAIXA, ID_USUARIO, DATA_LANCAMENTO, "
@@ -225,12 +244,9 @@ int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre
 int TSaldosFinanceiros::ConfirmarCofre(Connection& aConexao, int aEmpresa, int aCofre, int aCaixa)
 {
     TransactionGuard posting(aConexao);
-    const CofreBloqueado cofre = bloquearCofre(aConexao, aEmpresa, aCofre);
-    if (cofre.status != u"ABERTO")
-        throw TErroValorInvalido(QStringLiteral("O cofre %1 está fechado: abra o cofre antes de movimentá-lo.").arg(aCofre));
-    const zorv::db::Params chave = {{QStringLiteral("EMPRESA"), aEmpresa},
-                                    {QStringLiteral("COFRE"), aCofre},
-                                    {QStringLiteral("CAIXA"), aCaixa}};
+    bloquearCofreAberto(aConexao, aEmpresa, aCofre);
+    const zorv::db::Params chave = {
+        {QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("COFRE"), aCofre}, {QStringLiteral("CAIXA"), aCaixa}};
     const QString onde = QStringLiteral(" WHERE ID_EMPRESA = :EMPRESA AND ID_COFRE = :COFRE AND ID_CAIXA = :CAIXA "
                                         "AND CONFERIDO = 'NAO'");
     Query soma(aConexao, QStringLiteral("SELECT COALESCE(SUM(VL_CREDITO), 0), COALESCE(SUM(VL_DEBITO), 0) FROM COFRE_MOVIMENTO")
@@ -241,7 +257,8 @@ int TSaldosFinanceiros::ConfirmarCofre(Connection& aConexao, int aEmpresa, int a
     const Money debito = soma.value(1).toMoney();
     soma.close();
     const qint64 n = aConexao.execute(
-        QStringLiteral("UPDATE COFRE_MOVIMENTO SET CONFERIDO = 'SIM', DIFERENCA = COALESCE(VL_CREDITO, 0) - COALESCE(VALOR_CAIXA, 0)")
+        QStringLiteral(
+            "UPDATE COFRE_MOVIMENTO SET CONFERIDO = 'SIM', DIFERENCA = COALESCE(VL_CREDITO, 0) - COALESCE(VALOR_CAIXA, 0)")
             + onde,
         chave);
     moverCofre(aConexao, aCofre, credito, debito);

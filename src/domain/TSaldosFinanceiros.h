@@ -29,41 +29,41 @@ enum class TSentido { Credito, Debito };
 // One CONTA_CORRENTE_MOVIMENTO row.
 struct TLancamentoBanco {
     int Empresa = 0;
-    int Conta = 0;                  // CTA_CORRENTE (CONTA_CORRENTE.CODIGO)
-    QDate Data;                     // DATA; today when invalid
-    QDate Vencimento;               // DATA_VENCIMENTO; none when invalid
+    int Conta = 0; // CTA_CORRENTE (CONTA_CORRENTE.CODIGO)
+    QDate Data; // DATA; today when invalid
+    QDate Vencimento; // DATA_VENCIMENTO; none when invalid
     TSentido Sentido = TSentido::Credito;
-    zorv::Money Valor;              // above 0
+    zorv::Money Valor; // above 0
     QString Documento;
     QString Historico;
     QString Observacoes;
-    bool Efetivado = true;          // EFETIVADO "SIM" (moves SALDO) or "NAO" (pending)
-    int Usuario = 0;                // ID_USUARIO
-    QString Terminal;               // NOME_TERMINAL; empty: none
-    QString PlanoConta;             // PLN_CONTA; empty: none
-    bool GravarSaldos = false;      // SALDO_ANTERIOR / SALDO_ATUAL of the row (the cash dialogs)
+    bool Efetivado = true; // EFETIVADO "SIM" (moves SALDO) or "NAO" (pending)
+    int Usuario = 0; // ID_USUARIO
+    QString Terminal; // NOME_TERMINAL; empty: none
+    QString PlanoConta; // PLN_CONTA; empty: none
+    bool GravarSaldos = false; // SALDO_ANTERIOR / SALDO_ATUAL of the row (the cash dialogs)
 };
 
 // One COFRE_MOVIMENTO row.
 struct TLancamentoCofre {
-    int Empresa = 0;                // ID_EMPRESA
-    int Cofre = 0;                  // ID_COFRE
-    int Caixa = 0;                  // ID_CAIXA; 0: no register
+    int Empresa = 0; // ID_EMPRESA
+    int Cofre = 0; // ID_COFRE
+    int Caixa = 0; // ID_CAIXA; 0: no register
     int Usuario = 0;
-    QDate Data;                     // DATA_LANCAMENTO; today when invalid
-    QDate Vencimento;               // DATA_VENCIMENTO; the date when invalid
-    QString Hora;                   // HORA_MOVIMENTO "hh:nn:ss"; now when empty
+    QDate Data; // DATA_LANCAMENTO; today when invalid
+    QDate Vencimento; // DATA_VENCIMENTO; the date when invalid
+    QString Hora; // HORA_MOVIMENTO "hh:nn:ss"; now when empty
     TSentido Sentido = TSentido::Credito;
-    zorv::Money Valor;              // 0 or more (a staged conference row is 0)
+    zorv::Money Valor; // 0 or more (a staged conference row is 0)
     QString Especie = QStringLiteral("DINHEIRO");
-    bool Conferido = true;          // CONFERIDO, always written
+    bool Conferido = true; // CONFERIDO, always written
     QString Historico;
     QString Terminal;
-    QString TipoMovimento;          // empty: none
-    QString StatusMovimento;        // empty: none
+    QString TipoMovimento; // empty: none
+    QString StatusMovimento; // empty: none
     QString Observacoes;
     QString DocumentoOrigem;
-    zorv::Money ValorCaixa;         // VALOR_CAIXA (conference rows)
+    zorv::Money ValorCaixa; // VALOR_CAIXA (conference rows)
 };
 
 // What a bank posting did: the row and the account's balance around it.
@@ -75,18 +75,18 @@ struct TMovimentoGravado {
 
 // A stored figure that differs from what its rows sum to.
 struct TDiferencaSaldo {
-    QString Tabela;                 // "CONTA_CORRENTE" or "COFRE"
+    QString Tabela; // "CONTA_CORRENTE" or "COFRE"
     int Codigo = 0;
-    QString Coluna;                 // "SALDO", "SALDO_FINAL", ...
+    QString Coluna; // "SALDO", "SALDO_FINAL", ...
     zorv::Money Gravado;
     zorv::Money Calculado;
 };
 
 struct TVerificacaoSaldos {
     QList<TDiferencaSaldo> Diferencas;
-    zorv::Money Desvio;             // the sum of the absolute differences
-    int Contas = 0;                 // accounts checked
-    int Cofres = 0;                 // safes checked
+    zorv::Money Desvio; // the sum of the absolute differences
+    int Contas = 0; // accounts checked
+    int Cofres = 0; // safes checked
     bool Conferem() const { return Diferencas.isEmpty(); }
     // One line per difference ("CONTA_CORRENTE 3 SALDO: gravado 10,00, calculado 12,00").
     QString Relatorio() const;

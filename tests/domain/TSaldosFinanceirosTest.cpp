@@ -28,11 +28,12 @@ protected:
     }
     int conta(const char* nome, const char* saldoInicial, int empresa = 1)
     {
-        return conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, "
-                                          "SALDOINICIAL) VALUES (:E, :N, '0001', '123', :S) RETURNING CODIGO"),
-                           {{QStringLiteral("E"), empresa},
-                            {QStringLiteral("N"), QString::fromUtf8(nome)},
-                            {QStringLiteral("S"), m(saldoInicial)}})
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, "
+                                   "SALDOINICIAL) VALUES (:E, :N, '0001', '123', :S) RETURNING CODIGO"),
+                    {{QStringLiteral("E"), empresa},
+                     {QStringLiteral("N"), QString::fromUtf8(nome)},
+                     {QStringLiteral("S"), m(saldoInicial)}})
             .toInt();
     }
     Money saldo(int conta)
@@ -79,13 +80,14 @@ protected:
     // A closed register of company 1 with its closing totals.
     int caixaFechado(const char* dinheiro, const char* debito = "0", const char* cheque = "0", const char* pix = "0")
     {
-        return conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, "
-                                          "VLR_CAIXA_DINHEIRO, VLR_CAIXA_DEBITO, VLR_CAIXA_CHEQUE, VLR_CAIXA_PIX) VALUES (1, 1, "
-                                          "'CAIXA01', 'FECHADO', '2026-03-02', :D, :CD, :CH, :P) RETURNING ID"),
-                           {{QStringLiteral("D"), m(dinheiro)},
-                            {QStringLiteral("CD"), m(debito)},
-                            {QStringLiteral("CH"), m(cheque)},
-                            {QStringLiteral("P"), m(pix)}})
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, "
+                                   "VLR_CAIXA_DINHEIRO, VLR_CAIXA_DEBITO, VLR_CAIXA_CHEQUE, VLR_CAIXA_PIX) VALUES (1, 1, "
+                                   "'CAIXA01', 'FECHADO', '2026-03-02', :D, :CD, :CH, :P) RETURNING ID"),
+                    {{QStringLiteral("D"), m(dinheiro)},
+                     {QStringLiteral("CD"), m(debito)},
+                     {QStringLiteral("CH"), m(cheque)},
+                     {QStringLiteral("P"), m(pix)}})
             .toInt();
     }
     // A trigger that fails every update of the table: the balance's move after the row.
@@ -107,7 +109,7 @@ TEST_F(SaldosTest, LancamentosMovemOSaldoSoQuandoEfetivos)
         bool credito;
         const char* valor;
         bool efetivar;
-        const char* saldo;   // of account A after the entry (it starts at 500)
+        const char* saldo; // of account A after the entry (it starts at 500)
     };
     const Caso casos[] = {
         {"crédito efetivo", true, "1.250,35", true, "1750,35"},
@@ -240,7 +242,7 @@ TEST_F(SaldosTest, TransferenciaDebitaACreditaBNoMesmoDocumento)
     f.Final = QDate::currentDate();
     auto linhas = TMovimentacaoBancaria::Carregar(conn, 1, f);
     ASSERT_EQ(linhas.size(), 5);
-    EXPECT_EQ(linhas.first().TipoOperacao, QStringLiteral("SAÍDA"));   // newest first: the pending debit
+    EXPECT_EQ(linhas.first().TipoOperacao, QStringLiteral("SAÍDA")); // newest first: the pending debit
     EXPECT_EQ(linhas.first().Conciliado, QStringLiteral("NAO"));
     const TTotaisMovimentacao tot = TMovimentacaoBancaria::Totais(linhas);
     EXPECT_EQ(tot.Entradas, m("500"));
@@ -276,7 +278,8 @@ TEST_F(SaldosTest, ContasComPartesVaziasEDocumentoInicial)
     // difference, whatever the movements did meanwhile.
     EXPECT_EQ(saldo(contaA), m("500"));
     TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaA, false, "20"));
-    conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDOINICIAL = 600 WHERE CODIGO = :C"), {{QStringLiteral("C"), contaA}});
+    conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDOINICIAL = 600 WHERE CODIGO = :C"),
+                 {{QStringLiteral("C"), contaA}});
     EXPECT_EQ(saldo(contaA), m("580"));
     semDesvio();
 }
@@ -345,19 +348,19 @@ TEST_F(SaldosTest, CofreAbreConfereConfirmaEFechaComTransporte)
     TSaldosFinanceiros::LancarCofre(conn, sangria);
 
     EXPECT_EQ(cofre.Conferir(caixa), 2);
-    EXPECT_EQ(cofre.Conferir(caixa), 2);   // a second staging replaces the first
+    EXPECT_EQ(cofre.Conferir(caixa), 2); // a second staging replaces the first
     auto linhas = cofre.LinhasConferencia(caixa);
     ASSERT_EQ(linhas.size(), 2);
     EXPECT_EQ(linhas.at(0).Especie, QStringLiteral("DINHEIRO"));
     EXPECT_EQ(linhas.at(0).ValorCaixa, m("500"));
     EXPECT_EQ(linhas.at(0).Historico, QStringLiteral("CONFERENCIA DE CAIXA Nº: %1 | 02/03/2026 | ADMINISTRADOR").arg(caixa));
     EXPECT_EQ(linhas.at(1).Especie, QStringLiteral("CHEQUE"));
-    EXPECT_EQ(cofre.Valores().Saldo(), m("1030"));   // staged rows move nothing yet
+    EXPECT_EQ(cofre.Valores().Saldo(), m("1030")); // staged rows move nothing yet
     semDesvio();
 
     cofre.Voltar(caixa);
     EXPECT_TRUE(cofre.LinhasConferencia(caixa).isEmpty());
-    EXPECT_EQ(linhasCofre(), 2);   // the opening and the bleed stay
+    EXPECT_EQ(linhasCofre(), 2); // the opening and the bleed stay
     cofre.Conferir(caixa);
     linhas = cofre.LinhasConferencia(caixa);
     cofre.InformarConferido(linhas.at(0).Codigo, m("480"));
@@ -371,7 +374,7 @@ TEST_F(SaldosTest, CofreAbreConfereConfirmaEFechaComTransporte)
                           {{QStringLiteral("C"), linhas.at(0).Codigo}})
                   .toMoney(),
               m("-20"));
-    EXPECT_EQ(cofre.Valores().Saldo(), m("1510"));   // 1000 + 30 bleed + 480 cash; the cheque never counts
+    EXPECT_EQ(cofre.Valores().Saldo(), m("1510")); // 1000 + 30 bleed + 480 cash; the cheque never counts
     EXPECT_EQ(saldoCofre(c1), m("1510"));
     semDesvio();
 
@@ -379,7 +382,8 @@ TEST_F(SaldosTest, CofreAbreConfereConfirmaEFechaComTransporte)
     EXPECT_EQ(f.Fechado, c1);
     EXPECT_EQ(f.Saldo, m("1510"));
     ASSERT_GT(f.Novo, c1);
-    EXPECT_EQ(texto(QStringLiteral("SELECT STATUS FROM COFRE WHERE CODIGO = :C"), {{QStringLiteral("C"), c1}}), QStringLiteral("FECHADO"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT STATUS FROM COFRE WHERE CODIGO = :C"), {{QStringLiteral("C"), c1}}),
+              QStringLiteral("FECHADO"));
     EXPECT_EQ(saldoCofre(c1), m("1510"));
     EXPECT_EQ(cofre.CofreAberto()->Codigo, f.Novo);
     EXPECT_EQ(cofre.CofreAberto()->SaldoInicial, m("1510"));
@@ -423,7 +427,7 @@ TEST_F(SaldosTest, ConferenciaSoDaEmpresaESoDoQueEspera)
     outra.Historico = QStringLiteral("OUTRA EMPRESA");
     TSaldosFinanceiros::LancarCofre(conn, outra);
 
-    EXPECT_EQ(cofre.Conferir(caixa), 2);   // card and PIX, no cash
+    EXPECT_EQ(cofre.Conferir(caixa), 2); // card and PIX, no cash
     const auto linhas = cofre.LinhasConferencia(caixa);
     ASSERT_EQ(linhas.size(), 2);
     EXPECT_EQ(linhas.at(0).Especie, QStringLiteral("CARTAO"));
@@ -465,11 +469,12 @@ TEST_F(SaldosTest, EscritoresAntigosPassamPelaRegra)
     TMovimentosFinanceiros::SQLUpdateCofreConferido(conn, 77, QStringLiteral("SIM"));
     EXPECT_EQ(saldoCofre(c), m("40"));
     EXPECT_THROW(TMovimentosFinanceiros::SQLUpdateCofreConferido(conn, 77, QStringLiteral("NAO")), zorv::Exception);
-    TMovimentosFinanceiros::SQLExcluirCaixaCofre(conn, 77, 1);   // confirmed: stays
+    TMovimentosFinanceiros::SQLExcluirCaixaCofre(conn, 77, 1); // confirmed: stays
     EXPECT_EQ(linhasCofre(), 1);
     semDesvio();
     // A stored balance moved behind the rule's back is reported with its difference.
-    conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = SALDO + 1 WHERE CODIGO = :C"), {{QStringLiteral("C"), contaB}});
+    conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = SALDO + 1 WHERE CODIGO = :C"),
+                 {{QStringLiteral("C"), contaB}});
     conn.execute(QStringLiteral("UPDATE COFRE SET TOTAL_SAIDAS = 2 WHERE CODIGO = :C"), {{QStringLiteral("C"), c}});
     const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn);
     ASSERT_EQ(v.Diferencas.size(), 2);
