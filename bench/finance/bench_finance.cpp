@@ -27,7 +27,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <cstdio>
 #include <functional>
@@ -36,7 +35,6 @@
 #include <vector>
 
 using zorv::Money;
-using zorv::bench::copyModel;
 using zorv::bench::createDatabase;
 using zorv::bench::serverParams;
 
@@ -133,9 +131,7 @@ struct Result {
 
 Result runTerminals(const QString& model, int processes, int operacoes, int contas, int cofre)
 {
-    const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-finance-")
-                         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
-    copyModel(model, file);
+    const QString file = zorv::bench::copyModelToServer(model, QStringLiteral("bench-finance"));
     const zorv::db::ConnectionParams p = serverParams(file);
     std::vector<QStringList> terminals;
     for (int i = 0; i < processes; ++i)

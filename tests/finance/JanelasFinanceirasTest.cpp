@@ -2,16 +2,12 @@
 // shown in the grid and totals, then made effective; a refresh stopped by its period check says
 // so and not "updated"; the safe opened with the operator's password, its balance shown, and
 // closed with its carry-over. The balances are checked against their rows after each.
-#include "BancoAtualizado.h"
+#include "../registers/BancoProdutos.h"
 
 #include "domain/TSaldosFinanceiros.h"
 #include "finance/TFrmCofre.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
-#include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
-#include "foundation/TSessaoUsuario.h"
-#include "foundation/TdmConexao.h"
-#include "platform/ui/Modal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,35 +30,26 @@ Money m(const char* t)
     return Money::parse(QString::fromUtf8(t));
 }
 
-class JanelasFinanceirasTest : public ::testing::Test {
+// The program's connection and the administrator's session (ProdutosTest) in company 1, with
+// one bank account.
+class JanelasFinanceirasTest : public test::ProdutosTest {
 protected:
     void SetUp() override
     {
-        params = test::bancoAtualizado();
-        conn.open(params);
+        test::ProdutosTest::SetUp();
+        if (HasFatalFailure()) return;
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (1, 'MERCADO CENTRAL LTDA')"));
         conta = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, "
                                            "SALDOINICIAL) VALUES (1, 'BANCO A', '0001', '123', 500) RETURNING CODIGO"))
                     .toInt();
-        dm = std::make_unique<TdmConexao>();
-        dm->DBConexao.open(params);
         dm->NomeTerminal = QStringLiteral("CAIXA01");
-        dmConexao = dm.get();
-        TGerenciadorLog::DefinirConexao(&dm->DBConexao);
-        CriarSessaoUsuario();
-        ASSERT_TRUE(SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
         CriarSessaoEmpresa();
         ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
     }
     void TearDown() override
     {
         LiberarSessaoEmpresa();
-        LiberarSessaoUsuario();
-        TGerenciadorLog::FlushLogs();
-        TGerenciadorLog::DefinirConexao(nullptr);
-        dmConexao = nullptr;
-        dm.reset();
-        conn.close();
+        test::ProdutosTest::TearDown();
     }
     template <class T>
     T* abrir(QPointer<T>& janela)
@@ -72,13 +59,6 @@ protected:
         janela->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(janela));
         return janela;
-    }
-    QStringList mostradas()
-    {
-        QStringList out;
-        for (const auto& s : script.shown()) out << s.texts.join(u' ');
-        script.clear();
-        return out;
     }
     Money saldo()
     {
@@ -91,10 +71,6 @@ protected:
         EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
     }
 
-    db::ConnectionParams params;
-    db::Connection conn;
-    std::unique_ptr<TdmConexao> dm;
-    ui::ModalScript script;
     int conta = 0;
 };
 
