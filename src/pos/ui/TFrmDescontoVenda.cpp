@@ -1,6 +1,7 @@
 #include "pos/ui/TFrmDescontoVenda.h"
 
 #include "foundation/TSistemaMensagens.h"
+#include "pos/ui/TDialogoPDV.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -52,19 +53,8 @@ TFrmDescontoVenda::TFrmDescontoVenda(const TDescontoItemPDV& aDesconto, Money aP
     form->addRow(QStringLiteral("Desconto %"), EditDesconto);
     form->addRow(QStringLiteral("Valor"), EditDescontoValor);
     v->addLayout(form);
-    auto* h = new QHBoxLayout();
-    BtnConfirmar = new QPushButton(QStringLiteral("F5 - Confirmar"), this);
-    BtnConfirmar->setObjectName(QStringLiteral("btnConfirmar"));
-    BtnSair = new QPushButton(QStringLiteral("Sair (Esc)"), this);
-    BtnSair->setObjectName(QStringLiteral("btnSair"));
-    for (QPushButton* b : {BtnConfirmar, BtnSair}) {
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        h->addWidget(b);
-    }
-    v->addLayout(h);
+    v->addLayout(TDialogoPDV::Botoes(this, BtnConfirmar, BtnSair));
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { Confirmar(); });
-    connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
     connect(EditDesconto, &QLineEdit::textEdited, this, [this] { FEditPercent = true; FEditValor = false; });
     connect(EditDescontoValor, &QLineEdit::textEdited, this, [this] { FEditValor = true; FEditPercent = false; });
 

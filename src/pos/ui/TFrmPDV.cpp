@@ -40,6 +40,8 @@
 #include "pos/TVendaPDV.h"
 #include "pos/ui/TSessaoPDV.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
+#include "lookup/TIDBEditDialog.h"
+#include "orders/TImportacaoPedido.h"
 #include "registers/TFrmCadClientes.h"
 
 #include <QApplication>
@@ -395,7 +397,7 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     ligar(btnNovaVenda, [this] { NovaVenda(); });
     ligar(btnVendedor, [this] { SelecionarVendedor(); });
     ligar(btnBuscaAvancada, [this] { PesquisaAvancada(); });
-    ligar(btnImportar, [this] { Inerte(QStringLiteral("Importação de Pedido")); });
+    ligar(btnImportar, [this] { ImportarPedidoVenda(); });
     ligar(btnCancelarVenda, [this] { ConfirmarCancelamento(); });
     ligar(btnConcluir, [this] { ConcluirVenda(); });
     ligar(acoes[QStringLiteral("btnAbreCaixa")], [this] { AbrirFecharCaixa(); }, PnlCaixa);
@@ -718,13 +720,18 @@ void TFrmPDV::VerificarVencimentoCertificado()
 
 // ---- the sale -------------------------------------------------------------------------------
 
-void TFrmPDV::NovaVenda()
+void TFrmPDV::VerificarCertificado()
 {
     if (FTipoVendaFiscal && FNaturezaFiscal == u"NFCE" && empresa().NFE_CERTIFICADO_LOCAL.trimmed().isEmpty()
         && empresa().NFE_CERTIFICADO_NUMSERIE.trimmed().isEmpty())
         TSistemaMensagens::Informar(QStringLiteral("Não há Certificado Digital configurado no Zorv (retaguarda).\rNão será "
                                                    "possivel concluir a NFC-e. "),
                                     QStringLiteral("Certificado Digital"));
+}
+
+void TFrmPDV::NovaVenda()
+{
+    VerificarCertificado();
     if (!CheckCaixaFechado()) {
         // The register opened here lets the sale start at once.
         if (!CheckOperador() || !TfrmAberturaCaixa::Executar(window())) return;
@@ -738,6 +745,95 @@ void TFrmPDV::NovaVenda()
         return;
     }
     IniciarVenda(false);
+}
+
+void TFrmPDV::ImportarPedidoVenda()
+{
+    VerificarCertificado();
+    if (!CheckCaixaFechado() || !CheckOperador()) return;
+    const QString titulo = QStringLiteral("Importação de Pedido");
+    if (FVendaIniciada) {
+        TSistemaMensagens::Informar(QStringLiteral("Venda já foi iniciada. Conclua ou cancele a venda atual antes de\rimportar um "
+                                                   "novo Pedido de Venda."),
+                                    titulo);
+        return;
+    }
+    if (FPagamentoIniciado) {
+        TSistemaMensagens::Informar(QStringLiteral("Pagamento já foi iniciado. Conclua ou cancele a venda atual antes\rde importar "
+                                                   "um novo Pedido de Venda."),
+                                    titulo);
+        return;
+    }
+    // The company's orders that can be imported, newest first.
+    TIDBEditDialog procurar(this);
+    procurar.hide();
+    procurar.SetConnection(&dmConexao->DBConexao);
+    procurar.SetConnectionDialog(&dmConexao->DBConexao);
+    procurar.DialogCaption = QStringLiteral("Pesquisa");
+    procurar.SQLdbCampoParametro = QStringLiteral("CODIGO");
+    procurar.SearchQuery = {QStringLiteral("SELECT * FROM VIEW_PEDIDOSVENDAS V"), QStringLiteral("WHERE"),
+                            TImportacaoPedido::CondicaoImportavel(QStringLiteral("V")), QStringLiteral("AND"),
+                            QStringLiteral("%WHERE%"), QStringLiteral("ORDER BY V.DATA_PEDIDO DESC")};
+    procurar.AdditionalWhere = QStringLiteral("V.EMPRESA = %1").arg(empresa().EMPRESA);
+    auto& campos = procurar.SearchDialogFieldList();
+    campos.Add(QStringLiteral("CODIGO"), QStringLiteral("V.CODIGO"), QStringLiteral("PEDIDO:"), 10, {}, 0, ftInteger, true, scEqual);
+    campos.Add(QStringLiteral("CLIENTE_NOME"), QStringLiteral("V.CLIENTE_NOME"), QStringLiteral("CLIENTE:"), 40, {}, 0, ftString, true,
+               scContains);
+    campos.Add(QStringLiteral("DATA_PEDIDO"), QStringLiteral("V.DATA_PEDIDO"), QStringLiteral("DATA:"), 12, {}, 0, ftDate, true, scEqual);
+    campos.Add(QStringLiteral("DATA_ENTREGA"), QStringLiteral("V.DATA_ENTREGA"), QStringLiteral("DATA ENTREGA:"), 12, {}, 0, ftDate, true,
+               scEqual);
+    campos.Add(QStringLiteral("QTDE_TOTAL"), QStringLiteral("V.QTDE_TOTAL"), QStringLiteral("QTDE TOTAL:"), 10, QStringLiteral("###,##0"),
+               0, ftFloat, false, scEqual);
+    campos.Add(QStringLiteral("VLR_TOTAL"), QStringLiteral("V.VLR_TOTAL"), QStringLiteral("VALOR TOTAL:"), 12,
+               QStringLiteral("###,##0.00"), 0, ftFloat, false, scEqual);
+    campos.Add(QStringLiteral("STATUS"), QStringLiteral("V.STATUS"), QStringLiteral("FATURADO:"), 10, {}, 0, ftString, false, scEqual);
+    if (!procurar.Execute()) return;
+    const int codigo = procurar.ResultFieldAsInteger(QStringLiteral("CODIGO"), 0);
+    if (codigo <= 0) return;
+    const QString tituloPedido = QStringLiteral("Importação de Pedido [%1]").arg(codigo);
+    TPedidoImportavel p;
+    try {
+        p = TImportacaoPedido::Ler(dmConexao->DBConexao, empresa().EMPRESA, codigo);
+    } catch (const EPedidoRecusado& e) {
+        TSistemaMensagens::Informar(e.message(), tituloPedido);
+        return;
+    }
+    if (p.Itens.empty()) {
+        TSistemaMensagens::Informar(QStringLiteral("Não há itens no pedido de venda."), tituloPedido);
+        return;
+    }
+    const QString pergunta = QStringLiteral("PEDIDO.......: %1\rDATA.........: %2\rDATA ENTREGA.: %3\rCLIENTE......: %4\r"
+                                            "VALOR TOTAL..: %5")
+                                 .arg(codigo)
+                                 .arg(p.Data.toString(QStringLiteral("dd/MM/yyyy")), p.DataEntrega.toString(QStringLiteral("dd/MM/yyyy")),
+                                      p.ClienteNome, p.Totais.Liquido.format(2));
+    if (!TSistemaMensagens::Perguntar(pergunta, QStringLiteral("Importar Pedido de Venda"))) return;
+    IniciarVenda(true);
+    const int venda = VendaAtual();
+    if (venda <= 0) return;
+    TDadosPedidoPDV dados{codigo, p.Cliente, p.ClienteCNPJ, p.Vendedor, p.FormaPagto};
+    std::vector<TLinhaPedidoPDV> linhas;
+    for (const TItemPedido& i : p.Itens) linhas.push_back({i.Referencia, i.Qtde, i.VlrUnit, i.Desconto});
+    // The order's side and the sale's items in one posting: refused, nothing of it stays and the
+    // new sale is left open and empty.
+    QStringList avisos;
+    bool feito = false;
+    try {
+        avisos = FModulo->ImportarPedido(venda, dados, linhas, [&] {
+            TImportacaoPedido::Importar(dmConexao->DBConexao, empresa().EMPRESA, codigo, venda);
+        });
+        feito = true;
+    } catch (const EPedidoRecusado& e) {
+        TSistemaMensagens::Informar(e.message(), tituloPedido);
+    } catch (const std::exception& e) {
+        mostrarRecusa(e, QStringLiteral("ImportarPedidoVenda"));
+    }
+    mostrarAvisos(avisos);
+    AbrirItens();
+    CalcularTotais();
+    if (!feito) return;
+    if (p.Cliente > 0) mCliente.GetByID(dmConexao->DBConexao, p.Cliente);
+    TSistemaMensagens::Informar(QStringLiteral("Pedido importado com sucesso. \r\nConclua o pagamento da venda."), tituloPedido);
 }
 
 void TFrmPDV::IniciarVenda(bool aImportacao)
@@ -1485,7 +1581,7 @@ bool TFrmPDV::FormKeyDown(QKeyEvent* AEvento)
     case Qt::Key_F9: Executar([this] { IdentificarCliente(); }); return true;
     case Qt::Key_F10: Inerte(QStringLiteral("Suprimento")); return true;
     case Qt::Key_F11: Executar([this] { RemoverItemLeitor(); }); return true;
-    case Qt::Key_F12: Inerte(QStringLiteral("Importação de Pedido")); return true;
+    case Qt::Key_F12: Executar([this] { ImportarPedidoVenda(); }); return true;
     default: return false;
     }
 }

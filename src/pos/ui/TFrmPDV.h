@@ -129,6 +129,12 @@ public:
     void BuscaPreco();           // Shift+L: "Busca Preço"
     void ResumoCaixa();          // F7: the cash summary of the operator's open register
     void CadastroClientes();     // Shift+C: the customer register, modal
+    // F12: an open sales order chosen in the search, imported into a new sale as one posting
+    // (its items with their stock exits at the order's prices and discounts, its customer,
+    // seller and payment form); the order is invoiced when the sale is concluded.
+    void ImportarPedidoVenda();
+    // The warning of a fiscal NFC-e terminal whose company has no certificate.
+    void VerificarCertificado();
 
     // ---- customer, seller, discount: what the answers of their dialogs do ----
     void AplicarDocumentoCliente(const QString& aDocumento);

@@ -25,6 +25,8 @@
 #include "pos/ui/TFrmPDV.h"
 #include "pos/ui/TFrmPesqProdutoAvancado.h"
 #include "pos/ui/TPesquisaAdiada.h"
+#include "lookup/TFrmEstSearchDialog.h"
+#include "orders/TPedidoVendaDados.h"
 #include "registers/TFrmCadClientes.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
 
@@ -973,6 +975,87 @@ TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
         EXPECT_TRUE(script.shown().empty());
     }
     EXPECT_EQ(script.pending(), 0);
+}
+
+// F12: an order chosen in the search is imported into a new sale as one posting: its lines at
+// the order's prices and discounts with their stock exits, its customer, seller and payment
+// form. An order short of stock leaves nothing of it; a sale already open refuses the import.
+TEST_F(JanelaPDVTest, F12ImportsAnOrderWholeOrNothing)
+{
+    const int arroz = prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "25,00");
+    const int feijao = prod(QStringLiteral("2"), QStringLiteral("FEIJAO"), "9,00");
+    const int cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ, END_UF) VALUES ('JOAO', "
+                                                   "'529.982.247-25', 'SP') RETURNING CODIGO"))
+                            .toInt();
+    conn.execute(QStringLiteral("INSERT INTO CAD_COLABORADOR (NOME, CLASSIFICACAO) VALUES ('JOANA', 'VENDEDOR')"));
+    const int joana = conn.scalar(QStringLiteral("SELECT CODIGO FROM CAD_COLABORADOR WHERE NOME = 'JOANA'")).toInt();
+    const TContextoPedido ctx{1, QStringLiteral("ADMINISTRADOR")};
+    const auto pedido = [&](int qtdeFeijao) {
+        TPedidoVendaDados::TCabecalho h;
+        h.Cliente = cliente;
+        h.Vendedor = joana;
+        h.FormaPagto = conn.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM CAD_FORMAPAGTO")).toInt();
+        h.Codigo = TPedidoVendaDados::GravarCabecalho(conn, ctx, h);
+        TPedidoVendaDados::AdicionarProduto(conn, ctx, h.Codigo, arroz);
+        const auto linha = TPedidoVendaDados::AdicionarProduto(conn, ctx, h.Codigo, feijao);
+        TPedidoVendaDados::AlterarItem(conn, ctx, h.Codigo, linha.Item, Money(qtdeFeijao), Money(10));
+        TPedidoVendaDados::Finalizar(conn, ctx, h);
+        return h.Codigo;
+    };
+    const int curto = pedido(150);   // more beans than the 100 in stock
+    const int bom = pedido(2);
+    empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PERMITE_ESTOQUE_NEGATIVO = 'NAO'"));
+    TFrmPDV* j = abrir();
+    const auto escolher = [](int codigo) {
+        return answer::inspect(
+            [codigo](QDialog& dlg) {
+                auto& d = static_cast<TFrmEstSearchDialog&>(dlg);
+                d.edtValue01->setText(QString::number(codigo));
+                d.SearchClick();
+            },
+            answer::click(QStringLiteral("btnOK")));
+    };
+    const auto enter = answer::key(Qt::Key_Return);
+
+    // Short of stock: refused whole; the new sale is open and empty, the rice's stock untouched.
+    script.then(enter).then(escolher(curto)).then(enter).then(enter);
+    tecla(Qt::Key_F12);
+    const QString recusa = mostradas().join(u'|');
+    EXPECT_TRUE(recusa.contains(QStringLiteral("PEDIDO.......: %1").arg(curto))) << recusa.toStdString();
+    EXPECT_TRUE(recusa.contains(QStringLiteral("estoque"), Qt::CaseInsensitive)) << recusa.toStdString();
+    EXPECT_FALSE(recusa.contains(QStringLiteral("Pedido importado com sucesso."))) << recusa.toStdString();
+    ASSERT_TRUE(j->FVendaIniciada) << recusa.toStdString();
+    const int vazia = j->VendaAtual();
+    EXPECT_TRUE(itens(vazia).isEmpty());
+    EXPECT_TRUE(daVenda(vazia, "ID_PEDIDO").isNull());
+    EXPECT_EQ(saldo(arroz), Money(100));
+    EXPECT_EQ(saldo(feijao), Money(100));
+
+    // A sale open: the import is refused.
+    script.then(enter).then(enter);
+    tecla(Qt::Key_F12);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Venda já foi iniciada.")));
+    script.then(enter);
+    tecla(Qt::Key_F6);
+    ASSERT_FALSE(j->FVendaIniciada);
+    mostradas();
+
+    // The good order: its lines, customer and seller in the sale, its stock out.
+    script.then(enter).then(escolher(bom)).then(enter).then(enter);
+    tecla(Qt::Key_F12);
+    const QString feito = mostradas().join(u'|');
+    EXPECT_TRUE(feito.contains(QStringLiteral("Pedido importado com sucesso."))) << feito.toStdString();
+    const int v = j->VendaAtual();
+    ASSERT_GT(v, 0);
+    EXPECT_EQ(itens(v), (QStringList{QStringLiteral("1 1 1,000 25,00 25,00"), QStringLiteral("2 2 2,000 9,00 16,20")}));
+    EXPECT_EQ(daVenda(v, "ID_PEDIDO").toInt(), bom);
+    EXPECT_EQ(daVenda(v, "ID_CLIENTE").toInt(), cliente);
+    EXPECT_EQ(daVenda(v, "ID_VENDEDOR").toInt(), joana);
+    EXPECT_EQ(daVenda(v, "ID_FORMAPAGTO").toInt(), conn.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM CAD_FORMAPAGTO")).toInt());
+    EXPECT_EQ(saldo(arroz), Money(99));
+    EXPECT_EQ(saldo(feijao), Money(98));
+    confereTotal(v);
 }
 
 // The sale window as it opens, before any click: its keys work at once (the window holds the
