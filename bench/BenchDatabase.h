@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <memory>
 #include <stdexcept>
@@ -58,6 +59,25 @@ inline QTemporaryDir benchFolder(const QString& name, bool keepLock = false)
     }
     qputenv("ZORV_HOME", QFile::encodeName(dir.path()));
     return dir;
+}
+
+// A copy of a model database at `target`, writable by the Firebird server's user too.
+inline void copyModel(const QString& model, const QString& target)
+{
+    QFile::remove(target);
+    if (!QFile::copy(model, target)) throw std::runtime_error("cannot copy the model to " + target.toStdString());
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
+// A copy of the model in the Firebird server's folder (ZORV_TEST_FB_DIR) under a new name
+// "<name>-<8 hex digits>.fdb"; returns its path.
+inline QString copyModelToServer(const QString& model, const QString& name)
+{
+    const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QLatin1Char('/') + name + QLatin1Char('-')
+                         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
+    copyModel(model, file);
+    return file;
 }
 
 // The Firebird server the network-mode tests use (ZORV_TEST_FB_*), opening `file` there.

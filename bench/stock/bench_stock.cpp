@@ -26,7 +26,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,20 +36,12 @@
 
 using zorv::Money;
 using zorv::bench::createDatabase;
+using zorv::bench::copyModel;
 using zorv::bench::serverParams;
 
 namespace {
 
 constexpr int kSaldoInicial = 1000000;
-
-// A copy of the updated model with the company and P products of a large balance.
-void copyModel(const QString& model, const QString& target)
-{
-    QFile::remove(target);
-    if (!QFile::copy(model, target)) throw std::runtime_error("cannot copy the model to " + target.toStdString());
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
-}
 
 void fillProducts(zorv::db::Connection& c, int products)
 {
@@ -107,9 +98,7 @@ struct Result {
 
 Result runTerminals(const QString& model, int processes, int exits, int products, bool sameProduct)
 {
-    const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-stock-")
-                         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
-    copyModel(model, file);
+    const QString file = zorv::bench::copyModelToServer(model, QStringLiteral("bench-stock"));
     const zorv::db::ConnectionParams p = serverParams(file);
     {
         zorv::db::Connection c;
@@ -257,9 +246,7 @@ int main(int argc, char** argv)
             ratio = std::max(ratio, f.movementMs / f.floorMs);
         }
         if (server) {
-            const QString file = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-stock-floor-")
-                                 + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
-            copyModel(model, file);
+            const QString file = zorv::bench::copyModelToServer(model, QStringLiteral("bench-stock-floor"));
             const AgainstFloor f = movementAgainstFloor(serverParams(file), exits);
             QFile::remove(file);
             std::printf("server movement_ms %.3f floor_ms %.3f movement_pages %.1f floor_pages %.1f ratio %.2f\n", f.movementMs,

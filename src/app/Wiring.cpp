@@ -1,6 +1,8 @@
 #include "Wiring.h"
 
 #include "finance/TdmDashboard.h"
+#include "finance/TFrmCofre.h"
+#include "finance/TFrmMovimentacoesBancarias.h"
 #include "finance/TFrmDashboard.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/TFrmAtualiza.h"
@@ -98,6 +100,8 @@ void registrarModulos()
     m.RegistrarJanela<TFrmAtualiza>();
     m.RegistrarJanela<TFrmEtiquetas>();
     m.RegistrarJanela<TFrmEtiquetaCaixa>();
+    m.RegistrarJanela<TFrmMovimentacoesBancarias>();
+    m.RegistrarJanela<TFrmCofre>();
 }
 
 namespace {

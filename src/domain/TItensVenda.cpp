@@ -103,27 +103,39 @@ void TItensVenda::SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aI
                       {QStringLiteral("IDVENDA"), aIDVenda}});
 }
 
-bool TItensVenda::SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, Money aPercDesc)
+Money TBaseDescontoItem::Desconto(Money aPercentual) const
+{
+    return TItensVenda::DescontoItem(Bruto, Promocao, PromocaoDesconto, aPercentual);
+}
+
+bool TItensVenda::BaseDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, TBaseDescontoItem& aBase)
 {
     zorv::db::Query p(m_conexao, QStringLiteral("SELECT PROMOCAO, PROMOCAODESCONTO FROM CAD_PRODUTOS WHERE REFERENCIA=:REFERENCIA "
                                                 "AND EMPRESA=:EMPRESA"));
     p.bind(QStringLiteral("REFERENCIA"), mIDProduto.trimmed()).bind(QStringLiteral("EMPRESA"), m_contexto.IDEmpresa());
     p.exec();
     if (!p.hasRow()) return false;
-    const bool promocao = ehSim(p.value(0));
-    const Money promocaoDesconto = p.value(1).toMoney();
+    aBase.Promocao = ehSim(p.value(0));
+    aBase.PromocaoDesconto = p.value(1).toMoney();
 
     zorv::db::Query i(m_conexao, QStringLiteral("SELECT QUANTIDADE, VLR_UNIT FROM VENDAS_ITENS WHERE CODIGO=:ID AND ITEM=:ITEM"));
     i.bind(QStringLiteral("ID"), mIDVenda).bind(QStringLiteral("ITEM"), mItem);
     i.exec();
     if (!i.hasRow()) throw TErroNaoEncontrado(QStringLiteral("Item não encontrado na venda"));
-    const Money bruto = i.value(0).toMoney() * i.value(1).toMoney();
-    const Money desconto = DescontoItem(bruto, promocao, promocaoDesconto, aPercDesc);
+    aBase.Bruto = i.value(0).toMoney() * i.value(1).toMoney();
+    return true;
+}
+
+bool TItensVenda::SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, Money aPercDesc)
+{
+    TBaseDescontoItem base;
+    if (!BaseDescontoItem(mIDVenda, mItem, mIDProduto, base)) return false;
+    const Money desconto = base.Desconto(aPercDesc);
     m_conexao.execute(QStringLiteral("UPDATE VENDAS_ITENS SET DESCONTO=:DESCONTO, VLR_DESCONTO=:VLR_DESCONTO, VLR_TOTAL=:VLR_TOTAL "
                                      "WHERE CODIGO=:ID AND ITEM=:ITEM"),
                       {{QStringLiteral("DESCONTO"), aPercDesc},
                        {QStringLiteral("VLR_DESCONTO"), desconto},
-                       {QStringLiteral("VLR_TOTAL"), bruto.rounded(2) - desconto},
+                       {QStringLiteral("VLR_TOTAL"), base.Bruto.rounded(2) - desconto},
                        {QStringLiteral("ID"), mIDVenda},
                        {QStringLiteral("ITEM"), mItem}});
     return true;

@@ -37,6 +37,16 @@ struct TItemVendaNovo {
     std::function<void()> Depois;
 };
 
+// What an item's discount is computed on: its gross (quantity x its own unit price) and its
+// product's promotion. The discount the posting stores for a percentage is Desconto of it.
+struct TBaseDescontoItem {
+    zorv::Money Bruto;             // the item's QUANTIDADE x VLR_UNIT
+    bool Promocao = false;         // the product's PROMOCAO is "SIM"
+    zorv::Money PromocaoDesconto;  // its PROMOCAODESCONTO
+    // The discount stored for percentage aPercentual (TItensVenda::DescontoItem).
+    zorv::Money Desconto(zorv::Money aPercentual) const;
+};
+
 class TItensVenda {
 public:
     // What one item of a sale may hold: beyond these the cashier gets TErroValorInvalido
@@ -68,6 +78,10 @@ public:
     // product of that reference in the company; TErroNaoEncontrado "Item não encontrado na
     // venda" when the sale has no such item.
     bool SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, zorv::Money aPercDesc);
+    // The base SQLUpdateDescontoItem computes on, read the same way: false without a product
+    // of that reference in the company; TErroNaoEncontrado "Item não encontrado na venda" when
+    // the sale has no such item.
+    bool BaseDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, TBaseDescontoItem& aBase);
     // Inserts one sale item from the product row with its fiscal snapshot and the IBPT rates.
     // Gross and discount rounded to 2 decimals (ABNT NBR 5891) and VLR_TOTAL = VLR_BRUTO -
     // VLR_DESCONTO, so the fiscal documents' totals add up. With the tax reform on, a product

@@ -1,7 +1,10 @@
 // Cash, safe, bank and finance rows of sales and of the back office.
 #include "domain/TMovimentosFinanceiros.h"
 
+#include "domain/TSaldosFinanceiros.h"
+
 #include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
 
 #include <QDateTime>
 
@@ -53,65 +56,66 @@ void TMovimentosFinanceiros::SQLInserirControleCaixa(zorv::db::Connection& aCone
 
 void TMovimentosFinanceiros::SQLInserirValorBanco(zorv::db::Connection& aConexao, const TMovimentoBanco& m)
 {
-    const QDate hoje = QDate::currentDate();
-    const QDateTime agora = QDateTime::currentDateTime();
-    aConexao.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, DATA, DATA_VENCIMENTO, DATA_CRIACAO, "
-                                    "DATA_ATUALIZACAO, DOCUMENTO, CTA_CORRENTE, PLN_CONTA, DC, HISTORICO, VLR_CREDITO, VLR_DEBITO, "
-                                    "MES, ANO, EFETIVADO, ID_USUARIO, NOME_TERMINAL) VALUES (:EMPRESA, :DATA, :DATA_VENCIMENTO, "
-                                    ":DATA_CRIACAO, :DATA_ATUALIZACAO, :DOCUMENTO, :CTA_CORRENTE, :PLN_CONTA, :DC, :HISTORICO, "
-                                    ":VLR_CREDITO, :VLR_DEBITO, :MES, :ANO, :EFETIVADO, :ID_USUARIO, :NOME_TERMINAL)"),
-                     {{QStringLiteral("EMPRESA"), m.Empresa},
-                      {QStringLiteral("DATA"), hoje},
-                      {QStringLiteral("DATA_VENCIMENTO"), vencimentoOuHoje(m.Vencimento)},
-                      {QStringLiteral("DATA_CRIACAO"), agora},
-                      {QStringLiteral("DATA_ATUALIZACAO"), agora},
-                      {QStringLiteral("DOCUMENTO"), m.Documento},
-                      {QStringLiteral("CTA_CORRENTE"), m.Conta},
-                      {QStringLiteral("PLN_CONTA"), QString::number(m.PlanoConta)},
-                      {QStringLiteral("DC"), m.DC},
-                      {QStringLiteral("HISTORICO"), m.Historico},
-                      {QStringLiteral("VLR_CREDITO"), m.Credito},
-                      {QStringLiteral("VLR_DEBITO"), m.Debito},
-                      {QStringLiteral("MES"), hoje.month()},
-                      {QStringLiteral("ANO"), hoje.year()},
-                      {QStringLiteral("EFETIVADO"), m.Efetivado},
-                      {QStringLiteral("ID_USUARIO"), m.Operador},
-                      {QStringLiteral("NOME_TERMINAL"), m.Terminal}});
+    // The row and the account's balance go through the one rule of stored balances.
+    TLancamentoBanco l;
+    l.Empresa = m.Empresa;
+    l.Conta = m.Conta;
+    l.Vencimento = vencimentoOuHoje(m.Vencimento);
+    l.Sentido = m.Credito > Money() ? TSentido::Credito : TSentido::Debito;
+    l.Valor = m.Credito > Money() ? m.Credito : m.Debito;
+    l.Efetivado = m.Efetivado == u"SIM";
+    l.PlanoConta = QString::number(m.PlanoConta);
+    l.Historico = m.Historico;
+    l.Documento = m.Documento;
+    l.Terminal = m.Terminal;
+    l.Usuario = m.Operador;
+    TSaldosFinanceiros::LancarBanco(aConexao, l);
 }
 
 void TMovimentosFinanceiros::SQLInserirValorCofre(zorv::db::Connection& aConexao, const TMovimentoCofre& m)
 {
-    aConexao.execute(QStringLiteral("INSERT INTO COFRE_MOVIMENTO (ID_EMPRESA, DATA_LANCAMENTO, DATA_VENCIMENTO, ESPECIE, ID_COFRE, "
-                                    "ID_CAIXA, DC, HISTORICO, VL_CREDITO, VL_DEBITO, CONFERIDO, ID_USUARIO, NOME_TERMINAL) VALUES "
-                                    "(:ID_EMPRESA, :DATA_LANCAMENTO, :DATA_VENCIMENTO, :ESPECIE, :ID_COFRE, :ID_CAIXA, :DC, "
-                                    ":HISTORICO, :VL_CREDITO, :VL_DEBITO, :CONFERIDO, :ID_USUARIO, :NOME_TERMINAL)"),
-                     {{QStringLiteral("ID_EMPRESA"), m.Empresa},
-                      {QStringLiteral("DATA_LANCAMENTO"), QDate::currentDate()},
-                      {QStringLiteral("DATA_VENCIMENTO"), vencimentoOuHoje(m.Vencimento)},
-                      {QStringLiteral("ESPECIE"), m.Especie},
-                      {QStringLiteral("ID_COFRE"), m.Cofre},
-                      {QStringLiteral("ID_CAIXA"), m.Caixa},
-                      {QStringLiteral("DC"), m.DC},
-                      {QStringLiteral("HISTORICO"), m.Historico},
-                      {QStringLiteral("VL_CREDITO"), m.Credito},
-                      {QStringLiteral("VL_DEBITO"), m.Debito},
-                      {QStringLiteral("CONFERIDO"), m.Conferido},
-                      {QStringLiteral("ID_USUARIO"), m.Operador},
-                      {QStringLiteral("NOME_TERMINAL"), m.Terminal}});
+    TLancamentoCofre l;
+    l.Empresa = m.Empresa;
+    l.Cofre = m.Cofre;
+    l.Caixa = m.Caixa;
+    l.Usuario = m.Operador;
+    l.Vencimento = vencimentoOuHoje(m.Vencimento);
+    l.Sentido = m.Debito > Money() ? TSentido::Debito : TSentido::Credito;
+    l.Valor = m.Debito > Money() ? m.Debito : m.Credito;
+    l.Especie = m.Especie;
+    l.Conferido = m.Conferido == u"SIM";
+    l.Historico = m.Historico;
+    l.Terminal = m.Terminal;
+    TSaldosFinanceiros::LancarCofre(aConexao, l);
 }
 
 void TMovimentosFinanceiros::SQLExcluirCaixaCofre(zorv::db::Connection& aConexao, int aCaixa, int aEmpresa)
 {
     if (aCaixa <= 0) return;
-    aConexao.execute(QStringLiteral("DELETE FROM COFRE_MOVIMENTO WHERE ID_EMPRESA=:ID_EMPRESA AND ID_CAIXA=:ID_CAIXA"),
+    // Only what waits in a conference: the register's bleeds, supplies and confirmed rows are
+    // money that moved and stay.
+    aConexao.execute(QStringLiteral("DELETE FROM COFRE_MOVIMENTO WHERE ID_EMPRESA=:ID_EMPRESA AND ID_CAIXA=:ID_CAIXA "
+                                    "AND CONFERIDO='NAO'"),
                      {{QStringLiteral("ID_EMPRESA"), aEmpresa}, {QStringLiteral("ID_CAIXA"), aCaixa}});
 }
 
 void TMovimentosFinanceiros::SQLUpdateCofreConferido(zorv::db::Connection& aConexao, int aIDCaixa, const QString& aStatus)
 {
     if (aIDCaixa == 0) return;
-    aConexao.execute(QStringLiteral("UPDATE COFRE_MOVIMENTO SET CONFERIDO=:CONFERIDO WHERE ID_CAIXA=:ID_CAIXA"),
-                     {{QStringLiteral("CONFERIDO"), aStatus}, {QStringLiteral("ID_CAIXA"), aIDCaixa}});
+    if (aStatus != u"SIM")
+        throw zorv::ArgumentError(QStringLiteral("Uma conferência confirmada não volta a pendente: lance o acerto no cofre."));
+    // Each safe that holds rows of the register waiting confirms them with its balance moved.
+    zorv::db::TransactionGuard posting(aConexao);
+    std::vector<std::pair<int, int>> cofres;
+    {
+        zorv::db::Query q(aConexao,
+                          QStringLiteral("SELECT DISTINCT ID_EMPRESA, ID_COFRE FROM COFRE_MOVIMENTO WHERE ID_CAIXA = :ID_CAIXA "
+                                         "AND CONFERIDO = 'NAO'"));
+        q.bind(QStringLiteral("ID_CAIXA"), aIDCaixa).open();
+        while (q.next()) cofres.emplace_back(q.value(0).toInt(), q.value(1).toInt());
+    }
+    for (const auto& [empresa, cofre] : cofres) TSaldosFinanceiros::ConfirmarCofre(aConexao, empresa, cofre, aIDCaixa);
+    posting.commit();
 }
 
 void TMovimentosFinanceiros::ContasReceberBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& p, bool aExcluir)

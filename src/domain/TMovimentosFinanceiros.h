@@ -4,8 +4,7 @@
 // of receivables and payables and the cancellation of a sale's instalments (the finance
 // routines of TUtilitarios, which windows reach through it).
 //
-// Each writer takes one parameter record, is one statement on the connection given and joins
-// the caller's posting when one is started. Amounts are exact. Failures raise the database's
+// Each writer takes one parameter record and joins the caller's posting when one is started. Amounts are exact. Failures raise the database's
 // error; nothing is shown or logged here.
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
@@ -91,11 +90,17 @@ public:
     TMovimentosFinanceiros() = delete;
 
     static void SQLInserirControleCaixa(zorv::db::Connection& aConexao, const TMovimentoCaixa& aMovimento);
+    // The bank and safe rows go through TSaldosFinanceiros: the account's SALDO moves with an
+    // effective row, the safe's figures with a confirmed cash row, in the same posting; an
+    // account or safe that is not the company's (or a closed safe) is refused.
     static void SQLInserirValorBanco(zorv::db::Connection& aConexao, const TMovimentoBanco& aMovimento);
     static void SQLInserirValorCofre(zorv::db::Connection& aConexao, const TMovimentoCofre& aMovimento);
-    // Deletes the company's safe movements of the register; nothing when aCaixa is not above 0.
+    // Deletes the company's safe rows of the register still waiting in a conference (CONFERIDO
+    // "NAO"); bleeds, supplies and confirmed rows stay. Nothing when aCaixa is not above 0.
     static void SQLExcluirCaixaCofre(zorv::db::Connection& aConexao, int aCaixa, int aEmpresa);
-    // Sets CONFERIDO of the safe movements of the register; nothing for 0.
+    // Confirms ("SIM") the safe rows of the register waiting in a conference, with the safe's
+    // balance moved by their cash (TSaldosFinanceiros::ConfirmarCofre); nothing for 0. Any
+    // other status is refused: a confirmed row never returns to pending.
     static void SQLUpdateCofreConferido(zorv::db::Connection& aConexao, int aIDCaixa, const QString& aStatus);
     // Inserts the complementary receivable (VALOR Valor, HISTORICO "(PARCELA COMPLEMENTAR)
     // <Documento>", COMPLEMENTAR "SIM"; customer and seller only when above 0), or with

@@ -255,9 +255,13 @@ public:
                                      const QString& aQuitado, const QString& aPlanoConta, const QString& aDC,
                                      const QString& aHistorico, const QString& aDocumento, const QString& aTerminal,
                                      int aIDConta, int aIDOperador);
-    // Deletes the company's safe movements of the register; nothing when aCaixa is not above 0.
+    // (The bank and safe rows move their account's or safe's balance in the same posting:
+    // TMovimentosFinanceiros.)
+    // Deletes the company's safe rows of the register still waiting in a conference; nothing
+    // when aCaixa is not above 0.
     static void SQLExcluirCaixaCofre(int aCaixa, int aEmpresa);
-    // Sets CONFERIDO of the safe movements of the register; nothing for 0.
+    // Confirms ("SIM") the safe rows of the register waiting in a conference, with the safe's
+    // balance moved; nothing for 0.
     static void SQLUpdateCofreConferido(int aIDCaixa, const QString& aStatus);
     // wAcao "D": deletes the complementary instalment "<nDocumento>-(P)" of the session's
     // company with that date, customer and seller (an absent customer or seller matches an

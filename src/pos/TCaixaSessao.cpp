@@ -1,7 +1,8 @@
 #include "TCaixaSessao.h"
 #include "TRegistraPgtPDV.h"
 
-#include "domain/TMovimentosFinanceiros.h"
+#include "domain/TErrosDominio.h"
+#include "domain/TSaldosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 
 #include "platform/db/Query.h"
@@ -186,36 +187,31 @@ void TCaixaSessao::RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aD
     if (aDados.SaldoInicial.isZero()) return;
     try {
         const QString historico = QStringLiteral("TRANSFERÊNCIA PARA ABERTURA DE CAIXA ID: %1").arg(aIDCaixa);
+        // The origin's row and its balance go through the one rule of stored balances.
         if (aDados.Origem == TOrigemSaldo::Cofre) {
-            FConexao.execute(QStringLiteral("INSERT INTO COFRE_MOVIMENTO (ID_COFRE, ID_USUARIO, DATA_LANCAMENTO, HORA_MOVIMENTO, "
-                                            "HISTORICO, DC, VL_DEBITO, ID_EMPRESA, ESPECIE, TIPO_MOVIMENTO, STATUS_MOVIMENTO) "
-                                            "VALUES (:ID_COFRE, :ID_USUARIO, :DATA_LANCAMENTO, :HORA_MOVIMENTO, :HISTORICO, "
-                                            "'DEBITO', :VL_DEBITO, :ID_EMPRESA, 'DINHEIRO', 'TRANSFERENCIA', 'ATIVO')"),
-                             {{QStringLiteral("ID_COFRE"), aDados.IDOrigem},
-                              {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID},
-                              {QStringLiteral("DATA_LANCAMENTO"), aDados.Data},
-                              {QStringLiteral("HORA_MOVIMENTO"), aHora},
-                              {QStringLiteral("HISTORICO"), historico},
-                              {QStringLiteral("VL_DEBITO"), aDados.SaldoInicial},
-                              {QStringLiteral("ID_EMPRESA"), FContexto.Empresa}});
-            FConexao.execute(QStringLiteral("UPDATE COFRE SET SALDO_FINAL = SALDO_FINAL - :VALOR, TOTAL_SAIDAS = TOTAL_SAIDAS + "
-                                            ":VALOR, VALOR_DINHEIRO = VALOR_DINHEIRO - :VALOR WHERE CODIGO = :CODIGO"),
-                             {{QStringLiteral("VALOR"), aDados.SaldoInicial}, {QStringLiteral("CODIGO"), aDados.IDOrigem}});
+            TLancamentoCofre l;
+            l.Empresa = FContexto.Empresa;
+            l.Cofre = aDados.IDOrigem;
+            l.Usuario = FContexto.UsuarioID;
+            l.Data = aDados.Data;
+            l.Hora = aHora;
+            l.Sentido = TSentido::Debito;
+            l.Valor = aDados.SaldoInicial;
+            l.Historico = historico;
+            l.TipoMovimento = QStringLiteral("TRANSFERENCIA");
+            l.StatusMovimento = QStringLiteral("ATIVO");
+            TSaldosFinanceiros::LancarCofre(FConexao, l);
         } else {
-            FConexao.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, HISTORICO, DC, "
-                                            "VLR_DEBITO, EFETIVADO, ID_USUARIO, SALDO_ANTERIOR, SALDO_ATUAL) VALUES (:EMPRESA, "
-                                            ":CTA_CORRENTE, :DATA, :HISTORICO, 'DEBITO', :VLR_DEBITO, 'SIM', :ID_USUARIO, "
-                                            "(SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :CTA_CORRENTE), "
-                                            "(SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :CTA_CORRENTE) - :VLR_DEBITO)"),
-                             {{QStringLiteral("EMPRESA"), FContexto.Empresa},
-                              {QStringLiteral("CTA_CORRENTE"), aDados.IDOrigem},
-                              {QStringLiteral("DATA"), aDados.Data},
-                              {QStringLiteral("HISTORICO"), historico},
-                              {QStringLiteral("VLR_DEBITO"), aDados.SaldoInicial},
-                              {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID}});
-            FConexao.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = SALDO - :VALOR, DATA_ATUALIZACAO = "
-                                            "CURRENT_TIMESTAMP WHERE CODIGO = :CODIGO"),
-                             {{QStringLiteral("VALOR"), aDados.SaldoInicial}, {QStringLiteral("CODIGO"), aDados.IDOrigem}});
+            TLancamentoBanco l;
+            l.Empresa = FContexto.Empresa;
+            l.Conta = aDados.IDOrigem;
+            l.Data = aDados.Data;
+            l.Sentido = TSentido::Debito;
+            l.Valor = aDados.SaldoInicial;
+            l.Historico = historico;
+            l.Usuario = FContexto.UsuarioID;
+            l.GravarSaldos = true;
+            TSaldosFinanceiros::LancarBanco(FConexao, l);
         }
         FConexao.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
                                         "HISTORICO, DC, VLR_CREDITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE) VALUES "
@@ -405,23 +401,20 @@ void TCaixaSessao::RegistrarRecebimentoPIX(int aConta, Money aValor, const QStri
     if (aValor <= Money()) return;
     if (aConta <= 0)
         throw zorv::ArgumentError(QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."));
-    TransactionGuard posting(FConexao);
-    TMovimentoBanco m;
-    m.Empresa = FContexto.Empresa;
-    m.Vencimento = QDate::currentDate();
-    m.Credito = aValor;
-    m.Efetivado = QStringLiteral("SIM");
-    m.PlanoConta = aPlanoConta;
-    m.DC = QStringLiteral("CREDITO");
-    m.Historico = aHistorico;
-    m.Documento = aDocumento;
-    m.Terminal = FContexto.Terminal;
-    m.Conta = aConta;
-    m.Operador = FContexto.UsuarioID;
-    TMovimentosFinanceiros::SQLInserirValorBanco(FConexao, m);
-    const qint64 n = FConexao.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = COALESCE(SALDO, 0) + :VALOR, "
-                                                     "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :CODIGO"),
-                                      {{QStringLiteral("VALOR"), aValor}, {QStringLiteral("CODIGO"), aConta}});
-    if (n != 1) throw zorv::ArgumentError(QStringLiteral("Conta corrente %1 não encontrada para o recebimento PIX.").arg(aConta));
-    posting.commit();
+    TLancamentoBanco l;
+    l.Empresa = FContexto.Empresa;
+    l.Conta = aConta;
+    l.Vencimento = QDate::currentDate();
+    l.Sentido = TSentido::Credito;
+    l.Valor = aValor;
+    l.PlanoConta = QString::number(aPlanoConta);
+    l.Historico = aHistorico;
+    l.Documento = aDocumento;
+    l.Terminal = FContexto.Terminal;
+    l.Usuario = FContexto.UsuarioID;
+    try {
+        TSaldosFinanceiros::LancarBanco(FConexao, l);
+    } catch (const TErroNaoEncontrado&) {
+        throw zorv::ArgumentError(QStringLiteral("Conta corrente %1 não encontrada para o recebimento PIX.").arg(aConta));
+    }
 }

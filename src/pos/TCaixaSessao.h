@@ -10,7 +10,8 @@
 //   two terminal programs or two quick presses cannot open two: the loser gets the open
 //   session's warning and nothing of its posting stays.
 // - The opening writes the CAIXA row, the counter-entry (safe or bank movement with the
-//   origin's balance moved) and the "ABERTURA" movement in one posting, all or nothing.
+//   origin's balance moved, through TSaldosFinanceiros) and the "ABERTURA" movement in one
+//   posting, all or nothing.
 // - The expected balance of the drawer counts cash only: the opening balance plus the cash
 //   credits ("DINHEIRO", the "ABERTURA" row aside) minus the cash debits (bleeds). Cards,
 //   store credit and cheques are totals by kind, never part of what the operator counts.
@@ -155,10 +156,9 @@ public:
     TResultadoFechamento FecharCaixa(const TDadosFechamento& aDados);
 
     // ---- PIX ----
-    // A PIX received: one credit on the bank account aConta (CONTA_CORRENTE_MOVIMENTO
-    // through TMovimentosFinanceiros::SQLInserirValorBanco) and the account's SALDO moved by it, in
-    // the caller's posting when one is started (else in one of its own). Never a movement of
-    // the register.
+    // A PIX received: one credit on the company's bank account aConta with the account's SALDO
+    // moved by it (TSaldosFinanceiros::LancarBanco), in the caller's posting when one is started
+    // (else in one of its own). Never a movement of the register.
     void RegistrarRecebimentoPIX(int aConta, zorv::Money aValor, const QString& aDocumento, const QString& aHistorico,
                                  int aPlanoConta);
 

@@ -454,6 +454,55 @@ bool TModuloPDV::AplicarDescontoItem(int aVenda, int aItem, const QString& aRefe
     return true;
 }
 
+QStringList TModuloPDV::ImportarPedido(int aVenda, const TDadosPedidoPDV& aPedido, const std::vector<TLinhaPedidoPDV>& aLinhas,
+                                       const std::function<void()>& aImportar)
+{
+    QStringList avisos;
+    zorv::db::TransactionGuard posting(m_conexao);
+    if (aImportar) aImportar();
+    zorv::db::Dataset produto(&m_conexao);
+    produto.setSql(QStringLiteral("SELECT * FROM CAD_PRODUTOS WHERE REFERENCIA = :REF AND EMPRESA = :EMP"));
+    int item = m_conexao
+                   .scalar(QStringLiteral("SELECT COALESCE(MAX(ITEM), 0) FROM VENDAS_ITENS WHERE CODIGO = :V"),
+                           {{QStringLiteral("V"), aVenda}})
+                   .toInt();
+    TItensVenda itens(m_conexao, m_contexto);
+    for (const TLinhaPedidoPDV& l : aLinhas) {
+        produto.close();
+        produto.bind(QStringLiteral("REF"), l.Referencia.trimmed()).bind(QStringLiteral("EMP"), m_contexto.IDEmpresa());
+        produto.open();
+        if (produto.isEmpty())
+            throw TErroNaoEncontrado(QStringLiteral("Produto \"%1\" informado não existe.").arg(l.Referencia.trimmed()),
+                                     QStringLiteral("Importação de Pedido [%1]").arg(aPedido.Pedido));
+        TResultadoItem r;
+        TItemVendaNovo novo = ItemComImpostos(aVenda, ++item, l.Quantidade, produto, l.ValorUnitario, QStringLiteral("PDV"), r);
+        novo.AliqDesconto = l.Desconto;
+        itens.RegistrarItemVenda(novo);
+        avisos << r.Avisos;
+    }
+    // The order's customer (with its document), seller and payment form, each when it has one.
+    QStringList sets;
+    zorv::db::Params p = {{QStringLiteral("V"), aVenda}};
+    if (aPedido.Cliente > 0) {
+        sets << QStringLiteral("ID_CLIENTE = :CLIENTE") << QStringLiteral("CLIENTE_CPFCNPJ = :DOCUMENTO");
+        p.push_back({QStringLiteral("CLIENTE"), aPedido.Cliente});
+        p.push_back({QStringLiteral("DOCUMENTO"), aPedido.Documento.trimmed().isEmpty() ? Value() : Value(aPedido.Documento.trimmed())});
+    }
+    if (aPedido.Vendedor > 0) {
+        sets << QStringLiteral("ID_VENDEDOR = :VENDEDOR");
+        p.push_back({QStringLiteral("VENDEDOR"), aPedido.Vendedor});
+    }
+    if (aPedido.FormaPagto > 0) {
+        sets << QStringLiteral("ID_FORMAPAGTO = :FORMA");
+        p.push_back({QStringLiteral("FORMA"), aPedido.FormaPagto});
+    }
+    if (!sets.isEmpty())
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE CODIGO = :V"), p);
+    TVendaPDV(m_conexao).CalcularTotais(aVenda);
+    posting.commit();
+    return avisos;
+}
+
 void TModuloPDV::DefinirVendedor(int aVenda, int aVendedor)
 {
     m_conexao.execute(QStringLiteral("UPDATE VENDAS SET ID_VENDEDOR = :VENDEDOR WHERE CODIGO = :V"),

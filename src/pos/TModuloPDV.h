@@ -30,6 +30,9 @@
 
 #include <QObject>
 
+#include <functional>
+#include <vector>
+
 struct TParametrosBalanca;
 
 // What the NFC-e engine of the point of sale works with, as SetCertificado leaves it.
@@ -61,6 +64,23 @@ struct TMotorNFCe {
 struct TResultadoItem {
     int Item = 0;          // the item's number in the sale
     QStringList Avisos;    // the tax engine's complaints, to show the cashier now
+};
+
+// One line of a sales order entering the open sale.
+struct TLinhaPedidoPDV {
+    QString Referencia;          // the product's REFERENCIA in the company
+    zorv::Money Quantidade;
+    zorv::Money ValorUnitario;   // the order's unit price
+    zorv::Money Desconto;        // the order's discount percentage
+};
+
+// What a sales order gives the sale besides its lines.
+struct TDadosPedidoPDV {
+    int Pedido = 0;
+    int Cliente = 0;             // none when not above 0
+    QString Documento;           // the customer's CPF/CNPJ
+    int Vendedor = 0;            // none when not above 0
+    int FormaPagto = 0;          // none when not above 0
 };
 
 class TModuloPDV : public QObject {
@@ -148,6 +168,15 @@ public:
     // the sale has no such item (TErroNaoEncontrado) or anything fails.
     bool AplicarDescontoItem(int aVenda, int aItem, const QString& aReferencia, zorv::Money aPercentual,
                              QStringList* aAvisos = nullptr);
+    // A sales order entered into the open sale aVenda as one posting: aImportar first (the
+    // order's own side: its lock, its checks, the order written into the sale), then each
+    // line as a counter item (its stock exit, its row at the order's price and discount with
+    // its taxes), the order's customer, seller and payment form, and the sale's totals. A line
+    // whose product the company lacks refuses the whole order (TErroNaoEncontrado "Produto
+    // "<reference>" informado não existe.", titled "Importação de Pedido [<order>]"); any
+    // refusal or failure leaves nothing written. Returns the tax engine's complaints.
+    QStringList ImportarPedido(int aVenda, const TDadosPedidoPDV& aPedido, const std::vector<TLinhaPedidoPDV>& aLinhas,
+                               const std::function<void()>& aImportar);
     // The sale's seller (none when not above 0), in one statement.
     void DefinirVendedor(int aVenda, int aVendedor);
     // The sale's customer (none when not above 0) and document (none when empty).

@@ -1,5 +1,6 @@
 #include "pos/TNFCeVenda.h"
 
+#include "domain/TParteNFe.h"
 #include "platform/core/Digits.h"
 #include "platform/core/Version.h"
 #include "platform/db/Query.h"
@@ -107,7 +108,7 @@ void TNFCeVenda::carregar()
     if (!v.next()) throw std::runtime_error(QStringLiteral("Venda %1 não encontrada").arg(m_venda).toStdString());
     auto s = [&](const char* c) { return v.value(QString::fromLatin1(c)).toString().trimmed(); };
     auto m = [&](const char* c) { return v.value(QString::fromLatin1(c)).toMoney(); };
-    d->documento = digitos(s("CLIENTE_CPFCNPJ"));
+    d->documento = DocumentoSemMascara(s("CLIENTE_CPFCNPJ"));   // the alphanumeric CNPJ keeps its letters
     d->dinheiro = m("VALORDINHEIRO");
     d->troco = m("TROCO");
     d->pix = m("VLR_PIX");

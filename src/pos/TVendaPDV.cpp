@@ -50,6 +50,14 @@ bool TVendaPDV::EhBalanca(const Value& aBalanca)
     return b == u"S" || b == u"SIM";
 }
 
+Money TVendaPDV::PesoInformado(const QString& aTexto)
+{
+    QString t = aTexto.trimmed();
+    if (!t.contains(u',')) t.replace(u'.', u',');
+    const std::optional<Money> peso = Money::tryParse(t);
+    return peso && !peso->isNegative() ? *peso : Money();
+}
+
 TProdutoEntrada TVendaPDV::ProdutoExato(const QString& aTexto, int aEmpresa, const QString& aMascaraBalanca) const
 {
     const QString t = aTexto.trimmed();

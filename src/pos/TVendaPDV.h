@@ -62,6 +62,11 @@ public:
     // One rule for the scale flag: "S" and "SIM" (any case, blanks ignored) mean weighed.
     static bool EhBalanca(const zorv::db::Value& aBalanca);
 
+    // A weight typed by hand ("Peso do Produto"): a comma or a point, when it is the only
+    // separator, is the decimal one ("0,5" and "0.5" are half a kilo); with both, the point
+    // groups thousands ("1.250,5"). Not a number, or negative: 0.
+    static zorv::Money PesoInformado(const QString& aTexto);
+
     // The company's active product that the text names exactly, in this order: one of its
     // barcodes (CAD_PRODUTOS_CODBARRAS or CODIGO_BARRA), its reference, and, when the text
     // fits the weighed-goods mask, the product of the code inside it (by reference, the

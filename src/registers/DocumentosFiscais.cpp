@@ -1,30 +1,17 @@
 #include "DocumentosFiscais.h"
 
 #include "platform/core/Cnpj.h"
+#include "platform/core/Cpf.h"
 
 namespace zorv::registers {
 
 namespace {
-
-// The check digit of `digitos` with the weights given (modulo 11: a remainder below 2 gives 0).
-int digitoVerificador(const QString& digitos, const int* pesos, int n)
-{
-    int soma = 0;
-    for (int i = 0; i < n; ++i) soma += digitos.at(i).digitValue() * pesos[i];
-    const int resto = soma % 11;
-    return resto < 2 ? 0 : 11 - resto;
-}
 
 bool soDigitos(const QString& d)
 {
     for (const QChar c : d)
         if (!c.isDigit()) return false;
     return true;
-}
-
-bool umSoDigito(const QString& digitos)
-{
-    return digitos.count(digitos.at(0)) == digitos.size();
 }
 
 } // namespace
@@ -42,11 +29,7 @@ bool cnpjValido(const QString& texto)
 bool cpfValido(const QString& texto)
 {
     const QString d = digitosDocumento(texto);
-    if (d.size() != 11 || !soDigitos(d) || umSoDigito(d)) return false;
-    static const int pesos1[9] = {10, 9, 8, 7, 6, 5, 4, 3, 2};
-    static const int pesos2[10] = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
-    return digitoVerificador(d, pesos1, 9) == d.at(9).digitValue()
-        && digitoVerificador(d, pesos2, 10) == d.at(10).digitValue();
+    return d.size() == 11 && soDigitos(d) && zorv::cpf::isValid(d);
 }
 
 bool documentoValido(TipoDocumento tipo, const QString& texto)

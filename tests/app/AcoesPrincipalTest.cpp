@@ -46,6 +46,8 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcIBSeCBS"),
     QStringLiteral("AcIBSCBSNCM"),
     QStringLiteral("AcEntradaXML"),
+    QStringLiteral("AcBanco"),
+    QStringLiteral("AcCofre"),
     QStringLiteral("AcEmpresa"),
     QStringLiteral("AcUsuario"),
     QStringLiteral("AcBackup"),

@@ -82,6 +82,8 @@ TEST_F(FinanceiroTest, PagamentosDaVendaNoCaixa)
 
 TEST_F(FinanceiroTest, BancoECofreGuardamOVencimento)
 {
+    conn.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE (CODIGO, EMPRESA, NOME_CORRENTISTA) VALUES (3, 1, 'CONTA PIX')"));
+    conn.execute(QStringLiteral("INSERT INTO COFRE (CODIGO, ID_EMPRESA, STATUS) VALUES (4, 1, 'ABERTO')"));
     const QDate proximoMes = QDate::currentDate().addMonths(1);
     TUtilitarios::SQLInserirValorBanco(proximoMes, Money(), m("99,9"), QStringLiteral("SIM"), 1105, QStringLiteral("CREDITO"),
                                        QStringLiteral("RECEBIMENTO PIX ORIGEM: NFCE | NOTA FISCAL: 12"), QStringLiteral("NFCE: 57"),
@@ -121,15 +123,19 @@ TEST_F(FinanceiroTest, BancoECofreGuardamOVencimento)
                                                     QStringLiteral("CREDITO"), QString(), QStringLiteral("DINHEIRO"), QString(), 4, 1),
                  zorv::Exception);
 
-    // The conference of register 31 is confirmed, then (another time) removed; the safe's own
-    // rows stay.
-    TUtilitarios::SQLUpdateCofreConferido(31, QStringLiteral("SIM"));
-    EXPECT_EQ(coluna("COFRE_MOVIMENTO", "CONFERIDO", QStringLiteral("ID_CAIXA = 31")).toString(), QStringLiteral("SIM"));
+    // The effective bank row and the confirmed cash row moved their balances.
+    EXPECT_EQ(coluna("CONTA_CORRENTE", "SALDO", QStringLiteral("CODIGO = 3")).toMoney(), m("99,9"));
+    EXPECT_EQ(coluna("COFRE", "SALDO_FINAL", QStringLiteral("CODIGO = 4")).toMoney(), m("500"));
+
+    // Removing the conference of register 31 takes only what waits in it (another company's
+    // removal takes nothing); a confirmed row stays.
     TUtilitarios::SQLExcluirCaixaCofre(31, 2);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO")), 2);
+    TUtilitarios::SQLUpdateCofreConferido(31, QStringLiteral("SIM"));
+    EXPECT_EQ(coluna("COFRE_MOVIMENTO", "CONFERIDO", QStringLiteral("ID_CAIXA = 31")).toString(), QStringLiteral("SIM"));
     TUtilitarios::SQLExcluirCaixaCofre(31, 1);
     TUtilitarios::SQLExcluirCaixaCofre(0, 1);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO")), 2);
 }
 
 // The complementary instalment of a partial settlement, and its reversal: also without a

@@ -3,6 +3,8 @@
 // totals by kind against figures worked by hand, the closing that computes and stores them
 // itself, PIX into the bank only, and closings that fail or die leaving the register open.
 #include "../foundation/BancoVendas.h"
+#include "domain/TCofre.h"
+#include "domain/TSaldosFinanceiros.h"
 #include "foundation/TUtilitarios.h"
 #include "pos/TCaixaSessao.h"
 
@@ -161,6 +163,33 @@ TEST_F(CaixaSessaoTest, AberturaGravaCaixaContrapartidaEMovimentoConformeAOrigem
         EXPECT_EQ(valor(QStringLiteral("SELECT SALDO_FINAL FROM COFRE")), m(c.saldoCofre));
         EXPECT_EQ(valor(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE")), m(c.saldoBanco));
     }
+}
+
+// The counter-entries of openings from the safe and from the bank and a PIX received move
+// their balances through the one rule: every stored balance still equals its rows, and an
+// origin of another company or a closed safe is refused with nothing written.
+TEST_F(CaixaSessaoTest, ContrapartidasEPIXMantemOsSaldosIguaisAsLinhas)
+{
+    conn.execute(QStringLiteral("DELETE FROM COFRE"));
+    conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDOINICIAL = 50, SALDO = 0"));
+    cofre = TCofre(dm->DBConexao, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}).Abrir(1, QStringLiteral("300"));
+    TCaixaSessao s1 = sessao(QStringLiteral("CAIXA01"));
+    abrir(s1, "120", TOrigemSaldo::Cofre);
+    TCaixaSessao s2 = sessao(QStringLiteral("CAIXA02"));
+    abrir(s2, "30", TOrigemSaldo::Banco);
+    s1.RegistrarRecebimentoPIX(banco, m("25"), QStringLiteral("PDV: 1"), QStringLiteral("RECEBIMENTO PIX"), 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT SALDO_FINAL FROM COFRE")), m("180"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE")), m("45"));
+    const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn);
+    EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
+
+    conn.execute(QStringLiteral("UPDATE COFRE SET STATUS = 'FECHADO'"));
+    TCaixaSessao s3 = sessao(QStringLiteral("CAIXA03"));
+    EXPECT_THROW(abrir(s3, "10", TOrigemSaldo::Cofre), zorv::Exception);
+    EXPECT_THROW(s3.RegistrarRecebimentoPIX(banco + 1000, m("5"), QStringLiteral("PDV: 2"), QStringLiteral("PIX"), 0),
+                 zorv::ArgumentError);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CAIXA WHERE NOME_TERMINAL = 'CAIXA03'")), Money());
+    EXPECT_TRUE(TSaldosFinanceiros::Verificar(conn).Conferem());
 }
 
 TEST_F(CaixaSessaoTest, UmCaixaAbertoPorUsuarioETerminal)

@@ -230,6 +230,8 @@ TEST_F(NFCeVendaTest, TotalsPaymentsAndRecipient)
         {m("48.13"), {}, {}, QStringLiteral("123.456.789-09"), "<dest><CPF>12345678909</CPF><indIEDest>9</indIEDest></dest>"},
         {{}, {}, m("48.13"), QStringLiteral("11.222.333/0001-81"),
          "<dest><CNPJ>11222333000181</CNPJ><indIEDest>9</indIEDest></dest>"},
+        {m("48.13"), {}, {}, QStringLiteral("12.ABC.345/01DE-35"),
+         "<dest><CNPJ>12ABC34501DE35</CNPJ><indIEDest>9</indIEDest></dest>"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.dest);

@@ -353,5 +353,14 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "AND RDB$VIEW_SOURCE CONTAINING 'ENTREGAS'"),
               1, QStringLiteral("VIEW_ROMANEIO com a situação da entrega"))},
         true);
+    // Bank accounts and the safe: an account's balance follows its opening balance (a new
+    // account starts at it; changing it moves the balance by the difference), the ledger's
+    // period index, and the rights rows of the bank ledger and safe windows.
+    poe(54, TAtualizacaoInfo::Create(56, Script(QStringLiteral("056")), S("CONTA_CORRENTE: saldo inicial no saldo; direitos do banco e do cofre"), L),
+        {Gat("TRG_CONTA_CORRENTE_SALDOINICIAL"), Ind("IDX_CC_MOVIMENTO_EMPRESA_DATA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) IN "
+                             "('FRMMOVIMENTACOESBANCARIAS', 'FRMCOFRE')"),
+              2, QStringLiteral("direitos das janelas de banco e cofre em FORMULARIO"))},
+        true);
 }
 

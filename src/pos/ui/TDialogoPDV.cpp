@@ -19,20 +19,25 @@ TDialogoPDV::TDialogoPDV(const QString& aTitulo, const QString& aRotulo, const c
     f.setPointSize(16);
     FEdit->setFont(f);
     v->addWidget(FEdit);
+    v->addLayout(Botoes(this, BtnConfirmar, BtnSair));
+    connect(BtnConfirmar, &QPushButton::clicked, this, [this] { Confirmar(); });
+    FEdit->setFocus();
+}
+
+QHBoxLayout* TDialogoPDV::Botoes(QDialog* aDialogo, QPushButton*& aConfirmar, QPushButton*& aSair)
+{
     auto* h = new QHBoxLayout();
-    BtnConfirmar = new QPushButton(QStringLiteral("F5 - Confirmar"), this);
-    BtnConfirmar->setObjectName(QStringLiteral("btnConfirmar"));
-    BtnSair = new QPushButton(QStringLiteral("Sair (Esc)"), this);
-    BtnSair->setObjectName(QStringLiteral("btnSair"));
-    for (QPushButton* b : {BtnConfirmar, BtnSair}) {
+    aConfirmar = new QPushButton(QStringLiteral("F5 - Confirmar"), aDialogo);
+    aConfirmar->setObjectName(QStringLiteral("btnConfirmar"));
+    aSair = new QPushButton(QStringLiteral("Sair (Esc)"), aDialogo);
+    aSair->setObjectName(QStringLiteral("btnSair"));
+    for (QPushButton* b : {aConfirmar, aSair}) {
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         h->addWidget(b);
     }
-    v->addLayout(h);
-    connect(BtnConfirmar, &QPushButton::clicked, this, [this] { Confirmar(); });
-    connect(BtnSair, &QPushButton::clicked, this, &QDialog::reject);
-    FEdit->setFocus();
+    QObject::connect(aSair, &QPushButton::clicked, aDialogo, &QDialog::reject);
+    return h;
 }
 
 void TDialogoPDV::keyPressEvent(QKeyEvent* e)

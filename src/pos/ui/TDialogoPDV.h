@@ -4,6 +4,7 @@
 // cancels; whether F5 itself confirms is each dialog's choice.
 #include <QDialog>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,6 +15,9 @@ public:
     TDialogoPDV(const QString& aTitulo, const QString& aRotulo, const char* aNomeEdit, QWidget* parent);
 
     QLineEdit* Edit() const { return FEdit; }
+    // The row of "F5 - Confirmar" and "Sair (Esc)" of the sale window's dialogs (buttons that
+    // take no focus, so the keys stay with the edits); "Sair (Esc)" rejects the dialog.
+    static QHBoxLayout* Botoes(QDialog* aDialogo, QPushButton*& aConfirmar, QPushButton*& aSair);
     QPushButton* BtnConfirmar;
     QPushButton* BtnSair;
 

@@ -17,12 +17,20 @@
 #include "platform/fiscal/Certificate.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/ModalHost.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
 #include "pos/TConclusaoVendaPDV.h"
 #include "pos/TRecuperacaoPDV.h"
+#include "pos/TDescontoItemPDV.h"
+#include "pos/TTextosPDV.h"
+#include "pos/ui/TFrmBuscaPreco.h"
+#include "pos/ui/TFrmCPFCNPJ.h"
+#include "pos/ui/TFrmConsVendedor.h"
+#include "pos/ui/TFrmDescontoVenda.h"
 #include "pos/ui/TFrmExcluirItem.h"
+#include "pos/ui/TFrmPesqProdutoAvancado.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmInformarPesoManual.h"
 #include "pos/ui/TFrmPgtoPDV.h"
@@ -32,6 +40,9 @@
 #include "pos/TVendaPDV.h"
 #include "pos/ui/TSessaoPDV.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
+#include "lookup/TIDBEditDialog.h"
+#include "orders/TImportacaoPedido.h"
+#include "registers/TFrmCadClientes.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -384,24 +395,24 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
         });
     };
     ligar(btnNovaVenda, [this] { NovaVenda(); });
-    ligar(btnVendedor, [this] { Inerte(QStringLiteral("Lista de Vendedores")); });
-    ligar(btnBuscaAvancada, [this] { Inerte(QStringLiteral("Pesquisa Detalhada")); });
-    ligar(btnImportar, [this] { Inerte(QStringLiteral("Importação de Pedido")); });
+    ligar(btnVendedor, [this] { SelecionarVendedor(); });
+    ligar(btnBuscaAvancada, [this] { PesquisaAvancada(); });
+    ligar(btnImportar, [this] { ImportarPedidoVenda(); });
     ligar(btnCancelarVenda, [this] { ConfirmarCancelamento(); });
     ligar(btnConcluir, [this] { ConcluirVenda(); });
     ligar(acoes[QStringLiteral("btnAbreCaixa")], [this] { AbrirFecharCaixa(); }, PnlCaixa);
-    ligar(acoes[QStringLiteral("btnResumoCaixa")], [this] { Inerte(QStringLiteral("Resumo Caixa")); });
+    ligar(acoes[QStringLiteral("btnResumoCaixa")], [this] { ResumoCaixa(); });
     ligar(acoes[QStringLiteral("btnSangria")], [this] { Inerte(QStringLiteral("Sangria")); });
     ligar(acoes[QStringLiteral("btnSuprimento")], [this] { Inerte(QStringLiteral("Suprimento")); });
     ligar(acoes[QStringLiteral("btnAbrirGaveta")], [this] { AbrirGaveta(); }, PnlCaixa);
     ligar(acoes[QStringLiteral("btnReimprimir")], [this] { Inerte(QStringLiteral("NFCe Emitidas")); });
-    ligar(acoes[QStringLiteral("btnInformarCPF")], [this] { Inerte(QStringLiteral("Informar CPF/CNPJ")); });
-    ligar(acoes[QStringLiteral("btnCadClientes")], [this] { Inerte(QStringLiteral("Cadastro de Clientes")); }, PnlClientes);
+    ligar(acoes[QStringLiteral("btnInformarCPF")], [this] { IdentificarCliente(); });
+    ligar(acoes[QStringLiteral("btnCadClientes")], [this] { CadastroClientes(); }, PnlClientes);
     ligar(acoes[QStringLiteral("btnReceberConta")], [this] { Inerte(QStringLiteral("Contas a Receber")); });
     ligar(acoes[QStringLiteral("btnDeletaItem")], [this] { ExcluirItem(); });
     ligar(acoes[QStringLiteral("btnDeletaLeitor")], [this] { RemoverItemLeitor(); });
-    ligar(acoes[QStringLiteral("btnDescItem")], [this] { Inerte(QStringLiteral("Desconto do Item")); });
-    ligar(acoes[QStringLiteral("btnBuscaPreco")], [this] { Inerte(QStringLiteral("Busca Preço")); });
+    ligar(acoes[QStringLiteral("btnDescItem")], [this] { DescontoItem(); });
+    ligar(acoes[QStringLiteral("btnBuscaPreco")], [this] { BuscaPreco(); });
     connect(btnSair, &QPushButton::clicked, this, [this] { SairPDV(); });
     connect(btnFechar, &QPushButton::clicked, this, [this] { SairPDV(); });
     connect(btnMinimizar, &QPushButton::clicked, this, [this] { window()->showMinimized(); });
@@ -709,13 +720,18 @@ void TFrmPDV::VerificarVencimentoCertificado()
 
 // ---- the sale -------------------------------------------------------------------------------
 
-void TFrmPDV::NovaVenda()
+void TFrmPDV::VerificarCertificado()
 {
     if (FTipoVendaFiscal && FNaturezaFiscal == u"NFCE" && empresa().NFE_CERTIFICADO_LOCAL.trimmed().isEmpty()
         && empresa().NFE_CERTIFICADO_NUMSERIE.trimmed().isEmpty())
         TSistemaMensagens::Informar(QStringLiteral("Não há Certificado Digital configurado no Zorv (retaguarda).\rNão será "
                                                    "possivel concluir a NFC-e. "),
                                     QStringLiteral("Certificado Digital"));
+}
+
+void TFrmPDV::NovaVenda()
+{
+    VerificarCertificado();
     if (!CheckCaixaFechado()) {
         // The register opened here lets the sale start at once.
         if (!CheckOperador() || !TfrmAberturaCaixa::Executar(window())) return;
@@ -729,6 +745,95 @@ void TFrmPDV::NovaVenda()
         return;
     }
     IniciarVenda(false);
+}
+
+void TFrmPDV::ImportarPedidoVenda()
+{
+    VerificarCertificado();
+    if (!CheckCaixaFechado() || !CheckOperador()) return;
+    const QString titulo = QStringLiteral("Importação de Pedido");
+    if (FVendaIniciada) {
+        TSistemaMensagens::Informar(QStringLiteral("Venda já foi iniciada. Conclua ou cancele a venda atual antes de\rimportar um "
+                                                   "novo Pedido de Venda."),
+                                    titulo);
+        return;
+    }
+    if (FPagamentoIniciado) {
+        TSistemaMensagens::Informar(QStringLiteral("Pagamento já foi iniciado. Conclua ou cancele a venda atual antes\rde importar "
+                                                   "um novo Pedido de Venda."),
+                                    titulo);
+        return;
+    }
+    // The company's orders that can be imported, newest first.
+    TIDBEditDialog procurar(this);
+    procurar.hide();
+    procurar.SetConnection(&dmConexao->DBConexao);
+    procurar.SetConnectionDialog(&dmConexao->DBConexao);
+    procurar.DialogCaption = QStringLiteral("Pesquisa");
+    procurar.SQLdbCampoParametro = QStringLiteral("CODIGO");
+    procurar.SearchQuery = {QStringLiteral("SELECT * FROM VIEW_PEDIDOSVENDAS V"), QStringLiteral("WHERE"),
+                            TImportacaoPedido::CondicaoImportavel(QStringLiteral("V")), QStringLiteral("AND"),
+                            QStringLiteral("%WHERE%"), QStringLiteral("ORDER BY V.DATA_PEDIDO DESC")};
+    procurar.AdditionalWhere = QStringLiteral("V.EMPRESA = %1").arg(empresa().EMPRESA);
+    auto& campos = procurar.SearchDialogFieldList();
+    campos.Add(QStringLiteral("CODIGO"), QStringLiteral("V.CODIGO"), QStringLiteral("PEDIDO:"), 10, {}, 0, ftInteger, true, scEqual);
+    campos.Add(QStringLiteral("CLIENTE_NOME"), QStringLiteral("V.CLIENTE_NOME"), QStringLiteral("CLIENTE:"), 40, {}, 0, ftString, true,
+               scContains);
+    campos.Add(QStringLiteral("DATA_PEDIDO"), QStringLiteral("V.DATA_PEDIDO"), QStringLiteral("DATA:"), 12, {}, 0, ftDate, true, scEqual);
+    campos.Add(QStringLiteral("DATA_ENTREGA"), QStringLiteral("V.DATA_ENTREGA"), QStringLiteral("DATA ENTREGA:"), 12, {}, 0, ftDate, true,
+               scEqual);
+    campos.Add(QStringLiteral("QTDE_TOTAL"), QStringLiteral("V.QTDE_TOTAL"), QStringLiteral("QTDE TOTAL:"), 10, QStringLiteral("###,##0"),
+               0, ftFloat, false, scEqual);
+    campos.Add(QStringLiteral("VLR_TOTAL"), QStringLiteral("V.VLR_TOTAL"), QStringLiteral("VALOR TOTAL:"), 12,
+               QStringLiteral("###,##0.00"), 0, ftFloat, false, scEqual);
+    campos.Add(QStringLiteral("STATUS"), QStringLiteral("V.STATUS"), QStringLiteral("FATURADO:"), 10, {}, 0, ftString, false, scEqual);
+    if (!procurar.Execute()) return;
+    const int codigo = procurar.ResultFieldAsInteger(QStringLiteral("CODIGO"), 0);
+    if (codigo <= 0) return;
+    const QString tituloPedido = QStringLiteral("Importação de Pedido [%1]").arg(codigo);
+    TPedidoImportavel p;
+    try {
+        p = TImportacaoPedido::Ler(dmConexao->DBConexao, empresa().EMPRESA, codigo);
+    } catch (const EPedidoRecusado& e) {
+        TSistemaMensagens::Informar(e.message(), tituloPedido);
+        return;
+    }
+    if (p.Itens.empty()) {
+        TSistemaMensagens::Informar(QStringLiteral("Não há itens no pedido de venda."), tituloPedido);
+        return;
+    }
+    const QString pergunta = QStringLiteral("PEDIDO.......: %1\rDATA.........: %2\rDATA ENTREGA.: %3\rCLIENTE......: %4\r"
+                                            "VALOR TOTAL..: %5")
+                                 .arg(codigo)
+                                 .arg(p.Data.toString(QStringLiteral("dd/MM/yyyy")), p.DataEntrega.toString(QStringLiteral("dd/MM/yyyy")),
+                                      p.ClienteNome, p.Totais.Liquido.format(2));
+    if (!TSistemaMensagens::Perguntar(pergunta, QStringLiteral("Importar Pedido de Venda"))) return;
+    IniciarVenda(true);
+    const int venda = VendaAtual();
+    if (venda <= 0) return;
+    TDadosPedidoPDV dados{codigo, p.Cliente, p.ClienteCNPJ, p.Vendedor, p.FormaPagto};
+    std::vector<TLinhaPedidoPDV> linhas;
+    for (const TItemPedido& i : p.Itens) linhas.push_back({i.Referencia, i.Qtde, i.VlrUnit, i.Desconto});
+    // The order's side and the sale's items in one posting: refused, nothing of it stays and the
+    // new sale is left open and empty.
+    QStringList avisos;
+    bool feito = false;
+    try {
+        avisos = FModulo->ImportarPedido(venda, dados, linhas, [&] {
+            TImportacaoPedido::Importar(dmConexao->DBConexao, empresa().EMPRESA, codigo, venda);
+        });
+        feito = true;
+    } catch (const EPedidoRecusado& e) {
+        TSistemaMensagens::Informar(e.message(), tituloPedido);
+    } catch (const std::exception& e) {
+        mostrarRecusa(e, QStringLiteral("ImportarPedidoVenda"));
+    }
+    mostrarAvisos(avisos);
+    AbrirItens();
+    CalcularTotais();
+    if (!feito) return;
+    if (p.Cliente > 0) mCliente.GetByID(dmConexao->DBConexao, p.Cliente);
+    TSistemaMensagens::Informar(QStringLiteral("Pedido importado com sucesso. \r\nConclua o pagamento da venda."), tituloPedido);
 }
 
 void TFrmPDV::IniciarVenda(bool aImportacao)
@@ -914,8 +1019,7 @@ Money TFrmPDV::InformarPesoManual()
     if (!FVendaIniciada) return Money();
     TFrmInformarPesoManual d(this);
     if (zorv::ui::execModal(d) != QDialog::Accepted) return Money();
-    const auto peso = Money::tryParse(d.EditPeso->text().trimmed());
-    return peso && !peso->isNegative() ? *peso : Money();
+    return TVendaPDV::PesoInformado(d.EditPeso->text());
 }
 
 bool TFrmPDV::CarregarProduto(int aProduto)
@@ -1283,6 +1387,85 @@ void TFrmPDV::FinalizarVenda()
     EncerrarVenda();
 }
 
+// ---- the dialogs of the keys -----------------------------------------------------------------
+
+void TFrmPDV::SelecionarVendedor()
+{
+    if (!CheckCaixaFechado() || !FVendaIniciada) return;
+    ReabrirTabela();
+    const Dataset& v = FModulo->QryVenda;
+    TFrmConsVendedor d(dmConexao->DBConexao, this);
+    d.idVendedor = v.isEmpty() ? 0 : v.value(QStringLiteral("ID_VENDEDOR")).toInt();
+    zorv::ui::execModal(d);
+    if (d.Escolhido) GravarVendedor(d.idVendedor, d.vNome);
+}
+
+void TFrmPDV::IdentificarCliente()
+{
+    if (!FVendaIniciada) return;
+    TFrmCPFCNPJ d(this);
+    // Cancelled, the sale keeps its customer and document.
+    if (zorv::ui::execModal(d) != QDialog::Accepted) return;
+    AplicarDocumentoCliente(d.EditDocumento->text());
+}
+
+void TFrmPDV::DescontoItem()
+{
+    const Dataset& i = FModulo->QryVendaItem;
+    if (!FVendaIniciada || !i.isActive() || i.isEmpty()) return;
+    if (FPagamentoIniciado) {
+        TSistemaMensagens::Informar(QStringLiteral("Pagamento já foi iniciado. Desconto não é mais pertido."));
+        return;
+    }
+    const QString referencia = i.value(QStringLiteral("REFERENCIA_PRODUTO")).toString().trimmed();
+    TDescontoItemPDV desconto;
+    if (!TDescontoItemPDV::Ler(dmConexao->DBConexao, FModulo->Contexto(), VendaAtual(), i.value(QStringLiteral("ITEM")).toInt(),
+                               referencia, desconto)) {
+        TSistemaMensagens::Informar(QStringLiteral("Produto \"%1\" do item não está mais no cadastro.").arg(referencia));
+        return;
+    }
+    TFrmDescontoVenda d(desconto, i.value(QStringLiteral("DESCONTO")).toMoney(), this);
+    if (zorv::ui::execModal(d) != QDialog::Accepted) return;
+    AplicarDescontoItem(d.Percentual());
+}
+
+void TFrmPDV::PesquisaAvancada()
+{
+    if (!FVendaIniciada) return;
+    if (FPagamentoIniciado) {
+        TSistemaMensagens::Informar(kExcluaPagamentos, kPagamentoIniciado);
+        return;
+    }
+    TFrmPesqProdutoAvancado d(dmConexao->DBConexao, empresa().EMPRESA, ehSim(empresa().CONF_ESTOQUENEGATIVO, "NAO"), this);
+    if (zorv::ui::execModal(d) != QDialog::Accepted) return;
+    // The entry names the product chosen by its reference, which Enter adds exactly; by its
+    // description only when it has none.
+    const QString texto = d.vReferencia.trimmed().isEmpty() ? d.vDescricao.trimmed() : d.vReferencia.trimmed();
+    if (!texto.isEmpty()) EdtProdutoP->setText(texto);
+}
+
+void TFrmPDV::BuscaPreco()
+{
+    TFrmBuscaPreco d(dmConexao->DBConexao, empresa().EMPRESA, this);
+    zorv::ui::execModal(d);
+}
+
+void TFrmPDV::ResumoCaixa()
+{
+    CheckTblMovimento();
+    const Dataset& m = FModulo->QryMovimento;
+    const int caixa = m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("ID")).toInt() : 0;
+    const QStringList linhas = TTextosPDV::ResumoCaixa(dmConexao->DBConexao, empresa().EMPRESA, usuario(), caixa, QDate::currentDate());
+    TUtilitarios::ImprimirDiversos(QStringLiteral(">> RESUMO FINANCEIRO <<"), linhas.join(QLatin1Char('\n')));
+}
+
+void TFrmPDV::CadastroClientes()
+{
+    zorv::ui::ModalHost host(window());
+    host.setContent(TfrmUniversal::Criar<TFrmCadClientes>(&host));
+    zorv::ui::execModal(host);
+}
+
 // ---- customer, seller, discount ---------------------------------------------------------------
 
 void TFrmPDV::AplicarDocumentoCliente(const QString& aDocumento)
@@ -1377,10 +1560,10 @@ bool TFrmPDV::FormKeyDown(QKeyEvent* AEvento)
     if (mods == Qt::ShiftModifier) {
         switch (AEvento->key()) {
         case Qt::Key_A: Executar([this] { AbrirFecharCaixa(); }); return true;
-        case Qt::Key_C: Inerte(QStringLiteral("Cadastro de Clientes")); return true;
-        case Qt::Key_D: Inerte(QStringLiteral("Desconto do Item")); return true;
+        case Qt::Key_C: Executar([this] { CadastroClientes(); }); return true;
+        case Qt::Key_D: Executar([this] { DescontoItem(); }); return true;
         case Qt::Key_I: Inerte(QStringLiteral("NFCe Emitidas")); return true;
-        case Qt::Key_L: Inerte(QStringLiteral("Busca Preço")); return true;
+        case Qt::Key_L: Executar([this] { BuscaPreco(); }); return true;
         case Qt::Key_R: Inerte(QStringLiteral("Contas a Receber")); return true;
         default: return false;
         }
@@ -1388,22 +1571,17 @@ bool TFrmPDV::FormKeyDown(QKeyEvent* AEvento)
     if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) return false;
     switch (AEvento->key()) {
     case Qt::Key_Escape: SairPDV(); return true;
-    case Qt::Key_F2: Executar([this] { if (CheckCaixaFechado() && FVendaIniciada) Inerte(QStringLiteral("Lista de Vendedores")); }); return true;
+    case Qt::Key_F2: Executar([this] { SelecionarVendedor(); }); return true;
     case Qt::Key_F3: Executar([this] { NovaVenda(); }); return true;
     case Qt::Key_F4: Executar([this] { ExcluirItem(); }); return true;
     case Qt::Key_F5: Executar([this] { ConcluirVenda(); }); return true;
     case Qt::Key_F6: Executar([this] { ConfirmarCancelamento(); }); return true;
-    case Qt::Key_F7: Inerte(QStringLiteral("Resumo Caixa")); return true;
-    case Qt::Key_F8:
-        if (FVendaIniciada) {
-            if (FPagamentoIniciado) TSistemaMensagens::Informar(kExcluaPagamentos, kPagamentoIniciado);
-            else Inerte(QStringLiteral("Pesquisa Detalhada"));
-        }
-        return true;
-    case Qt::Key_F9: if (FVendaIniciada) Inerte(QStringLiteral("Informar CPF/CNPJ")); return true;
+    case Qt::Key_F7: Executar([this] { ResumoCaixa(); }); return true;
+    case Qt::Key_F8: Executar([this] { PesquisaAvancada(); }); return true;
+    case Qt::Key_F9: Executar([this] { IdentificarCliente(); }); return true;
     case Qt::Key_F10: Inerte(QStringLiteral("Suprimento")); return true;
     case Qt::Key_F11: Executar([this] { RemoverItemLeitor(); }); return true;
-    case Qt::Key_F12: Inerte(QStringLiteral("Importação de Pedido")); return true;
+    case Qt::Key_F12: Executar([this] { ImportarPedidoVenda(); }); return true;
     default: return false;
     }
 }

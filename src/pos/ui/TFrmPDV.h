@@ -26,6 +26,12 @@
 // own, the window taking no key meanwhile, then the window reset for the next sale. Shift+A
 // opens or closes the cash register through its dialogs; a register with an open sale is
 // never closed.
+//
+// The small questions have their dialogs: F2 the seller list, F8 the detailed product search
+// (the product chosen goes into the entry by its reference), F9 the customer's CPF or CNPJ,
+// Shift+D the current item's discount, Shift+L the price lookup, F4 and F11 the item to
+// remove, the weight typed by hand; F7 shows the cash summary of the operator's register and
+// Shift+C the customer register. The searches run once the typing pauses.
 #include "domain/TClienteRecord.h"
 #include "foundation/TfrmUniversal.h"
 #include "platform/core/Money.h"
@@ -115,6 +121,21 @@ public:
     bool CancelarItem(int aItem);
     void PesquisarProduto(const QString& aTexto);
 
+    // ---- the dialogs of the keys ----
+    void SelecionarVendedor();   // F2: "Lista de Vendedores"
+    void IdentificarCliente();   // F9: "Informar CPF/CNPJ"
+    void DescontoItem();         // Shift+D: the current item's discount
+    void PesquisaAvancada();     // F8: "Pesquisa Detalhada"
+    void BuscaPreco();           // Shift+L: "Busca Preço"
+    void ResumoCaixa();          // F7: the cash summary of the operator's open register
+    void CadastroClientes();     // Shift+C: the customer register, modal
+    // F12: an open sales order chosen in the search, imported into a new sale as one posting
+    // (its items with their stock exits at the order's prices and discounts, its customer,
+    // seller and payment form); the order is invoiced when the sale is concluded.
+    void ImportarPedidoVenda();
+    // The warning of a fiscal NFC-e terminal whose company has no certificate.
+    void VerificarCertificado();
+
     // ---- customer, seller, discount: what the answers of their dialogs do ----
     void AplicarDocumentoCliente(const QString& aDocumento);
     void GravarVendedor(int aVendedor, const QString& aNome);
@@ -129,6 +150,8 @@ public:
     // The certificate-expiry warning (30 days ahead, and after expiry), once per showing.
     void VerificarVencimentoCertificado();
     void AtualizarPainel();
+    // The product entry on (the window's colour and the focus) or off (grey).
+    void HabilitarCampoCodigo(bool aHabilitar);
     void ReabrirTabela();
     void AbrirItens();
     void SairPDV();
@@ -173,7 +196,6 @@ private:
     void MontarSQLPesquisa();
     void GetInformacoes();
     void ConfigurarBalanca();
-    void HabilitarCampoCodigo(bool aHabilitar);
     void FocarCodigo();
     void MostrarPainel(QWidget* aPainel);
     void EsconderPaineis();

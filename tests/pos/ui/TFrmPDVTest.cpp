@@ -16,8 +16,18 @@
 #include "platform/db/Query.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/ui/DataGrid.h"
+#include "foundation/TFrmPDVPrint.h"
+#include "platform/ui/ModalHost.h"
+#include "pos/ui/TFrmBuscaPreco.h"
+#include "pos/ui/TFrmConsVendedor.h"
+#include "pos/ui/TFrmDescontoVenda.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmPDV.h"
+#include "pos/ui/TFrmPesqProdutoAvancado.h"
+#include "pos/ui/TPesquisaAdiada.h"
+#include "lookup/TFrmEstSearchDialog.h"
+#include "orders/TPedidoVendaDados.h"
+#include "registers/TFrmCadClientes.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
 
 #include <QDir>
@@ -804,6 +814,248 @@ TEST_F(JanelaPDVTest, TheCertificateExpiryIsWarnedWithin30DaysAndAfter)
         }
         delete janela.data();
     }
+}
+
+// Each key of the window opens its dialog, and what the dialog answers reaches the sale: F9
+// the customer's document (a wrong CPF told, the alphanumeric CNPJ taken, Esc changing
+// nothing), F2 the seller (Esc without moving keeps the sale's), Shift+D the discount shown as
+// stored, F8 the product chosen into the entry, Shift+L the price, F7 the cash summary, Shift+C
+// the customer register. The keys whose windows this version lacks say so.
+TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "25,00");
+    prod(QStringLiteral("2"), QStringLiteral("FEIJAO"), "9,00");
+    conn.execute(QStringLiteral("INSERT INTO CAD_COLABORADOR (NOME, CLASSIFICACAO) VALUES ('JOANA', 'VENDEDOR')"));
+    conn.execute(QStringLiteral("INSERT INTO CAD_COLABORADOR (NOME, CLASSIFICACAO) VALUES ('MARCOS', 'VENDEDOR')"));
+    const int joana = conn.scalar(QStringLiteral("SELECT CODIGO FROM CAD_COLABORADOR WHERE NOME = 'JOANA'")).toInt();
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    digitar(QStringLiteral("1"));
+    ASSERT_EQ(itens(v), QStringList{QStringLiteral("1 1 1,000 25,00 25,00")});
+    // For a dialog the inspection already closed.
+    const zorv::ui::ModalAnswer fechado = [](QDialog& d) { EXPECT_FALSE(d.isVisible()); };
+    // Types into the dialog's edit, which keeps the focus; returns it for the next keys.
+    const auto editar = [](QDialog& d, const char* nome, const QString& texto) -> QLineEdit* {
+        auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(nome));
+        EXPECT_NE(e, nullptr) << nome << " in " << d.metaObject()->className();
+        if (!e) return nullptr;
+        e->setFocus();
+        e->clear();
+        QTest::keyClicks(e, texto);
+        return e;
+    };
+
+    // F9: a CPF with a wrong digit is told and the dialog stays; a CNPJ with letters is taken.
+    script.then(answer::inspect(
+                    [&](QDialog& d) {
+                        EXPECT_EQ(d.windowTitle(), QStringLiteral("Informar CPF/CNPJ"));
+                        QLineEdit* e = editar(d, "EditDocumento", QStringLiteral("52998224726"));
+                        ASSERT_NE(e, nullptr);
+                        QTest::keyClick(e, Qt::Key_Return);
+                        EXPECT_TRUE(d.isVisible());
+                        editar(d, "EditDocumento", QStringLiteral("12abc34501de35"));
+                    },
+                    answer::key(Qt::Key_Return)))
+        .then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_F9);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("CPF inválido.")));
+    EXPECT_EQ(daVenda(v, "CLIENTE_CPFCNPJ").toString(), QStringLiteral("12ABC34501DE35"));
+    EXPECT_EQ(j->lbStatus->text(), QStringLiteral("[CPF foi informado pelo Cliente]"));
+    script.then(answer::key(Qt::Key_Escape));
+    tecla(Qt::Key_F9);
+    EXPECT_EQ(daVenda(v, "CLIENTE_CPFCNPJ").toString(), QStringLiteral("12ABC34501DE35"));
+
+    // F2: Esc on a sale without a seller keeps it without one; "JO" and Enter chooses JOANA;
+    // Esc afterwards, without moving, keeps her although the list starts elsewhere.
+    script.then(answer::key(Qt::Key_Escape));
+    tecla(Qt::Key_F2);
+    EXPECT_TRUE(daVenda(v, "ID_VENDEDOR").isNull());
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* lista = qobject_cast<TFrmConsVendedor*>(&d);
+            ASSERT_NE(lista, nullptr);
+            EXPECT_EQ(lista->QryVendedores->recordCount(), 2);
+            editar(d, "EditPesquisa", QStringLiteral("JO"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lista->QryVendedores->recordCount() == 1; }, 3000));
+        },
+        answer::key(Qt::Key_Return)));
+    tecla(Qt::Key_F2);
+    EXPECT_EQ(daVenda(v, "ID_VENDEDOR").toInt(), joana);
+    EXPECT_EQ(j->lbVendedor->text(), QStringLiteral("Vendedor:JOANA"));
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* lista = qobject_cast<TFrmConsVendedor*>(&d);
+            EXPECT_EQ(lista->QryVendedores->value(QStringLiteral("CODIGO")).toInt(), joana) << "the list on the sale's seller";
+            editar(d, "EditPesquisa", QStringLiteral("MAR"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lista->Pesquisa->Execucoes() >= 2; }, 3000));
+        },
+        answer::key(Qt::Key_Escape)));
+    tecla(Qt::Key_F2);
+    EXPECT_EQ(daVenda(v, "ID_VENDEDOR").toInt(), joana);
+
+    // Shift+D: 30,00 is above the item's 25,00; 2,50 is 10 %, stored as shown.
+    script.then(answer::inspect(
+                    [&](QDialog& d) {
+                        auto* desconto = qobject_cast<TFrmDescontoVenda*>(&d);
+                        ASSERT_NE(desconto, nullptr);
+                        EXPECT_EQ(desconto->lblReceber->text(), QStringLiteral("A Receber: R$ 25,00"));
+                        QTest::keyClick(editar(d, "EditDescontoValor", QStringLiteral("30")), Qt::Key_F5);
+                        EXPECT_TRUE(desconto->EditDescontoValor->text().isEmpty());
+                        QTest::keyClick(editar(d, "EditDescontoValor", QStringLiteral("2,5")), Qt::Key_F5);
+                        EXPECT_EQ(desconto->EditDesconto->text(), QStringLiteral("10,00"));
+                        EXPECT_EQ(desconto->EditDescontoValor->text(), QStringLiteral("2,50"));
+                        EXPECT_EQ(desconto->lblReceber->text(), QStringLiteral("A Receber: R$ 22,50"));
+                        EXPECT_EQ(d.result(), QDialog::Accepted);
+                    },
+                    fechado))
+        .then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_D, Qt::ShiftModifier);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Limite é R$ 25,00")));
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 1 1,000 25,00 22,50")});
+    confereTotal(v);
+
+    // F8: FEIJAO chosen in the list; Enter in the entry adds it.
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* pesquisa = qobject_cast<TFrmPesqProdutoAvancado*>(&d);
+            ASSERT_NE(pesquisa, nullptr);
+            EXPECT_EQ(pesquisa->QryProdutos->recordCount(), 2);
+            QTest::keyClick(editar(d, "EditDescricao", QStringLiteral("FEI")), Qt::Key_F8);
+            ASSERT_EQ(pesquisa->QryProdutos->recordCount(), 1);
+            QTest::keyClick(pesquisa->GridProdutos, Qt::Key_Return);
+        },
+        fechado));
+    tecla(Qt::Key_F8);
+    EXPECT_EQ(j->EdtProdutoP->text(), QStringLiteral("2"));
+    digitar(QString());
+    EXPECT_EQ(itens(v).size(), 2);
+
+    // Shift+L: the price of what is scanned or typed; nothing written.
+    QString produto, preco;
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* busca = qobject_cast<TFrmBuscaPreco*>(&d);
+            ASSERT_NE(busca, nullptr);
+            editar(d, "EditBusca", QStringLiteral("arr"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !busca->lblPreco->text().isEmpty(); }, 3000));
+            produto = busca->lblProduto->text();
+            preco = busca->lblPreco->text();
+        },
+        answer::key(Qt::Key_Escape)));
+    tecla(Qt::Key_L, Qt::ShiftModifier);
+    EXPECT_TRUE(produto.endsWith(QStringLiteral(" - ARROZ"))) << produto.toStdString();
+    EXPECT_EQ(preco, QStringLiteral("R$ 25,00"));
+
+    // F7: the cash summary of the open register in the receipt preview.
+    QString resumo;
+    script.then(answer::inspect([&](QDialog& d) { resumo = qobject_cast<TFrmPDVPrint*>(&d)->Texto(); }, answer::reject()));
+    tecla(Qt::Key_F7);
+    EXPECT_TRUE(resumo.contains(QStringLiteral(">> RESUMO FINANCEIRO <<"))) << resumo.toStdString();
+    EXPECT_TRUE(resumo.contains(QStringLiteral("RESUMO FINANCEIRO")));
+
+    // Shift+C: the customer register, modal.
+    bool cadastro = false;
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* host = qobject_cast<zorv::ui::ModalHost*>(&d);
+            cadastro = host && qobject_cast<TFrmCadClientes*>(host->content());
+        },
+        answer::reject()));
+    tecla(Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_TRUE(cadastro);
+    mostradas();
+
+    // The windows this version does not have yet.
+    const std::pair<int, Qt::KeyboardModifiers> ausentes[] = {
+        {Qt::Key_F10, Qt::NoModifier}, {Qt::Key_I, Qt::ShiftModifier}, {Qt::Key_R, Qt::ShiftModifier}};
+    for (const auto& [k, mods] : ausentes) {
+        j->lbStatus->clear();
+        tecla(k, mods);
+        EXPECT_TRUE(j->lbStatus->text().endsWith(QStringLiteral("não disponível nesta versão."))) << k;
+        EXPECT_TRUE(script.shown().empty());
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// F12: an order chosen in the search is imported into a new sale as one posting: its lines at
+// the order's prices and discounts with their stock exits, its customer, seller and payment
+// form. An order short of stock leaves nothing of it; a sale already open refuses the import.
+TEST_F(JanelaPDVTest, F12ImportsAnOrderWholeOrNothing)
+{
+    const int arroz = prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "25,00");
+    const int feijao = prod(QStringLiteral("2"), QStringLiteral("FEIJAO"), "9,00");
+    const int cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ, END_UF) VALUES ('JOAO', "
+                                                   "'529.982.247-25', 'SP') RETURNING CODIGO"))
+                            .toInt();
+    conn.execute(QStringLiteral("INSERT INTO CAD_COLABORADOR (NOME, CLASSIFICACAO) VALUES ('JOANA', 'VENDEDOR')"));
+    const int joana = conn.scalar(QStringLiteral("SELECT CODIGO FROM CAD_COLABORADOR WHERE NOME = 'JOANA'")).toInt();
+    const TContextoPedido ctx{1, QStringLiteral("ADMINISTRADOR")};
+    const auto pedido = [&](int qtdeFeijao) {
+        TPedidoVendaDados::TCabecalho h;
+        h.Cliente = cliente;
+        h.Vendedor = joana;
+        h.FormaPagto = conn.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM CAD_FORMAPAGTO")).toInt();
+        h.Codigo = TPedidoVendaDados::GravarCabecalho(conn, ctx, h);
+        TPedidoVendaDados::AdicionarProduto(conn, ctx, h.Codigo, arroz);
+        const auto linha = TPedidoVendaDados::AdicionarProduto(conn, ctx, h.Codigo, feijao);
+        TPedidoVendaDados::AlterarItem(conn, ctx, h.Codigo, linha.Item, Money(qtdeFeijao), Money(10));
+        TPedidoVendaDados::Finalizar(conn, ctx, h);
+        return h.Codigo;
+    };
+    const int curto = pedido(150);   // more beans than the 100 in stock
+    const int bom = pedido(2);
+    empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PERMITE_ESTOQUE_NEGATIVO = 'NAO'"));
+    TFrmPDV* j = abrir();
+    const auto escolher = [](int codigo) {
+        return answer::inspect(
+            [codigo](QDialog& dlg) {
+                auto& d = static_cast<TFrmEstSearchDialog&>(dlg);
+                d.edtValue01->setText(QString::number(codigo));
+                d.SearchClick();
+            },
+            answer::click(QStringLiteral("btnOK")));
+    };
+    const auto enter = answer::key(Qt::Key_Return);
+
+    // Short of stock: refused whole; the new sale is open and empty, the rice's stock untouched.
+    script.then(enter).then(escolher(curto)).then(enter).then(enter);
+    tecla(Qt::Key_F12);
+    const QString recusa = mostradas().join(u'|');
+    EXPECT_TRUE(recusa.contains(QStringLiteral("PEDIDO.......: %1").arg(curto))) << recusa.toStdString();
+    EXPECT_TRUE(recusa.contains(QStringLiteral("estoque"), Qt::CaseInsensitive)) << recusa.toStdString();
+    EXPECT_FALSE(recusa.contains(QStringLiteral("Pedido importado com sucesso."))) << recusa.toStdString();
+    ASSERT_TRUE(j->FVendaIniciada) << recusa.toStdString();
+    const int vazia = j->VendaAtual();
+    EXPECT_TRUE(itens(vazia).isEmpty());
+    EXPECT_TRUE(daVenda(vazia, "ID_PEDIDO").isNull());
+    EXPECT_EQ(saldo(arroz), Money(100));
+    EXPECT_EQ(saldo(feijao), Money(100));
+
+    // A sale open: the import is refused.
+    script.then(enter).then(enter);
+    tecla(Qt::Key_F12);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Venda já foi iniciada.")));
+    script.then(enter);
+    tecla(Qt::Key_F6);
+    ASSERT_FALSE(j->FVendaIniciada);
+    mostradas();
+
+    // The good order: its lines, customer and seller in the sale, its stock out.
+    script.then(enter).then(escolher(bom)).then(enter).then(enter);
+    tecla(Qt::Key_F12);
+    const QString feito = mostradas().join(u'|');
+    EXPECT_TRUE(feito.contains(QStringLiteral("Pedido importado com sucesso."))) << feito.toStdString();
+    const int v = j->VendaAtual();
+    ASSERT_GT(v, 0);
+    EXPECT_EQ(itens(v), (QStringList{QStringLiteral("1 1 1,000 25,00 25,00"), QStringLiteral("2 2 2,000 9,00 16,20")}));
+    EXPECT_EQ(daVenda(v, "ID_PEDIDO").toInt(), bom);
+    EXPECT_EQ(daVenda(v, "ID_CLIENTE").toInt(), cliente);
+    EXPECT_EQ(daVenda(v, "ID_VENDEDOR").toInt(), joana);
+    EXPECT_EQ(daVenda(v, "ID_FORMAPAGTO").toInt(), conn.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM CAD_FORMAPAGTO")).toInt());
+    EXPECT_EQ(saldo(arroz), Money(99));
+    EXPECT_EQ(saldo(feijao), Money(98));
+    confereTotal(v);
 }
 
 // The sale window as it opens, before any click: its keys work at once (the window holds the

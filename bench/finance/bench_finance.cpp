@@ -1,0 +1,214 @@
+// Bank and safe postings from several terminals at once, on the Firebird server: N processes
+// (1, 2, 4, 8), each making K random operations on A shared bank accounts and the company's
+// open safe: effective and pending bank entries, pending entries made effective later,
+// transfers between two accounts and safe movements (cash, and card rows that wait in a
+// conference). A posting that loses a lock conflict or a deadlock to another terminal is
+// all-or-nothing, so it is posted again. Then the balance check recomputes every stored balance
+// from its rows. Per N it prints the operations per second (all processes, from the common start
+// to the last one's end), the rows written and `balance_drift` (the sum of the absolute
+// differences between stored balances and their rows), which must be 0; then `scaling_4_vs_1`
+// (operations per second with 4 processes over 1), which must be at least 2.5.
+//
+//   bench_finance [operations per process = 500] [accounts = 10] [--sem-escala]
+//
+// --sem-escala (the small run of the test suite) checks the drift only. The server is the one
+// of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT, ZORV_TEST_FB_DIR (a folder
+// the server can write) and ZORV_TEST_FB_PASSWORD; without it the benchmark says so and ends
+// with status 0.
+#include "BenchDatabase.h"
+#include "domain/TCofre.h"
+#include "domain/TMovimentacaoBancaria.h"
+#include "domain/TSaldosFinanceiros.h"
+#include "domain/schema/TAtualizacaoBanco.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using zorv::Money;
+using zorv::bench::createDatabase;
+using zorv::bench::serverParams;
+
+namespace {
+
+// A posting run again while another terminal wins its rows (all or nothing: nothing of the
+// lost try stays).
+int postar(const std::function<void()>& posting)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            posting();
+            return tentativa - 1;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isLockConflict() || tentativa >= 200) throw;
+        }
+    }
+}
+
+// One terminal: connects, says "ready", waits for a line on stdin, makes its operations, prints
+// "done <retries>".
+int terminal(const QStringList& a)
+{
+    const zorv::db::ConnectionParams p = serverParams(a.value(0));
+    const int operacoes = a.value(1).toInt();
+    const int contas = a.value(2).toInt();
+    const int cofre = a.value(3).toInt();
+    QRandomGenerator rnd(quint32(a.value(4).toInt() * 7919 + 17));
+    zorv::db::Connection c;
+    c.open(p);
+    const TContextoFinanceiro ctx{1, 1, QStringLiteral("BENCH"), QStringLiteral("TERMINAL%1").arg(a.value(4))};
+    std::vector<int> pendentes;
+    int repeticoes = 0;
+    std::cout << "ready" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    const auto valor = [&] {
+        return QStringLiteral("%1,%2").arg(1 + rnd.bounded(500)).arg(rnd.bounded(100), 2, 10, QLatin1Char('0'));
+    };
+    const auto conta = [&] { return 1 + int(rnd.bounded(contas)); };
+    for (int i = 0; i < operacoes; ++i) {
+        const int tipo = int(rnd.bounded(100));
+        if (tipo < 55) {
+            // Entries, effective and (one in four) pending.
+            TDadosLancamento d;
+            d.Data = QDate::currentDate();
+            d.Conta = conta();
+            d.Credito = rnd.bounded(2) == 0;
+            d.Valor = valor();
+            d.Historico = QStringLiteral("LANCAMENTO BENCH");
+            d.Efetivar = tipo < 40;
+            repeticoes += postar([&] {
+                const int id = TMovimentacaoBancaria::Lancar(c, ctx, d);
+                if (!d.Efetivar) pendentes.push_back(id);
+            });
+        } else if (tipo < 62 && !pendentes.empty()) {
+            const int id = pendentes.back();
+            pendentes.pop_back();
+            repeticoes += postar([&] { TMovimentacaoBancaria::Efetivar(c, 1, id); });
+        } else if (tipo < 88) {
+            TDadosTransferencia d;
+            d.Data = QDate::currentDate();
+            d.Origem = conta();
+            do d.Destino = conta();
+            while (d.Destino == d.Origem);
+            d.Valor = valor();
+            d.Historico = QStringLiteral("TRANSFERENCIA BENCH");
+            repeticoes += postar([&] { TMovimentacaoBancaria::Transferir(c, ctx, d); });
+        } else {
+            TLancamentoCofre l;
+            l.Empresa = 1;
+            l.Cofre = cofre;
+            l.Usuario = 1;
+            l.Sentido = rnd.bounded(3) == 0 ? TSentido::Debito : TSentido::Credito;
+            l.Valor = *TMovimentacaoBancaria::LerValor(valor());
+            l.Historico = QStringLiteral("COFRE BENCH");
+            if (rnd.bounded(4) == 0) {
+                l.Especie = QStringLiteral("CARTAO");
+                l.Conferido = false;
+            }
+            repeticoes += postar([&] { TSaldosFinanceiros::LancarCofre(c, l); });
+        }
+    }
+    std::cout << "done " << repeticoes << std::endl;
+    return 0;
+}
+
+struct Result {
+    double perSecond = 0;
+    Money drift;
+    qint64 rows = 0;
+    int differences = 0;
+};
+
+Result runTerminals(const QString& model, int processes, int operacoes, int contas, int cofre)
+{
+    const QString file = zorv::bench::copyModelToServer(model, QStringLiteral("bench-finance"));
+    const zorv::db::ConnectionParams p = serverParams(file);
+    std::vector<QStringList> terminals;
+    for (int i = 0; i < processes; ++i)
+        terminals.push_back(
+            {file, QString::number(operacoes), QString::number(contas), QString::number(cofre), QString::number(i + 1)});
+    const double seconds = zorv::bench::runTerminalProcesses(terminals, 60000, 900000);
+    Result r;
+    r.perSecond = double(processes) * operacoes / seconds;
+    zorv::db::Connection c;
+    c.open(p);
+    const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(c);
+    r.drift = v.Desvio;
+    r.differences = int(v.Diferencas.size());
+    if (!v.Conferem()) std::fprintf(stderr, "%s\n", v.Relatorio().toUtf8().constData());
+    r.rows = c.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO) + (SELECT COUNT(*) FROM "
+                                     "COFRE_MOVIMENTO) FROM RDB$DATABASE"))
+                 .toInt64();
+    c.close();
+    QFile::remove(file);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    try {
+        if (args.value(0) == u"--terminal") return terminal(args.mid(1));
+        const bool semEscala = args.removeAll(QStringLiteral("--sem-escala")) > 0;
+        const int operacoes = args.size() > 0 ? std::max(10, args[0].toInt()) : 500;
+        const int contas = args.size() > 1 ? std::max(2, args[1].toInt()) : 10;
+
+        const bool server =
+            !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
+        if (!server) {
+            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
+            return 0;
+        }
+        const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_finance"));
+        const QString model = dir.path() + QStringLiteral("/model.fdb");
+        createDatabase(model);
+        int cofre = 0;
+        {
+            zorv::db::ConnectionParams p;
+            p.database = model;
+            zorv::db::Connection c;
+            c.open(p);
+            const auto update = TAtualizacaoBanco::Executar(c);
+            if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
+            c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (1, 'BENCH')"));
+            for (int i = 1; i <= contas; ++i)
+                c.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE (CODIGO, EMPRESA, NOME_CORRENTISTA, SALDOINICIAL) "
+                                         "VALUES (:C, 1, :N, 100000000)"),
+                          {{QStringLiteral("C"), i}, {QStringLiteral("N"), QStringLiteral("CONTA %1").arg(i)}});
+            TCofre dados(c, {1, 1, QStringLiteral("BENCH"), QStringLiteral("BENCH")});
+            cofre = dados.Abrir(1, QStringLiteral("100000000"));
+        }
+        std::printf("operations_per_process %d accounts %d\n", operacoes, contas);
+        bool clean = true;
+        double um = 0, quatro = 0;
+        for (int n : {1, 2, 4, 8}) {
+            const Result r = runTerminals(model, n, operacoes, contas, cofre);
+            std::printf("N %d operations_per_s %.0f rows %lld balance_drift %s differences %d\n", n, r.perSecond,
+                        static_cast<long long>(r.rows), r.drift.toPlainString(2).toUtf8().constData(), r.differences);
+            std::fflush(stdout);
+            clean = clean && r.drift.isZero() && r.differences == 0;
+            if (n == 1) um = r.perSecond;
+            if (n == 4) quatro = r.perSecond;
+        }
+        const double escala = um > 0 ? quatro / um : 0;
+        std::printf("scaling_4_vs_1 %.2f\n", escala);
+        if (!semEscala && escala < 2.5) clean = false;
+        return clean ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_finance: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,312 @@
+// Bank and safe movements with the move of their stored balances, and the balance check.
+#include "domain/TSaldosFinanceiros.h"
+
+#include "domain/TErrosDominio.h"
+
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+#include <QDateTime>
+
+using zorv::Money;
+using zorv::db::Connection;
+using zorv::db::Query;
+using zorv::db::TransactionGuard;
+using zorv::db::Value;
+
+namespace {
+
+constexpr int kTentativasBloqueio = 50;
+
+// A select WITH LOCK, run again while the lock wait ends in the other transaction's commit
+// (read committed then sees the committed row). True when it found the row.
+bool abrirComBloqueio(Query& q)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            q.open();
+            return q.next();
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= kTentativasBloqueio) throw;
+            q.close();
+        }
+    }
+}
+
+Value textoOuNulo(const QString& s)
+{
+    return s.isEmpty() ? Value() : Value(s);
+}
+
+QString dc(TSentido s)
+{
+    return s == TSentido::Credito ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO");
+}
+
+Money delta(TSentido s, Money v)
+{
+    return s == TSentido::Credito ? v : -v;
+}
+
+struct ContaBloqueada {
+    Money saldo;
+};
+
+ContaBloqueada bloquearConta(Connection& c, int empresa, int conta)
+{
+    Query q(c, QStringLiteral("SELECT COALESCE(SALDO, 0) FROM CONTA_CORRENTE WHERE CODIGO = :CODIGO AND EMPRESA = :EMPRESA "
+                              "WITH LOCK"));
+    q.bind(QStringLiteral("CODIGO"), conta).bind(QStringLiteral("EMPRESA"), empresa);
+    if (!abrirComBloqueio(q))
+        throw TErroNaoEncontrado(QStringLiteral("Conta bancária %1 não encontrada nesta empresa.").arg(conta));
+    ContaBloqueada r{q.value(0).toMoney()};
+    q.close();
+    return r;
+}
+
+void moverConta(Connection& c, int conta, Money d)
+{
+    c.execute(
+        QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = COALESCE(SALDO, 0) + :DELTA, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
+                       "WHERE CODIGO = :CODIGO"),
+        {{QStringLiteral("DELTA"), d}, {QStringLiteral("CODIGO"), conta}});
+}
+
+struct CofreBloqueado {
+    QString status;
+    Money saldo;
+};
+
+CofreBloqueado bloquearCofre(Connection& c, int empresa, int cofre)
+{
+    Query q(c,
+            QStringLiteral("SELECT STATUS, COALESCE(SALDO_FINAL, 0) FROM COFRE WHERE CODIGO = :CODIGO AND ID_EMPRESA = :EMPRESA "
+                           "WITH LOCK"));
+    q.bind(QStringLiteral("CODIGO"), cofre).bind(QStringLiteral("EMPRESA"), empresa);
+    if (!abrirComBloqueio(q)) throw TErroNaoEncontrado(QStringLiteral("Cofre %1 não encontrado nesta empresa.").arg(cofre));
+    CofreBloqueado r{q.value(0).toString(), q.value(1).toMoney()};
+    q.close();
+    return r;
+}
+
+// A safe that takes movements: the company's, open.
+void bloquearCofreAberto(Connection& c, int empresa, int cofre)
+{
+    if (bloquearCofre(c, empresa, cofre).status != u"ABERTO")
+        throw TErroValorInvalido(QStringLiteral("O cofre %1 está fechado: abra o cofre antes de movimentá-lo.").arg(cofre));
+}
+
+// The safe's cash figures moved by credits and debits of confirmed cash.
+void moverCofre(Connection& c, int cofre, Money credito, Money debito)
+{
+    if (credito.isZero() && debito.isZero()) return;
+    c.execute(QStringLiteral("UPDATE COFRE SET SALDO_FINAL = COALESCE(SALDO_FINAL, 0) + :DELTA, "
+                             "VALOR_DINHEIRO = COALESCE(VALOR_DINHEIRO, 0) + :DELTA, "
+                             "TOTAL_ENTRADAS = COALESCE(TOTAL_ENTRADAS, 0) + :CREDITO, "
+                             "TOTAL_SAIDAS = COALESCE(TOTAL_SAIDAS, 0) + :DEBITO WHERE CODIGO = :CODIGO"),
+              {{QStringLiteral("DELTA"), credito - debito},
+               {QStringLiteral("CREDITO"), credito},
+               {QStringLiteral("DEBITO"), debito},
+               {QStringLiteral("CODIGO"), cofre}});
+}
+
+bool contaNoCofre(const QString& especie, bool conferido)
+{
+    return conferido && especie == u"DINHEIRO";
+}
+
+} // namespace
+
+QString TVerificacaoSaldos::Relatorio() const
+{
+    QStringList linhas;
+    for (const TDiferencaSaldo& d : Diferencas)
+        linhas << QStringLiteral("%1 %2 %3: gravado %4, calculado %5")
+                      .arg(d.Tabela)
+                      .arg(d.Codigo)
+                      .arg(d.Coluna, d.Gravado.format(2), d.Calculado.format(2));
+    return linhas.join(u'\n');
+}
+
+TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TLancamentoBanco& l)
+{
+    if (l.Valor <= Money()) throw TErroValorInvalido(QStringLiteral("O valor deve ser maior que zero."));
+    const QDate data = l.Data.isValid() ? l.Data : QDate::currentDate();
+    TransactionGuard posting(aConexao);
+    const ContaBloqueada conta = bloquearConta(aConexao, l.Empresa, l.Conta);
+    TMovimentoGravado r;
+    r.SaldoAnterior = conta.saldo;
+    r.SaldoAtual = l.Efetivado ? conta.saldo + delta(l.Sentido, l.Valor) : conta.saldo;
+    const bool credito = l.Sentido == TSentido::Credito;
+    Query ins(
+        aConexao,
+        QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DATA_VENCIMENTO, DC, VLR_CREDITO, "
+                       "VLR_DEBITO, DOCUMENTO, HISTORICO, OBSERVACOES, EFETIVADO, MES, ANO, ID_USUARIO, NOME_TERMINAL, "
+                       "PLN_CONTA, SALDO_ANTERIOR, SALDO_ATUAL, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:EMPRESA, "
+                       ":CTA_CORRENTE, :DATA, :DATA_VENCIMENTO, :DC, :VLR_CREDITO, :VLR_DEBITO, :DOCUMENTO, :HISTORICO, "
+                       ":OBSERVACOES, :EFETIVADO, :MES, :ANO, :ID_USUARIO, :NOME_TERMINAL, :PLN_CONTA, :SALDO_ANTERIOR, "
+                       ":SALDO_ATUAL, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"));
+    ins.bind({{QStringLiteral("EMPRESA"), l.Empresa},
+              {QStringLiteral("CTA_CORRENTE"), l.Conta},
+              {QStringLiteral("DATA"), data},
+              {QStringLiteral("DATA_VENCIMENTO"), l.Vencimento.isValid() ? Value(l.Vencimento) : Value()},
+              {QStringLiteral("DC"), dc(l.Sentido)},
+              {QStringLiteral("VLR_CREDITO"), credito ? l.Valor : Money()},
+              {QStringLiteral("VLR_DEBITO"), credito ? Money() : l.Valor},
+              {QStringLiteral("DOCUMENTO"), textoOuNulo(l.Documento)},
+              {QStringLiteral("HISTORICO"), l.Historico},
+              {QStringLiteral("OBSERVACOES"), textoOuNulo(l.Observacoes)},
+              {QStringLiteral("EFETIVADO"), l.Efetivado ? QStringLiteral("SIM") : QStringLiteral("NAO")},
+              {QStringLiteral("MES"), data.month()},
+              {QStringLiteral("ANO"), data.year()},
+              {QStringLiteral("ID_USUARIO"), l.Usuario},
+              {QStringLiteral("NOME_TERMINAL"), textoOuNulo(l.Terminal)},
+              {QStringLiteral("PLN_CONTA"), textoOuNulo(l.PlanoConta)},
+              {QStringLiteral("SALDO_ANTERIOR"), l.GravarSaldos ? Value(r.SaldoAnterior) : Value()},
+              {QStringLiteral("SALDO_ATUAL"), l.GravarSaldos ? Value(r.SaldoAtual) : Value()}});
+    ins.exec();
+    r.Codigo = ins.value(0).toInt();
+    ins.close();
+    if (l.Efetivado) moverConta(aConexao, l.Conta, delta(l.Sentido, l.Valor));
+    posting.commit();
+    return r;
+}
+
+Money TSaldosFinanceiros::SaldoBancoBloqueado(Connection& aConexao, int aEmpresa, int aConta)
+{
+    return bloquearConta(aConexao, aEmpresa, aConta).saldo;
+}
+
+void TSaldosFinanceiros::EfetivarBanco(Connection& aConexao, int aEmpresa, int aMovimento)
+{
+    TransactionGuard posting(aConexao);
+    Query m(aConexao, QStringLiteral("SELECT CTA_CORRENTE, COALESCE(VLR_CREDITO, 0) - COALESCE(VLR_DEBITO, 0), EFETIVADO "
+                                     "FROM CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :CODIGO AND EMPRESA = :EMPRESA WITH LOCK"));
+    m.bind(QStringLiteral("CODIGO"), aMovimento).bind(QStringLiteral("EMPRESA"), aEmpresa);
+    if (!abrirComBloqueio(m)) throw TErroNaoEncontrado(QStringLiteral("Movimentação não encontrada."));
+    const int conta = m.value(0).toInt();
+    const Money d = m.value(1).toMoney();
+    const bool jaEfetivado = m.value(2).toString() == u"SIM";
+    m.close();
+    if (jaEfetivado) throw TErroValorInvalido(QStringLiteral("Esta movimentação já está efetivada."));
+    bloquearConta(aConexao, aEmpresa, conta);
+    aConexao.execute(QStringLiteral("UPDATE CONTA_CORRENTE_MOVIMENTO SET EFETIVADO = 'SIM', DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
+                                    "WHERE CODIGO = :CODIGO"),
+                     {{QStringLiteral("CODIGO"), aMovimento}});
+    moverConta(aConexao, conta, d);
+    posting.commit();
+}
+
+int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre& l)
+{
+    if (l.Valor.isNegative()) throw TErroValorInvalido(QStringLiteral("O valor não pode ser negativo."));
+    const QDate data = l.Data.isValid() ? l.Data : QDate::currentDate();
+    TransactionGuard posting(aConexao);
+    bloquearCofreAberto(aConexao, l.Empresa, l.Cofre);
+    const bool credito = l.Sentido == TSentido::Credito;
+    Query ins(aConexao,
+              QStringLiteral("INSERT INTO COFRE_MOVIMENTO (ID_COFRE, ID_EMPRESA, ID_CAIXA, ID_USUARIO, DATA_LANCAMENTO, "
+                             "DATA_VENCIMENTO, HORA_MOVIMENTO, HISTORICO, DC, VL_CREDITO, VL_DEBITO, ESPECIE, CONFERIDO, "
+                             "VALOR_CAIXA, DIFERENCA, NOME_TERMINAL, TIPO_MOVIMENTO, STATUS_MOVIMENTO, OBSERVACOES, "
+                             "DOCUMENTO_ORIGEM) VALUES (:ID_COFRE, :ID_EMPRESA, :ID_CAIXA, :ID_USUARIO, :DATA_LANCAMENTO, "
+                             ":DATA_VENCIMENTO, :HORA_MOVIMENTO, :HISTORICO, :DC, :VL_CREDITO, :VL_DEBITO, :ESPECIE, :CONFERIDO, "
+                             ":VALOR_CAIXA, 0, :NOME_TERMINAL, :TIPO_MOVIMENTO, :STATUS_MOVIMENTO, :OBSERVACOES, "
+                             ":DOCUMENTO_ORIGEM) RETURNING CODIGO"));
+    ins.bind({{QStringLiteral("ID_COFRE"), l.Cofre},
+              {QStringLiteral("ID_EMPRESA"), l.Empresa},
+              {QStringLiteral("ID_CAIXA"), l.Caixa},
+              {QStringLiteral("ID_USUARIO"), l.Usuario},
+              {QStringLiteral("DATA_LANCAMENTO"), data},
+              {QStringLiteral("DATA_VENCIMENTO"), l.Vencimento.isValid() ? l.Vencimento : data},
+              {QStringLiteral("HORA_MOVIMENTO"),
+               l.Hora.isEmpty() ? QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) : l.Hora},
+              {QStringLiteral("HISTORICO"), l.Historico},
+              {QStringLiteral("DC"), dc(l.Sentido)},
+              {QStringLiteral("VL_CREDITO"), credito ? l.Valor : Money()},
+              {QStringLiteral("VL_DEBITO"), credito ? Money() : l.Valor},
+              {QStringLiteral("ESPECIE"), l.Especie},
+              {QStringLiteral("CONFERIDO"), l.Conferido ? QStringLiteral("SIM") : QStringLiteral("NAO")},
+              {QStringLiteral("VALOR_CAIXA"), l.ValorCaixa},
+              {QStringLiteral("NOME_TERMINAL"), textoOuNulo(l.Terminal)},
+              {QStringLiteral("TIPO_MOVIMENTO"), textoOuNulo(l.TipoMovimento)},
+              {QStringLiteral("STATUS_MOVIMENTO"), textoOuNulo(l.StatusMovimento)},
+              {QStringLiteral("OBSERVACOES"), textoOuNulo(l.Observacoes)},
+              {QStringLiteral("DOCUMENTO_ORIGEM"), textoOuNulo(l.DocumentoOrigem)}});
+    ins.exec();
+    const int codigo = ins.value(0).toInt();
+    ins.close();
+    if (contaNoCofre(l.Especie, l.Conferido))
+        moverCofre(aConexao, l.Cofre, credito ? l.Valor : Money(), credito ? Money() : l.Valor);
+    posting.commit();
+    return codigo;
+}
+
+int TSaldosFinanceiros::ConfirmarCofre(Connection& aConexao, int aEmpresa, int aCofre, int aCaixa)
+{
+    TransactionGuard posting(aConexao);
+    bloquearCofreAberto(aConexao, aEmpresa, aCofre);
+    const zorv::db::Params chave = {
+        {QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("COFRE"), aCofre}, {QStringLiteral("CAIXA"), aCaixa}};
+    const QString onde = QStringLiteral(" WHERE ID_EMPRESA = :EMPRESA AND ID_COFRE = :COFRE AND ID_CAIXA = :CAIXA "
+                                        "AND CONFERIDO = 'NAO'");
+    Query soma(aConexao, QStringLiteral("SELECT COALESCE(SUM(VL_CREDITO), 0), COALESCE(SUM(VL_DEBITO), 0) FROM COFRE_MOVIMENTO")
+                             + onde + QStringLiteral(" AND ESPECIE = 'DINHEIRO'"));
+    soma.bind(chave).open();
+    soma.next();
+    const Money credito = soma.value(0).toMoney();
+    const Money debito = soma.value(1).toMoney();
+    soma.close();
+    const qint64 n = aConexao.execute(
+        QStringLiteral(
+            "UPDATE COFRE_MOVIMENTO SET CONFERIDO = 'SIM', DIFERENCA = COALESCE(VL_CREDITO, 0) - COALESCE(VALOR_CAIXA, 0)")
+            + onde,
+        chave);
+    moverCofre(aConexao, aCofre, credito, debito);
+    posting.commit();
+    return int(n);
+}
+
+Money TSaldosFinanceiros::SaldoCofreBloqueado(Connection& aConexao, int aEmpresa, int aCofre)
+{
+    return bloquearCofre(aConexao, aEmpresa, aCofre).saldo;
+}
+
+TVerificacaoSaldos TSaldosFinanceiros::Verificar(Connection& aConexao, int aEmpresa)
+{
+    TVerificacaoSaldos r;
+    const auto anotar = [&r](const QString& tabela, int codigo, const QString& coluna, Money gravado, Money calculado) {
+        if (gravado == calculado) return;
+        r.Diferencas.append({tabela, codigo, coluna, gravado, calculado});
+        r.Desvio += (gravado - calculado).abs();
+    };
+    Query contas(aConexao,
+                 QStringLiteral("SELECT C.CODIGO, COALESCE(C.SALDO, 0), COALESCE(C.SALDOINICIAL, 0) + COALESCE((SELECT "
+                                "SUM(COALESCE(M.VLR_CREDITO, 0) - COALESCE(M.VLR_DEBITO, 0)) FROM CONTA_CORRENTE_MOVIMENTO M "
+                                "WHERE M.CTA_CORRENTE = C.CODIGO AND M.EFETIVADO = 'SIM'), 0) FROM CONTA_CORRENTE C "
+                                "WHERE (:EMPRESA = 0 OR C.EMPRESA = :EMPRESA) ORDER BY C.CODIGO"));
+    contas.bind(QStringLiteral("EMPRESA"), aEmpresa).open();
+    while (contas.next()) {
+        ++r.Contas;
+        anotar(QStringLiteral("CONTA_CORRENTE"), contas.value(0).toInt(), QStringLiteral("SALDO"), contas.value(1).toMoney(),
+               contas.value(2).toMoney());
+    }
+    Query cofres(aConexao,
+                 QStringLiteral("SELECT C.CODIGO, COALESCE(C.SALDO_FINAL, 0), COALESCE(C.VALOR_DINHEIRO, 0), "
+                                "COALESCE(C.TOTAL_ENTRADAS, 0), COALESCE(C.TOTAL_SAIDAS, 0), COALESCE(S.CREDITO, 0), "
+                                "COALESCE(S.DEBITO, 0) FROM COFRE C LEFT JOIN (SELECT M.ID_COFRE, SUM(COALESCE(M.VL_CREDITO, 0)) "
+                                "AS CREDITO, SUM(COALESCE(M.VL_DEBITO, 0)) AS DEBITO FROM COFRE_MOVIMENTO M WHERE M.CONFERIDO = "
+                                "'SIM' AND M.ESPECIE = 'DINHEIRO' GROUP BY M.ID_COFRE) S ON S.ID_COFRE = C.CODIGO "
+                                "WHERE (:EMPRESA = 0 OR C.ID_EMPRESA = :EMPRESA) ORDER BY C.CODIGO"));
+    cofres.bind(QStringLiteral("EMPRESA"), aEmpresa).open();
+    while (cofres.next()) {
+        ++r.Cofres;
+        const int codigo = cofres.value(0).toInt();
+        const Money credito = cofres.value(5).toMoney();
+        const Money debito = cofres.value(6).toMoney();
+        anotar(QStringLiteral("COFRE"), codigo, QStringLiteral("SALDO_FINAL"), cofres.value(1).toMoney(), credito - debito);
+        anotar(QStringLiteral("COFRE"), codigo, QStringLiteral("VALOR_DINHEIRO"), cofres.value(2).toMoney(), credito - debito);
+        anotar(QStringLiteral("COFRE"), codigo, QStringLiteral("TOTAL_ENTRADAS"), cofres.value(3).toMoney(), credito);
+        anotar(QStringLiteral("COFRE"), codigo, QStringLiteral("TOTAL_SAIDAS"), cofres.value(4).toMoney(), debito);
+    }
+    return r;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// Money at rest: the one place that writes a bank or safe movement and moves the stored balance
+// it belongs to, and the check that recomputes every stored balance from its rows.
+//
+// Rules kept here:
+// - A movement row and the move of its balance are one posting: the balance row is taken with
+//   a lock first (waiting for another terminal's posting on it), the row is inserted, and the
+//   stored figure moves by a relative update ("SALDO = SALDO + :DELTA") on the locked row. In
+//   the caller's transaction when it started one (behind a savepoint), else in one of its own:
+//   a failure leaves neither the row nor the balance moved.
+// - Bank account (CONTA_CORRENTE.SALDO): its opening balance (SALDOINICIAL) plus the credits
+//   minus the debits of its effective rows (EFETIVADO "SIM"). A pending row ("NAO") moves
+//   nothing until it is made effective (EfetivarBanco), which moves it then, once.
+// - Safe (COFRE): SALDO_FINAL and VALOR_DINHEIRO are the cash credits minus the cash debits
+//   of its confirmed rows (ESPECIE "DINHEIRO", CONFERIDO "SIM"); TOTAL_ENTRADAS and
+//   TOTAL_SAIDAS their credits and their debits. Card, cheque and credit rows and rows waiting
+//   in a conference ("NAO") are listed but move nothing; confirming them (ConfirmarCofre)
+//   moves the cash ones. A closed safe takes no movement.
+// - Amounts are positive; the direction is the row's DC and the column it fills.
+#include "platform/core/Money.h"
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+enum class TSentido { Credito, Debito };
+
+// One CONTA_CORRENTE_MOVIMENTO row.
+struct TLancamentoBanco {
+    int Empresa = 0;
+    int Conta = 0; // CTA_CORRENTE (CONTA_CORRENTE.CODIGO)
+    QDate Data; // DATA; today when invalid
+    QDate Vencimento; // DATA_VENCIMENTO; none when invalid
+    TSentido Sentido = TSentido::Credito;
+    zorv::Money Valor; // above 0
+    QString Documento;
+    QString Historico;
+    QString Observacoes;
+    bool Efetivado = true; // EFETIVADO "SIM" (moves SALDO) or "NAO" (pending)
+    int Usuario = 0; // ID_USUARIO
+    QString Terminal; // NOME_TERMINAL; empty: none
+    QString PlanoConta; // PLN_CONTA; empty: none
+    bool GravarSaldos = false; // SALDO_ANTERIOR / SALDO_ATUAL of the row (the cash dialogs)
+};
+
+// One COFRE_MOVIMENTO row.
+struct TLancamentoCofre {
+    int Empresa = 0; // ID_EMPRESA
+    int Cofre = 0; // ID_COFRE
+    int Caixa = 0; // ID_CAIXA; 0: no register
+    int Usuario = 0;
+    QDate Data; // DATA_LANCAMENTO; today when invalid
+    QDate Vencimento; // DATA_VENCIMENTO; the date when invalid
+    QString Hora; // HORA_MOVIMENTO "hh:nn:ss"; now when empty
+    TSentido Sentido = TSentido::Credito;
+    zorv::Money Valor; // 0 or more (a staged conference row is 0)
+    QString Especie = QStringLiteral("DINHEIRO");
+    bool Conferido = true; // CONFERIDO, always written
+    QString Historico;
+    QString Terminal;
+    QString TipoMovimento; // empty: none
+    QString StatusMovimento; // empty: none
+    QString Observacoes;
+    QString DocumentoOrigem;
+    zorv::Money ValorCaixa; // VALOR_CAIXA (conference rows)
+};
+
+// What a bank posting did: the row and the account's balance around it.
+struct TMovimentoGravado {
+    int Codigo = 0;
+    zorv::Money SaldoAnterior;
+    zorv::Money SaldoAtual;
+};
+
+// A stored figure that differs from what its rows sum to.
+struct TDiferencaSaldo {
+    QString Tabela; // "CONTA_CORRENTE" or "COFRE"
+    int Codigo = 0;
+    QString Coluna; // "SALDO", "SALDO_FINAL", ...
+    zorv::Money Gravado;
+    zorv::Money Calculado;
+};
+
+struct TVerificacaoSaldos {
+    QList<TDiferencaSaldo> Diferencas;
+    zorv::Money Desvio; // the sum of the absolute differences
+    int Contas = 0; // accounts checked
+    int Cofres = 0; // safes checked
+    bool Conferem() const { return Diferencas.isEmpty(); }
+    // One line per difference ("CONTA_CORRENTE 3 SALDO: gravado 10,00, calculado 12,00").
+    QString Relatorio() const;
+};
+
+class TSaldosFinanceiros {
+public:
+    TSaldosFinanceiros() = delete;
+
+    // Writes the bank row and, when effective, moves the account's SALDO (and DATA_ATUALIZACAO)
+    // by it. Raises TErroValorInvalido for an amount not above 0, TErroNaoEncontrado for an
+    // account that is not the company's; nothing is written then.
+    static TMovimentoGravado LancarBanco(zorv::db::Connection& aConexao, const TLancamentoBanco& aLancamento);
+    // The account's SALDO read under lock inside the caller's posting (for checks that must see
+    // the balance as it is, not as a window loaded it). Raises TErroNaoEncontrado.
+    static zorv::Money SaldoBancoBloqueado(zorv::db::Connection& aConexao, int aEmpresa, int aConta);
+    // Makes a pending row of the company effective and moves its account's SALDO. Raises
+    // TErroNaoEncontrado when there is no such row, TErroValorInvalido when it is effective
+    // already (nothing moves twice).
+    static void EfetivarBanco(zorv::db::Connection& aConexao, int aEmpresa, int aMovimento);
+
+    // Writes the safe row and, when confirmed cash, moves the safe's figures. Raises
+    // TErroNaoEncontrado for a safe that is not the company's, TErroValorInvalido for a closed
+    // safe or a negative amount.
+    static int LancarCofre(zorv::db::Connection& aConexao, const TLancamentoCofre& aLancamento);
+    // Confirms the rows of the register waiting in the company's safe (CONFERIDO "NAO" becomes
+    // "SIM", DIFERENCA = counted minus the register's total) and moves the safe by their cash.
+    // Returns how many rows were confirmed.
+    static int ConfirmarCofre(zorv::db::Connection& aConexao, int aEmpresa, int aCofre, int aCaixa);
+    // The safe's figures (SALDO_FINAL) read under lock. Raises TErroNaoEncontrado.
+    static zorv::Money SaldoCofreBloqueado(zorv::db::Connection& aConexao, int aEmpresa, int aCofre);
+
+    // Recomputes every bank account's and every safe's stored figures (of the company; 0: all)
+    // from their rows and reports each difference.
+    static TVerificacaoSaldos Verificar(zorv::db::Connection& aConexao, int aEmpresa = 0);
+};

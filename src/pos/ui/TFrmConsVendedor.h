@@ -1,0 +1,44 @@
+#pragma once
+// "Lista de Vendedores": the sellers whose names begin with the text typed (TPesquisasPDV::
+// Vendedores), searched once the typing pauses and when the window shows, the list then on
+// the seller idVendedor. Up and Down in the text move in the list. Enter, a double click, and
+// any way of closing after moving in the list give back the list's current row (idVendedor,
+// vNome; 0 and an empty name for an empty list): Escolhido, the sale takes that seller. Esc
+// without moving keeps the sale's seller (Escolhido false), even when the list holds another
+// row or none.
+#include <QDialog>
+
+class QLineEdit;
+class TPesquisaAdiada;
+namespace zorv::db {
+class Connection;
+class Dataset;
+}
+namespace zorv::ui {
+class DataGrid;
+}
+
+class TFrmConsVendedor : public QDialog {
+    Q_OBJECT
+public:
+    TFrmConsVendedor(zorv::db::Connection& aConexao, QWidget* parent = nullptr);
+
+    int idVendedor = 0;
+    QString vNome;
+    bool Escolhido = false;
+
+    QLineEdit* EditPesquisa;
+    zorv::ui::DataGrid* GridVendedores;
+    zorv::db::Dataset* QryVendedores;
+    TPesquisaAdiada* Pesquisa;
+
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void Pesquisar();
+    bool FMovido = false;
+};

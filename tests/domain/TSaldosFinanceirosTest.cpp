@@ -1,0 +1,488 @@
+// Money at rest on fresh databases: bank entries (effective and pending) and transfers, the safe's
+// opening, conference, confirmation and closing, each posting with its balance moved in the same
+// transaction, a failure of the balance's update leaving no row behind, and the check that
+// recomputes every balance from its rows after each scenario.
+#include "BancoDominio.h"
+
+#include "domain/TCofre.h"
+#include "domain/TErrosDominio.h"
+#include "domain/TMovimentacaoBancaria.h"
+#include "domain/TMovimentosFinanceiros.h"
+#include "domain/TSaldosFinanceiros.h"
+
+#include <QRegularExpression>
+
+using zorv::Money;
+using zorv::test::DominioTest;
+
+namespace {
+
+class SaldosTest : public DominioTest {
+protected:
+    void SetUp() override
+    {
+        DominioTest::SetUp();
+        contaA = conta("BANCO A", "500");
+        contaB = conta("BANCO B", "100");
+        ctx = {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};
+    }
+    int conta(const char* nome, const char* saldoInicial, int empresa = 1)
+    {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, "
+                                   "SALDOINICIAL) VALUES (:E, :N, '0001', '123', :S) RETURNING CODIGO"),
+                    {{QStringLiteral("E"), empresa},
+                     {QStringLiteral("N"), QString::fromUtf8(nome)},
+                     {QStringLiteral("S"), m(saldoInicial)}})
+            .toInt();
+    }
+    Money saldo(int conta)
+    {
+        return conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :C"), {{QStringLiteral("C"), conta}})
+            .toMoney();
+    }
+    Money saldoCofre(int cofre)
+    {
+        return conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE WHERE CODIGO = :C"), {{QStringLiteral("C"), cofre}})
+            .toMoney();
+    }
+    QString texto(const QString& sql, const zorv::db::Params& p = {}) { return conn.scalar(sql, p).toString(); }
+    int linhasBanco() { return contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO")); }
+    int linhasCofre() { return contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO")); }
+    void semDesvio()
+    {
+        const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn);
+        EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
+        EXPECT_EQ(v.Desvio, Money());
+    }
+    TDadosLancamento lancamento(int conta, bool credito, const char* valor, bool efetivar = true)
+    {
+        TDadosLancamento d;
+        d.Data = QDate::currentDate();
+        d.Conta = conta;
+        d.Credito = credito;
+        d.Valor = QString::fromUtf8(valor);
+        d.Documento = QStringLiteral("DOC1");
+        d.Historico = QStringLiteral("TARIFA");
+        d.Efetivar = efetivar;
+        return d;
+    }
+    TDadosTransferencia transferencia(int origem, int destino, const char* valor)
+    {
+        TDadosTransferencia d;
+        d.Data = QDate::currentDate();
+        d.Origem = origem;
+        d.Destino = destino;
+        d.Valor = QString::fromUtf8(valor);
+        d.Historico = QStringLiteral("Transferência entre contas");
+        return d;
+    }
+    // A closed register of company 1 with its closing totals.
+    int caixaFechado(const char* dinheiro, const char* debito = "0", const char* cheque = "0", const char* pix = "0")
+    {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, "
+                                   "VLR_CAIXA_DINHEIRO, VLR_CAIXA_DEBITO, VLR_CAIXA_CHEQUE, VLR_CAIXA_PIX) VALUES (1, 1, "
+                                   "'CAIXA01', 'FECHADO', '2026-03-02', :D, :CD, :CH, :P) RETURNING ID"),
+                    {{QStringLiteral("D"), m(dinheiro)},
+                     {QStringLiteral("CD"), m(debito)},
+                     {QStringLiteral("CH"), m(cheque)},
+                     {QStringLiteral("P"), m(pix)}})
+            .toInt();
+    }
+    // A trigger that fails every update of the table: the balance's move after the row.
+    void falharAtualizacao(const char* tabela)
+    {
+        conn.execute(QStringLiteral("CREATE OR ALTER EXCEPTION E_FALHA_TESTE 'falha injetada'"));
+        conn.execute(QStringLiteral("CREATE TRIGGER TRG_FALHA_TESTE FOR %1 BEFORE UPDATE AS BEGIN EXCEPTION E_FALHA_TESTE; END")
+                         .arg(QLatin1String(tabela)));
+    }
+
+    int contaA = 0, contaB = 0;
+    TContextoFinanceiro ctx;
+};
+
+TEST_F(SaldosTest, LancamentosMovemOSaldoSoQuandoEfetivos)
+{
+    struct Caso {
+        const char* nome;
+        bool credito;
+        const char* valor;
+        bool efetivar;
+        const char* saldo; // of account A after the entry (it starts at 500)
+    };
+    const Caso casos[] = {
+        {"crédito efetivo", true, "1.250,35", true, "1750,35"},
+        {"débito efetivo", false, "50", true, "450"},
+        {"débito pendente", false, "50", false, "500"},
+        {"crédito pendente", true, "10,01", false, "500"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        conn.execute(QStringLiteral("DELETE FROM CONTA_CORRENTE_MOVIMENTO"));
+        conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = SALDOINICIAL"));
+        const int id = TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaA, c.credito, c.valor, c.efetivar));
+        EXPECT_EQ(saldo(contaA), m(c.saldo));
+        zorv::db::Query q(conn, QStringLiteral("SELECT DC, VLR_CREDITO, VLR_DEBITO, EFETIVADO, MES, ANO, EMPRESA "
+                                               "FROM CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :C"));
+        q.bind(QStringLiteral("C"), id).open();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), c.credito ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO"));
+        EXPECT_EQ(q.value(c.credito ? 1 : 2).toMoney(), *TMovimentacaoBancaria::LerValor(QString::fromUtf8(c.valor)));
+        EXPECT_EQ(q.value(c.credito ? 2 : 1).toMoney(), Money());
+        EXPECT_EQ(q.value(3).toString(), c.efetivar ? QStringLiteral("SIM") : QStringLiteral("NAO"));
+        EXPECT_EQ(q.value(4).toInt(), QDate::currentDate().month());
+        EXPECT_EQ(q.value(6).toInt(), 1);
+        q.close();
+        semDesvio();
+        if (!c.efetivar) {
+            // Made effective later, it moves the balance then, once.
+            TMovimentacaoBancaria::Efetivar(conn, 1, id);
+            EXPECT_NE(saldo(contaA), m("500"));
+            semDesvio();
+            EXPECT_THROW(TMovimentacaoBancaria::Efetivar(conn, 1, id), TErroValorInvalido);
+            EXPECT_THROW(TMovimentacaoBancaria::Efetivar(conn, 2, id), TErroNaoEncontrado);
+            semDesvio();
+        }
+    }
+}
+
+TEST_F(SaldosTest, LancamentoETransferenciaRecusadosNaoGravamNada)
+{
+    const QDate amanha = QDate::currentDate().addDays(1);
+    struct Caso {
+        const char* nome;
+        TDadosLancamento dados;
+        const char* mensagem;
+    };
+    auto com = [&](auto mudar) {
+        TDadosLancamento d = lancamento(contaA, true, "10");
+        mudar(d);
+        return d;
+    };
+    const Caso entradas[] = {
+        {"data futura", com([&](auto& d) { d.Data = amanha; }), "A data não pode ser superior à data atual."},
+        {"sem conta", com([](auto& d) { d.Conta = 0; }), "Selecione uma conta bancária."},
+        {"sem valor", com([](auto& d) { d.Valor = QStringLiteral("  "); }), "Informe o valor da movimentação."},
+        {"valor inválido", com([](auto& d) { d.Valor = QStringLiteral("1,2,3"); }), "Valor inválido."},
+        {"valor zero", com([](auto& d) { d.Valor = QStringLiteral("0,00"); }), "O valor deve ser maior que zero."},
+        {"sem histórico", com([](auto& d) { d.Historico = QStringLiteral(" "); }), "Informe o histórico da movimentação."},
+        {"conta de outra empresa", com([&](auto& d) { d.Conta = conta("FILIAL", "0", 2); }), "Conta bancária"},
+    };
+    for (const Caso& c : entradas) {
+        SCOPED_TRACE(c.nome);
+        try {
+            TMovimentacaoBancaria::Lancar(conn, ctx, c.dados);
+            ADD_FAILURE() << "posted";
+        } catch (const zorv::Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.mensagem))) << e.message().toStdString();
+        }
+    }
+    struct CasoT {
+        const char* nome;
+        TDadosTransferencia dados;
+        const char* mensagem;
+    };
+    auto t = [&](int o, int d, const char* v) { return transferencia(o, d, v); };
+    const CasoT transferencias[] = {
+        {"sem origem", t(0, contaB, "1"), "Selecione a conta de origem."},
+        {"sem destino", t(contaA, 0, "1"), "Selecione a conta de destino."},
+        {"mesma conta", t(contaA, contaA, "1"), "A conta de origem e destino devem ser diferentes."},
+        {"sem valor", t(contaA, contaB, ""), "Informe o valor da transferência."},
+        {"um centavo além do saldo", t(contaA, contaB, "500,01"), "Saldo insuficiente na conta de origem."},
+    };
+    for (const CasoT& c : transferencias) {
+        SCOPED_TRACE(c.nome);
+        try {
+            TMovimentacaoBancaria::Transferir(conn, ctx, c.dados);
+            ADD_FAILURE() << "posted";
+        } catch (const zorv::Exception& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.mensagem));
+        }
+    }
+    EXPECT_EQ(linhasBanco(), 0);
+    EXPECT_EQ(saldo(contaA), m("500"));
+    EXPECT_EQ(saldo(contaB), m("100"));
+    semDesvio();
+}
+
+TEST_F(SaldosTest, TransferenciaDebitaACreditaBNoMesmoDocumento)
+{
+    TMovimentacaoBancaria::Transferir(conn, ctx, transferencia(contaA, contaB, "200,00"));
+    EXPECT_EQ(saldo(contaA), m("300"));
+    EXPECT_EQ(saldo(contaB), m("300"));
+    zorv::db::Query q(conn, QStringLiteral("SELECT CTA_CORRENTE, DC, VLR_CREDITO, VLR_DEBITO, DOCUMENTO, HISTORICO, EFETIVADO "
+                                           "FROM CONTA_CORRENTE_MOVIMENTO ORDER BY CODIGO"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), contaA);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("DEBITO"));
+    EXPECT_EQ(q.value(3).toMoney(), m("200"));
+    const QString documento = q.value(4).toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^TRANSF\\d{14}$")).match(documento).hasMatch()) << documento.toStdString();
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("TRANSFERÊNCIA PARA: BANCO B - Transferência entre contas"));
+    EXPECT_EQ(q.value(6).toString(), QStringLiteral("SIM"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), contaB);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("CREDITO"));
+    EXPECT_EQ(q.value(2).toMoney(), m("200"));
+    EXPECT_EQ(q.value(4).toString(), documento);
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("TRANSFERÊNCIA DE: BANCO A - Transferência entre contas"));
+    q.close();
+    // Exactly the balance passes.
+    TMovimentacaoBancaria::Transferir(conn, ctx, transferencia(contaA, contaB, "300,00"));
+    EXPECT_EQ(saldo(contaA), Money());
+    semDesvio();
+
+    // The ledger lists the transfer's rows as a debit and a credit, and its "TRANSFERÊNCIA"
+    // filter finds them (and only them).
+    TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaB, false, "50", false));
+    TFiltroMovimentacoes f;
+    f.Inicial = QDate::currentDate().addDays(-30);
+    f.Final = QDate::currentDate();
+    auto linhas = TMovimentacaoBancaria::Carregar(conn, 1, f);
+    ASSERT_EQ(linhas.size(), 5);
+    EXPECT_EQ(linhas.first().TipoOperacao, QStringLiteral("SAÍDA")); // newest first: the pending debit
+    EXPECT_EQ(linhas.first().Conciliado, QStringLiteral("NAO"));
+    const TTotaisMovimentacao tot = TMovimentacaoBancaria::Totais(linhas);
+    EXPECT_EQ(tot.Entradas, m("500"));
+    EXPECT_EQ(tot.Saidas, m("550"));
+    EXPECT_TRUE(tot.SaldoPeriodo().isNegative());
+    f.TipoOperacao = 3;
+    EXPECT_EQ(TMovimentacaoBancaria::Carregar(conn, 1, f).size(), 4);
+    f.TipoOperacao = 0;
+    f.Conta = contaB;
+    f.TipoMovimentacao = 1;
+    EXPECT_EQ(TMovimentacaoBancaria::Carregar(conn, 1, f).size(), 2);
+    f.TipoMovimentacao = 0;
+    f.ApenasConciliados = true;
+    EXPECT_EQ(TMovimentacaoBancaria::Carregar(conn, 1, f).size(), 2);
+    EXPECT_TRUE(TMovimentacaoBancaria::Carregar(conn, 2, f).isEmpty());
+    EXPECT_EQ(TMovimentacaoBancaria::ProximoDocumento(conn),
+              QStringLiteral("DOC%1").arg(contar(QStringLiteral("SELECT MAX(CODIGO) FROM CONTA_CORRENTE_MOVIMENTO")) + 1));
+}
+
+TEST_F(SaldosTest, ContasComPartesVaziasEDocumentoInicial)
+{
+    EXPECT_EQ(TMovimentacaoBancaria::ProximoDocumento(conn), QStringLiteral("DOC1"));
+    conn.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA) VALUES (1, 'CAIXA ECONOMICA')"));
+    conn.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, ATIVO) VALUES (1, 'INATIVA', 'NAO')"));
+    const auto contas = TMovimentacaoBancaria::Contas(conn, 1);
+    ASSERT_EQ(contas.size(), 3);
+    EXPECT_EQ(contas.at(2).Descricao, QStringLiteral("CAIXA ECONOMICA - Ag:  Cc: "));
+    TFiltroMovimentacoes f;
+    f.Inicial = QDate(2026, 3, 2);
+    f.Final = QDate(2026, 3, 1);
+    EXPECT_EQ(TMovimentacaoBancaria::ValidarPeriodo(f), QStringLiteral("Data inicial não pode ser maior que a data final."));
+    // A new account starts at its opening balance; changing it moves the balance by the
+    // difference, whatever the movements did meanwhile.
+    EXPECT_EQ(saldo(contaA), m("500"));
+    TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaA, false, "20"));
+    conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDOINICIAL = 600 WHERE CODIGO = :C"),
+                 {{QStringLiteral("C"), contaA}});
+    EXPECT_EQ(saldo(contaA), m("580"));
+    semDesvio();
+}
+
+TEST_F(SaldosTest, FalhaDepoisDaLinhaNaoDeixaLinhaNemSaldo)
+{
+    falharAtualizacao("CONTA_CORRENTE");
+    EXPECT_THROW(TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaA, true, "10")), zorv::db::Error);
+    EXPECT_THROW(TMovimentacaoBancaria::Transferir(conn, ctx, transferencia(contaA, contaB, "10")), zorv::db::Error);
+    // Inside a caller's transaction the failed posting leaves the caller's own work alone.
+    conn.startTransaction();
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET RAZAO_SOCIAL = 'X' WHERE EMPRESA = 2"));
+    EXPECT_THROW(TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaA, false, "10")), zorv::db::Error);
+    conn.commit();
+    EXPECT_EQ(texto(QStringLiteral("SELECT RAZAO_SOCIAL FROM CONFIG_EMPRESAS WHERE EMPRESA = 2")), QStringLiteral("X"));
+    EXPECT_EQ(linhasBanco(), 0);
+    EXPECT_EQ(saldo(contaA), m("500"));
+    // A pending entry moves no balance, so it is written.
+    TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaA, false, "10", false));
+    EXPECT_EQ(linhasBanco(), 1);
+    conn.execute(QStringLiteral("DROP TRIGGER TRG_FALHA_TESTE"));
+    semDesvio();
+
+    TCofre cofre(conn, ctx);
+    const int c = cofre.Abrir(1, QStringLiteral("100"));
+    falharAtualizacao("COFRE");
+    TLancamentoCofre l;
+    l.Empresa = 1;
+    l.Cofre = c;
+    l.Valor = m("5");
+    l.Historico = QStringLiteral("SANGRIA");
+    EXPECT_THROW(TSaldosFinanceiros::LancarCofre(conn, l), zorv::db::Error);
+    EXPECT_EQ(linhasCofre(), 1);
+    EXPECT_EQ(saldoCofre(c), m("100"));
+    semDesvio();
+}
+
+TEST_F(SaldosTest, CofreAbreConfereConfirmaEFechaComTransporte)
+{
+    TCofre cofre(conn, ctx);
+    EXPECT_FALSE(cofre.CofreAberto());
+    const int caixa = caixaFechado("500", "0", "100");
+    try {
+        cofre.Conferir(caixa);
+        ADD_FAILURE() << "conferred without a safe";
+    } catch (const TErroDominio& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cofre está fechado: Abra o Cofre"));
+        EXPECT_EQ(e.Titulo(), QStringLiteral("Status do Cofre"));
+    }
+
+    const int c1 = cofre.Abrir(1, QStringLiteral("1.000,00"));
+    EXPECT_THROW(cofre.Abrir(1, QStringLiteral("5")), TErroValorInvalido);
+    EXPECT_EQ(cofre.Valores().Saldo(), m("1000"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT HISTORICO || '|' || ESPECIE || '|' || CONFERIDO || '|' || ID_CAIXA || '|' || "
+                                   "NOME_TERMINAL FROM COFRE_MOVIMENTO")),
+              QStringLiteral("Saldo Inicial Cofre|DINHEIRO|SIM|0|CAIXA01"));
+
+    // A bleed of the register into the safe, before its conference: it stays through it.
+    TLancamentoCofre sangria;
+    sangria.Empresa = 1;
+    sangria.Cofre = c1;
+    sangria.Caixa = caixa;
+    sangria.Valor = m("30");
+    sangria.Historico = QStringLiteral("SANGRIA");
+    sangria.TipoMovimento = QStringLiteral("SANGRIA");
+    TSaldosFinanceiros::LancarCofre(conn, sangria);
+
+    EXPECT_EQ(cofre.Conferir(caixa), 2);
+    EXPECT_EQ(cofre.Conferir(caixa), 2); // a second staging replaces the first
+    auto linhas = cofre.LinhasConferencia(caixa);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas.at(0).Especie, QStringLiteral("DINHEIRO"));
+    EXPECT_EQ(linhas.at(0).ValorCaixa, m("500"));
+    EXPECT_EQ(linhas.at(0).Historico, QStringLiteral("CONFERENCIA DE CAIXA Nº: %1 | 02/03/2026 | ADMINISTRADOR").arg(caixa));
+    EXPECT_EQ(linhas.at(1).Especie, QStringLiteral("CHEQUE"));
+    EXPECT_EQ(cofre.Valores().Saldo(), m("1030")); // staged rows move nothing yet
+    semDesvio();
+
+    cofre.Voltar(caixa);
+    EXPECT_TRUE(cofre.LinhasConferencia(caixa).isEmpty());
+    EXPECT_EQ(linhasCofre(), 2); // the opening and the bleed stay
+    cofre.Conferir(caixa);
+    linhas = cofre.LinhasConferencia(caixa);
+    cofre.InformarConferido(linhas.at(0).Codigo, m("480"));
+    cofre.InformarConferido(linhas.at(1).Codigo, m("100"));
+    cofre.Confirmar(caixa);
+    EXPECT_THROW(cofre.Confirmar(caixa), TErroValorInvalido);
+    EXPECT_THROW(cofre.InformarConferido(linhas.at(0).Codigo, m("1")), TErroNaoEncontrado);
+    EXPECT_TRUE(cofre.CaixasFechados().isEmpty());
+    EXPECT_EQ(texto(QStringLiteral("SELECT CONFERIDO_COFRE FROM CAIXA")), QStringLiteral("SIM"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DIFERENCA FROM COFRE_MOVIMENTO WHERE CODIGO = :C"),
+                          {{QStringLiteral("C"), linhas.at(0).Codigo}})
+                  .toMoney(),
+              m("-20"));
+    EXPECT_EQ(cofre.Valores().Saldo(), m("1510")); // 1000 + 30 bleed + 480 cash; the cheque never counts
+    EXPECT_EQ(saldoCofre(c1), m("1510"));
+    semDesvio();
+
+    const TFechamentoCofre f = cofre.Fechar();
+    EXPECT_EQ(f.Fechado, c1);
+    EXPECT_EQ(f.Saldo, m("1510"));
+    ASSERT_GT(f.Novo, c1);
+    EXPECT_EQ(texto(QStringLiteral("SELECT STATUS FROM COFRE WHERE CODIGO = :C"), {{QStringLiteral("C"), c1}}),
+              QStringLiteral("FECHADO"));
+    EXPECT_EQ(saldoCofre(c1), m("1510"));
+    EXPECT_EQ(cofre.CofreAberto()->Codigo, f.Novo);
+    EXPECT_EQ(cofre.CofreAberto()->SaldoInicial, m("1510"));
+    EXPECT_EQ(cofre.Valores().Linhas.size(), 1);
+    EXPECT_EQ(cofre.Valores().Linhas.first().Historico, QStringLiteral("SANDO COFRE ANTERIOR DE Nº %1").arg(c1));
+    semDesvio();
+
+    // A safe at 0 closes without a successor; a closed safe takes no movement.
+    TLancamentoCofre saida;
+    saida.Empresa = 1;
+    saida.Cofre = f.Novo;
+    saida.Sentido = TSentido::Debito;
+    saida.Valor = m("1510");
+    saida.Historico = QStringLiteral("DEPÓSITO");
+    TSaldosFinanceiros::LancarCofre(conn, saida);
+    const TFechamentoCofre g = cofre.Fechar();
+    EXPECT_EQ(g.Novo, 0);
+    EXPECT_FALSE(cofre.CofreAberto());
+    EXPECT_THROW(TSaldosFinanceiros::LancarCofre(conn, saida), TErroValorInvalido);
+    EXPECT_THROW(cofre.Fechar(), TErroNaoEncontrado);
+    // An empty or non-numeric opening value opens at 0 without a movement.
+    const int linhas0 = linhasCofre();
+    cofre.Abrir(1, QStringLiteral("abc"));
+    EXPECT_EQ(linhasCofre(), linhas0);
+    EXPECT_EQ(cofre.Valores().Saldo(), Money());
+    semDesvio();
+}
+
+TEST_F(SaldosTest, ConferenciaSoDaEmpresaESoDoQueEspera)
+{
+    TCofre cofre(conn, ctx);
+    const int c = cofre.Abrir(1, QStringLiteral("10"));
+    const int caixa = caixaFechado("0", "80", "0", "25");
+    // Company 2 stages a register with the same id in its own safe.
+    conn.execute(QStringLiteral("INSERT INTO COFRE (CODIGO, ID_EMPRESA, STATUS) VALUES (900, 2, 'ABERTO')"));
+    TLancamentoCofre outra;
+    outra.Empresa = 2;
+    outra.Cofre = 900;
+    outra.Caixa = caixa;
+    outra.Conferido = false;
+    outra.Historico = QStringLiteral("OUTRA EMPRESA");
+    TSaldosFinanceiros::LancarCofre(conn, outra);
+
+    EXPECT_EQ(cofre.Conferir(caixa), 2); // card and PIX, no cash
+    const auto linhas = cofre.LinhasConferencia(caixa);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas.at(0).Especie, QStringLiteral("CARTAO"));
+    EXPECT_EQ(linhas.at(1).Especie, QStringLiteral("PIX"));
+    cofre.Confirmar(caixa);
+    EXPECT_EQ(saldoCofre(c), m("10"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE ID_EMPRESA = 2 AND CONFERIDO = 'NAO'")), 1);
+    // A register whose totals are all 0 stages nothing and is still confirmed.
+    const int vazio = caixaFechado("0");
+    EXPECT_EQ(cofre.Conferir(vazio), 0);
+    cofre.Confirmar(vazio);
+    EXPECT_TRUE(cofre.CaixasFechados().isEmpty());
+    semDesvio();
+}
+
+TEST_F(SaldosTest, EscritoresAntigosPassamPelaRegra)
+{
+    // The finance routines of the sale and invoice side write through the same rule.
+    TMovimentoBanco b;
+    b.Empresa = 1;
+    b.Conta = contaA;
+    b.Credito = m("99,9");
+    b.Efetivado = QStringLiteral("SIM");
+    b.DC = QStringLiteral("CREDITO");
+    b.Historico = QStringLiteral("RECEBIMENTO PIX");
+    TMovimentosFinanceiros::SQLInserirValorBanco(conn, b);
+    EXPECT_EQ(saldo(contaA), m("599,9"));
+    TCofre cofre(conn, ctx);
+    const int c = cofre.Abrir(1, QString());
+    TMovimentoCofre mc;
+    mc.Empresa = 1;
+    mc.Cofre = c;
+    mc.Caixa = 77;
+    mc.Credito = m("40");
+    mc.Conferido = QStringLiteral("NAO");
+    mc.Especie = QStringLiteral("DINHEIRO");
+    TMovimentosFinanceiros::SQLInserirValorCofre(conn, mc);
+    EXPECT_EQ(saldoCofre(c), Money());
+    TMovimentosFinanceiros::SQLUpdateCofreConferido(conn, 77, QStringLiteral("SIM"));
+    EXPECT_EQ(saldoCofre(c), m("40"));
+    EXPECT_THROW(TMovimentosFinanceiros::SQLUpdateCofreConferido(conn, 77, QStringLiteral("NAO")), zorv::Exception);
+    TMovimentosFinanceiros::SQLExcluirCaixaCofre(conn, 77, 1); // confirmed: stays
+    EXPECT_EQ(linhasCofre(), 1);
+    semDesvio();
+    // A stored balance moved behind the rule's back is reported with its difference.
+    conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = SALDO + 1 WHERE CODIGO = :C"),
+                 {{QStringLiteral("C"), contaB}});
+    conn.execute(QStringLiteral("UPDATE COFRE SET TOTAL_SAIDAS = 2 WHERE CODIGO = :C"), {{QStringLiteral("C"), c}});
+    const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn);
+    ASSERT_EQ(v.Diferencas.size(), 2);
+    EXPECT_EQ(v.Diferencas.at(0).Tabela, QStringLiteral("CONTA_CORRENTE"));
+    EXPECT_EQ(v.Diferencas.at(0).Calculado, m("100"));
+    EXPECT_EQ(v.Diferencas.at(1).Coluna, QStringLiteral("TOTAL_SAIDAS"));
+    EXPECT_EQ(v.Desvio, m("3"));
+    EXPECT_TRUE(TSaldosFinanceiros::Verificar(conn, 2).Conferem());
+}
+
+} // namespace
