@@ -280,7 +280,9 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[49].Versao, 51);
     EXPECT_FALSE(a[49].Preparo.isEmpty()) << "the purchases' columns are committed before the view reads them";
     EXPECT_EQ(a[50].Versao, 52);
-    for (std::size_t i = 51; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    for (std::size_t i = 51; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].Versao, i == 53 ? 55 : 0);
+    }
     struct Caso {
         std::size_t slot;
         int versao;
@@ -353,7 +355,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("ENTREGAS: rotas, bairros das rotas e entregas dos pedidos"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("FORMULARIO: direitos da janela de NFC-e"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 

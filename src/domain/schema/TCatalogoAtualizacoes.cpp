@@ -353,5 +353,10 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "AND RDB$VIEW_SOURCE CONTAINING 'ENTREGAS'"),
               1, QStringLiteral("VIEW_ROMANEIO com a situação da entrega"))},
         true);
+    // The rights row of the back office's NFC-e window.
+    poe(53, TAtualizacaoInfo::Create(55, Script(QStringLiteral("055")), S("FORMULARIO: direitos da janela de NFC-e"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMMANUTENCAONFCE'"), 1,
+              QStringLiteral("formulário FrmManutencaoNFCe"))},
+        true);
 }
 
