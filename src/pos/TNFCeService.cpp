@@ -665,6 +665,29 @@ TCancelamentoNFCe TNFCeService::CancelarNFCe(int aVenda, const QString& aJustifi
     return c;
 }
 
+TConsultaNFCe TNFCeService::ConsultarSituacao(const QString& aChave)
+{
+    TConsultaNFCe c;
+    c.Chave = aChave.trimmed();
+    try {
+        status(QStringLiteral("Consultando NFe..."));
+        const QueryResult q = m_cliente->query(c.Chave);
+        TempoWebServiceMs += q.elapsedMs;
+        if (!q.answered()) {
+            c.Motivo = q.error;
+            return c;
+        }
+        c.Respondeu = true;
+        c.Codigo = q.cStat;
+        c.Motivo = q.xMotivo;
+        if (!q.key.isEmpty()) c.Chave = q.key;
+        c.Protocolo = q.protocol.nProt;
+    } catch (const std::exception& e) {
+        c.Motivo = texto(e);
+    }
+    return c;
+}
+
 TInutilizacaoNFCe TNFCeService::InutilizarNFCe(int aSerie, int aInicial, int aFinal, const QString& aJustificativa)
 {
     TInutilizacaoNFCe i;

@@ -70,6 +70,13 @@ struct TInutilizacaoNFCe {
     QString Arquivo;           // the procInutNFe saved (102)
 };
 
+// What the authority says of a key (ConsultarSituacao), for the status box.
+struct TConsultaNFCe {
+    bool Respondeu = false;
+    QString Chave, Protocolo, Motivo;
+    int Codigo = 0;
+};
+
 // What NFCeEnviar came to.
 enum class TDesfechoNFCe {
     Emitida,         // authorised (or its use denied: the number is spent), stored
@@ -156,6 +163,9 @@ public:
 
     // Voids the company's NFC-e numbers aInicial..aFinal of the series (year of today).
     TInutilizacaoNFCe InutilizarNFCe(int aSerie, int aInicial, int aFinal, const QString& aJustificativa);
+
+    // The authority's word on a key, as it is: nothing is stored.
+    TConsultaNFCe ConsultarSituacao(const QString& aChave);
 
     // The company's CNPJ, digits only (events and voiding).
     QString CNPJEmpresa() const;

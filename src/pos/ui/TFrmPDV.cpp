@@ -22,7 +22,9 @@
 #include "platform/ui/WorkerRun.h"
 #include "pos/TConclusaoVendaPDV.h"
 #include "pos/TRecuperacaoPDV.h"
+#include "pos/ui/TEnvioContingencias.h"
 #include "pos/ui/TFrmExcluirItem.h"
+#include "pos/ui/TFrmManutencaoNFCePDV.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmInformarPesoManual.h"
 #include "pos/ui/TFrmPgtoPDV.h"
@@ -394,7 +396,7 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     ligar(acoes[QStringLiteral("btnSangria")], [this] { Inerte(QStringLiteral("Sangria")); });
     ligar(acoes[QStringLiteral("btnSuprimento")], [this] { Inerte(QStringLiteral("Suprimento")); });
     ligar(acoes[QStringLiteral("btnAbrirGaveta")], [this] { AbrirGaveta(); }, PnlCaixa);
-    ligar(acoes[QStringLiteral("btnReimprimir")], [this] { Inerte(QStringLiteral("NFCe Emitidas")); });
+    ligar(acoes[QStringLiteral("btnReimprimir")], [this] { MostrarVendasEmitidas(); });
     ligar(acoes[QStringLiteral("btnInformarCPF")], [this] { Inerte(QStringLiteral("Informar CPF/CNPJ")); });
     ligar(acoes[QStringLiteral("btnCadClientes")], [this] { Inerte(QStringLiteral("Cadastro de Clientes")); }, PnlClientes);
     ligar(acoes[QStringLiteral("btnReceberConta")], [this] { Inerte(QStringLiteral("Contas a Receber")); });
@@ -469,6 +471,7 @@ void TFrmPDV::FormShow()
         TSistemaMensagens::Erro(zorv::messageOf(e));
     }
     RecuperarPendencias();
+    EnviarContingencias();
     Timer2->start();
     FocarCodigo();
 }
@@ -502,6 +505,35 @@ void TFrmPDV::RecuperarPendencias()
         RegistrarErro(QStringLiteral("RECUPERACAO_VENDAS"), f);
     const QString mensagem = r.Mensagem();
     if (!mensagem.isEmpty()) TSistemaMensagens::Informar(mensagem, titulo);
+}
+
+void TFrmPDV::EnviarContingencias()
+{
+    if (!FTipoVendaFiscal) return;
+    if (!FEnvio) {
+        FEnvio = new TEnvioContingencias(this);
+        connect(FEnvio, &TEnvioContingencias::Terminado, this, [this](int, int, const QStringList& erros) {
+            for (const QString& e : erros) RegistrarErro(QStringLiteral("NFCE_CONTINGENCIA"), e);
+        });
+    }
+    FEnvio->Iniciar(dmConexao->DBConexao.params(),
+                    TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA));
+}
+
+void TFrmPDV::MostrarVendasEmitidas()
+{
+    CheckTblMovimento();
+    const Dataset& m = FModulo->QryMovimento;
+    const int caixa = m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("ID")).toInt() : 0;
+    TContextoOperacao contexto = ContextoDaSessao();
+    TFrmManutencaoNFCePDV lista(dmConexao->DBConexao, contexto, caixa, FTipoVendaFiscal,
+                                TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA),
+                                [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
+                                    ExecutarForaDaTela(t, x, w);
+                                },
+                                window());
+    zorv::ui::execModal(lista);
+    FocarCodigo();
 }
 
 bool TFrmPDV::DescartarVenda(int aVenda)
@@ -1281,6 +1313,7 @@ void TFrmPDV::FinalizarVenda()
                                     + r.Falhas.join(QStringLiteral("\r")),
                                 QStringLiteral("Erro Crítico"));
     EncerrarVenda();
+    EnviarContingencias();
 }
 
 // ---- customer, seller, discount ---------------------------------------------------------------
@@ -1379,7 +1412,7 @@ bool TFrmPDV::FormKeyDown(QKeyEvent* AEvento)
         case Qt::Key_A: Executar([this] { AbrirFecharCaixa(); }); return true;
         case Qt::Key_C: Inerte(QStringLiteral("Cadastro de Clientes")); return true;
         case Qt::Key_D: Inerte(QStringLiteral("Desconto do Item")); return true;
-        case Qt::Key_I: Inerte(QStringLiteral("NFCe Emitidas")); return true;
+        case Qt::Key_I: Executar([this] { MostrarVendasEmitidas(); }); return true;
         case Qt::Key_L: Inerte(QStringLiteral("Busca Preço")); return true;
         case Qt::Key_R: Inerte(QStringLiteral("Contas a Receber")); return true;
         default: return false;
