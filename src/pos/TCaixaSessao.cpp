@@ -403,17 +403,29 @@ TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
 void TCaixaSessao::RegistrarRecebimentoPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico,
                                            int aPlanoConta)
 {
-    if (aValor <= Money()) return;
-    if (aConta <= 0)
+    if (aConta <= 0 && aValor > Money())
         throw zorv::ArgumentError(QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."));
+    MovimentarPIX(aConta, aValor, aDocumento, aHistorico, aPlanoConta, false);
+}
+
+void TCaixaSessao::EstornarRecebimentoPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico,
+                                          int aPlanoConta)
+{
+    MovimentarPIX(aConta, aValor, aDocumento, aHistorico, aPlanoConta, true);
+}
+
+void TCaixaSessao::MovimentarPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico, int aPlanoConta,
+                                 bool aEstorno)
+{
+    if (aValor <= Money()) return;
     TransactionGuard posting(FConexao);
     TMovimentoBanco m;
     m.Empresa = FContexto.Empresa;
     m.Vencimento = QDate::currentDate();
-    m.Credito = aValor;
+    (aEstorno ? m.Debito : m.Credito) = aValor;
     m.Efetivado = QStringLiteral("SIM");
     m.PlanoConta = aPlanoConta;
-    m.DC = QStringLiteral("CREDITO");
+    m.DC = aEstorno ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO");
     m.Historico = aHistorico;
     m.Documento = aDocumento;
     m.Terminal = FContexto.Terminal;
@@ -422,32 +434,10 @@ void TCaixaSessao::RegistrarRecebimentoPIX(int aConta, Money aValor, const QStri
     TMovimentosFinanceiros::SQLInserirValorBanco(FConexao, m);
     const qint64 n = FConexao.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = COALESCE(SALDO, 0) + :VALOR, "
                                                      "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :CODIGO"),
-                                      {{QStringLiteral("VALOR"), aValor}, {QStringLiteral("CODIGO"), aConta}});
-    if (n != 1) throw zorv::ArgumentError(QStringLiteral("Conta corrente %1 não encontrada para o recebimento PIX.").arg(aConta));
-    posting.commit();
-}
-
-void TCaixaSessao::EstornarRecebimentoPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico,
-                                          int aPlanoConta)
-{
-    if (aValor <= Money()) return;
-    TransactionGuard posting(FConexao);
-    TMovimentoBanco m;
-    m.Empresa = FContexto.Empresa;
-    m.Vencimento = QDate::currentDate();
-    m.Debito = aValor;
-    m.Efetivado = QStringLiteral("SIM");
-    m.PlanoConta = aPlanoConta;
-    m.DC = QStringLiteral("DEBITO");
-    m.Historico = aHistorico;
-    m.Documento = aDocumento;
-    m.Terminal = FContexto.Terminal;
-    m.Conta = aConta;
-    m.Operador = FContexto.UsuarioID;
-    TMovimentosFinanceiros::SQLInserirValorBanco(FConexao, m);
-    const qint64 n = FConexao.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = COALESCE(SALDO, 0) - :VALOR, "
-                                                     "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :CODIGO"),
-                                      {{QStringLiteral("VALOR"), aValor}, {QStringLiteral("CODIGO"), aConta}});
-    if (n != 1) throw zorv::ArgumentError(QStringLiteral("Conta corrente %1 não encontrada para o estorno do PIX.").arg(aConta));
+                                      {{QStringLiteral("VALOR"), aEstorno ? Money() - aValor : aValor}, {QStringLiteral("CODIGO"), aConta}});
+    if (n != 1)
+        throw zorv::ArgumentError(QStringLiteral("Conta corrente %1 não encontrada para o %2 PIX.")
+                                      .arg(aConta)
+                                      .arg(aEstorno ? QStringLiteral("estorno do") : QStringLiteral("recebimento")));
     posting.commit();
 }

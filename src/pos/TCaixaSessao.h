@@ -175,6 +175,9 @@ public:
 private:
     std::optional<TCaixaAberto> LerCaixa(const QString& aSql, bool aTerminal) const;
     void RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aDados, const QString& aHora);
+    // The PIX account's movement and balance: a credit, or the debit of a reversal.
+    void MovimentarPIX(int aConta, zorv::Money aValor, const QString& aDocumento, const QString& aHistorico, int aPlanoConta,
+                       bool aEstorno);
 
     zorv::db::Connection& FConexao;
     TContextoCaixa FContexto;

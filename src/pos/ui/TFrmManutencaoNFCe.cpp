@@ -360,40 +360,14 @@ void TFrmManutencaoNFCe::BtnCancelarClick()
 {
     if (!ConferirPermissao(QStringLiteral("EXCLUIR"), QStringLiteral("cancelar"))) return;
     const TLinhaNFCe* l = LinhaAtual();
-    const int venda = l ? l->Codigo : 0;
-    QString titulo;
-    const QString recusa = Regras().RecusaCancelamento(venda, &titulo);
-    if (!recusa.isEmpty()) {
-        TSistemaMensagens::Informar(recusa, titulo);
+    if (!l) {
+        TSistemaMensagens::Informar(QStringLiteral("Selecione uma venda válida"), QStringLiteral("Cancelamento"));
         return;
     }
-    TResultadoNFCe r;
-    if (l->TipoNF == u"PDV") {
-        const QString rotulo = QString::number(l->Codigo).rightJustified(6, QLatin1Char('0'));
-        if (!TSistemaMensagens::Confirmar(QStringLiteral("Cancelar Venda\rDeseja cancelar a venda ") + rotulo + QStringLiteral(" ?"),
-                                          QStringLiteral("Confirmação")))
-            return;
-        r = Regras().Cancelar(venda, {}, nullptr);
-    } else {
-        TFrmNFCeCancelar dialogo(this);
-        dialogo.FIDVenda = QString::number(l->Codigo);
-        dialogo.FIDNF = QString::number(l->Numero);
-        dialogo.FTipoNF = QStringLiteral("NFCE");
-        if (zorv::ui::execModal(dialogo) != QDialog::Accepted) return;
-        const QString justificativa = dialogo.Justificativa();
-        const TConfigNFCe config = Configuracao();
-        const TContextoOperacao contexto = ContextoDaSessao();
-        try {
-            ForaDaTela(QStringLiteral("Cancelar Venda: ") + QString::number(l->Numero).rightJustified(6, QLatin1Char('0')),
-                       QStringLiteral("Aguarde... cancelando NFC-e."), [&](zorv::db::Connection& c) {
-                           TNFCeService servico(c, config);
-                           r = TManutencaoNFCe(c, contexto).Cancelar(venda, justificativa, &servico);
-                       });
-        } catch (const std::exception& e) {
-            r.Mensagem = zorv::messageOf(e);
-        }
-    }
-    TSistemaMensagens::Informar(r.Mensagem, r.Titulo);
+    CancelarVendaListada(this, dmConexao->DBConexao, ContextoDaSessao(), *l, [this] { return Configuracao(); },
+                         [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
+                             ForaDaTela(t, x, w);
+                         });
     MontarFiltro();
 }
 

@@ -158,39 +158,7 @@ void TFrmManutencaoNFCePDV::Cancelar()
 {
     const TLinhaNFCe* l = Linha();
     if (!l) return;
-    const int venda = l->Codigo;
-    TManutencaoNFCe regras(FConexao, FContexto);
-    QString titulo;
-    const QString recusa = regras.RecusaCancelamento(venda, &titulo);
-    if (!recusa.isEmpty()) {
-        TSistemaMensagens::Informar(recusa, titulo);
-        return;
-    }
-    TResultadoNFCe r;
-    if (l->TipoNF == u"PDV") {
-        const QString rotulo = QString::number(l->Codigo).rightJustified(6, QLatin1Char('0'));
-        if (!TSistemaMensagens::Perguntar(QStringLiteral("Deseja cancelar a venda ") + rotulo + QStringLiteral(" ?"),
-                                          QStringLiteral("Cancelar")))
-            return;
-        r = regras.Cancelar(venda, {}, nullptr);
-    } else {
-        TFrmNFCeCancelar dialogo(this);
-        dialogo.FIDVenda = QString::number(l->Codigo);
-        dialogo.FIDNF = QString::number(l->Numero);
-        dialogo.FTipoNF = l->TipoNF;
-        if (zorv::ui::execModal(dialogo) != QDialog::Accepted) return;
-        const QString justificativa = dialogo.Justificativa();
-        try {
-            FForaDaTela(QStringLiteral("Cancelar Venda: ") + QString::number(l->Numero).rightJustified(6, QLatin1Char('0')),
-                        QStringLiteral("Aguarde... cancelando NFC-e."), [&](zorv::db::Connection& c) {
-                            TNFCeService servico(c, FConfig);
-                            r = TManutencaoNFCe(c, FContexto).Cancelar(venda, justificativa, &servico);
-                        });
-        } catch (const std::exception& e) {
-            r.Mensagem = zorv::messageOf(e);
-        }
-    }
-    TSistemaMensagens::Informar(r.Mensagem, r.Titulo);
+    CancelarVendaListada(this, FConexao, FContexto, *l, [this] { return FConfig; }, FForaDaTela);
     Abrir();
 }
 

@@ -8,6 +8,7 @@
 // screen's thread through the runner the sale window gives.
 #include "pos/TManutencaoNFCe.h"
 #include "pos/TNFCeService.h"
+#include "pos/ui/TFrmNFCeCancelar.h"
 
 #include <QDialog>
 
@@ -22,8 +23,7 @@ class TFrmInformacaoNFCe;
 class TFrmManutencaoNFCePDV : public QDialog {
     Q_OBJECT
 public:
-    using TExecutor = std::function<void(const QString& titulo, const QString& texto,
-                                         const std::function<void(zorv::db::Connection&)>& trabalho)>;
+    using TExecutor = TExecutorForaDaTela;
     TFrmManutencaoNFCePDV(zorv::db::Connection& aConexao, TContextoOperacao aContexto, int aCaixa, bool aFiscal,
                           TConfigNFCe aConfig, TExecutor aForaDaTela, QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "pos/ui/TFrmNFCeCancelar.h"
 
 #include "foundation/TSistemaMensagens.h"
+#include "platform/ui/Modal.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -111,4 +112,44 @@ void TFrmInformacaoNFCe::Mostrar(const QString& aChave, const QString& aProtocol
 QString TFrmInformacaoNFCe::Texto() const
 {
     return Memo->toPlainText();
+}
+
+bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto,
+                          const TLinhaNFCe& aLinha, const std::function<TConfigNFCe()>& aConfig,
+                          const TExecutorForaDaTela& aForaDaTela)
+{
+    const int venda = aLinha.Codigo;
+    QString titulo;
+    const QString recusa = TManutencaoNFCe(aConexao, aContexto).RecusaCancelamento(venda, &titulo);
+    if (!recusa.isEmpty()) {
+        TSistemaMensagens::Informar(recusa, titulo);
+        return false;
+    }
+    TResultadoNFCe r;
+    if (aLinha.TipoNF == u"PDV") {
+        const QString rotulo = QString::number(venda).rightJustified(6, QLatin1Char('0'));
+        if (!TSistemaMensagens::Confirmar(QStringLiteral("Cancelar Venda\rDeseja cancelar a venda ") + rotulo + QStringLiteral(" ?"),
+                                          QStringLiteral("Confirmação")))
+            return false;
+        r = TManutencaoNFCe(aConexao, aContexto).Cancelar(venda, {}, nullptr);
+    } else {
+        TFrmNFCeCancelar dialogo(aPai);
+        dialogo.FIDVenda = QString::number(venda);
+        dialogo.FIDNF = QString::number(aLinha.Numero);
+        dialogo.FTipoNF = aLinha.TipoNF;
+        if (zorv::ui::execModal(dialogo) != QDialog::Accepted) return false;
+        const QString justificativa = dialogo.Justificativa();
+        const TConfigNFCe config = aConfig();
+        try {
+            aForaDaTela(QStringLiteral("Cancelar Venda: ") + QString::number(aLinha.Numero).rightJustified(6, QLatin1Char('0')),
+                        QStringLiteral("Aguarde... cancelando NFC-e."), [&](zorv::db::Connection& c) {
+                            TNFCeService servico(c, config);
+                            r = TManutencaoNFCe(c, aContexto).Cancelar(venda, justificativa, &servico);
+                        });
+        } catch (const std::exception& e) {
+            r.Mensagem = zorv::messageOf(e);
+        }
+    }
+    TSistemaMensagens::Informar(r.Mensagem, r.Titulo);
+    return r.Ok;
 }

@@ -4,7 +4,12 @@
 // (also F5) and "Sair (Esc)". Confirming asks "Tem certeza que deseja CANCELAR?"; a reason
 // shorter than 15 characters (trimmed) is refused and the dialog stays. Used by the back office's
 // NFC-e window and by the sale window's issued sales.
+#include "pos/TManutencaoNFCe.h"
+#include "pos/TNFCeService.h"
+
 #include <QDialog>
+
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -50,3 +55,15 @@ public:
     QPlainTextEdit* Memo;
     QPushButton* btnSair;
 };
+
+// Runs work on a thread with an attachment of its own under the wait box (title, text).
+using TExecutorForaDaTela =
+    std::function<void(const QString& aTitulo, const QString& aTexto, const std::function<void(zorv::db::Connection&)>& aTrabalho)>;
+
+// The cancellation of a listed sale as both lists run it: the refusal told, then the question
+// (a non-fiscal sale) or the reason dialog (an NFC-e), the authority and the posting off the
+// screen's thread (TManutencaoNFCe::Cancelar), and the outcome told. aConfig gives the NFC-e
+// service's settings when an NFC-e is cancelled. True when the sale was cancelled.
+bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto,
+                          const TLinhaNFCe& aLinha, const std::function<TConfigNFCe()>& aConfig,
+                          const TExecutorForaDaTela& aForaDaTela);
