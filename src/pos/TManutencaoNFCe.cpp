@@ -191,6 +191,16 @@ QList<TManutencaoNFCe::TItem> TManutencaoNFCe::Itens(int aVenda) const
     return itens;
 }
 
+QList<std::pair<int, QString>> TManutencaoNFCe::Clientes() const
+{
+    QList<std::pair<int, QString>> clientes;
+    Query q(m_conexao, QStringLiteral("SELECT PE.CODIGO, PE.NOME || ' | ' || COALESCE(PE.CPF_CNPJ, 'SEM CPF/CNPJ') FROM CAD_CLIENTES PE "
+                                      "WHERE PE.ATIVO = 'SIM' ORDER BY PE.CODIGO"));
+    q.open();
+    while (q.next()) clientes.append({q.value(0).toInt(), q.value(1).toString().trimmed()});
+    return clientes;
+}
+
 int TManutencaoNFCe::ContarContingencias() const
 {
     return m_conexao

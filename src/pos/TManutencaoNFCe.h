@@ -96,6 +96,10 @@ public:
     };
     QList<TItem> Itens(int aVenda) const;
 
+    // The customer filter's entries: the active customers as "NAME | CPF/CNPJ" (or "SEM
+    // CPF/CNPJ"), by code.
+    QList<std::pair<int, QString>> Clientes() const;
+
     // The company's NFC-e issued in contingency in the last 30 days and not yet authorised
     // (a refused resend included).
     int ContarContingencias() const;

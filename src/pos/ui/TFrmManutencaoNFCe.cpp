@@ -5,7 +5,6 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
-#include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WorkerRun.h"
 #include "pos/TEmailVendaPDV.h"
@@ -226,11 +225,7 @@ void TFrmManutencaoNFCe::CarregarClientes()
     cbCliente->clear();
     cbCliente->addItem(QStringLiteral("<TODOS OS CLIENTES>"), 0);
     try {
-        zorv::db::Query q(dmConexao->DBConexao,
-                          QStringLiteral("SELECT PE.CODIGO, PE.NOME || ' | ' || COALESCE(PE.CPF_CNPJ, 'SEM CPF/CNPJ') FROM CAD_CLIENTES PE "
-                                         "WHERE PE.ATIVO = 'SIM' ORDER BY PE.CODIGO"));
-        q.open();
-        while (q.next()) cbCliente->addItem(q.value(1).toString().trimmed(), q.value(0).toInt());
+        for (const auto& [codigo, nome] : Regras().Clientes()) cbCliente->addItem(nome, codigo);
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e));
     }
