@@ -28,8 +28,16 @@
 //   conclude_ms  the median conclusion;  rsa_ms + commit_ms  its floor, one RSA signature with
 //   the company's key and one committed row, measured in the same run;
 //   ratio_conclude  conclude_ms / (rsa_ms + commit_ms).
-// Last `item100_vs_1`, `ratio_window`, `ratio_conclude` and `ratio` (item_ms / floor_ms), each
-// the larger of the modes.
+// Then, embedded, the back office's NFC-e list on 200,000 sales of the last year (about 550 a
+// day), opened as the window opens it (this month, "Transmitidos"), against the same SELECT
+// with the same parameters run and fetched directly:
+//   list_ms  the median list;  select_ms  the median direct run;  ratio_list  list_ms / select_ms.
+// And 1,000 sales paid in cash and by debit card, their payments posted in an open register,
+// then cancelled one by one through the cancellation's posting (cancel_ms, the median):
+//   cash_drift  the register's summary (cash expected, cash and debit totals) less what its
+//               movement rows add up to, in centavos: 0 when every reversal landed.
+// Last `item100_vs_1`, `ratio_window`, `ratio_conclude`, `ratio_list`, `cash_drift` and `ratio`
+// (item_ms / floor_ms), each the larger of the modes.
 //
 //   QT_QPA_PLATFORM=offscreen bench_pdv [products = 100000] [items per sale = 100] [sales = 5]
 //
@@ -49,7 +57,10 @@
 #include "platform/ui/Modal.h"
 #include "pos/ui/TFrmPDV.h"
 #include "pos/TModuloPDV.h"
+#include "pos/TCaixaSessao.h"
+#include "pos/TManutencaoNFCe.h"
 #include "pos/TNFCeService.h"
+#include "pos/TRegistraPgtPDV.h"
 #include "platform/fiscal/Certificate.h"
 
 #include <QApplication>
@@ -540,6 +551,104 @@ Conclusao concludeRun(const zorv::db::ConnectionParams& p, int products, int sal
     return f;
 }
 
+struct Manutencao {
+    double listMs = 0, selectMs = 0, cancelMs = 0;
+    int linhas = 0;
+    qint64 driftCentavos = 0;
+};
+
+Manutencao maintenanceRun(const zorv::db::ConnectionParams& p)
+{
+    using namespace zorv;
+    Terminal terminal(p);
+    db::Connection& c = terminal.dm.DBConexao;
+    Manutencao m;
+    // 200,000 authorised NFC-e of the last 365 days, written by the engine itself.
+    c.execute(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 200000) DO BEGIN "
+        "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, STATUS, OPERACAO, NFE_SITUACAOCODIGO, "
+        "NFE_TRANSMITIDO, EMISSAO, DATA_ENTRADASAIDA, TOTAL_NF, NFE_CHAVEACESSO, NFE_PROTOCOLOUSO, NFE_ARQUIVO, QTDE_PRODUTOS) "
+        "VALUES (1, 'NFCE', '65', '1', :I + 1, 'TRANSMITIDO', 'SAIDA', '100', 'SIM', CURRENT_DATE - MOD(:I, 365), "
+        "CURRENT_DATE - MOD(:I, 365), 10 + MOD(:I, 90), '3526121122233300018165001' || LPAD(:I + 1, 9, '0') || '1' || "
+        "LPAD(:I, 9, '0'), '13526' || LPAD(:I, 10, '0'), '/var/nfce/' || :I || '-procNFe.xml', 1 + MOD(:I, 7)); "
+        "I = I + 1; END END"));
+    c.commit();
+
+    TContextoOperacao contexto = ContextoDaSessao();
+    TManutencaoNFCe regras(c, contexto);
+    TFiltroNFCe f;
+    const QDate hoje = QDate::currentDate();
+    f.De = QDate(hoje.year(), hoje.month(), 1);
+    f.Ate = hoje;
+    std::vector<double> lista, direta;
+    for (int i = 0; i < 7; ++i) {
+        QElapsedTimer t;
+        t.start();
+        m.linhas = int(regras.Listar(f).size());
+        lista.push_back(ms(t));
+        db::Params parametros;
+        const QString sql = regras.SqlLista(f, parametros);
+        t.start();
+        db::Query q(c, sql);
+        q.bind(parametros).open();
+        int n = 0;
+        while (q.next()) ++n;
+        direta.push_back(ms(t));
+        if (n != m.linhas) throw std::runtime_error("list and direct select differ");
+    }
+    m.listMs = median(lista);
+    m.selectMs = median(direta);
+
+    // 1,000 sales paid and posted in an open register, then cancelled.
+    const int caixa = c.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, "
+                                              "VLR_ABRE_CAIXA) VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE, 200) RETURNING ID"))
+                          .toInt();
+    std::vector<int> vendas;
+    for (int i = 0; i < 1000; ++i) {
+        const Money dinheiro = Money::parse(QStringLiteral("%1,%2").arg(5 + i % 40).arg(i % 100, 2, 10, QLatin1Char('0')));
+        const Money debito = Money(i % 3 == 0 ? 7 : 0);
+        const int v = c.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, STATUS, OPERACAO, "
+                                              "NFE_SITUACAOCODIGO, NFE_TRANSMITIDO, EMISSAO, ID_CAIXA, ID_USUARIO, NOME_TERMINAL, "
+                                              "TOTAL_NF, VALORDINHEIRO, VALORCARTAODEBITO, VALORRECEBIDO) VALUES (1, 'PDV', 'PDV', "
+                                              "'PDV', 'FATURADO', 'SAIDA', 'A', 'NAO', CURRENT_DATE, :C, 1, 'CAIXA01', :T, :D, :CD, :T) "
+                                              "RETURNING CODIGO"),
+                               {{QStringLiteral("C"), caixa}, {QStringLiteral("T"), dinheiro + debito},
+                                {QStringLiteral("D"), dinheiro}, {QStringLiteral("CD"), debito}})
+                            .toInt();
+        c.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, QUANTIDADE, VLR_UNIT, VLR_TOTAL) "
+                                 "VALUES (:V, 1, 1, 1, 1, :T, :T)"),
+                  {{QStringLiteral("V"), v}, {QStringLiteral("T"), dinheiro + debito}});
+        TRegistraPgtPDV r(c);
+        r.Registrar(v);
+        vendas.push_back(v);
+    }
+    std::vector<double> cancelamentos;
+    for (int v : vendas) {
+        QElapsedTimer t;
+        t.start();
+        const TResultadoNFCe r = regras.Cancelar(v, {}, nullptr);
+        cancelamentos.push_back(ms(t));
+        if (!r.Ok) throw std::runtime_error("cancellation refused: " + r.Mensagem.toStdString());
+    }
+    m.cancelMs = median(cancelamentos);
+    TContextoCaixa cc;
+    cc.Empresa = 1;
+    cc.UsuarioID = 1;
+    cc.Terminal = QStringLiteral("CAIXA01");
+    const TTotaisCaixa totais = TCaixaSessao(c, cc).CalcularTotais(caixa);
+    auto soma = [&](const char* especie) {
+        return c.scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO), 0) - COALESCE(SUM(VLR_DEBITO), 0) FROM CAIXA_MOVIMENTO "
+                                       "WHERE ID_CAIXA = :C AND ESPECIE = :E AND COALESCE(TIPO_MOVIMENTO, '') <> 'ABERTURA'"),
+                        {{QStringLiteral("C"), caixa}, {QStringLiteral("E"), QString::fromLatin1(especie)}})
+            .toMoney();
+    };
+    const Money dinheiro = soma("DINHEIRO"), debito = soma("C-DEBITO");
+    const Money drift = (totais.SaldoCalculado - (Money(200) + dinheiro)).abs() + (totais.Debito - debito).abs()
+                        + (totais.Dinheiro - dinheiro).abs();
+    m.driftCentavos = drift.scaled() / 100;
+    return m;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -621,9 +730,20 @@ int main(int argc, char** argv)
             ratioConclude = c.concludeMs / (c.rsaMs + c.commitMs);
             std::printf("conclude_ms %.3f rsa_ms %.3f commit_ms %.3f\n", c.concludeMs, c.rsaMs, c.commitMs);
         }
+        double ratioList = 0;
+        qint64 drift = 0;
+        {
+            const zorv::db::ConnectionParams p = copia(QStringLiteral("maintenance.fdb"));
+            const Manutencao m = maintenanceRun(p);
+            ratioList = m.listMs / m.selectMs;
+            drift = m.driftCentavos;
+            std::printf("list_rows %d list_ms %.1f select_ms %.1f cancel_ms %.2f\n", m.linhas, m.listMs, m.selectMs, m.cancelMs);
+        }
         std::printf("item%d_vs_1 %.2f\n", items, growth);
         std::printf("ratio_window %.2f\n", ratioWindow);
         std::printf("ratio_conclude %.2f\n", ratioConclude);
+        std::printf("ratio_list %.2f\n", ratioList);
+        std::printf("cash_drift %lld\n", static_cast<long long>(drift));
         std::printf("ratio %.2f\n", ratio);
         return 0;
     } catch (const std::exception& e) {

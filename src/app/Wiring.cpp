@@ -19,6 +19,7 @@
 #include "orders/TFrmPedidoVendas.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
+#include "pos/ui/TFrmManutencaoNFCe.h"
 #include "pos/ui/TFrmPDV.h"
 #include "registers/TConfiguracaoEmpresa.h"
 #include "registers/TFrmAtualizarIBPT.h"
@@ -74,6 +75,7 @@ void registrarModulos()
     // a form code in FormCreate, its action names the same code, and a schema version adds the
     // code's FORMULARIO row (tests/app/DireitosJanelasTest.cpp walks this list).
     m.RegistrarJanela<TFrmPDV>();
+    m.RegistrarJanela<TFrmManutencaoNFCe>();
     m.RegistrarJanela<TFrmPedidoVendas>();
     m.RegistrarJanela<TFrmNfeEntrada>();
     m.RegistrarJanela<TFrmCadTabelaPreco>();

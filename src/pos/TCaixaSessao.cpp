@@ -246,25 +246,26 @@ TTotaisCaixa TCaixaSessao::CalcularTotais(int aIDCaixa) const
     const int empresa = c.value(1).toInt();
     c.close();
 
-    // Credits by kind leave the opening row out; the drawer's figures count cash only.
+    // Credits by kind leave the opening row out; the drawer's figures count cash only. A
+    // cancelled sale's credits are reversed by debits "ESTORNO" of their kind, which come off
+    // that kind (not off the bleeds).
+    const QString vendido = QStringLiteral("(CASE WHEN DC = 'CREDITO' AND COALESCE(TIPO_MOVIMENTO, '') <> 'ABERTURA' "
+                                           "THEN VLR_CREDITO WHEN DC = 'DEBITO' AND TIPO_MOVIMENTO = 'ESTORNO' "
+                                           "THEN -VLR_DEBITO ELSE 0 END)");
     Query q(FConexao,
             QStringLiteral(
                 "SELECT "
-                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND ESPECIE = 'DINHEIRO' "
-                "THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_DINHEIRO, "
-                "COALESCE(SUM(CASE WHEN DC = 'DEBITO' AND ESPECIE = 'DINHEIRO' THEN VLR_DEBITO ELSE 0 END), 0) AS SAIDAS, "
-                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND ESPECIE = 'CHEQUE' "
-                "THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_CHEQUES, "
-                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND ESPECIE = 'C-DEBITO' "
-                "THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_DEBITO, "
-                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND ESPECIE = 'C-CREDITO' "
-                "THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_CREDITO, "
-                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND (ESPECIE IS NULL OR ESPECIE "
-                "NOT IN ('DINHEIRO', 'CHEQUE', 'C-DEBITO', 'C-CREDITO', 'PIX')) THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_OUTROS, "
-                "COALESCE(SUM(CASE WHEN DC = 'CREDITO' AND TIPO_MOVIMENTO <> 'ABERTURA' AND ESPECIE = 'PRAZO' "
-                "THEN VLR_CREDITO ELSE 0 END), 0) AS TOTAL_PRAZO "
+                "COALESCE(SUM(CASE WHEN ESPECIE = 'DINHEIRO' THEN %1 ELSE 0 END), 0) AS TOTAL_DINHEIRO, "
+                "COALESCE(SUM(CASE WHEN DC = 'DEBITO' AND ESPECIE = 'DINHEIRO' AND COALESCE(TIPO_MOVIMENTO, '') <> 'ESTORNO' THEN VLR_DEBITO ELSE 0 END), 0) AS SAIDAS, "
+                "COALESCE(SUM(CASE WHEN ESPECIE = 'CHEQUE' THEN %1 ELSE 0 END), 0) AS TOTAL_CHEQUES, "
+                "COALESCE(SUM(CASE WHEN ESPECIE = 'C-DEBITO' THEN %1 ELSE 0 END), 0) AS TOTAL_DEBITO, "
+                "COALESCE(SUM(CASE WHEN ESPECIE = 'C-CREDITO' THEN %1 ELSE 0 END), 0) AS TOTAL_CREDITO, "
+                "COALESCE(SUM(CASE WHEN (ESPECIE IS NULL OR ESPECIE "
+                "NOT IN ('DINHEIRO', 'CHEQUE', 'C-DEBITO', 'C-CREDITO', 'PIX')) THEN %1 ELSE 0 END), 0) AS TOTAL_OUTROS, "
+                "COALESCE(SUM(CASE WHEN ESPECIE = 'PRAZO' THEN %1 ELSE 0 END), 0) AS TOTAL_PRAZO "
                 "FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :ID_CAIXA AND EMPRESA = :ID_EMPRESA AND ESTORNADO = 'NAO' "
-                "AND STATUS_MOVIMENTO = 'ATIVO'"));
+                "AND STATUS_MOVIMENTO = 'ATIVO'")
+                .arg(vendido));
     q.bind(QStringLiteral("ID_CAIXA"), aIDCaixa).bind(QStringLiteral("ID_EMPRESA"), empresa).open();
     if (q.next()) {
         t.Dinheiro = q.value(QStringLiteral("TOTAL_DINHEIRO")).toMoney();
@@ -398,14 +399,28 @@ TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
 void TCaixaSessao::RegistrarRecebimentoPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico,
                                            int aPlanoConta)
 {
-    if (aValor <= Money()) return;
-    if (aConta <= 0)
+    if (aConta <= 0 && aValor > Money())
         throw zorv::ArgumentError(QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."));
+    MovimentarPIX(aConta, aValor, aDocumento, aHistorico, aPlanoConta, false);
+}
+
+void TCaixaSessao::EstornarRecebimentoPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico,
+                                          int aPlanoConta)
+{
+    MovimentarPIX(aConta, aValor, aDocumento, aHistorico, aPlanoConta, true);
+}
+
+// The PIX credit of a sale, or its reversal, through the one rule that writes a bank movement
+// and moves the account's balance in the same posting.
+void TCaixaSessao::MovimentarPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico, int aPlanoConta,
+                                 bool aEstorno)
+{
+    if (aValor <= Money()) return;
     TLancamentoBanco l;
     l.Empresa = FContexto.Empresa;
     l.Conta = aConta;
     l.Vencimento = QDate::currentDate();
-    l.Sentido = TSentido::Credito;
+    l.Sentido = aEstorno ? TSentido::Debito : TSentido::Credito;
     l.Valor = aValor;
     l.PlanoConta = QString::number(aPlanoConta);
     l.Historico = aHistorico;
@@ -415,6 +430,8 @@ void TCaixaSessao::RegistrarRecebimentoPIX(int aConta, Money aValor, const QStri
     try {
         TSaldosFinanceiros::LancarBanco(FConexao, l);
     } catch (const TErroNaoEncontrado&) {
-        throw zorv::ArgumentError(QStringLiteral("Conta corrente %1 não encontrada para o recebimento PIX.").arg(aConta));
+        throw zorv::ArgumentError(QStringLiteral("Conta corrente %1 não encontrada para o %2 PIX.")
+                                      .arg(aConta)
+                                      .arg(aEstorno ? QStringLiteral("estorno do") : QStringLiteral("recebimento")));
     }
 }

@@ -162,6 +162,12 @@ public:
     void RegistrarRecebimentoPIX(int aConta, zorv::Money aValor, const QString& aDocumento, const QString& aHistorico,
                                  int aPlanoConta);
 
+    // The reversal of a PIX received (a cancelled sale): one debit on the same account
+    // through the same writer, and the account's SALDO moved back by it, in the caller's
+    // posting when one is started.
+    void EstornarRecebimentoPIX(int aConta, zorv::Money aValor, const QString& aDocumento, const QString& aHistorico,
+                                int aPlanoConta);
+
     // Runs inside the opening's and the closing's posting, after their writes and before the
     // commit (tests stop or fail a posting there).
     std::function<void()> AntesDeConfirmar;
@@ -169,6 +175,9 @@ public:
 private:
     std::optional<TCaixaAberto> LerCaixa(const QString& aSql, bool aTerminal) const;
     void RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aDados, const QString& aHora);
+    // The PIX account's movement and balance: a credit, or the debit of a reversal.
+    void MovimentarPIX(int aConta, zorv::Money aValor, const QString& aDocumento, const QString& aHistorico, int aPlanoConta,
+                       bool aEstorno);
 
     zorv::db::Connection& FConexao;
     TContextoCaixa FContexto;

@@ -11,6 +11,7 @@
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/Signer.h"
+#include "platform/fiscal/XmlDoc.h"
 #include "platform/report/PagedDocument.h"
 #include "pos/TModuloPDV.h"
 #include "pos/TNFCeVenda.h"
@@ -27,6 +28,8 @@
 using namespace zorv;
 using namespace zorv::fiscal;
 using zorv::fiscal::ws::AuthorisationResult;
+using zorv::fiscal::ws::EventResult;
+using zorv::fiscal::ws::VoidingResult;
 using zorv::fiscal::ws::Protocol;
 using zorv::fiscal::ws::QueryResult;
 
@@ -479,12 +482,19 @@ int TNFCeService::EnviarContingencias()
     std::vector<Pendente> pendentes;
     {
         db::Query q(m_conexao, QStringLiteral("SELECT CODIGO, NFE_ARQUIVO, NFE_CHAVEACESSO FROM VENDAS "
-                                              "WHERE EMPRESA = :E AND STATUS = :S ORDER BY CODIGO"));
+                                              "WHERE EMPRESA = :E AND STATUS = :S ORDER BY EMISSAO, CODIGO"));
         q.bind(QStringLiteral("E"), m_config.Empresa).bind(QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Contingencia)).open();
         while (q.next())
             pendentes.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
     }
+    Pendentes = int(pendentes.size());
     int resolvidas = 0;
+    // A refusal is kept in the row, still in contingency: listed, counted, and sent again later.
+    auto recusada = [this](int aVenda, int aCodigo, const QString& aMotivo) {
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ = :M WHERE CODIGO = :V"),
+                          {{QStringLiteral("M"), QStringLiteral("%1 - %2").arg(aCodigo).arg(aMotivo).left(500)},
+                           {QStringLiteral("V"), aVenda}});
+    };
     for (const Pendente& p : pendentes) {
         Codigo = 0;
         Motivo.clear();
@@ -501,29 +511,216 @@ int TNFCeService::EnviarContingencias()
             Numero = AccessKey::parse(p.chave).number;
             status(QStringLiteral("Enviando NFC-e em contingência nº %1...").arg(Numero));
             const AuthorisationResult r = m_cliente->authorise(assinado, TConsultas::GerarLoteNFe());
+            TempoWebServiceMs += r.elapsedMs + r.lookup.elapsedMs;
+            if (!r.answered()) {
+                // No answer: the next ones would get none either; they wait for the next run.
+                erro(QStringLiteral("NFC-e nº %1 não enviada: %2").arg(Numero).arg(r.error));
+                break;
+            }
             if (r.authorised() || r.denied()) {
                 autorizada(p.venda, r);
                 ++resolvidas;
                 continue;
             }
-            if (r.answered() && r.duplicate && r.lookup.answered() && comProtocolo(r.lookup.protocol.cStat)) {
+            if (r.duplicate && r.lookup.answered() && comProtocolo(r.lookup.protocol.cStat)) {
                 if (adotar(p.venda, p.chave, r.lookup.protocol)) ++resolvidas;
                 continue;
             }
-            if (r.answered() && r.cStat == 539) {
+            if (r.cStat == 539) {
                 QString semResposta;
                 const auto nossa = nossaSobOutraChave(p.chave, r.xMotivo, semResposta);
                 if (nossa && adotar(p.venda, nossa->first, nossa->second)) {
                     ++resolvidas;
                     continue;
                 }
+                if (!semResposta.isEmpty()) {
+                    erro(QStringLiteral("NFC-e nº %1 não enviada: %2").arg(Numero).arg(semResposta));
+                    break;
+                }
             }
-            erro(r.answered() ? QStringLiteral("Erro na transmissão: %1 - %2").arg(r.cStat).arg(r.xMotivo) : r.error);
+            Codigo = r.cStat;
+            Motivo = r.xMotivo;
+            recusada(p.venda, r.cStat, r.xMotivo);
+            erro(QStringLiteral("NFC-e nº %1 rejeitada: %2 - %3").arg(Numero).arg(r.cStat).arg(r.xMotivo));
         } catch (const std::exception& e) {
             erro(QStringLiteral("Erro ao enviar NFC-e em contingência: ") + texto(e));
         }
     }
+    Pendentes -= resolvidas;
     return resolvidas;
+}
+
+QString TNFCeService::CNPJEmpresa() const
+{
+    QString cnpj = m_conexao.scalar(QStringLiteral("SELECT CNPJ FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
+                                    {{QStringLiteral("E"), m_config.Empresa}})
+                       .toString();
+    cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
+    return cnpj.toUpper();
+}
+
+namespace {
+
+// The text of the first <aTag> after aDesde in a document of ours (no nesting, no entities
+// beyond the XML ones the authority writes).
+QString textoTag(const QByteArray& xml, const char* aTag, qsizetype aDesde = 0)
+{
+    const QByteArray abre = QByteArray("<") + aTag + ">", fecha = QByteArray("</") + aTag + ">";
+    const qsizetype i = xml.indexOf(abre, aDesde);
+    if (i < 0) return {};
+    const qsizetype f = xml.indexOf(fecha, i);
+    if (f < 0) return {};
+    return QString::fromUtf8(xml.mid(i + abre.size(), f - i - abre.size()))
+        .replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+}
+
+// A registered cancellation read from its procEventoNFe (the authority's retEvento part).
+bool lerCancelamento(const QByteArray& proc, TCancelamentoNFCe& c)
+{
+    const qsizetype ret = proc.indexOf("<retEvento");
+    if (ret < 0) return false;
+    const int cStat = textoTag(proc, "cStat", ret).toInt();
+    if (cStat != 135 && cStat != 136 && cStat != 155) return false;
+    c.Registrado = true;
+    c.Codigo = cStat;
+    c.Motivo = textoTag(proc, "xMotivo", ret);
+    c.Protocolo = textoTag(proc, "nProt", ret);
+    c.Data = QDateTime::fromString(textoTag(proc, "dhRegEvento", ret), Qt::ISODate);
+    if (!c.Data.isValid()) c.Data = QDateTime::currentDateTime();
+    return true;
+}
+
+} // namespace
+
+TCancelamentoNFCe TNFCeService::CancelarNFCe(int aVenda, const QString& aJustificativa)
+{
+    TCancelamentoNFCe c;
+    QString chave, protocolo;
+    {
+        db::Query q(m_conexao, QStringLiteral("SELECT NFE_CHAVEACESSO, NFE_PROTOCOLOUSO FROM VENDAS WHERE CODIGO = :V"));
+        q.bind(QStringLiteral("V"), aVenda).open();
+        if (q.next()) {
+            chave = q.value(0).toString().trimmed();
+            protocolo = q.value(1).toString().trimmed();
+        }
+    }
+    Chave = chave;
+    if (chave.size() != 44) {
+        c.Motivo = QStringLiteral("A venda %1 não tem chave de acesso de NFC-e.").arg(aVenda);
+        return c;
+    }
+    // 1. An answer we saved before: the authority registered it already.
+    const QDir pasta(m_config.WebServices.saveDir);
+    for (const QString& a : pasta.entryList({QStringLiteral("110111%1*-procEventoNFe*.xml").arg(chave)}, QDir::Files, QDir::Name)) {
+        QFile f(pasta.filePath(a));
+        if (f.open(QIODevice::ReadOnly) && lerCancelamento(f.readAll(), c)) {
+            c.Arquivo = f.fileName();
+            return c;
+        }
+    }
+    try {
+        // 2. The authority by the key: cancelled already (its event is taken), or authorised.
+        status(QStringLiteral("Consultando NFe..."));
+        const QueryResult q = m_cliente->query(chave);
+        TempoWebServiceMs += q.elapsedMs;
+        if (!q.answered()) {
+            c.SemResposta = true;
+            c.Motivo = q.error;
+            return c;
+        }
+        for (const ws::RegisteredEvent& e : q.events) {
+            if (e.tpEvento != QLatin1String("110111")) continue;
+            const QByteArray proc = fiscal::withXmlDeclaration(e.xml);
+            if (lerCancelamento(proc, c)) {
+                c.Arquivo = salvar(QStringLiteral("110111%1%2-procEventoNFe.xml").arg(chave).arg(e.nSeqEvento, 2, 10, QLatin1Char('0')),
+                                   proc);
+                return c;
+            }
+        }
+        if (q.protocol.isNull() || !ws::isAuthorisedStatus(q.protocol.cStat)) {
+            c.Codigo = q.cStat;
+            c.Motivo = q.xMotivo;
+            return c;
+        }
+        if (protocolo.isEmpty()) protocolo = q.protocol.nProt;
+        // 3. The event.
+        status(QStringLiteral("Enviando cancelamento da NFC-e..."));
+        const EventResult r =
+            m_cliente->sendEvent(ws::EventRequest::cancellation(chave, CNPJEmpresa(), protocolo, aJustificativa.trimmed()));
+        TempoWebServiceMs += r.elapsedMs;
+        if (!r.answered()) {
+            c.SemResposta = true;
+            c.Motivo = r.error;
+            return c;
+        }
+        c.Codigo = r.cStat;
+        c.Motivo = r.xMotivo;
+        if (!r.registered()) return c;
+        c.Registrado = true;
+        c.Protocolo = r.nProt;
+        c.Data = QDateTime::fromString(r.dhRegEvento, Qt::ISODate);
+        if (!c.Data.isValid()) c.Data = QDateTime::currentDateTime();
+        c.Arquivo = r.procFile;
+    } catch (const std::exception& e) {
+        c.Motivo = texto(e);
+    }
+    return c;
+}
+
+TConsultaNFCe TNFCeService::ConsultarSituacao(const QString& aChave)
+{
+    TConsultaNFCe c;
+    c.Chave = aChave.trimmed();
+    try {
+        status(QStringLiteral("Consultando NFe..."));
+        const QueryResult q = m_cliente->query(c.Chave);
+        TempoWebServiceMs += q.elapsedMs;
+        if (!q.answered()) {
+            c.Motivo = q.error;
+            return c;
+        }
+        c.Respondeu = true;
+        c.Codigo = q.cStat;
+        c.Motivo = q.xMotivo;
+        if (!q.key.isEmpty()) c.Chave = q.key;
+        c.Protocolo = q.protocol.nProt;
+    } catch (const std::exception& e) {
+        c.Motivo = texto(e);
+    }
+    return c;
+}
+
+TInutilizacaoNFCe TNFCeService::InutilizarNFCe(int aSerie, int aInicial, int aFinal, const QString& aJustificativa)
+{
+    TInutilizacaoNFCe i;
+    try {
+        ws::VoidingRequest v;
+        v.cnpj = CNPJEmpresa();
+        v.year = QDate::currentDate().year();
+        v.model = 65;
+        v.series = aSerie;
+        v.first = aInicial;
+        v.last = aFinal;
+        v.justification = aJustificativa.trimmed();
+        status(QStringLiteral("Inutilizando numeração..."));
+        const VoidingResult r = m_cliente->voidNumbers(v);
+        TempoWebServiceMs += r.elapsedMs;
+        if (!r.answered()) {
+            i.SemResposta = true;
+            i.Motivo = r.error;
+            return i;
+        }
+        i.Codigo = r.cStat;
+        i.Motivo = r.xMotivo;
+        i.Protocolo = r.nProt;
+        i.Arquivo = r.procFile;
+        i.Aceita = r.cStat == 102 || r.cStat == 563;
+    } catch (const std::exception& e) {
+        i.Motivo = texto(e);
+    }
+    return i;
 }
 
 QString TNFCeService::ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor)

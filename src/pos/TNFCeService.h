@@ -31,6 +31,7 @@
 #include "platform/fiscal/ws/SefazClient.h"
 #include "platform/report/Danfce.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -47,6 +48,34 @@ class Signer;
 class TModuloPDV;
 struct TDadosTerminal;
 enum class TSituacaoVenda;
+
+// The authority's cancellation of an NFC-e (event 110111), as CancelarNFCe found it.
+struct TCancelamentoNFCe {
+    bool Registrado = false;   // the authority holds the cancellation (135, 136 or 155)
+    bool SemResposta = false;  // the authority could not be asked or did not answer
+    int Codigo = 0;            // the event's status (or the refusal's)
+    QString Motivo;
+    QString Protocolo;         // the event's protocol
+    QDateTime Data;            // when the authority registered it
+    QString Arquivo;           // the procEventoNFe saved
+};
+
+// A voiding of a range of NFC-e numbers (InutilizarNFCe).
+struct TInutilizacaoNFCe {
+    bool Aceita = false;       // 102, or 563: the range was voided before
+    bool SemResposta = false;
+    int Codigo = 0;
+    QString Motivo;
+    QString Protocolo;
+    QString Arquivo;           // the procInutNFe saved (102)
+};
+
+// What the authority says of a key (ConsultarSituacao), for the status box.
+struct TConsultaNFCe {
+    bool Respondeu = false;
+    QString Chave, Protocolo, Motivo;
+    int Codigo = 0;
+};
 
 // What NFCeEnviar came to.
 enum class TDesfechoNFCe {
@@ -115,9 +144,31 @@ public:
     // it. Nothing is printed. A sale without a key is Desconhecida without asking.
     TSituacaoChave ConsultarVenda(int aVenda);
 
-    // Sends the company's documents issued in contingency; each one authorised (or settled as
-    // its authorised twin) becomes "TRANSMITIDO". Returns how many were settled.
+    // Sends the company's documents issued in contingency, oldest first; each one authorised (or
+    // settled as its authorised twin) becomes "TRANSMITIDO". One the authority refuses stays in
+    // contingency with the refusal in NFE_SITUACAOSEFAZ ("225 - Rejeição: ..."), listed and
+    // counted as still to be sent; the next ones are sent all the same. The first one that gets
+    // no answer (no internet, the service down) stops the run: the rest waits for the next.
+    // Returns how many were settled; Pendentes gets how many were left.
     int EnviarContingencias();
+    int Pendentes = 0;
+
+    // The cancellation (event 110111) of the sale's authorised NFC-e, with the reason given
+    // (15 to 255 characters). Asked in this order, so the authority is never asked twice for
+    // what it already did: the answer we saved for the key (a cancellation registered before
+    // whose posting failed), then the authority by the key (already cancelled: its registered
+    // event is taken), and only then the event is sent. 135, 136 and 155 (out of time, still
+    // registered) are a cancellation. Writes nothing in the database.
+    TCancelamentoNFCe CancelarNFCe(int aVenda, const QString& aJustificativa);
+
+    // Voids the company's NFC-e numbers aInicial..aFinal of the series (year of today).
+    TInutilizacaoNFCe InutilizarNFCe(int aSerie, int aInicial, int aFinal, const QString& aJustificativa);
+
+    // The authority's word on a key, as it is: nothing is stored.
+    TConsultaNFCe ConsultarSituacao(const QString& aChave);
+
+    // The company's CNPJ, digits only (events and voiding).
+    QString CNPJEmpresa() const;
 
     // The DANFCe of a document (nfeProc or NFe XML): its PDF in PastaPDF, then the receipt
     // printer ("PDV") or the page printer. Returns the error text, empty when it printed.

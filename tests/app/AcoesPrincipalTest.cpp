@@ -25,6 +25,7 @@ namespace {
 // and its action added here.
 const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcPDV"),
+    QStringLiteral("AcManutNFCe"),
     QStringLiteral("AcPedVendas"),
     QStringLiteral("AcTabelaPreco"),
     QStringLiteral("AcCliente"),

@@ -280,9 +280,10 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[49].Versao, 51);
     EXPECT_FALSE(a[49].Preparo.isEmpty()) << "the purchases' columns are committed before the view reads them";
     EXPECT_EQ(a[50].Versao, 52);
-    for (std::size_t i = 51; i < 54; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " belongs to another change";
+    for (std::size_t i = 51; i < 54; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
     EXPECT_EQ(a[54].Versao, 56);
-    for (std::size_t i = 55; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[55].Versao, 57);
+    for (std::size_t i = 56; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -355,7 +356,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("CONTA_CORRENTE: saldo inicial no saldo; direitos do banco e do cofre"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("FORMULARIO: direitos da janela de NFC-e"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 

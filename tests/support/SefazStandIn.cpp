@@ -335,7 +335,7 @@ struct SefazStandIn::Impl {
     QByteArray authorisation(xmlNode* msg, Mode mode);
     QByteArray receiptQuery(xmlNode* msg);
     QByteArray protocolQuery(xmlNode* msg);
-    QByteArray event(xmlNode* msg);
+    QByteArray event(xmlNode* msg, Mode mode);
     QByteArray voiding(xmlNode* msg);
     QByteArray distributionAnswer(xmlNode* msg);
 
@@ -478,7 +478,7 @@ QByteArray SefazStandIn::Impl::protocolQuery(xmlNode* msg)
     return out + "</retConsSitNFe>";
 }
 
-QByteArray SefazStandIn::Impl::event(xmlNode* msg)
+QByteArray SefazStandIn::Impl::event(xmlNode* msg, Mode mode)
 {
     const QString idLote = text(child(msg, "idLote"));
     const QList<xmlNode*> events = children(msg, "evento");
@@ -515,6 +515,9 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg)
             } else if (n.cStat != 100 || n.cancelled) {
                 cStat = 580;
                 motivo = QStringLiteral("Rejeição: O evento exige uma NF-e autorizada");
+            } else if (mode == Mode::LateEvent) {
+                cStat = 155;
+                motivo = QStringLiteral("Cancelamento homologado fora de prazo");
             }
         }
         const QString xEvento = type == QLatin1String("110111") ? QStringLiteral("Cancelamento registrado")
@@ -523,7 +526,7 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg)
                             tag("cOrgao", text(child(inf, "cOrgao"))) + tag("cStat", QString::number(cStat)) +
                             tag("xMotivo", motivo) + tag("chNFe", key) + tag("tpEvento", type);
         QString nProt;
-        if (cStat == 135) {
+        if (cStat == 135 || cStat == 155) {
             nProt = nextProtocol(key.left(2));
             retInf += tag("xEvento", xEvento) + tag("nSeqEvento", QString::number(seq)) + tag("dhRegEvento", nowText()) +
                       tag("nProt", nProt);
@@ -533,7 +536,7 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg)
         const QByteArray id = nProt.isEmpty() ? QByteArray() : " Id=\"ID" + nProt.toUtf8() + "\"";
         const QByteArray ret = "<retEvento versao=\"1.00\"><infEvento" + id + ">" + retInf + "</infEvento></retEvento>";
         out += ret;
-        if (cStat == 135) {
+        if (cStat == 135 || cStat == 155) {
             NoteRecord& n = notes[key];
             if (type == QLatin1String("110111")) n.cancelled = true;
             n.events.append(EventRecord{type, seq,
@@ -679,7 +682,7 @@ void SefazStandIn::Impl::handle(const httplib::Request& req, httplib::Response& 
     case Service::Authorisation: answer = authorisation(msg, mode); break;
     case Service::ReceiptQuery: answer = receiptQuery(msg); break;
     case Service::ProtocolQuery: answer = protocolQuery(msg); break;
-    case Service::Event: answer = event(msg); break;
+    case Service::Event: answer = event(msg, mode); break;
     case Service::Voiding: answer = voiding(msg); break;
     case Service::Distribution: answer = distributionAnswer(msg); break;
     }

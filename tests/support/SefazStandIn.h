@@ -37,6 +37,7 @@ public:
         Unavailable,     // answers 108 (status) or HTTP 503 without processing anything
         Stalled,         // waits delayMs, then answers HTTP 503 without processing anything
                          // (a time-out the authority never saw)
+        LateEvent,       // event: a cancellation registered out of time (155)
         Hostile,         // processes the request as Normal, then answers a document with a DTD
                          // (entity expansion bomb and an external entity)
     };

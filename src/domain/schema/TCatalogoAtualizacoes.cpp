@@ -362,5 +362,10 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "('FRMMOVIMENTACOESBANCARIAS', 'FRMCOFRE')"),
               2, QStringLiteral("direitos das janelas de banco e cofre em FORMULARIO"))},
         true);
+    // The rights row of the back office's NFC-e window.
+    poe(55, TAtualizacaoInfo::Create(57, Script(QStringLiteral("057")), S("FORMULARIO: direitos da janela de NFC-e"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMMANUTENCAONFCE'"), 1,
+              QStringLiteral("formulário FrmManutencaoNFCe"))},
+        true);
 }
 

@@ -25,11 +25,13 @@
 #include "pos/TRecuperacaoPDV.h"
 #include "pos/TDescontoItemPDV.h"
 #include "pos/TTextosPDV.h"
+#include "pos/ui/TEnvioContingencias.h"
 #include "pos/ui/TFrmBuscaPreco.h"
 #include "pos/ui/TFrmCPFCNPJ.h"
 #include "pos/ui/TFrmConsVendedor.h"
 #include "pos/ui/TFrmDescontoVenda.h"
 #include "pos/ui/TFrmExcluirItem.h"
+#include "pos/ui/TFrmManutencaoNFCePDV.h"
 #include "pos/ui/TFrmPesqProdutoAvancado.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmInformarPesoManual.h"
@@ -405,7 +407,7 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     ligar(acoes[QStringLiteral("btnSangria")], [this] { Inerte(QStringLiteral("Sangria")); });
     ligar(acoes[QStringLiteral("btnSuprimento")], [this] { Inerte(QStringLiteral("Suprimento")); });
     ligar(acoes[QStringLiteral("btnAbrirGaveta")], [this] { AbrirGaveta(); }, PnlCaixa);
-    ligar(acoes[QStringLiteral("btnReimprimir")], [this] { Inerte(QStringLiteral("NFCe Emitidas")); });
+    ligar(acoes[QStringLiteral("btnReimprimir")], [this] { MostrarVendasEmitidas(); });
     ligar(acoes[QStringLiteral("btnInformarCPF")], [this] { IdentificarCliente(); });
     ligar(acoes[QStringLiteral("btnCadClientes")], [this] { CadastroClientes(); }, PnlClientes);
     ligar(acoes[QStringLiteral("btnReceberConta")], [this] { Inerte(QStringLiteral("Contas a Receber")); });
@@ -480,6 +482,7 @@ void TFrmPDV::FormShow()
         TSistemaMensagens::Erro(zorv::messageOf(e));
     }
     RecuperarPendencias();
+    EnviarContingencias();
     Timer2->start();
     FocarCodigo();
 }
@@ -513,6 +516,35 @@ void TFrmPDV::RecuperarPendencias()
         RegistrarErro(QStringLiteral("RECUPERACAO_VENDAS"), f);
     const QString mensagem = r.Mensagem();
     if (!mensagem.isEmpty()) TSistemaMensagens::Informar(mensagem, titulo);
+}
+
+void TFrmPDV::EnviarContingencias()
+{
+    if (!FTipoVendaFiscal) return;
+    if (!FEnvio) {
+        FEnvio = new TEnvioContingencias(this);
+        connect(FEnvio, &TEnvioContingencias::Terminado, this, [this](int, int, const QStringList& erros) {
+            for (const QString& e : erros) RegistrarErro(QStringLiteral("NFCE_CONTINGENCIA"), e);
+        });
+    }
+    FEnvio->Iniciar(dmConexao->DBConexao.params(),
+                    TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA));
+}
+
+void TFrmPDV::MostrarVendasEmitidas()
+{
+    CheckTblMovimento();
+    const Dataset& m = FModulo->QryMovimento;
+    const int caixa = m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("ID")).toInt() : 0;
+    TContextoOperacao contexto = ContextoDaSessao();
+    TFrmManutencaoNFCePDV lista(dmConexao->DBConexao, contexto, caixa, FTipoVendaFiscal,
+                                TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA),
+                                [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
+                                    ExecutarForaDaTela(t, x, w);
+                                },
+                                window());
+    zorv::ui::execModal(lista);
+    FocarCodigo();
 }
 
 bool TFrmPDV::DescartarVenda(int aVenda)
@@ -1385,6 +1417,7 @@ void TFrmPDV::FinalizarVenda()
                                     + r.Falhas.join(QStringLiteral("\r")),
                                 QStringLiteral("Erro Crítico"));
     EncerrarVenda();
+    EnviarContingencias();
 }
 
 // ---- the dialogs of the keys -----------------------------------------------------------------
@@ -1562,7 +1595,7 @@ bool TFrmPDV::FormKeyDown(QKeyEvent* AEvento)
         case Qt::Key_A: Executar([this] { AbrirFecharCaixa(); }); return true;
         case Qt::Key_C: Executar([this] { CadastroClientes(); }); return true;
         case Qt::Key_D: Executar([this] { DescontoItem(); }); return true;
-        case Qt::Key_I: Inerte(QStringLiteral("NFCe Emitidas")); return true;
+        case Qt::Key_I: Executar([this] { MostrarVendasEmitidas(); }); return true;
         case Qt::Key_L: Executar([this] { BuscaPreco(); }); return true;
         case Qt::Key_R: Inerte(QStringLiteral("Contas a Receber")); return true;
         default: return false;

@@ -45,6 +45,7 @@ class QPushButton;
 class QTimer;
 class QWidget;
 class TInfFile;
+class TEnvioContingencias;
 class TModuloPDV;
 class TVendaPDV;
 struct TContextoVenda;
@@ -99,6 +100,12 @@ public:
     void FinalizarVenda();
     // What a kill left half done on this terminal (TRecuperacaoPDV::Recuperar), at the start.
     void RecuperarPendencias();
+    // The company's contingency documents sent in the background (on a fiscal terminal), at
+    // the start and after each concluded sale; the window goes on selling.
+    void EnviarContingencias();
+    TEnvioContingencias* EnvioContingencias() const { return FEnvio; }
+    // Shift+I: the sales issued in the open register ("NFCe Emitidas").
+    void MostrarVendasEmitidas();
     // Runs `trabalho` on a thread of its own with an attachment of its own, under the wait box
     // (`titulo`, `texto`), while the window paints and takes no key; rethrows what it throws.
     void ExecutarForaDaTela(const QString& titulo, const QString& texto,
@@ -218,6 +225,7 @@ private:
     int FOcupado = 0;
     int FVendaCodigo = 0;  // the open sale this window works on
     QString FUltimaPesquisa;
+    TEnvioContingencias* FEnvio = nullptr;
 };
 
 extern TFrmPDV* FrmPDV;

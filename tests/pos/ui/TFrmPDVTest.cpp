@@ -21,7 +21,9 @@
 #include "pos/ui/TFrmBuscaPreco.h"
 #include "pos/ui/TFrmConsVendedor.h"
 #include "pos/ui/TFrmDescontoVenda.h"
+#include "pos/ui/TEnvioContingencias.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
+#include "pos/ui/TFrmManutencaoNFCePDV.h"
 #include "pos/ui/TFrmPDV.h"
 #include "pos/ui/TFrmPesqProdutoAvancado.h"
 #include "pos/ui/TPesquisaAdiada.h"
@@ -39,6 +41,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QScopeGuard>
+#include <QTableWidget>
 #include <QTimer>
 
 using namespace zorv::test;
@@ -967,7 +970,7 @@ TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
 
     // The windows this version does not have yet.
     const std::pair<int, Qt::KeyboardModifiers> ausentes[] = {
-        {Qt::Key_F10, Qt::NoModifier}, {Qt::Key_I, Qt::ShiftModifier}, {Qt::Key_R, Qt::ShiftModifier}};
+        {Qt::Key_F10, Qt::NoModifier}, {Qt::Key_R, Qt::ShiftModifier}};
     for (const auto& [k, mods] : ausentes) {
         j->lbStatus->clear();
         tecla(k, mods);
@@ -1107,3 +1110,57 @@ TEST_F(JanelaPDVTest, KeysWorkBeforeAnyClickAndThePanelsKeysAreInSight)
 }
 
 } // namespace
+
+// A sale concluded in contingency (the authority did not answer) is sent in the background once
+// the sale is over and authorised, while the window goes on; Shift+I lists it, and cancelling it
+// there goes through the authority and reverses its cash.
+TEST_F(JanelaPDVTest, ContingencySaleIsSentInTheBackgroundAndCancelledFromTheIssuedList)
+{
+    SefazStandIn sefaz;
+    terminalFiscal(makeTempDir() + QStringLiteral("/impressora.bin"));
+    prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    usarSefaz(sefaz);
+    ModuloPDV->MotorNFCe.WebServices.timeoutMs = 600;
+    digitar(QStringLiteral("1"));
+    sefaz.pushMode(SefazStandIn::Service::Authorisation, SefazStandIn::Mode::Stalled);
+    script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
+    tecla(Qt::Key_F5);
+    mostradas();
+    ASSERT_FALSE(j->FVendaIniciada);
+    ASSERT_NE(j->EnvioContingencias(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return daVenda(v, "STATUS").toString().trimmed() == u"TRANSMITIDO"; }, 20000))
+        << daVenda(v, "STATUS").toString().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !j->EnvioContingencias()->EmAndamento(); }, 10000));
+    const QString chave = daVenda(v, "NFE_CHAVEACESSO").toString().trimmed();
+    EXPECT_EQ(chave.mid(34, 1), QStringLiteral("9"));
+    EXPECT_TRUE(sefaz.isAuthorised(chave));
+
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* lista = qobject_cast<TFrmManutencaoNFCePDV*>(&d);
+            ASSERT_NE(lista, nullptr);
+            ASSERT_EQ(lista->Linhas().size(), 1);
+            EXPECT_EQ(lista->Linhas().first().Codigo, v);
+            lista->Grid->selectRow(0);
+            QTest::mouseClick(lista->btnCancelar, Qt::LeftButton);
+        },
+        answer::reject()));
+    script.then(answer::inspect(
+        [](QDialog& d) {
+            d.findChild<QPlainTextEdit*>(QStringLiteral("dbMemoJustificar"))->setPlainText(QStringLiteral("Cliente desistiu da compra"));
+        },
+        answer::click(QStringLiteral("btnConfirmar"))));
+    script.then(answer::key(Qt::Key_Return));  // "Tem certeza que deseja CANCELAR?"
+    script.then(answer::key(Qt::Key_Return));  // "Venda cancelada com sucesso."
+    tecla(Qt::Key_I, Qt::ShiftModifier);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Venda cancelada com sucesso.")));
+    EXPECT_EQ(daVenda(v, "STATUS").toString().trimmed(), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(daVenda(v, "NFE_SITUACAOCODIGO").toString().trimmed(), QStringLiteral("3"));
+    EXPECT_EQ(sefaz.eventCount(chave), 1);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) - SUM(VLR_DEBITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"),
+                          {{QStringLiteral("V"), v}})
+                  .toMoney(),
+              Money());
+}

@@ -1,0 +1,501 @@
+#include "pos/TManutencaoNFCe.h"
+
+#include "domain/TItensVenda.h"
+#include "domain/TMovimentosFinanceiros.h"
+#include "domain/TSituacaoVenda.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
+#include "pos/TCaixaSessao.h"
+#include "pos/TNFCeService.h"
+
+#include <QFileInfo>
+
+#include <vector>
+
+using zorv::Money;
+using zorv::db::Params;
+using zorv::db::Query;
+using zorv::db::TransactionGuard;
+
+namespace {
+
+const QString kCancelado = QStringLiteral("CANCELADO");
+
+QString colunaOrdem(TColunaNFCe c)
+{
+    switch (c) {
+    case TColunaNFCe::Numero: return QStringLiteral("V.NUMERO_NOTAFISCAL");
+    case TColunaNFCe::Emissao: return QStringLiteral("V.EMISSAO");
+    case TColunaNFCe::Saida: return QStringLiteral("V.DATA_ENTRADASAIDA");
+    case TColunaNFCe::Cliente: return QStringLiteral("C.NOME");
+    case TColunaNFCe::Chave: return QStringLiteral("V.NFE_CHAVEACESSO");
+    case TColunaNFCe::Protocolo: return QStringLiteral("V.NFE_PROTOCOLOUSO");
+    case TColunaNFCe::Total: return QStringLiteral("V.TOTAL_NF");
+    }
+    return QStringLiteral("V.NUMERO_NOTAFISCAL");
+}
+
+const QString kColunasLista = QStringLiteral(
+    "SELECT V.CODIGO, V.NUMERO_NOTAFISCAL, V.SERIE, V.EMISSAO, C.NOME, V.NFE_CHAVEACESSO, V.NFE_PROTOCOLOUSO, V.TOTAL_NF, "
+    "V.TIPO_NF, V.STATUS, V.OPERACAO, V.NFE_SITUACAOCODIGO, V.NFE_SITUACAOSEFAZ, V.NFE_TRANSMITIDO, V.NFE_ARQUIVO, "
+    "V.QTDE_PRODUTOS, V.MODELO FROM VENDAS V LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE ");
+
+QList<TLinhaNFCe> lerLinhas(Query& q)
+{
+    QList<TLinhaNFCe> linhas;
+    while (q.next()) {
+        TLinhaNFCe l;
+        l.Codigo = q.value(0).toInt();
+        l.Numero = q.value(1).toInt();
+        l.Serie = q.value(2).toString().trimmed();
+        l.Emissao = q.value(3).toDate();
+        l.Cliente = q.value(4).toString().trimmed();
+        l.Chave = q.value(5).toString().trimmed();
+        l.Protocolo = q.value(6).toString().trimmed();
+        l.Total = q.value(7).toMoney();
+        l.TipoNF = q.value(8).toString().trimmed();
+        l.Status = q.value(9).toString().trimmed();
+        l.Operacao = q.value(10).toString().trimmed();
+        l.SituacaoCodigo = q.value(11).toString().trimmed();
+        l.SituacaoSefaz = q.value(12).toString().trimmed();
+        l.Transmitido = q.value(13).toString().trimmed();
+        l.Arquivo = q.value(14).toString().trimmed();
+        l.QtdeProdutos = q.value(15).toInt();
+        l.Modelo = q.value(16).toString().trimmed();
+        linhas.append(l);
+    }
+    return linhas;
+}
+
+} // namespace
+
+TManutencaoNFCe::TManutencaoNFCe(zorv::db::Connection& aConexao, TContextoOperacao aContexto)
+    : m_conexao(aConexao), m_contexto(std::move(aContexto))
+{
+}
+
+QString TManutencaoNFCe::CodigoDaAba(TAbaNFCe aAba)
+{
+    switch (aAba) {
+    case TAbaNFCe::Transmitidos: return QStringLiteral("100");
+    case TAbaNFCe::Duplicidade: return QStringLiteral("D");
+    case TAbaNFCe::Inutilizados: return QStringLiteral("I");
+    case TAbaNFCe::Gravados: return QStringLiteral("G");
+    case TAbaNFCe::OffLine: return QStringLiteral("0");
+    case TAbaNFCe::Cancelados: return QStringLiteral("3");
+    case TAbaNFCe::Denegado: return QStringLiteral("301");
+    case TAbaNFCe::NaoFiscais: return {};
+    }
+    return {};
+}
+
+QString TManutencaoNFCe::SqlLista(const TFiltroNFCe& f, Params& p) const
+{
+    QString sql = kColunasLista + QStringLiteral("WHERE V.EMPRESA = :EMPRESA ");
+    p.clear();
+    p.emplace_back(QStringLiteral("EMPRESA"), m_contexto.IDEmpresa());
+    if (f.Aba == TAbaNFCe::NaoFiscais) {
+        sql += QStringLiteral("AND V.TIPO_NF = 'PDV' AND V.STATUS <> 'ABERTO' ");
+    } else {
+        sql += QStringLiteral("AND V.TIPO_NF = 'NFCE' AND V.NFE_SITUACAOCODIGO = :CODIGO ");
+        p.emplace_back(QStringLiteral("CODIGO"), CodigoDaAba(f.Aba));
+    }
+    if (f.Cliente > 0) {
+        sql += QStringLiteral("AND V.ID_CLIENTE = :CLIENTE ");
+        p.emplace_back(QStringLiteral("CLIENTE"), f.Cliente);
+    }
+    const bool saida = f.Coluna == TColunaNFCe::Saida;
+    const QString data = saida ? QStringLiteral("V.DATA_ENTRADASAIDA") : QStringLiteral("V.EMISSAO");
+    if (f.De.isValid()) {
+        sql += QStringLiteral("AND %1 >= :DE ").arg(data);
+        p.emplace_back(QStringLiteral("DE"), f.De);
+    }
+    if (f.Ate.isValid()) {
+        sql += QStringLiteral("AND %1 <= :ATE ").arg(data);
+        p.emplace_back(QStringLiteral("ATE"), f.Ate);
+    }
+    const QString busca = f.Busca.trimmed();
+    if (!busca.isEmpty()) {
+        switch (f.Coluna) {
+        case TColunaNFCe::Emissao:
+        case TColunaNFCe::Saida: break; // the period is the search
+        case TColunaNFCe::Numero:
+            sql += QStringLiteral("AND CAST(V.NUMERO_NOTAFISCAL AS VARCHAR(20)) STARTING WITH :BUSCA ");
+            p.emplace_back(QStringLiteral("BUSCA"), busca);
+            break;
+        case TColunaNFCe::Cliente:
+            sql += QStringLiteral("AND UPPER(C.NOME) STARTING WITH :BUSCA ");
+            p.emplace_back(QStringLiteral("BUSCA"), busca.toUpper());
+            break;
+        case TColunaNFCe::Chave:
+            sql += QStringLiteral("AND V.NFE_CHAVEACESSO STARTING WITH :BUSCA ");
+            p.emplace_back(QStringLiteral("BUSCA"), busca);
+            break;
+        case TColunaNFCe::Protocolo:
+            sql += QStringLiteral("AND V.NFE_PROTOCOLOUSO STARTING WITH :BUSCA ");
+            p.emplace_back(QStringLiteral("BUSCA"), busca);
+            break;
+        case TColunaNFCe::Total:
+            // A number ("10,5" or "10.5"); any other text matches nothing.
+            if (const auto v = Money::tryParse(QString(busca).replace(QLatin1Char('.'), QLatin1Char(',')))) {
+                sql += QStringLiteral("AND V.TOTAL_NF >= :BUSCA ");
+                p.emplace_back(QStringLiteral("BUSCA"), *v);
+            } else {
+                sql += QStringLiteral("AND 1 = 0 ");
+            }
+            break;
+        }
+    }
+    sql += QStringLiteral("ORDER BY ") + colunaOrdem(f.Coluna) + (f.Descendente ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))
+           + QStringLiteral(", V.CODIGO") + (f.Descendente ? QStringLiteral(" DESC") : QString());
+    return sql;
+}
+
+QList<TLinhaNFCe> TManutencaoNFCe::Listar(const TFiltroNFCe& aFiltro) const
+{
+    Params p;
+    Query q(m_conexao, SqlLista(aFiltro, p));
+    q.bind(p).open();
+    return lerLinhas(q);
+}
+
+QList<TLinhaNFCe> TManutencaoNFCe::ListarEmitidas(int aCaixa, int aUsuario, bool aFiscal) const
+{
+    Query q(m_conexao, kColunasLista + QStringLiteral("WHERE ") +
+                           (aFiscal ? QStringLiteral("V.TIPO_NF IN ('NFCE', 'SAT') ") : QStringLiteral("V.TIPO_NF = 'PDV' ")) +
+                           QStringLiteral("AND COALESCE(V.NFE_TRANSMITIDO, '') <> '' AND V.STATUS <> 'ABERTO' "
+                                          "AND V.ID_CAIXA = :CAIXA AND V.ID_USUARIO = :USUARIO "
+                                          "ORDER BY V.CODIGO DESC, V.EMISSAO DESC, V.NUMERO_NOTAFISCAL DESC"));
+    q.bind(QStringLiteral("CAIXA"), aCaixa).bind(QStringLiteral("USUARIO"), aUsuario).open();
+    return lerLinhas(q);
+}
+
+QList<TManutencaoNFCe::TItem> TManutencaoNFCe::Itens(int aVenda) const
+{
+    QList<TItem> itens;
+    Query q(m_conexao, QStringLiteral("SELECT VD.ITEM, VD.CODIGOBARRA, COALESCE(PRO.DESCRICAO, VD.DESCRICAO), VD.QUANTIDADE, "
+                                      "VD.UND, VD.VLR_UNIT, VD.VLR_TOTAL FROM VENDAS_ITENS VD LEFT JOIN CAD_PRODUTOS PRO "
+                                      "ON PRO.CODIGO = VD.ID_PRODUTO WHERE VD.CODIGO = :CODIGO ORDER BY VD.ITEM"));
+    q.bind(QStringLiteral("CODIGO"), aVenda).open();
+    while (q.next()) {
+        TItem i;
+        i.Item = q.value(0).toInt();
+        i.CodigoBarra = q.value(1).toString().trimmed();
+        i.Descricao = q.value(2).toString().trimmed();
+        i.Quantidade = q.value(3).toMoney();
+        i.Und = q.value(4).toString().trimmed();
+        i.Preco = q.value(5).toMoney();
+        i.Total = q.value(6).toMoney();
+        itens.append(i);
+    }
+    return itens;
+}
+
+QList<std::pair<int, QString>> TManutencaoNFCe::Clientes() const
+{
+    QList<std::pair<int, QString>> clientes;
+    Query q(m_conexao, QStringLiteral("SELECT PE.CODIGO, PE.NOME || ' | ' || COALESCE(PE.CPF_CNPJ, 'SEM CPF/CNPJ') FROM CAD_CLIENTES PE "
+                                      "WHERE PE.ATIVO = 'SIM' ORDER BY PE.CODIGO"));
+    q.open();
+    while (q.next()) clientes.append({q.value(0).toInt(), q.value(1).toString().trimmed()});
+    return clientes;
+}
+
+int TManutencaoNFCe::ContarContingencias() const
+{
+    return m_conexao
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE EMPRESA = :E AND NFE_SITUACAOCODIGO = '0' "
+                               "AND STATUS = :S AND EMISSAO >= CURRENT_DATE - 30 AND EMISSAO <= CURRENT_DATE"),
+                {{QStringLiteral("E"), m_contexto.IDEmpresa()},
+                 {QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Contingencia)}})
+        .toInt();
+}
+
+QString TManutencaoNFCe::RecusaCancelamento(int aVenda, QString* aTitulo) const
+{
+    auto recusa = [&](const QString& titulo, const QString& texto) {
+        if (aTitulo) *aTitulo = titulo;
+        return texto;
+    };
+    const QString cancelamento = QStringLiteral("Cancelamento");
+    if (aVenda <= 0) return recusa(cancelamento, QStringLiteral("Selecione uma venda válida"));
+    Query q(m_conexao, QStringLiteral("SELECT TIPO_NF, NFE_TRANSMITIDO, OPERACAO, STATUS, NFE_ARQUIVO FROM VENDAS "
+                                      "WHERE CODIGO = :V AND EMPRESA = :E"));
+    q.bind(QStringLiteral("V"), aVenda).bind(QStringLiteral("E"), m_contexto.IDEmpresa()).open();
+    if (!q.next()) return recusa(cancelamento, QStringLiteral("Venda não encontrada para cancelamento"));
+    const QString tipo = q.value(0).toString().trimmed().toUpper();
+    const QString transmitido = q.value(1).toString().trimmed().toUpper();
+    const QString operacao = q.value(2).toString().trimmed().toUpper();
+    const QString status = q.value(3).toString().trimmed().toUpper();
+    const QString arquivo = q.value(4).toString().trimmed();
+    if (tipo == QLatin1String("NFCE")) {
+        if (arquivo.isEmpty() || !QFileInfo::exists(arquivo))
+            return recusa(QStringLiteral("Documento Fiscal"),
+                          QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: \r\n") +
+                              (arquivo.isEmpty() ? QStringLiteral("<não encontrado>") : arquivo));
+        if (operacao == kCancelado) return recusa(cancelamento, QStringLiteral("Documento fiscal já foi cancelado."));
+        if (transmitido != QLatin1String("SIM"))
+            return recusa(QStringLiteral("Documento Fiscal"), QStringLiteral("Documento fiscal ainda não foi transmitido ."));
+        if (status == QLatin1String("ABERTO")) return recusa(cancelamento, QStringLiteral("Venda ainda não foi concluída."));
+        return {};
+    }
+    if (tipo == QLatin1String("PDV")) {
+        if (operacao == kCancelado) return recusa(cancelamento, QStringLiteral("Venda já foi cancelada."));
+        if (status == QLatin1String("ABERTO")) return recusa(cancelamento, QStringLiteral("Venda ainda não foi concluída."));
+        return {};
+    }
+    return recusa(cancelamento, QStringLiteral("Tipo de documento não suportado para cancelamento"));
+}
+
+TResultadoNFCe TManutencaoNFCe::Cancelar(int aVenda, const QString& aJustificativa, TNFCeService* aServico)
+{
+    TResultadoNFCe r;
+    r.Titulo = QStringLiteral("Cancelamento");
+    QString titulo;
+    const QString recusa = RecusaCancelamento(aVenda, &titulo);
+    if (!recusa.isEmpty()) {
+        r.Titulo = titulo;
+        r.Mensagem = recusa;
+        return r;
+    }
+    const bool fiscal = m_conexao
+                            .scalar(QStringLiteral("SELECT TIPO_NF FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+                            .toString()
+                            .trimmed()
+                            .toUpper() == QLatin1String("NFCE");
+    if (!fiscal) {
+        try {
+            RegistrarCancelamento(aVenda, nullptr);
+        } catch (const std::exception& e) {
+            r.Mensagem = QStringLiteral("Erro ao cancelar venda: ") + zorv::messageOf(e);
+            return r;
+        }
+        r.Ok = true;
+        r.Mensagem = QStringLiteral("Venda cancelada com sucesso.");
+        return r;
+    }
+    if (!aServico) {
+        r.Mensagem = QStringLiteral("O serviço de NFC-e não está configurado neste terminal.");
+        return r;
+    }
+    const TCancelamentoNFCe evento = aServico->CancelarNFCe(aVenda, aJustificativa);
+    if (!evento.Registrado) {
+        if (evento.SemResposta)
+            r.Mensagem = QStringLiteral("A SEFAZ não respondeu ao cancelamento da NFC-e: %1\r\nNada foi alterado; tente novamente.")
+                             .arg(evento.Motivo);
+        else if (evento.Codigo == 0)
+            r.Mensagem = QStringLiteral("Não foi possível cancelar a NFC-e: %1").arg(evento.Motivo);
+        else
+            r.Mensagem = QStringLiteral("Ocorreu o seguinte erro ao cancelar NFC-e:\r\nCódigo:%1\r\nMotivo: %2")
+                             .arg(evento.Codigo)
+                             .arg(evento.Motivo);
+        return r;
+    }
+    try {
+        RegistrarCancelamento(aVenda, &evento);
+    } catch (const std::exception& e) {
+        r.Mensagem = QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados\r\n") + zorv::messageOf(e) +
+                     QStringLiteral("\r\nA SEFAZ registrou o cancelamento (protocolo %1): cancele a venda novamente para "
+                                    "gravá-lo, sem novo envio.")
+                         .arg(evento.Protocolo);
+        return r;
+    }
+    r.Ok = true;
+    r.Mensagem = QStringLiteral("Venda cancelada com sucesso.");
+    return r;
+}
+
+bool TManutencaoNFCe::RegistrarCancelamento(int aVenda, const TCancelamentoNFCe* aEvento)
+{
+    TransactionGuard posting(m_conexao);
+    Query trava(m_conexao, QStringLiteral("SELECT EMPRESA, OPERACAO, NUMERO_NOTAFISCAL, TIPO_NF FROM VENDAS "
+                                          "WHERE CODIGO = :V WITH LOCK"));
+    trava.bind(QStringLiteral("V"), aVenda).open();
+    if (!trava.next()) throw zorv::InvalidOperation(QStringLiteral("Venda não encontrada para cancelamento"));
+    const int empresa = trava.value(0).toInt();
+    const bool jaCancelada = trava.value(1).toString().trimmed().toUpper() == kCancelado;
+    const int numero = trava.value(2).toInt();
+    const QString tipo = trava.value(3).toString().trimmed().toUpper();
+    trava.close();
+    if (jaCancelada) {
+        posting.commit();
+        return false;
+    }
+    const int plano = m_conexao
+                          .scalar(QStringLiteral("SELECT PLA_CONTAS_VENDACANCELADA FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
+                                  {{QStringLiteral("E"), empresa}})
+                          .toInt();
+    const zorv::db::Value planoValor = plano > 0 ? zorv::db::Value(plano) : zorv::db::Value();
+    const QString usuario = m_contexto.NomeUsuario.left(100);
+    if (aEvento) {
+        m_conexao.execute(
+            QStringLiteral("UPDATE VENDAS SET OPERACAO = 'CANCELADO', STATUS = 'CANCELADO', NFE_SITUACAOSEFAZ = 'CANCELADO', "
+                           "CANCELAMENTO_DATA = :D, CANCELAMENTO_MOTIVO = :M, CANCELAMENTO_CODIGORETORNO = :C, "
+                           "CANCELAMENTO_PROTOCOLO = :P, CANCELAMENTO_USUARIO = :U, NFE_SITUACAOCODIGO = '3', "
+                           "ID_PLANO_CONTAS = COALESCE(:PL, ID_PLANO_CONTAS) WHERE CODIGO = :V"),
+            {{QStringLiteral("D"), aEvento->Data},
+             {QStringLiteral("M"), aEvento->Motivo.left(255)},
+             {QStringLiteral("C"), aEvento->Codigo},
+             {QStringLiteral("P"), aEvento->Protocolo.left(20)},
+             {QStringLiteral("U"), usuario},
+             {QStringLiteral("PL"), planoValor},
+             {QStringLiteral("V"), aVenda}});
+    } else {
+        // A non-fiscal sale keeps its document code; its state says it is cancelled, so no
+        // summary counts it.
+        m_conexao.execute(
+            QStringLiteral("UPDATE VENDAS SET OPERACAO = 'CANCELADO', STATUS = 'CANCELADO', NFE_SITUACAOSEFAZ = 'CANCELADO', "
+                           "CANCELAMENTO_DATA = CURRENT_TIMESTAMP, CANCELAMENTO_USUARIO = :U, "
+                           "ID_PLANO_CONTAS = COALESCE(:PL, ID_PLANO_CONTAS) WHERE CODIGO = :V"),
+            {{QStringLiteral("U"), usuario}, {QStringLiteral("PL"), planoValor}, {QStringLiteral("V"), aVenda}});
+    }
+
+    // The stock back.
+    TContextoOperacao contexto = m_contexto;
+    if (contexto.Empresa.EMPRESA <= 0) contexto.Empresa.EMPRESA = empresa;
+    TItensVenda(m_conexao, contexto).CancelarEstoqueVenda(aVenda, QStringLiteral("NFCE"), QStringLiteral("Venda cancelada"));
+
+    // What the customer owed and the card receivables go.
+    TMovimentosFinanceiros::SQLExcluirCtaReceber(m_conexao, empresa, aVenda);
+    TMovimentosFinanceiros::SQLExcluirCtaCartao(m_conexao, empresa, aVenda);
+
+    // The sale's cash movements reversed, each by a debit of its kind in the same register.
+    struct Credito {
+        int caixa, forma, bandeira, cliente;
+        Money valor;
+        QString especie, tipo, terminal, plano;
+    };
+    std::vector<Credito> creditos;
+    {
+        Query q(m_conexao, QStringLiteral("SELECT ID_CAIXA, FORMA_PAGTO, ID_BANDCARTAO, ID_CLIENTE, VLR_CREDITO, ESPECIE, "
+                                          "TIPO_MOVIMENTO, NOME_TERMINAL, PLN_CONTA FROM CAIXA_MOVIMENTO WHERE EMPRESA = :E "
+                                          "AND ID_VENDA = :V AND DC = 'CREDITO' AND ESTORNADO = 'NAO' "
+                                          "AND STATUS_MOVIMENTO = 'ATIVO' ORDER BY CODIGO"));
+        q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), aVenda).open();
+        while (q.next())
+            creditos.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+                                q.value(4).toMoney(), q.value(5).toString().trimmed(), q.value(6).toString().trimmed(),
+                                q.value(7).toString(), q.value(8).toString().trimmed()});
+    }
+    for (const Credito& c : creditos) {
+        if (c.valor <= Money()) continue;
+        TMovimentoCaixa m;
+        m.Empresa = empresa;
+        m.Venda = aVenda;
+        m.NotaFiscal = numero;
+        m.Cliente = c.cliente;
+        m.Terminal = m_contexto.Terminal.isEmpty() ? c.terminal : m_contexto.Terminal;
+        m.Operador = m_contexto.Usuario;
+        m.Debito = c.valor;
+        m.Especie = c.especie;
+        m.Efetivado = QStringLiteral("SIM");
+        m.PlanoConta = c.plano.toInt();
+        m.TipoMovimento = QStringLiteral("ESTORNO");
+        m.DC = QStringLiteral("DEBITO");
+        m.Historico = QStringLiteral("ESTORNO | VENDA CANCELADA: %1 | %2").arg(aVenda).arg(c.tipo);
+        m.Bandeira = c.bandeira;
+        m.Caixa = c.caixa;
+        m.FormaPagamento = c.forma;
+        TMovimentosFinanceiros::SQLInserirControleCaixa(m_conexao, m);
+    }
+
+    // The PIX credited to the bank account for the sale, debited back with the balance.
+    struct CreditoPIX {
+        int conta;
+        Money valor;
+        QString documento, plano;
+    };
+    std::vector<CreditoPIX> pix;
+    {
+        Query q(m_conexao, QStringLiteral("SELECT CTA_CORRENTE, VLR_CREDITO, DOCUMENTO, PLN_CONTA FROM CONTA_CORRENTE_MOVIMENTO "
+                                          "WHERE EMPRESA = :E AND DC = 'CREDITO' AND DOCUMENTO IN (:D1, :D2, :D3) ORDER BY CODIGO"));
+        q.bind(QStringLiteral("E"), empresa)
+            .bind(QStringLiteral("D1"), QStringLiteral("NFCE: %1").arg(aVenda))
+            .bind(QStringLiteral("D2"), QStringLiteral("PDV: %1").arg(aVenda))
+            .bind(QStringLiteral("D3"), QStringLiteral("%1: %2").arg(tipo).arg(aVenda))
+            .open();
+        while (q.next())
+            pix.push_back({q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
+    }
+    if (!pix.empty()) {
+        TContextoCaixa cc;
+        cc.Empresa = empresa;
+        cc.UsuarioID = m_contexto.Usuario;
+        cc.Terminal = m_contexto.Terminal;
+        TCaixaSessao sessao(m_conexao, cc);
+        for (const CreditoPIX& p : pix)
+            sessao.EstornarRecebimentoPIX(p.conta, p.valor, p.documento,
+                                          QStringLiteral("ESTORNO PIX | VENDA CANCELADA: %1").arg(aVenda), p.plano.toInt());
+    }
+
+    if (AntesDeConfirmar) AntesDeConfirmar();
+    posting.commit();
+    return true;
+}
+
+TResultadoNFCe TManutencaoNFCe::Inutilizar(TNFCeService& aServico, int aSerie, int aInicial, int aFinal, const QString& aJustificativa)
+{
+    TResultadoNFCe r;
+    r.Titulo = QStringLiteral("Inutilizar NFC-e");
+    if (aJustificativa.size() < 15) {
+        r.Mensagem = QStringLiteral("Justificativa de Inutilização deve ter mais de 15 caracteres!");
+        return r;
+    }
+    if (aInicial <= 0 || aFinal < aInicial) {
+        r.Mensagem = QStringLiteral("Faixa de numeração inválida: %1 a %2.").arg(aInicial).arg(aFinal);
+        return r;
+    }
+    const TInutilizacaoNFCe i = aServico.InutilizarNFCe(aSerie, aInicial, aFinal, aJustificativa);
+    if (!i.Aceita) {
+        r.Mensagem = i.SemResposta ? QStringLiteral("A SEFAZ não respondeu à inutilização: %1\r\nNada foi registrado.").arg(i.Motivo)
+                     : i.Codigo == 0
+                         ? QStringLiteral("Não foi possível inutilizar a numeração: %1").arg(i.Motivo)
+                         : QStringLiteral("A SEFAZ recusou a inutilização:\r\nCódigo: %1\r\nMotivo: %2").arg(i.Codigo).arg(i.Motivo);
+        return r;
+    }
+    try {
+        RegistrarNumerosInutilizados(aSerie, aInicial, aFinal);
+    } catch (const std::exception& e) {
+        r.Mensagem = QStringLiteral("A SEFAZ inutilizou a numeração, mas ocorreu erro ao registrá-la: %1\r\n"
+                                    "Inutilize a mesma faixa novamente para registrá-la.")
+                         .arg(zorv::messageOf(e));
+        return r;
+    }
+    r.Ok = true;
+    r.Mensagem = i.Codigo == 563 ? QStringLiteral("Numeração já estava inutilizada na SEFAZ; registrada no sistema.")
+                                 : QStringLiteral("Inutilizado com sucesso!");
+    return r;
+}
+
+void TManutencaoNFCe::RegistrarNumerosInutilizados(int aSerie, int aInicial, int aFinal)
+{
+    if (aFinal < aInicial) return;
+    const int empresa = m_contexto.IDEmpresa();
+    const QString serie = QString::number(aSerie);
+    const QString semChave = QStringLiteral("CHAVE NÃO GERADA");
+    TransactionGuard posting(m_conexao);
+    for (int n = aInicial; n <= aFinal; ++n) {
+        // Only this company's NFC-e of that series and number, and never one the authority
+        // took (authorised, denied or cancelled) or one issued in contingency (a sale whose
+        // document is still to be sent): a sale discarded with its number is the usual one.
+        const qint64 alteradas = m_conexao.execute(
+            QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOCODIGO = 'I', NFE_CHAVEACESSO = :K "
+                           "WHERE EMPRESA = :E AND MODELO = '65' AND TIPO_NF = 'NFCE' AND TRIM(SERIE) = :S "
+                           "AND NUMERO_NOTAFISCAL = :N AND COALESCE(NFE_TRANSMITIDO, '') NOT IN ('SIM', 'OFFLINE')"),
+            {{QStringLiteral("E"), empresa}, {QStringLiteral("S"), serie}, {QStringLiteral("N"), n}, {QStringLiteral("K"), semChave}});
+        if (alteradas > 0) continue;
+        const int existentes = m_conexao
+                                   .scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE EMPRESA = :E AND MODELO = '65' "
+                                                          "AND TIPO_NF = 'NFCE' AND TRIM(SERIE) = :S AND NUMERO_NOTAFISCAL = :N"),
+                                           {{QStringLiteral("E"), empresa}, {QStringLiteral("S"), serie}, {QStringLiteral("N"), n}})
+                                   .toInt();
+        if (existentes > 0) continue; // a document the authority holds keeps its row
+        m_conexao.execute(
+            QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO, EMISSAO, "
+                           "DATA_ENTRADASAIDA, ID_CLIENTE, ID_USUARIO, ID_CAIXA, ID_VENDEDOR, TOTAL_NF, NFE_SITUACAOCODIGO) "
+                           "VALUES (:E, 'NFCE', '65', :S, :N, :K, CURRENT_DATE, CURRENT_DATE, "
+                           "0, 0, 0, 0, 0, 'I')"),
+            {{QStringLiteral("E"), empresa}, {QStringLiteral("S"), serie}, {QStringLiteral("N"), n}, {QStringLiteral("K"), semChave}});
+    }
+    posting.commit();
+}
