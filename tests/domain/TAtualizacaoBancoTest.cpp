@@ -280,7 +280,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[49].Versao, 51);
     EXPECT_FALSE(a[49].Preparo.isEmpty()) << "the purchases' columns are committed before the view reads them";
     EXPECT_EQ(a[50].Versao, 52);
-    for (std::size_t i = 51; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[51].Versao, 53);
+    for (std::size_t i = 52; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;

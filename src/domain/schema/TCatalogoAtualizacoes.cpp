@@ -353,5 +353,13 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "AND RDB$VIEW_SOURCE CONTAINING 'ENTREGAS'"),
               1, QStringLiteral("VIEW_ROMANEIO com a situação da entrega"))},
         true);
+    // Counter receivables: the part of the sale's total a card, store-credit or cheque row pays,
+    // apart from what the customer owes on it; the card brands of the NFC-e layout when none
+    // are registered.
+    poe(51, TAtualizacaoInfo::Create(53, Script(QStringLiteral("053")), S("FIN_CARTAO e FIN_CTARECEBER: VALOR_VENDA; bandeiras de cartão"), L),
+        {Col("FIN_CARTAO.VALOR_VENDA"), Col("FIN_CTARECEBER.VALOR_VENDA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM CAD_BANDEIRACARTAO)"), 1,
+              QStringLiteral("bandeiras de cartão cadastradas"))},
+        true);
 }
 
