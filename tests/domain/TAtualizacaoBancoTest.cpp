@@ -354,7 +354,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("ENTREGAS: rotas, bairros das rotas e entregas dos pedidos"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("FIN_CARTAO e FIN_CTARECEBER: VALOR_VENDA; bandeiras de cartão"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -690,6 +690,26 @@ TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS"), 0);
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_ROMANEIO"), 0);
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_NOTAFISCAL"), 0);
+}
+
+// Version 53 adds the part of the sale's total each card and receivable row pays, and
+// registers the NFC-e layout's card brands only where a shop has none.
+TEST_F(AtualizaBancoTest, Version53AddsThePartOfTheSaleAndTheBrandsWhereNoneExist)
+{
+    ASSERT_TRUE(Atualizar(conn, 52).Sucesso);
+    conn.execute("INSERT INTO CAD_BANDEIRACARTAO (IDACBR, BANDEIRA) VALUES (7, 'BANDEIRA DA LOJA')");
+    ASSERT_TRUE(Atualizar(conn).Sucesso);
+    EXPECT_EQ(Texto(conn, "SELECT LIST(IDACBR || ' ' || TRIM(BANDEIRA)) FROM CAD_BANDEIRACARTAO"), "7 BANDEIRA DA LOJA");
+    conn.execute("INSERT INTO FIN_CARTAO (EMPRESA, VALOR, VALOR_VENDA) VALUES (1, 110, 100)");
+    conn.execute("INSERT INTO FIN_CTARECEBER (EMPRESA, VALOR, VALOR_VENDA) VALUES (1, 55, 50)");
+    EXPECT_EQ(Texto(conn, "SELECT SUM(VALOR_VENDA) FROM FIN_CARTAO"), "100.0000");
+    EXPECT_EQ(Texto(conn, "SELECT SUM(VALOR_VENDA) FROM FIN_CTARECEBER"), "50.0000");
+
+    Connection nova;
+    nova.open(zorv::test::freshDatabase());
+    ASSERT_TRUE(Atualizar(nova).Sucesso);
+    EXPECT_EQ(Texto(nova, "SELECT COUNT(*) || ' ' || MIN(IDACBR) || ' ' || MAX(IDACBR) FROM CAD_BANDEIRACARTAO"), "10 0 99");
+    EXPECT_EQ(Texto(nova, "SELECT TRIM(BANDEIRA) FROM CAD_BANDEIRACARTAO WHERE IDACBR = 5"), "ELO");
 }
 
 // Version 52 adds the delivery routes, their neighbourhoods and the deliveries with their
@@ -1326,7 +1346,7 @@ TEST_F(BancoAtualizadoTest, OrderAndCardViews)
 
     conn.execute("INSERT INTO CAD_BANDEIRACARTAO (IDACBR, BANDEIRA) VALUES (1, 'VISA')");
     conn.execute("INSERT INTO FIN_CARTAO (CODIGO, EMPRESA, VALOR, VALOR_PAGO, QUITADO, VENCIMENTO, CARTAO_BANDEIRA, DESCONTOVALOR, "
-                 "DESPESAS_CARTAO_VALOR) VALUES (1, 1, 100, 0, 'NAO', CURRENT_DATE - 45, 99, 5, 3)");
+                 "DESPESAS_CARTAO_VALOR) VALUES (1, 1, 100, 0, 'NAO', CURRENT_DATE - 45, 98, 5, 3)");
     Query fc(conn, "SELECT * FROM VIEW_FIN_CARTAO WHERE CODIGO = 1");
     fc.open();
     ASSERT_TRUE(fc.next());
