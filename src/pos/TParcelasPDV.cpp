@@ -161,6 +161,41 @@ TRecebiveisPDV::Venda TRecebiveisPDV::LerVenda(int aVenda)
     return v;
 }
 
+// One row per instalment of a generation, in aTabela (FIN_CARTAO or FIN_CTARECEBER): the
+// columns both tables share, then aExtras (column names of this file, never typed text).
+void TRecebiveisPDV::InserirParcelas(const QString& aTabela, const Venda& v, int aForma, const TParcelamento& aParcelas,
+                                     const Params& aExtras)
+{
+    QStringList colunas{QStringLiteral("EMPRESA"), QStringLiteral("IDVENDA"), QStringLiteral("IDOPERADOR"), QStringLiteral("VALOR"),
+                        QStringLiteral("VALOR_SALDO"), QStringLiteral("VALOR_VENDA"), QStringLiteral("FORMA_PAGTO"),
+                        QStringLiteral("PARCELA"), QStringLiteral("VENCIMENTO"), QStringLiteral("DOCUMENTO"),
+                        QStringLiteral("VENDEDOR"), QStringLiteral("CLIENTE"), QStringLiteral("DATA"), QStringLiteral("HISTORICO")};
+    for (const auto& [coluna, valor] : aExtras) colunas << coluna;
+    QStringList marcas;
+    for (const QString& c : colunas) marcas << QLatin1Char(':') + c;
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2, TIPO, QUITADO, DATA_CRIACAO, DATA_ATUALIZACAO) "
+                                       "VALUES (%3, 'RECEBER', 'NAO', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)")
+                            .arg(aTabela, colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+    for (const TParcela& p : aParcelas.Parcelas) {
+        Params valores{{QStringLiteral("EMPRESA"), v.empresa},
+                       {QStringLiteral("IDVENDA"), v.codigo},
+                       {QStringLiteral("IDOPERADOR"), m_contexto.Usuario},
+                       {QStringLiteral("VALOR"), p.Valor},
+                       {QStringLiteral("VALOR_SALDO"), p.Valor},
+                       {QStringLiteral("VALOR_VENDA"), p.ValorVenda},
+                       {QStringLiteral("FORMA_PAGTO"), aForma},
+                       {QStringLiteral("PARCELA"), p.Numero},
+                       {QStringLiteral("VENCIMENTO"), p.Vencimento},
+                       {QStringLiteral("DOCUMENTO"), documento(v.codigo, p.Numero)},
+                       {QStringLiteral("VENDEDOR"), codigoOuNulo(v.vendedor)},
+                       {QStringLiteral("CLIENTE"), codigoOuNulo(v.cliente)},
+                       {QStringLiteral("DATA"), v.emissao},
+                       {QStringLiteral("HISTORICO"), historico(v.codigo)}};
+        valores.insert(valores.end(), aExtras.begin(), aExtras.end());
+        m_conexao.execute(sql, valores);
+    }
+}
+
 TParcelamento TRecebiveisPDV::GerarCartao(int aVenda, Money aValor, bool aCredito, int aForma, int aBandeira,
                                           const QString& aNSU)
 {
@@ -177,32 +212,12 @@ TParcelamento TRecebiveisPDV::GerarCartao(int aVenda, Money aValor, bool aCredit
     const QString tipo = aCredito ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO");
     zorv::db::Value bandeira;  // IDACBR 0 is a brand (Visa)
     if (aBandeira >= 0) bandeira = zorv::db::Value(aBandeira);
-    for (const TParcela& p : r.Parcelas)
-        m_conexao.execute(
-            QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, IDOPERADOR, VALOR, VALOR_SALDO, VALOR_VENDA, FORMA_PAGTO, "
-                           "PARCELA, VENCIMENTO, TIPO, TIPO_CARTAO, DATA_CRIACAO, DATA_ATUALIZACAO, QUITADO, ESPECIE, "
-                           "CARTAO_NSU, CARTAO_BANDEIRA, DOCUMENTO, VENDEDOR, CLIENTE, NOTAFISCAL, DATA, HISTORICO) "
-                           "VALUES (:EMPRESA, :IDVENDA, :IDOPERADOR, :VALOR, :VALOR, :VALOR_VENDA, :FORMA, :PARCELA, "
-                           ":VENCIMENTO, 'RECEBER', :TIPO_CARTAO, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, 'NAO', :ESPECIE, "
-                           ":NSU, :BANDEIRA, :DOCUMENTO, :VENDEDOR, :CLIENTE, :NOTAFISCAL, :DATA, :HISTORICO)"),
-            {{QStringLiteral("EMPRESA"), v.empresa},
-             {QStringLiteral("IDVENDA"), v.codigo},
-             {QStringLiteral("IDOPERADOR"), m_contexto.Usuario},
-             {QStringLiteral("VALOR"), p.Valor},
-             {QStringLiteral("VALOR_VENDA"), p.ValorVenda},
-             {QStringLiteral("FORMA"), forma->Codigo},
-             {QStringLiteral("PARCELA"), p.Numero},
-             {QStringLiteral("VENCIMENTO"), p.Vencimento},
-             {QStringLiteral("TIPO_CARTAO"), tipo},
-             {QStringLiteral("ESPECIE"), QStringLiteral("CARTAO ") + tipo},
-             {QStringLiteral("NSU"), aNSU.trimmed()},
-             {QStringLiteral("BANDEIRA"), bandeira},
-             {QStringLiteral("DOCUMENTO"), documento(v.codigo, p.Numero)},
-             {QStringLiteral("VENDEDOR"), codigoOuNulo(v.vendedor)},
-             {QStringLiteral("CLIENTE"), codigoOuNulo(v.cliente)},
-             {QStringLiteral("NOTAFISCAL"), codigoOuNulo(v.notaFiscal)},
-             {QStringLiteral("DATA"), v.emissao},
-             {QStringLiteral("HISTORICO"), historico(v.codigo)}});
+    InserirParcelas(QStringLiteral("FIN_CARTAO"), v, forma->Codigo, r,
+                    {{QStringLiteral("TIPO_CARTAO"), tipo},
+                     {QStringLiteral("ESPECIE"), QStringLiteral("CARTAO ") + tipo},
+                     {QStringLiteral("CARTAO_NSU"), aNSU.trimmed()},
+                     {QStringLiteral("CARTAO_BANDEIRA"), bandeira},
+                     {QStringLiteral("NOTAFISCAL"), codigoOuNulo(v.notaFiscal)}});
     posting.commit();
     return r;
 }
@@ -237,28 +252,10 @@ TParcelamento TRecebiveisPDV::GerarCrediario(int aVenda, Money aValor)
     if (v.cliente <= 0) throw TErroValorInvalido(QStringLiteral("É necessário informar um cliente"), kTituloCrediario);
     TParcelamento r = GerarParcelas(aValor, *forma, v.emissao);
     if (!r.Gerado()) throw TErroValorInvalido(r.Erro, kTituloCrediario);
-    for (const TParcela& p : r.Parcelas)
-        m_conexao.execute(
-            QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, IDOPERADOR, VALOR, VALOR_SALDO, VALOR_VENDA, "
-                           "FORMA_PAGTO, PARCELA, VENCIMENTO, TIPO, DATA_CRIACAO, DATA_ATUALIZACAO, QUITADO, ESPECIE, "
-                           "DOCUMENTO, VENDEDOR, CLIENTE, NOTAFISCAL, DATA, HISTORICO) "
-                           "VALUES (:EMPRESA, :IDVENDA, :IDOPERADOR, :VALOR, :VALOR, :VALOR_VENDA, :FORMA, :PARCELA, "
-                           ":VENCIMENTO, 'RECEBER', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, 'NAO', 'CREDITOLOJA', "
-                           ":DOCUMENTO, :VENDEDOR, :CLIENTE, :NOTAFISCAL, :DATA, :HISTORICO)"),
-            {{QStringLiteral("EMPRESA"), v.empresa},
-             {QStringLiteral("IDVENDA"), v.codigo},
-             {QStringLiteral("IDOPERADOR"), m_contexto.Usuario},
-             {QStringLiteral("VALOR"), p.Valor},
-             {QStringLiteral("VALOR_VENDA"), p.ValorVenda},
-             {QStringLiteral("FORMA"), forma->Codigo},
-             {QStringLiteral("PARCELA"), p.Numero},
-             {QStringLiteral("VENCIMENTO"), p.Vencimento},
-             {QStringLiteral("DOCUMENTO"), documento(v.codigo, p.Numero)},
-             {QStringLiteral("VENDEDOR"), codigoOuNulo(v.vendedor)},
-             {QStringLiteral("CLIENTE"), v.cliente},
-             {QStringLiteral("NOTAFISCAL"), QString::number(v.codigo)},
-             {QStringLiteral("DATA"), v.emissao},
-             {QStringLiteral("HISTORICO"), historico(v.codigo)}});
+    // The store-credit rows keep the sale's code as their note number.
+    InserirParcelas(QStringLiteral("FIN_CTARECEBER"), v, forma->Codigo, r,
+                    {{QStringLiteral("ESPECIE"), QStringLiteral("CREDITOLOJA")},
+                     {QStringLiteral("NOTAFISCAL"), QString::number(v.codigo)}});
     posting.commit();
     return r;
 }

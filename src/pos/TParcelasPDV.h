@@ -17,6 +17,7 @@
 //  - a generation is one posting: every instalment or none; a refusal writes nothing;
 //  - rows are written only for a sale still open ("ABERTO").
 #include "platform/core/Money.h"
+#include "platform/db/Connection.h"
 
 #include <QDate>
 #include <QString>
@@ -24,9 +25,6 @@
 #include <optional>
 #include <vector>
 
-namespace zorv::db {
-class Connection;
-}
 struct TContextoVenda;
 
 // A payment form and its terms (CAD_FORMAPAGTO with its CAD_FORMAPAGTODIAS rows).
@@ -145,6 +143,8 @@ public:
 private:
     struct Venda;
     Venda LerVenda(int aVenda);
+    void InserirParcelas(const QString& aTabela, const Venda& aVenda, int aForma, const TParcelamento& aParcelas,
+                         const zorv::db::Params& aExtras);
     zorv::db::Connection& m_conexao;
     const TContextoVenda& m_contexto;
 };

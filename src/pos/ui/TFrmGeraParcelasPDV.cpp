@@ -1,5 +1,7 @@
 #include "TFrmGeraParcelasPDV.h"
 
+#include "TFrmGerarParcelaCartao.h"
+
 #include "domain/TErrosDominio.h"
 #include "foundation/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
@@ -87,13 +89,7 @@ TFrmGeraParcelasPDV::TFrmGeraParcelasPDV(int aIDVenda, Money aValorReceber, zorv
     campos->addRow(QStringLiteral("Cliente"), cliLinha);
     campos->addRow(QStringLiteral("Forma de Pagamento"), cbxFormaPagto);
 
-    grdParcelas = new QTableWidget(0, 3, this);
-    grdParcelas->setObjectName(QStringLiteral("grdParcelas"));
-    grdParcelas->setHorizontalHeaderLabels({QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
-    grdParcelas->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdParcelas->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdParcelas->verticalHeader()->hide();
-    grdParcelas->horizontalHeader()->setStretchLastSection(true);
+    grdParcelas = CriarGradeRecebiveis(this, "grdParcelas", {QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
 
     auto botao = [this](const QString& texto, const char* nome) {
         auto* b = new QPushButton(texto, this);

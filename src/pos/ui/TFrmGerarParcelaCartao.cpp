@@ -24,18 +24,6 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Cartão de Credito ou Debito");
 
-QTableWidget* grade(QWidget* pai, const char* nome, const QStringList& colunas)
-{
-    auto* g = new QTableWidget(0, int(colunas.size()), pai);
-    g->setObjectName(QLatin1String(nome));
-    g->setHorizontalHeaderLabels(colunas);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
 void celula(QTableWidget* g, int linha, int coluna, const QString& texto, bool direita = false)
 {
     auto* i = new QTableWidgetItem(texto);
@@ -44,6 +32,18 @@ void celula(QTableWidget* g, int linha, int coluna, const QString& texto, bool d
 }
 
 } // namespace
+
+QTableWidget* CriarGradeRecebiveis(QWidget* aPai, const char* aNome, const QStringList& aColunas)
+{
+    auto* g = new QTableWidget(0, int(aColunas.size()), aPai);
+    g->setObjectName(QLatin1String(aNome));
+    g->setHorizontalHeaderLabels(aColunas);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
 
 TFrmGerarParcelaCartao::TFrmGerarParcelaCartao(int aIDVenda, Money aValorReceber, bool aCredito, zorv::db::Connection& aConexao,
                                                TContextoVenda aContexto, QWidget* parent)
@@ -83,10 +83,10 @@ TFrmGerarParcelaCartao::TFrmGerarParcelaCartao(int aIDVenda, Money aValorReceber
 
     pgcFatura = new QTabWidget(this);
     pgcFatura->setObjectName(QStringLiteral("pgcFatura"));
-    grdFatura = grade(pgcFatura, "grdFatura",
+    grdFatura = CriarGradeRecebiveis(pgcFatura, "grdFatura",
                       {QStringLiteral("Qtd Par."), QStringLiteral("Tipo"), QStringLiteral("Bandeira"), QStringLiteral("NSU"),
                        QStringLiteral("Valor")});
-    grdParcelas = grade(pgcFatura, "grdParcelas",
+    grdParcelas = CriarGradeRecebiveis(pgcFatura, "grdParcelas",
                         {QStringLiteral("Parcela"), QStringLiteral("Data do Crédito"), QStringLiteral("Valor Parcela")});
     pgcFatura->addTab(grdFatura, QStringLiteral("Fatura"));
     pgcFatura->addTab(grdParcelas, QStringLiteral("Parcelas"));

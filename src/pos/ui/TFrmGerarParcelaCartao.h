@@ -9,6 +9,7 @@
 #include "pos/TVendaPDV.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QComboBox;
 class QLabel;
@@ -20,6 +21,10 @@ class QTableWidget;
 namespace zorv::db {
 class Connection;
 }
+
+// The read-only row grid of the counter's receivable dialogs: whole rows selected, no row
+// numbers, the last column stretched.
+QTableWidget* CriarGradeRecebiveis(QWidget* aPai, const char* aNome, const QStringList& aColunas);
 
 class TFrmGerarParcelaCartao : public QDialog {
     Q_OBJECT

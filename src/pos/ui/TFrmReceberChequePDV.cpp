@@ -1,6 +1,7 @@
 #include "TFrmReceberChequePDV.h"
 
 #include "TFrmGeraParcelasPDV.h"
+#include "TFrmGerarParcelaCartao.h"
 
 #include "domain/TErrosDominio.h"
 #include "foundation/TSistemaMensagens.h"
@@ -66,14 +67,9 @@ TFrmReceberChequePDV::TFrmReceberChequePDV(int aIDVenda, Money aLimite, zorv::db
     campos->addRow(QStringLiteral("Observação"), edtObservacao);
 
     auto* caixa = new QGroupBox(QStringLiteral("Dados dos cheques   [Deletar -> Ctrl+Delete]"), this);
-    grdCheques = new QTableWidget(0, 4, caixa);
-    grdCheques->setObjectName(QStringLiteral("grdCheques"));
-    grdCheques->setHorizontalHeaderLabels(
+    grdCheques = CriarGradeRecebiveis(
+        caixa, "grdCheques",
         {QStringLiteral("Nº do Cheque"), QStringLiteral("Vencimento"), QStringLiteral("Valor"), QStringLiteral("Observação")});
-    grdCheques->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdCheques->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdCheques->verticalHeader()->hide();
-    grdCheques->horizontalHeader()->setStretchLastSection(true);
     (new QVBoxLayout(caixa))->addWidget(grdCheques);
     lblCalculo = new QLabel(this);
     lblCalculo->setObjectName(QStringLiteral("lblCalculo"));

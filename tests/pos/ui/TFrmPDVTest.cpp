@@ -193,6 +193,20 @@ protected:
         EXPECT_EQ(janela->lblValorTotal->text(), QStringLiteral("R$ ") + soma.format(2));
     }
 
+    // A fiscal terminal talking to the stand-in, the window open and a new sale with one
+    // 8,50 item (ICMS 18 %) entered: the sale's code.
+    int vendaFiscalDeUmaCerveja(const SefazStandIn& sefaz, const QString& porta)
+    {
+        terminalFiscal(porta);
+        prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50",
+             {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
+        abrir();
+        const int v = novaVenda();
+        usarSefaz(sefaz);
+        digitar(QStringLiteral("1"));
+        return v;
+    }
+
     int caixa = 0;
     bool sondaDesviada = false;
     QPointer<TFrmPDV> janela;
@@ -709,12 +723,8 @@ TEST_F(JanelaPDVTest, F5ConcludesTheSaleWithItsAuthorisedNFCeAndStartsAfresh)
 {
     SefazStandIn sefaz;
     const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
-    terminalFiscal(porta);
-    prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
-    TFrmPDV* j = abrir();
-    const int v = novaVenda();
-    usarSefaz(sefaz);
-    digitar(QStringLiteral("1"));
+    const int v = vendaFiscalDeUmaCerveja(sefaz, porta);
+    TFrmPDV* j = janela;
 
     script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
     tecla(Qt::Key_F5);
@@ -738,12 +748,8 @@ TEST_F(JanelaPDVTest, F5ConcludesASaleByDebitCardThroughThePaymentDialogs)
 {
     SefazStandIn sefaz;
     const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
-    terminalFiscal(porta);
-    prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
-    TFrmPDV* j = abrir();
-    const int v = novaVenda();
-    usarSefaz(sefaz);
-    digitar(QStringLiteral("1"));
+    const int v = vendaFiscalDeUmaCerveja(sefaz, porta);
+    TFrmPDV* j = janela;
 
     script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F2); }, answer::key(Qt::Key_F5)))
         .then(valor("8,50"))
