@@ -704,12 +704,13 @@ TEST_F(AtualizaBancoTest, Version53AddsThePartOfTheSaleAndTheBrandsWhereNoneExis
     conn.execute("INSERT INTO FIN_CTARECEBER (EMPRESA, VALOR, VALOR_VENDA) VALUES (1, 55, 50)");
     EXPECT_EQ(Texto(conn, "SELECT SUM(VALOR_VENDA) FROM FIN_CARTAO"), "100.0000");
     EXPECT_EQ(Texto(conn, "SELECT SUM(VALOR_VENDA) FROM FIN_CTARECEBER"), "50.0000");
+}
 
-    Connection nova;
-    nova.open(zorv::test::freshDatabase());
-    ASSERT_TRUE(Atualizar(nova).Sucesso);
-    EXPECT_EQ(Texto(nova, "SELECT COUNT(*) || ' ' || MIN(IDACBR) || ' ' || MAX(IDACBR) FROM CAD_BANDEIRACARTAO"), "10 0 99");
-    EXPECT_EQ(Texto(nova, "SELECT TRIM(BANDEIRA) FROM CAD_BANDEIRACARTAO WHERE IDACBR = 5"), "ELO");
+// A new database gets the NFC-e layout's card brands.
+TEST_F(BancoAtualizadoTest, CardBrandsOfTheNFCeLayout)
+{
+    EXPECT_EQ(Texto(conn, "SELECT COUNT(*) || ' ' || MIN(IDACBR) || ' ' || MAX(IDACBR) FROM CAD_BANDEIRACARTAO"), "10 0 99");
+    EXPECT_EQ(Texto(conn, "SELECT TRIM(BANDEIRA) FROM CAD_BANDEIRACARTAO WHERE IDACBR = 5"), "ELO");
 }
 
 // Version 52 adds the delivery routes, their neighbourhoods and the deliveries with their
