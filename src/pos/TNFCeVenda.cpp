@@ -72,6 +72,7 @@ struct TNFCeVenda::Venda {
         QString cnpj, nsu;
         int bandeira = -1;
         Money total;
+        int parcelas = 1;
     };
     std::vector<Cartao> cartoes;
     std::vector<Item> itens;
@@ -134,17 +135,20 @@ void TNFCeVenda::carregar()
     const int empresa = v.value(QStringLiteral("EMPRESA")).toInt();
     v.close();
 
-    // Store credit and cheques: the sums of their instalments.
+    // Store credit and cheques: what their instalments pay of the sale (a form's surcharge is
+    // owed on them, not paid for the note).
     db::Query r(m_conexao, QStringLiteral(
-        "SELECT ESPECIE, SUM(VALOR) AS TOTAL FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
+        "SELECT ESPECIE, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
         "AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') GROUP BY ESPECIE"));
     r.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), m_venda).open();
     while (r.next())
         (r.value(QStringLiteral("ESPECIE")).toString().trimmed() == QLatin1String("CHEQUE") ? d->cheque : d->creditoLoja) =
             r.value(QStringLiteral("TOTAL")).toMoney();
-    // Cards: one entry per kind, acquirer, authorisation and brand of the sale's card rows.
+    // Cards: one entry per kind, acquirer, authorisation and brand of the sale's card rows,
+    // with what they pay of the sale and in how many instalments.
     db::Query c(m_conexao, QStringLiteral(
-        "SELECT ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, SUM(VALOR) AS TOTAL FROM FIN_CARTAO "
+        "SELECT ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL, "
+        "COUNT(*) AS PARCELAS FROM FIN_CARTAO "
         "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') "
         "AND COALESCE(QUITADO, '') <> 'SIM' GROUP BY ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA "
         "ORDER BY ESPECIE DESC, CARTAO_NSU"));
@@ -157,6 +161,7 @@ void TNFCeVenda::carregar()
         const db::Value& b = c.value(QStringLiteral("CARTAO_BANDEIRA"));
         k.bandeira = b.isNull() ? -1 : b.toInt();
         k.total = c.value(QStringLiteral("TOTAL")).toMoney();
+        k.parcelas = c.value(QStringLiteral("PARCELAS")).toInt();
         if (k.total > Money(0)) d->cartoes.push_back(k);
     }
 
@@ -473,7 +478,8 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
     aPrazo("02", d.cheque);
     for (const Venda::Cartao& k : d.cartoes) {
         DetPag& pag = inf.pag.detPag.emplace_back();
-        pag.indPag = QStringLiteral("0");
+        // A card paid in instalments is a payment in terms.
+        pag.indPag = k.parcelas > 1 ? QStringLiteral("1") : QStringLiteral("0");
         pag.tPag = k.credito ? QStringLiteral("03") : QStringLiteral("04");
         pag.vPag = dec2(k.total);
         Card& card = pag.card.emplace();

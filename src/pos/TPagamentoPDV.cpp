@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "pos/TParcelasPDV.h"
 
 using zorv::Money;
 
@@ -118,7 +119,7 @@ TValoresPagamento TPagamentoPDV::Valores() const
 void TPagamentoPDV::CarregarVenda(zorv::db::Connection& aConexao, int aIDVenda)
 {
     zorv::db::Query q(aConexao, QStringLiteral("SELECT VALOR_PRODUTOS, TOTAL_NF, VLR_DESCONTO, NUMERO_NOTAFISCAL, VALORDINHEIRO, TROCO, "
-                             "VALORCARTAODEBITO, VALORCARTAOCREDITO, VALORPRAZO, VALORCHEQUE, VLR_PIX "
+                             "VLR_PIX "
                              "FROM VENDAS WHERE CODIGO = :CODIGO"));
     q.bind(QStringLiteral("CODIGO"), aIDVenda).open();
     if (!q.next()) throw zorv::Exception(QStringLiteral("Venda %1 não encontrada.").arg(aIDVenda));
@@ -129,11 +130,18 @@ void TPagamentoPDV::CarregarVenda(zorv::db::Connection& aConexao, int aIDVenda)
     FValDesconto = m("VLR_DESCONTO");
     NumeroNotaFiscal = q.value(QStringLiteral("NUMERO_NOTAFISCAL")).toInt();
     FDinheiro = m("VALORDINHEIRO") + m("TROCO");
-    FDebito = m("VALORCARTAODEBITO");
-    FCredito = m("VALORCARTAOCREDITO");
-    FParcelas = m("VALORPRAZO");
-    FCheque = m("VALORCHEQUE");
     FPIX = m("VLR_PIX");
+    q.close();
+    LerRecebiveis(aConexao);
+}
+
+void TPagamentoPDV::LerRecebiveis(zorv::db::Connection& aConexao)
+{
+    const TTotaisRecebiveis t = TRecebiveisPDV::Totais(aConexao, FIDVenda);
+    FDebito = t.Debito;
+    FCredito = t.Credito;
+    FParcelas = t.Crediario;
+    FCheque = t.Cheque;
     AtualizarValores();
 }
 

@@ -10,10 +10,12 @@
 // negative. Cards, store credit and cheques take an amount no larger than the remainder; cash
 // may exceed it (the surplus is the change). PIX amounts add up, one confirmed code at a time.
 //
-// The window opens with the amounts the sale row holds (what an earlier pass of the window
-// handed back, written by the sale window); receivable rows (FIN_CARTAO, FIN_CTARECEBER) are
-// never added to them, so rows of an earlier attempt or a form's surcharge are never counted
-// twice. Clearing deletes the sale's receivable rows and zeroes every payment column in one
+// Cash and PIX are the amounts the sale row holds (what an earlier pass of the window handed
+// back, written by the sale window). Cards, store credit and cheques are always what the sale's
+// receivable rows (FIN_CARTAO, FIN_CTARECEBER) pay of its total, read again after every dialog
+// that writes them: the window's totals and the rows agree, a row is counted once, and a
+// payment form's surcharge (owed on the rows, not paid for the sale) never becomes change.
+// Clearing deletes the sale's receivable rows and zeroes every payment column in one
 // posting: it either does all of it or raises, leaving everything as it was.
 #include "platform/core/Money.h"
 
@@ -76,9 +78,11 @@ public:
     // ---- the sale row --------------------------------------------------------------------
 
     // Loads the sale (VENDAS.CODIGO aIDVenda): due TOTAL_NF, products, discount, the fiscal
-    // number and the amounts an earlier pass left (cash = VALORDINHEIRO + TROCO), each rounded
-    // to 2 decimals, then recalculates. Raises "Venda <n> não encontrada." when there is none.
+    // number, the cash and PIX an earlier pass left (cash = VALORDINHEIRO + TROCO) and the
+    // receivable rows, each rounded to 2 decimals, then recalculates. Raises "Venda <n> não encontrada." when there is none.
     void CarregarVenda(zorv::db::Connection& aConexao, int aIDVenda);
+    // Cards, store credit and cheques again from the sale's receivable rows, then recalculates.
+    void LerRecebiveis(zorv::db::Connection& aConexao);
     // Writes the amounts into the sale row as the conclusion stores them: VALORRECEBIDO,
     // VALORDINHEIRO = cash - change, TROCO, the two cards, VALORPRAZO, VALORCHEQUE, VLR_PIX.
     void GravarNaVenda(zorv::db::Connection& aConexao) const;

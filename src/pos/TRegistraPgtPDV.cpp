@@ -217,6 +217,11 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
 
     RegistrarCaixa(v);
     RegistrarPIX(v);
+    // The card receivables carry the number the document was finally issued with (a retry
+    // may have drawn another since they were written).
+    if (v.notaFiscal > 0)
+        FConexao.execute(QStringLiteral("UPDATE FIN_CARTAO SET NOTAFISCAL = :N WHERE IDVENDA = :V AND COALESCE(NOTAFISCAL, 0) <> :N"),
+                         {{QStringLiteral("N"), v.notaFiscal}, {QStringLiteral("V"), v.codigo}});
     if (IDCliente > 0 && !CPFCNPJCliente.trimmed().isEmpty())
         TItensVenda::SQLUpdateVendaIDCliente(FConexao, v.codigo, IDCliente, CPFCNPJCliente.trimmed());
     if (v.pedido > 0) TItensVenda::SQLUpdatePedidoStatus(FConexao, v.pedido, QStringLiteral("FATURADO"));
@@ -262,13 +267,13 @@ bool TRegistraPgtPDV::RegistrarCaixa(const Venda& v)
         return std::vector<Parte>{unica};
     };
     auto cartoes = [&](const char* especie) {
-        return QStringLiteral("SELECT CARTAO_BANDEIRA AS BANDEIRA, FORMA_PAGTO AS FORMA, SUM(VALOR) AS TOTAL FROM FIN_CARTAO "
+        return QStringLiteral("SELECT CARTAO_BANDEIRA AS BANDEIRA, FORMA_PAGTO AS FORMA, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL FROM FIN_CARTAO "
                               "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE = '%1' AND COALESCE(QUITADO, '') <> 'SIM' "
                               "GROUP BY CARTAO_BANDEIRA, FORMA_PAGTO ORDER BY 3 DESC")
             .arg(QLatin1String(especie));
     };
     auto parcelas = [&](const char* especie) {
-        return QStringLiteral("SELECT 0 AS BANDEIRA, FORMA_PAGTO AS FORMA, SUM(VALOR) AS TOTAL FROM FIN_CTARECEBER "
+        return QStringLiteral("SELECT 0 AS BANDEIRA, FORMA_PAGTO AS FORMA, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL FROM FIN_CTARECEBER "
                               "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE = '%1' GROUP BY FORMA_PAGTO ORDER BY 3 DESC")
             .arg(QLatin1String(especie));
     };

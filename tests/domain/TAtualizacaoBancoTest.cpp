@@ -283,7 +283,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     for (std::size_t i = 51; i < 54; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
     EXPECT_EQ(a[54].Versao, 56);
     EXPECT_EQ(a[55].Versao, 57);
-    for (std::size_t i = 56; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[56].Versao, 58);
+    for (std::size_t i = 57; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -356,7 +357,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("FORMULARIO: direitos da janela de NFC-e"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("FIN_CARTAO e FIN_CTARECEBER: VALOR_VENDA; bandeiras de cartão"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -727,6 +728,27 @@ TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS"), 0);
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_ROMANEIO"), 0);
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM VIEW_NOTAFISCAL"), 0);
+}
+
+// Version 58 adds the part of the sale's total each card and receivable row pays, and
+// registers the NFC-e layout's card brands only where a shop has none.
+TEST_F(AtualizaBancoTest, Version58AddsThePartOfTheSaleAndTheBrandsWhereNoneExist)
+{
+    ASSERT_TRUE(Atualizar(conn, 57).Sucesso);
+    conn.execute("INSERT INTO CAD_BANDEIRACARTAO (IDACBR, BANDEIRA) VALUES (7, 'BANDEIRA DA LOJA')");
+    ASSERT_TRUE(Atualizar(conn).Sucesso);
+    EXPECT_EQ(Texto(conn, "SELECT LIST(IDACBR || ' ' || TRIM(BANDEIRA)) FROM CAD_BANDEIRACARTAO"), "7 BANDEIRA DA LOJA");
+    conn.execute("INSERT INTO FIN_CARTAO (EMPRESA, VALOR, VALOR_VENDA) VALUES (1, 110, 100)");
+    conn.execute("INSERT INTO FIN_CTARECEBER (EMPRESA, VALOR, VALOR_VENDA) VALUES (1, 55, 50)");
+    EXPECT_EQ(Texto(conn, "SELECT SUM(VALOR_VENDA) FROM FIN_CARTAO"), "100.0000");
+    EXPECT_EQ(Texto(conn, "SELECT SUM(VALOR_VENDA) FROM FIN_CTARECEBER"), "50.0000");
+}
+
+// A new database gets the NFC-e layout's card brands.
+TEST_F(BancoAtualizadoTest, CardBrandsOfTheNFCeLayout)
+{
+    EXPECT_EQ(Texto(conn, "SELECT COUNT(*) || ' ' || MIN(IDACBR) || ' ' || MAX(IDACBR) FROM CAD_BANDEIRACARTAO"), "10 0 99");
+    EXPECT_EQ(Texto(conn, "SELECT TRIM(BANDEIRA) FROM CAD_BANDEIRACARTAO WHERE IDACBR = 5"), "ELO");
 }
 
 // Version 52 adds the delivery routes, their neighbourhoods and the deliveries with their
@@ -1363,7 +1385,7 @@ TEST_F(BancoAtualizadoTest, OrderAndCardViews)
 
     conn.execute("INSERT INTO CAD_BANDEIRACARTAO (IDACBR, BANDEIRA) VALUES (1, 'VISA')");
     conn.execute("INSERT INTO FIN_CARTAO (CODIGO, EMPRESA, VALOR, VALOR_PAGO, QUITADO, VENCIMENTO, CARTAO_BANDEIRA, DESCONTOVALOR, "
-                 "DESPESAS_CARTAO_VALOR) VALUES (1, 1, 100, 0, 'NAO', CURRENT_DATE - 45, 99, 5, 3)");
+                 "DESPESAS_CARTAO_VALOR) VALUES (1, 1, 100, 0, 'NAO', CURRENT_DATE - 45, 98, 5, 3)");
     Query fc(conn, "SELECT * FROM VIEW_FIN_CARTAO WHERE CODIGO = 1");
     fc.open();
     ASSERT_TRUE(fc.next());

@@ -9,12 +9,21 @@
 #include "foundation/TUtilitarios.h"
 #include "platform/db/Query.h"
 #include "pos/TConclusaoVendaPDV.h"
+#include "pos/TPagamentoPDV.h"
+#include "pos/TParcelasPDV.h"
 #include "pos/TVendaPDV.h"
 
 #include <thread>
 
 using namespace zorv;
 using namespace zorv::test;
+
+namespace {
+Money m(const char* t)
+{
+    return Money::parse(QString::fromUtf8(t));
+}
+} // namespace
 
 class ConclusaoVendaTest : public VendaNFCeTest {
 protected:
@@ -264,5 +273,116 @@ TEST_F(ConclusaoVendaTest, ReceiptNotPrintedLeavesTheSaleConcluded)
         EXPECT_TRUE(r.Falhas.isEmpty()) << r.Falhas.join(u'\n').toStdString();
         EXPECT_EQ(coluna(v, "STATUS"), fiscal ? QStringLiteral("TRANSMITIDO") : QStringLiteral("FATURADO"));
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+    }
+}
+
+// Sales paid by card, store credit and cheque, their receivables written as the payment
+// window's dialogs write them, concluded into authorised NFC-e: each payment group with its
+// kind, brand and authorisation, the change only from cash, the receivables left for the
+// finance windows with the note's number.
+TEST_F(ConclusaoVendaTest, NonCashSalesAuthorisedWithTheirPaymentGroupsAndReceivables)
+{
+    const int debito = 2;  // the seeded debit form: one term of 0 days
+    const int credito3x = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, "
+                                                     "PARCELAMINIMA, VENCIMENTO_DIA, ATIVO) VALUES ('CREDITO 3X', "
+                                                     "'FPCARTAOCREDITO', 0, 0, 0, 0, 'SIM') RETURNING CODIGO"))
+                              .toInt();
+    for (int d : {30, 60, 90})
+        conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:C, :D)"),
+                     {{QStringLiteral("C"), credito3x}, {QStringLiteral("D"), d}});
+    const int credito1x = 3, crediario = 4;  // seeded: one term of 30 days each
+    const int cliente =
+        conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF) VALUES ('MARIA', 'SP') RETURNING CODIGO")).toInt();
+    const TContextoVenda ctx{1, QStringLiteral("CAIXA01"), 1, QStringLiteral("ADMINISTRADOR")};
+
+    struct Case {
+        const char* name;
+        std::function<void(int venda, TRecebiveisPDV&)> pagar;
+        const char* dinheiro;  // cash handed over, "" none
+        std::vector<QString> grupos;
+        const char* troco;  // "" none
+        int cartoes, titulos;
+    };
+    const auto band = [](const char* tBand, const char* cAut) {
+        return QStringLiteral("<card><tpIntegra>2</tpIntegra><tBand>%1</tBand><cAut>%2</cAut></card>")
+            .arg(QLatin1String(tBand), QLatin1String(cAut));
+    };
+    const Case cases[] = {
+        {"a debit card", [&](int v, TRecebiveisPDV& r) { r.GerarCartao(v, m("29,38"), false, debito, 0, QStringLiteral("000111")); },
+         "",
+         {QStringLiteral("<detPag><indPag>0</indPag><tPag>04</tPag><vPag>29.38</vPag>") + band("01", "000111")},
+         "", 1, 0},
+        {"a credit card in three instalments",
+         [&](int v, TRecebiveisPDV& r) { r.GerarCartao(v, m("29,38"), true, credito3x, 1, QStringLiteral("CRED-222")); },
+         "",
+         {QStringLiteral("<detPag><indPag>1</indPag><tPag>03</tPag><vPag>29.38</vPag>") + band("02", "CRED-222")},
+         "", 3, 0},
+        {"store credit",
+         [&](int v, TRecebiveisPDV& r) {
+             r.DefinirClienteForma(v, cliente, crediario);
+             r.GerarCrediario(v, m("29,38"));
+         },
+         "",
+         {QStringLiteral("<detPag><indPag>1</indPag><tPag>05</tPag><vPag>29.38</vPag></detPag>")},
+         "", 0, 1},
+        {"a cheque",
+         [&](int v, TRecebiveisPDV& r) {
+             r.GravarCheque(v, {0, QStringLiteral("850001"), QDate::currentDate().addDays(30), m("29,38"), QStringLiteral("BANCO 001")},
+                            m("29,38"));
+         },
+         "",
+         {QStringLiteral("<detPag><indPag>1</indPag><tPag>02</tPag><vPag>29.38</vPag></detPag>")},
+         "", 0, 1},
+        {"two cards and cash with change",
+         [&](int v, TRecebiveisPDV& r) {
+             r.GerarCartao(v, m("10"), false, debito, 5, QStringLiteral("DEB-1"));
+             r.GerarCartao(v, m("15"), true, credito1x, 0, QStringLiteral("CRED-2"));
+         },
+         "10",
+         {QStringLiteral("<detPag><indPag>0</indPag><tPag>01</tPag><vPag>10.00</vPag></detPag>"),
+          QStringLiteral("<detPag><indPag>0</indPag><tPag>04</tPag><vPag>10.00</vPag>") + band("06", "DEB-1"),
+          QStringLiteral("<detPag><indPag>0</indPag><tPag>03</tPag><vPag>15.00</vPag>") + band("01", "CRED-2")},
+         "5.62", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int v = venderNoCaixa({{"CAFE", m("18,90")}, {"ACUCAR", m("5,49")}, {"LEITE", m("4,99")}}, Money());
+        conn.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = 0, VALORDINHEIRO = 0, TROCO = 0 WHERE CODIGO = :V"),
+                     {{QStringLiteral("V"), v}});
+        TRecebiveisPDV r(conn, ctx);
+        c.pagar(v, r);
+        // What the payment window hands back, stored as the sale window stores it.
+        TPagamentoPDV pg;
+        pg.CarregarVenda(conn, v);
+        if (*c.dinheiro) pg.Receber(TEspeciePagamento::Dinheiro, m(c.dinheiro));
+        ASSERT_TRUE(pg.Quitado());
+        pg.GravarNaVenda(conn);
+
+        const TResultadoConclusao res = concluir(v, config());
+        ASSERT_TRUE(res.Concluida()) << res.Mensagem.toStdString();
+        EXPECT_TRUE(res.Falhas.isEmpty()) << res.Falhas.join(u'\n').toStdString();
+        EXPECT_TRUE(sefaz.isAuthorised(coluna(v, "NFE_CHAVEACESSO")));
+        const QByteArray proc = ler(coluna(v, "NFE_ARQUIVO"));
+        EXPECT_TRUE(proc.contains("<vNF>29.38</vNF>"));
+        for (const QString& g : c.grupos) EXPECT_TRUE(proc.contains(g.toUtf8())) << g.toStdString() << "\n" << proc.constData();
+        EXPECT_EQ(proc.count("<detPag>"), qsizetype(c.grupos.size()));
+        if (*c.troco) {
+            EXPECT_TRUE(proc.contains(QByteArray("<vTroco>") + c.troco + "</vTroco>"));
+        } else {
+            EXPECT_FALSE(proc.contains("<vTroco>"));
+        }
+
+        // The receivables stay for the finance windows, with the note's number.
+        const db::Params p{{QStringLiteral("V"), v}, {QStringLiteral("N"), coluna(v, "NUMERO_NOTAFISCAL").toInt()}};
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = :V AND NOTAFISCAL = :N AND QUITADO = 'NAO'"), p),
+                  c.cartoes);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND QUITADO = 'NAO' "
+                                        "AND (ESPECIE = 'CHEQUE' OR CLIENTE = :C)"),
+                         {{QStringLiteral("V"), v}, {QStringLiteral("C"), cliente}}),
+                  c.titulos);
+        // The register takes every kind once, the cash less the change.
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+                      .toMoney(),
+                  m("29,38"));
     }
 }

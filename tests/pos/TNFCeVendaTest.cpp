@@ -295,7 +295,8 @@ TEST_F(NFCeVendaTest, CardsStoreCreditAndCheque)
         const char* indPag;
         const char* valor;
     };
-    const Esperado esperados[] = {{"05", "1", "30.00"}, {"02", "1", "20.00"}, {"03", "0", "100.00"}};
+    // The card in three instalments is a payment in terms.
+    const Esperado esperados[] = {{"05", "1", "30.00"}, {"02", "1", "20.00"}, {"03", "1", "100.00"}};
     const auto& pags = doc.infNFe.pag.detPag;
     ASSERT_EQ(pags.size(), std::size(esperados));
     for (size_t i = 0; i < pags.size(); ++i) {

@@ -367,5 +367,13 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMMANUTENCAONFCE'"), 1,
               QStringLiteral("formulário FrmManutencaoNFCe"))},
         true);
+    // Counter receivables: the part of the sale's total a card, store-credit or cheque row pays,
+    // apart from what the customer owes on it; the card brands of the NFC-e layout when none
+    // are registered.
+    poe(56, TAtualizacaoInfo::Create(58, Script(QStringLiteral("058")), S("FIN_CARTAO e FIN_CTARECEBER: VALOR_VENDA; bandeiras de cartão"), L),
+        {Col("FIN_CARTAO.VALOR_VENDA"), Col("FIN_CTARECEBER.VALOR_VENDA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM CAD_BANDEIRACARTAO)"), 1,
+              QStringLiteral("bandeiras de cartão cadastradas"))},
+        true);
 }
 

@@ -1,7 +1,11 @@
 #include "TFrmPgtoPDV.h"
 
+#include "TFrmGeraParcelasPDV.h"
+#include "TFrmGerarParcelaCartao.h"
 #include "TFrmPagamentoPIXPDV.h"
+#include "TFrmReceberChequePDV.h"
 #include "TFrmRecebimento.h"
+#include "TSessaoPDV.h"
 
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
@@ -41,6 +45,13 @@ QWidget* caixaValor(QWidget* pai, const QString& titulo, QLabel*& valor, const c
     valor->setFont(f);
     (new QVBoxLayout(box))->addWidget(valor);
     return box;
+}
+
+// Company, terminal and user of the program's session, for the receivables the dialogs write.
+TContextoVenda contextoDaSessao()
+{
+    const TContextoCaixa c = ContextoCaixaDaSessao();
+    return {c.Empresa > 0 ? c.Empresa : 1, c.Terminal, c.UsuarioID, c.NomeUsuario};
 }
 
 } // namespace
@@ -179,30 +190,45 @@ void TFrmPgtoPDV::ReceberDinheiro()
 void TFrmPgtoPDV::ReceberCartao(TEspeciePagamento aEspecie)
 {
     if (Recusar(Pagamento.PodeReceber(aEspecie))) return;
-    const auto v = TFrmRecebimento::InformarValor(
-        aEspecie == TEspeciePagamento::Debito ? QStringLiteral("Cartão de Debito") : QStringLiteral("Cartão de Credito"),
-        Pagamento.mReceber, this);
+    const bool credito = aEspecie == TEspeciePagamento::Credito;
+    const auto v = TFrmRecebimento::InformarValor(credito ? QStringLiteral("Cartão de Credito") : QStringLiteral("Cartão de Debito"),
+                                                  Pagamento.mReceber, this);
     if (!v || *v <= Money()) return;
     if (Recusar(Pagamento.PodeReceberValor(aEspecie, *v))) return;
-    Pagamento.Receber(aEspecie, *v);
-    AtualizarValores();
+    TFrmGerarParcelaCartao dialogo(Pagamento.FIDVenda, *v, credito, m_conexao, contextoDaSessao(), this);
+    zorv::ui::execModal(dialogo);
+    LerRecebiveis();
 }
 
 void TFrmPgtoPDV::ReceberParcelado()
 {
-    // The whole remainder is financed.
+    // The whole remainder is financed: what store credit the sale has is counted back in, as
+    // the dialog replaces it.
     if (Recusar(Pagamento.PodeReceber(TEspeciePagamento::Parcelado))) return;
-    Pagamento.Receber(TEspeciePagamento::Parcelado, Pagamento.mReceber);
-    AtualizarValores();
+    const Money restante = Pagamento.mReceber + Pagamento.FParcelas;
+    TFrmGeraParcelasPDV dialogo(Pagamento.FIDVenda, restante, m_conexao, contextoDaSessao(), this);
+    zorv::ui::execModal(dialogo);
+    if (!dialogo.NomeForma().isEmpty()) Pagamento.FFormaPagtoParcela = dialogo.NomeForma();
+    LerRecebiveis();
 }
 
 void TFrmPgtoPDV::ReceberCheque()
 {
+    // The cheques may add up to the remainder with the ones already typed; never change.
     if (Recusar(Pagamento.PodeReceber(TEspeciePagamento::Cheque))) return;
-    const auto v = TFrmRecebimento::InformarValor(QStringLiteral("Cheque"), Pagamento.mReceber, this);
-    if (!v || *v <= Money()) return;
-    if (Recusar(Pagamento.PodeReceberValor(TEspeciePagamento::Cheque, *v))) return;
-    Pagamento.Receber(TEspeciePagamento::Cheque, *v);
+    TFrmReceberChequePDV dialogo(Pagamento.FIDVenda, Pagamento.mReceber + Pagamento.FCheque, m_conexao, contextoDaSessao(), this);
+    zorv::ui::execModal(dialogo);
+    LerRecebiveis();
+}
+
+void TFrmPgtoPDV::LerRecebiveis()
+{
+    try {
+        Pagamento.LerRecebiveis(m_conexao);
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(QStringLiteral("Não foi possível ler os pagamentos da venda.\r%1").arg(zorv::messageOf(e)),
+                                QStringLiteral("Fecharmento da Venda"));
+    }
     AtualizarValores();
 }
 

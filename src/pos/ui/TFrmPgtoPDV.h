@@ -9,8 +9,9 @@
 //
 // Keys: F1 cash, F2 debit, F3 credit, F4 store credit, F6 cheque, F7 PIX, F5 conclude, F11
 // clear (no question; the button asks), Esc cancel (asks; Yes clears the payments and closes
-// with Rejected). Cards, store credit and cheques take the amount only: the details of their
-// instalments are not asked here.
+// with Rejected). Cards (after their amount), store credit and cheques open their dialogs,
+// which write the sale's receivable rows; the window's totals of those kinds are then read
+// back from the rows.
 #include "pos/TPagamentoPDV.h"
 
 #include <QDialog>
@@ -62,6 +63,7 @@ protected:
 
 private:
     void ReceberCartao(TEspeciePagamento aEspecie);
+    void LerRecebiveis();
     void AtualizarValores();
     bool Recusar(const TPagamentoPDV::TRecusa& r);
     zorv::db::Connection& m_conexao;

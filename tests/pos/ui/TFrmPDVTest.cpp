@@ -24,6 +24,7 @@
 #include "pos/ui/TEnvioContingencias.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmManutencaoNFCePDV.h"
+#include "pos/ui/TFrmGerarParcelaCartao.h"
 #include "pos/ui/TFrmPDV.h"
 #include "pos/ui/TFrmPesqProdutoAvancado.h"
 #include "pos/ui/TPesquisaAdiada.h"
@@ -32,6 +33,7 @@
 #include "registers/TFrmCadClientes.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -202,6 +204,20 @@ protected:
                                .toMoney();
         EXPECT_EQ(daVenda(v, "TOTAL_NF").toMoney(), soma);
         EXPECT_EQ(janela->lblValorTotal->text(), QStringLiteral("R$ ") + soma.format(2));
+    }
+
+    // A fiscal terminal talking to the stand-in, the window open and a new sale with one
+    // 8,50 item (ICMS 18 %) entered: the sale's code.
+    int vendaFiscalDeUmaCerveja(const SefazStandIn& sefaz, const QString& porta)
+    {
+        terminalFiscal(porta);
+        prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50",
+             {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
+        abrir();
+        const int v = novaVenda();
+        usarSefaz(sefaz);
+        digitar(QStringLiteral("1"));
+        return v;
     }
 
     int caixa = 0;
@@ -720,12 +736,8 @@ TEST_F(JanelaPDVTest, F5ConcludesTheSaleWithItsAuthorisedNFCeAndStartsAfresh)
 {
     SefazStandIn sefaz;
     const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
-    terminalFiscal(porta);
-    prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
-    TFrmPDV* j = abrir();
-    const int v = novaVenda();
-    usarSefaz(sefaz);
-    digitar(QStringLiteral("1"));
+    const int v = vendaFiscalDeUmaCerveja(sefaz, porta);
+    TFrmPDV* j = janela;
 
     script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
     tecla(Qt::Key_F5);
@@ -740,6 +752,51 @@ TEST_F(JanelaPDVTest, F5ConcludesTheSaleWithItsAuthorisedNFCeAndStartsAfresh)
     EXPECT_TRUE(impresso.readAll().contains("CERVEJA"));
     EXPECT_FALSE(j->FVendaIniciada);
     EXPECT_EQ(j->VendaAtual(), 0);
+}
+
+// F5 paid by a debit card through the payment window's own dialogs: the amount, the card
+// dialog's form, brand and NSU, its instalment kept; the NFC-e authorised with the card's
+// group, the card receivable left for the finance window and the register's debit row.
+TEST_F(JanelaPDVTest, F5ConcludesASaleByDebitCardThroughThePaymentDialogs)
+{
+    SefazStandIn sefaz;
+    const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
+    const int v = vendaFiscalDeUmaCerveja(sefaz, porta);
+    TFrmPDV* j = janela;
+
+    script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F2); }, answer::key(Qt::Key_F5)))
+        .then(valor("8,50"))
+        .then([](QDialog& d) {
+            auto* c = qobject_cast<TFrmGerarParcelaCartao*>(&d);
+            ASSERT_NE(c, nullptr) << d.metaObject()->className();
+            c->cbxFormaPagto->setCurrentIndex(0);
+            c->cbxBandeira->setCurrentIndex(c->cbxBandeira->findText(QStringLiteral("MASTERCARD")));
+            c->edtNSU->setText(QStringLiteral("445566"));
+            QTest::keyClick(&d, Qt::Key_F3);
+            QTest::keyClick(&d, Qt::Key_F5);
+        });
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(script.pending(), 0) << mostradas().join(u'|').toStdString();
+    EXPECT_EQ(daVenda(v, "STATUS").toString(), QStringLiteral("TRANSMITIDO"));
+    EXPECT_TRUE(sefaz.isAuthorised(daVenda(v, "NFE_CHAVEACESSO").toString()));
+    QFile xml(daVenda(v, "NFE_ARQUIVO").toString().trimmed());
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QByteArray proc = xml.readAll();
+    EXPECT_TRUE(proc.contains("<detPag><indPag>0</indPag><tPag>04</tPag><vPag>8.50</vPag><card><tpIntegra>2</tpIntegra>"
+                              "<tBand>02</tBand><cAut>445566</cAut></card></detPag>"))
+        << proc.constData();
+    EXPECT_FALSE(proc.contains("<vTroco>"));
+    const zorv::db::Params p{{QStringLiteral("V"), v}, {QStringLiteral("N"), daVenda(v, "NUMERO_NOTAFISCAL").toInt()}};
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = :V AND NOTAFISCAL = :N AND VALOR = 8.5 "
+                                    "AND QUITADO = 'NAO' AND ESPECIE = 'CARTAO DEBITO' AND CARTAO_NSU = '445566'"),
+                     p),
+              1);
+    EXPECT_EQ(daVenda(v, "VALORCARTAODEBITO").toMoney(), m("8,50"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V AND ESPECIE = 'C-DEBITO'"),
+                          {{QStringLiteral("V"), v}})
+                  .toMoney(),
+              m("8,50"));
+    EXPECT_FALSE(j->FVendaIniciada);
 }
 
 // F6 on a sale whose NFC-e was refused after its key was stored: the authority is asked by the

@@ -4,14 +4,20 @@
 #include "../ModuloPDVTeste.h"
 #include "PrintChecks.h"
 
+#include "lookup/TIDBEditDialog.h"
+#include "pos/ui/TFrmGeraParcelasPDV.h"
+#include "pos/ui/TFrmGerarParcelaCartao.h"
 #include "pos/ui/TFrmPagamentoPIXPDV.h"
 #include "pos/ui/TFrmPgtoPDV.h"
+#include "pos/ui/TFrmReceberChequePDV.h"
 #include "pos/TPagamentoPDV.h"
 
 #include "platform/fiscal/PixBrCode.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +41,48 @@ zorv::ui::ModalAnswer valor(const QString& texto)
         ASSERT_NE(e, nullptr) << "not the amount dialog: " << d.metaObject()->className();
         e->setText(texto);
         answer::key(Qt::Key_Return)(d);
+    };
+}
+
+// The card dialog: the form named (the first one when none), the brand and NSU, F3 to
+// generate, then `fim` (F5 keeps the instalments).
+zorv::ui::ModalAnswer cartao(const QString& nsu, const QString& forma = {}, int fim = Qt::Key_F5)
+{
+    return [=](QDialog& d) {
+        auto* c = qobject_cast<TFrmGerarParcelaCartao*>(&d);
+        ASSERT_NE(c, nullptr) << "not the card dialog: " << d.metaObject()->className();
+        c->cbxFormaPagto->setCurrentIndex(forma.isEmpty() ? 0 : c->cbxFormaPagto->findText(forma));
+        c->edtNSU->setText(nsu);
+        QTest::keyClick(&d, Qt::Key_F3);
+        if (fim) QTest::keyClick(&d, Qt::Key(fim));
+    };
+}
+
+// The cheque dialog: each value typed and included (Insert), then F5.
+zorv::ui::ModalAnswer cheques(std::vector<const char*> valores)
+{
+    return [=](QDialog& d) {
+        auto* c = qobject_cast<TFrmReceberChequePDV*>(&d);
+        ASSERT_NE(c, nullptr) << "not the cheque dialog: " << d.metaObject()->className();
+        for (const char* v : valores) {
+            c->edtDocumento->setText(QStringLiteral("CH-") + QString::fromUtf8(v));
+            c->edtValor->setText(QString::fromUtf8(v));
+            QTest::keyClick(&d, Qt::Key_Insert);
+        }
+        QTest::keyClick(&d, Qt::Key_F5);
+    };
+}
+
+// The store-credit dialog: the customer typed, the first store-credit form, F3 and F5.
+zorv::ui::ModalAnswer crediario(int cliente)
+{
+    return [=](QDialog& d) {
+        auto* c = qobject_cast<TFrmGeraParcelasPDV*>(&d);
+        ASSERT_NE(c, nullptr) << "not the store-credit dialog: " << d.metaObject()->className();
+        c->edtCliente->setText(QString::number(cliente));
+        if (c->cbxFormaPagto->currentIndex() < 0) c->cbxFormaPagto->setCurrentIndex(0);
+        QTest::keyClick(&d, Qt::Key_F3);
+        QTest::keyClick(&d, Qt::Key_F5);
     };
 }
 
@@ -168,12 +216,14 @@ protected:
         return w;
     }
     void tecla(TFrmPgtoPDV& w, Qt::Key k) { QTest::keyClick(&w, k); }
-    void linhaCartao(int v, const char* valor, const char* tipo = "CREDITO")
+    // A card row; `daVenda` the part of the sale it pays when it carries a surcharge.
+    void linhaCartao(int v, const char* valor, const char* tipo = "CREDITO", const char* daVenda = nullptr)
     {
-        conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, TIPO_CARTAO, VALOR, VALOR_SALDO) "
-                                    "VALUES (1, :V, :E, :T, :VALOR, :VALOR)"),
+        conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, TIPO_CARTAO, VALOR, VALOR_SALDO, VALOR_VENDA) "
+                                    "VALUES (1, :V, :E, :T, :VALOR, :VALOR, :VENDA)"),
                      {{QStringLiteral("V"), v}, {QStringLiteral("E"), QStringLiteral("CARTAO ") + QLatin1String(tipo)},
-                      {QStringLiteral("T"), QString::fromLatin1(tipo)}, {QStringLiteral("VALOR"), m(valor)}});
+                      {QStringLiteral("T"), QString::fromLatin1(tipo)}, {QStringLiteral("VALOR"), m(valor)},
+                      {QStringLiteral("VENDA"), m(daVenda ? daVenda : valor)}});
     }
     void linhaReceber(int v, const char* especie, const char* valor)
     {
@@ -243,29 +293,36 @@ TEST_F(PgtoPDVTest, MixedPaymentsByKeys)
         TValoresPagamento expected;
         bool closed;
     };
+    const int cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF) VALUES ('JOAO', 'SP') RETURNING CODIGO")).toInt();
     const Case cases[] = {
         {"insufficient payment stays open",
          {{Qt::Key_F1, {V("60,00")}, nullptr}, {Qt::Key_F5, {}, "Valor pago é insuficiente para concluir venda."}},
          {m("60"), m("60"), {}, {}, {}, {}, {}, {}},
          false},
         {"a debit one cent above the remainder is refused, the remainder itself taken",
-         {{Qt::Key_F2, {V("100,01")}, "Não há saldo para receber"}, {Qt::Key_F2, {V("100,00")}, nullptr}, {Qt::Key_F5, {}, nullptr}},
+         {{Qt::Key_F2, {V("100,01")}, "Não há saldo para receber"},
+          {Qt::Key_F2, {V("100,00"), cartao(QStringLiteral("000123"))}, nullptr},
+          {Qt::Key_F5, {}, nullptr}},
          {m("100"), {}, {}, m("100"), {}, {}, {}, {}},
          true},
-        {"cash, debit, credit and a cheque above the remainder refused",
+        {"cash, debit, credit and cheques above the remainder refused",
          {{Qt::Key_F1, {V("50")}, nullptr},
-          {Qt::Key_F2, {V("30")}, nullptr},
-          {Qt::Key_F3, {V("10")}, nullptr},
-          {Qt::Key_F6, {V("20")}, "Não há saldo para receber"},
-          {Qt::Key_F6, {V("10")}, nullptr},
+          {Qt::Key_F2, {V("30"), cartao(QStringLiteral("1"))}, nullptr},
+          {Qt::Key_F3, {V("10"), cartao(QStringLiteral("2"))}, nullptr},
+          {Qt::Key_F6, {cheques({"20"})}, "Valor total dos Cheque a maio, corrija."},
+          {Qt::Key_F6, {cheques({"4", "6"})}, nullptr},
           {Qt::Key_F5, {}, nullptr}},
          {m("100"), m("50"), {}, m("30"), m("10"), {}, m("10"), {}},
          true},
         {"store credit finances the whole remainder",
-         {{Qt::Key_F1, {V("25,50")}, nullptr}, {Qt::Key_F4, {}, nullptr}, {Qt::Key_F4, {}, "Não há saldo para receber"},
+         {{Qt::Key_F1, {V("25,50")}, nullptr}, {Qt::Key_F4, {crediario(cliente)}, nullptr}, {Qt::Key_F4, {}, "Não há saldo para receber"},
           {Qt::Key_F5, {}, nullptr}},
          {m("100"), m("25,5"), {}, {}, {}, m("74,5"), {}, {}},
          true},
+        {"a card dialog left without instalments changes nothing",
+         {{Qt::Key_F3, {V("40"), answer::key(Qt::Key_Escape)}, nullptr}},
+         {},
+         false},
         {"an amount dialog confirmed at zero stays open; cancelled, nothing changes",
          {{Qt::Key_F1, {V("0"), answer::accept()}, "Nenhum valor informado."}, {Qt::Key_F3, {answer::key(Qt::Key_Escape)}, nullptr}},
          {},
@@ -437,7 +494,7 @@ TEST_F(PgtoPDVTest, RowsOfAnEarlierAttemptAreNeverCountedAgain)
 {
     // An earlier attempt: card rows, one with a 10 % surcharge, and the amounts it stored.
     const int v = vendaDe("100");
-    linhaCartao(v, "55", "CREDITO");
+    linhaCartao(v, "55", "CREDITO", "50");
     linhaCartao(v, "50", "DEBITO");
     conn.execute(QStringLiteral("UPDATE VENDAS SET VALORCARTAOCREDITO = 50, VALORCARTAODEBITO = 50, VALORRECEBIDO = 100 "
                                 "WHERE CODIGO = :V"),
@@ -455,8 +512,68 @@ TEST_F(PgtoPDVTest, RowsOfAnEarlierAttemptAreNeverCountedAgain)
     EXPECT_EQ(linhas(v), 0);
     auto w = abrir(v);
     EXPECT_EQ(w->Pagamento.FRecebido, Money());
-    script.then(valor(QStringLiteral("100")));
+    script.then(valor(QStringLiteral("100"))).then(cartao(QStringLiteral("9")));
     tecla(*w, Qt::Key_F2);
     EXPECT_EQ(w->Pagamento.FDebito, Money(100));
     EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
+    EXPECT_EQ(linhas(v), 1);
+}
+
+TEST_F(PgtoPDVTest, CardDialogKeepsItsInstalmentsAndTheSurchargeIsOwedNotChange)
+{
+    const int forma = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, PARCELAMINIMA, "
+                                                 "VENCIMENTO_DIA, ATIVO) VALUES ('CREDITO 2X JUROS', 'FPCARTAOCREDITO', 10, 0, 0, 0, "
+                                                 "'SIM') RETURNING CODIGO"))
+                          .toInt();
+    for (int d : {30, 60})
+        conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:C, :D)"),
+                     {{QStringLiteral("C"), forma}, {QStringLiteral("D"), d}});
+    const int v = vendaDe("100");
+    auto w = abrir(v);
+    QStringList parcelas, caixas;
+    bool ficou = false;
+    script.then(valor(QStringLiteral("100")))
+        .then(answer::inspect(
+            [&](QDialog& d) {
+                auto* c = qobject_cast<TFrmGerarParcelaCartao*>(&d);
+                ASSERT_NE(c, nullptr);
+                EXPECT_EQ(c->lblTitulo->text(), QStringLiteral("Gerar Parcelas Cartão de Credito (R$ 100,00)"));
+                QTest::keyClick(&d, Qt::Key_F3);  // no form chosen
+                c->cbxFormaPagto->setCurrentIndex(c->cbxFormaPagto->findText(QStringLiteral("CREDITO 2X JUROS")));
+                c->cbxBandeira->setCurrentIndex(c->cbxBandeira->findText(QStringLiteral("ELO")));
+                c->edtNSU->setText(QStringLiteral("778899"));
+                QTest::keyClick(&d, Qt::Key_F3);
+                QTest::keyClick(&d, Qt::Key_F3);      // a second generation
+                QTest::keyClick(&d, Qt::Key_Escape);  // not kept yet
+                ficou = d.isVisible();
+                for (int i = 0; i < c->grdParcelas->rowCount(); ++i)
+                    parcelas << c->grdParcelas->item(i, 0)->text() + u' ' + c->grdParcelas->item(i, 2)->text();
+                EXPECT_EQ(c->grdFatura->rowCount(), 1);
+                EXPECT_EQ(c->grdFatura->item(0, 2)->text(), QStringLiteral("ELO"));
+                caixas = mostradas().mid(2);  // after the amount and card dialogs themselves
+            },
+            answer::key(Qt::Key_F5)));
+    tecla(*w, Qt::Key_F3);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(ficou);
+    ASSERT_EQ(caixas.size(), 3) << caixas.join(u'|').toStdString();
+    EXPECT_TRUE(caixas[0].contains(QStringLiteral("É necessário informar a forma de pagamento")));
+    EXPECT_TRUE(caixas[1].contains(QStringLiteral("Já foi gerado a parcela para esse cartão")));
+    EXPECT_TRUE(caixas[2].contains(QStringLiteral("Clique em Gravar para Sair (F5).")));
+    EXPECT_EQ(parcelas, (QStringList{QStringLiteral("%1/001 55,00").arg(v), QStringLiteral("%1/002 55,00").arg(v)}));
+
+    // The customer owes 110 on the card; the sale received 100 and nobody gets change.
+    EXPECT_EQ(w->Pagamento.FCredito, Money(100));
+    EXPECT_EQ(w->Pagamento.FTroco, Money());
+    EXPECT_FALSE(w->pnlTroco->isVisible());
+    EXPECT_EQ(w->lblRestante->text(), QStringLiteral("R$ 0,00"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CARTAO WHERE IDVENDA = :V"), {{QStringLiteral("V"), v}}).toMoney(),
+              Money(110));
+
+    // Deleted in the dialog (after the question): the rows go.
+    TFrmGerarParcelaCartao d(v, Money(100), true, conn, TContextoVenda{1, QStringLiteral("CAIXA01"), 1, {}}, w.get());
+    script.then(answer::click(QStringLiteral("Sim (ENTER)")));
+    d.ExcluirParcelas();
+    EXPECT_EQ(linhas(v), 0);
+    EXPECT_EQ(d.grdParcelas->rowCount(), 0);
 }

@@ -1,0 +1,59 @@
+#pragma once
+// The card instalment dialog of the payment window ("Cartão de Crédito ou Debito | Parcelas"):
+// the cashier picks the payment form (debit or credit forms, as the window asks), the card's
+// brand and the NSU of the transaction, and F3 writes the instalments of the amount at once
+// (TRecebiveisPDV::GerarCartao, one posting). F5 keeps them and closes, F11 deletes the sale's
+// card rows of this kind, Esc leaves (refused while instalments just generated are not kept).
+// The payment window reads the sale's card totals back from the rows however it closes.
+#include "platform/core/Money.h"
+#include "pos/TVendaPDV.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace zorv::db {
+class Connection;
+}
+
+// The read-only row grid of the counter's receivable dialogs: whole rows selected, no row
+// numbers, the last column stretched.
+QTableWidget* CriarGradeRecebiveis(QWidget* aPai, const char* aNome, const QStringList& aColunas);
+
+class TFrmGerarParcelaCartao : public QDialog {
+    Q_OBJECT
+public:
+    TFrmGerarParcelaCartao(int aIDVenda, zorv::Money aValorReceber, bool aCredito, zorv::db::Connection& aConexao,
+                           TContextoVenda aContexto, QWidget* parent = nullptr);
+
+    void Parcelar();         // F3
+    void Gravar();           // F5
+    void ExcluirParcelas();  // F11
+    void Sair();             // Esc
+    void reject() override { Sair(); }
+
+    bool FGerouParcelas = false;
+    QLabel* lblTitulo;
+    QComboBox *cbxFormaPagto, *cbxBandeira;
+    QLineEdit* edtNSU;
+    QTabWidget* pgcFatura;
+    QTableWidget *grdFatura, *grdParcelas;
+    QPushButton *btnParcelar, *btnGravar, *btnExcluir, *btnSair;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void Reabrir();
+    int FIDVenda;
+    zorv::Money FValorReceber;
+    bool FCredito;
+    zorv::db::Connection& m_conexao;
+    TContextoVenda m_contexto;
+};

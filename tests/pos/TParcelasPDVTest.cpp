@@ -1,0 +1,306 @@
+// The counter's receivables: the instalment generator and the due dates as tables of cases,
+// then the card, store-credit and cheque postings on a fresh database (what each row holds,
+// the refusals that write nothing, a generation that fails half way leaving no row).
+#include "ModuloPDVTeste.h"
+
+#include "domain/TErrosDominio.h"
+#include "platform/db/Query.h"
+#include "pos/TPagamentoPDV.h"
+#include "pos/TParcelasPDV.h"
+#include "pos/TVendaPDV.h"
+
+using namespace zorv::test;
+using zorv::Money;
+
+namespace {
+
+Money m(const char* t)
+{
+    return Money::parse(QString::fromUtf8(t));
+}
+
+TFormaParcelamento forma(std::vector<int> dias, const char* acrescimo = "0", const char* desconto = "0",
+                         const char* minima = "0", int dia = 0)
+{
+    TFormaParcelamento f;
+    f.Codigo = 1;
+    f.Dias = std::move(dias);
+    f.Acrescimo = m(acrescimo);
+    f.Desconto = m(desconto);
+    f.ParcelaMinima = m(minima);
+    f.VencimentoDia = dia;
+    return f;
+}
+
+} // namespace
+
+TEST(GerarParcelas, SplitsToTheCentavoWithTheRemainderOnTheLast)
+{
+    const QDate emissao(2026, 3, 10);
+    struct Case {
+        const char* name;
+        const char* valor;
+        TFormaParcelamento forma;
+        std::vector<const char*> valores, daVenda;
+    };
+    const Case cases[] = {
+        {"three equal terms", "100", forma({30, 60, 90}), {"33,33", "33,33", "33,34"}, {"33,33", "33,33", "33,34"}},
+        {"a 10 % surcharge is owed, not paid for the sale", "100", forma({30, 60}, "10"), {"55", "55"}, {"50", "50"}},
+        {"a 5 % discount", "100", forma({30, 60}, "0", "5"), {"47,50", "47,50"}, {"50", "50"}},
+        {"a surcharge whose split leaves a negative remainder", "10,01", forma({30, 60, 90}, "3,33"),
+         {"3,45", "3,45", "3,44"}, {"3,34", "3,34", "3,33"}},
+        {"one term takes it all", "42,30", forma({0}), {"42,30"}, {"42,30"}},
+        {"the minimum reached exactly", "100", forma({30, 60}, "0", "0", "50"), {"50", "50"}, {"50", "50"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TParcelamento r = GerarParcelas(m(c.valor), c.forma, emissao);
+        ASSERT_TRUE(r.Gerado()) << r.Erro.toStdString();
+        ASSERT_EQ(r.Parcelas.size(), c.valores.size());
+        Money soma, somaVenda;
+        for (std::size_t i = 0; i < c.valores.size(); ++i) {
+            const TParcela& p = r.Parcelas[i];
+            EXPECT_EQ(p.Numero, int(i) + 1);
+            EXPECT_EQ(p.Valor, m(c.valores[i])) << i;
+            EXPECT_EQ(p.ValorVenda, m(c.daVenda[i])) << i;
+            EXPECT_EQ(p.Vencimento, emissao.addDays(c.forma.Dias[i]));
+            soma += p.Valor;
+            somaVenda += p.ValorVenda;
+        }
+        EXPECT_EQ(soma, r.Total);
+        EXPECT_EQ(somaVenda, m(c.valor)) << "what the rows pay of the sale is the amount asked";
+        EXPECT_EQ(r.TotalVenda, m(c.valor));
+    }
+}
+
+TEST(GerarParcelas, RefusalsWriteNothing)
+{
+    const QDate emissao(2026, 3, 10);
+    const TParcelamento semPrazo = GerarParcelas(Money(100), forma({}), emissao);
+    EXPECT_EQ(semPrazo.Erro, QStringLiteral(" Quantidades de parcelas abaixo de 1. Não é possivel prosseguir.\r\n\r\n"
+                                            "Verique o cadastro da forma de pagamento, no campo \"PRAZOS\" "));
+    EXPECT_TRUE(semPrazo.Parcelas.empty());
+    const TParcelamento minima = GerarParcelas(Money(90), forma({30, 60}, "0", "0", "50"), emissao);
+    EXPECT_EQ(minima.Erro, QStringLiteral("Não atingiu parcela minima exigida pelo sistema. \r\n\r\nParcela minima exigida...: "
+                                          "R$ 50,00\r\nParcela do cliente.......: R$ 45,00"));
+    EXPECT_TRUE(minima.Parcelas.empty());
+}
+
+TEST(GerarParcelas, DueDatesMovedToTheFormsDayOfTheMonth)
+{
+    struct Case {
+        const char* name;
+        QDate emissao;
+        int dias, dia;
+        QDate esperado;
+    };
+    const Case cases[] = {
+        {"no day: the sale's date plus the term", QDate(2026, 3, 25), 0, 0, QDate(2026, 3, 25)},
+        {"moved back inside its month, still after the sale", QDate(2026, 3, 1), 24, 10, QDate(2026, 3, 10)},
+        {"moved back before the sale: the next month", QDate(2026, 3, 25), 0, 10, QDate(2026, 4, 10)},
+        {"day 31 in April: its last day", QDate(2026, 3, 31), 30, 31, QDate(2026, 4, 30)},
+        {"day 31 in a leap February", QDate(2028, 1, 31), 29, 31, QDate(2028, 2, 29)},
+        {"day 27 before a sale on February 28: March 27", QDate(2026, 2, 28), 0, 27, QDate(2026, 3, 27)},
+        {"the next month across the year", QDate(2026, 12, 20), 0, 5, QDate(2027, 1, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VencimentoParcela(c.emissao, c.dias, c.dia), c.esperado);
+    }
+}
+
+// ---- the postings ------------------------------------------------------------------------
+
+class RecebiveisPDVTest : public ModuloPDVTest {
+protected:
+    void SetUp() override
+    {
+        ModuloPDVTest::SetUp();
+        credito3x = formaPagto("VISA 3X", "FPCARTAOCREDITO", {30, 60, 90});
+        debito = formaPagto("DEBITO", "FPCARTAODEBITO", {1});
+        crediario = formaPagto("CREDIARIO 2X", "FPCREDITOLOJA", {30, 60}, "10");
+        cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF, CPF_CNPJ) VALUES ('JOAO', 'SP', "
+                                             "'123.456.789-09') RETURNING CODIGO"))
+                      .toInt();
+    }
+    int formaPagto(const char* nome, const char* tipo, std::vector<int> dias, const char* acrescimo = "0",
+                   const char* minima = "0")
+    {
+        const int f = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, "
+                                                 "PARCELAMINIMA, VENCIMENTO_DIA, ATIVO) VALUES (:N, :T, :A, 0, :M, 0, 'SIM') "
+                                                 "RETURNING CODIGO"),
+                                  {{QStringLiteral("N"), QString::fromLatin1(nome)}, {QStringLiteral("T"), QString::fromLatin1(tipo)},
+                                   {QStringLiteral("A"), m(acrescimo)}, {QStringLiteral("M"), m(minima)}})
+                          .toInt();
+        for (int d : dias)
+            conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:C, :D)"),
+                         {{QStringLiteral("C"), f}, {QStringLiteral("D"), d}});
+        return f;
+    }
+    int vendaDe(const char* total)
+    {
+        const int v = venda();
+        conn.execute(QStringLiteral("UPDATE VENDAS SET TOTAL_NF = :T, VALOR_PRODUTOS = :T, NUMERO_NOTAFISCAL = 77, "
+                                    "ID_VENDEDOR = 3 WHERE CODIGO = :V"),
+                     {{QStringLiteral("T"), m(total)}, {QStringLiteral("V"), v}});
+        return v;
+    }
+    int linhas(const char* tabela, int v)
+    {
+        return contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IDVENDA = :V").arg(QLatin1String(tabela)),
+                      {{QStringLiteral("V"), v}});
+    }
+    // "PARCELA DOCUMENTO VENCIMENTO VALOR VALOR_VENDA ..." of the sale's rows.
+    QStringList cartao(int v)
+    {
+        zorv::db::Query q(conn, QStringLiteral("SELECT PARCELA, DOCUMENTO, VENCIMENTO - DATA, VALOR, VALOR_VENDA, ESPECIE, "
+                                               "TIPO_CARTAO, TIPO, QUITADO, CARTAO_NSU, CARTAO_BANDEIRA, FORMA_PAGTO, NOTAFISCAL, "
+                                               "VENDEDOR, IDOPERADOR, HISTORICO FROM FIN_CARTAO WHERE IDVENDA = :V ORDER BY PARCELA"));
+        q.bind(QStringLiteral("V"), v).open();
+        QStringList out;
+        while (q.next()) {
+            QStringList l;
+            for (int i = 0; i < 16; ++i)
+                l << (i == 3 || i == 4 ? q.value(i).toMoney().format(2, false) : q.value(i).toString().trimmed());
+            out << l.join(u'|');
+        }
+        return out;
+    }
+    TContextoVenda contexto{1, QStringLiteral("CAIXA01"), 1, QStringLiteral("ADMINISTRADOR")};
+    int credito3x = 0, debito = 0, crediario = 0, cliente = 0;
+};
+
+TEST_F(RecebiveisPDVTest, CardInstalmentsAreWrittenAsTheFinanceWindowsSettleThem)
+{
+    const int v = vendaDe("100");
+    TRecebiveisPDV r(conn, contexto);
+    const TParcelamento p = r.GerarCartao(v, Money(100), true, credito3x, 5, QStringLiteral(" 123456 "));
+    ASSERT_EQ(p.Parcelas.size(), 3u);
+    const QString h = QStringLiteral("ORIGEM: NFC-e | CÓDIGO DA VENDA: %1").arg(v);
+    const QString f = QString::number(credito3x);
+    EXPECT_EQ(cartao(v), (QStringList{
+                             QStringLiteral("1|%1/001|30|33,33|33,33|CARTAO CREDITO|CREDITO|RECEBER|NAO|123456|5|%2|77|3|1|%3").arg(v).arg(f, h),
+                             QStringLiteral("2|%1/002|60|33,33|33,33|CARTAO CREDITO|CREDITO|RECEBER|NAO|123456|5|%2|77|3|1|%3").arg(v).arg(f, h),
+                             QStringLiteral("3|%1/003|90|33,34|33,34|CARTAO CREDITO|CREDITO|RECEBER|NAO|123456|5|%2|77|3|1|%3").arg(v).arg(f, h)}));
+    EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{{}, Money(100), {}, {}}));
+
+    // A debit beside it; deleting the credit rows leaves the debit ones.
+    r.GerarCartao(v, Money(20), false, debito, -1, QString());
+    EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{Money(20), Money(100), {}, {}}));
+    EXPECT_EQ(r.ExcluirCartao(v, true), 3);
+    EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{Money(20), {}, {}, {}}));
+    EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT CARTAO_BANDEIRA FROM FIN_CARTAO WHERE IDVENDA = :V"), {{QStringLiteral("V"), v}})
+                    .isNull());
+}
+
+TEST_F(RecebiveisPDVTest, RefusalsAndAFailureHalfWayLeaveNoRow)
+{
+    const int v = vendaDe("90");
+    TRecebiveisPDV r(conn, contexto);
+    const int minima = formaPagto("CREDITO MIN 50", "FPCARTAOCREDITO", {30, 60}, "0", "50");
+    const int semPrazo = formaPagto("CREDITO SEM PRAZO", "FPCARTAOCREDITO", {});
+    struct Case {
+        const char* name;
+        std::function<void()> acao;
+        const char* mensagem;
+    };
+    const Case cases[] = {
+        {"below the minimum instalment", [&] { r.GerarCartao(v, Money(90), true, minima, 0, {}); },
+         "Não atingiu parcela minima exigida pelo sistema."},
+        {"a debit form offered as credit", [&] { r.GerarCartao(v, Money(90), true, debito, 0, {}); },
+         "É necessário informar a forma de pagamento"},
+        {"a form without terms", [&] { r.GerarCartao(v, Money(90), true, semPrazo, 0, {}); },
+         "É necessário informar a forma de pagamento"},
+        {"no form", [&] { r.GerarCartao(v, Money(90), true, 0, 0, {}); }, "É necessário informar a forma de pagamento"},
+        {"nothing to split", [&] { r.GerarCartao(v, Money(), true, credito3x, 0, {}); }, "Não há saldo disponivel para gerar faturas."},
+        {"store credit without a customer", [&] { r.GerarCrediario(v, Money(90)); }, "É necessário informar um cliente"},
+        {"a cheque without a value", [&] { r.GravarCheque(v, {0, QStringLiteral("1"), QDate::currentDate(), Money(), {}}, Money(90)); },
+         "Informe o valor do cheque."},
+        {"cheques above the remainder", [&] { r.GravarCheque(v, {0, QStringLiteral("1"), QDate::currentDate(), m("90,01"), {}}, Money(90)); },
+         "Valor total dos Cheque a maio, corrija."},
+    };
+    conn.execute(QStringLiteral("UPDATE VENDAS SET ID_FORMAPAGTO = :F WHERE CODIGO = :V"),
+                 {{QStringLiteral("F"), crediario}, {QStringLiteral("V"), v}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.acao();
+            ADD_FAILURE() << "not refused";
+        } catch (const TErroValorInvalido& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.mensagem))) << e.message().toStdString();
+        }
+        EXPECT_EQ(linhas("FIN_CARTAO", v) + linhas("FIN_CTARECEBER", v), 0);
+    }
+
+    // The third instalment refused by the database: the first two go with it.
+    conn.execute(QStringLiteral("CREATE EXCEPTION E_TESTE_PARCELA 'parcela recusada'"));
+    conn.execute(QStringLiteral("CREATE TRIGGER TRG_TESTE_PARCELA FOR FIN_CARTAO BEFORE INSERT AS "
+                                "BEGIN IF (NEW.PARCELA = 3) THEN EXCEPTION E_TESTE_PARCELA; END"));
+    EXPECT_ANY_THROW(r.GerarCartao(v, Money(90), true, credito3x, 0, {}));
+    EXPECT_EQ(linhas("FIN_CARTAO", v), 0);
+
+    // A sale no longer open takes no receivable.
+    conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'TRANSMITIDO' WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+    EXPECT_THROW(r.GerarCartao(v, Money(20), false, debito, 0, {}), TErroValorInvalido);
+    EXPECT_EQ(linhas("FIN_CARTAO", v), 0);
+}
+
+TEST_F(RecebiveisPDVTest, StoreCreditAndChequesForTheSalesCustomer)
+{
+    const int v = vendaDe("150");
+    TRecebiveisPDV r(conn, contexto);
+    r.DefinirClienteForma(v, cliente, crediario);
+    EXPECT_EQ(TRecebiveisPDV::ClienteForma(conn, v), std::make_pair(cliente, crediario));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT CLIENTE_CPFCNPJ FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toString(),
+              QStringLiteral("123.456.789-09"));
+
+    // 100 in two terms with the form's 10 %: the customer owes 110, the sale received 100.
+    const TParcelamento p = r.GerarCrediario(v, Money(100));
+    ASSERT_EQ(p.Parcelas.size(), 2u);
+    EXPECT_EQ(p.Total, Money(110));
+    zorv::db::Query q(conn, QStringLiteral("SELECT VALOR, VALOR_VENDA, ESPECIE, NOTAFISCAL, FORMA_PAGTO, CLIENTE, DOCUMENTO, QUITADO "
+                                           "FROM FIN_CTARECEBER WHERE IDVENDA = :V ORDER BY PARCELA"));
+    q.bind(QStringLiteral("V"), v).open();
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toMoney(), Money(55));
+        EXPECT_EQ(q.value(1).toMoney(), Money(50));
+        EXPECT_EQ(q.value(2).toString().trimmed(), QStringLiteral("CREDITOLOJA"));
+        EXPECT_EQ(q.value(3).toString().trimmed(), QString::number(v)) << "the sale's code, not its fiscal number";
+        EXPECT_EQ(q.value(4).toInt(), crediario);
+        EXPECT_EQ(q.value(5).toInt(), cliente);
+        EXPECT_EQ(q.value(6).toString().trimmed(), QStringLiteral("%1/00%2").arg(v).arg(i));
+        EXPECT_EQ(q.value(7).toString().trimmed(), QStringLiteral("NAO"));
+    }
+    q.close();
+    try {
+        r.GerarCrediario(v, Money(100));
+        ADD_FAILURE() << "a second generation was taken";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Fatura já existe"));
+    }
+
+    // Cheques up to the remainder; the store credit's deletion leaves them.
+    r.GravarCheque(v, {0, QStringLiteral("000101"), QDate::currentDate().addDays(15), m("30"), QStringLiteral("BANCO 001")}, Money(50));
+    r.GravarCheque(v, {0, QStringLiteral("000102"), QDate::currentDate().addDays(45), m("20"), {}}, Money(50));
+    EXPECT_THROW(r.GravarCheque(v, {0, QStringLiteral("000103"), QDate::currentDate(), m("0,01"), {}}, Money(50)), TErroValorInvalido);
+    EXPECT_EQ(r.Cheques(v).size(), 2u);
+    EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{{}, {}, Money(100), Money(50)}));
+    EXPECT_EQ(r.ExcluirCrediario(v), 2);
+    EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{{}, {}, {}, Money(50)}));
+    r.ExcluirCheque(v, r.Cheques(v).front().Codigo);
+    EXPECT_EQ(TRecebiveisPDV::Totais(conn, v).Cheque, Money(20));
+
+    // The payment window's amounts are the rows' (a surcharge never counted as paid), and the
+    // sale's clearing drops them all.
+    r.GerarCrediario(v, Money(100));
+    TPagamentoPDV pg;
+    pg.CarregarVenda(conn, v);
+    EXPECT_EQ(pg.FParcelas, Money(100));
+    EXPECT_EQ(pg.FCheque, Money(20));
+    EXPECT_EQ(pg.FRecebido, Money(120));
+    EXPECT_EQ(pg.FTroco, Money());
+    TPagamentoPDV::LimparPagamentosVenda(conn, v);
+    pg.CarregarVenda(conn, v);
+    EXPECT_EQ(pg.FRecebido, Money());
+}
