@@ -6,6 +6,7 @@
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "platform/ui/Widgets.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 
@@ -60,11 +61,7 @@ QString dataTexto(const QDate& d)
 
 QPushButton* botao(QWidget* parent, QBoxLayout* l, const QString& texto, const char* nome)
 {
-    auto* b = new QPushButton(texto, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    l->addWidget(b);
-    return b;
+    return zorv::ui::pushButton(parent, nome, texto, l);
 }
 
 // An error of a posting: a refusal of the rules with its own title, anything else as an error.

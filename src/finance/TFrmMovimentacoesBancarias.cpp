@@ -4,6 +4,7 @@
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "platform/ui/Widgets.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 
@@ -53,11 +54,7 @@ QString reais(Money v)
 
 QPushButton* botao(QWidget* parent, QBoxLayout* l, const QString& texto, const char* nome)
 {
-    auto* b = new QPushButton(texto, parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    l->addWidget(b);
-    return b;
+    return zorv::ui::pushButton(parent, nome, texto, l);
 }
 
 // The amount fields take digits, "," and "." (thousands) only.

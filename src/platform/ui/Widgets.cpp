@@ -2,7 +2,9 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QValidator>
 
 namespace zorv::ui {
@@ -56,6 +58,16 @@ void compactCombo(QComboBox* combo, int chars)
     const auto atual = [combo] { combo->setToolTip(combo->currentText()); };
     atual();
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, atual);
+}
+
+QPushButton* pushButton(QWidget* parent, const char* name, const QString& text, QBoxLayout* row, bool takesFocus)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    if (!takesFocus) b->setFocusPolicy(Qt::NoFocus);
+    if (row) row->addWidget(b);
+    return b;
 }
 
 } // namespace zorv::ui

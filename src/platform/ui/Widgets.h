@@ -7,8 +7,10 @@
 
 #include <utility>
 
+class QBoxLayout;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 
 namespace zorv::ui {
 
@@ -21,6 +23,12 @@ W* named(const QString& name, QWidget* parent, Args&&... args)
     w->setObjectName(name);
     return w;
 }
+
+// A window's push button with its object name, never the dialog's default button (Enter belongs
+// to the fields), added to `row` when one is given. `takesFocus` false leaves it out of the tab
+// order, for windows driven by their keys.
+QPushButton* pushButton(QWidget* parent, const char* name, const QString& text, QBoxLayout* row = nullptr,
+                        bool takesFocus = true);
 
 // The caption above the widget, in a grid where each form row takes two grid rows; the
 // caption's mnemonic focuses the widget. Returns the widget.

@@ -5,6 +5,7 @@
 #include "domain/TErrosDominio.h"
 #include "foundation/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
+#include "platform/ui/Widgets.h"
 #include "pos/TParcelasPDV.h"
 
 #include <QComboBox>
@@ -91,12 +92,7 @@ TFrmGeraParcelasPDV::TFrmGeraParcelasPDV(int aIDVenda, Money aValorReceber, zorv
 
     grdParcelas = CriarGradeRecebiveis(this, "grdParcelas", {QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
 
-    auto botao = [this](const QString& texto, const char* nome) {
-        auto* b = new QPushButton(texto, this);
-        b->setObjectName(QLatin1String(nome));
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto botao = [this](const QString& texto, const char* nome) { return zorv::ui::pushButton(this, nome, texto); };
     btnGerar = botao(QStringLiteral("Gerar Parcelas"), "btnGerar");
     btnGravar = botao(QStringLiteral("Gravar"), "btnGravar");
     btnExcluir = botao(QStringLiteral("Excluir Parcelas"), "btnExcluir");

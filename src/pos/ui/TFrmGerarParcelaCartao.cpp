@@ -2,6 +2,7 @@
 
 #include "domain/TErrosDominio.h"
 #include "foundation/TSistemaMensagens.h"
+#include "platform/ui/Widgets.h"
 #include "pos/TParcelasPDV.h"
 
 #include <QComboBox>
@@ -91,12 +92,7 @@ TFrmGerarParcelaCartao::TFrmGerarParcelaCartao(int aIDVenda, Money aValorReceber
     pgcFatura->addTab(grdFatura, QStringLiteral("Fatura"));
     pgcFatura->addTab(grdParcelas, QStringLiteral("Parcelas"));
 
-    auto botao = [this](const QString& texto, const char* nome) {
-        auto* b = new QPushButton(texto, this);
-        b->setObjectName(QLatin1String(nome));
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto botao = [this](const QString& texto, const char* nome) { return zorv::ui::pushButton(this, nome, texto); };
     btnParcelar = botao(QStringLiteral("Parcelar (F3)"), "btnParcelar");
     btnGravar = botao(QStringLiteral("Gravar (F5)"), "btnGravar");
     btnExcluir = botao(QStringLiteral("Excluir Parcelas (F11)"), "btnExcluir");

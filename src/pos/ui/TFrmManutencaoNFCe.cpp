@@ -5,6 +5,7 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
+#include "platform/ui/Widgets.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WorkerRun.h"
 #include "pos/TEmailVendaPDV.h"
@@ -108,12 +109,7 @@ TFrmManutencaoNFCe::TFrmManutencaoNFCe(QWidget* parent) : TfrmUniversal(parent)
 
     auto* botoes = new QHBoxLayout();
     auto botao = [this, botoes](const char* nome, const char* texto) {
-        auto* b = new QPushButton(QString::fromUtf8(texto), this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        botoes->addWidget(b);
-        return b;
+        return zorv::ui::pushButton(this, nome, QString::fromUtf8(texto), botoes, false);
     };
     BtnCancelar = botao("BtnCancelar", "F2 | Cancelar");
     BtnImprimir = botao("BtnImprimir", "F6 | Imprimir");

@@ -1,6 +1,7 @@
 #include "pos/ui/TFrmManutencaoNFCePDV.h"
 
 #include "foundation/TSistemaMensagens.h"
+#include "platform/ui/Widgets.h"
 #include "platform/ui/Modal.h"
 #include "pos/ui/TFrmNFCeCancelar.h"
 #include "pos/ui/TSessaoPDV.h"
@@ -44,13 +45,7 @@ TFrmManutencaoNFCePDV::TFrmManutencaoNFCePDV(zorv::db::Connection& aConexao, TCo
         for (int c : {2, 6, 7, 8}) Grid->setColumnHidden(c, true);
     v->addWidget(Grid, 1);
     auto* b = new QHBoxLayout();
-    auto botao = [&](const char* nome, const char* texto) {
-        auto* p = new QPushButton(QString::fromUtf8(texto), this);
-        p->setObjectName(QString::fromLatin1(nome));
-        p->setAutoDefault(false);
-        b->addWidget(p);
-        return p;
-    };
+    auto botao = [&](const char* nome, const char* texto) { return zorv::ui::pushButton(this, nome, QString::fromUtf8(texto), b); };
     btnReimprimir = botao("btnReimprimir", "Reimprimir Venda...");
     btnSituacao = botao("btnSituacao", "Situação NFC-e");
     btnCancelar = botao("btnCancelar", "Cancelar Venda");

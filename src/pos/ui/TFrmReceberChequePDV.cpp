@@ -6,6 +6,7 @@
 #include "domain/TErrosDominio.h"
 #include "foundation/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
+#include "platform/ui/Widgets.h"
 #include "pos/TParcelasPDV.h"
 
 #include <QDateEdit>
@@ -74,12 +75,7 @@ TFrmReceberChequePDV::TFrmReceberChequePDV(int aIDVenda, Money aLimite, zorv::db
     lblCalculo = new QLabel(this);
     lblCalculo->setObjectName(QStringLiteral("lblCalculo"));
 
-    auto botao = [this](const QString& texto, const char* nome) {
-        auto* b = new QPushButton(texto, this);
-        b->setObjectName(QLatin1String(nome));
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto botao = [this](const QString& texto, const char* nome) { return zorv::ui::pushButton(this, nome, texto); };
     btnIncluir = botao(QStringLiteral("Incluir (Insert)"), "btnIncluir");
     btnGravar = botao(QStringLiteral("Gravar (F5)"), "btnGravar");
     btnSair = botao(QStringLiteral("Sair (Esc)"), "btnSair");
