@@ -1,6 +1,7 @@
 // The main window's actions as the program wires them: which actions run, that no window built
 // is left unreachable, each wired window opening from its action, and the lookup edit's search
 // key inside a docked window.
+#include <gtest/gtest.h>
 #include "PrincipalSupport.h"
 #include "Wiring.h"
 #include "foundation/TAcaoPrincipal.h"

@@ -4,6 +4,7 @@
 // otherwise. The windows are walked from the program's own registry, so a window added later is
 // checked without touching this file; the scan of the sources catches a window class that is
 // neither registered nor listed below.
+#include <gtest/gtest.h>
 #include "PrincipalSupport.h"
 #include "Wiring.h"
 #include "foundation/TAcaoPrincipal.h"

@@ -2,6 +2,7 @@
 // an offscreen screen of that size): none is wider or taller than the screen, and no form in it
 // scrolls sideways or runs past the screen's height. Register windows are measured on their
 // edit page too, and every page of their tab pages.
+#include <gtest/gtest.h>
 #include "PrincipalSupport.h"
 #include "Wiring.h"
 #include "foundation/TAcaoPrincipal.h"

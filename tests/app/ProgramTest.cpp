@@ -1,6 +1,7 @@
 // The program as a process. SIGTERM, SIGINT and SIGHUP end it in order within 5 seconds, even
 // with a dialog open: the log queue written, the session closed (ONLINE back to 'NAO'), the
 // database detached, exit status 0. A data root it cannot use ends it with a message.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "Wiring.h"
 #include "foundation/TSessaoEmpresa.h"

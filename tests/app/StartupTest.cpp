@@ -1,5 +1,6 @@
 // The whole start-up, offscreen, on fresh databases: splash steps, config.ini, connection,
 // schema update, company check, login, terminal, dashboard, and the shut-down.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "Wiring.h"
 #include "finance/TFrmDashboard.h"

@@ -1,6 +1,7 @@
 // The register records the fiscal documents and the purchases read: IBPT rates by origin,
 // a product with its rates, suppliers and carriers by masked or bare CNPJ, customers by code
 // or document. Texts with quotes reach the statements as parameters.
+#include <gtest/gtest.h>
 #include "BancoDominio.h"
 #include "domain/TClienteRecord.h"
 #include "domain/TFornecedorRecord.h"

@@ -10,6 +10,7 @@
 // The kills are drawn from a seed the test prints first (and repeats with any failure);
 // ZORV_KILL_SEED=<seed> replays that run's targets: the same versions, each at the same part of
 // its duration.
+#include <gtest/gtest.h>
 #include "domain/schema/TAtualizacaoBanco.h"
 
 #include "platform/db/Query.h"

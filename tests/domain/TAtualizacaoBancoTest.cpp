@@ -1,5 +1,6 @@
 // The schema update runner, its splitters and the objects of the script catalogue, on real
 // databases built from db/ (embedded) and, for the multi-terminal case, on the Firebird server.
+#include <gtest/gtest.h>
 #include "domain/schema/TAtualizacaoBanco.h"
 
 #include "platform/core/Version.h"

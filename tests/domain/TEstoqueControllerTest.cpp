@@ -2,6 +2,7 @@
 // their rows and the product's balance, the company's negative-stock rule, the caller's
 // posting, and terminals taking from the same product at once (threads on the embedded
 // engine, processes on the Firebird server).
+#include <gtest/gtest.h>
 #include "BancoDominio.h"
 #include "domain/TEstoqueController.h"
 #include "platform/core/Exceptions.h"

@@ -1,5 +1,6 @@
 // Text, number, date and field formats (TFormatos, which windows reach through TUtilitarios), as
 // tables of cases; the field formats against the field types a real query reports.
+#include <gtest/gtest.h>
 #include "domain/TFormatos.h"
 #include "DbSupport.h"
 

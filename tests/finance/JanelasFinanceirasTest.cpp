@@ -2,6 +2,7 @@
 // shown in the grid and totals, then made effective; a refresh stopped by its period check says
 // so and not "updated"; the safe opened with the operator's password, its balance shown, and
 // closed with its carry-over. The balances are checked against their rows after each.
+#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
 
 #include "domain/TSaldosFinanceiros.h"

@@ -2,6 +2,7 @@
 // The sale, stock and finance routines' tests through the program's session: the domain's
 // database and companies (BancoDominio.h), the program's connection module on a second
 // attachment, the terminal CAIXA01 and the administrator's session.
+#include <gtest/gtest.h>
 #include "BancoDominio.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"

@@ -2,6 +2,7 @@
 // its signature, the reading of the two lines, the comparison of versions, the updater dialog,
 // the hand-over to the updater, and the main window's one-shot check. Manifests are signed as a
 // release signs them (scripts/sign-update.sh), with a key pair of this test process.
+#include <gtest/gtest.h>
 #include "TestSupport.h"
 #include "SessaoAdministrador.h"
 #include "foundation/TFrmAtualiza.h"

@@ -1,5 +1,6 @@
 // The server settings dialog: it tests a connection with the typed values (embedded file or
 // the Firebird server), stores them in config.ini, and leaves the program's own connection alone.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
 #include "domain/TCriptografia.h"

@@ -1,4 +1,5 @@
 // The log manager against real files under the test data root and a fresh database.
+#include <gtest/gtest.h>
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"

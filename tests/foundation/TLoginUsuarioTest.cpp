@@ -1,5 +1,6 @@
 // The login's rules without a screen, on fresh databases: the count of wrong passwords from two
 // terminals at once, the block and the technician's way out of it.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TLoginUsuario.h"

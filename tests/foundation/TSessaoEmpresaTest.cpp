@@ -1,4 +1,5 @@
 // The company session and the terminal registration against a fresh database.
+#include <gtest/gtest.h>
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"

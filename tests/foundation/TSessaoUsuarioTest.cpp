@@ -1,5 +1,6 @@
 // The user session against a fresh database: who is logged in, the rights of a normal user,
 // user 1 and ADMIN users, and the failures that must leave nobody logged in.
+#include <gtest/gtest.h>
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"

@@ -1,5 +1,6 @@
 // Query routines, numbering and look-ups of TUtilitarios against a fresh database with two
 // companies; the NFC-e numbering also against the Firebird server with four processes.
+#include <gtest/gtest.h>
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TUtilitarios.h"

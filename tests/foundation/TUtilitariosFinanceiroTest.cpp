@@ -1,6 +1,7 @@
 // The cash, safe, bank and finance routines of TUtilitarios: payment rows of a sale, bank and
 // safe movements with their due dates, complementary instalments and their reversal, the
 // cancellation of a sale's instalments and the sums the fiscal documents read.
+#include <gtest/gtest.h>
 #include "BancoVendas.h"
 #include "foundation/TUtilitarios.h"
 #include "platform/core/Exceptions.h"

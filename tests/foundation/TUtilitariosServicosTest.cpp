@@ -1,5 +1,6 @@
 // SSL presets, printer models, the receipt preview and its printing, the e-mailing of fiscal
 // XML files through a real SMTP server on loopback, and the internet probe.
+#include <gtest/gtest.h>
 #include "foundation/TFrmPDVPrint.h"
 #include "foundation/TFrmStatus.h"
 #include "foundation/TGerenciadorLog.h"

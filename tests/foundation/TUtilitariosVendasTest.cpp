@@ -1,6 +1,7 @@
 // The sale routines of TUtilitarios: items with their fiscal snapshot and discounts, the
 // posting of an item with its stock exit, item and sale cancellations and their stock, sale
 // and order statuses.
+#include <gtest/gtest.h>
 #include "BancoVendas.h"
 #include "foundation/TUtilitarios.h"
 #include "platform/core/Exceptions.h"

@@ -9,6 +9,7 @@
 //   - SIGTERM as the child renames the restored database into place: the signal waits for the
 //     swap, and the child ends with status 0; SIGTERM before the swap stops the restore and
 //     leaves the old database.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "RestoreKill.h"
 #include "foundation/TGerenciadorLog.h"

@@ -1,6 +1,7 @@
 // The base register driven offscreen through a small register over CAD_FORMAPAGTO, against a
 // fresh database: the New / Edit / Save / Delete cycle with its messages and operation log,
 // failed saves, the permission gate and buttons, the search, and cancelling.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "TFrmCadFormaPagtoTeste.h"
 #include "foundation/TGerenciadorLog.h"

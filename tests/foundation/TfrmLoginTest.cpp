@@ -1,4 +1,5 @@
 // The login dialog driven offscreen against a fresh database.
+#include <gtest/gtest.h>
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TInfFile.h"

@@ -1,6 +1,7 @@
 // The tabbed work area of the main window, offscreen, on a main window started against a fresh
 // database: one tab per window class, closing by the window's own exit (queued) which frees
 // tab and window together, the Dashboard tab that never closes, modal opening, undocking.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "TFrmCadFormaPagtoTeste.h"
 #include "foundation/TGerenciadorLog.h"

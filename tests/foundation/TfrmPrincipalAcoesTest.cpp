@@ -2,6 +2,7 @@
 // ways a window opens (tab, modal, PDV), the failures, which shortcut wins where the focus is,
 // and quitting. The windows opened are small test windows registered under the class names
 // the actions open.
+#include <gtest/gtest.h>
 #include "PrincipalSupport.h"
 #include "TFrmCadFormaPagtoTeste.h"
 #include "foundation/TAcaoPrincipal.h"

@@ -4,6 +4,7 @@
 // with its session, and suppliers' notes made here: the test PKI's company
 // (11.222.333/0001-81) sells to company 1 and signs with its certificate, issued by the test
 // authority.
+#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
 #include "FiscalTestSupport.h"
 #include "TestPki.h"

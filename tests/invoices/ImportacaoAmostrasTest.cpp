@@ -7,6 +7,7 @@
 //
 // The file's values are read here on their own (the element paths of the document, not the
 // fiscal layer's model), so a field the import maps wrongly shows as a difference.
+#include <gtest/gtest.h>
 #include "ComprasTeste.h"
 
 #include "platform/db/Query.h"

@@ -8,6 +8,7 @@
 // schema (xmllint, apart from our own validation), the signature (xmlsec1 and our verifier),
 // the access key against the document and the totals rules. Under ZORV_FISCAL_OUT every NF-e
 // checked is written there as nfe-<key>.xml.
+#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
 #include "FiscalTestSupport.h"
 #include "domain/TCriptografia.h"

@@ -3,6 +3,7 @@
 // actions (the product search, "Cadastrar" with a product that has the supplier's code and
 // through the product register's import mode, unlinking), prices typed in the grid, the
 // purchase list, and the window's rights.
+#include <gtest/gtest.h>
 #include "ComprasTeste.h"
 
 #include "invoices/TFrmNfeEntrada.h"

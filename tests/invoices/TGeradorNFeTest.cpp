@@ -3,6 +3,7 @@
 // payment, freight, discounts, a fractional quantity, the tax reform, a return, contingency)
 // each signed and passing the schema, the signature, the key and the totals checks, with
 // the VENDAS totals equal to the document's; and the invoices refused before a document.
+#include <gtest/gtest.h>
 #include "NFeTeste.h"
 
 #include "platform/fiscal/FiscalError.h"

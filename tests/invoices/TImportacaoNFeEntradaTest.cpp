@@ -2,6 +2,7 @@
 // instalments, the addressee checks, importing twice (also from two terminals at once), the
 // CFOP conversion, the links by the supplier's code, a failure half-way that leaves nothing,
 // the signature's verdict, hostile files, and the key import's files.
+#include <gtest/gtest.h>
 #include "ComprasTeste.h"
 
 #include "platform/core/DataRoot.h"

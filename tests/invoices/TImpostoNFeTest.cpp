@@ -1,6 +1,7 @@
 // The invoice item: its total by a discount percentage, its defaults from the product, its
 // taxes (the engine the point of sale shares) and the invoice's totals, first as functions
 // over an item, then on the rows of an invoice.
+#include <gtest/gtest.h>
 #include "NFeTeste.h"
 
 #include "tax/TFonteTributariaBanco.h"

@@ -2,6 +2,7 @@
 // product of the company, undoing links, the product search's filters, the register's row
 // made from an item, refusals on a posted or hand-entered purchase, and the prices written
 // back to the products at posting.
+#include <gtest/gtest.h>
 #include "ComprasTeste.h"
 
 #include "platform/db/Query.h"

@@ -2,6 +2,7 @@
 // environment that is not a clear choice refused (never a production document by default),
 // an unknown SSL kind refused, the certificate parsed once per file and password (a password
 // with accents and symbols included), the DANFE's logo and the wait window's texts.
+#include <gtest/gtest.h>
 #include "NFeTeste.h"
 
 #include "platform/core/DataRoot.h"

@@ -1,6 +1,7 @@
 // The WHERE clause of the search: its structure, the values it binds, and the same clauses run
 // against a real database (typed text never changes the statement; dates on DATE and TIMESTAMP
 // columns; names stored in mixed case).
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "lookup/EstSearchDialogUtils.h"
 #include "lookup/SearchWhere.h"

@@ -1,6 +1,7 @@
 // The search dialog driven offscreen through its host, a lookup edit, against a fresh
 // database: the boxes, the search with bound values, the count check, the keys, and the
 // last criteria and presets kept in the user's settings.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "LookupTestSupport.h"
 #include "lookup/SearchDialogStore.h"

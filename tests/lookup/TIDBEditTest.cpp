@@ -1,6 +1,7 @@
 // The button edit, its data-aware variant and the lookup edit driven offscreen against a
 // fresh database: codes resolved as they are typed, "***" for empty and unknown codes, the
 // chosen row written back into the window's record, and the edit's keys before the window's.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "LookupTestSupport.h"
 #include "lookup/TIDBEditDialog.h"

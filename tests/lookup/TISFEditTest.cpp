@@ -1,5 +1,6 @@
 // The labelled edit driven offscreen: label, colours, placeholder, Esc and Enter, the typing,
 // paste and value rules of the edit types, the drop-down history and the ini memory.
+#include <gtest/gtest.h>
 #include "LookupTestSupport.h"
 #include "lookup/TISFEdit.h"
 #include "platform/core/IniFile.h"

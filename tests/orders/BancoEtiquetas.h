@@ -2,6 +2,7 @@
 // The label tests' database: at the program's schema version, with the program's connection,
 // the administrator logged in, company 1 selected on terminal "CAIXA01", two companies with
 // their addresses, three groups and products of both companies.
+#include <gtest/gtest.h>
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"

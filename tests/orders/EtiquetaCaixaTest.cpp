@@ -5,6 +5,7 @@
 //
 // After a deliberate change of the output, ZORV_LABELS_REWRITE=1 writes the files anew: review
 // their difference before committing them.
+#include <gtest/gtest.h>
 #include "BancoEtiquetas.h"
 #include "LabelChecks.h"
 #include "PrintChecks.h"

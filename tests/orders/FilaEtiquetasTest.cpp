@@ -3,6 +3,7 @@
 // which print as n labels on the label printer and on pages, never n x n); the marks cleared
 // for the company only; the queue emptied for this company and terminal only; searches whose
 // text is a parameter; the products of the company.
+#include <gtest/gtest.h>
 #include "BancoEtiquetas.h"
 #include "LabelChecks.h"
 #include "orders/TEtiquetasDados.h"

@@ -1,6 +1,7 @@
 // An order entered, finalised, imported into a counter sale through the import routine and
 // concluded against the tax authority's stand-in: the sale's items carry the order's prices
 // and discounts, and the order ends invoiced.
+#include <gtest/gtest.h>
 #include "../pos/VendaNFCeTeste.h"
 
 #include "foundation/TUtilitarios.h"

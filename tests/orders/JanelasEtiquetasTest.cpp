@@ -3,6 +3,7 @@
 // printer's port, on a PDF file and refused for a PDF printer that does not exist; the layout
 // window keeping what is typed until "Gravar", its field limit and its test print; the box
 // label window's copies and its two ways out; and each window's rights.
+#include <gtest/gtest.h>
 #include "BancoEtiquetas.h"
 #include "LabelChecks.h"
 #include "PrintChecks.h"

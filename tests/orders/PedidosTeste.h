@@ -3,6 +3,7 @@
 // and the administrator's session (ProdutosTest), company 1 in SP with its session, company 2,
 // one known NCM, customers in and out of the state, a payment form; products and orders made
 // per test.
+#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "orders/TPedidoVendaDados.h"

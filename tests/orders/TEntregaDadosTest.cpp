@@ -2,6 +2,7 @@
 // ranges compared as digits, a neighbourhood name never winning over another CEP range), the
 // route's fee, the checks before storing, the stored delivery with its order, customer, sale,
 // schedule and status, the sale the delivery follows into, and the box labels' view.
+#include <gtest/gtest.h>
 #include "EntregasTeste.h"
 
 #include "orders/TImportacaoPedido.h"

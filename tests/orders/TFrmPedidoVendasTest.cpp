@@ -2,6 +2,7 @@
 // their keys, ordering by titles, the status guards, cancelling, rights), the order entry
 // (header first, products by Enter, lines typed in the grid, finalising, leaving), the
 // report's PDF, and the e-mail form against an SMTP server on loopback.
+#include <gtest/gtest.h>
 #include "PedidosTeste.h"
 
 #include "PrintChecks.h"

@@ -1,6 +1,7 @@
 // The order side of importing an order into a sale: which orders can be imported and why the
 // others cannot, the order written into the sale, the order marked invoiced, the importers'
 // search condition, and two terminals importing one order at once on the Firebird server.
+#include <gtest/gtest.h>
 #include "PedidosTeste.h"
 
 #include "orders/TImportacaoPedido.h"

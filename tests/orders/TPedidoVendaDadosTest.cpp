@@ -2,6 +2,7 @@
 // from the order's company and price table, item numbers, the totals procedure, a change lost
 // to another user reported), finalising, the list's statement with every value a parameter,
 // cancelling read again under the lock, the product search and the report's figures.
+#include <gtest/gtest.h>
 #include "PedidosTeste.h"
 
 #include "platform/db/Query.h"

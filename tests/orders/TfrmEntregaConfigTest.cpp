@@ -2,6 +2,7 @@
 // when the CEP box is left or by its button, the fee, the delivery type, the confirmation's
 // checks and the stored delivery, Esc; and the order entry's (hidden) "Entrega" that opens it
 // for the stored order.
+#include <gtest/gtest.h>
 #include "EntregasTeste.h"
 
 #include "foundation/TSessaoUsuario.h"

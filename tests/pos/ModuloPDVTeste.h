@@ -2,6 +2,7 @@
 // The point of sale's tests: a database at the program's schema version, the program's
 // connection module, the company 1 (normal regime) with its terminal CAIXA01, the
 // administrator's session and the sale data module.
+#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "pos/TModuloPDV.h"

@@ -2,6 +2,7 @@
 // open register per user and terminal (also with two programs at once on the server), the
 // totals by kind against figures worked by hand, the closing that computes and stores them
 // itself, PIX into the bank only, and closings that fail or die leaving the register open.
+#include <gtest/gtest.h>
 #include "../foundation/BancoVendas.h"
 #include "domain/TCofre.h"
 #include "domain/TSaldosFinanceiros.h"

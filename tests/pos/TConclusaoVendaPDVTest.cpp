@@ -2,6 +2,7 @@
 // items entered as the counter enters them, paid, the NFC-e authorised by the stand-in,
 // printed on the receipt printer and as a PDF, the money posted once; an e-mail that fails
 // does not undo it; a non-fiscal terminal prints its receipt.
+#include <gtest/gtest.h>
 #include "VendaNFCeTeste.h"
 
 #include "PrintChecks.h"

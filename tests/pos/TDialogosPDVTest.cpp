@@ -2,6 +2,7 @@
 // (CPF, numeric and alphanumeric CNPJ), the item discount shown on the base the posting stores
 // it on, the seller list, the price lookup, the detailed product search and the weight typed
 // by hand.
+#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
 
 #include "platform/db/Dataset.h"

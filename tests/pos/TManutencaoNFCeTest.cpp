@@ -4,6 +4,7 @@
 // failed to record taken again from the authority's stored answer; the refusals; the voiding
 // of a range that touches only NFC-e rows; the resend of contingency documents; the list's
 // filters and the contingency warning.
+#include <gtest/gtest.h>
 #include "VendaNFCeTeste.h"
 
 #include "SefazTestDocs.h"

@@ -1,5 +1,6 @@
 // The sale data module: the taxes of a stored item, the engine, mail and device settings, and
 // the open sale of a terminal and user.
+#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
 
 #include "foundation/TUtilitarios.h"

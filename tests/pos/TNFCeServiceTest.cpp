@@ -2,6 +2,7 @@
 // an answer lost or a duplicate settled by the key, never by a new number; a number held by
 // a document we never made renumbered; a refusal keeps the number; no answer gives a
 // contingency document, sent later.
+#include <gtest/gtest.h>
 #include "VendaNFCeTeste.h"
 
 #include "PrintChecks.h"

@@ -1,6 +1,7 @@
 // The NFC-e of a sale: every ICMS CST and CSOSN a product may carry becomes a document the
 // schema accepts (signed, with its QR code), or the sale is refused before it is numbered;
 // the access key survives a rebuild of the same number; the totals, payments and recipient.
+#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
 
 #include "TestPki.h"

@@ -1,6 +1,7 @@
 // The counter's receivables: the instalment generator and the due dates as tables of cases,
 // then the card, store-credit and cheque postings on a fresh database (what each row holds,
 // the refusals that write nothing, a generation that fails half way leaving no row).
+#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
 
 #include "domain/TErrosDominio.h"

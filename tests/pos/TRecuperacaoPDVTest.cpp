@@ -3,6 +3,7 @@
 // not know keeps its number for voiding, one it cannot tell about stays; numbers drawn and
 // never authorised are listed; payments never posted are posted at the start and before the
 // register closes, which refuses while one cannot be.
+#include <gtest/gtest.h>
 #include "VendaNFCeTeste.h"
 
 #include "domain/TConsultas.h"

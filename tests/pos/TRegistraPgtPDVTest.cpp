@@ -1,6 +1,7 @@
 // The posting of a concluded sale's payments: the cash rows with their texts, brands and forms,
 // PIX into the bank with its balance, all or nothing, retried without duplicates, refused on a
 // closed register, and posted once when two programs post the same sale together.
+#include <gtest/gtest.h>
 #include "../foundation/BancoVendas.h"
 #include "pos/TRegistraPgtPDV.h"
 

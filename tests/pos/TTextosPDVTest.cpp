@@ -1,6 +1,7 @@
 // The receipt and the cash summary as texts, against texts worked out by hand, column by
 // column; the receipt's bytes on the receipt printer in its character table; a printer that
 // fails keeps the sale, which reprints.
+#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
 #include "PrintChecks.h"
 

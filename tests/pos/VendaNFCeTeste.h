@@ -4,6 +4,7 @@
 // stores them, the service's settings (documents saved in a folder of the test, the receipt
 // printer a file, the DANFCe PDFs in another) and, when ZORV_FISCAL_OUT names a folder, the
 // NFC-e each test concludes kept there as venda-<key>-nfe.xml / venda-<key>-procNFe.xml.
+#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
 
 #include "SefazSettings.h"

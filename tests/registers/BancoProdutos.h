@@ -1,6 +1,7 @@
 #pragma once
 // The product registers' tests work on a database brought to the program's schema version
 // (the stock and tax-reform columns of CAD_PRODUTOS come from the update scripts).
+#include <gtest/gtest.h>
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"

@@ -2,6 +2,7 @@
 // What the register window tests share: a fresh database with one company (city Natal/RN), the
 // program's connection, log and sessions with the administrator logged in, a script that
 // answers every dialog, and the look-up services pointed at the local stand-in.
+#include <gtest/gtest.h>
 #include "BancoAtualizado.h"
 #include "LookupStandIn.h"
 #include "foundation/TGerenciadorLog.h"

@@ -2,6 +2,7 @@
 // payment forms with their terms and bank accounts with their boleto settings; what a new
 // database holds of them; master and detail saved and cancelled together; one company's
 // accounts hidden from another.
+#include <gtest/gtest.h>
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"

@@ -2,6 +2,7 @@
 // closing into stock movements and its reversal (one posting each, never applied twice), the
 // complete count's product set, sales made while a count is open, the product search, the
 // count a company's window loads, and the window itself with its dialogs.
+#include <gtest/gtest.h>
 #include "BancoProdutos.h"
 #include "domain/TEstoqueController.h"
 #include "foundation/TSessaoEmpresa.h"

@@ -1,6 +1,7 @@
 // The IBPT table file, its import into CAD_IBPT and the NCM fill, through the logic and
 // through the two windows offscreen, on a fresh database each. The file's lines are cut from
 // a published IBPT table (Windows-1252, CRLF) plus two lines it would refuse.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"

@@ -1,6 +1,7 @@
 // The customer register driven offscreen against a fresh database: the default consumer, a
 // natural person inserted and edited, the checks at save, a duplicate CPF/CNPJ refused on
 // leaving the edit and at save (also after the CNPJ consult filled it), and the history totals.
+#include <gtest/gtest.h>
 #include "CadastroTestSupport.h"
 #include "registers/TFrmCadClientes.h"
 #include "registers/TGrupoRadio.h"

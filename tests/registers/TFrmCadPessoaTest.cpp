@@ -1,6 +1,7 @@
 // The supplier, carrier and staff registers driven offscreen against a fresh database: the
 // document rules on leaving its edit and at save, duplicates within one table only, the
 // state-registration rule of each register, the staff's new row and the search.
+#include <gtest/gtest.h>
 #include "CadastroTestSupport.h"
 #include "registers/TFrmCadColaborador.h"
 #include "registers/TFrmCadFornecedor.h"

@@ -1,6 +1,7 @@
 // Price tables: the item price by adjustment, generation and recalculation on their own
 // attachment (filters, cancellation between items, a failure that leaves nothing), and the
 // window running them off the screen's thread with their messages; groups and subgroups.
+#include <gtest/gtest.h>
 #include "BancoProdutos.h"
 #include "registers/TFrmCadGrupos.h"
 #include "registers/TFrmCadTabelaPreco.h"

@@ -1,6 +1,7 @@
 // The user register driven offscreen against a fresh database: passwords as hashes, unique
 // login names, the level, the rights tree in the session's company, and rights granted here
 // honoured at the next login.
+#include <gtest/gtest.h>
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSenhaUsuario.h"

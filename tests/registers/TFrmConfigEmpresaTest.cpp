@@ -2,6 +2,7 @@
 // order (company and terminals together, then the session, the terminal and the NF-e engine on
 // the values just saved), cancelling every terminal change, the copy of a company, the
 // certificate check with real PFX files, and the reserved settings.
+#include <gtest/gtest.h>
 #include "BancoAtualizado.h"
 #include "TestPki.h"
 #include "domain/TCriptografia.h"

@@ -1,5 +1,6 @@
 // The two tax-reform windows offscreen on a database brought to the program's version: the
 // classification search and the register of NCM links.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
 #include "domain/schema/TAtualizacaoBanco.h"

@@ -1,5 +1,6 @@
 // The fiscal reference tables a new database holds: counts of the shipped files, the city
 // view under both name sets, and CST tables whose codes are exactly the NF-e schema's.
+#include <gtest/gtest.h>
 #include "platform/db/Query.h"
 #include "platform/fiscal/FiscalPaths.h"
 #include "DbSupport.h"

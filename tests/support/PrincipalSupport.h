@@ -5,6 +5,7 @@
 //
 // The windows the actions open are registered by RegistrarJanelas before the main window is
 // built (its actions read the registry then); the registry is restored afterwards.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"

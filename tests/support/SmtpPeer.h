@@ -6,6 +6,7 @@
 // attachments. Plain, or with STARTTLS when given a certificate.
 //
 // Header only; the test executable links Qt6::Network.
+#include <gtest/gtest.h>
 #include "TestSupport.h"
 
 #include <QDir>

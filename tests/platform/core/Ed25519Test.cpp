@@ -1,5 +1,6 @@
 // Detached Ed25519 signatures: what the check accepts and what it refuses, with key pairs made
 // here by OpenSSL.
+#include <gtest/gtest.h>
 #include "platform/core/Ed25519.h"
 #include "platform/core/Exceptions.h"
 

@@ -1,4 +1,5 @@
 // Attaching, the shared transaction and row locks, embedded and through the server.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "platform/db/Query.h"
 

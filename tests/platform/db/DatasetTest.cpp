@@ -1,4 +1,5 @@
 // Datasets over real tables: editing writes back, failures leave the record in edit.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DatasetModel.h"

@@ -1,4 +1,5 @@
 // Statements, parameters and types through the embedded engine.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "platform/db/Query.h"
 

@@ -1,5 +1,6 @@
 // Backup and restore through the service manager: the embedded engine of this process and
 // the Firebird server, with the backup file on the engine's side or on this computer.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "platform/db/Services.h"
 

@@ -1,4 +1,5 @@
 // The access key: check digit, composition from the document's fields, the random cNF.
+#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 
 #include "platform/core/Exceptions.h"

@@ -2,6 +2,7 @@
 // xmllint) must accept the element order of each one, and reading the result back must
 // give the same document. This is what keeps the field lists of the model honest for
 // groups that sample files rarely carry.
+#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 
 #include "platform/fiscal/AccessKey.h"

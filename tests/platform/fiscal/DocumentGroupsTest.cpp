@@ -1,6 +1,7 @@
 // The groups and totals a document builder writes: the reduced IBS/CBS rates with each value
 // its base at the effective rate, vNF by the layout's rule, a freight spread over the items,
 // and the checks that catch a document breaking its totals rules.
+#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 #include "platform/fiscal/DocumentGroups.h"
 

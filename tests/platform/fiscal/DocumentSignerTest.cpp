@@ -1,5 +1,6 @@
 // Documents built from the model, signed and validated, checked by the Debian tools as
 // separate processes: xmllint with the official schema and xmlsec1 --verify.
+#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 
 #include "platform/fiscal/AccessKey.h"

@@ -1,5 +1,6 @@
 // Malformed and hostile XML is refused with a clear error, quickly, without touching the
 // network: every entry point that takes a text goes through the same guarded parser.
+#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 
 #include "TestSupport.h"

@@ -1,5 +1,6 @@
 // Reading documents into the model and writing them back: every value exact, elements the
 // model has no member for kept in place, the kinds of document the layer reads.
+#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 
 #include "platform/fiscal/AccessKey.h"

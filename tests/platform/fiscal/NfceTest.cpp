@@ -1,5 +1,6 @@
 // NFC-e: QR code texts of versions 2 and 3, urlChave, infNFeSupl between the signed infNFe
 // and the Signature, and the contingency rebuild.
+#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 
 #include "platform/fiscal/AccessKey.h"

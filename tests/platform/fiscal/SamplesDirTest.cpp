@@ -10,6 +10,7 @@
 // ZORV_FISCAL_SAMPLES_CA names a PEM file, against the authorities in it (the roots need the
 // intermediate authorities of the signers' certificates beside them: a signature carries its
 // signer's certificate alone).
+#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 
 #include "TestSupport.h"

@@ -1,6 +1,7 @@
 // Validation against the shipped official schemas: loaded once (also when the first uses
 // come from several threads at once), failures reported per element in the alert format,
 // agreeing with xmllint.
+#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 
 #include "TestSupport.h"

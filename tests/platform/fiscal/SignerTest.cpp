@@ -1,5 +1,6 @@
 // Certificates (PFX through OpenSSL 3, RC2-40 included) and XML signatures: signing any
 // element by its Id, verifying over the bytes as they are, and the independent xmlsec1 check.
+#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 #include "TestPki.h"
 

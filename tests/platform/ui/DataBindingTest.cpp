@@ -1,5 +1,6 @@
 // Edit widgets bound to a dataset over a real table: what they show, what typing writes, and
 // what a value that is no value of its field does.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"

@@ -1,5 +1,6 @@
 // The data grid over a dataset: the current row follows both ways, rows are asked for, and
 // cells are painted black on white with the selected row white on blue.
+#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataGrid.h"

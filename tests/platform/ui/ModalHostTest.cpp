@@ -1,5 +1,6 @@
 // A plain widget shown modally: it ends the dialog by closing itself or with a result, and is
 // asked before the dialog closes from outside.
+#include <gtest/gtest.h>
 #include "TestSupport.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"

@@ -1,6 +1,7 @@
 // The opening and closing dialogs driven as an operator would: the opening from the safe, the
 // second opening refused with F2 disabled, the closing that shows its figures without
 // "Carregar Dados", asks for the counted cash and a justification, and closes.
+#include <gtest/gtest.h>
 #include "../../foundation/BancoVendas.h"
 #include "foundation/TUtilitarios.h"
 #include "pos/TCaixaSessao.h"

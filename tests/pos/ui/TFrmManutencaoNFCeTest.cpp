@@ -1,6 +1,7 @@
 // The back office's NFC-e window against the tax authority's stand-in: the contingency warning
 // opening the "OFF Line" tab, F5 sending those documents, F2 cancelling an authorised one through
 // the reason dialog and moving it to "Cancelados", and the sort of a title clicked twice.
+#include <gtest/gtest.h>
 #include "../VendaNFCeTeste.h"
 
 #include "foundation/TfrmUniversal.h"

@@ -4,6 +4,7 @@
 // discarded, cancelling and leaving, and what each leaves in VENDAS, VENDAS_ITENS and the stock;
 // the register opened and closed from the window, the payments of F5, the drawer and the
 // certificate-expiry warning.
+#include <gtest/gtest.h>
 #include "BancoDominio.h"
 #include "../ModuloPDVTeste.h"
 #include "SefazSettings.h"

@@ -1,6 +1,7 @@
 // The payment window over a real database: a sale row written directly, paid with keys
 // offscreen, the amount and PIX dialogs answered as the operator would; the sums and rules
 // underneath as tables of cases.
+#include <gtest/gtest.h>
 #include "../ModuloPDVTeste.h"
 #include "PrintChecks.h"
 
