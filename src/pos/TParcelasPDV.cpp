@@ -297,6 +297,28 @@ void TRecebiveisPDV::DefinirClienteForma(int aVenda, int aCliente, int aForma)
     posting.commit();
 }
 
+void TRecebiveisPDV::AlterarVencimento(int aVenda, TTabelaRecebivel aTabela, int aCodigo, const QDate& aData)
+{
+    const bool cartao = aTabela == TTabelaRecebivel::Cartao;
+    const QString titulo = cartao ? kTituloCartao : kTituloCrediario;
+    if (!aData.isValid()) throw TErroValorInvalido(QStringLiteral("Informe uma data válida."), titulo);
+    zorv::db::TransactionGuard posting(m_conexao);
+    const Venda v = LerVenda(aVenda);
+    if (aData < v.emissao)
+        throw TErroValorInvalido(QStringLiteral("A data não pode ser anterior à data da venda (%1).")
+                                     .arg(v.emissao.toString(QStringLiteral("dd/MM/yyyy"))),
+                                 titulo);
+    const QString sql = cartao ? QStringLiteral("UPDATE FIN_CARTAO SET VENCIMENTO = :D, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
+                                                "WHERE CODIGO = :C AND IDVENDA = :V AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') "
+                                                "AND COALESCE(QUITADO, 'NAO') <> 'SIM'")
+                               : QStringLiteral("UPDATE FIN_CTARECEBER SET VENCIMENTO = :D, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
+                                                "WHERE CODIGO = :C AND IDVENDA = :V AND ESPECIE = 'CREDITOLOJA' "
+                                                "AND COALESCE(QUITADO, 'NAO') <> 'SIM'");
+    if (m_conexao.execute(sql, {{QStringLiteral("D"), aData}, {QStringLiteral("C"), aCodigo}, {QStringLiteral("V"), aVenda}}) != 1)
+        throw TErroValorInvalido(QStringLiteral("A parcela não pertence a esta venda ou já foi quitada."), titulo);
+    posting.commit();
+}
+
 int TRecebiveisPDV::GravarCheque(int aVenda, const TCheque& aCheque, Money aLimite)
 {
     const Money valor = aCheque.Valor.rounded(2);

@@ -90,6 +90,9 @@ struct TOpcaoRecebivel {
 };
 
 // A receivable row of the sale as the dialogs list it.
+// The two tables whose instalments the dialogs show.
+enum class TTabelaRecebivel { Cartao, Crediario };
+
 struct TLinhaRecebivel {
     int Codigo = 0;
     QString Especie, Documento, NSU, Bandeira, Forma;
@@ -120,6 +123,12 @@ public:
     int ExcluirCrediario(int aVenda);
     // Sets the sale's customer (with its CPF/CNPJ) and store-credit form; 0 clears.
     void DefinirClienteForma(int aVenda, int aCliente, int aForma);
+
+    // Moves the due date (a card's credit date) of one unsettled card or store-credit row of the
+    // sale. Refused with TErroValorInvalido: an invalid date, a date before the sale, a row that is
+    // not the sale's or is settled, the sale not open. Values are never edited: they are what the
+    // payment window counts as paid.
+    void AlterarVencimento(int aVenda, TTabelaRecebivel aTabela, int aCodigo, const QDate& aData);
 
     // Cheques: written one at a time for the sale's customer; refused when the value is not
     // above 0, the due date is missing, or the cheques would exceed aLimite.

@@ -305,3 +305,54 @@ TEST_F(RecebiveisPDVTest, StoreCreditAndChequesForTheSalesCustomer)
     pg.CarregarVenda(conn, v);
     EXPECT_EQ(pg.FRecebido, Money());
 }
+
+TEST_F(RecebiveisPDVTest, DueDatesAreMovedInPlaceAndValuesNever)
+{
+    const int v = vendaDe("100");
+    const int outra = vendaDe("50");
+    TRecebiveisPDV r(conn, contexto);
+    r.GerarCartao(v, Money(100), true, credito3x, 5, QStringLiteral("1"));
+    r.DefinirClienteForma(outra, cliente, crediario);
+    r.GerarCrediario(outra, Money(50));
+    const std::vector<TLinhaRecebivel> cartoes = TRecebiveisPDV::ParcelasCartao(conn, v);
+    const std::vector<TLinhaRecebivel> crediario = TRecebiveisPDV::ParcelasCrediario(conn, outra);
+    ASSERT_EQ(cartoes.size(), 3u);
+    const QDate emissao = conn.scalar(QStringLiteral("SELECT EMISSAO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toDate();
+
+    r.AlterarVencimento(v, TTabelaRecebivel::Cartao, cartoes[1].Codigo, emissao.addDays(45));
+    r.AlterarVencimento(outra, TTabelaRecebivel::Crediario, crediario[0].Codigo, emissao);
+    EXPECT_EQ(TRecebiveisPDV::ParcelasCartao(conn, v)[1].Vencimento, emissao.addDays(45));
+    EXPECT_EQ(TRecebiveisPDV::ParcelasCrediario(conn, outra)[0].Vencimento, emissao);
+    EXPECT_EQ(TRecebiveisPDV::Totais(conn, v).Credito, Money(100)) << "a date changes no value";
+
+    conn.execute(QStringLiteral("UPDATE FIN_CARTAO SET QUITADO = 'SIM' WHERE CODIGO = :C"), {{QStringLiteral("C"), cartoes[2].Codigo}});
+    struct Case {
+        const char* name;
+        int venda;
+        TTabelaRecebivel tabela;
+        int codigo;
+        QDate data;
+        const char* mensagem;
+    };
+    const Case cases[] = {
+        {"before the sale", v, TTabelaRecebivel::Cartao, cartoes[0].Codigo, emissao.addDays(-1), "A data não pode ser anterior"},
+        {"no date", v, TTabelaRecebivel::Cartao, cartoes[0].Codigo, QDate(), "Informe uma data válida."},
+        {"another sale's row", v, TTabelaRecebivel::Crediario, crediario[1].Codigo, emissao.addDays(5), "A parcela não pertence"},
+        {"another sale's card row", outra, TTabelaRecebivel::Cartao, cartoes[0].Codigo, emissao.addDays(5), "A parcela não pertence"},
+        {"a settled row", v, TTabelaRecebivel::Cartao, cartoes[2].Codigo, emissao.addDays(5), "A parcela não pertence"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            r.AlterarVencimento(c.venda, c.tabela, c.codigo, c.data);
+            ADD_FAILURE() << "not refused";
+        } catch (const TErroValorInvalido& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.mensagem))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(TRecebiveisPDV::ParcelasCartao(conn, v)[0].Vencimento, cartoes[0].Vencimento);
+
+    // A sale no longer open keeps its dates.
+    conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'TRANSMITIDO' WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+    EXPECT_THROW(r.AlterarVencimento(v, TTabelaRecebivel::Cartao, cartoes[0].Codigo, emissao.addDays(3)), TErroValorInvalido);
+}

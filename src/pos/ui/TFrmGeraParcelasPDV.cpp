@@ -91,6 +91,16 @@ TFrmGeraParcelasPDV::TFrmGeraParcelasPDV(int aIDVenda, Money aValorReceber, zorv
     campos->addRow(QStringLiteral("Forma de Pagamento"), cbxFormaPagto);
 
     grdParcelas = CriarGradeRecebiveis(this, "grdParcelas", {QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
+    EditarVencimentos(grdParcelas, [this](int codigo, const QDate& data) {
+        try {
+            TRecebiveisPDV(m_conexao, m_contexto).AlterarVencimento(FIDVenda, TTabelaRecebivel::Crediario, codigo, data);
+        } catch (const TErroDominio& e) {
+            TSistemaMensagens::Informar(e.message(), e.Titulo());
+        } catch (const std::exception& e) {
+            TSistemaMensagens::Erro(zorv::messageOf(e), QStringLiteral("Contas a Receber"));
+        }
+        Reabrir();
+    });
 
     auto botao = [this](const QString& texto, const char* nome) { return zorv::ui::pushButton(this, nome, texto); };
     btnGerar = botao(QStringLiteral("Gerar Parcelas"), "btnGerar");
@@ -119,15 +129,7 @@ TFrmGeraParcelasPDV::TFrmGeraParcelasPDV(int aIDVenda, Money aValorReceber, zorv
 void TFrmGeraParcelasPDV::Reabrir()
 {
     const std::vector<TLinhaRecebivel> linhas = TRecebiveisPDV::ParcelasCrediario(m_conexao, FIDVenda);
-    grdParcelas->setRowCount(int(linhas.size()));
-    for (int i = 0; i < int(linhas.size()); ++i) {
-        const TLinhaRecebivel& r = linhas[std::size_t(i)];
-        grdParcelas->setItem(i, 0, new QTableWidgetItem(r.Documento));
-        grdParcelas->setItem(i, 1, new QTableWidgetItem(r.Vencimento.toString(QStringLiteral("dd/MM/yyyy"))));
-        auto* v = new QTableWidgetItem(r.Valor.format(2));
-        v->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grdParcelas->setItem(i, 2, v);
-    }
+    PreencherParcelas(grdParcelas, linhas);
     FNomeForma = linhas.empty() ? QString() : linhas.front().Forma;
 }
 

@@ -6,6 +6,7 @@
 #include "pos/TParcelasPDV.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,11 +14,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <map>
+#include <tuple>
 
 using zorv::Money;
 
@@ -32,7 +37,55 @@ void celula(QTableWidget* g, int linha, int coluna, const QString& texto, bool d
     g->setItem(linha, coluna, i);
 }
 
+// Dates shown and edited as the counter writes them, whatever the machine's locale.
+class DelegadoData : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& v, const QLocale& l) const override
+    {
+        return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd/MM/yyyy")) : QStyledItemDelegate::displayText(v, l);
+    }
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        QWidget* w = QStyledItemDelegate::createEditor(pai, o, i);
+        if (auto* d = qobject_cast<QDateEdit*>(w)) {
+            d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+            d->setCalendarPopup(true);
+        }
+        return w;
+    }
+};
+
 } // namespace
+
+void PreencherParcelas(QTableWidget* g, const std::vector<TLinhaRecebivel>& aLinhas)
+{
+    const QSignalBlocker calado(g);
+    g->setRowCount(int(aLinhas.size()));
+    for (int j = 0; j < int(aLinhas.size()); ++j) {
+        const TLinhaRecebivel& r = aLinhas[std::size_t(j)];
+        celula(g, j, 0, r.Documento);
+        auto* data = new QTableWidgetItem;
+        data->setData(Qt::EditRole, r.Vencimento);
+        data->setData(Qt::UserRole, r.Codigo);
+        g->setItem(j, 1, data);
+        celula(g, j, 2, r.Valor.format(2), true);
+        for (int c : {0, 2}) g->item(j, c)->setFlags(g->item(j, c)->flags() & ~Qt::ItemIsEditable);
+    }
+}
+
+void EditarVencimentos(QTableWidget* g, std::function<void(int, const QDate&)> aAlterar)
+{
+    g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    g->setItemDelegateForColumn(1, new DelegadoData(g));
+    QObject::connect(g, &QTableWidget::itemChanged, g, [g, aAlterar](QTableWidgetItem* i) {
+        if (i->column() != 1) return;
+        const int codigo = i->data(Qt::UserRole).toInt();
+        const QDate data = i->data(Qt::EditRole).toDate();
+        // The grid is filled again by the change: leave the signal first.
+        QTimer::singleShot(0, g, [aAlterar, codigo, data] { aAlterar(codigo, data); });
+    });
+}
 
 QTableWidget* CriarGradeRecebiveis(QWidget* aPai, const char* aNome, const QStringList& aColunas)
 {
@@ -89,6 +142,8 @@ TFrmGerarParcelaCartao::TFrmGerarParcelaCartao(int aIDVenda, Money aValorReceber
                        QStringLiteral("Valor")});
     grdParcelas = CriarGradeRecebiveis(pgcFatura, "grdParcelas",
                         {QStringLiteral("Parcela"), QStringLiteral("Data do Crédito"), QStringLiteral("Valor Parcela")});
+    EditarVencimentos(grdParcelas, [this](int codigo, const QDate& data) { AlterarVencimento(codigo, data); });
+    connect(grdFatura, &QTableWidget::currentCellChanged, this, [this] { MostrarParcelasDoGrupo(); });
     pgcFatura->addTab(grdFatura, QStringLiteral("Fatura"));
     pgcFatura->addTab(grdParcelas, QStringLiteral("Parcelas"));
 
@@ -117,8 +172,11 @@ TFrmGerarParcelaCartao::TFrmGerarParcelaCartao(int aIDVenda, Money aValorReceber
     Reabrir();
 }
 
-void TFrmGerarParcelaCartao::Reabrir()
+void TFrmGerarParcelaCartao::Reabrir(bool aMostrarNovo)
 {
+    std::tuple<QString, QString, QString> mostrado;
+    if (const int l = grdFatura->currentRow(); l >= 0 && grdFatura->item(l, 3))
+        mostrado = {grdFatura->item(l, 3)->text(), grdFatura->item(l, 2)->text(), grdFatura->item(l, 1)->text()};
     const std::vector<TLinhaRecebivel> linhas = TRecebiveisPDV::ParcelasCartao(m_conexao, FIDVenda);
     // One invoice per transaction: its NSU, brand and form.
     struct Grupo {
@@ -145,13 +203,51 @@ void TFrmGerarParcelaCartao::Reabrir()
         celula(grdFatura, i, 4, g.valor.format(2), true);
         ++i;
     }
-    grdParcelas->setRowCount(int(linhas.size()));
-    for (int j = 0; j < int(linhas.size()); ++j) {
-        const TLinhaRecebivel& r = linhas[std::size_t(j)];
-        celula(grdParcelas, j, 0, r.Documento);
-        celula(grdParcelas, j, 1, r.Vencimento.toString(QStringLiteral("dd/MM/yyyy")));
-        celula(grdParcelas, j, 2, r.Valor.format(2), true);
+    // The invoice shown stays; the newest one (just generated) when there was none.
+    int atual = -1, maior = -1;
+    i = 0;
+    for (const auto& [chave, g] : grupos) {
+        if (chave == mostrado && !aMostrarNovo) atual = i;
+        for (const TLinhaRecebivel& r : linhas)
+            if (std::tie(r.NSU, r.Bandeira, r.Forma) == chave && r.Codigo > maior) {
+                maior = r.Codigo;
+                if (aMostrarNovo || mostrado == std::tuple<QString, QString, QString>()) atual = i;
+            }
+        ++i;
     }
+    if (atual < 0 && !grupos.empty()) atual = 0;
+    m_linhas = linhas;
+    {
+        const QSignalBlocker calado(grdFatura);
+        grdFatura->setCurrentCell(atual, 0);
+    }
+    MostrarParcelasDoGrupo();
+}
+
+// The instalments of the invoice selected in "Fatura".
+void TFrmGerarParcelaCartao::MostrarParcelasDoGrupo()
+{
+    const int l = grdFatura->currentRow();
+    std::vector<TLinhaRecebivel> doGrupo;
+    if (l >= 0 && grdFatura->item(l, 3)) {
+        const QString nsu = grdFatura->item(l, 3)->text(), bandeira = grdFatura->item(l, 2)->text(),
+                      forma = grdFatura->item(l, 1)->text();
+        for (const TLinhaRecebivel& r : m_linhas)
+            if (r.NSU == nsu && r.Bandeira == bandeira && r.Forma == forma) doGrupo.push_back(r);
+    }
+    PreencherParcelas(grdParcelas, doGrupo);
+}
+
+void TFrmGerarParcelaCartao::AlterarVencimento(int aCodigo, const QDate& aData)
+{
+    try {
+        TRecebiveisPDV(m_conexao, m_contexto).AlterarVencimento(FIDVenda, TTabelaRecebivel::Cartao, aCodigo, aData);
+    } catch (const TErroDominio& e) {
+        TSistemaMensagens::Informar(e.message(), e.Titulo());
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(zorv::messageOf(e), kTitulo);
+    }
+    Reabrir();
 }
 
 void TFrmGerarParcelaCartao::Parcelar()
@@ -177,7 +273,7 @@ void TFrmGerarParcelaCartao::Parcelar()
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e), kTitulo);
     }
-    Reabrir();
+    Reabrir(true);
 }
 
 void TFrmGerarParcelaCartao::Gravar()

@@ -6,10 +6,14 @@
 // card rows of this kind, Esc leaves (refused while instalments just generated are not kept).
 // The payment window reads the sale's card totals back from the rows however it closes.
 #include "platform/core/Money.h"
+#include "pos/TParcelasPDV.h"
 #include "pos/TVendaPDV.h"
 
 #include <QDialog>
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -25,6 +29,11 @@ class Connection;
 // The read-only row grid of the counter's receivable dialogs: whole rows selected, no row
 // numbers, the last column stretched.
 QTableWidget* CriarGradeRecebiveis(QWidget* aPai, const char* aNome, const QStringList& aColunas);
+// Shows instalments in such a grid: "Parcela", the due date and the value. The date cell is the
+// only one that edits (a date editor, "dd/MM/yyyy"); each edit is handed to aAlterar with the
+// row's CODIGO once the editor closes. Filling the grid never calls aAlterar.
+void PreencherParcelas(QTableWidget* aGrade, const std::vector<TLinhaRecebivel>& aLinhas);
+void EditarVencimentos(QTableWidget* aGrade, std::function<void(int aCodigo, const QDate& aData)> aAlterar);
 
 class TFrmGerarParcelaCartao : public QDialog {
     Q_OBJECT
@@ -50,7 +59,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    void Reabrir();
+    void Reabrir(bool aMostrarNovo = false);
+    void MostrarParcelasDoGrupo();
+    void AlterarVencimento(int aCodigo, const QDate& aData);
+    std::vector<TLinhaRecebivel> m_linhas;
     int FIDVenda;
     zorv::Money FValorReceber;
     bool FCredito;

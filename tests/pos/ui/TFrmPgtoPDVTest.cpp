@@ -578,3 +578,50 @@ TEST_F(PgtoPDVTest, CardDialogKeepsItsInstalmentsAndTheSurchargeIsOwedNotChange)
     EXPECT_EQ(linhas(v), 0);
     EXPECT_EQ(d.grdParcelas->rowCount(), 0);
 }
+
+TEST_F(PgtoPDVTest, CardInstalmentsShownByInvoiceWithTheirCreditDatesEditedInPlace)
+{
+    const int forma = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, PARCELAMINIMA, "
+                                                 "VENCIMENTO_DIA, ATIVO) VALUES ('CREDITO 2X', 'FPCARTAOCREDITO', 0, 0, 0, 0, 'SIM') "
+                                                 "RETURNING CODIGO"))
+                          .toInt();
+    for (int d : {30, 60})
+        conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:C, :D)"),
+                     {{QStringLiteral("C"), forma}, {QStringLiteral("D"), d}});
+    const int v = vendaDe("100");
+    const TContextoVenda contexto{1, QStringLiteral("CAIXA01"), 1, {}};
+    TRecebiveisPDV(conn, contexto).GerarCartao(v, Money(60), true, forma, -1, QStringLiteral("111"));
+    TRecebiveisPDV(conn, contexto).GerarCartao(v, Money(40), true, forma, -1, QStringLiteral("222"));
+
+    TFrmGerarParcelaCartao d(v, Money(0), true, conn, contexto);
+    d.show();
+    auto parcelas = [&] {
+        QStringList r;
+        for (int i = 0; i < d.grdParcelas->rowCount(); ++i)
+            r << d.grdParcelas->item(i, 2)->text() + u' ' + d.grdParcelas->model()->index(i, 1).data().toDate().toString(Qt::ISODate);
+        return r;
+    };
+    const QDate hoje = QDate::currentDate();
+    auto dia = [&](int n) { return hoje.addDays(n).toString(Qt::ISODate); };
+    ASSERT_EQ(d.grdFatura->rowCount(), 2);
+    EXPECT_EQ(parcelas(), (QStringList{QStringLiteral("20,00 ") + dia(30), QStringLiteral("20,00 ") + dia(60)})) << "the newest invoice first";
+    d.grdFatura->setCurrentCell(0, 0);
+    EXPECT_EQ(parcelas(), (QStringList{QStringLiteral("30,00 ") + dia(30), QStringLiteral("30,00 ") + dia(60)}));
+
+    // Only the date edits; a change is written at once, a date before the sale is refused.
+    EXPECT_FALSE(d.grdParcelas->item(0, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(d.grdParcelas->item(0, 1)->flags() & Qt::ItemIsEditable);
+    d.grdParcelas->item(1, 1)->setData(Qt::EditRole, hoje.addDays(45));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT VENCIMENTO FROM FIN_CARTAO WHERE IDVENDA = :V AND CARTAO_NSU = '111' AND PARCELA = 2"),
+                          {{QStringLiteral("V"), v}})
+                  .toDate(),
+              hoje.addDays(45));
+    EXPECT_EQ(d.grdParcelas->model()->index(1, 1).data(Qt::DisplayRole).toDate(), hoje.addDays(45));
+    d.grdParcelas->item(0, 1)->setData(Qt::EditRole, hoje.addDays(-2));
+    QCoreApplication::processEvents();
+    const QStringList caixas = mostradas();
+    ASSERT_FALSE(caixas.isEmpty());
+    EXPECT_TRUE(caixas.last().contains(QStringLiteral("A data não pode ser anterior à data da venda"))) << caixas.last().toStdString();
+    EXPECT_EQ(parcelas()[0], QStringLiteral("30,00 ") + dia(30)) << "the refused date is not kept on screen";
+}
