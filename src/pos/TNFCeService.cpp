@@ -47,7 +47,10 @@ bool comProtocolo(int cStat) { return ws::isAuthorisedStatus(cStat) || ws::isDen
 QString chaveNoMotivo(const QString& motivo)
 {
     static const QRegularExpression re(QStringLiteral("chNFe\\s*:?\\s*(\\d{44})"));
-    const QRegularExpressionMatch m = re.match(motivo);
+    if (const QRegularExpressionMatch m = re.match(motivo); m.hasMatch()) return m.captured(1);
+    // Otherwise the 44 digits just before the first "]".
+    static const QRegularExpression antesDoColchete(QStringLiteral("^[^\\]]*?(\\d{44})\\s*\\]"));
+    const QRegularExpressionMatch m = antesDoColchete.match(motivo);
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
@@ -466,6 +469,18 @@ TSituacaoChave TNFCeService::ConsultarVenda(int aVenda)
         }
         // 217: the authority never took a document of that key.
         if (q.cStat == 217) return TSituacaoChave::Desconhecida;
+        // 613/539: the number is at the authority under another key (the document was re-keyed
+        // and sent again before the row learnt of it). When that document is one we saved, the
+        // sale takes it, with its key and file.
+        if (q.cStat == 613 || q.cStat == 539) {
+            QString semResposta;
+            if (const auto outra = nossaSobOutraChave(Chave, q.xMotivo, semResposta); outra && adotar(aVenda, outra->first, outra->second))
+                return TSituacaoChave::Autorizada;
+            if (!semResposta.isEmpty()) {
+                MensagemFinal = QStringLiteral("A SEFAZ não respondeu à consulta da NFC-e %1: %2").arg(Chave, semResposta);
+                return TSituacaoChave::Indefinida;
+            }
+        }
         MensagemFinal = QStringLiteral("Consulta da NFC-e %1: %2 - %3").arg(Chave).arg(q.cStat).arg(q.xMotivo);
     } catch (const std::exception& e) {
         MensagemFinal = QStringLiteral("Erro ao consultar a NFC-e %1: %2").arg(Chave, texto(e));

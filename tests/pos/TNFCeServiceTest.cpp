@@ -8,6 +8,7 @@
 #include "PrintChecks.h"
 #include "SefazTestDocs.h"
 #include "foundation/TUtilitarios.h"
+#include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/Signer.h"
 #include "pos/TNFCeVenda.h"
@@ -237,6 +238,30 @@ TEST_F(NFCeServiceTest, ContingencyTwinOfAnAuthorisedDocumentSettlesOnIt)
     EXPECT_EQ(chave.mid(34, 1), QStringLiteral("1"));
     esperarAutorizada(v, 501);
     EXPECT_FALSE(sefaz.isAuthorised(contingencia));
+}
+
+// The row kept a key the authority does not hold, while the number is authorised under the
+// key of a document we sent (a re-keyed document sent again before the row learnt of it): the
+// query answers 613 naming that key, and the sale takes that document, key and protocol.
+TEST_F(NFCeServiceTest, RecoveryTakesTheKeyTheAuthorityHoldsForTheNumber)
+{
+    const int v = vendaCom(1, Money(8));
+    ASSERT_TRUE(enviar(v)) << erros.join(u'\n').toStdString();
+    const QString chave = coluna(v, "NFE_CHAVEACESSO");
+    fiscal::AccessKeyParts p = fiscal::AccessKey::parse(chave);
+    p.code = p.code == QStringLiteral("12345678") ? QStringLiteral("87654321") : QStringLiteral("12345678");
+    const QString outra = fiscal::AccessKey::compose(p);
+    conn.execute(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO = :K, NFE_PROTOCOLOUSO = NULL, STATUS = 'CONTIGENCIA', "
+                                "NFE_ARQUIVO = NULL WHERE CODIGO = :V"),
+                 {{QStringLiteral("K"), outra}, {QStringLiteral("V"), v}});
+
+    TNFCeService depois(conn, configuracao());
+    EXPECT_EQ(depois.ConsultarVenda(v), TSituacaoChave::Autorizada) << depois.MensagemFinal.toStdString();
+    EXPECT_EQ(coluna(v, "NFE_CHAVEACESSO"), chave);
+    EXPECT_EQ(coluna(v, "NFE_PROTOCOLOUSO"), sefaz.protocolOf(chave));
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
+    EXPECT_EQ(xmlsecVerifyErrors(coluna(v, "NFE_ARQUIVO"), QStringLiteral("infNFe")), QString());
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 1) << "nothing sent again";
 }
 
 // The DANFCe follows the terminal's setting as its caption reads: "PDV" ("Bobina (40 Colunas)")

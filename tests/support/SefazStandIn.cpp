@@ -464,8 +464,14 @@ QByteArray SefazStandIn::Impl::protocolQuery(xmlNode* msg)
     if (!check(msg, QStringLiteral("consSitNFe_v4.00.xsd")).isEmpty())
         return out + tail(215, QStringLiteral("Rejeição: Falha no schema XML")) + "</retConsSitNFe>";
     std::lock_guard lock(mutex);
-    if (!notes.contains(key))
+    if (!notes.contains(key)) {
+        // The number is held under another key: 613, naming it.
+        for (auto it = notes.cbegin(); it != notes.cend(); ++it)
+            if (it.key().mid(6, 28) == key.mid(6, 28) && it.key().left(2) == key.left(2))
+                return out + tail(613, QStringLiteral("Rejeição: Chave de Acesso difere da existente em BD [chNFe:%1]").arg(it.key())) +
+                       "</retConsSitNFe>";
         return out + tail(217, QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ")) + "</retConsSitNFe>";
+    }
     const NoteRecord& n = notes[key];
     if (n.cancelled)
         out += tail(101, QStringLiteral("Cancelamento de NF-e homologado"));

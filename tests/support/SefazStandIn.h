@@ -9,7 +9,8 @@
 // the original protocol.
 //
 // A document whose number (issuer, model, series, number) the stand-in already holds under
-// another key is refused with 539, naming that key, as the authority does.
+// another key is refused with 539, naming that key, as the authority does; a query by a key
+// whose number it holds under another key answers 613, naming that key.
 //
 // Behaviour per service: Normal answers as the authority would; the other modes force one
 // kind of answer, either for every request (setMode) or for the next ones (pushMode).
