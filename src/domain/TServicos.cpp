@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <sys/statvfs.h>
@@ -97,15 +98,19 @@ TResultadoEmail TServicos::EnviarEmailVenda(zorv::db::Connection& aConexao, cons
 
     int idCliente = 0;
     qint64 numeroNota = 0;
-    QString arquivo;
+    QString arquivo, chave;
+    bool cancelada = false;
     {
-        zorv::db::Query q(aConexao, QStringLiteral("SELECT ID_CLIENTE, NUMERO_NOTAFISCAL, NFE_ARQUIVO FROM VENDAS WHERE CODIGO = :CODIGO"));
+        zorv::db::Query q(aConexao, QStringLiteral("SELECT ID_CLIENTE, NUMERO_NOTAFISCAL, NFE_ARQUIVO, NFE_CHAVEACESSO, OPERACAO "
+                                                   "FROM VENDAS WHERE CODIGO = :CODIGO"));
         q.bind(QStringLiteral("CODIGO"), aVenda);
         q.open();
         if (q.next()) {
             idCliente = q.value(0).toInt();
             numeroNota = q.value(1).toInt64();
             arquivo = q.value(2).toString().trimmed();
+            chave = q.value(3).toString().trimmed();
+            cancelada = q.value(4).toString().trimmed().toUpper() == u"CANCELADO";
             q.close();
         }
     }
@@ -136,6 +141,11 @@ TResultadoEmail TServicos::EnviarEmailVenda(zorv::db::Connection& aConexao, cons
     m.subject = assunto;
     m.body = corpo;
     m.attachments << zorv::net::MailAttachment::fromFile(arquivo, "application/xml");
+    // A cancelled document: the accountant also gets the cancellation events, saved beside it.
+    if (aContador && cancelada && chave.size() == 44)
+        for (const QFileInfo& e : info.dir().entryInfoList({QStringLiteral("110111%1*-procEventoNFe*.xml").arg(chave)}, QDir::Files,
+                                                           QDir::Name))
+            m.attachments << zorv::net::MailAttachment::fromFile(e.absoluteFilePath(), "application/xml");
     if (!aContador && aEnvio.GerarDanfePdf) {
         const QString pdf = aEnvio.GerarDanfePdf(arquivo);
         if (!pdf.isEmpty()) m.attachments << zorv::net::MailAttachment::fromFile(pdf, "application/pdf");

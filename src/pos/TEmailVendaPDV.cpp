@@ -15,6 +15,7 @@ namespace {
 
 const QString kCliente = QStringLiteral("CLIENTE");
 const QString kContador = QStringLiteral("CONTADOR");
+const QString kContadorCancelamento = QStringLiteral("CONTCANC");  // the cancelled document and its event
 
 } // namespace
 
@@ -58,6 +59,52 @@ TEmailVendaPDV::TResultado TEmailVendaPDV::Agendar(int aVenda, bool aContingenci
     return r;
 }
 
+void TEmailVendaPDV::AgendarDestinos(TResultado& r, int aVenda, const QStringList& aDestinos)
+{
+    if (!FEnvio.Smtp.isConfigured() || FEmpresa.EMAIL_ENVIA_XML != u"SIM") return;
+    try {
+        for (const QString& d : aDestinos)
+            FConexao.execute(QStringLiteral("INSERT INTO VENDAS_EMAIL (EMPRESA, ID_VENDA, DESTINO, DATA_CRIACAO) "
+                                            "SELECT EMPRESA, CODIGO, :D, CURRENT_TIMESTAMP FROM VENDAS WHERE CODIGO = :V "
+                                            "AND NFE_CHAVEACESSO IS NOT NULL AND NOT EXISTS "
+                                            "(SELECT 1 FROM VENDAS_EMAIL WHERE ID_VENDA = :V AND DESTINO = :D)"),
+                             {{QStringLiteral("V"), aVenda}, {QStringLiteral("D"), d}});
+    } catch (const std::exception& e) {
+        Registrar(r, zorv::messageOf(e));
+    }
+}
+
+TEmailVendaPDV::TResultado TEmailVendaPDV::EnviarAoContador(int aVenda)
+{
+    TResultado a;
+    AgendarDestinos(a, aVenda, {kContador});
+    TResultado e = Enviar(aVenda);
+    e.Erros = a.Erros + e.Erros;
+    return e;
+}
+
+TEmailVendaPDV::TResultado TEmailVendaPDV::EnviarAoContador(const QList<int>& aVendas)
+{
+    TResultado r;
+    for (int v : aVendas) {
+        const TResultado u = EnviarAoContador(v);
+        r.Enviados += u.Enviados;
+        r.Pendentes += u.Pendentes;
+        r.Avisos << u.Avisos;
+        r.Erros << u.Erros;
+    }
+    return r;
+}
+
+TEmailVendaPDV::TResultado TEmailVendaPDV::EnviarCancelamentoAoContador(int aVenda)
+{
+    TResultado a;
+    AgendarDestinos(a, aVenda, {kContadorCancelamento});
+    TResultado e = Enviar(aVenda);
+    e.Erros = a.Erros + e.Erros;
+    return e;
+}
+
 TEmailVendaPDV::TResultado TEmailVendaPDV::Enviar(int aVenda)
 {
     TResultado r;
@@ -77,7 +124,10 @@ TEmailVendaPDV::TResultado TEmailVendaPDV::Enviar(int aVenda)
         else
             q.bind(QStringLiteral("E"), FEmpresa.EMPRESA);
         q.open();
-        while (q.next()) linhas.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString() == kContador});
+        while (q.next()) {
+            const QString destino = q.value(2).toString().trimmed();
+            linhas.push_back({q.value(0).toInt(), q.value(1).toInt(), destino == kContador || destino == kContadorCancelamento});
+        }
     } catch (const std::exception& e) {
         Registrar(r, zorv::messageOf(e));
         return r;

@@ -37,6 +37,13 @@ public:
     // A mail already recorded for the sale is not recorded again. Database errors are logged
     // and given back in Erros.
     TResultado Agendar(int aVenda, bool aContingencia);
+    // The accountant's copy alone, when the company sends the accountant the XML: after a
+    // document sent in contingency is authorised (the conclusion left the accountant out), and
+    // after a cancellation (the document with its cancellation event: a mail of its own, also
+    // when the accountant had the authorised one). Recorded, then sent as Enviar does.
+    TResultado EnviarAoContador(int aVenda);
+    TResultado EnviarAoContador(const QList<int>& aVendas);
+    TResultado EnviarCancelamentoAoContador(int aVenda);
     // Sends the pending mails of sale aVenda, or of every sale of the company when 0.
     TResultado Enviar(int aVenda = 0);
     // Agendar, then Enviar for that sale.
@@ -44,6 +51,7 @@ public:
 
 private:
     void Registrar(TResultado& r, const QString& aErro);
+    void AgendarDestinos(TResultado& r, int aVenda, const QStringList& aDestinos);
 
     zorv::db::Connection& FConexao;
     TDadosEmpresa FEmpresa;

@@ -503,6 +503,7 @@ int TNFCeService::EnviarContingencias()
             pendentes.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
     }
     Pendentes = int(pendentes.size());
+    VendasResolvidas.clear();
     int resolvidas = 0;
     // A refusal is kept in the row, still in contingency: listed, counted, and sent again later.
     auto recusada = [this](int aVenda, int aCodigo, const QString& aMotivo) {
@@ -535,10 +536,14 @@ int TNFCeService::EnviarContingencias()
             if (r.authorised() || r.denied()) {
                 autorizada(p.venda, r);
                 ++resolvidas;
+                if (r.authorised()) VendasResolvidas << p.venda;
                 continue;
             }
             if (r.duplicate && r.lookup.answered() && comProtocolo(r.lookup.protocol.cStat)) {
-                if (adotar(p.venda, p.chave, r.lookup.protocol)) ++resolvidas;
+                if (adotar(p.venda, p.chave, r.lookup.protocol)) {
+                    ++resolvidas;
+                    VendasResolvidas << p.venda;
+                }
                 continue;
             }
             if (r.cStat == 539) {
@@ -546,6 +551,7 @@ int TNFCeService::EnviarContingencias()
                 const auto nossa = nossaSobOutraChave(p.chave, r.xMotivo, semResposta);
                 if (nossa && adotar(p.venda, nossa->first, nossa->second)) {
                     ++resolvidas;
+                    VendasResolvidas << p.venda;
                     continue;
                 }
                 if (!semResposta.isEmpty()) {
@@ -738,18 +744,27 @@ TInutilizacaoNFCe TNFCeService::InutilizarNFCe(int aSerie, int aInicial, int aFi
     return i;
 }
 
-QString TNFCeService::ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor)
+QString TNFCeService::ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor, bool aCancelada)
 {
     try {
         const bool bobina = m_config.TipoDANFE == QLatin1String("PDV");
         report::DanfceSettings ds = bobina ? m_config.DanfceEscPos : m_config.DanfceRelatorio;
         ds.consumerCopy = aViaConsumidor;
+        ds.cancelled = aCancelada;
         report::Danfce danfce(aXml, ds);
-        // The PDF of every document printed, for e-mail and reprints.
+        // The PDF of every document printed, for e-mail and reprints; a cancelled one apart, so
+        // the authorised copy is never overwritten by it.
         if (!m_config.PastaPDF.isEmpty()) {
-            ArquivoPDF = m_config.PastaPDF + QLatin1Char('/') + Chave + QStringLiteral("-nfe.pdf");
+            // A reprint's service has no key of its own: the document's.
+            QString chave = Chave;
+            if (chave.size() != 44) {
+                static const QRegularExpression id(QStringLiteral("Id=\"NFe(\\d{44})\""));
+                if (const QRegularExpressionMatch m = id.match(QString::fromUtf8(aXml)); m.hasMatch()) chave = m.captured(1);
+            }
+            ArquivoPDF = m_config.PastaPDF + QLatin1Char('/') + chave + (aCancelada ? QStringLiteral("-can.pdf") : QStringLiteral("-nfe.pdf"));
             report::DanfceSettings a4 = m_config.DanfceRelatorio;
             a4.consumerCopy = aViaConsumidor;
+            a4.cancelled = aCancelada;
             report::writePdf(report::Danfce(aXml, a4), ArquivoPDF);
         }
         if (bobina) {

@@ -152,6 +152,7 @@ public:
     // Returns how many were settled; Pendentes gets how many were left.
     int EnviarContingencias();
     int Pendentes = 0;
+    QList<int> VendasResolvidas;  // the sales EnviarContingencias settled as authorised
 
     // The cancellation (event 110111) of the sale's authorised NFC-e, with the reason given
     // (15 to 255 characters). Asked in this order, so the authority is never asked twice for
@@ -172,7 +173,7 @@ public:
 
     // The DANFCe of a document (nfeProc or NFe XML): its PDF in PastaPDF, then the receipt
     // printer ("PDV") or the page printer. Returns the error text, empty when it printed.
-    QString ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor);
+    QString ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor, bool aCancelada = false);
 
     // The outcome of the last NFCeEnviar.
     bool FContigencia = false;

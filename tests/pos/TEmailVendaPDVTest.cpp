@@ -188,3 +188,45 @@ TEST_F(EmailVendaPDVTest, TwoProgramsSendingThePendingMailsTogetherSendEachOnce)
     EXPECT_EQ(peer.received().size(), 8);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_EMAIL WHERE SITUACAO = 'ENVIADO' AND TENTATIVAS = 1")), 8);
 }
+
+// The accountant's copy on its own: a document authorised after going out in contingency, and a
+// cancelled one, which goes again with its cancellation event beside it. Each once.
+TEST_F(EmailVendaPDVTest, AccountantGetsTheContingencyDocumentOnceAuthorisedAndTheCancellationWithItsEvent)
+{
+    zorv::test::SmtpPeer peer;
+    ZORV_START_SMTP_PEER(peer);
+    TEmailVendaPDV e = emails(peer.port());
+
+    const int v = venda(false);
+    e.EnviarDaVenda(v, true);
+    EXPECT_TRUE(situacao(v).isEmpty()) << "in contingency, nobody yet";
+    auto r = e.EnviarAoContador(QList<int>{v});
+    EXPECT_EQ(r.Enviados, 1);
+    EXPECT_EQ(situacao(v), QStringList{QStringLiteral("CONTADOR ENVIADO 1")});
+
+    const QString chave(44, QLatin1Char('3'));
+    QFile evento(pasta + QStringLiteral("/110111%101-procEventoNFe.xml").arg(chave));
+    ASSERT_TRUE(evento.open(QIODevice::WriteOnly));
+    evento.write("<procEventoNFe/>");
+    evento.close();
+    conn.execute(QStringLiteral("UPDATE VENDAS SET OPERACAO = 'CANCELADO', STATUS = 'CANCELADO' WHERE CODIGO = :V"),
+                 {{QStringLiteral("V"), v}});
+    r = e.EnviarCancelamentoAoContador(v);
+    EXPECT_EQ(r.Enviados, 1);
+    EXPECT_TRUE(r.Erros.isEmpty()) << r.Erros.join(u'\n').toStdString();
+    e.EnviarCancelamentoAoContador(v);
+    const auto mails = peer.received();
+    ASSERT_EQ(mails.size(), 2);
+    EXPECT_EQ(mails[1].rcptTos, QStringList{QStringLiteral("contador@exemplo.com.br")});
+    QStringList anexos;
+    for (const auto& a : mails[1].attachments) anexos << QString::fromUtf8(a.data);
+    EXPECT_EQ(anexos, (QStringList{QStringLiteral("<NFe/>"), QStringLiteral("<procEventoNFe/>")}));
+    EXPECT_EQ(mails[0].attachments.size(), 1) << "the authorised copy carries no event";
+
+    // A company that does not send the accountant the XML sends nothing.
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET EMAIL_ENVIA_XML = 'NAO'"));
+    selecionarEmpresa(1);
+    const int outra = venda(false);
+    emails(peer.port()).EnviarCancelamentoAoContador(outra);
+    EXPECT_TRUE(situacao(outra).isEmpty());
+}

@@ -264,6 +264,24 @@ TEST_F(NFCeServiceTest, RecoveryTakesTheKeyTheAuthorityHoldsForTheNumber)
     EXPECT_EQ(sefaz.count(Svc::Authorisation), 1) << "nothing sent again";
 }
 
+// A reprint names its PDF by the document's key; a cancelled document is printed as such, apart
+// from the authorised copy.
+TEST_F(NFCeServiceTest, ReprintOfACancelledDocumentIsMarkedAndKeptApart)
+{
+    const int v = vendaCom(1, Money(9));
+    ASSERT_TRUE(enviar(v)) << erros.join(u'\n').toStdString();
+    const QString chave = coluna(v, "NFE_CHAVEACESSO");
+    const QByteArray xml = ler(coluna(v, "NFE_ARQUIVO"));
+    TNFCeService reimpressao(conn, configuracao(QStringLiteral("TELA")));
+    EXPECT_EQ(reimpressao.ImprimirDANFCe(xml, true, true), QString());
+    EXPECT_TRUE(reimpressao.ArquivoPDF.endsWith(chave + QStringLiteral("-can.pdf"))) << reimpressao.ArquivoPDF.toStdString();
+    EXPECT_TRUE(QFile::exists(servico->ArquivoPDF)) << "the authorised copy stays";
+    EXPECT_NE(servico->ArquivoPDF, reimpressao.ArquivoPDF);
+    if (!requirePrintTool(QStringLiteral("pdftotext"))) return;
+    EXPECT_TRUE(pdfText(ler(reimpressao.ArquivoPDF)).contains(QStringLiteral("NFC-e CANCELADA")));
+    EXPECT_FALSE(pdfText(ler(servico->ArquivoPDF)).contains(QStringLiteral("NFC-e CANCELADA")));
+}
+
 // The DANFCe follows the terminal's setting as its caption reads: "PDV" ("Bobina (40 Colunas)")
 // on the receipt printer, "TELA" ("Tela (Formato A4)") on the page form; the PDF either way.
 TEST_F(NFCeServiceTest, DanfceFollowsTheTerminalSetting)

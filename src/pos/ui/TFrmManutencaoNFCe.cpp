@@ -1,5 +1,6 @@
 #include "pos/ui/TFrmManutencaoNFCe.h"
 
+#include "domain/TServicos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
@@ -358,7 +359,8 @@ void TFrmManutencaoNFCe::BtnCancelarClick()
     CancelarVendaListada(this, dmConexao->DBConexao, ContextoDaSessao(), *l, [this] { return Configuracao(); },
                          [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
                              ForaDaTela(t, x, w);
-                         });
+                         },
+                         true);
     MontarFiltro();
 }
 
@@ -366,6 +368,7 @@ void TFrmManutencaoNFCe::BtnTransmitirClick()
 {
     if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("transmitir"))) return;
     const TConfigNFCe config = Configuracao();
+    const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
     int enviadas = 0, pendentes = 0;
     QStringList erros;
     try {
@@ -375,6 +378,9 @@ void TFrmManutencaoNFCe::BtnTransmitirClick()
                        servico.OnNFCeError = [&](const QString& t) { erros << t; };
                        enviadas = servico.EnviarContingencias();
                        pendentes = servico.Pendentes;
+                       erros << TEmailVendaPDV(c, empresa, TServicos::ConfiguracaoEmail(empresa))
+                                    .EnviarAoContador(servico.VendasResolvidas)
+                                    .Erros;
                    });
     } catch (const std::exception& e) {
         erros << zorv::messageOf(e);
@@ -469,12 +475,13 @@ void TFrmManutencaoNFCe::BtnImprimirClick()
         return;
     }
     const QByteArray xml = f.readAll();
+    const bool cancelada = l->Operacao.trimmed().toUpper() == QLatin1String("CANCELADO");
     const TConfigNFCe config = Configuracao();
     QString erro;
     try {
         ForaDaTela(QStringLiteral("Imprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."), [&](zorv::db::Connection& c) {
             TNFCeService servico(c, config);
-            erro = servico.ImprimirDANFCe(xml, true);
+            erro = servico.ImprimirDANFCe(xml, true, cancelada);
         });
     } catch (const std::exception& e) {
         erro = zorv::messageOf(e);

@@ -1,5 +1,8 @@
 #include "pos/ui/TFrmManutencaoNFCePDV.h"
 
+#include "domain/TServicos.h"
+#include "pos/TEmailVendaPDV.h"
+
 #include "foundation/TSistemaMensagens.h"
 #include "platform/ui/Widgets.h"
 #include "platform/ui/Modal.h"
@@ -120,10 +123,11 @@ void TFrmManutencaoNFCePDV::Reimprimir()
         return;
     }
     const QByteArray xml = f.readAll();
+    const bool cancelada = l->Operacao.trimmed().toUpper() == QLatin1String("CANCELADO");
     QString erro;
     try {
         FForaDaTela(QStringLiteral("Reimprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."), [&](zorv::db::Connection& c) {
-            erro = TNFCeService(c, FConfig).ImprimirDANFCe(xml, true);
+            erro = TNFCeService(c, FConfig).ImprimirDANFCe(xml, true, cancelada);
         });
     } catch (const std::exception& e) {
         erro = zorv::messageOf(e);
@@ -179,6 +183,9 @@ void TFrmManutencaoNFCePDV::Reenviar()
                         TNFCeService servico(c, FConfig);
                         servico.OnNFCeError = [&](const QString& t) { erros << t; };
                         enviadas = servico.EnviarContingencias();
+                        erros << TEmailVendaPDV(c, FContexto.Empresa, TServicos::ConfiguracaoEmail(FContexto.Empresa))
+                                     .EnviarAoContador(servico.VendasResolvidas)
+                                     .Erros;
                     });
     } catch (const std::exception& e) {
         erros << zorv::messageOf(e);

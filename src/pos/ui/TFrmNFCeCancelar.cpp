@@ -1,5 +1,8 @@
 #include "pos/ui/TFrmNFCeCancelar.h"
 
+#include "domain/TServicos.h"
+#include "pos/TEmailVendaPDV.h"
+
 #include "foundation/TSistemaMensagens.h"
 #include "platform/ui/Modal.h"
 
@@ -116,7 +119,7 @@ QString TFrmInformacaoNFCe::Texto() const
 
 bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto,
                           const TLinhaNFCe& aLinha, const std::function<TConfigNFCe()>& aConfig,
-                          const TExecutorForaDaTela& aForaDaTela)
+                          const TExecutorForaDaTela& aForaDaTela, bool aEmailContador)
 {
     const int venda = aLinha.Codigo;
     QString titulo;
@@ -145,6 +148,16 @@ bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const T
                         QStringLiteral("Aguarde... cancelando NFC-e."), [&](zorv::db::Connection& c) {
                             TNFCeService servico(c, config);
                             r = TManutencaoNFCe(c, aContexto).Cancelar(venda, justificativa, &servico);
+                            if (!r.Ok || !aEmailContador) return;
+                            // The cancellation stays whatever the mail does; a mail not sent is kept.
+                            const TEmailVendaPDV::TResultado m =
+                                TEmailVendaPDV(c, aContexto.Empresa, TServicos::ConfiguracaoEmail(aContexto.Empresa))
+                                    .EnviarCancelamentoAoContador(venda);
+                            if (!m.Erros.isEmpty()) {
+                                r.Titulo = QStringLiteral("Atenção");
+                                r.Mensagem = QStringLiteral("Venda cancelada, mas ocorreu erro nas operações complementares: ") +
+                                             m.Erros.join(QStringLiteral("\r\n"));
+                            }
                         });
         } catch (const std::exception& e) {
             r.Mensagem = zorv::messageOf(e);

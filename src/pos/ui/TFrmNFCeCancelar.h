@@ -63,7 +63,9 @@ using TExecutorForaDaTela =
 // The cancellation of a listed sale as both lists run it: the refusal told, then the question
 // (a non-fiscal sale) or the reason dialog (an NFC-e), the authority and the posting off the
 // screen's thread (TManutencaoNFCe::Cancelar), and the outcome told. aConfig gives the NFC-e
-// service's settings when an NFC-e is cancelled. True when the sale was cancelled.
+// service's settings when an NFC-e is cancelled. With aEmailContador, a cancelled NFC-e goes to
+// the accountant with its event (a mail failure is told; the cancellation stays). True when the
+// sale was cancelled.
 bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto,
                           const TLinhaNFCe& aLinha, const std::function<TConfigNFCe()>& aConfig,
-                          const TExecutorForaDaTela& aForaDaTela);
+                          const TExecutorForaDaTela& aForaDaTela, bool aEmailContador = false);
