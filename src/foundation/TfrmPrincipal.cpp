@@ -12,6 +12,7 @@
 #include "TfrmLogin.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/WorkerRun.h"
 #include "platform/core/DataRoot.h"
 
 #include <QApplication>
@@ -346,7 +347,15 @@ bool TfrmPrincipal::AtualizarBancoDados()
         if (r.Interrompida) {
             if (FrmSplash)
                 FrmSplash->AtualizarMensagem(QStringLiteral("Verificando o banco de dados após uma atualização interrompida..."));
-            const TResultadoVerificacao v = TVerificacaoBanco::VerificarAposInterrupcao(params, zorv::DataRoot::logsDir());
+            // The engine reads the whole file: off the screen's thread, the splash still painting.
+            TResultadoVerificacao v;
+            const QString logs = zorv::DataRoot::logsDir();
+            try {
+                zorv::ui::runOffScreenThread(FrmSplash ? static_cast<QWidget*>(FrmSplash) : this,
+                                             [&] { v = TVerificacaoBanco::VerificarAposInterrupcao(params, logs); });
+            } catch (const std::exception& e) {
+                v.Mensagem = QStringLiteral("A verificação do banco de dados não pôde ser feita: ") + zorv::messageOf(e);
+            }
             if (!v.Mensagem.isEmpty()) {
                 TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"),
                                               QStringLiteral("VERIFICACAO_BANCO"), v.Mensagem, TNivelLog::nlCritico);
