@@ -1,4 +1,5 @@
 #include "TFrmPedidoVendas.h"
+#include "platform/ui/Widgets.h"
 
 #include "TFrmCadPedidoVenda.h"
 #include "TFrmEmail.h"
@@ -95,12 +96,7 @@ TFrmPedidoVendas::TFrmPedidoVendas(QWidget* parent) : TfrmUniversal(parent)
 
     auto* rodape = new QHBoxLayout();
     auto botao = [this, rodape](const char* nome, const char* texto) {
-        auto* b = new QPushButton(QString::fromUtf8(texto), this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        rodape->addWidget(b);
-        return b;
+        return zorv::ui::pushButton(this, nome, QString::fromUtf8(texto), rodape, false);
     };
     btnNovo = botao("btnNovo", "F2 | Novo");
     btnAlterar = botao("btnAlterar", "F3 | Alterar");

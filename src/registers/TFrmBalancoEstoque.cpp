@@ -1,4 +1,5 @@
 #include "TFrmBalancoEstoque.h"
+#include "platform/ui/Widgets.h"
 
 #include "TBalancoEstoqueDados.h"
 #include "TFrmNovoBalanco.h"
@@ -114,12 +115,7 @@ TFrmBalancoEstoque::TFrmBalancoEstoque(QWidget* parent) : TfrmUniversal(parent)
 
     auto* botoes = new QHBoxLayout();
     auto botao = [this, botoes](const char* nome, const char* texto) {
-        auto* b = new QPushButton(QString::fromUtf8(texto), this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        botoes->addWidget(b);
-        return b;
+        return zorv::ui::pushButton(this, nome, QString::fromUtf8(texto), botoes, false);
     };
     btnNovo = botao("btnNovo", "F2 | Novo");
     btnExcluir = botao("btnExcluir", "Del | Excluir");

@@ -110,10 +110,7 @@ TFrmCadTabelaPreco::TFrmCadTabelaPreco(QWidget* parent) : TfrmBaseCadastro(paren
     gbProcessos = new QGroupBox(QStringLiteral("Processos"), gbProdutos);
     auto* gpr = new QHBoxLayout(gbProcessos);
     auto botao = [this](const char* nome, const char* texto) {
-        auto* b = new QPushButton(QString::fromUtf8(texto), gbProcessos);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        return b;
+        return zorv::ui::pushButton(gbProcessos, nome, QString::fromUtf8(texto), nullptr, true);
     };
     btnGerar = botao("btnGerar", "Gerar Tabela");
     btnRecalcular = botao("btnRecalcular", "Recalcular Preço");

@@ -76,11 +76,7 @@ TFrmCadUsuario::TFrmCadUsuario(QWidget* parent) : TfrmBaseCadastro(parent)
     lp->setContentsMargins(0, 0, 0, 0);
     auto* botoes = new QVBoxLayout;
     auto botao = [&](const QString& texto, const char* nome) {
-        auto* b = new QPushButton(texto, painelPermissoes);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        botoes->addWidget(b);
-        return b;
+        return zorv::ui::pushButton(painelPermissoes, nome, texto, botoes, true);
     };
     btnBloquearTudo = botao(QStringLiteral("Bloquear Tudo"), "btnBloquearTudo");
     btnCadastrarPermissoes = botao(QStringLiteral("Cadastrar Permissões"), "btnCadastrarPermissoes");
