@@ -1,12 +1,16 @@
 // The opening and closing dialogs driven as an operator would: the opening from the safe, the
 // second opening refused with F2 disabled, the closing that shows its figures without
-// "Carregar Dados", asks for the counted cash and a justification, and closes.
+// "Carregar Dados", asks for the counted cash and a justification, and closes; the bleed
+// dialog with its checks, the voucher's preview and its posting.
 #include "../../foundation/BancoVendas.h"
 #include "foundation/TUtilitarios.h"
 #include "pos/TCaixaSessao.h"
 #include "pos/ui/TSessaoPDV.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
+#include "pos/ui/TFrmSangria.h"
+#include "pos/ui/TFrmVisualizarImpressao.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
+#include <QTextEdit>
 #include "platform/ui/RadioGroup.h"
 
 #include <QComboBox>
@@ -126,6 +130,79 @@ TEST_F(CaixaDialogosTest, FechamentoMostraOsTotaisPedeContagemEJustificativa)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA WHERE ID = :ID AND STATUS = 'FECHADO' AND VLR_DIFERENCA = -1 "
                                     "AND VLR_CAIXA_DINHEIRO = 120 AND VLR_CAIXA_CREDITO = 35 AND VLR_CAIXA_CARTAO = 35 "
                                     "AND MOTIVO_DIFERENCA = 'moeda perdida' AND DATA_FECHA_CAIXA = CURRENT_DATE"),
+                     {{QStringLiteral("ID"), id}}),
+              1);
+}
+
+TEST_F(CaixaDialogosTest, SangriaConfereSenhaValorContaESaldoEMostraOComprovante)
+{
+    // Without an open register here the dialog ends before it shows.
+    telas.then(enter());
+    EXPECT_FALSE(TFrmSangria::Executar());
+    const QStringList aviso = mostradas();
+    ASSERT_EQ(aviso.size(), 1);
+    EXPECT_TRUE(aviso[0].contains(QStringLiteral("Não há caixa aberto para este operador."))) << aviso[0].toStdString();
+
+    TCaixaSessao s(dm->DBConexao, ContextoCaixaDaSessao());
+    const int id = s.GravarAbertura({QDate::currentDate(), Money(100), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}});
+    QString comprovante, tituloPreview;
+    telas.then(ui::answer::inspect(
+                   [&](QDialog& d) {
+                       auto* w = d.findChild<TFrmSangria*>();
+                       ASSERT_TRUE(w);
+                       EXPECT_EQ(d.windowTitle(), QStringLiteral("Retirada do Caixa"));
+                       EXPECT_EQ(w->lblSubtitulo->text(), QStringLiteral("Sangria - Retirada de Dinheiro"));
+                       EXPECT_EQ(w->edtIdOperador->text(), QStringLiteral("1"));
+                       EXPECT_EQ(w->RadioGroup1->itemIndex(), 1);  // "Cofre"
+                       ASSERT_EQ(w->cbxConta->count(), 1);
+                       EXPECT_EQ(w->cbxConta->currentIndex(), -1);
+                       // Only digits and the comma reach the amount.
+                       QTest::keyClicks(w->edtValor, QStringLiteral("5a0.,x00"));
+                       EXPECT_EQ(w->edtValor->text(), QStringLiteral("50,00"));
+                       w->edtSenha->setText(QStringLiteral("ERRADA"));
+                       w->btnOkClick();                                  // "Senha incorreta."
+                       w->edtSenha->setText(QStringLiteral("admin"));    // compared in upper case
+                       w->edtValor->setText(QStringLiteral("1.000,00"));
+                       w->btnOkClick();                                  // "Informe o campo Valor"
+                       w->edtValor->setText(QStringLiteral("150,00"));
+                       w->btnOkClick();                                  // "Selecione o BANCO ou COFRE."
+                       w->cbxConta->setCurrentIndex(0);
+                       w->btnOkClick();                                  // the drawer holds 100,00
+                       w->edtValor->setText(QStringLiteral("50,00"));
+                       QTest::keyClick(w->edtValor, Qt::Key_F2);         // posted: voucher, success
+                   },
+                   [](QDialog&) {}))
+        .then(enter())
+        .then(enter())
+        .then(enter())
+        .then(enter())
+        .then(ui::answer::inspect(
+            [&](QDialog& d) {
+                auto* p = qobject_cast<TFrmVisualizarImpressao*>(&d);
+                ASSERT_TRUE(p);
+                tituloPreview = p->lblTitulo->text();
+                comprovante = p->Texto();
+                // Already committed while the preview shows.
+                EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE TIPO_MOVIMENTO = 'SANGRIA'")), 1);
+            },
+            ui::answer::key(Qt::Key_Escape)))
+        .then(enter());
+    EXPECT_TRUE(TFrmSangria::Executar());
+    const QStringList textos = mostradas();
+    ASSERT_EQ(textos.size(), 7) << textos.join(u'|').toStdString();
+    EXPECT_TRUE(textos[1].contains(QStringLiteral("Senha incorreta."))) << textos.join(u'|').toStdString();
+    EXPECT_TRUE(textos[2].contains(QStringLiteral("Informe o campo Valor"))) << textos.join(u'|').toStdString();
+    EXPECT_TRUE(textos[3].contains(QStringLiteral("Selecione o BANCO ou COFRE."))) << textos.join(u'|').toStdString();
+    EXPECT_TRUE(textos[4].contains(QStringLiteral("SALDO INSUFICIENTE!"))) << textos[4].toStdString();
+    EXPECT_TRUE(textos[6].contains(QStringLiteral("Sangria realizada com sucesso!"))) << textos.join(u'|').toStdString();
+    EXPECT_EQ(tituloPreview, QStringLiteral("Comprovante de Sangria"));
+    const int mov = contar(QStringLiteral("SELECT CODIGO FROM CAIXA_MOVIMENTO WHERE TIPO_MOVIMENTO = 'SANGRIA'"));
+    EXPECT_TRUE(comprovante.contains(QStringLiteral("             COMPROVANTE DE SANGRIA\n"))) << comprovante.toStdString();
+    EXPECT_TRUE(comprovante.contains(TImpressaoHelper::FormatarLinhaDupla(QStringLiteral("Nº Operacao:"), QString::number(mov), 48)));
+    EXPECT_TRUE(comprovante.contains(QStringLiteral("Origem: CAIXA %1\n").arg(id)));
+    EXPECT_TRUE(comprovante.contains(TImpressaoHelper::CentralizarTexto(QStringLiteral("R$ 50,00"), 48) + u'\n'));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE")).toMoney(), Money(450));
+    EXPECT_EQ(contar(QStringLiteral("SELECT QTD_SANGRIAS FROM CAIXA WHERE ID = :ID AND VLR_SANGRIA = 50 AND VLR_CAIXA_DINHEIRO = 50"),
                      {{QStringLiteral("ID"), id}}),
               1);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The read-only grids of the finance windows (safe, cash screen): whole rows selected one at a
+// time, titles given, the last column stretched.
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QStringList>
+#include <QTableWidget>
+
+inline QTableWidget* gradeFinanceira(QWidget* parent, const char* nome, const QStringList& titulos)
+{
+    auto* g = new QTableWidget(parent);
+    g->setObjectName(QString::fromLatin1(nome));
+    g->setColumnCount(int(titulos.size()));
+    g->setHorizontalHeaderLabels(titulos);
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->hide();
+    return g;
+}
