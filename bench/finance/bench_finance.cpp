@@ -241,6 +241,8 @@ int main(int argc, char** argv)
                 TCaixaSessao sessao(c, {1, 1, QStringLiteral("BENCH"), QStringLiteral("TERMINAL%1").arg(i), {}});
                 caixas.push_back(sessao.GravarAbertura(
                     {QDate::currentDate(), Money(1000), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}}));
+                // The register's stored cash from its rows before the first movement.
+                sessao.AtualizarFigurasCaixa(caixas.back());
             }
         }
         std::printf("operations_per_process %d accounts %d\n", operacoes, contas);

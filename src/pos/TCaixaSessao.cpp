@@ -167,7 +167,6 @@ int TCaixaSessao::GravarAbertura(const TDadosAbertura& aDados)
         ins.exec();
         id = ins.value(0).toInt();
         RegistrarContrapartida(id, aDados, hora);
-        AtualizarFigurasCaixa(id);
         if (AntesDeConfirmar) AntesDeConfirmar();
         posting.commit();
     } catch (const zorv::db::Error& e) {

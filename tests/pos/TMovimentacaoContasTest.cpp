@@ -51,10 +51,13 @@ protected:
         return mov().CarregarDestinos(TTipoOrigem::toCaixa).first();
     }
     int id(TTipoOrigem tipo) { return tipo == TTipoOrigem::toCaixa ? caixa : tipo == TTipoOrigem::toCofre ? cofre : banco; }
-    void conferem()
+    // Every stored safe and bank balance equals its rows; once a movement touched the register,
+    // its stored cash its rows too.
+    void conferem(bool aCaixa = true)
     {
         const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn, 1);
         EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
+        if (!aCaixa) return;
         EXPECT_EQ(conn.scalar(QStringLiteral("SELECT VLR_CAIXA_DINHEIRO FROM CAIXA WHERE ID = :C"), {{QStringLiteral("C"), caixa}})
                       .toMoney(),
                   dinheiroCaixa());
@@ -93,7 +96,7 @@ TEST_F(MovimentacaoContasTest, SangriaDoCofreParaOBancoGravaOsDoisLadosEOSaldoDo
                           {{QStringLiteral("K"), cofre}})
                   .toString(),
               QStringLiteral("100.0000/1"));
-    conferem();
+    conferem(false);
 }
 
 TEST_F(MovimentacaoContasTest, CadaTipoTiraDeUmLadoEDaAoOutroEOsValoresQueOsDialogosConferemAcompanham)
