@@ -95,15 +95,7 @@ TFrmCaixa::TFrmCaixa(QWidget* parent) : TfrmUniversal(parent)
                          QStringLiteral("Despesas")});
     vv->addWidget(GridValores, 1);
     auto* totais = new QHBoxLayout();
-    const auto campo = [&](const char* rotulo, const char* nome) {
-        auto* e = new QLineEdit(valores);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setReadOnly(true);
-        e->setAlignment(Qt::AlignRight);
-        totais->addWidget(new QLabel(QString::fromUtf8(rotulo), valores));
-        totais->addWidget(e);
-        return e;
-    };
+    const auto campo = [&](const char* rotulo, const char* nome) { return totalFinanceiro(valores, totais, rotulo, nome); };
     edtCartao = campo("Cartão", "edtCartao");
     edtCheque = campo("Cheque", "edtCheque");
     edtDinheiro = campo("Dinheiro", "edtDinheiro");

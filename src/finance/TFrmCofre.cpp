@@ -106,15 +106,7 @@ TFrmCofre::TFrmCofre(QWidget* parent) : TfrmUniversal(parent)
                          QStringLiteral("Credito"), QStringLiteral("Debito")});
     vv->addWidget(GridValores, 1);
     auto* totais = new QHBoxLayout();
-    auto campo = [&](const char* rotulo, const char* nome) {
-        auto* e = new QLineEdit(valores);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setReadOnly(true);
-        e->setAlignment(Qt::AlignRight);
-        totais->addWidget(new QLabel(QString::fromUtf8(rotulo), valores));
-        totais->addWidget(e);
-        return e;
-    };
+    const auto campo = [&](const char* rotulo, const char* nome) { return totalFinanceiro(valores, totais, rotulo, nome); };
     edtCredito = campo("Crédito", "edtCredito");
     edtDebito = campo("Débito", "edtDebito");
     edtSaldo = campo("Saldo", "edtSaldo");

@@ -11,12 +11,8 @@
 #include "domain/TFormatos.h"
 #include "platform/db/Query.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "FilhoMorto.h"
 
-#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -408,29 +404,16 @@ TEST(SangriaMorta, DeixaOsDoisLadosOuNenhum)
     };
     for (const Caso& caso : {Caso{"SANGRIA", "COFRE"}, Caso{"SUPRIMENTO", "BANCO"}}) {
         SCOPED_TRACE(caso.op);
-        QProcess filho;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZORV_SANGRIA_FILHO_DB"), p.database);
-        env.insert(QStringLiteral("ZORV_SANGRIA_FILHO_CAIXA"), QString::number(loja.caixa));
-        env.insert(QStringLiteral("ZORV_SANGRIA_FILHO_OP"), QString::fromLatin1(caso.op));
-        env.insert(QStringLiteral("ZORV_SANGRIA_FILHO_TIPO"), QString::fromLatin1(caso.tipo));
-        env.insert(QStringLiteral("ZORV_SANGRIA_FILHO_CONTA"),
-                   QString::number(QByteArray(caso.tipo) == "BANCO" ? loja.banco : loja.cofre));
-        filho.setProcessEnvironment(env);
-        filho.setProcessChannelMode(QProcess::MergedChannels);
-        filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SangriaMortaFilho.Posta")});
-        ASSERT_TRUE(filho.waitForStarted(30000));
-        QString saida;
-        QElapsedTimer relogio;
-        relogio.start();
-        while (!saida.contains(QLatin1String("ESCRITO")) && filho.state() == QProcess::Running && relogio.elapsed() < 60000) {
-            filho.waitForReadyRead(50);
-            saida += QString::fromUtf8(filho.readAll());
-        }
+        const QString saida = zorv::test::matarFilhoAoEscrever(
+            QStringLiteral("SangriaMortaFilho.Posta"),
+            {{QStringLiteral("ZORV_SANGRIA_FILHO_DB"), p.database},
+             {QStringLiteral("ZORV_SANGRIA_FILHO_CAIXA"), QString::number(loja.caixa)},
+             {QStringLiteral("ZORV_SANGRIA_FILHO_OP"), QString::fromLatin1(caso.op)},
+             {QStringLiteral("ZORV_SANGRIA_FILHO_TIPO"), QString::fromLatin1(caso.tipo)},
+             {QStringLiteral("ZORV_SANGRIA_FILHO_CONTA"),
+              QString::number(QByteArray(caso.tipo) == "BANCO" ? loja.banco : loja.cofre)}});
         ASSERT_TRUE(saida.contains(QLatin1String("ESCRITO"))) << saida.toStdString();
-        ::kill(pid_t(filho.processId()), SIGKILL);
-        ASSERT_TRUE(filho.waitForFinished(30000));
-        EXPECT_FALSE(QString::fromUtf8(filho.readAll()).contains(QLatin1String("POSTOU")));
+        EXPECT_FALSE(saida.contains(QLatin1String("POSTOU")));
     }
     Connection c;
     c.open(p);
