@@ -10,6 +10,9 @@
 #include "pos/ui/TFrmSangria.h"
 #include "pos/ui/TFrmVisualizarImpressao.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include "platform/ui/RadioGroup.h"
 
@@ -205,6 +208,35 @@ TEST_F(CaixaDialogosTest, SangriaConfereSenhaValorContaESaldoEMostraOComprovante
     EXPECT_EQ(contar(QStringLiteral("SELECT QTD_SANGRIAS FROM CAIXA WHERE ID = :ID AND VLR_SANGRIA = 50 AND VLR_CAIXA_DINHEIRO = 50"),
                      {{QStringLiteral("ID"), id}}),
               1);
+}
+
+// The voucher's preview: the receipt printer gets a reset, the text and a full cut; the file
+// proposed is "<title>_yyyymmdd_hhnnss.txt" and holds the lines; nothing to print or save is said.
+TEST_F(CaixaDialogosTest, VisualizacaoImprimeComCorteESalvaAsLinhas)
+{
+    TFrmVisualizarImpressao p;
+    p.Titulo = QStringLiteral("Comprovante de Sangria");
+    p.ModeloPosPrinter = zorv::devices::ReceiptPrinterModel::EscPosEpson;
+    p.AdicionarTexto(QStringLiteral("LINHA 1\nLINHA 2"));
+    const QByteArray bytes = p.TextoImpressora();
+    EXPECT_TRUE(bytes.startsWith(QByteArray("\x1b@", 2)));
+    EXPECT_TRUE(bytes.contains("LINHA 1"));
+    EXPECT_TRUE(bytes.contains(QByteArray("\x1dV\x00", 3)));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Comprovante de Sangria_\\d{8}_\\d{6}\\.txt$"))
+                    .match(p.NomeArquivoProposto())
+                    .hasMatch())
+        << p.NomeArquivoProposto().toStdString();
+    QTemporaryDir pasta;
+    p.SalvarArquivo(pasta.path() + QStringLiteral("/c.txt"));
+    QFile f(pasta.path() + QStringLiteral("/c.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("LINHA 1\nLINHA 2\n"));
+
+    p.LimparTexto();
+    telas.then(enter()).then(enter());
+    p.btnImprimirClick();
+    p.btnSalvarClick();
+    EXPECT_EQ(mostradas().join(u'|').count(QStringLiteral("Não há conteúdo para")), 2);
 }
 
 } // namespace
