@@ -2,11 +2,14 @@
 // (1, 2, 4, 8), each making K random operations on A shared bank accounts and the company's
 // open safe: effective and pending bank entries, pending entries made effective later,
 // transfers between two accounts and safe movements (cash, and card rows that wait in a
-// conference). A posting that loses a lock conflict or a deadlock to another terminal is
+// conference), and the movements between the terminal's open register, the safe and an account
+// (bleeds and supplies each way, in cash and other kinds; a register never gives cash it does not
+// hold, such a refusal writes nothing). A posting that loses a lock conflict or a deadlock to another terminal is
 // all-or-nothing, so it is posted again. Then the balance check recomputes every stored balance
 // from its rows. Per N it prints the operations per second (all processes, from the common start
 // to the last one's end), the rows written and `balance_drift` (the sum of the absolute
-// differences between stored balances and their rows), which must be 0; then `scaling_4_vs_1`
+// differences between stored balances and their rows, the registers' stored cash included),
+// which must be 0; then `scaling_4_vs_1`
 // (operations per second with 4 processes over 1), which must be at least 2.5.
 //
 //   bench_finance [operations per process = 500] [accounts = 10] [--sem-escala]
@@ -20,6 +23,8 @@
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/schema/TAtualizacaoBanco.h"
+#include "pos/TCaixaSessao.h"
+#include "pos/TMovimentacaoContas.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
@@ -62,6 +67,7 @@ int terminal(const QStringList& a)
     const int operacoes = a.value(1).toInt();
     const int contas = a.value(2).toInt();
     const int cofre = a.value(3).toInt();
+    const int caixa = a.value(5).toInt();
     QRandomGenerator rnd(quint32(a.value(4).toInt() * 7919 + 17));
     zorv::db::Connection c;
     c.open(p);
@@ -75,9 +81,36 @@ int terminal(const QStringList& a)
         return QStringLiteral("%1,%2").arg(1 + rnd.bounded(500)).arg(rnd.bounded(100), 2, 10, QLatin1Char('0'));
     };
     const auto conta = [&] { return 1 + int(rnd.bounded(contas)); };
+    TMovimentacaoContas movimentacao(c, 1, 1);
+    const TTipoOrigem tipos[] = {TTipoOrigem::toCaixa, TTipoOrigem::toCofre, TTipoOrigem::toBanco};
+    const auto destinoDe = [&](TTipoOrigem tipo) -> TDestinoInfo {
+        if (tipo == TTipoOrigem::toCaixa) return {tipo, caixa, QStringLiteral("Caixa: TERMINAL")};
+        if (tipo == TTipoOrigem::toCofre) return {tipo, cofre, QStringLiteral("Cofre #%1").arg(cofre)};
+        return {tipo, conta(), QStringLiteral("CONTA")};
+    };
     for (int i = 0; i < operacoes; ++i) {
-        const int tipo = int(rnd.bounded(100));
-        if (tipo < 55) {
+        const int tipo = int(rnd.bounded(115));
+        if (tipo >= 100) {
+            // The movement dialog's kinds: from a register, the safe or an account to another kind.
+            TDadosMovimentacao d;
+            const int o = int(rnd.bounded(3));
+            const int dd = (o + 1 + int(rnd.bounded(2))) % 3;
+            d.TipoOrigem = tipos[o];
+            const TDestinoInfo origem = destinoDe(d.TipoOrigem);
+            d.IdOrigem = origem.IdDestino;
+            d.Destino = destinoDe(tipos[dd]);
+            d.Sangria = rnd.bounded(2) == 0;
+            d.Valor = valor();
+            d.Especie = rnd.bounded(4) == 0 ? TMovimentacaoContas::Especies().at(1 + int(rnd.bounded(7)))
+                                           : QStringLiteral("DINHEIRO");
+            d.Data = QDate::currentDate();
+            d.Documento = QStringLiteral("BENCH%1").arg(i);
+            try {
+                repeticoes += postar([&] { movimentacao.ExecutarMovimentacao(d); });
+            } catch (const TErroMovimentacao&) {
+                // A register asked for more cash than its drawer holds: refused, nothing written.
+            }
+        } else if (tipo < 55) {
             // Entries, effective and (one in four) pending.
             TDadosLancamento d;
             d.Data = QDate::currentDate();
@@ -129,14 +162,15 @@ struct Result {
     int differences = 0;
 };
 
-Result runTerminals(const QString& model, int processes, int operacoes, int contas, int cofre)
+Result runTerminals(const QString& model, int processes, int operacoes, int contas, int cofre, const std::vector<int>& caixas)
 {
     const QString file = zorv::bench::copyModelToServer(model, QStringLiteral("bench-finance"));
     const zorv::db::ConnectionParams p = serverParams(file);
     std::vector<QStringList> terminals;
     for (int i = 0; i < processes; ++i)
         terminals.push_back(
-            {file, QString::number(operacoes), QString::number(contas), QString::number(cofre), QString::number(i + 1)});
+            {file, QString::number(operacoes), QString::number(contas), QString::number(cofre), QString::number(i + 1),
+             QString::number(caixas.at(std::size_t(i)))});
     const double seconds = zorv::bench::runTerminalProcesses(terminals, 60000, 900000);
     Result r;
     r.perSecond = double(processes) * operacoes / seconds;
@@ -146,6 +180,17 @@ Result runTerminals(const QString& model, int processes, int operacoes, int cont
     r.drift = v.Desvio;
     r.differences = int(v.Diferencas.size());
     if (!v.Conferem()) std::fprintf(stderr, "%s\n", v.Relatorio().toUtf8().constData());
+    // Each register's stored cash against the cash of its rows.
+    for (int caixa : caixas) {
+        const Money gravado =
+            c.scalar(QStringLiteral("SELECT VLR_CAIXA_DINHEIRO FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), caixa}}).toMoney();
+        const Money calculado = TCaixaSessao(c, {1, 1, {}, {}, {}}).CalcularTotais(caixa).SaldoCalculado;
+        if (gravado == calculado) continue;
+        r.drift += (gravado - calculado).abs();
+        ++r.differences;
+        std::fprintf(stderr, "CAIXA %d VLR_CAIXA_DINHEIRO: gravado %s, calculado %s\n", caixa,
+                     gravado.format(2).toUtf8().constData(), calculado.format(2).toUtf8().constData());
+    }
     r.rows = c.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO) + (SELECT COUNT(*) FROM "
                                      "COFRE_MOVIMENTO) FROM RDB$DATABASE"))
                  .toInt64();
@@ -176,6 +221,7 @@ int main(int argc, char** argv)
         const QString model = dir.path() + QStringLiteral("/model.fdb");
         createDatabase(model);
         int cofre = 0;
+        std::vector<int> caixas;
         {
             zorv::db::ConnectionParams p;
             p.database = model;
@@ -190,12 +236,20 @@ int main(int argc, char** argv)
                           {{QStringLiteral("C"), i}, {QStringLiteral("N"), QStringLiteral("CONTA %1").arg(i)}});
             TCofre dados(c, {1, 1, QStringLiteral("BENCH"), QStringLiteral("BENCH")});
             cofre = dados.Abrir(1, QStringLiteral("100000000"));
+            // One open register per terminal, opened with cash from the safe.
+            for (int i = 1; i <= 8; ++i) {
+                TCaixaSessao sessao(c, {1, 1, QStringLiteral("BENCH"), QStringLiteral("TERMINAL%1").arg(i), {}});
+                caixas.push_back(sessao.GravarAbertura(
+                    {QDate::currentDate(), Money(1000), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}}));
+                // The register's stored cash from its rows before the first movement.
+                sessao.AtualizarFigurasCaixa(caixas.back());
+            }
         }
         std::printf("operations_per_process %d accounts %d\n", operacoes, contas);
         bool clean = true;
         double um = 0, quatro = 0;
         for (int n : {1, 2, 4, 8}) {
-            const Result r = runTerminals(model, n, operacoes, contas, cofre);
+            const Result r = runTerminals(model, n, operacoes, contas, cofre, caixas);
             std::printf("N %d operations_per_s %.0f rows %lld balance_drift %s differences %d\n", n, r.perSecond,
                         static_cast<long long>(r.rows), r.drift.toPlainString(2).toUtf8().constData(), r.differences);
             std::fflush(stdout);

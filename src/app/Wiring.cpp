@@ -1,6 +1,7 @@
 #include "Wiring.h"
 
 #include "finance/TdmDashboard.h"
+#include "finance/TFrmCaixa.h"
 #include "finance/TFrmCofre.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
 #include "finance/TFrmDashboard.h"
@@ -104,6 +105,7 @@ void registrarModulos()
     m.RegistrarJanela<TFrmEtiquetaCaixa>();
     m.RegistrarJanela<TFrmMovimentacoesBancarias>();
     m.RegistrarJanela<TFrmCofre>();
+    m.RegistrarJanela<TFrmCaixa>();
 }
 
 namespace {

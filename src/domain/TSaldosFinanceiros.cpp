@@ -271,6 +271,19 @@ Money TSaldosFinanceiros::SaldoCofreBloqueado(Connection& aConexao, int aEmpresa
     return bloquearCofre(aConexao, aEmpresa, aCofre).saldo;
 }
 
+void TSaldosFinanceiros::AtualizarContadoresCofre(Connection& aConexao, int aCofre)
+{
+    const QString soma = QStringLiteral("(SELECT COALESCE(SUM(COALESCE(M.VL_CREDITO, 0) + COALESCE(M.VL_DEBITO, 0)), 0) "
+                                        "FROM COFRE_MOVIMENTO M WHERE M.ID_COFRE = C.CODIGO AND M.TIPO_MOVIMENTO = '%1')");
+    const QString conta = QStringLiteral("(SELECT COUNT(*) FROM COFRE_MOVIMENTO M WHERE M.ID_COFRE = C.CODIGO "
+                                         "AND M.TIPO_MOVIMENTO = '%1')");
+    aConexao.execute(QStringLiteral("UPDATE COFRE C SET TOTAL_SANGRIAS = %1, QTD_SANGRIAS = %2, TOTAL_SUPRIMENTOS = %3, "
+                                    "QTD_SUPRIMENTOS = %4 WHERE C.CODIGO = :CODIGO")
+                         .arg(soma.arg(QStringLiteral("SANGRIA")), conta.arg(QStringLiteral("SANGRIA")),
+                              soma.arg(QStringLiteral("SUPRIMENTO")), conta.arg(QStringLiteral("SUPRIMENTO"))),
+                     {{QStringLiteral("CODIGO"), aCofre}});
+}
+
 TVerificacaoSaldos TSaldosFinanceiros::Verificar(Connection& aConexao, int aEmpresa)
 {
     TVerificacaoSaldos r;

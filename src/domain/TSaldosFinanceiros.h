@@ -119,6 +119,12 @@ public:
     // The safe's figures (SALDO_FINAL) read under lock. Raises TErroNaoEncontrado.
     static zorv::Money SaldoCofreBloqueado(zorv::db::Connection& aConexao, int aEmpresa, int aCofre);
 
+    // The safe's bleed and supply counters written from its rows (TOTAL_SANGRIAS and
+    // QTD_SANGRIAS: the amount and count of its "SANGRIA" rows, credits or debits; likewise
+    // TOTAL_SUPRIMENTOS and QTD_SUPRIMENTOS), in the caller's posting. Counters only: the
+    // balance moves with each row (LancarCofre).
+    static void AtualizarContadoresCofre(zorv::db::Connection& aConexao, int aCofre);
+
     // Recomputes every bank account's and every safe's stored figures (of the company; 0: all)
     // from their rows and reports each difference.
     static TVerificacaoSaldos Verificar(zorv::db::Connection& aConexao, int aEmpresa = 0);

@@ -1,9 +1,12 @@
 #include "TFrmCofre.h"
 
+#include "TfrmMovimentacaoContas.h"
+
 #include "domain/TErrosDominio.h"
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "GradeFinanceira.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/ui/Widgets.h"
@@ -30,20 +33,6 @@ namespace {
 zorv::db::Connection& conexao()
 {
     return dmConexao->DBConexao;
-}
-
-QTableWidget* grade(QWidget* parent, const char* nome, const QStringList& titulos)
-{
-    auto* g = new QTableWidget(parent);
-    g->setObjectName(QString::fromLatin1(nome));
-    g->setColumnCount(int(titulos.size()));
-    g->setHorizontalHeaderLabels(titulos);
-    g->horizontalHeader()->setStretchLastSection(true);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    return g;
 }
 
 QTableWidgetItem* celula(const QString& texto, bool valor = false)
@@ -112,26 +101,17 @@ TFrmCofre::TFrmCofre(QWidget* parent) : TfrmUniversal(parent)
     Paginas = new QStackedWidget(this);
     auto* valores = new QWidget(Paginas);
     auto* vv = new QVBoxLayout(valores);
-    GridValores = grade(valores, "GridValores",
+    GridValores = gradeFinanceira(valores, "GridValores",
                         {QStringLiteral("Operação Nº"), QStringLiteral("Data"), QStringLiteral("Histórico"),
                          QStringLiteral("Credito"), QStringLiteral("Debito")});
     vv->addWidget(GridValores, 1);
     auto* totais = new QHBoxLayout();
-    auto campo = [&](const char* rotulo, const char* nome) {
-        auto* e = new QLineEdit(valores);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setReadOnly(true);
-        e->setAlignment(Qt::AlignRight);
-        totais->addWidget(new QLabel(QString::fromUtf8(rotulo), valores));
-        totais->addWidget(e);
-        return e;
-    };
+    const auto campo = [&](const char* rotulo, const char* nome) { return totalFinanceiro(valores, totais, rotulo, nome); };
     edtCredito = campo("Crédito", "edtCredito");
     edtDebito = campo("Débito", "edtDebito");
     edtSaldo = campo("Saldo", "edtSaldo");
     auto* transferencia = botao(valores, totais, QStringLiteral("Transferência de Valores"), "btnTransferencia");
-    transferencia->setEnabled(false);
-    transferencia->setToolTip(QStringLiteral("A movimentação entre caixa, cofre e banco ainda não está disponível."));
+    connect(transferencia, &QPushButton::clicked, this, [this] { actTransferencia(); });
     vv->addLayout(totais);
     Paginas->addWidget(valores);
 
@@ -140,7 +120,7 @@ TFrmCofre::TFrmCofre(QWidget* parent) : TfrmUniversal(parent)
     PaginasConferencia = new QStackedWidget(conferencia);
     auto* caixas = new QWidget(PaginasConferencia);
     auto* vcx = new QVBoxLayout(caixas);
-    GridCaixas = grade(caixas, "GridCaixas",
+    GridCaixas = gradeFinanceira(caixas, "GridCaixas",
                        {QStringLiteral("Caixa"), QStringLiteral("Terminal"), QStringLiteral("Operador"),
                         QStringLiteral("Abertura"), QStringLiteral("Fechamento"), QStringLiteral("Dinheiro")});
     vcx->addWidget(GridCaixas, 1);
@@ -152,7 +132,7 @@ TFrmCofre::TFrmCofre(QWidget* parent) : TfrmUniversal(parent)
     PaginasConferencia->addWidget(caixas);
     auto* linhas = new QWidget(PaginasConferencia);
     auto* vl = new QVBoxLayout(linhas);
-    GridConferencia = grade(linhas, "GridConferencia",
+    GridConferencia = gradeFinanceira(linhas, "GridConferencia",
                             {QStringLiteral("Caixa"), QStringLiteral("Operação Nº"), QStringLiteral("Data"),
                              QStringLiteral("Histórico"), QStringLiteral("Tipo"), QStringLiteral("Valor Caixa"),
                              QStringLiteral("Valor Conferido"), QStringLiteral("Diferença")});
@@ -302,6 +282,27 @@ void TFrmCofre::ValorConferidoEditado(int aLinha)
         mostrarErro(e);
     }
     CarregarConferencia();
+}
+
+void TFrmCofre::actTransferencia()
+{
+    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("movimentar valores do cofre"))) return;
+    std::optional<TCofreAberto> aberto;
+    try {
+        aberto = Cofre().CofreAberto();
+    } catch (const std::exception& e) {
+        mostrarErro(e);
+        return;
+    }
+    if (!aberto) {
+        TSistemaMensagens::Informar(QStringLiteral("Cofre está fechado: Abra o Cofre"), QStringLiteral("Status do Cofre"));
+        return;
+    }
+    TfrmMovimentacaoContas d(this);
+    d.FTipoOrigem = TTipoOrigem::toCofre;
+    d.FIdOrigem = aberto->Codigo;
+    d.FIdEmpresa = EmpresaEscolhida();
+    if (d.Executar()) AtualizarCofre();
 }
 
 void TFrmCofre::actAbrirCofre()

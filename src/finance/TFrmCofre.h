@@ -29,6 +29,8 @@ public:
     void actConferirCaixa();
     void actConfirmar();
     void actVoltar();
+    // "Transferência de Valores": the open safe's money to an open register or a bank account.
+    void actTransferencia();
 
     int EmpresaEscolhida() const;
     int IDCaixaConferencia = 0;

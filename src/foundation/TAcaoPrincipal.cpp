@@ -47,7 +47,7 @@ const std::vector<TAcaoPrincipal>& AcoesPrincipal()
         {"AcRelatorioReceber", "Financeiro", "Relatórios Receber", nenhum, "TFrmRelCtaReceber", modal, "Relatório de Contas a Receber"},
         {"AcBaixarPagar", "Financeiro", "Contas a Pagar", Qt::Key_F10, "TFrmContaPagar", aba, "Formulário de Contas a Pagar"},
         {"AcRelatorioPagar", "Financeiro", "Relatórios Pagar", nenhum, nullptr, semHandler, ""},
-        {"AcCaixa", "Financeiro", "Movimento de Caixa", Qt::Key_F11, "TFrmCaixa", aba, "Formulário de Caixa"},
+        {"AcCaixa", "Financeiro", "Movimento de Caixa", Qt::Key_F11, "TFrmCaixa", aba, "Formulário de Caixa", "FrmCaixa"},
         {"AcBanco", "Financeiro", "Movimento Bancário", nenhum, "TFrmMovimentacoesBancarias", aba, "Formulário de Controle Bancário", "FrmMovimentacoesBancarias"},
         {"AcCofre", "Financeiro", "Cofre", nenhum, "TFrmCofre", aba, "Formulário de Controle do Cofre", "FrmCofre"},
         {"AcVendasCartao", "Financeiro", "Vendas com Cartão", nenhum, "TFrmControleCartao", aba, "Formulário de Controle de Cartão"},

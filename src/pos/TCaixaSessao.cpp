@@ -289,6 +289,22 @@ TTotaisCaixa TCaixaSessao::CalcularTotais(int aIDCaixa) const
     return t;
 }
 
+void TCaixaSessao::AtualizarFigurasCaixa(int aIDCaixa)
+{
+    const Money dinheiro = CalcularTotais(aIDCaixa).SaldoCalculado;
+    const QString soma = QStringLiteral("(SELECT COALESCE(SUM(M.%1), 0) FROM CAIXA_MOVIMENTO M WHERE M.ID_CAIXA = C.ID "
+                                        "AND M.TIPO_MOVIMENTO = '%2' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO')");
+    const QString conta = QStringLiteral("(SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE M.ID_CAIXA = C.ID "
+                                         "AND M.TIPO_MOVIMENTO = '%1' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO')");
+    FConexao.execute(QStringLiteral("UPDATE CAIXA C SET VLR_SANGRIA = %1, QTD_SANGRIAS = %2, VLR_SUPRIMENTO = %3, "
+                                    "QTD_SUPRIMENTOS = %4, VLR_CAIXA_DINHEIRO = :DINHEIRO WHERE C.ID = :ID_CAIXA")
+                         .arg(soma.arg(QStringLiteral("VLR_DEBITO"), QStringLiteral("SANGRIA")),
+                              conta.arg(QStringLiteral("SANGRIA")),
+                              soma.arg(QStringLiteral("VLR_CREDITO"), QStringLiteral("SUPRIMENTO")),
+                              conta.arg(QStringLiteral("SUPRIMENTO"))),
+                     {{QStringLiteral("DINHEIRO"), dinheiro}, {QStringLiteral("ID_CAIXA"), aIDCaixa}});
+}
+
 int TCaixaSessao::VendaAberta(int aIDCaixa) const
 {
     return FConexao

@@ -140,6 +140,13 @@ public:
     std::optional<TCaixaAberto> CaixaParaFechar() const;
     // The session's totals as they are now.
     TTotaisCaixa CalcularTotais(int aIDCaixa) const;
+    // Writes the register's stored figures from its rows, inside the caller's posting: the
+    // bleeds and supplies (VLR_SANGRIA, QTD_SANGRIAS, VLR_SUPRIMENTO, QTD_SUPRIMENTOS) and the
+    // cash the drawer should hold (VLR_CAIXA_DINHEIRO = CalcularTotais' SaldoCalculado). The
+    // bleeds, the supplies and the movements between accounts call it (the opening and the
+    // sales' rows leave it to the next of those, or to the closing, which stores it again); the
+    // dialogs' checks always compute it from the rows. Nothing moves these figures by hand.
+    void AtualizarFigurasCaixa(int aIDCaixa);
     // The payments of the session's concluded sales that were never posted (a kill between the
     // document and the posting), posted now, each in its own posting (TRegistraPgtPDV). Returns
     // why the first one that still fails failed ("" when none did). The closing dialog runs it

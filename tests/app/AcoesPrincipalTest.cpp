@@ -48,6 +48,7 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcIBSeCBS"),
     QStringLiteral("AcIBSCBSNCM"),
     QStringLiteral("AcEntradaXML"),
+    QStringLiteral("AcCaixa"),
     QStringLiteral("AcBanco"),
     QStringLiteral("AcCofre"),
     QStringLiteral("AcEmpresa"),

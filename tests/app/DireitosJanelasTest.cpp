@@ -15,6 +15,7 @@
 #include "orders/TFrmConfigEtiqueta.h"
 #include "orders/TfrmEntregaConfig.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
+#include "pos/ui/TFrmSangria.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
 
 #include <QAbstractButton>
@@ -28,18 +29,19 @@ using namespace zorv;
 namespace {
 
 // Windows that check a form code but open from other windows, not from an action of the main
-// window: the cash register's opening and closing, the label layouts, the order entry and its
-// delivery dialog.
+// window: the cash register's opening, closing, bleed and supply, the label layouts, the order
+// entry and its delivery dialog.
 std::vector<TClasseFormulario> janelasInternas()
 {
     return {TClasseFormulario::De<TfrmAberturaCaixa>(), TClasseFormulario::De<TFrmFechamentoCaixa>(),
+            TClasseFormulario::De<TFrmSangria>(), TClasseFormulario::De<TFrmSuprimento>(),
             TClasseFormulario::De<TFrmConfigEtiqueta>(), TClasseFormulario::De<TFrmCadPedidoVenda>(),
             TClasseFormulario::De<TfrmEntregaConfig>()};
 }
 
 // The bases the windows above are made of; never opened themselves.
 const QStringList kBases = {QStringLiteral("TfrmBaseCadastro"), QStringLiteral("TFrmCadPessoa"),
-                            QStringLiteral("TFrmCadGrupoProdutos")};
+                            QStringLiteral("TFrmCadGrupoProdutos"), QStringLiteral("TFrmOperacaoCaixa")};
 
 const int kOperador = 50;   // a user who is not an administrator
 

@@ -285,7 +285,9 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[54].Versao, 56);
     EXPECT_EQ(a[55].Versao, 57);
     EXPECT_EQ(a[56].Versao, 58);
-    for (std::size_t i = 57; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    for (std::size_t i = 57; i < 59; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    EXPECT_EQ(a[59].Versao, 61);
+    for (std::size_t i = 60; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -358,7 +360,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("FIN_CARTAO e FIN_CTARECEBER: VALOR_VENDA; bandeiras de cartão"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("FORMULARIO: direitos da janela de caixa"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 

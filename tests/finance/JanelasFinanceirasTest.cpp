@@ -1,12 +1,17 @@
 // The bank ledger and safe windows driven as a user would (offscreen): an entry saved pending,
 // shown in the grid and totals, then made effective; a refresh stopped by its period check says
 // so and not "updated"; the safe opened with the operator's password, its balance shown, and
-// closed with its carry-over. The balances are checked against their rows after each.
+// closed with its carry-over; the safe's money moved to the bank through the movement dialog;
+// the back-office cash screen with a register of a large id, its totals by kind, its sales and
+// its summary. The balances are checked against their rows after each.
 #include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
 
 #include "domain/TSaldosFinanceiros.h"
+#include "finance/TFrmCaixa.h"
 #include "finance/TFrmCofre.h"
+#include "finance/TfrmMovimentacaoContas.h"
+#include "foundation/TFrmPDVPrint.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
 #include "foundation/TSessaoEmpresa.h"
 
@@ -19,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTest>
 
 using namespace zorv;
@@ -164,6 +170,142 @@ TEST_F(JanelasFinanceirasTest, CofreAbertoComSenhaEFechadoComTransporte)
     EXPECT_EQ(w->edtSaldo->text(), QStringLiteral("1.000,00"));
     EXPECT_TRUE(w->GridValores->item(0, 2)->text().startsWith(QStringLiteral("SANDO COFRE ANTERIOR DE Nº ")));
     semDesvio();
+    delete janela.data();
+}
+
+TEST_F(JanelasFinanceirasTest, TransferenciaDoCofreParaOBancoPeloDialogoDeMovimentacao)
+{
+    QPointer<TFrmCofre> janela;
+    TFrmCofre* w = abrir(janela);
+    const int cofre = TCofre(conn, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}).Abrir(1, QStringLiteral("1000"));
+    w->AtualizarCofre();
+    QString titulo, origem, historico;
+    const auto dialogo = [&](const char* documento) {
+        return ui::answer::inspect(
+            [&, documento](QDialog& d) {
+                auto* m = qobject_cast<TfrmMovimentacaoContas*>(&d);
+                ASSERT_TRUE(m);
+                titulo = m->lblTitulo->text();
+                origem = m->lblOrigem->text() + u'|' + m->lblSaldo->text();
+                ASSERT_EQ(m->cbDestino->count(), 1);  // no open register: the bank account only
+                historico = m->edtHistorico->text();
+                m->edtValor->setText(QStringLiteral("100,00"));
+                m->edtDocumento->setText(QString::fromUtf8(documento));
+                m->btnConfirmar->click();
+            },
+            [](QDialog&) {});
+    };
+    // A document of blanks is refused and the dialog stays open (then left).
+    script.then(dialogo("   ")).then(ui::answer::key(Qt::Key_Return));
+    w->findChild<QPushButton*>(QStringLiteral("btnTransferencia"))->click();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Erro: Informe o número do documento!")));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO")).toInt(), 0);
+
+    script.then(dialogo("D1")).then(ui::answer::key(Qt::Key_Return)).then(ui::answer::key(Qt::Key_Return));
+    w->findChild<QPushButton*>(QStringLiteral("btnTransferencia"))->click();
+    const QString textos = mostradas().join(u'|');
+    EXPECT_TRUE(textos.contains(QStringLiteral("Confirma a movimentação?"))) << textos.toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Movimentação realizada com sucesso!"))) << textos.toStdString();
+    EXPECT_EQ(titulo, QStringLiteral("MOVIMENTAÇÃO DE COFRE"));
+    EXPECT_EQ(origem, QStringLiteral("Cofre #%1|Saldo Atual: R$ 1.000,00").arg(cofre));
+    EXPECT_EQ(historico, QStringLiteral("SANGRIA DE COFRE #%1 PARA BANCO A - Ag: 0001 Cc: 123").arg(cofre));
+    EXPECT_EQ(saldo(), m("600"));
+    EXPECT_EQ(w->edtSaldo->text(), QStringLiteral("900,00"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DOCUMENTO || ' ' || HISTORICO FROM CONTA_CORRENTE_MOVIMENTO")).toString(),
+              QStringLiteral("D1 TRANSFERENCIA DE COFRE #%1").arg(cofre));
+    semDesvio();
+    delete janela.data();
+}
+
+TEST_F(JanelasFinanceirasTest, TelaDeCaixaComTotaisPorEspecieVendasEResumo)
+{
+    QPointer<TFrmCaixa> janela;
+    TFrmCaixa* w = abrir(janela);
+    // No open register of the user here: "Abre Caixa", and the bleed warns.
+    EXPECT_TRUE(w->btnAbreCaixa->isVisible());
+    EXPECT_FALSE(w->btnFechaCaixa->isVisible());
+    script.then(ui::answer::key(Qt::Key_Return));
+    w->btnSangria->click();
+    EXPECT_EQ(mostradas().join(u'|').count(QStringLiteral("Nenhum caixa aberto encontrado.")), 1);
+    delete janela.data();
+
+    // A register with an id of five digits and one row of each kind.
+    const int id = 12345;
+    conn.execute(QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, VLR_ABRE_CAIXA) "
+                                "VALUES (:ID, 1, 1, 'CAIXA01', 'ABERTO', DATE '2026-12-13', 0)"),
+                 {{QStringLiteral("ID"), id}});
+    const auto linha = [&](const char* tipo, const char* especie, const char* credito, const char* debito) {
+        conn.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, VLR_DEBITO, "
+                                    "ESPECIE, EFETIVADO, HISTORICO) VALUES (:C, 1, CURRENT_DATE, :T, :DC, :VC, :VD, :E, 'SIM', :T)"),
+                     {{QStringLiteral("C"), id},
+                      {QStringLiteral("T"), QString::fromUtf8(tipo)},
+                      {QStringLiteral("DC"), m(debito).isZero() ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO")},
+                      {QStringLiteral("VC"), m(credito)},
+                      {QStringLiteral("VD"), m(debito)},
+                      {QStringLiteral("E"), QString::fromUtf8(especie)}});
+    };
+    linha("A VISTA", "DINHEIRO", "100", "0");
+    linha("CARTÃO DÉBITO", "C-DEBITO", "50", "0");
+    linha("CHEQUE", "CHEQUE", "30", "0");
+    linha("SANGRIA", "DINHEIRO", "0", "20");
+    linha("A PRAZO", "PRAZO", "40", "0");
+    // Sales: one concluded (T 100, discount 10) with an item, one cancelled (20), one open.
+    const auto venda = [&](const char* operacao, const char* status, const char* total, const char* desconto) {
+        return conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, ID_CAIXA, ID_USUARIO, OPERACAO, STATUS, TIPO_NF, EMISSAO, "
+                                          "TOTAL_NF, VLR_DESCONTO) VALUES (1, :C, 1, :O, :S, 'PDV', CURRENT_DATE, :T, :D) RETURNING CODIGO"),
+                          {{QStringLiteral("C"), id},
+                           {QStringLiteral("O"), QString::fromUtf8(operacao)},
+                           {QStringLiteral("S"), QString::fromUtf8(status)},
+                           {QStringLiteral("T"), m(total)},
+                           {QStringLiteral("D"), m(desconto)}})
+            .toInt();
+    };
+    const int vendida = venda("SAIDA", "FATURADO", "100", "10");
+    venda("CANCELADO", "CANCELADO", "20", "0");
+    venda("SAIDA", "ABERTO", "55", "0");
+    conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, DESCRICAO, QUANTIDADE, VLR_BRUTO, VLR_DESCONTO, "
+                                "VLR_TOTAL) VALUES (:V, 1, 7, 'ARROZ', 2, 110, 10, 100)"),
+                 {{QStringLiteral("V"), vendida}});
+
+    w = abrir(janela);
+    EXPECT_TRUE(w->btnFechaCaixa->isVisible());
+    EXPECT_EQ(w->CaixaEscolhido(), id);
+    EXPECT_EQ(w->cbCaixa->currentText(), QStringLiteral("Nº 12345 | 13/12/2026 | ADMINISTRADOR | CAIXA: ABERTO"));
+    EXPECT_EQ(w->GridValores->rowCount(), 4);  // cash, card and cheque rows
+    const QStringList esperados = {QStringLiteral("50,00"), QStringLiteral("30,00"), QStringLiteral("80,00"),
+                                   QStringLiteral("180,00"), QStringLiteral("20,00"), QStringLiteral("160,00")};
+    EXPECT_EQ((QStringList{w->edtCartao->text(), w->edtCheque->text(), w->edtDinheiro->text(), w->edtCredito->text(),
+                           w->edtDebito->text(), w->edtSaldo->text()}),
+              esperados);
+    // The closed list and back: the user's register is selected again.
+    w->btnMostrarFechados->click();
+    EXPECT_EQ(w->btnMostrarFechados->text(), QStringLiteral("Mostrar Caixa Aberto"));
+    EXPECT_EQ(w->cbCaixa->count(), 0);
+    w->btnMostrarFechados->click();
+    EXPECT_EQ(w->CaixaEscolhido(), id);
+
+    w->findChild<QPushButton*>(QStringLiteral("btnVendasRealizadas"))->click();
+    ASSERT_EQ(w->GridVendas->rowCount(), 1);
+    EXPECT_EQ(w->GridVendas->item(0, 4)->text(), QStringLiteral("100,00"));
+    ASSERT_EQ(w->GridItens->rowCount(), 1);
+    EXPECT_EQ(w->GridItens->item(0, 5)->text(), QStringLiteral("100,00"));
+
+    const QStringList resumo = w->MontarResumoCaixa();
+    const auto direita = [](const QString& rotulo, const char* valor) {
+        return rotulo.leftJustified(50, u' ') + u' ' + QString::fromUtf8(valor).rightJustified(10, u' ');
+    };
+    EXPECT_TRUE(resumo.contains(QString(24, u'-') + QStringLiteral(" TOTALIZADORES ") + QString(25, u'-')));
+    for (const QString& l : {direita(QStringLiteral("=Venda Bruta"), "130,00"), direita(QStringLiteral("-Descontos"), "10,00"),
+                             direita(QStringLiteral("-Cancelamentos"), "20,00"), direita(QStringLiteral("=Venda Liquida"), "100,00"),
+                             direita(QStringLiteral("TOTAL DA GAVETA"), "160,00"),
+                             QStringLiteral("Sangria").leftJustified(25, u' ') + QStringLiteral("0001").rightJustified(11, u' ')
+                                 + QString(15, u' ') + QStringLiteral("-20,00").rightJustified(10, u' ')})
+        EXPECT_TRUE(resumo.contains(l)) << l.toStdString() << "\n" << resumo.join(u'\n').toStdString();
+    // "Imprimir" shows it in the receipt preview under its title.
+    QString previa;
+    script.then(ui::answer::inspect([&](QDialog& d) { previa = d.findChild<QTextEdit*>()->toPlainText(); }, ui::answer::reject()));
+    w->findChild<QPushButton*>(QStringLiteral("btnImprimir"))->click();
+    EXPECT_TRUE(previa.contains(QStringLiteral(">> RESUMO FINANCEIRO <<\n"))) << previa.toStdString();
     delete janela.data();
 }
 

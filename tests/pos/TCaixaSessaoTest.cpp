@@ -4,17 +4,12 @@
 // itself, PIX into the bank only, and closings that fail or die leaving the register open.
 #include <gtest/gtest.h>
 #include "../foundation/BancoVendas.h"
+#include "FilhoMorto.h"
 #include "domain/TCofre.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "foundation/TUtilitarios.h"
 #include "pos/TCaixaSessao.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
-
-#include <csignal>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -508,25 +503,11 @@ TEST(CaixaFechamentoMorto, DeixaOCaixaAberto)
         sangriaOuSuprimento(c, id, false, "20");
         c.close();
     }
-    QProcess filho;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZORV_CAIXA_FILHO_DB"), p.database);
-    env.insert(QStringLiteral("ZORV_CAIXA_FILHO_ID"), QString::number(id));
-    filho.setProcessEnvironment(env);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CaixaFechamentoMortoFilho.Fecha")});
-    ASSERT_TRUE(filho.waitForStarted(30000));
-    QString saida;
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!saida.contains(QLatin1String("ESCRITO")) && filho.state() == QProcess::Running && relogio.elapsed() < 60000) {
-        filho.waitForReadyRead(50);
-        saida += QString::fromUtf8(filho.readAll());
-    }
+    const QString saida = zorv::test::matarFilhoAoEscrever(
+        QStringLiteral("CaixaFechamentoMortoFilho.Fecha"),
+        {{QStringLiteral("ZORV_CAIXA_FILHO_DB"), p.database}, {QStringLiteral("ZORV_CAIXA_FILHO_ID"), QString::number(id)}});
     ASSERT_TRUE(saida.contains(QLatin1String("ESCRITO"))) << saida.toStdString();
-    ::kill(pid_t(filho.processId()), SIGKILL);
-    ASSERT_TRUE(filho.waitForFinished(30000));
-    EXPECT_FALSE(QString::fromUtf8(filho.readAll()).contains(QLatin1String("FECHOU")));
+    EXPECT_FALSE(saida.contains(QLatin1String("FECHOU")));
 
     Connection c;
     c.open(p);

@@ -375,5 +375,10 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
          Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM CAD_BANDEIRACARTAO)"), 1,
               QStringLiteral("bandeiras de cartão cadastradas"))},
         true);
+    // The rights row of the back office's cash screen.
+    poe(59, TAtualizacaoInfo::Create(61, Script(QStringLiteral("061")), S("FORMULARIO: direitos da janela de caixa"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMCAIXA'"), 1,
+              QStringLiteral("formulário FrmCaixa"))},
+        true);
 }
 

@@ -37,6 +37,7 @@
 #include "pos/ui/TFrmInformarPesoManual.h"
 #include "pos/ui/TFrmPgtoPDV.h"
 #include "pos/ui/TFrmRemoveProduto.h"
+#include "pos/ui/TFrmSangria.h"
 #include "pos/TModuloPDV.h"
 #include "pos/TPagamentoPDV.h"
 #include "pos/TVendaPDV.h"
@@ -404,8 +405,8 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     ligar(btnConcluir, [this] { ConcluirVenda(); });
     ligar(acoes[QStringLiteral("btnAbreCaixa")], [this] { AbrirFecharCaixa(); }, PnlCaixa);
     ligar(acoes[QStringLiteral("btnResumoCaixa")], [this] { ResumoCaixa(); });
-    ligar(acoes[QStringLiteral("btnSangria")], [this] { Inerte(QStringLiteral("Sangria")); });
-    ligar(acoes[QStringLiteral("btnSuprimento")], [this] { Inerte(QStringLiteral("Suprimento")); });
+    ligar(acoes[QStringLiteral("btnSangria")], [this] { SangriaSuprimento(true); });
+    ligar(acoes[QStringLiteral("btnSuprimento")], [this] { SangriaSuprimento(false); });
     ligar(acoes[QStringLiteral("btnAbrirGaveta")], [this] { AbrirGaveta(); }, PnlCaixa);
     ligar(acoes[QStringLiteral("btnReimprimir")], [this] { MostrarVendasEmitidas(); });
     ligar(acoes[QStringLiteral("btnInformarCPF")], [this] { IdentificarCliente(); });
@@ -714,6 +715,16 @@ void TFrmPDV::AbrirFecharCaixa()
     } else if (TfrmAberturaCaixa::Executar(window())) {
         FSituacaoCaixa = QStringLiteral("ABERTO");
     }
+    CheckTblMovimento();
+    MostrarCaixa();
+}
+
+void TFrmPDV::SangriaSuprimento(bool aSangria)
+{
+    if (!CheckOperador()) return;
+    // The dialog finds the operator's open register here itself and says when there is none.
+    const bool feito = aSangria ? TFrmSangria::Executar(window()) : TFrmSuprimento::Executar(window());
+    if (!feito) return;
     CheckTblMovimento();
     MostrarCaixa();
 }
@@ -1612,7 +1623,7 @@ bool TFrmPDV::FormKeyDown(QKeyEvent* AEvento)
     case Qt::Key_F7: Executar([this] { ResumoCaixa(); }); return true;
     case Qt::Key_F8: Executar([this] { PesquisaAvancada(); }); return true;
     case Qt::Key_F9: Executar([this] { IdentificarCliente(); }); return true;
-    case Qt::Key_F10: Inerte(QStringLiteral("Suprimento")); return true;
+    case Qt::Key_F10: SangriaSuprimento(false); return true;
     case Qt::Key_F11: Executar([this] { RemoverItemLeitor(); }); return true;
     case Qt::Key_F12: Executar([this] { ImportarPedidoVenda(); }); return true;
     default: return false;

@@ -153,6 +153,8 @@ public:
     bool CheckOperador();
     void CheckTblMovimento();
     void AbrirFecharCaixa();     // Shift+A
+    // The bleed or supply dialog of the operator's register (Sangria; Suprimento and F10).
+    void SangriaSuprimento(bool aSangria);
     void AbrirGaveta();          // the cash drawer, on a fiscal terminal that opens it
     // The certificate-expiry warning (30 days ahead, and after expiry), once per showing.
     void VerificarVencimentoCertificado();

@@ -1,13 +1,20 @@
 // The opening and closing dialogs driven as an operator would: the opening from the safe, the
 // second opening refused with F2 disabled, the closing that shows its figures without
-// "Carregar Dados", asks for the counted cash and a justification, and closes.
+// "Carregar Dados", asks for the counted cash and a justification, and closes; the bleed
+// dialog with its checks, the voucher's preview and its posting.
 #include <gtest/gtest.h>
 #include "../../foundation/BancoVendas.h"
 #include "foundation/TUtilitarios.h"
 #include "pos/TCaixaSessao.h"
 #include "pos/ui/TSessaoPDV.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
+#include "pos/ui/TFrmSangria.h"
+#include "pos/ui/TFrmVisualizarImpressao.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include "platform/ui/RadioGroup.h"
 
 #include <QComboBox>
@@ -129,6 +136,108 @@ TEST_F(CaixaDialogosTest, FechamentoMostraOsTotaisPedeContagemEJustificativa)
                                     "AND MOTIVO_DIFERENCA = 'moeda perdida' AND DATA_FECHA_CAIXA = CURRENT_DATE"),
                      {{QStringLiteral("ID"), id}}),
               1);
+}
+
+TEST_F(CaixaDialogosTest, SangriaConfereSenhaValorContaESaldoEMostraOComprovante)
+{
+    // Without an open register here the dialog ends before it shows.
+    telas.then(enter());
+    EXPECT_FALSE(TFrmSangria::Executar());
+    const QStringList aviso = mostradas();
+    ASSERT_EQ(aviso.size(), 1);
+    EXPECT_TRUE(aviso[0].contains(QStringLiteral("Não há caixa aberto para este operador."))) << aviso[0].toStdString();
+
+    TCaixaSessao s(dm->DBConexao, ContextoCaixaDaSessao());
+    const int id = s.GravarAbertura({QDate::currentDate(), Money(100), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}});
+    QString comprovante, tituloPreview;
+    telas.then(ui::answer::inspect(
+                   [&](QDialog& d) {
+                       auto* w = d.findChild<TFrmSangria*>();
+                       ASSERT_TRUE(w);
+                       EXPECT_EQ(d.windowTitle(), QStringLiteral("Retirada do Caixa"));
+                       EXPECT_EQ(w->lblSubtitulo->text(), QStringLiteral("Sangria - Retirada de Dinheiro"));
+                       EXPECT_EQ(w->edtIdOperador->text(), QStringLiteral("1"));
+                       EXPECT_EQ(w->RadioGroup1->itemIndex(), 1);  // "Cofre"
+                       ASSERT_EQ(w->cbxConta->count(), 1);
+                       EXPECT_EQ(w->cbxConta->currentIndex(), -1);
+                       // Only digits and the comma reach the amount.
+                       QTest::keyClicks(w->edtValor, QStringLiteral("5a0.,x00"));
+                       EXPECT_EQ(w->edtValor->text(), QStringLiteral("50,00"));
+                       w->edtSenha->setText(QStringLiteral("ERRADA"));
+                       w->btnOkClick();                                  // "Senha incorreta."
+                       w->edtSenha->setText(QStringLiteral("admin"));    // compared in upper case
+                       w->edtValor->setText(QStringLiteral("1.000,00"));
+                       w->btnOkClick();                                  // "Informe o campo Valor"
+                       w->edtValor->setText(QStringLiteral("150,00"));
+                       w->btnOkClick();                                  // "Selecione o BANCO ou COFRE."
+                       w->cbxConta->setCurrentIndex(0);
+                       w->btnOkClick();                                  // the drawer holds 100,00
+                       w->edtValor->setText(QStringLiteral("50,00"));
+                       QTest::keyClick(w->edtValor, Qt::Key_F2);         // posted: voucher, success
+                   },
+                   [](QDialog&) {}))
+        .then(enter())
+        .then(enter())
+        .then(enter())
+        .then(enter())
+        .then(ui::answer::inspect(
+            [&](QDialog& d) {
+                auto* p = qobject_cast<TFrmVisualizarImpressao*>(&d);
+                ASSERT_TRUE(p);
+                tituloPreview = p->lblTitulo->text();
+                comprovante = p->Texto();
+                // Already committed while the preview shows.
+                EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE TIPO_MOVIMENTO = 'SANGRIA'")), 1);
+            },
+            ui::answer::key(Qt::Key_Escape)))
+        .then(enter());
+    EXPECT_TRUE(TFrmSangria::Executar());
+    const QStringList textos = mostradas();
+    ASSERT_EQ(textos.size(), 7) << textos.join(u'|').toStdString();
+    EXPECT_TRUE(textos[1].contains(QStringLiteral("Senha incorreta."))) << textos.join(u'|').toStdString();
+    EXPECT_TRUE(textos[2].contains(QStringLiteral("Informe o campo Valor"))) << textos.join(u'|').toStdString();
+    EXPECT_TRUE(textos[3].contains(QStringLiteral("Selecione o BANCO ou COFRE."))) << textos.join(u'|').toStdString();
+    EXPECT_TRUE(textos[4].contains(QStringLiteral("SALDO INSUFICIENTE!"))) << textos[4].toStdString();
+    EXPECT_TRUE(textos[6].contains(QStringLiteral("Sangria realizada com sucesso!"))) << textos.join(u'|').toStdString();
+    EXPECT_EQ(tituloPreview, QStringLiteral("Comprovante de Sangria"));
+    const int mov = contar(QStringLiteral("SELECT CODIGO FROM CAIXA_MOVIMENTO WHERE TIPO_MOVIMENTO = 'SANGRIA'"));
+    EXPECT_TRUE(comprovante.contains(QStringLiteral("             COMPROVANTE DE SANGRIA\n"))) << comprovante.toStdString();
+    EXPECT_TRUE(comprovante.contains(TImpressaoHelper::FormatarLinhaDupla(QStringLiteral("Nº Operacao:"), QString::number(mov), 48)));
+    EXPECT_TRUE(comprovante.contains(QStringLiteral("Origem: CAIXA %1\n").arg(id)));
+    EXPECT_TRUE(comprovante.contains(TImpressaoHelper::CentralizarTexto(QStringLiteral("R$ 50,00"), 48) + u'\n'));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE")).toMoney(), Money(450));
+    EXPECT_EQ(contar(QStringLiteral("SELECT QTD_SANGRIAS FROM CAIXA WHERE ID = :ID AND VLR_SANGRIA = 50 AND VLR_CAIXA_DINHEIRO = 50"),
+                     {{QStringLiteral("ID"), id}}),
+              1);
+}
+
+// The voucher's preview: the receipt printer gets a reset, the text and a full cut; the file
+// proposed is "<title>_yyyymmdd_hhnnss.txt" and holds the lines; nothing to print or save is said.
+TEST_F(CaixaDialogosTest, VisualizacaoImprimeComCorteESalvaAsLinhas)
+{
+    TFrmVisualizarImpressao p;
+    p.Titulo = QStringLiteral("Comprovante de Sangria");
+    p.ModeloPosPrinter = zorv::devices::ReceiptPrinterModel::EscPosEpson;
+    p.AdicionarTexto(QStringLiteral("LINHA 1\nLINHA 2"));
+    const QByteArray bytes = p.TextoImpressora();
+    EXPECT_TRUE(bytes.startsWith(QByteArray("\x1b@", 2)));
+    EXPECT_TRUE(bytes.contains("LINHA 1"));
+    EXPECT_TRUE(bytes.contains(QByteArray("\x1dV\x00", 3)));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Comprovante de Sangria_\\d{8}_\\d{6}\\.txt$"))
+                    .match(p.NomeArquivoProposto())
+                    .hasMatch())
+        << p.NomeArquivoProposto().toStdString();
+    QTemporaryDir pasta;
+    p.SalvarArquivo(pasta.path() + QStringLiteral("/c.txt"));
+    QFile f(pasta.path() + QStringLiteral("/c.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("LINHA 1\nLINHA 2\n"));
+
+    p.LimparTexto();
+    telas.then(enter()).then(enter());
+    p.btnImprimirClick();
+    p.btnSalvarClick();
+    EXPECT_EQ(mostradas().join(u'|').count(QStringLiteral("Não há conteúdo para")), 2);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "pos/ui/TFrmManutencaoNFCePDV.h"
 #include "pos/ui/TFrmGerarParcelaCartao.h"
 #include "pos/ui/TFrmPDV.h"
+#include "pos/ui/TFrmSangria.h"
 #include "pos/ui/TFrmPesqProdutoAvancado.h"
 #include "pos/ui/TPesquisaAdiada.h"
 #include "lookup/TFrmEstSearchDialog.h"
@@ -1026,9 +1027,21 @@ TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
     EXPECT_TRUE(cadastro);
     mostradas();
 
+    // F10: the supply dialog of the operator's open register, modal; leaving it posts nothing.
+    bool suprimento = false;
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* host = qobject_cast<zorv::ui::ModalHost*>(&d);
+            suprimento = host && qobject_cast<TFrmSuprimento*>(host->content());
+        },
+        answer::key(Qt::Key_Escape)));
+    tecla(Qt::Key_F10);
+    EXPECT_TRUE(suprimento);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE TIPO_MOVIMENTO = 'SUPRIMENTO'")).toInt(), 0);
+    mostradas();
+
     // The windows this version does not have yet.
-    const std::pair<int, Qt::KeyboardModifiers> ausentes[] = {
-        {Qt::Key_F10, Qt::NoModifier}, {Qt::Key_R, Qt::ShiftModifier}};
+    const std::pair<int, Qt::KeyboardModifiers> ausentes[] = {{Qt::Key_R, Qt::ShiftModifier}};
     for (const auto& [k, mods] : ausentes) {
         j->lbStatus->clear();
         tecla(k, mods);
