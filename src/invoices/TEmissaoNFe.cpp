@@ -224,6 +224,19 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
             return recusar(TPendenciaNFe::Dados, QStringLiteral("A conta bancária do PIX não está configurada na empresa.\r\n"
                                                                 "Informe-a nas configurações antes de transmitir."));
     }
+    // The stock leaves with the authorisation: a company that refuses negative balances is told
+    // now, not after the authority took the note.
+    if (v.operacao == u"SAIDA" && m_config.Contexto.Empresa.CONF_ESTOQUENEGATIVO.trimmed().toUpper() != u"SIM") {
+        db::Query q(m_conexao, QStringLiteral("SELECT FIRST 1 P.DESCRICAO, P.ESTOQUESALDO, SUM(VI.QUANTIDADE) FROM VENDAS_ITENS VI "
+                                              "JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :V "
+                                              "AND COALESCE(VI.STATUS, '') <> 'C' GROUP BY P.CODIGO, P.DESCRICAO, P.ESTOQUESALDO "
+                                              "HAVING SUM(VI.QUANTIDADE) > COALESCE(P.ESTOQUESALDO, 0)"));
+        q.bind(QStringLiteral("V"), v.codigo).open();
+        if (q.next())
+            return recusar(TPendenciaNFe::Dados, QStringLiteral("Estoque insuficiente para o produto \"%1\".\r\nDisponível: %2, na nota: %3.")
+                                                     .arg(q.value(0).toString().trimmed(), q.value(1).toMoney().format(4),
+                                                          q.value(2).toMoney().format(4)));
+    }
     if (const QString problema = TGeradorNFe(m_conexao, empresa).Verificar(v.codigo, v.operacao, QDateTime::currentDateTime(),
                                                                     std::max(v.numero, m_config.Contexto.Empresa.NFE_SEQUENCIA + 1));
         !problema.isEmpty())
@@ -434,7 +447,8 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
 }
 
 // The items leave the stock: the authority authorised the goods' exit, so the balance follows
-// even below zero (the checks before the number warned of none missing).
+// even below zero (the checks before the number refused a note without the stock, for a
+// company that refuses negative balances; another terminal may have sold it since).
 void TEmissaoNFe::baixarEstoque(const Venda& v)
 {
     struct Item {
