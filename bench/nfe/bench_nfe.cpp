@@ -7,7 +7,14 @@
 //             against the official schema;
 //   layer_ms  the fiscal layer building the same document from its model in memory, signing
 //             and validating it (what gen_ms does after reading the rows);
-//   ratio     gen_ms / layer_ms, printed last.
+//   ratio     gen_ms / layer_ms.
+// Then the entry of 300 items one by one through the posting the entry window runs for each
+// (TNotaNFe::InserirItens: the item, its taxes and the note's totals), on a new note each run:
+//   item1_ms, item100_ms  the 1st and the 100th item's posting;
+//   item100_vs_1          their ratio (goal <= 1.3: an item costs the same on a long note);
+//   delete_first_ms       deleting item 1 of the 300 (the rest renumbered, the totals
+//                         recomputed: TEntradaNFe::ExcluirItem);
+//   delete_vs_item        delete_first_ms over the median item's posting (goal <= 5).
 // The invoice's items are entered first through the invoice's tax engine (TNotaNFe), which
 // is not timed. Each figure is the median of R runs, the two taken in turn.
 //
@@ -17,6 +24,7 @@
 #include "TestPki.h"
 #include "domain/TCriptografia.h"
 #include "domain/schema/TAtualizacaoBanco.h"
+#include "invoices/TEntradaNFe.h"
 #include "invoices/TGeradorNFe.h"
 #include "invoices/TImpostoNFe.h"
 #include "platform/core/Exceptions.h"
@@ -145,6 +153,41 @@ int main(int argc, char** argv)
         const double layerMs = layer[layer.size() / 2];
         std::printf("products %d items %d runs %d xml_bytes %lld\n", products, items, runs, qlonglong(doc.xml.size()));
         std::printf("gen_ms %.1f\nlayer_ms %.1f\nratio %.2f\n", genMs, layerMs, genMs / layerMs);
+
+        // The entry: 300 items one by one, then item 1 deleted.
+        constexpr int kEntrada = 300;
+        TContextoOperacao contexto;
+        contexto.Empresa = CarregarDadosEmpresa(c, 1);
+        contexto.Usuario = 1;
+        std::vector<double> primeiro, centesimo, todos, exclusao;
+        for (int r = 0; r < runs; ++r) {
+            const int nota = c.scalar(QStringLiteral(
+                                          "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, OPERACAO, "
+                                          "FINALIDADE, STATUS, ID_CLIENTE, CFOP, ID_FORMAPAGTO, FRETE) VALUES (1, 'NFE', '55', '1', "
+                                          "0, CURRENT_DATE, 'SAIDA', '0', 'ABERTO', 1, 5102, 1, 9) RETURNING CODIGO"))
+                                 .toInt();
+            TNotaNFe entrada(c, nota);
+            for (int k = 0; k < kEntrada; ++k) {
+                const int produto = 1 + int((qint64(k + r * kEntrada) * 7919) % products);
+                const double ms = zorv::bench::medianMs(1, [&] {
+                    entrada.InserirItens({TNovoItemNFe(QString::number(100000 + produto), Money(1 + k % 5))});
+                });
+                if (k == 0) primeiro.push_back(ms);
+                if (k == 99) centesimo.push_back(ms);
+                todos.push_back(ms);
+            }
+            exclusao.push_back(zorv::bench::medianMs(1, [&] { TEntradaNFe(c, contexto).ExcluirItem(nota, 1); }));
+            if (c.scalar(QStringLiteral("SELECT MAX(ITEM) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), nota}}).toInt()
+                != kEntrada - 1)
+                throw std::runtime_error("the items were not renumbered");
+        }
+        auto mediana = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const double item1 = mediana(primeiro), item100 = mediana(centesimo), item = mediana(todos), excluir = mediana(exclusao);
+        std::printf("item1_ms %.2f\nitem100_ms %.2f\nitem100_vs_1 %.2f\ndelete_first_ms %.2f\ndelete_vs_item %.2f\n", item1, item100,
+                    item100 / item1, excluir, excluir / item);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_nfe: %s\n", zorv::messageOf(e).toUtf8().constData());

@@ -94,7 +94,10 @@ std::optional<QString> TConsultas::ufCliente(int cliente) const
 
 // ---- numbering -----------------------------------------------------------------------------
 
-int TConsultas::GetNumeroNFCe(zorv::db::Connection& aConexao, int aIDLoja)
+namespace {
+
+// The next number of a company's sequence column, incremented and read back in one statement.
+int proximoNumero(zorv::db::Connection& aConexao, int aIDLoja, const QString& aColuna, const QString& aDocumento)
 {
     constexpr int kTentativas = 5;
     QString ultimoErro;
@@ -103,8 +106,9 @@ int TConsultas::GetNumeroNFCe(zorv::db::Connection& aConexao, int aIDLoja)
         int numero = 0;
         try {
             auto q = std::make_unique<Query>(aConexao);
-            q->setSql(QStringLiteral("UPDATE CONFIG_EMPRESAS SET NFCE_SEQUENCIA = NFCE_SEQUENCIA + 1 "
-                                     "WHERE EMPRESA = :EMPRESA RETURNING NFCE_SEQUENCIA"));
+            q->setSql(QStringLiteral("UPDATE CONFIG_EMPRESAS SET %1 = COALESCE(%1, 0) + 1 "
+                                     "WHERE EMPRESA = :EMPRESA RETURNING %1")
+                          .arg(aColuna));
             q->bind(QStringLiteral("EMPRESA"), aIDLoja);
             q->exec();
             if (q->rowsAffected() == 0)
@@ -114,10 +118,23 @@ int TConsultas::GetNumeroNFCe(zorv::db::Connection& aConexao, int aIDLoja)
             ultimoErro = zorv::messageOf(e);
             continue;
         }
-        if (numero <= 0) throw zorv::Exception(QStringLiteral("Número NFCe inválido gerado"));
+        if (numero <= 0) throw zorv::Exception(QStringLiteral("Número %1 inválido gerado").arg(aDocumento));
         return numero;
     }
-    throw zorv::Exception(QStringLiteral("Erro ao obter número NFCe após %1 tentativas: %2").arg(kTentativas).arg(ultimoErro));
+    throw zorv::Exception(
+        QStringLiteral("Erro ao obter número %1 após %2 tentativas: %3").arg(aDocumento).arg(kTentativas).arg(ultimoErro));
+}
+
+} // namespace
+
+int TConsultas::GetNumeroNFCe(zorv::db::Connection& aConexao, int aIDLoja)
+{
+    return proximoNumero(aConexao, aIDLoja, QStringLiteral("NFCE_SEQUENCIA"), QStringLiteral("NFCe"));
+}
+
+int TConsultas::GetNumeroNFe(zorv::db::Connection& aConexao, int aIDLoja)
+{
+    return proximoNumero(aConexao, aIDLoja, QStringLiteral("NFE_SEQUENCIA"), QStringLiteral("NFe"));
 }
 
 void TConsultas::GravarUltNSU(zorv::db::Connection& aConexao, int aEmpresa, const QString& ultNSU)

@@ -25,6 +25,8 @@ public:
     // tentativas: <last message>". A number not above 0 throws "Número NFCe inválido gerado".
     // A number drawn is used up even when the document is never issued.
     static int GetNumeroNFCe(zorv::db::Connection& aConexao, int aIDLoja);
+    // The same for the company's NF-e (CONFIG_EMPRESAS.NFE_SEQUENCIA; "NFe" in the messages).
+    static int GetNumeroNFe(zorv::db::Connection& aConexao, int aIDLoja);
     // Stores the last NSU of the NF-e distribution in the company's row.
     static void GravarUltNSU(zorv::db::Connection& aConexao, int aEmpresa, const QString& ultNSU);
     // A batch number: the present moment as "yyyyMMddhhmmss".

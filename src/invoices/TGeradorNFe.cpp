@@ -129,7 +129,7 @@ std::unique_ptr<TGeradorNFe::Dados> TGeradorNFe::carregar(int aVenda)
     return d;
 }
 
-QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateTime& aAgora, NFe& n)
+QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateTime& aAgora, NFe& n, int aNumeroPrevisto)
 {
     InfNFe& inf = n.infNFe;
     Ide& ide = inf.ide;
@@ -162,7 +162,8 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     if (d.v("NFE_MODELO").isNull() || d.v("NFE_MODELO").toInt() != 55)
         return QStringLiteral("Modelo da NF-e deve ser 55 na configuração da empresa.");
     if (d.v("NFE_SERIE").isNull()) return QStringLiteral("Série da NF-e não configurada na empresa.");
-    const int numero = d.v("NUMERO_NOTAFISCAL").isNull() ? 0 : d.v("NUMERO_NOTAFISCAL").toInt();
+    int numero = d.v("NUMERO_NOTAFISCAL").isNull() ? 0 : d.v("NUMERO_NOTAFISCAL").toInt();
+    if (numero <= 0) numero = aNumeroPrevisto;
     if (numero <= 0) return QStringLiteral("Número da NF-e não informado.");
     const QString natOp = d.s("CFOP_DESCRICAO").toUpper().left(60).trimmed();
     if (natOp.isEmpty()) return QStringLiteral("CFOP %1 não cadastrado.").arg(c.CodCFOPVenda);
@@ -431,13 +432,13 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     return {};
 }
 
-QString TGeradorNFe::Verificar(int aVenda, const QString& aTipoOperacao, const QDateTime& aAgora)
+QString TGeradorNFe::Verificar(int aVenda, const QString& aTipoOperacao, const QDateTime& aAgora, int aNumeroPrevisto)
 {
     const auto d = carregar(aVenda);
     if (!d) return QStringLiteral("Venda não encontrada!");
     NFe n;
     try {
-        return montar(*d, aTipoOperacao, aAgora, n);
+        return montar(*d, aTipoOperacao, aAgora, n, aNumeroPrevisto);
     } catch (const FiscalError& e) {
         return e.message();
     }

@@ -59,8 +59,10 @@ public:
 
     // The first reason the invoice aVenda cannot become an NF-e, in Portuguese (an item's
     // reason after "Item %d - Produto: %s\r\n\r\n"); "" when it can. aTipoOperacao is
-    // "SAIDA" or "ENTRADA" in any case.
-    QString Verificar(int aVenda, const QString& aTipoOperacao, const QDateTime& aAgora = QDateTime::currentDateTime());
+    // "SAIDA" or "ENTRADA" in any case. An invoice not numbered yet is checked as if it had
+    // number aNumeroPrevisto when that is above 0 (the checks before a number is spent).
+    QString Verificar(int aVenda, const QString& aTipoOperacao, const QDateTime& aAgora = QDateTime::currentDateTime(),
+                      int aNumeroPrevisto = 0);
 
     // The document, its access key applied (unsigned). Throws zorv::InvalidOperation with
     // Verificar's message when the invoice cannot become an NF-e.
@@ -78,7 +80,8 @@ public:
 private:
     struct Dados;
     std::unique_ptr<Dados> carregar(int aVenda);
-    QString montar(Dados& d, const QString& aTipoOperacao, const QDateTime& aAgora, zorv::fiscal::NFe& aNota);
+    QString montar(Dados& d, const QString& aTipoOperacao, const QDateTime& aAgora, zorv::fiscal::NFe& aNota,
+                   int aNumeroPrevisto = 0);
 
     zorv::db::Connection& m_conexao;
     int m_empresa;

@@ -12,6 +12,7 @@
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/Signer.h"
 #include "platform/fiscal/XmlDoc.h"
+#include "platform/fiscal/ws/SavedDocuments.h"
 #include "platform/report/PagedDocument.h"
 #include "pos/TModuloPDV.h"
 #include "pos/TNFCeVenda.h"
@@ -43,17 +44,6 @@ QString texto(const std::exception& e) { return messageOf(e); }
 // number is spent and the sale concluded.
 bool comProtocolo(int cStat) { return ws::isAuthorisedStatus(cStat) || ws::isDeniedStatus(cStat); }
 
-// The key named in a 539 reason ("[chNFe:3512...]"), or "".
-QString chaveNoMotivo(const QString& motivo)
-{
-    static const QRegularExpression re(QStringLiteral("chNFe\\s*:?\\s*(\\d{44})"));
-    if (const QRegularExpressionMatch m = re.match(motivo); m.hasMatch()) return m.captured(1);
-    // Otherwise the 44 digits just before the first "]".
-    static const QRegularExpression antesDoColchete(QStringLiteral("^[^\\]]*?(\\d{44})\\s*\\]"));
-    const QRegularExpressionMatch m = antesDoColchete.match(motivo);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
 // The same document under the other emission type (normal <-> offline contingency): same
 // issuer, number and code.
 QString chaveGemea(const QString& chave)
@@ -65,14 +55,6 @@ QString chaveGemea(const QString& chave)
     } catch (const std::exception&) {
         return {};
     }
-}
-
-QString digestDe(const QByteArray& xml)
-{
-    const qsizetype i = xml.indexOf("<DigestValue>");
-    if (i < 0) return {};
-    const qsizetype f = xml.indexOf("</DigestValue>", i);
-    return f < 0 ? QString() : QString::fromLatin1(xml.mid(i + 13, f - i - 13)).trimmed();
 }
 
 } // namespace
@@ -135,35 +117,15 @@ const Signer& TNFCeService::assinante()
 
 QString TNFCeService::salvar(const QString& aNome, const QByteArray& aXml) const
 {
-    const QString pasta = m_config.WebServices.saveDir;
-    if (pasta.isEmpty()) throw InvalidOperation(QStringLiteral("A pasta dos documentos da NFC-e não foi informada."));
-    if (!QDir().mkpath(pasta)) throw InOutError(QStringLiteral("Não foi possível criar a pasta %1.").arg(pasta));
-    const qsizetype ponto = aNome.lastIndexOf(QLatin1Char('.'));
-    QString caminho = pasta + QLatin1Char('/') + aNome;
-    for (int n = 2; QFile::exists(caminho); ++n) {
-        QFile existente(caminho);
-        if (existente.open(QIODevice::ReadOnly) && existente.readAll() == aXml) return caminho;
-        caminho = pasta + QLatin1Char('/') + aNome.left(ponto) + QLatin1Char('-') + QString::number(n) + aNome.mid(ponto);
-    }
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(aXml) != aXml.size() || !f.commit())
-        throw InOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, f.errorString()));
-    return caminho;
+    if (m_config.WebServices.saveDir.isEmpty()) throw InvalidOperation(QStringLiteral("A pasta dos documentos da NFC-e não foi informada."));
+    return ws::saveDocument(m_config.WebServices.saveDir, aNome, aXml);
 }
 
 // The signed document of that key we saved (before sending it, or in contingency) whose
 // digest is the protocol's; any of them when the protocol carries no digest.
 QByteArray TNFCeService::documentoSalvo(const QString& aChave, const QString& aDigest) const
 {
-    const QDir pasta(m_config.WebServices.saveDir);
-    const QStringList arquivos = pasta.entryList({aChave + QStringLiteral("-nfe*.xml")}, QDir::Files, QDir::Name);
-    for (const QString& a : arquivos) {
-        QFile f(pasta.filePath(a));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray xml = f.readAll();
-        if (aDigest.isEmpty() || digestDe(xml) == aDigest) return xml;
-    }
-    return {};
+    return ws::savedSignedDocument(m_config.WebServices.saveDir, aChave, aDigest);
 }
 
 void TNFCeService::GravarRetornoNFCe(int aVenda, TSituacaoVenda aEstado)
@@ -202,16 +164,15 @@ bool TNFCeService::autorizada(int aVenda, const QByteArray& aNfeProc, const Prot
 // protocol the authority holds.
 bool TNFCeService::adotar(int aVenda, const QString& aChave, const Protocol& aProt)
 {
-    const QByteArray assinado = documentoSalvo(aChave, aProt.digVal);
-    if (assinado.isEmpty()) {
+    const ws::AdoptedDocument adotado = ws::adoptSavedDocument(m_config.WebServices.saveDir, aChave, aProt);
+    if (adotado.isNull()) {
         erro(QStringLiteral("A NFC-e %1 está autorizada (protocolo %2), mas o documento assinado não foi encontrado em %3.")
                  .arg(aChave, aProt.nProt, m_config.WebServices.saveDir));
         return false;
     }
-    const QByteArray proc = ws::assembleNfeProc(assinado, aProt.xml);
-    Arquivo = salvar(aChave + QStringLiteral("-procNFe.xml"), proc);
+    Arquivo = adotado.file;
     Numero = AccessKey::parse(aChave).number;
-    return autorizada(aVenda, proc, aProt);
+    return autorizada(aVenda, adotado.nfeProc, aProt);
 }
 
 // An answer with its protocol (authorised or denied): the nfeProc saved, the result stored.
@@ -229,7 +190,7 @@ bool TNFCeService::autorizada(int aVenda, const AuthorisationResult& aResposta)
 std::optional<std::pair<QString, Protocol>> TNFCeService::nossaSobOutraChave(const QString& aChave, const QString& aMotivo,
                                                                               QString& aSemResposta)
 {
-    for (const QString& outra : {chaveNoMotivo(aMotivo), chaveGemea(aChave)}) {
+    for (const QString& outra : {ws::keyInReason(aMotivo), chaveGemea(aChave)}) {
         if (outra.isEmpty() || outra == aChave) continue;
         const QueryResult q = m_cliente->query(outra);
         TempoWebServiceMs += q.elapsedMs;

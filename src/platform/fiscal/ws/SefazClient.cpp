@@ -1,4 +1,5 @@
 #include "platform/fiscal/ws/SefazClient.h"
+#include "platform/fiscal/ws/SavedDocuments.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/fiscal/AccessKey.h"
@@ -116,27 +117,6 @@ QString stamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
 }
 
-// Saves bytes under dir/name. A file of that name with other content is kept: the new one
-// gets a suffix ("-2", "-3"...). Throws InOutError when the file cannot be written.
-QString saveFile(const QString& dir, const QString& name, const QByteArray& bytes)
-{
-    if (dir.isEmpty())
-        throw InvalidOperation(QStringLiteral("A pasta onde gravar os arquivos do web service não foi informada."));
-    if (!QDir().mkpath(dir)) throw InOutError(QStringLiteral("Não foi possível criar a pasta %1.").arg(dir));
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name, ext = dot > 0 ? name.mid(dot) : QString();
-    QString path = dir + QLatin1Char('/') + name;
-    for (int n = 2; QFile::exists(path); ++n) {
-        QFile existing(path);
-        if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return path;
-        path = dir + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(n) + ext;
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw InOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, f.errorString()));
-    return path;
-}
-
 bool digitsOnly(const QString& s)
 {
     for (const QChar c : s)
@@ -203,7 +183,7 @@ bool exchange(const Settings& s, Service service, const Endpoint& endpoint, cons
               ServiceCall& info, Answer& out)
 {
     info.url = endpoint.url;
-    info.requestFile = saveFile(s.saveDir, requestName, message); // before anything leaves
+    info.requestFile = saveDocument(s.saveDir, requestName, message); // before anything leaves
 
     net::HttpRequest request;
     request.method = "POST";
@@ -228,7 +208,7 @@ bool exchange(const Settings& s, Service service, const Endpoint& endpoint, cons
     info.httpStatus = response.status;
     info.elapsedMs = response.elapsedMs;
     try {
-        info.answerFile = saveFile(s.saveDir, answerName, response.body); // before it is read
+        info.answerFile = saveDocument(s.saveDir, answerName, response.body); // before it is read
     } catch (const Exception& e) {
         info.outcome = Outcome::Unknown;
         info.error = QStringLiteral("A resposta do servidor chegou mas não pôde ser gravada; ela não foi lida. ") + e.message();
@@ -488,7 +468,7 @@ SefazClient::Submission SefazClient::prepareAuthorisation(const QByteArray& sign
     checkRequest(sub.message, QStringLiteral("enviNFe_v4.00.xsd"));
     r.key = sub.key;
     r.idLote = idLote;
-    r.signedFile = saveFile(s.saveDir, sub.key + QStringLiteral("-nfe.xml"), signedNFe);
+    r.signedFile = saveDocument(s.saveDir, sub.key + QStringLiteral("-nfe.xml"), signedNFe);
     return sub;
 }
 
@@ -588,7 +568,7 @@ void SefazClient::keepNfeProc(const Submission& sub, AuthorisationResult& r)
         return;
     r.nfeProc = assembleNfeProc(sub.signedNFe, r.protocol.xml);
     try {
-        r.nfeProcFile = saveFile(m_settings.saveDir, sub.key + QStringLiteral("-procNFe.xml"), r.nfeProc);
+        r.nfeProcFile = saveDocument(m_settings.saveDir, sub.key + QStringLiteral("-procNFe.xml"), r.nfeProc);
     } catch (const Exception& e) {
         r.error = e.message();
     }
@@ -691,7 +671,7 @@ EventResult SefazClient::sendEvent(EventRequest e)
         if (r.registered()) {
             r.procEvento = assembleProcEvento(signedEvento, xml::serialise(retEvento));
             try {
-                r.procFile = saveFile(s.saveDir, stem + QStringLiteral("-procEventoNFe.xml"), r.procEvento);
+                r.procFile = saveDocument(s.saveDir, stem + QStringLiteral("-procEventoNFe.xml"), r.procEvento);
             } catch (const Exception& ex) {
                 r.error = ex.message();
             }
@@ -753,7 +733,7 @@ VoidingResult SefazClient::voidNumbers(const VoidingRequest& v)
     if (r.accepted()) {
         r.procInut = assembleProcInut(signedInut, xml::serialise(a.ret));
         try {
-            r.procFile = saveFile(s.saveDir, stem + QStringLiteral("-procInutNFe.xml"), r.procInut);
+            r.procFile = saveDocument(s.saveDir, stem + QStringLiteral("-procInutNFe.xml"), r.procInut);
         } catch (const Exception& ex) {
             r.error = ex.message();
         }
@@ -823,7 +803,7 @@ DistributionResult distribute(const Settings& s, const WebServiceTable& table, c
         const QString name = (d.nsu.isEmpty() ? stem : d.nsu) + QLatin1Char('-') +
                              (d.kind.isEmpty() ? QStringLiteral("doc") : d.kind) + QStringLiteral(".xml");
         try {
-            d.file = saveFile(s.saveDir, name, d.xml);
+            d.file = saveDocument(s.saveDir, name, d.xml);
         } catch (const Exception& ex) {
             d.error = ex.message();
         }

@@ -1,0 +1,563 @@
+#include "invoices/TEmissaoNFe.h"
+
+#include "domain/TConsultas.h"
+#include "domain/TEstoqueController.h"
+#include "domain/TItensVenda.h"
+#include "domain/TMovimentosFinanceiros.h"
+#include "invoices/TGeradorNFe.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/fiscal/AccessKey.h"
+#include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/DocumentSigner.h"
+#include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/Signer.h"
+#include "platform/fiscal/ws/SavedDocuments.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+using namespace zorv;
+using zorv::fiscal::ws::AuthorisationResult;
+using zorv::fiscal::ws::Protocol;
+using zorv::fiscal::ws::QueryResult;
+
+namespace {
+
+QString texto(const std::exception& e) { return messageOf(e); }
+
+// The document exists at the authority with a protocol of its own: its number is spent.
+bool comProtocolo(int cStat) { return fiscal::ws::isAuthorisedStatus(cStat) || fiscal::ws::isDeniedStatus(cStat); }
+
+const QString kDenegado = QStringLiteral("DENEGADO");
+const QString kFechado = QStringLiteral("FECHADO");
+
+bool cartao(const QString& tipo) { return tipo == u"FPCARTAODEBITO" || tipo == u"FPCARTAOCREDITO"; }
+bool parcelado(const QString& tipo) { return tipo == u"FPCREDITOLOJA" || tipo == u"FBOLETO"; }
+bool noCaixa(const QString& tipo)
+{
+    return tipo == u"FPDINHEIRO" || cartao(tipo) || tipo == u"FPCHEQUE";
+}
+
+} // namespace
+
+struct TEmissaoNFe::Venda {
+    int codigo = 0;
+    int numero = 0;
+    QString status, situacao, chave, finalidade, chaveReferenciada, operacao, autorizacaoCartao;
+    int formaPagamento = 0, bandeira = 0, caixa = 0, cliente = 0;
+    QString tipoPagamento;
+    Money total;
+};
+
+TEmissaoNFe::TEmissaoNFe(db::Connection& aConexao, TConfigEmissaoNFe aConfig)
+    : m_conexao(aConexao), m_config(std::move(aConfig))
+{
+    fiscal::ws::Settings s = m_config.WebServices;
+    s.model = 55;
+    auto anterior = s.onActivity;
+    s.onActivity = [this, anterior](fiscal::ws::Activity a) {
+        if (anterior) anterior(a);
+        switch (a) {
+        case fiscal::ws::Activity::ServiceStatus: status(QStringLiteral("Verificando Status do servico...")); break;
+        case fiscal::ws::Activity::Sending: status(QStringLiteral("Enviando dados da NFe...")); break;
+        case fiscal::ws::Activity::ReceiptQuery: status(QStringLiteral("Consultando recibo de lote...")); break;
+        case fiscal::ws::Activity::Querying: status(QStringLiteral("Consultando NFe...")); break;
+        default: break;
+        }
+    };
+    m_cliente = std::make_unique<fiscal::ws::SefazClient>(std::move(s));
+}
+
+TEmissaoNFe::~TEmissaoNFe() = default;
+
+void TEmissaoNFe::status(const QString& t)
+{
+    if (OnStatusChange) OnStatusChange(t);
+}
+
+const fiscal::Signer& TEmissaoNFe::assinante()
+{
+    if (!m_assinante) {
+        const net::ClientCertificate& c = m_config.WebServices.certificate;
+        if (c.isNull())
+            throw fiscal::CertificateError(fiscal::CertificateError::Kind::FileNotFound,
+                                           QStringLiteral("Certificado digital não configurado."));
+        m_assinante = std::make_unique<fiscal::Signer>(fiscal::Certificate::fromPfx(c.pfx, c.password));
+    }
+    return *m_assinante;
+}
+
+QString TEmissaoNFe::TipoPagamento(db::Connection& aConexao, int aFormaPagamento)
+{
+    if (aFormaPagamento <= 0) return {};
+    return aConexao
+        .scalar(QStringLiteral("SELECT TIPO_PAGAMENTO FROM CAD_FORMAPAGTO WHERE CODIGO = :F"), {{QStringLiteral("F"), aFormaPagamento}})
+        .toString()
+        .trimmed()
+        .toUpper();
+}
+
+TEmissaoNFe::Venda TEmissaoNFe::ler(int aVenda) const
+{
+    db::Query q(m_conexao,
+                QStringLiteral("SELECT CODIGO, COALESCE(NUMERO_NOTAFISCAL, 0), STATUS, NFE_SITUACAOCODIGO, NFE_CHAVEACESSO, "
+                               "FINALIDADE, CHAVE_NFE_REFERENCIADA, OPERACAO, CARTAO_NUMERO_AUTORIZACAO, "
+                               "COALESCE(ID_FORMAPAGTO, 0), COALESCE(CARTAO_TPBANDEIRA, 0), COALESCE(ID_CAIXA, 0), "
+                               "COALESCE(ID_CLIENTE, 0), COALESCE(TOTAL_NF, 0) FROM VENDAS "
+                               "WHERE EMPRESA = :E AND CODIGO = :V AND TIPO_NF = 'NFE'"));
+    q.bind(QStringLiteral("E"), m_config.Contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
+    Venda v;
+    if (!q.next()) return v;
+    v.codigo = q.value(0).toInt();
+    v.numero = q.value(1).toInt();
+    v.status = q.value(2).toString().trimmed().toUpper();
+    v.situacao = q.value(3).toString().trimmed();
+    v.chave = q.value(4).toString().trimmed();
+    v.finalidade = q.value(5).toString().trimmed();
+    v.chaveReferenciada = q.value(6).toString().trimmed();
+    v.operacao = q.value(7).toString().trimmed().toUpper();
+    if (v.operacao.isEmpty()) v.operacao = QStringLiteral("SAIDA");
+    v.autorizacaoCartao = q.value(8).toString().trimmed();
+    v.formaPagamento = q.value(9).toInt();
+    v.bandeira = q.value(10).toInt();
+    v.caixa = q.value(11).toInt();
+    v.cliente = q.value(12).toInt();
+    v.total = q.value(13).toMoney();
+    v.tipoPagamento = TipoPagamento(m_conexao, v.formaPagamento);
+    return v;
+}
+
+bool TEmissaoNFe::PrimeiraTransmissao(int aVenda) const { return ler(aVenda).numero <= 0; }
+
+TResultadoNFe TEmissaoNFe::Emitir(int aVenda)
+{
+    TResultadoNFe r;
+    try {
+        const Venda v = ler(aVenda);
+        if (v.codigo <= 0) {
+            r.Desfecho = TDesfechoNFe::Recusada;
+            r.Mensagem = QStringLiteral("Selecione uma NFe para enviar a SEFAZ.");
+            return r;
+        }
+        r.Numero = v.numero;
+        r.Chave = v.chave;
+        // Closed already: a second F3 does nothing twice.
+        if (v.status == kFechado || v.status == kDenegado) {
+            r.JaFechada = true;
+            r.Codigo = v.situacao.toInt();
+            r.Desfecho = v.status == kFechado ? TDesfechoNFe::Autorizada : TDesfechoNFe::Denegada;
+            r.Mensagem = QStringLiteral("A NF-e nº %1 já foi processada (%2).").arg(v.numero).arg(v.situacao);
+            return r;
+        }
+        if (v.status != u"ABERTO") {
+            r.Desfecho = TDesfechoNFe::Recusada;
+            r.Mensagem = QStringLiteral("A NF-e não está aberta (situação %1): não pode ser transmitida.").arg(v.status);
+            return r;
+        }
+        TResultadoNFe recusa = verificar(v);
+        if (recusa.Desfecho == TDesfechoNFe::Recusada) return recusa;
+        return enviar(ler(aVenda));
+    } catch (const std::exception& e) {
+        r.Desfecho = TDesfechoNFe::Falha;
+        r.Mensagem = QStringLiteral("Erro ao transmitir a NF-e: ") + texto(e);
+        return r;
+    }
+}
+
+// The checks that need no authority, before a number is spent.
+TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
+{
+    TResultadoNFe r;
+    r.Numero = v.numero;
+    auto recusar = [&r](TPendenciaNFe p, const QString& m) {
+        r.Desfecho = TDesfechoNFe::Recusada;
+        r.Pendencia = p;
+        r.Mensagem = m;
+        return r;
+    };
+    const int empresa = m_config.Contexto.IDEmpresa();
+    const db::Params chave = {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}};
+    if (!v.finalidade.isEmpty() && v.finalidade != u"0" && v.chaveReferenciada.isEmpty())
+        return recusar(TPendenciaNFe::ChaveReferenciada, QStringLiteral("Informe a chave referenciada"));
+    if (parcelado(v.tipoPagamento)) {
+        db::Query q(m_conexao, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(VALOR), 0) FROM FIN_CTARECEBER WHERE EMPRESA = :E "
+                                              "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO')"));
+        q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), v.codigo).open();
+        q.next();
+        if (q.value(0).toInt() == 0)
+            return recusar(TPendenciaNFe::Parcelas, QStringLiteral("Por favor, gere as parcelas do faturamento."));
+        const Money soma = q.value(1).toMoney();
+        if (soma != v.total.rounded(2))
+            return recusar(TPendenciaNFe::Parcelas,
+                           QStringLiteral("A soma das parcelas (R$ %1) difere do total da nota (R$ %2).\r\n"
+                                          "Exclua as parcelas e gere-as novamente.")
+                               .arg(soma.format(2), v.total.format(2)));
+    } else if (v.numero <= 0) {
+        // Instalments left from another payment form before the first attempt.
+        TMovimentosFinanceiros::SQLExcluirCtaReceber(m_conexao, empresa, v.codigo);
+    }
+    if (cartao(v.tipoPagamento)) {
+        if (v.bandeira <= 0 || v.autorizacaoCartao.isEmpty()) {
+            m_conexao.execute(QStringLiteral("UPDATE VENDAS SET CARTAO_TPINTEGRA = 1 WHERE EMPRESA = :E AND CODIGO = :V"), chave);
+            return recusar(TPendenciaNFe::Cartao, QStringLiteral("Lancar tados do cartão"));
+        }
+    } else {
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET CARTAO_TPINTEGRA = NULL, CARTAO_CNPJ = NULL, CARTAO_TPBANDEIRA = NULL, "
+                                         "CARTAO_NUMERO_AUTORIZACAO = NULL WHERE EMPRESA = :E AND CODIGO = :V"),
+                          chave);
+    }
+    // What the posting after the authorisation needs, asked now: it must never fail then.
+    if (noCaixa(v.tipoPagamento) && v.caixa <= 0)
+        return recusar(TPendenciaNFe::Dados, QStringLiteral("A NF-e não tem caixa aberto para receber o pagamento.\r\n"
+                                                            "Abra o caixa deste terminal e grave a nota novamente."));
+    if (v.tipoPagamento == u"FPINSTANTANEO") {
+        const int conta = m_config.Contexto.Empresa.PIX_IDBANCO;
+        const int existe = conta <= 0 ? 0
+                                      : m_conexao
+                                            .scalar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE WHERE CODIGO = :C AND EMPRESA = :E"),
+                                                    {{QStringLiteral("C"), conta}, {QStringLiteral("E"), empresa}})
+                                            .toInt();
+        if (existe == 0)
+            return recusar(TPendenciaNFe::Dados, QStringLiteral("A conta bancária do PIX não está configurada na empresa.\r\n"
+                                                                "Informe-a nas configurações antes de transmitir."));
+    }
+    // The stock leaves with the authorisation: a company that refuses negative balances is told
+    // now, not after the authority took the note.
+    if (v.operacao == u"SAIDA" && m_config.Contexto.Empresa.CONF_ESTOQUENEGATIVO.trimmed().toUpper() != u"SIM") {
+        db::Query q(m_conexao, QStringLiteral("SELECT FIRST 1 P.DESCRICAO, P.ESTOQUESALDO, SUM(VI.QUANTIDADE) FROM VENDAS_ITENS VI "
+                                              "JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :V "
+                                              "AND COALESCE(VI.STATUS, '') <> 'C' GROUP BY P.CODIGO, P.DESCRICAO, P.ESTOQUESALDO "
+                                              "HAVING SUM(VI.QUANTIDADE) > COALESCE(P.ESTOQUESALDO, 0)"));
+        q.bind(QStringLiteral("V"), v.codigo).open();
+        if (q.next())
+            return recusar(TPendenciaNFe::Dados, QStringLiteral("Estoque insuficiente para o produto \"%1\".\r\nDisponível: %2, na nota: %3.")
+                                                     .arg(q.value(0).toString().trimmed(), q.value(1).toMoney().format(4),
+                                                          q.value(2).toMoney().format(4)));
+    }
+    if (const QString problema = TGeradorNFe(m_conexao, empresa).Verificar(v.codigo, v.operacao, QDateTime::currentDateTime(),
+                                                                    std::max(v.numero, m_config.Contexto.Empresa.NFE_SEQUENCIA + 1));
+        !problema.isEmpty())
+        return recusar(TPendenciaNFe::Dados, problema);
+    try {
+        assinante();
+    } catch (const std::exception& e) {
+        return recusar(TPendenciaNFe::Dados, QStringLiteral("A NF-e não pode ser assinada: %1\r\n"
+                                                            "Informe o certificado digital e a senha nas configurações da empresa.")
+                                                 .arg(texto(e)));
+    }
+    r.Desfecho = TDesfechoNFe::Autorizada; // nothing refused
+    return r;
+}
+
+TResultadoNFe TEmissaoNFe::enviar(const Venda& venda)
+{
+    Venda v = venda;
+    TResultadoNFe r;
+    const int empresa = m_config.Contexto.IDEmpresa();
+    // The number: drawn and stored in one posting, once.
+    if (v.numero <= 0) {
+        status(QStringLiteral("Gerando numeração da NF-e..."));
+        db::TransactionGuard posting(m_conexao);
+        v.numero = TConsultas::GetNumeroNFe(m_conexao, empresa);
+        const QDateTime agora = QDateTime::currentDateTime();
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, EMISSAO = :D, DATA_ENTRADASAIDA = :D, HORA = :H, "
+                                         "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE EMPRESA = :E AND CODIGO = :V"),
+                          {{QStringLiteral("N"), v.numero},
+                           {QStringLiteral("D"), agora.date()},
+                           {QStringLiteral("H"), agora.time()},
+                           {QStringLiteral("E"), empresa},
+                           {QStringLiteral("V"), v.codigo}});
+        // The receivables carry the invoice's number from now on.
+        m_conexao.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET NOTAFISCAL = :N WHERE EMPRESA = :E AND IDVENDA = :V"),
+                          {{QStringLiteral("N"), QString::number(v.numero)}, {QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
+        posting.commit();
+    }
+    r.Numero = v.numero;
+
+    // A key stored: the authority is asked about it before anything is sent again.
+    if (!v.chave.isEmpty()) {
+        status(QStringLiteral("Verificando situação da NF-e nº %1...").arg(v.numero));
+        const QueryResult q = m_cliente->query(v.chave);
+        r.Chave = v.chave;
+        if (!q.answered()) {
+            r.Desfecho = TDesfechoNFe::Pendente;
+            r.Mensagem = QStringLiteral("A SEFAZ não respondeu à consulta da NF-e nº %1: %2\r\n"
+                                        "A nota continua pendente com o seu número e chave; transmita-a novamente mais tarde.")
+                             .arg(v.numero)
+                             .arg(q.error);
+            m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ = :M WHERE CODIGO = :V"),
+                              {{QStringLiteral("M"), q.error.left(500)}, {QStringLiteral("V"), v.codigo}});
+            return r;
+        }
+        if (!q.protocol.isNull() && comProtocolo(q.protocol.cStat) && !q.cancelled()) {
+            if (adotar(v, v.chave, q.protocol, r)) return r;
+            return r;
+        }
+    }
+
+    status(QStringLiteral("Gerando NF-e nº %1...").arg(v.numero));
+    fiscal::NFe doc = TGeradorNFe(m_conexao, empresa).Gerar(v.codigo, v.operacao);
+    status(QStringLiteral("Assinando e validando a NF-e nº %1...").arg(v.numero));
+    const fiscal::SignedDocument s = fiscal::DocumentSigner::sign(doc, assinante());
+    r.Chave = s.accessKey;
+    // The key is the invoice's before the document leaves: whatever happens next, the next
+    // attempt asks the authority about this one.
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO = :K, NFE_ASSINADO = 'SIM', NFE_VALIDADO = 'SIM' "
+                                     "WHERE CODIGO = :V"),
+                      {{QStringLiteral("K"), s.accessKey}, {QStringLiteral("V"), v.codigo}});
+
+    const AuthorisationResult a = m_cliente->authorise(s.xml, TConsultas::GerarLoteNFe());
+    if (a.authorised() || a.denied()) {
+        const QString arquivo = a.nfeProcFile.isEmpty()
+                                    ? fiscal::ws::saveDocument(m_config.WebServices.saveDir, s.accessKey + QStringLiteral("-procNFe.xml"), a.nfeProc)
+                                    : a.nfeProcFile;
+        return concluir(v, s.accessKey, a.protocol, arquivo);
+    }
+    if (a.answered()) {
+        r.Codigo = a.cStat;
+        r.Motivo = a.xMotivo;
+        // 204, or a protocol for an earlier document of this key: the one the authority holds.
+        if (a.duplicate && a.lookup.answered() && comProtocolo(a.lookup.protocol.cStat)) {
+            adotar(v, s.accessKey, a.lookup.protocol, r);
+            return r;
+        }
+        if (!a.protocol.isNull() && comProtocolo(a.protocol.cStat)) {
+            adotar(v, s.accessKey, a.protocol, r);
+            return r;
+        }
+        // 539: the number is at the authority under another key; ours when we saved it.
+        if (a.cStat == 539) {
+            const QString outra = fiscal::ws::keyInReason(a.xMotivo);
+            if (!outra.isEmpty() && outra != s.accessKey) {
+                const QueryResult q = m_cliente->query(outra);
+                if (q.answered() && !q.protocol.isNull() && comProtocolo(q.protocol.cStat) &&
+                    !fiscal::ws::savedSignedDocument(m_config.WebServices.saveDir, outra, q.protocol.digVal).isEmpty()) {
+                    adotar(v, outra, q.protocol, r);
+                    return r;
+                }
+            }
+        }
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOCODIGO = :C, NFE_SITUACAOSEFAZ = :M, "
+                                         "NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
+                          {{QStringLiteral("C"), QString::number(a.cStat)},
+                           {QStringLiteral("M"), a.xMotivo.left(500)},
+                           {QStringLiteral("V"), v.codigo}});
+        r.Desfecho = TDesfechoNFe::Rejeitada;
+        r.Mensagem = QStringLiteral("A SEFAZ rejeitou a NF-e nº %1:\r\n%2 - %3\r\n\r\n"
+                                    "A nota continua aberta com o seu número: corrija-a e transmita novamente.")
+                         .arg(v.numero)
+                         .arg(a.cStat)
+                         .arg(a.xMotivo);
+        return r;
+    }
+    // No answer, and the look-up by the key settled nothing.
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ = :M, NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
+                      {{QStringLiteral("M"), a.error.left(500)}, {QStringLiteral("V"), v.codigo}});
+    r.Desfecho = TDesfechoNFe::Pendente;
+    r.Mensagem = QStringLiteral("Não foi possível falar com a SEFAZ: %1\r\n\r\n"
+                                "A NF-e nº %2 continua pendente com o seu número e o documento assinado. "
+                                "Transmita-a novamente pela lista de NF-e quando a conexão voltar.")
+                     .arg(a.error)
+                     .arg(v.numero);
+    return r;
+}
+
+// The authority holds that key with a protocol: the document of it we saved becomes the
+// invoice's.
+bool TEmissaoNFe::adotar(const Venda& v, const QString& aChave, const Protocol& aProt, TResultadoNFe& r)
+{
+    const fiscal::ws::AdoptedDocument d = fiscal::ws::adoptSavedDocument(m_config.WebServices.saveDir, aChave, aProt);
+    if (d.isNull()) {
+        r.Desfecho = TDesfechoNFe::Falha;
+        r.Chave = aChave;
+        r.Mensagem = QStringLiteral("A NF-e %1 consta na SEFAZ (protocolo %2), mas o documento assinado não foi encontrado em %3.")
+                         .arg(aChave, aProt.nProt, m_config.WebServices.saveDir);
+        return false;
+    }
+    r = concluir(v, aChave, aProt, d.file);
+    return true;
+}
+
+// The result stored and, when authorised, the invoice closed and booked: one posting.
+TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const Protocol& aProt, const QString& aArquivo)
+{
+    TResultadoNFe r;
+    r.Numero = v.numero;
+    r.Chave = aChave;
+    r.Codigo = aProt.cStat;
+    r.Motivo = aProt.xMotivo;
+    r.Protocolo = aProt.nProt;
+    r.Arquivo = aArquivo;
+    const bool autorizada = fiscal::ws::isAuthorisedStatus(aProt.cStat);
+    status(autorizada ? QStringLiteral("NF-e autorizada! Gravando o retorno...") : QStringLiteral("Uso denegado. Gravando o retorno..."));
+    const int empresa = m_config.Contexto.IDEmpresa();
+    db::TransactionGuard posting(m_conexao);
+    const QString atual = m_conexao
+                              .scalar(QStringLiteral("SELECT STATUS FROM VENDAS WHERE CODIGO = :V WITH LOCK"), {{QStringLiteral("V"), v.codigo}})
+                              .toString()
+                              .trimmed()
+                              .toUpper();
+    if (atual == kFechado || atual == kDenegado) {
+        // Another attempt closed it meanwhile.
+        posting.commit();
+        r.JaFechada = true;
+        r.Desfecho = atual == kFechado ? TDesfechoNFe::Autorizada : TDesfechoNFe::Denegada;
+        return r;
+    }
+    QString serie;
+    try {
+        serie = assinante().certificate().serialNumber();
+    } catch (const std::exception&) {
+    }
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_ARQUIVO = :A, NFE_CHAVEACESSO = :K, NFE_VALIDADO = 'SIM', "
+                                     "NFE_ASSINADO = 'SIM', NFE_RECIBO = :P, NFE_PROTOCOLOUSO = :P, NFE_SITUACAOSEFAZ = :M, "
+                                     "NFE_SITUACAOCODIGO = :C, NFE_CERTIFICADO = :S, NFE_TRANSMITIDO = :T, STATUS = :ST, "
+                                     "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :V"),
+                      {{QStringLiteral("A"), aArquivo},
+                       {QStringLiteral("K"), aChave},
+                       {QStringLiteral("P"), aProt.nProt},
+                       {QStringLiteral("M"), aProt.xMotivo.left(500)},
+                       {QStringLiteral("C"), QString::number(aProt.cStat)},
+                       {QStringLiteral("S"), serie.left(60)},
+                       {QStringLiteral("T"), autorizada ? QStringLiteral("SIM") : QStringLiteral("NAO")},
+                       {QStringLiteral("ST"), autorizada ? QStringLiteral("TRANSMITIDO") : kDenegado},
+                       {QStringLiteral("V"), v.codigo}});
+    if (autorizada) {
+        TItensVenda itens(m_conexao, m_config.Contexto);
+        if (v.cliente > 0) itens.prcRegistrarUltimaVenda(v.cliente, QStringLiteral("NFE"));
+        if (v.operacao == u"SAIDA") baixarEstoque(v);
+        lancarPagamento(v);
+        m_conexao.execute(QStringLiteral("EXECUTE PROCEDURE SPNFE_PROCESSAR(:E, :V, 'FECHAR')"),
+                          {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
+    }
+    posting.commit();
+    r.Desfecho = autorizada ? TDesfechoNFe::Autorizada : TDesfechoNFe::Denegada;
+    r.Mensagem = autorizada ? QStringLiteral("NF-e nº %1 autorizada. Protocolo: %2\r\nOs itens foram baixados do estoque.")
+                                  .arg(v.numero)
+                                  .arg(aProt.nProt)
+                            : QStringLiteral("O uso da NF-e nº %1 foi denegado pela SEFAZ: %2 - %3\r\n"
+                                             "O número foi usado e nenhum valor foi lançado.")
+                                  .arg(v.numero)
+                                  .arg(aProt.cStat)
+                                  .arg(aProt.xMotivo);
+    return r;
+}
+
+// The items leave the stock: the authority authorised the goods' exit, so the balance follows
+// even below zero (the checks before the number refused a note without the stock, for a
+// company that refuses negative balances; another terminal may have sold it since).
+void TEmissaoNFe::baixarEstoque(const Venda& v)
+{
+    struct Item {
+        int produto;
+        Money quantidade, unitario;
+    };
+    std::vector<Item> itens;
+    {
+        db::Query q(m_conexao, QStringLiteral("SELECT VI.ID_PRODUTO, VI.QUANTIDADE, VI.VLR_UNIT FROM VENDAS_ITENS VI "
+                                              "JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :V "
+                                              "AND COALESCE(VI.STATUS, '') <> 'C' ORDER BY VI.ITEM"));
+        q.bind(QStringLiteral("V"), v.codigo).open();
+        while (q.next()) itens.push_back({q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toMoney()});
+    }
+    TEstoqueController controle(m_conexao, true, true, m_config.Contexto.IDEmpresa());
+    for (const Item& i : itens) {
+        if (i.quantidade <= Money()) continue;
+        TMovimentacaoEstoque m;
+        m.ProdutoID = i.produto;
+        m.Quantidade = i.quantidade;
+        m.TipoMovimento = TTipoMovimento::tmSaida;
+        m.SubtipoMovimento = TSubtipoMovimento::stVenda;
+        m.ValorUnitario = i.unitario;
+        m.Documento = QStringLiteral("VENDA-NFE");
+        m.NumeroDocumento = QString::number(v.codigo);
+        m.Observacao = QStringLiteral("NF-e nº %1").arg(v.numero);
+        m.UsuarioID = m_config.Contexto.Usuario;
+        m.LocalEstoque = QStringLiteral("LOJA");
+        m.OrigemMovimento = TOrigemMovimento::omVenda;
+        m.ReferenciaID = v.codigo;
+        controle.MovimentarEstoque(m);
+    }
+}
+
+// The payment into the cash register or the PIX bank account; store credit and bank slips
+// are receivables already.
+void TEmissaoNFe::lancarPagamento(const Venda& v)
+{
+    if (v.formaPagamento <= 0 || v.total <= Money()) return;
+    const TDadosEmpresa& e = m_config.Contexto.Empresa;
+    const QString historico = QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: ") + QString::number(v.codigo);
+    if (v.tipoPagamento == u"FPINSTANTANEO") {
+        TMovimentoBanco b;
+        b.Empresa = e.EMPRESA;
+        b.Vencimento = QDate::currentDate();
+        b.Credito = v.total;
+        b.Efetivado = QStringLiteral("SIM");
+        b.PlanoConta = e.PLA_CONTAS_VENDASPADRAO;
+        b.DC = QStringLiteral("CREDITO");
+        b.Historico = historico + QStringLiteral(" | RECEBIMENTO DE PIX");
+        b.Documento = QString::number(v.numero);
+        b.Terminal = m_config.Contexto.Terminal;
+        b.Conta = e.PIX_IDBANCO;
+        b.Operador = m_config.Contexto.Usuario;
+        TMovimentosFinanceiros::SQLInserirValorBanco(m_conexao, b);
+        return;
+    }
+    QString tipo, especie;
+    if (v.tipoPagamento == u"FPDINHEIRO") {
+        tipo = QStringLiteral("A VISTA");
+        especie = QStringLiteral("DINHEIRO");
+    } else if (v.tipoPagamento == u"FPCARTAODEBITO") {
+        tipo = QStringLiteral("CARTÃO DÉBITO");
+        especie = QStringLiteral("C-DEBITO");
+    } else if (v.tipoPagamento == u"FPCARTAOCREDITO") {
+        tipo = QStringLiteral("CARTÃO CRÉDITO");
+        especie = QStringLiteral("C-CREDITO");
+    } else if (v.tipoPagamento == u"FPCHEQUE") {
+        tipo = QStringLiteral("CHEQUE");
+        especie = QStringLiteral("CHEQUE");
+    } else {
+        return;
+    }
+    TMovimentoCaixa m;
+    m.Empresa = e.EMPRESA;
+    m.Venda = v.codigo;
+    m.NotaFiscal = v.numero;
+    m.Cliente = v.cliente;
+    m.Terminal = m_config.Contexto.Terminal;
+    m.Operador = m_config.Contexto.Usuario;
+    m.Credito = v.total;
+    m.Especie = especie;
+    m.Efetivado = QStringLiteral("SIM");
+    m.PlanoConta = e.PLA_CONTAS_VENDASPADRAO;
+    m.TipoMovimento = tipo;
+    m.DC = QStringLiteral("CREDITO");
+    m.Historico = historico + QStringLiteral(" | TIPO DE MOVIMENTAÇÃO: ") + tipo;
+    m.Bandeira = v.bandeira;
+    m.Caixa = v.caixa;
+    m.FormaPagamento = v.formaPagamento;
+    TMovimentosFinanceiros::SQLInserirControleCaixa(m_conexao, m);
+}
+
+std::vector<int> TEmissaoNFe::Pendentes() const
+{
+    std::vector<int> v;
+    db::Query q(m_conexao, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE EMPRESA = :E AND TIPO_NF = 'NFE' AND STATUS = 'ABERTO' "
+                                          "AND COALESCE(NUMERO_NOTAFISCAL, 0) > 0 ORDER BY NUMERO_NOTAFISCAL"));
+    q.bind(QStringLiteral("E"), m_config.Contexto.IDEmpresa()).open();
+    while (q.next()) v.push_back(q.value(0).toInt());
+    return v;
+}
+
+std::vector<TResultadoNFe> TEmissaoNFe::EnviarPendentes()
+{
+    std::vector<TResultadoNFe> resultados;
+    for (int venda : Pendentes()) {
+        resultados.push_back(Emitir(venda));
+        if (resultados.back().Desfecho == TDesfechoNFe::Pendente) break;
+    }
+    return resultados;
+}

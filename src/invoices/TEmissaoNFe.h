@@ -1,0 +1,115 @@
+#pragma once
+// The issue of an invoice's NF-e: checked, numbered once, built, signed, validated, sent to the
+// tax authority, and, only when authorised, closed and booked in one posting.
+//
+// Synchronous and widget-free: the entry window runs it off the screen's thread on a worker's
+// own connection and shows what it returns. What it is doing arrives through OnStatusChange.
+//
+// How a number and its document are kept (the same routines as the counter's NFC-e):
+//  - the checks that need no authority run first: a refusal spends no number;
+//  - the number is drawn from CONFIG_EMPRESAS.NFE_SEQUENCIA and stored in the invoice in one
+//    posting, and every later attempt reuses it;
+//  - the access key is stored in the invoice before the document leaves, and the signed
+//    document and every answer are saved in the documents folder before the next step;
+//  - an invoice that has a key is first asked about by that key: a document the authority
+//    already holds (an answer lost, a kill before the result was stored) is taken with its
+//    protocol, never sent under another number; a duplicate (204) or a number held under
+//    another key of ours (539) is settled the same way;
+//  - authorised (100, 150): the result, the customer's last sale, the stock exits (through
+//    TEstoqueController), the cash or bank row of the payment and SPNFE_PROCESSAR "FECHAR"
+//    (the order invoiced) are one posting; an invoice already closed is never booked twice;
+//  - use denied (110, 301, 302): stored as denied ("DENEGADO"), the number spent, no money;
+//  - any other answer: its code and message stored, the invoice open with number and key;
+//  - no answer (the authority unreachable, a time-out the look-up by key could not settle):
+//    the invoice stays open and pending with its number, key and signed document, and is sent
+//    again later (EnviarPendentes, or a new attempt) after asking by the key.
+#include "domain/TContextoOperacao.h"
+#include "platform/fiscal/ws/SefazClient.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zorv::db {
+class Connection;
+}
+namespace zorv::fiscal {
+class Signer;
+}
+
+enum class TDesfechoNFe {
+    Autorizada, // authorised and booked (or found closed already)
+    Denegada,   // use denied: stored, number spent, nothing booked
+    Rejeitada,  // the authority refused it: code and message stored, still open
+    Pendente,   // no answer: open with number and key, to be sent again
+    Recusada,   // refused here before a number was spent (or before sending)
+    Falha,      // a local failure (database, folder, certificate): nothing booked
+};
+
+// Where a refusal sends the user in the entry window.
+enum class TPendenciaNFe { Nenhuma, ChaveReferenciada, Parcelas, Cartao, Dados };
+
+struct TResultadoNFe {
+    TDesfechoNFe Desfecho = TDesfechoNFe::Falha;
+    TPendenciaNFe Pendencia = TPendenciaNFe::Nenhuma;
+    bool JaFechada = false;  // the invoice was closed before this call: nothing was done
+    int Numero = 0;
+    QString Chave;
+    int Codigo = 0;          // the authority's status
+    QString Motivo;
+    QString Protocolo;
+    QString Arquivo;         // NFE_ARQUIVO: the nfeProc of an authorised or denied document
+    QString Mensagem;        // what the window shows
+    bool Fechada() const { return Desfecho == TDesfechoNFe::Autorizada; }
+};
+
+struct TConfigEmissaoNFe {
+    TContextoOperacao Contexto;           // company, terminal and operator
+    zorv::fiscal::ws::Settings WebServices; // saveDir: where documents and answers are kept
+};
+
+class TEmissaoNFe {
+public:
+    TEmissaoNFe(zorv::db::Connection& aConexao, TConfigEmissaoNFe aConfig);
+    ~TEmissaoNFe();
+    TEmissaoNFe(const TEmissaoNFe&) = delete;
+    TEmissaoNFe& operator=(const TEmissaoNFe&) = delete;
+
+    std::function<void(const QString&)> OnStatusChange;
+
+    // True when the invoice has no number yet: the window asks "TEM CERTEZA QUE DESEJA\r
+    // Finalizar Nota Fiscal e baixar estoque?" before the first attempt.
+    bool PrimeiraTransmissao(int aVenda) const;
+
+    // Issues the invoice's NF-e, as described above.
+    TResultadoNFe Emitir(int aVenda);
+
+    // The company's invoices numbered but neither settled nor closed (lowest number first).
+    std::vector<int> Pendentes() const;
+    // Sends each pending invoice again (Emitir: the key asked first). The first one that gets
+    // no answer stops the run. Returns the results in order.
+    std::vector<TResultadoNFe> EnviarPendentes();
+
+    // The payment kind of a payment form (its TIPO_PAGAMENTO in upper case).
+    static QString TipoPagamento(zorv::db::Connection& aConexao, int aFormaPagamento);
+
+private:
+    struct Venda;
+    Venda ler(int aVenda) const;
+    TResultadoNFe verificar(const Venda& v);
+    TResultadoNFe enviar(const Venda& v);
+    TResultadoNFe concluir(const Venda& v, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt,
+                           const QString& aArquivo);
+    bool adotar(const Venda& v, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt, TResultadoNFe& r);
+    void lancarPagamento(const Venda& v);
+    void baixarEstoque(const Venda& v);
+    void status(const QString& t);
+    const zorv::fiscal::Signer& assinante();
+
+    zorv::db::Connection& m_conexao;
+    TConfigEmissaoNFe m_config;
+    std::unique_ptr<zorv::fiscal::ws::SefazClient> m_cliente;
+    std::unique_ptr<zorv::fiscal::Signer> m_assinante;
+};

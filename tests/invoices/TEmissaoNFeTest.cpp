@@ -1,0 +1,387 @@
+// The issue of an invoice's NF-e against the tax authority's stand-in: numbered once, sent,
+// and only an authorised note closed and booked (result, stock exit, cash or bank row, the
+// order invoiced) in one posting; a denied note books nothing; a refused one stays open with
+// its number; a lost answer, a duplicate or an unreachable authority settled by the key, never
+// by another number; the refusals spend no number. Under ZORV_FISCAL_OUT every authorised
+// NF-e is kept as nfe-<key>-procNFe.xml.
+#include <gtest/gtest.h>
+#include "NFeTeste.h"
+
+#include "SefazSettings.h"
+#include "invoices/TEmissaoNFe.h"
+#include "invoices/TGeradorNFe.h"
+#include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/DocumentSigner.h"
+#include "platform/fiscal/Signer.h"
+#include "platform/fiscal/ws/SavedDocuments.h"
+
+#include <QFile>
+
+using namespace zorv;
+using namespace zorv::test;
+using Svc = SefazStandIn::Service;
+using Mode = SefazStandIn::Mode;
+
+namespace {
+
+QByteArray lerArquivo(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class EmissaoNFeTest : public NFeTest {
+protected:
+    void SetUp() override
+    {
+        NFeTest::SetUp();
+        pasta = makeTempDir(QStringLiteral("nfe"));
+        caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                           "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+                    .toInt();
+        contaPix = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, SALDO) "
+                                              "VALUES (1, 'LOJA TESTE', '0001', '12345', 0) RETURNING CODIGO"))
+                       .toInt();
+        empresa(QStringLiteral("NFE_SEQUENCIA = 10, PIX_IDBANCO = :P, PLA_CONTAS_VENDASPADRAO = 7"), {{QStringLiteral("P"), contaPix}});
+        cli = cliente();
+        prod = produto(QStringLiteral("A1"), {{QStringLiteral("ESTOQUESALDO"), Money(50)}});
+    }
+
+    TConfigEmissaoNFe configuracao(int timeoutMs = 5000)
+    {
+        TConfigEmissaoNFe c;
+        c.Contexto.Empresa = CarregarDadosEmpresa(conn, 1);
+        c.Contexto.Terminal = QStringLiteral("CAIXA01");
+        c.Contexto.Usuario = 1;
+        c.Contexto.NomeUsuario = QStringLiteral("ADMINISTRADOR");
+        c.WebServices = standInSettings(sefaz, pasta + QStringLiteral("/xml"), 55);
+        c.WebServices.timeoutMs = timeoutMs;
+        return c;
+    }
+
+    // An open invoice of 2 x A1 (10,00) to the customer, paid by that form, on the open register.
+    int notaAberta(int forma, const db::Params& extras = {})
+    {
+        const int v = nota(cli, forma, 0,
+                           com({{QStringLiteral("ID_CAIXA"), caixa}, {QStringLiteral("NFE_SITUACAOCODIGO"), QStringLiteral("1")}}, extras));
+        EXPECT_EQ(itens(v, {TNovoItemNFe(QStringLiteral("A1"), Money(2))}), QString());
+        return v;
+    }
+
+    TResultadoNFe emitir(int v, const TConfigEmissaoNFe& c)
+    {
+        TEmissaoNFe e(conn, c);
+        e.OnStatusChange = [this](const QString& t) { textos << t; };
+        const TResultadoNFe r = e.Emitir(v);
+        guardar(r);
+        return r;
+    }
+    // Under ZORV_FISCAL_OUT, the authorised document as nfe-<key>-procNFe.xml.
+    static void guardar(const TResultadoNFe& r)
+    {
+        if (r.Desfecho == TDesfechoNFe::Autorizada && !r.Arquivo.isEmpty())
+            fiscal::test::keepDocument(QStringLiteral("nfe-%1-procNFe.xml").arg(r.Chave), lerArquivo(r.Arquivo));
+    }
+    TResultadoNFe emitir(int v) { return emitir(v, configuracao()); }
+
+    QString col(int v, const char* nome) { return coluna(QStringLiteral("VENDAS"), v, nome).toString().trimmed(); }
+    int sequencia() { return conn.scalar(QStringLiteral("SELECT NFE_SEQUENCIA FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")).toInt(); }
+    int contar(const QString& sql, int v) { return conn.scalar(sql, {{QStringLiteral("V"), v}}).toInt(); }
+    int caixaRows(int v) { return contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), v); }
+    int bancoRows(int v)
+    {
+        return contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE HISTORICO STARTING WITH "
+                                     "'ORIGEM: NFE | CÓDIGO DA VENDA: ' || :V || ' |'"),
+                      v);
+    }
+    int saidas(int v)
+    {
+        return contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = 'VENDA-NFE'"), v);
+    }
+    Money estoque() { return coluna(QStringLiteral("CAD_PRODUTOS"), prod, "ESTOQUESALDO").toMoney(); }
+
+    // The authorised note as stored: result columns, the nfeProc with its protocol, closed.
+    void esperarAutorizada(int v, int numero)
+    {
+        EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QString::number(numero));
+        EXPECT_EQ(col(v, "NFE_SITUACAOCODIGO"), QStringLiteral("100"));
+        EXPECT_EQ(col(v, "NFE_TRANSMITIDO"), QStringLiteral("SIM"));
+        EXPECT_EQ(col(v, "NFE_ASSINADO"), QStringLiteral("SIM"));
+        EXPECT_EQ(col(v, "NFE_VALIDADO"), QStringLiteral("SIM"));
+        EXPECT_EQ(col(v, "STATUS"), QStringLiteral("FECHADO"));
+        const QString chave = col(v, "NFE_CHAVEACESSO");
+        ASSERT_EQ(chave.size(), 44);
+        EXPECT_EQ(chave.mid(25, 9).toInt(), numero);
+        EXPECT_TRUE(sefaz.isAuthorised(chave));
+        EXPECT_EQ(col(v, "NFE_PROTOCOLOUSO"), sefaz.protocolOf(chave));
+        EXPECT_EQ(col(v, "NFE_RECIBO"), sefaz.protocolOf(chave));
+        const QByteArray proc = lerArquivo(col(v, "NFE_ARQUIVO"));
+        EXPECT_TRUE(proc.contains("<nfeProc")) << col(v, "NFE_ARQUIVO").toStdString();
+        EXPECT_TRUE(proc.contains(sefaz.protocolOf(chave).toLatin1()));
+        EXPECT_EQ(coluna(QStringLiteral("VENDAS"), v, "EMISSAO").toDate(), QDate::currentDate());
+        EXPECT_EQ(saidas(v), 1);
+        EXPECT_EQ(estoque(), Money(48));
+    }
+
+    SefazStandIn sefaz;
+    QString pasta;
+    int caixa = 0, contaPix = 0, cli = 0, prod = 0;
+    QStringList textos;
+};
+
+// The cash note end to end: numbered from the sequence, authorised, stored, its stock taken
+// out, one cash row, closed; a second F3 does nothing twice.
+TEST_F(EmissaoNFeTest, CashNoteAuthorisedEndToEnd)
+{
+    const int v = notaAberta(1);
+    const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney();
+    ASSERT_GT(total, Money());
+    TEmissaoNFe e(conn, configuracao());
+    EXPECT_TRUE(e.PrimeiraTransmissao(v));
+    const TResultadoNFe r = emitir(v);
+    ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(sequencia(), 11);
+    esperarAutorizada(v, 11);
+    EXPECT_EQ(r.Codigo, 100);
+    EXPECT_TRUE(textos.contains(QStringLiteral("Enviando dados da NFe..."))) << textos.join(u'|').toStdString();
+
+    db::Query q(conn, QStringLiteral("SELECT TIPO_MOVIMENTO, ESPECIE, VLR_CREDITO, HISTORICO, ID_CAIXA, NOTAFISCAL "
+                                     "FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"));
+    q.bind(QStringLiteral("V"), v).open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("A VISTA"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("DINHEIRO"));
+    EXPECT_EQ(q.value(2).toMoney(), total);
+    EXPECT_EQ(q.value(3).toString(),
+              QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: %1 | TIPO DE MOVIMENTAÇÃO: A VISTA").arg(v));
+    EXPECT_EQ(q.value(4).toInt(), caixa);
+    EXPECT_EQ(q.value(5).toInt(), 11);
+    EXPECT_FALSE(q.next());
+
+    const TResultadoNFe outra = emitir(v);
+    EXPECT_TRUE(outra.JaFechada);
+    EXPECT_EQ(outra.Desfecho, TDesfechoNFe::Autorizada);
+    EXPECT_EQ(caixaRows(v), 1);
+    EXPECT_EQ(saidas(v), 1);
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 1);
+    EXPECT_EQ(sequencia(), 11);
+}
+
+// PIX: no cash row, one credit on the company's PIX account (its balance moved with it); the
+// imported order becomes invoiced in the same posting.
+TEST_F(EmissaoNFeTest, PixGoesToTheBankAndTheOrderIsInvoiced)
+{
+    const int pedido = conn.scalar(QStringLiteral("INSERT INTO PEDIDOS (EMPRESA, CLIENTE, STATUS) VALUES (1, :C, 'ABERTO') "
+                                                  "RETURNING CODIGO"),
+                                   {{QStringLiteral("C"), cli}})
+                           .toInt();
+    const int v = notaAberta(6, {{QStringLiteral("ID_PEDIDO"), pedido}});
+    const TResultadoNFe r = emitir(v);
+    ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+    esperarAutorizada(v, 11);
+    EXPECT_EQ(caixaRows(v), 0);
+    db::Query q(conn, QStringLiteral("SELECT CTA_CORRENTE, DC, DOCUMENTO, VLR_CREDITO FROM CONTA_CORRENTE_MOVIMENTO "
+                                     "WHERE HISTORICO = :H"));
+    q.bind(QStringLiteral("H"), QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: %1 | RECEBIMENTO DE PIX").arg(v)).open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), contaPix);
+    EXPECT_EQ(q.value(1).toString().trimmed(), QStringLiteral("CREDITO"));
+    EXPECT_EQ(q.value(2).toString().trimmed(), QStringLiteral("11"));
+    const Money valor = q.value(3).toMoney();
+    EXPECT_EQ(valor, coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney());
+    EXPECT_FALSE(q.next());
+    EXPECT_EQ(coluna(QStringLiteral("CONTA_CORRENTE"), contaPix, "SALDO").toMoney(), valor);
+    EXPECT_EQ(coluna(QStringLiteral("PEDIDOS"), pedido, "STATUS").toString().trimmed(), QStringLiteral("FATURADO"));
+}
+
+// What the authority answers, and what is left: only 100 closes and books.
+TEST_F(EmissaoNFeTest, EachAnswerLeavesTheNoteAsItShould)
+{
+    struct Caso {
+        const char* nome;
+        Mode modo;
+        int timeoutMs;
+        TDesfechoNFe desfecho;
+        const char* codigo;   // NFE_SITUACAOCODIGO stored
+        const char* situacao; // STATUS
+    };
+    const Caso casos[] = {
+        {"denied 302", Mode::Denied, 5000, TDesfechoNFe::Denegada, "302", "DENEGADO"},
+        {"rejected 225", Mode::SchemaRejection, 5000, TDesfechoNFe::Rejeitada, "225", "ABERTO"},
+        {"transport error", Mode::Stalled, 700, TDesfechoNFe::Pendente, "1", "ABERTO"},
+        {"unreachable", Mode::Unavailable, 5000, TDesfechoNFe::Pendente, "1", "ABERTO"},
+    };
+    int numero = 10;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int v = notaAberta(1);
+        sefaz.pushMode(Svc::Authorisation, c.modo);
+        const TResultadoNFe r = emitir(v, configuracao(c.timeoutMs));
+        ++numero;
+        EXPECT_EQ(r.Desfecho, c.desfecho) << r.Mensagem.toStdString();
+        EXPECT_FALSE(r.Mensagem.isEmpty());
+        EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QString::number(numero));
+        EXPECT_EQ(col(v, "NFE_SITUACAOCODIGO"), QString::fromLatin1(c.codigo));
+        EXPECT_EQ(col(v, "STATUS"), QString::fromLatin1(c.situacao));
+        EXPECT_EQ(col(v, "NFE_CHAVEACESSO").size(), 44);
+        EXPECT_EQ(caixaRows(v), 0);
+        EXPECT_EQ(saidas(v), 0);
+        EXPECT_EQ(estoque(), Money(50));
+        if (c.desfecho == TDesfechoNFe::Denegada) {
+            // Spent: a second F3 sends nothing.
+            const int envios = sefaz.count(Svc::Authorisation);
+            EXPECT_TRUE(emitir(v).JaFechada);
+            EXPECT_EQ(sefaz.count(Svc::Authorisation), envios);
+            continue;
+        }
+        // Sent again (fixed, or the authority back): the same number and key, authorised,
+        // booked once.
+        const QString chave = col(v, "NFE_CHAVEACESSO");
+        const TResultadoNFe de_novo = emitir(v);
+        ASSERT_EQ(de_novo.Desfecho, TDesfechoNFe::Autorizada) << de_novo.Mensagem.toStdString();
+        EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QString::number(numero));
+        EXPECT_EQ(col(v, "NFE_CHAVEACESSO"), chave);
+        EXPECT_EQ(caixaRows(v), 1);
+        // put the stock back for the next case's figures
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+    }
+    EXPECT_EQ(sequencia(), numero);
+}
+
+// The pending notes of the list: the authority was unreachable; later they are sent again,
+// each asked by its key first, with the same number.
+TEST_F(EmissaoNFeTest, PendingNotesAreSentLaterWithTheSameNumber)
+{
+    const int a = notaAberta(1), b = notaAberta(5);
+    sefaz.setMode(Svc::Authorisation, Mode::Unavailable);
+    EXPECT_EQ(emitir(a).Desfecho, TDesfechoNFe::Pendente);
+    EXPECT_EQ(emitir(b).Desfecho, TDesfechoNFe::Pendente);
+    TEmissaoNFe e(conn, configuracao());
+    EXPECT_EQ(e.Pendentes(), (std::vector<int>{a, b}));
+    sefaz.setMode(Svc::Authorisation, Mode::Normal);
+    const std::vector<TResultadoNFe> r = e.EnviarPendentes();
+    ASSERT_EQ(r.size(), 2u);
+    for (const TResultadoNFe& x : r) guardar(x);
+    EXPECT_EQ(r[0].Desfecho, TDesfechoNFe::Autorizada) << r[0].Mensagem.toStdString();
+    EXPECT_EQ(r[1].Desfecho, TDesfechoNFe::Autorizada) << r[1].Mensagem.toStdString();
+    EXPECT_EQ(col(a, "NUMERO_NOTAFISCAL"), QStringLiteral("11"));
+    EXPECT_EQ(col(b, "NUMERO_NOTAFISCAL"), QStringLiteral("12"));
+    EXPECT_GE(sefaz.count(Svc::ProtocolQuery), 2); // each key asked before it was sent again
+    EXPECT_TRUE(e.Pendentes().empty());
+    EXPECT_EQ(sequencia(), 12);
+    db::Query q(conn, QStringLiteral("SELECT ESPECIE FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"));
+    q.bind(QStringLiteral("V"), b).open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString().trimmed(), QStringLiteral("CHEQUE"));
+}
+
+// The answer lost (a time-out after the authority processed it), and a terminal that sent
+// the document and went down before storing anything (204): both settled by the key, with the
+// protocol the authority holds; one number.
+TEST_F(EmissaoNFeTest, LostAnswerAndDuplicateAreSettledByTheKey)
+{
+    {
+        const int v = notaAberta(1);
+        sefaz.pushMode(Svc::Authorisation, Mode::Timeout);
+        const TResultadoNFe r = emitir(v, configuracao(700));
+        ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+        esperarAutorizada(v, 11);
+        EXPECT_EQ(sefaz.count(Svc::Authorisation), 1);
+    }
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+    {
+        const int v = notaAberta(1, {{QStringLiteral("NUMERO_NOTAFISCAL"), 12}});
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET NFE_SEQUENCIA = 12 WHERE EMPRESA = 1"));
+        const TConfigEmissaoNFe c = configuracao();
+        // The first terminal's document, sent a minute earlier: authorised, nothing stored.
+        fiscal::NFe doc = TGeradorNFe(conn, 1).Gerar(v, QStringLiteral("SAIDA"), QDateTime::currentDateTime().addSecs(-60));
+        const fiscal::Signer signer(fiscal::Certificate::fromPfx(c.WebServices.certificate.pfx, c.WebServices.certificate.password));
+        const fiscal::SignedDocument s = fiscal::DocumentSigner::sign(doc, signer);
+        ASSERT_TRUE(fiscal::ws::SefazClient(c.WebServices).authorise(s.xml).authorised());
+
+        const TResultadoNFe r = emitir(v, c);
+        ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+        esperarAutorizada(v, 12);
+        EXPECT_EQ(col(v, "NFE_CHAVEACESSO"), s.accessKey);
+        // the stored document is the one authorised first
+        EXPECT_TRUE(lerArquivo(col(v, "NFE_ARQUIVO")).contains(fiscal::ws::digestOf(s.xml).toLatin1()));
+        EXPECT_EQ(sequencia(), 12);
+    }
+}
+
+// Refused before anything is numbered or sent.
+TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
+{
+    struct Caso {
+        const char* nome;
+        int forma;
+        db::Params extras;
+        TPendenciaNFe pendencia;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"return without referenced key", 1, {{QStringLiteral("FINALIDADE"), QStringLiteral("3")}}, TPendenciaNFe::ChaveReferenciada,
+         "Informe a chave referenciada"},
+        {"credit card without brand", 3, {{QStringLiteral("CARTAO_TPBANDEIRA"), 0}}, TPendenciaNFe::Cartao, "Lancar tados do cartão"},
+        {"store credit without instalments", 4, {}, TPendenciaNFe::Parcelas, "Por favor, gere as parcelas do faturamento."},
+        {"cash without register", 1, {{QStringLiteral("ID_CAIXA"), Value()}}, TPendenciaNFe::Dados, nullptr},
+        // the last: the company refuses negative stock and has 1 of the 2 units
+        {"stock short", 1, {}, TPendenciaNFe::Dados,
+         "Estoque insuficiente para o produto \"PRODUTO A1\".\r\nDisponível: 1,0000, na nota: 2,0000."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (QByteArray(c.nome) == "stock short") {
+            empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
+            conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 1 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+        }
+        const int v = notaAberta(c.forma, c.extras);
+        const TResultadoNFe r = emitir(v);
+        EXPECT_EQ(r.Desfecho, TDesfechoNFe::Recusada);
+        EXPECT_EQ(r.Pendencia, c.pendencia);
+        if (c.mensagem) {
+            EXPECT_EQ(r.Mensagem, QString::fromUtf8(c.mensagem));
+        }
+        EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+        EXPECT_EQ(col(v, "STATUS"), QStringLiteral("ABERTO"));
+        EXPECT_EQ(caixaRows(v), 0);
+        EXPECT_EQ(saidas(v), 0);
+        if (c.pendencia == TPendenciaNFe::Cartao) {
+            EXPECT_EQ(col(v, "CARTAO_TPINTEGRA"), QStringLiteral("1"));
+        }
+    }
+    EXPECT_EQ(sequencia(), 10);
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 0);
+}
+
+// A card-paid note with its brand and authorisation number typed is sent; the store-credit
+// note's instalments carry its number once it has one.
+TEST_F(EmissaoNFeTest, CardNoteIsSentAndInstalmentsCarryTheNumber)
+{
+    const int v = notaAberta(3, {{QStringLiteral("CARTAO_TPBANDEIRA"), 1},
+                                 {QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("AUT123")}});
+    const TResultadoNFe r = emitir(v);
+    ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+    EXPECT_EQ(coluna(QStringLiteral("CAIXA_MOVIMENTO"), v, "ESPECIE", QStringLiteral("ID_VENDA")).toString().trimmed(),
+              QStringLiteral("C-CREDITO"));
+
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+    const int p = notaAberta(4);
+    const Money total = coluna(QStringLiteral("VENDAS"), p, "TOTAL_NF").toMoney();
+    for (int i = 1; i <= 2; ++i)
+        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, VALOR_SALDO, "
+                                    "PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, :V, CURRENT_DATE, "
+                                    ":VALOR, :VALOR, :I, :D, :VENC, 'NAO', 'CREDITOLOJA', 'RECEBER')"),
+                     {{QStringLiteral("V"), p},
+                      {QStringLiteral("C"), cli},
+                      {QStringLiteral("VALOR"), i == 1 ? total.rounded(2) - Money(5) : Money(5)},
+                      {QStringLiteral("I"), i},
+                      {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * i)},
+                      {QStringLiteral("D"), QStringLiteral("%1/%2").arg(p).arg(i, 3, 10, QLatin1Char('0'))}});
+    const TResultadoNFe rp = emitir(p);
+    ASSERT_EQ(rp.Desfecho, TDesfechoNFe::Autorizada) << rp.Mensagem.toStdString();
+    EXPECT_EQ(caixaRows(p), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND NOTAFISCAL = '12'"), p), 2);
+}
