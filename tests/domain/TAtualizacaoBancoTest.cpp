@@ -284,7 +284,10 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[54].Versao, 56);
     EXPECT_EQ(a[55].Versao, 57);
     EXPECT_EQ(a[56].Versao, 58);
-    for (std::size_t i = 57; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    for (std::size_t i = 57; i < 60; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    EXPECT_EQ(a[60].Versao, 62);
+    EXPECT_FALSE(a[60].Preparo.isEmpty()) << "the instalments' key is committed before the procedures read it";
+    for (std::size_t i = 61; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
