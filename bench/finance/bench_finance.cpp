@@ -9,6 +9,14 @@
 // differences between stored balances and their rows), which must be 0; then `scaling_4_vs_1`
 // (operations per second with 4 processes over 1), which must be at least 2.5.
 //
+// Beside them each terminal settles and reverses receivable and payable titles drawn from the
+// same 10,000 (into its own open register or a bank account, whole or partly with a balance
+// instalment); a title another terminal settled or reversed first is refused, as a user would
+// be. After each N `double_settled` counts the titles whose money rows do not match their
+// state (one settlement row more than reversal rows when settled, as many when open), and
+// `open_amount_drift` sums the differences between every title's open amount and what its
+// state says it is; both must be 0.
+//
 //   bench_finance [operations per process = 500] [accounts = 10] [--sem-escala]
 //
 // --sem-escala (the small run of the test suite) checks the drift only. The server is the one
@@ -16,9 +24,12 @@
 // the server can write) and ZORV_TEST_FB_PASSWORD; without it the benchmark says so and ends
 // with status 0.
 #include "BenchDatabase.h"
+#include "domain/TBaixaTitulos.h"
 #include "domain/TCofre.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
+#include "domain/TTitulosFinanceiros.h"
 #include "domain/schema/TAtualizacaoBanco.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -54,6 +65,43 @@ int postar(const std::function<void()>& posting)
     }
 }
 
+constexpr int kTitulos = 10000; // half receivables, half payables
+
+// One settlement or reversal of a random title by this terminal; a refusal (the title was
+// settled or reversed by another terminal, or its balance instalment is settled) is counted.
+bool operarTitulo(zorv::db::Connection& c, const TContextoFinanceiro& ctx, QRandomGenerator& rnd, int caixa, int contas)
+{
+    const TLadoTitulo lado = rnd.bounded(2) == 0 ? TLadoTitulo::Receber : TLadoTitulo::Pagar;
+    const int codigo = 1 + int(rnd.bounded(kTitulos / 2));
+    try {
+        if (rnd.bounded(3) != 0) {
+            TDadosBaixa d;
+            d.Lado = lado;
+            d.Codigo = codigo;
+            d.DataPagamento = QDate::currentDate();
+            d.Valores.Desconto = Money(int(rnd.bounded(3)));
+            d.Valores.Juros = Money(int(rnd.bounded(2)));
+            d.Valores.Valor = Money(100);
+            d.Valores = TBaixaTitulos::CalcularValorPago(d.Valores);
+            if (rnd.bounded(3) == 0) d.Valores.ValorPago = Money(10 + int(rnd.bounded(80)));
+            d.Destino = rnd.bounded(2) == 0 ? TDestinoBaixa::Caixa : TDestinoBaixa::Banco;
+            d.ContaCredito = 1 + int(rnd.bounded(contas));
+            d.Caixa = caixa;
+            d.GerarParcela = rnd.bounded(2) == 0;
+            TBaixaTitulos::Baixar(c, ctx, d);
+        } else {
+            TDadosEstorno d;
+            d.Lado = lado;
+            d.Codigo = codigo;
+            d.Caixa = caixa;
+            TBaixaTitulos::Estornar(c, ctx, d);
+        }
+        return true;
+    } catch (const TErroValorInvalido&) {
+        return false;
+    }
+}
+
 // One terminal: connects, says "ready", waits for a line on stdin, makes its operations, prints
 // "done <retries>".
 int terminal(const QStringList& a)
@@ -68,6 +116,7 @@ int terminal(const QStringList& a)
     const TContextoFinanceiro ctx{1, 1, QStringLiteral("BENCH"), QStringLiteral("TERMINAL%1").arg(a.value(4))};
     std::vector<int> pendentes;
     int repeticoes = 0;
+    const int caixa = TTitulosFinanceiros::CaixaAberto(c, 1, 1, ctx.Terminal);
     std::cout << "ready" << std::endl;
     std::string line;
     std::getline(std::cin, line);
@@ -117,6 +166,7 @@ int terminal(const QStringList& a)
             }
             repeticoes += postar([&] { TSaldosFinanceiros::LancarCofre(c, l); });
         }
+        if (rnd.bounded(100) < 30) repeticoes += postar([&] { operarTitulo(c, ctx, rnd, caixa, contas); });
     }
     std::cout << "done " << repeticoes << std::endl;
     return 0;
@@ -127,6 +177,8 @@ struct Result {
     Money drift;
     qint64 rows = 0;
     int differences = 0;
+    int doubleSettled = 0;
+    Money openAmountDrift;
 };
 
 Result runTerminals(const QString& model, int processes, int operacoes, int contas, int cofre)
@@ -149,6 +201,25 @@ Result runTerminals(const QString& model, int processes, int operacoes, int cont
     r.rows = c.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO) + (SELECT COUNT(*) FROM "
                                      "COFRE_MOVIMENTO) FROM RDB$DATABASE"))
                  .toInt64();
+    // Per title: settlement rows minus reversal rows of its document, against its state (a
+    // title settled with nothing paid posts no row).
+    for (const char* tabela : {"FIN_CTARECEBER", "FIN_CTAPAGAR"}) {
+        r.doubleSettled += c.scalar(QStringLiteral(
+                                        "SELECT COUNT(*) FROM %1 T WHERE "
+                                        "(SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE M.DOCUMENTO = T.DOCUMENTO AND "
+                                        "M.HISTORICO NOT STARTING WITH 'ESTORNO') + (SELECT COUNT(*) FROM "
+                                        "CONTA_CORRENTE_MOVIMENTO B WHERE B.DOCUMENTO = T.DOCUMENTO AND B.HISTORICO NOT "
+                                        "STARTING WITH 'ESTORNO') - (SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE "
+                                        "M.DOCUMENTO = T.DOCUMENTO AND M.HISTORICO STARTING WITH 'ESTORNO') - (SELECT "
+                                        "COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.DOCUMENTO = T.DOCUMENTO AND "
+                                        "B.HISTORICO STARTING WITH 'ESTORNO') <> CASE WHEN T.QUITADO = 'SIM' THEN 1 ELSE 0 END")
+                                        .arg(QLatin1String(tabela)))
+                               .toInt();
+        r.openAmountDrift += c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(VALOR_SALDO - CASE WHEN QUITADO = 'NAO' THEN VALOR "
+                                                     "ELSE 0 END)), 0) FROM %1")
+                                          .arg(QLatin1String(tabela)))
+                                 .toMoney();
+    }
     c.close();
     QFile::remove(file);
     return r;
@@ -190,16 +261,30 @@ int main(int argc, char** argv)
                           {{QStringLiteral("C"), i}, {QStringLiteral("N"), QStringLiteral("CONTA %1").arg(i)}});
             TCofre dados(c, {1, 1, QStringLiteral("BENCH"), QStringLiteral("BENCH")});
             cofre = dados.Abrir(1, QStringLiteral("100000000"));
+            // The titles (documents R<n> and P<n>, 100.00 each) and one open register per terminal.
+            c.execute(QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
+                                     "INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, DATA, VENCIMENTO, VALOR, VALOR_SALDO, "
+                                     "QUITADO, ESPECIE) VALUES (1, 1, 'R' || :I, CURRENT_DATE, CURRENT_DATE + 30, 100, 100, 'NAO', "
+                                     "'CREDITOLOJA'); INSERT INTO FIN_CTAPAGAR (EMPRESA, FORNECEDOR, DOCUMENTO, DATA, VENCIMENTO, "
+                                     "VALOR, VALOR_SALDO, QUITADO) VALUES (1, 1, 'P' || :I, CURRENT_DATE, CURRENT_DATE + 30, 100, "
+                                     "100, 'NAO'); I = I + 1; END END"),
+                      {{QStringLiteral("N"), kTitulos / 2}});
+            for (int t = 1; t <= 8; ++t)
+                c.execute(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                         "VALUES (1, 1, :T, 'ABERTO', CURRENT_DATE)"),
+                          {{QStringLiteral("T"), QStringLiteral("TERMINAL%1").arg(t)}});
         }
         std::printf("operations_per_process %d accounts %d\n", operacoes, contas);
         bool clean = true;
         double um = 0, quatro = 0;
         for (int n : {1, 2, 4, 8}) {
             const Result r = runTerminals(model, n, operacoes, contas, cofre);
-            std::printf("N %d operations_per_s %.0f rows %lld balance_drift %s differences %d\n", n, r.perSecond,
-                        static_cast<long long>(r.rows), r.drift.toPlainString(2).toUtf8().constData(), r.differences);
+            std::printf("N %d operations_per_s %.0f rows %lld balance_drift %s differences %d double_settled %d "
+                        "open_amount_drift %s\n",
+                        n, r.perSecond, static_cast<long long>(r.rows), r.drift.toPlainString(2).toUtf8().constData(),
+                        r.differences, r.doubleSettled, r.openAmountDrift.toPlainString(2).toUtf8().constData());
             std::fflush(stdout);
-            clean = clean && r.drift.isZero() && r.differences == 0;
+            clean = clean && r.drift.isZero() && r.differences == 0 && r.doubleSettled == 0 && r.openAmountDrift.isZero();
             if (n == 1) um = r.perSecond;
             if (n == 4) quatro = r.perSecond;
         }
