@@ -2,6 +2,7 @@
 
 #include "finance/TdmDashboard.h"
 #include "finance/TFrmCofre.h"
+#include "finance/TFrmTitulos.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
 #include "finance/TFrmDashboard.h"
 #include "foundation/TdmConexao.h"
@@ -104,6 +105,8 @@ void registrarModulos()
     m.RegistrarJanela<TFrmEtiquetaCaixa>();
     m.RegistrarJanela<TFrmMovimentacoesBancarias>();
     m.RegistrarJanela<TFrmCofre>();
+    m.RegistrarJanela<TFrmContaReceber>();
+    m.RegistrarJanela<TFrmContaPagar>();
 }
 
 namespace {

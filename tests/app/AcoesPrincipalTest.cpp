@@ -47,6 +47,8 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcIBSeCBS"),
     QStringLiteral("AcIBSCBSNCM"),
     QStringLiteral("AcEntradaXML"),
+    QStringLiteral("AcBaixarReceber"),
+    QStringLiteral("AcBaixarPagar"),
     QStringLiteral("AcBanco"),
     QStringLiteral("AcCofre"),
     QStringLiteral("AcEmpresa"),

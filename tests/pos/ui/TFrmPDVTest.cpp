@@ -30,6 +30,7 @@
 #include "pos/ui/TPesquisaAdiada.h"
 #include "lookup/TFrmEstSearchDialog.h"
 #include "orders/TPedidoVendaDados.h"
+#include "finance/TFrmTitulos.h"
 #include "registers/TFrmCadClientes.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
 
@@ -1025,9 +1026,20 @@ TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
     EXPECT_TRUE(cadastro);
     mostradas();
 
+    // Shift+R: the receivables window, modal over the sale.
+    bool receber = false;
+    script.then(answer::inspect(
+        [&receber](QDialog& d) {
+            auto* host = qobject_cast<zorv::ui::ModalHost*>(&d);
+            receber = host && qobject_cast<TFrmContaReceber*>(host->content());
+        },
+        answer::reject()));
+    tecla(Qt::Key_R, Qt::ShiftModifier);
+    EXPECT_TRUE(receber);
+    mostradas();
+
     // The windows this version does not have yet.
-    const std::pair<int, Qt::KeyboardModifiers> ausentes[] = {
-        {Qt::Key_F10, Qt::NoModifier}, {Qt::Key_R, Qt::ShiftModifier}};
+    const std::pair<int, Qt::KeyboardModifiers> ausentes[] = {{Qt::Key_F10, Qt::NoModifier}};
     for (const auto& [k, mods] : ausentes) {
         j->lbStatus->clear();
         tecla(k, mods);
