@@ -12,6 +12,14 @@
 // which must be 0; then `scaling_4_vs_1`
 // (operations per second with 4 processes over 1), which must be at least 2.5.
 //
+// Beside them each terminal settles and reverses receivable and payable titles drawn from the
+// same 10,000 (into its own open register or a bank account, whole or partly with a balance
+// instalment); a title another terminal settled or reversed first is refused, as a user would
+// be. After each N `double_settled` counts the titles whose money rows do not match their
+// state (one settlement row more than reversal rows when settled, as many when open), and
+// `open_amount_drift` sums the differences between every title's open amount and what its
+// state says it is; both must be 0.
+//
 //   bench_finance [operations per process = 500] [accounts = 10] [--sem-escala]
 //
 // --sem-escala (the small run of the test suite) checks the drift only. The server is the one
@@ -19,9 +27,12 @@
 // the server can write) and ZORV_TEST_FB_PASSWORD; without it the benchmark says so and ends
 // with status 0.
 #include "BenchDatabase.h"
+#include "domain/TBaixaTitulos.h"
 #include "domain/TCofre.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
+#include "domain/TTitulosFinanceiros.h"
 #include "domain/schema/TAtualizacaoBanco.h"
 #include "pos/TCaixaSessao.h"
 #include "pos/TMovimentacaoContas.h"
@@ -56,6 +67,43 @@ int postar(const std::function<void()>& posting)
         } catch (const zorv::db::Error& e) {
             if (!e.isLockConflict() || tentativa >= 200) throw;
         }
+    }
+}
+
+constexpr int kTitulos = 10000; // half receivables, half payables
+
+// One settlement or reversal of a random title by this terminal; a refusal (the title was
+// settled or reversed by another terminal, or its balance instalment is settled) is counted.
+bool operarTitulo(zorv::db::Connection& c, const TContextoFinanceiro& ctx, QRandomGenerator& rnd, int caixa, int contas)
+{
+    const TLadoTitulo lado = rnd.bounded(2) == 0 ? TLadoTitulo::Receber : TLadoTitulo::Pagar;
+    const int codigo = 1 + int(rnd.bounded(kTitulos / 2));
+    try {
+        if (rnd.bounded(3) != 0) {
+            TDadosBaixa d;
+            d.Lado = lado;
+            d.Codigo = codigo;
+            d.DataPagamento = QDate::currentDate();
+            d.Valores.Desconto = Money(int(rnd.bounded(3)));
+            d.Valores.Juros = Money(int(rnd.bounded(2)));
+            d.Valores.Valor = Money(100);
+            d.Valores = TBaixaTitulos::CalcularValorPago(d.Valores);
+            if (rnd.bounded(3) == 0) d.Valores.ValorPago = Money(10 + int(rnd.bounded(80)));
+            d.Destino = rnd.bounded(2) == 0 ? TDestinoBaixa::Caixa : TDestinoBaixa::Banco;
+            d.ContaCredito = 1 + int(rnd.bounded(contas));
+            d.Caixa = caixa;
+            d.GerarParcela = rnd.bounded(2) == 0;
+            TBaixaTitulos::Baixar(c, ctx, d);
+        } else {
+            TDadosEstorno d;
+            d.Lado = lado;
+            d.Codigo = codigo;
+            d.Caixa = caixa;
+            TBaixaTitulos::Estornar(c, ctx, d);
+        }
+        return true;
+    } catch (const TErroValorInvalido&) {
+        return false;
     }
 }
 
@@ -150,6 +198,7 @@ int terminal(const QStringList& a)
             }
             repeticoes += postar([&] { TSaldosFinanceiros::LancarCofre(c, l); });
         }
+        if (rnd.bounded(100) < 30) repeticoes += postar([&] { operarTitulo(c, ctx, rnd, caixa, contas); });
     }
     std::cout << "done " << repeticoes << std::endl;
     return 0;
@@ -160,6 +209,8 @@ struct Result {
     Money drift;
     qint64 rows = 0;
     int differences = 0;
+    int doubleSettled = 0;
+    Money openAmountDrift;
 };
 
 Result runTerminals(const QString& model, int processes, int operacoes, int contas, int cofre, const std::vector<int>& caixas)
@@ -180,20 +231,30 @@ Result runTerminals(const QString& model, int processes, int operacoes, int cont
     r.drift = v.Desvio;
     r.differences = int(v.Diferencas.size());
     if (!v.Conferem()) std::fprintf(stderr, "%s\n", v.Relatorio().toUtf8().constData());
-    // Each register's stored cash against the cash of its rows.
-    for (int caixa : caixas) {
-        const Money gravado =
-            c.scalar(QStringLiteral("SELECT VLR_CAIXA_DINHEIRO FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), caixa}}).toMoney();
-        const Money calculado = TCaixaSessao(c, {1, 1, {}, {}, {}}).CalcularTotais(caixa).SaldoCalculado;
-        if (gravado == calculado) continue;
-        r.drift += (gravado - calculado).abs();
-        ++r.differences;
-        std::fprintf(stderr, "CAIXA %d VLR_CAIXA_DINHEIRO: gravado %s, calculado %s\n", caixa,
-                     gravado.format(2).toUtf8().constData(), calculado.format(2).toUtf8().constData());
-    }
+    // A register's stored cash (VLR_CAIXA_DINHEIRO) is not checked here: the cash dialogs refresh
+    // it and the closing stores it, while sales and settlements leave it to the closing.
     r.rows = c.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO) + (SELECT COUNT(*) FROM "
                                      "COFRE_MOVIMENTO) FROM RDB$DATABASE"))
                  .toInt64();
+    // Per title: settlement rows minus reversal rows of its document, against its state (a
+    // title settled with nothing paid posts no row).
+    for (const char* tabela : {"FIN_CTARECEBER", "FIN_CTAPAGAR"}) {
+        r.doubleSettled += c.scalar(QStringLiteral(
+                                        "SELECT COUNT(*) FROM %1 T WHERE "
+                                        "(SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE M.DOCUMENTO = T.DOCUMENTO AND "
+                                        "M.HISTORICO NOT STARTING WITH 'ESTORNO') + (SELECT COUNT(*) FROM "
+                                        "CONTA_CORRENTE_MOVIMENTO B WHERE B.DOCUMENTO = T.DOCUMENTO AND B.HISTORICO NOT "
+                                        "STARTING WITH 'ESTORNO') - (SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE "
+                                        "M.DOCUMENTO = T.DOCUMENTO AND M.HISTORICO STARTING WITH 'ESTORNO') - (SELECT "
+                                        "COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.DOCUMENTO = T.DOCUMENTO AND "
+                                        "B.HISTORICO STARTING WITH 'ESTORNO') <> CASE WHEN T.QUITADO = 'SIM' THEN 1 ELSE 0 END")
+                                        .arg(QLatin1String(tabela)))
+                               .toInt();
+        r.openAmountDrift += c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(VALOR_SALDO - CASE WHEN QUITADO = 'NAO' THEN VALOR "
+                                                     "ELSE 0 END)), 0) FROM %1")
+                                          .arg(QLatin1String(tabela)))
+                                 .toMoney();
+    }
     c.close();
     QFile::remove(file);
     return r;
@@ -236,6 +297,14 @@ int main(int argc, char** argv)
                           {{QStringLiteral("C"), i}, {QStringLiteral("N"), QStringLiteral("CONTA %1").arg(i)}});
             TCofre dados(c, {1, 1, QStringLiteral("BENCH"), QStringLiteral("BENCH")});
             cofre = dados.Abrir(1, QStringLiteral("100000000"));
+            // The titles (documents R<n> and P<n>, 100.00 each).
+            c.execute(QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
+                                     "INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, DATA, VENCIMENTO, VALOR, VALOR_SALDO, "
+                                     "QUITADO, ESPECIE) VALUES (1, 1, 'R' || :I, CURRENT_DATE, CURRENT_DATE + 30, 100, 100, 'NAO', "
+                                     "'CREDITOLOJA'); INSERT INTO FIN_CTAPAGAR (EMPRESA, FORNECEDOR, DOCUMENTO, DATA, VENCIMENTO, "
+                                     "VALOR, VALOR_SALDO, QUITADO) VALUES (1, 1, 'P' || :I, CURRENT_DATE, CURRENT_DATE + 30, 100, "
+                                     "100, 'NAO'); I = I + 1; END END"),
+                      {{QStringLiteral("N"), kTitulos / 2}});
             // One open register per terminal, opened with cash from the safe.
             for (int i = 1; i <= 8; ++i) {
                 TCaixaSessao sessao(c, {1, 1, QStringLiteral("BENCH"), QStringLiteral("TERMINAL%1").arg(i), {}});
@@ -250,10 +319,12 @@ int main(int argc, char** argv)
         double um = 0, quatro = 0;
         for (int n : {1, 2, 4, 8}) {
             const Result r = runTerminals(model, n, operacoes, contas, cofre, caixas);
-            std::printf("N %d operations_per_s %.0f rows %lld balance_drift %s differences %d\n", n, r.perSecond,
-                        static_cast<long long>(r.rows), r.drift.toPlainString(2).toUtf8().constData(), r.differences);
+            std::printf("N %d operations_per_s %.0f rows %lld balance_drift %s differences %d double_settled %d "
+                        "open_amount_drift %s\n",
+                        n, r.perSecond, static_cast<long long>(r.rows), r.drift.toPlainString(2).toUtf8().constData(),
+                        r.differences, r.doubleSettled, r.openAmountDrift.toPlainString(2).toUtf8().constData());
             std::fflush(stdout);
-            clean = clean && r.drift.isZero() && r.differences == 0;
+            clean = clean && r.drift.isZero() && r.differences == 0 && r.doubleSettled == 0 && r.openAmountDrift.isZero();
             if (n == 1) um = r.perSecond;
             if (n == 4) quatro = r.perSecond;
         }

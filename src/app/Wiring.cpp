@@ -3,6 +3,7 @@
 #include "finance/TdmDashboard.h"
 #include "finance/TFrmCaixa.h"
 #include "finance/TFrmCofre.h"
+#include "finance/TFrmTitulos.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
 #include "finance/TFrmDashboard.h"
 #include "foundation/TdmConexao.h"
@@ -106,6 +107,8 @@ void registrarModulos()
     m.RegistrarJanela<TFrmMovimentacoesBancarias>();
     m.RegistrarJanela<TFrmCofre>();
     m.RegistrarJanela<TFrmCaixa>();
+    m.RegistrarJanela<TFrmContaReceber>();
+    m.RegistrarJanela<TFrmContaPagar>();
 }
 
 namespace {

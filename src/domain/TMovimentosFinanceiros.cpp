@@ -118,7 +118,7 @@ void TMovimentosFinanceiros::SQLUpdateCofreConferido(zorv::db::Connection& aCone
     posting.commit();
 }
 
-void TMovimentosFinanceiros::ContasReceberBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& p, bool aExcluir)
+int TMovimentosFinanceiros::ContasReceberBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& p, bool aExcluir)
 {
     const QString documento = p.Documento + QStringLiteral("-(P)");
     if (aExcluir) {
@@ -131,13 +131,19 @@ void TMovimentosFinanceiros::ContasReceberBaixaParcial(zorv::db::Connection& aCo
                           {QStringLiteral("DOCUMENTO"), documento},
                           {QStringLiteral("CLIENTE"), sePositivo(p.Pessoa)},
                           {QStringLiteral("VENDEDOR"), sePositivo(p.Vendedor)}});
-        return;
+        return 0;
     }
-    aConexao.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, VENDEDOR, DATA, VENCIMENTO, NOTAFISCAL, DOCUMENTO, "
-                                    "VALOR, PLANO_CONTAS, FORMA_PAGTO, HISTORICO, COMPLEMENTAR) VALUES (:EMPRESA, :CLIENTE, "
-                                    ":VENDEDOR, :DATA, :VENCIMENTO, :NOTAFISCAL, :DOCUMENTO, :VALOR, :PLANO_CONTAS, :FORMA_PAGTO, "
-                                    ":HISTORICO, 'SIM')"),
-                     {{QStringLiteral("EMPRESA"), p.Empresa},
+    return aConexao
+        .scalar(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, VENDEDOR, DATA, VENCIMENTO, NOTAFISCAL, DOCUMENTO, "
+                               "VALOR, VALOR_SALDO, PLANO_CONTAS, ID_PLANO_CONTA, FORMA_PAGTO, HISTORICO, COMPLEMENTAR, QUITADO, "
+                               "TIPO, ESPECIE, PROTESTOSTATUS, ID_TITULO_ORIGEM, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES "
+                               "(:EMPRESA, :CLIENTE, :VENDEDOR, :DATA, :VENCIMENTO, :NOTAFISCAL, :DOCUMENTO, :VALOR, :VALOR, "
+                               ":PLANO_CONTAS, :ID_PLANO_CONTA, :FORMA_PAGTO, :HISTORICO, 'SIM', 'NAO', 'RECEBER', :ESPECIE, "
+                               "'NAO', :ORIGEM, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"),
+                {{QStringLiteral("ID_PLANO_CONTA"), sePositivo(p.IdPlanoConta)},
+                 {QStringLiteral("ESPECIE"), p.Especie.isEmpty() ? QStringLiteral("CREDITOLOJA") : p.Especie},
+                 {QStringLiteral("ORIGEM"), sePositivo(p.Origem)},
+                 {QStringLiteral("EMPRESA"), p.Empresa},
                       {QStringLiteral("CLIENTE"), sePositivo(p.Pessoa)},
                       {QStringLiteral("VENDEDOR"), sePositivo(p.Vendedor)},
                       {QStringLiteral("DATA"), p.Data},
@@ -147,10 +153,11 @@ void TMovimentosFinanceiros::ContasReceberBaixaParcial(zorv::db::Connection& aCo
                       {QStringLiteral("VALOR"), p.Valor},
                       {QStringLiteral("PLANO_CONTAS"), p.PlanoConta},
                       {QStringLiteral("FORMA_PAGTO"), p.FormaPagamento},
-                      {QStringLiteral("HISTORICO"), QStringLiteral("(PARCELA COMPLEMENTAR) ") + p.Documento}});
+                 {QStringLiteral("HISTORICO"), QStringLiteral("(PARCELA COMPLEMENTAR) ") + p.Documento}})
+        .toInt();
 }
 
-void TMovimentosFinanceiros::ContasPagarBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& p, bool aExcluir)
+int TMovimentosFinanceiros::ContasPagarBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& p, bool aExcluir)
 {
     if (aExcluir) {
         aConexao.execute(QStringLiteral("DELETE FROM FIN_CTAPAGAR WHERE EMPRESA=:EMPRESA AND DATA=:DATA AND FORNECEDOR=:FORNECEDOR "
@@ -159,12 +166,18 @@ void TMovimentosFinanceiros::ContasPagarBaixaParcial(zorv::db::Connection& aCone
                           {QStringLiteral("DATA"), p.Data},
                           {QStringLiteral("FORNECEDOR"), p.Pessoa},
                           {QStringLiteral("DOCUMENTO"), p.Documento}});
-        return;
+        return 0;
     }
-    aConexao.execute(QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, FORNECEDOR, DATA, VENCIMENTO, NOTAFISCAL, DOCUMENTO, VALOR, "
-                                    "PLANO_CONTAS, FORMA_PAGTO, HISTORICO, COMPLEMENTAR) VALUES (:EMPRESA, :FORNECEDOR, :DATA, "
-                                    ":VENCIMENTO, :NOTAFISCAL, :DOCUMENTO, :VALOR, :PLANO_CONTAS, :FORMA_PAGTO, :HISTORICO, 'SIM')"),
-                     {{QStringLiteral("EMPRESA"), p.Empresa},
+    return aConexao
+        .scalar(QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, FORNECEDOR, DATA, VENCIMENTO, NOTAFISCAL, DOCUMENTO, VALOR, "
+                               "VALOR_SALDO, PLANO_CONTAS, ID_PLANO_CONTA, FORMA_PAGTO, HISTORICO, COMPLEMENTAR, QUITADO, TIPO, "
+                               "PROTESTOSTATUS, ID_TITULO_ORIGEM, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:EMPRESA, "
+                               ":FORNECEDOR, :DATA, :VENCIMENTO, :NOTAFISCAL, :DOCUMENTO, :VALOR, :VALOR, :PLANO_CONTAS, "
+                               ":ID_PLANO_CONTA, :FORMA_PAGTO, :HISTORICO, 'SIM', 'NAO', 'PAGAR', 'NAO', :ORIGEM, "
+                               "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"),
+                {{QStringLiteral("ID_PLANO_CONTA"), sePositivo(p.IdPlanoConta)},
+                 {QStringLiteral("ORIGEM"), sePositivo(p.Origem)},
+                 {QStringLiteral("EMPRESA"), p.Empresa},
                       {QStringLiteral("FORNECEDOR"), p.Pessoa},
                       {QStringLiteral("DATA"), p.Data},
                       {QStringLiteral("VENCIMENTO"), p.Vencimento},
@@ -173,7 +186,8 @@ void TMovimentosFinanceiros::ContasPagarBaixaParcial(zorv::db::Connection& aCone
                       {QStringLiteral("VALOR"), p.Valor},
                       {QStringLiteral("PLANO_CONTAS"), p.PlanoConta},
                       {QStringLiteral("FORMA_PAGTO"), p.FormaPagamento},
-                      {QStringLiteral("HISTORICO"), p.Historico}});
+                 {QStringLiteral("HISTORICO"), p.Historico}})
+        .toInt();
 }
 
 void TMovimentosFinanceiros::CencelaParcela(zorv::db::Connection& aConexao, int AIdVenda)

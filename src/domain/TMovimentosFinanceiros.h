@@ -83,6 +83,9 @@ struct TParcelaComplementar {
     QString PlanoConta;
     int FormaPagamento = 0;
     QString Historico;         // payables only (receivables write "(PARCELA COMPLEMENTAR) <doc>")
+    int Origem = 0;            // ID_TITULO_ORIGEM: the settled title it carries the rest of; 0: none
+    QString Especie;           // receivables' ESPECIE; empty: "CREDITOLOJA"
+    int IdPlanoConta = 0;      // ID_PLANO_CONTA; 0: none
 };
 
 class TMovimentosFinanceiros {
@@ -102,14 +105,15 @@ public:
     // balance moved by their cash (TSaldosFinanceiros::ConfirmarCofre); nothing for 0. Any
     // other status is refused: a confirmed row never returns to pending.
     static void SQLUpdateCofreConferido(zorv::db::Connection& aConexao, int aIDCaixa, const QString& aStatus);
-    // Inserts the complementary receivable (VALOR Valor, HISTORICO "(PARCELA COMPLEMENTAR)
-    // <Documento>", COMPLEMENTAR "SIM"; customer and seller only when above 0), or with
-    // aExcluir deletes the company's one of that date, customer and seller (an absent customer
-    // or seller matches an absent one).
-    static void ContasReceberBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& aParcela, bool aExcluir);
+    // Inserts the complementary receivable (VALOR and VALOR_SALDO Valor, HISTORICO "(PARCELA
+    // COMPLEMENTAR) <Documento>", COMPLEMENTAR "SIM", open, of its kind; customer and seller
+    // only when above 0) and returns its CODIGO, or with aExcluir deletes the company's one of
+    // that date, customer and seller (an absent customer or seller matches an absent one) and
+    // returns 0.
+    static int ContasReceberBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& aParcela, bool aExcluir);
     // The payable twin: the document as given, the history given, the supplier always;
     // aExcluir deletes it within the company.
-    static void ContasPagarBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& aParcela, bool aExcluir);
+    static int ContasPagarBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& aParcela, bool aExcluir);
     // Cancels the sale's instalments not cancelled yet: QUITADO "CENCELADO", MOTIVO_BAIXA 999,
     // VALOR_SALDO 0 and a note " - CANCELADO VENDA ID:<sale> EM <now>". What an instalment
     // had been paid (VALOR_PAGO, DATA_PAGTO) stays; an open one gets today as DATA_PAGTO. A

@@ -49,6 +49,8 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcIBSCBSNCM"),
     QStringLiteral("AcEntradaXML"),
     QStringLiteral("AcCaixa"),
+    QStringLiteral("AcBaixarReceber"),
+    QStringLiteral("AcBaixarPagar"),
     QStringLiteral("AcBanco"),
     QStringLiteral("AcCofre"),
     QStringLiteral("AcEmpresa"),

@@ -41,7 +41,8 @@ std::vector<TClasseFormulario> janelasInternas()
 
 // The bases the windows above are made of; never opened themselves.
 const QStringList kBases = {QStringLiteral("TfrmBaseCadastro"), QStringLiteral("TFrmCadPessoa"),
-                            QStringLiteral("TFrmCadGrupoProdutos"), QStringLiteral("TFrmOperacaoCaixa")};
+                            QStringLiteral("TFrmCadGrupoProdutos"), QStringLiteral("TFrmOperacaoCaixa"),
+                            QStringLiteral("TFrmTitulos")};
 
 const int kOperador = 50;   // a user who is not an administrator
 

@@ -287,7 +287,9 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[56].Versao, 58);
     for (std::size_t i = 57; i < 59; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
     EXPECT_EQ(a[59].Versao, 61);
-    for (std::size_t i = 60; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[60].Versao, 62);
+    EXPECT_FALSE(a[60].Preparo.isEmpty()) << "the instalments' key is committed before the procedures read it";
+    for (std::size_t i = 61; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -360,7 +362,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("FORMULARIO: direitos da janela de caixa"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("CONTAS A RECEBER E A PAGAR: baixa e estorno; saldo em aberto"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -745,6 +747,23 @@ TEST_F(AtualizaBancoTest, Version58AddsThePartOfTheSaleAndTheBrandsWhereNoneExis
     conn.execute("INSERT INTO FIN_CTARECEBER (EMPRESA, VALOR, VALOR_VENDA) VALUES (1, 55, 50)");
     EXPECT_EQ(Texto(conn, "SELECT SUM(VALOR_VENDA) FROM FIN_CARTAO"), "100.0000");
     EXPECT_EQ(Texto(conn, "SELECT SUM(VALOR_VENDA) FROM FIN_CTARECEBER"), "50.0000");
+}
+
+// Version 62 gives the titles already stored their open amount (the whole value while open,
+// none once settled or cancelled) and a receivable without a kind the store-credit kind, so the
+// open-title lists show it.
+TEST_F(AtualizaBancoTest, Version62GivesStoredTitlesTheirOpenAmountAndKind)
+{
+    ASSERT_TRUE(Atualizar(conn, 61).Sucesso);
+    conn.execute("INSERT INTO FIN_CTARECEBER (EMPRESA, DOCUMENTO, VALOR, VALOR_SALDO, QUITADO) VALUES (1, 'A', 30, 0, 'NAO')");
+    conn.execute("INSERT INTO FIN_CTARECEBER (EMPRESA, DOCUMENTO, VALOR, VALOR_SALDO, QUITADO, ESPECIE) "
+                 "VALUES (1, 'B', 40, 40, 'SIM', 'CHEQUE')");
+    conn.execute("INSERT INTO FIN_CTAPAGAR (EMPRESA, DOCUMENTO, VALOR, VALOR_SALDO, QUITADO) VALUES (1, 'C', 50, 0, 'NAO')");
+    ASSERT_TRUE(Atualizar(conn).Sucesso);
+    EXPECT_EQ(Texto(conn, "SELECT LIST(TRIM(DOCUMENTO) || ' ' || CAST(VALOR_SALDO AS NUMERIC(18,2)) || ' ' || TRIM(ESPECIE), '; ') "
+                          "FROM (SELECT * FROM FIN_CTARECEBER ORDER BY DOCUMENTO)"),
+              "A 30.00 CREDITOLOJA; B 0.00 CHEQUE");
+    EXPECT_EQ(Texto(conn, "SELECT CAST(VALOR_SALDO AS NUMERIC(18,2)) FROM FIN_CTAPAGAR"), "50.00");
 }
 
 // A new database gets the NFC-e layout's card brands.

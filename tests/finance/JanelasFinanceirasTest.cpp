@@ -13,6 +13,7 @@
 #include "finance/TfrmMovimentacaoContas.h"
 #include "foundation/TFrmPDVPrint.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
+#include "finance/TFrmTitulos.h"
 #include "foundation/TSessaoEmpresa.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTest>
@@ -306,6 +308,116 @@ TEST_F(JanelasFinanceirasTest, TelaDeCaixaComTotaisPorEspecieVendasEResumo)
     script.then(ui::answer::inspect([&](QDialog& d) { previa = d.findChild<QTextEdit*>()->toPlainText(); }, ui::answer::reject()));
     w->findChild<QPushButton*>(QStringLiteral("btnImprimir"))->click();
     EXPECT_TRUE(previa.contains(QStringLiteral(">> RESUMO FINANCEIRO <<\n"))) << previa.toStdString();
+    delete janela.data();
+}
+
+// The receivables window: settling needs the user's open register; the settlement dialog's
+// figures follow each rate typed; a partial payment with the balance instalment, then its
+// reversal from the history, which removes the instalment and reopens the title.
+TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, CPF_CNPJ) VALUES (12, 'JOSE DA SILVA', '123.456.789-09')"));
+    const int titulo = conn.scalar(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, DATA, VENCIMENTO, VALOR, "
+                                                  "VALOR_SALDO, QUITADO, ESPECIE) VALUES (1, 12, 'NF10/1', CURRENT_DATE - 5, "
+                                                  "CURRENT_DATE, 100, 100, 'NAO', 'CREDITOLOJA') RETURNING CODIGO"))
+                           .toInt();
+    conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, VALOR, QUITADO, ESPECIE) "
+                                "VALUES (1, 12, 'C1', 50, 'NAO', 'CARTAO')"));
+    QPointer<TFrmContaReceber> janela;
+    TFrmContaReceber* w = abrir(janela);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Contas a Receber - Recebimento de Titulos"));
+    EXPECT_EQ(w->cbPessoa->itemText(0), QStringLiteral("<Todos os Clientes>"));
+    EXPECT_FALSE(w->btnIncluir->isEnabled());
+    QTest::keyClicks(w->EditCodPessoa, QStringLiteral("12"));
+    ASSERT_EQ(w->GridCarteira->rowCount(), 1) << "the card row is not listed";
+    EXPECT_TRUE(w->btnBaixar->isEnabled());
+
+    // No open register: nothing opens.
+    script.then(ui::answer::key(Qt::Key_Return));
+    w->btnBaixar->click();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Usuário não esta com caixa aberto")));
+
+    conn.execute(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE)"));
+    script
+        .then(ui::answer::inspect(
+            [](QDialog& d) {
+                auto* pago = d.findChild<QLineEdit*>(QStringLiteral("edtValorPago"));
+                EXPECT_EQ(pago->text(), QStringLiteral("100,00"));
+                QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("edtDesconto")), QStringLiteral("10"));
+                EXPECT_EQ(pago->text(), QStringLiteral("90,00"));
+                QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("edtJuros")), QStringLiteral("2"));
+                EXPECT_EQ(pago->text(), QStringLiteral("92,00")) << "the figures follow the interest too";
+                pago->setText(QStringLiteral("60,00"));
+            },
+            ui::answer::click(QStringLiteral("btnBaixar"))))
+        .then(ui::answer::key(Qt::Key_Return))
+        .then(ui::answer::key(Qt::Key_Return));
+    w->btnBaixar->click();
+    const QString caixas = mostradas().join(u'|');
+    EXPECT_TRUE(caixas.contains(QStringLiteral("Saldo Complementar.: 32,00"))) << caixas.toStdString();
+    EXPECT_TRUE(caixas.contains(QStringLiteral("Baixa realizada com sucesso!")));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TRIM(DOCUMENTO) || ' ' || CAST(VALOR AS NUMERIC(18,2)) FROM FIN_CTARECEBER "
+                                         "WHERE ID_TITULO_ORIGEM = :T"),
+                          {{QStringLiteral("T"), titulo}})
+                  .toString(),
+              QStringLiteral("NF10/1-(P) 32.00"));
+    ASSERT_EQ(w->GridCarteira->rowCount(), 1) << "the instalment is open, the title settled";
+    EXPECT_EQ(w->GridCarteira->item(0, 3)->text(), QStringLiteral("NF10/1-(P)"));
+
+    w->MostrarPagina(TFrmTitulos::Historico);
+    ASSERT_EQ(w->GridHistorico->rowCount(), 1);
+    EXPECT_TRUE(w->btnEstornar->isEnabled());
+    script.then(ui::answer::click(QStringLiteral("btnEstornar")))
+        .then(ui::answer::key(Qt::Key_Return))
+        .then(ui::answer::key(Qt::Key_Return));
+    w->btnEstornar->click();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Documento NF10/1 foi reaberto.")));
+    EXPECT_EQ(w->GridHistorico->rowCount(), 0);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE ID_TITULO_ORIGEM IS NOT NULL")).toInt(), 0);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT CAST(SUM(VLR_CREDITO - VLR_DEBITO) AS NUMERIC(18,2)) FROM CAIXA_MOVIMENTO"))
+                  .toString(),
+              QStringLiteral("0.00"));
+    delete janela.data();
+}
+
+// The payables window starts on every supplier with its controls off; a payable typed in
+// without a document or value is refused with the field's message.
+TEST_F(JanelasFinanceirasTest, ContasAPagarInclusaoConferida)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_FORNECEDOR (CODIGO, NOME, CPF_CNPJ, ATIVO) VALUES (5, 'ATACADO SUL', "
+                                "'11.222.333/0001-81', 'SIM')"));
+    QPointer<TFrmContaPagar> janela;
+    TFrmContaPagar* w = abrir(janela);
+    EXPECT_TRUE(w->chkTodos->isChecked());
+    EXPECT_FALSE(w->cbPessoa->isEnabled());
+    w->chkTodos->setChecked(false);
+    w->cbPessoa->setCurrentIndex(w->cbPessoa->findData(5));
+    emit w->cbPessoa->activated(w->cbPessoa->currentIndex());
+    EXPECT_EQ(w->EditCodPessoa->text(), QStringLiteral("5"));
+    script
+        .then(ui::answer::inspect(
+            [](QDialog& d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Lançar Contas a Pagar"));
+                d.findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(QStringLiteral("80,00"));
+            },
+            ui::answer::key(Qt::Key_F5)))
+        .then(ui::answer::key(Qt::Key_Return));
+    w->btnIncluir->click();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("É Obrigatorio o numero do Documento!")));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR")).toInt(), 0);
+    script.then(ui::answer::inspect(
+        [](QDialog& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(QStringLiteral("80,00"));
+            d.findChild<QLineEdit*>(QStringLiteral("edtDocumento"))->setText(QStringLiteral("BOLETO 9"));
+        },
+        ui::answer::key(Qt::Key_F5)));
+    w->btnIncluir->click();
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TRIM(DOCUMENTO) || ' ' || FORNECEDOR || ' ' || TIPO || ' ' || "
+                                         "CAST(VALOR_SALDO AS NUMERIC(18,2)) || ' ' || (VENCIMENTO - CURRENT_DATE) FROM FIN_CTAPAGAR"))
+                  .toString(),
+              QStringLiteral("BOLETO 9 5 PAGAR 80.00 30"));
+    EXPECT_EQ(w->GridCarteira->rowCount(), 1);
     delete janela.data();
 }
 

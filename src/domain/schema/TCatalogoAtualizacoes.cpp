@@ -380,5 +380,19 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMCAIXA'"), 1,
               QStringLiteral("formulário FrmCaixa"))},
         true);
+    // Receivables and payables: the settlement and reversal procedures (the money row of the
+    // amount paid, the title closed or reopened, the balance instalment found by its title's
+    // key), the open amount of every title, and the rights rows of the two windows.
+    poe(60, TAtualizacaoInfo::Create(62, Script(QStringLiteral("062")), S("CONTAS A RECEBER E A PAGAR: baixa e estorno; saldo em aberto"), P),
+        {Col("FIN_CTARECEBER.ID_TITULO_ORIGEM"), Col("FIN_CTAPAGAR.ID_TITULO_ORIGEM"), Ind("IDX_FIN_CTARECEBER_ORIGEM"),
+         Ind("IDX_FIN_CTAPAGAR_ORIGEM"), Ind("IDX_FIN_CTARECEBER_CARTEIRA"), Ind("IDX_FIN_CTAPAGAR_CARTEIRA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PARAMETER_NAME = 'MOV_BANCO' "
+                             "AND RDB$PROCEDURE_NAME IN ('SPFIN_CTARECEBER_BAIXAR', 'SPCTAPAGAR_MOVTO')"),
+              2, QStringLiteral("procedimentos de baixa e estorno de títulos")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) IN "
+                             "('FRMCONTARECEBER', 'FRMCONTAPAGAR')"),
+              2, QStringLiteral("direitos das janelas de contas a receber e a pagar em FORMULARIO"))},
+        true);
+    FAtualizacoes[60].Preparo = Script(QStringLiteral("062-preparo")).split(u'\n');
 }
 

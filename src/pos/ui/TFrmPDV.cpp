@@ -1,5 +1,6 @@
 #include "pos/ui/TFrmPDV.h"
 
+#include "finance/TFrmTitulos.h"
 #include "foundation/TInfFile.h"
 #include "domain/TPastasNFCe.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -411,7 +412,7 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     ligar(acoes[QStringLiteral("btnReimprimir")], [this] { MostrarVendasEmitidas(); });
     ligar(acoes[QStringLiteral("btnInformarCPF")], [this] { IdentificarCliente(); });
     ligar(acoes[QStringLiteral("btnCadClientes")], [this] { CadastroClientes(); }, PnlClientes);
-    ligar(acoes[QStringLiteral("btnReceberConta")], [this] { Inerte(QStringLiteral("Contas a Receber")); });
+    ligar(acoes[QStringLiteral("btnReceberConta")], [this] { ContasReceber(); });
     ligar(acoes[QStringLiteral("btnDeletaItem")], [this] { ExcluirItem(); });
     ligar(acoes[QStringLiteral("btnDeletaLeitor")], [this] { RemoverItemLeitor(); });
     ligar(acoes[QStringLiteral("btnDescItem")], [this] { DescontoItem(); });
@@ -1503,6 +1504,13 @@ void TFrmPDV::ResumoCaixa()
     TUtilitarios::ImprimirDiversos(QStringLiteral(">> RESUMO FINANCEIRO <<"), linhas.join(QLatin1Char('\n')));
 }
 
+void TFrmPDV::ContasReceber()
+{
+    zorv::ui::ModalHost host(window());
+    host.setContent(TfrmUniversal::Criar<TFrmContaReceber>(&host));
+    zorv::ui::execModal(host);
+}
+
 void TFrmPDV::CadastroClientes()
 {
     zorv::ui::ModalHost host(window());
@@ -1608,7 +1616,7 @@ bool TFrmPDV::FormKeyDown(QKeyEvent* AEvento)
         case Qt::Key_D: Executar([this] { DescontoItem(); }); return true;
         case Qt::Key_I: Executar([this] { MostrarVendasEmitidas(); }); return true;
         case Qt::Key_L: Executar([this] { BuscaPreco(); }); return true;
-        case Qt::Key_R: Inerte(QStringLiteral("Contas a Receber")); return true;
+        case Qt::Key_R: Executar([this] { ContasReceber(); }); return true;
         default: return false;
         }
     }

@@ -136,6 +136,7 @@ public:
     void BuscaPreco();           // Shift+L: "Busca Preço"
     void ResumoCaixa();          // F7: the cash summary of the operator's open register
     void CadastroClientes();     // Shift+C: the customer register, modal
+    void ContasReceber();        // Shift+R: the receivables window, modal
     // F12: an open sales order chosen in the search, imported into a new sale as one posting
     // (its items with their stock exits at the order's prices and discounts, its customer,
     // seller and payment form); the order is invoiced when the sale is concluded.

@@ -32,6 +32,7 @@
 #include "pos/ui/TPesquisaAdiada.h"
 #include "lookup/TFrmEstSearchDialog.h"
 #include "orders/TPedidoVendaDados.h"
+#include "finance/TFrmTitulos.h"
 #include "registers/TFrmCadClientes.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
 
@@ -1040,14 +1041,19 @@ TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE TIPO_MOVIMENTO = 'SUPRIMENTO'")).toInt(), 0);
     mostradas();
 
-    // The windows this version does not have yet.
-    const std::pair<int, Qt::KeyboardModifiers> ausentes[] = {{Qt::Key_R, Qt::ShiftModifier}};
-    for (const auto& [k, mods] : ausentes) {
-        j->lbStatus->clear();
-        tecla(k, mods);
-        EXPECT_TRUE(j->lbStatus->text().endsWith(QStringLiteral("não disponível nesta versão."))) << k;
-        EXPECT_TRUE(script.shown().empty());
-    }
+
+    // Shift+R: the receivables window, modal over the sale.
+    bool receber = false;
+    script.then(answer::inspect(
+        [&receber](QDialog& d) {
+            auto* host = qobject_cast<zorv::ui::ModalHost*>(&d);
+            receber = host && qobject_cast<TFrmContaReceber*>(host->content());
+        },
+        answer::reject()));
+    tecla(Qt::Key_R, Qt::ShiftModifier);
+    EXPECT_TRUE(receber);
+    mostradas();
+
     EXPECT_EQ(script.pending(), 0);
 }
 

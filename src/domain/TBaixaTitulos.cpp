@@ -1,0 +1,349 @@
+// Settlement and reversal of receivable and payable titles.
+#include "domain/TBaixaTitulos.h"
+
+#include "domain/TErrosDominio.h"
+#include "domain/TFormatos.h"
+#include "domain/TMovimentosFinanceiros.h"
+#include "domain/TSaldosFinanceiros.h"
+
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+using zorv::Money;
+using zorv::db::Connection;
+using zorv::db::Query;
+using zorv::db::TransactionGuard;
+using zorv::db::Value;
+
+namespace {
+
+constexpr int kTamanhoDocumento = 30; // DOCUMENTO VARCHAR(30)
+
+QString tabela(TLadoTitulo l)
+{
+    return l == TLadoTitulo::Receber ? QStringLiteral("FIN_CTARECEBER") : QStringLiteral("FIN_CTAPAGAR");
+}
+
+QString colunaPessoa(TLadoTitulo l)
+{
+    return l == TLadoTitulo::Receber ? QStringLiteral("CLIENTE") : QStringLiteral("FORNECEDOR");
+}
+
+Money naoNegativo(Money m)
+{
+    return m.isNegative() ? Money() : m;
+}
+
+// The title as the settlement and the reversal read it.
+struct Titulo {
+    int codigo = 0;
+    QString documento;
+    QString quitado;
+    QDate data;
+    Money valor;
+    Money valorPago;
+    int pessoa = 0;
+    int vendedor = 0;
+    QString notaFiscal;
+    QString planoContas;
+    int idPlanoConta = 0;
+    int formaPagto = 0;
+    QString especie;
+    QString bancoCaixa;
+};
+
+// The company's title, taken with a lock when asked (a select run again while the lock wait
+// ends in the other terminal's commit, which read committed then sees).
+Titulo lerTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo, bool bloquear)
+{
+    const bool receber = lado == TLadoTitulo::Receber;
+    const QString sql =
+        QStringLiteral("SELECT CODIGO, TRIM(COALESCE(DOCUMENTO, '')), TRIM(COALESCE(QUITADO, 'NAO')), DATA, COALESCE(VALOR, 0), "
+                       "COALESCE(VALOR_PAGO, 0), COALESCE(%2, 0), %3, NOTAFISCAL, PLANO_CONTAS, COALESCE(ID_PLANO_CONTA, 0), "
+                       "COALESCE(FORMA_PAGTO, 0), %4, TRIM(COALESCE(BANCO_CAIXA, '')) FROM %1 "
+                       "WHERE EMPRESA = :EMPRESA AND CODIGO = :CODIGO")
+            .arg(tabela(lado), colunaPessoa(lado), receber ? QStringLiteral("COALESCE(VENDEDOR, 0)") : QStringLiteral("0"),
+                 receber ? QStringLiteral("ESPECIE") : QStringLiteral("CAST(NULL AS VARCHAR(20))"))
+        + (bloquear ? QStringLiteral(" WITH LOCK") : QString());
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            Query q(c, sql);
+            q.bind(QStringLiteral("EMPRESA"), empresa).bind(QStringLiteral("CODIGO"), codigo).open();
+            if (!q.next()) throw TErroNaoEncontrado(QStringLiteral("Primeiro você deve localize um documento"));
+            Titulo t;
+            t.codigo = q.value(0).toInt();
+            t.documento = q.value(1).toString();
+            t.quitado = q.value(2).toString();
+            t.data = q.value(3).toDate();
+            t.valor = q.value(4).toMoney();
+            t.valorPago = q.value(5).toMoney();
+            t.pessoa = q.value(6).toInt();
+            t.vendedor = q.value(7).toInt();
+            t.notaFiscal = q.value(8).toString();
+            t.planoContas = q.value(9).toString();
+            t.idPlanoConta = q.value(10).toInt();
+            t.formaPagto = q.value(11).toInt();
+            t.especie = q.value(12).toString().trimmed();
+            t.bancoCaixa = q.value(13).toString();
+            q.close();
+            return t;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
+}
+
+// The settlement's checks in the dialog's order, on the title as read.
+void conferir(const Titulo& t, const TDadosBaixa& d)
+{
+    const bool receber = d.Lado == TLadoTitulo::Receber;
+    if (t.documento.isEmpty()) throw TErroValorInvalido(QStringLiteral("não há documento para baixar"));
+    if (t.quitado == u"CENCELADO")
+        throw TErroValorInvalido(
+            QStringLiteral("Documento %1 foi cancelado com a sua venda e não pode ser baixado.").arg(t.documento));
+    if (t.quitado != u"NAO") throw TErroValorInvalido(QStringLiteral("Documento já foi baixado"));
+    if (!d.DataPagamento.isValid()) throw TErroValorInvalido(QStringLiteral("Informe a data de pagamento do Documento"));
+    if (t.data.isValid() && t.data > d.DataPagamento)
+        throw TErroValorInvalido(QStringLiteral("Data de pagamento não pode ser menor que a data do documento"));
+    if (d.Valores.ValorPago.isNegative() || (d.Valores.ValorPago.isZero() && (receber || !d.AceitarValorZero)))
+        throw TErroValorInvalido(QStringLiteral("Informe o valor pago"));
+    if (d.Destino == TDestinoBaixa::Banco && d.ContaCredito < 1)
+        throw TErroValorInvalido(receber ? QStringLiteral("Informe um conta BANCO") : QStringLiteral("Selecione um conta BANCo"));
+    if (d.Destino == TDestinoBaixa::Nenhum && !receber)
+        throw TErroValorInvalido(QStringLiteral("Escolha CAIXA ou BANCO para o pagamento."));
+    if (d.Destino == TDestinoBaixa::Caixa && d.Caixa < 1 && !d.Valores.ValorPago.isZero())
+        throw TErroValorInvalido(QStringLiteral("Usuário não esta com caixa aberto"));
+}
+
+// The charges and the discount as stored: computed again from the rates and amounts typed.
+TValoresBaixa valoresDoTitulo(const Titulo& t, const TValoresBaixa& digitados)
+{
+    TValoresBaixa v = digitados;
+    v.Valor = t.valor;
+    const Money pago = naoNegativo(digitados.ValorPago);
+    v = TBaixaTitulos::CalcularValorPago(v);
+    v.ValorPago = pago.rounded(2);
+    return v;
+}
+
+struct Movimentos {
+    int caixa = 0;
+    int banco = 0;
+};
+
+// The database's procedure of the side, with the values its callers pass.
+Movimentos executarProcedimento(Connection& c, TLadoTitulo lado, const TContextoFinanceiro& ctx, const Titulo& t,
+                                const QString& acao, int caixa, TDestinoBaixa destino, const QString& historico)
+{
+    const bool receber = lado == TLadoTitulo::Receber;
+    Query q(c, receber ? QStringLiteral("EXECUTE PROCEDURE SPFIN_CTARECEBER_BAIXAR(:NEMPRESA, :NCODIGO, :NPESSOA, :ACAO, "
+                                        ":PAR_CAIXAID, :CAIXA_BANCO, :TERMINAL, :USUARIO, :HISTORICO_BANCO)")
+                       : QStringLiteral("EXECUTE PROCEDURE SPCTAPAGAR_MOVTO(:NCODIGO, :NPESSOA, :ACAO, :NEMPRESA, :PAR_CAIXAID, "
+                                        ":CAIXA_BANCO, :USUARIO, :TERMINAL, :HISTORICO_BANCO)"));
+    q.bind({{QStringLiteral("NEMPRESA"), ctx.Empresa},
+            {QStringLiteral("NCODIGO"), t.codigo},
+            {QStringLiteral("NPESSOA"), t.pessoa},
+            {QStringLiteral("ACAO"), acao},
+            {QStringLiteral("PAR_CAIXAID"), caixa},
+            {QStringLiteral("CAIXA_BANCO"), static_cast<int>(destino)},
+            {QStringLiteral("TERMINAL"), ctx.Terminal},
+            {QStringLiteral("USUARIO"), ctx.Usuario},
+            {QStringLiteral("HISTORICO_BANCO"), historico.left(500)}});
+    q.exec();
+    Movimentos m;
+    if (q.hasRow()) {
+        m.caixa = q.value(0).toInt();
+        m.banco = q.value(1).toInt();
+    }
+    q.close();
+    // The bank row is written pending: the balance rule makes it effective, moving the
+    // account's balance in this same posting.
+    if (m.banco > 0) TSaldosFinanceiros::EfetivarBanco(c, ctx.Empresa, m.banco);
+    return m;
+}
+
+QString quitadoAgora(Connection& c, TLadoTitulo lado, int codigo)
+{
+    return c
+        .scalar(QStringLiteral("SELECT TRIM(QUITADO) FROM %1 WHERE CODIGO = :C").arg(tabela(lado)),
+                {{QStringLiteral("C"), codigo}})
+        .toString();
+}
+
+} // namespace
+
+TValoresBaixa TBaixaTitulos::CalcularValorPago(TValoresBaixa v)
+{
+    v.Desconto = naoNegativo(v.Desconto);
+    v.Juros = naoNegativo(v.Juros);
+    v.Multa = naoNegativo(v.Multa);
+    v.Cartorio = naoNegativo(v.Cartorio);
+    v.Boleto = naoNegativo(v.Boleto);
+    v.DescontoValor = TFormatos::GetValorPercentual(v.Valor, v.Desconto);
+    v.JurosValor = TFormatos::GetValorPercentual(v.Valor, v.Juros);
+    v.DespesasTotal = v.Boleto + v.JurosValor + v.Cartorio + v.Multa;
+    v.ValorPago = v.Valor - v.DescontoValor + v.DespesasTotal;
+    return v;
+}
+
+TApuracaoBaixa TBaixaTitulos::Apurar(Money aValor, Money aDescontoValor, Money aDespesasTotal, Money aValorPago)
+{
+    TApuracaoBaixa a;
+    a.Valor = aValor.rounded(2);
+    const Money coberto =
+        (naoNegativo(aValorPago).rounded(2) + naoNegativo(aDescontoValor).rounded(2) - naoNegativo(aDespesasTotal).rounded(2))
+            .rounded(2);
+    a.Coberto = naoNegativo(coberto);
+    a.Saldo = naoNegativo(a.Valor - a.Coberto);
+    return a;
+}
+
+TApuracaoBaixa TBaixaTitulos::Conferir(Connection& aConexao, const TContextoFinanceiro& aContexto, const TDadosBaixa& d)
+{
+    const Titulo t = lerTitulo(aConexao, d.Lado, aContexto.Empresa, d.Codigo, false);
+    conferir(t, d);
+    const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
+    return Apurar(v.Valor, v.DescontoValor, v.DespesasTotal, v.ValorPago);
+}
+
+TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinanceiro& ctx, const TDadosBaixa& d)
+{
+    const bool receber = d.Lado == TLadoTitulo::Receber;
+    TransactionGuard posting(aConexao);
+    const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
+    conferir(t, d);
+    const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
+    TResultadoBaixa r;
+    r.Documento = t.documento;
+    r.Apuracao = Apurar(v.Valor, v.DescontoValor, v.DespesasTotal, v.ValorPago);
+
+    QString sets = QStringLiteral(
+        "DATA_PAGTO = :DATA_PAGTO, VALOR_PAGO = :VALOR_PAGO, DESCONTO = :DESCONTO, DESCONTOVALOR = :DESCONTOVALOR, "
+        "DESPESAS_JUROS = :DESPESAS_JUROS, DESPESAS_JUROSVALOR = :DESPESAS_JUROSVALOR, DESPESAS_MULTA = :DESPESAS_MULTA, "
+        "DESPESAS_CARTORIO = :DESPESAS_CARTORIO, DESPESAS_BOLETO = :DESPESAS_BOLETO, DESPESAS_TOTAL = :DESPESAS_TOTAL, "
+        "CONTA_CREDITO = :CONTA_CREDITO, ID_PLANO_CONTA = COALESCE(:ID_PLANO_CONTA, ID_PLANO_CONTA), "
+        "HISTORICO = COALESCE(:HISTORICO, HISTORICO), OBSERVACAO = COALESCE(:OBSERVACAO, OBSERVACAO)");
+    if (receber) sets += QStringLiteral(", STATUS_RECEBIMENTO = :STATUS_RECEBIMENTO");
+    zorv::db::Params p{{QStringLiteral("DATA_PAGTO"), d.DataPagamento},
+                       {QStringLiteral("VALOR_PAGO"), v.ValorPago},
+                       {QStringLiteral("DESCONTO"), v.Desconto},
+                       {QStringLiteral("DESCONTOVALOR"), v.DescontoValor},
+                       {QStringLiteral("DESPESAS_JUROS"), v.Juros},
+                       {QStringLiteral("DESPESAS_JUROSVALOR"), v.JurosValor},
+                       {QStringLiteral("DESPESAS_MULTA"), v.Multa},
+                       {QStringLiteral("DESPESAS_CARTORIO"), v.Cartorio},
+                       {QStringLiteral("DESPESAS_BOLETO"), v.Boleto},
+                       {QStringLiteral("DESPESAS_TOTAL"), v.DespesasTotal},
+                       {QStringLiteral("CONTA_CREDITO"), d.Destino == TDestinoBaixa::Banco ? Value(d.ContaCredito) : Value()},
+                       {QStringLiteral("ID_PLANO_CONTA"), d.PlanoConta > 0 ? Value(d.PlanoConta) : Value()},
+                       {QStringLiteral("HISTORICO"), d.Historico.isNull() ? Value() : Value(d.Historico)},
+                       {QStringLiteral("OBSERVACAO"), d.Observacao.isNull() ? Value() : Value(d.Observacao)},
+                       {QStringLiteral("CODIGO"), t.codigo}};
+    if (receber)
+        p.emplace_back(QStringLiteral("STATUS_RECEBIMENTO"), r.Apuracao.Integral() ? Value(QStringLiteral("RECEBIDO")) : Value());
+    aConexao.execute(QStringLiteral("UPDATE %1 SET %2 WHERE CODIGO = :CODIGO").arg(tabela(d.Lado), sets), p);
+
+    const Movimentos m =
+        executarProcedimento(aConexao, d.Lado, ctx, t, QStringLiteral("BAIXAR"), d.Destino == TDestinoBaixa::Caixa ? d.Caixa : 0,
+                             d.Destino, HistoricoBanco(d.Lado, false, t.documento, d.NomePessoa));
+    r.MovimentoCaixa = m.caixa;
+    r.MovimentoBanco = m.banco;
+
+    if (!r.Apuracao.Integral() && d.GerarParcela) {
+        TParcelaComplementar pc;
+        pc.Empresa = ctx.Empresa;
+        pc.Pessoa = t.pessoa;
+        pc.Vendedor = t.vendedor;
+        pc.Data = t.data.isValid() ? t.data : d.DataPagamento;
+        pc.Vencimento = d.DataPagamento.addDays(30);
+        pc.NotaFiscal = t.notaFiscal;
+        pc.Valor = r.Apuracao.Saldo;
+        pc.PlanoConta = t.planoContas;
+        pc.IdPlanoConta = d.PlanoConta > 0 ? d.PlanoConta : t.idPlanoConta;
+        pc.FormaPagamento = t.formaPagto;
+        pc.Origem = t.codigo;
+        pc.Especie = t.especie;
+        if (receber) {
+            // The routine appends "-(P)"; the base is cut so the whole fits the column.
+            pc.Documento = t.documento.left(kTamanhoDocumento - 4);
+            r.Parcela = TMovimentosFinanceiros::ContasReceberBaixaParcial(aConexao, pc, false);
+        } else {
+            pc.Documento = DocumentoParcela(d.Lado, t.documento);
+            pc.Historico = QStringLiteral("Proveniente de um pagamento parcial: ") + t.documento;
+            r.Parcela = TMovimentosFinanceiros::ContasPagarBaixaParcial(aConexao, pc, false);
+        }
+    }
+    r.Quitado = quitadoAgora(aConexao, d.Lado, t.codigo) == u"SIM";
+    posting.commit();
+    return r;
+}
+
+TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoFinanceiro& ctx, const TDadosEstorno& d)
+{
+    TransactionGuard posting(aConexao);
+    const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
+    if (t.quitado == u"CENCELADO")
+        throw TErroValorInvalido(
+            QStringLiteral("Documento %1 foi cancelado com a sua venda e não pode ser estornado.").arg(t.documento));
+    if (t.quitado != u"SIM") throw TErroValorInvalido(QStringLiteral("Documento %1 não está baixado.").arg(t.documento));
+
+    TResultadoEstorno r;
+    r.Documento = t.documento;
+    {
+        Query q(aConexao, QStringLiteral("SELECT CODIGO, TRIM(COALESCE(QUITADO, 'NAO')), TRIM(DOCUMENTO) FROM %1 "
+                                         "WHERE EMPRESA = :EMPRESA AND ID_TITULO_ORIGEM = :CODIGO WITH LOCK")
+                              .arg(tabela(d.Lado)));
+        q.bind(QStringLiteral("EMPRESA"), ctx.Empresa).bind(QStringLiteral("CODIGO"), t.codigo).open();
+        while (q.next()) {
+            if (q.value(1).toString() != u"NAO")
+                throw TErroValorInvalido(QStringLiteral("A parcela complementar %1 deste documento já foi baixada: estorne-a "
+                                                        "antes de reabrir o documento %2.")
+                                             .arg(q.value(2).toString(), t.documento));
+            r.ParcelaExcluida = q.value(0).toInt();
+        }
+    }
+    if (t.bancoCaixa == u"CAIXA" && t.valorPago > Money() && d.Caixa < 1)
+        throw TErroValorInvalido(QStringLiteral("Usuário não esta com caixa aberto"));
+
+    const TDestinoBaixa destino = t.bancoCaixa == u"BANCO"   ? TDestinoBaixa::Banco
+                                  : t.bancoCaixa == u"CAIXA" ? TDestinoBaixa::Caixa
+                                                             : TDestinoBaixa::Nenhum;
+    const Movimentos m = executarProcedimento(aConexao, d.Lado, ctx, t, QStringLiteral("ESTORNAR"), d.Caixa, destino,
+                                              HistoricoBanco(d.Lado, true, t.documento, d.NomePessoa));
+    r.MovimentoCaixa = m.caixa;
+    r.MovimentoBanco = m.banco;
+    r.Aberto = quitadoAgora(aConexao, d.Lado, t.codigo) == u"NAO";
+    posting.commit();
+    return r;
+}
+
+QString TBaixaTitulos::HistoricoBanco(TLadoTitulo aLado, bool aEstorno, const QString& aDocumento, const QString& aNome)
+{
+    if (aLado == TLadoTitulo::Pagar)
+        return (aEstorno ? QStringLiteral("ESTORNO DE TITULO A PAGAR - DOCUMENTO....: ")
+                         : QStringLiteral("TITULO A PAGAR BAIXADO - DOCUMENTO....: "))
+               + aDocumento;
+    return (aEstorno ? QStringLiteral("ESTORNO DE TITULO A RECEBER - DOCUMENTO....: ")
+                     : QStringLiteral("TITULO A RECEBER BAIXADO - DOCUMENTO....: "))
+           + aDocumento + QStringLiteral(" - ") + aNome;
+}
+
+QString TBaixaTitulos::PerguntaParcela(TLadoTitulo aLado, const TApuracaoBaixa& a)
+{
+    const QString figuras = QStringLiteral("Valor Real.........: ") + a.Valor.format(2) + QStringLiteral("\r\n")
+                            + QStringLiteral("Valor Pago.........: ") + a.Coberto.format(2) + QStringLiteral("\r\n")
+                            + QStringLiteral("Saldo Complementar.: ") + a.Saldo.format(2) + QStringLiteral("\r\n");
+    if (aLado == TLadoTitulo::Pagar)
+        return QStringLiteral("Contas a Pagar\r\no Valor pago é menor que o valor real. Deseja gerar uma parcela "
+                              "complementar?\r\n")
+               + figuras;
+    return QStringLiteral("Contas a Receber\r\no Valor pago é menor que o valor real. \rDeseja gerar uma parcela "
+                          "complementar?\r\n\r\n")
+           + figuras;
+}
+
+QString TBaixaTitulos::DocumentoParcela(TLadoTitulo aLado, const QString& aDocumento)
+{
+    return aDocumento.left(kTamanhoDocumento - 4)
+           + (aLado == TLadoTitulo::Receber ? QStringLiteral("-(P)") : QStringLiteral("-[P]"));
+}

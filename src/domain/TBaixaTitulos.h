@@ -1,0 +1,122 @@
+#pragma once
+// Settling and reversing a receivable (FIN_CTARECEBER) or payable (FIN_CTAPAGAR) title.
+//
+// A settlement is one posting: the title is taken under lock and checked as it is now (a
+// second terminal settling it meanwhile is refused), its settlement columns are written, the
+// database's procedure (SPFIN_CTARECEBER_BAIXAR / SPCTAPAGAR_MOVTO) writes the money row of the
+// amount paid and closes the title, a bank row is made effective through the balance rule
+// (TSaldosFinanceiros), and the rest, when the user wants it, becomes a balance instalment
+// "<doc>-(P)" / "<doc>-[P]" due 30 days after the payment, keyed to its title. A failure
+// anywhere leaves the title open and no money moved.
+//
+// The amount covered is what was paid plus the discount less the charges (interest, fine,
+// notary and other costs): a discounted full payment leaves no rest, charges paid on top of
+// the value still settle the title whole. Both sides count the same way.
+//
+// A reversal is one posting too: the title must be settled, its balance instalment (found by
+// key, in its company) still open; the instalment is deleted, the money row is countered
+// ("ESTORNO" in the open register of the user, the opposite entry in the bank account) and
+// the title reopened with its whole value open.
+#include "domain/TMovimentacaoBancaria.h"
+
+#include "platform/core/Money.h"
+#include "platform/db/Connection.h"
+
+#include <QDate>
+#include <QString>
+
+enum class TLadoTitulo { Receber, Pagar };
+
+// Where the money of a settlement goes: the index of the dialog's "Conta Para Recebimento".
+enum class TDestinoBaixa { Caixa = 0, Banco = 1, Nenhum = 2 };
+
+// The figures of a settlement as the dialog edits them.
+struct TValoresBaixa {
+    zorv::Money Valor; // VALOR of the title
+    zorv::Money Desconto; // DESCONTO, percent of VALOR
+    zorv::Money Juros; // DESPESAS_JUROS, percent of VALOR, whatever the delay
+    zorv::Money Multa; // DESPESAS_MULTA
+    zorv::Money Cartorio; // DESPESAS_CARTORIO
+    zorv::Money Boleto; // DESPESAS_BOLETO ("Outras Despesas")
+    zorv::Money DescontoValor; // DESCONTOVALOR
+    zorv::Money JurosValor; // DESPESAS_JUROSVALOR
+    zorv::Money DespesasTotal; // DESPESAS_TOTAL
+    zorv::Money ValorPago; // VALOR_PAGO: the money handed over (the user may overwrite it)
+};
+
+// What a payment does to the title's value, every figure rounded to 2 decimals.
+struct TApuracaoBaixa {
+    zorv::Money Valor;
+    zorv::Money Coberto; // paid + discount - charges, never below 0
+    zorv::Money Saldo; // Valor - Coberto, 0 when covered
+    bool Integral() const { return Saldo.isZero(); }
+};
+
+struct TDadosBaixa {
+    TLadoTitulo Lado = TLadoTitulo::Receber;
+    int Codigo = 0;
+    QDate DataPagamento;
+    TValoresBaixa Valores; // Valor is the title's own; the charges are computed again
+    int PlanoConta = 0; // ID_PLANO_CONTA; 0 keeps the title's
+    TDestinoBaixa Destino = TDestinoBaixa::Caixa;
+    int ContaCredito = 0; // the bank account (Destino Banco)
+    int Caixa = 0; // the user's open register (PAR_CAIXAID)
+    QString Historico; // HISTORICO; a null text keeps the title's
+    QString Observacao; // OBSERVACAO; a null text keeps the title's
+    QString NomePessoa; // the customer's text of the bank history (receivables)
+    bool GerarParcela = false; // the rest as a balance instalment
+    bool AceitarValorZero = false; // payables: settle with nothing paid (the user said yes)
+};
+
+struct TResultadoBaixa {
+    QString Documento;
+    TApuracaoBaixa Apuracao;
+    bool Quitado = false; // QUITADO "SIM" read back
+    int Parcela = 0; // the balance instalment's CODIGO; 0: none
+    int MovimentoCaixa = 0;
+    int MovimentoBanco = 0;
+};
+
+struct TDadosEstorno {
+    TLadoTitulo Lado = TLadoTitulo::Receber;
+    int Codigo = 0;
+    int Caixa = 0; // the user's open register, for a settlement made in cash
+    QString NomePessoa; // receivables: the customer's text of the bank history
+};
+
+struct TResultadoEstorno {
+    QString Documento;
+    bool Aberto = false; // QUITADO "NAO" read back
+    int ParcelaExcluida = 0; // the balance instalment deleted; 0: none
+    int MovimentoCaixa = 0;
+    int MovimentoBanco = 0;
+};
+
+class TBaixaTitulos {
+public:
+    TBaixaTitulos() = delete;
+
+    // The dialog's arithmetic: discount and interest as percentages of the value (4 decimals,
+    // the whole value above 100 %, 0 for a rate not above 0), the charges' total, and the
+    // amount to pay = value - discount + charges. Negative amounts count as 0.
+    static TValoresBaixa CalcularValorPago(TValoresBaixa aValores);
+    static TApuracaoBaixa Apurar(zorv::Money aValor, zorv::Money aDescontoValor, zorv::Money aDespesasTotal,
+                                 zorv::Money aValorPago);
+
+    // The checks of a settlement on the title as it is now, without writing: the outcome the
+    // dialog asks about before settling. Raises the refusal (TErroValorInvalido /
+    // TErroNaoEncontrado) with the dialog's message.
+    static TApuracaoBaixa Conferir(zorv::db::Connection& aConexao, const TContextoFinanceiro& aContexto,
+                                   const TDadosBaixa& aDados);
+    static TResultadoBaixa Baixar(zorv::db::Connection& aConexao, const TContextoFinanceiro& aContexto,
+                                  const TDadosBaixa& aDados);
+    static TResultadoEstorno Estornar(zorv::db::Connection& aConexao, const TContextoFinanceiro& aContexto,
+                                      const TDadosEstorno& aDados);
+
+    // "TITULO A RECEBER BAIXADO - DOCUMENTO....: <doc> - <name>" and the other three texts.
+    static QString HistoricoBanco(TLadoTitulo aLado, bool aEstorno, const QString& aDocumento, const QString& aNome);
+    // The question about the rest ("...Deseja gerar uma parcela complementar?...").
+    static QString PerguntaParcela(TLadoTitulo aLado, const TApuracaoBaixa& aApuracao);
+    // The balance instalment's document: the title's, cut to fit, followed by "-(P)" / "-[P]".
+    static QString DocumentoParcela(TLadoTitulo aLado, const QString& aDocumento);
+};

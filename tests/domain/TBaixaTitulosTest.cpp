@@ -1,0 +1,398 @@
+// Settling and reversing receivable and payable titles on fresh databases: the dialog's
+// arithmetic, full, partial, discounted and charged settlements into the register and the
+// bank with their reversals, the balance instalment found by its title's key, the refusals,
+// two terminals settling one title, and a failure inside the procedure leaving nothing.
+#include "BancoDominio.h"
+
+#include "domain/TBaixaTitulos.h"
+#include "domain/TErrosDominio.h"
+#include "domain/TSaldosFinanceiros.h"
+
+#include <QThread>
+
+#include <future>
+
+using zorv::Money;
+using zorv::test::DominioTest;
+
+namespace {
+
+Money m(const char* s)
+{
+    return Money::parse(QString::fromUtf8(s));
+}
+
+class BaixaTitulosTest : public DominioTest {
+protected:
+    void SetUp() override
+    {
+        DominioTest::SetUp();
+        ctx = {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};
+        caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                           "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+                    .toInt();
+        conta = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, "
+                                           "SALDOINICIAL) VALUES (1, 'BANCO DA LOJA', '0001', '123', 500) RETURNING CODIGO"))
+                    .toInt();
+    }
+    // An open title of 100.00 issued ten days ago; pessoa 0 leaves customer/supplier empty.
+    int titulo(TLadoTitulo lado, const char* doc, int pessoa = 12, int vendedor = 3, int empresa = 1, const char* valor = "100")
+    {
+        if (lado == TLadoTitulo::Receber)
+            return conn
+                .scalar(
+                    QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, VENDEDOR, DOCUMENTO, NOTAFISCAL, DATA, "
+                                   "VENCIMENTO, VALOR, VALOR_SALDO, QUITADO, ESPECIE, PLANO_CONTAS, FORMA_PAGTO) VALUES (:E, :P, "
+                                   ":V, :D, '55', CURRENT_DATE - 10, CURRENT_DATE, :VALOR, :VALOR, 'NAO', 'CREDITOLOJA', "
+                                   "'1.1', 2) RETURNING CODIGO"),
+                    {{QStringLiteral("E"), empresa},
+                     {QStringLiteral("P"), pessoa > 0 ? zorv::db::Value(pessoa) : zorv::db::Value()},
+                     {QStringLiteral("V"), vendedor > 0 ? zorv::db::Value(vendedor) : zorv::db::Value()},
+                     {QStringLiteral("D"), QString::fromUtf8(doc)},
+                     {QStringLiteral("VALOR"), m(valor)}})
+                .toInt();
+        return conn
+            .scalar(
+                QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, FORNECEDOR, DOCUMENTO, NOTAFISCAL, DATA, VENCIMENTO, VALOR, "
+                               "VALOR_SALDO, QUITADO, PLANO_CONTAS, FORMA_PAGTO) VALUES (:E, :P, :D, '55', CURRENT_DATE - 10, "
+                               "CURRENT_DATE, :VALOR, :VALOR, 'NAO', '2.1', 2) RETURNING CODIGO"),
+                {{QStringLiteral("E"), empresa},
+                 {QStringLiteral("P"), pessoa},
+                 {QStringLiteral("D"), QString::fromUtf8(doc)},
+                 {QStringLiteral("VALOR"), m(valor)}})
+            .toInt();
+    }
+    TDadosBaixa baixa(TLadoTitulo lado, int codigo, const char* descontoPct, const char* jurosPct, const char* multa,
+                      const char* pago, TDestinoBaixa destino)
+    {
+        TDadosBaixa d;
+        d.Lado = lado;
+        d.Codigo = codigo;
+        d.DataPagamento = QDate::currentDate();
+        d.Valores.Desconto = m(descontoPct);
+        d.Valores.Juros = m(jurosPct);
+        d.Valores.Multa = m(multa);
+        d.Valores.ValorPago = m(pago);
+        d.Destino = destino;
+        d.ContaCredito = destino == TDestinoBaixa::Banco ? conta : 0;
+        d.Caixa = caixa;
+        d.NomePessoa = QStringLiteral("JOSE | 123");
+        return d;
+    }
+    QString tab(TLadoTitulo l) const { return l == TLadoTitulo::Receber ? "FIN_CTARECEBER" : "FIN_CTAPAGAR"; }
+    QString texto(const QString& sql, const zorv::db::Params& p = {}) { return conn.scalar(sql, p).toString(); }
+    QString estado(TLadoTitulo l, int codigo)
+    {
+        return texto(QStringLiteral("SELECT TRIM(QUITADO) || ' ' || CAST(VALOR_SALDO AS NUMERIC(18,2)) || ' ' || "
+                                    "COALESCE(CAST(VALOR_PAGO AS NUMERIC(18,2)), 0) FROM %1 WHERE CODIGO = :C")
+                         .arg(tab(l)),
+                     {{QStringLiteral("C"), codigo}});
+    }
+    // The register's rows as "DC TIPO value" in order.
+    QString caixaLinhas()
+    {
+        return texto(
+            QStringLiteral("SELECT LIST(DC || ' ' || TIPO_MOVIMENTO || ' ' || CAST(VLR_CREDITO + VLR_DEBITO AS NUMERIC(18,2)), "
+                           "'; ') FROM (SELECT * FROM CAIXA_MOVIMENTO ORDER BY CODIGO)"));
+    }
+    Money saldoConta()
+    {
+        return conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :C"), {{QStringLiteral("C"), conta}})
+            .toMoney();
+    }
+    int linhas(const char* sql) { return contar(QString::fromUtf8(sql)); }
+    void semDesvio()
+    {
+        const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn);
+        EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
+    }
+    TContextoFinanceiro ctx;
+    int caixa = 0;
+    int conta = 0;
+};
+
+TEST(CalcularValorPagoTest, RatesOfTheValueChargesAndTheAmountToPay)
+{
+    struct Caso {
+        const char* desconto;
+        const char* juros;
+        const char* multa;
+        const char* outras;
+        const char* descontoValor;
+        const char* jurosValor;
+        const char* total;
+        const char* pago;
+    } casos[] = {
+        {"10", "2", "5", "1,50", "10", "2", "8,50", "98,50"},
+        {"150", "0", "0", "0", "100", "0", "0", "0"},
+        {"-5", "-1", "-3", "0", "0", "0", "0", "100"},
+        {"33,33", "7", "0", "0", "33,33", "7", "7", "73,67"},
+    };
+    for (const Caso& c : casos) {
+        TValoresBaixa v;
+        v.Valor = m("100");
+        v.Desconto = m(c.desconto);
+        v.Juros = m(c.juros);
+        v.Multa = m(c.multa);
+        v.Boleto = m(c.outras);
+        const TValoresBaixa r = TBaixaTitulos::CalcularValorPago(v);
+        SCOPED_TRACE(c.desconto);
+        EXPECT_EQ(r.DescontoValor, m(c.descontoValor));
+        EXPECT_EQ(r.JurosValor, m(c.jurosValor));
+        EXPECT_EQ(r.DespesasTotal, m(c.total));
+        EXPECT_EQ(r.ValorPago, m(c.pago));
+    }
+}
+
+// Each scenario settles, is checked, then reversed and checked again; the register nets to
+// nothing, the account returns to its balance and every balance equals its rows.
+TEST_F(BaixaTitulosTest, SettlementsAndTheirReversalsOnBothSides)
+{
+    struct Caso {
+        const char* nome;
+        TLadoTitulo lado;
+        const char* desconto;
+        const char* juros;
+        const char* multa;
+        const char* pago;
+        TDestinoBaixa destino;
+        bool parcela;
+        const char* coberto;
+        const char* saldo;
+        const char* status; // STATUS_RECEBIMENTO (receivables)
+        const char* caixaDepois;
+        const char* bancoDelta;
+    } casos[] = {
+        {"integral com desconto", TLadoTitulo::Receber, "10", "0", "0", "90", TDestinoBaixa::Caixa, true, "100,00", "0,00",
+         "RECEBIDO", "CREDITO RECEBIMENTO 90.00", "0"},
+        {"parcial com parcela", TLadoTitulo::Receber, "10", "0", "0", "60", TDestinoBaixa::Caixa, true, "70,00", "30,00", "",
+         "CREDITO RECEBIMENTO 60.00", "0"},
+        {"juros e multa", TLadoTitulo::Receber, "0", "2", "5", "107", TDestinoBaixa::Banco, true, "100,00", "0,00", "RECEBIDO",
+         "", "107"},
+        {"encargos acima do valor", TLadoTitulo::Receber, "0", "0", "5", "110", TDestinoBaixa::Caixa, true, "105,00", "0,00",
+         "RECEBIDO", "CREDITO RECEBIMENTO 110.00", "0"},
+        {"parcial sem parcela", TLadoTitulo::Receber, "0", "0", "0", "40", TDestinoBaixa::Nenhum, false, "40,00", "60,00", "", "",
+         "0"},
+        {"pagar com desconto", TLadoTitulo::Pagar, "10", "0", "0", "90", TDestinoBaixa::Banco, true, "100,00", "0,00", "", "",
+         "-90"},
+        {"pagar parcial", TLadoTitulo::Pagar, "0", "0", "0", "40", TDestinoBaixa::Caixa, true, "40,00", "60,00", "",
+         "DEBITO PAGAMENTO 40.00", "0"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        conn.execute(QStringLiteral("DELETE FROM CAIXA_MOVIMENTO"));
+        const Money saldoAntes = saldoConta();
+        const int codigo = titulo(c.lado, "NF55/1");
+        TDadosBaixa d = baixa(c.lado, codigo, c.desconto, c.juros, c.multa, c.pago, c.destino);
+        d.GerarParcela = c.parcela;
+        const TApuracaoBaixa previa = TBaixaTitulos::Conferir(conn, ctx, d);
+        EXPECT_EQ(previa.Saldo.format(2), QString::fromUtf8(c.saldo));
+
+        const TResultadoBaixa r = TBaixaTitulos::Baixar(conn, ctx, d);
+        EXPECT_TRUE(r.Quitado);
+        EXPECT_EQ(r.Apuracao.Coberto.format(2), QString::fromUtf8(c.coberto));
+        EXPECT_EQ(r.Apuracao.Saldo.format(2), QString::fromUtf8(c.saldo));
+        EXPECT_EQ(estado(c.lado, codigo).left(9), QStringLiteral("SIM 0.00 "));
+        if (c.lado == TLadoTitulo::Receber) {
+            EXPECT_EQ(texto(QStringLiteral("SELECT COALESCE(STATUS_RECEBIMENTO, '') FROM FIN_CTARECEBER WHERE CODIGO = :C"),
+                            {{QStringLiteral("C"), codigo}}),
+                      QString::fromUtf8(c.status));
+        }
+        EXPECT_EQ(caixaLinhas(), QString::fromUtf8(c.caixaDepois));
+        EXPECT_EQ(saldoConta(), saldoAntes + m(c.bancoDelta));
+        const bool comParcela = c.parcela && r.Apuracao.Saldo > Money();
+        EXPECT_EQ(r.Parcela > 0, comParcela);
+        if (comParcela) {
+            const QString sufixo = c.lado == TLadoTitulo::Receber ? "-(P)" : "-[P]";
+            EXPECT_EQ(
+                texto(QStringLiteral("SELECT TRIM(DOCUMENTO) || ' ' || CAST(VALOR AS NUMERIC(18,2)) || ' ' || "
+                                     "CAST(VALOR_SALDO AS NUMERIC(18,2)) || ' ' || QUITADO || ' ' || COMPLEMENTAR || ' ' || "
+                                     "(VENCIMENTO - CURRENT_DATE) || ' ' || ID_TITULO_ORIGEM FROM %1 WHERE CODIGO = :C")
+                          .arg(tab(c.lado)),
+                      {{QStringLiteral("C"), r.Parcela}}),
+                QStringLiteral("NF55/1%1 %2 %2 NAO SIM 30 %3").arg(sufixo, r.Apuracao.Saldo.toPlainString(2)).arg(codigo));
+        }
+        semDesvio();
+
+        TDadosEstorno e;
+        e.Lado = c.lado;
+        e.Codigo = codigo;
+        e.Caixa = caixa;
+        const TResultadoEstorno er = TBaixaTitulos::Estornar(conn, ctx, e);
+        EXPECT_TRUE(er.Aberto);
+        EXPECT_EQ(er.ParcelaExcluida, r.Parcela);
+        EXPECT_EQ(estado(c.lado, codigo), QStringLiteral("NAO 100.00 0.00"));
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_TITULO_ORIGEM IS NOT NULL").arg(tab(c.lado))), 0);
+        EXPECT_EQ(saldoConta(), saldoAntes);
+        EXPECT_EQ(texto(QStringLiteral(
+                      "SELECT CAST(COALESCE(SUM(VLR_CREDITO - VLR_DEBITO), 0) AS NUMERIC(18,2)) FROM CAIXA_MOVIMENTO")),
+                  QStringLiteral("0.00"));
+        semDesvio();
+        conn.execute(QStringLiteral("DELETE FROM %1").arg(tab(c.lado)));
+    }
+}
+
+// The reversal finds its instalment by key also without customer or seller, in its company
+// only, and refuses while that instalment is settled; reversing the instalment first lets it.
+TEST_F(BaixaTitulosTest, ReversalRemovesExactlyItsOwnInstalmentAndRefusesWhenItWasSettled)
+{
+    const int semPessoa = titulo(TLadoTitulo::Receber, "777", 0, 0);
+    const int outraEmpresa = titulo(TLadoTitulo::Receber, "777-(P)", 0, 0, 2, "30");
+    conn.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET COMPLEMENTAR = 'SIM' WHERE CODIGO = :C"),
+                 {{QStringLiteral("C"), outraEmpresa}});
+    TDadosBaixa d = baixa(TLadoTitulo::Receber, semPessoa, "0", "0", "0", "70", TDestinoBaixa::Caixa);
+    d.GerarParcela = true;
+    const TResultadoBaixa r = TBaixaTitulos::Baixar(conn, ctx, d);
+    ASSERT_GT(r.Parcela, 0);
+
+    // The instalment settled in full: the title cannot be reopened.
+    TBaixaTitulos::Baixar(conn, ctx, baixa(TLadoTitulo::Receber, r.Parcela, "0", "0", "0", "30", TDestinoBaixa::Caixa));
+    TDadosEstorno e;
+    e.Codigo = semPessoa;
+    e.Caixa = caixa;
+    try {
+        TBaixaTitulos::Estornar(conn, ctx, e);
+        ADD_FAILURE() << "reversed with a settled instalment";
+    } catch (const TErroValorInvalido& erro) {
+        EXPECT_EQ(erro.message(), QStringLiteral("A parcela complementar 777-(P) deste documento já foi baixada: estorne-a antes "
+                                                 "de reabrir o documento 777."));
+    }
+    EXPECT_EQ(estado(TLadoTitulo::Receber, semPessoa), QStringLiteral("SIM 0.00 70.00"));
+
+    TDadosEstorno ep = e;
+    ep.Codigo = r.Parcela;
+    TBaixaTitulos::Estornar(conn, ctx, ep);
+    EXPECT_EQ(TBaixaTitulos::Estornar(conn, ctx, e).ParcelaExcluida, r.Parcela);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE CODIGO = :C"), {{QStringLiteral("C"), r.Parcela}}),
+              0);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE CODIGO = :C"), {{QStringLiteral("C"), outraEmpresa}}),
+        1);
+    EXPECT_EQ(texto(QStringLiteral("SELECT CAST(SUM(VLR_CREDITO - VLR_DEBITO) AS NUMERIC(18,2)) FROM CAIXA_MOVIMENTO")),
+              QStringLiteral("0.00"));
+}
+
+TEST_F(BaixaTitulosTest, RefusalsLeaveTheTitleAsItWas)
+{
+    const int r = titulo(TLadoTitulo::Receber, "R1");
+    const int p = titulo(TLadoTitulo::Pagar, "P1");
+    const int cancelado = titulo(TLadoTitulo::Receber, "R2");
+    conn.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET QUITADO = 'CENCELADO' WHERE CODIGO = :C"),
+                 {{QStringLiteral("C"), cancelado}});
+    struct Caso {
+        const char* nome;
+        TDadosBaixa dados;
+        const char* mensagem;
+    };
+    TDadosBaixa antes = baixa(TLadoTitulo::Receber, r, "0", "0", "0", "100", TDestinoBaixa::Caixa);
+    antes.DataPagamento = QDate::currentDate().addDays(-11);
+    TDadosBaixa zero = baixa(TLadoTitulo::Receber, r, "0", "0", "0", "0", TDestinoBaixa::Caixa);
+    TDadosBaixa zeroPagar = baixa(TLadoTitulo::Pagar, p, "0", "0", "0", "0", TDestinoBaixa::Caixa);
+    TDadosBaixa semConta = baixa(TLadoTitulo::Receber, r, "0", "0", "0", "100", TDestinoBaixa::Banco);
+    semConta.ContaCredito = 0;
+    TDadosBaixa semContaPagar = baixa(TLadoTitulo::Pagar, p, "0", "0", "0", "100", TDestinoBaixa::Banco);
+    semContaPagar.ContaCredito = 0;
+    TDadosBaixa semCaixa = baixa(TLadoTitulo::Receber, r, "0", "0", "0", "100", TDestinoBaixa::Caixa);
+    semCaixa.Caixa = 0;
+    TDadosBaixa outra =
+        baixa(TLadoTitulo::Receber, titulo(TLadoTitulo::Receber, "R3", 12, 3, 2), "0", "0", "0", "100", TDestinoBaixa::Caixa);
+    const Caso casos[] = {
+        {"data antes do documento", antes, "Data de pagamento não pode ser menor que a data do documento"},
+        {"valor zero", zero, "Informe o valor pago"},
+        {"pagar zero sem confirmar", zeroPagar, "Informe o valor pago"},
+        {"banco sem conta", semConta, "Informe um conta BANCO"},
+        {"pagar banco sem conta", semContaPagar, "Selecione um conta BANCo"},
+        {"sem caixa aberto", semCaixa, "Usuário não esta com caixa aberto"},
+        {"cancelado", baixa(TLadoTitulo::Receber, cancelado, "0", "0", "0", "100", TDestinoBaixa::Caixa),
+         "Documento R2 foi cancelado com a sua venda e não pode ser baixado."},
+        {"de outra empresa", outra, "Primeiro você deve localize um documento"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        try {
+            TBaixaTitulos::Baixar(conn, ctx, c.dados);
+            ADD_FAILURE() << "settled";
+        } catch (const TErroDominio& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.mensagem));
+        }
+    }
+    EXPECT_EQ(estado(TLadoTitulo::Receber, r), QStringLiteral("NAO 100.00 0.00"));
+    EXPECT_EQ(estado(TLadoTitulo::Pagar, p), QStringLiteral("NAO 100.00 0.00"));
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM CAIXA_MOVIMENTO"), 0);
+
+    // A payable settled with nothing paid once the user said yes: no money moves.
+    zeroPagar.AceitarValorZero = true;
+    zeroPagar.GerarParcela = true;
+    const TResultadoBaixa z = TBaixaTitulos::Baixar(conn, ctx, zeroPagar);
+    EXPECT_TRUE(z.Quitado);
+    EXPECT_EQ(z.Apuracao.Saldo, m("100"));
+    EXPECT_EQ(z.MovimentoCaixa, 0);
+    // Settling it again is refused.
+    try {
+        TBaixaTitulos::Baixar(conn, ctx, zeroPagar);
+        ADD_FAILURE() << "settled twice";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Documento já foi baixado"));
+    }
+}
+
+// Two terminals settle the same title at once: the second waits for the first's lock, then
+// reads the title settled and is refused; one money row.
+TEST_F(BaixaTitulosTest, TwoTerminalsSettleOnce)
+{
+    const int codigo = titulo(TLadoTitulo::Receber, "DUPLA");
+    const TDadosBaixa d = baixa(TLadoTitulo::Receber, codigo, "0", "0", "0", "100", TDestinoBaixa::Banco);
+    conn.startTransaction();
+    TBaixaTitulos::Baixar(conn, ctx, d);
+    auto outro = std::async(std::launch::async, [this, d] {
+        zorv::db::Connection c2;
+        c2.open(params);
+        try {
+            TBaixaTitulos::Baixar(c2, ctx, d);
+            return QStringLiteral("baixou");
+        } catch (const TErroDominio& e) {
+            return e.message();
+        }
+    });
+    QThread::msleep(400);
+    conn.commit();
+    EXPECT_EQ(outro.get(), QStringLiteral("Documento já foi baixado"));
+    EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO"), 1);
+    EXPECT_EQ(saldoConta(), m("600"));
+    semDesvio();
+}
+
+// A failure inside the procedure (its money row refused by the database) leaves the title
+// open with none of the settlement's columns, no money row, the account's balance and no
+// instalment.
+TEST_F(BaixaTitulosTest, FailureInsideTheProcedureLeavesTheTitleOpenAndNoMoneyMoved)
+{
+    struct Caso {
+        const char* tabela;
+        TDestinoBaixa destino;
+    } casos[] = {{"CAIXA_MOVIMENTO", TDestinoBaixa::Caixa}, {"CONTA_CORRENTE_MOVIMENTO", TDestinoBaixa::Banco}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tabela);
+        conn.execute(QStringLiteral("CREATE TRIGGER TRG_FALHA FOR %1 ACTIVE BEFORE INSERT POSITION 0 AS "
+                                    "DECLARE VARIABLE X INTEGER; BEGIN X = 1 / 0; END")
+                         .arg(QString::fromUtf8(c.tabela)));
+        const int codigo = titulo(TLadoTitulo::Receber, "FALHA");
+        TDadosBaixa d = baixa(TLadoTitulo::Receber, codigo, "10", "0", "0", "50", c.destino);
+        d.GerarParcela = true;
+        EXPECT_THROW(TBaixaTitulos::Baixar(conn, ctx, d), zorv::Exception);
+        EXPECT_FALSE(conn.inTransaction());
+        EXPECT_EQ(estado(TLadoTitulo::Receber, codigo), QStringLiteral("NAO 100.00 0.00"));
+        EXPECT_EQ(texto(QStringLiteral("SELECT COALESCE(CAST(DATA_PAGTO AS VARCHAR(10)), '-') || ' ' || "
+                                       "CAST(DESCONTOVALOR AS NUMERIC(18,2)) FROM FIN_CTARECEBER WHERE CODIGO = :C"),
+                        {{QStringLiteral("C"), codigo}}),
+                  QStringLiteral("- 0.00"));
+        EXPECT_EQ(linhas("SELECT COUNT(*) FROM CAIXA_MOVIMENTO"), 0);
+        EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO"), 0);
+        EXPECT_EQ(linhas("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE COMPLEMENTAR = 'SIM'"), 0);
+        EXPECT_EQ(saldoConta(), m("500"));
+        conn.execute(QStringLiteral("DROP TRIGGER TRG_FALHA"));
+        conn.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER"));
+    }
+}
+
+} // namespace
