@@ -284,7 +284,9 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[54].Versao, 56);
     EXPECT_EQ(a[55].Versao, 57);
     EXPECT_EQ(a[56].Versao, 58);
-    for (std::size_t i = 57; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[57].Versao, 0) << "slot 57 is not used";
+    EXPECT_EQ(a[58].Versao, 60);
+    for (std::size_t i = 59; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;

@@ -283,3 +283,78 @@ TEST_F(JanelaEntradaTest, TheWindowChecksItsRights)
     EXPECT_TRUE(mostrou(QStringLiteral("Você não tem permissão para importar notas de entrada.")));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
 }
+
+TEST_F(JanelaEntradaTest, GravarConfirmarEstornarAndExcluirShowTheirMessages)
+{
+    const int forn = fornecedor();
+    const int cafe = produto(QStringLiteral("CAFE"), forn, QStringLiteral("FOR-001"));
+    abrir();
+    importarPelaJanela(arquivoNota());
+    mostradas();
+    ASSERT_GT(janela->CompraAtual(), 0);
+    const int compra = janela->CompraAtual();
+
+    // The second item is not linked: "Gravar" and "Confirmar Comprar" name it.
+    janela->btnGravar->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Este Produto não esta Vinculado ao seu cadastro!\rCodigo: FOR-002\rProduto: ACUCAR CRISTAL 1KG")));
+    EXPECT_EQ(janela->PageLancamento->currentWidget(), janela->TabNota);
+    produto(QStringLiteral("ACUCAR"), forn, QStringLiteral("FOR-002"));
+    irPara(1);
+    script.then(answer::button(QMessageBox::Yes));
+    janela->btnCadastrar->click();
+    mostradas();
+    janela->btnGravar->click();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(janela->PageLancamento->currentWidget(), janela->TabContasPagar);
+    // CAFE: 3 purchased units of 6 (the product's fraction) each.
+    EXPECT_EQ(valor(QStringLiteral("SELECT QTD_SALDO FROM COMPRAS_ITENS WHERE IDPRODUTO = :P"), {{QStringLiteral("P"), cafe}}), Money(18));
+
+    // "Confirmar Comprar": the question, then the stock.
+    script.then(answer::key(Qt::Key_Escape));
+    janela->btnConfirmarComprar->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Baixar Nfe de Entrada\rATENÇÂO: ADMINISTRADOR\rConfirma o a baixa da compra?")));
+    EXPECT_EQ(texto(QStringLiteral("SELECT ATUALIZADO FROM COMPRAS")), QStringLiteral("NAO"));
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnConfirmarComprar->click();
+    const QStringList vistas = mostradas();
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("Compra foi baixada.")));
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), cafe}}), Money(18));
+    EXPECT_EQ(janela->CompraAtual(), 0);
+
+    // Opened again: posted, read-only; a second posting and a deletion are refused.
+    janela->AbrirCompra(compra);
+    EXPECT_FALSE(janela->ModeloItens->Editavel());
+    janela->btnConfirmarComprar->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Nota Fiscal de Nº: 1234 já foi importada e baixada.")));
+    janela->btnExcluir->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("já foi importada e baixada.\rNão e possível Excluir este Registro.")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE DOCUMENTO = :D"),
+                     {{QStringLiteral("D"), QStringLiteral("ENTRADA-FECHA-%1").arg(compra)}}),
+              2);
+
+    // "Estornar", then "Excluir" takes the purchase and its payables.
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnEstornar->click();
+    const QStringList estorno = mostradas();
+    ASSERT_EQ(estorno.size(), 2) << estorno.join(u'|').toStdString();
+    EXPECT_TRUE(estorno[0].contains(QStringLiteral("Compra | Entrada\rConfirma o estorno da compra?")));
+    EXPECT_TRUE(estorno[1].contains(QStringLiteral("Compra foi estornada.")));
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), cafe}}), Money());
+    janela->btnEstornar->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Nota Fiscal 1234 não foi baixada.\nNão é possivel fazer estorno.")));
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnExcluir->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Compra | Entrada\rExcluir este registro?")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR")), 0);
+    EXPECT_EQ(janela->CompraAtual(), 0);
+
+    // "Procurar" opens a purchase of the company.
+    importarPelaJanela(arquivoNota());
+    const int nova = janela->CompraAtual();
+    janela->AtivarConsultas(false);
+    janela->EscolherCompra = [nova] { return nova; };
+    janela->btnProcurar->click();
+    EXPECT_EQ(janela->CompraAtual(), nova);
+}
