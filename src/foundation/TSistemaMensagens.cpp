@@ -305,14 +305,6 @@ void TSistemaMensagens::MsgEsperar(const QString& sTitulo, const QString& sMessa
     QCoreApplication::processEvents();
 }
 
-void TSistemaMensagens::MsgProgresso(int APosicao, int AMaximo)
-{
-    if (!FrmStatus || !FrmStatus->isVisible()) return;
-    FrmStatus->pgbStatus->setRange(0, qMax(1, AMaximo));
-    FrmStatus->pgbStatus->setValue(qBound(0, APosicao, qMax(1, AMaximo)));
-    FrmStatus->pgbStatus->show();
-}
-
 // ---- errors --------------------------------------------------------------------------------
 
 QString TSistemaMensagens::NomeClasseExcecao(const std::exception& AErro)

@@ -59,8 +59,6 @@ public:
     // the other windows is dropped, so a second click on the button that opened it cannot run
     // the same action again. Closing first drops the input that came during the work.
     static void MsgEsperar(const QString& sTitulo, const QString& sMessage, bool lbAbrir);
-    // The wait window's progress bar at APosicao of AMaximo (shown while the window is open).
-    static void MsgProgresso(int APosicao, int AMaximo);
 
     // Records the exception and, when asked, shows a plain text for it under "Erro na Operação".
     static void TratarErro(const std::exception& AErro, const QString& AContexto = {}, bool AExibirMensagem = true);

@@ -3,7 +3,6 @@
 #include "TItensCompra.h"
 
 #include "domain/TEstoqueController.h"
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
 #include <vector>
@@ -12,7 +11,6 @@ using zorv::Money;
 using zorv::db::Connection;
 using zorv::db::Query;
 using zorv::db::TransactionGuard;
-using zorv::db::Value;
 using Motivo = ECompraRecusada::Motivo;
 
 namespace {
@@ -22,36 +20,7 @@ namespace {
     throw ECompraRecusada(m, texto);
 }
 
-// The purchase's header as read under its row lock.
-struct CompraBloqueada {
-    QString Nota;
-    bool Baixada = false;
-    bool Manual = false;
-};
-
-// Locks the purchase's row in the caller's transaction (a lock wait that ends in the other
-// terminal's commit is tried again, reading what it wrote); CompraInexistente when the
-// company does not have it.
-CompraBloqueada bloquear(Connection& c, int empresa, int compraCodigo)
-{
-    Query q(c, QStringLiteral("SELECT NOTAFISCAL, ATUALIZADO, ORIGEM FROM COMPRAS WHERE CODIGO = :COMPRA "
-                              "AND COALESCE(EMPRESA, 1) = :EMPRESA WITH LOCK"));
-    q.bind(QStringLiteral("COMPRA"), compraCodigo).bind(QStringLiteral("EMPRESA"), empresa);
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            q.exec();
-            break;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
-    if (!q.hasRow()) recusar(Motivo::CompraInexistente, QStringLiteral("Compra %1 não encontrada.").arg(compraCodigo));
-    CompraBloqueada r;
-    r.Nota = q.value(0).toString().trimmed();
-    r.Baixada = q.value(1).toString().trimmed() == compra::Sim;
-    r.Manual = q.value(2).toString().trimmed().toUpper() == compra::OrigemManual;
-    return r;
-}
+using CompraBloqueada = TItensCompra::TCompraBloqueada;
 
 QString jaBaixada(const QString& nota)
 {
@@ -197,7 +166,7 @@ bool TBaixaCompra::NotaJaBaixada(Connection& AConexao, int AEmpresa, int AFornec
 void TBaixaCompra::Gravar(Connection& AConexao, const TContextoCompra& AContexto, int ACompra)
 {
     TransactionGuard lancamento(AConexao);
-    const CompraBloqueada c = bloquear(AConexao, AContexto.Empresa, ACompra);
+    const CompraBloqueada c = TItensCompra::BloquearCompra(AConexao, AContexto.Empresa, ACompra);
     if (c.Baixada) recusar(Motivo::CompraBaixada, jaBaixada(c.Nota));
     exigirVinculos(AConexao, ACompra);
     if (c.Manual)
@@ -213,7 +182,7 @@ TBaixaCompra::TResultadoBaixa TBaixaCompra::ConfirmarCompra(Connection& AConexao
 {
     return comoLancamento([&] {
         TransactionGuard lancamento(AConexao);
-        const CompraBloqueada c = bloquear(AConexao, AContexto.Empresa, ACompra);
+        const CompraBloqueada c = TItensCompra::BloquearCompra(AConexao, AContexto.Empresa, ACompra);
         if (c.Baixada) recusar(Motivo::CompraBaixada, jaBaixada(c.Nota));
         exigirVinculos(AConexao, ACompra);
         // The quantities as the items are now, whatever "Gravar" computed before.
@@ -234,7 +203,7 @@ TBaixaCompra::TResultadoBaixa TBaixaCompra::Estornar(Connection& AConexao, const
 {
     return comoLancamento([&] {
         TransactionGuard lancamento(AConexao);
-        const CompraBloqueada c = bloquear(AConexao, AContexto.Empresa, ACompra);
+        const CompraBloqueada c = TItensCompra::BloquearCompra(AConexao, AContexto.Empresa, ACompra);
         if (!c.Baixada)
             recusar(Motivo::CompraNaoBaixada, QStringLiteral("Nota Fiscal ") + c.Nota + QStringLiteral(" não foi baixada.")
                                                   + QStringLiteral("\r\n") + QStringLiteral("Não é possivel fazer estorno."));
@@ -251,7 +220,7 @@ TBaixaCompra::TResultadoBaixa TBaixaCompra::Estornar(Connection& AConexao, const
 void TBaixaCompra::Excluir(Connection& AConexao, const TContextoCompra& AContexto, int ACompra)
 {
     TransactionGuard lancamento(AConexao);
-    const CompraBloqueada c = bloquear(AConexao, AContexto.Empresa, ACompra);
+    const CompraBloqueada c = TItensCompra::BloquearCompra(AConexao, AContexto.Empresa, ACompra);
     if (c.Baixada)
         recusar(Motivo::CompraBaixada, jaBaixada(c.Nota) + QStringLiteral("\r") + QStringLiteral("Não e possível Excluir este Registro."));
     const zorv::db::Params p{{QStringLiteral("ID"), ACompra}, {QStringLiteral("EMPRESA"), AContexto.Empresa}};

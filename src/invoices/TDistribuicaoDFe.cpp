@@ -202,7 +202,10 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
                     p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Nota Completa) Chave: ") + d.key
                                  + QStringLiteral(" importada: compra ") + QString::number(r.Compra);
                 } catch (const ECompraRecusada& e) {
-                    if (e.motivo() != ECompraRecusada::Motivo::JaImportada) ++p.Ignorados;
+                    if (e.motivo() == ECompraRecusada::Motivo::JaImportada)
+                        ++p.JaImportadas;
+                    else
+                        ++p.Ignorados;
                     p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Nota Completa) Chave: ") + d.key
                                  + QStringLiteral(" não importada: ") + e.message();
                 }
@@ -275,6 +278,7 @@ TPassoDFe TDistribuicaoDFe::Distribuir(Connection& AConexao, const TContextoComp
         total.EmEspera = p.EmEspera;
         total.EsperaAte = p.EsperaAte;
         total.Importadas += p.Importadas;
+        total.JaImportadas += p.JaImportadas;
         total.Resumos += p.Resumos;
         total.Ignorados += p.Ignorados;
         total.Log << p.Log;
@@ -302,6 +306,17 @@ std::vector<TResumoDFe> TDistribuicaoDFe::Resumos(Connection& AConexao, int AEmp
         r.push_back(s);
     }
     return r;
+}
+
+zorv::fiscal::ws::EventRequest TDistribuicaoDFe::Ciencia(const QString& AChave, const QString& ACNPJ)
+{
+    zorv::fiscal::ws::EventRequest e;
+    e.key = AChave.trimmed();
+    e.authorDocument = ACNPJ;
+    e.tpEvento = 210210;
+    e.nSeqEvento = 1;
+    e.cOrgao = 91;
+    return e;
 }
 
 bool TDistribuicaoDFe::RegistrarCiencia(Connection& AConexao, int AEmpresa, const zorv::fiscal::ws::EventResult& AResultado)

@@ -21,7 +21,7 @@
 #include "TCompraNFe.h"
 
 #include "platform/db/Connection.h"
-#include "platform/fiscal/ws/WsResults.h"
+#include "platform/fiscal/ws/SefazClient.h"
 
 #include <QDateTime>
 #include <QString>
@@ -39,6 +39,7 @@ struct TPassoDFe {
     bool EmEspera = false;         // no request now (656 now or within the last hour)
     QDateTime EsperaAte;
     int Importadas = 0;            // purchases written from whole notes
+    int JaImportadas = 0;          // whole notes the company had imported already
     int Resumos = 0;               // summaries listed
     int Ignorados = 0;             // documents logged and skipped
     QStringList Log;               // the lines of the "Log" page
@@ -95,6 +96,9 @@ public:
 
     // The summaries of the company not yet imported whole, oldest first.
     static std::vector<TResumoDFe> Resumos(zorv::db::Connection& AConexao, int AEmpresa);
+    // The company's acknowledgement of a note ("Ciência da Operação", 210210) for the fiscal
+    // layer to send: sequence 1, at the Ambiente Nacional (cOrgao 91); ACNPJ the company's digits.
+    static zorv::fiscal::ws::EventRequest Ciencia(const QString& AChave, const QString& ACNPJ);
     // Records the acknowledgement's answer (135/136 registered; 573 already registered).
     // Returns whether it is registered.
     static bool RegistrarCiencia(zorv::db::Connection& AConexao, int AEmpresa,

@@ -7,6 +7,7 @@
 #include "TImportacaoNFeEntrada.h"
 #include "TItensCompra.h"
 
+#include "foundation/TFrmStatus.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -18,6 +19,7 @@
 #include "platform/fiscal/ws/SefazWorker.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
 
 #include <QApplication>
@@ -33,6 +35,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +95,15 @@ QTableWidget* tabelaContas(QWidget* pai, const char* nome, const QString& primei
     t->verticalHeader()->hide();
     t->horizontalHeader()->setStretchLastSection(true);
     return t;
+}
+
+// The wait window's progress bar at APosicao of AMaximo, while the window is open.
+void Progresso(int APosicao, int AMaximo)
+{
+    if (!FrmStatus || !FrmStatus->isVisible()) return;
+    FrmStatus->pgbStatus->setRange(0, qMax(1, AMaximo));
+    FrmStatus->pgbStatus->setValue(qBound(0, APosicao, qMax(1, AMaximo)));
+    FrmStatus->pgbStatus->show();
 }
 
 void preencherContas(QTableView* vista, const std::vector<TContaPagarCompra>& contas)
@@ -285,17 +297,11 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     // Suppliers' notes from the tax authority: the buttons, the summaries received, and the
     // answers ("Dados", "Log", for the user MASTER).
     auto* dfe = new QHBoxLayout();
-    const auto botaoDfe = [dfe, this](const char* nome, const QString& texto) {
-        auto* b = new QPushButton(texto, TabConsulta);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        dfe->addWidget(b);
-        return b;
-    };
-    btnBaixarChave = botaoDfe("btnBaixarChave", QStringLiteral("Baixar Nota pela Chave"));
-    btnConsultaNSU = botaoDfe("btnConsultaNSU", QStringLiteral("Consulta último NSU"));
-    btnCiencia = botaoDfe("btnCiencia", QStringLiteral("Ciência da Operação"));
-    btnAtualizarNSU = botaoDfe("btnAtualizarNSU", QStringLiteral("Atualizar Último NSU"));
+    using zorv::ui::pushButton;
+    btnBaixarChave = pushButton(TabConsulta, "btnBaixarChave", QStringLiteral("Baixar Nota pela Chave"), dfe);
+    btnConsultaNSU = pushButton(TabConsulta, "btnConsultaNSU", QStringLiteral("Consulta último NSU"), dfe);
+    btnCiencia = pushButton(TabConsulta, "btnCiencia", QStringLiteral("Ciência da Operação"), dfe);
+    btnAtualizarNSU = pushButton(TabConsulta, "btnAtualizarNSU", QStringLiteral("Atualizar Último NSU"), dfe);
     dfe->addStretch(1);
     lc->addLayout(dfe);
     PaginasResposta = new QTabWidget(TabConsulta);
@@ -408,19 +414,12 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     lp->addLayout(botoesItens);
     ln->addWidget(GrupoProdutos, 1);
     auto* rodape = new QHBoxLayout();
-    const auto botaoRodape = [rodape](QWidget* pai, const char* nome, const QString& texto) {
-        auto* b = new QPushButton(texto, pai);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setAutoDefault(false);
-        rodape->addWidget(b);
-        return b;
-    };
-    btnGravar = botaoRodape(TabNota, "btnGravar", QStringLiteral("Gravar"));
-    btnEstornar = botaoRodape(TabNota, "btnEstornar", QStringLiteral("Estornar"));
-    btnExcluir = botaoRodape(TabNota, "btnExcluir", QStringLiteral("Excluir"));
-    btnProcurar = botaoRodape(TabNota, "btnProcurar", QStringLiteral("Procurar"));
+    btnGravar = zorv::ui::pushButton(TabNota, "btnGravar", QStringLiteral("Gravar"), rodape);
+    btnEstornar = zorv::ui::pushButton(TabNota, "btnEstornar", QStringLiteral("Estornar"), rodape);
+    btnExcluir = zorv::ui::pushButton(TabNota, "btnExcluir", QStringLiteral("Excluir"), rodape);
+    btnProcurar = zorv::ui::pushButton(TabNota, "btnProcurar", QStringLiteral("Procurar"), rodape);
     rodape->addStretch(1);
-    btnImportaXML = botaoRodape(TabNota, "btnImportaXML", QStringLiteral("Importa XML"));
+    btnImportaXML = zorv::ui::pushButton(TabNota, "btnImportaXML", QStringLiteral("Importa XML"), rodape);
     // Used only for its search dialog.
     edtProcurar = new TIDBEditDialog(TabNota);
     edtProcurar->setObjectName(QStringLiteral("edtProcurar"));
@@ -468,11 +467,9 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     btnVoltar = new QPushButton(QStringLiteral("Voltar"), TabContasPagar);
     btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
     btnVoltar->setAutoDefault(false);
-    btnConfirmarComprar = new QPushButton(QStringLiteral("Confirmar Comprar"), TabContasPagar);
-    btnConfirmarComprar->setObjectName(QStringLiteral("btnConfirmarComprar"));
-    btnConfirmarComprar->setAutoDefault(false);
     rodapeContas->addStretch(1);
-    rodapeContas->addWidget(btnConfirmarComprar);
+    btnConfirmarComprar = zorv::ui::pushButton(TabContasPagar, "btnConfirmarComprar", QStringLiteral("Confirmar Comprar"),
+                                               rodapeContas);
     rodapeContas->addWidget(btnVoltar);
     lcp->addLayout(rodapeContas);
     PageLancamento->addWidget(TabContasPagar);
@@ -1057,11 +1054,11 @@ bool TFrmNfeEntrada::LancarEstoque(bool AEstorno)
     const zorv::db::ConnectionParams parametros = Conexao()->params();
     TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."),
                                   QStringLiteral("Atualizando Estoque no casdatro so produtos"), true);
-    TSistemaMensagens::MsgProgresso(0, 1);
+    Progresso(0, 1);
     QPointer<TFrmNfeEntrada> janela(this);
     const auto progresso = [janela](int feitos, int total) {
         QMetaObject::invokeMethod(
-            qApp, [feitos, total] { TSistemaMensagens::MsgProgresso(feitos, total); }, Qt::QueuedConnection);
+            qApp, [feitos, total] { Progresso(feitos, total); }, Qt::QueuedConnection);
     };
     try {
         // The posting on an attachment of its own, off the screen's thread.
@@ -1172,6 +1169,11 @@ std::optional<QString> TFrmNfeEntrada::Perguntar(const QString& ATitulo, const Q
     d.setTextValue(AValor);
     if (zorv::ui::execModal(d) != QDialog::Accepted) return std::nullopt;
     return d.textValue();
+}
+
+bool TFrmNfeEntrada::FWorkerOcupado() const
+{
+    return (FWorker && FWorker->isBusy()) || !FNSUEnviado.isNull();
 }
 
 QString TFrmNfeEntrada::CNPJInteressado() const
@@ -1329,6 +1331,8 @@ void TFrmNfeEntrada::RespostaDFe(const zorv::fiscal::ws::DistributionResult& ARe
             TSistemaMensagens::Informar(QStringLiteral("Erro: ") + (AResposta.answered() ? AResposta.xMotivo : AResposta.error));
         else if (p.Importadas > 0)
             TSistemaMensagens::Informar(QStringLiteral("XML importado com sucesso!"));
+        else if (p.JaImportadas > 0)
+            TSistemaMensagens::Informar(QStringLiteral("XML completo localizado: esta NF-e já foi importada."));
         else if (p.Resumos > 0)
             TSistemaMensagens::Informar(QStringLiteral("Apenas resumo da NFe localizado!\r\nO resumo não contém dados suficientes para "
                                                        "importação.\r\nÉ necessário aguardar a liberação do XML completo."));
@@ -1405,5 +1409,5 @@ void TFrmNfeEntrada::btnCienciaClick()
     const QString cnpj = CNPJInteressado();
     TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."), QStringLiteral("Enviando a Ciência da Operação..."),
                                   true);
-    FWorker->sendEvent(zorv::fiscal::ws::EventRequest::acknowledgement(chave, cnpj));
+    FWorker->sendEvent(TDistribuicaoDFe::Ciencia(chave, cnpj));
 }

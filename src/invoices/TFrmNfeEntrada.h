@@ -142,6 +142,8 @@ public:
     // settings (instead of the NF-e module's).
     std::function<std::optional<QString>(const QString&, const QString&)> PedirTexto;
     std::function<zorv::fiscal::ws::Settings()> ConfiguracaoSefaz;
+    // True while a request to the tax authority or its answer's processing runs.
+    bool FWorkerOcupado() const;
 
     // Opens the purchase ACompra of the company on the purchase page (0: none in hand).
     void AbrirCompra(int ACompra);

@@ -14,7 +14,6 @@
 using namespace zorv;
 using namespace zorv::test;
 using zorv::fiscal::ws::DistributionResult;
-using zorv::fiscal::ws::EventRequest;
 using zorv::fiscal::ws::SefazClient;
 using Servico = SefazStandIn::Service;
 
@@ -158,7 +157,7 @@ TEST_F(DistribuicaoDFeTest, ASummaryAcknowledgedIsThenFetchedWhole)
     EXPECT_FALSE(resumos[0].CienciaEm.isValid());
 
     // The acknowledgement at the Ambiente Nacional, then the next run brings the whole note.
-    const auto ciencia = cliente->sendEvent(EventRequest::acknowledgement(chave, cnpj));
+    const auto ciencia = cliente->sendEvent(TDistribuicaoDFe::Ciencia(chave, cnpj));
     ASSERT_TRUE(ciencia.registered()) << ciencia.error.toStdString() << ciencia.cStat;
     EXPECT_TRUE(sefaz.requestSchemaErrors().isEmpty()) << sefaz.requestSchemaErrors().join(u'\n').toStdString();
     EXPECT_TRUE(sefaz.received().last().body.contains("<cOrgao>91</cOrgao>"));
@@ -184,6 +183,7 @@ TEST_F(DistribuicaoDFeTest, AQueryByKeyImportsTheNoteAndLeavesTheNsu)
     const TPassoDFe de_novo = TDistribuicaoDFe::ProcessarChave(conn, ctx(), cliente->distributionByKey(cnpj, chave),
                                                                QDateTime::currentDateTime());
     EXPECT_EQ(de_novo.Importadas, 0);
+    EXPECT_EQ(de_novo.JaImportadas, 1);
     EXPECT_EQ(compras(chave), 1);
 }
 

@@ -4,6 +4,7 @@
 // through the product register's import mode, unlinking), prices typed in the grid, the
 // purchase list, and the window's rights.
 #include "ComprasTeste.h"
+#include "SefazSettings.h"
 
 #include "invoices/TFrmNfeEntrada.h"
 #include "invoices/TFrmPesquisaProduto.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -357,4 +359,44 @@ TEST_F(JanelaEntradaTest, GravarConfirmarEstornarAndExcluirShowTheirMessages)
     janela->EscolherCompra = [nova] { return nova; };
     janela->btnProcurar->click();
     EXPECT_EQ(janela->CompraAtual(), nova);
+}
+
+TEST_F(JanelaEntradaTest, TheNotesOfTheTaxAuthorityAreFetchedByNsuAndByKey)
+{
+    SefazStandIn sefaz;
+    fornecedor();
+    fiscal::NFe n = notaFornecedor(QStringLiteral("321"));
+    const QByteArray xml = assinar(n);
+    const QString chave = n.accessKey();
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), comProtocolo(xml, chave));
+    const fiscal::ws::Settings configuracao = standInSettings(sefaz, makeTempDir(QStringLiteral("dfe")), 55);
+    abrir();
+    janela->ConfiguracaoSefaz = [configuracao] { return configuracao; };
+    // Only the user MASTER sets the NSU by hand and reads the answers.
+    EXPECT_TRUE(janela->btnAtualizarNSU->isHidden());
+
+    janela->btnConsulta->click();
+    janela->btnConsultaNSU->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mostradas().isEmpty() || contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")) > 0; },
+                                30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !janela->FWorkerOcupado(); }, 30000));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS WHERE CHAVE_NFE = :C"), {{QStringLiteral("C"), chave}}), 1);
+    EXPECT_TRUE(janela->MemoLog->toPlainText().contains(QStringLiteral("(Nota Completa) Chave: ") + chave))
+        << janela->MemoLog->toPlainText().toStdString();
+    mostradas();
+
+    // A key must have 44 digits; a whole note already imported is not imported again.
+    janela->PedirTexto = [](const QString&, const QString&) { return std::optional<QString>(QStringLiteral("3526")); };
+    janela->btnBaixarChave->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Chave de acesso deve ter exatamente 44 dígitos!")));
+    janela->PedirTexto = [chave](const QString& titulo, const QString& pergunta) {
+        EXPECT_EQ(titulo, QStringLiteral("Download XML Completo"));
+        EXPECT_EQ(pergunta, QStringLiteral("Chave da NF-e"));
+        return std::optional<QString>(QStringLiteral("  ") + chave + QStringLiteral(" "));
+    };
+    janela->btnBaixarChave->click();
+    QStringList vistas;
+    ASSERT_TRUE(QTest::qWaitFor([&] { vistas << mostradas(); return !vistas.isEmpty(); }, 30000));
+    EXPECT_TRUE(vistas.join(u'|').contains(QStringLiteral("XML completo localizado: esta NF-e já foi importada."))) << vistas.join(u'|').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
 }

@@ -61,17 +61,6 @@ EventRequest EventRequest::correctionLetter(const QString& key, const QString& a
     return e;
 }
 
-EventRequest EventRequest::acknowledgement(const QString& key, const QString& addressee)
-{
-    EventRequest e;
-    e.key = key;
-    e.authorDocument = addressee;
-    e.tpEvento = 210210;
-    e.nSeqEvento = 1;
-    e.cOrgao = 91;
-    return e;
-}
-
 QString formatDateTime(const QDateTime& when)
 {
     const int offset = when.offsetFromUtc();
@@ -628,7 +617,8 @@ EventResult SefazClient::sendEvent(EventRequest e)
                  xml::tag("xCondUso", QString::fromLatin1(kCondUso));
         kind = Activity::CorrectionLetter;
     } else if (e.tpEvento == 210210) {
-        // The addressee's acknowledgement, registered at the Ambiente Nacional.
+        // The addressee's acknowledgement ("Ciência da Operação"), registered at the Ambiente
+        // Nacional (cOrgao 91, the table's "AN" addresses).
         detail = xml::tag("descEvento", QStringLiteral("Ciencia da Operacao"));
         if (e.nSeqEvento == 0) e.nSeqEvento = 1;
         if (e.cOrgao == 0) e.cOrgao = 91;

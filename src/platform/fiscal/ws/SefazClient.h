@@ -80,9 +80,6 @@ struct EventRequest {
 
     static EventRequest cancellation(const QString& key, const QString& author, const QString& nProt,
                                      const QString& justification);
-    // The addressee's acknowledgement of a note ("Ciência da Operação", 210210), at the
-    // Ambiente Nacional (cOrgao 91).
-    static EventRequest acknowledgement(const QString& key, const QString& addressee);
     static EventRequest correctionLetter(const QString& key, const QString& author, const QString& correction,
                                          int sequence = 0);
 };

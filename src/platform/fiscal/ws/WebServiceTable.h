@@ -40,8 +40,7 @@ public:
 
     // The address of a service for documents of a state, model and environment. tpEmis 6
     // and 7 (SVC-AN, SVC-RS contingency) use the contingency authorizer; the distribution
-    // service is always the Ambiente Nacional's, as is any service asked for the "state" "AN"
-    // (the addressee's events). Throws FiscalError when the table has no
+    // service is always the Ambiente Nacional's. Throws FiscalError when the table has no
     // such address (the message names the state, model, environment and service).
     Endpoint endpoint(const QString& uf, int model, Environment environment, Service service, int tpEmis = 1) const;
     // The authorizer of a state's documents ("SVRS" for most states' NFC-e...).
