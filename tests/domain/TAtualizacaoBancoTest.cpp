@@ -359,7 +359,8 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("FIN_CARTAO e FIN_CTARECEBER: VALOR_VENDA; bandeiras de cartão"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(),
+              QString::fromUtf8("CONFIG_EMPRESAS.NFE_DFE_ESPERA; NFE_DFE_RESUMOS (distribuição DF-e)"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
