@@ -14,10 +14,18 @@
 //
 //   bench_purchase [products] [items] [notes]
 //
-// Prints "import_ms <n>", "floor_ms <n>" and, last, "ratio <import/floor>" (goal: at most 2).
+// Then each imported purchase posted to stock (TBaixaCompra::ConfirmarCompra: 990 entries
+// through the stock controller, the prices, the purchase marked, one posting): post_ms is their
+// median; against the stock controller's floor measured in the same run, 990 movements of the
+// same products in one transaction (post_floor_ms).
+//
+// Prints "import_ms <n>", "floor_ms <n>", "post_ms <n>", "post_floor_ms <n>", "ratio_post
+// <post/floor>" (goal: at most 1.5) and, last, "ratio <import/floor>" (goal: at most 2).
 #include "BenchDatabase.h"
 #include "TestPki.h"
 #include "domain/schema/TAtualizacaoBanco.h"
+#include "domain/TEstoqueController.h"
+#include "invoices/TBaixaCompra.h"
 #include "invoices/TImportacaoNFeEntrada.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/Certificate.h"
@@ -304,6 +312,7 @@ int main(int argc, char** argv)
         contexto.Usuario = QStringLiteral("ADMINISTRADOR");
 
         std::vector<double> importacoes, pisos;
+        std::vector<int> compras;
         for (int k = 0; k < notes; ++k) {
             QElapsedTimer t;
             t.start();
@@ -311,6 +320,7 @@ int main(int argc, char** argv)
             const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(c, contexto, nota, false);
             const double ms = double(t.nsecsElapsed()) / 1e6;
             if (r.Itens != items || r.ItensVinculados != items) throw std::runtime_error("items missing or not linked");
+            compras.push_back(r.Compra);
             QElapsedTimer f;
             f.start();
             floorImport(c, arquivos[k], fornecedor);
@@ -323,6 +333,45 @@ int main(int argc, char** argv)
         const double floorMs = median(pisos);
         std::printf("import_ms %.1f\n", importMs);
         std::printf("floor_ms %.1f\n", floorMs);
+        std::fflush(stdout);
+
+        // Posting each purchase, against its floor: the same products moved through the stock
+        // controller in one transaction.
+        std::vector<double> postagens, pisosPostagem;
+        for (std::size_t k = 0; k < compras.size(); ++k) {
+            QElapsedTimer t;
+            t.start();
+            const TBaixaCompra::TResultadoBaixa b = TBaixaCompra::ConfirmarCompra(c, contexto, compras[k]);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (b.Itens != items) throw std::runtime_error("items not posted");
+            std::vector<int> produtos;
+            Query q(c, QStringLiteral("SELECT IDPRODUTO FROM COMPRAS_ITENS WHERE CODIGO = :C ORDER BY ID"));
+            q.bind(QStringLiteral("C"), compras[k]).open();
+            while (q.next()) produtos.push_back(q.value(0).toInt());
+            QElapsedTimer f;
+            f.start();
+            c.startTransaction();
+            TEstoqueController estoque(c, 1);
+            TMovimentacaoEstoque m;
+            m.Quantidade = Money(2);
+            m.ValorUnitario = Money(1);
+            m.Documento = QStringLiteral("BENCH");
+            m.OrigemMovimento = TOrigemMovimento::omCompra;
+            for (int produto : produtos) {
+                m.ProdutoID = produto;
+                estoque.MovimentarEstoque(m);
+            }
+            c.commit();
+            const double pisoMs = double(f.nsecsElapsed()) / 1e6;
+            if (k == 0) continue;   // warm-up
+            postagens.push_back(ms);
+            pisosPostagem.push_back(pisoMs);
+        }
+        const double postMs = median(postagens);
+        const double postFloorMs = median(pisosPostagem);
+        std::printf("post_ms %.1f\n", postMs);
+        std::printf("post_floor_ms %.1f\n", postFloorMs);
+        std::printf("ratio_post %.2f\n", postMs / postFloorMs);
         std::printf("ratio %.2f\n", importMs / floorMs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_purchase: %s\n", e.what());

@@ -187,6 +187,10 @@ public:
         ItemJaVinculado,
         ProdutoInexistente,       // not a product of the company
         ValorInvalido,
+        ItemNaoVinculado,         // posting: an item is not linked to a product
+        SemItens,                 // posting: no item with a quantity to stock
+        CompraNaoBaixada,         // reversal of a purchase not posted
+        ContaPaga,                // deletion: a payable of the purchase was paid
         Falha,                    // the import failed and wrote nothing ("Erro ao importar XML: ...")
     };
     ECompraRecusada(Motivo AMotivo, QString AMensagem) : zorv::Exception(std::move(AMensagem)), FMotivo(AMotivo) {}

@@ -1,30 +1,46 @@
 #include "TFrmNfeEntrada.h"
 
+#include "TBaixaCompra.h"
+#include "TDistribuicaoDFe.h"
+#include "TdmNFe.h"
 #include "TFrmPesquisaProduto.h"
 #include "TImportacaoNFeEntrada.h"
 #include "TItensCompra.h"
 
+#include "foundation/TFrmStatus.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "lookup/TIDBEditDialog.h"
 #include "platform/db/Dataset.h"
+#include "platform/core/DataRoot.h"
+#include "platform/fiscal/ws/SefazWorker.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QDate>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -79,6 +95,15 @@ QTableWidget* tabelaContas(QWidget* pai, const char* nome, const QString& primei
     t->verticalHeader()->hide();
     t->horizontalHeader()->setStretchLastSection(true);
     return t;
+}
+
+// The wait window's progress bar at APosicao of AMaximo, while the window is open.
+void Progresso(int APosicao, int AMaximo)
+{
+    if (!FrmStatus || !FrmStatus->isVisible()) return;
+    FrmStatus->pgbStatus->setRange(0, qMax(1, AMaximo));
+    FrmStatus->pgbStatus->setValue(qBound(0, APosicao, qMax(1, AMaximo)));
+    FrmStatus->pgbStatus->show();
 }
 
 void preencherContas(QTableView* vista, const std::vector<TContaPagarCompra>& contas)
@@ -269,6 +294,37 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
                               {QStringLiteral("CHAVE_NFE"), QStringLiteral("Chave de Acesso")},
                               {QStringLiteral("VLR_TOTAL"), QStringLiteral("Vl. Compra"), 2}});
     lc->addWidget(GridEntradas, 1);
+    // Suppliers' notes from the tax authority: the buttons, the summaries received, and the
+    // answers ("Dados", "Log", for the user MASTER).
+    auto* dfe = new QHBoxLayout();
+    using zorv::ui::pushButton;
+    btnBaixarChave = pushButton(TabConsulta, "btnBaixarChave", QStringLiteral("Baixar Nota pela Chave"), dfe);
+    btnConsultaNSU = pushButton(TabConsulta, "btnConsultaNSU", QStringLiteral("Consulta último NSU"), dfe);
+    btnCiencia = pushButton(TabConsulta, "btnCiencia", QStringLiteral("Ciência da Operação"), dfe);
+    btnAtualizarNSU = pushButton(TabConsulta, "btnAtualizarNSU", QStringLiteral("Atualizar Último NSU"), dfe);
+    dfe->addStretch(1);
+    lc->addLayout(dfe);
+    PaginasResposta = new QTabWidget(TabConsulta);
+    PaginasResposta->setObjectName(QStringLiteral("PaginasResposta"));
+    GridResumos = new QTableWidget(0, 5, PaginasResposta);
+    GridResumos->setObjectName(QStringLiteral("GridResumos"));
+    GridResumos->setHorizontalHeaderLabels({QStringLiteral("Chave de Acesso"), QStringLiteral("CNPJ Emitente"),
+                                            QStringLiteral("Emitente"), QStringLiteral("Valor"), QStringLiteral("Ciência")});
+    GridResumos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridResumos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridResumos->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridResumos->verticalHeader()->hide();
+    GridResumos->horizontalHeader()->setStretchLastSection(true);
+    PaginasResposta->addTab(GridResumos, QStringLiteral("Resumos"));
+    MemoDados = new QPlainTextEdit(PaginasResposta);
+    MemoDados->setObjectName(QStringLiteral("MemoDados"));
+    MemoDados->setReadOnly(true);
+    MemoLog = new QPlainTextEdit(PaginasResposta);
+    MemoLog->setObjectName(QStringLiteral("MemoLog"));
+    MemoLog->setReadOnly(true);
+    PaginasResposta->addTab(MemoDados, QStringLiteral("Dados"));
+    PaginasResposta->addTab(MemoLog, QStringLiteral("Log"));
+    lc->addWidget(PaginasResposta);
     PageControl->addWidget(TabConsulta);
 
     // ---- the purchase in hand
@@ -358,11 +414,39 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     lp->addLayout(botoesItens);
     ln->addWidget(GrupoProdutos, 1);
     auto* rodape = new QHBoxLayout();
-    btnImportaXML = new QPushButton(QStringLiteral("Importa XML"), TabNota);
-    btnImportaXML->setObjectName(QStringLiteral("btnImportaXML"));
-    btnImportaXML->setAutoDefault(false);
+    btnGravar = zorv::ui::pushButton(TabNota, "btnGravar", QStringLiteral("Gravar"), rodape);
+    btnEstornar = zorv::ui::pushButton(TabNota, "btnEstornar", QStringLiteral("Estornar"), rodape);
+    btnExcluir = zorv::ui::pushButton(TabNota, "btnExcluir", QStringLiteral("Excluir"), rodape);
+    btnProcurar = zorv::ui::pushButton(TabNota, "btnProcurar", QStringLiteral("Procurar"), rodape);
     rodape->addStretch(1);
-    rodape->addWidget(btnImportaXML);
+    btnImportaXML = zorv::ui::pushButton(TabNota, "btnImportaXML", QStringLiteral("Importa XML"), rodape);
+    // Used only for its search dialog.
+    edtProcurar = new TIDBEditDialog(TabNota);
+    edtProcurar->setObjectName(QStringLiteral("edtProcurar"));
+    edtProcurar->hide();
+    edtProcurar->SetConnection(Conexao());
+    edtProcurar->SetConnectionDialog(Conexao());
+    edtProcurar->DialogCaption = QStringLiteral("Pesquisa");
+    edtProcurar->SQLdbCampoParametro = QStringLiteral("CODIGO");
+    {
+        auto& campos = edtProcurar->SearchDialogFieldList();
+        campos.Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("CÓDIGO:"), 10, {}, 0, ftInteger, true, scEqual);
+        campos.Add(QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTA FISCAL:"), 12, {}, 0, ftString,
+                   true, scEqual);
+        campos.Add(QStringLiteral("PEDIDOCOMPRA"), QStringLiteral("PEDIDOCOMPRA"), QStringLiteral("PEDIDO COMPRA:"), 10, {}, 0,
+                   ftInteger, true, scEqual);
+        campos.Add(QStringLiteral("FORNECEDOR"), QStringLiteral("FORNECEDOR"), QStringLiteral("FORNECEDOR:"), 10, {}, 0, ftInteger,
+                   true, scEqual);
+        campos.Add(QStringLiteral("FORNECEDOR_NOME"), QStringLiteral("FORNECEDOR_NOME"), QStringLiteral("FORNECEDOR NOME:"), 40, {},
+                   0, ftString, true, scBeginsWith);
+        campos.Add(QStringLiteral("DATA"), QStringLiteral("DATA"), QStringLiteral("DATA:"), 12, {}, 0, ftDate, false);
+        campos.Add(QStringLiteral("ENTRADA"), QStringLiteral("ENTRADA"), QStringLiteral("ENTRADA:"), 12, {}, 0, ftDateTime, false);
+        campos.Add(QStringLiteral("QTDE_TOTAL"), QStringLiteral("QTDE_TOTAL"), QStringLiteral("QTDE TOTAL:"), 10,
+                   QStringLiteral("###,##0"), 0, ftCurrency, false);
+        campos.Add(QStringLiteral("VLR_TOTAL"), QStringLiteral("VLR_TOTAL"), QStringLiteral("VLR TOTAL:"), 12,
+                   QStringLiteral("###,##0.00"), 0, ftCurrency, false);
+        campos.Add(QStringLiteral("BAIXADO"), QStringLiteral("BAIXADO"), QStringLiteral("BAIXADO:"), 6, {}, 0, ftString, false);
+    }
     ln->addLayout(rodape);
     PageLancamento->addWidget(TabNota);
 
@@ -384,6 +468,8 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
     btnVoltar->setAutoDefault(false);
     rodapeContas->addStretch(1);
+    btnConfirmarComprar = zorv::ui::pushButton(TabContasPagar, "btnConfirmarComprar", QStringLiteral("Confirmar Comprar"),
+                                               rodapeContas);
     rodapeContas->addWidget(btnVoltar);
     lcp->addLayout(rodapeContas);
     PageLancamento->addWidget(TabContasPagar);
@@ -405,6 +491,15 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     connect(btnDesvincular, &QPushButton::clicked, this, &TFrmNfeEntrada::btnDesvincularClick);
     connect(btnDesvTodos, &QPushButton::clicked, this, &TFrmNfeEntrada::btnDesvTodosClick);
     connect(btnVoltar, &QPushButton::clicked, this, [this] { PageLancamento->setCurrentWidget(TabNota); });
+    connect(btnProcurar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnProcurarClick);
+    connect(btnGravar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnGravarClick);
+    connect(btnConfirmarComprar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnConfirmarComprarClick);
+    connect(btnEstornar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnEstornarClick);
+    connect(btnExcluir, &QPushButton::clicked, this, &TFrmNfeEntrada::btnExcluirClick);
+    connect(btnBaixarChave, &QPushButton::clicked, this, &TFrmNfeEntrada::btnBaixarChaveClick);
+    connect(btnConsultaNSU, &QPushButton::clicked, this, &TFrmNfeEntrada::DistrDFePorUltNSU);
+    connect(btnAtualizarNSU, &QPushButton::clicked, this, &TFrmNfeEntrada::btnAtualizarNSUClick);
+    connect(btnCiencia, &QPushButton::clicked, this, &TFrmNfeEntrada::btnCienciaClick);
 }
 
 TFrmNfeEntrada::~TFrmNfeEntrada() = default;
@@ -451,7 +546,18 @@ void TFrmNfeEntrada::FormShow()
 {
     btnImportaXML->setEnabled(PodeIncluir());
     const bool alterar = PodeAlterar();
-    for (QPushButton* b : {btnPesquisar, btnCadastrar, btnDesvTodos, btnDesvincular}) b->setEnabled(alterar);
+    for (QPushButton* b : {btnPesquisar, btnCadastrar, btnDesvTodos, btnDesvincular, btnGravar, btnConfirmarComprar, btnEstornar})
+        b->setEnabled(alterar);
+    btnExcluir->setEnabled(PodeExcluir());
+    btnBaixarChave->setEnabled(PodeIncluir());
+    btnConsultaNSU->setEnabled(PodeIncluir());
+    btnCiencia->setEnabled(PodeIncluir());
+    // The answers and the NSU by hand are the user MASTER's.
+    const bool master = SessaoUsuario && SessaoUsuario->NomeUsuario().trimmed().toUpper() == u"MASTER";
+    btnAtualizarNSU->setVisible(master);
+    PaginasResposta->setTabVisible(PaginasResposta->indexOf(MemoDados), master);
+    PaginasResposta->setTabVisible(PaginasResposta->indexOf(MemoLog), master);
+    MostrarResumos();
     if (!FMostrado) {
         FMostrado = true;
         AtivarConsultas(true);
@@ -875,4 +981,433 @@ void TFrmNfeEntrada::EditarPreco(int ARow, TCampoPrecoItem ACampo, Money AValor)
             }
         },
         Qt::QueuedConnection);
+}
+
+// ---- the purchase: search, checks, posting to stock, reversal, deletion ----------------------
+
+void TFrmNfeEntrada::btnProcurarClick()
+{
+    if (!Conexao()) return;
+    int escolhida = 0;
+    if (EscolherCompra) {
+        escolhida = EscolherCompra();
+    } else {
+        // The company's purchases (the company is the session's number, never typed text).
+        edtProcurar->SearchQuery = {QStringLiteral("SELECT * FROM VIEW_COMPRAS"),
+                                    QStringLiteral("WHERE EMPRESA = %1").arg(Contexto().Empresa), QStringLiteral("AND"),
+                                    QStringLiteral("%WHERE%")};
+        try {
+            if (edtProcurar->Execute()) escolhida = edtProcurar->ResultFieldAsInteger(QStringLiteral("CODIGO"));
+        } catch (const std::exception& e) {
+            caixa(this, zorv::messageOf(e));
+            return;
+        }
+    }
+    if (escolhida <= 0) return;
+    AbrirCompra(escolhida);
+    if (FCompra.Codigo > 0) {
+        PageControl->setCurrentWidget(TabLancamento);
+        PageLancamento->setCurrentWidget(TabNota);
+    }
+}
+
+bool TFrmNfeEntrada::NotaJaBaixada()
+{
+    try {
+        return TBaixaCompra::NotaJaBaixada(*Conexao(), Contexto().Empresa, FCompra.Fornecedor, FCompra.NotaFiscal,
+                                           FCompra.Serie);
+    } catch (const std::exception& e) {
+        // Not known: the action's own posting decides under the purchase's lock.
+        caixa(this, QStringLiteral("Erro ao verificar NF-e: ") + zorv::messageOf(e));
+        return false;
+    }
+}
+
+void TFrmNfeEntrada::btnGravarClick()
+{
+    if (FCompra.Codigo <= 0 || !Conexao()) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("gravar a compra"))) return;
+    try {
+        TBaixaCompra::Gravar(*Conexao(), Contexto(), FCompra.Codigo);
+    } catch (const ECompraRecusada& e) {
+        if (e.motivo() == Motivo::CompraBaixada) {
+            TSistemaMensagens::Informar(e.message(), QStringLiteral("Nota Fiscal"));
+            AbrirCompra(FCompra.Codigo);
+        } else if (e.motivo() == Motivo::ItemNaoVinculado) {
+            TSistemaMensagens::Informar(e.message(), QStringLiteral("Cadastro de Produto"));
+        } else {
+            MostrarRecusa(e);
+        }
+        return;
+    } catch (const std::exception& e) {
+        caixa(this, zorv::messageOf(e));
+        return;
+    }
+    RecarregarItens();
+    MostrarContasPagar();
+}
+
+bool TFrmNfeEntrada::LancarEstoque(bool AEstorno)
+{
+    const TContextoCompra contexto = Contexto();
+    const int compraCodigo = FCompra.Codigo;
+    const zorv::db::ConnectionParams parametros = Conexao()->params();
+    TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."),
+                                  QStringLiteral("Atualizando Estoque no casdatro so produtos"), true);
+    Progresso(0, 1);
+    QPointer<TFrmNfeEntrada> janela(this);
+    const auto progresso = [janela](int feitos, int total) {
+        QMetaObject::invokeMethod(
+            qApp, [feitos, total] { Progresso(feitos, total); }, Qt::QueuedConnection);
+    };
+    try {
+        // The posting on an attachment of its own, off the screen's thread.
+        zorv::ui::runOffScreenThread(this, [&] {
+            Connection c;
+            c.open(parametros);
+            if (AEstorno)
+                TBaixaCompra::Estornar(c, contexto, compraCodigo, progresso);
+            else
+                TBaixaCompra::ConfirmarCompra(c, contexto, compraCodigo, progresso);
+        });
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        return true;
+    } catch (const ECompraRecusada& e) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        switch (e.motivo()) {
+        case Motivo::CompraBaixada: TSistemaMensagens::Informar(e.message(), QStringLiteral("Nota Fiscal")); break;
+        case Motivo::CompraNaoBaixada: TSistemaMensagens::Informar(e.message()); break;
+        case Motivo::ItemNaoVinculado: TSistemaMensagens::Informar(e.message(), QStringLiteral("Cadastro de Produto")); break;
+        case Motivo::SemItens:
+        case Motivo::Falha:
+            TSistemaMensagens::Informar(e.message(), e.motivo() == Motivo::SemItens ? QStringLiteral("ATENÇÃO") : QStringLiteral("ERRO"));
+            TSistemaMensagens::Informar(QStringLiteral("Erro ao atualizar estoque. Operação cancelada."), QStringLiteral("ERRO"));
+            break;
+        default: TSistemaMensagens::Informar(e.message(), QStringLiteral("ERRO")); break;
+        }
+    } catch (const std::exception& e) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        TSistemaMensagens::Informar(
+            (AEstorno ? QStringLiteral("Erro ao estornada compra: %1") : QStringLiteral("Erro ao processar compra: %1"))
+                .arg(zorv::messageOf(e)),
+            QStringLiteral("ERRO"));
+    }
+    if (janela && FCompra.Codigo == compraCodigo) AbrirCompra(compraCodigo);
+    return false;
+}
+
+void TFrmNfeEntrada::btnConfirmarComprarClick()
+{
+    if (FCompra.Codigo <= 0 || !Conexao()) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("baixar a compra"))) return;
+    if (NotaJaBaixada()) {
+        TSistemaMensagens::Informar(QStringLiteral("Nota Fiscal de Nº: ") + FCompra.NotaFiscal
+                                        + QStringLiteral(" já foi importada e baixada."),
+                                    QStringLiteral("Nota Fiscal"));
+        return;
+    }
+    if (!TSistemaMensagens::Confirmar(QStringLiteral("Baixar Nfe de Entrada\rATENÇÂO: ") + Contexto().Usuario
+                                          + QStringLiteral("\r") + QStringLiteral("Confirma o a baixa da compra?"),
+                                      QStringLiteral("Confirmação")))
+        return;
+    if (!LancarEstoque(false)) return;
+    TSistemaMensagens::Informar(QStringLiteral("Compra foi baixada."));
+    AtivarConsultas(false);
+    PageControl->setCurrentWidget(TabLancamento);
+    PageLancamento->setCurrentWidget(TabNota);
+}
+
+void TFrmNfeEntrada::btnEstornarClick()
+{
+    if (FCompra.Codigo <= 0 || !Conexao()) return;
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("estornar a compra"))) return;
+    if (!NotaJaBaixada()) {
+        TSistemaMensagens::Informar(QStringLiteral("Nota Fiscal ") + FCompra.NotaFiscal + QStringLiteral(" não foi baixada.")
+                                    + QStringLiteral("\r\n") + QStringLiteral("Não é possivel fazer estorno."));
+        return;
+    }
+    if (!TSistemaMensagens::Confirmar(QStringLiteral("Compra | Entrada\rConfirma o estorno da compra?"),
+                                      QStringLiteral("Confirmação")))
+        return;
+    if (!LancarEstoque(true)) return;
+    TSistemaMensagens::Informar(QStringLiteral("Compra foi estornada."));
+    AbrirCompra(FCompra.Codigo);
+}
+
+void TFrmNfeEntrada::btnExcluirClick()
+{
+    if (FCompra.Codigo <= 0 || !Conexao()) return;
+    if (!ConferirPermissao(QStringLiteral("EXCLUIR"), QStringLiteral("excluir a compra"))) return;
+    if (NotaJaBaixada()) {
+        TSistemaMensagens::Informar(QStringLiteral("Nota Fiscal de Nº: ") + FCompra.NotaFiscal
+                                        + QStringLiteral(" já foi importada e baixada.") + QStringLiteral("\r")
+                                        + QStringLiteral("Não e possível Excluir este Registro."),
+                                    QStringLiteral("Excluir Registro"));
+        return;
+    }
+    if (!TSistemaMensagens::Confirmar(QStringLiteral("Compra | Entrada\rExcluir este registro?"), QStringLiteral("Confirmação")))
+        return;
+    try {
+        TBaixaCompra::Excluir(*Conexao(), Contexto(), FCompra.Codigo);
+    } catch (const ECompraRecusada& e) {
+        TSistemaMensagens::Informar(e.message(), QStringLiteral("Excluir Registro"));
+    } catch (const std::exception& e) {
+        caixa(this, QStringLiteral("Erro ao excluir: ") + zorv::messageOf(e));
+    }
+    AtivarConsultas(false);
+    if (QryConsultaEntrada->isActive()) ConsultarEntradas();
+}
+
+// ---- suppliers' notes from the tax authority ---------------------------------------------------
+
+std::optional<QString> TFrmNfeEntrada::Perguntar(const QString& ATitulo, const QString& APergunta, const QString& AValor)
+{
+    if (PedirTexto) return PedirTexto(ATitulo, APergunta);
+    QInputDialog d(window());
+    d.setWindowTitle(ATitulo);
+    d.setLabelText(APergunta);
+    d.setTextValue(AValor);
+    if (zorv::ui::execModal(d) != QDialog::Accepted) return std::nullopt;
+    return d.textValue();
+}
+
+bool TFrmNfeEntrada::FWorkerOcupado() const
+{
+    return (FWorker && FWorker->isBusy()) || !FNSUEnviado.isNull();
+}
+
+QString TFrmNfeEntrada::CNPJInteressado() const
+{
+    QString cnpj = Contexto().CNPJ;
+    cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
+    return cnpj;
+}
+
+void TFrmNfeEntrada::LogDFe(const QStringList& ALinhas)
+{
+    for (const QString& l : ALinhas) MemoLog->appendPlainText(l);
+}
+
+bool TFrmNfeEntrada::ConfigurarComponenteNFe()
+{
+    if (FWorker && FWorker->isBusy()) return false;
+    zorv::fiscal::ws::Settings s;
+    try {
+        if (ConfiguracaoSefaz) {
+            s = ConfiguracaoSefaz();
+        } else {
+            if (!dmNFe) throw zorv::InvalidOperation(QStringLiteral("o módulo de NF-e não está disponível."));
+            const TDadosEmpresa& e = SessaoEmpresa->DadosEmpresa();
+            if (!QFileInfo::exists(e.NFE_CERTIFICADO_LOCAL))
+                TSistemaMensagens::Informar(QStringLiteral("Atenção: Certificado digital não encontrado. \r\nInforme Certificado e "
+                                                           "senha no sistema Zorv\r\n1. Menu Configurações.\r\n2. Certificado e "
+                                                           "Email.\r\n--Certificado Digital--"),
+                                            QStringLiteral("Certificado digital"));
+            dmNFe->SetCertificados();
+            s = dmNFe->Configuracao();
+            s.model = 55;
+        }
+        // Requests and answers of the distribution under the data root, never beside the program.
+        s.saveDir = zorv::DataRoot::ensure(QStringLiteral("ENTRADA/distribuicao"));
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Informar(QStringLiteral("Erro: ") + zorv::messageOf(e));
+        return false;
+    }
+    delete FWorker;
+    FWorker = new zorv::fiscal::ws::SefazWorker(s, this);
+    connect(FWorker, &zorv::fiscal::ws::SefazWorker::busyChanged, this, [this](bool b) { zorv::ui::blockInput(this, b); });
+    connect(FWorker, &zorv::fiscal::ws::SefazWorker::distributed, this, &TFrmNfeEntrada::RespostaDFe);
+    connect(FWorker, &zorv::fiscal::ws::SefazWorker::eventDone, this, [this](const zorv::fiscal::ws::EventResult& r) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        bool registrado = false;
+        try {
+            registrado = TDistribuicaoDFe::RegistrarCiencia(*Conexao(), Contexto().Empresa, r);
+        } catch (const std::exception& e) {
+            caixa(this, zorv::messageOf(e));
+        }
+        LogDFe({QStringLiteral("Ciência da Operação: ") + r.key + QStringLiteral(" - ")
+                + (r.answered() ? QString::number(r.cStat) + QStringLiteral(" ") + r.xMotivo : r.error)});
+        TSistemaMensagens::Informar(registrado ? QStringLiteral("Ciência da Operação registrada.\r\nA NF-e completa virá na "
+                                                                "próxima consulta.")
+                                               : QStringLiteral("Ciência da Operação não registrada: ")
+                                                     + (r.answered() ? r.xMotivo : r.error));
+        MostrarResumos();
+    });
+    connect(FWorker, &zorv::fiscal::ws::SefazWorker::failed, this, [this](const QString& m) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        LogDFe({QStringLiteral("Erro: ") + m});
+        TSistemaMensagens::Informar(QStringLiteral("Erro: ") + m);
+    });
+    return true;
+}
+
+void TFrmNfeEntrada::btnBaixarChaveClick()
+{
+    if (!Conexao() || !ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("importar notas de entrada"))) return;
+    const std::optional<QString> digitada = Perguntar(QStringLiteral("Download XML Completo"), QStringLiteral("Chave da NF-e"));
+    if (!digitada) return;
+    const QString chave = digitada->trimmed();
+    bool digitos = chave.size() == 44;
+    for (QChar c : chave) digitos = digitos && c.isDigit();
+    if (!digitos) {
+        TSistemaMensagens::Informar(QStringLiteral("Chave de acesso deve ter exatamente 44 dígitos!"));
+        return;
+    }
+    const QDateTime espera = TDistribuicaoDFe::EsperaAte(*Conexao(), Contexto().Empresa, QDateTime::currentDateTime());
+    if (espera.isValid()) {
+        TSistemaMensagens::Informar(QStringLiteral("Consumo indevido: aguarde até %1 para a próxima consulta.")
+                                        .arg(espera.toString(QStringLiteral("HH:mm"))));
+        return;
+    }
+    if (!ConfigurarComponenteNFe()) return;
+    LogDFe({QStringLiteral("Tentando baixar XML via Distribuição DFe...")});
+    FNSUEnviado = QString();
+    TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."), QStringLiteral("Consultando a SEFAZ..."), true);
+    FWorker->distributionByKey(CNPJInteressado(), chave, SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().END_IDUF : 0);
+}
+
+void TFrmNfeEntrada::DistrDFePorUltNSU()
+{
+    if (!Conexao() || !ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("importar notas de entrada"))) return;
+    const int empresa = Contexto().Empresa;
+    QString nsu;
+    try {
+        const QDateTime espera = TDistribuicaoDFe::EsperaAte(*Conexao(), empresa, QDateTime::currentDateTime());
+        if (espera.isValid()) {
+            const QString texto = QStringLiteral("Consumo indevido: aguarde até %1 para a próxima consulta.")
+                                      .arg(espera.toString(QStringLiteral("HH:mm")));
+            LogDFe({texto});
+            TSistemaMensagens::Informar(texto);
+            return;
+        }
+        nsu = TDistribuicaoDFe::UltimoNSU(*Conexao(), empresa);
+    } catch (const std::exception& e) {
+        caixa(this, zorv::messageOf(e));
+        return;
+    }
+    if (!FWorker || !FWorker->isBusy()) {
+        if (FNSUEnviado.isNull() && !ConfigurarComponenteNFe()) return;
+    }
+    FNSUEnviado = nsu;
+    TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."),
+                                  QStringLiteral("Consultando a SEFAZ (NSU %1)...").arg(nsu), true);
+    FWorker->distributionByNsu(CNPJInteressado(), nsu, SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().END_IDUF : 0);
+}
+
+void TFrmNfeEntrada::RespostaDFe(const zorv::fiscal::ws::DistributionResult& AResposta)
+{
+    const TContextoCompra contexto = Contexto();
+    const QString enviado = FNSUEnviado;
+    const zorv::db::ConnectionParams parametros = Conexao()->params();
+    MemoDados->setPlainText(AResposta.answerFile.isEmpty() ? AResposta.error : AResposta.answerFile);
+    TPassoDFe p;
+    try {
+        // Files, imports and the NSU on an attachment of their own, off the screen's thread.
+        zorv::ui::runOffScreenThread(this, [&] {
+            Connection c;
+            c.open(parametros);
+            const QDateTime agora = QDateTime::currentDateTime();
+            p = enviado.isNull() ? TDistribuicaoDFe::ProcessarChave(c, contexto, AResposta, agora)
+                                 : TDistribuicaoDFe::Processar(c, contexto, AResposta, enviado, agora);
+        });
+    } catch (const std::exception& e) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        FNSUEnviado = QString();
+        LogDFe({QStringLiteral("Erro: ") + zorv::messageOf(e)});
+        TSistemaMensagens::Informar(QStringLiteral("Erro: ") + zorv::messageOf(e));
+        return;
+    }
+    LogDFe(p.Log);
+    if (!enviado.isNull() && p.Continuar) {
+        DistrDFePorUltNSU();   // the next batch
+        return;
+    }
+    TSistemaMensagens::MsgEsperar({}, {}, false);
+    FNSUEnviado = QString();
+    if (QryConsultaEntrada->isActive()) ConsultarEntradas();
+    MostrarResumos();
+    if (enviado.isNull()) {
+        if (!AResposta.answered() || p.EmEspera)
+            TSistemaMensagens::Informar(QStringLiteral("Erro: ") + (AResposta.answered() ? AResposta.xMotivo : AResposta.error));
+        else if (p.Importadas > 0)
+            TSistemaMensagens::Informar(QStringLiteral("XML importado com sucesso!"));
+        else if (p.JaImportadas > 0)
+            TSistemaMensagens::Informar(QStringLiteral("XML completo localizado: esta NF-e já foi importada."));
+        else if (p.Resumos > 0)
+            TSistemaMensagens::Informar(QStringLiteral("Apenas resumo da NFe localizado!\r\nO resumo não contém dados suficientes para "
+                                                       "importação.\r\nÉ necessário aguardar a liberação do XML completo."));
+        else if (AResposta.documents.isEmpty())
+            TSistemaMensagens::Informar(QStringLiteral("Nenhum documento encontrado para esta chave."));
+        else
+            TSistemaMensagens::Informar(QStringLiteral("Nenhum XML completo encontrado para importação.\r\nAguarde a liberação do "
+                                                       "XML completo pela SEFAZ."));
+    } else {
+        if (PaginasResposta->isTabVisible(PaginasResposta->indexOf(MemoDados)))
+            PaginasResposta->setCurrentWidget(MemoDados);
+        else
+            PaginasResposta->setCurrentWidget(GridResumos);
+        TSistemaMensagens::Informar(
+            p.EmEspera ? QStringLiteral("Consumo indevido: aguarde 1 hora para a próxima consulta.")
+                       : QStringLiteral("Consulta concluída: %1 nota(s) importada(s), %2 resumo(s), %3 documento(s) ignorado(s).")
+                             .arg(p.Importadas)
+                             .arg(p.Resumos)
+                             .arg(p.Ignorados));
+    }
+}
+
+void TFrmNfeEntrada::btnAtualizarNSUClick()
+{
+    if (!Conexao() || !SessaoUsuario || SessaoUsuario->NomeUsuario().trimmed().toUpper() != u"MASTER") return;
+    const std::optional<QString> nsu =
+        Perguntar(QStringLiteral("Atualizar último NSU"), QStringLiteral("Último NSU"),
+                  TDistribuicaoDFe::UltimoNSU(*Conexao(), Contexto().Empresa));
+    if (!nsu) return;
+    const QString t = nsu->trimmed();
+    bool ok = !t.isEmpty() && t.size() <= 15;
+    for (QChar c : t) ok = ok && c.isDigit();
+    if (!ok) {
+        TSistemaMensagens::Informar(QStringLiteral("NSU inválido: informe até 15 dígitos."));
+        return;
+    }
+    TDistribuicaoDFe::GravarUltimoNSU(*Conexao(), Contexto().Empresa, t);
+}
+
+void TFrmNfeEntrada::MostrarResumos()
+{
+    if (!Conexao()) return;
+    std::vector<TResumoDFe> resumos;
+    try {
+        resumos = TDistribuicaoDFe::Resumos(*Conexao(), Contexto().Empresa);
+    } catch (const std::exception&) {
+        // A database without the table yet: nothing to list.
+    }
+    GridResumos->setRowCount(int(resumos.size()));
+    for (int i = 0; i < int(resumos.size()); ++i) {
+        const TResumoDFe& r = resumos[std::size_t(i)];
+        GridResumos->setItem(i, 0, new QTableWidgetItem(r.Chave));
+        GridResumos->setItem(i, 1, new QTableWidgetItem(r.CNPJEmitente));
+        GridResumos->setItem(i, 2, new QTableWidgetItem(r.NomeEmitente));
+        GridResumos->setItem(i, 3, new QTableWidgetItem(r.Valor.format(2)));
+        GridResumos->setItem(i, 4, new QTableWidgetItem(r.CienciaEm.isValid() ? r.CienciaEm.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                                                                              : QString()));
+    }
+}
+
+void TFrmNfeEntrada::btnCienciaClick()
+{
+    if (!Conexao() || !ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("importar notas de entrada"))) return;
+    const int linha = GridResumos->currentRow();
+    if (linha < 0 || !GridResumos->item(linha, 0)) {
+        TSistemaMensagens::Informar(QStringLiteral("Selecione o resumo da NF-e."));
+        return;
+    }
+    const QString chave = GridResumos->item(linha, 0)->text();
+    if (!TSistemaMensagens::Confirmar(QStringLiteral("Enviar a Ciência da Operação da NF-e\r") + chave + QStringLiteral("?"),
+                                      QStringLiteral("Confirmação")))
+        return;
+    if (!ConfigurarComponenteNFe()) return;
+    const QString cnpj = CNPJInteressado();
+    TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."), QStringLiteral("Enviando a Ciência da Operação..."),
+                                  true);
+    FWorker->sendEvent(TDistribuicaoDFe::Ciencia(chave, cnpj));
 }

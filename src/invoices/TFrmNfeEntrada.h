@@ -12,23 +12,41 @@
 // new one through the product register in its import mode), "Desvincular" and "Desv.Todos";
 // "Frac. Qtde", "Lucro %" and "Pre. Venda" are typed in the grid (TItensCompra's price rule).
 //
-// Rights of the form "FrmNfeEntrada": the window needs VISUALIZAR; importing INCLUIR; links and
-// prices ALTERAR.
+// "Procurar" and "Visualizar" open a purchase; "Gravar" checks its links and computes the
+// quantities to stock, then shows its payables, where "Confirmar Comprar" posts it to stock;
+// "Estornar" reverses a posted purchase and "Excluir" deletes one not posted (the rules of
+// TBaixaCompra, run off the screen's thread with the wait window's progress bar).
+//
+// The list page fetches suppliers' notes from the tax authority (TDistribuicaoDFe, through the
+// fiscal layer's worker): "Baixar Nota pela Chave" one note, "Consulta último NSU" every note
+// after the company's last NSU; the summaries received are listed, and "Ciência da Operação"
+// sends the acknowledgement after which the whole note is distributed. The user "MASTER"
+// sees the answers ("Dados", "Log") and "Atualizar Último NSU".
+//
+// Rights of the form "FrmNfeEntrada": the window needs VISUALIZAR; importing INCLUIR; links,
+// prices, posting and reversal ALTERAR; deleting EXCLUIR.
 #include "TCompraNFe.h"
 #include "TItensCompra.h"
 
 #include "foundation/TfrmUniversal.h"
 
+#include "platform/fiscal/ws/SefazClient.h"
+
 #include <QAbstractTableModel>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QPlainTextEdit;
 class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class TIDBEditDialog;
 class QTableView;
 class TFrmPesquisaProduto;
 namespace zorv::db {
@@ -37,6 +55,9 @@ class Dataset;
 }
 namespace zorv::ui {
 class DataGrid;
+}
+namespace zorv::fiscal::ws {
+class SefazWorker;
 }
 
 // The item grid's rows: the purchase's items, three of their columns editable.
@@ -102,6 +123,27 @@ public:
     void btnDesvTodosClick();
     // The payables page of the purchase in hand.
     void MostrarContasPagar();
+    // The purchase actions on the purchase in hand.
+    void btnProcurarClick();
+    void btnGravarClick();
+    void btnConfirmarComprarClick();
+    void btnEstornarClick();
+    void btnExcluirClick();
+    // Tests: the purchase "Procurar" opens, instead of the search dialog (0 cancels).
+    std::function<int()> EscolherCompra;
+
+    // The suppliers' notes from the tax authority.
+    void btnBaixarChaveClick();
+    void DistrDFePorUltNSU();
+    void btnAtualizarNSUClick();
+    void btnCienciaClick();
+    void MostrarResumos();
+    // Tests: the text typed in a question (title, prompt; nullopt cancels) and the web-service
+    // settings (instead of the NF-e module's).
+    std::function<std::optional<QString>(const QString&, const QString&)> PedirTexto;
+    std::function<zorv::fiscal::ws::Settings()> ConfiguracaoSefaz;
+    // True while a request to the tax authority or its answer's processing runs.
+    bool FWorkerOcupado() const;
 
     // Opens the purchase ACompra of the company on the purchase page (0: none in hand).
     void AbrirCompra(int ACompra);
@@ -135,6 +177,14 @@ public:
     QPushButton* btnVisualizar;
     zorv::ui::DataGrid* GridEntradas;
     zorv::db::Dataset* QryConsultaEntrada;
+    QPushButton* btnBaixarChave;
+    QPushButton* btnConsultaNSU;
+    QPushButton* btnAtualizarNSU;
+    QPushButton* btnCiencia;
+    QTableWidget* GridResumos;
+    QTabWidget* PaginasResposta;
+    QPlainTextEdit* MemoDados;
+    QPlainTextEdit* MemoLog;
 
     QGroupBox* GrupoNota;
     QLineEdit* edtNotaFiscal;
@@ -159,10 +209,16 @@ public:
     QPushButton* btnDesvTodos;
     QPushButton* btnDesvincular;
     QPushButton* btnGrupo;
+    QPushButton* btnGravar;
+    QPushButton* btnEstornar;
+    QPushButton* btnExcluir;
+    QPushButton* btnProcurar;
     QPushButton* btnImportaXML;
+    TIDBEditDialog* edtProcurar;
 
     QTableView* GridFaturas;
     QTableView* GridFrete;
+    QPushButton* btnConfirmarComprar;
     QPushButton* btnVoltar;
 
 protected:
@@ -184,7 +240,21 @@ private:
     void MostrarRecusa(const ECompraRecusada& AErro);
     void Logar(const QString& AAcao, const QString& ADetalhes);
     void Vincular(int AProduto);
+    // The purchase in hand posted to stock (or reversed) off the screen's thread with the wait
+    // window's progress; true when it was.
+    bool LancarEstoque(bool AEstorno);
+    // True when the purchase in hand is posted to stock as the database has it now.
+    bool NotaJaBaixada();
+    // The worker with the company's web-service settings (saveDir under the data root);
+    // nullptr, with the message shown, when they cannot be made.
+    bool ConfigurarComponenteNFe();
+    void RespostaDFe(const zorv::fiscal::ws::DistributionResult& AResposta);
+    void LogDFe(const QStringList& ALinhas);
+    QString CNPJInteressado() const;   // the company's CNPJ without its mask
+    std::optional<QString> Perguntar(const QString& ATitulo, const QString& APergunta, const QString& AValor = {});
 
     TCompra FCompra;
     bool FMostrado = false;
+    zorv::fiscal::ws::SefazWorker* FWorker = nullptr;
+    QString FNSUEnviado;           // the NSU of the request by NSU in progress; null: by key
 };

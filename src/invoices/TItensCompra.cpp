@@ -71,32 +71,14 @@ TItemCompra itemDe(const Query& q)
     return i;
 }
 
-// The purchase's row locked in the caller's transaction (terminals changing it queue there;
-// a lock that ends in the other's commit is taken again, reading what it wrote), refused when
-// the company does not have it, it is posted to stock or it was entered by hand.
+// The purchase's row locked and open to changes: refused when it is posted to stock or was
+// entered by hand.
 void bloquearCompra(Connection& c, int empresa, int compraCodigo)
 {
-    Query q(c, QStringLiteral("SELECT NOTAFISCAL, ATUALIZADO, ORIGEM FROM COMPRAS WHERE CODIGO = :COMPRA "
-                              "AND COALESCE(EMPRESA, 1) = :EMPRESA WITH LOCK"));
-    q.bind(QStringLiteral("COMPRA"), compraCodigo).bind(QStringLiteral("EMPRESA"), empresa);
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            q.open();
-            q.next();
-            break;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-            q.close();
-        }
-    }
-    if (!q.hasRow()) recusar(Motivo::CompraInexistente, QStringLiteral("Compra %1 não encontrada.").arg(compraCodigo));
-    const QString nota = q.value(0).toString().trimmed();
-    const bool baixada = q.value(1).toString().trimmed() == compra::Sim;
-    const bool manual = q.value(2).toString().trimmed().toUpper() == compra::OrigemManual;
-    q.close();
-    if (baixada)
-        recusar(Motivo::CompraBaixada, QStringLiteral("Nota Fiscal de Nº: %1 já foi importada e baixada.").arg(nota));
-    if (manual)
+    const TItensCompra::TCompraBloqueada b = TItensCompra::BloquearCompra(c, empresa, compraCodigo);
+    if (b.Baixada)
+        recusar(Motivo::CompraBaixada, QStringLiteral("Nota Fiscal de Nº: %1 já foi importada e baixada.").arg(b.Nota));
+    if (b.Manual)
         recusar(Motivo::CompraManual, QStringLiteral("A compra %1 foi lançada manualmente: os itens não são vinculados por "
                                                      "esta tela.").arg(compraCodigo));
 }
@@ -134,6 +116,27 @@ Money precoDaMargem(Money custo, Money margem)
 }
 
 } // namespace
+
+TItensCompra::TCompraBloqueada TItensCompra::BloquearCompra(Connection& AConexao, int AEmpresa, int ACompra)
+{
+    Query q(AConexao, QStringLiteral("SELECT NOTAFISCAL, ATUALIZADO, ORIGEM FROM COMPRAS WHERE CODIGO = :COMPRA "
+                                     "AND COALESCE(EMPRESA, 1) = :EMPRESA WITH LOCK"));
+    q.bind(QStringLiteral("COMPRA"), ACompra).bind(QStringLiteral("EMPRESA"), AEmpresa);
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            q.exec();
+            break;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
+    if (!q.hasRow()) recusar(Motivo::CompraInexistente, QStringLiteral("Compra %1 não encontrada.").arg(ACompra));
+    TCompraBloqueada r;
+    r.Nota = q.value(0).toString().trimmed();
+    r.Baixada = q.value(1).toString().trimmed() == compra::Sim;
+    r.Manual = q.value(2).toString().trimmed().toUpper() == compra::OrigemManual;
+    return r;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The price rule

@@ -61,6 +61,16 @@ public:
 
     // ---- reading -------------------------------------------------------------------------
 
+    // The purchase's row locked in the caller's transaction (terminals changing or posting it
+    // queue there; a lock wait that ends in the other's commit is taken again, reading what it
+    // wrote). CompraInexistente when the company does not have it.
+    struct TCompraBloqueada {
+        QString Nota;
+        bool Baixada = false;   // posted to stock
+        bool Manual = false;    // entered by hand
+    };
+    static TCompraBloqueada BloquearCompra(zorv::db::Connection& AConexao, int AEmpresa, int ACompra);
+
     // The purchase with the names of its supplier, CFOP, account and carrier. CompraInexistente
     // when the company does not have it.
     static TCompra LerCompra(zorv::db::Connection& AConexao, int AEmpresa, int ACompra);

@@ -285,7 +285,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[54].Versao, 56);
     EXPECT_EQ(a[55].Versao, 57);
     EXPECT_EQ(a[56].Versao, 58);
-    for (std::size_t i = 57; i < 59; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    EXPECT_EQ(a[57].Versao, 0) << "slot 57 is not used";
+    EXPECT_EQ(a[58].Versao, 60);
     EXPECT_EQ(a[59].Versao, 61);
     EXPECT_EQ(a[60].Versao, 62);
     EXPECT_FALSE(a[60].Preparo.isEmpty()) << "the instalments' key is committed before the procedures read it";

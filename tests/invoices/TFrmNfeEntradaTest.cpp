@@ -5,6 +5,7 @@
 // purchase list, and the window's rights.
 #include <gtest/gtest.h>
 #include "ComprasTeste.h"
+#include "SefazSettings.h"
 
 #include "invoices/TFrmNfeEntrada.h"
 #include "invoices/TFrmPesquisaProduto.h"
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -283,4 +285,119 @@ TEST_F(JanelaEntradaTest, TheWindowChecksItsRights)
     janela->ImportarXMLArquivo();
     EXPECT_TRUE(mostrou(QStringLiteral("Você não tem permissão para importar notas de entrada.")));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+}
+
+TEST_F(JanelaEntradaTest, GravarConfirmarEstornarAndExcluirShowTheirMessages)
+{
+    const int forn = fornecedor();
+    const int cafe = produto(QStringLiteral("CAFE"), forn, QStringLiteral("FOR-001"));
+    abrir();
+    importarPelaJanela(arquivoNota());
+    mostradas();
+    ASSERT_GT(janela->CompraAtual(), 0);
+    const int compra = janela->CompraAtual();
+
+    // The second item is not linked: "Gravar" and "Confirmar Comprar" name it.
+    janela->btnGravar->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Este Produto não esta Vinculado ao seu cadastro!\rCodigo: FOR-002\rProduto: ACUCAR CRISTAL 1KG")));
+    EXPECT_EQ(janela->PageLancamento->currentWidget(), janela->TabNota);
+    produto(QStringLiteral("ACUCAR"), forn, QStringLiteral("FOR-002"));
+    irPara(1);
+    script.then(answer::button(QMessageBox::Yes));
+    janela->btnCadastrar->click();
+    mostradas();
+    janela->btnGravar->click();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(janela->PageLancamento->currentWidget(), janela->TabContasPagar);
+    // CAFE: 3 purchased units of 6 (the product's fraction) each.
+    EXPECT_EQ(valor(QStringLiteral("SELECT QTD_SALDO FROM COMPRAS_ITENS WHERE IDPRODUTO = :P"), {{QStringLiteral("P"), cafe}}), Money(18));
+
+    // "Confirmar Comprar": the question, then the stock.
+    script.then(answer::key(Qt::Key_Escape));
+    janela->btnConfirmarComprar->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Baixar Nfe de Entrada\rATENÇÂO: ADMINISTRADOR\rConfirma o a baixa da compra?")));
+    EXPECT_EQ(texto(QStringLiteral("SELECT ATUALIZADO FROM COMPRAS")), QStringLiteral("NAO"));
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnConfirmarComprar->click();
+    const QStringList vistas = mostradas();
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("Compra foi baixada.")));
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), cafe}}), Money(18));
+    EXPECT_EQ(janela->CompraAtual(), 0);
+
+    // Opened again: posted, read-only; a second posting and a deletion are refused.
+    janela->AbrirCompra(compra);
+    EXPECT_FALSE(janela->ModeloItens->Editavel());
+    janela->btnConfirmarComprar->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Nota Fiscal de Nº: 1234 já foi importada e baixada.")));
+    janela->btnExcluir->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("já foi importada e baixada.\rNão e possível Excluir este Registro.")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE DOCUMENTO = :D"),
+                     {{QStringLiteral("D"), QStringLiteral("ENTRADA-FECHA-%1").arg(compra)}}),
+              2);
+
+    // "Estornar", then "Excluir" takes the purchase and its payables.
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnEstornar->click();
+    const QStringList estorno = mostradas();
+    ASSERT_EQ(estorno.size(), 2) << estorno.join(u'|').toStdString();
+    EXPECT_TRUE(estorno[0].contains(QStringLiteral("Compra | Entrada\rConfirma o estorno da compra?")));
+    EXPECT_TRUE(estorno[1].contains(QStringLiteral("Compra foi estornada.")));
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), cafe}}), Money());
+    janela->btnEstornar->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Nota Fiscal 1234 não foi baixada.\nNão é possivel fazer estorno.")));
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnExcluir->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Compra | Entrada\rExcluir este registro?")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR")), 0);
+    EXPECT_EQ(janela->CompraAtual(), 0);
+
+    // "Procurar" opens a purchase of the company.
+    importarPelaJanela(arquivoNota());
+    const int nova = janela->CompraAtual();
+    janela->AtivarConsultas(false);
+    janela->EscolherCompra = [nova] { return nova; };
+    janela->btnProcurar->click();
+    EXPECT_EQ(janela->CompraAtual(), nova);
+}
+
+TEST_F(JanelaEntradaTest, TheNotesOfTheTaxAuthorityAreFetchedByNsuAndByKey)
+{
+    SefazStandIn sefaz;
+    fornecedor();
+    fiscal::NFe n = notaFornecedor(QStringLiteral("321"));
+    const QByteArray xml = assinar(n);
+    const QString chave = n.accessKey();
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), comProtocolo(xml, chave));
+    const fiscal::ws::Settings configuracao = standInSettings(sefaz, makeTempDir(QStringLiteral("dfe")), 55);
+    abrir();
+    janela->ConfiguracaoSefaz = [configuracao] { return configuracao; };
+    // Only the user MASTER sets the NSU by hand and reads the answers.
+    EXPECT_TRUE(janela->btnAtualizarNSU->isHidden());
+
+    janela->btnConsulta->click();
+    janela->btnConsultaNSU->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mostradas().isEmpty() || contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")) > 0; },
+                                30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !janela->FWorkerOcupado(); }, 30000));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS WHERE CHAVE_NFE = :C"), {{QStringLiteral("C"), chave}}), 1);
+    EXPECT_TRUE(janela->MemoLog->toPlainText().contains(QStringLiteral("(Nota Completa) Chave: ") + chave))
+        << janela->MemoLog->toPlainText().toStdString();
+    mostradas();
+
+    // A key must have 44 digits; a whole note already imported is not imported again.
+    janela->PedirTexto = [](const QString&, const QString&) { return std::optional<QString>(QStringLiteral("3526")); };
+    janela->btnBaixarChave->click();
+    EXPECT_TRUE(mostrou(QStringLiteral("Chave de acesso deve ter exatamente 44 dígitos!")));
+    janela->PedirTexto = [chave](const QString& titulo, const QString& pergunta) {
+        EXPECT_EQ(titulo, QStringLiteral("Download XML Completo"));
+        EXPECT_EQ(pergunta, QStringLiteral("Chave da NF-e"));
+        return std::optional<QString>(QStringLiteral("  ") + chave + QStringLiteral(" "));
+    };
+    janela->btnBaixarChave->click();
+    QStringList vistas;
+    ASSERT_TRUE(QTest::qWaitFor([&] { vistas << mostradas(); return !vistas.isEmpty(); }, 30000));
+    EXPECT_TRUE(vistas.join(u'|').contains(QStringLiteral("XML completo localizado: esta NF-e já foi importada."))) << vistas.join(u'|').toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
 }

@@ -290,6 +290,7 @@ struct SefazStandIn::Impl {
         bool corrupt = false;
     };
     QList<DistDoc> distribution;
+    QHash<QString, QByteArray> addressed; // key -> nfeProc released by the acknowledgement
     qint64 protocolCounter = 0;
     qint64 receiptCounter = 0;
     qint64 nsuCounter = 0;
@@ -337,7 +338,7 @@ struct SefazStandIn::Impl {
     QByteArray protocolQuery(xmlNode* msg);
     QByteArray event(xmlNode* msg, Mode mode);
     QByteArray voiding(xmlNode* msg);
-    QByteArray distributionAnswer(xmlNode* msg);
+    QByteArray distributionAnswer(xmlNode* msg, Mode mode);
 
     QByteArray protNFe(const QString& tpAmb, const QString& key, const QString& nProt, const QString& digVal, int cStat,
                        const QString& xMotivo)
@@ -493,6 +494,7 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg, Mode mode)
     const QString tp = text(child(firstInf, "tpEvento"));
     const QString schema = tp == QLatin1String("110111")   ? QStringLiteral("envEventoCancNFe_v1.00.xsd")
                            : tp == QLatin1String("110110") ? QStringLiteral("envCCe_v1.00.xsd")
+                           : tp == QLatin1String("210210") ? QStringLiteral("envConfRecebto_v1.00.xsd")
                                                            : QStringLiteral("envEvento_v1.00.xsd");
     QByteArray out = "<retEnvEvento xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"1.00\">" + tag("idLote", idLote) +
                      tag("tpAmb", tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb) + tag("verAplic", kVerAplic) +
@@ -509,6 +511,19 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg, Mode mode)
         const int seq = text(child(inf, "nSeqEvento")).toInt();
         int cStat = 135;
         QString motivo = QStringLiteral("Evento registrado e vinculado a NF-e");
+        if (type == QLatin1String("210210") && addressed.contains(key)) {
+            // The addressee's acknowledgement: the whole note is released to it.
+            const QByteArray proc = addressed.take(key);
+            if (!proc.isEmpty()) distribution.append(DistDoc{++nsuCounter, QStringLiteral("procNFe_v4.00.xsd"), proc});
+            addressed.insert(key, QByteArray());
+            const QString nProt = nextProtocol(QStringLiteral("91"));
+            out += "<retEvento versao=\"1.00\"><infEvento Id=\"ID" + nProt.toUtf8() + "\">" + tag("tpAmb", text(child(inf, "tpAmb"))) +
+                   tag("verAplic", kVerAplic) + tag("cOrgao", QStringLiteral("91")) + tag("cStat", QStringLiteral("135")) +
+                   tag("xMotivo", motivo) + tag("chNFe", key) + tag("tpEvento", type) +
+                   tag("xEvento", QStringLiteral("Ciencia da Operacao")) + tag("nSeqEvento", QString::number(seq)) +
+                   tag("dhRegEvento", nowText()) + tag("nProt", nProt) + "</infEvento></retEvento>";
+            continue;
+        }
         if (!notes.contains(key)) {
             cStat = 494;
             motivo = QStringLiteral("Rejeição: Chave de Acesso inexistente");
@@ -584,7 +599,7 @@ QByteArray SefazStandIn::Impl::voiding(xmlNode* msg)
            "</infInut></retInutNFe>";
 }
 
-QByteArray SefazStandIn::Impl::distributionAnswer(xmlNode* msg)
+QByteArray SefazStandIn::Impl::distributionAnswer(xmlNode* msg, Mode mode)
 {
     const QString tpAmb = text(child(msg, "tpAmb"));
     QByteArray out = "<retDistDFeInt xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"1.01\">" +
@@ -592,6 +607,14 @@ QByteArray SefazStandIn::Impl::distributionAnswer(xmlNode* msg)
     if (!check(msg, QStringLiteral("distDFeInt_v1.01.xsd")).isEmpty()) {
         return out + tag("cStat", QStringLiteral("215")) + tag("xMotivo", QStringLiteral("Rejeição: Falha no schema XML")) +
                tag("dhResp", nowText()) + tag("ultNSU", QStringLiteral("000000000000000")) +
+               tag("maxNSU", QStringLiteral("000000000000000")) + "</retDistDFeInt>";
+    }
+    if (mode == Mode::ExcessiveUse) {
+        const QString asked = text(child(child(msg, "distNSU"), "ultNSU"));
+        return out + tag("cStat", QStringLiteral("656")) +
+               tag("xMotivo", QStringLiteral("Rejeição: Consumo Indevido (Deverá ser aguardado 1 hora para efetuar nova "
+                                             "solicitação caso não existam mais documentos a serem pesquisados)")) +
+               tag("dhResp", nowText()) + tag("ultNSU", asked.isEmpty() ? QStringLiteral("000000000000000") : asked) +
                tag("maxNSU", QStringLiteral("000000000000000")) + "</retDistDFeInt>";
     }
     std::lock_guard lock(mutex);
@@ -690,7 +713,7 @@ void SefazStandIn::Impl::handle(const httplib::Request& req, httplib::Response& 
     case Service::ProtocolQuery: answer = protocolQuery(msg); break;
     case Service::Event: answer = event(msg, mode); break;
     case Service::Voiding: answer = voiding(msg); break;
-    case Service::Distribution: answer = distributionAnswer(msg); break;
+    case Service::Distribution: answer = distributionAnswer(msg, mode); break;
     }
     QByteArray out = envelope(service, answer);
     if (mode == Mode::Timeout) sleepInterruptibly(options.delayMs);
@@ -853,6 +876,29 @@ qint64 SefazStandIn::addDistributionDocument(const QString& schema, const QByteA
     std::lock_guard lock(d->mutex);
     const qint64 nsu = ++d->nsuCounter;
     d->distribution.append(Impl::DistDoc{nsu, schema, xml});
+    return nsu;
+}
+
+qint64 SefazStandIn::addAddresseeNote(const QByteArray& nfeProc)
+{
+    Doc doc = parse(nfeProc);
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    xmlNode* inf = child(child(root, "NFe"), "infNFe");
+    const QString key = attr(inf, "Id").mid(3);
+    xmlNode* emitter = child(inf, "emit");
+    xmlNode* ide = child(inf, "ide");
+    const QByteArray res = "<resNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"1.01\">" + tag("chNFe", key) +
+                           tag("CNPJ", text(child(emitter, "CNPJ"))) + tag("xNome", text(child(emitter, "xNome"))) +
+                           tag("IE", text(child(emitter, "IE"))) + tag("dhEmi", text(child(ide, "dhEmi"))) +
+                           tag("tpNF", text(child(ide, "tpNF"))) +
+                           tag("vNF", text(child(child(child(inf, "total"), "ICMSTot"), "vNF"))) +
+                           tag("digVal", QStringLiteral("AAAA")) + tag("dhRecbto", nowText()) +
+                           tag("nProt", QStringLiteral("135260000012345")) + tag("cSitNFe", QStringLiteral("1")) +
+                           "</resNFe>";
+    std::lock_guard lock(d->mutex);
+    d->addressed.insert(key, nfeProc);
+    const qint64 nsu = ++d->nsuCounter;
+    d->distribution.append(Impl::DistDoc{nsu, QStringLiteral("resNFe_v1.01.xsd"), res});
     return nsu;
 }
 

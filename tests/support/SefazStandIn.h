@@ -41,6 +41,7 @@ public:
         LateEvent,       // event: a cancellation registered out of time (155)
         Hostile,         // processes the request as Normal, then answers a document with a DTD
                          // (entity expansion bomb and an external entity)
+        ExcessiveUse,    // distribution: 656 (consumo indevido), no documents, the NSU asked for
     };
 
     struct Options {
@@ -92,6 +93,11 @@ public:
     qint64 addDistributionDocument(const QString& schema, const QByteArray& xml);
     // An entry whose docZip is valid base64 but not gzip.
     qint64 addCorruptDistributionDocument(const QString& schema);
+    // A note issued to an addressee, as the authority treats it: its summary (resNFe, made
+    // from the nfeProc) is distributed now; the whole nfeProc only once the addressee has
+    // registered its acknowledgement (event 210210, answered 135), as the next NSU. Returns the
+    // summary's NSU.
+    qint64 addAddresseeNote(const QByteArray& nfeProc);
 
     // The folder of the official schemas the stand-in checks requests against.
     static QString schemaDir();

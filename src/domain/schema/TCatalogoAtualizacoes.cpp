@@ -375,6 +375,11 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
          Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM CAD_BANDEIRACARTAO)"), 1,
               QStringLiteral("bandeiras de cartão cadastradas"))},
         true);
+    // The distribution of suppliers' notes: the wait after "consumo indevido" and the summaries
+    // received.
+    poe(58, TAtualizacaoInfo::Create(60, Script(QStringLiteral("060")),
+                                     S("CONFIG_EMPRESAS.NFE_DFE_ESPERA; NFE_DFE_RESUMOS (distribuição DF-e)"), L),
+        {Col("CONFIG_EMPRESAS.NFE_DFE_ESPERA"), Tab("NFE_DFE_RESUMOS")}, true);
     // The rights row of the back office's cash screen.
     poe(59, TAtualizacaoInfo::Create(61, Script(QStringLiteral("061")), S("FORMULARIO: direitos da janela de caixa"), L),
         {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMCAIXA'"), 1,

@@ -596,6 +596,12 @@ EventResult SefazClient::sendEvent(EventRequest e)
                  xml::tag("xCorrecao", freeText(e.correction, 15, 1000, "O texto da carta de correção")) +
                  xml::tag("xCondUso", QString::fromLatin1(kCondUso));
         kind = Activity::CorrectionLetter;
+    } else if (e.tpEvento == 210210) {
+        // The addressee's acknowledgement ("Ciência da Operação"), registered at the Ambiente
+        // Nacional (cOrgao 91, the table's "AN" addresses).
+        detail = xml::tag("descEvento", QStringLiteral("Ciencia da Operacao"));
+        if (e.nSeqEvento == 0) e.nSeqEvento = 1;
+        if (e.cOrgao == 0) e.cOrgao = 91;
     } else {
         throw ArgumentError(QStringLiteral("Tipo de evento não suportado: %1.").arg(e.tpEvento));
     }
@@ -612,11 +618,12 @@ EventResult SefazClient::sendEvent(EventRequest e)
     }
     const int cOrgao = e.cOrgao ? e.cOrgao : e.key.left(2).toInt();
     const QDateTime when = e.when.isValid() ? e.when : QDateTime::currentDateTime();
-    const QString uf = m_table.ufOf(e.key.left(2).toInt());
+    const QString uf = cOrgao == 91 ? QStringLiteral("AN") : m_table.ufOf(e.key.left(2).toInt());
     const Endpoint ep =
         m_table.endpoint(uf, e.key.mid(20, 2).toInt(), s.environment, Service::RecepcaoEvento, e.key.mid(34, 1).toInt());
-    const QString schema = e.tpEvento == 110111 ? QStringLiteral("envEventoCancNFe_v1.00.xsd")
-                                                : QStringLiteral("envCCe_v1.00.xsd");
+    const QString schema = e.tpEvento == 110111   ? QStringLiteral("envEventoCancNFe_v1.00.xsd")
+                           : e.tpEvento == 210210 ? QStringLiteral("envConfRecebto_v1.00.xsd")
+                                                  : QStringLiteral("envCCe_v1.00.xsd");
 
     ActivityScope activity(s, kind);
     EventResult r;

@@ -85,6 +85,22 @@ bool SefazWorker::query(const QString& key)
     });
 }
 
+bool SefazWorker::distributionByNsu(const QString& interested, const QString& lastNsu, int cUFAutor)
+{
+    return start([interested, lastNsu, cUFAutor](SefazClient& c) {
+        const DistributionResult r = c.distributionByNsu(interested, lastNsu, cUFAutor);
+        return Report([r](SefazWorker* w) { Q_EMIT w->distributed(r); });
+    });
+}
+
+bool SefazWorker::distributionByKey(const QString& interested, const QString& key, int cUFAutor)
+{
+    return start([interested, key, cUFAutor](SefazClient& c) {
+        const DistributionResult r = c.distributionByKey(interested, key, cUFAutor);
+        return Report([r](SefazWorker* w) { Q_EMIT w->distributed(r); });
+    });
+}
+
 bool SefazWorker::sendEvent(const EventRequest& event)
 {
     return start([event](SefazClient& c) {

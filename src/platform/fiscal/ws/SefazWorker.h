@@ -37,6 +37,8 @@ public:
     bool query(const QString& key);
     bool sendEvent(const EventRequest& event);
     bool voidNumbers(const VoidingRequest& request);
+    bool distributionByNsu(const QString& interested, const QString& lastNsu, int cUFAutor = 0);
+    bool distributionByKey(const QString& interested, const QString& key, int cUFAutor = 0);
 
 Q_SIGNALS:
     void busyChanged(bool busy);
@@ -46,6 +48,7 @@ Q_SIGNALS:
     void queried(const zorv::fiscal::ws::QueryResult& result);
     void eventDone(const zorv::fiscal::ws::EventResult& result);
     void voided(const zorv::fiscal::ws::VoidingResult& result);
+    void distributed(const zorv::fiscal::ws::DistributionResult& result);
     void failed(const QString& message);
 
 private:

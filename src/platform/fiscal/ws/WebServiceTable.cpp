@@ -104,7 +104,9 @@ Endpoint WebServiceTable::endpoint(const QString& uf, int model, Environment env
     const QString name = serviceName(service);
     QString auth;
     int tableModel = model;
-    if (service == Service::DistribuicaoDFe) {
+    // The distribution, and any service asked for the "state" AN (the addressee's events), are
+    // the Ambiente Nacional's.
+    if (service == Service::DistribuicaoDFe || uf.compare(QLatin1String("AN"), Qt::CaseInsensitive) == 0) {
         auth = QStringLiteral("AN");
         tableModel = 55; // one national service for both models
     } else {

@@ -1,0 +1,191 @@
+// Suppliers' notes from the distribution service, against the tax-authority stand-in: a run
+// that keeps every document as a file, imports whole notes and skips what is broken or
+// hostile, moving the company's NSU; 137 and 656 (and the hour of waiting kept across a
+// restart); a summary acknowledged (210210) and then fetched whole; a query by key.
+#include <gtest/gtest.h>
+#include "ComprasTeste.h"
+#include "SefazSettings.h"
+
+#include "invoices/TDistribuicaoDFe.h"
+#include "platform/core/DataRoot.h"
+#include "platform/fiscal/ws/SefazClient.h"
+
+#include <QFileInfo>
+
+using namespace zorv;
+using namespace zorv::test;
+using zorv::fiscal::ws::DistributionResult;
+using zorv::fiscal::ws::SefazClient;
+using Servico = SefazStandIn::Service;
+
+namespace {
+
+class DistribuicaoDFeTest : public ComprasTest {
+protected:
+    void SetUp() override
+    {
+        ComprasTest::SetUp();
+        cliente = std::make_unique<SefazClient>(standInSettings(sefaz, makeTempDir(QStringLiteral("dfe")), 55));
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET NFE_ULTNSU = NULL WHERE EMPRESA = 1"));
+    }
+    // The note of the acceptance scenario with its protocol, as the service distributes it.
+    QByteArray notaCompleta(const QString& numero, QString* chave)
+    {
+        fiscal::NFe n = notaFornecedor(numero);
+        const QByteArray xml = assinar(n);
+        *chave = n.accessKey();
+        return comProtocolo(xml, n.accessKey());
+    }
+    TPassoDFe distribuir(const QDateTime& agora = QDateTime::currentDateTime())
+    {
+        return TDistribuicaoDFe::Distribuir(
+            conn, ctx(), [this](const QString& nsu) { return cliente->distributionByNsu(cnpj, nsu); }, agora);
+    }
+    int compras(const QString& chave)
+    {
+        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS WHERE CHAVE_NFE = :C"), {{QStringLiteral("C"), chave}}).toInt();
+    }
+    static QString nsu(qint64 n) { return QStringLiteral("%1").arg(n, 15, 10, QLatin1Char('0')); }
+    QString arquivo(const QString& chave, const QString& nome)
+    {
+        return QStringLiteral("%1/%2/20%3/%4/%5")
+            .arg(DataRoot::path(QStringLiteral("ENTRADA")), chave.mid(6, 14), chave.mid(2, 2), chave.mid(4, 2), nome);
+    }
+
+    SefazStandIn sefaz;
+    std::unique_ptr<SefazClient> cliente;
+    const QString cnpj = QStringLiteral("99888777000166");
+};
+
+TEST_F(DistribuicaoDFeTest, ARunKeepsEveryDocumentImportsWholeNotesAndSkipsBrokenOnes)
+{
+    fornecedor();
+    QString chave;
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), notaCompleta(QStringLiteral("1234"), &chave));
+    const qint64 corrompido = sefaz.addCorruptDistributionDocument(QStringLiteral("resNFe_v1.01.xsd"));
+    const qint64 hostil = sefaz.addDistributionDocument(
+        QStringLiteral("resNFe_v1.01.xsd"),
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><resNFe xmlns=\""
+        "http://www.portalfiscal.inf.br/nfe\"><chNFe>&x;</chNFe></resNFe>");
+    // A note for another company: kept as a file, refused by the import, the run goes on.
+    fiscal::NFe outra = notaFornecedor(QStringLiteral("77"));
+    outra.infNFe.dest->CNPJ = QStringLiteral("11444777000161");
+    const QByteArray outraXml = assinar(outra);
+    const qint64 ultimo =
+        sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), comProtocolo(outraXml, outra.accessKey()));
+
+    const TPassoDFe r = distribuir();
+    EXPECT_EQ(r.cStat, 138);
+    EXPECT_EQ(r.Importadas, 1);
+    EXPECT_EQ(r.Ignorados, 3) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(compras(chave), 1);
+    EXPECT_TRUE(QFileInfo(arquivo(chave, chave + QStringLiteral("-nfe.xml"))).isFile());
+    EXPECT_TRUE(QFileInfo(arquivo(outra.accessKey(), outra.accessKey() + QStringLiteral("-nfe.xml"))).isFile());
+    EXPECT_EQ(compras(outra.accessKey()), 0);
+    const QString log = r.Log.join(u'\n');
+    EXPECT_TRUE(log.contains(QStringLiteral(" NSU: %1 ignorado").arg(nsu(corrompido)))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" NSU: %1 ignorado").arg(nsu(hostil)))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QLatin1String("root:")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Atenção...: Este é o último lote de registros disponíveis para distribuição.")));
+    // The NSU of the last document, stored after the documents.
+    EXPECT_EQ(TDistribuicaoDFe::UltimoNSU(conn, 1), nsu(ultimo));
+    ASSERT_EQ(sefaz.count(Servico::Distribution), 1);
+    EXPECT_TRUE(sefaz.received().last().body.contains("<ultNSU>000000000000000</ultNSU>"));
+
+    // The next run asks from there: nothing left (137), nothing imported twice.
+    const TPassoDFe s = distribuir();
+    EXPECT_EQ(s.cStat, 137);
+    EXPECT_TRUE(s.Log.contains(QStringLiteral("Atenção...: Não existem mais registros disponíveis.")));
+    EXPECT_TRUE(sefaz.received().last().body.contains(QStringLiteral("<ultNSU>%1</ultNSU>").arg(nsu(ultimo)).toUtf8()));
+    EXPECT_EQ(compras(chave), 1);
+    EXPECT_EQ(TDistribuicaoDFe::UltimoNSU(conn, 1), nsu(ultimo));
+}
+
+TEST_F(DistribuicaoDFeTest, ManyBatchesAreFetchedUntilNothingIsLeft)
+{
+    for (int i = 0; i < 120; ++i)
+        sefaz.addDistributionDocument(QStringLiteral("resEvento_v1.01.xsd"),
+                                      "<resEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><cOrgao>35</cOrgao>"
+                                      "<CNPJ>11222333000181</CNPJ><chNFe>35261211222333000181550010000012341102030405</chNFe>"
+                                      "<dhEvento>2026-12-05T10:00:00-03:00</dhEvento><tpEvento>110110</tpEvento><nSeqEvento>"
+                                          + QByteArray::number(i % 20 + 1) + "</nSeqEvento></resEvento>");
+    const TPassoDFe r = distribuir();
+    EXPECT_EQ(sefaz.count(Servico::Distribution), 3);   // 50 + 50 + 20
+    EXPECT_EQ(r.Ignorados, 0);
+    EXPECT_EQ(TDistribuicaoDFe::UltimoNSU(conn, 1), nsu(120));
+}
+
+TEST_F(DistribuicaoDFeTest, ExcessiveUseWaitsAnHourAlsoAfterARestart)
+{
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET NFE_ULTNSU = '000000000000123' WHERE EMPRESA = 1"));
+    sefaz.pushMode(Servico::Distribution, SefazStandIn::Mode::ExcessiveUse);
+    const QDateTime agora = QDateTime::currentDateTime();
+    const TPassoDFe r = distribuir(agora);
+    EXPECT_EQ(r.cStat, 656);
+    EXPECT_TRUE(r.EmEspera);
+    EXPECT_TRUE(r.Log.contains(QStringLiteral("Atenção...: Consumo indevido.")));
+    EXPECT_TRUE(r.Log.contains(QStringLiteral("Atenção...: Aguarde 1 hora para a próxima consulta.")));
+    EXPECT_EQ(TDistribuicaoDFe::UltimoNSU(conn, 1), QStringLiteral("000000000000123"));
+    EXPECT_EQ(sefaz.count(Servico::Distribution), 1);
+
+    // The program starts again (a new attachment): still no request within the hour.
+    conn.close();
+    conn.open(params);
+    const TPassoDFe depois = distribuir(agora.addSecs(59 * 60));
+    EXPECT_TRUE(depois.EmEspera);
+    EXPECT_EQ(sefaz.count(Servico::Distribution), 1);
+    // An hour later it asks again.
+    const TPassoDFe hora = distribuir(agora.addSecs(61 * 60));
+    EXPECT_FALSE(hora.EmEspera);
+    EXPECT_EQ(hora.cStat, 137);
+    EXPECT_EQ(sefaz.count(Servico::Distribution), 2);
+}
+
+TEST_F(DistribuicaoDFeTest, ASummaryAcknowledgedIsThenFetchedWhole)
+{
+    fornecedor();
+    QString chave;
+    sefaz.addAddresseeNote(notaCompleta(QStringLiteral("555"), &chave));
+    const TPassoDFe r = distribuir();
+    EXPECT_EQ(r.Resumos, 1);
+    EXPECT_EQ(r.Importadas, 0);
+    EXPECT_TRUE(QFileInfo(arquivo(chave, chave + QStringLiteral("-resNFe.xml"))).isFile());
+    auto resumos = TDistribuicaoDFe::Resumos(conn, 1);
+    ASSERT_EQ(resumos.size(), 1u);
+    EXPECT_EQ(resumos[0].Chave, chave);
+    EXPECT_EQ(resumos[0].CNPJEmitente, QStringLiteral("11222333000181"));
+    EXPECT_EQ(resumos[0].Valor, m("41.86"));
+    EXPECT_FALSE(resumos[0].CienciaEm.isValid());
+
+    // The acknowledgement at the Ambiente Nacional, then the next run brings the whole note.
+    const auto ciencia = cliente->sendEvent(TDistribuicaoDFe::Ciencia(chave, cnpj));
+    ASSERT_TRUE(ciencia.registered()) << ciencia.error.toStdString() << ciencia.cStat;
+    EXPECT_TRUE(sefaz.requestSchemaErrors().isEmpty()) << sefaz.requestSchemaErrors().join(u'\n').toStdString();
+    EXPECT_TRUE(sefaz.received().last().body.contains("<cOrgao>91</cOrgao>"));
+    EXPECT_TRUE(TDistribuicaoDFe::RegistrarCiencia(conn, 1, ciencia));
+    EXPECT_TRUE(TDistribuicaoDFe::Resumos(conn, 1).at(0).CienciaEm.isValid());
+    const TPassoDFe s = distribuir();
+    EXPECT_EQ(s.Importadas, 1) << s.Log.join(u'\n').toStdString();
+    EXPECT_EQ(compras(chave), 1);
+    EXPECT_TRUE(TDistribuicaoDFe::Resumos(conn, 1).empty());
+}
+
+TEST_F(DistribuicaoDFeTest, AQueryByKeyImportsTheNoteAndLeavesTheNsu)
+{
+    fornecedor();
+    QString chave;
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), notaCompleta(QStringLiteral("900"), &chave));
+    const DistributionResult resposta = cliente->distributionByKey(cnpj, chave);
+    const TPassoDFe r = TDistribuicaoDFe::ProcessarChave(conn, ctx(), resposta, QDateTime::currentDateTime());
+    EXPECT_EQ(r.Importadas, 1);
+    EXPECT_EQ(compras(chave), 1);
+    EXPECT_EQ(TDistribuicaoDFe::UltimoNSU(conn, 1), QStringLiteral("000"));
+    // Asked again: found imported, nothing doubled.
+    const TPassoDFe de_novo = TDistribuicaoDFe::ProcessarChave(conn, ctx(), cliente->distributionByKey(cnpj, chave),
+                                                               QDateTime::currentDateTime());
+    EXPECT_EQ(de_novo.Importadas, 0);
+    EXPECT_EQ(de_novo.JaImportadas, 1);
+    EXPECT_EQ(compras(chave), 1);
+}
+
+} // namespace
