@@ -93,19 +93,24 @@ inline zorv::db::ConnectionParams serverParams(const QString& file)
     return p;
 }
 
+// A process of this benchmark's own program in the given role ("--terminal", "--emissor"),
+// stderr passed through; throws when it does not start.
+inline std::unique_ptr<QProcess> startSelf(const QString& role, const QStringList& args)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QCoreApplication::applicationFilePath(), QStringList{role} + args);
+    if (!p->waitForStarted(10000)) throw std::runtime_error(("a process (" + role + ") did not start").toStdString());
+    return p;
+}
+
 // Terminals as processes of this benchmark's own program, one per argument list (given after
 // "--terminal"): each connects and says so with a line; then all are started at once and
 // waited for. Returns the seconds from the common start to the last one's end.
 inline double runTerminalProcesses(const std::vector<QStringList>& arguments, int connectMs, int finishMs)
 {
     std::vector<std::unique_ptr<QProcess>> terminals;
-    for (const QStringList& args : arguments) {
-        auto t = std::make_unique<QProcess>();
-        t->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        t->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--terminal")} + args);
-        if (!t->waitForStarted(10000)) throw std::runtime_error("a terminal did not start");
-        terminals.push_back(std::move(t));
-    }
+    for (const QStringList& args : arguments) terminals.push_back(startSelf(QStringLiteral("--terminal"), args));
     for (auto& t : terminals) {
         while (!t->canReadLine())
             if (!t->waitForReadyRead(connectMs)) throw std::runtime_error("a terminal did not connect");

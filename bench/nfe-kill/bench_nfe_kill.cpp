@@ -159,11 +159,7 @@ Figuras medir(zorv::db::Connection& c, const zorv::test::SefazStandIn& sefaz)
 
 std::unique_ptr<QProcess> iniciar(const QStringList& args)
 {
-    auto p = std::make_unique<QProcess>();
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--emissor")} + args);
-    if (!p->waitForStarted(10000)) throw std::runtime_error("an issuing process did not start");
-    return p;
+    return zorv::bench::startSelf(QStringLiteral("--emissor"), args);
 }
 
 int executar(const QStringList& args)

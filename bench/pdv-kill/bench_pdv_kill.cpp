@@ -227,11 +227,7 @@ Figuras medir(zorv::db::Connection& c, const QStringList& autorizadas)
 
 std::unique_ptr<QProcess> iniciar(const QStringList& args)
 {
-    auto p = std::make_unique<QProcess>();
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--terminal")} + args);
-    if (!p->waitForStarted(10000)) throw std::runtime_error("a terminal did not start");
-    return p;
+    return zorv::bench::startSelf(QStringLiteral("--terminal"), args);
 }
 
 int executar(const QStringList& args)
