@@ -5,6 +5,8 @@
 #include "platform/db/Query.h"
 
 #include <QDateTime>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using zorv::Money;
@@ -219,7 +221,8 @@ TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aCon
     TResultadoBalanco r;
     const bool fechamento = aOperacao.toUpper() == u"FECHAMENTO";
     const QString documento = DocumentoBalanco(aOperacao, aBalanco);
-    const Item* atual = nullptr;
+    // The item being posted, named in the error: copied, since the items go with the try block.
+    std::optional<std::pair<QString, QString>> atual;
     try {
         zorv::db::TransactionGuard posting(aConexao);
         const Cabecalho cab = bloquearBalanco(aConexao, aBalanco);
@@ -258,7 +261,7 @@ TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aCon
         aviso(0);
         int feitos = 0;
         for (const Item& item : itens) {
-            atual = &item;
+            atual.emplace(item.descricao, item.referencia);
             TMovimentacaoEstoque m;
             m.ProdutoID = item.produto;
             m.SubtipoMovimento = TSubtipoMovimento::stInventario;
@@ -321,7 +324,7 @@ TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aCon
             if (mover) ++r.Movimentos;
             aviso(++feitos);
         }
-        atual = nullptr;
+        atual.reset();
 
         const zorv::db::Params id{{QStringLiteral("ID"), aBalanco}};
         if (fechamento) {
@@ -353,7 +356,7 @@ TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aCon
     } catch (const std::exception& e) {
         r.Sucesso = false;
         r.Movimentos = 0;
-        r.Erro = atual ? QStringLiteral("%1 (%2): %3").arg(atual->descricao, atual->referencia, zorv::messageOf(e))
+        r.Erro = atual ? QStringLiteral("%1 (%2): %3").arg(atual->first, atual->second, zorv::messageOf(e))
                        : zorv::messageOf(e);
     }
     return r;

@@ -476,11 +476,17 @@ void Dataset::cancel()
     if (!isEditing()) return;
     if (beforeCancel) beforeCancel(*this);
     if (m_state == State::Insert) {
+        // Back to browsing on a row that exists before anyone hears of the removal: a grid that
+        // moves its cursor on rowRemoved must not post the row just dropped.
         const int row = m_current;
         m_rows.erase(m_rows.begin() + row);
-        Q_EMIT rowRemoved(row);
         m_current = m_rows.empty() ? -1 : std::min(row, recordCount() - 1);
+        m_original.clear();
+        m_modified = false;
+        setState(State::Browse);
+        Q_EMIT rowRemoved(row);
         Q_EMIT currentChanged(m_current);
+        return;
     } else {
         m_rows[size_t(m_current)] = m_original;
         Q_EMIT rowChanged(m_current);

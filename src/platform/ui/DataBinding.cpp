@@ -537,10 +537,26 @@ Value FieldBinding::uncheckedValue() const
     return Value(QStringLiteral("NAO"));
 }
 
+QWidget* FieldBinding::liveWidget() const
+{
+    QWidget* w = m_widget.data();
+    if (!w) return nullptr;
+    const QMetaObject* tipo = nullptr;
+    switch (m_kind) {
+    case Kind::LineEdit: tipo = &QLineEdit::staticMetaObject; break;
+    case Kind::ComboBox: tipo = &QComboBox::staticMetaObject; break;
+    case Kind::CheckBox: tipo = &QCheckBox::staticMetaObject; break;
+    case Kind::DateTimeEdit: tipo = &QDateTimeEdit::staticMetaObject; break;
+    case Kind::PlainTextEdit: tipo = &QPlainTextEdit::staticMetaObject; break;
+    case Kind::UserProperty: return w;
+    }
+    return w->metaObject()->inherits(tipo) ? w : nullptr;
+}
+
 Value FieldBinding::widgetValue() const
 {
     const DatasetField* f = field();
-    if (!m_widget || !f) return {};
+    if (!liveWidget() || !f) return {};
     switch (m_kind) {
     case Kind::LineEdit: return parseEditText(static_cast<QLineEdit*>(m_widget.data())->text(), *f);
     case Kind::ComboBox: {
@@ -573,7 +589,7 @@ Value FieldBinding::widgetValue() const
 
 void FieldBinding::showValue()
 {
-    if (!m_widget) return;
+    if (!liveWidget()) return;
     m_showing = true;
     try {
         setWidgetValue(value());
@@ -590,6 +606,7 @@ void FieldBinding::showValue()
 
 void FieldBinding::setWidgetValue(const Value& v)
 {
+    if (!liveWidget()) return;
     const DatasetField* f = field();
     static const DatasetField none;
     const DatasetField& fd = f ? *f : none;
@@ -660,7 +677,7 @@ void FieldBinding::setWidgetValue(const Value& v)
 
 void FieldBinding::applyEnabled()
 {
-    if (!m_widget) return;
+    if (!liveWidget()) return;
     const DatasetField* f = field();
     const bool fieldReadOnly = isReadOnly() || (f && (f->readOnly || f->autoIncrement));
     bool enabled = true;

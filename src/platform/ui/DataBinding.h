@@ -174,6 +174,9 @@ private Q_SLOTS:
 
 private:
     enum class Kind { LineEdit, ComboBox, CheckBox, DateTimeEdit, PlainTextEdit, UserProperty };
+    // The widget while it is whole: not while it is being destroyed (its own class already
+    // gone), when a dataset signal may still reach the binding.
+    QWidget* liveWidget() const;
     void connectWidget();
     void userChanged(bool writeNow);
     void writeFromWidget();

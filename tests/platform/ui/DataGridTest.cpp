@@ -64,8 +64,15 @@ TEST_F(DataGridTest, CurrentRowFollowsTheDatasetAndTheUser)
     EXPECT_EQ(falha.count(), 1);
     EXPECT_EQ(ds->state(), Dataset::State::Insert);
     EXPECT_EQ(grid->currentRow(), 1);
+    // Cancelled: the grid's cursor moves off the dropped row without trying to post it.
+    int postagens = 0;
+    ds->beforePost = [&](Dataset&) { ++postagens; };
     ds->cancel();
+    EXPECT_EQ(postagens, 0);
+    ds->beforePost = nullptr;
+    EXPECT_EQ(ds->state(), Dataset::State::Browse);
     EXPECT_EQ(grid->datasetModel()->rowCount(), 3);
+    EXPECT_EQ(ds->recNo(), grid->currentRow());
 
     QSignalSpy pedido(grid.get(), &ui::DataGrid::rowActivated);
     ds->moveTo(2);
