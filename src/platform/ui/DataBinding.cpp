@@ -255,8 +255,16 @@ void FieldLink::attach()
     connect(ds, &QObject::destroyed, this, [this] {
         m_modified = false;
         m_wasActive = m_wasEditing = false;
-        Q_EMIT activeChanged(false);
-        Q_EMIT dataChanged();
+        // Told from the event loop: a dataset is most often destroyed with its window, whose
+        // own part is gone by then, and whose slots must not run on what is left of it. The
+        // call is dropped when this link goes with the window too.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Q_EMIT activeChanged(false);
+                Q_EMIT dataChanged();
+            },
+            Qt::QueuedConnection);
     });
     ds->addRecordWriter(this, [this] { updateRecord(); });
 }
