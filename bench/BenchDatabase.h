@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -91,6 +92,18 @@ inline zorv::db::ConnectionParams serverParams(const QString& file)
     p.password = qEnvironmentVariable("ZORV_TEST_FB_PASSWORD", QStringLiteral("Pedra@2741"));
     p.database = file;
     return p;
+}
+
+// The arguments of a kill benchmark: "--seed N" (a random seed when absent, so a run can be
+// replayed) taken out, the positional ones left in `positional`.
+inline quint32 takeSeed(const QStringList& args, QStringList& positional)
+{
+    quint32 seed = QRandomGenerator::system()->generate();
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--seed" && i + 1 < args.size()) seed = args[++i].toUInt();
+        else positional << args[i];
+    }
+    return seed;
 }
 
 // A process of this benchmark's own program in the given role ("--terminal", "--emissor"),

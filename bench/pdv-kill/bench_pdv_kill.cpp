@@ -233,11 +233,7 @@ std::unique_ptr<QProcess> iniciar(const QStringList& args)
 int executar(const QStringList& args)
 {
     QStringList pos;
-    quint32 semente = QRandomGenerator::system()->generate();
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--seed" && i + 1 < args.size()) semente = args[++i].toUInt();
-        else pos << args[i];
-    }
+    const quint32 semente = zorv::bench::takeSeed(args, pos);
     const int rodadas = pos.size() > 0 ? std::max(1, pos[0].toInt()) : 100;
     const int terminais = pos.size() > 1 ? std::clamp(pos[1].toInt(), 1, 8) : 4;
     if (qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() || qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty()) {
