@@ -102,15 +102,18 @@ void conferir(const Titulo& t, const TDadosBaixa& d)
         throw TErroValorInvalido(
             QStringLiteral("Documento %1 foi cancelado com a sua venda e não pode ser baixado.").arg(t.documento));
     if (t.quitado != u"NAO") throw TErroValorInvalido(QStringLiteral("Documento já foi baixado"));
-    if (!d.DataPagamento.isValid()) throw TErroValorInvalido(QStringLiteral("Informe a data de pagamento do Documento"));
+    if (!d.DataPagamento.isValid())
+        throw TErroCampoBaixa(QStringLiteral("Informe a data de pagamento do Documento"), TCampoBaixa::DataPagamento);
     if (t.data.isValid() && t.data > d.DataPagamento)
-        throw TErroValorInvalido(QStringLiteral("Data de pagamento não pode ser menor que a data do documento"));
+        throw TErroCampoBaixa(QStringLiteral("Data de pagamento não pode ser menor que a data do documento"),
+                              TCampoBaixa::DataPagamento);
     if (d.Valores.ValorPago.isNegative() || (d.Valores.ValorPago.isZero() && (receber || !d.AceitarValorZero)))
-        throw TErroValorInvalido(QStringLiteral("Informe o valor pago"));
+        throw TErroCampoBaixa(QStringLiteral("Informe o valor pago"), TCampoBaixa::ValorPago);
     if (d.Destino == TDestinoBaixa::Banco && d.ContaCredito < 1)
-        throw TErroValorInvalido(receber ? QStringLiteral("Informe um conta BANCO") : QStringLiteral("Selecione um conta BANCo"));
+        throw TErroCampoBaixa(receber ? QStringLiteral("Informe um conta BANCO") : QStringLiteral("Selecione um conta BANCo"),
+                              TCampoBaixa::ContaCredito);
     if (d.Destino == TDestinoBaixa::Nenhum && !receber)
-        throw TErroValorInvalido(QStringLiteral("Escolha CAIXA ou BANCO para o pagamento."));
+        throw TErroCampoBaixa(QStringLiteral("Escolha CAIXA ou BANCO para o pagamento."), TCampoBaixa::Destino);
     if (d.Destino == TDestinoBaixa::Caixa && d.Caixa < 1 && !d.Valores.ValorPago.isZero())
         throw TErroValorInvalido(QStringLiteral("Usuário não esta com caixa aberto"));
 }

@@ -22,6 +22,8 @@
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
+#include "domain/TErrosDominio.h"
+
 #include <QDate>
 #include <QString>
 
@@ -50,6 +52,19 @@ struct TApuracaoBaixa {
     zorv::Money Coberto; // paid + discount - charges, never below 0
     zorv::Money Saldo; // Valor - Coberto, 0 when covered
     bool Integral() const { return Saldo.isZero(); }
+};
+
+// The field of the settlement dialog a refusal is about, so the dialog can put the cursor there.
+enum class TCampoBaixa { Nenhum, DataPagamento, ValorPago, Destino, ContaCredito };
+
+// A settlement refused because of one of the dialog's fields.
+class TErroCampoBaixa : public TErroValorInvalido {
+public:
+    TErroCampoBaixa(QString aMensagem, TCampoBaixa aCampo) : TErroValorInvalido(std::move(aMensagem)), m_campo(aCampo) {}
+    TCampoBaixa Campo() const { return m_campo; }
+
+private:
+    TCampoBaixa m_campo;
 };
 
 struct TDadosBaixa {

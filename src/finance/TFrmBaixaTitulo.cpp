@@ -1,5 +1,8 @@
 #include "TFrmBaixaTitulo.h"
 
+#include "LookupFinanceiro.h"
+#include "lookup/TIDBEditDialog.h"
+
 #include "domain/TErrosDominio.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
@@ -101,10 +104,7 @@ TFrmBaixaTitulo::TFrmBaixaTitulo(TLadoTitulo aLado, TContextoFinanceiro aContext
     edtDataPagto->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     edtValorPago = zorv::ui::labelled(g, 4, 1, receber ? QStringLiteral("Valor Recebido") : QStringLiteral("Valor Pago"),
                                       campoValor(pnlCampos, "edtValorPago"));
-    edtPlanoConta = zorv::ui::labelled(g, 4, 2, QStringLiteral("Plano de Contas"), new QLineEdit(pnlCampos));
-    edtPlanoConta->setObjectName(QStringLiteral("edtPlanoConta"));
-    edtPlanoConta->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtPlanoConta));
-    cbContaRecebimento = zorv::ui::labelled(g, 4, 3, QStringLiteral("Conta Para Recebimento"), new QComboBox(pnlCampos));
+    cbContaRecebimento = zorv::ui::labelled(g, 4, 2, QStringLiteral("Conta Para Recebimento"), new QComboBox(pnlCampos));
     cbContaRecebimento->setObjectName(QStringLiteral("cbContaRecebimento"));
     cbContaRecebimento->addItems({QStringLiteral("CAIXA"), QStringLiteral("BANCO")});
     if (receber) cbContaRecebimento->addItem(QStringLiteral("NAO"));
@@ -116,8 +116,11 @@ TFrmBaixaTitulo::TFrmBaixaTitulo(TLadoTitulo aLado, TContextoFinanceiro aContext
     cbContaCorrente->setObjectName(QStringLiteral("cbContaCorrente"));
     gd->addWidget(cbContaCorrente, 1);
     g->addWidget(grpDestino, 10, 0, 1, 4);
-    mmHistorico = zorv::ui::labelled(g, 6, 0, QStringLiteral("Histórico"), new QPlainTextEdit(pnlCampos), 2);
-    mmObservacoes = zorv::ui::labelled(g, 6, 2, QStringLiteral("Observações"), new QPlainTextEdit(pnlCampos), 2);
+    const TLookupFinanceiro plano = LookupPlanoContas(pnlCampos, "edtPlanoConta");
+    edtPlanoConta = plano.Codigo;
+    zorv::ui::labelled(g, 6, 0, QStringLiteral("Plano de Contas"), plano.Caixa, 4);
+    mmHistorico = zorv::ui::labelled(g, 7, 0, QStringLiteral("Histórico"), new QPlainTextEdit(pnlCampos), 2);
+    mmObservacoes = zorv::ui::labelled(g, 7, 2, QStringLiteral("Observações"), new QPlainTextEdit(pnlCampos), 2);
     mmHistorico->setObjectName(QStringLiteral("mmHistorico"));
     mmObservacoes->setObjectName(QStringLiteral("mmObservacoes"));
 
@@ -232,6 +235,17 @@ void TFrmBaixaTitulo::CalcularValorPago()
     edtValorPago->setText(v.ValorPago.format(2, false));
 }
 
+// The cursor goes to the field a refusal is about.
+void TFrmBaixaTitulo::Focar(TCampoBaixa aCampo)
+{
+    QWidget* w = aCampo == TCampoBaixa::DataPagamento  ? static_cast<QWidget*>(edtDataPagto)
+                 : aCampo == TCampoBaixa::ValorPago    ? static_cast<QWidget*>(edtValorPago)
+                 : aCampo == TCampoBaixa::Destino      ? static_cast<QWidget*>(cbContaRecebimento)
+                 : aCampo == TCampoBaixa::ContaCredito ? static_cast<QWidget*>(cbContaCorrente)
+                                                       : nullptr;
+    if (w) w->setFocus();
+}
+
 void TFrmBaixaTitulo::actBaixar()
 {
     if (FModo != TModoBaixa::Baixar) return;
@@ -273,6 +287,10 @@ void TFrmBaixaTitulo::actBaixar()
         const TResultadoBaixa r = TBaixaTitulos::Baixar(conexao(), FContexto, d);
         FTitulo.Quitado = r.Quitado ? QStringLiteral("SIM") : QStringLiteral("NAO");
         AtualizarTitulo();
+    } catch (const TErroCampoBaixa& e) {
+        mostrarErro(e);
+        Focar(e.Campo());
+        return;
     } catch (const std::exception& e) {
         mostrarErro(e);
         return;

@@ -67,6 +67,7 @@ protected:
 private:
     void Mostrar();
     void AtualizarTitulo();
+    void Focar(TCampoBaixa aCampo);
     QString Prefixo() const;
 
     TLadoTitulo FLado;

@@ -1,5 +1,8 @@
 #include "TFrmIncluirTitulo.h"
 
+#include "LookupFinanceiro.h"
+#include "lookup/TIDBEditDialog.h"
+
 #include "domain/TErrosDominio.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
@@ -53,13 +56,15 @@ TFrmIncluirTitulo::TFrmIncluirTitulo(TLadoTitulo aLado, int aEmpresa, int aCodig
     auto* g = new QGridLayout();
     v->addLayout(g);
     edtPessoa = zorv::ui::labelled(g, 0, 0, receber ? QStringLiteral("Cliente") : QStringLiteral("Fornecedor"),
-                                   campoNumero(this, "edtPessoa", QStringLiteral("[0-9]*")));
+                                   receber ? campoNumero(this, "edtPessoa", QStringLiteral("[0-9]*"))
+                                           : static_cast<QLineEdit*>(LookupFornecedor(this, "edtPessoa")));
     lblNomePessoa = zorv::ui::labelled(g, 0, 1, QString(), new QLabel(this), 3);
-    edtVendedor =
-        zorv::ui::labelled(g, 1, 0, QStringLiteral("Vendedor"), campoNumero(this, "edtVendedor", QStringLiteral("[0-9]*")));
-    edtVendedor->setVisible(receber);
-    lblData = zorv::ui::labelled(g, 1, 1, QStringLiteral("Data"), new QLabel(this));
-    edtVencimento = zorv::ui::labelled(g, 1, 2, QStringLiteral("Vencimento"), new QDateEdit(this));
+    const TLookupFinanceiro vendedor = LookupVendedor(this, "edtVendedor");
+    edtVendedor = vendedor.Codigo;
+    zorv::ui::labelled(g, 1, 0, QStringLiteral("Vendedor"), vendedor.Caixa, 2);
+    vendedor.Caixa->setVisible(receber);
+    lblData = zorv::ui::labelled(g, 1, 2, QStringLiteral("Data"), new QLabel(this));
+    edtVencimento = zorv::ui::labelled(g, 1, 3, QStringLiteral("Vencimento"), new QDateEdit(this));
     edtVencimento->setObjectName(QStringLiteral("edtVencimento"));
     edtVencimento->setCalendarPopup(true);
     edtVencimento->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -72,12 +77,13 @@ TFrmIncluirTitulo::TFrmIncluirTitulo(TLadoTitulo aLado, int aEmpresa, int aCodig
     edtNossoNumero->setMaxLength(30);
     edtValor = zorv::ui::labelled(g, 2, 3, QStringLiteral("Valor:"), campoNumero(this, "edtValor", QStringLiteral("[0-9.,]*")));
     edtValor->setAlignment(Qt::AlignRight);
-    edtPlanoConta = zorv::ui::labelled(g, 3, 0, QStringLiteral("Plano de Contas"),
-                                       campoNumero(this, "edtPlanoConta", QStringLiteral("[0-9]*")));
-    edtHistorico = zorv::ui::labelled(g, 3, 1, QStringLiteral("Histórico [aparece nos relatórios]:"), new QLineEdit(this), 3);
+    const TLookupFinanceiro plano = LookupPlanoContas(this, "edtPlanoConta");
+    edtPlanoConta = plano.Codigo;
+    zorv::ui::labelled(g, 3, 0, QStringLiteral("Plano de Contas"), plano.Caixa, 4);
+    edtHistorico = zorv::ui::labelled(g, 5, 0, QStringLiteral("Histórico [aparece nos relatórios]:"), new QLineEdit(this), 4);
     edtHistorico->setObjectName(QStringLiteral("edtHistorico"));
     edtHistorico->setMaxLength(500);
-    mmObservacao = zorv::ui::labelled(g, 4, 0, QStringLiteral("Observação:"), new QPlainTextEdit(this), 4);
+    mmObservacao = zorv::ui::labelled(g, 6, 0, QStringLiteral("Observação:"), new QPlainTextEdit(this), 4);
     grpProtesto = new QButtonGroup(this);
     if (receber) {
         auto* box = new QGroupBox(QStringLiteral("Inclusão no Serviço de Proteção ao Crédito"), this);

@@ -284,6 +284,7 @@ TEST_F(BaixaTitulosTest, RefusalsLeaveTheTitleAsItWas)
         const char* nome;
         TDadosBaixa dados;
         const char* mensagem;
+        TCampoBaixa campo = TCampoBaixa::Nenhum; // the dialog's field the refusal points at
     };
     TDadosBaixa antes = baixa(TLadoTitulo::Receber, r, "0", "0", "0", "100", TDestinoBaixa::Caixa);
     antes.DataPagamento = QDate::currentDate().addDays(-11);
@@ -298,11 +299,12 @@ TEST_F(BaixaTitulosTest, RefusalsLeaveTheTitleAsItWas)
     TDadosBaixa outra =
         baixa(TLadoTitulo::Receber, titulo(TLadoTitulo::Receber, "R3", 12, 3, 2), "0", "0", "0", "100", TDestinoBaixa::Caixa);
     const Caso casos[] = {
-        {"data antes do documento", antes, "Data de pagamento não pode ser menor que a data do documento"},
-        {"valor zero", zero, "Informe o valor pago"},
-        {"pagar zero sem confirmar", zeroPagar, "Informe o valor pago"},
-        {"banco sem conta", semConta, "Informe um conta BANCO"},
-        {"pagar banco sem conta", semContaPagar, "Selecione um conta BANCo"},
+        {"data antes do documento", antes, "Data de pagamento não pode ser menor que a data do documento",
+         TCampoBaixa::DataPagamento},
+        {"valor zero", zero, "Informe o valor pago", TCampoBaixa::ValorPago},
+        {"pagar zero sem confirmar", zeroPagar, "Informe o valor pago", TCampoBaixa::ValorPago},
+        {"banco sem conta", semConta, "Informe um conta BANCO", TCampoBaixa::ContaCredito},
+        {"pagar banco sem conta", semContaPagar, "Selecione um conta BANCo", TCampoBaixa::ContaCredito},
         {"sem caixa aberto", semCaixa, "Usuário não esta com caixa aberto"},
         {"cancelado", baixa(TLadoTitulo::Receber, cancelado, "0", "0", "0", "100", TDestinoBaixa::Caixa),
          "Documento R2 foi cancelado com a sua venda e não pode ser baixado."},
@@ -315,6 +317,8 @@ TEST_F(BaixaTitulosTest, RefusalsLeaveTheTitleAsItWas)
             ADD_FAILURE() << "settled";
         } catch (const TErroDominio& e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.mensagem));
+            const auto* campo = dynamic_cast<const TErroCampoBaixa*>(&e);
+            EXPECT_EQ(campo ? campo->Campo() : TCampoBaixa::Nenhum, c.campo);
         }
     }
     EXPECT_EQ(estado(TLadoTitulo::Receber, r), QStringLiteral("NAO 100.00 0.00"));

@@ -339,6 +339,27 @@ TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
 
     conn.execute(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
                                 "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE)"));
+    conn.execute(QStringLiteral("INSERT INTO PLANO_CONTAS_DETALHES (CODIGO, NOME) VALUES (903, 'RECEITAS DIVERSAS')"));
+    // A refusal puts the cursor on its field; the chart of accounts shows the name of the code typed.
+    script
+        .then(ui::answer::inspect(
+            [](QDialog& d) {
+                QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("edtPlanoConta")), QStringLiteral("903"));
+                EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtPlanoContaNome"))->text(),
+                          QStringLiteral("RECEITAS DIVERSAS"));
+                d.findChild<QComboBox*>(QStringLiteral("cbContaRecebimento"))->setCurrentIndex(1);
+                d.findChild<QLineEdit*>(QStringLiteral("edtValorPago"))->setFocus();
+                d.findChild<QPushButton*>(QStringLiteral("btnBaixar"))->click();
+                EXPECT_EQ(d.focusWidget(), d.findChild<QComboBox*>(QStringLiteral("cbContaCorrente")))
+                    << "the cursor goes to the bank account";
+            },
+            ui::answer::reject()))
+        .then(ui::answer::key(Qt::Key_Return));
+    w->btnBaixar->click();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Informe um conta BANCO")));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TRIM(QUITADO) FROM FIN_CTARECEBER WHERE CODIGO = :T"), {{QStringLiteral("T"), titulo}})
+                  .toString(),
+              QStringLiteral("NAO"));
     script
         .then(ui::answer::inspect(
             [](QDialog& d) {

@@ -167,6 +167,12 @@ struct SchemaCache {
     std::mutex mutex;
     std::map<QString, xmlSchemaPtr> schemas;
 
+    // Freed with the process's statics, so a leak checker at exit sees only real leaks.
+    ~SchemaCache()
+    {
+        for (auto& entry : schemas) xmlSchemaFree(entry.second);
+    }
+
     static void collect(void* user, const xmlError* error)
     {
         auto* list = static_cast<QStringList*>(user);
