@@ -11,6 +11,7 @@
 #include <xmlsec/io.h>
 #include <xmlsec/xmlsec.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace zorv::fiscal {
@@ -44,8 +45,11 @@ void initFiscalLibraries()
     std::call_once(once, [] {
         // Loading a provider explicitly stops OpenSSL from loading "default" by itself, so
         // both are loaded; a missing legacy module only means RC2-40 files will not open.
-        OSSL_PROVIDER_load(nullptr, "legacy");
+        static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
         OSSL_PROVIDER_load(nullptr, "default");
+        // The legacy module keeps a library context of its own until it is unloaded; OpenSSL's
+        // own clean-up at exit does not, so it is unloaded here (this runs before that clean-up).
+        if (legacy) std::atexit([] { OSSL_PROVIDER_unload(legacy); });
         xmlInitParser();
         xmlSecInit();
         xmlSecCryptoAppInit(nullptr);
