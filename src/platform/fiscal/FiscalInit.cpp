@@ -46,10 +46,14 @@ void initFiscalLibraries()
         // Loading a provider explicitly stops OpenSSL from loading "default" by itself, so
         // both are loaded; a missing legacy module only means RC2-40 files will not open.
         static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-        OSSL_PROVIDER_load(nullptr, "default");
-        // The legacy module keeps a library context of its own until it is unloaded; OpenSSL's
-        // own clean-up at exit does not, so it is unloaded here (this runs before that clean-up).
-        if (legacy) std::atexit([] { OSSL_PROVIDER_unload(legacy); });
+        static OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
+        // What is loaded here is unloaded at exit: OpenSSL's own clean-up (which runs after
+        // this) leaves a provider alone while a load holds it, with the legacy module's library
+        // context inside.
+        std::atexit([] {
+            if (legacy) OSSL_PROVIDER_unload(legacy);
+            if (standard) OSSL_PROVIDER_unload(standard);
+        });
         xmlInitParser();
         xmlSecInit();
         xmlSecCryptoAppInit(nullptr);
