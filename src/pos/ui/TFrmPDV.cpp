@@ -116,14 +116,10 @@ QString formatarQuantidade(Money q, bool pesado)
     return q.format(0);
 }
 
-QPushButton* botao(QWidget* pai, QLayout* l, const char* nome, const QString& texto)
+// The sale window's buttons never take the focus from the product box.
+QPushButton* botao(QWidget* pai, QBoxLayout* l, const char* nome, const QString& texto)
 {
-    auto* b = new QPushButton(texto, pai);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::NoFocus);
-    l->addWidget(b);
-    return b;
+    return zorv::ui::pushButton(pai, nome, texto, l, false);
 }
 
 QLabel* rotulo(QWidget* pai, const char* nome, const QString& texto = {})
