@@ -107,15 +107,17 @@ QString TEventosNFe::pastaDa(const Nota& n) const
     return m_config.WebServices.saveDir;
 }
 
-QString TEventosNFe::RecusaCancelamento(int aVenda, QString* aTitulo) const
+QString TEventosNFe::RecusaCancelamento(int aVenda, QString* aTitulo, bool* aAviso) const
 {
     const Nota n = ler(aVenda);
     if (aTitulo) *aTitulo = QStringLiteral("Nota Fiscal");
+    if (aAviso) *aAviso = false;
     if (n.codigo <= 0) return QStringLiteral("Selecione uma NF-e.");
     if (n.transmitido != u"SIM")
         return QStringLiteral("Essa Nota Fiscal não foi enviada para a SEFAZ. \rNão há necessidade de cancelar na SEFAZ.");
     if (n.operacao == kCancelado || n.status == kCancelado) {
         if (aTitulo) *aTitulo = QStringLiteral("Atenção");
+        if (aAviso) *aAviso = true;
         return QStringLiteral("Essa Nota Fiscal já foi cancelada.");
     }
     return {};

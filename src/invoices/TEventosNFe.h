@@ -76,8 +76,9 @@ public:
     static QString TextoNormalizado(const QString& aTexto);
 
     // Why the note cannot be cancelled / get a correction letter ("" when it can); aTitulo
-    // gets the message's title.
-    QString RecusaCancelamento(int aVenda, QString* aTitulo = nullptr) const;
+    // gets the message's title, aAviso whether it is a warning (already cancelled) rather than
+    // information.
+    QString RecusaCancelamento(int aVenda, QString* aTitulo = nullptr, bool* aAviso = nullptr) const;
     QString RecusaCartaCorrecao(int aVenda, QString* aTitulo = nullptr) const;
     int NumeroNota(int aVenda) const;
 

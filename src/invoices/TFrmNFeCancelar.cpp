@@ -102,10 +102,11 @@ bool TFrmNFeCancelar::Executar(QWidget* parent, zorv::db::Connection& aConexao, 
     TConfigEventosNFe config;
     config.Contexto = aContexto;
     QString titulo;
-    const QString recusa = TEventosNFe(aConexao, config).RecusaCancelamento(aVenda, &titulo);
+    bool aviso = false;
+    const QString recusa = TEventosNFe(aConexao, config).RecusaCancelamento(aVenda, &titulo, &aviso);
     if (!recusa.isEmpty()) {
-        if (titulo == u"Nota Fiscal") TSistemaMensagens::Informar(recusa, titulo);
-        else TSistemaMensagens::Avisar(recusa);
+        if (aviso) TSistemaMensagens::Avisar(recusa);
+        else TSistemaMensagens::Informar(recusa, titulo);
         return false;
     }
     const int numero = TEventosNFe(aConexao, config).NumeroNota(aVenda);
