@@ -12,6 +12,7 @@
 #include "platform/ui/Modal.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,9 +43,15 @@ protected:
         QStringList out;
         for (const auto& s : script.shown()) out << s.title + QLatin1Char(':') + s.texts.join(u' ');
         script.clear();
-        return out.join(u'|');
+        return semCR(out.join(u'|'));
     }
-    zorv::ui::ModalScript script;
+    // The boxes show line breaks as LF.
+    static QString semCR(QString t)
+    {
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return t;
+    }
 };
 
 // F4: a reason of 15 characters is refused in the dialog, 16 taken; the question, the
@@ -122,14 +129,17 @@ TEST_F(FrmNFeEventosTest, CorrectionLetterCounterAndChecks)
         if (c.mensagem.isEmpty()) {
             EXPECT_TRUE(caixas.isEmpty()) << caixas.toStdString();
         } else {
-            EXPECT_TRUE(caixas.contains(c.mensagem)) << caixas.toStdString();
+            EXPECT_TRUE(caixas.contains(semCR(c.mensagem))) << caixas.toStdString();
         }
     }
     // Typing keeps 32-126 and 192-255 and drops the rest.
     d.show();
     memo->clear();
     memo->setFocus();
-    QTest::keyClicks(memo, QStringLiteral("Ação & <x>\u20ac\u0141"));
+    for (QChar c : QStringLiteral("Ação & <x>\u20ac\u0141")) {
+        QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(memo, &tecla);
+    }
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("Ação & <x>"));
 }
 
@@ -172,7 +182,7 @@ TEST_F(FrmNFeEventosTest, VoidingDialogChecksInOrder)
         if (c.mensagem.isEmpty()) {
             EXPECT_TRUE(caixas.isEmpty()) << caixas.toStdString();
         } else {
-            EXPECT_TRUE(caixas.contains(c.mensagem)) << caixas.toStdString();
+            EXPECT_TRUE(caixas.contains(semCR(c.mensagem))) << caixas.toStdString();
         }
     }
     TFrmNFeInutilizar d;
