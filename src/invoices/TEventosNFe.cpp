@@ -7,6 +7,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/fiscal/XmlDoc.h"
+#include "platform/fiscal/ws/SavedDocuments.h"
 
 #include <QDate>
 #include <QDir>
@@ -312,6 +314,26 @@ int TEventosNFe::registrarCartasSalvas(const Nota& n, const QString& aPasta)
     return registradas;
 }
 
+// The letters the authority registered for the note, asked by its key, saved beside the note's
+// XML and recorded; returns the note's last sequence afterwards.
+int TEventosNFe::sincronizarCartas(ws::SefazClient& aCliente, const Nota& n, const QString& aPasta)
+{
+    try {
+        const ws::QueryResult q = aCliente.query(n.chave);
+        if (!q.answered()) return n.sequenciaCarta;
+        for (const ws::RegisteredEvent& ev : q.events) {
+            if (ev.tpEvento != QLatin1String("110110") || (ev.cStat != 135 && ev.cStat != 136)) continue;
+            ws::saveDocument(aPasta,
+                             QStringLiteral("110110%1%2-procEventoNFe.xml").arg(n.chave).arg(ev.nSeqEvento, 2, 10, QLatin1Char('0')),
+                             fiscal::withXmlDeclaration(ev.xml));
+        }
+        registrarCartasSalvas(n, aPasta);
+        return ler(n.codigo).sequenciaCarta;
+    } catch (const std::exception&) {
+        return n.sequenciaCarta;
+    }
+}
+
 TResultadoEventoNFe TEventosNFe::EnviarCartaCorrecao(int aVenda, const QString& aTexto)
 {
     TResultadoEventoNFe r;
@@ -383,6 +405,12 @@ TResultadoEventoNFe TEventosNFe::EnviarCartaCorrecao(int aVenda, const QString& 
             r.Mensagem = QStringLiteral("Ocorreu o seguinte erro ao enviar a correção da nota fiscal eletrônica:\r\nCódigo: %1\r\nMotivo: %2")
                              .arg(e.cStat)
                              .arg(e.xMotivo);
+            // The authority holds that sequence (a letter whose answer was lost, a database
+            // restored from before it): its letters are taken from it, so the next one goes on.
+            if (e.cStat == 573 && sincronizarCartas(cliente, n, s.saveDir) > n.sequenciaCarta)
+                r.Mensagem += QStringLiteral("\r\n\r\nAs cartas já registradas na SEFAZ para esta nota foram gravadas "
+                                             "(última sequência: %1). Envie a correção novamente.")
+                                  .arg(ler(aVenda).sequenciaCarta);
             return r;
         }
         try {

@@ -20,7 +20,8 @@
 // - Correction letter: its sequence is the note's last accepted one (VENDAS.NFE_CCE_SEQUENCIA)
 //   plus 1; an accepted letter moves it in the same posting as the note's SEFAZ text. A
 //   letter the authority accepted but the database missed (its answer is saved) is recorded
-//   before the next one is sent.
+//   before the next one is sent; when the authority answers that the sequence exists (573)
+//   its registered letters are fetched by the key and recorded, so the next try goes on.
 // - Voiding: refused while the range holds a note the authority has (authorised, denied,
 //   cancelled, or in contingency); 102 and 563 (voided before) are recorded on the range, so
 //   the list's "Inutilizada" tab shows every number.
@@ -112,6 +113,7 @@ private:
     QString pastaDa(const Nota& n) const;
     int registrarCartasSalvas(const Nota& n, const QString& aPasta);
     bool registrarCarta(int aVenda, int aSequencia);
+    int sincronizarCartas(zorv::fiscal::ws::SefazClient& aCliente, const Nota& n, const QString& aPasta);
     void status(const QString& t);
 
     zorv::db::Connection& m_conexao;

@@ -286,7 +286,8 @@ TEST_F(EventosNFeTest, FailedPostingIsFinishedFromTheSavedAnswer)
 
 // Three letters go with sequences 1, 2 and 3 kept in the note; their text reaches the
 // authority escaped and in UTF-8; a letter the database missed is recorded before the next
-// one; a sequence the authority holds already (573) is an error with its log line.
+// one; a sequence the authority holds already (573) is an error with its log line, and the
+// letters the authority holds are then fetched, so the next try goes on.
 TEST_F(EventosNFeTest, CorrectionLettersTakeTheNextSequence)
 {
     const int v = autorizada(1);
@@ -328,9 +329,15 @@ TEST_F(EventosNFeTest, CorrectionLettersTakeTheNextSequence)
     const TResultadoEventoNFe repetida = TEventosNFe(conn, eventos()).EnviarCartaCorrecao(v, QStringLiteral("Quantidade correta: 3 volumes"));
     EXPECT_FALSE(repetida.Ok);
     EXPECT_EQ(repetida.Codigo, 573);
-    EXPECT_EQ(repetida.Mensagem, QStringLiteral("Ocorreu o seguinte erro ao enviar a correção da nota fiscal eletrônica:\r\nCódigo: 573\r\n"
-                                                "Motivo: Rejeição: Duplicidade de Evento"));
-    EXPECT_EQ(col(v, "NFE_CCE_SEQUENCIA").toInt(), 0);
+    EXPECT_TRUE(repetida.Mensagem.startsWith(QStringLiteral("Ocorreu o seguinte erro ao enviar a correção da nota fiscal eletrônica:\r\n"
+                                                            "Código: 573\r\nMotivo: Rejeição: Duplicidade de Evento")))
+        << repetida.Mensagem.toStdString();
+    // The letters the authority holds were fetched and recorded: the next one goes as 5.
+    EXPECT_TRUE(repetida.Mensagem.contains(QStringLiteral("(última sequência: 4)"))) << repetida.Mensagem.toStdString();
+    EXPECT_EQ(col(v, "NFE_CCE_SEQUENCIA").toInt(), 4);
+    const TResultadoEventoNFe quinta = TEventosNFe(conn, eventos()).EnviarCartaCorrecao(v, QStringLiteral("Quantidade correta: 3 volumes"));
+    EXPECT_TRUE(quinta.Ok) << quinta.Mensagem.toStdString();
+    EXPECT_EQ(quinta.Sequencia, 5);
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log.first().Nivel, TNivelLog::nlInfo);
     EXPECT_TRUE(log.first().Detalhes.startsWith(QStringLiteral("Nota Fiscal | Carta de Correção\r\nNão foi possível enviar Carta de "
