@@ -205,6 +205,22 @@ void TMovimentosFinanceiros::CencelaParcela(zorv::db::Connection& aConexao, int 
                        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))}});
 }
 
+void TMovimentosFinanceiros::CancelarParcelasAbertas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)
+{
+    if (aIDVenda <= 0) return;
+    aConexao.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET QUITADO = 'CENCELADO', DATA_PAGTO = :DATA_CANCELAMENTO, "
+                                    "VALOR_SALDO = 0, MOTIVO_BAIXA = 999, OBSERVACAO = COALESCE(OBSERVACAO, '') || "
+                                    "' - CANCELADO VENDA ID:' || :ID_TEXTO || ' EM ' || :DATA_HORA_CANCELAMENTO "
+                                    "WHERE EMPRESA = :EMPRESA AND IDVENDA = :IDVENDA AND COALESCE(QUITADO, 'NAO') = 'NAO' "
+                                    "AND COALESCE(VALOR_PAGO, 0) = 0 AND (MOTIVO_BAIXA IS NULL OR MOTIVO_BAIXA <> 999)"),
+                     {{QStringLiteral("DATA_CANCELAMENTO"), QDate::currentDate()},
+                      {QStringLiteral("ID_TEXTO"), QString::number(aIDVenda)},
+                      {QStringLiteral("DATA_HORA_CANCELAMENTO"),
+                       QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))},
+                      {QStringLiteral("EMPRESA"), aEmpresa},
+                      {QStringLiteral("IDVENDA"), aIDVenda}});
+}
+
 void TMovimentosFinanceiros::SQLExcluirCtaReceber(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)
 {
     if (aIDVenda <= 0) return;

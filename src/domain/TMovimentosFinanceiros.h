@@ -119,6 +119,9 @@ public:
     // had been paid (VALOR_PAGO, DATA_PAGTO) stays; an open one gets today as DATA_PAGTO. A
     // second call changes nothing.
     static void CencelaParcela(zorv::db::Connection& aConexao, int AIdVenda);
+    // Cancels, as CencelaParcela does, only the company's instalments of the sale nothing was
+    // paid of (open, VALOR_PAGO 0); a paid one stays as it is.
+    static void CancelarParcelasAbertas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
     // Deletes the company's receivables / card receivables of the sale; nothing for 0.
     static void SQLExcluirCtaReceber(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
     static void SQLExcluirCtaCartao(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);

@@ -498,7 +498,7 @@ void TEmissaoNFe::lancarPagamento(const Venda& v)
         b.Efetivado = QStringLiteral("SIM");
         b.PlanoConta = e.PLA_CONTAS_VENDASPADRAO;
         b.DC = QStringLiteral("CREDITO");
-        b.Historico = historico + QStringLiteral(" | RECEBIMENTO DE PIX");
+        b.Historico = HistoricoPix(v.codigo);
         b.Documento = QString::number(v.numero);
         b.Terminal = m_config.Contexto.Terminal;
         b.Conta = e.PIX_IDBANCO;
@@ -540,6 +540,11 @@ void TEmissaoNFe::lancarPagamento(const Venda& v)
     m.Caixa = v.caixa;
     m.FormaPagamento = v.formaPagamento;
     TMovimentosFinanceiros::SQLInserirControleCaixa(m_conexao, m);
+}
+
+QString TEmissaoNFe::HistoricoPix(int aVenda)
+{
+    return QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: %1 | RECEBIMENTO DE PIX").arg(aVenda);
 }
 
 std::vector<int> TEmissaoNFe::Pendentes() const

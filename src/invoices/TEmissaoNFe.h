@@ -92,6 +92,10 @@ public:
     // no answer stops the run. Returns the results in order.
     std::vector<TResultadoNFe> EnviarPendentes();
 
+    // The HISTORICO of the bank credit of an invoice paid by PIX: the key its cancellation
+    // reverses it by.
+    static QString HistoricoPix(int aVenda);
+
     // The payment kind of a payment form (its TIPO_PAGAMENTO in upper case).
     static QString TipoPagamento(zorv::db::Connection& aConexao, int aFormaPagamento);
 

@@ -1,11 +1,11 @@
 #include "pos/TManutencaoNFCe.h"
 
+#include "domain/TEstornoVenda.h"
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
-#include "pos/TCaixaSessao.h"
 #include "pos/TNFCeService.h"
 
 #include <QFileInfo>
@@ -359,74 +359,13 @@ bool TManutencaoNFCe::RegistrarCancelamento(int aVenda, const TCancelamentoNFCe*
     TMovimentosFinanceiros::SQLExcluirCtaReceber(m_conexao, empresa, aVenda);
     TMovimentosFinanceiros::SQLExcluirCtaCartao(m_conexao, empresa, aVenda);
 
-    // The sale's cash movements reversed, each by a debit of its kind in the same register.
-    struct Credito {
-        int caixa, forma, bandeira, cliente;
-        Money valor;
-        QString especie, tipo, terminal, plano;
-    };
-    std::vector<Credito> creditos;
-    {
-        Query q(m_conexao, QStringLiteral("SELECT ID_CAIXA, FORMA_PAGTO, ID_BANDCARTAO, ID_CLIENTE, VLR_CREDITO, ESPECIE, "
-                                          "TIPO_MOVIMENTO, NOME_TERMINAL, PLN_CONTA FROM CAIXA_MOVIMENTO WHERE EMPRESA = :E "
-                                          "AND ID_VENDA = :V AND DC = 'CREDITO' AND ESTORNADO = 'NAO' "
-                                          "AND STATUS_MOVIMENTO = 'ATIVO' ORDER BY CODIGO"));
-        q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), aVenda).open();
-        while (q.next())
-            creditos.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
-                                q.value(4).toMoney(), q.value(5).toString().trimmed(), q.value(6).toString().trimmed(),
-                                q.value(7).toString(), q.value(8).toString().trimmed()});
-    }
-    for (const Credito& c : creditos) {
-        if (c.valor <= Money()) continue;
-        TMovimentoCaixa m;
-        m.Empresa = empresa;
-        m.Venda = aVenda;
-        m.NotaFiscal = numero;
-        m.Cliente = c.cliente;
-        m.Terminal = m_contexto.Terminal.isEmpty() ? c.terminal : m_contexto.Terminal;
-        m.Operador = m_contexto.Usuario;
-        m.Debito = c.valor;
-        m.Especie = c.especie;
-        m.Efetivado = QStringLiteral("SIM");
-        m.PlanoConta = c.plano.toInt();
-        m.TipoMovimento = QStringLiteral("ESTORNO");
-        m.DC = QStringLiteral("DEBITO");
-        m.Historico = QStringLiteral("ESTORNO | VENDA CANCELADA: %1 | %2").arg(aVenda).arg(c.tipo);
-        m.Bandeira = c.bandeira;
-        m.Caixa = c.caixa;
-        m.FormaPagamento = c.forma;
-        TMovimentosFinanceiros::SQLInserirControleCaixa(m_conexao, m);
-    }
-
-    // The PIX credited to the bank account for the sale, debited back with the balance.
-    struct CreditoPIX {
-        int conta;
-        Money valor;
-        QString documento, plano;
-    };
-    std::vector<CreditoPIX> pix;
-    {
-        Query q(m_conexao, QStringLiteral("SELECT CTA_CORRENTE, VLR_CREDITO, DOCUMENTO, PLN_CONTA FROM CONTA_CORRENTE_MOVIMENTO "
-                                          "WHERE EMPRESA = :E AND DC = 'CREDITO' AND DOCUMENTO IN (:D1, :D2, :D3) ORDER BY CODIGO"));
-        q.bind(QStringLiteral("E"), empresa)
-            .bind(QStringLiteral("D1"), QStringLiteral("NFCE: %1").arg(aVenda))
-            .bind(QStringLiteral("D2"), QStringLiteral("PDV: %1").arg(aVenda))
-            .bind(QStringLiteral("D3"), QStringLiteral("%1: %2").arg(tipo).arg(aVenda))
-            .open();
-        while (q.next())
-            pix.push_back({q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
-    }
-    if (!pix.empty()) {
-        TContextoCaixa cc;
-        cc.Empresa = empresa;
-        cc.UsuarioID = m_contexto.Usuario;
-        cc.Terminal = m_contexto.Terminal;
-        TCaixaSessao sessao(m_conexao, cc);
-        for (const CreditoPIX& p : pix)
-            sessao.EstornarRecebimentoPIX(p.conta, p.valor, p.documento,
-                                          QStringLiteral("ESTORNO PIX | VENDA CANCELADA: %1").arg(aVenda), p.plano.toInt());
-    }
+    // The sale's cash movements reversed, each by a debit of its kind in the same register, and
+    // the PIX credited to the bank account for the sale debited back with the balance.
+    TEstornoVenda::EstornarCaixa(m_conexao, m_contexto, empresa, aVenda, numero);
+    TEstornoVenda::EstornarBanco(m_conexao, m_contexto, empresa, aVenda,
+                                 {QStringLiteral("NFCE: %1").arg(aVenda), QStringLiteral("PDV: %1").arg(aVenda),
+                                  QStringLiteral("%1: %2").arg(tipo).arg(aVenda)},
+                                 {});
 
     if (AntesDeConfirmar) AntesDeConfirmar();
     posting.commit();
@@ -469,33 +408,7 @@ TResultadoNFCe TManutencaoNFCe::Inutilizar(TNFCeService& aServico, int aSerie, i
 
 void TManutencaoNFCe::RegistrarNumerosInutilizados(int aSerie, int aInicial, int aFinal)
 {
-    if (aFinal < aInicial) return;
-    const int empresa = m_contexto.IDEmpresa();
-    const QString serie = QString::number(aSerie);
-    const QString semChave = QStringLiteral("CHAVE NÃO GERADA");
-    TransactionGuard posting(m_conexao);
-    for (int n = aInicial; n <= aFinal; ++n) {
-        // Only this company's NFC-e of that series and number, and never one the authority
-        // took (authorised, denied or cancelled) or one issued in contingency (a sale whose
-        // document is still to be sent): a sale discarded with its number is the usual one.
-        const qint64 alteradas = m_conexao.execute(
-            QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOCODIGO = 'I', NFE_CHAVEACESSO = :K "
-                           "WHERE EMPRESA = :E AND MODELO = '65' AND TIPO_NF = 'NFCE' AND TRIM(SERIE) = :S "
-                           "AND NUMERO_NOTAFISCAL = :N AND COALESCE(NFE_TRANSMITIDO, '') NOT IN ('SIM', 'OFFLINE')"),
-            {{QStringLiteral("E"), empresa}, {QStringLiteral("S"), serie}, {QStringLiteral("N"), n}, {QStringLiteral("K"), semChave}});
-        if (alteradas > 0) continue;
-        const int existentes = m_conexao
-                                   .scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE EMPRESA = :E AND MODELO = '65' "
-                                                          "AND TIPO_NF = 'NFCE' AND TRIM(SERIE) = :S AND NUMERO_NOTAFISCAL = :N"),
-                                           {{QStringLiteral("E"), empresa}, {QStringLiteral("S"), serie}, {QStringLiteral("N"), n}})
-                                   .toInt();
-        if (existentes > 0) continue; // a document the authority holds keeps its row
-        m_conexao.execute(
-            QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO, EMISSAO, "
-                           "DATA_ENTRADASAIDA, ID_CLIENTE, ID_USUARIO, ID_CAIXA, ID_VENDEDOR, TOTAL_NF, NFE_SITUACAOCODIGO) "
-                           "VALUES (:E, 'NFCE', '65', :S, :N, :K, CURRENT_DATE, CURRENT_DATE, "
-                           "0, 0, 0, 0, 0, 'I')"),
-            {{QStringLiteral("E"), empresa}, {QStringLiteral("S"), serie}, {QStringLiteral("N"), n}, {QStringLiteral("K"), semChave}});
-    }
-    posting.commit();
+    TEstornoVenda::RegistrarNumerosInutilizados(m_conexao, m_contexto.IDEmpresa(),
+                                                {QStringLiteral("65"), QStringLiteral("NFCE"), QStringLiteral("I"), {}}, aSerie,
+                                                aInicial, aFinal);
 }

@@ -12,6 +12,7 @@
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/Signer.h"
 #include "platform/fiscal/XmlDoc.h"
+#include "platform/fiscal/ws/Cancellation.h"
 #include "platform/fiscal/ws/SavedDocuments.h"
 #include "platform/report/PagedDocument.h"
 #include "pos/TModuloPDV.h"
@@ -541,41 +542,6 @@ QString TNFCeService::CNPJEmpresa() const
     return cnpj.toUpper();
 }
 
-namespace {
-
-// The text of the first <aTag> after aDesde in a document of ours (no nesting, no entities
-// beyond the XML ones the authority writes).
-QString textoTag(const QByteArray& xml, const char* aTag, qsizetype aDesde = 0)
-{
-    const QByteArray abre = QByteArray("<") + aTag + ">", fecha = QByteArray("</") + aTag + ">";
-    const qsizetype i = xml.indexOf(abre, aDesde);
-    if (i < 0) return {};
-    const qsizetype f = xml.indexOf(fecha, i);
-    if (f < 0) return {};
-    return QString::fromUtf8(xml.mid(i + abre.size(), f - i - abre.size()))
-        .replace(QLatin1String("&lt;"), QLatin1String("<"))
-        .replace(QLatin1String("&gt;"), QLatin1String(">"))
-        .replace(QLatin1String("&amp;"), QLatin1String("&"));
-}
-
-// A registered cancellation read from its procEventoNFe (the authority's retEvento part).
-bool lerCancelamento(const QByteArray& proc, TCancelamentoNFCe& c)
-{
-    const qsizetype ret = proc.indexOf("<retEvento");
-    if (ret < 0) return false;
-    const int cStat = textoTag(proc, "cStat", ret).toInt();
-    if (cStat != 135 && cStat != 136 && cStat != 155) return false;
-    c.Registrado = true;
-    c.Codigo = cStat;
-    c.Motivo = textoTag(proc, "xMotivo", ret);
-    c.Protocolo = textoTag(proc, "nProt", ret);
-    c.Data = QDateTime::fromString(textoTag(proc, "dhRegEvento", ret), Qt::ISODate);
-    if (!c.Data.isValid()) c.Data = QDateTime::currentDateTime();
-    return true;
-}
-
-} // namespace
-
 TCancelamentoNFCe TNFCeService::CancelarNFCe(int aVenda, const QString& aJustificativa)
 {
     TCancelamentoNFCe c;
@@ -593,61 +559,20 @@ TCancelamentoNFCe TNFCeService::CancelarNFCe(int aVenda, const QString& aJustifi
         c.Motivo = QStringLiteral("A venda %1 não tem chave de acesso de NFC-e.").arg(aVenda);
         return c;
     }
-    // 1. An answer we saved before: the authority registered it already.
-    const QDir pasta(m_config.WebServices.saveDir);
-    for (const QString& a : pasta.entryList({QStringLiteral("110111%1*-procEventoNFe*.xml").arg(chave)}, QDir::Files, QDir::Name)) {
-        QFile f(pasta.filePath(a));
-        if (f.open(QIODevice::ReadOnly) && lerCancelamento(f.readAll(), c)) {
-            c.Arquivo = f.fileName();
-            return c;
-        }
-    }
-    try {
-        // 2. The authority by the key: cancelled already (its event is taken), or authorised.
-        status(QStringLiteral("Consultando NFe..."));
-        const QueryResult q = m_cliente->query(chave);
-        TempoWebServiceMs += q.elapsedMs;
-        if (!q.answered()) {
-            c.SemResposta = true;
-            c.Motivo = q.error;
-            return c;
-        }
-        for (const ws::RegisteredEvent& e : q.events) {
-            if (e.tpEvento != QLatin1String("110111")) continue;
-            const QByteArray proc = fiscal::withXmlDeclaration(e.xml);
-            if (lerCancelamento(proc, c)) {
-                c.Arquivo = salvar(QStringLiteral("110111%1%2-procEventoNFe.xml").arg(chave).arg(e.nSeqEvento, 2, 10, QLatin1Char('0')),
-                                   proc);
-                return c;
-            }
-        }
-        if (q.protocol.isNull() || !ws::isAuthorisedStatus(q.protocol.cStat)) {
-            c.Codigo = q.cStat;
-            c.Motivo = q.xMotivo;
-            return c;
-        }
-        if (protocolo.isEmpty()) protocolo = q.protocol.nProt;
-        // 3. The event.
-        status(QStringLiteral("Enviando cancelamento da NFC-e..."));
-        const EventResult r =
-            m_cliente->sendEvent(ws::EventRequest::cancellation(chave, CNPJEmpresa(), protocolo, aJustificativa.trimmed()));
-        TempoWebServiceMs += r.elapsedMs;
-        if (!r.answered()) {
-            c.SemResposta = true;
-            c.Motivo = r.error;
-            return c;
-        }
-        c.Codigo = r.cStat;
-        c.Motivo = r.xMotivo;
-        if (!r.registered()) return c;
-        c.Registrado = true;
-        c.Protocolo = r.nProt;
-        c.Data = QDateTime::fromString(r.dhRegEvento, Qt::ISODate);
-        if (!c.Data.isValid()) c.Data = QDateTime::currentDateTime();
-        c.Arquivo = r.procFile;
-    } catch (const std::exception& e) {
-        c.Motivo = texto(e);
-    }
+    const ws::Cancellation r = ws::cancelDocument(*m_cliente, chave, CNPJEmpresa(), protocolo, aJustificativa,
+                                                  [this](ws::Activity a) {
+                                                      status(a == ws::Activity::Querying
+                                                                 ? QStringLiteral("Consultando NFe...")
+                                                                 : QStringLiteral("Enviando cancelamento da NFC-e..."));
+                                                  });
+    TempoWebServiceMs += r.elapsedMs;
+    c.Registrado = r.registered;
+    c.SemResposta = r.noAnswer;
+    c.Codigo = r.cStat;
+    c.Motivo = r.xMotivo;
+    c.Protocolo = r.nProt;
+    c.Data = r.when;
+    c.Arquivo = r.file;
     return c;
 }
 

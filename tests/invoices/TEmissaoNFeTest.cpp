@@ -7,129 +7,17 @@
 #include <gtest/gtest.h>
 #include "NFeTeste.h"
 
-#include "SefazSettings.h"
-#include "invoices/TEmissaoNFe.h"
+#include "EmissaoNFeTeste.h"
 #include "invoices/TGeradorNFe.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/Signer.h"
 #include "platform/fiscal/ws/SavedDocuments.h"
 
-#include <QFile>
-
 using namespace zorv;
 using namespace zorv::test;
 using Svc = SefazStandIn::Service;
 using Mode = SefazStandIn::Mode;
-
-namespace {
-
-QByteArray lerArquivo(const QString& caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
-
-class EmissaoNFeTest : public NFeTest {
-protected:
-    void SetUp() override
-    {
-        NFeTest::SetUp();
-        pasta = makeTempDir(QStringLiteral("nfe"));
-        caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
-                                           "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
-                    .toInt();
-        contaPix = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, SALDO) "
-                                              "VALUES (1, 'LOJA TESTE', '0001', '12345', 0) RETURNING CODIGO"))
-                       .toInt();
-        empresa(QStringLiteral("NFE_SEQUENCIA = 10, PIX_IDBANCO = :P, PLA_CONTAS_VENDASPADRAO = 7"), {{QStringLiteral("P"), contaPix}});
-        cli = cliente();
-        prod = produto(QStringLiteral("A1"), {{QStringLiteral("ESTOQUESALDO"), Money(50)}});
-    }
-
-    TConfigEmissaoNFe configuracao(int timeoutMs = 5000)
-    {
-        TConfigEmissaoNFe c;
-        c.Contexto.Empresa = CarregarDadosEmpresa(conn, 1);
-        c.Contexto.Terminal = QStringLiteral("CAIXA01");
-        c.Contexto.Usuario = 1;
-        c.Contexto.NomeUsuario = QStringLiteral("ADMINISTRADOR");
-        c.WebServices = standInSettings(sefaz, pasta + QStringLiteral("/xml"), 55);
-        c.WebServices.timeoutMs = timeoutMs;
-        return c;
-    }
-
-    // An open invoice of 2 x A1 (10,00) to the customer, paid by that form, on the open register.
-    int notaAberta(int forma, const db::Params& extras = {})
-    {
-        const int v = nota(cli, forma, 0,
-                           com({{QStringLiteral("ID_CAIXA"), caixa}, {QStringLiteral("NFE_SITUACAOCODIGO"), QStringLiteral("1")}}, extras));
-        EXPECT_EQ(itens(v, {TNovoItemNFe(QStringLiteral("A1"), Money(2))}), QString());
-        return v;
-    }
-
-    TResultadoNFe emitir(int v, const TConfigEmissaoNFe& c)
-    {
-        TEmissaoNFe e(conn, c);
-        e.OnStatusChange = [this](const QString& t) { textos << t; };
-        const TResultadoNFe r = e.Emitir(v);
-        guardar(r);
-        return r;
-    }
-    // Under ZORV_FISCAL_OUT, the authorised document as nfe-<key>-procNFe.xml.
-    static void guardar(const TResultadoNFe& r)
-    {
-        if (r.Desfecho == TDesfechoNFe::Autorizada && !r.Arquivo.isEmpty())
-            fiscal::test::keepDocument(QStringLiteral("nfe-%1-procNFe.xml").arg(r.Chave), lerArquivo(r.Arquivo));
-    }
-    TResultadoNFe emitir(int v) { return emitir(v, configuracao()); }
-
-    QString col(int v, const char* nome) { return coluna(QStringLiteral("VENDAS"), v, nome).toString().trimmed(); }
-    int sequencia() { return conn.scalar(QStringLiteral("SELECT NFE_SEQUENCIA FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")).toInt(); }
-    int contar(const QString& sql, int v) { return conn.scalar(sql, {{QStringLiteral("V"), v}}).toInt(); }
-    int caixaRows(int v) { return contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), v); }
-    int bancoRows(int v)
-    {
-        return contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE HISTORICO STARTING WITH "
-                                     "'ORIGEM: NFE | CÓDIGO DA VENDA: ' || :V || ' |'"),
-                      v);
-    }
-    int saidas(int v)
-    {
-        return contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = 'VENDA-NFE'"), v);
-    }
-    Money estoque() { return coluna(QStringLiteral("CAD_PRODUTOS"), prod, "ESTOQUESALDO").toMoney(); }
-
-    // The authorised note as stored: result columns, the nfeProc with its protocol, closed.
-    void esperarAutorizada(int v, int numero)
-    {
-        EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QString::number(numero));
-        EXPECT_EQ(col(v, "NFE_SITUACAOCODIGO"), QStringLiteral("100"));
-        EXPECT_EQ(col(v, "NFE_TRANSMITIDO"), QStringLiteral("SIM"));
-        EXPECT_EQ(col(v, "NFE_ASSINADO"), QStringLiteral("SIM"));
-        EXPECT_EQ(col(v, "NFE_VALIDADO"), QStringLiteral("SIM"));
-        EXPECT_EQ(col(v, "STATUS"), QStringLiteral("FECHADO"));
-        const QString chave = col(v, "NFE_CHAVEACESSO");
-        ASSERT_EQ(chave.size(), 44);
-        EXPECT_EQ(chave.mid(25, 9).toInt(), numero);
-        EXPECT_TRUE(sefaz.isAuthorised(chave));
-        EXPECT_EQ(col(v, "NFE_PROTOCOLOUSO"), sefaz.protocolOf(chave));
-        EXPECT_EQ(col(v, "NFE_RECIBO"), sefaz.protocolOf(chave));
-        const QByteArray proc = lerArquivo(col(v, "NFE_ARQUIVO"));
-        EXPECT_TRUE(proc.contains("<nfeProc")) << col(v, "NFE_ARQUIVO").toStdString();
-        EXPECT_TRUE(proc.contains(sefaz.protocolOf(chave).toLatin1()));
-        EXPECT_EQ(coluna(QStringLiteral("VENDAS"), v, "EMISSAO").toDate(), QDate::currentDate());
-        EXPECT_EQ(saidas(v), 1);
-        EXPECT_EQ(estoque(), Money(48));
-    }
-
-    SefazStandIn sefaz;
-    QString pasta;
-    int caixa = 0, contaPix = 0, cli = 0, prod = 0;
-    QStringList textos;
-};
 
 // The cash note end to end: numbered from the sequence, authorised, stored, its stock taken
 // out, one cash row, closed; a second F3 does nothing twice.

@@ -542,6 +542,9 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg, Mode mode)
             } else if (n.cStat != 100 || n.cancelled) {
                 cStat = 580;
                 motivo = QStringLiteral("Rejeição: O evento exige uma NF-e autorizada");
+            } else if (mode == Mode::RefusedEvent) {
+                cStat = 217;
+                motivo = QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
             } else if (mode == Mode::LateEvent) {
                 cStat = 155;
                 motivo = QStringLiteral("Cancelamento homologado fora de prazo");

@@ -39,6 +39,7 @@ public:
         Stalled,         // waits delayMs, then answers HTTP 503 without processing anything
                          // (a time-out the authority never saw)
         LateEvent,       // event: a cancellation registered out of time (155)
+        RefusedEvent,    // event: refused with 217 (the note unknown), nothing registered
         Hostile,         // processes the request as Normal, then answers a document with a DTD
                          // (entity expansion bomb and an external entity)
         ExcessiveUse,    // distribution: 656 (consumo indevido), no documents, the NSU asked for

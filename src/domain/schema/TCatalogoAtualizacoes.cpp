@@ -399,5 +399,8 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
               2, QStringLiteral("direitos das janelas de contas a receber e a pagar em FORMULARIO"))},
         true);
     FAtualizacoes[60].Preparo = Script(QStringLiteral("062-preparo")).split(u'\n');
+    // The NF-e's correction letters: the sequence of the last one accepted, per note.
+    poe(63, TAtualizacaoInfo::Create(65, Script(QStringLiteral("065")), S("VENDAS.NFE_CCE_SEQUENCIA (cartas de correção da NF-e)"), L),
+        {Col("VENDAS.NFE_CCE_SEQUENCIA")}, true);
 }
 

@@ -1,0 +1,157 @@
+#include "domain/TEstornoVenda.h"
+
+#include "domain/TErrosDominio.h"
+#include "domain/TMovimentosFinanceiros.h"
+#include "domain/TSaldosFinanceiros.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Money.h"
+#include "platform/db/Query.h"
+
+#include <vector>
+
+using zorv::Money;
+using zorv::db::Query;
+
+void TEstornoVenda::EstornarCaixa(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda,
+                                  int aNumero)
+{
+    struct Credito {
+        int caixa, forma, bandeira, cliente;
+        Money valor;
+        QString especie, tipo, terminal, plano;
+    };
+    std::vector<Credito> creditos;
+    {
+        Query q(aConexao, QStringLiteral("SELECT ID_CAIXA, FORMA_PAGTO, ID_BANDCARTAO, ID_CLIENTE, VLR_CREDITO, ESPECIE, "
+                                         "TIPO_MOVIMENTO, NOME_TERMINAL, PLN_CONTA FROM CAIXA_MOVIMENTO WHERE EMPRESA = :E "
+                                         "AND ID_VENDA = :V AND DC = 'CREDITO' AND ESTORNADO = 'NAO' "
+                                         "AND STATUS_MOVIMENTO = 'ATIVO' ORDER BY CODIGO"));
+        q.bind(QStringLiteral("E"), aEmpresa).bind(QStringLiteral("V"), aVenda).open();
+        while (q.next())
+            creditos.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+                                q.value(4).toMoney(), q.value(5).toString().trimmed(), q.value(6).toString().trimmed(),
+                                q.value(7).toString(), q.value(8).toString().trimmed()});
+    }
+    for (const Credito& c : creditos) {
+        if (c.valor <= Money()) continue;
+        TMovimentoCaixa m;
+        m.Empresa = aEmpresa;
+        m.Venda = aVenda;
+        m.NotaFiscal = aNumero;
+        m.Cliente = c.cliente;
+        m.Terminal = aContexto.Terminal.isEmpty() ? c.terminal : aContexto.Terminal;
+        m.Operador = aContexto.Usuario;
+        m.Debito = c.valor;
+        m.Especie = c.especie;
+        m.Efetivado = QStringLiteral("SIM");
+        m.PlanoConta = c.plano.toInt();
+        m.TipoMovimento = QStringLiteral("ESTORNO");
+        m.DC = QStringLiteral("DEBITO");
+        m.Historico = QStringLiteral("ESTORNO | VENDA CANCELADA: %1 | %2").arg(aVenda).arg(c.tipo);
+        m.Bandeira = c.bandeira;
+        m.Caixa = c.caixa;
+        m.FormaPagamento = c.forma;
+        TMovimentosFinanceiros::SQLInserirControleCaixa(aConexao, m);
+    }
+}
+
+void TEstornoVenda::EstornarBanco(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda,
+                                  const QStringList& aDocumentos, const QStringList& aHistoricos)
+{
+    if (aDocumentos.isEmpty() && aHistoricos.isEmpty()) return;
+    // The keys are ours (the issuers' own texts), each one a parameter.
+    QStringList condicoes;
+    zorv::db::Params p{{QStringLiteral("E"), aEmpresa}};
+    QStringList marcas;
+    for (int i = 0; i < aDocumentos.size(); ++i) {
+        marcas << QStringLiteral(":D%1").arg(i);
+        p.push_back({QStringLiteral("D%1").arg(i), aDocumentos[i]});
+    }
+    if (!marcas.isEmpty()) condicoes << QStringLiteral("DOCUMENTO IN (%1)").arg(marcas.join(u','));
+    marcas.clear();
+    for (int i = 0; i < aHistoricos.size(); ++i) {
+        marcas << QStringLiteral(":H%1").arg(i);
+        p.push_back({QStringLiteral("H%1").arg(i), aHistoricos[i]});
+    }
+    if (!marcas.isEmpty()) condicoes << QStringLiteral("HISTORICO IN (%1)").arg(marcas.join(u','));
+    struct Credito {
+        int conta;
+        Money valor;
+        QString documento, plano;
+    };
+    std::vector<Credito> creditos;
+    {
+        Query q(aConexao, QStringLiteral("SELECT CTA_CORRENTE, VLR_CREDITO, DOCUMENTO, PLN_CONTA FROM CONTA_CORRENTE_MOVIMENTO "
+                                         "WHERE EMPRESA = :E AND DC = 'CREDITO' AND (%1) ORDER BY CODIGO")
+                              .arg(condicoes.join(QStringLiteral(" OR "))));
+        q.bind(p).open();
+        while (q.next())
+            creditos.push_back({q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
+    }
+    for (const Credito& c : creditos) {
+        if (c.valor <= Money()) continue;
+        TLancamentoBanco l;
+        l.Empresa = aEmpresa;
+        l.Conta = c.conta;
+        l.Vencimento = QDate::currentDate();
+        l.Sentido = TSentido::Debito;
+        l.Valor = c.valor;
+        l.PlanoConta = QString::number(c.plano.toInt());
+        l.Historico = QStringLiteral("ESTORNO PIX | VENDA CANCELADA: %1").arg(aVenda);
+        l.Documento = c.documento;
+        l.Terminal = aContexto.Terminal;
+        l.Usuario = aContexto.Usuario;
+        try {
+            TSaldosFinanceiros::LancarBanco(aConexao, l);
+        } catch (const TErroNaoEncontrado&) {
+            throw zorv::ArgumentError(QStringLiteral("Conta corrente %1 não encontrada para o estorno do PIX.").arg(c.conta));
+        }
+    }
+}
+
+void TEstornoVenda::RegistrarNumerosInutilizados(zorv::db::Connection& aConexao, int aEmpresa, const TDocumentoInutilizado& aTipo,
+                                                 int aSerie, int aInicial, int aFinal)
+{
+    if (aFinal < aInicial) return;
+    const QString serie = QString::number(aSerie);
+    const QString semChave = QStringLiteral("CHAVE NÃO GERADA");
+    const zorv::db::Value situacao = aTipo.Situacao.isEmpty() ? zorv::db::Value() : zorv::db::Value(aTipo.Situacao);
+    zorv::db::TransactionGuard posting(aConexao);
+    for (int n = aInicial; n <= aFinal; ++n) {
+        const zorv::db::Params chave{{QStringLiteral("E"), aEmpresa},
+                                     {QStringLiteral("M"), aTipo.Modelo},
+                                     {QStringLiteral("T"), aTipo.TipoNF},
+                                     {QStringLiteral("S"), serie},
+                                     {QStringLiteral("N"), n}};
+        // Only the company's documents of that model, series and number, and never one the
+        // authority took or one issued in contingency (still to be sent): a document refused
+        // or discarded with its number is the usual one. A key it got stays on it.
+        zorv::db::Params p = chave;
+        p.push_back({QStringLiteral("C"), aTipo.Codigo});
+        p.push_back({QStringLiteral("K"), semChave});
+        p.push_back({QStringLiteral("ST"), situacao});
+        const qint64 alteradas = aConexao.execute(
+            QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOCODIGO = :C, STATUS = COALESCE(CAST(:ST AS VARCHAR(20)), STATUS), "
+                           "NFE_CHAVEACESSO = CASE WHEN COALESCE(TRIM(NFE_CHAVEACESSO), '') = '' THEN :K ELSE NFE_CHAVEACESSO END "
+                           "WHERE EMPRESA = :E AND MODELO = :M AND TIPO_NF = :T AND TRIM(SERIE) = :S "
+                           "AND NUMERO_NOTAFISCAL = :N AND COALESCE(NFE_TRANSMITIDO, '') NOT IN ('SIM', 'OFFLINE')"),
+            p);
+        if (alteradas > 0) continue;
+        const int existentes = aConexao
+                                   .scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE EMPRESA = :E AND MODELO = :M "
+                                                          "AND TIPO_NF = :T AND TRIM(SERIE) = :S AND NUMERO_NOTAFISCAL = :N"),
+                                           chave)
+                                   .toInt();
+        if (existentes > 0) continue; // a document the authority holds keeps its row
+        p = chave;
+        p.push_back({QStringLiteral("C"), aTipo.Codigo});
+        p.push_back({QStringLiteral("K"), semChave});
+        p.push_back({QStringLiteral("ST"), situacao});
+        aConexao.execute(
+            QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO, EMISSAO, "
+                           "DATA_ENTRADASAIDA, ID_CLIENTE, ID_USUARIO, ID_CAIXA, ID_VENDEDOR, TOTAL_NF, NFE_SITUACAOCODIGO, STATUS) "
+                           "VALUES (:E, :T, :M, :S, :N, :K, CURRENT_DATE, CURRENT_DATE, 0, 0, 0, 0, 0, :C, CAST(:ST AS VARCHAR(20)))"),
+            p);
+    }
+    posting.commit();
+}
