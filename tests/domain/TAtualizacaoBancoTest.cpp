@@ -290,7 +290,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[59].Versao, 61);
     EXPECT_EQ(a[60].Versao, 62);
     EXPECT_FALSE(a[60].Preparo.isEmpty()) << "the instalments' key is committed before the procedures read it";
-    for (std::size_t i = 61; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[61].Versao, 63);
+    for (std::size_t i = 62; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;

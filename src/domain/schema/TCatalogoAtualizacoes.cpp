@@ -399,5 +399,10 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
               2, QStringLiteral("direitos das janelas de contas a receber e a pagar em FORMULARIO"))},
         true);
     FAtualizacoes[60].Preparo = Script(QStringLiteral("062-preparo")).split(u'\n');
+    // The rights row of the NF-e entry window.
+    poe(61, TAtualizacaoInfo::Create(63, Script(QStringLiteral("063")), S("FORMULARIO: direitos da janela de emissão de NF-e"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'TFRMCADNFE'"), 1,
+              QStringLiteral("formulário TFrmCadNFe"))},
+        true);
 }
 
