@@ -875,6 +875,8 @@ bool TFrmCadNFe::AdicionarProduto()
     const QString referencia = FPesquisa[std::size_t(linha)].Referencia;
     edtPesquisa->clear();
     TimerPesquisa->stop();
+    FPesquisa.clear();
+    GridPesquisa->setRowCount(0);
     GridPesquisa->hide();
     edtPesquisa->setFocus();
     TEntradaNFe::TResultadoItem r;

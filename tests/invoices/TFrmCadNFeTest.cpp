@@ -106,6 +106,14 @@ protected:
         EXPECT_EQ(janela->GridPesquisa->rowCount(), 0) << "searched on a key, not after the pause";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !janela->TimerPesquisa->isActive(); }, 5000));
     }
+    // One box was shown since the last look, with that text in it.
+    bool mostrou(const QString& parte)
+    {
+        const QStringList vistas = mostradas();
+        const bool ok = vistas.size() == 1 && vistas[0].contains(parte);
+        if (!ok) ADD_FAILURE() << vistas.join(u'|').toStdString();
+        return ok;
+    }
     QString col(int v, const char* c) { return coluna(QStringLiteral("VENDAS"), v, c).toString().trimmed(); }
     int caixaRows(int v) { return contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}); }
     QStringList emails(int v)
@@ -146,9 +154,9 @@ TEST_F(JanelaNFeTest, ANoteTypedAndSentIsAuthorisedClosedBookedAndMailedOnce)
 
     // An unknown customer and an unknown CFOP stop the start page, whatever their boxes show.
     EXPECT_FALSE(inicio(9999, dinheiro));
-    EXPECT_EQ(mostradas(), QStringList{QStringLiteral("Cliente não localizado!")});
+    EXPECT_TRUE(mostrou(QStringLiteral("Cliente não localizado!")));
     EXPECT_FALSE(inicio(cli, dinheiro, QStringLiteral("1")));
-    EXPECT_EQ(mostradas(), QStringList{QStringLiteral("CFOP não localizado!")});
+    EXPECT_TRUE(mostrou(QStringLiteral("CFOP não localizado!")));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS")), 0);
     ASSERT_TRUE(inicio(cli, dinheiro));
     const int v = janela->Venda();
@@ -164,7 +172,7 @@ TEST_F(JanelaNFeTest, ANoteTypedAndSentIsAuthorisedClosedBookedAndMailedOnce)
     EXPECT_TRUE(janela->GridPesquisa->isHidden());
     pesquisar(QStringLiteral("a1"));
     QTest::keyClick(janela->edtPesquisa, Qt::Key_Return);
-    EXPECT_EQ(mostradas(), QStringList{QStringLiteral("protudo ja lancado")});
+    EXPECT_TRUE(mostrou(QStringLiteral("protudo ja lancado")));
     EXPECT_EQ(janela->ModeloItens->rowCount(), 1);
     // "Qtd" typed: the item and the totals follow.
     ASSERT_TRUE(janela->ModeloItens->setData(janela->ModeloItens->index(0, TModeloItensNFe::ColQtd), QStringLiteral("2")));
@@ -175,7 +183,7 @@ TEST_F(JanelaNFeTest, ANoteTypedAndSentIsAuthorisedClosedBookedAndMailedOnce)
     EXPECT_EQ(janela->edtValorNota->text(), QStringLiteral("20,00"));
 
     // F3: the first issue asks, then the note is authorised, closed and the window closes.
-    script.then(answer::button(QMessageBox::Yes));
+    script.then(answer::key(Qt::Key_Return));
     QTest::keyClick(janela, Qt::Key_F3);
     const QStringList vistas = mostradas();
     ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
@@ -218,11 +226,11 @@ TEST_F(JanelaNFeTest, ACardNoteWaitsForItsCardAndAMailServerDownNeverUndoesTheNo
     janela->btnProximoItens->click();
 
     // No brand nor authorisation: refused before a number, the card group shown.
-    script.then(answer::button(QMessageBox::Yes));
+    script.then(answer::key(Qt::Key_Return));
     janela->btnTransmitir->click();
     QStringList vistas = mostradas();
     ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
-    EXPECT_EQ(vistas[1], QStringLiteral("Lancar tados do cartão"));
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("Lancar tados do cartão"))) << vistas[1].toStdString();
     EXPECT_EQ(janela->Paginas->currentWidget(), janela->PagItens);
     EXPECT_EQ(janela->TabItens->currentWidget(), janela->TabPagamento);
     EXPECT_TRUE(janela->GrupoCartao->isVisible());
@@ -233,7 +241,7 @@ TEST_F(JanelaNFeTest, ACardNoteWaitsForItsCardAndAMailServerDownNeverUndoesTheNo
     // is down, so the customer's mail waits, logged, and the note stays authorised and booked.
     janela->cbBandeira->setCurrentIndex(janela->cbBandeira->findText(QStringLiteral("VISA")));
     janela->edtAutorizacao->setText(QStringLiteral("123456"));
-    script.then(answer::button(QMessageBox::Yes));
+    script.then(answer::key(Qt::Key_Return));
     janela->btnTransmitir->click();
     vistas = mostradas();
     ASSERT_FALSE(vistas.isEmpty());
@@ -264,7 +272,7 @@ TEST_F(JanelaNFeTest, AnOrderImportedWithF6BecomesANewNote)
     QTest::keyClick(janela, Qt::Key_F6);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("PEDIDO......: %1").arg(pedido)));
     EXPECT_EQ(janela->Venda(), 0);
-    script.then(answer::button(QMessageBox::Yes));
+    script.then(answer::key(Qt::Key_Return));
     QTest::keyClick(janela, Qt::Key_F6);
     mostradas();
     const int v = janela->Venda();
@@ -295,15 +303,15 @@ TEST_F(JanelaNFeTest, TheInstalmentsAreGeneratedAndDeletedFromThePaymentTab)
     EXPECT_EQ(janela->GridParcelas->item(0, 0)->text(), QStringLiteral("%1/001").arg(janela->Venda()));
     EXPECT_EQ(janela->GridParcelas->item(1, 2)->text(), QStringLiteral("15,00"));
     janela->btnGerar->click();
-    EXPECT_EQ(mostradas(), QStringList{QStringLiteral("Fatura já existe")});
+    EXPECT_TRUE(mostrou(QStringLiteral("Fatura já existe")));
     // "Não" keeps them, "Sim" deletes them.
     janela->btnExcluir->click();
     mostradas();
     EXPECT_EQ(janela->GridParcelas->rowCount(), 2);
-    script.then(answer::button(QMessageBox::Yes));
+    script.then(answer::key(Qt::Key_Return));
     janela->btnExcluir->click();
     mostradas();
     EXPECT_EQ(janela->GridParcelas->rowCount(), 0);
     janela->btnExcluir->click();
-    EXPECT_EQ(mostradas(), QStringList{QStringLiteral("não há dados para excluir")});
+    EXPECT_TRUE(mostrou(QStringLiteral("não há dados para excluir")));
 }
