@@ -15,6 +15,10 @@
 //   delete_first_ms       deleting item 1 of the 300 (the rest renumbered, the totals
 //                         recomputed: TEntradaNFe::ExcluirItem);
 //   delete_vs_item        delete_first_ms over the median item's posting (goal <= 5).
+// The same entry through the entry window's own step (TEntradaNFe::ValidarProduto: the NCM
+// and duplicate checks, then the posting), 300 items on a new note each run:
+//   window_item1_ms, window_item100_ms, window_item100_vs_1 (goal <= 1.3).
+// After each entry the totals the postings moved must equal the whole note's (else it fails).
 // The invoice's items are entered first through the invoice's tax engine (TNotaNFe), which
 // is not timed. Each figure is the median of R runs, the two taken in turn.
 //
@@ -80,6 +84,8 @@ void fillDatabase(zorv::db::Connection& c, int products, const QString& pfx, con
             .bind(QStringLiteral("MVA"), st ? Money(40) : Money())
             .exec();
     }
+    c.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) SELECT '22021000', 'AGUAS MINERAIS' FROM RDB$DATABASE "
+                             "WHERE NOT EXISTS (SELECT 1 FROM CAD_NCM WHERE CODIGO = '22021000')"));
     c.commit();
 }
 
@@ -188,6 +194,36 @@ int main(int argc, char** argv)
         const double item1 = mediana(primeiro), item100 = mediana(centesimo), item = mediana(todos), excluir = mediana(exclusao);
         std::printf("item1_ms %.2f\nitem100_ms %.2f\nitem100_vs_1 %.2f\ndelete_first_ms %.2f\ndelete_vs_item %.2f\n", item1, item100,
                     item100 / item1, excluir, excluir / item);
+
+        // The window's step, and the totals it moved against the whole note's.
+        std::vector<double> janela1, janela100;
+        for (int r = 0; r < runs; ++r) {
+            TCabecalhoNFe cab;
+            cab.Cliente = 1;
+            cab.Cfop = 5102;
+            TEntradaNFe entrada(c, contexto);
+            const int nota = entrada.GravarCabecalho(0, cab);
+            for (int k = 0; k < kEntrada; ++k) {
+                const int produto = 1 + int((qint64(k + (r + runs) * kEntrada) * 7919) % products);
+                bool ok = false;
+                const double ms = zorv::bench::medianMs(1, [&] { ok = entrada.ValidarProduto(nota, QString::number(100000 + produto)).Adicionado; });
+                if (!ok) throw std::runtime_error("the window refused an item");
+                if (k == 0) janela1.push_back(ms);
+                if (k == 99) janela100.push_back(ms);
+            }
+            const QString seguido = c.scalar(QStringLiteral("SELECT TOTAL_NF || '/' || VALOR_PRODUTOS || '/' || ICMS_VALOR || '/' || "
+                                                            "IPI_VALOR || '/' || ICMS_BASECALCULO_SUBSTITUICAO_V FROM VENDAS WHERE CODIGO = :V"),
+                                             {{QStringLiteral("V"), nota}})
+                                        .toString();
+            TNotaNFe(c, nota).AtualizarTotaisNota();
+            const QString inteiro = c.scalar(QStringLiteral("SELECT TOTAL_NF || '/' || VALOR_PRODUTOS || '/' || ICMS_VALOR || '/' || "
+                                                            "IPI_VALOR || '/' || ICMS_BASECALCULO_SUBSTITUICAO_V FROM VENDAS WHERE CODIGO = :V"),
+                                             {{QStringLiteral("V"), nota}})
+                                        .toString();
+            if (seguido != inteiro) throw std::runtime_error(("totals moved " + seguido + ", the whole note's " + inteiro).toStdString());
+        }
+        const double j1 = mediana(janela1), j100 = mediana(janela100);
+        std::printf("window_item1_ms %.2f\nwindow_item100_ms %.2f\nwindow_item100_vs_1 %.2f\n", j1, j100, j100 / j1);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_nfe: %s\n", zorv::messageOf(e).toUtf8().constData());

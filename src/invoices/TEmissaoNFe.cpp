@@ -47,7 +47,7 @@ struct TEmissaoNFe::Venda {
     int codigo = 0;
     int numero = 0;
     QString status, situacao, chave, finalidade, chaveReferenciada, operacao, autorizacaoCartao;
-    int formaPagamento = 0, bandeira = 0, caixa = 0, cliente = 0;
+    int formaPagamento = 0, bandeira = -1, caixa = 0, cliente = 0;
     QString tipoPagamento;
     Money total;
 };
@@ -105,7 +105,7 @@ TEmissaoNFe::Venda TEmissaoNFe::ler(int aVenda) const
     db::Query q(m_conexao,
                 QStringLiteral("SELECT CODIGO, COALESCE(NUMERO_NOTAFISCAL, 0), STATUS, NFE_SITUACAOCODIGO, NFE_CHAVEACESSO, "
                                "FINALIDADE, CHAVE_NFE_REFERENCIADA, OPERACAO, CARTAO_NUMERO_AUTORIZACAO, "
-                               "COALESCE(ID_FORMAPAGTO, 0), COALESCE(CARTAO_TPBANDEIRA, 0), COALESCE(ID_CAIXA, 0), "
+                               "COALESCE(ID_FORMAPAGTO, 0), COALESCE(CARTAO_TPBANDEIRA, -1), COALESCE(ID_CAIXA, 0), "
                                "COALESCE(ID_CLIENTE, 0), COALESCE(TOTAL_NF, 0) FROM VENDAS "
                                "WHERE EMPRESA = :E AND CODIGO = :V AND TIPO_NF = 'NFE'"));
     q.bind(QStringLiteral("E"), m_config.Contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
@@ -200,7 +200,8 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
         TMovimentosFinanceiros::SQLExcluirCtaReceber(m_conexao, empresa, v.codigo);
     }
     if (cartao(v.tipoPagamento)) {
-        if (v.bandeira <= 0 || v.autorizacaoCartao.isEmpty()) {
+        // The brand is its position in the card brands (0 is VISA): none is null.
+        if (v.bandeira < 0 || v.autorizacaoCartao.isEmpty()) {
             m_conexao.execute(QStringLiteral("UPDATE VENDAS SET CARTAO_TPINTEGRA = 1 WHERE EMPRESA = :E AND CODIGO = :V"), chave);
             return recusar(TPendenciaNFe::Cartao, QStringLiteral("Lancar tados do cartão"));
         }
@@ -536,7 +537,7 @@ void TEmissaoNFe::lancarPagamento(const Venda& v)
     m.TipoMovimento = tipo;
     m.DC = QStringLiteral("CREDITO");
     m.Historico = historico + QStringLiteral(" | TIPO DE MOVIMENTAÇÃO: ") + tipo;
-    m.Bandeira = v.bandeira;
+    m.Bandeira = std::max(v.bandeira, 0);
     m.Caixa = v.caixa;
     m.FormaPagamento = v.formaPagamento;
     TMovimentosFinanceiros::SQLInserirControleCaixa(m_conexao, m);

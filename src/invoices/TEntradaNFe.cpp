@@ -1,8 +1,14 @@
 #include "invoices/TEntradaNFe.h"
 
+#include "domain/TConsultas.h"
+#include "domain/TServicos.h"
 #include "invoices/TImpostoNFe.h"
+#include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+
+#include <QDateTime>
+#include <QSet>
 
 using zorv::Money;
 
@@ -38,14 +44,7 @@ std::vector<TProdutoPesquisa> TEntradaNFe::PesquisarProdutos(const QString& aTex
 
 void TEntradaNFe::ExcluirItem(int aVenda, int aItem)
 {
-    zorv::db::TransactionGuard posting(m_conexao);
-    m_conexao.execute(QStringLiteral("DELETE FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :I"),
-                      {{QStringLiteral("V"), aVenda}, {QStringLiteral("I"), aItem}});
-    // In ascending order, each number is free when its item moves down to it.
-    m_conexao.execute(QStringLiteral("UPDATE VENDAS_ITENS SET ITEM = ITEM - 1 WHERE CODIGO = :V AND ITEM > :I ORDER BY ITEM"),
-                      {{QStringLiteral("V"), aVenda}, {QStringLiteral("I"), aItem}});
-    TNotaNFe(m_conexao, aVenda).AtualizarTotaisNota();
-    posting.commit();
+    TNotaNFe(m_conexao, aVenda).ExcluirItem(aItem);
 }
 
 QDate TEntradaNFe::Vencimento(const QDate& aEmissao, int aDias, int aVencimentoDia)
@@ -180,4 +179,387 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
     posting.commit();
     r.Gerou = true;
     return r;
+}
+
+// ---- the header ------------------------------------------------------------------------------
+
+namespace {
+
+QString texto(const zorv::db::Value& v) { return v.toString().trimmed(); }
+
+// A code above 0, or null.
+zorv::db::Value codigo(int c) { return c > 0 ? zorv::db::Value(c) : zorv::db::Value(); }
+
+} // namespace
+
+TDadosNotaNFe TEntradaNFe::Ler(int aVenda) const
+{
+    TDadosNotaNFe n;
+    zorv::db::Query q(m_conexao, QStringLiteral(
+        "SELECT V.CODIGO, COALESCE(V.NUMERO_NOTAFISCAL, 0), COALESCE(V.ID_PEDIDO, 0), V.STATUS, V.NFE_SITUACAOCODIGO, "
+        "V.CLIENTE_CPFCNPJ, V.EMISSAO, V.DATA_ENTRADASAIDA, COALESCE(V.ID_CLIENTE, 0), COALESCE(V.CFOP, 0), "
+        "COALESCE(V.ID_FORMAPAGTO, 0), COALESCE(V.ID_VENDEDOR, 0), COALESCE(V.ID_TRANSPORTADORA, 0), V.FINALIDADE, V.OPERACAO, "
+        "COALESCE(V.FRETE, 9), V.FRETE_ESPECIE, V.FRETE_MARCA, V.FRETE_NUMERO, COALESCE(V.FRETE_QUANTIDADE, 0), "
+        "COALESCE(V.FRETE_PBRUTO, 0), COALESCE(V.FRETE_PLIQUIDO, 0), V.OBS1, V.OBS2, V.CHAVE_NFE_REFERENCIADA, "
+        "V.CARTAO_TPBANDEIRA, V.CARTAO_NUMERO_AUTORIZACAO, V.CARTAO_CNPJ, COALESCE(V.TOTAL_NF, 0), "
+        "COALESCE(V.VALOR_PRODUTOS, 0), COALESCE(V.VLR_DESCONTO, 0), COALESCE(V.ICMS_BASECALCULO, 0), "
+        "COALESCE(V.ICMS_VALOR, 0), (SELECT COALESCE(SUM(I.BICMS_ST), 0) FROM VENDAS_ITENS I WHERE I.CODIGO = V.CODIGO "
+        "AND COALESCE(I.STATUS, '') <> 'C'), COALESCE(V.ICMS_BASECALCULO_SUBSTITUICAO_V, 0), COALESCE(V.VLR_FRETE, 0), "
+        "COALESCE(V.VLR_SEGURO, 0), COALESCE(V.VLR_DESPESAS_ASSESSORIAS, 0), COALESCE(V.IPI_VALOR, 0) "
+        "FROM VENDAS V WHERE V.EMPRESA = :E AND V.CODIGO = :V AND V.TIPO_NF = 'NFE'"));
+    q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
+    if (!q.next()) return n;
+    int k = 0;
+    auto v = [&] { return q.value(k++); };
+    n.Codigo = v().toInt();
+    n.Numero = v().toInt();
+    n.Pedido = v().toInt();
+    n.Status = texto(v()).toUpper();
+    n.Situacao = texto(v());
+    n.ClienteCpfCnpj = texto(v());
+    n.Emissao = v().toDate();
+    n.Saida = v().toDate();
+    TCabecalhoNFe& c = n.Cabecalho;
+    c.Cliente = v().toInt();
+    c.Cfop = v().toInt();
+    c.FormaPagto = v().toInt();
+    c.Vendedor = v().toInt();
+    c.Transportadora = v().toInt();
+    c.Finalidade = texto(v());
+    if (c.Finalidade.isEmpty()) c.Finalidade = QStringLiteral("0");
+    c.Operacao = texto(v()).toUpper();
+    if (c.Operacao.isEmpty()) c.Operacao = QStringLiteral("SAIDA");
+    c.Frete = v().toInt();
+    c.FreteEspecie = texto(v());
+    c.FreteMarca = texto(v());
+    c.FreteNumero = texto(v());
+    c.FreteQuantidade = v().toMoney();
+    c.FretePBruto = v().toMoney();
+    c.FretePLiquido = v().toMoney();
+    c.Obs1 = v().toString();
+    c.Obs2 = v().toString();
+    c.ChaveReferenciada = texto(v());
+    const zorv::db::Value bandeira = v();
+    n.Bandeira = bandeira.isNull() ? -1 : bandeira.toInt();
+    n.Autorizacao = texto(v());
+    n.CartaoCnpj = texto(v());
+    for (Money* m : {&n.TotalNF, &n.ValorProdutos, &n.Desconto, &n.BaseIcms, &n.ValorIcms, &n.BaseSt, &n.ValorSt, &n.Frete,
+                     &n.Seguro, &n.Outras, &n.ValorIpi})
+        *m = v().toMoney();
+    return n;
+}
+
+int TEntradaNFe::CfopDoCliente(int aCliente) const
+{
+    return aCliente > 0 ? TConsultas(m_conexao, m_contexto.Empresa).GetCFOP(aCliente) : 0;
+}
+
+TCabecalhoNFe TEntradaNFe::NovoCabecalho() const
+{
+    TCabecalhoNFe c;
+    c.Frete = m_contexto.Empresa.NFE_FRETEPADRAO;
+    if (m_contexto.Empresa.FK_VENDPADRAO > 0) c.Vendedor = m_contexto.Empresa.FK_VENDPADRAO;
+    return c;
+}
+
+TValidacaoNFe TEntradaNFe::ValidarCabecalho(const TCabecalhoNFe& aCabecalho) const
+{
+    TValidacaoNFe r;
+    auto existe = [this](const char* sql, int c) {
+        return c > 0 && m_conexao.scalar(QString::fromLatin1(sql), {{QStringLiteral("C"), c}}).toInt() > 0;
+    };
+    auto recusar = [&r](TCampoNFe campo, const char* m) {
+        r.Ok = false;
+        r.Campo = campo;
+        r.Mensagem = QString::fromUtf8(m);
+        return r;
+    };
+    if (!existe("SELECT COUNT(*) FROM CAD_CLIENTES WHERE CODIGO = :C", aCabecalho.Cliente))
+        return recusar(TCampoNFe::Cliente, "Cliente não localizado!");
+    // A payment form is optional (a return carries none); one typed must exist.
+    if (aCabecalho.FormaPagto != 0 && !existe("SELECT COUNT(*) FROM CAD_FORMAPAGTO WHERE CODIGO = :C", aCabecalho.FormaPagto))
+        return recusar(TCampoNFe::FormaPagto, "Forma de Pagamento não localizado!");
+    if (!existe("SELECT COUNT(*) FROM CAD_CFOP WHERE CODIGO = :C", aCabecalho.Cfop))
+        return recusar(TCampoNFe::Cfop, "CFOP não localizado!");
+    return r;
+}
+
+int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
+{
+    const TDadosEmpresa& e = m_contexto.Empresa;
+    int cfop = aCabecalho.Cfop > 0 ? aCabecalho.Cfop : CfopDoCliente(aCabecalho.Cliente);
+    const QString cpfCnpj =
+        aCabecalho.Cliente > 0 ? TConsultas(m_conexao, e).GetClienteCampo(aCabecalho.Cliente, QStringLiteral("CPF_CNPJ")) : QString();
+    zorv::db::Params p = {
+        {QStringLiteral("ID_CLIENTE"), codigo(aCabecalho.Cliente)},
+        {QStringLiteral("CLIENTE_CPFCNPJ"), cpfCnpj.isEmpty() ? zorv::db::Value() : zorv::db::Value(cpfCnpj)},
+        {QStringLiteral("CFOP"), codigo(cfop)},
+        {QStringLiteral("ID_FORMAPAGTO"), codigo(aCabecalho.FormaPagto)},
+        {QStringLiteral("ID_VENDEDOR"), codigo(aCabecalho.Vendedor)},
+        {QStringLiteral("ID_TRANSPORTADORA"), codigo(aCabecalho.Transportadora)},
+        {QStringLiteral("FINALIDADE"), aCabecalho.Finalidade.isEmpty() ? QStringLiteral("0") : aCabecalho.Finalidade},
+        {QStringLiteral("OPERACAO"), aCabecalho.Operacao.isEmpty() ? QStringLiteral("SAIDA") : aCabecalho.Operacao},
+        {QStringLiteral("FRETE"), aCabecalho.Frete},
+        {QStringLiteral("FRETE_ESPECIE"), aCabecalho.FreteEspecie},
+        {QStringLiteral("FRETE_MARCA"), aCabecalho.FreteMarca},
+        {QStringLiteral("FRETE_NUMERO"), aCabecalho.FreteNumero},
+        {QStringLiteral("FRETE_QUANTIDADE"), aCabecalho.FreteQuantidade},
+        {QStringLiteral("FRETE_PBRUTO"), aCabecalho.FretePBruto},
+        {QStringLiteral("FRETE_PLIQUIDO"), aCabecalho.FretePLiquido},
+        {QStringLiteral("OBS1"), aCabecalho.Obs1},
+        {QStringLiteral("OBS2"), aCabecalho.Obs2},
+        {QStringLiteral("CHAVE_NFE_REFERENCIADA"),
+         aCabecalho.ChaveReferenciada.isEmpty() ? zorv::db::Value() : zorv::db::Value(aCabecalho.ChaveReferenciada)},
+    };
+    QStringList nomes, marcas, sets;
+    for (const auto& [n, v] : p) {
+        nomes << n;
+        marcas << QLatin1Char(':') + n;
+        sets << n + QStringLiteral(" = :") + n;
+    }
+    zorv::db::TransactionGuard posting(m_conexao);
+    int venda = aVenda;
+    if (venda <= 0) {
+        const QDateTime agora = QDateTime::currentDateTime();
+        const int caixa = m_conexao
+                              .scalar(QStringLiteral("SELECT FIRST 1 ID FROM CAIXA WHERE STATUS = 'ABERTO' AND ID_USUARIO = :U "
+                                                     "AND EMPRESA = :E AND NOME_TERMINAL = :T ORDER BY DATA_ABRE_CAIXA DESC, ID DESC"),
+                                      {{QStringLiteral("U"), m_contexto.Usuario},
+                                       {QStringLiteral("E"), e.EMPRESA},
+                                       {QStringLiteral("T"), m_contexto.Terminal}})
+                              .toInt();
+        const zorv::db::Params padroes = {
+            {QStringLiteral("EMPRESA"), e.EMPRESA},
+            {QStringLiteral("TIPO_NF"), QStringLiteral("NFE")},
+            {QStringLiteral("MODELO"), QString::number(e.NFE_MODELO)},
+            {QStringLiteral("SERIE"), QString::number(e.NFE_SERIE)},
+            {QStringLiteral("NUMERO_NOTAFISCAL"), 0},
+            {QStringLiteral("EMISSAO"), agora.date()},
+            {QStringLiteral("DATA_ENTRADASAIDA"), agora.date()},
+            {QStringLiteral("HORA"), agora.time()},
+            {QStringLiteral("STATUS"), QStringLiteral("ABERTO")},
+            {QStringLiteral("NFE_SITUACAOCODIGO"), QStringLiteral("1")},
+            {QStringLiteral("CUPOM"), QStringLiteral("NAO")},
+            {QStringLiteral("QUITADO"), QStringLiteral("NAO")},
+            {QStringLiteral("NFE_ASSINADO"), QStringLiteral("NAO")},
+            {QStringLiteral("NFE_VALIDADO"), QStringLiteral("NAO")},
+            {QStringLiteral("NFE_TRANSMITIDO"), QStringLiteral("NAO")},
+            {QStringLiteral("ID_USUARIO"), codigo(m_contexto.Usuario)},
+            {QStringLiteral("NOME_TERMINAL"), m_contexto.Terminal},
+            {QStringLiteral("HDDSERIE"), TServicos::HDDSerie(QStringLiteral("C"))},
+            {QStringLiteral("ID_CAIXA"), codigo(caixa)},
+            {QStringLiteral("ID_PLANO_CONTAS"), codigo(e.PLA_CONTAS_VENDASPADRAO)},
+            {QStringLiteral("DATA_CRIACAO"), agora},
+            {QStringLiteral("DATA_ATUALIZACAO"), agora},
+        };
+        for (const auto& [n, v] : padroes) {
+            nomes << n;
+            marcas << QLatin1Char(':') + n;
+            p.push_back({n, v});
+        }
+        venda = m_conexao
+                    .scalar(QStringLiteral("INSERT INTO VENDAS (%1) VALUES (%2) RETURNING CODIGO").arg(nomes.join(u','), marcas.join(u',')), p)
+                    .toInt();
+    } else {
+        const zorv::db::Value chaves[] = {zorv::db::Value(e.EMPRESA), zorv::db::Value(venda)};
+        p.emplace_back(QStringLiteral("E"), chaves[0]);
+        p.emplace_back(QStringLiteral("V"), chaves[1]);
+        const int n = m_conexao.execute(QStringLiteral("UPDATE VENDAS SET %1, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
+                                                       "WHERE EMPRESA = :E AND CODIGO = :V AND STATUS = 'ABERTO'")
+                                            .arg(sets.join(u',')),
+                                        p);
+        if (n == 0) throw zorv::InvalidOperation(QStringLiteral("A NF-e não está aberta: não pode ser alterada."));
+        // The items carry copies of the header, and the totals its freight.
+        if (m_conexao.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), venda}}).toInt() > 0)
+            TNotaNFe(m_conexao, venda).AtualizarTotaisNota();
+    }
+    posting.commit();
+    return venda;
+}
+
+void TEntradaNFe::GravarCartao(int aVenda, int aBandeira, const QString& aAutorizacao, const QString& aCnpj)
+{
+    QString cnpj;
+    for (QChar c : aCnpj)
+        if (c.isDigit()) cnpj += c;
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET CARTAO_TPBANDEIRA = :B, CARTAO_NUMERO_AUTORIZACAO = :A, CARTAO_CNPJ = :C, "
+                                     "CARTAO_TPINTEGRA = 2 WHERE EMPRESA = :E AND CODIGO = :V AND STATUS = 'ABERTO'"),
+                      {{QStringLiteral("B"), aBandeira >= 0 ? zorv::db::Value(aBandeira) : zorv::db::Value()},
+                       {QStringLiteral("A"), aAutorizacao.trimmed().isEmpty() ? zorv::db::Value() : zorv::db::Value(aAutorizacao.trimmed())},
+                       {QStringLiteral("C"), cnpj.isEmpty() ? zorv::db::Value() : zorv::db::Value(cnpj)},
+                       {QStringLiteral("E"), m_contexto.IDEmpresa()},
+                       {QStringLiteral("V"), aVenda}});
+}
+
+// ---- the items -------------------------------------------------------------------------------
+
+namespace {
+
+// Why a product may not become an item of the note ("" when it may).
+struct RecusaProduto {
+    QString mensagem, titulo;
+    bool recusado() const { return !mensagem.isEmpty(); }
+};
+
+RecusaProduto conferirProduto(zorv::db::Connection& c, const TDadosEmpresa& e, int aVenda, const QString& aReferencia)
+{
+    zorv::db::Query q(c, QStringLiteral("SELECT P.DESCRICAO, (SELECT COUNT(*) FROM CAD_NCM N WHERE N.CODIGO = P.ID_NCM) "
+                                        "FROM CAD_PRODUTOS P WHERE P.EMPRESA = :E AND P.REFERENCIA = :R"));
+    q.bind(QStringLiteral("E"), e.EMPRESA).bind(QStringLiteral("R"), aReferencia).open();
+    if (!q.next()) return {QStringLiteral("Produto informado \"%1\" não existe").arg(aReferencia), {}};
+    if (q.value(1).toInt() == 0)
+        return {QStringLiteral("Produto: \"%1\"\rCorrija no cadastro do produto.").arg(q.value(0).toString().trimmed()),
+                QStringLiteral("Código NCM do produto Inválido!")};
+    q.close();
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V AND REFERENCIA_PRODUTO = :R "
+                                "AND COALESCE(STATUS, '') <> 'C'"),
+                 {{QStringLiteral("V"), aVenda}, {QStringLiteral("R"), aReferencia}})
+            .toInt()
+        > 0)
+        return {QStringLiteral("protudo ja lancado"), {}};
+    return {};
+}
+
+} // namespace
+
+TEntradaNFe::TResultadoItem TEntradaNFe::ValidarProduto(int aVenda, const QString& aReferencia)
+{
+    TResultadoItem r;
+    const QString referencia = aReferencia.trimmed();
+    if (referencia.isEmpty()) return r;
+    zorv::db::TransactionGuard posting(m_conexao);
+    // The note's row locked: two clicks (or two terminals) never add the product twice.
+    m_conexao.execute(QStringLiteral("SELECT CODIGO FROM VENDAS WHERE CODIGO = :V WITH LOCK"), {{QStringLiteral("V"), aVenda}});
+    const RecusaProduto recusa = conferirProduto(m_conexao, m_contexto.Empresa, aVenda, referencia);
+    if (recusa.recusado()) {
+        r.Mensagem = recusa.mensagem;
+        r.Titulo = recusa.titulo;
+        return r;
+    }
+    TNotaNFe nota(m_conexao, aVenda);
+    r.Item = nota.InserirItens({TNovoItemNFe(referencia, Money(1))}).front();
+    r.Aviso = nota.Aviso();
+    posting.commit();
+    r.Adicionado = true;
+    return r;
+}
+
+QString TEntradaNFe::AlterarItem(int aVenda, int aItem, const TAlteracaoItemNFe& aAlteracao)
+{
+    TNotaNFe nota(m_conexao, aVenda);
+    nota.AlterarItem(aItem, aAlteracao.Cfop, aAlteracao.Quantidade, aAlteracao.Desconto);
+    return nota.Aviso();
+}
+
+// ---- the order import ------------------------------------------------------------------------
+
+std::vector<TPedidoNFe> TEntradaNFe::PedidosAbertos() const
+{
+    std::vector<TPedidoNFe> v;
+    zorv::db::Query q(m_conexao, QStringLiteral("SELECT CODIGO, DATA_PEDIDO, CODIGO_CLIENTE, CLIENTE_NOME, VLR_TOTAL FROM VIEW_PEDIDOSVENDAS "
+                                                "WHERE EMPRESA = :E AND STATUS = 'ABERTO' AND COALESCE(IMPORTADO, 'NAO') <> 'SIM' "
+                                                "ORDER BY CODIGO DESC"));
+    q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).open();
+    while (q.next())
+        v.push_back({q.value(0).toInt(), q.value(2).toInt(), q.value(1).toDate(), q.value(3).toString().trimmed(), q.value(4).toMoney()});
+    return v;
+}
+
+TPedidoNFe TEntradaNFe::LerPedido(int aPedido) const
+{
+    zorv::db::Query q(m_conexao, QStringLiteral("SELECT CODIGO, DATA_PEDIDO, CODIGO_CLIENTE, CLIENTE_NOME, VLR_TOTAL FROM VIEW_PEDIDOSVENDAS "
+                                                "WHERE EMPRESA = :E AND CODIGO = :P"));
+    q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("P"), aPedido).open();
+    if (!q.next()) return {};
+    return {q.value(0).toInt(), q.value(2).toInt(), q.value(1).toDate(), q.value(3).toString().trimmed(), q.value(4).toMoney()};
+}
+
+TEntradaNFe::TResultadoImportacao TEntradaNFe::ImportarPedido(int aPedido)
+{
+    TResultadoImportacao r;
+    const int empresa = m_contexto.IDEmpresa();
+    zorv::db::TransactionGuard posting(m_conexao);
+    // The order's row locked for the import: a second import waits, then finds it imported.
+    zorv::db::Query p(m_conexao, QStringLiteral("SELECT COALESCE(CLIENTE, 0), COALESCE(VENDEDOR, 0), COALESCE(FORMAPAGTO, 0), "
+                                                "COALESCE(TRANSPORTADORA, 0), STATUS, COALESCE(IMPORTADO, 'NAO') FROM PEDIDOS "
+                                                "WHERE CODIGO = :P AND COALESCE(EMPRESA, 1) = :E WITH LOCK"));
+    p.bind(QStringLiteral("P"), aPedido).bind(QStringLiteral("E"), empresa).open();
+    if (!p.next()) {
+        r.Mensagem = QStringLiteral("Pedido %1 não encontrado.").arg(aPedido);
+        return r;
+    }
+    TCabecalhoNFe c = NovoCabecalho();
+    c.Cliente = p.value(0).toInt();
+    c.Vendedor = p.value(1).toInt();
+    c.FormaPagto = p.value(2).toInt();
+    c.Transportadora = p.value(3).toInt();
+    const QString status = texto(p.value(4)).toUpper();
+    const bool importado = texto(p.value(5)).toUpper() == u"SIM";
+    p.close();
+    if (status != u"ABERTO" || importado) {
+        r.Mensagem = QStringLiteral("O pedido %1 já foi importado em uma NF-e ou não está aberto.").arg(aPedido);
+        return r;
+    }
+    if (TConsultas(m_conexao, m_contexto.Empresa).ChecarCreditoCliente(c.Cliente)) {
+        r.Erro = true;
+        r.Mensagem = QStringLiteral("Venda não autorizada!\r\nO cliente que você selecionou está com crédito bloqueado");
+        return r;
+    }
+    c.Cfop = CfopDoCliente(c.Cliente);
+    c.FreteQuantidade = Money();
+    c.FreteEspecie.clear();
+    c.FreteMarca.clear();
+    c.Obs1.clear();
+    struct ItemPedido {
+        QString referencia;
+        Money quantidade, preco;
+    };
+    std::vector<ItemPedido> itens;
+    {
+        zorv::db::Query q(m_conexao, QStringLiteral("SELECT PRODUTO_REFERENCIA, QUANTIDADE, VALOR_UNITARIO FROM VIEW_PEDIDOSITENS "
+                                                    "WHERE CODIGO_PEDIDO = :P ORDER BY ITEM"));
+        q.bind(QStringLiteral("P"), aPedido).open();
+        while (q.next()) itens.push_back({texto(q.value(0)), q.value(1).toMoney(), q.value(2).toMoney()});
+    }
+    r.Venda = GravarCabecalho(0, c);
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET ID_PEDIDO = :P, CONFERENCIA = 0 WHERE CODIGO = :V"),
+                      {{QStringLiteral("P"), aPedido}, {QStringLiteral("V"), r.Venda}});
+    // Each item checked as a typed one, then all of them priced as the order has them.
+    std::vector<TNovoItemNFe> novos;
+    QSet<QString> vistos;
+    for (const ItemPedido& i : itens) {
+        RecusaProduto recusa = conferirProduto(m_conexao, m_contexto.Empresa, r.Venda, i.referencia);
+        if (!recusa.recusado() && vistos.contains(i.referencia)) recusa = {QStringLiteral("protudo ja lancado"), {}};
+        if (recusa.recusado()) {
+            r.Venda = 0;
+            r.Titulo = recusa.titulo;
+            r.Mensagem = QStringLiteral("O pedido %1 não pode ser importado (produto %2):\r%3").arg(aPedido).arg(i.referencia, recusa.mensagem);
+            return r;   // the posting is rolled back: no note, the order untouched
+        }
+        vistos.insert(i.referencia);
+        novos.emplace_back(i.referencia, i.quantidade, Money(), i.preco);
+    }
+    if (!novos.empty()) TNotaNFe(m_conexao, r.Venda).InserirItens(novos);
+    m_conexao.execute(QStringLiteral("UPDATE PEDIDOS SET IMPORTADO = 'SIM' WHERE CODIGO = :P"), {{QStringLiteral("P"), aPedido}});
+    posting.commit();
+    return r;
+}
+
+std::vector<TParcelaNFe> TEntradaNFe::Parcelas(int aVenda) const
+{
+    std::vector<TParcelaNFe> v;
+    zorv::db::Query q(m_conexao, QStringLiteral("SELECT PARCELA, VENCIMENTO, VALOR, DOCUMENTO FROM FIN_CTARECEBER WHERE EMPRESA = :E "
+                                                "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') ORDER BY PARCELA, CODIGO"));
+    q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
+    while (q.next()) v.push_back({q.value(0).toInt(), q.value(1).toDate(), q.value(2).toMoney(), texto(q.value(3))});
+    return v;
+}
+
+std::vector<std::pair<int, QString>> TEntradaNFe::Bandeiras() const
+{
+    std::vector<std::pair<int, QString>> v;
+    zorv::db::Query q(m_conexao, QStringLiteral("SELECT IDACBR, BANDEIRA FROM CAD_BANDEIRACARTAO WHERE IDACBR IS NOT NULL ORDER BY IDACBR"));
+    q.open();
+    while (q.next()) v.emplace_back(q.value(0).toInt(), texto(q.value(1)));
+    return v;
 }

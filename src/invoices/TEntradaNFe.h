@@ -6,12 +6,18 @@
 //   after a "*" only the rest counts; digits look for references and barcodes starting with
 //   them, anything else for descriptions and references; only active products of the company,
 //   and with CONF_ESTOQUENEGATIVO "NAO" only those with stock.
-// - Deleting an item renumbers the ones after it in one statement and recomputes the totals
-//   from the stored items, in one posting.
+// - Deleting an item renumbers the ones after it in one statement and the totals follow, in
+//   one posting.
 // - The instalments: one per day row of the payment form, in one posting (a failure leaves
 //   none); they add up to the note's total (vPag = vNF), the last one taking the remainder;
 //   none is settled when written (QUITADO "NAO": nothing was paid); a due day past the end of
 //   its month falls on the month's last day; a numbered note's number goes in NOTAFISCAL.
+// - The header: a new note written with the company's defaults; the checks of the start page
+//   look the customer, payment form and CFOP up in their tables (never by a caption).
+// - An item typed (ValidarProduto) and every item of an imported sales order pass the same
+//   checks: the product's NCM in CAD_NCM and no second item of the same product. An order is
+//   imported into one note only (PEDIDOS.IMPORTADO, under the order row's lock), whole or not.
+// - The card of a card-paid note: its brand (CAD_BANDEIRACARTAO.IDACBR) and authorisation.
 #include "domain/TContextoOperacao.h"
 #include "platform/core/Money.h"
 
@@ -44,11 +50,100 @@ struct TResultadoParcelas {
     std::vector<TParcelaNFe> Parcelas;
 };
 
+// The header of a note as the start and final pages edit it (VENDAS columns).
+struct TCabecalhoNFe {
+    int Cliente = 0, Cfop = 0, FormaPagto = 0, Vendedor = 0, Transportadora = 0;
+    QString Finalidade = QStringLiteral("0");    // "0" normal, "1" complementar, "2" ajuste, "3" devolução
+    QString Operacao = QStringLiteral("SAIDA");  // "SAIDA" / "ENTRADA"
+    int Frete = 9;                                // modFrete
+    QString FreteEspecie = QStringLiteral("CAIXA"), FreteMarca, FreteNumero;
+    zorv::Money FreteQuantidade, FretePBruto, FretePLiquido;
+    QString Obs1, Obs2, ChaveReferenciada;
+};
+
+// A note as the window shows it.
+struct TDadosNotaNFe {
+    int Codigo = 0, Numero = 0, Pedido = 0;
+    QString Status, Situacao, ClienteCpfCnpj;
+    QDate Emissao, Saida;
+    TCabecalhoNFe Cabecalho;
+    int Bandeira = -1;  // CARTAO_TPBANDEIRA (the brand's position, 0 = VISA); -1 none
+    QString Autorizacao, CartaoCnpj;
+    zorv::Money TotalNF, ValorProdutos, Desconto, BaseIcms, ValorIcms, BaseSt, ValorSt, Frete, Seguro, Outras, ValorIpi;
+    bool Aberta() const { return Status == u"ABERTO"; }
+};
+
+// Where a refusal of the start page sends the user.
+enum class TCampoNFe { Nenhum, Cliente, FormaPagto, Cfop };
+
+struct TValidacaoNFe {
+    bool Ok = true;
+    TCampoNFe Campo = TCampoNFe::Nenhum;
+    QString Mensagem;
+    QString Titulo;   // for an information box; empty for a warning
+};
+
+// An item of the grid as typed: CFOP, quantity, discount percent.
+struct TAlteracaoItemNFe {
+    int Cfop = 0;
+    zorv::Money Quantidade, Desconto;
+};
+
+// A sales order offered to the import, for the confirmation.
+struct TPedidoNFe {
+    int Codigo = 0, Cliente = 0;
+    QDate Data;
+    QString ClienteNome;
+    zorv::Money Total;
+};
+
 class TEntradaNFe {
 public:
     TEntradaNFe(zorv::db::Connection& aConexao, TContextoOperacao aContexto);
 
     std::vector<TProdutoPesquisa> PesquisarProdutos(const QString& aTexto, int aLimite = 200) const;
+
+    // The note (empty Codigo when it is not an NF-e of the company).
+    TDadosNotaNFe Ler(int aVenda) const;
+    // The customer's CFOP (its own, else the company's in or out of the state; 0 unknown).
+    int CfopDoCliente(int aCliente) const;
+    // A new note's header: the company's freight mode and default seller.
+    TCabecalhoNFe NovoCabecalho() const;
+    // The start page's checks ("Cliente não localizado!", "Forma de Pagamento não
+    // localizado!", "CFOP não localizado!"), each by a look-up in its table.
+    TValidacaoNFe ValidarCabecalho(const TCabecalhoNFe& aCabecalho) const;
+    // Writes the header: a new note (aVenda 0) with the company's defaults, returning its
+    // CODIGO; an open note's header columns otherwise (its totals follow the freight). A CFOP
+    // not above 0 becomes the customer's (null when none). CLIENTE_CPFCNPJ follows the customer.
+    int GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho);
+    // The card data of the note (brand position, authorisation number, acquirer CNPJ).
+    void GravarCartao(int aVenda, int aBandeira, const QString& aAutorizacao, const QString& aCnpj);
+
+    // A product chosen in the search: the NCM check, the duplicate check, then the item (one
+    // unit at the product's price) with its taxes and the note's totals. Refusals name their
+    // box's title in Titulo ("Código NCM do produto Inválido!") or none (a warning).
+    struct TResultadoItem {
+        bool Adicionado = false;
+        int Item = 0;
+        QString Mensagem, Titulo;
+        QString Aviso;   // the tax engine's warning for the item (PIS/COFINS), if any
+    };
+    TResultadoItem ValidarProduto(int aVenda, const QString& aReferencia);
+    // CFOP, quantity and discount typed in the grid: the item and the totals follow.
+    QString AlterarItem(int aVenda, int aItem, const TAlteracaoItemNFe& aAlteracao);
+
+    // The open orders that may be imported (not imported into a note yet), newest first.
+    std::vector<TPedidoNFe> PedidosAbertos() const;
+    TPedidoNFe LerPedido(int aPedido) const;
+    // The order import (F6): a new note for the order's customer, seller, payment form and
+    // carrier, with the order's items at the order's prices, each checked as a typed item;
+    // the order marked imported. All or nothing: a refusal writes nothing.
+    struct TResultadoImportacao {
+        int Venda = 0;
+        QString Mensagem, Titulo;
+        bool Erro = false;   // an error box (the blocked customer), else an information
+    };
+    TResultadoImportacao ImportarPedido(int aPedido);
 
     // Deletes item aItem of the note and numbers the rest 1, 2, ... in order; the totals follow.
     void ExcluirItem(int aVenda, int aItem);
@@ -58,6 +153,10 @@ public:
     // "Excluir": the note's instalments that nothing was paid on deleted.
     void ExcluirParcelas(int aVenda);
     zorv::Money SomarParcelas(int aVenda) const;
+    // The note's instalments in order.
+    std::vector<TParcelaNFe> Parcelas(int aVenda) const;
+    // The card brands (position, name) in position order.
+    std::vector<std::pair<int, QString>> Bandeiras() const;
 
     // The due date of an instalment: aEmissao + aDias, on day aVencimentoDia of that month when
     // above 0 (the month's last day when it has fewer days).

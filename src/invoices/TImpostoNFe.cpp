@@ -9,6 +9,7 @@
 #include "platform/fiscal/FiscalError.h"
 #include "tax/TFonteTributariaBanco.h"
 
+#include <cstring>
 #include <unordered_map>
 #include <QSet>
 
@@ -454,16 +455,19 @@ const char* const ColunasItemLidas =
     "I.VLR_BASE_IS, I.VLR_IS";
 } // namespace
 
-std::vector<TLinhaNFe> TNotaNFe::LerItens(zorv::db::Connection& aConexao, int aVenda)
+std::vector<TLinhaNFe> TNotaNFe::LerItens(zorv::db::Connection& aConexao, int aVenda, int aItem)
 {
     // The columns read below, not "I.*": the engine's work per row grows with every column.
     zorv::db::Query q(aConexao, QStringLiteral(
         "SELECT %3, %1, T.PRED_IBS, T.PRED_CBS FROM VENDAS_ITENS I "
         "LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = I.ID_PRODUTO %2"
         "LEFT JOIN CAD_CST_IBS_CBS T ON T.ID = I.ID_CST_IBS_CBS AND T.ATIVO = 'SIM' "
-        "WHERE I.CODIGO = :V AND COALESCE(I.STATUS, '') <> 'C' ORDER BY I.ITEM")
-                                    .arg(QLatin1String(ColunasProduto), QLatin1String(JuncaoProduto), QLatin1String(ColunasItemLidas)));
-    q.bind(QStringLiteral("V"), aVenda).open();
+        "WHERE I.CODIGO = :V AND COALESCE(I.STATUS, '') <> 'C' %4 ORDER BY I.ITEM")
+                                    .arg(QLatin1String(ColunasProduto), QLatin1String(JuncaoProduto), QLatin1String(ColunasItemLidas),
+                                         aItem > 0 ? QStringLiteral("AND I.ITEM = :I") : QString()));
+    q.bind(QStringLiteral("V"), aVenda);
+    if (aItem > 0) q.bind(QStringLiteral("I"), aItem);
+    q.open();
     std::vector<TLinhaNFe> linhas;
     const LinhaPorNome linha(q);
     while (q.next()) {
@@ -581,38 +585,85 @@ void TNotaNFe::gravarItem(const TItemNFe& aItem, bool aInserir, const Contexto& 
         m_conexao.execute(QStringLiteral("UPDATE VENDAS_ITENS SET %1 WHERE CODIGO = :CODIGO AND ITEM = :ITEM").arg(sets.join(u',')), p);
 }
 
+namespace {
+
+// The header columns of the totals, each with its figure.
+using CampoTotal = Money TTotaisNFe::*;
+const std::pair<const char*, CampoTotal> ColunasTotais[] = {
+    {"VLR_DESCONTO", &TTotaisNFe::VLR_DESCONTO},
+    {"QTDE_PRODUTOS", &TTotaisNFe::QTDE_PRODUTOS},
+    {"VALOR_PRODUTOS", &TTotaisNFe::VALOR_PRODUTOS},
+    {"ICMS_VALOR", &TTotaisNFe::ICMS_VALOR},
+    {"VLR_ICMS", &TTotaisNFe::ICMS_VALOR},
+    {"ICMS_BASECALCULO", &TTotaisNFe::ICMS_BASECALCULO},
+    {"ICMS_BASECALCULO_SUBSTITUICAO_V", &TTotaisNFe::ICMS_BASECALCULO_SUBSTITUICAO_V},
+    {"IPI_VALOR", &TTotaisNFe::IPI_VALOR},
+    {"VLR_PIS", &TTotaisNFe::VLR_PIS},
+    {"VLR_COFINS", &TTotaisNFe::VLR_COFINS},
+    {"VLR_DESPESAS_ASSESSORIAS", &TTotaisNFe::VLR_DESPESAS_ASSESSORIAS},
+    {"VLR_CUSTO_PRODUTO", &TTotaisNFe::VLR_CUSTO_PRODUTO},
+    {"TOTAL_NF", &TTotaisNFe::TOTAL_NF},
+};
+const std::pair<const char*, CampoTotal> ColunasReforma[] = {
+    {"VLR_BASE_IBS_CBS", &TTotaisNFe::VLR_BASE_IBS_CBS},
+    {"VLR_IBS_UF", &TTotaisNFe::VLR_IBS_UF},
+    {"VLR_IBS_MUN", &TTotaisNFe::VLR_IBS_MUN},
+    {"VLR_CBS", &TTotaisNFe::VLR_CBS},
+    {"VLR_IS", &TTotaisNFe::VLR_IS},
+};
+
+} // namespace
+
+void TNotaNFe::escreverTotais(const Contexto& aContexto, const TTotaisNFe& t)
+{
+    zorv::db::Params p;
+    for (const auto& [nome, campo] : ColunasTotais) p.push_back({QString::fromLatin1(nome), t.*campo});
+    if (aContexto.regras.imposto.GeraReformaTributaria)
+        for (const auto& [nome, campo] : ColunasReforma) p.push_back({QString::fromLatin1(nome), t.*campo});
+    QStringList sets;
+    for (const auto& [nome, valor] : p) sets << nome + QStringLiteral(" = :") + nome;
+    p.push_back({QStringLiteral("CODIGO"), m_venda});
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET %1 WHERE CODIGO = :CODIGO").arg(sets.join(u',')), p);
+}
+
 TTotaisNFe TNotaNFe::gravarTotais(const Contexto& aContexto)
 {
     std::vector<TItemNFe> itens;
     for (TLinhaNFe& l : LerItens(m_conexao, m_venda)) itens.push_back(std::move(l.item));
     const TTotaisNFe t = TCalculoNFe::Totais(itens, aContexto.frete, aContexto.seguro, aContexto.regras.imposto.REGIME_TRIB);
-    zorv::db::Params p = {
-        {QStringLiteral("VLR_DESCONTO"), t.VLR_DESCONTO},
-        {QStringLiteral("QTDE_PRODUTOS"), t.QTDE_PRODUTOS},
-        {QStringLiteral("VALOR_PRODUTOS"), t.VALOR_PRODUTOS},
-        {QStringLiteral("ICMS_VALOR"), t.ICMS_VALOR},
-        {QStringLiteral("VLR_ICMS"), t.ICMS_VALOR},
-        {QStringLiteral("ICMS_BASECALCULO"), t.ICMS_BASECALCULO},
-        {QStringLiteral("ICMS_BASECALCULO_SUBSTITUICAO_V"), t.ICMS_BASECALCULO_SUBSTITUICAO_V},
-        {QStringLiteral("IPI_VALOR"), t.IPI_VALOR},
-        {QStringLiteral("VLR_PIS"), t.VLR_PIS},
-        {QStringLiteral("VLR_COFINS"), t.VLR_COFINS},
-        {QStringLiteral("VLR_DESPESAS_ASSESSORIAS"), t.VLR_DESPESAS_ASSESSORIAS},
-        {QStringLiteral("VLR_CUSTO_PRODUTO"), t.VLR_CUSTO_PRODUTO},
-        {QStringLiteral("TOTAL_NF"), t.TOTAL_NF},
-    };
-    if (aContexto.regras.imposto.GeraReformaTributaria) {
-        p.push_back({QStringLiteral("VLR_BASE_IBS_CBS"), t.VLR_BASE_IBS_CBS});
-        p.push_back({QStringLiteral("VLR_IBS_UF"), t.VLR_IBS_UF});
-        p.push_back({QStringLiteral("VLR_IBS_MUN"), t.VLR_IBS_MUN});
-        p.push_back({QStringLiteral("VLR_CBS"), t.VLR_CBS});
-        p.push_back({QStringLiteral("VLR_IS"), t.VLR_IS});
-    }
-    QStringList sets;
-    for (const auto& [nome, valor] : p) sets << nome + QStringLiteral(" = :") + nome;
-    p.push_back({QStringLiteral("CODIGO"), m_venda});
-    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET %1 WHERE CODIGO = :CODIGO").arg(sets.join(u',')), p);
+    escreverTotais(aContexto, t);
     return t;
+}
+
+// The totals are the sums of what each item states (the freight and insurance of the header
+// are spread over the items, so they add up to the header's whatever the items): the stored
+// totals move by what the items added and removed state, without reading the other items.
+void TNotaNFe::moverTotais(const Contexto& aContexto, const std::vector<TItemNFe>& aMais, const std::vector<TItemNFe>& aMenos)
+{
+    QStringList colunas;
+    for (const auto& [nome, campo] : ColunasTotais) colunas << QString::fromLatin1(nome);
+    if (aContexto.regras.imposto.GeraReformaTributaria)
+        for (const auto& [nome, campo] : ColunasReforma) colunas << QString::fromLatin1(nome);
+    zorv::db::Query q(m_conexao, QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(colunas.join(u',')));
+    q.bind(QStringLiteral("V"), m_venda).open();
+    if (!q.next()) throw zorv::InvalidOperation(QStringLiteral("Venda não encontrada!"));
+    TTotaisNFe t;
+    int k = 0;
+    for (const auto& [nome, campo] : ColunasTotais) {
+        const Money v = q.value(k++).toMoney();
+        if (std::strcmp(nome, "VLR_ICMS") != 0) t.*campo = v;
+    }
+    if (aContexto.regras.imposto.GeraReformaTributaria)
+        for (const auto& [nome, campo] : ColunasReforma) t.*campo = q.value(k++).toMoney();
+    q.close();
+    const int regime = aContexto.regras.imposto.REGIME_TRIB;
+    const TTotaisNFe mais = aMais.empty() ? TTotaisNFe() : TCalculoNFe::Totais(aMais, {}, {}, regime);
+    const TTotaisNFe menos = aMenos.empty() ? TTotaisNFe() : TCalculoNFe::Totais(aMenos, {}, {}, regime);
+    auto mover = [&](CampoTotal campo) { t.*campo = t.*campo + mais.*campo - menos.*campo; };
+    for (const auto& [nome, campo] : ColunasTotais)
+        if (std::strcmp(nome, "VLR_ICMS") != 0) mover(campo);   // ICMS_VALOR's copy
+    for (const auto& [nome, campo] : ColunasReforma) mover(campo);
+    escreverTotais(aContexto, t);
 }
 
 std::vector<int> TNotaNFe::InserirItens(const std::vector<TNovoItemNFe>& aItens)
@@ -651,11 +702,48 @@ std::vector<int> TNotaNFe::InserirItens(const std::vector<TNovoItemNFe>& aItens)
         calculos.push_back({&i, &produtos[k], true, precoDado});
         numeros.push_back(i.ITEM);
     }
+    const bool primeiros = proximo == int(aItens.size());
     calcular(calculos, c);
     for (const TItemNFe& i : itens) gravarItem(i, true, c);
-    gravarTotais(c);
+    // The note's first items set its totals from scratch; later ones move them.
+    if (primeiros)
+        gravarTotais(c);
+    else
+        moverTotais(c, itens, {});
     posting.commit();
     return numeros;
+}
+
+void TNotaNFe::AlterarItem(int aItem, int aCfop, Money aQuantidade, Money aDesconto)
+{
+    zorv::db::TransactionGuard posting(m_conexao);
+    const Contexto c = contexto();
+    std::vector<TLinhaNFe> linhas = LerItens(m_conexao, m_venda, aItem);
+    if (linhas.empty()) throw zorv::InvalidOperation(QStringLiteral("Item %1 não encontrado").arg(aItem));
+    TLinhaNFe& l = linhas.front();
+    const TItemNFe antes = l.item;
+    if (aCfop > 0) l.item.CFOP = aCfop;
+    l.item.imposto.QUANTIDADE = aQuantidade;
+    l.item.DESCONTO = aDesconto;
+    const bool comProduto = l.produto && !l.item.REFERENCIA_PRODUTO.isEmpty() && l.item.REFERENCIA_PRODUTO != u"0";
+    calcular({{&l.item, comProduto ? &*l.produto : nullptr, false, false}}, c);
+    gravarItem(l.item, false, c);
+    moverTotais(c, {l.item}, {antes});
+    posting.commit();
+}
+
+void TNotaNFe::ExcluirItem(int aItem)
+{
+    zorv::db::TransactionGuard posting(m_conexao);
+    const Contexto c = contexto();
+    std::vector<TLinhaNFe> linhas = LerItens(m_conexao, m_venda, aItem);
+    m_conexao.execute(QStringLiteral("DELETE FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :I"),
+                      {{QStringLiteral("V"), m_venda}, {QStringLiteral("I"), aItem}});
+    // In ascending order, each number is free when its item moves down to it.
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS_ITENS SET ITEM = ITEM - 1 WHERE CODIGO = :V AND ITEM > :I ORDER BY ITEM"),
+                      {{QStringLiteral("V"), m_venda}, {QStringLiteral("I"), aItem}});
+    if (!linhas.empty()) moverTotais(c, {}, {linhas.front().item});
+    posting.commit();
 }
 
 void TNotaNFe::Recalcular()

@@ -141,12 +141,22 @@ public:
 
     // The invoice's items (cancelled ones left out) in ITEM order, with their products'
     // columns and their classification's reductions: one statement.
-    static std::vector<TLinhaNFe> LerItens(zorv::db::Connection& aConexao, int aVenda);
+    static std::vector<TLinhaNFe> LerItens(zorv::db::Connection& aConexao, int aVenda, int aItem = 0);
 
     // Appends the items after the last one (each a new item: AdicionarProduto, its total and
-    // taxes) and recomputes the totals, in one posting. Returns their numbers. Throws
+    // taxes) and moves the totals by what they state (a note's first items set them), in one
+    // posting. Returns their numbers. Throws
     // "Produto informado \"%s\" não existe" for an unknown reference, writing nothing.
     std::vector<int> InserirItens(const std::vector<TNovoItemNFe>& aItens);
+
+    // Item aItem as typed in the grid: its CFOP (when above 0), quantity and discount percent,
+    // the item computed again (as an edited item) and the totals, in one posting. Throws
+    // "Item %d não encontrado" for an item the note does not have.
+    void AlterarItem(int aItem, int aCfop, zorv::Money aQuantidade, zorv::Money aDesconto);
+
+    // Deletes item aItem and numbers the ones after it down by one (one statement); the totals
+    // follow, in one posting.
+    void ExcluirItem(int aItem);
 
     // Every item computed again from its product (as an edited item) and the totals, in one
     // posting.
@@ -172,6 +182,8 @@ private:
     void calcular(const std::vector<Calculo>& aItens, const Contexto& aContexto);
     void gravarItem(const TItemNFe& aItem, bool aInserir, const Contexto& aContexto);
     TTotaisNFe gravarTotais(const Contexto& aContexto);
+    void escreverTotais(const Contexto& aContexto, const TTotaisNFe& aTotais);
+    void moverTotais(const Contexto& aContexto, const std::vector<TItemNFe>& aMais, const std::vector<TItemNFe>& aMenos);
 
     zorv::db::Connection& m_conexao;
     int m_venda;

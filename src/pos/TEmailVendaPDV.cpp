@@ -26,7 +26,7 @@ TEmailVendaPDV::TEmailVendaPDV(zorv::db::Connection& aConexao, TDadosEmpresa aEm
 
 void TEmailVendaPDV::Registrar(TResultado& r, const QString& aErro)
 {
-    const QString texto = QStringLiteral("Erro ao enviar e-mail da NFC-e: ") + aErro;
+    const QString texto = QStringLiteral("Erro ao enviar e-mail da %1: ").arg(Documento) + aErro;
     r.Erros << texto;
     if (Log) Log({UsuarioID, QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_EMAIL"), texto, TNivelLog::nlError});
 }

@@ -22,6 +22,7 @@ public:
 
     int UsuarioID = 0;   // who the log lines name
     TRegistrarLog Log;   // where they go (none: nowhere)
+    QString Documento = QStringLiteral("NFC-e");   // the document the error lines name
 
     struct TResultado {
         int Enviados = 0;

@@ -11,6 +11,7 @@
 #include "foundation/TFrmAtualiza.h"
 #include "foundation/TfrmUniversal.h"
 #include "foundation/TdmConexao.h"
+#include "invoices/TFrmCadNFe.h"
 #include "orders/TFrmCadPedidoVenda.h"
 #include "orders/TFrmConfigEtiqueta.h"
 #include "orders/TfrmEntregaConfig.h"
@@ -30,13 +31,13 @@ namespace {
 
 // Windows that check a form code but open from other windows, not from an action of the main
 // window: the cash register's opening, closing, bleed and supply, the label layouts, the order
-// entry and its delivery dialog.
+// entry and its delivery dialog, the NF-e entry (from the NF-e list).
 std::vector<TClasseFormulario> janelasInternas()
 {
     return {TClasseFormulario::De<TfrmAberturaCaixa>(), TClasseFormulario::De<TFrmFechamentoCaixa>(),
             TClasseFormulario::De<TFrmSangria>(), TClasseFormulario::De<TFrmSuprimento>(),
             TClasseFormulario::De<TFrmConfigEtiqueta>(), TClasseFormulario::De<TFrmCadPedidoVenda>(),
-            TClasseFormulario::De<TfrmEntregaConfig>()};
+            TClasseFormulario::De<TfrmEntregaConfig>(), TClasseFormulario::De<TFrmCadNFe>()};
 }
 
 // The bases the windows above are made of; never opened themselves.

@@ -212,7 +212,10 @@ TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
     const Caso casos[] = {
         {"return without referenced key", 1, {{QStringLiteral("FINALIDADE"), QStringLiteral("3")}}, TPendenciaNFe::ChaveReferenciada,
          "Informe a chave referenciada"},
-        {"credit card without brand", 3, {{QStringLiteral("CARTAO_TPBANDEIRA"), 0}}, TPendenciaNFe::Cartao, "Lancar tados do cartão"},
+        {"credit card without brand", 3, {{QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("AUT123")}},
+         TPendenciaNFe::Cartao, "Lancar tados do cartão"},
+        {"credit card without authorisation", 3, {{QStringLiteral("CARTAO_TPBANDEIRA"), 1}}, TPendenciaNFe::Cartao,
+         "Lancar tados do cartão"},
         {"store credit without instalments", 4, {}, TPendenciaNFe::Parcelas, "Por favor, gere as parcelas do faturamento."},
         {"cash without register", 1, {{QStringLiteral("ID_CAIXA"), Value()}}, TPendenciaNFe::Dados, nullptr},
         // the last: the company refuses negative stock and has 1 of the 2 units
@@ -244,11 +247,11 @@ TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
     EXPECT_EQ(sefaz.count(Svc::Authorisation), 0);
 }
 
-// A card-paid note with its brand and authorisation number typed is sent; the store-credit
-// note's instalments carry its number once it has one.
+// A card-paid note with its brand and authorisation number typed is sent (VISA is brand 0 of
+// the card brands); the store-credit note's instalments carry its number once it has one.
 TEST_F(EmissaoNFeTest, CardNoteIsSentAndInstalmentsCarryTheNumber)
 {
-    const int v = notaAberta(3, {{QStringLiteral("CARTAO_TPBANDEIRA"), 1},
+    const int v = notaAberta(3, {{QStringLiteral("CARTAO_TPBANDEIRA"), 0},
                                  {QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("AUT123")}});
     const TResultadoNFe r = emitir(v);
     ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();

@@ -6,6 +6,12 @@
 #include "NFeTeste.h"
 
 #include "invoices/TEntradaNFe.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
+
+#include <QRegularExpression>
+
+#include <functional>
 
 using namespace zorv;
 using namespace zorv::test;
@@ -146,4 +152,245 @@ TEST_F(EntradaNFeTest, ProductSearchTakesTheTextAsAParameter)
     EXPECT_TRUE(codigos(QStringLiteral("x' OR '1'='1")).empty());
     empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
     EXPECT_TRUE(codigos(QStringLiteral("cam")).empty());
+}
+
+// The fiscal tables the entry checks against: the products' NCM and two CFOPs.
+class CabecalhoNFeTest : public EntradaNFeTest {
+protected:
+    void SetUp() override
+    {
+        EntradaNFeTest::SetUp();
+        conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) SELECT '22021000', 'AGUAS MINERAIS' FROM RDB$DATABASE "
+                                    "WHERE NOT EXISTS (SELECT 1 FROM CAD_NCM WHERE CODIGO = '22021000')"));
+        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, OPERACAO) VALUES (5102, 'VENDA DE MERCADORIA', 'S') MATCHING (CODIGO)"));
+        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, OPERACAO) VALUES (6102, 'VENDA FORA DO ESTADO', 'S') MATCHING (CODIGO)"));
+        empresa(QStringLiteral("NFE_CFOP_DENTRO_ET = 5102, NFE_CFOP_FORA_ET = 6102"));
+        dinheiro = forma({0}, {{QStringLiteral("TIPO_PAGAMENTO"), QStringLiteral("FPDINHEIRO")}});
+    }
+    int lerInt(int v, const char* c) { return coluna(QStringLiteral("VENDAS"), v, c).toInt(); }
+    QString lerTexto(int v, const char* c) { return coluna(QStringLiteral("VENDAS"), v, c).toString().trimmed(); }
+    int pedido(int cliente, const std::vector<std::pair<QString, const char*>>& itens)
+    {
+        const int p = conn.scalar(QStringLiteral("INSERT INTO PEDIDOS (EMPRESA, CLIENTE, VENDEDOR, FORMAPAGTO, DATA, STATUS) "
+                                                 "VALUES (1, :C, NULL, :F, CURRENT_DATE, 'ABERTO') RETURNING CODIGO"),
+                                  {{QStringLiteral("C"), cliente}, {QStringLiteral("F"), dinheiro}})
+                          .toInt();
+        int n = 0;
+        for (const auto& [ref, preco] : itens)
+            conn.execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, REFERENCIA, QTDE, VLR_UNIT, VLR_TOTAL) "
+                                        "VALUES (1, :P, :I, :R, 2, :U, :U * 2)"),
+                         {{QStringLiteral("P"), p}, {QStringLiteral("I"), ++n}, {QStringLiteral("R"), ref}, {QStringLiteral("U"), m(preco)}});
+        return p;
+    }
+    int notas() { return contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE TIPO_NF = 'NFE'")); }
+    int dinheiro = 0;
+};
+
+TEST_F(CabecalhoNFeTest, ANewNoteTakesTheCompanyDefaultsAndTheChecksLookInTheTables)
+{
+    empresa(QStringLiteral("NFE_FRETEPADRAO = 9, FK_VENDPADRAO = 0, NFE_MODELO = 55, NFE_SERIE = 2"));
+    const int caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                                 "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+                          .toInt();
+    TEntradaNFe e(conn, contexto());
+    TCabecalhoNFe c = e.NovoCabecalho();
+    EXPECT_EQ(c.Frete, 9);
+    EXPECT_EQ(c.Vendedor, 0);
+    c.Cliente = cli;
+    c.FormaPagto = dinheiro;
+    c.Cfop = 5102;
+
+    // Each look-up by its table: an unknown code stops the page whatever its name box says.
+    struct Caso {
+        const char* nome;
+        std::function<void(TCabecalhoNFe&)> mudar;
+        TCampoNFe campo;
+        const char* mensagem;
+    } casos[] = {
+        {"unknown customer", [](TCabecalhoNFe& h) { h.Cliente = 9999; }, TCampoNFe::Cliente, "Cliente não localizado!"},
+        {"no customer", [](TCabecalhoNFe& h) { h.Cliente = 0; }, TCampoNFe::Cliente, "Cliente não localizado!"},
+        {"unknown payment form", [](TCabecalhoNFe& h) { h.FormaPagto = 9999; }, TCampoNFe::FormaPagto,
+         "Forma de Pagamento não localizado!"},
+        {"unknown CFOP", [](TCabecalhoNFe& h) { h.Cfop = 1; }, TCampoNFe::Cfop, "CFOP não localizado!"},
+        {"valid", [](TCabecalhoNFe&) {}, TCampoNFe::Nenhum, nullptr},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        TCabecalhoNFe h = c;
+        k.mudar(h);
+        const TValidacaoNFe v = e.ValidarCabecalho(h);
+        EXPECT_EQ(v.Ok, k.mensagem == nullptr);
+        EXPECT_EQ(v.Campo, k.campo);
+        EXPECT_EQ(v.Mensagem, k.mensagem ? QString::fromUtf8(k.mensagem) : QString());
+    }
+
+    c.Cfop = 0;   // stored as the customer's
+    const int v = e.GravarCabecalho(0, c);
+    ASSERT_GT(v, 0);
+    EXPECT_EQ(lerTexto(v, "TIPO_NF"), QStringLiteral("NFE"));
+    EXPECT_EQ(lerTexto(v, "MODELO"), QStringLiteral("55"));
+    EXPECT_EQ(lerTexto(v, "SERIE"), QStringLiteral("2"));
+    EXPECT_EQ(lerInt(v, "NUMERO_NOTAFISCAL"), 0);
+    EXPECT_EQ(lerTexto(v, "STATUS"), QStringLiteral("ABERTO"));
+    EXPECT_EQ(lerTexto(v, "NFE_SITUACAOCODIGO"), QStringLiteral("1"));
+    EXPECT_EQ(lerTexto(v, "OPERACAO"), QStringLiteral("SAIDA"));
+    EXPECT_EQ(lerTexto(v, "FINALIDADE"), QStringLiteral("0"));
+    EXPECT_EQ(lerInt(v, "FRETE"), 9);
+    EXPECT_EQ(lerTexto(v, "FRETE_ESPECIE"), QStringLiteral("CAIXA"));
+    EXPECT_TRUE(coluna(QStringLiteral("VENDAS"), v, "ID_VENDEDOR").isNull());
+    EXPECT_EQ(lerInt(v, "ID_CAIXA"), caixa);
+    EXPECT_EQ(lerInt(v, "CFOP"), 5102);
+    EXPECT_EQ(lerTexto(v, "CLIENTE_CPFCNPJ"), QStringLiteral("12.345.678/0001-95"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}$")).match(lerTexto(v, "HDDSERIE")).hasMatch()) << lerTexto(v, "HDDSERIE").toStdString();
+    for (const char* n : {"CUPOM", "QUITADO", "NFE_ASSINADO", "NFE_VALIDADO", "NFE_TRANSMITIDO"}) EXPECT_EQ(lerTexto(v, n), QStringLiteral("NAO")) << n;
+
+    // Changed later: the header moves, a closed note does not.
+    c.Finalidade = QStringLiteral("3");
+    c.ChaveReferenciada = QStringLiteral("35-25/01-11.222.333/0001-81-55-001-000.000.001-100.000.001-0");
+    EXPECT_EQ(e.GravarCabecalho(v, c), v);
+    EXPECT_EQ(lerTexto(v, "FINALIDADE"), QStringLiteral("3"));
+    EXPECT_EQ(lerTexto(v, "CHAVE_NFE_REFERENCIADA"), c.ChaveReferenciada);
+    conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FECHADO' WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+    c.Finalidade = QStringLiteral("0");
+    EXPECT_THROW(e.GravarCabecalho(v, c), zorv::Exception);
+    EXPECT_EQ(lerTexto(v, "FINALIDADE"), QStringLiteral("3"));
+}
+
+TEST_F(CabecalhoNFeTest, AProductIsCheckedBeforeItBecomesAnItemAndTypedValuesMoveTheTotals)
+{
+    produto(QStringLiteral("A1"));
+    produto(QStringLiteral("B2"), {{QStringLiteral("ID_NCM"), QStringLiteral("99999999")}, {QStringLiteral("DESCRICAO"), QStringLiteral("SEM NCM")}});
+    TEntradaNFe e(conn, contexto());
+    TCabecalhoNFe c = e.NovoCabecalho();
+    c.Cliente = cli;
+    c.Cfop = 5102;
+    c.FormaPagto = dinheiro;
+    const int v = e.GravarCabecalho(0, c);
+
+    TEntradaNFe::TResultadoItem r = e.ValidarProduto(v, QStringLiteral("B2"));
+    EXPECT_FALSE(r.Adicionado);
+    EXPECT_EQ(r.Titulo, QStringLiteral("Código NCM do produto Inválido!"));
+    EXPECT_EQ(r.Mensagem, QStringLiteral("Produto: \"SEM NCM\"\rCorrija no cadastro do produto."));
+    r = e.ValidarProduto(v, QStringLiteral("A1"));
+    ASSERT_TRUE(r.Adicionado) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Item, 1);
+    r = e.ValidarProduto(v, QStringLiteral("A1"));
+    EXPECT_FALSE(r.Adicionado);
+    EXPECT_EQ(r.Mensagem, QStringLiteral("protudo ja lancado"));
+    EXPECT_TRUE(r.Titulo.isEmpty());
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}), 1);
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney(), Money(10));
+
+    // 3 x 10,00 less 10 %: the item and the note follow; the CFOP typed is kept.
+    EXPECT_EQ(e.AlterarItem(v, 1, {6102, Money(3), Money(10)}), QString());
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS_ITENS"), v, "VLR_TOTAL").toMoney(), m("27.00"));
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS_ITENS"), v, "VLR_DESCONTO").toMoney(), m("3.00"));
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS_ITENS"), v, "CFOP").toInt(), 6102);
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney(), m("27.00"));
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS"), v, "VLR_DESCONTO").toMoney(), m("3.00"));
+    EXPECT_THROW(e.AlterarItem(v, 7, {0, Money(1), Money()}), zorv::Exception);
+
+    // The card: VISA is brand 0, kept as a brand.
+    e.GravarCartao(v, 0, QStringLiteral(" AUT77 "), QStringLiteral("01.027.058/0001-91"));
+    const TDadosNotaNFe n = e.Ler(v);
+    EXPECT_EQ(n.Bandeira, 0);
+    EXPECT_EQ(n.Autorizacao, QStringLiteral("AUT77"));
+    EXPECT_EQ(n.CartaoCnpj, QStringLiteral("01027058000191"));
+}
+
+TEST_F(CabecalhoNFeTest, AnOrderIsImportedWholeIntoOneNoteOnly)
+{
+    produto(QStringLiteral("A1"));
+    produto(QStringLiteral("B2"), {{QStringLiteral("PRC_VENDA"), Money(50)}});
+    produto(QStringLiteral("C3"), {{QStringLiteral("ID_NCM"), QStringLiteral("99999999")}});
+    TEntradaNFe e(conn, contexto());
+
+    // Refused whole, nothing written: an item fails the typed item's checks.
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<QString, const char*>> itens;
+        const char* parte;
+    } casos[] = {
+        {"invalid NCM", {{QStringLiteral("A1"), "7.50"}, {QStringLiteral("C3"), "1"}}, "Corrija no cadastro do produto."},
+        {"same product twice", {{QStringLiteral("A1"), "7.50"}, {QStringLiteral("A1"), "7.50"}}, "protudo ja lancado"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const int p = pedido(cli, k.itens);
+        const TEntradaNFe::TResultadoImportacao r = e.ImportarPedido(p);
+        EXPECT_EQ(r.Venda, 0);
+        EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(k.parte))) << r.Mensagem.toStdString();
+        EXPECT_EQ(notas(), 0);
+        EXPECT_EQ(coluna(QStringLiteral("PEDIDOS"), p, "IMPORTADO").toString().trimmed(), QStringLiteral("NAO"));
+    }
+
+    // A blocked customer: the error and no note.
+    const int bloqueado = cliente({{QStringLiteral("BLOQUEADO"), QStringLiteral("SIM")}, {QStringLiteral("CPF_CNPJ"), QStringLiteral("11.444.777/0001-61")}});
+    TEntradaNFe::TResultadoImportacao r = e.ImportarPedido(pedido(bloqueado, {{QStringLiteral("A1"), "1"}}));
+    EXPECT_TRUE(r.Erro);
+    EXPECT_EQ(r.Mensagem, QStringLiteral("Venda não autorizada!\r\nO cliente que você selecionou está com crédito bloqueado"));
+    EXPECT_EQ(notas(), 0);
+
+    // An open order: a note with the order's prices, the order marked; a second import refused.
+    const int p = pedido(cli, {{QStringLiteral("A1"), "7.50"}, {QStringLiteral("B2"), "45.00"}});
+    EXPECT_EQ(e.PedidosAbertos().front().Codigo, p);
+    r = e.ImportarPedido(p);
+    ASSERT_GT(r.Venda, 0) << r.Mensagem.toStdString();
+    EXPECT_EQ(lerInt(r.Venda, "ID_PEDIDO"), p);
+    EXPECT_EQ(lerInt(r.Venda, "CONFERENCIA"), 0);
+    EXPECT_EQ(lerInt(r.Venda, "ID_CLIENTE"), cli);
+    EXPECT_EQ(lerInt(r.Venda, "ID_FORMAPAGTO"), dinheiro);
+    EXPECT_EQ(lerInt(r.Venda, "CFOP"), 5102);
+    EXPECT_EQ(lerTexto(r.Venda, "OBS1"), QString());
+    db::Query q(conn, QStringLiteral("SELECT REFERENCIA_PRODUTO, VLR_UNIT, QUANTIDADE FROM VENDAS_ITENS WHERE CODIGO = :V ORDER BY ITEM"));
+    q.bind(QStringLiteral("V"), r.Venda).open();
+    QStringList itens;
+    while (q.next()) itens << QStringLiteral("%1 %2 x %3").arg(q.value(0).toString().trimmed(), q.value(2).toMoney().format(0), q.value(1).toMoney().format(2));
+    EXPECT_EQ(itens, (QStringList{QStringLiteral("A1 2 x 7,50"), QStringLiteral("B2 2 x 45,00")}));
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS"), r.Venda, "TOTAL_NF").toMoney(), m("105.00"));
+    EXPECT_EQ(coluna(QStringLiteral("PEDIDOS"), p, "IMPORTADO").toString().trimmed(), QStringLiteral("SIM"));
+    for (const TPedidoNFe& o : e.PedidosAbertos()) EXPECT_NE(o.Codigo, p);
+    const int antes = notas();
+    r = e.ImportarPedido(p);
+    EXPECT_EQ(r.Venda, 0);
+    EXPECT_FALSE(r.Mensagem.isEmpty());
+    EXPECT_EQ(notas(), antes);
+}
+
+// The totals move with each item posted, changed or deleted, and always equal what the whole
+// note's items make (with ST, IPI, discounts and the header's freight spread over the items).
+TEST_F(EntradaNFeTest, TheTotalsFollowEachItemAsTheWholeNoteMakesThem)
+{
+    produto(QStringLiteral("T1"), {{QStringLiteral("PRC_VENDA"), m("9.99")}});
+    produto(QStringLiteral("T2"), {{QStringLiteral("PRC_VENDA"), m("13.37")}, {QStringLiteral("ID_CST_ICMS"), 10},
+                                   {QStringLiteral("ALIQ_ICMS1"), Money(40)}});
+    produto(QStringLiteral("T3"), {{QStringLiteral("PRC_VENDA"), m("0.33")}, {QStringLiteral("ID_CST_IPI"), 50},
+                                   {QStringLiteral("ALIQ_IPI"), Money(5)}});
+    const int v = nota(cli, 1, 0, {{QStringLiteral("VLR_FRETE"), m("7.01")}, {QStringLiteral("VLR_SEGURO"), m("1.10")}});
+    TNotaNFe nota(conn, v);
+    const char* const colunas[] = {"TOTAL_NF", "VALOR_PRODUTOS", "VLR_DESCONTO", "ICMS_BASECALCULO", "ICMS_VALOR", "VLR_ICMS",
+                                   "ICMS_BASECALCULO_SUBSTITUICAO_V", "IPI_VALOR", "VLR_PIS", "VLR_COFINS", "QTDE_PRODUTOS",
+                                   "VLR_CUSTO_PRODUTO"};
+    auto guardados = [&] {
+        QStringList s;
+        for (const char* c : colunas) s << QStringLiteral("%1=%2").arg(QLatin1String(c), coluna(QStringLiteral("VENDAS"), v, c).toMoney().format(4));
+        return s;
+    };
+    auto conferir = [&](const char* passo) {
+        SCOPED_TRACE(passo);
+        const QStringList seguidos = guardados();
+        nota.AtualizarTotaisNota();   // the whole note's items
+        EXPECT_EQ(seguidos, guardados());
+    };
+    nota.InserirItens({TNovoItemNFe(QStringLiteral("T1"), Money(3), Money(10))});
+    conferir("first item");
+    nota.InserirItens({TNovoItemNFe(QStringLiteral("T2"), m("1.5"))});
+    conferir("second item");
+    nota.InserirItens({TNovoItemNFe(QStringLiteral("T3"), Money(7), Money(5)), TNovoItemNFe(QStringLiteral("T1"), Money(1))});
+    conferir("two more");
+    nota.AlterarItem(2, 0, m("2.25"), Money(15));
+    conferir("item 2 typed");
+    nota.ExcluirItem(1);
+    conferir("item 1 deleted");
+    EXPECT_EQ(contar(QStringLiteral("SELECT MAX(ITEM) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}), 3);
 }

@@ -399,6 +399,11 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
               2, QStringLiteral("direitos das janelas de contas a receber e a pagar em FORMULARIO"))},
         true);
     FAtualizacoes[60].Preparo = Script(QStringLiteral("062-preparo")).split(u'\n');
+    // The rights row of the NF-e entry window.
+    poe(61, TAtualizacaoInfo::Create(63, Script(QStringLiteral("063")), S("FORMULARIO: direitos da janela de emissão de NF-e"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'TFRMCADNFE'"), 1,
+              QStringLiteral("formulário TFrmCadNFe"))},
+        true);
     // The NF-e's correction letters: the sequence of the last one accepted, per note.
     poe(63, TAtualizacaoInfo::Create(65, Script(QStringLiteral("065")), S("VENDAS.NFE_CCE_SEQUENCIA (cartas de correção da NF-e)"), L),
         {Col("VENDAS.NFE_CCE_SEQUENCIA")}, true);

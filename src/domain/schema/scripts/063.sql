@@ -1,0 +1,5 @@
+-- The rights row of the NF-e entry window (opened from the NF-e list to prepare, change and
+-- transmit a note).
+INSERT INTO FORMULARIO (NOME_FORMULARIO, TITULO_FORMULARIO, CATEGORIA, ORDEM_EXIBICAO)
+  SELECT 'TFrmCadNFe', 'Emissao de NFe', 'VENDAS', 3 FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'TFRMCADNFE');
