@@ -335,19 +335,6 @@ TConfigNFCe TFrmManutencaoNFCe::Configuracao()
     return TConfigNFCe::DoModulo(modulo, contexto.DadosTerminal, contexto.IDEmpresa());
 }
 
-void TFrmManutencaoNFCe::ForaDaTela(const QString& aTitulo, const QString& aTexto,
-                                    const std::function<void(zorv::db::Connection&)>& aTrabalho)
-{
-    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
-    TSistemaMensagens::MsgEsperar(aTitulo, aTexto, true);
-    const auto fechar = qScopeGuard([] { TSistemaMensagens::MsgEsperar({}, {}, false); });
-    zorv::ui::runOffScreenThread(window(), [&] {
-        zorv::db::Connection propria;
-        propria.open(params);
-        aTrabalho(propria);
-    });
-}
-
 void TFrmManutencaoNFCe::BtnCancelarClick()
 {
     if (!ConferirPermissao(QStringLiteral("EXCLUIR"), QStringLiteral("cancelar"))) return;
@@ -358,7 +345,7 @@ void TFrmManutencaoNFCe::BtnCancelarClick()
     }
     CancelarVendaListada(this, dmConexao->DBConexao, ContextoDaSessao(), *l, [this] { return Configuracao(); },
                          [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
-                             ForaDaTela(t, x, w);
+                             ExecutarForaDaTela(t, x, w);
                          },
                          true);
     MontarFiltro();
@@ -372,7 +359,7 @@ void TFrmManutencaoNFCe::BtnTransmitirClick()
     int enviadas = 0, pendentes = 0;
     QStringList erros;
     try {
-        ForaDaTela(QStringLiteral("NFC-e emitidas em modo off-line"), QStringLiteral("Aguarde... reenviando NFC-e."),
+        ExecutarForaDaTela(QStringLiteral("NFC-e emitidas em modo off-line"), QStringLiteral("Aguarde... reenviando NFC-e."),
                    [&](zorv::db::Connection& c) {
                        TNFCeService servico(c, config);
                        servico.OnNFCeError = [&](const QString& t) { erros << t; };
@@ -413,7 +400,7 @@ void TFrmManutencaoNFCe::BtnRecuperarClick()
     QStringList avisos;
     int autorizadas = 0;
     try {
-        ForaDaTela(QStringLiteral("Recuperar NFC-e"), QStringLiteral("Aguarde... consultando a SEFAZ."), [&](zorv::db::Connection& c) {
+        ExecutarForaDaTela(QStringLiteral("Recuperar NFC-e"), QStringLiteral("Aguarde... consultando a SEFAZ."), [&](zorv::db::Connection& c) {
             TNFCeService servico(c, config);
             for (int i = 0; i < vendas.size(); ++i) {
                 // Paced: the authority refuses queries in quick succession (excessive use).
@@ -445,7 +432,7 @@ void TFrmManutencaoNFCe::BtnEmailClick()
     const int venda = l->Codigo;
     TEmailVendaPDV::TResultado r;
     try {
-        ForaDaTela(QStringLiteral("Email"), QStringLiteral("Aguarde... enviando e-mail."), [&](zorv::db::Connection& c) {
+        ExecutarForaDaTela(QStringLiteral("Email"), QStringLiteral("Aguarde... enviando e-mail."), [&](zorv::db::Connection& c) {
             r = TEmailVendaPDV(c, empresa, envio).EnviarDaVenda(venda, false);
         });
     } catch (const std::exception& e) {
@@ -479,7 +466,7 @@ void TFrmManutencaoNFCe::BtnImprimirClick()
     const TConfigNFCe config = Configuracao();
     QString erro;
     try {
-        ForaDaTela(QStringLiteral("Imprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."), [&](zorv::db::Connection& c) {
+        ExecutarForaDaTela(QStringLiteral("Imprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."), [&](zorv::db::Connection& c) {
             TNFCeService servico(c, config);
             erro = servico.ImprimirDANFCe(xml, true, cancelada);
         });
@@ -509,7 +496,7 @@ void TFrmManutencaoNFCe::BtnInutilizarClick()
             return;
         }
         try {
-            ForaDaTela(QStringLiteral("Inutilizar NFC-e"), QStringLiteral("Aguarde... inutilizando numeração."), [&](zorv::db::Connection& c) {
+            ExecutarForaDaTela(QStringLiteral("Inutilizar NFC-e"), QStringLiteral("Aguarde... inutilizando numeração."), [&](zorv::db::Connection& c) {
                 TNFCeService servico(c, config);
                 r = TManutencaoNFCe(c, contexto).Inutilizar(servico, serieN, inicial, final_, justificativa);
             });
