@@ -399,5 +399,10 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
               2, QStringLiteral("direitos das janelas de contas a receber e a pagar em FORMULARIO"))},
         true);
     FAtualizacoes[60].Preparo = Script(QStringLiteral("062-preparo")).split(u'\n');
+    // The rights row of the NF-e list.
+    poe(62, TAtualizacaoInfo::Create(64, Script(QStringLiteral("064")), S("FORMULARIO: direitos da lista de NF-e"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMNOTAFISCAL'"), 1,
+              QStringLiteral("formulário FrmNotaFiscal"))},
+        true);
 }
 
