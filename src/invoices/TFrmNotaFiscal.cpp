@@ -1,5 +1,7 @@
 #include "invoices/TFrmNotaFiscal.h"
 
+#include "foundation/TGradeDocumentos.h"
+
 #include "domain/TServicos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
@@ -42,16 +44,6 @@ const char* const kTitulos[] = {"Número", "Dt. Emissão", "Dt. Saída", "Client
 const TColunaDocumento kColunas[] = {TColunaDocumento::Numero, TColunaDocumento::Emissao, TColunaDocumento::Saida,
                                      TColunaDocumento::Cliente, TColunaDocumento::Chave,   TColunaDocumento::Protocolo,
                                      TColunaDocumento::Total};
-
-QDate lerData(const QLineEdit* e) { return QDate::fromString(e->text(), QStringLiteral("dd/MM/yyyy")); }
-
-QTableWidgetItem* celula(const QString& t, bool direita = false)
-{
-    auto* i = new QTableWidgetItem(t);
-    i->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    if (direita) i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return i;
-}
 
 QString textoData(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
 
@@ -270,8 +262,8 @@ void TFrmNotaFiscal::MontarFiltro()
     TFiltroNFe f;
     f.Aba = Aba();
     f.Cliente = cbCliente->currentData().toInt();
-    f.De = lerData(maskInicio);
-    f.Ate = lerData(maskFim);
+    f.De = DataDigitada(maskInicio);
+    f.Ate = DataDigitada(maskFim);
     f.Coluna = kColunas[qBound(0, Idx, 6)];
     f.Busca = edtLoc->text();
     f.Descendente = FDescendente;
@@ -288,13 +280,13 @@ void TFrmNotaFiscal::MontarFiltro()
     int selecionar = FLinhas.isEmpty() ? -1 : 0;
     for (int i = 0; i < FLinhas.size(); ++i) {
         const TNotaListada& l = FLinhas[i];
-        GridVendas->setItem(i, 0, celula(l.Numero > 0 ? QString::number(l.Numero) : QString()));
-        GridVendas->setItem(i, 1, celula(textoData(l.Emissao)));
-        GridVendas->setItem(i, 2, celula(textoData(l.Saida)));
-        GridVendas->setItem(i, 3, celula(l.Cliente));
-        GridVendas->setItem(i, 4, celula(l.Chave));
-        GridVendas->setItem(i, 5, celula(l.Protocolo));
-        GridVendas->setItem(i, 6, celula(l.Total.format(2), true));
+        GridVendas->setItem(i, 0, CelulaDocumento(l.Numero > 0 ? QString::number(l.Numero) : QString()));
+        GridVendas->setItem(i, 1, CelulaDocumento(textoData(l.Emissao)));
+        GridVendas->setItem(i, 2, CelulaDocumento(textoData(l.Saida)));
+        GridVendas->setItem(i, 3, CelulaDocumento(l.Cliente));
+        GridVendas->setItem(i, 4, CelulaDocumento(l.Chave));
+        GridVendas->setItem(i, 5, CelulaDocumento(l.Protocolo));
+        GridVendas->setItem(i, 6, CelulaDocumento(l.Total.format(2), true));
         total += l.Total;
         if (l.Codigo == atual) selecionar = i;
     }
@@ -322,18 +314,7 @@ void TFrmNotaFiscal::MostrarItens()
     GridItens->setRowCount(0);
     if (!l) return;
     try {
-        const auto itens = Regras().Itens(l->Codigo);
-        GridItens->setRowCount(int(itens.size()));
-        for (int i = 0; i < itens.size(); ++i) {
-            const TItemDocumento& it = itens[i];
-            GridItens->setItem(i, 0, celula(QString::number(it.Item)));
-            GridItens->setItem(i, 1, celula(it.CodigoBarra));
-            GridItens->setItem(i, 2, celula(it.Descricao));
-            GridItens->setItem(i, 3, celula(it.Quantidade.format(3), true));
-            GridItens->setItem(i, 4, celula(it.Und));
-            GridItens->setItem(i, 5, celula(it.Preco.format(2), true));
-            GridItens->setItem(i, 6, celula(it.Total.format(2), true));
-        }
+        MostrarItensDocumento(GridItens, Regras().Itens(l->Codigo));
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e));
     }

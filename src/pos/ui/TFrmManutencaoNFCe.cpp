@@ -1,5 +1,7 @@
 #include "pos/ui/TFrmManutencaoNFCe.h"
 
+#include "foundation/TGradeDocumentos.h"
+
 #include "domain/TServicos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -44,20 +46,6 @@ const TColunaNFCe kColunas[] = {TColunaNFCe::Numero, TColunaNFCe::Emissao, TColu
                                 TColunaNFCe::Protocolo, TColunaNFCe::Total};
 const char* const kAbas[] = {"Transmitidos", "Duplicidade", "Inutilizados", "Gravados", "OFF Line", "Cancelados", "Denegado",
                              "Não Fiscais"};
-
-QDate lerData(const QLineEdit* e)
-{
-    return QDate::fromString(e->text(), QStringLiteral("dd/MM/yyyy"));
-}
-
-QTableWidgetItem* celula(const QString& t, bool direita = false)
-{
-    auto* i = new QTableWidgetItem(t);
-    i->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    if (direita) i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return i;
-}
-
 } // namespace
 
 TFrmManutencaoNFCe::TFrmManutencaoNFCe(QWidget* parent) : TfrmUniversal(parent)
@@ -242,8 +230,8 @@ void TFrmManutencaoNFCe::MontarFiltro()
     TFiltroNFCe f;
     f.Aba = TAbaNFCe(qBound(0, TabSet1->currentIndex(), int(TAbaNFCe::NaoFiscais)));
     f.Cliente = cbCliente->currentData().toInt();
-    f.De = lerData(maskInicio);
-    f.Ate = lerData(maskFim);
+    f.De = DataDigitada(maskInicio);
+    f.Ate = DataDigitada(maskFim);
     f.Coluna = kColunas[qBound(0, Idx, 5)];
     f.Busca = edtLoc->text();
     f.Descendente = FDescendente;
@@ -260,13 +248,13 @@ void TFrmManutencaoNFCe::MontarFiltro()
     int selecionar = FLinhas.isEmpty() ? -1 : 0;
     for (int i = 0; i < FLinhas.size(); ++i) {
         const TLinhaNFCe& l = FLinhas[i];
-        GridVendas->setItem(i, 0, celula(QString::number(l.TipoNF == u"PDV" ? l.Codigo : l.Numero)));
-        GridVendas->setItem(i, 1, celula(l.Emissao.toString(QStringLiteral("dd/MM/yyyy"))));
-        GridVendas->setItem(i, 2, celula(l.Cliente));
-        GridVendas->setItem(i, 3, celula(l.Chave));
-        GridVendas->setItem(i, 4, celula(l.Protocolo));
-        GridVendas->setItem(i, 5, celula(l.Total.format(2), true));
-        GridVendas->setItem(i, 6, celula(l.Operacao == u"CANCELADO" ? l.Operacao : l.SituacaoSefaz));
+        GridVendas->setItem(i, 0, CelulaDocumento(QString::number(l.TipoNF == u"PDV" ? l.Codigo : l.Numero)));
+        GridVendas->setItem(i, 1, CelulaDocumento(l.Emissao.toString(QStringLiteral("dd/MM/yyyy"))));
+        GridVendas->setItem(i, 2, CelulaDocumento(l.Cliente));
+        GridVendas->setItem(i, 3, CelulaDocumento(l.Chave));
+        GridVendas->setItem(i, 4, CelulaDocumento(l.Protocolo));
+        GridVendas->setItem(i, 5, CelulaDocumento(l.Total.format(2), true));
+        GridVendas->setItem(i, 6, CelulaDocumento(l.Operacao == u"CANCELADO" ? l.Operacao : l.SituacaoSefaz));
         total += l.Total;
         if (l.Codigo == atual) selecionar = i;
     }
@@ -294,18 +282,7 @@ void TFrmManutencaoNFCe::MostrarItens()
     GridItens->setRowCount(0);
     if (!l) return;
     try {
-        const auto itens = Regras().Itens(l->Codigo);
-        GridItens->setRowCount(int(itens.size()));
-        for (int i = 0; i < itens.size(); ++i) {
-            const auto& it = itens[i];
-            GridItens->setItem(i, 0, celula(QString::number(it.Item)));
-            GridItens->setItem(i, 1, celula(it.CodigoBarra));
-            GridItens->setItem(i, 2, celula(it.Descricao));
-            GridItens->setItem(i, 3, celula(it.Quantidade.format(3), true));
-            GridItens->setItem(i, 4, celula(it.Und));
-            GridItens->setItem(i, 5, celula(it.Preco.format(2), true));
-            GridItens->setItem(i, 6, celula(it.Total.format(2), true));
-        }
+        MostrarItensDocumento(GridItens, Regras().Itens(l->Codigo));
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e));
     }
