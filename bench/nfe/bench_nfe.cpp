@@ -21,8 +21,14 @@
 // After each entry the totals the postings moved must equal the whole note's (else it fails).
 // The invoice's items are entered first through the invoice's tax engine (TNotaNFe), which
 // is not timed. Each figure is the median of R runs, the two taken in turn.
+// Then the NF-e list (TListaNFe) of the company with L notes more (3,000 a month, this month's
+// listed under "Transmitida", 2,000 customers), against the same statement run directly:
+//   list_ms       this month's list read into its rows;
+//   search_ms     the same with a search typed in "Cliente" ("M": a customer's first letter);
+//   ratio_list    list_ms over the statement run directly, reading every column (goal <= 1.3);
+//   ratio_search  the same for the search.
 //
-//   bench_nfe [products = 100000] [items = 990] [runs = 5]
+//   bench_nfe [products = 100000] [items = 990] [runs = 5] [notes = 100000]
 #include "BenchDatabase.h"
 #include "BenchTiming.h"
 #include "TestPki.h"
@@ -31,6 +37,7 @@
 #include "invoices/TEntradaNFe.h"
 #include "invoices/TGeradorNFe.h"
 #include "invoices/TImpostoNFe.h"
+#include "invoices/TListaNFe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/Certificate.h"
@@ -89,6 +96,70 @@ void fillDatabase(zorv::db::Connection& c, int products, const QString& pfx, con
     c.commit();
 }
 
+// L notes of company 1, 3,000 a month back from this one (this month's up to today), for 2,000
+// customers whose names start with every letter; every tenth note of the earlier months is
+// cancelled.
+void fillNotes(zorv::db::Connection& c, int notes)
+{
+    c.startTransaction();
+    zorv::db::Query cli(c, QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, ATIVO) VALUES (:C, :N, 'SIM')"));
+    for (int i = 2; i <= 2001; ++i)
+        cli.bind(QStringLiteral("C"), i)
+            .bind(QStringLiteral("N"), QStringLiteral("%1%2 CLIENTE %3").arg(QChar(u'A' + i % 26)).arg(QChar(u'A' + (i / 26) % 26)).arg(i))
+            .exec();
+    zorv::db::Query nota(c, QStringLiteral(
+        "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, DATA_ENTRADASAIDA, OPERACAO, STATUS, "
+        "ID_CLIENTE, TOTAL_NF, NFE_SITUACAOCODIGO, NFE_CHAVEACESSO, NFE_PROTOCOLOUSO, NFE_TRANSMITIDO, NFE_ARQUIVO) "
+        "VALUES (1, 'NFE', '55', '1', :N, :D, :D, 'SAIDA', :S, :C, :T, :K, :CH, :P, 'SIM', :A)"));
+    const QDate hoje = QDate::currentDate();
+    const QDate inicio(hoje.year(), hoje.month(), 1);
+    for (int i = 0; i < notes; ++i) {
+        const int mes = i / 3000;
+        const QDate dia = mes == 0 ? inicio.addDays(i % hoje.day()) : inicio.addMonths(-mes).addDays(i % 28);
+        const bool cancelada = mes > 0 && i % 10 == 0;
+        const QString chave = QStringLiteral("3526011122233300018155001%1%2").arg(i + 1000, 9, 10, QLatin1Char('0')).arg(i % 10000000, 10, 10, QLatin1Char('0'));
+        nota.bind(QStringLiteral("N"), i + 1000)
+            .bind(QStringLiteral("D"), dia)
+            .bind(QStringLiteral("S"), cancelada ? QStringLiteral("CANCELADO") : QStringLiteral("FECHADO"))
+            .bind(QStringLiteral("C"), 2 + i % 2000)
+            .bind(QStringLiteral("T"), Money(50) + Money::fromScaled(qint64(i % 9973) * 100))
+            .bind(QStringLiteral("K"), cancelada ? QStringLiteral("3") : QStringLiteral("100"))
+            .bind(QStringLiteral("CH"), chave.left(44))
+            .bind(QStringLiteral("P"), QStringLiteral("135%1").arg(i, 12, 10, QLatin1Char('0')))
+            .bind(QStringLiteral("A"), QStringLiteral("/var/lib/zorv/NFE/Salvar/%1-procNFe.xml").arg(chave.left(44)))
+            .exec();
+    }
+    c.commit();
+}
+
+// The list through TListaNFe and the same statement run directly (every column read), the
+// median of `runs` each, taken in turn.
+std::pair<double, double> timeList(zorv::db::Connection& c, const TFiltroNFe& filtro, int runs, int& rows)
+{
+    TContextoOperacao contexto;
+    contexto.Empresa = CarregarDadosEmpresa(c, 1);
+    TListaNFe lista(c, contexto);
+    zorv::db::Params p;
+    const QString sql = lista.SqlLista(filtro, p);
+    std::vector<double> viaLista, direto;
+    for (int r = 0; r < runs; ++r) {
+        viaLista.push_back(zorv::bench::medianMs(1, [&] { rows = int(lista.Listar(filtro).size()); }));
+        direto.push_back(zorv::bench::medianMs(1, [&] {
+            zorv::db::Query q(c, sql);
+            q.bind(p).open();
+            int n = 0;
+            while (q.next()) {
+                for (int k = 0; k < 16; ++k) (void)q.value(k);
+                ++n;
+            }
+            if (n != rows) throw std::runtime_error("the list and the statement disagree");
+        }));
+    }
+    std::sort(viaLista.begin(), viaLista.end());
+    std::sort(direto.begin(), direto.end());
+    return {viaLista[viaLista.size() / 2], direto[direto.size() / 2]};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +170,7 @@ int main(int argc, char** argv)
     const int products = args.size() > 0 ? std::max(100, args[0].toInt()) : 100000;
     const int items = args.size() > 1 ? std::clamp(args[1].toInt(), 1, 990) : 990;
     const int runs = args.size() > 2 ? std::max(1, args[2].toInt()) : 5;
+    const int notes = args.size() > 3 ? std::max(3000, args[3].toInt()) : 100000;
     try {
         const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_nfe"));
         const QString file = dir.filePath(QStringLiteral("nfe.fdb"));
@@ -224,6 +296,24 @@ int main(int argc, char** argv)
         }
         const double j1 = mediana(janela1), j100 = mediana(janela100);
         std::printf("window_item1_ms %.2f\nwindow_item100_ms %.2f\nwindow_item100_vs_1 %.2f\n", j1, j100, j100 / j1);
+
+        // The NF-e list: this month's notes, then a search typed in "Cliente".
+        fillNotes(c, notes);
+        TFiltroNFe filtro;
+        filtro.Aba = TAbaNFe::Transmitida;
+        filtro.De = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        filtro.Ate = QDate::currentDate();
+        int linhas = 0;
+        const auto [listMs, listDireto] = timeList(c, filtro, std::max(runs, 5), linhas);
+        if (linhas != 3000) throw std::runtime_error("this month's list has " + std::to_string(linhas) + " notes, not 3000");
+        filtro.Coluna = TColunaDocumento::Cliente;
+        filtro.Busca = QStringLiteral("M");
+        int achadas = 0;
+        const auto [searchMs, searchDireto] = timeList(c, filtro, std::max(runs, 5), achadas);
+        if (achadas <= 0 || achadas >= linhas) throw std::runtime_error("the search found " + std::to_string(achadas) + " notes");
+        std::printf("notes %d listed %d found %d\nlist_ms %.2f\nlist_direct_ms %.2f\nratio_list %.2f\n", notes, linhas, achadas, listMs,
+                    listDireto, listMs / listDireto);
+        std::printf("search_ms %.2f\nsearch_direct_ms %.2f\nratio_search %.2f\n", searchMs, searchDireto, searchMs / searchDireto);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_nfe: %s\n", zorv::messageOf(e).toUtf8().constData());

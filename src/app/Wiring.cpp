@@ -15,6 +15,7 @@
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "invoices/TFrmNfeEntrada.h"
+#include "invoices/TFrmNotaFiscal.h"
 #include "invoices/TdmNFe.h"
 #include "orders/TFrmEtiquetaCaixa.h"
 #include "orders/TFrmEtiquetas.h"
@@ -77,6 +78,7 @@ void registrarModulos()
     // a form code in FormCreate, its action names the same code, and a schema version adds the
     // code's FORMULARIO row (tests/app/DireitosJanelasTest.cpp walks this list).
     m.RegistrarJanela<TFrmPDV>();
+    m.RegistrarJanela<TFrmNotaFiscal>();
     m.RegistrarJanela<TFrmManutencaoNFCe>();
     m.RegistrarJanela<TFrmPedidoVendas>();
     m.RegistrarJanela<TFrmNfeEntrada>();

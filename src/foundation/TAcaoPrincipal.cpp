@@ -18,7 +18,7 @@ const std::vector<TAcaoPrincipal>& AcoesPrincipal()
 {
     static const std::vector<TAcaoPrincipal> acoes = {
         {"AcPDV", "Vendas", "PDV", Qt::Key_F5, "TFrmPDV", pdv, "", "FrmPDV"},
-        {"AcNFe", "Vendas", "Emissão de NF-e", Qt::Key_F6, "TFrmNotaFiscal", aba, "Formulário de Nota Fiscal"},
+        {"AcNFe", "Vendas", "Emissão de NF-e", Qt::Key_F6, "TFrmNotaFiscal", aba, "Formulário de Nota Fiscal", "FrmNotaFiscal"},
         {"AcManutNFCe", "Vendas", "Manutenção NFC-e", Qt::Key_F7, "TFrmManutencaoNFCe", aba, "Formulário de NFCe", "FrmManutencaoNFCe"},
         {"AcPedVendas", "Vendas", "Pedido de Vendas", Qt::Key_F8, "TFrmPedidoVendas", aba, "Formulário de Pedidos de Vendas", "FrmPedidoVendas"},
         {"AcTabelaPreco", "Vendas", "Tabela de Preços", nenhum, "TFrmCadTabelaPreco", aba, "Formulário de Tabela de Preços", "FrmCadTabelaPreco"},

@@ -727,13 +727,25 @@ void TUtilitarios::EnviarEmail(int aVenda, const TEnvioEmailNF& aEnvio, bool aMa
         throw;
     }
     if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
-    if (r == TResultadoEmail::SemDestinatario)
-        TSistemaMensagens::Informar(
-            aContador ? QStringLiteral("Email não cadastrado nas configurações. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.")
-                      : QStringLiteral("Cliente não tem email cadastrado. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email."),
-            QStringLiteral("E-Mail"));
-    else if (r == TResultadoEmail::SemArquivo)
-        TSistemaMensagens::Informar(QStringLiteral("Arquivo XML não foi gerado para enviar por e-mail."));
+    if (r == TResultadoEmail::SemDestinatario || r == TResultadoEmail::SemArquivo) {
+        const TMensagemEmail m = MensagemEmail(r, aContador);
+        TSistemaMensagens::Informar(m.Texto, m.Titulo);
+    }
+}
+
+TUtilitarios::TMensagemEmail TUtilitarios::MensagemEmail(TResultadoEmail aResultado, bool aContador)
+{
+    switch (aResultado) {
+    case TResultadoEmail::SemDestinatario:
+        return {aContador ? QStringLiteral("Email não cadastrado nas configurações. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.")
+                          : QStringLiteral("Cliente não tem email cadastrado. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email."),
+                QStringLiteral("E-Mail")};
+    case TResultadoEmail::SemArquivo: return {QStringLiteral("Arquivo XML não foi gerado para enviar por e-mail."), {}};
+    case TResultadoEmail::Desligado:
+        return {QStringLiteral("O envio de e-mail não está configurado (servidor SMTP da empresa)."), QStringLiteral("E-Mail")};
+    case TResultadoEmail::Enviado: break;
+    }
+    return {QStringLiteral("E-mail enviado."), QStringLiteral("E-Mail")};
 }
 
 TUtilitarios::TResultadoEmail TUtilitarios::EnviarEmailVenda(zorv::db::Connection& aConexao, const TDadosEmpresa& aEmpresa,

@@ -322,6 +322,12 @@ public:
     static void EnviarEmailNFContador(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual);
     // What a sale's mail came to, without any box or wait window.
     using TResultadoEmail = ::TResultadoEmail;
+    // The box that tells what a sale's mail came to (to the customer, or to the accountant with
+    // aContador): its text and title.
+    struct TMensagemEmail {
+        QString Texto, Titulo;
+    };
+    static TMensagemEmail MensagemEmail(TResultadoEmail aResultado, bool aContador);
     // The mail of EnviarEmailNF (aContador false) or EnviarEmailNFContador (true) on a
     // connection of the caller's and with the company given: Desligado when the company's
     // setting or the missing SMTP host says no mail; SemDestinatario / SemArquivo when there is

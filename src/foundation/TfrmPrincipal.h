@@ -14,6 +14,10 @@
 class QAction;
 class QKeyEvent;
 struct TAcaoPrincipal;
+struct TContextoOperacao;
+namespace zorv::db {
+class Connection;
+}
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -47,6 +51,18 @@ struct TModulosPrincipal {
     std::function<QWidget*(QWidget* parent)> CriarFrmDashboard;
     // The first-company register, shown modally with a new row; true when it was saved.
     std::function<bool()> CadastrarEmpresa;
+
+    // The NF-e list's actions on a note, each a modal window under parent working on the
+    // connection and context given; true when the list should be read again. Empty: the
+    // function is not available in this version.
+    //   EditarNFe: the entry window, a new note (aVenda 0) or the note aVenda;
+    //   CancelarNFe, CartaCorrecaoNFe: the cancellation and the correction letter of aVenda;
+    //   InutilizarNFe: the voiding of a range of numbers.
+    std::function<bool(QWidget* parent, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aVenda)> EditarNFe;
+    std::function<bool(QWidget* parent, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aVenda)> CancelarNFe;
+    std::function<bool(QWidget* parent, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aVenda)>
+        CartaCorrecaoNFe;
+    std::function<bool(QWidget* parent, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto)> InutilizarNFe;
 
     // The windows the main window's actions open, by class name. A window is registered the
     // day it is built, which enables its action (TAcaoPrincipal.cpp says which action opens

@@ -4,7 +4,9 @@
 #include "TSessaoUsuario.h"
 #include "TSistemaMensagens.h"
 #include "TfrmPrincipal.h"
+#include "TdmConexao.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/WorkerRun.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTextEdit>
 
@@ -349,4 +352,17 @@ void TfrmUniversal::closeEvent(QCloseEvent* e)
     // Freed on close: WA_DeleteOnClose hands the window to deleteLater.
     setAttribute(Qt::WA_DeleteOnClose);
     e->accept();
+}
+
+void TfrmUniversal::ExecutarForaDaTela(const QString& titulo, const QString& texto,
+                                       const std::function<void(zorv::db::Connection&)>& trabalho)
+{
+    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
+    TSistemaMensagens::MsgEsperar(titulo, texto, true);
+    const auto fecharEspera = qScopeGuard([] { TSistemaMensagens::MsgEsperar({}, {}, false); });
+    zorv::ui::runOffScreenThread(window(), [&] {
+        zorv::db::Connection propria;
+        propria.open(params);
+        trabalho(propria);
+    });
 }

@@ -22,7 +22,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <utility>
+
+namespace zorv::db {
+class Connection;
+}
 
 class QKeyEvent;
 
@@ -102,6 +108,12 @@ public:
 
     // Runs a key through FormKeyDown as the window's key preview does; true when it was used.
     bool TratarTecla(QKeyEvent* AEvento);
+
+    // Runs `trabalho` on a thread of its own with an attachment of its own to the program's
+    // database, under the wait box (`titulo`, `texto`), while the window paints and takes no
+    // key; rethrows what it throws. For whatever waits on the network, a device or a long loop.
+    void ExecutarForaDaTela(const QString& titulo, const QString& texto,
+                            const std::function<void(zorv::db::Connection&)>& trabalho);
 
 public Q_SLOTS:
     void actSairExecute() { FecharJanela(); }

@@ -21,20 +21,6 @@ namespace {
 
 const QString kCancelado = QStringLiteral("CANCELADO");
 
-QString colunaOrdem(TColunaNFCe c)
-{
-    switch (c) {
-    case TColunaNFCe::Numero: return QStringLiteral("V.NUMERO_NOTAFISCAL");
-    case TColunaNFCe::Emissao: return QStringLiteral("V.EMISSAO");
-    case TColunaNFCe::Saida: return QStringLiteral("V.DATA_ENTRADASAIDA");
-    case TColunaNFCe::Cliente: return QStringLiteral("C.NOME");
-    case TColunaNFCe::Chave: return QStringLiteral("V.NFE_CHAVEACESSO");
-    case TColunaNFCe::Protocolo: return QStringLiteral("V.NFE_PROTOCOLOUSO");
-    case TColunaNFCe::Total: return QStringLiteral("V.TOTAL_NF");
-    }
-    return QStringLiteral("V.NUMERO_NOTAFISCAL");
-}
-
 const QString kColunasLista = QStringLiteral(
     "SELECT V.CODIGO, V.NUMERO_NOTAFISCAL, V.SERIE, V.EMISSAO, C.NOME, V.NFE_CHAVEACESSO, V.NFE_PROTOCOLOUSO, V.TOTAL_NF, "
     "V.TIPO_NF, V.STATUS, V.OPERACAO, V.NFE_SITUACAOCODIGO, V.NFE_SITUACAOSEFAZ, V.NFE_TRANSMITIDO, V.NFE_ARQUIVO, "
@@ -100,54 +86,7 @@ QString TManutencaoNFCe::SqlLista(const TFiltroNFCe& f, Params& p) const
         sql += QStringLiteral("AND V.TIPO_NF = 'NFCE' AND V.NFE_SITUACAOCODIGO = :CODIGO ");
         p.emplace_back(QStringLiteral("CODIGO"), CodigoDaAba(f.Aba));
     }
-    if (f.Cliente > 0) {
-        sql += QStringLiteral("AND V.ID_CLIENTE = :CLIENTE ");
-        p.emplace_back(QStringLiteral("CLIENTE"), f.Cliente);
-    }
-    const bool saida = f.Coluna == TColunaNFCe::Saida;
-    const QString data = saida ? QStringLiteral("V.DATA_ENTRADASAIDA") : QStringLiteral("V.EMISSAO");
-    if (f.De.isValid()) {
-        sql += QStringLiteral("AND %1 >= :DE ").arg(data);
-        p.emplace_back(QStringLiteral("DE"), f.De);
-    }
-    if (f.Ate.isValid()) {
-        sql += QStringLiteral("AND %1 <= :ATE ").arg(data);
-        p.emplace_back(QStringLiteral("ATE"), f.Ate);
-    }
-    const QString busca = f.Busca.trimmed();
-    if (!busca.isEmpty()) {
-        switch (f.Coluna) {
-        case TColunaNFCe::Emissao:
-        case TColunaNFCe::Saida: break; // the period is the search
-        case TColunaNFCe::Numero:
-            sql += QStringLiteral("AND CAST(V.NUMERO_NOTAFISCAL AS VARCHAR(20)) STARTING WITH :BUSCA ");
-            p.emplace_back(QStringLiteral("BUSCA"), busca);
-            break;
-        case TColunaNFCe::Cliente:
-            sql += QStringLiteral("AND UPPER(C.NOME) STARTING WITH :BUSCA ");
-            p.emplace_back(QStringLiteral("BUSCA"), busca.toUpper());
-            break;
-        case TColunaNFCe::Chave:
-            sql += QStringLiteral("AND V.NFE_CHAVEACESSO STARTING WITH :BUSCA ");
-            p.emplace_back(QStringLiteral("BUSCA"), busca);
-            break;
-        case TColunaNFCe::Protocolo:
-            sql += QStringLiteral("AND V.NFE_PROTOCOLOUSO STARTING WITH :BUSCA ");
-            p.emplace_back(QStringLiteral("BUSCA"), busca);
-            break;
-        case TColunaNFCe::Total:
-            // A number ("10,5" or "10.5"); any other text matches nothing.
-            if (const auto v = Money::tryParse(QString(busca).replace(QLatin1Char('.'), QLatin1Char(',')))) {
-                sql += QStringLiteral("AND V.TOTAL_NF >= :BUSCA ");
-                p.emplace_back(QStringLiteral("BUSCA"), *v);
-            } else {
-                sql += QStringLiteral("AND 1 = 0 ");
-            }
-            break;
-        }
-    }
-    sql += QStringLiteral("ORDER BY ") + colunaOrdem(f.Coluna) + (f.Descendente ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))
-           + QStringLiteral(", V.CODIGO") + (f.Descendente ? QStringLiteral(" DESC") : QString());
+    AcrescentarFiltroDocumentos(sql, p, f, TTotalInvalido::NadaListado);
     return sql;
 }
 
@@ -170,35 +109,11 @@ QList<TLinhaNFCe> TManutencaoNFCe::ListarEmitidas(int aCaixa, int aUsuario, bool
     return lerLinhas(q);
 }
 
-QList<TManutencaoNFCe::TItem> TManutencaoNFCe::Itens(int aVenda) const
-{
-    QList<TItem> itens;
-    Query q(m_conexao, QStringLiteral("SELECT VD.ITEM, VD.CODIGOBARRA, COALESCE(PRO.DESCRICAO, VD.DESCRICAO), VD.QUANTIDADE, "
-                                      "VD.UND, VD.VLR_UNIT, VD.VLR_TOTAL FROM VENDAS_ITENS VD LEFT JOIN CAD_PRODUTOS PRO "
-                                      "ON PRO.CODIGO = VD.ID_PRODUTO WHERE VD.CODIGO = :CODIGO ORDER BY VD.ITEM"));
-    q.bind(QStringLiteral("CODIGO"), aVenda).open();
-    while (q.next()) {
-        TItem i;
-        i.Item = q.value(0).toInt();
-        i.CodigoBarra = q.value(1).toString().trimmed();
-        i.Descricao = q.value(2).toString().trimmed();
-        i.Quantidade = q.value(3).toMoney();
-        i.Und = q.value(4).toString().trimmed();
-        i.Preco = q.value(5).toMoney();
-        i.Total = q.value(6).toMoney();
-        itens.append(i);
-    }
-    return itens;
-}
+QList<TManutencaoNFCe::TItem> TManutencaoNFCe::Itens(int aVenda) const { return ItensDoDocumento(m_conexao, aVenda); }
 
 QList<std::pair<int, QString>> TManutencaoNFCe::Clientes() const
 {
-    QList<std::pair<int, QString>> clientes;
-    Query q(m_conexao, QStringLiteral("SELECT PE.CODIGO, PE.NOME || ' | ' || COALESCE(PE.CPF_CNPJ, 'SEM CPF/CNPJ') FROM CAD_CLIENTES PE "
-                                      "WHERE PE.ATIVO = 'SIM' ORDER BY PE.CODIGO"));
-    q.open();
-    while (q.next()) clientes.append({q.value(0).toInt(), q.value(1).toString().trimmed()});
-    return clientes;
+    return ClientesDoFiltro(m_conexao, QStringLiteral("SEM CPF/CNPJ"), false);
 }
 
 int TManutencaoNFCe::ContarContingencias() const

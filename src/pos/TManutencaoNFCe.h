@@ -19,6 +19,7 @@
 //   range in one posting.
 // - Every filter reaches the database as a parameter.
 #include "domain/TContextoOperacao.h"
+#include "domain/TListaDocumentos.h"
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
@@ -37,15 +38,12 @@ struct TCancelamentoNFCe;
 enum class TAbaNFCe { Transmitidos, Duplicidade, Inutilizados, Gravados, OffLine, Cancelados, Denegado, NaoFiscais };
 
 // The search and sort column of the list.
-enum class TColunaNFCe { Numero, Emissao, Saida, Cliente, Chave, Protocolo, Total };
+using TColunaNFCe = TColunaDocumento;
 
-struct TFiltroNFCe {
+// The filters every document list has (a text in Total that is not a number lists nothing),
+// and the tab.
+struct TFiltroNFCe : TFiltroDocumento {
     TAbaNFCe Aba = TAbaNFCe::Transmitidos;
-    int Cliente = 0;                  // 0: every customer
-    QDate De, Ate;                    // EMISSAO (and DATA_ENTRADASAIDA when that is the column)
-    TColunaNFCe Coluna = TColunaNFCe::Numero;
-    QString Busca;                    // from the start of the column; a number for Total
-    bool Descendente = false;
 };
 
 struct TLinhaNFCe {
@@ -89,11 +87,7 @@ public:
     QList<TLinhaNFCe> ListarEmitidas(int aCaixa, int aUsuario, bool aFiscal) const;
     // The items of a sale (for the items tab): item, barcode, description, quantity, unit,
     // price, total.
-    struct TItem {
-        int Item = 0;
-        QString CodigoBarra, Descricao, Und;
-        zorv::Money Quantidade, Preco, Total;
-    };
+    using TItem = TItemDocumento;
     QList<TItem> Itens(int aVenda) const;
 
     // The customer filter's entries: the active customers as "NAME | CPF/CNPJ" (or "SEM

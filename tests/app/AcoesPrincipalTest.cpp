@@ -26,6 +26,7 @@ namespace {
 // and its action added here.
 const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcPDV"),
+    QStringLiteral("AcNFe"),
     QStringLiteral("AcManutNFCe"),
     QStringLiteral("AcPedVendas"),
     QStringLiteral("AcTabelaPreco"),
@@ -130,8 +131,6 @@ protected:
     void RegistrarJanelas(TModulosPrincipal& m) override
     {
         app::registrarModulos();
-        // Test windows behind two actions that are not enabled in this version.
-        m.Janelas.insert_or_assign(QStringLiteral("TFrmNotaFiscal"), TClasseFormulario::De<TFrmJanelaComBusca>());
         m.RegistrarJanela<TFrmPedidoVendas>();
     }
 };
@@ -194,6 +193,8 @@ TEST_F(AcoesProgramaTest, EachWiredTabbedWindowOpensOnceFromItsAction)
 
 TEST_F(AcoesProgramaTest, TheLookupEditKeepsItsSearchKeyInADockedWindow)
 {
+    // A test window behind the NF-e list's action.
+    TfrmPrincipal::Modulos().Janelas.insert_or_assign(QStringLiteral("TFrmNotaFiscal"), TClasseFormulario::De<TFrmJanelaComBusca>());
     principal->Acao(QStringLiteral("AcNFe"))->trigger();
     auto* janela = dynamic_cast<TFrmJanelaComBusca*>(janelaAtiva());
     ASSERT_NE(janela, nullptr);

@@ -291,7 +291,7 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[60].Versao, 62);
     EXPECT_FALSE(a[60].Preparo.isEmpty()) << "the instalments' key is committed before the procedures read it";
     EXPECT_EQ(a[61].Versao, 63);
-    EXPECT_EQ(a[62].Versao, 0) << "slot 62 is not used";
+    EXPECT_EQ(a[62].Versao, 64);
     EXPECT_EQ(a[63].Versao, 65);
     for (std::size_t i = 64; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {

@@ -404,6 +404,11 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'TFRMCADNFE'"), 1,
               QStringLiteral("formulário TFrmCadNFe"))},
         true);
+    // The rights row of the NF-e list.
+    poe(62, TAtualizacaoInfo::Create(64, Script(QStringLiteral("064")), S("FORMULARIO: direitos da lista de NF-e"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMNOTAFISCAL'"), 1,
+              QStringLiteral("formulário FrmNotaFiscal"))},
+        true);
     // The NF-e's correction letters: the sequence of the last one accepted, per note.
     poe(63, TAtualizacaoInfo::Create(65, Script(QStringLiteral("065")), S("VENDAS.NFE_CCE_SEQUENCIA (cartas de correção da NF-e)"), L),
         {Col("VENDAS.NFE_CCE_SEQUENCIA")}, true);

@@ -1,5 +1,7 @@
 #include "pos/ui/TFrmManutencaoNFCe.h"
 
+#include "foundation/TGradeDocumentos.h"
+
 #include "domain/TServicos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -44,20 +46,6 @@ const TColunaNFCe kColunas[] = {TColunaNFCe::Numero, TColunaNFCe::Emissao, TColu
                                 TColunaNFCe::Protocolo, TColunaNFCe::Total};
 const char* const kAbas[] = {"Transmitidos", "Duplicidade", "Inutilizados", "Gravados", "OFF Line", "Cancelados", "Denegado",
                              "Não Fiscais"};
-
-QDate lerData(const QLineEdit* e)
-{
-    return QDate::fromString(e->text(), QStringLiteral("dd/MM/yyyy"));
-}
-
-QTableWidgetItem* celula(const QString& t, bool direita = false)
-{
-    auto* i = new QTableWidgetItem(t);
-    i->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    if (direita) i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return i;
-}
-
 } // namespace
 
 TFrmManutencaoNFCe::TFrmManutencaoNFCe(QWidget* parent) : TfrmUniversal(parent)
@@ -242,8 +230,8 @@ void TFrmManutencaoNFCe::MontarFiltro()
     TFiltroNFCe f;
     f.Aba = TAbaNFCe(qBound(0, TabSet1->currentIndex(), int(TAbaNFCe::NaoFiscais)));
     f.Cliente = cbCliente->currentData().toInt();
-    f.De = lerData(maskInicio);
-    f.Ate = lerData(maskFim);
+    f.De = DataDigitada(maskInicio);
+    f.Ate = DataDigitada(maskFim);
     f.Coluna = kColunas[qBound(0, Idx, 5)];
     f.Busca = edtLoc->text();
     f.Descendente = FDescendente;
@@ -260,13 +248,13 @@ void TFrmManutencaoNFCe::MontarFiltro()
     int selecionar = FLinhas.isEmpty() ? -1 : 0;
     for (int i = 0; i < FLinhas.size(); ++i) {
         const TLinhaNFCe& l = FLinhas[i];
-        GridVendas->setItem(i, 0, celula(QString::number(l.TipoNF == u"PDV" ? l.Codigo : l.Numero)));
-        GridVendas->setItem(i, 1, celula(l.Emissao.toString(QStringLiteral("dd/MM/yyyy"))));
-        GridVendas->setItem(i, 2, celula(l.Cliente));
-        GridVendas->setItem(i, 3, celula(l.Chave));
-        GridVendas->setItem(i, 4, celula(l.Protocolo));
-        GridVendas->setItem(i, 5, celula(l.Total.format(2), true));
-        GridVendas->setItem(i, 6, celula(l.Operacao == u"CANCELADO" ? l.Operacao : l.SituacaoSefaz));
+        GridVendas->setItem(i, 0, CelulaDocumento(QString::number(l.TipoNF == u"PDV" ? l.Codigo : l.Numero)));
+        GridVendas->setItem(i, 1, CelulaDocumento(l.Emissao.toString(QStringLiteral("dd/MM/yyyy"))));
+        GridVendas->setItem(i, 2, CelulaDocumento(l.Cliente));
+        GridVendas->setItem(i, 3, CelulaDocumento(l.Chave));
+        GridVendas->setItem(i, 4, CelulaDocumento(l.Protocolo));
+        GridVendas->setItem(i, 5, CelulaDocumento(l.Total.format(2), true));
+        GridVendas->setItem(i, 6, CelulaDocumento(l.Operacao == u"CANCELADO" ? l.Operacao : l.SituacaoSefaz));
         total += l.Total;
         if (l.Codigo == atual) selecionar = i;
     }
@@ -294,18 +282,7 @@ void TFrmManutencaoNFCe::MostrarItens()
     GridItens->setRowCount(0);
     if (!l) return;
     try {
-        const auto itens = Regras().Itens(l->Codigo);
-        GridItens->setRowCount(int(itens.size()));
-        for (int i = 0; i < itens.size(); ++i) {
-            const auto& it = itens[i];
-            GridItens->setItem(i, 0, celula(QString::number(it.Item)));
-            GridItens->setItem(i, 1, celula(it.CodigoBarra));
-            GridItens->setItem(i, 2, celula(it.Descricao));
-            GridItens->setItem(i, 3, celula(it.Quantidade.format(3), true));
-            GridItens->setItem(i, 4, celula(it.Und));
-            GridItens->setItem(i, 5, celula(it.Preco.format(2), true));
-            GridItens->setItem(i, 6, celula(it.Total.format(2), true));
-        }
+        MostrarItensDocumento(GridItens, Regras().Itens(l->Codigo));
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e));
     }
@@ -335,19 +312,6 @@ TConfigNFCe TFrmManutencaoNFCe::Configuracao()
     return TConfigNFCe::DoModulo(modulo, contexto.DadosTerminal, contexto.IDEmpresa());
 }
 
-void TFrmManutencaoNFCe::ForaDaTela(const QString& aTitulo, const QString& aTexto,
-                                    const std::function<void(zorv::db::Connection&)>& aTrabalho)
-{
-    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
-    TSistemaMensagens::MsgEsperar(aTitulo, aTexto, true);
-    const auto fechar = qScopeGuard([] { TSistemaMensagens::MsgEsperar({}, {}, false); });
-    zorv::ui::runOffScreenThread(window(), [&] {
-        zorv::db::Connection propria;
-        propria.open(params);
-        aTrabalho(propria);
-    });
-}
-
 void TFrmManutencaoNFCe::BtnCancelarClick()
 {
     if (!ConferirPermissao(QStringLiteral("EXCLUIR"), QStringLiteral("cancelar"))) return;
@@ -358,7 +322,7 @@ void TFrmManutencaoNFCe::BtnCancelarClick()
     }
     CancelarVendaListada(this, dmConexao->DBConexao, ContextoDaSessao(), *l, [this] { return Configuracao(); },
                          [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
-                             ForaDaTela(t, x, w);
+                             ExecutarForaDaTela(t, x, w);
                          },
                          true);
     MontarFiltro();
@@ -372,7 +336,7 @@ void TFrmManutencaoNFCe::BtnTransmitirClick()
     int enviadas = 0, pendentes = 0;
     QStringList erros;
     try {
-        ForaDaTela(QStringLiteral("NFC-e emitidas em modo off-line"), QStringLiteral("Aguarde... reenviando NFC-e."),
+        ExecutarForaDaTela(QStringLiteral("NFC-e emitidas em modo off-line"), QStringLiteral("Aguarde... reenviando NFC-e."),
                    [&](zorv::db::Connection& c) {
                        TNFCeService servico(c, config);
                        servico.OnNFCeError = [&](const QString& t) { erros << t; };
@@ -413,7 +377,7 @@ void TFrmManutencaoNFCe::BtnRecuperarClick()
     QStringList avisos;
     int autorizadas = 0;
     try {
-        ForaDaTela(QStringLiteral("Recuperar NFC-e"), QStringLiteral("Aguarde... consultando a SEFAZ."), [&](zorv::db::Connection& c) {
+        ExecutarForaDaTela(QStringLiteral("Recuperar NFC-e"), QStringLiteral("Aguarde... consultando a SEFAZ."), [&](zorv::db::Connection& c) {
             TNFCeService servico(c, config);
             for (int i = 0; i < vendas.size(); ++i) {
                 // Paced: the authority refuses queries in quick succession (excessive use).
@@ -445,7 +409,7 @@ void TFrmManutencaoNFCe::BtnEmailClick()
     const int venda = l->Codigo;
     TEmailVendaPDV::TResultado r;
     try {
-        ForaDaTela(QStringLiteral("Email"), QStringLiteral("Aguarde... enviando e-mail."), [&](zorv::db::Connection& c) {
+        ExecutarForaDaTela(QStringLiteral("Email"), QStringLiteral("Aguarde... enviando e-mail."), [&](zorv::db::Connection& c) {
             r = TEmailVendaPDV(c, empresa, envio).EnviarDaVenda(venda, false);
         });
     } catch (const std::exception& e) {
@@ -479,7 +443,7 @@ void TFrmManutencaoNFCe::BtnImprimirClick()
     const TConfigNFCe config = Configuracao();
     QString erro;
     try {
-        ForaDaTela(QStringLiteral("Imprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."), [&](zorv::db::Connection& c) {
+        ExecutarForaDaTela(QStringLiteral("Imprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."), [&](zorv::db::Connection& c) {
             TNFCeService servico(c, config);
             erro = servico.ImprimirDANFCe(xml, true, cancelada);
         });
@@ -509,7 +473,7 @@ void TFrmManutencaoNFCe::BtnInutilizarClick()
             return;
         }
         try {
-            ForaDaTela(QStringLiteral("Inutilizar NFC-e"), QStringLiteral("Aguarde... inutilizando numeração."), [&](zorv::db::Connection& c) {
+            ExecutarForaDaTela(QStringLiteral("Inutilizar NFC-e"), QStringLiteral("Aguarde... inutilizando numeração."), [&](zorv::db::Connection& c) {
                 TNFCeService servico(c, config);
                 r = TManutencaoNFCe(c, contexto).Inutilizar(servico, serieN, inicial, final_, justificativa);
             });

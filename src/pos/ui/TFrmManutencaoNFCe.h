@@ -89,8 +89,6 @@ private:
     TConfigNFCe Configuracao();
     const TLinhaNFCe* LinhaAtual() const;
     void MostrarItens();
-    // Runs aTrabalho on a thread with an attachment of its own, the wait box showing aTexto.
-    void ForaDaTela(const QString& aTitulo, const QString& aTexto, const std::function<void(zorv::db::Connection&)>& aTrabalho);
     void CarregarClientes();
     void DefinirTitulos();
 

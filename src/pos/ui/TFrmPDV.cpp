@@ -485,19 +485,6 @@ void TFrmPDV::FormShow()
     FocarCodigo();
 }
 
-void TFrmPDV::ExecutarForaDaTela(const QString& titulo, const QString& texto,
-                                 const std::function<void(zorv::db::Connection&)>& trabalho)
-{
-    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
-    TSistemaMensagens::MsgEsperar(titulo, texto, true);
-    const auto fecharEspera = qScopeGuard([] { TSistemaMensagens::MsgEsperar({}, {}, false); });
-    zorv::ui::runOffScreenThread(window(), [&] {
-        zorv::db::Connection propria;
-        propria.open(params);
-        trabalho(propria);
-    });
-}
-
 void TFrmPDV::RecuperarPendencias()
 {
     const TConfigNFCe config = TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA);

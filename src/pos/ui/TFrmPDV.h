@@ -106,10 +106,6 @@ public:
     TEnvioContingencias* EnvioContingencias() const { return FEnvio; }
     // Shift+I: the sales issued in the open register ("NFCe Emitidas").
     void MostrarVendasEmitidas();
-    // Runs `trabalho` on a thread of its own with an attachment of its own, under the wait box
-    // (`titulo`, `texto`), while the window paints and takes no key; rethrows what it throws.
-    void ExecutarForaDaTela(const QString& titulo, const QString& texto,
-                            const std::function<void(zorv::db::Connection&)>& trabalho);
     // The open sale aVenda discarded (TRecuperacaoPDV::Descartar: the authority asked first
     // when it has a key); false when it stays (the message was shown).
     bool DescartarVenda(int aVenda);
