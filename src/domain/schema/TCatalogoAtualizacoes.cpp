@@ -399,5 +399,15 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
               2, QStringLiteral("direitos das janelas de contas a receber e a pagar em FORMULARIO"))},
         true);
     FAtualizacoes[60].Preparo = Script(QStringLiteral("062-preparo")).split(u'\n');
+    // Card receivables: the fee of a card payment form, the bank credit's key on each card row,
+    // the batch numbers' sequence and the rights row of the card window.
+    poe(64, TAtualizacaoInfo::Create(66, Script(QStringLiteral("066")), S("FIN_CARTAO: baixa de cartões; taxa da forma de pagamento; lotes"), L),
+        {Col("CAD_FORMAPAGTO.TAXA_CARTAO"), Col("FIN_CARTAO.ID_MOVIMENTO_BANCO"), Ind("IDX_FIN_CARTAO_LOTE"),
+         Ind("IDX_FIN_CARTAO_MOV_BANCO"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_LOTE_CARTAO'"), 1,
+              QStringLiteral("sequência dos lotes de cartão")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMCONTROLECARTAO'"), 1,
+              QStringLiteral("formulário FrmControleCartao"))},
+        true);
 }
 
