@@ -135,6 +135,23 @@ std::optional<MovimentoLido> lerMovimento(Connection& c, int empresa, int movime
     return MovimentoLido{q.value(0).toInt(), q.value(1).toMoney()};
 }
 
+// The bank credit of a settlement, through the balance rule; returns its key.
+int creditar(Connection& c, const TContextoFinanceiro& ctx, int conta, const QDate& data, Money valor, const QString& documento,
+             const QString& historico)
+{
+    TLancamentoBanco b;
+    b.Empresa = ctx.Empresa;
+    b.Conta = conta;
+    b.Data = data;
+    b.Sentido = TSentido::Credito;
+    b.Valor = valor;
+    b.Documento = documento;
+    b.Historico = historico;
+    b.Usuario = ctx.Usuario;
+    b.Terminal = ctx.Terminal;
+    return TSaldosFinanceiros::LancarBanco(c, b).Codigo;
+}
+
 } // namespace
 
 QList<TCartaoReceber> TControleCartao::Listar(Connection& aConexao, int aEmpresa, bool aQuitados)
@@ -259,17 +276,7 @@ TResultadoBaixaCartao TControleCartao::Baixar(Connection& aConexao, const TConte
     r.Documento = l.Documento;
     r.Liquido = CalcularValorLiquido(l.Valor, d.Tarifa);
 
-    TLancamentoBanco b;
-    b.Empresa = ctx.Empresa;
-    b.Conta = d.Conta;
-    b.Data = d.DataPagamento;
-    b.Sentido = TSentido::Credito;
-    b.Valor = r.Liquido;
-    b.Documento = l.Documento;
-    b.Historico = HistoricoBaixa(l.Documento);
-    b.Usuario = ctx.Usuario;
-    b.Terminal = ctx.Terminal;
-    r.Movimento = TSaldosFinanceiros::LancarBanco(aConexao, b).Codigo;
+    r.Movimento = creditar(aConexao, ctx, d.Conta, d.DataPagamento, r.Liquido, l.Documento, HistoricoBaixa(l.Documento));
 
     aConexao.execute(
         QStringLiteral("UPDATE FIN_CARTAO SET QUITADO = 'SIM', STATUS_TRANSACAO = 'APROVADA', DATA_PAGTO = :DATA_PAGTO, "
@@ -387,17 +394,7 @@ TResultadoLoteCartao TControleCartao::BaixarLote(Connection& aConexao, const TCo
         r.Liquido += CalcularValorLiquido(l.Valor, l.Tarifa);
     }
 
-    TLancamentoBanco b;
-    b.Empresa = ctx.Empresa;
-    b.Conta = d.Conta;
-    b.Data = d.DataPagamento;
-    b.Sentido = TSentido::Credito;
-    b.Valor = r.ValorBanco;
-    b.Documento = r.Lote;
-    b.Historico = HistoricoLote(r.Quantidade);
-    b.Usuario = ctx.Usuario;
-    b.Terminal = ctx.Terminal;
-    r.Movimento = TSaldosFinanceiros::LancarBanco(aConexao, b).Codigo;
+    r.Movimento = creditar(aConexao, ctx, d.Conta, d.DataPagamento, r.ValorBanco, r.Lote, HistoricoLote(r.Quantidade));
 
     for (const TCartaoBaixa& l : abertos)
         aConexao.execute(
