@@ -20,6 +20,13 @@
 // `open_amount_drift` sums the differences between every title's open amount and what its
 // state says it is; both must be 0.
 //
+// Each terminal also settles card receivables drawn from the same 400 rows (one at a time with
+// its fee, or batches of 2 to 6 with the batch's net as the bank value) and reverses single
+// settlements and whole batches; a row another terminal settled first is skipped or refused.
+// After each N `card_settled` counts the settled card rows and `card_mismatch` the rows and
+// bank credits that disagree (a settled row without its credit, an open row still keyed to one,
+// a card credit that is not exactly the net of the rows keyed to it); it must be 0.
+//
 //   bench_finance [operations per process = 500] [accounts = 10] [--sem-escala]
 //
 // --sem-escala (the small run of the test suite) checks the drift only. The server is the one
@@ -29,6 +36,7 @@
 #include "BenchDatabase.h"
 #include "domain/TBaixaTitulos.h"
 #include "domain/TCofre.h"
+#include "domain/TControleCartao.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
@@ -44,6 +52,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -103,6 +112,56 @@ bool operarTitulo(zorv::db::Connection& c, const TContextoFinanceiro& ctx, QRand
         }
         return true;
     } catch (const TErroValorInvalido&) {
+        return false;
+    }
+}
+
+constexpr int kCartoes = 400; // card rows of 10.00 with a fee of 0.25
+
+// One card settlement or reversal by this terminal: a single row, a batch of random rows, a
+// single reversal or the reversal of a random row's batch. A refusal (the rows were settled or
+// reversed by another terminal first) is counted.
+bool operarCartao(zorv::db::Connection& c, const TContextoFinanceiro& ctx, QRandomGenerator& rnd, int contas)
+{
+    const auto codigo = [&] { return 1 + int(rnd.bounded(kCartoes)); };
+    const Money liquido = Money::fromCents(975);
+    try {
+        switch (rnd.bounded(4)) {
+        case 0: {
+            TDadosBaixaCartao d;
+            d.Codigo = codigo();
+            d.DataPagamento = QDate::currentDate();
+            d.Tarifa = Money::fromCents(25);
+            d.Conta = 1 + int(rnd.bounded(contas));
+            TControleCartao::Baixar(c, ctx, d);
+            break;
+        }
+        case 1: {
+            TDadosLoteCartao d;
+            const int n = 2 + int(rnd.bounded(5));
+            for (int i = 0; i < n; ++i) d.Codigos << codigo();
+            d.DataPagamento = QDate::currentDate();
+            d.Conta = 1 + int(rnd.bounded(contas));
+            QList<int> distintos = d.Codigos;
+            std::sort(distintos.begin(), distintos.end());
+            distintos.erase(std::unique(distintos.begin(), distintos.end()), distintos.end());
+            d.ValorBanco = liquido * std::int64_t(distintos.size());
+            d.LiquidoSelecionado = d.ValorBanco;
+            TControleCartao::BaixarLote(c, ctx, d);
+            break;
+        }
+        case 2: TControleCartao::Estornar(c, ctx, codigo()); break;
+        default: {
+            const QString lote = c.scalar(QStringLiteral("SELECT COALESCE(LOTE_DOCUMENTO, '') FROM FIN_CARTAO WHERE CODIGO = :C"),
+                                          {{QStringLiteral("C"), codigo()}})
+                                     .toString()
+                                     .trimmed();
+            if (lote.isEmpty()) return false;
+            TControleCartao::EstornarLote(c, ctx, lote);
+        }
+        }
+        return true;
+    } catch (const TErroDominio&) {
         return false;
     }
 }
@@ -199,6 +258,7 @@ int terminal(const QStringList& a)
             repeticoes += postar([&] { TSaldosFinanceiros::LancarCofre(c, l); });
         }
         if (rnd.bounded(100) < 30) repeticoes += postar([&] { operarTitulo(c, ctx, rnd, caixa, contas); });
+        if (rnd.bounded(100) < 20) repeticoes += postar([&] { operarCartao(c, ctx, rnd, contas); });
     }
     std::cout << "done " << repeticoes << std::endl;
     return 0;
@@ -211,6 +271,8 @@ struct Result {
     int differences = 0;
     int doubleSettled = 0;
     Money openAmountDrift;
+    int cardSettled = 0;
+    int cardMismatch = 0;
 };
 
 Result runTerminals(const QString& model, int processes, int operacoes, int contas, int cofre, const std::vector<int>& caixas)
@@ -255,6 +317,16 @@ Result runTerminals(const QString& model, int processes, int operacoes, int cont
                                           .arg(QLatin1String(tabela)))
                                  .toMoney();
     }
+    r.cardSettled = c.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE QUITADO = 'SIM'")).toInt();
+    r.cardMismatch =
+        c.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM FIN_CARTAO F WHERE F.QUITADO = 'SIM' AND NOT EXISTS (SELECT 1 FROM "
+                                "CONTA_CORRENTE_MOVIMENTO M WHERE M.CODIGO = F.ID_MOVIMENTO_BANCO)) + (SELECT COUNT(*) FROM "
+                                "FIN_CARTAO F WHERE F.QUITADO = 'NAO' AND F.ID_MOVIMENTO_BANCO IS NOT NULL) + (SELECT COUNT(*) "
+                                "FROM CONTA_CORRENTE_MOVIMENTO M WHERE M.HISTORICO STARTING WITH 'RECEBIMENTO' AND M.HISTORICO "
+                                "CONTAINING 'CART' AND M.VLR_CREDITO IS DISTINCT FROM (SELECT SUM(F.VALOR - "
+                                "F.DESPESAS_CARTAO_VALOR) FROM FIN_CARTAO F WHERE F.ID_MOVIMENTO_BANCO = M.CODIGO)) "
+                                "FROM RDB$DATABASE"))
+            .toInt();
     c.close();
     QFile::remove(file);
     return r;
@@ -305,6 +377,13 @@ int main(int argc, char** argv)
                                      "VALOR, VALOR_SALDO, QUITADO) VALUES (1, 1, 'P' || :I, CURRENT_DATE, CURRENT_DATE + 30, 100, "
                                      "100, 'NAO'); I = I + 1; END END"),
                       {{QStringLiteral("N"), kTitulos / 2}});
+            // The card rows (documents C<n>/001, 10.00 with a fee of 0.25).
+            c.execute(QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
+                                     "INSERT INTO FIN_CARTAO (CODIGO, EMPRESA, DOCUMENTO, ESPECIE, TIPO_CARTAO, DATA, VENCIMENTO, "
+                                     "VALOR, DESPESAS_CARTAO_VALOR, VALOR_LIQUIDO, VALOR_PAGO, QUITADO, TIPO) VALUES (:I, 1, "
+                                     "'C' || :I || '/001', 'CARTAO CREDITO', 'CREDITO', CURRENT_DATE, CURRENT_DATE + 30, 10, "
+                                     "0.25, 9.75, 9.75, 'NAO', 'RECEBER'); I = I + 1; END END"),
+                      {{QStringLiteral("N"), kCartoes}});
             // One open register per terminal, opened with cash from the safe.
             for (int i = 1; i <= 8; ++i) {
                 TCaixaSessao sessao(c, {1, 1, QStringLiteral("BENCH"), QStringLiteral("TERMINAL%1").arg(i), {}});
@@ -323,7 +402,9 @@ int main(int argc, char** argv)
                         "open_amount_drift %s\n",
                         n, r.perSecond, static_cast<long long>(r.rows), r.drift.toPlainString(2).toUtf8().constData(),
                         r.differences, r.doubleSettled, r.openAmountDrift.toPlainString(2).toUtf8().constData());
+            std::printf("N %d card_settled %d card_mismatch %d\n", n, r.cardSettled, r.cardMismatch);
             std::fflush(stdout);
+            clean = clean && r.cardMismatch == 0;
             clean = clean && r.drift.isZero() && r.differences == 0 && r.doubleSettled == 0 && r.openAmountDrift.isZero();
             if (n == 1) um = r.perSecond;
             if (n == 4) quatro = r.perSecond;

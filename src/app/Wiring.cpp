@@ -4,6 +4,7 @@
 #include "finance/TFrmCaixa.h"
 #include "finance/TFrmCofre.h"
 #include "finance/TFrmTitulos.h"
+#include "finance/TFrmControleCartao.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
 #include "finance/TFrmDashboard.h"
 #include "foundation/TdmConexao.h"
@@ -111,6 +112,7 @@ void registrarModulos()
     m.RegistrarJanela<TFrmCaixa>();
     m.RegistrarJanela<TFrmContaReceber>();
     m.RegistrarJanela<TFrmContaPagar>();
+    m.RegistrarJanela<TFrmControleCartao>();
 }
 
 namespace {

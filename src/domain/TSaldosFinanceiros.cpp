@@ -197,6 +197,36 @@ void TSaldosFinanceiros::EfetivarBanco(Connection& aConexao, int aEmpresa, int a
     posting.commit();
 }
 
+TMovimentoExcluido TSaldosFinanceiros::ExcluirBanco(Connection& aConexao, int aEmpresa, int aMovimento)
+{
+    TransactionGuard posting(aConexao);
+    // The account first, as every posting takes it: the row's account is read, then locked.
+    const int conta = aConexao
+                          .scalar(QStringLiteral("SELECT CTA_CORRENTE FROM CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :CODIGO "
+                                                 "AND EMPRESA = :EMPRESA"),
+                                  {{QStringLiteral("CODIGO"), aMovimento}, {QStringLiteral("EMPRESA"), aEmpresa}})
+                          .toInt();
+    if (conta <= 0) throw TErroNaoEncontrado(QStringLiteral("Movimento bancário não encontrado!"));
+    bloquearConta(aConexao, aEmpresa, conta);
+    Query m(aConexao, QStringLiteral("SELECT COALESCE(VLR_CREDITO, 0), COALESCE(VLR_DEBITO, 0), EFETIVADO FROM "
+                                     "CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :CODIGO AND EMPRESA = :EMPRESA WITH LOCK"));
+    m.bind(QStringLiteral("CODIGO"), aMovimento).bind(QStringLiteral("EMPRESA"), aEmpresa);
+    if (!abrirComBloqueio(m)) throw TErroNaoEncontrado(QStringLiteral("Movimento bancário não encontrado!"));
+    TMovimentoExcluido r;
+    r.Conta = conta;
+    const Money credito = m.value(0).toMoney();
+    const Money debito = m.value(1).toMoney();
+    r.Efetivado = m.value(2).toString() == u"SIM";
+    m.close();
+    r.Sentido = credito >= debito ? TSentido::Credito : TSentido::Debito;
+    r.Valor = (credito - debito).abs();
+    aConexao.execute(QStringLiteral("DELETE FROM CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :CODIGO"),
+                     {{QStringLiteral("CODIGO"), aMovimento}});
+    if (r.Efetivado && !(credito - debito).isZero()) moverConta(aConexao, conta, debito - credito);
+    posting.commit();
+    return r;
+}
+
 int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre& l)
 {
     if (l.Valor.isNegative()) throw TErroValorInvalido(QStringLiteral("O valor não pode ser negativo."));

@@ -73,6 +73,14 @@ struct TMovimentoGravado {
     zorv::Money SaldoAtual;
 };
 
+// A bank row a reversal deleted: its account, amount and whether it had moved the balance.
+struct TMovimentoExcluido {
+    int Conta = 0;
+    TSentido Sentido = TSentido::Credito;
+    zorv::Money Valor;
+    bool Efetivado = false;
+};
+
 // A stored figure that differs from what its rows sum to.
 struct TDiferencaSaldo {
     QString Tabela; // "CONTA_CORRENTE" or "COFRE"
@@ -107,6 +115,11 @@ public:
     // TErroNaoEncontrado when there is no such row, TErroValorInvalido when it is effective
     // already (nothing moves twice).
     static void EfetivarBanco(zorv::db::Connection& aConexao, int aEmpresa, int aMovimento);
+
+    // Deletes the company's bank row and moves its account's SALDO back by what the row had
+    // moved (nothing for a pending row), in one posting. Returns the row as it was. Raises
+    // TErroNaoEncontrado when the company has no such row.
+    static TMovimentoExcluido ExcluirBanco(zorv::db::Connection& aConexao, int aEmpresa, int aMovimento);
 
     // Writes the safe row and, when confirmed cash, moves the safe's figures. Raises
     // TErroNaoEncontrado for a safe that is not the company's, TErroValorInvalido for a closed

@@ -1,11 +1,14 @@
 #pragma once
-// The read-only grids of the finance windows (safe, cash screen): whole rows selected one at a
-// time, titles given, the last column stretched.
+// The read-only grids of the finance windows (safe, cash screen, card receivables): whole rows
+// selected one at a time, titles given, the last column stretched; and the amount fields.
 #include <QAbstractItemView>
+#include "platform/core/Money.h"
+
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QStringList>
 #include <QTableWidget>
 
@@ -33,4 +36,20 @@ inline QLineEdit* totalFinanceiro(QWidget* parent, QBoxLayout* linha, const char
     linha->addWidget(new QLabel(QString::fromUtf8(rotulo), parent));
     linha->addWidget(e);
     return e;
+}
+
+// An amount field: digits, "," and "." (thousands) only, right-aligned.
+inline QLineEdit* campoValor(QWidget* parent, const char* nome)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), e));
+    e->setAlignment(Qt::AlignRight);
+    return e;
+}
+
+// The amount typed in a field; 0 when it does not convert.
+inline zorv::Money valorDe(const QLineEdit* e)
+{
+    return zorv::Money::tryParse(e->text()).value_or(zorv::Money());
 }

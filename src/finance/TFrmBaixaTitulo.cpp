@@ -1,5 +1,6 @@
 #include "TFrmBaixaTitulo.h"
 
+#include "GradeFinanceira.h"
 #include "LookupFinanceiro.h"
 #include "lookup/TIDBEditDialog.h"
 
@@ -37,20 +38,6 @@ void mostrarErro(const std::exception& e)
         TSistemaMensagens::Informar(d->message(), d->Titulo());
     else
         TSistemaMensagens::Erro(zorv::messageOf(e));
-}
-
-QLineEdit* campoValor(QWidget* parent, const char* nome)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), e));
-    e->setAlignment(Qt::AlignRight);
-    return e;
-}
-
-Money valorDe(const QLineEdit* e)
-{
-    return Money::tryParse(e->text()).value_or(Money());
 }
 
 QString dataTexto(const QDate& d)

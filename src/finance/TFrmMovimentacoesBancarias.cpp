@@ -1,5 +1,7 @@
 #include "TFrmMovimentacoesBancarias.h"
 
+#include "GradeFinanceira.h"
+
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
@@ -55,16 +57,6 @@ QString reais(Money v)
 QPushButton* botao(QWidget* parent, QBoxLayout* l, const QString& texto, const char* nome)
 {
     return zorv::ui::pushButton(parent, nome, texto, l);
-}
-
-// The amount fields take digits, "," and "." (thousands) only.
-QLineEdit* campoValor(QWidget* parent, const char* nome)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), e));
-    e->setAlignment(Qt::AlignRight);
-    return e;
 }
 
 void preencherContas(QComboBox* cb, const QList<TContaBancaria>& contas, bool descricaoCompleta)

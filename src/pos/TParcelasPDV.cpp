@@ -46,9 +46,9 @@ zorv::db::Value codigoOuNulo(int aCodigo)
     return zorv::db::Value();
 }
 
-QString documento(int aVenda, int aParcela)
+QString documento(const QString& aBase, int aParcela)
 {
-    return QStringLiteral("%1/%2").arg(aVenda).arg(aParcela, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("%1/%2").arg(aBase).arg(aParcela, 3, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -59,8 +59,8 @@ std::optional<TFormaParcelamento> TFormaParcelamento::Carregar(zorv::db::Connect
                                                                const QStringList& aTipos)
 {
     if (aCodigo <= 0) return std::nullopt;
-    Query f(aConexao, QStringLiteral("SELECT CODIGO, NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, PARCELAMINIMA, VENCIMENTO_DIA "
-                                     "FROM CAD_FORMAPAGTO WHERE CODIGO = :C"));
+    Query f(aConexao, QStringLiteral("SELECT CODIGO, NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, PARCELAMINIMA, VENCIMENTO_DIA, "
+                                     "COALESCE(TAXA_CARTAO, 0) FROM CAD_FORMAPAGTO WHERE CODIGO = :C"));
     f.bind(QStringLiteral("C"), aCodigo).open();
     if (!f.next()) return std::nullopt;
     TFormaParcelamento r;
@@ -72,6 +72,7 @@ std::optional<TFormaParcelamento> TFormaParcelamento::Carregar(zorv::db::Connect
     r.Desconto = f.value(4).toMoney();
     r.ParcelaMinima = f.value(5).toMoney();
     r.VencimentoDia = f.value(6).toInt();
+    r.TaxaCartao = f.value(7).toMoney();
     f.close();
     Query d(aConexao, QStringLiteral("SELECT DIAS FROM CAD_FORMAPAGTODIAS WHERE CODIGO = :C ORDER BY DIAS"));
     d.bind(QStringLiteral("C"), aCodigo).open();
@@ -164,13 +165,17 @@ TRecebiveisPDV::Venda TRecebiveisPDV::LerVenda(int aVenda)
 // One row per instalment of a generation, in aTabela (FIN_CARTAO or FIN_CTARECEBER): the
 // columns both tables share, then aExtras (column names of this file, never typed text).
 void TRecebiveisPDV::InserirParcelas(const QString& aTabela, const Venda& v, int aForma, const TParcelamento& aParcelas,
-                                     const Params& aExtras)
+                                     const Params& aExtras, const QString& aBaseDocumento,
+                                     const std::function<Params(const TParcela&)>& aPorParcela)
 {
+    const QString base = aBaseDocumento.isEmpty() ? QString::number(v.codigo) : aBaseDocumento;
     QStringList colunas{QStringLiteral("EMPRESA"), QStringLiteral("IDVENDA"), QStringLiteral("IDOPERADOR"), QStringLiteral("VALOR"),
                         QStringLiteral("VALOR_SALDO"), QStringLiteral("VALOR_VENDA"), QStringLiteral("FORMA_PAGTO"),
                         QStringLiteral("PARCELA"), QStringLiteral("VENCIMENTO"), QStringLiteral("DOCUMENTO"),
                         QStringLiteral("VENDEDOR"), QStringLiteral("CLIENTE"), QStringLiteral("DATA"), QStringLiteral("HISTORICO")};
     for (const auto& [coluna, valor] : aExtras) colunas << coluna;
+    if (aPorParcela && !aParcelas.Parcelas.empty())
+        for (const auto& [coluna, valor] : aPorParcela(aParcelas.Parcelas.front())) colunas << coluna;
     QStringList marcas;
     for (const QString& c : colunas) marcas << QLatin1Char(':') + c;
     const QString sql = QStringLiteral("INSERT INTO %1 (%2, TIPO, QUITADO, DATA_CRIACAO, DATA_ATUALIZACAO) "
@@ -186,12 +191,16 @@ void TRecebiveisPDV::InserirParcelas(const QString& aTabela, const Venda& v, int
                        {QStringLiteral("FORMA_PAGTO"), aForma},
                        {QStringLiteral("PARCELA"), p.Numero},
                        {QStringLiteral("VENCIMENTO"), p.Vencimento},
-                       {QStringLiteral("DOCUMENTO"), documento(v.codigo, p.Numero)},
+                       {QStringLiteral("DOCUMENTO"), documento(base, p.Numero)},
                        {QStringLiteral("VENDEDOR"), codigoOuNulo(v.vendedor)},
                        {QStringLiteral("CLIENTE"), codigoOuNulo(v.cliente)},
                        {QStringLiteral("DATA"), v.emissao},
                        {QStringLiteral("HISTORICO"), historico(v.codigo)}};
         valores.insert(valores.end(), aExtras.begin(), aExtras.end());
+        if (aPorParcela) {
+            const Params proprios = aPorParcela(p);
+            valores.insert(valores.end(), proprios.begin(), proprios.end());
+        }
         m_conexao.execute(sql, valores);
     }
 }
@@ -212,12 +221,30 @@ TParcelamento TRecebiveisPDV::GerarCartao(int aVenda, Money aValor, bool aCredit
     const QString tipo = aCredito ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO");
     zorv::db::Value bandeira;  // IDACBR 0 is a brand (Visa)
     if (aBandeira >= 0) bandeira = zorv::db::Value(aBandeira);
+    // The first free document base of the sale: its code, then "<code>-2", "<code>-3"...
+    QString base = QString::number(v.codigo);
+    for (int n = 2; m_conexao
+                        .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = :V AND DOCUMENTO STARTING WITH :B"),
+                                {{QStringLiteral("V"), v.codigo}, {QStringLiteral("B"), base + u'/'}})
+                        .toInt()
+                    > 0;
+         ++n)
+        base = QStringLiteral("%1-%2").arg(v.codigo).arg(n);
+    const Money taxa = forma->TaxaCartao.isNegative() ? Money() : forma->TaxaCartao;
     InserirParcelas(QStringLiteral("FIN_CARTAO"), v, forma->Codigo, r,
                     {{QStringLiteral("TIPO_CARTAO"), tipo},
                      {QStringLiteral("ESPECIE"), QStringLiteral("CARTAO ") + tipo},
                      {QStringLiteral("CARTAO_NSU"), aNSU.trimmed()},
                      {QStringLiteral("CARTAO_BANDEIRA"), bandeira},
-                     {QStringLiteral("NOTAFISCAL"), codigoOuNulo(v.notaFiscal)}});
+                     {QStringLiteral("NOTAFISCAL"), codigoOuNulo(v.notaFiscal)},
+                     {QStringLiteral("DESPESAS_CARTAO"), taxa}},
+                    base, [taxa](const TParcela& p) {
+                        const Money tarifa = p.Valor.percent(taxa, 2);
+                        const Money liquido = p.Valor - tarifa;
+                        return Params{{QStringLiteral("DESPESAS_CARTAO_VALOR"), tarifa},
+                                      {QStringLiteral("VALOR_LIQUIDO"), liquido},
+                                      {QStringLiteral("VALOR_PAGO"), liquido}};
+                    });
     posting.commit();
     return r;
 }

@@ -22,6 +22,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct TFormaParcelamento {
     QString Nome, TipoPagamento;
     zorv::Money Acrescimo, Desconto;  // percentages
     zorv::Money ParcelaMinima;
+    zorv::Money TaxaCartao;           // the card operator's fee, percent of each instalment
     int VencimentoDia = 0;            // 0: the due date stays
     std::vector<int> Dias;            // one term per instalment, in order
 
@@ -106,6 +108,10 @@ public:
 
     // Card instalments of aValor for sale aVenda: form aForma (a debit or credit form, by
     // aCredito), brand aBandeira (CAD_BANDEIRACARTAO.IDACBR, none when negative), NSU as typed.
+    // Each row carries the form's fee (DESPESAS_CARTAO percent, DESPESAS_CARTAO_VALOR amount)
+    // and its net (VALOR_LIQUIDO = VALOR_PAGO = VALOR - fee), what the operator will pay into
+    // the bank. Each card payment of a sale has documents of its own: the first "<sale>/001",
+    // "<sale>/002"..., a second card of the same sale "<sale>-2/001"..., so each settles apart.
     // One posting. Throws TErroValorInvalido with the refusal (no amount, no form, no terms,
     // the minimum instalment, the sale not open).
     TParcelamento GerarCartao(int aVenda, zorv::Money aValor, bool aCredito, int aForma, int aBandeira,
@@ -152,8 +158,11 @@ public:
 private:
     struct Venda;
     Venda LerVenda(int aVenda);
+    // aBaseDocumento: the documents' part before "/<instalment>" (empty: the sale's code);
+    // aPorParcela: the columns of each instalment's own values.
     void InserirParcelas(const QString& aTabela, const Venda& aVenda, int aForma, const TParcelamento& aParcelas,
-                         const zorv::db::Params& aExtras);
+                         const zorv::db::Params& aExtras, const QString& aBaseDocumento = {},
+                         const std::function<zorv::db::Params(const TParcela&)>& aPorParcela = {});
     zorv::db::Connection& m_conexao;
     const TContextoVenda& m_contexto;
 };

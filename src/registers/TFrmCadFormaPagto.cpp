@@ -58,6 +58,10 @@ TFrmCadFormaPagto::TFrmCadFormaPagto(QWidget* parent) : TfrmBaseCadastro(parent)
     spnDiaFixo->setRange(0, 31);
     edtParcelaMinima = campo(QStringLiteral("Parcela Minima"), new QLineEdit);
     edtParcelaMinima->setObjectName(QStringLiteral("edtParcelaMinima"));
+    // The card operator's fee on each instalment of a card form: the counter writes each card
+    // row with it and with the net the bank will receive.
+    edtTaxaCartao = campo(QStringLiteral("Taxa do Cartão %:"), new QLineEdit);
+    edtTaxaCartao->setObjectName(QStringLiteral("edtTaxaCartao"));
 
     dsCadastro->bind(edtCodigo, QStringLiteral("CODIGO"));
     dsCadastro->bind(edtNome, QStringLiteral("NOME"));
@@ -68,6 +72,7 @@ TFrmCadFormaPagto::TFrmCadFormaPagto(QWidget* parent) : TfrmBaseCadastro(parent)
     dsCadastro->bind(edtDesconto, QStringLiteral("DESCONTO"))->setDecimals(2);
     dsCadastro->bind(spnDiaFixo, QStringLiteral("VENCIMENTO_DIA"));
     dsCadastro->bind(edtParcelaMinima, QStringLiteral("PARCELAMINIMA"))->setDecimals(2);
+    dsCadastro->bind(edtTaxaCartao, QStringLiteral("TAXA_CARTAO"))->setDecimals(2);
 
     // The terms.
     gbPrazos = new QGroupBox(QStringLiteral("Prazos"), PainelCampos);
@@ -115,6 +120,7 @@ TFrmCadFormaPagto::TFrmCadFormaPagto(QWidget* parent) : TfrmBaseCadastro(parent)
     QryCadastro->onNewRecord = [this](Dataset& q) {
         CarregarPrazos();   // a new form has no terms
         q.setValue(QStringLiteral("ACRESCIMO"), 0);
+        q.setValue(QStringLiteral("TAXA_CARTAO"), 0);
         q.setValue(QStringLiteral("ARREDONDAR"), QStringLiteral("P"));
         q.setValue(QStringLiteral("ARRED_SN"), QStringLiteral("NAO"));
         q.setValue(QStringLiteral("ATIVO"), QStringLiteral("SIM"));

@@ -24,6 +24,7 @@ public:
     QLineEdit* edtDesconto;
     QSpinBox* spnDiaFixo;
     QLineEdit* edtParcelaMinima;
+    QLineEdit* edtTaxaCartao;
     QGroupBox* gbPrazos;
     zorv::ui::DataGrid* grdPrazos;
     QSpinBox* spnDias;

@@ -54,6 +54,7 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcCaixa"),
     QStringLiteral("AcBanco"),
     QStringLiteral("AcCofre"),
+    QStringLiteral("AcVendasCartao"),
     QStringLiteral("AcEmpresa"),
     QStringLiteral("AcUsuario"),
     QStringLiteral("AcBackup"),

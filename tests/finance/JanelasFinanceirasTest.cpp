@@ -10,6 +10,7 @@
 #include "domain/TSaldosFinanceiros.h"
 #include "finance/TFrmCaixa.h"
 #include "finance/TFrmCofre.h"
+#include "finance/TFrmControleCartao.h"
 #include "finance/TfrmMovimentacaoContas.h"
 #include "foundation/TFrmPDVPrint.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
@@ -439,6 +440,117 @@ TEST_F(JanelasFinanceirasTest, ContasAPagarInclusaoConferida)
                   .toString(),
               QStringLiteral("BOLETO 9 5 PAGAR 80.00 30"));
     EXPECT_EQ(w->GridCarteira->rowCount(), 1);
+    delete janela.data();
+}
+
+// The card window as a user drives it: one row settled alone with its fee, the other two
+// marked with Ctrl+A and settled as a batch with a typed bank value and its difference asked
+// about, then from "Histórico" the batch reversed from one of its rows and the single
+// settlement reversed in its dialog. The account's balance follows and equals its rows.
+TEST_F(JanelasFinanceirasTest, ControleDeCartaoBaixaELote)
+{
+    const auto cartao = [this](const char* doc, int dias, const char* valor, const char* tarifa) {
+        conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, DOCUMENTO, ESPECIE, DATA, VENCIMENTO, VALOR, "
+                                    "DESPESAS_CARTAO_VALOR, VALOR_PAGO, QUITADO) VALUES (1, :D, 'CARTAO CREDITO', CURRENT_DATE - 3, "
+                                    ":N, :V, :T, :P, 'NAO')"),
+                     {{QStringLiteral("D"), QString::fromLatin1(doc)},
+                      {QStringLiteral("N"), QDate::currentDate().addDays(dias)},
+                      {QStringLiteral("V"), m(valor)},
+                      {QStringLiteral("T"), m(tarifa)},
+                      {QStringLiteral("P"), m(valor) - m(tarifa)}});
+    };
+    cartao("1234/001", 30, "100", "0");
+    cartao("1235/001", 20, "50", "1");
+    cartao("1236/001", 10, "80", "2");
+    QPointer<TFrmControleCartao> janela;
+    TFrmControleCartao* w = abrir(janela);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Controle de Cartão de Credito e Debito"));
+    ASSERT_EQ(w->GridCartao->rowCount(), 3);
+    EXPECT_EQ(w->GridCartao->item(0, 3)->text(), QStringLiteral("1234/001")) << "latest due date first";
+    EXPECT_FALSE(w->btnEstornar->isEnabled());
+
+    // One row: the single dialog; the fee gives the net.
+    w->GridCartao->setCurrentCell(0, 1);
+    script
+        .then(ui::answer::inspect(
+            [this](QDialog& d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Baixar de Cartão"));
+                auto* tarifa = d.findChild<QLineEdit*>(QStringLiteral("edtTarifa"));
+                tarifa->clear();
+                QTest::keyClicks(tarifa, QStringLiteral("3,50"));
+                EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtValorRecebido"))->text(), QStringLiteral("96,50"));
+                auto* contas = d.findChild<QComboBox*>(QStringLiteral("cbConta"));
+                contas->setCurrentIndex(contas->findData(conta));
+            },
+            ui::answer::click(QStringLiteral("btnBaixar"))))
+        .then(ui::answer::key(Qt::Key_Return));
+    w->btnBaixar->click();
+    EXPECT_TRUE(mostradas().join(u'|').remove(u'\r').contains(QStringLiteral("Documento 1234/001 baixado com sucesso!\nValor Líquido: 96,50")));
+    EXPECT_EQ(saldo(), m("596,50"));
+    ASSERT_EQ(w->GridCartao->rowCount(), 2);
+
+    // Ctrl+A marks both; the batch shows their net and asks about the typed difference.
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w->Marcados().size(), 2);
+    EXPECT_EQ(w->GridCartao->item(1, 0)->checkState(), Qt::Checked);
+    script
+        .then(ui::answer::inspect(
+            [this](QDialog& d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Baixa em Lote - Cartões"));
+                EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtQuantidade"))->text(), QStringLiteral("2"));
+                EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtValorBruto"))->text(), QStringLiteral("130,00"));
+                EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtTotalTaxas"))->text(), QStringLiteral("3,00"));
+                EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtValorLiquido"))->text(), QStringLiteral("127,00"));
+                auto* banco = d.findChild<QLineEdit*>(QStringLiteral("edtValorBanco"));
+                EXPECT_EQ(banco->text(), QStringLiteral("127,00"));
+                banco->setText(QStringLiteral("126,00"));
+                EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtDiferenca"))->text(), QStringLiteral("-1,00"));
+                auto* contas = d.findChild<QComboBox*>(QStringLiteral("cbConta"));
+                contas->setCurrentIndex(contas->findData(conta));
+            },
+            ui::answer::click(QStringLiteral("btnConfirmar"))))
+        .then(ui::answer::key(Qt::Key_Return))
+        .then(ui::answer::key(Qt::Key_Return));
+    w->btnBaixar->click();
+    const QString lote = mostradas().join(u'|').remove(u'\r');
+    EXPECT_TRUE(lote.contains(QStringLiteral("ATENÇÃO: Existe diferença de -1,00"))) << lote.toStdString();
+    EXPECT_TRUE(lote.contains(QStringLiteral("Registros baixados: 2\nValor Bruto: 130,00\nTotal Taxas: 3,00\n"
+                                             "Valor Líquido: 127,00\nValor Banco: 126,00")))
+        << lote.toStdString();
+    EXPECT_EQ(w->GridCartao->rowCount(), 0);
+    EXPECT_EQ(saldo(), m("722,50"));
+
+    // "Histórico": reversing a batch row reverses the batch.
+    w->MostrarPagina(TFrmControleCartao::Historico);
+    ASSERT_EQ(w->GridHistorico->rowCount(), 3);
+    EXPECT_TRUE(w->btnEstornar->isEnabled());
+    const int linhaLote = w->FHistorico.at(0).Lote.isEmpty() ? 1 : 0;
+    w->GridHistorico->setCurrentCell(linhaLote, 0);
+    script.then(ui::answer::key(Qt::Key_Return)).then(ui::answer::key(Qt::Key_Return));
+    w->btnEstornar->click();
+    const QString estorno = mostradas().join(u'|').remove(u'\r');
+    EXPECT_TRUE(estorno.contains(QStringLiteral("BAIXA EM LOTE com 2 registros"))) << estorno.toStdString();
+    EXPECT_TRUE(estorno.contains(QStringLiteral("Registros estornados: 2\nValor removido do banco: 126,00")));
+    EXPECT_EQ(saldo(), m("596,50"));
+    ASSERT_EQ(w->GridHistorico->rowCount(), 1);
+
+    // The single settlement in its dialog, fields off.
+    w->GridHistorico->setCurrentCell(0, 0);
+    script
+        .then(ui::answer::inspect(
+            [](QDialog& d) {
+                EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("btnBaixar"))->isEnabled());
+                EXPECT_FALSE(d.findChild<QWidget*>(QStringLiteral("pnlCampos"))->isEnabled());
+            },
+            ui::answer::click(QStringLiteral("btnEstornar"))))
+        .then(ui::answer::key(Qt::Key_Return))
+        .then(ui::answer::key(Qt::Key_Return));
+    w->btnEstornar->click();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Documento 1234/001 foi estornado.")));
+    EXPECT_EQ(saldo(), m("500"));
+    EXPECT_EQ(w->GridHistorico->rowCount(), 0);
+    EXPECT_EQ(w->FCartao.size(), 3);
+    semDesvio();
     delete janela.data();
 }
 

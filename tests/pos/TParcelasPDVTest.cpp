@@ -7,6 +7,7 @@
 #include "domain/TErrosDominio.h"
 #include "platform/db/Query.h"
 #include "pos/TPagamentoPDV.h"
+#include "domain/TControleCartao.h"
 #include "pos/TParcelasPDV.h"
 #include "pos/TVendaPDV.h"
 
@@ -192,6 +193,55 @@ TEST_F(RecebiveisPDVTest, CardInstalmentsAreWrittenAsTheFinanceWindowsSettleThem
     EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{Money(20), {}, {}, {}}));
     EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT CARTAO_BANDEIRA FROM FIN_CARTAO WHERE IDVENDA = :V"), {{QStringLiteral("V"), v}})
                     .isNull());
+}
+
+// A card form with the operator's fee: each row carries the fee and its net, what the bank will
+// receive. Two cards of one sale get documents of their own, so each settles into the bank apart.
+TEST_F(RecebiveisPDVTest, CardRowsCarryTheirFeeAndEachCardSettlesApart)
+{
+    conn.execute(QStringLiteral("UPDATE CAD_FORMAPAGTO SET TAXA_CARTAO = 2.5 WHERE CODIGO = :F"), {{QStringLiteral("F"), credito3x}});
+    const int v = vendaDe("200");
+    TRecebiveisPDV r(conn, contexto);
+    r.GerarCartao(v, Money(100), true, credito3x, 1, QStringLiteral("111"));
+    r.GerarCartao(v, Money(100), true, credito3x, 2, QStringLiteral("222"));
+    zorv::db::Query q(conn, QStringLiteral("SELECT DOCUMENTO, DESPESAS_CARTAO, DESPESAS_CARTAO_VALOR, VALOR_LIQUIDO, VALOR_PAGO, "
+                                           "CODIGO FROM FIN_CARTAO WHERE IDVENDA = :V ORDER BY CODIGO"));
+    q.bind(QStringLiteral("V"), v).open();
+    QStringList linhas;
+    QList<int> codigos;
+    while (q.next()) {
+        linhas << QStringLiteral("%1 %2 %3 %4 %5")
+                      .arg(q.value(0).toString().trimmed(), q.value(1).toMoney().format(2), q.value(2).toMoney().format(2),
+                           q.value(3).toMoney().format(2), q.value(4).toMoney().format(2));
+        codigos << q.value(5).toInt();
+    }
+    q.close();
+    QStringList esperado;
+    for (const char* base : {"%1", "%1-2"})
+        esperado << QString::fromLatin1(base).arg(v) + QStringLiteral("/001 2,50 0,83 32,50 32,50")
+                 << QString::fromLatin1(base).arg(v) + QStringLiteral("/002 2,50 0,83 32,50 32,50")
+                 << QString::fromLatin1(base).arg(v) + QStringLiteral("/003 2,50 0,83 32,51 32,51");
+    EXPECT_EQ(linhas, esperado);
+    EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{{}, Money(200), {}, {}})) << "the sale received its total";
+
+    // The first instalment of each card settles into the bank on its own.
+    const int conta = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, SALDOINICIAL, SALDO) "
+                                                 "VALUES (1, 'LOJA', 0, 0) RETURNING CODIGO"))
+                          .toInt();
+    const TContextoFinanceiro ctx{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};
+    for (int codigo : {codigos.at(0), codigos.at(3)}) {
+        const auto linha = TControleCartao::Ler(conn, 1, codigo);
+        ASSERT_TRUE(linha.has_value());
+        TDadosBaixaCartao d;
+        d.Codigo = codigo;
+        d.DataPagamento = QDate::currentDate().addDays(30);
+        d.Tarifa = linha->Tarifa;
+        d.Conta = conta;
+        EXPECT_EQ(TControleCartao::Baixar(conn, ctx, d).Liquido, m("32,50"));
+    }
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :C"), {{QStringLiteral("C"), conta}})
+                  .toMoney(),
+              m("65"));
 }
 
 TEST_F(RecebiveisPDVTest, RefusalsAndAFailureHalfWayLeaveNoRow)

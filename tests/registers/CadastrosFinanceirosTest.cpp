@@ -272,6 +272,7 @@ TEST_F(CadastrosFinanceirosTest, NewPaymentFormIsSavedWithItsTermsInOneGo)
     // The defaults, before anything is typed.
     const db::Dataset& q = *w->QryCadastro;
     EXPECT_EQ(q.value(QStringLiteral("ACRESCIMO")).toInt(), 0);
+    EXPECT_EQ(q.value(QStringLiteral("TAXA_CARTAO")).toInt(), 0);
     EXPECT_EQ(q.value(QStringLiteral("ARREDONDAR")).toString(), QStringLiteral("P"));
     EXPECT_EQ(q.value(QStringLiteral("ARRED_SN")).toString(), QStringLiteral("NAO"));
     EXPECT_EQ(q.value(QStringLiteral("ATIVO")).toString(), QStringLiteral("SIM"));
@@ -293,6 +294,7 @@ TEST_F(CadastrosFinanceirosTest, NewPaymentFormIsSavedWithItsTermsInOneGo)
     digitar(w->edtNome, QStringLiteral("crediario 3x"));
     escolher(w->cbxTipoPagamento, QStringLiteral("FPCREDITOLOJA"));
     digitar(w->edtAcrescimo, QStringLiteral("2,5"));
+    digitar(w->edtTaxaCartao, QStringLiteral("3,2"));
     w->ExecutarSalvar();
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Registro incluído com sucesso!")));
     const int codigo = w->CodigoAtual();
@@ -301,6 +303,8 @@ TEST_F(CadastrosFinanceirosTest, NewPaymentFormIsSavedWithItsTermsInOneGo)
               QStringLiteral("CREDIARIO 3X/FPCREDITOLOJA"));
     EXPECT_EQ(ler(QStringLiteral("SELECT ACRESCIMO FROM CAD_FORMAPAGTO WHERE CODIGO = :C"), {{"C", codigo}}).toMoney(),
               Money::parse(QStringLiteral("2,5")));
+    EXPECT_EQ(ler(QStringLiteral("SELECT TAXA_CARTAO FROM CAD_FORMAPAGTO WHERE CODIGO = :C"), {{"C", codigo}}).toMoney(),
+              Money::parse(QStringLiteral("3,2")));
     EXPECT_EQ(prazos(codigo), QStringLiteral("0 30 60"));
     EXPECT_EQ(prazosNaTela(w), QStringLiteral("0 30 60"));   // the list shows the form saved with its terms
 }

@@ -412,5 +412,15 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     // The NF-e's correction letters: the sequence of the last one accepted, per note.
     poe(63, TAtualizacaoInfo::Create(65, Script(QStringLiteral("065")), S("VENDAS.NFE_CCE_SEQUENCIA (cartas de correção da NF-e)"), L),
         {Col("VENDAS.NFE_CCE_SEQUENCIA")}, true);
+    // Card receivables: the fee of a card payment form, the bank credit's key on each card row,
+    // the batch numbers' sequence and the rights row of the card window.
+    poe(64, TAtualizacaoInfo::Create(66, Script(QStringLiteral("066")), S("FIN_CARTAO: baixa de cartões; taxa da forma de pagamento; lotes"), L),
+        {Col("CAD_FORMAPAGTO.TAXA_CARTAO"), Col("FIN_CARTAO.ID_MOVIMENTO_BANCO"), Ind("IDX_FIN_CARTAO_LOTE"),
+         Ind("IDX_FIN_CARTAO_MOV_BANCO"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_LOTE_CARTAO'"), 1,
+              QStringLiteral("sequência dos lotes de cartão")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMCONTROLECARTAO'"), 1,
+              QStringLiteral("formulário FrmControleCartao"))},
+        true);
 }
 
