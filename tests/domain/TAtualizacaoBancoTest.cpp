@@ -290,7 +290,10 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[59].Versao, 61);
     EXPECT_EQ(a[60].Versao, 62);
     EXPECT_FALSE(a[60].Preparo.isEmpty()) << "the instalments' key is committed before the procedures read it";
-    for (std::size_t i = 61; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    for (std::size_t i = 61; i < 66; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    EXPECT_EQ(a[66].Versao, 68);
+    EXPECT_FALSE(a[66].Preparo.isEmpty()) << "the figures' indexes are built before the version's row";
+    for (std::size_t i = 67; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
