@@ -6,6 +6,7 @@
 #include "finance/TFrmTitulos.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
 #include "finance/TFrmDashboard.h"
+#include "finance/TFrmDemonstrativos.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/TFrmAtualiza.h"
 #include "foundation/TfrmBackup.h"
@@ -109,6 +110,7 @@ void registrarModulos()
     m.RegistrarJanela<TFrmCaixa>();
     m.RegistrarJanela<TFrmContaReceber>();
     m.RegistrarJanela<TFrmContaPagar>();
+    m.RegistrarJanela<TFrmDemonstrativos>();
 }
 
 namespace {

@@ -53,6 +53,7 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcCaixa"),
     QStringLiteral("AcBanco"),
     QStringLiteral("AcCofre"),
+    QStringLiteral("AcFaturamento"),
     QStringLiteral("AcEmpresa"),
     QStringLiteral("AcUsuario"),
     QStringLiteral("AcBackup"),

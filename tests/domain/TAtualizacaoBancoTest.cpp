@@ -366,7 +366,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("CONTAS A RECEBER E A PAGAR: baixa e estorno; saldo em aberto"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("DASHBOARD E DEMONSTRATIVOS: índices e direitos"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
