@@ -64,7 +64,7 @@ void fillSales(zorv::db::Connection& c, int from, int to, const QDate& today, in
                   "      VALORDINHEIRO, VALORCARTAOCREDITO, VALORCARTAODEBITO, VLR_PIX, VALORPRAZO) "
                   "    VALUES (:E, :D, :S, 'SAIDA', :T, :T * 0.6, IIF(MOD(:I, 3) = 0, MOD(:I, 5000) + 1, NULL), "
                   "      IIF(MOD(:I, 5) = 0, :T, 0), IIF(MOD(:I, 5) = 1, :T, 0), IIF(MOD(:I, 5) = 2, :T, 0), "
-                  "      IIF(MOD(:I, 5) = 3, :T, 0), IIF(MOD(:I, 5) = 4 AND K <> 2, :T, 0)) RETURNING CODIGO INTO :V; "
+                  "      IIF(MOD(:I, 5) = 3, :T, 0), IIF(MOD(:I, 5) = 4 AND :K <> 2, :T, 0)) RETURNING CODIGO INTO :V; "
                   "    INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, QUANTIDADE, VLR_TOTAL) "
                   "    VALUES (:V, 1, :E, %4 + MOD(:I * 31, 2000), MOD(:I, 3) + 1, :T); "
                   "    IF (MOD(I, 3) = 0) THEN "

@@ -135,10 +135,13 @@ QList<TConsultaDashboard> TDadosDashboard::Consultas(int aEmpresa, const QDate& 
         {QStringLiteral("VendasDiariasAtual"), kGraficos, diarias, periodo(aEmpresa, p.InicioAtual, p.FimAtual)},
         {QStringLiteral("VendasDiariasAnterior"), kGraficos, diarias, periodo(aEmpresa, p.InicioAnterior, p.FimAnterior)},
         {QStringLiteral("ProdutosMaisVendidos"), kGraficos,
-         QStringLiteral("SELECT FIRST 10 TRIM(P.DESCRICAO), SUM(I.QUANTIDADE) AS QTD, P.CODIGO FROM VENDAS V "
-                        "JOIN VENDAS_ITENS I ON I.CODIGO = V.CODIGO JOIN CAD_PRODUTOS P ON P.CODIGO = I.ID_PRODUTO "
-                        "WHERE %1 AND COALESCE(I.STATUS, '') <> 'C' GROUP BY P.CODIGO, P.DESCRICAO "
-                        "ORDER BY 2 DESC, P.CODIGO")
+         // The month's sales lead (their index by company and day) and their items follow:
+         // "+ 0" keeps the engine from reading every item to look up its sale.
+         QStringLiteral("SELECT FIRST 10 TRIM(P.DESCRICAO), X.QTD, P.CODIGO FROM "
+                        "(SELECT I.ID_PRODUTO, SUM(I.QUANTIDADE) AS QTD FROM VENDAS V "
+                        "JOIN VENDAS_ITENS I ON I.CODIGO = V.CODIGO + 0 "
+                        "WHERE %1 AND COALESCE(I.STATUS, '') <> 'C' GROUP BY I.ID_PRODUTO) X "
+                        "JOIN CAD_PRODUTOS P ON P.CODIGO = X.ID_PRODUTO ORDER BY 2 DESC, 3")
              .arg(filtroVendas()),
          periodo(aEmpresa, p.InicioAtual, p.FimAtual)},
         {QStringLiteral("FormasPagamento"), kGraficos,
@@ -148,9 +151,10 @@ QList<TConsultaDashboard> TDadosDashboard::Consultas(int aEmpresa, const QDate& 
                         "FROM VENDAS V WHERE ")
              + filtroVendas(),
          periodo(aEmpresa, p.InicioAtual, p.FimAtual)},
+        // The company's open registers lead, then their movements (never every movement).
         {QStringLiteral("CaixaAberto"), kGraficos,
          QStringLiteral("SELECT COALESCE(SUM(M.VLR_CREDITO), 0), COALESCE(SUM(M.VLR_DEBITO), 0) FROM CAIXA C "
-                        "JOIN CAIXA_MOVIMENTO M ON M.ID_CAIXA = C.ID WHERE C.EMPRESA = :EMPRESA AND C.STATUS = 'ABERTO'"),
+                        "JOIN CAIXA_MOVIMENTO M ON M.ID_CAIXA = C.ID + 0 WHERE C.EMPRESA = :EMPRESA AND C.STATUS = 'ABERTO'"),
          empresa},
         {QStringLiteral("FinanceiroReceber"), kCards, titulosEmAberto("FIN_CTARECEBER"), financeiro},
         {QStringLiteral("FinanceiroPagar"), kCards, titulosEmAberto("FIN_CTAPAGAR"), financeiro},
