@@ -53,6 +53,8 @@ QLabel* rotulo(QWidget* pai, const QString& texto, const char* classe, const cha
 {
     auto* l = new QLabel(texto, pai);
     l->setProperty("classe", QString::fromLatin1(classe));
+    // The cards share the width the tab has: a long figure never widens the main window.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (nome) l->setObjectName(QString::fromLatin1(nome));
     return l;
 }
@@ -131,15 +133,15 @@ TFrmDashboard::TFrmDashboard(QWidget* parent) : QWidget(parent)
     lblRecebimentosAtraso = box(1, 0, "Recebimentos em Atraso", "lblRecebimentosAtraso", nullptr, nullptr, "#48f032");
     lblPagamentosAtraso = box(1, 1, "Pagamentos em Atraso", "lblPagamentosAtraso", nullptr, nullptr, "#f05c51");
     meio->addLayout(financeiro, 1);
-    GraficoLine = zorv::finance::visaoGrafico(this, "GraficoLine", 220);
+    GraficoLine = zorv::finance::visaoGrafico(this, "GraficoLine", 160);
     meio->addWidget(GraficoLine, 1);
     raiz->addLayout(meio, 1);
 
     // Row 3: open cash, payment kinds, best sellers.
     auto* baixo = new QHBoxLayout();
-    GraficoPie = zorv::finance::visaoGrafico(this, "GraficoPie", 220);
-    FormaPagamento = zorv::finance::visaoGrafico(this, "FormaPagamento", 220);
-    ProdutosMaisVendidos = zorv::finance::visaoGrafico(this, "ProdutosMaisVendidos", 220);
+    GraficoPie = zorv::finance::visaoGrafico(this, "GraficoPie", 160);
+    FormaPagamento = zorv::finance::visaoGrafico(this, "FormaPagamento", 160);
+    ProdutosMaisVendidos = zorv::finance::visaoGrafico(this, "ProdutosMaisVendidos", 160);
     baixo->addWidget(GraficoPie, 1);
     baixo->addWidget(FormaPagamento, 1);
     baixo->addWidget(ProdutosMaisVendidos, 1);

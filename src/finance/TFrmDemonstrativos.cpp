@@ -63,7 +63,7 @@ TFrmDemonstrativos::TFrmDemonstrativos(QWidget* parent) : TfrmUniversal(parent)
     setWindowTitle(QStringLiteral("Demonstrativo de Faturamento"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(kEstilo);
-    resize(1100, 720);
+    resize(1000, 700);
     auto* raiz = new QHBoxLayout(this);
 
     auto* esquerda = new QVBoxLayout();
@@ -81,7 +81,11 @@ TFrmDemonstrativos::TFrmDemonstrativos(QWidget* parent) : TfrmUniversal(parent)
     topo->addWidget(new QLabel(QStringLiteral("EMPRESA"), this));
     cbEmpresa = new QComboBox(this);
     cbEmpresa->setObjectName(QStringLiteral("cbEmpresa"));
+    cbEmpresa->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbEmpresa->setMinimumContentsLength(20);
     topo->addWidget(cbEmpresa, 1);
+    direita->addLayout(topo);
+    topo = new QHBoxLayout();
     topo->addWidget(new QLabel(QStringLiteral("DATA INICIAL"), this));
     const auto data = [this, topo](const char* nome) {
         auto* e = new QDateEdit(this);
@@ -95,6 +99,7 @@ TFrmDemonstrativos::TFrmDemonstrativos(QWidget* parent) : TfrmUniversal(parent)
     topo->addWidget(new QLabel(QStringLiteral("DATA FINAL"), this));
     edtDataFinal = data("edtDataFinal");
     btnAtualizar = zorv::ui::pushButton(this, "btnAtualizar", QStringLiteral("Atualizar"), topo);
+    topo->addStretch();
     direita->addLayout(topo);
 
     Paginas = new QStackedWidget(this);
@@ -110,10 +115,12 @@ TFrmDemonstrativos::TFrmDemonstrativos(QWidget* parent) : TfrmUniversal(parent)
         auto* l = new QVBoxLayout(f);
         auto* t = new QLabel(QString::fromUtf8(legenda), f);
         t->setProperty("classe", QStringLiteral("titulo"));
+        t->setWordWrap(true);
         l->addWidget(t);
         auto* v = new QLabel(f);
         v->setObjectName(QString::fromLatin1(nome));
         v->setProperty("classe", QStringLiteral("valor"));
+        v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->addWidget(v);
         cards->addWidget(f, 1);
         return v;
@@ -124,8 +131,8 @@ TFrmDemonstrativos::TFrmDemonstrativos(QWidget* parent) : TfrmUniversal(parent)
     lblClientesAtendidos = card("Clientes Atendidos", "lblClientesAtendidos");
     lblTicketMedio = card("Tickt Médio", "lblTicketMedio");
     va->addLayout(cards);
-    g1 = zorv::finance::visaoGrafico(analise, "g1", 260);
-    g2 = zorv::finance::visaoGrafico(analise, "g2", 260);
+    g1 = zorv::finance::visaoGrafico(analise, "g1", 150);
+    g2 = zorv::finance::visaoGrafico(analise, "g2", 150);
     va->addWidget(g1, 1);
     va->addWidget(g2, 1);
     Paginas->addWidget(analise);
