@@ -53,8 +53,9 @@ QLabel* rotulo(QWidget* pai, const QString& texto, const char* classe, const cha
 {
     auto* l = new QLabel(texto, pai);
     l->setProperty("classe", QString::fromLatin1(classe));
-    // The cards share the width the tab has: a long figure never widens the main window.
+    // The cards share the width the tab has: a long figure wraps, never widens the main window.
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setWordWrap(true);
     if (nome) l->setObjectName(QString::fromLatin1(nome));
     return l;
 }
@@ -244,7 +245,11 @@ void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
         linha(aDados.VendasDiariasAtual, "Vendas - Mês Atual", QColor(82, 115, 233));
         linha(aDados.VendasDiariasAnterior, "Vendas - Mês Anterior", QColor(54, 194, 207));
         c->createDefaultAxes();
-        if (!c->axes(Qt::Horizontal).isEmpty()) c->axes(Qt::Horizontal).first()->setRange(1, 31);
+        if (auto* dias = qobject_cast<QValueAxis*>(c->axes(Qt::Horizontal).value(0))) {
+            dias->setRange(1, 31);
+            dias->setTickCount(7);
+            dias->setLabelFormat(QStringLiteral("%d"));
+        }
         c->legend()->setAlignment(Qt::AlignTop);
         zorv::finance::trocarGrafico(GraficoLine, c);
     }
