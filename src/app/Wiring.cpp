@@ -7,6 +7,7 @@
 #include "finance/TFrmControleCartao.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
 #include "finance/TFrmDashboard.h"
+#include "finance/TFrmDemonstrativos.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/TFrmAtualiza.h"
 #include "foundation/TfrmBackup.h"
@@ -113,6 +114,7 @@ void registrarModulos()
     m.RegistrarJanela<TFrmContaReceber>();
     m.RegistrarJanela<TFrmContaPagar>();
     m.RegistrarJanela<TFrmControleCartao>();
+    m.RegistrarJanela<TFrmDemonstrativos>();
 }
 
 namespace {

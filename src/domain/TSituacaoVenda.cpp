@@ -52,3 +52,8 @@ QString SituacoesConcluidasSql()
 {
     return SituacoesSql({kConcluidas[0], kConcluidas[1], kConcluidas[2]});
 }
+
+QString SituacoesVendaSql()
+{
+    return QStringLiteral("'FECHADO', ") + SituacoesConcluidasSql();
+}

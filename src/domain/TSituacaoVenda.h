@@ -26,3 +26,6 @@ bool VendaConcluida(TSituacaoVenda aSituacao);
 QString SituacoesSql(std::initializer_list<TSituacaoVenda> aSituacoes);
 // SituacoesSql of the states VendaConcluida counts.
 QString SituacoesConcluidasSql();
+// The states of a sale the business figures count (dashboard, demonstratives): the concluded
+// ones and "FECHADO", an NF-e authorised by the tax authority. The same list everywhere.
+QString SituacoesVendaSql();

@@ -1,16 +1,63 @@
 #pragma once
-// The dashboard docked in the main window's first tab.
+// The dashboard docked in the main window's "Dashboard" tab: six value cards (purchases and
+// sales of this and last month, active products, products with negative stock), the finance
+// boxes, the daily sales of this and last month, the open cash's money in and out, the sales
+// by payment kind and the ten best-selling products.
+//
+// AtualizarGrafico gathers the figures (TDadosDashboard) on a thread of its own, with a
+// connection of its own, for the current company and the periods of the day it runs (a tab
+// shown after midnight moves to the new month); meanwhile the tab says it is loading and
+// the page keeps what it showed. A stage that fails is reported and the rest is drawn.
+#include "domain/TDadosDashboard.h"
+
 #include <QWidget>
+
+class QChartView;
+class QFrame;
+class QLabel;
+class QThread;
 
 class TFrmDashboard : public QWidget {
     Q_OBJECT
 public:
     explicit TFrmDashboard(QWidget* parent = nullptr);
+    ~TFrmDashboard() override;
 
-    // Rebuilds the dashboard page; reports its own failures.
+    // Gathers the figures again and redraws the page; reports its own failures.
     Q_INVOKABLE void AtualizarGrafico();
     int VezesDesenhado() const { return FVezesDesenhado; }
+    bool Carregando() const { return FTrabalho != nullptr; }
+    const TDashboard& Dados() const { return FDados; }
+    // Draws the cards, boxes and charts of figures already gathered.
+    void Desenhar(const TDashboard& aDados);
+
+    // The card values, the finance boxes and the loading notice.
+    QLabel* lblCarregando;
+    QLabel* lblComprasMesAtual;
+    QLabel* lblComprasMesAnterior;
+    QLabel* lblVendasMesAtual;
+    QLabel* lblVendasMesAnterior;
+    QLabel* lblItensCadastrados;
+    QLabel* lblErrosEstoque;
+    QLabel* lblReceberHoje;
+    QLabel* lblRestanteReceber;
+    QLabel* lblPagarHoje;
+    QLabel* lblRestantePagar;
+    QLabel* lblRecebimentosAtraso;
+    QLabel* lblPagamentosAtraso;
+    QChartView* GraficoLine;
+    QChartView* GraficoPie;
+    QChartView* FormaPagamento;
+    QChartView* ProdutosMaisVendidos;
+
+signals:
+    // The page was drawn with the figures gathered.
+    void Desenhado();
 
 private:
+    void DesenharGraficos(const TDashboard& aDados);
+    QThread* FTrabalho = nullptr;
+    bool FPendente = false;
     int FVezesDesenhado = 0;
+    TDashboard FDados;
 };

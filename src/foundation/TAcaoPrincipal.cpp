@@ -51,7 +51,7 @@ const std::vector<TAcaoPrincipal>& AcoesPrincipal()
         {"AcBanco", "Financeiro", "Movimento Bancário", nenhum, "TFrmMovimentacoesBancarias", aba, "Formulário de Controle Bancário", "FrmMovimentacoesBancarias"},
         {"AcCofre", "Financeiro", "Cofre", nenhum, "TFrmCofre", aba, "Formulário de Controle do Cofre", "FrmCofre"},
         {"AcVendasCartao", "Financeiro", "Vendas com Cartão", nenhum, "TFrmControleCartao", aba, "Formulário de Controle de Cartão", "FrmControleCartao"},
-        {"AcFaturamento", "Financeiro", "Demonstrativo de Faturamento", nenhum, "TFrmDemonstrativos", aba, "Formulário de Demonstrativos"},
+        {"AcFaturamento", "Financeiro", "Demonstrativo de Faturamento", nenhum, "TFrmDemonstrativos", aba, "Formulário de Demonstrativos", "FrmDemonstrativos"},
         {"AcEmpresa", "Sistema", "Configurações da Empresa", nenhum, "TFrmConfigEmpresa", modal, "Configurações da Empresa", "FrmConfigEmpresa"},
         {"AcUsuario", "Sistema", "Usuários", nenhum, "TFrmCadUsuario", aba, "Formulário de Usuários", "FrmCadUsuario"},
         {"AcBackup", "Sistema", "Backup", nenhum, "TfrmBackup", modal, "Formulário de Backup", "frmBackup"},

@@ -55,6 +55,7 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcBanco"),
     QStringLiteral("AcCofre"),
     QStringLiteral("AcVendasCartao"),
+    QStringLiteral("AcFaturamento"),
     QStringLiteral("AcEmpresa"),
     QStringLiteral("AcUsuario"),
     QStringLiteral("AcBackup"),

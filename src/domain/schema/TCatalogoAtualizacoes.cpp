@@ -422,5 +422,13 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
          Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMCONTROLECARTAO'"), 1,
               QStringLiteral("formulário FrmControleCartao"))},
         true);
+    // The dashboard and the demonstratives: the indexes of their figures and the rights row of
+    // the demonstratives.
+    poe(66, TAtualizacaoInfo::Create(68, Script(QStringLiteral("068")), S("DASHBOARD E DEMONSTRATIVOS: índices e direitos"), L),
+        {Ind("IDX_COMPRAS_EMPRESA_DATA"), Ind("IDX_FIN_CTARECEBER_ABERTOS"), Ind("IDX_FIN_CTAPAGAR_ABERTOS"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'FRMDEMONSTRATIVOS'"), 1,
+              QStringLiteral("formulário FrmDemonstrativos"))},
+        true);
+    FAtualizacoes[66].Preparo = Script(QStringLiteral("068-preparo")).split(u'\n');
 }
 
