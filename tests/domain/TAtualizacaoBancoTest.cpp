@@ -290,7 +290,9 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[59].Versao, 61);
     EXPECT_EQ(a[60].Versao, 62);
     EXPECT_FALSE(a[60].Preparo.isEmpty()) << "the instalments' key is committed before the procedures read it";
-    for (std::size_t i = 61; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    for (std::size_t i = 61; i < 65; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    EXPECT_EQ(a[65].Versao, 67);
+    for (std::size_t i = 66; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -363,7 +365,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("CONTAS A RECEBER E A PAGAR: baixa e estorno; saldo em aberto"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("RELATÓRIOS DE CONTAS A RECEBER E CARNÊS"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
