@@ -51,6 +51,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -285,11 +286,10 @@ private:
 
 // The open-titles report of `titulos` titles against its statement plus blank pages. False when
 // the report lost a title or a centavo.
-bool medirRelatorio(int titulos)
+bool medirRelatorio(const QString& pasta, int titulos)
 {
-    const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_finance_relatorio"));
     zorv::db::ConnectionParams p;
-    p.database = dir.path() + QStringLiteral("/relatorio.fdb");
+    p.database = pasta + QStringLiteral("/relatorio.fdb");
     createDatabase(p.database);
     zorv::db::Connection c;
     c.open(p);
@@ -333,20 +333,20 @@ bool medirRelatorio(int titulos)
     t.restart();
     const TRelatorioReceber dados = TRelatoriosReceber::Gerar(c, TTipoRelatorioReceber::Receber, f);
     const TFrmRelReceb_Receber relatorio(dados);
-    const QByteArray pdf = zorv::report::toPdf(relatorio);
+    const QString arquivo = pasta + QStringLiteral("/relatorio.pdf");
+    zorv::report::writePdf(relatorio, arquivo);
     const double relatorioMs = double(t.nsecsElapsed()) / 1e6;
 
     t.restart();
-    const QByteArray branco = zorv::report::toPdf(PaginasEmBranco(relatorio.pageCount()));
+    zorv::report::writePdf(PaginasEmBranco(relatorio.pageCount()), pasta + QStringLiteral("/branco.pdf"));
     const double baseMs = consultaMs + double(t.nsecsElapsed()) / 1e6;
     c.close();
 
     const bool certo = qint64(dados.Linhas.size()) == linhas && linhas == titulos && dados.TotalTitulos == esperado;
     std::printf("report_titles %d pages %d pdf_bytes %lld report_ms %.0f baseline_ms %.0f ratio_report %.2f sum_ok %s\n",
-                titulos, relatorio.pageCount(), static_cast<long long>(pdf.size()), relatorioMs, baseMs,
+                titulos, relatorio.pageCount(), static_cast<long long>(QFileInfo(arquivo).size()), relatorioMs, baseMs,
                 baseMs > 0 ? relatorioMs / baseMs : 0.0, certo ? "yes" : "no");
     std::fflush(stdout);
-    (void)branco;
     return certo;
 }
 
@@ -363,7 +363,9 @@ int main(int argc, char** argv)
     try {
         if (args.value(0) == u"--terminal") return terminal(args.mid(1));
         const bool semEscala = args.removeAll(QStringLiteral("--sem-escala")) > 0;
-        const bool relatorioCerto = medirRelatorio(semEscala ? 2000 : 100000);
+        // Its folder lives to the end: the embedded engine keeps the lock folder made there.
+        const QTemporaryDir pastaRelatorio = zorv::bench::benchFolder(QStringLiteral("bench_finance_relatorio"));
+        const bool relatorioCerto = medirRelatorio(pastaRelatorio.path(), semEscala ? 2000 : 100000);
         if (!relatorioCerto) return 1;
         const int operacoes = args.size() > 0 ? std::max(10, args[0].toInt()) : 500;
         const int contas = args.size() > 1 ? std::max(2, args[1].toInt()) : 10;
