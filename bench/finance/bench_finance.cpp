@@ -27,6 +27,12 @@
 // bank credits that disagree (a settled row without its credit, an open row still keyed to one,
 // a card credit that is not exactly the net of the rows keyed to it); it must be 0.
 //
+// Before them, on an embedded database of its own, the open-titles report of T receivable
+// titles (100,000; 2,000 with --sem-escala) read and written to PDF (`report_ms`), against the
+// same statement run directly plus a blank PDF of the same page count (`baseline_ms`);
+// `ratio_report` is the first over the second (goal: at most 3). The report's sum must equal
+// the titles' sum.
+//
 //   bench_finance [operations per process = 500] [accounts = 10] [--sem-escala]
 //
 // --sem-escala (the small run of the test suite) checks the drift only. The server is the one
@@ -39,22 +45,28 @@
 #include "domain/TControleCartao.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
+#include "domain/TRelatoriosReceber.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TTitulosFinanceiros.h"
 #include "domain/schema/TAtualizacaoBanco.h"
+#include "finance/TFrmRelReceb_Extrato.h"
 #include "pos/TCaixaSessao.h"
 #include "pos/TMovimentacaoContas.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/report/PagedDocument.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -332,15 +344,101 @@ Result runTerminals(const QString& model, int processes, int operacoes, int cont
     return r;
 }
 
+// A document of blank pages: what writing the pages costs without their content.
+class PaginasEmBranco : public zorv::report::PagedDocument {
+public:
+    explicit PaginasEmBranco(int paginas) : m_paginas(paginas) {}
+    QPageSize pageSize() const override { return QPageSize(QPageSize::A4); }
+    int pageCount() const override { return m_paginas; }
+    void paintPage(zorv::report::Canvas&, int) const override {}
+
+private:
+    int m_paginas;
+};
+
+// The open-titles report of `titulos` titles against its statement plus blank pages. False when
+// the report lost a title or a centavo.
+bool medirRelatorio(const QString& pasta, int titulos)
+{
+    zorv::db::ConnectionParams p;
+    p.database = pasta + QStringLiteral("/relatorio.fdb");
+    createDatabase(p.database);
+    zorv::db::Connection c;
+    c.open(p);
+    const auto update = TAtualizacaoBanco::Executar(c);
+    if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
+    c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (1, 'BENCH COMERCIO LTDA')"));
+    c.execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 200) DO BEGIN "
+                             "INSERT INTO CAD_CLIENTES (CODIGO, NOME, BLOQUEADO) VALUES (:I, 'CLIENTE NUMERO ' || :I, 'NAO'); "
+                             "I = I + 1; END END"));
+    // Open titles due over the next 80 days, values 10.01 to 1009.99.
+    c.execute(QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
+                             "INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, HISTORICO, DATA, VENCIMENTO, VALOR, "
+                             "VALOR_SALDO, QUITADO, ESPECIE) VALUES (1, 1 + MOD(:I, 200), 'R' || :I || '/001', "
+                             "'VENDA ' || :I || ' PARCELA 1', CURRENT_DATE, CURRENT_DATE + MOD(:I, 80), "
+                             "10 + MOD(:I * 37, 100000) / 100.0, 10 + MOD(:I * 37, 100000) / 100.0, 'NAO', 'CREDITOLOJA'); "
+                             "I = I + 1; END END"),
+              {{QStringLiteral("N"), titulos}});
+    const Money esperado =
+        c.scalar(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTARECEBER WHERE EMPRESA = 1 AND QUITADO = 'NAO'")).toMoney();
+    TFiltroRelatorioReceber f;
+    f.Empresa = 1;
+    f.DataIni = QDate::currentDate().addDays(-90);
+    f.DataFim = QDate::currentDate().addDays(90);
+
+    // The statement alone, every column of every row read, then blank pages of the same count.
+    const auto [sql, params] = TRelatoriosReceber::Consulta(TTipoRelatorioReceber::Receber, f);
+    QElapsedTimer t;
+    t.start();
+    qint64 linhas = 0;
+    {
+        zorv::db::Query q(c, sql);
+        q.bind(params).open();
+        while (q.next()) {
+            for (int i = 0; i < q.fieldCount(); ++i) (void)q.value(i);
+            ++linhas;
+        }
+    }
+    const double consultaMs = double(t.nsecsElapsed()) / 1e6;
+
+    // The report: its rows, its pages, its PDF.
+    t.restart();
+    const TRelatorioReceber dados = TRelatoriosReceber::Gerar(c, TTipoRelatorioReceber::Receber, f);
+    const TFrmRelReceb_Receber relatorio(dados);
+    const QString arquivo = pasta + QStringLiteral("/relatorio.pdf");
+    zorv::report::writePdf(relatorio, arquivo);
+    const double relatorioMs = double(t.nsecsElapsed()) / 1e6;
+
+    t.restart();
+    zorv::report::writePdf(PaginasEmBranco(relatorio.pageCount()), pasta + QStringLiteral("/branco.pdf"));
+    const double baseMs = consultaMs + double(t.nsecsElapsed()) / 1e6;
+    c.close();
+
+    const bool certo = qint64(dados.Linhas.size()) == linhas && linhas == titulos && dados.TotalTitulos == esperado;
+    std::printf("report_titles %d pages %d pdf_bytes %lld report_ms %.0f baseline_ms %.0f ratio_report %.2f sum_ok %s\n",
+                titulos, relatorio.pageCount(), static_cast<long long>(QFileInfo(arquivo).size()), relatorioMs, baseMs,
+                baseMs > 0 ? relatorioMs / baseMs : 0.0, certo ? "yes" : "no");
+    std::fflush(stdout);
+    return certo;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The report's pages need the fonts of a GUI application (no screen); the terminals do not.
+    const bool ehTerminal = argc > 1 && QByteArray(argv[1]) == "--terminal";
+    if (!ehTerminal && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        ehTerminal ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
+    QStringList args = app->arguments().mid(1);
     try {
         if (args.value(0) == u"--terminal") return terminal(args.mid(1));
         const bool semEscala = args.removeAll(QStringLiteral("--sem-escala")) > 0;
+        // Its folder lives to the end: the embedded engine keeps the lock folder made there.
+        const QTemporaryDir pastaRelatorio = zorv::bench::benchFolder(QStringLiteral("bench_finance_relatorio"));
+        const bool relatorioCerto = medirRelatorio(pastaRelatorio.path(), semEscala ? 2000 : 100000);
+        if (!relatorioCerto) return 1;
         const int operacoes = args.size() > 0 ? std::max(10, args[0].toInt()) : 500;
         const int contas = args.size() > 1 ? std::max(2, args[1].toInt()) : 10;
 

@@ -2,7 +2,9 @@
 
 #include "finance/TdmDashboard.h"
 #include "finance/TFrmCaixa.h"
+#include "finance/TFrmCarneImprimir.h"
 #include "finance/TFrmCofre.h"
+#include "finance/TFrmRelCtaReceber.h"
 #include "finance/TFrmTitulos.h"
 #include "finance/TFrmControleCartao.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
@@ -112,6 +114,8 @@ void registrarModulos()
     m.RegistrarJanela<TFrmCofre>();
     m.RegistrarJanela<TFrmCaixa>();
     m.RegistrarJanela<TFrmContaReceber>();
+    m.RegistrarJanela<TFrmRelCtaReceber>();
+    m.RegistrarJanela<TFrmCarneImprimir>();
     m.RegistrarJanela<TFrmContaPagar>();
     m.RegistrarJanela<TFrmControleCartao>();
     m.RegistrarJanela<TFrmDemonstrativos>();

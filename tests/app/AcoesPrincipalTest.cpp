@@ -50,6 +50,8 @@ const QStringList kAcoesHabilitadas = {
     QStringLiteral("AcIBSCBSNCM"),
     QStringLiteral("AcEntradaXML"),
     QStringLiteral("AcBaixarReceber"),
+    QStringLiteral("AcCarneReceber"),
+    QStringLiteral("AcRelatorioReceber"),
     QStringLiteral("AcBaixarPagar"),
     QStringLiteral("AcCaixa"),
     QStringLiteral("AcBanco"),

@@ -294,7 +294,7 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[62].Versao, 64);
     EXPECT_EQ(a[63].Versao, 65);
     EXPECT_EQ(a[64].Versao, 66);
-    EXPECT_EQ(a[65].Versao, 0) << "slot 65 is not used";
+    EXPECT_EQ(a[65].Versao, 67);
     EXPECT_EQ(a[66].Versao, 68);
     for (std::size_t i = 67; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {

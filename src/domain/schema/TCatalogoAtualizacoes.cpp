@@ -430,5 +430,17 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
               QStringLiteral("formulário FrmDemonstrativos"))},
         true);
     FAtualizacoes[66].Preparo = Script(QStringLiteral("068-preparo")).split(u'\n');
+    // Receivables reports and payment booklets: the receivables' view with the columns the
+    // reports filter and print, the booklet's instalments, the wallets of collection, and the
+    // rights rows of the two windows.
+    poe(65, TAtualizacaoInfo::Create(67, Script(QStringLiteral("067")), S("RELATÓRIOS DE CONTAS A RECEBER E CARNÊS"), L),
+        {Tab("CAD_CARTEIRA"), Vis("VIEW_BOLETOS"), Vis("VIEW_FIN_CTARECEBER"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'VIEW_FIN_CTARECEBER' "
+                             "AND RDB$FIELD_NAME IN ('VALOR_TOTAL_TITULO', 'BLOQUEADO', 'DATA_PAGAMENTO')"),
+              3, QStringLiteral("colunas dos relatórios em VIEW_FIN_CTARECEBER")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) IN "
+                             "('FRMRELCTARECEBER', 'FRMCARNEIMPRIMIR')"),
+              2, QStringLiteral("direitos das janelas de relatórios a receber e carnês em FORMULARIO"))},
+        true);
 }
 

@@ -130,11 +130,12 @@ void Canvas::lines(const QRectF& box, const QStringList& lines, const QFont& fon
     }
 }
 
-void Canvas::line(double x1, double y1, double x2, double y2, double widthMm)
+void Canvas::line(double x1, double y1, double x2, double y2, double widthMm, Qt::PenStyle style)
 {
     if (!m_painter) return;
     QPen pen(Qt::black);
     pen.setWidthF(px(widthMm));
+    pen.setStyle(style);
     pen.setCapStyle(Qt::FlatCap);
     m_painter->setPen(pen);
     m_painter->drawLine(QPointF(px(x1), px(y1)), QPointF(px(x2), px(y2)));

@@ -54,7 +54,8 @@ public:
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, const QColor& colour = Qt::black);
     // Lines of text from the top of the box, one lineHeight apart.
     void lines(const QRectF& box, const QStringList& lines, const QFont& font, Qt::Alignment horizontal = Qt::AlignLeft);
-    void line(double x1, double y1, double x2, double y2, double widthMm = 0.2);
+    // A solid line, or dotted (Qt::DotLine) for a cut line.
+    void line(double x1, double y1, double x2, double y2, double widthMm = 0.2, Qt::PenStyle style = Qt::SolidLine);
     void frame(const QRectF& box, double widthMm = 0.2);
     void fill(const QRectF& box, const QColor& colour);
     // The image scaled into the box, keeping its proportions, centred.

@@ -35,27 +35,39 @@ void paintAll(const PagedDocument& document, QPagedPaintDevice& device, const st
 
 } // namespace
 
+namespace {
+
+// The document's pages as a PDF written into `device`.
+void pdfInto(const PagedDocument& document, QIODevice& device)
+{
+    QPdfWriter pdf(&device);
+    pdf.setResolution(600);
+    pdf.setTitle(document.title());
+    pdf.setCreator(QStringLiteral("Zorv"));
+    pdf.setPageLayout(QPageLayout(document.pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    paintAll(document, pdf, [&] { return pdf.newPage(); });
+}
+
+} // namespace
+
 QByteArray toPdf(const PagedDocument& document)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setResolution(600);
-        pdf.setTitle(document.title());
-        pdf.setCreator(QStringLiteral("Zorv"));
-        pdf.setPageLayout(QPageLayout(document.pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        paintAll(document, pdf, [&] { return pdf.newPage(); });
-    }
+    pdfInto(document, buffer);
     return buffer.data();
 }
 
 void writePdf(const PagedDocument& document, const QString& path)
 {
-    const QByteArray bytes = toPdf(document);
+    // Written straight into the file (a report of thousands of pages never sits in memory whole);
+    // the file appears only once complete.
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly))
+        throw InOutError(QStringLiteral("Não foi possível gravar o PDF %1: %2").arg(path, f.errorString()));
+    pdfInto(document, f);
+    if (!f.commit())
         throw InOutError(QStringLiteral("Não foi possível gravar o PDF %1: %2").arg(path, f.errorString()));
 }
 
