@@ -18,6 +18,10 @@
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "invoices/TFrmCadNFe.h"
+#include "invoices/TFrmNFeCC.h"
+#include "invoices/TFrmNFeCancelar.h"
+#include "invoices/TFrmNFeInutilizar.h"
 #include "invoices/TFrmNfeEntrada.h"
 #include "invoices/TFrmNotaFiscal.h"
 #include "invoices/TdmNFe.h"
@@ -62,6 +66,11 @@ void registrarModulos()
     m.CriarDmDashboard = [](QObject* owner) { return new TdmDashboard(owner); };
     m.CriarFrmDashboard = [](QWidget* parent) { return new TFrmDashboard(parent); };
     m.CadastrarEmpresa = [] { return TFrmCadEmpresa::CadastrarPrimeiraEmpresa(); };
+    // The NF-e list opens the entry window and the three event dialogs.
+    m.EditarNFe = &TFrmCadNFe::Editar;
+    m.CancelarNFe = &TFrmNFeCancelar::Executar;
+    m.CartaCorrecaoNFe = &TFrmNFeCC::Executar;
+    m.InutilizarNFe = &TFrmNFeInutilizar::Executar;
     // The supplier NF-e window registers a product from an item through the product register's
     // import mode.
     TFrmNfeEntrada::CadastroProduto() = [](const std::function<void(zorv::db::Dataset&)>& preencher, QWidget* parent) {

@@ -9,6 +9,7 @@
 #include "foundation/TdmConexao.h"
 #include "foundation/TfrmPrincipal.h"
 #include "invoices/TEmissaoNFe.h"
+#include "invoices/TEventosNFe.h"
 #include "invoices/TdmNFe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/report/Danfe.h"
@@ -516,9 +517,20 @@ void TFrmNotaFiscal::BtnReenviarClick()
         TConfigEmissaoNFe config;
         config.Contexto = ContextoDaSessao();
         config.WebServices = ConfiguracaoWebServices();
+        TConfigEventosNFe eventos;
+        eventos.Contexto = config.Contexto;
+        eventos.WebServices = config.WebServices;
         std::vector<TResultadoNFe> resultados;
+        int concluidas = 0;
+        // Cancellations and letters the authority registered but the database missed are
+        // finished first, from their saved answers.
         ExecutarForaDaTela(QStringLiteral("NF-e pendentes"), QStringLiteral("Aguarde... reenviando NF-e pendentes."),
-                           [&](zorv::db::Connection& c) { resultados = TEmissaoNFe(c, config).EnviarPendentes(); });
+                           [&](zorv::db::Connection& c) {
+                               concluidas = TEventosNFe(c, eventos).ConcluirPendentes();
+                               resultados = TEmissaoNFe(c, config).EnviarPendentes();
+                           });
+        if (concluidas > 0)
+            linhas << QStringLiteral("%1 evento(s) registrado(s) na SEFAZ concluído(s) no banco de dados.").arg(concluidas);
         for (const TResultadoNFe& r : resultados) linhas << r.Mensagem;
         if (resultados.empty()) linhas << QStringLiteral("Nenhuma NF-e pendente de envio.");
     } catch (const std::exception& e) {
