@@ -72,22 +72,7 @@ QPushButton* botao(QWidget* pai, const char* nome, const char* texto)
 TIDBEditDialog* lookup(QWidget* pai, const char* nome, QLineEdit* descricao, const QString& sql, const QString& retorno,
                        const QStringList& busca, const QString& vazio)
 {
-    auto* e = new TIDBEditDialog(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->SetEditType(etNumeric);
-    e->SetLabelCaption(QString());
-    e->SetEmptyText(QStringLiteral("Tecle F8"));
-    e->SQLdbFazBusca = true;
-    e->SQLdbFocusControl = descricao;
-    e->SQLdbSQL = {sql};
-    e->SQLdbCampoParametro = QStringLiteral("CODIGO");
-    e->SQLdbCampoRetorno = retorno;
-    e->SQLdbRetornoVazio = vazio;
-    e->SQLdbMaxLenght = 10;
-    e->ButtonKeyClickBtn = Qt::Key_F8;
-    e->DialogCaption = QStringLiteral("Pesquisa");
-    e->SearchQuery = busca;
-    return e;
+    return TIDBEditDialog::CriarCodigo(pai, nome, nullptr, descricao, sql, retorno, busca, vazio);
 }
 
 void campoBusca(TIDBEditDialog* e, const char* coluna, const char* titulo, bool numero)

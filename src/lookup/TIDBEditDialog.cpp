@@ -1,5 +1,7 @@
 #include "TIDBEditDialog.h"
 
+#include <QLineEdit>
+
 using zorv::lookup::SearchDataset;
 
 TIDBEditDialog::TIDBEditDialog(QWidget* AOwner) : TIDBEdit(AOwner)
@@ -37,4 +39,30 @@ void TIDBEditDialog::Assign(const TIDBEdit& Source)
 {
     TIDBEdit::Assign(Source);
     if (const auto* d = qobject_cast<const TIDBEditDialog*>(&Source)) SetConnection(d->FConnection);
+}
+
+TIDBEditDialog* TIDBEditDialog::CriarCodigo(QWidget* pai, const char* nome, zorv::db::Connection* c, QLineEdit* descricao,
+                                            const QString& sql, const QString& retorno, const QStringList& busca,
+                                            const QString& vazio)
+{
+    auto* e = new TIDBEditDialog(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    if (c) {
+        e->SetConnection(c);
+        e->SetConnectionDialog(c);
+    }
+    e->SetEditType(etNumeric);
+    e->SetLabelCaption(QString());
+    e->SetEmptyText(QStringLiteral("Tecle F8"));
+    e->SQLdbFazBusca = true;
+    e->SQLdbFocusControl = descricao;
+    e->SQLdbSQL = {sql};
+    e->SQLdbCampoParametro = QStringLiteral("CODIGO");
+    e->SQLdbCampoRetorno = retorno;
+    e->SQLdbRetornoVazio = vazio;
+    e->SQLdbMaxLenght = 10;
+    e->ButtonKeyClickBtn = Qt::Key_F8;
+    e->DialogCaption = QStringLiteral("Pesquisa");
+    e->SearchQuery = busca;
+    return e;
 }

@@ -14,6 +14,13 @@ public:
     void SetConnection(zorv::db::Connection* Value);
     void Assign(const TIDBEdit& Source) override;
 
+    // A code edit of a window that labels its fields itself: numeric, "Tecle F8" when empty, F8
+    // opens the search "Pesquisa" over `busca`; the statement `sql` (parameter :CODIGO) shows its
+    // column `retorno` in `descricao`, or `vazio` when no row has the code. `c` may be set later.
+    static TIDBEditDialog* CriarCodigo(QWidget* pai, const char* nome, zorv::db::Connection* c, QLineEdit* descricao,
+                                       const QString& sql, const QString& retorno, const QStringList& busca,
+                                       const QString& vazio);
+
 protected:
     zorv::lookup::SearchDataset* GetSearchDataSet() override { return FSearchQuery; }
     zorv::lookup::SearchDataset* GetCountDataSet() override { return FCountQuery; }

@@ -157,24 +157,9 @@ QLineEdit* leitura(QWidget* pai, const char* nome)
 TIDBEditDialog* lookup(QWidget* pai, const char* nome, Connection* c, QLineEdit* descricao, const QString& tabela,
                        const QStringList& busca, const QString& vazio)
 {
-    auto* e = new TIDBEditDialog(pai);
-    e->setObjectName(QString::fromLatin1(nome));
-    e->SetConnection(c);
-    e->SetConnectionDialog(c);
-    e->SetEditType(etNumeric);
-    e->SetLabelCaption(QString());   // the window's own labels name the fields
-    e->SetEmptyText(QStringLiteral("Tecle F8"));
-    e->SQLdbFazBusca = true;
-    e->SQLdbFocusControl = descricao;
-    e->SQLdbSQL = {QStringLiteral("SELECT CODIGO, NOME FROM %1 WHERE CODIGO=:CODIGO").arg(tabela)};
-    e->SQLdbCampoParametro = QStringLiteral("CODIGO");
-    e->SQLdbCampoRetorno = QStringLiteral("NOME");
-    e->SQLdbRetornoVazio = vazio;
-    e->SQLdbMaxLenght = 10;
-    e->ButtonKeyClickBtn = Qt::Key_F8;
-    e->DialogCaption = QStringLiteral("Pesquisa");
-    e->SearchQuery = busca;
-    return e;
+    return TIDBEditDialog::CriarCodigo(pai, nome, c, descricao,
+                                       QStringLiteral("SELECT CODIGO, NOME FROM %1 WHERE CODIGO=:CODIGO").arg(tabela),
+                                       QStringLiteral("NOME"), busca, vazio);
 }
 
 QDate dataDe(const QLineEdit* e) { return QDate::fromString(e->text().trimmed(), QStringLiteral("dd/MM/yyyy")); }
