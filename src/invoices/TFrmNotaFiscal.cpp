@@ -11,6 +11,8 @@
 #include "invoices/TEmissaoNFe.h"
 #include "invoices/TEventosNFe.h"
 #include "invoices/TdmNFe.h"
+
+#include <QDir>
 #include "platform/core/Exceptions.h"
 #include "platform/report/Danfe.h"
 #include "platform/ui/Modal.h"
@@ -212,6 +214,7 @@ void TFrmNotaFiscal::FormShow()
     BtnEmail->setEnabled(PodeImprimir());
     if (FMostrado) return;
     FMostrado = true;
+    ConcluirEventosPendentes();
     CarregarClientes();
     const QDate hoje = QDate::currentDate();
     maskInicio->setText(textoData(QDate(hoje.year(), hoje.month(), 1)));
@@ -220,6 +223,36 @@ void TFrmNotaFiscal::FormShow()
     MontarFiltro();
     if (GridVendas->rowCount() > 0) GridVendas->selectRow(GridVendas->rowCount() - 1);
     edtLoc->setFocus();
+}
+
+// Once per run of the program, before the first list: cancellations and correction letters the
+// authority registered while the program was killed (or the database failed) are recorded from
+// their saved answers. Nothing is asked of the authority.
+void TFrmNotaFiscal::ConcluirEventosPendentes()
+{
+    static bool concluido = false;
+    if (concluido) return;
+    concluido = true;
+    TConfigEventosNFe eventos;
+    try {
+        eventos.Contexto = ContextoDaSessao();
+        eventos.WebServices = ConfiguracaoWebServices();
+    } catch (const std::exception&) {
+        return; // no NF-e set up (certificate, module): nothing can have been registered
+    }
+    try {
+        const QString pasta = eventos.WebServices.saveDir;
+        if (pasta.isEmpty() || QDir(pasta).entryList({QStringLiteral("11011*-procEventoNFe*.xml")}, QDir::Files).isEmpty()) return;
+        int concluidas = 0;
+        ExecutarForaDaTela(QStringLiteral("NF-e"), QStringLiteral("Aguarde... concluindo eventos registrados na SEFAZ."),
+                           [&](zorv::db::Connection& c) { concluidas = TEventosNFe(c, eventos).ConcluirPendentes(); });
+        if (concluidas > 0)
+            TSistemaMensagens::Informar(
+                QStringLiteral("%1 evento(s) registrado(s) na SEFAZ concluído(s) no banco de dados.").arg(concluidas),
+                QStringLiteral("NF-e"));
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(QStringLiteral("Não foi possível concluir os eventos pendentes da NF-e: ") + zorv::messageOf(e));
+    }
 }
 
 void TFrmNotaFiscal::CarregarClientes()

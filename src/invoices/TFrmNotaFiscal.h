@@ -56,6 +56,7 @@ public:
     void BtnReenviarClick();
     // The current note's situation at the authority, in "Situação da Nota Fiscal na SEFAZ".
     void ConsultarSituacaoSEFAZ();
+    void ConcluirEventosPendentes();
 
     const QList<TNotaListada>& Linhas() const { return FLinhas; }
     const TNotaListada* LinhaAtual() const;
