@@ -1,9 +1,12 @@
 #include "invoices/TFrmNFeCancelar.h"
 
+#include "domain/TServicos.h"
 #include "foundation/TSistemaMensagens.h"
 #include "invoices/TNFeEventosTela.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/WorkerRun.h"
+#include "pos/TEmailVendaPDV.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TFrmNFeCancelar::TFrmNFeCancelar(QWidget* parent) : QDialog(parent)
@@ -134,6 +138,28 @@ bool TFrmNFeCancelar::Executar(QWidget* parent, zorv::db::Connection& aConexao, 
                                       [&](TEventosNFe& e) { return e.Cancelar(aVenda, justificativa); });
     } catch (const std::exception& e) {
         r.Mensagem = zorv::messageOf(e);
+    }
+    if (r.Ok) {
+        // The accountant gets the cancelled note with its event. The cancellation stays whatever
+        // the mail does; a mail the server did not take is kept and sent again later.
+        try {
+            const zorv::db::ConnectionParams params = aConexao.params();
+            TEmailVendaPDV::TResultado m;
+            TSistemaMensagens::MsgEsperar(QStringLiteral("Cancelar NF-e: ") + TEventosNFe::Numero6(numero),
+                                          QStringLiteral("Aguarde... enviando o cancelamento ao contador."), true);
+            const auto fechar = qScopeGuard([] { TSistemaMensagens::MsgEsperar({}, {}, false); });
+            zorv::ui::runOffScreenThread(parent ? parent->window() : nullptr, [&] {
+                zorv::db::Connection propria;
+                propria.open(params);
+                TEmailVendaPDV email(propria, aContexto.Empresa, TServicos::ConfiguracaoEmail(aContexto.Empresa));
+                email.Documento = QStringLiteral("NF-e");
+                m = email.EnviarCancelamentoAoContador(aVenda);
+            });
+            if (!m.Erros.isEmpty())
+                r.Mensagem += QStringLiteral("\r\n\r\nO e-mail ao contador não foi enviado: ") + m.Erros.join(QStringLiteral("\r\n"));
+        } catch (const std::exception& e) {
+            r.Mensagem += QStringLiteral("\r\n\r\nO e-mail ao contador não foi enviado: ") + zorv::messageOf(e);
+        }
     }
     TNFeEventosTela::Mostrar(r);
     return r.Ok;

@@ -4,6 +4,7 @@
 // work off the screen's thread.
 #include <gtest/gtest.h>
 #include "EmissaoNFeTeste.h"
+#include "SmtpPeer.h"
 
 #include "invoices/TFrmNFeCC.h"
 #include "invoices/TFrmNFeCancelar.h"
@@ -79,7 +80,18 @@ TEST_F(FrmNFeEventosTest, CancellationDialogTakesSixteenCharacters)
     script.then(answer::key(Qt::Key_Return)); // "O minimo é 16 caracteres."
     script.then(answer::key(Qt::Key_Return)); // "Tem certeza que deseja CANCELAR esta NF-e?"
     script.then(answer::key(Qt::Key_Return)); // the outcome
-    EXPECT_TRUE(TFrmNFeCancelar::Executar(nullptr, conn, contexto(), v));
+    // The accountant gets the cancelled note by mail.
+    SmtpPeer peer;
+    ZORV_START_SMTP_PEER(peer);
+    TContextoOperacao ctx = contexto();
+    ctx.Empresa.EMAIL_SMTPHOST = QStringLiteral("127.0.0.1");
+    ctx.Empresa.EMAIL_SMTPPORTA = peer.port();
+    ctx.Empresa.EMAIL_USUARIO = QStringLiteral("loja@exemplo.com.br");
+    ctx.Empresa.EMAIL_ENVIA_XML = QStringLiteral("SIM");
+    ctx.Empresa.EMAIL_ENVIA_XML_EMAIL = QStringLiteral("contador@escritorio.com.br");
+    EXPECT_TRUE(TFrmNFeCancelar::Executar(nullptr, conn, ctx, v));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received().size() == 1; }, 5000));
+    EXPECT_EQ(peer.received().first().rcptTos, QStringList{QStringLiteral("contador@escritorio.com.br")});
     const QString caixas = mostrados();
     EXPECT_TRUE(caixas.contains(QStringLiteral("O minimo é 16 caracteres."))) << caixas.toStdString();
     EXPECT_TRUE(caixas.contains(QStringLiteral("Tem certeza que deseja CANCELAR esta NF-e?"))) << caixas.toStdString();
