@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 TdmNFe* dmNFe = nullptr;
 
@@ -161,6 +162,12 @@ QString TdmNFe::TextoStatus(zorv::fiscal::ws::Activity aStatus)
 
 void TdmNFe::ACBrNFe1StatusChange(zorv::fiscal::ws::Activity aStatus)
 {
+    // The web services run on worker threads and tell their steps from there: the wait window
+    // is shown from this object's own (the screen's) thread, in the order the steps came.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, aStatus] { ACBrNFe1StatusChange(aStatus); }, Qt::QueuedConnection);
+        return;
+    }
     const QString texto = TextoStatus(aStatus);
     if (texto.isEmpty())
         TSistemaMensagens::MsgEsperar(QString(), QString(), false);

@@ -3,14 +3,19 @@
 // an unknown SSL kind refused, the certificate parsed once per file and password (a password
 // with accents and symbols included), the DANFE's logo and the wait window's texts.
 #include <gtest/gtest.h>
+#include "foundation/TFrmStatus.h"
 #include "NFeTeste.h"
 
 #include "platform/core/DataRoot.h"
 #include "platform/fiscal/FiscalError.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <thread>
 
 using namespace zorv;
 using namespace zorv::test;
@@ -188,4 +193,16 @@ TEST_F(DmNFeTest, LogoAndWaitWindowTexts)
         {Activity::Event, "Enviando evento..."},
     };
     for (const auto& [a, t] : textos) EXPECT_EQ(TdmNFe::TextoStatus(a), QString::fromUtf8(t));
+
+    // A step told from a worker thread reaches the wait window on the screen's thread.
+    const auto passo = nfe->Configuracao().onActivity;
+    ASSERT_TRUE(passo);
+    std::thread([&] { passo(Activity::Sending); }).join();
+    QCoreApplication::processEvents();
+    ASSERT_NE(FrmStatus, nullptr);
+    EXPECT_TRUE(FrmStatus->isVisible());
+    EXPECT_EQ(FrmStatus->lblStatus->text(), QStringLiteral("Enviando dados da NFe..."));
+    std::thread([&] { passo(Activity::Idle); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(FrmStatus->isVisible());
 }
