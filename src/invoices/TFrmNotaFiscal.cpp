@@ -41,6 +41,12 @@ using zorv::Money;
 
 namespace {
 
+// What the list tells after recording the events the database had missed.
+QString eventosConcluidos(int aQuantidade)
+{
+    return QStringLiteral("%1 evento(s) registrado(s) na SEFAZ concluído(s) no banco de dados.").arg(aQuantidade);
+}
+
 const QString kFormulario = QStringLiteral("FrmNotaFiscal");
 const QString kIndisponivel = QStringLiteral("Função não disponível nesta versão.");
 const char* const kTitulos[] = {"Número", "Dt. Emissão", "Dt. Saída", "Cliente", "Chave", "Protocolo", "Total"};
@@ -248,7 +254,7 @@ void TFrmNotaFiscal::ConcluirEventosPendentes()
                            [&](zorv::db::Connection& c) { concluidas = TEventosNFe(c, eventos).ConcluirPendentes(); });
         if (concluidas > 0)
             TSistemaMensagens::Informar(
-                QStringLiteral("%1 evento(s) registrado(s) na SEFAZ concluído(s) no banco de dados.").arg(concluidas),
+                eventosConcluidos(concluidas),
                 QStringLiteral("NF-e"));
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Não foi possível concluir os eventos pendentes da NF-e: ") + zorv::messageOf(e));
@@ -563,7 +569,7 @@ void TFrmNotaFiscal::BtnReenviarClick()
                                resultados = TEmissaoNFe(c, config).EnviarPendentes();
                            });
         if (concluidas > 0)
-            linhas << QStringLiteral("%1 evento(s) registrado(s) na SEFAZ concluído(s) no banco de dados.").arg(concluidas);
+            linhas << eventosConcluidos(concluidas);
         for (const TResultadoNFe& r : resultados) linhas << r.Mensagem;
         if (resultados.empty()) linhas << QStringLiteral("Nenhuma NF-e pendente de envio.");
     } catch (const std::exception& e) {
