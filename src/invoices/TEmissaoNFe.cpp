@@ -32,6 +32,9 @@ QString texto(const std::exception& e) { return messageOf(e); }
 bool comProtocolo(int cStat) { return fiscal::ws::isAuthorisedStatus(cStat) || fiscal::ws::isDeniedStatus(cStat); }
 
 const QString kDenegado = QStringLiteral("DENEGADO");
+constexpr int kNaoConsta = 217;             // the authority holds no document of that key
+constexpr int kParalisado = 108;            // the service stopped for a short while
+constexpr int kParalisadoSemPrevisao = 109; // the service stopped with no forecast
 const QString kFechado = QStringLiteral("FECHADO");
 
 bool cartao(const QString& tipo) { return tipo == u"FPCARTAODEBITO" || tipo == u"FPCARTAOCREDITO"; }
@@ -132,7 +135,7 @@ TEmissaoNFe::Venda TEmissaoNFe::ler(int aVenda) const
 
 bool TEmissaoNFe::PrimeiraTransmissao(int aVenda) const { return ler(aVenda).numero <= 0; }
 
-TResultadoNFe TEmissaoNFe::Emitir(int aVenda)
+TResultadoNFe TEmissaoNFe::Emitir(int aVenda, TFormaEmissaoNFe aForma)
 {
     TResultadoNFe r;
     try {
@@ -159,7 +162,7 @@ TResultadoNFe TEmissaoNFe::Emitir(int aVenda)
         }
         TResultadoNFe recusa = verificar(v);
         if (recusa.Desfecho == TDesfechoNFe::Recusada) return recusa;
-        return enviar(ler(aVenda));
+        return enviar(ler(aVenda), aForma);
     } catch (const std::exception& e) {
         r.Desfecho = TDesfechoNFe::Falha;
         r.Mensagem = QStringLiteral("Erro ao transmitir a NF-e: ") + texto(e);
@@ -253,7 +256,7 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
     return r;
 }
 
-TResultadoNFe TEmissaoNFe::enviar(const Venda& venda)
+TResultadoNFe TEmissaoNFe::enviar(const Venda& venda, TFormaEmissaoNFe aForma)
 {
     Venda v = venda;
     TResultadoNFe r;
@@ -278,6 +281,11 @@ TResultadoNFe TEmissaoNFe::enviar(const Venda& venda)
     }
     r.Numero = v.numero;
 
+    // Whether a new key may replace the stored one: no document of this invoice can be at the
+    // authority under it (none left, or the authority said it holds none).
+    bool chaveLivre = v.chave.isEmpty();
+    const int tpEmisChave = v.chave.isEmpty() ? 0 : v.chave.mid(34, 1).toInt();
+
     // A key stored: the authority is asked about it before anything is sent again.
     if (!v.chave.isEmpty()) {
         status(QStringLiteral("Verificando situação da NF-e nº %1...").arg(v.numero));
@@ -297,10 +305,14 @@ TResultadoNFe TEmissaoNFe::enviar(const Venda& venda)
             if (adotar(v, v.chave, q.protocol, r)) return r;
             return r;
         }
+        chaveLivre = q.cStat == kNaoConsta;
     }
 
+    TContingenciaNFe contingencia;
+    if (!escolherEmissao(v, aForma, chaveLivre, tpEmisChave, contingencia, r)) return r;
+
     status(QStringLiteral("Gerando NF-e nº %1...").arg(v.numero));
-    fiscal::NFe doc = TGeradorNFe(m_conexao, empresa).Gerar(v.codigo, v.operacao);
+    fiscal::NFe doc = TGeradorNFe(m_conexao, empresa).Gerar(v.codigo, v.operacao, QDateTime::currentDateTime(), contingencia);
     status(QStringLiteral("Assinando e validando a NF-e nº %1...").arg(v.numero));
     const fiscal::SignedDocument s = fiscal::DocumentSigner::sign(doc, assinante());
     r.Chave = s.accessKey;
@@ -364,6 +376,79 @@ TResultadoNFe TEmissaoNFe::enviar(const Venda& venda)
                      .arg(a.error)
                      .arg(v.numero);
     return r;
+}
+
+// Where the new document goes. Normal: the state's authoriser, unless its service reports
+// itself stopped; then nothing is sent, the invoice stays pending and, when its key is free,
+// the result offers the virtual authoriser. ContingenciaSVC: the virtual authoriser, when it
+// is in operation and the key is free. A document already sent to the virtual authoriser
+// without a settled answer goes there again under its key. False: r holds the pending result.
+bool TEmissaoNFe::escolherEmissao(const Venda& v, TFormaEmissaoNFe aForma, bool aChaveLivre, int aTpEmisChave,
+                                  TContingenciaNFe& aContingencia, TResultadoNFe& r)
+{
+    const QString uf = m_cliente->settings().uf.toUpper();
+    const int svc = m_cliente->table().svcEmissionType(uf);
+    const QString autorizador = svc ? m_cliente->table().authorizer(uf, 55, svc) : QString();
+    auto pendente = [&](const QString& m, const QString& situacao) {
+        r.Desfecho = TDesfechoNFe::Pendente;
+        r.Mensagem = m;
+        if (!situacao.isEmpty())
+            m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ = :M WHERE CODIGO = :V"),
+                              {{QStringLiteral("M"), situacao.left(500)}, {QStringLiteral("V"), v.codigo}});
+        return false;
+    };
+    auto emContingencia = [&](int aTpEmis) {
+        aContingencia.TipoEmissao = aTpEmis;
+        aContingencia.Inicio = QDateTime::currentDateTime();
+        aContingencia.Justificativa =
+            QStringLiteral("SEFAZ %1 com o serviço de autorização paralisado; NF-e emitida no %2.").arg(uf, autorizador);
+        return true;
+    };
+
+    const bool chaveSvc = aTpEmisChave == 6 || aTpEmisChave == 7;
+    if (aForma == TFormaEmissaoNFe::ContingenciaSVC) {
+        if (!svc)
+            return pendente(QStringLiteral("A UF %1 não tem autorizador virtual de contingência (SVC).").arg(uf), {});
+        if (!aChaveLivre && aTpEmisChave != svc)
+            return pendente(QStringLiteral("A NF-e nº %1 já foi enviada à SEFAZ com a chave %2 e a SEFAZ ainda não disse se a recebeu.\r\n"
+                                           "Ela só pode ir para a contingência (%3) depois dessa resposta: transmita-a novamente "
+                                           "quando a SEFAZ voltar.")
+                                .arg(v.numero)
+                                .arg(v.chave, autorizador),
+                            {});
+        status(QStringLiteral("Verificando Status do servico %1...").arg(autorizador));
+        const fiscal::ws::StatusResult st = m_cliente->status(svc);
+        if (!st.inOperation()) {
+            const QString motivo = st.answered() ? QStringLiteral("%1 - %2").arg(st.cStat).arg(st.xMotivo) : st.error;
+            return pendente(QStringLiteral("O %1 não está em operação: %2\r\n\r\n"
+                                           "A NF-e nº %3 continua pendente com o seu número; transmita-a novamente mais tarde.")
+                                .arg(autorizador, motivo)
+                                .arg(v.numero),
+                            motivo);
+        }
+        return emContingencia(svc);
+    }
+    // Sent to the virtual authoriser before, with no settled answer: there again, same key.
+    if (chaveSvc && !aChaveLivre) return emContingencia(aTpEmisChave);
+
+    const fiscal::ws::StatusResult st = m_cliente->status();
+    if (st.answered() && (st.cStat == kParalisado || st.cStat == kParalisadoSemPrevisao)) {
+        const QString motivo = QStringLiteral("%1 - %2").arg(st.cStat).arg(st.xMotivo);
+        QString m = QStringLiteral("A SEFAZ %1 informa que o serviço de autorização está fora de operação:\r\n%2\r\n\r\n"
+                                   "Nada foi enviado. A NF-e nº %3 continua pendente com o seu número.")
+                        .arg(uf, motivo)
+                        .arg(v.numero);
+        if (svc && aChaveLivre) {
+            r.TipoEmissaoSVC = svc;
+            r.AutorizadorSVC = autorizador;
+            m += QStringLiteral("\r\nEla pode ser emitida agora em contingência pelo %1.").arg(autorizador);
+        } else {
+            m += QStringLiteral("\r\nTransmita-a novamente quando a SEFAZ voltar.");
+        }
+        return pendente(m, motivo);
+    }
+    // Running, or no answer: the send tells (and leaves the invoice pending when it gets none).
+    return true;
 }
 
 // The authority holds that key with a protocol: the document of it we saved becomes the

@@ -22,8 +22,15 @@
 //  - any other answer: its code and message stored, the invoice open with number and key;
 //  - no answer (the authority unreachable, a time-out the look-up by key could not settle):
 //    the invoice stays open and pending with its number, key and signed document, and is sent
-//    again later (EnviarPendentes, or a new attempt) after asking by the key.
+//    again later (EnviarPendentes, or a new attempt) after asking by the key;
+//  - before a new document leaves, the state's service is asked for its status. When it
+//    reports itself stopped (108, 109) nothing is sent: the invoice stays pending and, when
+//    no earlier document of it can be at the authority (none was sent, or the authority
+//    said it holds none), the result offers the state's virtual authoriser (SVC-AN or
+//    SVC-RS). Emitir with ContingenciaSVC then issues it there: tpEmis 6 or 7, dhCont and
+//    xJust, a new key, signed again. A document whose fate is unknown is never re-keyed.
 #include "domain/TContextoOperacao.h"
+#include "invoices/TGeradorNFe.h"
 #include "platform/fiscal/ws/SefazClient.h"
 
 #include <QString>
@@ -48,6 +55,12 @@ enum class TDesfechoNFe {
     Falha,      // a local failure (database, folder, certificate): nothing booked
 };
 
+// Where the document goes.
+enum class TFormaEmissaoNFe {
+    Normal,          // the state's authoriser
+    ContingenciaSVC, // the state's virtual authoriser, while the state's service is stopped
+};
+
 // Where a refusal sends the user in the entry window.
 enum class TPendenciaNFe { Nenhuma, ChaveReferenciada, Parcelas, Cartao, Dados };
 
@@ -62,6 +75,10 @@ struct TResultadoNFe {
     QString Protocolo;
     QString Arquivo;         // NFE_ARQUIVO: the nfeProc of an authorised or denied document
     QString Mensagem;        // what the window shows
+    // Pending because the state's service is stopped: the virtual authoriser that may issue
+    // the note now (its tpEmis, 6 or 7, and its name); 0 and "" when there is no such offer.
+    int TipoEmissaoSVC = 0;
+    QString AutorizadorSVC;
     bool Fechada() const { return Desfecho == TDesfechoNFe::Autorizada; }
 };
 
@@ -84,7 +101,7 @@ public:
     bool PrimeiraTransmissao(int aVenda) const;
 
     // Issues the invoice's NF-e, as described above.
-    TResultadoNFe Emitir(int aVenda);
+    TResultadoNFe Emitir(int aVenda, TFormaEmissaoNFe aForma = TFormaEmissaoNFe::Normal);
 
     // The company's invoices numbered but neither settled nor closed (lowest number first).
     std::vector<int> Pendentes() const;
@@ -103,7 +120,9 @@ private:
     struct Venda;
     Venda ler(int aVenda) const;
     TResultadoNFe verificar(const Venda& v);
-    TResultadoNFe enviar(const Venda& v);
+    TResultadoNFe enviar(const Venda& v, TFormaEmissaoNFe aForma);
+    bool escolherEmissao(const Venda& v, TFormaEmissaoNFe aForma, bool aChaveLivre, int aTpEmisChave,
+                         TContingenciaNFe& aContingencia, TResultadoNFe& r);
     TResultadoNFe concluir(const Venda& v, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt,
                            const QString& aArquivo);
     bool adotar(const Venda& v, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt, TResultadoNFe& r);

@@ -1028,43 +1028,60 @@ void TFrmCadNFe::Transmitir()
     const QString titulo = QStringLiteral("Enviando NF-e");
     TResultadoNFe r;
     std::optional<TResultadoDocumentosNFe> docs;
-    TSistemaMensagens::MsgEsperar(titulo, QStringLiteral("Iniciando processamento..."), true);
-    {
-        // A step reported just before the work ended never opens the wait window again.
-        const auto esperando = std::make_shared<bool>(true);
-        const auto fecharEspera = qScopeGuard([esperando] {
-            *esperando = false;
-            TSistemaMensagens::MsgEsperar({}, {}, false);
-        });
-        try {
-            QPointer<TFrmCadNFe> eu(this);
-            zorv::ui::runOffScreenThread(window(), [&] {
-                zorv::db::Connection propria;
-                propria.open(params);
-                TEmissaoNFe emissao(propria, config);
-                emissao.OnStatusChange = [eu, titulo, esperando](const QString& t) {
-                    QMetaObject::invokeMethod(
-                        qApp, [eu, titulo, t, esperando] { if (eu && *esperando) TSistemaMensagens::MsgEsperar(titulo, t, true); },
-                        Qt::QueuedConnection);
-                };
-                r = emissao.Emitir(venda);
-                // Printed and mailed once: on the attempt that authorised the note.
-                if (r.Fechada() && !r.JaFechada) {
-                    if (emissao.OnStatusChange) emissao.OnStatusChange(QStringLiteral("Imprimindo o DANFE e enviando e-mails..."));
-                    docs = TDocumentosNFe(propria, documentos).Concluir(venda);
-                }
+    TFormaEmissaoNFe forma = TFormaEmissaoNFe::Normal;
+    bool mostrar = true;
+    for (;;) {
+        TSistemaMensagens::MsgEsperar(titulo, QStringLiteral("Iniciando processamento..."), true);
+        {
+            // A step reported just before the work ended never opens the wait window again.
+            const auto esperando = std::make_shared<bool>(true);
+            const auto fecharEspera = qScopeGuard([esperando] {
+                *esperando = false;
+                TSistemaMensagens::MsgEsperar({}, {}, false);
             });
-        } catch (const std::exception& e) {
-            r.Desfecho = TDesfechoNFe::Falha;
-            r.Mensagem = QStringLiteral("Erro ao transmitir a NF-e: ") + zorv::messageOf(e);
+            try {
+                QPointer<TFrmCadNFe> eu(this);
+                zorv::ui::runOffScreenThread(window(), [&] {
+                    zorv::db::Connection propria;
+                    propria.open(params);
+                    TEmissaoNFe emissao(propria, config);
+                    emissao.OnStatusChange = [eu, titulo, esperando](const QString& t) {
+                        QMetaObject::invokeMethod(
+                            qApp,
+                            [eu, titulo, t, esperando] {
+                                if (eu && *esperando) TSistemaMensagens::MsgEsperar(titulo, t, true);
+                            },
+                            Qt::QueuedConnection);
+                    };
+                    r = emissao.Emitir(venda, forma);
+                    // Printed and mailed once: on the attempt that authorised the note.
+                    if (r.Fechada() && !r.JaFechada) {
+                        if (emissao.OnStatusChange)
+                            emissao.OnStatusChange(QStringLiteral("Imprimindo o DANFE e enviando e-mails..."));
+                        docs = TDocumentosNFe(propria, documentos).Concluir(venda);
+                    }
+                });
+            } catch (const std::exception& e) {
+                r.Desfecho = TDesfechoNFe::Falha;
+                r.Mensagem = QStringLiteral("Erro ao transmitir a NF-e: ") + zorv::messageOf(e);
+            }
         }
+        // The state's service stopped: the user may send the note to its virtual authoriser.
+        if (r.Desfecho != TDesfechoNFe::Pendente || r.TipoEmissaoSVC <= 0 || forma != TFormaEmissaoNFe::Normal) break;
+        if (!TSistemaMensagens::Confirmar(
+                r.Mensagem + QStringLiteral("\r\n\r\nEmitir a NF-e em contingência pelo %1?").arg(r.AutorizadorSVC),
+                QStringLiteral("Contingência"))) {
+            mostrar = false; // the user has read why it stays pending
+            break;
+        }
+        forma = TFormaEmissaoNFe::ContingenciaSVC;
     }
     FUltimaEmissao = r;
     FUltimosDocumentos = docs;
-    ConcluirEmissao(r);
+    ConcluirEmissao(r, mostrar);
 }
 
-void TFrmCadNFe::ConcluirEmissao(const TResultadoNFe& r)
+void TFrmCadNFe::ConcluirEmissao(const TResultadoNFe& r, bool aMostrarPendencia)
 {
     Gravado();
     switch (r.Desfecho) {
@@ -1091,7 +1108,9 @@ void TFrmCadNFe::ConcluirEmissao(const TResultadoNFe& r)
         if (!zorv::ui::ModalHost::finish(this, QDialog::Accepted)) FecharJanela();
         return;
     case TDesfechoNFe::Rejeitada: TSistemaMensagens::Erro(r.Mensagem, QStringLiteral("NF-e rejeitada")); break;
-    case TDesfechoNFe::Pendente: TSistemaMensagens::Atencao(r.Mensagem, QStringLiteral("NF-e pendente")); break;
+    case TDesfechoNFe::Pendente:
+        if (aMostrarPendencia) TSistemaMensagens::Atencao(r.Mensagem, QStringLiteral("NF-e pendente"));
+        break;
     case TDesfechoNFe::Falha: TSistemaMensagens::Erro(r.Mensagem, kTitulo); break;
     case TDesfechoNFe::Recusada:
         switch (r.Pendencia) {

@@ -192,7 +192,7 @@ private:
     void MoverPesquisa(int ADelta, bool AExtremo = false);
     void Mostrar(const QString& AMensagem, const QString& ATitulo, bool AErro = false);
     void Falha(const QString& AAcao, const std::exception& AErro);
-    void ConcluirEmissao(const TResultadoNFe& AResultado);
+    void ConcluirEmissao(const TResultadoNFe& AResultado, bool aMostrarPendencia = true);
     void Gravado();
     void LigarConexao();
 

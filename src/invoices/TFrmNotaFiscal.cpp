@@ -570,7 +570,12 @@ void TFrmNotaFiscal::BtnReenviarClick()
                            });
         if (concluidas > 0)
             linhas << eventosConcluidos(concluidas);
-        for (const TResultadoNFe& r : resultados) linhas << r.Mensagem;
+        for (const TResultadoNFe& r : resultados) {
+            linhas << r.Mensagem;
+            // The contingency is the user's choice, asked in the note's own window.
+            if (r.TipoEmissaoSVC > 0)
+                linhas.last() += QStringLiteral("\r\nPara emiti-la em contingência, abra a nota (F3 - Alterar) e transmita-a.");
+        }
         if (resultados.empty()) linhas << QStringLiteral("Nenhuma NF-e pendente de envio.");
     } catch (const std::exception& e) {
         linhas << zorv::messageOf(e);

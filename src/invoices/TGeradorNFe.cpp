@@ -129,7 +129,8 @@ std::unique_ptr<TGeradorNFe::Dados> TGeradorNFe::carregar(int aVenda)
     return d;
 }
 
-QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateTime& aAgora, NFe& n, int aNumeroPrevisto)
+QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateTime& aAgora, NFe& n, int aNumeroPrevisto,
+                            const TContingenciaNFe& aContingencia)
 {
     InfNFe& inf = n.infNFe;
     Ide& ide = inf.ide;
@@ -275,6 +276,14 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     if (c.UsarContingencia) {
         ide.dhCont = formatDateTime(aAgora);
         ide.xJust = QStringLiteral("Problema técnico com a internet.");
+    }
+    if (aContingencia.TipoEmissao == 6 || aContingencia.TipoEmissao == 7) {
+        const QString justificativa = aContingencia.Justificativa.simplified();
+        if (justificativa.size() < 15 || justificativa.size() > 256)
+            return QStringLiteral("A justificativa da contingência deve ter de 15 a 256 caracteres.");
+        ide.tpEmis = QString::number(aContingencia.TipoEmissao);
+        ide.dhCont = formatDateTime(aContingencia.Inicio.isValid() ? aContingencia.Inicio : aAgora);
+        ide.xJust = justificativa;
     }
     const QString chaveReferenciada = digitos(d.s("CHAVE_NFE_REFERENCIADA"));
     const bool devolucao = ide.finNFe == u"4";
@@ -444,12 +453,12 @@ QString TGeradorNFe::Verificar(int aVenda, const QString& aTipoOperacao, const Q
     }
 }
 
-NFe TGeradorNFe::Gerar(int aVenda, const QString& aTipoOperacao, const QDateTime& aAgora)
+NFe TGeradorNFe::Gerar(int aVenda, const QString& aTipoOperacao, const QDateTime& aAgora, const TContingenciaNFe& aContingencia)
 {
     const auto d = carregar(aVenda);
     if (!d) throw zorv::InvalidOperation(QStringLiteral("Venda não encontrada!"));
     NFe n;
-    const QString erro = montar(*d, aTipoOperacao, aAgora, n);
+    const QString erro = montar(*d, aTipoOperacao, aAgora, n, 0, aContingencia);
     if (!erro.isEmpty()) throw zorv::InvalidOperation(erro);
     AccessKey::apply(n);
     return n;

@@ -13,8 +13,9 @@
 //  - ide: natOp the CFOP's description; cNF the number plus 10; dhEmi the issue date and
 //    dhSaiEnt the exit date (the issue date without one), both at the time of generation;
 //    tpEmis 2 with dhCont and xJust "Problema técnico com a internet." for a sale whose
-//    STATUS is "CONTIGENCIA" (any case); tpAmb from NFE_AMBIENTE ("0" production, "1" or
-//    "2" homologation, anything else refused); finNFe from FINALIDADE (1 complementary,
+//    STATUS is "CONTIGENCIA" (any case), or the virtual authoriser's tpEmis (6, 7) with its
+//    dhCont and xJust when the issue asks for it (TContingenciaNFe); tpAmb from NFE_AMBIENTE
+//    ("0" production, "1" or "2" homologation, anything else refused); finNFe from FINALIDADE (1 complementary,
 //    2 adjustment, 3 return, else normal); indPres 1; verProc "Zorv 6.0.0.1";
 //  - emit from the company, CRT from REGIME_TRIB (1 to 4); autXML the accountant's CNPJ;
 //  - dest: idDest 2 when the customer's state is not the company's; indIEDest 1 with the
@@ -43,6 +44,15 @@
 #include <memory>
 #include <optional>
 
+// A document issued in the virtual authoriser's contingency (SVC-AN 6, SVC-RS 7): its
+// emission type, the moment the contingency began (dhCont) and why (xJust, 15 to 256
+// characters). TipoEmissao 0 leaves the emission as the sale says.
+struct TContingenciaNFe {
+    int TipoEmissao = 0;
+    QDateTime Inicio;
+    QString Justificativa;
+};
+
 class TGeradorNFe {
 public:
     TGeradorNFe(zorv::db::Connection& aConexao, int aEmpresa);
@@ -66,7 +76,8 @@ public:
 
     // The document, its access key applied (unsigned). Throws zorv::InvalidOperation with
     // Verificar's message when the invoice cannot become an NF-e.
-    zorv::fiscal::NFe Gerar(int aVenda, const QString& aTipoOperacao, const QDateTime& aAgora = QDateTime::currentDateTime());
+    zorv::fiscal::NFe Gerar(int aVenda, const QString& aTipoOperacao, const QDateTime& aAgora = QDateTime::currentDateTime(),
+                            const TContingenciaNFe& aContingencia = {});
 
     // The sale's values as the last call read them.
     const Cabecalho& Lido() const { return m_lido; }
@@ -81,7 +92,7 @@ private:
     struct Dados;
     std::unique_ptr<Dados> carregar(int aVenda);
     QString montar(Dados& d, const QString& aTipoOperacao, const QDateTime& aAgora, zorv::fiscal::NFe& aNota,
-                   int aNumeroPrevisto = 0);
+                   int aNumeroPrevisto = 0, const TContingenciaNFe& aContingencia = {});
 
     zorv::db::Connection& m_conexao;
     int m_empresa;

@@ -55,11 +55,11 @@ protected:
         return v;
     }
 
-    TResultadoNFe emitir(int v, const TConfigEmissaoNFe& c)
+    TResultadoNFe emitir(int v, const TConfigEmissaoNFe& c, TFormaEmissaoNFe forma = TFormaEmissaoNFe::Normal)
     {
         TEmissaoNFe e(conn, c);
         e.OnStatusChange = [this](const QString& t) { textos << t; };
-        const TResultadoNFe r = e.Emitir(v);
+        const TResultadoNFe r = e.Emitir(v, forma);
         guardar(r);
         return r;
     }

@@ -276,3 +276,74 @@ TEST_F(EmissaoNFeTest, CardNoteIsSentAndInstalmentsCarryTheNumber)
     EXPECT_EQ(caixaRows(p), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND NOTAFISCAL = '12'"), p), 2);
 }
+
+// The state's service reports itself stopped (108): nothing is sent and the note stays pending,
+// the state's virtual authoriser offered. Issued there (SP: SVC-AN), the document has tpEmis 6,
+// dhCont and xJust, a key of its own and a valid signature, and is authorised and booked once.
+// A note whose first document may be at the state is never re-keyed: it waits until the state
+// says it holds none; a virtual authoriser stopped too leaves the note pending.
+TEST_F(EmissaoNFeTest, StoppedStateServiceSendsTheNoteToTheVirtualAuthoriser)
+{
+    SefazStandIn svc;
+    TConfigEmissaoNFe c = configuracao(700);
+    c.WebServices = standInSettings(sefaz, pasta + QStringLiteral("/xml"), 55, &svc);
+    c.WebServices.timeoutMs = 700;
+
+    // A first document sent to the state with no answer: its key is kept, its fate unknown.
+    const int v = notaAberta(1);
+    sefaz.pushMode(Svc::Authorisation, Mode::Stalled);
+    ASSERT_EQ(emitir(v, c).Desfecho, TDesfechoNFe::Pendente);
+    const QString primeira = col(v, "NFE_CHAVEACESSO");
+    ASSERT_EQ(primeira.size(), 44);
+    EXPECT_EQ(primeira.mid(34, 1), QStringLiteral("1"));
+
+    // The state stopped and its query unreachable: no offer, and the contingency refused.
+    sefaz.setMode(Svc::Status, Mode::Unavailable);
+    sefaz.setMode(Svc::ProtocolQuery, Mode::Unavailable);
+    TResultadoNFe r = emitir(v, c);
+    EXPECT_EQ(r.Desfecho, TDesfechoNFe::Pendente);
+    EXPECT_EQ(r.TipoEmissaoSVC, 0);
+    r = emitir(v, c, TFormaEmissaoNFe::ContingenciaSVC);
+    EXPECT_EQ(r.Desfecho, TDesfechoNFe::Pendente);
+    EXPECT_EQ(col(v, "NFE_CHAVEACESSO"), primeira);
+
+    // The state answers the query (it holds no such document) and its status (108): the offer.
+    sefaz.setMode(Svc::ProtocolQuery, Mode::Normal);
+    const int enviosEstado = sefaz.count(Svc::Authorisation);
+    r = emitir(v, c);
+    ASSERT_EQ(r.Desfecho, TDesfechoNFe::Pendente) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.TipoEmissaoSVC, 6);
+    EXPECT_EQ(r.AutorizadorSVC, QStringLiteral("SVC-AN"));
+    EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("SVC-AN"))) << r.Mensagem.toStdString();
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), enviosEstado);
+
+    // The virtual authoriser stopped too: pending, nothing sent anywhere.
+    svc.pushMode(Svc::Status, Mode::Unavailable);
+    r = emitir(v, c, TFormaEmissaoNFe::ContingenciaSVC);
+    EXPECT_EQ(r.Desfecho, TDesfechoNFe::Pendente);
+    EXPECT_EQ(svc.count(Svc::Authorisation), 0);
+
+    // In operation: issued there, re-keyed and signed again.
+    r = emitir(v, c, TFormaEmissaoNFe::ContingenciaSVC);
+    ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+    const QString chave = col(v, "NFE_CHAVEACESSO");
+    EXPECT_NE(chave, primeira);
+    EXPECT_EQ(chave.left(34), primeira.left(34)); // the same state, month, issuer, series and number
+    EXPECT_EQ(chave.mid(34, 1), QStringLiteral("6"));
+    EXPECT_TRUE(svc.isAuthorised(chave));
+    EXPECT_FALSE(sefaz.isAuthorised(chave));
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), enviosEstado);
+    EXPECT_EQ(col(v, "NFE_PROTOCOLOUSO"), svc.protocolOf(chave));
+    EXPECT_EQ(col(v, "STATUS"), QStringLiteral("FECHADO"));
+    EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("11"));
+    EXPECT_EQ(sequencia(), 11);
+    EXPECT_EQ(caixaRows(v), 1);
+    EXPECT_EQ(saidas(v), 1);
+    const QString arquivo = col(v, "NFE_ARQUIVO");
+    const QByteArray proc = lerArquivo(arquivo);
+    EXPECT_TRUE(proc.contains("<tpEmis>6</tpEmis>"));
+    EXPECT_TRUE(proc.contains("<dhCont>"));
+    EXPECT_TRUE(proc.contains(QStringLiteral("<xJust>SEFAZ SP com o serviço de autorização paralisado; NF-e emitida no SVC-AN.</xJust>")
+                                  .toUtf8()));
+    EXPECT_EQ(xmlsecVerifyErrors(arquivo, QStringLiteral("infNFe")), QString());
+}

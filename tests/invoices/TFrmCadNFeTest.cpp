@@ -76,7 +76,7 @@ protected:
         delete janela.data();
         janela = TfrmUniversal::Criar<TFrmCadNFe>();
         janela->Configurar(dm->DBConexao, contexto, aVenda);
-        const fiscal::ws::Settings ws = standInSettings(sefaz, pasta + QStringLiteral("/xml"), 55);
+        const fiscal::ws::Settings ws = standInSettings(sefaz, pasta + QStringLiteral("/xml"), 55, svc);
         janela->ConfiguracaoSefaz = [ws] { return ws; };
         TConfigDocumentosNFe d;
         d.Email = TUtilitarios::ConfiguracaoEmail(contexto.Empresa);
@@ -133,6 +133,7 @@ protected:
     bool fechou() { return QTest::qWaitFor([&] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); return janela.isNull() || !janela->isVisible(); }, 5000); }
 
     SefazStandIn sefaz;
+    const SefazStandIn* svc = nullptr; // the virtual contingency authorizers' stand-in, when a test has one
     QString pasta;
     TContextoOperacao contexto;
     QPointer<TFrmCadNFe> janela;
@@ -255,6 +256,45 @@ TEST_F(JanelaNFeTest, ACardNoteWaitsForItsCardAndAMailServerDownNeverUndoesTheNo
     EXPECT_EQ(emails(v), QStringList{QStringLiteral("CLIENTE PENDENTE")});
     TGerenciadorLog::FlushLogs();
     EXPECT_GE(contar(QStringLiteral("SELECT COUNT(*) FROM LOG_SISTEMA WHERE DETALHES CONTAINING 'e-mail da NF-e'")), 1);
+}
+
+// The state's service stopped: F3 offers its virtual authoriser. "No" leaves the note pending
+// with its number, nothing sent and no second box; F3 again and "Yes" issues it there, and the
+// note is closed and booked.
+TEST_F(JanelaNFeTest, AStoppedStateServiceOffersTheVirtualAuthoriser)
+{
+    SefazStandIn contingencia;
+    svc = &contingencia;
+    abrir();
+    ASSERT_TRUE(inicio(cli, dinheiro));
+    const int v = janela->Venda();
+    pesquisar(QStringLiteral("A1"));
+    QTest::keyClick(janela->edtPesquisa, Qt::Key_Return);
+    ASSERT_EQ(janela->ModeloItens->rowCount(), 1);
+    janela->btnProximoItens->click();
+    sefaz.setMode(Svc::Status, SefazStandIn::Mode::Unavailable);
+
+    script.then(answer::key(Qt::Key_Return)).then(answer::key(Qt::Key_Escape));
+    janela->btnTransmitir->click();
+    QStringList vistas = mostradas();
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("Emitir a NF-e em contingência pelo SVC-AN?"))) << vistas[1].toStdString();
+    EXPECT_FALSE(janela.isNull());
+    EXPECT_EQ(janela->edtNumero->text(), QStringLiteral("11"));
+    EXPECT_EQ(col(v, "STATUS"), QStringLiteral("ABERTO"));
+    EXPECT_EQ(sefaz.count(Svc::Authorisation) + contingencia.count(Svc::Authorisation), 0);
+
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnTransmitir->click();
+    vistas = mostradas();
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("NF-e nº 11 autorizada"))) << vistas[1].toStdString();
+    EXPECT_TRUE(fechou());
+    const QString chave = col(v, "NFE_CHAVEACESSO");
+    EXPECT_EQ(chave.mid(34, 1), QStringLiteral("6"));
+    EXPECT_TRUE(contingencia.isAuthorised(chave));
+    EXPECT_EQ(col(v, "STATUS"), QStringLiteral("FECHADO"));
+    EXPECT_EQ(caixaRows(v), 1);
 }
 
 TEST_F(JanelaNFeTest, AnOrderImportedWithF6BecomesANewNote)

@@ -10,7 +10,9 @@
 
 namespace zorv::test {
 
-inline fiscal::ws::Settings standInSettings(const SefazStandIn& sefaz, const QString& saveDir, int model = 65)
+// svc: a second stand-in answering for the virtual contingency authorizers (SVC-AN, SVC-RS).
+inline fiscal::ws::Settings standInSettings(const SefazStandIn& sefaz, const QString& saveDir, int model = 65,
+                                            const SefazStandIn* svc = nullptr)
 {
     const TestPki& pki = TestPki::instance();
     fiscal::ws::Settings s;
@@ -24,7 +26,7 @@ inline fiscal::ws::Settings standInSettings(const SefazStandIn& sefaz, const QSt
     s.receiptWaitMs = 10;
     s.receiptIntervalMs = 10;
     s.saveDir = saveDir;
-    s.dataDir = sefaz.writeEndpointTable(makeTempDir(QStringLiteral("endpoints")));
+    s.dataDir = sefaz.writeEndpointTable(makeTempDir(QStringLiteral("endpoints")), svc);
     return s;
 }
 

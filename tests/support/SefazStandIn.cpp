@@ -784,7 +784,7 @@ QString SefazStandIn::schemaDir()
     return sourceDir() + QStringLiteral("/share/schemas/nfe");
 }
 
-QString SefazStandIn::writeEndpointTable(const QString& dir) const
+QString SefazStandIn::writeEndpointTable(const QString& dir, const SefazStandIn* svc) const
 {
     QDir().mkpath(dir);
     const QString shipped = sourceDir() + QStringLiteral("/share/fiscal");
@@ -812,8 +812,9 @@ QString SefazStandIn::writeEndpointTable(const QString& dir) const
                 for (Service s : kServices) {
                     if (s == Service::Distribution && auth != QLatin1String("AN")) continue;
                     const char* version = s == Service::Event ? "1.00" : s == Service::Distribution ? "1.01" : "4.00";
+                    const SefazStandIn& server = svc && auth.startsWith(QLatin1String("SVC-")) ? *svc : *this;
                     csv += QByteArray(model) + ',' + auth.toUtf8() + ',' + env + ',' + serviceName(s) + ',' + version + ',' +
-                           url(s).toUtf8() + '\n';
+                           server.url(s).toUtf8() + '\n';
                 }
     QFile f(dir + QStringLiteral("/nfe-webservices.csv"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(csv) != csv.size())

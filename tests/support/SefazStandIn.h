@@ -66,7 +66,9 @@ public:
     // Writes nfe-webservices.csv into dir, with every authorizer (state, SVRS, SVAN, SVC, AN),
     // both models and both environments routed to this server, and copies the shipped
     // nfe-authorizers.csv and ufs.csv beside it. Returns dir.
-    QString writeEndpointTable(const QString& dir) const;
+    // With svc, the virtual contingency authorizers (SVC-AN, SVC-RS) are routed to that other
+    // stand-in instead: an authority of their own, with their own records.
+    QString writeEndpointTable(const QString& dir, const SefazStandIn* svc = nullptr) const;
 
     void setMode(Service service, Mode mode);
     void pushMode(Service service, Mode mode);
