@@ -235,6 +235,14 @@ void TMovimentosFinanceiros::SQLExcluirCtaCartao(zorv::db::Connection& aConexao,
                      {{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}});
 }
 
+void TMovimentosFinanceiros::ExcluirCartoesAbertos(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)
+{
+    if (aIDVenda <= 0) return;
+    aConexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE EMPRESA = :EMPRESA AND IDVENDA = :IDVENDA "
+                                    "AND COALESCE(QUITADO, 'NAO') <> 'SIM'"),
+                     {{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}});
+}
+
 Money TMovimentosFinanceiros::SQLGetValorParcelas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, const QString& aTipo)
 {
     if (aIDVenda <= 0) return Money();

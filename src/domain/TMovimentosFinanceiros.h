@@ -125,6 +125,9 @@ public:
     // Deletes the company's receivables / card receivables of the sale; nothing for 0.
     static void SQLExcluirCtaReceber(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
     static void SQLExcluirCtaCartao(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
+    // Deletes the company's card receivables of the sale not settled yet; a settled one stays
+    // as the record of what the card company paid into the bank.
+    static void ExcluirCartoesAbertos(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
     // The sum of the company's instalments of the sale of that ESPECIE; 0 for a sale not
     // above 0 or without such instalments.
     static zorv::Money SQLGetValorParcelas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, const QString& aTipo);

@@ -11,6 +11,7 @@
 #include "invoices/TEmissaoNFe.h"
 #include "invoices/TEventosNFe.h"
 #include "invoices/TdmNFe.h"
+#include "pos/TEmailVendaPDV.h"
 
 #include <QDir>
 #include "platform/core/Exceptions.h"
@@ -561,12 +562,18 @@ void TFrmNotaFiscal::BtnReenviarClick()
         eventos.WebServices = config.WebServices;
         std::vector<TResultadoNFe> resultados;
         int concluidas = 0;
+        TEmailVendaPDV::TResultado emails;
+        const TEnvioEmailNF envio = TUtilitarios::ConfiguracaoEmail(config.Contexto.Empresa);
         // Cancellations and letters the authority registered but the database missed are
-        // finished first, from their saved answers.
+        // finished first, from their saved answers; the mails the server did not take before
+        // go last.
         ExecutarForaDaTela(QStringLiteral("NF-e pendentes"), QStringLiteral("Aguarde... reenviando NF-e pendentes."),
                            [&](zorv::db::Connection& c) {
                                concluidas = TEventosNFe(c, eventos).ConcluirPendentes();
                                resultados = TEmissaoNFe(c, config).EnviarPendentes();
+                               TEmailVendaPDV email(c, config.Contexto.Empresa, envio);
+                               email.Documento = QStringLiteral("nota fiscal");
+                               emails = email.Enviar();
                            });
         if (concluidas > 0)
             linhas << eventosConcluidos(concluidas);
@@ -577,6 +584,9 @@ void TFrmNotaFiscal::BtnReenviarClick()
                 linhas.last() += QStringLiteral("\r\nPara emiti-la em contingência, abra a nota (F3 - Alterar) e transmita-a.");
         }
         if (resultados.empty()) linhas << QStringLiteral("Nenhuma NF-e pendente de envio.");
+        if (emails.Enviados > 0) linhas << QStringLiteral("E-mails pendentes enviados: %1.").arg(emails.Enviados);
+        if (!emails.Erros.isEmpty())
+            linhas << QStringLiteral("E-mails que continuam pendentes:\r\n") + emails.Erros.join(QStringLiteral("\r\n"));
     } catch (const std::exception& e) {
         linhas << zorv::messageOf(e);
     }

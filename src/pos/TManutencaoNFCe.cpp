@@ -270,9 +270,10 @@ bool TManutencaoNFCe::RegistrarCancelamento(int aVenda, const TCancelamentoNFCe*
     if (contexto.Empresa.EMPRESA <= 0) contexto.Empresa.EMPRESA = empresa;
     TItensVenda(m_conexao, contexto).CancelarEstoqueVenda(aVenda, QStringLiteral("NFCE"), QStringLiteral("Venda cancelada"));
 
-    // What the customer owed and the card receivables go.
-    TMovimentosFinanceiros::SQLExcluirCtaReceber(m_conexao, empresa, aVenda);
-    TMovimentosFinanceiros::SQLExcluirCtaCartao(m_conexao, empresa, aVenda);
+    // What the customer still owed is cancelled and the card receivables not settled go; what
+    // was paid stays recorded as paid (the cash it brought is not the sale's to reverse).
+    TMovimentosFinanceiros::CancelarParcelasAbertas(m_conexao, empresa, aVenda);
+    TMovimentosFinanceiros::ExcluirCartoesAbertos(m_conexao, empresa, aVenda);
 
     // The sale's cash movements reversed, each by a debit of its kind in the same register, and
     // the PIX credited to the bank account for the sale debited back with the balance.

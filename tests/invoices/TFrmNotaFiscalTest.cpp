@@ -190,11 +190,20 @@ TEST_F(JanelaNFeTest, TabsActionsPrintMailSituationAndResend)
     ASSERT_EQ(danfes.size(), 2);
     EXPECT_TRUE(danfes[1].contains(QStringLiteral("NF-e CANCELADA")));
 
-    // F12: the pending note asked by its key and sent again with the same number.
+    // F12: the pending note asked by its key and sent again with the same number, and a mail
+    // the server did not take before sent now.
+    conn.execute(QStringLiteral("INSERT INTO VENDAS_EMAIL (EMPRESA, ID_VENDA, DESTINO, DATA_CRIACAO, SITUACAO, TENTATIVAS) "
+                                "VALUES (1, :V, 'CLIENTE', CURRENT_TIMESTAMP, 'PENDENTE', 1)"),
+                 {{QStringLiteral("V"), autorizada}});
     const QString numero = col(pendente, "NUMERO_NOTAFISCAL");
     listadas(TAbaNFe::RejeitadaPendente);
     const QString caixas = caixasApos(Qt::Key_F12);
     EXPECT_TRUE(caixas.contains(QStringLiteral("autorizada"))) << caixas.toStdString();
+    EXPECT_TRUE(caixas.contains(QStringLiteral("E-mails pendentes enviados: 1."))) << caixas.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received().size() == 2; }, 5000));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_EMAIL WHERE ID_VENDA = :V AND SITUACAO = 'ENVIADO'"),
+                     {{QStringLiteral("V"), autorizada}}),
+              1);
     EXPECT_EQ(col(pendente, "NFE_SITUACAOCODIGO"), QStringLiteral("100"));
     EXPECT_EQ(col(pendente, "NUMERO_NOTAFISCAL"), numero);
     EXPECT_TRUE(janela->Linhas().isEmpty());

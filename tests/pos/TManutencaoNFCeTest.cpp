@@ -104,7 +104,8 @@ protected:
 };
 
 // An authorised NFC-e cancelled by the authority, whether in time (135) or late (155): the row
-// with every cancellation column, the stock back, the receivables and card rows gone, the cash
+// with every cancellation column, the stock back, the open instalments cancelled and the
+// unsettled card rows gone (what was paid stays recorded), the cash
 // and card movements reversed in the register and the PIX taken back from the bank, and the
 // row moved from "Transmitidos" to "Cancelados". Cancelling it again is refused.
 TEST_F(ManutencaoNFCeTest, AcceptedCancellationPostsEveryReversalOnce)
@@ -117,6 +118,13 @@ TEST_F(ManutencaoNFCeTest, AcceptedCancellationPostsEveryReversalOnce)
         const int v = vendaEmitida();
         ASSERT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
         EXPECT_EQ(saldoBanco(), saldo + Money(4));
+        // An instalment the customer has paid and a card receivable the card company has paid.
+        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, VALOR, VALOR_PAGO, QUITADO) "
+                                    "VALUES (1, :V, 'CREDITOLOJA', 5, 5, 'SIM')"),
+                     {{QStringLiteral("V"), v}});
+        conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, VALOR, QUITADO) "
+                                    "VALUES (1, :V, 'CARTAO CREDITO', 3, 'SIM')"),
+                     {{QStringLiteral("V"), v}});
         EXPECT_TRUE(lista(TAbaNFCe::Transmitidos).contains(v));
         const QString chave = coluna(v, "NFE_CHAVEACESSO");
 
@@ -136,8 +144,14 @@ TEST_F(ManutencaoNFCeTest, AcceptedCancellationPostsEveryReversalOnce)
         EXPECT_FALSE(coluna(v, "CANCELAMENTO_DATA").isEmpty());
         EXPECT_EQ(coluna(v, "ID_PLANO_CONTAS"), QStringLiteral("77"));
         EXPECT_EQ(devolucoes(v), 2);
-        EXPECT_EQ(receber(v), 0);
-        EXPECT_EQ(cartoes(v), 0);
+        // What was owed is cancelled, what was paid stays paid; the unsettled card row goes.
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1 AND QUITADO = 'CENCELADO' "
+                                        "AND COALESCE(VALOR_PAGO, 0) = 0").arg(v)),
+                  1);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1 AND QUITADO = 'SIM'").arg(v)), 1);
+        EXPECT_EQ(receber(v), 2);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = %1 AND QUITADO = 'SIM'").arg(v)), 1);
+        EXPECT_EQ(cartoes(v), 1);
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = %1 AND DC = 'DEBITO' "
                                         "AND TIPO_MOVIMENTO = 'ESTORNO'").arg(v)),
                   2);

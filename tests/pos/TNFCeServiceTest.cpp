@@ -6,12 +6,16 @@
 #include "VendaNFCeTeste.h"
 
 #include "PrintChecks.h"
+#include "SmtpPeer.h"
 #include "SefazTestDocs.h"
 #include "foundation/TUtilitarios.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/Signer.h"
 #include "pos/TNFCeVenda.h"
+#include "pos/ui/TEnvioContingencias.h"
+
+#include <QTest>
 
 using namespace zorv;
 using namespace zorv::test;
@@ -205,8 +209,18 @@ TEST_F(NFCeServiceTest, TimeOutGivesContingencySentLater)
     const EscPosStream esc = parseEscPos(ler(pasta + QStringLiteral("/impressora.bin")), QStringLiteral("CP1252"));
     EXPECT_TRUE(esc.text.contains(QStringLiteral("CONTING"), Qt::CaseInsensitive)) << esc.text.toStdString();
 
+    // Sent by the sale window's background run, which mails the accountant the authorised XML.
+    zorv::test::SmtpPeer peer;
+    ZORV_START_SMTP_PEER(peer);
+    empresa(QStringLiteral("EMAIL_SMTPHOST = '127.0.0.1', EMAIL_SMTPPORTA = :P, EMAIL_USUARIO = 'loja@exemplo.com.br', "
+                           "EMAIL_ENVIA_XML = 'SIM', EMAIL_ENVIA_XML_EMAIL = 'contador@exemplo.com.br'"),
+            {{QStringLiteral("P"), peer.port()}});
+    const TEnvioContingencias::TResultado enviadas = TEnvioContingencias::Enviar(conn, configuracao());
+    EXPECT_EQ(enviadas.Enviadas, 1);
+    EXPECT_TRUE(enviadas.Erros.isEmpty()) << enviadas.Erros.join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received().size() == 1; }, 5000));
+    EXPECT_EQ(peer.received().first().rcptTos, QStringList{QStringLiteral("contador@exemplo.com.br")});
     TNFCeService depois(conn, configuracao());
-    EXPECT_EQ(depois.EnviarContingencias(), 1);
     guardarSaida(v);
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
     EXPECT_EQ(coluna(v, "NFE_CHAVEACESSO"), chave);

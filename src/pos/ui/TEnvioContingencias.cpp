@@ -1,20 +1,13 @@
 #include "pos/ui/TEnvioContingencias.h"
 
+#include "domain/TDadosEmpresa.h"
+#include "domain/TServicos.h"
 #include "platform/core/Exceptions.h"
+#include "pos/TEmailVendaPDV.h"
 
 #include <QThread>
 
 #include <memory>
-
-namespace {
-
-struct Resultado {
-    int enviadas = 0;
-    int pendentes = 0;
-    QStringList erros;
-};
-
-} // namespace
 
 TEnvioContingencias::TEnvioContingencias(QObject* parent) : QObject(parent) {}
 
@@ -37,27 +30,44 @@ void TEnvioContingencias::Iniciar(const zorv::db::ConnectionParams& aParametros,
     Executar();
 }
 
+TEnvioContingencias::TResultado TEnvioContingencias::Enviar(zorv::db::Connection& aConexao, const TConfigNFCe& aConfig)
+{
+    TResultado r;
+    try {
+        TNFCeService servico(aConexao, aConfig);
+        servico.OnNFCeError = [&r](const QString& t) { r.Erros << t; };
+        r.Enviadas = servico.EnviarContingencias();
+        r.Pendentes = servico.Pendentes;
+        if (!servico.VendasResolvidas.isEmpty()) {
+            const TDadosEmpresa empresa = CarregarDadosEmpresa(aConexao, aConfig.Empresa);
+            r.Erros << TEmailVendaPDV(aConexao, empresa, TServicos::ConfiguracaoEmail(empresa))
+                           .EnviarAoContador(servico.VendasResolvidas)
+                           .Erros;
+        }
+    } catch (const std::exception& e) {
+        r.Erros << zorv::messageOf(e);
+    }
+    return r;
+}
+
 void TEnvioContingencias::Executar()
 {
-    auto r = std::make_shared<Resultado>();
+    auto r = std::make_shared<TResultado>();
     const zorv::db::ConnectionParams parametros = FParametros;
     const TConfigNFCe config = FConfig;
     FThread = QThread::create([r, parametros, config] {
         try {
             zorv::db::Connection propria;
             propria.open(parametros);
-            TNFCeService servico(propria, config);
-            servico.OnNFCeError = [r](const QString& t) { r->erros << t; };
-            r->enviadas = servico.EnviarContingencias();
-            r->pendentes = servico.Pendentes;
+            *r = Enviar(propria, config);
         } catch (const std::exception& e) {
-            r->erros << zorv::messageOf(e);
+            r->Erros << zorv::messageOf(e);
         }
     });
     connect(FThread, &QThread::finished, this, [this, r] {
         FThread->deleteLater();
         FThread = nullptr;
-        Q_EMIT Terminado(r->enviadas, r->pendentes, r->erros);
+        Q_EMIT Terminado(r->Enviadas, r->Pendentes, r->Erros);
         if (FDeNovo) {
             FDeNovo = false;
             Executar();

@@ -2,7 +2,8 @@
 // The contingency documents of the company sent without anyone asking (TNFCeService::
 // EnviarContingencias: oldest first, stopping when the authority does not answer), on a thread
 // of its own with an attachment of its own, while the sale window goes on selling. One run at a
-// time: a run asked for while one is going starts when it ends. The object waits for a run
+// time: a run asked for while one is going starts when it ends. The accountant gets the XML of
+// each document a run has authorised. The object waits for a run
 // still going when it is destroyed.
 #include "platform/db/Connection.h"
 #include "pos/TNFCeService.h"
@@ -19,6 +20,16 @@ public:
     ~TEnvioContingencias() override;
 
     void Iniciar(const zorv::db::ConnectionParams& aParametros, const TConfigNFCe& aConfig);
+
+    // One run, on the caller's thread: the contingency documents sent, then the accountant
+    // mailed each one the authority took (the conclusion left the accountant out of a document
+    // that went out in contingency).
+    struct TResultado {
+        int Enviadas = 0;
+        int Pendentes = 0;
+        QStringList Erros;
+    };
+    static TResultado Enviar(zorv::db::Connection& aConexao, const TConfigNFCe& aConfig);
     bool EmAndamento() const { return FThread != nullptr; }
 
 Q_SIGNALS:
