@@ -223,15 +223,6 @@ QString TControleCartao::TextoEmpresa(Connection& aConexao, int aEmpresa)
         .arg(achou ? q.value(0).toString() : QString(), achou ? q.value(1).toString() : QString());
 }
 
-QString TControleCartao::NomePlanoConta(Connection& aConexao, const QString& aCodigoPlano)
-{
-    if (aCodigoPlano.trimmed().isEmpty()) return {};
-    return aConexao
-        .scalar(QStringLiteral("SELECT FIRST 1 TRIM(NOME) FROM VIEW_PLANOCONTAS WHERE CODIGO_PLANO = :C"),
-                {{QStringLiteral("C"), aCodigoPlano.trimmed()}})
-        .toString();
-}
-
 std::optional<TCartaoBaixa> TControleCartao::Ler(Connection& aConexao, int aEmpresa, int aCodigo)
 {
     Query q(aConexao, kColunasBaixa);

@@ -153,8 +153,6 @@ public:
     static QList<TContaCartao> Contas(zorv::db::Connection& aConexao, int aEmpresa);
     // The company as its picker shows it: "(<id>) <name> (<city>)".
     static QString TextoEmpresa(zorv::db::Connection& aConexao, int aEmpresa);
-    // NOME of the chart account with that CODIGO_PLANO; empty when there is none.
-    static QString NomePlanoConta(zorv::db::Connection& aConexao, const QString& aCodigoPlano);
     // The company's row for the single dialog; none when there is no such row.
     static std::optional<TCartaoBaixa> Ler(zorv::db::Connection& aConexao, int aEmpresa, int aCodigo);
     // The net of a value and its fee (VALOR_LIQUIDO = VALOR_PAGO).

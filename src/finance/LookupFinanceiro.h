@@ -5,6 +5,9 @@ class QLineEdit;
 class QString;
 class QWidget;
 class TIDBEditDialog;
+namespace zorv::db {
+class Connection;
+}
 
 struct TLookupFinanceiro {
     QWidget* Caixa = nullptr;        // the edit and the name, side by side
@@ -14,6 +17,9 @@ struct TLookupFinanceiro {
 
 // The chart of accounts (PLANO_CONTAS_DETALHES by CODIGO, showing NOME).
 TLookupFinanceiro LookupPlanoContas(QWidget* pai, const char* nome);
+// The chart of accounts by its classification text (VIEW_PLANOCONTAS by CODIGO_PLANO, showing
+// NOME), on the connection given: the card settlements keep that text.
+TLookupFinanceiro LookupPlanoContasTexto(QWidget* pai, const char* nome, zorv::db::Connection* conexao);
 // The sellers (CAD_COLABORADOR), active ones in the search.
 TLookupFinanceiro LookupVendedor(QWidget* pai, const char* nome);
 // The suppliers (CAD_FORNECEDOR), active ones in the search; the name is shown by the caller.

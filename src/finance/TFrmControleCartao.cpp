@@ -1,6 +1,8 @@
 #include "TFrmControleCartao.h"
 
 #include "GradeFinanceira.h"
+#include "LookupFinanceiro.h"
+#include "lookup/TIDBEditDialog.h"
 
 #include "domain/TErrosDominio.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -105,13 +107,10 @@ TFrmBaixarCartao::TFrmBaixarCartao(TContextoFinanceiro aContexto, TCartaoBaixa a
     cbEmpresa->setEnabled(false);
     cbConta = new QComboBox(pnlCampos);
     cbConta->setObjectName(QStringLiteral("cbConta"));
-    edtPlanoContas = new QLineEdit(pnlCampos);
-    edtPlanoContas->setObjectName(QStringLiteral("edtPlanoContas"));
-    lblPlanoContas = new QLabel(pnlCampos);
-    lblPlanoContas->setObjectName(QStringLiteral("lblPlanoContas"));
-    auto* plano = new QHBoxLayout();
-    plano->addWidget(edtPlanoContas);
-    plano->addWidget(lblPlanoContas, 1);
+    // The plan's classification text, typed or found with F8; its name beside it.
+    const TLookupFinanceiro plano = LookupPlanoContasTexto(pnlCampos, "edtPlanoContas", &conexao());
+    edtPlanoContas = plano.Codigo;
+    edtPlanoContasNome = plano.Nome;
     mmHistorico = new QPlainTextEdit(pnlCampos);
     mmHistorico->setObjectName(QStringLiteral("mmHistorico"));
     f->addRow(QStringLiteral("Vencimento:"), edtVencimento);
@@ -122,7 +121,7 @@ TFrmBaixarCartao::TFrmBaixarCartao(TContextoFinanceiro aContexto, TCartaoBaixa a
     f->addRow(QStringLiteral("Valor Recebido"), edtValorRecebido);
     f->addRow(QStringLiteral("Empresa Destino"), cbEmpresa);
     f->addRow(QStringLiteral("Conta Bancária"), cbConta);
-    f->addRow(QStringLiteral("Plano de Contas"), plano);
+    f->addRow(QStringLiteral("Plano de Contas"), plano.Caixa);
     f->addRow(QStringLiteral("Histórico"), mmHistorico);
     v->addWidget(pnlCampos);
     auto* botoes = new QHBoxLayout();
@@ -136,13 +135,6 @@ TFrmBaixarCartao::TFrmBaixarCartao(TContextoFinanceiro aContexto, TCartaoBaixa a
     connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
     connect(edtTarifa, &QLineEdit::editingFinished, this, [this] { CalcularValorLiquido(); });
     connect(edtTarifa, &QLineEdit::textEdited, this, [this] { CalcularValorLiquido(); });
-    connect(edtPlanoContas, &QLineEdit::editingFinished, this, [this] {
-        try {
-            lblPlanoContas->setText(TControleCartao::NomePlanoConta(conexao(), edtPlanoContas->text()));
-        } catch (const std::exception& e) {
-            TSistemaMensagens::LogarExcecao(e, QStringLiteral("Plano de Contas"));
-        }
-    });
 
     const bool baixar = aModo == TModoBaixaCartao::Baixar;
     edtVencimento->setText(dataTexto(FLinha.Vencimento));
@@ -155,7 +147,6 @@ TFrmBaixarCartao::TFrmBaixarCartao(TContextoFinanceiro aContexto, TCartaoBaixa a
     try {
         cbEmpresa->addItem(TControleCartao::TextoEmpresa(conexao(), FContexto.Empresa), FContexto.Empresa);
         preencherContas(cbConta, TControleCartao::Contas(conexao(), FContexto.Empresa), FLinha.Conta);
-        lblPlanoContas->setText(TControleCartao::NomePlanoConta(conexao(), FLinha.PlanoConta));
     } catch (const std::exception& e) {
         TSistemaMensagens::LogarExcecao(e, QStringLiteral("Erro ao abrir formulário de baixa"));
     }

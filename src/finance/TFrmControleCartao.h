@@ -38,8 +38,8 @@ public:
     QLineEdit* edtValorRecebido;
     QComboBox* cbEmpresa;
     QComboBox* cbConta;
-    QLineEdit* edtPlanoContas;
-    QLabel* lblPlanoContas;
+    QLineEdit* edtPlanoContas;     // the code lookup (F8 searches)
+    QLineEdit* edtPlanoContasNome; // the plan's name, read-only
     QPlainTextEdit* mmHistorico;
     QWidget* pnlCampos;
     QPushButton* btnBaixar;

@@ -469,12 +469,19 @@ TEST_F(JanelasFinanceirasTest, ControleDeCartaoBaixaELote)
     EXPECT_EQ(w->GridCartao->item(0, 3)->text(), QStringLiteral("1234/001")) << "latest due date first";
     EXPECT_FALSE(w->btnEstornar->isEnabled());
 
-    // One row: the single dialog; the fee gives the net.
+    // One row: the single dialog; the fee gives the net; the chart account typed by its text
+    // code shows its name.
+    conn.execute(QStringLiteral("INSERT INTO PLANO_CONTAS_DETALHES (CODIGO_PLANO, NOME, TIPO) VALUES ('1.01.007', "
+                                "'RECEITA DE CARTOES', 'ANALITICA')"));
     w->GridCartao->setCurrentCell(0, 1);
     script
         .then(ui::answer::inspect(
             [this](QDialog& d) {
                 EXPECT_EQ(d.windowTitle(), QStringLiteral("Baixar de Cartão"));
+                auto* plano = d.findChild<QLineEdit*>(QStringLiteral("edtPlanoContas"));
+                plano->clear();
+                QTest::keyClicks(plano, QStringLiteral("1.01.007"));
+                EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtPlanoContasNome"))->text(), QStringLiteral("RECEITA DE CARTOES"));
                 auto* tarifa = d.findChild<QLineEdit*>(QStringLiteral("edtTarifa"));
                 tarifa->clear();
                 QTest::keyClicks(tarifa, QStringLiteral("3,50"));
@@ -487,6 +494,8 @@ TEST_F(JanelasFinanceirasTest, ControleDeCartaoBaixaELote)
     w->btnBaixar->click();
     EXPECT_TRUE(mostradas().join(u'|').remove(u'\r').contains(QStringLiteral("Documento 1234/001 baixado com sucesso!\nValor Líquido: 96,50")));
     EXPECT_EQ(saldo(), m("596,50"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT PLANO_CONTAS FROM FIN_CARTAO WHERE DOCUMENTO = '1234/001'")).toString().trimmed(),
+              QStringLiteral("1.01.007"));
     ASSERT_EQ(w->GridCartao->rowCount(), 2);
 
     // Ctrl+A marks both; the batch shows their net and asks about the typed difference.
