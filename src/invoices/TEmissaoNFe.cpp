@@ -137,6 +137,13 @@ bool TEmissaoNFe::PrimeiraTransmissao(int aVenda) const { return ler(aVenda).num
 
 TResultadoNFe TEmissaoNFe::Emitir(int aVenda, TFormaEmissaoNFe aForma)
 {
+    TResultadoNFe r = emitir(aVenda, aForma);
+    r.Venda = aVenda;
+    return r;
+}
+
+TResultadoNFe TEmissaoNFe::emitir(int aVenda, TFormaEmissaoNFe aForma)
+{
     TResultadoNFe r;
     try {
         const Venda v = ler(aVenda);

@@ -68,6 +68,7 @@ struct TResultadoNFe {
     TDesfechoNFe Desfecho = TDesfechoNFe::Falha;
     TPendenciaNFe Pendencia = TPendenciaNFe::Nenhuma;
     bool JaFechada = false;  // the invoice was closed before this call: nothing was done
+    int Venda = 0;           // the invoice (VENDAS.CODIGO)
     int Numero = 0;
     QString Chave;
     int Codigo = 0;          // the authority's status
@@ -120,6 +121,7 @@ private:
     struct Venda;
     Venda ler(int aVenda) const;
     TResultadoNFe verificar(const Venda& v);
+    TResultadoNFe emitir(int aVenda, TFormaEmissaoNFe aForma);
     TResultadoNFe enviar(const Venda& v, TFormaEmissaoNFe aForma);
     bool escolherEmissao(const Venda& v, TFormaEmissaoNFe aForma, bool aChaveLivre, int aTpEmisChave,
                          TContingenciaNFe& aContingencia, TResultadoNFe& r);

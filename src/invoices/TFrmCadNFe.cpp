@@ -996,18 +996,7 @@ void TFrmCadNFe::Transmitir()
             dmNFe->SetCertificados();
             config.WebServices = dmNFe->Configuracao();
         }
-        if (ConfiguracaoDocumentos) {
-            documentos = ConfiguracaoDocumentos();
-        } else {
-            documentos.Email = dmNFe ? dmNFe->Email() : TUtilitarios::ConfiguracaoEmail(FContexto.Empresa);
-            if (dmNFe) {
-                dmNFe->ConfigurarDANFEParaImpressao();
-                documentos.Danfe = dmNFe->DANFE;
-                documentos.PastaPDF = dmNFe->PastasNFe.PDF;
-            } else {
-                documentos.PastaPDF = zorv::DataRoot::path(QStringLiteral("NFE/PDF"));
-            }
-        }
+        documentos = ConfiguracaoDocumentos ? ConfiguracaoDocumentos() : TdmNFe::ConfiguracaoDocumentos(dmNFe, FContexto);
     } catch (const std::exception& e) {
         Falha(QStringLiteral("Erro ao configurar a NF-e"), e);
         return;

@@ -564,6 +564,10 @@ void TFrmNotaFiscal::BtnReenviarClick()
         int concluidas = 0;
         TEmailVendaPDV::TResultado emails;
         const TEnvioEmailNF envio = TUtilitarios::ConfiguracaoEmail(config.Contexto.Empresa);
+        TConfigDocumentosNFe documentos =
+            ConfiguracaoDocumentos ? ConfiguracaoDocumentos() : TdmNFe::ConfiguracaoDocumentos(dmNFe, config.Contexto);
+        documentos.Contexto = config.Contexto;
+        QStringList errosDocumentos, avisosDocumentos;
         // Cancellations and letters the authority registered but the database missed are
         // finished first, from their saved answers; the mails the server did not take before
         // go last.
@@ -571,6 +575,17 @@ void TFrmNotaFiscal::BtnReenviarClick()
                            [&](zorv::db::Connection& c) {
                                concluidas = TEventosNFe(c, eventos).ConcluirPendentes();
                                resultados = TEmissaoNFe(c, config).EnviarPendentes();
+                               // Printed and mailed once: each note this run authorised.
+                               for (const TResultadoNFe& r : resultados) {
+                                   if (!r.Fechada() || r.JaFechada) continue;
+                                   const TResultadoDocumentosNFe d = TDocumentosNFe(c, documentos).Concluir(r.Venda);
+                                   if (!d.ErroImpressao.isEmpty())
+                                       errosDocumentos << QStringLiteral("O DANFE da NF-e nº %1 não foi impresso: %2")
+                                                              .arg(r.Numero)
+                                                              .arg(d.ErroImpressao);
+                                   errosDocumentos << d.ErrosEmail;
+                                   avisosDocumentos << d.Avisos;
+                               }
                                TEmailVendaPDV email(c, config.Contexto.Empresa, envio);
                                email.Documento = QStringLiteral("nota fiscal");
                                emails = email.Enviar();
@@ -584,6 +599,8 @@ void TFrmNotaFiscal::BtnReenviarClick()
                 linhas.last() += QStringLiteral("\r\nPara emiti-la em contingência, abra a nota (F3 - Alterar) e transmita-a.");
         }
         if (resultados.empty()) linhas << QStringLiteral("Nenhuma NF-e pendente de envio.");
+        for (const QString& e : errosDocumentos) RegistrarErro(QStringLiteral("NFE_DOCUMENTOS"), e);
+        linhas << errosDocumentos << avisosDocumentos;
         if (emails.Enviados > 0) linhas << QStringLiteral("E-mails pendentes enviados: %1.").arg(emails.Enviados);
         if (!emails.Erros.isEmpty())
             linhas << QStringLiteral("E-mails que continuam pendentes:\r\n") + emails.Erros.join(QStringLiteral("\r\n"));

@@ -15,6 +15,7 @@
 // Rights of the form "FrmNotaFiscal": the list needs VISUALIZAR; new INCLUIR; alter, the
 // correction letter and the resend ALTERAR; cancel and void EXCLUIR; print and e-mail IMPRIMIR.
 #include "foundation/TfrmUniversal.h"
+#include "invoices/TDocumentosNFe.h"
 #include "invoices/TListaNFe.h"
 
 #include <QDialog>
@@ -65,6 +66,8 @@ public:
 
     // The authority's web services (empty: the NF-e module's, after SetCertificados).
     std::optional<zorv::fiscal::ws::Settings> WebServices;
+    // What follows a resend's authorisation (tests point it elsewhere); empty: the module's.
+    std::function<TConfigDocumentosNFe()> ConfiguracaoDocumentos;
     // Shows the DANFE to print (default: the print preview, which prints it or saves its PDF).
     std::function<void(const zorv::report::PagedDocument&)> MostrarDanfe;
 

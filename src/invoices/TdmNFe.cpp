@@ -217,3 +217,18 @@ zorv::fiscal::SignedDocument TdmNFe::AssinarNota()
     if (!FAssinador) FAssinador = std::make_shared<zorv::fiscal::Signer>(Certificado());
     return zorv::fiscal::DocumentSigner::sign(*FNota, *FAssinador);
 }
+
+TConfigDocumentosNFe TdmNFe::ConfiguracaoDocumentos(TdmNFe* aModulo, const TContextoOperacao& aContexto)
+{
+    TConfigDocumentosNFe d;
+    d.Contexto = aContexto;
+    d.Email = aModulo ? aModulo->Email() : TUtilitarios::ConfiguracaoEmail(aContexto.Empresa);
+    if (aModulo) {
+        aModulo->ConfigurarDANFEParaImpressao();
+        d.Danfe = aModulo->DANFE;
+        d.PastaPDF = aModulo->PastasNFe.PDF;
+    } else {
+        d.PastaPDF = zorv::DataRoot::path(QStringLiteral("NFE/PDF"));
+    }
+    return d;
+}

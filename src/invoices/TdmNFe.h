@@ -7,6 +7,7 @@
 // is at the moment of the call: whoever changes the company's settings reloads the session
 // first and then calls it. Every user of the engine calls it first.
 #include "foundation/TUtilitarios.h"
+#include "invoices/TDocumentosNFe.h"
 #include "invoices/TGeradorNFe.h"
 
 #include "platform/fiscal/Certificate.h"
@@ -75,6 +76,9 @@ public:
     int CarregamentosCertificado() const { return FCarregamentos; }
 
     const zorv::fiscal::ws::Settings& Configuracao() const { return FConfiguracao; }
+    // What follows an authorisation (TDocumentosNFe): the mail account, the DANFE as a reprint
+    // has it and its PDF folder, from the module when there is one, else from the company.
+    static TConfigDocumentosNFe ConfiguracaoDocumentos(TdmNFe* aModulo, const TContextoOperacao& aContexto);
     const TEnvioEmailNF& Email() const { return FEmail; }
     // The A1 file and the store serial number configured.
     const QString& CertificadoArquivo() const { return FCertificadoArquivo; }

@@ -13,6 +13,7 @@
 #include "foundation/TfrmPrincipal.h"
 #include "invoices/TEmissaoNFe.h"
 #include "invoices/TFrmNotaFiscal.h"
+#include "invoices/TdmNFe.h"
 #include "platform/report/PagedDocument.h"
 
 #include <QLabel>
@@ -114,6 +115,12 @@ TEST_F(JanelaNFeTest, TabsActionsPrintMailSituationAndResend)
     janela = TfrmUniversal::Criar<TFrmNotaFiscal>();
     janela->WebServices = configuracao().WebServices;
     janela->MostrarDanfe = [this](const report::PagedDocument& d) { danfes << pdfText(report::toPdf(d)); };
+    janela->ConfiguracaoDocumentos = [this] {
+        TConfigDocumentosNFe d = TdmNFe::ConfiguracaoDocumentos(nullptr, ContextoDaSessao());
+        d.PastaPDF = pasta + QStringLiteral("/pdf");
+        d.Imprimir = false;
+        return d;
+    };
     janela->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
     EXPECT_EQ(janela->edtEmpresa->text(), QStringLiteral("EMPRESA TESTE LTDA"));
@@ -200,6 +207,8 @@ TEST_F(JanelaNFeTest, TabsActionsPrintMailSituationAndResend)
     const QString caixas = caixasApos(Qt::Key_F12);
     EXPECT_TRUE(caixas.contains(QStringLiteral("autorizada"))) << caixas.toStdString();
     EXPECT_TRUE(caixas.contains(QStringLiteral("E-mails pendentes enviados: 1."))) << caixas.toStdString();
+    // The note authorised by the resend has its DANFE like one authorised in its window.
+    EXPECT_TRUE(QFile::exists(pasta + QStringLiteral("/pdf/") + col(pendente, "NFE_CHAVEACESSO") + QStringLiteral("-nfe.pdf")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received().size() == 2; }, 5000));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_EMAIL WHERE ID_VENDA = :V AND SITUACAO = 'ENVIADO'"),
                      {{QStringLiteral("V"), autorizada}}),
