@@ -98,6 +98,18 @@ protected:
         janela->edtFormaPagto->setText(QString::number(forma));
         return janela->ProximoInicio();
     }
+    // A new note to the customer paid by that form, with one A1 typed, on its last page; its
+    // code, or 0 when a step failed.
+    int notaComA1(int forma)
+    {
+        abrir();
+        if (!inicio(cli, forma)) return 0;
+        pesquisar(QStringLiteral("A1"));
+        QTest::keyClick(janela->edtPesquisa, Qt::Key_Return);
+        if (janela->ModeloItens->rowCount() != 1) return 0;
+        janela->btnProximoItens->click();
+        return janela->Venda();
+    }
     // Types a search and waits for the results (the search runs when the typing pauses).
     void pesquisar(const QString& texto)
     {
@@ -218,13 +230,8 @@ TEST_F(JanelaNFeTest, ANoteTypedAndSentIsAuthorisedClosedBookedAndMailedOnce)
 
 TEST_F(JanelaNFeTest, ACardNoteWaitsForItsCardAndAMailServerDownNeverUndoesTheNote)
 {
-    abrir();
-    ASSERT_TRUE(inicio(cli, credito));
-    const int v = janela->Venda();
-    pesquisar(QStringLiteral("A1"));
-    QTest::keyClick(janela->edtPesquisa, Qt::Key_Return);
-    ASSERT_EQ(janela->ModeloItens->rowCount(), 1);
-    janela->btnProximoItens->click();
+    const int v = notaComA1(credito);
+    ASSERT_GT(v, 0);
 
     // No brand nor authorisation: refused before a number, the card group shown.
     script.then(answer::key(Qt::Key_Return));
@@ -265,13 +272,8 @@ TEST_F(JanelaNFeTest, AStoppedStateServiceOffersTheVirtualAuthoriser)
 {
     SefazStandIn contingencia;
     svc = &contingencia;
-    abrir();
-    ASSERT_TRUE(inicio(cli, dinheiro));
-    const int v = janela->Venda();
-    pesquisar(QStringLiteral("A1"));
-    QTest::keyClick(janela->edtPesquisa, Qt::Key_Return);
-    ASSERT_EQ(janela->ModeloItens->rowCount(), 1);
-    janela->btnProximoItens->click();
+    const int v = notaComA1(dinheiro);
+    ASSERT_GT(v, 0);
     sefaz.setMode(Svc::Status, SefazStandIn::Mode::Unavailable);
 
     script.then(answer::key(Qt::Key_Return)).then(answer::key(Qt::Key_Escape));
