@@ -385,8 +385,8 @@ TResultadoNFe TEmissaoNFe::enviar(const Venda& venda, TFormaEmissaoNFe aForma)
     return r;
 }
 
-// Where the new document goes. Normal: the state's authoriser, unless its service reports
-// itself stopped; then nothing is sent, the invoice stays pending and, when its key is free,
+// Where the new document goes. Normal: the state's authoriser, unless its status service does
+// not answer (nothing is sent) or reports itself stopped; then nothing is sent, the invoice stays pending and, when its key is free,
 // the result offers the virtual authoriser. ContingenciaSVC: the virtual authoriser, when it
 // is in operation and the key is free. A document already sent to the virtual authoriser
 // without a settled answer goes there again under its key. False: r holds the pending result.
@@ -454,7 +454,15 @@ bool TEmissaoNFe::escolherEmissao(const Venda& v, TFormaEmissaoNFe aForma, bool 
         }
         return pendente(m, motivo);
     }
-    // Running, or no answer: the send tells (and leaves the invoice pending when it gets none).
+    // No answer to a status request: the authority cannot be reached now, and the document
+    // would only wait for a time-out of its own. Nothing is sent.
+    if (!st.answered())
+        return pendente(QStringLiteral("Não foi possível falar com a SEFAZ: %1\r\n\r\n"
+                                       "Nada foi enviado. A NF-e nº %2 continua pendente com o seu número. "
+                                       "Transmita-a novamente pela lista de NF-e quando a conexão voltar.")
+                            .arg(st.error)
+                            .arg(v.numero),
+                        st.error);
     return true;
 }
 

@@ -23,8 +23,9 @@
 //  - no answer (the authority unreachable, a time-out the look-up by key could not settle):
 //    the invoice stays open and pending with its number, key and signed document, and is sent
 //    again later (EnviarPendentes, or a new attempt) after asking by the key;
-//  - before a new document leaves, the state's service is asked for its status. When it
-//    reports itself stopped (108, 109) nothing is sent: the invoice stays pending and, when
+//  - before a new document leaves, the state's service is asked for its status. When it does
+//    not answer, nothing is sent and the invoice stays pending. When it reports itself
+//    stopped (108, 109) nothing is sent either: the invoice stays pending and, when
 //    no earlier document of it can be at the authority (none was sent, or the authority
 //    said it holds none), the result offers the state's virtual authoriser (SVC-AN or
 //    SVC-RS). Emitir with ContingenciaSVC then issues it there: tpEmis 6 or 7, dhCont and

@@ -101,7 +101,22 @@ TEST_F(EmissaoNFeTest, EachAnswerLeavesTheNoteAsItShould)
         {"transport error", Mode::Stalled, 700, TDesfechoNFe::Pendente, "1", "ABERTO"},
         {"unreachable", Mode::Unavailable, 5000, TDesfechoNFe::Pendente, "1", "ABERTO"},
     };
-    int numero = 10;
+    // The status service does not answer either: nothing is sent, the number is kept.
+    {
+        const int v = notaAberta(1);
+        sefaz.pushMode(Svc::Status, Mode::Stalled);
+        const TResultadoNFe r = emitir(v, configuracao(700));
+        EXPECT_EQ(r.Desfecho, TDesfechoNFe::Pendente) << r.Mensagem.toStdString();
+        EXPECT_EQ(sefaz.count(Svc::Authorisation), 0);
+        EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("11"));
+        EXPECT_TRUE(col(v, "NFE_CHAVEACESSO").isEmpty());
+        EXPECT_EQ(caixaRows(v), 0);
+        // The authority back: the same number, authorised.
+        ASSERT_EQ(emitir(v).Desfecho, TDesfechoNFe::Autorizada);
+        EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("11"));
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+    }
+    int numero = 11;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const int v = notaAberta(1);
