@@ -170,7 +170,10 @@ TEST_F(DireitosJanelasTest, AWindowOpensOnlyWithTheViewRight)
                 }
             } else {
                 EXPECT_TRUE(recusou(textos)) << textos.join(u'|').toStdString();
-                EXPECT_TRUE(u->AcessoNegado());
+                // (A window may have closed and been freed already.)
+                if (w) {
+                    EXPECT_TRUE(u->AcessoNegado());
+                }
                 // The window closes itself once its showing is over.
                 EXPECT_TRUE(QTest::qWaitFor([&] {
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -21,6 +21,15 @@
 
 namespace zorv::test {
 
+// Frees a window as the program does: closed (hidden) first, so the focus leaves its fields
+// while the window is whole, then deleted.
+inline void apagar(QWidget* w)
+{
+    if (!w) return;
+    w->hide();
+    delete w;
+}
+
 class CadastroTest : public DatabaseAtualTest {
 protected:
     void SetUp() override

@@ -54,6 +54,7 @@ protected:
     }
     void TearDown() override
     {
+        if (janela) janela->hide(); // closed first, as the program does
         delete janela.data();
         LiberarSessaoEmpresa();
         LiberarSessaoUsuario();

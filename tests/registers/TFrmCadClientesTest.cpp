@@ -39,8 +39,8 @@ protected:
 
 TEST_F(CadClientesTest, DefaultConsumerIsCreatedOnceWithTheCompanyCity)
 {
-    delete abrir<TFrmCadClientes>();
-    delete abrir<TFrmCadClientes>();
+    zorv::test::apagar(abrir<TFrmCadClientes>());
+    zorv::test::apagar(abrir<TFrmCadClientes>());
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES")), 1);
     const QString nome = QStringLiteral("CONSUMIDOR FINAL");
     const std::pair<const char*, db::Value> esperados[] = {
@@ -111,7 +111,7 @@ TEST_F(CadClientesTest, SaveChecksRefuseAndWriteNothing)
         EXPECT_TRUE(contem(m, QString::fromUtf8(c.mensagem))) << m.join(u'|').toStdString();
         EXPECT_EQ(w->EstadoAtual(), TEstadoFormulario::efInclusao);
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES")), 1);   // the default consumer only
-        delete w;
+        zorv::test::apagar(w);
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(CadClientesTest, DuplicateDocumentIsRefusedOnLeavingAndAtSave)
     ASSERT_EQ(m.size(), 1) << m.join(u'|').toStdString();
     EXPECT_TRUE(m[0].contains(QStringLiteral("CPF informado já está cadastrado.\r\rCódigo: 50\rNome: JOSE"))) << m[0].toStdString();
     EXPECT_TRUE(w->edtCPF->text().isEmpty());
-    delete w;
+    zorv::test::apagar(w);
 
     // Typed and saved without leaving the edit (the other row kept it without punctuation): the
     // save refuses it too.

@@ -44,6 +44,7 @@ protected:
     {
         TCEPService::ReleaseInstance();
         TCNPJService::ReleaseInstance();
+        if (janela) janela->hide();
         delete janela.data();
         dmConexao = nullptr;
         dm.reset();
@@ -185,6 +186,7 @@ TEST_F(CadEmpresaTest, MissingNameOrInvalidNumberIsRefusedAndNothingIsWritten)
         EXPECT_EQ(QApplication::focusWidget(), c.focoNoNumero ? static_cast<QWidget*>(w->edtCNPJ) : w->edtRazaoSocial);
         EXPECT_EQ(w->QryCadEmpresa->state(), db::Dataset::State::Insert);
         EXPECT_EQ(empresas(), 0);
+        w->hide(); // closed first, as the program does, so the focus leaves a whole window
         delete w;
     }
 }

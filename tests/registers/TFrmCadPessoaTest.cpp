@@ -47,7 +47,7 @@ TEST_F(CadPessoaTest, DuplicateDocumentWithinOneRegisterOnly)
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Registro incluído com sucesso!")));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT CPF_CNPJ FROM CAD_FORNECEDOR")).toString(), QStringLiteral("11.222.333/0001-81"));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TIPO FROM CAD_FORNECEDOR")).toString(), QStringLiteral("J"));
-    delete f;
+    zorv::test::apagar(f);
 
     f = novo<TFrmCadFornecedor>(QStringLiteral("Distribuidora Dois"));
     documento(f, QStringLiteral("11.222.333/0001-81"));
@@ -61,7 +61,7 @@ TEST_F(CadPessoaTest, DuplicateDocumentWithinOneRegisterOnly)
     f->btnSalvar->click();
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("CNPJ informado já está cadastrado.")));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 1);
-    delete f;
+    zorv::test::apagar(f);
 
     auto* t = novo<TFrmCadTransportadora>(QStringLiteral("Transportes Um"));
     documento(t, QStringLiteral("11222333000181"));
@@ -87,7 +87,7 @@ TEST_F(CadPessoaTest, DocumentRequiredAndValidOnLeavingItsEdit)
         ASSERT_EQ(m.size(), 1) << m.join(u'|').toStdString();
         EXPECT_TRUE(m[0].contains(QString::fromUtf8(c.mensagem))) << m[0].toStdString();
         EXPECT_EQ(QApplication::focusWidget(), w->edtDocumento);
-        delete w;
+        zorv::test::apagar(w);
     }
 }
 
@@ -101,7 +101,7 @@ TEST_F(CadPessoaTest, StateRegistrationRuleOfEachRegister)
     t->btnSalvar->click();
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Isncrição Estadua Invalida!")));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_TRANSPORTADORA")), 0);
-    delete t;
+    zorv::test::apagar(t);
 
     // ... a supplier of type "F" skips the check at save.
     auto* f = novo<TFrmCadFornecedor>(QStringLiteral("Produtor"), true);
@@ -111,7 +111,7 @@ TEST_F(CadPessoaTest, StateRegistrationRuleOfEachRegister)
     f->btnSalvar->click();
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Registro incluído com sucesso!")));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT CPF_CNPJ FROM CAD_FORNECEDOR")).toString(), QStringLiteral("529.982.247-25"));
-    delete f;
+    zorv::test::apagar(f);
 
     // "ISENTO" passes for any state; a valid registration takes its state's written form.
     auto* c = novo<TFrmCadColaborador>(QStringLiteral("Vendedor Um"));

@@ -173,6 +173,9 @@ qint64 peakGrowth(const std::function<void()>& f)
 
 TEST(HostileXml, MemoryStaysWithinASmallMultipleOfTheInput)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's own bookkeeping makes the memory figures meaningless";
+#endif
     // Just under the size limit, all tiny elements: refused by the node limit.
     QByteArray tiny = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\" versao=\"4.00\">";
     const QByteArray tail = "</infNFe></NFe>";
