@@ -4,6 +4,7 @@
 #include "TSessaoUsuario.h"
 #include "TSistemaMensagens.h"
 #include "TfrmPrincipal.h"
+#include "platform/ui/Widgets.h"
 #include "TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/WorkerRun.h"
@@ -127,6 +128,9 @@ void TfrmUniversal::CriarFormulario()
 bool TfrmUniversal::event(QEvent* e)
 {
     if (e->type() == QEvent::Polish && !FCriado) CriarFormulario();
+    // About to be freed (deleteLater, the way a window closes): its controls let go of the
+    // focus now, while every part of the window is still there to hear of it.
+    if (e->type() == QEvent::DeferredDelete) zorv::ui::releaseBeforeDelete(this);
     return QWidget::event(e);
 }
 

@@ -40,6 +40,13 @@ QLineEdit* Texto(QWidget* parent, const char* nome, int tamanho = 0, bool caixaA
 
 } // namespace
 
+// The application's focus signal is not the window's own: it is let go before the window's
+// parts are destroyed, or a focus change during that would reach a window half destroyed.
+TFrmCadContaCorrente::~TFrmCadContaCorrente()
+{
+    disconnect(qApp, &QApplication::focusChanged, this, &TFrmCadContaCorrente::FocoMudou);
+}
+
 TFrmCadContaCorrente::TFrmCadContaCorrente(QWidget* parent) : TfrmBaseCadastro(parent)
 {
     setObjectName(QStringLiteral("FrmCadContaCorrente"));

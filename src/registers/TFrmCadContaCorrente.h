@@ -19,6 +19,7 @@ class TFrmCadContaCorrente : public TfrmBaseCadastro {
     Q_OBJECT
 public:
     explicit TFrmCadContaCorrente(QWidget* parent = nullptr);
+    ~TFrmCadContaCorrente() override;
 
     QLineEdit* edtCodigo;
     TIDBEditDialog* edtBanco;

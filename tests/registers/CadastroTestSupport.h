@@ -11,6 +11,7 @@
 #include "foundation/TdmConexao.h"
 #include "foundation/TfrmUniversal.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 #include "registers/TCEPService.h"
 #include "registers/TCNPJService.h"
 
@@ -26,7 +27,7 @@ namespace zorv::test {
 inline void apagar(QWidget* w)
 {
     if (!w) return;
-    w->hide();
+    ui::releaseBeforeDelete(w);
     delete w;
 }
 
@@ -55,7 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& j : janelas) delete j.data();
+        for (auto& j : janelas) apagar(j.data());
         TCEPService::ReleaseInstance();
         TCNPJService::ReleaseInstance();
         LiberarSessaoEmpresa();

@@ -3,6 +3,7 @@
 // database holds of them; master and detail saved and cancelled together; one company's
 // accounts hidden from another.
 #include <gtest/gtest.h>
+#include "platform/ui/Widgets.h"
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -54,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        if (janela) janela->hide(); // closed first, as the program does
+        ui::releaseBeforeDelete(janela.data()); // as the program frees a window
         delete janela.data();
         LiberarSessaoEmpresa();
         LiberarSessaoUsuario();

@@ -1,6 +1,7 @@
 // The first-company register driven offscreen against a fresh database without a company, with
 // the CEP and CNPJ services' stand-in.
 #include <gtest/gtest.h>
+#include "platform/ui/Widgets.h"
 #include "DbSupport.h"
 #include "LookupStandIn.h"
 #include "foundation/TdmConexao.h"
@@ -44,7 +45,7 @@ protected:
     {
         TCEPService::ReleaseInstance();
         TCNPJService::ReleaseInstance();
-        if (janela) janela->hide();
+        ui::releaseBeforeDelete(janela.data());
         delete janela.data();
         dmConexao = nullptr;
         dm.reset();
@@ -186,7 +187,7 @@ TEST_F(CadEmpresaTest, MissingNameOrInvalidNumberIsRefusedAndNothingIsWritten)
         EXPECT_EQ(QApplication::focusWidget(), c.focoNoNumero ? static_cast<QWidget*>(w->edtCNPJ) : w->edtRazaoSocial);
         EXPECT_EQ(w->QryCadEmpresa->state(), db::Dataset::State::Insert);
         EXPECT_EQ(empresas(), 0);
-        w->hide(); // closed first, as the program does, so the focus leaves a whole window
+        ui::releaseBeforeDelete(w); // as the program frees a window
         delete w;
     }
 }

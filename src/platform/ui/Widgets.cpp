@@ -1,6 +1,7 @@
 #include "platform/ui/Widgets.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -68,6 +69,14 @@ QPushButton* pushButton(QWidget* parent, const char* name, const QString& text, 
     if (!takesFocus) b->setFocusPolicy(Qt::NoFocus);
     if (row) row->addWidget(b);
     return b;
+}
+
+void releaseBeforeDelete(QWidget* window)
+{
+    if (!window) return;
+    window->hide();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == window || window->isAncestorOf(focus))) focus->clearFocus();
 }
 
 } // namespace zorv::ui

@@ -57,4 +57,9 @@ void upperCase(QLineEdit* edit);
 // and the box show the whole text of an item in its tooltip.
 void compactCombo(QComboBox* combo, int chars = 30);
 
+// Before a window is freed, while it is whole: hidden, and the application's focus taken out
+// of it. A control that still held the focus would otherwise lose it while the window is being
+// destroyed, and report that (focus out, editing finished) to a window half destroyed.
+void releaseBeforeDelete(QWidget* window);
+
 } // namespace zorv::ui
