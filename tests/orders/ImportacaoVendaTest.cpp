@@ -95,12 +95,18 @@ TEST_F(ImportacaoVendaTest, AnImportedOrderIsSoldAtItsPricesAndEndsInvoiced)
     config.NaturezaFiscal = QStringLiteral("NFCE");
     config.Operador = QStringLiteral("ADMINISTRADOR");
     TResultadoConclusao r;
+    QString falha; // nothing may escape the thread: that would end the whole test program
     std::thread t([&] {
-        db::Connection propria;
-        propria.open(params);
-        r = TConclusaoVendaPDV(propria, config).Concluir(v);
+        try {
+            db::Connection propria;
+            propria.open(params);
+            r = TConclusaoVendaPDV(propria, config).Concluir(v);
+        } catch (const std::exception& e) {
+            falha = messageOf(e);
+        }
     });
     t.join();
+    ASSERT_TRUE(falha.isEmpty()) << falha.toStdString();
     ASSERT_TRUE(r.Concluida()) << r.Mensagem.toStdString();
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
     EXPECT_EQ(coluna(v, "ID_PEDIDO"), QString::number(pedido));

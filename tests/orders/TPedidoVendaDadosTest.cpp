@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include "PedidosTeste.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace zorv;
@@ -134,22 +136,29 @@ TEST_F(PedidoVendaDadosTest, LinesAddedAtOnceGetTheirOwnNumbers)
     std::vector<int> produtos;
     for (int i = 0; i < kTerminais; ++i) produtos.push_back(produto(QStringLiteral("T%1").arg(i), Money(1)));
     std::atomic<int> prontos{0};
-    std::atomic<int> falhas{0};
+    std::mutex guarda;
+    QStringList falhas;
     std::vector<std::thread> terminais;
     for (int i = 0; i < kTerminais; ++i)
         terminais.emplace_back([&, i] {
-            db::Connection c;
-            c.open(params);
-            ++prontos;
-            while (prontos < kTerminais) std::this_thread::yield();
+            // Nothing may escape a thread (that ends the whole test program): a failure, also
+            // of the connection, is counted and told.
+            bool pronto = false;
             try {
+                db::Connection c;
+                c.open(params);
+                pronto = true;
+                ++prontos;
+                while (prontos < kTerminais) std::this_thread::yield();
                 for (int n = 0; n < 3; ++n) TPedidoVendaDados::AdicionarProduto(c, ctx(), p, produtos[std::size_t(i)]);
-            } catch (const std::exception&) {
-                ++falhas;
+            } catch (const std::exception& e) {
+                if (!pronto) ++prontos;
+                std::lock_guard lock(guarda);
+                falhas << zorv::messageOf(e);
             }
         });
     for (auto& t : terminais) t.join();
-    EXPECT_EQ(falhas, 0);
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
     const auto itens = TPedidoVendaDados::LerItens(conn, p);
     ASSERT_EQ(itens.size(), std::size_t(kTerminais));
     for (int i = 0; i < kTerminais; ++i) {
