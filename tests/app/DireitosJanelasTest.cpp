@@ -10,6 +10,7 @@
 #include "foundation/TAcaoPrincipal.h"
 #include "foundation/TFrmAtualiza.h"
 #include "foundation/TfrmUniversal.h"
+#include "platform/ui/Widgets.h"
 #include "foundation/TdmConexao.h"
 #include "invoices/TFrmCadNFe.h"
 #include "orders/TFrmCadPedidoVenda.h"
@@ -180,6 +181,7 @@ TEST_F(DireitosJanelasTest, AWindowOpensOnlyWithTheViewRight)
                     return w.isNull();
                 }));
             }
+            zorv::ui::releaseBeforeDelete(w.data()); // as the program frees a window
             delete w.data();
             textosMostrados();
         }
