@@ -215,7 +215,7 @@ TEST_F(NFCeServiceTest, TimeOutGivesContingencySentLater)
     empresa(QStringLiteral("EMAIL_SMTPHOST = '127.0.0.1', EMAIL_SMTPPORTA = :P, EMAIL_USUARIO = 'loja@exemplo.com.br', "
                            "EMAIL_ENVIA_XML = 'SIM', EMAIL_ENVIA_XML_EMAIL = 'contador@exemplo.com.br'"),
             {{QStringLiteral("P"), peer.port()}});
-    const TEnvioContingencias::TResultado enviadas = TEnvioContingencias::Enviar(conn, configuracao());
+    const TEnvioContingencias::TResultado enviadas = TEnvioContingencias::Enviar(conn, configuracao(), CarregarDadosEmpresa(conn, 1));
     EXPECT_EQ(enviadas.Enviadas, 1);
     EXPECT_TRUE(enviadas.Erros.isEmpty()) << enviadas.Erros.join(u'\n').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received().size() == 1; }, 5000));

@@ -1,6 +1,5 @@
 #include "pos/ui/TEnvioContingencias.h"
 
-#include "domain/TDadosEmpresa.h"
 #include "domain/TServicos.h"
 #include "platform/core/Exceptions.h"
 #include "pos/TEmailVendaPDV.h"
@@ -30,7 +29,8 @@ void TEnvioContingencias::Iniciar(const zorv::db::ConnectionParams& aParametros,
     Executar();
 }
 
-TEnvioContingencias::TResultado TEnvioContingencias::Enviar(zorv::db::Connection& aConexao, const TConfigNFCe& aConfig)
+TEnvioContingencias::TResultado TEnvioContingencias::Enviar(zorv::db::Connection& aConexao, const TConfigNFCe& aConfig,
+                                                            const TDadosEmpresa& aEmpresa)
 {
     TResultado r;
     try {
@@ -38,12 +38,10 @@ TEnvioContingencias::TResultado TEnvioContingencias::Enviar(zorv::db::Connection
         servico.OnNFCeError = [&r](const QString& t) { r.Erros << t; };
         r.Enviadas = servico.EnviarContingencias();
         r.Pendentes = servico.Pendentes;
-        if (!servico.VendasResolvidas.isEmpty()) {
-            const TDadosEmpresa empresa = CarregarDadosEmpresa(aConexao, aConfig.Empresa);
-            r.Erros << TEmailVendaPDV(aConexao, empresa, TServicos::ConfiguracaoEmail(empresa))
+        if (!servico.VendasResolvidas.isEmpty())
+            r.Erros << TEmailVendaPDV(aConexao, aEmpresa, TServicos::ConfiguracaoEmail(aEmpresa))
                            .EnviarAoContador(servico.VendasResolvidas)
                            .Erros;
-        }
     } catch (const std::exception& e) {
         r.Erros << zorv::messageOf(e);
     }
@@ -59,7 +57,7 @@ void TEnvioContingencias::Executar()
         try {
             zorv::db::Connection propria;
             propria.open(parametros);
-            *r = Enviar(propria, config);
+            *r = Enviar(propria, config, CarregarDadosEmpresa(propria, config.Empresa));
         } catch (const std::exception& e) {
             r->Erros << zorv::messageOf(e);
         }

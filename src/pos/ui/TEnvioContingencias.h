@@ -5,6 +5,7 @@
 // time: a run asked for while one is going starts when it ends. The accountant gets the XML of
 // each document a run has authorised. The object waits for a run
 // still going when it is destroyed.
+#include "domain/TDadosEmpresa.h"
 #include "platform/db/Connection.h"
 #include "pos/TNFCeService.h"
 
@@ -21,15 +22,15 @@ public:
 
     void Iniciar(const zorv::db::ConnectionParams& aParametros, const TConfigNFCe& aConfig);
 
-    // One run, on the caller's thread: the contingency documents sent, then the accountant
-    // mailed each one the authority took (the conclusion left the accountant out of a document
-    // that went out in contingency).
+    // One run, on the caller's thread: the contingency documents sent, then the accountant of
+    // aEmpresa mailed each one the authority took (the conclusion left the accountant out of a
+    // document that went out in contingency). The NFC-e windows' resend is this run too.
     struct TResultado {
         int Enviadas = 0;
         int Pendentes = 0;
         QStringList Erros;
     };
-    static TResultado Enviar(zorv::db::Connection& aConexao, const TConfigNFCe& aConfig);
+    static TResultado Enviar(zorv::db::Connection& aConexao, const TConfigNFCe& aConfig, const TDadosEmpresa& aEmpresa);
     bool EmAndamento() const { return FThread != nullptr; }
 
 Q_SIGNALS:

@@ -12,6 +12,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/WorkerRun.h"
 #include "pos/TEmailVendaPDV.h"
+#include "pos/ui/TEnvioContingencias.h"
 #include "pos/TModuloPDV.h"
 #include "pos/ui/TFrmNFCeCancelar.h"
 #include "pos/ui/TSessaoPDV.h"
@@ -333,24 +334,15 @@ void TFrmManutencaoNFCe::BtnTransmitirClick()
     if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("transmitir"))) return;
     const TConfigNFCe config = Configuracao();
     const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
-    int enviadas = 0, pendentes = 0;
-    QStringList erros;
+    TEnvioContingencias::TResultado r;
     try {
         ExecutarForaDaTela(QStringLiteral("NFC-e emitidas em modo off-line"), QStringLiteral("Aguarde... reenviando NFC-e."),
-                   [&](zorv::db::Connection& c) {
-                       TNFCeService servico(c, config);
-                       servico.OnNFCeError = [&](const QString& t) { erros << t; };
-                       enviadas = servico.EnviarContingencias();
-                       pendentes = servico.Pendentes;
-                       erros << TEmailVendaPDV(c, empresa, TServicos::ConfiguracaoEmail(empresa))
-                                    .EnviarAoContador(servico.VendasResolvidas)
-                                    .Erros;
-                   });
+                           [&](zorv::db::Connection& c) { r = TEnvioContingencias::Enviar(c, config, empresa); });
     } catch (const std::exception& e) {
-        erros << zorv::messageOf(e);
+        r.Erros << zorv::messageOf(e);
     }
-    QString texto = QStringLiteral("NFC-e transmitidas: %1\r\nNFC-e pendentes: %2").arg(enviadas).arg(pendentes);
-    if (!erros.isEmpty()) texto += QStringLiteral("\r\n\r\n") + erros.join(QStringLiteral("\r\n"));
+    QString texto = QStringLiteral("NFC-e transmitidas: %1\r\nNFC-e pendentes: %2").arg(r.Enviadas).arg(r.Pendentes);
+    if (!r.Erros.isEmpty()) texto += QStringLiteral("\r\n\r\n") + r.Erros.join(QStringLiteral("\r\n"));
     TSistemaMensagens::Informar(texto, QStringLiteral("Documento Fiscal"));
     MontarFiltro();
 }

@@ -1,7 +1,7 @@
 #include "pos/ui/TFrmManutencaoNFCePDV.h"
 
 #include "domain/TServicos.h"
-#include "pos/TEmailVendaPDV.h"
+#include "pos/ui/TEnvioContingencias.h"
 
 #include "foundation/TSistemaMensagens.h"
 #include "platform/ui/Widgets.h"
@@ -174,24 +174,17 @@ void TFrmManutencaoNFCePDV::Reenviar()
                                     QStringLiteral("Documento Fiscal"));
         return;
     }
-    int enviadas = 0;
-    QStringList erros;
+    TEnvioContingencias::TResultado r;
     try {
         FForaDaTela(QStringLiteral("NFC-e: ") + QString::number(l->Numero).rightJustified(6, QLatin1Char('0')) +
                         QStringLiteral(" emitida em modo off-line."),
-                    QStringLiteral("Aguarde... reenviando NFC-e."), [&](zorv::db::Connection& c) {
-                        TNFCeService servico(c, FConfig);
-                        servico.OnNFCeError = [&](const QString& t) { erros << t; };
-                        enviadas = servico.EnviarContingencias();
-                        erros << TEmailVendaPDV(c, FContexto.Empresa, TServicos::ConfiguracaoEmail(FContexto.Empresa))
-                                     .EnviarAoContador(servico.VendasResolvidas)
-                                     .Erros;
-                    });
+                    QStringLiteral("Aguarde... reenviando NFC-e."),
+                    [&](zorv::db::Connection& c) { r = TEnvioContingencias::Enviar(c, FConfig, FContexto.Empresa); });
     } catch (const std::exception& e) {
-        erros << zorv::messageOf(e);
+        r.Erros << zorv::messageOf(e);
     }
-    QString texto = QStringLiteral("NFC-e transmitidas: %1").arg(enviadas);
-    if (!erros.isEmpty()) texto += QStringLiteral("\r\n\r\n") + erros.join(QStringLiteral("\r\n"));
+    QString texto = QStringLiteral("NFC-e transmitidas: %1").arg(r.Enviadas);
+    if (!r.Erros.isEmpty()) texto += QStringLiteral("\r\n\r\n") + r.Erros.join(QStringLiteral("\r\n"));
     TSistemaMensagens::Informar(texto, QStringLiteral("Documento Fiscal"));
     Abrir();
 }
