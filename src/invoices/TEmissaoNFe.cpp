@@ -386,10 +386,11 @@ TResultadoNFe TEmissaoNFe::enviar(const Venda& venda, TFormaEmissaoNFe aForma)
 }
 
 // Where the new document goes. Normal: the state's authoriser, unless its status service does
-// not answer (nothing is sent) or reports itself stopped; then nothing is sent, the invoice stays pending and, when its key is free,
-// the result offers the virtual authoriser. ContingenciaSVC: the virtual authoriser, when it
-// is in operation and the key is free. A document already sent to the virtual authoriser
-// without a settled answer goes there again under its key. False: r holds the pending result.
+// not answer or reports itself stopped; then nothing is sent, the invoice stays pending and,
+// when it is stopped and the key is free, the result offers the virtual authoriser.
+// ContingenciaSVC: the virtual authoriser, when it is in operation and the key is free. A
+// document already sent to the virtual authoriser without a settled answer goes there again
+// under its key. False: r holds the pending result.
 bool TEmissaoNFe::escolherEmissao(const Venda& v, TFormaEmissaoNFe aForma, bool aChaveLivre, int aTpEmisChave,
                                   TContingenciaNFe& aContingencia, TResultadoNFe& r)
 {
@@ -423,7 +424,6 @@ bool TEmissaoNFe::escolherEmissao(const Venda& v, TFormaEmissaoNFe aForma, bool 
                                 .arg(v.numero)
                                 .arg(v.chave, autorizador),
                             {});
-        status(QStringLiteral("Verificando Status do servico %1...").arg(autorizador));
         const fiscal::ws::StatusResult st = m_cliente->status(svc);
         if (!st.inOperation()) {
             const QString motivo = st.answered() ? QStringLiteral("%1 - %2").arg(st.cStat).arg(st.xMotivo) : st.error;

@@ -563,7 +563,6 @@ void TFrmNotaFiscal::BtnReenviarClick()
         std::vector<TResultadoNFe> resultados;
         int concluidas = 0;
         TEmailVendaPDV::TResultado emails;
-        const TEnvioEmailNF envio = TUtilitarios::ConfiguracaoEmail(config.Contexto.Empresa);
         TConfigDocumentosNFe documentos =
             ConfiguracaoDocumentos ? ConfiguracaoDocumentos() : TdmNFe::ConfiguracaoDocumentos(dmNFe, config.Contexto);
         documentos.Contexto = config.Contexto;
@@ -586,7 +585,7 @@ void TFrmNotaFiscal::BtnReenviarClick()
                                    errosDocumentos << d.ErrosEmail;
                                    avisosDocumentos << d.Avisos;
                                }
-                               TEmailVendaPDV email(c, config.Contexto.Empresa, envio);
+                               TEmailVendaPDV email(c, config.Contexto.Empresa, documentos.Email);
                                email.Documento = QStringLiteral("nota fiscal");
                                emails = email.Enviar();
                            });

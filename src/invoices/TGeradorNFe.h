@@ -15,8 +15,8 @@
 //    tpEmis 2 with dhCont and xJust "Problema técnico com a internet." for a sale whose
 //    STATUS is "CONTIGENCIA" (any case), or the virtual authoriser's tpEmis (6, 7) with its
 //    dhCont and xJust when the issue asks for it (TContingenciaNFe); tpAmb from NFE_AMBIENTE
-//    ("0" production, "1" or "2" homologation, anything else refused); finNFe from FINALIDADE (1 complementary,
-//    2 adjustment, 3 return, else normal); indPres 1; verProc "Zorv 6.0.0.1";
+//    ("0" production, "1" or "2" homologation, anything else refused); finNFe from FINALIDADE
+//    (1 complementary, 2 adjustment, 3 return, else normal); indPres 1; verProc "Zorv 6.0.0.1";
 //  - emit from the company, CRT from REGIME_TRIB (1 to 4); autXML the accountant's CNPJ;
 //  - dest: idDest 2 when the customer's state is not the company's; indIEDest 1 with the
 //    registration for a contributor (CONTRIBUINTE_ICMS "1" or empty) that has one, 2 without
