@@ -1,6 +1,10 @@
 #include "TGradeDocumentos.h"
 
+#include <QBoxLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 QTableWidgetItem* CelulaDocumento(const QString& aTexto, bool aDireita)
@@ -27,3 +31,37 @@ void MostrarItensDocumento(QTableWidget* aGrade, const QList<TItemDocumento>& aI
 }
 
 QDate DataDigitada(const QLineEdit* aEdit) { return QDate::fromString(aEdit->text(), QStringLiteral("dd/MM/yyyy")); }
+
+QGroupBox* CriarPeriodoDocumentos(QWidget* aPai, QBoxLayout* aLinha, QLineEdit*& aInicio, QLineEdit*& aFim,
+                                  QPushButton*& aFiltrar)
+{
+    auto* periodo = new QGroupBox(QStringLiteral("Informe o Período"), aPai);
+    auto* lp = new QHBoxLayout(periodo);
+    aInicio = new QLineEdit(periodo);
+    aInicio->setObjectName(QStringLiteral("maskInicio"));
+    aFim = new QLineEdit(periodo);
+    aFim->setObjectName(QStringLiteral("maskFim"));
+    for (QLineEdit* e : {aInicio, aFim}) {
+        e->setInputMask(QStringLiteral("99/99/9999;_"));
+        lp->addWidget(e);
+    }
+    aFiltrar = new QPushButton(QStringLiteral("Filtrar"), periodo);
+    aFiltrar->setObjectName(QStringLiteral("btnFiltrar"));
+    aFiltrar->setAutoDefault(false);
+    lp->addWidget(aFiltrar);
+    aLinha->addWidget(periodo);
+    return periodo;
+}
+
+void CriarRodapeDocumentos(QWidget* aPai, QBoxLayout* aColuna, QLabel*& aChave, QLabel*& aTotal)
+{
+    auto* rodape = new QHBoxLayout();
+    aChave = new QLabel(QStringLiteral("CHAVE NF-e: "), aPai);
+    aChave->setObjectName(QStringLiteral("lblChave"));
+    aChave->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    aTotal = new QLabel(QStringLiteral("TOTAL DE NF-E  | 0,00"), aPai);
+    aTotal->setObjectName(QStringLiteral("lblTotal"));
+    rodape->addWidget(aChave, 1);
+    rodape->addWidget(aTotal);
+    aColuna->addLayout(rodape);
+}

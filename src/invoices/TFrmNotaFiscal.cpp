@@ -110,15 +110,7 @@ TFrmNotaFiscal::TFrmNotaFiscal(QWidget* parent) : TfrmUniversal(parent)
     PageControl->addTab(GridItens, QStringLiteral("Itens"));
     v->addWidget(PageControl, 1);
 
-    auto* rodape = new QHBoxLayout();
-    lblChave = new QLabel(QStringLiteral("CHAVE NF-e: "), this);
-    lblChave->setObjectName(QStringLiteral("lblChave"));
-    lblChave->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblTotal = new QLabel(QStringLiteral("TOTAL DE NF-E  | 0,00"), this);
-    lblTotal->setObjectName(QStringLiteral("lblTotal"));
-    rodape->addWidget(lblChave, 1);
-    rodape->addWidget(lblTotal);
-    v->addLayout(rodape);
+    CriarRodapeDocumentos(this, v, lblChave, lblTotal);
 
     auto* botoes = new QHBoxLayout();
     auto botao = [this, botoes](const char* nome, const char* texto) {
@@ -132,21 +124,7 @@ TFrmNotaFiscal::TFrmNotaFiscal(QWidget* parent) : TfrmUniversal(parent)
     BtnCCe = botao("BtnCCe", "F8 | CCe");
     BtnEmail = botao("BtnEmail", "F9 | Email");
     BtnReenviar = botao("BtnReenviar", "F12 | Reenviar");
-    auto* periodo = new QGroupBox(QStringLiteral("Informe o Período"), this);
-    auto* lp = new QHBoxLayout(periodo);
-    maskInicio = new QLineEdit(periodo);
-    maskInicio->setObjectName(QStringLiteral("maskInicio"));
-    maskFim = new QLineEdit(periodo);
-    maskFim->setObjectName(QStringLiteral("maskFim"));
-    for (QLineEdit* e : {maskInicio, maskFim}) {
-        e->setInputMask(QStringLiteral("99/99/9999;_"));
-        lp->addWidget(e);
-    }
-    btnFiltrar = new QPushButton(QStringLiteral("Filtrar"), periodo);
-    btnFiltrar->setObjectName(QStringLiteral("btnFiltrar"));
-    btnFiltrar->setAutoDefault(false);
-    lp->addWidget(btnFiltrar);
-    botoes->addWidget(periodo);
+    CriarPeriodoDocumentos(this, botoes, maskInicio, maskFim, btnFiltrar);
     GrupoLocalizar = new QGroupBox(QStringLiteral("Localizar "), this);
     GrupoLocalizar->setObjectName(QStringLiteral("GrupoLocalizar"));
     auto* ll = new QHBoxLayout(GrupoLocalizar);

@@ -87,15 +87,7 @@ TFrmManutencaoNFCe::TFrmManutencaoNFCe(QWidget* parent) : TfrmUniversal(parent)
     PageControl->addTab(GridItens, QStringLiteral("Itens"));
     v->addWidget(PageControl, 1);
 
-    auto* base = new QHBoxLayout();
-    lblChave = new QLabel(QStringLiteral("CHAVE NF-e: "), this);
-    lblChave->setObjectName(QStringLiteral("lblChave"));
-    lblChave->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblTotal = new QLabel(QStringLiteral("TOTAL DE NF-E  | 0,00"), this);
-    lblTotal->setObjectName(QStringLiteral("lblTotal"));
-    base->addWidget(lblChave, 1);
-    base->addWidget(lblTotal);
-    v->addLayout(base);
+    CriarRodapeDocumentos(this, v, lblChave, lblTotal);
 
     auto* botoes = new QHBoxLayout();
     auto botao = [this, botoes](const char* nome, const char* texto) {
@@ -107,21 +99,7 @@ TFrmManutencaoNFCe::TFrmManutencaoNFCe(QWidget* parent) : TfrmUniversal(parent)
     BtnTransmitir = botao("BtnTransmitir", "F5 | Transmitir");
     BtnInutilizar = botao("BtnInutilizar", "F3 | Inutilizar");
     BtnRecuperar = botao("BtnRecuperar", "F4 | Recuperar");
-    auto* periodo = new QGroupBox(QStringLiteral("Informe o Período"), this);
-    auto* lp = new QHBoxLayout(periodo);
-    maskInicio = new QLineEdit(periodo);
-    maskInicio->setObjectName(QStringLiteral("maskInicio"));
-    maskFim = new QLineEdit(periodo);
-    maskFim->setObjectName(QStringLiteral("maskFim"));
-    for (QLineEdit* e : {maskInicio, maskFim}) {
-        e->setInputMask(QStringLiteral("99/99/9999;_"));
-        lp->addWidget(e);
-    }
-    btnFiltrar = new QPushButton(QStringLiteral("Filtrar"), periodo);
-    btnFiltrar->setObjectName(QStringLiteral("btnFiltrar"));
-    btnFiltrar->setAutoDefault(false);
-    lp->addWidget(btnFiltrar);
-    botoes->addWidget(periodo);
+    CriarPeriodoDocumentos(this, botoes, maskInicio, maskFim, btnFiltrar);
     GrupoLocalizar = new QGroupBox(QStringLiteral("F8 | Localizar "), this);
     auto* ll = new QHBoxLayout(GrupoLocalizar);
     edtLoc = new QLineEdit(GrupoLocalizar);
