@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
@@ -100,8 +100,10 @@ inline quint32 takeSeed(const QStringList& args, QStringList& positional)
 {
     quint32 seed = QRandomGenerator::system()->generate();
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--seed" && i + 1 < args.size()) seed = args[++i].toUInt();
-        else positional << args[i];
+        if (args[i] == u"--seed" && i + 1 < args.size())
+            seed = args[++i].toUInt();
+        else
+            positional << args[i];
     }
     return seed;
 }

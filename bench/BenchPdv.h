@@ -22,7 +22,10 @@ using zorv::Money;
 constexpr int kProdutos = 400;
 constexpr qint64 kSaldoInicial = 1000000;
 
-inline QString terminalNome(int i) { return QStringLiteral("CAIXA%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
+inline QString terminalNome(int i)
+{
+    return QStringLiteral("CAIXA%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
 
 inline void copyModel(const QString& model, const QString& target)
 {
@@ -37,27 +40,31 @@ inline void fillModel(zorv::db::Connection& c)
 {
     const auto update = TAtualizacaoBanco::Executar(c);
     if (!update.Sucesso) throw std::runtime_error(update.Mensagem.toStdString());
-    c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
-                             "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF, NFCE_SEQUENCIA, INSC_ESTADUAL, "
-                             "END_ENDERECO, END_NUMERO, END_BAIRRO, END_CIDADE, END_IDCIDADE, END_CEP) "
-                             "VALUES (1, 'MERCADO BENCH LTDA', 'MERCADO', '11.222.333/0001-81', 'SIM', '1', 5102, 3, 'NAO', 'SP', 0, "
-                             "'123456789012', 'RUA A', '1', 'CENTRO', 'SAO PAULO', 3550308, '01001000')"));
+    c.execute(QStringLiteral(
+        "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
+        "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF, NFCE_SEQUENCIA, INSC_ESTADUAL, "
+        "END_ENDERECO, END_NUMERO, END_BAIRRO, END_CIDADE, END_IDCIDADE, END_CEP) "
+        "VALUES (1, 'MERCADO BENCH LTDA', 'MERCADO', '11.222.333/0001-81', 'SIM', '1', 5102, 3, 'NAO', 'SP', 0, "
+        "'123456789012', 'RUA A', '1', 'CENTRO', 'SAO PAULO', 3550308, '01001000')"));
     const int banco = c.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, AGENCIA, CTA_CORRENTE, SALDO) "
                                               "VALUES (1, '0001', '777', 0) RETURNING CODIGO"))
                           .toInt();
     c.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET PIX_IDBANCO = :B WHERE EMPRESA = 1"), {{QStringLiteral("B"), banco}});
-    c.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS') MATCHING (CODIGO)"));
+    c.execute(QStringLiteral(
+        "UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS') MATCHING (CODIGO)"));
     c.startTransaction();
-    zorv::db::Query prod(c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, ESTOQUESALDO, "
-                                           "PRC_VENDA, PRC_CUSTO, ID_NCM, ATIVO, BALANCA, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, "
-                                           "ALIQ_PIS, ID_CST_COFINS, ALIQ_COFINS) "
-                                           "VALUES (:C, 1, :R, :D, 'UN', :S, :P, 2.5, '22021000', 'SIM', 'NAO', 0, 0, 18, 1, 1.65, 1, 7.6)"));
+    zorv::db::Query prod(
+        c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, ESTOQUESALDO, "
+                          "PRC_VENDA, PRC_CUSTO, ID_NCM, ATIVO, BALANCA, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, "
+                          "ALIQ_PIS, ID_CST_COFINS, ALIQ_COFINS) "
+                          "VALUES (:C, 1, :R, :D, 'UN', :S, :P, 2.5, '22021000', 'SIM', 'NAO', 0, 0, 18, 1, 1.65, 1, 7.6)"));
     for (int i = 1; i <= kProdutos; ++i)
         prod.bind(QStringLiteral("C"), i)
             .bind(QStringLiteral("R"), QString::number(i))
             .bind(QStringLiteral("D"), QStringLiteral("PRODUTO %1").arg(i, 6, 10, QLatin1Char('0')))
             .bind(QStringLiteral("S"), Money(kSaldoInicial))
-            .bind(QStringLiteral("P"), Money::parse(QStringLiteral("%1,%2").arg(1 + i % 17).arg(i % 100, 2, 10, QLatin1Char('0'))))
+            .bind(QStringLiteral("P"),
+                  Money::parse(QStringLiteral("%1,%2").arg(1 + i % 17).arg(i % 100, 2, 10, QLatin1Char('0'))))
             .exec();
     for (int t = 0; t < 8; ++t) {
         c.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP, PDVTIPOFISCAL) VALUES (:N, 1, :IP, 'FISCAL')"),
@@ -85,16 +92,21 @@ inline TDadosEmpresa entrarComoTerminal(TdmConexao& dm, const zorv::db::Connecti
     return SessaoEmpresa->DadosEmpresa();
 }
 
-inline Money absoluto(Money m) { return m < Money() ? Money() - m : m; }
+inline Money absoluto(Money m)
+{
+    return m < Money() ? Money() - m : m;
+}
 
 // The units between each product's balance and the one its movements give.
 inline Money desvioMovimentos(zorv::db::Connection& c)
 {
     return c
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(P.ESTOQUESALDO - (CAST(:S AS NUMERIC(18,4)) + COALESCE((SELECT SUM(IIF(M.TIPO_MOVIMENTO = 'E', "
-                               "M.QUANTIDADE, -M.QUANTIDADE)) FROM MOV_ESTOQUE M WHERE M.PRODUTO_CODIGO = P.CODIGO), 0)))), 0) "
-                               "FROM CAD_PRODUTOS P"),
-                {{QStringLiteral("S"), Money(kSaldoInicial)}})
+        .scalar(
+            QStringLiteral(
+                "SELECT COALESCE(SUM(ABS(P.ESTOQUESALDO - (CAST(:S AS NUMERIC(18,4)) + COALESCE((SELECT SUM(IIF(M.TIPO_MOVIMENTO = 'E', "
+                "M.QUANTIDADE, -M.QUANTIDADE)) FROM MOV_ESTOQUE M WHERE M.PRODUTO_CODIGO = P.CODIGO), 0)))), 0) "
+                "FROM CAD_PRODUTOS P"),
+            {{QStringLiteral("S"), Money(kSaldoInicial)}})
         .toMoney();
 }
 
@@ -102,7 +114,8 @@ inline Money desvioMovimentos(zorv::db::Connection& c)
 inline Money desvioBanco(zorv::db::Connection& c)
 {
     return absoluto(c.scalar(QStringLiteral("SELECT COALESCE(SUM(SALDO), 0) FROM CONTA_CORRENTE")).toMoney()
-                    - c.scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO - VLR_DEBITO), 0) FROM CONTA_CORRENTE_MOVIMENTO")).toMoney())
+                    - c.scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO - VLR_DEBITO), 0) FROM CONTA_CORRENTE_MOVIMENTO"))
+                          .toMoney())
            + Money(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ESPECIE = 'PIX'")).toInt64());
 }
 

@@ -101,8 +101,8 @@ void fillRest(zorv::db::Connection& c, const QDate& today)
                       .arg(QLatin1String(tabela))
                       .arg(literal(today)));
     }
-    const int caixa = c.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, STATUS) VALUES (1, 1, 'ABERTO') RETURNING ID"))
-                          .toInt();
+    const int caixa =
+        c.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, STATUS) VALUES (1, 1, 'ABERTO') RETURNING ID")).toInt();
     c.execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
                              "INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, VLR_CREDITO, VLR_DEBITO) VALUES "
                              "(%1, 1, %2, IIF(MOD(:I, 7) = 0, 0, MOD(:I, 90) + 1), IIF(MOD(:I, 7) = 0, 20, 0)); "
@@ -122,8 +122,7 @@ QMap<QString, double> runDirect(zorv::db::Connection& c, const QList<TConsultaDa
         t.start();
         zorv::db::Query query(c, q.Sql);
         query.bind(q.Parametros).open();
-        while (query.next()) {
-        }
+        while (query.next()) {}
         each[q.Nome] = double(t.nsecsElapsed()) / 1e6;
     }
     total = double(all.nsecsElapsed()) / 1e6;
@@ -188,7 +187,8 @@ int main(int argc, char** argv)
                         {{QStringLiteral("I"), d.Periodos.InicioAtual}, {QStringLiteral("F"), d.Periodos.FimAtual}})
                 .toMoney();
         if (expected != d.VendasMesAtual)
-            throw std::runtime_error(("sales of the month " + d.VendasMesAtual.format(2) + " != " + expected.format(2)).toStdString());
+            throw std::runtime_error(
+                ("sales of the month " + d.VendasMesAtual.format(2) + " != " + expected.format(2)).toStdString());
 
         QString slowest;
         double slowestMs = -1;

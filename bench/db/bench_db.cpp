@@ -39,7 +39,7 @@ struct Row {
     int id;
     QString nome;
     Money preco;
-    qint64 qtdRaw;   // NUMERIC(15,3) as raw * 10^-3
+    qint64 qtdRaw; // NUMERIC(15,3) as raw * 10^-3
     QDate emissao;
 };
 
@@ -47,9 +47,9 @@ struct Row {
 std::vector<Row> makeRows(int count)
 {
     static const char* const names[] = {
-        "Pão de queijo", "Açúcar cristal", "Café torrado e moído", "Feijão carioca", "Maçã gala",
-        "Água mineral sem gás", "Sabão em pó", "Óleo de soja", "Farinha de mandioca", "Pêssego em calda",
-        "Macarrão espaguete", "Requeijão cremoso", "Linguiça calabresa", "Coração de galinha", "Limão taiti",
+        "Pão de queijo",        "Açúcar cristal",    "Café torrado e moído", "Feijão carioca",      "Maçã gala",
+        "Água mineral sem gás", "Sabão em pó",       "Óleo de soja",         "Farinha de mandioca", "Pêssego em calda",
+        "Macarrão espaguete",   "Requeijão cremoso", "Linguiça calabresa",   "Coração de galinha",  "Limão taiti",
     };
     constexpr int nNames = int(sizeof names / sizeof names[0]);
     std::vector<Row> rows;
@@ -59,8 +59,8 @@ std::vector<Row> makeRows(int count)
         Row r;
         r.id = i;
         r.nome = QString::fromUtf8(names[i % nNames]) + QStringLiteral(" nº %1").arg(i);
-        r.preco = Money::fromScaled((qint64(i) * 7919 * 13) % 100000000 + 1);   // 0,0001 .. 9.999,9999
-        r.qtdRaw = (qint64(i) * 104729) % 1000000;                               // 0,000 .. 999,999
+        r.preco = Money::fromScaled((qint64(i) * 7919 * 13) % 100000000 + 1); // 0,0001 .. 9.999,9999
+        r.qtdRaw = (qint64(i) * 104729) % 1000000; // 0,000 .. 999,999
         r.emissao = base.addDays(i % 366);
         rows.push_back(std::move(r));
     }
@@ -98,9 +98,9 @@ void createBenchDatabase(const QString& file)
 }
 
 struct OursResult {
-    qint64 insertMs = 0;    // 20.000 exec() of one prepared insert, in the shared transaction
+    qint64 insertMs = 0; // 20.000 exec() of one prepared insert, in the shared transaction
     qint64 commitMs = 0;
-    qint64 selectMs = 0;    // open + next over every row, every value read
+    qint64 selectMs = 0; // open + next over every row, every value read
     qint64 rowsRead = 0;
     Money sum;
 };
@@ -109,7 +109,7 @@ OursResult runOurs(const QString& file, const std::vector<Row>& rows)
 {
     OursResult r;
     Connection c;
-    c.open(paramsFor(file));   // attach: not timed
+    c.open(paramsFor(file)); // attach: not timed
 
     QElapsedTimer t;
     t.start();
@@ -169,10 +169,10 @@ QString isqlScript(const std::vector<Row>& rows)
     for (const Row& r : rows) {
         s += QStringLiteral("insert into BENCH_ITEM (ID, NOME, PRECO, QTD, EMISSAO) values (%1, %2, %3, %4, '%5');\n")
                  .arg(r.id)
-                 .arg(sqlString(r.nome), r.preco.toPlainString(4), qtdText(r.qtdRaw),
-                      r.emissao.toString(Qt::ISODate));
+                 .arg(sqlString(r.nome), r.preco.toPlainString(4), qtdText(r.qtdRaw), r.emissao.toString(Qt::ISODate));
     }
-    s += QStringLiteral("COMMIT;\nOUTPUT /dev/null;\nselect ID, NOME, PRECO, QTD, EMISSAO from BENCH_ITEM;\nOUTPUT;\nCOMMIT;\nEXIT;\n");
+    s += QStringLiteral(
+        "COMMIT;\nOUTPUT /dev/null;\nselect ID, NOME, PRECO, QTD, EMISSAO from BENCH_ITEM;\nOUTPUT;\nCOMMIT;\nEXIT;\n");
     return s;
 }
 
@@ -180,11 +180,12 @@ QString isqlScript(const std::vector<Row>& rows)
 qint64 runIsql(const QString& file, const QString& script)
 {
     QProcess p;
-    p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());   // carries FIREBIRD_LOCK
+    p.setProcessEnvironment(QProcessEnvironment::systemEnvironment()); // carries FIREBIRD_LOCK
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    const QStringList args{QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                           QStringLiteral("-user"), QStringLiteral("SYSDBA"), file,
-                           QStringLiteral("-i"), script};
+    const QStringList args{QStringLiteral("-q"),     QStringLiteral("-ch"),
+                           QStringLiteral("UTF8"),   QStringLiteral("-user"),
+                           QStringLiteral("SYSDBA"), file,
+                           QStringLiteral("-i"),     script};
     QElapsedTimer t;
     t.start();
     p.start(QStringLiteral("isql-fb"), args);
@@ -198,7 +199,8 @@ qint64 runIsql(const QString& file, const QString& script)
     const QByteArray err = p.readAllStandardError();
     const QByteArray out = p.readAllStandardOutput();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !err.trimmed().isEmpty()) {
-        std::fprintf(stderr, "isql-fb failed on %s (exit %d):\n%s\n%s\n", qPrintable(script), p.exitCode(), err.constData(), out.constData());
+        std::fprintf(stderr, "isql-fb failed on %s (exit %d):\n%s\n%s\n", qPrintable(script), p.exitCode(), err.constData(),
+                     out.constData());
         std::exit(2);
     }
     return ms;
@@ -235,8 +237,10 @@ int main(int argc, char** argv)
     bool oursOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--ours-only")) oursOnly = true;
-        else if (a.toInt() > 0) count = a.toInt();
+        if (a == QLatin1String("--ours-only"))
+            oursOnly = true;
+        else if (a.toInt() > 0)
+            count = a.toInt();
         else {
             std::fprintf(stderr, "usage: bench_db [rows] [--ours-only]\n");
             return 2;
@@ -248,7 +252,7 @@ int main(int argc, char** argv)
     const QString lockDir = tmp.filePath(QStringLiteral("lock"));
     QDir().mkpath(lockDir);
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir));
-    zorv::DataRoot::prepareFirebirdEnvironment();   // keeps the value just set
+    zorv::DataRoot::prepareFirebirdEnvironment(); // keeps the value just set
 
     try {
         const std::vector<Row> rows = makeRows(count);
@@ -264,13 +268,17 @@ int main(int argc, char** argv)
         const qint64 oursTotal = ours.insertMs + ours.commitMs + ours.selectMs;
         if (ours.rowsRead != count || ours.sum != expected)
             fail(QStringLiteral("our select read %1 rows, sum %2 (expected %3, %4)")
-                     .arg(ours.rowsRead).arg(ours.sum.toPlainString(4)).arg(count).arg(expected.toPlainString(4)));
+                     .arg(ours.rowsRead)
+                     .arg(ours.sum.toPlainString(4))
+                     .arg(count)
+                     .arg(expected.toPlainString(4)));
 
         std::printf("rows: %d, one transaction, then one select of all rows\n", count);
         std::printf("ours (attach not timed; prepared insert re-bound per row):\n");
         std::printf("  inserts + prepare %7lld ms\n", static_cast<long long>(ours.insertMs));
         std::printf("  commit            %7lld ms\n", static_cast<long long>(ours.commitMs));
-        std::printf("  select + read all %7lld ms  (prepare, open, next and every value read)\n", static_cast<long long>(ours.selectMs));
+        std::printf("  select + read all %7lld ms  (prepare, open, next and every value read)\n",
+                    static_cast<long long>(ours.selectMs));
         std::printf("  total             %7lld ms\n", static_cast<long long>(oursTotal));
 
         if (oursOnly) return 0;
@@ -297,8 +305,12 @@ int main(int argc, char** argv)
         const Check b = verify(isqlDb);
         if (a.count != count || b.count != count || a.sum != expected || b.sum != expected)
             fail(QStringLiteral("databases differ: ours %1 rows sum %2, isql %3 rows sum %4, expected %5 rows sum %6")
-                     .arg(a.count).arg(a.sum.toPlainString(4)).arg(b.count).arg(b.sum.toPlainString(4))
-                     .arg(count).arg(expected.toPlainString(4)));
+                     .arg(a.count)
+                     .arg(a.sum.toPlainString(4))
+                     .arg(b.count)
+                     .arg(b.sum.toPlainString(4))
+                     .arg(count)
+                     .arg(expected.toPlainString(4)));
 
         std::printf("isql-fb (whole process: start, attach, %d literal inserts, commit, select to /dev/null, detach):\n", count);
         std::printf("  raw               %7lld ms\n", static_cast<long long>(isqlRaw));
@@ -307,8 +319,7 @@ int main(int argc, char** argv)
         std::printf("  minus start-up    %7lld ms\n", static_cast<long long>(isqlNet));
         std::printf("  of which select   %7lld ms  (separate run of the select alone, minus start-up)\n",
                     static_cast<long long>(std::max<qint64>(isqlSelect - startup, 0)));
-        std::printf("verified: both databases hold %d rows, SUM(PRECO) = %s\n", count,
-                    qPrintable(expected.toPlainString(4)));
+        std::printf("verified: both databases hold %d rows, SUM(PRECO) = %s\n", count, qPrintable(expected.toPlainString(4)));
         std::printf("ratio = ours total / isql minus start-up\n");
         std::printf("ratio %.2f\n", double(oursTotal) / double(isqlNet));
     } catch (const std::exception& e) {

@@ -50,24 +50,24 @@
 #include "domain/TTitulosFinanceiros.h"
 #include "domain/schema/TAtualizacaoBanco.h"
 #include "finance/TFrmRelReceb_Extrato.h"
-#include "pos/TCaixaSessao.h"
-#include "pos/TMovimentacaoContas.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/report/PagedDocument.h"
+#include "pos/TCaixaSessao.h"
+#include "pos/TMovimentacaoContas.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,8 +220,8 @@ int terminal(const QStringList& a)
             d.Destino = destinoDe(tipos[dd]);
             d.Sangria = rnd.bounded(2) == 0;
             d.Valor = valor();
-            d.Especie = rnd.bounded(4) == 0 ? TMovimentacaoContas::Especies().at(1 + int(rnd.bounded(7)))
-                                           : QStringLiteral("DINHEIRO");
+            d.Especie =
+                rnd.bounded(4) == 0 ? TMovimentacaoContas::Especies().at(1 + int(rnd.bounded(7))) : QStringLiteral("DINHEIRO");
             d.Data = QDate::currentDate();
             d.Documento = QStringLiteral("BENCH%1").arg(i);
             try {
@@ -293,9 +293,8 @@ Result runTerminals(const QString& model, int processes, int operacoes, int cont
     const zorv::db::ConnectionParams p = serverParams(file);
     std::vector<QStringList> terminals;
     for (int i = 0; i < processes; ++i)
-        terminals.push_back(
-            {file, QString::number(operacoes), QString::number(contas), QString::number(cofre), QString::number(i + 1),
-             QString::number(caixas.at(std::size_t(i)))});
+        terminals.push_back({file, QString::number(operacoes), QString::number(contas), QString::number(cofre),
+                             QString::number(i + 1), QString::number(caixas.at(std::size_t(i)))});
     const double seconds = zorv::bench::runTerminalProcesses(terminals, 60000, 900000);
     Result r;
     r.perSecond = double(processes) * operacoes / seconds;
@@ -313,17 +312,17 @@ Result runTerminals(const QString& model, int processes, int operacoes, int cont
     // Per title: settlement rows minus reversal rows of its document, against its state (a
     // title settled with nothing paid posts no row).
     for (const char* tabela : {"FIN_CTARECEBER", "FIN_CTAPAGAR"}) {
-        r.doubleSettled += c.scalar(QStringLiteral(
-                                        "SELECT COUNT(*) FROM %1 T WHERE "
-                                        "(SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE M.DOCUMENTO = T.DOCUMENTO AND "
-                                        "M.HISTORICO NOT STARTING WITH 'ESTORNO') + (SELECT COUNT(*) FROM "
-                                        "CONTA_CORRENTE_MOVIMENTO B WHERE B.DOCUMENTO = T.DOCUMENTO AND B.HISTORICO NOT "
-                                        "STARTING WITH 'ESTORNO') - (SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE "
-                                        "M.DOCUMENTO = T.DOCUMENTO AND M.HISTORICO STARTING WITH 'ESTORNO') - (SELECT "
-                                        "COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.DOCUMENTO = T.DOCUMENTO AND "
-                                        "B.HISTORICO STARTING WITH 'ESTORNO') <> CASE WHEN T.QUITADO = 'SIM' THEN 1 ELSE 0 END")
-                                        .arg(QLatin1String(tabela)))
-                               .toInt();
+        r.doubleSettled +=
+            c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 T WHERE "
+                                    "(SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE M.DOCUMENTO = T.DOCUMENTO AND "
+                                    "M.HISTORICO NOT STARTING WITH 'ESTORNO') + (SELECT COUNT(*) FROM "
+                                    "CONTA_CORRENTE_MOVIMENTO B WHERE B.DOCUMENTO = T.DOCUMENTO AND B.HISTORICO NOT "
+                                    "STARTING WITH 'ESTORNO') - (SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE "
+                                    "M.DOCUMENTO = T.DOCUMENTO AND M.HISTORICO STARTING WITH 'ESTORNO') - (SELECT "
+                                    "COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.DOCUMENTO = T.DOCUMENTO AND "
+                                    "B.HISTORICO STARTING WITH 'ESTORNO') <> CASE WHEN T.QUITADO = 'SIM' THEN 1 ELSE 0 END")
+                         .arg(QLatin1String(tabela)))
+                .toInt();
         r.openAmountDrift += c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(VALOR_SALDO - CASE WHEN QUITADO = 'NAO' THEN VALOR "
                                                      "ELSE 0 END)), 0) FROM %1")
                                           .arg(QLatin1String(tabela)))
@@ -415,8 +414,8 @@ bool medirRelatorio(const QString& pasta, int titulos)
     c.close();
 
     const bool certo = qint64(dados.Linhas.size()) == linhas && linhas == titulos && dados.TotalTitulos == esperado;
-    std::printf("report_titles %d pages %d pdf_bytes %lld report_ms %.0f baseline_ms %.0f ratio_report %.2f sum_ok %s\n",
-                titulos, relatorio.pageCount(), static_cast<long long>(QFileInfo(arquivo).size()), relatorioMs, baseMs,
+    std::printf("report_titles %d pages %d pdf_bytes %lld report_ms %.0f baseline_ms %.0f ratio_report %.2f sum_ok %s\n", titulos,
+                relatorio.pageCount(), static_cast<long long>(QFileInfo(arquivo).size()), relatorioMs, baseMs,
                 baseMs > 0 ? relatorioMs / baseMs : 0.0, certo ? "yes" : "no");
     std::fflush(stdout);
     return certo;
@@ -468,20 +467,22 @@ int main(int argc, char** argv)
             TCofre dados(c, {1, 1, QStringLiteral("BENCH"), QStringLiteral("BENCH")});
             cofre = dados.Abrir(1, QStringLiteral("100000000"));
             // The titles (documents R<n> and P<n>, 100.00 each).
-            c.execute(QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
-                                     "INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, DATA, VENCIMENTO, VALOR, VALOR_SALDO, "
-                                     "QUITADO, ESPECIE) VALUES (1, 1, 'R' || :I, CURRENT_DATE, CURRENT_DATE + 30, 100, 100, 'NAO', "
-                                     "'CREDITOLOJA'); INSERT INTO FIN_CTAPAGAR (EMPRESA, FORNECEDOR, DOCUMENTO, DATA, VENCIMENTO, "
-                                     "VALOR, VALOR_SALDO, QUITADO) VALUES (1, 1, 'P' || :I, CURRENT_DATE, CURRENT_DATE + 30, 100, "
-                                     "100, 'NAO'); I = I + 1; END END"),
-                      {{QStringLiteral("N"), kTitulos / 2}});
+            c.execute(
+                QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
+                               "INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, DATA, VENCIMENTO, VALOR, VALOR_SALDO, "
+                               "QUITADO, ESPECIE) VALUES (1, 1, 'R' || :I, CURRENT_DATE, CURRENT_DATE + 30, 100, 100, 'NAO', "
+                               "'CREDITOLOJA'); INSERT INTO FIN_CTAPAGAR (EMPRESA, FORNECEDOR, DOCUMENTO, DATA, VENCIMENTO, "
+                               "VALOR, VALOR_SALDO, QUITADO) VALUES (1, 1, 'P' || :I, CURRENT_DATE, CURRENT_DATE + 30, 100, "
+                               "100, 'NAO'); I = I + 1; END END"),
+                {{QStringLiteral("N"), kTitulos / 2}});
             // The card rows (documents C<n>/001, 10.00 with a fee of 0.25).
-            c.execute(QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
-                                     "INSERT INTO FIN_CARTAO (CODIGO, EMPRESA, DOCUMENTO, ESPECIE, TIPO_CARTAO, DATA, VENCIMENTO, "
-                                     "VALOR, DESPESAS_CARTAO_VALOR, VALOR_LIQUIDO, VALOR_PAGO, QUITADO, TIPO) VALUES (:I, 1, "
-                                     "'C' || :I || '/001', 'CARTAO CREDITO', 'CREDITO', CURRENT_DATE, CURRENT_DATE + 30, 10, "
-                                     "0.25, 9.75, 9.75, 'NAO', 'RECEBER'); I = I + 1; END END"),
-                      {{QStringLiteral("N"), kCartoes}});
+            c.execute(
+                QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= N) DO BEGIN "
+                               "INSERT INTO FIN_CARTAO (CODIGO, EMPRESA, DOCUMENTO, ESPECIE, TIPO_CARTAO, DATA, VENCIMENTO, "
+                               "VALOR, DESPESAS_CARTAO_VALOR, VALOR_LIQUIDO, VALOR_PAGO, QUITADO, TIPO) VALUES (:I, 1, "
+                               "'C' || :I || '/001', 'CARTAO CREDITO', 'CREDITO', CURRENT_DATE, CURRENT_DATE + 30, 10, "
+                               "0.25, 9.75, 9.75, 'NAO', 'RECEBER'); I = I + 1; END END"),
+                {{QStringLiteral("N"), kCartoes}});
             // One open register per terminal, opened with cash from the safe.
             for (int i = 1; i <= 8; ++i) {
                 TCaixaSessao sessao(c, {1, 1, QStringLiteral("BENCH"), QStringLiteral("TERMINAL%1").arg(i), {}});

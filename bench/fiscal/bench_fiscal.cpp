@@ -178,10 +178,11 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString d = dir.path();
     const QString subject = QStringLiteral("/C=BR/O=Teste/CN=EMPRESA TESTE LTDA:11222333000181");
-    if (!run(d, QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out",
-                                            "cert.pem", "-days", "30", "-subj", subject})
-        || !run(d, QStringLiteral("openssl"), {"pkcs12", "-export", "-inkey", "key.pem", "-in", "cert.pem", "-out",
-                                               "cert.pfx", "-passout", "pass:1234"}))
+    if (!run(d, QStringLiteral("openssl"),
+             {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "cert.pem", "-days", "30", "-subj",
+              subject})
+        || !run(d, QStringLiteral("openssl"),
+                {"pkcs12", "-export", "-inkey", "key.pem", "-in", "cert.pem", "-out", "cert.pfx", "-passout", "pass:1234"}))
         return 1;
 
     const Certificate certificate = Certificate::fromPfxFile(d + QStringLiteral("/cert.pfx"), "1234");
@@ -224,7 +225,9 @@ int main(int argc, char** argv)
           + "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
             "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
             "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-            "<Reference URI=\"#" + doc.infNFe.Id.toUtf8() + "\"><Transforms>"
+            "<Reference URI=\"#"
+          + doc.infNFe.Id.toUtf8()
+          + "\"><Transforms>"
             "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
             "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
             "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/></Reference>"
@@ -236,8 +239,9 @@ int main(int argc, char** argv)
     bool cliOk = true;
     const double cliMs = medianMs(std::max(1, runs / 15), [&] {
         cliOk = cliOk
-                && run(d, QStringLiteral("xmlsec1"), {"--sign", "--id-attr:Id", "infNFe", "--pkcs12", "cert.pfx", "--pwd",
-                                                      "1234", "--output", "signed.xml", "template.xml"});
+                && run(d, QStringLiteral("xmlsec1"),
+                       {"--sign", "--id-attr:Id", "infNFe", "--pkcs12", "cert.pfx", "--pwd", "1234", "--output", "signed.xml",
+                        "template.xml"});
     });
 
     std::printf("nfce_ms %.3f\n", nfceMs);

@@ -87,12 +87,18 @@ int main(int argc, char** argv)
                                      "ALIQ_ESTADUAL, ALIQ_MUNICIPAL, VIGENCIAINICIO, VIGENCIAFIM, CHAVE, VERSAO, FONTE) "
                                      "VALUES (:ID, :EX, :D, :T, :N, :I, :E, :M, :VI, :VF, :C, :V, :F)"));
         for (const auto* r : rows) {
-            ins.bind(QStringLiteral("ID"), r->ncm).bind(QStringLiteral("EX"), r->excecao)
-                .bind(QStringLiteral("D"), r->descricao).bind(QStringLiteral("T"), int(r->tabela))
-                .bind(QStringLiteral("N"), r->federalNacional).bind(QStringLiteral("I"), r->federalImportado)
-                .bind(QStringLiteral("E"), r->estadual).bind(QStringLiteral("M"), r->municipal)
-                .bind(QStringLiteral("VI"), table.vigenciaInicio()).bind(QStringLiteral("VF"), table.vigenciaFim())
-                .bind(QStringLiteral("C"), table.chave()).bind(QStringLiteral("V"), table.versao())
+            ins.bind(QStringLiteral("ID"), r->ncm)
+                .bind(QStringLiteral("EX"), r->excecao)
+                .bind(QStringLiteral("D"), r->descricao)
+                .bind(QStringLiteral("T"), int(r->tabela))
+                .bind(QStringLiteral("N"), r->federalNacional)
+                .bind(QStringLiteral("I"), r->federalImportado)
+                .bind(QStringLiteral("E"), r->estadual)
+                .bind(QStringLiteral("M"), r->municipal)
+                .bind(QStringLiteral("VI"), table.vigenciaInicio())
+                .bind(QStringLiteral("VF"), table.vigenciaFim())
+                .bind(QStringLiteral("C"), table.chave())
+                .bind(QStringLiteral("V"), table.versao())
                 .bind(QStringLiteral("F"), table.fonte());
             ins.exec();
         }

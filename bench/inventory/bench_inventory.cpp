@@ -29,9 +29,15 @@ namespace {
 
 using zorv::bench::createDatabase;
 
-Money contado(int i) { return Money(1 + i % 19); }
+Money contado(int i)
+{
+    return Money(1 + i % 19);
+}
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 } // namespace
 
@@ -52,7 +58,8 @@ int main(int argc, char** argv)
         if (const auto r = TAtualizacaoBanco::Executar(c, {}, opcoes); !r.Sucesso)
             throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
 
-        c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (1, 'LOJA', '11.222.333/0001-81')"));
+        c.execute(
+            QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (1, 'LOJA', '11.222.333/0001-81')"));
         c.startTransaction();
         zorv::db::Query prod(c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, ESTOQUESALDO, "
                                                "PRC_CUSTO) VALUES (:C, 1, :R, :D, 10, 2.5)"));
@@ -61,11 +68,13 @@ int main(int argc, char** argv)
                 .bind(QStringLiteral("R"), QString::number(i))
                 .bind(QStringLiteral("D"), QStringLiteral("PRODUTO %1").arg(i, 6, 10, QLatin1Char('0')))
                 .exec();
-        const int balanco = c.scalar(QStringLiteral("INSERT INTO BALANCO_ESTOQUE (FK_USUARIO, FK_EMPRESA, STATUS, TIPO, DATA, HORA) "
-                                                    "VALUES (1, 1, 'ABERTO', 'BASICO', CURRENT_DATE, CURRENT_TIME) RETURNING CODIGO"))
-                                .toInt();
-        zorv::db::Query item(c, QStringLiteral("INSERT INTO BALANCO_ESTOQUE_ITENS (FK_BALANCO, FK_PRODUTO, FK_USUARIO, QTD_ATUAL, "
-                                               "QTD_NOVO, VLR_CUSTO) VALUES (:B, :P, 1, 10, :Q, 2.5)"));
+        const int balanco =
+            c.scalar(QStringLiteral("INSERT INTO BALANCO_ESTOQUE (FK_USUARIO, FK_EMPRESA, STATUS, TIPO, DATA, HORA) "
+                                    "VALUES (1, 1, 'ABERTO', 'BASICO', CURRENT_DATE, CURRENT_TIME) RETURNING CODIGO"))
+                .toInt();
+        zorv::db::Query item(c,
+                             QStringLiteral("INSERT INTO BALANCO_ESTOQUE_ITENS (FK_BALANCO, FK_PRODUTO, FK_USUARIO, QTD_ATUAL, "
+                                            "QTD_NOVO, VLR_CUSTO) VALUES (:B, :P, 1, 10, :Q, 2.5)"));
         for (int i = 1; i <= n; ++i)
             item.bind(QStringLiteral("B"), balanco).bind(QStringLiteral("P"), i).bind(QStringLiteral("Q"), contado(i)).exec();
         c.commit();
@@ -74,7 +83,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         const TResultadoBalanco r = TBalancoEstoqueDados::AtualizarEstoqueBalanco(
-            c, estoque, balanco, QStringLiteral("FECHAMENTO"), QStringLiteral("Fechamento de Balanço Básico"), {1, QStringLiteral("BENCH")});
+            c, estoque, balanco, QStringLiteral("FECHAMENTO"), QStringLiteral("Fechamento de Balanço Básico"),
+            {1, QStringLiteral("BENCH")});
         const double closeMs = ms(t);
         if (!r.Sucesso) throw std::runtime_error("closing failed: " + r.Erro.toStdString());
 

@@ -72,7 +72,8 @@ TConfigEmissaoNFe configuracao(zorv::db::Connection& c, const Ambiente& a)
 
 int fechadas(zorv::db::Connection& c)
 {
-    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE TIPO_NF = 'NFE' AND STATUS IN ('FECHADO', 'DENEGADO')")).toInt();
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE TIPO_NF = 'NFE' AND STATUS IN ('FECHADO', 'DENEGADO')"))
+        .toInt();
 }
 
 // One issuing process: the pending notes first, then new ones until killed (or, in the final
@@ -95,16 +96,17 @@ int emissor(const QStringList& a)
     const int caixa = c.scalar(QStringLiteral("SELECT MIN(ID) FROM CAIXA WHERE STATUS = 'ABERTO'")).toInt();
     static const int formas[] = {1, 5, 6}; // cash, cheque, PIX
     while (fechadas(c) < meta) {
-        const int v = c.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, OPERACAO, "
-                                              "FINALIDADE, STATUS, NFE_SITUACAOCODIGO, ID_CLIENTE, CFOP, ID_FORMAPAGTO, FRETE, ID_CAIXA) "
-                                              "VALUES (1, 'NFE', '55', '1', 0, CURRENT_DATE, 'SAIDA', '0', 'ABERTO', '1', :C, 5102, :F, 9, :X) "
-                                              "RETURNING CODIGO"),
-                               {{QStringLiteral("C"), cliente},
-                                {QStringLiteral("F"), formas[rng.bounded(3)]},
-                                {QStringLiteral("X"), caixa}})
-                        .toInt();
-        TNotaNFe(c, v).InserirItens({TNovoItemNFe(QString::number(1 + rng.bounded(quint32(kProdutos))), Money(1 + int(rng.bounded(3)))),
-                                     TNovoItemNFe(QString::number(1 + rng.bounded(quint32(kProdutos))), Money(1))});
+        const int v =
+            c.scalar(
+                 QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, OPERACAO, "
+                                "FINALIDADE, STATUS, NFE_SITUACAOCODIGO, ID_CLIENTE, CFOP, ID_FORMAPAGTO, FRETE, ID_CAIXA) "
+                                "VALUES (1, 'NFE', '55', '1', 0, CURRENT_DATE, 'SAIDA', '0', 'ABERTO', '1', :C, 5102, :F, 9, :X) "
+                                "RETURNING CODIGO"),
+                 {{QStringLiteral("C"), cliente}, {QStringLiteral("F"), formas[rng.bounded(3)]}, {QStringLiteral("X"), caixa}})
+                .toInt();
+        TNotaNFe(c, v).InserirItens(
+            {TNovoItemNFe(QString::number(1 + rng.bounded(quint32(kProdutos))), Money(1 + int(rng.bounded(3)))),
+             TNovoItemNFe(QString::number(1 + rng.bounded(quint32(kProdutos))), Money(1))});
         const TResultadoNFe r = emissao.Emitir(v);
         if (r.Desfecho != TDesfechoNFe::Autorizada && r.Desfecho != TDesfechoNFe::Denegada)
             std::fprintf(stderr, "note %d not issued: %s\n", v, qPrintable(r.Mensagem));
@@ -135,20 +137,22 @@ Figuras medir(zorv::db::Connection& c, const zorv::test::SefazStandIn& sefaz)
                          .toInt64();
     const QString autorizada = QStringLiteral("V.STATUS = 'FECHADO' AND V.NFE_SITUACAOCODIGO IN ('100', '150')");
     f.semAutorizacao =
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS V WHERE V.TIPO_NF = 'NFE' AND NOT (%1) AND ("
-                                "EXISTS (SELECT 1 FROM CAIXA_MOVIMENTO M WHERE M.ID_VENDA = V.CODIGO) OR "
-                                "EXISTS (SELECT 1 FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.HISTORICO STARTING WITH "
-                                "'ORIGEM: NFE | CÓDIGO DA VENDA: ' || V.CODIGO || ' |') OR "
-                                "EXISTS (SELECT 1 FROM MOV_ESTOQUE E WHERE E.REFERENCIA_ID = V.CODIGO AND E.DOCUMENTO = 'VENDA-NFE'))")
+        c.scalar(QStringLiteral(
+                     "SELECT COUNT(*) FROM VENDAS V WHERE V.TIPO_NF = 'NFE' AND NOT (%1) AND ("
+                     "EXISTS (SELECT 1 FROM CAIXA_MOVIMENTO M WHERE M.ID_VENDA = V.CODIGO) OR "
+                     "EXISTS (SELECT 1 FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.HISTORICO STARTING WITH "
+                     "'ORIGEM: NFE | CÓDIGO DA VENDA: ' || V.CODIGO || ' |') OR "
+                     "EXISTS (SELECT 1 FROM MOV_ESTOQUE E WHERE E.REFERENCIA_ID = V.CODIGO AND E.DOCUMENTO = 'VENDA-NFE'))")
                      .arg(autorizada))
             .toInt64()
         // booked twice: more than one payment row, or more stock rows than items
-        + c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS V WHERE V.TIPO_NF = 'NFE' AND ("
-                                  "(SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE M.ID_VENDA = V.CODIGO) + "
-                                  "(SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.HISTORICO STARTING WITH "
-                                  "'ORIGEM: NFE | CÓDIGO DA VENDA: ' || V.CODIGO || ' |') > 1 OR "
-                                  "(SELECT COUNT(*) FROM MOV_ESTOQUE E WHERE E.REFERENCIA_ID = V.CODIGO AND E.DOCUMENTO = 'VENDA-NFE') > "
-                                  "(SELECT COUNT(*) FROM VENDAS_ITENS I WHERE I.CODIGO = V.CODIGO))"))
+        + c.scalar(QStringLiteral(
+                       "SELECT COUNT(*) FROM VENDAS V WHERE V.TIPO_NF = 'NFE' AND ("
+                       "(SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE M.ID_VENDA = V.CODIGO) + "
+                       "(SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.HISTORICO STARTING WITH "
+                       "'ORIGEM: NFE | CÓDIGO DA VENDA: ' || V.CODIGO || ' |') > 1 OR "
+                       "(SELECT COUNT(*) FROM MOV_ESTOQUE E WHERE E.REFERENCIA_ID = V.CODIGO AND E.DOCUMENTO = 'VENDA-NFE') > "
+                       "(SELECT COUNT(*) FROM VENDAS_ITENS I WHERE I.CODIGO = V.CODIGO))"))
               .toInt64();
     f.fechadas = fechadas(c);
     f.pendentes = c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE TIPO_NF = 'NFE' AND STATUS = 'ABERTO' "
@@ -178,12 +182,14 @@ int executar(const QStringList& args)
         zorv::db::Connection c;
         c.open(parametros(arquivo));
         fillModel(c);
-        c.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET NFE_MODELO = 55, NFE_SERIE = 1, NFE_AMBIENTE = '1', NFE_SEQUENCIA = 0, "
-                                 "TELEFONE = '(11) 3333-4444', PLA_CONTAS_VENDASPADRAO = 1 WHERE EMPRESA = 1"));
-        c.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, TIPO, CPF_CNPJ, INSC_ESTADUAL, CONTRIBUINTE_ICMS, END_ENDERECO, "
-                                 "END_NUMERO, END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP, FONE) VALUES "
-                                 "('CLIENTE CONTRIBUINTE LTDA', 'JURIDICA', '12.345.678/0001-95', '110.042.490.114', '1', "
-                                 "'AVENIDA PAULISTA', '1000', 'BELA VISTA', 3550308, 'SAO PAULO', 'SP', '01310-100', '(11) 98888-7777')"));
+        c.execute(
+            QStringLiteral("UPDATE CONFIG_EMPRESAS SET NFE_MODELO = 55, NFE_SERIE = 1, NFE_AMBIENTE = '1', NFE_SEQUENCIA = 0, "
+                           "TELEFONE = '(11) 3333-4444', PLA_CONTAS_VENDASPADRAO = 1 WHERE EMPRESA = 1"));
+        c.execute(QStringLiteral(
+            "INSERT INTO CAD_CLIENTES (NOME, TIPO, CPF_CNPJ, INSC_ESTADUAL, CONTRIBUINTE_ICMS, END_ENDERECO, "
+            "END_NUMERO, END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP, FONE) VALUES "
+            "('CLIENTE CONTRIBUINTE LTDA', 'JURIDICA', '12.345.678/0001-95', '110.042.490.114', '1', "
+            "'AVENIDA PAULISTA', '1000', 'BELA VISTA', 3550308, 'SAO PAULO', 'SP', '01310-100', '(11) 98888-7777')"));
         c.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET CFOP_DENTRO_ESTADO = 5102, CFOP_FORA_ESTADO = 6102"));
     }
 
@@ -216,7 +222,8 @@ int executar(const QStringList& args)
         }
         if (p->exitStatus() == QProcess::NormalExit) {
             if (p->exitCode() != 0) {
-                std::fprintf(stderr, "round %lld: the issuing process failed (status %d)\n", static_cast<long long>(rodadas), p->exitCode());
+                std::fprintf(stderr, "round %lld: the issuing process failed (status %d)\n", static_cast<long long>(rodadas),
+                             p->exitCode());
                 falhou = true;
             }
             feito = true; // it reached the goal by itself

@@ -61,25 +61,27 @@ namespace {
 
 void fillDatabase(zorv::db::Connection& c, int products, const QString& pfx, const QString& senhaCifrada)
 {
-    c.execute(QStringLiteral(
-                  "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, INSC_ESTADUAL, REGIME_TRIB, "
-                  "END_ENDERECO, END_NUMERO, END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP, NFE_MODELO, NFE_SERIE, "
-                  "NFE_AMBIENTE, NFE_SSL_TIPO, NFE_CERTIFICADO_LOCAL, NFE_CERTIFICADO_SENHA, GERA_REFORMA_TRIBUTARIA) "
-                  "VALUES (1, 'ATACADO BENCH LTDA', 'ATACADO BENCH', '11.222.333/0001-81', '111111111111', 3, "
-                  "'RUA DAS FLORES', '100', 'CENTRO', 3550308, 'SAO PAULO', 'SP', '01001-000', 55, 1, '1', 'OPENSSL', "
-                  ":PFX, :SENHA, 'NAO')"),
-              {{QStringLiteral("PFX"), pfx}, {QStringLiteral("SENHA"), senhaCifrada}});
+    c.execute(
+        QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, INSC_ESTADUAL, REGIME_TRIB, "
+                       "END_ENDERECO, END_NUMERO, END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP, NFE_MODELO, NFE_SERIE, "
+                       "NFE_AMBIENTE, NFE_SSL_TIPO, NFE_CERTIFICADO_LOCAL, NFE_CERTIFICADO_SENHA, GERA_REFORMA_TRIBUTARIA) "
+                       "VALUES (1, 'ATACADO BENCH LTDA', 'ATACADO BENCH', '11.222.333/0001-81', '111111111111', 3, "
+                       "'RUA DAS FLORES', '100', 'CENTRO', 3550308, 'SAO PAULO', 'SP', '01001-000', 55, 1, '1', 'OPENSSL', "
+                       ":PFX, :SENHA, 'NAO')"),
+        {{QStringLiteral("PFX"), pfx}, {QStringLiteral("SENHA"), senhaCifrada}});
     c.execute(QStringLiteral(
         "INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ, INSC_ESTADUAL, CONTRIBUINTE_ICMS, END_ENDERECO, END_NUMERO, "
         "END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP) VALUES (1, 'CLIENTE BENCH LTDA', 'JURIDICA', "
         "'12.345.678/0001-95', '110042490114', '1', 'AVENIDA PAULISTA', '1000', 'BELA VISTA', 3550308, 'SAO PAULO', 'SP', "
         "'01310-100')"));
     c.startTransaction();
-    zorv::db::Query prod(c, QStringLiteral(
-        "INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, PRC_VENDA, PRC_CUSTO, CODIGO_BARRA, "
-        "ID_NCM, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ALIQ_ICMS1, ALIQ_IPI, ID_CST_IPI, ID_CST_PIS, ALIQ_PIS, "
-        "ID_CST_COFINS, ALIQ_COFINS, CFOP_DENTRO_ESTADO, CFOP_FORA_ESTADO, ATIVO) "
-        "VALUES (:C, 1, :R, :D, 'UN', :P, 2.5, :B, '22021000', 0, :CST, 18, :MVA, 5, 50, 1, 1.65, 1, 7.6, 5102, 6102, 'SIM')"));
+    zorv::db::Query prod(
+        c,
+        QStringLiteral(
+            "INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, PRC_VENDA, PRC_CUSTO, CODIGO_BARRA, "
+            "ID_NCM, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ALIQ_ICMS1, ALIQ_IPI, ID_CST_IPI, ID_CST_PIS, ALIQ_PIS, "
+            "ID_CST_COFINS, ALIQ_COFINS, CFOP_DENTRO_ESTADO, CFOP_FORA_ESTADO, ATIVO) "
+            "VALUES (:C, 1, :R, :D, 'UN', :P, 2.5, :B, '22021000', 0, :CST, 18, :MVA, 5, 50, 1, 1.65, 1, 7.6, 5102, 6102, 'SIM')"));
     for (int i = 1; i <= products; ++i) {
         const bool st = i % 10 == 0;
         prod.bind(QStringLiteral("C"), i)
@@ -105,19 +107,24 @@ void fillNotes(zorv::db::Connection& c, int notes)
     zorv::db::Query cli(c, QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, ATIVO) VALUES (:C, :N, 'SIM')"));
     for (int i = 2; i <= 2001; ++i)
         cli.bind(QStringLiteral("C"), i)
-            .bind(QStringLiteral("N"), QStringLiteral("%1%2 CLIENTE %3").arg(QChar(u'A' + i % 26)).arg(QChar(u'A' + (i / 26) % 26)).arg(i))
+            .bind(QStringLiteral("N"),
+                  QStringLiteral("%1%2 CLIENTE %3").arg(QChar(u'A' + i % 26)).arg(QChar(u'A' + (i / 26) % 26)).arg(i))
             .exec();
-    zorv::db::Query nota(c, QStringLiteral(
-        "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, DATA_ENTRADASAIDA, OPERACAO, STATUS, "
-        "ID_CLIENTE, TOTAL_NF, NFE_SITUACAOCODIGO, NFE_CHAVEACESSO, NFE_PROTOCOLOUSO, NFE_TRANSMITIDO, NFE_ARQUIVO) "
-        "VALUES (1, 'NFE', '55', '1', :N, :D, :D, 'SAIDA', :S, :C, :T, :K, :CH, :P, 'SIM', :A)"));
+    zorv::db::Query nota(
+        c,
+        QStringLiteral(
+            "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, DATA_ENTRADASAIDA, OPERACAO, STATUS, "
+            "ID_CLIENTE, TOTAL_NF, NFE_SITUACAOCODIGO, NFE_CHAVEACESSO, NFE_PROTOCOLOUSO, NFE_TRANSMITIDO, NFE_ARQUIVO) "
+            "VALUES (1, 'NFE', '55', '1', :N, :D, :D, 'SAIDA', :S, :C, :T, :K, :CH, :P, 'SIM', :A)"));
     const QDate hoje = QDate::currentDate();
     const QDate inicio(hoje.year(), hoje.month(), 1);
     for (int i = 0; i < notes; ++i) {
         const int mes = i / 3000;
         const QDate dia = mes == 0 ? inicio.addDays(i % hoje.day()) : inicio.addMonths(-mes).addDays(i % 28);
         const bool cancelada = mes > 0 && i % 10 == 0;
-        const QString chave = QStringLiteral("3526011122233300018155001%1%2").arg(i + 1000, 9, 10, QLatin1Char('0')).arg(i % 10000000, 10, 10, QLatin1Char('0'));
+        const QString chave = QStringLiteral("3526011122233300018155001%1%2")
+                                  .arg(i + 1000, 9, 10, QLatin1Char('0'))
+                                  .arg(i % 10000000, 10, 10, QLatin1Char('0'));
         nota.bind(QStringLiteral("N"), i + 1000)
             .bind(QStringLiteral("D"), dia)
             .bind(QStringLiteral("S"), cancelada ? QStringLiteral("CANCELADO") : QStringLiteral("FECHADO"))
@@ -185,11 +192,11 @@ int main(int argc, char** argv)
         fillDatabase(c, products, pki.clientPfxFile, TCriptografia::Criptografar(QString::fromUtf8(pki.pfxPassword)));
 
         // The invoice: N items of products spread over the register, through its tax engine.
-        const int venda = c.scalar(QStringLiteral(
-                                       "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, OPERACAO, "
-                                       "FINALIDADE, STATUS, ID_CLIENTE, CFOP, ID_FORMAPAGTO, FRETE) VALUES (1, 'NFE', '55', '1', "
-                                       "1, CURRENT_DATE, 'SAIDA', '0', 'ABERTO', 1, 5102, 1, 9) RETURNING CODIGO"))
-                              .toInt();
+        const int venda =
+            c.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, OPERACAO, "
+                                    "FINALIDADE, STATUS, ID_CLIENTE, CFOP, ID_FORMAPAGTO, FRETE) VALUES (1, 'NFE', '55', '1', "
+                                    "1, CURRENT_DATE, 'SAIDA', '0', 'ABERTO', 1, 5102, 1, 9) RETURNING CODIGO"))
+                .toInt();
         std::vector<TNovoItemNFe> novos;
         for (int k = 0; k < items; ++k) {
             const int produto = 1 + int((qint64(k) * 7919) % products);
@@ -212,7 +219,8 @@ int main(int argc, char** argv)
         const zorv::fiscal::SignedDocument doc = zorv::fiscal::DocumentSigner::sign(primeira, signer);
         if (!zorv::fiscal::verifySignatures(doc.xml, pki.caFile).valid) throw std::runtime_error("signature does not verify");
         if (!zorv::fiscal::totalsFindings(primeira).isEmpty())
-            throw std::runtime_error("totals: " + zorv::fiscal::totalsFindings(primeira).join(QStringLiteral("; ")).toStdString());
+            throw std::runtime_error("totals: "
+                                     + zorv::fiscal::totalsFindings(primeira).join(QStringLiteral("; ")).toStdString());
 
         std::vector<double> gen, layer;
         for (int r = 0; r < runs; ++r) {
@@ -239,23 +247,24 @@ int main(int argc, char** argv)
         contexto.Usuario = 1;
         std::vector<double> primeiro, centesimo, todos, exclusao;
         for (int r = 0; r < runs; ++r) {
-            const int nota = c.scalar(QStringLiteral(
-                                          "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, OPERACAO, "
-                                          "FINALIDADE, STATUS, ID_CLIENTE, CFOP, ID_FORMAPAGTO, FRETE) VALUES (1, 'NFE', '55', '1', "
-                                          "0, CURRENT_DATE, 'SAIDA', '0', 'ABERTO', 1, 5102, 1, 9) RETURNING CODIGO"))
-                                 .toInt();
+            const int nota =
+                c.scalar(
+                     QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, OPERACAO, "
+                                    "FINALIDADE, STATUS, ID_CLIENTE, CFOP, ID_FORMAPAGTO, FRETE) VALUES (1, 'NFE', '55', '1', "
+                                    "0, CURRENT_DATE, 'SAIDA', '0', 'ABERTO', 1, 5102, 1, 9) RETURNING CODIGO"))
+                    .toInt();
             TNotaNFe entrada(c, nota);
             for (int k = 0; k < kEntrada; ++k) {
                 const int produto = 1 + int((qint64(k + r * kEntrada) * 7919) % products);
-                const double ms = zorv::bench::medianMs(1, [&] {
-                    entrada.InserirItens({TNovoItemNFe(QString::number(100000 + produto), Money(1 + k % 5))});
-                });
+                const double ms = zorv::bench::medianMs(
+                    1, [&] { entrada.InserirItens({TNovoItemNFe(QString::number(100000 + produto), Money(1 + k % 5))}); });
                 if (k == 0) primeiro.push_back(ms);
                 if (k == 99) centesimo.push_back(ms);
                 todos.push_back(ms);
             }
             exclusao.push_back(zorv::bench::medianMs(1, [&] { TEntradaNFe(c, contexto).ExcluirItem(nota, 1); }));
-            if (c.scalar(QStringLiteral("SELECT MAX(ITEM) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), nota}}).toInt()
+            if (c.scalar(QStringLiteral("SELECT MAX(ITEM) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), nota}})
+                    .toInt()
                 != kEntrada - 1)
                 throw std::runtime_error("the items were not renumbered");
         }
@@ -264,8 +273,8 @@ int main(int argc, char** argv)
             return v[v.size() / 2];
         };
         const double item1 = mediana(primeiro), item100 = mediana(centesimo), item = mediana(todos), excluir = mediana(exclusao);
-        std::printf("item1_ms %.2f\nitem100_ms %.2f\nitem100_vs_1 %.2f\ndelete_first_ms %.2f\ndelete_vs_item %.2f\n", item1, item100,
-                    item100 / item1, excluir, excluir / item);
+        std::printf("item1_ms %.2f\nitem100_ms %.2f\nitem100_vs_1 %.2f\ndelete_first_ms %.2f\ndelete_vs_item %.2f\n", item1,
+                    item100, item100 / item1, excluir, excluir / item);
 
         // The window's step, and the totals it moved against the whole note's.
         std::vector<double> janela1, janela100;
@@ -278,21 +287,25 @@ int main(int argc, char** argv)
             for (int k = 0; k < kEntrada; ++k) {
                 const int produto = 1 + int((qint64(k + (r + runs) * kEntrada) * 7919) % products);
                 bool ok = false;
-                const double ms = zorv::bench::medianMs(1, [&] { ok = entrada.ValidarProduto(nota, QString::number(100000 + produto)).Adicionado; });
+                const double ms = zorv::bench::medianMs(
+                    1, [&] { ok = entrada.ValidarProduto(nota, QString::number(100000 + produto)).Adicionado; });
                 if (!ok) throw std::runtime_error("the window refused an item");
                 if (k == 0) janela1.push_back(ms);
                 if (k == 99) janela100.push_back(ms);
             }
-            const QString seguido = c.scalar(QStringLiteral("SELECT TOTAL_NF || '/' || VALOR_PRODUTOS || '/' || ICMS_VALOR || '/' || "
-                                                            "IPI_VALOR || '/' || ICMS_BASECALCULO_SUBSTITUICAO_V FROM VENDAS WHERE CODIGO = :V"),
-                                             {{QStringLiteral("V"), nota}})
-                                        .toString();
+            const QString seguido =
+                c.scalar(QStringLiteral("SELECT TOTAL_NF || '/' || VALOR_PRODUTOS || '/' || ICMS_VALOR || '/' || "
+                                        "IPI_VALOR || '/' || ICMS_BASECALCULO_SUBSTITUICAO_V FROM VENDAS WHERE CODIGO = :V"),
+                         {{QStringLiteral("V"), nota}})
+                    .toString();
             TNotaNFe(c, nota).AtualizarTotaisNota();
-            const QString inteiro = c.scalar(QStringLiteral("SELECT TOTAL_NF || '/' || VALOR_PRODUTOS || '/' || ICMS_VALOR || '/' || "
-                                                            "IPI_VALOR || '/' || ICMS_BASECALCULO_SUBSTITUICAO_V FROM VENDAS WHERE CODIGO = :V"),
-                                             {{QStringLiteral("V"), nota}})
-                                        .toString();
-            if (seguido != inteiro) throw std::runtime_error(("totals moved " + seguido + ", the whole note's " + inteiro).toStdString());
+            const QString inteiro =
+                c.scalar(QStringLiteral("SELECT TOTAL_NF || '/' || VALOR_PRODUTOS || '/' || ICMS_VALOR || '/' || "
+                                        "IPI_VALOR || '/' || ICMS_BASECALCULO_SUBSTITUICAO_V FROM VENDAS WHERE CODIGO = :V"),
+                         {{QStringLiteral("V"), nota}})
+                    .toString();
+            if (seguido != inteiro)
+                throw std::runtime_error(("totals moved " + seguido + ", the whole note's " + inteiro).toStdString());
         }
         const double j1 = mediana(janela1), j100 = mediana(janela100);
         std::printf("window_item1_ms %.2f\nwindow_item100_ms %.2f\nwindow_item100_vs_1 %.2f\n", j1, j100, j100 / j1);
@@ -311,9 +324,10 @@ int main(int argc, char** argv)
         int achadas = 0;
         const auto [searchMs, searchDireto] = timeList(c, filtro, std::max(runs, 5), achadas);
         if (achadas <= 0 || achadas >= linhas) throw std::runtime_error("the search found " + std::to_string(achadas) + " notes");
-        std::printf("notes %d listed %d found %d\nlist_ms %.2f\nlist_direct_ms %.2f\nratio_list %.2f\n", notes, linhas, achadas, listMs,
-                    listDireto, listMs / listDireto);
-        std::printf("search_ms %.2f\nsearch_direct_ms %.2f\nratio_search %.2f\n", searchMs, searchDireto, searchMs / searchDireto);
+        std::printf("notes %d listed %d found %d\nlist_ms %.2f\nlist_direct_ms %.2f\nratio_list %.2f\n", notes, linhas, achadas,
+                    listMs, listDireto, listMs / listDireto);
+        std::printf("search_ms %.2f\nsearch_direct_ms %.2f\nratio_search %.2f\n", searchMs, searchDireto,
+                    searchMs / searchDireto);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_nfe: %s\n", zorv::messageOf(e).toUtf8().constData());

@@ -48,15 +48,17 @@ void fillProducts(zorv::db::Connection& c, int count)
                              "VALUES (1, 'LOJA DO BENCH LTDA', 'SP', 'SIM')"));
     c.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('09012100', 'CAFE') MATCHING (CODIGO)"));
     c.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, END_UF) VALUES (1, 'CLIENTE DO BENCH', 'SP')"));
-    c.execute(QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
-        "  WHILE (I < %1) DO BEGIN "
-        "    INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, ID_NCM, ATIVO, CFOP_DENTRO_ESTADO, "
-        "      CFOP_FORA_ESTADO, UNIDADE) "
-        "    VALUES (1, 'P' || LPAD(:I, 6, '0'), 'PRODUTO ' || :I, MOD(:I, 5000) / 100.0 + 1, '09012100', 'SIM', 5102, 6102, 'UN'); "
-        "    I = I + 1; "
-        "  END "
-        "END").arg(count));
+    c.execute(
+        QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+            "  WHILE (I < %1) DO BEGIN "
+            "    INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, ID_NCM, ATIVO, CFOP_DENTRO_ESTADO, "
+            "      CFOP_FORA_ESTADO, UNIDADE) "
+            "    VALUES (1, 'P' || LPAD(:I, 6, '0'), 'PRODUTO ' || :I, MOD(:I, 5000) / 100.0 + 1, '09012100', 'SIM', 5102, 6102, 'UN'); "
+            "    I = I + 1; "
+            "  END "
+            "END")
+            .arg(count));
 }
 
 // One order of `lines` lines through the window; the posting time of each line, in ms.
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
         if (!SessaoEmpresa->DefinirEmpresaAtiva(1)) throw std::runtime_error("no company");
         const int forma = dm.DBConexao.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM CAD_FORMAPAGTO")).toInt();
 
-        enterOrder(lines, 0, forma);   // warm-up: statements prepared, caches filled
+        enterOrder(lines, 0, forma); // warm-up: statements prepared, caches filled
         std::vector<std::vector<double>> porLinha;
         porLinha.resize(std::size_t(lines));
         std::vector<double> todas;
@@ -134,9 +136,10 @@ int main(int argc, char** argv)
                 todas.push_back(t[std::size_t(i)]);
             }
         }
-        auto janela = [&](int primeira, int ultima) {   // 1-based lines, inclusive
+        auto janela = [&](int primeira, int ultima) { // 1-based lines, inclusive
             std::vector<double> v;
-            for (int i = primeira; i <= ultima; ++i) v.insert(v.end(), porLinha[std::size_t(i - 1)].begin(), porLinha[std::size_t(i - 1)].end());
+            for (int i = primeira; i <= ultima; ++i)
+                v.insert(v.end(), porLinha[std::size_t(i - 1)].begin(), porLinha[std::size_t(i - 1)].end());
             return median(v);
         };
         const double primeiras = janela(1, 10);

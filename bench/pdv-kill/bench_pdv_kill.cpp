@@ -82,7 +82,8 @@ TConfigNFCe configuracao(const Ambiente& a, const QString& terminal)
     c.NFCe.csc = QStringLiteral("CSC-DE-TESTE-DA-EMPRESA-0000000000000");
     c.DanfceEscPos.a4 = false;
     c.Impressora = zorv::devices::ReceiptPrinterSettings::forModel(zorv::devices::ReceiptPrinterModel::EscPosEpson,
-                                                                   a.pasta + QLatin1Char('/') + terminal + QStringLiteral("/impressora.bin"));
+                                                                   a.pasta + QLatin1Char('/') + terminal
+                                                                       + QStringLiteral("/impressora.bin"));
     c.VerificarInternet = [] { return true; };
     return c;
 }
@@ -115,7 +116,8 @@ int terminal(const QStringList& a)
     // The program's start: what a kill left is finished first.
     TRecuperacaoPDV recuperacao(c, config.NFCe);
     const TResultadoRecuperacao inicio = recuperacao.Recuperar(ctx);
-    if (!inicio.Falhas.isEmpty()) std::fprintf(stderr, "%s recovery: %s\n", qPrintable(nome), qPrintable(inicio.Falhas.join(u"; ")));
+    if (!inicio.Falhas.isEmpty())
+        std::fprintf(stderr, "%s recovery: %s\n", qPrintable(nome), qPrintable(inicio.Falhas.join(u"; ")));
 
     TModuloPDV modulo(c, ContextoDaSessao());
     TVendaPDV venda(c);
@@ -144,7 +146,8 @@ int terminal(const QStringList& a)
             }
         }
         if (v <= 0) v = venda.CriarVenda(ctx, caixa, true, QStringLiteral("NFCE"));
-        const int feitos = c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toInt();
+        const int feitos =
+            c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toInt();
         for (int i = feitos; i < kItens; ++i) {
             const int codigo = 1 + int(rng.bounded(quint32(kProdutos)));
             produto.close();
@@ -180,14 +183,17 @@ Figuras medir(zorv::db::Connection& c, const QStringList& autorizadas)
             == 0)
             ++f.autorizadasPerdidas;
     f.naoRegistradas =
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS IN (%1) AND PGTO_REGISTRADO IS NULL").arg(concluidas)).toInt64();
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS IN (%1) AND PGTO_REGISTRADO IS NULL").arg(concluidas))
+            .toInt64();
     const qint64 sequencia = c.scalar(QStringLiteral("SELECT NFCE_SEQUENCIA FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")).toInt64();
     f.numerosDuplicados =
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE NUMERO_NOTAFISCAL > 0 "
                                 "GROUP BY NUMERO_NOTAFISCAL HAVING COUNT(*) > 1)"))
             .toInt64()
-        + c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NUMERO_NOTAFISCAL > :S"), {{QStringLiteral("S"), sequencia}}).toInt64()
-        + c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS IN (%1) AND COALESCE(NUMERO_NOTAFISCAL, 0) <= 0").arg(concluidas))
+        + c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NUMERO_NOTAFISCAL > :S"), {{QStringLiteral("S"), sequencia}})
+              .toInt64()
+        + c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS IN (%1) AND COALESCE(NUMERO_NOTAFISCAL, 0) <= 0")
+                       .arg(concluidas))
               .toInt64();
     f.concluidas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS IN (%1)").arg(concluidas)).toInt64();
     const QList<TNumeroAInutilizar> lista = TVendaPDV::NumerosAInutilizar(c, 1);
@@ -205,21 +211,26 @@ Figuras medir(zorv::db::Connection& c, const QStringList& autorizadas)
     const Money inicial(kSaldoInicial);
     f.desvioEstoque =
         desvioMovimentos(c)
-        + absoluto(inicial * qint64(kProdutos) - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney()
-                   - c.scalar(QStringLiteral("SELECT COALESCE(SUM(I.QUANTIDADE), 0) FROM VENDAS_ITENS I JOIN VENDAS V ON V.CODIGO = I.CODIGO "
-                                             "WHERE V.STATUS <> 'CANCELADO'"))
-                         .toMoney());
+        + absoluto(
+            inicial * qint64(kProdutos) - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney()
+            - c.scalar(QStringLiteral(
+                           "SELECT COALESCE(SUM(I.QUANTIDADE), 0) FROM VENDAS_ITENS I JOIN VENDAS V ON V.CODIGO = I.CODIGO "
+                           "WHERE V.STATUS <> 'CANCELADO'"))
+                  .toMoney());
 
-    const QString caixa = QStringLiteral("COALESCE((SELECT SUM(M.VLR_CREDITO) FROM CAIXA_MOVIMENTO M WHERE M.ID_VENDA = V.CODIGO), 0)");
+    const QString caixa =
+        QStringLiteral("COALESCE((SELECT SUM(M.VLR_CREDITO) FROM CAIXA_MOVIMENTO M WHERE M.ID_VENDA = V.CODIGO), 0)");
     const QString banco = QStringLiteral("COALESCE((SELECT SUM(B.VLR_CREDITO) FROM CONTA_CORRENTE_MOVIMENTO B "
                                          "WHERE B.DOCUMENTO = 'NFCE: ' || V.CODIGO), 0)");
     f.desvioCaixa =
-        c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(V.VALORDINHEIRO + V.VALORCARTAODEBITO + V.VALORCARTAOCREDITO + V.VALORPRAZO "
-                                "+ V.VALORCHEQUE - %1) + ABS(V.VLR_PIX - %2) + ABS(V.VALORRECEBIDO - V.TROCO - V.TOTAL_NF)), 0) "
-                                "FROM VENDAS V WHERE V.STATUS IN (%3)")
-                     .arg(caixa, banco, concluidas))
+        c.scalar(
+             QStringLiteral("SELECT COALESCE(SUM(ABS(V.VALORDINHEIRO + V.VALORCARTAODEBITO + V.VALORCARTAOCREDITO + V.VALORPRAZO "
+                            "+ V.VALORCHEQUE - %1) + ABS(V.VLR_PIX - %2) + ABS(V.VALORRECEBIDO - V.TROCO - V.TOTAL_NF)), 0) "
+                            "FROM VENDAS V WHERE V.STATUS IN (%3)")
+                 .arg(caixa, banco, concluidas))
             .toMoney()
-        + c.scalar(QStringLiteral("SELECT COALESCE(SUM(%1 + %2), 0) FROM VENDAS V WHERE V.STATUS NOT IN (%3)").arg(caixa, banco, concluidas))
+        + c.scalar(QStringLiteral("SELECT COALESCE(SUM(%1 + %2), 0) FROM VENDAS V WHERE V.STATUS NOT IN (%3)")
+                       .arg(caixa, banco, concluidas))
               .toMoney()
         + desvioBanco(c);
     return f;
@@ -309,7 +320,8 @@ int executar(const QStringList& args)
     {
         std::vector<std::unique_ptr<QProcess>> procs;
         for (int t = 0; t < terminais; ++t)
-            procs.push_back(iniciar(ambiente + QStringList{QString::number(t), QString::number(rng.generate()), QStringLiteral("final")}));
+            procs.push_back(
+                iniciar(ambiente + QStringList{QString::number(t), QString::number(rng.generate()), QStringLiteral("final")}));
         for (auto& p : procs)
             if (!p->waitForFinished(300000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
                 std::fprintf(stderr, "final pass: a terminal failed\n");
@@ -326,7 +338,8 @@ int executar(const QStringList& args)
                 static_cast<long long>(f.aInutilizar), static_cast<long long>(f.naoListados));
     std::printf("authorised_lost %lld unposted %lld dup_numbers %lld stock_drift %s cash_drift %s\n",
                 static_cast<long long>(f.autorizadasPerdidas), static_cast<long long>(f.naoRegistradas),
-                static_cast<long long>(f.numerosDuplicados), qPrintable(f.desvioEstoque.format(2)), qPrintable(f.desvioCaixa.format(2)));
+                static_cast<long long>(f.numerosDuplicados), qPrintable(f.desvioEstoque.format(2)),
+                qPrintable(f.desvioCaixa.format(2)));
     const bool limpo = !falhou && f.autorizadasPerdidas == 0 && f.naoRegistradas == 0 && f.numerosDuplicados == 0
                        && f.naoListados == 0 && f.desvioEstoque.isZero() && f.desvioCaixa.isZero() && f.concluidas > 0;
     return limpo ? 0 : 1;

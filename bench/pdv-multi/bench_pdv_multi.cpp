@@ -45,10 +45,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -83,7 +83,8 @@ int terminal(const QStringList& a)
 
     // The tax authority's stand-in of this terminal, answering at once.
     zorv::test::SefazStandIn sefaz;
-    const QString pasta = QFileInfo(qEnvironmentVariable("ZORV_HOME") + QStringLiteral("/")).absolutePath() + QStringLiteral("/") + nome;
+    const QString pasta =
+        QFileInfo(qEnvironmentVariable("ZORV_HOME") + QStringLiteral("/")).absolutePath() + QStringLiteral("/") + nome;
     TConfigConclusao config;
     config.Contexto = {1, nome, 1, QStringLiteral("ADMINISTRADOR")};
     config.TipoVendaFiscal = true;
@@ -108,7 +109,7 @@ int terminal(const QStringList& a)
     std::getline(std::cin, linha);
 
     // ZORV_BENCH_FASES set: each terminal tells on stderr where its time went.
-    double fase[3] = {0, 0, 0};   // items, payments, conclusion
+    double fase[3] = {0, 0, 0}; // items, payments, conclusion
     QElapsedTimer relogio;
     auto marcar = [&](int f) {
         fase[f] += double(relogio.nsecsElapsed()) / 1e6;
@@ -143,7 +144,8 @@ int terminal(const QStringList& a)
         marcar(2);
     }
     if (!qEnvironmentVariableIsEmpty("ZORV_BENCH_FASES"))
-        std::fprintf(stderr, "%s items_ms %.0f payments_ms %.0f conclusion_ms %.0f\n", qPrintable(nome), fase[0], fase[1], fase[2]);
+        std::fprintf(stderr, "%s items_ms %.0f payments_ms %.0f conclusion_ms %.0f\n", qPrintable(nome), fase[0], fase[1],
+                     fase[2]);
     std::cout << "done" << std::endl;
     LiberarSessaoEmpresa();
     LiberarSessaoUsuario();
@@ -181,33 +183,42 @@ Result runTerminals(const QString& model, int processos, int vendas, int itens)
     c.open(p);
     // Numbers: each drawn once, and the sequence ends at the count of sales.
     r.numerosDuplicados =
-        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT NUMERO_NOTAFISCAL FROM VENDAS GROUP BY NUMERO_NOTAFISCAL HAVING COUNT(*) > 1)"))
+        c
+            .scalar(QStringLiteral(
+                "SELECT COUNT(*) FROM (SELECT NUMERO_NOTAFISCAL FROM VENDAS GROUP BY NUMERO_NOTAFISCAL HAVING COUNT(*) > 1)"))
             .toInt64()
         + c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE COALESCE(NUMERO_NOTAFISCAL, 0) <= 0")).toInt64()
         + qAbs(c.scalar(QStringLiteral("SELECT NFCE_SEQUENCIA FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")).toInt64()
                - c.scalar(QStringLiteral("SELECT MAX(NUMERO_NOTAFISCAL) FROM VENDAS")).toInt64());
-    const qint64 concluidas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS = 'TRANSMITIDO' AND NFE_SITUACAOCODIGO = '100' AND PGTO_REGISTRADO IS NOT NULL "
-                                                      "AND (SELECT COUNT(*) FROM VENDAS_ITENS I WHERE I.CODIGO = VENDAS.CODIGO) = :I"),
-                                       {{QStringLiteral("I"), itens}})
-                                  .toInt64();
+    const qint64 concluidas =
+        c.scalar(
+             QStringLiteral(
+                 "SELECT COUNT(*) FROM VENDAS WHERE STATUS = 'TRANSMITIDO' AND NFE_SITUACAOCODIGO = '100' AND PGTO_REGISTRADO IS NOT NULL "
+                 "AND (SELECT COUNT(*) FROM VENDAS_ITENS I WHERE I.CODIGO = VENDAS.CODIGO) = :I"),
+             {{QStringLiteral("I"), itens}})
+            .toInt64();
     r.vendasPerdidas = qint64(processos) * vendas - concluidas;
 
     // Stock: each balance against its movements, and the exits against the items sold.
     r.desvioEstoque =
         desvioMovimentos(c)
-        + absoluto(c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM MOV_ESTOQUE WHERE TIPO_MOVIMENTO = 'S'")).toMoney()
-              - c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM VENDAS_ITENS")).toMoney())
-        + absoluto(Money(kSaldoInicial) * qint64(kProdutos) - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney()
-              - c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM VENDAS_ITENS")).toMoney());
+        + absoluto(
+            c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM MOV_ESTOQUE WHERE TIPO_MOVIMENTO = 'S'")).toMoney()
+            - c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM VENDAS_ITENS")).toMoney())
+        + absoluto(Money(kSaldoInicial) * qint64(kProdutos)
+                   - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney()
+                   - c.scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTIDADE), 0) FROM VENDAS_ITENS")).toMoney());
 
     // Money: every sale's kinds against its cash rows and its PIX credit, the payments
     // against the total, and the bank balance against the PIX credits.
     r.desvioCaixa =
-        c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(V.VALORDINHEIRO + V.VALORCARTAODEBITO + V.VALORCARTAOCREDITO + V.VALORPRAZO "
-                                "+ V.VALORCHEQUE - COALESCE((SELECT SUM(M.VLR_CREDITO) FROM CAIXA_MOVIMENTO M WHERE M.ID_VENDA = V.CODIGO), 0)) "
-                                "+ ABS(V.VLR_PIX - COALESCE((SELECT SUM(B.VLR_CREDITO) FROM CONTA_CORRENTE_MOVIMENTO B "
-                                "WHERE B.DOCUMENTO = 'NFCE: ' || V.CODIGO), 0)) "
-                                "+ ABS(V.VALORRECEBIDO - V.TROCO - V.TOTAL_NF)), 0) FROM VENDAS V"))
+        c
+            .scalar(QStringLiteral(
+                "SELECT COALESCE(SUM(ABS(V.VALORDINHEIRO + V.VALORCARTAODEBITO + V.VALORCARTAOCREDITO + V.VALORPRAZO "
+                "+ V.VALORCHEQUE - COALESCE((SELECT SUM(M.VLR_CREDITO) FROM CAIXA_MOVIMENTO M WHERE M.ID_VENDA = V.CODIGO), 0)) "
+                "+ ABS(V.VLR_PIX - COALESCE((SELECT SUM(B.VLR_CREDITO) FROM CONTA_CORRENTE_MOVIMENTO B "
+                "WHERE B.DOCUMENTO = 'NFCE: ' || V.CODIGO), 0)) "
+                "+ ABS(V.VALORRECEBIDO - V.TROCO - V.TOTAL_NF)), 0) FROM VENDAS V"))
             .toMoney()
         + desvioBanco(c);
     c.close();
@@ -231,7 +242,8 @@ int main(int argc, char** argv)
         for (const QString& n : (args.size() > 2 ? args[2] : QStringLiteral("1,2,4,8")).split(u','))
             if (n.toInt() >= 1 && n.toInt() <= 8) ns.push_back(n.toInt());
 
-        const bool server = !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
+        const bool server =
+            !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
         if (!server) {
             std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
             return 0;
@@ -268,7 +280,8 @@ int main(int argc, char** argv)
             std::printf("N %d sales_per_s %.1f dup_numbers %lld lost_sales %lld stock_drift %s cash_drift %s\n", n, r.porSegundo,
                         static_cast<long long>(r.numerosDuplicados), static_cast<long long>(r.vendasPerdidas),
                         qPrintable(r.desvioEstoque.format(2)), qPrintable(r.desvioCaixa.format(2)));
-            limpo = limpo && r.numerosDuplicados == 0 && r.vendasPerdidas == 0 && r.desvioEstoque.isZero() && r.desvioCaixa.isZero();
+            limpo =
+                limpo && r.numerosDuplicados == 0 && r.vendasPerdidas == 0 && r.desvioEstoque.isZero() && r.desvioCaixa.isZero();
         }
         if (taxa.count(1) && taxa.count(4)) std::printf("scaling_4_vs_1 %.2f\n", taxa[4] / taxa[1]);
         return limpo ? 0 : 1;

@@ -54,34 +54,34 @@
 #include "foundation/TdmConexao.h"
 #include "foundation/TfrmUniversal.h"
 #include "platform/db/Query.h"
+#include "platform/fiscal/Certificate.h"
 #include "platform/ui/Modal.h"
-#include "pos/ui/TFrmPDV.h"
-#include "pos/TModuloPDV.h"
 #include "pos/TCaixaSessao.h"
 #include "pos/TManutencaoNFCe.h"
+#include "pos/TModuloPDV.h"
 #include "pos/TNFCeService.h"
 #include "pos/TRegistraPgtPDV.h"
-#include "platform/fiscal/Certificate.h"
+#include "pos/ui/TFrmPDV.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
-#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 using zorv::Money;
-using zorv::db::Value;
 using zorv::bench::serverParams;
+using zorv::db::Value;
 
 namespace {
 
@@ -95,13 +95,17 @@ void fillDatabase(zorv::db::Connection& c, int products)
     c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, CONF_ESTOQUENEGATIVO, NFCE_SERIE, "
                              "NFCE_CFOP_DENTRO_ET, REGIME_TRIB, GERA_REFORMA_TRIBUTARIA, END_UF) "
                              "VALUES (1, 'MERCADO BENCH LTDA', '11.222.333/0001-81', 'NAO', '1', 5102, 3, 'NAO', 'SP')"));
-    c.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP, PDVTIPOFISCAL) VALUES ('CAIXA01', 1, '127.0.0.1', 'FISCAL')"));
-    c.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS') MATCHING (CODIGO)"));
+    c.execute(QStringLiteral(
+        "INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP, PDVTIPOFISCAL) VALUES ('CAIXA01', 1, '127.0.0.1', 'FISCAL')"));
+    c.execute(QStringLiteral(
+        "UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22021000', 'AGUAS MINERAIS') MATCHING (CODIGO)"));
     c.startTransaction();
-    zorv::db::Query prod(c, QStringLiteral(
-        "INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, PRC_VENDA, PRC_CUSTO, ESTOQUESALDO, "
-        "CODIGO_BARRA, ID_NCM, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, ALIQ_PIS, ID_CST_COFINS, ALIQ_COFINS, "
-        "ATIVO, BALANCA) VALUES (:C, 1, :R, :D, 'UN', :P, 2.5, 1000000, :B, '22021000', 0, 0, 18, 1, 1.65, 1, 7.6, 'SIM', 'NAO')"));
+    zorv::db::Query prod(
+        c,
+        QStringLiteral(
+            "INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, PRC_VENDA, PRC_CUSTO, ESTOQUESALDO, "
+            "CODIGO_BARRA, ID_NCM, ID_CST_ORIGEM, ID_CST_ICMS, ALIQ_ICMS, ID_CST_PIS, ALIQ_PIS, ID_CST_COFINS, ALIQ_COFINS, "
+            "ATIVO, BALANCA) VALUES (:C, 1, :R, :D, 'UN', :P, 2.5, 1000000, :B, '22021000', 0, 0, 18, 1, 1.65, 1, 7.6, 'SIM', 'NAO')"));
     zorv::db::Query cb(c, QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:C, :B)"));
     for (int i = 1; i <= products; ++i) {
         prod.bind(QStringLiteral("C"), i)
@@ -123,7 +127,10 @@ void copyFile(const QString& from, const QString& to)
                                   | QFileDevice::ReadOther | QFileDevice::WriteOther);
 }
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 double median(std::vector<double> v)
 {
@@ -164,7 +171,8 @@ public:
     {
         pdv.QryVenda.close();
         pdv.QryVendaItem.close();
-        dmConexao->DBConexao.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FECHADO' WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+        dmConexao->DBConexao.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FECHADO' WHERE CODIGO = :V"),
+                                     {{QStringLiteral("V"), v}});
     }
 
     void adicionar(int venda, const QString& codigo)
@@ -203,7 +211,7 @@ public:
     int item = 0;
 };
 
-constexpr int kAmostra = 10;  // items timed at each end of a sale
+constexpr int kAmostra = 10; // items timed at each end of a sale
 
 // The pages one item changes in the database file, by what they hold. The embedded engine
 // writes every page a transaction dirtied, each synchronously, at its commit: the file read
@@ -297,8 +305,8 @@ struct Figures {
     double itemMs = 0;
     double floorMs = 0;
     double item100Vs1 = 0;
-    double itemWrites = 0;   // database pages written per item
-    double floorWrites = 0;  // and per floor row
+    double itemWrites = 0; // database pages written per item
+    double floorWrites = 0; // and per floor row
 };
 
 // The pages the engine has written to the database so far (a transaction of its own: the
@@ -431,7 +439,7 @@ WindowFigures runWindow(const zorv::db::ConnectionParams& p, int products, int i
                                         "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE)"));
     WindowFigures f;
     {
-        zorv::ui::ModalScript script;  // a box shown is answered, not waited on
+        zorv::ui::ModalScript script; // a box shown is answered, not waited on
         auto* janela = TfrmUniversal::Criar<TFrmPDV>();
         janela->show();
         janela->activateWindow();
@@ -439,7 +447,7 @@ WindowFigures runWindow(const zorv::db::ConnectionParams& p, int products, int i
         QTest::keyClick(janela, Qt::Key_F3);
         if (!janela->FVendaIniciada) throw std::runtime_error("the sale did not start");
         const int vendaJanela = janela->VendaAtual();
-        script.clear();  // the missing certificate's warning of F3
+        script.clear(); // the missing certificate's warning of F3
 
         TModuloPDV modulo(dm.DBConexao, ContextoDaSessao());
         Balcao balcao(modulo);
@@ -461,9 +469,9 @@ WindowFigures runWindow(const zorv::db::ConnectionParams& p, int products, int i
                                        {{QStringLiteral("V"), vendaJanela}})
                                .toInt();
         if (feitos != items || !script.shown().empty())
-            throw std::runtime_error("the window added " + std::to_string(feitos) + " items"
-                                     + (script.shown().empty() ? std::string()
-                                                               : ", showing " + script.last().texts.join(u' ').toStdString()));
+            throw std::runtime_error(
+                "the window added " + std::to_string(feitos) + " items"
+                + (script.shown().empty() ? std::string() : ", showing " + script.last().texts.join(u' ').toStdString()));
         delete janela;
     }
     return f;
@@ -485,10 +493,11 @@ Conclusao concludeRun(const zorv::db::ConnectionParams& p, int products, int sal
     using namespace zorv;
     Terminal terminal(p);
     TdmConexao& dm = terminal.dm;
-    dm.DBConexao.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET CONF_ESTOQUENEGATIVO = 'SIM', RAZAO_SOCIAL = 'MERCADO BENCH LTDA', "
-                                        "INSC_ESTADUAL = '123456789012', END_ENDERECO = 'RUA A', END_NUMERO = '1', "
-                                        "END_BAIRRO = 'CENTRO', END_CIDADE = 'SAO PAULO', END_IDCIDADE = 3550308, "
-                                        "END_CEP = '01001000' WHERE EMPRESA = 1"));
+    dm.DBConexao.execute(
+        QStringLiteral("UPDATE CONFIG_EMPRESAS SET CONF_ESTOQUENEGATIVO = 'SIM', RAZAO_SOCIAL = 'MERCADO BENCH LTDA', "
+                       "INSC_ESTADUAL = '123456789012', END_ENDERECO = 'RUA A', END_NUMERO = '1', "
+                       "END_BAIRRO = 'CENTRO', END_CIDADE = 'SAO PAULO', END_IDCIDADE = 3550308, "
+                       "END_CEP = '01001000' WHERE EMPRESA = 1"));
     SessaoEmpresa->DefinirEmpresaAtiva(1);
     SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
 
@@ -600,21 +609,25 @@ Manutencao maintenanceRun(const zorv::db::ConnectionParams& p)
     m.selectMs = median(direta);
 
     // 1,000 sales paid and posted in an open register, then cancelled.
-    const int caixa = c.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, "
-                                              "VLR_ABRE_CAIXA) VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE, 200) RETURNING ID"))
-                          .toInt();
+    const int caixa =
+        c.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, "
+                                "VLR_ABRE_CAIXA) VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE, 200) RETURNING ID"))
+            .toInt();
     std::vector<int> vendas;
     for (int i = 0; i < 1000; ++i) {
         const Money dinheiro = Money::parse(QStringLiteral("%1,%2").arg(5 + i % 40).arg(i % 100, 2, 10, QLatin1Char('0')));
         const Money debito = Money(i % 3 == 0 ? 7 : 0);
-        const int v = c.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, STATUS, OPERACAO, "
-                                              "NFE_SITUACAOCODIGO, NFE_TRANSMITIDO, EMISSAO, ID_CAIXA, ID_USUARIO, NOME_TERMINAL, "
-                                              "TOTAL_NF, VALORDINHEIRO, VALORCARTAODEBITO, VALORRECEBIDO) VALUES (1, 'PDV', 'PDV', "
-                                              "'PDV', 'FATURADO', 'SAIDA', 'A', 'NAO', CURRENT_DATE, :C, 1, 'CAIXA01', :T, :D, :CD, :T) "
-                                              "RETURNING CODIGO"),
-                               {{QStringLiteral("C"), caixa}, {QStringLiteral("T"), dinheiro + debito},
-                                {QStringLiteral("D"), dinheiro}, {QStringLiteral("CD"), debito}})
-                            .toInt();
+        const int v =
+            c.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, STATUS, OPERACAO, "
+                                    "NFE_SITUACAOCODIGO, NFE_TRANSMITIDO, EMISSAO, ID_CAIXA, ID_USUARIO, NOME_TERMINAL, "
+                                    "TOTAL_NF, VALORDINHEIRO, VALORCARTAODEBITO, VALORRECEBIDO) VALUES (1, 'PDV', 'PDV', "
+                                    "'PDV', 'FATURADO', 'SAIDA', 'A', 'NAO', CURRENT_DATE, :C, 1, 'CAIXA01', :T, :D, :CD, :T) "
+                                    "RETURNING CODIGO"),
+                     {{QStringLiteral("C"), caixa},
+                      {QStringLiteral("T"), dinheiro + debito},
+                      {QStringLiteral("D"), dinheiro},
+                      {QStringLiteral("CD"), debito}})
+                .toInt();
         c.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, QUANTIDADE, VLR_UNIT, VLR_TOTAL) "
                                  "VALUES (:V, 1, 1, 1, 1, :T, :T)"),
                   {{QStringLiteral("V"), v}, {QStringLiteral("T"), dinheiro + debito}});
@@ -637,9 +650,10 @@ Manutencao maintenanceRun(const zorv::db::ConnectionParams& p)
     cc.Terminal = QStringLiteral("CAIXA01");
     const TTotaisCaixa totais = TCaixaSessao(c, cc).CalcularTotais(caixa);
     auto soma = [&](const char* especie) {
-        return c.scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO), 0) - COALESCE(SUM(VLR_DEBITO), 0) FROM CAIXA_MOVIMENTO "
-                                       "WHERE ID_CAIXA = :C AND ESPECIE = :E AND COALESCE(TIPO_MOVIMENTO, '') <> 'ABERTURA'"),
-                        {{QStringLiteral("C"), caixa}, {QStringLiteral("E"), QString::fromLatin1(especie)}})
+        return c
+            .scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_CREDITO), 0) - COALESCE(SUM(VLR_DEBITO), 0) FROM CAIXA_MOVIMENTO "
+                                   "WHERE ID_CAIXA = :C AND ESPECIE = :E AND COALESCE(TIPO_MOVIMENTO, '') <> 'ABERTURA'"),
+                    {{QStringLiteral("C"), caixa}, {QStringLiteral("E"), QString::fromLatin1(especie)}})
             .toMoney();
     };
     const Money dinheiro = soma("DINHEIRO"), debito = soma("C-DEBITO");

@@ -25,9 +25,9 @@
 #include "LabelFixture.h"
 #include "platform/devices/ReceiptPrinter.h"
 #include "platform/fiscal/NFeXml.h"
-#include "platform/report/Danfce.h"
 #include "platform/report/Barcodes.h"
 #include "platform/report/Canvas.h"
+#include "platform/report/Danfce.h"
 #include "platform/report/Danfe.h"
 #include "platform/report/LabelSheet.h"
 
@@ -111,14 +111,15 @@ QByteArray document(bool nfce, int items)
     pag.vPag = sum;
     if (nfce) {
         InfNFeSupl& s = n.infNFeSupl.emplace();
-        s.qrCode = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/qrcode?p=%1|2|1|1|0E5C2D3F2B1A0C9D8E7F6A5B4C3D2E1F0A9B8C7D").arg(key);
+        s.qrCode = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/qrcode?p=%1|2|1|1|0E5C2D3F2B1A0C9D8E7F6A5B4C3D2E1F0A9B8C7D")
+                       .arg(key);
         s.urlChave = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/consulta");
         return NFeXml::write(n);
     }
-    return "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + NFeXml::write(n) +
-           "<protNFe versao=\"4.00\"><infProt><tpAmb>1</tpAmb><chNFe>" + key.toLatin1() +
-           "</chNFe><dhRecbto>2026-12-05T10:15:03-03:00</dhRecbto><nProt>135260000012345</nProt><cStat>100</cStat>"
-           "</infProt></protNFe></nfeProc>";
+    return "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + NFeXml::write(n)
+           + "<protNFe versao=\"4.00\"><infProt><tpAmb>1</tpAmb><chNFe>" + key.toLatin1()
+           + "</chNFe><dhRecbto>2026-12-05T10:15:03-03:00</dhRecbto><nProt>135260000012345</nProt><cStat>100</cStat>"
+             "</infProt></protNFe></nfeProc>";
 }
 
 // The barcodes of the labels, and nothing else, drawn through zint where the labels have them,
@@ -127,8 +128,7 @@ class ZintOnly : public report::PagedDocument {
 public:
     ZintOnly(const devices::LabelPrinterSettings& s, const devices::LabelFormat& f, const std::vector<devices::LabelContent>& l)
         : m_s(s), m_f(f), m_l(l)
-    {
-    }
+    {}
     QPageSize pageSize() const override
     {
         return QPageSize(QSizeF(m_f.columns * m_f.widthMm, m_f.heightMm), QPageSize::Millimeter, QString(),
@@ -143,10 +143,11 @@ public:
             for (const devices::LabelElement& e : m_l[i]) {
                 if (e.kind != devices::LabelElement::Kind::Barcode) continue;
                 const bool ean = e.barcode == devices::LabelBarcodeType::Ean13;
-                const auto bars = report::BarcodeBars::encode(ean ? report::BarcodeBars::Type::Ean13 : report::BarcodeBars::Type::Code128,
-                                                              e.data);
+                const auto bars = report::BarcodeBars::encode(
+                    ean ? report::BarcodeBars::Type::Ean13 : report::BarcodeBars::Type::Code128, e.data);
                 const double module = e.narrowDots / m_s.dotsPerMm();
-                c.barcode(QRectF(m_s.leftMarginMm + k * m_f.widthMm + e.xMm, e.yMm, bars.widthModules * module, e.heightMm), bars);
+                c.barcode(QRectF(m_s.leftMarginMm + k * m_f.widthMm + e.xMm, e.yMm, bars.widthModules * module, e.heightMm),
+                          bars);
             }
         }
     }

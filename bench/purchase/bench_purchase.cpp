@@ -23,8 +23,8 @@
 // <post/floor>" (goal: at most 1.5) and, last, "ratio <import/floor>" (goal: at most 2).
 #include "BenchDatabase.h"
 #include "TestPki.h"
-#include "domain/schema/TAtualizacaoBanco.h"
 #include "domain/TEstoqueController.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "invoices/TBaixaCompra.h"
 #include "invoices/TImportacaoNFeEntrada.h"
 #include "platform/db/Query.h"
@@ -70,17 +70,18 @@ int fill(Connection& c, int count)
     const int fornecedor = c.scalar(QStringLiteral("INSERT INTO CAD_FORNECEDOR (NOME, CPF_CNPJ, TIPO) VALUES "
                                                    "('EMPRESA TESTE LTDA', '11.222.333/0001-81', 'J') RETURNING CODIGO"))
                                .toInt();
-    c.execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
-                             "  WHILE (I < %1) DO BEGIN "
-                             "    INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, MG_LUCRO, ID_NCM, ATIVO, "
-                             "      FORNECEDOR, CODIGO_FABRICANTE, UNIDADE) "
-                             "    VALUES (1, 'P' || LPAD(:I, 6, '0'), 'PRODUTO ' || :I, MOD(:I, 5000) / 100.0 + 1, 30, '09012100', "
-                             "      'SIM', IIF(:I < 2000, %2, NULL), IIF(:I < 2000, 'F' || LPAD(:I, 6, '0'), NULL), 'UN'); "
-                             "    I = I + 1; "
-                             "  END "
-                             "END")
-                  .arg(count)
-                  .arg(fornecedor));
+    c.execute(
+        QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+                       "  WHILE (I < %1) DO BEGIN "
+                       "    INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, MG_LUCRO, ID_NCM, ATIVO, "
+                       "      FORNECEDOR, CODIGO_FABRICANTE, UNIDADE) "
+                       "    VALUES (1, 'P' || LPAD(:I, 6, '0'), 'PRODUTO ' || :I, MOD(:I, 5000) / 100.0 + 1, 30, '09012100', "
+                       "      'SIM', IIF(:I < 2000, %2, NULL), IIF(:I < 2000, 'F' || LPAD(:I, 6, '0'), NULL), 'UN'); "
+                       "    I = I + 1; "
+                       "  END "
+                       "END")
+            .arg(count)
+            .arg(fornecedor));
     return fornecedor;
 }
 
@@ -99,8 +100,8 @@ NFe note(int items, int numero)
     ide.nNF = QString::number(numero);
     // An hour ago in the emitter's time (UTC-3): the tests' certificates, made a day ago, were
     // valid when it was signed.
-    ide.dhEmi = ide.dhSaiEnt =
-        QDateTime::currentDateTimeUtc().addSecs(-4 * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("-03:00");
+    ide.dhEmi = ide.dhSaiEnt = QDateTime::currentDateTimeUtc().addSecs(-4 * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                               + QStringLiteral("-03:00");
     ide.tpNF = QStringLiteral("1");
     ide.idDest = QStringLiteral("1");
     ide.cMunFG = QStringLiteral("3550308");
@@ -115,9 +116,18 @@ NFe note(int items, int numero)
     Emit& e = inf.emitente;
     e.CNPJ = QStringLiteral("11222333000181");
     e.xNome = QStringLiteral("EMPRESA TESTE LTDA");
-    e.enderEmit = {QStringLiteral("RUA DAS FLORES"), QStringLiteral("100"), {}, QStringLiteral("CENTRO"), QStringLiteral("3550308"),
-                   QStringLiteral("SAO PAULO"), QStringLiteral("SP"), QStringLiteral("01001000"), QStringLiteral("1058"),
-                   QStringLiteral("BRASIL"), {}, {}};
+    e.enderEmit = {QStringLiteral("RUA DAS FLORES"),
+                   QStringLiteral("100"),
+                   {},
+                   QStringLiteral("CENTRO"),
+                   QStringLiteral("3550308"),
+                   QStringLiteral("SAO PAULO"),
+                   QStringLiteral("SP"),
+                   QStringLiteral("01001000"),
+                   QStringLiteral("1058"),
+                   QStringLiteral("BRASIL"),
+                   {},
+                   {}};
     e.IE = QStringLiteral("123456789012");
     e.CRT = QStringLiteral("3");
     Dest& d = inf.dest.emplace();
@@ -175,8 +185,10 @@ NFe note(int items, int numero)
     Cobr& cobr = inf.cobr.emplace();
     const Money parcela = (total + Money(50)) / 3;
     for (int k = 0; k < 3; ++k)
-        cobr.dup.push_back({QStringLiteral("00%1").arg(k + 1), QStringLiteral("2027-0%1-05").arg(k + 1),
-                            Decimal(k < 2 ? parcela.rounded(2) : total + Money(50) - parcela.rounded(2) * 2, 2), {}});
+        cobr.dup.push_back({QStringLiteral("00%1").arg(k + 1),
+                            QStringLiteral("2027-0%1-05").arg(k + 1),
+                            Decimal(k < 2 ? parcela.rounded(2) : total + Money(50) - parcela.rounded(2) * 2, 2),
+                            {}});
     DetPag pag;
     pag.tPag = QStringLiteral("15");
     pag.vPag = t.vNF;
@@ -325,7 +337,7 @@ int main(int argc, char** argv)
             f.start();
             floorImport(c, arquivos[k], fornecedor);
             const double pisoMs = double(f.nsecsElapsed()) / 1e6;
-            if (k == 0) continue;   // warm-up: statements prepared, caches filled
+            if (k == 0) continue; // warm-up: statements prepared, caches filled
             importacoes.push_back(ms);
             pisos.push_back(pisoMs);
         }
@@ -363,7 +375,7 @@ int main(int argc, char** argv)
             }
             c.commit();
             const double pisoMs = double(f.nsecsElapsed()) / 1e6;
-            if (k == 0) continue;   // warm-up
+            if (k == 0) continue; // warm-up
             postagens.push_back(ms);
             pisosPostagem.push_back(pisoMs);
         }

@@ -38,17 +38,17 @@ inline void writeConfig(const QString& folder, const zorv::db::ConnectionParams&
 
 struct ChildRun {
     QString output;
-    bool signalled = false;   // still running when the signal was sent
-    bool ended = false;       // ended within the time allowed (on its own or by the signal)
+    bool signalled = false; // still running when the signal was sent
+    bool ended = false; // ended within the time allowed (on its own or by the signal)
     int exitCode = -1;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
-    qint64 restoreMs = 0;     // from "INICIO" to the end
+    qint64 restoreMs = 0; // from "INICIO" to the end
 };
 
 // When the child gets a signal: `afterMs` after it asked for the restore, or as soon as it
 // shows a step whose text holds `atStep` ("ETAPA <text>" lines: the window's progress label).
 struct Signal {
-    int sig = 0;   // 0: none
+    int sig = 0; // 0: none
     int afterMs = -1;
     QString atStep;
 };

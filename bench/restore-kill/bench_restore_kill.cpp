@@ -97,8 +97,8 @@ int child(const QString& backup)
 }
 
 struct Model {
-    QString file;     // the database before the restore
-    QString backup;   // the backup restored over it
+    QString file; // the database before the restore
+    QString backup; // the backup restored over it
     qint64 oldRows = 0, newRows = 0;
 };
 
@@ -126,7 +126,8 @@ Model makeModel(const QString& folder, int rows)
     {
         zorv::db::Connection c;
         c.open(p);
-        c.execute(QStringLiteral("create table KILL_ROWS (ID integer not null primary key, TEXTO varchar(80), VALOR numeric(18,4))"));
+        c.execute(
+            QStringLiteral("create table KILL_ROWS (ID integer not null primary key, TEXTO varchar(80), VALOR numeric(18,4))"));
     }
     insert(1, rows);
     zorv::db::Services(p).backup(m.backup, {}, zorv::db::Services::FileSide::Client);
@@ -186,8 +187,10 @@ Counts runMode(const char* mode, const Model& m, const QString& folder, int roun
         }
         QString why;
         const qint64 n = startAndCount(dir, kCount, why);
-        if (n == m.newRows) ++c.newDb;
-        else if (n == m.oldRows) ++c.oldDb;
+        if (n == m.newRows)
+            ++c.newDb;
+        else if (n == m.oldRows)
+            ++c.oldDb;
         else {
             ++c.destroyed;
             std::fprintf(stderr, "%s round %d: %s after %d ms: %lld rows (%lld before, %lld in the backup) %s\n", mode, i,
@@ -241,15 +244,18 @@ int main(int argc, char** argv)
         std::vector<Counts> all;
         all.push_back(runMode("embedded", m, dir.path(), rounds, rng, [&](int i) {
             ConnectionParams p;
-            p.database = dir.path() + QStringLiteral("/embedded-%1/Zorv.FDB").arg(i == 0 ? QStringLiteral("inteiro") : QString::number(i));
+            p.database =
+                dir.path() + QStringLiteral("/embedded-%1/Zorv.FDB").arg(i == 0 ? QStringLiteral("inteiro") : QString::number(i));
             copy(p.database);
             return p;
         }));
         const QString serverDir = qEnvironmentVariable("ZORV_TEST_FB_DIR");
         if (!qEnvironmentVariableIsEmpty("ZORV_TEST_FB_HOST") && !serverDir.isEmpty()) {
             all.push_back(runMode("server", m, dir.path(), rounds, rng, [&](int i) {
-                ConnectionParams p = zorv::bench::serverParams(
-                    QStringLiteral("%1/bench-restore-kill-%2-%3.fdb").arg(serverDir).arg(QCoreApplication::applicationPid()).arg(i));
+                ConnectionParams p = zorv::bench::serverParams(QStringLiteral("%1/bench-restore-kill-%2-%3.fdb")
+                                                                   .arg(serverDir)
+                                                                   .arg(QCoreApplication::applicationPid())
+                                                                   .arg(i));
                 copy(p.database);
                 return p;
             }));

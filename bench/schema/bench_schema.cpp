@@ -32,7 +32,10 @@ namespace {
 
 using zorv::bench::createDatabase;
 
-QString sqlText(const QString& s) { return QLatin1Char('\'') + QString(s).replace(u'\'', QLatin1String("''")) + u'\''; }
+QString sqlText(const QString& s)
+{
+    return QLatin1Char('\'') + QString(s).replace(u'\'', QLatin1String("''")) + u'\'';
+}
 
 // The highest version of the runner's catalogue.
 int latestVersion()
@@ -114,8 +117,8 @@ int main(int argc, char** argv)
         conn.close();
         const int latest = latestVersion();
         if (!r.Sucesso || r.VersaoFinal != latest)
-            throw std::runtime_error("runner failed: version " + std::to_string(r.VersaoFinal) + " of " + std::to_string(latest) + ": "
-                                     + r.Mensagem.toStdString());
+            throw std::runtime_error("runner failed: version " + std::to_string(r.VersaoFinal) + " of " + std::to_string(latest)
+                                     + ": " + r.Mensagem.toStdString());
 
         // isql-fb with the same statements.
         const QString script = dir.path() + QStringLiteral("/schema.sql");
@@ -127,8 +130,8 @@ int main(int argc, char** argv)
         QProcess isql;
         isql.setProcessChannelMode(QProcess::MergedChannels);
         t.restart();
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                               QStringLiteral("-i"), script});
+        isql.start(QStringLiteral("isql-fb"),
+                   {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-i"), script});
         if (!isql.waitForFinished(600000)) throw std::runtime_error("isql-fb did not finish");
         const qint64 isqlMs = t.elapsed();
         const QByteArray out = isql.readAll();
@@ -139,7 +142,8 @@ int main(int argc, char** argv)
             p.database = dbIsql;
             zorv::db::Connection c;
             c.open(p);
-            const int reached = c.scalar(QStringLiteral("SELECT VERSAO_BANCO FROM CONFIG_VERSAO WHERE ATIVO = 'SIM'")).toString().toInt();
+            const int reached =
+                c.scalar(QStringLiteral("SELECT VERSAO_BANCO FROM CONFIG_VERSAO WHERE ATIVO = 'SIM'")).toString().toInt();
             if (reached != latest)
                 throw std::runtime_error("isql-fb reached version " + std::to_string(reached) + " of " + std::to_string(latest));
         }

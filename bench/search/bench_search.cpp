@@ -38,22 +38,23 @@ using zorv::bench::createDatabase;
 // 100,000 products with mixed-case Portuguese descriptions, made by the server.
 void fillProducts(zorv::db::Connection& conn, int count)
 {
-    conn.execute(QStringLiteral(
-        "EXECUTE BLOCK AS "
-        "DECLARE I INTEGER = 0; "
-        "DECLARE W1 VARCHAR(30); DECLARE W2 VARCHAR(30); "
-        "BEGIN "
-        "  WHILE (I < %1) DO BEGIN "
-        "    W1 = DECODE(MOD(I, 12), 0, 'Café', 1, 'Açúcar', 2, 'Feijão', 3, 'Arroz', 4, 'Macarrão', 5, 'Óleo', "
-        "                6, 'Farinha', 7, 'Sabão', 8, 'Leite', 9, 'Biscoito', 10, 'Pão', 'Suco'); "
-        "    W2 = DECODE(MOD(I / 12, 10), 0, 'tradicional', 1, 'integral', 2, 'premium', 3, 'orgânico', "
-        "                4, 'light', 5, 'extra', 6, 'especial', 7, 'caseiro', 8, 'gourmet', 'econômico'); "
-        "    INSERT INTO CAD_PRODUTOS (REFERENCIA, DESCRICAO, PRC_VENDA, ATIVO) "
-        "    VALUES ('REF' || :I, :W1 || ' ' || :W2 || ' ' || (MOD(:I, 97) + 1) || ' un cx ' || :I, "
-        "            MOD(:I, 5000) / 100.0 + 1, IIF(MOD(:I, 50) = 0, 'NAO', 'SIM')); "
-        "    I = I + 1; "
-        "  END "
-        "END").arg(count));
+    conn.execute(
+        QStringLiteral("EXECUTE BLOCK AS "
+                       "DECLARE I INTEGER = 0; "
+                       "DECLARE W1 VARCHAR(30); DECLARE W2 VARCHAR(30); "
+                       "BEGIN "
+                       "  WHILE (I < %1) DO BEGIN "
+                       "    W1 = DECODE(MOD(I, 12), 0, 'Café', 1, 'Açúcar', 2, 'Feijão', 3, 'Arroz', 4, 'Macarrão', 5, 'Óleo', "
+                       "                6, 'Farinha', 7, 'Sabão', 8, 'Leite', 9, 'Biscoito', 10, 'Pão', 'Suco'); "
+                       "    W2 = DECODE(MOD(I / 12, 10), 0, 'tradicional', 1, 'integral', 2, 'premium', 3, 'orgânico', "
+                       "                4, 'light', 5, 'extra', 6, 'especial', 7, 'caseiro', 8, 'gourmet', 'econômico'); "
+                       "    INSERT INTO CAD_PRODUTOS (REFERENCIA, DESCRICAO, PRC_VENDA, ATIVO) "
+                       "    VALUES ('REF' || :I, :W1 || ' ' || :W2 || ' ' || (MOD(:I, 97) + 1) || ' un cx ' || :I, "
+                       "            MOD(:I, 5000) / 100.0 + 1, IIF(MOD(:I, 50) = 0, 'NAO', 'SIM')); "
+                       "    I = I + 1; "
+                       "  END "
+                       "END")
+            .arg(count));
 }
 
 double median(std::vector<double> v)
@@ -107,8 +108,7 @@ int main(int argc, char** argv)
         edit->Store = dsNone;
         edit->Max = 5000;
         edit->SearchQuery = {QStringLiteral("SELECT CODIGO, REFERENCIA, DESCRICAO, PRC_VENDA FROM CAD_PRODUTOS"),
-                             QStringLiteral("WHERE COALESCE(ATIVO,'SIM')<>'NAO' AND %WHERE%"),
-                             QStringLiteral("ORDER BY CODIGO")};
+                             QStringLiteral("WHERE COALESCE(ATIVO,'SIM')<>'NAO' AND %WHERE%"), QStringLiteral("ORDER BY CODIGO")};
         edit->CountQuery = {QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS WHERE COALESCE(ATIVO,'SIM')<>'NAO' AND %WHERE%")};
         edit->SearchDialogFieldList().Add("DESCRICAO", "DESCRICAO", "Descrição", 40, {}, 0, ftString, true, scContains, scUpper);
         edit->SearchDialogFieldList().Add("CODIGO", "CODIGO", "Código", 8, {}, 0, ftInteger, true, scEqual, scMixed);

@@ -48,7 +48,7 @@ int childStartup(int argc, char** argv)
     CriarSessaoUsuario();
     CriarSessaoEmpresa();
     TfrmPrincipal::PausaEtapaMs() = 0;
-    zorv::ui::ModalScript script;   // the login, answered at once
+    zorv::ui::ModalScript script; // the login, answered at once
     script.then([](QDialog& d) {
         auto& dlg = dynamic_cast<TfrmLogin&>(d);
         dlg.edtUsuario->setText(QStringLiteral("ADMIN"));
@@ -135,7 +135,8 @@ double runChild(const QString& mode, const QProcessEnvironment& env)
     const double ms = double(t.nsecsElapsed()) / 1e6;
     p.waitForFinished(60000);
     if (!out.contains("SHOWN")) {
-        std::fprintf(stderr, "child %s failed: %s\n%s\n", qPrintable(mode), out.constData(), p.readAllStandardError().constData());
+        std::fprintf(stderr, "child %s failed: %s\n%s\n", qPrintable(mode), out.constData(),
+                     p.readAllStandardError().constData());
         std::exit(1);
     }
     return ms;
@@ -159,7 +160,8 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("FIREBIRD_LOCK"), dir.path() + QStringLiteral("/lock"));
     QDir().mkpath(dir.path() + QStringLiteral("/lock"));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.path() + QStringLiteral("/lock")));

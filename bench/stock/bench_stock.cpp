@@ -35,8 +35,8 @@
 #include <vector>
 
 using zorv::Money;
-using zorv::bench::createDatabase;
 using zorv::bench::copyModel;
+using zorv::bench::createDatabase;
 using zorv::bench::serverParams;
 
 namespace {
@@ -49,7 +49,9 @@ void fillProducts(zorv::db::Connection& c, int products)
     zorv::db::Query q(c, QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, ESTOQUESALDO, "
                                         "PERMITE_ESTOQUE_NEGATIVO) VALUES (:C, 1, :R, :R, :S, 'NAO')"));
     for (int i = 1; i <= products; ++i) {
-        q.bind(QStringLiteral("C"), i).bind(QStringLiteral("R"), QStringLiteral("B%1").arg(i)).bind(QStringLiteral("S"), kSaldoInicial);
+        q.bind(QStringLiteral("C"), i)
+            .bind(QStringLiteral("R"), QStringLiteral("B%1").arg(i))
+            .bind(QStringLiteral("S"), kSaldoInicial);
         q.exec();
     }
     c.commit();
@@ -118,10 +120,11 @@ Result runTerminals(const QString& model, int processes, int exits, int products
     const Money actual = c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney();
     const Money expected = Money(kSaldoInicial) * qint64(products) - Money(processes * exits);
     r.lost = (expected - actual).scaled() / Money::Scale;
-    r.brokenChain = c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT M.SALDO_ANTERIOR, LAG(M.SALDO_ATUAL) OVER (PARTITION BY "
-                                            "M.PRODUTO_CODIGO ORDER BY M.ID) AS ANTERIOR FROM MOV_ESTOQUE M) X "
-                                            "WHERE X.ANTERIOR IS NOT NULL AND X.SALDO_ANTERIOR <> X.ANTERIOR"))
-                        .toInt64();
+    r.brokenChain =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT M.SALDO_ANTERIOR, LAG(M.SALDO_ATUAL) OVER (PARTITION BY "
+                                "M.PRODUTO_CODIGO ORDER BY M.ID) AS ANTERIOR FROM MOV_ESTOQUE M) X "
+                                "WHERE X.ANTERIOR IS NOT NULL AND X.SALDO_ANTERIOR <> X.ANTERIOR"))
+            .toInt64();
     r.rows = c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE")).toInt64();
     c.close();
     QFile::remove(file);
@@ -144,7 +147,7 @@ qint64 pagesWritten(zorv::db::Connection& monitor, qint64 id)
 
 struct AgainstFloor {
     double movementMs = 0, floorMs = 0;
-    double movementPages = 0, floorPages = 0;  // pages written per movement / per floor commit
+    double movementPages = 0, floorPages = 0; // pages written per movement / per floor commit
 };
 
 // Milliseconds per movement of one process, and per insert + commit of one row on the same
@@ -217,7 +220,8 @@ int main(int argc, char** argv)
         }
         std::printf("exits_per_process %d products %d\n", exits, products);
 
-        const bool server = !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
+        const bool server =
+            !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
         bool clean = true;
         if (server) {
             for (int n : {1, 2, 4, 8}) {

@@ -1,23 +1,23 @@
 #include "Wiring.h"
 
-#include "finance/TdmDashboard.h"
 #include "finance/TFrmCaixa.h"
 #include "finance/TFrmCarneImprimir.h"
 #include "finance/TFrmCofre.h"
-#include "finance/TFrmRelCtaReceber.h"
-#include "finance/TFrmTitulos.h"
 #include "finance/TFrmControleCartao.h"
-#include "finance/TFrmMovimentacoesBancarias.h"
 #include "finance/TFrmDashboard.h"
 #include "finance/TFrmDemonstrativos.h"
-#include "foundation/TdmConexao.h"
+#include "finance/TFrmMovimentacoesBancarias.h"
+#include "finance/TFrmRelCtaReceber.h"
+#include "finance/TFrmTitulos.h"
+#include "finance/TdmDashboard.h"
 #include "foundation/TFrmAtualiza.h"
-#include "foundation/TfrmBackup.h"
-#include "foundation/TfrmPrincipal.h"
 #include "foundation/TFrmServidorSistema.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "foundation/TdmConexao.h"
+#include "foundation/TfrmBackup.h"
+#include "foundation/TfrmPrincipal.h"
 #include "invoices/TFrmCadNFe.h"
 #include "invoices/TFrmNFeCC.h"
 #include "invoices/TFrmNFeCancelar.h"
@@ -35,7 +35,6 @@
 #include "registers/TConfiguracaoEmpresa.h"
 #include "registers/TFrmAtualizarIBPT.h"
 #include "registers/TFrmBalancoEstoque.h"
-#include "registers/TfrmCadBancos.h"
 #include "registers/TFrmCadClientes.h"
 #include "registers/TFrmCadColaborador.h"
 #include "registers/TFrmCadContaCorrente.h"
@@ -50,8 +49,9 @@
 #include "registers/TFrmCadTransportadora.h"
 #include "registers/TFrmCadUsuario.h"
 #include "registers/TFrmConfigEmpresa.h"
-#include "registers/TFrmcClassTrib.h"
 #include "registers/TFrmReformaTributariaNCM.h"
+#include "registers/TFrmcClassTrib.h"
+#include "registers/TfrmCadBancos.h"
 
 #include <cstdio>
 #include <cstring>
@@ -140,8 +140,7 @@ void encerrarPorSinal(int sinal)
     const auto passo = [](const auto& fn) {
         try {
             fn();
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     passo([&] {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("SINAL"), QStringLiteral("ENCERRAMENTO"),

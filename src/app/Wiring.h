@@ -10,4 +10,4 @@ void registrarModulos();
 // status 0. The signals must have been blocked first (zorv::blockTerminationSignals, at the
 // start of main()). The watcher lives as long as `parent`.
 void encerrarAoReceberSinais(QObject* parent);
-}
+} // namespace zorv::app

@@ -5,27 +5,27 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 struct TClienteRecord {
     int IDCliente = 0;
-    QString Documento;                  // CPF_CNPJ
+    QString Documento; // CPF_CNPJ
     QString Nome;
-    QString NomeFantasia;               // by document only
+    QString NomeFantasia; // by document only
     QString Endereco;
     QString Numero;
     QString Complemento;
     QString Referencia;
     QString Bairro;
-    int IDCidade = 0;                   // IBGE municipality code
+    int IDCidade = 0; // IBGE municipality code
     QString Cidade;
-    QString Fone;                       // area code and number, digits only
+    QString Fone; // area code and number, digits only
     int IDUF = 0;
     QString UF;
-    int CEP = 0;                        // the CEP's digits as a number: write it with 8 digits
+    int CEP = 0; // the CEP's digits as a number: write it with 8 digits
     int IDPais = 1058;
     QString Pais = QStringLiteral("BRASIL");
-    QString Email;                      // by document only
+    QString Email; // by document only
 
     // The customer by code: cleared, then filled when found (Documento = the stored CPF_CNPJ,
     // trimmed). 0 is a code like any other; a negative code runs nothing.

@@ -13,8 +13,7 @@ TCompraItemFiscal::StRetido TCompraItemFiscal::Retido() const
 
 TLeitorCompraItemFiscal::TLeitorCompraItemFiscal(zorv::db::Connection& aConexao, int aEmpresa)
     : m_conexao(aConexao), m_empresa(aEmpresa)
-{
-}
+{}
 
 TLeitorCompraItemFiscal::~TLeitorCompraItemFiscal() = default;
 
@@ -22,13 +21,14 @@ std::optional<TCompraItemFiscal> TLeitorCompraItemFiscal::Ultima(int aProduto)
 {
     if (const auto it = m_lidas.constFind(aProduto); it != m_lidas.cend()) return *it;
     if (!m_consulta)
-        m_consulta = std::make_unique<zorv::db::Query>(m_conexao, QStringLiteral(
-            "SELECT FIRST 1 CI.* FROM CAD_PRODUTOS P "
-            "JOIN COMPRAS_ITENS CI ON CI.IDPRODUTO = P.CODIGO "
-            "  OR (CI.IDPRODUTO IS NULL AND CI.PRODUTO = P.CODIGO_FABRICANTE AND TRIM(P.CODIGO_FABRICANTE) <> '') "
-            "JOIN COMPRAS C ON C.CODIGO = CI.CODIGO "
-            "WHERE P.CODIGO = :PRODUTO AND C.EMPRESA = :EMPRESA "
-            "ORDER BY CI.DATAENTRADA DESC NULLS LAST, CI.ID DESC"));
+        m_consulta = std::make_unique<zorv::db::Query>(
+            m_conexao,
+            QStringLiteral("SELECT FIRST 1 CI.* FROM CAD_PRODUTOS P "
+                           "JOIN COMPRAS_ITENS CI ON CI.IDPRODUTO = P.CODIGO "
+                           "  OR (CI.IDPRODUTO IS NULL AND CI.PRODUTO = P.CODIGO_FABRICANTE AND TRIM(P.CODIGO_FABRICANTE) <> '') "
+                           "JOIN COMPRAS C ON C.CODIGO = CI.CODIGO "
+                           "WHERE P.CODIGO = :PRODUTO AND C.EMPRESA = :EMPRESA "
+                           "ORDER BY CI.DATAENTRADA DESC NULLS LAST, CI.ID DESC"));
     zorv::db::Query& q = *m_consulta;
     q.close();
     q.bind(QStringLiteral("PRODUTO"), aProduto).bind(QStringLiteral("EMPRESA"), m_empresa).open();

@@ -17,7 +17,7 @@ class Query;
 } // namespace zorv::db
 
 struct TCompraItemFiscal {
-    int ID = 0;                    // the purchase (COMPRAS_ITENS.CODIGO)
+    int ID = 0; // the purchase (COMPRAS_ITENS.CODIGO)
     QString CodFabricante;
     QString Descricao;
     zorv::Money QTDE;

@@ -18,7 +18,10 @@ using zorv::db::Value;
 
 namespace {
 
-QString porReferencia(const QString& s) { return s.trimmed().toUpper(); }
+QString porReferencia(const QString& s)
+{
+    return s.trimmed().toUpper();
+}
 
 // The first row of a select, or none.
 std::optional<std::vector<Value>> primeiraLinha(Query& q)
@@ -46,7 +49,8 @@ std::optional<Value> primeiroValor(zorv::db::Connection& c, const QString& sql, 
 
 } // namespace
 
-TConsultas::TConsultas(zorv::db::Connection& aConexao, const TDadosEmpresa& aEmpresa) : m_conexao(aConexao), m_empresa(aEmpresa) {}
+TConsultas::TConsultas(zorv::db::Connection& aConexao, const TDadosEmpresa& aEmpresa) : m_conexao(aConexao), m_empresa(aEmpresa)
+{}
 
 std::optional<Value> TConsultas::primeiroValor(const QString& sql, const Params& params, const QString& coluna) const
 {
@@ -63,7 +67,8 @@ std::optional<Value> TConsultas::campoProduto(const QString& condicao, const Par
 
 std::optional<Value> TConsultas::campoProdutoPorReferencia(const QString& referencia, const QString& campo) const
 {
-    return campoProduto(QStringLiteral("REFERENCIA = :REFERENCIA"), {{QStringLiteral("REFERENCIA"), porReferencia(referencia)}}, campo);
+    return campoProduto(QStringLiteral("REFERENCIA = :REFERENCIA"), {{QStringLiteral("REFERENCIA"), porReferencia(referencia)}},
+                        campo);
 }
 
 // The code the product-field look-ups fall back to: the product of that exact reference, or
@@ -193,21 +198,21 @@ QString TConsultas::fncReferenciaNome(const QString& sReferencia) const
 
 bool TConsultas::ValidaReferencia(const QString& sReferencia) const
 {
-    const auto v = primeiroValor(QStringLiteral("SELECT COUNT(*) AS RETORNO FROM CAD_PRODUTOS "
-                                                "WHERE EMPRESA = :EMPRESA AND REFERENCIA = :REFERENCIA"),
-                                 {{QStringLiteral("EMPRESA"), m_empresa.EMPRESA},
-                                  {QStringLiteral("REFERENCIA"), porReferencia(sReferencia)}},
-                                 QStringLiteral("RETORNO"));
+    const auto v = primeiroValor(
+        QStringLiteral("SELECT COUNT(*) AS RETORNO FROM CAD_PRODUTOS "
+                       "WHERE EMPRESA = :EMPRESA AND REFERENCIA = :REFERENCIA"),
+        {{QStringLiteral("EMPRESA"), m_empresa.EMPRESA}, {QStringLiteral("REFERENCIA"), porReferencia(sReferencia)}},
+        QStringLiteral("RETORNO"));
     return v && v->toInt() > 0;
 }
 
 bool TConsultas::ValidaReferenciaTabela(int nTabela, const QString& sReferencia) const
 {
-    const auto v = primeiroValor(QStringLiteral("SELECT COUNT(*) AS RETORNO FROM TPRECO_REFERENCIAS "
-                                                "WHERE CODIGO = :NCODIGO AND REFERENCIA = :REFERENCIA"),
-                                 {{QStringLiteral("NCODIGO"), nTabela},
-                                  {QStringLiteral("REFERENCIA"), porReferencia(sReferencia)}},
-                                 QStringLiteral("RETORNO"));
+    const auto v =
+        primeiroValor(QStringLiteral("SELECT COUNT(*) AS RETORNO FROM TPRECO_REFERENCIAS "
+                                     "WHERE CODIGO = :NCODIGO AND REFERENCIA = :REFERENCIA"),
+                      {{QStringLiteral("NCODIGO"), nTabela}, {QStringLiteral("REFERENCIA"), porReferencia(sReferencia)}},
+                      QStringLiteral("RETORNO"));
     return v && v->toInt() > 0;
 }
 
@@ -219,10 +224,10 @@ Money TConsultas::RetornaReferenciaPrecoVenda(const QString& sReferencia) const
 
 Money TConsultas::RetornaReferenciaPrecoTabela(int nTabela, const QString& sReferencia) const
 {
-    const auto v = primeiroValor(QStringLiteral("SELECT * FROM TPRECO_REFERENCIAS WHERE CODIGO = :NCODIGO AND REFERENCIA = :REFERENCIA"),
-                                 {{QStringLiteral("NCODIGO"), nTabela},
-                                  {QStringLiteral("REFERENCIA"), porReferencia(sReferencia)}},
-                                 QStringLiteral("PRC_VENDA"));
+    const auto v =
+        primeiroValor(QStringLiteral("SELECT * FROM TPRECO_REFERENCIAS WHERE CODIGO = :NCODIGO AND REFERENCIA = :REFERENCIA"),
+                      {{QStringLiteral("NCODIGO"), nTabela}, {QStringLiteral("REFERENCIA"), porReferencia(sReferencia)}},
+                      QStringLiteral("PRC_VENDA"));
     return v ? v->toMoney() : Money();
 }
 
@@ -280,8 +285,8 @@ QString TConsultas::GetCNPJFabricante(const QString& aProduto) const
     bool numero = false;
     const int codigo = aProduto.trimmed().toInt(&numero);
     if (!numero) return QString();
-    const auto fornecedor = campoProduto(QStringLiteral("CODIGO = :IDCODIGO"), {{QStringLiteral("IDCODIGO"), codigo}},
-                                         QStringLiteral("FORNECEDOR"));
+    const auto fornecedor =
+        campoProduto(QStringLiteral("CODIGO = :IDCODIGO"), {{QStringLiteral("IDCODIGO"), codigo}}, QStringLiteral("FORNECEDOR"));
     const int idFornecedor = fornecedor ? fornecedor->toInt() : 0;
     if (idFornecedor <= 0) return QString();
     // The product's supplier is a row of the supplier register.

@@ -91,7 +91,8 @@ public:
 
 private:
     std::optional<zorv::db::Value> primeiroValor(const QString& sql, const zorv::db::Params& params, const QString& coluna) const;
-    std::optional<zorv::db::Value> campoProduto(const QString& condicao, const zorv::db::Params& params, const QString& campo) const;
+    std::optional<zorv::db::Value> campoProduto(const QString& condicao, const zorv::db::Params& params,
+                                                const QString& campo) const;
     std::optional<zorv::db::Value> campoProdutoPorReferencia(const QString& referencia, const QString& campo) const;
     std::optional<zorv::db::Value> campoProdutoPorCodigo(int codigo, const QString& campo) const;
     int codigoAlternativo(const QString& aProduto) const;

@@ -9,12 +9,12 @@
 #include <QString>
 
 struct TContextoOperacao {
-    TDadosEmpresa Empresa;         // the CONFIG_EMPRESAS row (EMPRESA 0: none selected)
-    TDadosTerminal DadosTerminal;  // the CONFIG_TERMINAIS row of this computer (its settings)
-    QString Terminal;              // its NOME
-    int Usuario = 0;               // the operator's ID (0: none)
-    QString NomeUsuario;           // the operator's name
-    TRegistrarLog Log;             // where the rules' log lines go (none: nowhere)
+    TDadosEmpresa Empresa; // the CONFIG_EMPRESAS row (EMPRESA 0: none selected)
+    TDadosTerminal DadosTerminal; // the CONFIG_TERMINAIS row of this computer (its settings)
+    QString Terminal; // its NOME
+    int Usuario = 0; // the operator's ID (0: none)
+    QString NomeUsuario; // the operator's name
+    TRegistrarLog Log; // where the rules' log lines go (none: nowhere)
 
     int IDEmpresa() const { return Empresa.EMPRESA; }
 };

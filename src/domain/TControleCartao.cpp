@@ -293,8 +293,7 @@ TResultadoEstornoCartao TControleCartao::Estornar(Connection& aConexao, const TC
     const TCartaoBaixa l = lerBloqueado(aConexao, ctx.Empresa, aCodigo);
     if (l.Quitado != u"SIM") throw TErroValorInvalido(QStringLiteral("Documento %1 não está baixado.").arg(l.Documento));
     if (!l.Lote.isEmpty())
-        throw TErroValorInvalido(
-            QStringLiteral("Documento %1 foi baixado no lote %2: estorne o lote.").arg(l.Documento, l.Lote));
+        throw TErroValorInvalido(QStringLiteral("Documento %1 foi baixado no lote %2: estorne o lote.").arg(l.Documento, l.Lote));
     TResultadoEstornoCartao r;
     r.Documento = l.Documento;
     const int movimento = l.Movimento > 0 ? l.Movimento : movimentoAntigo(aConexao, ctx.Empresa, l.Documento);
@@ -375,8 +374,7 @@ TResultadoLoteCartao TControleCartao::BaixarLote(Connection& aConexao, const TCo
     if (r.ValorBanco <= Money())
         throw TErroValorInvalido(QStringLiteral("Outro terminal já baixou parte dos registros selecionados e o valor "
                                                 "informado do banco não cobre os que restam. Confira a seleção."));
-    const qint64 sequencia =
-        aConexao.scalar(QStringLiteral("SELECT NEXT VALUE FOR GEN_LOTE_CARTAO FROM RDB$DATABASE")).toInt64();
+    const qint64 sequencia = aConexao.scalar(QStringLiteral("SELECT NEXT VALUE FOR GEN_LOTE_CARTAO FROM RDB$DATABASE")).toInt64();
     r.Lote = NumeroLote(QDateTime::currentDateTime(), sequencia);
     for (const TCartaoBaixa& l : abertos) {
         ++r.Quantidade;

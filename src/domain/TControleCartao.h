@@ -169,8 +169,7 @@ public:
     // received value), its bank credit deleted by key and the balance moved back by it. Raises
     // "Conta corrente não encontrada!" / "Saldo insuficiente na conta corrente!" (nothing
     // written), and refuses a row that is not settled or belongs to a batch.
-    static TResultadoEstornoCartao Estornar(zorv::db::Connection& aConexao, const TContextoFinanceiro& aContexto,
-                                            int aCodigo);
+    static TResultadoEstornoCartao Estornar(zorv::db::Connection& aConexao, const TContextoFinanceiro& aContexto, int aCodigo);
 
     // "LOTE-yyyyMMddhhmmss-<n>".
     static QString NumeroLote(const QDateTime& aMomento, qint64 aSequencia);

@@ -21,7 +21,10 @@ int valorBase64(char16_t c)
     return -1;
 }
 
-bool ehEspaco(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool ehEspaco(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
 
 QByteArray xorComChave(const QByteArray& dados, const QByteArray& chave)
 {
@@ -68,7 +71,10 @@ QString base64EmLinhas(const QByteArray& bytes)
     return out;
 }
 
-[[noreturn]] void falha(const QString& motivo) { throw zorv::Exception(QStringLiteral("Erro ao descriptografar: ") + motivo); }
+[[noreturn]] void falha(const QString& motivo)
+{
+    throw zorv::Exception(QStringLiteral("Erro ao descriptografar: ") + motivo);
+}
 
 // Base64 as the cipher writes it: blanks and line breaks anywhere, whole groups of four,
 // "=" only to pad the last group, and zero bits in the unused part of a padded group.
@@ -114,7 +120,8 @@ QString decodificarUtf8Estrito(const QByteArray& b)
     const qsizetype n = b.size();
     qsizetype i = 0;
     auto erro = [&](qsizetype at) {
-        falha(QStringLiteral("sequência UTF-8 inválida no byte %1; a chave não confere ou o texto não foi cifrado por este sistema.")
+        falha(QStringLiteral(
+                  "sequência UTF-8 inválida no byte %1; a chave não confere ou o texto não foi cifrado por este sistema.")
                   .arg(at + 1));
     };
     while (i < n) {
@@ -147,7 +154,8 @@ QString decodificarUtf8Estrito(const QByteArray& b)
         // Nobody types control characters into a password box: they only come out of a wrong
         // key or of a text the cipher did not make.
         if ((cp < 0x20 && cp != u'\t' && cp != u'\r' && cp != u'\n') || cp == 0x7F)
-            falha(QStringLiteral("caractere de controle no byte %1; a chave não confere ou o texto não foi cifrado por este sistema.")
+            falha(QStringLiteral(
+                      "caractere de controle no byte %1; a chave não confere ou o texto não foi cifrado por este sistema.")
                       .arg(i + 1));
         i += extra + 1;
     }
@@ -164,7 +172,10 @@ QString maiusculasAscii(const QString& s)
 
 } // namespace
 
-QString TCriptografia::ChavePadrao() { return QStringLiteral("Tq7%hW2e!Lm9^pR4@vX8*cN3&bK6#jF1"); }
+QString TCriptografia::ChavePadrao()
+{
+    return QStringLiteral("Tq7%hW2e!Lm9^pR4@vX8*cN3&bK6#jF1");
+}
 
 QByteArray TCriptografia::DerivarChave(const QString& Chave)
 {
@@ -213,8 +224,7 @@ bool TCriptografia::ConfereSenha(const QString& SenhaDigitada, const QString& Se
 
 QString TCriptografia::GerarChaveAleatoria()
 {
-    static const QString alfabeto =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!@#$%^&*()");
+    static const QString alfabeto = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!@#$%^&*()");
     QString out;
     out.reserve(32);
     for (int i = 0; i < 32; ++i) out += alfabeto.at(QRandomGenerator::system()->bounded(int(alfabeto.size())));

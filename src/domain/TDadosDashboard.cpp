@@ -120,9 +120,8 @@ QList<TConsultaDashboard> TDadosDashboard::Consultas(int aEmpresa, const QDate& 
     const QString diarias = QStringLiteral("SELECT EXTRACT(DAY FROM V.EMISSAO), COALESCE(SUM(V.TOTAL_NF), 0) FROM VENDAS V "
                                            "WHERE %1 GROUP BY V.EMISSAO ORDER BY V.EMISSAO")
                                 .arg(filtroVendas());
-    const Params financeiro = {{QStringLiteral("EMPRESA"), aEmpresa},
-                               {QStringLiteral("HOJE"), p.Hoje},
-                               {QStringLiteral("FIM_MES"), p.FimAtual}};
+    const Params financeiro = {
+        {QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("HOJE"), p.Hoje}, {QStringLiteral("FIM_MES"), p.FimAtual}};
     return {
         {QStringLiteral("ComprasMesAtual"), kCards, kCompras, periodoCompras(aEmpresa, p.InicioAtual, p.FimAtual)},
         {QStringLiteral("ComprasMesAnterior"), kCards, kCompras, periodoCompras(aEmpresa, p.InicioAnterior, p.FimAnterior)},
@@ -178,16 +177,26 @@ TDashboard TDadosDashboard::Carregar(Connection& aConexao, int aEmpresa, const Q
             continue;
         }
         const QString& n = c.Nome;
-        if (n == u"ComprasMesAtual") d.ComprasMesAtual = soma(l);
-        else if (n == u"ComprasMesAnterior") d.ComprasMesAnterior = soma(l);
-        else if (n == u"VendasMesAtual") d.VendasMesAtual = soma(l);
-        else if (n == u"VendasMesAnterior") d.VendasMesAnterior = soma(l);
-        else if (n == u"ProdutosAtivos") d.ProdutosAtivos = l.empty() ? 0 : l.front().at(0).toInt();
-        else if (n == u"ProdutosEstoqueNegativo") d.ProdutosEstoqueNegativo = l.empty() ? 0 : l.front().at(0).toInt();
-        else if (n == u"VendasDiariasAtual") d.VendasDiariasAtual = pontos(l);
-        else if (n == u"VendasDiariasAnterior") d.VendasDiariasAnterior = pontos(l);
-        else if (n == u"ProdutosMaisVendidos") d.ProdutosMaisVendidos = pontos(l);
-        else if (n == u"FormasPagamento") d.FormasPagamento = formasPagamento(l);
+        if (n == u"ComprasMesAtual")
+            d.ComprasMesAtual = soma(l);
+        else if (n == u"ComprasMesAnterior")
+            d.ComprasMesAnterior = soma(l);
+        else if (n == u"VendasMesAtual")
+            d.VendasMesAtual = soma(l);
+        else if (n == u"VendasMesAnterior")
+            d.VendasMesAnterior = soma(l);
+        else if (n == u"ProdutosAtivos")
+            d.ProdutosAtivos = l.empty() ? 0 : l.front().at(0).toInt();
+        else if (n == u"ProdutosEstoqueNegativo")
+            d.ProdutosEstoqueNegativo = l.empty() ? 0 : l.front().at(0).toInt();
+        else if (n == u"VendasDiariasAtual")
+            d.VendasDiariasAtual = pontos(l);
+        else if (n == u"VendasDiariasAnterior")
+            d.VendasDiariasAnterior = pontos(l);
+        else if (n == u"ProdutosMaisVendidos")
+            d.ProdutosMaisVendidos = pontos(l);
+        else if (n == u"FormasPagamento")
+            d.FormasPagamento = formasPagamento(l);
         else if (n == u"CaixaAberto") {
             d.CaixaEntrada = soma(l, 0);
             d.CaixaSaida = soma(l, 1);
@@ -222,7 +231,8 @@ QString TDemonstrativos::NomeMesAno(int aAno, int aMes)
 
 TResumoVendas TDemonstrativos::Resumo(Connection& aConexao, int aEmpresa, const QDate& aInicio, const QDate& aFim)
 {
-    if (!PeriodoValido(aInicio, aFim)) throw TErroValorInvalido(QStringLiteral("Período inválido. Verifique as datas informadas."));
+    if (!PeriodoValido(aInicio, aFim))
+        throw TErroValorInvalido(QStringLiteral("Período inválido. Verifique as datas informadas."));
     Query q(aConexao, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(V.TOTAL_NF), 0), COALESCE(SUM(V.VLR_CUSTO_PRODUTO), 0), "
                                      "COUNT(DISTINCT CASE WHEN V.ID_CLIENTE > 0 THEN V.ID_CLIENTE END), "
                                      "COALESCE(SUM(CASE WHEN COALESCE(V.ID_CLIENTE, 0) <= 0 THEN 1 ELSE 0 END), 0) "
@@ -250,16 +260,15 @@ QList<TMesDemonstrativo> TDemonstrativos::UltimosDozeMeses(Connection& aConexao,
     for (QDate m = inicio; m <= fim; m = m.addMonths(1))
         meses << TMesDemonstrativo{m.year(), m.month(), NomeMesAno(m.year(), m.month()), {}, {}};
 
-    Query q(aConexao,
-            QStringLiteral("SELECT EXTRACT(YEAR FROM DIA), EXTRACT(MONTH FROM DIA), COALESCE(SUM(VENDA), 0), "
-                           "COALESCE(SUM(COMPRA), 0) FROM ("
-                           "SELECT V.EMISSAO AS DIA, V.TOTAL_NF AS VENDA, CAST(0 AS NUMERIC(18, 4)) AS COMPRA "
-                           "FROM VENDAS V WHERE %1 "
-                           "UNION ALL "
-                           "SELECT CAST(C.DATA AS DATE), CAST(0 AS NUMERIC(18, 4)), C.TOTAL_NF FROM COMPRAS C "
-                           "WHERE C.EMPRESA = :EMPRESA AND C.DATA >= :INICIO AND C.DATA < :ATE AND C.ATUALIZADO = 'SIM'"
-                           ") U GROUP BY 1, 2 ORDER BY 1, 2")
-                .arg(filtroVendas()));
+    Query q(aConexao, QStringLiteral("SELECT EXTRACT(YEAR FROM DIA), EXTRACT(MONTH FROM DIA), COALESCE(SUM(VENDA), 0), "
+                                     "COALESCE(SUM(COMPRA), 0) FROM ("
+                                     "SELECT V.EMISSAO AS DIA, V.TOTAL_NF AS VENDA, CAST(0 AS NUMERIC(18, 4)) AS COMPRA "
+                                     "FROM VENDAS V WHERE %1 "
+                                     "UNION ALL "
+                                     "SELECT CAST(C.DATA AS DATE), CAST(0 AS NUMERIC(18, 4)), C.TOTAL_NF FROM COMPRAS C "
+                                     "WHERE C.EMPRESA = :EMPRESA AND C.DATA >= :INICIO AND C.DATA < :ATE AND C.ATUALIZADO = 'SIM'"
+                                     ") U GROUP BY 1, 2 ORDER BY 1, 2")
+                          .arg(filtroVendas()));
     q.bind(periodo(aEmpresa, inicio, fim)).bind(QStringLiteral("ATE"), fim.addDays(1)).open();
     while (q.next()) {
         const int ano = q.value(0).toInt(), mes = q.value(1).toInt();

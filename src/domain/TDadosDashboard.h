@@ -65,11 +65,11 @@ struct TDashboard {
     zorv::Money VendasMesAtual, VendasMesAnterior;
     int ProdutosAtivos = 0;
     int ProdutosEstoqueNegativo = 0;
-    QList<TPontoGrafico> VendasDiariasAtual;    // label: the day of the month
+    QList<TPontoGrafico> VendasDiariasAtual; // label: the day of the month
     QList<TPontoGrafico> VendasDiariasAnterior;
-    QList<TPontoGrafico> ProdutosMaisVendidos;  // label: the description; value: the quantity
-    QList<TPontoGrafico> FormasPagamento;       // the largest first, none without value
-    zorv::Money CaixaEntrada, CaixaSaida;       // the company's open registers
+    QList<TPontoGrafico> ProdutosMaisVendidos; // label: the description; value: the quantity
+    QList<TPontoGrafico> FormasPagamento; // the largest first, none without value
+    zorv::Money CaixaEntrada, CaixaSaida; // the company's open registers
     TDadosFinanceiros Financeiro;
     QList<TErroDashboard> Erros;
 };

@@ -29,8 +29,8 @@ private:
     {
         const QString nome = QString::fromLatin1(coluna);
         if (m_q.fieldIndex(nome) < 0)
-            throw zorv::Exception(QStringLiteral("A coluna %1 não existe na tabela %2; o banco de dados não está atualizado.")
-                                      .arg(nome, m_tabela));
+            throw zorv::Exception(
+                QStringLiteral("A coluna %1 não existe na tabela %2; o banco de dados não está atualizado.").arg(nome, m_tabela));
         return m_q.value(nome);
     }
 
@@ -82,7 +82,7 @@ TDadosTerminal lerTerminal(const Query& q)
 
 // ---- TDadosEmpresa ----------------------------------------------------------------------
 
-void TDadosEmpresa::Limpar() { ZORV_CAMPOS_TDADOSEMPRESA(ZORV_LIMPAR_CAMPO) }
+void TDadosEmpresa::Limpar(){ZORV_CAMPOS_TDADOSEMPRESA(ZORV_LIMPAR_CAMPO)}
 
 QString TDadosEmpresa::EnderecoCompleto() const
 {
@@ -111,11 +111,14 @@ bool TDadosEmpresa::NFeConfigurada() const
     return !NFE_CERTIFICADO_LOCAL.isEmpty() && !NFE_AMBIENTE.isEmpty() && NFE_SERIE > 0;
 }
 
-bool TDadosEmpresa::PixConfigurado() const { return !PIX_CHAVE.isEmpty() && PIX_IDBANCO > 0; }
+bool TDadosEmpresa::PixConfigurado() const
+{
+    return !PIX_CHAVE.isEmpty() && PIX_IDBANCO > 0;
+}
 
 // ---- TDadosTerminal ---------------------------------------------------------------------
 
-void TDadosTerminal::Limpar() { ZORV_CAMPOS_TDADOSTERMINAL(ZORV_LIMPAR_CAMPO) }
+void TDadosTerminal::Limpar(){ZORV_CAMPOS_TDADOSTERMINAL(ZORV_LIMPAR_CAMPO)}
 
 QString TDadosTerminal::DescricaoCompleta() const
 {

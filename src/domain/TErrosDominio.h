@@ -17,11 +17,11 @@ private:
     QString m_titulo;
 };
 
-#define ZORV_ERRO_DOMINIO(Name, ClassText)                                            \
-    class Name : public TErroDominio {                                                \
-    public:                                                                           \
-        using TErroDominio::TErroDominio;                                             \
-        QString className() const override { return QStringLiteral(ClassText); }     \
+#define ZORV_ERRO_DOMINIO(Name, ClassText)                                                                                       \
+    class Name : public TErroDominio {                                                                                           \
+    public:                                                                                                                      \
+        using TErroDominio::TErroDominio;                                                                                        \
+        QString className() const override { return QStringLiteral(ClassText); }                                                 \
     };
 // A product the sale cannot take until its register is completed (the IBS/CBS setting of the
 // tax reform). Titled "Configuração Obrigatória".

@@ -13,7 +13,10 @@ namespace {
 // the new attempt sees (and locks) the committed row. A lock time-out is not retried.
 constexpr int kTentativasBloqueio = 50;
 
-QString quatroCasas(Money v) { return v.format(4, false); }
+QString quatroCasas(Money v)
+{
+    return v.format(4, false);
+}
 
 } // namespace
 
@@ -23,12 +26,13 @@ TEstoqueController::TEstoqueController(zorv::db::Connection& AConnection, int AE
     CarregarConfiguracaoEstoque();
 }
 
-TEstoqueController::TEstoqueController(zorv::db::Connection& AConnection, bool APermiteEstoqueNegativo,
-                                       bool AControlaEstoque, int AEmpresa)
-    : FConnection(AConnection), FPermiteEstoqueNegativo(APermiteEstoqueNegativo), FControlaEstoque(AControlaEstoque),
-      FEmpresa(AEmpresa)
-{
-}
+TEstoqueController::TEstoqueController(zorv::db::Connection& AConnection, bool APermiteEstoqueNegativo, bool AControlaEstoque,
+                                       int AEmpresa)
+    : FConnection(AConnection)
+    , FPermiteEstoqueNegativo(APermiteEstoqueNegativo)
+    , FControlaEstoque(AControlaEstoque)
+    , FEmpresa(AEmpresa)
+{}
 
 TEstoqueController::~TEstoqueController() = default;
 
@@ -130,8 +134,7 @@ void TEstoqueController::MovimentarEstoque(const TMovimentacaoEstoque& Movimenta
 {
     const std::lock_guard<std::mutex> trava(FCriticalSection);
     const TMovimentacaoEstoque& M = Movimentacao;
-    if (FControlaEstoque && M.Quantidade <= Money())
-        throw zorv::Exception(QStringLiteral("Quantidade deve ser maior que zero"));
+    if (FControlaEstoque && M.Quantidade <= Money()) throw zorv::Exception(QStringLiteral("Quantidade deve ser maior que zero"));
     // The texts first: an enumeration outside its values is refused before anything runs.
     const QString tipo = TextoTipo(M.TipoMovimento);
     const QString subtipo = TextoSubtipo(M.SubtipoMovimento);
@@ -184,7 +187,10 @@ Money TEstoqueController::ConsultarEstoqueDisponivel(int ProdutoID)
     return v.toMoney();
 }
 
-Money TEstoqueController::ConsultarSaldo(int ProdutoID) { return ConsultarEstoqueDisponivel(ProdutoID); }
+Money TEstoqueController::ConsultarSaldo(int ProdutoID)
+{
+    return ConsultarEstoqueDisponivel(ProdutoID);
+}
 
 void TEstoqueController::AjustarEstoque(int ProdutoID, Money NovoSaldo, const QString& Motivo, int UsuarioID)
 {
@@ -207,7 +213,9 @@ std::unique_ptr<Query> TEstoqueController::ObterMovimentacoes(int ProdutoID, con
         QStringLiteral("SELECT m.*, p.REFERENCIA, p.DESCRICAO FROM MOV_ESTOQUE m INNER JOIN CAD_PRODUTOS p ON p.CODIGO = "
                        "m.PRODUTO_CODIGO WHERE m.PRODUTO_CODIGO = :produto_id AND m.DATA_MOVIMENTO BETWEEN :data_inicio "
                        "AND :data_fim ORDER BY m.DATA_MOVIMENTO DESC, m.HORA_MOVIMENTO DESC, m.ID DESC"));
-    q->bind(QStringLiteral("produto_id"), ProdutoID).bind(QStringLiteral("data_inicio"), DataInicio).bind(QStringLiteral("data_fim"), DataFim);
+    q->bind(QStringLiteral("produto_id"), ProdutoID)
+        .bind(QStringLiteral("data_inicio"), DataInicio)
+        .bind(QStringLiteral("data_fim"), DataFim);
     q->open();
     return q;
 }

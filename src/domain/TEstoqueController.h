@@ -24,7 +24,7 @@
 
 namespace zorv::db {
 class Query;
-}
+} // namespace zorv::db
 
 // Direction of a movement: "E", "S", "A", "T".
 enum class TTipoMovimento { tmEntrada, tmSaida, tmAjuste, tmTransferencia };
@@ -37,21 +37,21 @@ enum class TOrigemMovimento { omManual, omVenda, omCompra, omProducao, omInventa
 // One movement as the caller describes it. Quantities and values are exact four-decimal
 // numbers, as MOV_ESTOQUE stores them.
 struct TMovimentacaoEstoque {
-    int ProdutoID = 0;                  // CAD_PRODUTOS.CODIGO
-    zorv::Money Quantidade;             // moved; for an adjustment ("A") the new balance itself
+    int ProdutoID = 0; // CAD_PRODUTOS.CODIGO
+    zorv::Money Quantidade; // moved; for an adjustment ("A") the new balance itself
     TTipoMovimento TipoMovimento = TTipoMovimento::tmEntrada;
     TSubtipoMovimento SubtipoMovimento = TSubtipoMovimento::stCompra;
-    zorv::Money ValorUnitario;          // cost or price, as the caller decides
-    QString Documento;                  // kind of document ("VENDA-PDV", "BALANCO-FECHA-12"...)
+    zorv::Money ValorUnitario; // cost or price, as the caller decides
+    QString Documento; // kind of document ("VENDA-PDV", "BALANCO-FECHA-12"...)
     QString NumeroDocumento;
     QString Observacao;
     int UsuarioID = 0;
     QString Lote;
-    QDate DataValidade;                 // invalid: none
-    int CentroCusto = 0;                // 0 or less: none
+    QDate DataValidade; // invalid: none
+    int CentroCusto = 0; // 0 or less: none
     QString LocalEstoque;
     TOrigemMovimento OrigemMovimento = TOrigemMovimento::omManual;
-    int ReferenciaID = 0;               // originating document; 0 or less: none
+    int ReferenciaID = 0; // originating document; 0 or less: none
     // ORIGEM_MOVIMENTO as text for a module outside the enumeration (the return of a
     // cancelled sale names the cancelling module: "PDV", "NFCE", "NFE"); empty: the text of
     // OrigemMovimento.
@@ -68,8 +68,7 @@ public:
     TEstoqueController(zorv::db::Connection& AConnection, int AEmpresa);
     // Both flags as given; reads nothing. AEmpresa: the company of the low-stock list and of
     // the audit lines (0: none).
-    TEstoqueController(zorv::db::Connection& AConnection, bool APermiteEstoqueNegativo, bool AControlaEstoque,
-                       int AEmpresa = 0);
+    TEstoqueController(zorv::db::Connection& AConnection, bool APermiteEstoqueNegativo, bool AControlaEstoque, int AEmpresa = 0);
     ~TEstoqueController();
     TEstoqueController(const TEstoqueController&) = delete;
     TEstoqueController& operator=(const TEstoqueController&) = delete;
@@ -127,7 +126,7 @@ private:
     std::mutex FCriticalSection;
     bool FPermiteEstoqueNegativo = false;
     bool FControlaEstoque = true;
-    int FEmpresa = 0;                   // the company the controller was made for
+    int FEmpresa = 0; // the company the controller was made for
     // Prepared once per controller: the locked read and the insert.
     std::unique_ptr<zorv::db::Query> FQrySaldo;
     std::unique_ptr<zorv::db::Query> FQryInsere;

@@ -86,7 +86,8 @@ void TEstornoVenda::EstornarBanco(zorv::db::Connection& aConexao, const TContext
                               .arg(condicoes.join(QStringLiteral(" OR "))));
         q.bind(p).open();
         while (q.next())
-            creditos.push_back({q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
+            creditos.push_back(
+                {q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
     }
     for (const Credito& c : creditos) {
         if (c.valor <= Money()) continue;
@@ -131,10 +132,11 @@ void TEstornoVenda::RegistrarNumerosInutilizados(zorv::db::Connection& aConexao,
         p.push_back({QStringLiteral("K"), semChave});
         p.push_back({QStringLiteral("ST"), situacao});
         const qint64 alteradas = aConexao.execute(
-            QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOCODIGO = :C, STATUS = COALESCE(CAST(:ST AS VARCHAR(20)), STATUS), "
-                           "NFE_CHAVEACESSO = CASE WHEN COALESCE(TRIM(NFE_CHAVEACESSO), '') = '' THEN :K ELSE NFE_CHAVEACESSO END "
-                           "WHERE EMPRESA = :E AND MODELO = :M AND TIPO_NF = :T AND TRIM(SERIE) = :S "
-                           "AND NUMERO_NOTAFISCAL = :N AND COALESCE(NFE_TRANSMITIDO, '') NOT IN ('SIM', 'OFFLINE')"),
+            QStringLiteral(
+                "UPDATE VENDAS SET NFE_SITUACAOCODIGO = :C, STATUS = COALESCE(CAST(:ST AS VARCHAR(20)), STATUS), "
+                "NFE_CHAVEACESSO = CASE WHEN COALESCE(TRIM(NFE_CHAVEACESSO), '') = '' THEN :K ELSE NFE_CHAVEACESSO END "
+                "WHERE EMPRESA = :E AND MODELO = :M AND TIPO_NF = :T AND TRIM(SERIE) = :S "
+                "AND NUMERO_NOTAFISCAL = :N AND COALESCE(NFE_TRANSMITIDO, '') NOT IN ('SIM', 'OFFLINE')"),
             p);
         if (alteradas > 0) continue;
         const int existentes = aConexao
@@ -148,9 +150,10 @@ void TEstornoVenda::RegistrarNumerosInutilizados(zorv::db::Connection& aConexao,
         p.push_back({QStringLiteral("K"), semChave});
         p.push_back({QStringLiteral("ST"), situacao});
         aConexao.execute(
-            QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO, EMISSAO, "
-                           "DATA_ENTRADASAIDA, ID_CLIENTE, ID_USUARIO, ID_CAIXA, ID_VENDEDOR, TOTAL_NF, NFE_SITUACAOCODIGO, STATUS) "
-                           "VALUES (:E, :T, :M, :S, :N, :K, CURRENT_DATE, CURRENT_DATE, 0, 0, 0, 0, 0, :C, CAST(:ST AS VARCHAR(20)))"),
+            QStringLiteral(
+                "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO, EMISSAO, "
+                "DATA_ENTRADASAIDA, ID_CLIENTE, ID_USUARIO, ID_CAIXA, ID_VENDEDOR, TOTAL_NF, NFE_SITUACAOCODIGO, STATUS) "
+                "VALUES (:E, :T, :M, :S, :N, :K, CURRENT_DATE, CURRENT_DATE, 0, 0, 0, 0, 0, :C, CAST(:ST AS VARCHAR(20)))"),
             p);
     }
     posting.commit();

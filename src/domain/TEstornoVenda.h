@@ -20,9 +20,9 @@
 
 // The kind of document whose numbers are voided.
 struct TDocumentoInutilizado {
-    QString Modelo;   // "65" NFC-e, "55" NF-e
-    QString TipoNF;   // "NFCE", "NFE"
-    QString Codigo;   // NFE_SITUACAOCODIGO of a voided number ("I", "5")
+    QString Modelo; // "65" NFC-e, "55" NF-e
+    QString TipoNF; // "NFCE", "NFE"
+    QString Codigo; // NFE_SITUACAOCODIGO of a voided number ("I", "5")
     QString Situacao; // STATUS written on a voided document; empty: kept
 };
 

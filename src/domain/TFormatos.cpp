@@ -93,9 +93,18 @@ Money TFormatos::GetValorPercentual(Money aValor, Money aPercentual)
     return aValor.percent(aPercentual);
 }
 
-int TFormatos::Dia(const QDate& vData) { return vData.day(); }
-int TFormatos::Mes(const QDate& vData) { return vData.month(); }
-int TFormatos::Ano(const QDate& vData) { return vData.year(); }
+int TFormatos::Dia(const QDate& vData)
+{
+    return vData.day();
+}
+int TFormatos::Mes(const QDate& vData)
+{
+    return vData.month();
+}
+int TFormatos::Ano(const QDate& vData)
+{
+    return vData.year();
+}
 
 QString TFormatos::SubstituirCampoTexto(const QString& Text, const QString& oldstring, const QString& newstring)
 {
@@ -108,20 +117,13 @@ bool TFormatos::Empty(const zorv::db::Value& v)
 {
     using K = zorv::db::Value::Kind;
     switch (v.kind()) {
-    case K::Null:
-        return true;
-    case K::Number:
-        return v.toScaled().raw == 0;
-    case K::Double:
-        return v.toDouble() == 0.0;
-    case K::Text:
-        return textoEmBranco(v.toString());
-    case K::Date:
-        return v.toDate() == kDataZero;
-    case K::DateTime:
-        return v.toDateTime().date() == kDataZero;
-    default:
-        return false;
+    case K::Null: return true;
+    case K::Number: return v.toScaled().raw == 0;
+    case K::Double: return v.toDouble() == 0.0;
+    case K::Text: return textoEmBranco(v.toString());
+    case K::Date: return v.toDate() == kDataZero;
+    case K::DateTime: return v.toDateTime().date() == kDataZero;
+    default: return false;
     }
 }
 
@@ -136,17 +138,12 @@ bool TFormatos::Empty(const QVariant& v)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toLongLong() == 0;
+    case QMetaType::ULongLong: return v.toLongLong() == 0;
     case QMetaType::Float:
-    case QMetaType::Double:
-        return v.toDouble() == 0.0;
-    case QMetaType::QString:
-        return textoEmBranco(v.toString());
-    case QMetaType::QDate:
-        return !v.toDate().isValid() || v.toDate() == kDataZero;
-    case QMetaType::QDateTime:
-        return !v.toDateTime().isValid() || v.toDateTime().date() == kDataZero;
+    case QMetaType::Double: return v.toDouble() == 0.0;
+    case QMetaType::QString: return textoEmBranco(v.toString());
+    case QMetaType::QDate: return !v.toDate().isValid() || v.toDate() == kDataZero;
+    case QMetaType::QDateTime: return !v.toDateTime().isValid() || v.toDateTime().date() == kDataZero;
     default:
         if (v.metaType() == QMetaType::fromType<Money>()) return v.value<Money>().isZero();
         return false;
@@ -166,7 +163,7 @@ TFormatoCampo TFormatos::FormatoPara(const zorv::db::DatasetField& f)
         if (nome.contains(QLatin1String("CPF")))
             r.EditMask = QStringLiteral("000\\.000\\.000\\-00;0;_");
         else if (nome.contains(QLatin1String("CNPJ")))
-            r.EditMask = QStringLiteral(">AA\\.AAA\\.AAA\\/AAAA\\-00;0;_");   // letters too: alphanumeric CNPJ
+            r.EditMask = QStringLiteral(">AA\\.AAA\\.AAA\\/AAAA\\-00;0;_"); // letters too: alphanumeric CNPJ
         else if (nome.contains(QLatin1String("CEP")))
             r.EditMask = QStringLiteral("00000\\-000;0;_");
         else if (nome.contains(QLatin1String("TELEFONE")) || nome.contains(QLatin1String("CELULAR")))
@@ -191,14 +188,9 @@ TFormatoCampo TFormatos::FormatoPara(const zorv::db::DatasetField& f)
         r.DisplayFormat = QStringLiteral("dd/mm/yyyy");
         r.EditMask = QStringLiteral("!99/99/0000;1;_");
         break;
-    case K::Time:
-        r.DisplayFormat = QStringLiteral("hh:nn:ss");
-        break;
-    case K::DateTime:
-        r.DisplayFormat = QStringLiteral("dd/mm/yyyy hh:nn:ss");
-        break;
-    default:
-        break;
+    case K::Time: r.DisplayFormat = QStringLiteral("hh:nn:ss"); break;
+    case K::DateTime: r.DisplayFormat = QStringLiteral("dd/mm/yyyy hh:nn:ss"); break;
+    default: break;
     }
     return r;
 }

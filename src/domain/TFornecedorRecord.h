@@ -8,12 +8,12 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 struct TTransporta : TParteNFe {
     int IDTransp = 0;
-    int qVol = 0;                       // volumes
-    zorv::Money pesoL;                  // net weight
+    int qVol = 0; // volumes
+    zorv::Money pesoL; // net weight
 
     // The carrier by its code; 0 runs nothing. Not found: the record is left as it was.
     void GetByID(zorv::db::Connection& aConexao, int aIDTransp);
@@ -25,7 +25,7 @@ struct TTransporta : TParteNFe {
 
 struct TFornecedorRecord : TParteNFe {
     int IDFornec = 0;
-    TTransporta Transporta;             // never loaded by the supplier loaders
+    TTransporta Transporta; // never loaded by the supplier loaders
 
     // The supplier whose CPF_CNPJ, without its mask, is the document's ("12345678000195" and
     // "12.345.678/0001-95" find the same row); CNPJCPF is the argument in its mask. The record

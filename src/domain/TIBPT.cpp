@@ -15,7 +15,10 @@ QString digitos(const QString& s)
 }
 
 // Origins whose goods count as national for the federal rate.
-bool origemNacional(int aOrigem) { return aOrigem == 0 || aOrigem == 3 || aOrigem == 4 || aOrigem == 5; }
+bool origemNacional(int aOrigem)
+{
+    return aOrigem == 0 || aOrigem == 3 || aOrigem == 4 || aOrigem == 5;
+}
 
 } // namespace
 
@@ -31,6 +34,7 @@ void TIBPT::GetIBPT(zorv::db::Connection& aConexao, const QString& aNCM, const Q
     EXTIPI = q->value(QStringLiteral("EXTIPI")).toString().trimmed();
     AliquotaEstadual = q->value(QStringLiteral("ALIQ_ESTADUAL")).toMoney();
     AliquotaMunicipal = q->value(QStringLiteral("ALIQ_MUNICIPAL")).toMoney();
-    ALiquotaFederal = q->value(origemNacional(aOrigem) ? QStringLiteral("ALIQ_NACIONAL") : QStringLiteral("ALIQ_IMPORTADO")).toMoney();
+    ALiquotaFederal =
+        q->value(origemNacional(aOrigem) ? QStringLiteral("ALIQ_NACIONAL") : QStringLiteral("ALIQ_IMPORTADO")).toMoney();
     q->close();
 }

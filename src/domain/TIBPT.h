@@ -7,14 +7,14 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 struct TIBPT {
-    QString NCM;                        // CAD_IBPT.ID, trimmed
-    QString EXTIPI;                     // CAD_IBPT.EXTIPI, trimmed
-    zorv::Money ALiquotaFederal;        // ALIQ_NACIONAL (origins 0, 3, 4, 5) or ALIQ_IMPORTADO
-    zorv::Money AliquotaEstadual;       // ALIQ_ESTADUAL
-    zorv::Money AliquotaMunicipal;      // ALIQ_MUNICIPAL
+    QString NCM; // CAD_IBPT.ID, trimmed
+    QString EXTIPI; // CAD_IBPT.EXTIPI, trimmed
+    zorv::Money ALiquotaFederal; // ALIQ_NACIONAL (origins 0, 3, 4, 5) or ALIQ_IMPORTADO
+    zorv::Money AliquotaEstadual; // ALIQ_ESTADUAL
+    zorv::Money AliquotaMunicipal; // ALIQ_MUNICIPAL
 
     // Loads the row of the NCM and EX TIPI. The NCM is compared by its digits ("2106.90.10"
     // finds "21069010") and an empty EX TIPI matches an empty or NULL one. When no row matches

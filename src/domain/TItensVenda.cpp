@@ -3,8 +3,8 @@
 #include "domain/TItensVenda.h"
 
 #include "domain/TConsultas.h"
-#include "domain/TEstoqueController.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TEstoqueController.h"
 #include "domain/TIBPT.h"
 #include "domain/TSituacaoVenda.h"
 
@@ -26,7 +26,10 @@ Value campo(const zorv::db::Dataset& ds, const char* nome)
     return ds.hasField(n) ? ds.value(n) : Value();
 }
 
-bool ehSim(const Value& v) { return v.toString().trimmed().toUpper() == u"SIM"; }
+bool ehSim(const Value& v)
+{
+    return v.toString().trimmed().toUpper() == u"SIM";
+}
 
 // The row of a locked select, retried while the lock wait ends in the other transaction's
 // commit (read committed then sees the committed row).
@@ -46,8 +49,7 @@ void executarComBloqueio(zorv::db::Query& q)
 
 TItensVenda::TItensVenda(zorv::db::Connection& aConexao, TContextoOperacao aContexto)
     : m_conexao(aConexao), m_contexto(std::move(aContexto))
-{
-}
+{}
 
 Money TItensVenda::DescontoItem(Money aBruto, bool aPromocao, Money aPromocaoDesconto, Money aAliqDesconto)
 {
@@ -97,10 +99,11 @@ void TItensVenda::SQLUpdateNumItem(int aIDVenda)
 void TItensVenda::SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente, const QString& aCPF)
 {
     if (aIDVenda == 0) return;
-    aConexao.execute(QStringLiteral("UPDATE VENDAS SET ID_CLIENTE = :IDCLIENTE, CLIENTE_CPFCNPJ = :CDOCUMENTO WHERE CODIGO=:IDVENDA"),
-                     {{QStringLiteral("IDCLIENTE"), aIDCliente > 0 ? Value(aIDCliente) : Value()},
-                      {QStringLiteral("CDOCUMENTO"), aCPF.isEmpty() ? Value() : Value(aCPF)},
-                      {QStringLiteral("IDVENDA"), aIDVenda}});
+    aConexao.execute(
+        QStringLiteral("UPDATE VENDAS SET ID_CLIENTE = :IDCLIENTE, CLIENTE_CPFCNPJ = :CDOCUMENTO WHERE CODIGO=:IDVENDA"),
+        {{QStringLiteral("IDCLIENTE"), aIDCliente > 0 ? Value(aIDCliente) : Value()},
+         {QStringLiteral("CDOCUMENTO"), aCPF.isEmpty() ? Value() : Value(aCPF)},
+         {QStringLiteral("IDVENDA"), aIDVenda}});
 }
 
 Money TBaseDescontoItem::Desconto(Money aPercentual) const
@@ -110,8 +113,9 @@ Money TBaseDescontoItem::Desconto(Money aPercentual) const
 
 bool TItensVenda::BaseDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, TBaseDescontoItem& aBase)
 {
-    zorv::db::Query p(m_conexao, QStringLiteral("SELECT PROMOCAO, PROMOCAODESCONTO FROM CAD_PRODUTOS WHERE REFERENCIA=:REFERENCIA "
-                                                "AND EMPRESA=:EMPRESA"));
+    zorv::db::Query p(m_conexao,
+                      QStringLiteral("SELECT PROMOCAO, PROMOCAODESCONTO FROM CAD_PRODUTOS WHERE REFERENCIA=:REFERENCIA "
+                                     "AND EMPRESA=:EMPRESA"));
     p.bind(QStringLiteral("REFERENCIA"), mIDProduto.trimmed()).bind(QStringLiteral("EMPRESA"), m_contexto.IDEmpresa());
     p.exec();
     if (!p.hasRow()) return false;
@@ -131,13 +135,14 @@ bool TItensVenda::SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& 
     TBaseDescontoItem base;
     if (!BaseDescontoItem(mIDVenda, mItem, mIDProduto, base)) return false;
     const Money desconto = base.Desconto(aPercDesc);
-    m_conexao.execute(QStringLiteral("UPDATE VENDAS_ITENS SET DESCONTO=:DESCONTO, VLR_DESCONTO=:VLR_DESCONTO, VLR_TOTAL=:VLR_TOTAL "
-                                     "WHERE CODIGO=:ID AND ITEM=:ITEM"),
-                      {{QStringLiteral("DESCONTO"), aPercDesc},
-                       {QStringLiteral("VLR_DESCONTO"), desconto},
-                       {QStringLiteral("VLR_TOTAL"), base.Bruto.rounded(2) - desconto},
-                       {QStringLiteral("ID"), mIDVenda},
-                       {QStringLiteral("ITEM"), mItem}});
+    m_conexao.execute(
+        QStringLiteral("UPDATE VENDAS_ITENS SET DESCONTO=:DESCONTO, VLR_DESCONTO=:VLR_DESCONTO, VLR_TOTAL=:VLR_TOTAL "
+                       "WHERE CODIGO=:ID AND ITEM=:ITEM"),
+        {{QStringLiteral("DESCONTO"), aPercDesc},
+         {QStringLiteral("VLR_DESCONTO"), desconto},
+         {QStringLiteral("VLR_TOTAL"), base.Bruto.rounded(2) - desconto},
+         {QStringLiteral("ID"), mIDVenda},
+         {QStringLiteral("ITEM"), mItem}});
     return true;
 }
 
@@ -150,15 +155,17 @@ void TItensVenda::SQLInserirItemVenda(const TItemVendaNovo& aItem)
     const TDadosEmpresa& emp = m_contexto.Empresa;
     const Money unitario = aItem.ValorUnitario > Money() ? aItem.ValorUnitario : campo(p, "PRC_VENDA").toMoney();
     const Money bruto = aQtde * unitario;
-    const Money desconto = DescontoItem(bruto, ehSim(campo(p, "PROMOCAO")), campo(p, "PROMOCAODESCONTO").toMoney(), aItem.AliqDesconto);
+    const Money desconto =
+        DescontoItem(bruto, ehSim(campo(p, "PROMOCAO")), campo(p, "PROMOCAODESCONTO").toMoney(), aItem.AliqDesconto);
 
     const bool reforma = emp.GERA_REFORMA_TRIBUTARIA.trimmed().toUpper() == u"SIM";
     const Value idCst = campo(p, "CUSTOM_ID_CST_IBS_CBS");
     if (reforma && (idCst.isNull() || idCst.toInt() <= 0))
-        throw TErroConfiguracaoObrigatoria(QStringLiteral("Produto \"%1\" sem configuração de IBS/CBS.\r\nConfigure em: Cadastros "
-                                                          "> Produtos > Aba Reforma Tributária\r\nA venda não pode prosseguir.")
-                                               .arg(campo(p, "DESCRICAO").toString()),
-                                           QStringLiteral("Configuração Obrigatória"));
+        throw TErroConfiguracaoObrigatoria(
+            QStringLiteral("Produto \"%1\" sem configuração de IBS/CBS.\r\nConfigure em: Cadastros "
+                           "> Produtos > Aba Reforma Tributária\r\nA venda não pode prosseguir.")
+                .arg(campo(p, "DESCRICAO").toString()),
+            QStringLiteral("Configuração Obrigatória"));
 
     TIBPT ibpt;
     ibpt.GetIBPT(m_conexao, campo(p, "ID_NCM").toString(), campo(p, "EXTIPI").toString(), campo(p, "ID_CST_ORIGEM").toInt());
@@ -221,7 +228,8 @@ void TItensVenda::SQLInserirItemVenda(const TItemVendaNovo& aItem)
         colunas << nome;
         valores << QLatin1Char(':') + nome;
     }
-    m_conexao.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (%1) VALUES (%2)").arg(colunas.join(u", "), valores.join(u", ")), v);
+    m_conexao.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (%1) VALUES (%2)").arg(colunas.join(u", "), valores.join(u", ")),
+                      v);
 }
 
 void TItensVenda::MovimentarEstoqueVenda(int aProdutoID, Money aQuantidade, Money aValorUnitario, const QString& aNumeroVenda,
@@ -307,7 +315,8 @@ void TItensVenda::CancelarItemVenda(int aIDVenda, int aItemSeq)
     if (!q.hasRow()) throw TErroNaoEncontrado(QStringLiteral("Item %1 não encontrado na venda %2").arg(aItemSeq).arg(aIDVenda));
     const Money quantidade = q.value(1).toMoney();
     // An item of no quantity moved no stock.
-    if (quantidade > Money()) EstornarEstoque(q.value(0).toInt(), quantidade, q.value(2).toMoney(), QString::number(aIDVenda), aItemSeq);
+    if (quantidade > Money())
+        EstornarEstoque(q.value(0).toInt(), quantidade, q.value(2).toMoney(), QString::number(aIDVenda), aItemSeq);
     SQLCancelarItemVenda(aIDVenda, aItemSeq);
     posting.commit();
 }
@@ -332,8 +341,9 @@ bool TItensVenda::CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCance
         };
         std::vector<Item> itens;
         {
-            zorv::db::Query q(c, QStringLiteral("SELECT VI.ID_PRODUTO, VI.QUANTIDADE, VI.VLR_UNIT, P.CODIGO FROM VENDAS_ITENS VI "
-                                                "LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :ID ORDER BY VI.ITEM"));
+            zorv::db::Query q(
+                c, QStringLiteral("SELECT VI.ID_PRODUTO, VI.QUANTIDADE, VI.VLR_UNIT, P.CODIGO FROM VENDAS_ITENS VI "
+                                  "LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :ID ORDER BY VI.ITEM"));
             q.bind(QStringLiteral("ID"), aIDVenda);
             q.open();
             while (q.next())
@@ -343,7 +353,7 @@ bool TItensVenda::CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCance
 
         const int devolvidos = c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :ID AND "
                                                        "SUBTIPO_MOVIMENTO = 'DEVOLUCAO' AND DOCUMENTO STARTING WITH 'CANCEL-'"),
-                                       {{QStringLiteral("ID"), aIDVenda}})
+                                        {{QStringLiteral("ID"), aIDVenda}})
                                    .toInt();
         if (devolvidos > 0) {
             posting.commit();
@@ -414,11 +424,12 @@ void TItensVenda::prcRegistrarUltimaVenda(int lnCliente, const QString& lsOrigem
                                 "VENDAS.ID_CLIENTE=:NCLIENTE");
     else
         throw zorv::ArgumentError(QStringLiteral("Origem de venda inválida: %1").arg(lsOrigem));
-    m_conexao.execute(QStringLiteral("UPDATE CAD_CLIENTES SET ULTIMAVENDA_DATA= (%1), ULTIMAVENDA_ORIGEM=:SORIGEM WHERE CODIGO=:NCLIENTE")
-                          .arg(ultima),
-                      {{QStringLiteral("NEMPRESA"), m_contexto.IDEmpresa()},
-                       {QStringLiteral("NCLIENTE"), lnCliente},
-                       {QStringLiteral("SORIGEM"), lsOrigem.toUpper()}});
+    m_conexao.execute(
+        QStringLiteral("UPDATE CAD_CLIENTES SET ULTIMAVENDA_DATA= (%1), ULTIMAVENDA_ORIGEM=:SORIGEM WHERE CODIGO=:NCLIENTE")
+            .arg(ultima),
+        {{QStringLiteral("NEMPRESA"), m_contexto.IDEmpresa()},
+         {QStringLiteral("NCLIENTE"), lnCliente},
+         {QStringLiteral("SORIGEM"), lsOrigem.toUpper()}});
 }
 
 void TItensVenda::GetFaturaNFe(zorv::db::Dataset& aQuery, int aIDEmpresa, int aIDVenda)

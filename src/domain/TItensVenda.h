@@ -22,12 +22,12 @@
 
 // One item entering a sale.
 struct TItemVendaNovo {
-    int Venda = 0;                              // VENDAS.CODIGO
-    int Item = 0;                               // its number in the sale
-    zorv::Money Quantidade;                     // a negative one is refused; 0 is an item of nothing
+    int Venda = 0; // VENDAS.CODIGO
+    int Item = 0; // its number in the sale
+    zorv::Money Quantidade; // a negative one is refused; 0 is an item of nothing
     const zorv::db::Dataset* Produto = nullptr; // its current row: a CAD_PRODUTOS row
-    zorv::Money ValorUnitario;                  // above 0: the unit price, else the product's PRC_VENDA
-    zorv::Money AliqDesconto;                   // above 0: replaces the promotion's percentage
+    zorv::Money ValorUnitario; // above 0: the unit price, else the product's PRC_VENDA
+    zorv::Money AliqDesconto; // above 0: replaces the promotion's percentage
     QString OrigemTela = QStringLiteral("PDV"); // the window that sells, in the stock movement
     // Sees the row's columns just before the insert and may add its own (the item's taxes,
     // computed from them): the row then goes in whole, in one statement.
@@ -40,9 +40,9 @@ struct TItemVendaNovo {
 // What an item's discount is computed on: its gross (quantity x its own unit price) and its
 // product's promotion. The discount the posting stores for a percentage is Desconto of it.
 struct TBaseDescontoItem {
-    zorv::Money Bruto;             // the item's QUANTIDADE x VLR_UNIT
-    bool Promocao = false;         // the product's PROMOCAO is "SIM"
-    zorv::Money PromocaoDesconto;  // its PROMOCAODESCONTO
+    zorv::Money Bruto; // the item's QUANTIDADE x VLR_UNIT
+    bool Promocao = false; // the product's PROMOCAO is "SIM"
+    zorv::Money PromocaoDesconto; // its PROMOCAODESCONTO
     // The discount stored for percentage aPercentual (TItensVenda::DescontoItem).
     zorv::Money Desconto(zorv::Money aPercentual) const;
 };

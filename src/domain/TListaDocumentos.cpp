@@ -76,8 +76,9 @@ void AcrescentarFiltroDocumentos(QString& sql, Params& p, const TFiltroDocumento
             break;
         }
     }
-    sql += QStringLiteral("ORDER BY ") + colunaOrdem(f.Coluna) + (f.Descendente ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))
-           + QStringLiteral(", V.CODIGO") + (f.Descendente ? QStringLiteral(" DESC") : QString());
+    sql += QStringLiteral("ORDER BY ") + colunaOrdem(f.Coluna)
+           + (f.Descendente ? QStringLiteral(" DESC") : QStringLiteral(" ASC")) + QStringLiteral(", V.CODIGO")
+           + (f.Descendente ? QStringLiteral(" DESC") : QString());
 }
 
 QList<TItemDocumento> ItensDoDocumento(zorv::db::Connection& aConexao, int aVenda)
@@ -104,9 +105,11 @@ QList<TItemDocumento> ItensDoDocumento(zorv::db::Connection& aConexao, int aVend
 QList<std::pair<int, QString>> ClientesDoFiltro(zorv::db::Connection& aConexao, const QString& aSemDocumento, bool aPorNome)
 {
     QList<std::pair<int, QString>> clientes;
-    Query q(aConexao, QStringLiteral("SELECT PE.CODIGO, TRIM(PE.NOME) || ' | ' || COALESCE(NULLIF(TRIM(PE.CPF_CNPJ), ''), CAST(:SEM AS VARCHAR(20))) "
-                                     "FROM CAD_CLIENTES PE WHERE PE.ATIVO = 'SIM' ORDER BY ") +
-                          (aPorNome ? QStringLiteral("PE.NOME, PE.CODIGO") : QStringLiteral("PE.CODIGO")));
+    Query q(aConexao,
+            QStringLiteral(
+                "SELECT PE.CODIGO, TRIM(PE.NOME) || ' | ' || COALESCE(NULLIF(TRIM(PE.CPF_CNPJ), ''), CAST(:SEM AS VARCHAR(20))) "
+                "FROM CAD_CLIENTES PE WHERE PE.ATIVO = 'SIM' ORDER BY ")
+                + (aPorNome ? QStringLiteral("PE.NOME, PE.CODIGO") : QStringLiteral("PE.CODIGO")));
     q.bind(QStringLiteral("SEM"), aSemDocumento).open();
     while (q.next()) clientes.append({q.value(0).toInt(), q.value(1).toString().trimmed()});
     return clientes;

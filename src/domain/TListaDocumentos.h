@@ -19,10 +19,10 @@
 enum class TColunaDocumento { Numero, Emissao, Saida, Cliente, Chave, Protocolo, Total };
 
 struct TFiltroDocumento {
-    int Cliente = 0;                  // 0: every customer
-    QDate De, Ate;                    // EMISSAO; an invalid date (a partly typed one) sets no bound
+    int Cliente = 0; // 0: every customer
+    QDate De, Ate; // EMISSAO; an invalid date (a partly typed one) sets no bound
     TColunaDocumento Coluna = TColunaDocumento::Numero;
-    QString Busca;                    // from the start of the column; a number for Total
+    QString Busca; // from the start of the column; a number for Total
     bool Descendente = false;
 };
 

@@ -15,43 +15,50 @@ using zorv::db::Value;
 namespace {
 
 // An id written only when it is one.
-Value sePositivo(int v) { return v > 0 ? Value(v) : Value(); }
+Value sePositivo(int v)
+{
+    return v > 0 ? Value(v) : Value();
+}
 
-QDate vencimentoOuHoje(const QDate& d) { return d.isValid() ? d : QDate::currentDate(); }
+QDate vencimentoOuHoje(const QDate& d)
+{
+    return d.isValid() ? d : QDate::currentDate();
+}
 
 } // namespace
 
 void TMovimentosFinanceiros::SQLInserirControleCaixa(zorv::db::Connection& aConexao, const TMovimentoCaixa& m)
 {
     const QDate hoje = QDate::currentDate();
-    aConexao.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (EMPRESA, DATA, DOCUMENTO, CONTACAIXA, PLN_CONTA, DC, HISTORICO, "
-                                    "VLR_CREDITO, VLR_DEBITO, MES, ANO, FORMA_PAGTO, EFETIVADO, ID_USUARIO, ESPECIE, ID_VENDA, "
-                                    "ID_BANDCARTAO, NOME_TERMINAL, TIPO_MOVIMENTO, NOTAFISCAL, ID_CLIENTE, ID_CAIXA) VALUES "
-                                    "(:EMPRESA, :DATA, :DOCUMENTO, :CONTACAIXA, :PLN_CONTA, :DC, :HISTORICO, :VLR_CREDITO, "
-                                    ":VLR_DEBITO, :MES, :ANO, :FORMA_PAGTO, :EFETIVADO, :ID_USUARIO, :ESPECIE, :ID_VENDA, "
-                                    ":ID_BANDCARTAO, :NOME_TERMINAL, :TIPO_MOVIMENTO, :NOTAFISCAL, :ID_CLIENTE, :ID_CAIXA)"),
-                     {{QStringLiteral("EMPRESA"), m.Empresa},
-                      {QStringLiteral("DATA"), hoje},
-                      {QStringLiteral("DOCUMENTO"), QString::number(m.Venda)},
-                      {QStringLiteral("CONTACAIXA"), m.Caixa},
-                      {QStringLiteral("PLN_CONTA"), QString::number(m.PlanoConta)},
-                      {QStringLiteral("DC"), m.DC},
-                      {QStringLiteral("HISTORICO"), m.Historico},
-                      {QStringLiteral("VLR_CREDITO"), m.Credito},
-                      {QStringLiteral("VLR_DEBITO"), m.Debito},
-                      {QStringLiteral("MES"), hoje.month()},
-                      {QStringLiteral("ANO"), hoje.year()},
-                      {QStringLiteral("FORMA_PAGTO"), sePositivo(m.FormaPagamento)},
-                      {QStringLiteral("EFETIVADO"), m.Efetivado},
-                      {QStringLiteral("ID_USUARIO"), m.Operador},
-                      {QStringLiteral("ESPECIE"), m.Especie},
-                      {QStringLiteral("ID_VENDA"), sePositivo(m.Venda)},
-                      {QStringLiteral("ID_BANDCARTAO"), sePositivo(m.Bandeira)},
-                      {QStringLiteral("NOME_TERMINAL"), m.Terminal},
-                      {QStringLiteral("TIPO_MOVIMENTO"), m.TipoMovimento},
-                      {QStringLiteral("NOTAFISCAL"), m.NotaFiscal > 0 ? Value(QString::number(m.NotaFiscal)) : Value()},
-                      {QStringLiteral("ID_CLIENTE"), sePositivo(m.Cliente)},
-                      {QStringLiteral("ID_CAIXA"), m.Caixa}});
+    aConexao.execute(
+        QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (EMPRESA, DATA, DOCUMENTO, CONTACAIXA, PLN_CONTA, DC, HISTORICO, "
+                       "VLR_CREDITO, VLR_DEBITO, MES, ANO, FORMA_PAGTO, EFETIVADO, ID_USUARIO, ESPECIE, ID_VENDA, "
+                       "ID_BANDCARTAO, NOME_TERMINAL, TIPO_MOVIMENTO, NOTAFISCAL, ID_CLIENTE, ID_CAIXA) VALUES "
+                       "(:EMPRESA, :DATA, :DOCUMENTO, :CONTACAIXA, :PLN_CONTA, :DC, :HISTORICO, :VLR_CREDITO, "
+                       ":VLR_DEBITO, :MES, :ANO, :FORMA_PAGTO, :EFETIVADO, :ID_USUARIO, :ESPECIE, :ID_VENDA, "
+                       ":ID_BANDCARTAO, :NOME_TERMINAL, :TIPO_MOVIMENTO, :NOTAFISCAL, :ID_CLIENTE, :ID_CAIXA)"),
+        {{QStringLiteral("EMPRESA"), m.Empresa},
+         {QStringLiteral("DATA"), hoje},
+         {QStringLiteral("DOCUMENTO"), QString::number(m.Venda)},
+         {QStringLiteral("CONTACAIXA"), m.Caixa},
+         {QStringLiteral("PLN_CONTA"), QString::number(m.PlanoConta)},
+         {QStringLiteral("DC"), m.DC},
+         {QStringLiteral("HISTORICO"), m.Historico},
+         {QStringLiteral("VLR_CREDITO"), m.Credito},
+         {QStringLiteral("VLR_DEBITO"), m.Debito},
+         {QStringLiteral("MES"), hoje.month()},
+         {QStringLiteral("ANO"), hoje.year()},
+         {QStringLiteral("FORMA_PAGTO"), sePositivo(m.FormaPagamento)},
+         {QStringLiteral("EFETIVADO"), m.Efetivado},
+         {QStringLiteral("ID_USUARIO"), m.Operador},
+         {QStringLiteral("ESPECIE"), m.Especie},
+         {QStringLiteral("ID_VENDA"), sePositivo(m.Venda)},
+         {QStringLiteral("ID_BANDCARTAO"), sePositivo(m.Bandeira)},
+         {QStringLiteral("NOME_TERMINAL"), m.Terminal},
+         {QStringLiteral("TIPO_MOVIMENTO"), m.TipoMovimento},
+         {QStringLiteral("NOTAFISCAL"), m.NotaFiscal > 0 ? Value(QString::number(m.NotaFiscal)) : Value()},
+         {QStringLiteral("ID_CLIENTE"), sePositivo(m.Cliente)},
+         {QStringLiteral("ID_CAIXA"), m.Caixa}});
 }
 
 void TMovimentosFinanceiros::SQLInserirValorBanco(zorv::db::Connection& aConexao, const TMovimentoBanco& m)
@@ -118,19 +125,21 @@ void TMovimentosFinanceiros::SQLUpdateCofreConferido(zorv::db::Connection& aCone
     posting.commit();
 }
 
-int TMovimentosFinanceiros::ContasReceberBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& p, bool aExcluir)
+int TMovimentosFinanceiros::ContasReceberBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& p,
+                                                      bool aExcluir)
 {
     const QString documento = p.Documento + QStringLiteral("-(P)");
     if (aExcluir) {
         // The insert leaves an absent customer or seller NULL: NULL matches NULL here.
-        aConexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE EMPRESA=:EMPRESA AND DATA=:DATA AND DOCUMENTO=:DOCUMENTO "
-                                        "AND COMPLEMENTAR='SIM' AND CLIENTE IS NOT DISTINCT FROM :CLIENTE "
-                                        "AND VENDEDOR IS NOT DISTINCT FROM :VENDEDOR"),
-                         {{QStringLiteral("EMPRESA"), p.Empresa},
-                          {QStringLiteral("DATA"), p.Data},
-                          {QStringLiteral("DOCUMENTO"), documento},
-                          {QStringLiteral("CLIENTE"), sePositivo(p.Pessoa)},
-                          {QStringLiteral("VENDEDOR"), sePositivo(p.Vendedor)}});
+        aConexao.execute(
+            QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE EMPRESA=:EMPRESA AND DATA=:DATA AND DOCUMENTO=:DOCUMENTO "
+                           "AND COMPLEMENTAR='SIM' AND CLIENTE IS NOT DISTINCT FROM :CLIENTE "
+                           "AND VENDEDOR IS NOT DISTINCT FROM :VENDEDOR"),
+            {{QStringLiteral("EMPRESA"), p.Empresa},
+             {QStringLiteral("DATA"), p.Data},
+             {QStringLiteral("DOCUMENTO"), documento},
+             {QStringLiteral("CLIENTE"), sePositivo(p.Pessoa)},
+             {QStringLiteral("VENDEDOR"), sePositivo(p.Vendedor)}});
         return 0;
     }
     return aConexao
@@ -144,15 +153,15 @@ int TMovimentosFinanceiros::ContasReceberBaixaParcial(zorv::db::Connection& aCon
                  {QStringLiteral("ESPECIE"), p.Especie.isEmpty() ? QStringLiteral("CREDITOLOJA") : p.Especie},
                  {QStringLiteral("ORIGEM"), sePositivo(p.Origem)},
                  {QStringLiteral("EMPRESA"), p.Empresa},
-                      {QStringLiteral("CLIENTE"), sePositivo(p.Pessoa)},
-                      {QStringLiteral("VENDEDOR"), sePositivo(p.Vendedor)},
-                      {QStringLiteral("DATA"), p.Data},
-                      {QStringLiteral("VENCIMENTO"), p.Vencimento},
-                      {QStringLiteral("NOTAFISCAL"), p.NotaFiscal},
-                      {QStringLiteral("DOCUMENTO"), documento},
-                      {QStringLiteral("VALOR"), p.Valor},
-                      {QStringLiteral("PLANO_CONTAS"), p.PlanoConta},
-                      {QStringLiteral("FORMA_PAGTO"), p.FormaPagamento},
+                 {QStringLiteral("CLIENTE"), sePositivo(p.Pessoa)},
+                 {QStringLiteral("VENDEDOR"), sePositivo(p.Vendedor)},
+                 {QStringLiteral("DATA"), p.Data},
+                 {QStringLiteral("VENCIMENTO"), p.Vencimento},
+                 {QStringLiteral("NOTAFISCAL"), p.NotaFiscal},
+                 {QStringLiteral("DOCUMENTO"), documento},
+                 {QStringLiteral("VALOR"), p.Valor},
+                 {QStringLiteral("PLANO_CONTAS"), p.PlanoConta},
+                 {QStringLiteral("FORMA_PAGTO"), p.FormaPagamento},
                  {QStringLiteral("HISTORICO"), QStringLiteral("(PARCELA COMPLEMENTAR) ") + p.Documento}})
         .toInt();
 }
@@ -160,12 +169,13 @@ int TMovimentosFinanceiros::ContasReceberBaixaParcial(zorv::db::Connection& aCon
 int TMovimentosFinanceiros::ContasPagarBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& p, bool aExcluir)
 {
     if (aExcluir) {
-        aConexao.execute(QStringLiteral("DELETE FROM FIN_CTAPAGAR WHERE EMPRESA=:EMPRESA AND DATA=:DATA AND FORNECEDOR=:FORNECEDOR "
-                                        "AND DOCUMENTO=:DOCUMENTO AND COMPLEMENTAR='SIM'"),
-                         {{QStringLiteral("EMPRESA"), p.Empresa},
-                          {QStringLiteral("DATA"), p.Data},
-                          {QStringLiteral("FORNECEDOR"), p.Pessoa},
-                          {QStringLiteral("DOCUMENTO"), p.Documento}});
+        aConexao.execute(
+            QStringLiteral("DELETE FROM FIN_CTAPAGAR WHERE EMPRESA=:EMPRESA AND DATA=:DATA AND FORNECEDOR=:FORNECEDOR "
+                           "AND DOCUMENTO=:DOCUMENTO AND COMPLEMENTAR='SIM'"),
+            {{QStringLiteral("EMPRESA"), p.Empresa},
+             {QStringLiteral("DATA"), p.Data},
+             {QStringLiteral("FORNECEDOR"), p.Pessoa},
+             {QStringLiteral("DOCUMENTO"), p.Documento}});
         return 0;
     }
     return aConexao
@@ -178,14 +188,14 @@ int TMovimentosFinanceiros::ContasPagarBaixaParcial(zorv::db::Connection& aConex
                 {{QStringLiteral("ID_PLANO_CONTA"), sePositivo(p.IdPlanoConta)},
                  {QStringLiteral("ORIGEM"), sePositivo(p.Origem)},
                  {QStringLiteral("EMPRESA"), p.Empresa},
-                      {QStringLiteral("FORNECEDOR"), p.Pessoa},
-                      {QStringLiteral("DATA"), p.Data},
-                      {QStringLiteral("VENCIMENTO"), p.Vencimento},
-                      {QStringLiteral("NOTAFISCAL"), p.NotaFiscal},
-                      {QStringLiteral("DOCUMENTO"), p.Documento},
-                      {QStringLiteral("VALOR"), p.Valor},
-                      {QStringLiteral("PLANO_CONTAS"), p.PlanoConta},
-                      {QStringLiteral("FORMA_PAGTO"), p.FormaPagamento},
+                 {QStringLiteral("FORNECEDOR"), p.Pessoa},
+                 {QStringLiteral("DATA"), p.Data},
+                 {QStringLiteral("VENCIMENTO"), p.Vencimento},
+                 {QStringLiteral("NOTAFISCAL"), p.NotaFiscal},
+                 {QStringLiteral("DOCUMENTO"), p.Documento},
+                 {QStringLiteral("VALOR"), p.Valor},
+                 {QStringLiteral("PLANO_CONTAS"), p.PlanoConta},
+                 {QStringLiteral("FORMA_PAGTO"), p.FormaPagamento},
                  {QStringLiteral("HISTORICO"), p.Historico}})
         .toInt();
 }
@@ -193,32 +203,33 @@ int TMovimentosFinanceiros::ContasPagarBaixaParcial(zorv::db::Connection& aConex
 void TMovimentosFinanceiros::CencelaParcela(zorv::db::Connection& aConexao, int AIdVenda)
 {
     // Cancelling is a state of its own: what was paid stays recorded as paid.
-    aConexao.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET QUITADO = :QUITADO, DATA_PAGTO = COALESCE(DATA_PAGTO, :DATA_CANCELAMENTO), "
-                                    "VALOR_SALDO = 0, MOTIVO_BAIXA = 999, OBSERVACAO = COALESCE(OBSERVACAO, '') || "
-                                    "' - CANCELADO VENDA ID:' || :ID_TEXTO || ' EM ' || :DATA_HORA_CANCELAMENTO "
-                                    "WHERE IDVENDA = :IDVENDA AND (MOTIVO_BAIXA IS NULL OR MOTIVO_BAIXA <> 999)"),
-                     {{QStringLiteral("QUITADO"), QStringLiteral("CENCELADO")},
-                      {QStringLiteral("DATA_CANCELAMENTO"), QDate::currentDate()},
-                      {QStringLiteral("IDVENDA"), AIdVenda},
-                      {QStringLiteral("ID_TEXTO"), QString::number(AIdVenda)},
-                      {QStringLiteral("DATA_HORA_CANCELAMENTO"),
-                       QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))}});
+    aConexao.execute(
+        QStringLiteral("UPDATE FIN_CTARECEBER SET QUITADO = :QUITADO, DATA_PAGTO = COALESCE(DATA_PAGTO, :DATA_CANCELAMENTO), "
+                       "VALOR_SALDO = 0, MOTIVO_BAIXA = 999, OBSERVACAO = COALESCE(OBSERVACAO, '') || "
+                       "' - CANCELADO VENDA ID:' || :ID_TEXTO || ' EM ' || :DATA_HORA_CANCELAMENTO "
+                       "WHERE IDVENDA = :IDVENDA AND (MOTIVO_BAIXA IS NULL OR MOTIVO_BAIXA <> 999)"),
+        {{QStringLiteral("QUITADO"), QStringLiteral("CENCELADO")},
+         {QStringLiteral("DATA_CANCELAMENTO"), QDate::currentDate()},
+         {QStringLiteral("IDVENDA"), AIdVenda},
+         {QStringLiteral("ID_TEXTO"), QString::number(AIdVenda)},
+         {QStringLiteral("DATA_HORA_CANCELAMENTO"),
+          QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))}});
 }
 
 void TMovimentosFinanceiros::CancelarParcelasAbertas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)
 {
     if (aIDVenda <= 0) return;
-    aConexao.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET QUITADO = 'CENCELADO', DATA_PAGTO = :DATA_CANCELAMENTO, "
-                                    "VALOR_SALDO = 0, MOTIVO_BAIXA = 999, OBSERVACAO = COALESCE(OBSERVACAO, '') || "
-                                    "' - CANCELADO VENDA ID:' || :ID_TEXTO || ' EM ' || :DATA_HORA_CANCELAMENTO "
-                                    "WHERE EMPRESA = :EMPRESA AND IDVENDA = :IDVENDA AND COALESCE(QUITADO, 'NAO') = 'NAO' "
-                                    "AND COALESCE(VALOR_PAGO, 0) = 0 AND (MOTIVO_BAIXA IS NULL OR MOTIVO_BAIXA <> 999)"),
-                     {{QStringLiteral("DATA_CANCELAMENTO"), QDate::currentDate()},
-                      {QStringLiteral("ID_TEXTO"), QString::number(aIDVenda)},
-                      {QStringLiteral("DATA_HORA_CANCELAMENTO"),
-                       QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))},
-                      {QStringLiteral("EMPRESA"), aEmpresa},
-                      {QStringLiteral("IDVENDA"), aIDVenda}});
+    aConexao.execute(
+        QStringLiteral("UPDATE FIN_CTARECEBER SET QUITADO = 'CENCELADO', DATA_PAGTO = :DATA_CANCELAMENTO, "
+                       "VALOR_SALDO = 0, MOTIVO_BAIXA = 999, OBSERVACAO = COALESCE(OBSERVACAO, '') || "
+                       "' - CANCELADO VENDA ID:' || :ID_TEXTO || ' EM ' || :DATA_HORA_CANCELAMENTO "
+                       "WHERE EMPRESA = :EMPRESA AND IDVENDA = :IDVENDA AND COALESCE(QUITADO, 'NAO') = 'NAO' "
+                       "AND COALESCE(VALOR_PAGO, 0) = 0 AND (MOTIVO_BAIXA IS NULL OR MOTIVO_BAIXA <> 999)"),
+        {{QStringLiteral("DATA_CANCELAMENTO"), QDate::currentDate()},
+         {QStringLiteral("ID_TEXTO"), QString::number(aIDVenda)},
+         {QStringLiteral("DATA_HORA_CANCELAMENTO"), QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))},
+         {QStringLiteral("EMPRESA"), aEmpresa},
+         {QStringLiteral("IDVENDA"), aIDVenda}});
 }
 
 void TMovimentosFinanceiros::SQLExcluirCtaReceber(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)
@@ -243,18 +254,21 @@ void TMovimentosFinanceiros::ExcluirCartoesAbertos(zorv::db::Connection& aConexa
                      {{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}});
 }
 
-Money TMovimentosFinanceiros::SQLGetValorParcelas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, const QString& aTipo)
+Money TMovimentosFinanceiros::SQLGetValorParcelas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda,
+                                                  const QString& aTipo)
 {
     if (aIDVenda <= 0) return Money();
     return aConexao
-        .scalar(QStringLiteral("SELECT SUM(VALOR) AS VALOR FROM FIN_CTARECEBER WHERE EMPRESA=:EMPRESA AND "
-                               "IDVENDA=:IDVENDA AND ESPECIE=:ESPECIE"),
-                {{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}, {QStringLiteral("ESPECIE"), aTipo}})
+        .scalar(
+            QStringLiteral("SELECT SUM(VALOR) AS VALOR FROM FIN_CTARECEBER WHERE EMPRESA=:EMPRESA AND "
+                           "IDVENDA=:IDVENDA AND ESPECIE=:ESPECIE"),
+            {{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}, {QStringLiteral("ESPECIE"), aTipo}})
         .toMoney();
 }
 
 QString TMovimentosFinanceiros::GetFormaPagamento(zorv::db::Connection& aConexao, int aID)
 {
-    return aConexao.scalar(QStringLiteral("SELECT NOME FROM CAD_FORMAPAGTO WHERE CODIGO=:CODIGO"), {{QStringLiteral("CODIGO"), aID}})
+    return aConexao
+        .scalar(QStringLiteral("SELECT NOME FROM CAD_FORMAPAGTO WHERE CODIGO=:CODIGO"), {{QStringLiteral("CODIGO"), aID}})
         .toString();
 }

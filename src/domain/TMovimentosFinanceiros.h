@@ -24,15 +24,15 @@ struct TMovimentoCaixa {
     int Operador = 0;
     zorv::Money Debito;
     zorv::Money Credito;
-    QString Especie;           // ESPECIE ("DINHEIRO", "C-DEBITO"...)
-    QString Efetivado;         // EFETIVADO ("SIM")
+    QString Especie; // ESPECIE ("DINHEIRO", "C-DEBITO"...)
+    QString Efetivado; // EFETIVADO ("SIM")
     int PlanoConta = 0;
-    QString TipoMovimento;     // TIPO_MOVIMENTO
-    QString DC;                // "D" or "C"
+    QString TipoMovimento; // TIPO_MOVIMENTO
+    QString DC; // "D" or "C"
     QString Historico;
-    int Bandeira = 0;          // ID_BANDCARTAO
-    int Caixa = 0;             // the cash register
-    int FormaPagamento = 0;    // FORMA_PAGTO
+    int Bandeira = 0; // ID_BANDCARTAO
+    int Caixa = 0; // the cash register
+    int FormaPagamento = 0; // FORMA_PAGTO
 };
 
 // One CONTA_CORRENTE_MOVIMENTO row: DATA, DATA_CRIACAO, DATA_ATUALIZACAO today,
@@ -42,13 +42,13 @@ struct TMovimentoBanco {
     QDate Vencimento;
     zorv::Money Debito;
     zorv::Money Credito;
-    QString Efetivado;         // EFETIVADO
-    int PlanoConta = 0;        // PLN_CONTA, stored as text
+    QString Efetivado; // EFETIVADO
+    int PlanoConta = 0; // PLN_CONTA, stored as text
     QString DC;
     QString Historico;
     QString Documento;
     QString Terminal;
-    int Conta = 0;             // CTA_CORRENTE
+    int Conta = 0; // CTA_CORRENTE
     int Operador = 0;
 };
 
@@ -59,13 +59,13 @@ struct TMovimentoCofre {
     QDate Vencimento;
     zorv::Money Debito;
     zorv::Money Credito;
-    QString Conferido;         // CONFERIDO
-    int Caixa = 0;             // ID_CAIXA (0: none)
+    QString Conferido; // CONFERIDO
+    int Caixa = 0; // ID_CAIXA (0: none)
     QString DC;
     QString Historico;
-    QString Especie;           // the kind of money
+    QString Especie; // the kind of money
     QString Terminal;
-    int Cofre = 0;             // ID_COFRE
+    int Cofre = 0; // ID_COFRE
     int Operador = 0;
 };
 
@@ -73,8 +73,8 @@ struct TMovimentoCofre {
 // payable twin (the document as given).
 struct TParcelaComplementar {
     int Empresa = 0;
-    int Pessoa = 0;            // the customer (receivables) or the supplier (payables); 0: none
-    int Vendedor = 0;          // receivables only; 0: none
+    int Pessoa = 0; // the customer (receivables) or the supplier (payables); 0: none
+    int Vendedor = 0; // receivables only; 0: none
     QDate Data;
     QDate Vencimento;
     QString NotaFiscal;
@@ -82,10 +82,10 @@ struct TParcelaComplementar {
     zorv::Money Valor;
     QString PlanoConta;
     int FormaPagamento = 0;
-    QString Historico;         // payables only (receivables write "(PARCELA COMPLEMENTAR) <doc>")
-    int Origem = 0;            // ID_TITULO_ORIGEM: the settled title it carries the rest of; 0: none
-    QString Especie;           // receivables' ESPECIE; empty: "CREDITOLOJA"
-    int IdPlanoConta = 0;      // ID_PLANO_CONTA; 0: none
+    QString Historico; // payables only (receivables write "(PARCELA COMPLEMENTAR) <doc>")
+    int Origem = 0; // ID_TITULO_ORIGEM: the settled title it carries the rest of; 0: none
+    QString Especie; // receivables' ESPECIE; empty: "CREDITOLOJA"
+    int IdPlanoConta = 0; // ID_PLANO_CONTA; 0: none
 };
 
 class TMovimentosFinanceiros {

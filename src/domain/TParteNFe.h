@@ -5,7 +5,7 @@
 
 namespace zorv::db {
 class Query;
-}
+} // namespace zorv::db
 
 struct TParteNFe {
     QString CNPJCPF;
@@ -15,11 +15,11 @@ struct TParteNFe {
     QString nro;
     QString xCpl;
     QString xBairro;
-    int cMun = 0;                       // IBGE municipality code
+    int cMun = 0; // IBGE municipality code
     QString xMun;
     int cUF = 0;
     QString UF;
-    int CEP = 0;                        // the CEP's digits as a number: write it with 8 digits
+    int CEP = 0; // the CEP's digits as a number: write it with 8 digits
     int cPais = 1058;
     QString xPais = QStringLiteral("BRASIL");
     QString fone;

@@ -4,8 +4,8 @@
 
 namespace {
 const char* const Pastas[] = {"Schemas/NFe", "NFCe/Inutilizadas", "NFCE/GERADAS", "NFCe/Eventos",
-                              "NFCe/Salvar", "NFCe/PDF", "Log/NFCe"};
-}
+                              "NFCe/Salvar", "NFCe/PDF",          "Log/NFCe"};
+} // namespace
 
 QStringList PastasNFCe()
 {

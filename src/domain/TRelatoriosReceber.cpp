@@ -17,7 +17,10 @@ const char* const kPeriodo[] = {
     " AND (DATA_PAGAMENTO>=:data1 AND DATA_PAGAMENTO<=:data2) ",
 };
 
-int ordem(int i) { return i >= 0 && i <= 2 ? i : 0; }
+int ordem(int i)
+{
+    return i >= 0 && i <= 2 ? i : 0;
+}
 
 // The database's failure as the text a user reads: the engine's explanation when it has one
 // the shop can act on, otherwise a plain sentence (never the statement).
@@ -28,7 +31,10 @@ int ordem(int i) { return i >= 0 && i <= 2 ? i : 0; }
     throw TErroRelatorio(texto);
 }
 
-QString texto(const Value& v) { return v.isNull() ? QString() : v.toString().trimmed(); }
+QString texto(const Value& v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
 
 } // namespace
 
@@ -77,9 +83,12 @@ std::pair<QString, Params> TRelatoriosReceber::Consulta(TTipoRelatorioReceber aT
         const QString& codigo;
         const char* coluna;
     } filtros[] = {
-        {f.ChkClientes, f.Cliente, "CODIGO_CLIENTE"},   {f.ChkRepres, f.Vendedor, "CODIGO_VENDEDOR"},
-        {f.ChkContaCaixa, f.ContaCaixa, "CONTA_CAIXA"}, {f.ChkCarteira, f.Carteira, "CARTEIRA"},
-        {f.ChkContaBancaria, f.ContaCorrente, "CONTA_CORRENTE"}, {f.ChkFormaPagto, f.FormaPagamento, "FORMA_PAGTO"},
+        {f.ChkClientes, f.Cliente, "CODIGO_CLIENTE"},
+        {f.ChkRepres, f.Vendedor, "CODIGO_VENDEDOR"},
+        {f.ChkContaCaixa, f.ContaCaixa, "CONTA_CAIXA"},
+        {f.ChkCarteira, f.Carteira, "CARTEIRA"},
+        {f.ChkContaBancaria, f.ContaCorrente, "CONTA_CORRENTE"},
+        {f.ChkFormaPagto, f.FormaPagamento, "FORMA_PAGTO"},
     };
     for (const auto& filtro : filtros) {
         if (filtro.todos || filtro.codigo.trimmed().isEmpty()) continue;
@@ -145,8 +154,11 @@ TRelatorioReceber TRelatoriosReceber::Gerar(zorv::db::Connection& aConexao, TTip
 
 QStringList TRelatoriosReceber::ConsultaPesquisaCarne(int aEmpresa)
 {
-    return {QStringLiteral("SELECT * FROM VIEW_BOLETOS"), QStringLiteral("WHERE"),
-            QStringLiteral("EMPRESA = %1").arg(aEmpresa), QStringLiteral("AND"), QStringLiteral("%WHERE%"),
+    return {QStringLiteral("SELECT * FROM VIEW_BOLETOS"),
+            QStringLiteral("WHERE"),
+            QStringLiteral("EMPRESA = %1").arg(aEmpresa),
+            QStringLiteral("AND"),
+            QStringLiteral("%WHERE%"),
             QStringLiteral("ORDER BY DATA_EMISSAO DESC,VENCIMENTO DESC, NOME_CLIENTE ASC")};
 }
 

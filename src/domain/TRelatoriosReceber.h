@@ -47,18 +47,18 @@ struct TFiltroRelatorioReceber {
 
 // One title of a report.
 struct TLinhaRelatorioReceber {
-    QDate Data;            // issue
+    QDate Data; // issue
     QDate Vencimento;
     QDate DataPagamento;
     QString Documento;
     QString NomeCliente;
     QString Historico;
-    QString Descontado;    // "SIM"/"NAO": listed in a discount batch (borderô)
-    QString Quitado;       // "SIM" settled, "NAO" open
+    QString Descontado; // "SIM"/"NAO": listed in a discount batch (borderô)
+    QString Quitado; // "SIM" settled, "NAO" open
     zorv::Money ValorTotalTitulo;
     zorv::Money DespesasTotal;
     zorv::Money ValorPago;
-    zorv::Money ValorDiferenca;  // what is still open
+    zorv::Money ValorDiferenca; // what is still open
     bool Pago() const { return Quitado == QStringLiteral("SIM"); }
 };
 
@@ -66,10 +66,10 @@ struct TLinhaRelatorioReceber {
 struct TRelatorioReceber {
     TTipoRelatorioReceber Tipo = TTipoRelatorioReceber::Extrato;
     std::vector<TLinhaRelatorioReceber> Linhas;
-    zorv::Money TotalTitulos;   // "A Receber" / "Totais =>"
-    zorv::Money TotalPago;      // "Valor Pago:"
-    zorv::Money Saldo() const { return TotalTitulos - TotalPago; }   // "Saldo a Receber:"
-    QString RazaoSocial;        // the company's row
+    zorv::Money TotalTitulos; // "A Receber" / "Totais =>"
+    zorv::Money TotalPago; // "Valor Pago:"
+    zorv::Money Saldo() const { return TotalTitulos - TotalPago; } // "Saldo a Receber:"
+    QString RazaoSocial; // the company's row
 };
 
 // One instalment of a booklet.
@@ -84,7 +84,7 @@ struct TParcelaCarne {
     zorv::Money Valor;
     QString NomeCliente;
     QString NomeVendedor;
-    QString ParcelaInfo;   // "2/3"
+    QString ParcelaInfo; // "2/3"
     QString CpfCnpj;
     QString EnderecoCompleto;
     QString FormaPagtoNome;

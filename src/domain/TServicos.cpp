@@ -11,8 +11,8 @@
 #include "platform/net/InternetProbe.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sys/statvfs.h>
@@ -143,8 +143,8 @@ TResultadoEmail TServicos::EnviarEmailVenda(zorv::db::Connection& aConexao, cons
     m.attachments << zorv::net::MailAttachment::fromFile(arquivo, "application/xml");
     // A cancelled document: the accountant also gets the cancellation events, saved beside it.
     if (aContador && cancelada && chave.size() == 44)
-        for (const QFileInfo& e : info.dir().entryInfoList({QStringLiteral("110111%1*-procEventoNFe*.xml").arg(chave)}, QDir::Files,
-                                                           QDir::Name))
+        for (const QFileInfo& e :
+             info.dir().entryInfoList({QStringLiteral("110111%1*-procEventoNFe*.xml").arg(chave)}, QDir::Files, QDir::Name))
             m.attachments << zorv::net::MailAttachment::fromFile(e.absoluteFilePath(), "application/xml");
     if (!aContador && aEnvio.GerarDanfePdf) {
         const QString pdf = aEnvio.GerarDanfePdf(arquivo);

@@ -14,10 +14,10 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 namespace zorv::fiscal::ws {
 struct Settings;
-}
+} // namespace zorv::fiscal::ws
 
 // The SSL presets of the company setting NFE_SSL_TIPO.
 enum class TTipoSSL { OpenSSL, Capicom, WinCrypt };
@@ -33,8 +33,8 @@ using TGeradorDanfePdf = std::function<QString(const QString& aArquivoXml)>;
 // receives the XML only.
 struct TEnvioEmailNF {
     zorv::net::SmtpSettings Smtp;
-    QString Remetente;       // sender address (EMAIL_USUARIO)
-    QString NomeRemetente;   // sender name (EMAIL_NOME)
+    QString Remetente; // sender address (EMAIL_USUARIO)
+    QString NomeRemetente; // sender name (EMAIL_NOME)
     TGeradorDanfePdf GerarDanfePdf;
 };
 

@@ -7,11 +7,11 @@
 #include <optional>
 
 enum class TSituacaoVenda {
-    Aberto,        // "ABERTO": being sold at the counter, its items and payments may change
-    Faturado,      // "FATURADO": concluded by a non-fiscal receipt
-    Transmitido,   // "TRANSMITIDO": its NFC-e authorised (or its use denied)
-    Contingencia,  // "CONTIGENCIA": its NFC-e issued offline, to be sent later
-    Cancelado,     // "CANCELADO"
+    Aberto, // "ABERTO": being sold at the counter, its items and payments may change
+    Faturado, // "FATURADO": concluded by a non-fiscal receipt
+    Transmitido, // "TRANSMITIDO": its NFC-e authorised (or its use denied)
+    Contingencia, // "CONTIGENCIA": its NFC-e issued offline, to be sent later
+    Cancelado, // "CANCELADO"
 };
 
 // The stored word ("CONTIGENCIA" as the table has always spelled it).

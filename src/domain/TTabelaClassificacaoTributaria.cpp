@@ -31,8 +31,8 @@ QString LerTexto(const QString& AArquivo)
 {
     QFile f(AArquivo);
     if (!f.open(QIODevice::ReadOnly))
-        throw InOutError(QStringLiteral("Não foi possível ler a tabela de classificação tributária %1: %2")
-                             .arg(AArquivo, f.errorString()));
+        throw InOutError(
+            QStringLiteral("Não foi possível ler a tabela de classificação tributária %1: %2").arg(AArquivo, f.errorString()));
     return QString::fromUtf8(f.readAll());
 }
 
@@ -63,7 +63,10 @@ public:
             if (campos.size() == 1 && campos[0].trimmed().isEmpty()) continue;
             if (r.lastRecordBroken() || campos.size() != FCabecalho.size())
                 throw InOutError(QStringLiteral("%1, linha %2: %3 campos em vez de %4")
-                                     .arg(AArquivo).arg(r.lineNumber()).arg(campos.size()).arg(FCabecalho.size()));
+                                     .arg(AArquivo)
+                                     .arg(r.lineNumber())
+                                     .arg(campos.size())
+                                     .arg(FCabecalho.size()));
             FLinhas << campos;
             FLinhasArquivo << r.lineNumber();
         }
@@ -77,7 +80,9 @@ public:
     QString Erro(qsizetype ALinha, const QString& ACampo, const QString& AValor) const
     {
         return QStringLiteral("%1, linha %2: valor inválido em \"%3\": \"%4\"")
-            .arg(FArquivo).arg(FLinhasArquivo[ALinha]).arg(ACampo, AValor);
+            .arg(FArquivo)
+            .arg(FLinhasArquivo[ALinha])
+            .arg(ACampo, AValor);
     }
     QString FArquivo;
     QStringList FCabecalho;
@@ -88,8 +93,8 @@ public:
 enum class Forma { Texto, Codigo, Indicador, Percentual, Data };
 
 struct ColunaOficial {
-    const char* coluna;   // CAD_CST_IBS_CBS
-    const char* origem;   // header of the official file
+    const char* coluna; // CAD_CST_IBS_CBS
+    const char* origem; // header of the official file
     Forma forma;
 };
 
@@ -242,8 +247,7 @@ QString TTabelaClassificacaoTributaria::ScriptListaCst() const
                             "IND_TRIB_REGULAR, IND_CRED_PRES, IND_MONO, ATIVO, DATA_CADASTRO) VALUES "
                             "(%1, %2, %3, %3, %4, %5, %6, %7, 'SIM', CURRENT_DATE);")
                  .arg(++id)
-                 .arg(Literal(c.codigo), Literal(c.descricao), sn(c.redutorBC), sn(c.tribRegular), sn(c.credPres),
-                      sn(c.mono));
+                 .arg(Literal(c.codigo), Literal(c.descricao), sn(c.redutorBC), sn(c.tribRegular), sn(c.credPres), sn(c.mono));
     }
     return s.join(u'\n');
 }
@@ -272,8 +276,7 @@ QStringList TTabelaClassificacaoTributaria::ScriptsPartes(const std::vector<int>
     QStringList partes;
     std::size_t i = 0;
     for (std::size_t p = 0; p < APartes.size(); ++p) {
-        const std::size_t fim = p + 1 == APartes.size() ? FLinhas.size()
-                                                         : std::min(FLinhas.size(), i + std::size_t(APartes[p]));
+        const std::size_t fim = p + 1 == APartes.size() ? FLinhas.size() : std::min(FLinhas.size(), i + std::size_t(APartes[p]));
         QStringList s;
         for (; i < fim; ++i) s << Insercao(FLinhas[i], false);
         partes << s.join(u'\n');

@@ -1,8 +1,8 @@
 #pragma once
 // The read-only grids of the finance windows (safe, cash screen, card receivables): whole rows
 // selected one at a time, titles given, the last column stretched; and the amount fields.
-#include <QAbstractItemView>
 #include "platform/core/Money.h"
+#include <QAbstractItemView>
 
 #include <QBoxLayout>
 #include <QHeaderView>

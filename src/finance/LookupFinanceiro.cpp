@@ -30,7 +30,8 @@ TLookupFinanceiro caixa(QWidget* pai, const char* nome, F codigo)
 TLookupFinanceiro comNome(QWidget* pai, const char* nome, const QString& tabela, const QString& filtro)
 {
     return caixa(pai, nome, [&](QWidget* c, QLineEdit* descricao) {
-        TIDBEditDialog* e = CriarLookup(c, nome, tabela, filtro, false, QStringLiteral("NOME"), QStringLiteral("Nome"), descricao);
+        TIDBEditDialog* e =
+            CriarLookup(c, nome, tabela, filtro, false, QStringLiteral("NOME"), QStringLiteral("Nome"), descricao);
         e->SetEditType(etNumeric);
         return e;
     });

@@ -7,12 +7,12 @@ class QWidget;
 class TIDBEditDialog;
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 struct TLookupFinanceiro {
-    QWidget* Caixa = nullptr;        // the edit and the name, side by side
+    QWidget* Caixa = nullptr; // the edit and the name, side by side
     TIDBEditDialog* Codigo = nullptr; // the code (F8 searches)
-    QLineEdit* Nome = nullptr;        // the chosen row's name, read-only
+    QLineEdit* Nome = nullptr; // the chosen row's name, read-only
 };
 
 // The chart of accounts (PLANO_CONTAS_DETALHES by CODIGO, showing NOME).

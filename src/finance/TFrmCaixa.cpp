@@ -1,11 +1,11 @@
 #include "TFrmCaixa.h"
 
-#include "foundation/TSessaoEmpresa.h"
 #include "GradeFinanceira.h"
+#include "domain/TCofre.h"
+#include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
-#include "domain/TCofre.h"
 #include "pos/TCaixaSessao.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmSangria.h"
@@ -30,7 +30,10 @@ using zorv::Money;
 
 namespace {
 
-zorv::db::Connection& conexao() { return dmConexao->DBConexao; }
+zorv::db::Connection& conexao()
+{
+    return dmConexao->DBConexao;
+}
 
 void celula(QTableWidget* g, int r, int c, const QString& texto, bool valor = false)
 {
@@ -39,7 +42,10 @@ void celula(QTableWidget* g, int r, int c, const QString& texto, bool valor = fa
     g->setItem(r, c, i);
 }
 
-QString dataTexto(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString dataTexto(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 } // namespace
 
@@ -91,8 +97,8 @@ TFrmCaixa::TFrmCaixa(QWidget* parent) : TfrmUniversal(parent)
     auto* valores = new QWidget(Paginas);
     auto* vv = new QVBoxLayout(valores);
     GridValores = gradeFinanceira(valores, "GridValores",
-                        {QStringLiteral("Operação Nº"), QStringLiteral("Data"), QStringLiteral("Histórico"), QStringLiteral("Receita"),
-                         QStringLiteral("Despesas")});
+                                  {QStringLiteral("Operação Nº"), QStringLiteral("Data"), QStringLiteral("Histórico"),
+                                   QStringLiteral("Receita"), QStringLiteral("Despesas")});
     vv->addWidget(GridValores, 1);
     auto* totais = new QHBoxLayout();
     const auto campo = [&](const char* rotulo, const char* nome) { return totalFinanceiro(valores, totais, rotulo, nome); };
@@ -115,12 +121,12 @@ TFrmCaixa::TFrmCaixa(QWidget* parent) : TfrmUniversal(parent)
     auto* vendas = new QWidget(Paginas);
     auto* vd = new QVBoxLayout(vendas);
     GridVendas = gradeFinanceira(vendas, "GridVendas",
-                       {QStringLiteral("Venda Nº"), QStringLiteral("Data"), QStringLiteral("Cliente"), QStringLiteral("Vendedor"),
-                        QStringLiteral("Valor Total")});
+                                 {QStringLiteral("Venda Nº"), QStringLiteral("Data"), QStringLiteral("Cliente"),
+                                  QStringLiteral("Vendedor"), QStringLiteral("Valor Total")});
     vd->addWidget(GridVendas, 2);
     GridItens = gradeFinanceira(vendas, "GridItens",
-                      {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Qtde"), QStringLiteral("Valor Bruto"),
-                       QStringLiteral("Desconto"), QStringLiteral("Valor Liquido")});
+                                {QStringLiteral("Código"), QStringLiteral("Produto"), QStringLiteral("Qtde"),
+                                 QStringLiteral("Valor Bruto"), QStringLiteral("Desconto"), QStringLiteral("Valor Liquido")});
     vd->addWidget(GridItens, 1);
     auto* bvd = new QHBoxLayout();
     chkVisualizarProdutos = new QCheckBox(QStringLiteral("Visualizar Produtos"), vendas);
@@ -159,7 +165,8 @@ void TFrmCaixa::FormCreate()
         cbEmpresa->setCurrentIndex(i >= 0 ? i : 0);
         CaixaAbertoFechado();
     } catch (const std::exception& e) {
-        RegistrarErro(QStringLiteral("ERRO_FORM_CREATE"), QStringLiteral("Erro ao inicializar formulário de caixa: ") + zorv::messageOf(e));
+        RegistrarErro(QStringLiteral("ERRO_FORM_CREATE"),
+                      QStringLiteral("Erro ao inicializar formulário de caixa: ") + zorv::messageOf(e));
         TSistemaMensagens::TratarErro(e, QStringLiteral("Erro ao inicializar o caixa"));
     }
     connect(cbEmpresa, &QComboBox::currentIndexChanged, this, [this] {
@@ -233,7 +240,8 @@ void TFrmCaixa::AtualizarValoresCaixa()
         edtDebito->setText(t.Debito.format(2));
         edtSaldo->setText(t.Saldo().format(2));
     } catch (const std::exception& e) {
-        RegistrarErro(QStringLiteral("ERRO_ATUALIZAR_VALORES"), QStringLiteral("Erro ao atualizar valores do caixa: ") + zorv::messageOf(e));
+        RegistrarErro(QStringLiteral("ERRO_ATUALIZAR_VALORES"),
+                      QStringLiteral("Erro ao atualizar valores do caixa: ") + zorv::messageOf(e));
         TSistemaMensagens::TratarErro(e, QStringLiteral("Erro ao atualizar valores do caixa"));
     }
 }

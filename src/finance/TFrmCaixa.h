@@ -36,7 +36,7 @@ public:
     QStringList MontarResumoCaixa() const;
 
     int EmpresaEscolhida() const;
-    int CaixaEscolhido() const;     // 0 when the picker is empty
+    int CaixaEscolhido() const; // 0 when the picker is empty
     int CaixaUsuario() const { return FCaixaUsuario; }
 
     QComboBox* cbEmpresa;

@@ -48,21 +48,21 @@ TFrmCarneImprimir::TFrmCarneImprimir(QWidget* parent) : TfrmUniversal(parent)
     edtProcurar->DialogWidth = 900;
     edtProcurar->SQLdbCampoParametro = QStringLiteral("CODIGO");
     auto& campos = edtProcurar->SearchDialogFieldList();
-    campos.Add(QStringLiteral("NOME_CLIENTE"), QStringLiteral("NOME_CLIENTE"), QStringLiteral("CLIENTE:"), 40, {}, 0, ftString, true,
-               scContains);
+    campos.Add(QStringLiteral("NOME_CLIENTE"), QStringLiteral("NOME_CLIENTE"), QStringLiteral("CLIENTE:"), 40, {}, 0, ftString,
+               true, scContains);
     campos.Add(QStringLiteral("DOCUMENTO"), QStringLiteral("DOCUMENTO"), QStringLiteral("DOCUMENTO:"), 15, {}, 0, ftString, true,
                scContains);
-    campos.Add(QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTA FISCAL:"), 12, {}, 0, ftString, true,
-               scEqual);
+    campos.Add(QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTA FISCAL:"), 12, {}, 0, ftString,
+               true, scEqual);
     campos.Add(QStringLiteral("NOSSONUMERO"), QStringLiteral("NOSSONUMERO"), QStringLiteral("NOSSO NUMERO:"), 15, {}, 0, ftString,
                true, scContains);
     campos.Add(QStringLiteral("NOME_VENDEDOR"), QStringLiteral("NOME_VENDEDOR"), QStringLiteral("VENDEDOR:"), 30, {}, 0, ftString,
                true, scContains);
     campos.Add(QStringLiteral("DATA"), QStringLiteral("DATA"), QStringLiteral("DATA:"), 12, {}, 0, ftDate, false, scEqual);
-    campos.Add(QStringLiteral("VENCIMENTO"), QStringLiteral("VENCIMENTO"), QStringLiteral("VENCIMENTO:"), 12, {}, 0, ftDate, false,
-               scEqual);
-    campos.Add(QStringLiteral("VALOR"), QStringLiteral("VALOR"), QStringLiteral("VALOR:"), 12, QStringLiteral("###,##0.00"), 0, ftFloat,
+    campos.Add(QStringLiteral("VENCIMENTO"), QStringLiteral("VENCIMENTO"), QStringLiteral("VENCIMENTO:"), 12, {}, 0, ftDate,
                false, scEqual);
+    campos.Add(QStringLiteral("VALOR"), QStringLiteral("VALOR"), QStringLiteral("VALOR:"), 12, QStringLiteral("###,##0.00"), 0,
+               ftFloat, false, scEqual);
 
     connect(btnProcurar, &QPushButton::clicked, this, [this] { btnProcurarClick(); });
     connect(btnGerar, &QPushButton::clicked, this, [this] { btnGerarClick(); });
@@ -99,14 +99,14 @@ bool TFrmCarneImprimir::FormKeyDown(QKeyEvent* AEvento)
 
 void TFrmCarneImprimir::AbrirParcelas(int ACodigo)
 {
-    FParcelas = dmConexao ? TRelatoriosReceber::ParcelasCarne(dmConexao->DBConexao, Empresa(), ACodigo)
-                          : std::vector<TParcelaCarne>{};
+    FParcelas =
+        dmConexao ? TRelatoriosReceber::ParcelasCarne(dmConexao->DBConexao, Empresa(), ACodigo) : std::vector<TParcelaCarne>{};
     grdBoletos->setRowCount(int(FParcelas.size()));
     const QString fd = QStringLiteral("dd/MM/yyyy");
     for (int i = 0; i < int(FParcelas.size()); ++i) {
         const TParcelaCarne& p = FParcelas[std::size_t(i)];
-        const QString celulas[] = {p.NomeCliente, p.Data.toString(fd), p.Vencimento.toString(fd), p.Documento, p.NotaFiscal,
-                                   p.Valor.format(2)};
+        const QString celulas[] = {p.NomeCliente, p.Data.toString(fd), p.Vencimento.toString(fd),
+                                   p.Documento,   p.NotaFiscal,        p.Valor.format(2)};
         for (int k = 0; k < 6; ++k) {
             auto* item = new QTableWidgetItem(celulas[k]);
             if (k == 5) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

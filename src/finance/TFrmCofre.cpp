@@ -2,16 +2,16 @@
 
 #include "TfrmMovimentacaoContas.h"
 
+#include "GradeFinanceira.h"
 #include "domain/TErrosDominio.h"
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "GradeFinanceira.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
-#include "platform/ui/Widgets.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -102,8 +102,8 @@ TFrmCofre::TFrmCofre(QWidget* parent) : TfrmUniversal(parent)
     auto* valores = new QWidget(Paginas);
     auto* vv = new QVBoxLayout(valores);
     GridValores = gradeFinanceira(valores, "GridValores",
-                        {QStringLiteral("Operação Nº"), QStringLiteral("Data"), QStringLiteral("Histórico"),
-                         QStringLiteral("Credito"), QStringLiteral("Debito")});
+                                  {QStringLiteral("Operação Nº"), QStringLiteral("Data"), QStringLiteral("Histórico"),
+                                   QStringLiteral("Credito"), QStringLiteral("Debito")});
     vv->addWidget(GridValores, 1);
     auto* totais = new QHBoxLayout();
     const auto campo = [&](const char* rotulo, const char* nome) { return totalFinanceiro(valores, totais, rotulo, nome); };
@@ -121,8 +121,8 @@ TFrmCofre::TFrmCofre(QWidget* parent) : TfrmUniversal(parent)
     auto* caixas = new QWidget(PaginasConferencia);
     auto* vcx = new QVBoxLayout(caixas);
     GridCaixas = gradeFinanceira(caixas, "GridCaixas",
-                       {QStringLiteral("Caixa"), QStringLiteral("Terminal"), QStringLiteral("Operador"),
-                        QStringLiteral("Abertura"), QStringLiteral("Fechamento"), QStringLiteral("Dinheiro")});
+                                 {QStringLiteral("Caixa"), QStringLiteral("Terminal"), QStringLiteral("Operador"),
+                                  QStringLiteral("Abertura"), QStringLiteral("Fechamento"), QStringLiteral("Dinheiro")});
     vcx->addWidget(GridCaixas, 1);
     auto* bcx = new QHBoxLayout();
     connect(botao(caixas, bcx, QStringLiteral("Conferir Caixa"), "btnConferirCaixa"), &QPushButton::clicked, this,
@@ -133,9 +133,9 @@ TFrmCofre::TFrmCofre(QWidget* parent) : TfrmUniversal(parent)
     auto* linhas = new QWidget(PaginasConferencia);
     auto* vl = new QVBoxLayout(linhas);
     GridConferencia = gradeFinanceira(linhas, "GridConferencia",
-                            {QStringLiteral("Caixa"), QStringLiteral("Operação Nº"), QStringLiteral("Data"),
-                             QStringLiteral("Histórico"), QStringLiteral("Tipo"), QStringLiteral("Valor Caixa"),
-                             QStringLiteral("Valor Conferido"), QStringLiteral("Diferença")});
+                                      {QStringLiteral("Caixa"), QStringLiteral("Operação Nº"), QStringLiteral("Data"),
+                                       QStringLiteral("Histórico"), QStringLiteral("Tipo"), QStringLiteral("Valor Caixa"),
+                                       QStringLiteral("Valor Conferido"), QStringLiteral("Diferença")});
     GridConferencia->setEditTriggers(QAbstractItemView::AllEditTriggers);
     connect(GridConferencia, &QTableWidget::cellChanged, this, [this](int r, int c) {
         if (!FPreenchendo && c == 6) ValorConferidoEditado(r);

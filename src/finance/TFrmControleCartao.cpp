@@ -77,8 +77,7 @@ void preencher(QTableWidget* g, const QList<QStringList>& linhas, const QList<in
 
 // ---- the single dialog ---------------------------------------------------------------------
 
-TFrmBaixarCartao::TFrmBaixarCartao(TContextoFinanceiro aContexto, TCartaoBaixa aLinha, TModoBaixaCartao aModo,
-                                   QWidget* parent)
+TFrmBaixarCartao::TFrmBaixarCartao(TContextoFinanceiro aContexto, TCartaoBaixa aLinha, TModoBaixaCartao aModo, QWidget* parent)
     : QDialog(parent), FContexto(std::move(aContexto)), FLinha(std::move(aLinha))
 {
     setObjectName(QStringLiteral("FrmBaixarCartao"));
@@ -205,7 +204,8 @@ void TFrmBaixarCartao::actEstornar()
         TSistemaMensagens::Avisar(QStringLiteral("Primeiro você deve localizar um documento"));
         return;
     }
-    if (!TSistemaMensagens::Confirmar(QStringLiteral("Baixa Cartão\rConfirma estorno do documento?"), QStringLiteral("Confirmação")))
+    if (!TSistemaMensagens::Confirmar(QStringLiteral("Baixa Cartão\rConfirma estorno do documento?"),
+                                      QStringLiteral("Confirmação")))
         return;
     TResultadoEstornoCartao r;
     try {
@@ -289,7 +289,7 @@ void TFrmBaixarCartaoLote::AtualizarDiferenca()
     const Money diferenca = ValorBanco() - FValorLiquido;
     edtDiferenca->setText(diferenca.format(2));
     edtDiferenca->setStyleSheet(TControleCartao::TemDiferenca(ValorBanco(), FValorLiquido) ? QStringLiteral("color: red;")
-                                                                                          : QStringLiteral("color: green;"));
+                                                                                           : QStringLiteral("color: green;"));
 }
 
 void TFrmBaixarCartaoLote::actConfirmar()
@@ -335,20 +335,21 @@ TFrmControleCartao::TFrmControleCartao(QWidget* parent) : TfrmUniversal(parent)
 
     Paginas = new QStackedWidget(this);
     Paginas->setObjectName(QStringLiteral("Paginas"));
-    GridCartao = gradeFinanceira(Paginas, "GridCartao",
-                       {QStringLiteral("☑"), QStringLiteral("Nota Nº"), QStringLiteral("Data Venda"), QStringLiteral("Número"),
-                        QStringLiteral("NSU"), QStringLiteral("Bandeira"), QStringLiteral("Tipo"), QStringLiteral("Histórico"),
-                        QStringLiteral("Vencimento"), QStringLiteral("Tarifa"), QStringLiteral("Total")});
+    GridCartao =
+        gradeFinanceira(Paginas, "GridCartao",
+                        {QStringLiteral("☑"), QStringLiteral("Nota Nº"), QStringLiteral("Data Venda"), QStringLiteral("Número"),
+                         QStringLiteral("NSU"), QStringLiteral("Bandeira"), QStringLiteral("Tipo"), QStringLiteral("Histórico"),
+                         QStringLiteral("Vencimento"), QStringLiteral("Tarifa"), QStringLiteral("Total")});
     // Several rows are marked at once (Ctrl/Shift + click, a click on the check box, Ctrl+A).
     GridCartao->setSelectionMode(QAbstractItemView::ExtendedSelection);
     GridCartao->setStyleSheet(
         QStringLiteral("QTableWidget::item:selected { background-color: rgb(204, 228, 255); color: black; }"));
     GridCartao->viewport()->installEventFilter(this);
     GridHistorico = gradeFinanceira(Paginas, "GridHistorico",
-                          {QStringLiteral("Nota Nº"), QStringLiteral("Data Venda"), QStringLiteral("Número"), QStringLiteral("NSU"),
-                           QStringLiteral("Bandeira"), QStringLiteral("Tipo"), QStringLiteral("Histórico"),
-                           QStringLiteral("Vencimento"), QStringLiteral("Tarifa"), QStringLiteral("Recebimento"),
-                           QStringLiteral("Valor Recebido")});
+                                    {QStringLiteral("Nota Nº"), QStringLiteral("Data Venda"), QStringLiteral("Número"),
+                                     QStringLiteral("NSU"), QStringLiteral("Bandeira"), QStringLiteral("Tipo"),
+                                     QStringLiteral("Histórico"), QStringLiteral("Vencimento"), QStringLiteral("Tarifa"),
+                                     QStringLiteral("Recebimento"), QStringLiteral("Valor Recebido")});
     Paginas->addWidget(GridCartao);
     Paginas->addWidget(GridHistorico);
     meio->addWidget(Paginas, 1);
@@ -396,16 +397,27 @@ void TFrmControleCartao::AtualizarGrades()
     }
     QList<QStringList> linhas;
     for (const TCartaoReceber& c : FCartao)
-        linhas << QStringList{QString(),       c.NotaFiscal, dataTexto(c.Emissao),       c.Documento,
-                              c.NSU,           c.Bandeira,   c.Especie,                  c.Historico,
-                              dataTexto(c.Vencimento), c.Tarifa.format(2), c.Valor.format(2)};
+        linhas << QStringList{QString(),
+                              c.NotaFiscal,
+                              dataTexto(c.Emissao),
+                              c.Documento,
+                              c.NSU,
+                              c.Bandeira,
+                              c.Especie,
+                              c.Historico,
+                              dataTexto(c.Vencimento),
+                              c.Tarifa.format(2),
+                              c.Valor.format(2)};
     preencher(GridCartao, linhas, {9, 10});
     MostrarMarcas();
     linhas.clear();
     for (const TCartaoReceber& c : FHistorico)
-        linhas << QStringList{c.NotaFiscal,      dataTexto(c.Emissao),    c.Documento,       c.NSU,
-                              c.Bandeira,        c.Tipo,                  c.Historico,       dataTexto(c.Vencimento),
-                              c.Tarifa.format(2), dataTexto(c.Pagamento), c.ValorPago.format(2)};
+        linhas << QStringList{c.NotaFiscal,         dataTexto(c.Emissao),
+                              c.Documento,          c.NSU,
+                              c.Bandeira,           c.Tipo,
+                              c.Historico,          dataTexto(c.Vencimento),
+                              c.Tarifa.format(2),   dataTexto(c.Pagamento),
+                              c.ValorPago.format(2)};
     preencher(GridHistorico, linhas, {8, 10});
     if (!FHistorico.isEmpty()) GridHistorico->selectRow(0);
     btnBaixar->setEnabled(FPagina == Cartao && !FCartao.isEmpty());
@@ -583,8 +595,7 @@ bool TFrmControleCartao::eventFilter(QObject* o, QEvent* e)
         const QModelIndex i = GridCartao->indexAt(m->position().toPoint());
         if (i.isValid() && i.column() == 0 && m->modifiers() == Qt::NoModifier) {
             GridCartao->selectionModel()->select(i, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-            GridCartao->selectionModel()->setCurrentIndex(GridCartao->model()->index(i.row(), 1),
-                                                          QItemSelectionModel::NoUpdate);
+            GridCartao->selectionModel()->setCurrentIndex(GridCartao->model()->index(i.row(), 1), QItemSelectionModel::NoUpdate);
             return true;
         }
     }

@@ -38,7 +38,7 @@ public:
     QLineEdit* edtValorRecebido;
     QComboBox* cbEmpresa;
     QComboBox* cbConta;
-    QLineEdit* edtPlanoContas;     // the code lookup (F8 searches)
+    QLineEdit* edtPlanoContas; // the code lookup (F8 searches)
     QLineEdit* edtPlanoContasNome; // the plan's name, read-only
     QPlainTextEdit* mmHistorico;
     QWidget* pnlCampos;

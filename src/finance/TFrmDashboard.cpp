@@ -22,8 +22,8 @@
 #include <QPieSlice>
 #include <QPointer>
 #include <QThread>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <memory>
 
@@ -36,18 +36,17 @@ QString reais(const Money& v)
     return QStringLiteral("R$ ") + v.format(2);
 }
 
-const QString kEstilo = QStringLiteral(
-    "TFrmDashboard { background: #F8F8FA; }"
-    "QLabel { color: #585858; }"
-    "QFrame[caixa=\"box\"] { background: white; border-radius: 8px; padding: 8px; }"
-    "QFrame[cor=\"primary\"] { background: #005a92; }"
-    "QFrame[cor=\"secundary\"] { background: #09b7d3; }"
-    "QFrame[cor=\"primary\"] QLabel, QFrame[cor=\"secundary\"] QLabel { color: white; }"
-    "QLabel[classe=\"count\"] { font-size: 24px; font-weight: bold; }"
-    "QLabel[classe=\"count_top\"] { font-size: 14px; }"
-    "QLabel[classe=\"count_bottom\"] { font-size: 12px; }"
-    "QLabel[classe=\"count_resto\"] { font-size: 12px; font-weight: bold; }"
-    "QLabel#lblCarregando { color: #005a92; font-weight: bold; }");
+const QString kEstilo = QStringLiteral("TFrmDashboard { background: #F8F8FA; }"
+                                       "QLabel { color: #585858; }"
+                                       "QFrame[caixa=\"box\"] { background: white; border-radius: 8px; padding: 8px; }"
+                                       "QFrame[cor=\"primary\"] { background: #005a92; }"
+                                       "QFrame[cor=\"secundary\"] { background: #09b7d3; }"
+                                       "QFrame[cor=\"primary\"] QLabel, QFrame[cor=\"secundary\"] QLabel { color: white; }"
+                                       "QLabel[classe=\"count\"] { font-size: 24px; font-weight: bold; }"
+                                       "QLabel[classe=\"count_top\"] { font-size: 14px; }"
+                                       "QLabel[classe=\"count_bottom\"] { font-size: 12px; }"
+                                       "QLabel[classe=\"count_resto\"] { font-size: 12px; font-weight: bold; }"
+                                       "QLabel#lblCarregando { color: #005a92; font-weight: bold; }");
 
 QLabel* rotulo(QWidget* pai, const QString& texto, const char* classe, const char* nome = nullptr)
 {

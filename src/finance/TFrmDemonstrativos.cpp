@@ -28,8 +28,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 using zorv::Money;
 
@@ -49,11 +49,10 @@ QChart* novoGrafico(const QString& titulo)
     return c;
 }
 
-const QString kEstilo = QStringLiteral(
-    "TFrmDemonstrativos { background: #F8F9FA; }"
-    "QFrame[caixa=\"card\"] { background: white; border-radius: 8px; padding: 10px; }"
-    "QLabel[classe=\"titulo\"] { color: #495057; font-size: 18px; font-weight: 600; }"
-    "QLabel[classe=\"valor\"] { color: #495057; font-size: 22px; font-weight: bold; }");
+const QString kEstilo = QStringLiteral("TFrmDemonstrativos { background: #F8F9FA; }"
+                                       "QFrame[caixa=\"card\"] { background: white; border-radius: 8px; padding: 10px; }"
+                                       "QLabel[classe=\"titulo\"] { color: #495057; font-size: 18px; font-weight: 600; }"
+                                       "QLabel[classe=\"valor\"] { color: #495057; font-size: 22px; font-weight: bold; }");
 
 } // namespace
 
@@ -146,7 +145,8 @@ TFrmDemonstrativos::TFrmDemonstrativos(QWidget* parent) : TfrmUniversal(parent)
     connect(btnAtualizar, &QPushButton::clicked, this, [this] {
         try {
             cbEmpresa->setFocus();
-            AtualizarDemonstrativo(Paginas->currentIndex() == 1 ? TTipoDemonstrativo::tdDRE : TTipoDemonstrativo::tdAnaliseVendas);
+            AtualizarDemonstrativo(Paginas->currentIndex() == 1 ? TTipoDemonstrativo::tdDRE
+                                                                : TTipoDemonstrativo::tdAnaliseVendas);
         } catch (const std::exception& e) {
             Erro("btnAtualizarClick", zorv::messageOf(e));
         }

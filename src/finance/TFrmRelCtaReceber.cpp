@@ -7,11 +7,10 @@
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/RadioGroup.h"
-#include "platform/ui/WorkerRun.h"
 #include "platform/ui/Widgets.h"
+#include "platform/ui/WorkerRun.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using zorv::ui::named;
 using zorv::ui::RadioGroup;
@@ -122,9 +122,9 @@ TFrmRelCtaReceber::TFrmRelCtaReceber(QWidget* parent) : TfrmUniversal(parent)
     edtCarteira = lookup(this, "edtCarteira", edtNomeCarteira, QStringLiteral("CAD_CARTEIRA"), QStringLiteral("CODIGO"),
                          QStringLiteral("NOME"), QStringLiteral("CÓDIGO:"), QStringLiteral("CARTEIRA DE COBRANÇA:"), scContains);
     // The cash register is looked up where its search lists it: the company's registers.
-    edtContaCaixa = lookup(this, "edtContaCaixa", edtNomeContaCaixa, QStringLiteral("CAIXA"), QStringLiteral("ID"),
-                           QStringLiteral("STATUS"), QStringLiteral("CAIXA:"), QStringLiteral("STATUS DO CAIXA:"), scBeginsWith,
-                           daEmpresa);
+    edtContaCaixa =
+        lookup(this, "edtContaCaixa", edtNomeContaCaixa, QStringLiteral("CAIXA"), QStringLiteral("ID"), QStringLiteral("STATUS"),
+               QStringLiteral("CAIXA:"), QStringLiteral("STATUS DO CAIXA:"), scBeginsWith, daEmpresa);
     edtContaCorrente = lookup(this, "edtContaCorrente", edtNomeContaCorrente, QStringLiteral("VIEW_CONTA_CORRENTE_DADOS"),
                               QStringLiteral("CODIGO"), QStringLiteral("DADOS_CONTA"), QStringLiteral("CÓDIGO:"),
                               QStringLiteral("DADOS DA CONTA:"), scBeginsWith, daEmpresa);
@@ -139,7 +139,8 @@ TFrmRelCtaReceber::TFrmRelCtaReceber(QWidget* parent) : TfrmUniversal(parent)
         QLineEdit* nome;
     } grupos[] = {
         {"Seleção de &Cliente", "chkClientes", "Todos os Clientes", "Cliente", &chkClientes, edtCliente, edtNomeCliente},
-        {"Seleção de Representantes", "chkRepres", "Todos os Representantes", "Vendedor", &chkRepres, edtVendedor, edtNomeVendedor},
+        {"Seleção de Representantes", "chkRepres", "Todos os Representantes", "Vendedor", &chkRepres, edtVendedor,
+         edtNomeVendedor},
         {"Forma de Pagamento", "chkFormaPagto", "Todos", "Forma de Pagamento", &chkFormaPagto, edtFormaPagto, edtNomeFormaPagto},
         {"Carteira de Cobrança", "chkCarteira", "Todos", "Carteira:", &chkCarteira, edtCarteira, edtNomeCarteira},
         {"Conta Caixa", "chkContaCaixa", "Todos", "Conta Caixa:", &chkContaCaixa, edtContaCaixa, edtNomeContaCaixa},

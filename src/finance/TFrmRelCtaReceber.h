@@ -16,7 +16,7 @@ class TIDBEditDialog;
 
 namespace zorv::ui {
 class RadioGroup;
-}
+} // namespace zorv::ui
 
 class TFrmRelCtaReceber : public TfrmUniversal {
     Q_OBJECT

@@ -7,8 +7,14 @@ using namespace zorv::report;
 
 namespace {
 
-QString data(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
-QString valor(Money v) { return v.format(2); }
+QString data(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+QString valor(Money v)
+{
+    return v.format(2);
+}
 
 constexpr Qt::Alignment esquerda = Qt::AlignLeft;
 constexpr Qt::Alignment direita = Qt::AlignRight;
@@ -45,8 +51,8 @@ std::vector<ListRow> linhasReceber(const TRelatorioReceber& d)
     std::vector<ListRow> r;
     r.reserve(d.Linhas.size());
     for (const TLinhaRelatorioReceber& l : d.Linhas)
-        r.push_back({{l.Documento}, {l.NomeCliente}, {l.Historico}, {data(l.Vencimento)}, {l.Descontado},
-                     {valor(l.ValorTotalTitulo)}});
+        r.push_back(
+            {{l.Documento}, {l.NomeCliente}, {l.Historico}, {data(l.Vencimento)}, {l.Descontado}, {valor(l.ValorTotalTitulo)}});
     return r;
 }
 
@@ -67,8 +73,7 @@ TFrmRelReceb_Extrato::TFrmRelReceb_Extrato(const TRelatorioReceber& ADados, QDat
                  {{QStringLiteral("A Receber"), valor(ADados.TotalTitulos)},
                   {QStringLiteral("Valor Pago:"), valor(ADados.TotalPago)},
                   {QStringLiteral("Saldo a Receber:"), valor(ADados.Saldo())}})
-{
-}
+{}
 
 void TFrmRelReceb_Extrato::Visualizar(QWidget* AParent) const
 {
@@ -84,8 +89,7 @@ TFrmRelReceb_Receber::TFrmRelReceb_Receber(const TRelatorioReceber& ADados, QDat
                   {QStringLiteral("Borderô"), 16, centro},
                   {QStringLiteral("Valor"), 26, direita}},
                  linhasReceber(ADados), {{QStringLiteral("Totais =>"), valor(ADados.TotalTitulos)}})
-{
-}
+{}
 
 void TFrmRelReceb_Receber::Visualizar(QWidget* AParent) const
 {

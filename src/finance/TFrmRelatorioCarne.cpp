@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-
 using zorv::report::Canvas;
 namespace fonts = zorv::report::fonts;
 
@@ -13,15 +12,21 @@ namespace {
 
 constexpr double kMargem = 8;
 constexpr double kLargura = 194;
-constexpr double kAltura = 90;      // one coupon, its cut line included
-constexpr double kCanhoto = 50;     // the stub's width
+constexpr double kAltura = 90; // one coupon, its cut line included
+constexpr double kCanhoto = 50; // the stub's width
 constexpr double kCorte = kMargem + kCanhoto + 2;
 constexpr double kPrincipal = kCorte + 2;
-constexpr double kDireita = 45;     // the column of due date and amounts
+constexpr double kDireita = 45; // the column of due date and amounts
 
-QString data(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString data(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
 
-void tracejada(Canvas& c, double x1, double y1, double x2, double y2) { c.line(x1, y1, x2, y2, 0.2, Qt::DotLine); }
+void tracejada(Canvas& c, double x1, double y1, double x2, double y2)
+{
+    c.line(x1, y1, x2, y2, 0.2, Qt::DotLine);
+}
 
 // A box with its caption in small letters at the top and the value under it.
 void caixa(Canvas& c, double x, double y, double l, double a, const QString& rotulo, const QString& valor,
@@ -38,8 +43,7 @@ void caixa(Canvas& c, double x, double y, double l, double a, const QString& rot
 
 TFrmRelatorioCarne::TFrmRelatorioCarne(std::vector<TParcelaCarne> AParcelas, QString ACedente)
     : FParcelas(std::move(AParcelas)), FCedente(std::move(ACedente))
-{
-}
+{}
 
 int TFrmRelatorioCarne::pageCount() const
 {
@@ -59,7 +63,7 @@ void TFrmRelatorioCarne::paintPage(Canvas& c, int AIndice) const
 
 void TFrmRelatorioCarne::Cupom(Canvas& c, double y, const TParcelaCarne& p) const
 {
-    const double h = 7;   // one box
+    const double h = 7; // one box
     const QString valor = p.Valor.format(2);
 
     // ---- the stub ----

@@ -142,9 +142,9 @@ bool TfrmMovimentacaoContas::Executar()
 void TfrmMovimentacaoContas::GerarHistorico()
 {
     const int i = cbDestino->currentIndex();
-    edtHistorico->setText(TMovimentacaoContas::GerarHistorico(rbSangria->isChecked(), FTipoOrigem, FIdOrigem,
-                                                              i >= 0 && i < FListaDestinos.size() ? FListaDestinos.at(i).NomeDestino
-                                                                                                  : QString()));
+    edtHistorico->setText(
+        TMovimentacaoContas::GerarHistorico(rbSangria->isChecked(), FTipoOrigem, FIdOrigem,
+                                            i >= 0 && i < FListaDestinos.size() ? FListaDestinos.at(i).NomeDestino : QString()));
 }
 
 TDadosMovimentacao TfrmMovimentacaoContas::Dados() const

@@ -22,7 +22,7 @@ public:
     // Set by the caller before Executar.
     TTipoOrigem FTipoOrigem = TTipoOrigem::toNaoDefinido;
     int FIdOrigem = 0;
-    int FIdUsuario = 0;   // the session's at creation
+    int FIdUsuario = 0; // the session's at creation
     int FIdEmpresa = 0;
     zorv::Money FSaldoAtual;
     QList<TDestinoInfo> FListaDestinos;

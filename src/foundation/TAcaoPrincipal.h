@@ -16,13 +16,13 @@
 enum class TModoAbertura { maAba, maModal, maPDV, maSemHandler };
 
 struct TAcaoPrincipal {
-    const char* Nome;        // "AcCliente": the QAction's object name
-    const char* Categoria;   // "Cadastros"
-    const char* Legenda;     // "Clientes"
-    QKeyCombination Atalho;  // Ctrl+C; combined 0 when none
-    const char* Classe;      // "TFrmCadClientes"; null without a handler
+    const char* Nome; // "AcCliente": the QAction's object name
+    const char* Categoria; // "Cadastros"
+    const char* Legenda; // "Clientes"
+    QKeyCombination Atalho; // Ctrl+C; combined 0 when none
+    const char* Classe; // "TFrmCadClientes"; null without a handler
     TModoAbertura Modo;
-    const char* Titulo;      // the title of "Erro ao abrir %s: %s"
+    const char* Titulo; // the title of "Erro ao abrir %s: %s"
     // The form code of the window (its FORMULARIO row): the action opens nothing for an
     // operator without its view right. Every action whose window is built names one, the
     // code the window itself checks.
@@ -37,11 +37,11 @@ const TAcaoPrincipal* AcaoPrincipal(const char* ANome);
 // One item of MainMenu1.
 struct TItemMenuPrincipal {
     enum TTipo {
-        imAcao,       // bound to the action named in Texto: its caption, shortcut and state
+        imAcao, // bound to the action named in Texto: its caption, shortcut and state
         imSeparador,
-        imSubmenu,    // a sub-menu captioned Texto, holding Itens
-        imSimples,    // a plain item captioned Texto, without action or handler (does nothing)
-        imSair        // "&Sair" (Alt+F4): closes the main window
+        imSubmenu, // a sub-menu captioned Texto, holding Itens
+        imSimples, // a plain item captioned Texto, without action or handler (does nothing)
+        imSair // "&Sair" (Alt+F4): closes the main window
     };
     TTipo Tipo;
     const char* Texto = nullptr;
@@ -49,8 +49,8 @@ struct TItemMenuPrincipal {
 };
 
 struct TMenuPrincipal {
-    const char* Legenda;   // "&Sistema"
-    bool Visivel;          // "F&iscal" is hidden
+    const char* Legenda; // "&Sistema"
+    bool Visivel; // "F&iscal" is hidden
     std::vector<TItemMenuPrincipal> Itens;
 };
 
@@ -59,8 +59,8 @@ const std::vector<TMenuPrincipal>& MenusPrincipal();
 
 // The tool-bar buttons and their actions.
 struct TBotaoPrincipal {
-    const char* Botao;   // "BtnPDV"
-    const char* Acao;    // "AcPDV"
+    const char* Botao; // "BtnPDV"
+    const char* Acao; // "AcPDV"
 };
 const std::vector<TBotaoPrincipal>& BotoesPrincipal();
 

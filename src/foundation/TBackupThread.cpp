@@ -33,22 +33,22 @@ void TServicoThread::Executar(const Trabalho& ATrabalho, const QString& ASucesso
 TBackupThread::TBackupThread(const zorv::db::Services& ABackupService, const QString& AArquivoDestino,
                              zorv::db::Services::BackupOptions AOpcoes)
     : FBackupService(ABackupService), FArquivoDestino(AArquivoDestino), FOpcoes(AOpcoes)
-{
-}
+{}
 
 void TBackupThread::run()
 {
     // The file is written here, by this program, whichever engine makes the backup.
-    Executar([this](const auto& progresso) {
-        FBackupService.backup(FArquivoDestino, FOpcoes, zorv::db::Services::FileSide::Client, progresso);
-    }, QStringLiteral("] Backup executado com sucesso"));
+    Executar(
+        [this](const auto& progresso) {
+            FBackupService.backup(FArquivoDestino, FOpcoes, zorv::db::Services::FileSide::Client, progresso);
+        },
+        QStringLiteral("] Backup executado com sucesso"));
 }
 
 TRestoreThread::TRestoreThread(const zorv::db::Services& ARestoreService, const QString& AArquivoBackup,
                                const QString& ABancoDestino, zorv::db::Services::RestoreMode AModo)
     : FRestoreService(ARestoreService), FArquivoBackup(AArquivoBackup), FBancoDestino(ABancoDestino), FModo(AModo)
-{
-}
+{}
 
 void TRestoreThread::run()
 {

@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 namespace {
 
 // Where the program publishes its update manifest.
@@ -158,29 +157,50 @@ QString EnderecoManifesto()
     return env.isEmpty() ? QString::fromLatin1(kEnderecoManifestoPadrao) : env;
 }
 
-void DefinirEnderecoManifesto(const QString& AEndereco) { enderecoDefinido() = AEndereco; }
+void DefinirEnderecoManifesto(const QString& AEndereco)
+{
+    enderecoDefinido() = AEndereco;
+}
 
 QByteArray ChavePublica()
 {
     return chaveDefinida().isEmpty() ? QByteArray(kChavePublicaAtualizacao) : chaveDefinida();
 }
 
-void DefinirChavePublica(const QByteArray& APem) { chaveDefinida() = APem; }
+void DefinirChavePublica(const QByteArray& APem)
+{
+    chaveDefinida() = APem;
+}
 
-QString EnderecoAssinatura(const QString& AEnderecoManifesto) { return AEnderecoManifesto + QStringLiteral(".sig"); }
+QString EnderecoAssinatura(const QString& AEnderecoManifesto)
+{
+    return AEnderecoManifesto + QStringLiteral(".sig");
+}
 
 QString PastaPrograma()
 {
     return pastaDefinida().isEmpty() ? QCoreApplication::applicationDirPath() : pastaDefinida();
 }
 
-void DefinirPastaPrograma(const QString& APasta) { pastaDefinida() = APasta; }
+void DefinirPastaPrograma(const QString& APasta)
+{
+    pastaDefinida() = APasta;
+}
 
-QString ArquivoManifesto() { return zorv::DataRoot::path(QStringLiteral("config_temp.dat")); }
+QString ArquivoManifesto()
+{
+    return zorv::DataRoot::path(QStringLiteral("config_temp.dat"));
+}
 
-QString NomeAtualizador() { return QStringLiteral("Updater"); }
+QString NomeAtualizador()
+{
+    return QStringLiteral("Updater");
+}
 
-QString CaminhoAtualizador() { return QDir(PastaPrograma()).filePath(NomeAtualizador()); }
+QString CaminhoAtualizador()
+{
+    return QDir(PastaPrograma()).filePath(NomeAtualizador());
+}
 
 bool VersaoValida(const QString& AVersao)
 {
@@ -188,7 +208,10 @@ bool VersaoValida(const QString& AVersao)
     return re.match(AVersao).hasMatch();
 }
 
-bool TManifesto::Valido() const { return Linhas >= 2 && VersaoValida(Versao); }
+bool TManifesto::Valido() const
+{
+    return Linhas >= 2 && VersaoValida(Versao);
+}
 
 TManifesto LerManifesto(const QString& AArquivo)
 {
@@ -264,7 +287,7 @@ void EncerrarParaAtualizacao()
     if (frmPrincipal)
         frmPrincipal->ForcarFechamento();
     else
-        QCoreApplication::quit();   // ends the application's event loop; nothing outside it
+        QCoreApplication::quit(); // ends the application's event loop; nothing outside it
 }
 
 } // namespace atualizacao
@@ -318,7 +341,7 @@ TFrmAtualiza::TFrmAtualiza(QWidget* parent) : TfrmUniversal(parent)
 void TFrmAtualiza::FormCreate()
 {
     TfrmUniversal::FormCreate();
-    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
+    DefinirCodigoFormulario(objectName()); // its rights: the FORMULARIO row of its name
     FPastaApp = atualizacao::PastaPrograma();
     FArquivoVersao = atualizacao::ArquivoManifesto();
     FTemAtualizacao = false;
@@ -358,7 +381,8 @@ void TFrmAtualiza::ConsultarAtualizacao()
         processarEventos();
 
         ExcluirArquivoVersao();
-        const atualizacao::TConsultaManifesto consulta = atualizacao::ConsultarManifesto(atualizacao::EnderecoManifesto(), FArquivoVersao);
+        const atualizacao::TConsultaManifesto consulta =
+            atualizacao::ConsultarManifesto(atualizacao::EnderecoManifesto(), FArquivoVersao);
         if (consulta.Situacao != atualizacao::TSituacaoManifesto::Lido) {
             Falhou(consulta.Mensagem);
             return;
@@ -417,11 +441,12 @@ void TFrmAtualiza::InstalarAtualizacao()
         mensagemPadrao(QStringLiteral("Nenhuma atualização disponível."));
         return;
     }
-    const QString pergunta = QStringLiteral("Deseja atualizar para a versão %1?\r\n\r\nVersão atual: %2\r\nNova versão: %3\r\n\r\n"
-                                            "O sistema será fechado durante a atualização.")
-                                 .arg(FVersaoServidor, FVersaoAtual, FVersaoServidor);
-    if (zorv::ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"), pergunta,
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, this)
+    const QString pergunta =
+        QStringLiteral("Deseja atualizar para a versão %1?\r\n\r\nVersão atual: %2\r\nNova versão: %3\r\n\r\n"
+                       "O sistema será fechado durante a atualização.")
+            .arg(FVersaoServidor, FVersaoAtual, FVersaoServidor);
+    if (zorv::ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"), pergunta, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Yes, this)
         != QMessageBox::Yes)
         return;
 
@@ -430,7 +455,8 @@ void TFrmAtualiza::InstalarAtualizacao()
     const QString nome = atualizacao::NomeAtualizador();
     if (!QFileInfo(QDir(FPastaApp).filePath(nome)).isFile()) {
         lbStatus->setText(QStringLiteral("%1 não encontrado!").arg(nome));
-        mensagemPadrao(QStringLiteral("Arquivo %1 não encontrado!\r\nReinstale o sistema ou entre em contato com o suporte.").arg(nome));
+        mensagemPadrao(
+            QStringLiteral("Arquivo %1 não encontrado!\r\nReinstale o sistema ou entre em contato com o suporte.").arg(nome));
         return;
     }
     try {
@@ -457,6 +483,5 @@ void TFrmAtualiza::ExcluirArquivoVersao()
 {
     try {
         if (QFileInfo::exists(FArquivoVersao)) QFile::remove(FArquivoVersao);
-    } catch (...) {
-    }
+    } catch (...) {}
 }

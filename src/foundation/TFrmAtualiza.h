@@ -67,10 +67,10 @@ void DefinirChavePublica(const QByteArray& APem);
 QString EnderecoAssinatura(const QString& AEnderecoManifesto);
 
 struct TManifesto {
-    int Linhas = 0;       // lines of the file
-    QString Versao;       // line 1, trimmed
-    QString URL;          // line 2, trimmed
-    bool Valido() const;  // two lines or more, and line 1 a dotted version of numbers
+    int Linhas = 0; // lines of the file
+    QString Versao; // line 1, trimmed
+    QString URL; // line 2, trimmed
+    bool Valido() const; // two lines or more, and line 1 a dotted version of numbers
 };
 
 // Reads a fetched manifest (byte-order mark honoured, else UTF-8, else Latin-1).
@@ -80,15 +80,15 @@ bool VersaoValida(const QString& AVersao);
 
 // What a check of the manifest found.
 enum class TSituacaoManifesto {
-    Lido,                 // fetched, signed with the release key, and read (Manifesto)
-    FalhaConexao,         // the manifest or its signature could not be fetched
-    SemAssinatura,        // no signature published beside the manifest: ignored
-    AssinaturaInvalida,   // a signature that is not the release key's over these bytes: ignored
+    Lido, // fetched, signed with the release key, and read (Manifesto)
+    FalhaConexao, // the manifest or its signature could not be fetched
+    SemAssinatura, // no signature published beside the manifest: ignored
+    AssinaturaInvalida, // a signature that is not the release key's over these bytes: ignored
 };
 
 struct TConsultaManifesto {
     TSituacaoManifesto Situacao = TSituacaoManifesto::FalhaConexao;
-    TManifesto Manifesto;   // read only when Situacao is Lido
+    TManifesto Manifesto; // read only when Situacao is Lido
     // The text the operator is shown for Situacao (empty for Lido).
     QString Mensagem;
 };

@@ -2,8 +2,8 @@
 
 #include "TSistemaMensagens.h"
 
-ResultadoAtualizacao TFrmAtualizaBanco::Executar(zorv::db::Connection& AConexao, TAtualizacaoBanco::ProgressoAtualizacao AProgresso,
-                                                 TOpcoesAtualizacao AOpcoes)
+ResultadoAtualizacao TFrmAtualizaBanco::Executar(zorv::db::Connection& AConexao,
+                                                 TAtualizacaoBanco::ProgressoAtualizacao AProgresso, TOpcoesAtualizacao AOpcoes)
 {
     if (!AOpcoes.Mensagem)
         AOpcoes.Mensagem = [](const QString& ATitulo, const QString& ATexto) { TSistemaMensagens::Informar(ATexto, ATitulo); };

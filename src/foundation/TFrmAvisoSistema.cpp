@@ -102,8 +102,7 @@ void TFrmAvisoSistema::DefinirConfiguradorBotoes(std::function<void(QWidget*)> A
     configuradorBotoes() = std::move(AConfigurador);
 }
 
-TFrmAvisoSistema::TFrmAvisoSistema(QWidget* AOwner)
-    : QDialog(AOwner)
+TFrmAvisoSistema::TFrmAvisoSistema(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("FrmAvisoSistema"));
     // A message shown before the main window exists must not end the program when it closes.
@@ -193,8 +192,7 @@ void TFrmAvisoSistema::FormCreate()
 {
     bRespostaMSG = false;
     ConfigurarFormulario();
-    if (const auto& configurador = configuradorBotoes())
-        configurador(this);
+    if (const auto& configurador = configuradorBotoes()) configurador(this);
 }
 
 void TFrmAvisoSistema::ConfigurarFormulario()
@@ -210,19 +208,15 @@ void TFrmAvisoSistema::showEvent(QShowEvent* AEvent)
 {
     QDialog::showEvent(AEvent);
     FormShow();
-    if (QScreen* tela = screen())
-        move(tela->availableGeometry().center() - rect().center());
+    if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
     setFocus();
 }
 
 void TFrmAvisoSistema::FormShow()
 {
-    if (sTituloJanela.trimmed().isEmpty())
-        sTituloJanela = QStringLiteral("Zorv - CONFIRMAÇÃO");
-    if (sTituloMensagem.trimmed().isEmpty())
-        sTituloMensagem = QStringLiteral("Título da Pergunta");
-    if (sMSG.trimmed().isEmpty())
-        sMSG = QStringLiteral("Digite aqui o texto da pergunta ou a pergunta detalhada");
+    if (sTituloJanela.trimmed().isEmpty()) sTituloJanela = QStringLiteral("Zorv - CONFIRMAÇÃO");
+    if (sTituloMensagem.trimmed().isEmpty()) sTituloMensagem = QStringLiteral("Título da Pergunta");
+    if (sMSG.trimmed().isEmpty()) sMSG = QStringLiteral("Digite aqui o texto da pergunta ou a pergunta detalhada");
     ConfigurarTextos();
     ConfigurarIcone();
     ConfigurarBotoes();
@@ -246,7 +240,7 @@ void TFrmAvisoSistema::ConfigurarTextos()
     const QRect tela = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     const int larguraLimite = qMax(kLargura, qMin(900, tela.width() - 40));
     const int alturaLimite = qMax(kAltura, tela.height() - 40);
-    const int folgaAbaixo = kAlturaBotoes + 10 + 4;   // buttons, their margin, a gap
+    const int folgaAbaixo = kAlturaBotoes + 10 + 4; // buttons, their margin, a gap
     int largura = kLargura;
     QRect r;
     for (;;) {
@@ -325,8 +319,7 @@ void TFrmAvisoSistema::ConfigurarCores()
     }
     pintarFundo(pnl_confirmar, corSistema(destaque));
     pintarFundo(pnl_LinhaTopo, corSistema(destaque));
-    for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(lbl_Pergunta),
-                       static_cast<QWidget*>(lbl_Texto)})
+    for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(lbl_Pergunta), static_cast<QWidget*>(lbl_Texto)})
         pintarTexto(w, corSistema(texto));
 }
 
@@ -350,17 +343,14 @@ void TFrmAvisoSistema::keyPressEvent(QKeyEvent* AEvent)
 {
     switch (AEvent->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        btn_Confirma->click();
-        return;
+    case Qt::Key_Enter: btn_Confirma->click(); return;
     case Qt::Key_Escape:
         if (SoOk())
             btn_Confirma->click();
         else
             btn_Cancela->click();
         return;
-    default:
-        QDialog::keyPressEvent(AEvent);
+    default: QDialog::keyPressEvent(AEvent);
     }
 }
 

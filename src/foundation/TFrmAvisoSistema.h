@@ -17,11 +17,11 @@ public:
     explicit TFrmAvisoSistema(QWidget* AOwner = nullptr);
 
     // Set before showing.
-    QString sTituloJanela;    // title band (and window title)
-    QString sTituloMensagem;  // bold heading above the text
-    QString sMSG;             // the text
-    QString sCaminhoIcone;    // "ERRO", "CRÍTICO", "AVISO", "ATENÇÃO", "SUCESSO", "EXCLUIR", "PERGUNTA", "INFO"
-    QString sTipo;            // "OK", "PERGUNTA", "CONFIRMACAO" or anything else
+    QString sTituloJanela; // title band (and window title)
+    QString sTituloMensagem; // bold heading above the text
+    QString sMSG; // the text
+    QString sCaminhoIcone; // "ERRO", "CRÍTICO", "AVISO", "ATENÇÃO", "SUCESSO", "EXCLUIR", "PERGUNTA", "INFO"
+    QString sTipo; // "OK", "PERGUNTA", "CONFIRMACAO" or anything else
     // True when confirmed.
     bool bRespostaMSG = false;
 

@@ -10,12 +10,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QShortcut>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -102,8 +102,8 @@ QByteArray TFrmPDVPrint::TextoImpressora() const
     QString texto;
     for (QTextBlock b = RichEditPreview->document()->begin(); b.isValid(); b = b.next()) texto += b.text() + QLatin1Char('\n');
     const auto impressora = zorv::devices::ReceiptPrinterSettings::forModel(FModelo, FPorta);
-    return zorv::devices::ReceiptPrinter::taggedBytes(impressora, QStringLiteral("</zera><c>") + texto +
-                                                                      QStringLiteral("</c></corte_total></zera>"));
+    return zorv::devices::ReceiptPrinter::taggedBytes(impressora, QStringLiteral("</zera><c>") + texto
+                                                                      + QStringLiteral("</c></corte_total></zera>"));
 }
 
 void TFrmPDVPrint::ImprimirNaPorta()

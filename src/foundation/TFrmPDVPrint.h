@@ -25,10 +25,10 @@ public:
     Qt::Alignment Alinhamento = Qt::AlignLeft;
 
     QTextEdit* RichEditPreview;
-    QComboBox* cbImpressoras;       // the computer's printers
-    QPushButton* btnImprimir;       // on the receipt printer
-    QPushButton* btnImprimirSistema;// on the printer chosen in cbImpressoras
-    QPushButton* btnSalvar;         // the text into a file (Ctrl+S)
+    QComboBox* cbImpressoras; // the computer's printers
+    QPushButton* btnImprimir; // on the receipt printer
+    QPushButton* btnImprimirSistema; // on the printer chosen in cbImpressoras
+    QPushButton* btnSalvar; // the text into a file (Ctrl+S)
     QPushButton* btnFechar;
 
     // Appends the text as one more paragraph and gives the whole text the alignment.

@@ -3,11 +3,11 @@
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "TfrmPrincipal.h"
-#include "platform/ui/Widgets.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
+#include "platform/ui/Widgets.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -87,18 +87,20 @@ TFrmServidorSistema::~TFrmServidorSistema()
 {
     try {
         SQLConexaoTeste.close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TFrmServidorSistema::FormCreate()
 {
     TfrmUniversal::FormCreate();
-    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
+    DefinirCodigoFormulario(objectName()); // its rights: the FORMULARIO row of its name
     FInfFile = std::make_unique<TInfFile>(zorv::DataRoot::configFile());
 }
 
-void TFrmServidorSistema::FormShow() { CarregarConfiguracao(); }
+void TFrmServidorSistema::FormShow()
+{
+    CarregarConfiguracao();
+}
 
 void TFrmServidorSistema::CarregarConfiguracao()
 {
@@ -154,8 +156,7 @@ void TFrmServidorSistema::BtnTestarClick()
 {
     try {
         SQLConexaoTeste.close();
-    } catch (...) {
-    }
+    } catch (...) {}
     const zorv::db::ConnectionParams p = ParametrosTeste();
     PainelMsg->setText(QStringLiteral("aguarde, conectando ao servidor remoto..."));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -167,12 +168,12 @@ void TFrmServidorSistema::BtnTestarClick()
     } catch (const std::exception& e) {
         try {
             SQLConexaoTeste.close();
-        } catch (...) {
-        }
-        TSistemaMensagens::Informar(QStringLiteral(" Verificar: \r\n - nome ou IP do servidor\r\n - firewall do Windows/Linux (liberar a porta 3050)\r\n"
-                                                   " - nome do banco de dados\r\n - Usuário e Senha do banco de dados\r\n\r\n Erro: ")
-                                        + zorv::messageOf(e),
-                                    QStringLiteral("Falha na conexão com o servidor"));
+        } catch (...) {}
+        TSistemaMensagens::Informar(
+            QStringLiteral(" Verificar: \r\n - nome ou IP do servidor\r\n - firewall do Windows/Linux (liberar a porta 3050)\r\n"
+                           " - nome do banco de dados\r\n - Usuário e Senha do banco de dados\r\n\r\n Erro: ")
+                + zorv::messageOf(e),
+            QStringLiteral("Falha na conexão com o servidor"));
     }
     PainelMsg->clear();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -203,7 +204,10 @@ void TFrmServidorSistema::BtnOkClick()
     ForcarFechamentoSistema();
 }
 
-void TFrmServidorSistema::BtnCancelarClick() { Encerrar(QDialog::Rejected); }
+void TFrmServidorSistema::BtnCancelarClick()
+{
+    Encerrar(QDialog::Rejected);
+}
 
 void TFrmServidorSistema::btnfecharClick()
 {

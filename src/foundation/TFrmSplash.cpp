@@ -14,7 +14,10 @@ namespace {
 QString css(unsigned bgr)
 {
     const unsigned r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
-    return QStringLiteral("#%1%2%3").arg(r, 2, 16, QLatin1Char('0')).arg(g, 2, 16, QLatin1Char('0')).arg(b, 2, 16, QLatin1Char('0'));
+    return QStringLiteral("#%1%2%3")
+        .arg(r, 2, 16, QLatin1Char('0'))
+        .arg(g, 2, 16, QLatin1Char('0'))
+        .arg(b, 2, 16, QLatin1Char('0'));
 }
 } // namespace
 
@@ -76,20 +79,19 @@ TFrmSplash::~TFrmSplash()
 
 void TFrmSplash::AplicarCores()
 {
-    setStyleSheet(QStringLiteral(
-        "#FrmSplash { background: %1; }"
-        "#pnlTopo { background: %2; }"
-        "#LblBarraTitulo { color: white; border: 1px dotted white; border-radius: 6px; }"
-        "#pnlFundo { background: white; border: 1px solid %1; }"
-        "#Label2 { color: %3; font-weight: bold; font-size: 25pt; }"
-        "#Label5 { color: %4; }"
-        "#lblLinha { color: teal; font-size: 18pt; }"
-        "#lblVersao { color: grey; }"
-        "#lblCarregando { color: %5; font-style: italic; }"
-        "#pnlBarraProgresso { background: %6; }"
-        "#pnlProgresso { background: %7; }")
-                      .arg(css(0xF5E6D3), css(0x9E5A00), css(0x993300), css(0xCC6600), css(0x663300), css(0xE6D7C3),
-                           css(0xFF9933)));
+    setStyleSheet(
+        QStringLiteral("#FrmSplash { background: %1; }"
+                       "#pnlTopo { background: %2; }"
+                       "#LblBarraTitulo { color: white; border: 1px dotted white; border-radius: 6px; }"
+                       "#pnlFundo { background: white; border: 1px solid %1; }"
+                       "#Label2 { color: %3; font-weight: bold; font-size: 25pt; }"
+                       "#Label5 { color: %4; }"
+                       "#lblLinha { color: teal; font-size: 18pt; }"
+                       "#lblVersao { color: grey; }"
+                       "#lblCarregando { color: %5; font-style: italic; }"
+                       "#pnlBarraProgresso { background: %6; }"
+                       "#pnlProgresso { background: %7; }")
+            .arg(css(0xF5E6D3), css(0x9E5A00), css(0x993300), css(0xCC6600), css(0x663300), css(0xE6D7C3), css(0xFF9933)));
     FTotalEtapas = 0;
     FEtapaAtual = 0;
     FProgressoAtual = 0;
@@ -119,8 +121,7 @@ void TFrmSplash::ProximaEtapa(const QString& aMensagem)
         FProgressoAtual = std::min(FEtapaAtual * 100 / FTotalEtapas, 100);
         AtualizarBarraProgresso(FProgressoAtual);
         AtualizarMensagem(aMensagem);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TFrmSplash::FinalizarCarregamento(const QString& aMensagem)
@@ -129,8 +130,7 @@ void TFrmSplash::FinalizarCarregamento(const QString& aMensagem)
         FProgressoAtual = 100;
         AtualizarBarraProgresso(100);
         AtualizarMensagem(aMensagem);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TFrmSplash::AtualizarMensagem(const QString& aMensagem)
@@ -139,8 +139,7 @@ void TFrmSplash::AtualizarMensagem(const QString& aMensagem)
         LblBarraTitulo->setText(QStringLiteral("[") + aMensagem + QStringLiteral("]"));
         lblCarregando->setText(aMensagem);
         Processar();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TFrmSplash::AtualizarBarraProgresso(int APercentual)
@@ -155,6 +154,15 @@ void TFrmSplash::AtualizarBarraProgresso(int APercentual)
     pnlProgresso->update();
 }
 
-int TFrmSplash::LarguraProgresso() const { return pnlProgresso->width(); }
-QString TFrmSplash::TextoBarraTitulo() const { return LblBarraTitulo->text(); }
-QString TFrmSplash::TextoCarregando() const { return lblCarregando->text(); }
+int TFrmSplash::LarguraProgresso() const
+{
+    return pnlProgresso->width();
+}
+QString TFrmSplash::TextoBarraTitulo() const
+{
+    return LblBarraTitulo->text();
+}
+QString TFrmSplash::TextoCarregando() const
+{
+    return lblCarregando->text();
+}

@@ -15,8 +15,7 @@ constexpr int kAlturaProgresso = 14;
 
 } // namespace
 
-TFrmStatus::TFrmStatus(QWidget* AOwner)
-    : QWidget(AOwner, Qt::Window | Qt::FramelessWindowHint)
+TFrmStatus::TFrmStatus(QWidget* AOwner) : QWidget(AOwner, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FrmStatus"));
     setWindowTitle(QStringLiteral("Status"));
@@ -40,8 +39,8 @@ TFrmStatus::TFrmStatus(QWidget* AOwner)
     LblBarraTitulo->setGeometry(4, 3, kLargura - 8, kAlturaTitulo - 6);
     LblBarraTitulo->setAlignment(Qt::AlignCenter);
     LblBarraTitulo->setTextFormat(Qt::PlainText);
-    LblBarraTitulo->setStyleSheet(QStringLiteral(
-        "#LblBarraTitulo { color: white; font-weight: bold; border: 1px dotted white; border-radius: 6px; }"));
+    LblBarraTitulo->setStyleSheet(
+        QStringLiteral("#LblBarraTitulo { color: white; font-weight: bold; border: 1px dotted white; border-radius: 6px; }"));
 
     pnlStatus = new QWidget(this);
     pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
@@ -66,6 +65,5 @@ TFrmStatus::TFrmStatus(QWidget* AOwner)
 void TFrmStatus::showEvent(QShowEvent* AEvent)
 {
     QWidget::showEvent(AEvent);
-    if (QScreen* tela = screen())
-        move(tela->availableGeometry().center() - rect().center());
+    if (QScreen* tela = screen()) move(tela->availableGeometry().center() - rect().center());
 }

@@ -33,12 +33,12 @@ struct Entrada {
 // The log's shared state. Built at the first log call; at program exit its destructor writes
 // out whatever is still queued.
 struct Estado {
-    QRecursiveMutex travaFila;          // the queue; the thread that holds it may take it again
+    QRecursiveMutex travaFila; // the queue; the thread that holds it may take it again
     std::vector<Entrada> fila;
     QMutex travaConfig;
     TConfigLog config = TConfigLog::Padrao();
-    QMutex travaBanco;                  // one log statement at a time on the connection
-    QMutex travaErro;                   // whole lines in the fallback file
+    QMutex travaBanco; // one log statement at a time on the connection
+    QMutex travaErro; // whole lines in the fallback file
     std::atomic<Connection*> conexao{nullptr};
 
     Estado() { fila.reserve(128); }
@@ -53,8 +53,7 @@ Estado::~Estado()
 {
     try {
         escreverFila(*this);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 Estado& estado()
@@ -77,8 +76,7 @@ QString formatar(const QString& padrao, std::initializer_list<QString> args)
     auto arg = args.begin();
     for (qsizetype i = 0; i < padrao.size(); ++i) {
         const QChar c = padrao.at(i);
-        if (c == u'%' && i + 1 < padrao.size() && (padrao.at(i + 1) == u's' || padrao.at(i + 1) == u'd')
-            && arg != args.end()) {
+        if (c == u'%' && i + 1 < padrao.size() && (padrao.at(i + 1) == u's' || padrao.at(i + 1) == u'd') && arg != args.end()) {
             out += *arg++;
             ++i;
         } else {
@@ -88,7 +86,10 @@ QString formatar(const QString& padrao, std::initializer_list<QString> args)
     return out;
 }
 
-QString simNao(bool v) { return v ? QStringLiteral("SIM") : QStringLiteral("NAO"); }
+QString simNao(bool v)
+{
+    return v ? QStringLiteral("SIM") : QStringLiteral("NAO");
+}
 
 QString mensagemDe(std::exception_ptr p)
 {
@@ -125,16 +126,14 @@ void notaCritica(Estado& e, const QString& rotulo, const QString& texto)
         linha.append('\n');
         arquivo.write(linha);
         arquivo.close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void notaDebug(const QString& texto)
 {
     try {
         qWarning().noquote() << QStringLiteral("[LOG_SISTEMA] ") + texto;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // Log files that cannot be written are told to the user once per run, through the message
@@ -149,8 +148,8 @@ void avisarFalhaDeGravacao(const QString& detalhe)
                                          "Verifique o espaço livre e a permissão de gravação da pasta.\r\n\r\n"
                                          "Detalhes: %2")
                               .arg(zorv::DataRoot::logsDir(), detalhe);
-    QMetaObject::invokeMethod(app, [texto] { TSistemaMensagens::Avisar(texto, QStringLiteral("Logs do sistema")); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [texto] { TSistemaMensagens::Avisar(texto, QStringLiteral("Logs do sistema")); }, Qt::QueuedConnection);
 }
 
 void escreverFila(Estado& e)
@@ -172,8 +171,8 @@ void escreverFila(Estado& e)
                 QByteArray bytes = entrada.linha.toUtf8();
                 bytes.append('\n');
                 if (arquivo.write(bytes) != bytes.size())
-                    throw zorv::InOutError(QStringLiteral("Falha ao gravar o arquivo de log '%1': %2")
-                                               .arg(entrada.caminho, arquivo.errorString()));
+                    throw zorv::InOutError(
+                        QStringLiteral("Falha ao gravar o arquivo de log '%1': %2").arg(entrada.caminho, arquivo.errorString()));
             }
             if (arquivo.isOpen()) {
                 if (!arquivo.flush())
@@ -199,8 +198,7 @@ Connection& conexaoAberta(Estado& e)
 {
     Connection* c = e.conexao.load();
     if (!c && dmConexao) c = &dmConexao->DBConexao;
-    if (!c || !c->isOpen())
-        throw zorv::db::Error(QStringLiteral("Sem conexão com o banco de dados"));
+    if (!c || !c->isOpen()) throw zorv::db::Error(QStringLiteral("Sem conexão com o banco de dados"));
     return *c;
 }
 
@@ -285,16 +283,25 @@ void TGerenciadorLog::AdicionarAoBuffer(const QString& APath, const QString& ALi
     }
 }
 
-void TGerenciadorLog::ProcessarBufferLogs() { escreverFila(estado()); }
+void TGerenciadorLog::ProcessarBufferLogs()
+{
+    escreverFila(estado());
+}
 
-void TGerenciadorLog::FlushLogs() { ProcessarBufferLogs(); }
+void TGerenciadorLog::FlushLogs()
+{
+    ProcessarBufferLogs();
+}
 
 void TGerenciadorLog::LogarErroCritico(const QString& ARotulo, const QString& ATexto)
 {
     notaCritica(estado(), ARotulo, ATexto);
 }
 
-void TGerenciadorLog::LogarDebug(const QString& ATexto) { notaDebug(ATexto); }
+void TGerenciadorLog::LogarDebug(const QString& ATexto)
+{
+    notaDebug(ATexto);
+}
 
 void TGerenciadorLog::ConfigurarLogs(const TConfigLog& AConfig)
 {
@@ -310,19 +317,21 @@ TConfigLog TGerenciadorLog::ObterConfig()
     return e.config;
 }
 
-void TGerenciadorLog::DefinirConexao(zorv::db::Connection* AConexao) { estado().conexao.store(AConexao); }
+void TGerenciadorLog::DefinirConexao(zorv::db::Connection* AConexao)
+{
+    estado().conexao.store(AConexao);
+}
 
 // Each Logar* method writes its row first and then queues its line. A failed row is noted in
 // the fallback file and the debugger output, and the line is still queued, so an event is not
 // lost while the database is unreachable.
 
-void TGerenciadorLog::LogarSistema(int AUsuarioID, const QString& AModulo, const QString& AFormulario,
-                                   const QString& AAcao, const QString& ADetalhes, TNivelLog ANivel)
+void TGerenciadorLog::LogarSistema(int AUsuarioID, const QString& AModulo, const QString& AFormulario, const QString& AAcao,
+                                   const QString& ADetalhes, TNivelLog ANivel)
 {
     auto notar = [&](const QString& msg) {
-        LogarErroCritico(QStringLiteral("ERRO_LOG_SISTEMA"),
-                         formatar(QStringLiteral("User:%d Modulo:%s Acao:%s Erro:%s"),
-                                  {QString::number(AUsuarioID), AModulo, AAcao, msg}));
+        LogarErroCritico(QStringLiteral("ERRO_LOG_SISTEMA"), formatar(QStringLiteral("User:%d Modulo:%s Acao:%s Erro:%s"),
+                                                                      {QString::number(AUsuarioID), AModulo, AAcao, msg}));
         LogarDebug(QStringLiteral("ERRO ao logar sistema: ") + msg);
     };
     try {
@@ -331,20 +340,20 @@ void TGerenciadorLog::LogarSistema(int AUsuarioID, const QString& AModulo, const
         if (DeveGravarBanco(catSistema, ANivel, {})) {
             if (auto falha = tentar([&] {
                     executar(sqlLogSistema(), {{QStringLiteral("ID_USUARIO"), AUsuarioID},
-                                             {QStringLiteral("MODULO"), AModulo},
-                                             {QStringLiteral("FORMULARIO"), AFormulario},
-                                             {QStringLiteral("ACAO"), AAcao},
-                                             {QStringLiteral("DETALHES"), ADetalhes},
-                                             {QStringLiteral("NIVEL"), nivel},
-                                             {QStringLiteral("CRITICO"), QStringLiteral("SIM")}});
+                                               {QStringLiteral("MODULO"), AModulo},
+                                               {QStringLiteral("FORMULARIO"), AFormulario},
+                                               {QStringLiteral("ACAO"), AAcao},
+                                               {QStringLiteral("DETALHES"), ADetalhes},
+                                               {QStringLiteral("NIVEL"), nivel},
+                                               {QStringLiteral("CRITICO"), QStringLiteral("SIM")}});
                 }))
                 notar(*falha);
         }
         const QDateTime agora = QDateTime::currentDateTime();
-        AdicionarAoBuffer(ObterCaminhoArquivo(catSistema, agora),
-                          formatar(QStringLiteral("[%s] [%s] User:%d Modulo:%s Form:%s Acao:%s - %s"),
-                                   {agoraTexto(agora), nivel, QString::number(AUsuarioID), AModulo, AFormulario,
-                                    AAcao, ADetalhes}));
+        AdicionarAoBuffer(
+            ObterCaminhoArquivo(catSistema, agora),
+            formatar(QStringLiteral("[%s] [%s] User:%d Modulo:%s Form:%s Acao:%s - %s"),
+                     {agoraTexto(agora), nivel, QString::number(AUsuarioID), AModulo, AFormulario, AAcao, ADetalhes}));
     } catch (...) {
         notar(mensagemDe(std::current_exception()));
     }
@@ -363,12 +372,12 @@ void TGerenciadorLog::LogarSeguranca(int AUsuarioID, const QString& AAcao, const
             (ANegado ? QStringLiteral("[ACESSO NEGADO] ") : QStringLiteral("[ACESSO PERMITIDO] ")) + ADetalhes;
         if (auto falha = tentar([&] {
                 executar(sqlLogSistema(), {{QStringLiteral("ID_USUARIO"), AUsuarioID},
-                                         {QStringLiteral("MODULO"), QStringLiteral("SEGURANCA")},
-                                         {QStringLiteral("FORMULARIO"), QStringLiteral("SISTEMA")},
-                                         {QStringLiteral("ACAO"), AAcao},
-                                         {QStringLiteral("DETALHES"), detalhes},
-                                         {QStringLiteral("NIVEL"), QStringLiteral("CRITICO")},
-                                         {QStringLiteral("CRITICO"), QStringLiteral("SIM")}});
+                                           {QStringLiteral("MODULO"), QStringLiteral("SEGURANCA")},
+                                           {QStringLiteral("FORMULARIO"), QStringLiteral("SISTEMA")},
+                                           {QStringLiteral("ACAO"), AAcao},
+                                           {QStringLiteral("DETALHES"), detalhes},
+                                           {QStringLiteral("NIVEL"), QStringLiteral("CRITICO")},
+                                           {QStringLiteral("CRITICO"), QStringLiteral("SIM")}});
             }))
             notar(*falha);
         const QDateTime agora = QDateTime::currentDateTime();
@@ -394,9 +403,8 @@ void TGerenciadorLog::LogarOperacao(int AUsuarioID, const QString& ATabela, cons
                                     const QString& AValoresAntigos, const QString& AValoresNovos)
 {
     auto notar = [&](const QString& msg) {
-        LogarErroCritico(QStringLiteral("ERRO_LOG_OPERACAO"),
-                         formatar(QStringLiteral("User:%d Tabela:%s Op:%s Erro:%s"),
-                                  {QString::number(AUsuarioID), ATabela, AOperacao, msg}));
+        LogarErroCritico(QStringLiteral("ERRO_LOG_OPERACAO"), formatar(QStringLiteral("User:%d Tabela:%s Op:%s Erro:%s"),
+                                                                       {QString::number(AUsuarioID), ATabela, AOperacao, msg}));
         LogarDebug(QStringLiteral("ERRO ao logar operação: ") + msg);
     };
     try {
@@ -447,10 +455,10 @@ void TGerenciadorLog::LogarAcesso(int AUsuarioID, const QString& AIP, const QStr
             }))
             notar(*falha);
         const QDateTime agora = QDateTime::currentDateTime();
-        AdicionarAoBuffer(ObterCaminhoArquivo(catAcessos, agora),
-                          formatar(QStringLiteral("[%s] [ACESSO] User:%d IP:%s Maquina:%s Sucesso:%s Motivo:%s"),
-                                   {agoraTexto(agora), QString::number(AUsuarioID), AIP, ANomeMaquina,
-                                    simNao(ASucesso), AMotivoFalha}));
+        AdicionarAoBuffer(
+            ObterCaminhoArquivo(catAcessos, agora),
+            formatar(QStringLiteral("[%s] [ACESSO] User:%d IP:%s Maquina:%s Sucesso:%s Motivo:%s"),
+                     {agoraTexto(agora), QString::number(AUsuarioID), AIP, ANomeMaquina, simNao(ASucesso), AMotivoFalha}));
     } catch (...) {
         notar(mensagemDe(std::current_exception()));
     }

@@ -30,7 +30,10 @@ void MostrarItensDocumento(QTableWidget* aGrade, const QList<TItemDocumento>& aI
     }
 }
 
-QDate DataDigitada(const QLineEdit* aEdit) { return QDate::fromString(aEdit->text(), QStringLiteral("dd/MM/yyyy")); }
+QDate DataDigitada(const QLineEdit* aEdit)
+{
+    return QDate::fromString(aEdit->text(), QStringLiteral("dd/MM/yyyy"));
+}
 
 QGroupBox* CriarPeriodoDocumentos(QWidget* aPai, QBoxLayout* aLinha, QLineEdit*& aInicio, QLineEdit*& aFim,
                                   QPushButton*& aFiltrar)

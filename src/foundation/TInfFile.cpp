@@ -26,7 +26,10 @@ TInfFile::TInfFile(const QString& ACaminhoArquivoINI) : FArquivoINI(ACaminhoArqu
     if (!dir.isEmpty()) QDir().mkpath(dir);
 }
 
-bool TInfFile::ArquivoINIExiste() const { return QFileInfo::exists(FArquivoINI); }
+bool TInfFile::ArquivoINIExiste() const
+{
+    return QFileInfo::exists(FArquivoINI);
+}
 
 TDadosBancoDados TInfFile::CarregarConfigBancoDados() const
 {
@@ -65,7 +68,8 @@ void TInfFile::GravarSenhaBanco(const QString& ASenha) const
     if (ASenha.isEmpty())
         ini.deleteKey(kParametros, QStringLiteral("SenhaBanco"));
     else
-        ini.writeString(kParametros, QStringLiteral("SenhaBanco"), TCriptografia::Criptografar(ASenha).remove(QStringLiteral("\r\n")));
+        ini.writeString(kParametros, QStringLiteral("SenhaBanco"),
+                        TCriptografia::Criptografar(ASenha).remove(QStringLiteral("\r\n")));
 }
 
 QString TInfFile::LerCaminhoDatabase() const
@@ -131,18 +135,13 @@ QString TInfFile::ObterTipoValor(const QVariant& AValor)
     case QMetaType::UChar:
     case QMetaType::UShort:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return QStringLiteral("Integer");
+    case QMetaType::LongLong: return QStringLiteral("Integer");
     case QMetaType::Float:
-    case QMetaType::Double:
-        return QStringLiteral("Float");
+    case QMetaType::Double: return QStringLiteral("Float");
     case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return QStringLiteral("DateTime");
-    case QMetaType::Bool:
-        return QStringLiteral("Boolean");
-    default:
-        return QStringLiteral("String");
+    case QMetaType::QDateTime: return QStringLiteral("DateTime");
+    case QMetaType::Bool: return QStringLiteral("Boolean");
+    default: return QStringLiteral("String");
     }
 }
 
@@ -161,9 +160,14 @@ void TInfFile::GravarItemINI(const QString& ASecao, const QString& AChave, const
 {
     zorv::IniFile ini = Ini(FArquivoINI);
     const QString tipo = ObterTipoValor(AValor);
-    if (tipo == u"Integer") ini.writeInteger(ASecao, AChave, int(AValor.toLongLong()));
-    else if (tipo == u"Float") ini.writeFloat(ASecao, AChave, AValor.toDouble());
-    else if (tipo == u"Boolean") ini.writeBool(ASecao, AChave, AValor.toBool());
-    else if (tipo == u"DateTime") ini.writeDateTime(ASecao, AChave, AValor.toDateTime());
-    else ini.writeString(ASecao, AChave, AValor.toString());
+    if (tipo == u"Integer")
+        ini.writeInteger(ASecao, AChave, int(AValor.toLongLong()));
+    else if (tipo == u"Float")
+        ini.writeFloat(ASecao, AChave, AValor.toDouble());
+    else if (tipo == u"Boolean")
+        ini.writeBool(ASecao, AChave, AValor.toBool());
+    else if (tipo == u"DateTime")
+        ini.writeDateTime(ASecao, AChave, AValor.toDateTime());
+    else
+        ini.writeString(ASecao, AChave, AValor.toString());
 }

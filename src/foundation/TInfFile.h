@@ -9,10 +9,10 @@
 #include <QVariant>
 
 struct TDadosBancoDados {
-    QString BancoDados;     // database file path as the server (or this computer) sees it
-    QString Endereco;       // server host name or address
+    QString BancoDados; // database file path as the server (or this computer) sees it
+    QString Endereco; // server host name or address
     int Porta = 3050;
-    QString TipoConexao;    // "LOCAL" or "REDE"
+    QString TipoConexao; // "LOCAL" or "REDE"
 };
 
 namespace configini {

@@ -49,8 +49,10 @@ TLoginUsuario::TResultado TLoginUsuario::Verificar(const QString& AUsuario, cons
     TResultado r;
     const zorv::db::Params usuario{{kUsuario, AUsuario}};
     const bool existe = verificando("Erro ao verificar usuário: ", [&] {
-        return FConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_USUARIO WHERE UPPER(USERNAME) = UPPER(:USERNAME)"),
-                               usuario).toInt() > 0;
+        return FConexao
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_USUARIO WHERE UPPER(USERNAME) = UPPER(:USERNAME)"), usuario)
+                   .toInt()
+               > 0;
     });
     if (!existe) return r;
     const bool ativo = verificando("Erro ao verificar status do usuário: ", [&] {
@@ -104,14 +106,15 @@ int TLoginUsuario::RegistrarTentativaFalha(const QString& AUsuario, bool* ABloqu
         // The SET expressions all read the row as it was: the new count and the block come
         // from the same old count, in one statement.
         const zorv::db::Params p{{kUsuario, AUsuario}, {QStringLiteral("LIMITE"), kTentativasBloqueio}};
-        FConexao.execute(QStringLiteral(
-                             "UPDATE CAD_USUARIO SET "
-                             "  TENTATIVAS_LOGIN = COALESCE(TENTATIVAS_LOGIN, 0) + 1, "
-                             "  BLOQUEADO = IIF(COALESCE(TENTATIVAS_LOGIN, 0) + 1 >= :LIMITE, 'SIM', BLOQUEADO), "
-                             "  DATA_BLOQUEIO = IIF(COALESCE(TENTATIVAS_LOGIN, 0) + 1 >= :LIMITE AND BLOQUEADO IS DISTINCT FROM 'SIM', "
-                             "                      CURRENT_DATE, DATA_BLOQUEIO) "
-                             "WHERE UPPER(USERNAME) = UPPER(:USERNAME)"),
-                         p);
+        FConexao.execute(
+            QStringLiteral(
+                "UPDATE CAD_USUARIO SET "
+                "  TENTATIVAS_LOGIN = COALESCE(TENTATIVAS_LOGIN, 0) + 1, "
+                "  BLOQUEADO = IIF(COALESCE(TENTATIVAS_LOGIN, 0) + 1 >= :LIMITE, 'SIM', BLOQUEADO), "
+                "  DATA_BLOQUEIO = IIF(COALESCE(TENTATIVAS_LOGIN, 0) + 1 >= :LIMITE AND BLOQUEADO IS DISTINCT FROM 'SIM', "
+                "                      CURRENT_DATE, DATA_BLOQUEIO) "
+                "WHERE UPPER(USERNAME) = UPPER(:USERNAME)"),
+            p);
         Query q(FConexao, QStringLiteral("SELECT MAX(COALESCE(TENTATIVAS_LOGIN, 0)), MAX(BLOQUEADO) FROM CAD_USUARIO "
                                          "WHERE UPPER(USERNAME) = UPPER(:USERNAME)"));
         q.bind(kUsuario, AUsuario).exec();

@@ -9,7 +9,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TLoginUsuario {
 public:
@@ -20,11 +20,11 @@ public:
 
     struct TResultado {
         TSituacao Situacao = TSituacao::NaoEncontrado;
-        int UsuarioID = 0;         // a valid login: the user's row
+        int UsuarioID = 0; // a valid login: the user's row
         QString Nome;
-        QString SenhaArmazenada;   // the stored text the password matched
-        int Tentativas = 0;        // a wrong password: the count after it
-        bool Bloqueou = false;     // a wrong password: the user is blocked now
+        QString SenhaArmazenada; // the stored text the password matched
+        int Tentativas = 0; // a wrong password: the count after it
+        bool Bloqueou = false; // a wrong password: the user is blocked now
     };
 
     explicit TLoginUsuario(zorv::db::Connection& AConexao) : FConexao(AConexao) {}

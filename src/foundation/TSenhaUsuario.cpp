@@ -4,7 +4,10 @@
 
 #include "platform/core/PasswordHash.h"
 
-QString TSenhaUsuario::Gerar(const QString& ASenha) { return zorv::password::hash(ASenha.toUpper()); }
+QString TSenhaUsuario::Gerar(const QString& ASenha)
+{
+    return zorv::password::hash(ASenha.toUpper());
+}
 
 TSenhaUsuario::TConferencia TSenhaUsuario::Conferir(const QString& ASenhaDigitada, const QString& ASenhaArmazenada)
 {
@@ -13,7 +16,7 @@ TSenhaUsuario::TConferencia TSenhaUsuario::Conferir(const QString& ASenhaDigitad
     if (zorv::password::isHash(armazenada))
         return zorv::password::verify(ASenhaDigitada.toUpper(), armazenada) ? TConferencia::Confere : TConferencia::NaoConfere;
     return TCriptografia::ConfereSenha(ASenhaDigitada, ASenhaArmazenada) ? TConferencia::ConfereFormatoAntigo
-                                                                   : TConferencia::NaoConfere;
+                                                                         : TConferencia::NaoConfere;
 }
 
 bool TSenhaUsuario::PrecisaAtualizar(const QString& ASenhaArmazenada)

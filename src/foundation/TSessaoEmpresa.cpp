@@ -16,7 +16,10 @@ namespace {
 
 const QString kModulo = QStringLiteral("SESSAO");
 
-int usuarioLogado() { return SessaoUsuario ? SessaoUsuario->UsuarioID() : 0; }
+int usuarioLogado()
+{
+    return SessaoUsuario ? SessaoUsuario->UsuarioID() : 0;
+}
 
 void logar(const QString& tela, const QString& acao, const QString& texto, TNivelLog nivel = TNivelLog::nlInfo)
 {
@@ -125,7 +128,8 @@ bool TSessaoEmpresa::CarregarEmpresasDisponiveis()
 {
     try {
         QStringList lista;
-        Query q(Conexao(), QStringLiteral("SELECT EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ FROM CONFIG_EMPRESAS ORDER BY RAZAO_SOCIAL"));
+        Query q(Conexao(),
+                QStringLiteral("SELECT EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ FROM CONFIG_EMPRESAS ORDER BY RAZAO_SOCIAL"));
         q.open();
         int unica = 0;
         while (q.next()) {
@@ -155,7 +159,8 @@ QString TSessaoEmpresa::ObterResumoEmpresa() const
 QString TSessaoEmpresa::ObterResumoTerminal() const
 {
     if (!TerminalSelecionado()) return QStringLiteral("Nenhum terminal selecionado");
-    return QStringLiteral("Terminal: %1 - IP: %2 - Tipo: %3").arg(FTerminalAtual.NOME, FTerminalAtual.IP, FTerminalAtual.TIPO_PDV);
+    return QStringLiteral("Terminal: %1 - IP: %2 - Tipo: %3")
+        .arg(FTerminalAtual.NOME, FTerminalAtual.IP, FTerminalAtual.TIPO_PDV);
 }
 
 TDadosTerminal TSessaoEmpresa::ObterTerminalPorNome(const QString& ANome) const

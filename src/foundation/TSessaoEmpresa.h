@@ -15,7 +15,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TSessaoEmpresa {
 public:

@@ -38,11 +38,9 @@ struct Coluna {
     const char* tipo;
 };
 constexpr Coluna kColunas[] = {
-    {"PERMISSAO_VISUALIZAR", "PODE_VISUALIZAR"}, {"PERMISSAO_INCLUIR", "PODE_INCLUIR"},
-    {"PERMISSAO_EDITAR", "PODE_ALTERAR"},        {"PERMISSAO_EXCLUIR", "PODE_EXCLUIR"},
-    {"PERMISSAO_IMPRIMIR", "PODE_IMPRIMIR"},     {"PERMISSAO_EXPORTAR", "PODE_EXPORTAR"},
-    {"PERMISSAO_APROVAR", "PODE_APROVAR"},       {"PERMISSAO_CANCELAR", "PODE_CANCELAR"},
-    {"PERMISSAO_ESPECIAL", "PODE_ESPECIAL"},
+    {"PERMISSAO_VISUALIZAR", "PODE_VISUALIZAR"}, {"PERMISSAO_INCLUIR", "PODE_INCLUIR"},   {"PERMISSAO_EDITAR", "PODE_ALTERAR"},
+    {"PERMISSAO_EXCLUIR", "PODE_EXCLUIR"},       {"PERMISSAO_IMPRIMIR", "PODE_IMPRIMIR"}, {"PERMISSAO_EXPORTAR", "PODE_EXPORTAR"},
+    {"PERMISSAO_APROVAR", "PODE_APROVAR"},       {"PERMISSAO_CANCELAR", "PODE_CANCELAR"}, {"PERMISSAO_ESPECIAL", "PODE_ESPECIAL"},
 };
 
 } // namespace
@@ -91,7 +89,8 @@ bool TSessaoUsuario::IniciarSessao(int AUsuarioID, const QString& ANome, const Q
     FLoginUsuario = ALogin;
     FDataLogin = QDateTime::currentDateTime();
     try {
-        Query q(Conexao(), QStringLiteral("SELECT NIVEL, FK_EMPRESA FROM CAD_USUARIO WHERE CODIGO = :CODIGO   AND ATIVO = 'SIM'"));
+        Query q(Conexao(),
+                QStringLiteral("SELECT NIVEL, FK_EMPRESA FROM CAD_USUARIO WHERE CODIGO = :CODIGO   AND ATIVO = 'SIM'"));
         q.bind(QStringLiteral("CODIGO"), AUsuarioID).open();
         if (!q.next()) {
             TGerenciadorLog::LogarSistema(AUsuarioID, kModulo, QStringLiteral("LOGIN"), QStringLiteral("USUARIO_NAO_ATIVO"),
@@ -120,11 +119,9 @@ bool TSessaoUsuario::IniciarSessao(int AUsuarioID, const QString& ANome, const Q
     }
 
     if (FUsuarioID == 1)
-        TGerenciadorLog::LogarSeguranca(FUsuarioID, QStringLiteral("SUPER_ADMIN_LOGIN"),
-                                        QStringLiteral("SUPER ADMINISTRADOR logado: %1 (ID: %2) - ACESSO TOTAL")
-                                            .arg(FNomeUsuario)
-                                            .arg(FUsuarioID),
-                                        false);
+        TGerenciadorLog::LogarSeguranca(
+            FUsuarioID, QStringLiteral("SUPER_ADMIN_LOGIN"),
+            QStringLiteral("SUPER ADMINISTRADOR logado: %1 (ID: %2) - ACESSO TOTAL").arg(FNomeUsuario).arg(FUsuarioID), false);
     else if (SuperUsuario())
         TGerenciadorLog::LogarSeguranca(FUsuarioID, QStringLiteral("ADMIN_LOGIN"),
                                         QStringLiteral("Administrador logado: %1 (ID: %2)").arg(FNomeUsuario).arg(FUsuarioID),
@@ -159,13 +156,14 @@ bool TSessaoUsuario::CarregarPermissoes()
     }
     LimparPermissoes();
     try {
-        Query q(Conexao(), QStringLiteral("SELECT     F.NOME_FORMULARIO,     P.PERMISSAO_VISUALIZAR,     P.PERMISSAO_INCLUIR,     "
-                                          "P.PERMISSAO_EDITAR,     P.PERMISSAO_EXCLUIR,     P.PERMISSAO_IMPRIMIR,     "
-                                          "P.PERMISSAO_EXPORTAR,     P.PERMISSAO_APROVAR,     P.PERMISSAO_CANCELAR,     "
-                                          "P.PERMISSAO_ESPECIAL FROM PERMISSAO_USUARIO P INNER JOIN FORMULARIO F ON "
-                                          "F.IDFORMULARIO = P.IDFORMULARIO WHERE P.IDUSUARIO = :USUARIO   AND P.IDEMPRESA = "
-                                          ":EMPRESA   AND P.STATUS_PERMISSAO = 'ATIVA'   AND F.STATUS_FORMULARIO = 'ATIVO'   "
-                                          "AND (P.DATA_FIM IS NULL OR P.DATA_FIM >= CURRENT_DATE)"));
+        Query q(Conexao(),
+                QStringLiteral("SELECT     F.NOME_FORMULARIO,     P.PERMISSAO_VISUALIZAR,     P.PERMISSAO_INCLUIR,     "
+                               "P.PERMISSAO_EDITAR,     P.PERMISSAO_EXCLUIR,     P.PERMISSAO_IMPRIMIR,     "
+                               "P.PERMISSAO_EXPORTAR,     P.PERMISSAO_APROVAR,     P.PERMISSAO_CANCELAR,     "
+                               "P.PERMISSAO_ESPECIAL FROM PERMISSAO_USUARIO P INNER JOIN FORMULARIO F ON "
+                               "F.IDFORMULARIO = P.IDFORMULARIO WHERE P.IDUSUARIO = :USUARIO   AND P.IDEMPRESA = "
+                               ":EMPRESA   AND P.STATUS_PERMISSAO = 'ATIVA'   AND F.STATUS_FORMULARIO = 'ATIVO'   "
+                               "AND (P.DATA_FIM IS NULL OR P.DATA_FIM >= CURRENT_DATE)"));
         q.bind(QStringLiteral("USUARIO"), FUsuarioID).bind(QStringLiteral("EMPRESA"), FEmpresaPermissoes).open();
         while (q.next()) {
             const QString form = aparar(q.value(QStringLiteral("NOME_FORMULARIO")).toString()).toUpper();
@@ -196,14 +194,38 @@ bool TSessaoUsuario::TemPermissao(const QString& ACodigoFormulario, const QStrin
     return FPermissoes.count(ACodigoFormulario.toUpper() + u'|' + ATipoPermissao.toUpper()) > 0;
 }
 
-bool TSessaoUsuario::PodeVisualizarForm(const QString& f) { return TemPermissao(f, QStringLiteral("PODE_VISUALIZAR")); }
-bool TSessaoUsuario::PodeIncluirForm(const QString& f) { return TemPermissao(f, QStringLiteral("PODE_INCLUIR")); }
-bool TSessaoUsuario::PodeAlterarForm(const QString& f) { return TemPermissao(f, QStringLiteral("PODE_ALTERAR")); }
-bool TSessaoUsuario::PodeExcluirForm(const QString& f) { return TemPermissao(f, QStringLiteral("PODE_EXCLUIR")); }
-bool TSessaoUsuario::PodeImprimirForm(const QString& f) { return TemPermissao(f, QStringLiteral("PODE_IMPRIMIR")); }
-bool TSessaoUsuario::PodeExportarForm(const QString& f) { return TemPermissao(f, QStringLiteral("PODE_EXPORTAR")); }
-bool TSessaoUsuario::PodeAprovarForm(const QString& f) { return TemPermissao(f, QStringLiteral("PODE_APROVAR")); }
-bool TSessaoUsuario::PodeCancelarForm(const QString& f) { return TemPermissao(f, QStringLiteral("PODE_CANCELAR")); }
+bool TSessaoUsuario::PodeVisualizarForm(const QString& f)
+{
+    return TemPermissao(f, QStringLiteral("PODE_VISUALIZAR"));
+}
+bool TSessaoUsuario::PodeIncluirForm(const QString& f)
+{
+    return TemPermissao(f, QStringLiteral("PODE_INCLUIR"));
+}
+bool TSessaoUsuario::PodeAlterarForm(const QString& f)
+{
+    return TemPermissao(f, QStringLiteral("PODE_ALTERAR"));
+}
+bool TSessaoUsuario::PodeExcluirForm(const QString& f)
+{
+    return TemPermissao(f, QStringLiteral("PODE_EXCLUIR"));
+}
+bool TSessaoUsuario::PodeImprimirForm(const QString& f)
+{
+    return TemPermissao(f, QStringLiteral("PODE_IMPRIMIR"));
+}
+bool TSessaoUsuario::PodeExportarForm(const QString& f)
+{
+    return TemPermissao(f, QStringLiteral("PODE_EXPORTAR"));
+}
+bool TSessaoUsuario::PodeAprovarForm(const QString& f)
+{
+    return TemPermissao(f, QStringLiteral("PODE_APROVAR"));
+}
+bool TSessaoUsuario::PodeCancelarForm(const QString& f)
+{
+    return TemPermissao(f, QStringLiteral("PODE_CANCELAR"));
+}
 
 void TSessaoUsuario::AtualizarUltimoAcesso()
 {
@@ -221,15 +243,19 @@ void TSessaoUsuario::AtualizarUltimoAcesso()
 QString TSessaoUsuario::ObterResumoSessao() const
 {
     if (!EstaLogado()) return QStringLiteral("❌ Nenhum usuário logado");
-    const QString nivel = FUsuarioID == 1 ? QStringLiteral("🔱 SUPER ADMINISTRADOR")
+    const QString nivel = FUsuarioID == 1  ? QStringLiteral("🔱 SUPER ADMINISTRADOR")
                           : SuperUsuario() ? QStringLiteral("👑 Administrador")
                                            : FNivelUsuario;
-    return QStringLiteral("👤 Usuário: %1 (ID: %2)\r\n🔐 Nível: %3\r\n🏢 Empresa: %4\r\n🕐 Login em: %5\r\n✅ Permissões carregadas: %6")
+    return QStringLiteral(
+               "👤 Usuário: %1 (ID: %2)\r\n🔐 Nível: %3\r\n🏢 Empresa: %4\r\n🕐 Login em: %5\r\n✅ Permissões carregadas: %6")
         .arg(FNomeUsuario, QString::number(FUsuarioID), nivel, QString::number(FEmpresaID),
              FDataLogin.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), QString::number(FPermissoes.size()));
 }
 
-QStringList TSessaoUsuario::Permissoes() const { return QStringList(FPermissoes.begin(), FPermissoes.end()); }
+QStringList TSessaoUsuario::Permissoes() const
+{
+    return QStringList(FPermissoes.begin(), FPermissoes.end());
+}
 
 void CriarSessaoUsuario()
 {

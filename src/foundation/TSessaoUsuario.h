@@ -18,7 +18,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TSessaoUsuario {
 public:
@@ -107,7 +107,7 @@ private:
     QString FNivelUsuario;
     int FEmpresaID = 0;
     int FEmpresaPermissoes = 0;
-    std::set<QString> FPermissoes;  // keys in upper case
+    std::set<QString> FPermissoes; // keys in upper case
     bool FPermissoesCarregadas = false;
     QDateTime FDataCarregamento;
 };

@@ -66,7 +66,7 @@ bool confirmacaoPadrao(const QString& ATexto)
 {
     return zorv::ui::messageBox(QMessageBox::Question, tituloCaixaPadrao(QMessageBox::Question), ATexto,
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-        == QMessageBox::Yes;
+           == QMessageBox::Yes;
 }
 
 // Runs a step whose failure must not leave the message layer; hands the failure to `falha`.
@@ -135,18 +135,15 @@ void TSistemaMensagens::DefinirProvedorNomeUsuario(std::function<QString()> APro
 
 QString TSistemaMensagens::FormatarMensagem(const QString& AMensagem)
 {
-    if (!ConfigMensagem.ExibirNomeUsuario)
-        return AMensagem;
+    if (!ConfigMensagem.ExibirNomeUsuario) return AMensagem;
     const QString nome = !ConfigMensagem.NomeUsuario.isEmpty() ? ConfigMensagem.NomeUsuario : nomeUsuarioDaSessao();
-    if (nome.isEmpty())
-        return AMensagem;
+    if (nome.isEmpty()) return AMensagem;
     return nome + QStringLiteral(", \r\n") + AMensagem;
 }
 
 // ---- showing -------------------------------------------------------------------------------
 
-void TSistemaMensagens::Mostrar(TTipoMensagem ATipo, const QString& APrefixo, const QString& AMensagem,
-                                const QString& ATitulo)
+void TSistemaMensagens::Mostrar(TTipoMensagem ATipo, const QString& APrefixo, const QString& AMensagem, const QString& ATitulo)
 {
     Logar(APrefixo + AMensagem, ATipo, false);
     const QString cabecalho = ATitulo.isEmpty() ? ObterTituloPadrao(ATipo) : ATitulo;
@@ -182,8 +179,7 @@ void TSistemaMensagens::Sucesso(const QString& AMensagem, const QString& ATitulo
 }
 
 void TSistemaMensagens::ExibirMensagemPersonalizada(const QString& ATituloJanela, const QString& ATituloMensagem,
-                                                    const QString& ABotoes, TTipoMensagem ATipo,
-                                                    const QString& AMensagem)
+                                                    const QString& ABotoes, TTipoMensagem ATipo, const QString& AMensagem)
 {
     protegido(
         [&] {
@@ -240,8 +236,7 @@ bool TSistemaMensagens::MensagemComResposta(const QString& ATituloJanela, const 
 }
 
 void TSistemaMensagens::MensagemPersonalizada(const QString& ATituloJanela, const QString& ATituloMensagem,
-                                              const QString& AMensagem, const QString& AIcone,
-                                              const QString& ABotoes)
+                                              const QString& AMensagem, const QString& AIcone, const QString& ABotoes)
 {
     // The icon argument has never reached the dialog: it always shows in the information style.
     Q_UNUSED(AIcone);
@@ -273,13 +268,12 @@ bool TSistemaMensagens::Perguntar(const QString& AMensagem, const QString& ATitu
 bool TSistemaMensagens::ConfirmarExclusao(const QString& ARegistro)
 {
     const QString texto = ARegistro.isEmpty()
-        ? QStringLiteral("Deseja realmente excluir este registro?\r\nEsta ação não poderá ser desfeita!")
-        : QStringLiteral("Deseja realmente excluir o registro \"") + ARegistro
-            + QStringLiteral("\"?\r\nEsta ação não poderá ser desfeita!");
-    const bool resposta = MensagemComResposta(QStringLiteral("Confirmar Exclusão"), QStringLiteral("Excluir Registro"),
-                                              texto, TTipoMensagem::tmCritico);
-    if (resposta)
-        Logar(QStringLiteral("EXCLUSÃO CONFIRMADA: ") + ARegistro, TTipoMensagem::tmAviso);
+                              ? QStringLiteral("Deseja realmente excluir este registro?\r\nEsta ação não poderá ser desfeita!")
+                              : QStringLiteral("Deseja realmente excluir o registro \"") + ARegistro
+                                    + QStringLiteral("\"?\r\nEsta ação não poderá ser desfeita!");
+    const bool resposta = MensagemComResposta(QStringLiteral("Confirmar Exclusão"), QStringLiteral("Excluir Registro"), texto,
+                                              TTipoMensagem::tmCritico);
+    if (resposta) Logar(QStringLiteral("EXCLUSÃO CONFIRMADA: ") + ARegistro, TTipoMensagem::tmAviso);
     return resposta;
 }
 
@@ -288,8 +282,7 @@ bool TSistemaMensagens::ConfirmarExclusao(const QString& ARegistro)
 void TSistemaMensagens::MsgEsperar(const QString& sTitulo, const QString& sMessage, bool lbAbrir)
 {
     if (lbAbrir) {
-        if (!FrmStatus)
-            FrmStatus = new TFrmStatus();
+        if (!FrmStatus) FrmStatus = new TFrmStatus();
         FrmStatus->LblBarraTitulo->setText(sTitulo);
         FrmStatus->lblStatus->setText(sMessage);
         FrmStatus->pgbStatus->hide();
@@ -309,10 +302,8 @@ void TSistemaMensagens::MsgEsperar(const QString& sTitulo, const QString& sMessa
 
 QString TSistemaMensagens::NomeClasseExcecao(const std::exception& AErro)
 {
-    if (const auto* e = dynamic_cast<const zorv::Exception*>(&AErro))
-        return e->className();
-    if (dynamic_cast<const std::bad_alloc*>(&AErro))
-        return QStringLiteral("EOutOfMemory");
+    if (const auto* e = dynamic_cast<const zorv::Exception*>(&AErro)) return e->className();
+    if (dynamic_cast<const std::bad_alloc*>(&AErro)) return QStringLiteral("EOutOfMemory");
     return QStringLiteral("Exception");
 }
 
@@ -324,30 +315,21 @@ QString TSistemaMensagens::MensagemExcecao(const std::exception& AErro)
 TCausaErro TSistemaMensagens::ClassificarErro(const std::exception& AErro)
 {
     const auto* e = &AErro;
-    if (dynamic_cast<const zorv::AccessViolation*>(e))
-        return TCausaErro::AcessoInvalido;
-    if (dynamic_cast<const zorv::DatabaseError*>(e))
-        return TCausaErro::BancoDados;
-    if (dynamic_cast<const zorv::ConvertError*>(e))
-        return TCausaErro::Conversao;
-    if (dynamic_cast<const zorv::InOutError*>(e))
-        return TCausaErro::EntradaSaida;
+    if (dynamic_cast<const zorv::AccessViolation*>(e)) return TCausaErro::AcessoInvalido;
+    if (dynamic_cast<const zorv::DatabaseError*>(e)) return TCausaErro::BancoDados;
+    if (dynamic_cast<const zorv::ConvertError*>(e)) return TCausaErro::Conversao;
+    if (dynamic_cast<const zorv::InOutError*>(e)) return TCausaErro::EntradaSaida;
     if (dynamic_cast<const zorv::OutOfMemoryError*>(e) || dynamic_cast<const std::bad_alloc*>(e))
         return TCausaErro::MemoriaInsuficiente;
-    if (dynamic_cast<const zorv::InvalidOperation*>(e))
-        return TCausaErro::OperacaoInvalida;
-    if (dynamic_cast<const zorv::ArgumentError*>(e))
-        return TCausaErro::Argumento;
+    if (dynamic_cast<const zorv::InvalidOperation*>(e)) return TCausaErro::OperacaoInvalida;
+    if (dynamic_cast<const zorv::ArgumentError*>(e)) return TCausaErro::Argumento;
     const QString mensagem = MensagemExcecao(AErro);
     const auto contem = [&](const char16_t* palavra) {
         return mensagem.contains(QString::fromUtf16(palavra), Qt::CaseInsensitive);
     };
-    if (contem(u"connection") || contem(u"conexão"))
-        return TCausaErro::Conexao;
-    if (contem(u"timeout"))
-        return TCausaErro::TempoLimite;
-    if (contem(u"permission") || contem(u"permissão"))
-        return TCausaErro::Permissao;
+    if (contem(u"connection") || contem(u"conexão")) return TCausaErro::Conexao;
+    if (contem(u"timeout")) return TCausaErro::TempoLimite;
+    if (contem(u"permission") || contem(u"permissão")) return TCausaErro::Permissao;
     return TCausaErro::Outra;
 }
 
@@ -366,22 +348,17 @@ QString TSistemaMensagens::TextoErro(const std::exception& AErro)
     case TCausaErro::EntradaSaida:
         return QStringLiteral("Erro de leitura/gravação de arquivo.\r\nVerifique as permissões e espaço em disco.");
     case TCausaErro::MemoriaInsuficiente:
-        return QStringLiteral(
-            "Memória insuficiente para concluir a operação.\r\nFeche outros programas e tente novamente.");
+        return QStringLiteral("Memória insuficiente para concluir a operação.\r\nFeche outros programas e tente novamente.");
     case TCausaErro::OperacaoInvalida:
         return QStringLiteral("Operação inválida.\r\nVerifique se todos os dados necessários foram preenchidos.");
     case TCausaErro::Argumento:
         return QStringLiteral("Parâmetros inválidos.\r\nVerifique os dados informados e tente novamente.");
-    case TCausaErro::Conexao:
-        return QStringLiteral("Falha na conexão com o servidor.\r\nVerifique sua conexão de rede.");
+    case TCausaErro::Conexao: return QStringLiteral("Falha na conexão com o servidor.\r\nVerifique sua conexão de rede.");
     case TCausaErro::TempoLimite:
-        return QStringLiteral(
-            "Tempo limite de operação excedido.\r\nO servidor pode estar sobrecarregado. Tente novamente.");
+        return QStringLiteral("Tempo limite de operação excedido.\r\nO servidor pode estar sobrecarregado. Tente novamente.");
     case TCausaErro::Permissao:
-        return QStringLiteral(
-            "Você não tem permissão para executar esta operação.\r\nContate o administrador do sistema.");
-    case TCausaErro::Outra:
-        break;
+        return QStringLiteral("Você não tem permissão para executar esta operação.\r\nContate o administrador do sistema.");
+    case TCausaErro::Outra: break;
     }
     return QStringLiteral("Ocorreu um erro:\r\n") + MensagemExcecao(AErro);
 }
@@ -389,16 +366,13 @@ QString TSistemaMensagens::TextoErro(const std::exception& AErro)
 void TSistemaMensagens::TratarErro(const std::exception& AErro, const QString& AContexto, bool AExibirMensagem)
 {
     LogarExcecao(AErro, AContexto);
-    if (!AExibirMensagem)
-        return;
+    if (!AExibirMensagem) return;
     QString texto;
-    protegido([&] { texto = TextoErro(AErro); },
-              [&](const std::exception&) { texto = QStringLiteral("Ocorreu um erro."); });
+    protegido([&] { texto = TextoErro(AErro); }, [&](const std::exception&) { texto = QStringLiteral("Ocorreu um erro."); });
     Erro(texto, QStringLiteral("Erro na Operação"));
 }
 
-void TSistemaMensagens::TratarErroPersonalizado(const QString& AMensagem, const QString& AContexto,
-                                                TTipoMensagem ATipo)
+void TSistemaMensagens::TratarErroPersonalizado(const QString& AMensagem, const QString& AContexto, TTipoMensagem ATipo)
 {
     Logar(AContexto.isEmpty() ? AMensagem : AContexto + QStringLiteral(": ") + AMensagem, ATipo);
     switch (ATipo) {
@@ -417,7 +391,7 @@ void TSistemaMensagens::TratarErroPersonalizado(const QString& AMensagem, const 
 QString TSistemaMensagens::ArquivoMensagens(const QDate& ADia)
 {
     return zorv::DataRoot::logsDir() + QLatin1Char('/') + ADia.toString(QStringLiteral("yyyy-MM-dd"))
-        + QStringLiteral("_sistema.log");
+           + QStringLiteral("_sistema.log");
 }
 
 void TSistemaMensagens::AnexarArquivoMensagens(const QString& ANomeTipo, const QString& ATexto)
@@ -426,20 +400,16 @@ void TSistemaMensagens::AnexarArquivoMensagens(const QString& ANomeTipo, const Q
         const QDateTime agora = QDateTime::currentDateTime();
         QDir().mkpath(zorv::DataRoot::logsDir());
         QFile arquivo(ArquivoMensagens(agora.date()));
-        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
-        const QString linha = QStringLiteral("[%1] [%2] ").arg(agora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
-                                                              ANomeTipo)
-            + ATexto + QLatin1Char('\n');
+        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+        const QString linha = QStringLiteral("[%1] [%2] ").arg(agora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), ANomeTipo)
+                              + ATexto + QLatin1Char('\n');
         arquivo.write(linha.toUtf8());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TSistemaMensagens::Logar(const QString& AMensagem, TTipoMensagem ATipo, bool AForcarLog)
 {
-    if (!ConfigMensagem.LogarMensagens && !AForcarLog)
-        return;
+    if (!ConfigMensagem.LogarMensagens && !AForcarLog) return;
     AnexarArquivoMensagens(NomeNoArquivo(ATipo), AMensagem);
 }
 
@@ -447,9 +417,7 @@ void TSistemaMensagens::LogarExcecao(const std::exception& AErro, const QString&
 {
     try {
         QString texto = QStringLiteral("[") + NomeClasseExcecao(AErro) + QStringLiteral("] ") + MensagemExcecao(AErro);
-        if (!AContexto.isEmpty())
-            texto = AContexto + QStringLiteral(" >> ") + texto;
+        if (!AContexto.isEmpty()) texto = AContexto + QStringLiteral(" >> ") + texto;
         Logar(texto, TTipoMensagem::tmErro, true);
-    } catch (...) {
-    }
+    } catch (...) {}
 }

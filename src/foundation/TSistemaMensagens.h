@@ -13,10 +13,10 @@
 enum class TTipoMensagem { tmInfo, tmAviso, tmErro, tmCritico, tmSucesso, tmPergunta, tmAtencao };
 
 struct TConfigMensagem {
-    bool UsarFormPersonalizado = true;  // the system's own dialog instead of the standard box
-    bool ExibirNomeUsuario = true;      // the user's name before the text
-    bool LogarMensagens = true;         // record messages in the message file
-    QString NomeUsuario;                // overrides the session's user name when not empty
+    bool UsarFormPersonalizado = true; // the system's own dialog instead of the standard box
+    bool ExibirNomeUsuario = true; // the user's name before the text
+    bool LogarMensagens = true; // record messages in the message file
+    QString NomeUsuario; // overrides the session's user name when not empty
     static TConfigMensagem Padrao() { return {}; }
 };
 
@@ -26,16 +26,16 @@ extern TConfigMensagem ConfigMensagem;
 // Why an exception happened, as both error treatments see it; the first matching rule wins:
 // the class (descendants included), then words of the message (case ignored).
 enum class TCausaErro {
-    AcessoInvalido,    // EAccessViolation
-    BancoDados,        // EDatabaseError (every error of the database layer)
-    Conversao,         // EConvertError
-    EntradaSaida,      // EInOutError
+    AcessoInvalido, // EAccessViolation
+    BancoDados, // EDatabaseError (every error of the database layer)
+    Conversao, // EConvertError
+    EntradaSaida, // EInOutError
     MemoriaInsuficiente, // EOutOfMemory (and std::bad_alloc)
-    OperacaoInvalida,  // EInvalidOperation
-    Argumento,         // EArgumentException
-    Conexao,           // message contains "connection" or "conexão"
-    TempoLimite,       // message contains "timeout"
-    Permissao,         // message contains "permission" or "permissão"
+    OperacaoInvalida, // EInvalidOperation
+    Argumento, // EArgumentException
+    Conexao, // message contains "connection" or "conexão"
+    TempoLimite, // message contains "timeout"
+    Permissao, // message contains "permission" or "permissão"
     Outra
 };
 
@@ -50,8 +50,7 @@ public:
     // Yes/no question; true on yes. The question and the answer are recorded.
     static bool Confirmar(const QString& AMensagem, const QString& ATitulo = {});
     // A question under the window title "Pergunta"; nothing is recorded.
-    static bool Perguntar(const QString& AMensagem, const QString& ATitulo = {},
-                          TTipoMensagem ATipo = TTipoMensagem::tmPergunta);
+    static bool Perguntar(const QString& AMensagem, const QString& ATitulo = {}, TTipoMensagem ATipo = TTipoMensagem::tmPergunta);
     static bool ConfirmarExclusao(const QString& ARegistro = {});
 
     // Opens (lbAbrir) or closes the wait window FrmStatus, then processes pending events so it
@@ -69,10 +68,10 @@ public:
     // Records "[Class] message" (after "context >> " when given), always.
     static void LogarExcecao(const std::exception& AErro, const QString& AContexto = {});
 
-    static void MensagemPersonalizada(const QString& ATituloJanela, const QString& ATituloMensagem,
-                                      const QString& AMensagem, const QString& AIcone, const QString& ABotoes);
-    static bool MensagemComResposta(const QString& ATituloJanela, const QString& ATituloMensagem,
-                                    const QString& AMensagem, TTipoMensagem ATipo);
+    static void MensagemPersonalizada(const QString& ATituloJanela, const QString& ATituloMensagem, const QString& AMensagem,
+                                      const QString& AIcone, const QString& ABotoes);
+    static bool MensagemComResposta(const QString& ATituloJanela, const QString& ATituloMensagem, const QString& AMensagem,
+                                    TTipoMensagem ATipo);
 
     // The text TratarErro shows for an exception.
     static QString TextoErro(const std::exception& AErro);
@@ -100,8 +99,8 @@ private:
     static QString ObterIcone(TTipoMensagem ATipo);
     static QString NomeNoArquivo(TTipoMensagem ATipo);
     static QString FormatarMensagem(const QString& AMensagem);
-    static void ExibirMensagemPersonalizada(const QString& ATituloJanela, const QString& ATituloMensagem,
-                                            const QString& ABotoes, TTipoMensagem ATipo, const QString& AMensagem);
+    static void ExibirMensagemPersonalizada(const QString& ATituloJanela, const QString& ATituloMensagem, const QString& ABotoes,
+                                            TTipoMensagem ATipo, const QString& AMensagem);
     static void ExibirMensagemPadrao(const QString& AMensagem, TTipoMensagem ATipo);
     static void Mostrar(TTipoMensagem ATipo, const QString& APrefixo, const QString& AMensagem, const QString& ATitulo);
 };

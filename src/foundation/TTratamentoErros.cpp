@@ -51,8 +51,7 @@ void TTratamentoErros::TratarErro(const std::exception& AErro, const QString& AC
         const QString mensagem = TSistemaMensagens::MensagemExcecao(AErro);
         LogarErro(AContexto.isEmpty() ? mensagem : AContexto + QStringLiteral(": ") + mensagem, TTipoErro::teErro);
         zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Erro"), TextoErro(AErro));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TTratamentoErros::TratarErroPersonalizado(const QString& AMensagem, const QString& AContexto, TTipoErro ATipo)
@@ -65,18 +64,12 @@ void TTratamentoErros::MostrarMensagem(const QString& AMensagem, TTipoErro ATipo
 {
     try {
         switch (ATipo) {
-        case TTipoErro::teAviso:
-            zorv::ui::messageBox(QMessageBox::Warning, QStringLiteral("Aviso"), AMensagem);
-            break;
+        case TTipoErro::teAviso: zorv::ui::messageBox(QMessageBox::Warning, QStringLiteral("Aviso"), AMensagem); break;
         case TTipoErro::teErro:
-        case TTipoErro::teCritico:
-            zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Erro"), AMensagem);
-            break;
-        default:
-            zorv::ui::messageBox(QMessageBox::Information, QStringLiteral("Informação"), AMensagem);
+        case TTipoErro::teCritico: zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Erro"), AMensagem); break;
+        default: zorv::ui::messageBox(QMessageBox::Information, QStringLiteral("Informação"), AMensagem);
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 bool TTratamentoErros::ConfirmarAcao(const QString& AMensagem, const QString& ATitulo)
@@ -85,14 +78,13 @@ bool TTratamentoErros::ConfirmarAcao(const QString& AMensagem, const QString& AT
     try {
         const bool resposta = zorv::ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"), AMensagem,
                                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-            == QMessageBox::Yes;
+                              == QMessageBox::Yes;
         LogarErro(QStringLiteral("Confirmação solicitada: ") + AMensagem + QStringLiteral(" - Resposta: ")
                       + (resposta ? QStringLiteral("True") : QStringLiteral("False")),
                   TTipoErro::teInfo);
         return resposta;
     } catch (const std::exception& e) {
-        LogarErro(QStringLiteral("Erro ao mostrar confirmação: ") + TSistemaMensagens::MensagemExcecao(e),
-                  TTipoErro::teErro);
+        LogarErro(QStringLiteral("Erro ao mostrar confirmação: ") + TSistemaMensagens::MensagemExcecao(e), TTipoErro::teErro);
         return false;
     } catch (...) {
         return false;

@@ -36,9 +36,15 @@ const TDadosEmpresa& empresa()
     return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : vazia;
 }
 
-int empresaSessao() { return empresa().EMPRESA; }
+int empresaSessao()
+{
+    return empresa().EMPRESA;
+}
 
-TConsultas consultas() { return TConsultas(conexao(), empresa()); }
+TConsultas consultas()
+{
+    return TConsultas(conexao(), empresa());
+}
 
 // The sale routines in the session's context; aUsuario, when given, is the operator.
 TItensVenda itens(int aUsuario = -1)
@@ -63,8 +69,10 @@ T consultar(const char* rotina, T neutro, F&& corpo)
 // The box of a refusal: titled ones as the information they always were, the others as errors.
 void mostrar(const TErroDominio& e)
 {
-    if (e.Titulo().isEmpty()) TSistemaMensagens::Erro(e.message());
-    else TSistemaMensagens::Informar(e.message(), e.Titulo());
+    if (e.Titulo().isEmpty())
+        TSistemaMensagens::Erro(e.message());
+    else
+        TSistemaMensagens::Informar(e.message(), e.Titulo());
 }
 
 // The item of the old argument list.
@@ -108,8 +116,7 @@ void TUtilitarios::QueryLiberar(std::unique_ptr<Query>& aQuery)
     if (!aQuery) return;
     try {
         aQuery->close();
-    } catch (...) {
-    }
+    } catch (...) {}
     aQuery.reset();
 }
 
@@ -120,8 +127,7 @@ void TUtilitarios::AbrirQueries(std::initializer_list<zorv::db::Dataset*> aQueri
         try {
             ds->close();
             ds->open();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -131,8 +137,7 @@ void TUtilitarios::FecharQueries(std::initializer_list<zorv::db::Dataset*> aQuer
         if (!ds || !ds->isActive()) continue;
         try {
             ds->close();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -147,8 +152,7 @@ void TUtilitarios::AtualizarQueries(std::initializer_list<zorv::db::Dataset*> aQ
         }
         try {
             ds->open();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -157,8 +161,7 @@ QString TUtilitarios::TratarErroSQL(const QString& Operacao, const std::exceptio
     const QString texto = QStringLiteral("Erro em %1: %2").arg(Operacao, zorv::messageOf(Erro));
     try {
         TTratamentoErros::LogarErro(QStringLiteral("SQL_ERRO: ") + texto, TTipoErro::teErro);
-    } catch (...) {
-    }
+    } catch (...) {}
     return texto;
 }
 
@@ -190,8 +193,14 @@ QString TUtilitarios::GetNumeroultNSU(const QString& ultNSU)
     return {};
 }
 
-QString TUtilitarios::GerarLoteNFe() { return TConsultas::GerarLoteNFe(); }
-qint64 TUtilitarios::GetLoteInteger() { return TConsultas::GetLoteInteger(); }
+QString TUtilitarios::GerarLoteNFe()
+{
+    return TConsultas::GerarLoteNFe();
+}
+qint64 TUtilitarios::GetLoteInteger()
+{
+    return TConsultas::GetLoteInteger();
+}
 
 QString TUtilitarios::GetCSTIBSCBSCampo(int aIDCST, const QString& aCampo)
 {
@@ -211,8 +220,11 @@ Money TUtilitarios::GetAliquotaNCM(const QString& aNCM, const QString& aCampo)
     return consultas().GetAliquotaNCM(aNCM, aCampo);
 }
 
-#define ZORV_CONSULTA(Tipo, Nome, Neutro, Params, Args) \
-    Tipo TUtilitarios::Nome Params { return consultar<Tipo>(#Nome, Neutro, [&] { return consultas().Nome Args; }); }
+#define ZORV_CONSULTA(Tipo, Nome, Neutro, Params, Args)                                                                          \
+    Tipo TUtilitarios::Nome Params                                                                                               \
+    {                                                                                                                            \
+        return consultar<Tipo>(#Nome, Neutro, [&] { return consultas().Nome Args; });                                            \
+    }
 
 ZORV_CONSULTA(QString, fncReferenciaNome, QString(), (const QString& sReferencia), (sReferencia))
 ZORV_CONSULTA(bool, ValidaReferencia, false, (const QString& sReferencia), (sReferencia))
@@ -225,7 +237,8 @@ ZORV_CONSULTA(int, GetProdutoCampoInteiro, 0, (const QString& aProduto, const QS
 ZORV_CONSULTA(Money, GetProdutoCampoValor, Money(), (const QString& aProduto, const QString& aCampo), (aProduto, aCampo))
 ZORV_CONSULTA(bool, ChecarNCMProduto, false, (const QString& aReferencia), (aReferencia))
 ZORV_CONSULTA(QString, GetClienteCampo, QString(), (int nCliente, const QString& slCampo), (nCliente, slCampo))
-ZORV_CONSULTA(QString, GetTransportadoraCampo, QString(), (int nTransportadora, const QString& slCampo), (nTransportadora, slCampo))
+ZORV_CONSULTA(QString, GetTransportadoraCampo, QString(), (int nTransportadora, const QString& slCampo),
+              (nTransportadora, slCampo))
 ZORV_CONSULTA(bool, ChecarCreditoCliente, false, (int nCliente), (nCliente))
 ZORV_CONSULTA(int, GetCFOPCliente, 0, (int nCliente), (nCliente))
 ZORV_CONSULTA(int, GetCFOP, 0, (int aCliente), (aCliente))
@@ -316,13 +329,14 @@ bool TUtilitarios::SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString&
 }
 
 bool TUtilitarios::SQLInserirItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, Money aQtde,
-                                       const zorv::db::Dataset& aTblProduto, bool aBalanca, Money aValorUnit,
-                                       Money aAliqDesconto, const std::function<void(Params&)>& aColunas)
+                                       const zorv::db::Dataset& aTblProduto, bool aBalanca, Money aValorUnit, Money aAliqDesconto,
+                                       const std::function<void(Params&)>& aColunas)
 {
     Q_UNUSED(aBalanca);
     try {
-        itensDaEmpresa(aIDEmpresa).SQLInserirItemVenda(
-            itemVenda(aIDVenda, aItemSeq, aQtde, aTblProduto, aValorUnit, aAliqDesconto, QStringLiteral("PDV"), aColunas));
+        itensDaEmpresa(aIDEmpresa)
+            .SQLInserirItemVenda(
+                itemVenda(aIDVenda, aItemSeq, aQtde, aTblProduto, aValorUnit, aAliqDesconto, QStringLiteral("PDV"), aColunas));
         return true;
     } catch (const std::exception& e) {
         if (const auto* d = dynamic_cast<const TErroConfiguracaoObrigatoria*>(&e)) mostrar(*d);
@@ -356,16 +370,17 @@ bool TUtilitarios::EstornarEstoque(int aProdutoID, Money aQuantidade, Money aVal
 }
 
 bool TUtilitarios::RegistrarItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, Money aQtde,
-                                      const zorv::db::Dataset& aTblProduto, bool aBalanca, Money aValorUnit,
-                                      Money aAliqDesconto, int aUsuarioID, const QString& aOrigemTela,
-                                      const std::function<void(Params&)>& aColunas, const std::function<void()>& aDepois)
+                                      const zorv::db::Dataset& aTblProduto, bool aBalanca, Money aValorUnit, Money aAliqDesconto,
+                                      int aUsuarioID, const QString& aOrigemTela, const std::function<void(Params&)>& aColunas,
+                                      const std::function<void()>& aDepois)
 {
     Q_UNUSED(aBalanca);
     // The rule's posting is rolled back before anything is shown: no box ever waits on the
     // cashier while the product's row is locked.
     try {
         itensDaEmpresa(aIDEmpresa, aUsuarioID)
-            .RegistrarItemVenda(itemVenda(aIDVenda, aItemSeq, aQtde, aTblProduto, aValorUnit, aAliqDesconto, aOrigemTela, aColunas, aDepois));
+            .RegistrarItemVenda(
+                itemVenda(aIDVenda, aItemSeq, aQtde, aTblProduto, aValorUnit, aAliqDesconto, aOrigemTela, aColunas, aDepois));
         return true;
     } catch (const TErroEstoque& e) {
         mostrar(e);
@@ -453,11 +468,11 @@ void TUtilitarios::SQLInserirControleCaixa(int aIDVenda, int aIDNF, int aCliente
                             aIDCaixa, aIDPagamento);
 }
 
-void TUtilitarios::SQLInserirControleCaixa(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, int aIDNF,
-                                           int aCliente, const QString& aTerminal, int aIDOperador, Money aValorDebito,
-                                           Money aValorCredito, const QString& aEspecie, const QString& aQuitado,
-                                           int aPlanoConta, const QString& aTipoMovimento, const QString& aDC,
-                                           const QString& aHistorico, int aIDBandeira, int aIDCaixa, int aIDPagamento)
+void TUtilitarios::SQLInserirControleCaixa(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, int aIDNF, int aCliente,
+                                           const QString& aTerminal, int aIDOperador, Money aValorDebito, Money aValorCredito,
+                                           const QString& aEspecie, const QString& aQuitado, int aPlanoConta,
+                                           const QString& aTipoMovimento, const QString& aDC, const QString& aHistorico,
+                                           int aIDBandeira, int aIDCaixa, int aIDPagamento)
 {
     TMovimentoCaixa m;
     m.Empresa = aEmpresa;
@@ -481,9 +496,8 @@ void TUtilitarios::SQLInserirControleCaixa(zorv::db::Connection& aConexao, int a
 }
 
 void TUtilitarios::SQLInserirValorBanco(const QDate& aVencimento, Money aValorDebito, Money aValorCredito,
-                                        const QString& aQuitado, int aPlanoConta, const QString& aDC,
-                                        const QString& aHistorico, const QString& aDocumento, const QString& aTerminal,
-                                        int aIDConta, int aIDOperador)
+                                        const QString& aQuitado, int aPlanoConta, const QString& aDC, const QString& aHistorico,
+                                        const QString& aDocumento, const QString& aTerminal, int aIDConta, int aIDOperador)
 {
     SQLInserirValorBanco(conexao(), empresaSessao(), aVencimento, aValorDebito, aValorCredito, aQuitado, aPlanoConta, aDC,
                          aHistorico, aDocumento, aTerminal, aIDConta, aIDOperador);
@@ -611,7 +625,8 @@ Money TUtilitarios::SQLGetValorParcelas(int aIDVenda, const QString& aTipo)
 {
     if (aIDVenda <= 0) return Money();
     Money total;
-    escrever("SQLGetValorParcelas", [&] { total = TMovimentosFinanceiros::SQLGetValorParcelas(conexao(), empresaSessao(), aIDVenda, aTipo); });
+    escrever("SQLGetValorParcelas",
+             [&] { total = TMovimentosFinanceiros::SQLGetValorParcelas(conexao(), empresaSessao(), aIDVenda, aTipo); });
     return total;
 }
 
@@ -666,8 +681,8 @@ QStringList TUtilitarios::TextoDiversos(const QString& aTitulo, const QString& a
     return {QString(),
             e.RAZAO_SOCIAL,
             QStringLiteral("CNPJ: ") + e.CNPJ + QStringLiteral(" - IE: ") + e.INSC_ESTADUAL,
-            e.END_ENDERECO + QStringLiteral(" - ") + e.END_BAIRRO + QStringLiteral(" - ") + e.END_CIDADE
-                + QStringLiteral(" - ") + e.END_UF,
+            e.END_ENDERECO + QStringLiteral(" - ") + e.END_BAIRRO + QStringLiteral(" - ") + e.END_CIDADE + QStringLiteral(" - ")
+                + e.END_UF,
             QString(),
             aTitulo,
             QString(),
@@ -691,10 +706,12 @@ TEnvioEmailNF TUtilitarios::ConfiguracaoEmail(const TDadosEmpresa& aEmpresa)
     pdf.logoPath = aEmpresa.NFE_IMG_LOGO.trimmed();
     pdf.nfeFolder = zorv::DataRoot::path(QStringLiteral("NFE/PDF"));
     pdf.nfceFolder = zorv::DataRoot::path(QStringLiteral("NFCe/PDF"));
-    return TServicos::ConfiguracaoEmail(aEmpresa, zorv::report::fiscalPdfMaker(pdf, [](const QString& aArquivoXml, const QString& aErro) {
-        TGerenciadorLog::LogarSistema(0, QStringLiteral("NFE"), QStringLiteral("EMAIL"), QStringLiteral("DANFE_PDF_ERRO"),
-                                      QStringLiteral("DANFE não gerado para %1: %2").arg(aArquivoXml, aErro), TNivelLog::nlError);
-    }));
+    return TServicos::ConfiguracaoEmail(
+        aEmpresa, zorv::report::fiscalPdfMaker(pdf, [](const QString& aArquivoXml, const QString& aErro) {
+            TGerenciadorLog::LogarSistema(0, QStringLiteral("NFE"), QStringLiteral("EMAIL"), QStringLiteral("DANFE_PDF_ERRO"),
+                                          QStringLiteral("DANFE não gerado para %1: %2").arg(aArquivoXml, aErro),
+                                          TNivelLog::nlError);
+        }));
 }
 
 void TUtilitarios::EnviarEmailNF(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual)
@@ -713,15 +730,15 @@ void TUtilitarios::EnviarEmail(int aVenda, const TEnvioEmailNF& aEnvio, bool aMa
     bool esperando = false;
     TResultadoEmail r = TResultadoEmail::Desligado;
     try {
-        r = TServicos::EnviarEmailVenda(utilitarios::conexao(), empresa, aVenda, aEnvio, aManual, aContador,
-                             [&](const QString& numero, const QString& destino) {
-                                 TSistemaMensagens::MsgEsperar(
-                                     aContador ? QStringLiteral("Enviando Nota Fiscal para contabilidade por email")
-                                               : QStringLiteral("Enviando Nota Fiscal por email"),
-                                     QStringLiteral("Aguarde.... enviando XML da NF: \"%1\" para o email: \"%2\"").arg(numero, destino),
-                                     true);
-                                 esperando = true;
-                             });
+        r = TServicos::EnviarEmailVenda(
+            utilitarios::conexao(), empresa, aVenda, aEnvio, aManual, aContador,
+            [&](const QString& numero, const QString& destino) {
+                TSistemaMensagens::MsgEsperar(
+                    aContador ? QStringLiteral("Enviando Nota Fiscal para contabilidade por email")
+                              : QStringLiteral("Enviando Nota Fiscal por email"),
+                    QStringLiteral("Aguarde.... enviando XML da NF: \"%1\" para o email: \"%2\"").arg(numero, destino), true);
+                esperando = true;
+            });
     } catch (...) {
         if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
         throw;
@@ -737,8 +754,10 @@ TUtilitarios::TMensagemEmail TUtilitarios::MensagemEmail(TResultadoEmail aResult
 {
     switch (aResultado) {
     case TResultadoEmail::SemDestinatario:
-        return {aContador ? QStringLiteral("Email não cadastrado nas configurações. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.")
-                          : QStringLiteral("Cliente não tem email cadastrado. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email."),
+        return {aContador ? QStringLiteral(
+                    "Email não cadastrado nas configurações. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.")
+                          : QStringLiteral(
+                              "Cliente não tem email cadastrado. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email."),
                 QStringLiteral("E-Mail")};
     case TResultadoEmail::SemArquivo: return {QStringLiteral("Arquivo XML não foi gerado para enviar por e-mail."), {}};
     case TResultadoEmail::Desligado:
@@ -756,13 +775,22 @@ TUtilitarios::TResultadoEmail TUtilitarios::EnviarEmailVenda(zorv::db::Connectio
     return TServicos::EnviarEmailVenda(aConexao, aEmpresa, aVenda, aEnvio, aManual, aContador, aAoEnviar);
 }
 
-bool TUtilitarios::CheckInternet() { return TServicos::CheckInternet(); }
+bool TUtilitarios::CheckInternet()
+{
+    return TServicos::CheckInternet();
+}
 
 void TUtilitarios::DefinirDestinoCheckInternet(const QString& aHost, int aPorta)
 {
     TServicos::DefinirDestinoCheckInternet(aHost, aPorta);
 }
 
-QString TUtilitarios::HDDSerie(const QString& FDrive) { return TServicos::HDDSerie(FDrive); }
+QString TUtilitarios::HDDSerie(const QString& FDrive)
+{
+    return TServicos::HDDSerie(FDrive);
+}
 
-QString TUtilitarios::GetVersao(const QString& Arquivo) { return TServicos::GetVersao(Arquivo); }
+QString TUtilitarios::GetVersao(const QString& Arquivo)
+{
+    return TServicos::GetVersao(Arquivo);
+}

@@ -39,7 +39,7 @@
 
 namespace zorv::fiscal::ws {
 struct Settings;
-}
+} // namespace zorv::fiscal::ws
 
 struct TDadosEmpresa;
 
@@ -173,16 +173,15 @@ public:
     // (the item's taxes, computed from them): the row then goes in whole, in one statement.
     static bool SQLInserirItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, zorv::Money aQtde,
                                     const zorv::db::Dataset& aTblProduto, bool aBalanca, zorv::Money aValorUnit,
-                                    zorv::Money aAliqDesconto,
-                                    const std::function<void(zorv::db::Params&)>& aColunas = {});
+                                    zorv::Money aAliqDesconto, const std::function<void(zorv::db::Params&)>& aColunas = {});
     // The stock exit of a sold item through TEstoqueController with the company's rules;
     // false after the error box "Erro ao movimentar estoque: <message>".
     static bool MovimentarEstoqueVenda(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario,
                                        const QString& aNumeroVenda, int aUsuarioID, const QString& aOrigemTela);
     // The stock return of one cancelled item (validated; negatives as the company allows);
     // false after the error box "Erro ao estornar estoque: <message>".
-    static bool EstornarEstoque(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario,
-                                const QString& aNumeroVenda, int aItemVenda, int aUsuarioID);
+    static bool EstornarEstoque(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario, const QString& aNumeroVenda,
+                                int aItemVenda, int aUsuarioID);
     // A sold item as one posting: its stock exit (MovimentarEstoqueVenda with the sale's code)
     // and its row (SQLInserirItemVenda, with the columns aColunas adds), then aDepois (what
     // goes with the row, the sale's totals). False, with nothing written, when any of them
@@ -214,8 +213,7 @@ public:
     // The discount of an item: the promotion's percentage of the gross when the product is
     // on promotion, replaced by aAliqDesconto when that is above 0; rounded to 2 decimals and
     // cut to the gross rounded the same way.
-    static zorv::Money DescontoItem(zorv::Money aBruto, bool aPromocao, zorv::Money aPromocaoDesconto,
-                                    zorv::Money aAliqDesconto);
+    static zorv::Money DescontoItem(zorv::Money aBruto, bool aPromocao, zorv::Money aPromocaoDesconto, zorv::Money aAliqDesconto);
 
     // ==== Cash, safe, bank and finance rows (domain/TMovimentosFinanceiros) ================
     // Amounts are exact; each routine is one statement, joining the caller's posting when one
@@ -240,21 +238,20 @@ public:
     // One CONTA_CORRENTE_MOVIMENTO row under the session's company: DATA, DATA_CRIACAO,
     // DATA_ATUALIZACAO today, DATA_VENCIMENTO aVencimento (today when invalid).
     static void SQLInserirValorBanco(const QDate& aVencimento, zorv::Money aValorDebito, zorv::Money aValorCredito,
-                                     const QString& aQuitado, int aPlanoConta, const QString& aDC,
-                                     const QString& aHistorico, const QString& aDocumento, const QString& aTerminal,
-                                     int aIDConta, int aIDOperador);
+                                     const QString& aQuitado, int aPlanoConta, const QString& aDC, const QString& aHistorico,
+                                     const QString& aDocumento, const QString& aTerminal, int aIDConta, int aIDOperador);
     // The same row on a connection of the caller's (its posting when started) for company aEmpresa.
     static void SQLInserirValorBanco(zorv::db::Connection& aConexao, int aEmpresa, const QDate& aVencimento,
                                      zorv::Money aValorDebito, zorv::Money aValorCredito, const QString& aQuitado,
-                                     int aPlanoConta, const QString& aDC, const QString& aHistorico,
-                                     const QString& aDocumento, const QString& aTerminal, int aIDConta, int aIDOperador);
+                                     int aPlanoConta, const QString& aDC, const QString& aHistorico, const QString& aDocumento,
+                                     const QString& aTerminal, int aIDConta, int aIDOperador);
     // One COFRE_MOVIMENTO row of the safe aIDConta under the session's company, launched
     // today and due aVencimento (today when invalid). Its callers pass the kind of money in
     // aDocumento (ESPECIE) and the cash register in aPlanoConta (ID_CAIXA; "0": none).
     static void SQLInserirValorCofre(const QDate& aVencimento, zorv::Money aValorDebito, zorv::Money aValorCredito,
                                      const QString& aQuitado, const QString& aPlanoConta, const QString& aDC,
-                                     const QString& aHistorico, const QString& aDocumento, const QString& aTerminal,
-                                     int aIDConta, int aIDOperador);
+                                     const QString& aHistorico, const QString& aDocumento, const QString& aTerminal, int aIDConta,
+                                     int aIDOperador);
     // (The bank and safe rows move their account's or safe's balance in the same posting:
     // TMovimentosFinanceiros.)
     // Deletes the company's safe rows of the register still waiting in a conference; nothing

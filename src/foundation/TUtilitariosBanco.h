@@ -25,6 +25,9 @@ void escrever(const char* rotina, F&& corpo)
     }
 }
 
-inline qint64 executar(const QString& sql, const zorv::db::Params& params) { return conexao().execute(sql, params); }
+inline qint64 executar(const QString& sql, const zorv::db::Params& params)
+{
+    return conexao().execute(sql, params);
+}
 
 } // namespace utilitarios

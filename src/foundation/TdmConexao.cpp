@@ -64,12 +64,14 @@ TdmConexao::~TdmConexao()
     // The datasets hold no Firebird objects; closing detaches cleanly.
     try {
         DBConexao.close();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (dmConexao == this) dmConexao = nullptr;
 }
 
-QString TdmConexao::SenhaBanco() { return QStringLiteral("Pedra@2741"); }
+QString TdmConexao::SenhaBanco()
+{
+    return QStringLiteral("Pedra@2741");
+}
 
 zorv::db::ConnectionParams TdmConexao::ParametrosConexao(const TInfFile& ini)
 {
@@ -103,8 +105,8 @@ void TdmConexao::Conectar(const TInfFile& ini)
                                               QStringLiteral("RESTORE_INTERROMPIDO"), feito, TNivelLog::nlWarn);
         } catch (const std::exception& e) {
             falhaRestore = zorv::messageOf(e);
-            TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"), QStringLiteral("RESTORE_INTERROMPIDO"),
-                                          falhaRestore, TNivelLog::nlError);
+            TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"),
+                                          QStringLiteral("RESTORE_INTERROMPIDO"), falhaRestore, TNivelLog::nlError);
         }
         try {
             DBConexao.open(p);
@@ -132,7 +134,10 @@ void TdmConexao::Desconectar()
     });
 }
 
-bool TdmConexao::EstaConectado() const { return DBConexao.isOpen(); }
+bool TdmConexao::EstaConectado() const
+{
+    return DBConexao.isOpen();
+}
 
 void TdmConexao::IniciarTransacao()
 {
@@ -155,7 +160,10 @@ void TdmConexao::CancelarTransacao()
     });
 }
 
-bool TdmConexao::EmTransacao() const { return DBConexao.inTransaction(); }
+bool TdmConexao::EmTransacao() const
+{
+    return DBConexao.inTransaction();
+}
 
 QString TdmConexao::Getcomputer()
 {

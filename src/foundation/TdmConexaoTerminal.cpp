@@ -14,16 +14,21 @@ namespace {
 
 const QString kModulo = QStringLiteral("TERMINAL");
 
-int usuarioLogado() { return SessaoUsuario ? SessaoUsuario->UsuarioID() : 0; }
-int empresaSelecionada() { return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0; }
+int usuarioLogado()
+{
+    return SessaoUsuario ? SessaoUsuario->UsuarioID() : 0;
+}
+int empresaSelecionada()
+{
+    return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0;
+}
 
 } // namespace
 
 void TdmConexao::InicializarTerminal()
 {
     if (!SessaoEmpresa || !SessaoEmpresa->EmpresaSelecionada())
-        throw zorv::Exception(
-            QStringLiteral("Empresa não selecionada. Selecione uma empresa antes de inicializar o terminal."));
+        throw zorv::Exception(QStringLiteral("Empresa não selecionada. Selecione uma empresa antes de inicializar o terminal."));
     NomeTerminal = Getcomputer();
     const int empresa = empresaSelecionada();
     try {
@@ -37,8 +42,8 @@ void TdmConexao::InicializarTerminal()
         TGerenciadorLog::LogarSistema(usuarioLogado(), kModulo, QStringLiteral("INICIALIZACAO"),
                                       QStringLiteral("TERMINAL_INICIALIZADO"),
                                       QStringLiteral("Terminal: %1 - Empresa: %2 (%3) - Usuário: %4")
-                                          .arg(NomeTerminal, QString::number(empresa),
-                                               SessaoEmpresa->DadosEmpresa().RAZAO_SOCIAL, QString::number(usuarioLogado())),
+                                          .arg(NomeTerminal, QString::number(empresa), SessaoEmpresa->DadosEmpresa().RAZAO_SOCIAL,
+                                               QString::number(usuarioLogado())),
                                       TNivelLog::nlInfo);
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(usuarioLogado(), kModulo, QStringLiteral("INICIALIZACAO"),
@@ -53,7 +58,8 @@ void TdmConexao::InicializarTerminal()
 // A row whose name differs only in case is the same terminal.
 bool TdmConexao::TerminalExiste()
 {
-    Query q(DBConexao, QStringLiteral("SELECT NOME FROM CONFIG_TERMINAIS WHERE UPPER(NOME) = UPPER(:NOME) AND EMPRESA = :EMPRESA"));
+    Query q(DBConexao,
+            QStringLiteral("SELECT NOME FROM CONFIG_TERMINAIS WHERE UPPER(NOME) = UPPER(:NOME) AND EMPRESA = :EMPRESA"));
     q.bind(QStringLiteral("NOME"), NomeTerminal).bind(QStringLiteral("EMPRESA"), empresaSelecionada()).open();
     const bool existe = q.next();
     q.close();
@@ -81,32 +87,31 @@ void TdmConexao::InserirTerminal()
     const QString ip = EnderecoIPLocal();
     const int empresa = empresaSelecionada();
     const QDateTime agora = QDateTime::currentDateTime();
-    DBConexao.execute(
-        QStringLiteral("INSERT INTO CONFIG_TERMINAIS (  NOME, IP, EMPRESA, IMPRIME, USAGAVETA, TIPOIMPRESSORA,   "
-                       "SERIE, NVIAS, VERSAO, NUMERACAO_INICIAL, MODELO, PORTA,   VELOCIDADE, EH_CAIXA, "
-                       "DT_ULTIMA_ATUALIZACAO, DATA_SISTEMA) VALUES (  :NOME, :IP, :EMPRESA, :IMPRIME, :USAGAVETA, "
-                       ":TIPOIMPRESSORA,   :SERIE, :NVIAS, :VERSAO, :NUMERACAO_INICIAL, :MODELO, :PORTA,   "
-                       ":VELOCIDADE, :EH_CAIXA, :DT_ATUALIZACAO, :DATA_SISTEMA)"),
-        {{QStringLiteral("NOME"), NomeTerminal},
-         {QStringLiteral("IP"), ip},
-         {QStringLiteral("EMPRESA"), empresa},
-         {QStringLiteral("IMPRIME"), QStringLiteral("NAO")},
-         {QStringLiteral("USAGAVETA"), QStringLiteral("NAO")},
-         {QStringLiteral("TIPOIMPRESSORA"), QStringLiteral("1")},
-         {QStringLiteral("SERIE"), QStringLiteral("1")},
-         {QStringLiteral("NVIAS"), 1},
-         {QStringLiteral("VERSAO"), QStringLiteral("001")},
-         {QStringLiteral("NUMERACAO_INICIAL"), 1},
-         {QStringLiteral("MODELO"), QStringLiteral("BEMATECH")},
-         {QStringLiteral("PORTA"), QStringLiteral("COM2")},
-         {QStringLiteral("VELOCIDADE"), 115200},
-         {QStringLiteral("EH_CAIXA"), QStringLiteral("SIM")},
-         {QStringLiteral("DT_ATUALIZACAO"), agora},
-         {QStringLiteral("DATA_SISTEMA"), QDateTime(agora.date(), QTime(0, 0))}});
-    TGerenciadorLog::LogarSistema(usuarioLogado(), kModulo, QStringLiteral("CRIACAO"), QStringLiteral("TERMINAL_CRIADO"),
-                                  QStringLiteral("Terminal criado: %1 - Empresa: %2 - IP: %3")
-                                      .arg(NomeTerminal, QString::number(empresa), ip),
-                                  TNivelLog::nlInfo);
+    DBConexao.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (  NOME, IP, EMPRESA, IMPRIME, USAGAVETA, TIPOIMPRESSORA,   "
+                                     "SERIE, NVIAS, VERSAO, NUMERACAO_INICIAL, MODELO, PORTA,   VELOCIDADE, EH_CAIXA, "
+                                     "DT_ULTIMA_ATUALIZACAO, DATA_SISTEMA) VALUES (  :NOME, :IP, :EMPRESA, :IMPRIME, :USAGAVETA, "
+                                     ":TIPOIMPRESSORA,   :SERIE, :NVIAS, :VERSAO, :NUMERACAO_INICIAL, :MODELO, :PORTA,   "
+                                     ":VELOCIDADE, :EH_CAIXA, :DT_ATUALIZACAO, :DATA_SISTEMA)"),
+                      {{QStringLiteral("NOME"), NomeTerminal},
+                       {QStringLiteral("IP"), ip},
+                       {QStringLiteral("EMPRESA"), empresa},
+                       {QStringLiteral("IMPRIME"), QStringLiteral("NAO")},
+                       {QStringLiteral("USAGAVETA"), QStringLiteral("NAO")},
+                       {QStringLiteral("TIPOIMPRESSORA"), QStringLiteral("1")},
+                       {QStringLiteral("SERIE"), QStringLiteral("1")},
+                       {QStringLiteral("NVIAS"), 1},
+                       {QStringLiteral("VERSAO"), QStringLiteral("001")},
+                       {QStringLiteral("NUMERACAO_INICIAL"), 1},
+                       {QStringLiteral("MODELO"), QStringLiteral("BEMATECH")},
+                       {QStringLiteral("PORTA"), QStringLiteral("COM2")},
+                       {QStringLiteral("VELOCIDADE"), 115200},
+                       {QStringLiteral("EH_CAIXA"), QStringLiteral("SIM")},
+                       {QStringLiteral("DT_ATUALIZACAO"), agora},
+                       {QStringLiteral("DATA_SISTEMA"), QDateTime(agora.date(), QTime(0, 0))}});
+    TGerenciadorLog::LogarSistema(
+        usuarioLogado(), kModulo, QStringLiteral("CRIACAO"), QStringLiteral("TERMINAL_CRIADO"),
+        QStringLiteral("Terminal criado: %1 - Empresa: %2 - IP: %3").arg(NomeTerminal, QString::number(empresa), ip),
+        TNivelLog::nlInfo);
 }
 
 void TdmConexao::QryCaixaUsuarioBeforeOpen(zorv::db::Dataset& ds)

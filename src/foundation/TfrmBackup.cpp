@@ -4,10 +4,10 @@
 #include "TInfFile.h"
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
-#include "platform/ui/Widgets.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -76,16 +76,23 @@ QList<TfrmBackup::TItemHistorico> TfrmBackup::ListarHistorico(const QString& APa
         i.Data = f.lastModified();
         i.Tamanho = f.size();
         i.Linha = i.Data.toString(QStringLiteral("dd/MM/yyyy HH:mm")) + QStringLiteral(" - ") + i.Nome + QStringLiteral(" (")
-            + FormatarTamanho(i.Tamanho) + QStringLiteral(")");
+                  + FormatarTamanho(i.Tamanho) + QStringLiteral(")");
         itens << i;
     }
-    std::stable_sort(itens.begin(), itens.end(), [](const TItemHistorico& a, const TItemHistorico& b) { return a.Data > b.Data; });
+    std::stable_sort(itens.begin(), itens.end(),
+                     [](const TItemHistorico& a, const TItemHistorico& b) { return a.Data > b.Data; });
     return itens;
 }
 
-QString TfrmBackup::PastaBackupPadrao() { return zorv::DataRoot::path(QStringLiteral("DB/Backups")); }
+QString TfrmBackup::PastaBackupPadrao()
+{
+    return zorv::DataRoot::path(QStringLiteral("DB/Backups"));
+}
 
-QString TfrmBackup::ArquivoConfiguracoes() { return zorv::DataRoot::path(QStringLiteral("backup.ini")); }
+QString TfrmBackup::ArquivoConfiguracoes()
+{
+    return zorv::DataRoot::path(QStringLiteral("backup.ini"));
+}
 
 // ---- window --------------------------------------------------------------------------------
 
@@ -135,7 +142,8 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     lstHistorico->setObjectName(QStringLiteral("lstHistorico"));
     auto* bHist = new QVBoxLayout();
     btnAbrirPasta = zorv::ui::named<QPushButton>(QStringLiteral("btnAbrirPasta"), gHist, QStringLiteral("Abrir Pasta"));
-    btnExcluirBackup = zorv::ui::named<QPushButton>(QStringLiteral("btnExcluirBackup"), gHist, QStringLiteral("Excluir Selecionado"));
+    btnExcluirBackup =
+        zorv::ui::named<QPushButton>(QStringLiteral("btnExcluirBackup"), gHist, QStringLiteral("Excluir Selecionado"));
     bHist->addWidget(btnAbrirPasta);
     bHist->addWidget(btnExcluirBackup);
     bHist->addStretch();
@@ -168,8 +176,10 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     auto* lAvanc = new QVBoxLayout(gAvanc);
     lAvanc->addWidget(new QLabel(QStringLiteral("Opções para situações específicas:"), gAvanc));
     auto* linhaAvanc = new QHBoxLayout();
-    chkIgnoreLimbo = zorv::ui::named<QCheckBox>(QStringLiteral("chkIgnoreLimbo"), gAvanc, QStringLiteral("Ignorar Transações em Limbo"));
-    chkIgnoreChecksums = zorv::ui::named<QCheckBox>(QStringLiteral("chkIgnoreChecksums"), gAvanc, QStringLiteral("Ignorar Checksums"));
+    chkIgnoreLimbo =
+        zorv::ui::named<QCheckBox>(QStringLiteral("chkIgnoreLimbo"), gAvanc, QStringLiteral("Ignorar Transações em Limbo"));
+    chkIgnoreChecksums =
+        zorv::ui::named<QCheckBox>(QStringLiteral("chkIgnoreChecksums"), gAvanc, QStringLiteral("Ignorar Checksums"));
     chkIgnoreChecksums->setEnabled(false);
     chkIgnoreChecksums->setToolTip(QStringLiteral("Opção não disponível no FireDAC"));
     linhaAvanc->addWidget(chkIgnoreLimbo);
@@ -195,8 +205,10 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     pb->addWidget(lblProgressoBackup);
     auto* botoesB = new QHBoxLayout();
     botoesB->addStretch();
-    btnExecutarBackup = zorv::ui::named<QPushButton>(QStringLiteral("btnExecutarBackup"), tsBackup, QStringLiteral("Executar Backup"));
-    btnLimparLogBackup = zorv::ui::named<QPushButton>(QStringLiteral("btnLimparLogBackup"), tsBackup, QStringLiteral("Limpar Log"));
+    btnExecutarBackup =
+        zorv::ui::named<QPushButton>(QStringLiteral("btnExecutarBackup"), tsBackup, QStringLiteral("Executar Backup"));
+    btnLimparLogBackup =
+        zorv::ui::named<QPushButton>(QStringLiteral("btnLimparLogBackup"), tsBackup, QStringLiteral("Limpar Log"));
     botoesB->addWidget(btnExecutarBackup);
     botoesB->addWidget(btnLimparLogBackup);
     pb->addLayout(botoesB);
@@ -206,10 +218,11 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     tsRestore->setObjectName(QStringLiteral("tsRestore"));
     PageControl->addTab(tsRestore, QStringLiteral("  RESTORE  "));
     auto* pr = new QVBoxLayout(tsRestore);
-    auto* aviso = new QLabel(QStringLiteral("Atenção: O processo de restore irá restaurar um backup do banco de dados.\n"
-                                            "Se a opção \"Substituir banco existente\" estiver marcada, o banco atual será SOBRESCRITO!\n"
-                                            "Certifique-se de ter um backup atualizado antes de continuar!"),
-                             tsRestore);
+    auto* aviso =
+        new QLabel(QStringLiteral("Atenção: O processo de restore irá restaurar um backup do banco de dados.\n"
+                                  "Se a opção \"Substituir banco existente\" estiver marcada, o banco atual será SOBRESCRITO!\n"
+                                  "Certifique-se de ter um backup atualizado antes de continuar!"),
+                   tsRestore);
     aviso->setObjectName(QStringLiteral("lblAviso"));
     QFont fa = aviso->font();
     fa.setBold(true);
@@ -226,9 +239,9 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     linhaArquivo->addWidget(edtArquivoBackup, 1);
     linhaArquivo->addWidget(btnProcurarRestore);
     lRest->addLayout(linhaArquivo);
-    chkSubstituir = zorv::ui::named<QCheckBox>(
-        QStringLiteral("chkSubstituir"), gRest,
-        QStringLiteral("Substituir banco existente (ATENÇÃO: Dados atuais serão perdidos!)"));
+    chkSubstituir =
+        zorv::ui::named<QCheckBox>(QStringLiteral("chkSubstituir"), gRest,
+                                   QStringLiteral("Substituir banco existente (ATENÇÃO: Dados atuais serão perdidos!)"));
     lRest->addWidget(chkSubstituir);
     pr->addWidget(gRest);
 
@@ -249,8 +262,10 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmUniversal(parent)
     pr->addWidget(lblProgressoRestore);
     auto* botoesR = new QHBoxLayout();
     botoesR->addStretch();
-    btnExecutarRestore = zorv::ui::named<QPushButton>(QStringLiteral("btnExecutarRestore"), tsRestore, QStringLiteral("Executar Restore"));
-    btnLimparLogRestore = zorv::ui::named<QPushButton>(QStringLiteral("btnLimparLogRestore"), tsRestore, QStringLiteral("Limpar Log"));
+    btnExecutarRestore =
+        zorv::ui::named<QPushButton>(QStringLiteral("btnExecutarRestore"), tsRestore, QStringLiteral("Executar Restore"));
+    btnLimparLogRestore =
+        zorv::ui::named<QPushButton>(QStringLiteral("btnLimparLogRestore"), tsRestore, QStringLiteral("Limpar Log"));
     botoesR->addWidget(btnExecutarRestore);
     botoesR->addWidget(btnLimparLogRestore);
     pr->addLayout(botoesR);
@@ -280,7 +295,7 @@ TfrmBackup::~TfrmBackup()
 void TfrmBackup::FormCreate()
 {
     TfrmUniversal::FormCreate();
-    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
+    DefinirCodigoFormulario(objectName()); // its rights: the FORMULARIO row of its name
     FBackupEmAndamento = false;
     FRestoreEmAndamento = false;
     FPastaBackup = PastaBackupPadrao();
@@ -332,8 +347,7 @@ void TfrmBackup::CarregarConfiguracoes()
         chkMetadata->setChecked(ini.LerItemINI(kSecao, QStringLiteral("Metadata"), false).toBool());
         chkIgnoreLimbo->setChecked(ini.LerItemINI(kSecao, QStringLiteral("IgnoreLimbo"), false).toBool());
         chkIgnoreChecksums->setChecked(ini.LerItemINI(kSecao, QStringLiteral("IgnoreChecksums"), false).toBool());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TfrmBackup::SalvarConfiguracoes()
@@ -346,8 +360,7 @@ void TfrmBackup::SalvarConfiguracoes()
         ini.GravarItemINI(kSecao, QStringLiteral("Metadata"), chkMetadata->isChecked());
         ini.GravarItemINI(kSecao, QStringLiteral("IgnoreLimbo"), chkIgnoreLimbo->isChecked());
         ini.GravarItemINI(kSecao, QStringLiteral("IgnoreChecksums"), chkIgnoreChecksums->isChecked());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 qint64 TfrmBackup::TamanhoBanco()
@@ -474,8 +487,8 @@ void TfrmBackup::AdicionarLogRestore(const QString& ALinha)
 
 void TfrmBackup::HabilitarBackup(bool AHabilitar)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{edtCaminhoBackup, btnProcurarBackup, chkCompactar, chkVerificar, chkMetadata,
-                                                       chkIgnoreLimbo, btnExecutarBackup})
+    for (QWidget* w : std::initializer_list<QWidget*>{edtCaminhoBackup, btnProcurarBackup, chkCompactar, chkVerificar,
+                                                      chkMetadata, chkIgnoreLimbo, btnExecutarBackup})
         w->setEnabled(AHabilitar);
 }
 
@@ -517,7 +530,8 @@ bool TfrmBackup::ValidarBackup()
         return false;
     }
     if (QFileInfo::exists(caminho)
-        && !TSistemaMensagens::Confirmar(QStringLiteral("O arquivo já existe. Deseja substituí-lo?"), QStringLiteral("Confirmação")))
+        && !TSistemaMensagens::Confirmar(QStringLiteral("O arquivo já existe. Deseja substituí-lo?"),
+                                         QStringLiteral("Confirmação")))
         return false;
     return true;
 }
@@ -536,9 +550,10 @@ bool TfrmBackup::ValidarRestore()
         return false;
     }
     if (chkSubstituir->isChecked()
-        && !TSistemaMensagens::Confirmar(QStringLiteral("ATENÇÃO!\r\n\r\nO banco de dados atual será SUBSTITUÍDO!\r\n"
-                                                        "Todos os dados atuais serão PERDIDOS!\r\n\r\nDeseja realmente continuar?"),
-                                         QStringLiteral("Confirmação")))
+        && !TSistemaMensagens::Confirmar(
+            QStringLiteral("ATENÇÃO!\r\n\r\nO banco de dados atual será SUBSTITUÍDO!\r\n"
+                           "Todos os dados atuais serão PERDIDOS!\r\n\r\nDeseja realmente continuar?"),
+            QStringLiteral("Confirmação")))
         return false;
     return true;
 }

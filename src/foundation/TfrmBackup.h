@@ -97,10 +97,10 @@ public:
     static QString DestinoRestore(const QString& ABanco, bool ASubstituir);
 
     struct TItemHistorico {
-        QString Nome;        // file name, without folder
-        QDateTime Data;      // last write
+        QString Nome; // file name, without folder
+        QDateTime Data; // last write
         qint64 Tamanho = 0;
-        QString Linha;       // "dd/mm/yyyy hh:nn - name (size)"
+        QString Linha; // "dd/mm/yyyy hh:nn - name (size)"
     };
     // The "*.fbk" files of the folder, newest first.
     static QList<TItemHistorico> ListarHistorico(const QString& APasta);

@@ -30,7 +30,7 @@ QPushButton* botao(QWidget* parent, const char* nome, const char* legenda)
     b->setFlat(true);
     b->setAutoDefault(false);
     b->setDefault(false);
-    b->setFocusPolicy(Qt::NoFocus);   // a click leaves the focus in the edit it was in
+    b->setFocusPolicy(Qt::NoFocus); // a click leaves the focus in the edit it was in
     b->setMinimumHeight(32);
     return b;
 }
@@ -217,8 +217,11 @@ void TfrmBaseCadastro::ConfigurarBotoes()
         const struct {
             QPushButton* botao;
             bool pode;
-        } botoes[] = {{btnNovo, PodeIncluir()},       {btnEditar, PodeAlterar()},      {btnExcluir, PodeExcluir()},
-                      {btnImprimir, PodeImprimir()}, {btnHistorico, PodeVisualizar()}};
+        } botoes[] = {{btnNovo, PodeIncluir()},
+                      {btnEditar, PodeAlterar()},
+                      {btnExcluir, PodeExcluir()},
+                      {btnImprimir, PodeImprimir()},
+                      {btnHistorico, PodeVisualizar()}};
         for (const auto& b : botoes) {
             b.botao->setEnabled(b.pode);
             b.botao->setVisible(b.pode);
@@ -271,7 +274,7 @@ void TfrmBaseCadastro::ExecutarLocalizar()
 
 void TfrmBaseCadastro::Localizar()
 {
-    if (FSqlBase.isEmpty()) return;   // not set up (yet)
+    if (FSqlBase.isEmpty()) return; // not set up (yet)
     try {
         ExecutarLocalizar();
     } catch (const std::exception& e) {
@@ -318,7 +321,8 @@ void TfrmBaseCadastro::FocarEdicao()
     // The first edit that takes focus; the scroll box itself when none does.
     QWidget* w = PainelCampos->nextInFocusChain();
     while (w && w != PainelCampos) {
-        if (PainelCampos->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(PainelCampos)) {
+        if (PainelCampos->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
+            && w->isVisibleTo(PainelCampos)) {
             w->setFocus();
             return;
         }
@@ -343,7 +347,7 @@ void TfrmBaseCadastro::ExecutarNovo()
     try {
         if (!QryCadastro->isActive()) QryCadastro->open();
         FCodigoAtual = 0;
-        QryCadastro->insert();   // the register's defaults come from QryCadastro->onNewRecord
+        QryCadastro->insert(); // the register's defaults come from QryCadastro->onNewRecord
         DefinirEstado(TEstadoFormulario::efInclusao);
         FocarEdicao();
     } catch (const zorv::Abort&) {
@@ -385,10 +389,11 @@ void TfrmBaseCadastro::ExecutarExcluir()
     }
     try {
         const int codigo = QryCadastro->value(FCampoCodigo).toInt();
-        const QString rotulo = FCampoDescricao.isEmpty() ? QStringLiteral("Código %1").arg(codigo)
-                                                         : QryCadastro->value(FCampoDescricao).toString();
-        if (!TSistemaMensagens::Confirmar(QStringLiteral("Deseja realmente excluir o registro:%1%2?").arg(QStringLiteral("\r\n"), rotulo),
-                                          QStringLiteral("Confirmar Exclusão")))
+        const QString rotulo =
+            FCampoDescricao.isEmpty() ? QStringLiteral("Código %1").arg(codigo) : QryCadastro->value(FCampoDescricao).toString();
+        if (!TSistemaMensagens::Confirmar(
+                QStringLiteral("Deseja realmente excluir o registro:%1%2?").arg(QStringLiteral("\r\n"), rotulo),
+                QStringLiteral("Confirmar Exclusão")))
             return;
         AntesExcluir();
         QryCadastro->remove();
@@ -422,17 +427,19 @@ void TfrmBaseCadastro::ExecutarSalvar()
         return;
     }
     try {
-        QryCadastro->updateRecord();   // what the edits hold, before the checks see the row
+        QryCadastro->updateRecord(); // what the edits hold, before the checks see the row
         if (!ValidarCampos()) return;
         const bool inserindo = QryCadastro->state() == zorv::db::Dataset::State::Insert;
         AntesSalvar();
         GravarRegistro();
         if (inserindo) {
             FCodigoAtual = QryCadastro->value(FCampoCodigo).toInt();
-            RegistrarOperacao(FTabelaPrincipal, QStringLiteral("INSERT"), FCodigoAtual, QString(), QStringLiteral("Novo registro"));
+            RegistrarOperacao(FTabelaPrincipal, QStringLiteral("INSERT"), FCodigoAtual, QString(),
+                              QStringLiteral("Novo registro"));
             ExibirMensagem(QStringLiteral("Registro incluído com sucesso!"), QStringLiteral("SUCESSO"));
         } else {
-            RegistrarOperacao(FTabelaPrincipal, QStringLiteral("UPDATE"), FCodigoAtual, QString(), QStringLiteral("Registro alterado"));
+            RegistrarOperacao(FTabelaPrincipal, QStringLiteral("UPDATE"), FCodigoAtual, QString(),
+                              QStringLiteral("Registro alterado"));
             ExibirMensagem(QStringLiteral("Registro alterado com sucesso!"), QStringLiteral("SUCESSO"));
         }
         DepoisSalvar();
@@ -483,8 +490,10 @@ void TfrmBaseCadastro::ExecutarCancelar()
 void TfrmBaseCadastro::btnImprimirClick()
 {
     try {
-        if (PodeImprimir()) ExibirMensagem(QStringLiteral("Função de impressão não implementada."), QStringLiteral("AVISO"));
-        else ExibirMensagem(QStringLiteral("Você não tem permissão para imprimir."), QStringLiteral("ERRO"));
+        if (PodeImprimir())
+            ExibirMensagem(QStringLiteral("Função de impressão não implementada."), QStringLiteral("AVISO"));
+        else
+            ExibirMensagem(QStringLiteral("Você não tem permissão para imprimir."), QStringLiteral("ERRO"));
     } catch (const std::exception& e) {
         ErroOperacao("ERRO_IMPRIMIR", QStringLiteral("Erro ao imprimir: "), e);
     }
@@ -493,8 +502,10 @@ void TfrmBaseCadastro::btnImprimirClick()
 void TfrmBaseCadastro::btnHistoricoClick()
 {
     try {
-        if (PodeVisualizar()) ExibirMensagem(QStringLiteral("Função de histórico não implementada."), QStringLiteral("AVISO"));
-        else ExibirMensagem(QStringLiteral("Você não tem permissão para visualizar o histórico."), QStringLiteral("ERRO"));
+        if (PodeVisualizar())
+            ExibirMensagem(QStringLiteral("Função de histórico não implementada."), QStringLiteral("AVISO"));
+        else
+            ExibirMensagem(QStringLiteral("Você não tem permissão para visualizar o histórico."), QStringLiteral("ERRO"));
     } catch (const std::exception& e) {
         ErroOperacao("ERRO_HISTORICO", QStringLiteral("Erro ao acessar histórico: "), e);
     }

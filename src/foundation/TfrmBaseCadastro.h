@@ -85,7 +85,7 @@ public:
     QPushButton* btnHistorico;
     QPushButton* btnSair;
     QScrollArea* ScrollBoxPrincipal;
-    QWidget* PainelCampos;          // the edits of the register go here
+    QWidget* PainelCampos; // the edits of the register go here
     QFormLayout* LayoutCampos;
     QPushButton* btnSalvar;
     QPushButton* btnCancelar;

@@ -1,8 +1,8 @@
 #include "TfrmLogin.h"
 
 #include "TGerenciadorLog.h"
-#include "TLoginUsuario.h"
 #include "TInfFile.h"
+#include "TLoginUsuario.h"
 #include "TSessaoEmpresa.h"
 #include "TSessaoUsuario.h"
 #include "TSistemaMensagens.h"
@@ -37,7 +37,10 @@ void aviso(const QString& texto)
     zorv::ui::messageBox(QMessageBox::Information, QStringLiteral("Zorv"), texto);
 }
 
-zorv::db::Connection& conexao() { return dmConexao->DBConexao; }
+zorv::db::Connection& conexao()
+{
+    return dmConexao->DBConexao;
+}
 
 QWidget* linhaEntrada(QWidget* parent, QLabel* icone, QWidget* campo, QLabel* direita = nullptr)
 {
@@ -177,18 +180,19 @@ void TfrmLogin::ConfigurarComponentes()
     edtSenha->setEchoMode(QLineEdit::Password);
     edtSenha->setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(kBolinha.unicode()));
     lblMostrarSenha->setText(kOlho);
-    for (QWidget* w : {static_cast<QWidget*>(btnEntrar), static_cast<QWidget*>(btnCancelar),
-                       static_cast<QWidget*>(lblMostrarSenha), static_cast<QWidget*>(lblEsqueceuSenha),
-                       static_cast<QWidget*>(btnFechar)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(btnEntrar), static_cast<QWidget*>(btnCancelar), static_cast<QWidget*>(lblMostrarSenha),
+          static_cast<QWidget*>(lblEsqueceuSenha), static_cast<QWidget*>(btnFechar)})
         w->setCursor(Qt::PointingHandCursor);
 }
 
 void TfrmLogin::CarregarEmpresas()
 {
     cbxEmpresa->clear();
-    Query q(conexao(), QStringLiteral(
-                           "SELECT COALESCE(EMPRESA, 1) AS ID,  '(' ||CAST(EMPRESA AS  VARCHAR(10) ) || ') ' || "
-                           "TRIM(COALESCE(EMP_NOME, '')) || ' (' || TRIM(COALESCE(EMP_CIDADE,'')) || ')' AS DADOS FROM VIEW_EMPRESA"));
+    Query q(conexao(),
+            QStringLiteral(
+                "SELECT COALESCE(EMPRESA, 1) AS ID,  '(' ||CAST(EMPRESA AS  VARCHAR(10) ) || ') ' || "
+                "TRIM(COALESCE(EMP_NOME, '')) || ' (' || TRIM(COALESCE(EMP_CIDADE,'')) || ')' AS DADOS FROM VIEW_EMPRESA"));
     q.open();
     while (q.next()) cbxEmpresa->addItem(q.value(QStringLiteral("DADOS")).toString(), q.value(QStringLiteral("ID")).toInt());
     cbxEmpresa->setCurrentIndex(-1);
@@ -226,7 +230,7 @@ void TfrmLogin::keyPressEvent(QKeyEvent* e)
         btnCancelarClick();
         return;
     }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;   // no default button
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return; // no default button
     QDialog::keyPressEvent(e);
 }
 
@@ -349,12 +353,8 @@ bool TfrmLogin::ValidarLogin(const QString& AUsuario, const QString& ASenha)
         return false;
     }
     switch (r.Situacao) {
-    case S::NaoEncontrado:
-        aviso(QStringLiteral("Usuário não encontrado"));
-        return false;
-    case S::Inativo:
-        aviso(QStringLiteral("Usuário inativo. Contate o administrador"));
-        return false;
+    case S::NaoEncontrado: aviso(QStringLiteral("Usuário não encontrado")); return false;
+    case S::Inativo: aviso(QStringLiteral("Usuário inativo. Contate o administrador")); return false;
     case S::Bloqueado:
         aviso(QStringLiteral("Usuário bloqueado por excesso de tentativas.\r\nContate o administrador"));
         return false;
@@ -364,8 +364,7 @@ bool TfrmLogin::ValidarLogin(const QString& AUsuario, const QString& ASenha)
                       .arg(TLoginUsuario::kTentativasBloqueio));
         aviso(QStringLiteral("Senha incorreta"));
         return false;
-    case S::Valida:
-        break;
+    case S::Valida: break;
     }
     // The sessions report their own failures; a login without the chosen company does not go
     // through. What the login writes is one transaction: one forced write to the disk, and

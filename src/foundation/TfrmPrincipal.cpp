@@ -1,7 +1,6 @@
 #include "TfrmPrincipal.h"
 
 #include "TFrmAtualizaBanco.h"
-#include "domain/schema/TVerificacaoBanco.h"
 #include "TFrmSplash.h"
 #include "TGerenciadorLog.h"
 #include "TInfFile.h"
@@ -10,10 +9,11 @@
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "TfrmLogin.h"
+#include "domain/schema/TVerificacaoBanco.h"
+#include "platform/core/DataRoot.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WorkerRun.h"
-#include "platform/core/DataRoot.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -103,11 +103,17 @@ void TfrmPrincipal::MontarJanela()
         const char* titulo;
         std::vector<std::pair<const char*, const char*>> botoes;
     } secoes[] = {
-        {"VENDAS", {{"BtnPDV", "PDV"}, {"BtnNFe", "Emissão/NF-e"}, {"BtnManutNFCe", "Manutenção/NFC-e"},
-                    {"BtnPedidoVenda", "Pedido de/Vendas"}}},
+        {"VENDAS",
+         {{"BtnPDV", "PDV"},
+          {"BtnNFe", "Emissão/NF-e"},
+          {"BtnManutNFCe", "Manutenção/NFC-e"},
+          {"BtnPedidoVenda", "Pedido de/Vendas"}}},
         {"CADASTROS", {{"BtnCliente", "Clientes"}, {"BtnProduto", "Produtos"}, {"BtnFornecedor", "Fornecedores"}}},
-        {"FINANCEIRO", {{"BtnContaReceber", "Contas a/Receber"}, {"BtnContaPagar", "Contas a/Pagar"},
-                        {"BtnCaixa", "Movimento/Caixa"}, {"BtnBanco", "Movimento/Bancário"}}},
+        {"FINANCEIRO",
+         {{"BtnContaReceber", "Contas a/Receber"},
+          {"BtnContaPagar", "Contas a/Pagar"},
+          {"BtnCaixa", "Movimento/Caixa"},
+          {"BtnBanco", "Movimento/Bancário"}}},
         {"RELATÓRIOS", {{"BtnDemonstrativo", "Demonstrativo/Faturamento"}, {"BtnRelatorioReceber", "Relatório/Receber"}}},
     };
     for (const Secao& s : secoes) {
@@ -122,7 +128,8 @@ void TfrmPrincipal::MontarJanela()
         cap->setStyleSheet(QStringLiteral("color: lightgray; font-weight: bold;"));
         v->addWidget(cap);
         auto* h = new QHBoxLayout();
-        for (const auto& [nome, legenda] : s.botoes) h->addWidget(botao(box, QString::fromLatin1(nome), QString::fromUtf8(legenda), true));
+        for (const auto& [nome, legenda] : s.botoes)
+            h->addWidget(botao(box, QString::fromLatin1(nome), QString::fromUtf8(legenda), true));
         v->addLayout(h);
         linha->addWidget(box);
         auto* sep = new QFrame(grupo);
@@ -242,8 +249,8 @@ bool TfrmPrincipal::Inicializar()
         AnunciarEtapa(QStringLiteral("Finalizando..."));
         return true;
     } catch (const std::exception& e) {
-        TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("INICIALIZACAO"), QStringLiteral("ERRO_CRITICO"),
-                                      zorv::messageOf(e), TNivelLog::nlCritico);
+        TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("INICIALIZACAO"),
+                                      QStringLiteral("ERRO_CRITICO"), zorv::messageOf(e), TNivelLog::nlCritico);
         TSistemaMensagens::TratarErro(e, QStringLiteral("Erro crítico na inicialização"), true);
         FCodigoSaida = 1;
         ForcarFechamento();
@@ -299,8 +306,9 @@ bool TfrmPrincipal::InicializarConexao()
             VerificarEspacoLivre();
             dmConexao->Conectar(*FInfFile);
         } catch (const zorv::Exception& e) {
-            TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"), QStringLiteral("ERRO_CONEXAO"),
-                                          QStringLiteral("Erro ao conectar: ") + e.message(), TNivelLog::nlCritico);
+            TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"),
+                                          QStringLiteral("ERRO_CONEXAO"), QStringLiteral("Erro ao conectar: ") + e.message(),
+                                          TNivelLog::nlCritico);
             // The message says what is wrong and what to do (the engine's text as its detail);
             // installing Firebird is the advice only when the engine itself is missing.
             const auto* erroBanco = dynamic_cast<const zorv::db::Error*>(&e);
@@ -318,9 +326,10 @@ bool TfrmPrincipal::InicializarConexao()
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("BANCO_DADOS"), QStringLiteral("ERRO_CONEXAO"),
                                       QStringLiteral("Falha ao conectar ao banco: ") + zorv::messageOf(e), TNivelLog::nlCritico);
-        TSistemaMensagens::Erro(QStringLiteral("Não foi possível conectar ao banco de dados.\r\nVerifique as configurações de conexão.\r\n\r\nErro: ")
-                                    + zorv::messageOf(e),
-                                QStringLiteral("Erro Crítico"));
+        TSistemaMensagens::Erro(
+            QStringLiteral("Não foi possível conectar ao banco de dados.\r\nVerifique as configurações de conexão.\r\n\r\nErro: ")
+                + zorv::messageOf(e),
+            QStringLiteral("Erro Crítico"));
         throw;
     }
 }
@@ -381,8 +390,8 @@ void TfrmPrincipal::VerificarEspacoLivre()
     // before the attach. A server (REDE) keeps both on its own machine.
     const TDadosBancoDados d = FInfFile->CarregarConfigBancoDados();
     if (d.TipoConexao.trimmed().toUpper() == u"REDE") return;
-    zorv::DataRoot::ensureFreeSpace({qEnvironmentVariable("FIREBIRD_LOCK", zorv::DataRoot::lockDir()),
-                                     QFileInfo(d.BancoDados).absolutePath()});
+    zorv::DataRoot::ensureFreeSpace(
+        {qEnvironmentVariable("FIREBIRD_LOCK", zorv::DataRoot::lockDir()), QFileInfo(d.BancoDados).absolutePath()});
 }
 
 bool TfrmPrincipal::VerificarEmpresaCadastrada()
@@ -398,14 +407,15 @@ bool TfrmPrincipal::VerificarEmpresaCadastrada()
     };
     try {
         bool found = contar();
-        if (!found && TSistemaMensagens::Confirmar(QStringLiteral("Nenhuma empresa cadastrada.\r\nDeseja cadastrar agora?"),
-                                                   QStringLiteral("Confirmação"))) {
+        if (!found
+            && TSistemaMensagens::Confirmar(QStringLiteral("Nenhuma empresa cadastrada.\r\nDeseja cadastrar agora?"),
+                                            QStringLiteral("Confirmação"))) {
             if (Modulos().CadastrarEmpresa && Modulos().CadastrarEmpresa()) found = contar();
         }
         return found;
     } catch (const std::exception& e) {
-        TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("PRINCIPAL"), QStringLiteral("ERRO_VERIFICAR_EMPRESA"),
-                                      zorv::messageOf(e), TNivelLog::nlError);
+        TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("PRINCIPAL"),
+                                      QStringLiteral("ERRO_VERIFICAR_EMPRESA"), zorv::messageOf(e), TNivelLog::nlError);
         TSistemaMensagens::Erro(QStringLiteral("Erro ao verificar empresa: ") + zorv::messageOf(e), QString());
         return false;
     }
@@ -413,7 +423,7 @@ bool TfrmPrincipal::VerificarEmpresaCadastrada()
 
 QWidget* TfrmPrincipal::CriarAba(const QString& titulo)
 {
-    const QSignalBlocker bloqueio(FPageControl);   // a tab made by code is no change of the user's
+    const QSignalBlocker bloqueio(FPageControl); // a tab made by code is no change of the user's
     auto* aba = new QWidget(FPageControl);
     auto* l = new QVBoxLayout(aba);
     l->setContentsMargins(0, 0, 0, 0);
@@ -442,9 +452,18 @@ void TfrmPrincipal::AtualizarStatusConexao()
     lblStatus->setStyleSheet(on ? QStringLiteral("color: white;") : QStringLiteral("color: red;"));
 }
 
-QString TfrmPrincipal::TextoStatus() const { return lblStatus->text(); }
-QString TfrmPrincipal::TextoEmpresa() const { return LblEmpresa->text(); }
-QString TfrmPrincipal::TextoUsuario() const { return LblUsuario->text(); }
+QString TfrmPrincipal::TextoStatus() const
+{
+    return lblStatus->text();
+}
+QString TfrmPrincipal::TextoEmpresa() const
+{
+    return LblEmpresa->text();
+}
+QString TfrmPrincipal::TextoUsuario() const
+{
+    return LblUsuario->text();
+}
 
 void TfrmPrincipal::showEvent(QShowEvent* e)
 {
@@ -485,8 +504,8 @@ void TfrmPrincipal::PrimeiraExibicao()
         if (FDashboard) QMetaObject::invokeMethod(FDashboard, "AtualizarGrafico");
         Q_EMIT PrimeiraExibicaoConcluida();
     } catch (const std::exception& e) {
-        TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("PRINCIPAL"), QStringLiteral("ERRO_INICIALIZACAO"),
-                                      zorv::messageOf(e), TNivelLog::nlError);
+        TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("PRINCIPAL"),
+                                      QStringLiteral("ERRO_INICIALIZACAO"), zorv::messageOf(e), TNivelLog::nlError);
         TSistemaMensagens::TratarErro(e, QStringLiteral("Erro na inicialização"), true);
         FCodigoSaida = 1;
         ForcarFechamento();
@@ -552,11 +571,11 @@ void TfrmPrincipal::Timer3Timer()
 void TfrmPrincipal::Timer2Timer()
 {
     FTimer2->stop();
-    TSistemaMensagens::MsgEsperar(QStringLiteral("ATUALIZAÇÃO..."), QStringLiteral("Verificando se tem alguma Atualização..."), true);
+    TSistemaMensagens::MsgEsperar(QStringLiteral("ATUALIZAÇÃO..."), QStringLiteral("Verificando se tem alguma Atualização..."),
+                                  true);
     try {
         VerificarAtualizacao();
-    } catch (...) {
-    }
+    } catch (...) {}
     TSistemaMensagens::MsgEsperar(QString(), QString(), false);
 }
 
@@ -576,7 +595,8 @@ void TfrmPrincipal::closeEvent(QCloseEvent* e)
         FinalizarSistema();
     } catch (const std::exception& ex) {
         TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("PRINCIPAL"), QStringLiteral("ERRO_FINALIZAR"),
-                                      QStringLiteral("Erro ao finalizar aplicação: ") + zorv::messageOf(ex), TNivelLog::nlCritico);
+                                      QStringLiteral("Erro ao finalizar aplicação: ") + zorv::messageOf(ex),
+                                      TNivelLog::nlCritico);
     }
     FinalizarSistema();
     FEncerrado = true;

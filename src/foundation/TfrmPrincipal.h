@@ -17,7 +17,7 @@ struct TAcaoPrincipal;
 struct TContextoOperacao;
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -58,8 +58,10 @@ struct TModulosPrincipal {
     //   EditarNFe: the entry window, a new note (aVenda 0) or the note aVenda;
     //   CancelarNFe, CartaCorrecaoNFe: the cancellation and the correction letter of aVenda;
     //   InutilizarNFe: the voiding of a range of numbers.
-    std::function<bool(QWidget* parent, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aVenda)> EditarNFe;
-    std::function<bool(QWidget* parent, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aVenda)> CancelarNFe;
+    std::function<bool(QWidget* parent, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aVenda)>
+        EditarNFe;
+    std::function<bool(QWidget* parent, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aVenda)>
+        CancelarNFe;
     std::function<bool(QWidget* parent, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aVenda)>
         CartaCorrecaoNFe;
     std::function<bool(QWidget* parent, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto)> InutilizarNFe;
@@ -119,13 +121,19 @@ public:
     // the tab); a failure is logged and shown as "Erro ao abrir <title>: <message>".
     void AbrirFormulario(const TClasseFormulario& AClasse, const QString& ATitulo);
     template <class T>
-    void AbrirFormulario(const QString& ATitulo) { AbrirFormulario(TClasseFormulario::De<T>(), ATitulo); }
+    void AbrirFormulario(const QString& ATitulo)
+    {
+        AbrirFormulario(TClasseFormulario::De<T>(), ATitulo);
+    }
     // Opens a window class modally in a dialog owned by the main window; the window is freed
     // afterwards in every case. Returns the dialog's result. A failure while it is shown is
     // logged and shown; a failure building it is not caught.
     int AbrirFormularioModal(const TClasseFormulario& AClasse, const QString& ATitulo);
     template <class T>
-    int AbrirFormularioModal(const QString& ATitulo) { return AbrirFormularioModal(TClasseFormulario::De<T>(), ATitulo); }
+    int AbrirFormularioModal(const QString& ATitulo)
+    {
+        return AbrirFormularioModal(TClasseFormulario::De<T>(), ATitulo);
+    }
     // The opening itself (failures propagate); returns the window, new or found.
     QWidget* AbrirFormularioEmAba(const TClasseFormulario& AClasse, int AImagem = 0);
     // Closes a tab: its window is asked (close query) and freed with the tab. The Dashboard

@@ -10,10 +10,10 @@
 #include "TGerenciadorLog.h"
 #include "TSistemaMensagens.h"
 #include "TfrmUniversal.h"
-#include "platform/ui/Widgets.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
+#include "platform/ui/Widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +51,7 @@ void TfrmPrincipal::ConfigurarAbas()
         if (!atalho.isEmpty()) {
             a->setShortcut(atalho);
             a->setShortcutContext(Qt::WindowShortcut);
-            addAction(a);   // the shortcut works without opening the menu
+            addAction(a); // the shortcut works without opening the menu
         }
         connect(a, &QAction::triggered, this, efeito);
         FPopupMenuPrincipal->addAction(a);
@@ -68,7 +68,7 @@ void TfrmPrincipal::ConfigurarAbas()
     connect(barra, &QWidget::customContextMenuRequested, this, [this, barra](const QPoint& pos) {
         const int i = barra->tabAt(pos);
         if (i < 0) return;
-        FPageControl->setCurrentIndex(i);   // the menu acts on the tab clicked
+        FPageControl->setCurrentIndex(i); // the menu acts on the tab clicked
         FPopupMenuPrincipal->popup(barra->mapToGlobal(pos));
     });
 }
@@ -154,7 +154,7 @@ QWidget* TfrmPrincipal::AbrirFormularioEmAba(const TClasseFormulario& AClasse, i
         throw;
     }
     janela->setProperty(kJanelaDaAba, true);
-    zorv::ui::markAsForm(janela);   // its lookup edits keep their searches under its class
+    zorv::ui::markAsForm(janela); // its lookup edits keep their searches under its class
     janela->hide();
     janela->setWindowFlags(Qt::Widget);
     layout->addWidget(janela);
@@ -228,12 +228,12 @@ int TfrmPrincipal::ExibirModal(const TClasseFormulario& AClasse, bool ATelaCheia
         return zorv::ui::execModal(*dialogo);
     } catch (const std::exception& e) {
         const QString texto = QStringLiteral("Erro ao abrir %1: %2").arg(*ATituloErro, zorv::messageOf(e));
-        TGerenciadorLog::LogarSistema(0, QStringLiteral("FORMULARIO"), QStringLiteral("ERRO_ABRE"), QStringLiteral("ERRO_CRITICO"),
-                                      texto, TNivelLog::nlCritico);
+        TGerenciadorLog::LogarSistema(0, QStringLiteral("FORMULARIO"), QStringLiteral("ERRO_ABRE"),
+                                      QStringLiteral("ERRO_CRITICO"), texto, TNivelLog::nlCritico);
         TSistemaMensagens::Erro(texto);
     }
     return QDialog::Rejected;
-}   // the dialog, and the window in it, are freed here
+} // the dialog, and the window in it, are freed here
 
 void TfrmPrincipal::FecharAba(QWidget* Aba)
 {
@@ -266,7 +266,7 @@ void TfrmPrincipal::FecharAba(QWidget* Aba)
     AtivarAba(proxima);
     try {
         FAtivandoAba = true;
-        delete Aba;   // the window goes with it
+        delete Aba; // the window goes with it
         FAtivandoAba = false;
     } catch (const std::exception& e) {
         FAtivandoAba = false;
@@ -307,7 +307,7 @@ void TfrmPrincipal::DesacoplarFormulario(QWidget* Aba)
     if (!janela || janela->isWindow()) return;
     const QSize tamanho = janela->size();
     janela->hide();
-    janela->setParent(Aba, Qt::Window);   // a window of its own, still owned by its page
+    janela->setParent(Aba, Qt::Window); // a window of its own, still owned by its page
     janela->resize(tamanho);
     if (QScreen* tela = screen()) janela->move(tela->availableGeometry().center() - janela->rect().center());
     FPageControl->setTabVisible(FPageControl->indexOf(Aba), false);

@@ -17,8 +17,8 @@
 #include <QScopeGuard>
 #include <QToolButton>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 
 QString TClasseFormulario::NomeDoTipo(const std::type_info& ATipo)
@@ -68,7 +68,7 @@ void TfrmPrincipal::CriarAcoes()
         a->setEnabled(disponivel);
         if (!disponivel) a->setToolTip(QString::fromUtf8(kAcaoIndisponivel));
         connect(a, &QAction::triggered, this, [this, &d] { ExecutarAcao(d); });
-        addAction(a);   // the shortcut works without opening the menu
+        addAction(a); // the shortcut works without opening the menu
         FActionList1.append(a);
     }
 
@@ -83,7 +83,7 @@ void TfrmPrincipal::CriarAcoes()
     barra->setObjectName(QStringLiteral("MainMenu1"));
     const std::function<void(QMenu*, const std::vector<TItemMenuPrincipal>&)> preencher =
         [&](QMenu* menu, const std::vector<TItemMenuPrincipal>& itens) {
-            menu->setToolTipsVisible(true);   // why a disabled item cannot run
+            menu->setToolTipsVisible(true); // why a disabled item cannot run
             for (const TItemMenuPrincipal& item : itens) {
                 switch (item.Tipo) {
                 case TItemMenuPrincipal::imAcao: menu->addAction(Acao(QString::fromLatin1(item.Texto))); break;

@@ -15,7 +15,8 @@ void TfrmPrincipal::VerificarAtualizacao()
     const QString arquivo = atualizacao::ArquivoManifesto();
     bool encerrar = false;
     try {
-        const atualizacao::TConsultaManifesto consulta = atualizacao::ConsultarManifesto(atualizacao::EnderecoManifesto(), arquivo);
+        const atualizacao::TConsultaManifesto consulta =
+            atualizacao::ConsultarManifesto(atualizacao::EnderecoManifesto(), arquivo);
         if (consulta.Situacao == atualizacao::TSituacaoManifesto::FalhaConexao) {
             zorv::ui::messageBox(QMessageBox::Information, QStringLiteral("Zorv"), consulta.Mensagem);
             return;

@@ -3,10 +3,10 @@
 #include "TGerenciadorLog.h"
 #include "TSessaoUsuario.h"
 #include "TSistemaMensagens.h"
-#include "TfrmPrincipal.h"
-#include "platform/ui/Widgets.h"
 #include "TdmConexao.h"
+#include "TfrmPrincipal.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
 
 #include <QAbstractSpinBox>
@@ -47,16 +47,16 @@ protected:
         if (tipo == QEvent::KeyPress && m_usada) {
             const bool mesma = tecla->keyCombination() == *m_usada;
             m_usada.reset();
-            if (mesma) return true;   // used already while it was offered as a shortcut
+            if (mesma) return true; // used already while it was offered as a shortcut
         }
-        if (alvo->window()->windowType() == Qt::Popup) return false;   // lists and menus keep their keys
+        if (alvo->window()->windowType() == Qt::Popup) return false; // lists and menus keep their keys
         TfrmUniversal* janela = nullptr;
         for (QWidget* w = alvo; w; w = w->parentWidget()) {
             if (auto* u = qobject_cast<TfrmUniversal*>(w)) {
                 janela = u;
                 break;
             }
-            if (w->isWindow()) break;   // a dialog of its own is not the window's
+            if (w->isWindow()) break; // a dialog of its own is not the window's
         }
         if (!janela || !janela->isEnabled()) return false;
         if (tecla->key() == Qt::Key_Delete && editaTexto(alvo)) return false;
@@ -165,7 +165,7 @@ void TfrmUniversal::Inicializar(TTipoFormulario ATipoFormulario, const QString& 
 void TfrmUniversal::ConfigurarFormulario()
 {
     try {
-        if (!isWindow()) return;   // docked: the tab decides
+        if (!isWindow()) return; // docked: the tab decides
         auto centralizar = [this] {
             if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
         };
@@ -187,8 +187,7 @@ int TfrmUniversal::ObterUsuarioLogado()
 {
     try {
         if (SessaoUsuario && SessaoUsuario->EstaLogado()) return SessaoUsuario->UsuarioID();
-    } catch (...) {
-    }
+    } catch (...) {}
     return 0;
 }
 
@@ -199,12 +198,18 @@ bool TfrmUniversal::TemPermissaoFormulario(const QString& ACodigoFormulario, con
     if (SessaoUsuario->EhAdministrador()) return true;
     const QString tipo = ATipoPermissao.trimmed().toUpper();
     QString permissao;
-    if (tipo == u"VISUALIZAR" || tipo == u"VER") permissao = QStringLiteral("PODE_VISUALIZAR");
-    else if (tipo == u"INCLUIR" || tipo == u"NOVO") permissao = QStringLiteral("PODE_INCLUIR");
-    else if (tipo == u"ALTERAR" || tipo == u"EDITAR") permissao = QStringLiteral("PODE_ALTERAR");
-    else if (tipo == u"EXCLUIR" || tipo == u"DELETAR") permissao = QStringLiteral("PODE_EXCLUIR");
-    else if (tipo == u"IMPRIMIR") permissao = QStringLiteral("PODE_IMPRIMIR");
-    else return false;
+    if (tipo == u"VISUALIZAR" || tipo == u"VER")
+        permissao = QStringLiteral("PODE_VISUALIZAR");
+    else if (tipo == u"INCLUIR" || tipo == u"NOVO")
+        permissao = QStringLiteral("PODE_INCLUIR");
+    else if (tipo == u"ALTERAR" || tipo == u"EDITAR")
+        permissao = QStringLiteral("PODE_ALTERAR");
+    else if (tipo == u"EXCLUIR" || tipo == u"DELETAR")
+        permissao = QStringLiteral("PODE_EXCLUIR");
+    else if (tipo == u"IMPRIMIR")
+        permissao = QStringLiteral("PODE_IMPRIMIR");
+    else
+        return false;
     return SessaoUsuario->TemPermissao(ACodigoFormulario, permissao);
 }
 
@@ -235,16 +240,20 @@ void TfrmUniversal::ExibirMensagem(const QString& AMensagem, const QString& ATip
     try {
         const QString tipo = ATipo.toUpper();
         const QString titulo = ObterNomeFormulario();
-        if (tipo == u"ERRO") TSistemaMensagens::Erro(AMensagem, titulo);
-        else if (tipo == u"AVISO") TSistemaMensagens::Avisar(AMensagem, titulo);
-        else if (tipo == u"SUCESSO") TSistemaMensagens::Sucesso(AMensagem, titulo);
-        else if (tipo == u"ATENCAO") TSistemaMensagens::Atencao(AMensagem, titulo);
-        else TSistemaMensagens::Informar(AMensagem, titulo);
+        if (tipo == u"ERRO")
+            TSistemaMensagens::Erro(AMensagem, titulo);
+        else if (tipo == u"AVISO")
+            TSistemaMensagens::Avisar(AMensagem, titulo);
+        else if (tipo == u"SUCESSO")
+            TSistemaMensagens::Sucesso(AMensagem, titulo);
+        else if (tipo == u"ATENCAO")
+            TSistemaMensagens::Atencao(AMensagem, titulo);
+        else
+            TSistemaMensagens::Informar(AMensagem, titulo);
     } catch (...) {
         try {
             TSistemaMensagens::Erro(AMensagem, QString());
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -278,8 +287,7 @@ void TfrmUniversal::RegistrarOperacao(const QString& ATabela, const QString& AOp
 {
     try {
         TGerenciadorLog::LogarOperacao(ObterUsuarioLogado(), ATabela, AOperacao, ARegistroID, AValoresAntigos, AValoresNovos);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TfrmUniversal::RegistrarErro(const QString& AAcao, const QString& ADetalhes)
@@ -287,8 +295,7 @@ void TfrmUniversal::RegistrarErro(const QString& AAcao, const QString& ADetalhes
     try {
         TGerenciadorLog::LogarSistema(ObterUsuarioLogado(), ObterModuloSistema(), ObterNomeFormulario(), AAcao, ADetalhes,
                                       TNivelLog::nlCritico);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TfrmUniversal::FecharJanela()
@@ -319,8 +326,7 @@ bool TfrmUniversal::FormKeyDown(QKeyEvent* AEvento)
     if (AEvento->key() == Qt::Key_Escape && AEvento->modifiers() == Qt::NoModifier) {
         try {
             FecharJanela();
-        } catch (...) {
-        }
+        } catch (...) {}
         return true;
     }
     return false;

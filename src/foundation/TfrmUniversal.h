@@ -28,7 +28,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class QKeyEvent;
 

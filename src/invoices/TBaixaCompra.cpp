@@ -81,8 +81,8 @@ std::vector<ItemEstoque> itensDoEstoque(Connection& c, int compraCodigo)
 }
 
 // The stock movements of the purchase's items, in the caller's transaction.
-int movimentar(Connection& c, const TContextoCompra& ctx, int compraCodigo, const QString& tipo,
-               const QString& motivo, const TBaixaCompra::TProgresso& progresso)
+int movimentar(Connection& c, const TContextoCompra& ctx, int compraCodigo, const QString& tipo, const QString& motivo,
+               const TBaixaCompra::TProgresso& progresso)
 {
     const std::vector<ItemEstoque> itens = itensDoEstoque(c, compraCodigo);
     const QString tipoMaiusculo = tipo.toUpper();
@@ -148,8 +148,7 @@ QString TBaixaCompra::Documento(const QString& ATipo, int ACompra)
     return QStringLiteral("ENTRADA-%1-%2").arg(ATipo).arg(ACompra);
 }
 
-bool TBaixaCompra::NotaJaBaixada(Connection& AConexao, int AEmpresa, int AFornecedor, const QString& ANota,
-                                 const QString& ASerie)
+bool TBaixaCompra::NotaJaBaixada(Connection& AConexao, int AEmpresa, int AFornecedor, const QString& ANota, const QString& ASerie)
 {
     return AConexao
                .scalar(QStringLiteral("SELECT COUNT(NOTAFISCAL) AS QTDE FROM COMPRAS WHERE FORNECEDOR = :FORNEC AND "
@@ -177,8 +176,8 @@ void TBaixaCompra::Gravar(Connection& AConexao, const TContextoCompra& AContexto
     lancamento.commit();
 }
 
-TBaixaCompra::TResultadoBaixa TBaixaCompra::ConfirmarCompra(Connection& AConexao, const TContextoCompra& AContexto,
-                                                            int ACompra, const TProgresso& AProgresso)
+TBaixaCompra::TResultadoBaixa TBaixaCompra::ConfirmarCompra(Connection& AConexao, const TContextoCompra& AContexto, int ACompra,
+                                                            const TProgresso& AProgresso)
 {
     return comoLancamento([&] {
         TransactionGuard lancamento(AConexao);
@@ -189,8 +188,8 @@ TBaixaCompra::TResultadoBaixa TBaixaCompra::ConfirmarCompra(Connection& AConexao
         calcularSaldoItens(AConexao, ACompra);
         TResultadoBaixa r;
         r.Documento = Documento(QStringLiteral("FECHAMENTO"), ACompra);
-        r.Itens = movimentar(AConexao, AContexto, ACompra, QStringLiteral("FECHAMENTO"),
-                             QStringLiteral("Entrada de mercadoria"), AProgresso);
+        r.Itens = movimentar(AConexao, AContexto, ACompra, QStringLiteral("FECHAMENTO"), QStringLiteral("Entrada de mercadoria"),
+                             AProgresso);
         r.PrecosAlterados = TItensCompra::GravarPrecosNosProdutos(AConexao, ACompra);
         marcar(AConexao, ACompra, QStringLiteral("BAIXAR"));
         lancamento.commit();
@@ -222,7 +221,8 @@ void TBaixaCompra::Excluir(Connection& AConexao, const TContextoCompra& AContext
     TransactionGuard lancamento(AConexao);
     const CompraBloqueada c = TItensCompra::BloquearCompra(AConexao, AContexto.Empresa, ACompra);
     if (c.Baixada)
-        recusar(Motivo::CompraBaixada, jaBaixada(c.Nota) + QStringLiteral("\r") + QStringLiteral("Não e possível Excluir este Registro."));
+        recusar(Motivo::CompraBaixada,
+                jaBaixada(c.Nota) + QStringLiteral("\r") + QStringLiteral("Não e possível Excluir este Registro."));
     const zorv::db::Params p{{QStringLiteral("ID"), ACompra}, {QStringLiteral("EMPRESA"), AContexto.Empresa}};
     const int pagas = AConexao
                           .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :ID AND "
@@ -232,7 +232,8 @@ void TBaixaCompra::Excluir(Connection& AConexao, const TContextoCompra& AContext
                           .toInt();
     if (pagas > 0)
         recusar(Motivo::ContaPaga, QStringLiteral("A Nota Fiscal de Nº: %1 tem contas a pagar já pagas.\rNão e possível Excluir "
-                                                  "este Registro.").arg(c.Nota));
+                                                  "este Registro.")
+                                       .arg(c.Nota));
     // The purchase's payables belong to its company; its items go with it (ON DELETE CASCADE).
     AConexao.execute(QStringLiteral("DELETE FROM FIN_CTAPAGAR WHERE IDCOMPRA = :ID AND COALESCE(EMPRESA, 1) = :EMPRESA"), p);
     AConexao.execute(QStringLiteral("DELETE FROM COMPRAS WHERE CODIGO = :ID AND COALESCE(EMPRESA, 1) = :EMPRESA"), p);

@@ -53,9 +53,9 @@ public:
     static void Gravar(zorv::db::Connection& AConexao, const TContextoCompra& AContexto, int ACompra);
 
     struct TResultadoBaixa {
-        int Itens = 0;                 // stock movements written
-        QString Documento;             // their DOCUMENTO
-        int PrecosAlterados = 0;       // products whose sale price the purchase changed
+        int Itens = 0; // stock movements written
+        QString Documento; // their DOCUMENTO
+        int PrecosAlterados = 0; // products whose sale price the purchase changed
     };
 
     // "Confirmar Comprar". Refuses: CompraInexistente, CompraBaixada ("Nota Fiscal de Nº: %1

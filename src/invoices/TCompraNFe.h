@@ -29,12 +29,12 @@ inline const QString OrigemManual = QStringLiteral("MANUAL");
 // PLA_CONTAS_FORNECEDOR) and the logged user.
 struct TContextoCompra {
     int Empresa = 1;
-    QString CNPJ;                  // with or without its mask
+    QString CNPJ; // with or without its mask
     QString InscricaoEstadual;
     int PlanoContasFornecedor = 0;
     int UsuarioID = 0;
-    QString Usuario;               // name: USUARIO_CRIACAO of the payables
-    QDate Hoje;                    // the entry date; today when not valid
+    QString Usuario; // name: USUARIO_CRIACAO of the payables
+    QDate Hoje; // the entry date; today when not valid
     // PEM file of the authorities a signer's certificate is checked against; empty: the
     // ICP-Brasil roots the program ships.
     QString Autoridades;
@@ -50,11 +50,11 @@ struct TContextoCompra {
 // self-signed certificate, one outside its validity when the note was issued, or a chain that
 // ends elsewhere is.
 struct TAssinaturaNFe {
-    bool Integra = false;          // the signature verifies and is the emitter's
+    bool Integra = false; // the signature verifies and is the emitter's
     zorv::fiscal::SignatureCheck::Chain Cadeia = zorv::fiscal::SignatureCheck::Chain::Untrusted;
-    QStringList Problemas;         // why it is not trustworthy (empty when it is)
-    QStringList ProblemasCadeia;   // why the chain to ICP-Brasil could not be verified
-    QString Certificado;           // the signer's certificate subject
+    QStringList Problemas; // why it is not trustworthy (empty when it is)
+    QStringList ProblemasCadeia; // why the chain to ICP-Brasil could not be verified
+    QString Certificado; // the signer's certificate subject
 
     // No warning: intact, and its certificate not shown untrustworthy.
     bool Confiavel() const { return Integra && Cadeia != zorv::fiscal::SignatureCheck::Chain::Untrusted; }
@@ -65,9 +65,9 @@ struct TAssinaturaNFe {
 
 // A supplier's note read from a file and checked: an NF-e addressed to the company.
 struct TNotaEntrada {
-    zorv::fiscal::NFeProc Documento;   // the NF-e and, when the file is an nfeProc, its protocol
-    QString Chave;                     // the 44 characters of the note's Id after "NFe"
-    QString Arquivo;                   // where it was read from ("" for bytes)
+    zorv::fiscal::NFeProc Documento; // the NF-e and, when the file is an nfeProc, its protocol
+    QString Chave; // the 44 characters of the note's Id after "NFe"
+    QString Arquivo; // where it was read from ("" for bytes)
     TAssinaturaNFe Assinatura;
 
     const zorv::fiscal::InfNFe& Inf() const { return Documento.nfe.infNFe; }
@@ -75,14 +75,14 @@ struct TNotaEntrada {
 
 // What an import wrote.
 struct TResultadoImportacao {
-    int Compra = 0;                // COMPRAS.CODIGO
+    int Compra = 0; // COMPRAS.CODIGO
     int Fornecedor = 0;
-    bool FornecedorNovo = false;   // inserted into CAD_FORNECEDOR by this import
-    int Transportadora = 0;        // 0: the note's carrier is not registered (or there is none)
+    bool FornecedorNovo = false; // inserted into CAD_FORNECEDOR by this import
+    int Transportadora = 0; // 0: the note's carrier is not registered (or there is none)
     int Itens = 0;
-    int ItensVinculados = 0;       // linked at once by the supplier's code
-    int Parcelas = 0;              // payables of cobr/dup
-    bool FretePagar = false;       // the freight payable was written
+    int ItensVinculados = 0; // linked at once by the supplier's code
+    int Parcelas = 0; // payables of cobr/dup
+    bool FretePagar = false; // the freight payable was written
 };
 
 // The header of a purchase as stored, with the names of its codes.
@@ -95,7 +95,7 @@ struct TCompra {
     QString Modelo;
     QString Serie;
     QString Chave;
-    QDateTime Data;                // the note's issue
+    QDateTime Data; // the note's issue
     QDate DataEntrada;
     int CFOP = 0;
     QString CFOPDescricao;
@@ -109,20 +109,20 @@ struct TCompra {
     zorv::Money VlrDesconto;
     zorv::Money TotalNF;
     QString Origem;
-    bool Atualizado = false;       // posted to stock
-    bool Assinada = false;         // NFE_ASSINADA: the signature was found trustworthy
+    bool Atualizado = false; // posted to stock
+    bool Assinada = false; // NFE_ASSINADA: the signature was found trustworthy
     bool CadeiaVerificada = false; // NFE_CADEIA_ICP
-    QString Assinatura;            // NFE_ASSINATURA: what the check found
+    QString Assinatura; // NFE_ASSINATURA: what the check found
 };
 
 // One COMPRAS_ITENS row as the item grid and the matching use it.
 struct TItemCompra {
     int ID = 0;
     int Compra = 0;
-    int IDProduto = 0;             // 0 while not linked
-    bool Vinculado = false;        // ASSOCIAR_AUTO "SIM"
-    QString Produto;               // our REFERENCIA when linked, else the supplier's code
-    QString CodProdFor;            // the supplier's code (cProd)
+    int IDProduto = 0; // 0 while not linked
+    bool Vinculado = false; // ASSOCIAR_AUTO "SIM"
+    QString Produto; // our REFERENCIA when linked, else the supplier's code
+    QString CodProdFor; // the supplier's code (cProd)
     QString Descricao;
     QString Und;
     QString CEAN;
@@ -162,36 +162,36 @@ struct TContaPagarCompra {
 
 // The answer of the product register in its import mode.
 struct TProdutoInfo {
-    int Id = 0;                    // CAD_PRODUTOS.CODIGO
-    QString Codigo;                // REFERENCIA
+    int Id = 0; // CAD_PRODUTOS.CODIGO
+    QString Codigo; // REFERENCIA
     zorv::Money PrecoVenda;
     zorv::Money MargemLucro;
-    bool Sucesso = false;          // a product was saved
+    bool Sucesso = false; // a product was saved
 };
 
 // An action on a purchase refused by its rules; the message is the text the user is shown.
 class ECompraRecusada : public zorv::Exception {
 public:
     enum class Motivo {
-        ArquivoInvalido,          // not XML, hostile, or not readable as an NF-e
-        NaoENFe,                  // the Id is not an NF-e's
-        OutroDestinatario,        // the addressee's CNPJ is not the company's
-        OutraInscricao,           // the addressee's IE is not the company's
-        JaImportada,              // the note (its key, or its supplier, number and series) is in COMPRAS
-        AssinaturaNaoConfirmada,  // the signature is not trustworthy and the user did not confirm
-        ArquivoNaoEncontrado,     // the key import's file is not there
-        CompraInexistente,        // no such purchase in the company
-        CompraBaixada,            // posted to stock: no more changes
-        CompraManual,             // entered by hand: the item actions do not act on it
+        ArquivoInvalido, // not XML, hostile, or not readable as an NF-e
+        NaoENFe, // the Id is not an NF-e's
+        OutroDestinatario, // the addressee's CNPJ is not the company's
+        OutraInscricao, // the addressee's IE is not the company's
+        JaImportada, // the note (its key, or its supplier, number and series) is in COMPRAS
+        AssinaturaNaoConfirmada, // the signature is not trustworthy and the user did not confirm
+        ArquivoNaoEncontrado, // the key import's file is not there
+        CompraInexistente, // no such purchase in the company
+        CompraBaixada, // posted to stock: no more changes
+        CompraManual, // entered by hand: the item actions do not act on it
         ItemInexistente,
         ItemJaVinculado,
-        ProdutoInexistente,       // not a product of the company
+        ProdutoInexistente, // not a product of the company
         ValorInvalido,
-        ItemNaoVinculado,         // posting: an item is not linked to a product
-        SemItens,                 // posting: no item with a quantity to stock
-        CompraNaoBaixada,         // reversal of a purchase not posted
-        ContaPaga,                // deletion: a payable of the purchase was paid
-        Falha,                    // the import failed and wrote nothing ("Erro ao importar XML: ...")
+        ItemNaoVinculado, // posting: an item is not linked to a product
+        SemItens, // posting: no item with a quantity to stock
+        CompraNaoBaixada, // reversal of a purchase not posted
+        ContaPaga, // deletion: a payable of the purchase was paid
+        Falha, // the import failed and wrote nothing ("Erro ao importar XML: ...")
     };
     ECompraRecusada(Motivo AMotivo, QString AMensagem) : zorv::Exception(std::move(AMensagem)), FMotivo(AMotivo) {}
     QString className() const override { return QStringLiteral("ECompraRecusada"); }

@@ -22,7 +22,7 @@ namespace wsxml = zorv::fiscal::ws::xml;
 
 namespace {
 
-constexpr int kMaximoLotes = 200;   // a run never loops for ever on a service that keeps answering
+constexpr int kMaximoLotes = 200; // a run never loops for ever on a service that keeps answering
 
 qint64 numeroNSU(const QString& nsu)
 {
@@ -135,9 +135,9 @@ TPassoDFe TDistribuicaoDFe::ProcessarChave(Connection& AConexao, const TContexto
     return Processar(AConexao, AContexto, AResposta, QString(), AAgora, AConfirmar);
 }
 
-TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompra& AContexto,
-                                      const DistributionResult& AResposta, const QString& ANSUEnviado,
-                                      const QDateTime& AAgora, const std::function<bool(const TNotaEntrada&)>& AConfirmar)
+TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompra& AContexto, const DistributionResult& AResposta,
+                                      const QString& ANSUEnviado, const QDateTime& AAgora,
+                                      const std::function<bool(const TNotaEntrada&)>& AConfirmar)
 {
     const bool porNSU = !ANSUEnviado.isNull();
     TPassoDFe p;
@@ -154,8 +154,9 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
     if (p.cStat == 656) {
         p.Log << QStringLiteral("Atenção...: Consumo indevido.");
         if (numeroNSU(ANSUEnviado) != numeroNSU(AResposta.ultNSU))
-            p.Log << QStringLiteral("            ultNSU utilizado nesta consulta [") + ANSUEnviado + QStringLiteral("] é diferente ")
-                         + QStringLiteral("do ultNSU consultado na Sefaz [") + AResposta.ultNSU + QStringLiteral("].");
+            p.Log << QStringLiteral("            ultNSU utilizado nesta consulta [") + ANSUEnviado
+                         + QStringLiteral("] é diferente ") + QStringLiteral("do ultNSU consultado na Sefaz [") + AResposta.ultNSU
+                         + QStringLiteral("].");
         p.Log << QStringLiteral("Atenção...: Aguarde 1 hora para a próxima consulta.") << QStringLiteral(" ");
         p.EmEspera = true;
         p.EsperaAte = AAgora.addSecs(3600);
@@ -220,12 +221,13 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
                 const bool completo = d.kind == QLatin1String("procEventoNFe");
                 QString id = d.eventId;
                 id.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
-                const QString arquivo = ArquivoDoDocumento(d.key, (id.isEmpty() ? d.nsu : id) + QLatin1Char('-') + d.kind
-                                                                      + QStringLiteral(".xml"));
+                const QString arquivo =
+                    ArquivoDoDocumento(d.key, (id.isEmpty() ? d.nsu : id) + QLatin1Char('-') + d.kind + QStringLiteral(".xml"));
                 gravarArquivo(arquivo, d.xml);
                 p.Arquivos << arquivo;
-                p.Log << (completo ? ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Evento Completo) ID: ") + d.eventId
-                                   : ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Resumo Evento) Chave: ") + d.key);
+                p.Log << (completo
+                              ? ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Evento Completo) ID: ") + d.eventId
+                              : ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Resumo Evento) Chave: ") + d.key);
             } else {
                 ++p.Ignorados;
                 p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" Tipo de documento desconhecido: ")
@@ -290,8 +292,9 @@ TPassoDFe TDistribuicaoDFe::Distribuir(Connection& AConexao, const TContextoComp
 
 std::vector<TResumoDFe> TDistribuicaoDFe::Resumos(Connection& AConexao, int AEmpresa)
 {
-    Query q(AConexao, QStringLiteral("SELECT CHAVE, NSU, CNPJ_EMITENTE, NOME_EMITENTE, EMISSAO, VALOR, CIENCIA_EM, COMPRA "
-                                     "FROM NFE_DFE_RESUMOS WHERE EMPRESA = :EMPRESA AND COMPRA IS NULL ORDER BY RECEBIDO_EM, CHAVE"));
+    Query q(AConexao,
+            QStringLiteral("SELECT CHAVE, NSU, CNPJ_EMITENTE, NOME_EMITENTE, EMISSAO, VALOR, CIENCIA_EM, COMPRA "
+                           "FROM NFE_DFE_RESUMOS WHERE EMPRESA = :EMPRESA AND COMPRA IS NULL ORDER BY RECEBIDO_EM, CHAVE"));
     q.bind(QStringLiteral("EMPRESA"), AEmpresa).open();
     std::vector<TResumoDFe> r;
     while (q.next()) {

@@ -33,17 +33,17 @@
 struct TPassoDFe {
     int cStat = 0;
     QString xMotivo;
-    QString UltNSU;                // stored for the company after the answer
+    QString UltNSU; // stored for the company after the answer
     QString MaxNSU;
-    bool Continuar = false;        // more documents wait: ask again with UltNSU
-    bool EmEspera = false;         // no request now (656 now or within the last hour)
+    bool Continuar = false; // more documents wait: ask again with UltNSU
+    bool EmEspera = false; // no request now (656 now or within the last hour)
     QDateTime EsperaAte;
-    int Importadas = 0;            // purchases written from whole notes
-    int JaImportadas = 0;          // whole notes the company had imported already
-    int Resumos = 0;               // summaries listed
-    int Ignorados = 0;             // documents logged and skipped
-    QStringList Log;               // the lines of the "Log" page
-    QStringList Arquivos;          // files written
+    int Importadas = 0; // purchases written from whole notes
+    int JaImportadas = 0; // whole notes the company had imported already
+    int Resumos = 0; // summaries listed
+    int Ignorados = 0; // documents logged and skipped
+    QStringList Log; // the lines of the "Log" page
+    QStringList Arquivos; // files written
 };
 
 // A summary received and not yet imported as a whole note.
@@ -54,8 +54,8 @@ struct TResumoDFe {
     QString NomeEmitente;
     QString Emissao;
     zorv::Money Valor;
-    QDateTime CienciaEm;           // invalid: acknowledgement not sent
-    int Compra = 0;                // the purchase the whole note became (0: not yet)
+    QDateTime CienciaEm; // invalid: acknowledgement not sent
+    int Compra = 0; // the purchase the whole note became (0: not yet)
 };
 
 class TDistribuicaoDFe {
@@ -77,8 +77,7 @@ public:
     // network failure) stores nothing and ends the run.
     static TPassoDFe Processar(zorv::db::Connection& AConexao, const TContextoCompra& AContexto,
                                const zorv::fiscal::ws::DistributionResult& AResposta, const QString& ANSUEnviado,
-                               const QDateTime& AAgora,
-                               const std::function<bool(const TNotaEntrada&)>& AConfirmar = {});
+                               const QDateTime& AAgora, const std::function<bool(const TNotaEntrada&)>& AConfirmar = {});
 
     // The same for the answer of a query by key ("Baixar Nota pela Chave"): the NSU is not
     // touched; a 656 still makes the company wait.
@@ -101,6 +100,5 @@ public:
     static zorv::fiscal::ws::EventRequest Ciencia(const QString& AChave, const QString& ACNPJ);
     // Records the acknowledgement's answer (135/136 registered; 573 already registered).
     // Returns whether it is registered.
-    static bool RegistrarCiencia(zorv::db::Connection& AConexao, int AEmpresa,
-                                 const zorv::fiscal::ws::EventResult& AResultado);
+    static bool RegistrarCiencia(zorv::db::Connection& AConexao, int AEmpresa, const zorv::fiscal::ws::EventResult& AResultado);
 };

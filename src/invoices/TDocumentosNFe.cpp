@@ -13,16 +13,15 @@
 
 TDocumentosNFe::TDocumentosNFe(zorv::db::Connection& aConexao, TConfigDocumentosNFe aConfig)
     : m_conexao(aConexao), m_config(std::move(aConfig))
-{
-}
+{}
 
 TResultadoDocumentosNFe TDocumentosNFe::Concluir(int aVenda)
 {
     TResultadoDocumentosNFe r;
     QString arquivo, chave;
     try {
-        const zorv::db::Value a = m_conexao.scalar(QStringLiteral("SELECT NFE_ARQUIVO FROM VENDAS WHERE CODIGO = :V"),
-                                                   {{QStringLiteral("V"), aVenda}});
+        const zorv::db::Value a =
+            m_conexao.scalar(QStringLiteral("SELECT NFE_ARQUIVO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}});
         arquivo = a.toString().trimmed();
         QFile f(arquivo);
         if (arquivo.isEmpty() || !f.open(QIODevice::ReadOnly))

@@ -13,22 +13,22 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 struct TConfigDocumentosNFe {
     TContextoOperacao Contexto;
-    TEnvioEmailNF Email;              // the mail account (no host: nothing is mailed)
+    TEnvioEmailNF Email; // the mail account (no host: nothing is mailed)
     zorv::report::DanfeSettings Danfe;
-    QString PastaPDF;                 // where the DANFE's PDF goes; empty: none written
-    bool Imprimir = true;             // print on the default printer when there is one
+    QString PastaPDF; // where the DANFE's PDF goes; empty: none written
+    bool Imprimir = true; // print on the default printer when there is one
 };
 
 struct TResultadoDocumentosNFe {
     QString ArquivoPDF;
     bool Impresso = false;
-    QString ErroImpressao;            // the DANFE could not be made or printed
+    QString ErroImpressao; // the DANFE could not be made or printed
     int EmailsEnviados = 0, EmailsPendentes = 0;
-    QStringList ErrosEmail;           // each logged; the mail stays pending
+    QStringList ErrosEmail; // each logged; the mail stays pending
     QStringList Avisos;
 };
 

@@ -26,19 +26,31 @@ using zorv::fiscal::ws::QueryResult;
 
 namespace {
 
-QString texto(const std::exception& e) { return messageOf(e); }
+QString texto(const std::exception& e)
+{
+    return messageOf(e);
+}
 
 // The document exists at the authority with a protocol of its own: its number is spent.
-bool comProtocolo(int cStat) { return fiscal::ws::isAuthorisedStatus(cStat) || fiscal::ws::isDeniedStatus(cStat); }
+bool comProtocolo(int cStat)
+{
+    return fiscal::ws::isAuthorisedStatus(cStat) || fiscal::ws::isDeniedStatus(cStat);
+}
 
 const QString kDenegado = QStringLiteral("DENEGADO");
-constexpr int kNaoConsta = 217;             // the authority holds no document of that key
-constexpr int kParalisado = 108;            // the service stopped for a short while
+constexpr int kNaoConsta = 217; // the authority holds no document of that key
+constexpr int kParalisado = 108; // the service stopped for a short while
 constexpr int kParalisadoSemPrevisao = 109; // the service stopped with no forecast
 const QString kFechado = QStringLiteral("FECHADO");
 
-bool cartao(const QString& tipo) { return tipo == u"FPCARTAODEBITO" || tipo == u"FPCARTAOCREDITO"; }
-bool parcelado(const QString& tipo) { return tipo == u"FPCREDITOLOJA" || tipo == u"FBOLETO"; }
+bool cartao(const QString& tipo)
+{
+    return tipo == u"FPCARTAODEBITO" || tipo == u"FPCARTAOCREDITO";
+}
+bool parcelado(const QString& tipo)
+{
+    return tipo == u"FPCREDITOLOJA" || tipo == u"FBOLETO";
+}
 bool noCaixa(const QString& tipo)
 {
     return tipo == u"FPDINHEIRO" || cartao(tipo) || tipo == u"FPCHEQUE";
@@ -55,8 +67,7 @@ struct TEmissaoNFe::Venda {
     Money total;
 };
 
-TEmissaoNFe::TEmissaoNFe(db::Connection& aConexao, TConfigEmissaoNFe aConfig)
-    : m_conexao(aConexao), m_config(std::move(aConfig))
+TEmissaoNFe::TEmissaoNFe(db::Connection& aConexao, TConfigEmissaoNFe aConfig) : m_conexao(aConexao), m_config(std::move(aConfig))
 {
     fiscal::ws::Settings s = m_config.WebServices;
     s.model = 55;
@@ -97,7 +108,8 @@ QString TEmissaoNFe::TipoPagamento(db::Connection& aConexao, int aFormaPagamento
 {
     if (aFormaPagamento <= 0) return {};
     return aConexao
-        .scalar(QStringLiteral("SELECT TIPO_PAGAMENTO FROM CAD_FORMAPAGTO WHERE CODIGO = :F"), {{QStringLiteral("F"), aFormaPagamento}})
+        .scalar(QStringLiteral("SELECT TIPO_PAGAMENTO FROM CAD_FORMAPAGTO WHERE CODIGO = :F"),
+                {{QStringLiteral("F"), aFormaPagamento}})
         .toString()
         .trimmed()
         .toUpper();
@@ -133,7 +145,10 @@ TEmissaoNFe::Venda TEmissaoNFe::ler(int aVenda) const
     return v;
 }
 
-bool TEmissaoNFe::PrimeiraTransmissao(int aVenda) const { return ler(aVenda).numero <= 0; }
+bool TEmissaoNFe::PrimeiraTransmissao(int aVenda) const
+{
+    return ler(aVenda).numero <= 0;
+}
 
 TResultadoNFe TEmissaoNFe::Emitir(int aVenda, TFormaEmissaoNFe aForma)
 {
@@ -216,9 +231,10 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
             return recusar(TPendenciaNFe::Cartao, QStringLiteral("Lancar tados do cartão"));
         }
     } else {
-        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET CARTAO_TPINTEGRA = NULL, CARTAO_CNPJ = NULL, CARTAO_TPBANDEIRA = NULL, "
-                                         "CARTAO_NUMERO_AUTORIZACAO = NULL WHERE EMPRESA = :E AND CODIGO = :V"),
-                          chave);
+        m_conexao.execute(
+            QStringLiteral("UPDATE VENDAS SET CARTAO_TPINTEGRA = NULL, CARTAO_CNPJ = NULL, CARTAO_TPBANDEIRA = NULL, "
+                           "CARTAO_NUMERO_AUTORIZACAO = NULL WHERE EMPRESA = :E AND CODIGO = :V"),
+            chave);
     }
     // What the posting after the authorisation needs, asked now: it must never fail then.
     if (noCaixa(v.tipoPagamento) && v.caixa <= 0)
@@ -226,11 +242,12 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
                                                             "Abra o caixa deste terminal e grave a nota novamente."));
     if (v.tipoPagamento == u"FPINSTANTANEO") {
         const int conta = m_config.Contexto.Empresa.PIX_IDBANCO;
-        const int existe = conta <= 0 ? 0
-                                      : m_conexao
-                                            .scalar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE WHERE CODIGO = :C AND EMPRESA = :E"),
-                                                    {{QStringLiteral("C"), conta}, {QStringLiteral("E"), empresa}})
-                                            .toInt();
+        const int existe =
+            conta <= 0 ? 0
+                       : m_conexao
+                             .scalar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE WHERE CODIGO = :C AND EMPRESA = :E"),
+                                     {{QStringLiteral("C"), conta}, {QStringLiteral("E"), empresa}})
+                             .toInt();
         if (existe == 0)
             return recusar(TPendenciaNFe::Dados, QStringLiteral("A conta bancária do PIX não está configurada na empresa.\r\n"
                                                                 "Informe-a nas configurações antes de transmitir."));
@@ -238,26 +255,30 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
     // The stock leaves with the authorisation: a company that refuses negative balances is told
     // now, not after the authority took the note.
     if (v.operacao == u"SAIDA" && m_config.Contexto.Empresa.CONF_ESTOQUENEGATIVO.trimmed().toUpper() != u"SIM") {
-        db::Query q(m_conexao, QStringLiteral("SELECT FIRST 1 P.DESCRICAO, P.ESTOQUESALDO, SUM(VI.QUANTIDADE) FROM VENDAS_ITENS VI "
-                                              "JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :V "
-                                              "AND COALESCE(VI.STATUS, '') <> 'C' GROUP BY P.CODIGO, P.DESCRICAO, P.ESTOQUESALDO "
-                                              "HAVING SUM(VI.QUANTIDADE) > COALESCE(P.ESTOQUESALDO, 0)"));
+        db::Query q(m_conexao,
+                    QStringLiteral("SELECT FIRST 1 P.DESCRICAO, P.ESTOQUESALDO, SUM(VI.QUANTIDADE) FROM VENDAS_ITENS VI "
+                                   "JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :V "
+                                   "AND COALESCE(VI.STATUS, '') <> 'C' GROUP BY P.CODIGO, P.DESCRICAO, P.ESTOQUESALDO "
+                                   "HAVING SUM(VI.QUANTIDADE) > COALESCE(P.ESTOQUESALDO, 0)"));
         q.bind(QStringLiteral("V"), v.codigo).open();
         if (q.next())
-            return recusar(TPendenciaNFe::Dados, QStringLiteral("Estoque insuficiente para o produto \"%1\".\r\nDisponível: %2, na nota: %3.")
-                                                     .arg(q.value(0).toString().trimmed(), q.value(1).toMoney().format(4),
-                                                          q.value(2).toMoney().format(4)));
+            return recusar(
+                TPendenciaNFe::Dados,
+                QStringLiteral("Estoque insuficiente para o produto \"%1\".\r\nDisponível: %2, na nota: %3.")
+                    .arg(q.value(0).toString().trimmed(), q.value(1).toMoney().format(4), q.value(2).toMoney().format(4)));
     }
-    if (const QString problema = TGeradorNFe(m_conexao, empresa).Verificar(v.codigo, v.operacao, QDateTime::currentDateTime(),
-                                                                    std::max(v.numero, m_config.Contexto.Empresa.NFE_SEQUENCIA + 1));
+    if (const QString problema = TGeradorNFe(m_conexao, empresa)
+                                     .Verificar(v.codigo, v.operacao, QDateTime::currentDateTime(),
+                                                std::max(v.numero, m_config.Contexto.Empresa.NFE_SEQUENCIA + 1));
         !problema.isEmpty())
         return recusar(TPendenciaNFe::Dados, problema);
     try {
         assinante();
     } catch (const std::exception& e) {
-        return recusar(TPendenciaNFe::Dados, QStringLiteral("A NF-e não pode ser assinada: %1\r\n"
-                                                            "Informe o certificado digital e a senha nas configurações da empresa.")
-                                                 .arg(texto(e)));
+        return recusar(TPendenciaNFe::Dados,
+                       QStringLiteral("A NF-e não pode ser assinada: %1\r\n"
+                                      "Informe o certificado digital e a senha nas configurações da empresa.")
+                           .arg(texto(e)));
     }
     r.Desfecho = TDesfechoNFe::Autorizada; // nothing refused
     return r;
@@ -274,16 +295,18 @@ TResultadoNFe TEmissaoNFe::enviar(const Venda& venda, TFormaEmissaoNFe aForma)
         db::TransactionGuard posting(m_conexao);
         v.numero = TConsultas::GetNumeroNFe(m_conexao, empresa);
         const QDateTime agora = QDateTime::currentDateTime();
-        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, EMISSAO = :D, DATA_ENTRADASAIDA = :D, HORA = :H, "
-                                         "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE EMPRESA = :E AND CODIGO = :V"),
-                          {{QStringLiteral("N"), v.numero},
-                           {QStringLiteral("D"), agora.date()},
-                           {QStringLiteral("H"), agora.time()},
-                           {QStringLiteral("E"), empresa},
-                           {QStringLiteral("V"), v.codigo}});
+        m_conexao.execute(
+            QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, EMISSAO = :D, DATA_ENTRADASAIDA = :D, HORA = :H, "
+                           "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE EMPRESA = :E AND CODIGO = :V"),
+            {{QStringLiteral("N"), v.numero},
+             {QStringLiteral("D"), agora.date()},
+             {QStringLiteral("H"), agora.time()},
+             {QStringLiteral("E"), empresa},
+             {QStringLiteral("V"), v.codigo}});
         // The receivables carry the invoice's number from now on.
-        m_conexao.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET NOTAFISCAL = :N WHERE EMPRESA = :E AND IDVENDA = :V"),
-                          {{QStringLiteral("N"), QString::number(v.numero)}, {QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
+        m_conexao.execute(
+            QStringLiteral("UPDATE FIN_CTARECEBER SET NOTAFISCAL = :N WHERE EMPRESA = :E AND IDVENDA = :V"),
+            {{QStringLiteral("N"), QString::number(v.numero)}, {QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
         posting.commit();
     }
     r.Numero = v.numero;
@@ -331,9 +354,10 @@ TResultadoNFe TEmissaoNFe::enviar(const Venda& venda, TFormaEmissaoNFe aForma)
 
     const AuthorisationResult a = m_cliente->authorise(s.xml, TConsultas::GerarLoteNFe());
     if (a.authorised() || a.denied()) {
-        const QString arquivo = a.nfeProcFile.isEmpty()
-                                    ? fiscal::ws::saveDocument(m_config.WebServices.saveDir, s.accessKey + QStringLiteral("-procNFe.xml"), a.nfeProc)
-                                    : a.nfeProcFile;
+        const QString arquivo =
+            a.nfeProcFile.isEmpty()
+                ? fiscal::ws::saveDocument(m_config.WebServices.saveDir, s.accessKey + QStringLiteral("-procNFe.xml"), a.nfeProc)
+                : a.nfeProcFile;
         return concluir(v, s.accessKey, a.protocol, arquivo);
     }
     if (a.answered()) {
@@ -353,8 +377,8 @@ TResultadoNFe TEmissaoNFe::enviar(const Venda& venda, TFormaEmissaoNFe aForma)
             const QString outra = fiscal::ws::keyInReason(a.xMotivo);
             if (!outra.isEmpty() && outra != s.accessKey) {
                 const QueryResult q = m_cliente->query(outra);
-                if (q.answered() && !q.protocol.isNull() && comProtocolo(q.protocol.cStat) &&
-                    !fiscal::ws::savedSignedDocument(m_config.WebServices.saveDir, outra, q.protocol.digVal).isEmpty()) {
+                if (q.answered() && !q.protocol.isNull() && comProtocolo(q.protocol.cStat)
+                    && !fiscal::ws::savedSignedDocument(m_config.WebServices.saveDir, outra, q.protocol.digVal).isEmpty()) {
                     adotar(v, outra, q.protocol, r);
                     return r;
                 }
@@ -415,15 +439,15 @@ bool TEmissaoNFe::escolherEmissao(const Venda& v, TFormaEmissaoNFe aForma, bool 
 
     const bool chaveSvc = aTpEmisChave == 6 || aTpEmisChave == 7;
     if (aForma == TFormaEmissaoNFe::ContingenciaSVC) {
-        if (!svc)
-            return pendente(QStringLiteral("A UF %1 não tem autorizador virtual de contingência (SVC).").arg(uf), {});
+        if (!svc) return pendente(QStringLiteral("A UF %1 não tem autorizador virtual de contingência (SVC).").arg(uf), {});
         if (!aChaveLivre && aTpEmisChave != svc)
-            return pendente(QStringLiteral("A NF-e nº %1 já foi enviada à SEFAZ com a chave %2 e a SEFAZ ainda não disse se a recebeu.\r\n"
-                                           "Ela só pode ir para a contingência (%3) depois dessa resposta: transmita-a novamente "
-                                           "quando a SEFAZ voltar.")
-                                .arg(v.numero)
-                                .arg(v.chave, autorizador),
-                            {});
+            return pendente(
+                QStringLiteral("A NF-e nº %1 já foi enviada à SEFAZ com a chave %2 e a SEFAZ ainda não disse se a recebeu.\r\n"
+                               "Ela só pode ir para a contingência (%3) depois dessa resposta: transmita-a novamente "
+                               "quando a SEFAZ voltar.")
+                    .arg(v.numero)
+                    .arg(v.chave, autorizador),
+                {});
         const fiscal::ws::StatusResult st = m_cliente->status(svc);
         if (!st.inOperation()) {
             const QString motivo = st.answered() ? QStringLiteral("%1 - %2").arg(st.cStat).arg(st.xMotivo) : st.error;
@@ -474,8 +498,9 @@ bool TEmissaoNFe::adotar(const Venda& v, const QString& aChave, const Protocol& 
     if (d.isNull()) {
         r.Desfecho = TDesfechoNFe::Falha;
         r.Chave = aChave;
-        r.Mensagem = QStringLiteral("A NF-e %1 consta na SEFAZ (protocolo %2), mas o documento assinado não foi encontrado em %3.")
-                         .arg(aChave, aProt.nProt, m_config.WebServices.saveDir);
+        r.Mensagem =
+            QStringLiteral("A NF-e %1 consta na SEFAZ (protocolo %2), mas o documento assinado não foi encontrado em %3.")
+                .arg(aChave, aProt.nProt, m_config.WebServices.saveDir);
         return false;
     }
     r = concluir(v, aChave, aProt, d.file);
@@ -493,14 +518,16 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
     r.Protocolo = aProt.nProt;
     r.Arquivo = aArquivo;
     const bool autorizada = fiscal::ws::isAuthorisedStatus(aProt.cStat);
-    status(autorizada ? QStringLiteral("NF-e autorizada! Gravando o retorno...") : QStringLiteral("Uso denegado. Gravando o retorno..."));
+    status(autorizada ? QStringLiteral("NF-e autorizada! Gravando o retorno...")
+                      : QStringLiteral("Uso denegado. Gravando o retorno..."));
     const int empresa = m_config.Contexto.IDEmpresa();
     db::TransactionGuard posting(m_conexao);
-    const QString atual = m_conexao
-                              .scalar(QStringLiteral("SELECT STATUS FROM VENDAS WHERE CODIGO = :V WITH LOCK"), {{QStringLiteral("V"), v.codigo}})
-                              .toString()
-                              .trimmed()
-                              .toUpper();
+    const QString atual =
+        m_conexao
+            .scalar(QStringLiteral("SELECT STATUS FROM VENDAS WHERE CODIGO = :V WITH LOCK"), {{QStringLiteral("V"), v.codigo}})
+            .toString()
+            .trimmed()
+            .toUpper();
     if (atual == kFechado || atual == kDenegado) {
         // Another attempt closed it meanwhile.
         posting.commit();
@@ -511,8 +538,7 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
     QString serie;
     try {
         serie = assinante().certificate().serialNumber();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_ARQUIVO = :A, NFE_CHAVEACESSO = :K, NFE_VALIDADO = 'SIM', "
                                      "NFE_ASSINADO = 'SIM', NFE_RECIBO = :P, NFE_PROTOCOLOUSO = :P, NFE_SITUACAOSEFAZ = :M, "
                                      "NFE_SITUACAOCODIGO = :C, NFE_CERTIFICADO = :S, NFE_TRANSMITIDO = :T, STATUS = :ST, "
@@ -651,8 +677,9 @@ QString TEmissaoNFe::HistoricoPix(int aVenda)
 std::vector<int> TEmissaoNFe::Pendentes() const
 {
     std::vector<int> v;
-    db::Query q(m_conexao, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE EMPRESA = :E AND TIPO_NF = 'NFE' AND STATUS = 'ABERTO' "
-                                          "AND COALESCE(NUMERO_NOTAFISCAL, 0) > 0 ORDER BY NUMERO_NOTAFISCAL"));
+    db::Query q(m_conexao,
+                QStringLiteral("SELECT CODIGO FROM VENDAS WHERE EMPRESA = :E AND TIPO_NF = 'NFE' AND STATUS = 'ABERTO' "
+                               "AND COALESCE(NUMERO_NOTAFISCAL, 0) > 0 ORDER BY NUMERO_NOTAFISCAL"));
     q.bind(QStringLiteral("E"), m_config.Contexto.IDEmpresa()).open();
     while (q.next()) v.push_back(q.value(0).toInt());
     return v;

@@ -42,23 +42,23 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 namespace zorv::fiscal {
 class Signer;
-}
+} // namespace zorv::fiscal
 
 enum class TDesfechoNFe {
     Autorizada, // authorised and booked (or found closed already)
-    Denegada,   // use denied: stored, number spent, nothing booked
-    Rejeitada,  // the authority refused it: code and message stored, still open
-    Pendente,   // no answer: open with number and key, to be sent again
-    Recusada,   // refused here before a number was spent (or before sending)
-    Falha,      // a local failure (database, folder, certificate): nothing booked
+    Denegada, // use denied: stored, number spent, nothing booked
+    Rejeitada, // the authority refused it: code and message stored, still open
+    Pendente, // no answer: open with number and key, to be sent again
+    Recusada, // refused here before a number was spent (or before sending)
+    Falha, // a local failure (database, folder, certificate): nothing booked
 };
 
 // Where the document goes.
 enum class TFormaEmissaoNFe {
-    Normal,          // the state's authoriser
+    Normal, // the state's authoriser
     ContingenciaSVC, // the state's virtual authoriser, while the state's service is stopped
 };
 
@@ -68,15 +68,15 @@ enum class TPendenciaNFe { Nenhuma, ChaveReferenciada, Parcelas, Cartao, Dados }
 struct TResultadoNFe {
     TDesfechoNFe Desfecho = TDesfechoNFe::Falha;
     TPendenciaNFe Pendencia = TPendenciaNFe::Nenhuma;
-    bool JaFechada = false;  // the invoice was closed before this call: nothing was done
-    int Venda = 0;           // the invoice (VENDAS.CODIGO)
+    bool JaFechada = false; // the invoice was closed before this call: nothing was done
+    int Venda = 0; // the invoice (VENDAS.CODIGO)
     int Numero = 0;
     QString Chave;
-    int Codigo = 0;          // the authority's status
+    int Codigo = 0; // the authority's status
     QString Motivo;
     QString Protocolo;
-    QString Arquivo;         // NFE_ARQUIVO: the nfeProc of an authorised or denied document
-    QString Mensagem;        // what the window shows
+    QString Arquivo; // NFE_ARQUIVO: the nfeProc of an authorised or denied document
+    QString Mensagem; // what the window shows
     // Pending because the state's service is stopped: the virtual authoriser that may issue
     // the note now (its tpEmis, 6 or 7, and its name); 0 and "" when there is no such offer.
     int TipoEmissaoSVC = 0;
@@ -85,7 +85,7 @@ struct TResultadoNFe {
 };
 
 struct TConfigEmissaoNFe {
-    TContextoOperacao Contexto;           // company, terminal and operator
+    TContextoOperacao Contexto; // company, terminal and operator
     zorv::fiscal::ws::Settings WebServices; // saveDir: where documents and answers are kept
 };
 

@@ -14,8 +14,7 @@ using zorv::Money;
 
 TEntradaNFe::TEntradaNFe(zorv::db::Connection& aConexao, TContextoOperacao aContexto)
     : m_conexao(aConexao), m_contexto(std::move(aContexto))
-{
-}
+{}
 
 std::vector<TProdutoPesquisa> TEntradaNFe::PesquisarProdutos(const QString& aTexto, int aLimite) const
 {
@@ -27,18 +26,21 @@ std::vector<TProdutoPesquisa> TEntradaNFe::PesquisarProdutos(const QString& aTex
         if (!c.isDigit()) digitos = false;
     const bool semEstoque = m_contexto.Empresa.CONF_ESTOQUENEGATIVO.trimmed().toUpper() == u"NAO";
     // One row per product: the barcodes are looked at through EXISTS.
-    const QString filtro = digitos ? QStringLiteral("(PRO.REFERENCIA STARTING WITH :T OR EXISTS (SELECT 1 FROM CAD_PRODUTOS_CODBARRAS CB "
-                                                    "WHERE CB.ID_PRODUTO = PRO.CODIGO AND CB.COD_BARRAS STARTING WITH :T))")
-                                   : QStringLiteral("(UPPER(PRO.DESCRICAO) STARTING WITH UPPER(:T) OR UPPER(PRO.REFERENCIA) STARTING WITH UPPER(:T))");
-    zorv::db::Query q(m_conexao, QStringLiteral("SELECT FIRST %1 PRO.CODIGO, PRO.REFERENCIA, PRO.DESCRICAO, PRO.UNIDADE, PRO.ESTOQUESALDO, "
-                                                "PRO.PRC_VENDA FROM CAD_PRODUTOS PRO WHERE PRO.EMPRESA = :EMP AND PRO.ATIVO = 'SIM' %2 AND %3 "
-                                                "ORDER BY PRO.DESCRICAO")
-                                     .arg(std::max(1, aLimite))
-                                     .arg(semEstoque ? QStringLiteral("AND PRO.ESTOQUESALDO > 0") : QString(), filtro));
+    const QString filtro =
+        digitos
+            ? QStringLiteral("(PRO.REFERENCIA STARTING WITH :T OR EXISTS (SELECT 1 FROM CAD_PRODUTOS_CODBARRAS CB "
+                             "WHERE CB.ID_PRODUTO = PRO.CODIGO AND CB.COD_BARRAS STARTING WITH :T))")
+            : QStringLiteral("(UPPER(PRO.DESCRICAO) STARTING WITH UPPER(:T) OR UPPER(PRO.REFERENCIA) STARTING WITH UPPER(:T))");
+    zorv::db::Query q(
+        m_conexao, QStringLiteral("SELECT FIRST %1 PRO.CODIGO, PRO.REFERENCIA, PRO.DESCRICAO, PRO.UNIDADE, PRO.ESTOQUESALDO, "
+                                  "PRO.PRC_VENDA FROM CAD_PRODUTOS PRO WHERE PRO.EMPRESA = :EMP AND PRO.ATIVO = 'SIM' %2 AND %3 "
+                                  "ORDER BY PRO.DESCRICAO")
+                       .arg(std::max(1, aLimite))
+                       .arg(semEstoque ? QStringLiteral("AND PRO.ESTOQUESALDO > 0") : QString(), filtro));
     q.bind(QStringLiteral("EMP"), m_contexto.IDEmpresa()).bind(QStringLiteral("T"), termo).open();
     while (q.next())
-        lista.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toMoney(),
-                         q.value(5).toMoney()});
+        lista.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                         q.value(4).toMoney(), q.value(5).toMoney()});
     return lista;
 }
 
@@ -65,9 +67,10 @@ Money TEntradaNFe::SomarParcelas(int aVenda) const
 
 void TEntradaNFe::ExcluirParcelas(int aVenda)
 {
-    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') "
-                                     "AND COALESCE(VALOR_PAGO, 0) = 0"),
-                      {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}});
+    m_conexao.execute(
+        QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') "
+                       "AND COALESCE(VALOR_PAGO, 0) = 0"),
+        {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}});
 }
 
 TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
@@ -78,9 +81,10 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
     Money total;
     QDate emissao;
     {
-        zorv::db::Query q(m_conexao, QStringLiteral("SELECT COALESCE(ID_FORMAPAGTO, 0), COALESCE(ID_CLIENTE, 0), COALESCE(ID_VENDEDOR, 0), "
-                                                    "COALESCE(NUMERO_NOTAFISCAL, 0), COALESCE(TOTAL_NF, 0), EMISSAO FROM VENDAS "
-                                                    "WHERE EMPRESA = :E AND CODIGO = :V"));
+        zorv::db::Query q(m_conexao,
+                          QStringLiteral("SELECT COALESCE(ID_FORMAPAGTO, 0), COALESCE(ID_CLIENTE, 0), COALESCE(ID_VENDEDOR, 0), "
+                                         "COALESCE(NUMERO_NOTAFISCAL, 0), COALESCE(TOTAL_NF, 0), EMISSAO FROM VENDAS "
+                                         "WHERE EMPRESA = :E AND CODIGO = :V"));
         q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
         if (!q.next()) {
             r.Mensagem = QStringLiteral("Selecione uma NFe.");
@@ -98,13 +102,13 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         r.Mensagem = QStringLiteral("Não há saldo disponivel para gerar faturas.");
         return r;
     }
-    if (SomarParcelas(aVenda) > Money() ||
-        m_conexao
-                .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
-                                       "AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO')"),
-                        {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}})
-                .toInt()
-            > 0) {
+    if (SomarParcelas(aVenda) > Money()
+        || m_conexao
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
+                                          "AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO')"),
+                           {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}})
+                   .toInt()
+               > 0) {
         r.Mensagem = QStringLiteral("Fatura já existe");
         return r;
     }
@@ -143,9 +147,10 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
     const Money parcela = (total / std::int64_t(n)).rounded(2);
     const Money resto = total - parcela * std::int64_t(n);
     if (minima > Money() && minima > parcela) {
-        r.Mensagem = QStringLiteral("Não atingiu parcela minima exigida pelo sistema. \r\n\r\nParcela minima exigida...: R$ %1\r\n"
-                                    "Parcela do cliente.......: R$ %2")
-                         .arg(minima.format(2), parcela.format(2));
+        r.Mensagem =
+            QStringLiteral("Não atingiu parcela minima exigida pelo sistema. \r\n\r\nParcela minima exigida...: R$ %1\r\n"
+                           "Parcela do cliente.......: R$ %2")
+                .arg(minima.format(2), parcela.format(2));
         r.Titulo = contas;
         return r;
     }
@@ -157,10 +162,11 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         p.Valor = i == n - 1 ? parcela + resto : parcela;
         p.Documento = QStringLiteral("%1/%2").arg(aVenda).arg(p.Parcela, 3, 10, QLatin1Char('0'));
         m_conexao.execute(
-            QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, IDOPERADOR, CLIENTE, NOTAFISCAL, DATA, HISTORICO, VALOR, "
-                           "VALOR_SALDO, FORMA_PAGTO, VENDEDOR, PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO, "
-                           "DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:E, :V, :O, :C, :NF, :D, :H, :VALOR, :VALOR, :F, :VEND, :P, :DOC, "
-                           ":VENC, 'NAO', 'CREDITOLOJA', 'RECEBER', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)"),
+            QStringLiteral(
+                "INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, IDOPERADOR, CLIENTE, NOTAFISCAL, DATA, HISTORICO, VALOR, "
+                "VALOR_SALDO, FORMA_PAGTO, VENDEDOR, PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO, "
+                "DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:E, :V, :O, :C, :NF, :D, :H, :VALOR, :VALOR, :F, :VEND, :P, :DOC, "
+                ":VENC, 'NAO', 'CREDITOLOJA', 'RECEBER', CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)"),
             {{QStringLiteral("E"), m_contexto.IDEmpresa()},
              {QStringLiteral("V"), aVenda},
              {QStringLiteral("O"), m_contexto.Usuario},
@@ -185,28 +191,36 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
 
 namespace {
 
-QString texto(const zorv::db::Value& v) { return v.toString().trimmed(); }
+QString texto(const zorv::db::Value& v)
+{
+    return v.toString().trimmed();
+}
 
 // A code above 0, or null.
-zorv::db::Value codigo(int c) { return c > 0 ? zorv::db::Value(c) : zorv::db::Value(); }
+zorv::db::Value codigo(int c)
+{
+    return c > 0 ? zorv::db::Value(c) : zorv::db::Value();
+}
 
 } // namespace
 
 TDadosNotaNFe TEntradaNFe::Ler(int aVenda) const
 {
     TDadosNotaNFe n;
-    zorv::db::Query q(m_conexao, QStringLiteral(
-        "SELECT V.CODIGO, COALESCE(V.NUMERO_NOTAFISCAL, 0), COALESCE(V.ID_PEDIDO, 0), V.STATUS, V.NFE_SITUACAOCODIGO, "
-        "V.CLIENTE_CPFCNPJ, V.EMISSAO, V.DATA_ENTRADASAIDA, COALESCE(V.ID_CLIENTE, 0), COALESCE(V.CFOP, 0), "
-        "COALESCE(V.ID_FORMAPAGTO, 0), COALESCE(V.ID_VENDEDOR, 0), COALESCE(V.ID_TRANSPORTADORA, 0), V.FINALIDADE, V.OPERACAO, "
-        "COALESCE(V.FRETE, 9), V.FRETE_ESPECIE, V.FRETE_MARCA, V.FRETE_NUMERO, COALESCE(V.FRETE_QUANTIDADE, 0), "
-        "COALESCE(V.FRETE_PBRUTO, 0), COALESCE(V.FRETE_PLIQUIDO, 0), V.OBS1, V.OBS2, V.CHAVE_NFE_REFERENCIADA, "
-        "V.CARTAO_TPBANDEIRA, V.CARTAO_NUMERO_AUTORIZACAO, V.CARTAO_CNPJ, COALESCE(V.TOTAL_NF, 0), "
-        "COALESCE(V.VALOR_PRODUTOS, 0), COALESCE(V.VLR_DESCONTO, 0), COALESCE(V.ICMS_BASECALCULO, 0), "
-        "COALESCE(V.ICMS_VALOR, 0), (SELECT COALESCE(SUM(I.BICMS_ST), 0) FROM VENDAS_ITENS I WHERE I.CODIGO = V.CODIGO "
-        "AND COALESCE(I.STATUS, '') <> 'C'), COALESCE(V.ICMS_BASECALCULO_SUBSTITUICAO_V, 0), COALESCE(V.VLR_FRETE, 0), "
-        "COALESCE(V.VLR_SEGURO, 0), COALESCE(V.VLR_DESPESAS_ASSESSORIAS, 0), COALESCE(V.IPI_VALOR, 0) "
-        "FROM VENDAS V WHERE V.EMPRESA = :E AND V.CODIGO = :V AND V.TIPO_NF = 'NFE'"));
+    zorv::db::Query q(
+        m_conexao,
+        QStringLiteral(
+            "SELECT V.CODIGO, COALESCE(V.NUMERO_NOTAFISCAL, 0), COALESCE(V.ID_PEDIDO, 0), V.STATUS, V.NFE_SITUACAOCODIGO, "
+            "V.CLIENTE_CPFCNPJ, V.EMISSAO, V.DATA_ENTRADASAIDA, COALESCE(V.ID_CLIENTE, 0), COALESCE(V.CFOP, 0), "
+            "COALESCE(V.ID_FORMAPAGTO, 0), COALESCE(V.ID_VENDEDOR, 0), COALESCE(V.ID_TRANSPORTADORA, 0), V.FINALIDADE, V.OPERACAO, "
+            "COALESCE(V.FRETE, 9), V.FRETE_ESPECIE, V.FRETE_MARCA, V.FRETE_NUMERO, COALESCE(V.FRETE_QUANTIDADE, 0), "
+            "COALESCE(V.FRETE_PBRUTO, 0), COALESCE(V.FRETE_PLIQUIDO, 0), V.OBS1, V.OBS2, V.CHAVE_NFE_REFERENCIADA, "
+            "V.CARTAO_TPBANDEIRA, V.CARTAO_NUMERO_AUTORIZACAO, V.CARTAO_CNPJ, COALESCE(V.TOTAL_NF, 0), "
+            "COALESCE(V.VALOR_PRODUTOS, 0), COALESCE(V.VLR_DESCONTO, 0), COALESCE(V.ICMS_BASECALCULO, 0), "
+            "COALESCE(V.ICMS_VALOR, 0), (SELECT COALESCE(SUM(I.BICMS_ST), 0) FROM VENDAS_ITENS I WHERE I.CODIGO = V.CODIGO "
+            "AND COALESCE(I.STATUS, '') <> 'C'), COALESCE(V.ICMS_BASECALCULO_SUBSTITUICAO_V, 0), COALESCE(V.VLR_FRETE, 0), "
+            "COALESCE(V.VLR_SEGURO, 0), COALESCE(V.VLR_DESPESAS_ASSESSORIAS, 0), COALESCE(V.IPI_VALOR, 0) "
+            "FROM VENDAS V WHERE V.EMPRESA = :E AND V.CODIGO = :V AND V.TIPO_NF = 'NFE'"));
     q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
     if (!q.next()) return n;
     int k = 0;
@@ -288,8 +302,9 @@ int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
 {
     const TDadosEmpresa& e = m_contexto.Empresa;
     int cfop = aCabecalho.Cfop > 0 ? aCabecalho.Cfop : CfopDoCliente(aCabecalho.Cliente);
-    const QString cpfCnpj =
-        aCabecalho.Cliente > 0 ? TConsultas(m_conexao, e).GetClienteCampo(aCabecalho.Cliente, QStringLiteral("CPF_CNPJ")) : QString();
+    const QString cpfCnpj = aCabecalho.Cliente > 0
+                                ? TConsultas(m_conexao, e).GetClienteCampo(aCabecalho.Cliente, QStringLiteral("CPF_CNPJ"))
+                                : QString();
     zorv::db::Params p = {
         {QStringLiteral("ID_CLIENTE"), codigo(aCabecalho.Cliente)},
         {QStringLiteral("CLIENTE_CPFCNPJ"), cpfCnpj.isEmpty() ? zorv::db::Value() : zorv::db::Value(cpfCnpj)},
@@ -321,13 +336,14 @@ int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
     int venda = aVenda;
     if (venda <= 0) {
         const QDateTime agora = QDateTime::currentDateTime();
-        const int caixa = m_conexao
-                              .scalar(QStringLiteral("SELECT FIRST 1 ID FROM CAIXA WHERE STATUS = 'ABERTO' AND ID_USUARIO = :U "
-                                                     "AND EMPRESA = :E AND NOME_TERMINAL = :T ORDER BY DATA_ABRE_CAIXA DESC, ID DESC"),
-                                      {{QStringLiteral("U"), m_contexto.Usuario},
-                                       {QStringLiteral("E"), e.EMPRESA},
-                                       {QStringLiteral("T"), m_contexto.Terminal}})
-                              .toInt();
+        const int caixa =
+            m_conexao
+                .scalar(QStringLiteral("SELECT FIRST 1 ID FROM CAIXA WHERE STATUS = 'ABERTO' AND ID_USUARIO = :U "
+                                       "AND EMPRESA = :E AND NOME_TERMINAL = :T ORDER BY DATA_ABRE_CAIXA DESC, ID DESC"),
+                        {{QStringLiteral("U"), m_contexto.Usuario},
+                         {QStringLiteral("E"), e.EMPRESA},
+                         {QStringLiteral("T"), m_contexto.Terminal}})
+                .toInt();
         const zorv::db::Params padroes = {
             {QStringLiteral("EMPRESA"), e.EMPRESA},
             {QStringLiteral("TIPO_NF"), QStringLiteral("NFE")},
@@ -358,7 +374,9 @@ int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
             p.push_back({n, v});
         }
         venda = m_conexao
-                    .scalar(QStringLiteral("INSERT INTO VENDAS (%1) VALUES (%2) RETURNING CODIGO").arg(nomes.join(u','), marcas.join(u',')), p)
+                    .scalar(QStringLiteral("INSERT INTO VENDAS (%1) VALUES (%2) RETURNING CODIGO")
+                                .arg(nomes.join(u','), marcas.join(u',')),
+                            p)
                     .toInt();
     } else {
         const zorv::db::Value chaves[] = {zorv::db::Value(e.EMPRESA), zorv::db::Value(venda)};
@@ -370,7 +388,10 @@ int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
                                         p);
         if (n == 0) throw zorv::InvalidOperation(QStringLiteral("A NF-e não está aberta: não pode ser alterada."));
         // The items carry copies of the header, and the totals its freight.
-        if (m_conexao.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), venda}}).toInt() > 0)
+        if (m_conexao
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), venda}})
+                .toInt()
+            > 0)
             TNotaNFe(m_conexao, venda).AtualizarTotaisNota();
     }
     posting.commit();
@@ -382,13 +403,14 @@ void TEntradaNFe::GravarCartao(int aVenda, int aBandeira, const QString& aAutori
     QString cnpj;
     for (QChar c : aCnpj)
         if (c.isDigit()) cnpj += c;
-    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET CARTAO_TPBANDEIRA = :B, CARTAO_NUMERO_AUTORIZACAO = :A, CARTAO_CNPJ = :C, "
-                                     "CARTAO_TPINTEGRA = 2 WHERE EMPRESA = :E AND CODIGO = :V AND STATUS = 'ABERTO'"),
-                      {{QStringLiteral("B"), aBandeira >= 0 ? zorv::db::Value(aBandeira) : zorv::db::Value()},
-                       {QStringLiteral("A"), aAutorizacao.trimmed().isEmpty() ? zorv::db::Value() : zorv::db::Value(aAutorizacao.trimmed())},
-                       {QStringLiteral("C"), cnpj.isEmpty() ? zorv::db::Value() : zorv::db::Value(cnpj)},
-                       {QStringLiteral("E"), m_contexto.IDEmpresa()},
-                       {QStringLiteral("V"), aVenda}});
+    m_conexao.execute(
+        QStringLiteral("UPDATE VENDAS SET CARTAO_TPBANDEIRA = :B, CARTAO_NUMERO_AUTORIZACAO = :A, CARTAO_CNPJ = :C, "
+                       "CARTAO_TPINTEGRA = 2 WHERE EMPRESA = :E AND CODIGO = :V AND STATUS = 'ABERTO'"),
+        {{QStringLiteral("B"), aBandeira >= 0 ? zorv::db::Value(aBandeira) : zorv::db::Value()},
+         {QStringLiteral("A"), aAutorizacao.trimmed().isEmpty() ? zorv::db::Value() : zorv::db::Value(aAutorizacao.trimmed())},
+         {QStringLiteral("C"), cnpj.isEmpty() ? zorv::db::Value() : zorv::db::Value(cnpj)},
+         {QStringLiteral("E"), m_contexto.IDEmpresa()},
+         {QStringLiteral("V"), aVenda}});
 }
 
 // ---- the items -------------------------------------------------------------------------------
@@ -456,19 +478,22 @@ QString TEntradaNFe::AlterarItem(int aVenda, int aItem, const TAlteracaoItemNFe&
 std::vector<TPedidoNFe> TEntradaNFe::PedidosAbertos() const
 {
     std::vector<TPedidoNFe> v;
-    zorv::db::Query q(m_conexao, QStringLiteral("SELECT CODIGO, DATA_PEDIDO, CODIGO_CLIENTE, CLIENTE_NOME, VLR_TOTAL FROM VIEW_PEDIDOSVENDAS "
-                                                "WHERE EMPRESA = :E AND STATUS = 'ABERTO' AND COALESCE(IMPORTADO, 'NAO') <> 'SIM' "
-                                                "ORDER BY CODIGO DESC"));
+    zorv::db::Query q(
+        m_conexao, QStringLiteral("SELECT CODIGO, DATA_PEDIDO, CODIGO_CLIENTE, CLIENTE_NOME, VLR_TOTAL FROM VIEW_PEDIDOSVENDAS "
+                                  "WHERE EMPRESA = :E AND STATUS = 'ABERTO' AND COALESCE(IMPORTADO, 'NAO') <> 'SIM' "
+                                  "ORDER BY CODIGO DESC"));
     q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).open();
     while (q.next())
-        v.push_back({q.value(0).toInt(), q.value(2).toInt(), q.value(1).toDate(), q.value(3).toString().trimmed(), q.value(4).toMoney()});
+        v.push_back(
+            {q.value(0).toInt(), q.value(2).toInt(), q.value(1).toDate(), q.value(3).toString().trimmed(), q.value(4).toMoney()});
     return v;
 }
 
 TPedidoNFe TEntradaNFe::LerPedido(int aPedido) const
 {
-    zorv::db::Query q(m_conexao, QStringLiteral("SELECT CODIGO, DATA_PEDIDO, CODIGO_CLIENTE, CLIENTE_NOME, VLR_TOTAL FROM VIEW_PEDIDOSVENDAS "
-                                                "WHERE EMPRESA = :E AND CODIGO = :P"));
+    zorv::db::Query q(
+        m_conexao, QStringLiteral("SELECT CODIGO, DATA_PEDIDO, CODIGO_CLIENTE, CLIENTE_NOME, VLR_TOTAL FROM VIEW_PEDIDOSVENDAS "
+                                  "WHERE EMPRESA = :E AND CODIGO = :P"));
     q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("P"), aPedido).open();
     if (!q.next()) return {};
     return {q.value(0).toInt(), q.value(2).toInt(), q.value(1).toDate(), q.value(3).toString().trimmed(), q.value(4).toMoney()};
@@ -516,8 +541,9 @@ TEntradaNFe::TResultadoImportacao TEntradaNFe::ImportarPedido(int aPedido)
     };
     std::vector<ItemPedido> itens;
     {
-        zorv::db::Query q(m_conexao, QStringLiteral("SELECT PRODUTO_REFERENCIA, QUANTIDADE, VALOR_UNITARIO FROM VIEW_PEDIDOSITENS "
-                                                    "WHERE CODIGO_PEDIDO = :P ORDER BY ITEM"));
+        zorv::db::Query q(m_conexao,
+                          QStringLiteral("SELECT PRODUTO_REFERENCIA, QUANTIDADE, VALOR_UNITARIO FROM VIEW_PEDIDOSITENS "
+                                         "WHERE CODIGO_PEDIDO = :P ORDER BY ITEM"));
         q.bind(QStringLiteral("P"), aPedido).open();
         while (q.next()) itens.push_back({texto(q.value(0)), q.value(1).toMoney(), q.value(2).toMoney()});
     }
@@ -533,8 +559,10 @@ TEntradaNFe::TResultadoImportacao TEntradaNFe::ImportarPedido(int aPedido)
         if (recusa.recusado()) {
             r.Venda = 0;
             r.Titulo = recusa.titulo;
-            r.Mensagem = QStringLiteral("O pedido %1 não pode ser importado (produto %2):\r%3").arg(aPedido).arg(i.referencia, recusa.mensagem);
-            return r;   // the posting is rolled back: no note, the order untouched
+            r.Mensagem = QStringLiteral("O pedido %1 não pode ser importado (produto %2):\r%3")
+                             .arg(aPedido)
+                             .arg(i.referencia, recusa.mensagem);
+            return r; // the posting is rolled back: no note, the order untouched
         }
         vistos.insert(i.referencia);
         novos.emplace_back(i.referencia, i.quantidade, Money(), i.preco);
@@ -548,8 +576,9 @@ TEntradaNFe::TResultadoImportacao TEntradaNFe::ImportarPedido(int aPedido)
 std::vector<TParcelaNFe> TEntradaNFe::Parcelas(int aVenda) const
 {
     std::vector<TParcelaNFe> v;
-    zorv::db::Query q(m_conexao, QStringLiteral("SELECT PARCELA, VENCIMENTO, VALOR, DOCUMENTO FROM FIN_CTARECEBER WHERE EMPRESA = :E "
-                                                "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') ORDER BY PARCELA, CODIGO"));
+    zorv::db::Query q(m_conexao,
+                      QStringLiteral("SELECT PARCELA, VENCIMENTO, VALOR, DOCUMENTO FROM FIN_CTARECEBER WHERE EMPRESA = :E "
+                                     "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') ORDER BY PARCELA, CODIGO"));
     q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
     while (q.next()) v.push_back({q.value(0).toInt(), q.value(1).toDate(), q.value(2).toMoney(), texto(q.value(3))});
     return v;
@@ -558,7 +587,8 @@ std::vector<TParcelaNFe> TEntradaNFe::Parcelas(int aVenda) const
 std::vector<std::pair<int, QString>> TEntradaNFe::Bandeiras() const
 {
     std::vector<std::pair<int, QString>> v;
-    zorv::db::Query q(m_conexao, QStringLiteral("SELECT IDACBR, BANDEIRA FROM CAD_BANDEIRACARTAO WHERE IDACBR IS NOT NULL ORDER BY IDACBR"));
+    zorv::db::Query q(m_conexao,
+                      QStringLiteral("SELECT IDACBR, BANDEIRA FROM CAD_BANDEIRACARTAO WHERE IDACBR IS NOT NULL ORDER BY IDACBR"));
     q.open();
     while (q.next()) v.emplace_back(q.value(0).toInt(), texto(q.value(1)));
     return v;

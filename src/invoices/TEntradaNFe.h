@@ -27,7 +27,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 struct TProdutoPesquisa {
     int Codigo = 0;
@@ -45,17 +45,17 @@ struct TParcelaNFe {
 // What GerarParcelas came to: the rows written, or why none was.
 struct TResultadoParcelas {
     bool Gerou = false;
-    QString Mensagem;   // the refusal, as the window shows it
-    QString Titulo;     // its title ("Contas a Receber"), empty for a warning
+    QString Mensagem; // the refusal, as the window shows it
+    QString Titulo; // its title ("Contas a Receber"), empty for a warning
     std::vector<TParcelaNFe> Parcelas;
 };
 
 // The header of a note as the start and final pages edit it (VENDAS columns).
 struct TCabecalhoNFe {
     int Cliente = 0, Cfop = 0, FormaPagto = 0, Vendedor = 0, Transportadora = 0;
-    QString Finalidade = QStringLiteral("0");    // "0" normal, "1" complementar, "2" ajuste, "3" devolução
-    QString Operacao = QStringLiteral("SAIDA");  // "SAIDA" / "ENTRADA"
-    int Frete = 9;                                // modFrete
+    QString Finalidade = QStringLiteral("0"); // "0" normal, "1" complementar, "2" ajuste, "3" devolução
+    QString Operacao = QStringLiteral("SAIDA"); // "SAIDA" / "ENTRADA"
+    int Frete = 9; // modFrete
     QString FreteEspecie = QStringLiteral("CAIXA"), FreteMarca, FreteNumero;
     zorv::Money FreteQuantidade, FretePBruto, FretePLiquido;
     QString Obs1, Obs2, ChaveReferenciada;
@@ -67,7 +67,7 @@ struct TDadosNotaNFe {
     QString Status, Situacao, ClienteCpfCnpj;
     QDate Emissao, Saida;
     TCabecalhoNFe Cabecalho;
-    int Bandeira = -1;  // CARTAO_TPBANDEIRA (the brand's position, 0 = VISA); -1 none
+    int Bandeira = -1; // CARTAO_TPBANDEIRA (the brand's position, 0 = VISA); -1 none
     QString Autorizacao, CartaoCnpj;
     zorv::Money TotalNF, ValorProdutos, Desconto, BaseIcms, ValorIcms, BaseSt, ValorSt, Frete, Seguro, Outras, ValorIpi;
     bool Aberta() const { return Status == u"ABERTO"; }
@@ -80,7 +80,7 @@ struct TValidacaoNFe {
     bool Ok = true;
     TCampoNFe Campo = TCampoNFe::Nenhum;
     QString Mensagem;
-    QString Titulo;   // for an information box; empty for a warning
+    QString Titulo; // for an information box; empty for a warning
 };
 
 // An item of the grid as typed: CFOP, quantity, discount percent.
@@ -126,7 +126,7 @@ public:
         bool Adicionado = false;
         int Item = 0;
         QString Mensagem, Titulo;
-        QString Aviso;   // the tax engine's warning for the item (PIS/COFINS), if any
+        QString Aviso; // the tax engine's warning for the item (PIS/COFINS), if any
     };
     TResultadoItem ValidarProduto(int aVenda, const QString& aReferencia);
     // CFOP, quantity and discount typed in the grid: the item and the totals follow.
@@ -141,7 +141,7 @@ public:
     struct TResultadoImportacao {
         int Venda = 0;
         QString Mensagem, Titulo;
-        bool Erro = false;   // an error box (the blocked customer), else an information
+        bool Erro = false; // an error box (the blocked customer), else an information
     };
     TResultadoImportacao ImportarPedido(int aPedido);
 

@@ -25,7 +25,10 @@ namespace {
 const QString kCancelado = QStringLiteral("CANCELADO");
 const QString kMarcaCarta = QStringLiteral(" [Carta de Correção Enviada]");
 
-QString texto(const std::exception& e) { return messageOf(e); }
+QString texto(const std::exception& e)
+{
+    return messageOf(e);
+}
 
 // The status (cStat) of a saved procEventoNFe's answer, 0 when unreadable.
 int statusSalvo(const QString& arquivo)
@@ -73,13 +76,17 @@ QString TEventosNFe::TextoNormalizado(const QString& aTexto)
     return s;
 }
 
-QString TEventosNFe::Numero6(int aNumero) { return QStringLiteral("%1").arg(aNumero, 6, 10, QLatin1Char('0')); }
+QString TEventosNFe::Numero6(int aNumero)
+{
+    return QStringLiteral("%1").arg(aNumero, 6, 10, QLatin1Char('0'));
+}
 
 TEventosNFe::Nota TEventosNFe::ler(int aVenda) const
 {
-    db::Query q(m_conexao, QStringLiteral("SELECT CODIGO, EMPRESA, COALESCE(NUMERO_NOTAFISCAL, 0), NFE_TRANSMITIDO, OPERACAO, STATUS, "
-                                          "NFE_CHAVEACESSO, NFE_PROTOCOLOUSO, NFE_ARQUIVO, COALESCE(NFE_CCE_SEQUENCIA, 0), "
-                                          "NFE_SITUACAOSEFAZ FROM VENDAS WHERE EMPRESA = :E AND CODIGO = :V AND TIPO_NF = 'NFE'"));
+    db::Query q(m_conexao,
+                QStringLiteral("SELECT CODIGO, EMPRESA, COALESCE(NUMERO_NOTAFISCAL, 0), NFE_TRANSMITIDO, OPERACAO, STATUS, "
+                               "NFE_CHAVEACESSO, NFE_PROTOCOLOUSO, NFE_ARQUIVO, COALESCE(NFE_CCE_SEQUENCIA, 0), "
+                               "NFE_SITUACAOSEFAZ FROM VENDAS WHERE EMPRESA = :E AND CODIGO = :V AND TIPO_NF = 'NFE'"));
     q.bind(QStringLiteral("E"), m_config.Contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
     Nota n;
     if (!q.next()) return n;
@@ -97,7 +104,10 @@ TEventosNFe::Nota TEventosNFe::ler(int aVenda) const
     return n;
 }
 
-int TEventosNFe::NumeroNota(int aVenda) const { return ler(aVenda).numero; }
+int TEventosNFe::NumeroNota(int aVenda) const
+{
+    return ler(aVenda).numero;
+}
 
 // The folder of the note's XML (its events are kept beside it), else the documents folder.
 QString TEventosNFe::pastaDa(const Nota& n) const
@@ -169,9 +179,11 @@ TResultadoEventoNFe TEventosNFe::Cancelar(int aVenda, const QString& aJustificat
         ws::SefazClient cliente(s);
         QString cnpj = m_config.Contexto.Empresa.CNPJ;
         cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
-        const ws::Cancellation c = ws::cancelDocument(cliente, n.chave, cnpj.toUpper(), n.protocolo, justificativa, [this](ws::Activity a) {
-            status(a == ws::Activity::Querying ? QStringLiteral("Consultando NFe...") : QStringLiteral("Enviando cancelamento da NF-e..."));
-        });
+        const ws::Cancellation c =
+            ws::cancelDocument(cliente, n.chave, cnpj.toUpper(), n.protocolo, justificativa, [this](ws::Activity a) {
+                status(a == ws::Activity::Querying ? QStringLiteral("Consultando NFe...")
+                                                   : QStringLiteral("Enviando cancelamento da NF-e..."));
+            });
         r.Codigo = c.cStat;
         r.Motivo = c.xMotivo;
         r.Protocolo = c.nProt;
@@ -179,14 +191,16 @@ TResultadoEventoNFe TEventosNFe::Cancelar(int aVenda, const QString& aJustificat
         if (!c.registered) {
             r.SemResposta = c.noAnswer;
             if (c.noAnswer)
-                r.Mensagem = QStringLiteral("A SEFAZ não respondeu ao cancelamento da NF-e: %1\r\nNada foi alterado; tente novamente.")
-                                 .arg(c.xMotivo);
+                r.Mensagem =
+                    QStringLiteral("A SEFAZ não respondeu ao cancelamento da NF-e: %1\r\nNada foi alterado; tente novamente.")
+                        .arg(c.xMotivo);
             else if (c.cStat == 0)
                 r.Mensagem = QStringLiteral("Não foi possível cancelar a NF-e: %1").arg(c.xMotivo);
             else
-                r.Mensagem = QStringLiteral("Ocorreu o seguinte erro ao cancelar a nota fiscal eletrônica:\r\nCódigo:%1\r\nMotivo: %2")
-                                 .arg(c.cStat)
-                                 .arg(c.xMotivo);
+                r.Mensagem =
+                    QStringLiteral("Ocorreu o seguinte erro ao cancelar a nota fiscal eletrônica:\r\nCódigo:%1\r\nMotivo: %2")
+                        .arg(c.cStat)
+                        .arg(c.xMotivo);
             return r;
         }
         status(QStringLiteral("Cancelamento registrado. Gravando..."));
@@ -194,9 +208,11 @@ TResultadoEventoNFe TEventosNFe::Cancelar(int aVenda, const QString& aJustificat
             RegistrarCancelamento(aVenda, c);
         } catch (const std::exception& e) {
             r.Pendente = true;
-            r.Mensagem = QStringLiteral("A SEFAZ registrou o cancelamento da NF-e %1 (protocolo %2), mas ocorreu erro ao gravá-lo:\r\n%3\r\n\r\n"
-                                        "Cancele a nota novamente para gravá-lo, sem novo envio à SEFAZ.")
-                             .arg(Numero6(n.numero), c.nProt, texto(e));
+            r.Mensagem =
+                QStringLiteral(
+                    "A SEFAZ registrou o cancelamento da NF-e %1 (protocolo %2), mas ocorreu erro ao gravá-lo:\r\n%3\r\n\r\n"
+                    "Cancele a nota novamente para gravá-lo, sem novo envio à SEFAZ.")
+                    .arg(Numero6(n.numero), c.nProt, texto(e));
             return r;
         }
         r.Ok = true;
@@ -215,8 +231,8 @@ bool TEventosNFe::RegistrarCancelamento(int aVenda, const ws::Cancellation& aEve
     trava.bind(QStringLiteral("V"), aVenda).open();
     if (!trava.next()) throw InvalidOperation(QStringLiteral("NF-e não encontrada para o cancelamento."));
     const int empresa = trava.value(0).toInt();
-    const bool jaCancelada = trava.value(1).toString().trimmed().toUpper() == kCancelado ||
-                             trava.value(2).toString().trimmed().toUpper() == kCancelado;
+    const bool jaCancelada = trava.value(1).toString().trimmed().toUpper() == kCancelado
+                             || trava.value(2).toString().trimmed().toUpper() == kCancelado;
     const int numero = trava.value(3).toInt();
     trava.close();
     if (jaCancelada) {
@@ -246,10 +262,11 @@ bool TEventosNFe::RegistrarCancelamento(int aVenda, const ws::Cancellation& aEve
     TMovimentosFinanceiros::CancelarParcelasAbertas(m_conexao, empresa, aVenda);
 
     // The stock the issue took out comes back (an entry note took nothing out).
-    const int saidas = m_conexao
-                           .scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = 'VENDA-NFE'"),
-                                   {{QStringLiteral("V"), aVenda}})
-                           .toInt();
+    const int saidas =
+        m_conexao
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = 'VENDA-NFE'"),
+                    {{QStringLiteral("V"), aVenda}})
+            .toInt();
     if (saidas > 0) {
         TContextoOperacao contexto = m_config.Contexto;
         if (contexto.Empresa.EMPRESA <= 0) contexto.Empresa.EMPRESA = empresa;
@@ -323,9 +340,9 @@ int TEventosNFe::sincronizarCartas(ws::SefazClient& aCliente, const Nota& n, con
         if (!q.answered()) return n.sequenciaCarta;
         for (const ws::RegisteredEvent& ev : q.events) {
             if (ev.tpEvento != QLatin1String("110110") || (ev.cStat != 135 && ev.cStat != 136)) continue;
-            ws::saveDocument(aPasta,
-                             QStringLiteral("110110%1%2-procEventoNFe.xml").arg(n.chave).arg(ev.nSeqEvento, 2, 10, QLatin1Char('0')),
-                             fiscal::withXmlDeclaration(ev.xml));
+            ws::saveDocument(
+                aPasta, QStringLiteral("110110%1%2-procEventoNFe.xml").arg(n.chave).arg(ev.nSeqEvento, 2, 10, QLatin1Char('0')),
+                fiscal::withXmlDeclaration(ev.xml));
         }
         registrarCartasSalvas(n, aPasta);
         return ler(n.codigo).sequenciaCarta;
@@ -385,8 +402,9 @@ TResultadoEventoNFe TEventosNFe::EnviarCartaCorrecao(int aVenda, const QString& 
         r.Arquivo = e.procFile;
         if (!e.answered()) {
             r.SemResposta = true;
-            r.Mensagem = QStringLiteral("A SEFAZ não respondeu à Carta de Correção da NF-e %1: %2\r\nNada foi alterado; tente novamente.")
-                             .arg(Numero6(n.numero), e.error);
+            r.Mensagem =
+                QStringLiteral("A SEFAZ não respondeu à Carta de Correção da NF-e %1: %2\r\nNada foi alterado; tente novamente.")
+                    .arg(Numero6(n.numero), e.error);
             return r;
         }
         if (e.cStat != 135 && e.cStat != 136) {
@@ -396,15 +414,18 @@ TResultadoEventoNFe TEventosNFe::EnviarCartaCorrecao(int aVenda, const QString& 
                 l.Modulo = QStringLiteral("Nota Fiscal");
                 l.Formulario = QStringLiteral("FrmNotaFiscal");
                 l.Acao = QStringLiteral("Carta de Correção");
-                l.Detalhes = QStringLiteral("Nota Fiscal | Carta de Correção\r\nNão foi possível enviar Carta de Correção para NF-e ") +
-                             Numero6(n.numero) + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
-                             QStringLiteral("O servidor da SEFAZ retornou a seguinte mensagem: ") + QStringLiteral("\r\n") + e.xMotivo;
+                l.Detalhes =
+                    QStringLiteral("Nota Fiscal | Carta de Correção\r\nNão foi possível enviar Carta de Correção para NF-e ")
+                    + Numero6(n.numero) + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+                    + QStringLiteral("O servidor da SEFAZ retornou a seguinte mensagem: ") + QStringLiteral("\r\n") + e.xMotivo;
                 l.Nivel = TNivelLog::nlInfo;
                 m_config.Contexto.Log(l);
             }
-            r.Mensagem = QStringLiteral("Ocorreu o seguinte erro ao enviar a correção da nota fiscal eletrônica:\r\nCódigo: %1\r\nMotivo: %2")
-                             .arg(e.cStat)
-                             .arg(e.xMotivo);
+            r.Mensagem =
+                QStringLiteral(
+                    "Ocorreu o seguinte erro ao enviar a correção da nota fiscal eletrônica:\r\nCódigo: %1\r\nMotivo: %2")
+                    .arg(e.cStat)
+                    .arg(e.xMotivo);
             // The authority holds that sequence (a letter whose answer was lost, a database
             // restored from before it): its letters are taken from it, so the next one goes on.
             if (e.cStat == 573 && sincronizarCartas(cliente, n, s.saveDir) > n.sequenciaCarta)
@@ -417,13 +438,16 @@ TResultadoEventoNFe TEventosNFe::EnviarCartaCorrecao(int aVenda, const QString& 
             registrarCarta(aVenda, r.Sequencia);
         } catch (const std::exception& ex) {
             r.Pendente = true;
-            r.Mensagem = QStringLiteral("A SEFAZ registrou a Carta de Correção da NF-e %1 (protocolo %2), mas ocorreu erro ao gravá-la:\r\n%3\r\n\r\n"
-                                        "Ela será gravada antes da próxima carta desta nota.")
-                             .arg(Numero6(n.numero), e.nProt, texto(ex));
+            r.Mensagem =
+                QStringLiteral(
+                    "A SEFAZ registrou a Carta de Correção da NF-e %1 (protocolo %2), mas ocorreu erro ao gravá-la:\r\n%3\r\n\r\n"
+                    "Ela será gravada antes da próxima carta desta nota.")
+                    .arg(Numero6(n.numero), e.nProt, texto(ex));
             return r;
         }
         r.Ok = true;
-        r.Mensagem = QStringLiteral("Nota Fiscal ") + Numero6(n.numero) + QStringLiteral(" Carta de Correção enviada com sucesso.");
+        r.Mensagem =
+            QStringLiteral("Nota Fiscal ") + Numero6(n.numero) + QStringLiteral(" Carta de Correção enviada com sucesso.");
     } catch (const std::exception& e) {
         r.Mensagem = QStringLiteral("Não foi possível enviar a Carta de Correção: ") + texto(e);
     }
@@ -439,13 +463,14 @@ TValidacaoNumeracao TEventosNFe::ValidarNumeracaoDisponivel(int aSerie, int aIni
         // A note holds its number when the authority has it: authorised, denied, cancelled, or
         // issued in contingency. A note the authority refused (no protocol) does not: voiding
         // its number is what this is for.
-        db::Query q(m_conexao,
-                    QStringLiteral("SELECT NUMERO_NOTAFISCAL, SERIE, CODIGO, EMISSAO, NFE_CHAVEACESSO, STATUS FROM VENDAS "
-                                   "WHERE EMPRESA = :E AND TIPO_NF = 'NFE' AND TRIM(SERIE) = :S "
-                                   "AND NUMERO_NOTAFISCAL BETWEEN :I AND :F AND NUMERO_NOTAFISCAL IS NOT NULL "
-                                   "AND (COALESCE(NFE_TRANSMITIDO, '') IN ('SIM', 'OFFLINE') OR COALESCE(NFE_NFECANCELADA, '') = 'SIM' "
-                                   "OR COALESCE(STATUS, '') IN ('FECHADO', 'TRANSMITIDO', 'CONTIGENCIA', 'DENEGADO', 'CANCELADO')) "
-                                   "ORDER BY NUMERO_NOTAFISCAL"));
+        db::Query q(
+            m_conexao,
+            QStringLiteral("SELECT NUMERO_NOTAFISCAL, SERIE, CODIGO, EMISSAO, NFE_CHAVEACESSO, STATUS FROM VENDAS "
+                           "WHERE EMPRESA = :E AND TIPO_NF = 'NFE' AND TRIM(SERIE) = :S "
+                           "AND NUMERO_NOTAFISCAL BETWEEN :I AND :F AND NUMERO_NOTAFISCAL IS NOT NULL "
+                           "AND (COALESCE(NFE_TRANSMITIDO, '') IN ('SIM', 'OFFLINE') OR COALESCE(NFE_NFECANCELADA, '') = 'SIM' "
+                           "OR COALESCE(STATUS, '') IN ('FECHADO', 'TRANSMITIDO', 'CONTIGENCIA', 'DENEGADO', 'CANCELADO')) "
+                           "ORDER BY NUMERO_NOTAFISCAL"));
         q.bind(QStringLiteral("E"), m_config.Contexto.IDEmpresa())
             .bind(QStringLiteral("S"), QString::number(aSerie))
             .bind(QStringLiteral("I"), aInicial)
@@ -454,36 +479,41 @@ TValidacaoNumeracao TEventosNFe::ValidarNumeracaoDisponivel(int aSerie, int aIni
         QStringList linhas;
         while (q.next())
             linhas << QStringLiteral("  • NFe %1 | Venda: %2 | Data: %3 | Status: %4")
-                          .arg(Numero6(q.value(0).toInt()), q.value(2).toString(), q.value(3).toDate().toString(QStringLiteral("dd/MM/yyyy")),
-                               q.value(5).toString().trimmed());
+                          .arg(Numero6(q.value(0).toInt()), q.value(2).toString(),
+                               q.value(3).toDate().toString(QStringLiteral("dd/MM/yyyy")), q.value(5).toString().trimmed());
         if (linhas.isEmpty()) {
             v.Disponivel = true;
             return v;
         }
-        v.Mensagem = QStringLiteral("⚠️ NUMERAÇÃO JÁ UTILIZADA!\r\n\r\nNão é possível inutilizar esta faixa de numeração!\r\n\r\nSérie: ") +
-                     QString::number(aSerie) + QStringLiteral("\r\n") + QStringLiteral("Faixa solicitada: ") + Numero6(aInicial) +
-                     QStringLiteral(" a ") + Numero6(aFinal) + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
-                     QStringLiteral("Foram encontradas %1 nota(s) fiscal(is) emitida(s):").arg(linhas.size()) + QStringLiteral("\r\n") +
-                     QStringLiteral("\r\n");
+        v.Mensagem =
+            QStringLiteral(
+                "⚠️ NUMERAÇÃO JÁ UTILIZADA!\r\n\r\nNão é possível inutilizar esta faixa de numeração!\r\n\r\nSérie: ")
+            + QString::number(aSerie) + QStringLiteral("\r\n") + QStringLiteral("Faixa solicitada: ") + Numero6(aInicial)
+            + QStringLiteral(" a ") + Numero6(aFinal) + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+            + QStringLiteral("Foram encontradas %1 nota(s) fiscal(is) emitida(s):").arg(linhas.size()) + QStringLiteral("\r\n")
+            + QStringLiteral("\r\n");
         for (const QString& l : linhas) v.Mensagem += l + QStringLiteral("\r\n");
-        v.Mensagem += QStringLiteral("\r\n") + QStringLiteral("📌 AÇÃO NECESSÁRIA:") + QStringLiteral("\r\n") +
-                      QStringLiteral("1. Revise a numeração informada") + QStringLiteral("\r\n") +
-                      QStringLiteral("2. Verifique se as notas listadas foram realmente emitidas") + QStringLiteral("\r\n") +
-                      QStringLiteral("3. Inutilize apenas números que NÃO foram utilizados");
+        v.Mensagem += QStringLiteral("\r\n") + QStringLiteral("📌 AÇÃO NECESSÁRIA:") + QStringLiteral("\r\n")
+                      + QStringLiteral("1. Revise a numeração informada") + QStringLiteral("\r\n")
+                      + QStringLiteral("2. Verifique se as notas listadas foram realmente emitidas") + QStringLiteral("\r\n")
+                      + QStringLiteral("3. Inutilize apenas números que NÃO foram utilizados");
     } catch (const std::exception& e) {
         v.Disponivel = false;
-        v.Mensagem = QStringLiteral("❌ ERRO AO VALIDAR NUMERAÇÃO\r\n\r\nNão foi possível verificar se a numeração está disponível.\r\n\r\nErro: ") +
-                     texto(e) + QStringLiteral("\r\n") + QStringLiteral("\r\n") + QStringLiteral("Verifique a conexão com o banco de dados.");
+        v.Mensagem =
+            QStringLiteral(
+                "❌ ERRO AO VALIDAR NUMERAÇÃO\r\n\r\nNão foi possível verificar se a numeração está disponível.\r\n\r\nErro: ")
+            + texto(e) + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+            + QStringLiteral("Verifique a conexão com o banco de dados.");
     }
     return v;
 }
 
 void TEventosNFe::RegistrarNumerosInutilizados(int aSerie, int aInicial, int aFinal)
 {
-    TEstornoVenda::RegistrarNumerosInutilizados(m_conexao, m_config.Contexto.IDEmpresa(),
-                                                {QStringLiteral("55"), QStringLiteral("NFE"), QStringLiteral("5"),
-                                                 QStringLiteral("INUTILIZADO")},
-                                                aSerie, aInicial, aFinal);
+    TEstornoVenda::RegistrarNumerosInutilizados(
+        m_conexao, m_config.Contexto.IDEmpresa(),
+        {QStringLiteral("55"), QStringLiteral("NFE"), QStringLiteral("5"), QStringLiteral("INUTILIZADO")}, aSerie, aInicial,
+        aFinal);
 }
 
 TResultadoEventoNFe TEventosNFe::Inutilizar(int aAno, int aSerie, int aInicial, int aFinal, const QString& aJustificativa)
@@ -491,13 +521,14 @@ TResultadoEventoNFe TEventosNFe::Inutilizar(int aAno, int aSerie, int aInicial, 
     TResultadoEventoNFe r;
     r.Titulo = QStringLiteral("Inutilizar NF-e");
     const QString justificativa = aJustificativa.trimmed().toUpper();
-    const QString faixa = QStringLiteral("Ano: ") + QString::number(aAno) + QStringLiteral("\r\n") + QStringLiteral("Série: ") +
-                          QString::number(aSerie) + QStringLiteral("\r\n") + QStringLiteral("Numeração: ") + Numero6(aInicial) +
-                          QStringLiteral(" a ") + Numero6(aFinal);
+    const QString faixa = QStringLiteral("Ano: ") + QString::number(aAno) + QStringLiteral("\r\n") + QStringLiteral("Série: ")
+                          + QString::number(aSerie) + QStringLiteral("\r\n") + QStringLiteral("Numeração: ") + Numero6(aInicial)
+                          + QStringLiteral(" a ") + Numero6(aFinal);
     if (justificativa.size() < 15) {
         r.Mensagem = QStringLiteral("JUSTIFICATIVA INVÁLIDA!\r\n\r\nA justificativa deve ter no mínimo 15 caracteres.\r\n\r\n"
-                                    "Caracteres informados: ") +
-                     QString::number(justificativa.size()) + QStringLiteral("\r\n") + QStringLiteral("Caracteres necessários: 15");
+                                    "Caracteres informados: ")
+                     + QString::number(justificativa.size()) + QStringLiteral("\r\n")
+                     + QStringLiteral("Caracteres necessários: 15");
         return r;
     }
     if (aInicial <= 0 || aFinal < aInicial || aSerie <= 0 || aAno < 2010 || aAno > 2050) {
@@ -529,8 +560,9 @@ TResultadoEventoNFe TEventosNFe::Inutilizar(int aAno, int aSerie, int aInicial, 
         r.Arquivo = i.procFile;
         if (!i.answered()) {
             r.SemResposta = true;
-            r.Mensagem = QStringLiteral("ERRO AO INUTILIZAR\r\n\r\nA SEFAZ não respondeu: %1\r\nNada foi registrado; tente novamente.")
-                             .arg(i.error);
+            r.Mensagem =
+                QStringLiteral("ERRO AO INUTILIZAR\r\n\r\nA SEFAZ não respondeu: %1\r\nNada foi registrado; tente novamente.")
+                    .arg(i.error);
             return r;
         }
         if (i.cStat != 102 && i.cStat != 563) {
@@ -547,10 +579,11 @@ TResultadoEventoNFe TEventosNFe::Inutilizar(int aAno, int aSerie, int aInicial, 
             return r;
         }
         r.Ok = true;
-        r.Mensagem = i.cStat == 563 ? QStringLiteral("NUMERAÇÃO JÁ ESTAVA INUTILIZADA NA SEFAZ!\r\n\r\nA faixa foi registrada no sistema.") +
-                                          QStringLiteral("\r\n") + QStringLiteral("\r\n") + faixa
-                                    : QStringLiteral("INUTILIZAÇÃO REALIZADA COM SUCESSO!\r\n\r\nProtocolo: ") + i.nProt +
-                                          QStringLiteral("\r\n") + QStringLiteral("\r\n") + faixa;
+        r.Mensagem = i.cStat == 563
+                         ? QStringLiteral("NUMERAÇÃO JÁ ESTAVA INUTILIZADA NA SEFAZ!\r\n\r\nA faixa foi registrada no sistema.")
+                               + QStringLiteral("\r\n") + QStringLiteral("\r\n") + faixa
+                         : QStringLiteral("INUTILIZAÇÃO REALIZADA COM SUCESSO!\r\n\r\nProtocolo: ") + i.nProt
+                               + QStringLiteral("\r\n") + QStringLiteral("\r\n") + faixa;
     } catch (const std::exception& e) {
         r.Mensagem = QStringLiteral("ERRO AO INUTILIZAR\r\n\r\n") + texto(e);
     }

@@ -37,23 +37,23 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 struct TConfigEventosNFe {
-    TContextoOperacao Contexto;            // company, terminal and operator
+    TContextoOperacao Contexto; // company, terminal and operator
     zorv::fiscal::ws::Settings WebServices; // saveDir: where the notes' documents are kept
 };
 
 // What an action came to, as the window shows it.
 struct TResultadoEventoNFe {
-    bool Ok = false;          // accepted by the authority and recorded
+    bool Ok = false; // accepted by the authority and recorded
     bool SemResposta = false; // the authority could not be asked or did not answer: nothing changed
-    bool Pendente = false;    // the authority registered it, the database did not take it yet
-    int Codigo = 0;           // the authority's status
+    bool Pendente = false; // the authority registered it, the database did not take it yet
+    int Codigo = 0; // the authority's status
     QString Motivo;
     QString Protocolo;
-    int Sequencia = 0;        // correction letter: the sequence sent
-    QString Arquivo;          // the procEventoNFe / procInutNFe kept
+    int Sequencia = 0; // correction letter: the sequence sent
+    QString Arquivo; // the procEventoNFe / procInutNFe kept
     QString Titulo;
     QString Mensagem;
 };

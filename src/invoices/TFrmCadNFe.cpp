@@ -77,21 +77,40 @@ TIDBEditDialog* lookup(QWidget* pai, const char* nome, QLineEdit* descricao, con
 
 void campoBusca(TIDBEditDialog* e, const char* coluna, const char* titulo, bool numero)
 {
-    e->SearchDialogFieldList().Add(QString::fromLatin1(coluna), QString::fromLatin1(coluna), QString::fromUtf8(titulo), numero ? 10 : 60,
-                                   {}, 0, numero ? ftInteger : ftString, true, numero ? scEqual : scBeginsWith,
+    e->SearchDialogFieldList().Add(QString::fromLatin1(coluna), QString::fromLatin1(coluna), QString::fromUtf8(titulo),
+                                   numero ? 10 : 60, {}, 0, numero ? ftInteger : ftString, true, numero ? scEqual : scBeginsWith,
                                    numero ? scMixed : scUpper);
 }
 
-QString dinheiro(Money m, int casas = 2) { return m.format(casas); }
-QString textoData(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
-int inteiro(const QLineEdit* e) { return e->text().trimmed().toInt(); }
-Money valor(const QLineEdit* e) { return Money::tryParse(e->text().trimmed()).value_or(Money()); }
+QString dinheiro(Money m, int casas = 2)
+{
+    return m.format(casas);
+}
+QString textoData(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+int inteiro(const QLineEdit* e)
+{
+    return e->text().trimmed().toInt();
+}
+Money valor(const QLineEdit* e)
+{
+    return Money::tryParse(e->text().trimmed()).value_or(Money());
+}
 
 const char* const kFinalidades[][2] = {{"NORMAL", "0"}, {"COMPLEMENTAR", "1"}, {"AJUSTE", "2"}, {"DEVOLUÇÃO", "3"}};
-const char* const kFretes[][2] = {{"0 - Emitente", "0"}, {"1 - Destinatário", "1"}, {"2 - Terceiros", "2"},
-                                  {"3 - Próprio (remetente)", "3"}, {"4 - Próprio (destinatário)", "4"}, {"9 - Sem frete", "9"}};
+const char* const kFretes[][2] = {{"0 - Emitente", "0"},
+                                  {"1 - Destinatário", "1"},
+                                  {"2 - Terceiros", "2"},
+                                  {"3 - Próprio (remetente)", "3"},
+                                  {"4 - Próprio (destinatário)", "4"},
+                                  {"9 - Sem frete", "9"}};
 
-bool cartao(const QString& tipo) { return tipo == u"FPCARTAODEBITO" || tipo == u"FPCARTAOCREDITO"; }
+bool cartao(const QString& tipo)
+{
+    return tipo == u"FPCARTAODEBITO" || tipo == u"FPCARTAOCREDITO";
+}
 
 } // namespace
 
@@ -104,13 +123,19 @@ void TModeloItensNFe::Definir(std::vector<TItemNFe> AItens)
     endResetModel();
 }
 
-int TModeloItensNFe::rowCount(const QModelIndex& p) const { return p.isValid() ? 0 : int(FItens.size()); }
-int TModeloItensNFe::columnCount(const QModelIndex& p) const { return p.isValid() ? 0 : Colunas; }
+int TModeloItensNFe::rowCount(const QModelIndex& p) const
+{
+    return p.isValid() ? 0 : int(FItens.size());
+}
+int TModeloItensNFe::columnCount(const QModelIndex& p) const
+{
+    return p.isValid() ? 0 : Colunas;
+}
 
 QVariant TModeloItensNFe::headerData(int s, Qt::Orientation o, int role) const
 {
-    static const char* const titulos[] = {"Item", "Referencia", "Produto", "CFOP", "Und", "Qtd", "Vl Unit.", "Desc. %", "Desconto",
-                                          "Valor Total"};
+    static const char* const titulos[] = {"Item", "Referencia", "Produto", "CFOP",     "Und",
+                                          "Qtd",  "Vl Unit.",   "Desc. %", "Desconto", "Valor Total"};
     if (role == Qt::DisplayRole && o == Qt::Horizontal && s >= 0 && s < Colunas) return QString::fromUtf8(titulos[s]);
     return QAbstractTableModel::headerData(s, o, role);
 }
@@ -196,17 +221,17 @@ TFrmCadNFe::TFrmCadNFe(QWidget* parent) : TfrmUniversal(parent)
     edtNumero = leitura(PagInicio, "edtNumero");
     edtClienteNome = leitura(PagInicio, "edtClienteNome");
     edtClienteCpfCnpj = leitura(PagInicio, "edtClienteCpfCnpj");
-    edtCliente = lookup(PagInicio, "edtCliente", edtClienteNome, QStringLiteral("SELECT CODIGO, NOME FROM CAD_CLIENTES WHERE CODIGO=:CODIGO"),
-                        QStringLiteral("NOME"),
-                        {QStringLiteral("SELECT * FROM CAD_CLIENTES"), QStringLiteral("WHERE"), QStringLiteral("COALESCE(ATIVO,'SIM')<>'NAO'"),
-                         QStringLiteral("AND"), QStringLiteral("%WHERE%")},
+    edtCliente = lookup(PagInicio, "edtCliente", edtClienteNome,
+                        QStringLiteral("SELECT CODIGO, NOME FROM CAD_CLIENTES WHERE CODIGO=:CODIGO"), QStringLiteral("NOME"),
+                        {QStringLiteral("SELECT * FROM CAD_CLIENTES"), QStringLiteral("WHERE"),
+                         QStringLiteral("COALESCE(ATIVO,'SIM')<>'NAO'"), QStringLiteral("AND"), QStringLiteral("%WHERE%")},
                         QStringLiteral(" *** "));
     campoBusca(edtCliente, "CODIGO", "Código:", true);
     campoBusca(edtCliente, "CPF_CNPJ", "CPF | CNPJ", false);
     campoBusca(edtCliente, "NOME", "Nome:", false);
     edtCfopDescricao = leitura(PagInicio, "edtCfopDescricao");
-    edtCfop = lookup(PagInicio, "edtCfop", edtCfopDescricao, QStringLiteral("SELECT CODIGO, DESCRICAO FROM CAD_CFOP WHERE CODIGO=:CODIGO"),
-                     QStringLiteral("DESCRICAO"),
+    edtCfop = lookup(PagInicio, "edtCfop", edtCfopDescricao,
+                     QStringLiteral("SELECT CODIGO, DESCRICAO FROM CAD_CFOP WHERE CODIGO=:CODIGO"), QStringLiteral("DESCRICAO"),
                      {QStringLiteral("SELECT * FROM CAD_CFOP"), QStringLiteral("WHERE"), QStringLiteral("%WHERE%"),
                       QStringLiteral("ORDER BY CODIGO")},
                      QStringLiteral(" *** "));
@@ -281,12 +306,13 @@ TFrmCadNFe::TFrmCadNFe(QWidget* parent) : TfrmUniversal(parent)
     GridItens->verticalHeader()->hide();
     GridItens->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridItens->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridItens->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    GridItens->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                               | QAbstractItemView::AnyKeyPressed);
     GridItens->horizontalHeader()->setSectionResizeMode(TModeloItensNFe::ColProduto, QHeaderView::Stretch);
     GridPesquisa = new QTableWidget(0, 5, camadas);
     GridPesquisa->setObjectName(QStringLiteral("GridPesquisa"));
-    GridPesquisa->setHorizontalHeaderLabels({QStringLiteral("Código Produto"), QStringLiteral("Descrição"), QStringLiteral("Und."),
-                                             QStringLiteral("Estoque"), QStringLiteral("Preço Venda")});
+    GridPesquisa->setHorizontalHeaderLabels({QStringLiteral("Código Produto"), QStringLiteral("Descrição"),
+                                             QStringLiteral("Und."), QStringLiteral("Estoque"), QStringLiteral("Preço Venda")});
     GridPesquisa->setItemDelegate(new zorv::ui::GridCellDelegate(GridPesquisa));
     GridPesquisa->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -314,7 +340,8 @@ TFrmCadNFe::TFrmCadNFe(QWidget* parent) : TfrmUniversal(parent)
     auto* vpag = new QVBoxLayout(TabPagamento);
     GridParcelas = new QTableWidget(0, 3, TabPagamento);
     GridParcelas->setObjectName(QStringLiteral("GridParcelas"));
-    GridParcelas->setHorizontalHeaderLabels({QStringLiteral("Cod. Venda"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
+    GridParcelas->setHorizontalHeaderLabels(
+        {QStringLiteral("Cod. Venda"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
     GridParcelas->setItemDelegate(new zorv::ui::GridCellDelegate(GridParcelas));
     GridParcelas->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridParcelas->verticalHeader()->hide();
@@ -376,11 +403,12 @@ TFrmCadNFe::TFrmCadNFe(QWidget* parent) : TfrmUniversal(parent)
     edtValorIpi = leitura(tabCalculo, "edtValorIpi");
     edtValorNota = leitura(tabCalculo, "edtValorNota");
     int k = 0;
-    for (auto [rotulo, e] : {std::pair{"Base de Cálculo ICMS", edtBaseIcms}, std::pair{"Valor do ICMS", edtValorIcms},
-                             std::pair{"Base Cálculo ST", edtBaseSt}, std::pair{"Valor do ICMS ST.", edtValorSt},
-                             std::pair{"Valor Total dos Produtos", edtValorProdutos}, std::pair{"Frete", edtFrete},
-                             std::pair{"Seguro", edtSeguro}, std::pair{"Desconto", edtDesconto}, std::pair{"Outras Desp. ", edtOutras},
-                             std::pair{"Valor Total do IPI", edtValorIpi}, std::pair{"Valor Total da Nota", edtValorNota}}) {
+    for (auto [rotulo, e] :
+         {std::pair{"Base de Cálculo ICMS", edtBaseIcms}, std::pair{"Valor do ICMS", edtValorIcms},
+          std::pair{"Base Cálculo ST", edtBaseSt}, std::pair{"Valor do ICMS ST.", edtValorSt},
+          std::pair{"Valor Total dos Produtos", edtValorProdutos}, std::pair{"Frete", edtFrete}, std::pair{"Seguro", edtSeguro},
+          std::pair{"Desconto", edtDesconto}, std::pair{"Outras Desp. ", edtOutras}, std::pair{"Valor Total do IPI", edtValorIpi},
+          std::pair{"Valor Total da Nota", edtValorNota}}) {
         gi->addWidget(new QLabel(QString::fromUtf8(rotulo), tabCalculo), (k / 4) * 2, k % 4);
         gi->addWidget(e, (k / 4) * 2 + 1, k % 4);
         ++k;
@@ -406,10 +434,11 @@ TFrmCadNFe::TFrmCadNFe(QWidget* parent) : TfrmUniversal(parent)
     cbFrete->setObjectName(QStringLiteral("cbFrete"));
     for (const auto& f : kFretes) cbFrete->addItem(QString::fromUtf8(f[0]), QString::fromLatin1(f[1]).toInt());
     edtTransportadoraNome = leitura(transporte, "edtTransportadoraNome");
-    edtTransportadora = lookup(transporte, "edtTransportadora", edtTransportadoraNome,
-                               QStringLiteral("SELECT CODIGO, NOME FROM CAD_TRANSPORTADORA WHERE CODIGO=:CODIGO"), QStringLiteral("NOME"),
-                               {QStringLiteral("SELECT * FROM CAD_TRANSPORTADORA"), QStringLiteral("WHERE"), QStringLiteral("%WHERE%")},
-                               QStringLiteral("***"));
+    edtTransportadora =
+        lookup(transporte, "edtTransportadora", edtTransportadoraNome,
+               QStringLiteral("SELECT CODIGO, NOME FROM CAD_TRANSPORTADORA WHERE CODIGO=:CODIGO"), QStringLiteral("NOME"),
+               {QStringLiteral("SELECT * FROM CAD_TRANSPORTADORA"), QStringLiteral("WHERE"), QStringLiteral("%WHERE%")},
+               QStringLiteral("***"));
     campoBusca(edtTransportadora, "CODIGO", "Código", true);
     campoBusca(edtTransportadora, "NOME", "Razão Social | Nome", false);
     edtEspecie = edicao(transporte, "edtEspecie");
@@ -424,9 +453,9 @@ TFrmCadNFe::TFrmCadNFe(QWidget* parent) : TfrmUniversal(parent)
     gt->addWidget(edtTransportadora, 0, 3);
     gt->addWidget(edtTransportadoraNome, 0, 4, 1, 2);
     k = 0;
-    for (auto [rotulo, e] : {std::pair{"Espécie", edtEspecie}, std::pair{"Marca", edtMarca}, std::pair{"Número", edtNumeroVolumes},
-                             std::pair{"Quantidade", edtQuantidade}, std::pair{"Peso Bruto", edtPesoBruto},
-                             std::pair{"Peso Líquido", edtPesoLiquido}}) {
+    for (auto [rotulo, e] : {std::pair{"Espécie", edtEspecie}, std::pair{"Marca", edtMarca},
+                             std::pair{"Número", edtNumeroVolumes}, std::pair{"Quantidade", edtQuantidade},
+                             std::pair{"Peso Bruto", edtPesoBruto}, std::pair{"Peso Líquido", edtPesoLiquido}}) {
         gt->addWidget(new QLabel(QString::fromUtf8(rotulo), transporte), 1, k);
         gt->addWidget(e, 2, k);
         ++k;
@@ -722,8 +751,7 @@ void TFrmCadNFe::AtualizarCartao(bool AForcar)
     if (!ehCartao && FConexao) {
         try {
             ehCartao = cartao(TEmissaoNFe::TipoPagamento(*FConexao, inteiro(edtFormaPagto)));
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     GrupoCartao->setVisible(ehCartao);
 }
@@ -799,7 +827,10 @@ bool TFrmCadNFe::ProximoInicio()
     return true;
 }
 
-void TFrmCadNFe::VoltarItens() { MostrarPagina(PagInicio); }
+void TFrmCadNFe::VoltarItens()
+{
+    MostrarPagina(PagInicio);
+}
 
 bool TFrmCadNFe::ProximoItens()
 {
@@ -920,7 +951,8 @@ void TFrmCadNFe::ExcluirParcelas()
             TSistemaMensagens::Avisar(QStringLiteral("não há dados para excluir"));
             return;
         }
-        if (!TSistemaMensagens::Confirmar(QStringLiteral("Excluir Fatura\rDeseja Excluir as faturas?"), QStringLiteral("Confirmação")))
+        if (!TSistemaMensagens::Confirmar(QStringLiteral("Excluir Fatura\rDeseja Excluir as faturas?"),
+                                          QStringLiteral("Confirmação")))
             return;
         Regras().ExcluirParcelas(FVenda);
     } catch (const std::exception& e) {
@@ -1149,17 +1181,18 @@ void TFrmCadNFe::Importar()
                                  QStringLiteral("STATUS='ABERTO' AND COALESCE(IMPORTADO,'NAO')<>'SIM'"), QStringLiteral("AND"),
                                  QStringLiteral("%WHERE%")};
             auto& f = busca.SearchDialogFieldList();
-            f.Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("PEDIDO:"), 10, {}, 0, ftInteger, true, scEqual, scMixed);
-            f.Add(QStringLiteral("DATA_PEDIDO"), QStringLiteral("DATA_PEDIDO"), QStringLiteral("DATA:"), 12, {}, 0, ftDate, true, scEqual,
-                  scMixed);
-            f.Add(QStringLiteral("DATA_ENTREGA"), QStringLiteral("DATA_ENTREGA"), QStringLiteral("DATA ENTREGA:"), 12, {}, 0, ftDate, true,
+            f.Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("PEDIDO:"), 10, {}, 0, ftInteger, true,
                   scEqual, scMixed);
-            f.Add(QStringLiteral("CLIENTE_NOME"), QStringLiteral("CLIENTE_NOME"), QStringLiteral("CLIENTE:"), 40, {}, 0, ftString, true,
-                  scBeginsWith, scUpper);
-            f.Add(QStringLiteral("VENDEDOR_NOME"), QStringLiteral("VENDEDOR_NOME"), QStringLiteral("VENDEDOR:"), 30, {}, 0, ftString, true,
-                  scBeginsWith, scUpper);
-            f.Add(QStringLiteral("QTDE_TOTAL"), QStringLiteral("QTDE_TOTAL"), QStringLiteral("QTDE TOTAL:"), 10, QStringLiteral("###,##0"),
-                  0, ftFloat, false, scEqual, scMixed);
+            f.Add(QStringLiteral("DATA_PEDIDO"), QStringLiteral("DATA_PEDIDO"), QStringLiteral("DATA:"), 12, {}, 0, ftDate, true,
+                  scEqual, scMixed);
+            f.Add(QStringLiteral("DATA_ENTREGA"), QStringLiteral("DATA_ENTREGA"), QStringLiteral("DATA ENTREGA:"), 12, {}, 0,
+                  ftDate, true, scEqual, scMixed);
+            f.Add(QStringLiteral("CLIENTE_NOME"), QStringLiteral("CLIENTE_NOME"), QStringLiteral("CLIENTE:"), 40, {}, 0, ftString,
+                  true, scBeginsWith, scUpper);
+            f.Add(QStringLiteral("VENDEDOR_NOME"), QStringLiteral("VENDEDOR_NOME"), QStringLiteral("VENDEDOR:"), 30, {}, 0,
+                  ftString, true, scBeginsWith, scUpper);
+            f.Add(QStringLiteral("QTDE_TOTAL"), QStringLiteral("QTDE_TOTAL"), QStringLiteral("QTDE TOTAL:"), 10,
+                  QStringLiteral("###,##0"), 0, ftFloat, false, scEqual, scMixed);
             f.Add(QStringLiteral("VLR_TOTAL"), QStringLiteral("VLR_TOTAL"), QStringLiteral("VALOR TOTAL:"), 12,
                   QStringLiteral("###,##0.00"), 0, ftFloat, false, scEqual, scMixed);
             if (busca.Execute()) pedido = busca.ResultFieldAsInteger(QStringLiteral("CODIGO"), 0);
@@ -1171,11 +1204,11 @@ void TFrmCadNFe::Importar()
     if (pedido <= 0) return;
     try {
         const TPedidoNFe p = Regras().LerPedido(pedido);
-        const QString texto = QStringList{QStringLiteral("PEDIDO......: ") + QString::number(p.Codigo),
-                                          QStringLiteral("DATA........: ") + textoData(p.Data),
-                                          QStringLiteral("CLIENTE.....: ") + p.ClienteNome,
-                                          QStringLiteral("VALOR TOTAL.: ") + p.Total.format(2)}
-                                  .join(QStringLiteral("\r\n"));
+        const QString texto =
+            QStringList{QStringLiteral("PEDIDO......: ") + QString::number(p.Codigo),
+                        QStringLiteral("DATA........: ") + textoData(p.Data), QStringLiteral("CLIENTE.....: ") + p.ClienteNome,
+                        QStringLiteral("VALOR TOTAL.: ") + p.Total.format(2)}
+                .join(QStringLiteral("\r\n"));
         if (!TSistemaMensagens::Confirmar(texto, QStringLiteral("Confirmação"))) return;
         const TEntradaNFe::TResultadoImportacao r = Regras().ImportarPedido(pedido);
         if (r.Venda <= 0) {

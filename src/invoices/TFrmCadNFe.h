@@ -49,14 +49,26 @@ class QTimer;
 class TIDBEditDialog;
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 // The item grid: the note's items, CFOP, quantity and discount typed.
 class TModeloItensNFe : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    enum Coluna { ColItem, ColReferencia, ColProduto, ColCfop, ColUnd, ColQtd, ColVlUnit, ColDescPerc, ColDesconto, ColTotal, Colunas };
+    enum Coluna {
+        ColItem,
+        ColReferencia,
+        ColProduto,
+        ColCfop,
+        ColUnd,
+        ColQtd,
+        ColVlUnit,
+        ColDescPerc,
+        ColDesconto,
+        ColTotal,
+        Colunas
+    };
 
     void Definir(std::vector<TItemNFe> AItens);
     const std::vector<TItemNFe>& Itens() const { return FItens; }
@@ -102,18 +114,18 @@ public:
     std::function<TConfigDocumentosNFe()> ConfiguracaoDocumentos;
 
     // The page actions.
-    bool ProximoInicio();        // "Proximo" on the start page (ValidarCabecalho)
-    void VoltarItens();          // "Voltar" on the items page
-    bool ProximoItens();         // "Proximo" on the items page
-    void VoltarFinal();          // "Voltar" on the final page
-    void PesquisarProdutos();    // the search of the typed text (after the typing pauses)
-    bool AdicionarProduto();     // Enter in the search, double click: ValidarProduto
-    bool ExcluirItem();          // Delete in the item grid
-    void GerarParcelas();        // "Gerar"
-    void ExcluirParcelas();      // "Excluir"
-    bool Gravar();               // "F5 | Gravar", F2
-    void Transmitir();           // "F3 | Transmitir", F3
-    void Importar();             // "F6 | Importar"
+    bool ProximoInicio(); // "Proximo" on the start page (ValidarCabecalho)
+    void VoltarItens(); // "Voltar" on the items page
+    bool ProximoItens(); // "Proximo" on the items page
+    void VoltarFinal(); // "Voltar" on the final page
+    void PesquisarProdutos(); // the search of the typed text (after the typing pauses)
+    bool AdicionarProduto(); // Enter in the search, double click: ValidarProduto
+    bool ExcluirItem(); // Delete in the item grid
+    void GerarParcelas(); // "Gerar"
+    void ExcluirParcelas(); // "Excluir"
+    bool Gravar(); // "F5 | Gravar", F2
+    void Transmitir(); // "F3 | Transmitir", F3
+    void Importar(); // "F6 | Importar"
     // The order the order search returns (tests set it; default: the search dialog).
     std::function<int()> EscolherPedido;
 
@@ -200,7 +212,7 @@ private:
     TContextoOperacao FContexto;
     int FVenda = 0;
     bool FGravou = false;
-    bool* FAvisarGravou = nullptr;   // Editar's flag
+    bool* FAvisarGravou = nullptr; // Editar's flag
     bool FTransmitindo = false;
     bool FCarregando = false;
     std::vector<TProdutoPesquisa> FPesquisa;

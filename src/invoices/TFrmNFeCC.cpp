@@ -94,18 +94,36 @@ TFrmNFeCC::TFrmNFeCC(QWidget* parent) : QDialog(parent)
     memoJustificativa->setFocus();
 }
 
-QString TFrmNFeCC::Normalizado(const QString& aTexto) { return TEventosNFe::TextoNormalizado(aTexto); }
+QString TFrmNFeCC::Normalizado(const QString& aTexto)
+{
+    return TEventosNFe::TextoNormalizado(aTexto);
+}
 
-QString TFrmNFeCC::Justificativa() const { return memoJustificativa->toPlainText().trimmed(); }
+QString TFrmNFeCC::Justificativa() const
+{
+    return memoJustificativa->toPlainText().trimmed();
+}
 void TFrmNFeCC::SetJustificativa(const QString& aTexto)
 {
     memoJustificativa->setPlainText(aTexto);
     AtualizarContador();
 }
-QString TFrmNFeCC::DataEvento() const { return edtDataEvento->text(); }
-void TFrmNFeCC::SetDataEvento(const QString& aData) { edtDataEvento->setText(aData); }
-QString TFrmNFeCC::Usuario() const { return edtUsuario->text(); }
-void TFrmNFeCC::SetUsuario(const QString& aUsuario) { edtUsuario->setText(aUsuario); }
+QString TFrmNFeCC::DataEvento() const
+{
+    return edtDataEvento->text();
+}
+void TFrmNFeCC::SetDataEvento(const QString& aData)
+{
+    edtDataEvento->setText(aData);
+}
+QString TFrmNFeCC::Usuario() const
+{
+    return edtUsuario->text();
+}
+void TFrmNFeCC::SetUsuario(const QString& aUsuario)
+{
+    edtUsuario->setText(aUsuario);
+}
 
 void TFrmNFeCC::AtualizarContador()
 {
@@ -143,7 +161,8 @@ bool TFrmNFeCC::Validar()
                          .arg(n)
                          .arg(Minimo - n));
     if (n > Maximo)
-        return falha(QStringLiteral("O motivo não pode ter mais de %1 caracteres!\r\nAtualmente: %2 caracteres").arg(Maximo).arg(n));
+        return falha(
+            QStringLiteral("O motivo não pode ter mais de %1 caracteres!\r\nAtualmente: %2 caracteres").arg(Maximo).arg(n));
     return true;
 }
 
@@ -197,14 +216,15 @@ bool TFrmNFeCC::Executar(QWidget* parent, zorv::db::Connection& aConexao, const 
         if (zorv::ui::execModal(dialogo) != QDialog::Accepted) return false;
         texto = dialogo.Justificativa();
     }
-    if (!TSistemaMensagens::Confirmar(QStringLiteral("Tem certeza que deseja enviar a Carta de Correção?\r\nNF-e: ") +
-                                          TEventosNFe::Numero6(numero),
+    if (!TSistemaMensagens::Confirmar(QStringLiteral("Tem certeza que deseja enviar a Carta de Correção?\r\nNF-e: ")
+                                          + TEventosNFe::Numero6(numero),
                                       QStringLiteral("Confirmação")))
         return false;
     TResultadoEventoNFe r;
     try {
         config = TNFeEventosTela::Configuracao(aContexto);
-        r = TNFeEventosTela::Executar(parent, aConexao, config, QStringLiteral("Carta de Correção NF-e: ") + TEventosNFe::Numero6(numero),
+        r = TNFeEventosTela::Executar(parent, aConexao, config,
+                                      QStringLiteral("Carta de Correção NF-e: ") + TEventosNFe::Numero6(numero),
                                       QStringLiteral("Aguarde... Enviando Carta de Correção NF-e."),
                                       [&](TEventosNFe& e) { return e.EnviarCartaCorrecao(aVenda, texto); });
     } catch (const std::exception& e) {

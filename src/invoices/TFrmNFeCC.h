@@ -31,7 +31,7 @@ public:
     // blanks to one.
     static QString Normalizado(const QString& aTexto);
 
-    QString Justificativa() const;             // the memo's text trimmed, line breaks kept
+    QString Justificativa() const; // the memo's text trimmed, line breaks kept
     void SetJustificativa(const QString& aTexto);
     QString DataEvento() const;
     void SetDataEvento(const QString& aData);

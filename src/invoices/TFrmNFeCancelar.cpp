@@ -27,7 +27,8 @@ TFrmNFeCancelar::TFrmNFeCancelar(QWidget* parent) : QDialog(parent)
     titulo->setObjectName(QStringLiteral("lblTitulo"));
     connect(this, &QWidget::windowTitleChanged, titulo, &QLabel::setText);
     v->addWidget(titulo);
-    auto* grupo = new QGroupBox(QStringLiteral("Motivo do Cancelamento [exigência da Receita Estadual: no minimo 16 caracteres]"), this);
+    auto* grupo =
+        new QGroupBox(QStringLiteral("Motivo do Cancelamento [exigência da Receita Estadual: no minimo 16 caracteres]"), this);
     auto* g = new QVBoxLayout(grupo);
     dbMemoJustificar = new QPlainTextEdit(grupo);
     dbMemoJustificar->setObjectName(QStringLiteral("dbMemoJustificar"));
@@ -109,8 +110,10 @@ bool TFrmNFeCancelar::Executar(QWidget* parent, zorv::db::Connection& aConexao, 
     bool aviso = false;
     const QString recusa = TEventosNFe(aConexao, config).RecusaCancelamento(aVenda, &titulo, &aviso);
     if (!recusa.isEmpty()) {
-        if (aviso) TSistemaMensagens::Avisar(recusa);
-        else TSistemaMensagens::Informar(recusa, titulo);
+        if (aviso)
+            TSistemaMensagens::Avisar(recusa);
+        else
+            TSistemaMensagens::Informar(recusa, titulo);
         return false;
     }
     const int numero = TEventosNFe(aConexao, config).NumeroNota(aVenda);
@@ -121,13 +124,15 @@ bool TFrmNFeCancelar::Executar(QWidget* parent, zorv::db::Connection& aConexao, 
         if (zorv::ui::execModal(dialogo) == QDialog::Accepted) justificativa = dialogo.strJustificativa;
     }
     if (justificativa.isEmpty()) {
-        TSistemaMensagens::Informar(QStringLiteral("Nota Fiscal | Cancelar\rDesistiu de cancelar a NF-e numero: ") + QString::number(numero) +
-                                    QStringLiteral("\r") + QStringLiteral("Após abrir tela que solicita justificativa."));
+        TSistemaMensagens::Informar(QStringLiteral("Nota Fiscal | Cancelar\rDesistiu de cancelar a NF-e numero: ")
+                                    + QString::number(numero) + QStringLiteral("\r")
+                                    + QStringLiteral("Após abrir tela que solicita justificativa."));
         return false;
     }
     if (!TSistemaMensagens::Confirmar(QStringLiteral("CANCELAR NOTA FISCAL\rTem certeza que deseja CANCELAR esta NF-e?"),
                                       QStringLiteral("Confirmação"))) {
-        TSistemaMensagens::Informar(QStringLiteral("Nota Fiscal | Cancelar\rDesistiu de cancelar a NF-e numero: ") + QString::number(numero));
+        TSistemaMensagens::Informar(QStringLiteral("Nota Fiscal | Cancelar\rDesistiu de cancelar a NF-e numero: ")
+                                    + QString::number(numero));
         return false;
     }
     TResultadoEventoNFe r;
@@ -156,7 +161,8 @@ bool TFrmNFeCancelar::Executar(QWidget* parent, zorv::db::Connection& aConexao, 
                 m = email.EnviarCancelamentoAoContador(aVenda);
             });
             if (!m.Erros.isEmpty())
-                r.Mensagem += QStringLiteral("\r\n\r\nO e-mail ao contador não foi enviado: ") + m.Erros.join(QStringLiteral("\r\n"));
+                r.Mensagem +=
+                    QStringLiteral("\r\n\r\nO e-mail ao contador não foi enviado: ") + m.Erros.join(QStringLiteral("\r\n"));
         } catch (const std::exception& e) {
             r.Mensagem += QStringLiteral("\r\n\r\nO e-mail ao contador não foi enviado: ") + zorv::messageOf(e);
         }

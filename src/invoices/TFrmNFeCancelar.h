@@ -31,7 +31,7 @@ public:
     void AtualizarContador();
 
     int FNumeroNotaFiscal = 0;
-    QString strJustificativa;   // trimmed, upper case, after Ok
+    QString strJustificativa; // trimmed, upper case, after Ok
 
     QPlainTextEdit* dbMemoJustificar;
     QLineEdit* edtData;

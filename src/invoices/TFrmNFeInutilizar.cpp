@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 TFrmNFeInutilizar::TFrmNFeInutilizar(QWidget* parent) : QDialog(parent)
@@ -83,11 +83,26 @@ void TFrmNFeInutilizar::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
 }
 
-QString TFrmNFeInutilizar::GetJustificativa() const { return MemoJustificativa->toPlainText().trimmed().toUpper(); }
-int TFrmNFeInutilizar::GetAno() const { return EditAno->value(); }
-int TFrmNFeInutilizar::GetSerie() const { return EditSerie->value(); }
-int TFrmNFeInutilizar::GetNumeroInicial() const { return EditNumInicial->value(); }
-int TFrmNFeInutilizar::GetNumeroFinal() const { return EditNumFinal->value(); }
+QString TFrmNFeInutilizar::GetJustificativa() const
+{
+    return MemoJustificativa->toPlainText().trimmed().toUpper();
+}
+int TFrmNFeInutilizar::GetAno() const
+{
+    return EditAno->value();
+}
+int TFrmNFeInutilizar::GetSerie() const
+{
+    return EditSerie->value();
+}
+int TFrmNFeInutilizar::GetNumeroInicial() const
+{
+    return EditNumInicial->value();
+}
+int TFrmNFeInutilizar::GetNumeroFinal() const
+{
+    return EditNumFinal->value();
+}
 
 void TFrmNFeInutilizar::AtualizarContador()
 {
@@ -103,22 +118,25 @@ void TFrmNFeInutilizar::Inutilizar()
     const int n = int(MemoJustificativa->toPlainText().trimmed().size());
     const int inicial = GetNumeroInicial(), final_ = GetNumeroFinal();
     auto falha = [](QWidget* campo, bool erro, const QString& m) {
-        if (erro) TSistemaMensagens::Erro(m);
-        else TSistemaMensagens::Avisar(m);
+        if (erro)
+            TSistemaMensagens::Erro(m);
+        else
+            TSistemaMensagens::Avisar(m);
         campo->setFocus();
     };
     if (n <= 14)
         return falha(MemoJustificativa, true,
                      QStringLiteral("JUSTIFICATIVA INVÁLIDA!\r\n\r\nA justificativa deve ter no mínimo 15 caracteres.\r\n\r\n"
-                                    "Caracteres informados: ") +
-                         QString::number(n) + QStringLiteral("\r\n") + QStringLiteral("Caracteres necessários: 15"));
+                                    "Caracteres informados: ")
+                         + QString::number(n) + QStringLiteral("\r\n") + QStringLiteral("Caracteres necessários: 15"));
     if (inicial <= 0) return falha(EditNumInicial, false, QStringLiteral("Número inicial deve ser maior que zero!"));
     if (final_ <= 0) return falha(EditNumFinal, false, QStringLiteral("Número final deve ser maior que zero!"));
     if (final_ < inicial)
         return falha(EditNumInicial, false,
                      QStringLiteral("NUMERAÇÃO INVÁLIDA!\r\n\r\nNúmero inicial não pode ser maior que o número final!\r\n\r\n"
-                                    "Número inicial: ") +
-                         QString::number(inicial) + QStringLiteral("\r\n") + QStringLiteral("Número final: ") + QString::number(final_));
+                                    "Número inicial: ")
+                         + QString::number(inicial) + QStringLiteral("\r\n") + QStringLiteral("Número final: ")
+                         + QString::number(final_));
     if (GetSerie() <= 0) return falha(EditSerie, false, QStringLiteral("Série deve ser maior que zero!"));
     if (GetAno() < 2010 || GetAno() > 2050) return falha(EditAno, false, QStringLiteral("Ano deve estar entre 2010 e 2050!"));
     if (Validar) {
@@ -136,7 +154,9 @@ bool TFrmNFeInutilizar::Executar(QWidget* parent, zorv::db::Connection& aConexao
     int ano = 0, serie = 0, inicial = 0, final_ = 0;
     {
         TFrmNFeInutilizar dialogo(parent);
-        dialogo.Validar = [&aConexao, config](int s, int i, int f) { return TEventosNFe(aConexao, config).ValidarNumeracaoDisponivel(s, i, f); };
+        dialogo.Validar = [&aConexao, config](int s, int i, int f) {
+            return TEventosNFe(aConexao, config).ValidarNumeracaoDisponivel(s, i, f);
+        };
         if (zorv::ui::execModal(dialogo) != QDialog::Accepted) return false;
         justificativa = dialogo.GetJustificativa();
         ano = dialogo.GetAno();
@@ -145,13 +165,13 @@ bool TFrmNFeInutilizar::Executar(QWidget* parent, zorv::db::Connection& aConexao
         final_ = dialogo.GetNumeroFinal();
     }
     const QString faixa = TEventosNFe::Numero6(inicial) + QStringLiteral(" a ") + TEventosNFe::Numero6(final_);
-    if (!TSistemaMensagens::Confirmar(QStringLiteral("INUTILIZAR NUMERAÇÃO DE NFe\r\n\r\nTem certeza que deseja inutilizar?\r\n\r\nAno: ") +
-                                          QString::number(ano) + QStringLiteral("\r\n") + QStringLiteral("Série: ") +
-                                          QString::number(serie) + QStringLiteral("\r\n") + QStringLiteral("Numeração: ") + faixa +
-                                          QStringLiteral("\r\n") + QStringLiteral("\r\n") + QStringLiteral("Justificativa: ") +
-                                          justificativa + QStringLiteral("\r\n") + QStringLiteral("\r\n") +
-                                          QStringLiteral("⚠️ Esta ação NÃO pode ser desfeita!"),
-                                      QStringLiteral("Confirmação")))
+    if (!TSistemaMensagens::Confirmar(
+            QStringLiteral("INUTILIZAR NUMERAÇÃO DE NFe\r\n\r\nTem certeza que deseja inutilizar?\r\n\r\nAno: ")
+                + QString::number(ano) + QStringLiteral("\r\n") + QStringLiteral("Série: ") + QString::number(serie)
+                + QStringLiteral("\r\n") + QStringLiteral("Numeração: ") + faixa + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+                + QStringLiteral("Justificativa: ") + justificativa + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+                + QStringLiteral("⚠️ Esta ação NÃO pode ser desfeita!"),
+            QStringLiteral("Confirmação")))
         return false;
     TResultadoEventoNFe r;
     try {

@@ -2,10 +2,10 @@
 
 #include "TBaixaCompra.h"
 #include "TDistribuicaoDFe.h"
-#include "TdmNFe.h"
 #include "TFrmPesquisaProduto.h"
 #include "TImportacaoNFeEntrada.h"
 #include "TItensCompra.h"
+#include "TdmNFe.h"
 
 #include "foundation/TFrmStatus.h"
 #include "foundation/TGerenciadorLog.h"
@@ -14,8 +14,8 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
-#include "platform/db/Dataset.h"
 #include "platform/core/DataRoot.h"
+#include "platform/db/Dataset.h"
 #include "platform/fiscal/ws/SefazWorker.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QPointer>
 #include <QDate>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,14 +33,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -56,9 +56,9 @@ namespace {
 const QString kFormulario = QStringLiteral("FrmNfeEntrada");
 const QString kTela = QStringLiteral("ENTRADA-NFE");
 
-const char* const kTitulosItens[] = {"Aut.",      "Produto",    "Descrição",  "Und",       "Qtde",      "Frac. Qtde",
-                                     "Valor Frac.", "Val. Unit.", "Val. Desc.", "Base ICMS", "ICMS %",    "ICMS/Valor",
-                                     "Base IPI",  "IPI %",      "IPI/Valor",  "Val. Total", "Lucro %",   "Pre. Venda"};
+const char* const kTitulosItens[] = {"Aut.",        "Produto",    "Descrição",  "Und",        "Qtde",    "Frac. Qtde",
+                                     "Valor Frac.", "Val. Unit.", "Val. Desc.", "Base ICMS",  "ICMS %",  "ICMS/Valor",
+                                     "Base IPI",    "IPI %",      "IPI/Valor",  "Val. Total", "Lucro %", "Pre. Venda"};
 
 // A quantity with the decimals it has ("2", "1,5").
 QString quantidade(Money q)
@@ -430,17 +430,19 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     edtProcurar->SQLdbCampoParametro = QStringLiteral("CODIGO");
     {
         auto& campos = edtProcurar->SearchDialogFieldList();
-        campos.Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("CÓDIGO:"), 10, {}, 0, ftInteger, true, scEqual);
-        campos.Add(QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTA FISCAL:"), 12, {}, 0, ftString,
-                   true, scEqual);
+        campos.Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("CÓDIGO:"), 10, {}, 0, ftInteger, true,
+                   scEqual);
+        campos.Add(QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTA FISCAL:"), 12, {}, 0,
+                   ftString, true, scEqual);
         campos.Add(QStringLiteral("PEDIDOCOMPRA"), QStringLiteral("PEDIDOCOMPRA"), QStringLiteral("PEDIDO COMPRA:"), 10, {}, 0,
                    ftInteger, true, scEqual);
-        campos.Add(QStringLiteral("FORNECEDOR"), QStringLiteral("FORNECEDOR"), QStringLiteral("FORNECEDOR:"), 10, {}, 0, ftInteger,
-                   true, scEqual);
-        campos.Add(QStringLiteral("FORNECEDOR_NOME"), QStringLiteral("FORNECEDOR_NOME"), QStringLiteral("FORNECEDOR NOME:"), 40, {},
-                   0, ftString, true, scBeginsWith);
+        campos.Add(QStringLiteral("FORNECEDOR"), QStringLiteral("FORNECEDOR"), QStringLiteral("FORNECEDOR:"), 10, {}, 0,
+                   ftInteger, true, scEqual);
+        campos.Add(QStringLiteral("FORNECEDOR_NOME"), QStringLiteral("FORNECEDOR_NOME"), QStringLiteral("FORNECEDOR NOME:"), 40,
+                   {}, 0, ftString, true, scBeginsWith);
         campos.Add(QStringLiteral("DATA"), QStringLiteral("DATA"), QStringLiteral("DATA:"), 12, {}, 0, ftDate, false);
-        campos.Add(QStringLiteral("ENTRADA"), QStringLiteral("ENTRADA"), QStringLiteral("ENTRADA:"), 12, {}, 0, ftDateTime, false);
+        campos.Add(QStringLiteral("ENTRADA"), QStringLiteral("ENTRADA"), QStringLiteral("ENTRADA:"), 12, {}, 0, ftDateTime,
+                   false);
         campos.Add(QStringLiteral("QTDE_TOTAL"), QStringLiteral("QTDE_TOTAL"), QStringLiteral("QTDE TOTAL:"), 10,
                    QStringLiteral("###,##0"), 0, ftCurrency, false);
         campos.Add(QStringLiteral("VLR_TOTAL"), QStringLiteral("VLR_TOTAL"), QStringLiteral("VLR TOTAL:"), 12,
@@ -468,8 +470,8 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
     btnVoltar->setAutoDefault(false);
     rodapeContas->addStretch(1);
-    btnConfirmarComprar = zorv::ui::pushButton(TabContasPagar, "btnConfirmarComprar", QStringLiteral("Confirmar Comprar"),
-                                               rodapeContas);
+    btnConfirmarComprar =
+        zorv::ui::pushButton(TabContasPagar, "btnConfirmarComprar", QStringLiteral("Confirmar Comprar"), rodapeContas);
     rodapeContas->addWidget(btnVoltar);
     lcp->addLayout(rodapeContas);
     PageLancamento->addWidget(TabContasPagar);
@@ -681,7 +683,8 @@ void TFrmNfeEntrada::MostrarCompra()
         lblAssinatura->setStyleSheet(QString());
     } else if (!c.Assinada) {
         lblAssinatura->setText(QStringLiteral("Assinatura digital NÃO CONFIÁVEL: a nota foi importada com a confirmação do "
-                                              "usuário. ") + c.Assinatura);
+                                              "usuário. ")
+                               + c.Assinatura);
         lblAssinatura->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
     } else {
         lblAssinatura->setText(c.CadeiaVerificada
@@ -786,21 +789,22 @@ void TFrmNfeEntrada::ImportarXMLArquivo()
 
     if (!nota.Assinatura.Confiavel()) {
         const QString aviso =
-            QStringLiteral("A assinatura digital desta NF-e não é confiável:\r\n") + nota.Assinatura.Problemas.join(QStringLiteral("\r\n"))
+            QStringLiteral("A assinatura digital desta NF-e não é confiável:\r\n")
+            + nota.Assinatura.Problemas.join(QStringLiteral("\r\n"))
             + QStringLiteral("\r\n\r\nO conteúdo pode ter sido alterado depois de assinado pelo emitente, ou o certificado "
                              "não é do emitente.\r\nDeseja importar a nota assim mesmo? A compra ficará registrada como não "
                              "assinada.");
         if (!TSistemaMensagens::Confirmar(aviso, QStringLiteral("Assinatura digital"))) return;
-        Logar(QStringLiteral("NFE_SEM_ASSINATURA"),
-              QStringLiteral("Nota %1 importada sem assinatura confiável: %2").arg(nota.Chave, nota.Assinatura.Problemas.join(u' ')));
+        Logar(QStringLiteral("NFE_SEM_ASSINATURA"), QStringLiteral("Nota %1 importada sem assinatura confiável: %2")
+                                                        .arg(nota.Chave, nota.Assinatura.Problemas.join(u' ')));
     }
 
     // The purchase in one posting, on an attachment of its own off the screen's thread.
     TResultadoImportacao r;
     try {
-        TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."),
-                                      QStringLiteral("Importando a NF-e %1 (%2 itens)...").arg(nota.Inf().ide.nNF).arg(nota.Inf().det.size()),
-                                      true);
+        TSistemaMensagens::MsgEsperar(
+            QStringLiteral("Processo em andamento..."),
+            QStringLiteral("Importando a NF-e %1 (%2 itens)...").arg(nota.Inf().ide.nNF).arg(nota.Inf().det.size()), true);
         const zorv::db::ConnectionParams parametros = Conexao()->params();
         zorv::ui::runOffScreenThread(this, [&] {
             Connection c;
@@ -910,8 +914,7 @@ TProdutoInfo TFrmNfeEntrada::AbrirCadastroProduto()
 {
     TProdutoInfo info;
     try {
-        if (!CadastroProduto())
-            throw zorv::InvalidOperation(QStringLiteral("o cadastro de produtos não está disponível."));
+        if (!CadastroProduto()) throw zorv::InvalidOperation(QStringLiteral("o cadastro de produtos não está disponível."));
         info = CadastroProduto()([this](Dataset& q) { CadastrarProdutoDaNota(q); }, window());
     } catch (const std::exception& e) {
         caixa(this, QStringLiteral("Erro ao criar formulário de produtos: ") + zorv::messageOf(e));
@@ -1014,8 +1017,7 @@ void TFrmNfeEntrada::btnProcurarClick()
 bool TFrmNfeEntrada::NotaJaBaixada()
 {
     try {
-        return TBaixaCompra::NotaJaBaixada(*Conexao(), Contexto().Empresa, FCompra.Fornecedor, FCompra.NotaFiscal,
-                                           FCompra.Serie);
+        return TBaixaCompra::NotaJaBaixada(*Conexao(), Contexto().Empresa, FCompra.Fornecedor, FCompra.NotaFiscal, FCompra.Serie);
     } catch (const std::exception& e) {
         // Not known: the action's own posting decides under the purchase's lock.
         caixa(this, QStringLiteral("Erro ao verificar NF-e: ") + zorv::messageOf(e));
@@ -1080,7 +1082,8 @@ bool TFrmNfeEntrada::LancarEstoque(bool AEstorno)
         case Motivo::ItemNaoVinculado: TSistemaMensagens::Informar(e.message(), QStringLiteral("Cadastro de Produto")); break;
         case Motivo::SemItens:
         case Motivo::Falha:
-            TSistemaMensagens::Informar(e.message(), e.motivo() == Motivo::SemItens ? QStringLiteral("ATENÇÃO") : QStringLiteral("ERRO"));
+            TSistemaMensagens::Informar(e.message(),
+                                        e.motivo() == Motivo::SemItens ? QStringLiteral("ATENÇÃO") : QStringLiteral("ERRO"));
             TSistemaMensagens::Informar(QStringLiteral("Erro ao atualizar estoque. Operação cancelada."), QStringLiteral("ERRO"));
             break;
         default: TSistemaMensagens::Informar(e.message(), QStringLiteral("ERRO")); break;
@@ -1199,10 +1202,11 @@ bool TFrmNfeEntrada::ConfigurarComponenteNFe()
             if (!dmNFe) throw zorv::InvalidOperation(QStringLiteral("o módulo de NF-e não está disponível."));
             const TDadosEmpresa& e = SessaoEmpresa->DadosEmpresa();
             if (!QFileInfo::exists(e.NFE_CERTIFICADO_LOCAL))
-                TSistemaMensagens::Informar(QStringLiteral("Atenção: Certificado digital não encontrado. \r\nInforme Certificado e "
-                                                           "senha no sistema Zorv\r\n1. Menu Configurações.\r\n2. Certificado e "
-                                                           "Email.\r\n--Certificado Digital--"),
-                                            QStringLiteral("Certificado digital"));
+                TSistemaMensagens::Informar(
+                    QStringLiteral("Atenção: Certificado digital não encontrado. \r\nInforme Certificado e "
+                                   "senha no sistema Zorv\r\n1. Menu Configurações.\r\n2. Certificado e "
+                                   "Email.\r\n--Certificado Digital--"),
+                    QStringLiteral("Certificado digital"));
             dmNFe->SetCertificados();
             s = dmNFe->Configuracao();
             s.model = 55;
@@ -1319,7 +1323,7 @@ void TFrmNfeEntrada::RespostaDFe(const zorv::fiscal::ws::DistributionResult& ARe
     }
     LogDFe(p.Log);
     if (!enviado.isNull() && p.Continuar) {
-        DistrDFePorUltNSU();   // the next batch
+        DistrDFePorUltNSU(); // the next batch
         return;
     }
     TSistemaMensagens::MsgEsperar({}, {}, false);
@@ -1334,13 +1338,15 @@ void TFrmNfeEntrada::RespostaDFe(const zorv::fiscal::ws::DistributionResult& ARe
         else if (p.JaImportadas > 0)
             TSistemaMensagens::Informar(QStringLiteral("XML completo localizado: esta NF-e já foi importada."));
         else if (p.Resumos > 0)
-            TSistemaMensagens::Informar(QStringLiteral("Apenas resumo da NFe localizado!\r\nO resumo não contém dados suficientes para "
-                                                       "importação.\r\nÉ necessário aguardar a liberação do XML completo."));
+            TSistemaMensagens::Informar(
+                QStringLiteral("Apenas resumo da NFe localizado!\r\nO resumo não contém dados suficientes para "
+                               "importação.\r\nÉ necessário aguardar a liberação do XML completo."));
         else if (AResposta.documents.isEmpty())
             TSistemaMensagens::Informar(QStringLiteral("Nenhum documento encontrado para esta chave."));
         else
-            TSistemaMensagens::Informar(QStringLiteral("Nenhum XML completo encontrado para importação.\r\nAguarde a liberação do "
-                                                       "XML completo pela SEFAZ."));
+            TSistemaMensagens::Informar(
+                QStringLiteral("Nenhum XML completo encontrado para importação.\r\nAguarde a liberação do "
+                               "XML completo pela SEFAZ."));
     } else {
         if (PaginasResposta->isTabVisible(PaginasResposta->indexOf(MemoDados)))
             PaginasResposta->setCurrentWidget(MemoDados);
@@ -1358,9 +1364,8 @@ void TFrmNfeEntrada::RespostaDFe(const zorv::fiscal::ws::DistributionResult& ARe
 void TFrmNfeEntrada::btnAtualizarNSUClick()
 {
     if (!Conexao() || !SessaoUsuario || SessaoUsuario->NomeUsuario().trimmed().toUpper() != u"MASTER") return;
-    const std::optional<QString> nsu =
-        Perguntar(QStringLiteral("Atualizar último NSU"), QStringLiteral("Último NSU"),
-                  TDistribuicaoDFe::UltimoNSU(*Conexao(), Contexto().Empresa));
+    const std::optional<QString> nsu = Perguntar(QStringLiteral("Atualizar último NSU"), QStringLiteral("Último NSU"),
+                                                 TDistribuicaoDFe::UltimoNSU(*Conexao(), Contexto().Empresa));
     if (!nsu) return;
     const QString t = nsu->trimmed();
     bool ok = !t.isEmpty() && t.size() <= 15;
@@ -1388,8 +1393,9 @@ void TFrmNfeEntrada::MostrarResumos()
         GridResumos->setItem(i, 1, new QTableWidgetItem(r.CNPJEmitente));
         GridResumos->setItem(i, 2, new QTableWidgetItem(r.NomeEmitente));
         GridResumos->setItem(i, 3, new QTableWidgetItem(r.Valor.format(2)));
-        GridResumos->setItem(i, 4, new QTableWidgetItem(r.CienciaEm.isValid() ? r.CienciaEm.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
-                                                                              : QString()));
+        GridResumos->setItem(
+            i, 4,
+            new QTableWidgetItem(r.CienciaEm.isValid() ? r.CienciaEm.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString()));
     }
 }
 

@@ -52,13 +52,13 @@ class TFrmPesquisaProduto;
 namespace zorv::db {
 class Connection;
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class DataGrid;
-}
+} // namespace zorv::ui
 namespace zorv::fiscal::ws {
 class SefazWorker;
-}
+} // namespace zorv::fiscal::ws
 
 // The item grid's rows: the purchase's items, three of their columns editable.
 class TModeloItensCompra : public QAbstractTableModel {
@@ -66,8 +66,25 @@ class TModeloItensCompra : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
     enum Coluna {
-        ColAut, ColProduto, ColDescricao, ColUnd, ColQtde, ColFracQtde, ColValorFrac, ColValUnit, ColValDesc, ColBaseIcms,
-        ColIcms, ColIcmsValor, ColBaseIpi, ColIpi, ColIpiValor, ColValTotal, ColLucro, ColPrecoVenda, TotalColunas
+        ColAut,
+        ColProduto,
+        ColDescricao,
+        ColUnd,
+        ColQtde,
+        ColFracQtde,
+        ColValorFrac,
+        ColValUnit,
+        ColValDesc,
+        ColBaseIcms,
+        ColIcms,
+        ColIcmsValor,
+        ColBaseIpi,
+        ColIpi,
+        ColIpiValor,
+        ColValTotal,
+        ColLucro,
+        ColPrecoVenda,
+        TotalColunas
     };
 
     void Definir(std::vector<TItemCompra> AItens);
@@ -250,11 +267,11 @@ private:
     bool ConfigurarComponenteNFe();
     void RespostaDFe(const zorv::fiscal::ws::DistributionResult& AResposta);
     void LogDFe(const QStringList& ALinhas);
-    QString CNPJInteressado() const;   // the company's CNPJ without its mask
+    QString CNPJInteressado() const; // the company's CNPJ without its mask
     std::optional<QString> Perguntar(const QString& ATitulo, const QString& APergunta, const QString& AValor = {});
 
     TCompra FCompra;
     bool FMostrado = false;
     zorv::fiscal::ws::SefazWorker* FWorker = nullptr;
-    QString FNSUEnviado;           // the NSU of the request by NSU in progress; null: by key
+    QString FNSUEnviado; // the NSU of the request by NSU in progress; null: by key
 };

@@ -13,12 +13,12 @@
 #include "invoices/TdmNFe.h"
 #include "pos/TEmailVendaPDV.h"
 
-#include <QDir>
 #include "platform/core/Exceptions.h"
 #include "platform/report/Danfe.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/PrintPreview.h"
 #include "platform/ui/Widgets.h"
+#include <QDir>
 
 #include <QComboBox>
 #include <QDate>
@@ -51,11 +51,14 @@ QString eventosConcluidos(int aQuantidade)
 const QString kFormulario = QStringLiteral("FrmNotaFiscal");
 const QString kIndisponivel = QStringLiteral("Função não disponível nesta versão.");
 const char* const kTitulos[] = {"Número", "Dt. Emissão", "Dt. Saída", "Cliente", "Chave", "Protocolo", "Total"};
-const TColunaDocumento kColunas[] = {TColunaDocumento::Numero, TColunaDocumento::Emissao, TColunaDocumento::Saida,
+const TColunaDocumento kColunas[] = {TColunaDocumento::Numero,  TColunaDocumento::Emissao, TColunaDocumento::Saida,
                                      TColunaDocumento::Cliente, TColunaDocumento::Chave,   TColunaDocumento::Protocolo,
                                      TColunaDocumento::Total};
 
-QString textoData(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString textoData(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
 
 } // namespace
 
@@ -185,7 +188,10 @@ void TFrmNotaFiscal::FormCreate()
     if (SessaoEmpresa) edtEmpresa->setText(SessaoEmpresa->DadosEmpresa().RAZAO_SOCIAL.trimmed());
 }
 
-TListaNFe TFrmNotaFiscal::Regras() const { return TListaNFe(dmConexao->DBConexao, ContextoDaSessao()); }
+TListaNFe TFrmNotaFiscal::Regras() const
+{
+    return TListaNFe(dmConexao->DBConexao, ContextoDaSessao());
+}
 
 void TFrmNotaFiscal::FormShow()
 {
@@ -227,14 +233,12 @@ void TFrmNotaFiscal::ConcluirEventosPendentes()
     }
     try {
         const QString pasta = eventos.WebServices.saveDir;
-        if (pasta.isEmpty() || QDir(pasta).entryList({QStringLiteral("11011*-procEventoNFe*.xml")}, QDir::Files).isEmpty()) return;
+        if (pasta.isEmpty() || QDir(pasta).entryList({QStringLiteral("11011*-procEventoNFe*.xml")}, QDir::Files).isEmpty())
+            return;
         int concluidas = 0;
         ExecutarForaDaTela(QStringLiteral("NF-e"), QStringLiteral("Aguarde... concluindo eventos registrados na SEFAZ."),
                            [&](zorv::db::Connection& c) { concluidas = TEventosNFe(c, eventos).ConcluirPendentes(); });
-        if (concluidas > 0)
-            TSistemaMensagens::Informar(
-                eventosConcluidos(concluidas),
-                QStringLiteral("NF-e"));
+        if (concluidas > 0) TSistemaMensagens::Informar(eventosConcluidos(concluidas), QStringLiteral("NF-e"));
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Não foi possível concluir os eventos pendentes da NF-e: ") + zorv::messageOf(e));
     }
@@ -259,7 +263,10 @@ void TFrmNotaFiscal::DefinirTitulos()
     GridVendas->setHorizontalHeaderLabels(t);
 }
 
-TAbaNFe TFrmNotaFiscal::Aba() const { return TAbaNFe(qBound(0, TabSet1->currentIndex(), int(TAbaNFe::RejeitadaPendente))); }
+TAbaNFe TFrmNotaFiscal::Aba() const
+{
+    return TAbaNFe(qBound(0, TabSet1->currentIndex(), int(TAbaNFe::RejeitadaPendente)));
+}
 
 void TFrmNotaFiscal::AtualizarBotoes()
 {
@@ -348,8 +355,10 @@ void TFrmNotaFiscal::ClicarTitulo(int aColuna)
     GrupoLocalizar->setTitle(QStringLiteral("Localizar <<") + QString::fromUtf8(kTitulos[aColuna]) + QStringLiteral(">> "));
     edtLoc->setFixedWidth(GridVendas->columnWidth(aColuna) + 50);
     MontarFiltro();
-    if (aColuna == 1 || aColuna == 2) maskInicio->setFocus();
-    else edtLoc->setFocus();
+    if (aColuna == 1 || aColuna == 2)
+        maskInicio->setFocus();
+    else
+        edtLoc->setFocus();
 }
 
 bool TFrmNotaFiscal::CaixaAberto()
@@ -395,9 +404,8 @@ void TFrmNotaFiscal::BtnNovoClick()
     if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("incluir NF-e"))) return;
     if (!CaixaAberto()) return;
     const auto& modulo = TfrmPrincipal::Modulos().EditarNFe;
-    ExecutarModulo(BtnNovo, modulo ? std::function<bool()>([this, &modulo] {
-        return modulo(this, dmConexao->DBConexao, ContextoDaSessao(), 0);
-    })
+    ExecutarModulo(BtnNovo, modulo ? std::function<bool()>(
+                                [this, &modulo] { return modulo(this, dmConexao->DBConexao, ContextoDaSessao(), 0); })
                                    : std::function<bool()>());
 }
 
@@ -414,8 +422,8 @@ void TFrmNotaFiscal::BtnAlterarClick()
     const int venda = l->Codigo;
     const auto& modulo = TfrmPrincipal::Modulos().EditarNFe;
     ExecutarModulo(BtnAlterar, modulo ? std::function<bool()>([this, &modulo, venda] {
-        return modulo(this, dmConexao->DBConexao, ContextoDaSessao(), venda);
-    })
+                       return modulo(this, dmConexao->DBConexao, ContextoDaSessao(), venda);
+                   })
                                       : std::function<bool()>());
 }
 
@@ -429,8 +437,8 @@ void TFrmNotaFiscal::BtnCancelarClick()
     const auto& modulo = TfrmPrincipal::Modulos().CancelarNFe;
     bool cancelada = false;
     ExecutarModulo(BtnCancelar, modulo ? std::function<bool()>([this, &modulo, venda, &cancelada] {
-        return cancelada = modulo(this, dmConexao->DBConexao, ContextoDaSessao(), venda);
-    })
+                       return cancelada = modulo(this, dmConexao->DBConexao, ContextoDaSessao(), venda);
+                   })
                                        : std::function<bool()>());
     // After a cancellation, what the authority holds of the note.
     if (cancelada) {
@@ -451,9 +459,8 @@ void TFrmNotaFiscal::BtnInutilizarClick()
     if (!ConferirPermissao(QStringLiteral("EXCLUIR"), QStringLiteral("inutilizar numeração"))) return;
     if (!CaixaAberto()) return;
     const auto& modulo = TfrmPrincipal::Modulos().InutilizarNFe;
-    ExecutarModulo(BtnInutilizar, modulo ? std::function<bool()>([this, &modulo] {
-        return modulo(this, dmConexao->DBConexao, ContextoDaSessao());
-    })
+    ExecutarModulo(BtnInutilizar, modulo ? std::function<bool()>(
+                                      [this, &modulo] { return modulo(this, dmConexao->DBConexao, ContextoDaSessao()); })
                                          : std::function<bool()>());
 }
 
@@ -465,9 +472,8 @@ void TFrmNotaFiscal::BtnCCeClick()
     if (!CaixaAberto() || !VerificarArquivoXML(*l)) return;
     const int venda = l->Codigo;
     const auto& modulo = TfrmPrincipal::Modulos().CartaCorrecaoNFe;
-    ExecutarModulo(BtnCCe, modulo ? std::function<bool()>([this, &modulo, venda] {
-        return modulo(this, dmConexao->DBConexao, ContextoDaSessao(), venda);
-    })
+    ExecutarModulo(BtnCCe, modulo ? std::function<bool()>(
+                               [this, &modulo, venda] { return modulo(this, dmConexao->DBConexao, ContextoDaSessao(), venda); })
                                   : std::function<bool()>());
 }
 
@@ -492,9 +498,9 @@ void TFrmNotaFiscal::BtnImprimirClick()
         }
         if (MostrarDanfe) MostrarDanfe(*danfe);
     } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(QStringLiteral("Erro ao gerar PDF do DANFE\r\nDetalhes: ") + zorv::messageOf(e) +
-                                QStringLiteral("\r\nClasse: ") + TClasseFormulario::NomeDoTipo(typeid(e)) +
-                                QStringLiteral("\r\n\r\nNFe: ") + QString::number(linha.Numero));
+        TSistemaMensagens::Erro(QStringLiteral("Erro ao gerar PDF do DANFE\r\nDetalhes: ") + zorv::messageOf(e)
+                                + QStringLiteral("\r\nClasse: ") + TClasseFormulario::NomeDoTipo(typeid(e))
+                                + QStringLiteral("\r\n\r\nNFe: ") + QString::number(linha.Numero));
     }
 }
 
@@ -509,10 +515,12 @@ void TFrmNotaFiscal::BtnEmailClick()
     const int venda = l->Codigo;
     TResultadoEmail r = TResultadoEmail::Desligado;
     try {
-        ExecutarForaDaTela(QStringLiteral("Enviando Nota Fiscal por email"), QStringLiteral("Aguarde... enviando e-mail."),
-                           [&](zorv::db::Connection& c) { r = TServicos::EnviarEmailVenda(c, empresa, venda, envio, true, false); });
+        ExecutarForaDaTela(
+            QStringLiteral("Enviando Nota Fiscal por email"), QStringLiteral("Aguarde... enviando e-mail."),
+            [&](zorv::db::Connection& c) { r = TServicos::EnviarEmailVenda(c, empresa, venda, envio, true, false); });
     } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(QStringLiteral("Não foi possível enviar o e-mail: ") + zorv::messageOf(e), QStringLiteral("E-Mail"));
+        TSistemaMensagens::Erro(QStringLiteral("Não foi possível enviar o e-mail: ") + zorv::messageOf(e),
+                                QStringLiteral("E-Mail"));
         return;
     }
     const TUtilitarios::TMensagemEmail m = TUtilitarios::MensagemEmail(r, false);
@@ -548,27 +556,26 @@ void TFrmNotaFiscal::BtnReenviarClick()
         // Cancellations and letters the authority registered but the database missed are
         // finished first, from their saved answers; the mails the server did not take before
         // go last.
-        ExecutarForaDaTela(QStringLiteral("NF-e pendentes"), QStringLiteral("Aguarde... reenviando NF-e pendentes."),
-                           [&](zorv::db::Connection& c) {
-                               concluidas = TEventosNFe(c, eventos).ConcluirPendentes();
-                               resultados = TEmissaoNFe(c, config).EnviarPendentes();
-                               // Printed and mailed once: each note this run authorised.
-                               for (const TResultadoNFe& r : resultados) {
-                                   if (!r.Fechada() || r.JaFechada) continue;
-                                   const TResultadoDocumentosNFe d = TDocumentosNFe(c, documentos).Concluir(r.Venda);
-                                   if (!d.ErroImpressao.isEmpty())
-                                       errosDocumentos << QStringLiteral("O DANFE da NF-e nº %1 não foi impresso: %2")
-                                                              .arg(r.Numero)
-                                                              .arg(d.ErroImpressao);
-                                   errosDocumentos << d.ErrosEmail;
-                                   avisosDocumentos << d.Avisos;
-                               }
-                               TEmailVendaPDV email(c, config.Contexto.Empresa, documentos.Email);
-                               email.Documento = QStringLiteral("nota fiscal");
-                               emails = email.Enviar();
-                           });
-        if (concluidas > 0)
-            linhas << eventosConcluidos(concluidas);
+        ExecutarForaDaTela(
+            QStringLiteral("NF-e pendentes"), QStringLiteral("Aguarde... reenviando NF-e pendentes."),
+            [&](zorv::db::Connection& c) {
+                concluidas = TEventosNFe(c, eventos).ConcluirPendentes();
+                resultados = TEmissaoNFe(c, config).EnviarPendentes();
+                // Printed and mailed once: each note this run authorised.
+                for (const TResultadoNFe& r : resultados) {
+                    if (!r.Fechada() || r.JaFechada) continue;
+                    const TResultadoDocumentosNFe d = TDocumentosNFe(c, documentos).Concluir(r.Venda);
+                    if (!d.ErroImpressao.isEmpty())
+                        errosDocumentos
+                            << QStringLiteral("O DANFE da NF-e nº %1 não foi impresso: %2").arg(r.Numero).arg(d.ErroImpressao);
+                    errosDocumentos << d.ErrosEmail;
+                    avisosDocumentos << d.Avisos;
+                }
+                TEmailVendaPDV email(c, config.Contexto.Empresa, documentos.Email);
+                email.Documento = QStringLiteral("nota fiscal");
+                emails = email.Enviar();
+            });
+        if (concluidas > 0) linhas << eventosConcluidos(concluidas);
         for (const TResultadoNFe& r : resultados) {
             linhas << r.Mensagem;
             // The contingency is the user's choice, asked in the note's own window.

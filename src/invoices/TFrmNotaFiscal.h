@@ -36,7 +36,7 @@ class QTimer;
 
 namespace zorv::report {
 class PagedDocument;
-}
+} // namespace zorv::report
 
 class TFrmNotaFiscal : public TfrmUniversal {
     Q_OBJECT

@@ -18,10 +18,10 @@ class QTimer;
 namespace zorv::db {
 class Connection;
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class DataGrid;
-}
+} // namespace zorv::ui
 
 class TFrmPesquisaProduto : public QDialog {
     Q_OBJECT

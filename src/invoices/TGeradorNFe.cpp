@@ -21,9 +21,15 @@ using namespace zorv::fiscal;
 
 namespace {
 
-QString digitos(const QString& texto) { return zorv::digitsOf(texto); }
+QString digitos(const QString& texto)
+{
+    return zorv::digitsOf(texto);
+}
 
-Decimal dec2(Money v) { return Decimal(v.rounded(2), 2); }
+Decimal dec2(Money v)
+{
+    return Decimal(v.rounded(2), 2);
+}
 
 // A phone as the layout takes it (6 to 14 digits), else none.
 QString fone(const QString& texto)
@@ -87,31 +93,33 @@ QString TGeradorNFe::ErroAmbiente(const QString& aNfeAmbiente)
 std::unique_ptr<TGeradorNFe::Dados> TGeradorNFe::carregar(int aVenda)
 {
     auto d = std::make_unique<Dados>();
-    zorv::db::Query q(m_conexao, QStringLiteral(
-        "SELECT V.CODIGO, V.NUMERO_NOTAFISCAL, V.ID_CLIENTE, V.ID_TRANSPORTADORA, V.CFOP, V.EMISSAO, "
-        "V.DATA_ENTRADASAIDA, V.FINALIDADE, V.STATUS, V.FRETE, V.FRETE_QUANTIDADE, V.FRETE_ESPECIE, V.FRETE_MARCA, "
-        "V.FRETE_NUMERO, V.FRETE_PBRUTO, V.FRETE_PLIQUIDO, V.CHAVE_NFE_REFERENCIADA, V.ID_FORMAPAGTO, V.CARTAO_CNPJ, "
-        "V.CARTAO_NUMERO_AUTORIZACAO, V.CARTAO_TPBANDEIRA, V.OBS1, V.OBS2, V.VLR_FRETE, V.VLR_SEGURO, "
-        "E.CNPJ AS E_CNPJ, E.INSC_ESTADUAL AS E_IE, E.INSC_MUNICIPAL AS E_IM, E.ATIVIDADE_CNAE AS E_CNAE, "
-        "E.RAZAO_SOCIAL AS E_RAZAO, E.NOME_FANTASIA AS E_FANTASIA, E.TELEFONE AS E_FONE, E.REGIME_TRIB, "
-        "E.END_ENDERECO AS E_LGR, E.END_NUMERO AS E_NRO, E.END_COMPLEMENTO AS E_CPL, E.END_BAIRRO AS E_BAIRRO, "
-        "E.END_IDCIDADE AS E_CMUN, E.END_CIDADE AS E_MUN, E.END_UF AS E_UF, E.END_CEP AS E_CEP, "
-        "E.END_IDPAIS AS E_CPAIS, E.END_NOMEPAIS AS E_PAIS, E.NFE_MODELO, E.NFE_SERIE, E.NFE_AMBIENTE, "
-        "E.GERA_REFORMA_TRIBUTARIA, K.CNPJ AS K_CNPJ, "
-        "C.CODIGO AS C_CODIGO, C.CONTRIBUINTE_ICMS, C.CPF_CNPJ AS C_DOC, C.INSC_ESTADUAL AS C_IE, C.NOME AS C_NOME, "
-        "C.FONE AS C_FONE, C.END_CEP AS C_CEP, C.END_ENDERECO AS C_LGR, C.END_NUMERO AS C_NRO, "
-        "C.END_COMPLEMENTO AS C_CPL, C.END_BAIRRO AS C_BAIRRO, C.END_IDCIDADE AS C_CMUN, C.END_CIDADE AS C_MUN, "
-        "C.END_UF AS C_UF, "
-        "T.CODIGO AS T_CODIGO, T.CPF_CNPJ AS T_DOC, T.RG_IE AS T_IE, T.NOME AS T_NOME, T.END_ENDERECO AS T_ENDER, "
-        "T.END_CIDADE AS T_MUN, T.END_UF AS T_UF, "
-        "F.DESCRICAO AS CFOP_DESCRICAO, FP.TIPO_PAGAMENTO "
-        "FROM VENDAS V JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
-        "LEFT JOIN CONTADOR K ON K.CODIGO = E.FK_CONTADOR AND E.FK_CONTADOR > 0 "
-        "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE "
-        "LEFT JOIN CAD_TRANSPORTADORA T ON T.CODIGO = V.ID_TRANSPORTADORA AND V.ID_TRANSPORTADORA > 0 "
-        "LEFT JOIN CAD_CFOP F ON F.CODIGO = V.CFOP "
-        "LEFT JOIN CAD_FORMAPAGTO FP ON FP.CODIGO = V.ID_FORMAPAGTO AND V.ID_FORMAPAGTO > 0 "
-        "WHERE V.CODIGO = :CODIGO AND V.EMPRESA = :EMPRESA"));
+    zorv::db::Query q(
+        m_conexao,
+        QStringLiteral(
+            "SELECT V.CODIGO, V.NUMERO_NOTAFISCAL, V.ID_CLIENTE, V.ID_TRANSPORTADORA, V.CFOP, V.EMISSAO, "
+            "V.DATA_ENTRADASAIDA, V.FINALIDADE, V.STATUS, V.FRETE, V.FRETE_QUANTIDADE, V.FRETE_ESPECIE, V.FRETE_MARCA, "
+            "V.FRETE_NUMERO, V.FRETE_PBRUTO, V.FRETE_PLIQUIDO, V.CHAVE_NFE_REFERENCIADA, V.ID_FORMAPAGTO, V.CARTAO_CNPJ, "
+            "V.CARTAO_NUMERO_AUTORIZACAO, V.CARTAO_TPBANDEIRA, V.OBS1, V.OBS2, V.VLR_FRETE, V.VLR_SEGURO, "
+            "E.CNPJ AS E_CNPJ, E.INSC_ESTADUAL AS E_IE, E.INSC_MUNICIPAL AS E_IM, E.ATIVIDADE_CNAE AS E_CNAE, "
+            "E.RAZAO_SOCIAL AS E_RAZAO, E.NOME_FANTASIA AS E_FANTASIA, E.TELEFONE AS E_FONE, E.REGIME_TRIB, "
+            "E.END_ENDERECO AS E_LGR, E.END_NUMERO AS E_NRO, E.END_COMPLEMENTO AS E_CPL, E.END_BAIRRO AS E_BAIRRO, "
+            "E.END_IDCIDADE AS E_CMUN, E.END_CIDADE AS E_MUN, E.END_UF AS E_UF, E.END_CEP AS E_CEP, "
+            "E.END_IDPAIS AS E_CPAIS, E.END_NOMEPAIS AS E_PAIS, E.NFE_MODELO, E.NFE_SERIE, E.NFE_AMBIENTE, "
+            "E.GERA_REFORMA_TRIBUTARIA, K.CNPJ AS K_CNPJ, "
+            "C.CODIGO AS C_CODIGO, C.CONTRIBUINTE_ICMS, C.CPF_CNPJ AS C_DOC, C.INSC_ESTADUAL AS C_IE, C.NOME AS C_NOME, "
+            "C.FONE AS C_FONE, C.END_CEP AS C_CEP, C.END_ENDERECO AS C_LGR, C.END_NUMERO AS C_NRO, "
+            "C.END_COMPLEMENTO AS C_CPL, C.END_BAIRRO AS C_BAIRRO, C.END_IDCIDADE AS C_CMUN, C.END_CIDADE AS C_MUN, "
+            "C.END_UF AS C_UF, "
+            "T.CODIGO AS T_CODIGO, T.CPF_CNPJ AS T_DOC, T.RG_IE AS T_IE, T.NOME AS T_NOME, T.END_ENDERECO AS T_ENDER, "
+            "T.END_CIDADE AS T_MUN, T.END_UF AS T_UF, "
+            "F.DESCRICAO AS CFOP_DESCRICAO, FP.TIPO_PAGAMENTO "
+            "FROM VENDAS V JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
+            "LEFT JOIN CONTADOR K ON K.CODIGO = E.FK_CONTADOR AND E.FK_CONTADOR > 0 "
+            "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE "
+            "LEFT JOIN CAD_TRANSPORTADORA T ON T.CODIGO = V.ID_TRANSPORTADORA AND V.ID_TRANSPORTADORA > 0 "
+            "LEFT JOIN CAD_CFOP F ON F.CODIGO = V.CFOP "
+            "LEFT JOIN CAD_FORMAPAGTO FP ON FP.CODIGO = V.ID_FORMAPAGTO AND V.ID_FORMAPAGTO > 0 "
+            "WHERE V.CODIGO = :CODIGO AND V.EMPRESA = :EMPRESA"));
     q.bind(QStringLiteral("CODIGO"), aVenda).bind(QStringLiteral("EMPRESA"), m_empresa).open();
     if (!q.next()) return nullptr;
     for (const auto& f : q.fields()) d->colunas << f.name;
@@ -120,9 +128,11 @@ std::unique_ptr<TGeradorNFe::Dados> TGeradorNFe::carregar(int aVenda)
 
     d->itens = TNotaNFe::LerItens(m_conexao, aVenda);
 
-    zorv::db::Query p(m_conexao, QStringLiteral(
-        "SELECT PARCELA, VENCIMENTO, VALOR_ORIGINAL FROM VIEW_FATURAS WHERE EMPRESA = :EMPRESA AND ID_VENDA = :VENDA "
-        "ORDER BY DATA_EMISSAO, VENCIMENTO, DOCUMENTO"));
+    zorv::db::Query p(
+        m_conexao,
+        QStringLiteral(
+            "SELECT PARCELA, VENCIMENTO, VALOR_ORIGINAL FROM VIEW_FATURAS WHERE EMPRESA = :EMPRESA AND ID_VENDA = :VENDA "
+            "ORDER BY DATA_EMISSAO, VENCIMENTO, DOCUMENTO"));
     p.bind(QStringLiteral("EMPRESA"), m_empresa).bind(QStringLiteral("VENDA"), aVenda).open();
     while (p.next())
         d->parcelas.push_back({p.value(0).isNull() ? 0 : p.value(0).toInt(), p.value(1).toDate(), p.value(2).toMoney()});
@@ -211,20 +221,20 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     for (TLinhaNFe& l : d.itens) {
         TItemNFe& i = l.item;
         const QString cabecalho = QStringLiteral("Item %1 - Produto: %2\r\n\r\n").arg(i.ITEM).arg(i.DESCRICAO);
-        const std::optional<int> cst = i.imposto.CST_ICMS.isEmpty() ? std::nullopt
-                                                                     : std::optional<int>(i.imposto.CST_ICMS.toInt());
+        const std::optional<int> cst =
+            i.imposto.CST_ICMS.isEmpty() ? std::nullopt : std::optional<int>(i.imposto.CST_ICMS.toInt());
         const std::optional<int> cstPis = i.imposto.IDCSTPIS > 0 ? std::optional<int>(i.imposto.IDCSTPIS) : std::nullopt;
-        const std::optional<int> cstCofins =
-            i.imposto.IDCSTCOFINS > 0 ? std::optional<int>(i.imposto.IDCSTCOFINS) : std::nullopt;
-        QString erro = TVerificacaoFiscal::CodigosItem(simples, l.produto ? cst : std::nullopt, i.IDCSTCSOSN, cstPis,
-                                                       cstCofins, digitos(i.NCM), QStringLiteral("NF-e"));
+        const std::optional<int> cstCofins = i.imposto.IDCSTCOFINS > 0 ? std::optional<int>(i.imposto.IDCSTCOFINS) : std::nullopt;
+        QString erro = TVerificacaoFiscal::CodigosItem(simples, l.produto ? cst : std::nullopt, i.IDCSTCSOSN, cstPis, cstCofins,
+                                                       digitos(i.NCM), QStringLiteral("NF-e"));
         if (!erro.isEmpty()) return cabecalho + erro;
         const QString cfop = QString::number(i.CFOP);
         if (cfop.size() != 4 || !cfop.startsWith(digitoCfop))
-            return cabecalho + QStringLiteral("CFOP %1 não corresponde a uma operação %2 de %3.\r\n"
-                                              "Corrija o CFOP do item.")
-                                   .arg(cfop, interestadual ? QStringLiteral("interestadual") : QStringLiteral("interna"),
-                                        tpNF == 1 ? QStringLiteral("saída") : QStringLiteral("entrada"));
+            return cabecalho
+                   + QStringLiteral("CFOP %1 não corresponde a uma operação %2 de %3.\r\n"
+                                    "Corrija o CFOP do item.")
+                         .arg(cfop, interestadual ? QStringLiteral("interestadual") : QStringLiteral("interna"),
+                              tpNF == 1 ? QStringLiteral("saída") : QStringLiteral("entrada"));
         const Money bruto = (i.imposto.VLR_UNIT * i.imposto.QUANTIDADE.rounded(4)).rounded(2);
         if (i.imposto.QUANTIDADE <= Money() || i.imposto.VLR_UNIT <= Money())
             return cabecalho + QStringLiteral("Quantidade e valor unitário devem ser maiores que zero.");
@@ -232,14 +242,15 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
             return cabecalho + QStringLiteral("O desconto não pode alcançar o valor do item.");
         const int ipi = i.IDCSTIPI.value_or(0);
         if (i.imposto.VLR_IPI > Money() && ((ipi >= 1 && ipi <= 5) || (ipi >= 51 && ipi <= 55)))
-            return cabecalho + QStringLiteral("IPI calculado para um CST de IPI não tributado (%1).\r\n"
-                                              "Corrija a alíquota ou o CST do IPI no cadastro do produto.")
-                                   .arg(ipi, 2, 10, QLatin1Char('0'));
+            return cabecalho
+                   + QStringLiteral("IPI calculado para um CST de IPI não tributado (%1).\r\n"
+                                    "Corrija a alíquota ou o CST do IPI no cadastro do produto.")
+                         .arg(ipi, 2, 10, QLatin1Char('0'));
         if (reforma) {
             const TImpostoItem& t = i.imposto;
-            erro = TVerificacaoFiscal::Reforma(
-                t.ALIQ_IBS_UF > Money() || t.ALIQ_IBS_MUN > Money() || t.ALIQ_CBS > Money(), i.CST_IBS_CBS,
-                i.CCLASS_TRIB, t.ALIQ_IS > Money() && t.VLR_IS > Money(), i.CST_IS, i.CCLASS_TRIB_IS);
+            erro = TVerificacaoFiscal::Reforma(t.ALIQ_IBS_UF > Money() || t.ALIQ_IBS_MUN > Money() || t.ALIQ_CBS > Money(),
+                                               i.CST_IBS_CBS, i.CCLASS_TRIB, t.ALIQ_IS > Money() && t.VLR_IS > Money(), i.CST_IS,
+                                               i.CCLASS_TRIB_IS);
             if (!erro.isEmpty()) return cabecalho + erro;
         }
         if (!simples && cst == 60 && i.ID_PRODUTO > 0)
@@ -348,8 +359,10 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     if (!d.v("T_CODIGO").isNull()) {
         Transporta& t = inf.transp.transporta.emplace();
         const QString doc = digitos(d.s("T_DOC"));
-        if (doc.size() == 14) t.CNPJ = doc;
-        else if (doc.size() == 11) t.CPF = doc;
+        if (doc.size() == 14)
+            t.CNPJ = doc;
+        else if (doc.size() == 11)
+            t.CPF = doc;
         t.xNome = d.s("T_NOME").left(60).trimmed();
         t.IE = d.s("T_IE").toUpper() == u"ISENTO" ? QStringLiteral("ISENTO") : digitos(d.s("T_IE"));
         t.xEnder = d.s("T_ENDER").left(60).trimmed();
@@ -363,8 +376,8 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
         vol.nVol = d.s("FRETE_NUMERO");
         if (d.m("FRETE_PLIQUIDO") > Money()) vol.pesoL = Decimal(d.m("FRETE_PLIQUIDO").rounded(3), 3);
         if (d.m("FRETE_PBRUTO") > Money()) vol.pesoB = Decimal(d.m("FRETE_PBRUTO").rounded(3), 3);
-        if (!vol.qVol.isEmpty() || !vol.esp.isEmpty() || !vol.marca.isEmpty() || !vol.nVol.isEmpty()
-            || !vol.pesoL.isNull() || !vol.pesoB.isNull())
+        if (!vol.qVol.isEmpty() || !vol.esp.isEmpty() || !vol.marca.isEmpty() || !vol.nVol.isEmpty() || !vol.pesoL.isNull()
+            || !vol.pesoB.isNull())
             inf.transp.vol.push_back(vol);
     }
 

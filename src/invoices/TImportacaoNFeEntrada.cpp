@@ -160,8 +160,8 @@ void conferirDestinatario(const zorv::fiscal::InfNFe& inf, const TContextoCompra
     if (cnpjXml.isEmpty() || alfanumericos(cnpjXml) != alfanumericos(contexto.CNPJ))
         recusar(Motivo::OutroDestinatario,
                 QStringLiteral("CNPJ do destinatário no XML não corresponde ao CNPJ da empresa!\r\nCNPJ Empresa: ")
-                    + contexto.CNPJ + QStringLiteral("\r\n") + QStringLiteral("CNPJ XML: ") + cnpjXml
-                    + QStringLiteral("\r\n") + QStringLiteral("Processo cancelado."));
+                    + contexto.CNPJ + QStringLiteral("\r\n") + QStringLiteral("CNPJ XML: ") + cnpjXml + QStringLiteral("\r\n")
+                    + QStringLiteral("Processo cancelado."));
     const QString ieXml = inf.dest->IE.trimmed();
     if (!ieXml.isEmpty() && ieXml.toUpper() != QLatin1String("ISENTO")
         && alfanumericos(ieXml) != alfanumericos(contexto.InscricaoEstadual))
@@ -191,7 +191,8 @@ TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, con
         recusar(Motivo::NaoENFe, QStringLiteral("Arquivo não é uma NF-e. Processo cancelado."));
     nota.Chave = id.mid(3, 44);
     if (nota.Chave.size() != 44)
-        recusar(Motivo::ArquivoInvalido, invalido + QStringLiteral(": a chave de acesso do Id \"%1\" não tem 44 caracteres.").arg(id));
+        recusar(Motivo::ArquivoInvalido,
+                invalido + QStringLiteral(": a chave de acesso do Id \"%1\" não tem 44 caracteres.").arg(id));
     conferirDestinatario(nota.Inf(), contexto);
     nota.Assinatura = avaliarAssinatura(xml, contexto, nota.Inf().ide.dhEmi);
     return nota;
@@ -367,8 +368,8 @@ QString TImportacaoNFeEntrada::ArquivoDaChave(const QString& ANomeArquivo)
     if (nome.size() < 44) return {};
     const QString chave = nome.left(44);
     const QString pasta = zorv::DataRoot::path(QStringLiteral("ENTRADA"));
-    const QString porEmitente = QStringLiteral("%1/%2/20%3/%4/%5")
-                                    .arg(pasta, chave.mid(6, 14), chave.mid(2, 2), chave.mid(4, 2), nome);
+    const QString porEmitente =
+        QStringLiteral("%1/%2/20%3/%4/%5").arg(pasta, chave.mid(6, 14), chave.mid(2, 2), chave.mid(4, 2), nome);
     if (QFileInfo(porEmitente).isFile()) return porEmitente;
     const QString direto = pasta + QLatin1Char('/') + nome;
     if (QFileInfo(direto).isFile()) return direto;
@@ -380,8 +381,7 @@ TResultadoImportacao TImportacaoNFeEntrada::ImportarXMLChave(Connection& AConexa
                                                              const std::function<bool(const TNotaEntrada&)>& AConfirmar)
 {
     const QString arquivo = ArquivoDaChave(ANomeArquivo);
-    if (arquivo.isEmpty())
-        recusar(Motivo::ArquivoNaoEncontrado, QStringLiteral("Arquivo XML não encontrado: ") + ANomeArquivo);
+    if (arquivo.isEmpty()) recusar(Motivo::ArquivoNaoEncontrado, QStringLiteral("Arquivo XML não encontrado: ") + ANomeArquivo);
     const TNotaEntrada nota = lerNota(lerBytes(arquivo, kNFeInvalida), AContexto, arquivo, kNFeInvalida);
     bool confirmado = nota.Assinatura.Confiavel();
     if (!confirmado && AConfirmar) confirmado = AConfirmar(nota);
@@ -533,7 +533,8 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
             .bind(QStringLiteral("DESCONTO_VLR"), precos.DescontoVlr)
             .bind(QStringLiteral("VL_TOTAL"), totalItem)
             .bind(QStringLiteral("PFRETE_VALOR"), fretes[i])
-            .bind(QStringLiteral("PFRETE"), totalItem > Money() ? zorv::ExactDecimal::quotient(fretes[i] * 100, totalItem, 4) : Money())
+            .bind(QStringLiteral("PFRETE"),
+                  totalItem > Money() ? zorv::ExactDecimal::quotient(fretes[i] * 100, totalItem, 4) : Money())
             .bind(QStringLiteral("LOTE"), lote ? textoOuNulo(lote->nLote) : Value())
             .bind(QStringLiteral("LOTE_QTD"), lote && !lote->qLote.isNull() ? Value(valor(lote->qLote)) : Value())
             .bind(QStringLiteral("VALIDADE"), lote ? dataOuNula(data(lote->dVal)) : Value())
@@ -584,11 +585,11 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
     const QString historico = QStringLiteral("(NOTA FISCAL DE COMPRA: %1)").arg(numero);
     const QDateTime agora = QDateTime::currentDateTime();
     if (inf.cobr) {
-        Query parcela(c, QStringLiteral(
-                             "INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, FORNECEDOR, NOTAFISCAL, SERIENF, DATA, VENCIMENTO, "
-                             "DOCUMENTO, TIPO, VALOR, VALOR_SALDO, QUITADO, HISTORICO, ORIGEM, USUARIO_CRIACAO, DATA_CRIACAO, "
-                             "DATA_ATUALIZACAO) VALUES (:EMPRESA, :COMPRA, :FORNECEDOR, :NOTA, :SERIE, :DATA, :VENCIMENTO, "
-                             ":DOCUMENTO, 'PAGAR', :VALOR, :VALOR, 'NAO', :HISTORICO, 'COMPRA', :USUARIO, :AGORA, :AGORA)"));
+        Query parcela(
+            c, QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, FORNECEDOR, NOTAFISCAL, SERIENF, DATA, VENCIMENTO, "
+                              "DOCUMENTO, TIPO, VALOR, VALOR_SALDO, QUITADO, HISTORICO, ORIGEM, USUARIO_CRIACAO, DATA_CRIACAO, "
+                              "DATA_ATUALIZACAO) VALUES (:EMPRESA, :COMPRA, :FORNECEDOR, :NOTA, :SERIE, :DATA, :VENCIMENTO, "
+                              ":DOCUMENTO, 'PAGAR', :VALOR, :VALOR, 'NAO', :HISTORICO, 'COMPRA', :USUARIO, :AGORA, :AGORA)"));
         for (const auto& dup : inf.cobr->dup) {
             const QDate vencimento = data(dup.dVenc);
             parcela.bind(QStringLiteral("EMPRESA"), contexto.Empresa)
@@ -610,23 +611,24 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
 
     // The freight payable, to the registered carrier of the note.
     if (r.Transportadora > 0 && frete > Money()) {
-        c.execute(QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, FORNECEDOR, NOTAFISCAL, SERIENF, DATA, VENCIMENTO, "
-                                 "DOCUMENTO, TIPO, VALOR, VALOR_SALDO, QUITADO, HISTORICO, ORIGEM, USUARIO_CRIACAO, "
-                                 "DATA_CADASTRO, DATA_ALTERACAO) VALUES (:EMPRESA, :COMPRA, :TRANSPORTADORA, :NOTA, :SERIE, "
-                                 ":DATA, :HOJE, :DOCUMENTO, 'PAGAR', :VALOR, :VALOR, 'NAO', :HISTORICO, 'FRETE', :USUARIO, "
-                                 ":AGORA, :AGORA)"),
-                  {{QStringLiteral("EMPRESA"), contexto.Empresa},
-                   {QStringLiteral("COMPRA"), r.Compra},
-                   {QStringLiteral("TRANSPORTADORA"), r.Transportadora},
-                   {QStringLiteral("NOTA"), numero},
-                   {QStringLiteral("SERIE"), serie},
-                   {QStringLiteral("DATA"), emissao.date()},
-                   {QStringLiteral("HOJE"), entrada},
-                   {QStringLiteral("DOCUMENTO"), QStringLiteral("FRETE-") + numero},
-                   {QStringLiteral("VALOR"), frete},
-                   {QStringLiteral("HISTORICO"), QStringLiteral("FRETE/DESPESA ") + historico},
-                   {QStringLiteral("USUARIO"), contexto.Usuario},
-                   {QStringLiteral("AGORA"), agora}});
+        c.execute(
+            QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, FORNECEDOR, NOTAFISCAL, SERIENF, DATA, VENCIMENTO, "
+                           "DOCUMENTO, TIPO, VALOR, VALOR_SALDO, QUITADO, HISTORICO, ORIGEM, USUARIO_CRIACAO, "
+                           "DATA_CADASTRO, DATA_ALTERACAO) VALUES (:EMPRESA, :COMPRA, :TRANSPORTADORA, :NOTA, :SERIE, "
+                           ":DATA, :HOJE, :DOCUMENTO, 'PAGAR', :VALOR, :VALOR, 'NAO', :HISTORICO, 'FRETE', :USUARIO, "
+                           ":AGORA, :AGORA)"),
+            {{QStringLiteral("EMPRESA"), contexto.Empresa},
+             {QStringLiteral("COMPRA"), r.Compra},
+             {QStringLiteral("TRANSPORTADORA"), r.Transportadora},
+             {QStringLiteral("NOTA"), numero},
+             {QStringLiteral("SERIE"), serie},
+             {QStringLiteral("DATA"), emissao.date()},
+             {QStringLiteral("HOJE"), entrada},
+             {QStringLiteral("DOCUMENTO"), QStringLiteral("FRETE-") + numero},
+             {QStringLiteral("VALOR"), frete},
+             {QStringLiteral("HISTORICO"), QStringLiteral("FRETE/DESPESA ") + historico},
+             {QStringLiteral("USUARIO"), contexto.Usuario},
+             {QStringLiteral("AGORA"), agora}});
         r.FretePagar = true;
     }
     return r;
@@ -655,8 +657,7 @@ TResultadoImportacao TImportacaoNFeEntrada::Importar(Connection& AConexao, const
             bool existe = false;
             try {
                 existe = compraDaChave(AConexao, ANota.Chave) > 0;
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             if (existe) recusar(Motivo::JaImportada, kJaImportada);
         }
         recusar(Motivo::Falha, QStringLiteral("Erro ao importar XML: ") + zorv::messageOf(e));

@@ -9,9 +9,9 @@
 #include "platform/fiscal/FiscalError.h"
 #include "tax/TFonteTributariaBanco.h"
 
+#include <QSet>
 #include <cstring>
 #include <unordered_map>
-#include <QSet>
 
 using zorv::Money;
 using zorv::db::Value;
@@ -19,9 +19,15 @@ namespace fiscal = zorv::fiscal;
 
 namespace {
 
-QString digitos(const QString& texto) { return zorv::digitsOf(texto); }
+QString digitos(const QString& texto)
+{
+    return zorv::digitsOf(texto);
+}
 
-fiscal::Decimal dec2(Money v) { return fiscal::Decimal(v.rounded(2), 2); }
+fiscal::Decimal dec2(Money v)
+{
+    return fiscal::Decimal(v.rounded(2), 2);
+}
 
 std::optional<int> inteiro(const Value& v)
 {
@@ -36,7 +42,10 @@ std::optional<int> inteiro(const Value& v)
     }
 }
 
-bool sim(const Value& v) { return v.toString().trimmed().toUpper() == QLatin1String("SIM"); }
+bool sim(const Value& v)
+{
+    return v.toString().trimmed().toUpper() == QLatin1String("SIM");
+}
 
 // The item's value before the note's freight and insurance: what they are spread by.
 Money valorDoItem(const TItemNFe& i)
@@ -49,8 +58,7 @@ Money valorDoItem(const TItemNFe& i)
 // ---------------------------------------------------------------------------------------------
 // The rules over one item
 
-void TCalculoNFe::AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& p, bool aNovo, bool aPrecoDado,
-                                   const TRegrasNFe& aRegras)
+void TCalculoNFe::AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& p, bool aNovo, bool aPrecoDado, const TRegrasNFe& aRegras)
 {
     TImpostoItem& t = aItem.imposto;
     aItem.ID_PRODUTO = p.CODIGO;
@@ -69,8 +77,7 @@ void TCalculoNFe::AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& p, bool a
         aItem.VLR_CUSTO_PRODUTO = p.PRC_CUSTO;
     }
     if (t.QUANTIDADE <= Money()) t.QUANTIDADE = Money(1);
-    if (aItem.UND.trimmed().isEmpty())
-        aItem.UND = p.UNIDADE.trimmed().isEmpty() ? QStringLiteral("PC") : p.UNIDADE.trimmed();
+    if (aItem.UND.trimmed().isEmpty()) aItem.UND = p.UNIDADE.trimmed().isEmpty() ? QStringLiteral("PC") : p.UNIDADE.trimmed();
 
     aItem.IDCSTORIGEM = p.ID_CST_ORIGEM;
     aItem.IDCSTCSOSN = p.ID_CSOSN_ICMS;
@@ -138,8 +145,8 @@ QString TCalculoNFe::CalcularImpostos(TItemNFe& aItem, const TRegrasNFe& aRegras
     return TCalculoImposto::CalcularICMS(t, aRegras.imposto, aFonte);
 }
 
-std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, int aRegime, bool aReforma,
-                                           Money aFrete, Money aSeguro)
+std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, int aRegime, bool aReforma, Money aFrete,
+                                           Money aSeguro)
 {
     std::vector<Money> pesos;
     for (const TItemNFe& i : aItens) pesos.push_back(valorDoItem(i));
@@ -196,19 +203,18 @@ std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, 
             r.vICMSSTRet = i.Retido->vICMSSTRet * q;
         }
         imp.ICMS = fiscal::icmsGroup(icms);
-        if (i.IDCSTIPI || t.VLR_IPI > Money())
-            imp.IPI = fiscal::ipiGroup({i.IDCSTIPI.value_or(0), t.BASE_IPI, t.IPI, t.VLR_IPI});
+        if (i.IDCSTIPI || t.VLR_IPI > Money()) imp.IPI = fiscal::ipiGroup({i.IDCSTIPI.value_or(0), t.BASE_IPI, t.IPI, t.VLR_IPI});
         imp.PIS = fiscal::pisGroup({t.IDCSTPIS, t.BASE_PIS_ICMS, t.PPIS, t.VPIS, q});
         imp.COFINS = fiscal::cofinsGroup({t.IDCSTCOFINS, t.BASE_COFINS_ICMS, t.PCOFINS, t.VCOFINS, q});
 
         if (aReforma) {
             if (t.ALIQ_IS > Money() && t.VLR_IS > Money())
-                imp.IS = fiscal::isGroup({i.CST_IS.trimmed(), i.CCLASS_TRIB_IS.trimmed(), t.VLR_BASE_IS, t.ALIQ_IS,
-                                          t.VLR_IS, p.uTrib, p.qTrib});
+                imp.IS = fiscal::isGroup(
+                    {i.CST_IS.trimmed(), i.CCLASS_TRIB_IS.trimmed(), t.VLR_BASE_IS, t.ALIQ_IS, t.VLR_IS, p.uTrib, p.qTrib});
             if (t.ALIQ_IBS_UF > Money() || t.ALIQ_IBS_MUN > Money() || t.ALIQ_CBS > Money())
-                imp.IBSCBS = fiscal::ibsCbsGroup({i.CST_IBS_CBS.trimmed(), i.CCLASS_TRIB.trimmed(),
-                                                  TCalculoImposto::BaseIBSCBS(t), t.ALIQ_IBS_UF, t.ALIQ_IBS_MUN,
-                                                  t.ALIQ_CBS, i.PRED_IBS, i.PRED_CBS});
+                imp.IBSCBS =
+                    fiscal::ibsCbsGroup({i.CST_IBS_CBS.trimmed(), i.CCLASS_TRIB.trimmed(), TCalculoImposto::BaseIBSCBS(t),
+                                         t.ALIQ_IBS_UF, t.ALIQ_IBS_MUN, t.ALIQ_CBS, i.PRED_IBS, i.PRED_CBS});
         }
     }
     return dets;
@@ -271,8 +277,7 @@ const char* const ColunasProduto =
     "P.CUSTOM_ALIQ_CBS, P.CUSTOM_ALIQ_IS, P.CODIGO_BARRA AS P_CODIGO_BARRA, P.INDESCALA AS P_INDESCALA, "
     "PC.CST_CODIGO AS PC_CST, PC.CCLASSTRIB AS PC_CLASSE";
 
-const char* const JuncaoProduto =
-    "LEFT JOIN CAD_CST_IBS_CBS PC ON PC.ID = P.CUSTOM_ID_CST_IBS_CBS AND PC.ATIVO = 'SIM' ";
+const char* const JuncaoProduto = "LEFT JOIN CAD_CST_IBS_CBS PC ON PC.ID = P.CUSTOM_ID_CST_IBS_CBS AND PC.ATIVO = 'SIM' ";
 
 // A query's row read by column name, each name looked up once for the query: a document reads
 // some ninety columns of each of up to 990 rows. The names are string literals of this file,
@@ -341,10 +346,19 @@ struct Coluna {
     Value (*ler)(const TItemNFe&);
 };
 
-Value texto(const QString& s) { return s.isEmpty() ? Value() : Value(s); }
-Value opcional(const std::optional<int>& v) { return v ? Value(*v) : Value(); }
+Value texto(const QString& s)
+{
+    return s.isEmpty() ? Value() : Value(s);
+}
+Value opcional(const std::optional<int>& v)
+{
+    return v ? Value(*v) : Value();
+}
 
-#define ZORV_COLUNA(nome, expr) {nome, [](const TItemNFe& i) -> Value { return expr; }}
+#define ZORV_COLUNA(nome, expr)                                                                                                  \
+    {                                                                                                                            \
+        nome, [](const TItemNFe& i) -> Value { return expr; }                                                                    \
+    }
 const Coluna ColunasItem[] = {
     ZORV_COLUNA("ID_PRODUTO", i.ID_PRODUTO > 0 ? Value(i.ID_PRODUTO) : Value()),
     ZORV_COLUNA("REFERENCIA_PRODUTO", texto(i.REFERENCIA_PRODUTO)),
@@ -401,10 +415,18 @@ const Coluna ColunasItem[] = {
 
 // The header columns every item carries a copy of (item column, VENDAS column).
 const std::pair<const char*, const char*> CopiasCabecalho[] = {
-    {"EMPRESA", "EMPRESA"},         {"NUMERO_NOTAFISCAL", "NUMERO_NOTAFISCAL"}, {"MODELO", "MODELO"},
-    {"SERIE", "SERIE"},             {"TIPONF", "TIPO_NF"},                       {"DATA_EMISSAO", "EMISSAO"},
-    {"OPERACAO", "OPERACAO"},       {"ID_CLIENTE", "ID_CLIENTE"},                {"ID_VENDEDOR", "ID_VENDEDOR"},
-    {"TABELA", "TABELA"},           {"FORMAPAGTO", "ID_FORMAPAGTO"},             {"TRANSPORTADORA", "ID_TRANSPORTADORA"},
+    {"EMPRESA", "EMPRESA"},
+    {"NUMERO_NOTAFISCAL", "NUMERO_NOTAFISCAL"},
+    {"MODELO", "MODELO"},
+    {"SERIE", "SERIE"},
+    {"TIPONF", "TIPO_NF"},
+    {"DATA_EMISSAO", "EMISSAO"},
+    {"OPERACAO", "OPERACAO"},
+    {"ID_CLIENTE", "ID_CLIENTE"},
+    {"ID_VENDEDOR", "ID_VENDEDOR"},
+    {"TABELA", "TABELA"},
+    {"FORMAPAGTO", "ID_FORMAPAGTO"},
+    {"TRANSPORTADORA", "ID_TRANSPORTADORA"},
 };
 
 } // namespace
@@ -422,11 +444,13 @@ TNotaNFe::Contexto TNotaNFe::contexto()
 {
     QStringList copias;
     for (const auto& [item, venda] : CopiasCabecalho) copias << QStringLiteral("V.%1").arg(QLatin1String(venda));
-    zorv::db::Query q(m_conexao, QStringLiteral(
-        "SELECT %1, V.VLR_FRETE, V.VLR_SEGURO, E.REGIME_TRIB, E.GERA_REFORMA_TRIBUTARIA, E.END_UF AS UF_EMPRESA, "
-        "C.CODIGO AS CLIENTE, C.END_UF AS UF_CLIENTE "
-        "FROM VENDAS V JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
-        "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE WHERE V.CODIGO = :V").arg(copias.join(u',')));
+    zorv::db::Query q(
+        m_conexao,
+        QStringLiteral("SELECT %1, V.VLR_FRETE, V.VLR_SEGURO, E.REGIME_TRIB, E.GERA_REFORMA_TRIBUTARIA, E.END_UF AS UF_EMPRESA, "
+                       "C.CODIGO AS CLIENTE, C.END_UF AS UF_CLIENTE "
+                       "FROM VENDAS V JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
+                       "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE WHERE V.CODIGO = :V")
+            .arg(copias.join(u',')));
     q.bind(QStringLiteral("V"), m_venda).open();
     if (!q.next()) throw zorv::InvalidOperation(QStringLiteral("Venda não encontrada!"));
     Contexto c;
@@ -458,13 +482,13 @@ const char* const ColunasItemLidas =
 std::vector<TLinhaNFe> TNotaNFe::LerItens(zorv::db::Connection& aConexao, int aVenda, int aItem)
 {
     // The columns read below, not "I.*": the engine's work per row grows with every column.
-    zorv::db::Query q(aConexao, QStringLiteral(
-        "SELECT %3, %1, T.PRED_IBS, T.PRED_CBS FROM VENDAS_ITENS I "
-        "LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = I.ID_PRODUTO %2"
-        "LEFT JOIN CAD_CST_IBS_CBS T ON T.ID = I.ID_CST_IBS_CBS AND T.ATIVO = 'SIM' "
-        "WHERE I.CODIGO = :V AND COALESCE(I.STATUS, '') <> 'C' %4 ORDER BY I.ITEM")
-                                    .arg(QLatin1String(ColunasProduto), QLatin1String(JuncaoProduto), QLatin1String(ColunasItemLidas),
-                                         aItem > 0 ? QStringLiteral("AND I.ITEM = :I") : QString()));
+    zorv::db::Query q(aConexao,
+                      QStringLiteral("SELECT %3, %1, T.PRED_IBS, T.PRED_CBS FROM VENDAS_ITENS I "
+                                     "LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = I.ID_PRODUTO %2"
+                                     "LEFT JOIN CAD_CST_IBS_CBS T ON T.ID = I.ID_CST_IBS_CBS AND T.ATIVO = 'SIM' "
+                                     "WHERE I.CODIGO = :V AND COALESCE(I.STATUS, '') <> 'C' %4 ORDER BY I.ITEM")
+                          .arg(QLatin1String(ColunasProduto), QLatin1String(JuncaoProduto), QLatin1String(ColunasItemLidas),
+                               aItem > 0 ? QStringLiteral("AND I.ITEM = :I") : QString()));
     q.bind(QStringLiteral("V"), aVenda);
     if (aItem > 0) q.bind(QStringLiteral("I"), aItem);
     q.open();
@@ -580,9 +604,11 @@ void TNotaNFe::gravarItem(const TItemNFe& aItem, bool aInserir, const Contexto& 
         if (nome != u"CODIGO" && nome != u"ITEM") sets << nome + QStringLiteral(" = :") + nome;
     }
     if (aInserir)
-        m_conexao.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (%1) VALUES (%2)").arg(nomes.join(u','), marcas.join(u',')), p);
+        m_conexao.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (%1) VALUES (%2)").arg(nomes.join(u','), marcas.join(u',')),
+                          p);
     else
-        m_conexao.execute(QStringLiteral("UPDATE VENDAS_ITENS SET %1 WHERE CODIGO = :CODIGO AND ITEM = :ITEM").arg(sets.join(u',')), p);
+        m_conexao.execute(
+            QStringLiteral("UPDATE VENDAS_ITENS SET %1 WHERE CODIGO = :CODIGO AND ITEM = :ITEM").arg(sets.join(u',')), p);
 }
 
 namespace {
@@ -661,7 +687,7 @@ void TNotaNFe::moverTotais(const Contexto& aContexto, const std::vector<TItemNFe
     const TTotaisNFe menos = aMenos.empty() ? TTotaisNFe() : TCalculoNFe::Totais(aMenos, {}, {}, regime);
     auto mover = [&](CampoTotal campo) { t.*campo = t.*campo + mais.*campo - menos.*campo; };
     for (const auto& [nome, campo] : ColunasTotais)
-        if (std::strcmp(nome, "VLR_ICMS") != 0) mover(campo);   // ICMS_VALOR's copy
+        if (std::strcmp(nome, "VLR_ICMS") != 0) mover(campo); // ICMS_VALOR's copy
     for (const auto& [nome, campo] : ColunasReforma) mover(campo);
     escreverTotais(aContexto, t);
 }
@@ -670,8 +696,9 @@ std::vector<int> TNotaNFe::InserirItens(const std::vector<TNovoItemNFe>& aItens)
 {
     zorv::db::TransactionGuard posting(m_conexao);
     const Contexto c = contexto();
-    int proximo = m_conexao.scalar(QStringLiteral("SELECT COALESCE(MAX(ITEM), 0) FROM VENDAS_ITENS WHERE CODIGO = :V"),
-                                   {{QStringLiteral("V"), m_venda}})
+    int proximo = m_conexao
+                      .scalar(QStringLiteral("SELECT COALESCE(MAX(ITEM), 0) FROM VENDAS_ITENS WHERE CODIGO = :V"),
+                              {{QStringLiteral("V"), m_venda}})
                       .toInt();
     zorv::db::Query produto(m_conexao, QStringLiteral("SELECT %1 FROM CAD_PRODUTOS P %2"
                                                       "WHERE P.REFERENCIA = :REFERENCIA AND P.EMPRESA = :EMPRESA")

@@ -20,7 +20,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 // The product columns an invoice item takes from the register (CAD_PRODUTOS), with the
 // CST and class of its IBS/CBS classification (the active CAD_CST_IBS_CBS row).
@@ -41,31 +41,30 @@ struct TItemNFe {
     int ID_PRODUTO = 0;
     QString REFERENCIA_PRODUTO, DESCRICAO, NCM, CEST, UND;
     int CFOP = 0;
-    zorv::Money DESCONTO;          // percent
+    zorv::Money DESCONTO; // percent
     zorv::Money VLR_TOTAL, VLR_CUSTO_PRODUTO;
     std::optional<int> IDCSTORIGEM, IDCSTCSOSN, IDCSTIPI;
     QString CST_IBS_CBS, CCLASS_TRIB, CST_IS, CCLASS_TRIB_IS;
-    TImpostoItem imposto;          // QUANTIDADE, VLR_UNIT, VLR_DESCONTO, VLR_OUTROS, the rates,
-                                   // the CST ids of PIS and COFINS and every computed value;
-                                   // CST_ICMS, CSOSN and REDBC_ICMS are the product's
+    TImpostoItem imposto; // QUANTIDADE, VLR_UNIT, VLR_DESCONTO, VLR_OUTROS, the rates,
+        // the CST ids of PIS and COFINS and every computed value;
+        // CST_ICMS, CSOSN and REDBC_ICMS are the product's
     // What the document takes from the product and the fiscal tables besides.
     QString CODIGO_BARRA, INDESCALA;
-    zorv::Money PRED_IBS, PRED_CBS;  // reductions of the item's IBS/CBS classification
-    std::optional<TCompraItemFiscal::StRetido> Retido;  // per unit sold (CST 60, CSOSN 500)
+    zorv::Money PRED_IBS, PRED_CBS; // reductions of the item's IBS/CBS classification
+    std::optional<TCompraItemFiscal::StRetido> Retido; // per unit sold (CST 60, CSOSN 500)
 };
 
 // What the company and the invoice decide.
 struct TRegrasNFe {
-    TRegrasImposto imposto;                 // regime and tax reform
-    std::optional<bool> interestadual;      // the customer's state differs from the company's;
-                                            // none when the customer is unknown
+    TRegrasImposto imposto; // regime and tax reform
+    std::optional<bool> interestadual; // the customer's state differs from the company's;
+        // none when the customer is unknown
 };
 
 // The invoice totals of the VENDAS row, from its items (the figures the document carries).
 struct TTotaisNFe {
-    zorv::Money QTDE_PRODUTOS, VALOR_PRODUTOS, VLR_DESCONTO, ICMS_BASECALCULO, ICMS_VALOR,
-        ICMS_BASECALCULO_SUBSTITUICAO_V, IPI_VALOR, VLR_PIS, VLR_COFINS, VLR_DESPESAS_ASSESSORIAS, VLR_CUSTO_PRODUTO,
-        VLR_FRETE, VLR_SEGURO, TOTAL_NF;
+    zorv::Money QTDE_PRODUTOS, VALOR_PRODUTOS, VLR_DESCONTO, ICMS_BASECALCULO, ICMS_VALOR, ICMS_BASECALCULO_SUBSTITUICAO_V,
+        IPI_VALOR, VLR_PIS, VLR_COFINS, VLR_DESPESAS_ASSESSORIAS, VLR_CUSTO_PRODUTO, VLR_FRETE, VLR_SEGURO, TOTAL_NF;
     // with the tax reform: the sums of the items' stored columns
     zorv::Money VLR_BASE_IBS_CBS, VLR_IBS_UF, VLR_IBS_MUN, VLR_CBS, VLR_IS;
 };
@@ -123,15 +122,17 @@ struct TLinhaNFe {
 struct TNovoItemNFe {
     TNovoItemNFe(QString aReferencia, zorv::Money aQuantidade, zorv::Money aDesconto = {}, zorv::Money aPreco = {},
                  zorv::Money aOutros = {})
-        : referencia(std::move(aReferencia)), quantidade(aQuantidade), descontoPercentual(aDesconto), preco(aPreco),
-          outros(aOutros)
-    {
-    }
-    QString referencia;                 // the product's REFERENCIA in the invoice's company
+        : referencia(std::move(aReferencia))
+        , quantidade(aQuantidade)
+        , descontoPercentual(aDesconto)
+        , preco(aPreco)
+        , outros(aOutros)
+    {}
+    QString referencia; // the product's REFERENCIA in the invoice's company
     zorv::Money quantidade;
     zorv::Money descontoPercentual;
-    zorv::Money preco;                  // above 0: the unit price (a sales order's), else the product's
-    zorv::Money outros;                 // other expenses of the item
+    zorv::Money preco; // above 0: the unit price (a sales order's), else the product's
+    zorv::Money outros; // other expenses of the item
 };
 
 // The items and totals of one invoice in the database.

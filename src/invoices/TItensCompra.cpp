@@ -80,7 +80,8 @@ void bloquearCompra(Connection& c, int empresa, int compraCodigo)
         recusar(Motivo::CompraBaixada, QStringLiteral("Nota Fiscal de Nº: %1 já foi importada e baixada.").arg(b.Nota));
     if (b.Manual)
         recusar(Motivo::CompraManual, QStringLiteral("A compra %1 foi lançada manualmente: os itens não são vinculados por "
-                                                     "esta tela.").arg(compraCodigo));
+                                                     "esta tela.")
+                                          .arg(compraCodigo));
 }
 
 // The purchase of an item; ItemInexistente when there is none.
@@ -195,13 +196,14 @@ TPrecosItem TItensCompra::PrecosDe(const TItemCompra& AItem)
 
 TCompra TItensCompra::LerCompra(Connection& AConexao, int AEmpresa, int ACompra)
 {
-    Query q(AConexao, QStringLiteral(
-                          "SELECT C.*, F.NOME AS FORNECEDOR_NOME, T.NOME AS TRANSPORTADORA_NOME, P.NOME AS PLANO_NOME, "
-                          "(SELECT FIRST 1 X.DESCRICAO FROM CAD_CFOP X WHERE X.CODIGO = C.CFOP AND X.OPERACAO = 'E') AS CFOP_DESCRICAO "
-                          "FROM COMPRAS C LEFT JOIN CAD_FORNECEDOR F ON F.CODIGO = C.FORNECEDOR "
-                          "LEFT JOIN CAD_TRANSPORTADORA T ON T.CODIGO = C.TRANSPORTADORA "
-                          "LEFT JOIN PLANO_CONTAS_DETALHES P ON P.CODIGO = C.ID_PLANO_CONTAS "
-                          "WHERE C.CODIGO = :COMPRA AND COALESCE(C.EMPRESA, 1) = :EMPRESA"));
+    Query q(AConexao,
+            QStringLiteral(
+                "SELECT C.*, F.NOME AS FORNECEDOR_NOME, T.NOME AS TRANSPORTADORA_NOME, P.NOME AS PLANO_NOME, "
+                "(SELECT FIRST 1 X.DESCRICAO FROM CAD_CFOP X WHERE X.CODIGO = C.CFOP AND X.OPERACAO = 'E') AS CFOP_DESCRICAO "
+                "FROM COMPRAS C LEFT JOIN CAD_FORNECEDOR F ON F.CODIGO = C.FORNECEDOR "
+                "LEFT JOIN CAD_TRANSPORTADORA T ON T.CODIGO = C.TRANSPORTADORA "
+                "LEFT JOIN PLANO_CONTAS_DETALHES P ON P.CODIGO = C.ID_PLANO_CONTAS "
+                "WHERE C.CODIGO = :COMPRA AND COALESCE(C.EMPRESA, 1) = :EMPRESA"));
     q.bind(QStringLiteral("COMPRA"), ACompra).bind(QStringLiteral("EMPRESA"), AEmpresa).open();
     if (!q.next()) recusar(Motivo::CompraInexistente, QStringLiteral("Compra %1 não encontrada.").arg(ACompra));
     const auto v = [&](const char* c) -> const Value& { return q.value(QString::fromLatin1(c)); };
@@ -279,8 +281,9 @@ TItensCompra::TConsulta TItensCompra::PesquisaProdutos(int AEmpresa, int AIdx, c
         switch (AIdx) {
         case 0: filtro = QStringLiteral(" AND P.REFERENCIA = :TEXTO"); break;
         case 1:
-            filtro = QStringLiteral(" AND (P.CODIGO_BARRA STARTING WITH :TEXTO OR EXISTS (SELECT 1 FROM "
-                                    "CAD_PRODUTOS_CODBARRAS CB WHERE CB.ID_PRODUTO = P.CODIGO AND CB.COD_BARRAS STARTING WITH :TEXTO))");
+            filtro = QStringLiteral(
+                " AND (P.CODIGO_BARRA STARTING WITH :TEXTO OR EXISTS (SELECT 1 FROM "
+                "CAD_PRODUTOS_CODBARRAS CB WHERE CB.ID_PRODUTO = P.CODIGO AND CB.COD_BARRAS STARTING WITH :TEXTO))");
             break;
         default: filtro = QStringLiteral(" AND P.DESCRICAO CONTAINING :TEXTO"); break;
         }
@@ -330,11 +333,12 @@ TItemCompra TItensCompra::Vincular(Connection& AConexao, const TContextoCompra& 
 int TItensCompra::ProdutoDoFornecedor(Connection& AConexao, int AEmpresa, int AFornecedor, const QString& ACodigo)
 {
     if (AFornecedor <= 0 || ACodigo.trimmed().isEmpty()) return 0;
-    const Value v = AConexao.scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM CAD_PRODUTOS WHERE CODIGO_FABRICANTE = :CODIGO "
-                                                   "AND FORNECEDOR = :FORNECEDOR AND COALESCE(EMPRESA, 1) = :EMPRESA ORDER BY CODIGO"),
-                                    {{QStringLiteral("CODIGO"), ACodigo.trimmed()},
-                                     {QStringLiteral("FORNECEDOR"), AFornecedor},
-                                     {QStringLiteral("EMPRESA"), AEmpresa}});
+    const Value v =
+        AConexao.scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM CAD_PRODUTOS WHERE CODIGO_FABRICANTE = :CODIGO "
+                                       "AND FORNECEDOR = :FORNECEDOR AND COALESCE(EMPRESA, 1) = :EMPRESA ORDER BY CODIGO"),
+                        {{QStringLiteral("CODIGO"), ACodigo.trimmed()},
+                         {QStringLiteral("FORNECEDOR"), AFornecedor},
+                         {QStringLiteral("EMPRESA"), AEmpresa}});
     return v.isNull() ? 0 : v.toInt();
 }
 
@@ -346,18 +350,20 @@ TItemCompra TItensCompra::VincularCadastrado(Connection& AConexao, const TContex
     TransactionGuard lancamento(AConexao);
     const TItemCompra atual = prepararItem(AConexao, AContexto, AItem);
     if (atual.Vinculado) recusar(Motivo::ItemJaVinculado, QStringLiteral("Este produto já está cadastrado e vinculado."));
-    const Value existe = AConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS WHERE CODIGO = :PRODUTO "
-                                                        "AND COALESCE(EMPRESA, 1) = :EMPRESA"),
-                                         {{QStringLiteral("PRODUTO"), AProduto.Id}, {QStringLiteral("EMPRESA"), AContexto.Empresa}});
+    const Value existe =
+        AConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS WHERE CODIGO = :PRODUTO "
+                                       "AND COALESCE(EMPRESA, 1) = :EMPRESA"),
+                        {{QStringLiteral("PRODUTO"), AProduto.Id}, {QStringLiteral("EMPRESA"), AContexto.Empresa}});
     if (existe.toInt() == 0)
         recusar(Motivo::ProdutoInexistente, QStringLiteral("Produto %1 não encontrado na empresa.").arg(AProduto.Id));
-    AConexao.execute(QStringLiteral("UPDATE COMPRAS_ITENS SET IDPRODUTO = :PRODUTO, ASSOCIAR_AUTO = 'SIM', PRODUTO = :REFERENCIA, "
-                                    "PRC_VENDA = :PRECO, MG_LUCRO = :MARGEM WHERE ID = :ID"),
-                     {{QStringLiteral("PRODUTO"), AProduto.Id},
-                      {QStringLiteral("REFERENCIA"), AProduto.Codigo.trimmed()},
-                      {QStringLiteral("PRECO"), AProduto.PrecoVenda},
-                      {QStringLiteral("MARGEM"), AProduto.MargemLucro},
-                      {QStringLiteral("ID"), AItem}});
+    AConexao.execute(
+        QStringLiteral("UPDATE COMPRAS_ITENS SET IDPRODUTO = :PRODUTO, ASSOCIAR_AUTO = 'SIM', PRODUTO = :REFERENCIA, "
+                       "PRC_VENDA = :PRECO, MG_LUCRO = :MARGEM WHERE ID = :ID"),
+        {{QStringLiteral("PRODUTO"), AProduto.Id},
+         {QStringLiteral("REFERENCIA"), AProduto.Codigo.trimmed()},
+         {QStringLiteral("PRECO"), AProduto.PrecoVenda},
+         {QStringLiteral("MARGEM"), AProduto.MargemLucro},
+         {QStringLiteral("ID"), AItem}});
     const TItemCompra r = LerItem(AConexao, AItem);
     lancamento.commit();
     return r;
@@ -378,9 +384,10 @@ int TItensCompra::DesvincularTodos(Connection& AConexao, const TContextoCompra& 
 {
     TransactionGuard lancamento(AConexao);
     bloquearCompra(AConexao, AContexto.Empresa, ACompra);
-    const qint64 n = AConexao.execute(QStringLiteral("UPDATE COMPRAS_ITENS SET IDPRODUTO = NULL, ASSOCIAR_AUTO = 'NAO' "
-                                                     "WHERE CODIGO = :COMPRA AND (IDPRODUTO IS NOT NULL OR ASSOCIAR_AUTO = 'SIM')"),
-                                      {{QStringLiteral("COMPRA"), ACompra}});
+    const qint64 n =
+        AConexao.execute(QStringLiteral("UPDATE COMPRAS_ITENS SET IDPRODUTO = NULL, ASSOCIAR_AUTO = 'NAO' "
+                                        "WHERE CODIGO = :COMPRA AND (IDPRODUTO IS NOT NULL OR ASSOCIAR_AUTO = 'SIM')"),
+                         {{QStringLiteral("COMPRA"), ACompra}});
     lancamento.commit();
     return int(n);
 }
@@ -427,8 +434,8 @@ std::vector<std::pair<QString, Value>> TItensCompra::ProdutoDaNota(const TItemCo
 // ---------------------------------------------------------------------------------------------
 // Prices
 
-TItemCompra TItensCompra::AlterarPreco(Connection& AConexao, const TContextoCompra& AContexto, int AItem,
-                                       TCampoPrecoItem ACampo, Money AValor)
+TItemCompra TItensCompra::AlterarPreco(Connection& AConexao, const TContextoCompra& AContexto, int AItem, TCampoPrecoItem ACampo,
+                                       Money AValor)
 {
     TransactionGuard lancamento(AConexao);
     const TItemCompra atual = prepararItem(AConexao, AContexto, AItem);
@@ -443,8 +450,9 @@ int TItensCompra::GravarPrecosNosProdutos(Connection& AConexao, int ACompra)
     Query itens(AConexao, QStringLiteral("SELECT IDPRODUTO, PRC_VENDA, MG_LUCRO FROM COMPRAS_ITENS WHERE CODIGO = :COMPRA "
                                          "AND ASSOCIAR_AUTO = 'SIM' AND IDPRODUTO IS NOT NULL AND PRC_VENDA > 0 ORDER BY ID"));
     itens.bind(QStringLiteral("COMPRA"), ACompra).open();
-    Query produto(AConexao, QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = :PRECO, MG_LUCRO = :MARGEM WHERE CODIGO = :PRODUTO "
-                                           "AND (PRC_VENDA IS DISTINCT FROM :PRECO OR MG_LUCRO IS DISTINCT FROM :MARGEM)"));
+    Query produto(AConexao,
+                  QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = :PRECO, MG_LUCRO = :MARGEM WHERE CODIGO = :PRODUTO "
+                                 "AND (PRC_VENDA IS DISTINCT FROM :PRECO OR MG_LUCRO IS DISTINCT FROM :MARGEM)"));
     int alterados = 0;
     while (itens.next()) {
         produto.bind(QStringLiteral("PRECO"), itens.value(1).toMoney())

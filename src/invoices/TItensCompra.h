@@ -66,8 +66,8 @@ public:
     // wrote). CompraInexistente when the company does not have it.
     struct TCompraBloqueada {
         QString Nota;
-        bool Baixada = false;   // posted to stock
-        bool Manual = false;    // entered by hand
+        bool Baixada = false; // posted to stock
+        bool Manual = false; // entered by hand
     };
     static TCompraBloqueada BloquearCompra(zorv::db::Connection& AConexao, int AEmpresa, int ACompra);
 
@@ -77,8 +77,7 @@ public:
     static std::vector<TItemCompra> LerItens(zorv::db::Connection& AConexao, int ACompra);
     static TItemCompra LerItem(zorv::db::Connection& AConexao, int AItem);
     // The payables of the purchase: the instalments (ORIGEM "COMPRA") or the freight ("FRETE").
-    static std::vector<TContaPagarCompra> LerContasPagar(zorv::db::Connection& AConexao, int ACompra,
-                                                         const QString& AOrigem);
+    static std::vector<TContaPagarCompra> LerContasPagar(zorv::db::Connection& AConexao, int ACompra, const QString& AOrigem);
 
     struct TConsulta {
         QString Sql;

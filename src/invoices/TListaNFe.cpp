@@ -11,9 +11,10 @@ using zorv::db::Query;
 namespace {
 
 // The codes that have a tab of their own; any other is a rejection.
-const QStringList kCodigosConhecidos = {QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("3"),
-                                        QStringLiteral("4"), QStringLiteral("5"),   QStringLiteral("110"), QStringLiteral("301"),
-                                        QStringLiteral("302"), QStringLiteral("7"), QStringLiteral("0")};
+const QStringList kCodigosConhecidos = {QStringLiteral("1"),   QStringLiteral("100"), QStringLiteral("150"),
+                                        QStringLiteral("3"),   QStringLiteral("4"),   QStringLiteral("5"),
+                                        QStringLiteral("110"), QStringLiteral("301"), QStringLiteral("302"),
+                                        QStringLiteral("7"),   QStringLiteral("0")};
 
 QString lista(const QStringList& codigos)
 {
@@ -26,8 +27,7 @@ QString lista(const QStringList& codigos)
 
 TListaNFe::TListaNFe(zorv::db::Connection& aConexao, TContextoOperacao aContexto)
     : m_conexao(aConexao), m_contexto(std::move(aContexto))
-{
-}
+{}
 
 QString TListaNFe::TituloDaAba(TAbaNFe aAba)
 {
@@ -115,7 +115,10 @@ QList<TNotaListada> TListaNFe::Listar(const TFiltroNFe& aFiltro) const
     return linhas;
 }
 
-QList<TItemDocumento> TListaNFe::Itens(int aVenda) const { return ItensDoDocumento(m_conexao, aVenda); }
+QList<TItemDocumento> TListaNFe::Itens(int aVenda) const
+{
+    return ItensDoDocumento(m_conexao, aVenda);
+}
 
 QList<std::pair<int, QString>> TListaNFe::Clientes() const
 {
@@ -132,7 +135,8 @@ QString TListaNFe::RecusaCaixa() const
         .bind(QStringLiteral("T"), m_contexto.Terminal)
         .open();
     if (!q.next())
-        return QStringLiteral("Usuario não e operador de caixa ou nao possui um caixa abero\rPara poder fazer uma venda abra o Caixa primeiro");
+        return QStringLiteral(
+            "Usuario não e operador de caixa ou nao possui um caixa abero\rPara poder fazer uma venda abra o Caixa primeiro");
     if (q.value(0).toString().trimmed().compare(m_contexto.Terminal.trimmed(), Qt::CaseInsensitive) != 0)
         return QStringLiteral("Usuario com CAIXA aberto em outro terminal, imposivel venda");
     return {};

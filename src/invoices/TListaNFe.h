@@ -27,7 +27,17 @@
 #include <memory>
 
 // The status tabs, in their order on the window.
-enum class TAbaNFe { Aberta, Transmitida, Cancelada, Duplicidade, Inutilizada, Denegada, Contingencia, SemValorFiscal, RejeitadaPendente };
+enum class TAbaNFe {
+    Aberta,
+    Transmitida,
+    Cancelada,
+    Duplicidade,
+    Inutilizada,
+    Denegada,
+    Contingencia,
+    SemValorFiscal,
+    RejeitadaPendente
+};
 
 struct TFiltroNFe : TFiltroDocumento {
     TAbaNFe Aba = TAbaNFe::Aberta;
@@ -56,8 +66,8 @@ class TListaNFe {
 public:
     TListaNFe(zorv::db::Connection& aConexao, TContextoOperacao aContexto);
 
-    static QString TituloDaAba(TAbaNFe aAba);        // "Aberta", ..., "Rejeitada/Pendente"
-    static QStringList CodigosDaAba(TAbaNFe aAba);  // empty for RejeitadaPendente
+    static QString TituloDaAba(TAbaNFe aAba); // "Aberta", ..., "Rejeitada/Pendente"
+    static QStringList CodigosDaAba(TAbaNFe aAba); // empty for RejeitadaPendente
 
     // The statement of the list and its parameters (the benchmark runs it directly).
     QString SqlLista(const TFiltroNFe& aFiltro, zorv::db::Params& aParametros) const;
@@ -80,7 +90,8 @@ public:
     // cancelled note ("3"). aErro gets the refusal ("Chave de acesso da NFe não informada!",
     // "Arquivo XML não encontrado: <file>", "Erro ao carregar o arquivo XML da NFe!") and the
     // result is empty; a failure while drawing is thrown.
-    static std::unique_ptr<zorv::report::Danfe> Danfe(const TNotaListada& aLinha, zorv::report::DanfeSettings aAjustes, QString& aErro);
+    static std::unique_ptr<zorv::report::Danfe> Danfe(const TNotaListada& aLinha, zorv::report::DanfeSettings aAjustes,
+                                                      QString& aErro);
 
     // The note's situation at the authority, asked by its key (waits on the network).
     static zorv::fiscal::ws::QueryResult ConsultarSituacao(const zorv::fiscal::ws::Settings& aWebServices, const QString& aChave);

@@ -35,8 +35,9 @@ TConfigEventosNFe Configuracao(const TContextoOperacao& aContexto)
     return c;
 }
 
-TResultadoEventoNFe Executar(QWidget* aPai, zorv::db::Connection& aConexao, const TConfigEventosNFe& aConfig, const QString& aTitulo,
-                             const QString& aTexto, const std::function<TResultadoEventoNFe(TEventosNFe&)>& aTrabalho)
+TResultadoEventoNFe Executar(QWidget* aPai, zorv::db::Connection& aConexao, const TConfigEventosNFe& aConfig,
+                             const QString& aTitulo, const QString& aTexto,
+                             const std::function<TResultadoEventoNFe(TEventosNFe&)>& aTrabalho)
 {
     TResultadoEventoNFe r;
     const zorv::db::ConnectionParams params = aConexao.params();
@@ -49,7 +50,8 @@ TResultadoEventoNFe Executar(QWidget* aPai, zorv::db::Connection& aConexao, cons
             propria.open(params);
             TEventosNFe eventos(propria, aConfig);
             eventos.OnStatusChange = [aTitulo](const QString& t) {
-                QMetaObject::invokeMethod(qApp, [aTitulo, t] { TSistemaMensagens::MsgEsperar(aTitulo, t, true); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [aTitulo, t] { TSistemaMensagens::MsgEsperar(aTitulo, t, true); }, Qt::QueuedConnection);
             };
             r = aTrabalho(eventos);
         });
@@ -62,8 +64,10 @@ TResultadoEventoNFe Executar(QWidget* aPai, zorv::db::Connection& aConexao, cons
 
 void Mostrar(const TResultadoEventoNFe& r)
 {
-    if (r.Ok) TSistemaMensagens::Avisar(r.Mensagem, r.Titulo);
-    else TSistemaMensagens::Erro(r.Mensagem, r.Titulo);
+    if (r.Ok)
+        TSistemaMensagens::Avisar(r.Mensagem, r.Titulo);
+    else
+        TSistemaMensagens::Erro(r.Mensagem, r.Titulo);
 }
 
 } // namespace TNFeEventosTela

@@ -20,8 +20,8 @@ TdmNFe::TdmNFe(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("dmNFe"));
     dmNFe = this;
-    FConfiguracao.uf = QStringLiteral("MA");   // until configured
-    FConfiguracao.receiptWaitMs = 0;             // no wait before the receipt query until configured
+    FConfiguracao.uf = QStringLiteral("MA"); // until configured
+    FConfiguracao.receiptWaitMs = 0; // no wait before the receipt query until configured
 }
 
 TdmNFe::~TdmNFe()
@@ -52,11 +52,12 @@ void TdmNFe::SetCertificados()
     // 3. certificate: the file read and parsed again only when it, or its password, changed
     const QString arquivo = e.NFE_CERTIFICADO_LOCAL.trimmed();
     const QFileInfo info(arquivo);
-    const QString chave = arquivo.isEmpty() || !info.exists()
-                              ? QString()
-                              : QStringLiteral("%1|%2|%3|").arg(info.absoluteFilePath()).arg(info.size())
-                                    .arg(info.lastModified().toMSecsSinceEpoch())
-                                    + QString::fromLatin1(senha.toHex());
+    const QString chave = arquivo.isEmpty() || !info.exists() ? QString()
+                                                              : QStringLiteral("%1|%2|%3|")
+                                                                        .arg(info.absoluteFilePath())
+                                                                        .arg(info.size())
+                                                                        .arg(info.lastModified().toMSecsSinceEpoch())
+                                                                    + QString::fromLatin1(senha.toHex());
     if (chave != FChaveCertificado || chave.isEmpty()) {
         FChaveCertificado = chave;
         FCertificado.reset();
@@ -154,8 +155,7 @@ QString TdmNFe::TextoStatus(zorv::fiscal::ws::Activity aStatus)
     case Activity::CorrectionLetter: return QStringLiteral("Enviando carta de correção eletrônica...");
     case Activity::Event: return QStringLiteral("Enviando evento...");
     case Activity::Idle:
-    case Activity::Distribution:
-        break;
+    case Activity::Distribution: break;
     }
     return {};
 }
@@ -165,7 +165,8 @@ void TdmNFe::ACBrNFe1StatusChange(zorv::fiscal::ws::Activity aStatus)
     // The web services run on worker threads and tell their steps from there: the wait window
     // is shown from this object's own (the screen's) thread, in the order the steps came.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, aStatus] { ACBrNFe1StatusChange(aStatus); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, aStatus] { ACBrNFe1StatusChange(aStatus); }, Qt::QueuedConnection);
         return;
     }
     const QString texto = TextoStatus(aStatus);

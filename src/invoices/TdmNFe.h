@@ -88,18 +88,18 @@ public:
     int Modelo = 55;
     QString VersaoLayout = QStringLiteral("4.00");
     QString VersaoQRCode = QStringLiteral("3.00");
-    int Ambiente = 2;                       // tpAmb: 1 production, 2 homologation
+    int Ambiente = 2; // tpAmb: 1 production, 2 homologation
     QString FormatoAlerta = QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
     bool ExibirErroSchema = false;
     bool Visualizar = false;
     bool AjustarAguardaConsultaRet = true;
     bool TagRejeicao938Sempre = true;
     QString QuebraDeLinha = QStringLiteral("|");
-    int FormaEmissao = 1;                   // tpEmis 1: normal
+    int FormaEmissao = 1; // tpEmis 1: normal
     TTipoSSL TipoSSL = TTipoSSL::WinCrypt;
     TTipoTLS TipoTLS = TTipoTLS::LT_all;
     Pastas PastasNFe;
-    zorv::report::DanfeSettings DANFE;      // the DANFE of the NF-e
+    zorv::report::DanfeSettings DANFE; // the DANFE of the NF-e
 
     // Set by SetCertificados; cleared there (normal emission).
     bool FContigencia = false;

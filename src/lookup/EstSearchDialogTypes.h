@@ -18,10 +18,26 @@ class QObject;
 class TEstSearchDialogField;
 
 enum TSearchComparison {
-    scLess, scLessEqual, scEqual, scGreater, scGreaterEqual, scNotEqual,
-    scBeginsWith, scNotBeginsWith, scContains, scNotContains, scEndsWith, scNotEndsWith,
-    scLessString, scLessEqualString, scEqualString, scGreaterString, scGreaterEqualString, scNotEqualString,
-    scEmpty, scNotEmpty
+    scLess,
+    scLessEqual,
+    scEqual,
+    scGreater,
+    scGreaterEqual,
+    scNotEqual,
+    scBeginsWith,
+    scNotBeginsWith,
+    scContains,
+    scNotContains,
+    scEndsWith,
+    scNotEndsWith,
+    scLessString,
+    scLessEqualString,
+    scEqualString,
+    scGreaterString,
+    scGreaterEqualString,
+    scNotEqualString,
+    scEmpty,
+    scNotEmpty
 };
 constexpr int SearchComparisonCount = scNotEmpty + 1;
 
@@ -34,17 +50,42 @@ enum TSearchCase { scMixed, scUpper, scLower };
 enum TEstSearchDialogStore { dsNone, dsFields, dsFieldsAndValues };
 
 enum TEstSearchDialogDefault {
-    ddSearchStyle, ddCriteriaCount, ddMaxCriteria, ddMax, ddCaseFormatUpper, ddCaseFormatLower, ddRegistryPath,
-    ddDialogCaption, ddDialogWidth, ddDialogHeight, ddStore, ddCompareFormatDate, ddCompareFormatTime,
-    ddCompareFormatDateTime, ddQuotedDateTime, ddQuoteChar, ddDecimalChar, ddTrueExpression, ddStartOpen,
-    ddIgnoreEmptyValues, ddShowPresets, ddClearValueOnFieldChange, ddShowPresetsCustomization, ddShowHint
+    ddSearchStyle,
+    ddCriteriaCount,
+    ddMaxCriteria,
+    ddMax,
+    ddCaseFormatUpper,
+    ddCaseFormatLower,
+    ddRegistryPath,
+    ddDialogCaption,
+    ddDialogWidth,
+    ddDialogHeight,
+    ddStore,
+    ddCompareFormatDate,
+    ddCompareFormatTime,
+    ddCompareFormatDateTime,
+    ddQuotedDateTime,
+    ddQuoteChar,
+    ddDecimalChar,
+    ddTrueExpression,
+    ddStartOpen,
+    ddIgnoreEmptyValues,
+    ddShowPresets,
+    ddClearValueOnFieldChange,
+    ddShowPresetsCustomization,
+    ddShowHint
 };
 
 // A set of TEstSearchDialogDefault members, one bit per ordinal.
 class TEstSearchDialogDefaultSet {
 public:
     constexpr TEstSearchDialogDefaultSet() = default;
-    static constexpr TEstSearchDialogDefaultSet All() { TEstSearchDialogDefaultSet s; s.m_bits = (1u << 24) - 1; return s; }
+    static constexpr TEstSearchDialogDefaultSet All()
+    {
+        TEstSearchDialogDefaultSet s;
+        s.m_bits = (1u << 24) - 1;
+        return s;
+    }
     constexpr bool Contains(TEstSearchDialogDefault d) const { return (m_bits >> unsigned(d)) & 1u; }
     constexpr void Include(TEstSearchDialogDefault d) { m_bits |= 1u << unsigned(d); }
     constexpr void Exclude(TEstSearchDialogDefault d) { m_bits &= ~(1u << unsigned(d)); }
@@ -58,12 +99,58 @@ private:
 // The dataset field types a search field declares, in the old platform's order (only the
 // order matters: every type after ftFMTBcd offers no comparison).
 enum TFieldType {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, ftTime,
-    ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle,
-    ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference, ftDataSet,
-    ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar,
-    ftWideMemo, ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection, ftParams,
-    ftStream, ftTimeStampOffset, ftObject, ftSingle
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftVarBytes,
+    ftAutoInc,
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFmtMemo,
+    ftParadoxOle,
+    ftDBaseOle,
+    ftTypedBinary,
+    ftCursor,
+    ftFixedChar,
+    ftWideString,
+    ftLargeint,
+    ftADT,
+    ftArray,
+    ftReference,
+    ftDataSet,
+    ftOraBlob,
+    ftOraClob,
+    ftVariant,
+    ftInterface,
+    ftIDispatch,
+    ftGuid,
+    ftTimeStamp,
+    ftFMTBcd,
+    ftFixedWideChar,
+    ftWideMemo,
+    ftOraTimeStamp,
+    ftOraInterval,
+    ftLongWord,
+    ftShortint,
+    ftByte,
+    ftExtended,
+    ftConnection,
+    ftParams,
+    ftStream,
+    ftTimeStampOffset,
+    ftObject,
+    ftSingle
 };
 
 // A key with its modifiers as Qt combines them (QKeyCombination::toCombined()); 0 = none.
@@ -90,17 +177,16 @@ public:
 // Events. The statements the dialog hands its host carry their parameter values: the typed
 // criteria never become part of the SQL text.
 using TNotifyEvent = std::function<void(QObject* Sender)>;
-using TEstSearchDialogSetSqlEvent =
-    std::function<void(QObject* Sender, const QString& SQL, const zorv::db::Params& Params)>;
+using TEstSearchDialogSetSqlEvent = std::function<void(QObject* Sender, const QString& SQL, const zorv::db::Params& Params)>;
 using TEstSearchDialogBeforeExecuteQueryEvent = std::function<void(QObject* Sender, const QString& SQL)>;
-namespace zorv::lookup { class SearchDataset; }
+namespace zorv::lookup {
+class SearchDataset;
+} // namespace zorv::lookup
 using TEstSearchDialogAfterExecuteQueryEvent =
     std::function<void(QObject* Sender, const QString& SQL, zorv::lookup::SearchDataset* DataSet)>;
 using TEstSearchDialogSetupEvent = std::function<void(QObject* Sender)>;
 using TEstSearchDialogInitControlsEvent =
-    std::function<void(QObject* Sender, const TEstSearchDialogField* Field, QComboBox* FieldControl,
-                       int Comparison, QComboBox* ComparisonControl, QLineEdit* ValueControl, bool UsingOperator,
-                       QComboBox* OperatorControl)>;
+    std::function<void(QObject* Sender, const TEstSearchDialogField* Field, QComboBox* FieldControl, int Comparison,
+                       QComboBox* ComparisonControl, QLineEdit* ValueControl, bool UsingOperator, QComboBox* OperatorControl)>;
 // The host's record filter: false hides the row from the grid.
-using TFilterRecordEvent =
-    std::function<bool(zorv::lookup::SearchDataset* DataSet, const std::vector<zorv::db::Value>& Row)>;
+using TFilterRecordEvent = std::function<bool(zorv::lookup::SearchDataset* DataSet, const std::vector<zorv::db::Value>& Row)>;

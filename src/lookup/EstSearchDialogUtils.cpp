@@ -8,12 +8,18 @@ QString ComparisonName(int Comparison)
 {
     const TEstSearchDialogIntl* t = EstSearchDialogIntl();
     switch (Comparison) {
-    case scLess: case scLessString: return QStringLiteral("<");
-    case scLessEqual: case scLessEqualString: return QStringLiteral("<=");
-    case scEqual: case scEqualString: return QStringLiteral("=");
-    case scGreater: case scGreaterString: return QStringLiteral(">");
-    case scGreaterEqual: case scGreaterEqualString: return QStringLiteral(">=");
-    case scNotEqual: case scNotEqualString: return QStringLiteral("<>");
+    case scLess:
+    case scLessString: return QStringLiteral("<");
+    case scLessEqual:
+    case scLessEqualString: return QStringLiteral("<=");
+    case scEqual:
+    case scEqualString: return QStringLiteral("=");
+    case scGreater:
+    case scGreaterString: return QStringLiteral(">");
+    case scGreaterEqual:
+    case scGreaterEqualString: return QStringLiteral(">=");
+    case scNotEqual:
+    case scNotEqualString: return QStringLiteral("<>");
     case scBeginsWith: return t->ComparisonBeginsWith;
     case scNotBeginsWith: return t->ComparisonNotBeginsWith;
     case scContains: return t->ComparisonContains;
@@ -52,8 +58,10 @@ QDate ParseBrazilianDate(const QString& Text, const QDate& Today)
             // Two-digit years fall in the 100 years around this one (50 back, 49 ahead).
             const int century = Today.year() / 100 * 100;
             int y = century + n[2];
-            if (y > Today.year() + 49) y -= 100;
-            else if (y <= Today.year() - 51) y += 100;
+            if (y > Today.year() + 49)
+                y -= 100;
+            else if (y <= Today.year() - 51)
+                y += 100;
             n[2] = y;
         }
     }
@@ -75,15 +83,35 @@ QDateTime DateTimeFormulaToDateTime(const QString& Text, const QDateTime& Now)
     clean = clean.toUpper();
 
     const QDateTime today(Now.date(), QTime(0, 0));
-    enum Kind { RSecond, RMinute, RHour, RDay, RWeek, RMonth, RQuarter, RYear,
-                Second, Minute, Hour, Day, Week, Month, Quarter, HalfYear, Year };
-    const struct { const QString* word; Kind kind; } keywords[] = {
-        {&t->DateTimeValueRSecond, RSecond}, {&t->DateTimeValueRMinute, RMinute}, {&t->DateTimeValueRHour, RHour},
-        {&t->DateTimeValueRDay, RDay}, {&t->DateTimeValueRWeek, RWeek}, {&t->DateTimeValueRMonth, RMonth},
-        {&t->DateTimeValueRQuarter, RQuarter}, {&t->DateTimeValueRYear, RYear},
-        {&t->DateTimeValueSecond, Second}, {&t->DateTimeValueMinute, Minute}, {&t->DateTimeValueHour, Hour},
-        {&t->DateTimeValueDay, Day}, {&t->DateTimeValueWeek, Week}, {&t->DateTimeValueMonth, Month},
-        {&t->DateTimeValueQuarter, Quarter}, {&t->DateTimeValueHalfYear, HalfYear}, {&t->DateTimeValueYear, Year},
+    enum Kind {
+        RSecond,
+        RMinute,
+        RHour,
+        RDay,
+        RWeek,
+        RMonth,
+        RQuarter,
+        RYear,
+        Second,
+        Minute,
+        Hour,
+        Day,
+        Week,
+        Month,
+        Quarter,
+        HalfYear,
+        Year
+    };
+    const struct {
+        const QString* word;
+        Kind kind;
+    } keywords[] = {
+        {&t->DateTimeValueRSecond, RSecond},   {&t->DateTimeValueRMinute, RMinute}, {&t->DateTimeValueRHour, RHour},
+        {&t->DateTimeValueRDay, RDay},         {&t->DateTimeValueRWeek, RWeek},     {&t->DateTimeValueRMonth, RMonth},
+        {&t->DateTimeValueRQuarter, RQuarter}, {&t->DateTimeValueRYear, RYear},     {&t->DateTimeValueSecond, Second},
+        {&t->DateTimeValueMinute, Minute},     {&t->DateTimeValueHour, Hour},       {&t->DateTimeValueDay, Day},
+        {&t->DateTimeValueWeek, Week},         {&t->DateTimeValueMonth, Month},     {&t->DateTimeValueQuarter, Quarter},
+        {&t->DateTimeValueHalfYear, HalfYear}, {&t->DateTimeValueYear, Year},
     };
     for (const auto& k : keywords) {
         if (k.word->isEmpty() || !clean.startsWith(*k.word)) continue;
@@ -97,10 +125,12 @@ QDateTime DateTimeFormulaToDateTime(const QString& Text, const QDateTime& Now)
             if (!ok || digits.isEmpty() || digits.startsWith(u'+') || digits.contains(u' ')) return fail();
         }
         switch (k.kind) {
-        case RSecond: case Second: return Now.addSecs(n);
+        case RSecond:
+        case Second: return Now.addSecs(n);
         case RMinute: return Now.addSecs(qint64(n) * 60);
         case RHour: return Now.addSecs(qint64(n) * 3600);
-        case RDay: case Day: return today.addDays(n);
+        case RDay:
+        case Day: return today.addDays(n);
         case RWeek: return today.addDays(qint64(n) * 7);
         case RMonth: return today.addMonths(n);
         case RQuarter: return today.addMonths(n * 3);
@@ -129,22 +159,40 @@ QString FormatIndexed(const QString& Format, const QStringList& Args)
     int next = 0;
     for (qsizetype i = 0; i < Format.size(); ++i) {
         const QChar c = Format[i];
-        if (c != u'%') { out += c; continue; }
-        if (i + 1 < Format.size() && Format[i + 1] == u'%') { out += u'%'; ++i; continue; }
+        if (c != u'%') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < Format.size() && Format[i + 1] == u'%') {
+            out += u'%';
+            ++i;
+            continue;
+        }
         qsizetype j = i + 1;
         int index = -1;
         int width = 0;
         QString num;
         while (j < Format.size() && Format[j].isDigit()) num += Format[j++];
-        if (j < Format.size() && Format[j] == u':' && !num.isEmpty()) { index = num.toInt(); num.clear(); ++j; }
+        if (j < Format.size() && Format[j] == u':' && !num.isEmpty()) {
+            index = num.toInt();
+            num.clear();
+            ++j;
+        }
         if (j < Format.size() && Format[j] == u'.') {
             ++j;
             while (j < Format.size() && Format[j].isDigit()) num += Format[j++];
             width = num.toInt();
         }
-        if (j >= Format.size()) { out += Format.mid(i); break; }
+        if (j >= Format.size()) {
+            out += Format.mid(i);
+            break;
+        }
         const QChar type = Format[j].toLower();
-        if (type != u'd' && type != u's') { out += Format.mid(i, j - i + 1); i = j; continue; }
+        if (type != u'd' && type != u's') {
+            out += Format.mid(i, j - i + 1);
+            i = j;
+            continue;
+        }
         const int a = index >= 0 ? index : next;
         next = a + 1;
         QString v = a < Args.size() ? Args[a] : QString();

@@ -12,8 +12,8 @@ namespace {
 
 bool isNumericType(int sqlType)
 {
-    return sqlType == SQL_SHORT || sqlType == SQL_LONG || sqlType == SQL_INT64 || sqlType == SQL_FLOAT ||
-           sqlType == SQL_DOUBLE || sqlType == SQL_D_FLOAT;
+    return sqlType == SQL_SHORT || sqlType == SQL_LONG || sqlType == SQL_INT64 || sqlType == SQL_FLOAT || sqlType == SQL_DOUBLE
+           || sqlType == SQL_D_FLOAT;
 }
 bool isDateTimeType(int sqlType)
 {
@@ -31,17 +31,28 @@ QString qtDateFormat(const QString& format)
         qsizetype n = 1;
         while (i + n < f.size() && f[i + n].toLower() == c) ++n;
         const QString run = f.mid(i, n);
-        if (c == u'd') out += QString(n, u'd');
-        else if (c == u'y') out += n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
-        else if (c == u'm') out += afterHour ? QString(n, u'm') : QString(n, u'M');
-        else if (c == u'n') out += QString(n, u'm');
-        else if (c == u'h') out += QString(n, u'H');
-        else if (c == u's') out += QString(n, u's');
-        else if (c == u'z') out += QString(n, u'z');
-        else if (c.isLetter()) out += u'\'' + run + u'\'';
-        else out += run;
-        if (c == u'h') afterHour = true;
-        else if (c.isLetter()) afterHour = false;
+        if (c == u'd')
+            out += QString(n, u'd');
+        else if (c == u'y')
+            out += n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+        else if (c == u'm')
+            out += afterHour ? QString(n, u'm') : QString(n, u'M');
+        else if (c == u'n')
+            out += QString(n, u'm');
+        else if (c == u'h')
+            out += QString(n, u'H');
+        else if (c == u's')
+            out += QString(n, u's');
+        else if (c == u'z')
+            out += QString(n, u'z');
+        else if (c.isLetter())
+            out += u'\'' + run + u'\'';
+        else
+            out += run;
+        if (c == u'h')
+            afterHour = true;
+        else if (c.isLetter())
+            afterHour = false;
         i += n;
     }
     return out;
@@ -68,10 +79,7 @@ QString formatNumber(const db::Value& v, const QString& format)
 
 } // namespace
 
-SearchDataset::SearchDataset(db::Connection* connection, QObject* parent)
-    : QAbstractTableModel(parent), m_conn(connection)
-{
-}
+SearchDataset::SearchDataset(db::Connection* connection, QObject* parent) : QAbstractTableModel(parent), m_conn(connection) {}
 
 SearchDataset::~SearchDataset() = default;
 
@@ -139,7 +147,9 @@ void SearchDataset::close()
     if (!m_open && m_rows.empty() && !m_cursorOpen) return;
     beginResetModel();
     if (m_query && m_cursorOpen) {
-        try { m_query->close(); } catch (...) {}
+        try {
+            m_query->close();
+        } catch (...) {}
     }
     m_cursorOpen = false;
     m_open = false;

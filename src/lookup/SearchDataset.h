@@ -45,8 +45,8 @@ public:
 
     int fieldCount() const { return int(m_fields.size()); }
     const db::FieldInfo& field(int i) const { return m_fields.at(size_t(i)); }
-    int fieldIndex(const QString& name) const;        // -1 when absent
-    int recordCount() const { return int(m_rows.size()); }   // rows read so far
+    int fieldIndex(const QString& name) const; // -1 when absent
+    int recordCount() const { return int(m_rows.size()); } // rows read so far
     const std::vector<db::Value>& rowValues(int row) const { return m_rows.at(size_t(row)); }
     const db::Value& value(int row, int col) const { return m_rows.at(size_t(row)).at(size_t(col)); }
 

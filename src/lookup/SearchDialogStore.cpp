@@ -5,7 +5,10 @@ namespace zorv::lookup {
 
 namespace {
 
-QString nn(int n) { return QString::number(n).rightJustified(2, u'0'); }
+QString nn(int n)
+{
+    return QString::number(n).rightJustified(2, u'0');
+}
 
 std::optional<int> readInt(const QSettings& s, const QString& key)
 {
@@ -119,10 +122,9 @@ std::vector<TEstSearchPresetItem> readPresets(const QString& registryPath, int s
                 const auto comparison = readInt(*s, QStringLiteral("Comparison") + nn(i));
                 const auto value = readText(*s, QStringLiteral("Value") + nn(i));
                 const auto op = readInt(*s, QStringLiteral("Operator") + nn(i));
-                whole = field && comparison && value && op && *comparison >= 0 && *comparison < SearchComparisonCount &&
-                        *op >= 0 && *op < SearchOperatorCount;
-                if (whole)
-                    item.Criteria.Add(*field, TSearchComparison(*comparison), *value, TSearchOperator(*op));
+                whole = field && comparison && value && op && *comparison >= 0 && *comparison < SearchComparisonCount && *op >= 0
+                        && *op < SearchOperatorCount;
+                if (whole) item.Criteria.Add(*field, TSearchComparison(*comparison), *value, TSearchOperator(*op));
             }
         }
         s->endGroup();

@@ -29,13 +29,13 @@ QString settingsGroup(const QString& registryPath);
 
 struct StoredLastSearch {
     struct Line {
-        int Field = -1;                 // position in the field box; -1 none / absent
-        int Comparison = -1;            // position in the comparison box
-        std::optional<QString> Value;   // only with values
-        int Operator = -1;              // position in the operator box (lines but the last)
+        int Field = -1; // position in the field box; -1 none / absent
+        int Comparison = -1; // position in the comparison box
+        std::optional<QString> Value; // only with values
+        int Operator = -1; // position in the operator box (lines but the last)
     };
     int CriteriaCount = 0;
-    std::vector<Line> Lines;            // CriteriaCount entries
+    std::vector<Line> Lines; // CriteriaCount entries
 };
 
 // The stored last search; none when the group is missing, has another StoreVersion, or has

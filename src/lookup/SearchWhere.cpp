@@ -13,14 +13,23 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Longest typed value (or LIKE pattern) a criterion may hold.
 constexpr int kTextParamLength = 500;
 
-bool isDateType(TFieldType t) { return t == ftDate || t == ftDateTime || t == ftTimeStamp; }
+bool isDateType(TFieldType t)
+{
+    return t == ftDate || t == ftDateTime || t == ftTimeStamp;
+}
 bool isIntegerType(TFieldType t)
 {
     return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint;
 }
-bool isDecimalType(TFieldType t) { return t == ftFloat || t == ftCurrency || t == ftBCD; }
+bool isDecimalType(TFieldType t)
+{
+    return t == ftFloat || t == ftCurrency || t == ftBCD;
+}
 // Text held in a character column (a collation applies), not a blob.
-bool isCharacterType(TFieldType t) { return t == ftString || t == ftFixedChar || t == ftWideString; }
+bool isCharacterType(TFieldType t)
+{
+    return t == ftString || t == ftFixedChar || t == ftWideString;
+}
 
 // A whole number: optional sign and decimal digits (blanks around are ignored).
 std::optional<qint64> parseInteger(const QString& text, bool wide)
@@ -43,7 +52,10 @@ std::optional<db::Scaled> parseDecimalComma(const QString& text)
     QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
     bool neg = false;
-    if (t.startsWith(u'-') || t.startsWith(u'+')) { neg = t[0] == u'-'; t.remove(0, 1); }
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        neg = t[0] == u'-';
+        t.remove(0, 1);
+    }
     const qsizetype comma = t.indexOf(u',');
     QString whole = comma < 0 ? t : t.left(comma);
     QString frac = comma < 0 ? QString() : t.mid(comma + 1);
@@ -78,28 +90,42 @@ QTime parseTime(const QString& text)
 const char* symbolOf(int comparison)
 {
     switch (comparison) {
-    case scLess: case scLessString: return "<";
-    case scLessEqual: case scLessEqualString: return "<=";
-    case scEqual: case scEqualString: return "=";
-    case scGreater: case scGreaterString: return ">";
-    case scGreaterEqual: case scGreaterEqualString: return ">=";
-    case scNotEqual: case scNotEqualString: return "<>";
+    case scLess:
+    case scLessString: return "<";
+    case scLessEqual:
+    case scLessEqualString: return "<=";
+    case scEqual:
+    case scEqualString: return "=";
+    case scGreater:
+    case scGreaterString: return ">";
+    case scGreaterEqual:
+    case scGreaterEqualString: return ">=";
+    case scNotEqual:
+    case scNotEqualString: return "<>";
     default: return "=";
     }
 }
 
-bool isLikeComparison(int c) { return c >= scBeginsWith && c <= scNotEndsWith; }
+bool isLikeComparison(int c)
+{
+    return c >= scBeginsWith && c <= scNotEndsWith;
+}
 
 // The LIKE pattern of a value for comparisons 6 to 11, and whether it is negated.
 QString likePattern(int comparison, const QString& value)
 {
     switch (comparison) {
-    case scBeginsWith: case scNotBeginsWith: return value + u'%';
-    case scContains: case scNotContains: return u'%' + value + u'%';
+    case scBeginsWith:
+    case scNotBeginsWith: return value + u'%';
+    case scContains:
+    case scNotContains: return u'%' + value + u'%';
     default: return u'%' + value;
     }
 }
-bool likeNegated(int c) { return c == scNotBeginsWith || c == scNotContains || c == scNotEndsWith; }
+bool likeNegated(int c)
+{
+    return c == scNotBeginsWith || c == scNotContains || c == scNotEndsWith;
+}
 
 class Emitter {
 public:
@@ -138,16 +164,22 @@ QString emptyTest(const TEstSearchDialogField& f, bool empty, QChar q)
 QString dayComparison(const QString& ws, int comparison, const QDate& day, Emitter& e)
 {
     switch (comparison) {
-    case scLess: case scLessString: return ws + QStringLiteral(" < ") + e.bind(day);
-    case scLessEqual: case scLessEqualString: return ws + QStringLiteral(" < ") + e.bind(day.addDays(1));
-    case scGreater: case scGreaterString: return ws + QStringLiteral(" >= ") + e.bind(day.addDays(1));
-    case scGreaterEqual: case scGreaterEqualString: return ws + QStringLiteral(" >= ") + e.bind(day);
-    case scNotEqual: case scNotEqualString: {
+    case scLess:
+    case scLessString: return ws + QStringLiteral(" < ") + e.bind(day);
+    case scLessEqual:
+    case scLessEqualString: return ws + QStringLiteral(" < ") + e.bind(day.addDays(1));
+    case scGreater:
+    case scGreaterString: return ws + QStringLiteral(" >= ") + e.bind(day.addDays(1));
+    case scGreaterEqual:
+    case scGreaterEqualString: return ws + QStringLiteral(" >= ") + e.bind(day);
+    case scNotEqual:
+    case scNotEqualString: {
         const QString a = e.bind(day);
         const QString b = e.bind(day.addDays(1));
         return QStringLiteral("%1 < %2 OR %1 >= %3").arg(ws, a, b);
     }
-    case scEqual: case scEqualString:
+    case scEqual:
+    case scEqualString:
     default: {
         const QString a = e.bind(day);
         const QString b = e.bind(day.addDays(1));
@@ -157,8 +189,7 @@ QString dayComparison(const QString& ws, int comparison, const QDate& day, Emitt
 }
 
 // The text of one line; an empty optional when the line is skipped.
-std::optional<QString> lineText(const WhereLine& line, int index, const WhereSettings& s, const QDateTime& now,
-                                Emitter& e)
+std::optional<QString> lineText(const WhereLine& line, int index, const WhereSettings& s, const QDateTime& now, Emitter& e)
 {
     const TEstSearchDialogIntl* t = EstSearchDialogIntl();
     if (!line.Field || line.Field->WhereSyntax.isEmpty()) return std::nullopt;
@@ -187,8 +218,8 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
         if (isLikeComparison(c)) {
             const QString text = f.FieldType == ftTime ? when.time().toString(QStringLiteral("HH:mm:ss"))
                                                        : when.date().toString(QStringLiteral("yyyy-MM-dd"));
-            return ws + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ")) +
-                   e.bindText(likePattern(c, text));
+            return ws + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
+                   + e.bindText(likePattern(c, text));
         }
         if (f.FieldType == ftTime) return ws + u' ' + QLatin1String(symbolOf(c)) + u' ' + e.bind(when.time());
         const bool byMoment = f.FieldType != ftDate && hasTimePart(s.CompareFormatDateTime);
@@ -200,8 +231,8 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
         const auto n = parseInteger(value, f.FieldType == ftLargeint);
         if (!n) throw WhereValueError(t->ErrorInvalidNumber, index);
         if (isLikeComparison(c))
-            return f.WhereSyntax + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ")) +
-                   e.bindText(likePattern(c, QString::number(*n)));
+            return f.WhereSyntax + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
+                   + e.bindText(likePattern(c, QString::number(*n)));
         return f.WhereSyntax + u' ' + QLatin1String(symbolOf(c)) + u' ' + e.bind(db::Value(*n));
     }
 
@@ -209,8 +240,8 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
         const auto d = parseDecimalComma(value);
         if (!d) throw WhereValueError(t->ErrorInvalidNumber, index);
         if (isLikeComparison(c))
-            return f.WhereSyntax + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ")) +
-                   e.bindText(likePattern(c, db::scaledText(*d, s.DecimalChar, true)));
+            return f.WhereSyntax + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
+                   + e.bindText(likePattern(c, db::scaledText(*d, s.DecimalChar, true)));
         return f.WhereSyntax + u' ' + QLatin1String(symbolOf(c)) + u' ' + e.bind(db::Value(*d));
     }
 
@@ -225,8 +256,8 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
     QString ws = ApplyCaseFormat(f.WhereSyntax, f.SearchCase, s);
     if (!s.TextCollation.isEmpty() && isCharacterType(f.FieldType)) ws += QStringLiteral(" COLLATE ") + s.TextCollation;
     if (isLikeComparison(c))
-        return ws + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ")) +
-               e.bindText(likePattern(c, cased));
+        return ws + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
+               + e.bindText(likePattern(c, cased));
     return ws + u' ' + QLatin1String(symbolOf(c)) + u' ' + e.bindText(cased);
 }
 
@@ -294,23 +325,39 @@ QString ReplaceWhere(const QString& Statement, const QString& WhereText, const Q
 std::vector<TSearchComparison> ComparisonsForFieldType(TFieldType Type)
 {
     switch (Type) {
-    case ftString: case ftMemo: case ftFmtMemo: case ftFixedChar: case ftWideString:
-        return {scBeginsWith, scNotBeginsWith, scContains, scNotContains, scEndsWith, scNotEndsWith, scLessString,
-                scLessEqualString, scEqualString, scGreaterString, scGreaterEqualString, scEmpty, scNotEmpty};
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftDate:
-    case ftTime: case ftDateTime: case ftAutoInc: case ftLargeint: case ftTimeStamp:
-        return {scLess, scLessEqual, scEqual, scGreater, scGreaterEqual, scNotEqual, scEmpty, scNotEmpty};
-    case ftBoolean:
-        return {scEqual, scNotEqual, scEmpty, scNotEmpty};
-    default:
-        return {};
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftFixedChar:
+    case ftWideString:
+        return {scBeginsWith,         scNotBeginsWith, scContains,        scNotContains, scEndsWith,
+                scNotEndsWith,        scLessString,    scLessEqualString, scEqualString, scGreaterString,
+                scGreaterEqualString, scEmpty,         scNotEmpty};
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftTimeStamp: return {scLess, scLessEqual, scEqual, scGreater, scGreaterEqual, scNotEqual, scEmpty, scNotEmpty};
+    case ftBoolean: return {scEqual, scNotEqual, scEmpty, scNotEmpty};
+    default: return {};
     }
 }
 
 TSearchComparison DefaultComparisonForFieldType(TFieldType Type)
 {
     switch (Type) {
-    case ftString: case ftMemo: case ftFmtMemo: case ftFixedChar: case ftWideString: return scBeginsWith;
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftFixedChar:
+    case ftWideString: return scBeginsWith;
     default: return scEqual;
     }
 }

@@ -23,10 +23,10 @@
 namespace zorv::lookup {
 
 struct WhereSettings {
-    QChar QuoteChar = u'\'';            // quotes the constant of the empty-string tests
-    bool QuotedDateTime = true;         // kept for the hosts; values are bound, never quoted
-    QChar DecimalChar = u'.';           // decimals of numbers in a LIKE pattern
-    QString CompareFormatDate;          // kept for the hosts; dates compare by the day
+    QChar QuoteChar = u'\''; // quotes the constant of the empty-string tests
+    bool QuotedDateTime = true; // kept for the hosts; values are bound, never quoted
+    QChar DecimalChar = u'.'; // decimals of numbers in a LIKE pattern
+    QString CompareFormatDate; // kept for the hosts; dates compare by the day
     QString CompareFormatTime;
     // With a time part (hh, nn, ss) date-time values compare to the moment; without one
     // (the default "DDMMYYYY") they compare by the day.
@@ -44,15 +44,15 @@ struct WhereSettings {
 };
 
 struct WhereLine {
-    const TEstSearchDialogField* Field = nullptr;   // none selected
-    int Comparison = -1;                            // TSearchComparison; -1 none selected
-    QString Value;                                  // the value box's text
-    int Operator = -1;                              // TSearchOperator of this line's box; -1 none
+    const TEstSearchDialogField* Field = nullptr; // none selected
+    int Comparison = -1; // TSearchComparison; -1 none selected
+    QString Value; // the value box's text
+    int Operator = -1; // TSearchOperator of this line's box; -1 none
 };
 
 struct WhereClause {
-    QString Text;                       // may be empty
-    zorv::db::Params Params;            // P1, P2... with their values
+    QString Text; // may be empty
+    zorv::db::Params Params; // P1, P2... with their values
 };
 
 // A value that cannot be read; Line (0-based) is the line whose value box takes the focus.

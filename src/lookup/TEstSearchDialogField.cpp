@@ -1,9 +1,8 @@
 #include "TEstSearchDialogField.h"
 
 TEstSearchDialogField& TEstSearchDialogFieldList::Add(const QString& FieldName, const QString& WhereSyntax,
-                                                      const QString& DisplayLabel, int DisplayWidth,
-                                                      const QString& DisplayFormat, int DisplayColumnWidth,
-                                                      TFieldType FieldType, bool Search,
+                                                      const QString& DisplayLabel, int DisplayWidth, const QString& DisplayFormat,
+                                                      int DisplayColumnWidth, TFieldType FieldType, bool Search,
                                                       TSearchComparison DefaultComparison, TSearchCase SearchCase)
 {
     TEstSearchDialogField f;

@@ -8,14 +8,14 @@
 
 class TEstSearchDialogField {
 public:
-    QString FieldName;                  // column of the search dataset; the key of the list
-    QString WhereSyntax;                // expression put into the WHERE clause (usually the column)
-    QString DisplayLabel;               // field box text and grid column title
-    QString DisplayFormat;              // display format of the result column
-    int DisplayWidth = 0;               // grid column width in characters
-    int DisplayColumnWidth = 0;         // grid column width in pixels; 0 = from DisplayWidth
-    TFieldType FieldType = ftUnknown;   // the comparisons offered and how values are bound
-    bool Search = true;                 // offered in the field box; false = grid only
+    QString FieldName; // column of the search dataset; the key of the list
+    QString WhereSyntax; // expression put into the WHERE clause (usually the column)
+    QString DisplayLabel; // field box text and grid column title
+    QString DisplayFormat; // display format of the result column
+    int DisplayWidth = 0; // grid column width in characters
+    int DisplayColumnWidth = 0; // grid column width in pixels; 0 = from DisplayWidth
+    TFieldType FieldType = ftUnknown; // the comparisons offered and how values are bound
+    bool Search = true; // offered in the field box; false = grid only
     TSearchEmptyOperation EmptyOperation = eoNull;
     TSearchComparison DefaultComparison = scEqual;
     TSearchCase SearchCase = scUpper;
@@ -36,14 +36,14 @@ public:
     // Appends a field (its EmptyOperation stays eoNull). Throws "Duplicate searchdialog field".
     TEstSearchDialogField& Add(const QString& FieldName, const QString& WhereSyntax, const QString& DisplayLabel,
                                int DisplayWidth = 0, const QString& DisplayFormat = {}, int DisplayColumnWidth = 0,
-                               TFieldType FieldType = ftString, bool Search = true,
-                               TSearchComparison DefaultComparison = scEqual, TSearchCase SearchCase = scUpper);
+                               TFieldType FieldType = ftString, bool Search = true, TSearchComparison DefaultComparison = scEqual,
+                               TSearchCase SearchCase = scUpper);
     // Appends a copy of a complete field (same duplicate check).
     TEstSearchDialogField& Add(const TEstSearchDialogField& Field);
     // Throws "Item with fieldname %s not found".
     void Delete(const QString& FieldName);
-    int IndexOf(const QString& FieldName) const;                         // -1 when absent
-    TEstSearchDialogField* ItemByFieldName(const QString& FieldName);    // nullptr when absent
+    int IndexOf(const QString& FieldName) const; // -1 when absent
+    TEstSearchDialogField* ItemByFieldName(const QString& FieldName); // nullptr when absent
     const TEstSearchDialogField* ItemByFieldName(const QString& FieldName) const;
     void Clear() { FItems.clear(); }
 

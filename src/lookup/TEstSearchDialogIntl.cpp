@@ -32,8 +32,8 @@ void TEstSearchDialogIntl::DefaultTranslations()
     ErrorInvalidDateTime = QStringLiteral("data/hora inválida");
     ErrorInvalidNumber = QStringLiteral("Número inválido");
     MessageNoRecords = QStringLiteral("Nenhum registro encontrado");
-    MessageTooManyRecords = QStringLiteral(
-        "O número de registros %0:d excedeu o limite maximo de %1:d. Use mais critérios específico de pesquisa.");
+    MessageTooManyRecords =
+        QStringLiteral("O número de registros %0:d excedeu o limite maximo de %1:d. Use mais critérios específico de pesquisa.");
     DateTimeValueNow = QStringLiteral("NOW");
     DateTimeValueSecond = QStringLiteral("SECOND");
     DateTimeValueMinute = QStringLiteral("MINUTE");

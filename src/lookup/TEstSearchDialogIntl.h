@@ -12,22 +12,19 @@ public:
     QString CaptionDialog;
     QString LabelField, LabelComparison, LabelValue, LabelOperator;
     QString ButtonMore, ButtonLess, ButtonSearch, ButtonOK, ButtonCancel, ButtonSelect, ButtonClose, ButtonCustomize;
-    QString HintField, HintComparison, HintValue, HintOperator, HintMore, HintLess, HintSearch, HintCustomize,
-        HintPreset;
-    QString ErrorInvalidDateTimeFormula, ErrorInvalidDate, ErrorInvalidTime, ErrorInvalidDateTime,
-        ErrorInvalidNumber;
+    QString HintField, HintComparison, HintValue, HintOperator, HintMore, HintLess, HintSearch, HintCustomize, HintPreset;
+    QString ErrorInvalidDateTimeFormula, ErrorInvalidDate, ErrorInvalidTime, ErrorInvalidDateTime, ErrorInvalidNumber;
     QString MessageTooManyRecords;
-    QString MessageNoRecords;   // a search that found nothing
-    QString DateTimeValueNow, DateTimeValueSecond, DateTimeValueMinute, DateTimeValueHour, DateTimeValueDay,
-        DateTimeValueWeek, DateTimeValueMonth, DateTimeValueQuarter, DateTimeValueHalfYear, DateTimeValueYear;
-    QString DateTimeValueRSecond, DateTimeValueRMinute, DateTimeValueRHour, DateTimeValueRDay,
-        DateTimeValueRWeek, DateTimeValueRMonth, DateTimeValueRQuarter, DateTimeValueRYear;
-    QString ComparisonContains, ComparisonBeginsWith, ComparisonNotBeginsWith, ComparisonNotContains,
-        ComparisonEndsWith, ComparisonNotEndsWith, ComparisonEmpty, ComparisonNotEmpty;
+    QString MessageNoRecords; // a search that found nothing
+    QString DateTimeValueNow, DateTimeValueSecond, DateTimeValueMinute, DateTimeValueHour, DateTimeValueDay, DateTimeValueWeek,
+        DateTimeValueMonth, DateTimeValueQuarter, DateTimeValueHalfYear, DateTimeValueYear;
+    QString DateTimeValueRSecond, DateTimeValueRMinute, DateTimeValueRHour, DateTimeValueRDay, DateTimeValueRWeek,
+        DateTimeValueRMonth, DateTimeValueRQuarter, DateTimeValueRYear;
+    QString ComparisonContains, ComparisonBeginsWith, ComparisonNotBeginsWith, ComparisonNotContains, ComparisonEndsWith,
+        ComparisonNotEndsWith, ComparisonEmpty, ComparisonNotEmpty;
     QString OperatorAnd, OperatorOr, OperatorAndAll, OperatorOrAll;
-    QString CustomPresetAdd, CustomPresetRemove, CustomPresetDescription, CustomPresetShortcut,
-        CustomPresetCustomized, CustomPresetCaption, CustomPresetErrorDescriptionEmpty,
-        CustomPresetErrorDescriptionInUse, CustomPresetErrorShortcutInUse;
+    QString CustomPresetAdd, CustomPresetRemove, CustomPresetDescription, CustomPresetShortcut, CustomPresetCustomized,
+        CustomPresetCaption, CustomPresetErrorDescriptionEmpty, CustomPresetErrorDescriptionInUse, CustomPresetErrorShortcutInUse;
 };
 
 // The program's texts object, created on the first call.

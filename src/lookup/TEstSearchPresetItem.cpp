@@ -1,7 +1,7 @@
 #include "TEstSearchPresetItem.h"
 
 TEstSearchDialogCriterium& TEstSearchPresetCriteria::Add(const QString& FieldName, TSearchComparison Comparison,
-                                                        const QString& Value, TSearchOperator Operator)
+                                                         const QString& Value, TSearchOperator Operator)
 {
     TEstSearchDialogCriterium c;
     c.FieldName = FieldName;
@@ -32,8 +32,7 @@ TEstSearchDialogCriterium* TEstSearchPresetCriteria::ItemByFieldName(const QStri
     return i < 0 ? nullptr : &FItems[size_t(i)];
 }
 
-TEstSearchPresetItem& TEstSearchPresetList::Add(const QString& Name, TShortCut ShortCut,
-                                                const TEstSearchPresetCriteria& Criteria)
+TEstSearchPresetItem& TEstSearchPresetList::Add(const QString& Name, TShortCut ShortCut, const TEstSearchPresetCriteria& Criteria)
 {
     auto item = std::make_unique<TEstSearchPresetItem>();
     item->Name = Name;

@@ -66,7 +66,11 @@ class TEstSearchPresetList {
 public:
     TEstSearchPresetList() = default;
     TEstSearchPresetList(const TEstSearchPresetList& o) { Assign(o); }
-    TEstSearchPresetList& operator=(const TEstSearchPresetList& o) { Assign(o); return *this; }
+    TEstSearchPresetList& operator=(const TEstSearchPresetList& o)
+    {
+        Assign(o);
+        return *this;
+    }
 
     int Count() const { return int(FItems.size()); }
     TEstSearchPresetItem& PresetItems(int Index) { return *FItems.at(size_t(Index)); }

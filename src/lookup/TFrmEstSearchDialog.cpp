@@ -25,8 +25,7 @@
 
 using namespace zorv::lookup;
 
-TFrmEstSearchDialogClass FrmEstSearchDialogClass = [](QWidget* owner, bool mdi,
-                                                      TFrmEstSearchDialog::TSetupCallback setup) {
+TFrmEstSearchDialogClass FrmEstSearchDialogClass = [](QWidget* owner, bool mdi, TFrmEstSearchDialog::TSetupCallback setup) {
     return new TFrmEstSearchDialog(owner, mdi, std::move(setup));
 };
 TFrmEstSearchDialogPresetCustomizeClass FrmEstSearchDialogPresetCustomizeClass = DefaultPresetCustomizeClass();
@@ -37,7 +36,10 @@ constexpr int kFieldWidth = 161;
 constexpr int kComparisonWidth = 145;
 constexpr int kOperatorWidth = 130;
 
-QString nn(int n) { return QString::number(n).rightJustified(2, u'0'); }
+QString nn(int n)
+{
+    return QString::number(n).rightJustified(2, u'0');
+}
 
 class WaitCursor {
 public:
@@ -235,9 +237,13 @@ void TFrmEstSearchDialog::BuildWindow()
     connect(actMore, &QAction::triggered, this, &TFrmEstSearchDialog::MoreClick);
     connect(actLess, &QAction::triggered, this, &TFrmEstSearchDialog::LessClick);
     connect(actSearch, &QAction::triggered, this, &TFrmEstSearchDialog::SearchClick);
-    connect(actOK, &QAction::triggered, this, [this] { if (btnOK->isEnabled()) DoOK(); });
+    connect(actOK, &QAction::triggered, this, [this] {
+        if (btnOK->isEnabled()) DoOK();
+    });
     connect(actCancel, &QAction::triggered, this, [this] { DoCancel(); });
-    connect(actCustomize, &QAction::triggered, this, [this] { if (btnCustomize->isVisible()) CustomizeClick(); });
+    connect(actCustomize, &QAction::triggered, this, [this] {
+        if (btnCustomize->isVisible()) CustomizeClick();
+    });
     connect(btnMore, &QPushButton::clicked, this, &TFrmEstSearchDialog::MoreClick);
     connect(btnLess, &QPushButton::clicked, this, &TFrmEstSearchDialog::LessClick);
     connect(btnSearch, &QPushButton::clicked, this, &TFrmEstSearchDialog::SearchClick);
@@ -342,16 +348,14 @@ const TEstSearchDialogField* TFrmEstSearchDialog::SelectedField(int Line) const
 int TFrmEstSearchDialog::SelectedComparison(int Line) const
 {
     const QComboBox* box = ComparisonBox(Line);
-    if (!box)
-        throw EEstSearchDialogException(QStringLiteral("Cannot find comparison combobox for line %1").arg(nn(Line)));
+    if (!box) throw EEstSearchDialogException(QStringLiteral("Cannot find comparison combobox for line %1").arg(nn(Line)));
     return box->currentIndex() < 0 ? -1 : box->currentData().toInt();
 }
 
 int TFrmEstSearchDialog::SelectedOperator(int Line) const
 {
     const QComboBox* box = OperatorBox(Line);
-    if (!box)
-        throw EEstSearchDialogException(QStringLiteral("Cannot find operator combobox for line %1").arg(nn(Line)));
+    if (!box) throw EEstSearchDialogException(QStringLiteral("Cannot find operator combobox for line %1").arg(nn(Line)));
     return box->currentIndex() < 0 ? -1 : box->currentData().toInt();
 }
 
@@ -365,8 +369,7 @@ void TFrmEstSearchDialog::FieldChanged(int Line)
     comparisons->clear();
     const TEstSearchDialogField* field = SelectedField(Line);
     if (field) {
-        for (TSearchComparison c : ComparisonsForFieldType(field->FieldType))
-            comparisons->addItem(ComparisonName(c), int(c));
+        for (TSearchComparison c : ComparisonsForFieldType(field->FieldType)) comparisons->addItem(ComparisonName(c), int(c));
         int at = comparisons->findData(int(field->DefaultComparison));
         if (at < 0) at = comparisons->findData(int(DefaultComparisonForFieldType(field->FieldType)));
         comparisons->setCurrentIndex(at);
@@ -402,8 +405,8 @@ void TFrmEstSearchDialog::UpdateValueEdit(int Line)
 void TFrmEstSearchDialog::InitLineControls(int Line)
 {
     QComboBox* op = OperatorBox(Line);
-    DoInitControls(SelectedField(Line), FieldBox(Line), SelectedComparison(Line), ComparisonBox(Line),
-                   ValueEdit(Line), op && op->isVisibleTo(this), op);
+    DoInitControls(SelectedField(Line), FieldBox(Line), SelectedComparison(Line), ComparisonBox(Line), ValueEdit(Line),
+                   op && op->isVisibleTo(this), op);
 }
 
 void TFrmEstSearchDialog::DoInitControls(const TEstSearchDialogField* Field, QComboBox* FieldControl, int Comparison,
@@ -411,8 +414,7 @@ void TFrmEstSearchDialog::DoInitControls(const TEstSearchDialogField* Field, QCo
                                          QComboBox* OperatorControl)
 {
     if (OnInitControls)
-        OnInitControls(this, Field, FieldControl, Comparison, ComparisonControl, ValueControl, UsingOperator,
-                       OperatorControl);
+        OnInitControls(this, Field, FieldControl, Comparison, ComparisonControl, ValueControl, UsingOperator, OperatorControl);
 }
 
 void TFrmEstSearchDialog::UpdateOperatorVisibility()
@@ -449,8 +451,10 @@ void TFrmEstSearchDialog::AddCriteriaLine(int FieldIndex)
     for (int i = 0; i < cbxField01->count(); ++i) field->addItem(cbxField01->itemText(i), cbxField01->itemData(i));
     field->setToolTip(cbxField01->toolTip());
     int at = -1;
-    if (FieldIndex >= 0 && FieldIndex < FSearchDialogFieldList.Count()) at = field->findData(FieldIndex);
-    else at = FieldBox(above)->currentIndex();
+    if (FieldIndex >= 0 && FieldIndex < FSearchDialogFieldList.Count())
+        at = field->findData(FieldIndex);
+    else
+        at = FieldBox(above)->currentIndex();
     field->setCurrentIndex(at);
 
     QComboBox* comparison = ComparisonBox(n);
@@ -467,10 +471,14 @@ void TFrmEstSearchDialog::AddCriteriaLine(int FieldIndex)
     op->setToolTip(cbxOperator01->toolTip());
     setUpdatesEnabled(true);
 
-    if (focusKind == QLatin1String("cbxField")) field->setFocus();
-    else if (focusKind == QLatin1String("cbxComparison")) comparison->setFocus();
-    else if (focusKind == QLatin1String("edtValue")) ValueEdit(n)->setFocus();
-    else if (focusKind == QLatin1String("cbxOperator")) op->setFocus();
+    if (focusKind == QLatin1String("cbxField"))
+        field->setFocus();
+    else if (focusKind == QLatin1String("cbxComparison"))
+        comparison->setFocus();
+    else if (focusKind == QLatin1String("edtValue"))
+        ValueEdit(n)->setFocus();
+    else if (focusKind == QLatin1String("cbxOperator"))
+        op->setFocus();
 
     UpdateOperatorVisibility();
     UpdateMoreLess();
@@ -620,8 +628,10 @@ zorv::lookup::WhereClause TFrmEstSearchDialog::BuildWhere()
 std::pair<QString, zorv::db::Params> TFrmEstSearchDialog::ReplaceWhere(const QString& Statement)
 {
     WhereClause where;
-    if (FInitializing && cbxPreset->currentIndex() < 0) where.Text = AdditionalWhere;
-    else where = BuildWhere();
+    if (FInitializing && cbxPreset->currentIndex() < 0)
+        where.Text = AdditionalWhere;
+    else
+        where = BuildWhere();
     return {zorv::lookup::ReplaceWhere(Statement, where.Text, TrueExpression), where.Params};
 }
 
@@ -661,13 +671,11 @@ void TFrmEstSearchDialog::ExecuteSearch()
             CountDataSet->open();
         } catch (const std::exception& e) {
             rethrowTextTheDatabaseCannotHold(e);
-            throw EEstSearchDialogException(
-                QStringLiteral("Não foi determinado um contador, invalid count query (%1)\r\n%2")
-                    .arg(zorv::messageOf(e), countSql));
+            throw EEstSearchDialogException(QStringLiteral("Não foi determinado um contador, invalid count query (%1)\r\n%2")
+                                                .arg(zorv::messageOf(e), countSql));
         }
         if (CountDataSet->fieldCount() == 0)
-            throw EEstSearchDialogException(
-                QStringLiteral("Cannot find count field, search count query has an invalid format"));
+            throw EEstSearchDialogException(QStringLiteral("Cannot find count field, search count query has an invalid format"));
         try {
             count = CountDataSet->isEmpty() ? 0 : CountDataSet->value(0, 0).toInt64();
         } catch (const std::exception& e) {
@@ -676,8 +684,8 @@ void TFrmEstSearchDialog::ExecuteSearch()
                 QStringLiteral("Cannot determine count, invalid count fieldtype (%1)").arg(zorv::messageOf(e)));
         }
         if (count > Max) {
-            StatusBar->showMessage(FormatIndexed(EstSearchDialogIntl()->MessageTooManyRecords,
-                                                 {QString::number(count), QString::number(Max)}));
+            StatusBar->showMessage(
+                FormatIndexed(EstSearchDialogIntl()->MessageTooManyRecords, {QString::number(count), QString::number(Max)}));
             FMaxMessageSet = true;
             CountDataSet->close();
             return;
@@ -762,8 +770,8 @@ void TFrmEstSearchDialog::RegisterPreset(int Index)
     if (p.Criteria.Count() < 1) return;
     QString text = p.Name;
     if (p.ShortCut != 0)
-        text = QStringLiteral("%1 (%2)").arg(p.Name,
-                                             QKeySequence(QKeyCombination::fromCombined(p.ShortCut)).toString(QKeySequence::NativeText));
+        text = QStringLiteral("%1 (%2)").arg(
+            p.Name, QKeySequence(QKeyCombination::fromCombined(p.ShortCut)).toString(QKeySequence::NativeText));
     cbxPreset->addItem(text, QVariant::fromValue(reinterpret_cast<quintptr>(&p)));
     if (p.ShortCut != 0) {
         auto* a = new QAction(this);
@@ -799,7 +807,10 @@ void TFrmEstSearchDialog::ApplyPreset(int PresetBoxIndex)
             int at = -1;
             for (int k = 0; k < field->count(); ++k) {
                 const int fi = field->itemData(k).toInt();
-                if (FSearchDialogFieldList[fi].FieldName.compare(c.FieldName, Qt::CaseInsensitive) == 0) { at = k; break; }
+                if (FSearchDialogFieldList[fi].FieldName.compare(c.FieldName, Qt::CaseInsensitive) == 0) {
+                    at = k;
+                    break;
+                }
             }
             field->setCurrentIndex(at);
             if (at >= 0) FieldChanged(i);
@@ -861,8 +872,10 @@ void TFrmEstSearchDialog::InitializeDialog()
     const QFontMetrics fm(grdResult->font());
     for (int i = 0; i < FSearchDialogFieldList.Count(); ++i) {
         const TEstSearchDialogField& f = FSearchDialogFieldList[i];
-        if (f.DisplayColumnWidth > 0) grdResult->setColumnWidth(i, f.DisplayColumnWidth);
-        else if (f.DisplayWidth > 0) grdResult->setColumnWidth(i, fm.horizontalAdvance(u'0') * f.DisplayWidth + 4);
+        if (f.DisplayColumnWidth > 0)
+            grdResult->setColumnWidth(i, f.DisplayColumnWidth);
+        else if (f.DisplayWidth > 0)
+            grdResult->setColumnWidth(i, fm.horizontalAdvance(u'0') * f.DisplayWidth + 4);
     }
 
     if (cbxField01->count() > 0 && firstSearchable >= 0) {
@@ -924,8 +937,10 @@ void TFrmEstSearchDialog::InitializeDialog()
     edtValue01->setFocus();
     InitLineControls(1);
 
-    if (StartOpen) ExecuteSearch();
-    else if (IgnoreEmptyValues) SetSearchDefault();
+    if (StartOpen)
+        ExecuteSearch();
+    else if (IgnoreEmptyValues)
+        SetSearchDefault();
 }
 
 // ---- stored criteria and presets --------------------------------------------------------------
@@ -989,8 +1004,8 @@ void TFrmEstSearchDialog::SavePresets()
 void TFrmEstSearchDialog::CustomizeClick()
 {
     zorv::lookup::guarded(this, [this] {
-        const auto factory = FrmEstSearchDialogPresetCustomizeClass ? FrmEstSearchDialogPresetCustomizeClass
-                                                                     : DefaultPresetCustomizeClass();
+        const auto factory =
+            FrmEstSearchDialogPresetCustomizeClass ? FrmEstSearchDialogPresetCustomizeClass : DefaultPresetCustomizeClass();
         std::unique_ptr<TFrmEstSearchDialogPresetCustomize> frm(factory(this));
         for (int i = 0; i < FSearchPresetList.Count(); ++i)
             if (FSearchPresetList.PresetItems(i).Custom) frm->AddCustomPreset(&FSearchPresetList.PresetItems(i));
@@ -1035,8 +1050,10 @@ void TFrmEstSearchDialog::DoOK()
 
 void TFrmEstSearchDialog::DoCancel()
 {
-    if (SearchStyle == ssModal) done(QDialog::Rejected);
-    else close();
+    if (SearchStyle == ssModal)
+        done(QDialog::Rejected);
+    else
+        close();
 }
 
 void TFrmEstSearchDialog::accept()
@@ -1084,7 +1101,8 @@ void TFrmEstSearchDialog::showEvent(QShowEvent* e)
     if (FInitialized) return;
     FInitialized = true;
     if (!zorv::lookup::guarded(this, [this] { InitializeDialog(); }))
-        QMetaObject::invokeMethod(this, [this] { DoCancel(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { DoCancel(); }, Qt::QueuedConnection);
 }
 
 void TFrmEstSearchDialog::CycleBox(QComboBox* box, int delta)
@@ -1118,11 +1136,13 @@ bool TFrmEstSearchDialog::eventFilter(QObject* o, QEvent* e)
             return QDialog::eventFilter(o, e);
         const int line = LineOf(o);
         const Qt::KeyboardModifiers m = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-        const int visible = std::max(1, grdResult->viewport()->height() /
-                                            std::max(1, grdResult->verticalHeader()->defaultSectionSize()));
+        const int visible =
+            std::max(1, grdResult->viewport()->height() / std::max(1, grdResult->verticalHeader()->defaultSectionSize()));
         zorv::lookup::guarded(this, [&] {
-            if (key == Qt::Key_PageUp) MoveGrid(-visible);
-            else if (key == Qt::Key_PageDown) MoveGrid(visible);
+            if (key == Qt::Key_PageUp)
+                MoveGrid(-visible);
+            else if (key == Qt::Key_PageDown)
+                MoveGrid(visible);
             else {
                 const int delta = key == Qt::Key_Up ? -1 : 1;
                 if (m == Qt::ControlModifier) {

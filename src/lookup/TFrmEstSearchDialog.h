@@ -134,8 +134,8 @@ public:
     QComboBox* OperatorBox(int Line) const;
     QWidget* OperatorPanel(int Line) const;
     const TEstSearchDialogField* SelectedField(int Line) const;
-    int SelectedComparison(int Line) const;         // -1 none
-    int SelectedOperator(int Line) const;           // -1 none
+    int SelectedComparison(int Line) const; // -1 none
+    int SelectedOperator(int Line) const; // -1 none
     bool Initializing() const { return FInitializing; }
     bool TooManyRecordsShown() const { return FMaxMessageSet; }
     QString StatusText() const;

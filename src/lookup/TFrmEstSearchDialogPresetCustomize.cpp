@@ -74,7 +74,10 @@ void TFrmEstSearchDialogPresetCustomize::AddCustomPreset(TEstSearchPresetItem* I
     lstCustomized->setCurrentRow(0);
 }
 
-bool TFrmEstSearchDialogPresetCustomize::AddSelected() const { return rbAdd->isChecked(); }
+bool TFrmEstSearchDialogPresetCustomize::AddSelected() const
+{
+    return rbAdd->isChecked();
+}
 
 TEstSearchPresetItem* TFrmEstSearchDialogPresetCustomize::ItemToRemove() const
 {
@@ -83,7 +86,10 @@ TEstSearchPresetItem* TFrmEstSearchDialogPresetCustomize::ItemToRemove() const
     return reinterpret_cast<TEstSearchPresetItem*>(entry->data(Qt::UserRole).value<quintptr>());
 }
 
-QString TFrmEstSearchDialogPresetCustomize::NewName() const { return edtDescription->text().trimmed(); }
+QString TFrmEstSearchDialogPresetCustomize::NewName() const
+{
+    return edtDescription->text().trimmed();
+}
 
 TShortCut TFrmEstSearchDialogPresetCustomize::NewShortCut() const
 {
@@ -114,9 +120,12 @@ void TFrmEstSearchDialogPresetCustomize::accept()
     const TEstSearchDialogIntl* t = EstSearchDialogIntl();
     if (AddSelected()) {
         QString error;
-        if (NewName().isEmpty()) error = t->CustomPresetErrorDescriptionEmpty;
-        else if (!DescriptionFree()) error = t->CustomPresetErrorDescriptionInUse;
-        else if (NewShortCut() != 0 && !ShortcutFree()) error = t->CustomPresetErrorShortcutInUse;
+        if (NewName().isEmpty())
+            error = t->CustomPresetErrorDescriptionEmpty;
+        else if (!DescriptionFree())
+            error = t->CustomPresetErrorDescriptionInUse;
+        else if (NewShortCut() != 0 && !ShortcutFree())
+            error = t->CustomPresetErrorShortcutInUse;
         if (!error.isEmpty()) {
             zorv::lookup::showError(zorv::Exception(error), this);
             return;

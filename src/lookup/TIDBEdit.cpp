@@ -2,9 +2,9 @@
 #include "EstSearchDialogUtils.h"
 #include "LookupErrors.h"
 
-#include "platform/ui/Widgets.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -90,8 +90,10 @@ void TIDBEdit::ShowFocusText(const QString& text)
 {
     QLineEdit* target = SQLdbFocusControl;
     if (!target) return;
-    if (auto* edit = qobject_cast<TISFEdit*>(target)) edit->SetText(text);
-    else target->setText(text);
+    if (auto* edit = qobject_cast<TISFEdit*>(target))
+        edit->SetText(text);
+    else
+        target->setText(text);
 }
 
 void TIDBEdit::LookupByCode()
@@ -133,8 +135,10 @@ void TIDBEdit::LookupByCode()
         return;
     }
     ShowFocusText(QString());
-    if (hasRow) ShowFocusText(found);
-    else if (!SQLdbRetornoVazio.isEmpty()) ShowFocusText(SQLdbRetornoVazio.trimmed());
+    if (hasRow)
+        ShowFocusText(found);
+    else if (!SQLdbRetornoVazio.isEmpty())
+        ShowFocusText(SQLdbRetornoVazio.trimmed());
 }
 
 void TIDBEdit::DoChange()
@@ -186,8 +190,7 @@ void TIDBEdit::DoClickBtn()
         QString title = QCoreApplication::applicationName();
         if (title.isEmpty()) title = QStringLiteral("Zorv");
         zorv::ui::messageBox(QMessageBox::NoIcon, title,
-                             QStringLiteral("Programador(a), não foi definido um DataSource para o componente ") +
-                                 objectName(),
+                             QStringLiteral("Programador(a), não foi definido um DataSource para o componente ") + objectName(),
                              QMessageBox::Ok, QMessageBox::NoButton, this);
         return;
     }
@@ -253,15 +256,13 @@ bool TIDBEdit::Execute()
 
     QWidget* owner = window() != this ? window() : nullptr;
     const bool mdi = SearchStyle == ssMDIChild;
-    TFrmEstSearchDialog* dialog =
-        FrmEstSearchDialogClass(owner, mdi, [this](TFrmEstSearchDialog* d) { SetupDialog(d); });
+    TFrmEstSearchDialog* dialog = FrmEstSearchDialogClass(owner, mdi, [this](TFrmEstSearchDialog* d) { SetupDialog(d); });
     FFrmSearchDialog = dialog;
     dialog->FrmEstSearchDialogPresetCustomizeClass = ::FrmEstSearchDialogPresetCustomizeClass;
-    dialog->OnInitControls = [this](QObject* sender, const TEstSearchDialogField* field, QComboBox* fieldControl,
-                                    int comparison, QComboBox* comparisonControl, QLineEdit* valueControl,
-                                    bool usingOperator, QComboBox* operatorControl) {
-        DoInitControls(sender, field, fieldControl, comparison, comparisonControl, valueControl, usingOperator,
-                       operatorControl);
+    dialog->OnInitControls = [this](QObject* sender, const TEstSearchDialogField* field, QComboBox* fieldControl, int comparison,
+                                    QComboBox* comparisonControl, QLineEdit* valueControl, bool usingOperator,
+                                    QComboBox* operatorControl) {
+        DoInitControls(sender, field, fieldControl, comparison, comparisonControl, valueControl, usingOperator, operatorControl);
     };
 
     if (SearchStyle == ssModal) {
@@ -327,9 +328,7 @@ void TIDBEdit::SetupDialog(TFrmEstSearchDialog* Dialog)
     Dialog->OnSetSearchQuery = [this](QObject*, const QString& sql, const zorv::db::Params& params) {
         SetSearchSql(sql, params);
     };
-    Dialog->OnSetCountQuery = [this](QObject*, const QString& sql, const zorv::db::Params& params) {
-        SetCountSql(sql, params);
-    };
+    Dialog->OnSetCountQuery = [this](QObject*, const QString& sql, const zorv::db::Params& params) { SetCountSql(sql, params); };
 }
 
 void TIDBEdit::SetSearchSql(const QString& SQL, const zorv::db::Params&)
@@ -373,23 +372,25 @@ void TIDBEdit::DoInitControls(QObject*, const TEstSearchDialogField* Field, QCom
                               QComboBox* OperatorControl)
 {
     if (OnInitControls)
-        OnInitControls(this, Field, FieldControl, Comparison, ComparisonControl, ValueControl, UsingOperator,
-                       OperatorControl);
+        OnInitControls(this, Field, FieldControl, Comparison, ComparisonControl, ValueControl, UsingOperator, OperatorControl);
 }
 
 void TIDBEdit::Close()
 {
     if (!FFrmSearchDialog) return;
-    if (SearchStyle == ssModal) FFrmSearchDialog->DoCancel();
-    else FFrmSearchDialog->close();
+    if (SearchStyle == ssModal)
+        FFrmSearchDialog->DoCancel();
+    else
+        FFrmSearchDialog->close();
 }
 
 QString TIDBEdit::FullRegistryPath() const
 {
     // The form the edit is on, not the main window it is docked in nor the dialog showing it.
     const QWidget* owner = zorv::ui::formOf(this);
-    const QString className = owner && owner != this ? QString::fromLatin1(owner->metaObject()->className())
-                                                     : QString::fromLatin1(QCoreApplication::instance()->metaObject()->className());
+    const QString className = owner && owner != this
+                                  ? QString::fromLatin1(owner->metaObject()->className())
+                                  : QString::fromLatin1(QCoreApplication::instance()->metaObject()->className());
     if (!RegistryPath.isEmpty()) return QStringLiteral("%1\\%2\\%3").arg(RegistryPath, className, objectName());
     return QStringLiteral("%1\\%2\\LastSearch\\%3\\%4")
         .arg(QStringLiteral("Software\\Vureruze"), ExecutableBaseName(), className, objectName());

@@ -25,7 +25,7 @@
 
 namespace zorv::db {
 class Query;
-}
+} // namespace zorv::db
 
 class TIDBEdit : public TISFdbEditBtn {
     Q_OBJECT
@@ -151,9 +151,9 @@ protected:
     virtual void DialogCancel();
     virtual void DoClose();
     virtual void DoSelect();
-    virtual void DoInitControls(QObject* Sender, const TEstSearchDialogField* Field, QComboBox* FieldControl,
-                                int Comparison, QComboBox* ComparisonControl, QLineEdit* ValueControl,
-                                bool UsingOperator, QComboBox* OperatorControl);
+    virtual void DoInitControls(QObject* Sender, const TEstSearchDialogField* Field, QComboBox* FieldControl, int Comparison,
+                                QComboBox* ComparisonControl, QLineEdit* ValueControl, bool UsingOperator,
+                                QComboBox* OperatorControl);
     virtual void ApplyDefaults();
 
     void DoChange() override;

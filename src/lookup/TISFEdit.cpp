@@ -43,10 +43,7 @@ int TextKind(const QString& Text)
         }
         if (ok) return 1;
     }
-    if (all([&](QChar c) {
-            return digit(c) || c == u'-' || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-        }))
-        return 5;
+    if (all([&](QChar c) { return digit(c) || c == u'-' || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); })) return 5;
     return 2;
 }
 
@@ -72,8 +69,8 @@ QString MixedCase(const QString& Text)
         const qsizetype mc = out.indexOf(QLatin1String(" Mc"));
         if (mc >= 0 && mc + 3 == len && len > 2) upper = true;
         if (i >= Text.size() - 3) {
-            if (out.endsWith(QLatin1String(" I")) || out.endsWith(QLatin1String(" i")) ||
-                out.endsWith(QLatin1String(" II")) || out.endsWith(QLatin1String(" Ii")))
+            if (out.endsWith(QLatin1String(" I")) || out.endsWith(QLatin1String(" i")) || out.endsWith(QLatin1String(" II"))
+                || out.endsWith(QLatin1String(" Ii")))
                 upper = true;
         }
     }
@@ -122,9 +119,13 @@ Money lenientNumber(const QString& text)
     if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) num += t[i++];
     bool dot = false;
     for (; i < t.size(); ++i) {
-        if (t[i].isDigit() && t[i].unicode() < 128) num += t[i];
-        else if (t[i] == u'.' && !dot) { dot = true; num += t[i]; }
-        else break;
+        if (t[i].isDigit() && t[i].unicode() < 128)
+            num += t[i];
+        else if (t[i] == u'.' && !dot) {
+            dot = true;
+            num += t[i];
+        } else
+            break;
     }
     if (num.endsWith(u'.')) num.chop(1);
     return Money::tryParse(num, true).value_or(Money());
@@ -142,10 +143,22 @@ int lenientInteger(const QString& text)
     return ok ? v : 0;
 }
 
-bool isNumericType(TAdvEditType t) { return t == etNumeric || t == etFloat || t == etMoney; }
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool isAsciiLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool isHexDigit(QChar c) { return isDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
+bool isNumericType(TAdvEditType t)
+{
+    return t == etNumeric || t == etFloat || t == etMoney;
+}
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+bool isHexDigit(QChar c)
+{
+    return isDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
 
 } // namespace
 
@@ -169,8 +182,7 @@ TISFEdit::~TISFEdit()
 {
     try {
         SavePersist();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (FLabel) {
         FLabel->removeEventFilter(this);
         delete FLabel.data();
@@ -207,8 +219,10 @@ QString TISFEdit::FormatValue(const QString& value) const
     if (FPrecisionDisplay == pdShortest && (FEditType == etFloat || FEditType == etMoney)) {
         v = formatShortest(TextToNumber(v));
     } else if (FPrecision > 0 && !v.isEmpty()) {
-        if (FEditType == etMoney) v = formatFixed(TextToNumber(v), FPrecision, true);
-        else if (FEditType == etFloat) v = formatFixed(TextToNumber(v), FPrecision, false);
+        if (FEditType == etMoney)
+            v = formatFixed(TextToNumber(v), FPrecision, true);
+        else if (FEditType == etFloat)
+            v = formatFixed(TextToNumber(v), FPrecision, false);
     }
     if (FEditType == etHex) v = v.toUpper();
     return v;
@@ -273,8 +287,14 @@ void TISFEdit::ApplyFontColor(const QColor& c)
     setPalette(p);
 }
 
-QColor TISFEdit::FontColor() const { return palette().color(QPalette::Active, QPalette::Text); }
-QColor TISFEdit::BackgroundColor() const { return palette().color(QPalette::Active, QPalette::Base); }
+QColor TISFEdit::FontColor() const
+{
+    return palette().color(QPalette::Active, QPalette::Text);
+}
+QColor TISFEdit::BackgroundColor() const
+{
+    return palette().color(QPalette::Active, QPalette::Base);
+}
 
 void TISFEdit::SetColor(const QColor& Value)
 {
@@ -296,8 +316,10 @@ bool TISFEdit::PlaceholderShown() const
 void TISFEdit::ApplyAlignment(TEditAlign a)
 {
     Qt::Alignment h = Qt::AlignLeft;
-    if (a == eaRight) h = Qt::AlignRight;
-    else if (a == eaCenter) h = Qt::AlignHCenter;
+    if (a == eaRight)
+        h = Qt::AlignRight;
+    else if (a == eaCenter)
+        h = Qt::AlignHCenter;
     setAlignment(h | Qt::AlignVCenter);
 }
 
@@ -340,8 +362,10 @@ void TISFEdit::SetIndents(int Left, int Right)
 {
     FIndentL = Left;
     FIndentR = Right;
-    if (FFlat) setTextMargins(FIndentL + 4, 3, FIndentR + 4, 4);
-    else setTextMargins(FIndentL, 0, FIndentR, 0);
+    if (FFlat)
+        setTextMargins(FIndentL + 4, 3, FIndentR + 4, 4);
+    else
+        setTextMargins(FIndentL, 0, FIndentR, 0);
 }
 
 bool TISFEdit::IsURL() const
@@ -363,7 +387,10 @@ void TISFEdit::UpdateURLLook()
 
 // ---- label ----------------------------------------------------------------------------------
 
-QString TISFEdit::LabelCaption() const { return FLabelCaption; }
+QString TISFEdit::LabelCaption() const
+{
+    return FLabelCaption;
+}
 
 void TISFEdit::SetLabelCaption(const QString& Value)
 {
@@ -379,10 +406,26 @@ void TISFEdit::SetLabelCaption(const QString& Value)
     PlaceLabel();
 }
 
-void TISFEdit::SetLabelPosition(TLabelPosition Value) { FLabelPosition = Value; PlaceLabel(); }
-void TISFEdit::SetLabelMargin(int Value) { FLabelMargin = Value; PlaceLabel(); }
-void TISFEdit::SetLabelTransparent(bool Value) { FLabelTransparent = Value; PlaceLabel(); }
-void TISFEdit::SetLabelFont(const QFont& Value) { FLabelFont = Value; PlaceLabel(); }
+void TISFEdit::SetLabelPosition(TLabelPosition Value)
+{
+    FLabelPosition = Value;
+    PlaceLabel();
+}
+void TISFEdit::SetLabelMargin(int Value)
+{
+    FLabelMargin = Value;
+    PlaceLabel();
+}
+void TISFEdit::SetLabelTransparent(bool Value)
+{
+    FLabelTransparent = Value;
+    PlaceLabel();
+}
+void TISFEdit::SetLabelFont(const QFont& Value)
+{
+    FLabelFont = Value;
+    PlaceLabel();
+}
 
 void TISFEdit::SetLabelAlwaysEnabled(bool Value)
 {
@@ -409,19 +452,58 @@ void TISFEdit::PlaceLabel()
     const int M = FLabelMargin;
     int top = T, left = L;
     switch (FLabelPosition) {
-    case lpLeftTop: top = T; left = L - lw - M; break;
-    case lpLeftCenter: top = T + (H - lh) / 2; left = L - lw - M; break;
-    case lpLeftBottom: top = T + H - lh; left = L - lw - M; break;
-    case lpTopLeft: top = T - lh - M; left = L; break;
-    case lpBottomLeft: top = T + H + M; left = L; break;
-    case lpLeftTopLeft: top = T; left = L - M; break;
-    case lpLeftCenterLeft: top = T + (H - lh) / 2; left = L - M; break;
-    case lpLeftBottomLeft: top = T + H - lh; left = L - M; break;
-    case lpTopCenter: top = T - lh - M; left = L + (W - lw) / 2; break;
-    case lpBottomCenter: top = T + H + M; left = L + (W - lw) / 2; break;
-    case lpRightTop: top = T; left = L + W + M; break;
-    case lpRightCenter: top = T + (H - lh) / 2; left = L + W + M; break;
-    case lpRighBottom: top = T + H - lh; left = L + W + M; break;
+    case lpLeftTop:
+        top = T;
+        left = L - lw - M;
+        break;
+    case lpLeftCenter:
+        top = T + (H - lh) / 2;
+        left = L - lw - M;
+        break;
+    case lpLeftBottom:
+        top = T + H - lh;
+        left = L - lw - M;
+        break;
+    case lpTopLeft:
+        top = T - lh - M;
+        left = L;
+        break;
+    case lpBottomLeft:
+        top = T + H + M;
+        left = L;
+        break;
+    case lpLeftTopLeft:
+        top = T;
+        left = L - M;
+        break;
+    case lpLeftCenterLeft:
+        top = T + (H - lh) / 2;
+        left = L - M;
+        break;
+    case lpLeftBottomLeft:
+        top = T + H - lh;
+        left = L - M;
+        break;
+    case lpTopCenter:
+        top = T - lh - M;
+        left = L + (W - lw) / 2;
+        break;
+    case lpBottomCenter:
+        top = T + H + M;
+        left = L + (W - lw) / 2;
+        break;
+    case lpRightTop:
+        top = T;
+        left = L + W + M;
+        break;
+    case lpRightCenter:
+        top = T + (H - lh) / 2;
+        left = L + W + M;
+        break;
+    case lpRighBottom:
+        top = T + H - lh;
+        left = L + W + M;
+        break;
     }
     FLabel->move(left, top);
 }
@@ -462,19 +544,18 @@ void TISFEdit::changeEvent(QEvent* e)
     QLineEdit::changeEvent(e);
     switch (e->type()) {
     case QEvent::EnabledChange:
-        if (isEnabled()) ApplyBackground(FNormalColor);
-        else ApplyBackground(DisabledColor);
+        if (isEnabled())
+            ApplyBackground(FNormalColor);
+        else
+            ApplyBackground(DisabledColor);
         if (FLabel && !FLabelAlwaysEnabled) FLabel->setEnabled(isEnabled());
         break;
-    case QEvent::ParentChange:
-        PlaceLabel();
-        break;
+    case QEvent::ParentChange: PlaceLabel(); break;
     case QEvent::FontChange:
         if (FLabel && ParentFont) FLabel->setFont(font());
         PlaceLabel();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -539,8 +620,7 @@ void TISFEdit::focusOutEvent(QFocusEvent* e)
     // Final formatting of numbers.
     const bool wasModified = FIsModified;
     const QString value = Text();
-    if ((FEditType == etFloat || FEditType == etMoney) && FPrecision > 0 &&
-        !(value.isEmpty() && AllowNumericNullValue)) {
+    if ((FEditType == etFloat || FEditType == etMoney) && FPrecision > 0 && !(value.isEmpty() && AllowNumericNullValue)) {
         SetFloatValue(FloatValue());
         SetModified(wasModified);
     } else if (value.isEmpty() && !AllowNumericNullValue) {
@@ -707,21 +787,14 @@ void TISFEdit::SetFloatValue(Money Value)
 {
     switch (FEditType) {
     case etString:
-    case etFloat:
-        SetText(FPrecision < 0 ? formatShortest(Value) : formatFixed(Value, FPrecision, false));
-        break;
-    case etNumeric:
-        SetText(FPrecision < 0 ? formatShortest(Value) : formatFixed(Value, FPrecision, true));
-        break;
+    case etFloat: SetText(FPrecision < 0 ? formatShortest(Value) : formatFixed(Value, FPrecision, false)); break;
+    case etNumeric: SetText(FPrecision < 0 ? formatShortest(Value) : formatFixed(Value, FPrecision, true)); break;
     case etMoney:
         SetText(FPrecision < 0 ? formatShortest(Value) : formatFixed(Value, FPrecision, false));
         MoneyReformat();
         break;
-    case etHex:
-        SetText(QString::number(Value.truncated(0).scaled() / Money::Scale, 16).toUpper());
-        break;
-    default:
-        break;
+    case etHex: SetText(QString::number(Value.truncated(0).scaled() / Money::Scale, 16).toUpper()); break;
+    default: break;
     }
     SetModified(true);
 }
@@ -747,7 +820,10 @@ void TISFEdit::SetIntValue(int Value)
     switch (FEditType) {
     case etNumeric:
     case etFloat: SetText(QString::number(Value)); break;
-    case etMoney: SetText(QString::number(Value)); MoneyReformat(); break;
+    case etMoney:
+        SetText(QString::number(Value));
+        MoneyReformat();
+        break;
     case etHex: SetText(QString::number(Value, 16).toUpper()); break;
     default: break;
     }
@@ -787,9 +863,12 @@ void TISFEdit::SetEditType(TAdvEditType Value)
         setEchoMode(QLineEdit::Normal);
     }
     const int kind = TextKind(Text());
-    if (Value == etNumeric && kind != 0) SetIntValue(0);
-    else if ((Value == etFloat || Value == etMoney) && (kind == 2 || kind == 5)) SetFloatValue(Money());
-    else if (Value == etHex && (kind == 1 || kind == 2)) SetIntValue(0);
+    if (Value == etNumeric && kind != 0)
+        SetIntValue(0);
+    else if ((Value == etFloat || Value == etMoney) && (kind == 2 || kind == 5))
+        SetFloatValue(Money());
+    else if (Value == etHex && (kind == 1 || kind == 2))
+        SetIntValue(0);
 }
 
 void TISFEdit::SetPrecision(int Value)
@@ -798,8 +877,10 @@ void TISFEdit::SetPrecision(int Value)
     if (Value == FPrecision) return;
     FPrecision = Value;
     const int kind = TextKind(Text());
-    if (kind == 2 || kind == 5) SetFloatValue(Money());
-    else SetFloatValue(FloatValue());
+    if (kind == 2 || kind == 5)
+        SetFloatValue(Money());
+    else
+        SetFloatValue(FloatValue());
 }
 
 void TISFEdit::SetPrecisionDisplay(TPrecisionDisplay Value)
@@ -871,7 +952,10 @@ bool TISFEdit::HandleLookupKey(QKeyEvent* e)
     const int page = std::max(1, FLookup.DisplayCount);
     switch (e->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: SelectLookupItem(); e->accept(); return true;
+    case Qt::Key_Enter:
+        SelectLookupItem();
+        e->accept();
+        return true;
     case Qt::Key_Home: row = 0; break;
     case Qt::Key_End: row = n - 1; break;
     case Qt::Key_PageDown: row = std::min(n - 1, row + page); break;
@@ -894,14 +978,19 @@ bool TISFEdit::KeyDownRules(QKeyEvent* e)
     const int valueEnd = prefixEnd + int(Text().size());
     const int selStart = hasSelectedText() ? selectionStart() : cursorPosition();
     const int selEnd = hasSelectedText() ? selectionStart() + int(selectedText().size()) : cursorPosition();
-    const auto consume = [e] { e->accept(); return true; };
+    const auto consume = [e] {
+        e->accept();
+        return true;
+    };
 
     if (key == Qt::Key_Right && !FSuffix.isEmpty() && selEnd >= valueEnd && !shift) return consume();
     if (key == Qt::Key_Right && !FSuffix.isEmpty() && shift && cursorPosition() >= valueEnd) return consume();
     if (key == Qt::Key_Left && !FPrefix.isEmpty() && cursorPosition() <= prefixEnd) return consume();
     if (key == Qt::Key_End && !FSuffix.isEmpty()) {
-        if (shift) setSelection(selStart, valueEnd - selStart);
-        else setCursorPosition(valueEnd);
+        if (shift)
+            setSelection(selStart, valueEnd - selStart);
+        else
+            setCursorPosition(valueEnd);
         return consume();
     }
     if (key == Qt::Key_Home && !FPrefix.isEmpty()) {
@@ -918,8 +1007,10 @@ bool TISFEdit::KeyDownRules(QKeyEvent* e)
         if (cursorPosition() < prefixEnd && !hasSelectedText()) return consume();
         if (selStart >= prefixEnd) {
             QString after = QLineEdit::text();
-            if (hasSelectedText()) after.remove(selStart, selEnd - selStart);
-            else after.remove(selStart, 1);
+            if (hasSelectedText())
+                after.remove(selStart, selEnd - selStart);
+            else
+                after.remove(selStart, 1);
             if (!FPrefix.isEmpty() && after.startsWith(FPrefix)) after.remove(0, FPrefix.size());
             if (!FSuffix.isEmpty()) after.chop(std::min(after.size(), FSuffix.size()));
             if (LengthLimit > 0) {
@@ -1110,8 +1201,7 @@ bool TISFEdit::TypedCharacter(QKeyEvent* e)
     const QString text = e->text();
     QChar ch = key == Qt::Key_Backspace ? QChar(u'\b') : text[0];
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    if (ExcelStyleDecimalSeparator && (e->modifiers() & Qt::KeypadModifier) && (ch == u'.' || ch == u','))
-        ch = DecSep;
+    if (ExcelStyleDecimalSeparator && (e->modifiers() & Qt::KeypadModifier) && (ch == u'.' || ch == u',')) ch = DecSep;
     const int prefixEnd = int(FPrefix.size());
     const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
     const bool numeric = isNumericType(FEditType);
@@ -1153,12 +1243,8 @@ bool TISFEdit::TypedCharacter(QKeyEvent* e)
             SetModified(true);
         }
         break;
-    case etUppercase:
-        InsertTyped(e, one.toUpper());
-        break;
-    case etLowerCase:
-        InsertTyped(e, one.toLower());
-        break;
+    case etUppercase: InsertTyped(e, one.toUpper()); break;
+    case etLowerCase: InsertTyped(e, one.toLower()); break;
     case etMixedCase: {
         InsertTyped(e, one);
         const int at = cursorPosition();
@@ -1180,8 +1266,9 @@ bool TISFEdit::TypedCharacter(QKeyEvent* e)
             const bool separator = !isDigit(ch);
             const QString window = QLineEdit::text();
             const auto isSep = [](QChar c) { return c == u',' || c == u'-' || c == u';'; };
-            if (separator && (caret <= prefixEnd || (caret > 0 && isSep(window[caret - 1])) ||
-                              (caret < window.size() && isSep(window[caret]))))
+            if (separator
+                && (caret <= prefixEnd || (caret > 0 && isSep(window[caret - 1]))
+                    || (caret < window.size() && isSep(window[caret]))))
                 return true;
             InsertTyped(e, one);
             SetModified(true);
@@ -1216,8 +1303,7 @@ bool TISFEdit::TypedCharacter(QKeyEvent* e)
 
 void TISFEdit::CommonEnd()
 {
-    if (TabOnFullLength && LengthLimit > 0 && IntegerPartFull() && !hasSelectedText() &&
-        cursorPosition() == LengthLimit)
+    if (TabOnFullLength && LengthLimit > 0 && IntegerPartFull() && !hasSelectedText() && cursorPosition() == LengthLimit)
         focusNextChild();
     if (isModified()) SetModified(true);
     UpdateLookupList();
@@ -1258,8 +1344,8 @@ void TISFEdit::DoPaste()
         // The part of the selection inside the value.
         const int valueStart = std::max(selStart - prefixEnd, 0);
         const QString value = Text();
-        const int valueSelLen = std::clamp(selLen - std::max(prefixEnd - selStart, 0), 0,
-                                           std::max(0, int(value.size()) - valueStart));
+        const int valueSelLen =
+            std::clamp(selLen - std::max(prefixEnd - selStart, 0), 0, std::max(0, int(value.size()) - valueStart));
         const QString newValue = value.left(valueStart) + clip + value.mid(valueStart + valueSelLen);
         bool allow = true;
         if (OnClipboardPaste) OnClipboardPaste(this, newValue, allow);
@@ -1267,9 +1353,7 @@ void TISFEdit::DoPaste()
         if (maxLength() > 0 && maxLength() < 32767 && clip.size() + value.size() - valueSelLen > maxLength()) return;
         switch (FEditType) {
         case etString:
-        case etPassword:
-            SetText(newValue);
-            break;
+        case etPassword: SetText(newValue); break;
         case etNumeric:
             if (TextKind(newValue) == 0 && (Signed || !newValue.contains(u'-'))) {
                 SetText(newValue);
@@ -1279,8 +1363,7 @@ void TISFEdit::DoPaste()
         case etFloat:
         case etMoney: {
             const int kind = TextKind(newValue);
-            if ((kind == 0 || kind == 1) && !(FPrecision == 0 && clip.contains(DecSep)) &&
-                (Signed || !newValue.contains(u'-'))) {
+            if ((kind == 0 || kind == 1) && !(FPrecision == 0 && clip.contains(DecSep)) && (Signed || !newValue.contains(u'-'))) {
                 SetText(newValue);
                 SetFloatValue(FloatValue());
                 SetModified(true);
@@ -1309,18 +1392,19 @@ void TISFEdit::DoPaste()
             break;
         }
         case etRange:
-        case etHex:
-            break;
+        case etHex: break;
         }
         if (FEditType == etMoney && Text().size() > 3) {
             SelectAll();
         } else {
             const int at = prefixEnd + valueStart;
-            if (hadSelection) setSelection(at, int(clip.size()));
-            else setCursorPosition(std::min(at + int(clip.size()), int(QLineEdit::text().size())));
+            if (hadSelection)
+                setSelection(at, int(clip.size()));
+            else
+                setCursorPosition(std::min(at + int(clip.size()), int(QLineEdit::text().size())));
         }
-        if (FEditType == etString || FEditType == etUppercase || FEditType == etMixedCase ||
-            FEditType == etLowerCase || FEditType == etPassword)
+        if (FEditType == etString || FEditType == etUppercase || FEditType == etMixedCase || FEditType == etLowerCase
+            || FEditType == etPassword)
             SetModified(true);
         Q_UNUSED(window);
     }
@@ -1392,8 +1476,10 @@ void TISFEdit::paintEvent(QPaintEvent* e)
     const QRect r = rect();
     if (FFlat && !FocusBorder) {
         p.setPen(isEnabled() ? FlatLineColor : QColor(128, 128, 128));
-        if (SoftBorder) p.drawRect(r.adjusted(0, 0, -1, -1));
-        else p.drawLine(2, r.bottom(), r.right() - FIndentR, r.bottom());
+        if (SoftBorder)
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        else
+            p.drawLine(2, r.bottom(), r.right() - FIndentR, r.bottom());
     }
     if (PlaceholderShown()) {
         p.setPen(QColor(128, 128, 128));
@@ -1506,8 +1592,10 @@ void TISFEdit::UpdateLookupList()
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     const int x = origin.x() + 8 + QFontMetrics(font()).horizontalAdvance(QLineEdit::text().left(int(FPrefix.size()) + before));
     const int y = origin.y() + height() - 6;
-    if (!FListWindow->isVisible()) FListWindow->resize(width + 10, shown * rowHeight + 4);
-    else FListWindow->resize(FListWindow->width(), shown * rowHeight + 4);
+    if (!FListWindow->isVisible())
+        FListWindow->resize(width + 10, shown * rowHeight + 4);
+    else
+        FListWindow->resize(FListWindow->width(), shown * rowHeight + 4);
     FListWindow->move(x, y);
     FListWindow->show();
 }
@@ -1583,8 +1671,7 @@ void TISFEdit::SavePersist()
         ini.writeInteger(s, QStringLiteral("LOOKUPCOUNT"), int(FLookup.DisplayList.size()));
         for (int n = 1; n <= FLookup.DisplayList.size(); ++n) {
             ini.writeString(s, QStringLiteral("LOOKUPDISPL%1").arg(n), FLookup.DisplayList[n - 1]);
-            if (FLookup.ValueList.size() >= n)
-                ini.writeString(s, QStringLiteral("LOOKUPVAL%1").arg(n), FLookup.ValueList[n - 1]);
+            if (FLookup.ValueList.size() >= n) ini.writeString(s, QStringLiteral("LOOKUPVAL%1").arg(n), FLookup.ValueList[n - 1]);
         }
     }
 }

@@ -28,14 +28,35 @@
 #include <QPointer>
 
 enum TLabelPosition {
-    lpLeftTop, lpLeftCenter, lpLeftBottom, lpTopLeft, lpBottomLeft, lpLeftTopLeft, lpLeftCenterLeft,
-    lpLeftBottomLeft, lpTopCenter, lpBottomCenter, lpRightTop, lpRightCenter, lpRighBottom
+    lpLeftTop,
+    lpLeftCenter,
+    lpLeftBottom,
+    lpTopLeft,
+    lpBottomLeft,
+    lpLeftTopLeft,
+    lpLeftCenterLeft,
+    lpLeftBottomLeft,
+    lpTopCenter,
+    lpBottomCenter,
+    lpRightTop,
+    lpRightCenter,
+    lpRighBottom
 };
 enum TEditAlign { eaLeft, eaRight, eaDefault, eaCenter };
 enum TPrecisionDisplay { pdNormal, pdShortest };
 enum TAdvEditType {
-    etString, etNumeric, etFloat, etUppercase, etMixedCase, etLowerCase, etPassword, etMoney, etRange, etHex,
-    etAlphaNumeric, etValidChars
+    etString,
+    etNumeric,
+    etFloat,
+    etUppercase,
+    etMixedCase,
+    etLowerCase,
+    etPassword,
+    etMoney,
+    etRange,
+    etHex,
+    etAlphaNumeric,
+    etValidChars
 };
 
 class TISFEdit : public QLineEdit {
@@ -80,8 +101,8 @@ public:
     void SetColor(const QColor& Value);
     QString EmptyText() const { return FEmptyText; }
     void SetEmptyText(const QString& Value);
-    QColor FocusColor;                      // invalid = keep the normal colour
-    QColor FocusFontColor;                  // invalid = keep the font colour
+    QColor FocusColor; // invalid = keep the normal colour
+    QColor FocusFontColor; // invalid = keep the font colour
     bool FocusLabel = false;
     bool FocusBorder = false;
     QColor FocusBorderColor;
@@ -185,7 +206,7 @@ public:
     std::function<void(QObject* Sender, const QString& Value, bool& Allow)> OnClipboardCopy;
     std::function<void(QObject* Sender, const QString& Value, bool& Allow)> OnClipboardCut;
     std::function<void(QObject* Sender, const QString& Value, bool& Allow)> OnClipboardPaste;
-    std::function<void(QObject* Sender, const QString& URL, bool& Show)> OnURLClick;   // never fired
+    std::function<void(QObject* Sender, const QString& URL, bool& Show)> OnURLClick; // never fired
     std::function<void(QObject* Sender, QString& Value)> OnLookupSelect;
     std::function<void(QObject* Sender, int Index, QString& Value)> OnLookupIndexSelect;
 
@@ -298,4 +319,4 @@ int TextKind(const QString& Text);
 QString MixedCase(const QString& Text);
 // Text to number: thousands points removed, decimal comma; a bad text gives 0.
 zorv::Money TextToNumber(const QString& Text);
-}
+} // namespace zorv::lookup

@@ -53,9 +53,18 @@ TEditButton::TEditButton(QWidget* parent) : QWidget(parent)
     resize(FBWidth, 17);
 }
 
-QString TEditButton::ButtonCaption() const { return FButton->text(); }
-void TEditButton::SetButtonCaption(const QString& Value) { FButton->setText(Value); }
-QIcon TEditButton::Glyph() const { return FButton->icon(); }
+QString TEditButton::ButtonCaption() const
+{
+    return FButton->text();
+}
+void TEditButton::SetButtonCaption(const QString& Value)
+{
+    FButton->setText(Value);
+}
+QIcon TEditButton::Glyph() const
+{
+    return FButton->icon();
+}
 
 void TEditButton::SetGlyph(const QIcon& Value)
 {
@@ -83,8 +92,7 @@ void TEditButton::Clicked()
 {
     if (OnClick) OnClick(this);
     QWidget* target = FocusControl;
-    if (target && target->focusPolicy() & Qt::TabFocus && target->isEnabled() && target->isVisible() &&
-        !target->hasFocus())
+    if (target && target->focusPolicy() & Qt::TabFocus && target->isEnabled() && target->isVisible() && !target->hasFocus())
         target->setFocus(Qt::MouseFocusReason);
 }
 

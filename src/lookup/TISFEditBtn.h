@@ -17,9 +17,17 @@ class TISFSpeedButton : public QToolButton {
 public:
     explicit TISFSpeedButton(QWidget* parent);
     bool Etched() const { return FEtched; }
-    void SetEtched(bool Value) { FEtched = Value; update(); }
+    void SetEtched(bool Value)
+    {
+        FEtched = Value;
+        update();
+    }
     bool Focused() const { return FFocused; }
-    void SetFocused(bool Value) { FFocused = Value; update(); }
+    void SetFocused(bool Value)
+    {
+        FFocused = Value;
+        update();
+    }
     TButtonStyle Style = bsButton;
 
 protected:

@@ -12,7 +12,7 @@ using zorv::db::Value;
 
 namespace {
 
-constexpr int kNoMaxLength = 32767;   // QLineEdit's "no limit"
+constexpr int kNoMaxLength = 32767; // QLineEdit's "no limit"
 
 // Characters of a text field of a UTF-8 connection (its length is in bytes).
 int textFieldChars(const DatasetField& f)
@@ -76,10 +76,8 @@ bool TISFdbEditBtn::FieldAccepts(QChar ch) const
     case Value::Kind::Number:
         if (f->scale == 0) return digit || ch == u'+' || ch == u'-';
         return digit || ch == u'+' || ch == u'-' || ch == u',' || ch == u'.';
-    case Value::Kind::Double:
-        return digit || ch == u'+' || ch == u'-' || ch == u',' || ch == u'.' || ch == u'e' || ch == u'E';
-    default:
-        return true;
+    case Value::Kind::Double: return digit || ch == u'+' || ch == u'-' || ch == u',' || ch == u'.' || ch == u'e' || ch == u'E';
+    default: return true;
     }
 }
 
@@ -91,8 +89,7 @@ void TISFdbEditBtn::DataChange()
     FShowing = true;
     try {
         if (const DatasetField* f = FDataLink->field()) {
-            const bool justInserted = ClearOnInsert && state == Dataset::State::Insert &&
-                                      FOldState != Dataset::State::Insert;
+            const bool justInserted = ClearOnInsert && state == Dataset::State::Insert && FOldState != Dataset::State::Insert;
             if (!justInserted) {
                 const Value v = FDataLink->value();
                 switch (EditType()) {
@@ -104,16 +101,10 @@ void TISFdbEditBtn::DataChange()
                     if (textFieldChars(*f) > 0 && maxLength() == kNoMaxLength) setMaxLength(textFieldChars(*f));
                     SetText(zorv::ui::editText(v, *f));
                     break;
-                case etNumeric:
-                    SetIntValue(v.isNull() ? 0 : v.toInt());
-                    break;
+                case etNumeric: SetIntValue(v.isNull() ? 0 : v.toInt()); break;
                 case etFloat:
-                case etMoney:
-                    SetFloatValue(v.isNull() ? zorv::Money() : v.toMoney());
-                    break;
-                default:
-                    SetText(v.isNull() ? QString() : v.toString());
-                    break;
+                case etMoney: SetFloatValue(v.isNull() ? zorv::Money() : v.toMoney()); break;
+                default: SetText(v.isNull() ? QString() : v.toString()); break;
                 }
                 SetModified(false);
             } else {
@@ -134,16 +125,10 @@ void TISFdbEditBtn::UpdateData()
     if (!f) return;
     if (ClearOnInsert && FDataLink->dataset()->state() == Dataset::State::Insert) return;
     switch (EditType()) {
-    case etNumeric:
-        FDataLink->setValue(Value(IntValue()));
-        break;
+    case etNumeric: FDataLink->setValue(Value(IntValue())); break;
     case etFloat:
-    case etMoney:
-        FDataLink->setValue(Value(FloatValue()));
-        break;
-    default:
-        FDataLink->setValue(zorv::ui::parseEditText(Text(), *f));
-        break;
+    case etMoney: FDataLink->setValue(Value(FloatValue())); break;
+    default: FDataLink->setValue(zorv::ui::parseEditText(Text(), *f)); break;
     }
 }
 
@@ -153,8 +138,7 @@ void TISFdbEditBtn::ActiveChange(bool active)
         FShowing = true;
         try {
             SetText(QString());
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         FShowing = false;
     }
 }

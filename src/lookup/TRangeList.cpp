@@ -29,8 +29,10 @@ bool TRangeList::StrToList(const QString& Text)
         qsizetype sep = -1;
         const qsizetype comma = rest.indexOf(u',');
         const qsizetype semi = rest.indexOf(u';');
-        if (comma >= 0 && semi >= 0) sep = std::min(comma, semi);
-        else sep = comma >= 0 ? comma : semi;
+        if (comma >= 0 && semi >= 0)
+            sep = std::min(comma, semi);
+        else
+            sep = comma >= 0 ? comma : semi;
         const QString piece = sep >= 0 ? rest.left(sep) : rest;
         rest = sep >= 0 ? rest.mid(sep + 1) : QString();
         const qsizetype dash = piece.indexOf(u'-', 1);

@@ -16,10 +16,16 @@ using zorv::db::Value;
 
 namespace {
 
-QString texto(const Query& q, const char* campo) { return q.value(QString::fromLatin1(campo)).toString().trimmed(); }
+QString texto(const Query& q, const char* campo)
+{
+    return q.value(QString::fromLatin1(campo)).toString().trimmed();
+}
 
 // A neighbourhood as names are compared: blanks around and repeated inside dropped, upper case.
-QString chaveBairro(const QString& ABairro) { return ABairro.simplified().toUpper(); }
+QString chaveBairro(const QString& ABairro)
+{
+    return ABairro.simplified().toUpper();
+}
 
 // An empty text is stored as NULL.
 Value valorTexto(const QString& ATexto)
@@ -27,7 +33,10 @@ Value valorTexto(const QString& ATexto)
     const QString t = ATexto.trimmed();
     return t.isEmpty() ? Value() : Value(t);
 }
-Value valorCodigo(int ACodigo) { return ACodigo > 0 ? Value(ACodigo) : Value(); }
+Value valorCodigo(int ACodigo)
+{
+    return ACodigo > 0 ? Value(ACodigo) : Value();
+}
 
 // One bound of a CEP range as eight digits: lower bounds are completed with 0, upper ones with
 // 9. Open: the bound is empty. Unreadable: it holds text but not one to eight digits.
@@ -151,7 +160,7 @@ std::optional<TRotaEncontrada> TEntregaDados::BuscarRota(Connection& AConexao, c
         bool serve = false;
         if (!cep.isEmpty())
             serve = inicial.legivel && final_.legivel && (inicial.aberto || cep >= inicial.cep)
-                 && (final_.aberto || cep <= final_.cep);
+                    && (final_.aberto || cep <= final_.cep);
         else
             serve = mesmoBairro;
         if (!serve) continue;
@@ -175,7 +184,7 @@ std::optional<Money> TEntregaDados::ValorEntrega(Connection& AConexao, int ARota
     q.bind(QStringLiteral("CODIGO"), ARota).open();
     if (!q.next()) return std::nullopt;
     return q.value(QStringLiteral("VALOR_BASE_ENTREGA")).toMoney()
-         + q.value(QStringLiteral("DISTANCIA_KM")).toMoney() * q.value(QStringLiteral("VALOR_ADICIONAL_KM")).toMoney();
+           + q.value(QStringLiteral("DISTANCIA_KM")).toMoney() * q.value(QStringLiteral("VALOR_ADICIONAL_KM")).toMoney();
 }
 
 TEntregaDados::TFalha TEntregaDados::Validar(const TEntrega& AEntrega, const QDate& AHoje)
@@ -183,8 +192,7 @@ TEntregaDados::TFalha TEntregaDados::Validar(const TEntrega& AEntrega, const QDa
     if (AEntrega.Endereco.Endereco.trimmed().isEmpty()) return TFalha::SemEndereco;
     if (AEntrega.Endereco.Bairro.trimmed().isEmpty()) return TFalha::SemBairro;
     if (AEntrega.Rota <= 0) return TFalha::SemRota;
-    if (AEntrega.Agendada && (!AEntrega.DataAgendada.isValid() || AEntrega.DataAgendada < AHoje))
-        return TFalha::DataAnterior;
+    if (AEntrega.Agendada && (!AEntrega.DataAgendada.isValid() || AEntrega.DataAgendada < AHoje)) return TFalha::DataAnterior;
     return TFalha::Nenhuma;
 }
 
@@ -218,11 +226,12 @@ int TEntregaDados::Gravar(Connection& AConexao, const TContextoPedido& AContexto
     const int clientePedido = qp.value(QStringLiteral("CLIENTE")).toInt();
     qp.close();
     if (status == pedido::Cancelado)
-        throw EEntregaRecusada(Motivo::PedidoCancelado,
-                               QStringLiteral("O pedido %1 está cancelado: não é possível configurar a entrega.")
-                                   .arg(AEntrega.Pedido));
-    if (AConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM ROTAS_ENTREGA WHERE CODIGO = :ROTA AND ATIVA = 'SIM'"),
-                        {{QStringLiteral("ROTA"), AEntrega.Rota}})
+        throw EEntregaRecusada(
+            Motivo::PedidoCancelado,
+            QStringLiteral("O pedido %1 está cancelado: não é possível configurar a entrega.").arg(AEntrega.Pedido));
+    if (AConexao
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM ROTAS_ENTREGA WHERE CODIGO = :ROTA AND ATIVA = 'SIM'"),
+                    {{QStringLiteral("ROTA"), AEntrega.Rota}})
             .toInt()
         == 0)
         throw EEntregaRecusada(Motivo::RotaInativa,
@@ -232,7 +241,8 @@ int TEntregaDados::Gravar(Connection& AConexao, const TContextoPedido& AContexto
     // is not written.
     int cliente = AEntrega.Cliente > 0 ? AEntrega.Cliente : clientePedido;
     if (cliente > 0
-        && AConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES WHERE CODIGO = :C"), {{QStringLiteral("C"), cliente}})
+        && AConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES WHERE CODIGO = :C"),
+                           {{QStringLiteral("C"), cliente}})
                    .toInt()
                == 0)
         cliente = 0;
@@ -246,31 +256,32 @@ int TEntregaDados::Gravar(Connection& AConexao, const TContextoPedido& AContexto
     const TEnderecoEntrega& e = AEntrega.Endereco;
     const int codigo =
         AConexao
-            .scalar(QStringLiteral("INSERT INTO ENTREGAS (ID_VENDA, ID_PEDIDO, ID_ENTREGADOR, ID_ROTA, ID_CLIENTE, "
-                                   "ENDERECO_ENTREGA, BAIRRO_ENTREGA, CEP_ENTREGA, CIDADE_ENTREGA, UF_ENTREGA, REFERENCIA_ENTREGA, "
-                                   "CONTATO_ENTREGA, TELEFONE_ENTREGA, DATA_AGENDADA, HORA_AGENDADA, STATUS, VALOR_ENTREGA, "
-                                   "OBSERVACOES, USUARIO_CADASTRO) VALUES (:VENDA, :PEDIDO, :ENTREGADOR, :ROTA, :CLIENTE, "
-                                   ":ENDERECO, :BAIRRO, :CEP, :CIDADE, :UF, :REFERENCIA, :CONTATO, :TELEFONE, :DATA, :HORA, "
-                                   ":STATUS, :VALOR, :OBS, :USUARIO) RETURNING CODIGO"),
-                    {{QStringLiteral("VENDA"), valorCodigo(venda)},
-                     {QStringLiteral("PEDIDO"), AEntrega.Pedido},
-                     {QStringLiteral("ENTREGADOR"), valorCodigo(AEntrega.Entregador)},
-                     {QStringLiteral("ROTA"), AEntrega.Rota},
-                     {QStringLiteral("CLIENTE"), valorCodigo(cliente)},
-                     {QStringLiteral("ENDERECO"), valorTexto(e.Endereco)},
-                     {QStringLiteral("BAIRRO"), valorTexto(e.Bairro)},
-                     {QStringLiteral("CEP"), valorTexto(e.CEP)},
-                     {QStringLiteral("CIDADE"), valorTexto(e.Cidade)},
-                     {QStringLiteral("UF"), valorTexto(e.UF)},
-                     {QStringLiteral("REFERENCIA"), valorTexto(AEntrega.Referencia)},
-                     {QStringLiteral("CONTATO"), valorTexto(e.Contato)},
-                     {QStringLiteral("TELEFONE"), valorTexto(e.Telefone)},
-                     {QStringLiteral("DATA"), data},
-                     {QStringLiteral("HORA"), hora},
-                     {QStringLiteral("STATUS"), AEntrega.Agendada ? entrega::Agendada : entrega::Pendente},
-                     {QStringLiteral("VALOR"), AEntrega.ValorEntrega},
-                     {QStringLiteral("OBS"), valorTexto(AEntrega.Observacoes)},
-                     {QStringLiteral("USUARIO"), valorTexto(AContexto.Usuario.left(50))}})
+            .scalar(
+                QStringLiteral("INSERT INTO ENTREGAS (ID_VENDA, ID_PEDIDO, ID_ENTREGADOR, ID_ROTA, ID_CLIENTE, "
+                               "ENDERECO_ENTREGA, BAIRRO_ENTREGA, CEP_ENTREGA, CIDADE_ENTREGA, UF_ENTREGA, REFERENCIA_ENTREGA, "
+                               "CONTATO_ENTREGA, TELEFONE_ENTREGA, DATA_AGENDADA, HORA_AGENDADA, STATUS, VALOR_ENTREGA, "
+                               "OBSERVACOES, USUARIO_CADASTRO) VALUES (:VENDA, :PEDIDO, :ENTREGADOR, :ROTA, :CLIENTE, "
+                               ":ENDERECO, :BAIRRO, :CEP, :CIDADE, :UF, :REFERENCIA, :CONTATO, :TELEFONE, :DATA, :HORA, "
+                               ":STATUS, :VALOR, :OBS, :USUARIO) RETURNING CODIGO"),
+                {{QStringLiteral("VENDA"), valorCodigo(venda)},
+                 {QStringLiteral("PEDIDO"), AEntrega.Pedido},
+                 {QStringLiteral("ENTREGADOR"), valorCodigo(AEntrega.Entregador)},
+                 {QStringLiteral("ROTA"), AEntrega.Rota},
+                 {QStringLiteral("CLIENTE"), valorCodigo(cliente)},
+                 {QStringLiteral("ENDERECO"), valorTexto(e.Endereco)},
+                 {QStringLiteral("BAIRRO"), valorTexto(e.Bairro)},
+                 {QStringLiteral("CEP"), valorTexto(e.CEP)},
+                 {QStringLiteral("CIDADE"), valorTexto(e.Cidade)},
+                 {QStringLiteral("UF"), valorTexto(e.UF)},
+                 {QStringLiteral("REFERENCIA"), valorTexto(AEntrega.Referencia)},
+                 {QStringLiteral("CONTATO"), valorTexto(e.Contato)},
+                 {QStringLiteral("TELEFONE"), valorTexto(e.Telefone)},
+                 {QStringLiteral("DATA"), data},
+                 {QStringLiteral("HORA"), hora},
+                 {QStringLiteral("STATUS"), AEntrega.Agendada ? entrega::Agendada : entrega::Pendente},
+                 {QStringLiteral("VALOR"), AEntrega.ValorEntrega},
+                 {QStringLiteral("OBS"), valorTexto(AEntrega.Observacoes)},
+                 {QStringLiteral("USUARIO"), valorTexto(AContexto.Usuario.left(50))}})
             .toInt();
     posting.commit();
     return codigo;

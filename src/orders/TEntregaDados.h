@@ -40,9 +40,9 @@ inline const QString TipoAgendada = QStringLiteral("AGENDADA");
 struct TRotaEntrega {
     int Codigo = 0;
     QString Nome;
-    zorv::Money ValorBase;         // VALOR_BASE_ENTREGA
-    zorv::Money ValorAdicionalKm;  // VALOR_ADICIONAL_KM
-    zorv::Money DistanciaKm;       // DISTANCIA_KM
+    zorv::Money ValorBase; // VALOR_BASE_ENTREGA
+    zorv::Money ValorAdicionalKm; // VALOR_ADICIONAL_KM
+    zorv::Money DistanciaKm; // DISTANCIA_KM
 };
 
 // An active carrier that takes deliveries (CAD_TRANSPORTADORA).
@@ -59,7 +59,7 @@ struct TEntregador {
 
 // Where and to whom a delivery goes.
 struct TEnderecoEntrega {
-    QString Endereco;      // street and number
+    QString Endereco; // street and number
     QString Bairro;
     QString CEP;
     QString Cidade;
@@ -71,16 +71,16 @@ struct TEnderecoEntrega {
 // One delivery as the dialog confirms it.
 struct TEntrega {
     int Pedido = 0;
-    int Cliente = 0;           // 0: the order's customer
+    int Cliente = 0; // 0: the order's customer
     int Rota = 0;
-    int Entregador = 0;        // 0: none chosen
+    int Entregador = 0; // 0: none chosen
     TEnderecoEntrega Endereco;
-    QString Referencia;        // landmark
+    QString Referencia; // landmark
     QString Observacoes;
     zorv::Money ValorEntrega;
-    bool Agendada = false;     // false: immediate
-    QDate DataAgendada;        // immediate: the day it was confirmed (today when not given)
-    QTime HoraAgendada;        // immediate: the time it was confirmed (now when not given)
+    bool Agendada = false; // false: immediate
+    QDate DataAgendada; // immediate: the day it was confirmed (today when not given)
+    QTime HoraAgendada; // immediate: the time it was confirmed (now when not given)
 };
 
 // The route a search found.
@@ -126,8 +126,7 @@ public:
     // Of the rows that serve it, the one of the typed neighbourhood comes first (letter case
     // and surrounding blanks ignored), then a row with a CEP range before an open one, then
     // the route's name. nullopt when no row serves it.
-    static std::optional<TRotaEncontrada> BuscarRota(zorv::db::Connection& AConexao, const QString& ACEP,
-                                                     const QString& ABairro);
+    static std::optional<TRotaEncontrada> BuscarRota(zorv::db::Connection& AConexao, const QString& ACEP, const QString& ABairro);
 
     // The route's fee: VALOR_BASE_ENTREGA + DISTANCIA_KM x VALOR_ADICIONAL_KM (to four
     // decimals, half to even). nullopt when the route does not exist.

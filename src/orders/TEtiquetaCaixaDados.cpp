@@ -14,7 +14,10 @@ using namespace zorv::devices;
 
 namespace {
 
-QString texto(const Value& v) { return v.isNull() ? QString() : v.toString().trimmed(); }
+QString texto(const Value& v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
 
 } // namespace
 
@@ -83,7 +86,10 @@ TRemetenteCaixa TEtiquetaCaixaDados::Remetente(Connection& AConexao, int AEmpres
     return r;
 }
 
-LabelFormat TEtiquetaCaixaDados::FormatoPadrao() { return {100, 150, 1}; }
+LabelFormat TEtiquetaCaixaDados::FormatoPadrao()
+{
+    return {100, 150, 1};
+}
 
 LabelContent TEtiquetaCaixaDados::Conteudo(const TDestinatarioCaixa& d, const TRemetenteCaixa& r, const LabelFormat& f)
 {
@@ -107,7 +113,9 @@ LabelContent TEtiquetaCaixaDados::Conteudo(const TDestinatarioCaixa& d, const TR
     linha(43, d.CLIENTE_BAIRRO, 4);
     linha(50, cidade(d.CLIENTE_NOMECIDADE, d.CLIENTE_UF), 4);
     linha(57, d.CLIENTE_CEP, 4);
-    linha(66, QStringLiteral("QTDE VOLUMES: %1").arg(d.TRANSPORTADORA_VOLUME ? QString::number(*d.TRANSPORTADORA_VOLUME) : QString()), 6);
+    linha(66,
+          QStringLiteral("QTDE VOLUMES: %1").arg(d.TRANSPORTADORA_VOLUME ? QString::number(*d.TRANSPORTADORA_VOLUME) : QString()),
+          6);
     linha(82, QStringLiteral("REMETENTE:"), 5);
     linha(91, r.EMP_NOME, 4);
     linha(98, r.EMP_ENDERECO, 4);
@@ -116,6 +124,7 @@ LabelContent TEtiquetaCaixaDados::Conteudo(const TDestinatarioCaixa& d, const TR
     linha(119, r.EMP_CEP, 4);
     linha(126, r.EMP_FONE, 4);
     // Empty lines print nothing.
-    out.erase(std::remove_if(out.begin(), out.end(), [](const LabelElement& e) { return e.data.trimmed().isEmpty(); }), out.end());
+    out.erase(std::remove_if(out.begin(), out.end(), [](const LabelElement& e) { return e.data.trimmed().isEmpty(); }),
+              out.end());
     return out;
 }

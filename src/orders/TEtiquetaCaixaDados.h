@@ -14,7 +14,7 @@
 
 namespace zorv::db {
 class Dataset;
-}
+} // namespace zorv::db
 
 struct TDestinatarioCaixa {
     int NUMERO_NOTAFISCAL = 0;
@@ -25,7 +25,7 @@ struct TDestinatarioCaixa {
     QString CLIENTE_NOMECIDADE;
     QString CLIENTE_UF;
     QString CLIENTE_CEP;
-    std::optional<int> TRANSPORTADORA_VOLUME;   // none when the note has no volume count
+    std::optional<int> TRANSPORTADORA_VOLUME; // none when the note has no volume count
 };
 
 struct TRemetenteCaixa {

@@ -15,14 +15,20 @@ using zorv::db::Value;
 namespace {
 
 // Millimetres as the tables keep them (two decimals) and back.
-Value medida(double mm) { return Value::scaled(std::llround(mm * 100), 2); }
+Value medida(double mm)
+{
+    return Value::scaled(std::llround(mm * 100), 2);
+}
 double medida(const Value& v, double padrao)
 {
     if (v.isNull()) return padrao;
     const zorv::db::Scaled s = v.toScaled();
     return double(s.raw) / std::pow(10.0, s.scale);
 }
-QString texto(const Value& v, const QString& padrao = {}) { return v.isNull() ? padrao : v.toString().trimmed(); }
+QString texto(const Value& v, const QString& padrao = {})
+{
+    return v.isNull() ? padrao : v.toString().trimmed();
+}
 
 TModeloEtiqueta modeloDaLinha(const Query& q)
 {
@@ -207,8 +213,9 @@ TModeloEtiqueta TEtiquetasDados::CarregarModelo(Connection& AConexao, int ACodig
 
 std::optional<TModeloEtiqueta> TEtiquetasDados::ModeloDoTipo(Connection& AConexao, const QString& ATipo)
 {
-    const Value codigo = AConexao.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM ETIQUETAS WHERE UPPER(TRIM(TIPO_ETIQUETA)) = :T"),
-                                         {{QStringLiteral("T"), ATipo.trimmed().toUpper()}});
+    const Value codigo =
+        AConexao.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM ETIQUETAS WHERE UPPER(TRIM(TIPO_ETIQUETA)) = :T"),
+                        {{QStringLiteral("T"), ATipo.trimmed().toUpper()}});
     if (codigo.isNull()) return std::nullopt;
     return CarregarModelo(AConexao, codigo.toInt());
 }
@@ -220,17 +227,18 @@ void TEtiquetasDados::GravarModelo(Connection& AConexao, TModeloEtiqueta& AModel
     zorv::db::TransactionGuard posting(AConexao);
     int codigo = AModelo.CODIGO;
     if (codigo == 0) {
-        codigo = AConexao
-                     .scalar(QStringLiteral("INSERT INTO ETIQUETAS (DESCRICAO, LARGURA, ALTURA, ESQUERDA, TOPO, COLUNAS, "
-                                            "ESPACAMENTO, BARRA_ALTURA, BARRA_LARGURA, BARRA_FINA, MODELO, PORTA, DPI, BACKFEED, "
-                                            "ORIGEM, PAG_CODIGO, TIPO_ETIQUETA, ORIENTACAO, UNIDADE_MEDIDA, OBSERVACOES, ATIVO, "
-                                            "DATA_CRIACAO, DATA_ATUALIZACAO, USUARIO_CRIACAO) VALUES (:DESCRICAO, :LARGURA, "
-                                            ":ALTURA, :ESQUERDA, :TOPO, :COLUNAS, :ESPACAMENTO, :BARRA_ALTURA, :BARRA_LARGURA, "
-                                            ":BARRA_FINA, :MODELO, :PORTA, :DPI, :BACKFEED, :ORIGEM, :PAG_CODIGO, :TIPO_ETIQUETA, "
-                                            ":ORIENTACAO, :UNIDADE_MEDIDA, :OBSERVACOES, :ATIVO, CURRENT_TIMESTAMP, "
-                                            "CURRENT_TIMESTAMP, :USUARIO) RETURNING CODIGO"),
-                             mais(valoresModelo(AModelo), {{QStringLiteral("USUARIO"), AUsuario}}))
-                     .toInt();
+        codigo =
+            AConexao
+                .scalar(QStringLiteral("INSERT INTO ETIQUETAS (DESCRICAO, LARGURA, ALTURA, ESQUERDA, TOPO, COLUNAS, "
+                                       "ESPACAMENTO, BARRA_ALTURA, BARRA_LARGURA, BARRA_FINA, MODELO, PORTA, DPI, BACKFEED, "
+                                       "ORIGEM, PAG_CODIGO, TIPO_ETIQUETA, ORIENTACAO, UNIDADE_MEDIDA, OBSERVACOES, ATIVO, "
+                                       "DATA_CRIACAO, DATA_ATUALIZACAO, USUARIO_CRIACAO) VALUES (:DESCRICAO, :LARGURA, "
+                                       ":ALTURA, :ESQUERDA, :TOPO, :COLUNAS, :ESPACAMENTO, :BARRA_ALTURA, :BARRA_LARGURA, "
+                                       ":BARRA_FINA, :MODELO, :PORTA, :DPI, :BACKFEED, :ORIGEM, :PAG_CODIGO, :TIPO_ETIQUETA, "
+                                       ":ORIENTACAO, :UNIDADE_MEDIDA, :OBSERVACOES, :ATIVO, CURRENT_TIMESTAMP, "
+                                       "CURRENT_TIMESTAMP, :USUARIO) RETURNING CODIGO"),
+                        mais(valoresModelo(AModelo), {{QStringLiteral("USUARIO"), AUsuario}}))
+                .toInt();
     } else {
         const qint64 n = AConexao.execute(
             QStringLiteral("UPDATE ETIQUETAS SET DESCRICAO = :DESCRICAO, LARGURA = :LARGURA, ALTURA = :ALTURA, ESQUERDA = "
@@ -286,7 +294,7 @@ void TEtiquetasDados::GravarModelo(Connection& AConexao, TModeloEtiqueta& AModel
 }
 
 std::vector<TItemFilaEtiqueta> TEtiquetasDados::CarregarFila(Connection& AConexao, int AEmpresa, const QString& ATerminal,
-                                                              TBuscaFila AModo, const QString& ATexto)
+                                                             TBuscaFila AModo, const QString& ATexto)
 {
     std::vector<TItemFilaEtiqueta> out;
     const auto sql = sqlFila(AEmpresa, ATerminal, AModo, ATexto);
@@ -297,7 +305,8 @@ std::vector<TItemFilaEtiqueta> TEtiquetasDados::CarregarFila(Connection& AConexa
     return out;
 }
 
-void TEtiquetasDados::AbrirFila(Dataset& ADataset, int AEmpresa, const QString& ATerminal, TBuscaFila AModo, const QString& ATexto)
+void TEtiquetasDados::AbrirFila(Dataset& ADataset, int AEmpresa, const QString& ATerminal, TBuscaFila AModo,
+                                const QString& ATexto)
 {
     auto sql = sqlFila(AEmpresa, ATerminal, AModo, ATexto);
     if (!sql) {
@@ -316,14 +325,13 @@ std::vector<TItemFilaEtiqueta> TEtiquetasDados::ItensDaFila(const Dataset& AData
     if (!ADataset.isActive()) return out;
     out.reserve(size_t(ADataset.recordCount()));
     for (int r = 0; r < ADataset.recordCount(); ++r)
-        out.push_back(itemDe([&](const char* c) -> const Value& {
-            return ADataset.valueAt(r, ADataset.fieldIndex(QString::fromLatin1(c)));
-        }));
+        out.push_back(itemDe(
+            [&](const char* c) -> const Value& { return ADataset.valueAt(r, ADataset.fieldIndex(QString::fromLatin1(c))); }));
     return out;
 }
 
-int TEtiquetasDados::AdicionarFila(Connection& AConexao, int AEmpresa, const QString& ATerminal, const std::vector<int>& AProdutos,
-                                   int AQuantidade)
+int TEtiquetasDados::AdicionarFila(Connection& AConexao, int AEmpresa, const QString& ATerminal,
+                                   const std::vector<int>& AProdutos, int AQuantidade)
 {
     if (AQuantidade < 1) throw zorv::ArgumentError(QStringLiteral("Informe a quantidade"));
     if (AProdutos.empty()) throw zorv::ArgumentError(QStringLiteral("Selecione pelo menos um produto para adicionar"));

@@ -13,7 +13,7 @@
 
 namespace zorv::db {
 class Dataset;
-}
+} // namespace zorv::db
 
 // How the queue is searched: by the queue row's code, the product's barcode, description or
 // group (the three texts by their beginning, case ignored).

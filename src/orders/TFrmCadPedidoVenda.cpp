@@ -101,8 +101,7 @@ public:
         if (!i.isValid() || i.row() >= int(FItens.size())) return {};
         const TItemPedido& it = FItens[std::size_t(i.row())];
         const bool pendente = i.row() == FLinha;
-        if (role == Qt::TextAlignmentRole)
-            return int((i.column() >= Qtde ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        if (role == Qt::TextAlignmentRole) return int((i.column() >= Qtde ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
         const bool editar = role == Qt::EditRole;
         switch (i.column()) {
@@ -162,7 +161,10 @@ TIDBEditDialog* lookup(QWidget* pai, const char* nome, Connection* c, QLineEdit*
                                        QStringLiteral("NOME"), busca, vazio);
 }
 
-QDate dataDe(const QLineEdit* e) { return QDate::fromString(e->text().trimmed(), QStringLiteral("dd/MM/yyyy")); }
+QDate dataDe(const QLineEdit* e)
+{
+    return QDate::fromString(e->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+}
 bool dataEmBranco(const QLineEdit* e)
 {
     for (QChar ch : e->text())
@@ -212,10 +214,10 @@ TFrmCadPedidoVenda::TFrmCadPedidoVenda(QWidget* parent) : TfrmUniversal(parent)
                         {QStringLiteral("SELECT * FROM CAD_CLIENTES"), QStringLiteral("WHERE"),
                          QStringLiteral("COALESCE(ATIVO,'SIM')<>'NAO'"), QStringLiteral("AND"), QStringLiteral("%WHERE%")},
                         QStringLiteral("***"));
-    edtCliente->SearchDialogFieldList().Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("Código"), 10, {}, 0,
-                                            ftInteger, true, scEqual, scMixed);
-    edtCliente->SearchDialogFieldList().Add(QStringLiteral("NOME"), QStringLiteral("NOME"), QStringLiteral("Nome/Razão Social"), 60,
-                                            {}, 0, ftString, true, scBeginsWith, scUpper);
+    edtCliente->SearchDialogFieldList().Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("Código"), 10, {},
+                                            0, ftInteger, true, scEqual, scMixed);
+    edtCliente->SearchDialogFieldList().Add(QStringLiteral("NOME"), QStringLiteral("NOME"), QStringLiteral("Nome/Razão Social"),
+                                            60, {}, 0, ftString, true, scBeginsWith, scUpper);
     edtFormaPagtoNome = leitura(GrupCliente, "edtFormaPagtoNome");
     edtFormaPagto = lookup(GrupCliente, "edtFormaPagto", c, edtFormaPagtoNome, QStringLiteral("CAD_FORMAPAGTO"),
                            {QStringLiteral("SELECT * FROM CAD_FORMAPAGTO"), QStringLiteral("WHERE"), QStringLiteral("%WHERE%")},
@@ -231,8 +233,8 @@ TFrmCadPedidoVenda::TFrmCadPedidoVenda(QWidget* parent) : TfrmUniversal(parent)
     for (TIDBEditDialog* e : {edtFormaPagto, edtTabela, edtVendedor}) {
         e->SearchDialogFieldList().Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("Código"), 10, {}, 0,
                                        ftInteger, true, scEqual, scMixed);
-        e->SearchDialogFieldList().Add(QStringLiteral("NOME"), QStringLiteral("NOME"), QStringLiteral("Nome"), 60, {}, 0, ftString,
-                                       true, scBeginsWith, scUpper);
+        e->SearchDialogFieldList().Add(QStringLiteral("NOME"), QStringLiteral("NOME"), QStringLiteral("Nome"), 60, {}, 0,
+                                       ftString, true, scBeginsWith, scUpper);
     }
     edtTabela->SearchDialogFieldList().Add(QStringLiteral("MOEDA"), QStringLiteral("MOEDA"), QStringLiteral("Moeda"), 10, {}, 0,
                                            ftString, true, scBeginsWith, scUpper);
@@ -282,9 +284,10 @@ TFrmCadPedidoVenda::TFrmCadPedidoVenda(QWidget* parent) : TfrmUniversal(parent)
     v->addWidget(GrupCliente);
 
     // ---- lines ----
-    GropItens = new QGroupBox(QStringLiteral("[ITENS] Código de Barras | Descrição | Referência | Gravar/Recalcular após digitar: "
-                                             "Seta \"pra cima\" ou \"pra baixo\" | Ctrl + Delete = Excluir item"),
-                              this);
+    GropItens =
+        new QGroupBox(QStringLiteral("[ITENS] Código de Barras | Descrição | Referência | Gravar/Recalcular após digitar: "
+                                     "Seta \"pra cima\" ou \"pra baixo\" | Ctrl + Delete = Excluir item"),
+                      this);
     GropItens->setObjectName(QStringLiteral("GropItens"));
     auto* vi = new QVBoxLayout(GropItens);
     EdtProduto = new QLineEdit(GropItens);
@@ -362,9 +365,9 @@ TFrmCadPedidoVenda::TFrmCadPedidoVenda(QWidget* parent) : TfrmUniversal(parent)
                 if (anterior.isValid() && anterior.row() == FModeloItens->LinhaPendente() && atual.row() != anterior.row())
                     GravarItemEditado();
             });
-    for (QLineEdit* e : {static_cast<QLineEdit*>(edtCliente), static_cast<QLineEdit*>(edtFormaPagto),
-                         static_cast<QLineEdit*>(edtTabela), static_cast<QLineEdit*>(edtVendedor), edtDocumento, edtData,
-                         edtDataEntrega})
+    for (QLineEdit* e :
+         {static_cast<QLineEdit*>(edtCliente), static_cast<QLineEdit*>(edtFormaPagto), static_cast<QLineEdit*>(edtTabela),
+          static_cast<QLineEdit*>(edtVendedor), edtDocumento, edtData, edtDataEntrega})
         connect(e, &QLineEdit::textChanged, this, [this] {
             if (!FCarregando) FCabecalhoAlterado = true;
         });
@@ -424,8 +427,10 @@ void TFrmCadPedidoVenda::CarregarPedido()
     edtTabela->setText(codigo(h.Tabela));
     edtVendedor->setText(codigo(h.Vendedor));
     // A field left empty shows no description.
-    const std::pair<TIDBEditDialog*, QLineEdit*> pares[] = {
-        {edtCliente, edtClienteNome}, {edtFormaPagto, edtFormaPagtoNome}, {edtTabela, edtTabelaNome}, {edtVendedor, edtVendedorNome}};
+    const std::pair<TIDBEditDialog*, QLineEdit*> pares[] = {{edtCliente, edtClienteNome},
+                                                            {edtFormaPagto, edtFormaPagtoNome},
+                                                            {edtTabela, edtTabelaNome},
+                                                            {edtVendedor, edtVendedorNome}};
     for (const auto& [e, nome] : pares)
         if (e->text().isEmpty()) nome->clear();
     edtCodigo->setText(codigo(FPedido));
@@ -530,7 +535,8 @@ bool TFrmCadPedidoVenda::GravarCabecalho()
     try {
         FPedido = TPedidoVendaDados::GravarCabecalho(*Conexao(), Contexto(), h);
     } catch (const std::exception& e) {
-        zorv::ui::messageBox(QMessageBox::Information, windowTitle(), QStringLiteral("Erro ao gravar pedido: ") + zorv::messageOf(e));
+        zorv::ui::messageBox(QMessageBox::Information, windowTitle(),
+                             QStringLiteral("Erro ao gravar pedido: ") + zorv::messageOf(e));
         return false;
     }
     FCarregando = true;
@@ -599,8 +605,7 @@ void TFrmCadPedidoVenda::AdicionarProduto()
     }
     const int produto = QryPesqProd->value(QStringLiteral("CODIGO")).toInt();
     try {
-        const TPedidoVendaDados::TResultadoItem r =
-            TPedidoVendaDados::AdicionarProduto(*Conexao(), Contexto(), FPedido, produto);
+        const TPedidoVendaDados::TResultadoItem r = TPedidoVendaDados::AdicionarProduto(*Conexao(), Contexto(), FPedido, produto);
         const int linha = FModeloItens->Gravado(r.Item);
         GridItens->setCurrentIndex(FModeloItens->index(linha, TModeloItensPedido::Qtde));
         AtualizarTotais(r.Totais);
@@ -640,8 +645,7 @@ bool TFrmCadPedidoVenda::GravarItemEditado()
             AbrirItens();
             try {
                 AtualizarTotais(TPedidoVendaDados::LerTotais(*Conexao(), FPedido));
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         return false;
     }
@@ -716,7 +720,8 @@ bool TFrmCadPedidoVenda::Finalizar()
         TSistemaMensagens::Avisar(e.message());
         return false;
     } catch (const std::exception& e) {
-        zorv::ui::messageBox(QMessageBox::Information, windowTitle(), QStringLiteral("Erro ao gravar pedido: ") + zorv::messageOf(e));
+        zorv::ui::messageBox(QMessageBox::Information, windowTitle(),
+                             QStringLiteral("Erro ao gravar pedido: ") + zorv::messageOf(e));
         return false;
     }
     FCabecalhoAlterado = false;
@@ -808,9 +813,7 @@ bool TFrmCadPedidoVenda::eventFilter(QObject* AObjeto, QEvent* AEvento)
         if (AObjeto == EdtProduto) {
             switch (k->key()) {
             case Qt::Key_Return:
-            case Qt::Key_Enter:
-                AdicionarProduto();
-                return true;
+            case Qt::Key_Enter: AdicionarProduto(); return true;
             case Qt::Key_Up:
                 if (GridPesqProd->isVisible() && QryPesqProd->isActive()) QryPesqProd->prior();
                 return true;
@@ -829,8 +832,7 @@ bool TFrmCadPedidoVenda::eventFilter(QObject* AObjeto, QEvent* AEvento)
                 return true;
             }
         }
-    } else if (AEvento->type() == QEvent::FocusIn && AObjeto == EdtProduto && FPedido <= 0
-               && FModo != TModoPedido::Visualizar) {
+    } else if (AEvento->type() == QEvent::FocusIn && AObjeto == EdtProduto && FPedido <= 0 && FModo != TModoPedido::Visualizar) {
         // Entering the lines needs the header stored: checked once the focus has moved.
         QTimer::singleShot(0, this, [this] {
             if (FPedido <= 0 && EdtProduto->hasFocus() && !GravarCabecalho()) EdtProduto->clear();

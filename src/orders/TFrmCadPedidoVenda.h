@@ -26,11 +26,11 @@ class TIDBEditDialog;
 namespace zorv::db {
 class Connection;
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class DataGrid;
 class RadioGroup;
-}
+} // namespace zorv::ui
 class TModeloItensPedido;
 
 enum class TModoPedido { Novo, Alterar, Visualizar };

@@ -73,12 +73,18 @@ int lerInteiro(const QString& texto, const QString& rotulo, int linha)
 void escolher(QComboBox* c, const QString& valor)
 {
     const int i = c->findText(valor.trimmed(), Qt::MatchFixedString);
-    if (i >= 0) c->setCurrentIndex(i);
-    else if (c->isEditable()) c->setEditText(valor);
-    else c->setCurrentIndex(-1);
+    if (i >= 0)
+        c->setCurrentIndex(i);
+    else if (c->isEditable())
+        c->setEditText(valor);
+    else
+        c->setCurrentIndex(-1);
 }
 
-QString nomeUsuario() { return SessaoUsuario && SessaoUsuario->EstaLogado() ? SessaoUsuario->NomeUsuario() : QString(); }
+QString nomeUsuario()
+{
+    return SessaoUsuario && SessaoUsuario->EstaLogado() ? SessaoUsuario->NomeUsuario() : QString();
+}
 
 } // namespace
 
@@ -139,7 +145,8 @@ TFrmConfigEtiqueta::TFrmConfigEtiqueta(QWidget* parent) : TfrmUniversal(parent)
     edtBarraLargura = edit("edtBarraLargura", 2, 2, "Barra Largura");
     edtBarraFina = edit("edtBarraFina", 2, 3, "Barra Fina");
     cbModelo = combo("cbModelo", 3, 0, "Modelo", devices::labelLanguageNames());
-    cbPorta = ui::labelled(grade, 3, 1, QStringLiteral("Porta"), named<QComboBox>(QStringLiteral("cbPorta"), TabConfiguracoes), 3);
+    cbPorta =
+        ui::labelled(grade, 3, 1, QStringLiteral("Porta"), named<QComboBox>(QStringLiteral("cbPorta"), TabConfiguracoes), 3);
     cbPorta->setEditable(true);
     cbBackFeed = combo("cbBackFeed", 4, 0, "BackFeed", devices::labelBackFeedNames());
     cbDPI = combo("cbDPI", 4, 1, "DPI Impressão", devices::labelDpiNames());
@@ -235,7 +242,10 @@ void TFrmConfigEtiqueta::FormCreate()
     }
 }
 
-void TFrmConfigEtiqueta::AvisarSemAcesso() { TJanelasEtiqueta::AvisarSemAcesso(this); }
+void TFrmConfigEtiqueta::AvisarSemAcesso()
+{
+    TJanelasEtiqueta::AvisarSemAcesso(this);
+}
 
 bool TFrmConfigEtiqueta::FormKeyDown(QKeyEvent* AEvento)
 {
@@ -247,9 +257,15 @@ bool TFrmConfigEtiqueta::FormKeyDown(QKeyEvent* AEvento)
     return TfrmUniversal::FormKeyDown(AEvento);
 }
 
-void TFrmConfigEtiqueta::Mensagem(const QString& ATexto) { TJanelasEtiqueta::Mensagem(this, ATexto); }
+void TFrmConfigEtiqueta::Mensagem(const QString& ATexto)
+{
+    TJanelasEtiqueta::Mensagem(this, ATexto);
+}
 
-bool TFrmConfigEtiqueta::Permitido(bool APode, const QString& AAcao) { return TJanelasEtiqueta::Permitido(this, APode, AAcao); }
+bool TFrmConfigEtiqueta::Permitido(bool APode, const QString& AAcao)
+{
+    return TJanelasEtiqueta::Permitido(this, APode, AAcao);
+}
 
 void TFrmConfigEtiqueta::CarregarLista()
 {
@@ -364,7 +380,8 @@ void TFrmConfigEtiqueta::btnAlterarClick()
 {
     if (GridLista->currentRow() < 0 || !dmConexao) return;
     try {
-        Editar(TEtiquetasDados::CarregarModelo(dmConexao->DBConexao, GridLista->item(GridLista->currentRow(), 0)->data(Qt::UserRole).toInt()));
+        Editar(TEtiquetasDados::CarregarModelo(dmConexao->DBConexao,
+                                               GridLista->item(GridLista->currentRow(), 0)->data(Qt::UserRole).toInt()));
     } catch (const std::exception& e) {
         Mensagem(messageOf(e));
         CarregarLista();
@@ -497,8 +514,9 @@ void TFrmConfigEtiqueta::btnTemplateClick()
 void TFrmConfigEtiqueta::ExecutarAssistente()
 {
     if (PageControl->currentWidget() != TabConfiguracoes || !LerTela()) return;
-    if (ui::messageBox(QMessageBox::Question, windowTitle(), QStringLiteral("Deseja usar o assistente para configurar a etiqueta?"),
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, this)
+    if (ui::messageBox(QMessageBox::Question, windowTitle(),
+                       QStringLiteral("Deseja usar o assistente para configurar a etiqueta?"), QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::Yes, this)
         != QMessageBox::Yes)
         return;
     QInputDialog pergunta(this);

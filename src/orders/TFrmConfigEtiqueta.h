@@ -50,7 +50,7 @@ public:
     QComboBox* cbOrigem;
     QComboBox* cbPagCodigo;
     QComboBox* cbTipo;
-    QTableWidget* GridCampos;     // "Campo", "Coluna", "Linha", "T.Fonte", "Caracteres"
+    QTableWidget* GridCampos; // "Campo", "Coluna", "Linha", "T.Fonte", "Caracteres"
     QPushButton* btnIncluirCampo;
     QPushButton* btnExcluirCampo;
     QPushButton* btnVisualizar;

@@ -22,7 +22,10 @@ TFrmEmail* FrmEmail = nullptr;
 
 namespace {
 
-TDadosEmpresa empresa() { return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : TDadosEmpresa(); }
+TDadosEmpresa empresa()
+{
+    return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : TDadosEmpresa();
+}
 
 } // namespace
 

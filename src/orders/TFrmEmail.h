@@ -27,9 +27,9 @@ public:
     ~TFrmEmail() override;
 
     // Set by the caller before showing.
-    QString vNome;           // the sender's display name
-    QString vTipo;           // the document kind ("NFE")
-    QString vTituloAnexo;    // what the attachments are
+    QString vNome; // the sender's display name
+    QString vTipo; // the document kind ("NFE")
+    QString vTituloAnexo; // what the attachments are
     bool AnexaArquivo = false;
 
     // The SMTP settings a send uses (the company's account); tests point them at their server.

@@ -67,17 +67,19 @@ TFrmEtiquetaCaixa::TFrmEtiquetaCaixa(QWidget* parent) : TfrmUniversal(parent)
     edtProcurar->SearchQuery = {QStringLiteral("SELECT * FROM VIEW_NOTAFISCAL"), QStringLiteral("WHERE"),
                                 QStringLiteral("TIPONF = 'NFE'"), QStringLiteral("AND"), QStringLiteral("%WHERE%")};
     auto& campos = edtProcurar->SearchDialogFieldList();
-    campos.Add(QStringLiteral("PEDIDO"), QStringLiteral("PEDIDO"), QStringLiteral("PEDIDO:"), 10, {}, 0, ftInteger, true, scEqual);
-    campos.Add(QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTA FISCAL:"), 10, {}, 0, ftInteger, true,
+    campos.Add(QStringLiteral("PEDIDO"), QStringLiteral("PEDIDO"), QStringLiteral("PEDIDO:"), 10, {}, 0, ftInteger, true,
                scEqual);
-    campos.Add(QStringLiteral("EMISSAO"), QStringLiteral("EMISSAO"), QStringLiteral("EMISSÃO:"), 12, {}, 0, ftDate, false, scEqual);
+    campos.Add(QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTAFISCAL"), QStringLiteral("NOTA FISCAL:"), 10, {}, 0, ftInteger,
+               true, scEqual);
+    campos.Add(QStringLiteral("EMISSAO"), QStringLiteral("EMISSAO"), QStringLiteral("EMISSÃO:"), 12, {}, 0, ftDate, false,
+               scEqual);
     campos.Add(QStringLiteral("CFOP"), QStringLiteral("CFOP"), QStringLiteral("CFOP:"), 8, {}, 0, ftInteger, true, scEqual);
     campos.Add(QStringLiteral("IMPRESSO"), QStringLiteral("IMPRESSO"), QStringLiteral("IMPRESSO:"), 8, {}, 0, ftString, true,
                scBeginsWith);
     campos.Add(QStringLiteral("OPERACAO"), QStringLiteral("OPERACAO"), QStringLiteral("OPERAÇÃO:"), 10, {}, 0, ftString, true,
                scBeginsWith);
-    campos.Add(QStringLiteral("CLIENTE_NOME"), QStringLiteral("CLIENTE_NOME"), QStringLiteral("CLIENTE:"), 40, {}, 0, ftString, true,
-               scBeginsWith);
+    campos.Add(QStringLiteral("CLIENTE_NOME"), QStringLiteral("CLIENTE_NOME"), QStringLiteral("CLIENTE:"), 40, {}, 0, ftString,
+               true, scBeginsWith);
     campos.Add(QStringLiteral("NF_QTDE_PRODUTOS"), QStringLiteral("NF_QTDE_PRODUTOS"), QStringLiteral("QTDE PRODUTOS:"), 10,
                QStringLiteral("###,##0"), 0, ftFloat, true, scEqual);
     campos.Add(QStringLiteral("NF_VALOR_PRODUTOS"), QStringLiteral("NF_VALOR_PRODUTOS"), QStringLiteral("VALOR PRODUTOS:"), 12,
@@ -92,9 +94,15 @@ TFrmEtiquetaCaixa::TFrmEtiquetaCaixa(QWidget* parent) : TfrmUniversal(parent)
     connect(QryNota, &db::Dataset::opened, this, [this] { MostrarVolumes(); });
 }
 
-int TFrmEtiquetaCaixa::Empresa() const { return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0; }
+int TFrmEtiquetaCaixa::Empresa() const
+{
+    return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0;
+}
 
-void TFrmEtiquetaCaixa::Mensagem(const QString& ATexto, bool AErro) { TJanelasEtiqueta::Mensagem(this, ATexto, AErro); }
+void TFrmEtiquetaCaixa::Mensagem(const QString& ATexto, bool AErro)
+{
+    TJanelasEtiqueta::Mensagem(this, ATexto, AErro);
+}
 
 void TFrmEtiquetaCaixa::FormCreate()
 {
@@ -109,7 +117,10 @@ void TFrmEtiquetaCaixa::FormCreate()
     }
 }
 
-void TFrmEtiquetaCaixa::AvisarSemAcesso() { TJanelasEtiqueta::AvisarSemAcesso(this); }
+void TFrmEtiquetaCaixa::AvisarSemAcesso()
+{
+    TJanelasEtiqueta::AvisarSemAcesso(this);
+}
 
 bool TFrmEtiquetaCaixa::FormKeyDown(QKeyEvent* AEvento)
 {

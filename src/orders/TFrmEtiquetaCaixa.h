@@ -14,10 +14,10 @@ class TIDBEditDialog;
 
 namespace zorv::db {
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class DataGrid;
-}
+} // namespace zorv::ui
 
 class TFrmEtiquetaCaixa : public TfrmUniversal {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     QPushButton* btnImprimir;
     QPushButton* btnProcurar;
     QPushButton* btnSair;
-    TIDBEditDialog* edtProcurar;   // used only for its search dialog
+    TIDBEditDialog* edtProcurar; // used only for its search dialog
 
     // Shows the company's note with that number (what a choice in the search dialog does).
     void AbrirNota(int ANumeroNota);
@@ -46,5 +46,4 @@ private:
     void MostrarVolumes();
     void btnProcurarClick();
     void btnImprimirClick();
-
 };

@@ -48,7 +48,8 @@ TFrmEtiquetas::TFrmEtiquetas(QWidget* parent) : TfrmUniversal(parent)
     auto* lFila = new QVBoxLayout(TabImpressao);
     auto* busca = new QHBoxLayout();
     cbBuscaFila = named<QComboBox>(QStringLiteral("cbBuscaFila"), TabImpressao);
-    cbBuscaFila->addItems({QStringLiteral("Código"), QStringLiteral("Cód. Barra"), QStringLiteral("Descrição"), QStringLiteral("Grupo")});
+    cbBuscaFila->addItems(
+        {QStringLiteral("Código"), QStringLiteral("Cód. Barra"), QStringLiteral("Descrição"), QStringLiteral("Grupo")});
     edtLocalizar = named<QLineEdit>(QStringLiteral("edtLocalizar"), TabImpressao);
     edtLocalizar->setMaxLength(35);
     ui::upperCase(edtLocalizar);
@@ -125,7 +126,8 @@ TFrmEtiquetas::TFrmEtiquetas(QWidget* parent) : TfrmUniversal(parent)
     lProd->addWidget(GridProdutos, 1);
     auto* bProd = new QHBoxLayout();
     btnAdicionar = named<QPushButton>(QStringLiteral("btnAdicionar"), TabProdutos, QStringLiteral("F6 | Adicionar"));
-    btnAdicionarMarcados = named<QPushButton>(QStringLiteral("btnAdicionarMarcados"), TabProdutos, QStringLiteral("Adicionar Marcados"));
+    btnAdicionarMarcados =
+        named<QPushButton>(QStringLiteral("btnAdicionarMarcados"), TabProdutos, QStringLiteral("Adicionar Marcados"));
     btnSairProdutos = named<QPushButton>(QStringLiteral("btnSairProdutos"), TabProdutos, QStringLiteral("Sair | Esc."));
     bProd->addWidget(btnAdicionar);
     bProd->addWidget(btnAdicionarMarcados);
@@ -150,9 +152,10 @@ TFrmEtiquetas::TFrmEtiquetas(QWidget* parent) : TfrmUniversal(parent)
     connect(edtLocalizarProduto, &QLineEdit::textChanged, this, [this] { CarregarProdutos(); });
     connect(cbBuscaProduto, &QComboBox::currentIndexChanged, this, [this] {
         // A product code is digits only.
-        edtLocalizarProduto->setValidator(cbBuscaProduto->currentIndex() == int(TBuscaProduto::bpCodigo)
-                                              ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtLocalizarProduto)
-                                              : nullptr);
+        edtLocalizarProduto->setValidator(
+            cbBuscaProduto->currentIndex() == int(TBuscaProduto::bpCodigo)
+                ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtLocalizarProduto)
+                : nullptr);
         if (cbBuscaProduto->currentIndex() == int(TBuscaProduto::bpCodigo)) edtLocalizarProduto->clear();
         CarregarProdutos();
     });
@@ -160,13 +163,25 @@ TFrmEtiquetas::TFrmEtiquetas(QWidget* parent) : TfrmUniversal(parent)
     edtLocalizarProduto->installEventFilter(this);
 }
 
-int TFrmEtiquetas::Empresa() const { return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0; }
+int TFrmEtiquetas::Empresa() const
+{
+    return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0;
+}
 
-QString TFrmEtiquetas::Terminal() const { return dmConexao ? dmConexao->NomeTerminal : QString(); }
+QString TFrmEtiquetas::Terminal() const
+{
+    return dmConexao ? dmConexao->NomeTerminal : QString();
+}
 
-void TFrmEtiquetas::Mensagem(const QString& ATexto, bool AErro) { TJanelasEtiqueta::Mensagem(this, ATexto, AErro); }
+void TFrmEtiquetas::Mensagem(const QString& ATexto, bool AErro)
+{
+    TJanelasEtiqueta::Mensagem(this, ATexto, AErro);
+}
 
-bool TFrmEtiquetas::Permitido(bool APode, const QString& AAcao) { return TJanelasEtiqueta::Permitido(this, APode, AAcao); }
+bool TFrmEtiquetas::Permitido(bool APode, const QString& AAcao)
+{
+    return TJanelasEtiqueta::Permitido(this, APode, AAcao);
+}
 
 void TFrmEtiquetas::FormCreate()
 {
@@ -179,7 +194,10 @@ void TFrmEtiquetas::FormCreate()
     }
 }
 
-void TFrmEtiquetas::AvisarSemAcesso() { TJanelasEtiqueta::AvisarSemAcesso(this); }
+void TFrmEtiquetas::AvisarSemAcesso()
+{
+    TJanelasEtiqueta::AvisarSemAcesso(this);
+}
 
 bool TFrmEtiquetas::FormKeyDown(QKeyEvent* AEvento)
 {
@@ -192,13 +210,27 @@ bool TFrmEtiquetas::FormKeyDown(QKeyEvent* AEvento)
             return true;
         }
         break;
-    case Qt::Key_F2: if (fila) btnPesquisarClick(); return fila;
-    case Qt::Key_F3: if (fila) btnLimparClick(); return fila;
-    case Qt::Key_F4: if (fila) btnImprimirClick(); return fila;
-    case Qt::Key_F5: if (fila) edtLocalizar->setFocus(); return fila;
-    case Qt::Key_F6: if (!fila) btnAdicionarClick(false); return !fila;
-    case Qt::Key_F7: if (!fila) edtLocalizarProduto->setFocus(); return !fila;
-    case Qt::Key_F8: if (!fila) edtQuantidade->setFocus(); return !fila;
+    case Qt::Key_F2:
+        if (fila) btnPesquisarClick();
+        return fila;
+    case Qt::Key_F3:
+        if (fila) btnLimparClick();
+        return fila;
+    case Qt::Key_F4:
+        if (fila) btnImprimirClick();
+        return fila;
+    case Qt::Key_F5:
+        if (fila) edtLocalizar->setFocus();
+        return fila;
+    case Qt::Key_F6:
+        if (!fila) btnAdicionarClick(false);
+        return !fila;
+    case Qt::Key_F7:
+        if (!fila) edtLocalizarProduto->setFocus();
+        return !fila;
+    case Qt::Key_F8:
+        if (!fila) edtQuantidade->setFocus();
+        return !fila;
     default: break;
     }
     return TfrmUniversal::FormKeyDown(AEvento);
@@ -210,8 +242,10 @@ bool TFrmEtiquetas::eventFilter(QObject* AObjeto, QEvent* AEvento)
     if (AEvento->type() == QEvent::KeyPress && (AObjeto == edtQuantidade || AObjeto == edtLocalizarProduto)) {
         const int tecla = static_cast<QKeyEvent*>(AEvento)->key();
         if ((tecla == Qt::Key_Up || tecla == Qt::Key_Down) && QryProdutos->isActive()) {
-            if (tecla == Qt::Key_Up) QryProdutos->prior();
-            else QryProdutos->next();
+            if (tecla == Qt::Key_Up)
+                QryProdutos->prior();
+            else
+                QryProdutos->next();
             return true;
         }
     }
@@ -221,7 +255,8 @@ bool TFrmEtiquetas::eventFilter(QObject* AObjeto, QEvent* AEvento)
 void TFrmEtiquetas::CarregarFila()
 {
     if (!dmConexao) return;
-    TEtiquetasDados::AbrirFila(*QryImpressao, Empresa(), Terminal(), TBuscaFila(cbBuscaFila->currentIndex()), edtLocalizar->text());
+    TEtiquetasDados::AbrirFila(*QryImpressao, Empresa(), Terminal(), TBuscaFila(cbBuscaFila->currentIndex()),
+                               edtLocalizar->text());
 }
 
 void TFrmEtiquetas::CarregarProdutos()
@@ -263,8 +298,10 @@ void TFrmEtiquetas::btnAdicionarClick(bool AMarcados)
     btnAdicionarMarcados->setEnabled(false);
     try {
         const int n = edtQuantidade->text().trimmed().toInt();
-        if (AMarcados) TEtiquetasDados::AdicionarMarcados(dmConexao->DBConexao, Empresa(), Terminal(), n);
-        else TEtiquetasDados::AdicionarFila(dmConexao->DBConexao, Empresa(), Terminal(), produtos, n);
+        if (AMarcados)
+            TEtiquetasDados::AdicionarMarcados(dmConexao->DBConexao, Empresa(), Terminal(), n);
+        else
+            TEtiquetasDados::AdicionarFila(dmConexao->DBConexao, Empresa(), Terminal(), produtos, n);
         GridProdutos->clearSelection();
     } catch (const std::exception& e) {
         Mensagem(messageOf(e), !dynamic_cast<const ArgumentError*>(&e));
@@ -282,8 +319,9 @@ void TFrmEtiquetas::btnAdicionarClick(bool AMarcados)
 void TFrmEtiquetas::btnLimparClick()
 {
     if (!Permitido(PodeExcluir(), QStringLiteral("excluir registros"))) return;
-    if (ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"), QStringLiteral("Tem certeza que Deseja Limpar a Impressao?"),
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No, this)
+    if (ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"),
+                       QStringLiteral("Tem certeza que Deseja Limpar a Impressao?"), QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No, this)
         != QMessageBox::Yes)
         return;
     try {
@@ -329,7 +367,8 @@ void TFrmEtiquetas::btnImprimirClick()
     cbEtiqueta->clear();
     for (const TResumoModeloEtiqueta& m : modelos) cbEtiqueta->addItem(m.DESCRICAO, m.CODIGO);
     cbEtiqueta->setCurrentIndex(0);
-    PanelEtiqueta->move((TabImpressao->width() - PanelEtiqueta->width()) / 2, (TabImpressao->height() - PanelEtiqueta->height()) / 2);
+    PanelEtiqueta->move((TabImpressao->width() - PanelEtiqueta->width()) / 2,
+                        (TabImpressao->height() - PanelEtiqueta->height()) / 2);
     PanelEtiqueta->show();
     PanelEtiqueta->raise();
     cbEtiqueta->setFocus();
@@ -343,7 +382,8 @@ void TFrmEtiquetas::btnConfirmarClick()
         const TModeloEtiqueta modelo = TEtiquetasDados::CarregarModelo(dmConexao->DBConexao, cbEtiqueta->currentData().toInt());
         if (modelo.COLUNAS < 1) throw ArgumentError(QStringLiteral("Informe o numero de Colunas!"));
         std::vector<devices::LabelContent> etiquetas;
-        for (const TItemFilaEtiqueta& item : TEtiquetasDados::ItensDaFila(*QryImpressao)) etiquetas.push_back(modelo.Conteudo(item));
+        for (const TItemFilaEtiqueta& item : TEtiquetasDados::ItensDaFila(*QryImpressao))
+            etiquetas.push_back(modelo.Conteudo(item));
         TImpressaoEtiquetas::Imprimir(this, modelo.Impressora(), modelo.Formato(), etiquetas, 1, modelo.PortaPdf());
     } catch (const std::exception& e) {
         RegistrarErro(QStringLiteral("ERRO_IMPRIMIR_ETIQUETAS"), messageOf(e));

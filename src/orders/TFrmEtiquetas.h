@@ -21,10 +21,10 @@ class QStackedWidget;
 
 namespace zorv::db {
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class DataGrid;
-}
+} // namespace zorv::ui
 
 class TFrmEtiquetas : public TfrmUniversal {
     Q_OBJECT
@@ -32,8 +32,8 @@ public:
     explicit TFrmEtiquetas(QWidget* parent = nullptr);
 
     QStackedWidget* PageControl1;
-    QWidget* TabImpressao;   // "Lista de Impressão"
-    QWidget* TabProdutos;    // "Lista de Produtos"
+    QWidget* TabImpressao; // "Lista de Impressão"
+    QWidget* TabProdutos; // "Lista de Produtos"
 
     zorv::db::Dataset* QryImpressao;
     zorv::db::Dataset* QryProdutos;
@@ -79,5 +79,4 @@ private:
     void btnLimparClick();
     void btnConfiguracoesClick();
     void btnAdicionarClick(bool AMarcados);
-
 };

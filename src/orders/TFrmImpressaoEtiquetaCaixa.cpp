@@ -10,11 +10,15 @@ TFrmImpressaoEtiquetaCaixa::TFrmImpressaoEtiquetaCaixa(const std::vector<TDestin
                                                        const devices::LabelFormat& AFormato)
 {
     std::vector<devices::LabelContent> etiquetas;
-    for (const TDestinatarioCaixa& d : ADestinatarios) etiquetas.push_back(TEtiquetaCaixaDados::Conteudo(d, ARemetente, AFormato));
+    for (const TDestinatarioCaixa& d : ADestinatarios)
+        etiquetas.push_back(TEtiquetaCaixaDados::Conteudo(d, ARemetente, AFormato));
     devices::LabelPrinterSettings pagina;
     pagina.language = devices::LabelLanguage::None;
     FDocumento = std::make_unique<report::LabelSheet>(pagina, AFormato, std::move(etiquetas), ACopias,
                                                       QStringLiteral("Etiqueta de Volumes"));
 }
 
-void TFrmImpressaoEtiquetaCaixa::Visualizar(QWidget* AParent) const { ui::showPrintPreview(*FDocumento, AParent); }
+void TFrmImpressaoEtiquetaCaixa::Visualizar(QWidget* AParent) const
+{
+    ui::showPrintPreview(*FDocumento, AParent);
+}

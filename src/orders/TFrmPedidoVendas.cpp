@@ -241,8 +241,9 @@ void TFrmPedidoVendas::DefinirTitulos()
 
 QString TFrmPedidoVendas::StatusAtual() const
 {
-    return QryPedido->isActive() && !QryPedido->isEmpty() ? QryPedido->value(QStringLiteral("STATUS")).toString().trimmed().toUpper()
-                                                         : QString();
+    return QryPedido->isActive() && !QryPedido->isEmpty()
+               ? QryPedido->value(QStringLiteral("STATUS")).toString().trimmed().toUpper()
+               : QString();
 }
 
 int TFrmPedidoVendas::PedidoAtual() const
@@ -361,7 +362,9 @@ void TFrmPedidoVendas::actAlterarExecute()
         return;
     }
     if (s.VendaImportada > 0) {
-        caixa(this, QStringLiteral("O pedido %1 foi importado na venda %2: não pode mais ser alterado.").arg(pedido).arg(s.VendaImportada));
+        caixa(this, QStringLiteral("O pedido %1 foi importado na venda %2: não pode mais ser alterado.")
+                        .arg(pedido)
+                        .arg(s.VendaImportada));
         return;
     }
     btnAlterar->setEnabled(false);
@@ -409,8 +412,9 @@ void TFrmPedidoVendas::actCancelarExecute()
         caixa(this, cancelado);
         return;
     }
-    if (zorv::ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"), QStringLiteral("Tem certeza que CANCELAR PEDIDO?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No, this)
+    if (zorv::ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"),
+                             QStringLiteral("Tem certeza que CANCELAR PEDIDO?"), QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No, this)
         != QMessageBox::Yes)
         return;
     TContextoPedido contexto;
@@ -513,9 +517,7 @@ bool TFrmPedidoVendas::FormKeyDown(QKeyEvent* AEvento)
             edtLoc->setFocus();
         return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextChild();
-        return true;
+    case Qt::Key_Enter: focusNextChild(); return true;
     default: break;
     }
     return TfrmUniversal::FormKeyDown(AEvento);

@@ -27,10 +27,10 @@ class TFrmEmail;
 namespace zorv::db {
 class Connection;
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class DataGrid;
-}
+} // namespace zorv::ui
 
 class TFrmPedidoVendas : public TfrmUniversal {
     Q_OBJECT

@@ -14,14 +14,20 @@ namespace {
 // Millimetres of the A4 page.
 constexpr double kMargem = 10;
 constexpr double kLargura = 190;
-constexpr double kTopoColunas = 76;      // the column titles, under the header band
-constexpr double kTopoLinhas = 83;       // the first line
+constexpr double kTopoColunas = 76; // the column titles, under the header band
+constexpr double kTopoLinhas = 83; // the first line
 constexpr double kAlturaLinha = 5;
-constexpr double kTopoRodape = 271;      // the notes at the foot
+constexpr double kTopoRodape = 271; // the notes at the foot
 constexpr double kAlturaResumo = 34;
 
-QString data(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
-QString dinheiro(Money v) { return v.format(2); }
+QString data(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+QString dinheiro(Money v)
+{
+    return v.format(2);
+}
 
 // "LABEL: value" from x, the label bold; returns where the value ends.
 void rotulo(Canvas& c, double x, double y, double largura, const QString& r, const QString& valor)
@@ -41,12 +47,9 @@ struct Coluna {
 };
 // REFERÊNCIA, DESCRIÇÃO, VALOR TOTAL, VL. UNITÁRIO, DESCONTO, QTDE.
 const Coluna kColunas[] = {
-    {"REFERÊNCIA:", kMargem, 28, Qt::AlignLeft},
-    {"DESCRIÇÃO:", kMargem + 29, 75, Qt::AlignLeft},
-    {"VALOR TOTAL", kMargem + 105, 22, Qt::AlignRight},
-    {"VL. UNITÁRIO", kMargem + 128, 22, Qt::AlignRight},
-    {"DESCONTO", kMargem + 151, 18, Qt::AlignRight},
-    {"QTDE:", kMargem + 170, 20, Qt::AlignRight},
+    {"REFERÊNCIA:", kMargem, 28, Qt::AlignLeft},        {"DESCRIÇÃO:", kMargem + 29, 75, Qt::AlignLeft},
+    {"VALOR TOTAL", kMargem + 105, 22, Qt::AlignRight}, {"VL. UNITÁRIO", kMargem + 128, 22, Qt::AlignRight},
+    {"DESCONTO", kMargem + 151, 18, Qt::AlignRight},    {"QTDE:", kMargem + 170, 20, Qt::AlignRight},
 };
 
 } // namespace
@@ -85,8 +88,8 @@ void TFrmRelatorioPedido::paintPage(Canvas& c, int AIndice) const
     c.text(QRectF(kMargem, 10, 120, 8), QStringLiteral("PEDIDO DE VENDAS"), fonts::sans(14, true));
     c.text(QRectF(kMargem + 120, 10, 70, 4), QStringLiteral("Emissão: ") + data(FEmissao), fonts::sans(8),
            Qt::AlignRight | Qt::AlignVCenter);
-    c.text(QRectF(kMargem + 120, 14, 70, 4), QStringLiteral("Página: %1 de %2").arg(AIndice + 1).arg(FPaginas),
-           fonts::sans(8), Qt::AlignRight | Qt::AlignVCenter);
+    c.text(QRectF(kMargem + 120, 14, 70, 4), QStringLiteral("Página: %1 de %2").arg(AIndice + 1).arg(FPaginas), fonts::sans(8),
+           Qt::AlignRight | Qt::AlignVCenter);
     c.text(QRectF(kMargem, 19, kLargura, 5), d.EmpresaNome, fonts::sans(10, true));
     rotulo(c, kMargem, 24, 80, QStringLiteral("Telefone:"), d.EmpresaFone);
     c.text(QRectF(kMargem + 80, 24, 110, 5), d.EmpresaSite, fonts::sans(8));
@@ -132,8 +135,9 @@ void TFrmRelatorioPedido::paintPage(Canvas& c, int AIndice) const
     const QFont fl = fonts::sans(8);
     for (int i = inicio; i < fim; ++i) {
         const TItemPedido& it = d.Itens[std::size_t(i)];
-        const QString valores[] = {it.Referencia,          it.Descricao,          dinheiro(it.VlrTotal),
-                                   dinheiro(it.VlrUnit),   dinheiro(it.VlrDesconto), TextoQuantidade(it.Qtde)};
+        const QString valores[] = {
+            it.Referencia,           it.Descricao, dinheiro(it.VlrTotal), dinheiro(it.VlrUnit), dinheiro(it.VlrDesconto),
+            TextoQuantidade(it.Qtde)};
         for (int k = 0; k < 6; ++k) {
             const Coluna& col = kColunas[k];
             c.text(QRectF(col.x, y, col.largura, kAlturaLinha), Canvas::elide(valores[k], fl, col.largura), fl,

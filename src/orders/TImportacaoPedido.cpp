@@ -55,8 +55,7 @@ TPedidoImportavel lerPedido(Connection& c, int empresa, int pedido)
     q.close();
     p.Totais = TPedidoVendaDados::LerTotais(c, pedido);
     p.Itens = TPedidoVendaDados::LerItens(c, pedido);
-    if (p.Itens.empty())
-        throw EPedidoRecusado(Motivo::SemItens, QStringLiteral("Não há itens no pedido de venda."));
+    if (p.Itens.empty()) throw EPedidoRecusado(Motivo::SemItens, QStringLiteral("Não há itens no pedido de venda."));
     return p;
 }
 
@@ -73,10 +72,10 @@ TPedidoImportavel TImportacaoPedido::Importar(Connection& AConexao, int AEmpresa
     TransactionGuard posting(AConexao);
     TPedidoVendaDados::TSituacao s = TPedidoVendaDados::Bloquear(AConexao, AEmpresa, APedido);
 
-    Query venda(AConexao, QStringLiteral("SELECT ID_PEDIDO FROM VENDAS WHERE CODIGO = :VENDA AND COALESCE(EMPRESA, 1) = :EMPRESA"));
+    Query venda(AConexao,
+                QStringLiteral("SELECT ID_PEDIDO FROM VENDAS WHERE CODIGO = :VENDA AND COALESCE(EMPRESA, 1) = :EMPRESA"));
     venda.bind(QStringLiteral("VENDA"), AVenda).bind(QStringLiteral("EMPRESA"), AEmpresa).open();
-    if (!venda.next())
-        throw EPedidoRecusado(Motivo::VendaInvalida, QStringLiteral("Venda %1 não encontrada.").arg(AVenda));
+    if (!venda.next()) throw EPedidoRecusado(Motivo::VendaInvalida, QStringLiteral("Venda %1 não encontrada.").arg(AVenda));
     const int outro = venda.value(0).toInt();
     venda.close();
     if (outro > 0 && outro != APedido)

@@ -28,18 +28,18 @@
 struct TPedidoImportavel {
     int Codigo = 0;
     int Empresa = 0;
-    int Cliente = 0;               // CODIGO_CLIENTE
+    int Cliente = 0; // CODIGO_CLIENTE
     QString ClienteNome;
     QString ClienteCNPJ;
     bool ClienteBloqueado = false; // CAD_CLIENTES.BLOQUEADO "S" or "SIM"
-    int Vendedor = 0;              // CODIGO_VENDEDOR
-    int FormaPagto = 0;            // CODIGO_FORMA_PAGTO
-    int Transportadora = 0;        // CODIGO_TRANSPORTADORA
+    int Vendedor = 0; // CODIGO_VENDEDOR
+    int FormaPagto = 0; // CODIGO_FORMA_PAGTO
+    int Transportadora = 0; // CODIGO_TRANSPORTADORA
     QString Documento;
     QDate Data;
     QDate DataEntrega;
     TTotaisPedido Totais;
-    std::vector<TItemPedido> Itens;   // by ITEM; the unit price and the discount percentage to sell at
+    std::vector<TItemPedido> Itens; // by ITEM; the unit price and the discount percentage to sell at
 };
 
 class TImportacaoPedido {

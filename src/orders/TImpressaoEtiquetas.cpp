@@ -27,7 +27,8 @@ void TImpressaoEtiquetas::Imprimir(QWidget* AJanela, const devices::LabelPrinter
         const QByteArray bytes = devices::labelCommands(AImpressora, AFormato, AEtiquetas, ACopias);
         if (AImpressora.port.trimmed().isEmpty())
             throw ArgumentError(QStringLiteral("A porta da impressora não está configurada."));
-        ui::runOffScreenThread(AJanela, [&] { devices::sendRaw(AImpressora.port, bytes, AImpressora.jobTitle, AImpressora.timeoutMs); });
+        ui::runOffScreenThread(AJanela,
+                               [&] { devices::sendRaw(AImpressora.port, bytes, AImpressora.jobTitle, AImpressora.timeoutMs); });
         return;
     }
     const report::LabelSheet folha(AImpressora, AFormato, AEtiquetas, ACopias, AImpressora.jobTitle);

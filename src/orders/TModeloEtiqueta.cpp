@@ -32,14 +32,19 @@ struct LayoutPronto {
     double largura;
     double altura;
     int colunas;
-    bool barras;                 // the bars 8/2/1 applied too
+    bool barras; // the bars 8/2/1 applied too
     std::vector<CampoPronto> campos;
 };
 
 const std::vector<LayoutPronto>& assistentes()
 {
     static const std::vector<LayoutPronto> l = {
-        {"PRODUTO", 50, 30, 1, true, {{"CÓDIGO", 2, 2, "2"}, {"DESCRIÇÃO", 5, 2, "3"}, {"PREÇO", 8, 2, "4"}, {"CÓDIGO DE BARRA", 12, 2, "2"}}},
+        {"PRODUTO",
+         50,
+         30,
+         1,
+         true,
+         {{"CÓDIGO", 2, 2, "2"}, {"DESCRIÇÃO", 5, 2, "3"}, {"PREÇO", 8, 2, "4"}, {"CÓDIGO DE BARRA", 12, 2, "2"}}},
         {"PRECO", 40, 25, 2, false, {{"DESCRIÇÃO", 2, 2, "2"}, {"PREÇO", 6, 2, "5"}}},
         {"PROMOCAO", 60, 40, 1, false, {{"DESCRIÇÃO", 2, 2, "3"}, {"PREÇO", 8, 2, "6"}, {"CÓDIGO DE BARRA", 15, 2, "2"}}},
     };
@@ -72,11 +77,17 @@ TCampoEtiqueta campoPronto(const CampoPronto& c)
     return f;
 }
 
-int pontos(double v) { return int(std::lround(v)); }
+int pontos(double v)
+{
+    return int(std::lround(v));
+}
 
 } // namespace
 
-bool TCampoEtiqueta::EhCodigoBarras() const { return DESCRICAO == kCodigoBarras; }
+bool TCampoEtiqueta::EhCodigoBarras() const
+{
+    return DESCRICAO == kCodigoBarras;
+}
 
 QString TItemFilaEtiqueta::Valor(const QString& ACampo) const
 {
@@ -108,19 +119,23 @@ TModeloEtiqueta TModeloEtiqueta::Novo()
 
 const QStringList& TModeloEtiqueta::NomesCampos()
 {
-    static const QStringList n = {QStringLiteral("CÓDIGO"),      QStringLiteral("DESCRIÇÃO"),     kCodigoBarras,
-                                  QStringLiteral("REFERÊNCIA"),  QStringLiteral("PREÇO"),         QStringLiteral("PREÇO ATACADO"),
-                                  QStringLiteral("LOCALIZAÇÃO"), QStringLiteral("UNIDADE"),       QStringLiteral("GRUPO")};
+    static const QStringList n = {QStringLiteral("CÓDIGO"),      QStringLiteral("DESCRIÇÃO"), kCodigoBarras,
+                                  QStringLiteral("REFERÊNCIA"),  QStringLiteral("PREÇO"),     QStringLiteral("PREÇO ATACADO"),
+                                  QStringLiteral("LOCALIZAÇÃO"), QStringLiteral("UNIDADE"),   QStringLiteral("GRUPO")};
     return n;
 }
 
 QString TModeloEtiqueta::CampoDaDescricao(const QString& ADescricao, const QString& AAtual)
 {
     static const QHash<QString, QString> mapa = {
-        {QStringLiteral("CÓDIGO"), QStringLiteral("FK_PRODUTO")},       {QStringLiteral("DESCRIÇÃO"), QStringLiteral("DESCRICAO")},
-        {kCodigoBarras, QStringLiteral("CODIGO_BARRA")},                {QStringLiteral("REFERÊNCIA"), QStringLiteral("REFERENCIA")},
-        {QStringLiteral("PREÇO"), QStringLiteral("PRC_VENDA")},         {QStringLiteral("PREÇO ATACADO"), QStringLiteral("PRECO_ATACADO")},
-        {QStringLiteral("UNIDADE"), QStringLiteral("UNIDADE")},         {QStringLiteral("GRUPO"), QStringLiteral("GRUPO")},
+        {QStringLiteral("CÓDIGO"), QStringLiteral("FK_PRODUTO")},
+        {QStringLiteral("DESCRIÇÃO"), QStringLiteral("DESCRICAO")},
+        {kCodigoBarras, QStringLiteral("CODIGO_BARRA")},
+        {QStringLiteral("REFERÊNCIA"), QStringLiteral("REFERENCIA")},
+        {QStringLiteral("PREÇO"), QStringLiteral("PRC_VENDA")},
+        {QStringLiteral("PREÇO ATACADO"), QStringLiteral("PRECO_ATACADO")},
+        {QStringLiteral("UNIDADE"), QStringLiteral("UNIDADE")},
+        {QStringLiteral("GRUPO"), QStringLiteral("GRUPO")},
         {QStringLiteral("LOCALIZAÇÃO"), QStringLiteral("LOCAL_ESTOQUE")},
     };
     return mapa.value(ADescricao, AAtual);
@@ -251,9 +266,15 @@ LabelPrinterSettings TModeloEtiqueta::Impressora(bool ATestePrint) const
     return s;
 }
 
-LabelFormat TModeloEtiqueta::Formato() const { return {LARGURA, ALTURA, COLUNAS}; }
+LabelFormat TModeloEtiqueta::Formato() const
+{
+    return {LARGURA, ALTURA, COLUNAS};
+}
 
-bool TModeloEtiqueta::PortaPdf() const { return PORTA.toUpper().contains(QLatin1String("PDF")); }
+bool TModeloEtiqueta::PortaPdf() const
+{
+    return PORTA.toUpper().contains(QLatin1String("PDF"));
+}
 
 LabelContent TModeloEtiqueta::Conteudo(const std::function<QString(const QString&)>& AValor) const
 {
@@ -267,8 +288,7 @@ LabelContent TModeloEtiqueta::Conteudo(const std::function<QString(const QString
             try {
                 ean13WithCheckDigit(codigo);
                 ean = true;
-            } catch (const ArgumentError&) {
-            }
+            } catch (const ArgumentError&) {}
             out.push_back(LabelElement::barcodeOf(ean ? LabelBarcodeType::Ean13 : LabelBarcodeType::Code128, c.COLUNA, c.LINHA,
                                                   codigo, BARRA_ALTURA, pontos(BARRA_FINA), pontos(BARRA_LARGURA)));
             continue;

@@ -22,13 +22,13 @@
 #include <vector>
 
 struct TCampoEtiqueta {
-    int CODIGO = 0;                  // 0 until stored
-    QString DESCRICAO;               // the field's name: one of TModeloEtiqueta::NomesCampos()
-    QString CAMPO;                   // the print queue's column the field prints (from DESCRICAO)
+    int CODIGO = 0; // 0 until stored
+    QString DESCRICAO; // the field's name: one of TModeloEtiqueta::NomesCampos()
+    QString CAMPO; // the print queue's column the field prints (from DESCRICAO)
     int LINHA = 0;
     int COLUNA = 0;
     QString FONTES = QStringLiteral("2");
-    int CARACTERES = 0;              // 0: no limit
+    int CARACTERES = 0; // 0: no limit
     QString NEGRITO = QStringLiteral("NAO");
     QString ITALICO = QStringLiteral("NAO");
     QString SUBLINHADO = QStringLiteral("NAO");
@@ -59,7 +59,7 @@ struct TItemFilaEtiqueta {
 struct TModeloEtiqueta {
     static constexpr int MaximoCampos = 6;
 
-    int CODIGO = 0;                  // 0 until stored
+    int CODIGO = 0; // 0 until stored
     QString DESCRICAO;
     double LARGURA = 50;
     double ALTURA = 30;
@@ -76,7 +76,7 @@ struct TModeloEtiqueta {
     QString BACKFEED = QStringLiteral("bfOn");
     QString ORIGEM = QStringLiteral("ogTop");
     QString PAG_CODIGO = QStringLiteral("pce850");
-    QString TIPO_ETIQUETA = QStringLiteral("PRODUTO");   // "PRODUTO", or "CAIXA" for box labels
+    QString TIPO_ETIQUETA = QStringLiteral("PRODUTO"); // "PRODUTO", or "CAIXA" for box labels
     QString ORIENTACAO = QStringLiteral("RETRATO");
     QString UNIDADE_MEDIDA = QStringLiteral("MM");
     QString OBSERVACOES;

@@ -46,17 +46,17 @@ struct TItemPedido {
     int CFOP = 0;
     zorv::Money Qtde;
     zorv::Money VlrUnit;
-    zorv::Money Desconto;      // percentage
+    zorv::Money Desconto; // percentage
     zorv::Money VlrDesconto;
     zorv::Money VlrTotal;
 };
 
 // The totals SPPEDIDOS_CALCULA stores in the order's row.
 struct TTotaisPedido {
-    zorv::Money Bruto;         // VLR_PRODUTOS: the lines' quantity x unit price
-    zorv::Money Desconto;      // VLR_DESCONTO
-    zorv::Money Liquido;       // VLR_TOTAL
-    zorv::Money Quantidade;    // QTDE_TOTAL
+    zorv::Money Bruto; // VLR_PRODUTOS: the lines' quantity x unit price
+    zorv::Money Desconto; // VLR_DESCONTO
+    zorv::Money Liquido; // VLR_TOTAL
+    zorv::Money Quantidade; // QTDE_TOTAL
     bool operator==(const TTotaisPedido&) const = default;
 };
 
@@ -64,20 +64,21 @@ struct TTotaisPedido {
 class EPedidoRecusado : public zorv::Exception {
 public:
     enum class Motivo {
-        NaoEncontrado,        // no such order in the company
-        NaoAberto,            // invoiced or cancelled (the status says which)
-        NaoFinalizado,        // still being entered: not importable
-        Importado,            // carried by a sale that is not cancelled
+        NaoEncontrado, // no such order in the company
+        NaoAberto, // invoiced or cancelled (the status says which)
+        NaoFinalizado, // still being entered: not importable
+        Importado, // carried by a sale that is not cancelled
         SemItens,
-        ProdutoInexistente,   // the product is not in the order's company
-        NCMInvalido,          // the product's NCM is missing or unknown
-        ItemAlterado,         // another user changed the line since it was read
-        ItemExcluido,         // another user deleted the line since it was read
-        ValorInvalido,        // a quantity or a discount out of range
-        VendaInvalida,        // the sale to import into does not exist in the company
+        ProdutoInexistente, // the product is not in the order's company
+        NCMInvalido, // the product's NCM is missing or unknown
+        ItemAlterado, // another user changed the line since it was read
+        ItemExcluido, // another user deleted the line since it was read
+        ValorInvalido, // a quantity or a discount out of range
+        VendaInvalida, // the sale to import into does not exist in the company
     };
     EPedidoRecusado(Motivo AMotivo, QString AMensagem, QString ATitulo = {})
-        : zorv::Exception(std::move(AMensagem)), FMotivo(AMotivo), FTitulo(std::move(ATitulo)) {}
+        : zorv::Exception(std::move(AMensagem)), FMotivo(AMotivo), FTitulo(std::move(ATitulo))
+    {}
     QString className() const override { return QStringLiteral("EPedidoRecusado"); }
     Motivo motivo() const { return FMotivo; }
     // The title the refusal is shown under, when it has one of its own.

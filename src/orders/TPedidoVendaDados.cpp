@@ -18,9 +18,9 @@ using Motivo = EPedidoRecusado::Motivo;
 
 namespace {
 
-const QString kItens = QStringLiteral(
-    "SELECT ITEM, ID_PRODUTO, REFERENCIA, DESCRICAO, NCM, CFOP, QTDE, VLR_UNIT, DESCONTO, VLR_DESCONTO, VLR_TOTAL "
-    "FROM PEDIDOS_ITENS WHERE CODIGO = :PEDIDO");
+const QString kItens =
+    QStringLiteral("SELECT ITEM, ID_PRODUTO, REFERENCIA, DESCRICAO, NCM, CFOP, QTDE, VLR_UNIT, DESCONTO, VLR_DESCONTO, VLR_TOTAL "
+                   "FROM PEDIDOS_ITENS WHERE CODIGO = :PEDIDO");
 
 TItemPedido itemDe(const Query& q)
 {
@@ -179,8 +179,7 @@ void calcular(Connection& c, int empresa, int pedido)
 
 void exigirQuantidade(Money qtde)
 {
-    if (qtde <= Money())
-        throw EPedidoRecusado(Motivo::ValorInvalido, QStringLiteral("A quantidade deve ser maior que zero."));
+    if (qtde <= Money()) throw EPedidoRecusado(Motivo::ValorInvalido, QStringLiteral("A quantidade deve ser maior que zero."));
 }
 
 void exigirDesconto(Money desconto)
@@ -190,7 +189,10 @@ void exigirDesconto(Money desconto)
 }
 
 // Day, month and year as typed; invalid when the text is no date of the calendar.
-QDate dataDigitada(const QString& texto) { return QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy")); }
+QDate dataDigitada(const QString& texto)
+{
+    return QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy"));
+}
 
 // A date box left blank: only its mask's characters.
 bool dataVazia(const QString& texto)
@@ -200,7 +202,10 @@ bool dataVazia(const QString& texto)
     return true;
 }
 
-Value valorOuNulo(int v) { return v > 0 ? Value(v) : Value(); }
+Value valorOuNulo(int v)
+{
+    return v > 0 ? Value(v) : Value();
+}
 
 } // namespace
 
@@ -227,12 +232,11 @@ TPedidoVendaDados::TSituacao lerSituacao(Connection& c, int empresa, int pedido,
             q.close();
         }
     }
-    if (!q.hasRow())
-        throw EPedidoRecusado(Motivo::NaoEncontrado, QStringLiteral("Pedido %1 não encontrado.").arg(pedido));
+    if (!q.hasRow()) throw EPedidoRecusado(Motivo::NaoEncontrado, QStringLiteral("Pedido %1 não encontrado.").arg(pedido));
     TPedidoVendaDados::TSituacao s;
     s.Status = q.value(QStringLiteral("STATUS")).toString().trimmed().toUpper();
-    s.Finalizado = q.value(QStringLiteral("FINALIZADO")).isNull()
-                   || q.value(QStringLiteral("FINALIZADO")).toString().trimmed() == u"SIM";
+    s.Finalizado =
+        q.value(QStringLiteral("FINALIZADO")).isNull() || q.value(QStringLiteral("FINALIZADO")).toString().trimmed() == u"SIM";
     s.Cliente = q.value(QStringLiteral("CLIENTE")).toInt();
     s.Tabela = q.value(QStringLiteral("TABELA")).toInt();
     q.close();
@@ -295,9 +299,10 @@ bool TPedidoVendaDados::Finalizado(Connection& AConexao, int APedido)
 
 TPedidoVendaDados::TPedidoLido TPedidoVendaDados::LerPedido(Connection& AConexao, int AEmpresa, int APedido)
 {
-    Query q(AConexao, QStringLiteral("SELECT CODIGO, CLIENTE, VENDEDOR, FORMAPAGTO, TABELA, DOCUMENTO, DATA, DATA_ENTREGA, STATUS, "
-                                     "COALESCE(FINALIZADO, 'SIM') AS FINALIZADO FROM PEDIDOS "
-                                     "WHERE CODIGO = :PEDIDO AND COALESCE(EMPRESA, 1) = :EMPRESA"));
+    Query q(AConexao,
+            QStringLiteral("SELECT CODIGO, CLIENTE, VENDEDOR, FORMAPAGTO, TABELA, DOCUMENTO, DATA, DATA_ENTREGA, STATUS, "
+                           "COALESCE(FINALIZADO, 'SIM') AS FINALIZADO FROM PEDIDOS "
+                           "WHERE CODIGO = :PEDIDO AND COALESCE(EMPRESA, 1) = :EMPRESA"));
     q.bind(QStringLiteral("PEDIDO"), APedido).bind(QStringLiteral("EMPRESA"), AEmpresa).open();
     if (!q.next()) throw EPedidoRecusado(Motivo::NaoEncontrado, QStringLiteral("Pedido %1 não encontrado.").arg(APedido));
     TPedidoLido r;
@@ -338,14 +343,15 @@ int TPedidoVendaDados::GravarCabecalho(Connection& AConexao, const TContextoPedi
         p.emplace_back(QStringLiteral("EMPRESA"), AContexto.Empresa);
         p.emplace_back(QStringLiteral("USUARIO"), AContexto.Usuario);
         p.emplace_back(QStringLiteral("AGORA"), QDateTime::currentDateTime());
-        codigo = AConexao
-                     .scalar(QStringLiteral(
-                                 "INSERT INTO PEDIDOS (EMPRESA, CLIENTE, VENDEDOR, FORMAPAGTO, TABELA, DOCUMENTO, DATA, DATA_ENTREGA, "
-                                 "TIPO, STATUS, APROVADO, SITUACAO, FINALIZADO, DATA_CRIACAO, DATA_ATUALIZACAO, USUARIO_CRIACAO) "
-                                 "VALUES (:EMPRESA, :CLIENTE, :VENDEDOR, :FORMAPAGTO, :TABELA, :DOCUMENTO, :DATA, :DATA_ENTREGA, "
-                                 "'VENDA', 'ABERTO', 'NAO', 'NORMAL', 'NAO', :AGORA, :AGORA, :USUARIO) RETURNING CODIGO"),
-                             p)
-                     .toInt();
+        codigo =
+            AConexao
+                .scalar(QStringLiteral(
+                            "INSERT INTO PEDIDOS (EMPRESA, CLIENTE, VENDEDOR, FORMAPAGTO, TABELA, DOCUMENTO, DATA, DATA_ENTREGA, "
+                            "TIPO, STATUS, APROVADO, SITUACAO, FINALIZADO, DATA_CRIACAO, DATA_ATUALIZACAO, USUARIO_CRIACAO) "
+                            "VALUES (:EMPRESA, :CLIENTE, :VENDEDOR, :FORMAPAGTO, :TABELA, :DOCUMENTO, :DATA, :DATA_ENTREGA, "
+                            "'VENDA', 'ABERTO', 'NAO', 'NORMAL', 'NAO', :AGORA, :AGORA, :USUARIO) RETURNING CODIGO"),
+                        p)
+                .toInt();
     } else {
         exigirAlteravel(Bloquear(AConexao, AContexto.Empresa, codigo), codigo);
         Params p = campos;
@@ -380,35 +386,37 @@ TPedidoVendaDados::TResultadoItem TPedidoVendaDados::AdicionarProduto(Connection
     int item = existente;
     if (existente > 0) {
         // One more of it, priced again; a quantity below 1 becomes 1.
-        AConexao.execute(QStringLiteral("UPDATE PEDIDOS_ITENS SET QTDE = IIF(COALESCE(QTDE, 0) + 1 < 1, 1, COALESCE(QTDE, 0) + 1), "
-                                        "DESCRICAO = :DESCRICAO, VLR_UNIT = :PRECO, DATA_ATUALIZACAO = :AGORA "
-                                        "WHERE CODIGO = :PEDIDO AND ITEM = :ITEM"),
-                         {{QStringLiteral("DESCRICAO"), p.descricao},
-                          {QStringLiteral("PRECO"), preco},
-                          {QStringLiteral("AGORA"), agora},
-                          {QStringLiteral("PEDIDO"), APedido},
-                          {QStringLiteral("ITEM"), existente}});
+        AConexao.execute(
+            QStringLiteral("UPDATE PEDIDOS_ITENS SET QTDE = IIF(COALESCE(QTDE, 0) + 1 < 1, 1, COALESCE(QTDE, 0) + 1), "
+                           "DESCRICAO = :DESCRICAO, VLR_UNIT = :PRECO, DATA_ATUALIZACAO = :AGORA "
+                           "WHERE CODIGO = :PEDIDO AND ITEM = :ITEM"),
+            {{QStringLiteral("DESCRICAO"), p.descricao},
+             {QStringLiteral("PRECO"), preco},
+             {QStringLiteral("AGORA"), agora},
+             {QStringLiteral("PEDIDO"), APedido},
+             {QStringLiteral("ITEM"), existente}});
     } else {
         // Numbered under the order's lock: the next number after the highest stored.
         item = AConexao
                    .scalar(QStringLiteral("SELECT COALESCE(MAX(ITEM), 0) + 1 FROM PEDIDOS_ITENS WHERE CODIGO = :PEDIDO"),
                            {{QStringLiteral("PEDIDO"), APedido}})
                    .toInt();
-        AConexao.execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, ID_PRODUTO, REFERENCIA, DESCRICAO, NCM, "
-                                        "CFOP, QTDE, VLR_UNIT, DESCONTO, DATA_CRIACAO, DATA_ATUALIZACAO, USUARIO_CRIACAO) "
-                                        "VALUES (:EMPRESA, :PEDIDO, :ITEM, :PRODUTO, :REFERENCIA, :DESCRICAO, :NCM, :CFOP, 1, "
-                                        ":PRECO, 0, :AGORA, :AGORA, :USUARIO)"),
-                         {{QStringLiteral("EMPRESA"), AContexto.Empresa},
-                          {QStringLiteral("PEDIDO"), APedido},
-                          {QStringLiteral("ITEM"), item},
-                          {QStringLiteral("PRODUTO"), p.codigo},
-                          {QStringLiteral("REFERENCIA"), p.referencia},
-                          {QStringLiteral("DESCRICAO"), p.descricao},
-                          {QStringLiteral("NCM"), p.ncm},
-                          {QStringLiteral("CFOP"), valorOuNulo(cfopDaLinha(AConexao, AContexto.Empresa, s.Cliente, p))},
-                          {QStringLiteral("PRECO"), preco},
-                          {QStringLiteral("AGORA"), agora},
-                          {QStringLiteral("USUARIO"), AContexto.Usuario}});
+        AConexao.execute(
+            QStringLiteral("INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, ID_PRODUTO, REFERENCIA, DESCRICAO, NCM, "
+                           "CFOP, QTDE, VLR_UNIT, DESCONTO, DATA_CRIACAO, DATA_ATUALIZACAO, USUARIO_CRIACAO) "
+                           "VALUES (:EMPRESA, :PEDIDO, :ITEM, :PRODUTO, :REFERENCIA, :DESCRICAO, :NCM, :CFOP, 1, "
+                           ":PRECO, 0, :AGORA, :AGORA, :USUARIO)"),
+            {{QStringLiteral("EMPRESA"), AContexto.Empresa},
+             {QStringLiteral("PEDIDO"), APedido},
+             {QStringLiteral("ITEM"), item},
+             {QStringLiteral("PRODUTO"), p.codigo},
+             {QStringLiteral("REFERENCIA"), p.referencia},
+             {QStringLiteral("DESCRICAO"), p.descricao},
+             {QStringLiteral("NCM"), p.ncm},
+             {QStringLiteral("CFOP"), valorOuNulo(cfopDaLinha(AConexao, AContexto.Empresa, s.Cliente, p))},
+             {QStringLiteral("PRECO"), preco},
+             {QStringLiteral("AGORA"), agora},
+             {QStringLiteral("USUARIO"), AContexto.Usuario}});
         r.Novo = true;
     }
     marcarEmDigitacao(AConexao, APedido);
@@ -508,8 +516,7 @@ TTotaisPedido TPedidoVendaDados::Finalizar(Connection& AConexao, const TContexto
                                   {{QStringLiteral("PEDIDO"), pedido}})
                           .toInt();
     switch (ValidarPedido(ACabecalho, itens)) {
-    case TFalhaValidacao::SemCliente:
-        throw EPedidoRecusado(Motivo::ValorInvalido, QStringLiteral("Campo Cliente é obrigatório"));
+    case TFalhaValidacao::SemCliente: throw EPedidoRecusado(Motivo::ValorInvalido, QStringLiteral("Campo Cliente é obrigatório"));
     case TFalhaValidacao::SemFormaPagto:
         throw EPedidoRecusado(Motivo::ValorInvalido, QStringLiteral("Campo Forma de Pagamento é obrigatório"));
     case TFalhaValidacao::SemItens:
@@ -517,8 +524,9 @@ TTotaisPedido TPedidoVendaDados::Finalizar(Connection& AConexao, const TContexto
     case TFalhaValidacao::Nenhuma: break;
     }
     calcular(AConexao, AContexto.Empresa, pedido);
-    AConexao.execute(QStringLiteral("UPDATE PEDIDOS SET FINALIZADO = 'SIM', DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :P"),
-                     {{QStringLiteral("P"), pedido}});
+    AConexao.execute(
+        QStringLiteral("UPDATE PEDIDOS SET FINALIZADO = 'SIM', DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :P"),
+        {{QStringLiteral("P"), pedido}});
     const TTotaisPedido t = LerTotais(AConexao, pedido);
     posting.commit();
     return t;
@@ -592,7 +600,8 @@ TPedidoVendaDados::TConsultaLista TPedidoVendaDados::ConsultaLista(const TFiltro
         return r;
     }
     QString filtro = QStringLiteral(" AND PM.EMPRESA = :EMPRESA AND PM.DATA_PEDIDO >= :INICIO AND PM.DATA_PEDIDO <= :FIM");
-    r.Parametros = {{QStringLiteral("EMPRESA"), AFiltro.Empresa}, {QStringLiteral("INICIO"), inicio}, {QStringLiteral("FIM"), fim}};
+    r.Parametros = {
+        {QStringLiteral("EMPRESA"), AFiltro.Empresa}, {QStringLiteral("INICIO"), inicio}, {QStringLiteral("FIM"), fim}};
 
     const QString busca = AFiltro.Busca.trimmed();
     if (!busca.isEmpty()) {

@@ -31,9 +31,9 @@ public:
         int Cliente = 0;
         int Vendedor = 0;
         int FormaPagto = 0;
-        int Tabela = 0;            // 0: the products' own prices
+        int Tabela = 0; // 0: the products' own prices
         QString Documento;
-        QDate Data;                // today when not given
+        QDate Data; // today when not given
         QDate DataEntrega;
     };
 
@@ -51,22 +51,21 @@ public:
 
     // Stores the header: a new order (open, not finalised, with the entry's defaults) whose
     // CODIGO it returns, or the fields of an open order, which then is no longer finalised.
-    static int GravarCabecalho(zorv::db::Connection& AConexao, const TContextoPedido& AContexto,
-                               const TCabecalho& ACabecalho);
+    static int GravarCabecalho(zorv::db::Connection& AConexao, const TContextoPedido& AContexto, const TCabecalho& ACabecalho);
 
     // A line posting: the line as stored and the order's totals after it.
     struct TResultadoItem {
         TItemPedido Item;
         TTotaisPedido Totais;
-        bool Novo = false;         // a new line (else the product's line got one more)
+        bool Novo = false; // a new line (else the product's line got one more)
     };
 
     // Adds the company's product AProduto: one more of its line when the order has one (priced
     // again), else a new line numbered after the highest. The price is the order's price
     // table's when the table lists the product, else the product's sale price; description and
     // CFOP (by the order's customer's state) come from the order's company.
-    static TResultadoItem AdicionarProduto(zorv::db::Connection& AConexao, const TContextoPedido& AContexto,
-                                           int APedido, int AProduto);
+    static TResultadoItem AdicionarProduto(zorv::db::Connection& AConexao, const TContextoPedido& AContexto, int APedido,
+                                           int AProduto);
     // Stores the quantity and discount percentage typed for a line read as ALido. A line
     // without price is priced first.
     static TResultadoItem AlterarItem(zorv::db::Connection& AConexao, const TContextoPedido& AContexto, int APedido,
@@ -76,8 +75,7 @@ public:
                                      const TItemPedido& ALido);
     // Every line priced again by the order's price table (its own price for a product the
     // table does not list). Refused without a table.
-    static TTotaisPedido RecalcularPorTabela(zorv::db::Connection& AConexao, const TContextoPedido& AContexto,
-                                             int APedido);
+    static TTotaisPedido RecalcularPorTabela(zorv::db::Connection& AConexao, const TContextoPedido& AContexto, int APedido);
     // Stores the header, checks the order (customer, payment form, lines), computes its totals
     // and marks it finalised: from now on it can be imported.
     static TTotaisPedido Finalizar(zorv::db::Connection& AConexao, const TContextoPedido& AContexto,
@@ -93,7 +91,7 @@ public:
         bool Finalizado = true;
         int Cliente = 0;
         int Tabela = 0;
-        int VendaImportada = 0;    // the sale (not cancelled) that carries the order, 0 none
+        int VendaImportada = 0; // the sale (not cancelled) that carries the order, 0 none
     };
     static TSituacao Bloquear(zorv::db::Connection& AConexao, int AEmpresa, int APedido);
     // The same read without a lock.
@@ -139,7 +137,7 @@ public:
     enum class TFalhaFiltro { Nenhuma, PeriodoVazio, DataPeriodo, DataBusca };
     struct TConsultaLista : TConsulta {
         TFalhaFiltro Falha = TFalhaFiltro::Nenhuma;
-        QString Mensagem;          // the text to show for a failure
+        QString Mensagem; // the text to show for a failure
     };
     // The list's statement: every value a parameter. A number or an amount that cannot be
     // read finds no order.
@@ -148,12 +146,11 @@ public:
     enum class TCancelamento { Cancelado, NaoEncontrado, JaFaturado, JaCancelado, Importado };
     struct TResultadoCancelamento {
         TCancelamento Resultado = TCancelamento::NaoEncontrado;
-        int Venda = 0;             // Importado: the sale that carries the order
+        int Venda = 0; // Importado: the sale that carries the order
     };
     // Cancels an open order, read again under its lock: an order invoiced, cancelled or
     // imported meanwhile is refused. An order without lines can be cancelled.
-    static TResultadoCancelamento Cancelar(zorv::db::Connection& AConexao, const TContextoPedido& AContexto,
-                                           int APedido);
+    static TResultadoCancelamento Cancelar(zorv::db::Connection& AConexao, const TContextoPedido& AContexto, int APedido);
 
     // ---- the order report --------------------------------------------------------------
 
@@ -162,12 +159,12 @@ public:
         QString Documento;
         QDate DataPedido;
         QDate DataEntrega;
-        QString ClienteNome, ClienteCNPJ, ClienteIE, ClienteEndereco, ClienteNumero, ClienteBairro, ClienteCEP,
-            ClienteCidade, ClienteUF, ClienteFone, ClienteCelular, ClienteContato, ClienteEmail;
+        QString ClienteNome, ClienteCNPJ, ClienteIE, ClienteEndereco, ClienteNumero, ClienteBairro, ClienteCEP, ClienteCidade,
+            ClienteUF, ClienteFone, ClienteCelular, ClienteContato, ClienteEmail;
         QString TransportadoraNome, VendedorNome, FormaPagtoNome, Observacao;
         QString EmpresaNome, EmpresaFone, EmpresaSite;
         std::vector<TItemPedido> Itens;
-        zorv::Money Bruto;         // the lines' quantity x unit price, each to the centavo
+        zorv::Money Bruto; // the lines' quantity x unit price, each to the centavo
         zorv::Money Desconto;
         zorv::Money Quantidade;
         zorv::Money Total;

@@ -28,7 +28,7 @@ class QRadioButton;
 class QTimeEdit;
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TfrmEntregaConfig : public TfrmUniversal {
     Q_OBJECT
@@ -37,14 +37,14 @@ public:
     ~TfrmEntregaConfig() override;
 
     // Read and written by the caller.
-    int FCodigoPedido = 0;         // the order the delivery belongs to
-    int FCodigoCliente = 0;        // the customer whose address fills the delivery
-    int FRotaSelecionada = 0;      // the chosen route, set on confirmation
-    zorv::Money FValorEntrega;     // the route's fee; on confirmation the stored fee
-    QString FTipoEntrega;          // "IMEDIATA" or "AGENDADA"
-    QDate FDataAgendada;           // today (immediate) or the chosen date (scheduled)
-    QTime FHoraAgendada;           // the current time (immediate) or the chosen time (scheduled)
-    int FCodigoEntrega = 0;        // the stored delivery's CODIGO, set on confirmation
+    int FCodigoPedido = 0; // the order the delivery belongs to
+    int FCodigoCliente = 0; // the customer whose address fills the delivery
+    int FRotaSelecionada = 0; // the chosen route, set on confirmation
+    zorv::Money FValorEntrega; // the route's fee; on confirmation the stored fee
+    QString FTipoEntrega; // "IMEDIATA" or "AGENDADA"
+    QDate FDataAgendada; // today (immediate) or the chosen date (scheduled)
+    QTime FHoraAgendada; // the current time (immediate) or the chosen time (scheduled)
+    int FCodigoEntrega = 0; // the stored delivery's CODIGO, set on confirmation
 
     // False when the route or delivery-person lists could not be read at creation (the error
     // was shown): the caller does not show the dialog.

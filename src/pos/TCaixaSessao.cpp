@@ -17,10 +17,16 @@ namespace {
 
 const QString kModulo = QStringLiteral("FINANCEIRO");
 
-QString horaAgora() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
+QString horaAgora()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
 
 // Amounts in the messages as the dialogs print them ("%.2f" with the decimal comma).
-QString valor2(Money v) { return v.format(2, false); }
+QString valor2(Money v)
+{
+    return v.format(2, false);
+}
 
 void logar(const TContextoCaixa& c, const QString& aFormulario, const QString& aAcao, const QString& aDetalhes, TNivelLog aNivel)
 {
@@ -43,8 +49,7 @@ TCaixaAberto lerLinha(const Query& q)
 
 TCaixaSessao::TCaixaSessao(zorv::db::Connection& aConexao, TContextoCaixa aContexto)
     : FConexao(aConexao), FContexto(std::move(aContexto))
-{
-}
+{}
 
 std::optional<TCaixaAberto> TCaixaSessao::LerCaixa(const QString& aSql, bool aTerminal) const
 {
@@ -79,8 +84,8 @@ std::optional<TCaixaAberto> TCaixaSessao::CaixaParaFechar() const
 QString TCaixaSessao::MensagemCaixaAberto(const TCaixaAberto& aCaixa)
 {
     const QString n = QStringLiteral("\n");
-    return QStringLiteral("Você já possui um caixa aberto:") + n + n + n + QStringLiteral("Código: ")
-           + QString::number(aCaixa.ID) + n + QStringLiteral("Terminal: ") + aCaixa.Terminal + n + QStringLiteral("Data: ")
+    return QStringLiteral("Você já possui um caixa aberto:") + n + n + n + QStringLiteral("Código: ") + QString::number(aCaixa.ID)
+           + n + QStringLiteral("Terminal: ") + aCaixa.Terminal + n + QStringLiteral("Data: ")
            + aCaixa.DataAbertura.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" às ") + aCaixa.HoraAbertura + n
            + QStringLiteral("Saldo Inicial: R$ ") + valor2(aCaixa.SaldoInicial) + n + n
            + QStringLiteral("Feche o caixa antes de abrir outro!");
@@ -174,11 +179,12 @@ int TCaixaSessao::GravarAbertura(const TDadosAbertura& aDados)
         // index refused ours once theirs committed. Nothing of this posting stays.
         if (!e.isUniqueViolation() || !e.message().contains(QLatin1String("UNQ_CAIXA_ABERTO"))) throw;
         if (auto aberto = CaixaAberto()) throw TCaixaJaAberto(MensagemCaixaAberto(*aberto));
-        throw TCaixaJaAberto(QStringLiteral("Você já possui um caixa aberto neste terminal. Feche o caixa antes de abrir outro!"));
+        throw TCaixaJaAberto(
+            QStringLiteral("Você já possui um caixa aberto neste terminal. Feche o caixa antes de abrir outro!"));
     }
     logar(FContexto, QStringLiteral("CAIXA"), QStringLiteral("ABERTURA_SUCESSO"),
-                                  QStringLiteral("Caixa aberto - ID: %1, Saldo Inicial: R$ %2").arg(id).arg(valor2(aDados.SaldoInicial)),
-                                  TNivelLog::nlInfo);
+          QStringLiteral("Caixa aberto - ID: %1, Saldo Inicial: R$ %2").arg(id).arg(valor2(aDados.SaldoInicial)),
+          TNivelLog::nlInfo);
     return id;
 }
 
@@ -213,22 +219,23 @@ void TCaixaSessao::RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aD
             l.GravarSaldos = true;
             TSaldosFinanceiros::LancarBanco(FConexao, l);
         }
-        FConexao.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
-                                        "HISTORICO, DC, VLR_CREDITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE) VALUES "
-                                        "(:ID_CAIXA, :EMPRESA, :DATA, :HORA_MOVIMENTO, 'ABERTURA', :HISTORICO, 'CREDITO', "
-                                        ":VLR_CREDITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO')"),
-                         {{QStringLiteral("ID_CAIXA"), aIDCaixa},
-                          {QStringLiteral("EMPRESA"), FContexto.Empresa},
-                          {QStringLiteral("DATA"), aDados.Data},
-                          {QStringLiteral("HORA_MOVIMENTO"), aHora},
-                          {QStringLiteral("HISTORICO"), QStringLiteral("SALDO INICIAL - ORIGEM: %1 (%2)")
-                                                            .arg(NomeOrigem(aDados.Origem), aDados.DescricaoOrigem)},
-                          {QStringLiteral("VLR_CREDITO"), aDados.SaldoInicial},
-                          {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID}});
+        FConexao.execute(
+            QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
+                           "HISTORICO, DC, VLR_CREDITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE) VALUES "
+                           "(:ID_CAIXA, :EMPRESA, :DATA, :HORA_MOVIMENTO, 'ABERTURA', :HISTORICO, 'CREDITO', "
+                           ":VLR_CREDITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO')"),
+            {{QStringLiteral("ID_CAIXA"), aIDCaixa},
+             {QStringLiteral("EMPRESA"), FContexto.Empresa},
+             {QStringLiteral("DATA"), aDados.Data},
+             {QStringLiteral("HORA_MOVIMENTO"), aHora},
+             {QStringLiteral("HISTORICO"),
+              QStringLiteral("SALDO INICIAL - ORIGEM: %1 (%2)").arg(NomeOrigem(aDados.Origem), aDados.DescricaoOrigem)},
+             {QStringLiteral("VLR_CREDITO"), aDados.SaldoInicial},
+             {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID}});
     } catch (const zorv::db::Error& e) {
         if (e.isUniqueViolation() || e.isLockConflict()) throw;
-        logar(FContexto, QStringLiteral("CAIXA"),
-                                      QStringLiteral("ERRO_REGISTRAR_CONTRAPARTIDA"), e.message(), TNivelLog::nlCritico);
+        logar(FContexto, QStringLiteral("CAIXA"), QStringLiteral("ERRO_REGISTRAR_CONTRAPARTIDA"), e.message(),
+              TNivelLog::nlCritico);
         throw zorv::Exception(QStringLiteral("Erro ao registrar contrapartida: ") + e.message());
     }
 }
@@ -252,20 +259,21 @@ TTotaisCaixa TCaixaSessao::CalcularTotais(int aIDCaixa) const
     const QString vendido = QStringLiteral("(CASE WHEN DC = 'CREDITO' AND COALESCE(TIPO_MOVIMENTO, '') <> 'ABERTURA' "
                                            "THEN VLR_CREDITO WHEN DC = 'DEBITO' AND TIPO_MOVIMENTO = 'ESTORNO' "
                                            "THEN -VLR_DEBITO ELSE 0 END)");
-    Query q(FConexao,
-            QStringLiteral(
-                "SELECT "
-                "COALESCE(SUM(CASE WHEN ESPECIE = 'DINHEIRO' THEN %1 ELSE 0 END), 0) AS TOTAL_DINHEIRO, "
-                "COALESCE(SUM(CASE WHEN DC = 'DEBITO' AND ESPECIE = 'DINHEIRO' AND COALESCE(TIPO_MOVIMENTO, '') <> 'ESTORNO' THEN VLR_DEBITO ELSE 0 END), 0) AS SAIDAS, "
-                "COALESCE(SUM(CASE WHEN ESPECIE = 'CHEQUE' THEN %1 ELSE 0 END), 0) AS TOTAL_CHEQUES, "
-                "COALESCE(SUM(CASE WHEN ESPECIE = 'C-DEBITO' THEN %1 ELSE 0 END), 0) AS TOTAL_DEBITO, "
-                "COALESCE(SUM(CASE WHEN ESPECIE = 'C-CREDITO' THEN %1 ELSE 0 END), 0) AS TOTAL_CREDITO, "
-                "COALESCE(SUM(CASE WHEN (ESPECIE IS NULL OR ESPECIE "
-                "NOT IN ('DINHEIRO', 'CHEQUE', 'C-DEBITO', 'C-CREDITO', 'PIX')) THEN %1 ELSE 0 END), 0) AS TOTAL_OUTROS, "
-                "COALESCE(SUM(CASE WHEN ESPECIE = 'PRAZO' THEN %1 ELSE 0 END), 0) AS TOTAL_PRAZO "
-                "FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :ID_CAIXA AND EMPRESA = :ID_EMPRESA AND ESTORNADO = 'NAO' "
-                "AND STATUS_MOVIMENTO = 'ATIVO'")
-                .arg(vendido));
+    Query q(
+        FConexao,
+        QStringLiteral(
+            "SELECT "
+            "COALESCE(SUM(CASE WHEN ESPECIE = 'DINHEIRO' THEN %1 ELSE 0 END), 0) AS TOTAL_DINHEIRO, "
+            "COALESCE(SUM(CASE WHEN DC = 'DEBITO' AND ESPECIE = 'DINHEIRO' AND COALESCE(TIPO_MOVIMENTO, '') <> 'ESTORNO' THEN VLR_DEBITO ELSE 0 END), 0) AS SAIDAS, "
+            "COALESCE(SUM(CASE WHEN ESPECIE = 'CHEQUE' THEN %1 ELSE 0 END), 0) AS TOTAL_CHEQUES, "
+            "COALESCE(SUM(CASE WHEN ESPECIE = 'C-DEBITO' THEN %1 ELSE 0 END), 0) AS TOTAL_DEBITO, "
+            "COALESCE(SUM(CASE WHEN ESPECIE = 'C-CREDITO' THEN %1 ELSE 0 END), 0) AS TOTAL_CREDITO, "
+            "COALESCE(SUM(CASE WHEN (ESPECIE IS NULL OR ESPECIE "
+            "NOT IN ('DINHEIRO', 'CHEQUE', 'C-DEBITO', 'C-CREDITO', 'PIX')) THEN %1 ELSE 0 END), 0) AS TOTAL_OUTROS, "
+            "COALESCE(SUM(CASE WHEN ESPECIE = 'PRAZO' THEN %1 ELSE 0 END), 0) AS TOTAL_PRAZO "
+            "FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :ID_CAIXA AND EMPRESA = :ID_EMPRESA AND ESTORNADO = 'NAO' "
+            "AND STATUS_MOVIMENTO = 'ATIVO'")
+            .arg(vendido));
     q.bind(QStringLiteral("ID_CAIXA"), aIDCaixa).bind(QStringLiteral("ID_EMPRESA"), empresa).open();
     if (q.next()) {
         t.Dinheiro = q.value(QStringLiteral("TOTAL_DINHEIRO")).toMoney();
@@ -296,13 +304,12 @@ void TCaixaSessao::AtualizarFigurasCaixa(int aIDCaixa)
                                         "AND M.TIPO_MOVIMENTO = '%2' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO')");
     const QString conta = QStringLiteral("(SELECT COUNT(*) FROM CAIXA_MOVIMENTO M WHERE M.ID_CAIXA = C.ID "
                                          "AND M.TIPO_MOVIMENTO = '%1' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO')");
-    FConexao.execute(QStringLiteral("UPDATE CAIXA C SET VLR_SANGRIA = %1, QTD_SANGRIAS = %2, VLR_SUPRIMENTO = %3, "
-                                    "QTD_SUPRIMENTOS = %4, VLR_CAIXA_DINHEIRO = :DINHEIRO WHERE C.ID = :ID_CAIXA")
-                         .arg(soma.arg(QStringLiteral("VLR_DEBITO"), QStringLiteral("SANGRIA")),
-                              conta.arg(QStringLiteral("SANGRIA")),
-                              soma.arg(QStringLiteral("VLR_CREDITO"), QStringLiteral("SUPRIMENTO")),
-                              conta.arg(QStringLiteral("SUPRIMENTO"))),
-                     {{QStringLiteral("DINHEIRO"), dinheiro}, {QStringLiteral("ID_CAIXA"), aIDCaixa}});
+    FConexao.execute(
+        QStringLiteral("UPDATE CAIXA C SET VLR_SANGRIA = %1, QTD_SANGRIAS = %2, VLR_SUPRIMENTO = %3, "
+                       "QTD_SUPRIMENTOS = %4, VLR_CAIXA_DINHEIRO = :DINHEIRO WHERE C.ID = :ID_CAIXA")
+            .arg(soma.arg(QStringLiteral("VLR_DEBITO"), QStringLiteral("SANGRIA")), conta.arg(QStringLiteral("SANGRIA")),
+                 soma.arg(QStringLiteral("VLR_CREDITO"), QStringLiteral("SUPRIMENTO")), conta.arg(QStringLiteral("SUPRIMENTO"))),
+        {{QStringLiteral("DINHEIRO"), dinheiro}, {QStringLiteral("ID_CAIXA"), aIDCaixa}});
 }
 
 int TCaixaSessao::VendaAberta(int aIDCaixa) const
@@ -400,12 +407,12 @@ TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
             if (status.toString() != u"ABERTO") throw naoAberto();
         }
         logar(FContexto, QStringLiteral("FECHAMENTO_CAIXA"), QStringLiteral("ERRO_FECHAR"),
-                                      QStringLiteral("Erro ao fechar caixa: ") + e.message(), TNivelLog::nlError);
+              QStringLiteral("Erro ao fechar caixa: ") + e.message(), TNivelLog::nlError);
         throw;
     }
     logar(FContexto, QStringLiteral("FECHAMENTO_CAIXA"), QStringLiteral("CAIXA_FECHADO"),
-                                  QStringLiteral("Caixa %1 fechado com saldo R$ %2").arg(aDados.IDCaixa).arg(aDados.SaldoInformado.format(2)),
-                                  TNivelLog::nlInfo);
+          QStringLiteral("Caixa %1 fechado com saldo R$ %2").arg(aDados.IDCaixa).arg(aDados.SaldoInformado.format(2)),
+          TNivelLog::nlInfo);
     return r;
 }
 

@@ -51,7 +51,7 @@ struct TCaixaAberto {
     int UsuarioID = 0;
     QString Terminal;
     QDate DataAbertura;
-    QString HoraAbertura;          // "hh:nn:ss"
+    QString HoraAbertura; // "hh:nn:ss"
     zorv::Money SaldoInicial;
 };
 
@@ -59,27 +59,27 @@ enum class TOrigemSaldo { Banco, Cofre };
 
 // What the opening dialog collects.
 struct TDadosAbertura {
-    QDate Data;                     // the picker's date
+    QDate Data; // the picker's date
     zorv::Money SaldoInicial;
     TOrigemSaldo Origem = TOrigemSaldo::Banco;
-    int IDOrigem = 0;               // CONTA_CORRENTE.CODIGO or COFRE.CODIGO; 0 when none is chosen
-    QString DescricaoOrigem;        // the chosen entry's text in its list (DADOS)
+    int IDOrigem = 0; // CONTA_CORRENTE.CODIGO or COFRE.CODIGO; 0 when none is chosen
+    QString DescricaoOrigem; // the chosen entry's text in its list (DADOS)
     QString Observacoes;
 };
 
 // The totals of a session, from its active, unreversed movements.
 struct TTotaisCaixa {
-    zorv::Money SaldoInicial;       // VLR_ABRE_CAIXA
-    zorv::Money Entradas;           // cash credits other than the opening row
-    zorv::Money Saidas;             // cash debits (bleeds)
-    zorv::Money SaldoCalculado;     // the cash the drawer should hold
-    zorv::Money Dinheiro;           // credits by kind, the opening row aside
+    zorv::Money SaldoInicial; // VLR_ABRE_CAIXA
+    zorv::Money Entradas; // cash credits other than the opening row
+    zorv::Money Saidas; // cash debits (bleeds)
+    zorv::Money SaldoCalculado; // the cash the drawer should hold
+    zorv::Money Dinheiro; // credits by kind, the opening row aside
     zorv::Money Cheques;
     zorv::Money Debito;
     zorv::Money Credito;
-    zorv::Money PIX;                // VLR_PIX of the session's concluded sales (bank, not drawer)
-    zorv::Money Outros;             // every other kind, store credit ("PRAZO") included
-    zorv::Money Prazo;              // the store credit alone, for the safe
+    zorv::Money PIX; // VLR_PIX of the session's concluded sales (bank, not drawer)
+    zorv::Money Outros; // every other kind, store credit ("PRAZO") included
+    zorv::Money Prazo; // the store credit alone, for the safe
     zorv::Money TotalRecebido() const { return Dinheiro + Cheques + Debito + Credito + PIX + Outros; }
     zorv::Money Cartao() const { return Debito + Credito; }
 };
@@ -87,7 +87,7 @@ struct TTotaisCaixa {
 // What the closing dialog collects.
 struct TDadosFechamento {
     int IDCaixa = 0;
-    zorv::Money SaldoInformado;     // the cash the operator counted
+    zorv::Money SaldoInformado; // the cash the operator counted
     QString Observacoes;
     QString Justificativa;
 };
@@ -95,7 +95,7 @@ struct TDadosFechamento {
 // The closing's outcome: the totals it stored and the difference.
 struct TResultadoFechamento {
     TTotaisCaixa Totais;
-    zorv::Money Diferenca;          // counted minus expected; negative when money is missing
+    zorv::Money Diferenca; // counted minus expected; negative when money is missing
     QDate DataFechamento;
     QString HoraFechamento;
 };
@@ -121,7 +121,7 @@ public:
     // The balance of the origin in the company (safe's SALDO_FINAL, account's SALDO); 0 when
     // there is no such row.
     zorv::Money SaldoOrigem(TOrigemSaldo aOrigem, int aID) const;
-    static QString NomeOrigem(TOrigemSaldo aOrigem);   // "BANCO" / "COFRE"
+    static QString NomeOrigem(TOrigemSaldo aOrigem); // "BANCO" / "COFRE"
     // The origin-balance question of an opening that drives the origin negative.
     static QString MensagemSaldoNegativo(TOrigemSaldo aOrigem, zorv::Money aSaldoOrigem, zorv::Money aValor);
     // The statements of the origin lists (parameter :ID_EMPRESA; columns ID and DADOS).
@@ -191,11 +191,11 @@ private:
 };
 
 // The refusals of the opening and the closing; their message is the text the dialogs show.
-#define ZORV_CAIXA_RECUSA(Name, ClassText)                                              \
-    class Name : public zorv::InvalidOperation {                                        \
-    public:                                                                             \
-        using zorv::InvalidOperation::InvalidOperation;                                 \
-        QString className() const override { return QStringLiteral(ClassText); }       \
+#define ZORV_CAIXA_RECUSA(Name, ClassText)                                                                                       \
+    class Name : public zorv::InvalidOperation {                                                                                 \
+    public:                                                                                                                      \
+        using zorv::InvalidOperation::InvalidOperation;                                                                          \
+        QString className() const override { return QStringLiteral(ClassText); }                                                 \
     };
 ZORV_CAIXA_RECUSA(TCaixaJaAberto, "ECaixaJaAberto")
 ZORV_CAIXA_RECUSA(TCaixaNaoAberto, "ECaixaNaoAberto")

@@ -47,8 +47,7 @@ TConfigConclusao TConfigConclusao::DoModulo(const TModuloPDV& aModulo, const TCo
 
 TConclusaoVendaPDV::TConclusaoVendaPDV(db::Connection& aConexao, TConfigConclusao aConfig)
     : m_conexao(aConexao), m_config(std::move(aConfig))
-{
-}
+{}
 
 void TConclusaoVendaPDV::RegistrarPagamentos(int aVenda)
 {
@@ -124,10 +123,11 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
                 break;
             default:
                 res.Desfecho = TDesfechoVenda::Pendente;
-                res.Mensagem = servico.FalhaLocal
-                                   ? QStringLiteral("[Venda Pendente] A venda não foi concluída.\r\n") + servico.MensagemFinal
-                                   : QStringLiteral("[Venda Pendente] A transmissão do documento fiscal ou a impressão do cupom falhou.\r\n"
-                                                    "A venda não foi concluída. Verifique a conexão ou os logs de erro.");
+                res.Mensagem =
+                    servico.FalhaLocal
+                        ? QStringLiteral("[Venda Pendente] A venda não foi concluída.\r\n") + servico.MensagemFinal
+                        : QStringLiteral("[Venda Pendente] A transmissão do documento fiscal ou a impressão do cupom falhou.\r\n"
+                                         "A venda não foi concluída. Verifique a conexão ou os logs de erro.");
             }
             return res;
         }
@@ -138,14 +138,15 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
         status(QStringLiteral("Imprimindo cupom não fiscal..."));
         TTextosPDV::TContexto ctx;
         ctx.Operador = m_config.Operador;
-        ctx.IdCaixa = m_conexao.scalar(QStringLiteral("SELECT ID_CAIXA FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
-                          .toInt();
+        ctx.IdCaixa =
+            m_conexao.scalar(QStringLiteral("SELECT ID_CAIXA FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+                .toInt();
         const QStringList linhas = TTextosPDV::CupomNaoFiscal(m_conexao, aVenda, ctx);
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET STATUS = :S, NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
                           {{QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Faturado)}, {QStringLiteral("V"), aVenda}});
         try {
-            devices::ReceiptPrinter::printTagged(m_config.NFCe.Impressora,
-                                                 QStringLiteral("</zera><c>") + linhas.join(u'\n') + QStringLiteral("</c></corte_total></zera>"));
+            devices::ReceiptPrinter::printTagged(m_config.NFCe.Impressora, QStringLiteral("</zera><c>") + linhas.join(u'\n')
+                                                                               + QStringLiteral("</c></corte_total></zera>"));
         } catch (const std::exception& e) {
             res.ErroImpressao = messageOf(e);
         }

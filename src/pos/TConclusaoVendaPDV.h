@@ -25,15 +25,15 @@
 
 struct TConfigConclusao {
     TConfigNFCe NFCe;
-    TContextoVenda Contexto;                  // company, terminal and operator
+    TContextoVenda Contexto; // company, terminal and operator
     bool TipoVendaFiscal = true;
     QString NaturezaFiscal = QStringLiteral("NFCE");
-    int PlanoContaVendas = 0;                 // PLA_CONTAS_VENDASPADRAO
-    int IDBancoPIX = 0;                       // PIX_IDBANCO
-    TDadosEmpresa Empresa;                    // the e-mail settings of the company
-    TEnvioEmailNF Email;                      // the company's account (no host: no e-mail)
-    QString Operador;                         // the operator's name on the non-fiscal receipt
-    TRegistrarLog Log;                        // where the mails' failures are logged
+    int PlanoContaVendas = 0; // PLA_CONTAS_VENDASPADRAO
+    int IDBancoPIX = 0; // PIX_IDBANCO
+    TDadosEmpresa Empresa; // the e-mail settings of the company
+    TEnvioEmailNF Email; // the company's account (no host: no e-mail)
+    QString Operador; // the operator's name on the non-fiscal receipt
+    TRegistrarLog Log; // where the mails' failures are logged
 
     // From the sale module as it is configured and its context (company, terminal, operator,
     // log).
@@ -43,13 +43,13 @@ struct TConfigConclusao {
 
 // What F5 came to.
 enum class TDesfechoVenda {
-    Concluida,           // the document or receipt issued: the window starts a new sale
-    VendaNaoEncontrada,  // no such sale
-    DocumentoRecusado,   // the sale lacks what its document needs (nothing was spent)
-    SemNumeracao,        // no fiscal number could be drawn
-    SemCertificado,      // no certificate to sign with: nothing was spent, the sale stays open
-    Pendente,            // the document was not issued: the sale stays open with its number and payments
-    Falha,               // the conclusion itself failed before it could tell
+    Concluida, // the document or receipt issued: the window starts a new sale
+    VendaNaoEncontrada, // no such sale
+    DocumentoRecusado, // the sale lacks what its document needs (nothing was spent)
+    SemNumeracao, // no fiscal number could be drawn
+    SemCertificado, // no certificate to sign with: nothing was spent, the sale stays open
+    Pendente, // the document was not issued: the sale stays open with its number and payments
+    Falha, // the conclusion itself failed before it could tell
 };
 
 // The title of the box that tells an outcome, in one place ("" for Concluida).
@@ -58,9 +58,9 @@ QString TituloDesfecho(TDesfechoVenda aDesfecho);
 struct TResultadoConclusao {
     TDesfechoVenda Desfecho = TDesfechoVenda::Pendente;
     bool Contingencia = false;
-    QString Mensagem;         // what to tell ("" nothing)
-    QStringList Falhas;       // what failed after the conclusion (to log; the sale stays concluded)
-    QString ErroImpressao;    // why the receipt was not printed ("" printed; the sale stays concluded)
+    QString Mensagem; // what to tell ("" nothing)
+    QStringList Falhas; // what failed after the conclusion (to log; the sale stays concluded)
+    QString ErroImpressao; // why the receipt was not printed ("" printed; the sale stays concluded)
 
     bool Concluida() const { return Desfecho == TDesfechoVenda::Concluida; }
 };

@@ -11,9 +11,18 @@ using zorv::db::Query;
 
 namespace {
 
-QString L(const QString& t, int n) { return TFormatos::AlinhaEsquerda(t, n); }
-QString R(const QString& t, int n) { return TFormatos::AlinhaDireita(t, n); }
-QString dinheiro(Money v) { return v.format(2); }
+QString L(const QString& t, int n)
+{
+    return TFormatos::AlinhaEsquerda(t, n);
+}
+QString R(const QString& t, int n)
+{
+    return TFormatos::AlinhaDireita(t, n);
+}
+QString dinheiro(Money v)
+{
+    return v.format(2);
+}
 
 } // namespace
 
@@ -62,14 +71,16 @@ QList<TMovimentoCaixaLinha> TConsultaCaixa::Movimentos(zorv::db::Connection& c, 
 
 TTotaisPorEspecie TConsultaCaixa::Totais(zorv::db::Connection& c, int aEmpresa, int aCaixa)
 {
-    Query q(c, QStringLiteral(
-                   "SELECT COALESCE(SUM(VLR_DEBITO), 0), "
-                   "COALESCE(SUM(CASE WHEN ESPECIE IN ('C-DEBITO', 'C-CREDITO', 'DINHEIRO', 'CHEQUE') THEN VLR_CREDITO ELSE 0 END), 0), "
-                   "COALESCE(SUM(CASE WHEN ESPECIE = 'DINHEIRO' THEN COALESCE(VLR_CREDITO, 0) - COALESCE(VLR_DEBITO, 0) ELSE 0 END), 0), "
-                   "COALESCE(SUM(CASE WHEN ESPECIE = 'CHEQUE' THEN VLR_CREDITO ELSE 0 END), 0), "
-                   "COALESCE(SUM(CASE WHEN ESPECIE IN ('C-DEBITO', 'C-CREDITO') THEN VLR_CREDITO ELSE 0 END), 0), "
-                   "COALESCE(SUM(CASE WHEN ESPECIE = 'PRAZO' THEN VLR_CREDITO ELSE 0 END), 0), COUNT(*) "
-                   "FROM CAIXA_MOVIMENTO WHERE EMPRESA = :EMPRESA AND ID_CAIXA = :CAIXA"));
+    Query q(
+        c,
+        QStringLiteral(
+            "SELECT COALESCE(SUM(VLR_DEBITO), 0), "
+            "COALESCE(SUM(CASE WHEN ESPECIE IN ('C-DEBITO', 'C-CREDITO', 'DINHEIRO', 'CHEQUE') THEN VLR_CREDITO ELSE 0 END), 0), "
+            "COALESCE(SUM(CASE WHEN ESPECIE = 'DINHEIRO' THEN COALESCE(VLR_CREDITO, 0) - COALESCE(VLR_DEBITO, 0) ELSE 0 END), 0), "
+            "COALESCE(SUM(CASE WHEN ESPECIE = 'CHEQUE' THEN VLR_CREDITO ELSE 0 END), 0), "
+            "COALESCE(SUM(CASE WHEN ESPECIE IN ('C-DEBITO', 'C-CREDITO') THEN VLR_CREDITO ELSE 0 END), 0), "
+            "COALESCE(SUM(CASE WHEN ESPECIE = 'PRAZO' THEN VLR_CREDITO ELSE 0 END), 0), COUNT(*) "
+            "FROM CAIXA_MOVIMENTO WHERE EMPRESA = :EMPRESA AND ID_CAIXA = :CAIXA"));
     q.bind(QStringLiteral("EMPRESA"), aEmpresa).bind(QStringLiteral("CAIXA"), aCaixa).open();
     TTotaisPorEspecie t;
     if (q.next()) {
@@ -129,7 +140,7 @@ QStringList TConsultaCaixa::MontarResumoCaixa(zorv::db::Connection& c, int aEmpr
     const auto registrador = [&](const QString& condicao, const QString& soma) {
         Query m(c, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(%1), 0) FROM CAIXA_MOVIMENTO M WHERE M.EMPRESA = :EMPRESA AND "
                                   "M.ID_CAIXA = :CAIXA AND COALESCE(M.ESTORNADO, 'NAO') = 'NAO' AND ")
-                       .arg(soma)
+                           .arg(soma)
                        + condicao);
         m.bind(p).open();
         m.next();
@@ -143,13 +154,14 @@ QStringList TConsultaCaixa::MontarResumoCaixa(zorv::db::Connection& c, int aEmpr
                                    "'RECEBIMENTO')"),
                     QStringLiteral("COALESCE(M.VLR_CREDITO, 0)"));
     const auto linhaRegistrador = [](const QString& rotulo, int qtd, Money valor) {
-        return L(rotulo, 25) + R(TFormatos::ZeroEsquerda(QString::number(qtd), 4), 11) + QString(15, u' ') + R(dinheiro(valor), 10);
+        return L(rotulo, 25) + R(TFormatos::ZeroEsquerda(QString::number(qtd), 4), 11) + QString(15, u' ')
+               + R(dinheiro(valor), 10);
     };
     const TTotaisPorEspecie t = Totais(c, aEmpresa, aCaixa);
 
     QStringList l;
-    l << QStringLiteral("RESUMO FINANCEIRO") << QStringLiteral("MOVIMENTO DO DIA: ") + aAgora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
-      << QString();
+    l << QStringLiteral("RESUMO FINANCEIRO")
+      << QStringLiteral("MOVIMENTO DO DIA: ") + aAgora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) << QString();
     l << Faixa(QStringLiteral(" TOTALIZADORES "))
       << L(QStringLiteral("=Venda Bruta"), 50) + u' ' + R(dinheiro(total + cancelado + desconto), 10)
       << L(QStringLiteral("-Descontos"), 50) + u' ' + R(dinheiro(desconto), 10)

@@ -22,7 +22,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 struct TItemListaCaixa {
     int ID = 0;
@@ -36,7 +36,7 @@ struct TMovimentoCaixaLinha {
     QString Historico;
     QString Especie;
     zorv::Money Credito; // "Receita"
-    zorv::Money Debito;  // "Despesas"
+    zorv::Money Debito; // "Despesas"
 };
 
 struct TTotaisPorEspecie {

@@ -11,7 +11,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TDescontoItemPDV {
 public:

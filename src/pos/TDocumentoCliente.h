@@ -5,9 +5,9 @@
 
 // What the counter does with a typed document.
 struct TDocumentoInformado {
-    bool Aceito = false;   // the dialog closes and the sale takes Documento
-    QString Documento;     // upper case, without punctuation; empty: the sale gets no document
-    QString Mensagem;      // why it was refused, shown under Titulo
+    bool Aceito = false; // the dialog closes and the sale takes Documento
+    QString Documento; // upper case, without punctuation; empty: the sale gets no document
+    QString Mensagem; // why it was refused, shown under Titulo
     QString Titulo;
 };
 

@@ -15,20 +15,21 @@ namespace {
 
 const QString kCliente = QStringLiteral("CLIENTE");
 const QString kContador = QStringLiteral("CONTADOR");
-const QString kContadorCancelamento = QStringLiteral("CONTCANC");  // the cancelled document and its event
+const QString kContadorCancelamento = QStringLiteral("CONTCANC"); // the cancelled document and its event
 
 } // namespace
 
 TEmailVendaPDV::TEmailVendaPDV(zorv::db::Connection& aConexao, TDadosEmpresa aEmpresa, TEnvioEmailNF aEnvio)
     : FConexao(aConexao), FEmpresa(std::move(aEmpresa)), FEnvio(std::move(aEnvio))
-{
-}
+{}
 
 void TEmailVendaPDV::Registrar(TResultado& r, const QString& aErro)
 {
     const QString texto = QStringLiteral("Erro ao enviar e-mail da %1: ").arg(Documento) + aErro;
     r.Erros << texto;
-    if (Log) Log({UsuarioID, QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_EMAIL"), texto, TNivelLog::nlError});
+    if (Log)
+        Log({UsuarioID, QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_EMAIL"), texto,
+             TNivelLog::nlError});
 }
 
 TEmailVendaPDV::TResultado TEmailVendaPDV::Agendar(int aVenda, bool aContingencia)
@@ -114,11 +115,10 @@ TEmailVendaPDV::TResultado TEmailVendaPDV::Enviar(int aVenda)
     };
     std::vector<Linha> linhas;
     try {
-        Query q(FConexao, aVenda > 0
-                              ? QStringLiteral("SELECT ID, ID_VENDA, DESTINO FROM VENDAS_EMAIL WHERE ID_VENDA = :V AND "
-                                               "SITUACAO IN ('PENDENTE', 'ENVIANDO') ORDER BY ID")
-                              : QStringLiteral("SELECT ID, ID_VENDA, DESTINO FROM VENDAS_EMAIL WHERE EMPRESA = :E AND "
-                                               "SITUACAO IN ('PENDENTE', 'ENVIANDO') ORDER BY ID"));
+        Query q(FConexao, aVenda > 0 ? QStringLiteral("SELECT ID, ID_VENDA, DESTINO FROM VENDAS_EMAIL WHERE ID_VENDA = :V AND "
+                                                      "SITUACAO IN ('PENDENTE', 'ENVIANDO') ORDER BY ID")
+                                     : QStringLiteral("SELECT ID, ID_VENDA, DESTINO FROM VENDAS_EMAIL WHERE EMPRESA = :E AND "
+                                                      "SITUACAO IN ('PENDENTE', 'ENVIANDO') ORDER BY ID"));
         if (aVenda > 0)
             q.bind(QStringLiteral("V"), aVenda);
         else
@@ -134,13 +134,13 @@ TEmailVendaPDV::TResultado TEmailVendaPDV::Enviar(int aVenda)
     }
 
     auto marcar = [&](const Linha& l, const QString& situacao, const QString& motivo) {
-        FConexao.execute(QStringLiteral("UPDATE VENDAS_EMAIL SET SITUACAO = :S, ULTIMO_ERRO = :M, TENTATIVAS = TENTATIVAS + 1, "
-                                        "DATA_TENTATIVA = CURRENT_TIMESTAMP, DATA_ENVIO = :DE WHERE ID = :ID"),
-                         {{QStringLiteral("S"), situacao},
-                          {QStringLiteral("DE"), situacao == u"ENVIADO" ? zorv::db::Value(QDateTime::currentDateTime())
-                                                                         : zorv::db::Value()},
-                          {QStringLiteral("M"), motivo.isEmpty() ? zorv::db::Value() : zorv::db::Value(motivo.left(500))},
-                          {QStringLiteral("ID"), l.id}});
+        FConexao.execute(
+            QStringLiteral("UPDATE VENDAS_EMAIL SET SITUACAO = :S, ULTIMO_ERRO = :M, TENTATIVAS = TENTATIVAS + 1, "
+                           "DATA_TENTATIVA = CURRENT_TIMESTAMP, DATA_ENVIO = :DE WHERE ID = :ID"),
+            {{QStringLiteral("S"), situacao},
+             {QStringLiteral("DE"), situacao == u"ENVIADO" ? zorv::db::Value(QDateTime::currentDateTime()) : zorv::db::Value()},
+             {QStringLiteral("M"), motivo.isEmpty() ? zorv::db::Value() : zorv::db::Value(motivo.left(500))},
+             {QStringLiteral("ID"), l.id}});
     };
     for (const Linha& l : linhas) {
         using R = TResultadoEmail;
@@ -167,8 +167,11 @@ TEmailVendaPDV::TResultado TEmailVendaPDV::Enviar(int aVenda)
                 break;
             case R::SemDestinatario: {
                 const QString aviso =
-                    l.contador ? QStringLiteral("Email não cadastrado nas configurações. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.")
-                               : QStringLiteral("Cliente não tem email cadastrado. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.");
+                    l.contador
+                        ? QStringLiteral(
+                            "Email não cadastrado nas configurações. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.")
+                        : QStringLiteral(
+                            "Cliente não tem email cadastrado. \r\n\r\nNão foi possivel enviar XML da Nota Fiscal por email.");
                 marcar(l, QStringLiteral("DESCARTADO"), aviso);
                 r.Avisos << aviso;
                 break;

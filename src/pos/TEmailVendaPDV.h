@@ -14,21 +14,21 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TEmailVendaPDV {
 public:
     TEmailVendaPDV(zorv::db::Connection& aConexao, TDadosEmpresa aEmpresa, TEnvioEmailNF aEnvio);
 
-    int UsuarioID = 0;   // who the log lines name
-    TRegistrarLog Log;   // where they go (none: nowhere)
-    QString Documento = QStringLiteral("NFC-e");   // the document the error lines name
+    int UsuarioID = 0; // who the log lines name
+    TRegistrarLog Log; // where they go (none: nowhere)
+    QString Documento = QStringLiteral("NFC-e"); // the document the error lines name
 
     struct TResultado {
         int Enviados = 0;
-        int Pendentes = 0;       // not taken by the server this time: sent again later
-        QStringList Avisos;      // nothing to send (no address, no XML), as the program words it
-        QStringList Erros;       // "Erro ao enviar e-mail da NFC-e: <reason>", one per failure
+        int Pendentes = 0; // not taken by the server this time: sent again later
+        QStringList Avisos; // nothing to send (no address, no XML), as the program words it
+        QStringList Erros; // "Erro ao enviar e-mail da NFC-e: <reason>", one per failure
     };
 
     // Records the mails of the conclusion of sale aVenda: the customer's copy when the sale

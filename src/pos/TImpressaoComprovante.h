@@ -29,16 +29,16 @@ public:
 
 // What a voucher prints.
 struct TDadosComprovante {
-    int NumeroOperacao = 0;     // the register movement's code
-    QDateTime DataHora;         // of the operation
+    int NumeroOperacao = 0; // the register movement's code
+    QDateTime DataHora; // of the operation
     int OperadorID = 0;
     QString OperadorNome;
     zorv::Money Valor;
-    QString Origem;             // "CAIXA <id>" for a bleed, the safe or account for a supply
+    QString Origem; // "CAIXA <id>" for a bleed, the safe or account for a supply
     QString Destino;
-    QString Motivo;             // blank: no "Motivo:" block
-    QString Empresa;            // the company's RAZAO_SOCIAL
-    QString CNPJ;               // blank: no CNPJ line
+    QString Motivo; // blank: no "Motivo:" block
+    QString Empresa; // the company's RAZAO_SOCIAL
+    QString CNPJ; // blank: no CNPJ line
     QDateTime Impressao = QDateTime::currentDateTime(); // the footer's time
 };
 

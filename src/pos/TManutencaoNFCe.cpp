@@ -57,8 +57,7 @@ QList<TLinhaNFCe> lerLinhas(Query& q)
 
 TManutencaoNFCe::TManutencaoNFCe(zorv::db::Connection& aConexao, TContextoOperacao aContexto)
     : m_conexao(aConexao), m_contexto(std::move(aContexto))
-{
-}
+{}
 
 QString TManutencaoNFCe::CodigoDaAba(TAbaNFCe aAba)
 {
@@ -100,16 +99,19 @@ QList<TLinhaNFCe> TManutencaoNFCe::Listar(const TFiltroNFCe& aFiltro) const
 
 QList<TLinhaNFCe> TManutencaoNFCe::ListarEmitidas(int aCaixa, int aUsuario, bool aFiscal) const
 {
-    Query q(m_conexao, kColunasLista + QStringLiteral("WHERE ") +
-                           (aFiscal ? QStringLiteral("V.TIPO_NF IN ('NFCE', 'SAT') ") : QStringLiteral("V.TIPO_NF = 'PDV' ")) +
-                           QStringLiteral("AND COALESCE(V.NFE_TRANSMITIDO, '') <> '' AND V.STATUS <> 'ABERTO' "
-                                          "AND V.ID_CAIXA = :CAIXA AND V.ID_USUARIO = :USUARIO "
-                                          "ORDER BY V.CODIGO DESC, V.EMISSAO DESC, V.NUMERO_NOTAFISCAL DESC"));
+    Query q(m_conexao, kColunasLista + QStringLiteral("WHERE ")
+                           + (aFiscal ? QStringLiteral("V.TIPO_NF IN ('NFCE', 'SAT') ") : QStringLiteral("V.TIPO_NF = 'PDV' "))
+                           + QStringLiteral("AND COALESCE(V.NFE_TRANSMITIDO, '') <> '' AND V.STATUS <> 'ABERTO' "
+                                            "AND V.ID_CAIXA = :CAIXA AND V.ID_USUARIO = :USUARIO "
+                                            "ORDER BY V.CODIGO DESC, V.EMISSAO DESC, V.NUMERO_NOTAFISCAL DESC"));
     q.bind(QStringLiteral("CAIXA"), aCaixa).bind(QStringLiteral("USUARIO"), aUsuario).open();
     return lerLinhas(q);
 }
 
-QList<TManutencaoNFCe::TItem> TManutencaoNFCe::Itens(int aVenda) const { return ItensDoDocumento(m_conexao, aVenda); }
+QList<TManutencaoNFCe::TItem> TManutencaoNFCe::Itens(int aVenda) const
+{
+    return ItensDoDocumento(m_conexao, aVenda);
+}
 
 QList<std::pair<int, QString>> TManutencaoNFCe::Clientes() const
 {
@@ -119,10 +121,10 @@ QList<std::pair<int, QString>> TManutencaoNFCe::Clientes() const
 int TManutencaoNFCe::ContarContingencias() const
 {
     return m_conexao
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE EMPRESA = :E AND NFE_SITUACAOCODIGO = '0' "
-                               "AND STATUS = :S AND EMISSAO >= CURRENT_DATE - 30 AND EMISSAO <= CURRENT_DATE"),
-                {{QStringLiteral("E"), m_contexto.IDEmpresa()},
-                 {QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Contingencia)}})
+        .scalar(
+            QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE EMPRESA = :E AND NFE_SITUACAOCODIGO = '0' "
+                           "AND STATUS = :S AND EMISSAO >= CURRENT_DATE - 30 AND EMISSAO <= CURRENT_DATE"),
+            {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Contingencia)}})
         .toInt();
 }
 
@@ -146,8 +148,8 @@ QString TManutencaoNFCe::RecusaCancelamento(int aVenda, QString* aTitulo) const
     if (tipo == QLatin1String("NFCE")) {
         if (arquivo.isEmpty() || !QFileInfo::exists(arquivo))
             return recusa(QStringLiteral("Documento Fiscal"),
-                          QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: \r\n") +
-                              (arquivo.isEmpty() ? QStringLiteral("<não encontrado>") : arquivo));
+                          QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: \r\n")
+                              + (arquivo.isEmpty() ? QStringLiteral("<não encontrado>") : arquivo));
         if (operacao == kCancelado) return recusa(cancelamento, QStringLiteral("Documento fiscal já foi cancelado."));
         if (transmitido != QLatin1String("SIM"))
             return recusa(QStringLiteral("Documento Fiscal"), QStringLiteral("Documento fiscal ainda não foi transmitido ."));
@@ -173,11 +175,12 @@ TResultadoNFCe TManutencaoNFCe::Cancelar(int aVenda, const QString& aJustificati
         r.Mensagem = recusa;
         return r;
     }
-    const bool fiscal = m_conexao
-                            .scalar(QStringLiteral("SELECT TIPO_NF FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
-                            .toString()
-                            .trimmed()
-                            .toUpper() == QLatin1String("NFCE");
+    const bool fiscal =
+        m_conexao.scalar(QStringLiteral("SELECT TIPO_NF FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+            .toString()
+            .trimmed()
+            .toUpper()
+        == QLatin1String("NFCE");
     if (!fiscal) {
         try {
             RegistrarCancelamento(aVenda, nullptr);
@@ -196,8 +199,9 @@ TResultadoNFCe TManutencaoNFCe::Cancelar(int aVenda, const QString& aJustificati
     const TCancelamentoNFCe evento = aServico->CancelarNFCe(aVenda, aJustificativa);
     if (!evento.Registrado) {
         if (evento.SemResposta)
-            r.Mensagem = QStringLiteral("A SEFAZ não respondeu ao cancelamento da NFC-e: %1\r\nNada foi alterado; tente novamente.")
-                             .arg(evento.Motivo);
+            r.Mensagem =
+                QStringLiteral("A SEFAZ não respondeu ao cancelamento da NFC-e: %1\r\nNada foi alterado; tente novamente.")
+                    .arg(evento.Motivo);
         else if (evento.Codigo == 0)
             r.Mensagem = QStringLiteral("Não foi possível cancelar a NFC-e: %1").arg(evento.Motivo);
         else
@@ -209,10 +213,10 @@ TResultadoNFCe TManutencaoNFCe::Cancelar(int aVenda, const QString& aJustificati
     try {
         RegistrarCancelamento(aVenda, &evento);
     } catch (const std::exception& e) {
-        r.Mensagem = QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados\r\n") + zorv::messageOf(e) +
-                     QStringLiteral("\r\nA SEFAZ registrou o cancelamento (protocolo %1): cancele a venda novamente para "
-                                    "gravá-lo, sem novo envio.")
-                         .arg(evento.Protocolo);
+        r.Mensagem = QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados\r\n") + zorv::messageOf(e)
+                     + QStringLiteral("\r\nA SEFAZ registrou o cancelamento (protocolo %1): cancele a venda novamente para "
+                                      "gravá-lo, sem novo envio.")
+                           .arg(evento.Protocolo);
         return r;
     }
     r.Ok = true;
@@ -288,7 +292,8 @@ bool TManutencaoNFCe::RegistrarCancelamento(int aVenda, const TCancelamentoNFCe*
     return true;
 }
 
-TResultadoNFCe TManutencaoNFCe::Inutilizar(TNFCeService& aServico, int aSerie, int aInicial, int aFinal, const QString& aJustificativa)
+TResultadoNFCe TManutencaoNFCe::Inutilizar(TNFCeService& aServico, int aSerie, int aInicial, int aFinal,
+                                           const QString& aJustificativa)
 {
     TResultadoNFCe r;
     r.Titulo = QStringLiteral("Inutilizar NFC-e");
@@ -302,10 +307,11 @@ TResultadoNFCe TManutencaoNFCe::Inutilizar(TNFCeService& aServico, int aSerie, i
     }
     const TInutilizacaoNFCe i = aServico.InutilizarNFCe(aSerie, aInicial, aFinal, aJustificativa);
     if (!i.Aceita) {
-        r.Mensagem = i.SemResposta ? QStringLiteral("A SEFAZ não respondeu à inutilização: %1\r\nNada foi registrado.").arg(i.Motivo)
-                     : i.Codigo == 0
-                         ? QStringLiteral("Não foi possível inutilizar a numeração: %1").arg(i.Motivo)
-                         : QStringLiteral("A SEFAZ recusou a inutilização:\r\nCódigo: %1\r\nMotivo: %2").arg(i.Codigo).arg(i.Motivo);
+        r.Mensagem =
+            i.SemResposta ? QStringLiteral("A SEFAZ não respondeu à inutilização: %1\r\nNada foi registrado.").arg(i.Motivo)
+            : i.Codigo == 0
+                ? QStringLiteral("Não foi possível inutilizar a numeração: %1").arg(i.Motivo)
+                : QStringLiteral("A SEFAZ recusou a inutilização:\r\nCódigo: %1\r\nMotivo: %2").arg(i.Codigo).arg(i.Motivo);
         return r;
     }
     try {

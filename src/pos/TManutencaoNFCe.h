@@ -55,11 +55,11 @@ struct TLinhaNFCe {
     QString Chave;
     QString Protocolo;
     zorv::Money Total;
-    QString TipoNF;                   // "NFCE", "PDV"
+    QString TipoNF; // "NFCE", "PDV"
     QString Status;
     QString Operacao;
     QString SituacaoCodigo;
-    QString SituacaoSefaz;            // the authority's last word (a resend's refusal too)
+    QString SituacaoSefaz; // the authority's last word (a resend's refusal too)
     QString Transmitido;
     QString Arquivo;
     int QtdeProdutos = 0;
@@ -77,7 +77,7 @@ class TManutencaoNFCe {
 public:
     TManutencaoNFCe(zorv::db::Connection& aConexao, TContextoOperacao aContexto);
 
-    static QString CodigoDaAba(TAbaNFCe aAba);   // "100", "D", ... ("" for NaoFiscais)
+    static QString CodigoDaAba(TAbaNFCe aAba); // "100", "D", ... ("" for NaoFiscais)
 
     // The statement of the list and its parameters (benchmarks run it directly).
     QString SqlLista(const TFiltroNFCe& aFiltro, zorv::db::Params& aParametros) const;

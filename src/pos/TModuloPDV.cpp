@@ -5,12 +5,12 @@
 #include "domain/TFormatos.h"
 #include "domain/TPastasNFCe.h"
 #include "domain/TSituacaoVenda.h"
-#include "pos/TVendaPDV.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/NfceQrCode.h"
 #include "platform/report/FiscalPdf.h"
+#include "pos/TVendaPDV.h"
 
 #include <QFile>
 
@@ -97,20 +97,20 @@ const char* const SqlItemImposto =
 } // namespace
 
 TModuloPDV::TModuloPDV(zorv::db::Connection& aConexao, TContextoOperacao aContexto, QObject* owner)
-    : QObject(owner),
-      QryVenda(&aConexao),
-      QryVendaItem(&aConexao),
-      QryPesqProd(&aConexao),
-      QryFBProduto(&aConexao),
-      QryCalcularVenda(&aConexao),
-      QryMovimento(&aConexao),
-      QryTotaisValoresCaixa(&aConexao),
-      QryPedidoVenda(&aConexao),
-      QryPedidoVendaItens(&aConexao),
-      QryGetCartao(&aConexao),
-      m_conexao(aConexao),
-      m_contexto(std::move(aContexto)),
-      m_fonte(m_conexao)
+    : QObject(owner)
+    , QryVenda(&aConexao)
+    , QryVendaItem(&aConexao)
+    , QryPesqProd(&aConexao)
+    , QryFBProduto(&aConexao)
+    , QryCalcularVenda(&aConexao)
+    , QryMovimento(&aConexao)
+    , QryTotaisValoresCaixa(&aConexao)
+    , QryPedidoVenda(&aConexao)
+    , QryPedidoVendaItens(&aConexao)
+    , QryGetCartao(&aConexao)
+    , m_conexao(aConexao)
+    , m_contexto(std::move(aContexto))
+    , m_fonte(m_conexao)
 {
     QryVenda.setSql(QStringLiteral("SELECT * FROM VENDAS WHERE NOME_TERMINAL = :NOME_TERMINAL AND ID_USUARIO = :ID_USUARIO "
                                    "AND EMPRESA = :EMPRESA AND STATUS = '%1'")
@@ -122,33 +122,32 @@ TModuloPDV::TModuloPDV(zorv::db::Connection& aConexao, TContextoOperacao aContex
     QryVendaItem.beforePost = [this](zorv::db::Dataset& ds) { QryVendaItemBeforePost(ds); };
     QryVendaItem.afterOpen = [](zorv::db::Dataset& ds) { TFormatos::FormataCampo(&ds); };
 
-    QryPesqProd.setSql(QStringLiteral(
-        "SELECT PRO.CODIGO, PRO.DESCRICAO, PRO.CFOP_DENTRO_ESTADO, PRO.ID_NCM, PRO.REFERENCIA, PRO.PRC_VENDA, "
-        "PRO.ESTOQUESALDO, PRO.UNIDADE, PRO.LOCAL_ESTOQUE, PRO.BALANCA, PRO.TIPO, CB.COD_BARRAS "
-        "FROM CAD_PRODUTOS PRO LEFT JOIN CAD_PRODUTOS_CODBARRAS CB ON CB.ID_PRODUTO = PRO.CODIGO "
-        "WHERE PRO.EMPRESA = :EMP AND PRO.ATIVO = 'SIM' /*where*/"));
+    QryPesqProd.setSql(
+        QStringLiteral("SELECT PRO.CODIGO, PRO.DESCRICAO, PRO.CFOP_DENTRO_ESTADO, PRO.ID_NCM, PRO.REFERENCIA, PRO.PRC_VENDA, "
+                       "PRO.ESTOQUESALDO, PRO.UNIDADE, PRO.LOCAL_ESTOQUE, PRO.BALANCA, PRO.TIPO, CB.COD_BARRAS "
+                       "FROM CAD_PRODUTOS PRO LEFT JOIN CAD_PRODUTOS_CODBARRAS CB ON CB.ID_PRODUTO = PRO.CODIGO "
+                       "WHERE PRO.EMPRESA = :EMP AND PRO.ATIVO = 'SIM' /*where*/"));
     QryPesqProd.afterOpen = [](zorv::db::Dataset& ds) { TFormatos::FormataCampo(&ds); };
 
     // The company's own product of that reference: another company's never reaches a sale.
     QryFBProduto.setSql(QStringLiteral("SELECT * FROM CAD_PRODUTOS WHERE REFERENCIA = :CBARRA AND EMPRESA = :EMP"));
 
-    QryCalcularVenda.setSql(QStringLiteral(
-        "SELECT COUNT(CASE WHEN COALESCE(STATUS, '') <> 'C' THEN 1 END) AS QTDITENS, "
-        "COUNT(CASE WHEN STATUS = 'C' THEN 1 END) AS QTDITENSCANCELADOS, "
-        "COUNT(CASE WHEN COALESCE(STATUS, '') <> 'C' AND BALANCA IN ('S', 'SIM') THEN 1 END) AS QTDITENSBALANCA, "
-        "COALESCE(SUM(VLR_DESCONTO), 0) AS VLRDESCONTO, "
-        "COALESCE(SUM(VLR_BRUTO), 0) AS VALORPRODUTOS, "
-        "COALESCE(SUM(VPIS), 0) AS VALORPIS, COALESCE(SUM(VCOFINS), 0) AS VALORCOFINS, "
-        "COALESCE(SUM(VLR_ICMS), 0) AS VALORICMS, "
-        "COALESCE(SUM(VLR_CUSTO_PRODUTO * QUANTIDADE), 0) AS VLR_CUSTO "
-        "FROM VENDAS_ITENS WHERE CODIGO = :ID"));
+    QryCalcularVenda.setSql(
+        QStringLiteral("SELECT COUNT(CASE WHEN COALESCE(STATUS, '') <> 'C' THEN 1 END) AS QTDITENS, "
+                       "COUNT(CASE WHEN STATUS = 'C' THEN 1 END) AS QTDITENSCANCELADOS, "
+                       "COUNT(CASE WHEN COALESCE(STATUS, '') <> 'C' AND BALANCA IN ('S', 'SIM') THEN 1 END) AS QTDITENSBALANCA, "
+                       "COALESCE(SUM(VLR_DESCONTO), 0) AS VLRDESCONTO, "
+                       "COALESCE(SUM(VLR_BRUTO), 0) AS VALORPRODUTOS, "
+                       "COALESCE(SUM(VPIS), 0) AS VALORPIS, COALESCE(SUM(VCOFINS), 0) AS VALORCOFINS, "
+                       "COALESCE(SUM(VLR_ICMS), 0) AS VALORICMS, "
+                       "COALESCE(SUM(VLR_CUSTO_PRODUTO * QUANTIDADE), 0) AS VLR_CUSTO "
+                       "FROM VENDAS_ITENS WHERE CODIGO = :ID"));
 
     // The register number as text of any length (a register above 999 is no error).
-    QryMovimento.setSql(QStringLiteral(
-        "SELECT COALESCE(ID, 1) AS ID, STATUS, DATA_ABRE_CAIXA, ID_USUARIO, "
-        "'CAIXA Nº ' || CAST(COALESCE(ID, 1) AS VARCHAR(11)) || ' | Status: ' || STATUS AS DADOS "
-        "FROM VIEW_CAIXA WHERE EMPRESA = :EMPRESA AND STATUS = 'ABERTO' AND ID_USUARIO = :ID "
-        "AND NOME_TERMINAL = :NOME_TERMINAL"));
+    QryMovimento.setSql(QStringLiteral("SELECT COALESCE(ID, 1) AS ID, STATUS, DATA_ABRE_CAIXA, ID_USUARIO, "
+                                       "'CAIXA Nº ' || CAST(COALESCE(ID, 1) AS VARCHAR(11)) || ' | Status: ' || STATUS AS DADOS "
+                                       "FROM VIEW_CAIXA WHERE EMPRESA = :EMPRESA AND STATUS = 'ABERTO' AND ID_USUARIO = :ID "
+                                       "AND NOME_TERMINAL = :NOME_TERMINAL"));
 
     QryTotaisValoresCaixa.setSql(QStringLiteral(
         "SELECT COALESCE(SUM(VLR_DEBITO), 0) AS VLR_DEBITO, COALESCE(SUM(VLR_CREDITO), 0) AS VLR_CREDITO, "
@@ -160,15 +159,15 @@ TModuloPDV::TModuloPDV(zorv::db::Connection& aConexao, TContextoOperacao aContex
         "FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :ID_CAIXA"));
 
     QryPedidoVenda.setSql(QStringLiteral("SELECT * FROM VIEW_PEDIDOSVENDAS WHERE CODIGO = :CODIGO"));
-    QryPedidoVendaItens.setSql(QStringLiteral(
-        "SELECT PRODUTO_REFERENCIA, PRODUTO_DESCRICAO, VALOR_UNITARIO, QUANTIDADE, VALOR_DESCONTO "
-        "FROM VIEW_PEDIDOSITENS WHERE CODIGO_PEDIDO = :CODIGO"));
+    QryPedidoVendaItens.setSql(
+        QStringLiteral("SELECT PRODUTO_REFERENCIA, PRODUTO_DESCRICAO, VALOR_UNITARIO, QUANTIDADE, VALOR_DESCONTO "
+                       "FROM VIEW_PEDIDOSITENS WHERE CODIGO_PEDIDO = :CODIGO"));
 
-    QryGetCartao.setSql(QStringLiteral(
-        "SELECT ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, FORMA_PAGTO, COUNT(CARTAO_NSU) AS QTDE, "
-        "SUM(VALOR) AS TOTAL FROM FIN_CARTAO WHERE EMPRESA = :EMPRESA AND IDVENDA = :IDVENDA "
-        "AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') AND COALESCE(QUITADO, '') <> 'SIM' "
-        "GROUP BY ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, FORMA_PAGTO"));
+    QryGetCartao.setSql(
+        QStringLiteral("SELECT ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, FORMA_PAGTO, COUNT(CARTAO_NSU) AS QTDE, "
+                       "SUM(VALOR) AS TOTAL FROM FIN_CARTAO WHERE EMPRESA = :EMPRESA AND IDVENDA = :IDVENDA "
+                       "AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') AND COALESCE(QUITADO, '') <> 'SIM' "
+                       "GROUP BY ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, FORMA_PAGTO"));
 
     // The two DANFCe layouts: quantities and prices with two decimals, on the 80 mm roll.
     DanfceEscPos.a4 = false;
@@ -195,11 +194,12 @@ void TModuloPDV::ConfigurarEmail()
     pdf.logoPath = m_contexto.Empresa.NFE_IMG_LOGO.trimmed();
     pdf.nfeFolder = zorv::DataRoot::path(QStringLiteral("NFE/PDF"));
     pdf.nfceFolder = zorv::DataRoot::path(QStringLiteral("NFCe/PDF"));
-    Email = TServicos::ConfiguracaoEmail(m_contexto.Empresa, zorv::report::fiscalPdfMaker(pdf, [log = m_contexto.Log](const QString& xml, const QString& erro) {
-        if (log)
-            log({0, QStringLiteral("NFE"), QStringLiteral("EMAIL"), QStringLiteral("DANFE_PDF_ERRO"),
-                 QStringLiteral("DANFE não gerado para %1: %2").arg(xml, erro), TNivelLog::nlError});
-    }));
+    Email = TServicos::ConfiguracaoEmail(
+        m_contexto.Empresa, zorv::report::fiscalPdfMaker(pdf, [log = m_contexto.Log](const QString& xml, const QString& erro) {
+            if (log)
+                log({0, QStringLiteral("NFE"), QStringLiteral("EMAIL"), QStringLiteral("DANFE_PDF_ERRO"),
+                     QStringLiteral("DANFE não gerado para %1: %2").arg(xml, erro), TNivelLog::nlError});
+        }));
     EmailTentativas = 3;
 }
 
@@ -216,7 +216,7 @@ QString TModuloPDV::SetCertificado()
                                "--Certificado Digital--");
 
     // Built apart and taken whole: a preset or password that fails leaves the engine as it was.
-    TMotorNFCe m;  // the certificate loaded before is dropped
+    TMotorNFCe m; // the certificate loaded before is dropped
     m.Modelo = 65;
     m.VersaoLayout = QStringLiteral("4.00");
     m.NFCe.qrVersion = zorv::fiscal::qrCodeVersionFromSetting(t.NFCE_QRCODE);
@@ -231,7 +231,7 @@ QString TModuloPDV::SetCertificado()
     auto& ws = m.WebServices;
     ws.model = 65;
     ws.environment = e.NFE_AMBIENTE.trimmed() == u"0" ? zorv::fiscal::ws::Environment::Production
-                                                     : zorv::fiscal::ws::Environment::Homologation;
+                                                      : zorv::fiscal::ws::Environment::Homologation;
     ws.uf = e.END_UF.trimmed();
     ws.receiptWaitMs = 5000;
     ws.timeoutMs = 18000;
@@ -263,7 +263,7 @@ void TModuloPDV::ConfigurarImpressora()
 {
     const TDadosTerminal& t = m_contexto.DadosTerminal;
     Impressora = zorv::devices::ReceiptPrinterSettings::forModel(TServicos::StrToModeloPosPrinter(t.MODELOESCPOS),
-                                                                  t.PORTAESCPOS.trimmed());
+                                                                 t.PORTAESCPOS.trimmed());
     Impressora.jobTitle = QStringLiteral("Zorv - PDV");
 }
 
@@ -353,8 +353,8 @@ QString TModuloPDV::CalcularImpostoItem(int aCodigoVenda, int aItem)
     }
 }
 
-TItemVendaNovo TModuloPDV::ItemComImpostos(int aVenda, int aItem, Money aQtde, const zorv::db::Dataset& aProduto,
-                                           Money aUnitario, const QString& aOrigem, TResultadoItem& aResultado)
+TItemVendaNovo TModuloPDV::ItemComImpostos(int aVenda, int aItem, Money aQtde, const zorv::db::Dataset& aProduto, Money aUnitario,
+                                           const QString& aOrigem, TResultadoItem& aResultado)
 {
     TItemVendaNovo n;
     n.Venda = aVenda;
@@ -387,7 +387,8 @@ TItemVendaNovo TModuloPDV::ItemComImpostos(int aVenda, int aItem, Money aQtde, c
                 colunas.push_back({nome, v});
             });
         } catch (const std::exception& e) {
-            aResultado.Avisos << QStringLiteral("Erro ao calcular impostos: Erro ao calcular impostos do item: ") + zorv::messageOf(e);
+            aResultado.Avisos << QStringLiteral("Erro ao calcular impostos: Erro ao calcular impostos do item: ")
+                                     + zorv::messageOf(e);
         }
     };
     return n;
@@ -486,7 +487,8 @@ QStringList TModuloPDV::ImportarPedido(int aVenda, const TDadosPedidoPDV& aPedid
     if (aPedido.Cliente > 0) {
         sets << QStringLiteral("ID_CLIENTE = :CLIENTE") << QStringLiteral("CLIENTE_CPFCNPJ = :DOCUMENTO");
         p.push_back({QStringLiteral("CLIENTE"), aPedido.Cliente});
-        p.push_back({QStringLiteral("DOCUMENTO"), aPedido.Documento.trimmed().isEmpty() ? Value() : Value(aPedido.Documento.trimmed())});
+        p.push_back(
+            {QStringLiteral("DOCUMENTO"), aPedido.Documento.trimmed().isEmpty() ? Value() : Value(aPedido.Documento.trimmed())});
     }
     if (aPedido.Vendedor > 0) {
         sets << QStringLiteral("ID_VENDEDOR = :VENDEDOR");
@@ -497,7 +499,8 @@ QStringList TModuloPDV::ImportarPedido(int aVenda, const TDadosPedidoPDV& aPedid
         p.push_back({QStringLiteral("FORMA"), aPedido.FormaPagto});
     }
     if (!sets.isEmpty())
-        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE CODIGO = :V"), p);
+        m_conexao.execute(
+            QStringLiteral("UPDATE VENDAS SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE CODIGO = :V"), p);
     TVendaPDV(m_conexao).CalcularTotais(aVenda);
     posting.commit();
     return avisos;
@@ -523,8 +526,8 @@ bool TModuloPDV::AbrirItem(int aCodigoVenda, int aItem)
         return lista.locate(QStringLiteral("ITEM"), Value(aItem));
     }
     if (!m_item)
-        m_item = std::make_unique<zorv::db::Query>(
-            m_conexao, QString::fromLatin1(SqlItens) + QStringLiteral("WHERE VI.CODIGO = :ID AND VI.ITEM = :ITEM"));
+        m_item = std::make_unique<zorv::db::Query>(m_conexao, QString::fromLatin1(SqlItens)
+                                                                  + QStringLiteral("WHERE VI.CODIGO = :ID AND VI.ITEM = :ITEM"));
     m_item->bind(QStringLiteral("ID"), aCodigoVenda).bind(QStringLiteral("ITEM"), aItem).open();
     return lista.merge(*m_item) > 0;
 }

@@ -39,16 +39,16 @@ struct TParametrosBalanca;
 struct TMotorNFCe {
     int Modelo = 65;
     QString VersaoLayout = QStringLiteral("4.00");
-    zorv::fiscal::NfceSettings NFCe;          // QR-code version, CSC id and CSC
-    QString CertificadoArquivo;                // the A1 (PFX) file
-    QString CertificadoNumSerie;               // a store certificate's serial (no store here)
-    QByteArray CertificadoSenha;               // deciphered, as 8-bit text
+    zorv::fiscal::NfceSettings NFCe; // QR-code version, CSC id and CSC
+    QString CertificadoArquivo; // the A1 (PFX) file
+    QString CertificadoNumSerie; // a store certificate's serial (no store here)
+    QByteArray CertificadoSenha; // deciphered, as 8-bit text
     bool ExibirErroSchema = false;
     bool RetirarAcentos = false;
     bool AjustarAguardaConsultaRet = true;
     bool Visualizar = false;
     QString FormatoAlerta = QStringLiteral("[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%");
-    int FormaEmissao = 1;                      // tpEmis 1: normal
+    int FormaEmissao = 1; // tpEmis 1: normal
     bool AtualizarXMLCancelado = true;
     bool SepararPorCNPJ = true;
     bool SepararPorAno = true;
@@ -56,31 +56,31 @@ struct TMotorNFCe {
     QString QuebraDeLinha = QStringLiteral("|");
     TTipoSSL TipoSSL = TTipoSSL::WinCrypt;
     TTipoTLS TipoTLS = TTipoTLS::LT_all;
-    zorv::fiscal::ws::Settings WebServices;    // state, environment, waits and attempts, folders
-    QString PastaPDF;                          // both DANFCe layouts write their PDF here
+    zorv::fiscal::ws::Settings WebServices; // state, environment, waits and attempts, folders
+    QString PastaPDF; // both DANFCe layouts write their PDF here
 };
 
 // What a change of the sale's items came to once its posting was committed.
 struct TResultadoItem {
-    int Item = 0;          // the item's number in the sale
-    QStringList Avisos;    // the tax engine's complaints, to show the cashier now
+    int Item = 0; // the item's number in the sale
+    QStringList Avisos; // the tax engine's complaints, to show the cashier now
 };
 
 // One line of a sales order entering the open sale.
 struct TLinhaPedidoPDV {
-    QString Referencia;          // the product's REFERENCIA in the company
+    QString Referencia; // the product's REFERENCIA in the company
     zorv::Money Quantidade;
-    zorv::Money ValorUnitario;   // the order's unit price
-    zorv::Money Desconto;        // the order's discount percentage
+    zorv::Money ValorUnitario; // the order's unit price
+    zorv::Money Desconto; // the order's discount percentage
 };
 
 // What a sales order gives the sale besides its lines.
 struct TDadosPedidoPDV {
     int Pedido = 0;
-    int Cliente = 0;             // none when not above 0
-    QString Documento;           // the customer's CPF/CNPJ
-    int Vendedor = 0;            // none when not above 0
-    int FormaPagto = 0;          // none when not above 0
+    int Cliente = 0; // none when not above 0
+    QString Documento; // the customer's CPF/CNPJ
+    int Vendedor = 0; // none when not above 0
+    int FormaPagto = 0; // none when not above 0
 };
 
 class TModuloPDV : public QObject {
@@ -113,11 +113,11 @@ public:
 
     // The point of sale's engine and devices, as configured.
     TMotorNFCe MotorNFCe;
-    zorv::report::DanfceSettings DanfceEscPos;     // the DANFCe on the receipt printer
-    zorv::report::DanfceSettings DanfceRelatorio;  // the DANFCe laid out on the page (PDF)
+    zorv::report::DanfceSettings DanfceEscPos; // the DANFCe on the receipt printer
+    zorv::report::DanfceSettings DanfceRelatorio; // the DANFCe laid out on the page (PDF)
     zorv::devices::ReceiptPrinterSettings Impressora;
     zorv::devices::Scale Balanca{zorv::devices::ScaleSettings{}};
-    QString MascaraBalanca = QStringLiteral("2CCCC0TTTTTTDV");  // weighed-goods barcode layout
+    QString MascaraBalanca = QStringLiteral("2CCCC0TTTTTTDV"); // weighed-goods barcode layout
     TEnvioEmailNF Email;
     int EmailTentativas = 3;
 
@@ -201,9 +201,8 @@ private:
                                    zorv::Money aUnitario, const QString& aOrigem, TResultadoItem& aResultado);
     zorv::db::Connection& m_conexao;
     TContextoOperacao m_contexto;
-    QStringList m_avisos;       // the engine's complaints at the list's posts
+    QStringList m_avisos; // the engine's complaints at the list's posts
     TFonteTributariaBanco m_fonte;
-    std::unique_ptr<zorv::db::Query> m_item;  // one item of the list, kept prepared
-    bool m_calculando = false;  // CalcularImpostoItem posts a row it computed: the hook stays out
+    std::unique_ptr<zorv::db::Query> m_item; // one item of the list, kept prepared
+    bool m_calculando = false; // CalcularImpostoItem posts a row it computed: the hook stays out
 };
-

@@ -15,14 +15,16 @@ using zorv::db::TransactionGuard;
 
 namespace {
 
-TErroMovimentacao erro(const char* texto) { return TErroMovimentacao(QString::fromUtf8(texto)); }
+TErroMovimentacao erro(const char* texto)
+{
+    return TErroMovimentacao(QString::fromUtf8(texto));
+}
 
 } // namespace
 
 TMovimentacaoContas::TMovimentacaoContas(zorv::db::Connection& aConexao, int aEmpresa, int aUsuario, TRegistrarLog aLog)
     : FConexao(aConexao), FIdEmpresa(aEmpresa), FIdUsuario(aUsuario), FLog(std::move(aLog))
-{
-}
+{}
 
 QString TMovimentacaoContas::NomeTipo(TTipoOrigem aTipo)
 {
@@ -46,7 +48,8 @@ TOrigemInfo TMovimentacaoContas::CarregarOrigem(TTipoOrigem aTipo, int aId) cons
     const zorv::db::Params p{{QStringLiteral("ID"), aId}, {QStringLiteral("EMPRESA"), FIdEmpresa}};
     switch (aTipo) {
     case TTipoOrigem::toCaixa: {
-        Query q(FConexao, QStringLiteral("SELECT NOME_TERMINAL FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"));
+        Query q(FConexao,
+                QStringLiteral("SELECT NOME_TERMINAL FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"));
         q.bind(p).open();
         if (!q.next()) throw erro("Caixa não encontrado ou não está aberto!");
         r.Titulo = QStringLiteral("MOVIMENTAÇÃO DE CAIXA");
@@ -56,8 +59,9 @@ TOrigemInfo TMovimentacaoContas::CarregarOrigem(TTipoOrigem aTipo, int aId) cons
         return r;
     }
     case TTipoOrigem::toCofre: {
-        Query q(FConexao, QStringLiteral("SELECT COALESCE(SALDO_FINAL, 0) FROM COFRE WHERE CODIGO = :ID AND ID_EMPRESA = :EMPRESA "
-                                         "AND STATUS = 'ABERTO'"));
+        Query q(FConexao,
+                QStringLiteral("SELECT COALESCE(SALDO_FINAL, 0) FROM COFRE WHERE CODIGO = :ID AND ID_EMPRESA = :EMPRESA "
+                               "AND STATUS = 'ABERTO'"));
         q.bind(p).open();
         if (!q.next()) throw erro("Cofre não encontrado ou não está aberto!");
         r.Titulo = QStringLiteral("MOVIMENTAÇÃO DE COFRE");
@@ -71,8 +75,8 @@ TOrigemInfo TMovimentacaoContas::CarregarOrigem(TTipoOrigem aTipo, int aId) cons
         q.bind(p).open();
         if (!q.next()) throw erro("Conta corrente não encontrada ou inativa!");
         r.Titulo = QStringLiteral("MOVIMENTAÇÃO BANCÁRIA");
-        r.Legenda = QStringLiteral("Banco: %1 - Ag: %2 Cc: %3")
-                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        r.Legenda =
+            QStringLiteral("Banco: %1 - Ag: %2 Cc: %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
         r.Saldo = q.value(3).toMoney();
         return r;
     }
@@ -97,14 +101,24 @@ QList<TDestinoInfo> TMovimentacaoContas::CarregarDestinos(TTipoOrigem aTipo) con
                                                  "ID_EMPRESA = :EMPRESA ORDER BY CODIGO"));
     };
     const auto bancos = [&] {
-        ler(TTipoOrigem::toBanco, QStringLiteral("SELECT CODIGO, COALESCE(NOME_CORRENTISTA, '') || ' - Ag: ' || COALESCE(AGENCIA, '') "
-                                                 "|| ' Cc: ' || COALESCE(CTA_CORRENTE, '') FROM CONTA_CORRENTE WHERE "
-                                                 "COALESCE(ATIVO, 'SIM') = 'SIM' AND EMPRESA = :EMPRESA ORDER BY NOME_CORRENTISTA, CODIGO"));
+        ler(TTipoOrigem::toBanco,
+            QStringLiteral("SELECT CODIGO, COALESCE(NOME_CORRENTISTA, '') || ' - Ag: ' || COALESCE(AGENCIA, '') "
+                           "|| ' Cc: ' || COALESCE(CTA_CORRENTE, '') FROM CONTA_CORRENTE WHERE "
+                           "COALESCE(ATIVO, 'SIM') = 'SIM' AND EMPRESA = :EMPRESA ORDER BY NOME_CORRENTISTA, CODIGO"));
     };
     switch (aTipo) {
-    case TTipoOrigem::toCaixa: cofres(); bancos(); break;
-    case TTipoOrigem::toCofre: caixas(); bancos(); break;
-    case TTipoOrigem::toBanco: caixas(); cofres(); break;
+    case TTipoOrigem::toCaixa:
+        cofres();
+        bancos();
+        break;
+    case TTipoOrigem::toCofre:
+        caixas();
+        bancos();
+        break;
+    case TTipoOrigem::toBanco:
+        caixas();
+        cofres();
+        break;
     default: throw erro("Tipo de origem não foi definido!");
     }
     if (r.isEmpty()) throw erro("Nenhum destino disponível para movimentação!");
@@ -140,8 +154,8 @@ void TMovimentacaoContas::ExecutarMovimentacao(const TDadosMovimentacao& d)
     if (d.Destino.TipoDestino == d.TipoOrigem) throw erro("Selecione o destino da movimentação!");
     const QString historico = GerarHistorico(d.Sangria, d.TipoOrigem, d.IdOrigem, d.Destino.NomeDestino);
     // A bleed takes from the origin and gives to the destination; a supply the reverse.
-    const Lado origem{d.TipoOrigem, d.IdOrigem, !d.Sangria,
-                      d.Sangria ? QStringLiteral("SANGRIA") : QStringLiteral("SUPRIMENTO"), historico};
+    const Lado origem{d.TipoOrigem, d.IdOrigem, !d.Sangria, d.Sangria ? QStringLiteral("SANGRIA") : QStringLiteral("SUPRIMENTO"),
+                      historico};
     const Lado destino{d.Destino.TipoDestino, d.Destino.IdDestino, d.Sangria,
                        d.Sangria ? QStringLiteral("SUPRIMENTO") : QStringLiteral("SANGRIA"),
                        QStringLiteral("TRANSFERENCIA %1 %2 #%3")
@@ -151,8 +165,8 @@ void TMovimentacaoContas::ExecutarMovimentacao(const TDadosMovimentacao& d)
     const auto erroPostagem = [&](const std::exception& e) {
         const QString mensagem = QStringLiteral("Erro ao executar movimentação: ") + zorv::messageOf(e);
         if (FLog)
-            FLog({FIdUsuario, QStringLiteral("FINANCEIRO"), QStringLiteral("CAIXA"), QStringLiteral("ERRO_MOVIMENTACAO"), mensagem,
-                  TNivelLog::nlError});
+            FLog({FIdUsuario, QStringLiteral("FINANCEIRO"), QStringLiteral("CAIXA"), QStringLiteral("ERRO_MOVIMENTACAO"),
+                  mensagem, TNivelLog::nlError});
         return zorv::Exception(mensagem);
     };
     try {

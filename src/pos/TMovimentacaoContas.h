@@ -31,22 +31,22 @@ enum class TTipoOrigem { toNaoDefinido = 0, toCaixa = 1, toCofre = 2, toBanco = 
 struct TDestinoInfo {
     TTipoOrigem TipoDestino = TTipoOrigem::toNaoDefinido;
     int IdDestino = 0;
-    QString NomeDestino;   // the text shown
+    QString NomeDestino; // the text shown
 };
 
 // The origin as the dialog shows it.
 struct TOrigemInfo {
-    QString Titulo;        // "MOVIMENTAÇÃO DE CAIXA" ...
-    QString Legenda;       // "Caixa: CX01", "Cofre #3", "Banco: ..."
+    QString Titulo; // "MOVIMENTAÇÃO DE CAIXA" ...
+    QString Legenda; // "Caixa: CX01", "Cofre #3", "Banco: ..."
     zorv::Money Saldo;
 };
 
 struct TDadosMovimentacao {
     TTipoOrigem TipoOrigem = TTipoOrigem::toNaoDefinido;
     int IdOrigem = 0;
-    bool Sangria = true;   // "Sangria (Saída)"; false: "Suprimento (Entrada)"
+    bool Sangria = true; // "Sangria (Saída)"; false: "Suprimento (Entrada)"
     TDestinoInfo Destino;
-    QString Valor;         // as typed
+    QString Valor; // as typed
     QString Especie;
     QDate Data;
     QString Documento;

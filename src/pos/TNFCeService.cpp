@@ -31,19 +31,25 @@ using namespace zorv;
 using namespace zorv::fiscal;
 using zorv::fiscal::ws::AuthorisationResult;
 using zorv::fiscal::ws::EventResult;
-using zorv::fiscal::ws::VoidingResult;
 using zorv::fiscal::ws::Protocol;
 using zorv::fiscal::ws::QueryResult;
+using zorv::fiscal::ws::VoidingResult;
 
 namespace {
 
 constexpr int kTentativas = 3;
 
-QString texto(const std::exception& e) { return messageOf(e); }
+QString texto(const std::exception& e)
+{
+    return messageOf(e);
+}
 
 // The authority's codes after which the document exists with a protocol of its own: the
 // number is spent and the sale concluded.
-bool comProtocolo(int cStat) { return ws::isAuthorisedStatus(cStat) || ws::isDeniedStatus(cStat); }
+bool comProtocolo(int cStat)
+{
+    return ws::isAuthorisedStatus(cStat) || ws::isDeniedStatus(cStat);
+}
 
 // The same document under the other emission type (normal <-> offline contingency): same
 // issuer, number and code.
@@ -76,8 +82,7 @@ TConfigNFCe TConfigNFCe::DoModulo(const TModuloPDV& aModulo, const TDadosTermina
     return c;
 }
 
-TNFCeService::TNFCeService(db::Connection& aConexao, TConfigNFCe aConfig)
-    : m_conexao(aConexao), m_config(std::move(aConfig))
+TNFCeService::TNFCeService(db::Connection& aConexao, TConfigNFCe aConfig) : m_conexao(aConexao), m_config(std::move(aConfig))
 {
     ws::Settings s = m_config.WebServices;
     auto anterior = s.onActivity;
@@ -110,7 +115,8 @@ const Signer& TNFCeService::assinante()
 {
     if (!m_assinante) {
         const net::ClientCertificate& c = m_config.WebServices.certificate;
-        if (c.isNull()) throw CertificateError(CertificateError::Kind::FileNotFound, QStringLiteral("Certificado digital não configurado."));
+        if (c.isNull())
+            throw CertificateError(CertificateError::Kind::FileNotFound, QStringLiteral("Certificado digital não configurado."));
         m_assinante = std::make_unique<Signer>(Certificate::fromPfx(c.pfx, c.password));
     }
     return *m_assinante;
@@ -118,7 +124,8 @@ const Signer& TNFCeService::assinante()
 
 QString TNFCeService::salvar(const QString& aNome, const QByteArray& aXml) const
 {
-    if (m_config.WebServices.saveDir.isEmpty()) throw InvalidOperation(QStringLiteral("A pasta dos documentos da NFC-e não foi informada."));
+    if (m_config.WebServices.saveDir.isEmpty())
+        throw InvalidOperation(QStringLiteral("A pasta dos documentos da NFC-e não foi informada."));
     return ws::saveDocument(m_config.WebServices.saveDir, aNome, aXml);
 }
 
@@ -134,19 +141,20 @@ void TNFCeService::GravarRetornoNFCe(int aVenda, TSituacaoVenda aEstado)
     const bool transmitido = aEstado == TSituacaoVenda::Transmitido;
     const bool contingencia = aEstado == TSituacaoVenda::Contingencia;
     const QString protocolo = transmitido ? m_protocolo : QString();
-    m_conexao.execute(
-        QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, NFE_ARQUIVO = :A, NFE_CHAVEACESSO = :K, "
-                       "NFE_RECIBO = :P, NFE_PROTOCOLOUSO = :P, NFE_SITUACAOSEFAZ = :M, NFE_SITUACAOCODIGO = :C, "
-                       "NFE_VALIDADO = 'SIM', NFE_TRANSMITIDO = :T, STATUS = :S WHERE CODIGO = :V"),
-        {{QStringLiteral("N"), Numero},
-         {QStringLiteral("A"), Arquivo},
-         {QStringLiteral("K"), Chave},
-         {QStringLiteral("P"), protocolo.isEmpty() ? db::Value() : db::Value(protocolo)},
-         {QStringLiteral("M"), Motivo.left(500)},
-         {QStringLiteral("C"), QString::number(contingencia ? 0 : Codigo)},
-         {QStringLiteral("T"), transmitido ? QStringLiteral("SIM") : contingencia ? QStringLiteral("OFFLINE") : QStringLiteral("NAO")},
-         {QStringLiteral("S"), TextoSituacao(aEstado)},
-         {QStringLiteral("V"), aVenda}});
+    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, NFE_ARQUIVO = :A, NFE_CHAVEACESSO = :K, "
+                                     "NFE_RECIBO = :P, NFE_PROTOCOLOUSO = :P, NFE_SITUACAOSEFAZ = :M, NFE_SITUACAOCODIGO = :C, "
+                                     "NFE_VALIDADO = 'SIM', NFE_TRANSMITIDO = :T, STATUS = :S WHERE CODIGO = :V"),
+                      {{QStringLiteral("N"), Numero},
+                       {QStringLiteral("A"), Arquivo},
+                       {QStringLiteral("K"), Chave},
+                       {QStringLiteral("P"), protocolo.isEmpty() ? db::Value() : db::Value(protocolo)},
+                       {QStringLiteral("M"), Motivo.left(500)},
+                       {QStringLiteral("C"), QString::number(contingencia ? 0 : Codigo)},
+                       {QStringLiteral("T"), transmitido    ? QStringLiteral("SIM")
+                                             : contingencia ? QStringLiteral("OFFLINE")
+                                                            : QStringLiteral("NAO")},
+                       {QStringLiteral("S"), TextoSituacao(aEstado)},
+                       {QStringLiteral("V"), aVenda}});
 }
 
 bool TNFCeService::autorizada(int aVenda, const QByteArray& aNfeProc, const Protocol& aProt)
@@ -189,7 +197,7 @@ bool TNFCeService::autorizada(int aVenda, const AuthorisationResult& aResposta)
 // protocol and we saved the document it protects. aSemResposta gets the error of a query the
 // authority did not answer: whose document that one is cannot be told.
 std::optional<std::pair<QString, Protocol>> TNFCeService::nossaSobOutraChave(const QString& aChave, const QString& aMotivo,
-                                                                              QString& aSemResposta)
+                                                                             QString& aSemResposta)
 {
     for (const QString& outra : {ws::keyInReason(aMotivo), chaveGemea(aChave)}) {
         if (outra.isEmpty() || outra == aChave) continue;
@@ -239,7 +247,8 @@ bool TNFCeService::NFCeEnviar(const TVendaFiscalInfo& aVendaInfo)
     Desfecho = FContigencia ? TDesfechoNFCe::Contingencia : TDesfechoNFCe::Emitida;
     status(QStringLiteral("Documento processado com sucesso!"));
     if (!m_impresso.isEmpty()) {
-        status(FContigencia ? QStringLiteral("Imprimindo cupom em contingência...") : QStringLiteral("NFCe autorizada! Imprimindo cupom..."));
+        status(FContigencia ? QStringLiteral("Imprimindo cupom em contingência...")
+                            : QStringLiteral("NFCe autorizada! Imprimindo cupom..."));
         ErroImpressao = ImprimirDANFCe(m_impresso, true);
         if (!ErroImpressao.isEmpty()) erro(QStringLiteral("Falha na impressão do DANFCe: ") + ErroImpressao);
     }
@@ -286,17 +295,19 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
         return false;
     }
     int numero = v.NumeroNotaFiscal;
-    if (numero <= 0) numero = m_conexao.scalar(QStringLiteral("SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"),
-                                               {{QStringLiteral("V"), v.IDVenda}})
-                                  .toInt();
+    if (numero <= 0)
+        numero = m_conexao
+                     .scalar(QStringLiteral("SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"),
+                             {{QStringLiteral("V"), v.IDVenda}})
+                     .toInt();
     if (numero <= 0) {
         // Drawn and stored in one posting: a kill in between never loses a number.
         db::TransactionGuard posting(m_conexao);
         try {
             numero = TConsultas::GetNumeroNFCe(m_conexao, m_config.Empresa);
         } catch (const std::exception& e) {
-            MensagemFinal = QStringLiteral("Erro crítico ao obter numeração NFCe: \r\n") + texto(e) +
-                            QStringLiteral("\r\nA venda não pode ser concluída sem um número fiscal.");
+            MensagemFinal = QStringLiteral("Erro crítico ao obter numeração NFCe: \r\n") + texto(e)
+                            + QStringLiteral("\r\nA venda não pode ser concluída sem um número fiscal.");
             Desfecho = TDesfechoNFCe::SemNumeracao;
             return false;
         }
@@ -313,8 +324,9 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
 
     for (int tentativa = 1; tentativa <= kTentativas; ++tentativa) {
         Numero = numero;
-        status(tentativa == 1 ? QStringLiteral("Gerando documento fiscal nº %1...").arg(numero)
-                              : QStringLiteral("Nova tentativa (%1/%2) - NFCe nº %3...").arg(tentativa).arg(kTentativas).arg(numero));
+        status(tentativa == 1
+                   ? QStringLiteral("Gerando documento fiscal nº %1...").arg(numero)
+                   : QStringLiteral("Nova tentativa (%1/%2) - NFCe nº %3...").arg(tentativa).arg(kTentativas).arg(numero));
         TNFCeVenda venda(m_conexao, v.IDVenda);
         NFe doc = venda.GerarNFCe(numero, false, QDateTime::currentDateTime(), int(m_config.WebServices.environment));
         const SignedDocument s = DocumentSigner::sign(doc, assinante(), m_config.NFCe);
@@ -365,8 +377,9 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
                     erro(QStringLiteral("Erro ao gerar novo número NFCe: ") + texto(e));
                     return false;
                 }
-                m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, NFE_CHAVEACESSO = NULL WHERE CODIGO = :V"),
-                                  {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v.IDVenda}});
+                m_conexao.execute(
+                    QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, NFE_CHAVEACESSO = NULL WHERE CODIGO = :V"),
+                    {{QStringLiteral("N"), numero}, {QStringLiteral("V"), v.IDVenda}});
                 posting.commit();
                 continue;
             }
@@ -410,9 +423,10 @@ TSituacaoChave TNFCeService::ConsultarVenda(int aVenda)
     m_protocolo.clear();
     m_impresso.clear();
     FContigencia = false;
-    Chave = m_conexao.scalar(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
-                .toString()
-                .trimmed();
+    Chave =
+        m_conexao.scalar(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+            .toString()
+            .trimmed();
     if (Chave.isEmpty()) return TSituacaoChave::Desconhecida;
     status(QStringLiteral("Verificando situação do documento..."));
     try {
@@ -436,7 +450,8 @@ TSituacaoChave TNFCeService::ConsultarVenda(int aVenda)
         // sale takes it, with its key and file.
         if (q.cStat == 613 || q.cStat == 539) {
             QString semResposta;
-            if (const auto outra = nossaSobOutraChave(Chave, q.xMotivo, semResposta); outra && adotar(aVenda, outra->first, outra->second))
+            if (const auto outra = nossaSobOutraChave(Chave, q.xMotivo, semResposta);
+                outra && adotar(aVenda, outra->first, outra->second))
                 return TSituacaoChave::Autorizada;
             if (!semResposta.isEmpty()) {
                 MensagemFinal = QStringLiteral("A SEFAZ não respondeu à consulta da NFC-e %1: %2").arg(Chave, semResposta);
@@ -460,7 +475,9 @@ int TNFCeService::EnviarContingencias()
     {
         db::Query q(m_conexao, QStringLiteral("SELECT CODIGO, NFE_ARQUIVO, NFE_CHAVEACESSO FROM VENDAS "
                                               "WHERE EMPRESA = :E AND STATUS = :S ORDER BY EMISSAO, CODIGO"));
-        q.bind(QStringLiteral("E"), m_config.Empresa).bind(QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Contingencia)).open();
+        q.bind(QStringLiteral("E"), m_config.Empresa)
+            .bind(QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Contingencia))
+            .open();
         while (q.next())
             pendentes.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
     }
@@ -535,8 +552,9 @@ int TNFCeService::EnviarContingencias()
 
 QString TNFCeService::CNPJEmpresa() const
 {
-    QString cnpj = m_conexao.scalar(QStringLiteral("SELECT CNPJ FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
-                                    {{QStringLiteral("E"), m_config.Empresa}})
+    QString cnpj = m_conexao
+                       .scalar(QStringLiteral("SELECT CNPJ FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
+                               {{QStringLiteral("E"), m_config.Empresa}})
                        .toString();
     cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
     return cnpj.toUpper();
@@ -559,12 +577,11 @@ TCancelamentoNFCe TNFCeService::CancelarNFCe(int aVenda, const QString& aJustifi
         c.Motivo = QStringLiteral("A venda %1 não tem chave de acesso de NFC-e.").arg(aVenda);
         return c;
     }
-    const ws::Cancellation r = ws::cancelDocument(*m_cliente, chave, CNPJEmpresa(), protocolo, aJustificativa,
-                                                  [this](ws::Activity a) {
-                                                      status(a == ws::Activity::Querying
-                                                                 ? QStringLiteral("Consultando NFe...")
-                                                                 : QStringLiteral("Enviando cancelamento da NFC-e..."));
-                                                  });
+    const ws::Cancellation r =
+        ws::cancelDocument(*m_cliente, chave, CNPJEmpresa(), protocolo, aJustificativa, [this](ws::Activity a) {
+            status(a == ws::Activity::Querying ? QStringLiteral("Consultando NFe...")
+                                               : QStringLiteral("Enviando cancelamento da NFC-e..."));
+        });
     TempoWebServiceMs += r.elapsedMs;
     c.Registrado = r.registered;
     c.SemResposta = r.noAnswer;
@@ -647,7 +664,8 @@ QString TNFCeService::ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor
                 static const QRegularExpression id(QStringLiteral("Id=\"NFe(\\d{44})\""));
                 if (const QRegularExpressionMatch m = id.match(QString::fromUtf8(aXml)); m.hasMatch()) chave = m.captured(1);
             }
-            ArquivoPDF = m_config.PastaPDF + QLatin1Char('/') + chave + (aCancelada ? QStringLiteral("-can.pdf") : QStringLiteral("-nfe.pdf"));
+            ArquivoPDF = m_config.PastaPDF + QLatin1Char('/') + chave
+                         + (aCancelada ? QStringLiteral("-can.pdf") : QStringLiteral("-nfe.pdf"));
             report::DanfceSettings a4 = m_config.DanfceRelatorio;
             a4.consumerCopy = aViaConsumidor;
             a4.cancelled = aCancelada;

@@ -41,33 +41,33 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 namespace zorv::fiscal {
 class Signer;
-}
+} // namespace zorv::fiscal
 class TModuloPDV;
 struct TDadosTerminal;
 enum class TSituacaoVenda;
 
 // The authority's cancellation of an NFC-e (event 110111), as CancelarNFCe found it.
 struct TCancelamentoNFCe {
-    bool Registrado = false;   // the authority holds the cancellation (135, 136 or 155)
-    bool SemResposta = false;  // the authority could not be asked or did not answer
-    int Codigo = 0;            // the event's status (or the refusal's)
+    bool Registrado = false; // the authority holds the cancellation (135, 136 or 155)
+    bool SemResposta = false; // the authority could not be asked or did not answer
+    int Codigo = 0; // the event's status (or the refusal's)
     QString Motivo;
-    QString Protocolo;         // the event's protocol
-    QDateTime Data;            // when the authority registered it
-    QString Arquivo;           // the procEventoNFe saved
+    QString Protocolo; // the event's protocol
+    QDateTime Data; // when the authority registered it
+    QString Arquivo; // the procEventoNFe saved
 };
 
 // A voiding of a range of NFC-e numbers (InutilizarNFCe).
 struct TInutilizacaoNFCe {
-    bool Aceita = false;       // 102, or 563: the range was voided before
+    bool Aceita = false; // 102, or 563: the range was voided before
     bool SemResposta = false;
     int Codigo = 0;
     QString Motivo;
     QString Protocolo;
-    QString Arquivo;           // the procInutNFe saved (102)
+    QString Arquivo; // the procInutNFe saved (102)
 };
 
 // What the authority says of a key (ConsultarSituacao), for the status box.
@@ -79,26 +79,26 @@ struct TConsultaNFCe {
 
 // What NFCeEnviar came to.
 enum class TDesfechoNFCe {
-    Emitida,         // authorised (or its use denied: the number is spent), stored
-    Contingencia,    // issued offline in contingency, stored, to be sent later
-    DadosInvalidos,  // refused before a number was spent: the sale lacks what the document needs
-    SemNumeracao,    // no NFC-e number could be drawn
-    SemCertificado,  // refused before a number was spent: no certificate the document can be signed with
-    NaoEmitida,      // not issued (not fiscal, the authority refused, no answer after the tries...)
+    Emitida, // authorised (or its use denied: the number is spent), stored
+    Contingencia, // issued offline in contingency, stored, to be sent later
+    DadosInvalidos, // refused before a number was spent: the sale lacks what the document needs
+    SemNumeracao, // no NFC-e number could be drawn
+    SemCertificado, // refused before a number was spent: no certificate the document can be signed with
+    NaoEmitida, // not issued (not fiscal, the authority refused, no answer after the tries...)
 };
 // What the authority says of the key stored in a sale (ConsultarVenda).
 enum class TSituacaoChave {
-    Autorizada,    // it holds the document with its protocol: the sale was stored as authorised
-    Desconhecida,  // it does not know the key (217): the document never became one there
-    Indefinida,    // no answer, or an answer that settles nothing (see MensagemFinal)
+    Autorizada, // it holds the document with its protocol: the sale was stored as authorised
+    Desconhecida, // it does not know the key (217): the document never became one there
+    Indefinida, // no answer, or an answer that settles nothing (see MensagemFinal)
 };
 
 // The sale given to NFCeEnviar.
 struct TVendaFiscalInfo {
     int IDVenda = 0;
-    int NumeroNotaFiscal = 0;     // 0: a number is drawn here (after the sale was checked)
+    int NumeroNotaFiscal = 0; // 0: a number is drawn here (after the sale was checked)
     bool TipoVendaFiscal = false; // the terminal is fiscal
-    QString NaturezaFiscal;       // "NFCE"
+    QString NaturezaFiscal; // "NFCE"
     int IDCliente = 0;
     QString CPFCNPJCliente;
     zorv::Money ValorTotalNF, ValorTotalProdutos, ValorTotalDesconto;
@@ -108,14 +108,14 @@ struct TVendaFiscalInfo {
 // terminal, then used on any thread.
 struct TConfigNFCe {
     int Empresa = 1;
-    zorv::fiscal::ws::Settings WebServices;   // saveDir: the folder of documents and answers
-    zorv::fiscal::NfceSettings NFCe;          // QR-code version, CSC id and CSC
+    zorv::fiscal::ws::Settings WebServices; // saveDir: the folder of documents and answers
+    zorv::fiscal::NfceSettings NFCe; // QR-code version, CSC id and CSC
     QString TipoDANFE = QStringLiteral("PDV"); // NFCE_DANFE: "PDV" the receipt printer, else the page form
     zorv::devices::ReceiptPrinterSettings Impressora;
     zorv::report::DanfceSettings DanfceEscPos, DanfceRelatorio;
-    QString PastaPDF;                          // the DANFCe's PDF of every document printed
-    bool AbrirGaveta = false;                  // the drawer pulse after the receipt
-    std::function<bool()> VerificarInternet;   // empty: TServicos::CheckInternet
+    QString PastaPDF; // the DANFCe's PDF of every document printed
+    bool AbrirGaveta = false; // the drawer pulse after the receipt
+    std::function<bool()> VerificarInternet; // empty: TServicos::CheckInternet
 
     // The module as SetCertificado and ConfigurarImpressora left it, and the terminal's row.
     static TConfigNFCe DoModulo(const TModuloPDV& aModulo, const TDadosTerminal& aTerminal, int aEmpresa);
@@ -152,7 +152,7 @@ public:
     // Returns how many were settled; Pendentes gets how many were left.
     int EnviarContingencias();
     int Pendentes = 0;
-    QList<int> VendasResolvidas;  // the sales EnviarContingencias settled as authorised
+    QList<int> VendasResolvidas; // the sales EnviarContingencias settled as authorised
 
     // The cancellation (event 110111) of the sale's authorised NFC-e, with the reason given
     // (15 to 255 characters). Asked in this order, so the authority is never asked twice for
@@ -177,12 +177,12 @@ public:
 
     // The outcome of the last NFCeEnviar.
     bool FContigencia = false;
-    int Codigo = 0;          // the authority's status; 999 contingency
+    int Codigo = 0; // the authority's status; 999 contingency
     QString Motivo;
-    int Numero = 0;          // the number the document carries
+    int Numero = 0; // the number the document carries
     QString Chave;
-    QString Arquivo;         // NFE_ARQUIVO: the nfeProc, or the signed document in contingency
-    QString ArquivoPDF;      // the DANFCe's PDF
+    QString Arquivo; // NFE_ARQUIVO: the nfeProc, or the signed document in contingency
+    QString ArquivoPDF; // the DANFCe's PDF
     QString ErroImpressao;
     TDesfechoNFCe Desfecho = TDesfechoNFCe::NaoEmitida;
     QString MensagemFinal;
@@ -198,8 +198,8 @@ private:
     bool autorizada(int aVenda, const QByteArray& aNfeProc, const zorv::fiscal::ws::Protocol& aProt);
     bool autorizada(int aVenda, const zorv::fiscal::ws::AuthorisationResult& aResposta);
     bool adotar(int aVenda, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt);
-    std::optional<std::pair<QString, zorv::fiscal::ws::Protocol>> nossaSobOutraChave(const QString& aChave, const QString& aMotivo,
-                                                                                      QString& aSemResposta);
+    std::optional<std::pair<QString, zorv::fiscal::ws::Protocol>>
+    nossaSobOutraChave(const QString& aChave, const QString& aMotivo, QString& aSemResposta);
     void GravarRetornoNFCe(int aVenda, TSituacaoVenda aEstado);
     void status(const QString& t);
     void erro(const QString& t);
@@ -211,6 +211,6 @@ private:
     TConfigNFCe m_config;
     std::unique_ptr<zorv::fiscal::ws::SefazClient> m_cliente;
     std::unique_ptr<zorv::fiscal::Signer> m_assinante;
-    QByteArray m_impresso;   // the XML of the document to print after storing
+    QByteArray m_impresso; // the XML of the document to print after storing
     QString m_protocolo;
 };

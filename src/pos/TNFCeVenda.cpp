@@ -1,5 +1,6 @@
 #include "pos/TNFCeVenda.h"
 
+#include "domain/TCompraItemFiscal.h"
 #include "domain/TParteNFe.h"
 #include "platform/core/Digits.h"
 #include "platform/core/Version.h"
@@ -9,7 +10,6 @@
 #include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/FiscalFormat.h"
 #include "platform/fiscal/FiscalTables.h"
-#include "domain/TCompraItemFiscal.h"
 #include "tax/TImpostoItem.h"
 #include "tax/TVerificacaoFiscal.h"
 
@@ -21,9 +21,15 @@ using namespace zorv::fiscal;
 
 namespace {
 
-QString digitos(const QString& texto) { return zorv::digitsOf(texto); }
+QString digitos(const QString& texto)
+{
+    return zorv::digitsOf(texto);
+}
 
-Decimal dec2(Money v) { return Decimal(v.rounded(2), 2); }
+Decimal dec2(Money v)
+{
+    return Decimal(v.rounded(2), 2);
+}
 
 } // namespace
 
@@ -62,8 +68,8 @@ struct TNFCeVenda::Venda {
     // company
     QString cnpj, ie, im, cnae, razao, fantasia, fone, cep, endereco, numero, complemento, bairro, cidade, uf;
     int idCidade = 0, regime = 3, serie = 1;
-    bool reforma = false;   // GERA_REFORMA_TRIBUTARIA: IBS, CBS and IS per item
-    QString contador;       // the accountant's CPF/CNPJ digits, allowed to download the XML
+    bool reforma = false; // GERA_REFORMA_TRIBUTARIA: IBS, CBS and IS per item
+    QString contador; // the accountant's CPF/CNPJ digits, allowed to download the XML
     // sale
     QString documento;
     Money dinheiro, troco, pix, creditoLoja, cheque;
@@ -90,26 +96,25 @@ struct TNFCeVenda::Venda {
     }
 };
 
-TNFCeVenda::TNFCeVenda(db::Connection& aConexao, int aCodigoVenda)
-    : m_conexao(aConexao), m_venda(aCodigoVenda)
-{
-}
+TNFCeVenda::TNFCeVenda(db::Connection& aConexao, int aCodigoVenda) : m_conexao(aConexao), m_venda(aCodigoVenda) {}
 
 void TNFCeVenda::carregar()
 {
     if (m_dados) return;
     auto d = std::make_shared<Venda>();
-    db::Query v(m_conexao, QStringLiteral(
-        "SELECT v.CLIENTE_CPFCNPJ, v.VALORDINHEIRO, v.TROCO, v.VLR_PIX, e.CNPJ, e.INSC_ESTADUAL, e.INSC_MUNICIPAL, "
-        "e.ATIVIDADE_CNAE, e.RAZAO_SOCIAL, e.NOME_FANTASIA, e.TELEFONE, e.END_CEP, e.END_ENDERECO, e.END_NUMERO, "
-        "e.END_COMPLEMENTO, e.END_BAIRRO, e.END_CIDADE, e.END_UF, e.END_IDCIDADE, e.REGIME_TRIB, e.NFCE_SERIE, v.EMPRESA, e.GERA_REFORMA_TRIBUTARIA, k.CNPJ AS CONTADOR_CNPJ "
-        "FROM VENDAS v JOIN CONFIG_EMPRESAS e ON e.EMPRESA = v.EMPRESA "
-        "LEFT JOIN CONTADOR k ON k.CODIGO = e.FK_CONTADOR WHERE v.CODIGO = :V"));
+    db::Query v(
+        m_conexao,
+        QStringLiteral(
+            "SELECT v.CLIENTE_CPFCNPJ, v.VALORDINHEIRO, v.TROCO, v.VLR_PIX, e.CNPJ, e.INSC_ESTADUAL, e.INSC_MUNICIPAL, "
+            "e.ATIVIDADE_CNAE, e.RAZAO_SOCIAL, e.NOME_FANTASIA, e.TELEFONE, e.END_CEP, e.END_ENDERECO, e.END_NUMERO, "
+            "e.END_COMPLEMENTO, e.END_BAIRRO, e.END_CIDADE, e.END_UF, e.END_IDCIDADE, e.REGIME_TRIB, e.NFCE_SERIE, v.EMPRESA, e.GERA_REFORMA_TRIBUTARIA, k.CNPJ AS CONTADOR_CNPJ "
+            "FROM VENDAS v JOIN CONFIG_EMPRESAS e ON e.EMPRESA = v.EMPRESA "
+            "LEFT JOIN CONTADOR k ON k.CODIGO = e.FK_CONTADOR WHERE v.CODIGO = :V"));
     v.bind(QStringLiteral("V"), m_venda).open();
     if (!v.next()) throw std::runtime_error(QStringLiteral("Venda %1 não encontrada").arg(m_venda).toStdString());
     auto s = [&](const char* c) { return v.value(QString::fromLatin1(c)).toString().trimmed(); };
     auto m = [&](const char* c) { return v.value(QString::fromLatin1(c)).toMoney(); };
-    d->documento = DocumentoSemMascara(s("CLIENTE_CPFCNPJ"));   // the alphanumeric CNPJ keeps its letters
+    d->documento = DocumentoSemMascara(s("CLIENTE_CPFCNPJ")); // the alphanumeric CNPJ keeps its letters
     d->dinheiro = m("VALORDINHEIRO");
     d->troco = m("TROCO");
     d->pix = m("VLR_PIX");
@@ -137,21 +142,24 @@ void TNFCeVenda::carregar()
 
     // Store credit and cheques: what their instalments pay of the sale (a form's surcharge is
     // owed on them, not paid for the note).
-    db::Query r(m_conexao, QStringLiteral(
-        "SELECT ESPECIE, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
-        "AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') GROUP BY ESPECIE"));
+    db::Query r(
+        m_conexao,
+        QStringLiteral(
+            "SELECT ESPECIE, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
+            "AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') GROUP BY ESPECIE"));
     r.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), m_venda).open();
     while (r.next())
         (r.value(QStringLiteral("ESPECIE")).toString().trimmed() == QLatin1String("CHEQUE") ? d->cheque : d->creditoLoja) =
             r.value(QStringLiteral("TOTAL")).toMoney();
     // Cards: one entry per kind, acquirer, authorisation and brand of the sale's card rows,
     // with what they pay of the sale and in how many instalments.
-    db::Query c(m_conexao, QStringLiteral(
-        "SELECT ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL, "
-        "COUNT(*) AS PARCELAS FROM FIN_CARTAO "
-        "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') "
-        "AND COALESCE(QUITADO, '') <> 'SIM' GROUP BY ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA "
-        "ORDER BY ESPECIE DESC, CARTAO_NSU"));
+    db::Query c(
+        m_conexao,
+        QStringLiteral("SELECT ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL, "
+                       "COUNT(*) AS PARCELAS FROM FIN_CARTAO "
+                       "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') "
+                       "AND COALESCE(QUITADO, '') <> 'SIM' GROUP BY ESPECIE, CARTAO_CNPJ, CARTAO_NSU, CARTAO_BANDEIRA "
+                       "ORDER BY ESPECIE DESC, CARTAO_NSU"));
     c.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), m_venda).open();
     while (c.next()) {
         Venda::Cartao k;
@@ -165,19 +173,20 @@ void TNFCeVenda::carregar()
         if (k.total > Money(0)) d->cartoes.push_back(k);
     }
 
-    db::Query q(m_conexao, QStringLiteral(
-        "SELECT i.ITEM, i.ID_PRODUTO, i.DESCRICAO, i.NCM, i.UND, i.CFOP, i.QUANTIDADE, i.VLR_UNIT, i.VLR_DESCONTO, "
-        "i.VLR_OUTROS, i.ICMS, i.BASE_ICMS, i.VLR_ICMS, i.ICMS_ST, i.MVA_ST, i.BICMS_ST, i.VLR_ICMS_ST, i.PPIS, "
-        "i.BASE_PIS_ICMS, i.VPIS, "
-        "i.PCOFINS, i.BASE_COFINS_ICMS, i.VCOFINS, i.IDCSTPIS, i.IDCSTCOFINS, i.IN_VL_FEDERAL, i.IN_VL_ESTADUAL, "
-        "p.CODIGO_BARRA, p.INDESCALA, p.ID_CST_ORIGEM, p.ID_CST_ICMS, p.ID_CSOSN_ICMS, p.REDBC_ICMS, "
-        "p.ID_CST_PIS, p.ID_CST_COFINS, p.CODIGO_FABRICANTE, "
-        "i.ALIQ_IBS_UF, i.ALIQ_IBS_MUN, i.ALIQ_CBS, i.ALIQ_IS, i.VLR_BASE_IBS_CBS, i.VLR_IBS_UF, i.VLR_IBS_MUN, "
-        "i.VLR_CBS, i.VLR_BASE_IS, i.VLR_IS, i.CST_IBS_CBS, i.CCLASS_TRIB, i.CST_IS, i.CCLASS_TRIB_IS, "
-        "t.PRED_IBS, t.PRED_CBS "
-        "FROM VENDAS_ITENS i LEFT JOIN CAD_PRODUTOS p ON p.CODIGO = i.ID_PRODUTO "
-        "LEFT JOIN CAD_CST_IBS_CBS t ON t.ID = i.ID_CST_IBS_CBS AND i.ID_CST_IBS_CBS > 0 "
-        "WHERE i.CODIGO = :V AND COALESCE(i.STATUS, '') <> 'C' ORDER BY i.ITEM"));
+    db::Query q(m_conexao,
+                QStringLiteral(
+                    "SELECT i.ITEM, i.ID_PRODUTO, i.DESCRICAO, i.NCM, i.UND, i.CFOP, i.QUANTIDADE, i.VLR_UNIT, i.VLR_DESCONTO, "
+                    "i.VLR_OUTROS, i.ICMS, i.BASE_ICMS, i.VLR_ICMS, i.ICMS_ST, i.MVA_ST, i.BICMS_ST, i.VLR_ICMS_ST, i.PPIS, "
+                    "i.BASE_PIS_ICMS, i.VPIS, "
+                    "i.PCOFINS, i.BASE_COFINS_ICMS, i.VCOFINS, i.IDCSTPIS, i.IDCSTCOFINS, i.IN_VL_FEDERAL, i.IN_VL_ESTADUAL, "
+                    "p.CODIGO_BARRA, p.INDESCALA, p.ID_CST_ORIGEM, p.ID_CST_ICMS, p.ID_CSOSN_ICMS, p.REDBC_ICMS, "
+                    "p.ID_CST_PIS, p.ID_CST_COFINS, p.CODIGO_FABRICANTE, "
+                    "i.ALIQ_IBS_UF, i.ALIQ_IBS_MUN, i.ALIQ_CBS, i.ALIQ_IS, i.VLR_BASE_IBS_CBS, i.VLR_IBS_UF, i.VLR_IBS_MUN, "
+                    "i.VLR_CBS, i.VLR_BASE_IS, i.VLR_IS, i.CST_IBS_CBS, i.CCLASS_TRIB, i.CST_IS, i.CCLASS_TRIB_IS, "
+                    "t.PRED_IBS, t.PRED_CBS "
+                    "FROM VENDAS_ITENS i LEFT JOIN CAD_PRODUTOS p ON p.CODIGO = i.ID_PRODUTO "
+                    "LEFT JOIN CAD_CST_IBS_CBS t ON t.ID = i.ID_CST_IBS_CBS AND i.ID_CST_IBS_CBS > 0 "
+                    "WHERE i.CODIGO = :V AND COALESCE(i.STATUS, '') <> 'C' ORDER BY i.ITEM"));
     q.bind(QStringLiteral("V"), m_venda).open();
     while (q.next()) {
         auto s2 = [&](const char* c) { return q.value(QString::fromLatin1(c)).toString().trimmed(); };
@@ -264,8 +273,7 @@ QString TNFCeVenda::verificarItem(const Item& i) const
     if (!erro.isEmpty()) return cabecalho + erro;
     if (i.quantidade <= Money(0) || i.vlrUnit <= Money(0))
         return cabecalho + QStringLiteral("Quantidade e valor unitário devem ser maiores que zero.");
-    if (i.desconto() >= i.bruto())
-        return cabecalho + QStringLiteral("O desconto não pode alcançar o valor do item.");
+    if (i.desconto() >= i.bruto()) return cabecalho + QStringLiteral("O desconto não pode alcançar o valor do item.");
     if (m_dados->reforma) {
         erro = TVerificacaoFiscal::Reforma(i.temIbsCbs(), i.cstIbsCbs, i.cClassTrib, i.temIs(), i.cstIs, i.cClassTribIs);
         if (!erro.isEmpty()) return cabecalho + erro;
@@ -435,8 +443,7 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         t.PIS = pisGroup({*i.cstPis, i.basePis, i.pPis, i.vPis, i.quantidade});
         t.COFINS = cofinsGroup({*i.cstCofins, i.baseCofins, i.pCofins, i.vCofins, i.quantidade});
 
-        if (d.reforma && i.temIs())
-            t.IS = isGroup({i.cstIs, i.cClassTribIs, i.baseIs, i.aliqIs, i.vIs, p.uTrib, p.qTrib});
+        if (d.reforma && i.temIs()) t.IS = isGroup({i.cstIs, i.cClassTribIs, i.baseIs, i.aliqIs, i.vIs, p.uTrib, p.qTrib});
         if (d.reforma && i.temIbsCbs()) {
             // The whole base of the item, as the engine takes it before any reduction: the
             // classification's reductions lower the rates on the document.
@@ -445,8 +452,8 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
             base.VLR_UNIT = i.vlrUnit;
             base.VLR_DESCONTO = i.vlrDesconto;
             base.VLR_OUTROS = i.outros;
-            t.IBSCBS = ibsCbsGroup({i.cstIbsCbs, i.cClassTrib, TCalculoImposto::BaseIBSCBS(base), i.aliqIbsUf,
-                                    i.aliqIbsMun, i.aliqCbs, i.predIbs, i.predCbs});
+            t.IBSCBS = ibsCbsGroup({i.cstIbsCbs, i.cClassTrib, TCalculoImposto::BaseIBSCBS(base), i.aliqIbsUf, i.aliqIbsMun,
+                                    i.aliqCbs, i.predIbs, i.predCbs});
         }
     }
     computeTotals(inf);

@@ -66,9 +66,8 @@ QStringList TPagamentoPDV::Detalhamento() const
     if (FValorProdutos > Money()) l << QStringLiteral("          Valor Total: ") + valorMemo(FValorProdutos);
     l << QString();
     const std::pair<const char*, Money> linhas[] = {
-        {"             Desconto: ", FValDesconto}, {"             Dinheiro: ", FDinheiro},
-        {"     Cartão de Débito: ", FDebito},      {"    Cartão de Crédito: ", FCredito},
-        {"Parcelado (Crediário): ", FParcelas},    {"               Cheque: ", FCheque},
+        {"             Desconto: ", FValDesconto}, {"             Dinheiro: ", FDinheiro}, {"     Cartão de Débito: ", FDebito},
+        {"    Cartão de Crédito: ", FCredito},     {"Parcelado (Crediário): ", FParcelas}, {"               Cheque: ", FCheque},
         {"                  PIX: ", FPIX},
     };
     for (const auto& [rotulo, valor] : linhas)
@@ -118,9 +117,10 @@ TValoresPagamento TPagamentoPDV::Valores() const
 
 void TPagamentoPDV::CarregarVenda(zorv::db::Connection& aConexao, int aIDVenda)
 {
-    zorv::db::Query q(aConexao, QStringLiteral("SELECT VALOR_PRODUTOS, TOTAL_NF, VLR_DESCONTO, NUMERO_NOTAFISCAL, VALORDINHEIRO, TROCO, "
-                             "VLR_PIX "
-                             "FROM VENDAS WHERE CODIGO = :CODIGO"));
+    zorv::db::Query q(aConexao,
+                      QStringLiteral("SELECT VALOR_PRODUTOS, TOTAL_NF, VLR_DESCONTO, NUMERO_NOTAFISCAL, VALORDINHEIRO, TROCO, "
+                                     "VLR_PIX "
+                                     "FROM VENDAS WHERE CODIGO = :CODIGO"));
     q.bind(QStringLiteral("CODIGO"), aIDVenda).open();
     if (!q.next()) throw zorv::Exception(QStringLiteral("Venda %1 não encontrada.").arg(aIDVenda));
     auto m = [&](const char* c) { return q.value(QLatin1String(c)).toMoney().rounded(2); };

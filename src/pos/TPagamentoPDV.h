@@ -24,7 +24,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 enum class TEspeciePagamento { Dinheiro, Debito, Credito, Parcelado, Cheque, PIX };
 
@@ -38,9 +38,9 @@ class TPagamentoPDV {
 public:
     int FIDVenda = 0;
     int NumeroNotaFiscal = 0;
-    zorv::Money FValorProdutos;  // shown only
-    zorv::Money FValorVenda;     // due
-    zorv::Money FValDesconto;    // shown only
+    zorv::Money FValorProdutos; // shown only
+    zorv::Money FValorVenda; // due
+    zorv::Money FValDesconto; // shown only
     zorv::Money FDinheiro, FDebito, FCredito, FParcelas, FCheque, FPIX;
     zorv::Money FRecebido, mReceber, FTroco;
     QString FFormaPagtoParcela;

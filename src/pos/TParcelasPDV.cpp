@@ -138,8 +138,7 @@ struct TRecebiveisPDV::Venda {
 
 TRecebiveisPDV::TRecebiveisPDV(zorv::db::Connection& aConexao, const TContextoVenda& aContexto)
     : m_conexao(aConexao), m_contexto(aContexto)
-{
-}
+{}
 
 // The sale, locked for the posting under way: only an open sale takes receivables.
 TRecebiveisPDV::Venda TRecebiveisPDV::LerVenda(int aVenda)
@@ -149,8 +148,8 @@ TRecebiveisPDV::Venda TRecebiveisPDV::LerVenda(int aVenda)
     q.bind(QStringLiteral("V"), aVenda).open();
     if (!q.next()) throw TErroNaoEncontrado(QStringLiteral("Venda %1 não encontrada.").arg(aVenda));
     if (q.value(7).toString().trimmed() != TextoSituacao(TSituacaoVenda::Aberto))
-        throw TErroValorInvalido(QStringLiteral("A venda %1 não está em aberto: seus pagamentos não podem mais ser alterados.")
-                                     .arg(aVenda));
+        throw TErroValorInvalido(
+            QStringLiteral("A venda %1 não está em aberto: seus pagamentos não podem mais ser alterados.").arg(aVenda));
     Venda v;
     v.codigo = aVenda;
     v.empresa = q.value(1).isNull() ? 1 : q.value(1).toInt();
@@ -169,10 +168,11 @@ void TRecebiveisPDV::InserirParcelas(const QString& aTabela, const Venda& v, int
                                      const std::function<Params(const TParcela&)>& aPorParcela)
 {
     const QString base = aBaseDocumento.isEmpty() ? QString::number(v.codigo) : aBaseDocumento;
-    QStringList colunas{QStringLiteral("EMPRESA"), QStringLiteral("IDVENDA"), QStringLiteral("IDOPERADOR"), QStringLiteral("VALOR"),
-                        QStringLiteral("VALOR_SALDO"), QStringLiteral("VALOR_VENDA"), QStringLiteral("FORMA_PAGTO"),
-                        QStringLiteral("PARCELA"), QStringLiteral("VENCIMENTO"), QStringLiteral("DOCUMENTO"),
-                        QStringLiteral("VENDEDOR"), QStringLiteral("CLIENTE"), QStringLiteral("DATA"), QStringLiteral("HISTORICO")};
+    QStringList colunas{QStringLiteral("EMPRESA"),     QStringLiteral("IDVENDA"),     QStringLiteral("IDOPERADOR"),
+                        QStringLiteral("VALOR"),       QStringLiteral("VALOR_SALDO"), QStringLiteral("VALOR_VENDA"),
+                        QStringLiteral("FORMA_PAGTO"), QStringLiteral("PARCELA"),     QStringLiteral("VENCIMENTO"),
+                        QStringLiteral("DOCUMENTO"),   QStringLiteral("VENDEDOR"),    QStringLiteral("CLIENTE"),
+                        QStringLiteral("DATA"),        QStringLiteral("HISTORICO")};
     for (const auto& [coluna, valor] : aExtras) colunas << coluna;
     if (aPorParcela && !aParcelas.Parcelas.empty())
         for (const auto& [coluna, valor] : aPorParcela(aParcelas.Parcelas.front())) colunas << coluna;
@@ -205,8 +205,7 @@ void TRecebiveisPDV::InserirParcelas(const QString& aTabela, const Venda& v, int
     }
 }
 
-TParcelamento TRecebiveisPDV::GerarCartao(int aVenda, Money aValor, bool aCredito, int aForma, int aBandeira,
-                                          const QString& aNSU)
+TParcelamento TRecebiveisPDV::GerarCartao(int aVenda, Money aValor, bool aCredito, int aForma, int aBandeira, const QString& aNSU)
 {
     if (aForma <= 0) throw TErroValorInvalido(QStringLiteral("É necessário informar a forma de pagamento"), kTituloCartao);
     if (aValor.rounded(2) <= Money()) throw TErroValorInvalido(QStringLiteral("Não há saldo disponivel para gerar faturas."));
@@ -219,15 +218,16 @@ TParcelamento TRecebiveisPDV::GerarCartao(int aVenda, Money aValor, bool aCredit
     TParcelamento r = GerarParcelas(aValor, *forma, v.emissao);
     if (!r.Gerado()) throw TErroValorInvalido(r.Erro, kTituloCartao);
     const QString tipo = aCredito ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO");
-    zorv::db::Value bandeira;  // IDACBR 0 is a brand (Visa)
+    zorv::db::Value bandeira; // IDACBR 0 is a brand (Visa)
     if (aBandeira >= 0) bandeira = zorv::db::Value(aBandeira);
     // The first free document base of the sale: its code, then "<code>-2", "<code>-3"...
     QString base = QString::number(v.codigo);
-    for (int n = 2; m_conexao
-                        .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = :V AND DOCUMENTO STARTING WITH :B"),
-                                {{QStringLiteral("V"), v.codigo}, {QStringLiteral("B"), base + u'/'}})
-                        .toInt()
-                    > 0;
+    for (int n = 2;
+         m_conexao
+             .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = :V AND DOCUMENTO STARTING WITH :B"),
+                     {{QStringLiteral("V"), v.codigo}, {QStringLiteral("B"), base + u'/'}})
+             .toInt()
+         > 0;
          ++n)
         base = QStringLiteral("%1-%2").arg(v.codigo).arg(n);
     const Money taxa = forma->TaxaCartao.isNegative() ? Money() : forma->TaxaCartao;
@@ -280,9 +280,9 @@ TParcelamento TRecebiveisPDV::GerarCrediario(int aVenda, Money aValor)
     TParcelamento r = GerarParcelas(aValor, *forma, v.emissao);
     if (!r.Gerado()) throw TErroValorInvalido(r.Erro, kTituloCrediario);
     // The store-credit rows keep the sale's code as their note number.
-    InserirParcelas(QStringLiteral("FIN_CTARECEBER"), v, forma->Codigo, r,
-                    {{QStringLiteral("ESPECIE"), QStringLiteral("CREDITOLOJA")},
-                     {QStringLiteral("NOTAFISCAL"), QString::number(v.codigo)}});
+    InserirParcelas(
+        QStringLiteral("FIN_CTARECEBER"), v, forma->Codigo, r,
+        {{QStringLiteral("ESPECIE"), QStringLiteral("CREDITOLOJA")}, {QStringLiteral("NOTAFISCAL"), QString::number(v.codigo)}});
     posting.commit();
     return r;
 }
@@ -291,8 +291,9 @@ int TRecebiveisPDV::ExcluirCrediario(int aVenda)
 {
     zorv::db::TransactionGuard posting(m_conexao);
     LerVenda(aVenda);
-    const int n = int(m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = 'CREDITOLOJA'"),
-                                        {{QStringLiteral("V"), aVenda}}));
+    const int n =
+        int(m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = 'CREDITOLOJA'"),
+                              {{QStringLiteral("V"), aVenda}}));
     posting.commit();
     return n;
 }
@@ -301,26 +302,29 @@ void TRecebiveisPDV::DefinirClienteForma(int aVenda, int aCliente, int aForma)
 {
     zorv::db::TransactionGuard posting(m_conexao);
     LerVenda(aVenda);
-    const QString documento =
-        aCliente > 0 ? m_conexao
-                           .scalar(QStringLiteral("SELECT CPF_CNPJ FROM CAD_CLIENTES WHERE CODIGO = :C"),
-                                   {{QStringLiteral("C"), aCliente}})
-                           .toString()
-                           .trimmed()
-                     : QString();
+    const QString documento = aCliente > 0 ? m_conexao
+                                                 .scalar(QStringLiteral("SELECT CPF_CNPJ FROM CAD_CLIENTES WHERE CODIGO = :C"),
+                                                         {{QStringLiteral("C"), aCliente}})
+                                                 .toString()
+                                                 .trimmed()
+                                           : QString();
     if (documento.isEmpty())
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET ID_CLIENTE = :C, ID_FORMAPAGTO = :F WHERE CODIGO = :V"),
-                          {{QStringLiteral("C"), codigoOuNulo(aCliente)}, {QStringLiteral("F"), codigoOuNulo(aForma)},
+                          {{QStringLiteral("C"), codigoOuNulo(aCliente)},
+                           {QStringLiteral("F"), codigoOuNulo(aForma)},
                            {QStringLiteral("V"), aVenda}});
     else
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET ID_CLIENTE = :C, ID_FORMAPAGTO = :F, CLIENTE_CPFCNPJ = :DOC "
                                          "WHERE CODIGO = :V"),
-                          {{QStringLiteral("C"), codigoOuNulo(aCliente)}, {QStringLiteral("F"), codigoOuNulo(aForma)},
-                           {QStringLiteral("DOC"), documento}, {QStringLiteral("V"), aVenda}});
+                          {{QStringLiteral("C"), codigoOuNulo(aCliente)},
+                           {QStringLiteral("F"), codigoOuNulo(aForma)},
+                           {QStringLiteral("DOC"), documento},
+                           {QStringLiteral("V"), aVenda}});
     // Rows written before the customer changed follow it.
-    m_conexao.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET CLIENTE = :C WHERE IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') "
-                                     "AND COALESCE(QUITADO, 'NAO') <> 'SIM'"),
-                      {{QStringLiteral("C"), codigoOuNulo(aCliente)}, {QStringLiteral("V"), aVenda}});
+    m_conexao.execute(
+        QStringLiteral("UPDATE FIN_CTARECEBER SET CLIENTE = :C WHERE IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') "
+                       "AND COALESCE(QUITADO, 'NAO') <> 'SIM'"),
+        {{QStringLiteral("C"), codigoOuNulo(aCliente)}, {QStringLiteral("V"), aVenda}});
     posting.commit();
 }
 
@@ -335,13 +339,15 @@ void TRecebiveisPDV::AlterarVencimento(int aVenda, TTabelaRecebivel aTabela, int
         throw TErroValorInvalido(QStringLiteral("A data não pode ser anterior à data da venda (%1).")
                                      .arg(v.emissao.toString(QStringLiteral("dd/MM/yyyy"))),
                                  titulo);
-    const QString sql = cartao ? QStringLiteral("UPDATE FIN_CARTAO SET VENCIMENTO = :D, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
-                                                "WHERE CODIGO = :C AND IDVENDA = :V AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') "
-                                                "AND COALESCE(QUITADO, 'NAO') <> 'SIM'")
-                               : QStringLiteral("UPDATE FIN_CTARECEBER SET VENCIMENTO = :D, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
-                                                "WHERE CODIGO = :C AND IDVENDA = :V AND ESPECIE = 'CREDITOLOJA' "
-                                                "AND COALESCE(QUITADO, 'NAO') <> 'SIM'");
-    if (m_conexao.execute(sql, {{QStringLiteral("D"), aData}, {QStringLiteral("C"), aCodigo}, {QStringLiteral("V"), aVenda}}) != 1)
+    const QString sql =
+        cartao ? QStringLiteral("UPDATE FIN_CARTAO SET VENCIMENTO = :D, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
+                                "WHERE CODIGO = :C AND IDVENDA = :V AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') "
+                                "AND COALESCE(QUITADO, 'NAO') <> 'SIM'")
+               : QStringLiteral("UPDATE FIN_CTARECEBER SET VENCIMENTO = :D, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
+                                "WHERE CODIGO = :C AND IDVENDA = :V AND ESPECIE = 'CREDITOLOJA' "
+                                "AND COALESCE(QUITADO, 'NAO') <> 'SIM'");
+    if (m_conexao.execute(sql, {{QStringLiteral("D"), aData}, {QStringLiteral("C"), aCodigo}, {QStringLiteral("V"), aVenda}})
+        != 1)
         throw TErroValorInvalido(QStringLiteral("A parcela não pertence a esta venda ou já foi quitada."), titulo);
     posting.commit();
 }
@@ -416,17 +422,16 @@ TTotaisRecebiveis TRecebiveisPDV::Totais(zorv::db::Connection& aConexao, int aVe
 {
     TTotaisRecebiveis t;
     Query c(aConexao, QStringLiteral("SELECT ESPECIE, SUM(COALESCE(VALOR_VENDA, VALOR)) FROM FIN_CARTAO WHERE IDVENDA = :V "
-                                      "AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') AND COALESCE(QUITADO, 'NAO') <> 'SIM' "
-                                      "GROUP BY ESPECIE"));
+                                     "AND ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') AND COALESCE(QUITADO, 'NAO') <> 'SIM' "
+                                     "GROUP BY ESPECIE"));
     c.bind(QStringLiteral("V"), aVenda).open();
     while (c.next())
         (c.value(0).toString().trimmed() == u"CARTAO CREDITO" ? t.Credito : t.Debito) = c.value(1).toMoney().rounded(2);
     c.close();
     Query r(aConexao, QStringLiteral("SELECT ESPECIE, SUM(COALESCE(VALOR_VENDA, VALOR)) FROM FIN_CTARECEBER WHERE IDVENDA = :V "
-                                      "AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') GROUP BY ESPECIE"));
+                                     "AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') GROUP BY ESPECIE"));
     r.bind(QStringLiteral("V"), aVenda).open();
-    while (r.next())
-        (r.value(0).toString().trimmed() == u"CHEQUE" ? t.Cheque : t.Crediario) = r.value(1).toMoney().rounded(2);
+    while (r.next()) (r.value(0).toString().trimmed() == u"CHEQUE" ? t.Cheque : t.Crediario) = r.value(1).toMoney().rounded(2);
     return t;
 }
 
@@ -437,13 +442,15 @@ std::vector<TOpcaoRecebivel> TRecebiveisPDV::Formas(zorv::db::Connection& aConex
     q.open();
     std::vector<TOpcaoRecebivel> r;
     while (q.next())
-        if (aTipos.contains(q.value(2).toString().trimmed().toUpper())) r.push_back({q.value(0).toInt(), q.value(1).toString().trimmed()});
+        if (aTipos.contains(q.value(2).toString().trimmed().toUpper()))
+            r.push_back({q.value(0).toInt(), q.value(1).toString().trimmed()});
     return r;
 }
 
 std::vector<TOpcaoRecebivel> TRecebiveisPDV::Bandeiras(zorv::db::Connection& aConexao)
 {
-    Query q(aConexao, QStringLiteral("SELECT IDACBR, BANDEIRA FROM CAD_BANDEIRACARTAO WHERE IDACBR IS NOT NULL ORDER BY IDACBR, ID"));
+    Query q(aConexao,
+            QStringLiteral("SELECT IDACBR, BANDEIRA FROM CAD_BANDEIRACARTAO WHERE IDACBR IS NOT NULL ORDER BY IDACBR, ID"));
     q.open();
     std::vector<TOpcaoRecebivel> r;
     while (q.next()) r.push_back({q.value(0).toInt(), q.value(1).toString().trimmed()});
@@ -469,15 +476,17 @@ TLinhaRecebivel linhaRecebivel(const Query& q)
 
 std::vector<TLinhaRecebivel> TRecebiveisPDV::ParcelasCartao(zorv::db::Connection& aConexao, int aVenda)
 {
-    Query q(aConexao, QStringLiteral(
-        "SELECT c.CODIGO, c.ESPECIE, c.DOCUMENTO, c.VENCIMENTO, c.VALOR, COALESCE(c.VALOR_VENDA, c.VALOR) AS VALOR_VENDA, "
-        "c.CARTAO_NSU, COALESCE(b.BANDEIRA, 'Bandeira não encontrada') AS NOME_BANDEIRA, "
-        "COALESCE(f.NOME, 'Forma de pagamento não encontrada') AS NOME_FORMA "
-        "FROM FIN_CARTAO c "
-        "LEFT JOIN CAD_BANDEIRACARTAO b ON b.ID = (SELECT MIN(x.ID) FROM CAD_BANDEIRACARTAO x WHERE x.IDACBR = c.CARTAO_BANDEIRA) "
-        "LEFT JOIN CAD_FORMAPAGTO f ON f.CODIGO = c.FORMA_PAGTO "
-        "WHERE c.IDVENDA = :V AND c.ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') AND COALESCE(c.QUITADO, 'NAO') <> 'SIM' "
-        "ORDER BY c.CARTAO_NSU, c.CODIGO"));
+    Query q(
+        aConexao,
+        QStringLiteral(
+            "SELECT c.CODIGO, c.ESPECIE, c.DOCUMENTO, c.VENCIMENTO, c.VALOR, COALESCE(c.VALOR_VENDA, c.VALOR) AS VALOR_VENDA, "
+            "c.CARTAO_NSU, COALESCE(b.BANDEIRA, 'Bandeira não encontrada') AS NOME_BANDEIRA, "
+            "COALESCE(f.NOME, 'Forma de pagamento não encontrada') AS NOME_FORMA "
+            "FROM FIN_CARTAO c "
+            "LEFT JOIN CAD_BANDEIRACARTAO b ON b.ID = (SELECT MIN(x.ID) FROM CAD_BANDEIRACARTAO x WHERE x.IDACBR = c.CARTAO_BANDEIRA) "
+            "LEFT JOIN CAD_FORMAPAGTO f ON f.CODIGO = c.FORMA_PAGTO "
+            "WHERE c.IDVENDA = :V AND c.ESPECIE IN ('CARTAO DEBITO', 'CARTAO CREDITO') AND COALESCE(c.QUITADO, 'NAO') <> 'SIM' "
+            "ORDER BY c.CARTAO_NSU, c.CODIGO"));
     q.bind(QStringLiteral("V"), aVenda).open();
     std::vector<TLinhaRecebivel> r;
     while (q.next()) {
@@ -491,10 +500,12 @@ std::vector<TLinhaRecebivel> TRecebiveisPDV::ParcelasCartao(zorv::db::Connection
 
 std::vector<TLinhaRecebivel> TRecebiveisPDV::ParcelasCrediario(zorv::db::Connection& aConexao, int aVenda)
 {
-    Query q(aConexao, QStringLiteral(
-        "SELECT r.CODIGO, r.ESPECIE, r.DOCUMENTO, r.VENCIMENTO, r.VALOR, COALESCE(r.VALOR_VENDA, r.VALOR) AS VALOR_VENDA, "
-        "COALESCE(f.NOME, '') AS NOME_FORMA FROM FIN_CTARECEBER r LEFT JOIN CAD_FORMAPAGTO f ON f.CODIGO = r.FORMA_PAGTO "
-        "WHERE r.IDVENDA = :V AND r.ESPECIE = 'CREDITOLOJA' ORDER BY r.PARCELA, r.CODIGO"));
+    Query q(
+        aConexao,
+        QStringLiteral(
+            "SELECT r.CODIGO, r.ESPECIE, r.DOCUMENTO, r.VENCIMENTO, r.VALOR, COALESCE(r.VALOR_VENDA, r.VALOR) AS VALOR_VENDA, "
+            "COALESCE(f.NOME, '') AS NOME_FORMA FROM FIN_CTARECEBER r LEFT JOIN CAD_FORMAPAGTO f ON f.CODIGO = r.FORMA_PAGTO "
+            "WHERE r.IDVENDA = :V AND r.ESPECIE = 'CREDITOLOJA' ORDER BY r.PARCELA, r.CODIGO"));
     q.bind(QStringLiteral("V"), aVenda).open();
     std::vector<TLinhaRecebivel> r;
     while (q.next()) r.push_back(linhaRecebivel(q));

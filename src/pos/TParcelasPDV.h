@@ -32,31 +32,30 @@ struct TContextoVenda;
 struct TFormaParcelamento {
     int Codigo = 0;
     QString Nome, TipoPagamento;
-    zorv::Money Acrescimo, Desconto;  // percentages
+    zorv::Money Acrescimo, Desconto; // percentages
     zorv::Money ParcelaMinima;
-    zorv::Money TaxaCartao;           // the card operator's fee, percent of each instalment
-    int VencimentoDia = 0;            // 0: the due date stays
-    std::vector<int> Dias;            // one term per instalment, in order
+    zorv::Money TaxaCartao; // the card operator's fee, percent of each instalment
+    int VencimentoDia = 0; // 0: the due date stays
+    std::vector<int> Dias; // one term per instalment, in order
 
     // The form aCodigo with its terms, when it is one of the given kinds (TIPO_PAGAMENTO);
     // none when there is no such form.
-    static std::optional<TFormaParcelamento> Carregar(zorv::db::Connection& aConexao, int aCodigo,
-                                                      const QStringList& aTipos);
+    static std::optional<TFormaParcelamento> Carregar(zorv::db::Connection& aConexao, int aCodigo, const QStringList& aTipos);
 };
 
 struct TParcela {
     int Numero = 0;
     QDate Vencimento;
-    zorv::Money Valor;       // what the customer owes on it
-    zorv::Money ValorVenda;  // the part of the sale's total it pays
+    zorv::Money Valor; // what the customer owes on it
+    zorv::Money ValorVenda; // the part of the sale's total it pays
     bool operator==(const TParcela&) const = default;
 };
 
 struct TParcelamento {
-    QString Erro;  // the refusal ("" generated)
+    QString Erro; // the refusal ("" generated)
     std::vector<TParcela> Parcelas;
-    zorv::Money Total;       // sum of Valor
-    zorv::Money TotalVenda;  // sum of ValorVenda (= the amount asked)
+    zorv::Money Total; // sum of Valor
+    zorv::Money TotalVenda; // sum of ValorVenda (= the amount asked)
     bool Gerado() const { return Erro.isEmpty(); }
 };
 
@@ -78,11 +77,11 @@ struct TTotaisRecebiveis {
 
 // A cheque as the cashier types it.
 struct TCheque {
-    int Codigo = 0;  // FIN_CTARECEBER.CODIGO once written
+    int Codigo = 0; // FIN_CTARECEBER.CODIGO once written
     QString Documento;
     QDate Vencimento;
     zorv::Money Valor;
-    QString Observacao;  // bank, branch, account, issuer
+    QString Observacao; // bank, branch, account, issuer
 };
 
 // An entry of a choice list (a payment form by CODIGO, a card brand by IDACBR).
@@ -114,8 +113,7 @@ public:
     // "<sale>/002"..., a second card of the same sale "<sale>-2/001"..., so each settles apart.
     // One posting. Throws TErroValorInvalido with the refusal (no amount, no form, no terms,
     // the minimum instalment, the sale not open).
-    TParcelamento GerarCartao(int aVenda, zorv::Money aValor, bool aCredito, int aForma, int aBandeira,
-                              const QString& aNSU);
+    TParcelamento GerarCartao(int aVenda, zorv::Money aValor, bool aCredito, int aForma, int aBandeira, const QString& aNSU);
     // Deletes the sale's unsettled card rows of one kind. Returns how many.
     int ExcluirCartao(int aVenda, bool aCredito);
 

@@ -32,7 +32,8 @@ QString TPrecoProduto::TextoPreco() const
     return Encontrado ? QStringLiteral("R$ ") + Preco.format(2) : QString();
 }
 
-void TPesquisasPDV::PesquisaAvancada(zorv::db::Dataset& aDataset, int aEmpresa, bool aSoComEstoque, const TFiltroPesquisaProduto& aFiltro)
+void TPesquisasPDV::PesquisaAvancada(zorv::db::Dataset& aDataset, int aEmpresa, bool aSoComEstoque,
+                                     const TFiltroPesquisaProduto& aFiltro)
 {
     QString sql = QStringLiteral(
         " SELECT PRO.CODIGO, PRO.DESCRICAO,PRO.CFOP_DENTRO_ESTADO, CB.COD_BARRAS, PRO.ID_NCM, PRO.REFERENCIA, PRO.PRC_VENDA, "
@@ -73,14 +74,14 @@ TPrecoProduto TPesquisasPDV::BuscarPreco(zorv::db::Connection& aConexao, int aEm
     const QString texto = cortado(aTexto);
     if (texto.isEmpty()) return r;
     // The columns named by their table: the barcode table has columns of the same names.
-    zorv::db::Query q(aConexao,
-                      QStringLiteral("SELECT FIRST 1 PRO.CODIGO, PRO.DESCRICAO, CB.COD_BARRAS, PRO.PRC_VENDA FROM CAD_PRODUTOS PRO "
-                                     "LEFT JOIN CAD_PRODUTOS_CODBARRAS CB ON CB.ID_PRODUTO = PRO.CODIGO "
-                                     "WHERE (PRO.EMPRESA=:EMP) AND (PRO.ATIVO='SIM') AND (UPPER(PRO.DESCRICAO) LIKE UPPER(%1) "
-                                     "OR UPPER(PRO.REFERENCIA) LIKE UPPER(%1) OR UPPER(CB.COD_BARRAS) LIKE UPPER(%1)) "
-                                     "ORDER BY CASE WHEN UPPER(CB.COD_BARRAS) = UPPER(%2) OR UPPER(PRO.REFERENCIA) = UPPER(%2) "
-                                     "THEN 0 ELSE 1 END, PRO.DESCRICAO")
-                          .arg(parametro("PROCURAR"), parametro("EXATO")));
+    zorv::db::Query q(
+        aConexao, QStringLiteral("SELECT FIRST 1 PRO.CODIGO, PRO.DESCRICAO, CB.COD_BARRAS, PRO.PRC_VENDA FROM CAD_PRODUTOS PRO "
+                                 "LEFT JOIN CAD_PRODUTOS_CODBARRAS CB ON CB.ID_PRODUTO = PRO.CODIGO "
+                                 "WHERE (PRO.EMPRESA=:EMP) AND (PRO.ATIVO='SIM') AND (UPPER(PRO.DESCRICAO) LIKE UPPER(%1) "
+                                 "OR UPPER(PRO.REFERENCIA) LIKE UPPER(%1) OR UPPER(CB.COD_BARRAS) LIKE UPPER(%1)) "
+                                 "ORDER BY CASE WHEN UPPER(CB.COD_BARRAS) = UPPER(%2) OR UPPER(PRO.REFERENCIA) = UPPER(%2) "
+                                 "THEN 0 ELSE 1 END, PRO.DESCRICAO")
+                      .arg(parametro("PROCURAR"), parametro("EXATO")));
     q.bind(QStringLiteral("EMP"), aEmpresa)
         .bind(QStringLiteral("PROCURAR"), texto + QStringLiteral("%"))
         .bind(QStringLiteral("EXATO"), texto);

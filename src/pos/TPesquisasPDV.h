@@ -11,14 +11,14 @@
 namespace zorv::db {
 class Connection;
 class Dataset;
-}
+} // namespace zorv::db
 
 // The conditions of the detailed search; an empty one adds nothing.
 struct TFiltroPesquisaProduto {
-    QString Codigo;         // the product's CODIGO (digits)
-    QString Descricao;      // contained in DESCRICAO
-    QString Referencia;     // REFERENCIA ends with it
-    QString CodigoBarras;   // one of the product's barcodes, exactly
+    QString Codigo; // the product's CODIGO (digits)
+    QString Descricao; // contained in DESCRICAO
+    QString Referencia; // REFERENCIA ends with it
+    QString CodigoBarras; // one of the product's barcodes, exactly
 };
 
 // The price lookup's answer.
@@ -49,7 +49,8 @@ public:
     // COD_BARRAS, ID_NCM, REFERENCIA, PRC_VENDA, ESTOQUESALDO, UNIDADE, LOCAL_ESTOQUE), one row
     // per barcode, by DESCRICAO; only those with stock when aSoComEstoque (the company sells
     // nothing without stock). A code that is no whole number finds nothing.
-    static void PesquisaAvancada(zorv::db::Dataset& aDataset, int aEmpresa, bool aSoComEstoque, const TFiltroPesquisaProduto& aFiltro);
+    static void PesquisaAvancada(zorv::db::Dataset& aDataset, int aEmpresa, bool aSoComEstoque,
+                                 const TFiltroPesquisaProduto& aFiltro);
 
     // The company's active product whose barcode, reference or description begins with the
     // text (any case): the one the text names exactly first (its barcode or reference), then by

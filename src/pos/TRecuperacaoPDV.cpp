@@ -14,17 +14,18 @@ QString TResultadoRecuperacao::Mensagem() const
     QStringList partes;
     if (Autorizadas > 0)
         partes << QStringLiteral("%1 venda(s) em aberto já estavam autorizadas pela SEFAZ e foram concluídas.").arg(Autorizadas);
-    if (Registradas > 0) partes << QStringLiteral("Pagamentos de %1 venda(s) concluída(s) foram registrados no caixa.").arg(Registradas);
+    if (Registradas > 0)
+        partes << QStringLiteral("Pagamentos de %1 venda(s) concluída(s) foram registrados no caixa.").arg(Registradas);
     if (!Falhas.isEmpty()) partes << QStringLiteral("Não foi possível concluir:\r") + Falhas.join(QStringLiteral("\r"));
     if (!AInutilizar.isEmpty())
-        partes << QStringLiteral("Números de NFC-e não autorizados, a inutilizar na SEFAZ:\r") + TVendaPDV::TextoNumeros(AInutilizar);
+        partes << QStringLiteral("Números de NFC-e não autorizados, a inutilizar na SEFAZ:\r")
+                      + TVendaPDV::TextoNumeros(AInutilizar);
     return partes.join(QStringLiteral("\r\r"));
 }
 
 TRecuperacaoPDV::TRecuperacaoPDV(zorv::db::Connection& aConexao, TConfigNFCe aConfig)
     : m_conexao(aConexao), m_config(std::move(aConfig))
-{
-}
+{}
 
 TSituacaoChave TRecuperacaoPDV::Consultar(int aVenda, QString& aErro)
 {
@@ -67,11 +68,10 @@ TResultadoRecuperacao TRecuperacaoPDV::Recuperar(const TContextoVenda& c)
 TResultadoDescarte TRecuperacaoPDV::Descartar(const TContextoVenda& c, int aVenda)
 {
     TResultadoDescarte r;
-    const QString chave = m_conexao
-                              .scalar(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"),
-                                      {{QStringLiteral("V"), aVenda}})
-                              .toString()
-                              .trimmed();
+    const QString chave =
+        m_conexao.scalar(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+            .toString()
+            .trimmed();
     bool desconhecida = false;
     if (!chave.isEmpty()) {
         QString erro;
@@ -103,10 +103,10 @@ TResultadoDescarte TRecuperacaoPDV::Descartar(const TContextoVenda& c, int aVend
         return r;
     }
     r.Acao = TAcaoDescarte::RetidaParaInutilizar;
-    const int numero = m_conexao
-                           .scalar(QStringLiteral("SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"),
-                                   {{QStringLiteral("V"), aVenda}})
-                           .toInt();
+    const int numero =
+        m_conexao
+            .scalar(QStringLiteral("SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+            .toInt();
     r.Mensagem = QStringLiteral("Venda cancelada. A NFC-e nº %1 não foi autorizada pela SEFAZ: o número fica reservado e deve "
                                 "ser inutilizado.")
                      .arg(numero);

@@ -26,9 +26,9 @@
 #include <QStringList>
 
 struct TResultadoRecuperacao {
-    int Autorizadas = 0;           // open sales found authorised and completed
-    int Registradas = 0;           // concluded sales whose payments were posted now
-    QStringList Falhas;            // what could not be finished (the authority not answering, a posting refused)
+    int Autorizadas = 0; // open sales found authorised and completed
+    int Registradas = 0; // concluded sales whose payments were posted now
+    QStringList Falhas; // what could not be finished (the authority not answering, a posting refused)
     QList<TNumeroAInutilizar> AInutilizar;
 
     // The text for the operator ("" when there is nothing to tell).
@@ -36,15 +36,15 @@ struct TResultadoRecuperacao {
 };
 
 enum class TAcaoDescarte {
-    Excluida,              // no fiscal number: deleted
-    RetidaParaInutilizar,  // unknown to the authority (or never sent): kept "CANCELADO" with its number
-    Concluida,             // the authority had authorised it: completed, not discarded
-    Recusada,              // the authority could not tell: nothing was changed
+    Excluida, // no fiscal number: deleted
+    RetidaParaInutilizar, // unknown to the authority (or never sent): kept "CANCELADO" with its number
+    Concluida, // the authority had authorised it: completed, not discarded
+    Recusada, // the authority could not tell: nothing was changed
 };
 
 struct TResultadoDescarte {
     TAcaoDescarte Acao = TAcaoDescarte::Recusada;
-    QString Mensagem;              // what to tell ("" for a plain deletion)
+    QString Mensagem; // what to tell ("" for a plain deletion)
 };
 
 class TRecuperacaoPDV {

@@ -56,7 +56,7 @@ struct TRegistraPgtPDV::Venda {
     int pedido = 0;
     int usuario = 0;
     int formaVenda = 0;
-    QString tipoFormaVenda;          // TIPO_PAGAMENTO of the sale's form, upper case
+    QString tipoFormaVenda; // TIPO_PAGAMENTO of the sale's form, upper case
     QString terminal;
     Money dinheiro, debito, credito, prazo, cheque, pix;
 };
@@ -137,7 +137,8 @@ QList<TPagamentoPendente> TRegistraPgtPDV::RegistrarPendentes(Connection& aConex
 int TRegistraPgtPDV::VendaNaoRegistrada(Connection& aConexao, int aCaixa)
 {
     return aConexao
-        .scalar(QStringLiteral("SELECT FIRST 1 V.CODIGO ") + sqlNaoRegistradas() + QStringLiteral("AND V.ID_CAIXA = :C ORDER BY V.CODIGO"),
+        .scalar(QStringLiteral("SELECT FIRST 1 V.CODIGO ") + sqlNaoRegistradas()
+                    + QStringLiteral("AND V.ID_CAIXA = :C ORDER BY V.CODIGO"),
                 {{QStringLiteral("C"), aCaixa}})
         .toInt();
 }
@@ -147,10 +148,11 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
     TransactionGuard posting(FConexao);
 
     // The sale's row first: a second posting of the same sale waits here and finds the mark.
-    Query trava(FConexao, QStringLiteral(
-        "SELECT V.CODIGO, V.EMPRESA, V.ID_CAIXA, V.NUMERO_NOTAFISCAL, V.ID_CLIENTE, V.ID_PEDIDO, V.ID_USUARIO, "
-        "V.NOME_TERMINAL, V.ID_FORMAPAGTO, V.VALORDINHEIRO, V.VALORCARTAODEBITO, V.VALORCARTAOCREDITO, V.VALORPRAZO, "
-        "V.VALORCHEQUE, V.VLR_PIX, V.PGTO_REGISTRADO, V.STATUS FROM VENDAS V WHERE V.CODIGO = :V WITH LOCK"));
+    Query trava(FConexao,
+                QStringLiteral(
+                    "SELECT V.CODIGO, V.EMPRESA, V.ID_CAIXA, V.NUMERO_NOTAFISCAL, V.ID_CLIENTE, V.ID_PEDIDO, V.ID_USUARIO, "
+                    "V.NOME_TERMINAL, V.ID_FORMAPAGTO, V.VALORDINHEIRO, V.VALORCARTAODEBITO, V.VALORCARTAOCREDITO, V.VALORPRAZO, "
+                    "V.VALORCHEQUE, V.VLR_PIX, V.PGTO_REGISTRADO, V.STATUS FROM VENDAS V WHERE V.CODIGO = :V WITH LOCK"));
     trava.bind(QStringLiteral("V"), aCodigoVenda);
     abrirComBloqueio(trava);
     if (!trava.hasRow()) throw TPagamentoRecusado(QStringLiteral("Venda %1 não encontrada.").arg(aCodigoVenda));
@@ -164,10 +166,11 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
     const QString situacao = trava.value(QStringLiteral("STATUS")).toString().trimmed();
     const auto estado = SituacaoDoTexto(situacao);
     if (!estado || !VendaConcluida(*estado))
-        throw TPagamentoRecusado(QStringLiteral("A venda %1 não está concluída (situação \"%2\"): seus pagamentos são registrados "
-                                                "depois do documento fiscal ou do cupom.")
-                                     .arg(aCodigoVenda)
-                                     .arg(situacao));
+        throw TPagamentoRecusado(
+            QStringLiteral("A venda %1 não está concluída (situação \"%2\"): seus pagamentos são registrados "
+                           "depois do documento fiscal ou do cupom.")
+                .arg(aCodigoVenda)
+                .arg(situacao));
     Venda v;
     v.codigo = aCodigoVenda;
     v.empresa = trava.value(QStringLiteral("EMPRESA")).toInt();
@@ -187,8 +190,8 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
     v.pix = valor("VLR_PIX");
     trava.close();
 
-    const bool temCaixa = v.dinheiro > Money() || v.debito > Money() || v.credito > Money() || v.prazo > Money()
-                          || v.cheque > Money();
+    const bool temCaixa =
+        v.dinheiro > Money() || v.debito > Money() || v.credito > Money() || v.prazo > Money() || v.cheque > Money();
     if (temCaixa) {
         // The register's row next, as its closing takes it: a closing waits for this posting,
         // or this posting finds the register closed and writes nothing.
@@ -198,11 +201,10 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
         const bool aberto = caixa.hasRow() && caixa.value(0).toString() == u"ABERTO";
         caixa.close();
         if (!aberto)
-            throw TPagamentoRecusado(
-                QStringLiteral("O caixa %1 da venda %2 não está aberto: já foi fechado ou não existe.\r\n"
-                               "Os pagamentos da venda não foram registrados no caixa nem no banco.")
-                    .arg(v.caixa)
-                    .arg(v.codigo));
+            throw TPagamentoRecusado(QStringLiteral("O caixa %1 da venda %2 não está aberto: já foi fechado ou não existe.\r\n"
+                                                    "Os pagamentos da venda não foram registrados no caixa nem no banco.")
+                                         .arg(v.caixa)
+                                         .arg(v.codigo));
     }
     if (v.pix > Money() && IDBancoPIX <= 0)
         throw TPagamentoRecusado(QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."));
@@ -220,8 +222,9 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
     // The card receivables carry the number the document was finally issued with (a retry
     // may have drawn another since they were written).
     if (v.notaFiscal > 0)
-        FConexao.execute(QStringLiteral("UPDATE FIN_CARTAO SET NOTAFISCAL = :N WHERE IDVENDA = :V AND COALESCE(NOTAFISCAL, 0) <> :N"),
-                         {{QStringLiteral("N"), v.notaFiscal}, {QStringLiteral("V"), v.codigo}});
+        FConexao.execute(
+            QStringLiteral("UPDATE FIN_CARTAO SET NOTAFISCAL = :N WHERE IDVENDA = :V AND COALESCE(NOTAFISCAL, 0) <> :N"),
+            {{QStringLiteral("N"), v.notaFiscal}, {QStringLiteral("V"), v.codigo}});
     if (IDCliente > 0 && !CPFCNPJCliente.trimmed().isEmpty())
         TItensVenda::SQLUpdateVendaIDCliente(FConexao, v.codigo, IDCliente, CPFCNPJCliente.trimmed());
     if (v.pedido > 0) TItensVenda::SQLUpdatePedidoStatus(FConexao, v.pedido, QStringLiteral("FATURADO"));
@@ -267,14 +270,16 @@ bool TRegistraPgtPDV::RegistrarCaixa(const Venda& v)
         return std::vector<Parte>{unica};
     };
     auto cartoes = [&](const char* especie) {
-        return QStringLiteral("SELECT CARTAO_BANDEIRA AS BANDEIRA, FORMA_PAGTO AS FORMA, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL FROM FIN_CARTAO "
-                              "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE = '%1' AND COALESCE(QUITADO, '') <> 'SIM' "
-                              "GROUP BY CARTAO_BANDEIRA, FORMA_PAGTO ORDER BY 3 DESC")
+        return QStringLiteral(
+                   "SELECT CARTAO_BANDEIRA AS BANDEIRA, FORMA_PAGTO AS FORMA, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL FROM FIN_CARTAO "
+                   "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE = '%1' AND COALESCE(QUITADO, '') <> 'SIM' "
+                   "GROUP BY CARTAO_BANDEIRA, FORMA_PAGTO ORDER BY 3 DESC")
             .arg(QLatin1String(especie));
     };
     auto parcelas = [&](const char* especie) {
-        return QStringLiteral("SELECT 0 AS BANDEIRA, FORMA_PAGTO AS FORMA, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL FROM FIN_CTARECEBER "
-                              "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE = '%1' GROUP BY FORMA_PAGTO ORDER BY 3 DESC")
+        return QStringLiteral(
+                   "SELECT 0 AS BANDEIRA, FORMA_PAGTO AS FORMA, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL FROM FIN_CTARECEBER "
+                   "WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE = '%1' GROUP BY FORMA_PAGTO ORDER BY 3 DESC")
             .arg(QLatin1String(especie));
     };
 
@@ -307,10 +312,10 @@ bool TRegistraPgtPDV::RegistrarCaixa(const Venda& v)
         movimento({v.dinheiro, 0, formaDaVenda({"FPDINHEIRO"})}, QStringLiteral("DINHEIRO"), QStringLiteral("A VISTA"));
     if (v.debito > Money())
         movimentos(QStringLiteral("C-DEBITO"), QStringLiteral("CARTÃO DÉBITO"),
-             dividir(v.debito, cartoes("CARTAO DEBITO"), formaDaVenda({"FPCARTAODEBITO"})));
+                   dividir(v.debito, cartoes("CARTAO DEBITO"), formaDaVenda({"FPCARTAODEBITO"})));
     if (v.credito > Money())
         movimentos(QStringLiteral("C-CREDITO"), QStringLiteral("CARTÃO CRÉDITO"),
-             dividir(v.credito, cartoes("CARTAO CREDITO"), formaDaVenda({"FPCARTAOCREDITO"})));
+                   dividir(v.credito, cartoes("CARTAO CREDITO"), formaDaVenda({"FPCARTAOCREDITO"})));
     // Instalments carry no card brand, whatever their rows hold.
     auto semBandeira = [](std::vector<Parte> partes) {
         for (Parte& p : partes) p.bandeira = 0;
@@ -318,10 +323,10 @@ bool TRegistraPgtPDV::RegistrarCaixa(const Venda& v)
     };
     if (v.prazo > Money())
         movimentos(QStringLiteral("PRAZO"), QStringLiteral("A PRAZO"),
-             semBandeira(dividir(v.prazo, parcelas("CREDITOLOJA"), formaDaVenda({"FPCREDITOLOJA", "FBOLETO"}))));
+                   semBandeira(dividir(v.prazo, parcelas("CREDITOLOJA"), formaDaVenda({"FPCREDITOLOJA", "FBOLETO"}))));
     if (v.cheque > Money())
         movimentos(QStringLiteral("CHEQUE"), QStringLiteral("CHEQUE"),
-             semBandeira(dividir(v.cheque, parcelas("CHEQUE"), formaDaVenda({"FPCHEQUE"}))));
+                   semBandeira(dividir(v.cheque, parcelas("CHEQUE"), formaDaVenda({"FPCHEQUE"}))));
     return true;
 }
 

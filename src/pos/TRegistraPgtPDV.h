@@ -31,7 +31,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 // A posting refused before anything was written (no such sale, a sale not concluded, register
 // closed, no PIX account); its message is the text the sale window shows.
@@ -54,12 +54,12 @@ public:
     // The origin word of the rows is NaturezaFiscal on a fiscal terminal, "PDV" otherwise.
     QString NaturezaFiscal;
     bool TipoVendaFiscal = false;
-    int UsuarioID = 0;                  // 0: the sale's user
+    int UsuarioID = 0; // 0: the sale's user
     int PlanoContaVistaDinheiro = 0;
     int PlanoContaCartaoDebito = 0;
-    int PlanoContaPIX = 0;              // PLN_CONTA of the PIX bank credit
-    int IDBancoPIX = 0;                 // CONTA_CORRENTE.CODIGO credited with the PIX
-    QString Terminal;                   // NOME_TERMINAL of the rows; empty: the sale's terminal
+    int PlanoContaPIX = 0; // PLN_CONTA of the PIX bank credit
+    int IDBancoPIX = 0; // CONTA_CORRENTE.CODIGO credited with the PIX
+    QString Terminal; // NOME_TERMINAL of the rows; empty: the sale's terminal
     // The recipient of the sale's fiscal document: stored in the sale (ID_CLIENTE and
     // CLIENTE_CPFCNPJ) when it has an id above 0 and a document.
     int IDCliente = 0;

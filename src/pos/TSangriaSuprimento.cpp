@@ -16,14 +16,16 @@ namespace {
 const QString kModulo = QStringLiteral("FINANCEIRO");
 
 // Amounts in histories and log lines: "%.2f" with the decimal comma.
-QString valor2(Money v) { return v.format(2, false); }
+QString valor2(Money v)
+{
+    return v.format(2, false);
+}
 
 } // namespace
 
 TSangriaSuprimento::TSangriaSuprimento(zorv::db::Connection& aConexao, TContextoCaixa aContexto)
     : FConexao(aConexao), FContexto(std::move(aContexto))
-{
-}
+{}
 
 std::optional<TOperadorCaixa> TSangriaSuprimento::Operador() const
 {
@@ -40,16 +42,17 @@ std::optional<TOperadorCaixa> TSangriaSuprimento::Operador() const
 QList<TContaContrapartida> TSangriaSuprimento::Contas(TOrigemSaldo aTipo) const
 {
     const bool cofre = aTipo == TOrigemSaldo::Cofre;
-    Query q(FConexao,
-            cofre ? QStringLiteral("SELECT CODIGO, CODIGO || ' - COFRE ABERTO EM ' || COALESCE(LPAD(EXTRACT(DAY FROM DATA_ABRE), 2, "
-                                   "'0') || '/' || LPAD(EXTRACT(MONTH FROM DATA_ABRE), 2, '0') || '/' || EXTRACT(YEAR FROM "
-                                   "DATA_ABRE), '') FROM COFRE WHERE ID_EMPRESA = :ID_EMPRESA AND STATUS = 'ABERTO' ORDER BY CODIGO")
-                  : QStringLiteral("SELECT CODIGO, CODIGO || ' - ' || TRIM(COALESCE(NOME_BANCO, '')) || ' AG ' || "
-                                   "TRIM(COALESCE(AGENCIA, '')) || ' CC ' || TRIM(COALESCE(CTA_CORRENTE, '')) || "
-                                   "IIF(TRIM(COALESCE(CTA_CORRENTE_DIG, '')) = '', '', '-' || TRIM(CTA_CORRENTE_DIG)) || "
-                                   "IIF(TRIM(COALESCE(NOME_CORRENTISTA, '')) = '', '', ' - ' || TRIM(NOME_CORRENTISTA)) "
-                                   "FROM VIEW_CONTA_CORRENTE_DADOS WHERE EMPRESA = :ID_EMPRESA AND COALESCE(ATIVO, 'SIM') = 'SIM' "
-                                   "ORDER BY CODIGO"));
+    Query q(
+        FConexao,
+        cofre ? QStringLiteral("SELECT CODIGO, CODIGO || ' - COFRE ABERTO EM ' || COALESCE(LPAD(EXTRACT(DAY FROM DATA_ABRE), 2, "
+                               "'0') || '/' || LPAD(EXTRACT(MONTH FROM DATA_ABRE), 2, '0') || '/' || EXTRACT(YEAR FROM "
+                               "DATA_ABRE), '') FROM COFRE WHERE ID_EMPRESA = :ID_EMPRESA AND STATUS = 'ABERTO' ORDER BY CODIGO")
+              : QStringLiteral("SELECT CODIGO, CODIGO || ' - ' || TRIM(COALESCE(NOME_BANCO, '')) || ' AG ' || "
+                               "TRIM(COALESCE(AGENCIA, '')) || ' CC ' || TRIM(COALESCE(CTA_CORRENTE, '')) || "
+                               "IIF(TRIM(COALESCE(CTA_CORRENTE_DIG, '')) = '', '', '-' || TRIM(CTA_CORRENTE_DIG)) || "
+                               "IIF(TRIM(COALESCE(NOME_CORRENTISTA, '')) = '', '', ' - ' || TRIM(NOME_CORRENTISTA)) "
+                               "FROM VIEW_CONTA_CORRENTE_DADOS WHERE EMPRESA = :ID_EMPRESA AND COALESCE(ATIVO, 'SIM') = 'SIM' "
+                               "ORDER BY CODIGO"));
     q.bind(QStringLiteral("ID_EMPRESA"), FContexto.Empresa).open();
     QList<TContaContrapartida> r;
     while (q.next()) r.append({aTipo, q.value(0).toInt(), q.value(1).toString()});
@@ -76,8 +79,9 @@ Money TSangriaSuprimento::SaldoConta(const TContaContrapartida& aConta) const
 
 QString TSangriaSuprimento::MensagemSaldoInsuficiente(Money aSaldo, Money aValor)
 {
-    return QStringLiteral("❌ SALDO INSUFICIENTE!\r\n\r\n💰 Saldo Atual: R$ %1\r\n💸 Valor da Sangria: R$ %2\r\n"
-                          "⚠️  Saldo Final: R$ %3 (NEGATIVO)\r\n\r\n🚫 Não é possível realizar sangria com saldo negativo.")
+    return QStringLiteral(
+               "❌ SALDO INSUFICIENTE!\r\n\r\n💰 Saldo Atual: R$ %1\r\n💸 Valor da Sangria: R$ %2\r\n"
+               "⚠️  Saldo Final: R$ %3 (NEGATIVO)\r\n\r\n🚫 Não é possível realizar sangria com saldo negativo.")
         .arg(aSaldo.format(2), aValor.format(2), (aSaldo - aValor).format(2));
 }
 
@@ -115,9 +119,9 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
     TCaixaSessao sessao(FConexao, FContexto);
     // A failed write: logged, and raised with its text (nothing was written).
     const auto erroPostagem = [&](const std::exception& e) {
-        const QString mensagem = (aSangria ? QStringLiteral("Erro ao registrar sangria: ")
-                                           : QStringLiteral("Erro ao registrar suprimento: "))
-                                 + zorv::messageOf(e);
+        const QString mensagem =
+            (aSangria ? QStringLiteral("Erro ao registrar sangria: ") : QStringLiteral("Erro ao registrar suprimento: "))
+            + zorv::messageOf(e);
         logar(aSangria ? QStringLiteral("ERRO_SANGRIA") : QStringLiteral("ERRO_SUPRIMENTO"), mensagem, TNivelLog::nlError);
         return zorv::Exception(mensagem);
     };
@@ -125,7 +129,8 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
         TransactionGuard posting(FConexao);
         // The register's row first: its closing, bleeds and supplies wait for this posting.
         {
-            Query trava(FConexao, QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID_CAIXA AND EMPRESA = :EMPRESA WITH LOCK"));
+            Query trava(FConexao,
+                        QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID_CAIXA AND EMPRESA = :EMPRESA WITH LOCK"));
             trava.bind(QStringLiteral("ID_CAIXA"), aIDCaixa).bind(QStringLiteral("EMPRESA"), FContexto.Empresa).open();
             if (!trava.next() || trava.value(0).toString() != u"ABERTO")
                 throw TCaixaNaoAberto(QStringLiteral("Não há caixa aberto para este operador."));
@@ -137,38 +142,40 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
         }
         // The register's row (the bleed names its code in the counter-entry's history).
         const auto movimentoCaixa = [&] {
-            Query ins(FConexao,
-                      QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
-                                     "HISTORICO, DC, VLR_CREDITO, VLR_DEBITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE, "
-                                     "OBSERVACOES, NOME_TERMINAL, MES, ANO) VALUES (:ID_CAIXA, :EMPRESA, CURRENT_DATE, :HORA, :TIPO, "
-                                     ":HISTORICO, :DC, :CREDITO, :DEBITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO', :OBSERVACOES, "
-                                     ":TERMINAL, :MES, :ANO) RETURNING CODIGO"));
-            ins.bind({{QStringLiteral("ID_CAIXA"), aIDCaixa},
-                      {QStringLiteral("EMPRESA"), FContexto.Empresa},
-                      {QStringLiteral("HORA"), hora},
-                      {QStringLiteral("TIPO"), tela},
-                      {QStringLiteral("HISTORICO"),
-                       aSangria ? QStringLiteral("SANGRIA - Retirada de R$ %1 para %2").arg(valor2(aValor), aConta.Descricao)
-                                : QStringLiteral("SUPRIMENTO RECEBIDO - Entrada de R$ %1 de %2").arg(valor2(aValor), aConta.Descricao)},
-                      {QStringLiteral("DC"), aSangria ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO")},
-                      {QStringLiteral("CREDITO"), aSangria ? Money() : aValor},
-                      {QStringLiteral("DEBITO"), aSangria ? aValor : Money()},
-                      {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID},
-                      {QStringLiteral("OBSERVACOES"), aSangria ? QStringLiteral("Sangria de caixa - Excesso de numerário")
-                                                               : QStringLiteral("Recebimento de suprimento - Reforço de numerário")},
-                      {QStringLiteral("TERMINAL"), FContexto.Terminal},
-                      {QStringLiteral("MES"), r.DataHora.date().month()},
-                      {QStringLiteral("ANO"), r.DataHora.date().year()}});
+            Query ins(
+                FConexao,
+                QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
+                               "HISTORICO, DC, VLR_CREDITO, VLR_DEBITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE, "
+                               "OBSERVACOES, NOME_TERMINAL, MES, ANO) VALUES (:ID_CAIXA, :EMPRESA, CURRENT_DATE, :HORA, :TIPO, "
+                               ":HISTORICO, :DC, :CREDITO, :DEBITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO', :OBSERVACOES, "
+                               ":TERMINAL, :MES, :ANO) RETURNING CODIGO"));
+            ins.bind(
+                {{QStringLiteral("ID_CAIXA"), aIDCaixa},
+                 {QStringLiteral("EMPRESA"), FContexto.Empresa},
+                 {QStringLiteral("HORA"), hora},
+                 {QStringLiteral("TIPO"), tela},
+                 {QStringLiteral("HISTORICO"),
+                  aSangria
+                      ? QStringLiteral("SANGRIA - Retirada de R$ %1 para %2").arg(valor2(aValor), aConta.Descricao)
+                      : QStringLiteral("SUPRIMENTO RECEBIDO - Entrada de R$ %1 de %2").arg(valor2(aValor), aConta.Descricao)},
+                 {QStringLiteral("DC"), aSangria ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO")},
+                 {QStringLiteral("CREDITO"), aSangria ? Money() : aValor},
+                 {QStringLiteral("DEBITO"), aSangria ? aValor : Money()},
+                 {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID},
+                 {QStringLiteral("OBSERVACOES"), aSangria ? QStringLiteral("Sangria de caixa - Excesso de numerário")
+                                                          : QStringLiteral("Recebimento de suprimento - Reforço de numerário")},
+                 {QStringLiteral("TERMINAL"), FContexto.Terminal},
+                 {QStringLiteral("MES"), r.DataHora.date().month()},
+                 {QStringLiteral("ANO"), r.DataHora.date().year()}});
             ins.exec();
             r.Movimento = ins.value(0).toInt();
             ins.close();
         };
         // The counter-entry, with the safe's or the account's balance moved by the one rule.
         const auto contrapartida = [&] {
-            const QString historico = aSangria ? QStringLiteral("SANGRIA RECEBIDA - Caixa ID %1 - Mov %2").arg(aIDCaixa).arg(r.Movimento)
-                                               : QStringLiteral("SUPRIMENTO - Retirada de R$ %1 para Caixa ID %2")
-                                                     .arg(valor2(aValor))
-                                                     .arg(aIDCaixa);
+            const QString historico =
+                aSangria ? QStringLiteral("SANGRIA RECEBIDA - Caixa ID %1 - Mov %2").arg(aIDCaixa).arg(r.Movimento)
+                         : QStringLiteral("SUPRIMENTO - Retirada de R$ %1 para Caixa ID %2").arg(valor2(aValor)).arg(aIDCaixa);
             const QString observacoes = aSangria ? QStringLiteral("Recebimento de sangria de caixa")
                                                  : QStringLiteral("Suprimento de caixa - Reforço de numerário");
             const TSentido sentido = aSangria ? TSentido::Credito : TSentido::Debito;

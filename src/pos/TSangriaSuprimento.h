@@ -34,19 +34,19 @@
 // An entry of the "Creditar em" list: a bank account or an open safe of the company.
 struct TContaContrapartida {
     TOrigemSaldo Tipo = TOrigemSaldo::Cofre;
-    int ID = 0;            // CONTA_CORRENTE.CODIGO or COFRE.CODIGO
-    QString Descricao;     // "<id> - <description>", as the list shows it and the history names it
+    int ID = 0; // CONTA_CORRENTE.CODIGO or COFRE.CODIGO
+    QString Descricao; // "<id> - <description>", as the list shows it and the history names it
 };
 
 // The operator's row: the open register of this user and terminal, and the stored password.
 struct TOperadorCaixa {
-    int IDCaixa = 0;       // 0: no open register
-    QString Senha;         // CAD_USUARIO.SENHA as stored
+    int IDCaixa = 0; // 0: no open register
+    QString Senha; // CAD_USUARIO.SENHA as stored
 };
 
 // A posted bleed or supply.
 struct TOperacaoCaixa {
-    int Movimento = 0;     // CAIXA_MOVIMENTO.CODIGO of the register's row
+    int Movimento = 0; // CAIXA_MOVIMENTO.CODIGO of the register's row
     int Caixa = 0;
     zorv::Money Valor;
     QDateTime DataHora;

@@ -47,21 +47,22 @@ QString TTextosPDV::Centralizar(const QString& aTexto, QChar aPreenchimento)
     const QString t = aTexto.left(64);
     const int sobra = 64 - int(t.size());
     int esquerda = sobra / 2;
-    if (sobra % 2 != 0 && esquerda % 2 != 0) ++esquerda;  // x.5 to the even neighbour
+    if (sobra % 2 != 0 && esquerda % 2 != 0) ++esquerda; // x.5 to the even neighbour
     return QString(esquerda, aPreenchimento) + t + QString(64 - esquerda - int(t.size()), aPreenchimento);
 }
 
 QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda, const TContexto& ctx)
 {
     const zorv::db::Params pv{{QStringLiteral("V"), aCodigoVenda}};
-    zorv::db::Query v(c, QStringLiteral(
-                             "SELECT V.EMPRESA, V.ID_CLIENTE, V.CLIENTE_CPFCNPJ, V.ID_FORMAPAGTO, V.QTDE_PRODUTOS, V.VALOR_PRODUTOS, "
-                             "V.VALORACRESCIMO, V.NATUREZAACRESCIMO, V.VLR_DESCONTO, V.TOTAL_NF, V.VALORDINHEIRO, V.VLR_PIX, "
-                             "V.VALORCARTAODEBITO, V.VALORCARTAOCREDITO, V.TROCO, V.VALORPRAZO, V.VALORCHEQUE, "
-                             "E.RAZAO_SOCIAL, E.CNPJ, E.INSC_ESTADUAL, E.END_ENDERECO, E.END_BAIRRO, E.END_CIDADE, E.END_UF, "
-                             "C.NOME AS CLIENTE_NOME, C.CPF_CNPJ AS CLIENTE_DOC "
-                             "FROM VENDAS V LEFT JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
-                             "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE WHERE V.CODIGO = :V"));
+    zorv::db::Query v(
+        c,
+        QStringLiteral("SELECT V.EMPRESA, V.ID_CLIENTE, V.CLIENTE_CPFCNPJ, V.ID_FORMAPAGTO, V.QTDE_PRODUTOS, V.VALOR_PRODUTOS, "
+                       "V.VALORACRESCIMO, V.NATUREZAACRESCIMO, V.VLR_DESCONTO, V.TOTAL_NF, V.VALORDINHEIRO, V.VLR_PIX, "
+                       "V.VALORCARTAODEBITO, V.VALORCARTAOCREDITO, V.TROCO, V.VALORPRAZO, V.VALORCHEQUE, "
+                       "E.RAZAO_SOCIAL, E.CNPJ, E.INSC_ESTADUAL, E.END_ENDERECO, E.END_BAIRRO, E.END_CIDADE, E.END_UF, "
+                       "C.NOME AS CLIENTE_NOME, C.CPF_CNPJ AS CLIENTE_DOC "
+                       "FROM VENDAS V LEFT JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
+                       "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE WHERE V.CODIGO = :V"));
     v.bind(pv).open();
     if (!v.next()) throw zorv::Exception(QStringLiteral("Venda %1 não encontrada.").arg(aCodigoVenda));
     auto s = [&](const char* n) { return v.value(QLatin1String(n)).toString().trimmed(); };
@@ -70,8 +71,8 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
 
     QStringList l;
     l << tracos() << s("RAZAO_SOCIAL") << QStringLiteral("CNPJ: ") + s("CNPJ") + QStringLiteral(" - IE: ") + s("INSC_ESTADUAL")
-      << s("END_ENDERECO") + QStringLiteral(" - ") + s("END_BAIRRO") + QStringLiteral(" - ") + s("END_CIDADE") + QStringLiteral(" - ")
-             + s("END_UF")
+      << s("END_ENDERECO") + QStringLiteral(" - ") + s("END_BAIRRO") + QStringLiteral(" - ") + s("END_CIDADE")
+             + QStringLiteral(" - ") + s("END_UF")
       << tracos() << QStringLiteral("COMPROVANTE DE VENDA: ") + TFormatos::ZeroEsquerda(QString::number(aCodigoVenda), 6)
       << QStringLiteral(" Data: ") + ctx.Agora.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - Hora: ")
              + ctx.Agora.time().toString(QStringLiteral("hh:mm:ss"));
@@ -118,13 +119,15 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
                                                           {" Troco R$:", "TROCO"}};
     for (const auto& [rotulo, coluna] : formas)
         if (m(coluna) > Money()) pagamentos << L(QString::fromUtf8(rotulo), 54) + R(Valor(m(coluna)), 8);
-    if (!pagamentos.isEmpty()) l << tracos() << L(QStringLiteral(" FORMA PAGAMENTO:"), 20) + R(QStringLiteral("VALOR PAGO:"), 43) << pagamentos;
+    if (!pagamentos.isEmpty())
+        l << tracos() << L(QStringLiteral(" FORMA PAGAMENTO:"), 20) + R(QStringLiteral("VALOR PAGO:"), 43) << pagamentos;
 
     // Instalments: the sale's receivable rows; a kind paid with no rows yet keeps the amount
     // the sale row holds.
     auto parcelas = [&](const QString& especie) {
-        zorv::db::Query q(c, QStringLiteral("SELECT DOCUMENTO, VENCIMENTO, VALOR FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
-                                            "AND ESPECIE = :ESP ORDER BY VENCIMENTO, PARCELA, CODIGO"));
+        zorv::db::Query q(
+            c, QStringLiteral("SELECT DOCUMENTO, VENCIMENTO, VALOR FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
+                              "AND ESPECIE = :ESP ORDER BY VENCIMENTO, PARCELA, CODIGO"));
         q.bind({{QStringLiteral("E"), empresa}, {QStringLiteral("V"), aCodigoVenda}, {QStringLiteral("ESP"), especie}}).open();
         QStringList linhas;
         Money total;
@@ -144,15 +147,18 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
         QString forma;
         const int idForma = v.value(QStringLiteral("ID_FORMAPAGTO")).toInt();
         if (idForma > 0)
-            forma = c.scalar(QStringLiteral("SELECT NOME FROM CAD_FORMAPAGTO WHERE CODIGO = :F"), {{QStringLiteral("F"), idForma}})
-                        .toString()
-                        .trimmed();
+            forma =
+                c.scalar(QStringLiteral("SELECT NOME FROM CAD_FORMAPAGTO WHERE CODIGO = :F"), {{QStringLiteral("F"), idForma}})
+                    .toString()
+                    .trimmed();
         if (forma.isEmpty()) forma = QStringLiteral("Crediário");
         l << tracos() << L(QStringLiteral(" PARCELAMENTO:"), 23) + R(QStringLiteral("VALOR A PAGAR:"), 40);
         if (crediario > Money()) l << L(forma, 53) + R(Valor(crediario), 8) + QStringLiteral("  ");
         if (cheques > Money()) l << L(QStringLiteral("Cheque"), 53) + R(Valor(cheques), 8) + QStringLiteral("  ");
-        if (crediario > Money()) l << tracos() << L(QStringLiteral(" PARCELA:        VENCIMENTO:          VALOR:"), 64) << linhasCrediario;
-        if (cheques > Money()) l << QStringLiteral(" ") << L(QStringLiteral(" Nº Cheque:        VENCIMENTO:          VALOR:"), 64) << linhasCheques;
+        if (crediario > Money())
+            l << tracos() << L(QStringLiteral(" PARCELA:        VENCIMENTO:          VALOR:"), 64) << linhasCrediario;
+        if (cheques > Money())
+            l << QStringLiteral(" ") << L(QStringLiteral(" Nº Cheque:        VENCIMENTO:          VALOR:"), 64) << linhasCheques;
         l << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ") << tracos(50)
           << L(QStringLiteral(" ASSINATURA DO CLIENTE:"), 50) << QStringLiteral(" ");
     }
@@ -185,11 +191,12 @@ QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int a
     const QString canceladas =
         QStringLiteral("(V.OPERACAO = 'CANCELADO' OR V.STATUS = %1)").arg(SituacoesSql({TSituacaoVenda::Cancelado}));
 
-    zorv::db::Query q(c, QStringLiteral("SELECT COALESCE(SUM(V.TOTAL_NF), 0) AS TOTAL, COALESCE(SUM(V.VLR_DESCONTO), 0) AS DESCONTO, "
-                                        "COALESCE(SUM(V.VALORDINHEIRO), 0) AS DINHEIRO, "
-                                        "COALESCE(SUM(V.VALORCARTAOCREDITO), 0) AS CREDITO, "
-                                        "COALESCE(SUM(V.VALORCARTAODEBITO), 0) AS DEBITO FROM VENDAS V WHERE ")
-                             + vendidas + filtro);
+    zorv::db::Query q(
+        c, QStringLiteral("SELECT COALESCE(SUM(V.TOTAL_NF), 0) AS TOTAL, COALESCE(SUM(V.VLR_DESCONTO), 0) AS DESCONTO, "
+                          "COALESCE(SUM(V.VALORDINHEIRO), 0) AS DINHEIRO, "
+                          "COALESCE(SUM(V.VALORCARTAOCREDITO), 0) AS CREDITO, "
+                          "COALESCE(SUM(V.VALORCARTAODEBITO), 0) AS DEBITO FROM VENDAS V WHERE ")
+               + vendidas + filtro);
     q.bind(p).open();
     q.next();
     const Money total = q.value(QStringLiteral("TOTAL")).toMoney(), desconto = q.value(QStringLiteral("DESCONTO")).toMoney(),
@@ -208,15 +215,17 @@ QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int a
       << L(QStringLiteral("-Cancelamentos"), 50) + u' ' + R(Valor(cancelado), 10)
       << L(QStringLiteral("=Venda Liquida"), 50) + u' ' + R(Valor(total), 10) << QStringLiteral(" ");
 
-    zorv::db::Query icms(c, QStringLiteral("SELECT I.ICMS, SUM(I.VLR_TOTAL) AS BASE, SUM(I.VLR_ICMS) AS IMPOSTO FROM VENDAS_ITENS I "
-                                           "JOIN VENDAS V ON V.CODIGO = I.CODIGO WHERE ")
-                                + vendidas + filtro
-                                + QStringLiteral(" AND COALESCE(I.STATUS, '') <> 'C' AND I.VLR_ICMS > 0 GROUP BY I.ICMS ORDER BY I.ICMS"));
+    zorv::db::Query icms(
+        c, QStringLiteral("SELECT I.ICMS, SUM(I.VLR_TOTAL) AS BASE, SUM(I.VLR_ICMS) AS IMPOSTO FROM VENDAS_ITENS I "
+                          "JOIN VENDAS V ON V.CODIGO = I.CODIGO WHERE ")
+               + vendidas + filtro
+               + QStringLiteral(" AND COALESCE(I.STATUS, '') <> 'C' AND I.VLR_ICMS > 0 GROUP BY I.ICMS ORDER BY I.ICMS"));
     icms.bind(p).open();
     QStringList aliquotas;
     Money totalImposto, totalBase;
     while (icms.next()) {
-        const Money imposto = icms.value(QStringLiteral("IMPOSTO")).toMoney(), base = icms.value(QStringLiteral("BASE")).toMoney();
+        const Money imposto = icms.value(QStringLiteral("IMPOSTO")).toMoney(),
+                    base = icms.value(QStringLiteral("BASE")).toMoney();
         totalImposto = totalImposto + imposto;
         totalBase = totalBase + base;
         aliquotas << L(Valor(icms.value(QStringLiteral("ICMS")).toMoney()).left(6), 30) + R(Valor(imposto), 10) + QString(9, u' ')
@@ -224,9 +233,11 @@ QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int a
     }
     if (!aliquotas.isEmpty()) {
         l << Centralizar(QStringLiteral(" I C M S "), u'-')
-          << L(QStringLiteral("TOTALIZADOR"), 30) + L(QStringLiteral("   Imposto"), 15) + QString(5, u' ') + L(QStringLiteral("Base Calculo"), 12)
+          << L(QStringLiteral("TOTALIZADOR"), 30) + L(QStringLiteral("   Imposto"), 15) + QString(5, u' ')
+                 + L(QStringLiteral("Base Calculo"), 12)
           << aliquotas << QString(30, u' ') + tracos(10) + QString(9, u' ') + tracos(12)
-          << L(QStringLiteral("TOTAL"), 30) + R(Valor(totalImposto), 10) + QString(9, u' ') + R(Valor(totalBase), 12) << QStringLiteral(" ");
+          << L(QStringLiteral("TOTAL"), 30) + R(Valor(totalImposto), 10) + QString(9, u' ') + R(Valor(totalBase), 12)
+          << QStringLiteral(" ");
     }
 
     // Supplies and bleeds of the register (of the user when given), reversed ones left out.
@@ -270,8 +281,8 @@ QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int a
       << L(QStringLiteral("Dinheiro"), 50) + u' ' + R(Valor(dinheiro), 10)
       << L(QStringLiteral("TEFPos-Credito"), 50) + u' ' + R(Valor(credito), 10)
       << L(QStringLiteral("TEFPos-Debito"), 50) + u' ' + R(Valor(debito), 10) << R(tracos(12), 61)
-      << L(QStringLiteral("TOTAL DA GAVETA"), 50) + u' ' + R(Valor(abertura + dinheiro + reforco - sangria), 10) << QStringLiteral(" ")
-      << QStringLiteral(" ") << QStringLiteral("_________________________________________") << QStringLiteral("Assinatura")
-      << QStringLiteral(" ");
+      << L(QStringLiteral("TOTAL DA GAVETA"), 50) + u' ' + R(Valor(abertura + dinheiro + reforco - sangria), 10)
+      << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral("_________________________________________")
+      << QStringLiteral("Assinatura") << QStringLiteral(" ");
     return l;
 }

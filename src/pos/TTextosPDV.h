@@ -15,15 +15,15 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TTextosPDV {
 public:
     // What the receipt's footer and heading take from the session.
     struct TContexto {
         QDateTime Agora = QDateTime::currentDateTime();
-        int IdCaixa = 0;      // the operator's open cash register on this terminal
-        QString Operador;     // the operator's name
+        int IdCaixa = 0; // the operator's open cash register on this terminal
+        QString Operador; // the operator's name
     };
 
     // The receipt of sale aCodigoVenda (VENDAS.CODIGO) with its items, payments and, when

@@ -21,7 +21,10 @@ using zorv::db::Value;
 
 namespace {
 
-QString aberto() { return TextoSituacao(TSituacaoVenda::Aberto); }
+QString aberto()
+{
+    return TextoSituacao(TSituacaoVenda::Aberto);
+}
 
 // The exact look-ups, best first: a barcode of the barcode table, the product's own barcode,
 // its reference; then the code a weighed-goods barcode carries.
@@ -107,7 +110,8 @@ int TVendaPDV::BuscarVendaPendente(const TContextoVenda& c) const
 
 QString TVendaPDV::Chave(int aVenda) const
 {
-    return m_conexao.scalar(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+    return m_conexao
+        .scalar(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
         .toString()
         .trimmed();
 }
@@ -168,13 +172,14 @@ int TVendaPDV::CriarVenda(const TContextoVenda& c, int aCaixa, bool aFiscal, con
     zorv::db::TransactionGuard posting(m_conexao);
     const int codigo =
         m_conexao
-            .scalar(QStringLiteral(
-                        "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, CFOP, EMISSAO, DATA_ENTRADASAIDA, "
-                        "HORA, DATA_CRIACAO, DATA_ATUALIZACAO, NOME_TERMINAL, ID_USUARIO, HDDSERIE, OPERACAO, CUPOM, STATUS, "
-                        "ID_CAIXA, ID_PLANO_CONTAS, NFE_SITUACAOCODIGO) VALUES (:EMPRESA, :TIPO_NF, :MODELO, :SERIE, 0, :CFOP, "
-                        ":HOJE, :HOJE, :HORA, :AGORA, :AGORA, :TERMINAL, :USUARIO, :HDD, 'SAIDA', 'SIM', :STATUS, :CAIXA, "
-                        ":PLANO, 'A') RETURNING CODIGO"),
-                    p)
+            .scalar(
+                QStringLiteral(
+                    "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, CFOP, EMISSAO, DATA_ENTRADASAIDA, "
+                    "HORA, DATA_CRIACAO, DATA_ATUALIZACAO, NOME_TERMINAL, ID_USUARIO, HDDSERIE, OPERACAO, CUPOM, STATUS, "
+                    "ID_CAIXA, ID_PLANO_CONTAS, NFE_SITUACAOCODIGO) VALUES (:EMPRESA, :TIPO_NF, :MODELO, :SERIE, 0, :CFOP, "
+                    ":HOJE, :HOJE, :HORA, :AGORA, :AGORA, :TERMINAL, :USUARIO, :HDD, 'SAIDA', 'SIM', :STATUS, :CAIXA, "
+                    ":PLANO, 'A') RETURNING CODIGO"),
+                p)
             .toInt();
     if (!aFiscal)
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = CODIGO WHERE CODIGO = :V"),
@@ -208,13 +213,13 @@ TDescarte TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda, bool aC
                                      .arg(aVenda)
                                      .arg(situacao));
     if (!chave.isEmpty() && !aChaveDesconhecida)
-        throw TVendaComChave(QStringLiteral("A venda %1 tem a NFC-e nº %2 com a chave %3.\rA SEFAZ precisa ser consultada antes de "
-                                            "descartá-la.")
-                                 .arg(aVenda)
-                                 .arg(numero)
-                                 .arg(chave));
-    const bool temItens =
-        m_conexao.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), v).toInt() > 0;
+        throw TVendaComChave(
+            QStringLiteral("A venda %1 tem a NFC-e nº %2 com a chave %3.\rA SEFAZ precisa ser consultada antes de "
+                           "descartá-la.")
+                .arg(aVenda)
+                .arg(numero)
+                .arg(chave));
+    const bool temItens = m_conexao.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), v).toInt() > 0;
     if (temItens) {
         TContextoOperacao contexto;
         contexto.Empresa.EMPRESA = c.Empresa;
@@ -268,10 +273,11 @@ QList<TNumeroAInutilizar> TVendaPDV::NumerosAInutilizar(zorv::db::Connection& aC
                 r.append({n, q.value(1).toString().trimmed(), q.value(2).toInt()});
         }
     }
-    const int sequencia = aConexao
-                              .scalar(QStringLiteral("SELECT COALESCE(NFCE_SEQUENCIA, 0) FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
-                                      {{QStringLiteral("E"), aEmpresa}})
-                              .toInt();
+    const int sequencia =
+        aConexao
+            .scalar(QStringLiteral("SELECT COALESCE(NFCE_SEQUENCIA, 0) FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
+                    {{QStringLiteral("E"), aEmpresa}})
+            .toInt();
     const QString serie = aConexao
                               .scalar(QStringLiteral("SELECT NFCE_SERIE FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
                                       {{QStringLiteral("E"), aEmpresa}})
@@ -289,7 +295,8 @@ QString TVendaPDV::TextoNumeros(const QList<TNumeroAInutilizar>& aNumeros)
     for (const TNumeroAInutilizar& n : aNumeros) porSerie[n.Serie] << QString::number(n.Numero);
     QStringList linhas;
     for (auto it = porSerie.cbegin(); it != porSerie.cend(); ++it)
-        linhas << QStringLiteral("Série %1: %2").arg(it.key().isEmpty() ? QStringLiteral("-") : it.key(), it.value().join(QStringLiteral(", ")));
+        linhas << QStringLiteral("Série %1: %2")
+                      .arg(it.key().isEmpty() ? QStringLiteral("-") : it.key(), it.value().join(QStringLiteral(", ")));
     return linhas.join(QStringLiteral("\r"));
 }
 

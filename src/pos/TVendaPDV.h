@@ -13,7 +13,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 // Who sells where: the company, the terminal's name and the operator (with the name the stock
 // notes of a discarded sale carry).
@@ -35,9 +35,9 @@ struct TProdutoEntrada {
 
 // What DescartarVenda did with the sale.
 enum class TDescarte {
-    Excluida,             // no fiscal number: the row went with everything it left
+    Excluida, // no fiscal number: the row went with everything it left
     RetidaParaInutilizar, // a fiscal number was drawn for it: the row stays "CANCELADO" with its
-                          // number, listed for voiding (NumerosAInutilizar)
+    // number, listed for voiding (NumerosAInutilizar)
 };
 
 // A sale whose NFC-e has an access key: it is never discarded before the authority says it
@@ -52,7 +52,7 @@ public:
 struct TNumeroAInutilizar {
     int Numero = 0;
     QString Serie;
-    int Venda = 0;        // the sale that held it; 0: drawn and held by no sale
+    int Venda = 0; // the sale that held it; 0: drawn and held by no sale
 };
 
 class TVendaPDV {

@@ -134,8 +134,10 @@ namespace {
 bool aplicarIdCidade(db::Connection& conexao, db::Dataset& dados, int idCidade)
 {
     if (idCidade <= 0) return false;
-    if (const auto cidade = buscarCidade(conexao, idCidade)) aplicarCidade(dados, *cidade);
-    else dados.setValue(QStringLiteral("END_IDCIDADE"), idCidade);
+    if (const auto cidade = buscarCidade(conexao, idCidade))
+        aplicarCidade(dados, *cidade);
+    else
+        dados.setValue(QStringLiteral("END_IDCIDADE"), idCidade);
     return true;
 }
 

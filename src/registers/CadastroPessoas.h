@@ -28,10 +28,10 @@ QString mensagemDocumentoExistente(const QString& tipo, const CadastroExistente&
 
 // A municipality of VIEW_MUNICIPIO_ESTADO.
 struct Cidade {
-    int codigo = 0;      // IBGE code (CODIGO_MUNICIPIO)
-    int codigoUF = 0;    // IBGE state code (CODIGO_UF)
-    QString uf;          // UF_SIGLA
-    QString nome;        // NOME_MUNICIPIO
+    int codigo = 0; // IBGE code (CODIGO_MUNICIPIO)
+    int codigoUF = 0; // IBGE state code (CODIGO_UF)
+    QString uf; // UF_SIGLA
+    QString nome; // NOME_MUNICIPIO
 };
 
 std::optional<Cidade> buscarCidade(db::Connection& conexao, int codigo);
@@ -71,8 +71,7 @@ struct CamposConsultaCNPJ {
 // Writes a successful CNPJ look-up into the row being edited: document, names, address,
 // phone, e-mail and, when the city was found (IDCidade above 0), the city with its state.
 // A city not found leaves END_IDCIDADE as it was. False when the city was not found.
-bool aplicarConsultaCNPJ(db::Connection& conexao, db::Dataset& dados, const TCNPJDados& r,
-                         const CamposConsultaCNPJ& campos = {});
+bool aplicarConsultaCNPJ(db::Connection& conexao, db::Dataset& dados, const TCNPJDados& r, const CamposConsultaCNPJ& campos = {});
 // Writes a successful CEP look-up: city name, street, district, state, CEP and, when the city
 // was found, the city with its state. False when the city was not found.
 bool aplicarConsultaCEP(db::Connection& conexao, db::Dataset& dados, const TCEPDados& r);

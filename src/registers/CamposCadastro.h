@@ -16,10 +16,10 @@ class QWidget;
 
 namespace zorv::db {
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class FieldLink;
-}
+} // namespace zorv::ui
 
 namespace registros {
 

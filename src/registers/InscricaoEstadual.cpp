@@ -19,14 +19,20 @@ QString limparIE(const QString& texto)
     const QString t = texto.trimmed().toUpper();
     for (int i = 0; i < t.size(); ++i) {
         const QChar c = t.at(i);
-        if (c.unicode() >= u'0' && c.unicode() <= u'9') out += c;
-        else if (c == u'P' && out.isEmpty() && i == 0) out += c;
-        else if (c != u' ' && c != u'.' && c != u'-' && c != u'/') return {};
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            out += c;
+        else if (c == u'P' && out.isEmpty() && i == 0)
+            out += c;
+        else if (c != u' ' && c != u'.' && c != u'-' && c != u'/')
+            return {};
     }
     return out;
 }
 
-int dig(const QString& d, int pos) { return d.at(pos - 1).digitValue(); }
+int dig(const QString& d, int pos)
+{
+    return d.at(pos - 1).digitValue();
+}
 
 // Sum of the digits from position `inicio` (1-based) times the weights, in order.
 int soma(const QString& d, std::initializer_list<int> pesos, int inicio = 1)
@@ -82,8 +88,10 @@ bool ieAP(const QString& d)
         dd = 1;
     }
     int dv = 11 - (p + soma(d, {9, 8, 7, 6, 5, 4, 3, 2})) % 11;
-    if (dv == 10) dv = 0;
-    else if (dv == 11) dv = dd;
+    if (dv == 10)
+        dv = 0;
+    else if (dv == 11)
+        dv = dd;
     return dv == dig(d, 9);
 }
 
@@ -125,8 +133,10 @@ bool ieGO(const QString& d)
     if (base == 11094402) return dig(d, 9) == 0 || dig(d, 9) == 1;
     const int r = soma(d, {9, 8, 7, 6, 5, 4, 3, 2}) % 11;
     int dv = 0;
-    if (r == 1) dv = (base >= 10103105 && base <= 10119997) ? 1 : 0;
-    else if (r > 1) dv = 11 - r;
+    if (r == 1)
+        dv = (base >= 10103105 && base <= 10119997) ? 1 : 0;
+    else if (r > 1)
+        dv = 11 - r;
     return dv == dig(d, 9);
 }
 
@@ -154,8 +164,7 @@ bool ieMG(const QString& d)
 bool iePR(const QString& d)
 {
     if (d.size() != 10) return false;
-    return mod11(soma(d, {3, 2, 7, 6, 5, 4, 3, 2})) == dig(d, 9)
-        && mod11(soma(d, {4, 3, 2, 7, 6, 5, 4, 3, 2})) == dig(d, 10);
+    return mod11(soma(d, {3, 2, 7, 6, 5, 4, 3, 2})) == dig(d, 9) && mod11(soma(d, {4, 3, 2, 7, 6, 5, 4, 3, 2})) == dig(d, 10);
 }
 
 // A remainder turned into 11 - r, and 10 or 11 into 0 or 1 (Pernambuco's old numbers, Rondônia).
@@ -182,9 +191,12 @@ bool ieRN(const QString& d)
 {
     if (!prefixo(d, {"20"})) return false;
     int s = 0;
-    if (d.size() == 9) s = soma(d, {9, 8, 7, 6, 5, 4, 3, 2});
-    else if (d.size() == 10) s = soma(d, {10, 9, 8, 7, 6, 5, 4, 3, 2});
-    else return false;
+    if (d.size() == 9)
+        s = soma(d, {9, 8, 7, 6, 5, 4, 3, 2});
+    else if (d.size() == 10)
+        s = soma(d, {10, 9, 8, 7, 6, 5, 4, 3, 2});
+    else
+        return false;
     return (s * 10) % 11 % 10 == dig(d, int(d.size()));
 }
 
@@ -214,7 +226,7 @@ bool ieSP(const QString& d)
     }
     if (d.size() != 12) return false;
     return soma(d, {1, 3, 4, 5, 6, 7, 8, 10}) % 11 % 10 == dig(d, 9)
-        && soma(d, {3, 2, 10, 9, 8, 7, 6, 5, 4, 3, 2}) % 11 % 10 == dig(d, 12);
+           && soma(d, {3, 2, 10, 9, 8, 7, 6, 5, 4, 3, 2}) % 11 % 10 == dig(d, 12);
 }
 
 bool ieTO(const QString& d)
@@ -257,7 +269,10 @@ bool valida(const QString& d, const QString& uf)
     return false;
 }
 
-bool isento(const QString& texto) { return texto.trimmed().compare(u"ISENTO", Qt::CaseInsensitive) == 0; }
+bool isento(const QString& texto)
+{
+    return texto.trimmed().compare(u"ISENTO", Qt::CaseInsensitive) == 0;
+}
 
 // The mask of a registration of `n` characters in state `uf`; "#" stands for a character.
 QString mascara(const QString& uf, qsizetype n, bool rural)
@@ -269,16 +284,16 @@ QString mascara(const QString& uf, qsizetype n, bool rural)
         const char* mascara;
     };
     static const Forma formas[] = {
-        {"AC", 13, "##.###.###/###-##"}, {"DF", 13, "##.###.###/###-##"}, {"AM", 9, "##.###.###-#"},
-        {"BA", 8, "######-##"},          {"BA", 9, "#######-##"},         {"CE", 9, "########-#"},
-        {"ES", 9, "###.###.##-#"},       {"GO", 9, "##.###.###-#"},       {"MA", 9, "##.###.###-#"},
-        {"MT", 9, "########-#"},         {"MT", 10, "#########-#"},       {"MT", 11, "##########-#"},
-        {"MS", 9, "##.###.###-#"},       {"MG", 13, "###.###.###/####"},  {"PA", 9, "##-######-#"},
-        {"PB", 9, "########-#"},         {"PR", 10, "###.#####-##"},      {"PE", 9, "#######-##"},
-        {"PE", 14, "##.#.###.#######-#"}, {"PI", 9, "########-#"},        {"RJ", 8, "##.###.##-#"},
-        {"RN", 9, "##.###.###-#"},       {"RN", 10, "##.#.###.###-#"},    {"RS", 10, "###/#######"},
-        {"RO", 14, "#############-#"},   {"RO", 9, "###.#####-#"},        {"RR", 9, "########-#"},
-        {"SC", 9, "###.###.###"},        {"SP", 12, "###.###.###.###"},   {"SE", 9, "########-#"},
+        {"AC", 13, "##.###.###/###-##"},  {"DF", 13, "##.###.###/###-##"}, {"AM", 9, "##.###.###-#"},
+        {"BA", 8, "######-##"},           {"BA", 9, "#######-##"},         {"CE", 9, "########-#"},
+        {"ES", 9, "###.###.##-#"},        {"GO", 9, "##.###.###-#"},       {"MA", 9, "##.###.###-#"},
+        {"MT", 9, "########-#"},          {"MT", 10, "#########-#"},       {"MT", 11, "##########-#"},
+        {"MS", 9, "##.###.###-#"},        {"MG", 13, "###.###.###/####"},  {"PA", 9, "##-######-#"},
+        {"PB", 9, "########-#"},          {"PR", 10, "###.#####-##"},      {"PE", 9, "#######-##"},
+        {"PE", 14, "##.#.###.#######-#"}, {"PI", 9, "########-#"},         {"RJ", 8, "##.###.##-#"},
+        {"RN", 9, "##.###.###-#"},        {"RN", 10, "##.#.###.###-#"},    {"RS", 10, "###/#######"},
+        {"RO", 14, "#############-#"},    {"RO", 9, "###.#####-#"},        {"RR", 9, "########-#"},
+        {"SC", 9, "###.###.###"},         {"SP", 12, "###.###.###.###"},   {"SE", 9, "########-#"},
         {"TO", 9, "##.###.###-#"},
     };
     for (const Forma& f : formas)
@@ -292,8 +307,10 @@ bool cepValido(const QString& texto)
 {
     int digitos = 0;
     for (const QChar c : texto) {
-        if (c.unicode() >= u'0' && c.unicode() <= u'9') ++digitos;
-        else if (c != u' ' && c != u'.' && c != u'-') return false;
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            ++digitos;
+        else if (c != u' ' && c != u'.' && c != u'-')
+            return false;
     }
     return digitos == 8;
 }
@@ -315,8 +332,10 @@ QString formatarIE(const QString& texto, const QString& uf)
     QString out;
     int i = rural ? 1 : 0;
     for (const QChar c : m) {
-        if (c == u'#') out += d.at(i++);
-        else out += c;
+        if (c == u'#')
+            out += d.at(i++);
+        else
+            out += c;
     }
     return out;
 }

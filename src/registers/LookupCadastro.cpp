@@ -14,7 +14,7 @@ QLineEdit* NovaEdicao(QWidget* pai, const char* nome)
 
 // A lookup edit over a code table, with the describing column in a read-only edit beside it.
 TIDBEditDialog* CriarLookup(QWidget* pai, const char* nome, const QString& tabela, const QString& filtro, bool codigoTexto,
-                       const QString& campoDescricao, const QString& rotuloDescricao, QLineEdit* descricao)
+                            const QString& campoDescricao, const QString& rotuloDescricao, QLineEdit* descricao)
 {
     auto* e = new TIDBEditDialog(pai);
     e->setObjectName(QString::fromLatin1(nome));
@@ -46,4 +46,3 @@ TIDBEditDialog* CriarLookup(QWidget* pai, const char* nome, const QString& tabel
     }
     return e;
 }
-

@@ -63,13 +63,16 @@ Cabecalho bloquearBalanco(Connection& c, int balanco)
     return {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toInt()};
 }
 
-QString quatroCasas(Money v) { return v.format(4, false); }
+QString quatroCasas(Money v)
+{
+    return v.format(4, false);
+}
 
 struct Item {
     int id = 0;
     int produto = 0;
-    Money atual;        // QTD_ATUAL
-    Money novo;         // QTD_NOVO
+    Money atual; // QTD_ATUAL
+    Money novo; // QTD_NOVO
     Money custo;
     QString referencia;
     QString descricao;
@@ -121,9 +124,9 @@ struct Avisos {
 TBalancoCarregado TBalancoEstoqueDados::CarregarBalanco(Connection& aConexao, int aEmpresa)
 {
     TBalancoCarregado r;
-    const Value aberto = aConexao.scalar(
-        QStringLiteral("SELECT CODIGO FROM BALANCO_ESTOQUE WHERE FK_EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"),
-        {{QStringLiteral("EMPRESA"), aEmpresa}});
+    const Value aberto =
+        aConexao.scalar(QStringLiteral("SELECT CODIGO FROM BALANCO_ESTOQUE WHERE FK_EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"),
+                        {{QStringLiteral("EMPRESA"), aEmpresa}});
     if (!aberto.isNull()) {
         r.BalancoAberto = true;
         r.IDBalanco = aberto.toInt();
@@ -156,8 +159,9 @@ QString TBalancoEstoqueDados::SqlPesquisa(const QString& aTermo)
     const QString filtro =
         digitos ? QStringLiteral(" AND (PRO.ATIVO='SIM')  AND ((PRO.REFERENCIA STARTING WITH :TERMO) OR "
                                  "(CB.COD_BARRAS STARTING WITH :TERMO)) order by PRO.DESCRICAO")
-                : QStringLiteral(" AND (PRO.ATIVO='SIM')  AND ((UPPER(PRO.DESCRICAO) STARTING WITH UPPER(CAST(:TERMO AS VARCHAR(1000)))) OR "
-                                 "(UPPER(PRO.REFERENCIA) STARTING WITH UPPER(CAST(:TERMO AS VARCHAR(1000))))) order by PRO.DESCRICAO");
+                : QStringLiteral(
+                    " AND (PRO.ATIVO='SIM')  AND ((UPPER(PRO.DESCRICAO) STARTING WITH UPPER(CAST(:TERMO AS VARCHAR(1000)))) OR "
+                    "(UPPER(PRO.REFERENCIA) STARTING WITH UPPER(CAST(:TERMO AS VARCHAR(1000))))) order by PRO.DESCRICAO");
     QString sql = SqlPesquisaProduto;
     return sql.replace(QStringLiteral("/*where*/"), filtro);
 }
@@ -174,10 +178,9 @@ void TBalancoEstoqueDados::LancarItem(Connection& aConexao, int aBalanco, int aP
                              {QStringLiteral("QTD"), aQuantidade},
                              {QStringLiteral("USUARIO"), aUsuario > 0 ? Value(aUsuario) : Value()},
                              {QStringLiteral("EMPRESA"), cab.Empresa}};
-    const qint64 somados = aConexao.execute(
-        QStringLiteral("UPDATE BALANCO_ESTOQUE_ITENS SET QTD_NOVO = QTD_NOVO + :QTD "
-                       "WHERE FK_BALANCO = :BALANCO AND FK_PRODUTO = :PRODUTO"),
-        {p[0], p[1], p[2]});
+    const qint64 somados = aConexao.execute(QStringLiteral("UPDATE BALANCO_ESTOQUE_ITENS SET QTD_NOVO = QTD_NOVO + :QTD "
+                                                           "WHERE FK_BALANCO = :BALANCO AND FK_PRODUTO = :PRODUTO"),
+                                            {p[0], p[1], p[2]});
     if (somados == 0) {
         const qint64 novos = aConexao.execute(
             QStringLiteral("INSERT INTO BALANCO_ESTOQUE_ITENS (FK_BALANCO, FK_PRODUTO, FK_USUARIO, QTD_ATUAL, QTD_NOVO, "
@@ -187,8 +190,7 @@ void TBalancoEstoqueDados::LancarItem(Connection& aConexao, int aBalanco, int aP
                            "IIF(P.GRUPO > 0, P.GRUPO, NULL) "
                            "FROM CAD_PRODUTOS P WHERE P.CODIGO = :PRODUTO AND COALESCE(P.EMPRESA, 1) = :EMPRESA"),
             p);
-        if (novos == 0)
-            throw zorv::Exception(QStringLiteral("Produto %1 não encontrado na empresa do balanço").arg(aProduto));
+        if (novos == 0) throw zorv::Exception(QStringLiteral("Produto %1 não encontrado na empresa do balanço").arg(aProduto));
     }
     posting.commit();
 }
@@ -213,10 +215,9 @@ QString TBalancoEstoqueDados::DocumentoBalanco(const QString& aOperacao, int aBa
     return QStringLiteral("BALANCO-%1-%2").arg(aOperacao).arg(aBalanco);
 }
 
-TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aConexao, TEstoqueController& aEstoque,
-                                                                int aBalanco, const QString& aOperacao,
-                                                                const QString& aDescricao, const TUsuarioBalanco& aUsuario,
-                                                                const Progresso& aProgresso)
+TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aConexao, TEstoqueController& aEstoque, int aBalanco,
+                                                                const QString& aOperacao, const QString& aDescricao,
+                                                                const TUsuarioBalanco& aUsuario, const Progresso& aProgresso)
 {
     TResultadoBalanco r;
     const bool fechamento = aOperacao.toUpper() == u"FECHAMENTO";
@@ -314,10 +315,11 @@ TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aCon
                     mover = true;
                     m.TipoMovimento = aplicada.isNegative() ? TTipoMovimento::tmEntrada : TTipoMovimento::tmSaida;
                     m.Quantidade = aplicada.abs();
-                    m.Observacao = QStringLiteral("%1 - Produto: %2 (%3) - Qtd Atual: %4 - Qtd Anterior: %5 - Diferença Estornada: %6 "
-                                                  "- Usuario: %7 - Data: %8")
-                                       .arg(aDescricao, item.descricao, item.referencia, quatroCasas(item.novo),
-                                            quatroCasas(item.atual), quatroCasas(-aplicada), aUsuario.Nome, agora);
+                    m.Observacao =
+                        QStringLiteral("%1 - Produto: %2 (%3) - Qtd Atual: %4 - Qtd Anterior: %5 - Diferença Estornada: %6 "
+                                       "- Usuario: %7 - Data: %8")
+                            .arg(aDescricao, item.descricao, item.referencia, quatroCasas(item.novo), quatroCasas(item.atual),
+                                 quatroCasas(-aplicada), aUsuario.Nome, agora);
                     aEstoque.MovimentarEstoque(m);
                 }
             }
@@ -329,26 +331,31 @@ TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aCon
         const zorv::db::Params id{{QStringLiteral("ID"), aBalanco}};
         if (fechamento) {
             // The items left as they were record the balance they found.
-            aConexao.execute(QStringLiteral("UPDATE BALANCO_ESTOQUE_ITENS BI SET BI.SALDO_FECHAMENTO = "
-                                            "(SELECT P.ESTOQUESALDO FROM CAD_PRODUTOS P WHERE P.CODIGO = BI.FK_PRODUTO), "
-                                            "BI.SALDO_FINAL = (SELECT P.ESTOQUESALDO FROM CAD_PRODUTOS P WHERE P.CODIGO = BI.FK_PRODUTO) "
-                                            "WHERE BI.FK_BALANCO = :ID AND BI.SALDO_FINAL IS NULL"),
-                             id);
-            aConexao.execute(QStringLiteral("UPDATE BALANCO_ESTOQUE SET STATUS = 'FECHADO', DATA_FECHA = :DATA, HORA_FECHA = :HORA "
-                                            "WHERE CODIGO = :ID"),
-                             {id[0], {QStringLiteral("DATA"), QDate::currentDate()}, {QStringLiteral("HORA"), QTime::currentTime()}});
+            aConexao.execute(
+                QStringLiteral("UPDATE BALANCO_ESTOQUE_ITENS BI SET BI.SALDO_FECHAMENTO = "
+                               "(SELECT P.ESTOQUESALDO FROM CAD_PRODUTOS P WHERE P.CODIGO = BI.FK_PRODUTO), "
+                               "BI.SALDO_FINAL = (SELECT P.ESTOQUESALDO FROM CAD_PRODUTOS P WHERE P.CODIGO = BI.FK_PRODUTO) "
+                               "WHERE BI.FK_BALANCO = :ID AND BI.SALDO_FINAL IS NULL"),
+                id);
+            aConexao.execute(
+                QStringLiteral("UPDATE BALANCO_ESTOQUE SET STATUS = 'FECHADO', DATA_FECHA = :DATA, HORA_FECHA = :HORA "
+                               "WHERE CODIGO = :ID"),
+                {id[0], {QStringLiteral("DATA"), QDate::currentDate()}, {QStringLiteral("HORA"), QTime::currentTime()}});
         } else {
-            aConexao.execute(QStringLiteral("DELETE FROM BALANCO_ESTOQUE_ITENS WHERE FK_BALANCO = :ID AND AUTOMATICO = 'SIM'"), id);
+            aConexao.execute(QStringLiteral("DELETE FROM BALANCO_ESTOQUE_ITENS WHERE FK_BALANCO = :ID AND AUTOMATICO = 'SIM'"),
+                             id);
             aConexao.execute(QStringLiteral("UPDATE BALANCO_ESTOQUE_ITENS SET SALDO_FECHAMENTO = NULL, SALDO_FINAL = NULL "
                                             "WHERE FK_BALANCO = :ID"),
                              id);
             try {
-                aConexao.execute(QStringLiteral("UPDATE BALANCO_ESTOQUE SET STATUS = 'ABERTO', DATA_FECHA = NULL, HORA_FECHA = NULL "
-                                                "WHERE CODIGO = :ID"),
-                                 id);
+                aConexao.execute(
+                    QStringLiteral("UPDATE BALANCO_ESTOQUE SET STATUS = 'ABERTO', DATA_FECHA = NULL, HORA_FECHA = NULL "
+                                   "WHERE CODIGO = :ID"),
+                    id);
             } catch (const zorv::db::Error& e) {
                 if (!e.isUniqueViolation()) throw;
-                throw zorv::Exception(QStringLiteral("Já tem um balanço em andamento nesta empresa: finalize-o ou exclua-o antes de estornar este."));
+                throw zorv::Exception(QStringLiteral(
+                    "Já tem um balanço em andamento nesta empresa: finalize-o ou exclua-o antes de estornar este."));
             }
         }
         posting.commit();
@@ -356,16 +363,20 @@ TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aCon
     } catch (const std::exception& e) {
         r.Sucesso = false;
         r.Movimentos = 0;
-        r.Erro = atual ? QStringLiteral("%1 (%2): %3").arg(atual->first, atual->second, zorv::messageOf(e))
-                       : zorv::messageOf(e);
+        r.Erro = atual ? QStringLiteral("%1 (%2): %3").arg(atual->first, atual->second, zorv::messageOf(e)) : zorv::messageOf(e);
     }
     return r;
 }
 
-TProcessoBalanco::TProcessoBalanco(const zorv::db::ConnectionParams& aConexao, int aEmpresa, int aBalanco, const QString& aOperacao,
-                                   const QString& aDescricao, const TUsuarioBalanco& aUsuario, QObject* parent)
-    : QThread(parent), FConexao(std::make_unique<Connection>()), FBalanco(aBalanco), FOperacao(aOperacao),
-      FDescricao(aDescricao), FUsuario(aUsuario)
+TProcessoBalanco::TProcessoBalanco(const zorv::db::ConnectionParams& aConexao, int aEmpresa, int aBalanco,
+                                   const QString& aOperacao, const QString& aDescricao, const TUsuarioBalanco& aUsuario,
+                                   QObject* parent)
+    : QThread(parent)
+    , FConexao(std::make_unique<Connection>())
+    , FBalanco(aBalanco)
+    , FOperacao(aOperacao)
+    , FDescricao(aDescricao)
+    , FUsuario(aUsuario)
 {
     FConexao->open(aConexao);
     FEstoque = std::make_unique<TEstoqueController>(*FConexao, aEmpresa);

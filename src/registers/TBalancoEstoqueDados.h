@@ -24,16 +24,16 @@ class TEstoqueController;
 // The count a company's window works on: its open count, else its latest closed one.
 struct TBalancoCarregado {
     bool BalancoAberto = false;
-    int IDBalanco = 0;          // 0: the company has no count
-    QString StatusBalanco;      // "ABERTO" or "FECHADO"
+    int IDBalanco = 0; // 0: the company has no count
+    QString StatusBalanco; // "ABERTO" or "FECHADO"
 };
 
 // The outcome of a closing or a reversal.
 struct TResultadoBalanco {
     bool Sucesso = false;
-    bool SemItens = false;      // the count has no item: nothing was done
-    QString Erro;               // why it failed (nothing was written)
-    int Movimentos = 0;         // stock movements written
+    bool SemItens = false; // the count has no item: nothing was done
+    QString Erro; // why it failed (nothing was written)
+    int Movimentos = 0; // stock movements written
 };
 
 // Who closes or reverses a count, as the movements record it.
@@ -47,10 +47,10 @@ public:
     TBalancoEstoqueDados() = delete;
     using Progresso = std::function<void(int aFeitos, int aTotal)>;
 
-    static const QString Aberto;    // "ABERTO"
-    static const QString Fechado;   // "FECHADO"
-    static const QString Basico;    // "BASICO"
-    static const QString Completo;  // "COMPLETO"
+    static const QString Aberto; // "ABERTO"
+    static const QString Fechado; // "FECHADO"
+    static const QString Basico; // "BASICO"
+    static const QString Completo; // "COMPLETO"
 
     // The company's open count; when it has none, its most recently closed one.
     static TBalancoCarregado CarregarBalanco(zorv::db::Connection& aConexao, int aEmpresa);
@@ -72,8 +72,7 @@ public:
     // creating the item with the product's balance, cost, price and group of this moment.
     // Raises, having written nothing, when the count is not open any more or the product is
     // not one of the count's company.
-    static void LancarItem(zorv::db::Connection& aConexao, int aBalanco, int aProduto, zorv::Money aQuantidade,
-                           int aUsuario);
+    static void LancarItem(zorv::db::Connection& aConexao, int aBalanco, int aProduto, zorv::Money aQuantidade, int aUsuario);
     // Deletes an open count with its items; false when the count is not open (or is gone).
     static bool ExcluirBalanco(zorv::db::Connection& aConexao, int aBalanco);
 
@@ -96,8 +95,8 @@ public:
     // the count is "ABERTO" again without its closing date.
     //
     // Any failure writes nothing and is returned with its text (the product named).
-    static TResultadoBalanco AtualizarEstoqueBalanco(zorv::db::Connection& aConexao, TEstoqueController& aEstoque,
-                                                     int aBalanco, const QString& aOperacao, const QString& aDescricao,
+    static TResultadoBalanco AtualizarEstoqueBalanco(zorv::db::Connection& aConexao, TEstoqueController& aEstoque, int aBalanco,
+                                                     const QString& aOperacao, const QString& aDescricao,
                                                      const TUsuarioBalanco& aUsuario, const Progresso& aProgresso = {});
 };
 

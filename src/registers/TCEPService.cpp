@@ -8,7 +8,7 @@
 
 namespace {
 std::unique_ptr<TCEPService> gInstancia;
-}
+} // namespace
 
 TCEPService* TCEPService::GetInstance()
 {
@@ -16,7 +16,10 @@ TCEPService* TCEPService::GetInstance()
     return gInstancia.get();
 }
 
-void TCEPService::ReleaseInstance() { gInstancia.reset(); }
+void TCEPService::ReleaseInstance()
+{
+    gInstancia.reset();
+}
 
 TCEPService::TCEPService() : FURL(zorv::net::CepLookup::kViaCepUrl) {}
 
@@ -40,7 +43,10 @@ QString TCEPService::LimparCEP(const QString& ACEP) const
     return d;
 }
 
-bool TCEPService::ValidarCEP(const QString& ACEP) const { return LimparCEP(ACEP).size() == 8; }
+bool TCEPService::ValidarCEP(const QString& ACEP) const
+{
+    return LimparCEP(ACEP).size() == 8;
+}
 
 QString TCEPService::FormatarCEP(const QString& ACEP) const
 {
@@ -115,7 +121,7 @@ int TCEPService::BuscarIDCidadePorIBGE(const QString& AIBGE)
         zorv::db::Connection* c = Conexao();
         if (!c) throw zorv::InvalidOperation(QStringLiteral("sem conexão com o banco de dados"));
         const zorv::db::Value v = c->scalar(QStringLiteral("SELECT COD_MUNIC FROM MUNICIPIOS\nWHERE COD_MUNIC = :COD_MUNIC"),
-                                           {{QStringLiteral("COD_MUNIC"), ok ? numero : 0}});
+                                            {{QStringLiteral("COD_MUNIC"), ok ? numero : 0}});
         return v.isNull() ? 0 : v.toInt();
     } catch (const std::exception& e) {
         throw zorv::Exception(QStringLiteral("Erro ao buscar ID da cidade por IBGE: ") + zorv::messageOf(e));

@@ -12,20 +12,20 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 struct TCEPDados {
-    QString CEP;          // "00000-000"
-    QString Logradouro;   // street type and street
+    QString CEP; // "00000-000"
+    QString Logradouro; // street type and street
     QString Complemento;
     QString Bairro;
     QString Cidade;
     QString UF;
     QString IBGE;
-    int IDCidade = 0;     // MUNICIPIOS.COD_MUNIC; 0 when not found
+    int IDCidade = 0; // MUNICIPIOS.COD_MUNIC; 0 when not found
     bool Sucesso = false;
-    QString MensagemErro;   // in Portuguese
-    QString Detalhes;       // what the transfer library said of a failure, when it said anything
+    QString MensagemErro; // in Portuguese
+    QString Detalhes; // what the transfer library said of a failure, when it said anything
     // The message as a window shows it: MensagemErro, then the library's text under "Detalhes".
     QString MensagemCompleta() const;
 };

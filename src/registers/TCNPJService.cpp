@@ -8,9 +8,9 @@
 namespace {
 std::unique_ptr<TCNPJService> gInstancia;
 
-const QString kTodosIndisponiveis = QStringLiteral(
-    "Não foi possível consultar o CNPJ. Todos os serviços estão indisponíveis no momento. "
-    "Tente novamente em alguns instantes.");
+const QString kTodosIndisponiveis =
+    QStringLiteral("Não foi possível consultar o CNPJ. Todos os serviços estão indisponíveis no momento. "
+                   "Tente novamente em alguns instantes.");
 } // namespace
 
 TCNPJService* TCNPJService::GetInstance()
@@ -19,7 +19,10 @@ TCNPJService* TCNPJService::GetInstance()
     return gInstancia.get();
 }
 
-void TCNPJService::ReleaseInstance() { gInstancia.reset(); }
+void TCNPJService::ReleaseInstance()
+{
+    gInstancia.reset();
+}
 
 QString TCNPJService::LimparCNPJ(const QString& ACNPJ) const
 {
@@ -83,7 +86,7 @@ TCNPJDados TCNPJService::ConsultarProvedores(const QString& ACNPJ) const
             try {
                 empresa = FConsulta.query(provedor, numero);
             } catch (const std::exception&) {
-                continue;   // no answer from this one: the next one is asked
+                continue; // no answer from this one: the next one is asked
             }
             try {
                 Preencher(r, ACNPJ, empresa);

@@ -13,7 +13,7 @@
 #include <QString>
 
 struct TCNPJDados {
-    QString CNPJ;               // "00.000.000/0000-00"
+    QString CNPJ; // "00.000.000/0000-00"
     QString RazaoSocial;
     QString NomeFantasia;
     QDateTime DataAbertura;
@@ -27,7 +27,7 @@ struct TCNPJDados {
     QString UF;
     QString CEP;
     QString IBGE_Municipio;
-    int IDCidade = 0;           // MUNICIPIOS.COD_MUNIC; 0 when not found
+    int IDCidade = 0; // MUNICIPIOS.COD_MUNIC; 0 when not found
     QString Telefone;
     QString Email;
     QString AtividadePrincipal;
@@ -35,7 +35,7 @@ struct TCNPJDados {
     QString NaturezaJuridica;
     bool Sucesso = false;
     QString MensagemErro;
-    QString ProvedorUtilizado;  // "ReceitaWS", "BrasilAPI" or "MinhaReceita"
+    QString ProvedorUtilizado; // "ReceitaWS", "BrasilAPI" or "MinhaReceita"
 };
 
 class TCNPJService {

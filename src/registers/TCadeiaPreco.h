@@ -15,11 +15,11 @@
 #include <optional>
 
 struct TPrecosProduto {
-    zorv::Money Compras;   // PRC_COMPRAS
-    zorv::Money MgCusto;   // MG_CUSTO
-    zorv::Money Custo;     // PRC_CUSTO
-    zorv::Money MgLucro;   // MG_LUCRO
-    zorv::Money Venda;     // PRC_VENDA
+    zorv::Money Compras; // PRC_COMPRAS
+    zorv::Money MgCusto; // MG_CUSTO
+    zorv::Money Custo; // PRC_CUSTO
+    zorv::Money MgLucro; // MG_LUCRO
+    zorv::Money Venda; // PRC_VENDA
     bool operator==(const TPrecosProduto&) const = default;
 };
 

@@ -17,7 +17,7 @@ namespace {
 
 // The columns of a terminal row the window edits.
 const char* const kColunasTerminal[] = {"NFCE_QRCODE", "PDVTIPOFISCAL", "NFCE_DANFE", "NFCE_CFOP",
-                                        "ABRIRGAVETA", "MODELOESCPOS", "PORTAESCPOS"};
+                                        "ABRIRGAVETA", "MODELOESCPOS",  "PORTAESCPOS"};
 
 } // namespace
 
@@ -83,7 +83,8 @@ void TConfiguracaoEmpresa::GravarTerminais()
 {
     if (FTerminaisAlterados.isEmpty()) return;
     QString sets;
-    for (const char* c : kColunasTerminal) sets += QStringLiteral("%1%2 = :%2").arg(sets.isEmpty() ? QString() : QStringLiteral(", "), QLatin1String(c));
+    for (const char* c : kColunasTerminal)
+        sets += QStringLiteral("%1%2 = :%2").arg(sets.isEmpty() ? QString() : QStringLiteral(", "), QLatin1String(c));
     const QString sql = QStringLiteral("UPDATE CONFIG_TERMINAIS SET %1 WHERE NOME = :NOME AND EMPRESA = :EMPRESA").arg(sets);
     for (int i = 0; i < QryTerminal->recordCount(); ++i) {
         const QString nome = QryTerminal->valueAt(i, QryTerminal->fieldIndex(QStringLiteral("NOME"))).toString();
@@ -134,8 +135,7 @@ void TConfiguracaoEmpresa::Gravar()
     FSenhaEmailLida = SenhaEmail;
 
     // The session first, so what comes next works on the values just saved.
-    if (!SessaoEmpresa || !SessaoEmpresa->DefinirEmpresaAtiva(FEmpresa))
-        throw zorv::Abort();   // the session showed why
+    if (!SessaoEmpresa || !SessaoEmpresa->DefinirEmpresaAtiva(FEmpresa)) throw zorv::Abort(); // the session showed why
     if (dmConexao) dmConexao->InicializarTerminal();
     if (AoSalvarEmpresa) AoSalvarEmpresa();
 }
@@ -158,14 +158,15 @@ int TConfiguracaoEmpresa::CopiarEmpresa(const QString& ACNPJ)
     if (!zorv::registers::documentoValido(tipo, ACNPJ)) throw zorv::Exception(QStringLiteral("%1 inválido!").arg(rotulo));
     const QString cnpj = zorv::registers::formatarDocumento(tipo, ACNPJ);
     const QString digitos = zorv::registers::digitosDocumento(ACNPJ);
-    const int iguais = FConexao
-                           ->scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS WHERE REPLACE(REPLACE(REPLACE(CNPJ, '.', ''), "
-                                                   "'/', ''), '-', '') = :D"),
-                                    {{QStringLiteral("D"), digitos}})
-                           .toInt();
+    const int iguais =
+        FConexao
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS WHERE REPLACE(REPLACE(REPLACE(CNPJ, '.', ''), "
+                                    "'/', ''), '-', '') = :D"),
+                     {{QStringLiteral("D"), digitos}})
+            .toInt();
     if (iguais > 0) throw zorv::Exception(QStringLiteral("Já existe uma empresa com o %1 %2!").arg(rotulo, cnpj));
 
-    QryParametros->updateRecord();   // what the controls hold, not yet in the row
+    QryParametros->updateRecord(); // what the controls hold, not yet in the row
     Dataset nova(FConexao);
     nova.setSql(QStringLiteral("SELECT * FROM CONFIG_EMPRESAS WHERE EMPRESA = -1"));
     nova.setUpdateTable(QStringLiteral("CONFIG_EMPRESAS"), {QStringLiteral("EMPRESA")});
@@ -197,7 +198,8 @@ int TConfiguracaoEmpresa::CopiarEmpresa(const QString& ACNPJ)
 bool TConfiguracaoEmpresa::ConfiguracoesReservadas()
 {
     if (!SessaoUsuario || !SessaoUsuario->EstaLogado()) return false;
-    return SessaoUsuario->EhAdministrador() || SessaoUsuario->TemPermissao(QStringLiteral("FrmConfigEmpresa"), QStringLiteral("PODE_ESPECIAL"));
+    return SessaoUsuario->EhAdministrador()
+           || SessaoUsuario->TemPermissao(QStringLiteral("FrmConfigEmpresa"), QStringLiteral("PODE_ESPECIAL"));
 }
 
 QString TConfiguracaoEmpresa::TCertificadoVerificado::Titulo() const
@@ -210,12 +212,15 @@ QString TConfiguracaoEmpresa::TCertificadoVerificado::Mensagem() const
     const QString data = Validade.toString(QStringLiteral("dd/MM/yyyy"));
     if (Vencido) return QStringLiteral("ATENÇÃO: Certificado vencido desde %1!").arg(data);
     const QString fim = QStringLiteral("\r\n");
-    return QStringLiteral("Detalhes do certificado:") + fim + QStringLiteral("• Titular: ") + Titular + fim + QStringLiteral("• CNPJ/CPF: ")
-           + CNPJ + fim + QStringLiteral("• Validade: ") + data + fim + QStringLiteral("• Tipo: ") + Tipo;
+    return QStringLiteral("Detalhes do certificado:") + fim + QStringLiteral("• Titular: ") + Titular + fim
+           + QStringLiteral("• CNPJ/CPF: ") + CNPJ + fim + QStringLiteral("• Validade: ") + data + fim
+           + QStringLiteral("• Tipo: ") + Tipo;
 }
 
-TConfiguracaoEmpresa::TCertificadoVerificado TConfiguracaoEmpresa::VerificarCertificado(const QString& AArquivo, const QString& ASenha,
-                                                                                       const QString& ANumSerie, const QDateTime& AAgora)
+TConfiguracaoEmpresa::TCertificadoVerificado TConfiguracaoEmpresa::VerificarCertificado(const QString& AArquivo,
+                                                                                        const QString& ASenha,
+                                                                                        const QString& ANumSerie,
+                                                                                        const QDateTime& AAgora)
 {
     const zorv::fiscal::Certificate c =
         zorv::fiscal::Certificate::fromSettings(AArquivo.trimmed(), ASenha.trimmed().toUtf8(), ANumSerie.trimmed());
@@ -232,17 +237,20 @@ TConfiguracaoEmpresa::TCertificadoVerificado TConfiguracaoEmpresa::VerificarCert
 bool TConfiguracaoEmpresa::AbrirCofreEmpresa(zorv::db::Connection& AConexao, int AEmpresa, int AUsuario)
 {
     if (AEmpresa <= 0) throw zorv::ArgumentError(QStringLiteral("Empresa inválida para o cofre."));
-    const bool temCofre = AConexao
-                              .scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE WHERE ID_EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"),
-                                      {{QStringLiteral("EMPRESA"), AEmpresa}})
-                              .toInt() > 0;
+    const bool temCofre =
+        AConexao
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE WHERE ID_EMPRESA = :EMPRESA AND STATUS = 'ABERTO'"),
+                    {{QStringLiteral("EMPRESA"), AEmpresa}})
+            .toInt()
+        > 0;
     if (temCofre) return false;
     const QDateTime agora = QDateTime::currentDateTime();
-    AConexao.execute(QStringLiteral("INSERT INTO COFRE (ID_EMPRESA, STATUS, DATA_ABRE, HORA_ABRE, ID_USUARIO_ABRE, SALDO_INICIAL) "
-                                    "VALUES (:EMPRESA, 'ABERTO', :DATA_ABRE, :HORA_ABRE, :USUARIO, 0)"),
-                     {{QStringLiteral("EMPRESA"), AEmpresa},
-                      {QStringLiteral("DATA_ABRE"), agora.date()},
-                      {QStringLiteral("HORA_ABRE"), QTime(agora.time().hour(), agora.time().minute(), agora.time().second())},
-                      {QStringLiteral("USUARIO"), AUsuario > 0 ? zorv::db::Value(AUsuario) : zorv::db::Value()}});
+    AConexao.execute(
+        QStringLiteral("INSERT INTO COFRE (ID_EMPRESA, STATUS, DATA_ABRE, HORA_ABRE, ID_USUARIO_ABRE, SALDO_INICIAL) "
+                       "VALUES (:EMPRESA, 'ABERTO', :DATA_ABRE, :HORA_ABRE, :USUARIO, 0)"),
+        {{QStringLiteral("EMPRESA"), AEmpresa},
+         {QStringLiteral("DATA_ABRE"), agora.date()},
+         {QStringLiteral("HORA_ABRE"), QTime(agora.time().hour(), agora.time().minute(), agora.time().second())},
+         {QStringLiteral("USUARIO"), AUsuario > 0 ? zorv::db::Value(AUsuario) : zorv::db::Value()}});
     return true;
 }

@@ -20,7 +20,7 @@
 namespace zorv::db {
 class Connection;
 class Dataset;
-}
+} // namespace zorv::db
 
 class TConfiguracaoEmpresa : public QObject {
     Q_OBJECT
@@ -79,8 +79,8 @@ public:
     struct TCertificadoVerificado {
         QString Titular;
         QString CNPJ;
-        QDateTime Validade;   // local time
-        QString Tipo;         // "A1"
+        QDateTime Validade; // local time
+        QString Tipo; // "A1"
         bool Vencido = false;
         // The message of the check: "ATENÇÃO: Certificado vencido desde dd/mm/yyyy!" or the details.
         QString Titulo() const;

@@ -27,11 +27,11 @@ using zorv::db::DatasetModel;
 
 // What the worker hands back to the window.
 struct TFrmAtualizarIBPT::Resultado {
-    bool aberta = false;        // the file yielded lines
+    bool aberta = false; // the file yielded lines
     QString versao, chave, fonte;
     QDate inicio, fim;
-    QStringList erros;          // "line\nerror\n" of each refused line
-    QString falha;              // the import's error; empty on success
+    QStringList erros; // "line\nerror\n" of each refused line
+    QString falha; // the import's error; empty on success
     std::atomic<qint64> feitos{0}, total{0};
 };
 
@@ -131,14 +131,14 @@ TFrmAtualizarIBPT::~TFrmAtualizarIBPT()
 void TFrmAtualizarIBPT::FormCreate()
 {
     TfrmUniversal::FormCreate();
-    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
+    DefinirCodigoFormulario(objectName()); // its rights: the FORMULARIO row of its name
     pgcDados->setCurrentIndex(0);
     Pesquisar();
 }
 
 bool TFrmAtualizarIBPT::FormKeyDown(QKeyEvent* AEvento)
 {
-    if (FWorker) return true;  // nothing while the import runs
+    if (FWorker) return true; // nothing while the import runs
     if ((AEvento->key() == Qt::Key_Return || AEvento->key() == Qt::Key_Enter) && edPesquisa->hasFocus()) {
         Pesquisar();
         return true;
@@ -146,7 +146,10 @@ bool TFrmAtualizarIBPT::FormKeyDown(QKeyEvent* AEvento)
     return TfrmUniversal::FormKeyDown(AEvento);
 }
 
-bool TFrmAtualizarIBPT::FormCloseQuery() { return FWorker == nullptr; }
+bool TFrmAtualizarIBPT::FormCloseQuery()
+{
+    return FWorker == nullptr;
+}
 
 void TFrmAtualizarIBPT::Pesquisar()
 {
@@ -204,9 +207,8 @@ void TFrmAtualizarIBPT::btnAtualizarClick()
     const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
     FWorker = QThread::create([r, caminho, params] {
         zorv::fiscal::IbptTable tabela;
-        tabela.setErrorHandler([r](const QString& linha, const QString& erro) {
-            r->erros << linha + QLatin1Char('\n') + erro + QLatin1Char('\n');
-        });
+        tabela.setErrorHandler(
+            [r](const QString& linha, const QString& erro) { r->erros << linha + QLatin1Char('\n') + erro + QLatin1Char('\n'); });
         r->aberta = tabela.open(caminho);
         if (!r->aberta) return;
         r->versao = tabela.versao();
@@ -248,8 +250,9 @@ void TFrmAtualizarIBPT::Terminar()
         return;
     }
     lbVersao->setText(QStringLiteral("Versão: ") + r->versao);
-    lbVigencia->setText(QStringLiteral("Vigência: ") + QStringLiteral("%1 a %2").arg(r->inicio.toString(QStringLiteral("dd/MM/yyyy")),
-                                                                                        r->fim.toString(QStringLiteral("dd/MM/yyyy"))));
+    lbVigencia->setText(QStringLiteral("Vigência: ")
+                        + QStringLiteral("%1 a %2").arg(r->inicio.toString(QStringLiteral("dd/MM/yyyy")),
+                                                        r->fim.toString(QStringLiteral("dd/MM/yyyy"))));
     lbChave->setText(QStringLiteral("Chave: ") + r->chave);
     lbFonte->setText(QStringLiteral("Fonte: ") + r->fonte);
     Pesquisar();
@@ -259,7 +262,8 @@ void TFrmAtualizarIBPT::Terminar()
         Q_EMIT ImportacaoConcluida(false);
         return;
     }
-    lbQuantidade->setText(QStringLiteral("Quantidade de itens: ") + QString::number(TImportacaoIBPT::ContarLinhas(dmConexao->DBConexao)));
+    lbQuantidade->setText(QStringLiteral("Quantidade de itens: ")
+                          + QString::number(TImportacaoIBPT::ContarLinhas(dmConexao->DBConexao)));
     TSistemaMensagens::Informar(QStringLiteral("Importação realizada com sucesso!"));
     Q_EMIT ImportacaoConcluida(true);
 }

@@ -43,7 +43,10 @@ const QString kConfirmacao = QStringLiteral("Confirmação");
 const QString kProcesso = QStringLiteral("Processo em andamento...");
 const QString kAtualizando = QStringLiteral("Atualizando Estoque no casdatro so produtos");
 
-zorv::db::Connection* conexao() { return dmConexao ? &dmConexao->DBConexao : nullptr; }
+zorv::db::Connection* conexao()
+{
+    return dmConexao ? &dmConexao->DBConexao : nullptr;
+}
 
 QLineEdit* campoLeitura(QWidget* pai, const char* nome)
 {
@@ -74,10 +77,10 @@ TFrmBalancoEstoque::TFrmBalancoEstoque(QWidget* parent) : TfrmUniversal(parent)
 
     QryBalanco = new Dataset(conexao(), this);
     QryBalanco->setObjectName(QStringLiteral("QryBalanco"));
-    QryBalanco->setSql(QStringLiteral(
-        "SELECT B.CODIGO, B.FK_USUARIO, U.NOME AS USUARIO, B.FK_EMPRESA, B.STATUS, B.TIPO, B.DATA, B.HORA, "
-        "B.DATA_FECHA, B.HORA_FECHA FROM BALANCO_ESTOQUE B LEFT JOIN CAD_USUARIO U ON U.CODIGO = B.FK_USUARIO "
-        "WHERE B.CODIGO = :CODIGO AND B.FK_EMPRESA = :EMPRESA AND B.STATUS = :STATUS"));
+    QryBalanco->setSql(
+        QStringLiteral("SELECT B.CODIGO, B.FK_USUARIO, U.NOME AS USUARIO, B.FK_EMPRESA, B.STATUS, B.TIPO, B.DATA, B.HORA, "
+                       "B.DATA_FECHA, B.HORA_FECHA FROM BALANCO_ESTOQUE B LEFT JOIN CAD_USUARIO U ON U.CODIGO = B.FK_USUARIO "
+                       "WHERE B.CODIGO = :CODIGO AND B.FK_EMPRESA = :EMPRESA AND B.STATUS = :STATUS"));
     QryBalanco->setUpdateTable(QStringLiteral("BALANCO_ESTOQUE"), {QStringLiteral("CODIGO")});
     QryGridItens = new Dataset(conexao(), this);
     QryGridItens->setObjectName(QStringLiteral("QryGridItens"));
@@ -193,7 +196,8 @@ TFrmBalancoEstoque::TFrmBalancoEstoque(QWidget* parent) : TfrmUniversal(parent)
     BalancoProcurar->SearchQuery = {QStringLiteral("SELECT * FROM BALANCO_ESTOQUE"), QStringLiteral("WHERE STATUS = 'FECHADO'"),
                                     QStringLiteral("AND"), QStringLiteral("%WHERE%")};
     auto& criterios = BalancoProcurar->SearchDialogFieldList();
-    criterios.Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("Código:"), 10, {}, 0, ftInteger, true, scEqual);
+    criterios.Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("Código:"), 10, {}, 0, ftInteger, true,
+                  scEqual);
     criterios.Add(QStringLiteral("DATA"), QStringLiteral("DATA"), QStringLiteral("Data"), 12, {}, 0, ftDate, true, scEqual);
     criterios.Add(QStringLiteral("STATUS"), QStringLiteral("STATUS"), QStringLiteral("Status:"), 12, {}, 0, ftString, true,
                   scBeginsWith);
@@ -222,7 +226,7 @@ TFrmBalancoEstoque::~TFrmBalancoEstoque()
 void TFrmBalancoEstoque::FormCreate()
 {
     TfrmUniversal::FormCreate();
-    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
+    DefinirCodigoFormulario(objectName()); // its rights: the FORMULARIO row of its name
     if (!conexao()) return;
     try {
         QryFilial->open();
@@ -230,8 +234,7 @@ void TFrmBalancoEstoque::FormCreate()
         for (QryFilial->first(); !QryFilial->eof(); QryFilial->next())
             LbEmpresa->addItem(QryFilial->value(QStringLiteral("EMP_NOME")).toString().trimmed(),
                                QryFilial->value(QStringLiteral("ID")).toInt());
-        const int empresa =
-            SessaoEmpresa && SessaoEmpresa->EmpresaSelecionada() ? SessaoEmpresa->DadosEmpresa().EMPRESA : 1;
+        const int empresa = SessaoEmpresa && SessaoEmpresa->EmpresaSelecionada() ? SessaoEmpresa->DadosEmpresa().EMPRESA : 1;
         const int i = LbEmpresa->findData(empresa);
         LbEmpresa->setCurrentIndex(i >= 0 ? i : 0);
     } catch (const std::exception& e) {
@@ -284,7 +287,8 @@ void TFrmBalancoEstoque::AbrirBalanco()
     QryGridItens->open();
     const bool vazio = QryBalanco->isEmpty();
     edtCodigo->setText(vazio ? QString() : QString::number(QryBalanco->value(QStringLiteral("CODIGO")).toInt()));
-    edtData->setText(vazio ? QString() : QryBalanco->value(QStringLiteral("DATA")).toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    edtData->setText(vazio ? QString()
+                           : QryBalanco->value(QStringLiteral("DATA")).toDate().toString(QStringLiteral("dd/MM/yyyy")));
     edtStatus->setText(vazio ? QString() : QryBalanco->value(QStringLiteral("STATUS")).toString().trimmed());
     edtUsuario->setText(vazio ? QString() : QryBalanco->value(QStringLiteral("USUARIO")).toString().trimmed());
 }
@@ -547,29 +551,17 @@ bool TFrmBalancoEstoque::FormKeyDown(QKeyEvent* AEvento)
     if (FProcessando) return true;
     if (AEvento->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return TfrmUniversal::FormKeyDown(AEvento);
     switch (AEvento->key()) {
-    case Qt::Key_F2:
-        actNovoExecute();
-        return true;
-    case Qt::Key_F5:
-        actFinalizarExecute();
-        return true;
-    case Qt::Key_F6:
-        actEstornarExecute();
-        return true;
-    case Qt::Key_F8:
-        actProcurarExecute();
-        return true;
-    case Qt::Key_Delete:
-        actExcluirExecute();
-        return true;
+    case Qt::Key_F2: actNovoExecute(); return true;
+    case Qt::Key_F5: actFinalizarExecute(); return true;
+    case Qt::Key_F6: actEstornarExecute(); return true;
+    case Qt::Key_F8: actProcurarExecute(); return true;
+    case Qt::Key_Delete: actExcluirExecute(); return true;
     case Qt::Key_Escape:
         // With the search grid open, Esc belongs to the search edit.
-        if (GridPesqProduto->isVisible() && QryPesqProd->isActive() && !QryPesqProd->isEmpty()
-            && EditPesqProduto->hasFocus())
+        if (GridPesqProduto->isVisible() && QryPesqProd->isActive() && !QryPesqProd->isEmpty() && EditPesqProduto->hasFocus())
             return false;
         break;
-    default:
-        break;
+    default: break;
     }
     return TfrmUniversal::FormKeyDown(AEvento);
 }
@@ -593,20 +585,11 @@ bool TFrmBalancoEstoque::eventFilter(QObject* AObjeto, QEvent* AEvento)
                 EditPesqProduto->clear();
                 MostrarPesquisa(false);
                 return true;
-            case Qt::Key_PageUp:
-                QryPesqProd->first();
-                return true;
-            case Qt::Key_PageDown:
-                QryPesqProd->last();
-                return true;
-            case Qt::Key_Up:
-                QryPesqProd->prior();
-                return true;
-            case Qt::Key_Down:
-                QryPesqProd->next();
-                return true;
-            default:
-                break;
+            case Qt::Key_PageUp: QryPesqProd->first(); return true;
+            case Qt::Key_PageDown: QryPesqProd->last(); return true;
+            case Qt::Key_Up: QryPesqProd->prior(); return true;
+            case Qt::Key_Down: QryPesqProd->next(); return true;
+            default: break;
             }
         }
     }

@@ -19,10 +19,10 @@ class QWidget;
 class TIDBEditDialog;
 namespace zorv::db {
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class DataGrid;
-}
+} // namespace zorv::ui
 
 class TFrmBalancoEstoque : public TfrmUniversal {
     Q_OBJECT
@@ -34,8 +34,8 @@ public:
     bool BalancoAberto = false;
     int IDBalanco = 0;
     QString StatusBalanco;
-    QString vSql;           // the product search before its filter
-    zorv::Money QTD;        // the last quantity entered
+    QString vSql; // the product search before its filter
+    zorv::Money QTD; // the last quantity entered
 
     // The company chosen (1 when the chooser is empty).
     int EmpresaEscolhida() const;

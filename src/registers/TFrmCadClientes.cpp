@@ -29,9 +29,15 @@ const QString kFisica = QStringLiteral("FISICA");
 const QString kJuridica = QStringLiteral("JURIDICA");
 const QString kTitulo = QStringLiteral("Cadastro de Cliente");
 
-int empresaDaSessao() { return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 1; }
+int empresaDaSessao()
+{
+    return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 1;
+}
 
-QString moeda(const zorv::db::Value& v) { return QStringLiteral("R$ ") + (v.isNull() ? zorv::Money() : v.toMoney()).format(2, true); }
+QString moeda(const zorv::db::Value& v)
+{
+    return QStringLiteral("R$ ") + (v.isNull() ? zorv::Money() : v.toMoney()).format(2, true);
+}
 
 } // namespace
 
@@ -64,8 +70,11 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
     edtCodigo = CaixaRotulada(topo, gt, QStringLiteral("Código"), 0, 0);
     edtCodigo->setReadOnly(true);
     edtNome = CaixaRotulada(topo, gt, QStringLiteral("Nome | Razão Social"), 0, 1, 3);
-    rgTipo = new TGrupoRadio(QStringLiteral("Tipo de Cadastro"), {{QStringLiteral("Juridica"), kJuridica}, {QStringLiteral("Física"), kFisica}}, 0, topo);
-    rgAtivo = new TGrupoRadio(QStringLiteral("Cadastro Ativo"), {{QStringLiteral("Sim"), QStringLiteral("SIM")}, {QStringLiteral("Não"), QStringLiteral("NAO")}}, 0, topo);
+    rgTipo = new TGrupoRadio(QStringLiteral("Tipo de Cadastro"),
+                             {{QStringLiteral("Juridica"), kJuridica}, {QStringLiteral("Física"), kFisica}}, 0, topo);
+    rgAtivo = new TGrupoRadio(QStringLiteral("Cadastro Ativo"),
+                              {{QStringLiteral("Sim"), QStringLiteral("SIM")}, {QStringLiteral("Não"), QStringLiteral("NAO")}}, 0,
+                              topo);
     gt->addWidget(rgTipo, 0, 4, 2, 1);
     gt->addWidget(rgAtivo, 0, 5, 2, 1);
     LayoutCampos->addRow(topo);
@@ -131,12 +140,15 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
     edtCreditoUtilizado = CaixaRotulada(TabCobranca, gcob, QStringLiteral("Crédito Utilizado"), 0, 2);
     edtCreditoDisponivel = CaixaRotulada(TabCobranca, gcob, QStringLiteral("Crédito Disponível"), 0, 3);
     rgProtesto = new TGrupoRadio(QStringLiteral("Bloquear crédito"),
-                                 {{QStringLiteral("NÃO"), QStringLiteral("NAO")}, {QStringLiteral("SERASA"), QStringLiteral("SERASA")},
-                                  {QStringLiteral("SPC"), QStringLiteral("SPC")}, {QStringLiteral("CARTÓRIO"), QStringLiteral("CARTORIO")},
+                                 {{QStringLiteral("NÃO"), QStringLiteral("NAO")},
+                                  {QStringLiteral("SERASA"), QStringLiteral("SERASA")},
+                                  {QStringLiteral("SPC"), QStringLiteral("SPC")},
+                                  {QStringLiteral("CARTÓRIO"), QStringLiteral("CARTORIO")},
                                   {QStringLiteral("OUTROS"), QStringLiteral("OUTROS")}},
                                  0, TabCobranca);
-    rgBloqueado = new TGrupoRadio(QStringLiteral("Bloquear crédito"),
-                                  {{QStringLiteral("Sim"), QStringLiteral("SIM")}, {QStringLiteral("Não"), QStringLiteral("NAO")}}, 0, TabCobranca);
+    rgBloqueado = new TGrupoRadio(
+        QStringLiteral("Bloquear crédito"),
+        {{QStringLiteral("Sim"), QStringLiteral("SIM")}, {QStringLiteral("Não"), QStringLiteral("NAO")}}, 0, TabCobranca);
     gcob->addWidget(rgProtesto, 2, 0, 1, 3);
     gcob->addWidget(rgBloqueado, 2, 3);
     gcob->setRowStretch(3, 1);
@@ -148,7 +160,8 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
         return q;
     };
     QryPedido = dataset(QStringLiteral("SELECT * FROM VIEW_PEDIDOSVENDAS\nWHERE\nEMPRESA=:EMPRESA\nAND\nCODIGO_CLIENTE=:CODIGO"));
-    QryCtaReceber = dataset(QStringLiteral("SELECT * FROM VIEW_FIN_CTARECEBER\nWHERE\nEMPRESA=:EMPRESA\nAND\nCODIGO_CLIENTE=:CODIGO"));
+    QryCtaReceber =
+        dataset(QStringLiteral("SELECT * FROM VIEW_FIN_CTARECEBER\nWHERE\nEMPRESA=:EMPRESA\nAND\nCODIGO_CLIENTE=:CODIGO"));
     QryPedidoSum = dataset(QStringLiteral("SELECT\nSUM(QTDE_TOTAL) AS QTDE_TOTAL,\nSUM(VLR_TOTAL) AS VLR_TOTAL\n"
                                           "FROM VIEW_PEDIDOSVENDAS\nWHERE\nEMPRESA=:EMPRESA\nAND\nCODIGO_CLIENTE=:CODIGO"));
     QryCtaReceberSum = dataset(QStringLiteral("SELECT\nSUM(VALOR_ORIGINAL)      AS TOTALRECEBER,\nSUM(VALOR_PAGO) AS TOTALPAGO,\n"
@@ -191,12 +204,23 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
 
     // Bindings.
     const std::pair<QWidget*, const char*> campos[] = {
-        {edtCodigo, "CODIGO"},       {edtNome, "NOME"},           {rgTipo, "TIPO"},
-        {rgAtivo, "ATIVO"},          {edtCPF, "CPF_CNPJ"},        {edtCNPJ, "CPF_CNPJ"},
-        {edtRG, "RG_IE"},            {edtOrgaoEmissor, "RG_SSP"}, {edtNomeFantasia, "NOME_FANTASIA"},
-        {edtIE, "INSC_ESTADUAL"},    {rgContribuinte, "CONTRIBUINTE_ICMS"}, {dtProtesto, "PROTESTO_DATA"},
-        {edtLimiteCredito, "CREDITO_LIMITE"}, {edtCreditoUtilizado, "CREDITO_UTILIZADO"},
-        {edtCreditoDisponivel, "CREDITO_DISPONIVEL"}, {rgProtesto, "PROTESTO"}, {rgBloqueado, "BLOQUEADO"},
+        {edtCodigo, "CODIGO"},
+        {edtNome, "NOME"},
+        {rgTipo, "TIPO"},
+        {rgAtivo, "ATIVO"},
+        {edtCPF, "CPF_CNPJ"},
+        {edtCNPJ, "CPF_CNPJ"},
+        {edtRG, "RG_IE"},
+        {edtOrgaoEmissor, "RG_SSP"},
+        {edtNomeFantasia, "NOME_FANTASIA"},
+        {edtIE, "INSC_ESTADUAL"},
+        {rgContribuinte, "CONTRIBUINTE_ICMS"},
+        {dtProtesto, "PROTESTO_DATA"},
+        {edtLimiteCredito, "CREDITO_LIMITE"},
+        {edtCreditoUtilizado, "CREDITO_UTILIZADO"},
+        {edtCreditoDisponivel, "CREDITO_DISPONIVEL"},
+        {rgProtesto, "PROTESTO"},
+        {rgBloqueado, "BLOQUEADO"},
     };
     for (const auto& [w, campo] : campos) dsCadastro->bind(w, QString::fromLatin1(campo));
     for (QLineEdit* e : {edtNome, edtNomeFantasia, edtRG, edtOrgaoEmissor, edtIE}) ForcarCaixa(e);
@@ -209,7 +233,8 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
         q.setValue(QStringLiteral("BLOQUEADO"), QStringLiteral("NAO"));
         q.setValue(QStringLiteral("CONTRIBUINTE_ICMS"), QStringLiteral("9"));
         q.setValue(QStringLiteral("PROTESTO"), QStringLiteral("NAO"));
-        for (const char* c : {"CREDITO_LIMITE", "CREDITO_UTILIZADO", "CREDITO_DISPONIVEL"}) q.setValue(QString::fromLatin1(c), zorv::Money());
+        for (const char* c : {"CREDITO_LIMITE", "CREDITO_UTILIZADO", "CREDITO_DISPONIVEL"})
+            q.setValue(QString::fromLatin1(c), zorv::Money());
         q.setValue(QStringLiteral("TIPO"), kFisica);
     };
     auto* linkTipo = new zorv::ui::FieldLink(QryCadastro, QStringLiteral("TIPO"), this);
@@ -241,9 +266,15 @@ void TFrmCadClientes::ConfigurarCamposTabela()
     FCampoStatus = QStringLiteral("ATIVO");
 }
 
-zorv::db::Connection& TFrmCadClientes::Conexao() const { return dmConexao->DBConexao; }
+zorv::db::Connection& TFrmCadClientes::Conexao() const
+{
+    return dmConexao->DBConexao;
+}
 
-bool TFrmCadClientes::Fisica() const { return rgTipo->Valor() != kJuridica; }
+bool TFrmCadClientes::Fisica() const
+{
+    return rgTipo->Valor() != kJuridica;
+}
 
 void TFrmCadClientes::MostrarTipo()
 {
@@ -311,7 +342,8 @@ bool TFrmCadClientes::DocumentoDuplicado(QLineEdit* AEdit, const QString& ATipo)
         AEdit->setFocus();
         return true;
     } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(QStringLiteral("Erro ao verificar ") + ATipo + QStringLiteral(": ") + zorv::messageOf(e), kTitulo);
+        TSistemaMensagens::Erro(QStringLiteral("Erro ao verificar ") + ATipo + QStringLiteral(": ") + zorv::messageOf(e),
+                                kTitulo);
         return true;
     }
 }
@@ -331,7 +363,8 @@ bool TFrmCadClientes::ValidarCampos()
     const QString ie = QryCadastro->value(QStringLiteral("INSC_ESTADUAL")).toString().trimmed();
     if (!fisica && !ie.isEmpty()) {
         const QString uf = QryCadastro->value(QStringLiteral("END_UF")).toString();
-        if (!zorv::registers::ieValida(ie, uf)) return recusar(QStringLiteral("Inscrição Estadual Inválida!"), edtIE, QStringLiteral("ERRO"));
+        if (!zorv::registers::ieValida(ie, uf))
+            return recusar(QStringLiteral("Inscrição Estadual Inválida!"), edtIE, QStringLiteral("ERRO"));
         QryCadastro->setValue(QStringLiteral("INSC_ESTADUAL"), zorv::registers::formatarIE(ie, uf));
     }
     if (QryCadastro->value(QStringLiteral("NOME")).toString().trimmed().isEmpty())
@@ -340,7 +373,8 @@ bool TFrmCadClientes::ValidarCampos()
     QLineEdit* edtDoc = fisica ? edtCPF : edtCNPJ;
     const QString documento = QryCadastro->value(QStringLiteral("CPF_CNPJ")).toString().trimmed();
     if (tipo == kFisica && documento.isEmpty()) return recusar(QStringLiteral("O CPF é obrigatório para Pessoa Física!"), edtCPF);
-    if (tipo == kJuridica && documento.isEmpty()) return recusar(QStringLiteral("O CNPJ é obrigatório para Pessoa Jurídica!"), edtCNPJ);
+    if (tipo == kJuridica && documento.isEmpty())
+        return recusar(QStringLiteral("O CNPJ é obrigatório para Pessoa Jurídica!"), edtCNPJ);
     // The number is checked here too: a CNPJ filled by the consult, or a row saved without
     // leaving the edit, never skips the check nor the search for another customer with it.
     if (!documento.isEmpty()) {
@@ -393,8 +427,7 @@ void TFrmCadClientes::CriarConsumidorFinal()
     } catch (const std::exception& e) {
         try {
             if (QryCadastro->isEditing()) QryCadastro->cancel();
-        } catch (...) {
-        }
+        } catch (...) {}
         VoltarNavegacao();
         ExibirMensagem(QStringLiteral("Erro ao criar cliente Consumidor Final: ") + zorv::messageOf(e), QStringLiteral("ERRO"));
     }
@@ -402,8 +435,8 @@ void TFrmCadClientes::CriarConsumidorFinal()
 
 void TFrmCadClientes::AtualizarHistoricos()
 {
-    const zorv::db::Value codigo = QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO"))
-                                                                                      : zorv::db::Value();
+    const zorv::db::Value codigo =
+        QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO")) : zorv::db::Value();
     try {
         for (zorv::db::Dataset* q : {QryPedido, QryCtaReceber, QryPedidoSum, QryCtaReceberSum}) {
             q->close();
@@ -418,7 +451,8 @@ void TFrmCadClientes::AtualizarHistoricos()
         return q->isActive() && !q->isEmpty() ? q->value(QString::fromLatin1(campo)) : zorv::db::Value();
     };
     const zorv::db::Value qtde = valor(QryPedidoSum, "QTDE_TOTAL");
-    lblQtdeVendida->setText(QStringLiteral("Quantidade Vendida: ") + (qtde.isNull() ? zorv::Money() : qtde.toMoney()).format(0, true));
+    lblQtdeVendida->setText(QStringLiteral("Quantidade Vendida: ")
+                            + (qtde.isNull() ? zorv::Money() : qtde.toMoney()).format(0, true));
     lblTotalVendas->setText(QStringLiteral("Total Vendas: ") + moeda(valor(QryPedidoSum, "VLR_TOTAL")));
     lblAReceber->setText(QStringLiteral("A Receber: ") + moeda(valor(QryCtaReceberSum, "TOTALRECEBER")));
     lblRecebidos->setText(QStringLiteral("Recebidos: ") + moeda(valor(QryCtaReceberSum, "TOTALPAGO")));

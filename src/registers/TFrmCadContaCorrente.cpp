@@ -1,11 +1,11 @@
 #include "TFrmCadContaCorrente.h"
 
 #include "CamposCadastro.h"
-#include "platform/ui/Widgets.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ui/Widgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,11 +53,12 @@ TFrmCadContaCorrente::TFrmCadContaCorrente(QWidget* parent) : TfrmBaseCadastro(p
     setWindowTitle(QStringLiteral("Cadastro de Conta Corrente"));
     FPrefixoErroSalvar = QStringLiteral("Erro ao salvar: ");
     // Only the accounts of the company in use.
-    QryCadastro->setSql(QStringLiteral("SELECT * FROM CONTA_CORRENTE\n"
-                                       "WHERE EMPRESA = :EMPRESA\n"
-                                       "AND (UPPER(NOME_AGENCIA) LIKE UPPER(:Procurar) OR UPPER(NOME_CORRENTISTA) LIKE UPPER(:Procurar))\n"
-                                       "/*where*/\n"
-                                       "ORDER BY CODIGO, BANCO, AGENCIA, CTA_CORRENTE"));
+    QryCadastro->setSql(
+        QStringLiteral("SELECT * FROM CONTA_CORRENTE\n"
+                       "WHERE EMPRESA = :EMPRESA\n"
+                       "AND (UPPER(NOME_AGENCIA) LIKE UPPER(:Procurar) OR UPPER(NOME_CORRENTISTA) LIKE UPPER(:Procurar))\n"
+                       "/*where*/\n"
+                       "ORDER BY CODIGO, BANCO, AGENCIA, CTA_CORRENTE"));
     JvDBGrid1->setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Código")},
                            {QStringLiteral("BANCO"), QStringLiteral("Cod. Banco")},
                            {QStringLiteral("AGENCIA"), QStringLiteral("Agência")},
@@ -118,7 +119,8 @@ TFrmCadContaCorrente::TFrmCadContaCorrente(QWidget* parent) : TfrmBaseCadastro(p
     };
     comDigito(QStringLiteral("Agência"), edtAgencia, "edtAgencia", 10, edtAgenciaDig, "edtAgenciaDig");
     comDigito(QStringLiteral("Conta Corrente"), edtConta, "edtConta", 20, edtContaDig, "edtContaDig");
-    edtCorrentista = campo(QStringLiteral("Correntista da Conta (Seu nome ou nome da empresa)"), Texto(nullptr, "edtCorrentista", 100));
+    edtCorrentista =
+        campo(QStringLiteral("Correntista da Conta (Seu nome ou nome da empresa)"), Texto(nullptr, "edtCorrentista", 100));
     edtNomeAgencia = campo(QStringLiteral("Nome da Agência"), Texto(nullptr, "edtNomeAgencia", 100));
     edtContato = campo(QStringLiteral("Gerente da Conta"), Texto(nullptr, "edtContato", 60));
     edtFone = campo(QStringLiteral("Fone da Agência"), Texto(nullptr, "edtFone", 20));
@@ -183,13 +185,14 @@ TFrmCadContaCorrente::TFrmCadContaCorrente(QWidget* parent) : TfrmBaseCadastro(p
     edtNossoNumero = Texto(gbBoleto, "edtNossoNumero", 18, false);
     par(QStringLiteral("Nosso número"), edtNossoNumero);
     ++linha;
-    rgInscricao = new registros::GrupoRadio(QStringLiteral("Sua Inscrição:"), {{"Jurídica", "CNPJ"}, {"Física", "CPF"}}, QryBoleto,
-                                            QStringLiteral("TIPOINSCRICAO"), gbBoleto);
+    rgInscricao = new registros::GrupoRadio(QStringLiteral("Sua Inscrição:"), {{"Jurídica", "CNPJ"}, {"Física", "CPF"}},
+                                            QryBoleto, QStringLiteral("TIPOINSCRICAO"), gbBoleto);
     rgInscricao->setObjectName(QStringLiteral("rgInscricao"));
     g->addWidget(rgInscricao, linha++, 0, 1, 4);
-    rgExportar = new registros::GrupoRadio(QStringLiteral("Ao exportar boletos gerar arquivo:"),
-                                           {{"&PDF - Adobe Reader", "pdf"}, {"&RTF - Microsoft Word", "rtf"}, {"&HTML - Formato internet", "htm"}},
-                                           QryBoleto, QStringLiteral("EXPORTAR"), gbBoleto);
+    rgExportar = new registros::GrupoRadio(
+        QStringLiteral("Ao exportar boletos gerar arquivo:"),
+        {{"&PDF - Adobe Reader", "pdf"}, {"&RTF - Microsoft Word", "rtf"}, {"&HTML - Formato internet", "htm"}}, QryBoleto,
+        QStringLiteral("EXPORTAR"), gbBoleto);
     rgExportar->setObjectName(QStringLiteral("rgExportar"));
     g->addWidget(rgExportar, linha++, 0, 1, 4);
     mmoInstrucoes = new QPlainTextEdit(gbBoleto);
@@ -226,7 +229,7 @@ TFrmCadContaCorrente::TFrmCadContaCorrente(QWidget* parent) : TfrmBaseCadastro(p
     connect(qApp, &QApplication::focusChanged, this, &TFrmCadContaCorrente::FocoMudou);
 
     QryCadastro->onNewRecord = [this](Dataset& q) {
-        CarregarBoleto();   // a new account has no settings yet
+        CarregarBoleto(); // a new account has no settings yet
         const QDateTime agora = QDateTime::currentDateTime();
         q.setValue(QStringLiteral("EMPRESA"), EmpresaAtual());
         q.setValue(QStringLiteral("SALDOINICIAL"), 0);
@@ -273,8 +276,10 @@ void TFrmCadContaCorrente::FocoMudou(QWidget* AAntes, QWidget* AAgora)
     const bool agora = AAgora && gbBoleto->isAncestorOf(AAgora);
     if (agora == antes) return;
     try {
-        if (agora) EditarConfiguracaoBoleto();
-        else SairConfiguracaoBoleto();
+        if (agora)
+            EditarConfiguracaoBoleto();
+        else
+            SairConfiguracaoBoleto();
     } catch (const std::exception& e) {
         RegistrarErro(QStringLiteral("ERRO_CONFIGURACAO_BOLETO"), zorv::messageOf(e));
         ExibirMensagem(zorv::messageOf(e), QStringLiteral("ERRO"));
@@ -307,7 +312,7 @@ void TFrmCadContaCorrente::SairConfiguracaoBoleto()
 
 void TFrmCadContaCorrente::PreencherBoletoPadrao()
 {
-    QryCadastro->updateRecord();   // what the account's edits hold now
+    QryCadastro->updateRecord(); // what the account's edits hold now
     const Dataset& c = *QryCadastro;
     const Value banco = c.value(QStringLiteral("BANCO"));
     Value nomeBanco;
@@ -340,8 +345,10 @@ bool TFrmCadContaCorrente::ValidarCampos()
     if (registros::TextoCampo(*QryCadastro, QStringLiteral("NOME_CORRENTISTA")).isEmpty())
         registros::Recusar(edtCorrentista, QStringLiteral("O nome do correntista não pode estar vazio."));
     const Value banco = QryCadastro->value(QStringLiteral("BANCO"));
-    if (banco.isNull() || banco.toInt() <= 0) registros::Recusar(edtBanco, QStringLiteral("O código do banco não pode estar vazio."));
-    if (QryCadastro->connection()->scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_BANCOS WHERE CODIGO = :C"), {{QStringLiteral("C"), banco}})
+    if (banco.isNull() || banco.toInt() <= 0)
+        registros::Recusar(edtBanco, QStringLiteral("O código do banco não pode estar vazio."));
+    if (QryCadastro->connection()
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_BANCOS WHERE CODIGO = :C"), {{QStringLiteral("C"), banco}})
             .toInt()
         == 0)
         registros::Recusar(edtBanco, QStringLiteral("O banco Nº %1 não está cadastrado.").arg(banco.toInt()));
@@ -355,10 +362,12 @@ void TFrmCadContaCorrente::GravarDetalhes()
     if (QryBoleto->isEmpty()) return;
     // The settings row is keyed by the account's code, the new account's included.
     const Value codigo = QryCadastro->value(QStringLiteral("CODIGO"));
-    if (codigo.isNull() || codigo.toInt() <= 0) throw zorv::Exception(QStringLiteral("Código do cadastro principal não disponível."));
+    if (codigo.isNull() || codigo.toInt() <= 0)
+        throw zorv::Exception(QStringLiteral("Código do cadastro principal não disponível."));
     QryBoleto->edit();
     QryBoleto->setValue(QStringLiteral("CODIGO"), codigo);
-    if (QryBoleto->value(QStringLiteral("EMPRESA")).isNull()) QryBoleto->setValue(QStringLiteral("EMPRESA"), QryCadastro->value(QStringLiteral("EMPRESA")));
+    if (QryBoleto->value(QStringLiteral("EMPRESA")).isNull())
+        QryBoleto->setValue(QStringLiteral("EMPRESA"), QryCadastro->value(QStringLiteral("EMPRESA")));
     const Value banco = QryBoleto->value(QStringLiteral("BANCO"));
     if (!banco.isNull())
         QryBoleto->setValue(QStringLiteral("BANCONOME"),

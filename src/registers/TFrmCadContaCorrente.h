@@ -13,7 +13,7 @@ class QPlainTextEdit;
 class TIDBEditDialog;
 namespace registros {
 class GrupoRadio;
-}
+} // namespace registros
 
 class TFrmCadContaCorrente : public TfrmBaseCadastro {
     Q_OBJECT

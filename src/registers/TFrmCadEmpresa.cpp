@@ -5,9 +5,9 @@
 #include "TConfiguracaoEmpresa.h"
 #include "TPainelEndereco.h"
 #include "foundation/TSistemaMensagens.h"
-#include "lookup/TIDBEditDialog.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/LookupErrors.h"
+#include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/DataBinding.h"
 #include "platform/ui/Modal.h"
@@ -29,8 +29,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 TFrmCadEmpresa* FrmCadEmpresa = nullptr;
 
@@ -48,9 +48,9 @@ void ValoresEmpresaNova(zorv::db::Dataset& q)
     q.setValue(QStringLiteral("END_NOMEPAIS"), QStringLiteral("BRASIL"));
     q.setValue(QStringLiteral("NFCE_QRCODE"), 2);
     static const std::pair<const char*, int> contas[] = {
-        {"PLA_CONTAS_COMISSAO", 283},     {"PLA_CONTAS_VENDASPADRAO", 205}, {"PLA_CONTAS_FORNECEDOR", 229},
+        {"PLA_CONTAS_COMISSAO", 283},       {"PLA_CONTAS_VENDASPADRAO", 205}, {"PLA_CONTAS_FORNECEDOR", 229},
         {"PLA_CONTAS_VENDACANCELADA", 212}, {"PLA_CONTAS_RECEBJUROS", 335},   {"PLA_CONTAS_RECEBEMULTA", 333},
-        {"PLA_CONTAS_PGTOJUROS", 330},    {"PLA_CONTAS_PGTOMULTA", 377},    {"PLA_CONTAS_DESC_RECEBIDO", 334},
+        {"PLA_CONTAS_PGTOJUROS", 330},      {"PLA_CONTAS_PGTOMULTA", 377},    {"PLA_CONTAS_DESC_RECEBIDO", 334},
         {"PLA_CONTAS_DESC_CONCEDIDO", 331},
     };
     for (const auto& [coluna, conta] : contas) q.setValue(QString::fromLatin1(coluna), conta);
@@ -186,11 +186,21 @@ TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) :
 
     // Bindings.
     const std::pair<QLineEdit*, const char*> campos[] = {
-        {edtEmpresa, "EMPRESA"},   {edtRazaoSocial, "RAZAO_SOCIAL"}, {edtNomeFantasia, "NOME_FANTASIA"},
-        {edtCNPJ, "CNPJ"},         {edtIE, "INSC_ESTADUAL"},         {edtIM, "INSC_MUNICIPAL"},
-        {edtCNAE, "ATIVIDADE_CNAE"}, {edtFone, "TELEFONE"},          {edtSite, "SITE"},
-        {edtEmail, "EMAIL"},       {edtCEP, "END_CEP"},              {edtEndereco, "END_ENDERECO"},
-        {edtNumero, "END_NUMERO"}, {edtComplemento, "END_COMPLEMENTO"}, {edtBairro, "END_BAIRRO"},
+        {edtEmpresa, "EMPRESA"},
+        {edtRazaoSocial, "RAZAO_SOCIAL"},
+        {edtNomeFantasia, "NOME_FANTASIA"},
+        {edtCNPJ, "CNPJ"},
+        {edtIE, "INSC_ESTADUAL"},
+        {edtIM, "INSC_MUNICIPAL"},
+        {edtCNAE, "ATIVIDADE_CNAE"},
+        {edtFone, "TELEFONE"},
+        {edtSite, "SITE"},
+        {edtEmail, "EMAIL"},
+        {edtCEP, "END_CEP"},
+        {edtEndereco, "END_ENDERECO"},
+        {edtNumero, "END_NUMERO"},
+        {edtComplemento, "END_COMPLEMENTO"},
+        {edtBairro, "END_BAIRRO"},
         {edtUF, "END_UF"},
     };
     for (const auto& [edit, campo] : campos) dsCadEmpresa->bind(edit, QString::fromLatin1(campo));
@@ -252,9 +262,8 @@ bool TFrmCadEmpresa::eventFilter(QObject* objeto, QEvent* evento)
     if (evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();
         auto* w = qobject_cast<QWidget*>(objeto);
-        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && w && w->window() == this
-            && !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QTextEdit*>(w)
-            && w->property("tag").toInt() != 999) {
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && w && w->window() == this && !qobject_cast<QPlainTextEdit*>(w)
+            && !qobject_cast<QTextEdit*>(w) && w->property("tag").toInt() != 999) {
             focusNextChild();
             return true;
         }
@@ -263,8 +272,8 @@ bool TFrmCadEmpresa::eventFilter(QObject* objeto, QEvent* evento)
         // Only a move inside the window is a leaving of the box: another window taking the
         // focus (a message box) is not, and the two buttons run their own checks.
         QWidget* destino = QApplication::focusWidget();
-        const bool saida = motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason
-                           && destino != btnGravar && destino != btnCancelar && (!destino || destino->window() == this);
+        const bool saida = motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason && destino != btnGravar
+                           && destino != btnCancelar && (!destino || destino->window() == this);
         if (saida && objeto == edtCNPJ) {
             edtCNPJExit();
         } else if (saida && objeto == edtCEP) {
@@ -445,7 +454,10 @@ bool TFrmCadEmpresa::ValidarIE()
     return true;
 }
 
-zorv::db::Connection* TFrmCadEmpresa::conexao() const { return FConexao; }
+zorv::db::Connection* TFrmCadEmpresa::conexao() const
+{
+    return FConexao;
+}
 
 void TFrmCadEmpresa::btnLogoClick()
 {

@@ -26,7 +26,7 @@ class TIDBEditDialog;
 namespace zorv::ui {
 class DataBinder;
 class FieldLink;
-}
+} // namespace zorv::ui
 
 class TFrmCadEmpresa : public QDialog {
     Q_OBJECT

@@ -1,9 +1,9 @@
 #include "TFrmCadFormaPagto.h"
 
 #include "CamposCadastro.h"
-#include "platform/ui/Widgets.h"
 #include "foundation/TSistemaMensagens.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Widgets.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -27,7 +27,8 @@ TFrmCadFormaPagto::TFrmCadFormaPagto(QWidget* parent) : TfrmBaseCadastro(parent)
                                        "UPPER(NOME) LIKE UPPER(:Procurar)\n"
                                        "/*where*/\n"
                                        "ORDER BY  NOME"));
-    JvDBGrid1->setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Código")}, {QStringLiteral("NOME"), QStringLiteral("Descrição")}});
+    JvDBGrid1->setColumns(
+        {{QStringLiteral("CODIGO"), QStringLiteral("Código")}, {QStringLiteral("NOME"), QStringLiteral("Descrição")}});
 
     edtCodigo = campo(QStringLiteral("Código"), new QLineEdit);
     edtCodigo->setObjectName(QStringLiteral("edtCodigo"));
@@ -38,14 +39,13 @@ TFrmCadFormaPagto::TFrmCadFormaPagto(QWidget* parent) : TfrmBaseCadastro(parent)
     zorv::ui::upperCase(edtNome);
     cbxStatus = campo(QStringLiteral("Status"), registros::Escolha({{"Ativado", "SIM"}, {"Desativado", "NAO"}}));
     cbxStatus->setObjectName(QStringLiteral("cbxStatus"));
-    cbxTipoPagamento = campo(QStringLiteral("Tipo de pagamento"),
-                             registros::Escolha({{"Dinheiro", "FPDINHEIRO"},
-                                                 {"Cartão de Debito", "FPCARTAODEBITO"},
-                                                 {"Cartão de Credito", "FPCARTAOCREDITO"},
-                                                 {"Crédito Loja", "FPCREDITOLOJA"},
-                                                 {"Boleto Bancário", "FBOLETO"},
-                                                 {"Cheque", "FPCHEQUE"},
-                                                 {"PIX", "FPINSTANTANEO"}}));
+    cbxTipoPagamento = campo(QStringLiteral("Tipo de pagamento"), registros::Escolha({{"Dinheiro", "FPDINHEIRO"},
+                                                                                      {"Cartão de Debito", "FPCARTAODEBITO"},
+                                                                                      {"Cartão de Credito", "FPCARTAOCREDITO"},
+                                                                                      {"Crédito Loja", "FPCREDITOLOJA"},
+                                                                                      {"Boleto Bancário", "FBOLETO"},
+                                                                                      {"Cheque", "FPCHEQUE"},
+                                                                                      {"PIX", "FPINSTANTANEO"}}));
     cbxTipoPagamento->setObjectName(QStringLiteral("cbxTipoPagamento"));
     cbxCentavos = campo(QStringLiteral("Centavos"), registros::Escolha({{"Primeira Parcela", "P"}, {"Última Parcela", "U"}}));
     cbxCentavos->setObjectName(QStringLiteral("cbxCentavos"));
@@ -118,7 +118,7 @@ TFrmCadFormaPagto::TFrmCadFormaPagto(QWidget* parent) : TfrmBaseCadastro(parent)
     AtualizarPrazos();
 
     QryCadastro->onNewRecord = [this](Dataset& q) {
-        CarregarPrazos();   // a new form has no terms
+        CarregarPrazos(); // a new form has no terms
         q.setValue(QStringLiteral("ACRESCIMO"), 0);
         q.setValue(QStringLiteral("TAXA_CARTAO"), 0);
         q.setValue(QStringLiteral("ARREDONDAR"), QStringLiteral("P"));
@@ -147,9 +147,8 @@ void TFrmCadFormaPagto::AtualizarPrazos()
 void TFrmCadFormaPagto::CarregarPrazos()
 {
     if (!QryPrazos->connection()) return;
-    const zorv::db::Value codigo = QryCadastro->isActive() && QryCadastro->recNo() >= 0
-                                       ? QryCadastro->value(QStringLiteral("CODIGO"))
-                                       : zorv::db::Value();
+    const zorv::db::Value codigo =
+        QryCadastro->isActive() && QryCadastro->recNo() >= 0 ? QryCadastro->value(QStringLiteral("CODIGO")) : zorv::db::Value();
     QryPrazos->close();
     QryPrazos->bind(QStringLiteral("CODIGO"), codigo.isNull() ? zorv::db::Value(-1) : codigo);
     QryPrazos->open();
@@ -202,7 +201,8 @@ void TFrmCadFormaPagto::GravarDetalhes()
     const zorv::db::Value codigo = QryCadastro->value(QStringLiteral("CODIGO"));
     zorv::db::Connection& conn = *QryCadastro->connection();
     conn.execute(QStringLiteral("DELETE FROM CAD_FORMAPAGTODIAS WHERE CODIGO = :CODIGO"), {{QStringLiteral("CODIGO"), codigo}});
-    zorv::db::Query ins(conn, QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS, DIA_FIXO) VALUES (:CODIGO, :DIAS, :DIA_FIXO)"));
+    zorv::db::Query ins(
+        conn, QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS, DIA_FIXO) VALUES (:CODIGO, :DIAS, :DIA_FIXO)"));
     const int dias = QryPrazos->fieldIndex(QStringLiteral("DIAS"));
     const int fixo = QryPrazos->fieldIndex(QStringLiteral("DIA_FIXO"));
     for (int r = 0; r < QryPrazos->recordCount(); ++r) {

@@ -1,7 +1,7 @@
 #include "TFrmCadGrupos.h"
 
-#include "platform/ui/Widgets.h"
 #include "platform/ui/RadioGroup.h"
+#include "platform/ui/Widgets.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -13,7 +13,8 @@ TFrmCadSubGrupo* FrmCadSubGrupo = nullptr;
 TFrmCadGrupoProdutos::TFrmCadGrupoProdutos(const QString& aTabela, const QString& aParametro, QWidget* parent)
     : TfrmBaseCadastro(parent), FTabela(aTabela)
 {
-    QryCadastro->setSql(QStringLiteral("SELECT * FROM %1\nWHERE\nUPPER(DESCRICAO) LIKE UPPER(:%2)\n/*where*/").arg(aTabela, aParametro));
+    QryCadastro->setSql(
+        QStringLiteral("SELECT * FROM %1\nWHERE\nUPPER(DESCRICAO) LIKE UPPER(:%2)\n/*where*/").arg(aTabela, aParametro));
     edtCodigo = campo(QStringLiteral("Código"), new QLineEdit);
     edtCodigo->setReadOnly(true);
     edtDescricao = campo(QStringLiteral("Descrição"), new QLineEdit);
@@ -25,7 +26,8 @@ TFrmCadGrupoProdutos::TFrmCadGrupoProdutos(const QString& aTabela, const QString
     dsCadastro->bind(edtCodigo, QStringLiteral("CODIGO"));
     dsCadastro->bind(edtDescricao, QStringLiteral("DESCRICAO"));
     rgStatus->bind(QryCadastro, QStringLiteral("ATIVO"));
-    JvDBGrid1->setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Código")}, {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")}});
+    JvDBGrid1->setColumns(
+        {{QStringLiteral("CODIGO"), QStringLiteral("Código")}, {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")}});
     const bool grupo = aTabela == QLatin1String("CAD_GRUPO");
     QryCadastro->onNewRecord = [grupo](zorv::db::Dataset& q) {
         q.setValue(QStringLiteral("ATIVO"), QStringLiteral("SIM"));
@@ -64,7 +66,8 @@ bool TFrmCadGrupoProdutos::ValidarCampos()
     return true;
 }
 
-TFrmCadGrupos::TFrmCadGrupos(QWidget* parent) : TFrmCadGrupoProdutos(QStringLiteral("CAD_GRUPO"), QStringLiteral("Procurar"), parent)
+TFrmCadGrupos::TFrmCadGrupos(QWidget* parent)
+    : TFrmCadGrupoProdutos(QStringLiteral("CAD_GRUPO"), QStringLiteral("Procurar"), parent)
 {
     FrmCadGrupos = this;
     setObjectName(QStringLiteral("FrmCadGrupos"));

@@ -6,7 +6,7 @@
 class QLineEdit;
 namespace zorv::ui {
 class RadioGroup;
-}
+} // namespace zorv::ui
 
 // What both registers share: "Código", "Descrição" (upper case, required) and "Status".
 class TFrmCadGrupoProdutos : public TfrmBaseCadastro {

@@ -40,7 +40,8 @@ TFrmCadPessoa::TFrmCadPessoa(const TConfigCadPessoa& AConfig, QWidget* parent) :
     setObjectName(FConfig.FormCodigo);
     setWindowTitle(FConfig.Caption);
     // The search ignores case in every register (names are stored in upper case).
-    QryCadastro->setSql(QStringLiteral("SELECT * FROM %1\nWHERE\nUPPER(NOME) LIKE UPPER(:Procurar)\n/*where*/").arg(FConfig.Tabela));
+    QryCadastro->setSql(
+        QStringLiteral("SELECT * FROM %1\nWHERE\nUPPER(NOME) LIKE UPPER(:Procurar)\n/*where*/").arg(FConfig.Tabela));
     if (!FConfig.ColunasPesquisa.isEmpty()) JvDBGrid1->setColumns(FConfig.ColunasPesquisa);
     zorv::db::Connection* conexao = dmConexao ? &dmConexao->DBConexao : nullptr;
 
@@ -50,8 +51,12 @@ TFrmCadPessoa::TFrmCadPessoa(const TConfigCadPessoa& AConfig, QWidget* parent) :
     edtCodigo = CaixaRotulada(topo, g, QStringLiteral("Código"), 0, 0);
     edtCodigo->setReadOnly(true);
     edtNome = CaixaRotulada(topo, g, QStringLiteral("Nome | Razão Social"), 0, 1, 3);
-    rgTipo = new TGrupoRadio(QStringLiteral("Tipo de Cadastro"), {{QStringLiteral("Juridica"), QStringLiteral("J")}, {QStringLiteral("Física"), QStringLiteral("F")}}, 0, topo);
-    rgAtivo = new TGrupoRadio(QStringLiteral("Cadastro Ativo"), {{QStringLiteral("Sim"), QStringLiteral("SIM")}, {QStringLiteral("Não"), QStringLiteral("NAO")}}, 0, topo);
+    rgTipo = new TGrupoRadio(QStringLiteral("Tipo de Cadastro"),
+                             {{QStringLiteral("Juridica"), QStringLiteral("J")}, {QStringLiteral("Física"), QStringLiteral("F")}},
+                             0, topo);
+    rgAtivo = new TGrupoRadio(QStringLiteral("Cadastro Ativo"),
+                              {{QStringLiteral("Sim"), QStringLiteral("SIM")}, {QStringLiteral("Não"), QStringLiteral("NAO")}}, 0,
+                              topo);
     g->addWidget(rgTipo, 0, 4, 2, 1);
     g->addWidget(rgAtivo, 0, 5, 2, 1);
     edtDocumento = CaixaRotulada(topo, g, QStringLiteral("CNPJ"), 1, 0, 1, &lblDocumento);
@@ -86,8 +91,14 @@ TFrmCadPessoa::TFrmCadPessoa(const TConfigCadPessoa& AConfig, QWidget* parent) :
     LayoutCampos->addRow(grpDetalhes);
 
     const std::pair<QWidget*, const char*> campos[] = {
-        {edtCodigo, "CODIGO"}, {edtNome, "NOME"}, {rgTipo, "TIPO"},      {rgAtivo, "ATIVO"},
-        {edtDocumento, "CPF_CNPJ"}, {edtIE, "RG_IE"}, {edtNomeFantasia, "NOME_FANTASIA"}, {mmoDetalhes, "OBS"},
+        {edtCodigo, "CODIGO"},
+        {edtNome, "NOME"},
+        {rgTipo, "TIPO"},
+        {rgAtivo, "ATIVO"},
+        {edtDocumento, "CPF_CNPJ"},
+        {edtIE, "RG_IE"},
+        {edtNomeFantasia, "NOME_FANTASIA"},
+        {mmoDetalhes, "OBS"},
     };
     for (const auto& [w, campo] : campos) dsCadastro->bind(w, QString::fromLatin1(campo));
     for (QLineEdit* e : {edtNome, edtNomeFantasia, edtIE}) ForcarCaixa(e);
@@ -126,13 +137,25 @@ void TFrmCadPessoa::ConfigurarCamposTabela()
     FCampoStatus = QStringLiteral("ATIVO");
 }
 
-zorv::db::Connection& TFrmCadPessoa::Conexao() const { return dmConexao->DBConexao; }
+zorv::db::Connection& TFrmCadPessoa::Conexao() const
+{
+    return dmConexao->DBConexao;
+}
 
-bool TFrmCadPessoa::Fisica() const { return rgTipo->Valor() == u"F"; }
+bool TFrmCadPessoa::Fisica() const
+{
+    return rgTipo->Valor() == u"F";
+}
 
-QString TFrmCadPessoa::TipoDocumento() const { return Fisica() ? QStringLiteral("CPF") : QStringLiteral("CNPJ"); }
+QString TFrmCadPessoa::TipoDocumento() const
+{
+    return Fisica() ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
+}
 
-void TFrmCadPessoa::MostrarTipo() { lblDocumento->setText(TipoDocumento()); }
+void TFrmCadPessoa::MostrarTipo()
+{
+    lblDocumento->setText(TipoDocumento());
+}
 
 void TFrmCadPessoa::EstadoMudou()
 {
@@ -147,8 +170,10 @@ bool TFrmCadPessoa::eventFilter(QObject* AObjeto, QEvent* AEvento)
         // Leaving for a button (Save, Cancel) is no leaving: the save runs the same checks.
         const bool paraBotao = qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr;
         if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason && !paraBotao) {
-            if (AObjeto == edtDocumento) SairDocumento();
-            else SairIE();
+            if (AObjeto == edtDocumento)
+                SairDocumento();
+            else
+                SairIE();
         }
     }
     return TfrmBaseCadastro::eventFilter(AObjeto, AEvento);

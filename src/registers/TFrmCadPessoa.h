@@ -18,12 +18,12 @@ class TGrupoRadio;
 class TPainelEndereco;
 
 struct TConfigCadPessoa {
-    QString FormCodigo;           // "FrmCadFornecedor"
-    QString Caption;              // "Cadastro de Fornecedor"
-    QString Tabela;               // "CAD_FORNECEDOR"
-    QList<zorv::db::DatasetModel::Column> ColunasPesquisa;   // empty = every column
-    bool IESempre = true;         // false: the save checks the registration of legal persons only
-    bool Colaborador = false;     // the staff's classification, salary and commission
+    QString FormCodigo; // "FrmCadFornecedor"
+    QString Caption; // "Cadastro de Fornecedor"
+    QString Tabela; // "CAD_FORNECEDOR"
+    QList<zorv::db::DatasetModel::Column> ColunasPesquisa; // empty = every column
+    bool IESempre = true; // false: the save checks the registration of legal persons only
+    bool Colaborador = false; // the staff's classification, salary and commission
 };
 
 class TFrmCadPessoa : public TfrmBaseCadastro {

@@ -39,17 +39,19 @@ QList<Coluna> ColunasPessoa(const QList<Coluna>& AProprias)
 } // namespace
 
 TFrmCadFornecedor::TFrmCadFornecedor(QWidget* parent)
-    : TFrmCadPessoa({QStringLiteral("FrmCadFornecedor"), QStringLiteral("Cadastro de Fornecedor"), QStringLiteral("CAD_FORNECEDOR"),
+    : TFrmCadPessoa({QStringLiteral("FrmCadFornecedor"),
+                     QStringLiteral("Cadastro de Fornecedor"),
+                     QStringLiteral("CAD_FORNECEDOR"),
                      {{QStringLiteral("CODIGO"), QStringLiteral("Código")},
                       {QStringLiteral("NOME"), QStringLiteral("Nome | Razão Social")},
                       {QStringLiteral("CPF_CNPJ"), QStringLiteral("CPF | CNPJ")},
                       {QStringLiteral("CELULAR"), QStringLiteral("Celular")},
                       {QStringLiteral("END_ENDERECO"), QStringLiteral("Endereço")},
                       {QStringLiteral("END_CIDADE"), QStringLiteral("Município")}},
-                     false, false},
+                     false,
+                     false},
                     parent)
-{
-}
+{}
 
 TFrmCadTransportadora::TFrmCadTransportadora(QWidget* parent)
     : TFrmCadPessoa({QStringLiteral("FrmCadTransportadora"), QStringLiteral("Cadastro de Transportadora"),
@@ -60,15 +62,14 @@ TFrmCadTransportadora::TFrmCadTransportadora(QWidget* parent)
                                     {QStringLiteral("ACEITA_ENTREGA"), QStringLiteral("Aceita Entrega")}}),
                      true, false},
                     parent)
-{
-}
+{}
 
 TFrmCadColaborador::TFrmCadColaborador(QWidget* parent)
-    : TFrmCadPessoa({QStringLiteral("FrmCadColaborador"), QStringLiteral("Cadastro de Colaborador"), QStringLiteral("CAD_COLABORADOR"),
+    : TFrmCadPessoa({QStringLiteral("FrmCadColaborador"), QStringLiteral("Cadastro de Colaborador"),
+                     QStringLiteral("CAD_COLABORADOR"),
                      ColunasPessoa({{QStringLiteral("CLASSIFICACAO"), QStringLiteral("Classificação")},
                                     {QStringLiteral("SALARIO"), QStringLiteral("Salário"), 2},
                                     {QStringLiteral("COMISSAO"), QStringLiteral("Comissão %"), 2}}),
                      true, true},
                     parent)
-{
-}
+{}

@@ -96,7 +96,7 @@ void TFrmCadPlanoContas::CarregarListas()
 {
     auto carregar = [this](QComboBox* c, const QString& sql, const QString& texto) {
         c->clear();
-        c->addItem(QString());   // none: the value is NULL
+        c->addItem(QString()); // none: the value is NULL
         zorv::db::Query q(*QryCadastro->connection(), sql);
         q.open();
         while (q.next()) c->addItem(q.value(texto).toString(), q.value(QStringLiteral("CODIGO")).toInt());
@@ -126,7 +126,8 @@ bool TFrmCadPlanoContas::ValidarCampos()
 void TFrmCadPlanoContas::AntesSalvar()
 {
     const zorv::db::Value dre = QryCadastro->value(QStringLiteral("ID_DRE"));
-    QryCadastro->setValue(QStringLiteral("DRE"), !dre.isNull() && dre.toInt() != 0 ? QStringLiteral("SIM") : QStringLiteral("NAO"));
+    QryCadastro->setValue(QStringLiteral("DRE"),
+                          !dre.isNull() && dre.toInt() != 0 ? QStringLiteral("SIM") : QStringLiteral("NAO"));
 }
 
 void TFrmCadPlanoContas::DepoisSalvar()

@@ -13,13 +13,13 @@ public:
     explicit TFrmCadPlanoContas(QWidget* parent = nullptr);
 
     QLineEdit* edtCodigo;
-    QComboBox* cbxGrupo;        // ID_PAI: the active grouping accounts
+    QComboBox* cbxGrupo; // ID_PAI: the active grouping accounts
     QLineEdit* edtClassificacao;
     QComboBox* cbxTipo;
     QLineEdit* edtDescricao;
     QComboBox* cbxSituacao;
     QTabWidget* pgcPlano;
-    QComboBox* cbxGrupoDRE;     // ID_DRE: the revenue-statement groups
+    QComboBox* cbxGrupoDRE; // ID_DRE: the revenue-statement groups
 
     // Fills the two lists again from the database.
     void CarregarListas();

@@ -39,8 +39,6 @@ TFrmCadProdutos* FrmCadProdutos = nullptr;
 
 namespace {
 
-
-
 Money valor(const Dataset& q, const char* campo)
 {
     return q.value(QString::fromLatin1(campo)).toMoney();
@@ -279,11 +277,11 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     auto* go = new QGridLayout(tsOutros);
     const QString filtroSaida = QStringLiteral("OPERACAO = 'S'");
     edtCFOPDentroDescricao = NovaEdicao(tsOutros, "edtCFOPDentroDescricao");
-    edtCFOPDentro = CriarLookup(tsOutros, "edtCFOPDentro", QStringLiteral("CAD_CFOP"), filtroSaida, false, QStringLiteral("DESCRICAO"),
-                           QStringLiteral("Descrição"), edtCFOPDentroDescricao);
+    edtCFOPDentro = CriarLookup(tsOutros, "edtCFOPDentro", QStringLiteral("CAD_CFOP"), filtroSaida, false,
+                                QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), edtCFOPDentroDescricao);
     edtCFOPForaDescricao = NovaEdicao(tsOutros, "edtCFOPForaDescricao");
-    edtCFOPFora = CriarLookup(tsOutros, "edtCFOPFora", QStringLiteral("CAD_CFOP"), filtroSaida, false, QStringLiteral("DESCRICAO"),
-                         QStringLiteral("Descrição"), edtCFOPForaDescricao);
+    edtCFOPFora = CriarLookup(tsOutros, "edtCFOPFora", QStringLiteral("CAD_CFOP"), filtroSaida, false,
+                              QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), edtCFOPForaDescricao);
     for (QLineEdit* e : {edtCFOPDentroDescricao, edtCFOPForaDescricao}) e->setPlaceholderText(QStringLiteral("Tecle F8"));
     zorv::ui::labelled(go, 0, 0, QStringLiteral("CFOP (dentro do estado)"), edtCFOPDentro);
     go->addWidget(edtCFOPDentroDescricao, 1, 1);
@@ -338,27 +336,43 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
 
     // ---- bindings ---------------------------------------------------------------------
     const std::pair<QWidget*, const char*> ligacoes[] = {
-        {edtCodigo, "CODIGO"},         {edtData, "DATA"},
-        {edtDescricao, "DESCRICAO"},   {edtUnidade, "UNIDADE"},
-        {edtReferencia, "REFERENCIA"}, {edtLocalEstoque, "LOCAL_ESTOQUE"},
-        {edtEstoqueMinimo, "ESTOQUEMINIMO"}, {edtEstoqueMaximo, "ESTOQUEMAXIMO"},
-        {edtEstoqueSaldo, "ESTOQUESALDO"}, {chkAtivo, "ATIVO"},
-        {chkBalanca, "BALANCA"},       {cbOrigem, "ID_CST_ORIGEM"},
-        {cbCSTICMS, "ID_CST_ICMS"},    {cbCSOSN, "ID_CSOSN_ICMS"},
-        {cbCSTIPI, "ID_CST_IPI"},      {cbCSTPIS, "ID_CST_PIS"},
+        {edtCodigo, "CODIGO"},
+        {edtData, "DATA"},
+        {edtDescricao, "DESCRICAO"},
+        {edtUnidade, "UNIDADE"},
+        {edtReferencia, "REFERENCIA"},
+        {edtLocalEstoque, "LOCAL_ESTOQUE"},
+        {edtEstoqueMinimo, "ESTOQUEMINIMO"},
+        {edtEstoqueMaximo, "ESTOQUEMAXIMO"},
+        {edtEstoqueSaldo, "ESTOQUESALDO"},
+        {chkAtivo, "ATIVO"},
+        {chkBalanca, "BALANCA"},
+        {cbOrigem, "ID_CST_ORIGEM"},
+        {cbCSTICMS, "ID_CST_ICMS"},
+        {cbCSOSN, "ID_CSOSN_ICMS"},
+        {cbCSTIPI, "ID_CST_IPI"},
+        {cbCSTPIS, "ID_CST_PIS"},
         {cbCSTCOFINS, "ID_CST_COFINS"},
     };
     for (const auto& [w, campo] : ligacoes) dsCadastro->bind(w, QString::fromLatin1(campo));
-    for (const auto& [w, campo] : std::initializer_list<std::pair<QLineEdit*, const char*>>{
-             {edtPrcCompras, "PRC_COMPRAS"}, {edtMgCusto, "MG_CUSTO"}, {edtPrcCusto, "PRC_CUSTO"},
-             {edtMgLucro, "MG_LUCRO"}, {edtPrcVenda, "PRC_VENDA"}})
+    for (const auto& [w, campo] : std::initializer_list<std::pair<QLineEdit*, const char*>>{{edtPrcCompras, "PRC_COMPRAS"},
+                                                                                            {edtMgCusto, "MG_CUSTO"},
+                                                                                            {edtPrcCusto, "PRC_CUSTO"},
+                                                                                            {edtMgLucro, "MG_LUCRO"},
+                                                                                            {edtPrcVenda, "PRC_VENDA"}})
         dsCadastro->bind(w, QString::fromLatin1(campo));
-    for (const auto& [w, campo] : std::initializer_list<std::pair<QLineEdit*, const char*>>{
-             {edtAliqICMS, "ALIQ_ICMS"}, {edtAliqFCP, "ALIQ_ICMS_FCP"}, {edtMVA, "ALIQ_ICMS1"}, {edtRedBC, "REDBC_ICMS"},
-             {edtAliqIPI, "ALIQ_IPI"}, {edtAliqPIS, "ALIQ_PIS"}, {edtAliqCOFINS, "ALIQ_COFINS"}})
+    for (const auto& [w, campo] : std::initializer_list<std::pair<QLineEdit*, const char*>>{{edtAliqICMS, "ALIQ_ICMS"},
+                                                                                            {edtAliqFCP, "ALIQ_ICMS_FCP"},
+                                                                                            {edtMVA, "ALIQ_ICMS1"},
+                                                                                            {edtRedBC, "REDBC_ICMS"},
+                                                                                            {edtAliqIPI, "ALIQ_IPI"},
+                                                                                            {edtAliqPIS, "ALIQ_PIS"},
+                                                                                            {edtAliqCOFINS, "ALIQ_COFINS"}})
         dsCadastro->bind(w, QString::fromLatin1(campo))->setDecimals(2);
-    const std::pair<TIDBEditDialog*, const char*> lookups[] = {{edtGrupo, "GRUPO"},     {edtSubGrupo, "SUBGRUPO"},
-                                                               {edtNCM, "ID_NCM"},      {edtCEST, "ID_CEST"},
+    const std::pair<TIDBEditDialog*, const char*> lookups[] = {{edtGrupo, "GRUPO"},
+                                                               {edtSubGrupo, "SUBGRUPO"},
+                                                               {edtNCM, "ID_NCM"},
+                                                               {edtCEST, "ID_CEST"},
                                                                {edtCFOPDentro, "CFOP_DENTRO_ESTADO"},
                                                                {edtCFOPFora, "CFOP_FORA_ESTADO"}};
     for (const auto& [e, campo] : lookups) {
@@ -368,9 +382,11 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     // The tax-reform controls follow the check box, not only the editing state.
     dsCadastro->bind(chkReformaPersonalizada, QStringLiteral("REFORMA_PERSONALIZADA"));
     dsCadastro->bind(cbCSTIBSCBS, QStringLiteral("CUSTOM_ID_CST_IBS_CBS"))->setEnableMode(zorv::ui::FieldBinding::Enable::Always);
-    for (const auto& [w, campo] : std::initializer_list<std::pair<QWidget*, const char*>>{
-             {edtAliqIBSUF, "CUSTOM_ALIQ_IBS_UF"}, {edtAliqIBSMun, "CUSTOM_ALIQ_IBS_MUN"}, {edtAliqCBS, "CUSTOM_ALIQ_CBS"},
-             {edtAliqIS, "CUSTOM_ALIQ_IS"}, {edtCClassTrib, "CUSTOM_CCLASS_TRIB"}})
+    for (const auto& [w, campo] : std::initializer_list<std::pair<QWidget*, const char*>>{{edtAliqIBSUF, "CUSTOM_ALIQ_IBS_UF"},
+                                                                                          {edtAliqIBSMun, "CUSTOM_ALIQ_IBS_MUN"},
+                                                                                          {edtAliqCBS, "CUSTOM_ALIQ_CBS"},
+                                                                                          {edtAliqIS, "CUSTOM_ALIQ_IS"},
+                                                                                          {edtCClassTrib, "CUSTOM_CCLASS_TRIB"}})
         dsCadastro->bind(w, QString::fromLatin1(campo));
     // The balance moves only through stock movements (which keep its history).
     dsCadastro->binding(edtEstoqueSaldo)->setReadOnly(true);
@@ -392,8 +408,7 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
         FCodigoBarrasDigitado = true;
         try {
             if (!QryCadastro->isEditing() && QryCadastro->isActive() && !QryCadastro->isEmpty()) QryCadastro->edit();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     });
     connect(btnColocarFoto, &QPushButton::clicked, this, &TFrmCadProdutos::btnColocarFotoClick);
     connect(btnLimparFoto, &QPushButton::clicked, this, &TFrmCadProdutos::btnLimparFotoClick);
@@ -409,15 +424,29 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     });
 
     // Tab follows the eye: across each row, then down; the fiscal pages after the top panel.
-    QWidget* ordem[] = {edtData,       edtDescricao,     edtUnidade,       edtReferencia, edtGTIN,
-                        edtGrupo,      btnGrupo,         edtSubGrupo,      btnSubGrupo,   chkAtivo,
-                        chkBalanca,    edtPrcCompras,    edtMgCusto,       edtPrcCusto,   edtMgLucro,
-                        edtPrcVenda,   edtLocalEstoque,  edtEstoqueMinimo, edtEstoqueMaximo, pcFiscal,
-                        cbOrigem,      cbCSTICMS,        cbCSOSN,          cbCSTIPI,      cbCSTPIS,
-                        cbCSTCOFINS,   edtCEST,          edtNCM,           edtAliqICMS,   edtAliqFCP,
-                        edtMVA,        edtRedBC,         edtAliqIPI,       edtAliqPIS,    edtAliqCOFINS,
-                        edtCFOPDentro, edtCFOPFora,      chkReformaPersonalizada, cbCSTIBSCBS, edtAliqIBSUF,
-                        edtAliqIBSMun, edtAliqCBS,       edtAliqIS,        btnColocarFoto, btnLimparFoto};
+    QWidget* ordem[] = {edtData,          edtDescricao,
+                        edtUnidade,       edtReferencia,
+                        edtGTIN,          edtGrupo,
+                        btnGrupo,         edtSubGrupo,
+                        btnSubGrupo,      chkAtivo,
+                        chkBalanca,       edtPrcCompras,
+                        edtMgCusto,       edtPrcCusto,
+                        edtMgLucro,       edtPrcVenda,
+                        edtLocalEstoque,  edtEstoqueMinimo,
+                        edtEstoqueMaximo, pcFiscal,
+                        cbOrigem,         cbCSTICMS,
+                        cbCSOSN,          cbCSTIPI,
+                        cbCSTPIS,         cbCSTCOFINS,
+                        edtCEST,          edtNCM,
+                        edtAliqICMS,      edtAliqFCP,
+                        edtMVA,           edtRedBC,
+                        edtAliqIPI,       edtAliqPIS,
+                        edtAliqCOFINS,    edtCFOPDentro,
+                        edtCFOPFora,      chkReformaPersonalizada,
+                        cbCSTIBSCBS,      edtAliqIBSUF,
+                        edtAliqIBSMun,    edtAliqCBS,
+                        edtAliqIS,        btnColocarFoto,
+                        btnLimparFoto};
     for (size_t i = 1; i < std::size(ordem); ++i) QWidget::setTabOrder(ordem[i - 1], ordem[i]);
     HabilitarReforma();
 }
@@ -462,7 +491,8 @@ void TFrmCadProdutos::PreencherCombos()
         {cbCSOSN, QStringLiteral("SELECT ID AS ID, ID ||' | ' || NOME AS NOME FROM CAD_CSOSN_ICMS ORDER BY ID")},
         {cbCSTIPI, QStringLiteral("SELECT ID AS ID, ID ||' | ' || NOME AS NOME FROM CAD_CST_IPI WHERE ID > 49 ORDER BY ID")},
         {cbCSTPIS, QStringLiteral("SELECT ID AS ID, ID ||' | ' || NOME AS NOME FROM CAD_CST_PIS WHERE ID <= 49 ORDER BY ID")},
-        {cbCSTCOFINS, QStringLiteral("SELECT ID AS ID, ID ||' | ' || NOME AS NOME FROM CAD_CST_COFINS WHERE ID <= 49 ORDER BY ID")},
+        {cbCSTCOFINS,
+         QStringLiteral("SELECT ID AS ID, ID ||' | ' || NOME AS NOME FROM CAD_CST_COFINS WHERE ID <= 49 ORDER BY ID")},
         {cbCSTIBSCBS, QStringLiteral("SELECT ID, CCLASSTRIB || ' - ' || DESCRICAO_CCLASSTRIB AS NOME FROM CAD_CST_IBS_CBS "
                                      "WHERE ATIVO = 'SIM' ORDER BY ID")},
     };
@@ -505,7 +535,8 @@ void TFrmCadProdutos::MostrarCodigoBarras()
 {
     QString cod;
     try {
-        const int codigo = QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO")).toInt() : 0;
+        const int codigo =
+            QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO")).toInt() : 0;
         if (codigo > 0 && QryCadastro->state() != Dataset::State::Insert) cod = Dados().PrimeiroCodigoBarras(codigo);
     } catch (const std::exception& e) {
         RegistrarErro(QStringLiteral("ERRO_CODIGO_BARRAS"), zorv::messageOf(e));
@@ -529,11 +560,15 @@ void TFrmCadProdutos::CalcularPrecos(TCampoPreco aCampo)
     try {
         dsCadastro->updateRecord();
         Dataset& q = *QryCadastro;
-        TPrecosProduto p{valor(q, "PRC_COMPRAS"), valor(q, "MG_CUSTO"), valor(q, "PRC_CUSTO"), valor(q, "MG_LUCRO"), valor(q, "PRC_VENDA")};
+        TPrecosProduto p{valor(q, "PRC_COMPRAS"), valor(q, "MG_CUSTO"), valor(q, "PRC_CUSTO"), valor(q, "MG_LUCRO"),
+                         valor(q, "PRC_VENDA")};
         const TPrecosProduto antes = p;
         TCadeiaPreco::Recalcular(p, aCampo);
-        const std::pair<const char*, Money> novos[] = {{"PRC_COMPRAS", p.Compras}, {"MG_CUSTO", p.MgCusto}, {"PRC_CUSTO", p.Custo},
-                                                      {"MG_LUCRO", p.MgLucro}, {"PRC_VENDA", p.Venda}};
+        const std::pair<const char*, Money> novos[] = {{"PRC_COMPRAS", p.Compras},
+                                                       {"MG_CUSTO", p.MgCusto},
+                                                       {"PRC_CUSTO", p.Custo},
+                                                       {"MG_LUCRO", p.MgLucro},
+                                                       {"PRC_VENDA", p.Venda}};
         if (p == antes) return;
         for (const auto& [campo, v] : novos)
             if (q.value(QString::fromLatin1(campo)).toMoney() != v) q.setValue(QString::fromLatin1(campo), v);
@@ -557,8 +592,10 @@ bool TFrmCadProdutos::Recusar(const std::optional<TFalhaProduto>& aFalha)
     QWidget* foco = f.Campo == QLatin1String("GTIN") ? edtGTIN : dsCadastro->widgetFor(f.Campo);
     if (f.Campo == QLatin1String("ID_NCM")) foco = edtNCM;
     if (f.Limpar) {
-        if (f.Campo == QLatin1String("GTIN")) edtGTIN->clear();
-        else QryCadastro->setValue(f.Campo, Value());
+        if (f.Campo == QLatin1String("GTIN"))
+            edtGTIN->clear();
+        else
+            QryCadastro->setValue(f.Campo, Value());
     }
     if (foco && foco->isEnabled() && foco->isVisible()) foco->setFocus();
     return true;
@@ -586,15 +623,17 @@ void TFrmCadProdutos::GravarRegistro()
 {
     const bool inserindo = QryCadastro->state() == Dataset::State::Insert;
     std::optional<QString> codigoBarras;
-    if (FImportando && inserindo) codigoBarras = QryCadastro->value(QStringLiteral("CODIGO_BARRA")).toString();
-    else if (FCodigoBarrasDigitado) codigoBarras = edtGTIN->text();
+    if (FImportando && inserindo)
+        codigoBarras = QryCadastro->value(QStringLiteral("CODIGO_BARRA")).toString();
+    else if (FCodigoBarrasDigitado)
+        codigoBarras = edtGTIN->text();
     std::optional<TFalhaProduto> falha;
     const bool postado = [&] {
         try {
             falha = Dados().Salvar(*QryCadastro, FCodigoBarrasDigitado ? edtGTIN->text() : QString(), codigoBarras, FImportando);
             return true;
         } catch (...) {
-            if (QryCadastro->isEditing()) throw;   // the post itself failed: still editing
+            if (QryCadastro->isEditing()) throw; // the post itself failed: still editing
             return false;
         }
     }();
@@ -656,7 +695,8 @@ void TFrmCadProdutos::edtNCMExit()
     const QString ncm = TProdutoDados::LimparNCM(edtNCM->text());
     if (ncm.isEmpty()) return;
     try {
-        if (QryCadastro->isActive() && !QryCadastro->isEmpty() && QryCadastro->value(QStringLiteral("REFORMA_PERSONALIZADA")).isNull())
+        if (QryCadastro->isActive() && !QryCadastro->isEmpty()
+            && QryCadastro->value(QStringLiteral("REFORMA_PERSONALIZADA")).isNull())
             chkReformaPersonalizada->setChecked(false);
         FReforma = Dados().BuscarReforma(ncm);
         QPalette p = lblReformaInfo->palette();
@@ -671,7 +711,8 @@ void TFrmCadProdutos::edtNCMExit()
         if (!chkReformaPersonalizada->isChecked()) AplicarValoresReforma(FReforma.has_value());
     } catch (const std::exception& e) {
         RegistrarErro(QStringLiteral("ERRO_REFORMA_NCM"), zorv::messageOf(e));
-        ExibirMensagem(QStringLiteral("Erro ao buscar a configuração da reforma tributária: ") + zorv::messageOf(e), QStringLiteral("ERRO"));
+        ExibirMensagem(QStringLiteral("Erro ao buscar a configuração da reforma tributária: ") + zorv::messageOf(e),
+                       QStringLiteral("ERRO"));
     }
 }
 
@@ -715,7 +756,8 @@ void TFrmCadProdutos::CarregarFoto()
 {
     QString caminho;
     try {
-        const int codigo = QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO")).toInt() : 0;
+        const int codigo =
+            QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO")).toInt() : 0;
         if (codigo > 0) caminho = Dados().CaminhoFoto(codigo);
     } catch (const std::exception& e) {
         RegistrarErro(QStringLiteral("ERRO_FOTO"), zorv::messageOf(e));
@@ -737,7 +779,8 @@ void TFrmCadProdutos::CarregarFoto()
 
 bool TFrmCadProdutos::ColocarFoto(const QString& aArquivo)
 {
-    const int codigo = QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO")).toInt() : 0;
+    const int codigo =
+        QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO")).toInt() : 0;
     if (codigo <= 0 || QryCadastro->state() == Dataset::State::Insert) {
         TSistemaMensagens::Informar(QStringLiteral("Este Protudo ainda nao esta registrado para vincular foto."));
         return false;
@@ -760,7 +803,8 @@ bool TFrmCadProdutos::ColocarFoto(const QString& aArquivo)
 
 void TFrmCadProdutos::btnColocarFotoClick()
 {
-    const int codigo = QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO")).toInt() : 0;
+    const int codigo =
+        QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO")).toInt() : 0;
     if (codigo <= 0 || QryCadastro->state() == Dataset::State::Insert) {
         TSistemaMensagens::Informar(QStringLiteral("Este Protudo ainda nao esta registrado para vincular foto."));
         return;
@@ -770,12 +814,14 @@ void TFrmCadProdutos::btnColocarFotoClick()
                                           "Enhanced Metafiles (*.emf);;Metafiles (*.wmf);;PNG (*.png)");
     QFileDialog dialogo(this, QStringLiteral("Foto do Produto"), QString(), filtro);
     dialogo.setFileMode(QFileDialog::ExistingFile);
-    if (zorv::ui::execModal(dialogo) == QDialog::Accepted && !dialogo.selectedFiles().isEmpty()) ColocarFoto(dialogo.selectedFiles().constFirst());
+    if (zorv::ui::execModal(dialogo) == QDialog::Accepted && !dialogo.selectedFiles().isEmpty())
+        ColocarFoto(dialogo.selectedFiles().constFirst());
 }
 
 void TFrmCadProdutos::btnLimparFotoClick()
 {
-    if (!QryCadastro->isActive() || QryCadastro->isEmpty() || QryCadastro->value(QStringLiteral("REFERENCIA")).toString().isEmpty()) {
+    if (!QryCadastro->isActive() || QryCadastro->isEmpty()
+        || QryCadastro->value(QStringLiteral("REFERENCIA")).toString().isEmpty()) {
         TSistemaMensagens::Avisar(QStringLiteral("Não há produto na tela para excluir."));
         CarregarFoto();
         return;
@@ -861,7 +907,8 @@ void TFrmCadProdutos::btnCancelarImportacaoClick()
     zorv::ui::ModalHost::finish(this, QDialog::Rejected);
 }
 
-std::optional<TProdutoImportado> TFrmCadProdutos::CadastrarProdutoDaNota(const std::function<void(Dataset&)>& aPreencher, QWidget* parent)
+std::optional<TProdutoImportado> TFrmCadProdutos::CadastrarProdutoDaNota(const std::function<void(Dataset&)>& aPreencher,
+                                                                         QWidget* parent)
 {
     zorv::ui::ModalHost host(parent);
     auto* janela = new TFrmCadProdutos(&host);

@@ -67,9 +67,9 @@ public:
     void CalcularPrecos(TCampoPreco aCampo);
 
     // Tax-reform panel.
-    void edtNCMExit();               // R1: the official setting of the NCM typed
-    void chkReformaClick();          // R2: enabling, then the values when not personalised
-    void AtualizarPainelReforma();   // R4
+    void edtNCMExit(); // R1: the official setting of the NCM typed
+    void chkReformaClick(); // R2: enabling, then the values when not personalised
+    void AtualizarPainelReforma(); // R4
 
     // Photo: the stored path's image; "colocar foto" with a chosen file; "limpar foto".
     void CarregarFoto();

@@ -41,12 +41,12 @@ TFrmCadTabelaNCM::TFrmCadTabelaNCM(QWidget* parent) : TfrmBaseCadastro(parent)
     mmDescricao = campo(QStringLiteral("Nome:"), new QPlainTextEdit);
     mmDescricao->setObjectName(QStringLiteral("mmDescricao"));
     edtCESTDescricao = new QLineEdit;
-    edtCEST = campo(QStringLiteral("CEST"), CriarLookup(nullptr, "edtCEST", QStringLiteral("CAD_CEST"), QString(), true,
-                                                        QStringLiteral("CESTDES"), QStringLiteral("Descrição"),
-                                                        edtCESTDescricao));
+    edtCEST =
+        campo(QStringLiteral("CEST"), CriarLookup(nullptr, "edtCEST", QStringLiteral("CAD_CEST"), QString(), true,
+                                                  QStringLiteral("CESTDES"), QStringLiteral("Descrição"), edtCESTDescricao));
     campo(QString(), edtCESTDescricao);
-    cbxEscala = campo(QStringLiteral("Indicador de Escala Relevante [conforme Cláusula 23 do Convenio ICMS 52/2017]"),
-                      new QComboBox);
+    cbxEscala =
+        campo(QStringLiteral("Indicador de Escala Relevante [conforme Cláusula 23 do Convenio ICMS 52/2017]"), new QComboBox);
     cbxEscala->addItem(QStringLiteral("Produzido em Escala Relevante \t"), QStringLiteral("SIM"));
     cbxEscala->addItem(QStringLiteral("Produzido em Escala NÃO Relevante"), QStringLiteral("NAO"));
 
@@ -152,8 +152,7 @@ void TFrmCadTabelaNCM::CadastrarNCMsDaTabelaIBPT()
         TSistemaMensagens::Erro(QStringLiteral("Erro durante o processo: ") + falha, QStringLiteral("Erro"));
         return;
     }
-    TSistemaMensagens::Sucesso(
-        QStringLiteral("Processo concluído com sucesso!\rTotal de registros processados: %1").arg(lidos),
-        QStringLiteral("Sucesso"));
+    TSistemaMensagens::Sucesso(QStringLiteral("Processo concluído com sucesso!\rTotal de registros processados: %1").arg(lidos),
+                               QStringLiteral("Sucesso"));
     Localizar();
 }

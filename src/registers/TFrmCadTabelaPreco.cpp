@@ -1,6 +1,5 @@
 #include "TFrmCadTabelaPreco.h"
 
-#include "platform/ui/Widgets.h"
 #include "LookupCadastro.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/RadioGroup.h"
+#include "platform/ui/Widgets.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -36,7 +36,8 @@ TFrmCadTabelaPreco::TFrmCadTabelaPreco(QWidget* parent) : TfrmBaseCadastro(paren
     setObjectName(QStringLiteral("FrmCadTabelaPreco"));
     setWindowTitle(QStringLiteral("Tabela de Preços"));
     QryCadastro->setSql(QStringLiteral("SELECT * FROM TPRECO\nWHERE\nUPPER(NOME) LIKE UPPER(:Procurar)\n/*where*/"));
-    JvDBGrid1->setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Código")}, {QStringLiteral("NOME"), QStringLiteral("Descrição")}});
+    JvDBGrid1->setColumns(
+        {{QStringLiteral("CODIGO"), QStringLiteral("Código")}, {QStringLiteral("NOME"), QStringLiteral("Descrição")}});
     QryCadastro->onNewRecord = [](Dataset& q) {
         q.setValue(QStringLiteral("DATA"), QDate::currentDate());
         q.setValue(QStringLiteral("AJUSTE_TIPO"), QStringLiteral("NAO"));
@@ -121,7 +122,8 @@ TFrmCadTabelaPreco::TFrmCadTabelaPreco(QWidget* parent) : TfrmBaseCadastro(paren
     QryListaProduto = new Dataset(dmConexao ? &dmConexao->DBConexao : nullptr, this);
     QryListaProduto->setObjectName(QStringLiteral("QryListaProduto"));
     QryListaProduto->setSql(QStringLiteral("SELECT * FROM TPRECO_REFERENCIAS \nWHERE\nCODIGO=:CODIGO\nORDER BY REFERENCIA"));
-    QryListaProduto->setUpdateTable(QStringLiteral("TPRECO_REFERENCIAS"), {QStringLiteral("CODIGO"), QStringLiteral("REFERENCIA")});
+    QryListaProduto->setUpdateTable(QStringLiteral("TPRECO_REFERENCIAS"),
+                                    {QStringLiteral("CODIGO"), QStringLiteral("REFERENCIA")});
     QryListaProduto->beforePost = [this](Dataset& q) {
         q.setValue(QStringLiteral("CODIGO"), TabelaAtual());
         q.setValue(QStringLiteral("DTPRECOALTERADO"), QDateTime::currentDateTime());
@@ -302,8 +304,9 @@ void TFrmCadTabelaPreco::Terminar(TProcessoTabelaPreco::Tipo aTipo, bool aCancel
     } else if (aCancelado) {
         TSistemaMensagens::Informar(QStringLiteral("Importação cancela pelo usuário"));
     } else {
-        TSistemaMensagens::Sucesso(aTipo == TProcessoTabelaPreco::Tipo::Gerar ? QStringLiteral("Importação concluida com sucesso")
-                                                                              : QStringLiteral("Importação concluida com sucesso!"));
+        TSistemaMensagens::Sucesso(aTipo == TProcessoTabelaPreco::Tipo::Gerar
+                                       ? QStringLiteral("Importação concluida com sucesso")
+                                       : QStringLiteral("Importação concluida com sucesso!"));
     }
     Q_EMIT ProcessoConcluido();
 }
@@ -313,8 +316,9 @@ void TFrmCadTabelaPreco::btnGerarClick()
     if (Processando() || !EntrarProdutos()) return;
     if (TabelaAtual() < 1) return;
     if (QryListaProduto->isActive() && !QryListaProduto->isEmpty()
-        && !TSistemaMensagens::Confirmar(QStringLiteral("Há itens na grade. \r\nEste processo irá excluir tudo e refazer a grade... Deseja continuar?"),
-                                         QStringLiteral("Confirmação")))
+        && !TSistemaMensagens::Confirmar(
+            QStringLiteral("Há itens na grade. \r\nEste processo irá excluir tudo e refazer a grade... Deseja continuar?"),
+            QStringLiteral("Confirmação")))
         return;
     Iniciar(TProcessoTabelaPreco::Tipo::Gerar);
 }
@@ -330,8 +334,9 @@ void TFrmCadTabelaPreco::btnExcluirTudoClick()
 {
     if (Processando() || !EntrarProdutos() || TabelaAtual() < 1) return;
     if (QryListaProduto->isActive() && !QryListaProduto->isEmpty()
-        && !TSistemaMensagens::Confirmar(QStringLiteral("Há itens na grade. \r\nEste processo irá excluir tudo. Deseja continuar?"),
-                                         QStringLiteral("Confirmação")))
+        && !TSistemaMensagens::Confirmar(
+            QStringLiteral("Há itens na grade. \r\nEste processo irá excluir tudo. Deseja continuar?"),
+            QStringLiteral("Confirmação")))
         return;
     try {
         dmConexao->DBConexao.execute(QStringLiteral("DELETE FROM TPRECO_REFERENCIAS\nWHERE\nCODIGO=:CODIGO"),
@@ -356,8 +361,9 @@ bool TFrmCadTabelaPreco::LocalizarItem(const QString& aReferencia)
 void TFrmCadTabelaPreco::LocalizarReferencia()
 {
     if (Processando() || !QryListaProduto->isActive()) return;
-    const QString atual =
-        QryListaProduto->isEmpty() ? QString() : QryListaProduto->value(QStringLiteral("REFERENCIA")).toString().trimmed().toUpper();
+    const QString atual = QryListaProduto->isEmpty()
+                              ? QString()
+                              : QryListaProduto->value(QStringLiteral("REFERENCIA")).toString().trimmed().toUpper();
     QInputDialog caixa(this);
     caixa.setWindowTitle(QStringLiteral("Localizar REFERÊNCIA"));
     caixa.setLabelText(QStringLiteral("Informe o código da Referência"));
@@ -379,7 +385,7 @@ bool TFrmCadTabelaPreco::eventFilter(QObject* AObjeto, QEvent* AEvento)
 
 bool TFrmCadTabelaPreco::FormKeyDown(QKeyEvent* AEvento)
 {
-    if (Processando()) return true;   // no key starts anything while a process runs
+    if (Processando()) return true; // no key starts anything while a process runs
     return TfrmBaseCadastro::FormKeyDown(AEvento);
 }
 

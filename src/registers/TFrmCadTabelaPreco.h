@@ -18,7 +18,7 @@ class TIDBEditDialog;
 namespace zorv::ui {
 class DataGrid;
 class RadioGroup;
-}
+} // namespace zorv::ui
 
 class TFrmCadTabelaPreco : public TfrmBaseCadastro {
     Q_OBJECT

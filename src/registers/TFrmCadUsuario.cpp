@@ -67,8 +67,9 @@ TFrmCadUsuario::TFrmCadUsuario(QWidget* parent) : TfrmBaseCadastro(parent)
     rgAtivo = campo(QString(), new registros::GrupoRadio(QStringLiteral("Usuário Ativo"), {{"Sim", "SIM"}, {"Não", "NAO"}},
                                                          QryCadastro, QStringLiteral("ATIVO")));
     rgAtivo->setObjectName(QStringLiteral("rgAtivo"));
-    rgNivel = campo(QString(), new registros::GrupoRadio(QStringLiteral("Nível"), {{"Usuário", "USUARIO"}, {"Administrador", "ADMIN"}},
-                                                         QryCadastro, QStringLiteral("NIVEL")));
+    rgNivel =
+        campo(QString(), new registros::GrupoRadio(QStringLiteral("Nível"), {{"Usuário", "USUARIO"}, {"Administrador", "ADMIN"}},
+                                                   QryCadastro, QStringLiteral("NIVEL")));
     rgNivel->setObjectName(QStringLiteral("rgNivel"));
 
     auto* painelPermissoes = new QWidget;
@@ -270,9 +271,9 @@ void TFrmCadUsuario::AcaoDireito(QTreeWidgetItem* AItem)
     // The tick changes with the click itself; the message only confirms it.
     MontarArvore();
     SelecionarFormulario(formulario);
-    TSistemaMensagens::Informar(QStringLiteral("Permissão \"%1\" %2 com sucesso!")
-                                    .arg(TPermissoesUsuario::NomeDireito(direito),
-                                         concedida ? QStringLiteral("CONCEDIDA") : QStringLiteral("REMOVIDA")));
+    TSistemaMensagens::Informar(
+        QStringLiteral("Permissão \"%1\" %2 com sucesso!")
+            .arg(TPermissoesUsuario::NomeDireito(direito), concedida ? QStringLiteral("CONCEDIDA") : QStringLiteral("REMOVIDA")));
 }
 
 void TFrmCadUsuario::AcaoFormulario(QTreeWidgetItem* AItem)
@@ -301,13 +302,15 @@ void TFrmCadUsuario::AcaoCategoria(QTreeWidgetItem* AItem)
     if (categoria.startsWith(kPrefixoCategoria)) categoria = categoria.mid(kPrefixoCategoria.size());
     TPermissoesUsuario p = Permissoes();
     if (p.TemPermissoesCategoria(categoria)) {
-        if (!TSistemaMensagens::Confirmar(QStringLiteral("Deseja REMOVER todas as permissões da categoria \"%1\"?").arg(categoria),
-                                          QStringLiteral("Confirmar Remoção em Massa")))
+        if (!TSistemaMensagens::Confirmar(
+                QStringLiteral("Deseja REMOVER todas as permissões da categoria \"%1\"?").arg(categoria),
+                QStringLiteral("Confirmar Remoção em Massa")))
             return;
         p.RemoverCategoria(categoria);
     } else {
-        if (!TSistemaMensagens::Confirmar(QStringLiteral("Deseja CONCEDER todas as permissões da categoria \"%1\"?").arg(categoria),
-                                          QStringLiteral("Confirmar Concessão em Massa")))
+        if (!TSistemaMensagens::Confirmar(
+                QStringLiteral("Deseja CONCEDER todas as permissões da categoria \"%1\"?").arg(categoria),
+                QStringLiteral("Confirmar Concessão em Massa")))
             return;
         p.ConcederCategoria(categoria);
     }

@@ -17,7 +17,7 @@ class QTreeWidgetItem;
 
 namespace registros {
 class GrupoRadio;
-}
+} // namespace registros
 
 class TFrmCadUsuario : public TfrmBaseCadastro {
     Q_OBJECT

@@ -71,11 +71,12 @@ TIDBEditDialog* LookupCidade(QWidget* pai, QLineEdit* nome, zorv::db::Connection
     e->ButtonKeyClickBtn = Qt::Key_F8;
     e->SearchQuery = {QStringLiteral("SELECT * FROM VIEW_MUNICIPIO_ESTADO"), QStringLiteral("WHERE"), QStringLiteral("%WHERE%")};
     auto& campos = e->SearchDialogFieldList();
-    campos.Add(QStringLiteral("CODIGO_MUNICIPIO"), QStringLiteral("CODIGO_MUNICIPIO"), QStringLiteral("Código"), 10, {}, 0, ftInteger,
-               true, scEqual, scUpper);
-    campos.Add(QStringLiteral("NOME_MUNICIPIO"), QStringLiteral("NOME_MUNICIPIO"), QStringLiteral("Municipio"), 60, {}, 0, ftString, true,
-               scBeginsWith, scUpper);
-    campos.Add(QStringLiteral("UF_SIGLA"), QStringLiteral("UF_SIGLA"), QStringLiteral("UF"), 4, {}, 0, ftString, true, scEqual, scUpper);
+    campos.Add(QStringLiteral("CODIGO_MUNICIPIO"), QStringLiteral("CODIGO_MUNICIPIO"), QStringLiteral("Código"), 10, {}, 0,
+               ftInteger, true, scEqual, scUpper);
+    campos.Add(QStringLiteral("NOME_MUNICIPIO"), QStringLiteral("NOME_MUNICIPIO"), QStringLiteral("Municipio"), 60, {}, 0,
+               ftString, true, scBeginsWith, scUpper);
+    campos.Add(QStringLiteral("UF_SIGLA"), QStringLiteral("UF_SIGLA"), QStringLiteral("UF"), 4, {}, 0, ftString, true, scEqual,
+               scUpper);
     e->SQLdbFazBusca = true;
     e->SQLdbSQL = {QStringLiteral("SELECT * FROM VIEW_MUNICIPIO_ESTADO"), QStringLiteral("WHERE"),
                    QStringLiteral("CODIGO_MUNICIPIO = :CODIGO_MUNICIPIO")};
@@ -136,7 +137,8 @@ TFrmConfigEmpresa::TFrmConfigEmpresa(QWidget* parent, zorv::db::Connection* cone
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
         QWidget* w = PageControl1->currentWidget();
         if (w == TabSistema) PageSistema->setCurrentIndex(0);
-        if (w == TabCertificado) edtEmailContador->setVisible(registros::TextoCampo(*QryParametros, QStringLiteral("EMAIL_ENVIA_XML")) == u"SIM");
+        if (w == TabCertificado)
+            edtEmailContador->setVisible(registros::TextoCampo(*QryParametros, QStringLiteral("EMAIL_ENVIA_XML")) == u"SIM");
     });
     connect(PageSistema, &QTabWidget::currentChanged, this, [this](int) {
         if (PageSistema->currentWidget() == PagePlanoContas->parentWidget()) PagePlanoContas->setCurrentIndex(0);
@@ -171,7 +173,7 @@ void TFrmConfigEmpresa::MontarDadosEmpresa()
     edtRazaoSocial = caixa(0, 1, QStringLiteral("Razão Social"), "edtRazaoSocial", "RAZAO_SOCIAL", 3);
     edtNomeFantasia = caixa(1, 0, QStringLiteral("Nome fantasia:"), "edtNomeFantasia", "NOME_FANTASIA", 2);
     edtCNPJ = caixa(1, 2, QStringLiteral("CNPJ"), "edtCNPJ", "CNPJ");
-    edtCNPJ->setEnabled(false);   // set by the first-company register or a copy
+    edtCNPJ->setEnabled(false); // set by the first-company register or a copy
     dsParametros->binding(edtCNPJ)->setEnableMode(zorv::ui::FieldBinding::Enable::Always);
     edtIE = caixa(1, 3, QStringLiteral("I.E."), "edtIE", "INSC_ESTADUAL");
     edtIM = caixa(2, 0, QStringLiteral("I.M."), "edtIM", "INSC_MUNICIPAL");
@@ -197,8 +199,8 @@ void TFrmConfigEmpresa::MontarDadosEmpresa()
     edtCidade->SetDataField(QStringLiteral("END_IDCIDADE"));
     zorv::ui::labelled(g, 7, 0, QStringLiteral("Cód. Cidade [IBGE] | Cidade"), edtCidade);
     g->addWidget(edtNomeCidade, 15, 1, 1, 2);
-    for (QLineEdit* e : {edtRazaoSocial, edtNomeFantasia, edtIE, edtIM, edtCNAE, edtFone, edtEndereco, edtNumero, edtComplemento,
-                         edtBairro})
+    for (QLineEdit* e :
+         {edtRazaoSocial, edtNomeFantasia, edtIE, edtIM, edtCNAE, edtFone, edtEndereco, edtNumero, edtComplemento, edtBairro})
         zorv::ui::upperCase(e);
     ForcarMinusculas(edtSite);
     ForcarMinusculas(edtEmail);
@@ -245,15 +247,17 @@ void TFrmConfigEmpresa::MontarCertificado()
     rgTLS = new GrupoRadio(QStringLiteral("TSL - Tipo"), {{"LT_ALL", "LT_ALL"}, {"LT_TLSv1_2", "LT_TLSV1_2"}}, QryParametros,
                            QStringLiteral("NFE_TSL_TIPO"), TabCertificado);
     rgTLS->setObjectName(QStringLiteral("rgTLS"));
-    rgSSL = new GrupoRadio(QStringLiteral("SSL - Tipo"), {{"OpenSSL", "OPENSSL"}, {"WinCrypt", "WINCRYPT"}, {"Capicom", "CAPICOM"}},
-                           QryParametros, QStringLiteral("NFE_SSL_TIPO"), TabCertificado);
+    rgSSL =
+        new GrupoRadio(QStringLiteral("SSL - Tipo"), {{"OpenSSL", "OPENSSL"}, {"WinCrypt", "WINCRYPT"}, {"Capicom", "CAPICOM"}},
+                       QryParametros, QStringLiteral("NFE_SSL_TIPO"), TabCertificado);
     rgSSL->setObjectName(QStringLiteral("rgSSL"));
     l->addWidget(rgTLS, 0, 0);
     l->addWidget(rgSSL, 0, 1);
 
     auto* gbCert = new QGroupBox(QStringLiteral("Certificado Digital"), TabCertificado);
     QGridLayout* gc = grade(gbCert);
-    edtCertificadoA1 = zorv::ui::labelled(gc, 0, 0, QStringLiteral("Local do Certificado (A1)"), NovaEdicao(gbCert, "edtCertificadoA1"), 2);
+    edtCertificadoA1 =
+        zorv::ui::labelled(gc, 0, 0, QStringLiteral("Local do Certificado (A1)"), NovaEdicao(gbCert, "edtCertificadoA1"), 2);
     edtCertificadoA1->setReadOnly(true);
     dsParametros->bind(edtCertificadoA1, QStringLiteral("NFE_CERTIFICADO_LOCAL"));
     btnCertificadoA1 = new QPushButton(QStringLiteral("..."), gbCert);
@@ -264,14 +268,16 @@ void TFrmConfigEmpresa::MontarCertificado()
     btnVerificarValidade = new QPushButton(QStringLiteral("Verificar Data de Validade"), gbCert);
     btnVerificarValidade->setObjectName(QStringLiteral("btnVerificarValidade"));
     gc->addWidget(btnVerificarValidade, 3, 1);
-    edtNumSerieA3 = zorv::ui::labelled(gc, 2, 0, QStringLiteral("Série do Certificado (A3)"), NovaEdicao(gbCert, "edtNumSerieA3"), 2);
+    edtNumSerieA3 =
+        zorv::ui::labelled(gc, 2, 0, QStringLiteral("Série do Certificado (A3)"), NovaEdicao(gbCert, "edtNumSerieA3"), 2);
     edtNumSerieA3->setReadOnly(true);
     dsParametros->bind(edtNumSerieA3, QStringLiteral("NFE_CERTIFICADO_NUMSERIE"));
     btnNumSerieA3 = new QPushButton(QStringLiteral("..."), gbCert);
     btnNumSerieA3->setObjectName(QStringLiteral("btnNumSerieA3"));
     gc->addWidget(btnNumSerieA3, 5, 2);
-    edtCNPJContador = zorv::ui::labelled(gc, 3, 0, QStringLiteral("CNPJ do Contador (somente se seu estado exigir na NF-e/NFC-e)"),
-                               NovaEdicao(gbCert, "edtCNPJContador"), 2);
+    edtCNPJContador =
+        zorv::ui::labelled(gc, 3, 0, QStringLiteral("CNPJ do Contador (somente se seu estado exigir na NF-e/NFC-e)"),
+                           NovaEdicao(gbCert, "edtCNPJContador"), 2);
     edtCNPJContador->setReadOnly(true);
     dsParametros->bind(edtCNPJContador, QStringLiteral("NFE_CONTAB_CNPJ"));
     for (QPushButton* b : {btnCertificadoA1, btnVerificarValidade, btnNumSerieA3}) b->setAutoDefault(false);
@@ -333,8 +339,9 @@ void TFrmConfigEmpresa::MontarNFe()
     auto* l = new QGridLayout(TabNFe);
     rgTipoDanfe = new GrupoRadio(QStringLiteral("Modelo de DANFE"), {{"Retrato", "1"}, {"Paisagem", "2"}}, QryParametros,
                                  QStringLiteral("NFE_TIPODANFE"), TabNFe);
-    rgAmbiente = new GrupoRadio(QStringLiteral("Tipo de Ambiente (para NF-e)"), {{"Produção (Real)", "0"}, {"Homologação (Teste)", "1"}},
-                                QryParametros, QStringLiteral("NFE_AMBIENTE"), TabNFe);
+    rgAmbiente =
+        new GrupoRadio(QStringLiteral("Tipo de Ambiente (para NF-e)"), {{"Produção (Real)", "0"}, {"Homologação (Teste)", "1"}},
+                       QryParametros, QStringLiteral("NFE_AMBIENTE"), TabNFe);
     rgAmbiente->setObjectName(QStringLiteral("rgAmbiente"));
     rgFrete = new GrupoRadio(QStringLiteral("Frete por conta do"),
                              {{"Contratação do Frete por conta do Remetente (CIF);", "0"},
@@ -346,9 +353,10 @@ void TFrmConfigEmpresa::MontarNFe()
                              QryParametros, QStringLiteral("NFE_FRETEPADRAO"), TabNFe);
     // The freight captions are long: one per line.
     if (auto* h = qobject_cast<QHBoxLayout*>(rgFrete->layout())) h->setDirection(QBoxLayout::TopToBottom);
-    rgFormaEmissao = new GrupoRadio(QStringLiteral("Tipo de emissão"),
-                                    {{"Normal", "1"}, {"Contingência (offline)", "2"}, {"SCAN", "3"}, {"EPEC", "4"}, {"FSDA", "5"}},
-                                    QryParametros, QStringLiteral("NFE_FORMAEMISSAO"), TabNFe);
+    rgFormaEmissao =
+        new GrupoRadio(QStringLiteral("Tipo de emissão"),
+                       {{"Normal", "1"}, {"Contingência (offline)", "2"}, {"SCAN", "3"}, {"EPEC", "4"}, {"FSDA", "5"}},
+                       QryParametros, QStringLiteral("NFE_FORMAEMISSAO"), TabNFe);
     l->addWidget(rgTipoDanfe, 0, 0);
     l->addWidget(rgAmbiente, 0, 1);
     l->addWidget(rgFrete, 1, 0, 1, 2);
@@ -433,12 +441,12 @@ void TFrmConfigEmpresa::MontarNFCe()
     rgTipoEmissao = new GrupoRadio(QStringLiteral("Qual tipo de emissão?"), {{"Fiscal", "FISCAL"}, {"Não Fiscal", "NAOFISCAL"}},
                                    QryTerminal, QStringLiteral("PDVTIPOFISCAL"), tabNfce);
     rgTipoEmissao->setObjectName(QStringLiteral("rgTipoEmissao"));
-    rgFormatoImpressao = new GrupoRadio(QStringLiteral("Formato de impressão"),
-                                        {{"Tela (Formato A4)", "TELA"}, {"Bobina (40 Colunas)", "PDV"}}, QryTerminal,
-                                        QStringLiteral("NFCE_DANFE"), tabNfce);
+    rgFormatoImpressao =
+        new GrupoRadio(QStringLiteral("Formato de impressão"), {{"Tela (Formato A4)", "TELA"}, {"Bobina (40 Colunas)", "PDV"}},
+                       QryTerminal, QStringLiteral("NFCE_DANFE"), tabNfce);
     rgFormatoImpressao->setObjectName(QStringLiteral("rgFormatoImpressao"));
-    rgAbreGaveta = new GrupoRadio(QStringLiteral("Abre a gaveta automaticamente ao concluir venda?"), {{"Sim", "SIM"}, {"Não", "NAO"}},
-                                  QryTerminal, QStringLiteral("ABRIRGAVETA"), tabNfce);
+    rgAbreGaveta = new GrupoRadio(QStringLiteral("Abre a gaveta automaticamente ao concluir venda?"),
+                                  {{"Sim", "SIM"}, {"Não", "NAO"}}, QryTerminal, QStringLiteral("ABRIRGAVETA"), tabNfce);
     rgAbreGaveta->setObjectName(QStringLiteral("rgAbreGaveta"));
     auto* gbCfop = new QGroupBox(QStringLiteral("CFOP padrão para NFC-e"), tabNfce);
     QGridLayout* gc = grade(gbCfop);
@@ -458,7 +466,8 @@ void TFrmConfigEmpresa::MontarNFCe()
     auto* tabImpressora = new QWidget;
     PageTerminal->addTab(tabImpressora, QStringLiteral("Impresora"));
     auto* li = new QVBoxLayout(tabImpressora);
-    auto* gbImp = new QGroupBox(QStringLiteral("Impressora ESC/POS | Impressora PDV ( bobina de papel 40 colunas )"), tabImpressora);
+    auto* gbImp =
+        new QGroupBox(QStringLiteral("Impressora ESC/POS | Impressora PDV ( bobina de papel 40 colunas )"), tabImpressora);
     QGridLayout* gi = grade(gbImp);
     cbxModeloEscPos = zorv::ui::labelled(gi, 0, 0, QStringLiteral("Modelo EscPos Printer"), new QComboBox(gbImp));
     cbxModeloEscPos->setObjectName(QStringLiteral("cbxModeloEscPos"));
@@ -543,8 +552,8 @@ void TFrmConfigEmpresa::MontarSistema()
         QGridLayout* g = grade(p);
         int linha = 0;
         for (const Conta& c : contas) {
-            TIDBEditDialog* e = lookup(p, g, linha++, QString::fromUtf8(c.rotulo), c.campo, QStringLiteral("PLANO_CONTAS_DETALHES"), {},
-                                       QStringLiteral("NOME"), c.campo);
+            TIDBEditDialog* e = lookup(p, g, linha++, QString::fromUtf8(c.rotulo), c.campo,
+                                       QStringLiteral("PLANO_CONTAS_DETALHES"), {}, QStringLiteral("NOME"), c.campo);
             edtContas << e;
         }
         g->setRowStretch(linha * 2, 1);
@@ -559,8 +568,9 @@ void TFrmConfigEmpresa::MontarSistema()
                               QStringLiteral("CAD_CLIENTES"), {}, QStringLiteral("NOME"), "FK_CLIENTEPADRAO");
     edtVendedorPadrao = lookup(gbPadrao, gv, 1, QStringLiteral("Vendedor padrão do sistema:"), "edtVendedorPadrao",
                                QStringLiteral("CAD_COLABORADOR"), {}, QStringLiteral("NOME"), "FK_VENDPADRAO");
-    rgComissao = new GrupoRadio(QStringLiteral("Pagar Comissão"), {{"Venda", "VENDA"}, {"Recebimento", "RECEBIMENTO"}, {"Não Pagar", "NAO"}},
-                                QryParametros, QStringLiteral("FIN_PAG_COMISSAO"), gbPadrao);
+    rgComissao = new GrupoRadio(QStringLiteral("Pagar Comissão"),
+                                {{"Venda", "VENDA"}, {"Recebimento", "RECEBIMENTO"}, {"Não Pagar", "NAO"}}, QryParametros,
+                                QStringLiteral("FIN_PAG_COMISSAO"), gbPadrao);
     gv->addWidget(rgComissao, 4, 0, 1, 2);
     lv->addWidget(gbPadrao);
     lv->addStretch();
@@ -574,8 +584,8 @@ void TFrmConfigEmpresa::MontarSistema()
                          QStringLiteral("VIEW_CONTA_CORRENTE_DADOS"), QStringLiteral("EMPRESA = %1").arg(empresa),
                          QStringLiteral("DADOS_CONTA"), "PIX_IDBANCO");
     rgTipoChavePix = new GrupoRadio(QStringLiteral("Tipo Chave Pix"),
-                                    {{"CPF/CNPJ", "0"}, {"Telefone", "1"}, {"Email", "2"}, {"Chave Aleatoria", "3"}}, QryParametros,
-                                    QStringLiteral("API_PIX_TIPO_CHAVE_PIX"), pix);
+                                    {{"CPF/CNPJ", "0"}, {"Telefone", "1"}, {"Email", "2"}, {"Chave Aleatoria", "3"}},
+                                    QryParametros, QStringLiteral("API_PIX_TIPO_CHAVE_PIX"), pix);
     gp->addWidget(rgTipoChavePix, 2, 0, 1, 2);
     edtChavePix = zorv::ui::labelled(gp, 2, 0, QStringLiteral("Chave PIX"), NovaEdicao(pix, "edtChavePix"), 2);
     dsParametros->bind(edtChavePix, QStringLiteral("PIX_CHAVE"));
@@ -588,8 +598,8 @@ void TFrmConfigEmpresa::MontarReforma()
     TabReforma->setObjectName(QStringLiteral("TabReforma"));
     PageControl1->addTab(TabReforma, QStringLiteral("Reforma Tributária"));
     auto* l = new QVBoxLayout(TabReforma);
-    rgReforma = new GrupoRadio(QStringLiteral("Gera os campos da ReformaTributaria"), {{"Sim", "SIM"}, {"Não", "NAO"}}, QryParametros,
-                               QStringLiteral("GERA_REFORMA_TRIBUTARIA"), TabReforma);
+    rgReforma = new GrupoRadio(QStringLiteral("Gera os campos da ReformaTributaria"), {{"Sim", "SIM"}, {"Não", "NAO"}},
+                               QryParametros, QStringLiteral("GERA_REFORMA_TRIBUTARIA"), TabReforma);
     rgReforma->setObjectName(QStringLiteral("rgReforma"));
     l->addWidget(rgReforma);
     l->addStretch();
@@ -598,7 +608,7 @@ void TFrmConfigEmpresa::MontarReforma()
 void TFrmConfigEmpresa::FormCreate()
 {
     TfrmUniversal::FormCreate();
-    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
+    DefinirCodigoFormulario(objectName()); // its rights: the FORMULARIO row of its name
 }
 
 // The company's settings are a register: the refusal names it so.
@@ -616,7 +626,8 @@ void TFrmConfigEmpresa::FormShow()
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro ao abrir %1: %2").arg(windowTitle(), zorv::messageOf(e)));
         FFechando = true;
-        QMetaObject::invokeMethod(this, [this] { FecharJanela(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FecharJanela(); }, Qt::QueuedConnection);
         return;
     }
     EditSenhaA1->setText(Configuracao->SenhaCertificado);
@@ -672,7 +683,8 @@ void TFrmConfigEmpresa::btnBuscarCEPClick()
             return;
         }
         if (!zorv::registers::aplicarConsultaCEP(*FConexao, *QryParametros, r))
-            TSistemaMensagens::Informar(QStringLiteral("Cidade não encontrada no cadastro: ") + r.Cidade + u'/' + r.UF, windowTitle());
+            TSistemaMensagens::Informar(QStringLiteral("Cidade não encontrada no cadastro: ") + r.Cidade + u'/' + r.UF,
+                                        windowTitle());
         edtNumero->setFocus();
     } catch (const std::exception& e) {
         TTratamentoErros::TratarErro(e);
@@ -741,7 +753,8 @@ void TFrmConfigEmpresa::btnNumSerieA3Click()
 {
     const QString tipo = registros::TextoCampo(*QryParametros, QStringLiteral("NFE_SSL_TIPO")).toUpper();
     if (tipo == u"OPENSSL") {
-        TSistemaMensagens::Informar(QStringLiteral("[Tipo de SSL] Para ler número de série de certificado digital,\rutilize WinCrypt ou Capicom."));
+        TSistemaMensagens::Informar(
+            QStringLiteral("[Tipo de SSL] Para ler número de série de certificado digital,\rutilize WinCrypt ou Capicom."));
         return;
     }
     // There is no Windows certificate store here: an A3 certificate is not read by its serial.
@@ -764,7 +777,8 @@ void TFrmConfigEmpresa::btnVerificarValidadeClick()
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const TConfiguracaoEmpresa::TCertificadoVerificado c = TConfiguracaoEmpresa::VerificarCertificado(
-            edtCertificadoA1->text(), EditSenhaA1->text(), registros::TextoCampo(*QryParametros, QStringLiteral("NFE_CERTIFICADO_NUMSERIE")));
+            edtCertificadoA1->text(), EditSenhaA1->text(),
+            registros::TextoCampo(*QryParametros, QStringLiteral("NFE_CERTIFICADO_NUMSERIE")));
         QApplication::restoreOverrideCursor();
         TSistemaMensagens::Informar(c.Mensagem(), c.Titulo());
     } catch (const std::exception& e) {
@@ -800,7 +814,8 @@ void TFrmConfigEmpresa::btnCancelarClick()
 void TFrmConfigEmpresa::btnCadastrarEmpresaClick()
 {
     if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("cadastrar empresas"))) return;
-    if (!TSistemaMensagens::Confirmar(QStringLiteral("Tem certeza que deseja\rcadastrar outra empresa?"), QStringLiteral("Confirmação")))
+    if (!TSistemaMensagens::Confirmar(QStringLiteral("Tem certeza que deseja\rcadastrar outra empresa?"),
+                                      QStringLiteral("Confirmação")))
         return;
     // The new company needs its own CNPJ: the copy never shares the current one.
     QInputDialog dlg(this);
@@ -815,22 +830,25 @@ void TFrmConfigEmpresa::btnCadastrarEmpresaClick()
         TSistemaMensagens::Avisar(zorv::messageOf(e));
         return;
     }
-    TSistemaMensagens::Informar(QStringLiteral("Cadastro foi realizado com sucesso.\rFoi feita uma cópia da atual empresa selecionada.\r\n\r\n"
-                                               "Na próxima tela, selecione a nova empresa para efetuar as alterações que desejar."));
+    TSistemaMensagens::Informar(
+        QStringLiteral("Cadastro foi realizado com sucesso.\rFoi feita uma cópia da atual empresa selecionada.\r\n\r\n"
+                       "Na próxima tela, selecione a nova empresa para efetuar as alterações que desejar."));
 }
 
 const QStringList& TFrmConfigEmpresa::ModelosImpressora()
 {
     static const QStringList modelos = {
-        QStringLiteral("ppTexto"),       QStringLiteral("ppEscPosEpson"), QStringLiteral("ppEscBematech"), QStringLiteral("ppEscDaruma"),
-        QStringLiteral("ppEscVox"),      QStringLiteral("ppEscDiebold"),  QStringLiteral("ppEscEpsonP2"),  QStringLiteral("ppCustomPos"),
-        QStringLiteral("ppEscPosStar"),  QStringLiteral("ppEscZJiang"),   QStringLiteral("ppEscGPrinter"), QStringLiteral("ppEscDatecs"),
-        QStringLiteral("ppEscSunmi"),    QStringLiteral("ppExterno"),
+        QStringLiteral("ppTexto"),      QStringLiteral("ppEscPosEpson"), QStringLiteral("ppEscBematech"),
+        QStringLiteral("ppEscDaruma"),  QStringLiteral("ppEscVox"),      QStringLiteral("ppEscDiebold"),
+        QStringLiteral("ppEscEpsonP2"), QStringLiteral("ppCustomPos"),   QStringLiteral("ppEscPosStar"),
+        QStringLiteral("ppEscZJiang"),  QStringLiteral("ppEscGPrinter"), QStringLiteral("ppEscDatecs"),
+        QStringLiteral("ppEscSunmi"),   QStringLiteral("ppExterno"),
     };
     return modelos;
 }
 
-QStringList TFrmConfigEmpresa::PortasImpressora(const QStringList& ASeriais, const QString& APortaAtual, const QStringList& AImpressoras)
+QStringList TFrmConfigEmpresa::PortasImpressora(const QStringList& ASeriais, const QString& APortaAtual,
+                                                const QStringList& AImpressoras)
 {
     QStringList portas = ASeriais;
     if (!APortaAtual.trimmed().isEmpty()) portas << APortaAtual.trimmed();
@@ -851,7 +869,9 @@ void TFrmConfigEmpresa::PreencherListasImpressora()
     cbxPortaEscPos->clear();
     cbxPortaEscPos->addItems(PortasImpressora(zorv::devices::serialPorts(), porta, zorv::devices::systemPrinters()));
     // The row's own values, shown again over the refilled lists.
-    if (auto* b = dsTerminal->binding(cbxModeloEscPos); b && !b->isModified()) b->showValue();
-    else cbxModeloEscPos->setEditText(modelo);
+    if (auto* b = dsTerminal->binding(cbxModeloEscPos); b && !b->isModified())
+        b->showValue();
+    else
+        cbxModeloEscPos->setEditText(modelo);
     if (auto* b = dsTerminal->binding(cbxPortaEscPos); b && !b->isModified()) b->showValue();
 }

@@ -27,10 +27,10 @@ class TIDBEditDialog;
 namespace zorv::ui {
 class DataBinder;
 class DataGrid;
-}
+} // namespace zorv::ui
 namespace registros {
 class GrupoRadio;
-}
+} // namespace registros
 
 class TFrmConfigEmpresa : public TfrmUniversal {
     Q_OBJECT

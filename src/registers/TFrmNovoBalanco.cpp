@@ -75,13 +75,8 @@ void TFrmNovoBalanco::keyPressEvent(QKeyEvent* AEvento)
 {
     switch (AEvento->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        btnConfirmar->click();
-        return;
-    case Qt::Key_Escape:
-        btnCancelar->click();
-        return;
-    default:
-        QDialog::keyPressEvent(AEvento);
+    case Qt::Key_Enter: btnConfirmar->click(); return;
+    case Qt::Key_Escape: btnCancelar->click(); return;
+    default: QDialog::keyPressEvent(AEvento);
     }
 }

@@ -11,10 +11,10 @@ class QLineEdit;
 class QPushButton;
 namespace zorv::db {
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class RadioGroup;
-}
+} // namespace zorv::ui
 
 class TFrmNovoBalanco : public QDialog {
     Q_OBJECT

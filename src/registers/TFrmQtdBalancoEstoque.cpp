@@ -67,13 +67,8 @@ void TFrmQtdBalancoEstoque::keyPressEvent(QKeyEvent* AEvento)
 {
     switch (AEvento->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        btnOk->click();
-        return;
-    case Qt::Key_Escape:
-        btnSair->click();
-        return;
-    default:
-        QDialog::keyPressEvent(AEvento);
+    case Qt::Key_Enter: btnOk->click(); return;
+    case Qt::Key_Escape: btnSair->click(); return;
+    default: QDialog::keyPressEvent(AEvento);
     }
 }

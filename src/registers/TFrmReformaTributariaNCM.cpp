@@ -24,12 +24,11 @@ using State = zorv::db::Dataset::State;
 
 namespace {
 
-const char* const kSqlLista =
-    "SELECT RT.*, NCM.CODIGO AS NCM_CODIGO, NCM.DESCRICAO AS NCM_DESCRICAO, CST.CCLASSTRIB, "
-    "CST.DESCRICAO_CCLASSTRIB, CST.CST_CODIGO, CST.NOME AS CST_NOME "
-    "FROM REFORMA_TRIBUTARIA_NCM RT "
-    "INNER JOIN CAD_NCM NCM ON NCM.ID = RT.ID_NCM "
-    "LEFT JOIN CAD_CST_IBS_CBS CST ON CST.ID = RT.ID_CST_IBS_CBS ";
+const char* const kSqlLista = "SELECT RT.*, NCM.CODIGO AS NCM_CODIGO, NCM.DESCRICAO AS NCM_DESCRICAO, CST.CCLASSTRIB, "
+                              "CST.DESCRICAO_CCLASSTRIB, CST.CST_CODIGO, CST.NOME AS CST_NOME "
+                              "FROM REFORMA_TRIBUTARIA_NCM RT "
+                              "INNER JOIN CAD_NCM NCM ON NCM.ID = RT.ID_NCM "
+                              "LEFT JOIN CAD_CST_IBS_CBS CST ON CST.ID = RT.ID_CST_IBS_CBS ";
 
 QPushButton* Botao(const char* nome, const char* texto)
 {
@@ -153,7 +152,8 @@ TFrmReformaTributariaNCM::TFrmReformaTributariaNCM(QWidget* parent) : TfrmUniver
     dsReforma->bind(edtAliqIBSMun, QStringLiteral("ALIQUOTA_IBS_MUN"))->setDecimals(4);
     dsReforma->bind(edtAliqCBS, QStringLiteral("ALIQUOTA_CBS"))->setDecimals(4);
     dsReforma->bind(edtAliqIS, QStringLiteral("ALIQUOTA_IS"))->setDecimals(4);
-    dsReforma->bind(chkTemIS, QStringLiteral("TEM_IMPOSTO_SELETIVO"))->setCheckValues(QStringLiteral("SIM"), QStringLiteral("NAO"));
+    dsReforma->bind(chkTemIS, QStringLiteral("TEM_IMPOSTO_SELETIVO"))
+        ->setCheckValues(QStringLiteral("SIM"), QStringLiteral("NAO"));
     dsReforma->bind(edtCSTIS, QStringLiteral("CST_IS"));
     dsReforma->bind(edtCClassTribIS, QStringLiteral("CCLASS_TRIB_IS"));
     dsReforma->bind(edtCredPres, QStringLiteral("CCRED_PRES"));
@@ -178,7 +178,7 @@ TFrmReformaTributariaNCM::TFrmReformaTributariaNCM(QWidget* parent) : TfrmUniver
 void TFrmReformaTributariaNCM::FormCreate()
 {
     TfrmUniversal::FormCreate();
-    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
+    DefinirCodigoFormulario(objectName()); // its rights: the FORMULARIO row of its name
     try {
         if (dmConexao) QryReforma->open();
         CarregarClassificacoes();
@@ -193,9 +193,8 @@ void TFrmReformaTributariaNCM::CarregarClassificacoes()
     cbxCST->clear();
     cbxCST->addItem(QString(), QVariant());
     if (!dmConexao) return;
-    zorv::db::Query q(dmConexao->DBConexao,
-                      QStringLiteral("SELECT ID, CCLASSTRIB, DESCRICAO_CCLASSTRIB FROM CAD_CST_IBS_CBS "
-                                     "WHERE ATIVO = 'SIM' ORDER BY CCLASSTRIB"));
+    zorv::db::Query q(dmConexao->DBConexao, QStringLiteral("SELECT ID, CCLASSTRIB, DESCRICAO_CCLASSTRIB FROM CAD_CST_IBS_CBS "
+                                                           "WHERE ATIVO = 'SIM' ORDER BY CCLASSTRIB"));
     q.open();
     while (q.next()) cbxCST->addItem(q.value(2).toString(), q.value(0).toInt());
 }
@@ -205,9 +204,8 @@ void TFrmReformaTributariaNCM::AtualizarEstado()
     const State s = QryReforma->state();
     const bool navegando = s == State::Browse || s == State::Inactive;
     const bool temLinha = navegando && !QryReforma->isEmpty();
-    for (QWidget* w : {static_cast<QWidget*>(btnNovo), static_cast<QWidget*>(btnAtualizar),
-                       static_cast<QWidget*>(grdReforma), static_cast<QWidget*>(edtPesquisa),
-                       static_cast<QWidget*>(btnPesquisar)})
+    for (QWidget* w : {static_cast<QWidget*>(btnNovo), static_cast<QWidget*>(btnAtualizar), static_cast<QWidget*>(grdReforma),
+                       static_cast<QWidget*>(edtPesquisa), static_cast<QWidget*>(btnPesquisar)})
         w->setEnabled(navegando);
     btnEditar->setEnabled(temLinha);
     btnExcluir->setEnabled(temLinha);

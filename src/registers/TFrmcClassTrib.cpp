@@ -53,11 +53,14 @@ TFrmcClassTrib::TFrmcClassTrib(QWidget* parent) : TfrmUniversal(parent)
 void TFrmcClassTrib::FormCreate()
 {
     TfrmUniversal::FormCreate();
-    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
+    DefinirCodigoFormulario(objectName()); // its rights: the FORMULARIO row of its name
     Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS ORDER BY CCLASSTRIB"), QString());
 }
 
-void TFrmcClassTrib::FormShow() { edtPesquisa->setFocus(); }
+void TFrmcClassTrib::FormShow()
+{
+    edtPesquisa->setFocus();
+}
 
 void TFrmcClassTrib::closeEvent(QCloseEvent* e)
 {

@@ -4,8 +4,7 @@
 #include <QGridLayout>
 #include <QRadioButton>
 
-TGrupoRadio::TGrupoRadio(const QString& ATitulo, const QList<std::pair<QString, QString>>& AItens, int AColunas,
-                         QWidget* parent)
+TGrupoRadio::TGrupoRadio(const QString& ATitulo, const QList<std::pair<QString, QString>>& AItens, int AColunas, QWidget* parent)
     : QGroupBox(ATitulo, parent), FGrupo(new QButtonGroup(this))
 {
     auto* g = new QGridLayout(this);

@@ -14,11 +14,10 @@ namespace TImportacaoIBPT {
 
 namespace {
 
-const char* const kInsert =
-    "INSERT INTO CAD_IBPT (ID, EXTIPI, DESCRICAO, TIPO, ALIQ_NACIONAL, ALIQ_IMPORTADO, ALIQ_ESTADUAL, "
-    "ALIQ_MUNICIPAL, VIGENCIAINICIO, VIGENCIAFIM, CHAVE, VERSAO, FONTE) VALUES "
-    "(:ID, :EXTIPI, :DESCRICAO, :TIPO, :ALIQ_NACIONAL, :ALIQ_IMPORTADO, :ALIQ_ESTADUAL, :ALIQ_MUNICIPAL, "
-    ":VIGENCIAINICIO, :VIGENCIAFIM, :CHAVE, :VERSAO, :FONTE)";
+const char* const kInsert = "INSERT INTO CAD_IBPT (ID, EXTIPI, DESCRICAO, TIPO, ALIQ_NACIONAL, ALIQ_IMPORTADO, ALIQ_ESTADUAL, "
+                            "ALIQ_MUNICIPAL, VIGENCIAINICIO, VIGENCIAFIM, CHAVE, VERSAO, FONTE) VALUES "
+                            "(:ID, :EXTIPI, :DESCRICAO, :TIPO, :ALIQ_NACIONAL, :ALIQ_IMPORTADO, :ALIQ_ESTADUAL, :ALIQ_MUNICIPAL, "
+                            ":VIGENCIAINICIO, :VIGENCIAFIM, :CHAVE, :VERSAO, :FONTE)";
 
 } // namespace
 
@@ -27,8 +26,8 @@ qint64 Importar(Connection& AConexao, const zorv::fiscal::IbptTable& ATabela, co
     const auto& itens = ATabela.items();
     const bool temNcm = std::any_of(itens.begin(), itens.end(), [](const auto& i) { return i.ncm.size() == 8; });
     if (!temNcm)
-        throw zorv::InvalidOperation(QStringLiteral(
-            "O arquivo não tem nenhuma linha de NCM (código de 8 dígitos); a tabela IBPT atual foi mantida."));
+        throw zorv::InvalidOperation(
+            QStringLiteral("O arquivo não tem nenhuma linha de NCM (código de 8 dígitos); a tabela IBPT atual foi mantida."));
 
     zorv::db::TransactionGuard tr(AConexao);
     AConexao.execute(QStringLiteral("DELETE FROM CAD_IBPT"));

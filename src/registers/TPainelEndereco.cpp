@@ -40,7 +40,8 @@ void ConsultarCNPJCadastro(TfrmUniversal* AJanela, QLineEdit* AEdtCNPJ, QPushBut
     if (!ADados->isEditing()) return;
     const QString cnpj = AEdtCNPJ->text().trimmed();
     if (cnpj.isEmpty() || !TCNPJService::GetInstance()->ValidarCNPJ(cnpj)) {
-        AJanela->ExibirMensagem(cnpj.isEmpty() ? QStringLiteral("Informe o CNPJ para consultar.") : QStringLiteral("CNPJ inválido!"),
+        AJanela->ExibirMensagem(cnpj.isEmpty() ? QStringLiteral("Informe o CNPJ para consultar.")
+                                               : QStringLiteral("CNPJ inválido!"),
                                 QStringLiteral("AVISO"));
         AEdtCNPJ->setFocus();
         return;
@@ -51,7 +52,8 @@ void ConsultarCNPJCadastro(TfrmUniversal* AJanela, QLineEdit* AEdtCNPJ, QPushBut
         const TCNPJDados r = zorv::registers::consultarCNPJ(AJanela, cnpj);
         if (r.Sucesso) {
             if (!zorv::registers::aplicarConsultaCNPJ(dmConexao->DBConexao, *ADados, r))
-                AJanela->ExibirMensagem(QStringLiteral("Cidade não encontrada: ") + r.Cidade + u'/' + r.UF, QStringLiteral("AVISO"));
+                AJanela->ExibirMensagem(QStringLiteral("Cidade não encontrada: ") + r.Cidade + u'/' + r.UF,
+                                        QStringLiteral("AVISO"));
             AJanela->ExibirMensagem(QStringLiteral("CNPJ consultado com sucesso!"), QStringLiteral("SUCESSO"));
         } else {
             AJanela->ExibirMensagem(r.MensagemErro, QStringLiteral("AVISO"));
@@ -74,7 +76,10 @@ QLineEdit* CaixaRotulada(QWidget* APai, QGridLayout* AGrade, const QString& ARot
     return e;
 }
 
-void ForcarCaixa(QLineEdit* AEdit, bool AAlta) { AEdit->setValidator(new CaixaValidator(AAlta, AEdit)); }
+void ForcarCaixa(QLineEdit* AEdit, bool AAlta)
+{
+    AEdit->setValidator(new CaixaValidator(AAlta, AEdit));
+}
 
 TIDBEditDialog* CriarLookupCidade(QWidget* parent, QLineEdit* nome, zorv::db::Connection* conexao, bool nomesCurtos)
 {
@@ -87,8 +92,7 @@ TIDBEditDialog* CriarLookupCidade(QWidget* parent, QLineEdit* nome, zorv::db::Co
     e->SetEditType(etNumeric);
     e->SQLdbFazBusca = true;
     e->SQLdbFocusControl = nome;
-    e->SQLdbSQL = {QStringLiteral("SELECT * FROM VIEW_MUNICIPIO_ESTADO"), QStringLiteral("WHERE"),
-                   codigo + u'=' + u':' + codigo};
+    e->SQLdbSQL = {QStringLiteral("SELECT * FROM VIEW_MUNICIPIO_ESTADO"), QStringLiteral("WHERE"), codigo + u'=' + u':' + codigo};
     e->SQLdbCampoParametro = codigo;
     e->SQLdbCampoRetorno = municipio;
     e->SQLdbMaxLenght = 150;
@@ -97,7 +101,8 @@ TIDBEditDialog* CriarLookupCidade(QWidget* parent, QLineEdit* nome, zorv::db::Co
     e->DialogCaption = QStringLiteral("Pesquisa");
     e->SearchQuery = {QStringLiteral("SELECT * FROM VIEW_MUNICIPIO_ESTADO"), QStringLiteral("WHERE"), QStringLiteral("%WHERE%")};
     e->SearchDialogFieldList().Add(codigo, codigo, QStringLiteral("Código"), 10, {}, 0, ftInteger, true, scEqual, scMixed);
-    e->SearchDialogFieldList().Add(municipio, municipio, QStringLiteral("Municipio"), 40, {}, 0, ftString, true, scBeginsWith, scUpper);
+    e->SearchDialogFieldList().Add(municipio, municipio, QStringLiteral("Municipio"), 40, {}, 0, ftString, true, scBeginsWith,
+                                   scUpper);
     e->SearchDialogFieldList().Add(uf, uf, QStringLiteral("UF"), 4, {}, 0, ftString, true, scBeginsWith, scUpper);
     nome->setReadOnly(true);
     nome->setFocusPolicy(Qt::NoFocus);
@@ -146,10 +151,17 @@ TPainelEndereco::TPainelEndereco(zorv::ui::DataBinder* ABinder, zorv::db::Connec
     c->setRowStretch(4, 1);
 
     const std::pair<QLineEdit*, const char*> campos[] = {
-        {edtCEP, "END_CEP"},         {edtEndereco, "END_ENDERECO"}, {edtNumero, "END_NUMERO"},
-        {edtComplemento, "END_COMPLEMENTO"}, {edtBairro, "END_BAIRRO"}, {edtUF, "END_UF"},
-        {edtReferencia, "END_REFERENCIA"}, {edtFone, "FONE"},       {edtCelular, "CELULAR"},
-        {edtEmail, "EMAIL"},         {edtContato, "CONTATO"},
+        {edtCEP, "END_CEP"},
+        {edtEndereco, "END_ENDERECO"},
+        {edtNumero, "END_NUMERO"},
+        {edtComplemento, "END_COMPLEMENTO"},
+        {edtBairro, "END_BAIRRO"},
+        {edtUF, "END_UF"},
+        {edtReferencia, "END_REFERENCIA"},
+        {edtFone, "FONE"},
+        {edtCelular, "CELULAR"},
+        {edtEmail, "EMAIL"},
+        {edtContato, "CONTATO"},
     };
     for (const auto& [edit, campo] : campos) FBinder->bind(edit, QString::fromLatin1(campo));
     for (QLineEdit* e : {edtEndereco, edtNumero, edtComplemento, edtBairro, edtReferencia, edtContato}) ForcarCaixa(e);

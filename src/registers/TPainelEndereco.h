@@ -22,10 +22,10 @@ class TfrmUniversal;
 namespace zorv::db {
 class Connection;
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class DataBinder;
-}
+} // namespace zorv::ui
 
 class TPainelEndereco : public QTabWidget {
     Q_OBJECT

@@ -26,8 +26,7 @@ QString coluna(int direito)
 
 TPermissoesUsuario::TPermissoesUsuario(zorv::db::Connection& AConexao, int AUsuario, int AEmpresa)
     : FConexao(AConexao), FUsuario(AUsuario), FEmpresa(AEmpresa)
-{
-}
+{}
 
 QString TPermissoesUsuario::NomeDireito(int ADireito)
 {
@@ -43,14 +42,14 @@ void TPermissoesUsuario::ExigirUsuario() const
 std::vector<TPermissoesUsuario::TCategoria> TPermissoesUsuario::Arvore() const
 {
     std::vector<TCategoria> arvore;
-    Query q(FConexao, QStringLiteral(
-                          "SELECT F.CATEGORIA, F.IDFORMULARIO, F.TITULO_FORMULARIO, "
-                          "MAX(COALESCE(P.PERMISSAO_VISUALIZAR, 'NAO')) AS V, MAX(COALESCE(P.PERMISSAO_INCLUIR, 'NAO')) AS I, "
-                          "MAX(COALESCE(P.PERMISSAO_EDITAR, 'NAO')) AS E, MAX(COALESCE(P.PERMISSAO_EXCLUIR, 'NAO')) AS X "
-                          "FROM FORMULARIO F LEFT JOIN PERMISSAO_USUARIO P ON P.IDFORMULARIO = F.IDFORMULARIO "
-                          "AND P.IDUSUARIO = :IDUSUARIO AND P.IDEMPRESA = :IDEMPRESA "
-                          "GROUP BY F.CATEGORIA, F.IDFORMULARIO, F.TITULO_FORMULARIO "
-                          "ORDER BY F.CATEGORIA, F.TITULO_FORMULARIO, F.IDFORMULARIO"));
+    Query q(FConexao,
+            QStringLiteral("SELECT F.CATEGORIA, F.IDFORMULARIO, F.TITULO_FORMULARIO, "
+                           "MAX(COALESCE(P.PERMISSAO_VISUALIZAR, 'NAO')) AS V, MAX(COALESCE(P.PERMISSAO_INCLUIR, 'NAO')) AS I, "
+                           "MAX(COALESCE(P.PERMISSAO_EDITAR, 'NAO')) AS E, MAX(COALESCE(P.PERMISSAO_EXCLUIR, 'NAO')) AS X "
+                           "FROM FORMULARIO F LEFT JOIN PERMISSAO_USUARIO P ON P.IDFORMULARIO = F.IDFORMULARIO "
+                           "AND P.IDUSUARIO = :IDUSUARIO AND P.IDEMPRESA = :IDEMPRESA "
+                           "GROUP BY F.CATEGORIA, F.IDFORMULARIO, F.TITULO_FORMULARIO "
+                           "ORDER BY F.CATEGORIA, F.TITULO_FORMULARIO, F.IDFORMULARIO"));
     q.bind(QStringLiteral("IDUSUARIO"), FUsuario > 0 ? FUsuario : -1).bind(QStringLiteral("IDEMPRESA"), FEmpresa).open();
     while (q.next()) {
         const QString categoria = q.value(QStringLiteral("CATEGORIA")).toString();
@@ -76,7 +75,10 @@ int TPermissoesUsuario::IdLinha(int AIdFormulario) const
         .toInt();
 }
 
-bool TPermissoesUsuario::TemLinha(int AIdFormulario) const { return IdLinha(AIdFormulario) > 0; }
+bool TPermissoesUsuario::TemLinha(int AIdFormulario) const
+{
+    return IdLinha(AIdFormulario) > 0;
+}
 
 bool TPermissoesUsuario::AlternarDireito(int AIdFormulario, int ADireito)
 {
@@ -85,9 +87,11 @@ bool TPermissoesUsuario::AlternarDireito(int AIdFormulario, int ADireito)
     TransactionGuard t(FConexao);
     int id = IdLinha(AIdFormulario);
     if (id <= 0) {
-        FConexao.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
-                                        "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) VALUES (:U, :E, :F, 'NAO', 'NAO', 'NAO', 'NAO')"),
-                         {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}});
+        FConexao.execute(
+            QStringLiteral(
+                "INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) VALUES (:U, :E, :F, 'NAO', 'NAO', 'NAO', 'NAO')"),
+            {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}});
         id = IdLinha(AIdFormulario);
     }
     const zorv::db::Params p{{QStringLiteral("ID"), id}};
@@ -96,7 +100,9 @@ bool TPermissoesUsuario::AlternarDireito(int AIdFormulario, int ADireito)
                          .arg(campo),
                      p);
     const bool concedida =
-        FConexao.scalar(QStringLiteral("SELECT %1 FROM PERMISSAO_USUARIO WHERE IDPERMISSAO_USUARIO = :ID").arg(campo), p).toString() == u"SIM";
+        FConexao.scalar(QStringLiteral("SELECT %1 FROM PERMISSAO_USUARIO WHERE IDPERMISSAO_USUARIO = :ID").arg(campo), p)
+            .toString()
+        == u"SIM";
     t.commit();
     return concedida;
 }
@@ -105,9 +111,10 @@ void TPermissoesUsuario::ConcederFormulario(int AIdFormulario)
 {
     ExigirUsuario();
     TransactionGuard t(FConexao);
-    FConexao.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
-                                    "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) VALUES (:U, :E, :F, 'SIM', 'SIM', 'SIM', 'SIM')"),
-                     {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}});
+    FConexao.execute(
+        QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                       "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) VALUES (:U, :E, :F, 'SIM', 'SIM', 'SIM', 'SIM')"),
+        {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}});
     t.commit();
 }
 
@@ -115,8 +122,9 @@ void TPermissoesUsuario::RemoverFormulario(int AIdFormulario)
 {
     ExigirUsuario();
     TransactionGuard t(FConexao);
-    FConexao.execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U AND IDEMPRESA = :E AND IDFORMULARIO = :F"),
-                     {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}});
+    FConexao.execute(
+        QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U AND IDEMPRESA = :E AND IDFORMULARIO = :F"),
+        {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}});
     t.commit();
 }
 
@@ -125,16 +133,17 @@ bool TPermissoesUsuario::TemPermissoesCategoria(const QString& ACategoria) const
     if (FUsuario <= 0) return false;
     try {
         return FConexao
-                   .scalar(QStringLiteral("SELECT COUNT(*) as TOTAL FROM PERMISSAO_USUARIO P INNER JOIN FORMULARIO F ON (P.IDFORMULARIO = "
-                                          "F.IDFORMULARIO) WHERE P.IDUSUARIO = :IDUSUARIO   AND P.IDEMPRESA = :IDEMPRESA   AND "
-                                          "F.CATEGORIA = :CATEGORIA"),
+                   .scalar(QStringLiteral(
+                               "SELECT COUNT(*) as TOTAL FROM PERMISSAO_USUARIO P INNER JOIN FORMULARIO F ON (P.IDFORMULARIO = "
+                               "F.IDFORMULARIO) WHERE P.IDUSUARIO = :IDUSUARIO   AND P.IDEMPRESA = :IDEMPRESA   AND "
+                               "F.CATEGORIA = :CATEGORIA"),
                            {{QStringLiteral("IDUSUARIO"), FUsuario},
                             {QStringLiteral("IDEMPRESA"), FEmpresa},
                             {QStringLiteral("CATEGORIA"), ACategoria}})
                    .toInt()
                > 0;
     } catch (const std::exception&) {
-        return false;   // an error counts as none
+        return false; // an error counts as none
     }
 }
 
@@ -143,12 +152,15 @@ void TPermissoesUsuario::ConcederCategoria(const QString& ACategoria)
     ExigirUsuario();
     TransactionGuard t(FConexao);
     FConexao.execute(
-        QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO,   PERMISSAO_VISUALIZAR, PERMISSAO_INCLUIR, "
-                       "PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) SELECT :IDUSUARIO, :IDEMPRESA, F.IDFORMULARIO, 'SIM', 'SIM', 'SIM', 'SIM' "
-                       "FROM FORMULARIO F WHERE F.CATEGORIA = :CATEGORIA   AND NOT EXISTS (SELECT 1 FROM PERMISSAO_USUARIO P "
-                       "                  WHERE P.IDFORMULARIO = F.IDFORMULARIO                     AND P.IDUSUARIO = :IDUSUARIO "
-                       "                    AND P.IDEMPRESA = :IDEMPRESA)"),
-        {{QStringLiteral("IDUSUARIO"), FUsuario}, {QStringLiteral("IDEMPRESA"), FEmpresa}, {QStringLiteral("CATEGORIA"), ACategoria}});
+        QStringLiteral(
+            "INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO,   PERMISSAO_VISUALIZAR, PERMISSAO_INCLUIR, "
+            "PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) SELECT :IDUSUARIO, :IDEMPRESA, F.IDFORMULARIO, 'SIM', 'SIM', 'SIM', 'SIM' "
+            "FROM FORMULARIO F WHERE F.CATEGORIA = :CATEGORIA   AND NOT EXISTS (SELECT 1 FROM PERMISSAO_USUARIO P "
+            "                  WHERE P.IDFORMULARIO = F.IDFORMULARIO                     AND P.IDUSUARIO = :IDUSUARIO "
+            "                    AND P.IDEMPRESA = :IDEMPRESA)"),
+        {{QStringLiteral("IDUSUARIO"), FUsuario},
+         {QStringLiteral("IDEMPRESA"), FEmpresa},
+         {QStringLiteral("CATEGORIA"), ACategoria}});
     t.commit();
 }
 
@@ -156,11 +168,12 @@ void TPermissoesUsuario::RemoverCategoria(const QString& ACategoria)
 {
     ExigirUsuario();
     TransactionGuard t(FConexao);
-    FConexao.execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :IDUSUARIO   AND IDEMPRESA = :IDEMPRESA   AND "
-                                    "IDFORMULARIO IN (SELECT IDFORMULARIO FROM FORMULARIO WHERE CATEGORIA = :CATEGORIA)"),
-                     {{QStringLiteral("IDUSUARIO"), FUsuario},
-                      {QStringLiteral("IDEMPRESA"), FEmpresa},
-                      {QStringLiteral("CATEGORIA"), ACategoria}});
+    FConexao.execute(
+        QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :IDUSUARIO   AND IDEMPRESA = :IDEMPRESA   AND "
+                       "IDFORMULARIO IN (SELECT IDFORMULARIO FROM FORMULARIO WHERE CATEGORIA = :CATEGORIA)"),
+        {{QStringLiteral("IDUSUARIO"), FUsuario},
+         {QStringLiteral("IDEMPRESA"), FEmpresa},
+         {QStringLiteral("CATEGORIA"), ACategoria}});
     t.commit();
 }
 
@@ -183,12 +196,14 @@ void TPermissoesUsuario::DefinirTodas(bool AConceder)
     ExigirUsuario();
     try {
         TransactionGuard t(FConexao);
-        FConexao.execute(QStringLiteral(" UPDATE PERMISSAO_USUARIO SET"
-                                        " PERMISSAO_VISUALIZAR=:SIMNAO,PERMISSAO_INCLUIR=:SIMNAO,PERMISSAO_EDITAR=:SIMNAO,PERMISSAO_EXCLUIR=:SIMNAO"
-                                        " WHERE"
-                                        " IDUSUARIO=:IDUSUARIO"),
-                         {{QStringLiteral("SIMNAO"), AConceder ? QStringLiteral("SIM") : QStringLiteral("NAO")},
-                          {QStringLiteral("IDUSUARIO"), FUsuario}});
+        FConexao.execute(
+            QStringLiteral(
+                " UPDATE PERMISSAO_USUARIO SET"
+                " PERMISSAO_VISUALIZAR=:SIMNAO,PERMISSAO_INCLUIR=:SIMNAO,PERMISSAO_EDITAR=:SIMNAO,PERMISSAO_EXCLUIR=:SIMNAO"
+                " WHERE"
+                " IDUSUARIO=:IDUSUARIO"),
+            {{QStringLiteral("SIMNAO"), AConceder ? QStringLiteral("SIM") : QStringLiteral("NAO")},
+             {QStringLiteral("IDUSUARIO"), FUsuario}});
         t.commit();
     } catch (const std::exception& e) {
         throw zorv::Exception(TUtilitarios::TratarErroSQL(QStringLiteral("SQLUpdatePermissao"), e));

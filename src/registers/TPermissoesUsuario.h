@@ -13,14 +13,14 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TPermissoesUsuario {
 public:
     struct TFormulario {
         int IDFORMULARIO = 0;
         QString TITULO_FORMULARIO;
-        std::array<bool, 4> Direitos{};   // Visualizar, Incluir, Editar, Excluir
+        std::array<bool, 4> Direitos{}; // Visualizar, Incluir, Editar, Excluir
     };
     struct TCategoria {
         QString CATEGORIA;

@@ -68,8 +68,9 @@ std::optional<TProdutoEncontrado> TProdutoDados::ReferenciaEmUso(const QString& 
 {
     const QString ref = aReferencia.trimmed().toUpper();
     if (ref.isEmpty()) return std::nullopt;
-    return Primeiro(QStringLiteral("SELECT CODIGO, DESCRICAO FROM CAD_PRODUTOS WHERE REFERENCIA = :REFERENCIA AND CODIGO <> :CODIGO"),
-                    {{QStringLiteral("REFERENCIA"), ref}, {QStringLiteral("CODIGO"), aCodigo}});
+    return Primeiro(
+        QStringLiteral("SELECT CODIGO, DESCRICAO FROM CAD_PRODUTOS WHERE REFERENCIA = :REFERENCIA AND CODIGO <> :CODIGO"),
+        {{QStringLiteral("REFERENCIA"), ref}, {QStringLiteral("CODIGO"), aCodigo}});
 }
 
 std::optional<TProdutoEncontrado> TProdutoDados::CodigoBarraEmUso(const QString& aCodigoBarra, int aCodigo)
@@ -100,13 +101,14 @@ bool TProdutoDados::NCMCadastrado(const QString& aNCM)
 {
     const QString ncm = LimparNCM(aNCM);
     if (ncm.isEmpty()) return false;
-    return Escalar(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = :NCM"), {{QStringLiteral("NCM"), ncm}}).toInt() > 0;
+    return Escalar(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = :NCM"), {{QStringLiteral("NCM"), ncm}}).toInt()
+           > 0;
 }
 
 QString TProdutoDados::PrimeiroCodigoBarras(int aProduto)
 {
     return Escalar(QStringLiteral("SELECT FIRST 1 COD_BARRAS FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :CODIGO ORDER BY ID"),
-                {{QStringLiteral("CODIGO"), aProduto}})
+                   {{QStringLiteral("CODIGO"), aProduto}})
         .toString();
 }
 
@@ -120,23 +122,24 @@ void TProdutoDados::GravarPrimeiroCodigoBarras(int aProduto, const QString& aCod
         return;
     }
     // The look-up and the write in one statement: a product saved is one round trip less.
-    Executar(QStringLiteral("EXECUTE BLOCK (PRODUTO INTEGER = :CODIGO, "
-                            "COD TYPE OF COLUMN CAD_PRODUTOS_CODBARRAS.COD_BARRAS = :COD_BARRAS) AS "
-                            "DECLARE VARIABLE ID_CB INTEGER; "
-                            "BEGIN "
-                            "  SELECT FIRST 1 ID FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :PRODUTO ORDER BY ID INTO :ID_CB; "
-                            "  IF (ID_CB IS NULL) THEN "
-                            "    INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:PRODUTO, :COD); "
-                            "  ELSE "
-                            "    UPDATE CAD_PRODUTOS_CODBARRAS SET COD_BARRAS = :COD WHERE ID = :ID_CB; "
-                            "END"),
-             {{QStringLiteral("CODIGO"), aProduto}, {QStringLiteral("COD_BARRAS"), cod}});
+    Executar(
+        QStringLiteral("EXECUTE BLOCK (PRODUTO INTEGER = :CODIGO, "
+                       "COD TYPE OF COLUMN CAD_PRODUTOS_CODBARRAS.COD_BARRAS = :COD_BARRAS) AS "
+                       "DECLARE VARIABLE ID_CB INTEGER; "
+                       "BEGIN "
+                       "  SELECT FIRST 1 ID FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :PRODUTO ORDER BY ID INTO :ID_CB; "
+                       "  IF (ID_CB IS NULL) THEN "
+                       "    INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:PRODUTO, :COD); "
+                       "  ELSE "
+                       "    UPDATE CAD_PRODUTOS_CODBARRAS SET COD_BARRAS = :COD WHERE ID = :ID_CB; "
+                       "END"),
+        {{QStringLiteral("CODIGO"), aProduto}, {QStringLiteral("COD_BARRAS"), cod}});
 }
 
 QString TProdutoDados::CaminhoFoto(int aProduto)
 {
     return Escalar(QStringLiteral("SELECT FOTO_PATH FROM CAD_PRODUTOS_FOTOS WHERE CODIGO = :CODIGO"),
-                           {{QStringLiteral("CODIGO"), aProduto}})
+                   {{QStringLiteral("CODIGO"), aProduto}})
         .toString();
 }
 
@@ -145,7 +148,7 @@ void TProdutoDados::GravarProdutoCaminhoFoto(int aProduto, const QString& aCamin
     zorv::db::TransactionGuard t(FConexao);
     Executar(QStringLiteral("DELETE FROM CAD_PRODUTOS_FOTOS WHERE CODIGO=:IDPRODUTO"), {{QStringLiteral("IDPRODUTO"), aProduto}});
     Executar(QStringLiteral("INSERT INTO CAD_PRODUTOS_FOTOS (CODIGO, FOTO_PATH) VALUES (:CODIGO, :FOTO_PATH)"),
-                     {{QStringLiteral("CODIGO"), aProduto}, {QStringLiteral("FOTO_PATH"), aCaminho}});
+             {{QStringLiteral("CODIGO"), aProduto}, {QStringLiteral("FOTO_PATH"), aCaminho}});
     t.commit();
 }
 
@@ -170,13 +173,13 @@ std::optional<TReformaNCM> TProdutoDados::BuscarReforma(const QString& aNCM)
 {
     const QString ncm = LimparNCM(aNCM);
     if (ncm.isEmpty()) return std::nullopt;
-    Query& q = Comando(
-            QStringLiteral("SELECT R.ID, R.ID_NCM, R.ID_CST_IBS_CBS, R.ALIQUOTA_IBS_UF, R.ALIQUOTA_IBS_MUN, R.ALIQUOTA_CBS, "
-                           "R.ALIQUOTA_IS, R.TEM_IMPOSTO_SELETIVO, R.CST_IS, C.CST_CODIGO, C.NOME AS CST_NOME, N.CODIGO AS NCM_CODIGO "
-                           "FROM REFORMA_TRIBUTARIA_NCM R "
-                           "JOIN CAD_CST_IBS_CBS C ON R.ID_CST_IBS_CBS = C.ID "
-                           "JOIN CAD_NCM N ON R.ID_NCM = N.ID "
-                           "WHERE N.CODIGO = :NCM AND R.ATIVO = 'SIM' ORDER BY R.ID"));
+    Query& q = Comando(QStringLiteral(
+        "SELECT R.ID, R.ID_NCM, R.ID_CST_IBS_CBS, R.ALIQUOTA_IBS_UF, R.ALIQUOTA_IBS_MUN, R.ALIQUOTA_CBS, "
+        "R.ALIQUOTA_IS, R.TEM_IMPOSTO_SELETIVO, R.CST_IS, C.CST_CODIGO, C.NOME AS CST_NOME, N.CODIGO AS NCM_CODIGO "
+        "FROM REFORMA_TRIBUTARIA_NCM R "
+        "JOIN CAD_CST_IBS_CBS C ON R.ID_CST_IBS_CBS = C.ID "
+        "JOIN CAD_NCM N ON R.ID_NCM = N.ID "
+        "WHERE N.CODIGO = :NCM AND R.ATIVO = 'SIM' ORDER BY R.ID"));
     q.bind(QStringLiteral("NCM"), ncm).open();
     if (!q.next()) return std::nullopt;
     TReformaNCM r;
@@ -189,11 +192,12 @@ std::optional<TReformaNCM> TProdutoDados::BuscarReforma(const QString& aNCM)
     r.Valores.AliqCbs = q.value(QStringLiteral("ALIQUOTA_CBS")).toMoney();
     r.Valores.AliqIs = q.value(QStringLiteral("ALIQUOTA_IS")).toMoney();
     q.close();
-    const Value classe = Escalar(
-        QStringLiteral("SELECT CCLASSTRIB FROM CAD_CST_IBS_CBS WHERE ID = :ID AND ATIVO = 'SIM'"), {{QStringLiteral("ID"), r.IdCst}});
+    const Value classe = Escalar(QStringLiteral("SELECT CCLASSTRIB FROM CAD_CST_IBS_CBS WHERE ID = :ID AND ATIVO = 'SIM'"),
+                                 {{QStringLiteral("ID"), r.IdCst}});
     const bool listada = Escalar(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ID = :ID AND ATIVO = 'SIM'"),
-                                         {{QStringLiteral("ID"), r.IdCst}})
-                             .toInt() > 0;
+                                 {{QStringLiteral("ID"), r.IdCst}})
+                             .toInt()
+                         > 0;
     r.Valores.ClassTrib = listada ? classe : Value(QStringLiteral("Padrão NCM"));
     return r;
 }
@@ -201,7 +205,8 @@ std::optional<TReformaNCM> TProdutoDados::BuscarReforma(const QString& aNCM)
 TValoresReforma TProdutoDados::ValoresPadrao()
 {
     TValoresReforma v;
-    v.IdCst = Escalar(QStringLiteral("SELECT FIRST 1 ID FROM CAD_CST_IBS_CBS WHERE CST_CODIGO = '000' AND ATIVO = 'SIM' ORDER BY ID"));
+    v.IdCst =
+        Escalar(QStringLiteral("SELECT FIRST 1 ID FROM CAD_CST_IBS_CBS WHERE CST_CODIGO = '000' AND ATIVO = 'SIM' ORDER BY ID"));
     v.AliqIbsUf = Money::parse(QStringLiteral("0,1"));
     v.AliqCbs = Money::parse(QStringLiteral("0,9"));
     return v;
@@ -211,7 +216,8 @@ namespace {
 
 QString duplicado(const QString& titulo, const TProdutoEncontrado& p)
 {
-    return titulo + QStringLiteral("\r\n\r\nCódigo: ") + QString::number(p.Codigo) + QStringLiteral("\r\nDescrição: ") + p.Descricao;
+    return titulo + QStringLiteral("\r\n\r\nCódigo: ") + QString::number(p.Codigo) + QStringLiteral("\r\nDescrição: ")
+           + p.Descricao;
 }
 
 TFalhaProduto aviso(const QString& mensagem, const char* campo)
@@ -270,7 +276,8 @@ TProdutoDados::Consultas TProdutoDados::Consultar(const zorv::db::Dataset& q, co
     if (!c.next()) throw zorv::Exception(QStringLiteral("Consulta do produto sem resposta."));
     Consultas r;
     auto encontrado = [&c](int i) {
-        return c.value(i).isNull() ? std::nullopt : std::optional<TProdutoEncontrado>({c.value(i).toInt(), c.value(i + 1).toString()});
+        return c.value(i).isNull() ? std::nullopt
+                                   : std::optional<TProdutoEncontrado>({c.value(i).toInt(), c.value(i + 1).toString()});
     };
     r.Referencia = encontrado(0);
     r.CodigoBarra[0] = encontrado(2);
@@ -288,8 +295,9 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarReferencia(const zorv::db::Dat
 std::optional<TFalhaProduto> TProdutoDados::ChecarReferencia(const zorv::db::Dataset& q, const Consultas* c)
 {
     try {
-        const auto outro = c ? c->Referencia
-                             : ReferenciaEmUso(q.value(QStringLiteral("REFERENCIA")).toString(), q.value(QStringLiteral("CODIGO")).toInt());
+        const auto outro =
+            c ? c->Referencia
+              : ReferenciaEmUso(q.value(QStringLiteral("REFERENCIA")).toString(), q.value(QStringLiteral("CODIGO")).toInt());
         if (!outro) return std::nullopt;
         return TFalhaProduto{TFalhaProduto::Tipo::Informacao, duplicado(QStringLiteral("REFERÊNCIA já cadastrada!"), *outro),
                              QStringLiteral("REFERENCIA"), true};
@@ -321,7 +329,8 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Datase
         if (texto("PERMITE_ESTOQUE_NEGATIVO") == QLatin1String("NAO") && valor("ESTOQUESALDO").isNegative())
             return aviso(QStringLiteral("O ESTOQUE SALDO não pode ser negativo!"), "ESTOQUESALDO");
     }
-    if (valor("ESTOQUEMINIMO").isNegative()) return aviso(QStringLiteral("O ESTOQUE MÍNIMO não pode ser negativo!"), "ESTOQUEMINIMO");
+    if (valor("ESTOQUEMINIMO").isNegative())
+        return aviso(QStringLiteral("O ESTOQUE MÍNIMO não pode ser negativo!"), "ESTOQUEMINIMO");
     const int codigo = q.value(QStringLiteral("CODIGO")).toInt();
     const std::pair<QString, const char*> codigos[] = {{texto("CODIGO_BARRA"), "CODIGO_BARRA"},
                                                        {aCodigoBarrasDigitado.trimmed(), "GTIN"}};
@@ -331,10 +340,12 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Datase
         if (cod.isEmpty() || (k == 1 && cod == codigos[0].first)) continue;
         try {
             if (const auto outro = c ? c->CodigoBarra[k] : CodigoBarraEmUso(cod, codigo))
-                return TFalhaProduto{TFalhaProduto::Tipo::Atencao, duplicado(QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"), *outro),
+                return TFalhaProduto{TFalhaProduto::Tipo::Atencao,
+                                     duplicado(QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"), *outro),
                                      QString::fromLatin1(campo), true};
         } catch (const std::exception& e) {
-            return TFalhaProduto{TFalhaProduto::Tipo::Erro, QStringLiteral("Erro ao verificar código de barras: ") + zorv::messageOf(e),
+            return TFalhaProduto{TFalhaProduto::Tipo::Erro,
+                                 QStringLiteral("Erro ao verificar código de barras: ") + zorv::messageOf(e),
                                  QString::fromLatin1(campo), false};
         }
     }
@@ -342,7 +353,8 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Datase
         const QString ncm = texto("ID_NCM");
         if (ncm.isEmpty()) return aviso(QStringLiteral("O campo NCM é obrigatório para produtos!"), "ID_NCM");
         try {
-            if (!(c ? c->NCMCadastrado : NCMCadastrado(ncm))) return aviso(QStringLiteral("NCM %1 não encontrado na tabela NCM!").arg(ncm), "ID_NCM");
+            if (!(c ? c->NCMCadastrado : NCMCadastrado(ncm)))
+                return aviso(QStringLiteral("NCM %1 não encontrado na tabela NCM!").arg(ncm), "ID_NCM");
         } catch (const std::exception& e) {
             return TFalhaProduto{TFalhaProduto::Tipo::Erro, QStringLiteral("Erro ao verificar NCM: ") + zorv::messageOf(e),
                                  QStringLiteral("ID_NCM"), false};
@@ -427,8 +439,7 @@ std::optional<TFalhaProduto> TProdutoDados::Salvar(zorv::db::Dataset& aProduto, 
     std::optional<Consultas> consultas;
     try {
         consultas = Consultar(aProduto, aCodigoBarrasDigitado);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     const Consultas* c = consultas ? &*consultas : nullptr;
     std::optional<TFalhaProduto> falha =
         aReferenciaPorUltimo ? ChecarProduto(aProduto, aCodigoBarrasDigitado, c) : ChecarReferencia(aProduto, c);

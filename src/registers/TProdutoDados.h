@@ -10,7 +10,7 @@
 namespace zorv::db {
 class Dataset;
 class Query;
-}
+} // namespace zorv::db
 
 #include <QString>
 #include <functional>
@@ -26,26 +26,26 @@ struct TProdutoEncontrado {
 
 // The IBS/CBS values a product takes (REFORMA_PERSONALIZADA "NAO": those of its NCM).
 struct TValoresReforma {
-    zorv::db::Value IdCst;       // CUSTOM_ID_CST_IBS_CBS (NULL: none)
+    zorv::db::Value IdCst; // CUSTOM_ID_CST_IBS_CBS (NULL: none)
     zorv::Money AliqIbsUf;
     zorv::Money AliqIbsMun;
     zorv::Money AliqCbs;
     zorv::Money AliqIs;
-    zorv::db::Value ClassTrib;   // CUSTOM_CCLASS_TRIB (NULL: emptied)
+    zorv::db::Value ClassTrib; // CUSTOM_CCLASS_TRIB (NULL: emptied)
 };
 
 // Why a product row may not be saved, and how the window shows it.
 struct TFalhaProduto {
     enum class Tipo {
-        Aviso,        // the register's warning (ExibirMensagem "AVISO")
-        Atencao,      // the system's warning box (TSistemaMensagens::Avisar)
-        Informacao,   // the system's information box, titled "Cadastro de Produtos"
-        Erro,         // the system's error box
+        Aviso, // the register's warning (ExibirMensagem "AVISO")
+        Atencao, // the system's warning box (TSistemaMensagens::Avisar)
+        Informacao, // the system's information box, titled "Cadastro de Produtos"
+        Erro, // the system's error box
     };
     Tipo Forma = Tipo::Aviso;
     QString Mensagem;
-    QString Campo;          // the field to focus ("GTIN": the barcode typed in the window)
-    bool Limpar = false;    // the field is emptied
+    QString Campo; // the field to focus ("GTIN": the barcode typed in the window)
+    bool Limpar = false; // the field is emptied
 };
 
 // The official setting of an NCM (an active REFORMA_TRIBUTARIA_NCM row).
@@ -135,7 +135,7 @@ private:
     // (empty text, "SEM GTIN", not a "PRODUTO") stays empty.
     struct Consultas {
         std::optional<TProdutoEncontrado> Referencia;
-        std::optional<TProdutoEncontrado> CodigoBarra[2];   // the main GTIN, the barcode typed
+        std::optional<TProdutoEncontrado> CodigoBarra[2]; // the main GTIN, the barcode typed
         bool NCMCadastrado = false;
     };
     Consultas Consultar(const zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado);

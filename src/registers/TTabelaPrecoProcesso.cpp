@@ -26,13 +26,14 @@ struct Avisos {
 
 void MarcarRevisao(Connection& c, int tabela)
 {
-    c.execute(QStringLiteral("UPDATE TPRECO SET DATAREVISAO = CURRENT_DATE WHERE CODIGO = :CODIGO"), {{QStringLiteral("CODIGO"), tabela}});
+    c.execute(QStringLiteral("UPDATE TPRECO SET DATAREVISAO = CURRENT_DATE WHERE CODIGO = :CODIGO"),
+              {{QStringLiteral("CODIGO"), tabela}});
 }
 
 struct Item {
     QString referencia;
     QString descricao;
-    Money preco;   // the product's sale price
+    Money preco; // the product's sale price
 };
 
 // Writes each item's table price with `sql` (parameters CODIGO, REFERENCIA, PRC_VENDA, DT and,
@@ -103,8 +104,9 @@ TFimProcesso TTabelaPrecoProcesso::Gerar(const zorv::db::ConnectionParams& aCone
         }
     }
     const TFimProcesso fim =
-        Escrever(c, QStringLiteral("INSERT INTO TPRECO_REFERENCIAS (CODIGO, REFERENCIA, DESCRICAO, PRC_VENDA, DTPRECOALTERADO) "
-                                   "VALUES (:CODIGO, :REFERENCIA, :DESCRICAO, :PRC_VENDA, :DT)"),
+        Escrever(c,
+                 QStringLiteral("INSERT INTO TPRECO_REFERENCIAS (CODIGO, REFERENCIA, DESCRICAO, PRC_VENDA, DTPRECOALTERADO) "
+                                "VALUES (:CODIGO, :REFERENCIA, :DESCRICAO, :PRC_VENDA, :DT)"),
                  produtos, p, aParar, aProgresso);
     MarcarRevisao(c, p.Tabela);
     t.commit();
@@ -126,10 +128,11 @@ TFimProcesso TTabelaPrecoProcesso::Recalcular(const zorv::db::ConnectionParams& 
         q.bind(QStringLiteral("EMPRESA"), p.Empresa).bind(QStringLiteral("CODIGO"), p.Tabela).open();
         while (q.next()) itens.push_back({q.value(0).toString(), QString(), q.value(1).toMoney()});
     }
-    const TFimProcesso fim = Escrever(c,
-                                      QStringLiteral("UPDATE TPRECO_REFERENCIAS SET PRC_VENDA = :PRC_VENDA, DTPRECOALTERADO = :DT "
-                                                     "WHERE CODIGO = :CODIGO AND REFERENCIA = :REFERENCIA"),
-                                      itens, p, aParar, aProgresso);
+    const TFimProcesso fim =
+        Escrever(c,
+                 QStringLiteral("UPDATE TPRECO_REFERENCIAS SET PRC_VENDA = :PRC_VENDA, DTPRECOALTERADO = :DT "
+                                "WHERE CODIGO = :CODIGO AND REFERENCIA = :REFERENCIA"),
+                 itens, p, aParar, aProgresso);
     MarcarRevisao(c, p.Tabela);
     t.commit();
     return fim;
@@ -138,15 +141,15 @@ TFimProcesso TTabelaPrecoProcesso::Recalcular(const zorv::db::ConnectionParams& 
 TProcessoTabelaPreco::TProcessoTabelaPreco(Tipo aTipo, const zorv::db::ConnectionParams& aConexao,
                                            const TParametrosTabelaPreco& aParametros, QObject* parent)
     : QThread(parent), FTipo(aTipo), FConexao(aConexao), FParametros(aParametros)
-{
-}
+{}
 
 void TProcessoTabelaPreco::run()
 {
     try {
         auto progresso = [this](int feitos, int total) { Q_EMIT Progresso(feitos, total); };
-        const TFimProcesso fim = FTipo == Tipo::Gerar ? TTabelaPrecoProcesso::Gerar(FConexao, FParametros, FParar, progresso)
-                                                      : TTabelaPrecoProcesso::Recalcular(FConexao, FParametros, FParar, progresso);
+        const TFimProcesso fim = FTipo == Tipo::Gerar
+                                     ? TTabelaPrecoProcesso::Gerar(FConexao, FParametros, FParar, progresso)
+                                     : TTabelaPrecoProcesso::Recalcular(FConexao, FParametros, FParar, progresso);
         Q_EMIT Concluido(fim == TFimProcesso::Cancelado, QString());
     } catch (const std::exception& e) {
         Q_EMIT Concluido(false, zorv::messageOf(e));

@@ -18,12 +18,12 @@
 #include <optional>
 
 struct TParametrosTabelaPreco {
-    int Tabela = 0;                 // TPRECO.CODIGO
-    int Empresa = 1;                // the products of this company
-    std::optional<int> Grupo;       // "Selecionar": only products of this group
-    std::optional<int> SubGrupo;    // "Selecionar": only products of this subgroup
-    QString AjusteTipo;             // "NAO", "ACRESCIMO", "DESCONTO"
-    zorv::Money AjusteValor;        // percent
+    int Tabela = 0; // TPRECO.CODIGO
+    int Empresa = 1; // the products of this company
+    std::optional<int> Grupo; // "Selecionar": only products of this group
+    std::optional<int> SubGrupo; // "Selecionar": only products of this subgroup
+    QString AjusteTipo; // "NAO", "ACRESCIMO", "DESCONTO"
+    zorv::Money AjusteValor; // percent
 };
 
 enum class TFimProcesso { Concluido, Cancelado };

@@ -69,12 +69,13 @@ void TfrmCadBancos::btnAjudaClick()
 bool TfrmCadBancos::ValidarCampos()
 {
     const zorv::db::Value numero = QryCadastro->value(QStringLiteral("CODIGO"));
-    if (numero.isNull() || numero.toInt() <= 0) registros::Recusar(edtCodigo, QStringLiteral("Necessário informar o Nº do Banco."));
+    if (numero.isNull() || numero.toInt() <= 0)
+        registros::Recusar(edtCodigo, QStringLiteral("Necessário informar o Nº do Banco."));
     // A number another bank already has (the key would refuse it with the engine's text).
     const bool novoNumero = QryCadastro->state() == zorv::db::Dataset::State::Insert || numero.toInt() != CodigoAtual();
     if (novoNumero
-        && QryCadastro->connection()->scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_BANCOS WHERE CODIGO = :C"),
-                                             {{QStringLiteral("C"), numero}})
+        && QryCadastro->connection()
+                   ->scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_BANCOS WHERE CODIGO = :C"), {{QStringLiteral("C"), numero}})
                    .toInt()
                > 0)
         registros::Recusar(edtCodigo, QStringLiteral("O banco Nº %1 já está cadastrado.").arg(numero.toInt()));

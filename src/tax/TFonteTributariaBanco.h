@@ -10,7 +10,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TFonteTributariaBanco : public TFonteTributaria {
 public:

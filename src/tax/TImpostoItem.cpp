@@ -20,10 +20,8 @@ Money r2(const ExactDecimal& v)
 struct Comuns {
     Money Q, P, D;
     explicit Comuns(const TImpostoItem& i)
-        : Q(i.QUANTIDADE.rounded(4)), P(i.VLR_UNIT),
-          D(Q.isZero() ? Money() : ExactDecimal::quotient(i.VLR_DESCONTO, Q, 2))
-    {
-    }
+        : Q(i.QUANTIDADE.rounded(4)), P(i.VLR_UNIT), D(Q.isZero() ? Money() : ExactDecimal::quotient(i.VLR_DESCONTO, Q, 2))
+    {}
     // r2(O + (P - D) x Q)
     Money baseLiquida(const TImpostoItem& i) const { return r2(ExactDecimal(i.VLR_OUTROS) + (ExactDecimal(P) - D) * Q); }
 };
@@ -203,9 +201,12 @@ void TCalculoImposto::CalcularIBSCBS(TImpostoItem& aItem, TFonteTributaria& aFon
         const TReducaoIBSCBS red = aFonte.ReducaoIBSCBS(aItem.ID_CST_IBS_CBS);
         const bool ibs = red.PRED_IBS > Money();
         const bool cbs = red.PRED_CBS > Money();
-        if (ibs && cbs) reducao = std::min(red.PRED_IBS, red.PRED_CBS);
-        else if (ibs) reducao = red.PRED_IBS;
-        else if (cbs) reducao = red.PRED_CBS;
+        if (ibs && cbs)
+            reducao = std::min(red.PRED_IBS, red.PRED_CBS);
+        else if (ibs)
+            reducao = red.PRED_IBS;
+        else if (cbs)
+            reducao = red.PRED_CBS;
     }
     const Money H = reducao > Money() ? r2((ExactDecimal(F) * (ExactDecimal::fromInt(100) - reducao)).percent()) : F;
     aItem.VLR_BASE_IBS_CBS = H;

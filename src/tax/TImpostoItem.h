@@ -24,9 +24,9 @@ struct TImpostoItem {
     zorv::Money VLR_UNIT;
     zorv::Money VLR_DESCONTO;
     zorv::Money VLR_OUTROS;
-    zorv::Money ICMS;          // ICMS rate (set to 0 by the exempt and unknown CSTs)
-    zorv::Money ICMS_ST;       // the ICMS-ST rate (pICMSST)
-    zorv::Money MVA_ST;        // the ICMS-ST value-added margin (pMVAST)
+    zorv::Money ICMS; // ICMS rate (set to 0 by the exempt and unknown CSTs)
+    zorv::Money ICMS_ST; // the ICMS-ST rate (pICMSST)
+    zorv::Money MVA_ST; // the ICMS-ST value-added margin (pMVAST)
     zorv::Money IPI;
     zorv::Money PPIS;
     zorv::Money PCOFINS;
@@ -63,8 +63,8 @@ struct TImpostoItem {
 
 // What the company's settings decide.
 struct TRegrasImposto {
-    int REGIME_TRIB = 3;                 // 1 Simples Nacional, 2 over the sub-limit, 3 normal
-    bool GeraReformaTributaria = false;  // GERA_REFORMA_TRIBUTARIA "SIM"
+    int REGIME_TRIB = 3; // 1 Simples Nacional, 2 over the sub-limit, 3 normal
+    bool GeraReformaTributaria = false; // GERA_REFORMA_TRIBUTARIA "SIM"
 };
 
 // The base reductions (percent) of an IBS/CBS classification.

@@ -30,8 +30,7 @@ bool classeOficial(const QString& cst, const QString& classe)
         QSet<QString> p;
         try {
             for (const auto& l : TTabelaClassificacaoTributaria::Oficial().Linhas()) p.insert(l.cst + u'/' + l.cclasstrib);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         return p;
     }();
     return pares.isEmpty() || pares.contains(cst + u'/' + classe);
@@ -45,8 +44,7 @@ QString TVerificacaoFiscal::CodigosItem(bool aSimples, std::optional<int> aCst, 
 {
     const QString antes = QStringLiteral(" antes de emitir a ") + aDocumento + u'.';
     if (aSimples) {
-        if (!aCsosn)
-            return QStringLiteral("CSOSN do ICMS não configurado!\r\nConfigure o CSOSN no cadastro do produto") + antes;
+        if (!aCsosn) return QStringLiteral("CSOSN do ICMS não configurado!\r\nConfigure o CSOSN no cadastro do produto") + antes;
         if (!zorv::fiscal::isCsosn(*aCsosn))
             return QStringLiteral("CSOSN do ICMS inválido: \"%1\"\r\nCorrija no cadastro do produto").arg(*aCsosn) + antes;
     } else {

@@ -12,9 +12,8 @@ public:
 
     // aSimples: the company's regime takes CSOSN codes. aDocumento names the document in the
     // messages ("NF-e", "NFC-e").
-    static QString CodigosItem(bool aSimples, std::optional<int> aCst, std::optional<int> aCsosn,
-                               std::optional<int> aCstPis, std::optional<int> aCstCofins, const QString& aNcm,
-                               const QString& aDocumento);
+    static QString CodigosItem(bool aSimples, std::optional<int> aCst, std::optional<int> aCsosn, std::optional<int> aCstPis,
+                               std::optional<int> aCstCofins, const QString& aNcm, const QString& aDocumento);
 
     // The reform's codes of an item that carries IBS/CBS (a rate above 0) or IS: the CST of
     // the official CST list and a cClassTrib the official classification table holds for it;

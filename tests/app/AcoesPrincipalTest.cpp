@@ -1,7 +1,6 @@
 // The main window's actions as the program wires them: which actions run, that no window built
 // is left unreachable, each wired window opening from its action, and the lookup edit's search
 // key inside a docked window.
-#include <gtest/gtest.h>
 #include "PrincipalSupport.h"
 #include "Wiring.h"
 #include "foundation/TAcaoPrincipal.h"
@@ -10,6 +9,7 @@
 #include "foundation/TfrmBackup.h"
 #include "lookup/TIDBEditDialog.h"
 #include "orders/TFrmPedidoVendas.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QDirIterator>
@@ -67,14 +67,14 @@ const QStringList kAcoesHabilitadas = {
 
 // Windows that exist only as an empty frame until their subsystem is built: their actions
 // stay disabled until then.
-const QStringList kJanelasVazias = {
-};
+const QStringList kJanelasVazias = {};
 
 // The window classes that have a header of their own name under src/ (case ignored).
 QSet<QString> classesConstruidas()
 {
     QSet<QString> nomes;
-    QDirIterator it(test::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(test::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) nomes.insert(QFileInfo(it.next()).completeBaseName().toLower());
     return nomes;
 }
@@ -90,8 +90,10 @@ TEST(AcoesPrincipalProgramaTest, EveryBuiltWindowIsReachable)
 
     QStringList habilitadas;
     for (const QAction* a : principal.ActionList1()) {
-        if (a->isEnabled()) habilitadas << a->objectName();
-        else EXPECT_EQ(a->toolTip(), QStringLiteral("Não disponível nesta versão")) << a->objectName().toStdString();
+        if (a->isEnabled())
+            habilitadas << a->objectName();
+        else
+            EXPECT_EQ(a->toolTip(), QStringLiteral("Não disponível nesta versão")) << a->objectName().toStdString();
     }
     EXPECT_EQ(habilitadas, kAcoesHabilitadas);
 
@@ -187,7 +189,7 @@ TEST_F(AcoesProgramaTest, EachWiredTabbedWindowOpensOnceFromItsAction)
         EXPECT_EQ(janela->NomeClasse(), QString::fromLatin1(d.Classe));
 
         abas->setCurrentIndex(0);
-        acao->trigger();   // the second press activates its tab
+        acao->trigger(); // the second press activates its tab
         EXPECT_EQ(abas->count(), antes + 1);
         EXPECT_EQ(janelaAtiva(), janela);
         EXPECT_TRUE(textosMostrados().isEmpty());
@@ -198,7 +200,8 @@ TEST_F(AcoesProgramaTest, EachWiredTabbedWindowOpensOnceFromItsAction)
 TEST_F(AcoesProgramaTest, TheLookupEditKeepsItsSearchKeyInADockedWindow)
 {
     // A test window behind the NF-e list's action.
-    TfrmPrincipal::Modulos().Janelas.insert_or_assign(QStringLiteral("TFrmNotaFiscal"), TClasseFormulario::De<TFrmJanelaComBusca>());
+    TfrmPrincipal::Modulos().Janelas.insert_or_assign(QStringLiteral("TFrmNotaFiscal"),
+                                                      TClasseFormulario::De<TFrmJanelaComBusca>());
     principal->Acao(QStringLiteral("AcNFe"))->trigger();
     auto* janela = dynamic_cast<TFrmJanelaComBusca*>(janelaAtiva());
     ASSERT_NE(janela, nullptr);

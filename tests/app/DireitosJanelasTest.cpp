@@ -4,21 +4,21 @@
 // otherwise. The windows are walked from the program's own registry, so a window added later is
 // checked without touching this file; the scan of the sources catches a window class that is
 // neither registered nor listed below.
-#include <gtest/gtest.h>
 #include "PrincipalSupport.h"
 #include "Wiring.h"
 #include "foundation/TAcaoPrincipal.h"
 #include "foundation/TFrmAtualiza.h"
-#include "foundation/TfrmUniversal.h"
-#include "platform/ui/Widgets.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/TfrmUniversal.h"
 #include "invoices/TFrmCadNFe.h"
 #include "orders/TFrmCadPedidoVenda.h"
 #include "orders/TFrmConfigEtiqueta.h"
 #include "orders/TfrmEntregaConfig.h"
+#include "platform/ui/Widgets.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmSangria.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
+#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -35,10 +35,10 @@ namespace {
 // entry and its delivery dialog, the NF-e entry (from the NF-e list).
 std::vector<TClasseFormulario> janelasInternas()
 {
-    return {TClasseFormulario::De<TfrmAberturaCaixa>(), TClasseFormulario::De<TFrmFechamentoCaixa>(),
-            TClasseFormulario::De<TFrmSangria>(), TClasseFormulario::De<TFrmSuprimento>(),
+    return {TClasseFormulario::De<TfrmAberturaCaixa>(),  TClasseFormulario::De<TFrmFechamentoCaixa>(),
+            TClasseFormulario::De<TFrmSangria>(),        TClasseFormulario::De<TFrmSuprimento>(),
             TClasseFormulario::De<TFrmConfigEtiqueta>(), TClasseFormulario::De<TFrmCadPedidoVenda>(),
-            TClasseFormulario::De<TfrmEntregaConfig>(), TClasseFormulario::De<TFrmCadNFe>()};
+            TClasseFormulario::De<TfrmEntregaConfig>(),  TClasseFormulario::De<TFrmCadNFe>()};
 }
 
 // The bases the windows above are made of; never opened themselves.
@@ -46,7 +46,7 @@ const QStringList kBases = {QStringLiteral("TfrmBaseCadastro"), QStringLiteral("
                             QStringLiteral("TFrmCadGrupoProdutos"), QStringLiteral("TFrmOperacaoCaixa"),
                             QStringLiteral("TFrmTitulos")};
 
-const int kOperador = 50;   // a user who is not an administrator
+const int kOperador = 50; // a user who is not an administrator
 
 class DireitosJanelasTest : public test::PrincipalTest {
 protected:
@@ -101,11 +101,13 @@ protected:
     // The operator logs in again with the view right on every window, or on none.
     void entrarComoOperador(bool AComDireitos)
     {
-        conexao().execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U"), {{QStringLiteral("U"), kOperador}});
+        conexao().execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U"),
+                          {{QStringLiteral("U"), kOperador}});
         if (AComDireitos)
-            conexao().execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDFORMULARIO, IDUSUARIO, IDEMPRESA, PERMISSAO_VISUALIZAR) "
-                                             "SELECT IDFORMULARIO, :U, 1, 'SIM' FROM FORMULARIO"),
-                              {{QStringLiteral("U"), kOperador}});
+            conexao().execute(
+                QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDFORMULARIO, IDUSUARIO, IDEMPRESA, PERMISSAO_VISUALIZAR) "
+                               "SELECT IDFORMULARIO, :U, 1, 'SIM' FROM FORMULARIO"),
+                {{QStringLiteral("U"), kOperador}});
         ASSERT_TRUE(SessaoUsuario->IniciarSessao(kOperador, QStringLiteral("CAIXA"), QStringLiteral("CAIXA")));
         ASSERT_FALSE(SessaoUsuario->EhAdministrador());
         script.clear();
@@ -125,15 +127,16 @@ TEST_F(DireitosJanelasTest, EveryWindowChecksAFormCodeThatHasItsRow)
         SCOPED_TRACE(c.Nome.toStdString());
         const QString codigo = codigoDe(c);
         EXPECT_FALSE(codigo.isEmpty()) << "the window checks no form code: give it one in its FormCreate";
-        EXPECT_EQ(linhasFormulario(codigo), 1) << codigo.toStdString()
-                                               << " has no FORMULARIO row: add it through a schema version";
+        EXPECT_EQ(linhasFormulario(codigo), 1)
+            << codigo.toStdString() << " has no FORMULARIO row: add it through a schema version";
     }
 
     // Every window class of the sources is one of those (or a base of them).
     QSet<QString> conhecidas(kBases.begin(), kBases.end());
     for (const TClasseFormulario& c : todasAsJanelas()) conhecidas.insert(c.Nome);
     const QRegularExpression classe(QStringLiteral("class\\s+(\\w+)\\s*(?:final\\s*)?:\\s*public\\s+(\\w+)"));
-    QDirIterator it(test::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(test::sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     QSet<QString> bases(kBases.begin(), kBases.end());
     bases.insert(QStringLiteral("TfrmUniversal"));
     while (it.hasNext()) {
@@ -232,8 +235,8 @@ TEST_F(DireitosJanelasTest, AWindowThatWritesAsksTheRightOfEachChange)
     struct Caso {
         const char* classe;
         const char* botao;
-        const char* tipo;   // the right the change needs
-        const char* acao;   // "Você não tem permissão para <acao>."
+        const char* tipo; // the right the change needs
+        const char* acao; // "Você não tem permissão para <acao>."
     } casos[] = {
         {"TfrmBackup", "btnExecutarRestore", "ALTERAR", "restaurar o banco de dados"},
         {"TfrmBackup", "btnExecutarBackup", "INCLUIR", "fazer backup"},
@@ -248,7 +251,7 @@ TEST_F(DireitosJanelasTest, AWindowThatWritesAsksTheRightOfEachChange)
         {"TFrmConfigEmpresa", "btnCadastrarEmpresa", "INCLUIR", "cadastrar empresas"},
         {"TFrmNfeEntrada", "btnImportaXML", "INCLUIR", "importar notas de entrada"},
     };
-    entrarComoOperador(true);   // the view right only
+    entrarComoOperador(true); // the view right only
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.classe) + " " + c.botao);
         const TClasseFormulario* classe = TfrmPrincipal::Modulos().Janela(QString::fromLatin1(c.classe));

@@ -2,22 +2,22 @@
 // an offscreen screen of that size): none is wider or taller than the screen, and no form in it
 // scrolls sideways or runs past the screen's height. Register windows are measured on their
 // edit page too, and every page of their tab pages.
-#include <gtest/gtest.h>
 #include "PrincipalSupport.h"
 #include "Wiring.h"
 #include "foundation/TAcaoPrincipal.h"
 #include "foundation/TfrmBaseCadastro.h"
-#include "registers/TFrmBalancoEstoque.h"
 #include "platform/ui/ModalHost.h"
+#include "registers/TFrmBalancoEstoque.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QPushButton>
-#include <QScreen>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
-#include <QTableView>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <typeinfo>
 
@@ -27,7 +27,10 @@ namespace {
 
 const QSize kTela(1024, 768);
 
-QString tamanho(const QSize& s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); }
+QString tamanho(const QSize& s)
+{
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
 
 // What of the window does not fit the screen, as it shows now.
 QStringList medir(QWidget* janela, const QString& onde)
@@ -164,7 +167,9 @@ TEST_F(JanelasTelaTest, TheInventoryCountsSearchOpensInsideTheScreen)
         [&](QDialog& d) {
             aberta = true;
             const QRect tela = d.screen()->availableGeometry();
-            EXPECT_TRUE(tela.contains(d.frameGeometry())) << tamanho(d.size()).toStdString() << " at " << d.x() << "," << d.y() << " frame " << d.frameGeometry().x() << "," << d.frameGeometry().y() << " " << tamanho(d.frameGeometry().size()).toStdString();
+            EXPECT_TRUE(tela.contains(d.frameGeometry()))
+                << tamanho(d.size()).toStdString() << " at " << d.x() << "," << d.y() << " frame " << d.frameGeometry().x() << ","
+                << d.frameGeometry().y() << " " << tamanho(d.frameGeometry().size()).toStdString();
             for (QPushButton* b : d.findChildren<QPushButton*>()) {
                 if (!b->isVisible()) continue;
                 const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());

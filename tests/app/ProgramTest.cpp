@@ -1,7 +1,6 @@
 // The program as a process. SIGTERM, SIGINT and SIGHUP end it in order within 5 seconds, even
 // with a dialog open: the log queue written, the session closed (ONLINE back to 'NAO'), the
 // database detached, exit status 0. A data root it cannot use ends it with a message.
-#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "Wiring.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -13,18 +12,19 @@
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 #include "domain/schema/TAtualizacaoBanco.h"
 
 #include <QComboBox>
 #include <QDirIterator>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
@@ -240,7 +240,7 @@ TEST(SinalTest, TheProgramEndsOnSigtermUnderARealDisplay)
 TEST(ProgramaTest, ADataRootWithoutALockFolderEndsWithAMessage)
 {
     const QString raiz = test::makeTempDir(QStringLiteral("semlock"));
-    QFile bloqueio(raiz + QStringLiteral("/lock"));   // a file where the folder should be
+    QFile bloqueio(raiz + QStringLiteral("/lock")); // a file where the folder should be
     ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
     bloqueio.close();
     QProcess programa;

@@ -1,34 +1,34 @@
 // The whole start-up, offscreen, on fresh databases: splash steps, config.ini, connection,
 // schema update, company check, login, terminal, dashboard, and the shut-down.
-#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "Wiring.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "finance/TFrmDashboard.h"
 #include "finance/TdmDashboard.h"
-#include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TFrmSplash.h"
 #include "foundation/TGerenciadorLog.h"
+#include "foundation/TInfFile.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/TfrmLogin.h"
-#include "foundation/TInfFile.h"
 #include "foundation/TfrmPrincipal.h"
 #include "invoices/TdmNFe.h"
-#include "registers/TConfiguracaoEmpresa.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/IniFile.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
+#include "registers/TConfiguracaoEmpresa.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTabWidget>
 
 using namespace zorv;
 namespace answer = zorv::ui::answer;
@@ -120,8 +120,9 @@ TEST_F(StartupTest, FreshDatabaseReachesTheMainWindow)
     EXPECT_LT(w.children().indexOf(dmNFe), w.children().indexOf(dmDashboard));
     // The company settings' save reaches the NF-e module through the wiring's callback.
     EXPECT_TRUE(bool(TConfiguracaoEmpresa::AoSalvarEmpresa));
-    EXPECT_EQ(dmConexao->DBConexao.scalar(QStringLiteral("select VERSAO_BANCO from CONFIG_VERSAO where ATIVO = 'SIM'")).toString(),
-              QStringLiteral("%1").arg(TAtualizacaoBanco::VersaoPrograma, 3, 10, QLatin1Char('0')));
+    EXPECT_EQ(
+        dmConexao->DBConexao.scalar(QStringLiteral("select VERSAO_BANCO from CONFIG_VERSAO where ATIVO = 'SIM'")).toString(),
+        QStringLiteral("%1").arg(TAtualizacaoBanco::VersaoPrograma, 3, 10, QLatin1Char('0')));
     EXPECT_EQ(w.TextoStatus(), QStringLiteral("Status: CONECTADO"));
     EXPECT_TRUE(w.Timer3()->isActive());
     EXPECT_EQ(w.Timer3()->interval(), 3600000);
@@ -141,7 +142,7 @@ TEST_F(StartupTest, FreshDatabaseReachesTheMainWindow)
     EXPECT_EQ(dmConexao->DBConexao.scalar(QStringLiteral("select count(*) from CONFIG_TERMINAIS")).toInt(), 1);
     auto* dash = qobject_cast<TFrmDashboard*>(w.Dashboard());
     ASSERT_NE(dash, nullptr);
-    EXPECT_EQ(dash->VezesDesenhado(), 2);   // at creation and at the first showing
+    EXPECT_EQ(dash->VezesDesenhado(), 2); // at creation and at the first showing
 
     // Closing asks; "no" keeps the program, "yes" shuts down in order.
     script.then(answer::click(QStringLiteral("btn_Cancela")));
@@ -216,14 +217,15 @@ TEST_F(StartupTest, FullDiskIsRefusedBeforeTheAttach)
     EXPECT_FALSE(w.Inicializar());
     EXPECT_EQ(w.CodigoSaida(), 1);
     const QString shown = script.last().texts.join(u'\n');
-    EXPECT_TRUE(shown.contains(QStringLiteral("Não há espaço livre suficiente no disco de %1").arg(disco))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Não há espaço livre suficiente no disco de %1").arg(disco)))
+        << shown.toStdString();
     EXPECT_FALSE(dmConexao->EstaConectado());
 }
 
 TEST_F(StartupTest, NoCompanyAndNoRegisterEndsBeforeTheWindow)
 {
     ui::ModalScript script;
-    script.then(answer::click(QStringLiteral("btn_Cancela")));   // "Deseja cadastrar agora?" -> no
+    script.then(answer::click(QStringLiteral("btn_Cancela"))); // "Deseja cadastrar agora?" -> no
     TfrmPrincipal w;
     EXPECT_FALSE(w.Inicializar());
     EXPECT_EQ(w.CodigoSaida(), 0);

@@ -10,8 +10,8 @@
 // The kills are drawn from a seed the test prints first (and repeats with any failure);
 // ZORV_KILL_SEED=<seed> replays that run's targets: the same versions, each at the same part of
 // its duration.
-#include <gtest/gtest.h>
 #include "domain/schema/TAtualizacaoBanco.h"
+#include <gtest/gtest.h>
 
 #include "platform/db/Query.h"
 
@@ -86,8 +86,8 @@ QStringList Retrato(Connection& c)
 
 struct Execucao {
     QString saida;
-    int ultimaIniciada = 0;   // the last version the run announced
-    bool morta = false;       // killed before it ended
+    int ultimaIniciada = 0; // the last version the run announced
+    bool morta = false; // killed before it ended
     int codigo = -1;
 };
 
@@ -113,8 +113,10 @@ void IniciarFilho(QProcess& p, const QString& banco, const std::vector<std::pair
 Execucao Executar(const QString& banco, int matarNaVersao, int matarAposMs, const QString& retrato = {})
 {
     QProcess p;
-    if (retrato.isEmpty()) IniciarFilho(p, banco, {});
-    else IniciarFilho(p, banco, {{"ZORV_KILL_FILHO_RETRATO", retrato}});
+    if (retrato.isEmpty())
+        IniciarFilho(p, banco, {});
+    else
+        IniciarFilho(p, banco, {{"ZORV_KILL_FILHO_RETRATO", retrato}});
     Execucao e;
     if (!p.waitForStarted(30000)) return e;
     if (matarNaVersao > 0) {
@@ -144,7 +146,7 @@ Execucao Executar(const QString& banco, int matarNaVersao, int matarAposMs, cons
 struct Partida {
     ResultadoAtualizacao resultado;
     QStringList retrato;
-    bool paginasOrfas = false;   // the kill left pages of a table that does not exist
+    bool paginasOrfas = false; // the kill left pages of a table that does not exist
 };
 Partida PartidaNormal(const QString& banco)
 {
@@ -154,11 +156,10 @@ Partida PartidaNormal(const QString& banco)
     c.open(p);
     TOpcoesAtualizacao o;
     Partida partida;
-    partida.paginasOrfas =
-        c.scalar("SELECT COUNT(*) FROM RDB$PAGES P WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS "
-                 "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)")
-            .toInt()
-        > 0;
+    partida.paginasOrfas = c.scalar("SELECT COUNT(*) FROM RDB$PAGES P WHERE P.RDB$RELATION_ID IS NOT NULL AND NOT EXISTS "
+                                    "(SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)")
+                               .toInt()
+                           > 0;
     partida.resultado = TAtualizacaoBanco::Executar(c, {}, o);
     if (partida.resultado.Sucesso) partida.retrato = Retrato(c);
     c.close();
@@ -336,7 +337,7 @@ TEST(AtualizaBancoMortoTest, KillsReplayTheirSeed)
     qputenv("ZORV_KILL_SEED", "18446744073709551557");
     EXPECT_EQ(SementeDasMortes(), 18446744073709551557ULL);
     qunsetenv("ZORV_KILL_SEED");
-    EXPECT_NE(SementeDasMortes(), SementeDasMortes());   // a new seed per run
+    EXPECT_NE(SementeDasMortes(), SementeDasMortes()); // a new seed per run
     if (tinha) qputenv("ZORV_KILL_SEED", antes);
 
     const auto plano = [](quint64 semente) {
@@ -402,11 +403,11 @@ TEST(AtualizaBancoMortoTest, KilledBeforeEachWriteOfTheTableDropStillReachesTheC
     for (int n = 1; n <= escritas; ++n) {
         const QString banco = pasta + QStringLiteral("/n%1.fdb").arg(n);
         ASSERT_TRUE(QFile::copy(modelo, banco));
-        const QString saida = RodarFilho(banco, 27,
-                                         {strace, QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                          QStringLiteral("-e"), QStringLiteral("trace=pwrite64"), QStringLiteral("-e"),
-                                          QStringLiteral("inject=pwrite64:signal=SIGKILL:when=%1").arg(n),
-                                          QStringLiteral("-P"), banco});
+        const QString saida =
+            RodarFilho(banco, 27,
+                       {strace, QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                        QStringLiteral("trace=pwrite64"), QStringLiteral("-e"),
+                        QStringLiteral("inject=pwrite64:signal=SIGKILL:when=%1").arg(n), QStringLiteral("-P"), banco});
         if (!saida.contains(QLatin1String("\nFIM "))) ++mortas;
         const Partida normal = PartidaNormal(banco);
         if (normal.resultado.Sucesso && normal.resultado.VersaoFinal == TAtualizacaoBanco::VersaoPrograma
@@ -415,8 +416,8 @@ TEST(AtualizaBancoMortoTest, KilledBeforeEachWriteOfTheTableDropStillReachesTheC
         else
             falhas << QStringLiteral("morto antes da escrita %1: %2").arg(n).arg(normal.resultado.Mensagem.left(300));
     }
-    std::printf("writes of version 27: %d, kills: %d, reached the current version with the same objects: %d\n", escritas,
-                mortas, escritas - int(falhas.size()));
+    std::printf("writes of version 27: %d, kills: %d, reached the current version with the same objects: %d\n", escritas, mortas,
+                escritas - int(falhas.size()));
     EXPECT_GT(mortas, 0);
     EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
 }

@@ -1,7 +1,7 @@
 // The schema update runner, its splitters and the objects of the script catalogue, on real
 // databases built from db/ (embedded) and, for the multi-terminal case, on the Firebird server.
-#include <gtest/gtest.h>
 #include "domain/schema/TAtualizacaoBanco.h"
+#include <gtest/gtest.h>
 
 #include "platform/core/Version.h"
 #include "platform/db/Query.h"
@@ -30,7 +30,10 @@ namespace {
 
 // ---- helpers ---------------------------------------------------------------------------------
 
-zorv::Money M(const char* texto) { return zorv::Money::parse(QString::fromUtf8(texto), true); }
+zorv::Money M(const char* texto)
+{
+    return zorv::Money::parse(QString::fromUtf8(texto), true);
+}
 
 TOpcoesAtualizacao Opcoes(int limite = 0)
 {
@@ -39,11 +42,20 @@ TOpcoesAtualizacao Opcoes(int limite = 0)
     return o;
 }
 
-ResultadoAtualizacao Atualizar(Connection& c, int limite = 0) { return TAtualizacaoBanco::Executar(c, {}, Opcoes(limite)); }
+ResultadoAtualizacao Atualizar(Connection& c, int limite = 0)
+{
+    return TAtualizacaoBanco::Executar(c, {}, Opcoes(limite));
+}
 
-qint64 Contar(Connection& c, const QString& sql, const zorv::db::Params& p = {}) { return c.scalar(sql, p).toInt64(); }
+qint64 Contar(Connection& c, const QString& sql, const zorv::db::Params& p = {})
+{
+    return c.scalar(sql, p).toInt64();
+}
 
-QString Texto(Connection& c, const QString& sql, const zorv::db::Params& p = {}) { return c.scalar(sql, p).toString(); }
+QString Texto(Connection& c, const QString& sql, const zorv::db::Params& p = {})
+{
+    return c.scalar(sql, p).toString();
+}
 
 QString VersaoBanco(Connection& c)
 {
@@ -58,7 +70,7 @@ bool ExisteColuna(Connection& c, const QString& tabela, const QString& coluna)
 {
     return Contar(c, "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C",
                   {{"T", tabela}, {"C", coluna}})
-        > 0;
+           > 0;
 }
 
 // Copies a database file (its connection closed) to a new file of the test's data root.
@@ -144,7 +156,10 @@ struct Gravador {
     }
 };
 
-QStringList Linhas(const char* texto) { return QString::fromUtf8(texto).split(u'\n'); }
+QStringList Linhas(const char* texto)
+{
+    return QString::fromUtf8(texto).split(u'\n');
+}
 
 TEST(SeparadoresTest, LinhaALinhaCutsStatementsBlocksAndCommits)
 {
@@ -156,18 +171,28 @@ TEST(SeparadoresTest, LinhaALinhaCutsStatementsBlocksAndCommits)
     } casos[] = {
         {"statements end on a line ending in ;, comments and blank lines skipped",
          "  -- comentario\n\nCREATE TABLE A (X INTEGER,\n   Y INTEGER);\nDROP TABLE B;\n",
-         {"CREATE TABLE A (X INTEGER,\nY INTEGER);", "DROP TABLE B;"}, ""},
-        {"COMMIT; is never sent", "UPDATE A SET X = 1;\ncommit;\nUPDATE A SET X = 2;",
-         {"UPDATE A SET X = 1;", "UPDATE A SET X = 2;"}, ""},
+         {"CREATE TABLE A (X INTEGER,\nY INTEGER);", "DROP TABLE B;"},
+         ""},
+        {"COMMIT; is never sent",
+         "UPDATE A SET X = 1;\ncommit;\nUPDATE A SET X = 2;",
+         {"UPDATE A SET X = 1;", "UPDATE A SET X = 2;"},
+         ""},
         {"a trigger is sent whole up to its END; line",
          "CREATE TRIGGER T FOR A\nAS\nBEGIN\n  NEW.X = 1;\n  IF (1 = 1) THEN\n  BEGIN\n    NEW.Y = 2;\n  END\nEND;\nDROP TABLE B;",
-         {"CREATE TRIGGER T FOR A\nAS\nBEGIN\nNEW.X = 1;\nIF (1 = 1) THEN\nBEGIN\nNEW.Y = 2;\nEND\nEND;", "DROP TABLE B;"}, ""},
+         {"CREATE TRIGGER T FOR A\nAS\nBEGIN\nNEW.X = 1;\nIF (1 = 1) THEN\nBEGIN\nNEW.Y = 2;\nEND\nEND;", "DROP TABLE B;"},
+         ""},
         {"lines gathered before a block are dropped",
-         "UPDATE A SET X = 1\nEXECUTE BLOCK AS BEGIN\n  X = 1;\nEND;", {"EXECUTE BLOCK AS BEGIN\nX = 1;\nEND;"}, ""},
+         "UPDATE A SET X = 1\nEXECUTE BLOCK AS BEGIN\n  X = 1;\nEND;",
+         {"EXECUTE BLOCK AS BEGIN\nX = 1;\nEND;"},
+         ""},
         {"a block ended by COMMIT; is not sent", "CREATE EXCEPTION E 'x';\nCOMMIT;\nDROP TABLE B;", {"DROP TABLE B;"}, ""},
-        {"a comment after text stays in the statement", "DROP TABLE B; -- fim\nDROP TABLE C;",
-         {"DROP TABLE B; -- fim\nDROP TABLE C;"}, ""},
-        {"text without a final ; is left over, not sent", "DROP TABLE B;\nUPDATE A\nSET X = 1", {"DROP TABLE B;"},
+        {"a comment after text stays in the statement",
+         "DROP TABLE B; -- fim\nDROP TABLE C;",
+         {"DROP TABLE B; -- fim\nDROP TABLE C;"},
+         ""},
+        {"text without a final ; is left over, not sent",
+         "DROP TABLE B;\nUPDATE A\nSET X = 1",
+         {"DROP TABLE B;"},
          "UPDATE A\nSET X = 1"},
     };
     for (const Caso& c : casos) {
@@ -211,8 +236,9 @@ TEST(SeparadoresTest, FDScriptEndsAProcedureOnlyOnItsEndLine)
         Linhas("CREATE OR ALTER PROCEDURE P (A INTEGER)\nAS\nBEGIN\n  IF (A = 1) THEN\n  BEGIN\n    EXIT;\n  END\nEND;\n"
                "GRANT EXECUTE ON PROCEDURE P TO SYSDBA;\n-- x\nALTER TABLE A\n  ADD B INTEGER;\nUPDATE A SET B = 1"),
         g.executor());
-    EXPECT_EQ(g.enviados, QStringList({"CREATE OR ALTER PROCEDURE P (A INTEGER)\nAS\nBEGIN\nIF (A = 1) THEN\nBEGIN\nEXIT;\nEND\nEND;",
-                                       "GRANT EXECUTE ON PROCEDURE P TO SYSDBA;", "ALTER TABLE A\nADD B INTEGER;"}));
+    EXPECT_EQ(g.enviados,
+              QStringList({"CREATE OR ALTER PROCEDURE P (A INTEGER)\nAS\nBEGIN\nIF (A = 1) THEN\nBEGIN\nEXIT;\nEND\nEND;",
+                           "GRANT EXECUTE ON PROCEDURE P TO SYSDBA;", "ALTER TABLE A\nADD B INTEGER;"}));
     EXPECT_EQ(restante, "UPDATE A SET B = 1");
 
     // Only DROP PROCEDURE of a procedure that does not exist is tolerated.
@@ -221,13 +247,12 @@ TEST(SeparadoresTest, FDScriptEndsAProcedureOnlyOnItsEndLine)
         Linhas("DROP PROCEDURE P FALHA<Procedure P does not exist>;\nDROP TABLE B;"), g2.executor()));
     EXPECT_EQ(g2.enviados.size(), 2);
     Gravador g3;
-    EXPECT_THROW(TAtualizacaoBanco::ExecutarFDScript(Linhas("ALTER TABLE A ADD B INTEGER FALHA<already exists>;"),
-                                                     g3.executor()),
+    EXPECT_THROW(TAtualizacaoBanco::ExecutarFDScript(Linhas("ALTER TABLE A ADD B INTEGER FALHA<already exists>;"), g3.executor()),
                  zorv::Exception);
     Gravador g4;
-    EXPECT_THROW(TAtualizacaoBanco::ExecutarFDScript(Linhas("CREATE PROCEDURE P AS\nBEGIN\n  X FALHA<boom>;\nEND;"),
-                                                     g4.executor()),
-                 zorv::Exception);
+    EXPECT_THROW(
+        TAtualizacaoBanco::ExecutarFDScript(Linhas("CREATE PROCEDURE P AS\nBEGIN\n  X FALHA<boom>;\nEND;"), g4.executor()),
+        zorv::Exception);
 }
 
 TEST(SeparadoresTest, ScriptMemoJoinsLinesWithOneBlankAndReportsFailuresInItsFormat)
@@ -251,7 +276,8 @@ TEST(SeparadoresTest, ScriptMemoJoinsLinesWithOneBlankAndReportsFailuresInItsFor
         TAtualizacaoBanco::ExecutarScriptMemo(Linhas("DELETE FROM A;\nINSERT INTO A\nVALUES (1)"), incompleto.executor());
         FAIL() << "no exception";
     } catch (const zorv::Exception& e) {
-        EXPECT_EQ(e.message(), QString::fromUtf8("Comando SQL incompleto (falta ponto-e-vírgula no final): INSERT INTO A VALUES (1)"));
+        EXPECT_EQ(e.message(),
+                  QString::fromUtf8("Comando SQL incompleto (falta ponto-e-vírgula no final): INSERT INTO A VALUES (1)"));
     }
     EXPECT_EQ(incompleto.enviados, QStringList({"DELETE FROM A;"}));
 }
@@ -418,8 +444,9 @@ TEST_F(AtualizaBancoTest, VersionRowStatesThatApplyNothingOrEverything)
         const ConnectionParams p = Copiar(params);
         Connection db;
         db.open(p);
-        db.execute("INSERT INTO CONFIG_VERSAO (VERSAO_BANCO, VERSAO_SISTEMA, ATIVO, OBSERVACOES) VALUES (:V, '6.0.0.1', 'SIM', 'x')",
-                   {{"V", QString::fromUtf8(c.versao)}});
+        db.execute(
+            "INSERT INTO CONFIG_VERSAO (VERSAO_BANCO, VERSAO_SISTEMA, ATIVO, OBSERVACOES) VALUES (:V, '6.0.0.1', 'SIM', 'x')",
+            {{"V", QString::fromUtf8(c.versao)}});
         const ResultadoAtualizacao r = Atualizar(db);
         ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Aplicadas, c.aplicaTudo ? VersoesAcimaDe(0) : std::vector<int>{});
@@ -441,7 +468,7 @@ TEST_F(AtualizaBancoTest, ClosedConnectionIsReported)
 TEST_F(AtualizaBancoTest, FailingVersionStopsTheRunKeepsTheLastVersionAndIsRetriedNextStart)
 {
     ASSERT_TRUE(Atualizar(conn, 11).Sucesso);
-    conn.execute("DROP TABLE PEDIDOS");  // SPNFE_PROCESSAR of version 12 cannot be created
+    conn.execute("DROP TABLE PEDIDOS"); // SPNFE_PROCESSAR of version 12 cannot be created
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         SCOPED_TRACE(tentativa);
         const ResultadoAtualizacao r = Atualizar(conn);
@@ -496,7 +523,7 @@ TEST_F(AtualizaBancoTest, ScriptCutShortIsNotRecorded)
 {
     TOpcoesAtualizacao o = Opcoes();
     o.AjustarCatalogo = [](std::array<TAtualizacaoInfo, 99>& a) {
-        a[0].Memo << QStringLiteral("UPDATE FIN_CTAPAGAR SET VALOR = 0");  // no ";"
+        a[0].Memo << QStringLiteral("UPDATE FIN_CTAPAGAR SET VALOR = 0"); // no ";"
     };
     const ResultadoAtualizacao r = TAtualizacaoBanco::Executar(conn, {}, o);
     EXPECT_FALSE(r.Sucesso);
@@ -550,14 +577,15 @@ TEST_F(AtualizaBancoTest, MarkerTellsTheNextStartThatAnUpdateWasInterrupted)
     TOpcoesAtualizacao o = Opcoes(11);
     o.Marcador = marcador;
     bool existiaDurante = false;
-    ResultadoAtualizacao r = TAtualizacaoBanco::Executar(conn, [&](int, const QString&) { existiaDurante = QFile::exists(marcador); }, o);
+    ResultadoAtualizacao r = TAtualizacaoBanco::Executar(
+        conn, [&](int, const QString&) { existiaDurante = QFile::exists(marcador); }, o);
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     EXPECT_TRUE(existiaDurante);
     EXPECT_FALSE(r.Interrompida);
     EXPECT_FALSE(QFile::exists(marcador));
 
     // A failing version ends the run: not an interruption.
-    conn.execute("DROP TABLE PEDIDOS");  // SPNFE_PROCESSAR of version 12 cannot be created
+    conn.execute("DROP TABLE PEDIDOS"); // SPNFE_PROCESSAR of version 12 cannot be created
     o.VersaoLimite = 12;
     r = TAtualizacaoBanco::Executar(conn, {}, o);
     EXPECT_FALSE(r.Sucesso);
@@ -582,8 +610,9 @@ TEST_F(AtualizaBancoTest, MarkerTellsTheNextStartThatAnUpdateWasInterrupted)
 TEST_F(AtualizaBancoTest, IndexesAreMeasuredOnceTheirTableHasRows)
 {
     const auto seletividade = [&](const char* indice) {
-        return conn.scalar("SELECT COALESCE(RDB$STATISTICS, 0) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :I",
-                           {{"I", QString::fromLatin1(indice)}})
+        return conn
+            .scalar("SELECT COALESCE(RDB$STATISTICS, 0) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :I",
+                    {{"I", QString::fromLatin1(indice)}})
             .toDouble();
     };
     ASSERT_TRUE(Atualizar(conn).Sucesso);
@@ -611,11 +640,12 @@ TEST_F(AtualizaBancoTest, Version48KeepsTheOrderLinesADatabaseAlreadyHas)
         c.open(copia);
         c.execute("INSERT INTO PEDIDOS (CODIGO, EMPRESA, STATUS) VALUES (7, 1, 'ABERTO')");
         if (existente) {
-            c.execute("CREATE TABLE PEDIDOS_ITENS (EMPRESA INTEGER, CODIGO INTEGER NOT NULL, ITEM INTEGER NOT NULL, "
-                      "ID_PRODUTO INTEGER, REFERENCIA VARCHAR(20), DESCRICAO VARCHAR(120), NCM VARCHAR(10), CFOP INTEGER, "
-                      "QTDE NUMERIC(18,4), VLR_UNIT NUMERIC(18,4), DESCONTO NUMERIC(18,4), VLR_DESCONTO NUMERIC(18,4), "
-                      "VLR_TOTAL NUMERIC(18,4), DATA_CRIACAO TIMESTAMP, DATA_ATUALIZACAO TIMESTAMP, USUARIO_CRIACAO VARCHAR(100), "
-                      "CONSTRAINT PK_PEDIDOS_ITENS PRIMARY KEY (CODIGO, ITEM))");
+            c.execute(
+                "CREATE TABLE PEDIDOS_ITENS (EMPRESA INTEGER, CODIGO INTEGER NOT NULL, ITEM INTEGER NOT NULL, "
+                "ID_PRODUTO INTEGER, REFERENCIA VARCHAR(20), DESCRICAO VARCHAR(120), NCM VARCHAR(10), CFOP INTEGER, "
+                "QTDE NUMERIC(18,4), VLR_UNIT NUMERIC(18,4), DESCONTO NUMERIC(18,4), VLR_DESCONTO NUMERIC(18,4), "
+                "VLR_TOTAL NUMERIC(18,4), DATA_CRIACAO TIMESTAMP, DATA_ATUALIZACAO TIMESTAMP, USUARIO_CRIACAO VARCHAR(100), "
+                "CONSTRAINT PK_PEDIDOS_ITENS PRIMARY KEY (CODIGO, ITEM))");
             c.execute("INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, REFERENCIA, QTDE, VLR_UNIT, DESCONTO) "
                       "VALUES (1, 7, 1, 'A', 2, 10, 10)");
         }
@@ -726,13 +756,16 @@ TEST_F(AtualizaBancoTest, Version47AddsTheLabelTablesAndTheirRightsOnce)
                   1)
             << nome;
 
-    const int produto = conn.scalar("INSERT INTO CAD_PRODUTOS (DESCRICAO, PRECO_ATACADO) VALUES ('CAFE', 15.5) RETURNING CODIGO").toInt();
+    const int produto =
+        conn.scalar("INSERT INTO CAD_PRODUTOS (DESCRICAO, PRECO_ATACADO) VALUES ('CAFE', 15.5) RETURNING CODIGO").toInt();
     const int etiqueta = conn.scalar("INSERT INTO ETIQUETAS (DESCRICAO, LARGURA, ALTURA, COLUNAS) VALUES ('P', 50, 30, 1) "
-                                     "RETURNING CODIGO").toInt();
+                                     "RETURNING CODIGO")
+                             .toInt();
     conn.execute(QStringLiteral("INSERT INTO ETIQUETA_CAMPOS (FK_ETIQUETAS, DESCRICAO, CAMPO) VALUES (%1, 'PREÇO', 'PRC_VENDA')")
                      .arg(etiqueta));
-    conn.execute(QStringLiteral("INSERT INTO ETIQUETA_IMPRESSAO (FK_PRODUTO, FK_EMPRESA, QTD, NOME_TERMINAL) VALUES (%1, 1, 2, 'CAIXA1')")
-                     .arg(produto));
+    conn.execute(
+        QStringLiteral("INSERT INTO ETIQUETA_IMPRESSAO (FK_PRODUTO, FK_EMPRESA, QTD, NOME_TERMINAL) VALUES (%1, 1, 2, 'CAIXA1')")
+            .arg(produto));
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_CAMPOS WHERE FONTES = '2' AND CARACTERES = 0 AND NEGRITO = 'NAO'"), 1);
     conn.execute(QStringLiteral("DELETE FROM CAD_PRODUTOS WHERE CODIGO = %1").arg(produto));
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ETIQUETA_IMPRESSAO"), 0);
@@ -767,8 +800,9 @@ TEST_F(AtualizaBancoTest, Version62GivesStoredTitlesTheirOpenAmountAndKind)
                  "VALUES (1, 'B', 40, 40, 'SIM', 'CHEQUE')");
     conn.execute("INSERT INTO FIN_CTAPAGAR (EMPRESA, DOCUMENTO, VALOR, VALOR_SALDO, QUITADO) VALUES (1, 'C', 50, 0, 'NAO')");
     ASSERT_TRUE(Atualizar(conn).Sucesso);
-    EXPECT_EQ(Texto(conn, "SELECT LIST(TRIM(DOCUMENTO) || ' ' || CAST(VALOR_SALDO AS NUMERIC(18,2)) || ' ' || TRIM(ESPECIE), '; ') "
-                          "FROM (SELECT * FROM FIN_CTARECEBER ORDER BY DOCUMENTO)"),
+    EXPECT_EQ(Texto(conn,
+                    "SELECT LIST(TRIM(DOCUMENTO) || ' ' || CAST(VALOR_SALDO AS NUMERIC(18,2)) || ' ' || TRIM(ESPECIE), '; ') "
+                    "FROM (SELECT * FROM FIN_CTARECEBER ORDER BY DOCUMENTO)"),
               "A 30.00 CREDITOLOJA; B 0.00 CHEQUE");
     EXPECT_EQ(Texto(conn, "SELECT CAST(VALOR_SALDO AS NUMERIC(18,2)) FROM FIN_CTAPAGAR"), "50.00");
 }
@@ -796,7 +830,8 @@ TEST_F(AtualizaBancoTest, Version52AddsTheDeliveryTablesWithTheirRules)
     EXPECT_EQ(Texto(conn, "SELECT ORDEM_ENTREGA || '/' || TEMPO_ADICIONAL_MIN FROM ROTA_BAIRROS"), "1/0");
     const int venda = conn.scalar("INSERT INTO VENDAS (EMPRESA, STATUS) VALUES (1, 'ABERTO') RETURNING CODIGO").toInt();
     const int entrega =
-        conn.scalar(QStringLiteral("INSERT INTO ENTREGAS (ID_ROTA, ID_VENDA) VALUES (%1, %2) RETURNING CODIGO").arg(rota).arg(venda))
+        conn.scalar(
+                QStringLiteral("INSERT INTO ENTREGAS (ID_ROTA, ID_VENDA) VALUES (%1, %2) RETURNING CODIGO").arg(rota).arg(venda))
             .toInt();
     EXPECT_EQ(Texto(conn, "SELECT STATUS || '/' || PRIORIDADE || '/' || TENTATIVA_ENTREGA || '/' || VALOR_ENTREGA || '/' || "
                           "VALOR_PRODUTOS || '/' || COMISSAO_ENTREGADOR || '/' || TAXA_ADICIONAL FROM ENTREGAS"),
@@ -830,8 +865,9 @@ TEST_F(AtualizaBancoTest, Version52AddsTheDeliveryTablesWithTheirRules)
         EXPECT_EQ(Texto(conn, "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = :C",
                         {{"C", QString::fromLatin1(c.restricao)}}),
                   QString::fromLatin1(c.indice));
-        EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS S JOIN RDB$INDICES I ON I.RDB$INDEX_NAME = S.RDB$INDEX_NAME "
-                               "WHERE I.RDB$RELATION_NAME = 'ENTREGAS' AND S.RDB$FIELD_NAME = :F",
+        EXPECT_EQ(Contar(conn,
+                         "SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS S JOIN RDB$INDICES I ON I.RDB$INDEX_NAME = S.RDB$INDEX_NAME "
+                         "WHERE I.RDB$RELATION_NAME = 'ENTREGAS' AND S.RDB$FIELD_NAME = :F",
                          {{"F", QString::fromLatin1(c.coluna)}}),
                   1);
     }
@@ -839,7 +875,8 @@ TEST_F(AtualizaBancoTest, Version52AddsTheDeliveryTablesWithTheirRules)
         EXPECT_TRUE(Existe(conn, "RDB$INDICES", "RDB$INDEX_NAME", QString::fromLatin1(i))) << i;
 
     conn.execute(QStringLiteral("DELETE FROM VENDAS WHERE CODIGO = %1").arg(venda));
-    EXPECT_EQ(Contar(conn, QStringLiteral("SELECT COUNT(*) FROM ENTREGAS WHERE CODIGO = %1 AND ID_VENDA IS NULL").arg(entrega)), 1);
+    EXPECT_EQ(Contar(conn, QStringLiteral("SELECT COUNT(*) FROM ENTREGAS WHERE CODIGO = %1 AND ID_VENDA IS NULL").arg(entrega)),
+              1);
     conn.execute("DELETE FROM ENTREGAS");
     conn.execute(QStringLiteral("DELETE FROM ROTAS_ENTREGA WHERE CODIGO = %1").arg(rota));
     EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM ROTA_BAIRROS"), 0);
@@ -1047,9 +1084,9 @@ TEST_F(BancoAtualizadoTest, ColumnsAddedByTheScriptsHaveTheirDefaultsAndComments
 
     conn.execute("INSERT INTO VENDAS (CODIGO) VALUES (1)");
     conn.execute("INSERT INTO VENDAS_ITENS (CODIGO, ITEM) VALUES (1, 1)");
-    EXPECT_EQ(conn.scalar("SELECT VLR_BASE_IBS_CBS + VLR_IBS_UF + VLR_IBS_MUN + VLR_CBS + VLR_IS + VLR_BASE_IS FROM VENDAS")
-                  .toMoney(),
-              zorv::Money());
+    EXPECT_EQ(
+        conn.scalar("SELECT VLR_BASE_IBS_CBS + VLR_IBS_UF + VLR_IBS_MUN + VLR_CBS + VLR_IS + VLR_BASE_IS FROM VENDAS").toMoney(),
+        zorv::Money());
     EXPECT_TRUE(conn.scalar("SELECT CST_IBS_CBS FROM VENDAS_ITENS").isNull());
     for (const char* tabela : {"VENDAS", "VENDAS_ITENS"})
         for (const char* velha : {"VLR_BASE_IBS_UF", "VLR_BASE_IBS_MUN", "VLR_BASE_CBS"})
@@ -1068,7 +1105,8 @@ TEST_F(BancoAtualizadoTest, ColumnsAddedByTheScriptsHaveTheirDefaultsAndComments
         {"CAD_CST_IBS_CBS", "ATIVO", "Status do registro: SIM=Ativo, NAO=Inativo"},
     };
     for (const Comentario& c : comentarios)
-        EXPECT_EQ(Texto(conn, "SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C",
+        EXPECT_EQ(Texto(conn,
+                        "SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = :C",
                         {{"T", c.tabela}, {"C", c.coluna}}),
                   QString::fromUtf8(c.texto));
     EXPECT_EQ(Texto(conn, "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CAD_CST_IBS_CBS'"),
@@ -1082,7 +1120,7 @@ TEST_F(BancoAtualizadoTest, ProductChecksOfVersion3)
 {
     struct Caso {
         const char* nome;
-        const char* valores;  // ESTOQUESALDO, ESTOQUEMINIMO, ESTOQUEMAXIMO, PERMITE_ESTOQUE_NEGATIVO
+        const char* valores; // ESTOQUESALDO, ESTOQUEMINIMO, ESTOQUEMAXIMO, PERMITE_ESTOQUE_NEGATIVO
         bool aceita;
     } casos[] = {
         {"negative stock refused when not allowed", "-1, 0, 0, 'NAO'", false},
@@ -1188,7 +1226,8 @@ TEST_F(BancoAtualizadoTest, OldClassificationRowsAreReplacedByTheOfficialOnes)
         const char* nome;
         const char* versao;
         std::vector<int> aplicadas;
-    } casos[] = {{"database at version 40", "040", VersoesAcimaDe(40)}, {"older table at the program's version", kUltima.constData(), {}}};
+    } casos[] = {{"database at version 40", "040", VersoesAcimaDe(40)},
+                 {"older table at the program's version", kUltima.constData(), {}}};
     conn.close();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -1243,7 +1282,8 @@ TEST_F(BancoAtualizadoTest, OneActiveLinkPerNcmAndManyInactiveOnes)
 TEST_F(BancoAtualizadoTest, StockTriggersAndStockView)
 {
     conn.execute("INSERT INTO CONFIG_EMPRESAS (EMPRESA) VALUES (1)");
-    conn.execute("INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, ESTOQUESALDO, ESTOQUEMINIMO, PRC_CUSTO) VALUES (1, 'A', 3, 10, 2)");
+    conn.execute(
+        "INSERT INTO CAD_PRODUTOS (CODIGO, REFERENCIA, ESTOQUESALDO, ESTOQUEMINIMO, PRC_CUSTO) VALUES (1, 'A', 3, 10, 2)");
     // An adjustment of 7 on a balance of 3: the trigger sets the balance after it from the quantity.
     conn.execute("INSERT INTO MOV_ESTOQUE (PRODUTO_CODIGO, TIPO_MOVIMENTO, SUBTIPO_MOVIMENTO, QUANTIDADE, SALDO_ANTERIOR, "
                  "SALDO_ATUAL, VALOR_UNITARIO, USUARIO_ID) VALUES (1, 'A', 'AJUSTE', 7, 3, 0, 2, 5)");
@@ -1266,8 +1306,11 @@ TEST_F(BancoAtualizadoTest, StockTriggersAndStockView)
         const char* minimo;
         const char* maximo;
         const char* status;
-    } casos[] = {{"11", "10", "0", "BAIXO"}, {"12.5", "10", "0", "NORMAL"}, {"0", "10", "0", "ZERADO"},
-                 {"10", "10", "0", "CRITICO"}, {"20", "0", "20", "EXCESSO"}};
+    } casos[] = {{"11", "10", "0", "BAIXO"},
+                 {"12.5", "10", "0", "NORMAL"},
+                 {"0", "10", "0", "ZERADO"},
+                 {"10", "10", "0", "CRITICO"},
+                 {"20", "0", "20", "EXCESSO"}};
     for (const Caso& c : casos) {
         conn.execute("UPDATE CAD_PRODUTOS SET ESTOQUEMAXIMO = 0 WHERE CODIGO = 1");
         conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUEMINIMO = %1, ESTOQUESALDO = %2, ESTOQUEMAXIMO = %3 "
@@ -1296,15 +1339,19 @@ TEST_F(BancoAtualizadoTest, MovementWritesTheProductRowOnceAndOnlyTheIndexesInUs
     indices.open();
     QStringList nomes;
     while (indices.next()) nomes << indices.value(0).toString();
-    EXPECT_EQ(nomes, (QStringList{"FK_MOV_ESTOQUE_EMPRESA", "FK_MOV_ESTOQUE_PRODUTO", "MOV_ESTOQUE_IDX_DOCUMENTO", "PK_MOV_ESTOQUE"}));
+    EXPECT_EQ(nomes,
+              (QStringList{"FK_MOV_ESTOQUE_EMPRESA", "FK_MOV_ESTOQUE_PRODUTO", "MOV_ESTOQUE_IDX_DOCUMENTO", "PK_MOV_ESTOQUE"}));
 
     conn.execute("INSERT INTO CONFIG_EMPRESAS (EMPRESA) VALUES (1)");
     const QDate compra(2020, 1, 10), venda(2020, 2, 20), hoje = QDate::currentDate();
     struct Caso {
-        const char* subtipo;  // null: none
+        const char* subtipo; // null: none
         QDate compra, venda;
-    } casos[] = {{"VENDA", compra, hoje}, {"COMPRA", hoje, venda}, {"PERDA", compra, venda},
-                 {"DEVOLUCAO", compra, venda}, {nullptr, compra, venda}};
+    } casos[] = {{"VENDA", compra, hoje},
+                 {"COMPRA", hoje, venda},
+                 {"PERDA", compra, venda},
+                 {"DEVOLUCAO", compra, venda},
+                 {nullptr, compra, venda}};
     const auto atualizacoes = [&] {
         conn.startTransaction();
         const qint64 n = Contar(conn, "SELECT R.MON$RECORD_UPDATES FROM MON$TABLE_STATS T "
@@ -1340,10 +1387,11 @@ TEST_F(BancoAtualizadoTest, MovementWritesTheProductRowOnceAndOnlyTheIndexesInUs
 TEST_F(BancoAtualizadoTest, ProceduresOfTheCatalogue)
 {
     conn.execute("INSERT INTO PEDIDOS (CODIGO, EMPRESA, STATUS, APROVADO) VALUES (7, 1, 'ABERTO', 'SIM')");
-    conn.execute("INSERT INTO VENDAS (CODIGO, EMPRESA, ID_PEDIDO, STATUS, VLR_RECEBIDO, VLR_CAIXA) VALUES (100, 1, 7, 'ABERTO', 9, 9)");
+    conn.execute(
+        "INSERT INTO VENDAS (CODIGO, EMPRESA, ID_PEDIDO, STATUS, VLR_RECEBIDO, VLR_CAIXA) VALUES (100, 1, 7, 'ABERTO', 9, 9)");
     conn.execute("INSERT INTO VENDAS (CODIGO, EMPRESA, STATUS) VALUES (101, 1, 'ABERTO')");
 
-    conn.execute("EXECUTE PROCEDURE SPNFE_PROCESSAR(2, 100, 'FECHAR')");  // another company's sale: nothing
+    conn.execute("EXECUTE PROCEDURE SPNFE_PROCESSAR(2, 100, 'FECHAR')"); // another company's sale: nothing
     EXPECT_EQ(Texto(conn, "SELECT STATUS FROM VENDAS WHERE CODIGO = 100"), "ABERTO");
     EXPECT_EQ(Texto(conn, "SELECT STATUS FROM PEDIDOS WHERE CODIGO = 7"), "ABERTO");
 
@@ -1352,7 +1400,7 @@ TEST_F(BancoAtualizadoTest, ProceduresOfTheCatalogue)
     EXPECT_EQ(Texto(conn, "SELECT STATUS FROM PEDIDOS WHERE CODIGO = 7"), "FATURADO");
     EXPECT_EQ(conn.scalar("SELECT DATA_FATURAMENTO FROM PEDIDOS WHERE CODIGO = 7").toDate(), QDate::currentDate());
 
-    conn.execute("EXECUTE PROCEDURE SPNFE_PROCESSAR(1, 101, 'FECHAR')");  // no order: only the sale
+    conn.execute("EXECUTE PROCEDURE SPNFE_PROCESSAR(1, 101, 'FECHAR')"); // no order: only the sale
     EXPECT_EQ(Texto(conn, "SELECT STATUS FROM VENDAS WHERE CODIGO = 101"), "FECHADO");
 
     conn.execute("EXECUTE PROCEDURE SPNFE_PROCESSAR(1, 100, 'CANCELAR')");
@@ -1375,9 +1423,11 @@ TEST_F(BancoAtualizadoTest, ProceduresOfTheCatalogue)
     conn.execute("INSERT INTO COMPRA_PEDIDOS (CODIGO, EFETIVADO) VALUES (3, 'NAO')");
     conn.execute("INSERT INTO COMPRAS (CODIGO, EMPRESA, PEDIDOINTERNO, ATUALIZADO) VALUES (50, 1, 3, 'NAO')");
     conn.execute("EXECUTE PROCEDURE SPCOMPRA_ESTOQUE(50, 'BAIXAR')");
-    EXPECT_EQ(Texto(conn, "SELECT C.ATUALIZADO || '/' || P.EFETIVADO FROM COMPRAS C JOIN COMPRA_PEDIDOS P ON P.CODIGO = 3"), "SIM/SIM");
+    EXPECT_EQ(Texto(conn, "SELECT C.ATUALIZADO || '/' || P.EFETIVADO FROM COMPRAS C JOIN COMPRA_PEDIDOS P ON P.CODIGO = 3"),
+              "SIM/SIM");
     conn.execute("EXECUTE PROCEDURE SPCOMPRA_ESTOQUE(50, 'ESTORNAR')");
-    EXPECT_EQ(Texto(conn, "SELECT C.ATUALIZADO || '/' || P.EFETIVADO FROM COMPRAS C JOIN COMPRA_PEDIDOS P ON P.CODIGO = 3"), "NAO/NAO");
+    EXPECT_EQ(Texto(conn, "SELECT C.ATUALIZADO || '/' || P.EFETIVADO FROM COMPRAS C JOIN COMPRA_PEDIDOS P ON P.CODIGO = 3"),
+              "NAO/NAO");
     EXPECT_NO_THROW(conn.execute("EXECUTE PROCEDURE SPCOMPRA_ESTOQUE(999, 'BAIXAR')"));
 
     // The base procedures answer with the parameters their callers pass.
@@ -1408,13 +1458,15 @@ TEST_F(BancoAtualizadoTest, OrderAndCardViews)
     EXPECT_EQ(pv.value("PERCENTUAL_MARGEM").toMoney(), M("11.11"));
     EXPECT_EQ(pv.value("TRIMESTRE_PEDIDO").toInt(), 2);
     EXPECT_EQ(pv.value("VENDEDOR_NOME").toString(), "");
-    EXPECT_EQ(pv.value("PEDIDO_COMPLETO").toString(),
-              QString::fromUtf8("PEDIDO: 1 | CLIENTE: CLIENTE UM | VENDEDOR: NÃO INFORMADO | VALOR: R$ 200.0000 | STATUS: APROVADO"));
+    EXPECT_EQ(
+        pv.value("PEDIDO_COMPLETO").toString(),
+        QString::fromUtf8("PEDIDO: 1 | CLIENTE: CLIENTE UM | VENDEDOR: NÃO INFORMADO | VALOR: R$ 200.0000 | STATUS: APROVADO"));
     pv.close();
 
     conn.execute("INSERT INTO CAD_BANDEIRACARTAO (IDACBR, BANDEIRA) VALUES (1, 'VISA')");
-    conn.execute("INSERT INTO FIN_CARTAO (CODIGO, EMPRESA, VALOR, VALOR_PAGO, QUITADO, VENCIMENTO, CARTAO_BANDEIRA, DESCONTOVALOR, "
-                 "DESPESAS_CARTAO_VALOR) VALUES (1, 1, 100, 0, 'NAO', CURRENT_DATE - 45, 98, 5, 3)");
+    conn.execute(
+        "INSERT INTO FIN_CARTAO (CODIGO, EMPRESA, VALOR, VALOR_PAGO, QUITADO, VENCIMENTO, CARTAO_BANDEIRA, DESCONTOVALOR, "
+        "DESPESAS_CARTAO_VALOR) VALUES (1, 1, 100, 0, 'NAO', CURRENT_DATE - 45, 98, 5, 3)");
     Query fc(conn, "SELECT * FROM VIEW_FIN_CARTAO WHERE CODIGO = 1");
     fc.open();
     ASSERT_TRUE(fc.next());

@@ -2,8 +2,8 @@
 // arithmetic, full, partial, discounted and charged settlements into the register and the
 // bank with their reversals, the balance instalment found by its title's key, the refusals,
 // two terminals settling one title, and a failure inside the procedure leaving nothing.
-#include <gtest/gtest.h>
 #include "BancoDominio.h"
+#include <gtest/gtest.h>
 
 #include "domain/TBaixaTitulos.h"
 #include "domain/TErrosDominio.h"

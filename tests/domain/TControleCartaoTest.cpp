@@ -3,8 +3,8 @@
 // batch meeting rows another terminal settled meanwhile, the batch reversal by key (even below
 // zero), the single reversal with its balance check, unique batch numbers, and two terminals
 // racing one batch on the Firebird server. Every stored balance is checked against its rows.
-#include <gtest/gtest.h>
 #include "BancoDominio.h"
+#include <gtest/gtest.h>
 
 #include "domain/TControleCartao.h"
 #include "domain/TErrosDominio.h"
@@ -23,9 +23,10 @@ namespace {
 int contaCorrente(Connection& c, int empresa, const char* saldo)
 {
     return c
-        .scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, SALDOINICIAL, SALDO) "
-                               "VALUES (:E, 'LOJA', '0001', '7788', :S, :S) RETURNING CODIGO"),
-                {{QStringLiteral("E"), empresa}, {QStringLiteral("S"), Money::parse(QString::fromLatin1(saldo))}})
+        .scalar(
+            QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, SALDOINICIAL, SALDO) "
+                           "VALUES (:E, 'LOJA', '0001', '7788', :S, :S) RETURNING CODIGO"),
+            {{QStringLiteral("E"), empresa}, {QStringLiteral("S"), Money::parse(QString::fromLatin1(saldo))}})
         .toInt();
 }
 
@@ -67,14 +68,16 @@ protected:
     }
     Money saldo(int c = 0)
     {
-        return conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :C"), {{QStringLiteral("C"), c ? c : conta}})
+        return conn
+            .scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :C"), {{QStringLiteral("C"), c ? c : conta}})
             .toMoney();
     }
     // The bank rows as "DOCUMENTO HISTORICO credit" in order.
     QStringList banco()
     {
-        zorv::db::Query q(conn, QStringLiteral("SELECT DOCUMENTO, HISTORICO, VLR_CREDITO, VLR_DEBITO FROM CONTA_CORRENTE_MOVIMENTO "
-                                               "ORDER BY CODIGO"));
+        zorv::db::Query q(conn,
+                          QStringLiteral("SELECT DOCUMENTO, HISTORICO, VLR_CREDITO, VLR_DEBITO FROM CONTA_CORRENTE_MOVIMENTO "
+                                         "ORDER BY CODIGO"));
         q.open();
         QStringList r;
         while (q.next())
@@ -118,16 +121,19 @@ TEST_F(ControleCartaoTest, SingleSettlementCreditsTheNetOnceAndADuplicateDocumen
     EXPECT_EQ(TControleCartao::CalcularValorLiquido(m("100"), m("3,50")), m("96,50"));
 
     const TResultadoBaixaCartao r = TControleCartao::Baixar(conn, ctx, baixa(a, "3,50"));
-    EXPECT_EQ(TControleCartao::MensagemBaixa(r), QStringLiteral("Documento 1234/001 baixado com sucesso!\r\nValor Líquido: 96,50"));
+    EXPECT_EQ(TControleCartao::MensagemBaixa(r),
+              QStringLiteral("Documento 1234/001 baixado com sucesso!\r\nValor Líquido: 96,50"));
     EXPECT_EQ(estado(a), QStringLiteral("SIM APROVADA 96.50 hoje %1 -").arg(conta));
     EXPECT_EQ(texto(QStringLiteral("SELECT CAST(VALOR_LIQUIDO AS NUMERIC(18,2)) || ' ' || CAST(DESPESAS_CARTAO_VALOR AS "
                                    "NUMERIC(18,2)) || ' ' || ID_MOVIMENTO_BANCO FROM FIN_CARTAO WHERE CODIGO = :C"),
                     {{QStringLiteral("C"), a}}),
               QStringLiteral("96.50 3.50 %1").arg(r.Movimento));
     EXPECT_EQ(banco(), QStringList{QStringLiteral("1234/001|RECEBIMENTO CARTÃO - DOC: 1234/001|96,50|0,00")});
-    EXPECT_EQ(texto(QStringLiteral("SELECT DC || ' ' || EFETIVADO || ' ' || MES || ' ' || ANO || ' ' || NOME_TERMINAL || ' ' || "
-                                   "ID_USUARIO || ' ' || TRIM(IIF(DATA = CURRENT_DATE, 'hoje', 'outro')) FROM CONTA_CORRENTE_MOVIMENTO")),
-              QStringLiteral("CREDITO SIM %1 %2 CAIXA01 1 hoje").arg(QDate::currentDate().month()).arg(QDate::currentDate().year()));
+    EXPECT_EQ(
+        texto(
+            QStringLiteral("SELECT DC || ' ' || EFETIVADO || ' ' || MES || ' ' || ANO || ' ' || NOME_TERMINAL || ' ' || "
+                           "ID_USUARIO || ' ' || TRIM(IIF(DATA = CURRENT_DATE, 'hoje', 'outro')) FROM CONTA_CORRENTE_MOVIMENTO")),
+        QStringLiteral("CREDITO SIM %1 %2 CAIXA01 1 hoje").arg(QDate::currentDate().month()).arg(QDate::currentDate().year()));
     EXPECT_EQ(saldo(), m("96,50"));
 
     try {
@@ -206,9 +212,10 @@ TEST_F(ControleCartaoTest, BatchSettlesWithItsNetAndItsReversalRemovesItsOwnCred
     EXPECT_EQ(soma.Liquido, m("295"));
     EXPECT_FALSE(TControleCartao::TemDiferenca(m("295,01"), soma.Liquido));
     EXPECT_TRUE(TControleCartao::TemDiferenca(m("300"), soma.Liquido));
-    EXPECT_EQ(TControleCartao::PerguntaDiferenca(m("300"), soma.Liquido),
-              QStringLiteral("ATENÇÃO: Existe diferença de 5,00\r\nValor Líquido Selecionado: 295,00\r\nValor Informado do Banco: "
-                             "300,00\r\n\r\nDeseja continuar mesmo assim?"));
+    EXPECT_EQ(
+        TControleCartao::PerguntaDiferenca(m("300"), soma.Liquido),
+        QStringLiteral("ATENÇÃO: Existe diferença de 5,00\r\nValor Líquido Selecionado: 295,00\r\nValor Informado do Banco: "
+                       "300,00\r\n\r\nDeseja continuar mesmo assim?"));
 
     TDadosLoteCartao d = lote(codigos, "300");
     d.LiquidoSelecionado = soma.Liquido;
@@ -258,8 +265,9 @@ TEST_F(ControleCartaoTest, BatchSettlesWithItsNetAndItsReversalRemovesItsOwnCred
                              "registros serão estornados.\r\nValor total que será removido do banco: 300,00\r\n\r\nDeseja "
                              "continuar?"));
     const TResultadoEstornoLote e = TControleCartao::EstornarLote(conn, ctx, r.Lote);
-    EXPECT_EQ(TControleCartao::MensagemEstornoLote(e),
-              QStringLiteral("Estorno em lote realizado com sucesso!\r\nRegistros estornados: 3\r\nValor removido do banco: 300,00"));
+    EXPECT_EQ(
+        TControleCartao::MensagemEstornoLote(e),
+        QStringLiteral("Estorno em lote realizado com sucesso!\r\nRegistros estornados: 3\r\nValor removido do banco: 300,00"));
     for (int c : codigos) EXPECT_EQ(estado(c), QStringLiteral("NAO PENDENTE 0.00 - 0 -"));
     EXPECT_EQ(saldo(), m("-239"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE DOCUMENTO = :D"),
@@ -297,8 +305,7 @@ TEST_F(ControleCartaoTest, BatchSettlesAndCreditsOnlyTheRowsStillOpen)
     try {
         TControleCartao::BaixarLote(conn, ctx, lote({a, b}, "147"));
         ADD_FAILURE() << "a batch of settled rows";
-    } catch (const TErroValorInvalido&) {
-    }
+    } catch (const TErroValorInvalido&) {}
     EXPECT_EQ(banco().size(), 2);
     EXPECT_EQ(saldo(), m("227"));
     semDesvio();
@@ -403,8 +410,9 @@ TEST(ControleCartaoServidor, TwoTerminalsRacingABatchCreditEachRowOnce)
     }
     q.close();
     EXPECT_EQ(total, Money(9) * std::int64_t(kLinhas));
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :C"), {{QStringLiteral("C"), conta}}).toMoney(),
-              total);
+    EXPECT_EQ(
+        c.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :C"), {{QStringLiteral("C"), conta}}).toMoney(),
+        total);
     const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(c);
     EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
 }

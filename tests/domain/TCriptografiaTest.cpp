@@ -29,12 +29,10 @@ const std::vector<Par>& pares()
         {"acentos e euro", QStringLiteral("Ação ÉÍÓ ü €"), QStringLiteral("+YTQlFJdKs5sVjKI/Ls29hl6MdQ=")},
         {"57 bytes: linha cheia e quebra", QString(57, u'a'), kLinha76 + kCrLf},
         {"58 bytes: quebra e mais um grupo", QString(58, u'a'), kLinha76 + kCrLf + QStringLiteral("8Q==")},
-        {"duas linhas cheias",
-         QString(114, u'x'),
+        {"duas linhas cheias", QString(114, u'x'),
          QStringLiteral("wD8PL4lKcnWd7cczF+ONMkHgywDGirGRI+gUdVjEeRrAPw8viUpydZ3txzMX440yQeDLAMaKsZEj\r\n"
                         "6BR1WMR5GsA/Dy+JSnJ1ne3HMxfjjTJB4MsAxoqxkSPoFHVYxHkawD8PL4lKcnWd7cczF+ONMkHg\r\n")},
-        {"acentos atravessando a quebra",
-         QStringLiteral("Senha Longa com acentuação: pão, maçã e café; 1234567890!"),
+        {"acentos atravessando a quebra", QStringLiteral("Senha Longa com acentuação: pão, maçã e café; 1234567890!"),
          QStringLiteral("6yIZP5ASRmKL8t5rDPSYalj71hbKh6gq/FPPYhqccaEbKFt3nFPJqiY2ny5P+JQs+jGIWI/A+t1u\r\npls1GYwg")},
     };
     return p;
@@ -82,7 +80,10 @@ TEST(Criptografia, TextoQueACifraNaoProduziuEhErroClaro)
         {"bits finais sujos", QStringLiteral("+QM6Hr9="), {}},
         {"chave errada", QStringLiteral("+QM6Hr8="), QStringLiteral("outra chave")},
         {"bytes que nao sao UTF-8", QStringLiteral("////"), {}},
-        {"controle no resultado", TCriptografia::Criptografar(QStringLiteral("a\x01" "b")), {}},
+        {"controle no resultado",
+         TCriptografia::Criptografar(QStringLiteral("a\x01"
+                                                    "b")),
+         {}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -4,8 +4,8 @@
 // posted, receivable and payable titles around today, open and closed cash registers, over
 // fourteen months. Every figure is checked as a table of expected values, for the company and
 // for the other one, and the periods follow the day given.
-#include <gtest/gtest.h>
 #include "BancoDominio.h"
+#include <gtest/gtest.h>
 
 #include "domain/TDadosDashboard.h"
 #include "domain/TErrosDominio.h"
@@ -128,22 +128,24 @@ protected:
     }
     void compra(int empresa, const char* quando, const char* total, const char* atualizado)
     {
-        conn.execute(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, DATA, TOTAL_NF, ATUALIZADO) VALUES (:E, :D, :T, :A)"),
-                     {{QStringLiteral("E"), empresa},
-                      {QStringLiteral("D"), QDateTime::fromString(QString::fromLatin1(quando), QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                      {QStringLiteral("T"), m(total)},
-                      {QStringLiteral("A"), QString::fromLatin1(atualizado)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO COMPRAS (EMPRESA, DATA, TOTAL_NF, ATUALIZADO) VALUES (:E, :D, :T, :A)"),
+            {{QStringLiteral("E"), empresa},
+             {QStringLiteral("D"), QDateTime::fromString(QString::fromLatin1(quando), QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+             {QStringLiteral("T"), m(total)},
+             {QStringLiteral("A"), QString::fromLatin1(atualizado)}});
     }
     void titulo(const char* tabela, int empresa, const char* vencimento, const char* valor, const char* saldo,
                 const char* quitado = "NAO")
     {
-        conn.execute(QStringLiteral("INSERT INTO %1 (EMPRESA, VENCIMENTO, VALOR, VALOR_SALDO, QUITADO) VALUES (:E, :V, :VAL, :S, :Q)")
-                         .arg(QLatin1String(tabela)),
-                     {{QStringLiteral("E"), empresa},
-                      {QStringLiteral("V"), d(vencimento)},
-                      {QStringLiteral("VAL"), m(valor)},
-                      {QStringLiteral("S"), saldo ? zorv::db::Value(m(saldo)) : zorv::db::Value()},
-                      {QStringLiteral("Q"), QString::fromLatin1(quitado)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO %1 (EMPRESA, VENCIMENTO, VALOR, VALOR_SALDO, QUITADO) VALUES (:E, :V, :VAL, :S, :Q)")
+                .arg(QLatin1String(tabela)),
+            {{QStringLiteral("E"), empresa},
+             {QStringLiteral("V"), d(vencimento)},
+             {QStringLiteral("VAL"), m(valor)},
+             {QStringLiteral("S"), saldo ? zorv::db::Value(m(saldo)) : zorv::db::Value()},
+             {QStringLiteral("Q"), QString::fromLatin1(quitado)}});
     }
     int caixa(int empresa, const char* status)
     {

@@ -2,10 +2,10 @@
 // their rows and the product's balance, the company's negative-stock rule, the caller's
 // posting, and terminals taking from the same product at once (threads on the embedded
 // engine, processes on the Firebird server).
-#include <gtest/gtest.h>
-#include "BancoDominio.h"
 #include "domain/TEstoqueController.h"
+#include "BancoDominio.h"
 #include "platform/core/Exceptions.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -40,7 +40,7 @@ protected:
         mv.UsuarioID = 1;
         return mv;
     }
-    zorv::db::Connection principal;     // the connection the controllers write on; conn sees what it committed
+    zorv::db::Connection principal; // the connection the controllers write on; conn sees what it committed
 
     // The product's movement rows, oldest first, as "tipo anterior>atual".
     QStringList cadeia(int produto)
@@ -50,8 +50,8 @@ protected:
         q.bind(QStringLiteral("P"), produto).open();
         QStringList out;
         while (q.next())
-            out << QStringLiteral("%1 %2>%3").arg(q.value(0).toString(), q.value(1).toMoney().format(0, false),
-                                                 q.value(2).toMoney().format(0, false));
+            out << QStringLiteral("%1 %2>%3")
+                       .arg(q.value(0).toString(), q.value(1).toMoney().format(0, false), q.value(2).toMoney().format(0, false));
         return out;
     }
 };
@@ -90,14 +90,15 @@ TEST_F(EstoqueTest, SaidaMaiorQueOSaldo)
 {
     struct Caso {
         const char* nome;
-        int empresa;                    // the company whose rule the two-argument controller reads
-        bool tresArgumentos;            // the controller's flags given instead
+        int empresa; // the company whose rule the two-argument controller reads
+        bool tresArgumentos; // the controller's flags given instead
         bool permite, controla;
-        const char* produtoPermite;     // the product's own PERMITE_ESTOQUE_NEGATIVO
-        const char* esperado;           // the message, or empty for a row of SALDO_ATUAL -2
+        const char* produtoPermite; // the product's own PERMITE_ESTOQUE_NEGATIVO
+        const char* esperado; // the message, or empty for a row of SALDO_ATUAL -2
     };
     const Caso casos[] = {
-        {"empresa recusa negativo", 1, false, false, false, "SIM", "Estoque insuficiente. Disponível: 3,0000, Solicitado: 5,0000"},
+        {"empresa recusa negativo", 1, false, false, false, "SIM",
+         "Estoque insuficiente. Disponível: 3,0000, Solicitado: 5,0000"},
         {"empresa permite negativo", 2, false, false, false, "SIM", ""},
         {"sem validação, produto permite", 1, true, false, false, "SIM", ""},
         {"sem validação, produto recusa", 1, true, false, false, "NAO", "CHK_ESTOQUE_POSITIVO"},
@@ -107,8 +108,7 @@ TEST_F(EstoqueTest, SaidaMaiorQueOSaldo)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const int p = produto(QStringLiteral("S%1").arg(++n), "3",
-                              {{QStringLiteral("PERMITE_ESTOQUE_NEGATIVO"), QString::fromLatin1(c.produtoPermite)}},
-                              c.empresa);
+                              {{QStringLiteral("PERMITE_ESTOQUE_NEGATIVO"), QString::fromLatin1(c.produtoPermite)}}, c.empresa);
         auto controle = c.tresArgumentos ? std::make_unique<TEstoqueController>(principal, c.permite, c.controla)
                                          : std::make_unique<TEstoqueController>(principal, c.empresa);
         const auto mv = movimento(p, "5", TTipoMovimento::tmSaida, TSubtipoMovimento::stVenda);
@@ -154,10 +154,11 @@ TEST_F(EstoqueTest, CamposDoMovimentoEDatasDoProduto)
 
     EXPECT_EQ(cadeia(p), (QStringList{"S 10>8", "E 8>12", "E 12>13", "T 13>10"}));
     EXPECT_EQ(saldo(p), m("10"));
-    zorv::db::Query q(conn, QStringLiteral("SELECT VALOR_TOTAL, LOCAL_ESTOQUE, ORIGEM_MOVIMENTO, LOTE, DATA_VALIDADE, CENTRO_CUSTO, "
-                                           "REFERENCIA_ID, CANCELADO, EMPRESA FROM MOV_ESTOQUE ORDER BY ID"));
+    zorv::db::Query q(conn,
+                      QStringLiteral("SELECT VALOR_TOTAL, LOCAL_ESTOQUE, ORIGEM_MOVIMENTO, LOTE, DATA_VALIDADE, CENTRO_CUSTO, "
+                                     "REFERENCIA_ID, CANCELADO, EMPRESA FROM MOV_ESTOQUE ORDER BY ID"));
     q.open();
-    ASSERT_TRUE(q.next());  // the sale: no batch, no expiry, no cost centre, no reference
+    ASSERT_TRUE(q.next()); // the sale: no batch, no expiry, no cost centre, no reference
     EXPECT_EQ(q.value(0).toMoney(), m("5"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("LOJA"));
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("VENDA"));
@@ -166,15 +167,15 @@ TEST_F(EstoqueTest, CamposDoMovimentoEDatasDoProduto)
     EXPECT_TRUE(q.value(5).isNull());
     EXPECT_TRUE(q.value(6).isNull());
     EXPECT_EQ(q.value(7).toString(), QStringLiteral("NAO"));
-    ASSERT_TRUE(q.next());  // the purchase
+    ASSERT_TRUE(q.next()); // the purchase
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("L-9"));
     EXPECT_EQ(q.value(4).toDate(), QDate(2030, 1, 31));
     EXPECT_EQ(q.value(5).toInt(), 3);
     EXPECT_EQ(q.value(6).toInt(), 77);
-    ASSERT_TRUE(q.next());  // the return
+    ASSERT_TRUE(q.next()); // the return
     EXPECT_EQ(q.value(7).toString(), QStringLiteral("SIM"));
     ASSERT_TRUE(q.next());
-    ASSERT_TRUE(q.next());  // the other company's product: its movement is that company's
+    ASSERT_TRUE(q.next()); // the other company's product: its movement is that company's
     EXPECT_EQ(q.value(8).toInt(), 2);
     q.close();
 
@@ -204,7 +205,7 @@ TEST_F(EstoqueTest, QuantidadeZeroEProdutoDesconhecido)
         EXPECT_TRUE(e.message().contains(QStringLiteral("CHK_QUANTIDADE_POSITIVA"))) << e.message().toStdString();
     }
     TEstoqueController validando(principal, 1);
-    EXPECT_TRUE(validando.ControlaEstoque());  // the company row exists: the rule is enforced
+    EXPECT_TRUE(validando.ControlaEstoque()); // the company row exists: the rule is enforced
     try {
         validando.MovimentarEstoque(movimento(p, "0", TTipoMovimento::tmSaida, TSubtipoMovimento::stVenda));
         ADD_FAILURE();
@@ -234,7 +235,7 @@ TEST_F(EstoqueTest, MovimentoEntraNaTransacaoDoChamador)
     c.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = 9 WHERE CODIGO = :P"), {{QStringLiteral("P"), p}});
     controle.MovimentarEstoque(movimento(p, "4", TTipoMovimento::tmSaida, TSubtipoMovimento::stVenda));
     EXPECT_TRUE(c.inTransaction());
-    EXPECT_EQ(saldo(p), m("10"));        // nothing committed yet
+    EXPECT_EQ(saldo(p), m("10")); // nothing committed yet
     c.rollback();
     EXPECT_EQ(saldo(p), m("10"));
     EXPECT_TRUE(cadeia(p).isEmpty());
@@ -248,8 +249,9 @@ TEST_F(EstoqueTest, MovimentoEntraNaTransacaoDoChamador)
     c.commit();
     EXPECT_EQ(saldo(p), m("6"));
     EXPECT_EQ(cadeia(p), QStringList{QStringLiteral("S 10>6")});
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}}).toMoney(),
-              m("9"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}}).toMoney(),
+        m("9"));
 }
 
 // Two terminals take single units from the same products at the same time: every unit taken
@@ -306,16 +308,18 @@ TEST(EstoqueServidor, QuatroTerminaisNaoPerdemUnidades)
     const zorv::db::ConnectionParams params = *opt;
     constexpr int kTerminais = 4;
     constexpr int kSaidas = 30;
-    constexpr int kProdutos = 5;       // product 1 is shared by every terminal; the rest spread
+    constexpr int kProdutos = 5; // product 1 is shared by every terminal; the rest spread
     QList<int> produtos;
     {
         zorv::db::Connection c;
         c.open(params);
-        c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CONF_ESTOQUENEGATIVO) VALUES (1, 'LOJA', 'NAO')"));
+        c.execute(QStringLiteral(
+            "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CONF_ESTOQUENEGATIVO) VALUES (1, 'LOJA', 'NAO')"));
         for (int i = 0; i < kProdutos; ++i)
-            produtos << c.scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, ESTOQUESALDO) VALUES (1, :R, 1000) "
-                                                "RETURNING CODIGO"),
-                                 {{QStringLiteral("R"), QStringLiteral("P%1").arg(i)}})
+            produtos << c.scalar(
+                             QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, ESTOQUESALDO) VALUES (1, :R, 1000) "
+                                            "RETURNING CODIGO"),
+                             {{QStringLiteral("R"), QStringLiteral("P%1").arg(i)}})
                             .toInt();
     }
     std::vector<std::unique_ptr<QProcess>> filhos;
@@ -332,8 +336,8 @@ TEST(EstoqueServidor, QuatroTerminaisNaoPerdemUnidades)
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=EstoqueServidor.DISABLED_Terminal"), QStringLiteral("--gtest_also_run_disabled_tests"),
-                  QStringLiteral("--gtest_brief=1")});
+                 {QStringLiteral("--gtest_filter=EstoqueServidor.DISABLED_Terminal"),
+                  QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_brief=1")});
         ASSERT_TRUE(p->waitForStarted(10000));
         filhos.push_back(std::move(p));
     }
@@ -344,8 +348,8 @@ TEST(EstoqueServidor, QuatroTerminaisNaoPerdemUnidades)
 
     zorv::db::Connection c;
     c.open(params);
-    const Money tirado = Money(1000 * kProdutos)
-                         - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney();
+    const Money tirado =
+        Money(1000 * kProdutos) - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney();
     EXPECT_EQ(tirado, Money(kTerminais * kSaidas));
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE")).toInt(), kTerminais * kSaidas);
     TEstoqueController verificador(c, false, true);

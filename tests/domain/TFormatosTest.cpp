@@ -1,15 +1,18 @@
 // Text, number, date and field formats (TFormatos, which windows reach through TUtilitarios), as
 // tables of cases; the field formats against the field types a real query reports.
-#include <gtest/gtest.h>
 #include "domain/TFormatos.h"
 #include "DbSupport.h"
+#include <gtest/gtest.h>
 
 using zorv::Money;
 using zorv::db::Value;
 
 namespace {
 
-Money m(const char* text) { return Money::parse(QString::fromUtf8(text)); }
+Money m(const char* text)
+{
+    return Money::parse(QString::fromUtf8(text));
+}
 
 } // namespace
 
@@ -42,14 +45,13 @@ TEST(TUtilitariosFormatosTest, ColumnsAndPadding)
         {TFormatos::SubstituirCampoTexto(QStringLiteral("Abc abc"), QStringLiteral("abc"), QStringLiteral("x")), "Abc x"},
         {TFormatos::SubstituirCampoTexto(QStringLiteral("abc"), QString(), QStringLiteral("x")), "abc"},
     };
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(cases[i].got, QString::fromUtf8(cases[i].expected)) << "case " << i;
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, QString::fromUtf8(cases[i].expected)) << "case " << i;
 
     EXPECT_TRUE(TFormatos::EhNumero(QString()));
     EXPECT_TRUE(TFormatos::EhNumero(QStringLiteral("0123456789")));
     EXPECT_FALSE(TFormatos::EhNumero(QStringLiteral("12a")));
     EXPECT_FALSE(TFormatos::EhNumero(QStringLiteral("-1")));
-    EXPECT_FALSE(TFormatos::EhNumero(QStringLiteral("١٢")));  // digits of another script
+    EXPECT_FALSE(TFormatos::EhNumero(QStringLiteral("١٢"))); // digits of another script
 }
 
 TEST(TUtilitariosFormatosTest, AmountsAndPercentages)
@@ -150,7 +152,7 @@ TEST_F(FormataCampoTest, FormatsByTypeAndName)
         "CAST('' AS VARCHAR(9)) AS END_CEP, CAST('' AS VARCHAR(20)) AS TELEFONE, CAST('' AS VARCHAR(20)) AS CELULAR, "
         "CAST('' AS VARCHAR(20)) AS NOME, CAST(TRUE AS BOOLEAN) AS ATIVO FROM RDB$DATABASE"));
 
-    TFormatos::FormataCampo(&ds);  // closed: nothing
+    TFormatos::FormataCampo(&ds); // closed: nothing
     EXPECT_EQ(TFormatos::FormatoCampo(ds, QStringLiteral("S")), TFormatoCampo());
     TFormatos::FormataCampo(nullptr);
 
@@ -181,7 +183,7 @@ TEST_F(FormataCampoTest, FormatsByTypeAndName)
     };
     for (const Case& c : cases) {
         const TFormatoCampo got = TFormatos::FormatoCampo(ds, QString::fromLatin1(c.field));
-        EXPECT_EQ(got, c.expected) << c.field << ": " << got.DisplayFormat.toStdString() << " | "
-                                   << got.EditFormat.toStdString() << " | " << got.EditMask.toStdString();
+        EXPECT_EQ(got, c.expected) << c.field << ": " << got.DisplayFormat.toStdString() << " | " << got.EditFormat.toStdString()
+                                   << " | " << got.EditMask.toStdString();
     }
 }

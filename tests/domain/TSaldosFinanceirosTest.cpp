@@ -2,8 +2,8 @@
 // opening, conference, confirmation and closing, each posting with its balance moved in the same
 // transaction, a failure of the balance's update leaving no row behind, and the check that
 // recomputes every balance from its rows after each scenario.
-#include <gtest/gtest.h>
 #include "BancoDominio.h"
+#include <gtest/gtest.h>
 
 #include "domain/TCofre.h"
 #include "domain/TErrosDominio.h"

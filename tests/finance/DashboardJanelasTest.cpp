@@ -4,8 +4,8 @@
 // the last day of a month shows the new month; a failing stage is reported and the rest drawn.
 // The demonstratives show the period of the chosen company with its twelve months, refuse an
 // inverted period without touching the page, and are reachable from their action.
-#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
+#include <gtest/gtest.h>
 
 #include "finance/RelogioPainel.h"
 #include "finance/TFrmDashboard.h"
@@ -103,8 +103,8 @@ protected:
     }
     QStringList cartoes(const TFrmDashboard& w)
     {
-        return {w.lblComprasMesAtual->text(),  w.lblVendasMesAtual->text(),   w.lblVendasMesAnterior->text(),
-                w.lblItensCadastrados->text(), w.lblErrosEstoque->text(),     w.lblReceberHoje->text(),
+        return {w.lblComprasMesAtual->text(),  w.lblVendasMesAtual->text(),    w.lblVendasMesAnterior->text(),
+                w.lblItensCadastrados->text(), w.lblErrosEstoque->text(),      w.lblReceberHoje->text(),
                 w.lblRestanteReceber->text(),  w.lblRecebimentosAtraso->text()};
     }
 
@@ -128,9 +128,8 @@ TEST_F(DashboardJanelasTest, DesenhaForaDaTelaESegueOMesDepoisDaMeiaNoite)
     // Drawn once at creation, off the screen's thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Carregando(); }, 20000));
     EXPECT_EQ(cartoes(w), (QStringList{QStringLiteral("0,00"), QStringLiteral("150,00"), QStringLiteral("0,00"),
-                                       QStringLiteral("1 Produto(s)"), QStringLiteral("0 Produto(s)"),
-                                       QStringLiteral("R$ 40,00"), QStringLiteral("Restante do mês: R$ 0,00"),
-                                       QStringLiteral("R$ 0,00")}));
+                                       QStringLiteral("1 Produto(s)"), QStringLiteral("0 Produto(s)"), QStringLiteral("R$ 40,00"),
+                                       QStringLiteral("Restante do mês: R$ 0,00"), QStringLiteral("R$ 0,00")}));
     const auto linhas = w.GraficoLine->chart()->series();
     ASSERT_EQ(linhas.size(), 2);
     EXPECT_EQ(linhas.at(0)->name(), QStringLiteral("Vendas - Mês Atual"));
@@ -147,9 +146,8 @@ TEST_F(DashboardJanelasTest, DesenhaForaDaTelaESegueOMesDepoisDaMeiaNoite)
     hoje = d("2026-02-01");
     desenhar(w);
     EXPECT_EQ(cartoes(w), (QStringList{QStringLiteral("0,00"), QStringLiteral("30,00"), QStringLiteral("150,00"),
-                                       QStringLiteral("1 Produto(s)"), QStringLiteral("0 Produto(s)"),
-                                       QStringLiteral("R$ 20,00"), QStringLiteral("Restante do mês: R$ 0,00"),
-                                       QStringLiteral("R$ 40,00")}));
+                                       QStringLiteral("1 Produto(s)"), QStringLiteral("0 Produto(s)"), QStringLiteral("R$ 20,00"),
+                                       QStringLiteral("Restante do mês: R$ 0,00"), QStringLiteral("R$ 40,00")}));
     EXPECT_EQ(qobject_cast<QLineSeries*>(w.GraficoLine->chart()->series().at(1))->points().size(), 2);
     EXPECT_TRUE(mostradas().isEmpty());
 
@@ -168,7 +166,8 @@ TEST_F(DashboardJanelasTest, DesenhaForaDaTelaESegueOMesDepoisDaMeiaNoite)
     desenhar(w);
     const QStringList erros = mostradas();
     ASSERT_EQ(erros.size(), 1);
-    EXPECT_TRUE(erros.first().contains(QStringLiteral("Erro no dashboard (CarregarDadosGraficos): "))) << erros.first().toStdString();
+    EXPECT_TRUE(erros.first().contains(QStringLiteral("Erro no dashboard (CarregarDadosGraficos): ")))
+        << erros.first().toStdString();
     EXPECT_EQ(w.lblReceberHoje->text(), QStringLiteral("R$ 25,00"));
     EXPECT_EQ(w.lblVendasMesAtual->text(), QStringLiteral("30,00"));
 }

@@ -4,17 +4,17 @@
 // closed with its carry-over; the safe's money moved to the bank through the movement dialog;
 // the back-office cash screen with a register of a large id, its totals by kind, its sales and
 // its summary. The balances are checked against their rows after each.
-#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
+#include <gtest/gtest.h>
 
 #include "domain/TSaldosFinanceiros.h"
 #include "finance/TFrmCaixa.h"
 #include "finance/TFrmCofre.h"
 #include "finance/TFrmControleCartao.h"
-#include "finance/TfrmMovimentacaoContas.h"
-#include "foundation/TFrmPDVPrint.h"
 #include "finance/TFrmMovimentacoesBancarias.h"
 #include "finance/TFrmTitulos.h"
+#include "finance/TfrmMovimentacaoContas.h"
+#include "foundation/TFrmPDVPrint.h"
 #include "foundation/TSessaoEmpresa.h"
 
 #include <QCheckBox>
@@ -27,8 +27,8 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace zorv;
 using zorv::Money;
@@ -180,7 +180,8 @@ TEST_F(JanelasFinanceirasTest, TransferenciaDoCofreParaOBancoPeloDialogoDeMovime
 {
     QPointer<TFrmCofre> janela;
     TFrmCofre* w = abrir(janela);
-    const int cofre = TCofre(conn, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}).Abrir(1, QStringLiteral("1000"));
+    const int cofre =
+        TCofre(conn, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}).Abrir(1, QStringLiteral("1000"));
     w->AtualizarCofre();
     QString titulo, origem, historico;
     const auto dialogo = [&](const char* documento) {
@@ -190,7 +191,7 @@ TEST_F(JanelasFinanceirasTest, TransferenciaDoCofreParaOBancoPeloDialogoDeMovime
                 ASSERT_TRUE(m);
                 titulo = m->lblTitulo->text();
                 origem = m->lblOrigem->text() + u'|' + m->lblSaldo->text();
-                ASSERT_EQ(m->cbDestino->count(), 1);  // no open register: the bank account only
+                ASSERT_EQ(m->cbDestino->count(), 1); // no open register: the bank account only
                 historico = m->edtHistorico->text();
                 m->edtValor->setText(QStringLiteral("100,00"));
                 m->edtDocumento->setText(QString::fromUtf8(documento));
@@ -234,18 +235,20 @@ TEST_F(JanelasFinanceirasTest, TelaDeCaixaComTotaisPorEspecieVendasEResumo)
 
     // A register with an id of five digits and one row of each kind.
     const int id = 12345;
-    conn.execute(QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, VLR_ABRE_CAIXA) "
-                                "VALUES (:ID, 1, 1, 'CAIXA01', 'ABERTO', DATE '2026-12-13', 0)"),
-                 {{QStringLiteral("ID"), id}});
+    conn.execute(
+        QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, VLR_ABRE_CAIXA) "
+                       "VALUES (:ID, 1, 1, 'CAIXA01', 'ABERTO', DATE '2026-12-13', 0)"),
+        {{QStringLiteral("ID"), id}});
     const auto linha = [&](const char* tipo, const char* especie, const char* credito, const char* debito) {
-        conn.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, VLR_DEBITO, "
-                                    "ESPECIE, EFETIVADO, HISTORICO) VALUES (:C, 1, CURRENT_DATE, :T, :DC, :VC, :VD, :E, 'SIM', :T)"),
-                     {{QStringLiteral("C"), id},
-                      {QStringLiteral("T"), QString::fromUtf8(tipo)},
-                      {QStringLiteral("DC"), m(debito).isZero() ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO")},
-                      {QStringLiteral("VC"), m(credito)},
-                      {QStringLiteral("VD"), m(debito)},
-                      {QStringLiteral("E"), QString::fromUtf8(especie)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, VLR_DEBITO, "
+                           "ESPECIE, EFETIVADO, HISTORICO) VALUES (:C, 1, CURRENT_DATE, :T, :DC, :VC, :VD, :E, 'SIM', :T)"),
+            {{QStringLiteral("C"), id},
+             {QStringLiteral("T"), QString::fromUtf8(tipo)},
+             {QStringLiteral("DC"), m(debito).isZero() ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO")},
+             {QStringLiteral("VC"), m(credito)},
+             {QStringLiteral("VD"), m(debito)},
+             {QStringLiteral("E"), QString::fromUtf8(especie)}});
     };
     linha("A VISTA", "DINHEIRO", "100", "0");
     linha("CARTÃO DÉBITO", "C-DEBITO", "50", "0");
@@ -254,28 +257,31 @@ TEST_F(JanelasFinanceirasTest, TelaDeCaixaComTotaisPorEspecieVendasEResumo)
     linha("A PRAZO", "PRAZO", "40", "0");
     // Sales: one concluded (T 100, discount 10) with an item, one cancelled (20), one open.
     const auto venda = [&](const char* operacao, const char* status, const char* total, const char* desconto) {
-        return conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, ID_CAIXA, ID_USUARIO, OPERACAO, STATUS, TIPO_NF, EMISSAO, "
-                                          "TOTAL_NF, VLR_DESCONTO) VALUES (1, :C, 1, :O, :S, 'PDV', CURRENT_DATE, :T, :D) RETURNING CODIGO"),
-                          {{QStringLiteral("C"), id},
-                           {QStringLiteral("O"), QString::fromUtf8(operacao)},
-                           {QStringLiteral("S"), QString::fromUtf8(status)},
-                           {QStringLiteral("T"), m(total)},
-                           {QStringLiteral("D"), m(desconto)}})
+        return conn
+            .scalar(
+                QStringLiteral("INSERT INTO VENDAS (EMPRESA, ID_CAIXA, ID_USUARIO, OPERACAO, STATUS, TIPO_NF, EMISSAO, "
+                               "TOTAL_NF, VLR_DESCONTO) VALUES (1, :C, 1, :O, :S, 'PDV', CURRENT_DATE, :T, :D) RETURNING CODIGO"),
+                {{QStringLiteral("C"), id},
+                 {QStringLiteral("O"), QString::fromUtf8(operacao)},
+                 {QStringLiteral("S"), QString::fromUtf8(status)},
+                 {QStringLiteral("T"), m(total)},
+                 {QStringLiteral("D"), m(desconto)}})
             .toInt();
     };
     const int vendida = venda("SAIDA", "FATURADO", "100", "10");
     venda("CANCELADO", "CANCELADO", "20", "0");
     venda("SAIDA", "ABERTO", "55", "0");
-    conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, DESCRICAO, QUANTIDADE, VLR_BRUTO, VLR_DESCONTO, "
-                                "VLR_TOTAL) VALUES (:V, 1, 7, 'ARROZ', 2, 110, 10, 100)"),
-                 {{QStringLiteral("V"), vendida}});
+    conn.execute(
+        QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, DESCRICAO, QUANTIDADE, VLR_BRUTO, VLR_DESCONTO, "
+                       "VLR_TOTAL) VALUES (:V, 1, 7, 'ARROZ', 2, 110, 10, 100)"),
+        {{QStringLiteral("V"), vendida}});
 
     w = abrir(janela);
     EXPECT_TRUE(w->btnFechaCaixa->isVisible());
     EXPECT_EQ(w->CaixaEscolhido(), id);
     EXPECT_EQ(w->cbCaixa->currentText(), QStringLiteral("Nº 12345 | 13/12/2026 | ADMINISTRADOR | CAIXA: ABERTO"));
-    EXPECT_EQ(w->GridValores->rowCount(), 4);  // cash, card and cheque rows
-    const QStringList esperados = {QStringLiteral("50,00"), QStringLiteral("30,00"), QStringLiteral("80,00"),
+    EXPECT_EQ(w->GridValores->rowCount(), 4); // cash, card and cheque rows
+    const QStringList esperados = {QStringLiteral("50,00"),  QStringLiteral("30,00"), QStringLiteral("80,00"),
                                    QStringLiteral("180,00"), QStringLiteral("20,00"), QStringLiteral("160,00")};
     EXPECT_EQ((QStringList{w->edtCartao->text(), w->edtCheque->text(), w->edtDinheiro->text(), w->edtCredito->text(),
                            w->edtDebito->text(), w->edtSaldo->text()}),
@@ -298,15 +304,17 @@ TEST_F(JanelasFinanceirasTest, TelaDeCaixaComTotaisPorEspecieVendasEResumo)
         return rotulo.leftJustified(50, u' ') + u' ' + QString::fromUtf8(valor).rightJustified(10, u' ');
     };
     EXPECT_TRUE(resumo.contains(QString(24, u'-') + QStringLiteral(" TOTALIZADORES ") + QString(25, u'-')));
-    for (const QString& l : {direita(QStringLiteral("=Venda Bruta"), "130,00"), direita(QStringLiteral("-Descontos"), "10,00"),
-                             direita(QStringLiteral("-Cancelamentos"), "20,00"), direita(QStringLiteral("=Venda Liquida"), "100,00"),
-                             direita(QStringLiteral("TOTAL DA GAVETA"), "160,00"),
-                             QStringLiteral("Sangria").leftJustified(25, u' ') + QStringLiteral("0001").rightJustified(11, u' ')
-                                 + QString(15, u' ') + QStringLiteral("-20,00").rightJustified(10, u' ')})
+    for (const QString& l :
+         {direita(QStringLiteral("=Venda Bruta"), "130,00"), direita(QStringLiteral("-Descontos"), "10,00"),
+          direita(QStringLiteral("-Cancelamentos"), "20,00"), direita(QStringLiteral("=Venda Liquida"), "100,00"),
+          direita(QStringLiteral("TOTAL DA GAVETA"), "160,00"),
+          QStringLiteral("Sangria").leftJustified(25, u' ') + QStringLiteral("0001").rightJustified(11, u' ') + QString(15, u' ')
+              + QStringLiteral("-20,00").rightJustified(10, u' ')})
         EXPECT_TRUE(resumo.contains(l)) << l.toStdString() << "\n" << resumo.join(u'\n').toStdString();
     // "Imprimir" shows it in the receipt preview under its title.
     QString previa;
-    script.then(ui::answer::inspect([&](QDialog& d) { previa = d.findChild<QTextEdit*>()->toPlainText(); }, ui::answer::reject()));
+    script.then(
+        ui::answer::inspect([&](QDialog& d) { previa = d.findChild<QTextEdit*>()->toPlainText(); }, ui::answer::reject()));
     w->findChild<QPushButton*>(QStringLiteral("btnImprimir"))->click();
     EXPECT_TRUE(previa.contains(QStringLiteral(">> RESUMO FINANCEIRO <<\n"))) << previa.toStdString();
     delete janela.data();
@@ -317,11 +325,13 @@ TEST_F(JanelasFinanceirasTest, TelaDeCaixaComTotaisPorEspecieVendasEResumo)
 // reversal from the history, which removes the instalment and reopens the title.
 TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
 {
-    conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, CPF_CNPJ) VALUES (12, 'JOSE DA SILVA', '123.456.789-09')"));
-    const int titulo = conn.scalar(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, DATA, VENCIMENTO, VALOR, "
-                                                  "VALOR_SALDO, QUITADO, ESPECIE) VALUES (1, 12, 'NF10/1', CURRENT_DATE - 5, "
-                                                  "CURRENT_DATE, 100, 100, 'NAO', 'CREDITOLOJA') RETURNING CODIGO"))
-                           .toInt();
+    conn.execute(
+        QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, CPF_CNPJ) VALUES (12, 'JOSE DA SILVA', '123.456.789-09')"));
+    const int titulo =
+        conn.scalar(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, DATA, VENCIMENTO, VALOR, "
+                                   "VALOR_SALDO, QUITADO, ESPECIE) VALUES (1, 12, 'NF10/1', CURRENT_DATE - 5, "
+                                   "CURRENT_DATE, 100, 100, 'NAO', 'CREDITOLOJA') RETURNING CODIGO"))
+            .toInt();
     conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, VALOR, QUITADO, ESPECIE) "
                                 "VALUES (1, 12, 'C1', 50, 'NAO', 'CARTAO')"));
     QPointer<TFrmContaReceber> janela;
@@ -358,9 +368,10 @@ TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
         .then(ui::answer::key(Qt::Key_Return));
     w->btnBaixar->click();
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Informe um conta BANCO")));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TRIM(QUITADO) FROM FIN_CTARECEBER WHERE CODIGO = :T"), {{QStringLiteral("T"), titulo}})
-                  .toString(),
-              QStringLiteral("NAO"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT TRIM(QUITADO) FROM FIN_CTARECEBER WHERE CODIGO = :T"), {{QStringLiteral("T"), titulo}})
+            .toString(),
+        QStringLiteral("NAO"));
     script
         .then(ui::answer::inspect(
             [](QDialog& d) {
@@ -435,10 +446,11 @@ TEST_F(JanelasFinanceirasTest, ContasAPagarInclusaoConferida)
         },
         ui::answer::key(Qt::Key_F5)));
     w->btnIncluir->click();
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TRIM(DOCUMENTO) || ' ' || FORNECEDOR || ' ' || TIPO || ' ' || "
-                                         "CAST(VALOR_SALDO AS NUMERIC(18,2)) || ' ' || (VENCIMENTO - CURRENT_DATE) FROM FIN_CTAPAGAR"))
-                  .toString(),
-              QStringLiteral("BOLETO 9 5 PAGAR 80.00 30"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT TRIM(DOCUMENTO) || ' ' || FORNECEDOR || ' ' || TIPO || ' ' || "
+                                   "CAST(VALOR_SALDO AS NUMERIC(18,2)) || ' ' || (VENCIMENTO - CURRENT_DATE) FROM FIN_CTAPAGAR"))
+            .toString(),
+        QStringLiteral("BOLETO 9 5 PAGAR 80.00 30"));
     EXPECT_EQ(w->GridCarteira->rowCount(), 1);
     delete janela.data();
 }
@@ -450,14 +462,15 @@ TEST_F(JanelasFinanceirasTest, ContasAPagarInclusaoConferida)
 TEST_F(JanelasFinanceirasTest, ControleDeCartaoBaixaELote)
 {
     const auto cartao = [this](const char* doc, int dias, const char* valor, const char* tarifa) {
-        conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, DOCUMENTO, ESPECIE, DATA, VENCIMENTO, VALOR, "
-                                    "DESPESAS_CARTAO_VALOR, VALOR_PAGO, QUITADO) VALUES (1, :D, 'CARTAO CREDITO', CURRENT_DATE - 3, "
-                                    ":N, :V, :T, :P, 'NAO')"),
-                     {{QStringLiteral("D"), QString::fromLatin1(doc)},
-                      {QStringLiteral("N"), QDate::currentDate().addDays(dias)},
-                      {QStringLiteral("V"), m(valor)},
-                      {QStringLiteral("T"), m(tarifa)},
-                      {QStringLiteral("P"), m(valor) - m(tarifa)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, DOCUMENTO, ESPECIE, DATA, VENCIMENTO, VALOR, "
+                           "DESPESAS_CARTAO_VALOR, VALOR_PAGO, QUITADO) VALUES (1, :D, 'CARTAO CREDITO', CURRENT_DATE - 3, "
+                           ":N, :V, :T, :P, 'NAO')"),
+            {{QStringLiteral("D"), QString::fromLatin1(doc)},
+             {QStringLiteral("N"), QDate::currentDate().addDays(dias)},
+             {QStringLiteral("V"), m(valor)},
+             {QStringLiteral("T"), m(tarifa)},
+             {QStringLiteral("P"), m(valor) - m(tarifa)}});
     };
     cartao("1234/001", 30, "100", "0");
     cartao("1235/001", 20, "50", "1");
@@ -481,7 +494,8 @@ TEST_F(JanelasFinanceirasTest, ControleDeCartaoBaixaELote)
                 auto* plano = d.findChild<QLineEdit*>(QStringLiteral("edtPlanoContas"));
                 plano->clear();
                 QTest::keyClicks(plano, QStringLiteral("1.01.007"));
-                EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtPlanoContasNome"))->text(), QStringLiteral("RECEITA DE CARTOES"));
+                EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtPlanoContasNome"))->text(),
+                          QStringLiteral("RECEITA DE CARTOES"));
                 auto* tarifa = d.findChild<QLineEdit*>(QStringLiteral("edtTarifa"));
                 tarifa->clear();
                 QTest::keyClicks(tarifa, QStringLiteral("3,50"));
@@ -492,10 +506,12 @@ TEST_F(JanelasFinanceirasTest, ControleDeCartaoBaixaELote)
             ui::answer::click(QStringLiteral("btnBaixar"))))
         .then(ui::answer::key(Qt::Key_Return));
     w->btnBaixar->click();
-    EXPECT_TRUE(mostradas().join(u'|').remove(u'\r').contains(QStringLiteral("Documento 1234/001 baixado com sucesso!\nValor Líquido: 96,50")));
+    EXPECT_TRUE(mostradas().join(u'|').remove(u'\r').contains(
+        QStringLiteral("Documento 1234/001 baixado com sucesso!\nValor Líquido: 96,50")));
     EXPECT_EQ(saldo(), m("596,50"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT PLANO_CONTAS FROM FIN_CARTAO WHERE DOCUMENTO = '1234/001'")).toString().trimmed(),
-              QStringLiteral("1.01.007"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT PLANO_CONTAS FROM FIN_CARTAO WHERE DOCUMENTO = '1234/001'")).toString().trimmed(),
+        QStringLiteral("1.01.007"));
     ASSERT_EQ(w->GridCartao->rowCount(), 2);
 
     // Ctrl+A marks both; the batch shows their net and asks about the typed difference.

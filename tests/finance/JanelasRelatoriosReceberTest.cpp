@@ -3,8 +3,8 @@
 // report, a date that is not one, the preview of the report, and a failure of the database
 // told in Portuguese without the statement; the booklet searched with F8 among the company's
 // instalments, listing the chosen sale's, and previewed with F9.
-#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
+#include <gtest/gtest.h>
 
 #include "finance/TFrmCarneImprimir.h"
 #include "finance/TFrmRelCtaReceber.h"
@@ -94,9 +94,9 @@ TEST_F(JanelasRelatoriosReceberTest, ReportDialogGathersItsFilterAndPreviewsTheR
     EXPECT_EQ(w->edtDataFim->text(), hoje.addDays(90).toString(QStringLiteral("dd/MM/yyyy")));
     EXPECT_EQ(w->rgRelatorios->button(0)->text(), QStringLiteral("&Extrato de Contas a Receber"));
     EXPECT_EQ(w->rgRelatorios->itemIndex(), 0);
-    const std::pair<QCheckBox*, TIDBEditDialog*> pares[] = {{w->chkClientes, w->edtCliente},     {w->chkRepres, w->edtVendedor},
-                                                          {w->chkFormaPagto, w->edtFormaPagto}, {w->chkCarteira, w->edtCarteira},
-                                                          {w->chkContaCaixa, w->edtContaCaixa}, {w->chkContaBancaria, w->edtContaCorrente}};
+    const std::pair<QCheckBox*, TIDBEditDialog*> pares[] = {
+        {w->chkClientes, w->edtCliente},  {w->chkRepres, w->edtVendedor},       {w->chkFormaPagto, w->edtFormaPagto},
+        {w->chkCarteira, w->edtCarteira}, {w->chkContaCaixa, w->edtContaCaixa}, {w->chkContaBancaria, w->edtContaCorrente}};
     for (const auto& [chk, edt] : pares) {
         SCOPED_TRACE(chk->objectName().toStdString());
         EXPECT_TRUE(chk->isChecked());

@@ -3,9 +3,9 @@
 // the PDF read back with pdftotext: rows, sums, page numbers and the company at the foot; the
 // booklet of one sale's instalments, never those of another company's or another customer's
 // sale that carry the same number.
-#include <gtest/gtest.h>
 #include "BancoDominio.h"
 #include "PrintChecks.h"
+#include <gtest/gtest.h>
 
 #include "domain/TRelatoriosReceber.h"
 #include "finance/TFrmRelReceb_Extrato.h"
@@ -17,7 +17,6 @@ using zorv::Money;
 using namespace zorv::test;
 
 namespace {
-
 
 class RelatoriosReceberTest : public DominioTest {
 protected:
@@ -36,7 +35,7 @@ protected:
         int empresa = 1;
         int cliente = 12;
         const char* documento = "";
-        int vencimento = 0;     // days from today
+        int vencimento = 0; // days from today
         const char* valor = "0";
         const char* pago = "0";
         const char* quitado = "NAO";
@@ -116,20 +115,65 @@ TEST_F(RelatoriosReceberTest, StatementAndOpenTitlesPrintTheirRowsSumsAndCompany
     EXPECT_EQ(pdfPages(pdf), 1);
     QString t = pdfText(pdf, true);
     SCOPED_TRACE(t.toStdString());
-    expectInOrder(t, {"Emissão: 13/12/2026-10:20:30", "Extrato de Contas a Receber", "Pagina: 1 de 1", "Dt. Emissão",
-                      "Duplicata", "Cliente", "Dt. Vencto", "Vlr Parcela", "Vlr. Despsa", "Vlr Recebido", "Vlr Restante",
-                      "Situação", "A-1", "JOAO DA SILVA", "100,00", "0,00", "100,00", "0,00", "PAGO", "B-1", "200,00",
-                      "RECEBER", "C-1", "MARIA SOUZA", "50,00", "RECEBER", "A Receber", "350,00", "Valor Pago:", "100,00",
-                      "Saldo a Receber:", "250,00"});
+    expectInOrder(t, {"Emissão: 13/12/2026-10:20:30",
+                      "Extrato de Contas a Receber",
+                      "Pagina: 1 de 1",
+                      "Dt. Emissão",
+                      "Duplicata",
+                      "Cliente",
+                      "Dt. Vencto",
+                      "Vlr Parcela",
+                      "Vlr. Despsa",
+                      "Vlr Recebido",
+                      "Vlr Restante",
+                      "Situação",
+                      "A-1",
+                      "JOAO DA SILVA",
+                      "100,00",
+                      "0,00",
+                      "100,00",
+                      "0,00",
+                      "PAGO",
+                      "B-1",
+                      "200,00",
+                      "RECEBER",
+                      "C-1",
+                      "MARIA SOUZA",
+                      "50,00",
+                      "RECEBER",
+                      "A Receber",
+                      "350,00",
+                      "Valor Pago:",
+                      "100,00",
+                      "Saldo a Receber:",
+                      "250,00"});
     for (const char* fora : {"D-1", "E-1", "F-1", "999,00"}) EXPECT_FALSE(t.contains(QString::fromUtf8(fora))) << fora;
 
     const TRelatorioReceber abertos = TRelatoriosReceber::Gerar(conn, TTipoRelatorioReceber::Receber, filtro());
     EXPECT_EQ(documentos(abertos), QStringList({"B-1", "C-1"}));
     EXPECT_EQ(abertos.TotalTitulos, m("250"));
     t = pdfText(zorv::report::toPdf(TFrmRelReceb_Receber(abertos, emissao)), true);
-    expectInOrder(t, {"Emissão: 13/12/2026-10:20:30", "Contas a Receber", "Pagina: 1 de 1", "DOC", "Cliente", "Histórico",
-                      "Vencimento", "Borderô", "Valor", "B-1", "JOAO DA SILVA", "VENDA 2", "NAO", "200,00", "C-1",
-                      "MARIA SOUZA", "VENDA 3", "50,00", "Totais =>", "250,00", "MERCADO CENTRAL LTDA"});
+    expectInOrder(t, {"Emissão: 13/12/2026-10:20:30",
+                      "Contas a Receber",
+                      "Pagina: 1 de 1",
+                      "DOC",
+                      "Cliente",
+                      "Histórico",
+                      "Vencimento",
+                      "Borderô",
+                      "Valor",
+                      "B-1",
+                      "JOAO DA SILVA",
+                      "VENDA 2",
+                      "NAO",
+                      "200,00",
+                      "C-1",
+                      "MARIA SOUZA",
+                      "VENDA 3",
+                      "50,00",
+                      "Totais =>",
+                      "250,00",
+                      "MERCADO CENTRAL LTDA"});
     EXPECT_FALSE(t.contains(QStringLiteral("A-1")));
 }
 
@@ -144,24 +188,75 @@ TEST_F(RelatoriosReceberTest, FiltersOfTheDialogChooseTheRows)
         const char* total;
         const char* pago;
     } casos[] = {
-        {"customer 12", [](auto& f) { f.ChkClientes = false; f.Cliente = QStringLiteral(" 12 "); },
-         TTipoRelatorioReceber::Extrato, {"A-1", "B-1"}, "300", "100"},
-        {"unchecked box, empty code: no filter", [](auto& f) { f.ChkClientes = false; f.Cliente = QStringLiteral("  "); },
-         TTipoRelatorioReceber::Extrato, {"A-1", "B-1", "C-1"}, "350", "100"},
-        {"a code that is no number filters by 0", [](auto& f) { f.ChkClientes = false; f.Cliente = QStringLiteral("abc"); },
-         TTipoRelatorioReceber::Receber, {}, "0", "0"},
-        {"a checked box ignores its code", [](auto& f) { f.Cliente = QStringLiteral("13"); },
-         TTipoRelatorioReceber::Receber, {"B-1", "C-1"}, "250", "0"},
-        {"seller 3", [](auto& f) { f.ChkRepres = false; f.Vendedor = QStringLiteral("3"); },
-         TTipoRelatorioReceber::Receber, {"C-1"}, "50", "0"},
-        {"blocked customers", [](auto& f) { f.RestricaoCredito = QStringLiteral("SIM"); },
-         TTipoRelatorioReceber::Extrato, {"C-1"}, "50", "0"},
-        {"customers not blocked", [](auto& f) { f.RestricaoCredito = QStringLiteral("NAO"); },
-         TTipoRelatorioReceber::Receber, {"B-1"}, "200", "0"},
-        {"payment date: titles never paid are outside any period", [](auto& f) { f.AgruparIndex = 2; },
-         TTipoRelatorioReceber::Extrato, {"A-1"}, "100", "100"},
-        {"issue date", [](auto& f) { f.AgruparIndex = 1; f.DataIni = f.DataFim = QDate::currentDate().addDays(-30); },
-         TTipoRelatorioReceber::Receber, {"B-1", "F-1", "C-1"}, "280", "0"},
+        {"customer 12",
+         [](auto& f) {
+             f.ChkClientes = false;
+             f.Cliente = QStringLiteral(" 12 ");
+         },
+         TTipoRelatorioReceber::Extrato,
+         {"A-1", "B-1"},
+         "300",
+         "100"},
+        {"unchecked box, empty code: no filter",
+         [](auto& f) {
+             f.ChkClientes = false;
+             f.Cliente = QStringLiteral("  ");
+         },
+         TTipoRelatorioReceber::Extrato,
+         {"A-1", "B-1", "C-1"},
+         "350",
+         "100"},
+        {"a code that is no number filters by 0",
+         [](auto& f) {
+             f.ChkClientes = false;
+             f.Cliente = QStringLiteral("abc");
+         },
+         TTipoRelatorioReceber::Receber,
+         {},
+         "0",
+         "0"},
+        {"a checked box ignores its code",
+         [](auto& f) { f.Cliente = QStringLiteral("13"); },
+         TTipoRelatorioReceber::Receber,
+         {"B-1", "C-1"},
+         "250",
+         "0"},
+        {"seller 3",
+         [](auto& f) {
+             f.ChkRepres = false;
+             f.Vendedor = QStringLiteral("3");
+         },
+         TTipoRelatorioReceber::Receber,
+         {"C-1"},
+         "50",
+         "0"},
+        {"blocked customers",
+         [](auto& f) { f.RestricaoCredito = QStringLiteral("SIM"); },
+         TTipoRelatorioReceber::Extrato,
+         {"C-1"},
+         "50",
+         "0"},
+        {"customers not blocked",
+         [](auto& f) { f.RestricaoCredito = QStringLiteral("NAO"); },
+         TTipoRelatorioReceber::Receber,
+         {"B-1"},
+         "200",
+         "0"},
+        {"payment date: titles never paid are outside any period",
+         [](auto& f) { f.AgruparIndex = 2; },
+         TTipoRelatorioReceber::Extrato,
+         {"A-1"},
+         "100",
+         "100"},
+        {"issue date",
+         [](auto& f) {
+             f.AgruparIndex = 1;
+             f.DataIni = f.DataFim = QDate::currentDate().addDays(-30);
+         },
+         TTipoRelatorioReceber::Receber,
+         {"B-1", "F-1", "C-1"},
+         "280",
+         "0"},
         {"payment form 7, wallet 2, register 4, account 5: none",
          [](auto& f) {
              f.ChkFormaPagto = f.ChkCarteira = f.ChkContaCaixa = f.ChkContaBancaria = false;
@@ -170,7 +265,10 @@ TEST_F(RelatoriosReceberTest, FiltersOfTheDialogChooseTheRows)
              f.ContaCaixa = QStringLiteral("4");
              f.ContaCorrente = QStringLiteral("5");
          },
-         TTipoRelatorioReceber::Extrato, {}, "0", "0"},
+         TTipoRelatorioReceber::Extrato,
+         {},
+         "0",
+         "0"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -240,16 +338,25 @@ TEST_F(RelatoriosReceberTest, BookletHoldsTheInstalmentsOfOneSaleOfTheCompanyAnd
     for (int p = 1; p <= 3; ++p) {
         const QByteArray doc = "555/00" + QByteArray::number(p);
         const QByteArray valor = QByteArray::number(100 + p) + ",50";
-        nossos.push_back(titulo({.documento = doc.constData(), .vencimento = 30 * p, .valor = valor.constData(), .idvenda = 555,
-                                 .notafiscal = "555", .parcela = p}));
+        nossos.push_back(titulo({.documento = doc.constData(),
+                                 .vencimento = 30 * p,
+                                 .valor = valor.constData(),
+                                 .idvenda = 555,
+                                 .notafiscal = "555",
+                                 .parcela = p}));
     }
     conn.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET FORMA_PAGTO = 7"));
     // The same number: a sale of company 2 to the same customer, a sale of company 1 to another.
-    const int deOutraEmpresa = titulo({.empresa = 2, .documento = "555/001", .vencimento = 30, .valor = "777", .idvenda = 555,
-                                       .notafiscal = "555"});
+    const int deOutraEmpresa =
+        titulo({.empresa = 2, .documento = "555/001", .vencimento = 30, .valor = "777", .idvenda = 555, .notafiscal = "555"});
     titulo({.cliente = 13, .documento = "555/001", .vencimento = 30, .valor = "888", .idvenda = 556, .notafiscal = "555"});
     // A cancelled instalment of the sale never prints.
-    titulo({.documento = "555/009", .vencimento = 40, .valor = "666", .quitado = "CENCELADO", .idvenda = 555, .notafiscal = "555",
+    titulo({.documento = "555/009",
+            .vencimento = 40,
+            .valor = "666",
+            .quitado = "CENCELADO",
+            .idvenda = 555,
+            .notafiscal = "555",
             .parcela = 9});
 
     const std::vector<TParcelaCarne> parcelas = TRelatoriosReceber::ParcelasCarne(conn, 1, nossos[1]);
@@ -275,12 +382,30 @@ TEST_F(RelatoriosReceberTest, BookletHoldsTheInstalmentsOfOneSaleOfTheCompanyAnd
     EXPECT_EQ(t.count(QStringLiteral("CPF | CNPJ: 123.456.789-09")), 3);
     EXPECT_EQ(t.count(QStringLiteral("RUA DAS FLORES, 45 - CENTRO - CAMPINAS/SP - CEP: 13010-000")), 3);
     EXPECT_EQ(t.count(QStringLiteral("TODAS AS INFORMAÇÕES")), 3);
-    for (const char* s : {"3/3", "2/3", "1/3", "103,50", "102,50", "101,50", "555/003", "CREDIARIO LOJA", "Parcela",
-                          "(=) Valor do Documento", "(-) Abatimento", "(+) Mora / Multa", "(+) Outros Acrécimos",
-                          "(=) Valor Cobrado", "Numero do Documento", "Sacador", "Local de Pagamento", "Data do Documento",
-                          "Num. do Documento", "Espécie Doc", "Processamento"})
+    for (const char* s : {"3/3",
+                          "2/3",
+                          "1/3",
+                          "103,50",
+                          "102,50",
+                          "101,50",
+                          "555/003",
+                          "CREDIARIO LOJA",
+                          "Parcela",
+                          "(=) Valor do Documento",
+                          "(-) Abatimento",
+                          "(+) Mora / Multa",
+                          "(+) Outros Acrécimos",
+                          "(=) Valor Cobrado",
+                          "Numero do Documento",
+                          "Sacador",
+                          "Local de Pagamento",
+                          "Data do Documento",
+                          "Num. do Documento",
+                          "Espécie Doc",
+                          "Processamento"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s;
-    for (const char* s : {"777,00", "888,00", "666,00", "MARIA", "FILIAL NORTE"}) EXPECT_FALSE(t.contains(QString::fromUtf8(s))) << s;
+    for (const char* s : {"777,00", "888,00", "666,00", "MARIA", "FILIAL NORTE"})
+        EXPECT_FALSE(t.contains(QString::fromUtf8(s))) << s;
 
     // No instalment chosen: an empty booklet, one blank page.
     const QByteArray vazio = zorv::report::toPdf(TFrmRelatorioCarne({}, QStringLiteral("MERCADO CENTRAL LTDA")));

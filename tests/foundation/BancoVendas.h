@@ -2,7 +2,6 @@
 // The sale, stock and finance routines' tests through the program's session: the domain's
 // database and companies (BancoDominio.h), the program's connection module on a second
 // attachment, the terminal CAIXA01 and the administrator's session.
-#include <gtest/gtest.h>
 #include "BancoDominio.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -10,6 +9,7 @@
 #include "foundation/TdmConexao.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 namespace zorv::test {
 
@@ -51,7 +51,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TdmConexao> dm;     // the program's connection: conn sees only what it committed
+    std::unique_ptr<TdmConexao> dm; // the program's connection: conn sees only what it committed
     ui::ModalScript telas;
 };
 

@@ -13,16 +13,14 @@ namespace zorv::test {
 inline QStringList messageFileEntries()
 {
     QFile f(TSistemaMensagens::ArquivoMensagens());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     static const QRegularExpression head(QStringLiteral(R"(^\[\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\] )"));
     QStringList entries;
     const QString all = QString::fromUtf8(f.readAll());
     const QStringList lines = all.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
-        if (i == lines.size() - 1 && line.isEmpty())
-            break;  // the final line break
+        if (i == lines.size() - 1 && line.isEmpty()) break; // the final line break
         const auto m = head.match(line);
         if (m.hasMatch())
             entries << line.mid(m.capturedLength());

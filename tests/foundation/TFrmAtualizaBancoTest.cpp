@@ -1,7 +1,7 @@
 // The schema update as the start-up runs it: a failure's two messages shown as information
 // boxes. (The runner itself: tests/domain/TAtualizacaoBancoTest.cpp.)
-#include <gtest/gtest.h>
 #include "foundation/TFrmAtualizaBanco.h"
+#include <gtest/gtest.h>
 
 #include "platform/ui/Modal.h"
 

@@ -2,13 +2,13 @@
 // its signature, the reading of the two lines, the comparison of versions, the updater dialog,
 // the hand-over to the updater, and the main window's one-shot check. Manifests are signed as a
 // release signs them (scripts/sign-update.sh), with a key pair of this test process.
-#include <gtest/gtest.h>
-#include "TestSupport.h"
-#include "SessaoAdministrador.h"
 #include "foundation/TFrmAtualiza.h"
+#include "SessaoAdministrador.h"
+#include "TestSupport.h"
 #include "foundation/TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 #include <httplib.h>
 
@@ -213,14 +213,16 @@ TEST(UpdateVersions, ComparisonPartByPart)
         const char* b;
         bool newer;
     } cases[] = {
-        {"6.0.0.1", "6.0.0", true}, {"6.0.0.0", "6.0.0", true}, {"6.0.0", "6.0.0.0", false}, {"6.10", "6.9", true},
-        {"6.0.0", "6.0.0", false},  {"x", "1", false},          {"6.0.1", "6.0.0", true},    {"5.9.9", "6.0.0", false},
-        {"7", "6.99.99", true},     {"6.0.x", "6.0.0", false},  {"", "6", false},
+        {"6.0.0.1", "6.0.0", true}, {"6.0.0.0", "6.0.0", true}, {"6.0.0", "6.0.0.0", false},
+        {"6.10", "6.9", true},      {"6.0.0", "6.0.0", false},  {"x", "1", false},
+        {"6.0.1", "6.0.0", true},   {"5.9.9", "6.0.0", false},  {"7", "6.99.99", true},
+        {"6.0.x", "6.0.0", false},  {"", "6", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VersaoMaior(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer) << c.a << " vs " << c.b;
 
-    for (const char* ok : {"6", "6.0.1", "6.0.0.2", "10.20.30"}) EXPECT_TRUE(atualizacao::VersaoValida(QString::fromUtf8(ok))) << ok;
+    for (const char* ok : {"6", "6.0.1", "6.0.0.2", "10.20.30"})
+        EXPECT_TRUE(atualizacao::VersaoValida(QString::fromUtf8(ok))) << ok;
     for (const char* bad : {"", "v6.0", "6..0", "6.0.", "6,0,1", "6.0.1 beta", "seis"})
         EXPECT_FALSE(atualizacao::VersaoValida(QString::fromUtf8(bad))) << bad;
 
@@ -244,8 +246,16 @@ TEST(UpdateManifest, LinesAsTheFileHoldsThem)
     } cases[] = {
         {"two lines", "6.0.1\nhttps://h/p.zip\n", 2, "6.0.1", "https://h/p.zip", true},
         {"CRLF, blanks, more lines", " 6.0.2 \r\n https://h/p.zip \r\nnotas\r\n", 3, "6.0.2", "https://h/p.zip", true},
-        {"UTF-8 mark", "\xEF\xBB\xBF" "6.1\nhttps://h/p.zip", 2, "6.1", "https://h/p.zip", true},
-        {"UTF-16 mark", QByteArray("\xFF\xFE" "7\0.\0" "0\0\n\0u\0", 12), 2, "7.0", "u", true},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "6.1\nhttps://h/p.zip",
+         2, "6.1", "https://h/p.zip", true},
+        {"UTF-16 mark",
+         QByteArray("\xFF\xFE"
+                    "7\0.\0"
+                    "0\0\n\0u\0",
+                    12),
+         2, "7.0", "u", true},
         {"one line", "6.0.1\n", 1, "6.0.1", "", false},
         {"version that does not parse", "versão nova\nhttps://h/p.zip\n", 2, "versão nova", "https://h/p.zip", false},
     };
@@ -282,7 +292,7 @@ TEST_F(UpdateTest, FetchKeepsOnlyATextAnswer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile old(f);   // an old manifest never survives a fetch
+        QFile old(f); // an old manifest never survives a fetch
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("antigo");
         old.close();
@@ -307,12 +317,12 @@ TEST_F(UpdateTest, DialogReportsEachKindOfManifest)
         const char* what;
         QByteArray body;
         int status;
-        QString shown;     // after the first showing
+        QString shown; // after the first showing
         QString button;
-        QString again;     // after pressing the button once more
+        QString again; // after pressing the button once more
     } cases[] = {
-        {"empty", "", 200, QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão."), QStringLiteral("Tentar Novamente"),
-         QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão.")},
+        {"empty", "", 200, QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão."),
+         QStringLiteral("Tentar Novamente"), QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão.")},
         {"unreachable", "x", 503, QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão."),
          QStringLiteral("Tentar Novamente"), QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão.")},
         {"one line", "999.0\n", 200, QStringLiteral("Arquivo de configuração inválido."), QStringLiteral("Tentar Novamente"),
@@ -356,7 +366,8 @@ TEST_F(UpdateTest, NewerVersionIsHandedToTheUpdater)
     dlg->btnAtualizacao->click();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_TRUE(script.last().texts.join(u' ').contains(
-        QStringLiteral("Deseja atualizar para a versão 999.0.1?\r\n\r\nVersão atual: %1\r\nNova versão: 999.0.1").arg(ObterVersaoSistema())))
+        QStringLiteral("Deseja atualizar para a versão 999.0.1?\r\n\r\nVersão atual: %1\r\nNova versão: 999.0.1")
+            .arg(ObterVersaoSistema())))
         << script.last().texts.join(u' ').toStdString();
     script.clear();
     script.then(answer::button(QMessageBox::Yes));
@@ -397,7 +408,7 @@ TEST_F(UpdateTest, ManifestNotSignedByTheReleaseKeyIsReportedAndIgnored)
         const char* what;
         bool hasSignature;
         QByteArray signature;
-        bool builtInKey;   // checked with the key built into the program, not the test's
+        bool builtInKey; // checked with the key built into the program, not the test's
         QString shown;
     } cases[] = {
         {"no signature published", false, {}, false, unsignedText},
@@ -426,7 +437,7 @@ TEST_F(UpdateTest, ManifestNotSignedByTheReleaseKeyIsReportedAndIgnored)
         EXPECT_TRUE(dlg->URLDownload().isEmpty());
         EXPECT_EQ(dlg->btnAtualizacao->text(), QStringLiteral("Tentar Novamente"));
         EXPECT_FALSE(QFileInfo::exists(atualizacao::ArquivoManifesto()));
-        dlg->btnAtualizacao->click();   // checks again, and refuses again
+        dlg->btnAtualizacao->click(); // checks again, and refuses again
         EXPECT_EQ(dlg->lbStatus->text(), c.shown);
         EXPECT_FALSE(dlg->TemAtualizacao());
         EXPECT_TRUE(script.shown().empty());
@@ -485,7 +496,8 @@ TEST_F(UpdateTest, UpdaterThatCannotStartIsReportedAndTheProgramStays)
     f.setPermissions(QFileDevice::ReadOwner);
     script.then(answer::button(QMessageBox::Yes));
     dlg->btnAtualizacao->click();
-    EXPECT_TRUE(dlg->lbStatus->text().startsWith(QStringLiteral("Erro ao executar atualizador: "))) << dlg->lbStatus->text().toStdString();
+    EXPECT_TRUE(dlg->lbStatus->text().startsWith(QStringLiteral("Erro ao executar atualizador: ")))
+        << dlg->lbStatus->text().toStdString();
     EXPECT_TRUE(QFileInfo::exists(dlg->ArquivoVersao()));
 }
 
@@ -496,7 +508,7 @@ TEST_F(UpdateTest, LaterDeletesTheManifestAndCloses)
     EXPECT_TRUE(QFileInfo::exists(dlg->ArquivoVersao()));
     dlg->btnSair->click();
     EXPECT_FALSE(QFileInfo::exists(dlg->ArquivoVersao()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.isNull(); }, 5000));   // closed and freed
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.isNull(); }, 5000)); // closed and freed
 }
 
 // The main window's check, run by its one-shot timer.
@@ -533,7 +545,8 @@ TEST_F(UpdateTest, MainWindowChecksOnceAndAsks)
     EXPECT_FALSE(w.Encerrado());
 
     // Nothing to say: not newer, one line, a version that does not parse.
-    for (const QByteArray& body : {QByteArray("0.1\nhttps://h/p.zip\n"), QByteArray("999.0\n"), QByteArray("abc\nhttps://h/p.zip\n")}) {
+    for (const QByteArray& body :
+         {QByteArray("0.1\nhttps://h/p.zip\n"), QByteArray("999.0\n"), QByteArray("abc\nhttps://h/p.zip\n")}) {
         script.clear();
         server.serve(body);
         runCheck();

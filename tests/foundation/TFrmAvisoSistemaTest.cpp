@@ -23,7 +23,7 @@ struct DialogRun {
 };
 
 DialogRun show(const QString& tipo, const QString& icone, const zorv::ui::ModalAnswer& reply,
-         const std::function<void(TFrmAvisoSistema&)>& look = {})
+               const std::function<void(TFrmAvisoSistema&)>& look = {})
 {
     ModalScript script;
     TFrmAvisoSistema frm;
@@ -34,8 +34,7 @@ DialogRun show(const QString& tipo, const QString& icone, const zorv::ui::ModalA
     frm.sCaminhoIcone = icone;
     script.then(answer::inspect(
         [&](QDialog&) {
-            if (look)
-                look(frm);
+            if (look) look(frm);
         },
         reply));
     const int result = zorv::ui::execModal(frm);
@@ -47,7 +46,7 @@ TEST(TFrmAvisoSistema, ButtonSetsByType)
     struct Case {
         QString tipo;
         QString confirm;
-        QString cancel;  // "" when the cancel panel is hidden
+        QString cancel; // "" when the cancel panel is hidden
         int confirmWidth;
     } cases[] = {
         {"OK", "OK (ENTER)", "", 267},
@@ -175,8 +174,7 @@ TEST(TFrmAvisoSistema, TheMainWindowConfiguresTheButtonsOfEveryNewDialog)
 {
     QStringList seen;
     TFrmAvisoSistema::DefinirConfiguradorBotoes([&](QWidget* w) {
-        for (auto* b : w->findChildren<QPushButton*>())
-            seen << b->objectName();
+        for (auto* b : w->findChildren<QPushButton*>()) seen << b->objectName();
     });
     {
         TFrmAvisoSistema frm;
@@ -202,7 +200,7 @@ TEST(TFrmAvisoSistema, TheDialogGrowsToItsText)
     script.then(answer::inspect(
         [&](QDialog&) {
             EXPECT_GT(d.height(), 300);
-            EXPECT_GT(d.width(), 500);   // the path is wider than the designed text area
+            EXPECT_GT(d.width(), 500); // the path is wider than the designed text area
             const QRect needed = d.lbl_Texto->fontMetrics().boundingRect(QRect(0, 0, d.lbl_Texto->width(), 100000),
                                                                          Qt::TextWordWrap, d.lbl_Texto->text());
             EXPECT_GE(d.lbl_Texto->height(), needed.height());

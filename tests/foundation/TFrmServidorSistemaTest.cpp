@@ -1,15 +1,15 @@
 // The server settings dialog: it tests a connection with the typed values (embedded file or
 // the Firebird server), stores them in config.ini, and leaves the program's own connection alone.
-#include <gtest/gtest.h>
+#include "foundation/TFrmServidorSistema.h"
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
 #include "domain/TCriptografia.h"
-#include "foundation/TFrmServidorSistema.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QLabel>
@@ -24,7 +24,10 @@ namespace answer = zorv::ui::answer;
 
 namespace {
 
-QString shownText(const ui::ShownModal& m) { return m.title + QLatin1Char(' ') + m.texts.join(u' '); }
+QString shownText(const ui::ShownModal& m)
+{
+    return m.title + QLatin1Char(' ') + m.texts.join(u' ');
+}
 
 class ServerSettingsTest : public ::testing::Test {
 protected:
@@ -117,7 +120,8 @@ TEST_F(ServerSettingsTest, EmbeddedTestThenOkStoresWhatWasTested)
     const db::ConnectionParams target = test::freshDatabase();
     showDialog();
 
-    type(QStringLiteral("LocalHost"), target.database + QStringLiteral(".nao"), QStringLiteral("3050"), QStringLiteral("SYSDBA"), {});
+    type(QStringLiteral("LocalHost"), target.database + QStringLiteral(".nao"), QStringLiteral("3050"), QStringLiteral("SYSDBA"),
+         {});
     const QString failed = test();
     EXPECT_TRUE(failed.contains(QStringLiteral("Falha na conexão com o servidor"))) << failed.toStdString();
     EXPECT_TRUE(failed.contains(QStringLiteral("Verificar:"))) << failed.toStdString();
@@ -133,7 +137,8 @@ TEST_F(ServerSettingsTest, EmbeddedTestThenOkStoresWhatWasTested)
     dlg->BtnOk->click();
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_TRUE(shownText(script.last()).contains(QStringLiteral("O Sistema será fechado.")));
-    EXPECT_TRUE(shownText(script.last()).contains(QStringLiteral("Execute-o novamente, para carregar as configurações adequadas.")));
+    EXPECT_TRUE(
+        shownText(script.last()).contains(QStringLiteral("Execute-o novamente, para carregar as configurações adequadas.")));
     IniFile ini(DataRoot::configFile());
     EXPECT_EQ(ini.readString(QStringLiteral("PARAMETROS"), QStringLiteral("Server")), QStringLiteral("LocalHost"));
     EXPECT_EQ(ini.readString(QStringLiteral("PARAMETROS"), QStringLiteral("Database")), target.database);
@@ -166,15 +171,17 @@ TEST_F(ServerSettingsTest, ServerTestWithTypedPasswordThenOk)
     type(host, server.database, QString::number(server.port), QStringLiteral("SYSDBA"), server.password);
     EXPECT_TRUE(test().contains(QStringLiteral("Sucesso na conexão com servidor")));
 
-    dlg->editUsurario->setText(QStringLiteral("  "));   // an empty user leaves the stored one
-    TInfFile(DataRoot::configFile()).GravarItemINI(QStringLiteral("PARAMETROS"), QStringLiteral("Usuario"), QStringLiteral("MARIA"));
+    dlg->editUsurario->setText(QStringLiteral("  ")); // an empty user leaves the stored one
+    TInfFile(DataRoot::configFile())
+        .GravarItemINI(QStringLiteral("PARAMETROS"), QStringLiteral("Usuario"), QStringLiteral("MARIA"));
     dlg->BtnOk->click();
     const TDadosBancoDados d = TInfFile(DataRoot::configFile()).CarregarConfigBancoDados();
     EXPECT_EQ(d.Endereco, host);
     EXPECT_EQ(d.BancoDados, server.database);
     EXPECT_EQ(d.Porta, server.port);
     EXPECT_EQ(d.TipoConexao, QStringLiteral("REDE"));
-    EXPECT_EQ(IniFile(DataRoot::configFile()).readString(QStringLiteral("PARAMETROS"), QStringLiteral("Usuario")), QStringLiteral("MARIA"));
+    EXPECT_EQ(IniFile(DataRoot::configFile()).readString(QStringLiteral("PARAMETROS"), QStringLiteral("Usuario")),
+              QStringLiteral("MARIA"));
     // The program's own connection (fixed user and password) reaches the stored database.
     db::Connection next;
     next.open(TdmConexao::ParametrosConexao(TInfFile(DataRoot::configFile())));
@@ -185,14 +192,15 @@ TEST_F(ServerSettingsTest, ThePasswordTypedIsStoredEncipheredAndUsedByTheProgram
 {
     const TInfFile ini(DataRoot::configFile());
     ini.GravarSenhaBanco(QString());
-    EXPECT_EQ(TdmConexao::ParametrosConexao(ini).password, TdmConexao::SenhaBanco());   // the default
+    EXPECT_EQ(TdmConexao::ParametrosConexao(ini).password, TdmConexao::SenhaBanco()); // the default
 
     showDialog();
     type(QStringLiteral("servidor-da-loja"), QStringLiteral("/dados/Zorv.FDB"), QStringLiteral("3050"), QStringLiteral("SYSDBA"),
          QStringLiteral("Nova@Senha#2027"));
     script.then(answer::accept());
     dlg->BtnOk->click();
-    const QString guardado = IniFile(DataRoot::configFile()).readString(QStringLiteral("PARAMETROS"), QStringLiteral("SenhaBanco"));
+    const QString guardado =
+        IniFile(DataRoot::configFile()).readString(QStringLiteral("PARAMETROS"), QStringLiteral("SenhaBanco"));
     EXPECT_FALSE(guardado.isEmpty());
     EXPECT_FALSE(guardado.contains(QStringLiteral("Nova@Senha")));
     EXPECT_EQ(TCriptografia::Descriptografar(guardado), QStringLiteral("Nova@Senha#2027"));
@@ -242,7 +250,7 @@ TEST_F(ServerSettingsTest, ConfigIniIsLeftReadableByItsOwnerAlone)
     for (const auto& g : gravacoes) {
         SCOPED_TRACE(g.what);
         QFile::remove(arquivo);
-        g.grava();   // a new file
+        g.grava(); // a new file
         ASSERT_TRUE(QFileInfo::exists(arquivo));
         EXPECT_EQ(modo(), soDono);
         // A file left readable by everyone (an earlier version, a copy) is tightened.
@@ -263,7 +271,7 @@ TEST_F(ServerSettingsTest, KindOfConnectionAndPortFromTheTypedValues)
         int storedPort;
     } cases[] = {
         {"localhost", "3050", "LOCAL", 3050}, {"LOCALHOST", "3050", "LOCAL", 3050}, {" 127.0.0.1 ", "3051", "LOCAL", 3051},
-        {"", "abc", "LOCAL", 3050},           {"   ", "", "LOCAL", 3050},         {"192.168.0.10", "abc", "REDE", 3050},
+        {"", "abc", "LOCAL", 3050},           {"   ", "", "LOCAL", 3050},           {"192.168.0.10", "abc", "REDE", 3050},
         {"SERVIDOR", "3055", "REDE", 3055},   {"localhost2", "3050", "REDE", 3050},
     };
     for (const auto& c : cases) {

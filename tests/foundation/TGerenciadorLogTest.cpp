@@ -1,11 +1,11 @@
 // The log manager against real files under the test data root and a fresh database.
-#include <gtest/gtest.h>
 #include "foundation/TGerenciadorLog.h"
+#include "DbSupport.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
-#include "DbSupport.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,10 +25,13 @@ QString arquivoDoDia(const QString& prefixo)
 {
     const QDate hoje = QDate::currentDate();
     return zorv::DataRoot::logsDir() + u'/' + hoje.toString(QStringLiteral("yyyy/MM")) + u'/' + prefixo
-        + hoje.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+           + hoje.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
 }
 
-QString arquivoFallback() { return zorv::DataRoot::path(QStringLiteral("erro_critico_log.txt")); }
+QString arquivoFallback()
+{
+    return zorv::DataRoot::path(QStringLiteral("erro_critico_log.txt"));
+}
 
 QStringList lerLinhas(const QString& caminho)
 {
@@ -46,8 +49,7 @@ QString semHora(const QString& linha)
     const auto m = re.match(linha);
     if (!m.hasMatch()) return QStringLiteral("<sem hora> ") + linha;
     const QDateTime t = QDateTime::fromString(m.captured(1), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    if (!t.isValid() || qAbs(t.secsTo(QDateTime::currentDateTime())) > 120)
-        return QStringLiteral("<hora errada> ") + linha;
+    if (!t.isValid() || qAbs(t.secsTo(QDateTime::currentDateTime())) > 120) return QStringLiteral("<hora errada> ") + linha;
     return m.captured(2);
 }
 
@@ -107,30 +109,26 @@ TEST_F(GerenciadorLogTest, LineFormatsOfEachCategory)
         const char* nome;
         std::function<void()> logar;
         QString prefixo;
-        QString esperado;  // the line after "[time] "
+        QString esperado; // the line after "[time] "
     };
     const std::vector<Caso> casos = {
         {"system, details with bars",
          [] { TGerenciadorLog::LogarSistema(7, "SISTEMA", "PRINCIPAL", "TERMINAL_INICIALIZADO", "a|b | c|", TNivelLog::nlWarn); },
          "sistema_", "[WARN] User:7 Modulo:SISTEMA Form:PRINCIPAL Acao:TERMINAL_INICIALIZADO - a|b | c|"},
         {"system, format characters and accents kept",
-         [] { TGerenciadorLog::LogarSistema(0, "%s", "F", "A", "100% ação %s %d %1", TNivelLog::nlInfo); },
-         "sistema_", "[INFO] User:0 Modulo:%s Form:F Acao:A - 100% ação %s %d %1"},
-        {"security allowed",
-         [] { TGerenciadorLog::LogarSeguranca(3, "ADMIN_LOGIN", "Administrador logado: joao", false); },
+         [] { TGerenciadorLog::LogarSistema(0, "%s", "F", "A", "100% ação %s %d %1", TNivelLog::nlInfo); }, "sistema_",
+         "[INFO] User:0 Modulo:%s Form:F Acao:A - 100% ação %s %d %1"},
+        {"security allowed", [] { TGerenciadorLog::LogarSeguranca(3, "ADMIN_LOGIN", "Administrador logado: joao", false); },
          "sistema_", "[SEGURANCA] User:3 Acao:ADMIN_LOGIN Negado:NAO - Administrador logado: joao"},
-        {"security denied",
-         [] { TGerenciadorLog::LogarSeguranca(3, "ABRIR_FORM", "sem permissão", true); },
-         "sistema_", "[SEGURANCA] User:3 Acao:ABRIR_FORM Negado:SIM - sem permissão"},
+        {"security denied", [] { TGerenciadorLog::LogarSeguranca(3, "ABRIR_FORM", "sem permissão", true); }, "sistema_",
+         "[SEGURANCA] User:3 Acao:ABRIR_FORM Negado:SIM - sem permissão"},
         {"operation on a table not audited",
-         [] { TGerenciadorLog::LogarOperacao(2, "CAD_CLIENTES", "UPDATE", 15, "NOME=A", "NOME=B"); },
-         "operacoes_", "[OPERACAO] User:2 Tabela:CAD_CLIENTES Op:UPDATE ID:15 Critico:NAO"},
-        {"operation on an audited table",
-         [] { TGerenciadorLog::LogarOperacao(2, "vendas", "DELETE", 8, "TOTAL=10", ""); },
+         [] { TGerenciadorLog::LogarOperacao(2, "CAD_CLIENTES", "UPDATE", 15, "NOME=A", "NOME=B"); }, "operacoes_",
+         "[OPERACAO] User:2 Tabela:CAD_CLIENTES Op:UPDATE ID:15 Critico:NAO"},
+        {"operation on an audited table", [] { TGerenciadorLog::LogarOperacao(2, "vendas", "DELETE", 8, "TOTAL=10", ""); },
          "operacoes_", "[OPERACAO] User:2 Tabela:vendas Op:DELETE ID:8 Critico:SIM"},
-        {"access",
-         [] { TGerenciadorLog::LogarAcesso(4, "192.168.0.10", "CAIXA01", false, "Senha inválida"); },
-         "acessos_", "[ACESSO] User:4 IP:192.168.0.10 Maquina:CAIXA01 Sucesso:NAO Motivo:Senha inválida"},
+        {"access", [] { TGerenciadorLog::LogarAcesso(4, "192.168.0.10", "CAIXA01", false, "Senha inválida"); }, "acessos_",
+         "[ACESSO] User:4 IP:192.168.0.10 Maquina:CAIXA01 Sucesso:NAO Motivo:Senha inválida"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -188,8 +186,7 @@ TEST_F(GerenciadorLogTest, SystemLevelsDecideRowAndLine)
         const QStringList linhas = lerLinhas(arquivoDoDia("sistema_"));
         if (c.linha) {
             ASSERT_EQ(linhas.size(), 1);
-            EXPECT_EQ(semHora(linhas[0]),
-                      "[" + nivel + "] User:11 Modulo:ESTOQUE Form:FrmProdutos Acao:ERRO_SALVAR - detalhe");
+            EXPECT_EQ(semHora(linhas[0]), "[" + nivel + "] User:11 Modulo:ESTOQUE Form:FrmProdutos Acao:ERRO_SALVAR - detalhe");
         } else {
             EXPECT_TRUE(linhas.isEmpty());
         }
@@ -201,7 +198,7 @@ TEST_F(GerenciadorLogTest, OnlyAuditedTablesGetAnOperationRow)
     const struct {
         const char* tabela;
         bool linhaBanco;
-    } casos[] = {{"CAD_CLIENTES", false}, {"CAD_PRODUTOS", false}, {"vendas", true},
+    } casos[] = {{"CAD_CLIENTES", false}, {"CAD_PRODUTOS", false},   {"vendas", true},
                  {"Vendas", true},        {"USUARIOS_PERFIS", true}, {"financeiro", true}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.tabela);
@@ -261,21 +258,22 @@ TEST_F(GerenciadorLogTest, SecurityAndAccessRows)
 
     TGerenciadorLog::LogarLogout(idBalcao);
     EXPECT_EQ(Contar("select count(*) from LOG_ACESSOS where DATA_HORA_LOGOUT is not null"), 1);
-    EXPECT_EQ(Contar(QStringLiteral("select count(*) from LOG_ACESSOS where DATA_HORA_LOGOUT is not null and ID_LOG = %1")
-                         .arg(idBalcao)),
-              1);
+    EXPECT_EQ(
+        Contar(
+            QStringLiteral("select count(*) from LOG_ACESSOS where DATA_HORA_LOGOUT is not null and ID_LOG = %1").arg(idBalcao)),
+        1);
 }
 
 TEST_F(GerenciadorLogTest, DatabaseDownNotesTheFailureAndKeepsTheLine)
 {
-    ASSERT_EQ(dmConexao, nullptr);  // no connection of the program: the database counts as down
+    ASSERT_EQ(dmConexao, nullptr); // no connection of the program: the database counts as down
     TGerenciadorLog::DefinirConexao(nullptr);
     struct Caso {
         const char* nome;
         std::function<void()> logar;
         QString rotulo;
-        QString texto;    // the note's text up to the error message
-        QString prefixo;  // the file that still gets the line ("" for none)
+        QString texto; // the note's text up to the error message
+        QString prefixo; // the file that still gets the line ("" for none)
         QString linha;
     };
     const std::vector<Caso> casos = {
@@ -283,21 +281,15 @@ TEST_F(GerenciadorLogTest, DatabaseDownNotesTheFailureAndKeepsTheLine)
          [] { TGerenciadorLog::LogarSistema(9, "PDV", "FrmPDV", "ERRO_CONEXAO", "caiu", TNivelLog::nlCritico); },
          "ERRO_LOG_SISTEMA", "User:9 Modulo:PDV Acao:ERRO_CONEXAO Erro:", "sistema_",
          "[CRITICO] User:9 Modulo:PDV Form:FrmPDV Acao:ERRO_CONEXAO - caiu"},
-        {"security event",
-         [] { TGerenciadorLog::LogarSeguranca(9, "ADMIN_LOGIN", "x", true); },
-         "ERRO_LOG_SEGURANCA", "User:9 Acao:ADMIN_LOGIN Negado:SIM Erro:", "sistema_",
-         "[SEGURANCA] User:9 Acao:ADMIN_LOGIN Negado:SIM - x"},
-        {"audited operation",
-         [] { TGerenciadorLog::LogarOperacao(9, "VENDAS", "DELETE", 3, "", ""); },
-         "ERRO_LOG_OPERACAO", "User:9 Tabela:VENDAS Op:DELETE Erro:", "operacoes_",
-         "[OPERACAO] User:9 Tabela:VENDAS Op:DELETE ID:3 Critico:SIM"},
-        {"access",
-         [] { TGerenciadorLog::LogarAcesso(9, "10.0.0.1", "PC", true, ""); },
-         "ERRO_LOG_ACESSO", "User:9 IP:10.0.0.1 Erro:", "acessos_",
-         "[ACESSO] User:9 IP:10.0.0.1 Maquina:PC Sucesso:SIM Motivo:"},
+        {"security event", [] { TGerenciadorLog::LogarSeguranca(9, "ADMIN_LOGIN", "x", true); }, "ERRO_LOG_SEGURANCA",
+         "User:9 Acao:ADMIN_LOGIN Negado:SIM Erro:", "sistema_", "[SEGURANCA] User:9 Acao:ADMIN_LOGIN Negado:SIM - x"},
+        {"audited operation", [] { TGerenciadorLog::LogarOperacao(9, "VENDAS", "DELETE", 3, "", ""); }, "ERRO_LOG_OPERACAO",
+         "User:9 Tabela:VENDAS Op:DELETE Erro:", "operacoes_", "[OPERACAO] User:9 Tabela:VENDAS Op:DELETE ID:3 Critico:SIM"},
+        {"access", [] { TGerenciadorLog::LogarAcesso(9, "10.0.0.1", "PC", true, ""); }, "ERRO_LOG_ACESSO",
+         "User:9 IP:10.0.0.1 Erro:", "acessos_", "[ACESSO] User:9 IP:10.0.0.1 Maquina:PC Sucesso:SIM Motivo:"},
         {"logout", [] { TGerenciadorLog::LogarLogout(12); }, "ERRO_LOGOUT", "LogID:12 Erro:", "", ""},
-        {"maintenance", [] { TGerenciadorLog::ExecutarManutencao(); }, "ERRO_MANUTENCAO",
-         "Falha na manutenção de logs: ", "", ""},
+        {"maintenance", [] { TGerenciadorLog::ExecutarManutencao(); }, "ERRO_MANUTENCAO", "Falha na manutenção de logs: ", "",
+         ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -384,9 +376,9 @@ TEST_F(GerenciadorLogTest, ManyThreadsLoseNoLineAndTearNone)
 
     const QStringList linhas = lerLinhas(arquivoDoDia("sistema_"));
     ASSERT_EQ(linhas.size(), Threads * Linhas);
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\[\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\] \[INFO\] User:(\d) Modulo:THREAD Form:T Acao:LINHA - t(\d) n(\d+)$)"));
-    std::vector<int> proxima(Threads, 0);  // each thread's lines arrive in its own order
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\[\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\] \[INFO\] User:(\d) Modulo:THREAD Form:T Acao:LINHA - t(\d) n(\d+)$)"));
+    std::vector<int> proxima(Threads, 0); // each thread's lines arrive in its own order
     int erradas = 0;
     for (const QString& l : linhas) {
         const auto m = re.match(l);
@@ -421,8 +413,8 @@ TEST_F(GerenciadorLogTest, LogFilesThatCannotBeWrittenAreToldToTheUserOnce)
     QFile::remove(zorv::DataRoot::logsDir());
     ASSERT_EQ(script.shown().size(), 1u);
     const QString shown = script.last().texts.join(u'\n');
-    EXPECT_TRUE(shown.contains(QStringLiteral("Não foi possível gravar os arquivos de log do sistema em %1")
-                                   .arg(zorv::DataRoot::logsDir())))
+    EXPECT_TRUE(shown.contains(
+        QStringLiteral("Não foi possível gravar os arquivos de log do sistema em %1").arg(zorv::DataRoot::logsDir())))
         << shown.toStdString();
     // Still noted in the fallback file, as before.
     EXPECT_FALSE(lerLinhas(arquivoFallback()).isEmpty());

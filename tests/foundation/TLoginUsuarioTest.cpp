@@ -1,12 +1,12 @@
 // The login's rules without a screen, on fresh databases: the count of wrong passwords from two
 // terminals at once, the block and the technician's way out of it.
-#include <gtest/gtest.h>
+#include "foundation/TLoginUsuario.h"
 #include "DbSupport.h"
 #include "foundation/TInfFile.h"
-#include "foundation/TLoginUsuario.h"
 #include "foundation/TSenhaUsuario.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
+#include <gtest/gtest.h>
 
 #include <QThread>
 
@@ -22,9 +22,11 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, ATIVO, BLOQUEADO, TENTATIVAS_LOGIN, FK_EMPRESA) "
-                                    "VALUES (5, 'MARIA', 'MARIA', :S, 'SIM', 'NAO', 0, 1)"),
-                     {{QStringLiteral("S"), TSenhaUsuario::Gerar(QStringLiteral("SEGREDO"))}});
+        conn.execute(
+            QStringLiteral(
+                "INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, ATIVO, BLOQUEADO, TENTATIVAS_LOGIN, FK_EMPRESA) "
+                "VALUES (5, 'MARIA', 'MARIA', :S, 'SIM', 'NAO', 0, 1)"),
+            {{QStringLiteral("S"), TSenhaUsuario::Gerar(QStringLiteral("SEGREDO"))}});
     }
     db::Value campo(const char* col)
     {
@@ -41,7 +43,7 @@ TEST_F(LoginRulesTest, WrongPasswordsFromTwoTerminalsAtOnceBothCount)
     db::Connection outro;
     outro.open(params);
     conn.startTransaction();
-    EXPECT_EQ(TLoginUsuario(conn).RegistrarTentativaFalha(QStringLiteral("maria")), 1);   // row locked, not committed
+    EXPECT_EQ(TLoginUsuario(conn).RegistrarTentativaFalha(QStringLiteral("maria")), 1); // row locked, not committed
     int contagemOutro = 0;
     QString erroOutro;
     std::thread terminal2([&] {
@@ -51,7 +53,7 @@ TEST_F(LoginRulesTest, WrongPasswordsFromTwoTerminalsAtOnceBothCount)
             erroOutro = messageOf(e);
         }
     });
-    QThread::msleep(300);   // the second terminal is waiting on the row now
+    QThread::msleep(300); // the second terminal is waiting on the row now
     conn.commit();
     terminal2.join();
     outro.close();
@@ -91,7 +93,8 @@ TEST_F(LoginRulesTest, BlockAndTheWayBack)
     banco.BancoDados = params.database;
     TInfFile(DataRoot::configFile()).GravarConfigBancoDados(banco);
     EXPECT_THROW(TLoginUsuario::DesbloquearPelaConfiguracao(QStringLiteral("NINGUEM")), ArgumentError);
-    EXPECT_EQ(TLoginUsuario::DesbloquearPelaConfiguracao(QStringLiteral(" maria ")), QStringLiteral("Usuário MARIA desbloqueado."));
+    EXPECT_EQ(TLoginUsuario::DesbloquearPelaConfiguracao(QStringLiteral(" maria ")),
+              QStringLiteral("Usuário MARIA desbloqueado."));
     EXPECT_EQ(campo("BLOQUEADO").toString(), QStringLiteral("NAO"));
     EXPECT_EQ(campo("TENTATIVAS_LOGIN").toInt(), 0);
 

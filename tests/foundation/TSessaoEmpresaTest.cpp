@@ -1,13 +1,13 @@
 // The company session and the terminal registration against a fresh database.
-#include <gtest/gtest.h>
-#include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
+#include "BancoAtualizado.h"
+#include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
-#include "BancoAtualizado.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,13 +17,15 @@ protected:
     {
         DatabaseAtualTest::SetUp();
         TGerenciadorLog::DefinirConexao(&conn);
-        conn.execute(QStringLiteral(
-                         "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, DATA_ABERTURA, "
-                         "EMAIL_SSLTSL, GERA_REFORMA_TRIBUTARIA, NFE_SERIE, END_ENDERECO, END_CIDADE, IMG_LOGO, NFE_SEQUENCIA) "
-                         "VALUES (1, :R, 'LOJA', '12345678000195', :D, 'SIM', 'SIM', 1, 'RUA A', 'CURITIBA', :LOGO, NULL)"),
-                     {{"R", "MERCADO SÃO JOÃO LTDA"}, {"D", QDateTime(QDate(2020, 5, 4), QTime(0, 0))},
-                      {"LOGO", QByteArray("\x89PNG\0\x01", 6)}});
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, EMAIL_SSLTSL) VALUES (2, 'FILIAL', 'sim')"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, DATA_ABERTURA, "
+                           "EMAIL_SSLTSL, GERA_REFORMA_TRIBUTARIA, NFE_SERIE, END_ENDERECO, END_CIDADE, IMG_LOGO, NFE_SEQUENCIA) "
+                           "VALUES (1, :R, 'LOJA', '12345678000195', :D, 'SIM', 'SIM', 1, 'RUA A', 'CURITIBA', :LOGO, NULL)"),
+            {{"R", "MERCADO SÃO JOÃO LTDA"},
+             {"D", QDateTime(QDate(2020, 5, 4), QTime(0, 0))},
+             {"LOGO", QByteArray("\x89PNG\0\x01", 6)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, EMAIL_SSLTSL) VALUES (2, 'FILIAL', 'sim')"));
         terminal(QStringLiteral("caixa01"), 1, QStringLiteral("10.0.0.5"));
         terminal(QStringLiteral("BALCAO"), 1, QStringLiteral("10.0.0.6"));
         terminal(QStringLiteral("OUTRA"), 2, QStringLiteral("10.0.0.7"));
@@ -63,8 +65,8 @@ TEST_F(SessaoEmpresaTest, CarregaEmpresaETerminais)
     EXPECT_EQ(e.GERA_REFORMA_TRIBUTARIA, QStringLiteral("SIM"));
     EXPECT_EQ(e.GeradorDANFE, QStringLiteral("FORTESREPORT"));
     EXPECT_EQ(e.IMG_LOGO, QByteArray("\x89PNG\0\x01", 6));
-    EXPECT_EQ(e.NFE_SEQUENCIA, 0);          // NULL gives 0
-    EXPECT_EQ(e.END_NOMEPAIS, QStringLiteral("BRASIL"));  // the column's default
+    EXPECT_EQ(e.NFE_SEQUENCIA, 0); // NULL gives 0
+    EXPECT_EQ(e.END_NOMEPAIS, QStringLiteral("BRASIL")); // the column's default
     EXPECT_EQ(e.EMAIL_SMTPHOST, QString());
     EXPECT_EQ(s.ObterResumoEmpresa(), QStringLiteral("Empresa: MERCADO SÃO JOÃO LTDA - CNPJ: 12.345.678/0001-95"));
 
@@ -72,7 +74,7 @@ TEST_F(SessaoEmpresaTest, CarregaEmpresaETerminais)
     EXPECT_EQ(s.TerminaisDisponiveis()[0].NOME, QStringLiteral("BALCAO"));
     const TDadosTerminal& caixa = s.TerminaisDisponiveis()[1];
     EXPECT_EQ(caixa.NOME, QStringLiteral("caixa01"));
-    EXPECT_EQ(caixa.PDVTIPOFISCAL, QString());  // NULL loads empty, not "FISCAL"
+    EXPECT_EQ(caixa.PDVTIPOFISCAL, QString()); // NULL loads empty, not "FISCAL"
     EXPECT_EQ(caixa.NFCE_DANFE, QStringLiteral("PDV"));
     EXPECT_EQ(s.ObterTerminaisCaixa().size(), 1u);
     EXPECT_EQ(s.ObterTerminalPorIP(QStringLiteral("10.0.0.6")).NOME, QStringLiteral("BALCAO"));
@@ -88,7 +90,7 @@ TEST_F(SessaoEmpresaTest, CarregaEmpresaETerminais)
     EXPECT_EQ(s.TerminalAtual().IP, QStringLiteral("10.0.0.9"));
 
     ASSERT_TRUE(s.DefinirEmpresaAtiva(2));
-    EXPECT_FALSE(s.DadosEmpresa().EMAIL_SSLTSL);  // "sim" is not "SIM"
+    EXPECT_FALSE(s.DadosEmpresa().EMAIL_SSLTSL); // "sim" is not "SIM"
     EXPECT_EQ(s.TerminaisDisponiveis().size(), 1u);
     EXPECT_EQ(telas.shown().size(), 0u);
 
@@ -96,7 +98,7 @@ TEST_F(SessaoEmpresaTest, CarregaEmpresaETerminais)
     EXPECT_FALSE(s.EmpresaSelecionada());
     EXPECT_FALSE(s.TerminalSelecionado());
     EXPECT_TRUE(s.TerminaisDisponiveis().empty());
-    EXPECT_EQ(s.TerminalAtual().PDVTIPOFISCAL, QStringLiteral("FISCAL"));  // a cleared record
+    EXPECT_EQ(s.TerminalAtual().PDVTIPOFISCAL, QStringLiteral("FISCAL")); // a cleared record
 }
 
 TEST_F(SessaoEmpresaTest, SelecaoQueFalhaNaoDeixaEmpresaPelaMetade)
@@ -105,7 +107,8 @@ TEST_F(SessaoEmpresaTest, SelecaoQueFalhaNaoDeixaEmpresaPelaMetade)
     EXPECT_FALSE(s.DefinirEmpresaAtiva(99));
     EXPECT_FALSE(s.EmpresaSelecionada());
     ASSERT_EQ(telas.shown().size(), 1u);
-    EXPECT_TRUE(telas.last().texts.join(u' ').contains(QStringLiteral("Empresa não encontrada!"))) << telas.last().texts.join(u'|').toStdString();
+    EXPECT_TRUE(telas.last().texts.join(u' ').contains(QStringLiteral("Empresa não encontrada!")))
+        << telas.last().texts.join(u'|').toStdString();
     EXPECT_EQ(linhasLog(QStringLiteral("ERRO_DEFINIR_EMPRESA")), 1);
 
     // A database short of a column the record names fails as a whole and says which.
@@ -215,14 +218,16 @@ protected:
     }
     int linhas(int empresa)
     {
-        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_TERMINAIS WHERE UPPER(NOME) = UPPER(:N) AND EMPRESA = :E"),
-                           {{"N", nome}, {"E", empresa}})
+        return conn
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_TERMINAIS WHERE UPPER(NOME) = UPPER(:N) AND EMPRESA = :E"),
+                    {{"N", nome}, {"E", empresa}})
             .toInt();
     }
     zorv::db::Value campo(const QString& col, int empresa)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM CONFIG_TERMINAIS WHERE UPPER(NOME) = UPPER(:N) AND EMPRESA = :E").arg(col),
-                           {{"N", nome}, {"E", empresa}});
+        return conn.scalar(
+            QStringLiteral("SELECT %1 FROM CONFIG_TERMINAIS WHERE UPPER(NOME) = UPPER(:N) AND EMPRESA = :E").arg(col),
+            {{"N", nome}, {"E", empresa}});
     }
 
     TdmConexao dm;
@@ -250,10 +255,11 @@ TEST_F(RegistroTerminalTest, RegistraUmaVezEAtualizaDepois)
     const struct {
         const char* coluna;
         const char* valor;
-    } novos[] = {{"IMPRIME", "NAO"},   {"USAGAVETA", "NAO"}, {"TIPOIMPRESSORA", "1"}, {"SERIE", "1"},
-                 {"NVIAS", "1"},       {"VERSAO", "001"},    {"NUMERACAO_INICIAL", "1"}, {"MODELO", "BEMATECH"},
-                 {"PORTA", "COM2"},    {"VELOCIDADE", "115200"}, {"EH_CAIXA", "SIM"}};
-    for (const auto& n : novos) EXPECT_EQ(campo(QString::fromLatin1(n.coluna), 1).toString(), QString::fromLatin1(n.valor)) << n.coluna;
+    } novos[] = {{"IMPRIME", "NAO"}, {"USAGAVETA", "NAO"},     {"TIPOIMPRESSORA", "1"},    {"SERIE", "1"},
+                 {"NVIAS", "1"},     {"VERSAO", "001"},        {"NUMERACAO_INICIAL", "1"}, {"MODELO", "BEMATECH"},
+                 {"PORTA", "COM2"},  {"VELOCIDADE", "115200"}, {"EH_CAIXA", "SIM"}};
+    for (const auto& n : novos)
+        EXPECT_EQ(campo(QString::fromLatin1(n.coluna), 1).toString(), QString::fromLatin1(n.valor)) << n.coluna;
     EXPECT_EQ(campo(QStringLiteral("IP"), 1).toString(), TdmConexao::EnderecoIPLocal());
     EXPECT_EQ(campo(QStringLiteral("DATA_SISTEMA"), 1).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
     EXPECT_EQ(SessaoEmpresa->TerminalAtual().NOME, nome);
@@ -294,7 +300,7 @@ TEST_F(RegistroTerminalTest, NaoConfirmaATransacaoDeQuemChamou)
 TEST_F(RegistroTerminalTest, FalhaVemComContextoENoLog)
 {
     ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(2));
-    conn.execute(QStringLiteral("DELETE FROM CONFIG_EMPRESAS WHERE EMPRESA = 2"));  // the insert now breaks the key
+    conn.execute(QStringLiteral("DELETE FROM CONFIG_EMPRESAS WHERE EMPRESA = 2")); // the insert now breaks the key
     try {
         dm.InicializarTerminal();
         ADD_FAILURE() << "no error";
@@ -308,7 +314,7 @@ TEST_F(RegistroTerminalTest, FalhaVemComContextoENoLog)
 TEST_F(RegistroTerminalTest, CaixaDoUsuarioUsaEmpresaUsuarioETerminal)
 {
     dm.QryCaixaUsuario->beforeOpen(*dm.QryCaixaUsuario);
-    EXPECT_EQ(dm.QryCaixaUsuario->param(QStringLiteral("ID_USUARIO")).toInt(), 0);  // before any login
+    EXPECT_EQ(dm.QryCaixaUsuario->param(QStringLiteral("ID_USUARIO")).toInt(), 0); // before any login
     EXPECT_EQ(dm.QryCaixaUsuario->param(QStringLiteral("EMPRESA")).toInt(), 0);
 
     CriarSessaoUsuario();

@@ -1,13 +1,13 @@
 // The user session against a fresh database: who is logged in, the rights of a normal user,
 // user 1 and ADMIN users, and the failures that must leave nobody logged in.
-#include <gtest/gtest.h>
-#include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"
+#include "DbSupport.h"
+#include "foundation/TGerenciadorLog.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
-#include "DbSupport.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -28,8 +28,12 @@ protected:
         const QDate hoje = QDate::currentDate();
         // Groups: view and delete until today, edit in lower case, include NULL; a second
         // row adds printing.
-        permissao(10, 1, {{"PERMISSAO_VISUALIZAR", "SIM"}, {"PERMISSAO_EDITAR", "sim"}, {"PERMISSAO_INCLUIR", nullptr},
-                          {"PERMISSAO_EXCLUIR", "SIM"}, {"DATA_FIM", hoje}});
+        permissao(10, 1,
+                  {{"PERMISSAO_VISUALIZAR", "SIM"},
+                   {"PERMISSAO_EDITAR", "sim"},
+                   {"PERMISSAO_INCLUIR", nullptr},
+                   {"PERMISSAO_EXCLUIR", "SIM"},
+                   {"DATA_FIM", hoje}});
         permissao(10, 1, {{"PERMISSAO_IMPRIMIR", "SIM"}, {"PERMISSAO_ESPECIAL", "SIM"}});
         permissao(11, 1, {{"PERMISSAO_VISUALIZAR", "SIM"}, {"DATA_FIM", hoje.addDays(-1)}});
         permissao(12, 1, {{"PERMISSAO_VISUALIZAR", "SIM"}, {"STATUS_PERMISSAO", "INATIVA"}});
@@ -45,8 +49,9 @@ protected:
 
     void formulario(int id, const QString& nome, const QString& status)
     {
-        conn.execute(QStringLiteral("INSERT INTO FORMULARIO (IDFORMULARIO, NOME_FORMULARIO, STATUS_FORMULARIO) VALUES (:I, :N, :S)"),
-                     {{"I", id}, {"N", nome}, {"S", status}});
+        conn.execute(
+            QStringLiteral("INSERT INTO FORMULARIO (IDFORMULARIO, NOME_FORMULARIO, STATUS_FORMULARIO) VALUES (:I, :N, :S)"),
+            {{"I", id}, {"N", nome}, {"S", status}});
     }
     void permissao(int form, int empresa, const zorv::db::Params& colunas)
     {
@@ -69,7 +74,7 @@ protected:
         return conn.scalar(QStringLiteral("SELECT %1 FROM CAD_USUARIO WHERE CODIGO = :C").arg(col), {{"C", codigo}}).toString();
     }
 
-    zorv::ui::ModalScript telas;  // an error box would be recorded here instead of blocking
+    zorv::ui::ModalScript telas; // an error box would be recorded here instead of blocking
 };
 
 TEST_F(SessaoUsuarioTest, UsuarioComumTemSoOQueAsLinhasAtivasDaEmpresaConcedem)
@@ -87,19 +92,17 @@ TEST_F(SessaoUsuarioTest, UsuarioComumTemSoOQueAsLinhasAtivasDaEmpresaConcedem)
         const char* tipo;
         bool esperado;
     } casos[] = {
-        {"FrmCadGrupos", "PODE_VISUALIZAR", true},   // DATA_FIM today still grants
-        {"frmcadgrupos", "pode_visualizar", true},   // case ignored; stored name trimmed
-        {"FrmCadGrupos", "PODE_EXCLUIR", true},
-        {"FrmCadGrupos", "PODE_IMPRIMIR", true},     // from the second row
-        {"FrmCadGrupos", "PODE_ESPECIAL", true},
-        {"FrmCadGrupos", "PODE_ALTERAR", false},     // "sim" in lower case
-        {"FrmCadGrupos", "PODE_INCLUIR", false},     // NULL
-        {"FrmCadGrupos", "PODE_EXPORTAR", false},    // column default NAO
-        {"FrmCadGrupos", "VISUALIZAR", false},       // the kind needs its prefix
+        {"FrmCadGrupos", "PODE_VISUALIZAR", true}, // DATA_FIM today still grants
+        {"frmcadgrupos", "pode_visualizar", true}, // case ignored; stored name trimmed
+        {"FrmCadGrupos", "PODE_EXCLUIR", true},         {"FrmCadGrupos", "PODE_IMPRIMIR", true}, // from the second row
+        {"FrmCadGrupos", "PODE_ESPECIAL", true},        {"FrmCadGrupos", "PODE_ALTERAR", false}, // "sim" in lower case
+        {"FrmCadGrupos", "PODE_INCLUIR", false}, // NULL
+        {"FrmCadGrupos", "PODE_EXPORTAR", false}, // column default NAO
+        {"FrmCadGrupos", "VISUALIZAR", false}, // the kind needs its prefix
         {" FrmCadGrupos", "PODE_VISUALIZAR", false}, // the caller's code is not trimmed
         {"FrmCadClientes", "PODE_VISUALIZAR", false}, // DATA_FIM yesterday
         {"FrmCadProdutos", "PODE_VISUALIZAR", false}, // inactive permission
-        {"FrmAntigo", "PODE_VISUALIZAR", false},      // inactive form
+        {"FrmAntigo", "PODE_VISUALIZAR", false}, // inactive form
         {"FrmCadFornecedor", "PODE_VISUALIZAR", false}, // another company's row
         {"FrmSemLinha", "PODE_VISUALIZAR", false},
     };
@@ -143,7 +146,8 @@ TEST_F(SessaoUsuarioTest, DireitosDaEmpresaEscolhidaNoLogin)
 TEST_F(SessaoUsuarioTest, Usuario1EAdministradoresTemTodosOsDireitos)
 {
     conn.execute(QStringLiteral("UPDATE CAD_USUARIO SET NIVEL = 'USUARIO' WHERE CODIGO = 1"));
-    conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL) VALUES (3, 'MARIA', 'MARIA', ' admin ')"));
+    conn.execute(
+        QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL) VALUES (3, 'MARIA', 'MARIA', ' admin ')"));
     const struct {
         int codigo;
         const char* nome;
@@ -187,7 +191,7 @@ TEST_F(SessaoUsuarioTest, SemLinhaAtivaOuComErroDeBancoNinguemFicaLogado)
         EXPECT_FALSE(s.IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
         EXPECT_FALSE(s.EstaLogado());
         EXPECT_FALSE(s.TemPermissao(QStringLiteral("X"), QStringLiteral("PODE_VISUALIZAR")));
-        EXPECT_EQ(telas.shown().size(), 1u);  // the error, shown once
+        EXPECT_EQ(telas.shown().size(), 1u); // the error, shown once
         EXPECT_EQ(linhasLog(QStringLiteral("ERRO_INICIAR_SESSAO")), 1);
     }
 }

@@ -28,9 +28,8 @@
 #include <stdexcept>
 
 // The window system's entry point for mouse input, exported by Qt GUI for its test library.
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
+                                      Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
 using zorv::test::messageFileEntries;
 using zorv::ui::ModalScript;
@@ -75,7 +74,7 @@ protected:
 struct OneButtonCase {
     const char* name;
     std::function<void(const QString&, const QString&)> show;
-    QString windowTitle;  // also the heading when no title is given
+    QString windowTitle; // also the heading when no title is given
     QString fileKind;
     QString filePrefix;
     QString icon;
@@ -109,8 +108,8 @@ TEST_F(SistemaMensagensTest, OneButtonMessagesShowTheirKindAndAreRecorded)
         EXPECT_EQ(icone, c.icon);
         EXPECT_EQ(tipo, "OK");
         EXPECT_EQ(script.shown()[1].texts, QStringList({c.windowTitle, "Meu título", "Y", "OK (ENTER)"}));
-        EXPECT_EQ(messageFileEntries(), QStringList({"[" + c.fileKind + "] " + c.filePrefix + "X",
-                                                     "[" + c.fileKind + "] " + c.filePrefix + "Y"}));
+        EXPECT_EQ(messageFileEntries(),
+                  QStringList({"[" + c.fileKind + "] " + c.filePrefix + "X", "[" + c.fileKind + "] " + c.filePrefix + "Y"}));
     }
 }
 
@@ -163,12 +162,9 @@ TEST_F(SistemaMensagensTest, ConfirmarAnswersByKeyOrButtonAndRecordsTheAnswer)
         zorv::ui::ModalAnswer reply;
         bool expected;
     } cases[] = {
-        {"Enter", answer::key(Qt::Key_Return), true},
-        {"keypad Enter", answer::key(Qt::Key_Enter), true},
-        {"Esc", answer::key(Qt::Key_Escape), false},
-        {"yes button", answer::click("Sim (ENTER)"), true},
-        {"no button", answer::click("Não (ESC)"), false},
-        {"closed otherwise", answer::reject(), false},
+        {"Enter", answer::key(Qt::Key_Return), true},     {"keypad Enter", answer::key(Qt::Key_Enter), true},
+        {"Esc", answer::key(Qt::Key_Escape), false},      {"yes button", answer::click("Sim (ENTER)"), true},
+        {"no button", answer::click("Não (ESC)"), false}, {"closed otherwise", answer::reject(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,12 +173,10 @@ TEST_F(SistemaMensagensTest, ConfirmarAnswersByKeyOrButtonAndRecordsTheAnswer)
         EXPECT_EQ(TSistemaMensagens::Confirmar(QStringLiteral("Apagar?")), c.expected);
         const auto& shown = script.last();
         EXPECT_EQ(shown.title, "Confirmação");
-        EXPECT_EQ(shown.texts,
-                  QStringList({"Confirmação", "Título da Pergunta", "Apagar?", "Não (ESC)", "Sim (ENTER)"}));
+        EXPECT_EQ(shown.texts, QStringList({"Confirmação", "Título da Pergunta", "Apagar?", "Não (ESC)", "Sim (ENTER)"}));
         EXPECT_EQ(messageFileEntries(),
                   QStringList({"[PERGUNTA] CONFIRMAÇÃO: Apagar?",
-                               QString("[INFO] Resposta da confirmação \"Apagar?\": ")
-                                   + (c.expected ? "True" : "False")}));
+                               QString("[INFO] Resposta da confirmação \"Apagar?\": ") + (c.expected ? "True" : "False")}));
     }
     script.then(answer::key(Qt::Key_Return));
     TSistemaMensagens::Confirmar(QStringLiteral("Salvar?"), QStringLiteral("Salvar venda"));
@@ -192,8 +186,7 @@ TEST_F(SistemaMensagensTest, ConfirmarAnswersByKeyOrButtonAndRecordsTheAnswer)
 TEST_F(SistemaMensagensTest, PerguntarAndConfirmarExclusao)
 {
     script.then(capture(Qt::Key_Return));
-    EXPECT_TRUE(TSistemaMensagens::Perguntar(QStringLiteral("Continuar?"), QStringLiteral("Venda"),
-                                             TTipoMensagem::tmAviso));
+    EXPECT_TRUE(TSistemaMensagens::Perguntar(QStringLiteral("Continuar?"), QStringLiteral("Venda"), TTipoMensagem::tmAviso));
     EXPECT_EQ(script.last().title, "Pergunta");
     EXPECT_EQ(icone, "AVISO");
     EXPECT_EQ(tipo, "PERGUNTA");
@@ -216,9 +209,7 @@ TEST_F(SistemaMensagensTest, WithoutTheOwnDialogTheStandardBoxShowsThePrefixedTe
 {
     ConfigMensagem.UsarFormPersonalizado = false;
     ConfigMensagem.NomeUsuario = QStringLiteral("Ana");
-    script.then(answer::key(Qt::Key_Return))
-        .then(answer::button(QMessageBox::Yes))
-        .then(answer::key(Qt::Key_Escape));
+    script.then(answer::key(Qt::Key_Return)).then(answer::button(QMessageBox::Yes)).then(answer::key(Qt::Key_Escape));
     TSistemaMensagens::Avisar(QStringLiteral("X"));
     EXPECT_EQ(script.last().className, "QMessageBox");
     EXPECT_EQ(script.last().title, "Aviso");
@@ -237,7 +228,7 @@ TEST_F(SistemaMensagensTest, ADialogThatFailsFallsBackToTheStandardBoxAndIsRecor
     ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(script.shown()[1].className, "QMessageBox");
     EXPECT_EQ(script.shown()[1].title, "Erro");
-    EXPECT_TRUE(script.shown()[1].texts.contains("X"));  // the text alone
+    EXPECT_TRUE(script.shown()[1].texts.contains("X")); // the text alone
 
     script.then(answer::fail("sem tela")).then(answer::button(QMessageBox::Yes));
     EXPECT_TRUE(TSistemaMensagens::Confirmar(QStringLiteral("Q")));
@@ -329,7 +320,7 @@ TEST_F(SistemaMensagensTest, TratarErroPersonalizadoRecordsWithTheContextAndShow
 {
     struct Case {
         TTipoMensagem kind;
-        QString title;  // the window shown, "" for none
+        QString title; // the window shown, "" for none
         QStringList entries;
     } cases[] = {
         {TTipoMensagem::tmInfo, "Informação", {"[INFO] C: T", "[INFO] INFO: T"}},
@@ -416,16 +407,15 @@ TEST_F(SistemaMensagensTest, ClicksWhileTheWaitWindowIsOpenDoNotReenterTheAction
     const auto windowSystemClick = [&] {
         const QPointF local = button->mapTo(&top, button->rect().center());
         const QPointF global = top.mapToGlobal(local);
-        timestamp += 10000;  // far apart: never a double click
-        qt_handleMouseEvent(top.windowHandle(), local, global, Qt::LeftButton, Qt::LeftButton,
-                            QEvent::MouseButtonPress, Qt::NoModifier, timestamp);
-        qt_handleMouseEvent(top.windowHandle(), local, global, Qt::NoButton, Qt::LeftButton,
-                            QEvent::MouseButtonRelease, Qt::NoModifier, timestamp + 50);
+        timestamp += 10000; // far apart: never a double click
+        qt_handleMouseEvent(top.windowHandle(), local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                            Qt::NoModifier, timestamp);
+        qt_handleMouseEvent(top.windowHandle(), local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, timestamp + 50);
     };
     int runs = 0;
     QObject::connect(button, &QPushButton::clicked, [&] {
-        if (++runs > 3)
-            return;  // keeps a broken wait window from recursing without end
+        if (++runs > 3) return; // keeps a broken wait window from recursing without end
         TSistemaMensagens::MsgEsperar(QStringLiteral("Backup"), QStringLiteral("Aguarde..."), true);
         windowSystemClick();
         TSistemaMensagens::MsgEsperar(QString(), QString(), false);

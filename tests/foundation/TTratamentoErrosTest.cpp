@@ -98,8 +98,8 @@ TEST_F(TratamentoErrosTest, MessagesByKind)
         SCOPED_TRACE(c.fileKind.toStdString());
         zorv::test::removeMessageFile();
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        script.then(answer::inspect([&](QDialog& d) { icon = static_cast<QMessageBox&>(d).icon(); },
-                                    answer::key(Qt::Key_Escape)));
+        script.then(
+            answer::inspect([&](QDialog& d) { icon = static_cast<QMessageBox&>(d).icon(); }, answer::key(Qt::Key_Escape)));
         TTratamentoErros::TratarErroPersonalizado(QStringLiteral("T"), QStringLiteral("C"), c.kind);
         EXPECT_EQ(script.last().title, c.title);
         EXPECT_EQ(icon, c.icon);
@@ -128,8 +128,7 @@ TEST_F(TratamentoErrosTest, ConfirmarAcaoAnswersYesOrNoAndRecordsIt)
         EXPECT_EQ(TTratamentoErros::ConfirmarAcao(QStringLiteral("Sair?"), QStringLiteral("não aparece")), c.expected);
         EXPECT_EQ(script.last().title, "Confirmação");
         EXPECT_EQ(messageFileEntries(),
-                  QStringList({QString("[INFO] Confirmação solicitada: Sair? - Resposta: ")
-                               + (c.expected ? "True" : "False")}));
+                  QStringList({QString("[INFO] Confirmação solicitada: Sair? - Resposta: ") + (c.expected ? "True" : "False")}));
     }
     zorv::test::removeMessageFile();
     script.then(answer::fail("sem tela"));

@@ -1,6 +1,7 @@
 // Query routines, numbering and look-ups of TUtilitarios against a fresh database with two
 // companies; the NFC-e numbering also against the Firebird server with four processes.
-#include <gtest/gtest.h>
+#include "BancoAtualizado.h"
+#include "MessageFileSupport.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TUtilitarios.h"
@@ -8,8 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
-#include "BancoAtualizado.h"
-#include "MessageFileSupport.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,7 +22,10 @@ using zorv::Money;
 
 namespace {
 
-Money m(const char* text) { return Money::parse(QString::fromUtf8(text)); }
+Money m(const char* text)
+{
+    return Money::parse(QString::fromUtf8(text));
+}
 
 // Register tables other modules own, in the columns these look-ups read, for a schema that does
 // not have them yet.
@@ -92,13 +95,14 @@ protected:
 
         exec("INSERT INTO CAD_CLIENTES (CODIGO, NOME, END_UF, CFOP, BLOQUEADO, CPF_CNPJ, EMAIL) "
              "VALUES (5, 'CLIENTE CINCO', 'SP', NULL, 'NAO', '111.111.111-11', 'cinco@exemplo.com')");
-        exec("INSERT INTO CAD_CLIENTES (CODIGO, NOME, END_UF, CFOP, BLOQUEADO) VALUES (10, '  JOSE DA SILVA  ', 'RJ', 5405, 'S')");
+        exec(
+            "INSERT INTO CAD_CLIENTES (CODIGO, NOME, END_UF, CFOP, BLOQUEADO) VALUES (10, '  JOSE DA SILVA  ', 'RJ', 5405, 'S')");
         exec("INSERT INTO CAD_CLIENTES (CODIGO, NOME, END_UF, CFOP, BLOQUEADO) VALUES (11, 'MARIA', 'SP', NULL, 'SIM')");
         exec("INSERT INTO CAD_CLIENTES (CODIGO, NOME, END_UF, CFOP, BLOQUEADO) VALUES (12, 'PEDRO', 'sp', 0, 'NAO')");
         exec("INSERT INTO CAD_CLIENTES (CODIGO, NOME, END_UF, CFOP, BLOQUEADO) VALUES (13, 'ANA', 'MG', NULL, '')");
         exec("INSERT INTO CAD_FORNECEDOR (CODIGO, NOME, CPF_CNPJ) VALUES (5, 'DISTRIBUIDORA', '12.345.678/0001-95')");
         exec("INSERT INTO CAD_TRANSPORTADORA (CODIGO, NOME) VALUES (1, ' TRANSPORTES RAPIDO ')");
-        exec("DELETE FROM CAD_FORMAPAGTO");   // the forms a new database holds
+        exec("DELETE FROM CAD_FORMAPAGTO"); // the forms a new database holds
         exec("INSERT INTO CAD_FORMAPAGTO (CODIGO, NOME, TIPO_PAGAMENTO) VALUES (1, 'DINHEIRO', 'fpDinheiro')");
         exec("INSERT INTO CONTADOR (CODIGO, NOME, CNPJ) VALUES (1, 'CONTABIL', '98.765.432/0001-10')");
         exec("INSERT INTO TPRECO (CODIGO, NOME) VALUES (3, 'ATACADO')");
@@ -106,12 +110,15 @@ protected:
         conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, DETALHE, OPERACAO) "
                                     "VALUES (5102, :D, 'venda de mercadoria', 'S') MATCHING (CODIGO)"),
                      {{QStringLiteral("D"), QString(75, QLatin1Char('v')) + QStringLiteral("x")}});
-        exec("DELETE FROM CAD_CST_IBS_CBS");   // the official rows a database at this version holds
-        exec("INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, PRED_IBS, ATIVO) VALUES (1, '000', 'Tributação integral', 12.5, 'SIM')");
-        exec("INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, PRED_IBS, ATIVO) VALUES (2, '200', 'Alíquota zero', 100, 'NAO')");
+        exec("DELETE FROM CAD_CST_IBS_CBS"); // the official rows a database at this version holds
+        exec(
+            "INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, PRED_IBS, ATIVO) VALUES (1, '000', 'Tributação integral', 12.5, 'SIM')");
+        exec(
+            "INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, PRED_IBS, ATIVO) VALUES (2, '200', 'Alíquota zero', 100, 'NAO')");
         const int idNcm = conn.scalar(QStringLiteral("SELECT ID FROM CAD_NCM WHERE CODIGO = '10063021'")).toInt();
-        conn.execute(QStringLiteral("INSERT INTO REFORMA_TRIBUTARIA_NCM (ID, ID_NCM, ID_CST_IBS_CBS, ALIQUOTA_IBS_UF, ALIQUOTA_CBS, ATIVO) "
-                                    "VALUES (1, :N, 1, 0.1, 0.9, 'SIM')"),
+        conn.execute(QStringLiteral(
+                         "INSERT INTO REFORMA_TRIBUTARIA_NCM (ID, ID_NCM, ID_CST_IBS_CBS, ALIQUOTA_IBS_UF, ALIQUOTA_CBS, ATIVO) "
+                         "VALUES (1, :N, 1, 0.1, 0.9, 'SIM')"),
                      {{QStringLiteral("N"), idNcm}});
 
         programa = std::make_unique<ProgramaNoBanco>();
@@ -134,15 +141,23 @@ protected:
         conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, GRUPO, "
                                     "CODIGO_FABRICANTE, FORNECEDOR, ID_NCM, CFOP_DENTRO_ESTADO, CFOP_FORA_ESTADO) "
                                     "VALUES (:C, :E, :R, :D, :P, :G, :F, :FO, :N, :CD, :CF)"),
-                     {{QStringLiteral("C"), codigo}, {QStringLiteral("E"), empresa}, {QStringLiteral("R"), ref},
-                      {QStringLiteral("D"), QString::fromUtf8(descricao)}, {QStringLiteral("P"), m(preco)},
-                      {QStringLiteral("G"), grupo}, {QStringLiteral("F"), fabricante}, {QStringLiteral("FO"), fornecedor},
-                      {QStringLiteral("N"), ncm}, {QStringLiteral("CD"), cfopDentro}, {QStringLiteral("CF"), cfopFora}});
+                     {{QStringLiteral("C"), codigo},
+                      {QStringLiteral("E"), empresa},
+                      {QStringLiteral("R"), ref},
+                      {QStringLiteral("D"), QString::fromUtf8(descricao)},
+                      {QStringLiteral("P"), m(preco)},
+                      {QStringLiteral("G"), grupo},
+                      {QStringLiteral("F"), fabricante},
+                      {QStringLiteral("FO"), fornecedor},
+                      {QStringLiteral("N"), ncm},
+                      {QStringLiteral("CD"), cfopDentro},
+                      {QStringLiteral("CF"), cfopFora}});
     }
     int sequencia(int empresa)
     {
-        return conn.scalar(QStringLiteral("SELECT NFCE_SEQUENCIA FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
-                           {{QStringLiteral("E"), empresa}})
+        return conn
+            .scalar(QStringLiteral("SELECT NFCE_SEQUENCIA FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
+                    {{QStringLiteral("E"), empresa}})
             .toInt();
     }
     bool registrouErroSQL(const QString& rotina)
@@ -170,7 +185,7 @@ TEST_F(ConsultasTest, QueryRoutinesAndTheSqlErrorText)
     EXPECT_EQ(q->value(0).toInt(), 5);
     TUtilitarios::QueryLiberar(q);
     EXPECT_EQ(q, nullptr);
-    TUtilitarios::QueryLiberar(q);  // nothing to free
+    TUtilitarios::QueryLiberar(q); // nothing to free
 
     zorv::db::Dataset clientes(&programa->dm.DBConexao);
     clientes.setSql(QStringLiteral("SELECT * FROM CAD_CLIENTES"));
@@ -190,7 +205,8 @@ TEST_F(ConsultasTest, QueryRoutinesAndTheSqlErrorText)
     const zorv::DatabaseError erro(QStringLiteral("tabela trancada"));
     EXPECT_EQ(TUtilitarios::TratarErroSQL(QStringLiteral("SQLInserirVenda"), erro),
               QStringLiteral("Erro em SQLInserirVenda: tabela trancada"));
-    EXPECT_TRUE(zorv::test::messageFileEntries().contains(QStringLiteral("[ERRO] SQL_ERRO: Erro em SQLInserirVenda: tabela trancada")));
+    EXPECT_TRUE(
+        zorv::test::messageFileEntries().contains(QStringLiteral("[ERRO] SQL_ERRO: Erro em SQLInserirVenda: tabela trancada")));
 
     dmConexao = nullptr;
     EXPECT_THROW(TUtilitarios::QueryCriar(), zorv::InvalidOperation);
@@ -225,7 +241,7 @@ TEST_F(ConsultasTest, NfceNumberFailures)
         EXPECT_EQ(e.message(), QStringLiteral("Erro ao obter número NFCe após 5 tentativas: "
                                               "Empresa ID 7 não encontrada na tabela CONFIG_EMPRESAS"));
     }
-    EXPECT_GE(t.elapsed(), 4 * 200);   // four pauses of 200 to 699 ms
+    EXPECT_GE(t.elapsed(), 4 * 200); // four pauses of 200 to 699 ms
     EXPECT_LT(t.elapsed(), 4 * 700 + 2000);
 
     exec("UPDATE CONFIG_EMPRESAS SET NFCE_SEQUENCIA = -1 WHERE EMPRESA = 1");
@@ -239,7 +255,7 @@ TEST_F(ConsultasTest, NfceNumberFailures)
     // No further attempt: a second draw would have given the valid number 1, and the pauses
     // between attempts add up to 800 ms at least (the bound leaves room for a loaded machine).
     EXPECT_LT(t.elapsed(), 4 * 200);
-    EXPECT_EQ(sequencia(1), 0);    // the number drawn is used up
+    EXPECT_EQ(sequencia(1), 0); // the number drawn is used up
 }
 
 TEST_F(ConsultasTest, LastNsuIsStoredAndTheSessionKeepsItsTerminal)
@@ -264,7 +280,7 @@ TEST(TUtilitariosLotes, BatchNumbersFromTheClock)
     const QString antes = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmm"));
     const qint64 lote = TUtilitarios::GetLoteInteger();
     const QString depois = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmm"));
-    EXPECT_GT(lote, qint64(2147483647));  // past the 32-bit range, which the old routine turned into 1
+    EXPECT_GT(lote, qint64(2147483647)); // past the 32-bit range, which the old routine turned into 1
     EXPECT_TRUE(lote == antes.toLongLong() || lote == depois.toLongLong()) << lote;
 
     const QString nfe = TUtilitarios::GerarLoteNFe();
@@ -287,10 +303,12 @@ TEST_F(ConsultasTest, ProductLookUpsStayInTheCompanyAndOnTheRightRow)
         {"by reference, trimmed and upper case", TUtilitarios::fncReferenciaNome(QStringLiteral(" abc ")), "ARROZ 5KG"},
         {"reference of another company", TUtilitarios::fncReferenciaNome(QStringLiteral("SOFILIAL")), ""},
         {"field by reference", TUtilitarios::GetProdutoCampo(QStringLiteral("abc"), QStringLiteral("DESCRICAO")), "ARROZ 5KG"},
-        {"field by code when no reference", TUtilitarios::GetProdutoCampo(QStringLiteral("123"), QStringLiteral("DESCRICAO")), "ARROZ 5KG"},
+        {"field by code when no reference", TUtilitarios::GetProdutoCampo(QStringLiteral("123"), QStringLiteral("DESCRICAO")),
+         "ARROZ 5KG"},
         {"code of another company", TUtilitarios::GetProdutoCampo(QStringLiteral("300"), QStringLiteral("DESCRICAO")), ""},
         // "125" is the reference of product 130 (no description) and the code of FEIJAO.
-        {"empty field falls back to the same product", TUtilitarios::GetProdutoCampo(QStringLiteral("125"), QStringLiteral("DESCRICAO")), ""},
+        {"empty field falls back to the same product",
+         TUtilitarios::GetProdutoCampo(QStringLiteral("125"), QStringLiteral("DESCRICAO")), ""},
         {"unknown product", TUtilitarios::GetProdutoCampo(QStringLiteral("XYZ"), QStringLiteral("DESCRICAO")), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, QString::fromUtf8(c.expected)) << c.name;
@@ -300,7 +318,7 @@ TEST_F(ConsultasTest, ProductLookUpsStayInTheCompanyAndOnTheRightRow)
     EXPECT_EQ(TUtilitarios::RetornaReferenciaPrecoVenda(QStringLiteral("ABC")), m("25,9"));
     EXPECT_EQ(TUtilitarios::RetornaReferenciaPrecoVenda(QStringLiteral("SOFILIAL")), Money());
     EXPECT_EQ(TUtilitarios::GetIDProduto(QStringLiteral("ABC")), 123);
-    EXPECT_EQ(TUtilitarios::GetIDProduto(QStringLiteral(" ABC")), 0);  // as typed, untrimmed
+    EXPECT_EQ(TUtilitarios::GetIDProduto(QStringLiteral(" ABC")), 0); // as typed, untrimmed
     EXPECT_EQ(TUtilitarios::GetIDProduto(QStringLiteral("SOFILIAL")), 0);
     // "7" is the reference of SAL (group 0) and the code of ACUCAR (group 9): the fallback reads
     // SAL again, never ACUCAR.
@@ -328,10 +346,11 @@ TEST_F(ConsultasTest, LookUpErrorsAreLoggedAndGiveTheNeutralValue)
 {
     EXPECT_EQ(TUtilitarios::GetProdutoCampo(QStringLiteral("ABC"), QStringLiteral("COLUNA_QUE_NAO_EXISTE")), QString());
     EXPECT_TRUE(registrouErroSQL(QStringLiteral("GetProdutoCampo")));
-    EXPECT_EQ(TUtilitarios::GetProdutoCampoInteiro(QStringLiteral("ABC"), QStringLiteral("DESCRICAO")), 0);  // text, not a number
+    EXPECT_EQ(TUtilitarios::GetProdutoCampoInteiro(QStringLiteral("ABC"), QStringLiteral("DESCRICAO")), 0); // text, not a number
     EXPECT_TRUE(registrouErroSQL(QStringLiteral("GetProdutoCampoInteiro")));
     // A column "name" that is SQL reaches no statement text.
-    EXPECT_EQ(TUtilitarios::GetClienteCampo(10, QStringLiteral("NOME FROM CAD_CLIENTES; DELETE FROM CAD_CLIENTES --")), QString());
+    EXPECT_EQ(TUtilitarios::GetClienteCampo(10, QStringLiteral("NOME FROM CAD_CLIENTES; DELETE FROM CAD_CLIENTES --")),
+              QString());
     EXPECT_TRUE(registrouErroSQL(QStringLiteral("GetClienteCampo")));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES")).toInt(), 5);
 
@@ -346,7 +365,7 @@ TEST_F(ConsultasTest, LookUpErrorsAreLoggedAndGiveTheNeutralValue)
 TEST_F(ConsultasTest, TaxTableLookUpsRaiseTheirErrors)
 {
     EXPECT_EQ(TUtilitarios::GetCSTIBSCBSCampo(1, QStringLiteral("CST_CODIGO")), QStringLiteral("000"));
-    EXPECT_EQ(TUtilitarios::GetCSTIBSCBSCampo(2, QStringLiteral("CST_CODIGO")), QString());  // inactive
+    EXPECT_EQ(TUtilitarios::GetCSTIBSCBSCampo(2, QStringLiteral("CST_CODIGO")), QString()); // inactive
     EXPECT_EQ(TUtilitarios::GetCSTIBSCBSCampoValor(1, QStringLiteral("PRED_IBS")), m("12,5"));
     EXPECT_EQ(TUtilitarios::GetAliquotaNCM(QStringLiteral("10063021"), QStringLiteral("ALIQUOTA_CBS")), m("0,9"));
     EXPECT_EQ(TUtilitarios::GetAliquotaNCM(QStringLiteral("99999999"), QStringLiteral("ALIQUOTA_CBS")), Money());
@@ -408,7 +427,7 @@ TEST_F(ConsultasTest, CustomersCfopAndRegisters)
     // The supplier's document, not the customer's with the same code.
     EXPECT_EQ(TUtilitarios::GetCNPJFabricante(QStringLiteral("123")), QStringLiteral("12345678000195"));
     EXPECT_EQ(TUtilitarios::GetCNPJFabricante(QStringLiteral("125")), QString());
-    EXPECT_EQ(TUtilitarios::GetCNPJFabricante(QStringLiteral("200")), QString());  // another company's product
+    EXPECT_EQ(TUtilitarios::GetCNPJFabricante(QStringLiteral("200")), QString()); // another company's product
     EXPECT_EQ(TUtilitarios::GetCNPJFabricante(QStringLiteral(" ")), QString());
 }
 
@@ -423,13 +442,17 @@ TEST_F(ConsultasTest, FiscalValuesOfTheLatestPurchase)
                                     "ICMS, ICMS_VALOR, PREDBCST, VBCST, PICMSST, VICMSST, PST, VBCSTRET, VICMSSTRET, "
                                     "VICMSSUBSTITUTO, PREDBCEFET, VBCEFET, PICMSEFET, VICMSEFET) "
                                     "VALUES (:C, :P, :F, 'ITEM', :D, :Q, 18, :IV, 10, :B, 12, 6, 4, 8, 2, 1, 5, 20, 17, 3)"),
-                     {{QStringLiteral("C"), compra}, {QStringLiteral("P"), produto}, {QStringLiteral("F"), codigo},
+                     {{QStringLiteral("C"), compra},
+                      {QStringLiteral("P"), produto},
+                      {QStringLiteral("F"), codigo},
                       {QStringLiteral("D"), QDate::fromString(QString::fromLatin1(data), Qt::ISODate)},
-                      {QStringLiteral("Q"), m(qtde)}, {QStringLiteral("IV"), m(icmsValor)}, {QStringLiteral("B"), m(vbcst)}});
+                      {QStringLiteral("Q"), m(qtde)},
+                      {QStringLiteral("IV"), m(icmsValor)},
+                      {QStringLiteral("B"), m(vbcst)}});
     };
     item(1, 123, "FAB-1", "2024-01-10", "2", "3", "10");
     item(2, 123, "FAB-1", "2024-03-05", "4", "7,2", "40");
-    item(9, 200, "FAB-1", "2024-06-01", "1", "99", "999");  // the other company's, later
+    item(9, 200, "FAB-1", "2024-06-01", "1", "99", "999"); // the other company's, later
     item(1, 125, "FAB-0", "2024-02-01", "0", "5", "50");
 
     const auto f = TUtilitarios::GetCompraItemFiscal(QStringLiteral("123"));
@@ -444,11 +467,20 @@ TEST_F(ConsultasTest, FiscalValuesOfTheLatestPurchase)
         const char* expected;
     };
     const Valor valores[] = {
-        {"PICMS", f->PICMS, "18"},          {"VICMS", f->VICMS, "1,8"},         {"PREDBCST", f->PREDBCST, "10"},
-        {"VBCST", f->VBCST, "10"},          {"PICMSST", f->PICMSST, "12"},      {"VICMSST", f->VICMSST, "1,5"},
-        {"PST", f->PST, "4"},               {"VBCSTRet", f->VBCSTRet, "2"},     {"VICMSSTRet", f->VICMSSTRet, "0,5"},
-        {"VICMSSubstituto", f->VICMSSubstituto, "0,25"},                         {"PREDBCEfet", f->PREDBCEfet, "5"},
-        {"VBCEfet", f->VBCEfet, "5"},       {"PICMSEfet", f->PICMSEfet, "17"},  {"VICMSEfet", f->VICMSEfet, "0,75"},
+        {"PICMS", f->PICMS, "18"},
+        {"VICMS", f->VICMS, "1,8"},
+        {"PREDBCST", f->PREDBCST, "10"},
+        {"VBCST", f->VBCST, "10"},
+        {"PICMSST", f->PICMSST, "12"},
+        {"VICMSST", f->VICMSST, "1,5"},
+        {"PST", f->PST, "4"},
+        {"VBCSTRet", f->VBCSTRet, "2"},
+        {"VICMSSTRet", f->VICMSSTRet, "0,5"},
+        {"VICMSSubstituto", f->VICMSSubstituto, "0,25"},
+        {"PREDBCEfet", f->PREDBCEfet, "5"},
+        {"VBCEfet", f->VBCEfet, "5"},
+        {"PICMSEfet", f->PICMSEfet, "17"},
+        {"VICMSEfet", f->VICMSEfet, "0,75"},
     };
     for (const Valor& v : valores) EXPECT_EQ(v.got, m(v.expected)) << v.name;
 
@@ -465,14 +497,14 @@ TEST_F(ConsultasTest, FiscalValuesOfTheLatestPurchase)
     const auto fracao = TUtilitarios::GetCompraItemFiscal(QStringLiteral("130"));
     ASSERT_NE(fracao, nullptr);
     EXPECT_EQ(fracao->QTDE, Money(2));
-    EXPECT_EQ(fracao->VICMS, m("0,125"));   // 3,00 / 24
-    EXPECT_EQ(fracao->VBCST, m("0,4167"));  // 10,00 / 24
+    EXPECT_EQ(fracao->VICMS, m("0,125")); // 3,00 / 24
+    EXPECT_EQ(fracao->VBCST, m("0,4167")); // 10,00 / 24
     EXPECT_EQ(fracao->PICMS, Money(18));
     conn.execute(QStringLiteral("DELETE FROM COMPRAS_ITENS WHERE IDPRODUTO = 130"));
 
-    EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("130")), nullptr);  // no maker code
-    EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("200")), nullptr);  // another company's product
-    EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("7")), nullptr);    // no purchase
+    EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("130")), nullptr); // no maker code
+    EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("200")), nullptr); // another company's product
+    EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("7")), nullptr); // no purchase
     EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("  ")), nullptr);
     EXPECT_EQ(TUtilitarios::GetCompraItemFiscal(QStringLiteral("ABC")), nullptr);
 }

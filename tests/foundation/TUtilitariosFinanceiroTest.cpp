@@ -1,10 +1,10 @@
 // The cash, safe, bank and finance routines of TUtilitarios: payment rows of a sale, bank and
 // safe movements with their due dates, complementary instalments and their reversal, the
 // cancellation of a sale's instalments and the sums the fiscal documents read.
-#include <gtest/gtest.h>
 #include "BancoVendas.h"
 #include "foundation/TUtilitarios.h"
 #include "platform/core/Exceptions.h"
+#include <gtest/gtest.h>
 
 using zorv::Money;
 using zorv::db::Value;
@@ -16,7 +16,8 @@ class FinanceiroTest : public VendasTest {
 protected:
     Value coluna(const char* tabela, const char* colunaNome, const QString& onde, const zorv::db::Params& p = {})
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(QLatin1String(colunaNome), QLatin1String(tabela), onde), p);
+        return conn.scalar(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(QLatin1String(colunaNome), QLatin1String(tabela), onde), p);
     }
     void pagamento(int venda, const char* especie, const char* tipo, const char* valor, int bandeira = 0)
     {
@@ -34,9 +35,10 @@ TEST_F(FinanceiroTest, PagamentosDaVendaNoCaixa)
 {
     pagamento(57, "DINHEIRO", "A VISTA", "40");
     pagamento(57, "C-DEBITO", "CARTÃO DÉBITO", "17,5", 1);
-    zorv::db::Query q(conn, QStringLiteral("SELECT EMPRESA, DATA, DOCUMENTO, CONTACAIXA, ID_CAIXA, PLN_CONTA, DC, EFETIVADO, ESPECIE, "
-                                           "TIPO_MOVIMENTO, HISTORICO, VLR_CREDITO, VLR_DEBITO, MES, ANO, ID_VENDA, NOTAFISCAL, "
-                                           "ID_CLIENTE, FORMA_PAGTO, ID_BANDCARTAO, NOME_TERMINAL FROM CAIXA_MOVIMENTO ORDER BY CODIGO"));
+    zorv::db::Query q(
+        conn, QStringLiteral("SELECT EMPRESA, DATA, DOCUMENTO, CONTACAIXA, ID_CAIXA, PLN_CONTA, DC, EFETIVADO, ESPECIE, "
+                             "TIPO_MOVIMENTO, HISTORICO, VLR_CREDITO, VLR_DEBITO, MES, ANO, ID_VENDA, NOTAFISCAL, "
+                             "ID_CLIENTE, FORMA_PAGTO, ID_BANDCARTAO, NOME_TERMINAL FROM CAIXA_MOVIMENTO ORDER BY CODIGO"));
     q.open();
     ASSERT_TRUE(q.next());
     const QDate hoje = QDate::currentDate();
@@ -87,8 +89,8 @@ TEST_F(FinanceiroTest, BancoECofreGuardamOVencimento)
     conn.execute(QStringLiteral("INSERT INTO COFRE (CODIGO, ID_EMPRESA, STATUS) VALUES (4, 1, 'ABERTO')"));
     const QDate proximoMes = QDate::currentDate().addMonths(1);
     TUtilitarios::SQLInserirValorBanco(proximoMes, Money(), m("99,9"), QStringLiteral("SIM"), 1105, QStringLiteral("CREDITO"),
-                                       QStringLiteral("RECEBIMENTO PIX ORIGEM: NFCE | NOTA FISCAL: 12"), QStringLiteral("NFCE: 57"),
-                                       QStringLiteral("CAIXA01"), 3, 1);
+                                       QStringLiteral("RECEBIMENTO PIX ORIGEM: NFCE | NOTA FISCAL: 12"),
+                                       QStringLiteral("NFCE: 57"), QStringLiteral("CAIXA01"), 3, 1);
     zorv::db::Query b(conn, QStringLiteral("SELECT DATA, DATA_VENCIMENTO, PLN_CONTA, CTA_CORRENTE, VLR_CREDITO, EMPRESA, "
                                            "CAST(DATA_CRIACAO AS DATE) FROM CONTA_CORRENTE_MOVIMENTO"));
     b.exec();
@@ -101,8 +103,8 @@ TEST_F(FinanceiroTest, BancoECofreGuardamOVencimento)
     EXPECT_EQ(b.value(6).toDate(), QDate::currentDate());
 
     TUtilitarios::SQLInserirValorCofre(proximoMes, Money(), m("500"), QStringLiteral("SIM"), QStringLiteral("0"),
-                                       QStringLiteral("CREDITO"), QStringLiteral("Saldo Inicial Cofre"), QStringLiteral("DINHEIRO"),
-                                       QStringLiteral("CAIXA01"), 4, 1);
+                                       QStringLiteral("CREDITO"), QStringLiteral("Saldo Inicial Cofre"),
+                                       QStringLiteral("DINHEIRO"), QStringLiteral("CAIXA01"), 4, 1);
     TUtilitarios::SQLInserirValorCofre(QDate(), Money(), m("80"), QStringLiteral("NAO"), QStringLiteral("31"),
                                        QStringLiteral("CREDITO"), QStringLiteral("CONFERENCIA"), QStringLiteral("CHEQUE"),
                                        QStringLiteral("CAIXA01"), 4, 1);
@@ -121,7 +123,8 @@ TEST_F(FinanceiroTest, BancoECofreGuardamOVencimento)
     EXPECT_EQ(c.value(5).toString(), QStringLiteral("NAO"));
     c.close();
     EXPECT_THROW(TUtilitarios::SQLInserirValorCofre(QDate(), Money(), m("1"), QStringLiteral("SIM"), QStringLiteral("X"),
-                                                    QStringLiteral("CREDITO"), QString(), QStringLiteral("DINHEIRO"), QString(), 4, 1),
+                                                    QStringLiteral("CREDITO"), QString(), QStringLiteral("DINHEIRO"), QString(),
+                                                    4, 1),
                  zorv::Exception);
 
     // The effective bank row and the confirmed cash row moved their balances.
@@ -156,8 +159,9 @@ TEST_F(FinanceiroTest, ParcelaComplementarEEstorno)
         TUtilitarios::pContasReceberBaixaParcial(c.cliente, c.vendedor, data, data.addDays(30), QStringLiteral("123"),
                                                  QStringLiteral("NF123/1"), m("40"), QStringLiteral("1.1.01"), 3, QString());
         // The same complement in the other company, which the reversal must not touch.
-        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, VENDEDOR, DATA, DOCUMENTO, VALOR, COMPLEMENTAR) "
-                                    "SELECT 2, CLIENTE, VENDEDOR, DATA, DOCUMENTO, VALOR, 'SIM' FROM FIN_CTARECEBER"));
+        conn.execute(
+            QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, VENDEDOR, DATA, DOCUMENTO, VALOR, COMPLEMENTAR) "
+                           "SELECT 2, CLIENTE, VENDEDOR, DATA, DOCUMENTO, VALOR, 'SIM' FROM FIN_CTARECEBER"));
         zorv::db::Query q(conn, QStringLiteral("SELECT DOCUMENTO, HISTORICO, VALOR, COMPLEMENTAR, CLIENTE, VENDEDOR, VENCIMENTO "
                                                "FROM FIN_CTARECEBER WHERE EMPRESA = 1"));
         q.exec();
@@ -188,8 +192,9 @@ TEST_F(FinanceiroTest, ParcelaComplementarEEstorno)
 
 TEST_F(FinanceiroTest, CancelamentoDasParcelasGuardaOQueFoiPago)
 {
-    conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, DOCUMENTO, VALOR, VALOR_PAGO, VALOR_SALDO, QUITADO, "
-                                "DATA_PAGTO, OBSERVACAO) VALUES (1, 88, '88/001', 30, 30, 0, 'SIM', '2024-02-01', 'PAGO EM DINHEIRO')"));
+    conn.execute(
+        QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, DOCUMENTO, VALOR, VALOR_PAGO, VALOR_SALDO, QUITADO, "
+                       "DATA_PAGTO, OBSERVACAO) VALUES (1, 88, '88/001', 30, 30, 0, 'SIM', '2024-02-01', 'PAGO EM DINHEIRO')"));
     conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, DOCUMENTO, VALOR, VALOR_SALDO, QUITADO) "
                                 "VALUES (1, 88, '88/002', 30, 30, 'NAO')"));
     TUtilitarios::CencelaParcela(88);
@@ -199,7 +204,7 @@ TEST_F(FinanceiroTest, CancelamentoDasParcelasGuardaOQueFoiPago)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("CENCELADO"));
     EXPECT_EQ(q.value(1).toInt(), 999);
-    EXPECT_EQ(q.value(2).toMoney(), m("30"));               // what was received stays
+    EXPECT_EQ(q.value(2).toMoney(), m("30")); // what was received stays
     EXPECT_EQ(q.value(4).toDate(), QDate(2024, 2, 1));
     const QString nota = q.value(5).toString();
     EXPECT_TRUE(nota.startsWith(QStringLiteral("PAGO EM DINHEIRO - CANCELADO VENDA ID:88 EM "))) << nota.toStdString();

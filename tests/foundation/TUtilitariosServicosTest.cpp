@@ -1,19 +1,19 @@
 // SSL presets, printer models, the receipt preview and its printing, the e-mailing of fiscal
 // XML files through a real SMTP server on loopback, and the internet probe.
-#include <gtest/gtest.h>
+#include "BancoAtualizado.h"
+#include "PrintChecks.h"
+#include "SmtpPeer.h"
 #include "foundation/TFrmPDVPrint.h"
 #include "foundation/TFrmStatus.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
+#include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/fiscal/ws/SefazClient.h"
 #include "platform/ui/Modal.h"
-#include "BancoAtualizado.h"
-#include "PrintChecks.h"
-#include "platform/core/DataRoot.h"
-#include "SmtpPeer.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,9 +45,15 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString shownText(const zorv::ui::ShownModal& s) { return s.texts.join(QLatin1Char('\n')); }
+QString shownText(const zorv::ui::ShownModal& s)
+{
+    return s.texts.join(QLatin1Char('\n'));
+}
 
-bool waitWindowClosed() { return !FrmStatus || !FrmStatus->isVisible(); }
+bool waitWindowClosed()
+{
+    return !FrmStatus || !FrmStatus->isVisible();
+}
 
 } // namespace
 
@@ -60,8 +66,12 @@ TEST(TUtilitariosServicosTest, SslPresetsAndTlsSetting)
         const char* setting;
         TTipoSSL expected;
     };
-    for (const Case c : {Case{" openssl ", TTipoSSL::OpenSSL}, {"OPENSSL", TTipoSSL::OpenSSL}, {"capicom", TTipoSSL::Capicom},
-                         {"WINCRYPT", TTipoSSL::WinCrypt}, {"", TTipoSSL::WinCrypt}, {"   ", TTipoSSL::WinCrypt}}) {
+    for (const Case c : {Case{" openssl ", TTipoSSL::OpenSSL},
+                         {"OPENSSL", TTipoSSL::OpenSSL},
+                         {"capicom", TTipoSSL::Capicom},
+                         {"WINCRYPT", TTipoSSL::WinCrypt},
+                         {"", TTipoSSL::WinCrypt},
+                         {"   ", TTipoSSL::WinCrypt}}) {
         zorv::fiscal::ws::Settings s;
         s.sign = outro;
         EXPECT_EQ(TUtilitarios::SetCertificadoDigital(s, QString::fromLatin1(c.setting)), c.expected) << c.setting;
@@ -175,9 +185,11 @@ protected:
         conn.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP, MODELOESCPOS, PORTAESCPOS) "
                                     "VALUES ('CAIXA01', 1, '10.0.0.5', 'PPESCBEMATECH', :P)"),
                      {{QStringLiteral("P"), porta}});
-        conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, EMAIL) VALUES (5, 'JOSE', ' cliente@exemplo.com.br ')"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, EMAIL) VALUES (5, 'JOSE', ' cliente@exemplo.com.br ')"));
         conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, EMAIL) VALUES (6, 'SEM EMAIL', NULL)"));
-        conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, EMAIL) VALUES (7, 'RECUSADO', 'recusa@exemplo.com.br')"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, EMAIL) VALUES (7, 'RECUSADO', 'recusa@exemplo.com.br')"));
         venda(10, 5, 1234, xml);
         venda(11, 6, 1235, xml);
         venda(12, 5, 1236, pasta + QStringLiteral("/nao-gerado.xml"));
@@ -202,20 +214,23 @@ protected:
     {
         conn.execute(QStringLiteral("INSERT INTO VENDAS (CODIGO, EMPRESA, TIPO_NF, ID_CLIENTE, NUMERO_NOTAFISCAL, NFE_ARQUIVO) "
                                     "VALUES (:C, 1, 'NFE', :CL, :N, :A)"),
-                     {{QStringLiteral("C"), codigo}, {QStringLiteral("CL"), cliente}, {QStringLiteral("N"), numero},
+                     {{QStringLiteral("C"), codigo},
+                      {QStringLiteral("CL"), cliente},
+                      {QStringLiteral("N"), numero},
                       {QStringLiteral("A"), arquivo}});
     }
     // Changes a company column and reloads the session, as the company window's save does.
     void empresa(const QString& coluna, const QString& valor)
     {
-        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET %1 = :V WHERE EMPRESA = 1").arg(coluna), {{QStringLiteral("V"), valor}});
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET %1 = :V WHERE EMPRESA = 1").arg(coluna),
+                     {{QStringLiteral("V"), valor}});
         ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
     }
     TEnvioEmailNF envioPara(const zorv::test::SmtpPeer& peer)
     {
         TEnvioEmailNF e = TUtilitarios::ConfiguracaoEmail(SessaoEmpresa->DadosEmpresa());
         e.Smtp.port = peer.port();
-        e.Smtp.user.clear();  // the test server takes no login
+        e.Smtp.user.clear(); // the test server takes no login
         e.Smtp.connectTimeoutMs = 3000;
         e.Smtp.timeoutMs = 10000;
         e.GerarDanfePdf = [this](const QString& arquivoXml) {
@@ -238,7 +253,8 @@ protected:
 
 TEST_F(ServicosTest, PreviewShowsTheTextAndPrintsOnTheTerminalPort)
 {
-    const QStringList linhas{QStringLiteral("CUPOM NÃO FISCAL"), QStringLiteral("ARROZ      2 x 25,90"), QStringLiteral("TOTAL 51,80")};
+    const QStringList linhas{QStringLiteral("CUPOM NÃO FISCAL"), QStringLiteral("ARROZ      2 x 25,90"),
+                             QStringLiteral("TOTAL 51,80")};
     bool visto = false;
     telas.then(answer::inspect(
         [&](QDialog& d) {
@@ -283,7 +299,7 @@ TEST_F(ServicosTest, MiscellaneousPrintHasTheCompanyHeader)
     telas.then(answer::inspect([&](QDialog& d) { mostrado = qobject_cast<TFrmPDVPrint*>(&d)->Texto(); }, answer::reject()));
     TUtilitarios::ImprimirDiversos(QStringLiteral("RESUMO DO CAIXA"), QStringLiteral("x"));
     EXPECT_EQ(mostrado, esperado.join(QLatin1Char('\n')));
-    EXPECT_TRUE(readFile(porta).isEmpty());  // closed without printing
+    EXPECT_TRUE(readFile(porta).isEmpty()); // closed without printing
 }
 
 TEST_F(ServicosTest, PreviewPrintingFailuresAndTheSystemPrinter)
@@ -342,8 +358,10 @@ TEST_F(ServicosTest, EmailSettingsOfTheCompany)
         int expectedPort;
         SmtpSecurity security;
     };
-    for (const Case c : {Case{false, 0, 25, SmtpSecurity::None}, {false, 587, 587, SmtpSecurity::None},
-                         {true, 0, 465, SmtpSecurity::Tls}, {true, 465, 465, SmtpSecurity::Tls},
+    for (const Case c : {Case{false, 0, 25, SmtpSecurity::None},
+                         {false, 587, 587, SmtpSecurity::None},
+                         {true, 0, 465, SmtpSecurity::Tls},
+                         {true, 465, 465, SmtpSecurity::Tls},
                          {true, 587, 587, SmtpSecurity::StartTls}}) {
         e.EMAIL_SSLTSL = c.tls;
         e.EMAIL_SMTPPORTA = c.port;
@@ -387,7 +405,7 @@ TEST_F(ServicosTest, CustomerGetsXmlAndDanfeAccountantGetsXml)
     EXPECT_EQ(cliente.attachments[1].fileName, QStringLiteral("danfe-1234.pdf"));
     EXPECT_EQ(cliente.attachments[1].contentType, QStringLiteral("application/pdf"));
     EXPECT_EQ(danfesGerados, QStringList{xml});
-    EXPECT_TRUE(QFile::exists(pasta + QStringLiteral("/danfe-1234.pdf")));  // the DANFE is kept
+    EXPECT_TRUE(QFile::exists(pasta + QStringLiteral("/danfe-1234.pdf"))); // the DANFE is kept
 
     const zorv::test::ReceivedMail& contador = mails[1];
     EXPECT_EQ(contador.rcptTos, QStringList{QStringLiteral("contador@exemplo.com.br")});
@@ -405,7 +423,8 @@ TEST_F(ServicosTest, TheCustomersMailCarriesTheDanfePdfOfTheDocument)
     ZORV_START_SMTP_PEER(peer);
     // A document as the authority returned it, and the program's own DANFE maker.
     const QString real = pasta + QStringLiteral("/real-nfe.xml");
-    ASSERT_TRUE(QFile::copy(zorv::test::sourceDir() + QStringLiteral("/tests/platform/fiscal/samples/nfe_layout4_com_prot.xml"), real));
+    ASSERT_TRUE(
+        QFile::copy(zorv::test::sourceDir() + QStringLiteral("/tests/platform/fiscal/samples/nfe_layout4_com_prot.xml"), real));
     venda(14, 5, 1238, real);
     TEnvioEmailNF envio = envioPara(peer);
     envio.GerarDanfePdf = TUtilitarios::ConfiguracaoEmail(SessaoEmpresa->DadosEmpresa()).GerarDanfePdf;
@@ -419,7 +438,7 @@ TEST_F(ServicosTest, TheCustomersMailCarriesTheDanfePdfOfTheDocument)
     const QString text = zorv::test::pdfText(mails[0].attachments[1].data);
     EXPECT_TRUE(text.contains(QStringLiteral("DANFE")));
     EXPECT_TRUE(text.contains(QStringLiteral("CHAVE DE ACESSO")));
-    EXPECT_TRUE(QFile::exists(zorv::DataRoot::path(QStringLiteral("NFE/PDF/real-nfe.pdf"))));  // kept in the PDF folder
+    EXPECT_TRUE(QFile::exists(zorv::DataRoot::path(QStringLiteral("NFE/PDF/real-nfe.pdf")))); // kept in the PDF folder
 
     // The placeholder file of the other tests is no NF-e: the customer still gets the XML.
     TUtilitarios::EnviarEmailNF(10, envio, false);
@@ -473,7 +492,7 @@ TEST_F(ServicosTest, MissingRecipientOrFileIsToldAndNothingIsSent)
     ASSERT_EQ(telas.shown().size(), 3u);
     EXPECT_TRUE(shownText(telas.last()).contains(QStringLiteral("Arquivo XML não foi gerado para enviar por e-mail.")));
 
-    TUtilitarios::EnviarEmailNF(999, envio, true);  // no such sale: no customer to send to
+    TUtilitarios::EnviarEmailNF(999, envio, true); // no such sale: no customer to send to
     ASSERT_EQ(telas.shown().size(), 4u);
     EXPECT_TRUE(shownText(telas.last()).contains(QStringLiteral("Cliente não tem email cadastrado.")));
 
@@ -489,7 +508,9 @@ TEST_F(ServicosTest, MailServerDownOrRefusingLosesNothing)
     ZORV_START_SMTP_PEER(peer);
     const QByteArray xmlAntes = readFile(xml);
     const auto linhaVenda = [&] {
-        return conn.scalar(QStringLiteral("SELECT NFE_ARQUIVO || '|' || NUMERO_NOTAFISCAL || '|' || ID_CLIENTE FROM VENDAS WHERE CODIGO = 10"))
+        return conn
+            .scalar(QStringLiteral(
+                "SELECT NFE_ARQUIVO || '|' || NUMERO_NOTAFISCAL || '|' || ID_CLIENTE FROM VENDAS WHERE CODIGO = 10"))
             .toString();
     };
     const QString vendaAntes = linhaVenda();
@@ -501,8 +522,10 @@ TEST_F(ServicosTest, MailServerDownOrRefusingLosesNothing)
         ADD_FAILURE() << "no error";
     } catch (const SmtpError& e) {
         EXPECT_EQ(e.kind(), SmtpError::Kind::ConnectFailed);
-        EXPECT_EQ(e.message(), QStringLiteral("Não foi possível conectar ao servidor de e-mail 127.0.0.1:%1: o servidor está fora "
-                                              "do ar ou a porta está fechada.").arg(fora.Smtp.port));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Não foi possível conectar ao servidor de e-mail 127.0.0.1:%1: o servidor está fora "
+                                 "do ar ou a porta está fechada.")
+                      .arg(fora.Smtp.port));
     }
     EXPECT_TRUE(waitWindowClosed());
 

@@ -1,11 +1,11 @@
 // The sale routines of TUtilitarios: items with their fiscal snapshot and discounts, the
 // posting of an item with its stock exit, item and sale cancellations and their stock, sale
 // and order statuses.
-#include <gtest/gtest.h>
 #include "BancoVendas.h"
 #include "foundation/TUtilitarios.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
+#include <gtest/gtest.h>
 
 using zorv::Money;
 using zorv::db::Value;
@@ -18,14 +18,16 @@ protected:
     void SetUp() override
     {
         VendasTest::SetUp();
-        conn.execute(QStringLiteral("INSERT INTO CAD_IBPT (ID, EXTIPI, ALIQ_NACIONAL, ALIQ_IMPORTADO, ALIQ_ESTADUAL, ALIQ_MUNICIPAL) "
-                                    "VALUES ('21069010', NULL, 13.45, 20, 18, 0.5)"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CAD_IBPT (ID, EXTIPI, ALIQ_NACIONAL, ALIQ_IMPORTADO, ALIQ_ESTADUAL, ALIQ_MUNICIPAL) "
+                           "VALUES ('21069010', NULL, 13.45, 20, 18, 0.5)"));
     }
     int venda(int empresa = 1)
     {
-        return conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, STATUS, EMISSAO) VALUES (:E, 'ABERTO', CURRENT_DATE) "
-                                          "RETURNING CODIGO"),
-                           {{QStringLiteral("E"), empresa}})
+        return conn
+            .scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, STATUS, EMISSAO) VALUES (:E, 'ABERTO', CURRENT_DATE) "
+                                   "RETURNING CODIGO"),
+                    {{QStringLiteral("E"), empresa}})
             .toInt();
     }
     // The product row as the point of sale hands it over.
@@ -39,8 +41,9 @@ protected:
     }
     Value item(int venda, int item, const char* coluna)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :I").arg(QLatin1String(coluna)),
-                           {{QStringLiteral("V"), venda}, {QStringLiteral("I"), item}});
+        return conn.scalar(
+            QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :I").arg(QLatin1String(coluna)),
+            {{QStringLiteral("V"), venda}, {QStringLiteral("I"), item}});
     }
     int itens(int venda) { return contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{"V", venda}}); }
     int movimentos(int produto)
@@ -76,20 +79,36 @@ TEST_F(VendaTest, ItemComPromocaoDescontoEIBPT)
         Value esperado;
     };
     const Coluna colunas[] = {
-        {"VLR_UNIT", m("10")},       {"VLR_BRUTO", m("30")},     {"DESCONTO", m("5")},
-        {"VLR_DESCONTO", m("1,5")},  {"VLR_TOTAL", m("28,5")},   {"MODELO", "65"},
-        {"SERIE", "7"},              {"CFOP", 5102},             {"IDCSTCSOSN", 102},
-        {"CODIGOBARRA", "7891000100103"}, {"VLR_CUSTO_PRODUTO", m("6,5")}, {"ICMS", m("18")},
-        {"IN_ALIQ_FEDERAL", m("13,45")}, {"IN_ALIQ_ESTADUAL", m("18")}, {"IN_ALIQ_MUNICIPAL", m("0,5")},
-        {"IN_VL_FEDERAL", m("4,04")}, {"IN_VL_ESTADUAL", m("5,4")}, {"IN_VL_MUNICIPAL", m("0,15")},
-        {"STATUS", ""},              {"ID_PRODUTO", p},          {"REFERENCIA_PRODUTO", "CAFE"},
+        {"VLR_UNIT", m("10")},
+        {"VLR_BRUTO", m("30")},
+        {"DESCONTO", m("5")},
+        {"VLR_DESCONTO", m("1,5")},
+        {"VLR_TOTAL", m("28,5")},
+        {"MODELO", "65"},
+        {"SERIE", "7"},
+        {"CFOP", 5102},
+        {"IDCSTCSOSN", 102},
+        {"CODIGOBARRA", "7891000100103"},
+        {"VLR_CUSTO_PRODUTO", m("6,5")},
+        {"ICMS", m("18")},
+        {"IN_ALIQ_FEDERAL", m("13,45")},
+        {"IN_ALIQ_ESTADUAL", m("18")},
+        {"IN_ALIQ_MUNICIPAL", m("0,5")},
+        {"IN_VL_FEDERAL", m("4,04")},
+        {"IN_VL_ESTADUAL", m("5,4")},
+        {"IN_VL_MUNICIPAL", m("0,15")},
+        {"STATUS", ""},
+        {"ID_PRODUTO", p},
+        {"REFERENCIA_PRODUTO", "CAFE"},
     };
     for (const Coluna& c : colunas) {
         const Value got = item(v, 1, c.nome);
-        if (c.esperado.kind() == Value::Kind::Text) EXPECT_EQ(got.toString(), c.esperado.toString()) << c.nome;
-        else EXPECT_EQ(got.toMoney(), c.esperado.toMoney()) << c.nome;
+        if (c.esperado.kind() == Value::Kind::Text)
+            EXPECT_EQ(got.toString(), c.esperado.toString()) << c.nome;
+        else
+            EXPECT_EQ(got.toMoney(), c.esperado.toMoney()) << c.nome;
     }
-    EXPECT_TRUE(item(v, 1, "ID_CST_IBS_CBS").isNull());     // the tax reform is off
+    EXPECT_TRUE(item(v, 1, "ID_CST_IBS_CBS").isNull()); // the tax reform is off
     EXPECT_TRUE(item(v, 1, "CST_IBS_CBS").isNull());
 
     // The same percentage applied again gives the same total; without it the promotion holds.
@@ -106,9 +125,9 @@ TEST_F(VendaTest, ItemComPromocaoDescontoEIBPT)
 
     // A price given by the caller (a weighed item) is the one the discount works on.
     ASSERT_TRUE(TUtilitarios::SQLInserirItemVenda(1, v, 2, m("0,75"), *ds, true, m("12,9"), m("10")));
-    EXPECT_EQ(item(v, 2, "VLR_BRUTO").toMoney(), m("9,68"));     // 9,675
-    EXPECT_EQ(item(v, 2, "VLR_DESCONTO").toMoney(), m("0,97"));  // 0,9675
-    EXPECT_EQ(item(v, 2, "VLR_TOTAL").toMoney(), m("8,71"));     // the gross and discount written
+    EXPECT_EQ(item(v, 2, "VLR_BRUTO").toMoney(), m("9,68")); // 9,675
+    EXPECT_EQ(item(v, 2, "VLR_DESCONTO").toMoney(), m("0,97")); // 0,9675
+    EXPECT_EQ(item(v, 2, "VLR_TOTAL").toMoney(), m("8,71")); // the gross and discount written
     ASSERT_TRUE(TUtilitarios::SQLUpdateDescontoItem(v, 2, QStringLiteral("CAFE"), m("10")));
     EXPECT_EQ(item(v, 2, "VLR_TOTAL").toMoney(), m("8,71"));
 
@@ -129,11 +148,11 @@ TEST_F(VendaTest, DescontoDoItem)
         const char* esperado;
     };
     const Caso casos[] = {
-        {"30", true, "10", "0", "3"},          // the promotion alone
-        {"30", true, "10", "5", "1,5"},        // the caller's percentage replaces it
-        {"30", false, "10", "0", "0"},         // a percentage with no promotion on
-        {"30", false, "0", "150", "30"},       // cut to the gross
-        {"20,101", false, "0", "5", "1,01"},   // rounded once, on the exact 1,00505
+        {"30", true, "10", "0", "3"}, // the promotion alone
+        {"30", true, "10", "5", "1,5"}, // the caller's percentage replaces it
+        {"30", false, "10", "0", "0"}, // a percentage with no promotion on
+        {"30", false, "0", "150", "30"}, // cut to the gross
+        {"20,101", false, "0", "5", "1,01"}, // rounded once, on the exact 1,00505
     };
     for (const Caso& c : casos)
         EXPECT_EQ(TUtilitarios::DescontoItem(m(c.bruto), c.promocao, m(c.promocaoDesconto), m(c.aliquota)), m(c.esperado))
@@ -145,7 +164,8 @@ TEST_F(VendaTest, ReformaTributariaExigeConfiguracaoDoProduto)
     conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET GERA_REFORMA_TRIBUTARIA = 'SIM', REGIME_TRIB = 3 WHERE EMPRESA = 1"));
     selecionarEmpresa(1);
     const int v = venda();
-    const int sem = produto(QStringLiteral("SEM"), "5", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ID_CSOSN_ICMS"), 102}});
+    const int sem =
+        produto(QStringLiteral("SEM"), "5", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ID_CSOSN_ICMS"), 102}});
     ASSERT_FALSE(TUtilitarios::SQLInserirItemVenda(1, v, 1, m("1"), *linhaProduto(sem), false, m("2"), Money()));
     const QStringList caixas = mostradas();
     ASSERT_EQ(caixas.size(), 1);
@@ -166,7 +186,7 @@ TEST_F(VendaTest, ReformaTributariaExigeConfiguracaoDoProduto)
     EXPECT_EQ(item(v, 1, "CST_IBS_CBS").toString(), cst.value(1).toString());
     EXPECT_EQ(item(v, 1, "CCLASS_TRIB").toString(), cst.value(2).toString());
     EXPECT_EQ(item(v, 1, "ALIQ_CBS").toMoney(), m("0,9"));
-    EXPECT_EQ(item(v, 1, "IDCSTCSOSN").toInt(), 0);   // a company outside the Simples: the ICMS CST
+    EXPECT_EQ(item(v, 1, "IDCSTCSOSN").toInt(), 0); // a company outside the Simples: the ICMS CST
 }
 
 // The stock exit and the item are one posting: neither stays without the other.
@@ -178,11 +198,12 @@ TEST_F(VendaTest, ItemEBaixaDeEstoqueNumaSoPostagem)
     ASSERT_TRUE(TUtilitarios::RegistrarItemVenda(1, v, 1, m("2"), *ds, false, Money(), Money(), 1, QStringLiteral("PDV")));
     EXPECT_EQ(itens(v), 1);
     EXPECT_EQ(saldo(p), m("8"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DOCUMENTO || '|' || NUMERO_DOCUMENTO || '|' || REFERENCIA_ID || '|' || LOCAL_ESTOQUE "
-                                         "FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"),
-                          {{QStringLiteral("P"), p}})
-                  .toString(),
-              QStringLiteral("VENDA-PDV|%1|%1|LOJA").arg(v));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT DOCUMENTO || '|' || NUMERO_DOCUMENTO || '|' || REFERENCIA_ID || '|' || LOCAL_ESTOQUE "
+                                   "FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"),
+                    {{QStringLiteral("P"), p}})
+            .toString(),
+        QStringLiteral("VENDA-PDV|%1|%1|LOJA").arg(v));
 
     // The item is refused (the tax reform wants the product's setting): no stock moves.
     conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET GERA_REFORMA_TRIBUTARIA = 'SIM' WHERE EMPRESA = 1"));
@@ -250,9 +271,11 @@ TEST_F(VendaTest, RecusaMostradaDepoisDaPostagem)
             livre = produtoLivre(p);
         },
         zorv::ui::answer::accept()));
-    EXPECT_FALSE(TUtilitarios::RegistrarItemVenda(1, v, 1, m("1"), *linhaProduto(p), false, Money(), Money(), 1, QStringLiteral("PDV")));
+    EXPECT_FALSE(
+        TUtilitarios::RegistrarItemVenda(1, v, 1, m("1"), *linhaProduto(p), false, Money(), Money(), 1, QStringLiteral("PDV")));
     ASSERT_EQ(telas.shown().size(), 1u);
-    EXPECT_TRUE(telas.last().texts.join(u' ').contains(QStringLiteral("sem configuração de IBS/CBS"))) << telas.last().texts.join(u' ').toStdString();
+    EXPECT_TRUE(telas.last().texts.join(u' ').contains(QStringLiteral("sem configuração de IBS/CBS")))
+        << telas.last().texts.join(u' ').toStdString();
     EXPECT_FALSE(emPostagem);
     EXPECT_TRUE(livre) << "the box waited with the product's row held";
     EXPECT_EQ(saldo(p), m("5"));
@@ -264,7 +287,8 @@ TEST_F(VendaTest, RecusaMostradaDepoisDaPostagem)
     telas.clear();
     telas.then(zorv::ui::answer::inspect([&](QDialog&) { livre = produtoLivre(p); }, zorv::ui::answer::accept()));
     livre = false;
-    EXPECT_FALSE(TUtilitarios::RegistrarItemVenda(1, v, 1, m("9"), *linhaProduto(p), false, Money(), Money(), 1, QStringLiteral("PDV")));
+    EXPECT_FALSE(
+        TUtilitarios::RegistrarItemVenda(1, v, 1, m("9"), *linhaProduto(p), false, Money(), Money(), 1, QStringLiteral("PDV")));
     ASSERT_EQ(telas.shown().size(), 1u);
     EXPECT_TRUE(livre);
 }
@@ -282,10 +306,11 @@ TEST_F(VendaTest, CancelarItemSemCodigoDeBarras)
     ASSERT_TRUE(TUtilitarios::CancelarItemVenda(v, 1, 1));
     EXPECT_EQ(itens(v), 1);
     EXPECT_EQ(saldo(p), m("4"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FIRST 1 NUMERO_DOCUMENTO FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P ORDER BY ID DESC"),
-                          {{QStringLiteral("P"), p}})
-                  .toString(),
-              QStringLiteral("%1-ITEM-1").arg(v));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT FIRST 1 NUMERO_DOCUMENTO FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P ORDER BY ID DESC"),
+                    {{QStringLiteral("P"), p}})
+            .toString(),
+        QStringLiteral("%1-ITEM-1").arg(v));
     // Cancelling it again finds nothing: nothing moves and the box says why.
     EXPECT_FALSE(TUtilitarios::CancelarItemVenda(v, 1, 1));
     EXPECT_EQ(saldo(p), m("4"));
@@ -300,8 +325,9 @@ TEST_F(VendaTest, RenumeraItens)
 {
     const int v = venda();
     for (int n : {9, 2, 5})
-        conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, DESCRICAO) VALUES (:V, :I, :D)"),
-                     {{QStringLiteral("V"), v}, {QStringLiteral("I"), n}, {QStringLiteral("D"), QStringLiteral("ITEM %1").arg(n)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, DESCRICAO) VALUES (:V, :I, :D)"),
+            {{QStringLiteral("V"), v}, {QStringLiteral("I"), n}, {QStringLiteral("D"), QStringLiteral("ITEM %1").arg(n)}});
     TUtilitarios::SQLUpdateNumItem(v);
     zorv::db::Query q(conn, QStringLiteral("SELECT ITEM, DESCRICAO FROM VENDAS_ITENS WHERE CODIGO = :V ORDER BY ITEM"));
     q.bind(QStringLiteral("V"), v).open();
@@ -319,8 +345,10 @@ TEST_F(VendaTest, CancelamentoDaVendaDevolveOEstoqueUmaVez)
     const int apagado = produto(QStringLiteral("P3"), "0");
     int n = 0;
     for (const auto& [p, q] : std::vector<std::pair<int, const char*>>{{p1, "2"}, {apagado, "1"}, {p2, "1"}})
-        conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, QUANTIDADE, VLR_UNIT) VALUES (:V, :I, :P, :Q, 3)"),
-                     {{QStringLiteral("V"), v}, {QStringLiteral("I"), ++n}, {QStringLiteral("P"), p}, {QStringLiteral("Q"), m(q)}});
+        conn.execute(
+            QStringLiteral(
+                "INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, QUANTIDADE, VLR_UNIT) VALUES (:V, :I, :P, :Q, 3)"),
+            {{QStringLiteral("V"), v}, {QStringLiteral("I"), ++n}, {QStringLiteral("P"), p}, {QStringLiteral("Q"), m(q)}});
     conn.execute(QStringLiteral("DELETE FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), apagado}});
 
     ASSERT_TRUE(TUtilitarios::CancelarEstoqueVenda(v, QStringLiteral("nfce"), QStringLiteral("Venda cancelada")));
@@ -359,17 +387,20 @@ TEST_F(VendaTest, StatusDaVendaEDoPedidoClienteEUltimaVenda)
 {
     const int v = venda();
     TUtilitarios::SQLUpdateVendaStatus(v, QStringLiteral("CANCELADO"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS || '/' || OPERACAO FROM VENDAS WHERE CODIGO = :V"), {{"V", v}}).toString(),
-              QStringLiteral("CANCELADO/CANCELADO"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT STATUS || '/' || OPERACAO FROM VENDAS WHERE CODIGO = :V"), {{"V", v}}).toString(),
+        QStringLiteral("CANCELADO/CANCELADO"));
     TUtilitarios::SQLUpdateVendaStatus(v, QStringLiteral("ABERTO"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS || '/' || OPERACAO FROM VENDAS WHERE CODIGO = :V"), {{"V", v}}).toString(),
-              QStringLiteral("ABERTO/CANCELADO"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT STATUS || '/' || OPERACAO FROM VENDAS WHERE CODIGO = :V"), {{"V", v}}).toString(),
+        QStringLiteral("ABERTO/CANCELADO"));
 
     const int pedido = conn.scalar(QStringLiteral("INSERT INTO PEDIDOS (EMPRESA, CLIENTE, DATA) VALUES (1, 7, '2024-03-05') "
                                                   "RETURNING CODIGO"))
                            .toInt();
     TUtilitarios::SQLUpdatePedidoStatus(pedido, QStringLiteral("O'K"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{"P", pedido}}).toString(), QStringLiteral("O'K"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{"P", pedido}}).toString(),
+              QStringLiteral("O'K"));
     EXPECT_NO_THROW(TUtilitarios::SQLUpdatePedidoStatus(0, QStringLiteral("X")));
     EXPECT_NO_THROW(TUtilitarios::SQLUpdateVendaStatus(0, QStringLiteral("X")));
     EXPECT_NO_THROW(TUtilitarios::SQLExcluirVenda(0));
@@ -384,8 +415,9 @@ TEST_F(VendaTest, StatusDaVendaEDoPedidoClienteEUltimaVenda)
     const int cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME) VALUES ('ANA') RETURNING CODIGO")).toInt();
     conn.execute(QStringLiteral("UPDATE PEDIDOS SET CLIENTE = :C"), {{"C", cliente}});
     TUtilitarios::prcRegistrarUltimaVenda(cliente, QStringLiteral("PEDIDO"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ULTIMAVENDA_DATA FROM CAD_CLIENTES WHERE CODIGO = :C"), {{"C", cliente}}).toDate(),
-              QDate(2024, 3, 5));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT ULTIMAVENDA_DATA FROM CAD_CLIENTES WHERE CODIGO = :C"), {{"C", cliente}}).toDate(),
+        QDate(2024, 3, 5));
     try {
         TUtilitarios::prcRegistrarUltimaVenda(cliente, QStringLiteral("nfe"));
         ADD_FAILURE();
@@ -402,13 +434,16 @@ TEST_F(VendaTest, FaturasDaNota)
     const int v = venda();
     for (const auto& [doc, venc, motivo] : std::vector<std::tuple<const char*, const char*, int>>{
              {"10/002", "2024-05-10", 0}, {"10/001", "2024-04-10", 0}, {"10/003", "2024-06-10", 999}})
-        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, DOCUMENTO, DATA, VENCIMENTO, VALOR, MOTIVO_BAIXA) "
-                                    "VALUES (1, :V, :D, '2024-03-10', :VENC, 50, :M)"),
-                     {{QStringLiteral("V"), v}, {QStringLiteral("D"), doc}, {QStringLiteral("VENC"), venc},
-                      {QStringLiteral("M"), motivo ? Value(motivo) : Value()}});
+        conn.execute(
+            QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, DOCUMENTO, DATA, VENCIMENTO, VALOR, MOTIVO_BAIXA) "
+                           "VALUES (1, :V, :D, '2024-03-10', :VENC, 50, :M)"),
+            {{QStringLiteral("V"), v},
+             {QStringLiteral("D"), doc},
+             {QStringLiteral("VENC"), venc},
+             {QStringLiteral("M"), motivo ? Value(motivo) : Value()}});
     zorv::db::Dataset faturas(&dm->DBConexao);
     TUtilitarios::GetFaturaNFe(faturas, 1, v);
-    ASSERT_EQ(faturas.recordCount(), 2);   // the instalment cancelled with the sale is not one
+    ASSERT_EQ(faturas.recordCount(), 2); // the instalment cancelled with the sale is not one
     EXPECT_EQ(faturas.value(QStringLiteral("DOCUMENTO")).toString(), QStringLiteral("10/001"));
     EXPECT_EQ(faturas.value(QStringLiteral("VALOR_ORIGINAL")).toMoney(), m("50"));
 }

@@ -9,11 +9,11 @@
 //   - SIGTERM as the child renames the restored database into place: the signal waits for the
 //     swap, and the child ends with status 0; SIGTERM before the swap stops the restore and
 //     leaves the old database.
-#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "RestoreKill.h"
 #include "foundation/TGerenciadorLog.h"
 #include "platform/db/Query.h"
+#include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -65,7 +65,10 @@ protected:
     }
 
     // The starts log what they finished: written while the data root is there.
-    void TearDown() override { TGerenciadorLog::FlushLogs(); }
+    void TearDown() override
+    {
+        TGerenciadorLog::FlushLogs();
+    }
 
     // A copy of the model named by the config.ini of a folder of its own (the child's data
     // root); with `servidor`, the copy is a database of the Firebird server.
@@ -112,7 +115,8 @@ protected:
         };
         const QString dirInteira = nova(QStringLiteral("inteira"));
         const ChildRun inteira = runChild(programa, dirInteira, backup);
-        ASSERT_TRUE(inteira.output.contains(QStringLiteral("FIM Restore concluído com sucesso!"))) << inteira.output.toStdString();
+        ASSERT_TRUE(inteira.output.contains(QStringLiteral("FIM Restore concluído com sucesso!")))
+            << inteira.output.toStdString();
         ASSERT_EQ(conferir(dirInteira, inteira, kLinhas), QString());
         QStringList falhas;
         int i = 0;
@@ -121,13 +125,14 @@ protected:
             const QString dir = nova(QStringLiteral("fracao%1").arg(++i));
             const ChildRun r = runChild(programa, dir, backup, {SIGKILL, apos, {}});
             const QString erro = conferir(dir, r);
-            if (!erro.isEmpty()) falhas << QStringLiteral("morto após %1 ms de %2: %3").arg(apos).arg(inteira.restoreMs).arg(erro);
+            if (!erro.isEmpty())
+                falhas << QStringLiteral("morto após %1 ms de %2: %3").arg(apos).arg(inteira.restoreMs).arg(erro);
         }
         EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
     }
 
     QString programa, pasta, modelo, backup;
-    std::map<QString, QString> bancos;   // folder -> its database
+    std::map<QString, QString> bancos; // folder -> its database
 };
 
 } // namespace
@@ -187,8 +192,8 @@ TEST_F(SubstituirBancoMortoTest, KilledAtEachChangeOfTheFilesTheDatabaseStaysWho
         for (int n = 1; n <= vezes; ++n) {
             const QString dir = rodada(QStringLiteral("%1-%2").arg(chamada).arg(n));
             const ChildRun r = runChild(programa, dir, backup, {},
-                                   sob(dir, {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                             QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(chamada).arg(n)}));
+                                        sob(dir, {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                                  QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(chamada).arg(n)}));
             if (!r.output.contains(QLatin1String("\nFIM "))) ++mortes;
             const QString erro = conferir(dir, r);
             if (!erro.isEmpty()) falhas << QStringLiteral("morto antes da chamada %1 n.º %2: %3").arg(chamada).arg(n).arg(erro);
@@ -206,7 +211,8 @@ TEST_F(SubstituirBancoMortoTest, SigtermWaitsForTheSwapOrStopsTheRestoreBeforeIt
     // seconds, the signal comes meanwhile): the program ends once the swap is done, with the
     // restored database, nothing beside it, and exit status 0.
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (!strace.isEmpty() && QProcess::execute(strace, {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}) == 0) {
+    if (!strace.isEmpty()
+        && QProcess::execute(strace, {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}) == 0) {
         const QString dir = rodada(QStringLiteral("sigterm-troca"));
         const ChildRun r =
             runChild(programa, dir, backup, {SIGTERM, -1, QStringLiteral("Substituindo o banco atual")},

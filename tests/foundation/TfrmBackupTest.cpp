@@ -1,17 +1,17 @@
 // The backup window driven offscreen: backups and restores of the database the shared
 // connection uses (embedded file or server database), in worker threads, with the connection
 // closed during the job and open again after it, and the refusals and failures the operator sees.
-#include <gtest/gtest.h>
+#include "foundation/TfrmBackup.h"
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TdmConexao.h"
-#include "foundation/TfrmBackup.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/IniFile.h"
 #include "platform/db/Services.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -38,7 +38,8 @@ QStringList rowsOf(const db::ConnectionParams& p)
     c.open(p);
     QStringList out;
     for (int id = 1; id <= 4; ++id) {
-        const db::Value v = c.scalar(QStringLiteral("select NOME || '|' || VALOR from T_BKP where ID = :I"), {{QStringLiteral("I"), id}});
+        const db::Value v =
+            c.scalar(QStringLiteral("select NOME || '|' || VALOR from T_BKP where ID = :I"), {{QStringLiteral("I"), id}});
         out << (v.isNull() ? QStringLiteral("-") : v.toString());
     }
     return out;
@@ -69,7 +70,8 @@ protected:
         {
             db::Connection c;
             c.open(params);
-            c.execute(QStringLiteral("create table T_BKP (ID integer not null primary key, NOME varchar(40), VALOR numeric(18,4))"));
+            c.execute(
+                QStringLiteral("create table T_BKP (ID integer not null primary key, NOME varchar(40), VALOR numeric(18,4))"));
             c.execute(QStringLiteral("insert into T_BKP values (1, 'Pão', 12345678901234.5678)"));
             c.execute(QStringLiteral("insert into T_BKP values (2, 'Ação', 0.0001)"));
             c.execute(QStringLiteral("insert into T_BKP values (3, 'Feijão', -19.99)"));
@@ -108,7 +110,7 @@ protected:
     {
         w->edtArquivoBackup->setText(file);
         w->chkSubstituir->setChecked(replace);
-        if (replace) script.then(answer::key(Qt::Key_Return));   // the capital-letter question: yes
+        if (replace) script.then(answer::key(Qt::Key_Return)); // the capital-letter question: yes
         w->btnExecutarRestoreClick();
         waitIdle();
     }
@@ -153,7 +155,7 @@ TEST_P(BackupRoundTrip, BackupThenRestoreBesideAndOver)
     w->btnExecutarBackupClick();
     EXPECT_TRUE(w->BackupEmAndamento());
     EXPECT_FALSE(w->btnExecutarBackup->isEnabled());
-    EXPECT_FALSE(dm->EstaConectado());   // closed while the worker runs
+    EXPECT_FALSE(dm->EstaConectado()); // closed while the worker runs
     waitIdle();
 
     EXPECT_TRUE(dm->EstaConectado());
@@ -161,8 +163,9 @@ TEST_P(BackupRoundTrip, BackupThenRestoreBesideAndOver)
     EXPECT_TRUE(QFileInfo(proposed).size() > 0);
     EXPECT_EQ(w->lblProgressoBackup->text(), QStringLiteral("Backup concluído com sucesso!"));
     const QString log = w->memoLogBackup->toPlainText();
-    for (const char* line : {"=== INICIANDO PROCESSO DE BACKUP ===", "] Opção: Compactação ativada", "] Desconectando banco de dados...",
-                             "] Backup executado com sucesso", "=== BACKUP CONCLUÍDO COM SUCESSO ===", "] Reconectando banco de dados..."})
+    for (const char* line :
+         {"=== INICIANDO PROCESSO DE BACKUP ===", "] Opção: Compactação ativada", "] Desconectando banco de dados...",
+          "] Backup executado com sucesso", "=== BACKUP CONCLUÍDO COM SUCESSO ===", "] Reconectando banco de dados..."})
         EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << "\n" << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("] Banco: ") + params.displayName()));
     ASSERT_FALSE(script.shown().empty());
@@ -275,7 +278,8 @@ TEST_F(BackupWindowEmbedded, DamagedBackupOrDatabaseInUseLeavesTheDatabaseOpenAn
         if (c.otherTerminal) other.open(params);
         restore(file, true);
         EXPECT_EQ(w->lblProgressoRestore->text(), QStringLiteral("Restore falhou!"));
-        EXPECT_TRUE(anyContains(shownTexts(script), QStringLiteral("Erro ao executar restore:"))) << shownTexts(script).join(u'\n').toStdString();
+        EXPECT_TRUE(anyContains(shownTexts(script), QStringLiteral("Erro ao executar restore:")))
+            << shownTexts(script).join(u'\n').toStdString();
         EXPECT_TRUE(w->memoLogRestore->toPlainText().contains(QStringLiteral("[ERRO] Restore falhou: ")));
         ASSERT_TRUE(dm->EstaConectado());
         EXPECT_EQ(dm->DBConexao.scalar(QStringLiteral("select count(*) from T_BKP")).toInt(), 4);
@@ -316,13 +320,29 @@ TEST_F(BackupWindowEmbedded, RefusalsBeforeAnythingStarts)
         std::function<void()> act;
         const char* message;
     } cases[] = {
-        {"empty backup path", [&] { w->edtCaminhoBackup->setText(QStringLiteral("   ")); w->btnExecutarBackupClick(); },
+        {"empty backup path",
+         [&] {
+             w->edtCaminhoBackup->setText(QStringLiteral("   "));
+             w->btnExecutarBackupClick();
+         },
          "Informe o caminho para salvar o backup!"},
-        {"existing file, answer no", [&] { w->edtCaminhoBackup->setText(existing); w->btnExecutarBackupClick(); },
+        {"existing file, answer no",
+         [&] {
+             w->edtCaminhoBackup->setText(existing);
+             w->btnExecutarBackupClick();
+         },
          "O arquivo já existe. Deseja substituí-lo?"},
-        {"empty restore file", [&] { w->edtArquivoBackup->clear(); w->btnExecutarRestoreClick(); }, "Selecione um arquivo de backup!"},
+        {"empty restore file",
+         [&] {
+             w->edtArquivoBackup->clear();
+             w->btnExecutarRestoreClick();
+         },
+         "Selecione um arquivo de backup!"},
         {"missing restore file",
-         [&] { w->edtArquivoBackup->setText(existing + QStringLiteral(".nao")); w->btnExecutarRestoreClick(); },
+         [&] {
+             w->edtArquivoBackup->setText(existing + QStringLiteral(".nao"));
+             w->btnExecutarRestoreClick();
+         },
          "Arquivo de backup não encontrado!"},
         {"replace, answer no",
          [&] {
@@ -410,9 +430,15 @@ TEST(BackupRules, SizesNamesAndTargets)
     const struct {
         qint64 bytes;
         const char* text;
-    } sizes[] = {{0, "0 bytes"},           {1023, "1023 bytes"},         {1024, "1,00 KB"},
-                 {1536, "1,50 KB"},        {1048575, "1024,00 KB"},      {1048576, "1,00 MB"},
-                 {5 * 1048576 + 524288, "5,50 MB"}, {1073741824, "1,00 GB"}, {3LL * 1073741824, "3,00 GB"}};
+    } sizes[] = {{0, "0 bytes"},
+                 {1023, "1023 bytes"},
+                 {1024, "1,00 KB"},
+                 {1536, "1,50 KB"},
+                 {1048575, "1024,00 KB"},
+                 {1048576, "1,00 MB"},
+                 {5 * 1048576 + 524288, "5,50 MB"},
+                 {1073741824, "1,00 GB"},
+                 {3LL * 1073741824, "3,00 GB"}};
     for (const auto& s : sizes) EXPECT_EQ(TfrmBackup::FormatarTamanho(s.bytes), QString::fromUtf8(s.text)) << s.bytes;
     QLocale::setDefault(QLocale::c());
 
@@ -452,7 +478,8 @@ TEST(InicioAposRestoreInterrompido, AFinishThatFailsIsLoggedAndNamedWithTheOpenE
     EXPECT_TRUE(dm.EstaConectado());
     dm.Desconectar();
     const QString log = logDoSistema();
-    EXPECT_TRUE(log.contains(QStringLiteral("Acao:RESTORE_INTERROMPIDO")) && log.contains(f.incoming)) << log.right(2000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Acao:RESTORE_INTERROMPIDO")) && log.contains(f.incoming))
+        << log.right(2000).toStdString();
 
     // The killed restore had shut the database down.
     {
@@ -460,8 +487,9 @@ TEST(InicioAposRestoreInterrompido, AFinishThatFailsIsLoggedAndNamedWithTheOpenE
         ASSERT_TRUE(marcador.open(QIODevice::WriteOnly));
         marcador.write("Substituição do banco pelo backup \"x.fbk\" iniciada\n");
     }
-    ASSERT_EQ(QProcess::execute(gfix, {QStringLiteral("-user"), p.user, QStringLiteral("-password"), p.password, QStringLiteral("-shut"),
-                                       QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0"), p.database}),
+    ASSERT_EQ(QProcess::execute(gfix, {QStringLiteral("-user"), p.user, QStringLiteral("-password"), p.password,
+                                       QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"),
+                                       QStringLiteral("0"), p.database}),
               0);
     try {
         dm.Conectar(ini);

@@ -1,7 +1,6 @@
 // The base register driven offscreen through a small register over CAD_FORMAPAGTO, against a
 // fresh database: the New / Edit / Save / Delete cycle with its messages and operation log,
 // failed saves, the permission gate and buttons, the search, and cancelling.
-#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "TFrmCadFormaPagtoTeste.h"
 #include "foundation/TGerenciadorLog.h"
@@ -9,6 +8,7 @@
 #include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 #include <QPointer>
 #include <QPushButton>
@@ -30,12 +30,13 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        conn.execute(QStringLiteral("DELETE FROM CAD_FORMAPAGTO"));   // the forms a new database holds
+        conn.execute(QStringLiteral("DELETE FROM CAD_FORMAPAGTO")); // the forms a new database holds
         for (const auto& [nome, ativo] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"DINHEIRO", "SIM"}, {"CARTAO DEBITO", "SIM"}, {"CHEQUE", "NAO"}, {"VALE 12345", "SIM"}, {"VOUCHER", "S"}})
             conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, ATIVO) VALUES (:N, :A)"),
                          {{QStringLiteral("N"), QString::fromLatin1(nome)}, {QStringLiteral("A"), QString::fromLatin1(ativo)}});
-        conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES (2, 'JOAO', 'JOAO', 'USUARIO', 1)"));
+        conn.execute(QStringLiteral(
+            "INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES (2, 'JOAO', 'JOAO', 'USUARIO', 1)"));
         conn.execute(QStringLiteral("INSERT INTO FORMULARIO (IDFORMULARIO, NOME_FORMULARIO, STATUS_FORMULARIO) "
                                     "VALUES (50, 'FrmCadFormaPagtoTeste', 'ATIVO')"));
         dm = std::make_unique<TdmConexao>();
@@ -140,7 +141,7 @@ TEST_F(BaseCadastroTest, NewEditSaveAndDeleteReachTheDatabaseAndTheOperationLog)
 {
     entrar(1);
     TFrmCadFormaPagtoTeste* w = abrir();
-    EXPECT_EQ(nomesListados(), (QStringList{"DINHEIRO", "CARTAO DEBITO", "VALE 12345"}));   // "Ativos" at once
+    EXPECT_EQ(nomesListados(), (QStringList{"DINHEIRO", "CARTAO DEBITO", "VALE 12345"})); // "Ativos" at once
     const QStringList antes = linhasOperacoes();
 
     // F2: a new row with the register's defaults, on the edit page.
@@ -159,9 +160,10 @@ TEST_F(BaseCadastroTest, NewEditSaveAndDeleteReachTheDatabaseAndTheOperationLog)
     EXPECT_EQ(w->EstadoAtual(), TEstadoFormulario::efNavegacao);
     const int codigo = w->CodigoAtual();
     ASSERT_GT(codigo, 5);
-    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("CODIGO")).toInt(), codigo);   // the list shows the row saved
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("CODIGO")).toInt(), codigo); // the list shows the row saved
     const db::Params chave{{QStringLiteral("C"), codigo}};
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT NOME FROM CAD_FORMAPAGTO WHERE CODIGO = :C"), chave).toString(), QStringLiteral("PIX"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT NOME FROM CAD_FORMAPAGTO WHERE CODIGO = :C"), chave).toString(),
+              QStringLiteral("PIX"));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TIPO_PAGAMENTO FROM CAD_FORMAPAGTO WHERE CODIGO = :C"), chave).toString(),
               QStringLiteral("FPDINHEIRO"));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DESCONTO FROM CAD_FORMAPAGTO WHERE CODIGO = :C"), chave).toMoney(),
@@ -190,7 +192,8 @@ TEST_F(BaseCadastroTest, NewEditSaveAndDeleteReachTheDatabaseAndTheOperationLog)
     const QStringList exclusao = mostradas();
     ASSERT_EQ(exclusao.size(), 2);
     EXPECT_TRUE(exclusao[0].contains(QStringLiteral("Confirmar Exclusão"))) << exclusao[0].toStdString();
-    EXPECT_TRUE(exclusao[0].contains(QStringLiteral("Deseja realmente excluir o registro:\nPIX QR?"))) << exclusao[0].toStdString();
+    EXPECT_TRUE(exclusao[0].contains(QStringLiteral("Deseja realmente excluir o registro:\nPIX QR?")))
+        << exclusao[0].toStdString();
     EXPECT_TRUE(exclusao[1].contains(QStringLiteral("Registro excluído com sucesso!")));
     EXPECT_EQ(contar(QStringLiteral("CODIGO = %1").arg(codigo)), 0);
     EXPECT_EQ(w->QryCadastro->recordCount(), 5);
@@ -260,7 +263,7 @@ TEST_F(BaseCadastroTest, ButtonsAndKeysFollowTheRights)
     EXPECT_FALSE(w->btnImprimir->isHidden());
     EXPECT_FALSE(w->btnHistorico->isHidden());
 
-    QTest::keyClick(w->JvDBGrid1, Qt::Key_F2);   // no right, no button: nothing happens
+    QTest::keyClick(w->JvDBGrid1, Qt::Key_F2); // no right, no button: nothing happens
     QTest::keyClick(w->JvDBGrid1, Qt::Key_Delete);
     EXPECT_EQ(w->EstadoAtual(), TEstadoFormulario::efNavegacao);
     EXPECT_TRUE(mostradas().isEmpty());
@@ -269,9 +272,9 @@ TEST_F(BaseCadastroTest, ButtonsAndKeysFollowTheRights)
     QTest::keyClick(w->JvDBGrid1, Qt::Key_F4);
     QTest::keyClick(w->JvDBGrid1, Qt::Key_F7);
     esperar(mostradas(), (QStringList{QStringLiteral("Você não tem permissão para incluir registros."),
-                                        QStringLiteral("Você não tem permissão para alterar registros."),
-                                        QStringLiteral("Função de impressão não implementada."),
-                                        QStringLiteral("Função de histórico não implementada.")}));
+                                      QStringLiteral("Você não tem permissão para alterar registros."),
+                                      QStringLiteral("Função de impressão não implementada."),
+                                      QStringLiteral("Função de histórico não implementada.")}));
     EXPECT_EQ(contar(QStringLiteral("1=1")), 5);
 
     // Kinds outside the five are refused, even held in the database; the administrator and a
@@ -281,8 +284,8 @@ TEST_F(BaseCadastroTest, ButtonsAndKeysFollowTheRights)
     const struct {
         const char* tipo;
         bool joao;
-    } casos[] = {{"VER", true}, {" visualizar ", true}, {"IMPRIMIR", true}, {"NOVO", false}, {"EDITAR", false},
-                 {"DELETAR", false}, {"EXPORTAR", false}};
+    } casos[] = {{"VER", true},     {" visualizar ", true}, {"IMPRIMIR", true}, {"NOVO", false},
+                 {"EDITAR", false}, {"DELETAR", false},     {"EXPORTAR", false}};
     for (const auto& c : casos) EXPECT_EQ(w->TemPermissao(QString::fromLatin1(c.tipo)), c.joao) << c.tipo;
     TfrmUniversal* livre = TfrmUniversal::Criar<TfrmUniversal>();
     EXPECT_TRUE(livre->CodigoFuncionalidade().isEmpty());
@@ -306,10 +309,10 @@ TEST_F(BaseCadastroTest, SearchByStatusTabAndText)
         {0, "", {"DINHEIRO", "CARTAO DEBITO", "VALE 12345"}},
         {0, "   ", {"DINHEIRO", "CARTAO DEBITO", "VALE 12345"}},
         {1, "", {"CHEQUE"}},
-        {2, "", {"DINHEIRO", "CARTAO DEBITO", "CHEQUE", "VALE 12345", "VOUCHER"}},   // any status
-        {0, "12.345", {"VALE 12345"}},                                                // digits typed with dots
+        {2, "", {"DINHEIRO", "CARTAO DEBITO", "CHEQUE", "VALE 12345", "VOUCHER"}}, // any status
+        {0, "12.345", {"VALE 12345"}}, // digits typed with dots
         {0, "1,2345", {"VALE 12345"}},
-        {2, "cartao deb", {"CARTAO DEBITO"}},                                         // words with a blank between
+        {2, "cartao deb", {"CARTAO DEBITO"}}, // words with a blank between
         {2, "vale 345", {"VALE 12345"}},
         {1, "dinheiro", {}},
     };
@@ -355,11 +358,11 @@ TEST_F(BaseCadastroTest, DeletingTheLastRowLeavesAnEmptyListAndNothingToEdit)
 {
     entrar(1);
     TFrmCadFormaPagtoTeste* w = abrir();
-    w->TabSet1->setCurrentIndex(1);   // "Inativos": only CHEQUE
+    w->TabSet1->setCurrentIndex(1); // "Inativos": only CHEQUE
     ASSERT_EQ(nomesListados(), QStringList{QStringLiteral("CHEQUE")});
     const int cheque = w->QryCadastro->value(QStringLiteral("CODIGO")).toInt();
     script.then(nao);
-    QTest::keyClick(w->JvDBGrid1, Qt::Key_Delete);   // "no": nothing changes
+    QTest::keyClick(w->JvDBGrid1, Qt::Key_Delete); // "no": nothing changes
     EXPECT_EQ(contar(QStringLiteral("NOME = 'CHEQUE'")), 1);
     script.then(sim);
     QTest::keyClick(w->JvDBGrid1, Qt::Key_Delete);
@@ -387,8 +390,9 @@ TEST_F(BaseCadastroTest, RegisterWithoutItsTableSaysWhatIsMissing)
 {
     entrar(1);
     std::unique_ptr<TFrmSemTabela> w(TfrmUniversal::Criar<TFrmSemTabela>());
-    esperar(mostradas(), QStringList{QStringLiteral(
-                               "Erro ao inicializar formulário: TabelaPrincipal não foi configurada! Implemente ConfigurarCamposTabela.")});
+    esperar(mostradas(),
+            QStringList{QStringLiteral(
+                "Erro ao inicializar formulário: TabelaPrincipal não foi configurada! Implemente ConfigurarCamposTabela.")});
     EXPECT_FALSE(w->QryCadastro->isActive());
     EXPECT_EQ(w->objectName(), QStringLiteral("FrmSemTabela"));
     EXPECT_EQ(w->ObterNomeFormulario(), QStringLiteral("FrmSemTabela"));

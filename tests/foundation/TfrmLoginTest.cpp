@@ -1,15 +1,15 @@
 // The login dialog driven offscreen against a fresh database.
-#include <gtest/gtest.h>
+#include "foundation/TfrmLogin.h"
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TInfFile.h"
+#include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/TSenhaUsuario.h"
 #include "foundation/TdmConexao.h"
-#include "foundation/TfrmLogin.h"
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,12 +25,16 @@ protected:
     void SetUp() override
     {
         DatabaseAtualTest::SetUp();
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_CIDADE) VALUES (1, 'LOJA UM', 'Natal')"));
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_CIDADE) VALUES (2, 'LOJA DOIS', 'Recife')"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_CIDADE) VALUES (1, 'LOJA UM', 'Natal')"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_CIDADE) VALUES (2, 'LOJA DOIS', 'Recife')"));
         // A user made by the register: the cipher of the upper-case password "SEGREDO".
-        conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, ATIVO, BLOQUEADO, TENTATIVAS_LOGIN, FK_EMPRESA) "
-                                    "VALUES (5, 'MARIA', 'MARIA', :S, 'SIM', 'NAO', 0, 1)"),
-                     {{QStringLiteral("S"), QStringLiteral("6wIwBbR2RQ==")}});
+        conn.execute(
+            QStringLiteral(
+                "INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, ATIVO, BLOQUEADO, TENTATIVAS_LOGIN, FK_EMPRESA) "
+                "VALUES (5, 'MARIA', 'MARIA', :S, 'SIM', 'NAO', 0, 1)"),
+            {{QStringLiteral("S"), QStringLiteral("6wIwBbR2RQ==")}});
         conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, ATIVO, FK_EMPRESA) "
                                     "VALUES (6, 'JOSE', 'JOSE', '+QM6Hr8=', 'NAO', 1)"));
         dm = std::make_unique<TdmConexao>();
@@ -41,7 +45,7 @@ protected:
         CriarSessaoEmpresa();
         QFile::remove(DataRoot::configFile());
         dlg = std::make_unique<TfrmLogin>();
-        dlg->show();   // loads the companies
+        dlg->show(); // loads the companies
     }
     void TearDown() override
     {
@@ -68,7 +72,8 @@ protected:
     }
     db::Value campo(const QString& col, int codigo)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM CAD_USUARIO WHERE CODIGO = :C").arg(col), {{QStringLiteral("C"), codigo}});
+        return conn.scalar(QStringLiteral("SELECT %1 FROM CAD_USUARIO WHERE CODIGO = :C").arg(col),
+                           {{QStringLiteral("C"), codigo}});
     }
     static bool contains(const QStringList& shown, const QString& text)
     {
@@ -114,14 +119,14 @@ TEST_F(LoginTest, OldCipherLogsInOnceAndIsReplacedByTheHash)
     EXPECT_TRUE(contains(entrar(QStringLiteral("MARIA"), QStringLiteral("segredo!")), QStringLiteral("Senha incorreta")));
     EXPECT_TRUE(entrar(QStringLiteral("MARIA"), QStringLiteral("SeGreDo")).isEmpty());
     EXPECT_EQ(SessaoUsuario->UsuarioID(), 5);
-    EXPECT_EQ(campo(QStringLiteral("SENHA"), 5).toString(), guardada);   // a hash is not made again
+    EXPECT_EQ(campo(QStringLiteral("SENHA"), 5).toString(), guardada); // a hash is not made again
 }
 
 TEST(SenhaUsuario, HashIsSaltedAndOnlyTheOldCipherAsksForTheUpgrade)
 {
     const QString a = TSenhaUsuario::Gerar(QStringLiteral("abc"));
     const QString b = TSenhaUsuario::Gerar(QStringLiteral("ABC"));
-    EXPECT_NE(a, b);   // same password, another salt
+    EXPECT_NE(a, b); // same password, another salt
     using C = TSenhaUsuario::TConferencia;
     const struct {
         const char* digitada;
@@ -154,7 +159,8 @@ TEST_F(LoginTest, ThirdWrongPasswordBlocksTheUser)
     EXPECT_EQ(campo(QStringLiteral("BLOQUEADO"), 5).toString(), QStringLiteral("SIM"));
     EXPECT_EQ(campo(QStringLiteral("DATA_BLOQUEIO"), 5).toDate(), QDate::currentDate());
     // Even the right password is refused now, and the refusal does not count.
-    EXPECT_TRUE(contains(entrar(QStringLiteral("MARIA"), QStringLiteral("SEGREDO")), QStringLiteral("Usuário bloqueado por excesso de tentativas.")));
+    EXPECT_TRUE(contains(entrar(QStringLiteral("MARIA"), QStringLiteral("SEGREDO")),
+                         QStringLiteral("Usuário bloqueado por excesso de tentativas.")));
     EXPECT_EQ(campo(QStringLiteral("TENTATIVAS_LOGIN"), 5).toInt(), 3);
     EXPECT_FALSE(SessaoUsuario->EstaLogado());
     EXPECT_NE(dlg->result(), QDialog::Accepted);
@@ -188,12 +194,12 @@ TEST_F(LoginTest, RefusalsInTheirOrder)
 
 TEST_F(LoginTest, CompanyThatCannotBeSelectedRefusesTheLogin)
 {
-    conn.execute(QStringLiteral("DELETE FROM CONFIG_EMPRESAS WHERE EMPRESA = 2"));   // listed, then gone
+    conn.execute(QStringLiteral("DELETE FROM CONFIG_EMPRESAS WHERE EMPRESA = 2")); // listed, then gone
     entrar(QStringLiteral("MARIA"), QStringLiteral("SEGREDO"), 2);
     EXPECT_NE(dlg->result(), QDialog::Accepted);
     EXPECT_FALSE(SessaoUsuario->EstaLogado());
     EXPECT_FALSE(SessaoEmpresa->EmpresaSelecionada());
-    EXPECT_EQ(campo(QStringLiteral("TENTATIVAS_LOGIN"), 5).toInt(), 0);   // not a wrong password
+    EXPECT_EQ(campo(QStringLiteral("TENTATIVAS_LOGIN"), 5).toInt(), 0); // not a wrong password
 }
 
 TEST_F(LoginTest, DatabaseErrorIsNotReportedAsBlocked)

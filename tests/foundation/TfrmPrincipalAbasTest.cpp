@@ -1,7 +1,6 @@
 // The tabbed work area of the main window, offscreen, on a main window started against a fresh
 // database: one tab per window class, closing by the window's own exit (queued) which frees
 // tab and window together, the Dashboard tab that never closes, modal opening, undocking.
-#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "TFrmCadFormaPagtoTeste.h"
 #include "foundation/TGerenciadorLog.h"
@@ -13,6 +12,7 @@
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
+#include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPointer>
@@ -46,7 +46,10 @@ namespace {
 // A module window that is not a register.
 class TFrmJanelaSimples : public TfrmUniversal {
 public:
-    explicit TFrmJanelaSimples(QWidget* parent = nullptr) : TfrmUniversal(parent) { setWindowTitle(QStringLiteral("Janela Simples")); }
+    explicit TFrmJanelaSimples(QWidget* parent = nullptr) : TfrmUniversal(parent)
+    {
+        setWindowTitle(QStringLiteral("Janela Simples"));
+    }
     static inline int perguntas = 0;
     static inline bool recusar = false;
 
@@ -90,7 +93,8 @@ protected:
             db::Connection c;
             c.open(p);
             c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (RAZAO_SOCIAL) VALUES ('LOJA DO TESTE LTDA')"));
-            c.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES (2, 'JOAO', 'JOAO', 'USUARIO', 1)"));
+            c.execute(QStringLiteral(
+                "INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES (2, 'JOAO', 'JOAO', 'USUARIO', 1)"));
         }
         principal = std::make_unique<TfrmPrincipal>();
         ASSERT_TRUE(principal->Inicializar());
@@ -142,7 +146,7 @@ TEST_F(AbasTest, OpeningAWindowTwiceGivesOneTab)
     EXPECT_TRUE(j->isVisible());
     EXPECT_EQ(principal->windowTitle(), QStringLiteral("Zorv 6.0 - Sistema ERP - Janela Simples"));
 
-    abas->setCurrentIndex(0);   // the user goes back to the Dashboard
+    abas->setCurrentIndex(0); // the user goes back to the Dashboard
     EXPECT_EQ(principal->windowTitle(), QStringLiteral("Zorv 6.0 - Sistema ERP - Dashboard"));
     EXPECT_EQ(abrir<TFrmJanelaSimples>(), j.data());
     EXPECT_EQ(abas->count(), 2);
@@ -168,7 +172,7 @@ TEST_F(AbasTest, TheWindowsOwnExitFreesTabAndWindowTogether)
     EXPECT_TRUE(cadastro);
     ASSERT_TRUE(QTest::qWaitFor([&] { return abaCadastro.isNull() && cadastro.isNull(); }));
     EXPECT_EQ(abas->count(), 2);
-    EXPECT_EQ(principal->FormularioDaAba(abas->currentWidget()), simples.data());   // the tab before it
+    EXPECT_EQ(principal->FormularioDaAba(abas->currentWidget()), simples.data()); // the tab before it
 
     // The exit of a plain window; the first tab after the Dashboard gives way to the Dashboard.
     QPointer<QWidget> abaSimples = principal->AbaDoFormulario(simples);
@@ -198,7 +202,7 @@ TEST_F(AbasTest, TheDashboardTabNeverCloses)
 
     QPointer<TFrmJanelaSimples> a = abrir<TFrmJanelaSimples>();
     QPointer<TFrmOutraJanela> b = abrir<TFrmOutraJanela>();
-    principal->FecharAba(abas->widget(1), true);   // all but the first window's tab and the Dashboard
+    principal->FecharAba(abas->widget(1), true); // all but the first window's tab and the Dashboard
     EXPECT_EQ(abas->count(), 2);
     EXPECT_TRUE(a);
     principal->mnuFecharTodasClick();
@@ -214,9 +218,10 @@ TEST_F(AbasTest, AWindowThatRefusesToCloseKeepsItsTab)
     QPointer<TFrmCadFormaPagtoTeste> cadastro = abrir<TFrmCadFormaPagtoTeste>();
     QTest::keyClick(cadastro->JvDBGrid1, Qt::Key_F2);
     QTest::keyClicks(cadastro->edtNome, QStringLiteral("NOVA"));
-    script.then(answer::click(QStringLiteral("btn_Cancela")));   // "Deseja realmente cancelar?" -> no
+    script.then(answer::click(QStringLiteral("btn_Cancela"))); // "Deseja realmente cancelar?" -> no
     principal->mnuFecharClick();
-    EXPECT_TRUE(textosMostrados().join(u' ').contains(QStringLiteral("Deseja realmente cancelar? As alterações serão perdidas.")));
+    EXPECT_TRUE(
+        textosMostrados().join(u' ').contains(QStringLiteral("Deseja realmente cancelar? As alterações serão perdidas.")));
     EXPECT_EQ(abas->count(), 2);
     ASSERT_TRUE(cadastro);
     EXPECT_EQ(cadastro->EstadoAtual(), TEstadoFormulario::efInclusao);
@@ -251,7 +256,7 @@ TEST_F(AbasTest, ModalOpeningShowsTheWindowInADialogAndFreesIt)
             janela = static_cast<ui::ModalHost&>(d).content();
             EXPECT_NE(dynamic_cast<TFrmJanelaSimples*>(janela.data()), nullptr);
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Janela Simples"));
-            QTest::keyClick(janela, Qt::Key_Escape);   // Esc closes the window, and the dialog with it
+            QTest::keyClick(janela, Qt::Key_Escape); // Esc closes the window, and the dialog with it
             EXPECT_FALSE(d.isVisible());
         },
         answer::reject()));
@@ -302,11 +307,11 @@ TEST_F(AbasTest, TheMainWindowFitsA1024x768Screen)
         auto* w = principal->findChild<QWidget*>(QString::fromLatin1(nome));
         ASSERT_NE(w, nullptr) << nome;
         const QRect onde(w->mapTo(principal.get(), QPoint(0, 0)), w->size());
-        EXPECT_TRUE(principal->rect().contains(onde)) << nome << " at " << onde.x() << "," << onde.y() << " " << onde.width()
-                                                      << "x" << onde.height();
+        EXPECT_TRUE(principal->rect().contains(onde))
+            << nome << " at " << onde.x() << "," << onde.y() << " " << onde.width() << "x" << onde.height();
         EXPECT_TRUE(w->isVisible()) << nome;
     }
-    EXPECT_GT(abas->height(), 300);   // room is left for the work area
+    EXPECT_GT(abas->height(), 300); // room is left for the work area
 }
 
 TEST_F(AbasTest, UndockedWindowsAreNumberedAndGoWithTheirTab)

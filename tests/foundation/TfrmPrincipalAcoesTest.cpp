@@ -2,12 +2,12 @@
 // ways a window opens (tab, modal, PDV), the failures, which shortcut wins where the focus is,
 // and quitting. The windows opened are small test windows registered under the class names
 // the actions open.
-#include <gtest/gtest.h>
 #include "PrincipalSupport.h"
 #include "TFrmCadFormaPagtoTeste.h"
 #include "foundation/TAcaoPrincipal.h"
 #include "foundation/TdmConexao.h"
 #include "platform/db/Query.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -75,8 +75,10 @@ QString comoTexto(const QMenu* menu)
 {
     QStringList itens;
     for (QAction* a : menu->actions()) {
-        if (a->isSeparator()) itens << QStringLiteral("-");
-        else if (a->menu()) itens << a->text() + u'[' + comoTexto(a->menu()) + u']';
+        if (a->isSeparator())
+            itens << QStringLiteral("-");
+        else if (a->menu())
+            itens << a->text() + u'[' + comoTexto(a->menu()) + u']';
         else {
             QString t = a->text();
             if (!a->shortcut().isEmpty()) t += u' ' + a->shortcut().toString();
@@ -119,30 +121,38 @@ TEST(AcoesPrincipalTabela, ActionsAsTheUserSeesThem)
         {"AcColaborador", "Cadastros", "Colaboradores", "", "TFrmCadColaborador", "aba", "Formulário de Colaboradores"},
         {"AcTransportadora", "Cadastros", "Transportadoras", "", "TFrmCadTransportadora", "aba", "Formulário de Transportadoras"},
         {"AcCadBancos", "Cadastros", "Bancos", "", "TfrmCadBancos", "aba", "Formulário de Bancos"},
-        {"AcFormaPagamento", "Cadastros", "Formas de Pagamento", "", "TFrmCadFormaPagto", "aba", "Formulário de Formas de Pagamento"},
+        {"AcFormaPagamento", "Cadastros", "Formas de Pagamento", "", "TFrmCadFormaPagto", "aba",
+         "Formulário de Formas de Pagamento"},
         {"AcContaCorrente", "Cadastros", "Contas Correntes", "", "TFrmCadContaCorrente", "aba", "Formulário de Conta Corrente"},
         {"AcPlanoContas", "Cadastros", "Plano de Contas", "", "TFrmCadPlanoContas", "aba", "Formulário de Plano de Contas"},
         {"AcGrupo", "Estoque", "Grupos", "", "TFrmCadGrupos", "aba", "Formulário de Grupos de Produtos"},
         {"AcSubGrupo", "Estoque", "Sub-Grupos", "", "TFrmCadSubGrupo", "aba", "Formulário de Sub-Grupos de Produtos"},
         {"AcNCM_CST", "Estoque", "NCM | CST", "", "TFrmCadTabelaNCM", "aba", "Formulário de NCM"},
         {"AcAtualizarIBPT", "Estoque", "Atualizar IBPT", "", "TFrmAtualizarIBPT", "aba", "Formulário de IBPT"},
-        {"AcImpressaoEtiquetas", "Estoque", "Impressão de Etiquetas", "", "TFrmEtiquetas", "aba", "Formulário de Etiquetas de Produtos"},
-        {"AcVolmeEtiquetas", "Estoque", "Volume de Etiquetas", "", "TFrmEtiquetaCaixa", "aba", "Formulário de Etiquetas de Caixa"},
-        {"AcBalancoEstoque", "Estoque", "Balanço de Estoque", "", "TFrmBalancoEstoque", "aba", "Formulário de Balanço de Estoque"},
+        {"AcImpressaoEtiquetas", "Estoque", "Impressão de Etiquetas", "", "TFrmEtiquetas", "aba",
+         "Formulário de Etiquetas de Produtos"},
+        {"AcVolmeEtiquetas", "Estoque", "Volume de Etiquetas", "", "TFrmEtiquetaCaixa", "aba",
+         "Formulário de Etiquetas de Caixa"},
+        {"AcBalancoEstoque", "Estoque", "Balanço de Estoque", "", "TFrmBalancoEstoque", "aba",
+         "Formulário de Balanço de Estoque"},
         {"AcIBSeCBS", "Estoque", "IBS e CBS", "", "TFrmcClassTrib", "modal", "Tabela IBS e CBS"},
         {"AcIBSCBSNCM", "Estoque", "IBS e CBS por NCM", "", "TFrmReformaTributariaNCM", "modal", ""},
         {"AcEntradaXML", "Compras", "Entrada de XML", "", "TFrmNfeEntrada", "aba", "Formulário de Entrada por XML"},
         {"AcPedido", "Compras", "Pedido de Compra", "", "", "", ""},
         {"AcBaixarReceber", "Financeiro", "Contas a Receber", "F9", "TFrmContaReceber", "aba", "Formulário de Contas a Receber"},
         {"AcCarneReceber", "Financeiro", "Carnês a Receber", "", "TFrmCarneImprimir", "modal", "Impressão de Carnê"},
-        {"AcRelatorioReceber", "Financeiro", "Relatórios Receber", "", "TFrmRelCtaReceber", "modal", "Relatório de Contas a Receber"},
+        {"AcRelatorioReceber", "Financeiro", "Relatórios Receber", "", "TFrmRelCtaReceber", "modal",
+         "Relatório de Contas a Receber"},
         {"AcBaixarPagar", "Financeiro", "Contas a Pagar", "F10", "TFrmContaPagar", "aba", "Formulário de Contas a Pagar"},
         {"AcRelatorioPagar", "Financeiro", "Relatórios Pagar", "", "", "", ""},
         {"AcCaixa", "Financeiro", "Movimento de Caixa", "F11", "TFrmCaixa", "aba", "Formulário de Caixa"},
-        {"AcBanco", "Financeiro", "Movimento Bancário", "", "TFrmMovimentacoesBancarias", "aba", "Formulário de Controle Bancário"},
+        {"AcBanco", "Financeiro", "Movimento Bancário", "", "TFrmMovimentacoesBancarias", "aba",
+         "Formulário de Controle Bancário"},
         {"AcCofre", "Financeiro", "Cofre", "", "TFrmCofre", "aba", "Formulário de Controle do Cofre"},
-        {"AcVendasCartao", "Financeiro", "Vendas com Cartão", "", "TFrmControleCartao", "aba", "Formulário de Controle de Cartão"},
-        {"AcFaturamento", "Financeiro", "Demonstrativo de Faturamento", "", "TFrmDemonstrativos", "aba", "Formulário de Demonstrativos"},
+        {"AcVendasCartao", "Financeiro", "Vendas com Cartão", "", "TFrmControleCartao", "aba",
+         "Formulário de Controle de Cartão"},
+        {"AcFaturamento", "Financeiro", "Demonstrativo de Faturamento", "", "TFrmDemonstrativos", "aba",
+         "Formulário de Demonstrativos"},
         {"AcEmpresa", "Sistema", "Configurações da Empresa", "", "TFrmConfigEmpresa", "modal", "Configurações da Empresa"},
         {"AcUsuario", "Sistema", "Usuários", "", "TFrmCadUsuario", "aba", "Formulário de Usuários"},
         {"AcBackup", "Sistema", "Backup", "", "TfrmBackup", "modal", "Formulário de Backup"},
@@ -193,12 +203,14 @@ TEST(AcoesPrincipalTabela, MenusAndToolBar)
     TfrmPrincipal::Modulos() = antes;
 
     const char* const esperados[][2] = {
-        {"&Sistema", "Configurações da Empresa~ | - | Usuários~ | Backup | Configurações do Servidor~ | - | Atualizações~ | - | &Sair Alt+F4"},
+        {"&Sistema",
+         "Configurações da Empresa~ | - | Usuários~ | Backup | Configurações do Servidor~ | - | Atualizações~ | - | &Sair Alt+F4"},
         {"&Cadastros", "Clientes Ctrl+C~ | Fornecedores Ctrl+D~ | Colaboradores~ | Transportadoras~ | - | "
                        "Outros[Bancos~ | Formas de Pagamento~ | Contas Correntes~ | Plano de Contas~]"},
-        {"&Estoque", "Produtos Ctrl+E~ | - | Grupos~ | Sub-Grupos~ | NCM | CST~ | Atualizar IBPT~ | "
-                     "Tabelas[IBS e CBS~ | IBS e CBS por NCM~] | - | Etiquetas[Impressão de Etiquetas~ | Volume de Etiquetas~] | - | "
-                     "Balanço de Estoque~"},
+        {"&Estoque",
+         "Produtos Ctrl+E~ | - | Grupos~ | Sub-Grupos~ | NCM | CST~ | Atualizar IBPT~ | "
+         "Tabelas[IBS e CBS~ | IBS e CBS por NCM~] | - | Etiquetas[Impressão de Etiquetas~ | Volume de Etiquetas~] | - | "
+         "Balanço de Estoque~"},
         {"&Vendas", "PDV F5 | Emissão de NF-e F6~ | Manutenção NFC-e F7~ | - | Pedido de Vendas F8~ | Tabela de Preços~"},
         {"&Compras", "Entrada de XML~ | Pedido de Compra~"},
         {"&Financeiro", "Contas a Receber[Contas a Receber F9~ | Carnês a Receber~ | Relatórios Receber~] | "
@@ -215,14 +227,18 @@ TEST(AcoesPrincipalTabela, MenusAndToolBar)
         SCOPED_TRACE(esperados[i][0]);
         EXPECT_EQ(menus[i]->text(), QString::fromUtf8(esperados[i][0]));
         EXPECT_EQ(comoTexto(menus[i]->menu()), QString::fromUtf8(esperados[i][1]));
-        EXPECT_EQ(menus[i]->isVisible(), i != 7);   // "F&iscal" is hidden
+        EXPECT_EQ(menus[i]->isVisible(), i != 7); // "F&iscal" is hidden
     }
 
     // Every tool-bar button follows its action: caption, state and the reason it cannot run.
     const char* const botoes[][3] = {
-        {"BtnPDV", "PDV", "AcPDV"}, {"BtnNFe", "Emissão\nNF-e", "AcNFe"}, {"BtnCliente", "Clientes", "AcCliente"},
-        {"BtnContaReceber", "Contas a\nReceber", "AcBaixarReceber"}, {"BtnTabelaPreco", "Tabela de Preço", "AcTabelaPreco"},
-        {"BtnCofre", "Cofre", "AcCofre"}, {"BtnVendasCartao", "Vendas Cartão", "AcVendasCartao"},
+        {"BtnPDV", "PDV", "AcPDV"},
+        {"BtnNFe", "Emissão\nNF-e", "AcNFe"},
+        {"BtnCliente", "Clientes", "AcCliente"},
+        {"BtnContaReceber", "Contas a\nReceber", "AcBaixarReceber"},
+        {"BtnTabelaPreco", "Tabela de Preço", "AcTabelaPreco"},
+        {"BtnCofre", "Cofre", "AcCofre"},
+        {"BtnVendasCartao", "Vendas Cartão", "AcVendasCartao"},
     };
     for (const auto& b : botoes) {
         SCOPED_TRACE(b[0]);
@@ -258,16 +274,16 @@ class AcoesTest : public test::PrincipalTest {
 protected:
     void RegistrarJanelas(TModulosPrincipal& m) override
     {
-        registrar<TFrmJanelaTeste<0>>(m, "TFrmNotaFiscal");   // F6
-        registrar<TFrmJanelaTeste<1>>(m, "TFrmCadClientes");  // Ctrl+C
-        registrar<TFrmJanelaTeste<2>>(m, "TFrmCadProdutos");  // Ctrl+E
-        registrar<TFrmJanelaTeste<3>>(m, "TfrmBackup");       // modal
-        registrar<TFrmJanelaTeste<4>>(m, "TFrmPDV");          // F5
+        registrar<TFrmJanelaTeste<0>>(m, "TFrmNotaFiscal"); // F6
+        registrar<TFrmJanelaTeste<1>>(m, "TFrmCadClientes"); // Ctrl+C
+        registrar<TFrmJanelaTeste<2>>(m, "TFrmCadProdutos"); // Ctrl+E
+        registrar<TFrmJanelaTeste<3>>(m, "TfrmBackup"); // modal
+        registrar<TFrmJanelaTeste<4>>(m, "TFrmPDV"); // F5
         registrar<TFrmCadFormaPagtoTeste>(m, "TFrmCadFormaPagto");
-        registrar<TDialogoTeste>(m, "TFrmcClassTrib");        // modal, a dialog of its own
-        registrar<TFrmQuebrada>(m, "TFrmCadFornecedor");      // Ctrl+D
-        registrar<TFrmJanelaTeste<5>>(m, "TFrmReformaTributariaNCM");   // modal, empty title
-        registrar<TFrmQuebrada>(m, "TFrmCarneImprimir");      // modal
+        registrar<TDialogoTeste>(m, "TFrmcClassTrib"); // modal, a dialog of its own
+        registrar<TFrmQuebrada>(m, "TFrmCadFornecedor"); // Ctrl+D
+        registrar<TFrmJanelaTeste<5>>(m, "TFrmReformaTributariaNCM"); // modal, empty title
+        registrar<TFrmQuebrada>(m, "TFrmCarneImprimir"); // modal
     }
 
     // Presses a key on a widget that has the focus, as the user does.
@@ -340,9 +356,9 @@ TEST_F(AcoesTest, AWindowThatFailsToOpenIsReportedAndLogged)
 {
     struct Caso {
         const char* acao;
-        bool falhaAoExibir;        // the window is built, then fails while shown
-        const char* texto;         // what the user reads
-        const char* modulo;        // the critical log row
+        bool falhaAoExibir; // the window is built, then fails while shown
+        const char* texto; // what the user reads
+        const char* modulo; // the critical log row
         const char* formulario;
         const char* detalhes;
     } casos[] = {
@@ -397,13 +413,15 @@ TEST_F(AcoesTest, ThePdvWarnsOfContingencyNotesThenOpensFullScreen)
                                          .arg(-diasAtras));
     };
     struct Caso {
-        int diasAtras;   // -1: no contingency note
+        int diasAtras; // -1: no contingency note
         bool aviso;
     } casos[] = {{2, true}, {0, true}, {31, false}, {-1, false}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.diasAtras);
-        if (c.diasAtras >= 0) nota(c.diasAtras);
-        else dmConexao->DBConexao.execute(QStringLiteral("DELETE FROM VENDAS"));
+        if (c.diasAtras >= 0)
+            nota(c.diasAtras);
+        else
+            dmConexao->DBConexao.execute(QStringLiteral("DELETE FROM VENDAS"));
         QPointer<QWidget> pdv;
         if (c.aviso) script.then(answer::key(Qt::Key_Return));
         script.then(answer::inspect(
@@ -442,7 +460,7 @@ TEST_F(AcoesTest, ShortcutScope)
     docada->memo->selectAll();
     struct Caso {
         QWidget* foco;
-        const char* copiado;   // what Ctrl+C leaves on the clipboard; null: the customers' tab opens
+        const char* copiado; // what Ctrl+C leaves on the clipboard; null: the customers' tab opens
     } casos[] = {
         {docada->texto, "texto copiado"},
         {docada->somenteLeitura, "só leitura"},
@@ -480,7 +498,7 @@ TEST_F(AcoesTest, ShortcutScope)
         },
         answer::reject()));
     acao("AcBackup")->trigger();
-    ASSERT_EQ(script.shown().size(), 1u) << textosMostrados().join(u'|').toStdString();   // neither the PDV nor the quit question
+    ASSERT_EQ(script.shown().size(), 1u) << textosMostrados().join(u'|').toStdString(); // neither the PDV nor the quit question
     EXPECT_EQ(abas->count(), antes);
 }
 
@@ -500,7 +518,8 @@ TEST_F(AcoesTest, ADockedWindowsOwnKeyComesBeforeTheMainWindowsShortcut)
     QTest::keyClicks(cadastro->edtNome, QStringLiteral("PIX DA LOJA"));
     tecla(cadastro->edtNome, Qt::Key_F5);
     EXPECT_EQ(cadastro->EstadoAtual(), TEstadoFormulario::efNavegacao);
-    EXPECT_EQ(dmConexao->DBConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORMAPAGTO WHERE NOME = 'PIX DA LOJA'")).toInt(), 1);
+    EXPECT_EQ(
+        dmConexao->DBConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORMAPAGTO WHERE NOME = 'PIX DA LOJA'")).toInt(), 1);
     const QStringList salvo = textosMostrados();
     ASSERT_EQ(salvo.size(), 1) << salvo.join(u'|').toStdString();
     EXPECT_TRUE(salvo[0].contains(QStringLiteral("Registro incluído com sucesso!")));
@@ -515,11 +534,12 @@ TEST_F(AcoesTest, ADockedWindowsOwnKeyComesBeforeTheMainWindowsShortcut)
 
 TEST_F(AcoesTest, QuittingAsksTheSameQuestionEveryWay)
 {
-    const QString pergunta = QStringLiteral("Deseja sair do sistema?\nO sistema será fechado, certifique de salvar suas alterações.");
+    const QString pergunta =
+        QStringLiteral("Deseja sair do sistema?\nO sistema será fechado, certifique de salvar suas alterações.");
     const std::function<void()> formas[] = {
-        [&] { tecla(principal->TabDashboard(), Qt::Key_F4, Qt::AltModifier); },                    // Alt+F4 without a window manager
-        [&] { acao("Sair1")->trigger(); },                                                         // "&Sair"
-        [&] { principal->close(); },                                                               // the window's close button
+        [&] { tecla(principal->TabDashboard(), Qt::Key_F4, Qt::AltModifier); }, // Alt+F4 without a window manager
+        [&] { acao("Sair1")->trigger(); }, // "&Sair"
+        [&] { principal->close(); }, // the window's close button
     };
     for (const auto& sair : formas) {
         script.then(answer::click(QStringLiteral("btn_Cancela")));
@@ -531,7 +551,7 @@ TEST_F(AcoesTest, QuittingAsksTheSameQuestionEveryWay)
     }
     script.then(answer::key(Qt::Key_Return));
     QMenu* sistema = principal->menuBar()->actions().first()->menu();
-    sistema->actions().last()->trigger();   // "&Sair", answered yes
+    sistema->actions().last()->trigger(); // "&Sair", answered yes
     EXPECT_FALSE(principal->isVisible());
     EXPECT_TRUE(principal->Encerrado());
     EXPECT_FALSE(SessaoUsuario->EstaLogado());

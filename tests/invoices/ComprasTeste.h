@@ -4,10 +4,10 @@
 // with its session, and suppliers' notes made here: the test PKI's company
 // (11.222.333/0001-81) sells to company 1 and signs with its certificate, issued by the test
 // authority.
-#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
 #include "FiscalTestSupport.h"
 #include "TestPki.h"
+#include <gtest/gtest.h>
 
 #include "foundation/TSessaoEmpresa.h"
 #include "invoices/TImportacaoNFeEntrada.h"
@@ -212,7 +212,8 @@ protected:
     }
     // A product of a company, with the supplier's code of a supplier.
     int produto(const QString& referencia, int fornecedor = 0, const QString& codigoFornecedor = {}, int empresa = 1,
-                Money margem = Money(30), Money preco = Money(13), Money fracao = Money(6), const QString& ativo = QStringLiteral("SIM"))
+                Money margem = Money(30), Money preco = Money(13), Money fracao = Money(6),
+                const QString& ativo = QStringLiteral("SIM"))
     {
         return conn
             .scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, UNIDADE, ATIVO, FORNECEDOR, "

@@ -26,10 +26,12 @@ protected:
         caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
                                            "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
                     .toInt();
-        contaPix = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, SALDO) "
-                                              "VALUES (1, 'LOJA TESTE', '0001', '12345', 0) RETURNING CODIGO"))
-                       .toInt();
-        empresa(QStringLiteral("NFE_SEQUENCIA = 10, PIX_IDBANCO = :P, PLA_CONTAS_VENDASPADRAO = 7"), {{QStringLiteral("P"), contaPix}});
+        contaPix =
+            conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, SALDO) "
+                                       "VALUES (1, 'LOJA TESTE', '0001', '12345', 0) RETURNING CODIGO"))
+                .toInt();
+        empresa(QStringLiteral("NFE_SEQUENCIA = 10, PIX_IDBANCO = :P, PLA_CONTAS_VENDASPADRAO = 7"),
+                {{QStringLiteral("P"), contaPix}});
         cli = cliente();
         prod = produto(QStringLiteral("A1"), {{QStringLiteral("ESTOQUESALDO"), Money(50)}});
     }
@@ -49,8 +51,9 @@ protected:
     // An open invoice of 2 x A1 (10,00) to the customer, paid by that form, on the open register.
     int notaAberta(int forma, const db::Params& extras = {})
     {
-        const int v = nota(cli, forma, 0,
-                           com({{QStringLiteral("ID_CAIXA"), caixa}, {QStringLiteral("NFE_SITUACAOCODIGO"), QStringLiteral("1")}}, extras));
+        const int v =
+            nota(cli, forma, 0,
+                 com({{QStringLiteral("ID_CAIXA"), caixa}, {QStringLiteral("NFE_SITUACAOCODIGO"), QStringLiteral("1")}}, extras));
         EXPECT_EQ(itens(v, {TNovoItemNFe(QStringLiteral("A1"), Money(2))}), QString());
         return v;
     }

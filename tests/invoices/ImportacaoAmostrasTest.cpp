@@ -7,8 +7,8 @@
 //
 // The file's values are read here on their own (the element paths of the document, not the
 // fiscal layer's model), so a field the import maps wrongly shows as a difference.
-#include <gtest/gtest.h>
 #include "ComprasTeste.h"
+#include <gtest/gtest.h>
 
 #include "platform/db/Query.h"
 
@@ -73,18 +73,22 @@ QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
         if (importado != doXml) d << QStringLiteral("%1 (XML %2, importado %3)").arg(figura, doXml, importado);
     };
     const auto compararValor = [&](const QString& figura, Money importado, Money doXml) {
-        if (importado != doXml) d << QStringLiteral("%1 (XML %2, importado %3)").arg(figura, doXml.toPlainString(4), importado.toPlainString(4));
+        if (importado != doXml)
+            d << QStringLiteral("%1 (XML %2, importado %3)").arg(figura, doXml.toPlainString(4), importado.toPlainString(4));
     };
     const QString inf = QStringLiteral("/infNFe\\[1\\]");
     db::Query c(conn, QStringLiteral("SELECT * FROM COMPRAS WHERE CODIGO = :C"));
     c.bind(QStringLiteral("C"), compra).open();
     if (!c.next()) return {QStringLiteral("compra não gravada")};
-    comparar(QStringLiteral("NOTAFISCAL"), c.value(QStringLiteral("NOTAFISCAL")).toString(), x.valor(inf + QStringLiteral("/ide\\[1\\]/nNF\\[1\\]")));
-    comparar(QStringLiteral("SERIE"), c.value(QStringLiteral("SERIE")).toString(), x.valor(inf + QStringLiteral("/ide\\[1\\]/serie\\[1\\]")));
+    comparar(QStringLiteral("NOTAFISCAL"), c.value(QStringLiteral("NOTAFISCAL")).toString(),
+             x.valor(inf + QStringLiteral("/ide\\[1\\]/nNF\\[1\\]")));
+    comparar(QStringLiteral("SERIE"), c.value(QStringLiteral("SERIE")).toString(),
+             x.valor(inf + QStringLiteral("/ide\\[1\\]/serie\\[1\\]")));
     comparar(QStringLiteral("CHAVE_NFE"), QStringLiteral("NFe") + c.value(QStringLiteral("CHAVE_NFE")).toString(),
              x.valor(inf + QStringLiteral("/@Id")));
     const QString tot = inf + QStringLiteral("/total\\[1\\]/ICMSTot\\[1\\]/");
-    compararValor(QStringLiteral("TOTAL_NF"), c.value(QStringLiteral("TOTAL_NF")).toMoney(), dinheiro(x.valor(tot + QStringLiteral("vNF\\[1\\]"))));
+    compararValor(QStringLiteral("TOTAL_NF"), c.value(QStringLiteral("TOTAL_NF")).toMoney(),
+                  dinheiro(x.valor(tot + QStringLiteral("vNF\\[1\\]"))));
     compararValor(QStringLiteral("FRETE_VALOR"), c.value(QStringLiteral("FRETE_VALOR")).toMoney(),
                   dinheiro(x.valor(tot + QStringLiteral("vFrete\\[1\\]"))));
 
@@ -107,8 +111,10 @@ QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
         comparar(item + QStringLiteral("CEAN"), v("CEAN").toString(), x.valor(prod + QStringLiteral("cEAN\\[1\\]")));
         comparar(item + QStringLiteral("IDNCM"), v("IDNCM").toString(), x.valor(prod + QStringLiteral("NCM\\[1\\]")));
         comparar(item + QStringLiteral("IDCEST"), v("IDCEST").toString(), x.valor(prod + QStringLiteral("CEST\\[1\\]")));
-        comparar(item + QStringLiteral("LOTE"), v("LOTE").toString(), x.valor(prod + QStringLiteral("rastro\\[1\\]/nLote\\[1\\]")));
-        comparar(item + QStringLiteral("IDANP"), v("IDANP").toString(), x.valor(prod + QStringLiteral("comb\\[1\\]/cProdANP\\[1\\]")));
+        comparar(item + QStringLiteral("LOTE"), v("LOTE").toString(),
+                 x.valor(prod + QStringLiteral("rastro\\[1\\]/nLote\\[1\\]")));
+        comparar(item + QStringLiteral("IDANP"), v("IDANP").toString(),
+                 x.valor(prod + QStringLiteral("comb\\[1\\]/cProdANP\\[1\\]")));
         const Money qCom = dinheiro(x.valor(prod + QStringLiteral("qCom\\[1\\]")));
         const Money vUnCom = dinheiro(x.valor(prod + QStringLiteral("vUnCom\\[1\\]")));
         const Money vDesc = dinheiro(x.valor(prod + QStringLiteral("vDesc\\[1\\]")));
@@ -120,20 +126,33 @@ QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
         // The item's total against the emitter's own vProd, to the centavo it was rounded to.
         const Money vProd = dinheiro(x.valor(prod + QStringLiteral("vProd\\[1\\]")));
         if ((v("VL_TOTAL").toMoney() - vProd).abs() > Money::fromCents(1))
-            d << QStringLiteral("%1VL_TOTAL (XML vProd %2, importado %3)").arg(item, vProd.toPlainString(2), v("VL_TOTAL").toMoney().toPlainString(4));
+            d << QStringLiteral("%1VL_TOTAL (XML vProd %2, importado %3)")
+                     .arg(item, vProd.toPlainString(2), v("VL_TOTAL").toMoney().toPlainString(4));
         const struct {
             const char* coluna;
             const char* campo;
-        } impostos[] = {{"ICMS_BASECALCULO", "vBC"}, {"ICMS", "pICMS"},       {"ICMS_VALOR", "vICMS"},     {"PREDBCST", "pRedBCST"},
-                        {"VBCST", "vBCST"},          {"PICMSST", "pICMSST"}, {"VICMSST", "vICMSST"},     {"PST", "pST"},
-                        {"VBCSTRET", "vBCSTRet"},    {"VICMSSTRET", "vICMSSTRet"}, {"VICMSSUBSTITUTO", "vICMSSubstituto"},
-                        {"VBCEFET", "vBCEfet"},      {"PICMSEFET", "pICMSEfet"}, {"VICMSEFET", "vICMSEfet"}};
+        } impostos[] = {{"ICMS_BASECALCULO", "vBC"},
+                        {"ICMS", "pICMS"},
+                        {"ICMS_VALOR", "vICMS"},
+                        {"PREDBCST", "pRedBCST"},
+                        {"VBCST", "vBCST"},
+                        {"PICMSST", "pICMSST"},
+                        {"VICMSST", "vICMSST"},
+                        {"PST", "pST"},
+                        {"VBCSTRET", "vBCSTRet"},
+                        {"VICMSSTRET", "vICMSSTRet"},
+                        {"VICMSSUBSTITUTO", "vICMSSubstituto"},
+                        {"VBCEFET", "vBCEfet"},
+                        {"PICMSEFET", "pICMSEfet"},
+                        {"VICMSEFET", "vICMSEfet"}};
         for (const auto& t : impostos)
             compararValor(item + QString::fromLatin1(t.coluna), v(t.coluna).toMoney(),
                           dinheiro(x.valor(icms + QString::fromLatin1(t.campo) + QStringLiteral("\\[1\\]"))));
-        compararValor(item + QStringLiteral("IPI_BASECALCULO"), v("IPI_BASECALCULO").toMoney(), dinheiro(x.valor(ipi + QStringLiteral("vBC\\[1\\]"))));
+        compararValor(item + QStringLiteral("IPI_BASECALCULO"), v("IPI_BASECALCULO").toMoney(),
+                      dinheiro(x.valor(ipi + QStringLiteral("vBC\\[1\\]"))));
         compararValor(item + QStringLiteral("IPI"), v("IPI").toMoney(), dinheiro(x.valor(ipi + QStringLiteral("pIPI\\[1\\]"))));
-        compararValor(item + QStringLiteral("IPI_VALOR"), v("IPI_VALOR").toMoney(), dinheiro(x.valor(ipi + QStringLiteral("vIPI\\[1\\]"))));
+        compararValor(item + QStringLiteral("IPI_VALOR"), v("IPI_VALOR").toMoney(),
+                      dinheiro(x.valor(ipi + QStringLiteral("vIPI\\[1\\]"))));
     }
     if (n != itens) d << QStringLiteral("itens (XML %1, importados %2)").arg(itens).arg(n);
     compararValor(QStringLiteral("QTDE_PRODUTOS"), c.value(QStringLiteral("QTDE_PRODUTOS")).toMoney(), quantidade);
@@ -147,11 +166,14 @@ QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
         ++k;
         const QString dup = inf + QStringLiteral("/cobr\\[1\\]/dup\\[%1\\]/").arg(k);
         const QString parcela = QStringLiteral("parcela %1 ").arg(k);
-        comparar(parcela + QStringLiteral("DOCUMENTO"), p.value(QStringLiteral("DOCUMENTO")).toString(), x.valor(dup + QStringLiteral("nDup\\[1\\]")));
+        comparar(parcela + QStringLiteral("DOCUMENTO"), p.value(QStringLiteral("DOCUMENTO")).toString(),
+                 x.valor(dup + QStringLiteral("nDup\\[1\\]")));
         const QString vencimento = x.valor(dup + QStringLiteral("dVenc\\[1\\]"));
         if (!vencimento.isEmpty())
-            comparar(parcela + QStringLiteral("VENCIMENTO"), p.value(QStringLiteral("VENCIMENTO")).toDate().toString(Qt::ISODate), vencimento);
-        compararValor(parcela + QStringLiteral("VALOR"), p.value(QStringLiteral("VALOR")).toMoney(), dinheiro(x.valor(dup + QStringLiteral("vDup\\[1\\]"))));
+            comparar(parcela + QStringLiteral("VENCIMENTO"), p.value(QStringLiteral("VENCIMENTO")).toDate().toString(Qt::ISODate),
+                     vencimento);
+        compararValor(parcela + QStringLiteral("VALOR"), p.value(QStringLiteral("VALOR")).toMoney(),
+                      dinheiro(x.valor(dup + QStringLiteral("vDup\\[1\\]"))));
     }
     if (k != parcelas) d << QStringLiteral("parcelas (XML %1, importadas %2)").arg(parcelas).arg(k);
     return d;
@@ -177,7 +199,8 @@ protected:
         const ValoresXml x(xml);
         const QString inf = QStringLiteral("/infNFe\\[1\\]");
         const QString modelo = x.valor(inf + QStringLiteral("/ide\\[1\\]/mod\\[1\\]"));
-        if (modelo != u"55") return nome + QStringLiteral(" skipped: model ") + modelo + QStringLiteral(", not an NF-e of model 55");
+        if (modelo != u"55")
+            return nome + QStringLiteral(" skipped: model ") + modelo + QStringLiteral(", not an NF-e of model 55");
         const QString cnpj = x.valor(inf + QStringLiteral("/dest\\[1\\]/CNPJ\\[1\\]"));
         if (cnpj.isEmpty()) return nome + QStringLiteral(" skipped: its addressee has no CNPJ (not a company's purchase)");
 
@@ -186,11 +209,15 @@ protected:
         c.Autoridades.clear();
         c.CNPJ = cnpj;
         c.InscricaoEstadual = x.valor(inf + QStringLiteral("/dest\\[1\\]/IE\\[1\\]"));
-        c.Empresa = conn.scalar(QStringLiteral("SELECT FIRST 1 EMPRESA FROM CONFIG_EMPRESAS WHERE CNPJ = :C"), {{QStringLiteral("C"), cnpj}}).toInt();
+        c.Empresa = conn.scalar(QStringLiteral("SELECT FIRST 1 EMPRESA FROM CONFIG_EMPRESAS WHERE CNPJ = :C"),
+                                {{QStringLiteral("C"), cnpj}})
+                        .toInt();
         if (c.Empresa == 0) {
             c.Empresa = conn.scalar(QStringLiteral("SELECT MAX(EMPRESA) + 1 FROM CONFIG_EMPRESAS")).toInt();
-            conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, INSC_ESTADUAL) VALUES (:E, 'DESTINATARIO', :C, :I)"),
-                         {{QStringLiteral("E"), c.Empresa}, {QStringLiteral("C"), cnpj}, {QStringLiteral("I"), c.InscricaoEstadual}});
+            conn.execute(
+                QStringLiteral(
+                    "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, INSC_ESTADUAL) VALUES (:E, 'DESTINATARIO', :C, :I)"),
+                {{QStringLiteral("E"), c.Empresa}, {QStringLiteral("C"), cnpj}, {QStringLiteral("I"), c.InscricaoEstadual}});
         }
         try {
             const TNotaEntrada nota = TImportacaoNFeEntrada::LerXml(xml, c, arquivo);
@@ -198,13 +225,14 @@ protected:
             importada = true;
             const QStringList d = diferencas(conn, r.Compra, x);
             diferente = !d.isEmpty();
-            const QString assinatura = nota.Assinatura.Confiavel() ? QStringLiteral("assinatura íntegra")
-                                                                   : QStringLiteral("assinatura não confiável: ")
-                                                                         + nota.Assinatura.Problemas.join(u' ');
+            const QString assinatura = nota.Assinatura.Confiavel()
+                                           ? QStringLiteral("assinatura íntegra")
+                                           : QStringLiteral("assinatura não confiável: ") + nota.Assinatura.Problemas.join(u' ');
             return d.isEmpty() ? nome + QStringLiteral(" ok (%1 itens, %2)").arg(nota.Inf().det.size()).arg(assinatura)
                                : nome + QStringLiteral(" differs: ") + d.join(QStringLiteral("; "));
         } catch (const ECompraRecusada& e) {
-            if (e.motivo() == ECompraRecusada::Motivo::JaImportada) return nome + QStringLiteral(" skipped: the same note as an earlier file");
+            if (e.motivo() == ECompraRecusada::Motivo::JaImportada)
+                return nome + QStringLiteral(" skipped: the same note as an earlier file");
             diferente = true;
             return nome + QStringLiteral(" differs: not imported (") + e.message() + u')';
         }

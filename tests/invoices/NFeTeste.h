@@ -8,7 +8,6 @@
 // schema (xmllint, apart from our own validation), the signature (xmlsec1 and our verifier),
 // the access key against the document and the totals rules. Under ZORV_FISCAL_OUT every NF-e
 // checked is written there as nfe-<key>.xml.
-#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
 #include "FiscalTestSupport.h"
 #include "domain/TCriptografia.h"
@@ -19,12 +18,16 @@
 #include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/NFeXml.h"
 #include "platform/fiscal/Signer.h"
+#include <gtest/gtest.h>
 
 namespace zorv::test {
 
 using db::Value;
 
-inline Money m(const char* texto) { return Money::parse(QString::fromUtf8(texto), true); }
+inline Money m(const char* texto)
+{
+    return Money::parse(QString::fromUtf8(texto), true);
+}
 
 class NFeTest : public ProdutosTest {
 protected:
@@ -32,16 +35,16 @@ protected:
     {
         ProdutosTest::SetUp();
         const fiscal::test::TestPfx& pfx = fiscal::test::testPfx();
-        conn.execute(QStringLiteral(
-                         "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, INSC_ESTADUAL, TELEFONE, "
-                         "REGIME_TRIB, END_ENDERECO, END_NUMERO, END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP, "
-                         "NFE_MODELO, NFE_SERIE, NFE_AMBIENTE, NFE_SSL_TIPO, NFE_TSL_TIPO, NFE_CERTIFICADO_LOCAL, "
-                         "NFE_CERTIFICADO_SENHA, GERA_REFORMA_TRIBUTARIA, CONF_ESTOQUENEGATIVO) "
-                         "VALUES (1, 'EMPRESA TESTE LTDA', 'LOJA TESTE', '11.222.333/0001-81', '111.111.111.111', "
-                         "'(11) 3333-4444', 3, 'RUA DAS FLORES', '100', 'CENTRO', 3550308, 'SAO PAULO', 'SP', '01001-000', "
-                         "55, 1, '1', 'OPENSSL', 'LT_TLSV1_2', :PFX, :SENHA, 'NAO', 'SIM')"),
-                     {{QStringLiteral("PFX"), pfx.aes},
-                      {QStringLiteral("SENHA"), TCriptografia::Criptografar(QString::fromUtf8(pfx.password))}});
+        conn.execute(
+            QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, INSC_ESTADUAL, TELEFONE, "
+                           "REGIME_TRIB, END_ENDERECO, END_NUMERO, END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP, "
+                           "NFE_MODELO, NFE_SERIE, NFE_AMBIENTE, NFE_SSL_TIPO, NFE_TSL_TIPO, NFE_CERTIFICADO_LOCAL, "
+                           "NFE_CERTIFICADO_SENHA, GERA_REFORMA_TRIBUTARIA, CONF_ESTOQUENEGATIVO) "
+                           "VALUES (1, 'EMPRESA TESTE LTDA', 'LOJA TESTE', '11.222.333/0001-81', '111.111.111.111', "
+                           "'(11) 3333-4444', 3, 'RUA DAS FLORES', '100', 'CENTRO', 3550308, 'SAO PAULO', 'SP', '01001-000', "
+                           "55, 1, '1', 'OPENSSL', 'LT_TLSV1_2', :PFX, :SENHA, 'NAO', 'SIM')"),
+            {{QStringLiteral("PFX"), pfx.aes},
+             {QStringLiteral("SENHA"), TCriptografia::Criptografar(QString::fromUtf8(pfx.password))}});
         CriarSessaoEmpresa();
         recarregar();
         nfe = std::make_unique<TdmNFe>();
@@ -67,9 +70,10 @@ protected:
             nomes << n;
             marcas << QLatin1Char(':') + n;
         }
-        return conn.scalar(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING CODIGO")
-                               .arg(tabela, nomes.join(u','), marcas.join(u',')),
-                           colunas)
+        return conn
+            .scalar(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING CODIGO")
+                        .arg(tabela, nomes.join(u','), marcas.join(u',')),
+                    colunas)
             .toInt();
     }
     static db::Params com(db::Params base, const db::Params& extras)
@@ -113,42 +117,40 @@ protected:
     // A company customer in São Paulo, contributor with its registration; extras override.
     int cliente(const db::Params& extras = {})
     {
-        return inserir(QStringLiteral("CAD_CLIENTES"),
-                       com({{QStringLiteral("NOME"), QStringLiteral("CLIENTE CONTRIBUINTE LTDA")},
-                            {QStringLiteral("TIPO"), QStringLiteral("JURIDICA")},
-                            {QStringLiteral("CPF_CNPJ"), QStringLiteral("12.345.678/0001-95")},
-                            {QStringLiteral("INSC_ESTADUAL"), QStringLiteral("110.042.490.114")},
-                            {QStringLiteral("CONTRIBUINTE_ICMS"), QStringLiteral("1")},
-                            {QStringLiteral("END_ENDERECO"), QStringLiteral("AVENIDA PAULISTA")},
-                            {QStringLiteral("END_NUMERO"), QStringLiteral("1000")},
-                            {QStringLiteral("END_BAIRRO"), QStringLiteral("BELA VISTA")},
-                            {QStringLiteral("END_IDCIDADE"), 3550308},
-                            {QStringLiteral("END_CIDADE"), QStringLiteral("SAO PAULO")},
-                            {QStringLiteral("END_UF"), QStringLiteral("SP")},
-                            {QStringLiteral("END_CEP"), QStringLiteral("01310-100")},
-                            {QStringLiteral("FONE"), QStringLiteral("(11) 98888-7777")}},
-                           extras));
+        return inserir(QStringLiteral("CAD_CLIENTES"), com({{QStringLiteral("NOME"), QStringLiteral("CLIENTE CONTRIBUINTE LTDA")},
+                                                            {QStringLiteral("TIPO"), QStringLiteral("JURIDICA")},
+                                                            {QStringLiteral("CPF_CNPJ"), QStringLiteral("12.345.678/0001-95")},
+                                                            {QStringLiteral("INSC_ESTADUAL"), QStringLiteral("110.042.490.114")},
+                                                            {QStringLiteral("CONTRIBUINTE_ICMS"), QStringLiteral("1")},
+                                                            {QStringLiteral("END_ENDERECO"), QStringLiteral("AVENIDA PAULISTA")},
+                                                            {QStringLiteral("END_NUMERO"), QStringLiteral("1000")},
+                                                            {QStringLiteral("END_BAIRRO"), QStringLiteral("BELA VISTA")},
+                                                            {QStringLiteral("END_IDCIDADE"), 3550308},
+                                                            {QStringLiteral("END_CIDADE"), QStringLiteral("SAO PAULO")},
+                                                            {QStringLiteral("END_UF"), QStringLiteral("SP")},
+                                                            {QStringLiteral("END_CEP"), QStringLiteral("01310-100")},
+                                                            {QStringLiteral("FONE"), QStringLiteral("(11) 98888-7777")}},
+                                                           extras));
     }
 
     // An invoice of company 1 to `idCliente`, number `numero`, CFOP 5102, paid by payment form
     // `forma` (1 cash, 2 debit card, 3 credit card, 4 store credit, 5 cheque, 6 PIX), no freight.
     int nota(int idCliente, int forma, int numero, const db::Params& extras = {})
     {
-        return inserir(QStringLiteral("VENDAS"),
-                       com({{QStringLiteral("EMPRESA"), 1},
-                            {QStringLiteral("TIPO_NF"), QStringLiteral("NFE")},
-                            {QStringLiteral("MODELO"), QStringLiteral("55")},
-                            {QStringLiteral("SERIE"), QStringLiteral("1")},
-                            {QStringLiteral("NUMERO_NOTAFISCAL"), numero},
-                            {QStringLiteral("EMISSAO"), QDate::currentDate()},
-                            {QStringLiteral("OPERACAO"), QStringLiteral("SAIDA")},
-                            {QStringLiteral("FINALIDADE"), QStringLiteral("0")},
-                            {QStringLiteral("STATUS"), QStringLiteral("ABERTO")},
-                            {QStringLiteral("ID_CLIENTE"), idCliente},
-                            {QStringLiteral("CFOP"), 5102},
-                            {QStringLiteral("ID_FORMAPAGTO"), forma},
-                            {QStringLiteral("FRETE"), 9}},
-                           extras));
+        return inserir(QStringLiteral("VENDAS"), com({{QStringLiteral("EMPRESA"), 1},
+                                                      {QStringLiteral("TIPO_NF"), QStringLiteral("NFE")},
+                                                      {QStringLiteral("MODELO"), QStringLiteral("55")},
+                                                      {QStringLiteral("SERIE"), QStringLiteral("1")},
+                                                      {QStringLiteral("NUMERO_NOTAFISCAL"), numero},
+                                                      {QStringLiteral("EMISSAO"), QDate::currentDate()},
+                                                      {QStringLiteral("OPERACAO"), QStringLiteral("SAIDA")},
+                                                      {QStringLiteral("FINALIDADE"), QStringLiteral("0")},
+                                                      {QStringLiteral("STATUS"), QStringLiteral("ABERTO")},
+                                                      {QStringLiteral("ID_CLIENTE"), idCliente},
+                                                      {QStringLiteral("CFOP"), 5102},
+                                                      {QStringLiteral("ID_FORMAPAGTO"), forma},
+                                                      {QStringLiteral("FRETE"), 9}},
+                                                     extras));
     }
     // Items appended as the invoice entry posts them: the engine computes them and the totals.
     QString itens(int venda, const std::vector<TNovoItemNFe>& novos)
@@ -188,7 +190,8 @@ protected:
         const fiscal::NFe lido = fiscal::NFeXml::readNFe(xml);
         EXPECT_EQ(lido.accessKey(), doc.accessKey);
         EXPECT_TRUE(fiscal::AccessKey::isValid(doc.accessKey));
-        EXPECT_TRUE(fiscal::AccessKey::mismatches(lido).isEmpty()) << fiscal::AccessKey::mismatches(lido).join(u'\n').toStdString();
+        EXPECT_TRUE(fiscal::AccessKey::mismatches(lido).isEmpty())
+            << fiscal::AccessKey::mismatches(lido).join(u'\n').toStdString();
         EXPECT_TRUE(fiscal::totalsFindings(lido).isEmpty()) << fiscal::totalsFindings(lido).join(u'\n').toStdString();
         fiscal::test::keepDocument(QStringLiteral("nfe-%1.xml").arg(doc.accessKey), xml);
     }

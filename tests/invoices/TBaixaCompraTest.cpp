@@ -2,8 +2,8 @@
 // flags of each step as a table of items, one posting all or nothing (a movement refused half
 // way, a program killed half way then retried, two terminals posting at once), refusals, and
 // what a deletion takes with it.
-#include <gtest/gtest.h>
 #include "ComprasTeste.h"
+#include <gtest/gtest.h>
 
 #include "domain/TEstoqueController.h"
 #include "invoices/TBaixaCompra.h"
@@ -27,7 +27,7 @@ struct ItemFixture {
     const char* quantidade;
     const char* fracao;
     const char* unitario;
-    const char* esperado;      // QTD_SALDO and the quantity moved
+    const char* esperado; // QTD_SALDO and the quantity moved
     bool vinculado = true;
 };
 
@@ -38,19 +38,21 @@ protected:
     int compraCom(const std::vector<ItemFixture>& AItens, bool APedido = false, int AEmpresa = 1)
     {
         const Value pedido = APedido ? Value(conn.scalar(QStringLiteral("INSERT INTO COMPRA_PEDIDOS (EMPRESA, EFETIVADO) "
-                                                                       "VALUES (1, 'NAO') RETURNING CODIGO")).toInt())
+                                                                        "VALUES (1, 'NAO') RETURNING CODIGO"))
+                                                 .toInt())
                                      : Value();
         const int c = conn.scalar(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, NOTAFISCAL, SERIE, MODELO, ORIGEM, ATUALIZADO, "
                                                  "PEDIDOINTERNO, TOTAL_NF) VALUES (:E, '4321', '1', '55', 'XML', 'NAO', :P, 0) "
                                                  "RETURNING CODIGO"),
                                   {{QStringLiteral("E"), AEmpresa}, {QStringLiteral("P"), pedido}})
-                            .toInt();
+                          .toInt();
         produtos.clear();
         int n = 0;
         for (const ItemFixture& i : AItens) {
             const QString ref = QStringLiteral("R%1-%2").arg(c).arg(++n);
             const int p = produto(ref, 0, {}, AEmpresa);
-            conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 10 WHERE CODIGO = :P"), {{QStringLiteral("P"), p}});
+            conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 10 WHERE CODIGO = :P"),
+                         {{QStringLiteral("P"), p}});
             produtos.push_back(p);
             conn.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, IDPRODUTO, ASSOCIAR_AUTO, PRODUTO, DESCRICAO, "
                                         "QUANTIDADE, QTDE_FRACIONADO, VL_UNITARIO, VL_TOTAL, LOTE, VALIDADE) VALUES (:C, :P, "
@@ -69,14 +71,21 @@ protected:
     }
     using Value = db::Value;
 
-    Money saldo(int p) { return valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}}); }
+    Money saldo(int p)
+    {
+        return valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}});
+    }
     int movimentos(int c)
     {
-        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :C AND ORIGEM_MOVIMENTO = 'COMPRA'"),
-                           {{QStringLiteral("C"), c}})
+        return conn
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :C AND ORIGEM_MOVIMENTO = 'COMPRA'"),
+                    {{QStringLiteral("C"), c}})
             .toInt();
     }
-    QString atualizado(int c) { return texto(QStringLiteral("SELECT ATUALIZADO FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), c}}); }
+    QString atualizado(int c)
+    {
+        return texto(QStringLiteral("SELECT ATUALIZADO FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), c}});
+    }
 
     template <typename F>
     static ECompraRecusada recusa(F&& f)
@@ -96,29 +105,34 @@ protected:
 TEST_F(BaixaCompraTest, PostingEntersEachItemOnceAndReversalTakesItOutOnce)
 {
     const std::vector<ItemFixture> itens = {
-        {"2", "12", "30", "24"},          // two boxes of 12 units
-        {"3", "0", "10", "3"},            // no fraction: the quantity itself
-        {"1.5", "0", "7.25", "1.5"},      // a fractional quantity
-        {"0", "6", "5", "0"},             // nothing to stock: no movement
+        {"2", "12", "30", "24"}, // two boxes of 12 units
+        {"3", "0", "10", "3"}, // no fraction: the quantity itself
+        {"1.5", "0", "7.25", "1.5"}, // a fractional quantity
+        {"0", "6", "5", "0"}, // nothing to stock: no movement
     };
     const int c = compraCom(itens, true);
-    const int pedido = conn.scalar(QStringLiteral("SELECT PEDIDOINTERNO FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), c}}).toInt();
+    const int pedido =
+        conn.scalar(QStringLiteral("SELECT PEDIDOINTERNO FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), c}}).toInt();
     std::vector<std::pair<int, int>> progresso;
     const auto r = TBaixaCompra::ConfirmarCompra(conn, ctx(), c, [&](int a, int b) { progresso.push_back({a, b}); });
     EXPECT_EQ(r.Itens, 3);
     EXPECT_EQ(r.Documento, QStringLiteral("ENTRADA-FECHA-%1").arg(c));
     EXPECT_EQ(progresso, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(atualizado(c), compra::Sim);
-    EXPECT_EQ(texto(QStringLiteral("SELECT EFETIVADO FROM COMPRA_PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}}), compra::Sim);
+    EXPECT_EQ(texto(QStringLiteral("SELECT EFETIVADO FROM COMPRA_PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}}),
+              compra::Sim);
 
     for (std::size_t i = 0; i < itens.size(); ++i) {
         SCOPED_TRACE(i);
         const Money q = m(itens[i].esperado);
-        EXPECT_EQ(valor(QStringLiteral("SELECT QTD_SALDO FROM COMPRAS_ITENS WHERE IDPRODUTO = :P"), {{QStringLiteral("P"), produtos[i]}}), q);
+        EXPECT_EQ(valor(QStringLiteral("SELECT QTD_SALDO FROM COMPRAS_ITENS WHERE IDPRODUTO = :P"),
+                        {{QStringLiteral("P"), produtos[i]}}),
+                  q);
         EXPECT_EQ(saldo(produtos[i]), Money(10) + q);
-        db::Query mov(conn, QStringLiteral("SELECT TIPO_MOVIMENTO, SUBTIPO_MOVIMENTO, QUANTIDADE, VALOR_UNITARIO, DOCUMENTO, "
-                                           "NUMERO_DOCUMENTO, ORIGEM_MOVIMENTO, LOTE, DATA_VALIDADE, SALDO_ANTERIOR, SALDO_ATUAL, "
-                                           "OBSERVACAO, CANCELADO FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P AND REFERENCIA_ID = :C"));
+        db::Query mov(conn,
+                      QStringLiteral("SELECT TIPO_MOVIMENTO, SUBTIPO_MOVIMENTO, QUANTIDADE, VALOR_UNITARIO, DOCUMENTO, "
+                                     "NUMERO_DOCUMENTO, ORIGEM_MOVIMENTO, LOTE, DATA_VALIDADE, SALDO_ANTERIOR, SALDO_ATUAL, "
+                                     "OBSERVACAO, CANCELADO FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P AND REFERENCIA_ID = :C"));
         mov.bind(QStringLiteral("P"), produtos[i]).bind(QStringLiteral("C"), c).open();
         if (q.isZero()) {
             EXPECT_FALSE(mov.next());
@@ -139,7 +153,9 @@ TEST_F(BaixaCompraTest, PostingEntersEachItemOnceAndReversalTakesItOutOnce)
         EXPECT_EQ(mov.value(11).toString(),
                   QStringLiteral("Entrada NFe - Entrada de mercadoria - Produto: PRODUTO R%1-%2 (R%1-%2) - Qtd: %3 - Valor: %4 - "
                                  "Usuario: ADMINISTRADOR")
-                      .arg(c).arg(i + 1).arg(q.format(4, false), m(itens[i].unitario).format(4, false)));
+                      .arg(c)
+                      .arg(i + 1)
+                      .arg(q.format(4, false), m(itens[i].unitario).format(4, false)));
         EXPECT_EQ(mov.value(12).toString(), compra::Nao);
         EXPECT_FALSE(mov.next());
     }
@@ -156,7 +172,8 @@ TEST_F(BaixaCompraTest, PostingEntersEachItemOnceAndReversalTakesItOutOnce)
     const auto e = TBaixaCompra::Estornar(conn, ctx(), c);
     EXPECT_EQ(e.Itens, 3);
     EXPECT_EQ(atualizado(c), compra::Nao);
-    EXPECT_EQ(texto(QStringLiteral("SELECT EFETIVADO FROM COMPRA_PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}}), compra::Nao);
+    EXPECT_EQ(texto(QStringLiteral("SELECT EFETIVADO FROM COMPRA_PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}}),
+              compra::Nao);
     for (int p : produtos) EXPECT_EQ(saldo(p), Money(10));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :C AND TIPO_MOVIMENTO = 'S' AND "
                                          "SUBTIPO_MOVIMENTO = 'DEVOLUCAO' AND DOCUMENTO = :D"),
@@ -183,13 +200,19 @@ TEST_F(BaixaCompraTest, RefusalsLeaveTheStockAsItWas)
         std::vector<ItemFixture> itens;
         int empresa;
         Motivo motivo;
-        QString mensagem;  // "%1": the purchase
+        QString mensagem; // "%1": the purchase
     };
     const Caso casos[] = {
-        {"an item not linked", {{"1", "0", "2", "1"}, {"2", "0", "3", "2", false}}, 1, Motivo::ItemNaoVinculado,
+        {"an item not linked",
+         {{"1", "0", "2", "1"}, {"2", "0", "3", "2", false}},
+         1,
+         Motivo::ItemNaoVinculado,
          QStringLiteral("Este Produto não esta Vinculado ao seu cadastro!\rCodigo: R%1-2\rProduto: ITEM 2")},
         {"nothing to stock", {{"0", "0", "2", "0"}}, 1, Motivo::SemItens, QStringLiteral("Nenhum item encontrado na entrada!")},
-        {"another company's purchase", {{"1", "0", "2", "1"}}, 2, Motivo::CompraInexistente,
+        {"another company's purchase",
+         {{"1", "0", "2", "1"}},
+         2,
+         Motivo::CompraInexistente,
          QStringLiteral("Compra %1 não encontrada.")},
     };
     conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (2, 'FILIAL')"));
@@ -233,7 +256,8 @@ TEST_F(BaixaCompraTest, AFailureHalfWayLeavesNothingAndTheRetryPostsOnce)
     TEstoqueController(conn, 1).AjustarEstoque(produtos[1], Money(1), QStringLiteral("vendido"), 1);
     const auto e = recusa([&] { TBaixaCompra::Estornar(conn, ctx(), c); });
     EXPECT_EQ(e.motivo(), Motivo::Falha);
-    EXPECT_TRUE(e.message().startsWith(QLatin1String("Erro ao atualizar estoque de entrada: Estoque insuficiente."))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith(QLatin1String("Erro ao atualizar estoque de entrada: Estoque insuficiente.")))
+        << e.message().toStdString();
     EXPECT_EQ(saldo(produtos[0]), Money(11));
     EXPECT_EQ(atualizado(c), compra::Sim);
 }
@@ -266,7 +290,8 @@ TEST_F(BaixaCompraTest, GravarComputesTheStockQuantitiesAndTheTotalOfAManualPurc
     conn.execute(QStringLiteral("UPDATE COMPRAS SET ORIGEM = 'MANUAL' WHERE CODIGO = :C"), {{QStringLiteral("C"), c}});
     TBaixaCompra::Gravar(conn, ctx(), c);
     EXPECT_EQ(valor(QStringLiteral("SELECT TOTAL_NF FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), c}}), Money(90));
-    EXPECT_EQ(valor(QStringLiteral("SELECT SUM(QTD_SALDO) FROM COMPRAS_ITENS WHERE CODIGO = :C"), {{QStringLiteral("C"), c}}), Money(27));
+    EXPECT_EQ(valor(QStringLiteral("SELECT SUM(QTD_SALDO) FROM COMPRAS_ITENS WHERE CODIGO = :C"), {{QStringLiteral("C"), c}}),
+              Money(27));
     EXPECT_EQ(movimentos(c), 0);
     TBaixaCompra::ConfirmarCompra(conn, ctx(), c);
     EXPECT_EQ(recusa([&] { TBaixaCompra::Gravar(conn, ctx(), c); }).motivo(), Motivo::CompraBaixada);
@@ -275,20 +300,25 @@ TEST_F(BaixaCompraTest, GravarComputesTheStockQuantitiesAndTheTotalOfAManualPurc
 TEST_F(BaixaCompraTest, DeletingTakesTheItemsAndPayablesButNeverAPostedOrPaidPurchase)
 {
     const auto pagar = [this](int c, const char* origem, const char* pago) {
-        conn.execute(QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, ORIGEM, VALOR, VALOR_SALDO, VALOR_PAGO) "
-                                    "VALUES (1, :C, :O, 10, 10, :P)"),
-                     {{QStringLiteral("C"), c}, {QStringLiteral("O"), QString::fromLatin1(origem)}, {QStringLiteral("P"), m(pago)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, ORIGEM, VALOR, VALOR_SALDO, VALOR_PAGO) "
+                           "VALUES (1, :C, :O, 10, 10, :P)"),
+            {{QStringLiteral("C"), c}, {QStringLiteral("O"), QString::fromLatin1(origem)}, {QStringLiteral("P"), m(pago)}});
     };
     const auto contas = [this](int c) {
-        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), {{QStringLiteral("C"), c}}).toInt();
+        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), {{QStringLiteral("C"), c}})
+            .toInt();
     };
     const int livre = compraCom({{"1", "0", "2", "1"}});
     pagar(livre, "COMPRA", "0");
     pagar(livre, "FRETE", "0");
     TBaixaCompra::Excluir(conn, ctx(), livre);
     EXPECT_EQ(contas(livre), 0);
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS WHERE CODIGO = :C"), {{QStringLiteral("C"), livre}}).toInt(), 0);
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), livre}}).toInt(), 0);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS WHERE CODIGO = :C"), {{QStringLiteral("C"), livre}})
+                  .toInt(),
+              0);
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), livre}}).toInt(), 0);
 
     const int paga = compraCom({{"1", "0", "2", "1"}});
     pagar(paga, "COMPRA", "0");
@@ -302,7 +332,8 @@ TEST_F(BaixaCompraTest, DeletingTakesTheItemsAndPayablesButNeverAPostedOrPaidPur
     TBaixaCompra::ConfirmarCompra(conn, ctx(), postada);
     const auto p = recusa([&] { TBaixaCompra::Excluir(conn, ctx(), postada); });
     EXPECT_EQ(p.motivo(), Motivo::CompraBaixada);
-    EXPECT_EQ(p.message(), QStringLiteral("Nota Fiscal de Nº: 4321 já foi importada e baixada.\rNão e possível Excluir este Registro."));
+    EXPECT_EQ(p.message(),
+              QStringLiteral("Nota Fiscal de Nº: 4321 já foi importada e baixada.\rNão e possível Excluir este Registro."));
     EXPECT_EQ(contas(postada), 1);
     EXPECT_EQ(movimentos(postada), 1);
 }
@@ -347,11 +378,11 @@ TEST(BaixaCompraMorta, APostingKilledHalfWayIsRetriedAndMovesTheStockOnce)
             const int produto = c.scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, ATIVO, "
                                                         "ESTOQUESALDO) VALUES (1, :R, :R, 'SIM', 10) RETURNING CODIGO"),
                                          {{QStringLiteral("R"), QStringLiteral("K%1").arg(i)}})
-                                   .toInt();
+                                    .toInt();
             produtos.push_back(produto);
             c.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, IDPRODUTO, ASSOCIAR_AUTO, PRODUTO, QUANTIDADE, "
                                      "VL_UNITARIO) VALUES (:C, :P, 'SIM', 'K', :Q, 1)"),
-                         {{QStringLiteral("C"), compraCodigo}, {QStringLiteral("P"), produto}, {QStringLiteral("Q"), i}});
+                      {{QStringLiteral("C"), compraCodigo}, {QStringLiteral("P"), produto}, {QStringLiteral("Q"), i}});
         }
         c.close();
     }
@@ -378,11 +409,14 @@ TEST(BaixaCompraMorta, APostingKilledHalfWayIsRetriedAndMovesTheStockOnce)
     db::Connection c;
     c.open(p);
     const auto movimentos = [&] {
-        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :C"), {{QStringLiteral("C"), compraCodigo}})
+        return c
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :C"),
+                    {{QStringLiteral("C"), compraCodigo}})
             .toInt();
     };
     const auto saldo = [&](int produto) {
-        return c.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), produto}})
+        return c
+            .scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), produto}})
             .toMoney();
     };
     EXPECT_EQ(movimentos(), 0);

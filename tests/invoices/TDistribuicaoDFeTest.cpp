@@ -2,9 +2,9 @@
 // that keeps every document as a file, imports whole notes and skips what is broken or
 // hostile, moving the company's NSU; 137 and 656 (and the hour of waiting kept across a
 // restart); a summary acknowledged (210210) and then fetched whole; a query by key.
-#include <gtest/gtest.h>
 #include "ComprasTeste.h"
 #include "SefazSettings.h"
+#include <gtest/gtest.h>
 
 #include "invoices/TDistribuicaoDFe.h"
 #include "platform/core/DataRoot.h"
@@ -43,7 +43,8 @@ protected:
     }
     int compras(const QString& chave)
     {
-        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS WHERE CHAVE_NFE = :C"), {{QStringLiteral("C"), chave}}).toInt();
+        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS WHERE CHAVE_NFE = :C"), {{QStringLiteral("C"), chave}})
+            .toInt();
     }
     static QString nsu(qint64 n) { return QStringLiteral("%1").arg(n, 15, 10, QLatin1Char('0')); }
     QString arquivo(const QString& chave, const QString& nome)
@@ -104,13 +105,14 @@ TEST_F(DistribuicaoDFeTest, ARunKeepsEveryDocumentImportsWholeNotesAndSkipsBroke
 TEST_F(DistribuicaoDFeTest, ManyBatchesAreFetchedUntilNothingIsLeft)
 {
     for (int i = 0; i < 120; ++i)
-        sefaz.addDistributionDocument(QStringLiteral("resEvento_v1.01.xsd"),
-                                      "<resEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><cOrgao>35</cOrgao>"
-                                      "<CNPJ>11222333000181</CNPJ><chNFe>35261211222333000181550010000012341102030405</chNFe>"
-                                      "<dhEvento>2026-12-05T10:00:00-03:00</dhEvento><tpEvento>110110</tpEvento><nSeqEvento>"
-                                          + QByteArray::number(i % 20 + 1) + "</nSeqEvento></resEvento>");
+        sefaz.addDistributionDocument(
+            QStringLiteral("resEvento_v1.01.xsd"),
+            "<resEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><cOrgao>35</cOrgao>"
+            "<CNPJ>11222333000181</CNPJ><chNFe>35261211222333000181550010000012341102030405</chNFe>"
+            "<dhEvento>2026-12-05T10:00:00-03:00</dhEvento><tpEvento>110110</tpEvento><nSeqEvento>"
+                + QByteArray::number(i % 20 + 1) + "</nSeqEvento></resEvento>");
     const TPassoDFe r = distribuir();
-    EXPECT_EQ(sefaz.count(Servico::Distribution), 3);   // 50 + 50 + 20
+    EXPECT_EQ(sefaz.count(Servico::Distribution), 3); // 50 + 50 + 20
     EXPECT_EQ(r.Ignorados, 0);
     EXPECT_EQ(TDistribuicaoDFe::UltimoNSU(conn, 1), nsu(120));
 }
@@ -181,8 +183,8 @@ TEST_F(DistribuicaoDFeTest, AQueryByKeyImportsTheNoteAndLeavesTheNsu)
     EXPECT_EQ(compras(chave), 1);
     EXPECT_EQ(TDistribuicaoDFe::UltimoNSU(conn, 1), QStringLiteral("000"));
     // Asked again: found imported, nothing doubled.
-    const TPassoDFe de_novo = TDistribuicaoDFe::ProcessarChave(conn, ctx(), cliente->distributionByKey(cnpj, chave),
-                                                               QDateTime::currentDateTime());
+    const TPassoDFe de_novo =
+        TDistribuicaoDFe::ProcessarChave(conn, ctx(), cliente->distributionByKey(cnpj, chave), QDateTime::currentDateTime());
     EXPECT_EQ(de_novo.Importadas, 0);
     EXPECT_EQ(de_novo.JaImportadas, 1);
     EXPECT_EQ(compras(chave), 1);

@@ -4,8 +4,8 @@
 // its number; a lost answer, a duplicate or an unreachable authority settled by the key, never
 // by another number; the refusals spend no number. Under ZORV_FISCAL_OUT every authorised
 // NF-e is kept as nfe-<key>-procNFe.xml.
-#include <gtest/gtest.h>
 #include "NFeTeste.h"
+#include <gtest/gtest.h>
 
 #include "EmissaoNFeTeste.h"
 #include "invoices/TGeradorNFe.h"
@@ -42,8 +42,7 @@ TEST_F(EmissaoNFeTest, CashNoteAuthorisedEndToEnd)
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("A VISTA"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("DINHEIRO"));
     EXPECT_EQ(q.value(2).toMoney(), total);
-    EXPECT_EQ(q.value(3).toString(),
-              QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: %1 | TIPO DE MOVIMENTAÇÃO: A VISTA").arg(v));
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: %1 | TIPO DE MOVIMENTAÇÃO: A VISTA").arg(v));
     EXPECT_EQ(q.value(4).toInt(), caixa);
     EXPECT_EQ(q.value(5).toInt(), 11);
     EXPECT_FALSE(q.next());
@@ -92,7 +91,7 @@ TEST_F(EmissaoNFeTest, EachAnswerLeavesTheNoteAsItShould)
         Mode modo;
         int timeoutMs;
         TDesfechoNFe desfecho;
-        const char* codigo;   // NFE_SITUACAOCODIGO stored
+        const char* codigo; // NFE_SITUACAOCODIGO stored
         const char* situacao; // STATUS
     };
     const Caso casos[] = {
@@ -114,7 +113,8 @@ TEST_F(EmissaoNFeTest, EachAnswerLeavesTheNoteAsItShould)
         // The authority back: the same number, authorised.
         ASSERT_EQ(emitir(v).Desfecho, TDesfechoNFe::Autorizada);
         EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("11"));
-        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"),
+                     {{QStringLiteral("P"), prod}});
     }
     int numero = 11;
     for (const Caso& c : casos) {
@@ -148,7 +148,8 @@ TEST_F(EmissaoNFeTest, EachAnswerLeavesTheNoteAsItShould)
         EXPECT_EQ(col(v, "NFE_CHAVEACESSO"), chave);
         EXPECT_EQ(caixaRows(v), 1);
         // put the stock back for the next case's figures
-        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"),
+                     {{QStringLiteral("P"), prod}});
     }
     EXPECT_EQ(sequencia(), numero);
 }
@@ -200,7 +201,8 @@ TEST_F(EmissaoNFeTest, LostAnswerAndDuplicateAreSettledByTheKey)
         const TConfigEmissaoNFe c = configuracao();
         // The first terminal's document, sent a minute earlier: authorised, nothing stored.
         fiscal::NFe doc = TGeradorNFe(conn, 1).Gerar(v, QStringLiteral("SAIDA"), QDateTime::currentDateTime().addSecs(-60));
-        const fiscal::Signer signer(fiscal::Certificate::fromPfx(c.WebServices.certificate.pfx, c.WebServices.certificate.password));
+        const fiscal::Signer signer(
+            fiscal::Certificate::fromPfx(c.WebServices.certificate.pfx, c.WebServices.certificate.password));
         const fiscal::SignedDocument s = fiscal::DocumentSigner::sign(doc, signer);
         ASSERT_TRUE(fiscal::ws::SefazClient(c.WebServices).authorise(s.xml).authorised());
 
@@ -225,23 +227,36 @@ TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
         const char* mensagem;
     };
     const Caso casos[] = {
-        {"return without referenced key", 1, {{QStringLiteral("FINALIDADE"), QStringLiteral("3")}}, TPendenciaNFe::ChaveReferenciada,
+        {"return without referenced key",
+         1,
+         {{QStringLiteral("FINALIDADE"), QStringLiteral("3")}},
+         TPendenciaNFe::ChaveReferenciada,
          "Informe a chave referenciada"},
-        {"credit card without brand", 3, {{QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("AUT123")}},
-         TPendenciaNFe::Cartao, "Lancar tados do cartão"},
-        {"credit card without authorisation", 3, {{QStringLiteral("CARTAO_TPBANDEIRA"), 1}}, TPendenciaNFe::Cartao,
+        {"credit card without brand",
+         3,
+         {{QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("AUT123")}},
+         TPendenciaNFe::Cartao,
+         "Lancar tados do cartão"},
+        {"credit card without authorisation",
+         3,
+         {{QStringLiteral("CARTAO_TPBANDEIRA"), 1}},
+         TPendenciaNFe::Cartao,
          "Lancar tados do cartão"},
         {"store credit without instalments", 4, {}, TPendenciaNFe::Parcelas, "Por favor, gere as parcelas do faturamento."},
         {"cash without register", 1, {{QStringLiteral("ID_CAIXA"), Value()}}, TPendenciaNFe::Dados, nullptr},
         // the last: the company refuses negative stock and has 1 of the 2 units
-        {"stock short", 1, {}, TPendenciaNFe::Dados,
+        {"stock short",
+         1,
+         {},
+         TPendenciaNFe::Dados,
          "Estoque insuficiente para o produto \"PRODUTO A1\".\r\nDisponível: 1,0000, na nota: 2,0000."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         if (QByteArray(c.nome) == "stock short") {
             empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
-            conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 1 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+            conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 1 WHERE CODIGO = :P"),
+                         {{QStringLiteral("P"), prod}});
         }
         const int v = notaAberta(c.forma, c.extras);
         const TResultadoNFe r = emitir(v);
@@ -266,8 +281,8 @@ TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
 // the card brands); the store-credit note's instalments carry its number once it has one.
 TEST_F(EmissaoNFeTest, CardNoteIsSentAndInstalmentsCarryTheNumber)
 {
-    const int v = notaAberta(3, {{QStringLiteral("CARTAO_TPBANDEIRA"), 0},
-                                 {QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("AUT123")}});
+    const int v = notaAberta(
+        3, {{QStringLiteral("CARTAO_TPBANDEIRA"), 0}, {QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("AUT123")}});
     const TResultadoNFe r = emitir(v);
     ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
     EXPECT_EQ(coluna(QStringLiteral("CAIXA_MOVIMENTO"), v, "ESPECIE", QStringLiteral("ID_VENDA")).toString().trimmed(),
@@ -277,15 +292,16 @@ TEST_F(EmissaoNFeTest, CardNoteIsSentAndInstalmentsCarryTheNumber)
     const int p = notaAberta(4);
     const Money total = coluna(QStringLiteral("VENDAS"), p, "TOTAL_NF").toMoney();
     for (int i = 1; i <= 2; ++i)
-        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, VALOR_SALDO, "
-                                    "PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, :V, CURRENT_DATE, "
-                                    ":VALOR, :VALOR, :I, :D, :VENC, 'NAO', 'CREDITOLOJA', 'RECEBER')"),
-                     {{QStringLiteral("V"), p},
-                      {QStringLiteral("C"), cli},
-                      {QStringLiteral("VALOR"), i == 1 ? total.rounded(2) - Money(5) : Money(5)},
-                      {QStringLiteral("I"), i},
-                      {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * i)},
-                      {QStringLiteral("D"), QStringLiteral("%1/%2").arg(p).arg(i, 3, 10, QLatin1Char('0'))}});
+        conn.execute(
+            QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, VALOR_SALDO, "
+                           "PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, :V, CURRENT_DATE, "
+                           ":VALOR, :VALOR, :I, :D, :VENC, 'NAO', 'CREDITOLOJA', 'RECEBER')"),
+            {{QStringLiteral("V"), p},
+             {QStringLiteral("C"), cli},
+             {QStringLiteral("VALOR"), i == 1 ? total.rounded(2) - Money(5) : Money(5)},
+             {QStringLiteral("I"), i},
+             {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * i)},
+             {QStringLiteral("D"), QStringLiteral("%1/%2").arg(p).arg(i, 3, 10, QLatin1Char('0'))}});
     const TResultadoNFe rp = emitir(p);
     ASSERT_EQ(rp.Desfecho, TDesfechoNFe::Autorizada) << rp.Mensagem.toStdString();
     EXPECT_EQ(caixaRows(p), 0);
@@ -358,7 +374,7 @@ TEST_F(EmissaoNFeTest, StoppedStateServiceSendsTheNoteToTheVirtualAuthoriser)
     const QByteArray proc = lerArquivo(arquivo);
     EXPECT_TRUE(proc.contains("<tpEmis>6</tpEmis>"));
     EXPECT_TRUE(proc.contains("<dhCont>"));
-    EXPECT_TRUE(proc.contains(QStringLiteral("<xJust>SEFAZ SP com o serviço de autorização paralisado; NF-e emitida no SVC-AN.</xJust>")
-                                  .toUtf8()));
+    EXPECT_TRUE(proc.contains(
+        QStringLiteral("<xJust>SEFAZ SP com o serviço de autorização paralisado; NF-e emitida no SVC-AN.</xJust>").toUtf8()));
     EXPECT_EQ(xmlsecVerifyErrors(arquivo, QStringLiteral("infNFe")), QString());
 }

@@ -2,8 +2,8 @@
 // a due day past the month's end on its last day, all or none written), an item deleted with
 // the rest renumbered and the totals following, and the product search with the user's text
 // as a parameter.
-#include <gtest/gtest.h>
 #include "NFeTeste.h"
+#include <gtest/gtest.h>
 
 #include "invoices/TEntradaNFe.h"
 #include "platform/core/Exceptions.h"
@@ -34,12 +34,12 @@ protected:
     // A store-credit form with these day rows.
     int forma(std::initializer_list<int> dias, const db::Params& extras = {})
     {
-        const int f = inserir(QStringLiteral("CAD_FORMAPAGTO"),
-                              com({{QStringLiteral("CODIGO"), 40 + ++formas},
-                                   {QStringLiteral("NOME"), QStringLiteral("PRAZO %1").arg(formas)},
-                                   {QStringLiteral("TIPO_PAGAMENTO"), QStringLiteral("FPCREDITOLOJA")},
-                                   {QStringLiteral("ATIVO"), QStringLiteral("SIM")}},
-                                  extras));
+        const int f =
+            inserir(QStringLiteral("CAD_FORMAPAGTO"), com({{QStringLiteral("CODIGO"), 40 + ++formas},
+                                                           {QStringLiteral("NOME"), QStringLiteral("PRAZO %1").arg(formas)},
+                                                           {QStringLiteral("TIPO_PAGAMENTO"), QStringLiteral("FPCREDITOLOJA")},
+                                                           {QStringLiteral("ATIVO"), QStringLiteral("SIM")}},
+                                                          extras));
         for (int d : dias)
             conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:C, :D)"),
                          {{QStringLiteral("C"), f}, {QStringLiteral("D"), d}});
@@ -61,14 +61,38 @@ TEST_F(EntradaNFeTest, InstalmentsAddUpToTheNoteAndAreNotSettled)
         const char* mensagem; // a refusal: no row
     };
     const Caso casos[] = {
-        {"three terms", {0, 30, 60}, {}, "100", QDate(2025, 1, 10), {"33.33", "33.33", "33.34"},
-         {QDate(2025, 1, 10), QDate(2025, 2, 9), QDate(2025, 3, 11)}, nullptr},
+        {"three terms",
+         {0, 30, 60},
+         {},
+         "100",
+         QDate(2025, 1, 10),
+         {"33.33", "33.33", "33.34"},
+         {QDate(2025, 1, 10), QDate(2025, 2, 9), QDate(2025, 3, 11)},
+         nullptr},
         // the form's surcharge does not change what the note is worth: vPag = vNF
-        {"surcharge", {30, 60}, {{QStringLiteral("ACRESCIMO"), Money(10)}}, "100", QDate(2025, 1, 10), {"50.00", "50.00"},
-         {QDate(2025, 2, 9), QDate(2025, 3, 11)}, nullptr},
-        {"due day past the month's end", {30}, {{QStringLiteral("VENCIMENTO_DIA"), 31}}, "80", QDate(2025, 1, 5), {"80.00"},
-         {QDate(2025, 2, 28)}, nullptr},
-        {"minimum instalment", {0, 30, 60}, {{QStringLiteral("PARCELAMINIMA"), Money(50)}}, "100", QDate(2025, 1, 10), {}, {},
+        {"surcharge",
+         {30, 60},
+         {{QStringLiteral("ACRESCIMO"), Money(10)}},
+         "100",
+         QDate(2025, 1, 10),
+         {"50.00", "50.00"},
+         {QDate(2025, 2, 9), QDate(2025, 3, 11)},
+         nullptr},
+        {"due day past the month's end",
+         {30},
+         {{QStringLiteral("VENCIMENTO_DIA"), 31}},
+         "80",
+         QDate(2025, 1, 5),
+         {"80.00"},
+         {QDate(2025, 2, 28)},
+         nullptr},
+        {"minimum instalment",
+         {0, 30, 60},
+         {{QStringLiteral("PARCELAMINIMA"), Money(50)}},
+         "100",
+         QDate(2025, 1, 10),
+         {},
+         {},
          "Não atingiu parcela minima exigida pelo sistema. \r\n\r\nParcela minima exigida...: R$ 50,00\r\n"
          "Parcela do cliente.......: R$ 33,33"},
     };
@@ -124,7 +148,8 @@ TEST_F(EntradaNFeTest, DeletingAnItemRenumbersTheRestAndTheTotalsFollow)
     while (q.next()) itens << QStringLiteral("%1:%2").arg(q.value(0).toInt()).arg(q.value(1).toString().trimmed());
     EXPECT_EQ(itens, (QStringList{QStringLiteral("1:P1"), QStringLiteral("2:P3"), QStringLiteral("3:P4")}));
     EXPECT_EQ(coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney(),
-              conn.scalar(QStringLiteral("SELECT SUM(VLR_TOTAL) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toMoney());
+              conn.scalar(QStringLiteral("SELECT SUM(VLR_TOTAL) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}})
+                  .toMoney());
     EXPECT_EQ(coluna(QStringLiteral("VENDAS"), v, "VALOR_PRODUTOS").toMoney(), Money(80));
 }
 
@@ -136,7 +161,8 @@ TEST_F(EntradaNFeTest, ProductSearchTakesTheTextAsAParameter)
                                                          {QStringLiteral("ESTOQUESALDO"), Money(0)}});
     const int agua = produto(QStringLiteral("555"), {{QStringLiteral("DESCRICAO"), QStringLiteral("D'AGUA MINERAL")},
                                                      {QStringLiteral("ESTOQUESALDO"), Money(3)}});
-    produto(QStringLiteral("CAM02"), {{QStringLiteral("DESCRICAO"), QStringLiteral("CAMA INATIVA")}, {QStringLiteral("ATIVO"), QStringLiteral("NAO")}});
+    produto(QStringLiteral("CAM02"),
+            {{QStringLiteral("DESCRICAO"), QStringLiteral("CAMA INATIVA")}, {QStringLiteral("ATIVO"), QStringLiteral("NAO")}});
     conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, '7891234567895')"),
                  {{QStringLiteral("P"), agua}});
     conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, '7891234567000')"),
@@ -160,10 +186,13 @@ protected:
     void SetUp() override
     {
         EntradaNFeTest::SetUp();
-        conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) SELECT '22021000', 'AGUAS MINERAIS' FROM RDB$DATABASE "
-                                    "WHERE NOT EXISTS (SELECT 1 FROM CAD_NCM WHERE CODIGO = '22021000')"));
-        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, OPERACAO) VALUES (5102, 'VENDA DE MERCADORIA', 'S') MATCHING (CODIGO)"));
-        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, OPERACAO) VALUES (6102, 'VENDA FORA DO ESTADO', 'S') MATCHING (CODIGO)"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) SELECT '22021000', 'AGUAS MINERAIS' FROM RDB$DATABASE "
+                           "WHERE NOT EXISTS (SELECT 1 FROM CAD_NCM WHERE CODIGO = '22021000')"));
+        conn.execute(QStringLiteral(
+            "UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, OPERACAO) VALUES (5102, 'VENDA DE MERCADORIA', 'S') MATCHING (CODIGO)"));
+        conn.execute(QStringLiteral(
+            "UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, OPERACAO) VALUES (6102, 'VENDA FORA DO ESTADO', 'S') MATCHING (CODIGO)"));
         empresa(QStringLiteral("NFE_CFOP_DENTRO_ET = 5102, NFE_CFOP_FORA_ET = 6102"));
         dinheiro = forma({0}, {{QStringLiteral("TIPO_PAGAMENTO"), QStringLiteral("FPDINHEIRO")}});
     }
@@ -177,9 +206,13 @@ protected:
                           .toInt();
         int n = 0;
         for (const auto& [ref, preco] : itens)
-            conn.execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, REFERENCIA, QTDE, VLR_UNIT, VLR_TOTAL) "
-                                        "VALUES (1, :P, :I, :R, 2, :U, :U * 2)"),
-                         {{QStringLiteral("P"), p}, {QStringLiteral("I"), ++n}, {QStringLiteral("R"), ref}, {QStringLiteral("U"), m(preco)}});
+            conn.execute(
+                QStringLiteral("INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, REFERENCIA, QTDE, VLR_UNIT, VLR_TOTAL) "
+                               "VALUES (1, :P, :I, :R, 2, :U, :U * 2)"),
+                {{QStringLiteral("P"), p},
+                 {QStringLiteral("I"), ++n},
+                 {QStringLiteral("R"), ref},
+                 {QStringLiteral("U"), m(preco)}});
         return p;
     }
     int notas() { return contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE TIPO_NF = 'NFE'")); }
@@ -189,9 +222,10 @@ protected:
 TEST_F(CabecalhoNFeTest, ANewNoteTakesTheCompanyDefaultsAndTheChecksLookInTheTables)
 {
     empresa(QStringLiteral("NFE_FRETEPADRAO = 9, FK_VENDPADRAO = 0, NFE_MODELO = 55, NFE_SERIE = 2"));
-    const int caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
-                                                 "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
-                          .toInt();
+    const int caixa =
+        conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                   "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+            .toInt();
     TEntradaNFe e(conn, contexto());
     TCabecalhoNFe c = e.NovoCabecalho();
     EXPECT_EQ(c.Frete, 9);
@@ -224,7 +258,7 @@ TEST_F(CabecalhoNFeTest, ANewNoteTakesTheCompanyDefaultsAndTheChecksLookInTheTab
         EXPECT_EQ(v.Mensagem, k.mensagem ? QString::fromUtf8(k.mensagem) : QString());
     }
 
-    c.Cfop = 0;   // stored as the customer's
+    c.Cfop = 0; // stored as the customer's
     const int v = e.GravarCabecalho(0, c);
     ASSERT_GT(v, 0);
     EXPECT_EQ(lerTexto(v, "TIPO_NF"), QStringLiteral("NFE"));
@@ -241,8 +275,10 @@ TEST_F(CabecalhoNFeTest, ANewNoteTakesTheCompanyDefaultsAndTheChecksLookInTheTab
     EXPECT_EQ(lerInt(v, "ID_CAIXA"), caixa);
     EXPECT_EQ(lerInt(v, "CFOP"), 5102);
     EXPECT_EQ(lerTexto(v, "CLIENTE_CPFCNPJ"), QStringLiteral("12.345.678/0001-95"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}$")).match(lerTexto(v, "HDDSERIE")).hasMatch()) << lerTexto(v, "HDDSERIE").toStdString();
-    for (const char* n : {"CUPOM", "QUITADO", "NFE_ASSINADO", "NFE_VALIDADO", "NFE_TRANSMITIDO"}) EXPECT_EQ(lerTexto(v, n), QStringLiteral("NAO")) << n;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}$")).match(lerTexto(v, "HDDSERIE")).hasMatch())
+        << lerTexto(v, "HDDSERIE").toStdString();
+    for (const char* n : {"CUPOM", "QUITADO", "NFE_ASSINADO", "NFE_VALIDADO", "NFE_TRANSMITIDO"})
+        EXPECT_EQ(lerTexto(v, n), QStringLiteral("NAO")) << n;
 
     // Changed later: the header moves, a closed note does not.
     c.Finalidade = QStringLiteral("3");
@@ -259,7 +295,8 @@ TEST_F(CabecalhoNFeTest, ANewNoteTakesTheCompanyDefaultsAndTheChecksLookInTheTab
 TEST_F(CabecalhoNFeTest, AProductIsCheckedBeforeItBecomesAnItemAndTypedValuesMoveTheTotals)
 {
     produto(QStringLiteral("A1"));
-    produto(QStringLiteral("B2"), {{QStringLiteral("ID_NCM"), QStringLiteral("99999999")}, {QStringLiteral("DESCRICAO"), QStringLiteral("SEM NCM")}});
+    produto(QStringLiteral("B2"),
+            {{QStringLiteral("ID_NCM"), QStringLiteral("99999999")}, {QStringLiteral("DESCRICAO"), QStringLiteral("SEM NCM")}});
     TEntradaNFe e(conn, contexto());
     TCabecalhoNFe c = e.NovoCabecalho();
     c.Cliente = cli;
@@ -325,7 +362,8 @@ TEST_F(CabecalhoNFeTest, AnOrderIsImportedWholeIntoOneNoteOnly)
     }
 
     // A blocked customer: the error and no note.
-    const int bloqueado = cliente({{QStringLiteral("BLOQUEADO"), QStringLiteral("SIM")}, {QStringLiteral("CPF_CNPJ"), QStringLiteral("11.444.777/0001-61")}});
+    const int bloqueado = cliente({{QStringLiteral("BLOQUEADO"), QStringLiteral("SIM")},
+                                   {QStringLiteral("CPF_CNPJ"), QStringLiteral("11.444.777/0001-61")}});
     TEntradaNFe::TResultadoImportacao r = e.ImportarPedido(pedido(bloqueado, {{QStringLiteral("A1"), "1"}}));
     EXPECT_TRUE(r.Erro);
     EXPECT_EQ(r.Mensagem, QStringLiteral("Venda não autorizada!\r\nO cliente que você selecionou está com crédito bloqueado"));
@@ -342,10 +380,13 @@ TEST_F(CabecalhoNFeTest, AnOrderIsImportedWholeIntoOneNoteOnly)
     EXPECT_EQ(lerInt(r.Venda, "ID_FORMAPAGTO"), dinheiro);
     EXPECT_EQ(lerInt(r.Venda, "CFOP"), 5102);
     EXPECT_EQ(lerTexto(r.Venda, "OBS1"), QString());
-    db::Query q(conn, QStringLiteral("SELECT REFERENCIA_PRODUTO, VLR_UNIT, QUANTIDADE FROM VENDAS_ITENS WHERE CODIGO = :V ORDER BY ITEM"));
+    db::Query q(conn, QStringLiteral(
+                          "SELECT REFERENCIA_PRODUTO, VLR_UNIT, QUANTIDADE FROM VENDAS_ITENS WHERE CODIGO = :V ORDER BY ITEM"));
     q.bind(QStringLiteral("V"), r.Venda).open();
     QStringList itens;
-    while (q.next()) itens << QStringLiteral("%1 %2 x %3").arg(q.value(0).toString().trimmed(), q.value(2).toMoney().format(0), q.value(1).toMoney().format(2));
+    while (q.next())
+        itens << QStringLiteral("%1 %2 x %3")
+                     .arg(q.value(0).toString().trimmed(), q.value(2).toMoney().format(0), q.value(1).toMoney().format(2));
     EXPECT_EQ(itens, (QStringList{QStringLiteral("A1 2 x 7,50"), QStringLiteral("B2 2 x 45,00")}));
     EXPECT_EQ(coluna(QStringLiteral("VENDAS"), r.Venda, "TOTAL_NF").toMoney(), m("105.00"));
     EXPECT_EQ(coluna(QStringLiteral("PEDIDOS"), p, "IMPORTADO").toString().trimmed(), QStringLiteral("SIM"));
@@ -362,24 +403,36 @@ TEST_F(CabecalhoNFeTest, AnOrderIsImportedWholeIntoOneNoteOnly)
 TEST_F(EntradaNFeTest, TheTotalsFollowEachItemAsTheWholeNoteMakesThem)
 {
     produto(QStringLiteral("T1"), {{QStringLiteral("PRC_VENDA"), m("9.99")}});
-    produto(QStringLiteral("T2"), {{QStringLiteral("PRC_VENDA"), m("13.37")}, {QStringLiteral("ID_CST_ICMS"), 10},
+    produto(QStringLiteral("T2"), {{QStringLiteral("PRC_VENDA"), m("13.37")},
+                                   {QStringLiteral("ID_CST_ICMS"), 10},
                                    {QStringLiteral("ALIQ_ICMS1"), Money(40)}});
-    produto(QStringLiteral("T3"), {{QStringLiteral("PRC_VENDA"), m("0.33")}, {QStringLiteral("ID_CST_IPI"), 50},
-                                   {QStringLiteral("ALIQ_IPI"), Money(5)}});
+    produto(
+        QStringLiteral("T3"),
+        {{QStringLiteral("PRC_VENDA"), m("0.33")}, {QStringLiteral("ID_CST_IPI"), 50}, {QStringLiteral("ALIQ_IPI"), Money(5)}});
     const int v = nota(cli, 1, 0, {{QStringLiteral("VLR_FRETE"), m("7.01")}, {QStringLiteral("VLR_SEGURO"), m("1.10")}});
     TNotaNFe nota(conn, v);
-    const char* const colunas[] = {"TOTAL_NF", "VALOR_PRODUTOS", "VLR_DESCONTO", "ICMS_BASECALCULO", "ICMS_VALOR", "VLR_ICMS",
-                                   "ICMS_BASECALCULO_SUBSTITUICAO_V", "IPI_VALOR", "VLR_PIS", "VLR_COFINS", "QTDE_PRODUTOS",
+    const char* const colunas[] = {"TOTAL_NF",
+                                   "VALOR_PRODUTOS",
+                                   "VLR_DESCONTO",
+                                   "ICMS_BASECALCULO",
+                                   "ICMS_VALOR",
+                                   "VLR_ICMS",
+                                   "ICMS_BASECALCULO_SUBSTITUICAO_V",
+                                   "IPI_VALOR",
+                                   "VLR_PIS",
+                                   "VLR_COFINS",
+                                   "QTDE_PRODUTOS",
                                    "VLR_CUSTO_PRODUTO"};
     auto guardados = [&] {
         QStringList s;
-        for (const char* c : colunas) s << QStringLiteral("%1=%2").arg(QLatin1String(c), coluna(QStringLiteral("VENDAS"), v, c).toMoney().format(4));
+        for (const char* c : colunas)
+            s << QStringLiteral("%1=%2").arg(QLatin1String(c), coluna(QStringLiteral("VENDAS"), v, c).toMoney().format(4));
         return s;
     };
     auto conferir = [&](const char* passo) {
         SCOPED_TRACE(passo);
         const QStringList seguidos = guardados();
-        nota.AtualizarTotaisNota();   // the whole note's items
+        nota.AtualizarTotaisNota(); // the whole note's items
         EXPECT_EQ(seguidos, guardados());
     };
     nota.InserirItens({TNovoItemNFe(QStringLiteral("T1"), Money(3), Money(10))});

@@ -7,9 +7,9 @@
 // voiding refuses a range holding an issued note and records what it voided. Every event and
 // voiding kept is checked against its schema and its signature; under ZORV_FISCAL_OUT they are
 // written there as nfe-evento-*.xml / nfe-inut-*.xml.
-#include <gtest/gtest.h>
 #include "EmissaoNFeTeste.h"
 #include "SefazTestDocs.h"
+#include <gtest/gtest.h>
 
 #include "invoices/TEventosNFe.h"
 #include "platform/core/Exceptions.h"
@@ -54,15 +54,16 @@ protected:
     {
         const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney();
         for (int i = 1; i <= 2; ++i)
-            conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, VALOR_SALDO, "
-                                        "PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, :V, CURRENT_DATE, "
-                                        ":VALOR, :VALOR, :I, :D, :VENC, 'NAO', 'CREDITOLOJA', 'RECEBER')"),
-                         {{QStringLiteral("V"), v},
-                          {QStringLiteral("C"), cli},
-                          {QStringLiteral("VALOR"), i == 1 ? total.rounded(2) - Money(5) : Money(5)},
-                          {QStringLiteral("I"), i},
-                          {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * i)},
-                          {QStringLiteral("D"), QStringLiteral("%1/%2").arg(v).arg(i, 3, 10, QLatin1Char('0'))}});
+            conn.execute(
+                QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, VALOR_SALDO, "
+                               "PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, :V, CURRENT_DATE, "
+                               ":VALOR, :VALOR, :I, :D, :VENC, 'NAO', 'CREDITOLOJA', 'RECEBER')"),
+                {{QStringLiteral("V"), v},
+                 {QStringLiteral("C"), cli},
+                 {QStringLiteral("VALOR"), i == 1 ? total.rounded(2) - Money(5) : Money(5)},
+                 {QStringLiteral("I"), i},
+                 {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * i)},
+                 {QStringLiteral("D"), QStringLiteral("%1/%2").arg(v).arg(i, 3, 10, QLatin1Char('0'))}});
     }
     Money somaCaixa(int v)
     {
@@ -89,9 +90,10 @@ protected:
     QStringList retrato(int v)
     {
         QStringList r;
-        for (const char* c : {"OPERACAO", "STATUS", "CANCELAMENTO_MOTIVO", "CANCELAMENTO_DATA", "CANCELAMENTO_USUARIO",
-                              "CANCELAMENTO_CODIGORETORNO", "CANCELAMENTO_PROTOCOLO", "CANCELAMENTO_SITUACAO", "NFE_SITUACAOSEFAZ",
-                              "NFE_SITUACAOCODIGO", "NFE_NFECANCELADA", "ID_PLANO_CONTAS", "NFE_CCE_SEQUENCIA"})
+        for (const char* c :
+             {"OPERACAO", "STATUS", "CANCELAMENTO_MOTIVO", "CANCELAMENTO_DATA", "CANCELAMENTO_USUARIO",
+              "CANCELAMENTO_CODIGORETORNO", "CANCELAMENTO_PROTOCOLO", "CANCELAMENTO_SITUACAO", "NFE_SITUACAOSEFAZ",
+              "NFE_SITUACAOCODIGO", "NFE_NFECANCELADA", "ID_PLANO_CONTAS", "NFE_CCE_SEQUENCIA"})
             r << QString::fromLatin1(c) + QLatin1Char('=') + coluna(QStringLiteral("VENDAS"), v, c).toString();
         r << QStringLiteral("estoque=") + estoque().format(4) << QStringLiteral("caixa=") + somaCaixa(v).format(2)
           << QStringLiteral("pix=") + saldoPix().format(2);
@@ -120,7 +122,8 @@ TEST_F(EventosNFeTest, AcceptedCancellationUndoesTheIssueInOnePosting)
     empresa(QStringLiteral("PLA_CONTAS_VENDACANCELADA = 99"));
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"),
+                     {{QStringLiteral("P"), prod}});
         const int pedido = conn.scalar(QStringLiteral("INSERT INTO PEDIDOS (EMPRESA, CLIENTE, STATUS, APROVADO) "
                                                       "VALUES (1, :C, 'ABERTO', 'SIM') RETURNING CODIGO"),
                                        {{QStringLiteral("C"), cli}})
@@ -164,22 +167,27 @@ TEST_F(EventosNFeTest, AcceptedCancellationUndoesTheIssueInOnePosting)
         EXPECT_EQ(coluna(QStringLiteral("PEDIDOS"), pedido, "APROVADO").toString().trimmed(), QStringLiteral("NAO"));
 
         EXPECT_EQ(estoque(), Money(50));
-        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = 'CANCEL-NFE-%1'").arg(v), v),
-                  1);
+        EXPECT_EQ(
+            contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = 'CANCEL-NFE-%1'")
+                       .arg(v),
+                   v),
+            1);
         EXPECT_EQ(somaCaixa(v), Money());
         EXPECT_EQ(saldoPix(), Money());
         if (c.forma == 1) {
             EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V AND DC = 'DEBITO' "
-                                            "AND TIPO_MOVIMENTO = 'ESTORNO' AND ID_CAIXA = ") +
-                                 QString::number(caixa),
+                                            "AND TIPO_MOVIMENTO = 'ESTORNO' AND ID_CAIXA = ")
+                                 + QString::number(caixa),
                              v),
                       1);
         }
         if (c.forma == 6) {
-            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE DC = 'DEBITO' AND CTA_CORRENTE = :V "
-                                            "AND HISTORICO = 'ESTORNO PIX | VENDA CANCELADA: %1'").arg(v),
-                             contaPix),
-                      1);
+            EXPECT_EQ(
+                contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE DC = 'DEBITO' AND CTA_CORRENTE = :V "
+                                      "AND HISTORICO = 'ESTORNO PIX | VENDA CANCELADA: %1'")
+                           .arg(v),
+                       contaPix),
+                1);
         }
         if (c.forma == 4) {
             EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND QUITADO = 'CENCELADO' "
@@ -253,7 +261,8 @@ TEST_F(EventosNFeTest, FailedPostingIsFinishedFromTheSavedAnswer)
 {
     for (const bool noInicio : {false, true}) {
         SCOPED_TRACE(noInicio ? "na próxima partida" : "na próxima tentativa");
-        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"),
+                     {{QStringLiteral("P"), prod}});
         const int v = autorizada(1);
         const QStringList antes = retrato(v);
         {
@@ -301,24 +310,28 @@ TEST_F(EventosNFeTest, CorrectionLettersTakeTheNextSequence)
         const TResultadoEventoNFe r = TEventosNFe(conn, eventos()).EnviarCartaCorrecao(v, textos[i]);
         ASSERT_TRUE(r.Ok) << r.Mensagem.toStdString();
         EXPECT_EQ(r.Sequencia, i + 1);
-        EXPECT_EQ(r.Mensagem, QStringLiteral("Nota Fiscal %1 Carta de Correção enviada com sucesso.").arg(numero, 6, 10, QLatin1Char('0')));
+        EXPECT_EQ(r.Mensagem,
+                  QStringLiteral("Nota Fiscal %1 Carta de Correção enviada com sucesso.").arg(numero, 6, 10, QLatin1Char('0')));
         EXPECT_EQ(col(v, "NFE_CCE_SEQUENCIA").toInt(), i + 1);
         EXPECT_TRUE(sefaz.received().last().body.contains(QStringLiteral("<nSeqEvento>%1</nSeqEvento>").arg(i + 1).toUtf8()));
     }
     const QByteArray primeira = sefaz.received()[sefaz.received().size() - 3].body;
     EXPECT_TRUE(primeira.contains("<xCorrecao>Onde se l\xc3\xaa Caixa &amp; Cia &lt;10")) << primeira.toStdString();
     EXPECT_TRUE(primeira.contains("leia-se Caixa &amp; Cia &lt;11")) << primeira.toStdString();
-    EXPECT_TRUE(sefaz.received()[sefaz.received().size() - 2].body.contains("<xCorrecao>Peso bruto correto: 12,5 kg</xCorrecao>"));
+    EXPECT_TRUE(
+        sefaz.received()[sefaz.received().size() - 2].body.contains("<xCorrecao>Peso bruto correto: 12,5 kg</xCorrecao>"));
     EXPECT_EQ(col(v, "NFE_SITUACAOSEFAZ"), situacao + QStringLiteral(" [Carta de Correção Enviada]"));
     EXPECT_EQ(col(v, "STATUS"), QStringLiteral("FECHADO"));
     const QStringList procs = arquivos(QStringLiteral("110110%1*-procEventoNFe*.xml").arg(chave));
     ASSERT_EQ(procs.size(), 3);
     for (const QString& p : procs)
-        conferirEvento(p, QStringLiteral("procCCeNFe_v1.00.xsd"), QStringLiteral("infEvento"), QStringLiteral("nfe-evento-%1").arg(p));
+        conferirEvento(p, QStringLiteral("procCCeNFe_v1.00.xsd"), QStringLiteral("infEvento"),
+                       QStringLiteral("nfe-evento-%1").arg(p));
 
     // The third one's posting lost (its answer kept): recorded first, the next goes as 4.
     conn.execute(QStringLiteral("UPDATE VENDAS SET NFE_CCE_SEQUENCIA = 2 WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
-    const TResultadoEventoNFe quarta = TEventosNFe(conn, eventos()).EnviarCartaCorrecao(v, QStringLiteral("Quantidade correta: 3 volumes"));
+    const TResultadoEventoNFe quarta =
+        TEventosNFe(conn, eventos()).EnviarCartaCorrecao(v, QStringLiteral("Quantidade correta: 3 volumes"));
     ASSERT_TRUE(quarta.Ok) << quarta.Mensagem.toStdString();
     EXPECT_EQ(quarta.Sequencia, 4);
     EXPECT_EQ(col(v, "NFE_CCE_SEQUENCIA").toInt(), 4);
@@ -326,23 +339,27 @@ TEST_F(EventosNFeTest, CorrectionLettersTakeTheNextSequence)
     // A database restored from before the letters, the answers gone: the authority refuses 1.
     conn.execute(QStringLiteral("UPDATE VENDAS SET NFE_CCE_SEQUENCIA = 0 WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
     for (const QString& p : arquivos(QStringLiteral("110110*-procEventoNFe*.xml"))) QFile::remove(arquivo(p));
-    const TResultadoEventoNFe repetida = TEventosNFe(conn, eventos()).EnviarCartaCorrecao(v, QStringLiteral("Quantidade correta: 3 volumes"));
+    const TResultadoEventoNFe repetida =
+        TEventosNFe(conn, eventos()).EnviarCartaCorrecao(v, QStringLiteral("Quantidade correta: 3 volumes"));
     EXPECT_FALSE(repetida.Ok);
     EXPECT_EQ(repetida.Codigo, 573);
-    EXPECT_TRUE(repetida.Mensagem.startsWith(QStringLiteral("Ocorreu o seguinte erro ao enviar a correção da nota fiscal eletrônica:\r\n"
-                                                            "Código: 573\r\nMotivo: Rejeição: Duplicidade de Evento")))
+    EXPECT_TRUE(
+        repetida.Mensagem.startsWith(QStringLiteral("Ocorreu o seguinte erro ao enviar a correção da nota fiscal eletrônica:\r\n"
+                                                    "Código: 573\r\nMotivo: Rejeição: Duplicidade de Evento")))
         << repetida.Mensagem.toStdString();
     // The letters the authority holds were fetched and recorded: the next one goes as 5.
     EXPECT_TRUE(repetida.Mensagem.contains(QStringLiteral("(última sequência: 4)"))) << repetida.Mensagem.toStdString();
     EXPECT_EQ(col(v, "NFE_CCE_SEQUENCIA").toInt(), 4);
-    const TResultadoEventoNFe quinta = TEventosNFe(conn, eventos()).EnviarCartaCorrecao(v, QStringLiteral("Quantidade correta: 3 volumes"));
+    const TResultadoEventoNFe quinta =
+        TEventosNFe(conn, eventos()).EnviarCartaCorrecao(v, QStringLiteral("Quantidade correta: 3 volumes"));
     EXPECT_TRUE(quinta.Ok) << quinta.Mensagem.toStdString();
     EXPECT_EQ(quinta.Sequencia, 5);
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log.first().Nivel, TNivelLog::nlInfo);
-    EXPECT_TRUE(log.first().Detalhes.startsWith(QStringLiteral("Nota Fiscal | Carta de Correção\r\nNão foi possível enviar Carta de "
-                                                                "Correção para NF-e %1")
-                                                     .arg(numero, 6, 10, QLatin1Char('0'))));
+    EXPECT_TRUE(
+        log.first().Detalhes.startsWith(QStringLiteral("Nota Fiscal | Carta de Correção\r\nNão foi possível enviar Carta de "
+                                                       "Correção para NF-e %1")
+                                            .arg(numero, 6, 10, QLatin1Char('0'))));
     EXPECT_TRUE(log.first().Detalhes.endsWith(QStringLiteral("Rejeição: Duplicidade de Evento")));
 
     // Refusals before anything is sent.
@@ -362,12 +379,15 @@ TEST_F(EventosNFeTest, VoidingChecksTheRangeAndRecordsIt)
 {
     const int emitida = autorizada(1); // number 11
     ASSERT_EQ(col(emitida, "NUMERO_NOTAFISCAL"), QStringLiteral("11"));
-    const int cancelada = nota(cli, 1, 20, {{QStringLiteral("STATUS"), QStringLiteral("CANCELADO")},
-                                             {QStringLiteral("OPERACAO"), QStringLiteral("CANCELADO")},
-                                             {QStringLiteral("NFE_TRANSMITIDO"), QStringLiteral("SIM")}});
+    const int cancelada = nota(cli, 1, 20,
+                               {{QStringLiteral("STATUS"), QStringLiteral("CANCELADO")},
+                                {QStringLiteral("OPERACAO"), QStringLiteral("CANCELADO")},
+                                {QStringLiteral("NFE_TRANSMITIDO"), QStringLiteral("SIM")}});
     const int recusada = nota(cli, 1, 31, {{QStringLiteral("NFE_SITUACAOCODIGO"), QStringLiteral("225")}});
-    const int outraSerie = nota(cli, 1, 32, {{QStringLiteral("SERIE"), QStringLiteral("2")}, {QStringLiteral("STATUS"), QStringLiteral("FECHADO")}});
-    const int nfce = nota(cli, 1, 33, {{QStringLiteral("TIPO_NF"), QStringLiteral("NFCE")}, {QStringLiteral("MODELO"), QStringLiteral("65")}});
+    const int outraSerie =
+        nota(cli, 1, 32, {{QStringLiteral("SERIE"), QStringLiteral("2")}, {QStringLiteral("STATUS"), QStringLiteral("FECHADO")}});
+    const int nfce =
+        nota(cli, 1, 33, {{QStringLiteral("TIPO_NF"), QStringLiteral("NFCE")}, {QStringLiteral("MODELO"), QStringLiteral("65")}});
     const QString just = QStringLiteral("quebra de sequência");
     const int ano = QDate::currentDate().year();
 
@@ -380,9 +400,10 @@ TEST_F(EventosNFeTest, VoidingChecksTheRangeAndRecordsIt)
         {"invertida", ano, 10, 9, false, QStringLiteral("NUMERAÇÃO INVÁLIDA!")},
         {"ano 2009", 2009, 1, 1, false, QStringLiteral("NUMERAÇÃO INVÁLIDA!")},
         {"autorizada", ano, 5, 12, false,
-         QStringLiteral("⚠️ NUMERAÇÃO JÁ UTILIZADA!\r\n\r\nNão é possível inutilizar esta faixa de numeração!\r\n\r\nSérie: 1\r\n"
-                        "Faixa solicitada: 000005 a 000012\r\n\r\nForam encontradas 1 nota(s) fiscal(is) emitida(s):\r\n\r\n"
-                        "  • NFe 000011 | Venda: %1 | Data: %2 | Status: FECHADO\r\n")
+         QStringLiteral(
+             "⚠️ NUMERAÇÃO JÁ UTILIZADA!\r\n\r\nNão é possível inutilizar esta faixa de numeração!\r\n\r\nSérie: 1\r\n"
+             "Faixa solicitada: 000005 a 000012\r\n\r\nForam encontradas 1 nota(s) fiscal(is) emitida(s):\r\n\r\n"
+             "  • NFe 000011 | Venda: %1 | Data: %2 | Status: FECHADO\r\n")
              .arg(emitida)
              .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")))},
         {"cancelada", ano, 20, 20, false, QStringLiteral("⚠️ NUMERAÇÃO JÁ UTILIZADA!")},
@@ -398,11 +419,12 @@ TEST_F(EventosNFeTest, VoidingChecksTheRangeAndRecordsIt)
         EXPECT_EQ(sefaz.count(Svc::Voiding), antes + (c.aceita ? 1 : 0));
     }
     // The range recorded: the refused note and the free numbers, "5" and out of the sending.
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE EMPRESA = 1 AND TIPO_NF = 'NFE' AND TRIM(SERIE) = '1' "
-                                    "AND NUMERO_NOTAFISCAL BETWEEN 30 AND 33 AND NFE_SITUACAOCODIGO = '5' AND STATUS = 'INUTILIZADO' "
-                                    "AND CODIGO <> :V"),
-                     nfce),
-              4);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE EMPRESA = 1 AND TIPO_NF = 'NFE' AND TRIM(SERIE) = '1' "
+                              "AND NUMERO_NOTAFISCAL BETWEEN 30 AND 33 AND NFE_SITUACAOCODIGO = '5' AND STATUS = 'INUTILIZADO' "
+                              "AND CODIGO <> :V"),
+               nfce),
+        4);
     EXPECT_EQ(col(recusada, "NFE_SITUACAOCODIGO"), QStringLiteral("5"));
     EXPECT_EQ(col(outraSerie, "STATUS"), QStringLiteral("FECHADO"));
     EXPECT_EQ(col(nfce, "NFE_SITUACAOCODIGO"), QString());

@@ -4,8 +4,8 @@
 // closed, booked, its DANFE written and mailed, and a second F3 that does nothing twice; a
 // card-paid note refused until its brand and authorisation are typed; a mail server that is
 // down leaves the mail pending and the note authorised; the order import (F6).
-#include <gtest/gtest.h>
 #include "NFeTeste.h"
+#include <gtest/gtest.h>
 
 #include "SefazSettings.h"
 #include "SmtpPeer.h"
@@ -42,12 +42,15 @@ protected:
     {
         NFeTest::SetUp();
         pasta = makeTempDir(QStringLiteral("cadnfe"));
-        conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) SELECT '22021000', 'AGUAS MINERAIS' FROM RDB$DATABASE "
-                                    "WHERE NOT EXISTS (SELECT 1 FROM CAD_NCM WHERE CODIGO = '22021000')"));
-        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, OPERACAO) VALUES (5102, 'VENDA DE MERCADORIA', 'S') MATCHING (CODIGO)"));
-        empresa(QStringLiteral("NFE_SEQUENCIA = 10, NFE_CFOP_DENTRO_ET = 5102, NFE_CFOP_FORA_ET = 6102, NFE_FRETEPADRAO = 9, "
-                               "PLA_CONTAS_VENDASPADRAO = 7, EMAIL_SMTPHOST = '127.0.0.1', EMAIL_USUARIO = 'loja@exemplo.com.br', "
-                               "EMAIL_NOME = 'Loja Teste', EMAIL_ENVIA_XML = 'NAO', EMAIL_NFE_ENVIA = 'SIM'"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) SELECT '22021000', 'AGUAS MINERAIS' FROM RDB$DATABASE "
+                           "WHERE NOT EXISTS (SELECT 1 FROM CAD_NCM WHERE CODIGO = '22021000')"));
+        conn.execute(QStringLiteral(
+            "UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, OPERACAO) VALUES (5102, 'VENDA DE MERCADORIA', 'S') MATCHING (CODIGO)"));
+        empresa(
+            QStringLiteral("NFE_SEQUENCIA = 10, NFE_CFOP_DENTRO_ET = 5102, NFE_CFOP_FORA_ET = 6102, NFE_FRETEPADRAO = 9, "
+                           "PLA_CONTAS_VENDASPADRAO = 7, EMAIL_SMTPHOST = '127.0.0.1', EMAIL_USUARIO = 'loja@exemplo.com.br', "
+                           "EMAIL_NOME = 'Loja Teste', EMAIL_ENVIA_XML = 'NAO', EMAIL_NFE_ENVIA = 'SIM'"));
         contexto = ContextoDaSessao();
         caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
                                            "VALUES (1, 1, :T, 'ABERTO', CURRENT_DATE) RETURNING ID"),
@@ -127,7 +130,10 @@ protected:
         return ok;
     }
     QString col(int v, const char* c) { return coluna(QStringLiteral("VENDAS"), v, c).toString().trimmed(); }
-    int caixaRows(int v) { return contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}); }
+    int caixaRows(int v)
+    {
+        return contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}});
+    }
     QStringList emails(int v)
     {
         QStringList out;
@@ -142,7 +148,15 @@ protected:
         s.listen(QHostAddress::LocalHost, 0);
         return s.serverPort();
     }
-    bool fechou() { return QTest::qWaitFor([&] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); return janela.isNull() || !janela->isVisible(); }, 5000); }
+    bool fechou()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return janela.isNull() || !janela->isVisible();
+            },
+            5000);
+    }
 
     SefazStandIn sefaz;
     const SefazStandIn* svc = nullptr; // the virtual contingency authorizers' stand-in, when a test has one
@@ -306,8 +320,10 @@ TEST_F(JanelaNFeTest, AnOrderImportedWithF6BecomesANewNote)
                                                   "VALUES (1, :C, :F, CURRENT_DATE, 'ABERTO') RETURNING CODIGO"),
                                    {{QStringLiteral("C"), cli}, {QStringLiteral("F"), dinheiro}})
                            .toInt();
-    conn.execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, REFERENCIA, QTDE, VLR_UNIT) VALUES (1, :P, 1, 'B2', 1, 45)"),
-                 {{QStringLiteral("P"), pedido}});
+    conn.execute(
+        QStringLiteral(
+            "INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, REFERENCIA, QTDE, VLR_UNIT) VALUES (1, :P, 1, 'B2', 1, 45)"),
+        {{QStringLiteral("P"), pedido}});
     abrir();
     janela->EscolherPedido = [pedido] { return pedido; };
     // "Não" to the confirmation: nothing.

@@ -2,9 +2,9 @@
 // cancellation reason (16 characters), the correction letter's counter and checks, the voiding's
 // checks in their order; and each Executar end to end against the tax authority's stand-in, the
 // work off the screen's thread.
-#include <gtest/gtest.h>
 #include "EmissaoNFeTeste.h"
 #include "SmtpPeer.h"
+#include <gtest/gtest.h>
 
 #include "invoices/TFrmNFeCC.h"
 #include "invoices/TFrmNFeCancelar.h"
@@ -126,8 +126,10 @@ TEST_F(FrmNFeEventosTest, CorrectionLetterCounterAndChecks)
         {QStringLiteral("a  bcdefghijklm"), QStringLiteral("Caracteres: 14/1000 (mínimo 15 - faltam 1)"), Qt::red,
          QStringLiteral("O motivo deve ter no mínimo 15 caracteres!\r\nAtualmente: 14 caracteres (faltam 1)")},
         {QStringLiteral("abcdefg\nhijklmn"), QStringLiteral("Caracteres: 15/1000 (OK)"), Qt::darkGreen, QString()},
-        {QString(1000, QLatin1Char('x')), QStringLiteral("Caracteres: 1000/1000 (LIMITE ATINGIDO)"), QColor(128, 0, 0), QString()},
-        {QString(1001, QLatin1Char('y')), QStringLiteral("Caracteres: 1000/1000 (LIMITE ATINGIDO)"), QColor(128, 0, 0), QString()},
+        {QString(1000, QLatin1Char('x')), QStringLiteral("Caracteres: 1000/1000 (LIMITE ATINGIDO)"), QColor(128, 0, 0),
+         QString()},
+        {QString(1001, QLatin1Char('y')), QStringLiteral("Caracteres: 1000/1000 (LIMITE ATINGIDO)"), QColor(128, 0, 0),
+         QString()},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.contador.toStdString());
@@ -224,7 +226,8 @@ TEST_F(FrmNFeEventosTest, LetterAndVoidingFromTheirEntries)
 
     script.then(answer::inspect(
         [](QDialog& d) {
-            d.findChild<QPlainTextEdit*>(QStringLiteral("MemoJustificativa"))->setPlainText(QStringLiteral("quebra de sequência"));
+            d.findChild<QPlainTextEdit*>(QStringLiteral("MemoJustificativa"))
+                ->setPlainText(QStringLiteral("quebra de sequência"));
             d.findChild<QSpinBox*>(QStringLiteral("EditNumInicial"))->setValue(20);
             d.findChild<QSpinBox*>(QStringLiteral("EditNumFinal"))->setValue(21);
         },

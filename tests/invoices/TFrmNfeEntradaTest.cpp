@@ -3,9 +3,9 @@
 // actions (the product search, "Cadastrar" with a product that has the supplier's code and
 // through the product register's import mode, unlinking), prices typed in the grid, the
 // purchase list, and the window's rights.
-#include <gtest/gtest.h>
 #include "ComprasTeste.h"
 #include "SefazSettings.h"
+#include <gtest/gtest.h>
 
 #include "invoices/TFrmNfeEntrada.h"
 #include "invoices/TFrmPesquisaProduto.h"
@@ -181,7 +181,7 @@ TEST_F(JanelaEntradaTest, TheItemsAreLinkedBySearchByTheSuppliersCodeAndByRegist
     EXPECT_EQ(celula(0, TModeloItensCompra::ColAut), QStringLiteral("SIM"));
     EXPECT_EQ(celula(0, TModeloItensCompra::ColProduto), QStringLiteral("A55"));
     EXPECT_EQ(celula(0, TModeloItensCompra::ColPrecoVenda), QStringLiteral("13,00"));
-    EXPECT_EQ(janela->GridItens->currentIndex().row(), 1);   // on to the next item
+    EXPECT_EQ(janela->GridItens->currentIndex().row(), 1); // on to the next item
     EXPECT_EQ(contar(QStringLiteral("SELECT IDPRODUTO FROM COMPRAS_ITENS WHERE CODPRODFOR = 'FOR-001'")), a55);
     irPara(0);
     janela->btnPesquisarClick();
@@ -204,7 +204,8 @@ TEST_F(JanelaEntradaTest, TheItemsAreLinkedBySearchByTheSuppliersCodeAndByRegist
     script.then(answer::key(Qt::Key_Return));
     janela->btnDesvincularClick();
     conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('01012100', 'CAVALOS')"));
-    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET CODIGO_FABRICANTE = NULL WHERE CODIGO = :P"), {{QStringLiteral("P"), x1}});
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET CODIGO_FABRICANTE = NULL WHERE CODIGO = :P"),
+                 {{QStringLiteral("P"), x1}});
     mostradas();
     script.then(answer::inspect(
         [](QDialog& d) {
@@ -222,8 +223,9 @@ TEST_F(JanelaEntradaTest, TheItemsAreLinkedBySearchByTheSuppliersCodeAndByRegist
     ASSERT_GT(novo, 0) << vistas.join(u'|').toStdString();
     EXPECT_EQ(contar(QStringLiteral("SELECT IDPRODUTO FROM COMPRAS_ITENS WHERE CODPRODFOR = 'FOR-002'")), novo);
     EXPECT_EQ(celula(1, TModeloItensCompra::ColProduto), QStringLiteral("FOR-002"));
-    EXPECT_EQ(texto(QStringLiteral("SELECT CODIGO_FABRICANTE FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), novo}}),
-              QStringLiteral("FOR-002"));
+    EXPECT_EQ(
+        texto(QStringLiteral("SELECT CODIGO_FABRICANTE FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), novo}}),
+        QStringLiteral("FOR-002"));
 
     // "Desv.Todos" asks with the system's box.
     script.then(answer::button(QMessageBox::Yes));
@@ -299,7 +301,8 @@ TEST_F(JanelaEntradaTest, GravarConfirmarEstornarAndExcluirShowTheirMessages)
 
     // The second item is not linked: "Gravar" and "Confirmar Comprar" name it.
     janela->btnGravar->click();
-    EXPECT_TRUE(mostrou(QStringLiteral("Este Produto não esta Vinculado ao seu cadastro!\rCodigo: FOR-002\rProduto: ACUCAR CRISTAL 1KG")));
+    EXPECT_TRUE(mostrou(
+        QStringLiteral("Este Produto não esta Vinculado ao seu cadastro!\rCodigo: FOR-002\rProduto: ACUCAR CRISTAL 1KG")));
     EXPECT_EQ(janela->PageLancamento->currentWidget(), janela->TabNota);
     produto(QStringLiteral("ACUCAR"), forn, QStringLiteral("FOR-002"));
     irPara(1);
@@ -310,7 +313,8 @@ TEST_F(JanelaEntradaTest, GravarConfirmarEstornarAndExcluirShowTheirMessages)
     EXPECT_TRUE(mostradas().isEmpty());
     EXPECT_EQ(janela->PageLancamento->currentWidget(), janela->TabContasPagar);
     // CAFE: 3 purchased units of 6 (the product's fraction) each.
-    EXPECT_EQ(valor(QStringLiteral("SELECT QTD_SALDO FROM COMPRAS_ITENS WHERE IDPRODUTO = :P"), {{QStringLiteral("P"), cafe}}), Money(18));
+    EXPECT_EQ(valor(QStringLiteral("SELECT QTD_SALDO FROM COMPRAS_ITENS WHERE IDPRODUTO = :P"), {{QStringLiteral("P"), cafe}}),
+              Money(18));
 
     // "Confirmar Comprar": the question, then the stock.
     script.then(answer::key(Qt::Key_Escape));
@@ -322,7 +326,8 @@ TEST_F(JanelaEntradaTest, GravarConfirmarEstornarAndExcluirShowTheirMessages)
     const QStringList vistas = mostradas();
     ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
     EXPECT_TRUE(vistas[1].contains(QStringLiteral("Compra foi baixada.")));
-    EXPECT_EQ(valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), cafe}}), Money(18));
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), cafe}}),
+              Money(18));
     EXPECT_EQ(janela->CompraAtual(), 0);
 
     // Opened again: posted, read-only; a second posting and a deletion are refused.
@@ -343,7 +348,8 @@ TEST_F(JanelaEntradaTest, GravarConfirmarEstornarAndExcluirShowTheirMessages)
     ASSERT_EQ(estorno.size(), 2) << estorno.join(u'|').toStdString();
     EXPECT_TRUE(estorno[0].contains(QStringLiteral("Compra | Entrada\rConfirma o estorno da compra?")));
     EXPECT_TRUE(estorno[1].contains(QStringLiteral("Compra foi estornada.")));
-    EXPECT_EQ(valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), cafe}}), Money());
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), cafe}}),
+              Money());
     janela->btnEstornar->click();
     EXPECT_TRUE(mostrou(QStringLiteral("Nota Fiscal 1234 não foi baixada.\nNão é possivel fazer estorno.")));
     script.then(answer::key(Qt::Key_Return));
@@ -378,8 +384,8 @@ TEST_F(JanelaEntradaTest, TheNotesOfTheTaxAuthorityAreFetchedByNsuAndByKey)
 
     janela->btnConsulta->click();
     janela->btnConsultaNSU->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !mostradas().isEmpty() || contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")) > 0; },
-                                30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !mostradas().isEmpty() || contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")) > 0; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !janela->FWorkerOcupado(); }, 30000));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS WHERE CHAVE_NFE = :C"), {{QStringLiteral("C"), chave}}), 1);
     EXPECT_TRUE(janela->MemoLog->toPlainText().contains(QStringLiteral("(Nota Completa) Chave: ") + chave))
@@ -397,7 +403,13 @@ TEST_F(JanelaEntradaTest, TheNotesOfTheTaxAuthorityAreFetchedByNsuAndByKey)
     };
     janela->btnBaixarChave->click();
     QStringList vistas;
-    ASSERT_TRUE(QTest::qWaitFor([&] { vistas << mostradas(); return !vistas.isEmpty(); }, 30000));
-    EXPECT_TRUE(vistas.join(u'|').contains(QStringLiteral("XML completo localizado: esta NF-e já foi importada."))) << vistas.join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            vistas << mostradas();
+            return !vistas.isEmpty();
+        },
+        30000));
+    EXPECT_TRUE(vistas.join(u'|').contains(QStringLiteral("XML completo localizado: esta NF-e já foi importada.")))
+        << vistas.join(u'|').toStdString();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
 }

@@ -4,8 +4,8 @@
 // modules ("not available" without one), an authorised note refused for alteration, F7 printing
 // the DANFE (the cancelled mark on a cancelled note), F9 mailing the customer, the situation at
 // the authority, and F12 sending the pending note again.
-#include <gtest/gtest.h>
 #include "NFeTeste.h"
+#include <gtest/gtest.h>
 
 #include "PrintChecks.h"
 #include "SefazSettings.h"
@@ -18,9 +18,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
@@ -67,7 +67,8 @@ protected:
     }
     int notaAberta()
     {
-        const int v = nota(cli, 1, 0, {{QStringLiteral("ID_CAIXA"), caixa}, {QStringLiteral("NFE_SITUACAOCODIGO"), QStringLiteral("1")}});
+        const int v =
+            nota(cli, 1, 0, {{QStringLiteral("ID_CAIXA"), caixa}, {QStringLiteral("NFE_SITUACAOCODIGO"), QStringLiteral("1")}});
         EXPECT_EQ(itens(v, {TNovoItemNFe(QStringLiteral("A1"), Money(2))}), QString());
         return v;
     }
@@ -98,7 +99,7 @@ protected:
     QString pasta;
     int caixa = 0, cli = 0;
     QPointer<TFrmNotaFiscal> janela;
-    QList<QString> danfes;   // the text of each DANFE shown
+    QList<QString> danfes; // the text of each DANFE shown
 };
 
 } // namespace
@@ -132,7 +133,8 @@ TEST_F(JanelaNFeTest, TabsActionsPrintMailSituationAndResend)
     EXPECT_EQ(listadas(TAbaNFe::Transmitida), QList<int>{autorizada});
     EXPECT_FALSE(janela->BtnReenviar->isVisible());
     EXPECT_TRUE(janela->BtnImprimir->isVisible());
-    EXPECT_EQ(janela->lblTotal->text(), QStringLiteral("TOTAL DE NF-E  | ") + coluna(QStringLiteral("VENDAS"), autorizada, "TOTAL_NF").toMoney().format(2));
+    EXPECT_EQ(janela->lblTotal->text(),
+              QStringLiteral("TOTAL DE NF-E  | ") + coluna(QStringLiteral("VENDAS"), autorizada, "TOTAL_NF").toMoney().format(2));
     EXPECT_EQ(janela->GridItens->rowCount(), 1);
 
     // New note: the register must be open on this terminal; without the entry window's module
@@ -190,7 +192,8 @@ TEST_F(JanelaNFeTest, TabsActionsPrintMailSituationAndResend)
     EXPECT_TRUE(memo.contains(QStringLiteral("Código Retorno...: 100"))) << memo.toStdString();
 
     // A cancelled note is printed with the cancelled mark (F7 works on any tab).
-    conn.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOCODIGO = '3' WHERE CODIGO = :V"), {{QStringLiteral("V"), autorizada}});
+    conn.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOCODIGO = '3' WHERE CODIGO = :V"),
+                 {{QStringLiteral("V"), autorizada}});
     EXPECT_EQ(listadas(TAbaNFe::Cancelada), QList<int>{autorizada});
     EXPECT_FALSE(janela->BtnEmail->isVisible());
     QTest::keyClick(janela, Qt::Key_F7);

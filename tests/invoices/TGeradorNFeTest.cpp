@@ -3,8 +3,8 @@
 // payment, freight, discounts, a fractional quantity, the tax reform, a return, contingency)
 // each signed and passing the schema, the signature, the key and the totals checks, with
 // the VENDAS totals equal to the document's; and the invoices refused before a document.
-#include <gtest/gtest.h>
 #include "NFeTeste.h"
+#include <gtest/gtest.h>
 
 #include "platform/fiscal/FiscalError.h"
 
@@ -16,7 +16,10 @@ using namespace zorv::fiscal;
 
 namespace {
 
-const Icms& icmsDo(const NFe& n, size_t item) { return *n.infNFe.det.at(item).imposto.ICMS; }
+const Icms& icmsDo(const NFe& n, size_t item)
+{
+    return *n.infNFe.det.at(item).imposto.ICMS;
+}
 
 } // namespace
 
@@ -32,21 +35,28 @@ protected:
             conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, PARCELA, DOCUMENTO, DATA, "
                                         "VENCIMENTO, VALOR, VALOR_SALDO) VALUES (1, :V, 'CREDITOLOJA', :P, :D, CURRENT_DATE, "
                                         ":VENC, :X, :X)"),
-                         {{QStringLiteral("V"), venda}, {QStringLiteral("P"), k},
+                         {{QStringLiteral("V"), venda},
+                          {QStringLiteral("P"), k},
                           {QStringLiteral("D"), QStringLiteral("%1/%2").arg(venda).arg(k, 3, 10, QLatin1Char('0'))},
-                          {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * k)}, {QStringLiteral("X"), valor}});
+                          {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * k)},
+                          {QStringLiteral("X"), valor}});
         }
     }
     // A purchase of `caixas` boxes of `unidades` units of the product, with the ST retained
     // before (base, value, the substitute's own ICMS) for the whole line.
     void compra(int idProduto, int caixas, int unidades, const char* base, const char* st, const char* proprio)
     {
-        const int c = inserir(QStringLiteral("COMPRAS"), {{QStringLiteral("EMPRESA"), 1}, {QStringLiteral("DATAENTRADA"), QDate::currentDate()}});
+        const int c = inserir(QStringLiteral("COMPRAS"),
+                              {{QStringLiteral("EMPRESA"), 1}, {QStringLiteral("DATAENTRADA"), QDate::currentDate()}});
         conn.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, DATAENTRADA, IDPRODUTO, PRODUTO, QUANTIDADE, "
                                     "QTDE_FRACIONADO, VBCSTRET, VICMSSTRET, VICMSSUBSTITUTO, PST) "
                                     "VALUES (:C, CURRENT_DATE, :P, 'FAB', :Q, :F, :B, :S, :I, 18)"),
-                     {{QStringLiteral("C"), c}, {QStringLiteral("P"), idProduto}, {QStringLiteral("Q"), caixas},
-                      {QStringLiteral("F"), unidades}, {QStringLiteral("B"), m(base)}, {QStringLiteral("S"), m(st)},
+                     {{QStringLiteral("C"), c},
+                      {QStringLiteral("P"), idProduto},
+                      {QStringLiteral("Q"), caixas},
+                      {QStringLiteral("F"), unidades},
+                      {QStringLiteral("B"), m(base)},
+                      {QStringLiteral("S"), m(st)},
                       {QStringLiteral("I"), m(proprio)}});
     }
     // The VENDAS totals of the invoice are the figures of its document.
@@ -54,10 +64,11 @@ protected:
     {
         const IcmsTot& t = n.infNFe.total.ICMSTot;
         const std::pair<const char*, const Decimal*> pares[] = {
-            {"TOTAL_NF", &t.vNF},          {"VALOR_PRODUTOS", &t.vProd}, {"VLR_DESCONTO", &t.vDesc},
-            {"ICMS_BASECALCULO", &t.vBC},  {"ICMS_VALOR", &t.vICMS},     {"ICMS_BASECALCULO_SUBSTITUICAO_V", &t.vST},
-            {"IPI_VALOR", &t.vIPI},        {"VLR_PIS", &t.vPIS},         {"VLR_COFINS", &t.vCOFINS},
-            {"VLR_DESPESAS_ASSESSORIAS", &t.vOutro},
+            {"TOTAL_NF", &t.vNF},       {"VALOR_PRODUTOS", &t.vProd},
+            {"VLR_DESCONTO", &t.vDesc}, {"ICMS_BASECALCULO", &t.vBC},
+            {"ICMS_VALOR", &t.vICMS},   {"ICMS_BASECALCULO_SUBSTITUICAO_V", &t.vST},
+            {"IPI_VALOR", &t.vIPI},     {"VLR_PIS", &t.vPIS},
+            {"VLR_COFINS", &t.vCOFINS}, {"VLR_DESPESAS_ASSESSORIAS", &t.vOutro},
         };
         for (const auto& [col, valor] : pares)
             EXPECT_EQ(coluna(QStringLiteral("VENDAS"), venda, col).toMoney(), valor->toMoney()) << col;
@@ -68,8 +79,8 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
 {
     struct Caso {
         const char* nome;
-        std::function<int()> montar;                                  // the invoice (its VENDAS code)
-        std::function<void(const NFe&, const QByteArray&)> conferir;  // what it must state
+        std::function<int()> montar; // the invoice (its VENDAS code)
+        std::function<void(const NFe&, const QByteArray&)> conferir; // what it must state
     };
     int numero = 100;
     const std::vector<Caso> casos = {
@@ -79,8 +90,10 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
              std::vector<TNovoItemNFe> novos;
              for (int c : cst) {
                  const QString ref = QStringLiteral("CST%1").arg(c);
-                 const int id = produto(ref, {{QStringLiteral("ID_CST_ICMS"), c}, {QStringLiteral("REDBC_ICMS"), Money(40)},
-                                              {QStringLiteral("ALIQ_ICMS1"), Money(40)}, {QStringLiteral("ALIQ_IPI"), Money(5)},
+                 const int id = produto(ref, {{QStringLiteral("ID_CST_ICMS"), c},
+                                              {QStringLiteral("REDBC_ICMS"), Money(40)},
+                                              {QStringLiteral("ALIQ_ICMS1"), Money(40)},
+                                              {QStringLiteral("ALIQ_IPI"), Money(5)},
                                               {QStringLiteral("ID_CST_IPI"), 50}});
                  if (c == 60) compra(id, 2, 12, "24.00", "4.32", "2.40");
                  novos.push_back({ref, Money(3)});
@@ -90,7 +103,8 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
              return v;
          },
          [](const NFe& n, const QByteArray& xml) {
-             const char* grupos[] = {"ICMS00", "ICMS10", "ICMS20", "ICMS30", "ICMS40", "ICMS40", "ICMS51", "ICMS60", "ICMS70", "ICMS90"};
+             const char* grupos[] = {"ICMS00", "ICMS10", "ICMS20", "ICMS30", "ICMS40",
+                                     "ICMS40", "ICMS51", "ICMS60", "ICMS70", "ICMS90"};
              for (size_t k = 0; k < std::size(grupos); ++k) EXPECT_EQ(icmsDo(n, k).group, QString::fromLatin1(grupos[k])) << k;
              EXPECT_EQ(icmsDo(n, 5).CST, QStringLiteral("41"));
              // ST by margin and rate: 3 x 10,00 x 1,4 = 42,00 at 18 % = 7,56 less the own 5,40
@@ -148,7 +162,8 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
          }},
         {"consumer with CPF, PIX, a fractional quantity and a discount",
          [&] {
-             produto(QStringLiteral("KG"), {{QStringLiteral("PRC_VENDA"), m("39.90")}, {QStringLiteral("UNIDADE"), QStringLiteral("KG")}});
+             produto(QStringLiteral("KG"),
+                     {{QStringLiteral("PRC_VENDA"), m("39.90")}, {QStringLiteral("UNIDADE"), QStringLiteral("KG")}});
              produto(QStringLiteral("ST"), {{QStringLiteral("ID_CST_ICMS"), 10}, {QStringLiteral("ALIQ_ICMS1"), m("35.5")}});
              const int c = cliente({{QStringLiteral("NOME"), QStringLiteral("MARIA DA SILVA")},
                                     {QStringLiteral("TIPO"), QStringLiteral("FISICA")},
@@ -182,14 +197,20 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
                                     {QStringLiteral("END_ENDERECO"), QStringLiteral("RODOVIA BR 116 KM 10")},
                                     {QStringLiteral("END_CIDADE"), QStringLiteral("RIO DE JANEIRO")},
                                     {QStringLiteral("END_UF"), QStringLiteral("RJ")}});
-             const int c = cliente({{QStringLiteral("END_UF"), QStringLiteral("RJ")}, {QStringLiteral("END_IDCIDADE"), 3304557},
+             const int c = cliente({{QStringLiteral("END_UF"), QStringLiteral("RJ")},
+                                    {QStringLiteral("END_IDCIDADE"), 3304557},
                                     {QStringLiteral("END_CIDADE"), QStringLiteral("RIO DE JANEIRO")},
                                     {QStringLiteral("INSC_ESTADUAL"), QStringLiteral("86.123.456")}});
              const int v = nota(c, 2, ++numero,
-                                {{QStringLiteral("CFOP"), 6102}, {QStringLiteral("FRETE"), 0}, {QStringLiteral("ID_TRANSPORTADORA"), t},
-                                 {QStringLiteral("VLR_FRETE"), m("15.00")}, {QStringLiteral("VLR_SEGURO"), m("5.00")},
-                                 {QStringLiteral("FRETE_QUANTIDADE"), Money(2)}, {QStringLiteral("FRETE_ESPECIE"), QStringLiteral("CAIXA")},
-                                 {QStringLiteral("FRETE_PBRUTO"), m("12.5")}, {QStringLiteral("FRETE_PLIQUIDO"), m("11.75")},
+                                {{QStringLiteral("CFOP"), 6102},
+                                 {QStringLiteral("FRETE"), 0},
+                                 {QStringLiteral("ID_TRANSPORTADORA"), t},
+                                 {QStringLiteral("VLR_FRETE"), m("15.00")},
+                                 {QStringLiteral("VLR_SEGURO"), m("5.00")},
+                                 {QStringLiteral("FRETE_QUANTIDADE"), Money(2)},
+                                 {QStringLiteral("FRETE_ESPECIE"), QStringLiteral("CAIXA")},
+                                 {QStringLiteral("FRETE_PBRUTO"), m("12.5")},
+                                 {QStringLiteral("FRETE_PLIQUIDO"), m("11.75")},
                                  {QStringLiteral("CARTAO_CNPJ"), QStringLiteral("01.027.058/0001-91")},
                                  {QStringLiteral("CARTAO_TPBANDEIRA"), 1},
                                  {QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("A1B2C3")}});
@@ -222,9 +243,11 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
          [&] {
              empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = 'SIM'"));
              const int alimentos =
-                 conn.scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034' AND ATIVO = 'SIM'")).toInt();
+                 conn.scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034' AND ATIVO = 'SIM'"))
+                     .toInt();
              const int integral =
-                 conn.scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '000001' AND ATIVO = 'SIM'")).toInt();
+                 conn.scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '000001' AND ATIVO = 'SIM'"))
+                     .toInt();
              const db::Params taxas = {{QStringLiteral("CUSTOM_ALIQ_IBS_UF"), m("0.1")},
                                        {QStringLiteral("CUSTOM_ALIQ_IBS_MUN"), m("0.05")},
                                        {QStringLiteral("CUSTOM_ALIQ_CBS"), m("0.9")}};
@@ -269,7 +292,8 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
          [&] {
              produto(QStringLiteral("DEV"), {{QStringLiteral("CFOP_DENTRO_ESTADO"), 5202}});
              const int v = nota(cliente(), 1, ++numero,
-                                {{QStringLiteral("FINALIDADE"), QStringLiteral("3")}, {QStringLiteral("CFOP"), 5202},
+                                {{QStringLiteral("FINALIDADE"), QStringLiteral("3")},
+                                 {QStringLiteral("CFOP"), 5202},
                                  {QStringLiteral("CHAVE_NFE_REFERENCIADA"),
                                   QStringLiteral("35-24/01-12.345.678/0001-95-55-001-000.000.123-100.000.123-9")}});
              itens(v, {{QStringLiteral("DEV"), Money(1)}});
@@ -325,13 +349,14 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
 TEST_F(GeradorNFeTest, IdentificationIssuerAndAccountant)
 {
     const int contador = inserir(QStringLiteral("CONTADOR"), {{QStringLiteral("NOME"), QStringLiteral("CONTABIL")},
-                                                             {QStringLiteral("CNPJ"), QStringLiteral("98.765.432/0001-98")}});
+                                                              {QStringLiteral("CNPJ"), QStringLiteral("98.765.432/0001-98")}});
     empresa(QStringLiteral("FK_CONTADOR = :C, INSC_MUNICIPAL = '1234567', ATIVIDADE_CNAE = '4711-3/02'"),
             {{QStringLiteral("C"), contador}});
     produto(QStringLiteral("P"));
-    const int v = nota(cliente(), 1, 11, {{QStringLiteral("DATA_ENTRADASAIDA"), QDate::currentDate().addDays(1)},
-                                          {QStringLiteral("OBS1"), QStringLiteral("Pedido 55")},
-                                          {QStringLiteral("OBS2"), QStringLiteral("Fisco")}});
+    const int v = nota(cliente(), 1, 11,
+                       {{QStringLiteral("DATA_ENTRADASAIDA"), QDate::currentDate().addDays(1)},
+                        {QStringLiteral("OBS1"), QStringLiteral("Pedido 55")},
+                        {QStringLiteral("OBS2"), QStringLiteral("Fisco")}});
     itens(v, {{QStringLiteral("P"), Money(1)}});
     const SignedDocument doc = emitir(v);
     conferir(doc);
@@ -377,7 +402,8 @@ TEST_F(GeradorNFeTest, RefusedInvoices)
     };
     const std::vector<Caso> casos = {
         {"no operation", [&] { return simples(); }, "", "Tipo de operação não informado! Use \"ENTRADA\" ou \"SAIDA\"."},
-        {"unknown operation", [&] { return simples(); }, "VENDA", "Tipo de operação inválido: \"VENDA\". Use \"ENTRADA\" ou \"SAIDA\"."},
+        {"unknown operation", [&] { return simples(); }, "VENDA",
+         "Tipo de operação inválido: \"VENDA\". Use \"ENTRADA\" ou \"SAIDA\"."},
         {"empty environment",
          [&] {
              empresa(QStringLiteral("NFE_AMBIENTE = NULL"));
@@ -396,8 +422,11 @@ TEST_F(GeradorNFeTest, RefusedInvoices)
              return simples();
          },
          "SAIDA", "Código do regime tributário \"7\" desconhecido."},
-        {"no payment form", [&] { return simples({{QStringLiteral("ID_FORMAPAGTO"), Value()}}); }, "SAIDA",
-         "Forma de pagamento não informada."},
+        {"no payment form",
+         [&] {
+             return simples({{QStringLiteral("ID_FORMAPAGTO"), Value()}});
+         },
+         "SAIDA", "Forma de pagamento não informada."},
         {"store credit without instalments", [&] { return simples({}, 4); }, "SAIDA",
          "A venda não tem parcelas: gere as parcelas"},
         {"instalments off the total",
@@ -410,12 +439,15 @@ TEST_F(GeradorNFeTest, RefusedInvoices)
          },
          "SAIDA", "O valor das parcelas (R$ 11,00) difere do total da NF-e (R$ 10,00)."},
         {"contributor without registration",
-         [&] { return simples({}, 1, {{QStringLiteral("INSC_ESTADUAL"), Value()}}); }, "SAIDA",
-         "Cliente contribuinte do ICMS sem Inscrição Estadual."},
+         [&] {
+             return simples({}, 1, {{QStringLiteral("INSC_ESTADUAL"), Value()}});
+         },
+         "SAIDA", "Cliente contribuinte do ICMS sem Inscrição Estadual."},
         {"interstate final consumer",
          [&] {
              return simples({{QStringLiteral("CFOP"), 6102}}, 1,
-                            {{QStringLiteral("CONTRIBUINTE_ICMS"), QStringLiteral("9")}, {QStringLiteral("END_UF"), QStringLiteral("RJ")},
+                            {{QStringLiteral("CONTRIBUINTE_ICMS"), QStringLiteral("9")},
+                             {QStringLiteral("END_UF"), QStringLiteral("RJ")},
                              {QStringLiteral("END_IDCIDADE"), 3304557}});
          },
          "SAIDA", "Venda interestadual a consumidor final não contribuinte exige a partilha do ICMS (DIFAL)"},
@@ -444,7 +476,10 @@ TEST_F(GeradorNFeTest, RefusedInvoices)
              return v;
          },
          "SAIDA", "CST IBS/CBS não configurado!"},
-        {"return without the referenced key", [&] { return simples({{QStringLiteral("FINALIDADE"), QStringLiteral("3")}}); },
+        {"return without the referenced key",
+         [&] {
+             return simples({{QStringLiteral("FINALIDADE"), QStringLiteral("3")}});
+         },
          "SAIDA", "Chave da NF-e referenciada inválida"},
     };
     for (const Caso& c : casos) {

@@ -2,8 +2,8 @@
 // instalments, the addressee checks, importing twice (also from two terminals at once), the
 // CFOP conversion, the links by the supplier's code, a failure half-way that leaves nothing,
 // the signature's verdict, hostile files, and the key import's files.
-#include <gtest/gtest.h>
 #include "ComprasTeste.h"
+#include <gtest/gtest.h>
 
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
@@ -120,7 +120,7 @@ TEST_F(ComprasTest, ANoteWithFreightAndTwoInstalmentsBecomesOnePurchaseWithEvery
     const TItemCompra& b = itens[1];
     EXPECT_EQ(b.Produto, QStringLiteral("FOR-002"));
     EXPECT_EQ(b.VlTotal, m("5"));
-    EXPECT_EQ(b.IDNCM, QStringLiteral("01012100"));   // the leading zero kept
+    EXPECT_EQ(b.IDNCM, QStringLiteral("01012100")); // the leading zero kept
     EXPECT_EQ(b.CFOP, 5102);
     EXPECT_EQ(b.IDCSOSNICMS, 102);
     EXPECT_EQ(b.CFOPEntrada, 2102);
@@ -230,7 +230,8 @@ TEST_F(ComprasTest, ANoteOfAnotherAddresseeIsRefusedBeforeAnythingIsWritten)
         const char* inicio;
     };
     const Caso casos[] = {
-        {"another CNPJ", [](fiscal::NFe& n) { n.infNFe.dest->CNPJ = QStringLiteral("55444333000122"); }, Motivo::OutroDestinatario,
+        {"another CNPJ", [](fiscal::NFe& n) { n.infNFe.dest->CNPJ = QStringLiteral("55444333000122"); },
+         Motivo::OutroDestinatario,
          "CNPJ do destinatário no XML não corresponde ao CNPJ da empresa!\r\nCNPJ Empresa: 99.888.777/0001-66\r\n"
          "CNPJ XML: 55444333000122\r\nProcesso cancelado."},
         // The company only an authorised reader of a note addressed to someone else.
@@ -276,9 +277,10 @@ TEST_F(ComprasTest, ANoteOfAnotherAddresseeIsRefusedBeforeAnythingIsWritten)
     }
     // Not an NF-e at all.
     Motivo motivo{};
-    EXPECT_EQ(recusa([&] { TImportacaoNFeEntrada::LerXml("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>", ctx()); },
-                     &motivo),
-              QStringLiteral("Arquivo não é uma NF-e. Processo cancelado."));
+    EXPECT_EQ(
+        recusa([&] { TImportacaoNFeEntrada::LerXml("<retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>", ctx()); },
+               &motivo),
+        QStringLiteral("Arquivo não é uma NF-e. Processo cancelado."));
     EXPECT_EQ(motivo, Motivo::NaoENFe);
 }
 
@@ -289,15 +291,17 @@ TEST_F(ComprasTest, ANoteIsImportedOnce)
     importar(arquivo);
     const int itens = contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS"));
     Motivo motivo{};
-    EXPECT_EQ(recusa([&] { importar(arquivo); }, &motivo), QStringLiteral("Nota Fiscal ja foi importada. Clique no botão \"Procurar\""));
+    EXPECT_EQ(recusa([&] { importar(arquivo); }, &motivo),
+              QStringLiteral("Nota Fiscal ja foi importada. Clique no botão \"Procurar\""));
     EXPECT_EQ(motivo, Motivo::JaImportada);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS")), itens);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR")), 2);
 
     // The database refuses a second purchase with the key whoever writes it.
-    EXPECT_THROW(conn.execute(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, CHAVE_NFE) VALUES (1, :C)"), {{QStringLiteral("C"), chave}}),
-                 db::Error);
+    EXPECT_THROW(
+        conn.execute(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, CHAVE_NFE) VALUES (1, :C)"), {{QStringLiteral("C"), chave}}),
+        db::Error);
     // Purchases entered by hand without a key repeat freely.
     conn.execute(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, CHAVE_NFE, ORIGEM) VALUES (1, '', 'MANUAL')"));
     conn.execute(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, CHAVE_NFE, ORIGEM) VALUES (1, '', 'MANUAL')"));
@@ -333,8 +337,8 @@ TEST_F(ComprasTest, TwoTerminalsImportingTheSameNoteAtOnceLeaveOnePurchase)
     auto b = std::async(std::launch::async, terminal);
     QStringList resultados = {a.get(), b.get()};
     resultados.sort();
-    EXPECT_EQ(resultados, (QStringList{QStringLiteral("Nota Fiscal ja foi importada. Clique no botão \"Procurar\""),
-                                       QStringLiteral("ok")}));
+    EXPECT_EQ(resultados,
+              (QStringList{QStringLiteral("Nota Fiscal ja foi importada. Clique no botão \"Procurar\""), QStringLiteral("ok")}));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS")), 2);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR")), 2);
@@ -378,11 +382,12 @@ TEST_F(ComprasTest, ItemsAreLinkedByTheSupplierCodeOfThatSupplierInTheCompany)
 {
     const int forn = fornecedor();
     const int outroFornecedor = conn.scalar(QStringLiteral("INSERT INTO CAD_FORNECEDOR (NOME, CPF_CNPJ) VALUES ('OUTRO', "
-                                                           "'55444333000122') RETURNING CODIGO")).toInt();
+                                                           "'55444333000122') RETURNING CODIGO"))
+                                    .toInt();
     const int cafe = produto(QStringLiteral("A55"), forn, QStringLiteral("FOR-001"));
-    produto(QStringLiteral("B77"), outroFornecedor, QStringLiteral("FOR-002"));   // another supplier's code
+    produto(QStringLiteral("B77"), outroFornecedor, QStringLiteral("FOR-002")); // another supplier's code
     conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (2, 'FILIAL')"));
-    produto(QStringLiteral("C88"), forn, QStringLiteral("FOR-002"), 2);           // another company's product
+    produto(QStringLiteral("C88"), forn, QStringLiteral("FOR-002"), 2); // another company's product
     const TResultadoImportacao r = importar(arquivoNota());
     EXPECT_FALSE(r.FornecedorNovo);
     EXPECT_EQ(r.Fornecedor, forn);
@@ -396,7 +401,7 @@ TEST_F(ComprasTest, ItemsAreLinkedByTheSupplierCodeOfThatSupplierInTheCompany)
     EXPECT_EQ(itens[0].MgLucro, m("30"));
     EXPECT_EQ(itens[0].PrcVenda, m("13"));
     EXPECT_EQ(itens[0].QtdeFracionado, m("6"));
-    EXPECT_EQ(itens[0].VlrFracionado, m("1.6111"));   // (10.00 - 1.00 / 3) / 6
+    EXPECT_EQ(itens[0].VlrFracionado, m("1.6111")); // (10.00 - 1.00 / 3) / 6
     EXPECT_FALSE(itens[1].Vinculado);
     EXPECT_EQ(itens[1].IDProduto, 0);
     EXPECT_EQ(itens[1].Produto, QStringLiteral("FOR-002"));
@@ -456,7 +461,8 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
         const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conn, c, nota, true);
         const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
         EXPECT_FALSE(compra.Assinada);
-        EXPECT_TRUE(compra.Assinatura.startsWith(QStringLiteral("Assinatura digital não confiável: "))) << compra.Assinatura.toStdString();
+        EXPECT_TRUE(compra.Assinatura.startsWith(QStringLiteral("Assinatura digital não confiável: ")))
+            << compra.Assinatura.toStdString();
         apagarCompras();
     }
     // What the purchase says of a genuine note whose chain could not be verified.
@@ -466,7 +472,8 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
     const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
     EXPECT_TRUE(compra.Assinada);
     EXPECT_FALSE(compra.CadeiaVerificada);
-    EXPECT_TRUE(compra.Assinatura.contains(QStringLiteral("Cadeia do certificado não verificada"))) << compra.Assinatura.toStdString();
+    EXPECT_TRUE(compra.Assinatura.contains(QStringLiteral("Cadeia do certificado não verificada")))
+        << compra.Assinatura.toStdString();
 }
 
 namespace {
@@ -565,7 +572,8 @@ TEST_F(ComprasTest, TheKeyImportFindsTheFetchedFile)
     EXPECT_TRUE(TImportacaoNFeEntrada::ArquivoDaChave(QStringLiteral("curto.xml")).isEmpty());
 
     // Where the distribution saves it: by the emitter's CNPJ, year and month of the key.
-    const QString pastaChave = DataRoot::path(QStringLiteral("ENTRADA/%1/20%2/%3").arg(chave.mid(6, 14), chave.mid(2, 2), chave.mid(4, 2)));
+    const QString pastaChave =
+        DataRoot::path(QStringLiteral("ENTRADA/%1/20%2/%3").arg(chave.mid(6, 14), chave.mid(2, 2), chave.mid(4, 2)));
     QDir().mkpath(pastaChave);
     ASSERT_TRUE(QFile::copy(arquivo, pastaChave + QLatin1Char('/') + nome));
     EXPECT_EQ(TImportacaoNFeEntrada::ArquivoDaChave(nome), pastaChave + QLatin1Char('/') + nome);

@@ -1,8 +1,8 @@
 // The invoice item: its total by a discount percentage, its defaults from the product, its
 // taxes (the engine the point of sale shares) and the invoice's totals, first as functions
 // over an item, then on the rows of an invoice.
-#include <gtest/gtest.h>
 #include "NFeTeste.h"
+#include <gtest/gtest.h>
 
 #include "tax/TFonteTributariaBanco.h"
 
@@ -11,7 +11,10 @@ using namespace zorv::test;
 
 namespace {
 
-std::string txt(Money v) { return v.format(4, false).toStdString(); }
+std::string txt(Money v)
+{
+    return v.format(4, false).toStdString();
+}
 
 TProdutoNFe produtoPadrao()
 {
@@ -165,8 +168,10 @@ TEST_F(ImpostoNFeTest, ItemTaxes)
         const char* coluna;
         const char* esperado;
     };
-    const db::Params cst20 = {{QStringLiteral("ID_CST_ICMS"), 20}, {QStringLiteral("REDBC_ICMS"), Money(40)},
-                              {QStringLiteral("ALIQ_IPI"), Money(10)}, {QStringLiteral("ID_CST_IPI"), 50},
+    const db::Params cst20 = {{QStringLiteral("ID_CST_ICMS"), 20},
+                              {QStringLiteral("REDBC_ICMS"), Money(40)},
+                              {QStringLiteral("ALIQ_IPI"), Money(10)},
+                              {QStringLiteral("ID_CST_IPI"), 50},
                               {QStringLiteral("PRC_VENDA"), Money(100)}};
     const Caso casos[] = {
         // CST 20 with a 40 % reduction on 100,00 at 18 %: base 60,00, value 10,80
@@ -182,8 +187,16 @@ TEST_F(ImpostoNFeTest, ItemTaxes)
         {"Simples Nacional PIS", 1, {}, "VPIS", "0"},
         {"Simples Nacional ICMS", 1, {}, "VLR_ICMS", "0"},
         // CST 10 with 40 % margin at 18 %: base 10,00 x 1,4 = 14,00; 2,52 - 1,80
-        {"ST base by margin", 3, {{QStringLiteral("ID_CST_ICMS"), 10}, {QStringLiteral("ALIQ_ICMS1"), Money(40)}}, "BICMS_ST", "14"},
-        {"ST value by rate", 3, {{QStringLiteral("ID_CST_ICMS"), 10}, {QStringLiteral("ALIQ_ICMS1"), Money(40)}}, "VLR_ICMS_ST", "0.72"},
+        {"ST base by margin",
+         3,
+         {{QStringLiteral("ID_CST_ICMS"), 10}, {QStringLiteral("ALIQ_ICMS1"), Money(40)}},
+         "BICMS_ST",
+         "14"},
+        {"ST value by rate",
+         3,
+         {{QStringLiteral("ID_CST_ICMS"), 10}, {QStringLiteral("ALIQ_ICMS1"), Money(40)}},
+         "VLR_ICMS_ST",
+         "0.72"},
         {"ST margin stored", 3, {{QStringLiteral("ID_CST_ICMS"), 10}, {QStringLiteral("ALIQ_ICMS1"), Money(40)}}, "MVA_ST", "40"},
     };
     int n = 0;
@@ -208,7 +221,8 @@ TEST_F(ImpostoNFeTest, MissingPisCofinsCstIsOneMessage)
     produto(QStringLiteral("SEM2"), {{QStringLiteral("ID_CST_COFINS"), Value()}});
     produto(QStringLiteral("COM"));
     const int v = nota(cliente(), 1, 1);
-    const QString aviso = itens(v, {{QStringLiteral("SEM1"), Money(1)}, {QStringLiteral("COM"), Money(1)}, {QStringLiteral("SEM2"), Money(1)}});
+    const QString aviso =
+        itens(v, {{QStringLiteral("SEM1"), Money(1)}, {QStringLiteral("COM"), Money(1)}, {QStringLiteral("SEM2"), Money(1)}});
     EXPECT_EQ(aviso.count(QStringLiteral("Produto sem CST de PIS/COFINS")), 1) << aviso.toStdString();
     EXPECT_TRUE(aviso.contains(QStringLiteral("item 1 (PRODUTO SEM1), item 3 (PRODUTO SEM2)"))) << aviso.toStdString();
     EXPECT_FALSE(aviso.contains(QStringLiteral("ID de CST inválido"))) << aviso.toStdString();
@@ -236,8 +250,10 @@ TEST_F(ImpostoNFeTest, MissingPisCofinsCstIsOneMessage)
 // edited item changes them; an unknown product is refused.
 TEST_F(ImpostoNFeTest, InvoiceTotals)
 {
-    produto(QStringLiteral("A"), {{QStringLiteral("ID_CST_ICMS"), 10}, {QStringLiteral("ALIQ_ICMS1"), Money(40)},
-                                  {QStringLiteral("ALIQ_IPI"), Money(5)}, {QStringLiteral("ID_CST_IPI"), 50}});
+    produto(QStringLiteral("A"), {{QStringLiteral("ID_CST_ICMS"), 10},
+                                  {QStringLiteral("ALIQ_ICMS1"), Money(40)},
+                                  {QStringLiteral("ALIQ_IPI"), Money(5)},
+                                  {QStringLiteral("ID_CST_IPI"), 50}});
     produto(QStringLiteral("B"), {{QStringLiteral("PRC_VENDA"), m("3.3333")}});
     const int v = nota(cliente(), 1, 1, {{QStringLiteral("VLR_FRETE"), m("7.00")}, {QStringLiteral("VLR_SEGURO"), m("1.00")}});
     itens(v, {{QStringLiteral("A"), Money(2), Money(10), {}, m("0.50")}, {QStringLiteral("B"), m("2.5")}});
@@ -250,8 +266,11 @@ TEST_F(ImpostoNFeTest, InvoiceTotals)
         const char* valor;
     };
     const Total totais[] = {
-        {"VALOR_PRODUTOS", "28.33"}, {"VLR_DESCONTO", "2.00"}, {"VLR_DESPESAS_ASSESSORIAS", "0.50"},
-        {"ICMS_BASECALCULO_SUBSTITUICAO_V", "1.21"}, {"IPI_VALOR", "0.92"},
+        {"VALOR_PRODUTOS", "28.33"},
+        {"VLR_DESCONTO", "2.00"},
+        {"VLR_DESPESAS_ASSESSORIAS", "0.50"},
+        {"ICMS_BASECALCULO_SUBSTITUICAO_V", "1.21"},
+        {"IPI_VALOR", "0.92"},
         // 28,33 - 2,00 + 1,21 + 7,00 + 1,00 + 0,50 + 0,92
         {"TOTAL_NF", "36.96"},
         {"QTDE_PRODUTOS", "4.5"},

@@ -2,8 +2,8 @@
 // product of the company, undoing links, the product search's filters, the register's row
 // made from an item, refusals on a posted or hand-entered purchase, and the prices written
 // back to the products at posting.
-#include <gtest/gtest.h>
 #include "ComprasTeste.h"
+#include <gtest/gtest.h>
 
 #include "platform/db/Query.h"
 
@@ -68,9 +68,10 @@ TEST(CompraPrecosTest, OneRuleForPriceMarginAndFraction)
         EXPECT_EQ(r.MgLucro, m(c.margemFinal)) << r.MgLucro.toPlainString(4).toStdString();
         EXPECT_EQ(r.PrcVenda, m(c.precoFinal)) << r.PrcVenda.toPlainString(4).toStdString();
         // Typing again what the rule stored changes nothing: one rule, one value.
-        EXPECT_EQ(TItensCompra::Recalcular(r, c.campo, c.campo == TCampoPrecoItem::Fracao  ? r.QtdeFracionado
-                                                       : c.campo == TCampoPrecoItem::Margem ? r.MgLucro
-                                                                                            : r.PrcVenda),
+        EXPECT_EQ(TItensCompra::Recalcular(r, c.campo,
+                                           c.campo == TCampoPrecoItem::Fracao   ? r.QtdeFracionado
+                                           : c.campo == TCampoPrecoItem::Margem ? r.MgLucro
+                                                                                : r.PrcVenda),
                   r);
     }
     TPrecosItem p;
@@ -105,7 +106,7 @@ TEST_F(ItensCompraTest, LinkingCopiesTheProductsPricesAndUnlinkingKeepsTheCode)
     EXPECT_EQ(i.MgLucro, m("30"));
     EXPECT_EQ(i.PrcVenda, m("13"));
     EXPECT_EQ(i.QtdeFracionado, m("6"));
-    EXPECT_EQ(i.VlrFracionado, m("1.6111"));   // (10.00 - 1.00 / 3) / 6
+    EXPECT_EQ(i.VlrFracionado, m("1.6111")); // (10.00 - 1.00 / 3) / 6
     Motivo motivo{};
     try {
         TItensCompra::Vincular(conn, ctx(), item1, a55);
@@ -127,7 +128,8 @@ TEST_F(ItensCompraTest, LinkingCopiesTheProductsPricesAndUnlinkingKeepsTheCode)
     EXPECT_EQ(d.CodProdFor, QStringLiteral("FOR-001"));
     TItensCompra::Vincular(conn, ctx(), item1, a55);
     EXPECT_EQ(TItensCompra::DesvincularTodos(conn, ctx(), compra), 2);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS WHERE ASSOCIAR_AUTO = 'SIM' OR IDPRODUTO IS NOT NULL")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS WHERE ASSOCIAR_AUTO = 'SIM' OR IDPRODUTO IS NOT NULL")),
+              0);
 
     // Only a product of the company.
     conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (2, 'FILIAL')"));
@@ -145,7 +147,8 @@ TEST_F(ItensCompraTest, CadastrarFindsTheSuppliersProductOrFillsTheRegisterFromT
     const TCompra c = TItensCompra::LerCompra(conn, 1, compra);
     const auto valores = [&](int item) {
         QMap<QString, db::Value> r;
-        for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(TItensCompra::LerItem(conn, item), c, 1)) r.insert(campo, valor);
+        for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(TItensCompra::LerItem(conn, item), c, 1))
+            r.insert(campo, valor);
         return r;
     };
     // Item 1: 3 x 10.00 with 1.00 off, CFOP 5405.
@@ -251,7 +254,7 @@ TEST_F(ItensCompraTest, TheSearchListsTheCompanysActiveProductsByParameters)
     EXPECT_EQ(referencias(2, QStringLiteral("brien")), QStringList{QStringLiteral("O'BRIEN")});
     EXPECT_EQ(referencias(1, QStringLiteral("789001")), (QStringList{QStringLiteral("00123"), QStringLiteral("001234")}));
     EXPECT_EQ(referencias(1, QStringLiteral("5550001")), QStringList{QStringLiteral("EXTRA")});
-    EXPECT_EQ(referencias(2, QString()).size(), 4);   // the company's active products
+    EXPECT_EQ(referencias(2, QString()).size(), 4); // the company's active products
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS")), 6);
 }
 
@@ -264,10 +267,13 @@ TEST_F(ItensCompraTest, PostingWritesTheEditedPricesBackToTheLinkedProducts)
     TItensCompra::AlterarPreco(conn, ctx(), item1, TCampoPrecoItem::Preco, m("14.50"));
     {
         db::TransactionGuard lancamento(conn);
-        EXPECT_EQ(TItensCompra::GravarPrecosNosProdutos(conn, compra), 1);   // b10 kept its own
+        EXPECT_EQ(TItensCompra::GravarPrecosNosProdutos(conn, compra), 1); // b10 kept its own
         lancamento.commit();
     }
-    EXPECT_EQ(valor(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), a55}}), m("14.5"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT MG_LUCRO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), a55}}), m("49.9995"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), b10}}), m("20"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), a55}}),
+              m("14.5"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT MG_LUCRO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), a55}}),
+              m("49.9995"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), b10}}),
+              m("20"));
 }

@@ -3,10 +3,10 @@
 // letter, a "Total" that is not a number or a half-typed date is left out), the items of a
 // note, the cash-register precondition by the terminal of the context, what may be altered,
 // and the DANFE of a note for printing (the cancelled mark on a cancelled one).
-#include <gtest/gtest.h>
 #include "BancoDominio.h"
 #include "FiscalTestSupport.h"
 #include "PrintChecks.h"
+#include <gtest/gtest.h>
 
 #include "invoices/TListaNFe.h"
 #include "platform/report/PagedDocument.h"
@@ -48,22 +48,29 @@ protected:
                         {QStringLiteral("ID_CLIENTE"), cliente}};
         for (const auto& [n, v] : extras) {
             auto it = std::find_if(p.begin(), p.end(), [&](const auto& x) { return x.first == n; });
-            if (it != p.end()) it->second = v;
-            else p.emplace_back(n, v);
+            if (it != p.end())
+                it->second = v;
+            else
+                p.emplace_back(n, v);
         }
         QStringList colunas, valores;
         for (const auto& [n, v] : p) {
             colunas << n;
             valores << QLatin1Char(':') + n;
         }
-        return conn.scalar(QStringLiteral("INSERT INTO VENDAS (%1) VALUES (%2) RETURNING CODIGO").arg(colunas.join(u','), valores.join(u',')), p)
+        return conn
+            .scalar(QStringLiteral("INSERT INTO VENDAS (%1) VALUES (%2) RETURNING CODIGO")
+                        .arg(colunas.join(u','), valores.join(u',')),
+                    p)
             .toInt();
     }
     int cliente(const QString& nome, const char* ativo = "SIM", const QString& cpf = {})
     {
-        return conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO, CPF_CNPJ) VALUES (:N, :A, :C) RETURNING CODIGO"),
-                           {{QStringLiteral("N"), nome}, {QStringLiteral("A"), QString::fromLatin1(ativo)},
-                            {QStringLiteral("C"), cpf.isEmpty() ? db::Value() : db::Value(cpf)}})
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO, CPF_CNPJ) VALUES (:N, :A, :C) RETURNING CODIGO"),
+                    {{QStringLiteral("N"), nome},
+                     {QStringLiteral("A"), QString::fromLatin1(ativo)},
+                     {QStringLiteral("C"), cpf.isEmpty() ? db::Value() : db::Value(cpf)}})
             .toInt();
     }
     QList<int> codigos(const TFiltroNFe& f)
@@ -89,7 +96,10 @@ protected:
 TEST_F(ListaNFeTest, EveryStoredCodeIsListedUnderATab)
 {
     std::map<TAbaNFe, QList<int>> esperado;
-    const auto poe = [&](TAbaNFe aba, int v) { esperado[aba] << v; return v; };
+    const auto poe = [&](TAbaNFe aba, int v) {
+        esperado[aba] << v;
+        return v;
+    };
     poe(TAbaNFe::Aberta, nota(0, "1", "10", 0, 0, {{QStringLiteral("STATUS"), QStringLiteral("ABERTO")}}));
     poe(TAbaNFe::Transmitida, nota(11, "100", "20"));
     poe(TAbaNFe::Transmitida, nota(12, "150", "30"));
@@ -188,17 +198,20 @@ TEST_F(ListaNFeTest, RowItemsAndCustomers)
     const int joana = cliente(QStringLiteral("JOANA D'AVILA"), "SIM", QStringLiteral("123.456.789-09"));
     cliente(QStringLiteral("ANA INATIVA"), "NAO");
     cliente(QStringLiteral("BRUNO"));
-    conn.execute(QStringLiteral("UPDATE CAD_CLIENTES SET EMAIL = 'joana@example.com' WHERE CODIGO = :C"), {{QStringLiteral("C"), joana}});
+    conn.execute(QStringLiteral("UPDATE CAD_CLIENTES SET EMAIL = 'joana@example.com' WHERE CODIGO = :C"),
+                 {{QStringLiteral("C"), joana}});
     const int v = nota(55, "100", "35,90", joana, 0,
                        {{QStringLiteral("NFE_RECIBO"), QStringLiteral("351000000012345")},
                         {QStringLiteral("NFE_ARQUIVO"), QStringLiteral("/tmp/x-procNFe.xml")}});
     const int p = produto(QStringLiteral("A1"), "5");
-    conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, CODIGOBARRA, UND, VLR_UNIT, QUANTIDADE, VLR_TOTAL, "
-                                "DESCRICAO) VALUES (:V, 2, 999999, '789', 'CX', 5.9, 1, 5.9, 'ITEM SEM CADASTRO')"),
-                 {{QStringLiteral("V"), v}});
-    conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, CODIGOBARRA, UND, VLR_UNIT, QUANTIDADE, VLR_TOTAL) "
-                                "VALUES (:V, 1, :P, '123', 'UN', 10, 3, 30)"),
-                 {{QStringLiteral("V"), v}, {QStringLiteral("P"), p}});
+    conn.execute(
+        QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, CODIGOBARRA, UND, VLR_UNIT, QUANTIDADE, VLR_TOTAL, "
+                       "DESCRICAO) VALUES (:V, 2, 999999, '789', 'CX', 5.9, 1, 5.9, 'ITEM SEM CADASTRO')"),
+        {{QStringLiteral("V"), v}});
+    conn.execute(
+        QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, CODIGOBARRA, UND, VLR_UNIT, QUANTIDADE, VLR_TOTAL) "
+                       "VALUES (:V, 1, :P, '123', 'UN', 10, 3, 30)"),
+        {{QStringLiteral("V"), v}, {QStringLiteral("P"), p}});
 
     const QList<TNotaListada> linhas = lista->Listar(hoje(TAbaNFe::Transmitida));
     ASSERT_EQ(linhas.size(), 1);
@@ -248,9 +261,9 @@ TEST_F(ListaNFeTest, PreconditionsOfTheActions)
         const char* codigo;
         const char* status;
         bool pode;
-    } casos[] = {{"1", "ABERTO", true},     {"4", "ABERTO", true},    {"7", "ABERTO", true},  {"225", "ABERTO", true},
-                 {"0", "FECHADO", false},   {"100", "FECHADO", false}, {"3", "CANCELADO", false}, {"302", "DENEGADO", false},
-                 {"5", "ABERTO", false},    {"539", "FECHADO", false}};
+    } casos[] = {{"1", "ABERTO", true},   {"4", "ABERTO", true},     {"7", "ABERTO", true},     {"225", "ABERTO", true},
+                 {"0", "FECHADO", false}, {"100", "FECHADO", false}, {"3", "CANCELADO", false}, {"302", "DENEGADO", false},
+                 {"5", "ABERTO", false},  {"539", "FECHADO", false}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.codigo);
         TNotaListada l;
@@ -262,7 +275,8 @@ TEST_F(ListaNFeTest, PreconditionsOfTheActions)
     TNotaListada l;
     EXPECT_EQ(TListaNFe::RecusaArquivoXML(l), QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: <não encontrado>"));
     l.Arquivo = QStringLiteral("/tmp/nao-existe-procNFe.xml");
-    EXPECT_EQ(TListaNFe::RecusaArquivoXML(l), QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: /tmp/nao-existe-procNFe.xml"));
+    EXPECT_EQ(TListaNFe::RecusaArquivoXML(l),
+              QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: /tmp/nao-existe-procNFe.xml"));
     l.Arquivo = fiscal::test::samplePath(QStringLiteral("nfe_layout4_com_prot.xml"));
     EXPECT_EQ(TListaNFe::RecusaArquivoXML(l), QString());
 }

@@ -2,9 +2,9 @@
 // environment that is not a clear choice refused (never a production document by default),
 // an unknown SSL kind refused, the certificate parsed once per file and password (a password
 // with accents and symbols included), the DANFE's logo and the wait window's texts.
-#include <gtest/gtest.h>
-#include "foundation/TFrmStatus.h"
 #include "NFeTeste.h"
+#include "foundation/TFrmStatus.h"
+#include <gtest/gtest.h>
 
 #include "platform/core/DataRoot.h"
 #include "platform/fiscal/FiscalError.h"
@@ -29,12 +29,13 @@ QString exportarComSenha(const QString& pasta, const QString& senha)
     const QString pem = pasta + QStringLiteral("/chave.pem");
     const QString saida = pasta + QStringLiteral("/outra.pfx");
     QProcess p;
-    p.start(QStringLiteral("openssl"), {QStringLiteral("pkcs12"), QStringLiteral("-in"), pfx.aes, QStringLiteral("-passin"),
-                                        QStringLiteral("pass:") + QString::fromUtf8(pfx.password), QStringLiteral("-nodes"),
-                                        QStringLiteral("-out"), pem});
+    p.start(QStringLiteral("openssl"),
+            {QStringLiteral("pkcs12"), QStringLiteral("-in"), pfx.aes, QStringLiteral("-passin"),
+             QStringLiteral("pass:") + QString::fromUtf8(pfx.password), QStringLiteral("-nodes"), QStringLiteral("-out"), pem});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-    p.start(QStringLiteral("openssl"), {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-in"), pem,
-                                        QStringLiteral("-out"), saida, QStringLiteral("-passout"), QStringLiteral("pass:") + senha});
+    p.start(QStringLiteral("openssl"),
+            {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-in"), pem, QStringLiteral("-out"), saida,
+             QStringLiteral("-passout"), QStringLiteral("pass:") + senha});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
     return saida;
 }
@@ -155,7 +156,8 @@ TEST_F(DmNFeTest, CertificateKeptBetweenCalls)
     EXPECT_EQ(nfe->Certificado().cnpj(), QStringLiteral("11222333000181"));
 
     // A wrong password says so when the certificate is used.
-    empresa(QStringLiteral("NFE_CERTIFICADO_SENHA = :S"), {{QStringLiteral("S"), TCriptografia::Criptografar(QStringLiteral("errada"))}});
+    empresa(QStringLiteral("NFE_CERTIFICADO_SENHA = :S"),
+            {{QStringLiteral("S"), TCriptografia::Criptografar(QStringLiteral("errada"))}});
     nfe->SetCertificados();
     try {
         nfe->Certificado();

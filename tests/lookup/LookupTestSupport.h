@@ -21,13 +21,20 @@ inline void typeText(QWidget* w, const QString& text)
             continue;
         }
         int key = Qt::Key_unknown;
-        if (c.unicode() >= 'a' && c.unicode() <= 'z') key = Qt::Key_A + (c.unicode() - 'a');
-        else if (c.unicode() >= 'A' && c.unicode() <= 'Z') key = Qt::Key_A + (c.unicode() - 'A');
-        else if (c.unicode() >= '0' && c.unicode() <= '9') key = Qt::Key_0 + (c.unicode() - '0');
-        else if (c == u'-') key = Qt::Key_Minus;
-        else if (c == u',') key = Qt::Key_Comma;
-        else if (c == u'.') key = Qt::Key_Period;
-        else if (c == u' ') key = Qt::Key_Space;
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            key = Qt::Key_A + (c.unicode() - 'a');
+        else if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            key = Qt::Key_A + (c.unicode() - 'A');
+        else if (c.unicode() >= '0' && c.unicode() <= '9')
+            key = Qt::Key_0 + (c.unicode() - '0');
+        else if (c == u'-')
+            key = Qt::Key_Minus;
+        else if (c == u',')
+            key = Qt::Key_Comma;
+        else if (c == u'.')
+            key = Qt::Key_Period;
+        else if (c == u' ')
+            key = Qt::Key_Space;
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key(key), QString(c), Qt::NoModifier);
     }
 }

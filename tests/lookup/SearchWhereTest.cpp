@@ -1,12 +1,12 @@
 // The WHERE clause of the search: its structure, the values it binds, and the same clauses run
 // against a real database (typed text never changes the statement; dates on DATE and TIMESTAMP
 // columns; names stored in mixed case).
-#include <gtest/gtest.h>
+#include "lookup/SearchWhere.h"
 #include "DbSupport.h"
 #include "lookup/EstSearchDialogUtils.h"
-#include "lookup/SearchWhere.h"
 #include "lookup/TEstSearchDialogField.h"
 #include "platform/db/Query.h"
+#include <gtest/gtest.h>
 
 using namespace zorv;
 using namespace zorv::lookup;
@@ -16,10 +16,9 @@ namespace {
 // A text value as the clause binds it.
 #define TXT(p) "CAST(:" p " AS VARCHAR(500))"
 
-const QDateTime kNow(QDate(2027, 3, 31), QTime(10, 20, 30));   // a Wednesday
+const QDateTime kNow(QDate(2027, 3, 31), QTime(10, 20, 30)); // a Wednesday
 
-TEstSearchDialogField field(const QString& name, TFieldType type, TSearchCase sc = scUpper,
-                            TSearchEmptyOperation empty = eoNull)
+TEstSearchDialogField field(const QString& name, TFieldType type, TSearchCase sc = scUpper, TSearchEmptyOperation empty = eoNull)
 {
     TEstSearchDialogField f;
     f.FieldName = name;
@@ -67,49 +66,62 @@ TEST(SearchWhere, ClauseStructureAndBoundValues)
     byMoment.CompareFormatDateTime = QStringLiteral("DD.MM.YYYY HH:NN:SS");
 
     const std::vector<Case> cases = {
-        {"contains, upper case", {{&NOME, scContains, "silva"}},
-         "(UPPER(NOME) LIKE " TXT("P1") ") \r\n", {{"P1", "%SILVA%"}}},
-        {"quote inside a value", {{&NOME, scBeginsWith, "d'avila"}},
-         "(UPPER(NOME) LIKE " TXT("P1") ") \r\n", {{"P1", "D'AVILA%"}}},
-        {"ends with, not contains", {{&NOME, scEndsWith, "x", soAnd}, {&NOME, scNotContains, "y"}},
-         "(UPPER(NOME) LIKE " TXT("P1") ") \r\nAND (UPPER(NOME) NOT LIKE " TXT("P2") ") \r\n", {{"P1", "%X"}, {"P2", "%Y%"}}},
-        {"mixed case compares as typed", {{&NOME_MIXED, scEqualString, "Ana"}},
-         "(NOME = " TXT("P1") ") \r\n", {{"P1", "Ana"}}},
-        {"column as stored when the format says so", {{&NOME, scContains, "silva"}},
-         "(NOME LIKE " TXT("P1") ") \r\n", {{"P1", "%SILVA%"}}, asStored},
-        {"integer written back plainly", {{&CODIGO, scEqual, "007"}},
-         "(CODIGO = :P1) \r\n", {{"P1", 7}}},
-        {"integer begins with", {{&CODIGO, scBeginsWith, "+07"}},
-         "(CODIGO LIKE " TXT("P1") ") \r\n", {{"P1", "7%"}}},
-        {"large integer", {{&GRANDE, scGreater, "3000000000"}},
-         "(GRANDE > :P1) \r\n", {{"P1", 3000000000LL}}},
-        {"decimal comma", {{&VALOR, scGreater, "12,5"}},
-         "(VALOR > :P1) \r\n", {{"P1", db::Value::scaled(125, 1)}}},
-        {"date formula, a whole day", {{&DATA, scEqual, "DAY-1"}},
-         "(DATA >= :P1 AND DATA < :P2) \r\n", {{"P1", QDate(2027, 3, 30)}, {"P2", QDate(2027, 3, 31)}}},
-        {"date <= includes the day", {{&DATA, scLessEqual, "31/12/2024"}},
-         "(DATA < :P1) \r\n", {{"P1", QDate(2025, 1, 1)}}},
-        {"date-time <> by the day", {{&MOMENTO, scNotEqual, "01/02/2027"}},
-         "(MOMENTO < :P1 OR MOMENTO >= :P2) \r\n", {{"P1", QDate(2027, 2, 1)}, {"P2", QDate(2027, 2, 2)}}},
-        {"timestamp field is a date field", {{&CARIMBO, scGreater, "MONTH"}},
-         "(CARIMBO >= :P1) \r\n", {{"P1", QDate(2027, 3, 2)}}},
-        {"date-time to the moment when the format has a time", {{&MOMENTO, scLess, "now"}},
-         "(MOMENTO < :P1) \r\n", {{"P1", kNow}}, byMoment},
+        {"contains, upper case", {{&NOME, scContains, "silva"}}, "(UPPER(NOME) LIKE " TXT("P1") ") \r\n", {{"P1", "%SILVA%"}}},
+        {"quote inside a value",
+         {{&NOME, scBeginsWith, "d'avila"}},
+         "(UPPER(NOME) LIKE " TXT("P1") ") \r\n",
+         {{"P1", "D'AVILA%"}}},
+        {"ends with, not contains",
+         {{&NOME, scEndsWith, "x", soAnd}, {&NOME, scNotContains, "y"}},
+         "(UPPER(NOME) LIKE " TXT("P1") ") \r\nAND (UPPER(NOME) NOT LIKE " TXT("P2") ") \r\n",
+         {{"P1", "%X"}, {"P2", "%Y%"}}},
+        {"mixed case compares as typed", {{&NOME_MIXED, scEqualString, "Ana"}}, "(NOME = " TXT("P1") ") \r\n", {{"P1", "Ana"}}},
+        {"column as stored when the format says so",
+         {{&NOME, scContains, "silva"}},
+         "(NOME LIKE " TXT("P1") ") \r\n",
+         {{"P1", "%SILVA%"}},
+         asStored},
+        {"integer written back plainly", {{&CODIGO, scEqual, "007"}}, "(CODIGO = :P1) \r\n", {{"P1", 7}}},
+        {"integer begins with", {{&CODIGO, scBeginsWith, "+07"}}, "(CODIGO LIKE " TXT("P1") ") \r\n", {{"P1", "7%"}}},
+        {"large integer", {{&GRANDE, scGreater, "3000000000"}}, "(GRANDE > :P1) \r\n", {{"P1", 3000000000LL}}},
+        {"decimal comma", {{&VALOR, scGreater, "12,5"}}, "(VALOR > :P1) \r\n", {{"P1", db::Value::scaled(125, 1)}}},
+        {"date formula, a whole day",
+         {{&DATA, scEqual, "DAY-1"}},
+         "(DATA >= :P1 AND DATA < :P2) \r\n",
+         {{"P1", QDate(2027, 3, 30)}, {"P2", QDate(2027, 3, 31)}}},
+        {"date <= includes the day", {{&DATA, scLessEqual, "31/12/2024"}}, "(DATA < :P1) \r\n", {{"P1", QDate(2025, 1, 1)}}},
+        {"date-time <> by the day",
+         {{&MOMENTO, scNotEqual, "01/02/2027"}},
+         "(MOMENTO < :P1 OR MOMENTO >= :P2) \r\n",
+         {{"P1", QDate(2027, 2, 1)}, {"P2", QDate(2027, 2, 2)}}},
+        {"timestamp field is a date field",
+         {{&CARIMBO, scGreater, "MONTH"}},
+         "(CARIMBO >= :P1) \r\n",
+         {{"P1", QDate(2027, 3, 2)}}},
+        {"date-time to the moment when the format has a time",
+         {{&MOMENTO, scLess, "now"}},
+         "(MOMENTO < :P1) \r\n",
+         {{"P1", kNow}},
+         byMoment},
         {"empty test ignores the value", {{&NOME, scEmpty, "whatever"}}, "(NOME IS NULL) \r\n", {}},
         {"empty string test", {{&NOME_EMPTYSTR, scNotEmpty, ""}}, "(NOME <> '') \r\n", {}},
         {"empty value is skipped", {{&NOME, scContains, ""}}, "", {}},
         {"line without field or comparison is skipped", {{nullptr, scEqual, "1"}, {&NOME, -1, "x"}}, "", {}},
         {"and, then or all as a group",
          {{&NOME, scContains, "a", soAnd}, {&NOME, scContains, "b", soOrAll}, {&NOME, scContains, "c"}},
-         "(UPPER(NOME) LIKE " TXT("P1") ") \r\nAND (UPPER(NOME) LIKE " TXT("P2") ") \r\nOR (\r\n(UPPER(NOME) LIKE " TXT("P3") ") \r\n)",
+         "(UPPER(NOME) LIKE " TXT("P1") ") \r\nAND (UPPER(NOME) LIKE " TXT("P2") ") \r\nOR (\r\n(UPPER(NOME) LIKE " TXT(
+             "P3") ") \r\n)",
          {{"P1", "%A%"}, {"P2", "%B%"}, {"P3", "%C%"}}},
-        {"additional where", {{&CODIGO, scEqual, "1"}},
-         "((CODIGO = :P1) \r\n) AND (ATIVO = 'SIM')", {{"P1", 1}}, additional},
+        {"additional where", {{&CODIGO, scEqual, "1"}}, "((CODIGO = :P1) \r\n) AND (ATIVO = 'SIM')", {{"P1", 1}}, additional},
         {"additional where alone", {{&CODIGO, scEqual, ""}}, "ATIVO = 'SIM'", {}, additional},
-        {"boolean value is bound, not written", {{&ATIVO, scEqual, "0) OR (1=1"}},
-         "(UPPER(ATIVO) = " TXT("P1") ") \r\n", {{"P1", "0) OR (1=1"}}},
-        {"text value is bound, not written", {{&NOME, scEqualString, "1 OR 1=1"}},
-         "(UPPER(NOME) = " TXT("P1") ") \r\n", {{"P1", "1 OR 1=1"}}},
+        {"boolean value is bound, not written",
+         {{&ATIVO, scEqual, "0) OR (1=1"}},
+         "(UPPER(ATIVO) = " TXT("P1") ") \r\n",
+         {{"P1", "0) OR (1=1"}}},
+        {"text value is bound, not written",
+         {{&NOME, scEqualString, "1 OR 1=1"}},
+         "(UPPER(NOME) = " TXT("P1") ") \r\n",
+         {{"P1", "1 OR 1=1"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,16 +253,21 @@ protected:
     {
         DatabaseTest::SetUp();
         const char* rows[][3] = {
-            {"1", "Silva Souza", "2027-03-30"}, {"2", "MARIA DA SILVA", "2027-03-31"},
-            {"3", "D'AVILA COMERCIO", "2024-12-31"}, {"4", "João Ávila", "2025-01-01"},
+            {"1", "Silva Souza", "2027-03-30"},
+            {"2", "MARIA DA SILVA", "2027-03-31"},
+            {"3", "D'AVILA COMERCIO", "2024-12-31"},
+            {"4", "João Ávila", "2025-01-01"},
             {"5", "Pedro", nullptr},
         };
         for (const auto& r : rows)
             conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, DATACADASTRO) VALUES (:C, :N, :D)"),
-                         {{"C", QString::fromUtf8(r[0]).toInt()}, {"N", QString::fromUtf8(r[1])},
+                         {{"C", QString::fromUtf8(r[0]).toInt()},
+                          {"N", QString::fromUtf8(r[1])},
                           {"D", r[2] ? db::Value(QDate::fromString(r[2], Qt::ISODate)) : db::Value()}});
-        const char* logins[][2] = {{"1", "2027-03-30T00:00:00"}, {"2", "2027-03-30T23:59:59"},
-                                   {"3", "2027-03-31T00:00:00"}, {"4", "2027-03-29T12:00:00"}};
+        const char* logins[][2] = {{"1", "2027-03-30T00:00:00"},
+                                   {"2", "2027-03-30T23:59:59"},
+                                   {"3", "2027-03-31T00:00:00"},
+                                   {"4", "2027-03-29T12:00:00"}};
         for (const auto& r : logins)
             conn.execute(QStringLiteral("INSERT INTO LOG_ACESSOS (ID_LOG, DATA_HORA_LOGIN) VALUES (:I, :D)"),
                          {{"I", QString::fromUtf8(r[0]).toInt()}, {"D", QDateTime::fromString(r[1], Qt::ISODate)}});

@@ -1,12 +1,12 @@
 // The search dialog driven offscreen through its host, a lookup edit, against a fresh
 // database: the boxes, the search with bound values, the count check, the keys, and the
 // last criteria and presets kept in the user's settings.
-#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "LookupTestSupport.h"
 #include "lookup/SearchDialogStore.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QKeySequenceEdit>
@@ -37,8 +37,8 @@ protected:
         edit->SetConnection(&conn);
         edit->SetConnectionDialog(&conn);
         edit->SQLdbCampoParametro = QStringLiteral("CODIGO");
-        edit->SearchQuery = {QStringLiteral("SELECT CODIGO, NOME, DATACADASTRO FROM CAD_CLIENTES"),
-                             QStringLiteral("WHERE"), QStringLiteral("%WHERE%"), QStringLiteral("ORDER BY CODIGO")};
+        edit->SearchQuery = {QStringLiteral("SELECT CODIGO, NOME, DATACADASTRO FROM CAD_CLIENTES"), QStringLiteral("WHERE"),
+                             QStringLiteral("%WHERE%"), QStringLiteral("ORDER BY CODIGO")};
         edit->CountQuery = {QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES WHERE %WHERE%")};
         auto& fields = edit->SearchDialogFieldList();
         fields.Add("NOME", "NOME", "Nome", 40, {}, 0, ftString, true, scContains, scUpper);
@@ -184,12 +184,14 @@ TEST_F(SearchDialogTest, AccentsAndCaseAreIgnoredAndAnEmptyResultIsSaid)
     });
 
     // The city search: "sao paulo" finds São Paulo, the way the registers' city look-ups ask.
-    edit->SearchQuery = {QStringLiteral("SELECT * FROM VIEW_MUNICIPIO_ESTADO"), QStringLiteral("WHERE"), QStringLiteral("%WHERE%"),
-                         QStringLiteral("ORDER BY CODIGO_MUNICIPIO")};
+    edit->SearchQuery = {QStringLiteral("SELECT * FROM VIEW_MUNICIPIO_ESTADO"), QStringLiteral("WHERE"),
+                         QStringLiteral("%WHERE%"), QStringLiteral("ORDER BY CODIGO_MUNICIPIO")};
     edit->CountQuery.clear();
     edit->SearchDialogFieldList().Clear();
-    edit->SearchDialogFieldList().Add("CODIGO_MUNICIPIO", "CODIGO_MUNICIPIO", "Código", 10, {}, 0, ftInteger, true, scEqual, scMixed);
-    edit->SearchDialogFieldList().Add("NOME_MUNICIPIO", "NOME_MUNICIPIO", "Municipio", 40, {}, 0, ftString, true, scBeginsWith, scUpper);
+    edit->SearchDialogFieldList().Add("CODIGO_MUNICIPIO", "CODIGO_MUNICIPIO", "Código", 10, {}, 0, ftInteger, true, scEqual,
+                                      scMixed);
+    edit->SearchDialogFieldList().Add("NOME_MUNICIPIO", "NOME_MUNICIPIO", "Municipio", 40, {}, 0, ftString, true, scBeginsWith,
+                                      scUpper);
     run([&](TFrmEstSearchDialog& d) {
         choose(d.cbxField01, QStringLiteral("Municipio"));
         d.edtValue01->setText(QStringLiteral("sao paulo"));
@@ -218,13 +220,13 @@ TEST_F(SearchDialogTest, CountCheckAtTheLimit)
     run([&](TFrmEstSearchDialog& d) {
         d.edtValue01->setText(QStringLiteral("silva"));
         d.SearchClick();
-        EXPECT_EQ(codes(d), (QList<int>{1, 2}));   // a count equal to Max passes
+        EXPECT_EQ(codes(d), (QList<int>{1, 2})); // a count equal to Max passes
         EXPECT_TRUE(d.StatusText().isEmpty());
         d.edtValue01->setText(QStringLiteral("a"));
         d.SearchClick();
         EXPECT_EQ(d.StatusText(), QStringLiteral("O número de registros 5 excedeu o limite maximo de 2. "
                                                  "Use mais critérios específico de pesquisa."));
-        EXPECT_EQ(codes(d), (QList<int>{1, 2}));   // the grid keeps the previous rows
+        EXPECT_EQ(codes(d), (QList<int>{1, 2})); // the grid keeps the previous rows
         d.edtValue01->setText(QStringLiteral("pedro"));
         d.SearchClick();
         EXPECT_TRUE(d.StatusText().isEmpty());
@@ -306,15 +308,15 @@ TEST_F(SearchDialogTest, LastSearchIsKeptPerWindowAndEdit)
         d.edtValue01->setText(QStringLiteral("3"));
     });
     const QString path = edit->FullRegistryPath();
-    EXPECT_EQ(path, QStringLiteral("Software\\Vureruze\\") + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-                        QStringLiteral("\\LastSearch\\QWidget\\EditCliente"));
+    EXPECT_EQ(path, QStringLiteral("Software\\Vureruze\\") + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                        + QStringLiteral("\\LastSearch\\QWidget\\EditCliente"));
     {
         auto s = lookup::openUserSettings();
         s->beginGroup(QStringLiteral("LastSearch/QWidget/EditCliente"));
         EXPECT_EQ(s->value("StoreVersion").toInt(), 0);
         EXPECT_EQ(s->value("CriteriaCount").toInt(), 1);
-        EXPECT_EQ(s->value("Field01").toInt(), 1);        // "Código" in the sorted box
-        EXPECT_EQ(s->value("Comparison01").toInt(), 4);   // ">=" among the number comparisons
+        EXPECT_EQ(s->value("Field01").toInt(), 1); // "Código" in the sorted box
+        EXPECT_EQ(s->value("Comparison01").toInt(), 4); // ">=" among the number comparisons
         EXPECT_FALSE(s->contains("Value01"));
         EXPECT_FALSE(s->contains("Operator01"));
         EXPECT_EQ(s->value("Presets/PresetCount").toInt(), 0);
@@ -356,7 +358,7 @@ TEST_F(SearchDialogTest, PresetsFromTheHostAndTheUser)
             auto& d = static_cast<TFrmEstSearchDialog&>(dlg);
             EXPECT_EQ(items(d.cbxPreset), QStringList{QStringLiteral("Silvas (Ctrl+F3)")});
             EXPECT_TRUE(d.cbxPreset->isVisibleTo(&d));
-            EXPECT_EQ(d.MaxCriteria, 2);   // raised by the preset
+            EXPECT_EQ(d.MaxCriteria, 2); // raised by the preset
             ASSERT_TRUE(showActive(&d));
             d.edtValue01->setFocus();
             QTest::keyClick(d.edtValue01, Qt::Key_F3, Qt::ControlModifier);
@@ -408,7 +410,7 @@ TEST_F(SearchDialogTest, PresetsFromTheHostAndTheUser)
             EXPECT_TRUE(c.isVisible());
         },
         answer::reject()));
-    script.then(answer::button(QMessageBox::Ok));   // the error box
+    script.then(answer::button(QMessageBox::Ok)); // the error box
     script.then(answer::inspect(
         [](QDialog& dlg) {
             auto& c = static_cast<TFrmEstSearchDialogPresetCustomize&>(dlg);

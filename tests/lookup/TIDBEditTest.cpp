@@ -1,12 +1,12 @@
 // The button edit, its data-aware variant and the lookup edit driven offscreen against a
 // fresh database: codes resolved as they are typed, "***" for empty and unknown codes, the
 // chosen row written back into the window's record, and the edit's keys before the window's.
-#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "LookupTestSupport.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -69,8 +69,8 @@ protected:
         e->SQLdbCampoRetorno = QStringLiteral("nome");
         e->ButtonKeyClickBtn = Qt::Key_F8;
         e->SetEmptyText(QStringLiteral("Tecle F8"));
-        e->SearchQuery = {QStringLiteral("SELECT CODIGO, NOME, NOME_FANTASIA FROM CAD_CLIENTES WHERE"),
-                          QStringLiteral("%WHERE%"), QStringLiteral("ORDER BY CODIGO")};
+        e->SearchQuery = {QStringLiteral("SELECT CODIGO, NOME, NOME_FANTASIA FROM CAD_CLIENTES WHERE"), QStringLiteral("%WHERE%"),
+                          QStringLiteral("ORDER BY CODIGO")};
         e->SearchDialogFieldList().Add("NOME", "NOME", "Nome", 40, {}, 0, ftString, true, scContains, scUpper);
         e->SearchDialogFieldList().Add("CODIGO", "CODIGO", "Código", 8, {}, 0, ftInteger, true, scEqual, scMixed);
     }
@@ -132,11 +132,11 @@ TEST_F(LookupEditTest, CodeIsResolvedAsItIsTyped)
     typeText(edit, "1");
     EXPECT_EQ(nome->Text(), QStringLiteral("Silva Souza"));
     typeText(edit, "2");
-    EXPECT_EQ(nome->Text(), QStringLiteral("***"));       // unknown code
+    EXPECT_EQ(nome->Text(), QStringLiteral("***")); // unknown code
     typeText(edit, "\b");
     EXPECT_EQ(nome->Text(), QStringLiteral("Silva Souza"));
     typeText(edit, "\b");
-    EXPECT_EQ(nome->Text(), QStringLiteral("***"));       // empty code, " *** " trimmed
+    EXPECT_EQ(nome->Text(), QStringLiteral("***")); // empty code, " *** " trimmed
     edit->SQLdbRetornoVazio = QStringLiteral("<informar cliente>");
     edit->SetText(QStringLiteral("99"));
     EXPECT_EQ(nome->Text(), QStringLiteral("<informar cliente>"));
@@ -167,7 +167,7 @@ TEST_F(LookupEditTest, BoundEditShowsTheFieldAndWritesOnlyWhatWasTyped)
 {
     bind(etNumeric);
     show();
-    EXPECT_EQ(edit->Text(), QStringLiteral("0"));           // NULL shows as 0
+    EXPECT_EQ(edit->Text(), QStringLiteral("0")); // NULL shows as 0
     EXPECT_EQ(nome->Text(), QStringLiteral("***"));
     // Passing through the edit writes nothing: the NULL stays a NULL.
     edit->setFocus(Qt::TabFocusReason);
@@ -175,9 +175,9 @@ TEST_F(LookupEditTest, BoundEditShowsTheFieldAndWritesOnlyWhatWasTyped)
     EXPECT_EQ(pedidos->state(), db::Dataset::State::Browse);
     EXPECT_TRUE(pedidos->value("CLIENTE").isNull());
 
-    edit->setFocus(Qt::TabFocusReason);                     // selects the value
+    edit->setFocus(Qt::TabFocusReason); // selects the value
     typeText(edit, "3");
-    EXPECT_EQ(pedidos->state(), db::Dataset::State::Edit);  // at the first character
+    EXPECT_EQ(pedidos->state(), db::Dataset::State::Edit); // at the first character
     EXPECT_EQ(nome->Text(), QStringLiteral("D'AVILA COMERCIO"));
     other->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(pedidos->value("CLIENTE").toInt(), 3);
@@ -203,7 +203,7 @@ TEST_F(LookupEditTest, ReadOnlyLinkAndFieldSize)
     edit->SetDataField(QStringLiteral("DOCUMENTO"));
     edit->SQLdbFazBusca = false;
     show();
-    EXPECT_EQ(edit->maxLength(), 30);                      // VARCHAR(30)
+    EXPECT_EQ(edit->maxLength(), 30); // VARCHAR(30)
     edit->SetDataField(QStringLiteral("CLIENTE"));
     EXPECT_EQ(edit->maxLength(), 32767);
 
@@ -293,7 +293,7 @@ TEST_F(LookupEditTest, NonModalDialogStaysOpenForSeveralChoices)
     d->DoOK();
     EXPECT_EQ(codes, (QList<int>{1, 2}));
     EXPECT_TRUE(d->isVisible());
-    EXPECT_FALSE(edit->Execute());   // brings the open one to the front
+    EXPECT_FALSE(edit->Execute()); // brings the open one to the front
     EXPECT_EQ(edit->SearchDialog(), d.data());
     d->DoCancel();
     EXPECT_EQ(closed, 1);

@@ -1,9 +1,9 @@
 // The labelled edit driven offscreen: label, colours, placeholder, Esc and Enter, the typing,
 // paste and value rules of the edit types, the drop-down history and the ini memory.
-#include <gtest/gtest.h>
-#include "LookupTestSupport.h"
 #include "lookup/TISFEdit.h"
+#include "LookupTestSupport.h"
 #include "platform/core/IniFile.h"
+#include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QLabel>
@@ -311,7 +311,7 @@ TEST_F(ISFEditTest, DropDownListAndHistory)
     EXPECT_EQ(edit->LookupWindow()->ListControl->count(), 2);
     EXPECT_EQ(edit->LookupWindow()->ListControl->currentRow(), 0);
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(edit->Text(), QStringLiteral("A1"));   // the entry's value
+    EXPECT_EQ(edit->Text(), QStringLiteral("A1")); // the entry's value
     EXPECT_FALSE(edit->LookupWindow()->isVisible());
 
     edit->Lookup().History = true;
@@ -350,7 +350,7 @@ TEST(ISFEditPersistence, TextAndHistoryComeBack)
         e->Lookup().History = true;
         e->Lookup().DisplayList = {QStringLiteral("Natal")};
         e->Init();
-        EXPECT_EQ(e->Text(), QStringLiteral("Recife"));   // as stored, not re-formatted
+        EXPECT_EQ(e->Text(), QStringLiteral("Recife")); // as stored, not re-formatted
         // The history does not grow with every start.
         EXPECT_EQ(e->Lookup().DisplayList, QStringList{QStringLiteral("Natal")});
         EXPECT_EQ(e->Lookup().ValueList, QStringList{QStringLiteral("2408102")});

@@ -2,13 +2,13 @@
 // The label tests' database: at the program's schema version, with the program's connection,
 // the administrator logged in, company 1 selected on terminal "CAIXA01", two companies with
 // their addresses, three groups and products of both companies.
-#include <gtest/gtest.h>
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 namespace zorv::test {
 
@@ -25,7 +25,8 @@ protected:
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, END_CIDADE) "
                                     "VALUES (2, 'LOJA FILIAL LTDA', '11.444.777/0001-61', 'MOSSORO')"));
         for (const char* g : {"BEBIDAS", "MERCEARIA", "LIMPEZA"})
-            conn.execute(QStringLiteral("INSERT INTO CAD_GRUPO (DESCRICAO) VALUES (:D)"), {{QStringLiteral("D"), QString::fromLatin1(g)}});
+            conn.execute(QStringLiteral("INSERT INTO CAD_GRUPO (DESCRICAO) VALUES (:D)"),
+                         {{QStringLiteral("D"), QString::fromLatin1(g)}});
         dm = std::make_unique<TdmConexao>();
         dm->DBConexao.open(params);
         dm->NomeTerminal = QStringLiteral("CAIXA01");
@@ -52,16 +53,17 @@ protected:
                 const char* grupo = "MERCEARIA", const char* etq = "SIM")
     {
         return conn
-            .scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, CODIGO_BARRA, PRC_VENDA, ETQ, GRUPO, "
-                                   "UNIDADE) VALUES (:E, :R, :D, :B, :P, :Q, (SELECT CODIGO FROM CAD_GRUPO WHERE DESCRICAO = :G), "
-                                   "'UN') RETURNING CODIGO"),
-                    {{QStringLiteral("E"), empresa},
-                     {QStringLiteral("R"), QStringLiteral("REF-") + descricao.left(3)},
-                     {QStringLiteral("D"), descricao},
-                     {QStringLiteral("B"), barras},
-                     {QStringLiteral("P"), Money::parse(QString::fromLatin1(preco))},
-                     {QStringLiteral("Q"), QString::fromLatin1(etq)},
-                     {QStringLiteral("G"), QString::fromLatin1(grupo)}})
+            .scalar(
+                QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, CODIGO_BARRA, PRC_VENDA, ETQ, GRUPO, "
+                               "UNIDADE) VALUES (:E, :R, :D, :B, :P, :Q, (SELECT CODIGO FROM CAD_GRUPO WHERE DESCRICAO = :G), "
+                               "'UN') RETURNING CODIGO"),
+                {{QStringLiteral("E"), empresa},
+                 {QStringLiteral("R"), QStringLiteral("REF-") + descricao.left(3)},
+                 {QStringLiteral("D"), descricao},
+                 {QStringLiteral("B"), barras},
+                 {QStringLiteral("P"), Money::parse(QString::fromLatin1(preco))},
+                 {QStringLiteral("Q"), QString::fromLatin1(etq)},
+                 {QStringLiteral("G"), QString::fromLatin1(grupo)}})
             .toInt();
     }
 

@@ -17,13 +17,14 @@ protected:
              const char* ativa = "SIM")
     {
         return conn
-            .scalar(QStringLiteral("INSERT INTO ROTAS_ENTREGA (NOME, VALOR_BASE_ENTREGA, DISTANCIA_KM, VALOR_ADICIONAL_KM, ATIVA) "
-                                   "VALUES (:N, :B, :K, :A, :AT) RETURNING CODIGO"),
-                    {{QStringLiteral("N"), nome},
-                     {QStringLiteral("B"), Money::parse(QString::fromLatin1(base))},
-                     {QStringLiteral("K"), Money::parse(QString::fromLatin1(km))},
-                     {QStringLiteral("A"), Money::parse(QString::fromLatin1(adicional))},
-                     {QStringLiteral("AT"), QString::fromLatin1(ativa)}})
+            .scalar(
+                QStringLiteral("INSERT INTO ROTAS_ENTREGA (NOME, VALOR_BASE_ENTREGA, DISTANCIA_KM, VALOR_ADICIONAL_KM, ATIVA) "
+                               "VALUES (:N, :B, :K, :A, :AT) RETURNING CODIGO"),
+                {{QStringLiteral("N"), nome},
+                 {QStringLiteral("B"), Money::parse(QString::fromLatin1(base))},
+                 {QStringLiteral("K"), Money::parse(QString::fromLatin1(km))},
+                 {QStringLiteral("A"), Money::parse(QString::fromLatin1(adicional))},
+                 {QStringLiteral("AT"), QString::fromLatin1(ativa)}})
             .toInt();
     }
     // A neighbourhood row of a route; a null bound is stored as NULL.

@@ -5,7 +5,6 @@
 //
 // After a deliberate change of the output, ZORV_LABELS_REWRITE=1 writes the files anew: review
 // their difference before committing them.
-#include <gtest/gtest.h>
 #include "BancoEtiquetas.h"
 #include "LabelChecks.h"
 #include "PrintChecks.h"
@@ -13,6 +12,7 @@
 #include "orders/TFrmImpressaoEtiquetaCaixa.h"
 #include "platform/db/Dataset.h"
 #include "platform/report/PagedDocument.h"
+#include <gtest/gtest.h>
 
 using namespace zorv;
 using namespace zorv::devices;
@@ -38,9 +38,10 @@ protected:
     int cliente(const char* nome, const char* ddd, const char* fone)
     {
         return conn
-            .scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, DDD_FONE, FONE, END_ENDERECO, END_NUMERO, END_BAIRRO, END_CIDADE, "
-                                   "END_UF, END_CEP) VALUES (:N, :D, :F, 'AV. PAULISTA', '1000', 'BELA VISTA', 'SÃO PAULO', 'SP', "
-                                   "'01310-100') RETURNING CODIGO"),
+            .scalar(QStringLiteral(
+                        "INSERT INTO CAD_CLIENTES (NOME, DDD_FONE, FONE, END_ENDERECO, END_NUMERO, END_BAIRRO, END_CIDADE, "
+                        "END_UF, END_CEP) VALUES (:N, :D, :F, 'AV. PAULISTA', '1000', 'BELA VISTA', 'SÃO PAULO', 'SP', "
+                        "'01310-100') RETURNING CODIGO"),
                     {{QStringLiteral("N"), QString::fromUtf8(nome)},
                      {QStringLiteral("D"), QString::fromLatin1(ddd)},
                      {QStringLiteral("F"), QString::fromLatin1(fone)}})
@@ -48,14 +49,15 @@ protected:
     }
     void nota(int empresa, int numero, int cliente, int transportadora, const char* volumes)
     {
-        conn.execute(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, NUMERO_NOTAFISCAL, EMISSAO, ID_CLIENTE, ID_TRANSPORTADORA, "
-                                    "FRETE, FRETE_QUANTIDADE, TOTAL_NF, STATUS) VALUES (:E, 'NFE', :N, DATE '2026-12-05', :C, :T, 0, "
-                                    ":V, 1500.5, 'FECHADO')"),
-                     {{QStringLiteral("E"), empresa},
-                      {QStringLiteral("N"), numero},
-                      {QStringLiteral("C"), cliente},
-                      {QStringLiteral("T"), transportadora},
-                      {QStringLiteral("V"), Money::parse(QString::fromLatin1(volumes))}});
+        conn.execute(
+            QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, NUMERO_NOTAFISCAL, EMISSAO, ID_CLIENTE, ID_TRANSPORTADORA, "
+                           "FRETE, FRETE_QUANTIDADE, TOTAL_NF, STATUS) VALUES (:E, 'NFE', :N, DATE '2026-12-05', :C, :T, 0, "
+                           ":V, 1500.5, 'FECHADO')"),
+            {{QStringLiteral("E"), empresa},
+             {QStringLiteral("N"), numero},
+             {QStringLiteral("C"), cliente},
+             {QStringLiteral("T"), transportadora},
+             {QStringLiteral("V"), Money::parse(QString::fromLatin1(volumes))}});
     }
 };
 
@@ -79,7 +81,7 @@ TEST_F(EtiquetaCaixaTest, NotesShowTheRecipientsPhoneAndVolumesOfTheirCompany)
     const struct {
         int nota;
         const char* fone;
-        int volume;   // 0: none
+        int volume; // 0: none
     } casos[] = {{777, "(11) 5555-1234", 3}, {778, "3333-4444", 2}, {779, "NÃO INFORMADO", 0}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nota);
@@ -95,7 +97,8 @@ TEST_F(EtiquetaCaixaTest, NotesShowTheRecipientsPhoneAndVolumesOfTheirCompany)
     }
     TEtiquetaCaixaDados::AbrirNota(ds, 2, 777);
     ASSERT_EQ(ds.recordCount(), 1);
-    EXPECT_EQ(ds.value(QStringLiteral("CLIENTE_NOME")).toString(), QStringLiteral("MARIA SOUZA")) << "the other company's note 777";
+    EXPECT_EQ(ds.value(QStringLiteral("CLIENTE_NOME")).toString(), QStringLiteral("MARIA SOUZA"))
+        << "the other company's note 777";
     TEtiquetaCaixaDados::AbrirNota(ds, 1, -1);
     EXPECT_EQ(ds.recordCount(), 0);
 
@@ -125,14 +128,22 @@ TEST_F(EtiquetaCaixaTest, TheBoxLabelInEveryLanguageAndOnPages)
     const TRemetenteCaixa remetente = TEtiquetaCaixaDados::Remetente(conn, 1);
     const LabelFormat formato = TEtiquetaCaixaDados::FormatoPadrao();
     const std::vector<LabelContent> etiquetas = {TEtiquetaCaixaDados::Conteudo(destinatarios[0], remetente, formato)};
-    const QStringList textos = {QStringLiteral("  DESTINATÁRIO:  "), QStringLiteral("Nota Fiscal: 777"),
-                                QStringLiteral("JOSÉ DA SILVA"),     QStringLiteral("5555-1234"),
-                                QStringLiteral("AV. PAULISTA, 1000"), QStringLiteral("BELA VISTA"),
-                                QStringLiteral("SÃO PAULO/SP"),      QStringLiteral("01310-100"),
-                                QStringLiteral("QTDE VOLUMES: 3"),   QStringLiteral("REMETENTE:"),
-                                QStringLiteral("LOJA MODELO LTDA"),  QStringLiteral("RUA DAS FLORES, 100"),
-                                QStringLiteral("CENTRO"),            QStringLiteral("NATAL/RN"),
-                                QStringLiteral("59010-000"),         QStringLiteral("(84) 3222-1000")};
+    const QStringList textos = {QStringLiteral("  DESTINATÁRIO:  "),
+                                QStringLiteral("Nota Fiscal: 777"),
+                                QStringLiteral("JOSÉ DA SILVA"),
+                                QStringLiteral("5555-1234"),
+                                QStringLiteral("AV. PAULISTA, 1000"),
+                                QStringLiteral("BELA VISTA"),
+                                QStringLiteral("SÃO PAULO/SP"),
+                                QStringLiteral("01310-100"),
+                                QStringLiteral("QTDE VOLUMES: 3"),
+                                QStringLiteral("REMETENTE:"),
+                                QStringLiteral("LOJA MODELO LTDA"),
+                                QStringLiteral("RUA DAS FLORES, 100"),
+                                QStringLiteral("CENTRO"),
+                                QStringLiteral("NATAL/RN"),
+                                QStringLiteral("59010-000"),
+                                QStringLiteral("(84) 3222-1000")};
     const struct {
         LabelLanguage linguagem;
         const char* arquivo;

@@ -3,13 +3,13 @@
 // which print as n labels on the label printer and on pages, never n x n); the marks cleared
 // for the company only; the queue emptied for this company and terminal only; searches whose
 // text is a parameter; the products of the company.
-#include <gtest/gtest.h>
 #include "BancoEtiquetas.h"
 #include "LabelChecks.h"
 #include "orders/TEtiquetasDados.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
 #include "platform/report/LabelSheet.h"
+#include <gtest/gtest.h>
 
 using namespace zorv;
 
@@ -94,8 +94,9 @@ TEST_F(FilaEtiquetasTest, AQuantityQueuesThatManyLabelsWhichPrintOnceEach)
                                     "NOME_TERMINAL = 'CAIXA01'")),
               6);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS WHERE ETQ = 'SIM'")), 1) << "the marks of company 1 only";
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ETQ FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), outra}}).toString(),
-              QStringLiteral("SIM"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT ETQ FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), outra}}).toString(),
+        QStringLiteral("SIM"));
     // Another company's product is not queued by this company.
     EXPECT_EQ(TEtiquetasDados::AdicionarFila(conn, 1, QStringLiteral("CAIXA01"), {outra}, 2), 0);
 
@@ -116,10 +117,11 @@ TEST_F(FilaEtiquetasTest, AQuantityQueuesThatManyLabelsWhichPrintOnceEach)
     EXPECT_EQ(zpl.texts().count(QStringLiteral("R$ 18,90")), 3);
     EXPECT_EQ(report::LabelSheet(m.Impressora(), m.Formato(), etiquetas).pageCount(), 3);
 
-    for (const auto& [quantidade, mensagem] : {std::pair{0, "Informe a quantidade"}, std::pair{2, "Selecione pelo menos um produto para adicionar"}}) {
+    for (const auto& [quantidade, mensagem] :
+         {std::pair{0, "Informe a quantidade"}, std::pair{2, "Selecione pelo menos um produto para adicionar"}}) {
         try {
-            TEtiquetasDados::AdicionarFila(conn, 1, QStringLiteral("CAIXA01"), quantidade ? std::vector<int>{} : std::vector<int>{cafe},
-                                           quantidade);
+            TEtiquetasDados::AdicionarFila(conn, 1, QStringLiteral("CAIXA01"),
+                                           quantidade ? std::vector<int>{} : std::vector<int>{cafe}, quantidade);
             ADD_FAILURE() << mensagem;
         } catch (const ArgumentError& e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(mensagem));

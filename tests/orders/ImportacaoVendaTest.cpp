@@ -1,8 +1,8 @@
 // An order entered, finalised, imported into a counter sale through the import routine and
 // concluded against the tax authority's stand-in: the sale's items carry the order's prices
 // and discounts, and the order ends invoiced.
-#include <gtest/gtest.h>
 #include "../pos/VendaNFCeTeste.h"
+#include <gtest/gtest.h>
 
 #include "foundation/TUtilitarios.h"
 #include "orders/TImportacaoPedido.h"
@@ -23,17 +23,21 @@ protected:
         caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
                                            "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
                     .toInt();
-        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('09012100', 'CAFE') MATCHING (CODIGO)"));
+        conn.execute(
+            QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('09012100', 'CAFE') MATCHING (CODIGO)"));
     }
     int produtoTributado(const char* referencia, Money preco)
     {
-        const int codigo = produto(QString::fromLatin1(referencia),
-                       {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)},
-                        {QStringLiteral("ID_CST_PIS"), 1}, {QStringLiteral("ID_CST_COFINS"), 1},
-                        {QStringLiteral("ALIQ_PIS"), Money::parse(QStringLiteral("1.65"), true)},
-                        {QStringLiteral("ALIQ_COFINS"), Money::parse(QStringLiteral("7.6"), true)},
-                        {QStringLiteral("ID_NCM"), QStringLiteral("09012100")}, {QStringLiteral("UNIDADE"), QStringLiteral("UN")},
-                        {QStringLiteral("CFOP_DENTRO_ESTADO"), 5102}});
+        const int codigo =
+            produto(QString::fromLatin1(referencia), {{QStringLiteral("ID_CST_ICMS"), 0},
+                                                      {QStringLiteral("ALIQ_ICMS"), Money(18)},
+                                                      {QStringLiteral("ID_CST_PIS"), 1},
+                                                      {QStringLiteral("ID_CST_COFINS"), 1},
+                                                      {QStringLiteral("ALIQ_PIS"), Money::parse(QStringLiteral("1.65"), true)},
+                                                      {QStringLiteral("ALIQ_COFINS"), Money::parse(QStringLiteral("7.6"), true)},
+                                                      {QStringLiteral("ID_NCM"), QStringLiteral("09012100")},
+                                                      {QStringLiteral("UNIDADE"), QStringLiteral("UN")},
+                                                      {QStringLiteral("CFOP_DENTRO_ESTADO"), 5102}});
         conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = :P WHERE CODIGO = :C"),
                      {{QStringLiteral("P"), preco}, {QStringLiteral("C"), codigo}});
         return codigo;
@@ -63,11 +67,12 @@ TEST_F(ImportacaoVendaTest, AnImportedOrderIsSoldAtItsPricesAndEndsInvoiced)
     const auto linha = TPedidoVendaDados::AdicionarProduto(conn, ctx, pedido, acucar);
     TPedidoVendaDados::AlterarItem(conn, ctx, pedido, linha.Item, Money(2), Money(10));
     const TTotaisPedido totais = TPedidoVendaDados::Finalizar(conn, ctx, h);
-    EXPECT_EQ(totais.Liquido, Money::parse(QStringLiteral("24.88"), true));   // 15,00 + 10,98 - 1,10
+    EXPECT_EQ(totais.Liquido, Money::parse(QStringLiteral("24.88"), true)); // 15,00 + 10,98 - 1,10
 
     // The counter imports it into its open sale, as the sale window does on its own connection.
     const int v = venda();
-    conn.execute(QStringLiteral("UPDATE VENDAS SET ID_CAIXA = :C WHERE CODIGO = :V"), {{QStringLiteral("C"), caixa}, {QStringLiteral("V"), v}});
+    conn.execute(QStringLiteral("UPDATE VENDAS SET ID_CAIXA = :C WHERE CODIGO = :V"),
+                 {{QStringLiteral("C"), caixa}, {QStringLiteral("V"), v}});
     db::Connection& balcao = dm->DBConexao;
     const TPedidoImportavel p = TImportacaoPedido::Importar(balcao, 1, pedido, v);
     int n = 0;
@@ -82,7 +87,8 @@ TEST_F(ImportacaoVendaTest, AnImportedOrderIsSoldAtItsPricesAndEndsInvoiced)
         modulo->CalcularImpostoItem(v, n);
     }
     TVendaPDV(balcao).CalcularTotais(v);
-    const Money total = conn.scalar(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toMoney();
+    const Money total =
+        conn.scalar(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toMoney();
     EXPECT_EQ(total, totais.Liquido);
     conn.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = :T, VALORDINHEIRO = :T, TROCO = 0 WHERE CODIGO = :V"),
                  {{QStringLiteral("T"), total}, {QStringLiteral("V"), v}});
@@ -110,11 +116,13 @@ TEST_F(ImportacaoVendaTest, AnImportedOrderIsSoldAtItsPricesAndEndsInvoiced)
     ASSERT_TRUE(r.Concluida()) << r.Mensagem.toStdString();
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
     EXPECT_EQ(coluna(v, "ID_PEDIDO"), QString::number(pedido));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}}).toString(),
-              QStringLiteral("FATURADO"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}}).toString(),
+        QStringLiteral("FATURADO"));
 
-    db::Query itens(conn, QStringLiteral("SELECT REFERENCIA_PRODUTO, QUANTIDADE, VLR_UNIT, VLR_DESCONTO, VLR_TOTAL FROM VENDAS_ITENS "
-                                         "WHERE CODIGO = :V ORDER BY ITEM"));
+    db::Query itens(conn,
+                    QStringLiteral("SELECT REFERENCIA_PRODUTO, QUANTIDADE, VLR_UNIT, VLR_DESCONTO, VLR_TOTAL FROM VENDAS_ITENS "
+                                   "WHERE CODIGO = :V ORDER BY ITEM"));
     itens.bind(QStringLiteral("V"), v).open();
     struct Esperado {
         const char* ref;

@@ -3,7 +3,6 @@
 // printer's port, on a PDF file and refused for a PDF printer that does not exist; the layout
 // window keeping what is typed until "Gravar", its field limit and its test print; the box
 // label window's copies and its two ways out; and each window's rights.
-#include <gtest/gtest.h>
 #include "BancoEtiquetas.h"
 #include "LabelChecks.h"
 #include "PrintChecks.h"
@@ -13,6 +12,7 @@
 #include "orders/TFrmEtiquetas.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataGrid.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -74,8 +74,9 @@ protected:
     }
     void entrarComo(const QStringList& direitos, const char* formulario)
     {
-        conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES (2, 'JOAO', 'JOAO', "
-                                    "'USUARIO', 1)"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES (2, 'JOAO', 'JOAO', "
+                           "'USUARIO', 1)"));
         if (!direitos.isEmpty()) {
             QString colunas = QStringLiteral("IDFORMULARIO, IDUSUARIO, IDEMPRESA"), valores = QStringLiteral(":F, 2, 1");
             for (const QString& d : direitos) {
@@ -293,12 +294,11 @@ TEST_F(JanelasEtiquetasTest, TheTestPrintAsksTheCopiesAndPrintsTheFieldNames)
         script.then(copias(ruim));
         w->btnImprimir->click();
     }
-    EXPECT_EQ(mostradas(), (QStringList{QStringLiteral("Informe o numero de cópias OK Cancel"),
-                                        QStringLiteral("Número de cópias inválido. OK"),
-                                        QStringLiteral("Informe o numero de cópias OK Cancel"),
-                                        QStringLiteral("Número de cópias inválido. OK"),
-                                        QStringLiteral("Informe o numero de cópias OK Cancel"),
-                                        QStringLiteral("Número de cópias inválido. OK")}));
+    EXPECT_EQ(
+        mostradas(),
+        (QStringList{QStringLiteral("Informe o numero de cópias OK Cancel"), QStringLiteral("Número de cópias inválido. OK"),
+                     QStringLiteral("Informe o numero de cópias OK Cancel"), QStringLiteral("Número de cópias inválido. OK"),
+                     QStringLiteral("Informe o numero de cópias OK Cancel"), QStringLiteral("Número de cópias inválido. OK")}));
     EXPECT_FALSE(QFile::exists(porta)) << "nothing printed";
 
     script.then(copias("2"));
@@ -318,9 +318,10 @@ TEST_F(JanelasEtiquetasTest, BoxLabelsTakeTheVolumesAsCopies)
                                                    "('JOSÉ DA SILVA', '11', '5555-1234', 'SÃO PAULO', 'SP') RETURNING CODIGO"))
                             .toInt();
     for (const auto& [empresa, volumes] : {std::pair{1, 3}, std::pair{2, 5}})
-        conn.execute(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, NUMERO_NOTAFISCAL, EMISSAO, ID_CLIENTE, FRETE_QUANTIDADE, "
-                                    "TOTAL_NF, STATUS) VALUES (:E, 'NFE', 777, CURRENT_DATE, :C, :V, 99, 'FECHADO')"),
-                     {{QStringLiteral("E"), empresa}, {QStringLiteral("C"), cliente}, {QStringLiteral("V"), volumes}});
+        conn.execute(
+            QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, NUMERO_NOTAFISCAL, EMISSAO, ID_CLIENTE, FRETE_QUANTIDADE, "
+                           "TOTAL_NF, STATUS) VALUES (:E, 'NFE', 777, CURRENT_DATE, :C, :V, 99, 'FECHADO')"),
+            {{QStringLiteral("E"), empresa}, {QStringLiteral("C"), cliente}, {QStringLiteral("V"), volumes}});
     auto* w = abrir<TFrmEtiquetaCaixa>();
     EXPECT_EQ(w->QryNota->recordCount(), 0);
     w->btnImprimir->click();

@@ -1,11 +1,11 @@
 // The sales order list and the two label windows as the main window opens them: docked in a
 // tab titled with their caption, once per class, and gone with their tab when an exit button
 // is pressed; shown on their own, the exit button closes the window.
-#include <gtest/gtest.h>
 #include "PrincipalSupport.h"
 #include "orders/TFrmEtiquetaCaixa.h"
 #include "orders/TFrmEtiquetas.h"
 #include "orders/TFrmPedidoVendas.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QPointer>

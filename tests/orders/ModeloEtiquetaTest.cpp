@@ -31,7 +31,8 @@ TCampoEtiqueta campo(const char* nome, int linha, int coluna, const char* fonte 
 QStringList nomes(const TModeloEtiqueta& m)
 {
     QStringList out;
-    for (const TCampoEtiqueta& c : m.Campos) out << QStringLiteral("%1 %2/%3/%4").arg(c.DESCRICAO).arg(c.LINHA).arg(c.COLUNA).arg(c.FONTES);
+    for (const TCampoEtiqueta& c : m.Campos)
+        out << QStringLiteral("%1 %2/%3/%4").arg(c.DESCRICAO).arg(c.LINHA).arg(c.COLUNA).arg(c.FONTES);
     return out;
 }
 
@@ -52,7 +53,8 @@ TEST(ModeloEtiquetaTest, EachFieldNamePrintsItsQueueColumn)
     } casos[] = {{"CÓDIGO", "FK_PRODUTO"},         {"DESCRIÇÃO", "DESCRICAO"}, {"CÓDIGO DE BARRA", "CODIGO_BARRA"},
                  {"REFERÊNCIA", "REFERENCIA"},     {"PREÇO", "PRC_VENDA"},     {"PREÇO ATACADO", "PRECO_ATACADO"},
                  {"LOCALIZAÇÃO", "LOCAL_ESTOQUE"}, {"UNIDADE", "UNIDADE"},     {"GRUPO", "GRUPO"}};
-    for (const auto& c : casos) EXPECT_EQ(TModeloEtiqueta::CampoDaDescricao(QString::fromUtf8(c.nome)), QString::fromLatin1(c.campo)) << c.nome;
+    for (const auto& c : casos)
+        EXPECT_EQ(TModeloEtiqueta::CampoDaDescricao(QString::fromUtf8(c.nome)), QString::fromLatin1(c.campo)) << c.nome;
     EXPECT_EQ(TModeloEtiqueta::NomesCampos().size(), 9);
     EXPECT_EQ(TModeloEtiqueta::CampoDaDescricao(QStringLiteral("OUTRO"), QStringLiteral("X")), QStringLiteral("X"));
 }

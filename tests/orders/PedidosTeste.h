@@ -3,10 +3,10 @@
 // and the administrator's session (ProdutosTest), company 1 in SP with its session, company 2,
 // one known NCM, customers in and out of the state, a payment form; products and orders made
 // per test.
-#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "orders/TPedidoVendaDados.h"
+#include <gtest/gtest.h>
 
 namespace zorv::test {
 
@@ -15,11 +15,14 @@ protected:
     void SetUp() override
     {
         ProdutosTest::SetUp();
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_UF, CONF_ESTOQUENEGATIVO, TELEFONE, SITE, "
-                                    "EMAIL) VALUES (1, 'LOJA DO TESTE LTDA', 'SP', 'SIM', '(11) 3333-4444', 'www.loja.com.br', "
-                                    "'Vendas@Loja.com.br')"));
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_UF) VALUES (2, 'FILIAL LTDA', 'RJ')"));
-        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('09012100', 'CAFE TORRADO') MATCHING (CODIGO)"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_UF, CONF_ESTOQUENEGATIVO, TELEFONE, SITE, "
+                           "EMAIL) VALUES (1, 'LOJA DO TESTE LTDA', 'SP', 'SIM', '(11) 3333-4444', 'www.loja.com.br', "
+                           "'Vendas@Loja.com.br')"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_UF) VALUES (2, 'FILIAL LTDA', 'RJ')"));
+        conn.execute(QStringLiteral(
+            "UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('09012100', 'CAFE TORRADO') MATCHING (CODIGO)"));
         clienteSP = cliente(QStringLiteral("JOAO DA SILVA"), QStringLiteral("SP"));
         clienteRJ = cliente(QStringLiteral("MARIA SOUZA"), QStringLiteral("RJ"));
         forma = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO) VALUES ('DINHEIRO PEDIDO', "
@@ -46,14 +49,15 @@ protected:
     int produto(const QString& referencia, Money preco, int empresa = 1, const QString& ncm = QStringLiteral("09012100"))
     {
         return conn
-            .scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, ID_NCM, ATIVO, "
-                                   "CFOP_DENTRO_ESTADO, CFOP_FORA_ESTADO, UNIDADE) VALUES (:E, :R, :D, :P, :N, 'SIM', 5102, 6102, "
-                                   "'UN') RETURNING CODIGO"),
-                    {{QStringLiteral("E"), empresa},
-                     {QStringLiteral("R"), referencia},
-                     {QStringLiteral("D"), QStringLiteral("PRODUTO ") + referencia},
-                     {QStringLiteral("P"), preco},
-                     {QStringLiteral("N"), ncm}})
+            .scalar(
+                QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, ID_NCM, ATIVO, "
+                               "CFOP_DENTRO_ESTADO, CFOP_FORA_ESTADO, UNIDADE) VALUES (:E, :R, :D, :P, :N, 'SIM', 5102, 6102, "
+                               "'UN') RETURNING CODIGO"),
+                {{QStringLiteral("E"), empresa},
+                 {QStringLiteral("R"), referencia},
+                 {QStringLiteral("D"), QStringLiteral("PRODUTO ") + referencia},
+                 {QStringLiteral("P"), preco},
+                 {QStringLiteral("N"), ncm}})
             .toInt();
     }
     static Money m(const char* texto) { return Money::parse(QString::fromLatin1(texto), true); }
@@ -69,10 +73,7 @@ protected:
         h.Tabela = tabela;
         return TPedidoVendaDados::GravarCabecalho(conn, ctx(), h);
     }
-    TPedidoVendaDados::TCabecalho cabecalho(int codigo)
-    {
-        return TPedidoVendaDados::LerPedido(conn, 1, codigo).Cabecalho;
-    }
+    TPedidoVendaDados::TCabecalho cabecalho(int codigo) { return TPedidoVendaDados::LerPedido(conn, 1, codigo).Cabecalho; }
     // An order with lines (reference, price, quantity), finalised.
     int pedidoFinalizado(const std::vector<std::tuple<QString, Money, int>>& linhas, int cliente = 0)
     {

@@ -2,8 +2,8 @@
 // ranges compared as digits, a neighbourhood name never winning over another CEP range), the
 // route's fee, the checks before storing, the stored delivery with its order, customer, sale,
 // schedule and status, the sale the delivery follows into, and the box labels' view.
-#include <gtest/gtest.h>
 #include "EntregasTeste.h"
+#include <gtest/gtest.h>
 
 #include "orders/TImportacaoPedido.h"
 
@@ -76,7 +76,7 @@ TEST_F(EntregaDadosTest, RouteSearchKeepsCepRangeAndNeighbourhoodTogether)
         const char* nome;
         const char* cep;
         const char* bairro;
-        int esperada;   // 0: none
+        int esperada; // 0: none
     } casos[] = {
         {"CEP within a range stored with punctuation", "01310-100", "", sp},
         {"a range beats the open row when no name matches", "01310100", "bela vista", sp},
@@ -116,7 +116,8 @@ TEST_F(EntregaDadosTest, FeeIsBasePlusDistanceTimesRatePerKilometre)
         const char* km;
         const char* adicional;
         const char* valor;
-    } casos[] = {{"5", "3,5", "2", "12"}, {"0", "0", "0", "0"}, {"1", "3,3333", "1,5", "6"}, {"2,5", "1,2345", "0,5555", "3,1858"}};
+    } casos[] = {
+        {"5", "3,5", "2", "12"}, {"0", "0", "0", "0"}, {"1", "3,3333", "1,5", "6"}, {"2,5", "1,2345", "0,5555", "3,1858"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.valor);
         const int r = rota(QStringLiteral("ROTA %1").arg(QString::fromLatin1(c.valor)), c.base, c.km, c.adicional);
@@ -154,11 +155,26 @@ TEST_F(EntregaDadosTest, ChecksBeforeStoringInTheirOrder)
         Falha falha;
     } casos[] = {
         {"complete", [](TEntrega&) {}, Falha::Nenhuma},
-        {"blank address first", [](TEntrega& e) { e.Endereco.Endereco = QStringLiteral("  "); e.Rota = 0; }, Falha::SemEndereco},
+        {"blank address first",
+         [](TEntrega& e) {
+             e.Endereco.Endereco = QStringLiteral("  ");
+             e.Rota = 0;
+         },
+         Falha::SemEndereco},
         {"blank neighbourhood", [](TEntrega& e) { e.Endereco.Bairro.clear(); }, Falha::SemBairro},
         {"no route", [](TEntrega& e) { e.Rota = 0; }, Falha::SemRota},
-        {"scheduled for yesterday", [&](TEntrega& e) { e.Agendada = true; e.DataAgendada = hoje.addDays(-1); }, Falha::DataAnterior},
-        {"scheduled for today", [&](TEntrega& e) { e.Agendada = true; e.DataAgendada = hoje; }, Falha::Nenhuma},
+        {"scheduled for yesterday",
+         [&](TEntrega& e) {
+             e.Agendada = true;
+             e.DataAgendada = hoje.addDays(-1);
+         },
+         Falha::DataAnterior},
+        {"scheduled for today",
+         [&](TEntrega& e) {
+             e.Agendada = true;
+             e.DataAgendada = hoje;
+         },
+         Falha::Nenhuma},
         {"immediate: its date is not checked", [&](TEntrega& e) { e.DataAgendada = hoje.addDays(-1); }, Falha::Nenhuma},
     };
     for (const auto& c : casos) {
@@ -264,11 +280,12 @@ TEST_F(EntregaDadosTest, DeliveryFollowsItsOrderIntoTheSaleAndTheBoxLabelsView)
     e.DataAgendada = QDate::currentDate().addDays(3);
     e.HoraAgendada = QTime(9, 0);
     const int codigo = TEntregaDados::Gravar(conn, ctx(), e);
-    const int venda = conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, EMISSAO, TIPO_NF, "
-                                                 "NUMERO_NOTAFISCAL, ID_CLIENTE) VALUES (1, 'CAIXA01', 1, 'ABERTO', CURRENT_DATE, "
-                                                 "'NFE', 321, :C) RETURNING CODIGO"),
-                                  {{QStringLiteral("C"), clienteSP}})
-                          .toInt();
+    const int venda =
+        conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, EMISSAO, TIPO_NF, "
+                                   "NUMERO_NOTAFISCAL, ID_CLIENTE) VALUES (1, 'CAIXA01', 1, 'ABERTO', CURRENT_DATE, "
+                                   "'NFE', 321, :C) RETURNING CODIGO"),
+                    {{QStringLiteral("C"), clienteSP}})
+            .toInt();
     TImportacaoPedido::Importar(conn, 1, p, venda);
     EXPECT_EQ(lida(codigo)["ID_VENDA"].toInt(), venda);
 

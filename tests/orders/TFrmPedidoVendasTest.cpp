@@ -2,8 +2,8 @@
 // their keys, ordering by titles, the status guards, cancelling, rights), the order entry
 // (header first, products by Enter, lines typed in the grid, finalising, leaving), the
 // report's PDF, and the e-mail form against an SMTP server on loopback.
-#include <gtest/gtest.h>
 #include "PedidosTeste.h"
+#include <gtest/gtest.h>
 
 #include "PrintChecks.h"
 #include "SmtpPeer.h"
@@ -70,7 +70,8 @@ protected:
     {
         QStringList r;
         db::Dataset* q = lista->QryPedido;
-        for (int i = 0; i < q->recordCount(); ++i) r << QString::number(q->valueAt(i, q->fieldIndex(QStringLiteral("CODIGO"))).toInt());
+        for (int i = 0; i < q->recordCount(); ++i)
+            r << QString::number(q->valueAt(i, q->fieldIndex(QStringLiteral("CODIGO"))).toInt());
         return r;
     }
     void esperarBusca()
@@ -334,7 +335,7 @@ TEST_F(JanelaPedidosTest, LinesTypedInTheGridAreStoredByKeyAndAChangeLostIsShown
     entrada->GridItens->setCurrentIndex(modelo->index(0, 2));
     ASSERT_TRUE(modelo->setData(modelo->index(0, 2), QStringLiteral("3")));
     ASSERT_TRUE(modelo->setData(modelo->index(0, 4), QStringLiteral("10")));
-    entrada->GridItens->setCurrentIndex(modelo->index(1, 2));   // leaving the row stores it
+    entrada->GridItens->setCurrentIndex(modelo->index(1, 2)); // leaving the row stores it
     EXPECT_TRUE(mostradas().isEmpty());
     auto itens = TPedidoVendaDados::LerItens(conn, p);
     EXPECT_EQ(itens[0].Qtde, Money(3));
@@ -395,14 +396,33 @@ TEST_F(JanelaPedidosTest, TheReportsPdfHoldsTheOrderAndItsTotals)
     EXPECT_EQ(pdfPages(pdf), 1);
     const QString t = pdfText(pdf, true);
     SCOPED_TRACE(t.toStdString());
-    expectInOrder(t, {QStringLiteral("Emissão: 13/12/2026"), QStringLiteral("PEDIDO DE VENDAS"), QStringLiteral("Página: 1 de 1"),
-                      QStringLiteral("LOJA DO TESTE LTDA"), QStringLiteral("(11) 3333-4444"), QStringLiteral("www.loja.com.br"),
-                      QStringLiteral("PEDIDO: %1").arg(p), QStringLiteral("CTRL-9"), QStringLiteral("JOAO DA SILVA"),
-                      QStringLiteral("REFA"), QStringLiteral("PRODUTO REFA"), QStringLiteral("20,00"), QStringLiteral("10,00"),
-                      QStringLiteral("REFB"), QStringLiteral("27,00"), QStringLiteral("30,00"), QStringLiteral("3,00"),
-                      QStringLiteral("VALOR BRUTO:"), QStringLiteral("50,00"), QStringLiteral("DESCONTO:"), QStringLiteral("3,00"),
-                      QStringLiteral("QUANTIDADE:"), QStringLiteral("3"), QStringLiteral("TOTAL DO PEDIDO:"), QStringLiteral("47,00"),
-                      QStringLiteral("OBSERVAÇÕES"), QStringLiteral("ENTREGAR PELA MANHA")});
+    expectInOrder(t, {QStringLiteral("Emissão: 13/12/2026"),
+                      QStringLiteral("PEDIDO DE VENDAS"),
+                      QStringLiteral("Página: 1 de 1"),
+                      QStringLiteral("LOJA DO TESTE LTDA"),
+                      QStringLiteral("(11) 3333-4444"),
+                      QStringLiteral("www.loja.com.br"),
+                      QStringLiteral("PEDIDO: %1").arg(p),
+                      QStringLiteral("CTRL-9"),
+                      QStringLiteral("JOAO DA SILVA"),
+                      QStringLiteral("REFA"),
+                      QStringLiteral("PRODUTO REFA"),
+                      QStringLiteral("20,00"),
+                      QStringLiteral("10,00"),
+                      QStringLiteral("REFB"),
+                      QStringLiteral("27,00"),
+                      QStringLiteral("30,00"),
+                      QStringLiteral("3,00"),
+                      QStringLiteral("VALOR BRUTO:"),
+                      QStringLiteral("50,00"),
+                      QStringLiteral("DESCONTO:"),
+                      QStringLiteral("3,00"),
+                      QStringLiteral("QUANTIDADE:"),
+                      QStringLiteral("3"),
+                      QStringLiteral("TOTAL DO PEDIDO:"),
+                      QStringLiteral("47,00"),
+                      QStringLiteral("OBSERVAÇÕES"),
+                      QStringLiteral("ENTREGAR PELA MANHA")});
     EXPECT_TRUE(t.contains(QStringLiteral("DINHEIRO PEDIDO")));
 
     // Many lines: pages numbered "n de m", the summary on the last.
@@ -526,7 +546,8 @@ TEST_F(JanelaPedidosTest, EmailFormChecksAttachmentsAndKeepsSslAndStartTlsApart)
         const char* ssl;
         int porta;
         net::SmtpSecurity seguranca;
-    } casos[] = {{"SIM", 465, net::SmtpSecurity::Tls}, {"SIM", 587, net::SmtpSecurity::StartTls}, {"NAO", 587, net::SmtpSecurity::None}};
+    } casos[] = {
+        {"SIM", 465, net::SmtpSecurity::Tls}, {"SIM", 587, net::SmtpSecurity::StartTls}, {"NAO", 587, net::SmtpSecurity::None}};
     for (const Caso& c : casos) {
         conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET EMAIL_SMTPHOST = 'smtp.loja.com.br', EMAIL_SMTPPORTA = :P, "
                                     "EMAIL_SSLTSL = :S WHERE EMPRESA = 1"),

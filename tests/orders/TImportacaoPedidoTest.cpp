@@ -1,8 +1,8 @@
 // The order side of importing an order into a sale: which orders can be imported and why the
 // others cannot, the order written into the sale, the order marked invoiced, the importers'
 // search condition, and two terminals importing one order at once on the Firebird server.
-#include <gtest/gtest.h>
 #include "PedidosTeste.h"
+#include <gtest/gtest.h>
 
 #include "orders/TImportacaoPedido.h"
 #include "platform/db/Query.h"
@@ -29,9 +29,10 @@ std::optional<Motivo> recusa(F&& f)
 
 int novaVenda(db::Connection& c, int empresa = 1)
 {
-    return c.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, EMISSAO) "
-                                   "VALUES (:E, 'CAIXA01', 1, 'ABERTO', CURRENT_DATE) RETURNING CODIGO"),
-                    {{QStringLiteral("E"), empresa}})
+    return c
+        .scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, EMISSAO) "
+                               "VALUES (:E, 'CAIXA01', 1, 'ABERTO', CURRENT_DATE) RETURNING CODIGO"),
+                {{QStringLiteral("E"), empresa}})
         .toInt();
 }
 
@@ -58,10 +59,9 @@ TEST_F(ImportacaoPedidoTest, OnlyAFinalisedOpenOrderNoSaleCarriesCanBeImported)
         int pedido;
         int empresa;
         std::optional<Motivo> motivo;
-    } casos[] = {{importavel, 1, std::nullopt},           {emDigitacao, 1, Motivo::NaoFinalizado},
-                 {semItens, 1, Motivo::SemItens},         {faturado, 1, Motivo::NaoAberto},
-                 {cancelado, 1, Motivo::NaoAberto},       {emVenda, 1, Motivo::Importado},
-                 {importavel, 2, Motivo::NaoEncontrado},  {999999, 1, Motivo::NaoEncontrado}};
+    } casos[] = {{importavel, 1, std::nullopt},          {emDigitacao, 1, Motivo::NaoFinalizado}, {semItens, 1, Motivo::SemItens},
+                 {faturado, 1, Motivo::NaoAberto},       {cancelado, 1, Motivo::NaoAberto},       {emVenda, 1, Motivo::Importado},
+                 {importavel, 2, Motivo::NaoEncontrado}, {999999, 1, Motivo::NaoEncontrado}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.pedido);
         EXPECT_EQ(recusa([&] { TImportacaoPedido::Ler(conn, c.empresa, c.pedido); }), c.motivo);
@@ -80,8 +80,8 @@ TEST_F(ImportacaoPedidoTest, OnlyAFinalisedOpenOrderNoSaleCarriesCanBeImported)
     EXPECT_EQ(p.Totais.Liquido, Money(25));
 
     // The importers' searches list the importable one only.
-    db::Query q(conn, QStringLiteral("SELECT CODIGO FROM VIEW_PEDIDOSVENDAS PM WHERE ") + TImportacaoPedido::CondicaoImportavel(
-                          QStringLiteral("PM")) + QStringLiteral(" ORDER BY CODIGO"));
+    db::Query q(conn, QStringLiteral("SELECT CODIGO FROM VIEW_PEDIDOSVENDAS PM WHERE ")
+                          + TImportacaoPedido::CondicaoImportavel(QStringLiteral("PM")) + QStringLiteral(" ORDER BY CODIGO"));
     q.open();
     QList<int> listados;
     while (q.next()) listados << q.value(0).toInt();
@@ -103,7 +103,8 @@ TEST_F(ImportacaoPedidoTest, ImportingWritesTheOrderIntoTheSaleAndADeletedSaleFr
     const int venda = novaVenda(conn);
     const TPedidoImportavel lido = TImportacaoPedido::Importar(conn, 1, p, venda);
     EXPECT_EQ(lido.Codigo, p);
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ID_PEDIDO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), venda}}).toInt(), p);
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT ID_PEDIDO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), venda}}).toInt(), p);
     // Again into the same sale: allowed; into another: refused.
     EXPECT_NO_THROW(TImportacaoPedido::Importar(conn, 1, p, venda));
     const int outra = novaVenda(conn);
@@ -123,7 +124,8 @@ TEST_F(ImportacaoPedidoTest, ImportingWritesTheOrderIntoTheSaleAndADeletedSaleFr
         EXPECT_EQ(recusa([&] { TImportacaoPedido::Importar(conn, 1, p, terceira); }), Motivo::Importado);
         posting.commit();
     }
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE ID_PEDIDO = :P"), {{QStringLiteral("P"), p}}).toInt(), 1);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE ID_PEDIDO = :P"), {{QStringLiteral("P"), p}}).toInt(),
+              1);
 }
 
 TEST_F(ImportacaoPedidoTest, AnOrderIsMarkedInvoicedOnceOpen)
@@ -131,8 +133,10 @@ TEST_F(ImportacaoPedidoTest, AnOrderIsMarkedInvoicedOnceOpen)
     const int p = pedidoFinalizado({{QStringLiteral("A"), Money(10), 1}});
     EXPECT_FALSE(TImportacaoPedido::MarcarFaturado(conn, 2, p)) << "another company's";
     EXPECT_TRUE(TImportacaoPedido::MarcarFaturado(conn, 1, p));
-    EXPECT_EQ(texto(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}}), QStringLiteral("FATURADO"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DATA_FATURAMENTO FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}}).toDate(),
+    EXPECT_EQ(texto(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}}),
+              QStringLiteral("FATURADO"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DATA_FATURAMENTO FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
+                  .toDate(),
               QDate::currentDate());
     EXPECT_FALSE(TImportacaoPedido::MarcarFaturado(conn, 1, p));
     const int cancelado = pedido();
@@ -158,11 +162,13 @@ TEST(ImportacaoPedidoServidorTest, TheSameOrderImportedByTwoTerminalsAtOnceIsImp
         c.open(params);
         c.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, END_UF) VALUES (1, 'LOJA', 'SP')"));
         c.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO) VALUES ('09012100') MATCHING (CODIGO)"));
-        const int cliente = c.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF) VALUES ('JOAO', 'SP') RETURNING CODIGO")).toInt();
+        const int cliente =
+            c.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF) VALUES ('JOAO', 'SP') RETURNING CODIGO")).toInt();
         const int forma = c.scalar(QStringLiteral("SELECT MIN(CODIGO) FROM CAD_FORMAPAGTO")).toInt();
-        const int produto = c.scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, ID_NCM, ATIVO) "
-                                                    "VALUES (1, 'A', 'CAFE', 10, '09012100', 'SIM') RETURNING CODIGO"))
-                                .toInt();
+        const int produto =
+            c.scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, ID_NCM, ATIVO) "
+                                    "VALUES (1, 'A', 'CAFE', 10, '09012100', 'SIM') RETURNING CODIGO"))
+                .toInt();
         const TContextoPedido ctx{1, QStringLiteral("ADMINISTRADOR")};
         TPedidoVendaDados::TCabecalho h;
         h.Cliente = cliente;
@@ -208,5 +214,6 @@ TEST(ImportacaoPedidoServidorTest, TheSameOrderImportedByTwoTerminalsAtOnceIsImp
     EXPECT_EQ(outros, 0);
     db::Connection c;
     c.open(params);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE ID_PEDIDO = :P"), {{QStringLiteral("P"), pedido}}).toInt(), 1);
+    EXPECT_EQ(
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE ID_PEDIDO = :P"), {{QStringLiteral("P"), pedido}}).toInt(), 1);
 }

@@ -2,8 +2,8 @@
 // from the order's company and price table, item numbers, the totals procedure, a change lost
 // to another user reported), finalising, the list's statement with every value a parameter,
 // cancelling read again under the lock, the product search and the report's figures.
-#include <gtest/gtest.h>
 #include "PedidosTeste.h"
+#include <gtest/gtest.h>
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
@@ -96,7 +96,8 @@ TEST_F(PedidoVendaDadosTest, PriceTableListsSomeProductsAndTheOthersKeepTheirOwn
     EXPECT_EQ(TPedidoVendaDados::AdicionarProduto(conn, ctx(), p, abc).Item.VlrUnit, Money(8));
     EXPECT_EQ(TPedidoVendaDados::AdicionarProduto(conn, ctx(), p, xyz).Item.VlrUnit, Money(20));
 
-    conn.execute(QStringLiteral("UPDATE TPRECO_REFERENCIAS SET PRC_VENDA = 7 WHERE CODIGO = :T"), {{QStringLiteral("T"), tabela}});
+    conn.execute(QStringLiteral("UPDATE TPRECO_REFERENCIAS SET PRC_VENDA = 7 WHERE CODIGO = :T"),
+                 {{QStringLiteral("T"), tabela}});
     conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = 21 WHERE CODIGO = :P"), {{QStringLiteral("P"), xyz}});
     const TTotaisPedido t = TPedidoVendaDados::RecalcularPorTabela(conn, ctx(), p);
     const auto itens = TPedidoVendaDados::LerItens(conn, p);
@@ -179,8 +180,9 @@ TEST_F(PedidoVendaDadosTest, AProductWithoutAKnownNCMIsNotAdded)
             ADD_FAILURE() << "added";
         } catch (const EPedidoRecusado& e) {
             EXPECT_EQ(e.motivo(), Motivo::NCMInvalido);
-            EXPECT_EQ(e.message(), QStringLiteral("Produto: \"PRODUTO SEMNCM%1\"\rCorrija no cadastro do produto.")
-                                       .arg(QString::fromLatin1(ncm)));
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("Produto: \"PRODUTO SEMNCM%1\"\rCorrija no cadastro do produto.").arg(QString::fromLatin1(ncm)));
             EXPECT_EQ(e.titulo(), QStringLiteral("Código NCM do produto Inválido!"));
         }
         EXPECT_TRUE(TPedidoVendaDados::LerItens(conn, p).empty());
@@ -232,7 +234,8 @@ TEST_F(PedidoVendaDadosTest, AChangeLostToAnotherUserIsReported)
     // Values out of range.
     const TItemPedido atual = TPedidoVendaDados::LerItens(conn, p)[0];
     EXPECT_EQ(recusa([&] { TPedidoVendaDados::AlterarItem(conn, ctx(), p, atual, Money(), Money()); }), Motivo::ValorInvalido);
-    EXPECT_EQ(recusa([&] { TPedidoVendaDados::AlterarItem(conn, ctx(), p, atual, Money(1), Money(101)); }), Motivo::ValorInvalido);
+    EXPECT_EQ(recusa([&] { TPedidoVendaDados::AlterarItem(conn, ctx(), p, atual, Money(1), Money(101)); }),
+              Motivo::ValorInvalido);
 }
 
 // SPPEDIDOS_CALCULA: each line's gross and discount to the centavo (half to even), its total,
@@ -246,11 +249,9 @@ TEST_F(PedidoVendaDadosTest, TheTotalsProcedureStoresLinesAndOrder)
         const char* vlrDesconto;
         const char* total;
     } casos[] = {
-        {"2", "10", "0", "0", "20"},
-        {"3", "3.335", "10", "1", "9"},          // 10.005 -> 10.00, 10 % -> 1.00
-        {"1", "0.125", "0", "0", "0.12"},        // half to even
-        {"1", "0.135", "0", "0", "0.14"},
-        {"1.5", "9.99", "5", "0.75", "14.23"},   // 14.985 -> 14.98; 0.749 -> 0.75
+        {"2", "10", "0", "0", "20"},      {"3", "3.335", "10", "1", "9"}, // 10.005 -> 10.00, 10 % -> 1.00
+        {"1", "0.125", "0", "0", "0.12"}, // half to even
+        {"1", "0.135", "0", "0", "0.14"}, {"1.5", "9.99", "5", "0.75", "14.23"}, // 14.985 -> 14.98; 0.749 -> 0.75
         {"1", "100", "100", "100", "0"},
     };
     const int p = pedido();
@@ -258,13 +259,14 @@ TEST_F(PedidoVendaDadosTest, TheTotalsProcedureStoresLinesAndOrder)
     Money bruto, desconto, qtde;
     for (const Caso& c : casos) {
         ++item;
-        conn.execute(QStringLiteral("INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, QTDE, VLR_UNIT, DESCONTO) VALUES (1, :P, :I, "
-                                    ":Q, :U, :D)"),
-                     {{QStringLiteral("P"), p},
-                      {QStringLiteral("I"), item},
-                      {QStringLiteral("Q"), m(c.qtde)},
-                      {QStringLiteral("U"), m(c.unit)},
-                      {QStringLiteral("D"), m(c.desconto)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO PEDIDOS_ITENS (EMPRESA, CODIGO, ITEM, QTDE, VLR_UNIT, DESCONTO) VALUES (1, :P, :I, "
+                           ":Q, :U, :D)"),
+            {{QStringLiteral("P"), p},
+             {QStringLiteral("I"), item},
+             {QStringLiteral("Q"), m(c.qtde)},
+             {QStringLiteral("U"), m(c.unit)},
+             {QStringLiteral("D"), m(c.desconto)}});
         bruto += m(c.total) + m(c.vlrDesconto);
         desconto += m(c.vlrDesconto);
         qtde += m(c.qtde);
@@ -324,9 +326,9 @@ TEST_F(PedidoVendaDadosTest, CancellingReadsTheOrderAgainUnderItsLock)
         int pedido;
         C resultado;
         const char* status;
-    } casos[] = {{comItens, C::Cancelado, "CANCELADO"},   {semItens, C::Cancelado, "CANCELADO"},
-                 {faturado, C::JaFaturado, "FATURADO"},   {cancelado, C::JaCancelado, "CANCELADO"},
-                 {importado, C::Importado, "ABERTO"},     {999999, C::NaoEncontrado, ""}};
+    } casos[] = {{comItens, C::Cancelado, "CANCELADO"}, {semItens, C::Cancelado, "CANCELADO"},
+                 {faturado, C::JaFaturado, "FATURADO"}, {cancelado, C::JaCancelado, "CANCELADO"},
+                 {importado, C::Importado, "ABERTO"},   {999999, C::NaoEncontrado, ""}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.pedido);
         const auto r = TPedidoVendaDados::Cancelar(conn, ctx(), c.pedido);
@@ -338,8 +340,9 @@ TEST_F(PedidoVendaDadosTest, CancellingReadsTheOrderAgainUnderItsLock)
                   QString::fromLatin1(c.status));
     }
     // An order carried by a sale takes no change either.
-    EXPECT_EQ(recusa([&] { TPedidoVendaDados::AdicionarProduto(conn, ctx(), importado, produto(QStringLiteral("D"), Money(1))); }),
-              Motivo::Importado);
+    EXPECT_EQ(
+        recusa([&] { TPedidoVendaDados::AdicionarProduto(conn, ctx(), importado, produto(QStringLiteral("D"), Money(1))); }),
+        Motivo::Importado);
     EXPECT_EQ(recusa([&] { TPedidoVendaDados::AdicionarProduto(conn, ctx(), faturado, produto(QStringLiteral("E"), Money(1))); }),
               Motivo::NaoAberto);
 }

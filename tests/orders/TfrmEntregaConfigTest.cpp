@@ -2,13 +2,13 @@
 // when the CEP box is left or by its button, the fee, the delivery type, the confirmation's
 // checks and the stored delivery, Esc; and the order entry's (hidden) "Entrega" that opens it
 // for the stored order.
-#include <gtest/gtest.h>
 #include "EntregasTeste.h"
+#include <gtest/gtest.h>
 
 #include "foundation/TSessaoUsuario.h"
+#include "lookup/TIDBEditDialog.h"
 #include "orders/TFrmCadPedidoVenda.h"
 #include "orders/TfrmEntregaConfig.h"
-#include "lookup/TIDBEditDialog.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -132,11 +132,11 @@ TEST_F(JanelaEntregaTest, LeavingTheCepBoxSearchesOnlyWithEightCharactersBesides
 {
     const struct {
         const char* nome;
-        const char* digitado;     // typed into the emptied box; null: the customer's CEP as loaded
+        const char* digitado; // typed into the emptied box; null: the customer's CEP as loaded
         const char* bairro;
-        int rota;                 // the route chosen after leaving (0: none)
-        const char* valor;        // the fee shown
-        const char* mensagem;     // the box shown, empty for none
+        int rota; // the route chosen after leaving (0: none)
+        const char* valor; // the fee shown
+        const char* mensagem; // the box shown, empty for none
     } casos[] = {
         {"the customer's CEP loaded with its dash", nullptr, "BELA VISTA", 1, "12,00", ""},
         {"eight digits typed", "04101000", "", 2, "8,00", ""},
@@ -202,9 +202,9 @@ TEST_F(JanelaEntregaTest, ConfirmationChecksAndStoresTheDelivery)
     const QDate hoje = QDate::currentDate();
     const struct {
         const char* nome;
-        int cliente;                                    // 9999: unknown
+        int cliente; // 9999: unknown
         std::function<void(TfrmEntregaConfig&)> preencher;
-        const char* mensagem;                           // empty: stored
+        const char* mensagem; // empty: stored
         const char* foco;
     } casos[] = {
         {"unknown customer: the address stays empty", 9999, [](TfrmEntregaConfig&) {}, "Informe o endereço de entrega!",

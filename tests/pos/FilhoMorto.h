@@ -2,12 +2,12 @@
 // A posting killed (SIGKILL) between its writes and its commit: this test program started again
 // with one test (the child), which prints "ESCRITO" where its posting is about to commit and then
 // waits; the parent kills it there.
-#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <gtest/gtest.h>
 
 #include <csignal>
 

@@ -2,10 +2,10 @@
 // The point of sale's tests: a database at the program's schema version, the program's
 // connection module, the company 1 (normal regime) with its terminal CAIXA01, the
 // administrator's session and the sale data module.
-#include <gtest/gtest.h>
 #include "../registers/BancoProdutos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "pos/TModuloPDV.h"
+#include <gtest/gtest.h>
 
 namespace zorv::test {
 
@@ -54,17 +54,19 @@ protected:
             colunas << n;
             valores << QLatin1Char(':') + n;
         }
-        return conn.scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (%1) VALUES (%2) RETURNING CODIGO")
-                               .arg(colunas.join(u','), valores.join(u',')),
-                           p)
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (%1) VALUES (%2) RETURNING CODIGO")
+                        .arg(colunas.join(u','), valores.join(u',')),
+                    p)
             .toInt();
     }
     // An open sale of this terminal for the user.
     int venda(int usuario = 1)
     {
-        return conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, EMISSAO) "
-                                          "VALUES (1, 'CAIXA01', :U, 'ABERTO', CURRENT_DATE) RETURNING CODIGO"),
-                           {{QStringLiteral("U"), usuario}})
+        return conn
+            .scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, EMISSAO) "
+                                   "VALUES (1, 'CAIXA01', :U, 'ABERTO', CURRENT_DATE) RETURNING CODIGO"),
+                    {{QStringLiteral("U"), usuario}})
             .toInt();
     }
 

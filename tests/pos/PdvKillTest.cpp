@@ -25,9 +25,10 @@ TEST(PdvKill, KilledTerminalsLoseNothing)
     ASSERT_TRUE(p.waitForFinished(540000));
     const QString out = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-    const QRegularExpression figuras(QStringLiteral("^authorised_lost (\\d+) unposted (\\d+) dup_numbers (\\d+) stock_drift (\\S+) "
-                                                    "cash_drift (\\S+)$"),
-                                     QRegularExpression::MultilineOption);
+    const QRegularExpression figuras(
+        QStringLiteral("^authorised_lost (\\d+) unposted (\\d+) dup_numbers (\\d+) stock_drift (\\S+) "
+                       "cash_drift (\\S+)$"),
+        QRegularExpression::MultilineOption);
     const auto m = figuras.match(out);
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();
     EXPECT_EQ(m.captured(1), QStringLiteral("0")) << out.toStdString();

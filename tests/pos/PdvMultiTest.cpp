@@ -20,13 +20,15 @@ TEST(PdvMulti, TerminalsSellingTogetherLoseNothing)
     }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(ZORV_BENCH_PDV_MULTI), {QStringLiteral("6"), QStringLiteral("3"), QStringLiteral("1,2,4"), QStringLiteral("1")});
+    p.start(QStringLiteral(ZORV_BENCH_PDV_MULTI),
+            {QStringLiteral("6"), QStringLiteral("3"), QStringLiteral("1,2,4"), QStringLiteral("1")});
     ASSERT_TRUE(p.waitForFinished(480000));
     const QString out = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-    const QRegularExpression linha(QStringLiteral("^N (\\d) sales_per_s \\S+ dup_numbers (\\d+) lost_sales (\\d+) stock_drift (\\S+) "
-                                                  "cash_drift (\\S+)$"),
-                                   QRegularExpression::MultilineOption);
+    const QRegularExpression linha(
+        QStringLiteral("^N (\\d) sales_per_s \\S+ dup_numbers (\\d+) lost_sales (\\d+) stock_drift (\\S+) "
+                       "cash_drift (\\S+)$"),
+        QRegularExpression::MultilineOption);
     QStringList vistos;
     for (auto it = linha.globalMatch(out); it.hasNext();) {
         const auto m = it.next();

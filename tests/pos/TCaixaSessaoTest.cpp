@@ -2,13 +2,13 @@
 // open register per user and terminal (also with two programs at once on the server), the
 // totals by kind against figures worked by hand, the closing that computes and stores them
 // itself, PIX into the bank only, and closings that fail or die leaving the register open.
-#include <gtest/gtest.h>
+#include "pos/TCaixaSessao.h"
 #include "../foundation/BancoVendas.h"
 #include "FilhoMorto.h"
 #include "domain/TCofre.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "foundation/TUtilitarios.h"
-#include "pos/TCaixaSessao.h"
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <future>
@@ -21,7 +21,10 @@ using zorv::test::VendasTest;
 
 namespace {
 
-Money m(const char* texto) { return Money::parse(QString::fromUtf8(texto)); }
+Money m(const char* texto)
+{
+    return Money::parse(QString::fromUtf8(texto));
+}
 
 TContextoCaixa contexto(const QString& terminal = QStringLiteral("CAIXA01"), int usuario = 1)
 {
@@ -31,25 +34,24 @@ TContextoCaixa contexto(const QString& terminal = QStringLiteral("CAIXA01"), int
 // One payment row of a sale, as the sale's conclusion writes it.
 void pagamento(int caixa, int venda, const char* especie, const char* tipo, const char* valor, int bandeira = 0)
 {
-    TUtilitarios::SQLInserirControleCaixa(venda, 0, 0, QStringLiteral("CAIXA01"), 1, QDate::currentDate(), Money(), m(valor),
-                                          QStringLiteral("PDV"), QString::fromUtf8(especie), QStringLiteral("SIM"), 0,
-                                          QString::fromUtf8(tipo), QStringLiteral("CREDITO"),
-                                          QStringLiteral("ORIGEM: PDV | CÓDIGO DA VENDA: %1 | TIPO DE MOVIMENTAÇÃO: %2")
-                                              .arg(venda)
-                                              .arg(QString::fromUtf8(tipo)),
-                                          bandeira, caixa, 0);
+    TUtilitarios::SQLInserirControleCaixa(
+        venda, 0, 0, QStringLiteral("CAIXA01"), 1, QDate::currentDate(), Money(), m(valor), QStringLiteral("PDV"),
+        QString::fromUtf8(especie), QStringLiteral("SIM"), 0, QString::fromUtf8(tipo), QStringLiteral("CREDITO"),
+        QStringLiteral("ORIGEM: PDV | CÓDIGO DA VENDA: %1 | TIPO DE MOVIMENTAÇÃO: %2").arg(venda).arg(QString::fromUtf8(tipo)),
+        bandeira, caixa, 0);
 }
 
 // A bleed or a supply row, as the bleed and supply dialogs write it.
 void sangriaOuSuprimento(Connection& c, int caixa, bool sangria, const char* valor)
 {
-    c.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, VLR_DEBITO, "
-                             "ESPECIE, EFETIVADO, ID_USUARIO) VALUES (:C, 1, CURRENT_DATE, :T, :DC, :VC, :VD, 'DINHEIRO', 'SIM', 1)"),
-              {{QStringLiteral("C"), caixa},
-               {QStringLiteral("T"), sangria ? QStringLiteral("SANGRIA") : QStringLiteral("SUPRIMENTO")},
-               {QStringLiteral("DC"), sangria ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO")},
-               {QStringLiteral("VC"), sangria ? Money() : m(valor)},
-               {QStringLiteral("VD"), sangria ? m(valor) : Money()}});
+    c.execute(
+        QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, VLR_DEBITO, "
+                       "ESPECIE, EFETIVADO, ID_USUARIO) VALUES (:C, 1, CURRENT_DATE, :T, :DC, :VC, :VD, 'DINHEIRO', 'SIM', 1)"),
+        {{QStringLiteral("C"), caixa},
+         {QStringLiteral("T"), sangria ? QStringLiteral("SANGRIA") : QStringLiteral("SUPRIMENTO")},
+         {QStringLiteral("DC"), sangria ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO")},
+         {QStringLiteral("VC"), sangria ? Money() : m(valor)},
+         {QStringLiteral("VD"), sangria ? m(valor) : Money()}});
 }
 
 class CaixaSessaoTest : public VendasTest {
@@ -83,7 +85,8 @@ protected:
     Money valor(const QString& sql, const zorv::db::Params& p = {}) { return conn.scalar(sql, p).toMoney(); }
     Money colunaCaixa(int caixa, const char* coluna)
     {
-        return valor(QStringLiteral("SELECT %1 FROM CAIXA WHERE ID = :ID").arg(QLatin1String(coluna)), {{QStringLiteral("ID"), caixa}});
+        return valor(QStringLiteral("SELECT %1 FROM CAIXA WHERE ID = :ID").arg(QLatin1String(coluna)),
+                     {{QStringLiteral("ID"), caixa}});
     }
     QString status(int caixa)
     {
@@ -142,11 +145,12 @@ TEST_F(CaixaSessaoTest, AberturaGravaCaixaContrapartidaEMovimentoConformeAOrigem
         EXPECT_EQ(q.value(6).toMoney(), Money());
         EXPECT_EQ(q.value(7).toString(), QStringLiteral("NAO"));
         q.close();
-        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :C AND TIPO_MOVIMENTO = 'ABERTURA' "
-                                        "AND DC = 'CREDITO' AND ESPECIE = 'DINHEIRO' AND EFETIVADO = 'SIM' AND VLR_CREDITO = :V "
-                                        "AND HISTORICO STARTING WITH 'SALDO INICIAL - ORIGEM: '"),
-                         {{QStringLiteral("C"), id}, {QStringLiteral("V"), m(c.valor)}}),
-                  c.movimentos);
+        EXPECT_EQ(
+            contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :C AND TIPO_MOVIMENTO = 'ABERTURA' "
+                                  "AND DC = 'CREDITO' AND ESPECIE = 'DINHEIRO' AND EFETIVADO = 'SIM' AND VLR_CREDITO = :V "
+                                  "AND HISTORICO STARTING WITH 'SALDO INICIAL - ORIGEM: '"),
+                   {{QStringLiteral("C"), id}, {QStringLiteral("V"), m(c.valor)}}),
+            c.movimentos);
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE DC = 'DEBITO' AND TIPO_MOVIMENTO = "
                                         "'TRANSFERENCIA' AND ESPECIE = 'DINHEIRO' AND VL_DEBITO = :V AND HISTORICO = :H"),
                          {{QStringLiteral("V"), m(c.valor)},
@@ -168,7 +172,8 @@ TEST_F(CaixaSessaoTest, ContrapartidasEPIXMantemOsSaldosIguaisAsLinhas)
 {
     conn.execute(QStringLiteral("DELETE FROM COFRE"));
     conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDOINICIAL = 50, SALDO = 0"));
-    cofre = TCofre(dm->DBConexao, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}).Abrir(1, QStringLiteral("300"));
+    cofre =
+        TCofre(dm->DBConexao, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}).Abrir(1, QStringLiteral("300"));
     TCaixaSessao s1 = sessao(QStringLiteral("CAIXA01"));
     abrir(s1, "120", TOrigemSaldo::Cofre);
     TCaixaSessao s2 = sessao(QStringLiteral("CAIXA02"));
@@ -293,8 +298,8 @@ TEST_F(CaixaSessaoTest, FechamentoCalculaEGravaOsTotaisPorEspecie)
     conn.execute(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, ID_CAIXA, VLR_PIX) "
                                 "VALUES (1, 'CAIXA01', 1, 'FECHADO', :C, 25)"),
                  {{QStringLiteral("C"), id}});
-    s.RegistrarRecebimentoPIX(banco, m("25"), QStringLiteral("PDV: 906"), QStringLiteral("RECEBIMENTO PIX ORIGEM: PDV | NOTA FISCAL: 0"),
-                              0);
+    s.RegistrarRecebimentoPIX(banco, m("25"), QStringLiteral("PDV: 906"),
+                              QStringLiteral("RECEBIMENTO PIX ORIGEM: PDV | NOTA FISCAL: 0"), 0);
     EXPECT_EQ(valor(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE")), m("75"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE DC = 'CREDITO' AND VLR_CREDITO = 25 "
                                     "AND DOCUMENTO = 'PDV: 906' AND EFETIVADO = 'SIM'")),
@@ -350,7 +355,8 @@ TEST_F(CaixaSessaoTest, FechamentoRecusadoDeixaOCaixaAbertoSemAlteracao)
         return QStringLiteral("fechou");
     };
     // Expected 120,00.
-    EXPECT_EQ(recusa({id, m("119,99"), {}, QStringLiteral("  ")}), QStringLiteral("Há diferença no caixa! Informe a justificativa."));
+    EXPECT_EQ(recusa({id, m("119,99"), {}, QStringLiteral("  ")}),
+              QStringLiteral("Há diferença no caixa! Informe a justificativa."));
     EXPECT_EQ(recusa({0, m("120"), {}, {}}), QStringLiteral("Nenhum caixa carregado!"));
 
     // An open sale of the register, or of its terminal and user not yet tied to it, blocks the
@@ -362,9 +368,10 @@ TEST_F(CaixaSessaoTest, FechamentoRecusadoDeixaOCaixaAbertoSemAlteracao)
                                               "VALUES (1, 'CAIXA01', 1, 'ABERTO') RETURNING CODIGO")}) {
         const int venda = conn.scalar(sql).toInt();
         EXPECT_EQ(s.VendaAberta(id), venda);
-        EXPECT_EQ(recusa({id, m("120"), {}, {}}),
-                  QStringLiteral("Há uma venda em aberto neste caixa (venda %1). Conclua ou cancele a venda antes de fechar o caixa.")
-                      .arg(venda));
+        EXPECT_EQ(
+            recusa({id, m("120"), {}, {}}),
+            QStringLiteral("Há uma venda em aberto neste caixa (venda %1). Conclua ou cancele a venda antes de fechar o caixa.")
+                .arg(venda));
         conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FECHADO' WHERE CODIGO = :V"), {{QStringLiteral("V"), venda}});
     }
     conn.execute(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, TIPO_NF, ID_CAIXA) "
@@ -380,7 +387,8 @@ TEST_F(CaixaSessaoTest, FechamentoRecusadoDeixaOCaixaAbertoSemAlteracao)
     EXPECT_EQ(status(id), QStringLiteral("ABERTO"));
     EXPECT_EQ(colunaCaixa(id, "VLR_TOTAL_RECEBIDO"), Money());
     EXPECT_EQ(colunaCaixa(id, "VLR_CAIXA_DINHEIRO"), Money());
-    EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT DATA_FECHA_CAIXA FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), id}}).isNull());
+    EXPECT_TRUE(
+        conn.scalar(QStringLiteral("SELECT DATA_FECHA_CAIXA FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), id}}).isNull());
 
     // Closed once; a second closing (another window, a second press) is refused.
     EXPECT_EQ(s.FecharCaixa({id, m("120"), {}, {}}).Diferenca, Money());
@@ -465,8 +473,9 @@ TEST(CaixaSessaoServidor, DuasAberturasAoMesmoTempoAbremUmCaixa)
     });
     EXPECT_EQ(fc.get().Diferenca, Money());
     EXPECT_EQ(fechamentoB.get(), QStringLiteral("O caixa %1 não está aberto: já foi fechado ou não existe.").arg(idA));
-    EXPECT_EQ(adm.scalar(QStringLiteral("SELECT VLR_DIFERENCA FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), idA}}).toMoney(),
-              Money());
+    EXPECT_EQ(
+        adm.scalar(QStringLiteral("SELECT VLR_DIFERENCA FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), idA}}).toMoney(),
+        Money());
 }
 
 // ---------------------------------------------------------------------------------------------

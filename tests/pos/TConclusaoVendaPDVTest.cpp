@@ -2,8 +2,8 @@
 // items entered as the counter enters them, paid, the NFC-e authorised by the stand-in,
 // printed on the receipt printer and as a PDF, the money posted once; an e-mail that fails
 // does not undo it; a non-fiscal terminal prints its receipt.
-#include <gtest/gtest.h>
 #include "VendaNFCeTeste.h"
+#include <gtest/gtest.h>
 
 #include "PrintChecks.h"
 #include "SmtpPeer.h"
@@ -46,11 +46,14 @@ protected:
         int n = 0;
         for (const auto& [referencia, preco] : itens) {
             const int codigo = produto(QString::fromLatin1(referencia),
-                    {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)},
-                     {QStringLiteral("ID_CST_PIS"), 1}, {QStringLiteral("ID_CST_COFINS"), 1},
-                     {QStringLiteral("ALIQ_PIS"), Money::parse(QStringLiteral("1.65"), true)},
-                     {QStringLiteral("ALIQ_COFINS"), Money::parse(QStringLiteral("7.6"), true)},
-                     {QStringLiteral("ID_NCM"), QStringLiteral("09012100")}, {QStringLiteral("UNIDADE"), QStringLiteral("UN")}});
+                                       {{QStringLiteral("ID_CST_ICMS"), 0},
+                                        {QStringLiteral("ALIQ_ICMS"), Money(18)},
+                                        {QStringLiteral("ID_CST_PIS"), 1},
+                                        {QStringLiteral("ID_CST_COFINS"), 1},
+                                        {QStringLiteral("ALIQ_PIS"), Money::parse(QStringLiteral("1.65"), true)},
+                                        {QStringLiteral("ALIQ_COFINS"), Money::parse(QStringLiteral("7.6"), true)},
+                                        {QStringLiteral("ID_NCM"), QStringLiteral("09012100")},
+                                        {QStringLiteral("UNIDADE"), QStringLiteral("UN")}});
             conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = :P WHERE CODIGO = :C"),
                          {{QStringLiteral("P"), preco}, {QStringLiteral("C"), codigo}});
             db::Dataset& p = modulo->QryFBProduto;
@@ -58,13 +61,17 @@ protected:
             p.bind(QStringLiteral("CBARRA"), QString::fromLatin1(referencia)).bind(QStringLiteral("EMP"), 1).open();
             EXPECT_FALSE(p.isEmpty());
             ++n;
-            EXPECT_TRUE(TUtilitarios::RegistrarItemVenda(1, v, n, Money(1), p, false, Money(), Money(), 1, QStringLiteral("PDV")));
+            EXPECT_TRUE(
+                TUtilitarios::RegistrarItemVenda(1, v, n, Money(1), p, false, Money(), Money(), 1, QStringLiteral("PDV")));
             modulo->CalcularImpostoItem(v, n);
         }
         TVendaPDV(dm->DBConexao).CalcularTotais(v);
-        const Money total = conn.scalar(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toMoney();
+        const Money total =
+            conn.scalar(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toMoney();
         conn.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = :R, VALORDINHEIRO = :D, TROCO = :T WHERE CODIGO = :V"),
-                     {{QStringLiteral("R"), pago}, {QStringLiteral("D"), total}, {QStringLiteral("T"), pago - total},
+                     {{QStringLiteral("R"), pago},
+                      {QStringLiteral("D"), total},
+                      {QStringLiteral("T"), pago - total},
                       {QStringLiteral("V"), v}});
         return v;
     }
@@ -138,10 +145,13 @@ TEST_F(ConclusaoVendaTest, SaleFromItemsToAnAuthorisedPrintedAndPostedNFCe)
 
     // Posted: one cash row of the cash kept; stock moved once per item.
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT VLR_CREDITO FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
-                  .toMoney(),
-              Money::parse(QStringLiteral("29.38"), true));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE NUMERO_DOCUMENTO = :V"), {{QStringLiteral("V"), QString::number(v)}}), 3);
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT VLR_CREDITO FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+            .toMoney(),
+        Money::parse(QStringLiteral("29.38"), true));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE NUMERO_DOCUMENTO = :V"),
+                     {{QStringLiteral("V"), QString::number(v)}}),
+              3);
     EXPECT_TRUE(textos.contains(QStringLiteral("NFCe autorizada! Imprimindo cupom...")));
 }
 
@@ -227,9 +237,10 @@ TEST_F(ConclusaoVendaTest, NonFiscalTerminalPrintsItsReceipt)
     EXPECT_EQ(sefaz.count(SefazStandIn::Service::Authorisation), 0);
     const EscPosStream esc = parseEscPos(ler(pasta + QStringLiteral("/impressora.bin")), QStringLiteral("CP1252"));
     EXPECT_TRUE(esc.text.contains(QStringLiteral("COMPROVANTE DE VENDA"))) << esc.text.toStdString();
-    EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT HISTORICO FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
-                    .toString()
-                    .startsWith(QStringLiteral("ORIGEM: PDV")));
+    EXPECT_TRUE(
+        conn.scalar(QStringLiteral("SELECT HISTORICO FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+            .toString()
+            .startsWith(QStringLiteral("ORIGEM: PDV")));
 }
 
 // A fiscal terminal without a certificate: the sale is refused before a number is spent, says
@@ -273,7 +284,8 @@ TEST_F(ConclusaoVendaTest, ReceiptNotPrintedLeavesTheSaleConcluded)
         EXPECT_FALSE(r.ErroImpressao.isEmpty());
         EXPECT_TRUE(r.Falhas.isEmpty()) << r.Falhas.join(u'\n').toStdString();
         EXPECT_EQ(coluna(v, "STATUS"), fiscal ? QStringLiteral("TRANSMITIDO") : QStringLiteral("FATURADO"));
-        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}),
+                  1);
     }
 }
 
@@ -283,7 +295,7 @@ TEST_F(ConclusaoVendaTest, ReceiptNotPrintedLeavesTheSaleConcluded)
 // finance windows with the note's number.
 TEST_F(ConclusaoVendaTest, NonCashSalesAuthorisedWithTheirPaymentGroupsAndReceivables)
 {
-    const int debito = 2;  // the seeded debit form: one term of 0 days
+    const int debito = 2; // the seeded debit form: one term of 0 days
     const int credito3x = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, "
                                                      "PARCELAMINIMA, VENCIMENTO_DIA, ATIVO) VALUES ('CREDITO 3X', "
                                                      "'FPCARTAOCREDITO', 0, 0, 0, 0, 'SIM') RETURNING CODIGO"))
@@ -291,7 +303,7 @@ TEST_F(ConclusaoVendaTest, NonCashSalesAuthorisedWithTheirPaymentGroupsAndReceiv
     for (int d : {30, 60, 90})
         conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:C, :D)"),
                      {{QStringLiteral("C"), credito3x}, {QStringLiteral("D"), d}});
-    const int credito1x = 3, crediario = 4;  // seeded: one term of 30 days each
+    const int credito1x = 3, crediario = 4; // seeded: one term of 30 days each
     const int cliente =
         conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF) VALUES ('MARIA', 'SP') RETURNING CODIGO")).toInt();
     const TContextoVenda ctx{1, QStringLiteral("CAIXA01"), 1, QStringLiteral("ADMINISTRADOR")};
@@ -299,9 +311,9 @@ TEST_F(ConclusaoVendaTest, NonCashSalesAuthorisedWithTheirPaymentGroupsAndReceiv
     struct Case {
         const char* name;
         std::function<void(int venda, TRecebiveisPDV&)> pagar;
-        const char* dinheiro;  // cash handed over, "" none
+        const char* dinheiro; // cash handed over, "" none
         std::vector<QString> grupos;
-        const char* troco;  // "" none
+        const char* troco; // "" none
         int cartoes, titulos;
     };
     const auto band = [](const char* tBand, const char* cAut) {
@@ -309,15 +321,20 @@ TEST_F(ConclusaoVendaTest, NonCashSalesAuthorisedWithTheirPaymentGroupsAndReceiv
             .arg(QLatin1String(tBand), QLatin1String(cAut));
     };
     const Case cases[] = {
-        {"a debit card", [&](int v, TRecebiveisPDV& r) { r.GerarCartao(v, m("29,38"), false, debito, 0, QStringLiteral("000111")); },
+        {"a debit card",
+         [&](int v, TRecebiveisPDV& r) { r.GerarCartao(v, m("29,38"), false, debito, 0, QStringLiteral("000111")); },
          "",
          {QStringLiteral("<detPag><indPag>0</indPag><tPag>04</tPag><vPag>29.38</vPag>") + band("01", "000111")},
-         "", 1, 0},
+         "",
+         1,
+         0},
         {"a credit card in three instalments",
          [&](int v, TRecebiveisPDV& r) { r.GerarCartao(v, m("29,38"), true, credito3x, 1, QStringLiteral("CRED-222")); },
          "",
          {QStringLiteral("<detPag><indPag>1</indPag><tPag>03</tPag><vPag>29.38</vPag>") + band("02", "CRED-222")},
-         "", 3, 0},
+         "",
+         3,
+         0},
         {"store credit",
          [&](int v, TRecebiveisPDV& r) {
              r.DefinirClienteForma(v, cliente, crediario);
@@ -325,15 +342,20 @@ TEST_F(ConclusaoVendaTest, NonCashSalesAuthorisedWithTheirPaymentGroupsAndReceiv
          },
          "",
          {QStringLiteral("<detPag><indPag>1</indPag><tPag>05</tPag><vPag>29.38</vPag></detPag>")},
-         "", 0, 1},
+         "",
+         0,
+         1},
         {"a cheque",
          [&](int v, TRecebiveisPDV& r) {
-             r.GravarCheque(v, {0, QStringLiteral("850001"), QDate::currentDate().addDays(30), m("29,38"), QStringLiteral("BANCO 001")},
-                            m("29,38"));
+             r.GravarCheque(
+                 v, {0, QStringLiteral("850001"), QDate::currentDate().addDays(30), m("29,38"), QStringLiteral("BANCO 001")},
+                 m("29,38"));
          },
          "",
          {QStringLiteral("<detPag><indPag>1</indPag><tPag>02</tPag><vPag>29.38</vPag></detPag>")},
-         "", 0, 1},
+         "",
+         0,
+         1},
         {"two cards and cash with change",
          [&](int v, TRecebiveisPDV& r) {
              r.GerarCartao(v, m("10"), false, debito, 5, QStringLiteral("DEB-1"));
@@ -343,7 +365,9 @@ TEST_F(ConclusaoVendaTest, NonCashSalesAuthorisedWithTheirPaymentGroupsAndReceiv
          {QStringLiteral("<detPag><indPag>0</indPag><tPag>01</tPag><vPag>10.00</vPag></detPag>"),
           QStringLiteral("<detPag><indPag>0</indPag><tPag>04</tPag><vPag>10.00</vPag>") + band("06", "DEB-1"),
           QStringLiteral("<detPag><indPag>0</indPag><tPag>03</tPag><vPag>15.00</vPag>") + band("01", "CRED-2")},
-         "5.62", 2, 0},
+         "5.62",
+         2,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,14 +399,17 @@ TEST_F(ConclusaoVendaTest, NonCashSalesAuthorisedWithTheirPaymentGroupsAndReceiv
 
         // The receivables stay for the finance windows, with the note's number.
         const db::Params p{{QStringLiteral("V"), v}, {QStringLiteral("N"), coluna(v, "NUMERO_NOTAFISCAL").toInt()}};
-        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = :V AND NOTAFISCAL = :N AND QUITADO = 'NAO'"), p),
-                  c.cartoes);
+        EXPECT_EQ(
+            contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = :V AND NOTAFISCAL = :N AND QUITADO = 'NAO'"),
+                   p),
+            c.cartoes);
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND QUITADO = 'NAO' "
                                         "AND (ESPECIE = 'CHEQUE' OR CLIENTE = :C)"),
                          {{QStringLiteral("V"), v}, {QStringLiteral("C"), cliente}}),
                   c.titulos);
         // The register takes every kind once, the cash less the change.
-        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"),
+                              {{QStringLiteral("V"), v}})
                       .toMoney(),
                   m("29,38"));
     }

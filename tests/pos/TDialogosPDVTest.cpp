@@ -2,8 +2,8 @@
 // (CPF, numeric and alphanumeric CNPJ), the item discount shown on the base the posting stores
 // it on, the seller list, the price lookup, the detailed product search and the weight typed
 // by hand.
-#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
+#include <gtest/gtest.h>
 
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
@@ -17,7 +17,10 @@ using zorv::Money;
 
 namespace {
 
-Money m(const char* s) { return Money::parse(QString::fromUtf8(s)); }
+Money m(const char* s)
+{
+    return Money::parse(QString::fromUtf8(s));
+}
 
 TEST(DocumentoClienteTest, CpfAndCnpjNumericOrAlphanumeric)
 {
@@ -30,16 +33,16 @@ TEST(DocumentoClienteTest, CpfAndCnpjNumericOrAlphanumeric)
     };
     const Caso casos[] = {
         {"", true, "", "", ""},
-        {"00000000000", true, "", "", ""},                    // zeros: no document
+        {"00000000000", true, "", "", ""}, // zeros: no document
         {"00000000000000", true, "", "", ""},
         {"52998224725", true, "52998224725", "", ""},
         {"529.982.247-25", true, "52998224725", "", ""},
         {"52998224726", false, "", "CPF inválido.", "Informar CPF."},
-        {"11111111111", false, "", "CPF inválido.", "Informar CPF."},   // one repeated digit
+        {"11111111111", false, "", "CPF inválido.", "Informar CPF."}, // one repeated digit
         {"1234567890A", false, "", "CPF inválido.", "Informar CPF."},
         {"11222333000181", true, "11222333000181", "", ""},
         {"11222333000182", false, "", "CNPJ inválido.", "Informar CNPJ."},
-        {"12ABC34501DE35", true, "12ABC34501DE35", "", ""},    // alphanumeric CNPJ
+        {"12ABC34501DE35", true, "12ABC34501DE35", "", ""}, // alphanumeric CNPJ
         {"12abc34501de35", true, "12ABC34501DE35", "", ""},
         {"12ABC34501DE36", false, "", "CNPJ inválido.", "Informar CNPJ."},
         {"529982247251", false, "", "Documento informado não é CPF ou CNPJ.", "Informar Documento."},
@@ -69,11 +72,17 @@ protected:
     int item(int v, int n, const QString& ref, const char* q, const char* u, const char* d = "0")
     {
         const Money bruto = m(q) * m(u);
-        conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, EMPRESA, ITEM, ID_PRODUTO, REFERENCIA_PRODUTO, QUANTIDADE, "
-                                    "VLR_UNIT, VLR_BRUTO, DESCONTO, VLR_DESCONTO, VLR_TOTAL) VALUES (:V, 1, :N, (SELECT CODIGO FROM "
-                                    "CAD_PRODUTOS WHERE EMPRESA = 1 AND REFERENCIA = :R), :R, :Q, :U, :B, :D, 0, :B)"),
-                     {{QStringLiteral("V"), v}, {QStringLiteral("N"), n}, {QStringLiteral("R"), ref}, {QStringLiteral("Q"), m(q)},
-                      {QStringLiteral("U"), m(u)}, {QStringLiteral("B"), bruto.rounded(2)}, {QStringLiteral("D"), m(d)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, EMPRESA, ITEM, ID_PRODUTO, REFERENCIA_PRODUTO, QUANTIDADE, "
+                           "VLR_UNIT, VLR_BRUTO, DESCONTO, VLR_DESCONTO, VLR_TOTAL) VALUES (:V, 1, :N, (SELECT CODIGO FROM "
+                           "CAD_PRODUTOS WHERE EMPRESA = 1 AND REFERENCIA = :R), :R, :Q, :U, :B, :D, 0, :B)"),
+            {{QStringLiteral("V"), v},
+             {QStringLiteral("N"), n},
+             {QStringLiteral("R"), ref},
+             {QStringLiteral("Q"), m(q)},
+             {QStringLiteral("U"), m(u)},
+             {QStringLiteral("B"), bruto.rounded(2)},
+             {QStringLiteral("D"), m(d)}});
         return n;
     }
     // A product of company 1 with its description and price.
@@ -101,44 +110,45 @@ protected:
 TEST_F(DialogosPDVTest, DiscountShownIsTheDiscountStored)
 {
     produto(QStringLiteral("1"));
-    produto(QStringLiteral("2"), {{QStringLiteral("PROMOCAO"), QStringLiteral("SIM")}, {QStringLiteral("PROMOCAODESCONTO"), m("5")}});
+    produto(QStringLiteral("2"),
+            {{QStringLiteral("PROMOCAO"), QStringLiteral("SIM")}, {QStringLiteral("PROMOCAODESCONTO"), m("5")}});
     produto(QStringLiteral("3"));
     const int v = venda();
     item(v, 1, QStringLiteral("1"), "1", "25");
     item(v, 2, QStringLiteral("2"), "1", "25");
     item(v, 3, QStringLiteral("1"), "3", "0,33");
     item(v, 4, QStringLiteral("3"), "1", "0");
-    item(v, 5, QStringLiteral("1"), "1", "25", "10");   // an earlier discount of 10 %
+    item(v, 5, QStringLiteral("1"), "1", "25", "10"); // an earlier discount of 10 %
 
     struct Caso {
         int item;
-        const char* percentual;   // typed, or derived from `valor` when empty
+        const char* percentual; // typed, or derived from `valor` when empty
         const char* valor;
         const char* valorMostrado;
         const char* base;
     };
     const Caso casos[] = {
-        {1, "10", "", "2,50", "25,00"},
-        {1, "", "2,50", "2,50", "25,00"},
-        {1, "", "25", "25,00", "25,00"},
-        {2, "0", "", "1,25", "25,00"},       // the promotion, as the posting stores it
-        {2, "20", "", "5,00", "25,00"},      // a percentage replaces the promotion
-        {3, "", "0,10", "0,10", "0,99"},     // 10,10 % of 0,99
-        {4, "", "1", "0,00", "0,00"},        // nothing to divide by
-        {5, "", "5", "5,00", "25,00"},       // on the gross, not on the 22,50 left
+        {1, "10", "", "2,50", "25,00"},  {1, "", "2,50", "2,50", "25,00"},
+        {1, "", "25", "25,00", "25,00"}, {2, "0", "", "1,25", "25,00"}, // the promotion, as the posting stores it
+        {2, "20", "", "5,00", "25,00"}, // a percentage replaces the promotion
+        {3, "", "0,10", "0,10", "0,99"}, // 10,10 % of 0,99
+        {4, "", "1", "0,00", "0,00"}, // nothing to divide by
+        {5, "", "5", "5,00", "25,00"}, // on the gross, not on the 22,50 left
     };
     for (const Caso& c : casos) {
         TDescontoItemPDV d;
-        const QString ref = conn.scalar(QStringLiteral("SELECT REFERENCIA_PRODUTO FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :I"),
-                                        {{QStringLiteral("V"), v}, {QStringLiteral("I"), c.item}})
-                                .toString();
+        const QString ref =
+            conn.scalar(QStringLiteral("SELECT REFERENCIA_PRODUTO FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :I"),
+                        {{QStringLiteral("V"), v}, {QStringLiteral("I"), c.item}})
+                .toString();
         ASSERT_TRUE(TDescontoItemPDV::Ler(conn, modulo->Contexto(), v, c.item, ref, d));
         EXPECT_EQ(d.Base(), m(c.base)) << c.item;
         const Money p = *c.percentual ? m(c.percentual) : d.PercentualDoValor(m(c.valor));
         EXPECT_TRUE(d.RecusaPercentual(p).isEmpty());
         EXPECT_EQ(d.ValorDoPercentual(p), m(c.valorMostrado)) << c.item << " " << c.percentual << c.valor;
         ASSERT_TRUE(modulo->AplicarDescontoItem(v, c.item, ref, p));
-        zorv::db::Query q(conn, QStringLiteral("SELECT VLR_DESCONTO, VLR_TOTAL FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :I"));
+        zorv::db::Query q(conn,
+                          QStringLiteral("SELECT VLR_DESCONTO, VLR_TOTAL FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :I"));
         q.bind(QStringLiteral("V"), v).bind(QStringLiteral("I"), c.item).exec();
         EXPECT_EQ(q.value(0).toMoney(), m(c.valorMostrado)) << "stored for item " << c.item;
         EXPECT_EQ(q.value(1).toMoney(), d.Total(p)) << "item total " << c.item;
@@ -152,12 +162,12 @@ TEST_F(DialogosPDVTest, DiscountLimits)
     item(v, 1, QStringLiteral("1"), "1", "25");
     TDescontoItemPDV d;
     ASSERT_TRUE(TDescontoItemPDV::Ler(conn, modulo->Contexto(), v, 1, QStringLiteral("1"), d));
-    const std::pair<const char*, const char*> percentuais[] = {{"150", "Limite é 100%"}, {"100,01", "Limite é 100%"},
-                                                                {"100", ""},             {"0", ""},
-                                                                {"-1", "Limite é 100%"}};
-    for (const auto& [p, recusa] : percentuais) EXPECT_EQ(TDescontoItemPDV::RecusaPercentual(m(p)), QString::fromUtf8(recusa)) << p;
-    const std::pair<const char*, const char*> valores[] = {{"30", "Limite é R$ 25,00"}, {"25,01", "Limite é R$ 25,00"},
-                                                           {"25", ""},                  {"-0,01", "Limite é R$ 25,00"}};
+    const std::pair<const char*, const char*> percentuais[] = {
+        {"150", "Limite é 100%"}, {"100,01", "Limite é 100%"}, {"100", ""}, {"0", ""}, {"-1", "Limite é 100%"}};
+    for (const auto& [p, recusa] : percentuais)
+        EXPECT_EQ(TDescontoItemPDV::RecusaPercentual(m(p)), QString::fromUtf8(recusa)) << p;
+    const std::pair<const char*, const char*> valores[] = {
+        {"30", "Limite é R$ 25,00"}, {"25,01", "Limite é R$ 25,00"}, {"25", ""}, {"-0,01", "Limite é R$ 25,00"}};
     for (const auto& [valor, recusa] : valores) EXPECT_EQ(d.RecusaValor(m(valor)), QString::fromUtf8(recusa)) << valor;
     // A product gone from the register, an item gone from the sale.
     EXPECT_FALSE(TDescontoItemPDV::Ler(conn, modulo->Contexto(), v, 1, QStringLiteral("NAO-EXISTE"), d));
@@ -176,7 +186,7 @@ TEST_F(DialogosPDVTest, SellerListByTheStartOfTheName)
         {QStringLiteral("jo"), {QStringLiteral("JOANA"), QStringLiteral("JOAO"), QStringLiteral("Jonas")}},
         {QString(), {QStringLiteral("JOANA"), QStringLiteral("JOAO"), QStringLiteral("Jonas"), QStringLiteral("MARIA JO")}},
         {QStringLiteral("D'AVILA"), {}},
-        {QString(150, u'X'), {}},   // longer than the column: nothing, no error
+        {QString(150, u'X'), {}}, // longer than the column: nothing, no error
     };
     for (const auto& [texto, nomes] : casos) {
         TPesquisasPDV::Vendedores(ds, texto);
@@ -208,10 +218,10 @@ TEST_F(DialogosPDVTest, PriceLookupByBarcodeReferenceOrDescription)
     const Caso casos[] = {
         {QStringLiteral("7891234567895"), arrozTexto, QStringLiteral("R$ 1.234,50")},
         {QStringLiteral("789123"), arrozTexto, QStringLiteral("R$ 1.234,50")},
-        {QStringLiteral("101"), arrozTexto, QStringLiteral("R$ 1.234,50")},   // exact reference before "1011"
+        {QStringLiteral("101"), arrozTexto, QStringLiteral("R$ 1.234,50")}, // exact reference before "1011"
         {QStringLiteral("arroz"), arrozTexto, QStringLiteral("R$ 1.234,50")},
         {QStringLiteral("COPO D'A"), QStringLiteral("COPO D'AGUA"), QStringLiteral("R$ 2,00")},
-        {QStringLiteral("FEIJAO"), QString(), QString()},   // inactive
+        {QStringLiteral("FEIJAO"), QString(), QString()}, // inactive
         {QStringLiteral("   "), QString(), QString()},
         {QString(150, u'9'), QString(), QString()},
     };
@@ -221,7 +231,7 @@ TEST_F(DialogosPDVTest, PriceLookupByBarcodeReferenceOrDescription)
         EXPECT_EQ(p.TextoProduto().isEmpty(), c.produto.isEmpty()) << c.texto.toStdString();
         EXPECT_EQ(p.TextoPreco(), c.preco) << c.texto.toStdString();
     }
-    EXPECT_FALSE(TPesquisasPDV::BuscarPreco(conn, 2, QStringLiteral("ARROZ")).Encontrado);   // another company's
+    EXPECT_FALSE(TPesquisasPDV::BuscarPreco(conn, 2, QStringLiteral("ARROZ")).Encontrado); // another company's
 }
 
 TFiltroPesquisaProduto filtro(const QString& codigo, const QString& descricao = {}, const QString& referencia = {},
@@ -254,10 +264,15 @@ TEST_F(DialogosPDVTest, DetailedSearchByItsFields)
         QStringList descricoes;
     };
     const Caso casos[] = {
-        {false, filtro({}), {QStringLiteral("ARRUELA 10"), QStringLiteral("BUCHA D'AGUA"), QStringLiteral("PARAFUSO 10MM"), QStringLiteral("PARAFUSO 12MM")}},
+        {false,
+         filtro({}),
+         {QStringLiteral("ARRUELA 10"), QStringLiteral("BUCHA D'AGUA"), QStringLiteral("PARAFUSO 10MM"),
+          QStringLiteral("PARAFUSO 12MM")}},
         {true, filtro({}), {QStringLiteral("ARRUELA 10"), QStringLiteral("BUCHA D'AGUA"), QStringLiteral("PARAFUSO 10MM")}},
         {false, filtro(QString(), QStringLiteral("PARAF")), {QStringLiteral("PARAFUSO 10MM"), QStringLiteral("PARAFUSO 12MM")}},
-        {false, filtro(QString(), QString(), QStringLiteral("-10")), {QStringLiteral("ARRUELA 10"), QStringLiteral("PARAFUSO 10MM")}},
+        {false,
+         filtro(QString(), QString(), QStringLiteral("-10")),
+         {QStringLiteral("ARRUELA 10"), QStringLiteral("PARAFUSO 10MM")}},
         {false, filtro(QString(), QString(), QString(), QStringLiteral("7890000000017")), {QStringLiteral("PARAFUSO 10MM")}},
         {false, filtro(QString::number(parafuso)), {QStringLiteral("PARAFUSO 10MM")}},
         {false, filtro(QString(), QStringLiteral("D'AGUA")), {QStringLiteral("BUCHA D'AGUA")}},

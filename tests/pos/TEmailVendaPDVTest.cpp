@@ -1,12 +1,12 @@
 // The mails of a concluded sale against an SMTP server on loopback: who gets what, nothing for
 // contingency or a sale without a fiscal document, and a server that is down leaves the mail
 // pending (logged) while the sale stays as it was, to be sent once the server is back.
-#include <gtest/gtest.h>
+#include "pos/TEmailVendaPDV.h"
 #include "../foundation/BancoVendas.h"
 #include "SmtpPeer.h"
 #include "TestSupport.h"
 #include "foundation/TUtilitarios.h"
-#include "pos/TEmailVendaPDV.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTcpServer>
@@ -24,12 +24,15 @@ protected:
     {
         VendasTest::SetUp();
         pasta = zorv::test::makeTempDir(QStringLiteral("email-venda"));
-        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET NOME_FANTASIA = 'MERCADO CENTRAL', EMAIL_SMTPHOST = '127.0.0.1', "
-                                    "EMAIL_USUARIO = 'loja@exemplo.com.br', EMAIL_NOME = 'Mercado Central', EMAIL_ENVIA_XML = 'SIM', "
-                                    "EMAIL_ENVIA_XML_EMAIL = 'contador@exemplo.com.br', EMAIL_NFE_ENVIA = 'NAO' WHERE EMPRESA = 1"));
+        conn.execute(
+            QStringLiteral("UPDATE CONFIG_EMPRESAS SET NOME_FANTASIA = 'MERCADO CENTRAL', EMAIL_SMTPHOST = '127.0.0.1', "
+                           "EMAIL_USUARIO = 'loja@exemplo.com.br', EMAIL_NOME = 'Mercado Central', EMAIL_ENVIA_XML = 'SIM', "
+                           "EMAIL_ENVIA_XML_EMAIL = 'contador@exemplo.com.br', EMAIL_NFE_ENVIA = 'NAO' WHERE EMPRESA = 1"));
         selecionarEmpresa(1);
-        cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, EMAIL) VALUES ('JOSE', 'jose@exemplo.com.br') RETURNING CODIGO"))
-                      .toInt();
+        cliente =
+            conn.scalar(QStringLiteral(
+                            "INSERT INTO CAD_CLIENTES (NOME, EMAIL) VALUES ('JOSE', 'jose@exemplo.com.br') RETURNING CODIGO"))
+                .toInt();
     }
     // A concluded NFC-e sale with its XML on disk; without a document or an access key on request.
     int venda(bool documento = true, bool chave = true)
@@ -39,12 +42,14 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<NFe/>");
         f.close();
-        return conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, STATUS, NUMERO_NOTAFISCAL, ID_CLIENTE, CLIENTE_CPFCNPJ, "
-                                          "NFE_ARQUIVO, NFE_CHAVEACESSO) VALUES (1, 'TRANSMITIDO', 42, :C, :D, :A, :K) RETURNING CODIGO"),
-                           {{QStringLiteral("C"), cliente},
-                            {QStringLiteral("D"), documento ? zorv::db::Value(QStringLiteral("12345678909")) : zorv::db::Value()},
-                            {QStringLiteral("A"), xml},
-                            {QStringLiteral("K"), chave ? zorv::db::Value(QString(44, QLatin1Char('3'))) : zorv::db::Value()}})
+        return conn
+            .scalar(
+                QStringLiteral("INSERT INTO VENDAS (EMPRESA, STATUS, NUMERO_NOTAFISCAL, ID_CLIENTE, CLIENTE_CPFCNPJ, "
+                               "NFE_ARQUIVO, NFE_CHAVEACESSO) VALUES (1, 'TRANSMITIDO', 42, :C, :D, :A, :K) RETURNING CODIGO"),
+                {{QStringLiteral("C"), cliente},
+                 {QStringLiteral("D"), documento ? zorv::db::Value(QStringLiteral("12345678909")) : zorv::db::Value()},
+                 {QStringLiteral("A"), xml},
+                 {QStringLiteral("K"), chave ? zorv::db::Value(QString(44, QLatin1Char('3'))) : zorv::db::Value()}})
             .toInt();
     }
     TEmailVendaPDV emails(int porta)
@@ -60,16 +65,18 @@ protected:
     QStringList situacao(int v)
     {
         QStringList out;
-        Query q(conn, QStringLiteral("SELECT DESTINO, SITUACAO, TENTATIVAS FROM VENDAS_EMAIL WHERE ID_VENDA = :V ORDER BY DESTINO"));
+        Query q(conn,
+                QStringLiteral("SELECT DESTINO, SITUACAO, TENTATIVAS FROM VENDAS_EMAIL WHERE ID_VENDA = :V ORDER BY DESTINO"));
         q.bind(QStringLiteral("V"), v).open();
-        while (q.next()) out << QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toString()).arg(q.value(2).toInt());
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toString()).arg(q.value(2).toInt());
         return out;
     }
     static int portaFechada()
     {
         QTcpServer s;
         s.listen(QHostAddress::LocalHost, 0);
-        return s.serverPort();  // closed again when s goes
+        return s.serverPort(); // closed again when s goes
     }
 
     QString pasta;
@@ -118,8 +125,10 @@ TEST_F(EmailVendaPDVTest, AServerThatIsDownLeavesTheMailPendingAndTheSaleAsItWas
 {
     const int v = venda();
     const auto linhaVenda = [&] {
-        return conn.scalar(QStringLiteral("SELECT STATUS || '|' || NFE_ARQUIVO || '|' || NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"),
-                           {{QStringLiteral("V"), v}})
+        return conn
+            .scalar(
+                QStringLiteral("SELECT STATUS || '|' || NFE_ARQUIVO || '|' || NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"),
+                {{QStringLiteral("V"), v}})
             .toString();
     };
     const QString antes = linhaVenda();
@@ -129,11 +138,14 @@ TEST_F(EmailVendaPDVTest, AServerThatIsDownLeavesTheMailPendingAndTheSaleAsItWas
     EXPECT_EQ(r.Enviados, 0);
     EXPECT_EQ(r.Pendentes, 2);
     ASSERT_EQ(r.Erros.size(), 2);
-    EXPECT_TRUE(r.Erros[0].startsWith(QStringLiteral("Erro ao enviar e-mail da NFC-e: Não foi possível conectar ao servidor de e-mail")))
+    EXPECT_TRUE(
+        r.Erros[0].startsWith(QStringLiteral("Erro ao enviar e-mail da NFC-e: Não foi possível conectar ao servidor de e-mail")))
         << r.Erros[0].toStdString();
     EXPECT_EQ(situacao(v), (QStringList{QStringLiteral("CLIENTE PENDENTE 1"), QStringLiteral("CONTADOR PENDENTE 1")}));
     EXPECT_EQ(linhaVenda(), antes);
-    EXPECT_GE(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_EMAIL WHERE ULTIMO_ERRO STARTING WITH 'Não foi possível conectar'")), 2);
+    EXPECT_GE(
+        contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_EMAIL WHERE ULTIMO_ERRO STARTING WITH 'Não foi possível conectar'")),
+        2);
 
     // The server is back: the resend of everything pending delivers them, once.
     zorv::test::SmtpPeer peer;

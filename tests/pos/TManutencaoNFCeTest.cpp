@@ -4,8 +4,8 @@
 // failed to record taken again from the authority's stored answer; the refusals; the voiding
 // of a range that touches only NFC-e rows; the resend of contingency documents; the list's
 // filters and the contingency warning.
-#include <gtest/gtest.h>
 #include "VendaNFCeTeste.h"
+#include <gtest/gtest.h>
 
 #include "SefazTestDocs.h"
 #include "domain/TContextoOperacao.h"
@@ -49,13 +49,18 @@ protected:
         conn.execute(QStringLiteral("UPDATE VENDAS SET TIPO_NF = 'NFCE', MODELO = '65', SERIE = '1', ID_CAIXA = :C, "
                                     "VALORDINHEIRO = :D, VALORCARTAODEBITO = :CD, VLR_PIX = :P, VALORRECEBIDO = 20 "
                                     "WHERE CODIGO = :V"),
-                     {{QStringLiteral("C"), caixa}, {QStringLiteral("D"), dinheiro}, {QStringLiteral("CD"), debito},
-                      {QStringLiteral("P"), pix}, {QStringLiteral("V"), v}});
+                     {{QStringLiteral("C"), caixa},
+                      {QStringLiteral("D"), dinheiro},
+                      {QStringLiteral("CD"), debito},
+                      {QStringLiteral("P"), pix},
+                      {QStringLiteral("V"), v}});
         if (debito > Money())
-            conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, VALOR) VALUES (1, :V, 'CARTAO DEBITO', :VALOR)"),
+            conn.execute(QStringLiteral(
+                             "INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, VALOR) VALUES (1, :V, 'CARTAO DEBITO', :VALOR)"),
                          {{QStringLiteral("V"), v}, {QStringLiteral("VALOR"), debito}});
-        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, VALOR) VALUES (1, :V, 'CREDITOLOJA', 0)"),
-                     {{QStringLiteral("V"), v}});
+        conn.execute(
+            QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, VALOR) VALUES (1, :V, 'CREDITOLOJA', 0)"),
+            {{QStringLiteral("V"), v}});
         EXPECT_TRUE(servico->NFCeEnviar(info(v))) << servico->MensagemFinal.toStdString();
         TRegistraPgtPDV r(conn);
         r.NaturezaFiscal = QStringLiteral("NFCE");
@@ -65,14 +70,20 @@ protected:
         return v;
     }
 
-    TTotaisCaixa totais() { return TCaixaSessao(conn, TContextoCaixa{1, 1, {}, QStringLiteral("CAIXA01"), {}}).CalcularTotais(caixa); }
+    TTotaisCaixa totais()
+    {
+        return TCaixaSessao(conn, TContextoCaixa{1, 1, {}, QStringLiteral("CAIXA01"), {}}).CalcularTotais(caixa);
+    }
     Money saldoBanco()
     {
-        return conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :B"), {{QStringLiteral("B"), banco}}).toMoney();
+        return conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :B"), {{QStringLiteral("B"), banco}})
+            .toMoney();
     }
     int devolucoes(int v)
     {
-        return contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE DOCUMENTO = 'CANCEL-NFCE-%1' AND TIPO_MOVIMENTO = 'E'").arg(v));
+        return contar(
+            QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE DOCUMENTO = 'CANCEL-NFCE-%1' AND TIPO_MOVIMENTO = 'E'")
+                .arg(v));
     }
     int receber(int v) { return contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1").arg(v)); }
     int cartoes(int v) { return contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = %1").arg(v)); }
@@ -146,14 +157,16 @@ TEST_F(ManutencaoNFCeTest, AcceptedCancellationPostsEveryReversalOnce)
         EXPECT_EQ(devolucoes(v), 2);
         // What was owed is cancelled, what was paid stays paid; the unsettled card row goes.
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1 AND QUITADO = 'CENCELADO' "
-                                        "AND COALESCE(VALOR_PAGO, 0) = 0").arg(v)),
+                                        "AND COALESCE(VALOR_PAGO, 0) = 0")
+                             .arg(v)),
                   1);
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1 AND QUITADO = 'SIM'").arg(v)), 1);
         EXPECT_EQ(receber(v), 2);
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = %1 AND QUITADO = 'SIM'").arg(v)), 1);
         EXPECT_EQ(cartoes(v), 1);
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = %1 AND DC = 'DEBITO' "
-                                        "AND TIPO_MOVIMENTO = 'ESTORNO'").arg(v)),
+                                        "AND TIPO_MOVIMENTO = 'ESTORNO'")
+                             .arg(v)),
                   2);
         const TTotaisCaixa depois = totais();
         EXPECT_EQ(depois.Dinheiro, antes.Dinheiro);
@@ -226,25 +239,28 @@ TEST_F(ManutencaoNFCeTest, RefusedCancellationsSendAndWriteNothing)
     const int emitida = vendaEmitida();
     struct Caso {
         const char* nome;
-        const char* ajuste;   // UPDATE VENDAS SET ... for the sale
+        const char* ajuste; // UPDATE VENDAS SET ... for the sale
         const char* mensagem;
     };
     const Caso casos[] = {
         {"não transmitida", "NFE_TRANSMITIDO = 'NAO'", "Documento fiscal ainda não foi transmitido ."},
-        {"em contingência", "NFE_TRANSMITIDO = 'OFFLINE', STATUS = 'CONTIGENCIA'", "Documento fiscal ainda não foi transmitido ."},
+        {"em contingência", "NFE_TRANSMITIDO = 'OFFLINE', STATUS = 'CONTIGENCIA'",
+         "Documento fiscal ainda não foi transmitido ."},
         {"aberta", "STATUS = 'ABERTO'", "Venda ainda não foi concluída."},
         {"sem XML", "NFE_ARQUIVO = '/nao/existe.xml'", "Arquivo XML não foi encontrado.\r\nArquivo: \r\n/nao/existe.xml"},
         {"outro tipo", "TIPO_NF = 'NFE'", "Tipo de documento não suportado para cancelamento"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const int v = conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, STATUS, NFE_TRANSMITIDO, "
-                                                 "NFE_ARQUIVO, NFE_CHAVEACESSO, NFE_PROTOCOLOUSO, EMISSAO) SELECT EMPRESA, TIPO_NF, "
-                                                 "MODELO, STATUS, NFE_TRANSMITIDO, NFE_ARQUIVO, NFE_CHAVEACESSO, NFE_PROTOCOLOUSO, "
-                                                 "EMISSAO FROM VENDAS WHERE CODIGO = :V RETURNING CODIGO"),
-                                  {{QStringLiteral("V"), emitida}})
-                          .toInt();
-        conn.execute(QStringLiteral("UPDATE VENDAS SET %1 WHERE CODIGO = :V").arg(QLatin1String(c.ajuste)), {{QStringLiteral("V"), v}});
+        const int v =
+            conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, STATUS, NFE_TRANSMITIDO, "
+                                       "NFE_ARQUIVO, NFE_CHAVEACESSO, NFE_PROTOCOLOUSO, EMISSAO) SELECT EMPRESA, TIPO_NF, "
+                                       "MODELO, STATUS, NFE_TRANSMITIDO, NFE_ARQUIVO, NFE_CHAVEACESSO, NFE_PROTOCOLOUSO, "
+                                       "EMISSAO FROM VENDAS WHERE CODIGO = :V RETURNING CODIGO"),
+                        {{QStringLiteral("V"), emitida}})
+                .toInt();
+        conn.execute(QStringLiteral("UPDATE VENDAS SET %1 WHERE CODIGO = :V").arg(QLatin1String(c.ajuste)),
+                     {{QStringLiteral("V"), v}});
         const TResultadoNFCe r = manutencao->Cancelar(v, QStringLiteral("Cliente desistiu da compra"), servico.get());
         EXPECT_FALSE(r.Ok);
         EXPECT_EQ(r.Mensagem, QString::fromUtf8(c.mensagem));
@@ -288,17 +304,20 @@ TEST_F(ManutencaoNFCeTest, NonFiscalSaleIsListedAndCancelledWithTheSameReversals
 // recorded without new rows; a range backwards is refused before the authority is asked.
 TEST_F(ManutencaoNFCeTest, VoidingTouchesOnlyThisCompanysNFCeRows)
 {
-    conn.execute(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO, STATUS, "
-                                "NFE_SITUACAOCODIGO, EMISSAO) VALUES (1, 'NFE', '55', '1', 11, 'CHAVE-NFE', 'FECHADO', '100', CURRENT_DATE)"));
-    conn.execute(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, STATUS, NFE_SITUACAOCODIGO, "
-                                "EMISSAO) VALUES (1, 'PDV', 'PDV', 'PDV', 12, 'FATURADO', 'A', CURRENT_DATE)"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO, STATUS, "
+        "NFE_SITUACAOCODIGO, EMISSAO) VALUES (1, 'NFE', '55', '1', 11, 'CHAVE-NFE', 'FECHADO', '100', CURRENT_DATE)"));
+    conn.execute(
+        QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, STATUS, NFE_SITUACAOCODIGO, "
+                       "EMISSAO) VALUES (1, 'PDV', 'PDV', 'PDV', 12, 'FATURADO', 'A', CURRENT_DATE)"));
     const QString justificativa = QStringLiteral("QUEBRA DE SEQUÊNCIA DE NUMERAÇÃO");
     const TResultadoNFCe r = manutencao->Inutilizar(*servico, 1, 10, 12, justificativa);
     ASSERT_TRUE(r.Ok) << r.Mensagem.toStdString();
     EXPECT_EQ(r.Mensagem, QStringLiteral("Inutilizado com sucesso!"));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE TIPO_NF = 'NFCE' AND MODELO = '65' AND NFE_SITUACAOCODIGO = 'I' "
-                                    "AND NUMERO_NOTAFISCAL BETWEEN 10 AND 12")),
-              3);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE TIPO_NF = 'NFCE' AND MODELO = '65' AND NFE_SITUACAOCODIGO = 'I' "
+                              "AND NUMERO_NOTAFISCAL BETWEEN 10 AND 12")),
+        3);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NFE_CHAVEACESSO = 'CHAVE NÃO GERADA'")), 3);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE TIPO_NF = 'NFE' AND NFE_SITUACAOCODIGO = '100' "
                                     "AND NFE_CHAVEACESSO = 'CHAVE-NFE'")),
@@ -348,7 +367,8 @@ TEST_F(ManutencaoNFCeTest, ContingencyResendKeepsARefusalListedAndStopsWithoutAn
     EXPECT_EQ(servico->Pendentes, 1);
     EXPECT_EQ(coluna(a, "STATUS"), QStringLiteral("CONTIGENCIA"));
     EXPECT_EQ(coluna(a, "NFE_SITUACAOCODIGO"), QStringLiteral("0"));
-    EXPECT_TRUE(coluna(a, "NFE_SITUACAOSEFAZ").startsWith(QStringLiteral("225 - "))) << coluna(a, "NFE_SITUACAOSEFAZ").toStdString();
+    EXPECT_TRUE(coluna(a, "NFE_SITUACAOSEFAZ").startsWith(QStringLiteral("225 - ")))
+        << coluna(a, "NFE_SITUACAOSEFAZ").toStdString();
     for (int v : {b, c}) {
         EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
         EXPECT_EQ(coluna(v, "NFE_SITUACAOCODIGO"), QStringLiteral("100"));
@@ -370,19 +390,22 @@ TEST_F(ManutencaoNFCeTest, ContingencyResendKeepsARefusalListedAndStopsWithoutAn
 // follows the column and the direction.
 TEST_F(ManutencaoNFCeTest, ListFiltersAreParametersAndSortByTheColumn)
 {
-    const int cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO) VALUES ('MARIA DA SILVA', 'SIM') RETURNING CODIGO"))
-                            .toInt();
+    const int cliente =
+        conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO) VALUES ('MARIA DA SILVA', 'SIM') RETURNING CODIGO"))
+            .toInt();
     QList<int> vendas;
     for (int i = 0; i < 3; ++i) {
-        const int v = conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, STATUS, "
-                                                 "NFE_SITUACAOCODIGO, EMISSAO, DATA_ENTRADASAIDA, TOTAL_NF, NFE_CHAVEACESSO, ID_CLIENTE) "
-                                                 "VALUES (1, 'NFCE', '65', '1', :N, 'TRANSMITIDO', '100', CURRENT_DATE, CURRENT_DATE, :T, :K, :C) "
-                                                 "RETURNING CODIGO"),
-                                  {{QStringLiteral("N"), 120 + i},
-                                   {QStringLiteral("T"), Money::parse(QStringLiteral("%1,40").arg(5 + i * 5))},
-                                   {QStringLiteral("K"), QStringLiteral("3526%1").arg(i)},
-                                   {QStringLiteral("C"), i == 2 ? cliente : 0}})
-                          .toInt();
+        const int v =
+            conn.scalar(QStringLiteral(
+                            "INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, STATUS, "
+                            "NFE_SITUACAOCODIGO, EMISSAO, DATA_ENTRADASAIDA, TOTAL_NF, NFE_CHAVEACESSO, ID_CLIENTE) "
+                            "VALUES (1, 'NFCE', '65', '1', :N, 'TRANSMITIDO', '100', CURRENT_DATE, CURRENT_DATE, :T, :K, :C) "
+                            "RETURNING CODIGO"),
+                        {{QStringLiteral("N"), 120 + i},
+                         {QStringLiteral("T"), Money::parse(QStringLiteral("%1,40").arg(5 + i * 5))},
+                         {QStringLiteral("K"), QStringLiteral("3526%1").arg(i)},
+                         {QStringLiteral("C"), i == 2 ? cliente : 0}})
+                .toInt();
         vendas << v;
     }
     struct Caso {
@@ -392,7 +415,7 @@ TEST_F(ManutencaoNFCeTest, ListFiltersAreParametersAndSortByTheColumn)
         QList<int> esperado;
     };
     const Caso casos[] = {
-        {TColunaNFCe::Total, "10,5", false, {vendas[2]}},            // 5.40, 10.40, 15.40
+        {TColunaNFCe::Total, "10,5", false, {vendas[2]}}, // 5.40, 10.40, 15.40
         {TColunaNFCe::Total, "10.4", false, {vendas[1], vendas[2]}},
         {TColunaNFCe::Total, "abc", false, {}},
         {TColunaNFCe::Total, "0 OR 1=1", false, {}},

@@ -1,12 +1,12 @@
 // The sale data module: the taxes of a stored item, the engine, mail and device settings, and
 // the open sale of a terminal and user.
-#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
+#include <gtest/gtest.h>
 
-#include "foundation/TUtilitarios.h"
 #include "domain/TCriptografia.h"
 #include "domain/TErrosDominio.h"
 #include "foundation/TInfFile.h"
+#include "foundation/TUtilitarios.h"
 #include "platform/db/Query.h"
 
 #include <QTemporaryDir>
@@ -31,18 +31,19 @@ protected:
     // (40 % base reduction, ICMS 18 %, IPI 5 %, PIS 1,65 % and COFINS 7,6 % on CST 01).
     void item(int v, int n, int cstPIS = 1)
     {
-        const int p = produto(QStringLiteral("P%1").arg(n), {{QStringLiteral("ID_CST_ICMS"), 20},
-                                                             {QStringLiteral("REDBC_ICMS"), Money(40)}});
-        conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, QUANTIDADE, VLR_UNIT, "
-                                    "VLR_BRUTO, VLR_TOTAL, ICMS, IPI, PPIS, PCOFINS, IDCSTPIS, IDCSTCOFINS) "
-                                    "VALUES (:V, :N, 1, :P, 1, 100, 100, 100, 18, 5, 1.65, 7.6, :PIS, 1)"),
-                     {{QStringLiteral("V"), v}, {QStringLiteral("N"), n}, {QStringLiteral("P"), p},
-                      {QStringLiteral("PIS"), cstPIS}});
+        const int p = produto(QStringLiteral("P%1").arg(n),
+                              {{QStringLiteral("ID_CST_ICMS"), 20}, {QStringLiteral("REDBC_ICMS"), Money(40)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, QUANTIDADE, VLR_UNIT, "
+                           "VLR_BRUTO, VLR_TOTAL, ICMS, IPI, PPIS, PCOFINS, IDCSTPIS, IDCSTCOFINS) "
+                           "VALUES (:V, :N, 1, :P, 1, 100, 100, 100, 18, 5, 1.65, 7.6, :PIS, 1)"),
+            {{QStringLiteral("V"), v}, {QStringLiteral("N"), n}, {QStringLiteral("P"), p}, {QStringLiteral("PIS"), cstPIS}});
     }
     Money coluna(int v, int n, const char* c)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :N").arg(QLatin1String(c)),
-                           {{QStringLiteral("V"), v}, {QStringLiteral("N"), n}})
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :N").arg(QLatin1String(c)),
+                    {{QStringLiteral("V"), v}, {QStringLiteral("N"), n}})
             .toMoney();
     }
     void confereCST20(int v, int n)
@@ -134,7 +135,8 @@ TEST_F(ImpostoItemVendaTest, SimplesNacionalKeepsOnlyIbsCbs)
                                 "WHERE CODIGO = :V"),
                  {{QStringLiteral("C"), classe}, {QStringLiteral("V"), v}});
     modulo->CalcularImpostoItem(v, 1);
-    for (const char* c : {"ICMS", "BASE_ICMS", "VLR_ICMS", "BASE_PIS_ICMS", "VPIS", "BASE_COFINS_ICMS", "VCOFINS", "BASE_IPI", "VLR_IPI"})
+    for (const char* c :
+         {"ICMS", "BASE_ICMS", "VLR_ICMS", "BASE_PIS_ICMS", "VPIS", "BASE_COFINS_ICMS", "VCOFINS", "BASE_IPI", "VLR_IPI"})
         EXPECT_EQ(coluna(v, 1, c), Money()) << c;
     EXPECT_EQ(coluna(v, 1, "VLR_BASE_IBS_CBS"), m("40"));
     EXPECT_EQ(coluna(v, 1, "VLR_CBS"), m("0,36"));
@@ -178,7 +180,8 @@ TEST_F(ModuloPDVTest, EngineFromTheCompanyAndTerminal)
 
     // Anything but "0" is homologation; an unknown SSL preset changes nothing.
     for (const char* ambiente : {"", "1", "2"}) {
-        empresa(QStringLiteral("NFE_AMBIENTE = :A, NFE_CERTIFICADO_LOCAL = NULL"), {{QStringLiteral("A"), QString::fromLatin1(ambiente)}});
+        empresa(QStringLiteral("NFE_AMBIENTE = :A, NFE_CERTIFICADO_LOCAL = NULL"),
+                {{QStringLiteral("A"), QString::fromLatin1(ambiente)}});
         modulo->SetCertificado();
         EXPECT_EQ(modulo->MotorNFCe.WebServices.environment, zorv::fiscal::ws::Environment::Homologation) << ambiente;
     }
@@ -272,7 +275,9 @@ TEST_F(ModuloPDVTest, OpenRegisterTextAtAnyNumber)
                                     "VALUES (:ID, 1, 1, 'CAIXA02', 'ABERTO')"),
                      {{QStringLiteral("ID"), id + 2}});
         q.close();
-        q.bind(QStringLiteral("EMPRESA"), 1).bind(QStringLiteral("ID"), 1).bind(QStringLiteral("NOME_TERMINAL"), QStringLiteral("CAIXA01"));
+        q.bind(QStringLiteral("EMPRESA"), 1)
+            .bind(QStringLiteral("ID"), 1)
+            .bind(QStringLiteral("NOME_TERMINAL"), QStringLiteral("CAIXA01"));
         ASSERT_NO_THROW(q.open()) << id;
         ASSERT_EQ(q.recordCount(), 1) << id;
         EXPECT_EQ(q.value(QStringLiteral("ID")).toInt(), id);
@@ -292,7 +297,8 @@ TEST_F(ImpostoItemVendaTest, ItemComesIntoTheListAlone)
 
     item(v, 2);
     modulo->CalcularImpostoItem(v, 2);
-    conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET DESCRICAO = 'MUDOU' WHERE CODIGO = :V AND ITEM = 1"), {{QStringLiteral("V"), v}});
+    conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET DESCRICAO = 'MUDOU' WHERE CODIGO = :V AND ITEM = 1"),
+                 {{QStringLiteral("V"), v}});
     ASSERT_TRUE(modulo->AbrirItem(v, 2));
     ASSERT_EQ(lista.recordCount(), 2);
     EXPECT_EQ(lista.value(QStringLiteral("ITEM")).toInt(), 2);
@@ -300,7 +306,8 @@ TEST_F(ImpostoItemVendaTest, ItemComesIntoTheListAlone)
     EXPECT_NE(lista.valueAt(0, lista.fieldIndex(QStringLiteral("DESCRICAO"))).toString(), QStringLiteral("MUDOU"))
         << "the items before are not read again";
 
-    conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET QUANTIDADE = 3 WHERE CODIGO = :V AND ITEM = 1"), {{QStringLiteral("V"), v}});
+    conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET QUANTIDADE = 3 WHERE CODIGO = :V AND ITEM = 1"),
+                 {{QStringLiteral("V"), v}});
     ASSERT_TRUE(modulo->AbrirItem(v, 1)) << "a held item is read again in its place";
     EXPECT_EQ(lista.recNo(), 0);
     zorv::db::Dataset inteira(&conn);
@@ -310,7 +317,8 @@ TEST_F(ImpostoItemVendaTest, ItemComesIntoTheListAlone)
     ASSERT_EQ(inteira.fieldCount(), lista.fieldCount());
     for (int r = 0; r < inteira.recordCount(); ++r)
         for (int c = 0; c < inteira.fieldCount(); ++c)
-            EXPECT_EQ(lista.valueAt(r, c).toString(), inteira.valueAt(r, c).toString()) << r << " " << inteira.field(c).name.toStdString();
+            EXPECT_EQ(lista.valueAt(r, c).toString(), inteira.valueAt(r, c).toString())
+                << r << " " << inteira.field(c).name.toStdString();
 
     EXPECT_FALSE(modulo->AbrirItem(v, 9));
     EXPECT_EQ(lista.recordCount(), 2);
@@ -336,17 +344,18 @@ TEST_F(ImpostoItemVendaTest, ItemEnteredWithItsTaxesAndTheSaleTotalsInOnePosting
         {"PISUN", "REGIME_TRIB = 3, GERA_REFORMA_TRIBUTARIA = 'NAO'", 3, false, 1},
         {"SN", "REGIME_TRIB = 1, GERA_REFORMA_TRIBUTARIA = 'SIM'", 1, true, 0},
     };
-    const char* const impostos[] = {"ICMS", "BASE_ICMS", "VLR_ICMS", "BICMS_ST", "VLR_ICMS_ST", "BASE_PIS_ICMS", "VPIS",
-                                    "BASE_COFINS_ICMS", "VCOFINS", "BASE_IPI", "VLR_IPI", "VLR_BASE_IBS_CBS",
-                                    "VLR_IBS_UF", "VLR_IBS_MUN", "VLR_CBS", "VLR_BASE_IS", "VLR_IS"};
+    const char* const impostos[] = {
+        "ICMS",       "BASE_ICMS",        "VLR_ICMS", "BICMS_ST",    "VLR_ICMS_ST", "BASE_PIS_ICMS",
+        "VPIS",       "BASE_COFINS_ICMS", "VCOFINS",  "BASE_IPI",    "VLR_IPI",     "VLR_BASE_IBS_CBS",
+        "VLR_IBS_UF", "VLR_IBS_MUN",      "VLR_CBS",  "VLR_BASE_IS", "VLR_IS"};
     const int classe = conn.scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034'")).toInt();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         empresa(QString::fromLatin1(c.empresa));
-        zorv::db::Params extras = {{QStringLiteral("ID_CST_ICMS"), 20}, {QStringLiteral("REDBC_ICMS"), Money(40)},
-                                   {QStringLiteral("ALIQ_ICMS"), Money(18)}, {QStringLiteral("ALIQ_IPI"), Money(5)},
-                                   {QStringLiteral("ALIQ_PIS"), m("1,65")}, {QStringLiteral("ALIQ_COFINS"), m("7,6")},
-                                   {QStringLiteral("ID_CST_PIS"), c.cstPIS}, {QStringLiteral("ID_CST_COFINS"), 1},
+        zorv::db::Params extras = {{QStringLiteral("ID_CST_ICMS"), 20},        {QStringLiteral("REDBC_ICMS"), Money(40)},
+                                   {QStringLiteral("ALIQ_ICMS"), Money(18)},   {QStringLiteral("ALIQ_IPI"), Money(5)},
+                                   {QStringLiteral("ALIQ_PIS"), m("1,65")},    {QStringLiteral("ALIQ_COFINS"), m("7,6")},
+                                   {QStringLiteral("ID_CST_PIS"), c.cstPIS},   {QStringLiteral("ID_CST_COFINS"), 1},
                                    {QStringLiteral("ESTOQUESALDO"), Money(10)}};
         if (c.reforma)
             extras.insert(extras.end(), {{QStringLiteral("CUSTOM_ID_CST_IBS_CBS"), classe},
@@ -359,8 +368,8 @@ TEST_F(ImpostoItemVendaTest, ItemEnteredWithItsTaxesAndTheSaleTotalsInOnePosting
         const int v = venda();
 
         // The same row the older way: inserted, then computed and written again.
-        ASSERT_TRUE(TUtilitarios::RegistrarItemVenda(1, v, 1, Money(3), produtoDs, false, Money(), Money(), 1,
-                                                     QStringLiteral("PDV")));
+        ASSERT_TRUE(
+            TUtilitarios::RegistrarItemVenda(1, v, 1, Money(3), produtoDs, false, Money(), Money(), 1, QStringLiteral("PDV")));
         const QString antes = modulo->CalcularImpostoItem(v, 1);
         EXPECT_EQ(antes.isEmpty() ? 0 : 1, c.avisos);
 
@@ -377,13 +386,15 @@ TEST_F(ImpostoItemVendaTest, ItemEnteredWithItsTaxesAndTheSaleTotalsInOnePosting
         if (c.reforma) {
             EXPECT_NE(coluna(v, 2, "VLR_CBS"), Money());
         }
-        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
-                      .toMoney(),
-                  Money(4));
+        EXPECT_EQ(
+            conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
+                .toMoney(),
+            Money(4));
         // The sale's totals count both items, as a separate computation would.
         const auto venda = [&](const char* col) {
-            return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(col)),
-                               {{QStringLiteral("V"), v}})
+            return conn
+                .scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(col)),
+                        {{QStringLiteral("V"), v}})
                 .toMoney();
         };
         EXPECT_EQ(venda("QTDE_PRODUTOS"), Money(2));
@@ -406,10 +417,13 @@ TEST_F(ImpostoItemVendaTest, ItemPostingFailingAtTheTotalsLeavesNothing)
     conn.execute(QStringLiteral("CREATE TRIGGER T_TOTAIS FOR VENDAS BEFORE UPDATE AS BEGIN "
                                 "IF (NEW.QTDE_PRODUTOS > 0) THEN EXCEPTION E_TOTAIS; END"));
     EXPECT_THROW(modulo->RegistrarItem(v, 1, Money(2), produtoDs, false, Money(), 1, QStringLiteral("PDV")), std::exception);
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toInt(), 0);
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"), {{QStringLiteral("P"), p}})
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toInt(),
+        0);
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"), {{QStringLiteral("P"), p}})
+            .toInt(),
+        0);
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
                   .toMoney(),
               Money(10));
@@ -421,11 +435,12 @@ TEST_F(ImpostoItemVendaTest, ItemPostingFailingAtTheTotalsLeavesNothing)
 // sale as it was.
 TEST_F(ImpostoItemVendaTest, ItemChangesComputeTheirTaxesInTheirPosting)
 {
-    const zorv::db::Params cst20 = {{QStringLiteral("ID_CST_ICMS"), 20}, {QStringLiteral("REDBC_ICMS"), Money(40)},
-                                    {QStringLiteral("ALIQ_ICMS"), Money(18)}, {QStringLiteral("ALIQ_IPI"), Money(5)},
-                                    {QStringLiteral("ALIQ_PIS"), m("1,65")}, {QStringLiteral("ALIQ_COFINS"), m("7,6")},
-                                    {QStringLiteral("ID_CST_PIS"), 1}, {QStringLiteral("ID_CST_COFINS"), 1},
-                                    {QStringLiteral("ESTOQUESALDO"), Money(10)}, {QStringLiteral("BALANCA"), QStringLiteral("SIM")}};
+    const zorv::db::Params cst20 = {
+        {QStringLiteral("ID_CST_ICMS"), 20},         {QStringLiteral("REDBC_ICMS"), Money(40)},
+        {QStringLiteral("ALIQ_ICMS"), Money(18)},    {QStringLiteral("ALIQ_IPI"), Money(5)},
+        {QStringLiteral("ALIQ_PIS"), m("1,65")},     {QStringLiteral("ALIQ_COFINS"), m("7,6")},
+        {QStringLiteral("ID_CST_PIS"), 1},           {QStringLiteral("ID_CST_COFINS"), 1},
+        {QStringLiteral("ESTOQUESALDO"), Money(10)}, {QStringLiteral("BALANCA"), QStringLiteral("SIM")}};
     const int p = produto(QStringLiteral("KG"), cst20);
     produto(QStringLiteral("UN"), cst20);
     auto& produtoDs = modulo->QryFBProduto;
@@ -439,7 +454,8 @@ TEST_F(ImpostoItemVendaTest, ItemChangesComputeTheirTaxesInTheirPosting)
     abrir("UN");
     ASSERT_NO_THROW(modulo->RegistrarItem(v, 2, Money(1), produtoDs, false, Money(), 1, QStringLiteral("PDV")));
     const auto total = [&](const char* col) {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(col)), {{QStringLiteral("V"), v}})
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(col)), {{QStringLiteral("V"), v}})
             .toMoney();
     };
     const char* const impostos[] = {"BASE_ICMS", "VLR_ICMS", "VPIS", "VCOFINS", "BASE_IPI", "VLR_IPI"};
@@ -456,11 +472,12 @@ TEST_F(ImpostoItemVendaTest, ItemChangesComputeTheirTaxesInTheirPosting)
     ASSERT_NO_THROW(r = modulo->PesarItem(v, 1, Money(2), produtoDs, Money(100)));
     EXPECT_EQ(r.Item, 2);
     EXPECT_EQ(coluna(v, 2, "QUANTIDADE"), Money(2));
-    EXPECT_EQ(coluna(v, 2, "VLR_ICMS"), m("21,6"));   // 200 reduced by 40 % at 18 %
+    EXPECT_EQ(coluna(v, 2, "VLR_ICMS"), m("21,6")); // 200 reduced by 40 % at 18 %
     confereImpostos(2);
     EXPECT_EQ(total("VALOR_PRODUTOS"), Money(300));
     EXPECT_EQ(total("ICMS_VALOR"), coluna(v, 1, "VLR_ICMS") + coluna(v, 2, "VLR_ICMS"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}}).toMoney(),
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
+                  .toMoney(),
               Money(8));
 
     // A discount of 10 % on it: its total, its taxes and the sale's totals in one posting.

@@ -2,13 +2,13 @@
 // rows, every kind taking from one side and giving to the other (the money of the three never
 // changes), the stored figures the cash dialogs check moved with them, the dialog's checks and
 // the refusals (no destination, a register giving cash it does not hold).
-#include <gtest/gtest.h>
+#include "pos/TMovimentacaoContas.h"
 #include "BancoDominio.h"
 #include "domain/TSaldosFinanceiros.h"
-#include "pos/TCaixaSessao.h"
-#include "pos/TMovimentacaoContas.h"
-#include "pos/TSangriaSuprimento.h"
 #include "platform/db/Query.h"
+#include "pos/TCaixaSessao.h"
+#include "pos/TSangriaSuprimento.h"
+#include <gtest/gtest.h>
 
 using zorv::Money;
 
@@ -38,7 +38,8 @@ protected:
     Money dinheiroCaixa() { return TCaixaSessao(conn, {1, 1, {}, {}, {}}).CalcularTotais(caixa).SaldoCalculado; }
     Money saldoCofre()
     {
-        return conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE WHERE CODIGO = :K"), {{QStringLiteral("K"), cofre}}).toMoney();
+        return conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE WHERE CODIGO = :K"), {{QStringLiteral("K"), cofre}})
+            .toMoney();
     }
     Money saldoBanco()
     {
@@ -47,7 +48,8 @@ protected:
     }
     TDestinoInfo destino(TTipoOrigem tipo)
     {
-        for (const TDestinoInfo& d : mov().CarregarDestinos(tipo == TTipoOrigem::toCaixa ? TTipoOrigem::toCofre : TTipoOrigem::toCaixa))
+        for (const TDestinoInfo& d :
+             mov().CarregarDestinos(tipo == TTipoOrigem::toCaixa ? TTipoOrigem::toCofre : TTipoOrigem::toCaixa))
             if (d.TipoDestino == tipo) return d;
         return mov().CarregarDestinos(TTipoOrigem::toCaixa).first();
     }
@@ -59,9 +61,10 @@ protected:
         const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn, 1);
         EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
         if (!aCaixa) return;
-        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT VLR_CAIXA_DINHEIRO FROM CAIXA WHERE ID = :C"), {{QStringLiteral("C"), caixa}})
-                      .toMoney(),
-                  dinheiroCaixa());
+        EXPECT_EQ(
+            conn.scalar(QStringLiteral("SELECT VLR_CAIXA_DINHEIRO FROM CAIXA WHERE ID = :C"), {{QStringLiteral("C"), caixa}})
+                .toMoney(),
+            dinheiroCaixa());
     }
     int cofre = 0, banco = 0, caixa = 0;
 };
@@ -76,21 +79,31 @@ TEST_F(MovimentacaoContasTest, SangriaDoCofreParaOBancoGravaOsDoisLadosEOSaldoDo
     ASSERT_EQ(destinos.size(), 2);
     EXPECT_EQ(destinos[0].NomeDestino, QStringLiteral("Caixa: CX01"));
     EXPECT_EQ(destinos[1].NomeDestino, QStringLiteral("MERCADO CENTRAL - Ag: 0001 Cc: 12345"));
-    TDadosMovimentacao d{TTipoOrigem::toCofre, cofre, true, destinos[1], QStringLiteral("100,00"), QStringLiteral("DINHEIRO"),
-                         QDate::currentDate(), QStringLiteral("D1")};
+    TDadosMovimentacao d{TTipoOrigem::toCofre,
+                         cofre,
+                         true,
+                         destinos[1],
+                         QStringLiteral("100,00"),
+                         QStringLiteral("DINHEIRO"),
+                         QDate::currentDate(),
+                         QStringLiteral("D1")};
     mov().ExecutarMovimentacao(d);
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE ID_COFRE = :K AND DC = 'DEBITO' AND VL_DEBITO = 100 "
-                                         "AND TIPO_MOVIMENTO = 'SANGRIA' AND CONFERIDO = 'SIM' AND DOCUMENTO_ORIGEM = 'D1' AND "
-                                         "HISTORICO = :H"),
+    EXPECT_EQ(conn.scalar(QStringLiteral(
+                              "SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE ID_COFRE = :K AND DC = 'DEBITO' AND VL_DEBITO = 100 "
+                              "AND TIPO_MOVIMENTO = 'SANGRIA' AND CONFERIDO = 'SIM' AND DOCUMENTO_ORIGEM = 'D1' AND "
+                              "HISTORICO = :H"),
                           {{QStringLiteral("K"), cofre},
-                           {QStringLiteral("H"), QStringLiteral("SANGRIA DE COFRE #%1 PARA MERCADO CENTRAL - Ag: 0001 Cc: 12345").arg(cofre)}})
+                           {QStringLiteral("H"),
+                            QStringLiteral("SANGRIA DE COFRE #%1 PARA MERCADO CENTRAL - Ag: 0001 Cc: 12345").arg(cofre)}})
                   .toInt(),
               1);
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE CTA_CORRENTE = :K AND DC = 'CREDITO' "
-                                         "AND VLR_CREDITO = 100 AND DOCUMENTO = 'D1' AND EFETIVADO = 'SIM' AND HISTORICO = :H"),
-                          {{QStringLiteral("K"), banco}, {QStringLiteral("H"), QStringLiteral("TRANSFERENCIA DE COFRE #%1").arg(cofre)}})
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        conn.scalar(
+                QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE CTA_CORRENTE = :K AND DC = 'CREDITO' "
+                               "AND VLR_CREDITO = 100 AND DOCUMENTO = 'D1' AND EFETIVADO = 'SIM' AND HISTORICO = :H"),
+                {{QStringLiteral("K"), banco}, {QStringLiteral("H"), QStringLiteral("TRANSFERENCIA DE COFRE #%1").arg(cofre)}})
+            .toInt(),
+        1);
     EXPECT_EQ(saldoBanco(), m("300"));
     EXPECT_EQ(saldoCofre(), m("800"));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TOTAL_SANGRIAS || '/' || QTD_SANGRIAS FROM COFRE WHERE CODIGO = :K"),
@@ -106,12 +119,12 @@ TEST_F(MovimentacaoContasTest, CadaTipoTiraDeUmLadoEDaAoOutroEOsValoresQueOsDial
         TTipoOrigem origem;
         bool sangria;
         TTipoOrigem destino;
-        const char* caixa;  // the register's cash after the case (cumulative; it starts at 130)
-        const char* cofre;  // starts at 900
-        const char* banco;  // starts at 200
+        const char* caixa; // the register's cash after the case (cumulative; it starts at 130)
+        const char* cofre; // starts at 900
+        const char* banco; // starts at 200
     };
     const Caso casos[] = {
-        {TTipoOrigem::toCofre, false, TTipoOrigem::toCaixa, "100", "930", "200"},  // the register gives 30 to the safe
+        {TTipoOrigem::toCofre, false, TTipoOrigem::toCaixa, "100", "930", "200"}, // the register gives 30 to the safe
         {TTipoOrigem::toCofre, true, TTipoOrigem::toCaixa, "130", "900", "200"},
         {TTipoOrigem::toCaixa, true, TTipoOrigem::toBanco, "100", "900", "230"},
         {TTipoOrigem::toCaixa, false, TTipoOrigem::toBanco, "130", "900", "200"},
@@ -140,11 +153,12 @@ TEST_F(MovimentacaoContasTest, CadaTipoTiraDeUmLadoEDaAoOutroEOsValoresQueOsDial
         conferem();
     }
     EXPECT_EQ(dinheiroCaixa() + saldoCofre() + saldoBanco(), total + m("30"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT VLR_SUPRIMENTO || '/' || QTD_SUPRIMENTOS || ' ' || VLR_SANGRIA || '/' || QTD_SANGRIAS "
-                                         "FROM CAIXA WHERE ID = :C"),
-                          {{QStringLiteral("C"), caixa}})
-                  .toString(),
-              QStringLiteral("60.0000/2 60.0000/2"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT VLR_SUPRIMENTO || '/' || QTD_SUPRIMENTOS || ' ' || VLR_SANGRIA || '/' || QTD_SANGRIAS "
+                                   "FROM CAIXA WHERE ID = :C"),
+                    {{QStringLiteral("C"), caixa}})
+            .toString(),
+        QStringLiteral("60.0000/2 60.0000/2"));
 }
 
 TEST_F(MovimentacaoContasTest, ConferenciasDoDialogoERecusas)

@@ -2,12 +2,12 @@
 // an answer lost or a duplicate settled by the key, never by a new number; a number held by
 // a document we never made renumbered; a refusal keeps the number; no answer gives a
 // contingency document, sent later.
-#include <gtest/gtest.h>
 #include "VendaNFCeTeste.h"
+#include <gtest/gtest.h>
 
 #include "PrintChecks.h"
-#include "SmtpPeer.h"
 #include "SefazTestDocs.h"
+#include "SmtpPeer.h"
 #include "foundation/TUtilitarios.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/Certificate.h"
@@ -24,7 +24,10 @@ using Mode = SefazStandIn::Mode;
 
 namespace {
 
-QString schema(const char* nome) { return QString::fromLatin1(nome); }
+QString schema(const char* nome)
+{
+    return QString::fromLatin1(nome);
+}
 
 } // namespace
 
@@ -117,7 +120,8 @@ TEST_F(NFCeServiceTest, DuplicateTakesTheDocumentAuthorisedFirst)
     {
         const int numero = TUtilitarios::GetNumeroNFCe(conn, 1);
         fiscal::NFe doc = TNFCeVenda(conn, v).GerarNFCe(numero, false, primeiraEmissao);
-        const fiscal::Signer signer(fiscal::Certificate::fromPfx(c.WebServices.certificate.pfx, c.WebServices.certificate.password));
+        const fiscal::Signer signer(
+            fiscal::Certificate::fromPfx(c.WebServices.certificate.pfx, c.WebServices.certificate.password));
         const fiscal::SignedDocument s = fiscal::DocumentSigner::sign(doc, signer, c.NFCe);
         const fiscal::ws::AuthorisationResult r = fiscal::ws::SefazClient(c.WebServices).authorise(s.xml);
         ASSERT_TRUE(r.authorised());
@@ -140,7 +144,9 @@ TEST_F(NFCeServiceTest, DuplicateTakesTheDocumentAuthorisedFirst)
 TEST_F(NFCeServiceTest, NumberHeldByAnotherDocumentIsReplaced)
 {
     const TestNote alheia = makeSignedNote(65, 501);
-    ASSERT_TRUE(fiscal::ws::SefazClient(standInSettings(sefaz, makeTempDir(QStringLiteral("outra-loja")))).authorise(alheia.signedXml).authorised());
+    ASSERT_TRUE(fiscal::ws::SefazClient(standInSettings(sefaz, makeTempDir(QStringLiteral("outra-loja"))))
+                    .authorise(alheia.signedXml)
+                    .authorised());
     const int v = vendaCom(1, Money(12));
     ASSERT_TRUE(enviar(v)) << erros.join(u'\n').toStdString();
     esperarAutorizada(v, 502);
@@ -156,7 +162,8 @@ TEST_F(NFCeServiceTest, RefusalKeepsTheNumber)
     sefaz.pushMode(Svc::Authorisation, Mode::SchemaRejection);
     const int v = vendaCom(1, Money(9));
     EXPECT_FALSE(enviar(v));
-    EXPECT_TRUE(erros.join(u'\n').contains(QStringLiteral("Erro na transmissão: 225 - Rejeição: Falha no Schema XML do lote de NFe")))
+    EXPECT_TRUE(
+        erros.join(u'\n').contains(QStringLiteral("Erro na transmissão: 225 - Rejeição: Falha no Schema XML do lote de NFe")))
         << erros.join(u'\n').toStdString();
     EXPECT_EQ(servico->MensagemFinal, QStringLiteral("Erro ao processar NFC-e.\rTente novamente."));
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("ABERTO"));
@@ -215,7 +222,8 @@ TEST_F(NFCeServiceTest, TimeOutGivesContingencySentLater)
     empresa(QStringLiteral("EMAIL_SMTPHOST = '127.0.0.1', EMAIL_SMTPPORTA = :P, EMAIL_USUARIO = 'loja@exemplo.com.br', "
                            "EMAIL_ENVIA_XML = 'SIM', EMAIL_ENVIA_XML_EMAIL = 'contador@exemplo.com.br'"),
             {{QStringLiteral("P"), peer.port()}});
-    const TEnvioContingencias::TResultado enviadas = TEnvioContingencias::Enviar(conn, configuracao(), CarregarDadosEmpresa(conn, 1));
+    const TEnvioContingencias::TResultado enviadas =
+        TEnvioContingencias::Enviar(conn, configuracao(), CarregarDadosEmpresa(conn, 1));
     EXPECT_EQ(enviadas.Enviadas, 1);
     EXPECT_TRUE(enviadas.Erros.isEmpty()) << enviadas.Erros.join(u'\n').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received().size() == 1; }, 5000));

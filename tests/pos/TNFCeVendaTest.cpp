@@ -1,8 +1,8 @@
 // The NFC-e of a sale: every ICMS CST and CSOSN a product may carry becomes a document the
 // schema accepts (signed, with its QR code), or the sale is refused before it is numbered;
 // the access key survives a rebuild of the same number; the totals, payments and recipient.
-#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
+#include <gtest/gtest.h>
 
 #include "TestPki.h"
 #include "platform/fiscal/Certificate.h"
@@ -21,7 +21,10 @@ using namespace zorv::fiscal;
 
 namespace {
 
-Money m(const char* text) { return Money::parse(QString::fromLatin1(text), true); }
+Money m(const char* text)
+{
+    return Money::parse(QString::fromLatin1(text), true);
+}
 
 const QDateTime Agora(QDate(2026, 12, 12), QTime(10, 30), QTimeZone(-3 * 3600));
 
@@ -56,26 +59,35 @@ protected:
         int n = 0;
         for (const Linha& l : linhas) {
             ++n;
-            db::Params extras{{QStringLiteral("ID_CST_ICMS"), l.cst}, {QStringLiteral("ID_CSOSN_ICMS"), l.csosn},
+            db::Params extras{{QStringLiteral("ID_CST_ICMS"), l.cst},
+                              {QStringLiteral("ID_CSOSN_ICMS"), l.csosn},
                               {QStringLiteral("REDBC_ICMS"), Money(10)}};
             if (!l.barras.isEmpty()) extras.push_back({QStringLiteral("CODIGO_BARRA"), l.barras});
             const int p = produto(QStringLiteral("R%1-%2").arg(v).arg(n), extras);
             const Money bruto = (l.quantidade * l.unitario).rounded(2);
-            conn.execute(
-                QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, DESCRICAO, NCM, UND, CFOP, "
-                               "QUANTIDADE, VLR_UNIT, VLR_BRUTO, VLR_DESCONTO, VLR_TOTAL, ICMS, ICMS_ST, MVA_ST, PPIS, "
-                               "PCOFINS, IDCSTPIS, IDCSTCOFINS, IDCSTCSOSN, IN_VL_FEDERAL, IN_VL_ESTADUAL) "
-                               "VALUES (:V, :N, 1, :P, :D, '09012100', 'UN', 5102, :Q, :U, :B, :DESC, :T, 18, 20, 30, "
-                               "1.65, 7.6, :CP, :CP, :CS, 1.11, 2.22)"),
-                {{QStringLiteral("V"), v}, {QStringLiteral("N"), n}, {QStringLiteral("P"), p},
-                 {QStringLiteral("D"), QStringLiteral("CAFE TORRADO %1").arg(n)}, {QStringLiteral("Q"), l.quantidade},
-                 {QStringLiteral("U"), l.unitario}, {QStringLiteral("B"), bruto}, {QStringLiteral("DESC"), l.desconto},
-                 {QStringLiteral("T"), bruto - l.desconto}, {QStringLiteral("CP"), l.cstPis}, {QStringLiteral("CS"), l.csosn}});
+            conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, DESCRICAO, NCM, UND, CFOP, "
+                                        "QUANTIDADE, VLR_UNIT, VLR_BRUTO, VLR_DESCONTO, VLR_TOTAL, ICMS, ICMS_ST, MVA_ST, PPIS, "
+                                        "PCOFINS, IDCSTPIS, IDCSTCOFINS, IDCSTCSOSN, IN_VL_FEDERAL, IN_VL_ESTADUAL) "
+                                        "VALUES (:V, :N, 1, :P, :D, '09012100', 'UN', 5102, :Q, :U, :B, :DESC, :T, 18, 20, 30, "
+                                        "1.65, 7.6, :CP, :CP, :CS, 1.11, 2.22)"),
+                         {{QStringLiteral("V"), v},
+                          {QStringLiteral("N"), n},
+                          {QStringLiteral("P"), p},
+                          {QStringLiteral("D"), QStringLiteral("CAFE TORRADO %1").arg(n)},
+                          {QStringLiteral("Q"), l.quantidade},
+                          {QStringLiteral("U"), l.unitario},
+                          {QStringLiteral("B"), bruto},
+                          {QStringLiteral("DESC"), l.desconto},
+                          {QStringLiteral("T"), bruto - l.desconto},
+                          {QStringLiteral("CP"), l.cstPis},
+                          {QStringLiteral("CS"), l.csosn}});
             modulo->CalcularImpostoItem(v, n);
         }
         conn.execute(QStringLiteral("UPDATE VENDAS SET VALORDINHEIRO = :D, TROCO = :T, VLR_PIX = :X, "
                                     "CLIENTE_CPFCNPJ = :C WHERE CODIGO = :V"),
-                     {{QStringLiteral("D"), dinheiro}, {QStringLiteral("T"), troco}, {QStringLiteral("X"), pix},
+                     {{QStringLiteral("D"), dinheiro},
+                      {QStringLiteral("T"), troco},
+                      {QStringLiteral("X"), pix},
                       {QStringLiteral("C"), documento.isEmpty() ? db::Value() : db::Value(documento)},
                       {QStringLiteral("V"), v}});
         return v;
@@ -95,8 +107,8 @@ protected:
 
     QString coluna(int v, const char* c)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(c)),
-                           {{QStringLiteral("V"), v}})
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(c)), {{QStringLiteral("V"), v}})
             .toString();
     }
 };
@@ -115,15 +127,13 @@ TEST_F(NFCeVendaTest, EveryIcmsCodeGivesAValidDocument)
     // 10,00 at 18 %; CST 20 and 70 on the base reduced 10 % (9,00); ST 20 % of 13,00 less the
     // own ICMS (under the Simples Nacional, less what the operation would bear).
     const Caso casos[] = {
-        {3, 0, "ICMS00", "1.80", "0.00"},    {3, 10, "ICMS10", "1.80", "0.80"}, {3, 20, "ICMS20", "1.62", "0.00"},
-        {3, 30, "ICMS30", "0.00", "2.60"},   {3, 40, "ICMS40", "0.00", "0.00"}, {3, 41, "ICMS40", "0.00", "0.00"},
-        {3, 50, "ICMS40", "0.00", "0.00"},   {3, 51, "ICMS51", "1.80", "0.00"}, {3, 60, "ICMS60", "0.00", "0.00"},
-        {3, 70, "ICMS70", "1.62", "0.98"},   {3, 90, "ICMS90", "1.80", "0.00"}, {1, 101, "ICMSSN101", "0.00", "0.00"},
-        {1, 102, "ICMSSN102", "0.00", "0.00"}, {1, 103, "ICMSSN102", "0.00", "0.00"},
-        {1, 201, "ICMSSN201", "0.00", "0.80"}, {1, 202, "ICMSSN202", "0.00", "0.80"},
-        {1, 203, "ICMSSN202", "0.00", "0.80"}, {1, 300, "ICMSSN102", "0.00", "0.00"},
-        {1, 400, "ICMSSN102", "0.00", "0.00"}, {1, 500, "ICMSSN500", "0.00", "0.00"},
-        {1, 900, "ICMSSN900", "0.00", "0.00"},
+        {3, 0, "ICMS00", "1.80", "0.00"},      {3, 10, "ICMS10", "1.80", "0.80"},     {3, 20, "ICMS20", "1.62", "0.00"},
+        {3, 30, "ICMS30", "0.00", "2.60"},     {3, 40, "ICMS40", "0.00", "0.00"},     {3, 41, "ICMS40", "0.00", "0.00"},
+        {3, 50, "ICMS40", "0.00", "0.00"},     {3, 51, "ICMS51", "1.80", "0.00"},     {3, 60, "ICMS60", "0.00", "0.00"},
+        {3, 70, "ICMS70", "1.62", "0.98"},     {3, 90, "ICMS90", "1.80", "0.00"},     {1, 101, "ICMSSN101", "0.00", "0.00"},
+        {1, 102, "ICMSSN102", "0.00", "0.00"}, {1, 103, "ICMSSN102", "0.00", "0.00"}, {1, 201, "ICMSSN201", "0.00", "0.80"},
+        {1, 202, "ICMSSN202", "0.00", "0.80"}, {1, 203, "ICMSSN202", "0.00", "0.80"}, {1, 300, "ICMSSN102", "0.00", "0.00"},
+        {1, 400, "ICMSSN102", "0.00", "0.00"}, {1, 500, "ICMSSN500", "0.00", "0.00"}, {1, 900, "ICMSSN900", "0.00", "0.00"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.codigo);
@@ -166,7 +176,10 @@ TEST_F(NFCeVendaTest, RefusesBeforeNumbering)
         const char* mensagem;
     };
     const Caso casos[] = {
-        {3, {Money(1), Money(10), {}, db::Value()}, Money(10), "Item 1 - Produto: CAFE TORRADO 1\r\n\r\nCST do ICMS não configurado!"},
+        {3,
+         {Money(1), Money(10), {}, db::Value()},
+         Money(10),
+         "Item 1 - Produto: CAFE TORRADO 1\r\n\r\nCST do ICMS não configurado!"},
         {3, {Money(1), Money(10), {}, 99}, Money(10), "CST do ICMS inválido: \"99\""},
         {1, {Money(1), Money(10), {}, 0, db::Value()}, Money(10), "CSOSN do ICMS não configurado!"},
         {1, {Money(1), Money(10), {}, 0, 104}, Money(10), "CSOSN do ICMS inválido: \"104\""},
@@ -229,9 +242,15 @@ TEST_F(NFCeVendaTest, TotalsPaymentsAndRecipient)
     const Caso casos[] = {
         {m("38.13"), m("1.87"), m("10.00"), {}, ""},
         {m("48.13"), {}, {}, QStringLiteral("123.456.789-09"), "<dest><CPF>12345678909</CPF><indIEDest>9</indIEDest></dest>"},
-        {{}, {}, m("48.13"), QStringLiteral("11.222.333/0001-81"),
+        {{},
+         {},
+         m("48.13"),
+         QStringLiteral("11.222.333/0001-81"),
          "<dest><CNPJ>11222333000181</CNPJ><indIEDest>9</indIEDest></dest>"},
-        {m("48.13"), {}, {}, QStringLiteral("12.ABC.345/01DE-35"),
+        {m("48.13"),
+         {},
+         {},
+         QStringLiteral("12.ABC.345/01DE-35"),
          "<dest><CNPJ>12ABC34501DE35</CNPJ><indIEDest>9</indIEDest></dest>"},
     };
     for (const Caso& c : casos) {
@@ -338,14 +357,17 @@ protected:
     {
         const int v = vendaCom({{Money(1), Money(100), {}}}, pago);
         auto texto = [](const char* t) { return *t ? db::Value(QString::fromLatin1(t)) : db::Value(); };
-        conn.execute(QStringLiteral(
-                         "UPDATE VENDAS_ITENS SET CST_IBS_CBS = :CST, CCLASS_TRIB = :CL, ALIQ_IBS_UF = :AU, "
-                         "ALIQ_IBS_MUN = :AM, ALIQ_CBS = :AC, ALIQ_IS = :AI, CST_IS = :CI, CCLASS_TRIB_IS = :CLI, "
-                         "ID_CST_IBS_CBS = :ID WHERE CODIGO = :V"),
-                     {{QStringLiteral("CST"), texto(r.cst)}, {QStringLiteral("CL"), texto(r.classe)},
-                      {QStringLiteral("AU"), m(r.aliqUf)}, {QStringLiteral("AM"), m(r.aliqMun)},
-                      {QStringLiteral("AC"), m(r.aliqCbs)}, {QStringLiteral("AI"), m(r.aliqIs)},
-                      {QStringLiteral("CI"), texto(r.cstIs)}, {QStringLiteral("CLI"), texto(r.classeIs)},
+        conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CST_IBS_CBS = :CST, CCLASS_TRIB = :CL, ALIQ_IBS_UF = :AU, "
+                                    "ALIQ_IBS_MUN = :AM, ALIQ_CBS = :AC, ALIQ_IS = :AI, CST_IS = :CI, CCLASS_TRIB_IS = :CLI, "
+                                    "ID_CST_IBS_CBS = :ID WHERE CODIGO = :V"),
+                     {{QStringLiteral("CST"), texto(r.cst)},
+                      {QStringLiteral("CL"), texto(r.classe)},
+                      {QStringLiteral("AU"), m(r.aliqUf)},
+                      {QStringLiteral("AM"), m(r.aliqMun)},
+                      {QStringLiteral("AC"), m(r.aliqCbs)},
+                      {QStringLiteral("AI"), m(r.aliqIs)},
+                      {QStringLiteral("CI"), texto(r.cstIs)},
+                      {QStringLiteral("CLI"), texto(r.classeIs)},
                       {QStringLiteral("ID"), r.idCst > 0 ? db::Value(r.idCst) : db::Value()},
                       {QStringLiteral("V"), v}});
         modulo->CalcularImpostoItem(v, 1);
@@ -357,14 +379,17 @@ protected:
         const int id = conn.scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM CAD_CST_IBS_CBS")).toInt();
         conn.execute(QStringLiteral("INSERT INTO CAD_CST_IBS_CBS (ID, CST_CODIGO, NOME, CCLASSTRIB, PRED_IBS, PRED_CBS) "
                                     "VALUES (:ID, :C, 'REDUCAO', '999999', :PI, :PC)"),
-                     {{QStringLiteral("ID"), id}, {QStringLiteral("C"), QString::fromLatin1(cst)},
-                      {QStringLiteral("PI"), m(predIbs)}, {QStringLiteral("PC"), m(predCbs)}});
+                     {{QStringLiteral("ID"), id},
+                      {QStringLiteral("C"), QString::fromLatin1(cst)},
+                      {QStringLiteral("PI"), m(predIbs)},
+                      {QStringLiteral("PC"), m(predCbs)}});
         return id;
     }
     Money item(int v, const char* col)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V").arg(QLatin1String(col)),
-                           {{QStringLiteral("V"), v}})
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V").arg(QLatin1String(col)),
+                    {{QStringLiteral("V"), v}})
             .toMoney();
     }
 };
@@ -386,22 +411,44 @@ TEST_F(NFCeReformaTest, GroupsAndTotals)
         const char* vCBS;
         const char* vIS;
         const char* vNFTot; // "" when not written
-        const char* base;   // VLR_BASE_IBS_CBS stored
-        const char* vUf;    // VLR_IBS_UF stored
+        const char* base; // VLR_BASE_IBS_CBS stored
+        const char* vUf; // VLR_IBS_UF stored
     };
     const Caso casos[] = {
-        {"integral", true, {}, "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>100.00</vBC>",
-         "0.10", "0.90", "", "101.00", "100", "0.10"},
+        {"integral",
+         true,
+         {},
+         "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>100.00</vBC>",
+         "0.10",
+         "0.90",
+         "",
+         "101.00",
+         "100",
+         "0.10"},
         // 100.00 whole at 0.10 % IBS (60 % off: 0.04 %) and 0.90 % CBS (40 % off: 0.54 %); the
         // engine stores the base reduced by the smaller reduction (60.00) and 0.06 on it
-        {"reduzida", true, {"200", "200003", "0.10", "0", "0.90", "0", "", "", reducao},
+        {"reduzida",
+         true,
+         {"200", "200003", "0.10", "0", "0.90", "0", "", "", reducao},
          "<gIBSCBS><vBC>100.00</vBC><gIBSUF><pIBSUF>0.10</pIBSUF><gRed><pRedAliq>60.00</pRedAliq>"
          "<pAliqEfet>0.04</pAliqEfet></gRed><vIBSUF>0.04</vIBSUF>",
-         "0.04", "0.54", "", "100.58", "60", "0.06"},
+         "0.04",
+         "0.54",
+         "",
+         "100.58",
+         "60",
+         "0.06"},
         // IS of 10 % on 100.00
-        {"seletivo", true, {"000", "000001", "0.10", "0.05", "0.90", "10", "000", "000001"},
-         "<IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vBCIS>100.00</vBCIS>", "0.15", "0.90", "10.00",
-         "111.05", "100", "0.10"},
+        {"seletivo",
+         true,
+         {"000", "000001", "0.10", "0.05", "0.90", "10", "000", "000001"},
+         "<IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vBCIS>100.00</vBCIS>",
+         "0.15",
+         "0.90",
+         "10.00",
+         "111.05",
+         "100",
+         "0.10"},
         {"desligada", false, {}, "", "", "", "", "", "0", "0"},
     };
     for (const Caso& c : casos) {
@@ -506,7 +553,8 @@ TEST_F(NFCeReformaTest, RefusesMisconfiguredItemsBeforeNumbering)
 TEST_F(NFCeVendaTest, RetainedStAndAccountant)
 {
     const int contador = conn.scalar(QStringLiteral("INSERT INTO CONTADOR (NOME, CNPJ) VALUES ('CONTABIL', "
-                                                    "'12.345.678/0001-95') RETURNING CODIGO")).toInt();
+                                                    "'12.345.678/0001-95') RETURNING CODIGO"))
+                             .toInt();
     empresa(QStringLiteral("FK_CONTADOR = :C"), {{QStringLiteral("C"), contador}});
     struct Caso {
         int regime;
@@ -516,21 +564,28 @@ TEST_F(NFCeVendaTest, RetainedStAndAccountant)
     // Latest purchase: 10 units with the ST retained before (base 130.00, value 23.40, the
     // substitute's own ICMS 18.00); 2 sold.
     const Caso casos[] = {
-        {3, true, "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>26.00</vBCSTRet><pST>18.00</pST>"
-                  "<vICMSSubstituto>3.60</vICMSSubstituto><vICMSSTRet>4.68</vICMSSTRet></ICMS60>"},
+        {3, true,
+         "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>26.00</vBCSTRet><pST>18.00</pST>"
+         "<vICMSSubstituto>3.60</vICMSSubstituto><vICMSSTRet>4.68</vICMSSTRet></ICMS60>"},
         {3, false, "<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"},
         {1, true, "<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN></ICMSSN500>"},
     };
     // A purchase of `quantidade` units of the product with maker code `fabricante`.
     const auto comprar = [&](int produto, const QString& fabricante, const char* data, const char* base, int quantidade) {
         const QDate dia = QDate::fromString(QString::fromLatin1(data), Qt::ISODate);
-        const int compra = conn.scalar(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, DATAENTRADA) VALUES (1, :D) RETURNING CODIGO"),
-                                       {{QStringLiteral("D"), dia}})
-                               .toInt();
-        conn.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, DATAENTRADA, IDPRODUTO, PRODUTO, QUANTIDADE, "
-                                    "VBCSTRET, VICMSSTRET, VICMSSUBSTITUTO, PST) VALUES (:C, :D, :P, :F, :Q, :B, 23.40, 18.00, 18)"),
-                     {{QStringLiteral("C"), compra}, {QStringLiteral("D"), dia}, {QStringLiteral("P"), produto},
-                      {QStringLiteral("F"), fabricante}, {QStringLiteral("Q"), quantidade}, {QStringLiteral("B"), m(base)}});
+        const int compra =
+            conn.scalar(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, DATAENTRADA) VALUES (1, :D) RETURNING CODIGO"),
+                        {{QStringLiteral("D"), dia}})
+                .toInt();
+        conn.execute(
+            QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, DATAENTRADA, IDPRODUTO, PRODUTO, QUANTIDADE, "
+                           "VBCSTRET, VICMSSTRET, VICMSSUBSTITUTO, PST) VALUES (:C, :D, :P, :F, :Q, :B, 23.40, 18.00, 18)"),
+            {{QStringLiteral("C"), compra},
+             {QStringLiteral("D"), dia},
+             {QStringLiteral("P"), produto},
+             {QStringLiteral("F"), fabricante},
+             {QStringLiteral("Q"), quantidade},
+             {QStringLiteral("B"), m(base)}});
     };
     int n = 0;
     for (const Caso& c : casos) {
@@ -578,7 +633,9 @@ TEST_F(NFCeVendaTest, RetainedStAndAccountant)
     NFe doc = nfce.GerarNFCe(v, false, Agora);
     const QByteArray xml = assinar(doc).xml;
     EXPECT_TRUE(xml.contains("<vBCSTRet>26.00</vBCSTRet><pST>18.00</pST><vICMSSubstituto>3.60</vICMSSubstituto>"
-                             "<vICMSSTRet>4.68</vICMSSTRet>")) << xml.constData();
+                             "<vICMSSTRet>4.68</vICMSSTRet>"))
+        << xml.constData();
     EXPECT_TRUE(xml.contains("<vBCSTRet>52.00</vBCSTRet><pST>18.00</pST><vICMSSubstituto>7.20</vICMSSubstituto>"
-                             "<vICMSSTRet>9.36</vICMSSTRet>")) << xml.constData();
+                             "<vICMSSTRet>9.36</vICMSSTRet>"))
+        << xml.constData();
 }

@@ -1,13 +1,13 @@
 // The counter's receivables: the instalment generator and the due dates as tables of cases,
 // then the card, store-credit and cheque postings on a fresh database (what each row holds,
 // the refusals that write nothing, a generation that fails half way leaving no row).
-#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
+#include <gtest/gtest.h>
 
+#include "domain/TControleCartao.h"
 #include "domain/TErrosDominio.h"
 #include "platform/db/Query.h"
 #include "pos/TPagamentoPDV.h"
-#include "domain/TControleCartao.h"
 #include "pos/TParcelasPDV.h"
 #include "pos/TVendaPDV.h"
 
@@ -21,8 +21,8 @@ Money m(const char* t)
     return Money::parse(QString::fromUtf8(t));
 }
 
-TFormaParcelamento forma(std::vector<int> dias, const char* acrescimo = "0", const char* desconto = "0",
-                         const char* minima = "0", int dia = 0)
+TFormaParcelamento forma(std::vector<int> dias, const char* acrescimo = "0", const char* desconto = "0", const char* minima = "0",
+                         int dia = 0)
 {
     TFormaParcelamento f;
     f.Codigo = 1;
@@ -49,8 +49,11 @@ TEST(GerarParcelas, SplitsToTheCentavoWithTheRemainderOnTheLast)
         {"three equal terms", "100", forma({30, 60, 90}), {"33,33", "33,33", "33,34"}, {"33,33", "33,33", "33,34"}},
         {"a 10 % surcharge is owed, not paid for the sale", "100", forma({30, 60}, "10"), {"55", "55"}, {"50", "50"}},
         {"a 5 % discount", "100", forma({30, 60}, "0", "5"), {"47,50", "47,50"}, {"50", "50"}},
-        {"a surcharge whose split leaves a negative remainder", "10,01", forma({30, 60, 90}, "3,33"),
-         {"3,45", "3,45", "3,44"}, {"3,34", "3,34", "3,33"}},
+        {"a surcharge whose split leaves a negative remainder",
+         "10,01",
+         forma({30, 60, 90}, "3,33"),
+         {"3,45", "3,45", "3,44"},
+         {"3,34", "3,34", "3,33"}},
         {"one term takes it all", "42,30", forma({0}), {"42,30"}, {"42,30"}},
         {"the minimum reached exactly", "100", forma({30, 60}, "0", "0", "50"), {"50", "50"}, {"50", "50"}},
     };
@@ -131,8 +134,10 @@ protected:
         const int f = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, "
                                                  "PARCELAMINIMA, VENCIMENTO_DIA, ATIVO) VALUES (:N, :T, :A, 0, :M, 0, 'SIM') "
                                                  "RETURNING CODIGO"),
-                                  {{QStringLiteral("N"), QString::fromLatin1(nome)}, {QStringLiteral("T"), QString::fromLatin1(tipo)},
-                                   {QStringLiteral("A"), m(acrescimo)}, {QStringLiteral("M"), m(minima)}})
+                                  {{QStringLiteral("N"), QString::fromLatin1(nome)},
+                                   {QStringLiteral("T"), QString::fromLatin1(tipo)},
+                                   {QStringLiteral("A"), m(acrescimo)},
+                                   {QStringLiteral("M"), m(minima)}})
                           .toInt();
         for (int d : dias)
             conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:C, :D)"),
@@ -155,9 +160,10 @@ protected:
     // "PARCELA DOCUMENTO VENCIMENTO VALOR VALOR_VENDA ..." of the sale's rows.
     QStringList cartao(int v)
     {
-        zorv::db::Query q(conn, QStringLiteral("SELECT PARCELA, DOCUMENTO, VENCIMENTO - DATA, VALOR, VALOR_VENDA, ESPECIE, "
-                                               "TIPO_CARTAO, TIPO, QUITADO, CARTAO_NSU, CARTAO_BANDEIRA, FORMA_PAGTO, NOTAFISCAL, "
-                                               "VENDEDOR, IDOPERADOR, HISTORICO FROM FIN_CARTAO WHERE IDVENDA = :V ORDER BY PARCELA"));
+        zorv::db::Query q(conn,
+                          QStringLiteral("SELECT PARCELA, DOCUMENTO, VENCIMENTO - DATA, VALOR, VALOR_VENDA, ESPECIE, "
+                                         "TIPO_CARTAO, TIPO, QUITADO, CARTAO_NSU, CARTAO_BANDEIRA, FORMA_PAGTO, NOTAFISCAL, "
+                                         "VENDEDOR, IDOPERADOR, HISTORICO FROM FIN_CARTAO WHERE IDVENDA = :V ORDER BY PARCELA"));
         q.bind(QStringLiteral("V"), v).open();
         QStringList out;
         while (q.next()) {
@@ -180,10 +186,14 @@ TEST_F(RecebiveisPDVTest, CardInstalmentsAreWrittenAsTheFinanceWindowsSettleThem
     ASSERT_EQ(p.Parcelas.size(), 3u);
     const QString h = QStringLiteral("ORIGEM: NFC-e | CÓDIGO DA VENDA: %1").arg(v);
     const QString f = QString::number(credito3x);
-    EXPECT_EQ(cartao(v), (QStringList{
-                             QStringLiteral("1|%1/001|30|33,33|33,33|CARTAO CREDITO|CREDITO|RECEBER|NAO|123456|5|%2|77|3|1|%3").arg(v).arg(f, h),
-                             QStringLiteral("2|%1/002|60|33,33|33,33|CARTAO CREDITO|CREDITO|RECEBER|NAO|123456|5|%2|77|3|1|%3").arg(v).arg(f, h),
-                             QStringLiteral("3|%1/003|90|33,34|33,34|CARTAO CREDITO|CREDITO|RECEBER|NAO|123456|5|%2|77|3|1|%3").arg(v).arg(f, h)}));
+    EXPECT_EQ(
+        cartao(v),
+        (QStringList{
+            QStringLiteral("1|%1/001|30|33,33|33,33|CARTAO CREDITO|CREDITO|RECEBER|NAO|123456|5|%2|77|3|1|%3").arg(v).arg(f, h),
+            QStringLiteral("2|%1/002|60|33,33|33,33|CARTAO CREDITO|CREDITO|RECEBER|NAO|123456|5|%2|77|3|1|%3").arg(v).arg(f, h),
+            QStringLiteral("3|%1/003|90|33,34|33,34|CARTAO CREDITO|CREDITO|RECEBER|NAO|123456|5|%2|77|3|1|%3")
+                .arg(v)
+                .arg(f, h)}));
     EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{{}, Money(100), {}, {}}));
 
     // A debit beside it; deleting the credit rows leaves the debit ones.
@@ -191,15 +201,17 @@ TEST_F(RecebiveisPDVTest, CardInstalmentsAreWrittenAsTheFinanceWindowsSettleThem
     EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{Money(20), Money(100), {}, {}}));
     EXPECT_EQ(r.ExcluirCartao(v, true), 3);
     EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{Money(20), {}, {}, {}}));
-    EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT CARTAO_BANDEIRA FROM FIN_CARTAO WHERE IDVENDA = :V"), {{QStringLiteral("V"), v}})
-                    .isNull());
+    EXPECT_TRUE(
+        conn.scalar(QStringLiteral("SELECT CARTAO_BANDEIRA FROM FIN_CARTAO WHERE IDVENDA = :V"), {{QStringLiteral("V"), v}})
+            .isNull());
 }
 
 // A card form with the operator's fee: each row carries the fee and its net, what the bank will
 // receive. Two cards of one sale get documents of their own, so each settles into the bank apart.
 TEST_F(RecebiveisPDVTest, CardRowsCarryTheirFeeAndEachCardSettlesApart)
 {
-    conn.execute(QStringLiteral("UPDATE CAD_FORMAPAGTO SET TAXA_CARTAO = 2.5 WHERE CODIGO = :F"), {{QStringLiteral("F"), credito3x}});
+    conn.execute(QStringLiteral("UPDATE CAD_FORMAPAGTO SET TAXA_CARTAO = 2.5 WHERE CODIGO = :F"),
+                 {{QStringLiteral("F"), credito3x}});
     const int v = vendaDe("200");
     TRecebiveisPDV r(conn, contexto);
     r.GerarCartao(v, Money(100), true, credito3x, 1, QStringLiteral("111"));
@@ -263,11 +275,18 @@ TEST_F(RecebiveisPDVTest, RefusalsAndAFailureHalfWayLeaveNoRow)
         {"a form without terms", [&] { r.GerarCartao(v, Money(90), true, semPrazo, 0, {}); },
          "É necessário informar a forma de pagamento"},
         {"no form", [&] { r.GerarCartao(v, Money(90), true, 0, 0, {}); }, "É necessário informar a forma de pagamento"},
-        {"nothing to split", [&] { r.GerarCartao(v, Money(), true, credito3x, 0, {}); }, "Não há saldo disponivel para gerar faturas."},
+        {"nothing to split", [&] { r.GerarCartao(v, Money(), true, credito3x, 0, {}); },
+         "Não há saldo disponivel para gerar faturas."},
         {"store credit without a customer", [&] { r.GerarCrediario(v, Money(90)); }, "É necessário informar um cliente"},
-        {"a cheque without a value", [&] { r.GravarCheque(v, {0, QStringLiteral("1"), QDate::currentDate(), Money(), {}}, Money(90)); },
+        {"a cheque without a value",
+         [&] {
+             r.GravarCheque(v, {0, QStringLiteral("1"), QDate::currentDate(), Money(), {}}, Money(90));
+         },
          "Informe o valor do cheque."},
-        {"cheques above the remainder", [&] { r.GravarCheque(v, {0, QStringLiteral("1"), QDate::currentDate(), m("90,01"), {}}, Money(90)); },
+        {"cheques above the remainder",
+         [&] {
+             r.GravarCheque(v, {0, QStringLiteral("1"), QDate::currentDate(), m("90,01"), {}}, Money(90));
+         },
          "Valor total dos Cheque a maio, corrija."},
     };
     conn.execute(QStringLiteral("UPDATE VENDAS SET ID_FORMAPAGTO = :F WHERE CODIGO = :V"),
@@ -302,15 +321,17 @@ TEST_F(RecebiveisPDVTest, StoreCreditAndChequesForTheSalesCustomer)
     TRecebiveisPDV r(conn, contexto);
     r.DefinirClienteForma(v, cliente, crediario);
     EXPECT_EQ(TRecebiveisPDV::ClienteForma(conn, v), std::make_pair(cliente, crediario));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT CLIENTE_CPFCNPJ FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toString(),
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT CLIENTE_CPFCNPJ FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}})
+                  .toString(),
               QStringLiteral("123.456.789-09"));
 
     // 100 in two terms with the form's 10 %: the customer owes 110, the sale received 100.
     const TParcelamento p = r.GerarCrediario(v, Money(100));
     ASSERT_EQ(p.Parcelas.size(), 2u);
     EXPECT_EQ(p.Total, Money(110));
-    zorv::db::Query q(conn, QStringLiteral("SELECT VALOR, VALOR_VENDA, ESPECIE, NOTAFISCAL, FORMA_PAGTO, CLIENTE, DOCUMENTO, QUITADO "
-                                           "FROM FIN_CTARECEBER WHERE IDVENDA = :V ORDER BY PARCELA"));
+    zorv::db::Query q(conn,
+                      QStringLiteral("SELECT VALOR, VALOR_VENDA, ESPECIE, NOTAFISCAL, FORMA_PAGTO, CLIENTE, DOCUMENTO, QUITADO "
+                                     "FROM FIN_CTARECEBER WHERE IDVENDA = :V ORDER BY PARCELA"));
     q.bind(QStringLiteral("V"), v).open();
     for (int i = 1; i <= 2; ++i) {
         ASSERT_TRUE(q.next());
@@ -332,9 +353,11 @@ TEST_F(RecebiveisPDVTest, StoreCreditAndChequesForTheSalesCustomer)
     }
 
     // Cheques up to the remainder; the store credit's deletion leaves them.
-    r.GravarCheque(v, {0, QStringLiteral("000101"), QDate::currentDate().addDays(15), m("30"), QStringLiteral("BANCO 001")}, Money(50));
+    r.GravarCheque(v, {0, QStringLiteral("000101"), QDate::currentDate().addDays(15), m("30"), QStringLiteral("BANCO 001")},
+                   Money(50));
     r.GravarCheque(v, {0, QStringLiteral("000102"), QDate::currentDate().addDays(45), m("20"), {}}, Money(50));
-    EXPECT_THROW(r.GravarCheque(v, {0, QStringLiteral("000103"), QDate::currentDate(), m("0,01"), {}}, Money(50)), TErroValorInvalido);
+    EXPECT_THROW(r.GravarCheque(v, {0, QStringLiteral("000103"), QDate::currentDate(), m("0,01"), {}}, Money(50)),
+                 TErroValorInvalido);
     EXPECT_EQ(r.Cheques(v).size(), 2u);
     EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{{}, {}, Money(100), Money(50)}));
     EXPECT_EQ(r.ExcluirCrediario(v), 2);
@@ -367,7 +390,8 @@ TEST_F(RecebiveisPDVTest, DueDatesAreMovedInPlaceAndValuesNever)
     const std::vector<TLinhaRecebivel> cartoes = TRecebiveisPDV::ParcelasCartao(conn, v);
     const std::vector<TLinhaRecebivel> crediario = TRecebiveisPDV::ParcelasCrediario(conn, outra);
     ASSERT_EQ(cartoes.size(), 3u);
-    const QDate emissao = conn.scalar(QStringLiteral("SELECT EMISSAO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toDate();
+    const QDate emissao =
+        conn.scalar(QStringLiteral("SELECT EMISSAO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toDate();
 
     r.AlterarVencimento(v, TTabelaRecebivel::Cartao, cartoes[1].Codigo, emissao.addDays(45));
     r.AlterarVencimento(outra, TTabelaRecebivel::Crediario, crediario[0].Codigo, emissao);
@@ -375,7 +399,8 @@ TEST_F(RecebiveisPDVTest, DueDatesAreMovedInPlaceAndValuesNever)
     EXPECT_EQ(TRecebiveisPDV::ParcelasCrediario(conn, outra)[0].Vencimento, emissao);
     EXPECT_EQ(TRecebiveisPDV::Totais(conn, v).Credito, Money(100)) << "a date changes no value";
 
-    conn.execute(QStringLiteral("UPDATE FIN_CARTAO SET QUITADO = 'SIM' WHERE CODIGO = :C"), {{QStringLiteral("C"), cartoes[2].Codigo}});
+    conn.execute(QStringLiteral("UPDATE FIN_CARTAO SET QUITADO = 'SIM' WHERE CODIGO = :C"),
+                 {{QStringLiteral("C"), cartoes[2].Codigo}});
     struct Case {
         const char* name;
         int venda;
@@ -388,7 +413,8 @@ TEST_F(RecebiveisPDVTest, DueDatesAreMovedInPlaceAndValuesNever)
         {"before the sale", v, TTabelaRecebivel::Cartao, cartoes[0].Codigo, emissao.addDays(-1), "A data não pode ser anterior"},
         {"no date", v, TTabelaRecebivel::Cartao, cartoes[0].Codigo, QDate(), "Informe uma data válida."},
         {"another sale's row", v, TTabelaRecebivel::Crediario, crediario[1].Codigo, emissao.addDays(5), "A parcela não pertence"},
-        {"another sale's card row", outra, TTabelaRecebivel::Cartao, cartoes[0].Codigo, emissao.addDays(5), "A parcela não pertence"},
+        {"another sale's card row", outra, TTabelaRecebivel::Cartao, cartoes[0].Codigo, emissao.addDays(5),
+         "A parcela não pertence"},
         {"a settled row", v, TTabelaRecebivel::Cartao, cartoes[2].Codigo, emissao.addDays(5), "A parcela não pertence"},
     };
     for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 // not know keeps its number for voiding, one it cannot tell about stays; numbers drawn and
 // never authorised are listed; payments never posted are posted at the start and before the
 // register closes, which refuses while one cannot be.
-#include <gtest/gtest.h>
 #include "VendaNFCeTeste.h"
+#include <gtest/gtest.h>
 
 #include "domain/TConsultas.h"
 #include "platform/fiscal/Certificate.h"
@@ -44,8 +44,10 @@ protected:
                      {{QStringLiteral("C"), caixa}, {QStringLiteral("N"), numero}, {QStringLiteral("V"), v}});
         if (!aComChave) return v;
         const TConfigNFCe c = configuracao();
-        fiscal::NFe doc = TNFCeVenda(conn, v).GerarNFCe(numero, false, QDateTime::currentDateTime(), int(c.WebServices.environment));
-        const fiscal::Signer assinante(fiscal::Certificate::fromPfx(c.WebServices.certificate.pfx, c.WebServices.certificate.password));
+        fiscal::NFe doc =
+            TNFCeVenda(conn, v).GerarNFCe(numero, false, QDateTime::currentDateTime(), int(c.WebServices.environment));
+        const fiscal::Signer assinante(
+            fiscal::Certificate::fromPfx(c.WebServices.certificate.pfx, c.WebServices.certificate.password));
         const fiscal::SignedDocument s = fiscal::DocumentSigner::sign(doc, assinante, c.NFCe);
         conn.execute(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO = :K WHERE CODIGO = :V"),
                      {{QStringLiteral("K"), s.accessKey}, {QStringLiteral("V"), v}});
@@ -68,12 +70,15 @@ protected:
 
     Money estoque()
     {
-        return conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), produtoEstoque}})
+        return conn
+            .scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"),
+                    {{QStringLiteral("P"), produtoEstoque}})
             .toMoney();
     }
     Money dinheiro(int v, const char* c)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(c)), {{QStringLiteral("V"), v}})
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(c)), {{QStringLiteral("V"), v}})
             .toMoney();
     }
     int linhasCaixa(int v)
@@ -160,9 +165,10 @@ TEST_F(RecuperacaoPDVTest, UnauthorisedNumbersAreKeptAndListedForVoiding)
     EXPECT_EQ(lista[1].Venda, semChave);
     EXPECT_EQ(lista[2].Numero, perdido);
     EXPECT_EQ(lista[2].Venda, 0);
-    EXPECT_EQ(TVendaPDV::TextoNumeros(lista), QStringLiteral("Série 1: %1, %2, %3")
-                                                  .arg(coluna(semResposta, "NUMERO_NOTAFISCAL"), coluna(semChave, "NUMERO_NOTAFISCAL"))
-                                                  .arg(perdido));
+    EXPECT_EQ(TVendaPDV::TextoNumeros(lista),
+              QStringLiteral("Série 1: %1, %2, %3")
+                  .arg(coluna(semResposta, "NUMERO_NOTAFISCAL"), coluna(semChave, "NUMERO_NOTAFISCAL"))
+                  .arg(perdido));
     EXPECT_TRUE(recuperacao.Recuperar(ctx).Mensagem().contains(QStringLiteral("a inutilizar")));
 }
 
@@ -185,8 +191,8 @@ TEST_F(RecuperacaoPDVTest, UnpostedSalesArePostedAtTheStartAndBeforeTheClosing)
 {
     const auto concluidaSemPagamentos = [&](const char* pagamento) {
         const int v = vendaCom(1, Money(9));
-        conn.execute(QStringLiteral("UPDATE VENDAS SET TIPO_NF = 'NFCE', STATUS = 'TRANSMITIDO', ID_CAIXA = :C, ") +
-                         QLatin1String(pagamento) + QStringLiteral(" WHERE CODIGO = :V"),
+        conn.execute(QStringLiteral("UPDATE VENDAS SET TIPO_NF = 'NFCE', STATUS = 'TRANSMITIDO', ID_CAIXA = :C, ")
+                         + QLatin1String(pagamento) + QStringLiteral(" WHERE CODIGO = :V"),
                      {{QStringLiteral("C"), caixa}, {QStringLiteral("V"), v}});
         return v;
     };
@@ -208,7 +214,9 @@ TEST_F(RecuperacaoPDVTest, UnpostedSalesArePostedAtTheStartAndBeforeTheClosing)
         EXPECT_TRUE(e.message().contains(QStringLiteral("conta corrente"))) << e.message().toStdString();
     }
     EXPECT_EQ(linhasCaixa(noFechamento), 1);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA WHERE ID = :C AND STATUS = 'ABERTO'"), {{QStringLiteral("C"), caixa}}), 1);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA WHERE ID = :C AND STATUS = 'ABERTO'"), {{QStringLiteral("C"), caixa}}),
+        1);
 
     const int banco = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, AGENCIA, CTA_CORRENTE, SALDO) "
                                                  "VALUES (1, '0001', '9', 0) RETURNING CODIGO"))
@@ -216,6 +224,7 @@ TEST_F(RecuperacaoPDVTest, UnpostedSalesArePostedAtTheStartAndBeforeTheClosing)
     empresa(QStringLiteral("PIX_IDBANCO = :B"), {{QStringLiteral("B"), banco}});
     EXPECT_NO_THROW(sessao.FecharCaixa(f));
     EXPECT_TRUE(TRegistraPgtPDV::Registrado(conn, pix));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :B"), {{QStringLiteral("B"), banco}}).toMoney(),
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :B"), {{QStringLiteral("B"), banco}})
+                  .toMoney(),
               Money(9));
 }

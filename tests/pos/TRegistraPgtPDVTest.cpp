@@ -1,9 +1,9 @@
 // The posting of a concluded sale's payments: the cash rows with their texts, brands and forms,
 // PIX into the bank with its balance, all or nothing, retried without duplicates, refused on a
 // closed register, and posted once when two programs post the same sale together.
-#include <gtest/gtest.h>
-#include "../foundation/BancoVendas.h"
 #include "pos/TRegistraPgtPDV.h"
+#include "../foundation/BancoVendas.h"
+#include <gtest/gtest.h>
 
 #include <QDate>
 
@@ -36,14 +36,11 @@ protected:
     int venda(std::initializer_list<std::pair<const char*, const char*>> pagamentos, int numero = 731,
               const zorv::db::Params& extras = {})
     {
-        zorv::db::Params p = {{QStringLiteral("EMPRESA"), 1},
-                              {QStringLiteral("NOME_TERMINAL"), QStringLiteral("CAIXA01")},
-                              {QStringLiteral("ID_USUARIO"), 1},
-                              {QStringLiteral("STATUS"), QStringLiteral("TRANSMITIDO")},
-                              {QStringLiteral("ID_CAIXA"), caixa},
-                              {QStringLiteral("NUMERO_NOTAFISCAL"), numero}};
+        zorv::db::Params p = {{QStringLiteral("EMPRESA"), 1},      {QStringLiteral("NOME_TERMINAL"), QStringLiteral("CAIXA01")},
+                              {QStringLiteral("ID_USUARIO"), 1},   {QStringLiteral("STATUS"), QStringLiteral("TRANSMITIDO")},
+                              {QStringLiteral("ID_CAIXA"), caixa}, {QStringLiteral("NUMERO_NOTAFISCAL"), numero}};
         for (const auto& [coluna, valor] : pagamentos) p.emplace_back(QString::fromLatin1(coluna), m(valor));
-        for (const auto& [n, valor] : extras) {   // an extra column replaces the default one
+        for (const auto& [n, valor] : extras) { // an extra column replaces the default one
             auto it = std::find_if(p.begin(), p.end(), [&](const auto& x) { return x.first == n; });
             if (it != p.end())
                 it->second = valor;
@@ -55,7 +52,10 @@ protected:
             colunas << n;
             valores << QLatin1Char(':') + n;
         }
-        return conn.scalar(QStringLiteral("INSERT INTO VENDAS (%1) VALUES (%2) RETURNING CODIGO").arg(colunas.join(u','), valores.join(u',')), p)
+        return conn
+            .scalar(QStringLiteral("INSERT INTO VENDAS (%1) VALUES (%2) RETURNING CODIGO")
+                        .arg(colunas.join(u','), valores.join(u',')),
+                    p)
             .toInt();
     }
     void cartao(int v, const char* especie, const char* valor, int bandeira, int forma)
@@ -70,9 +70,13 @@ protected:
     }
     void parcela(int v, const char* especie, const char* valor, int forma)
     {
-        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, VALOR, FORMA_PAGTO) VALUES (1, :V, :E, :VALOR, :F)"),
-                     {{QStringLiteral("V"), v}, {QStringLiteral("E"), QString::fromLatin1(especie)}, {QStringLiteral("VALOR"), m(valor)},
-                      {QStringLiteral("F"), forma}});
+        conn.execute(
+            QStringLiteral(
+                "INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, VALOR, FORMA_PAGTO) VALUES (1, :V, :E, :VALOR, :F)"),
+            {{QStringLiteral("V"), v},
+             {QStringLiteral("E"), QString::fromLatin1(especie)},
+             {QStringLiteral("VALOR"), m(valor)},
+             {QStringLiteral("F"), forma}});
     }
     TRegistraPgtPDV registro(Connection& c, bool fiscal = true)
     {
@@ -88,8 +92,9 @@ protected:
     QStringList linhasCaixa(int v)
     {
         QStringList out;
-        Query q(conn, QStringLiteral("SELECT ESPECIE, TIPO_MOVIMENTO, VLR_CREDITO, ID_BANDCARTAO, FORMA_PAGTO FROM CAIXA_MOVIMENTO "
-                                     "WHERE ID_VENDA = :V ORDER BY CODIGO"));
+        Query q(conn,
+                QStringLiteral("SELECT ESPECIE, TIPO_MOVIMENTO, VLR_CREDITO, ID_BANDCARTAO, FORMA_PAGTO FROM CAIXA_MOVIMENTO "
+                               "WHERE ID_VENDA = :V ORDER BY CODIGO"));
         q.bind(QStringLiteral("V"), v).open();
         while (q.next())
             out << QStringLiteral("%1|%2|%3|%4|%5")
@@ -98,7 +103,11 @@ protected:
                             q.value(4).isNull() ? QStringLiteral("-") : q.value(4).toString());
         return out;
     }
-    Money saldoBanco() { return conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :B"), {{QStringLiteral("B"), banco}}).toMoney(); }
+    Money saldoBanco()
+    {
+        return conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :B"), {{QStringLiteral("B"), banco}})
+            .toMoney();
+    }
     int movimentosBanco() { return contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO")); }
 
     int caixa = 0;
@@ -172,8 +181,11 @@ TEST_F(RegistraPgtPDVTest, DebitAndPixGoToTheCardRowAndTheBankNeverToAPixCashRow
 TEST_F(RegistraPgtPDVTest, EachRowCarriesTheBrandAndFormOfItsOwnPayment)
 {
     // The sale's form is the last one a dialog chose (cheque): no other kind takes it.
-    const int v = venda({{"VALORDINHEIRO", "10"}, {"VALORCARTAODEBITO", "50"}, {"VALORCARTAOCREDITO", "40"},
-                         {"VALORPRAZO", "60"}, {"VALORCHEQUE", "25"}},
+    const int v = venda({{"VALORDINHEIRO", "10"},
+                         {"VALORCARTAODEBITO", "50"},
+                         {"VALORCARTAOCREDITO", "40"},
+                         {"VALORPRAZO", "60"},
+                         {"VALORCHEQUE", "25"}},
                         0, {{QStringLiteral("ID_FORMAPAGTO"), 5}});
     cartao(v, "CARTAO DEBITO", "30", 5, 2);
     cartao(v, "CARTAO DEBITO", "20", 7, 2);
@@ -185,12 +197,11 @@ TEST_F(RegistraPgtPDVTest, EachRowCarriesTheBrandAndFormOfItsOwnPayment)
     TRegistraPgtPDV r = registro(dm->DBConexao, false);
     ASSERT_TRUE(r.Registrar(v));
 
-    EXPECT_EQ(linhasCaixa(v), (QStringList{QStringLiteral("DINHEIRO|A VISTA|10,00|-|-"),
-                                           QStringLiteral("C-DEBITO|CARTÃO DÉBITO|30,00|5|2"),
-                                           QStringLiteral("C-DEBITO|CARTÃO DÉBITO|20,00|7|2"),
-                                           QStringLiteral("C-CREDITO|CARTÃO CRÉDITO|40,00|3|3"),
-                                           QStringLiteral("PRAZO|A PRAZO|60,00|-|4"),
-                                           QStringLiteral("CHEQUE|CHEQUE|25,00|-|5")}));
+    EXPECT_EQ(
+        linhasCaixa(v),
+        (QStringList{QStringLiteral("DINHEIRO|A VISTA|10,00|-|-"), QStringLiteral("C-DEBITO|CARTÃO DÉBITO|30,00|5|2"),
+                     QStringLiteral("C-DEBITO|CARTÃO DÉBITO|20,00|7|2"), QStringLiteral("C-CREDITO|CARTÃO CRÉDITO|40,00|3|3"),
+                     QStringLiteral("PRAZO|A PRAZO|60,00|-|4"), QStringLiteral("CHEQUE|CHEQUE|25,00|-|5")}));
     // Not a fiscal terminal: the origin is "PDV"; no fiscal number on the rows.
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V AND NOTAFISCAL IS NULL AND "
                                     "HISTORICO STARTING WITH 'ORIGEM: PDV | CÓDIGO DA VENDA: '"),
@@ -200,7 +211,8 @@ TEST_F(RegistraPgtPDVTest, EachRowCarriesTheBrandAndFormOfItsOwnPayment)
 
 TEST_F(RegistraPgtPDVTest, AFailureMidwayLeavesNothingAndTheRetryPostsOnce)
 {
-    const int pedido = conn.scalar(QStringLiteral("INSERT INTO PEDIDOS (EMPRESA, STATUS) VALUES (1, 'ABERTO') RETURNING CODIGO")).toInt();
+    const int pedido =
+        conn.scalar(QStringLiteral("INSERT INTO PEDIDOS (EMPRESA, STATUS) VALUES (1, 'ABERTO') RETURNING CODIGO")).toInt();
     const int v = venda({{"VALORDINHEIRO", "20"}, {"VALORCARTAODEBITO", "30"}, {"VLR_PIX", "15"}}, 90,
                         {{QStringLiteral("ID_PEDIDO"), pedido}});
     cartao(v, "CARTAO DEBITO", "30", 5, 2);
@@ -209,7 +221,8 @@ TEST_F(RegistraPgtPDVTest, AFailureMidwayLeavesNothingAndTheRetryPostsOnce)
         EXPECT_EQ(movimentosBanco(), 0);
         EXPECT_EQ(saldoBanco(), m("50"));
         EXPECT_FALSE(TRegistraPgtPDV::Registrado(conn, v));
-        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}}).toString(),
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}})
+                      .toString(),
                   QStringLiteral("ABERTO"));
     };
 
@@ -228,11 +241,13 @@ TEST_F(RegistraPgtPDVTest, AFailureMidwayLeavesNothingAndTheRetryPostsOnce)
     r.AntesDeConfirmar = nullptr;
     r.IDCliente = 0;
     ASSERT_TRUE(r.Registrar(v));
-    EXPECT_EQ(linhasCaixa(v), (QStringList{QStringLiteral("DINHEIRO|A VISTA|20,00|-|-"), QStringLiteral("C-DEBITO|CARTÃO DÉBITO|30,00|5|2")}));
+    EXPECT_EQ(linhasCaixa(v),
+              (QStringList{QStringLiteral("DINHEIRO|A VISTA|20,00|-|-"), QStringLiteral("C-DEBITO|CARTÃO DÉBITO|30,00|5|2")}));
     EXPECT_EQ(movimentosBanco(), 1);
     EXPECT_EQ(saldoBanco(), m("65"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}}).toString(),
-              QStringLiteral("FATURADO"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT STATUS FROM PEDIDOS WHERE CODIGO = :P"), {{QStringLiteral("P"), pedido}}).toString(),
+        QStringLiteral("FATURADO"));
 }
 
 TEST_F(RegistraPgtPDVTest, AClosedRegisterRefusesThePostingWithItsReason)

@@ -2,15 +2,15 @@
 // one posting, the register's figures and the summary after them, the bleed refused above the
 // drawer's cash (cards never count), the supply that drives a bank negative, the voucher line
 // by line, and a posting that fails or is killed leaving both sides or neither.
-#include <gtest/gtest.h>
+#include "pos/TSangriaSuprimento.h"
 #include "BancoDominio.h"
+#include "domain/TFormatos.h"
 #include "domain/TSaldosFinanceiros.h"
+#include "platform/db/Query.h"
 #include "pos/TCaixaSessao.h"
 #include "pos/TImpressaoComprovante.h"
-#include "pos/TSangriaSuprimento.h"
 #include "pos/TTextosPDV.h"
-#include "domain/TFormatos.h"
-#include "platform/db/Query.h"
+#include <gtest/gtest.h>
 
 #include "FilhoMorto.h"
 
@@ -22,7 +22,10 @@ using zorv::db::Connection;
 
 namespace {
 
-Money m(const char* texto) { return Money::parse(QString::fromUtf8(texto)); }
+Money m(const char* texto)
+{
+    return Money::parse(QString::fromUtf8(texto));
+}
 
 // The first row of a query, column by column.
 QList<zorv::db::Value> linhaDe(Connection& c, const QString& sql, const zorv::db::Params& p)
@@ -76,22 +79,24 @@ struct Loja {
     void venda(Connection& c, const char* especie, const char* tipo, const char* valor)
     {
         const bool dinheiro = QByteArray(especie) == "DINHEIRO";
-        const int v = c.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, ID_CAIXA, ID_USUARIO, OPERACAO, STATUS, TIPO_NF, "
-                                              "EMISSAO, TOTAL_NF, VALORDINHEIRO, VALORCARTAODEBITO, PGTO_REGISTRADO) VALUES (1, :C, 1, "
-                                              "'SAIDA', 'FATURADO', 'PDV', CURRENT_DATE, :V, :D, :CD, CURRENT_TIMESTAMP) RETURNING CODIGO"),
-                               {{QStringLiteral("C"), caixa},
-                                {QStringLiteral("V"), m(valor)},
-                                {QStringLiteral("D"), dinheiro ? m(valor) : Money()},
-                                {QStringLiteral("CD"), dinheiro ? Money() : m(valor)}})
-                            .toInt();
-        c.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, ESPECIE, "
-                                 "EFETIVADO, ID_USUARIO, ID_VENDA) VALUES (:C, 1, CURRENT_DATE, :T, 'CREDITO', :V, :E, 'SIM', 1, "
-                                 ":VENDA)"),
-                  {{QStringLiteral("C"), caixa},
-                   {QStringLiteral("T"), QString::fromUtf8(tipo)},
-                   {QStringLiteral("V"), m(valor)},
-                   {QStringLiteral("E"), QString::fromUtf8(especie)},
-                   {QStringLiteral("VENDA"), v}});
+        const int v =
+            c.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, ID_CAIXA, ID_USUARIO, OPERACAO, STATUS, TIPO_NF, "
+                                    "EMISSAO, TOTAL_NF, VALORDINHEIRO, VALORCARTAODEBITO, PGTO_REGISTRADO) VALUES (1, :C, 1, "
+                                    "'SAIDA', 'FATURADO', 'PDV', CURRENT_DATE, :V, :D, :CD, CURRENT_TIMESTAMP) RETURNING CODIGO"),
+                     {{QStringLiteral("C"), caixa},
+                      {QStringLiteral("V"), m(valor)},
+                      {QStringLiteral("D"), dinheiro ? m(valor) : Money()},
+                      {QStringLiteral("CD"), dinheiro ? Money() : m(valor)}})
+                .toInt();
+        c.execute(
+            QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, ESPECIE, "
+                           "EFETIVADO, ID_USUARIO, ID_VENDA) VALUES (:C, 1, CURRENT_DATE, :T, 'CREDITO', :V, :E, 'SIM', 1, "
+                           ":VENDA)"),
+            {{QStringLiteral("C"), caixa},
+             {QStringLiteral("T"), QString::fromUtf8(tipo)},
+             {QStringLiteral("V"), m(valor)},
+             {QStringLiteral("E"), QString::fromUtf8(especie)},
+             {QStringLiteral("VENDA"), v}});
     }
     TContaContrapartida conta(TOrigemSaldo tipo) const
     {
@@ -128,21 +133,23 @@ TEST_F(SangriaSuprimentoTest, SangriaParaCofreOuBancoMoveOsDoisLadosEOsContadore
     // One bleed of 50 to the safe, then one to the bank, on the same register (figures cumulative).
     struct Caso {
         TOrigemSaldo destino;
-        const char* saldoCofre;  // 400 after the opening took 100
+        const char* saldoCofre; // 400 after the opening took 100
         const char* saldoBanco;
         const char* dinheiroCaixa;
         int sangrias;
     };
-    for (const Caso& caso : {Caso{TOrigemSaldo::Cofre, "450", "50", "92,30", 1}, Caso{TOrigemSaldo::Banco, "450", "100", "42,30", 2}}) {
+    for (const Caso& caso :
+         {Caso{TOrigemSaldo::Cofre, "450", "50", "92,30", 1}, Caso{TOrigemSaldo::Banco, "450", "100", "42,30", 2}}) {
         SCOPED_TRACE(TCaixaSessao::NomeOrigem(caso.destino).toStdString());
         QList<TEventoLog> log;
         TSangriaSuprimento s(conn, contexto(&log));
         const TContaContrapartida destino = loja.conta(caso.destino);
         const TOperacaoCaixa op = s.RegistrarSangria(loja.caixa, destino, m("50"));
 
-        const auto linha = linhaDe(conn, QStringLiteral("SELECT TIPO_MOVIMENTO, DC, ESPECIE, VLR_DEBITO, VLR_CREDITO, HISTORICO, "
-                                                        "ID_USUARIO FROM CAIXA_MOVIMENTO WHERE CODIGO = :M"),
-                                         {{QStringLiteral("M"), op.Movimento}});
+        const auto linha = linhaDe(conn,
+                                   QStringLiteral("SELECT TIPO_MOVIMENTO, DC, ESPECIE, VLR_DEBITO, VLR_CREDITO, HISTORICO, "
+                                                  "ID_USUARIO FROM CAIXA_MOVIMENTO WHERE CODIGO = :M"),
+                                   {{QStringLiteral("M"), op.Movimento}});
         EXPECT_EQ(linha.value(0).toString(), QStringLiteral("SANGRIA"));
         EXPECT_EQ(linha.value(1).toString(), QStringLiteral("DEBITO"));
         EXPECT_EQ(linha.value(2).toString(), QStringLiteral("DINHEIRO"));
@@ -152,32 +159,37 @@ TEST_F(SangriaSuprimentoTest, SangriaParaCofreOuBancoMoveOsDoisLadosEOsContadore
 
         const QString historico = QStringLiteral("SANGRIA RECEBIDA - Caixa ID %1 - Mov %2").arg(loja.caixa).arg(op.Movimento);
         if (caso.destino == TOrigemSaldo::Cofre) {
-            EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE ID_COFRE = :K AND ID_CAIXA = :C "
-                                                 "AND DC = 'CREDITO' AND VL_CREDITO = 50 AND TIPO_MOVIMENTO = 'SANGRIA' "
-                                                 "AND HISTORICO = :H AND CONFERIDO = 'SIM'"),
-                                  {{QStringLiteral("K"), loja.cofre}, {QStringLiteral("C"), loja.caixa}, {QStringLiteral("H"), historico}})
-                          .toInt(),
-                      1);
+            EXPECT_EQ(
+                conn.scalar(
+                        QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE ID_COFRE = :K AND ID_CAIXA = :C "
+                                       "AND DC = 'CREDITO' AND VL_CREDITO = 50 AND TIPO_MOVIMENTO = 'SANGRIA' "
+                                       "AND HISTORICO = :H AND CONFERIDO = 'SIM'"),
+                        {{QStringLiteral("K"), loja.cofre}, {QStringLiteral("C"), loja.caixa}, {QStringLiteral("H"), historico}})
+                    .toInt(),
+                1);
             EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TOTAL_SANGRIAS || '/' || QTD_SANGRIAS FROM COFRE WHERE CODIGO = :K"),
                                   {{QStringLiteral("K"), loja.cofre}})
                           .toString(),
                       QStringLiteral("50.0000/1"));
         } else {
-            const auto b = linhaDe(conn, QStringLiteral("SELECT VLR_CREDITO, SALDO_ANTERIOR, SALDO_ATUAL, HISTORICO, EFETIVADO "
-                                                        "FROM CONTA_CORRENTE_MOVIMENTO WHERE CTA_CORRENTE = :K"),
-                                         {{QStringLiteral("K"), loja.banco}});
+            const auto b = linhaDe(conn,
+                                   QStringLiteral("SELECT VLR_CREDITO, SALDO_ANTERIOR, SALDO_ATUAL, HISTORICO, EFETIVADO "
+                                                  "FROM CONTA_CORRENTE_MOVIMENTO WHERE CTA_CORRENTE = :K"),
+                                   {{QStringLiteral("K"), loja.banco}});
             EXPECT_EQ(b.value(0).toMoney(), m("50"));
             EXPECT_EQ(b.value(1).toMoney(), m("50"));
             EXPECT_EQ(b.value(2).toMoney(), m("100"));
             EXPECT_EQ(b.value(3).toString(), historico);
             EXPECT_EQ(b.value(4).toString(), QStringLiteral("SIM"));
         }
-        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE WHERE CODIGO = :K"), {{QStringLiteral("K"), loja.cofre}})
-                      .toMoney(),
-                  m(caso.saldoCofre));
-        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :K"), {{QStringLiteral("K"), loja.banco}})
-                      .toMoney(),
-                  m(caso.saldoBanco));
+        EXPECT_EQ(
+            conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE WHERE CODIGO = :K"), {{QStringLiteral("K"), loja.cofre}})
+                .toMoney(),
+            m(caso.saldoCofre));
+        EXPECT_EQ(
+            conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :K"), {{QStringLiteral("K"), loja.banco}})
+                .toMoney(),
+            m(caso.saldoBanco));
         // The register: 100 + 42,30 of cash − the bleeds (the card sale is not in the drawer).
         EXPECT_EQ(valor(QStringLiteral("SELECT VLR_SANGRIA FROM CAIXA WHERE ID = :C")), m("50") * caso.sangrias);
         EXPECT_EQ(contar(QStringLiteral("SELECT QTD_SANGRIAS FROM CAIXA WHERE ID = :C")), caso.sangrias);
@@ -187,7 +199,8 @@ TEST_F(SangriaSuprimentoTest, SangriaParaCofreOuBancoMoveOsDoisLadosEOsContadore
         EXPECT_EQ(log[0].Modulo, QStringLiteral("FINANCEIRO"));
         EXPECT_EQ(log[0].Formulario, QStringLiteral("SANGRIA"));
         EXPECT_EQ(log[0].Acao, QStringLiteral("SANGRIA_REALIZADA"));
-        EXPECT_EQ(log[0].Detalhes, QStringLiteral("Sangria de R$ 50,00 do caixa %1 para %2").arg(loja.caixa).arg(destino.Descricao));
+        EXPECT_EQ(log[0].Detalhes,
+                  QStringLiteral("Sangria de R$ 50,00 do caixa %1 para %2").arg(loja.caixa).arg(destino.Descricao));
     }
 }
 
@@ -200,11 +213,13 @@ TEST_F(SangriaSuprimentoTest, SangriaAcimaDoDinheiroDaGavetaERecusadaSemGravarNa
         s.RegistrarSangria(loja.caixa, loja.conta(TOrigemSaldo::Cofre), m("142,31"));
         FAIL() << "a bleed above the drawer was posted";
     } catch (const TSaldoInsuficiente& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("❌ SALDO INSUFICIENTE!\r\n\r\n💰 Saldo Atual: R$ 142,30\r\n💸 Valor da Sangria: R$ "
-                                              "142,31\r\n⚠️  Saldo Final: R$ -0,01 (NEGATIVO)\r\n\r\n🚫 Não é possível realizar "
-                                              "sangria com saldo negativo."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("❌ SALDO INSUFICIENTE!\r\n\r\n💰 Saldo Atual: R$ 142,30\r\n💸 Valor da Sangria: R$ "
+                                 "142,31\r\n⚠️  Saldo Final: R$ -0,01 (NEGATIVO)\r\n\r\n🚫 Não é possível realizar "
+                                 "sangria com saldo negativo."));
     }
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :C AND TIPO_MOVIMENTO = 'SANGRIA'")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :C AND TIPO_MOVIMENTO = 'SANGRIA'")),
+              0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE ID_CAIXA = :C")), 0);
     // Exactly what the drawer holds is allowed and leaves it at zero; then nothing more.
     s.RegistrarSangria(loja.caixa, loja.conta(TOrigemSaldo::Cofre), m("142,30"));
@@ -221,22 +236,26 @@ TEST_F(SangriaSuprimentoTest, SuprimentoDoBancoSemSaldoEOResumoDoCaixaDepois)
     TSangriaSuprimento s(conn, contexto());
     const TContaContrapartida banco = loja.conta(TOrigemSaldo::Banco);
     EXPECT_EQ(s.SaldoConta(banco), m("50"));
-    EXPECT_EQ(TSangriaSuprimento::MensagemSaldoNegativo(TOrigemSaldo::Banco, m("50"), m("100")),
-              QStringLiteral("⚠️ ATENÇÃO: Saldo do BANCO ficará NEGATIVO!\r\n\r\n💰 Saldo Atual: R$ 50,00\r\n💸 Valor do "
-                             "Suprimento: R$ 100,00\r\n📉 Saldo Final: R$ -50,00\r\n\r\n❓ Deseja continuar mesmo assim?"));
+    EXPECT_EQ(
+        TSangriaSuprimento::MensagemSaldoNegativo(TOrigemSaldo::Banco, m("50"), m("100")),
+        QStringLiteral("⚠️ ATENÇÃO: Saldo do BANCO ficará NEGATIVO!\r\n\r\n💰 Saldo Atual: R$ 50,00\r\n💸 Valor do "
+                       "Suprimento: R$ 100,00\r\n📉 Saldo Final: R$ -50,00\r\n\r\n❓ Deseja continuar mesmo assim?"));
     const TOperacaoCaixa op = s.RegistrarSuprimento(loja.caixa, banco, m("100"));
-    const auto b = linhaDe(conn, QStringLiteral("SELECT DC, VLR_DEBITO, SALDO_ANTERIOR, SALDO_ATUAL, HISTORICO FROM "
-                                                "CONTA_CORRENTE_MOVIMENTO WHERE CTA_CORRENTE = :K"),
-                                 {{QStringLiteral("K"), loja.banco}});
+    const auto b = linhaDe(conn,
+                           QStringLiteral("SELECT DC, VLR_DEBITO, SALDO_ANTERIOR, SALDO_ATUAL, HISTORICO FROM "
+                                          "CONTA_CORRENTE_MOVIMENTO WHERE CTA_CORRENTE = :K"),
+                           {{QStringLiteral("K"), loja.banco}});
     EXPECT_EQ(b.value(0).toString(), QStringLiteral("DEBITO"));
     EXPECT_EQ(b.value(1).toMoney(), m("100"));
     EXPECT_EQ(b.value(2).toMoney(), m("50"));
     EXPECT_EQ(b.value(3).toMoney(), m("-50"));
     EXPECT_EQ(b.value(4).toString(), QStringLiteral("SUPRIMENTO - Retirada de R$ 100,00 para Caixa ID %1").arg(loja.caixa));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :K"), {{QStringLiteral("K"), loja.banco}})
-                  .toMoney(),
-              m("-50"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT HISTORICO FROM CAIXA_MOVIMENTO WHERE CODIGO = :M"), {{QStringLiteral("M"), op.Movimento}})
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :K"), {{QStringLiteral("K"), loja.banco}})
+            .toMoney(),
+        m("-50"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT HISTORICO FROM CAIXA_MOVIMENTO WHERE CODIGO = :M"),
+                          {{QStringLiteral("M"), op.Movimento}})
                   .toString(),
               QStringLiteral("SUPRIMENTO RECEBIDO - Entrada de R$ 100,00 de ") + banco.Descricao);
     // A supply from the safe and a bleed to it afterwards.
@@ -261,8 +280,10 @@ TEST_F(SangriaSuprimentoTest, SuprimentoDoBancoSemSaldoEOResumoDoCaixaDepois)
             if (l.startsWith(inicio)) return l;
         return QString();
     };
-    EXPECT_EQ(linha(QStringLiteral("REFORCO")), QStringLiteral("REFORCO") + QString(25, u' ') + QStringLiteral("0002") + QString(19, u' ') + QStringLiteral("120,00"));
-    EXPECT_EQ(linha(QStringLiteral("SANGRIA")), QStringLiteral("SANGRIA") + QString(25, u' ') + QStringLiteral("0001") + QString(20, u' ') + QStringLiteral("35,50"));
+    EXPECT_EQ(linha(QStringLiteral("REFORCO")), QStringLiteral("REFORCO") + QString(25, u' ') + QStringLiteral("0002")
+                                                    + QString(19, u' ') + QStringLiteral("120,00"));
+    EXPECT_EQ(linha(QStringLiteral("SANGRIA")), QStringLiteral("SANGRIA") + QString(25, u' ') + QStringLiteral("0001")
+                                                    + QString(20, u' ') + QStringLiteral("35,50"));
     EXPECT_EQ(linha(QStringLiteral("TOTAL DA GAVETA")),
               TFormatos::AlinhaEsquerda(QStringLiteral("TOTAL DA GAVETA"), 50) + QStringLiteral("     226,80"));
     // The closing stores the same figure the drawer is counted against.
@@ -286,19 +307,48 @@ TEST(ComprovanteCaixa, SangriaESuprimentoLinhaALinha)
     d.CNPJ = QStringLiteral("12.345.678/0001-95");
     d.Impressao = QDateTime(QDate(2026, 12, 13), QTime(14, 5, 10));
     const QString iguais(48, u'='), tracos(48, u'-');
-    const QStringList esperado = {
-        QString(), iguais, QStringLiteral("             COMPROVANTE DE SANGRIA"), iguais, QString(),
-        QStringLiteral("              MERCADO CENTRAL LTDA"), QStringLiteral("            CNPJ: 12.345.678/0001-95"), QString(),
-        tracos, QString(), QStringLiteral("Nº Operacao:                                 731"),
-        QStringLiteral("Data/Hora:                      13/12/2026 14:05"), QString(),
-        QStringLiteral("Operador:                                      1"),
-        QStringLiteral("Nome:                              ADMINISTRADOR"), QString(), tracos, QString(),
-        QStringLiteral("Origem: CAIXA 12"), QStringLiteral("Destino: 3 - COFRE ABERTO EM 01/12/2026"), QString(),
-        QStringLiteral("                VALOR DA SANGRIA"), QStringLiteral("                  R$ 1.234,50"), QString(), tracos,
-        QString(), QStringLiteral("Motivo:"), QStringLiteral("Sangria de caixa - Excesso de numerário"), QString(), tracos,
-        QString(), QString(), QString(), QString(40, u'_'), QStringLiteral("             Assinatura do Operador"), QString(),
-        iguais, QStringLiteral("               Sistema de Gestão"), QStringLiteral("              13/12/2026 14:05:10"), iguais,
-        QString(), QString()};
+    const QStringList esperado = {QString(),
+                                  iguais,
+                                  QStringLiteral("             COMPROVANTE DE SANGRIA"),
+                                  iguais,
+                                  QString(),
+                                  QStringLiteral("              MERCADO CENTRAL LTDA"),
+                                  QStringLiteral("            CNPJ: 12.345.678/0001-95"),
+                                  QString(),
+                                  tracos,
+                                  QString(),
+                                  QStringLiteral("Nº Operacao:                                 731"),
+                                  QStringLiteral("Data/Hora:                      13/12/2026 14:05"),
+                                  QString(),
+                                  QStringLiteral("Operador:                                      1"),
+                                  QStringLiteral("Nome:                              ADMINISTRADOR"),
+                                  QString(),
+                                  tracos,
+                                  QString(),
+                                  QStringLiteral("Origem: CAIXA 12"),
+                                  QStringLiteral("Destino: 3 - COFRE ABERTO EM 01/12/2026"),
+                                  QString(),
+                                  QStringLiteral("                VALOR DA SANGRIA"),
+                                  QStringLiteral("                  R$ 1.234,50"),
+                                  QString(),
+                                  tracos,
+                                  QString(),
+                                  QStringLiteral("Motivo:"),
+                                  QStringLiteral("Sangria de caixa - Excesso de numerário"),
+                                  QString(),
+                                  tracos,
+                                  QString(),
+                                  QString(),
+                                  QString(),
+                                  QString(40, u'_'),
+                                  QStringLiteral("             Assinatura do Operador"),
+                                  QString(),
+                                  iguais,
+                                  QStringLiteral("               Sistema de Gestão"),
+                                  QStringLiteral("              13/12/2026 14:05:10"),
+                                  iguais,
+                                  QString(),
+                                  QString()};
     const QStringList texto = TImpressaoComprovante::TextoSangria(d);
     ASSERT_EQ(texto.size(), esperado.size()) << texto.join(u'\n').toStdString();
     for (int i = 0; i < texto.size(); ++i) EXPECT_EQ(texto[i], esperado[i]) << "linha " << i + 1;
@@ -327,8 +377,9 @@ TEST(ComprovanteCaixa, AjudantesDeTextoEValorDigitado)
     EXPECT_EQ(H::PadLeft(QStringLiteral("abcdef"), 4), QStringLiteral("cdef"));
     EXPECT_EQ(H::CentralizarTexto(QStringLiteral("ab"), 7), QStringLiteral("  ab"));
     EXPECT_EQ(H::FormatarLinhaDupla(QStringLiteral("abcd"), QStringLiteral("xyz"), 6), QStringLiteral("abcd x"));
-    EXPECT_EQ(H::QuebrarTexto(QStringLiteral("um dois  tres quatrocentos e"), 8),
-              (QStringList{QStringLiteral("um dois"), QStringLiteral("tres"), QStringLiteral("quatrocentos"), QStringLiteral("e")}));
+    EXPECT_EQ(
+        H::QuebrarTexto(QStringLiteral("um dois  tres quatrocentos e"), 8),
+        (QStringList{QStringLiteral("um dois"), QStringLiteral("tres"), QStringLiteral("quatrocentos"), QStringLiteral("e")}));
     EXPECT_TRUE(H::QuebrarTexto(QStringLiteral("   "), 8).isEmpty());
     struct Caso {
         const char* texto;
@@ -346,15 +397,16 @@ TEST_F(SangriaSuprimentoTest, ContrapartidaQueFalhaNaoDeixaNadaEDeixaALinhaDeErr
     QList<TEventoLog> log;
     TSangriaSuprimento s(conn, contexto(&log));
     // A bank account of another company: the counter-entry is refused after the register's row.
-    const int outra = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, SALDOINICIAL) VALUES (2, 10) RETURNING CODIGO"))
-                          .toInt();
+    const int outra =
+        conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, SALDOINICIAL) VALUES (2, 10) RETURNING CODIGO")).toInt();
     try {
         s.RegistrarSangria(loja.caixa, {TOrigemSaldo::Banco, outra, QStringLiteral("X")}, m("10"));
         FAIL();
     } catch (const zorv::Exception& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro ao registrar sangria: "))) << e.message().toStdString();
     }
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :C AND TIPO_MOVIMENTO = 'SANGRIA'")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :C AND TIPO_MOVIMENTO = 'SANGRIA'")),
+              0);
     EXPECT_EQ(contar(QStringLiteral("SELECT QTD_SANGRIAS FROM CAIXA WHERE ID = :C")), 0);
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].Acao, QStringLiteral("ERRO_SANGRIA"));
@@ -377,7 +429,7 @@ TEST(SangriaMortaFilho, Posta)
         std::this_thread::sleep_for(std::chrono::seconds(120));
     };
     const TContaContrapartida conta{qEnvironmentVariable("ZORV_SANGRIA_FILHO_TIPO") == u"BANCO" ? TOrigemSaldo::Banco
-                                                                                             : TOrigemSaldo::Cofre,
+                                                                                                : TOrigemSaldo::Cofre,
                                     qEnvironmentVariableIntValue("ZORV_SANGRIA_FILHO_CONTA"), QStringLiteral("CONTA")};
     const int caixa = qEnvironmentVariableIntValue("ZORV_SANGRIA_FILHO_CAIXA");
     if (qEnvironmentVariable("ZORV_SANGRIA_FILHO_OP") == u"SANGRIA")
@@ -405,14 +457,14 @@ TEST(SangriaMorta, DeixaOsDoisLadosOuNenhum)
     };
     for (const Caso& caso : {Caso{"SANGRIA", "COFRE"}, Caso{"SUPRIMENTO", "BANCO"}}) {
         SCOPED_TRACE(caso.op);
-        const QString saida = zorv::test::matarFilhoAoEscrever(
-            QStringLiteral("SangriaMortaFilho.Posta"),
-            {{QStringLiteral("ZORV_SANGRIA_FILHO_DB"), p.database},
-             {QStringLiteral("ZORV_SANGRIA_FILHO_CAIXA"), QString::number(loja.caixa)},
-             {QStringLiteral("ZORV_SANGRIA_FILHO_OP"), QString::fromLatin1(caso.op)},
-             {QStringLiteral("ZORV_SANGRIA_FILHO_TIPO"), QString::fromLatin1(caso.tipo)},
-             {QStringLiteral("ZORV_SANGRIA_FILHO_CONTA"),
-              QString::number(QByteArray(caso.tipo) == "BANCO" ? loja.banco : loja.cofre)}});
+        const QString saida =
+            zorv::test::matarFilhoAoEscrever(QStringLiteral("SangriaMortaFilho.Posta"),
+                                             {{QStringLiteral("ZORV_SANGRIA_FILHO_DB"), p.database},
+                                              {QStringLiteral("ZORV_SANGRIA_FILHO_CAIXA"), QString::number(loja.caixa)},
+                                              {QStringLiteral("ZORV_SANGRIA_FILHO_OP"), QString::fromLatin1(caso.op)},
+                                              {QStringLiteral("ZORV_SANGRIA_FILHO_TIPO"), QString::fromLatin1(caso.tipo)},
+                                              {QStringLiteral("ZORV_SANGRIA_FILHO_CONTA"),
+                                               QString::number(QByteArray(caso.tipo) == "BANCO" ? loja.banco : loja.cofre)}});
         ASSERT_TRUE(saida.contains(QLatin1String("ESCRITO"))) << saida.toStdString();
         EXPECT_FALSE(saida.contains(QLatin1String("POSTOU")));
     }
@@ -432,7 +484,8 @@ TEST(SangriaMorta, DeixaOsDoisLadosOuNenhum)
     TSangriaSuprimento s(c, contexto());
     s.RegistrarSangria(loja.caixa, loja.conta(TOrigemSaldo::Cofre), m("40"));
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE ID_CAIXA = :C"), pc).toInt(), 1);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE WHERE CODIGO = :K"), {{QStringLiteral("K"), loja.cofre}}).toMoney(),
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE WHERE CODIGO = :K"), {{QStringLiteral("K"), loja.cofre}})
+                  .toMoney(),
               m("440"));
 }
 

@@ -1,9 +1,9 @@
 // The receipt and the cash summary as texts, against texts worked out by hand, column by
 // column; the receipt's bytes on the receipt printer in its character table; a printer that
 // fails keeps the sale, which reprints.
-#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
 #include "PrintChecks.h"
+#include <gtest/gtest.h>
 
 #include "foundation/TFrmPDVPrint.h"
 #include "pos/TTextosPDV.h"
@@ -163,15 +163,23 @@ protected:
               const char* unit, const char* total, const char* status = "", const char* icms = "0", const char* vlrIcms = "0")
     {
         const int p = produto(QStringLiteral("P%1-%2").arg(venda).arg(n));
-        conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, CODIGOBARRA, DESCRICAO, UND, QUANTIDADE, "
-                                    "BALANCA, VLR_UNIT, VLR_BRUTO, VLR_TOTAL, STATUS, ICMS, VLR_ICMS) "
-                                    "VALUES (:V, :N, 1, :P, :B, :D, :U, :Q, :BAL, :UNIT, :T, :T, :S, :ICMS, :VICMS)"),
-                     {{QStringLiteral("V"), venda}, {QStringLiteral("N"), n}, {QStringLiteral("P"), p},
-                      {QStringLiteral("B"), QString::fromUtf8(barras)}, {QStringLiteral("D"), QString::fromUtf8(descricao)},
-                      {QStringLiteral("U"), QString::fromUtf8(und)}, {QStringLiteral("Q"), m(qtde)},
-                      {QStringLiteral("BAL"), QString::fromUtf8(balanca)}, {QStringLiteral("UNIT"), m(unit)},
-                      {QStringLiteral("T"), m(total)}, {QStringLiteral("S"), QString::fromUtf8(status)},
-                      {QStringLiteral("ICMS"), m(icms)}, {QStringLiteral("VICMS"), m(vlrIcms)}});
+        conn.execute(QStringLiteral(
+                         "INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, CODIGOBARRA, DESCRICAO, UND, QUANTIDADE, "
+                         "BALANCA, VLR_UNIT, VLR_BRUTO, VLR_TOTAL, STATUS, ICMS, VLR_ICMS) "
+                         "VALUES (:V, :N, 1, :P, :B, :D, :U, :Q, :BAL, :UNIT, :T, :T, :S, :ICMS, :VICMS)"),
+                     {{QStringLiteral("V"), venda},
+                      {QStringLiteral("N"), n},
+                      {QStringLiteral("P"), p},
+                      {QStringLiteral("B"), QString::fromUtf8(barras)},
+                      {QStringLiteral("D"), QString::fromUtf8(descricao)},
+                      {QStringLiteral("U"), QString::fromUtf8(und)},
+                      {QStringLiteral("Q"), m(qtde)},
+                      {QStringLiteral("BAL"), QString::fromUtf8(balanca)},
+                      {QStringLiteral("UNIT"), m(unit)},
+                      {QStringLiteral("T"), m(total)},
+                      {QStringLiteral("S"), QString::fromUtf8(status)},
+                      {QStringLiteral("ICMS"), m(icms)},
+                      {QStringLiteral("VICMS"), m(vlrIcms)}});
     }
     void itensDe42(bool ambos)
     {
@@ -183,8 +191,9 @@ protected:
 
 TEST_F(TextosPDVTest, ReceiptPaidAtOnce)
 {
-    venda42(QStringLiteral("CLIENTE_CPFCNPJ = '123.456.789-09', QTDE_PRODUTOS = 2, VALOR_PRODUTOS = 100.6, VLR_DESCONTO = 0.6, "
-                           "TOTAL_NF = 100, VALORDINHEIRO = 30, TROCO = 20, VLR_PIX = 40, VALORCARTAODEBITO = 30, VALORRECEBIDO = 120"),
+    venda42(QStringLiteral(
+                "CLIENTE_CPFCNPJ = '123.456.789-09', QTDE_PRODUTOS = 2, VALOR_PRODUTOS = 100.6, VLR_DESCONTO = 0.6, "
+                "TOTAL_NF = 100, VALORDINHEIRO = 30, TROCO = 20, VLR_PIX = 40, VALORCARTAODEBITO = 30, VALORRECEBIDO = 120"),
             {});
     itensDe42(true);
     EXPECT_EQ(TTextosPDV::CupomNaoFiscal(conn, 42, ctx), kCupomVista);
@@ -193,15 +202,18 @@ TEST_F(TextosPDVTest, ReceiptPaidAtOnce)
 
 TEST_F(TextosPDVTest, ReceiptWithStoreCreditInstalments)
 {
-    const int cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ) VALUES "
-                                                   "('CONSTRUTORA ALVORADA DE CURITIBA LTDA', '98.765.432/0001-10') RETURNING CODIGO"))
-                            .toInt();
-    const int forma = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO) VALUES ('CREDIARIO 30/60/90', "
-                                                 "'FPCREDIARIO') RETURNING CODIGO"))
-                          .toInt();
-    venda42(QStringLiteral("ID_CLIENTE = :C, ID_FORMAPAGTO = :F, QTDE_PRODUTOS = 3, VALOR_PRODUTOS = 1177.7, VALORACRESCIMO = 22.3, "
-                           "NATUREZAACRESCIMO = 'JUROS DO CREDIARIO', TOTAL_NF = 1200, VALORPRAZO = 1200, VALORRECEBIDO = 1200"),
-            {{QStringLiteral("C"), cliente}, {QStringLiteral("F"), forma}});
+    const int cliente =
+        conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ) VALUES "
+                                   "('CONSTRUTORA ALVORADA DE CURITIBA LTDA', '98.765.432/0001-10') RETURNING CODIGO"))
+            .toInt();
+    const int forma =
+        conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO) VALUES ('CREDIARIO 30/60/90', "
+                                   "'FPCREDIARIO') RETURNING CODIGO"))
+            .toInt();
+    venda42(
+        QStringLiteral("ID_CLIENTE = :C, ID_FORMAPAGTO = :F, QTDE_PRODUTOS = 3, VALOR_PRODUTOS = 1177.7, VALORACRESCIMO = 22.3, "
+                       "NATUREZAACRESCIMO = 'JUROS DO CREDIARIO', TOTAL_NF = 1200, VALORPRAZO = 1200, VALORRECEBIDO = 1200"),
+        {{QStringLiteral("C"), cliente}, {QStringLiteral("F"), forma}});
     itensDe42(false);
     const char* parcelas[][3] = {{"42-1", "2027-01-11", "400"}, {"42-3", "2027-03-12", "400"}, {"42-2", "2027-02-10", "400"}};
     for (const auto& p : parcelas)
@@ -215,7 +227,8 @@ TEST_F(TextosPDVTest, ReceiptWithStoreCreditInstalments)
 
 TEST_F(TextosPDVTest, CashSummaryOfTheRegister)
 {
-    conn.execute(QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, STATUS, VLR_ABRE_CAIXA) VALUES (7, 1, 1, 'ABERTO', 100)"));
+    conn.execute(
+        QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, STATUS, VLR_ABRE_CAIXA) VALUES (7, 1, 1, 'ABERTO', 100)"));
     struct Sale {
         int code, register_;
         const char *status, *operation, *kind, *total, *discount, *cash, *credit, *debit;
@@ -224,35 +237,45 @@ TEST_F(TextosPDVTest, CashSummaryOfTheRegister)
         {101, 7, "FATURADO", "SAIDA", "PDV", "100", "5", "70", "0", "30"},
         {102, 7, "TRANSMITIDO", "SAIDA", "NFCE", "50", "0", "0", "50", "0"},
         {103, 7, "CANCELADO", "CANCELADO", "NFCE", "30", "0", "30", "0", "0"},
-        {104, 7, "ABERTO", "SAIDA", "NFCE", "999", "0", "999", "0", "0"},       // not concluded
-        {105, 8, "FATURADO", "SAIDA", "PDV", "500", "0", "500", "0", "0"},       // another register
+        {104, 7, "ABERTO", "SAIDA", "NFCE", "999", "0", "999", "0", "0"}, // not concluded
+        {105, 8, "FATURADO", "SAIDA", "PDV", "500", "0", "500", "0", "0"}, // another register
     };
     for (const Sale& s : sales)
-        conn.execute(QStringLiteral("INSERT INTO VENDAS (CODIGO, EMPRESA, ID_USUARIO, ID_CAIXA, STATUS, OPERACAO, TIPO_NF, TOTAL_NF, "
-                                    "VLR_DESCONTO, VALORDINHEIRO, TROCO, VALORCARTAOCREDITO, VALORCARTAODEBITO, VALORRECEBIDO, EMISSAO) "
-                                    "VALUES (:C, 1, 1, :CX, :S, :O, :K, :T, :D, :DIN, 5, :CRED, :DEB, :T, CURRENT_DATE)"),
-                     {{QStringLiteral("C"), s.code}, {QStringLiteral("CX"), s.register_}, {QStringLiteral("S"), QString::fromUtf8(s.status)},
-                      {QStringLiteral("O"), QString::fromUtf8(s.operation)}, {QStringLiteral("K"), QString::fromUtf8(s.kind)},
-                      {QStringLiteral("T"), m(s.total)}, {QStringLiteral("D"), m(s.discount)}, {QStringLiteral("DIN"), m(s.cash)},
-                      {QStringLiteral("CRED"), m(s.credit)}, {QStringLiteral("DEB"), m(s.debit)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO VENDAS (CODIGO, EMPRESA, ID_USUARIO, ID_CAIXA, STATUS, OPERACAO, TIPO_NF, TOTAL_NF, "
+                           "VLR_DESCONTO, VALORDINHEIRO, TROCO, VALORCARTAOCREDITO, VALORCARTAODEBITO, VALORRECEBIDO, EMISSAO) "
+                           "VALUES (:C, 1, 1, :CX, :S, :O, :K, :T, :D, :DIN, 5, :CRED, :DEB, :T, CURRENT_DATE)"),
+            {{QStringLiteral("C"), s.code},
+             {QStringLiteral("CX"), s.register_},
+             {QStringLiteral("S"), QString::fromUtf8(s.status)},
+             {QStringLiteral("O"), QString::fromUtf8(s.operation)},
+             {QStringLiteral("K"), QString::fromUtf8(s.kind)},
+             {QStringLiteral("T"), m(s.total)},
+             {QStringLiteral("D"), m(s.discount)},
+             {QStringLiteral("DIN"), m(s.cash)},
+             {QStringLiteral("CRED"), m(s.credit)},
+             {QStringLiteral("DEB"), m(s.debit)}});
     item(101, 1, "1", "A", "UN", "1", "N", "100", "100", "", "18", "18");
     item(102, 1, "2", "B", "UN", "1", "N", "50", "50", "", "12", "6");
-    item(102, 2, "3", "C", "UN", "1", "N", "10", "10", "C", "18", "1,8");  // a cancelled item
+    item(102, 2, "3", "C", "UN", "1", "N", "10", "10", "C", "18", "1,8"); // a cancelled item
     item(104, 1, "4", "D", "UN", "1", "N", "999", "999", "", "18", "179,82");
     struct Movement {
         int register_;
         const char *kind, *credit, *debit, *reversed;
     };
     const Movement movements[] = {
-        {7, "SUPRIMENTO", "20", "0", "NAO"}, {7, "SANGRIA", "0", "15", "NAO"}, {7, "SANGRIA", "0", "20", "NAO"},
-        {7, "SANGRIA", "0", "100", "SIM"}, {8, "SUPRIMENTO", "999", "0", "NAO"},
+        {7, "SUPRIMENTO", "20", "0", "NAO"}, {7, "SANGRIA", "0", "15", "NAO"},     {7, "SANGRIA", "0", "20", "NAO"},
+        {7, "SANGRIA", "0", "100", "SIM"},   {8, "SUPRIMENTO", "999", "0", "NAO"},
     };
     for (const Movement& mv : movements)
-        conn.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, ID_USUARIO, TIPO_MOVIMENTO, VLR_CREDITO, VLR_DEBITO, "
-                                    "ESTORNADO, DATA) VALUES (:CX, 1, 1, :K, :C, :D, :E, CURRENT_DATE)"),
-                     {{QStringLiteral("CX"), mv.register_}, {QStringLiteral("K"), QString::fromUtf8(mv.kind)},
-                      {QStringLiteral("C"), m(mv.credit)}, {QStringLiteral("D"), m(mv.debit)},
-                      {QStringLiteral("E"), QString::fromUtf8(mv.reversed)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, ID_USUARIO, TIPO_MOVIMENTO, VLR_CREDITO, VLR_DEBITO, "
+                           "ESTORNADO, DATA) VALUES (:CX, 1, 1, :K, :C, :D, :E, CURRENT_DATE)"),
+            {{QStringLiteral("CX"), mv.register_},
+             {QStringLiteral("K"), QString::fromUtf8(mv.kind)},
+             {QStringLiteral("C"), m(mv.credit)},
+             {QStringLiteral("D"), m(mv.debit)},
+             {QStringLiteral("E"), QString::fromUtf8(mv.reversed)}});
     EXPECT_EQ(TTextosPDV::ResumoCaixa(conn, 1, 1, 7, QDate(), ctx.Agora), kResumo);
 
     // Without items taxed, the ICMS block is left out rather than shown empty.
@@ -264,25 +287,26 @@ TEST_F(TextosPDVTest, CashSummaryOfTheRegister)
     // Without a register, the day's completed sales of every register of the user, and no
     // opening balance.
     const QStringList doDia = TTextosPDV::ResumoCaixa(conn, 1, 1, 0, QDate::currentDate(), ctx.Agora);
-    for (const QString& linha :
-         {QStringLiteral("=Venda Liquida                                         650,00"),
-          QStringLiteral("REFORCO                         0002                 1.019,00"),
-          QStringLiteral("Saldo Inicial                                            0,00"),
-          QStringLiteral("Dinheiro                                               570,00"),
-          QStringLiteral("TOTAL DA GAVETA                                      1.554,00")})
+    for (const QString& linha : {QStringLiteral("=Venda Liquida                                         650,00"),
+                                 QStringLiteral("REFORCO                         0002                 1.019,00"),
+                                 QStringLiteral("Saldo Inicial                                            0,00"),
+                                 QStringLiteral("Dinheiro                                               570,00"),
+                                 QStringLiteral("TOTAL DA GAVETA                                      1.554,00")})
         EXPECT_TRUE(doDia.contains(linha)) << linha.toStdString() << "\n" << doDia.join(u'\n').toStdString();
 }
 
 TEST_F(TextosPDVTest, ReceiptOnThePrinterAndAPrinterThatFails)
 {
-    venda42(QStringLiteral("QTDE_PRODUTOS = 1, VALOR_PRODUTOS = 77.7, TOTAL_NF = 77.7, VALORCARTAODEBITO = 77.7, VALORRECEBIDO = 77.7"), {});
+    venda42(QStringLiteral(
+                "QTDE_PRODUTOS = 1, VALOR_PRODUTOS = 77.7, TOTAL_NF = 77.7, VALORCARTAODEBITO = 77.7, VALORRECEBIDO = 77.7"),
+            {});
     itensDe42(false);
     QTemporaryDir pasta;
     const QString porta = pasta.path() + QStringLiteral("/impressora");
     struct Case {
         const char* name;
         QString port;
-        const char* error;  // nullptr: printed
+        const char* error; // nullptr: printed
     };
     const Case cases[] = {
         {"printer off (nothing listening)", QStringLiteral("127.0.0.1:1"), "Não foi possível conectar à impressora"},
@@ -291,13 +315,14 @@ TEST_F(TextosPDVTest, ReceiptOnThePrinterAndAPrinterThatFails)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET MODELOESCPOS = 'ppEscBematech', PORTAESCPOS = :P WHERE NOME = 'CAIXA01'"),
-                     {{QStringLiteral("P"), c.port}});
+        conn.execute(
+            QStringLiteral("UPDATE CONFIG_TERMINAIS SET MODELOESCPOS = 'ppEscBematech', PORTAESCPOS = :P WHERE NOME = 'CAIXA01'"),
+            {{QStringLiteral("P"), c.port}});
         recarregar();
         QString mostrado;
         script.then(answer::inspect([&](QDialog& d) { mostrado = qobject_cast<TFrmPDVPrint*>(&d)->Texto(); },
                                     answer::click(QStringLiteral("btnImprimir"))));
-        if (c.error) script.then(answer::accept());  // the error box; the preview then closes
+        if (c.error) script.then(answer::accept()); // the error box; the preview then closes
         // The first pass concludes the sale in progress; the reprints change no row.
         MostrarCupom(conn, 42, ctx, c.port == QStringLiteral("127.0.0.1:1"));
         EXPECT_EQ(mostrado, TTextosPDV::CupomNaoFiscal(conn, 42, ctx).join(u'\n'));
@@ -307,7 +332,8 @@ TEST_F(TextosPDVTest, ReceiptOnThePrinterAndAPrinterThatFails)
             for (const QString& b : boxes) achou = achou || b.contains(QString::fromUtf8(c.error));
             EXPECT_TRUE(achou) << boxes.join(u'|').toStdString();
         }
-        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM VENDAS WHERE CODIGO = 42")).toString(), QStringLiteral("FATURADO"));
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT STATUS FROM VENDAS WHERE CODIGO = 42")).toString(),
+                  QStringLiteral("FATURADO"));
     }
     // The receipt in the Bematech's table (PC850): accents intact, condensed, cut.
     QFile f(porta);
@@ -322,12 +348,14 @@ TEST_F(TextosPDVTest, ReceiptOnThePrinterAndAPrinterThatFails)
 
 TEST_F(TextosPDVTest, PreviewSavesTheTextAndPrintsNothingWhenEmpty)
 {
-    venda42(QStringLiteral("QTDE_PRODUTOS = 1, VALOR_PRODUTOS = 77.7, TOTAL_NF = 77.7, VALORDINHEIRO = 77.7, VALORRECEBIDO = 77.7"), {});
+    venda42(
+        QStringLiteral("QTDE_PRODUTOS = 1, VALOR_PRODUTOS = 77.7, TOTAL_NF = 77.7, VALORDINHEIRO = 77.7, VALORRECEBIDO = 77.7"),
+        {});
     itensDe42(false);
     QTemporaryDir pasta;
     const QString arquivo = pasta.path() + QStringLiteral("/cupom");
     script.then([](QDialog& d) {
-        qobject_cast<TFrmPDVPrint*>(&d)->btnSalvar->click();  // the save dialog takes the next answer
+        qobject_cast<TFrmPDVPrint*>(&d)->btnSalvar->click(); // the save dialog takes the next answer
         d.reject();
     });
     script.then([&](QDialog& d) {
@@ -335,7 +363,7 @@ TEST_F(TextosPDVTest, PreviewSavesTheTextAndPrintsNothingWhenEmpty)
         ASSERT_NE(salvar, nullptr);
         EXPECT_EQ(salvar->windowTitle(), QStringLiteral("Salvar relátorio"));
         salvar->selectFile(arquivo);
-        static_cast<QDialog*>(salvar)->accept();  // as the "Save" button does
+        static_cast<QDialog*>(salvar)->accept(); // as the "Save" button does
     });
     MostrarCupom(conn, 42, ctx, false);
     QFile f(arquivo + QStringLiteral(".txt"));

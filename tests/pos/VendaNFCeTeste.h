@@ -4,8 +4,8 @@
 // stores them, the service's settings (documents saved in a folder of the test, the receipt
 // printer a file, the DANFCe PDFs in another) and, when ZORV_FISCAL_OUT names a folder, the
 // NFC-e each test concludes kept there as venda-<key>-nfe.xml / venda-<key>-procNFe.xml.
-#include <gtest/gtest.h>
 #include "ModuloPDVTeste.h"
+#include <gtest/gtest.h>
 
 #include "SefazSettings.h"
 #include "TestPki.h"
@@ -56,23 +56,27 @@ protected:
             const int p = produto(QStringLiteral("R%1-%2").arg(v).arg(i),
                                   {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ID_CSOSN_ICMS"), 102}});
             const Money base = preco;
-            conn.execute(
-                QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, DESCRICAO, NCM, UND, CFOP, "
-                               "QUANTIDADE, VLR_UNIT, VLR_BRUTO, VLR_DESCONTO, VLR_TOTAL, ICMS, BASE_ICMS, VLR_ICMS, "
-                               "PPIS, BASE_PIS_ICMS, VPIS, PCOFINS, BASE_COFINS_ICMS, VCOFINS, IDCSTPIS, IDCSTCOFINS, "
-                               "IN_VL_FEDERAL, IN_VL_ESTADUAL) "
-                               "VALUES (:V, :N, 1, :P, :D, '09012100', 'UN', 5102, 1, :T, :T, 0, :T, 18, :T, :ICMS, "
-                               "1.65, :T, :PIS, 7.6, :T, :COF, 1, 1, 0.50, 0.25)"),
-                {{QStringLiteral("V"), v}, {QStringLiteral("N"), i}, {QStringLiteral("P"), p},
-                 {QStringLiteral("D"), QStringLiteral("CAFE TORRADO %1").arg(i)}, {QStringLiteral("T"), base},
-                 {QStringLiteral("ICMS"), base.percent(Money(18), 2)},
-                 {QStringLiteral("PIS"), base.percent(Money::parse(QStringLiteral("1.65"), true), 2)},
-                 {QStringLiteral("COF"), base.percent(Money::parse(QStringLiteral("7.6"), true), 2)}});
+            conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, EMPRESA, ID_PRODUTO, DESCRICAO, NCM, UND, CFOP, "
+                                        "QUANTIDADE, VLR_UNIT, VLR_BRUTO, VLR_DESCONTO, VLR_TOTAL, ICMS, BASE_ICMS, VLR_ICMS, "
+                                        "PPIS, BASE_PIS_ICMS, VPIS, PCOFINS, BASE_COFINS_ICMS, VCOFINS, IDCSTPIS, IDCSTCOFINS, "
+                                        "IN_VL_FEDERAL, IN_VL_ESTADUAL) "
+                                        "VALUES (:V, :N, 1, :P, :D, '09012100', 'UN', 5102, 1, :T, :T, 0, :T, 18, :T, :ICMS, "
+                                        "1.65, :T, :PIS, 7.6, :T, :COF, 1, 1, 0.50, 0.25)"),
+                         {{QStringLiteral("V"), v},
+                          {QStringLiteral("N"), i},
+                          {QStringLiteral("P"), p},
+                          {QStringLiteral("D"), QStringLiteral("CAFE TORRADO %1").arg(i)},
+                          {QStringLiteral("T"), base},
+                          {QStringLiteral("ICMS"), base.percent(Money(18), 2)},
+                          {QStringLiteral("PIS"), base.percent(Money::parse(QStringLiteral("1.65"), true), 2)},
+                          {QStringLiteral("COF"), base.percent(Money::parse(QStringLiteral("7.6"), true), 2)}});
             total += base;
         }
         conn.execute(QStringLiteral("UPDATE VENDAS SET VALOR_PRODUTOS = :T, TOTAL_NF = :T, VALORRECEBIDO = :R, "
                                     "VALORDINHEIRO = :T, TROCO = :TR WHERE CODIGO = :V"),
-                     {{QStringLiteral("T"), total}, {QStringLiteral("R"), total + troco}, {QStringLiteral("TR"), troco},
+                     {{QStringLiteral("T"), total},
+                      {QStringLiteral("R"), total + troco},
+                      {QStringLiteral("TR"), troco},
                       {QStringLiteral("V"), v}});
         return v;
     }
@@ -81,9 +85,9 @@ protected:
     {
         TVendaFiscalInfo i;
         i.IDVenda = v;
-        i.NumeroNotaFiscal = conn.scalar(QStringLiteral("SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"),
-                                         {{QStringLiteral("V"), v}})
-                                 .toInt();
+        i.NumeroNotaFiscal =
+            conn.scalar(QStringLiteral("SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}})
+                .toInt();
         i.TipoVendaFiscal = true;
         i.NaturezaFiscal = QStringLiteral("NFCE");
         return i;
@@ -91,8 +95,8 @@ protected:
 
     QString coluna(int v, const char* c)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(c)),
-                           {{QStringLiteral("V"), v}})
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(c)), {{QStringLiteral("V"), v}})
             .toString()
             .trimmed();
     }

@@ -1,12 +1,12 @@
 #pragma once
 // The product registers' tests work on a database brought to the program's schema version
 // (the stock and tax-reform columns of CAD_PRODUTOS come from the update scripts).
-#include <gtest/gtest.h>
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "platform/ui/Modal.h"
+#include <gtest/gtest.h>
 
 namespace zorv::test {
 

@@ -2,7 +2,6 @@
 // What the register window tests share: a fresh database with one company (city Natal/RN), the
 // program's connection, log and sessions with the administrator logged in, a script that
 // answers every dialog, and the look-up services pointed at the local stand-in.
-#include <gtest/gtest.h>
 #include "BancoAtualizado.h"
 #include "LookupStandIn.h"
 #include "foundation/TGerenciadorLog.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/Widgets.h"
 #include "registers/TCEPService.h"
 #include "registers/TCNPJService.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -37,8 +37,9 @@ protected:
     {
         // A database as the program leaves it at start-up: every update applied.
         DatabaseAtualTest::SetUp();
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, END_IDCIDADE, END_CIDADE, "
-                                    "END_IDUF, END_UF) VALUES (1, 'LOJA MODELO', '11.222.333/0001-81', 2408102, 'NATAL', 24, 'RN')"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, END_IDCIDADE, END_CIDADE, "
+                           "END_IDUF, END_UF) VALUES (1, 'LOJA MODELO', '11.222.333/0001-81', 2408102, 'NATAL', 24, 'RN')"));
         dm = std::make_unique<TdmConexao>();
         dm->DBConexao.open(params);
         dmConexao = dm.get();

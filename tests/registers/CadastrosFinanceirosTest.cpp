@@ -2,8 +2,6 @@
 // payment forms with their terms and bank accounts with their boleto settings; what a new
 // database holds of them; master and detail saved and cancelled together; one company's
 // accounts hidden from another.
-#include <gtest/gtest.h>
-#include "platform/ui/Widgets.h"
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -11,11 +9,13 @@
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 #include "registers/CamposCadastro.h"
 #include "registers/TFrmCadContaCorrente.h"
 #include "registers/TFrmCadFormaPagto.h"
 #include "registers/TFrmCadPlanoContas.h"
 #include "registers/TfrmCadBancos.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,8 +40,10 @@ protected:
     void SetUp() override
     {
         DatabaseAtualTest::SetUp();
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (1, 'MATRIZ', '11.222.333/0001-81')"));
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (2, 'FILIAL', '11.222.333/0002-62')"));
+        conn.execute(QStringLiteral(
+            "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (1, 'MATRIZ', '11.222.333/0001-81')"));
+        conn.execute(QStringLiteral(
+            "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (2, 'FILIAL', '11.222.333/0002-62')"));
         conn.execute(QStringLiteral("INSERT INTO CAD_BANCOS (CODIGO, NOME, ATIVO) VALUES (1, 'BANCO DO BRASIL', 'SIM')"));
         conn.execute(QStringLiteral("INSERT INTO CAD_BANCOS (CODIGO, NOME, ATIVO) VALUES (341, 'ITAU', 'SIM')"));
         dm = std::make_unique<TdmConexao>();
@@ -170,7 +172,8 @@ TEST_F(CadastrosFinanceirosTest, NewDatabaseHoldsThePaymentFormsTheirTermsAndThe
 
     // Every default account a new company points at is an active posting account.
     for (int conta : {205, 212, 229, 283, 330, 331, 333, 334, 335, 377}) {
-        EXPECT_EQ(ler(QStringLiteral("SELECT TIPO || '/' || ATIVO FROM PLANO_CONTAS_DETALHES WHERE CODIGO = :C"), {{"C", conta}}).toString(),
+        EXPECT_EQ(ler(QStringLiteral("SELECT TIPO || '/' || ATIVO FROM PLANO_CONTAS_DETALHES WHERE CODIGO = :C"), {{"C", conta}})
+                      .toString(),
                   QStringLiteral("ANALITICA/SIM"))
             << conta;
     }
@@ -203,7 +206,7 @@ TEST_F(CadastrosFinanceirosTest, BankNumberIsRequiredAndUnique)
         EXPECT_TRUE(contem(mostradas(), QString::fromUtf8(r.mensagem))) << r.numero;
         EXPECT_EQ(w->EstadoAtual(), TEstadoFormulario::efInclusao);
         EXPECT_EQ(w->focusWidget(), w->edtCodigo);
-        EXPECT_EQ(w->edtNome->text(), QStringLiteral("CAIXA ECONOMICA"));   // what was typed stays
+        EXPECT_EQ(w->edtNome->text(), QStringLiteral("CAIXA ECONOMICA")); // what was typed stays
     }
     digitar(w->edtCodigo, QStringLiteral("104"));
     w->ExecutarSalvar();
@@ -244,10 +247,12 @@ TEST_F(CadastrosFinanceirosTest, ChartAccountTakesItsRevenueStatementFlagFromThe
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Registro incluído com sucesso!")));
     const int codigo = w->CodigoAtual();
     const db::Params chave{{"C", codigo}};
-    EXPECT_EQ(ler(QStringLiteral("SELECT ID_PAI || '/' || ID_DRE || '/' || DRE || '/' || ATIVO FROM PLANO_CONTAS_DETALHES WHERE CODIGO = :C"),
-                  chave)
-                  .toString(),
-              QStringLiteral("3/7/SIM/SIM"));
+    EXPECT_EQ(
+        ler(QStringLiteral(
+                "SELECT ID_PAI || '/' || ID_DRE || '/' || DRE || '/' || ATIVO FROM PLANO_CONTAS_DETALHES WHERE CODIGO = :C"),
+            chave)
+            .toString(),
+        QStringLiteral("3/7/SIM/SIM"));
 
     // Clearing the group clears the flag.
     ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), codigo));
@@ -255,7 +260,8 @@ TEST_F(CadastrosFinanceirosTest, ChartAccountTakesItsRevenueStatementFlagFromThe
     w->cbxGrupoDRE->setCurrentIndex(0);
     Q_EMIT w->cbxGrupoDRE->activated(0);
     w->ExecutarSalvar();
-    EXPECT_EQ(ler(QStringLiteral("SELECT COALESCE(ID_DRE, 0) || '/' || DRE FROM PLANO_CONTAS_DETALHES WHERE CODIGO = :C"), chave).toString(),
+    EXPECT_EQ(ler(QStringLiteral("SELECT COALESCE(ID_DRE, 0) || '/' || DRE FROM PLANO_CONTAS_DETALHES WHERE CODIGO = :C"), chave)
+                  .toString(),
               QStringLiteral("0/NAO"));
 
     // A grouping account saved is offered as a parent at once.
@@ -286,7 +292,7 @@ TEST_F(CadastrosFinanceirosTest, NewPaymentFormIsSavedWithItsTermsInOneGo)
     for (int dias : {30, 0, 60, 30}) incluirPrazo(w, dias);
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("O prazo de 30 dias já está informado.")));
     EXPECT_EQ(prazosNaTela(w), QStringLiteral("0 30 60"));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORMAPAGTO WHERE CODIGO > 6")), 0);   // nothing written yet
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORMAPAGTO WHERE CODIGO > 6")), 0); // nothing written yet
 
     w->ExecutarSalvar();
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Erro ao salvar registro: Descrição Obrigatorio!")));
@@ -301,14 +307,15 @@ TEST_F(CadastrosFinanceirosTest, NewPaymentFormIsSavedWithItsTermsInOneGo)
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Registro incluído com sucesso!")));
     const int codigo = w->CodigoAtual();
     ASSERT_GT(codigo, 6);
-    EXPECT_EQ(ler(QStringLiteral("SELECT NOME || '/' || TIPO_PAGAMENTO FROM CAD_FORMAPAGTO WHERE CODIGO = :C"), {{"C", codigo}}).toString(),
+    EXPECT_EQ(ler(QStringLiteral("SELECT NOME || '/' || TIPO_PAGAMENTO FROM CAD_FORMAPAGTO WHERE CODIGO = :C"), {{"C", codigo}})
+                  .toString(),
               QStringLiteral("CREDIARIO 3X/FPCREDITOLOJA"));
     EXPECT_EQ(ler(QStringLiteral("SELECT ACRESCIMO FROM CAD_FORMAPAGTO WHERE CODIGO = :C"), {{"C", codigo}}).toMoney(),
               Money::parse(QStringLiteral("2,5")));
     EXPECT_EQ(ler(QStringLiteral("SELECT TAXA_CARTAO FROM CAD_FORMAPAGTO WHERE CODIGO = :C"), {{"C", codigo}}).toMoney(),
               Money::parse(QStringLiteral("3,2")));
     EXPECT_EQ(prazos(codigo), QStringLiteral("0 30 60"));
-    EXPECT_EQ(prazosNaTela(w), QStringLiteral("0 30 60"));   // the list shows the form saved with its terms
+    EXPECT_EQ(prazosNaTela(w), QStringLiteral("0 30 60")); // the list shows the form saved with its terms
 }
 
 TEST_F(CadastrosFinanceirosTest, CancellingDropsTheFormAndItsTermsSinceTheLastSave)
@@ -356,7 +363,7 @@ TEST_F(CadastrosFinanceirosTest, ARefusedTermRollsTheNewFormBackAndKeepsWhatWasT
     incluirPrazo(w, 999);
     w->ExecutarSalvar();
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("recusado pelo banco")));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORMAPAGTO")), formas);   // the form rolled back too
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORMAPAGTO")), formas); // the form rolled back too
     EXPECT_EQ(w->EstadoAtual(), TEstadoFormulario::efInclusao);
     EXPECT_EQ(w->QryCadastro->state(), db::Dataset::State::Insert);
     EXPECT_TRUE(w->QryCadastro->value(QStringLiteral("CODIGO")).isNull());
@@ -411,7 +418,7 @@ TEST_F(CadastrosFinanceirosTest, BankAccountRefusalsKeepTheRowForCorrection)
                   .toString(),
               QStringLiteral("1/341/1234/MERCADO SAO JOAO/SIM"));
     EXPECT_EQ(ler(QStringLiteral("SELECT SALDOINICIAL FROM CONTA_CORRENTE")).toMoney(), Money::parse(QStringLiteral("1500,75")));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_BOLETO")), 0);   // the group was never entered
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_BOLETO")), 0); // the group was never entered
 }
 
 TEST_F(CadastrosFinanceirosTest, EnteringTheBoletoGroupStartsSettingsSavedWithTheNewAccount)
@@ -437,7 +444,7 @@ TEST_F(CadastrosFinanceirosTest, EnteringTheBoletoGroupStartsSettingsSavedWithTh
     w->mmoInstrucoes->setFocus();
     QTest::keyClicks(w->mmoInstrucoes, QStringLiteral("NAO RECEBER APOS O VENCIMENTO"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_BOLETO")), 0);
-    w->edtCorrentista->setFocus();   // leaving the group writes nothing either
+    w->edtCorrentista->setFocus(); // leaving the group writes nothing either
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE")), 0);
 
     w->ExecutarSalvar();
@@ -448,9 +455,20 @@ TEST_F(CadastrosFinanceirosTest, EnteringTheBoletoGroupStartsSettingsSavedWithTh
     b.bind(QStringLiteral("C"), codigo);
     b.open();
     ASSERT_TRUE(b.next());
-    const QStringList esperado{"EMPRESA=1", "BANCO=341", "BANCONOME=ITAU", "AGENCIA=0501", "AGENCIADIGITO=7", "CEDENTECODIGO=45678",
-                               "DIGITO=9", "NOME_CEDENTE=MERCADO SAO JOAO LTDA", "CNPJ_CEDENTE=11.222.333/0001-81",
-                               "TIPOINSCRICAO=CNPJ", "CARTEIRA=0", "CONVENIO=1234567", "EXPORTAR=htm", "ATIVO=SIM",
+    const QStringList esperado{"EMPRESA=1",
+                               "BANCO=341",
+                               "BANCONOME=ITAU",
+                               "AGENCIA=0501",
+                               "AGENCIADIGITO=7",
+                               "CEDENTECODIGO=45678",
+                               "DIGITO=9",
+                               "NOME_CEDENTE=MERCADO SAO JOAO LTDA",
+                               "CNPJ_CEDENTE=11.222.333/0001-81",
+                               "TIPOINSCRICAO=CNPJ",
+                               "CARTEIRA=0",
+                               "CONVENIO=1234567",
+                               "EXPORTAR=htm",
+                               "ATIVO=SIM",
                                "INSTRUCOES=NAO RECEBER APOS O VENCIMENTO"};
     for (const QString& par : esperado) {
         const QString coluna = par.section(u'=', 0, 0);
@@ -497,8 +515,10 @@ TEST_F(CadastrosFinanceirosTest, CancelOrARefusedSaveUndoesAccountAndBoletoToget
     digitar(w->edtCarteira, QStringLiteral("17"));
     w->ExecutarSalvar();
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Registro alterado com sucesso!")));
-    EXPECT_EQ(ler(QStringLiteral("SELECT NOME_AGENCIA FROM CONTA_CORRENTE WHERE CODIGO = 10")).toString(), QStringLiteral("CENTRO"));
-    EXPECT_EQ(ler(QStringLiteral("SELECT CARTEIRA FROM CONTA_CORRENTE_BOLETO WHERE CODIGO = 10")).toString(), QStringLiteral("17"));
+    EXPECT_EQ(ler(QStringLiteral("SELECT NOME_AGENCIA FROM CONTA_CORRENTE WHERE CODIGO = 10")).toString(),
+              QStringLiteral("CENTRO"));
+    EXPECT_EQ(ler(QStringLiteral("SELECT CARTEIRA FROM CONTA_CORRENTE_BOLETO WHERE CODIGO = 10")).toString(),
+              QStringLiteral("17"));
     w->ExecutarEditar();
     w->EditarConfiguracaoBoleto();
     EXPECT_EQ(w->QryBoleto->state(), db::Dataset::State::Edit);
@@ -507,12 +527,13 @@ TEST_F(CadastrosFinanceirosTest, CancelOrARefusedSaveUndoesAccountAndBoletoToget
 
 TEST_F(CadastrosFinanceirosTest, AnotherCompanysAccountsAreNeitherListedNorOffered)
 {
-    conn.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, BANCO, AGENCIA, CTA_CORRENTE, CTA_CORRENTE_DIG, NOME_CORRENTISTA) "
-                                "VALUES (1, 341, '0501', '45678', '9', 'MATRIZ LTDA')"));
+    conn.execute(
+        QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, BANCO, AGENCIA, CTA_CORRENTE, CTA_CORRENTE_DIG, NOME_CORRENTISTA) "
+                       "VALUES (1, 341, '0501', '45678', '9', 'MATRIZ LTDA')"));
     conn.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, BANCO, AGENCIA, CTA_CORRENTE, NOME_CORRENTISTA) "
                                 "VALUES (2, 1, '9999', '1', 'FILIAL LTDA')"));
     auto* w = abrir<TFrmCadContaCorrente>();
-    w->TabSet1->setCurrentIndex(2);   // "Todos"
+    w->TabSet1->setCurrentIndex(2); // "Todos"
     ASSERT_EQ(w->QryCadastro->recordCount(), 1);
     EXPECT_EQ(w->QryCadastro->value(QStringLiteral("NOME_CORRENTISTA")).toString(), QStringLiteral("MATRIZ LTDA"));
     w->EditPesq->setText(QStringLiteral("FILIAL"));

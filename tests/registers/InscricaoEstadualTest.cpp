@@ -39,8 +39,7 @@ TEST(InscricaoEstadual, AgreesWithEveryVector)
         ASSERT_GE(c.size(), 3) << linha.toStdString();
         const bool esperado = c[2].trimmed().compare(u"true", Qt::CaseInsensitive) == 0;
         const QStringList ufs = c[0] == u"*" ? kUfs : QStringList{c[0]};
-        for (const QString& uf : ufs)
-            EXPECT_EQ(ieValida(c[1], uf), esperado) << uf.toStdString() << " " << c[1].toStdString();
+        for (const QString& uf : ufs) EXPECT_EQ(ieValida(c[1], uf), esperado) << uf.toStdString() << " " << c[1].toStdString();
         if (esperado && c[0] != u"*") {
             // The written form is itself valid and keeps every digit.
             const QString forma = formatarIE(c[1], c[0]);
@@ -60,18 +59,16 @@ TEST(InscricaoEstadual, WrittenFormsAndRefusals)
     struct Caso {
         const char* uf;
         const char* ie;
-        const char* forma;   // nullptr: invalid, returned as typed
+        const char* forma; // nullptr: invalid, returned as typed
     };
-    for (const Caso& c : {Caso{"SP", "110042490114", "110.042.490.114"},
-                          Caso{"SP", "P011004243002", "P-01100424.3/002"},
-                          Caso{"MG", "0623079040081", "062.307.904/0081"},
-                          Caso{"BA", "12345663", "123456-63"},
-                          Caso{"sp", " isento ", "ISENTO"},
-                          Caso{"RJ", "P011004243002", nullptr},       // the rural "P" is São Paulo's only
-                          Caso{"SP", "110042490114X", nullptr},       // a stray letter
-                          Caso{"MT", "00000000000", nullptr},         // only zeros
-                          Caso{"XX", "110042490114", nullptr},        // no such state
-                          Caso{"SP", "", nullptr}}) {
+    for (const Caso& c :
+         {Caso{"SP", "110042490114", "110.042.490.114"}, Caso{"SP", "P011004243002", "P-01100424.3/002"},
+          Caso{"MG", "0623079040081", "062.307.904/0081"}, Caso{"BA", "12345663", "123456-63"}, Caso{"sp", " isento ", "ISENTO"},
+          Caso{"RJ", "P011004243002", nullptr}, // the rural "P" is São Paulo's only
+          Caso{"SP", "110042490114X", nullptr}, // a stray letter
+          Caso{"MT", "00000000000", nullptr}, // only zeros
+          Caso{"XX", "110042490114", nullptr}, // no such state
+          Caso{"SP", "", nullptr}}) {
         const QString ie = QString::fromLatin1(c.ie);
         EXPECT_EQ(ieValida(ie, QString::fromLatin1(c.uf)), c.forma != nullptr) << c.uf << " " << c.ie;
         EXPECT_EQ(formatarIE(ie, QString::fromLatin1(c.uf)), c.forma ? QString::fromLatin1(c.forma) : ie) << c.ie;

@@ -1,10 +1,10 @@
 // The CEP and CNPJ services against the local stand-in of the public services, which answers
 // with the services' recorded bodies: found, not found, invalid, a provider down then the next,
 // all down, 429, garbage and slow answers.
+#include "DbSupport.h"
 #include "LookupStandIn.h"
 #include "registers/TCEPService.h"
 #include "registers/TCNPJService.h"
-#include "DbSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST_F(ServicosTest, CepFoundInCurrentAndOldLayouts)
     EXPECT_EQ(a.Cidade, QStringLiteral("São Paulo"));
     EXPECT_EQ(a.UF, QStringLiteral("SP"));
     EXPECT_EQ(a.IBGE, QStringLiteral("3550308"));
-    EXPECT_EQ(a.IDCidade, 0);   // the database part has not run
+    EXPECT_EQ(a.IDCidade, 0); // the database part has not run
 
     const TCEPDados b = s->ConsultarEndereco(QStringLiteral("05010-000"));
     ASSERT_TRUE(b.Sucesso) << b.MensagemErro.toStdString();
@@ -64,11 +64,11 @@ TEST_F(ServicosTest, CepFailuresGiveTheirMessages)
         const char* cep;
         Mode modo;
         int atrasoMs;
-        const char* mensagem;   // the start of MensagemErro
+        const char* mensagem; // the start of MensagemErro
     };
     for (const Caso& c : {Caso{"1234567", Mode::Normal, 0, "CEP inválido. Formato esperado: 00000-000 ou 00000000"},
-                          Caso{"99999-999", Mode::Normal, 0, "CEP não encontrado"},   // {"erro": "true"}
-                          Caso{"00000000", Mode::Normal, 0, "CEP não encontrado"},    // {"erro": true}
+                          Caso{"99999-999", Mode::Normal, 0, "CEP não encontrado"}, // {"erro": "true"}
+                          Caso{"00000000", Mode::Normal, 0, "CEP não encontrado"}, // {"erro": true}
                           Caso{"01001000", Mode::Down, 0, "Erro ao buscar CEP: O serviço está indisponível (HTTP 503)"},
                           Caso{"01001000", Mode::RateLimited, 0, "Erro ao buscar CEP: O serviço recusou a consulta por excesso"},
                           Caso{"01001000", Mode::Malformed, 0, "Erro ao buscar CEP: A resposta do serviço não pôde ser lida"},
@@ -83,7 +83,8 @@ TEST_F(ServicosTest, CepFailuresGiveTheirMessages)
     TCEPService::GetInstance()->DefinirURL(LookupStandIn::closedUrl(), 2000);
     const TCEPDados r = TCEPService::GetInstance()->BuscarCEP(QStringLiteral("01001000"));
     EXPECT_FALSE(r.Sucesso);
-    EXPECT_TRUE(r.MensagemErro.startsWith(QStringLiteral("Erro ao buscar CEP: Não foi possível conectar"))) << r.MensagemErro.toStdString();
+    EXPECT_TRUE(r.MensagemErro.startsWith(QStringLiteral("Erro ao buscar CEP: Não foi possível conectar")))
+        << r.MensagemErro.toStdString();
 }
 
 TEST_F(ServicosTest, CepTextRules)
@@ -104,14 +105,11 @@ TEST_F(ServicosTest, CnpjTextRules)
         bool valido;
         const char* formatado;
     };
-    for (const Caso& c : {Caso{"11.111.111/1111-11", false, "11.111.111/1111-11"},
-                          Caso{"1122233300018", false, "1122233300018"},
-                          Caso{"19131243000197", true, "19.131.243/0001-97"},
-                          Caso{"19.131.243/0001-97", true, "19.131.243/0001-97"},
-                          Caso{"19131243000198", false, "19.131.243/0001-98"},
-                          Caso{"12ABC34501DE35", true, "12.ABC.345/01DE-35"},
-                          Caso{"12.abc.345/01de-35", true, "12.ABC.345/01DE-35"},
-                          Caso{"12ABC34501DE36", false, "12.ABC.345/01DE-36"}}) {
+    for (const Caso& c :
+         {Caso{"11.111.111/1111-11", false, "11.111.111/1111-11"}, Caso{"1122233300018", false, "1122233300018"},
+          Caso{"19131243000197", true, "19.131.243/0001-97"}, Caso{"19.131.243/0001-97", true, "19.131.243/0001-97"},
+          Caso{"19131243000198", false, "19.131.243/0001-98"}, Caso{"12ABC34501DE35", true, "12.ABC.345/01DE-35"},
+          Caso{"12.abc.345/01de-35", true, "12.ABC.345/01DE-35"}, Caso{"12ABC34501DE36", false, "12.ABC.345/01DE-36"}}) {
         EXPECT_EQ(s->ValidarCNPJ(QString::fromLatin1(c.cnpj)), c.valido) << c.cnpj;
         EXPECT_EQ(s->FormatarCNPJ(QString::fromLatin1(c.cnpj)), QString::fromLatin1(c.formatado)) << c.cnpj;
     }
@@ -125,9 +123,9 @@ TEST_F(ServicosTest, EachProviderLayoutGivesTheSameCompany)
         Mode brasil;
         const char* provedor;
     };
-    for (const Caso& c : {Caso{Mode::Normal, Mode::Normal, "ReceitaWS"}, Caso{Mode::Down, Mode::Normal, "BrasilAPI"},
-                          Caso{Mode::RateLimited, Mode::RateLimited, "MinhaReceita"},
-                          Caso{Mode::Malformed, Mode::Down, "MinhaReceita"}}) {
+    for (const Caso& c :
+         {Caso{Mode::Normal, Mode::Normal, "ReceitaWS"}, Caso{Mode::Down, Mode::Normal, "BrasilAPI"},
+          Caso{Mode::RateLimited, Mode::RateLimited, "MinhaReceita"}, Caso{Mode::Malformed, Mode::Down, "MinhaReceita"}}) {
         SCOPED_TRACE(c.provedor);
         standIn.setMode(Service::ReceitaWS, c.receita);
         standIn.setMode(Service::BrasilAPI, c.brasil);
@@ -180,7 +178,8 @@ TEST_F(ServicosTest, CnpjFailures)
     }
     // Nobody listening.
     auto& p = TCNPJService::GetInstance()->Provedores();
-    for (const auto prov : {zorv::net::CnpjProvider::ReceitaWS, zorv::net::CnpjProvider::BrasilAPI, zorv::net::CnpjProvider::MinhaReceita})
+    for (const auto prov :
+         {zorv::net::CnpjProvider::ReceitaWS, zorv::net::CnpjProvider::BrasilAPI, zorv::net::CnpjProvider::MinhaReceita})
         p.setUrl(prov, LookupStandIn::closedUrl());
     r = TCNPJService::GetInstance()->ConsultarCNPJ(QStringLiteral("19131243000197"));
     EXPECT_EQ(r.MensagemErro, todos);

@@ -2,19 +2,19 @@
 // closing into stock movements and its reversal (one posting each, never applied twice), the
 // complete count's product set, sales made while a count is open, the product search, the
 // count a company's window loads, and the window itself with its dialogs.
-#include <gtest/gtest.h>
 #include "BancoProdutos.h"
 #include "domain/TEstoqueController.h"
 #include "foundation/TSessaoEmpresa.h"
+#include "lookup/TFrmEstSearchDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Error.h"
-#include "lookup/TFrmEstSearchDialog.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/RadioGroup.h"
 #include "registers/TBalancoEstoqueDados.h"
 #include "registers/TFrmBalancoEstoque.h"
 #include "registers/TFrmQtdBalancoEstoque.h"
+#include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -26,8 +26,14 @@ using zorv::db::Value;
 
 namespace {
 
-Money m(const char* s) { return Money::parse(QString::fromUtf8(s)); }
-QString q4(Money v) { return v.format(4, false); }
+Money m(const char* s)
+{
+    return Money::parse(QString::fromUtf8(s));
+}
+QString q4(Money v)
+{
+    return v.format(4, false);
+}
 
 class BalancoTest : public test::ProdutosTest {
 protected:
@@ -35,26 +41,27 @@ protected:
     {
         ProdutosTest::SetUp();
         for (int e : {1, 2})
-            conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, END_CIDADE, CONF_ESTOQUENEGATIVO) "
-                                        "VALUES (:E, :N, :C, 'NATAL', 'NAO')"),
-                         {{QStringLiteral("E"), e},
-                          {QStringLiteral("N"), e == 1 ? QStringLiteral("LOJA MODELO") : QStringLiteral("LOJA FILIAL")},
-                          {QStringLiteral("C"), e == 1 ? QStringLiteral("11.222.333/0001-81") : QStringLiteral("11.444.777/0001-61")}});
+            conn.execute(
+                QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, END_CIDADE, CONF_ESTOQUENEGATIVO) "
+                               "VALUES (:E, :N, :C, 'NATAL', 'NAO')"),
+                {{QStringLiteral("E"), e},
+                 {QStringLiteral("N"), e == 1 ? QStringLiteral("LOJA MODELO") : QStringLiteral("LOJA FILIAL")},
+                 {QStringLiteral("C"), e == 1 ? QStringLiteral("11.222.333/0001-81") : QStringLiteral("11.444.777/0001-61")}});
         usuario = {1, QStringLiteral("ADMINISTRADOR")};
     }
 
     // A product with its balance (set as a stock movement would leave it).
-    int produto(const QString& ref, const char* saldo, int empresa = 1, const char* ativo = "SIM",
-                const QString& descricao = {})
+    int produto(const QString& ref, const char* saldo, int empresa = 1, const char* ativo = "SIM", const QString& descricao = {})
     {
         return conn
-            .scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, ESTOQUESALDO, PRC_CUSTO, PRC_VENDA, "
-                                   "ATIVO) VALUES (:E, :R, :D, :S, 2.5, 4, :A) RETURNING CODIGO"),
-                    {{QStringLiteral("E"), empresa},
-                     {QStringLiteral("R"), ref},
-                     {QStringLiteral("D"), descricao.isEmpty() ? QStringLiteral("PRODUTO ") + ref : descricao},
-                     {QStringLiteral("S"), m(saldo)},
-                     {QStringLiteral("A"), QString::fromLatin1(ativo)}})
+            .scalar(
+                QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, ESTOQUESALDO, PRC_CUSTO, PRC_VENDA, "
+                               "ATIVO) VALUES (:E, :R, :D, :S, 2.5, 4, :A) RETURNING CODIGO"),
+                {{QStringLiteral("E"), empresa},
+                 {QStringLiteral("R"), ref},
+                 {QStringLiteral("D"), descricao.isEmpty() ? QStringLiteral("PRODUTO ") + ref : descricao},
+                 {QStringLiteral("S"), m(saldo)},
+                 {QStringLiteral("A"), QString::fromLatin1(ativo)}})
             .toInt();
     }
     int abrirBalanco(const char* tipo = "BASICO", int empresa = 1)
@@ -77,13 +84,15 @@ protected:
     }
     Money saldo(int produto)
     {
-        return conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), produto}})
+        return conn
+            .scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), produto}})
             .toMoney();
     }
     // The product's movements, oldest first, as "tipo quantidade".
     QStringList movimentos(int produto)
     {
-        db::Query q(conn, QStringLiteral("SELECT TIPO_MOVIMENTO, QUANTIDADE FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P ORDER BY ID"));
+        db::Query q(conn,
+                    QStringLiteral("SELECT TIPO_MOVIMENTO, QUANTIDADE FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P ORDER BY ID"));
         q.bind(QStringLiteral("P"), produto).open();
         QStringList out;
         while (q.next()) out << q.value(0).toString().trimmed() + u' ' + q4(q.value(1).toMoney());
@@ -91,7 +100,8 @@ protected:
     }
     QString status(int balanco)
     {
-        return conn.scalar(QStringLiteral("SELECT STATUS FROM BALANCO_ESTOQUE WHERE CODIGO = :B"), {{QStringLiteral("B"), balanco}})
+        return conn
+            .scalar(QStringLiteral("SELECT STATUS FROM BALANCO_ESTOQUE WHERE CODIGO = :B"), {{QStringLiteral("B"), balanco}})
             .toString()
             .trimmed();
     }
@@ -111,7 +121,9 @@ TEST_F(BalancoTest, BasicCountClosesIntoOneAdjustmentPerChangedItemAndReversesTh
     lancar(id, c, "10");
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM BALANCO_ESTOQUE_ITENS WHERE FK_PRODUTO = %1").arg(a)), 1);
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT QTD_ATUAL || ' ' || QTD_NOVO || ' ' || QTD_DIFERENCA FROM VIEW_BALANCO_ESTOQUE "
-                                         "WHERE FK_PRODUTO = %1").arg(a)).toString(),
+                                         "WHERE FK_PRODUTO = %1")
+                              .arg(a))
+                  .toString(),
               QStringLiteral("10.0000 5.0000 -5.0000"));
 
     const TResultadoBalanco r = executar(id, "FECHAMENTO");
@@ -130,9 +142,11 @@ TEST_F(BalancoTest, BasicCountClosesIntoOneAdjustmentPerChangedItemAndReversesTh
     EXPECT_EQ(mv.value(QStringLiteral("REFERENCIA_ID")).toInt(), id);
     EXPECT_EQ(mv.value(QStringLiteral("ORIGEM_MOVIMENTO")).toString(), QStringLiteral("INVENTARIO"));
     EXPECT_EQ(mv.value(QStringLiteral("VALOR_UNITARIO")).toMoney(), m("2,5"));
-    EXPECT_TRUE(mv.value(QStringLiteral("OBSERVACAO")).toString().startsWith(
-        QStringLiteral("Teste - Produto: PRODUTO A (A) - Qtd Anterior: 10,0000 - Qtd Nova: 5,0000 - Diferença: -5,0000 - "
-                       "Usuario: ADMINISTRADOR - Data: ")));
+    EXPECT_TRUE(mv.value(QStringLiteral("OBSERVACAO"))
+                    .toString()
+                    .startsWith(QStringLiteral(
+                        "Teste - Produto: PRODUTO A (A) - Qtd Anterior: 10,0000 - Qtd Nova: 5,0000 - Diferença: -5,0000 - "
+                        "Usuario: ADMINISTRADOR - Data: ")));
     EXPECT_EQ(status(id), QStringLiteral("FECHADO"));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DATA_FECHA FROM BALANCO_ESTOQUE WHERE CODIGO = %1").arg(id)).toDate(),
               QDate::currentDate());
@@ -143,7 +157,8 @@ TEST_F(BalancoTest, BasicCountClosesIntoOneAdjustmentPerChangedItemAndReversesTh
     EXPECT_EQ(movimentos(b), (QStringList{QStringLiteral("A 12,0000"), QStringLiteral("S 2,0000")}));
     EXPECT_EQ(saldo(a), m("10"));
     EXPECT_EQ(saldo(b), m("10"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DOCUMENTO FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = %1 ORDER BY ID DESC").arg(a)).toString(),
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DOCUMENTO FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = %1 ORDER BY ID DESC").arg(a))
+                  .toString(),
               QStringLiteral("BALANCO-ESTORNO-%1").arg(id));
     EXPECT_EQ(status(id), QStringLiteral("ABERTO"));
     EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT DATA_FECHA FROM BALANCO_ESTOQUE WHERE CODIGO = %1").arg(id)).isNull());
@@ -189,7 +204,8 @@ TEST_F(BalancoTest, AFailedClosingOrReversalWritesNothing)
     EXPECT_EQ(saldo(b), m("10"));
     EXPECT_EQ(status(id), QStringLiteral("ABERTO"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM BALANCO_ESTOQUE_ITENS WHERE FK_BALANCO = %1 AND "
-                                    "SALDO_FINAL IS NOT NULL").arg(id)),
+                                    "SALDO_FINAL IS NOT NULL")
+                         .arg(id)),
               0);
 
     // Closed once the balance allows it; then a reversal that would take B below zero fails whole.
@@ -312,10 +328,13 @@ TEST_F(BalancoTest, TheCompanyLoadsItsOpenCountElseItsLatestClosedOne)
     EXPECT_EQ(TBalancoEstoqueDados::CarregarBalanco(conn, 1).IDBalanco, 0);
     const int recente = abrirBalanco();
     conn.execute(QStringLiteral("UPDATE BALANCO_ESTOQUE SET STATUS = 'FECHADO', DATA_FECHA = CURRENT_DATE, HORA_FECHA = '10:00' "
-                                "WHERE CODIGO = %1").arg(recente));
+                                "WHERE CODIGO = %1")
+                     .arg(recente));
     const int antigo = abrirBalanco();
-    conn.execute(QStringLiteral("UPDATE BALANCO_ESTOQUE SET STATUS = 'FECHADO', DATA_FECHA = CURRENT_DATE - 30, HORA_FECHA = '18:00' "
-                                "WHERE CODIGO = %1").arg(antigo));
+    conn.execute(
+        QStringLiteral("UPDATE BALANCO_ESTOQUE SET STATUS = 'FECHADO', DATA_FECHA = CURRENT_DATE - 30, HORA_FECHA = '18:00' "
+                       "WHERE CODIGO = %1")
+            .arg(antigo));
     TBalancoCarregado b = TBalancoEstoqueDados::CarregarBalanco(conn, 1);
     EXPECT_FALSE(b.BalancoAberto);
     EXPECT_EQ(b.IDBalanco, recente);
@@ -343,7 +362,8 @@ TEST_F(BalancoTest, ProductSearchByCodeBarcodeOrDescription)
     produto(QStringLiteral("200"), "1", 1, "NAO", QStringLiteral("QUEIJO PRATO"));
     produto(QStringLiteral("300"), "1", 2, "SIM", QStringLiteral("QUEIJO COALHO"));
     produto(QStringLiteral("Q50%"), "1", 1, "SIM", QStringLiteral("REQUEIJAO"));
-    conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (%1, '7891234567895')").arg(queijo));
+    conn.execute(
+        QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (%1, '7891234567895')").arg(queijo));
 
     auto buscar = [&](const char* texto) {
         const QString termo = TBalancoEstoqueDados::TermoPesquisa(QString::fromUtf8(texto));
@@ -356,8 +376,8 @@ TEST_F(BalancoTest, ProductSearchByCodeBarcodeOrDescription)
     struct Caso {
         const char* texto;
         const char* refs;
-    } casos[] = {{"queijo", "100"},       {"*7891234", "100"}, {"10", "101,100"}, {"agua d'a", "101"},
-                 {"x*Q50%", "Q50%"},      {"Q5_", ""},         {"", "101,100,Q50%"}};
+    } casos[] = {{"queijo", "100"},  {"*7891234", "100"}, {"10", "101,100"},   {"agua d'a", "101"},
+                 {"x*Q50%", "Q50%"}, {"Q5_", ""},         {"", "101,100,Q50%"}};
     for (const Caso& c : casos) EXPECT_EQ(buscar(c.texto), QString::fromUtf8(c.refs)) << c.texto;
 }
 

@@ -8,7 +8,10 @@ using zorv::Money;
 
 namespace {
 
-Money m(const char* s) { return Money::parse(QString::fromLatin1(s)); }
+Money m(const char* s)
+{
+    return Money::parse(QString::fromLatin1(s));
+}
 
 TPrecosProduto precos(const char* compras, const char* mgCusto, const char* custo, const char* mgLucro, const char* venda)
 {
@@ -32,10 +35,10 @@ TEST(CadeiaPrecoTest, EachEditStartsItsStepsWithOneRoundingAtTheEnd)
         TPrecosProduto depois;
     };
     const Caso casos[] = {
-        {"purchase with a cost mark-up gives the cost, then the sale",
-         precos("10", "33,3333", "0", "0", "0"), TCampoPreco::MgCusto, precos("10", "33,3333", "13,3333", "0", "13,3333")},
-        {"a 50 % margin on 13,3333 is 19,99995, rounded half-even to 20",
-         precos("10", "33,3333", "13,3333", "50", "13,3333"), TCampoPreco::MgLucro, precos("10", "33,3333", "13,3333", "50", "20")},
+        {"purchase with a cost mark-up gives the cost, then the sale", precos("10", "33,3333", "0", "0", "0"),
+         TCampoPreco::MgCusto, precos("10", "33,3333", "13,3333", "0", "13,3333")},
+        {"a 50 % margin on 13,3333 is 19,99995, rounded half-even to 20", precos("10", "33,3333", "13,3333", "50", "13,3333"),
+         TCampoPreco::MgLucro, precos("10", "33,3333", "13,3333", "50", "20")},
         {"a typed sale gives an unrounded margin", precos("0", "0", "3", "0", "4"), TCampoPreco::Venda,
          precos("0", "0", "3", "33,3333", "4")},
         {"a sale below the cost gives margin 0 and stays", precos("0", "0", "3", "10", "2"), TCampoPreco::Venda,

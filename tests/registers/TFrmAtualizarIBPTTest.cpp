@@ -1,16 +1,16 @@
 // The IBPT table file, its import into CAD_IBPT and the NCM fill, through the logic and
 // through the two windows offscreen, on a fresh database each. The file's lines are cut from
 // a published IBPT table (Windows-1252, CRLF) plus two lines it would refuse.
-#include <gtest/gtest.h>
+#include "registers/TFrmAtualizarIBPT.h"
 #include "DbSupport.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/IbptTable.h"
 #include "platform/ui/Modal.h"
-#include "registers/TFrmAtualizarIBPT.h"
 #include "registers/TFrmCadTabelaNCM.h"
 #include "registers/TImportacaoIBPT.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QLabel>
@@ -27,7 +27,10 @@ namespace answer = zorv::ui::answer;
 
 namespace {
 
-QString arquivoLinhas() { return qEnvironmentVariable("ZORV_SOURCE_DIR") + QStringLiteral("/tests/registers/ibpt-linhas.csv"); }
+QString arquivoLinhas()
+{
+    return qEnvironmentVariable("ZORV_SOURCE_DIR") + QStringLiteral("/tests/registers/ibpt-linhas.csv");
+}
 
 fiscal::IbptTable lerLinhas(QStringList* erros = nullptr)
 {
@@ -94,7 +97,7 @@ TEST_F(ImportacaoIBPTTest, ReplacesTheTableKeepingTheFirstLineOfEachCode)
     db::Query q(conn, QStringLiteral("SELECT * FROM CAD_IBPT WHERE ID = :ID"));
     q.bind(QStringLiteral("ID"), QStringLiteral("22021000")).open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value("EXTIPI").toString(), "");  // the first line, not the EX 01 one
+    EXPECT_EQ(q.value("EXTIPI").toString(), ""); // the first line, not the EX 01 one
     EXPECT_EQ(q.value("ALIQ_NACIONAL").toMoney(), Money::parse("14,76"));
     EXPECT_EQ(q.value("VIGENCIAINICIO").toDate(), QDate(2026, 2, 20));
     EXPECT_EQ(q.value("VERSAO").toString(), "26.1.E");
@@ -122,7 +125,8 @@ TEST_F(ImportacaoIBPTTest, FailedImportsKeepTheOldRows)
     fiscal::IbptTable longa;
     ASSERT_TRUE(longa.parse("codigo;ex;tipo;descricao;a;b;c;d;e;f;g;h;i\r\n"
                             "11111111;;0;\"A\";1.00;2.00;0.00;4.33;20/02/2026;31/03/2026;K;V;F\r\n"
-                            "22222222;;0;\"" + QByteArray(1200, 'x') + "\";1.00;2.00;0.00;4.33;20/02/2026;31/03/2026;K;V;F\r\n"));
+                            "22222222;;0;\""
+                            + QByteArray(1200, 'x') + "\";1.00;2.00;0.00;4.33;20/02/2026;31/03/2026;K;V;F\r\n"));
     EXPECT_THROW(TImportacaoIBPT::Importar(conn, longa), std::exception);
     EXPECT_FALSE(conn.inTransaction());
     EXPECT_EQ(ids(), antes);
@@ -148,7 +152,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        conn.execute(QStringLiteral("DELETE FROM CAD_NCM"));   // the fill starts from an empty register
+        conn.execute(QStringLiteral("DELETE FROM CAD_NCM")); // the fill starts from an empty register
         dm = std::make_unique<TdmConexao>();
         dm->DBConexao.open(params);
         dmConexao = dm.get();

@@ -1,12 +1,12 @@
 // The customer register driven offscreen against a fresh database: the default consumer, a
 // natural person inserted and edited, the checks at save, a duplicate CPF/CNPJ refused on
 // leaving the edit and at save (also after the CNPJ consult filled it), and the history totals.
-#include <gtest/gtest.h>
-#include "CadastroTestSupport.h"
 #include "registers/TFrmCadClientes.h"
+#include "CadastroTestSupport.h"
+#include "lookup/TIDBEditDialog.h"
 #include "registers/TGrupoRadio.h"
 #include "registers/TPainelEndereco.h"
-#include "lookup/TIDBEditDialog.h"
+#include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +22,8 @@ class CadClientesTest : public test::CadastroTest {
 protected:
     db::Value coluna(const QString& coluna, const QString& nome)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM CAD_CLIENTES WHERE NOME = :N").arg(coluna), {{QStringLiteral("N"), nome}});
+        return conn.scalar(QStringLiteral("SELECT %1 FROM CAD_CLIENTES WHERE NOME = :N").arg(coluna),
+                           {{QStringLiteral("N"), nome}});
     }
     // A new customer with a name, and its type chosen.
     TFrmCadClientes* novo(const QString& nome, bool juridica = false)
@@ -44,12 +45,20 @@ TEST_F(CadClientesTest, DefaultConsumerIsCreatedOnceWithTheCompanyCity)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES")), 1);
     const QString nome = QStringLiteral("CONSUMIDOR FINAL");
     const std::pair<const char*, db::Value> esperados[] = {
-        {"NOME_FANTASIA", nome}, {"TIPO", QStringLiteral("FISICA")}, {"ATIVO", QStringLiteral("SIM")},
-        {"END_IDCIDADE", 2408102}, {"END_CIDADE", QStringLiteral("NATAL")}, {"END_IDUF", 24},
-        {"END_UF", QStringLiteral("RN")}, {"BLOQUEADO", QStringLiteral("NAO")}, {"CONTRIBUINTE_ICMS", QStringLiteral("9")},
-        {"PROTESTO", QStringLiteral("NAO")}, {"DATACADASTRO", QDate::currentDate()},
+        {"NOME_FANTASIA", nome},
+        {"TIPO", QStringLiteral("FISICA")},
+        {"ATIVO", QStringLiteral("SIM")},
+        {"END_IDCIDADE", 2408102},
+        {"END_CIDADE", QStringLiteral("NATAL")},
+        {"END_IDUF", 24},
+        {"END_UF", QStringLiteral("RN")},
+        {"BLOQUEADO", QStringLiteral("NAO")},
+        {"CONTRIBUINTE_ICMS", QStringLiteral("9")},
+        {"PROTESTO", QStringLiteral("NAO")},
+        {"DATACADASTRO", QDate::currentDate()},
     };
-    for (const auto& [col, valor] : esperados) EXPECT_EQ(coluna(QString::fromLatin1(col), nome).toString(), valor.toString()) << col;
+    for (const auto& [col, valor] : esperados)
+        EXPECT_EQ(coluna(QString::fromLatin1(col), nome).toString(), valor.toString()) << col;
     EXPECT_EQ(coluna(QStringLiteral("CREDITO_LIMITE"), nome).toMoney(), Money());
     EXPECT_TRUE(mostradas().isEmpty());
 }
@@ -97,10 +106,10 @@ TEST_F(CadClientesTest, SaveChecksRefuseAndWriteNothing)
                           Caso{false, "52998224725", "", "CEP CURTO", "O CEP deve ter 8 dígitos", "1234"}}) {
         SCOPED_TRACE(c.nome);
         TFrmCadClientes* w = novo(QStringLiteral("X"), c.juridica);
-        w->edtNome->setText(QString::fromUtf8(c.nome));   // typed keys cannot carry every character
+        w->edtNome->setText(QString::fromUtf8(c.nome)); // typed keys cannot carry every character
         w->dsCadastro->binding(w->edtNome)->setModified();
         QLineEdit* doc = c.juridica ? w->edtCNPJ : w->edtCPF;
-        doc->setText(QString::fromLatin1(c.documento));   // as if filled without leaving the edit
+        doc->setText(QString::fromLatin1(c.documento)); // as if filled without leaving the edit
         w->dsCadastro->binding(doc)->setModified();
         w->edtIE->setText(QString::fromLatin1(c.ie));
         w->dsCadastro->binding(w->edtIE)->setModified();
@@ -110,21 +119,24 @@ TEST_F(CadClientesTest, SaveChecksRefuseAndWriteNothing)
         const QStringList m = mostradas();
         EXPECT_TRUE(contem(m, QString::fromUtf8(c.mensagem))) << m.join(u'|').toStdString();
         EXPECT_EQ(w->EstadoAtual(), TEstadoFormulario::efInclusao);
-        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES")), 1);   // the default consumer only
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES")), 1); // the default consumer only
         zorv::test::apagar(w);
     }
 }
 
 TEST_F(CadClientesTest, DuplicateDocumentIsRefusedOnLeavingAndAtSave)
 {
-    conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ) VALUES (50, 'JOSE', 'FISICA', '529.982.247-25')"));
-    conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ) VALUES (51, 'OKBR', 'JURIDICA', '19131243000197')"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ) VALUES (50, 'JOSE', 'FISICA', '529.982.247-25')"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ) VALUES (51, 'OKBR', 'JURIDICA', '19131243000197')"));
     TFrmCadClientes* w = novo(QStringLiteral("Outra Maria"));
     digitar(w->edtCPF, QStringLiteral("529.982.247-25"));
     QTest::keyClick(w->edtCPF, Qt::Key_Tab);
     QStringList m = mostradas();
     ASSERT_EQ(m.size(), 1) << m.join(u'|').toStdString();
-    EXPECT_TRUE(m[0].contains(QStringLiteral("CPF informado já está cadastrado.\r\rCódigo: 50\rNome: JOSE"))) << m[0].toStdString();
+    EXPECT_TRUE(m[0].contains(QStringLiteral("CPF informado já está cadastrado.\r\rCódigo: 50\rNome: JOSE")))
+        << m[0].toStdString();
     EXPECT_TRUE(w->edtCPF->text().isEmpty());
     zorv::test::apagar(w);
 
@@ -135,7 +147,8 @@ TEST_F(CadClientesTest, DuplicateDocumentIsRefusedOnLeavingAndAtSave)
     w->dsCadastro->binding(w->edtCNPJ)->setModified();
     w->btnSalvar->click();
     m = mostradas();
-    EXPECT_TRUE(contem(m, QStringLiteral("CNPJ informado já está cadastrado.\r\rCódigo: 51\rNome: OKBR"))) << m.join(u'|').toStdString();
+    EXPECT_TRUE(contem(m, QStringLiteral("CNPJ informado já está cadastrado.\r\rCódigo: 51\rNome: OKBR")))
+        << m.join(u'|').toStdString();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES WHERE NOME = 'ASSOCIACAO'")), 0);
 }
 
@@ -144,11 +157,16 @@ class HistoricoClientesTest : public CadClientesTest {};
 
 TEST_F(HistoricoClientesTest, TotalsOfALegalPerson)
 {
-    conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ) VALUES (60, 'EMPRESA X', 'JURIDICA', '11.222.333/0001-81')"));
-    conn.execute(QStringLiteral("INSERT INTO PEDIDOS (EMPRESA, CLIENTE, DATA, QTDE_TOTAL, VLR_TOTAL) VALUES (1, 60, CURRENT_DATE, 1500, 1234.5)"));
-    conn.execute(QStringLiteral("INSERT INTO PEDIDOS (EMPRESA, CLIENTE, DATA, QTDE_TOTAL, VLR_TOTAL) VALUES (1, 60, CURRENT_DATE, 2, 10)"));
-    conn.execute(QStringLiteral("INSERT INTO PEDIDOS (EMPRESA, CLIENTE, DATA, QTDE_TOTAL, VLR_TOTAL) VALUES (2, 60, CURRENT_DATE, 7, 99)"));
-    conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DATA, VALOR, VALOR_PAGO) VALUES (1, 60, CURRENT_DATE, 300, 100.25)"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ) VALUES (60, 'EMPRESA X', 'JURIDICA', '11.222.333/0001-81')"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO PEDIDOS (EMPRESA, CLIENTE, DATA, QTDE_TOTAL, VLR_TOTAL) VALUES (1, 60, CURRENT_DATE, 1500, 1234.5)"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO PEDIDOS (EMPRESA, CLIENTE, DATA, QTDE_TOTAL, VLR_TOTAL) VALUES (1, 60, CURRENT_DATE, 2, 10)"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO PEDIDOS (EMPRESA, CLIENTE, DATA, QTDE_TOTAL, VLR_TOTAL) VALUES (2, 60, CURRENT_DATE, 7, 99)"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DATA, VALOR, VALOR_PAGO) VALUES (1, 60, CURRENT_DATE, 300, 100.25)"));
     TFrmCadClientes* w = abrir<TFrmCadClientes>();
     ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), 60));
     w->btnEditar->click();
@@ -199,14 +217,16 @@ TEST_F(CadClientesTest, CityFromTypedCodeAndFromTheCepSearch)
     digitar(e->edtCEP, QStringLiteral("59000000"));
     e->btnBuscarCEP->click();
     const QStringList m = mostradas();
-    EXPECT_TRUE(contem(m, QStringLiteral("Erro ao buscar CEP: O serviço está indisponível (HTTP 503)."))) << m.join(u'|').toStdString();
+    EXPECT_TRUE(contem(m, QStringLiteral("Erro ao buscar CEP: O serviço está indisponível (HTTP 503).")))
+        << m.join(u'|').toStdString();
     EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_IDCIDADE")).toInt(), 3550308);
     EXPECT_EQ(w->QryCadastro->value(QStringLiteral("END_ENDERECO")).toString(), QStringLiteral("Praça da Sé"));
 }
 
 TEST_F(CadClientesTest, CnpjFilledByTheConsultIsStillCheckedAtSave)
 {
-    conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ) VALUES (51, 'OKBR', 'JURIDICA', '19131243000197')"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO CAD_CLIENTES (CODIGO, NOME, TIPO, CPF_CNPJ) VALUES (51, 'OKBR', 'JURIDICA', '19131243000197')"));
     TFrmCadClientes* w = novo(QStringLiteral("Associacao"), true);
     w->edtCNPJ->setText(QStringLiteral("19131243000197"));
     w->dsCadastro->binding(w->edtCNPJ)->setModified();
@@ -214,16 +234,23 @@ TEST_F(CadClientesTest, CnpjFilledByTheConsultIsStillCheckedAtSave)
     QStringList m = mostradas();
     EXPECT_TRUE(contem(m, QStringLiteral("CNPJ consultado com sucesso!"))) << m.join(u'|').toStdString();
     const std::pair<const char*, db::Value> esperados[] = {
-        {"NOME", QStringLiteral("OPEN KNOWLEDGE BRASIL")}, {"NOME_FANTASIA", QStringLiteral("REDE PELO CONHECIMENTO LIVRE")},
-        {"CPF_CNPJ", QStringLiteral("19.131.243/0001-97")}, {"END_CEP", QStringLiteral("01311-902")},
-        {"END_ENDERECO", QStringLiteral("AVENIDA PAULISTA 37")}, {"END_IDCIDADE", 3550308}, {"END_IDUF", 35},
-        {"END_UF", QStringLiteral("SP")}, {"FONE", QStringLiteral("(11) 2385-1939")}, {"EMAIL", QStringLiteral("torres.contab@gmail.com")},
+        {"NOME", QStringLiteral("OPEN KNOWLEDGE BRASIL")},
+        {"NOME_FANTASIA", QStringLiteral("REDE PELO CONHECIMENTO LIVRE")},
+        {"CPF_CNPJ", QStringLiteral("19.131.243/0001-97")},
+        {"END_CEP", QStringLiteral("01311-902")},
+        {"END_ENDERECO", QStringLiteral("AVENIDA PAULISTA 37")},
+        {"END_IDCIDADE", 3550308},
+        {"END_IDUF", 35},
+        {"END_UF", QStringLiteral("SP")},
+        {"FONE", QStringLiteral("(11) 2385-1939")},
+        {"EMAIL", QStringLiteral("torres.contab@gmail.com")},
     };
     for (const auto& [col, valor] : esperados)
         EXPECT_EQ(w->QryCadastro->value(QString::fromLatin1(col)).toString(), valor.toString()) << col;
     w->btnSalvar->click();
     m = mostradas();
-    EXPECT_TRUE(contem(m, QStringLiteral("CNPJ informado já está cadastrado.\r\rCódigo: 51\rNome: OKBR"))) << m.join(u'|').toStdString();
+    EXPECT_TRUE(contem(m, QStringLiteral("CNPJ informado já está cadastrado.\r\rCódigo: 51\rNome: OKBR")))
+        << m.join(u'|').toStdString();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_CLIENTES WHERE NOME = 'OPEN KNOWLEDGE BRASIL'")), 0);
 }
 

@@ -1,16 +1,16 @@
 // The first-company register driven offscreen against a fresh database without a company, with
 // the CEP and CNPJ services' stand-in.
-#include <gtest/gtest.h>
-#include "platform/ui/Widgets.h"
+#include "registers/TFrmCadEmpresa.h"
 #include "DbSupport.h"
 #include "LookupStandIn.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 #include "registers/TCEPService.h"
 #include "registers/TCNPJService.h"
-#include "registers/TFrmCadEmpresa.h"
+#include <gtest/gtest.h>
 
 #include <QFileDialog>
 #include <QImage>
@@ -103,7 +103,7 @@ TEST_F(CadEmpresaTest, SavesOneCompanyWithTheNewCompanyValues)
     EXPECT_EQ(w->lblCNPJ->text(), QStringLiteral("CNPJ"));
 
     QTest::keyClicks(w->edtRazaoSocial, QStringLiteral("Loja Modelo Ltda"));
-    QTest::keyClick(w->edtRazaoSocial, Qt::Key_Return);   // Enter moves on
+    QTest::keyClick(w->edtRazaoSocial, Qt::Key_Return); // Enter moves on
     EXPECT_EQ(QApplication::focusWidget(), w->edtNomeFantasia);
     digitar(w->edtCNPJ, QStringLiteral("11222333000181"));
     QTest::keyClick(w->edtCNPJ, Qt::Key_Return);
@@ -149,10 +149,9 @@ TEST_F(CadEmpresaTest, SavesOneCompanyWithTheNewCompanyValues)
         {"PLA_CONTAS_PGTOMULTA", 377},
         {"PLA_CONTAS_DESC_RECEBIDO", 334},
         {"PLA_CONTAS_DESC_CONCEDIDO", 331},
-        {"NFCE_SERIE", QStringLiteral("1")},   // a column the window leaves alone keeps the database default
+        {"NFCE_SERIE", QStringLiteral("1")}, // a column the window leaves alone keeps the database default
     };
-    for (const auto& [col, valor] : esperados)
-        EXPECT_EQ(coluna(QString::fromLatin1(col)).toString(), valor.toString()) << col;
+    for (const auto& [col, valor] : esperados) EXPECT_EQ(coluna(QString::fromLatin1(col)).toString(), valor.toString()) << col;
 }
 
 // Without a legal name or a valid document nothing is written: a nameless company at the login
@@ -223,7 +222,7 @@ TEST_F(CadEmpresaTest, DatabaseErrorKeepsTheWindowOpenInInsert)
     TFrmCadEmpresa* w = abrir();
     cidade(w);
     digitar(w->edtCNPJ, QStringLiteral("11222333000181"));
-    digitar(w->edtRazaoSocial, QString(120, u'A'));   // longer than the column
+    digitar(w->edtRazaoSocial, QString(120, u'A')); // longer than the column
     w->rbRegime1->click();
     w->btnGravar->click();
     const QStringList boxes = mostradas();
@@ -337,14 +336,18 @@ TEST_F(CadEmpresaTest, CompanyFromTheLookUpsCanIssueDocuments)
     EXPECT_TRUE(mostradas().isEmpty());
     EXPECT_EQ(w->result(), QDialog::Accepted);
     const std::pair<const char*, db::Value> esperados[] = {
-        {"CNPJ", QStringLiteral("19.131.243/0001-97")}, {"RAZAO_SOCIAL", QStringLiteral("OPEN KNOWLEDGE BRASIL")},
-        {"END_CEP", QStringLiteral("01311-902")},       {"END_ENDERECO", QStringLiteral("AVENIDA PAULISTA 37")},
-        {"END_IDCIDADE", 3550308},                      {"END_IDUF", 35},
-        {"END_UF", QStringLiteral("SP")},               {"END_CIDADE", QStringLiteral("São Paulo")},
-        {"TELEFONE", QStringLiteral("(11) 2385-1939")}, {"INSC_ESTADUAL", QStringLiteral("110.042.490.114")},
+        {"CNPJ", QStringLiteral("19.131.243/0001-97")},
+        {"RAZAO_SOCIAL", QStringLiteral("OPEN KNOWLEDGE BRASIL")},
+        {"END_CEP", QStringLiteral("01311-902")},
+        {"END_ENDERECO", QStringLiteral("AVENIDA PAULISTA 37")},
+        {"END_IDCIDADE", 3550308},
+        {"END_IDUF", 35},
+        {"END_UF", QStringLiteral("SP")},
+        {"END_CIDADE", QStringLiteral("São Paulo")},
+        {"TELEFONE", QStringLiteral("(11) 2385-1939")},
+        {"INSC_ESTADUAL", QStringLiteral("110.042.490.114")},
     };
-    for (const auto& [col, valor] : esperados)
-        EXPECT_EQ(coluna(QString::fromLatin1(col)).toString(), valor.toString()) << col;
+    for (const auto& [col, valor] : esperados) EXPECT_EQ(coluna(QString::fromLatin1(col)).toString(), valor.toString()) << col;
 }
 
 // The regime is chosen, never assumed; the company is saved with its open safe, so the first

@@ -1,18 +1,18 @@
 // The supplier, carrier and staff registers driven offscreen against a fresh database: the
 // document rules on leaving its edit and at save, duplicates within one table only, the
 // state-registration rule of each register, the staff's new row and the search.
-#include <gtest/gtest.h>
 #include "CadastroTestSupport.h"
 #include "registers/TFrmCadColaborador.h"
 #include "registers/TFrmCadFornecedor.h"
 #include "registers/TFrmCadTransportadora.h"
 #include "registers/TGrupoRadio.h"
 #include "registers/TPainelEndereco.h"
+#include <gtest/gtest.h>
 
+#include "platform/db/Query.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include "platform/db/Query.h"
 
 using namespace zorv;
 
@@ -45,7 +45,8 @@ TEST_F(CadPessoaTest, DuplicateDocumentWithinOneRegisterOnly)
     EXPECT_EQ(f->edtDocumento->text(), QStringLiteral("11.222.333/0001-81"));
     f->btnSalvar->click();
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Registro incluído com sucesso!")));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT CPF_CNPJ FROM CAD_FORNECEDOR")).toString(), QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT CPF_CNPJ FROM CAD_FORNECEDOR")).toString(),
+              QStringLiteral("11.222.333/0001-81"));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TIPO FROM CAD_FORNECEDOR")).toString(), QStringLiteral("J"));
     zorv::test::apagar(f);
 

@@ -1,10 +1,10 @@
 // The product register driven offscreen against an updated database: a new product's
 // defaults and the checks that refuse a save (nothing written), barcodes, the price chain in
 // the window, the tax-reform panel, the photo and the import mode.
-#include <gtest/gtest.h>
+#include "registers/TFrmCadProdutos.h"
 #include "BancoProdutos.h"
 #include "lookup/TIDBEditDialog.h"
-#include "registers/TFrmCadProdutos.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +21,10 @@ using zorv::db::Value;
 
 namespace {
 
-Money m(const char* s) { return Money::parse(QString::fromUtf8(s)); }
+Money m(const char* s)
+{
+    return Money::parse(QString::fromUtf8(s));
+}
 
 class CadProdutosTest : public test::ProdutosTest {
 protected:
@@ -29,7 +32,8 @@ protected:
     {
         ProdutosTest::SetUp();
         for (const char* ncm : {"22021000", "10063021"})
-            if (!contar(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = :C"), {{QStringLiteral("C"), QString::fromLatin1(ncm)}}))
+            if (!contar(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = :C"),
+                        {{QStringLiteral("C"), QString::fromLatin1(ncm)}}))
                 conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES (:C, 'NCM DE TESTE')"),
                              {{QStringLiteral("C"), QString::fromLatin1(ncm)}});
     }
@@ -50,9 +54,13 @@ protected:
     {
         conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, CODIGO_BARRA, ID_NCM) "
                                     "VALUES (:E, :R, :D, :B, '22021000')"),
-                     {{QStringLiteral("E"), empresa}, {QStringLiteral("R"), referencia}, {QStringLiteral("D"), QStringLiteral("OUTRO ") + referencia},
+                     {{QStringLiteral("E"), empresa},
+                      {QStringLiteral("R"), referencia},
+                      {QStringLiteral("D"), QStringLiteral("OUTRO ") + referencia},
                       {QStringLiteral("B"), codigoBarra.isEmpty() ? Value() : Value(codigoBarra)}});
-        return conn.scalar(QStringLiteral("SELECT CODIGO FROM CAD_PRODUTOS WHERE REFERENCIA = :R"), {{QStringLiteral("R"), referencia}}).toInt();
+        return conn
+            .scalar(QStringLiteral("SELECT CODIGO FROM CAD_PRODUTOS WHERE REFERENCIA = :R"), {{QStringLiteral("R"), referencia}})
+            .toInt();
     }
     // "F2 | Novo" with a description and an NCM.
     void novo(TFrmCadProdutos* w, const QString& descricao, const QString& ncm = QStringLiteral("22021000"))
@@ -89,10 +97,18 @@ TEST_F(CadProdutosTest, NewProductTakesTheDefaultsAndNeedsAnNcmOfTheTable)
     EXPECT_GE(numero, 100000);
     EXPECT_LE(numero, 1099998);
     const std::pair<const char*, Value> padroes[] = {
-        {"UNIDADE", QStringLiteral("UN")}, {"ATIVO", QStringLiteral("SIM")},   {"ETQ", QStringLiteral("SIM")},
-        {"BALANCA", QStringLiteral("NAO")}, {"TIPO", QStringLiteral("PRODUTO")}, {"QTD_FRACAO", 1},
-        {"ID_CST_ORIGEM", 0}, {"CONTROLA_ESTOQUE", QStringLiteral("SIM")}, {"PERMITE_ESTOQUE_NEGATIVO", QStringLiteral("SIM")},
-        {"EMPRESA", 1}, {"DATA", QDate::currentDate()}, {"REFORMA_PERSONALIZADA", QStringLiteral("NAO")},
+        {"UNIDADE", QStringLiteral("UN")},
+        {"ATIVO", QStringLiteral("SIM")},
+        {"ETQ", QStringLiteral("SIM")},
+        {"BALANCA", QStringLiteral("NAO")},
+        {"TIPO", QStringLiteral("PRODUTO")},
+        {"QTD_FRACAO", 1},
+        {"ID_CST_ORIGEM", 0},
+        {"CONTROLA_ESTOQUE", QStringLiteral("SIM")},
+        {"PERMITE_ESTOQUE_NEGATIVO", QStringLiteral("SIM")},
+        {"EMPRESA", 1},
+        {"DATA", QDate::currentDate()},
+        {"REFORMA_PERSONALIZADA", QStringLiteral("NAO")},
     };
     for (const auto& [campo, v] : padroes) EXPECT_EQ(q.value(QString::fromLatin1(campo)).debugText(), v.debugText()) << campo;
     EXPECT_EQ(w->pcFiscal->currentWidget(), w->tsTributacao);
@@ -166,7 +182,8 @@ TEST_F(CadProdutosTest, BadInputIsRefusedWithItsMessageAndNothingIsSaved)
          [](TFrmCadProdutos* w) { EXPECT_TRUE(w->QryCadastro->value(QStringLiteral("CODIGO_BARRA")).isNull()); }},
         {"typed barcode that is another product's extra barcode",
          [](TFrmCadProdutos* w) { QTest::keyClicks(w->edtGTIN, QStringLiteral("7890000000017")); },
-         QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"), [](TFrmCadProdutos* w) { EXPECT_TRUE(w->edtGTIN->text().isEmpty()); }},
+         QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"),
+         [](TFrmCadProdutos* w) { EXPECT_TRUE(w->edtGTIN->text().isEmpty()); }},
         {"the same barcode as main GTIN and typed, another product's extra barcode",
          [](TFrmCadProdutos* w) {
              w->QryCadastro->setValue(QStringLiteral("CODIGO_BARRA"), QStringLiteral("7890000000017"));
@@ -174,18 +191,25 @@ TEST_F(CadProdutosTest, BadInputIsRefusedWithItsMessageAndNothingIsSaved)
          },
          QStringLiteral("CÓDIGO DE BARRAS já cadastrado!"),
          [](TFrmCadProdutos* w) { EXPECT_TRUE(w->QryCadastro->value(QStringLiteral("CODIGO_BARRA")).isNull()); }},
-        {"negative sale price", [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("PRC_VENDA"), m("-0,01")); },
-         QStringLiteral("O PREÇO DE VENDA não pode ser negativo!"), {}},
-        {"negative cost price", [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("PRC_CUSTO"), m("-1")); },
-         QStringLiteral("O PREÇO DE CUSTO não pode ser negativo!"), {}},
+        {"negative sale price",
+         [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("PRC_VENDA"), m("-0,01")); },
+         QStringLiteral("O PREÇO DE VENDA não pode ser negativo!"),
+         {}},
+        {"negative cost price",
+         [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("PRC_CUSTO"), m("-1")); },
+         QStringLiteral("O PREÇO DE CUSTO não pode ser negativo!"),
+         {}},
         {"minimum above a maximum",
          [](TFrmCadProdutos* w) {
              w->QryCadastro->setValue(QStringLiteral("ESTOQUEMINIMO"), m("10"));
              w->QryCadastro->setValue(QStringLiteral("ESTOQUEMAXIMO"), m("5"));
          },
-         QStringLiteral("O ESTOQUE MÍNIMO não pode ser maior que o ESTOQUE MÁXIMO!"), {}},
-        {"empty description", [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("DESCRICAO"), QStringLiteral("  ")); },
-         QStringLiteral("O campo DESCRIÇÃO é obrigatório!"), {}},
+         QStringLiteral("O ESTOQUE MÍNIMO não pode ser maior que o ESTOQUE MÁXIMO!"),
+         {}},
+        {"empty description",
+         [](TFrmCadProdutos* w) { w->QryCadastro->setValue(QStringLiteral("DESCRICAO"), QStringLiteral("  ")); },
+         QStringLiteral("O campo DESCRIÇÃO é obrigatório!"),
+         {}},
     };
     TFrmCadProdutos* w = abrir();
     const int antes = produtos();
@@ -218,8 +242,9 @@ TEST_F(CadProdutosTest, TypedBarcodeIsWrittenWithTheProductAndSemGtinMayRepeat)
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro incluído com sucesso!")));
     const int codigo = coluna("CODIGO", QStringLiteral("BISCOITO")).toInt();
     auto barras = [&] {
-        return conn.scalar(QStringLiteral("SELECT LIST(COD_BARRAS, ',') FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :P"),
-                           {{QStringLiteral("P"), codigo}})
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(COD_BARRAS, ',') FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :P"),
+                    {{QStringLiteral("P"), codigo}})
             .toString();
     };
     EXPECT_EQ(barras(), QStringLiteral("7891000053508"));
@@ -258,7 +283,7 @@ TEST_F(CadProdutosTest, PriceEditsRecomputeOnlyWhileEditing)
     inserir(1, QStringLiteral("REF-P"));
     TFrmCadProdutos* w = abrir();
     ASSERT_EQ(w->QryCadastro->recordCount(), 1);
-    w->CalcularPrecos(TCampoPreco::Compras);   // browsing: nothing happens
+    w->CalcularPrecos(TCampoPreco::Compras); // browsing: nothing happens
     EXPECT_FALSE(w->QryCadastro->isEditing());
 
     w->ExecutarEditar();
@@ -288,15 +313,16 @@ TEST_F(CadProdutosTest, TaxReformPanelFollowsTheNcmAndTheCheckBox)
     conn.execute(QStringLiteral("INSERT INTO REFORMA_TRIBUTARIA_NCM (ID_NCM, ID_CST_IBS_CBS, ALIQUOTA_IBS_UF, ALIQUOTA_IBS_MUN, "
                                 "ALIQUOTA_CBS, ALIQUOTA_IS, ATIVO) VALUES (:N, :C, 0.5, 0.25, 1.5, 2, 'SIM')"),
                  {{QStringLiteral("N"), idNcm}, {QStringLiteral("C"), idCst}});
-    const Value idPadrao =
-        conn.scalar(QStringLiteral("SELECT FIRST 1 ID FROM CAD_CST_IBS_CBS WHERE CST_CODIGO = '000' AND ATIVO = 'SIM' ORDER BY ID"));
+    const Value idPadrao = conn.scalar(
+        QStringLiteral("SELECT FIRST 1 ID FROM CAD_CST_IBS_CBS WHERE CST_CODIGO = '000' AND ATIVO = 'SIM' ORDER BY ID"));
 
     TFrmCadProdutos* w = abrir();
     novo(w, QStringLiteral("REFRIGERANTE"));
     db::Dataset& q = *w->QryCadastro;
     auto valores = [&q] {
         QStringList v;
-        for (const char* c : {"CUSTOM_ID_CST_IBS_CBS", "CUSTOM_ALIQ_IBS_UF", "CUSTOM_ALIQ_IBS_MUN", "CUSTOM_ALIQ_CBS", "CUSTOM_ALIQ_IS"})
+        for (const char* c :
+             {"CUSTOM_ID_CST_IBS_CBS", "CUSTOM_ALIQ_IBS_UF", "CUSTOM_ALIQ_IBS_MUN", "CUSTOM_ALIQ_CBS", "CUSTOM_ALIQ_IS"})
             v << q.value(QString::fromLatin1(c)).toMoney().format(4, false);
         return v.join(u' ');
     };
@@ -305,19 +331,34 @@ TEST_F(CadProdutosTest, TaxReformPanelFollowsTheNcmAndTheCheckBox)
         const char* nome;
         std::function<void()> agir;
         QString valores;
-        QString info;         // empty: unchanged
+        QString info; // empty: unchanged
         bool habilitado;
     };
     const Passo passos[] = {
-        {"NCM with an official setting", [&] { w->edtNCM->setText(QStringLiteral("2202.10.00")); w->edtNCMExit(); },
-         cstOficial + QStringLiteral(" 0,5000 0,2500 1,5000 2,0000"), QStringLiteral("Configuração oficial: %1 - %2").arg(codigo, nome), false},
+        {"NCM with an official setting",
+         [&] {
+             w->edtNCM->setText(QStringLiteral("2202.10.00"));
+             w->edtNCMExit();
+         },
+         cstOficial + QStringLiteral(" 0,5000 0,2500 1,5000 2,0000"),
+         QStringLiteral("Configuração oficial: %1 - %2").arg(codigo, nome), false},
         {"checking keeps the values and opens the controls",
-         [&] { w->chkReformaPersonalizada->click(); }, cstOficial + QStringLiteral(" 0,5000 0,2500 1,5000 2,0000"), {}, true},
+         [&] { w->chkReformaPersonalizada->click(); },
+         cstOficial + QStringLiteral(" 0,5000 0,2500 1,5000 2,0000"),
+         {},
+         true},
         {"a personalised product keeps its values on another NCM",
-         [&] { w->edtNCM->setText(QStringLiteral("10063021")); w->edtNCMExit(); }, cstOficial + QStringLiteral(" 0,5000 0,2500 1,5000 2,0000"),
+         [&] {
+             w->edtNCM->setText(QStringLiteral("10063021"));
+             w->edtNCMExit();
+         },
+         cstOficial + QStringLiteral(" 0,5000 0,2500 1,5000 2,0000"),
          QStringLiteral("Este NCM usará configuração padrão: CST 000 - Tributação integral"), true},
-        {"unchecking takes the NCM's default setting", [&] { w->chkReformaPersonalizada->click(); },
-         idPadrao.toMoney().format(4, false) + QStringLiteral(" 0,1000 0,0000 0,9000 0,0000"), {}, false},
+        {"unchecking takes the NCM's default setting",
+         [&] { w->chkReformaPersonalizada->click(); },
+         idPadrao.toMoney().format(4, false) + QStringLiteral(" 0,1000 0,0000 0,9000 0,0000"),
+         {},
+         false},
     };
     for (const Passo& p : passos) {
         p.agir();
@@ -376,9 +417,10 @@ TEST_F(CadProdutosTest, PhotoNeedsASavedProductAndAnImageOfReasonableSize)
     EXPECT_TRUE(w->ColocarFoto(png));
     EXPECT_TRUE(w->ColocarFoto(png));
     EXPECT_EQ(fotos(), 1);
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FOTO_PATH FROM CAD_PRODUTOS_FOTOS WHERE CODIGO = :C"), {{QStringLiteral("C"), codigo}})
-                  .toString(),
-              QFileInfo(png).absoluteFilePath());
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT FOTO_PATH FROM CAD_PRODUTOS_FOTOS WHERE CODIGO = :C"), {{QStringLiteral("C"), codigo}})
+            .toString(),
+        QFileInfo(png).absoluteFilePath());
     EXPECT_FALSE(w->imgFoto->pixmap().isNull());
     w->btnLimparFotoClick();
     EXPECT_EQ(fotos(), 0);
@@ -411,7 +453,8 @@ TEST_F(CadProdutosTest, ImportModeCreatesTheProductAndItsBarcodeOrNothing)
     EXPECT_GT(r->Codigo, 0);
     EXPECT_EQ(r->PrecoVenda, m("4"));
     EXPECT_EQ(r->MargemLucro, m("33,3333"));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :P AND COD_BARRAS = '7891000100103'"),
+    EXPECT_EQ(contar(QStringLiteral(
+                         "SELECT COUNT(*) FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :P AND COD_BARRAS = '7891000100103'"),
                      {{QStringLiteral("P"), r->Codigo}}),
               1);
 
@@ -432,7 +475,8 @@ TEST_F(CadProdutosTest, ImportModeCreatesTheProductAndItsBarcodeOrNothing)
             EXPECT_TRUE(d.isVisible());
         },
         ui::answer::click(QStringLiteral("btnCancelarImportacao"))));
-    EXPECT_FALSE(TFrmCadProdutos::CadastrarProdutoDaNota(item(QStringLiteral("7891000100103"), QStringLiteral("OUTRO SUCO"))).has_value());
+    EXPECT_FALSE(
+        TFrmCadProdutos::CadastrarProdutoDaNota(item(QStringLiteral("7891000100103"), QStringLiteral("OUTRO SUCO"))).has_value());
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("CÓDIGO DE BARRAS já cadastrado!")));
     EXPECT_EQ(produtos(), antes);
 }

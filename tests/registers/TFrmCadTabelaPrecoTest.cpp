@@ -1,18 +1,18 @@
 // Price tables: the item price by adjustment, generation and recalculation on their own
 // attachment (filters, cancellation between items, a failure that leaves nothing), and the
 // window running them off the screen's thread with their messages; groups and subgroups.
-#include <gtest/gtest.h>
+#include "registers/TFrmCadTabelaPreco.h"
 #include "BancoProdutos.h"
 #include "registers/TFrmCadGrupos.h"
-#include "registers/TFrmCadTabelaPreco.h"
+#include <gtest/gtest.h>
 
 #include "platform/ui/RadioGroup.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,7 +21,10 @@ using zorv::db::Value;
 
 namespace {
 
-Money m(const char* s) { return Money::parse(QString::fromUtf8(s)); }
+Money m(const char* s)
+{
+    return Money::parse(QString::fromUtf8(s));
+}
 
 TEST(PrecoItemTest, AdjustmentTable)
 {
@@ -31,9 +34,9 @@ TEST(PrecoItemTest, AdjustmentTable)
         const char* ajuste;
         const char* esperado;
     } casos[] = {
-        {"20", "DESCONTO", "10", "18"},  {"20", "ACRESCIMO", "10", "22"}, {"20", "NAO", "10", "20"},
-        {"0", "DESCONTO", "10", "0"},    {"0", "ACRESCIMO", "10", "0"},   {"0", "NAO", "10", "0"},
-        {"20", "DESCONTO", "0", "20"},   {"20", "ACRESCIMO", "0", "20"},  {"9,99", "DESCONTO", "33,3333", "6,6600"},
+        {"20", "DESCONTO", "10", "18"}, {"20", "ACRESCIMO", "10", "22"}, {"20", "NAO", "10", "20"},
+        {"0", "DESCONTO", "10", "0"},   {"0", "ACRESCIMO", "10", "0"},   {"0", "NAO", "10", "0"},
+        {"20", "DESCONTO", "0", "20"},  {"20", "ACRESCIMO", "0", "20"},  {"9,99", "DESCONTO", "33,3333", "6,6600"},
         {"-5", "NAO", "0", "-5"},
     };
     for (const Caso& c : casos)
@@ -47,25 +50,36 @@ protected:
     {
         DatabaseTest::SetUp();
         conn.execute(QStringLiteral("INSERT INTO CAD_GRUPO (CODIGO, DESCRICAO) VALUES (7, 'BEBIDAS')"));
-        conn.execute(QStringLiteral("INSERT INTO TPRECO (CODIGO, NOME, AJUSTE_TIPO, AJUSTE_VALOR) VALUES (1, 'ATACADO', 'DESCONTO', 10)"));
+        conn.execute(
+            QStringLiteral("INSERT INTO TPRECO (CODIGO, NOME, AJUSTE_TIPO, AJUSTE_VALOR) VALUES (1, 'ATACADO', 'DESCONTO', 10)"));
         struct P {
             int empresa;
             const char* ref;
             const char* preco;
             int grupo;
             const char* ativo;
-        } ps[] = {{1, "B", "20", 7, "SIM"}, {1, "A", "0", 0, "SIM"}, {1, "C", "10", 7, "NAO"}, {2, "D", "5", 7, "SIM"}, {1, "", "3", 7, "SIM"}};
+        } ps[] = {{1, "B", "20", 7, "SIM"},
+                  {1, "A", "0", 0, "SIM"},
+                  {1, "C", "10", 7, "NAO"},
+                  {2, "D", "5", 7, "SIM"},
+                  {1, "", "3", 7, "SIM"}};
         for (const P& p : ps)
             conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, GRUPO, ATIVO) "
                                         "VALUES (:E, :R, :D, :P, :G, :A)"),
-                         {{QStringLiteral("E"), p.empresa}, {QStringLiteral("R"), QString::fromLatin1(p.ref)},
-                          {QStringLiteral("D"), QStringLiteral("PRODUTO ") + QString::fromLatin1(p.ref)}, {QStringLiteral("P"), m(p.preco)},
-                          {QStringLiteral("G"), p.grupo ? Value(p.grupo) : Value()}, {QStringLiteral("A"), QString::fromLatin1(p.ativo)}});
+                         {{QStringLiteral("E"), p.empresa},
+                          {QStringLiteral("R"), QString::fromLatin1(p.ref)},
+                          {QStringLiteral("D"), QStringLiteral("PRODUTO ") + QString::fromLatin1(p.ref)},
+                          {QStringLiteral("P"), m(p.preco)},
+                          {QStringLiteral("G"), p.grupo ? Value(p.grupo) : Value()},
+                          {QStringLiteral("A"), QString::fromLatin1(p.ativo)}});
     }
     QString itens()
     {
         QStringList out;
-        db::Query q(conn, QStringLiteral("SELECT REFERENCIA, PRC_VENDA, DTPRECOALTERADO FROM TPRECO_REFERENCIAS WHERE CODIGO = 1 ORDER BY REFERENCIA"));
+        db::Query q(
+            conn,
+            QStringLiteral(
+                "SELECT REFERENCIA, PRC_VENDA, DTPRECOALTERADO FROM TPRECO_REFERENCIAS WHERE CODIGO = 1 ORDER BY REFERENCIA"));
         q.open();
         while (q.next()) {
             out << q.value(0).toString() + u'=' + q.value(1).toMoney().format(2, false);
@@ -91,7 +105,8 @@ TEST_F(TabelaPrecoTest, GenerationTakesTheActiveProductsOfTheCompanyInReferenceO
     conn.execute(QStringLiteral("INSERT INTO TPRECO_REFERENCIAS (CODIGO, REFERENCIA, PRC_VENDA) VALUES (1, 'VELHO', 1)"));
     std::vector<std::pair<int, int>> avisos;
     TParametrosTabelaPreco p = parametros();
-    EXPECT_EQ(TTabelaPrecoProcesso::Gerar(params, p, parar, [&](int f, int t) { avisos.emplace_back(f, t); }), TFimProcesso::Concluido);
+    EXPECT_EQ(TTabelaPrecoProcesso::Gerar(params, p, parar, [&](int f, int t) { avisos.emplace_back(f, t); }),
+              TFimProcesso::Concluido);
     EXPECT_EQ(itens(), QStringLiteral("A=0,00 B=18,00"));
     EXPECT_EQ(revisao(), QDate::currentDate());
     ASSERT_FALSE(avisos.empty());
@@ -116,13 +131,14 @@ TEST_F(TabelaPrecoTest, RecalculationFollowsThePricesAndAMissingReferenceGivesZe
 TEST_F(TabelaPrecoTest, StopKeepsTheItemsDoneAndAFailureWritesNothing)
 {
     TParametrosTabelaPreco p = parametros();
-    EXPECT_EQ(TTabelaPrecoProcesso::Gerar(params, p, parar, [&](int feitos, int) { parar = feitos >= 1; }), TFimProcesso::Cancelado);
+    EXPECT_EQ(TTabelaPrecoProcesso::Gerar(params, p, parar, [&](int feitos, int) { parar = feitos >= 1; }),
+              TFimProcesso::Cancelado);
     EXPECT_EQ(itens(), QStringLiteral("A=0,00"));
     EXPECT_EQ(revisao(), QDate::currentDate());
 
     conn.execute(QStringLiteral("UPDATE TPRECO SET DATAREVISAO = NULL WHERE CODIGO = 1"));
     parar = false;
-    p.Tabela = 99;   // no such table: the first item breaks the foreign key
+    p.Tabela = 99; // no such table: the first item breaks the foreign key
     EXPECT_THROW(TTabelaPrecoProcesso::Gerar(params, p, parar), std::exception);
     EXPECT_EQ(itens(), QStringLiteral("A=0,00"));
     EXPECT_TRUE(revisao().isNull());
@@ -143,8 +159,9 @@ protected:
 TEST_F(JanelaTabelaPrecoTest, GenerateRunsOffTheScreenThreadAndReportsItsEnd)
 {
     for (int i = 0; i < 3; ++i)
-        conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA) VALUES (1, :R, 'X', 20)"),
-                     {{QStringLiteral("R"), QStringLiteral("R%1").arg(i)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA) VALUES (1, :R, 'X', 20)"),
+            {{QStringLiteral("R"), QStringLiteral("R%1").arg(i)}});
     auto* w = TfrmUniversal::Criar<TFrmCadTabelaPreco>();
     janela = w;
     w->show();
@@ -190,7 +207,9 @@ TEST_F(JanelaTabelaPrecoTest, GroupNeedsADescriptionAndStartsWithItsDefaults)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_GRUPO")), 0);
     QTest::keyClicks(w->edtDescricao, QStringLiteral("bebidas"));
     w->ExecutarSalvar();
-    db::Query q(conn, QStringLiteral("SELECT DESCRICAO, ATIVO, UNIDADE_PADRAO, ORDEM_EXIBICAO, DATA_CADASTRO, MARGEM_LUCRO_PADRAO FROM CAD_GRUPO"));
+    db::Query q(
+        conn, QStringLiteral(
+                  "SELECT DESCRICAO, ATIVO, UNIDADE_PADRAO, ORDEM_EXIBICAO, DATA_CADASTRO, MARGEM_LUCRO_PADRAO FROM CAD_GRUPO"));
     q.open();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("BEBIDAS"));

@@ -1,7 +1,7 @@
 // The user register driven offscreen against a fresh database: passwords as hashes, unique
 // login names, the level, the rights tree in the session's company, and rights granted here
 // honoured at the next login.
-#include <gtest/gtest.h>
+#include "registers/TFrmCadUsuario.h"
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSenhaUsuario.h"
@@ -12,7 +12,7 @@
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
 #include "registers/CamposCadastro.h"
-#include "registers/TFrmCadUsuario.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -37,8 +37,10 @@ protected:
         DatabaseAtualTest::SetUp();
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (1, 'MATRIZ')"));
         conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (2, 'FILIAL')"));
-        conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, FK_EMPRESA) VALUES (7, 'PEDRO', 'PEDRO', :S, 1)"),
-                     {{QStringLiteral("S"), TSenhaUsuario::Gerar(QStringLiteral("P1"))}});
+        conn.execute(
+            QStringLiteral(
+                "INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, FK_EMPRESA) VALUES (7, 'PEDRO', 'PEDRO', :S, 1)"),
+            {{QStringLiteral("S"), TSenhaUsuario::Gerar(QStringLiteral("P1"))}});
         dm = std::make_unique<TdmConexao>();
         dm->DBConexao.open(params);
         dmConexao = dm.get();
@@ -92,8 +94,7 @@ protected:
     {
         const auto& shown = script.shown();
         EXPECT_EQ(shown.size(), size_t(mensagens.size()));
-        for (size_t i = 0; i < shown.size() && i < size_t(mensagens.size()); ++i)
-        {
+        for (size_t i = 0; i < shown.size() && i < size_t(mensagens.size()); ++i) {
             QString esperada = mensagens[int(i)];
             esperada.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             EXPECT_TRUE(shown[i].texts.join(u'|').contains(esperada)) << shown[i].texts.join(u'|').toStdString();
@@ -117,19 +118,27 @@ protected:
     }
     int formulario(const char* nome)
     {
-        return conn.scalar(QStringLiteral("SELECT IDFORMULARIO FROM FORMULARIO WHERE NOME_FORMULARIO = :N"),
-                           {{QStringLiteral("N"), QString::fromLatin1(nome)}})
+        return conn
+            .scalar(QStringLiteral("SELECT IDFORMULARIO FROM FORMULARIO WHERE NOME_FORMULARIO = :N"),
+                    {{QStringLiteral("N"), QString::fromLatin1(nome)}})
             .toInt();
     }
     QString direito(int usuario, int empresa, const char* form, const char* coluna)
     {
         return conn
-            .scalar(QStringLiteral("SELECT LIST(%1) FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U AND IDEMPRESA = :E AND IDFORMULARIO = :F")
+            .scalar(QStringLiteral(
+                        "SELECT LIST(%1) FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U AND IDEMPRESA = :E AND IDFORMULARIO = :F")
                         .arg(QString::fromLatin1(coluna)),
                     {{QStringLiteral("U"), usuario}, {QStringLiteral("E"), empresa}, {QStringLiteral("F"), formulario(form)}})
             .toString();
     }
-    int linhas(int usuario) { return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U"), {{QStringLiteral("U"), usuario}}).toInt(); }
+    int linhas(int usuario)
+    {
+        return conn
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U"),
+                    {{QStringLiteral("U"), usuario}})
+            .toInt();
+    }
 
     ui::ModalScript script;
     std::unique_ptr<TdmConexao> dm;
@@ -152,12 +161,16 @@ TEST_F(CadUsuarioTest, NewUserIsStoredWithAHashAndNamesAreUniqueIgnoringCase)
     mostradas();
     const int ana = conn.scalar(QStringLiteral("SELECT CODIGO FROM CAD_USUARIO WHERE USERNAME = 'ANA'")).toInt();
     ASSERT_GT(ana, 1);
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT NOME FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toString(),
-              QStringLiteral("ANA"));
-    const QString senha = conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toString();
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT NOME FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toString(),
+        QStringLiteral("ANA"));
+    const QString senha =
+        conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toString();
     EXPECT_TRUE(senha.startsWith(QStringLiteral("$argon2id$")));
     EXPECT_TRUE(TSenhaUsuario::Confere(QStringLiteral("abc"), senha));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FK_EMPRESA FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toInt(), 2);
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT FK_EMPRESA FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toInt(),
+        2);
 
     // Editing keeps the password when the boxes stay empty; a new user starts with empty boxes.
     editar(w, ana);
@@ -165,7 +178,9 @@ TEST_F(CadUsuarioTest, NewUserIsStoredWithAHashAndNamesAreUniqueIgnoringCase)
     digitar(w->edtNome, QStringLiteral("Ana Maria"));
     w->ExecutarSalvar();
     mostradas();
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toString(), senha);
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), ana}}).toString(),
+        senha);
 
     w->ExecutarNovo();
     EXPECT_TRUE(w->edtSenha->text().isEmpty());
@@ -180,7 +195,8 @@ TEST_F(CadUsuarioTest, NewUserIsStoredWithAHashAndNamesAreUniqueIgnoringCase)
     mostrou({QStringLiteral("Já existe um usuário com o nome \"ANA\"!")});
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_USUARIO WHERE UPPER(USERNAME) = 'ANA'")).toInt(), 1);
     // The database refuses a second name in another case too.
-    EXPECT_THROW(conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (NOME, USERNAME) VALUES ('X', 'pedro ')")), zorv::DatabaseError);
+    EXPECT_THROW(conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (NOME, USERNAME) VALUES ('X', 'pedro ')")),
+                 zorv::DatabaseError);
 }
 
 TEST_F(CadUsuarioTest, TreeActionsWriteTheSessionCompanyOnly)
@@ -189,7 +205,8 @@ TEST_F(CadUsuarioTest, TreeActionsWriteTheSessionCompanyOnly)
     // No user yet: every action asks for one.
     w->ExecutarNovo();
     ASSERT_NE(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2), nullptr);
-    EXPECT_EQ(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2)->text(0), QStringLiteral("☐ Incluir"));
+    EXPECT_EQ(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2)->text(0),
+              QStringLiteral("☐ Incluir"));
     w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2));
     w->btnLiberarTudoClick();
     mostrou(QStringList(2, QStringLiteral("Selecione um usuário primeiro!")));
@@ -205,7 +222,8 @@ TEST_F(CadUsuarioTest, TreeActionsWriteTheSessionCompanyOnly)
     mostrou({QStringLiteral("Permissão \"Incluir\" CONCEDIDA com sucesso!")});
     EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_INCLUIR"), QStringLiteral("SIM"));
     EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_VISUALIZAR"), QStringLiteral("NAO"));
-    EXPECT_EQ(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2)->text(0), QStringLiteral("☑ Incluir"));
+    EXPECT_EQ(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2)->text(0),
+              QStringLiteral("☑ Incluir"));
     w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2));
     mostrou({QStringLiteral("Permissão \"Incluir\" REMOVIDA com sucesso!")});
     EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_INCLUIR"), QStringLiteral("NAO"));
@@ -255,7 +273,9 @@ TEST_F(CadUsuarioTest, TheListShowsNoPasswordAndAClickTicksTheRight)
     };
     QString marcaNaMensagem;
     script.then(answer::inspect(
-        [&](QDialog&) { marcaNaMensagem = no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1)->text(0); },
+        [&](QDialog&) {
+            marcaNaMensagem = no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1)->text(0);
+        },
         answer::accept()));
     clicar(1);
     EXPECT_EQ(marcaNaMensagem, QStringLiteral("☑ Visualizar"));
@@ -264,7 +284,8 @@ TEST_F(CadUsuarioTest, TheListShowsNoPasswordAndAClickTicksTheRight)
     clicar(1);
     mostrou({QStringLiteral("Permissão \"Visualizar\" REMOVIDA com sucesso!")});
     EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_VISUALIZAR"), QStringLiteral("NAO"));
-    EXPECT_EQ(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1)->text(0), QStringLiteral("☐ Visualizar"));
+    EXPECT_EQ(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1)->text(0),
+              QStringLiteral("☐ Visualizar"));
 }
 
 TEST_F(CadUsuarioTest, ActionsDoNotCommitOtherPendingWork)
@@ -276,7 +297,8 @@ TEST_F(CadUsuarioTest, ActionsDoNotCommitOtherPendingWork)
     script.then(sim);
     w->tvPermissoesClick(no(w, QStringLiteral("FINANCEIRO")));
     dm->DBConexao.rollback();
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT RAZAO_SOCIAL FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")).toString(), QStringLiteral("MATRIZ"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT RAZAO_SOCIAL FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")).toString(),
+              QStringLiteral("MATRIZ"));
 }
 
 TEST_F(CadUsuarioTest, RightsGrantedHereAndTheLevelAreHonouredAtTheNextLogin)

@@ -2,7 +2,7 @@
 // order (company and terminals together, then the session, the terminal and the NF-e engine on
 // the values just saved), cancelling every terminal change, the copy of a company, the
 // certificate check with real PFX files, and the reserved settings.
-#include <gtest/gtest.h>
+#include "registers/TFrmConfigEmpresa.h"
 #include "BancoAtualizado.h"
 #include "TestPki.h"
 #include "domain/TCriptografia.h"
@@ -12,11 +12,11 @@
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "invoices/TdmNFe.h"
+#include "lookup/TIDBEditDialog.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
 #include "registers/CamposCadastro.h"
-#include "lookup/TIDBEditDialog.h"
-#include "registers/TFrmConfigEmpresa.h"
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -50,20 +50,24 @@ protected:
         QBuffer logo;
         logo.open(QIODevice::WriteOnly);
         QImage(8, 8, QImage::Format_RGB32).save(&logo, "PNG");
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, TIPO, END_UF, NFE_AMBIENTE, "
-                                    "NFE_SSL_TIPO, NFE_SEQUENCIA, NFE_SERIE, NFCE_SEQUENCIA, NFCE_SERIE, NFCE_CSC, NFCE_IDCSC, "
-                                    "NFE_CERTIFICADO_LOCAL, NFE_CERTIFICADO_SENHA, EMAIL_SMTPHOST, EMAIL_USUARIO, EMAIL_SENHA, IMG_LOGO) "
-                                    "VALUES (1, 'MATRIZ', 'LOJA', '11.222.333/0001-81', 'JURIDICA', 'RN', '0', 'OPENSSL', 40, 1, 900, '2', "
-                                    "'CSC-MATRIZ', '000001', '/nao/existe.pfx', :SENHA, 'smtp.loja.com.br', 'loja@loja.com.br', "
-                                    "'antiga', :LOGO)"),
+        conn.execute(QStringLiteral(
+                         "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, TIPO, END_UF, NFE_AMBIENTE, "
+                         "NFE_SSL_TIPO, NFE_SEQUENCIA, NFE_SERIE, NFCE_SEQUENCIA, NFCE_SERIE, NFCE_CSC, NFCE_IDCSC, "
+                         "NFE_CERTIFICADO_LOCAL, NFE_CERTIFICADO_SENHA, EMAIL_SMTPHOST, EMAIL_USUARIO, EMAIL_SENHA, IMG_LOGO) "
+                         "VALUES (1, 'MATRIZ', 'LOJA', '11.222.333/0001-81', 'JURIDICA', 'RN', '0', 'OPENSSL', 40, 1, 900, '2', "
+                         "'CSC-MATRIZ', '000001', '/nao/existe.pfx', :SENHA, 'smtp.loja.com.br', 'loja@loja.com.br', "
+                         "'antiga', :LOGO)"),
                      {{QStringLiteral("SENHA"), TCriptografia::Criptografar(QStringLiteral("velha"))},
                       {QStringLiteral("LOGO"), logo.data()}});
-        conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (2, 'FILIAL', '11.222.333/0002-62')"));
+        conn.execute(QStringLiteral(
+            "INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ) VALUES (2, 'FILIAL', '11.222.333/0002-62')"));
         conn.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ALTER COLUMN EMPRESA RESTART WITH 2"));
         conn.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP) VALUES ('CAIXA02', 1, '10.0.0.2')"));
         conn.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP) VALUES ('CAIXA09', 2, '10.0.0.9')"));
-        conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, FK_EMPRESA) VALUES (7, 'QUINTO', 'QUINTO', :S, 1)"),
-                     {{QStringLiteral("S"), TSenhaUsuario::Gerar(QStringLiteral("Q"))}});
+        conn.execute(
+            QStringLiteral(
+                "INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, SENHA, FK_EMPRESA) VALUES (7, 'QUINTO', 'QUINTO', :S, 1)"),
+            {{QStringLiteral("S"), TSenhaUsuario::Gerar(QStringLiteral("Q"))}});
         dm = std::make_unique<TdmConexao>();
         dm->DBConexao.open(params);
         dmConexao = dm.get();
@@ -75,7 +79,7 @@ protected:
         ASSERT_TRUE(SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
         CriarSessaoEmpresa();
         ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
-        dm->InicializarTerminal();   // this computer's row, made with the schema's defaults
+        dm->InicializarTerminal(); // this computer's row, made with the schema's defaults
         nfe->SetCertificados();
         estaMaquina = TdmConexao::Getcomputer();
     }
@@ -119,8 +123,9 @@ protected:
     }
     db::Value terminalDb(const char* coluna, const QString& nome, int id = 1)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM CONFIG_TERMINAIS WHERE NOME = :N AND EMPRESA = :E").arg(QLatin1String(coluna)),
-                           {{QStringLiteral("N"), nome}, {QStringLiteral("E"), id}});
+        return conn.scalar(
+            QStringLiteral("SELECT %1 FROM CONFIG_TERMINAIS WHERE NOME = :N AND EMPRESA = :E").arg(QLatin1String(coluna)),
+            {{QStringLiteral("N"), nome}, {QStringLiteral("E"), id}});
     }
     QString textos()
     {
@@ -143,7 +148,7 @@ TEST_F(ConfigEmpresaTest, NewTerminalsStartFiscalWithQrCode2AndTheWindowListsOnl
 {
     EXPECT_EQ(terminalDb("PDVTIPOFISCAL", estaMaquina).toString(), QStringLiteral("FISCAL"));
     EXPECT_EQ(terminalDb("NFCE_QRCODE", estaMaquina).toInt(), 2);
-    EXPECT_FALSE(SessaoEmpresa->TerminalAtual().DanfceFormatoA4());   // the receipt printer
+    EXPECT_FALSE(SessaoEmpresa->TerminalAtual().DanfceFormatoA4()); // the receipt printer
     TFrmConfigEmpresa* w = abrir();
     QStringList nomes;
     for (int i = 0; i < w->QryTerminal->recordCount(); ++i)
@@ -152,7 +157,7 @@ TEST_F(ConfigEmpresaTest, NewTerminalsStartFiscalWithQrCode2AndTheWindowListsOnl
     EXPECT_TRUE(nomes.contains(estaMaquina));
     EXPECT_FALSE(nomes.contains(QStringLiteral("CAIXA09")));
     EXPECT_EQ(w->EditSenhaA1->text(), QStringLiteral("velha"));
-    EXPECT_EQ(w->edtEmailSenha->text(), QStringLiteral("antiga"));   // a mail password kept as typed before
+    EXPECT_EQ(w->edtEmailSenha->text(), QStringLiteral("antiga")); // a mail password kept as typed before
 }
 
 TEST_F(ConfigEmpresaTest, SaveWritesCompanyAndTerminalsThenTheEngineUsesTheNewValues)
@@ -160,16 +165,16 @@ TEST_F(ConfigEmpresaTest, SaveWritesCompanyAndTerminalsThenTheEngineUsesTheNewVa
     const test::TestPki& pki = test::TestPki::instance();
     TFrmConfigEmpresa* w = abrir();
     digitar(w->edtRazaoSocial, QStringLiteral("Matriz Nova"));
-    w->rgAmbiente->Botao(1)->click();   // homologation
+    w->rgAmbiente->Botao(1)->click(); // homologation
     digitar(w->edtCSC, QStringLiteral("CSC-NOVO"));
     w->DefinirCertificado(pki.clientPfxFile);
     digitar(w->EditSenhaA1, QString::fromLatin1(pki.pfxPassword));
     digitar(w->edtEmailSenha, QStringLiteral("correio"));
     terminal(w, estaMaquina);
-    w->rgFormatoImpressao->Botao(0)->click();   // "Tela (Formato A4)"
-    terminal(w, QStringLiteral("CAIXA02"));      // the row left keeps its change in memory
+    w->rgFormatoImpressao->Botao(0)->click(); // "Tela (Formato A4)"
+    terminal(w, QStringLiteral("CAIXA02")); // the row left keeps its change in memory
     w->rgAbreGaveta->Botao(0)->click();
-    EXPECT_EQ(terminalDb("NFCE_DANFE", estaMaquina).toString(), QStringLiteral("PDV"));   // nothing written yet
+    EXPECT_EQ(terminalDb("NFCE_DANFE", estaMaquina).toString(), QStringLiteral("PDV")); // nothing written yet
 
     w->btnGravar->click();
     EXPECT_TRUE(textos().isEmpty());
@@ -214,12 +219,14 @@ TEST_F(ConfigEmpresaTest, AFailedTerminalSaveKeepsTheCompanyUnsavedAndTheEdits)
 TEST_F(ConfigEmpresaTest, ACompanySetToSatIsRefusedOnSaveNotAtTheCounter)
 {
     for (const char* palavra : {"SAT", " sat "}) {
-        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET SATNFCE = :S WHERE EMPRESA = 1"), {{QStringLiteral("S"), QString::fromLatin1(palavra)}});
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET SATNFCE = :S WHERE EMPRESA = 1"),
+                     {{QStringLiteral("S"), QString::fromLatin1(palavra)}});
         TFrmConfigEmpresa* w = abrir();
         digitar(w->edtRazaoSocial, QStringLiteral("Nao Gravar"));
         w->btnGravar->click();
         const QString t = textos();
-        EXPECT_TRUE(t.contains(QStringLiteral("O documento fiscal \"SAT\" não é emitido por este sistema: o PDV emite somente NFC-e.")))
+        EXPECT_TRUE(
+            t.contains(QStringLiteral("O documento fiscal \"SAT\" não é emitido por este sistema: o PDV emite somente NFC-e.")))
             << t.toStdString();
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ"));
@@ -227,12 +234,14 @@ TEST_F(ConfigEmpresaTest, ACompanySetToSatIsRefusedOnSaveNotAtTheCounter)
     }
     // NFC-e, by its word or left blank, saves.
     for (const char* palavra : {"NFCE", ""}) {
-        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET SATNFCE = :S WHERE EMPRESA = 1"), {{QStringLiteral("S"), QString::fromLatin1(palavra)}});
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET SATNFCE = :S WHERE EMPRESA = 1"),
+                     {{QStringLiteral("S"), QString::fromLatin1(palavra)}});
         TFrmConfigEmpresa* w = abrir();
         digitar(w->edtRazaoSocial, QStringLiteral("Matriz %1").arg(QString::fromLatin1(*palavra ? palavra : "branco")));
         w->btnGravar->click();
         EXPECT_TRUE(textos().isEmpty());
-        EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ %1").arg(QString::fromLatin1(*palavra ? palavra : "BRANCO")));
+        EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(),
+                  QStringLiteral("MATRIZ %1").arg(QString::fromLatin1(*palavra ? palavra : "BRANCO")));
         delete janela.data();
     }
 }
@@ -255,7 +264,7 @@ TEST_F(ConfigEmpresaTest, CancelDropsEveryTerminalRowChanged)
 TEST_F(ConfigEmpresaTest, CopyGetsItsOwnCnpjAndBlankNumberingWithoutTouchingTheOriginal)
 {
     TFrmConfigEmpresa* w = abrir();
-    digitar(w->edtEmail, QStringLiteral("Nova@Loja.com.br"));   // not saved to the original
+    digitar(w->edtEmail, QStringLiteral("Nova@Loja.com.br")); // not saved to the original
     const int antes = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS")).toInt();
 
     // The original's CNPJ (written another way) and an invalid one are refused.
@@ -281,7 +290,7 @@ TEST_F(ConfigEmpresaTest, CopyGetsItsOwnCnpjAndBlankNumberingWithoutTouchingTheO
         {"NFE_SEQUENCIA", 0},
         {"NFCE_SEQUENCIA", 0},
         {"NFE_SERIE", db::Value()},
-        {"NFCE_SERIE", QStringLiteral("1")},   // a new company's series, not the original's "2"
+        {"NFCE_SERIE", QStringLiteral("1")}, // a new company's series, not the original's "2"
         {"NFCE_CSC", db::Value()},
         {"NFCE_IDCSC", db::Value()},
         {"NFE_CERTIFICADO_LOCAL", db::Value()},
@@ -307,16 +316,20 @@ TEST_F(ConfigEmpresaTest, CertificateCheck)
         const V v = TConfiguracaoEmpresa::VerificarCertificado(arquivo, senha, {});
         EXPECT_FALSE(v.Vencido);
         EXPECT_EQ(v.Titulo(), QStringLiteral("Certificado Digital Validado"));
-        EXPECT_EQ(v.Mensagem(), QStringLiteral("Detalhes do certificado:\r\n• Titular: EMPRESA TESTE LTDA\r\n• CNPJ/CPF: 11222333000181\r\n"
-                                               "• Validade: %1\r\n• Tipo: A1")
-                                    .arg(v.Validade.toString(QStringLiteral("dd/MM/yyyy"))));
+        EXPECT_EQ(v.Mensagem(),
+                  QStringLiteral("Detalhes do certificado:\r\n• Titular: EMPRESA TESTE LTDA\r\n• CNPJ/CPF: 11222333000181\r\n"
+                                 "• Validade: %1\r\n• Tipo: A1")
+                      .arg(v.Validade.toString(QStringLiteral("dd/MM/yyyy"))));
     }
     // Expired a minute and a half ago: expired, even when that was today.
     const V vencido = TConfiguracaoEmpresa::VerificarCertificado(pki.expiredNowClientPfxFile, senha, {});
     EXPECT_TRUE(vencido.Vencido);
     EXPECT_EQ(vencido.Titulo(), QStringLiteral(" Certificado vencido"));
-    EXPECT_EQ(vencido.Mensagem(), QStringLiteral("ATENÇÃO: Certificado vencido desde %1!").arg(vencido.Validade.toString(QStringLiteral("dd/MM/yyyy"))));
-    EXPECT_FALSE(TConfiguracaoEmpresa::VerificarCertificado(pki.expiredNowClientPfxFile, senha, {}, vencido.Validade.addSecs(-1)).Vencido);
+    EXPECT_EQ(
+        vencido.Mensagem(),
+        QStringLiteral("ATENÇÃO: Certificado vencido desde %1!").arg(vencido.Validade.toString(QStringLiteral("dd/MM/yyyy"))));
+    EXPECT_FALSE(
+        TConfiguracaoEmpresa::VerificarCertificado(pki.expiredNowClientPfxFile, senha, {}, vencido.Validade.addSecs(-1)).Vencido);
 
     EXPECT_THROW(TConfiguracaoEmpresa::VerificarCertificado(pki.clientPfxFile, QStringLiteral("errada"), {}), std::exception);
     try {
@@ -386,7 +399,8 @@ TEST_F(ConfigEmpresaTest, WithoutTheViewRightTheWindowDoesNotOpen)
     };
     for (const char* visualizar : {"NAO", ""}) {
         SCOPED_TRACE(visualizar);
-        if (*visualizar) conceder(visualizar);
+        if (*visualizar)
+            conceder(visualizar);
         else {
             conn.execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = 7"));
             ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("QUINTO"), QStringLiteral("QUINTO"), 1));
@@ -420,7 +434,7 @@ TEST_F(ConfigEmpresaTest, ACityReadThatFailsIsShownAndKeepsTheWindow)
     textos();
 
     w->QryParametros->setValue(QStringLiteral("END_UF"), QStringLiteral("RN"));
-    dm->DBConexao.close();   // the server gone between two boxes
+    dm->DBConexao.close(); // the server gone between two boxes
     EXPECT_NO_THROW(Q_EMIT w->edtCidade->editingFinished());
     EXPECT_FALSE(textos().isEmpty());
     EXPECT_TRUE(w->QryParametros->isEditing());
@@ -431,7 +445,8 @@ TEST_F(ConfigEmpresaTest, ACityReadThatFailsIsShownAndKeepsTheWindow)
 TEST(TerminalPrinting, TheFormatChoicePrintsWhatItsCaptionSays)
 {
     TDadosTerminal t;
-    const std::pair<const char*, bool> casos[] = {{"TELA", true}, {"tela ", true}, {"PDV", false}, {"", false}, {"ESCPOS", false}};
+    const std::pair<const char*, bool> casos[] = {
+        {"TELA", true}, {"tela ", true}, {"PDV", false}, {"", false}, {"ESCPOS", false}};
     for (const auto& [valor, a4] : casos) {
         t.NFCE_DANFE = QString::fromLatin1(valor);
         EXPECT_EQ(t.DanfceFormatoA4(), a4) << valor;
@@ -441,9 +456,10 @@ TEST(TerminalPrinting, TheFormatChoicePrintsWhatItsCaptionSays)
 TEST(TerminalPrinting, PortListInItsOrder)
 {
     const QStringList portas = TFrmConfigEmpresa::PortasImpressora({QStringLiteral("/dev/ttyS0")}, QStringLiteral(" /dev/ttyS0 "),
-                                                                    {QStringLiteral("EPSON")});
+                                                                   {QStringLiteral("EPSON")});
     ASSERT_EQ(portas.size(), 13);
-    EXPECT_EQ(portas.mid(0, 3), (QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS0"), QStringLiteral("RAW:EPSON")}));
+    EXPECT_EQ(portas.mid(0, 3),
+              (QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS0"), QStringLiteral("RAW:EPSON")}));
     EXPECT_EQ(portas[3], QStringLiteral("c:\\temp\\ecf.txt"));
     EXPECT_EQ(portas.last(), QStringLiteral("/tmp/ecf.txt"));
     EXPECT_EQ(TFrmConfigEmpresa::ModelosImpressora().size(), 14);

@@ -1,14 +1,14 @@
 // The two tax-reform windows offscreen on a database brought to the program's version: the
 // classification search and the register of NCM links.
-#include <gtest/gtest.h>
+#include "registers/TFrmReformaTributariaNCM.h"
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
 #include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TdmConexao.h"
-#include "platform/ui/Modal.h"
-#include "registers/TFrmReformaTributariaNCM.h"
-#include "registers/TFrmcClassTrib.h"
 #include "lookup/TIDBEditDialog.h"
+#include "platform/ui/Modal.h"
+#include "registers/TFrmcClassTrib.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,7 +116,7 @@ TEST_F(ReformaTest, ClassificationSearchByCodeAndByDescription)
 
 TEST_F(ReformaTest, NcmLinksByTypedCodeOneActivePerNcm)
 {
-    conn().execute(QStringLiteral("DELETE FROM CAD_NCM"));   // the register as this test fills it
+    conn().execute(QStringLiteral("DELETE FROM CAD_NCM")); // the register as this test fills it
     conn().execute(QStringLiteral("INSERT INTO CAD_NCM (ID, CODIGO, DESCRICAO) VALUES (7, '22021000', 'Águas')"));
     conn().execute(QStringLiteral("INSERT INTO CAD_NCM (ID, CODIGO, DESCRICAO) VALUES (22021000, '04011010', 'Leite')"));
     reforma = TfrmUniversal::Criar<TFrmReformaTributariaNCM>();
@@ -140,7 +140,7 @@ TEST_F(ReformaTest, NcmLinksByTypedCodeOneActivePerNcm)
     const int idx = reforma->cbxCST->findText(QStringLiteral("Fornecimento dos alimentos"), Qt::MatchStartsWith);
     ASSERT_GT(idx, 0);
     reforma->cbxCST->setCurrentIndex(idx);
-    Q_EMIT reforma->cbxCST->activated(idx);  // as a choice made by the user
+    Q_EMIT reforma->cbxCST->activated(idx); // as a choice made by the user
     script.then(answer::accept());
     reforma->btnSalvarClick();
     EXPECT_TRUE(mostradas().join(u' ').contains(QStringLiteral("Registro salvo com sucesso!")));

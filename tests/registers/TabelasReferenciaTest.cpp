@@ -1,9 +1,9 @@
 // The fiscal reference tables a new database holds: counts of the shipped files, the city
 // view under both name sets, and CST tables whose codes are exactly the NF-e schema's.
-#include <gtest/gtest.h>
+#include "DbSupport.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/FiscalPaths.h"
-#include "DbSupport.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -40,7 +40,8 @@ TEST_F(TabelasReferenciaTest, NewDatabaseHoldsTheShippedTables)
         {"SELECT COUNT(*) FROM CAD_NCM WHERE ATIVO = 'SIM' AND INDESCALA = 'NAO'", 9850},
         // Codes that fail their check digit are valid all the same.
         {"SELECT COUNT(*) FROM MUNICIPIOS WHERE COD_MUNIC IN (2201919, 2201988, 2202251, 2611533, 3117836, "
-         "3152131, 4305871, 5203939, 5203962)", 9},
+         "3152131, 4305871, 5203939, 5203962)",
+         9},
         {"SELECT COUNT(*) FROM PAISES WHERE CODIGO IN (153, 200, 420, 3599, 4885, 5780, 7600)", 7},
     };
     for (const auto& [sql, n] : casos) EXPECT_EQ(contar(sql), n) << sql;
@@ -48,8 +49,10 @@ TEST_F(TabelasReferenciaTest, NewDatabaseHoldsTheShippedTables)
     Query q(conn, QStringLiteral("SELECT * FROM VIEW_MUNICIPIO_ESTADO WHERE CODIGO_MUNICIPIO = :C"));
     q.bind(QStringLiteral("C"), 3550308).open();
     ASSERT_TRUE(q.next());
-    for (const auto& [a, b] : {std::pair{"CODIGO_MUNICIPIO", "COD_MUNIC"}, {"NOME_MUNICIPIO", "NOME_MUNIC"},
-                               {"CODIGO_UF", "COD_UF"}, {"UF_SIGLA", "UF"}})
+    for (const auto& [a, b] : {std::pair{"CODIGO_MUNICIPIO", "COD_MUNIC"},
+                               {"NOME_MUNICIPIO", "NOME_MUNIC"},
+                               {"CODIGO_UF", "COD_UF"},
+                               {"UF_SIGLA", "UF"}})
         EXPECT_EQ(q.value(QString::fromLatin1(a)).toString(), q.value(QString::fromLatin1(b)).toString()) << a;
     EXPECT_EQ(q.value("NOME_MUNICIPIO").toString(), QString::fromUtf8("São Paulo"));
     EXPECT_EQ(q.value("CODIGO_UF").toInt(), 35);
@@ -75,8 +78,8 @@ std::map<QString, std::set<QString>> codigosDoEsquema()
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("leiauteNFe_v4.00.xsd not found");
     QXmlStreamReader x(&f);
     std::map<QString, std::set<QString>> codigos;
-    QStringList pilha;     // names of the enclosing xs:element / xs:simpleType
-    QString tabela;        // the table the enumerations being read belong to
+    QStringList pilha; // names of the enclosing xs:element / xs:simpleType
+    QString tabela; // the table the enumerations being read belong to
     int nivelTabela = -1;
     const auto tabelaDe = [&](const QString& nome) -> QString {
         if (nome == QLatin1String("Torig")) return QStringLiteral("CAD_CST_ORIGEM");

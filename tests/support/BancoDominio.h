@@ -22,7 +22,8 @@ inline bool produtoLivre(const db::ConnectionParams& params, int produto)
     db::Connection outro;
     outro.open(p);
     try {
-        outro.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_CUSTO = PRC_CUSTO WHERE CODIGO = :P"), {{QStringLiteral("P"), produto}});
+        outro.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_CUSTO = PRC_CUSTO WHERE CODIGO = :P"),
+                      {{QStringLiteral("P"), produto}});
         return true;
     } catch (const db::Error&) {
         return false;
@@ -68,14 +69,16 @@ protected:
             colunas << n;
             valores << QLatin1Char(':') + n;
         }
-        return conn.scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (%1) VALUES (%2) RETURNING CODIGO")
-                               .arg(colunas.join(u','), valores.join(u',')),
-                           p)
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (%1) VALUES (%2) RETURNING CODIGO")
+                        .arg(colunas.join(u','), valores.join(u',')),
+                    p)
             .toInt();
     }
     Money saldo(int produto)
     {
-        return conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), produto}})
+        return conn
+            .scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), produto}})
             .toMoney();
     }
     int contar(const QString& sql, const db::Params& p = {}) { return conn.scalar(sql, p).toInt(); }

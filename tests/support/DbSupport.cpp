@@ -26,7 +26,10 @@ void copyTemplate(const QString& target)
                                       | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
 }
 
-QString uniqueName() { return QUuid::createUuid().toString(QUuid::Id128).left(12); }
+QString uniqueName()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
 
 // Server-side copies live outside the temporary data root: remove them at exit.
 struct ServerFiles {

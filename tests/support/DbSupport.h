@@ -30,10 +30,10 @@ protected:
 } // namespace zorv::test
 
 // Network-mode tests: skipped with the reason when no server is configured, failed in CI.
-#define ZORV_REQUIRE_SERVER(paramsVar)                                                          \
-    auto paramsVar##Opt = ::zorv::test::freshServerDatabase();                                  \
-    if (!paramsVar##Opt) {                                                                      \
-        if (::zorv::test::inCI()) FAIL() << ::zorv::test::serverUnavailableReason().toStdString(); \
-        GTEST_SKIP() << ::zorv::test::serverUnavailableReason().toStdString();                 \
-    }                                                                                           \
+#define ZORV_REQUIRE_SERVER(paramsVar)                                                                                           \
+    auto paramsVar##Opt = ::zorv::test::freshServerDatabase();                                                                   \
+    if (!paramsVar##Opt) {                                                                                                       \
+        if (::zorv::test::inCI()) FAIL() << ::zorv::test::serverUnavailableReason().toStdString();                               \
+        GTEST_SKIP() << ::zorv::test::serverUnavailableReason().toStdString();                                                   \
+    }                                                                                                                            \
     const ::zorv::db::ConnectionParams paramsVar = *paramsVar##Opt

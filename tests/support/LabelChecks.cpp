@@ -124,18 +124,18 @@ LabelStream parseZpl(const QByteArray& bytes, const QString& table)
 {
     // The ^ and ~ commands of the ZPL II programming guide.
     static const char* const caret[] = {
-        "A", "A@", "B0", "B1", "B2", "B3", "B4", "B5", "B7", "B8", "B9", "BA", "BB", "BC", "BD", "BE", "BF", "BI", "BJ", "BK",
-        "BL", "BM", "BO", "BP", "BQ", "BR", "BS", "BT", "BU", "BX", "BY", "BZ", "CC", "CD", "CF", "CI", "CM", "CO", "CT", "CV",
-        "CW", "DF", "FB", "FC", "FD", "FH", "FL", "FM", "FN", "FO", "FP", "FR", "FS", "FT", "FV", "FW", "FX", "GB", "GC", "GD",
-        "GE", "GF", "GS", "HF", "HG", "HH", "HV", "HW", "HY", "HZ", "ID", "IL", "IM", "IS", "JB", "JJ", "JM", "JS", "JT", "JU",
-        "JW", "JZ", "KD", "KL", "KN", "KP", "LH", "LL", "LR", "LS", "LT", "MA", "MC", "MD", "MF", "MI", "ML", "MM", "MN", "MP",
-        "MT", "MU", "MW", "NC", "ND", "NI", "NN", "NP", "NS", "NT", "PA", "PF", "PH", "PM", "PN", "PO", "PP", "PQ", "PR", "PS",
-        "PW", "SC", "SE", "SF", "SL", "SN", "SO", "SP", "SQ", "SR", "SS", "ST", "SX", "SZ", "TA", "TB", "TO", "WD", "XA", "XB",
-        "XF", "XG", "XZ", "ZZ", nullptr};
-    static const char* const tilde[] = {"CC", "CD", "CT", "DB", "DE", "DG", "DN", "DS", "DT", "DU", "DY", "EG", "HB", "HD",
-                                        "HI", "HM", "HQ", "HS", "HU", "JA", "JB", "JC", "JD", "JE", "JF", "JG", "JI", "JL",
-                                        "JN", "JO", "JP", "JQ", "JR", "JS", "JX", "KB", "NC", "NT", "PH", "PL", "PP", "PR",
-                                        "PS", "RO", "SD", "TA", "TO", "WC", "WQ", "WR", nullptr};
+        "A",  "A@", "B0", "B1", "B2", "B3", "B4", "B5", "B7", "B8", "B9", "BA",   "BB", "BC", "BD", "BE", "BF", "BI", "BJ",
+        "BK", "BL", "BM", "BO", "BP", "BQ", "BR", "BS", "BT", "BU", "BX", "BY",   "BZ", "CC", "CD", "CF", "CI", "CM", "CO",
+        "CT", "CV", "CW", "DF", "FB", "FC", "FD", "FH", "FL", "FM", "FN", "FO",   "FP", "FR", "FS", "FT", "FV", "FW", "FX",
+        "GB", "GC", "GD", "GE", "GF", "GS", "HF", "HG", "HH", "HV", "HW", "HY",   "HZ", "ID", "IL", "IM", "IS", "JB", "JJ",
+        "JM", "JS", "JT", "JU", "JW", "JZ", "KD", "KL", "KN", "KP", "LH", "LL",   "LR", "LS", "LT", "MA", "MC", "MD", "MF",
+        "MI", "ML", "MM", "MN", "MP", "MT", "MU", "MW", "NC", "ND", "NI", "NN",   "NP", "NS", "NT", "PA", "PF", "PH", "PM",
+        "PN", "PO", "PP", "PQ", "PR", "PS", "PW", "SC", "SE", "SF", "SL", "SN",   "SO", "SP", "SQ", "SR", "SS", "ST", "SX",
+        "SZ", "TA", "TB", "TO", "WD", "XA", "XB", "XF", "XG", "XZ", "ZZ", nullptr};
+    static const char* const tilde[] = {"CC", "CD", "CT", "DB", "DE", "DG", "DN", "DS", "DT", "DU", "DY", "EG",   "HB",
+                                        "HD", "HI", "HM", "HQ", "HS", "HU", "JA", "JB", "JC", "JD", "JE", "JF",   "JG",
+                                        "JI", "JL", "JN", "JO", "JP", "JQ", "JR", "JS", "JX", "KB", "NC", "NT",   "PH",
+                                        "PL", "PP", "PR", "PS", "RO", "SD", "TA", "TO", "WC", "WQ", "WR", nullptr};
     static const QSet<QString> caretSet = setOf(caret), tildeSet = setOf(tilde);
 
     LabelStream s;
@@ -180,7 +180,7 @@ LabelStream parseZpl(const QByteArray& bytes, const QString& table)
         }
         const QString p = QString::fromLatin1(raw);
         const QStringList args = p.split(u',');
-        if (c == '~') continue;   // immediate commands stand outside formats
+        if (c == '~') continue; // immediate commands stand outside formats
         if (name == u"XA") {
             if (inFormat) fail(QStringLiteral("^XA inside a format"));
             inFormat = true;
@@ -236,8 +236,10 @@ LabelStream parseZpl(const QByteArray& bytes, const QString& table)
             }
             QString text = decode(data, table);
             if (kind == u"CODE-128") text.replace(QLatin1String("><"), QLatin1String(">"));
-            if (kind.isEmpty()) fail(QStringLiteral("^FD without a field command"));
-            else if (kind != u"BOX") s.fields << LabelField{kind, text, x, y, fr};
+            if (kind.isEmpty())
+                fail(QStringLiteral("^FD without a field command"));
+            else if (kind != u"BOX")
+                s.fields << LabelField{kind, text, x, y, fr};
         } else if (name == u"FS") {
             kind.clear();
             fh = fr = false;
@@ -252,27 +254,23 @@ LabelStream parseZpl(const QByteArray& bytes, const QString& table)
 LabelStream parseEpl(const QByteArray& bytes, bool pplb, const QString& table)
 {
     // Commands of the EPL2 programmer's manual and of Argox's PPLB manual.
-    static const char* const epl2[] = {"A",  "B",  "b",  "D",  "EI", "EK", "ES", "FE", "FI", "FK", "FR", "FS", "GG", "GI",
-                                       "GK", "GM", "GW", "I",  "JB", "JC", "JF", "LE", "LO", "LS", "LW", "N",  "O",  "oR",
-                                       "oH", "oM", "oW", "P",  "PA", "q",  "Q",  "r",  "R",  "S",  "TD", "TS", "TT", "U",
-                                       "UA", "UB", "UE", "UF", "UI", "UM", "UN", "UP", "US", "V",  "W",  "xa", "X",  "Y",
-                                       "ZB", "ZT", nullptr};
-    static const char* const pplbCommands[] = {"A",  "B",  "b",  "D",  "EI", "EK", "ES", "FE", "FI", "FK", "FR", "FS", "GG",
-                                               "GI", "GK", "GM", "GW", "I",  "JB", "JF", "LE", "LO", "LS", "LW", "M",  "N",
-                                               "O",  "P",  "q",  "Q",  "R",  "S",  "U",  "UE", "UF", "UG", "UI", "UM", "UN",
-                                               "UP", "US", "V",  "W",  "X",  "Y",  "ZB", "ZT", nullptr};
+    static const char* const epl2[] = {"A",  "B",  "b",  "D",  "EI", "EK", "ES", "FE", "FI", "FK", "FR", "FS", "GG", "GI",   "GK",
+                                       "GM", "GW", "I",  "JB", "JC", "JF", "LE", "LO", "LS", "LW", "N",  "O",  "oR", "oH",   "oM",
+                                       "oW", "P",  "PA", "q",  "Q",  "r",  "R",  "S",  "TD", "TS", "TT", "U",  "UA", "UB",   "UE",
+                                       "UF", "UI", "UM", "UN", "UP", "US", "V",  "W",  "xa", "X",  "Y",  "ZB", "ZT", nullptr};
+    static const char* const pplbCommands[] = {"A",  "B",  "b",  "D",  "EI", "EK", "ES", "FE", "FI", "FK", "FR", "FS",
+                                               "GG", "GI", "GK", "GM", "GW", "I",  "JB", "JF", "LE", "LO", "LS", "LW",
+                                               "M",  "N",  "O",  "P",  "q",  "Q",  "R",  "S",  "U",  "UE", "UF", "UG",
+                                               "UI", "UM", "UN", "UP", "US", "V",  "W",  "X",  "Y",  "ZB", "ZT", nullptr};
     static const QSet<QString> eplSet = setOf(epl2), pplbSet = setOf(pplbCommands);
-    static const QSet<QString> barcodeTypes = {QStringLiteral("0"),   QStringLiteral("1"),   QStringLiteral("1A"),
-                                               QStringLiteral("1B"),  QStringLiteral("1C"),  QStringLiteral("1E"),
-                                               QStringLiteral("2"),   QStringLiteral("2C"),  QStringLiteral("2D"),
-                                               QStringLiteral("2G"),  QStringLiteral("2M"),  QStringLiteral("2U"),
-                                               QStringLiteral("3"),   QStringLiteral("3C"),  QStringLiteral("3E"),
-                                               QStringLiteral("3F"),  QStringLiteral("9"),   QStringLiteral("E30"),
-                                               QStringLiteral("E32"), QStringLiteral("E35"), QStringLiteral("E80"),
-                                               QStringLiteral("E82"), QStringLiteral("E85"), QStringLiteral("K"),
-                                               QStringLiteral("P"),   QStringLiteral("UA0"), QStringLiteral("UA2"),
-                                               QStringLiteral("UA5"), QStringLiteral("UE0"), QStringLiteral("UE2"),
-                                               QStringLiteral("UE5")};
+    static const QSet<QString> barcodeTypes = {
+        QStringLiteral("0"),   QStringLiteral("1"),   QStringLiteral("1A"),  QStringLiteral("1B"),  QStringLiteral("1C"),
+        QStringLiteral("1E"),  QStringLiteral("2"),   QStringLiteral("2C"),  QStringLiteral("2D"),  QStringLiteral("2G"),
+        QStringLiteral("2M"),  QStringLiteral("2U"),  QStringLiteral("3"),   QStringLiteral("3C"),  QStringLiteral("3E"),
+        QStringLiteral("3F"),  QStringLiteral("9"),   QStringLiteral("E30"), QStringLiteral("E32"), QStringLiteral("E35"),
+        QStringLiteral("E80"), QStringLiteral("E82"), QStringLiteral("E85"), QStringLiteral("K"),   QStringLiteral("P"),
+        QStringLiteral("UA0"), QStringLiteral("UA2"), QStringLiteral("UA5"), QStringLiteral("UE0"), QStringLiteral("UE2"),
+        QStringLiteral("UE5")};
     const QSet<QString>& known = pplb ? pplbSet : eplSet;
     LabelStream s;
     bool image = false;
@@ -303,7 +301,8 @@ LabelStream parseEpl(const QByteArray& bytes, bool pplb, const QString& table)
             const int count = name == u"A" ? 8 : 9;
             const auto data = unquote(a.value(count - 1), false);
             int x = 0, y = 0, rot = -1;
-            bool ok = a.size() == count && data && isInt(a[0], &x) && isInt(a[1], &y) && isInt(a[2], &rot) && rot >= 0 && rot <= 3;
+            bool ok =
+                a.size() == count && data && isInt(a[0], &x) && isInt(a[1], &y) && isInt(a[2], &rot) && rot >= 0 && rot <= 3;
             LabelField f;
             if (ok && name == u"A") {
                 int hm = 0, vm = 0;
@@ -341,23 +340,23 @@ LabelStream parseEpl(const QByteArray& bytes, bool pplb, const QString& table)
 LabelStream parseTspl(const QByteArray& bytes, const QString& table)
 {
     // Commands of TSC's TSPL/TSPL2 programming manual.
-    static const char* const commands[] = {"SIZE",     "GAP",      "GAPDETECT", "BLINE",   "OFFSET",  "SPEED",   "DENSITY",
-                                           "DIRECTION", "REFERENCE", "SHIFT",    "CODEPAGE", "CLS",    "FEED",    "BACKFEED",
-                                           "BACKUP",   "FORMFEED", "HOME",      "PRINT",   "SOUND",   "CUT",     "LIMITFEED",
-                                           "SELFTEST", "BAR",      "BARCODE",   "BITMAP",  "BOX",     "CIRCLE",  "ELLIPSE",
-                                           "ERASE",    "PUTBMP",   "PUTPCX",    "QRCODE",  "REVERSE", "TEXT",    "BLOCK",
-                                           "DMATRIX",  "PDF417",   "SET",       "DOWNLOAD", "EOP",    "KILL",    "MOVE",
-                                           "RUN",      "EOJ",      "INITIALPRINTER", nullptr};
-    static const char* const setKeys[] = {"COUNTER", "CUTTER", "PARTIAL_CUTTER", "BACK", "KEY1", "KEY2", "LED1", "LED2",
-                                          "LED3",    "PEEL",   "TEAR",           "STRIPER", "GAP", "HEAD", "PRINTKEY",
-                                          "REPRINT", "RIBBON", "ENCODER",        "COM1",  nullptr};
+    static const char* const commands[] = {
+        "SIZE",      "GAP",   "GAPDETECT", "BLINE",   "OFFSET",         "SPEED",    "DENSITY",  "DIRECTION",
+        "REFERENCE", "SHIFT", "CODEPAGE",  "CLS",     "FEED",           "BACKFEED", "BACKUP",   "FORMFEED",
+        "HOME",      "PRINT", "SOUND",     "CUT",     "LIMITFEED",      "SELFTEST", "BAR",      "BARCODE",
+        "BITMAP",    "BOX",   "CIRCLE",    "ELLIPSE", "ERASE",          "PUTBMP",   "PUTPCX",   "QRCODE",
+        "REVERSE",   "TEXT",  "BLOCK",     "DMATRIX", "PDF417",         "SET",      "DOWNLOAD", "EOP",
+        "KILL",      "MOVE",  "RUN",       "EOJ",     "INITIALPRINTER", nullptr};
+    static const char* const setKeys[] = {"COUNTER",  "CUTTER",  "PARTIAL_CUTTER", "BACK",    "KEY1",    "KEY2", "LED1",
+                                          "LED2",     "LED3",    "PEEL",           "TEAR",    "STRIPER", "GAP",  "HEAD",
+                                          "PRINTKEY", "REPRINT", "RIBBON",         "ENCODER", "COM1",    nullptr};
     static const QSet<QString> known = setOf(commands), keys = setOf(setKeys);
-    static const QSet<QString> barcodeTypes = {QStringLiteral("128"),   QStringLiteral("128M"),  QStringLiteral("EAN128"),
-                                               QStringLiteral("25"),    QStringLiteral("25C"),   QStringLiteral("39"),
-                                               QStringLiteral("39C"),   QStringLiteral("93"),    QStringLiteral("EAN13"),
+    static const QSet<QString> barcodeTypes = {QStringLiteral("128"),     QStringLiteral("128M"),    QStringLiteral("EAN128"),
+                                               QStringLiteral("25"),      QStringLiteral("25C"),     QStringLiteral("39"),
+                                               QStringLiteral("39C"),     QStringLiteral("93"),      QStringLiteral("EAN13"),
                                                QStringLiteral("EAN13+2"), QStringLiteral("EAN13+5"), QStringLiteral("EAN8"),
-                                               QStringLiteral("UPCA"),  QStringLiteral("UPCE"),  QStringLiteral("CODA"),
-                                               QStringLiteral("MSI"),   QStringLiteral("ITF14"), QStringLiteral("EAN14")};
+                                               QStringLiteral("UPCA"),    QStringLiteral("UPCE"),    QStringLiteral("CODA"),
+                                               QStringLiteral("MSI"),     QStringLiteral("ITF14"),   QStringLiteral("EAN14")};
     LabelStream s;
     bool image = false;
     for (const QByteArray& line : linesOf(bytes)) {
@@ -392,8 +391,8 @@ LabelStream parseTspl(const QByteArray& bytes, const QString& table)
             const auto data = unquote(a.value(a.size() - 1), true);
             const auto type = unquote(a.value(2), true);
             int x = 0, y = 0;
-            bool ok = a.size() >= minArgs && a.size() <= minArgs + 1 && data && type && isInt(a[0], &x) && isInt(a[1], &y)
-                      && image;
+            bool ok =
+                a.size() >= minArgs && a.size() <= minArgs + 1 && data && type && isInt(a[0], &x) && isInt(a[1], &y) && image;
             if (ok && isText) {
                 int rot = -1, xm = 0, ym = 0;
                 ok = isInt(a[3], &rot) && (rot == 0 || rot == 90 || rot == 180 || rot == 270) && isInt(a[4], &xm) && xm >= 1
@@ -409,7 +408,7 @@ LabelStream parseTspl(const QByteArray& bytes, const QString& table)
                 s.error = QStringLiteral("bad %1: %2").arg(name, text);
                 break;
             }
-            const QString kind = isText ? QStringLiteral("TEXT")
+            const QString kind = isText              ? QStringLiteral("TEXT")
                                  : *type == u"EAN13" ? QStringLiteral("EAN-13")
                                  : *type == u"128"   ? QStringLiteral("CODE-128")
                                                      : QStringLiteral("BARCODE-") + *type;
@@ -417,9 +416,9 @@ LabelStream parseTspl(const QByteArray& bytes, const QString& table)
         } else if (name == u"REVERSE") {
             if (!s.fields.isEmpty()) s.fields.last().reverse = true;
         } else if (name == u"CODEPAGE") {
-            static const QStringList tables = {"437", "850", "852", "860", "863", "865", "857", "861", "862", "855", "866",
-                                               "737", "851", "869", "1250", "1251", "1252", "1253", "1254", "1255", "1257",
-                                               "UTF-8"};
+            static const QStringList tables = {"437",  "850",  "852",  "860",  "863",  "865",  "857",  "861",
+                                               "862",  "855",  "866",  "737",  "851",  "869",  "1250", "1251",
+                                               "1252", "1253", "1254", "1255", "1257", "UTF-8"};
             if (!tables.contains(rest.trimmed())) {
                 s.error = QStringLiteral("bad CODEPAGE: %1").arg(text);
                 break;
@@ -475,7 +474,7 @@ LabelStream parsePpla(const QByteArray& bytes, const QString& table)
                 s.error = QStringLiteral("bad record: %1").arg(QString::fromLatin1(line));
                 break;
             }
-            const QString kind = font                      ? QStringLiteral("TEXT")
+            const QString kind = font                         ? QStringLiteral("TEXT")
                                  : (id == u'F' || id == u'f') ? QStringLiteral("EAN-13")
                                  : (id == u'E' || id == u'e') ? QStringLiteral("CODE-128")
                                                               : QStringLiteral("BARCODE-") + id;

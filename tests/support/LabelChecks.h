@@ -11,19 +11,19 @@
 namespace zorv::test {
 
 struct LabelField {
-    QString kind;     // "TEXT", "EAN-13", "CODE-128"
-    QString data;     // as the printer takes it (an EAN-13 without its check digit)
-    int x = 0;        // dots (PPLA: tenths of a millimetre, its row from the trailing edge)
+    QString kind; // "TEXT", "EAN-13", "CODE-128"
+    QString data; // as the printer takes it (an EAN-13 without its check digit)
+    int x = 0; // dots (PPLA: tenths of a millimetre, its row from the trailing edge)
     int y = 0;
     bool reverse = false;
 };
 
 struct LabelStream {
-    QStringList commands;          // every command met, in order ("^XA", "^FO", "N", "TEXT", "<STX>L", "1F"...)
-    int formats = 0;               // label images built (one per printed row)
-    int labels = 0;                // labels printed: formats times their quantities
-    QList<LabelField> fields;      // texts and barcodes, in order
-    QString error;                 // the first unknown or malformed command; empty when sound
+    QStringList commands; // every command met, in order ("^XA", "^FO", "N", "TEXT", "<STX>L", "1F"...)
+    int formats = 0; // label images built (one per printed row)
+    int labels = 0; // labels printed: formats times their quantities
+    QList<LabelField> fields; // texts and barcodes, in order
+    QString error; // the first unknown or malformed command; empty when sound
 
     QStringList texts() const;
     // "EAN-13:<data>" / "CODE-128:<data>", in order.

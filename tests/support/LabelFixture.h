@@ -27,7 +27,10 @@ inline const std::vector<ProdutoEtiqueta>& produtosEtiqueta()
     return p;
 }
 
-inline devices::LabelFormat formatoEtiqueta() { return {60, 40, 2}; }
+inline devices::LabelFormat formatoEtiqueta()
+{
+    return {60, 40, 2};
+}
 
 inline devices::LabelContent etiquetaProduto(const ProdutoEtiqueta& p)
 {

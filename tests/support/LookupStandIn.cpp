@@ -100,12 +100,16 @@ struct LookupStandIn::Impl {
             r = normal(s, n);
             break;
         case Mode::Down:
-            if (s == Service::BrasilAPI) r = {500, recorded(QStringLiteral("brasilapi/500.json"))};
-            else r = {503, "<html><body>Service Unavailable</body></html>", "text/html"};
+            if (s == Service::BrasilAPI)
+                r = {500, recorded(QStringLiteral("brasilapi/500.json"))};
+            else
+                r = {503, "<html><body>Service Unavailable</body></html>", "text/html"};
             break;
         case Mode::RateLimited:
-            if (s == Service::BrasilAPI) r = {429, corpo429BrasilAPI(), "text/plain; charset=utf-8"};
-            else r = {429, QByteArray(), "text/plain"};
+            if (s == Service::BrasilAPI)
+                r = {429, corpo429BrasilAPI(), "text/plain; charset=utf-8"};
+            else
+                r = {429, QByteArray(), "text/plain"};
             break;
         case Mode::Malformed: r = {200, "{\"cep\": \"01001-000\", \"logradouro\": \"Pra", "application/json"}; break;
         }
@@ -145,7 +149,10 @@ void LookupStandIn::setMode(Service service, Mode mode, int delayMs)
     d->delays[int(service)] = delayMs;
 }
 
-int LookupStandIn::count(Service service) const { return d->counts[int(service)]; }
+int LookupStandIn::count(Service service) const
+{
+    return d->counts[int(service)];
+}
 
 QString LookupStandIn::closedUrl()
 {

@@ -5,7 +5,6 @@
 //
 // The windows the actions open are registered by RegistrarJanelas before the main window is
 // built (its actions read the registry then); the registry is restored afterwards.
-#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -14,6 +13,7 @@
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
+#include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTabWidget>

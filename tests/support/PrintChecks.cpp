@@ -66,8 +66,10 @@ QStringList zbar(const QString& imagePath)
 bool requirePrintTool(const QString& program)
 {
     if (!QStandardPaths::findExecutable(program).isEmpty()) return true;
-    if (inCI()) ADD_FAILURE() << program.toStdString() << " is missing (scripts/install-deps.sh installs it)";
-    else std::fprintf(stderr, "[ NOTE ] %s is missing: this check is left out\n", qPrintable(program));
+    if (inCI())
+        ADD_FAILURE() << program.toStdString() << " is missing (scripts/install-deps.sh installs it)";
+    else
+        std::fprintf(stderr, "[ NOTE ] %s is missing: this check is left out\n", qPrintable(program));
     return false;
 }
 
@@ -99,8 +101,9 @@ QStringList pdfFonts(const QByteArray& pdf)
 
 int pdfImages(const QByteArray& pdf)
 {
-    const QStringList lines = QString::fromUtf8(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), tempFile(pdf, QStringLiteral(".pdf"))}).out)
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), tempFile(pdf, QStringLiteral(".pdf"))}).out)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return std::max(0, int(lines.size()) - 2);
 }
 
@@ -134,7 +137,8 @@ void expectInOrder(const QString& text, const QStringList& parts)
 
 QString iconvDecode(const QByteArray& bytes, const QString& table)
 {
-    return QString::fromUtf8(run(QStringLiteral("iconv"), {QStringLiteral("-f"), table, QStringLiteral("-t"), QStringLiteral("UTF-8")}, bytes).out);
+    return QString::fromUtf8(
+        run(QStringLiteral("iconv"), {QStringLiteral("-f"), table, QStringLiteral("-t"), QStringLiteral("UTF-8")}, bytes).out);
 }
 
 EscPosStream parseEscPos(const QByteArray& b, const QString& table)
@@ -155,12 +159,24 @@ EscPosStream parseEscPos(const QByteArray& b, const QString& table)
         if (c == 0x1B) { // ESC
             if (!need(i, 2)) break;
             const unsigned char cmd = at(i + 1);
-            if (cmd == '@') { ++s.resets; i += 2; continue; }
+            if (cmd == '@') {
+                ++s.resets;
+                i += 2;
+                continue;
+            }
             if (!need(i, 3)) break;
             switch (cmd) {
-            case 't': s.codeTables << at(i + 2); i += 3; break;
-            case 'E': case 'M': case 'a': i += 3; break;
-            case 'd': s.feeds += at(i + 2); i += 3; break;
+            case 't':
+                s.codeTables << at(i + 2);
+                i += 3;
+                break;
+            case 'E':
+            case 'M':
+            case 'a': i += 3; break;
+            case 'd':
+                s.feeds += at(i + 2);
+                i += 3;
+                break;
             case 'p':
                 if (!need(i, 5)) break;
                 s.drawerPulses << b.mid(i + 2, 3);
@@ -173,9 +189,14 @@ EscPosStream parseEscPos(const QByteArray& b, const QString& table)
             const unsigned char cmd = at(i + 1);
             if (cmd == 'V') {
                 const unsigned char m = at(i + 2);
-                if (m == 0 || m == '0') ++s.fullCuts;
-                else if (m == 1 || m == '1') ++s.partialCuts;
-                else { s.error = QStringLiteral("cut mode %1").arg(m); break; }
+                if (m == 0 || m == '0')
+                    ++s.fullCuts;
+                else if (m == 1 || m == '1')
+                    ++s.partialCuts;
+                else {
+                    s.error = QStringLiteral("cut mode %1").arg(m);
+                    break;
+                }
                 i += 3;
             } else if (cmd == 'h' || cmd == 'w' || cmd == 'H') {
                 i += 3;
@@ -190,11 +211,18 @@ EscPosStream parseEscPos(const QByteArray& b, const QString& table)
                 const int len = at(i + 3) | (at(i + 4) << 8);
                 if (!need(i, 5 + len)) break;
                 const unsigned char cn = at(i + 5), fn = at(i + 6);
-                if (cn != '1') { s.error = QStringLiteral("QR cn %1").arg(cn); break; }
-                if (fn == 'P') s.qrStored << b.mid(i + 8, len - 3);
-                else if (fn == 'Q') ++s.qrPrinted;
-                else if (fn == 'C') s.qrModules << at(i + 7);
-                else if (fn == 'E') s.qrLevels << at(i + 7);
+                if (cn != '1') {
+                    s.error = QStringLiteral("QR cn %1").arg(cn);
+                    break;
+                }
+                if (fn == 'P')
+                    s.qrStored << b.mid(i + 8, len - 3);
+                else if (fn == 'Q')
+                    ++s.qrPrinted;
+                else if (fn == 'C')
+                    s.qrModules << at(i + 7);
+                else if (fn == 'E')
+                    s.qrLevels << at(i + 7);
                 i += 5 + len;
             } else if (cmd == 'v' && at(i + 2) == '0') {
                 if (!need(i, 8)) break;

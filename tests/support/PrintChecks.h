@@ -38,20 +38,20 @@ QString iconvDecode(const QByteArray& bytes, const QString& table);
 
 // An ESC/POS stream taken apart.
 struct EscPosStream {
-    QByteArray textBytes;          // the bytes printed as text, commands removed
-    QString text;                  // textBytes through iconv with the table given
-    QList<int> codeTables;         // ESC t n
-    int resets = 0;                // ESC @
-    QList<QByteArray> qrStored;    // GS ( k ... 1 P 0 <data>
-    int qrPrinted = 0;             // GS ( k ... 1 Q 0
-    QList<int> qrModules;          // GS ( k ... 1 C n
-    QList<int> qrLevels;           // GS ( k ... 1 E n
-    QList<QImage> rasters;         // GS v 0
-    QList<QByteArray> barcodes;    // GS k m n data (m and the data)
+    QByteArray textBytes; // the bytes printed as text, commands removed
+    QString text; // textBytes through iconv with the table given
+    QList<int> codeTables; // ESC t n
+    int resets = 0; // ESC @
+    QList<QByteArray> qrStored; // GS ( k ... 1 P 0 <data>
+    int qrPrinted = 0; // GS ( k ... 1 Q 0
+    QList<int> qrModules; // GS ( k ... 1 C n
+    QList<int> qrLevels; // GS ( k ... 1 E n
+    QList<QImage> rasters; // GS v 0
+    QList<QByteArray> barcodes; // GS k m n data (m and the data)
     int fullCuts = 0, partialCuts = 0;
-    QList<QByteArray> drawerPulses;// ESC p m t1 t2 (the three bytes)
-    int feeds = 0;                 // lines fed by ESC d n
-    QString error;                 // an unknown or cut command; empty when the stream is sound
+    QList<QByteArray> drawerPulses; // ESC p m t1 t2 (the three bytes)
+    int feeds = 0; // lines fed by ESC d n
+    QString error; // an unknown or cut command; empty when the stream is sound
 };
 EscPosStream parseEscPos(const QByteArray& bytes, const QString& table);
 

@@ -176,9 +176,8 @@ struct SchemaCache {
     static void collect(void* user, const xmlError* error)
     {
         auto* list = static_cast<QStringList*>(user);
-        QString where = error->node ? QString::fromUtf8(reinterpret_cast<const char*>(
-                                          static_cast<xmlNode*>(error->node)->name))
-                                    : QString();
+        QString where =
+            error->node ? QString::fromUtf8(reinterpret_cast<const char*>(static_cast<xmlNode*>(error->node)->name)) : QString();
         list->append(QStringLiteral("[%1] %2").arg(where, QString::fromUtf8(error->message).trimmed()));
     }
 
@@ -225,10 +224,10 @@ const char* serviceName(SefazStandIn::Service s)
     return "";
 }
 
-const SefazStandIn::Service kServices[] = {
-    SefazStandIn::Service::Status,        SefazStandIn::Service::Authorisation, SefazStandIn::Service::ReceiptQuery,
-    SefazStandIn::Service::ProtocolQuery, SefazStandIn::Service::Event,         SefazStandIn::Service::Voiding,
-    SefazStandIn::Service::Distribution};
+const SefazStandIn::Service kServices[] = {SefazStandIn::Service::Status,       SefazStandIn::Service::Authorisation,
+                                           SefazStandIn::Service::ReceiptQuery, SefazStandIn::Service::ProtocolQuery,
+                                           SefazStandIn::Service::Event,        SefazStandIn::Service::Voiding,
+                                           SefazStandIn::Service::Distribution};
 
 QByteArray envelope(SefazStandIn::Service s, const QByteArray& inner)
 {
@@ -237,10 +236,11 @@ QByteArray envelope(SefazStandIn::Service s, const QByteArray& inner)
                      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>";
     if (s == SefazStandIn::Service::Distribution) {
         out += "<nfeDistDFeInteresseResponse xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeDistribuicaoDFe\">"
-               "<nfeDistDFeInteresseResult>" + inner + "</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse>";
+               "<nfeDistDFeInteresseResult>"
+               + inner + "</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse>";
     } else {
-        out += QByteArray("<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/") + serviceName(s) + "\">" +
-               inner + "</nfeResultMsg>";
+        out += QByteArray("<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/") + serviceName(s) + "\">" + inner
+               + "</nfeResultMsg>";
     }
     return out + "</soap:Body></soap:Envelope>";
 }
@@ -249,8 +249,10 @@ QByteArray soapFault(const QString& reason)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/"
            "soap-envelope\"><soap:Body><soap:Fault><soap:Code><soap:Value>soap:Sender</soap:Value></soap:Code>"
-           "<soap:Reason><soap:Text xml:lang=\"pt-BR\">" + esc(reason) + "</soap:Text></soap:Reason></soap:Fault>"
-           "</soap:Body></soap:Envelope>";
+           "<soap:Reason><soap:Text xml:lang=\"pt-BR\">"
+           + esc(reason)
+           + "</soap:Text></soap:Reason></soap:Fault>"
+             "</soap:Body></soap:Envelope>";
 }
 
 } // namespace
@@ -323,8 +325,7 @@ struct SefazStandIn::Impl {
     void sleepInterruptibly(int ms)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!stopping && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!stopping && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
     QStringList check(xmlNode* message, const QString& schemaFile)
@@ -372,9 +373,9 @@ QByteArray SefazStandIn::Impl::status(xmlNode* msg, Mode mode)
         cStat = 108;
         motivo = QStringLiteral("Serviço Paralisado Momentaneamente (curto prazo)");
     }
-    QByteArray body = tag("tpAmb", tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb) + tag("verAplic", kVerAplic) +
-                      tag("cStat", QString::number(cStat)) + tag("xMotivo", motivo) +
-                      tag("cUF", cUF.isEmpty() ? QStringLiteral("35") : cUF) + tag("dhRecbto", nowText());
+    QByteArray body = tag("tpAmb", tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb) + tag("verAplic", kVerAplic)
+                      + tag("cStat", QString::number(cStat)) + tag("xMotivo", motivo)
+                      + tag("cUF", cUF.isEmpty() ? QStringLiteral("35") : cUF) + tag("dhRecbto", nowText());
     if (cStat == 107) body += tag("tMed", QStringLiteral("1"));
     return "<retConsStatServ xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"4.00\">" + body + "</retConsStatServ>";
 }
@@ -392,9 +393,9 @@ QByteArray SefazStandIn::Impl::authorisation(xmlNode* msg, Mode mode)
     const QByteArray open = "<retEnviNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"4.00\">";
 
     if (mode == Mode::SchemaRejection || !check(msg, QStringLiteral("enviNFe_v4.00.xsd")).isEmpty()) {
-        return open + head + tag("cStat", QStringLiteral("225")) +
-               tag("xMotivo", QStringLiteral("Rejeição: Falha no Schema XML do lote de NFe")) + tag("cUF", cUF) +
-               tag("dhRecbto", nowText()) + "</retEnviNFe>";
+        return open + head + tag("cStat", QStringLiteral("225"))
+               + tag("xMotivo", QStringLiteral("Rejeição: Falha no Schema XML do lote de NFe")) + tag("cUF", cUF)
+               + tag("dhRecbto", nowText()) + "</retEnviNFe>";
     }
 
     std::lock_guard lock(mutex);
@@ -427,46 +428,46 @@ QByteArray SefazStandIn::Impl::authorisation(xmlNode* msg, Mode mode)
     if (async) {
         if (nRec.isEmpty()) nRec = QStringLiteral("%1%2").arg(cUF.left(2)).arg(++receiptCounter, 13, 10, QLatin1Char('0'));
         receipts.insert(nRec, Receipt{prot, 1});
-        return open + head + tag("cStat", QStringLiteral("103")) + tag("xMotivo", QStringLiteral("Lote recebido com sucesso")) +
-               tag("cUF", cUF) + tag("dhRecbto", nowText()) + "<infRec>" + tag("nRec", nRec) + tag("tMed", QStringLiteral("1")) +
-               "</infRec></retEnviNFe>";
+        return open + head + tag("cStat", QStringLiteral("103")) + tag("xMotivo", QStringLiteral("Lote recebido com sucesso"))
+               + tag("cUF", cUF) + tag("dhRecbto", nowText()) + "<infRec>" + tag("nRec", nRec) + tag("tMed", QStringLiteral("1"))
+               + "</infRec></retEnviNFe>";
     }
-    return open + head + tag("cStat", QStringLiteral("104")) + tag("xMotivo", QStringLiteral("Lote processado")) +
-           tag("cUF", cUF) + tag("dhRecbto", nowText()) + prot + "</retEnviNFe>";
+    return open + head + tag("cStat", QStringLiteral("104")) + tag("xMotivo", QStringLiteral("Lote processado")) + tag("cUF", cUF)
+           + tag("dhRecbto", nowText()) + prot + "</retEnviNFe>";
 }
 
 QByteArray SefazStandIn::Impl::receiptQuery(xmlNode* msg)
 {
     const QString tpAmb = text(child(msg, "tpAmb")), nRec = text(child(msg, "nRec"));
-    const QByteArray open = "<retConsReciNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"4.00\">" + tag("tpAmb", tpAmb) +
-                            tag("verAplic", kVerAplic) + tag("nRec", nRec);
+    const QByteArray open = "<retConsReciNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"4.00\">" + tag("tpAmb", tpAmb)
+                            + tag("verAplic", kVerAplic) + tag("nRec", nRec);
     const QString cUF = nRec.left(2);
     if (!check(msg, QStringLiteral("consReciNFe_v4.00.xsd")).isEmpty())
-        return open + tag("cStat", QStringLiteral("215")) + tag("xMotivo", QStringLiteral("Rejeição: Falha no schema XML")) +
-               tag("cUF", cUF) + tag("dhRecbto", nowText()) + "</retConsReciNFe>";
+        return open + tag("cStat", QStringLiteral("215")) + tag("xMotivo", QStringLiteral("Rejeição: Falha no schema XML"))
+               + tag("cUF", cUF) + tag("dhRecbto", nowText()) + "</retConsReciNFe>";
     std::lock_guard lock(mutex);
     if (!receipts.contains(nRec))
-        return open + tag("cStat", QStringLiteral("106")) + tag("xMotivo", QStringLiteral("Lote não localizado")) +
-               tag("cUF", cUF) + tag("dhRecbto", nowText()) + "</retConsReciNFe>";
+        return open + tag("cStat", QStringLiteral("106")) + tag("xMotivo", QStringLiteral("Lote não localizado"))
+               + tag("cUF", cUF) + tag("dhRecbto", nowText()) + "</retConsReciNFe>";
     Receipt& r = receipts[nRec];
     if (r.pending > 0) {
         --r.pending;
-        return open + tag("cStat", QStringLiteral("105")) + tag("xMotivo", QStringLiteral("Lote em processamento")) +
-               tag("cUF", cUF) + tag("dhRecbto", nowText()) + "</retConsReciNFe>";
+        return open + tag("cStat", QStringLiteral("105")) + tag("xMotivo", QStringLiteral("Lote em processamento"))
+               + tag("cUF", cUF) + tag("dhRecbto", nowText()) + "</retConsReciNFe>";
     }
-    return open + tag("cStat", QStringLiteral("104")) + tag("xMotivo", QStringLiteral("Lote processado")) + tag("cUF", cUF) +
-           tag("dhRecbto", nowText()) + r.protXml + "</retConsReciNFe>";
+    return open + tag("cStat", QStringLiteral("104")) + tag("xMotivo", QStringLiteral("Lote processado")) + tag("cUF", cUF)
+           + tag("dhRecbto", nowText()) + r.protXml + "</retConsReciNFe>";
 }
 
 QByteArray SefazStandIn::Impl::protocolQuery(xmlNode* msg)
 {
     const QString tpAmb = text(child(msg, "tpAmb")), key = text(child(msg, "chNFe"));
     const QString cUF = key.left(2);
-    QByteArray out = "<retConsSitNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"4.00\">" + tag("tpAmb", tpAmb) +
-                     tag("verAplic", kVerAplic);
+    QByteArray out =
+        "<retConsSitNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"4.00\">" + tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic);
     auto tail = [&](int cStat, const QString& motivo) {
-        return tag("cStat", QString::number(cStat)) + tag("xMotivo", motivo) + tag("cUF", cUF) + tag("dhRecbto", nowText()) +
-               tag("chNFe", key);
+        return tag("cStat", QString::number(cStat)) + tag("xMotivo", motivo) + tag("cUF", cUF) + tag("dhRecbto", nowText())
+               + tag("chNFe", key);
     };
     if (!check(msg, QStringLiteral("consSitNFe_v4.00.xsd")).isEmpty())
         return out + tail(215, QStringLiteral("Rejeição: Falha no schema XML")) + "</retConsSitNFe>";
@@ -475,8 +476,9 @@ QByteArray SefazStandIn::Impl::protocolQuery(xmlNode* msg)
         // The number is held under another key: 613, naming it.
         for (auto it = notes.cbegin(); it != notes.cend(); ++it)
             if (it.key().mid(6, 28) == key.mid(6, 28) && it.key().left(2) == key.left(2))
-                return out + tail(613, QStringLiteral("Rejeição: Chave de Acesso difere da existente em BD [chNFe:%1]").arg(it.key())) +
-                       "</retConsSitNFe>";
+                return out
+                       + tail(613, QStringLiteral("Rejeição: Chave de Acesso difere da existente em BD [chNFe:%1]").arg(it.key()))
+                       + "</retConsSitNFe>";
         return out + tail(217, QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ")) + "</retConsSitNFe>";
     }
     const NoteRecord& n = notes[key];
@@ -502,12 +504,12 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg, Mode mode)
                            : tp == QLatin1String("110110") ? QStringLiteral("envCCe_v1.00.xsd")
                            : tp == QLatin1String("210210") ? QStringLiteral("envConfRecebto_v1.00.xsd")
                                                            : QStringLiteral("envEvento_v1.00.xsd");
-    QByteArray out = "<retEnvEvento xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"1.00\">" + tag("idLote", idLote) +
-                     tag("tpAmb", tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb) + tag("verAplic", kVerAplic) +
-                     tag("cOrgao", cOrgao.isEmpty() ? QStringLiteral("35") : cOrgao);
+    QByteArray out = "<retEnvEvento xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"1.00\">" + tag("idLote", idLote)
+                     + tag("tpAmb", tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb) + tag("verAplic", kVerAplic)
+                     + tag("cOrgao", cOrgao.isEmpty() ? QStringLiteral("35") : cOrgao);
     if (!check(msg, schema).isEmpty())
-        return out + tag("cStat", QStringLiteral("215")) + tag("xMotivo", QStringLiteral("Rejeição: Falha no schema XML")) +
-               "</retEnvEvento>";
+        return out + tag("cStat", QStringLiteral("215")) + tag("xMotivo", QStringLiteral("Rejeição: Falha no schema XML"))
+               + "</retEnvEvento>";
     out += tag("cStat", QStringLiteral("128")) + tag("xMotivo", QStringLiteral("Lote de Evento Processado"));
 
     std::lock_guard lock(mutex);
@@ -523,11 +525,11 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg, Mode mode)
             if (!proc.isEmpty()) distribution.append(DistDoc{++nsuCounter, QStringLiteral("procNFe_v4.00.xsd"), proc});
             addressed.insert(key, QByteArray());
             const QString nProt = nextProtocol(QStringLiteral("91"));
-            out += "<retEvento versao=\"1.00\"><infEvento Id=\"ID" + nProt.toUtf8() + "\">" + tag("tpAmb", text(child(inf, "tpAmb"))) +
-                   tag("verAplic", kVerAplic) + tag("cOrgao", QStringLiteral("91")) + tag("cStat", QStringLiteral("135")) +
-                   tag("xMotivo", motivo) + tag("chNFe", key) + tag("tpEvento", type) +
-                   tag("xEvento", QStringLiteral("Ciencia da Operacao")) + tag("nSeqEvento", QString::number(seq)) +
-                   tag("dhRegEvento", nowText()) + tag("nProt", nProt) + "</infEvento></retEvento>";
+            out += "<retEvento versao=\"1.00\"><infEvento Id=\"ID" + nProt.toUtf8() + "\">"
+                   + tag("tpAmb", text(child(inf, "tpAmb"))) + tag("verAplic", kVerAplic) + tag("cOrgao", QStringLiteral("91"))
+                   + tag("cStat", QStringLiteral("135")) + tag("xMotivo", motivo) + tag("chNFe", key) + tag("tpEvento", type)
+                   + tag("xEvento", QStringLiteral("Ciencia da Operacao")) + tag("nSeqEvento", QString::number(seq))
+                   + tag("dhRegEvento", nowText()) + tag("nProt", nProt) + "</infEvento></retEvento>";
             continue;
         }
         if (!notes.contains(key)) {
@@ -552,14 +554,14 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg, Mode mode)
         }
         const QString xEvento = type == QLatin1String("110111") ? QStringLiteral("Cancelamento registrado")
                                                                 : QStringLiteral("Carta de Correção registrada");
-        QByteArray retInf = tag("tpAmb", text(child(inf, "tpAmb"))) + tag("verAplic", kVerAplic) +
-                            tag("cOrgao", text(child(inf, "cOrgao"))) + tag("cStat", QString::number(cStat)) +
-                            tag("xMotivo", motivo) + tag("chNFe", key) + tag("tpEvento", type);
+        QByteArray retInf = tag("tpAmb", text(child(inf, "tpAmb"))) + tag("verAplic", kVerAplic)
+                            + tag("cOrgao", text(child(inf, "cOrgao"))) + tag("cStat", QString::number(cStat))
+                            + tag("xMotivo", motivo) + tag("chNFe", key) + tag("tpEvento", type);
         QString nProt;
         if (cStat == 135 || cStat == 155) {
             nProt = nextProtocol(key.left(2));
-            retInf += tag("xEvento", xEvento) + tag("nSeqEvento", QString::number(seq)) + tag("dhRegEvento", nowText()) +
-                      tag("nProt", nProt);
+            retInf += tag("xEvento", xEvento) + tag("nSeqEvento", QString::number(seq)) + tag("dhRegEvento", nowText())
+                      + tag("nProt", nProt);
         } else {
             retInf += tag("dhRegEvento", nowText());
         }
@@ -569,8 +571,7 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg, Mode mode)
         if (cStat == 135 || cStat == 155) {
             NoteRecord& n = notes[key];
             if (type == QLatin1String("110111")) n.cancelled = true;
-            n.events.append(EventRecord{type, seq,
-                                        "<procEventoNFe versao=\"1.00\">" + serialise(ev) + ret + "</procEventoNFe>"});
+            n.events.append(EventRecord{type, seq, "<procEventoNFe versao=\"1.00\">" + serialise(ev) + ret + "</procEventoNFe>"});
         }
     }
     return out + "</retEnvEvento>";
@@ -583,20 +584,20 @@ QByteArray SefazStandIn::Impl::voiding(xmlNode* msg)
     const QString range = attr(inf, "Id");
     QByteArray body = tag("tpAmb", tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb) + tag("verAplic", kVerAplic);
     if (!check(msg, QStringLiteral("inutNFe_v4.00.xsd")).isEmpty()) {
-        body += tag("cStat", QStringLiteral("215")) + tag("xMotivo", QStringLiteral("Rejeição: Falha no schema XML")) +
-                tag("cUF", cUF.isEmpty() ? QStringLiteral("35") : cUF) + tag("dhRecbto", nowText());
+        body += tag("cStat", QStringLiteral("215")) + tag("xMotivo", QStringLiteral("Rejeição: Falha no schema XML"))
+                + tag("cUF", cUF.isEmpty() ? QStringLiteral("35") : cUF) + tag("dhRecbto", nowText());
         return "<retInutNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"4.00\"><infInut>" + body + "</infInut></retInutNFe>";
     }
     std::lock_guard lock(mutex);
     const bool again = voided.contains(range);
     const int cStat = again ? 563 : 102;
-    body += tag("cStat", QString::number(cStat)) +
-            tag("xMotivo", again ? QStringLiteral("Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização")
-                                 : QStringLiteral("Inutilização de número homologado")) +
-            tag("cUF", cUF) + tag("ano", text(child(inf, "ano"))) + tag("CNPJ", text(child(inf, "CNPJ"))) +
-            tag("mod", text(child(inf, "mod"))) + tag("serie", text(child(inf, "serie"))) +
-            tag("nNFIni", text(child(inf, "nNFIni"))) + tag("nNFFin", text(child(inf, "nNFFin"))) +
-            tag("dhRecbto", nowText());
+    body +=
+        tag("cStat", QString::number(cStat))
+        + tag("xMotivo", again ? QStringLiteral("Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização")
+                               : QStringLiteral("Inutilização de número homologado"))
+        + tag("cUF", cUF) + tag("ano", text(child(inf, "ano"))) + tag("CNPJ", text(child(inf, "CNPJ")))
+        + tag("mod", text(child(inf, "mod"))) + tag("serie", text(child(inf, "serie")))
+        + tag("nNFIni", text(child(inf, "nNFIni"))) + tag("nNFFin", text(child(inf, "nNFFin"))) + tag("dhRecbto", nowText());
     QByteArray id;
     if (!again) {
         voided.insert(range);
@@ -604,27 +605,27 @@ QByteArray SefazStandIn::Impl::voiding(xmlNode* msg)
         body += tag("nProt", nProt);
         id = " Id=\"ID" + nProt.toUtf8() + "\"";
     }
-    return "<retInutNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"4.00\"><infInut" + id + ">" + body +
-           "</infInut></retInutNFe>";
+    return "<retInutNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"4.00\"><infInut" + id + ">" + body
+           + "</infInut></retInutNFe>";
 }
 
 QByteArray SefazStandIn::Impl::distributionAnswer(xmlNode* msg, Mode mode)
 {
     const QString tpAmb = text(child(msg, "tpAmb"));
-    QByteArray out = "<retDistDFeInt xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"1.01\">" +
-                     tag("tpAmb", tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb) + tag("verAplic", QStringLiteral("1.7.6"));
+    QByteArray out = "<retDistDFeInt xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"1.01\">"
+                     + tag("tpAmb", tpAmb.isEmpty() ? QStringLiteral("2") : tpAmb) + tag("verAplic", QStringLiteral("1.7.6"));
     if (!check(msg, QStringLiteral("distDFeInt_v1.01.xsd")).isEmpty()) {
-        return out + tag("cStat", QStringLiteral("215")) + tag("xMotivo", QStringLiteral("Rejeição: Falha no schema XML")) +
-               tag("dhResp", nowText()) + tag("ultNSU", QStringLiteral("000000000000000")) +
-               tag("maxNSU", QStringLiteral("000000000000000")) + "</retDistDFeInt>";
+        return out + tag("cStat", QStringLiteral("215")) + tag("xMotivo", QStringLiteral("Rejeição: Falha no schema XML"))
+               + tag("dhResp", nowText()) + tag("ultNSU", QStringLiteral("000000000000000"))
+               + tag("maxNSU", QStringLiteral("000000000000000")) + "</retDistDFeInt>";
     }
     if (mode == Mode::ExcessiveUse) {
         const QString asked = text(child(child(msg, "distNSU"), "ultNSU"));
-        return out + tag("cStat", QStringLiteral("656")) +
-               tag("xMotivo", QStringLiteral("Rejeição: Consumo Indevido (Deverá ser aguardado 1 hora para efetuar nova "
-                                             "solicitação caso não existam mais documentos a serem pesquisados)")) +
-               tag("dhResp", nowText()) + tag("ultNSU", asked.isEmpty() ? QStringLiteral("000000000000000") : asked) +
-               tag("maxNSU", QStringLiteral("000000000000000")) + "</retDistDFeInt>";
+        return out + tag("cStat", QStringLiteral("656"))
+               + tag("xMotivo", QStringLiteral("Rejeição: Consumo Indevido (Deverá ser aguardado 1 hora para efetuar nova "
+                                               "solicitação caso não existam mais documentos a serem pesquisados)"))
+               + tag("dhResp", nowText()) + tag("ultNSU", asked.isEmpty() ? QStringLiteral("000000000000000") : asked)
+               + tag("maxNSU", QStringLiteral("000000000000000")) + "</retDistDFeInt>";
     }
     std::lock_guard lock(mutex);
     QList<DistDoc> found;
@@ -645,15 +646,15 @@ QByteArray SefazStandIn::Impl::distributionAnswer(xmlNode* msg, Mode mode)
     }
     auto nsuText = [](qint64 n) { return QStringLiteral("%1").arg(n, 15, 10, QLatin1Char('0')); };
     const qint64 last = found.isEmpty() ? (child(msg, "distNSU") ? maxNsu : ult) : found.last().nsu;
-    out += tag("cStat", found.isEmpty() ? QStringLiteral("137") : QStringLiteral("138")) +
-           tag("xMotivo", found.isEmpty() ? QStringLiteral("Nenhum documento localizado")
-                                          : QStringLiteral("Documento(s) localizado(s)")) +
-           tag("dhResp", nowText()) + tag("ultNSU", nsuText(last)) + tag("maxNSU", nsuText(maxNsu));
+    out += tag("cStat", found.isEmpty() ? QStringLiteral("137") : QStringLiteral("138"))
+           + tag("xMotivo",
+                 found.isEmpty() ? QStringLiteral("Nenhum documento localizado") : QStringLiteral("Documento(s) localizado(s)"))
+           + tag("dhResp", nowText()) + tag("ultNSU", nsuText(last)) + tag("maxNSU", nsuText(maxNsu));
     if (!found.isEmpty()) {
         out += "<loteDistDFeInt>";
         for (const DistDoc& d : found)
-            out += "<docZip NSU=\"" + nsuText(d.nsu).toUtf8() + "\" schema=\"" + esc(d.schema) + "\">" +
-                   (d.corrupt ? QByteArray("not gzip at all").toBase64() : gzip(d.xml).toBase64()) + "</docZip>";
+            out += "<docZip NSU=\"" + nsuText(d.nsu).toUtf8() + "\" schema=\"" + esc(d.schema) + "\">"
+                   + (d.corrupt ? QByteArray("not gzip at all").toBase64() : gzip(d.xml).toBase64()) + "</docZip>";
         out += "</loteDistDFeInt>";
     }
     return out + "</retDistDFeInt>";
@@ -770,7 +771,10 @@ SefazStandIn::~SefazStandIn()
     if (d->thread.joinable()) d->thread.join();
 }
 
-int SefazStandIn::port() const { return d->port; }
+int SefazStandIn::port() const
+{
+    return d->port;
+}
 
 QString SefazStandIn::url(Service service) const
 {
@@ -794,8 +798,8 @@ QString SefazStandIn::writeEndpointTable(const QString& dir, const SefazStandIn*
         if (!QFile::copy(shipped + QLatin1Char('/') + QLatin1String(name), target))
             throw std::runtime_error("stand-in: cannot copy " + std::string(name));
     }
-    QStringList authorizers = {QStringLiteral("AN"), QStringLiteral("SVRS"), QStringLiteral("SVAN"),
-                               QStringLiteral("SVC-AN"), QStringLiteral("SVC-RS")};
+    QStringList authorizers = {QStringLiteral("AN"), QStringLiteral("SVRS"), QStringLiteral("SVAN"), QStringLiteral("SVC-AN"),
+                               QStringLiteral("SVC-RS")};
     QFile a(shipped + QStringLiteral("/nfe-authorizers.csv"));
     if (a.open(QIODevice::ReadOnly)) {
         a.readLine();
@@ -813,8 +817,8 @@ QString SefazStandIn::writeEndpointTable(const QString& dir, const SefazStandIn*
                     if (s == Service::Distribution && auth != QLatin1String("AN")) continue;
                     const char* version = s == Service::Event ? "1.00" : s == Service::Distribution ? "1.01" : "4.00";
                     const SefazStandIn& server = svc && auth.startsWith(QLatin1String("SVC-")) ? *svc : *this;
-                    csv += QByteArray(model) + ',' + auth.toUtf8() + ',' + env + ',' + serviceName(s) + ',' + version + ',' +
-                           server.url(s).toUtf8() + '\n';
+                    csv += QByteArray(model) + ',' + auth.toUtf8() + ',' + env + ',' + serviceName(s) + ',' + version + ','
+                           + server.url(s).toUtf8() + '\n';
                 }
     QFile f(dir + QStringLiteral("/nfe-webservices.csv"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(csv) != csv.size())
@@ -897,14 +901,13 @@ qint64 SefazStandIn::addAddresseeNote(const QByteArray& nfeProc)
     const QString key = attr(inf, "Id").mid(3);
     xmlNode* emitter = child(inf, "emit");
     xmlNode* ide = child(inf, "ide");
-    const QByteArray res = "<resNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"1.01\">" + tag("chNFe", key) +
-                           tag("CNPJ", text(child(emitter, "CNPJ"))) + tag("xNome", text(child(emitter, "xNome"))) +
-                           tag("IE", text(child(emitter, "IE"))) + tag("dhEmi", text(child(ide, "dhEmi"))) +
-                           tag("tpNF", text(child(ide, "tpNF"))) +
-                           tag("vNF", text(child(child(child(inf, "total"), "ICMSTot"), "vNF"))) +
-                           tag("digVal", QStringLiteral("AAAA")) + tag("dhRecbto", nowText()) +
-                           tag("nProt", QStringLiteral("135260000012345")) + tag("cSitNFe", QStringLiteral("1")) +
-                           "</resNFe>";
+    const QByteArray res = "<resNFe xmlns=\"" + QByteArray(kNfeNs) + "\" versao=\"1.01\">" + tag("chNFe", key)
+                           + tag("CNPJ", text(child(emitter, "CNPJ"))) + tag("xNome", text(child(emitter, "xNome")))
+                           + tag("IE", text(child(emitter, "IE"))) + tag("dhEmi", text(child(ide, "dhEmi")))
+                           + tag("tpNF", text(child(ide, "tpNF")))
+                           + tag("vNF", text(child(child(child(inf, "total"), "ICMSTot"), "vNF")))
+                           + tag("digVal", QStringLiteral("AAAA")) + tag("dhRecbto", nowText())
+                           + tag("nProt", QStringLiteral("135260000012345")) + tag("cSitNFe", QStringLiteral("1")) + "</resNFe>";
     std::lock_guard lock(d->mutex);
     d->addressed.insert(key, nfeProc);
     const qint64 nsu = ++d->nsuCounter;

@@ -29,25 +29,25 @@ public:
     enum class Service { Status, Authorisation, ReceiptQuery, ProtocolQuery, Event, Voiding, Distribution };
 
     enum class Mode {
-        Normal,          // authorises (100), 204 for a key already authorised, 107, 135, 102, 138/137
-        Denied,          // authorisation: use denied (302), with a protocol
+        Normal, // authorises (100), 204 for a key already authorised, 107, 135, 102, 138/137
+        Denied, // authorisation: use denied (302), with a protocol
         SchemaRejection, // authorisation: the batch refused, 225 (no protocol)
-        Async,           // authorisation: 103 with a receipt; the receipt answers 105 once, then 104
-        Timeout,         // processes the request as Normal, then answers only after delayMs
-        Malformed,       // processes the request as Normal, then answers a broken document
-        Unavailable,     // answers 108 (status) or HTTP 503 without processing anything
-        Stalled,         // waits delayMs, then answers HTTP 503 without processing anything
-                         // (a time-out the authority never saw)
-        LateEvent,       // event: a cancellation registered out of time (155)
-        RefusedEvent,    // event: refused with 217 (the note unknown), nothing registered
-        Hostile,         // processes the request as Normal, then answers a document with a DTD
-                         // (entity expansion bomb and an external entity)
-        ExcessiveUse,    // distribution: 656 (consumo indevido), no documents, the NSU asked for
+        Async, // authorisation: 103 with a receipt; the receipt answers 105 once, then 104
+        Timeout, // processes the request as Normal, then answers only after delayMs
+        Malformed, // processes the request as Normal, then answers a broken document
+        Unavailable, // answers 108 (status) or HTTP 503 without processing anything
+        Stalled, // waits delayMs, then answers HTTP 503 without processing anything
+        // (a time-out the authority never saw)
+        LateEvent, // event: a cancellation registered out of time (155)
+        RefusedEvent, // event: refused with 217 (the note unknown), nothing registered
+        Hostile, // processes the request as Normal, then answers a document with a DTD
+        // (entity expansion bomb and an external entity)
+        ExcessiveUse, // distribution: 656 (consumo indevido), no documents, the NSU asked for
     };
 
     struct Options {
         bool untrustedCertificate = false; // present a certificate of a CA the clients do not trust
-        int delayMs = 4000;                // how long Timeout waits before answering
+        int delayMs = 4000; // how long Timeout waits before answering
         // Offer TLS 1.2 at most. Under TLS 1.3 the server checks the client certificate after
         // the client considers the handshake done, so a refusal may reach the client as a
         // reset connection instead of an alert; under 1.2 it is always an alert in the handshake.
@@ -79,7 +79,7 @@ public:
         QByteArray contentType;
         QByteArray body;
         QString clientSubject; // the client certificate's subject, one line
-        QByteArray response;   // the answer body sent back
+        QByteArray response; // the answer body sent back
     };
     QList<Received> received() const;
     int count(Service service) const;

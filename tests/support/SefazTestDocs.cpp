@@ -63,11 +63,12 @@ QByteArray signWithTestCertificate(const QByteArray& xml, const QString& id)
     const QByteArray templ =
         "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
         "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
-        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#" + id.toUtf8() +
-        "\"><Transforms><Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
-        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
-        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/></Reference></SignedInfo><SignatureValue/>"
-        "<KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo></Signature>";
+        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#"
+        + id.toUtf8()
+        + "\"><Transforms><Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
+          "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
+          "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/></Reference></SignedInfo><SignatureValue/>"
+          "<KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo></Signature>";
     QByteArray doc = xml;
     const qsizetype close = doc.lastIndexOf("</");
     doc.insert(close, templ);
@@ -93,38 +94,38 @@ TestNote makeSignedNote(int model, int number, int tpEmis, const QString& givenC
     while (code.isEmpty() || code.toInt() == number) {
         code = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(10000000, 99999999));
     }
-    const QString first43 = QStringLiteral("35") + now.toString(QStringLiteral("yyMM")) + cnpj + QString::number(model) +
-                            QStringLiteral("001") + QStringLiteral("%1").arg(number, 9, 10, QLatin1Char('0')) +
-                            QString::number(tpEmis) + code;
+    const QString first43 = QStringLiteral("35") + now.toString(QStringLiteral("yyMM")) + cnpj + QString::number(model)
+                            + QStringLiteral("001") + QStringLiteral("%1").arg(number, 9, 10, QLatin1Char('0'))
+                            + QString::number(tpEmis) + code;
     const int dv = checkDigit(first43);
     const QString key = first43 + QString::number(dv);
     const QString dhEmi = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss-03:00"));
-    QByteArray ide = "<ide><cUF>35</cUF><cNF>" + code.toUtf8() + "</cNF><natOp>" + natOp.toUtf8() + "</natOp><mod>" +
-                     QByteArray::number(model) + "</mod><serie>1</serie><nNF>" + QByteArray::number(number) +
-                     "</nNF><dhEmi>" + dhEmi.toUtf8() + "</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308</cMunFG><tpImp>" +
-                     (model == 65 ? "4" : "1") + "</tpImp><tpEmis>" + QByteArray::number(tpEmis) + "</tpEmis><cDV>" +
-                     QByteArray::number(dv) + "</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres>"
-                     "<procEmi>0</procEmi><verProc>Zorv " ZORV_VERSAO_PROGRAMA "</verProc>";
-    if (tpEmis != 1)
-        ide += "<dhCont>" + dhEmi.toUtf8() + "</dhCont><xJust>ERRO ACESSO WEBSERVICE DO AUTORIZADOR</xJust>";
+    QByteArray ide = "<ide><cUF>35</cUF><cNF>" + code.toUtf8() + "</cNF><natOp>" + natOp.toUtf8() + "</natOp><mod>"
+                     + QByteArray::number(model) + "</mod><serie>1</serie><nNF>" + QByteArray::number(number) + "</nNF><dhEmi>"
+                     + dhEmi.toUtf8() + "</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308</cMunFG><tpImp>"
+                     + (model == 65 ? "4" : "1") + "</tpImp><tpEmis>" + QByteArray::number(tpEmis) + "</tpEmis><cDV>"
+                     + QByteArray::number(dv)
+                     + "</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres>"
+                       "<procEmi>0</procEmi><verProc>Zorv " ZORV_VERSAO_PROGRAMA "</verProc>";
+    if (tpEmis != 1) ide += "<dhCont>" + dhEmi.toUtf8() + "</dhCont><xJust>ERRO ACESSO WEBSERVICE DO AUTORIZADOR</xJust>";
     ide += "</ide>";
     const QByteArray xml =
-        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" + key.toUtf8() + "\">" + ide +
-        "<emit><CNPJ>" + cnpj.toUtf8() +
-        "</CNPJ><xNome>EMPRESA TESTE LTDA</xNome><enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>100</nro><xBairro>CENTRO"
-        "</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP><cPais>1058</cPais><xPais>BRASIL"
-        "</xPais></enderEmit><IE>111111111111</IE><CRT>1</CRT></emit>"
-        "<det nItem=\"1\"><prod><cProd>1</cProd><cEAN>SEM GTIN</cEAN><xProd>NOTA FISCAL EMITIDA EM AMBIENTE DE "
-        "HOMOLOGACAO - SEM VALOR FISCAL</xProd><NCM>22030000</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>1.0000</qCom>"
-        "<vUnCom>10.00</vUnCom><vProd>10.00</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>1.0000</qTrib>"
-        "<vUnTrib>10.00</vUnTrib><indTot>1</indTot></prod><imposto><ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN>"
-        "</ICMSSN102></ICMS><PIS><PISNT><CST>07</CST></PISNT></PIS><COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS>"
-        "</imposto></det><total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP>"
-        "<vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>10.00</vProd>"
-        "<vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI><vIPIDevol>0.00"
-        "</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro><vNF>10.00</vNF></ICMSTot></total>"
-        "<transp><modFrete>9</modFrete></transp><pag><detPag><tPag>01</tPag><vPag>10.00</vPag></detPag></pag>"
-        "</infNFe></NFe>";
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" + key.toUtf8() + "\">" + ide
+        + "<emit><CNPJ>" + cnpj.toUtf8()
+        + "</CNPJ><xNome>EMPRESA TESTE LTDA</xNome><enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>100</nro><xBairro>CENTRO"
+          "</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP><cPais>1058</cPais><xPais>BRASIL"
+          "</xPais></enderEmit><IE>111111111111</IE><CRT>1</CRT></emit>"
+          "<det nItem=\"1\"><prod><cProd>1</cProd><cEAN>SEM GTIN</cEAN><xProd>NOTA FISCAL EMITIDA EM AMBIENTE DE "
+          "HOMOLOGACAO - SEM VALOR FISCAL</xProd><NCM>22030000</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>1.0000</qCom>"
+          "<vUnCom>10.00</vUnCom><vProd>10.00</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>1.0000</qTrib>"
+          "<vUnTrib>10.00</vUnTrib><indTot>1</indTot></prod><imposto><ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN>"
+          "</ICMSSN102></ICMS><PIS><PISNT><CST>07</CST></PISNT></PIS><COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS>"
+          "</imposto></det><total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP>"
+          "<vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>10.00</vProd>"
+          "<vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI><vIPIDevol>0.00"
+          "</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro><vNF>10.00</vNF></ICMSTot></total>"
+          "<transp><modFrete>9</modFrete></transp><pag><detPag><tPag>01</tPag><vPag>10.00</vPag></detPag></pag>"
+          "</infNFe></NFe>";
     return TestNote{key, signWithTestCertificate(xml, QStringLiteral("NFe") + key)};
 }
 

@@ -6,8 +6,8 @@
 // attachments. Plain, or with STARTTLS when given a certificate.
 //
 // Header only; the test executable links Qt6::Network.
-#include <gtest/gtest.h>
 #include "TestSupport.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,8 +25,8 @@
 namespace zorv::test {
 
 struct ReceivedMail {
-    QString mailFrom;           // envelope sender
-    QStringList rcptTos;        // envelope recipients
+    QString mailFrom; // envelope sender
+    QStringList rcptTos; // envelope recipients
     QString from, to, cc, subject, body;
     QStringList headerNames;
     bool overTls = false;
@@ -41,7 +41,7 @@ struct ReceivedMail {
 class SmtpPeer {
 public:
     struct Options {
-        QString tlsCertFile;    // with the key: STARTTLS offered and required
+        QString tlsCertFile; // with the key: STARTTLS offered and required
         QString tlsKeyFile;
     };
 
@@ -53,7 +53,7 @@ public:
     // The Python interpreter that has aiosmtpd, or none.
     static std::optional<QString> python()
     {
-        static const std::optional<QString> found = [] () -> std::optional<QString> {
+        static const std::optional<QString> found = []() -> std::optional<QString> {
             for (const QString& p : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")})
                 if (QProcess::execute(p, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0) return p;
             return std::nullopt;
@@ -100,7 +100,7 @@ public:
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, quint16(m_port));
             if (s.waitForConnected(200)) {
-                s.waitForReadyRead(2000);  // the greeting: the server is serving
+                s.waitForReadyRead(2000); // the greeting: the server is serving
                 s.disconnectFromHost();
                 return true;
             }
@@ -216,9 +216,8 @@ class Handler:
 } // namespace zorv::test
 
 // Skips (outside CI) or fails (in CI) when the SMTP peer cannot run here.
-#define ZORV_START_SMTP_PEER(peer, ...)                                                          \
-    if (!(peer).start(__VA_ARGS__)) {                                                           \
-        if (::zorv::test::inCI() || ::zorv::test::SmtpPeer::python())                           \
-            FAIL() << "the SMTP peer (aiosmtpd) did not start";                                 \
-        GTEST_SKIP() << ::zorv::test::SmtpPeer::unavailableReason().toStdString();              \
+#define ZORV_START_SMTP_PEER(peer, ...)                                                                                          \
+    if (!(peer).start(__VA_ARGS__)) {                                                                                            \
+        if (::zorv::test::inCI() || ::zorv::test::SmtpPeer::python()) FAIL() << "the SMTP peer (aiosmtpd) did not start";        \
+        GTEST_SKIP() << ::zorv::test::SmtpPeer::unavailableReason().toStdString();                                               \
     }

@@ -13,8 +13,7 @@ void cleanupDataRoot();
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString root = zorv::test::dataRoot();
     qputenv("ZORV_HOME", QFile::encodeName(root));
     // The embedded engine reads its lock folder once, at its first use in the process.

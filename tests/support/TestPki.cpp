@@ -48,8 +48,8 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value)
 
 // A certificate for key, issued by issuer/issuerKey (self-signed when issuer is null), valid
 // from now + fromDays to now + toDays + toSeconds.
-Cert makeCert(EVP_PKEY* key, const char* cn, const char* org, X509* issuer, EVP_PKEY* issuerKey, long fromDays,
-              long toDays, const char* kind, long toSeconds = 0)
+Cert makeCert(EVP_PKEY* key, const char* cn, const char* org, X509* issuer, EVP_PKEY* issuerKey, long fromDays, long toDays,
+              const char* kind, long toSeconds = 0)
 {
     Cert cert(X509_new(), X509_free);
     X509* c = cert.get();
@@ -154,10 +154,11 @@ TestPki make()
     const QByteArray cn = p.clientCommonName.toUtf8();
     Cert client = makeCert(clientKey.get(), cn.constData(), "ICP-Brasil Teste", ca.get(), caKey.get(), -1, 365, "client");
     Cert foreign = makeCert(clientKey.get(), cn.constData(), "Outra AC", otherCa.get(), otherCaKey.get(), -1, 365, "client");
-    Cert otherCompany = makeCert(clientKey.get(), "OUTRA EMPRESA LTDA:99888777000166", "ICP-Brasil Teste", ca.get(),
-                                 caKey.get(), -1, 365, "client");
+    Cert otherCompany = makeCert(clientKey.get(), "OUTRA EMPRESA LTDA:99888777000166", "ICP-Brasil Teste", ca.get(), caKey.get(),
+                                 -1, 365, "client");
     Cert expired = makeCert(clientKey.get(), cn.constData(), "ICP-Brasil Teste", ca.get(), caKey.get(), -400, -1, "client");
-    Cert expiredNow = makeCert(clientKey.get(), cn.constData(), "ICP-Brasil Teste", ca.get(), caKey.get(), -400, 0, "client", -90);
+    Cert expiredNow =
+        makeCert(clientKey.get(), cn.constData(), "ICP-Brasil Teste", ca.get(), caKey.get(), -400, 0, "client", -90);
     Key forgerKey = newKey();
     Cert selfMade = makeCert(forgerKey.get(), cn.constData(), "ICP-Brasil Teste", nullptr, nullptr, -1, 365, "client");
     Cert underClient = makeCert(forgerKey.get(), "FALSARIO", "Falsarios", client.get(), forgerKey.get(), -1, 365, "client");

@@ -14,25 +14,25 @@ struct TestPki {
     static const TestPki& instance();
 
     QString dir;
-    QString caFile;                  // PEM of the trusted test CA
-    QString serverCertFile;          // server certificate (CN 127.0.0.1; SAN 127.0.0.1, localhost), PEM
+    QString caFile; // PEM of the trusted test CA
+    QString serverCertFile; // server certificate (CN 127.0.0.1; SAN 127.0.0.1, localhost), PEM
     QString serverKeyFile;
     QString untrustedServerCertFile; // same names, issued by a CA no client trusts
     QString untrustedServerKeyFile;
     QString untrustedCaFile;
 
-    QByteArray pfxPassword;          // of every PFX below
-    QByteArray clientPfx;            // the company's A1 certificate (PBES2/AES-256)
-    QByteArray clientPfxRc2;         // the same certificate and key, RC2-40 / 3DES
-    QByteArray foreignClientPfx;     // a client certificate issued by the untrusted CA
-    QByteArray expiredClientPfx;     // issued by the trusted CA, valid until yesterday
-    QByteArray otherCompanyPfx;      // another company's certificate (CNPJ 99888777000166), trusted CA
-    QString clientPfxFile;           // clientPfx on disk
-    QString clientLeafPfxFile;       // the company's certificate and key without the CA, on disk
+    QByteArray pfxPassword; // of every PFX below
+    QByteArray clientPfx; // the company's A1 certificate (PBES2/AES-256)
+    QByteArray clientPfxRc2; // the same certificate and key, RC2-40 / 3DES
+    QByteArray foreignClientPfx; // a client certificate issued by the untrusted CA
+    QByteArray expiredClientPfx; // issued by the trusted CA, valid until yesterday
+    QByteArray otherCompanyPfx; // another company's certificate (CNPJ 99888777000166), trusted CA
+    QString clientPfxFile; // clientPfx on disk
+    QString clientLeafPfxFile; // the company's certificate and key without the CA, on disk
     QString clientPfxRc2File;
     QString expiredClientPfxFile;
     QString expiredNowClientPfxFile; // the company's certificate, expired 90 seconds before it was made
-    QString clientCertFile;          // the company's certificate alone, PEM
+    QString clientCertFile; // the company's certificate alone, PEM
 
     // Forgers' certificates, each with a key of its own (not the company's): one self-signed
     // certificate naming the company (its common name and CNPJ), and one whose issuer name is
@@ -41,8 +41,8 @@ struct TestPki {
     QByteArray underClientPfx;
 
     // Subject of the company's certificate.
-    QString clientCnpj;              // "11222333000181"
-    QString clientCommonName;        // "EMPRESA TESTE LTDA:11222333000181"
+    QString clientCnpj; // "11222333000181"
+    QString clientCommonName; // "EMPRESA TESTE LTDA:11222333000181"
 };
 
 } // namespace zorv::test

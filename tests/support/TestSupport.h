@@ -23,5 +23,8 @@ bool inCI();
 
 namespace zorv {
 // Failed comparisons of amounts print "12,5000", not the bytes of the value.
-inline void PrintTo(const Money& m, std::ostream* os) { *os << m.format(4, false).toStdString(); }
+inline void PrintTo(const Money& m, std::ostream* os)
+{
+    *os << m.format(4, false).toStdString();
+}
 } // namespace zorv

@@ -1,9 +1,9 @@
 // The item tax engine against cases worked out by hand from its formulas. The fiscal tables
 // come from a real database at the program's schema version: the PIS/COFINS CST rows of the
 // NF-e schema and the official IBS/CBS classification table.
+#include "tax/TImpostoItem.h"
 #include "BancoAtualizado.h"
 #include "tax/TFonteTributariaBanco.h"
-#include "tax/TImpostoItem.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +33,17 @@ protected:
                              "VALUES (:ID, :CST, 'TESTE', :CLASSE, :IBS, :CBS, :ATIVO)";
         auto linha = [&](int id, const char* cst, const char* ibs, const char* cbs, const char* ativo) {
             conn->execute(QString::fromLatin1(insert), {{QStringLiteral("ID"), id},
-                                                         {QStringLiteral("CST"), QString::fromLatin1(cst)},
-                                                         {QStringLiteral("CLASSE"), QStringLiteral("999") + QString::number(id)},
-                                                         {QStringLiteral("IBS"), m(ibs)},
-                                                         {QStringLiteral("CBS"), m(cbs)},
-                                                         {QStringLiteral("ATIVO"), QString::fromLatin1(ativo)}});
+                                                        {QStringLiteral("CST"), QString::fromLatin1(cst)},
+                                                        {QStringLiteral("CLASSE"), QStringLiteral("999") + QString::number(id)},
+                                                        {QStringLiteral("IBS"), m(ibs)},
+                                                        {QStringLiteral("CBS"), m(cbs)},
+                                                        {QStringLiteral("ATIVO"), QString::fromLatin1(ativo)}});
         };
         linha(901, "T01", "60", "40", "SIM");
         linha(902, "T02", "0", "30", "SIM");
         linha(903, "T03", "50", "50", "NAO");
-        idAlimentos = conn->scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034' AND ATIVO = 'SIM'")).toInt();
+        idAlimentos =
+            conn->scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034' AND ATIVO = 'SIM'")).toInt();
     }
     static void TearDownTestSuite()
     {
@@ -82,15 +83,15 @@ TEST_F(ImpostoItemTest, IcmsByCst)
     struct Caso {
         const char* nome;
         int regime;
-        const char* cst;        // CST, or the CSOSN under the Simples Nacional
+        const char* cst; // CST, or the CSOSN under the Simples Nacional
         const char* qtde;
         const char* unit;
         const char* desconto; // VLR_DESCONTO of the item
         const char* outros;
-        const char* aliq;     // ICMS
-        const char* reducao;  // REDBC_ICMS
-        const char* st;       // ICMS_ST, the ST rate
-        const char* mva;      // MVA_ST, the margin
+        const char* aliq; // ICMS
+        const char* reducao; // REDBC_ICMS
+        const char* st; // ICMS_ST, the ST rate
+        const char* mva; // MVA_ST, the margin
         // expected
         const char* base;
         const char* valor;
@@ -114,7 +115,8 @@ TEST_F(ImpostoItemTest, IcmsByCst)
         {"20 reduced 40 %", 3, "20", "1", "100", "0", "0", "18", "40", "0", "0", "60", "10,8", "18", "0", "0"},
         {"20 without reduction", 3, "20", "1", "100", "0", "0", "18", "0", "0", "0", "100", "18", "18", "0", "0"},
         // 100 x 66,6667 % = 66,66670 -> 66,67; 18 % = 12,0006
-        {"20 reduction with four decimals", 3, "20", "1", "100", "0", "0", "18", "33,3333", "0", "0", "66,67", "12", "18", "0", "0"},
+        {"20 reduction with four decimals", 3, "20", "1", "100", "0", "0", "18", "33,3333", "0", "0", "66,67", "12", "18", "0",
+         "0"},
         // ST on the unreduced price: 140 x 18 % = 25,20 - 10,80
         {"70 reduced with ST", 3, "70", "1", "100", "0", "0", "18", "40", "18", "40", "60", "10,8", "18", "140", "14,4"},
         {"70 without rate: no ST", 3, "70", "1", "100", "0", "0", "0", "40", "18", "40", "0", "0", "0", "0", "0"},
@@ -129,8 +131,10 @@ TEST_F(ImpostoItemTest, IcmsByCst)
         {"no CST", 3, "", "1", "100", "0", "0", "18", "0", "0", "0", "0", "0", "0", "0", "0"},
         {"Simples Nacional", 1, "102", "1", "100", "0", "0", "18", "40", "18", "40", "0", "0", "0", "0", "0"},
         // CSOSN 201: no own ICMS, the ST owed less what the operation would bear at 18 %
-        {"Simples Nacional CSOSN 201 charges ST", 1, "201", "1", "100", "0", "0", "18", "0", "18", "40", "0", "0", "0", "140", "7,2"},
-        {"Simples Nacional CSOSN 202 charges ST", 1, "202", "1", "100", "0", "0", "18", "0", "18", "40", "0", "0", "0", "140", "7,2"},
+        {"Simples Nacional CSOSN 201 charges ST", 1, "201", "1", "100", "0", "0", "18", "0", "18", "40", "0", "0", "0", "140",
+         "7,2"},
+        {"Simples Nacional CSOSN 202 charges ST", 1, "202", "1", "100", "0", "0", "18", "0", "18", "40", "0", "0", "0", "140",
+         "7,2"},
         {"over the sub-limit computes", 2, "20", "1", "100", "0", "0", "18", "40", "0", "0", "60", "10,8", "18", "0", "0"},
         // Quantities keep four decimals; rounding at the half (ABNT NBR 5891: to the even neighbour).
         {"quantity 1,235 kept", 3, "10", "1,235", "10", "0", "0", "10", "0", "0", "0", "12,35", "1,24", "10", "0", "0"},
@@ -220,7 +224,8 @@ TEST_F(ImpostoItemTest, PisCofinsByRateType)
         i.VPIS = i.VCOFINS = i.BASE_PIS_ICMS = i.BASE_COFINS_ICMS = Money(9);
         i.REDBC_ICMS = Money(40);
         const QString erro = TCalculoImposto::CalcularICMS(i, {c.regime, false}, *fonte);
-        const QString esperado = *c.erro ? QStringLiteral("Erro ao calcular PIS/COFINS: ") + QString::fromUtf8(c.erro) : QString();
+        const QString esperado =
+            *c.erro ? QStringLiteral("Erro ao calcular PIS/COFINS: ") + QString::fromUtf8(c.erro) : QString();
         EXPECT_EQ(erro, esperado) << c.nome;
         EXPECT_EQ(i.BASE_PIS_ICMS, m(c.basePIS)) << c.nome << ": PIS base " << txt(i.BASE_PIS_ICMS);
         EXPECT_EQ(i.VPIS, m(c.vPIS)) << c.nome << ": PIS " << txt(i.VPIS);
@@ -301,7 +306,8 @@ TEST_F(ImpostoItemTest, IbsCbsWithTheClassificationsReduction)
         // IS on the unreduced 100,00
         {"selective tax", 3, idAlimentos, "1", "100", "0", "0", "2", "40", "0,04", "0,02", "0,36", "100", "2"},
         // F = 5 + 2 x (r2(10,555) - r2(1,00 / 2)) = 5 + 2 x 10,06 = 25,12; 40 % of it 10,048
-        {"other expenses, discount, price rounded", 3, idAlimentos, "2", "10,555", "1", "5", "0", "10,05", "0,01", "0,01", "0,09", "0", "0"},
+        {"other expenses, discount, price rounded", 3, idAlimentos, "2", "10,555", "1", "5", "0", "10,05", "0,01", "0,01", "0,09",
+         "0", "0"},
         {"Simples Nacional still computes", 1, idAlimentos, "1", "100", "0", "0", "0", "40", "0,04", "0,02", "0,36", "0", "0"},
     };
     for (const Caso& c : casos) {

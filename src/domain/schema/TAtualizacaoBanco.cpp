@@ -7,11 +7,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QThread>
 
 using zorv::db::Connection;
@@ -21,7 +21,10 @@ namespace {
 
 const QString kSemPontoEVirgula = QStringLiteral("Comando SQL incompleto (falta ponto-e-vírgula no final): ");
 
-bool TerminaEmPontoEVirgula(const QString& ALinha) { return !ALinha.isEmpty() && ALinha.back() == u';'; }
+bool TerminaEmPontoEVirgula(const QString& ALinha)
+{
+    return !ALinha.isEmpty() && ALinha.back() == u';';
+}
 
 // The frame the three splitters share: each line trimmed, empty lines and "--" lines skipped.
 template <typename F>
@@ -34,15 +37,18 @@ void ParaCadaLinha(const QStringList& ALinhas, F&& AFazer)
     }
 }
 
-QString Juntar(const QStringList& ALista) { return ALista.join(u'\n'); }
+QString Juntar(const QStringList& ALista)
+{
+    return ALista.join(u'\n');
+}
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Catalogue entries
 
-TAtualizacaoInfo TAtualizacaoInfo::Create(int AVersao, const QString& AMemo, const QString& ADescricao,
-                                          TTipoExecucao ATipo, std::function<void()> AAcao)
+TAtualizacaoInfo TAtualizacaoInfo::Create(int AVersao, const QString& AMemo, const QString& ADescricao, TTipoExecucao ATipo,
+                                          std::function<void()> AAcao)
 {
     TAtualizacaoInfo i;
     i.Versao = AVersao;
@@ -187,13 +193,11 @@ QStringList TAtualizacaoBanco::Comandos(const TAtualizacaoInfo& AInfo)
 
 TAtualizacaoBanco::TAtualizacaoBanco(Connection& AConexao, ProgressoAtualizacao AProgresso)
     : TAtualizacaoBanco(AConexao, std::move(AProgresso), TOpcoes{})
-{
-}
+{}
 
 TAtualizacaoBanco::TAtualizacaoBanco(Connection& AConexao, ProgressoAtualizacao AProgresso, TOpcoes AOpcoes)
     : FConexao(AConexao), FProgresso(std::move(AProgresso)), FOpcoes(AOpcoes)
-{
-}
+{}
 
 ResultadoAtualizacao TAtualizacaoBanco::Executar(Connection& AConexao, ProgressoAtualizacao AProgresso, TOpcoes AOpcoes)
 {
@@ -282,13 +286,14 @@ void TAtualizacaoBanco::MarcarAndamento()
 void TAtualizacaoBanco::MedirIndicesNovos()
 {
     try {
-        std::vector<std::pair<QString, QString>> indices;  // table, index
+        std::vector<std::pair<QString, QString>> indices; // table, index
         {
-            Query q(FConexao, QStringLiteral(
-                "SELECT TRIM(I.RDB$RELATION_NAME), TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I "
-                "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = I.RDB$RELATION_NAME "
-                "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
-                "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND COALESCE(I.RDB$STATISTICS, 0) = 0 ORDER BY 1, 2"));
+            Query q(
+                FConexao,
+                QStringLiteral("SELECT TRIM(I.RDB$RELATION_NAME), TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I "
+                               "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = I.RDB$RELATION_NAME "
+                               "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
+                               "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND COALESCE(I.RDB$STATISTICS, 0) = 0 ORDER BY 1, 2"));
             q.open();
             while (q.next()) indices.emplace_back(q.value(0).toString(), q.value(1).toString());
         }
@@ -302,8 +307,7 @@ void TAtualizacaoBanco::MedirIndicesNovos()
             }
             if (temLinhas) FConexao.execute(QStringLiteral("SET STATISTICS INDEX ") + nome(indice));
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 // The active version row, created ("001") when there is none. The base schema's unique index
@@ -334,8 +338,7 @@ int TAtualizacaoBanco::GarantirLinhaVersao()
             FConexao.commit();
         } catch (const zorv::db::Error& e) {
             if (FConexao.inTransaction()) FConexao.rollback();
-            if (!(e.isUniqueViolation() || e.isLockConflict())
-                || relogio.elapsed() > qint64(FOpcoes.EsperaMaximaSegundos) * 1000)
+            if (!(e.isUniqueViolation() || e.isLockConflict()) || relogio.elapsed() > qint64(FOpcoes.EsperaMaximaSegundos) * 1000)
                 throw;
             // Another terminal created the row at the same moment: read it.
         } catch (...) {
@@ -364,15 +367,16 @@ bool TAtualizacaoBanco::HaPaginasOrfas()
 int TAtualizacaoBanco::RepararPaginasOrfas()
 {
     // Stale ids the counter has not passed yet.
-    const QString adiante = QStringLiteral(
-        "SELECT COUNT(*) FROM RDB$PAGES P WHERE P.RDB$RELATION_ID >= (SELECT RDB$RELATION_ID FROM RDB$DATABASE) "
-        "AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)");
+    const QString adiante =
+        QStringLiteral("SELECT COUNT(*) FROM RDB$PAGES P WHERE P.RDB$RELATION_ID >= (SELECT RDB$RELATION_ID FROM RDB$DATABASE) "
+                       "AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = P.RDB$RELATION_ID)");
     int tabelas = 0;
     for (; tabelas < 16 && FConexao.scalar(adiante).toInt() > 0; ++tabelas) {
         Progresso(0, QStringLiteral("Reparando o banco de dados após uma atualização interrompida..."));
         const QString tabela = QStringLiteral("ZORV_REPARO_%1").arg(tabelas);
-        if (FConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N"),
-                            {{QStringLiteral("N"), tabela}})
+        if (FConexao
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N"),
+                        {{QStringLiteral("N"), tabela}})
                 .toInt()
             == 0)
             FConexao.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(tabela));
@@ -454,8 +458,7 @@ void TAtualizacaoBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
         if (FConexao.inTransaction()) {
             try {
                 FConexao.rollback();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         FResultado.VersaoComFalha = AInfo.Versao;
         const QString msg = QStringLiteral("Erro na atualização para versão %1: %2").arg(AInfo.Versao).arg(zorv::messageOf(e));
@@ -501,8 +504,8 @@ bool TAtualizacaoBanco::AplicarNaTransacao(const TAtualizacaoInfo& AInfo)
         ExecutarScript(AInfo.Memo, AInfo.TipoExecucao);
         const QStringList faltas = VerificarResultado(AInfo);
         if (!faltas.isEmpty())
-            throw zorv::DatabaseError(QStringLiteral("o banco de dados não ficou como a versão exige: %1.")
-                                          .arg(faltas.join(QLatin1String("; "))));
+            throw zorv::DatabaseError(
+                QStringLiteral("o banco de dados não ficou como a versão exige: %1.").arg(faltas.join(QLatin1String("; "))));
     }
     Query grava(FConexao, QStringLiteral("UPDATE CONFIG_VERSAO SET VERSAO_BANCO = :VERSAO, DATA_VERSAO_BANCO = :AGORA, "
                                          "OBSERVACOES = :OBS WHERE CODIGO = :CODIGO"));
@@ -625,7 +628,8 @@ QStringList TAtualizacaoBanco::VerificarResultado(const TAtualizacaoInfo& AInfo)
 void TAtualizacaoBanco::SincronizarClassificacao()
 {
     if (ObterVersaoAtual() < 41) return;
-    if (FConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CAD_CST_IBS_CBS'")).toInt() == 0)
+    if (FConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CAD_CST_IBS_CBS'")).toInt()
+        == 0)
         return;
     const TTabelaClassificacaoTributaria& tabela = TTabelaClassificacaoTributaria::Oficial();
     const auto desatualizada = [&] {
@@ -653,8 +657,8 @@ void TAtualizacaoBanco::SincronizarClassificacao()
         FConexao.commit();
     } catch (const std::exception& e) {
         if (FConexao.inTransaction()) FConexao.rollback();
-        const QString msg = QStringLiteral("Erro na atualização da tabela de classificação tributária: %1")
-                                .arg(zorv::messageOf(e));
+        const QString msg =
+            QStringLiteral("Erro na atualização da tabela de classificação tributária: %1").arg(zorv::messageOf(e));
         MostrarMensagem(QStringLiteral("Erro na atualização"), msg);
         throw zorv::DatabaseError(msg);
     }

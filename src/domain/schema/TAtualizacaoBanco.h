@@ -53,42 +53,42 @@ enum TTipoExecucao { teLinhaALinha, teFDScript, teScriptMemo3 };
 struct TObjetoEsperado {
     enum class Tipo { Tabela, Visao, Coluna, Restricao, Indice, Gatilho, Procedimento, Consulta };
     Tipo tipo = Tipo::Tabela;
-    QString nome;          // table or object name; "TABLE.COLUMN" for a column; a
-                           // select of one count for Consulta
-    bool presente = true;  // false: the object must be gone
-    qint64 esperado = 0;   // Consulta: the count the select must return
-    QString descricao;     // Consulta: what the count means, for the message
+    QString nome; // table or object name; "TABLE.COLUMN" for a column; a
+        // select of one count for Consulta
+    bool presente = true; // false: the object must be gone
+    qint64 esperado = 0; // Consulta: the count the select must return
+    QString descricao; // Consulta: what the count means, for the message
 };
 
 // One catalogue entry.
 struct TAtualizacaoInfo {
-    int Versao = 0;                      // 0 marks an empty slot
-    QStringList Memo;                    // the script, as lines
-    QString Descricao;                   // stored in OBSERVACOES
+    int Versao = 0; // 0 marks an empty slot
+    QStringList Memo; // the script, as lines
+    QString Descricao; // stored in OBSERVACOES
     TTipoExecucao TipoExecucao = teLinhaALinha;
-    std::function<void()> AcaoEspecial;  // run after the version row is written; none is set
+    std::function<void()> AcaoEspecial; // run after the version row is written; none is set
 
-    std::vector<TObjetoEsperado> Resultado;  // checked before the version is recorded
-    QString Indisponivel;                    // why the script could not be built (a shipped file
-                                             // missing): applying the version fails with it
-    bool PularSeJaAplicada = false;          // see the header comment
+    std::vector<TObjetoEsperado> Resultado; // checked before the version is recorded
+    QString Indisponivel; // why the script could not be built (a shipped file
+        // missing): applying the version fails with it
+    bool PularSeJaAplicada = false; // see the header comment
     // Statements (line splitter) committed in a transaction of their own, under the version
     // row's lock, before the version's: what must be on disk before the version's DDL commits.
     // They run again whenever the version does, so they must be harmless when already done.
     QStringList Preparo;
 
-    static TAtualizacaoInfo Create(int AVersao, const QString& AMemo, const QString& ADescricao,
-                                   TTipoExecucao ATipo, std::function<void()> AAcao = {});
+    static TAtualizacaoInfo Create(int AVersao, const QString& AMemo, const QString& ADescricao, TTipoExecucao ATipo,
+                                   std::function<void()> AAcao = {});
 };
 
 struct ResultadoAtualizacao {
     bool Sucesso = false;
-    int VersaoInicial = 0;       // version read before the run (0: none)
-    int VersaoFinal = 0;         // version recorded at the end
-    int VersaoComFalha = 0;      // the version that failed, 0 when none did
-    std::vector<int> Aplicadas;  // versions this run applied
-    std::vector<int> FeitasPorOutro;  // versions another terminal applied while this run waited
-    QString Mensagem;            // the failure's text, empty on success
+    int VersaoInicial = 0; // version read before the run (0: none)
+    int VersaoFinal = 0; // version recorded at the end
+    int VersaoComFalha = 0; // the version that failed, 0 when none did
+    std::vector<int> Aplicadas; // versions this run applied
+    std::vector<int> FeitasPorOutro; // versions another terminal applied while this run waited
+    QString Mensagem; // the failure's text, empty on success
     // The marker file (TOpcoesAtualizacao::Marcador) was found: an earlier update on this
     // computer was stopped in the middle (the program killed, the computer switched off).
     bool Interrompida = false;
@@ -96,11 +96,11 @@ struct ResultadoAtualizacao {
 
 // How a run behaves beyond the catalogue's rules.
 struct TOpcoesAtualizacao {
-    int VersaoLimite = 0;             // apply no version above this one (0: all); for tests and tools
+    int VersaoLimite = 0; // apply no version above this one (0: all); for tests and tools
     // Told the two messages of a failure (title, text); none: the runner only reports them in
     // its result.
     std::function<void(const QString& ATitulo, const QString& ATexto)> Mensagem;
-    int EsperaMaximaSegundos = 1800;  // how long to wait for another terminal's update
+    int EsperaMaximaSegundos = 1800; // how long to wait for another terminal's update
     // Changes the catalogue once it is loaded (tests and tools; the program sets none).
     std::function<void(std::array<TAtualizacaoInfo, 99>&)> AjustarCatalogo;
     // A file of this computer that exists while versions are applied: written before the first

@@ -44,17 +44,50 @@ TObjetoEsperado Obj(Tipo t, const QString& n, bool presente = true)
     o.presente = presente;
     return o;
 }
-TObjetoEsperado Tab(const QString& n) { return Obj(Tipo::Tabela, n); }
-TObjetoEsperado SemTab(const QString& n) { return Obj(Tipo::Tabela, n, false); }
-TObjetoEsperado Vis(const QString& n) { return Obj(Tipo::Visao, n); }
-TObjetoEsperado Col(const QString& n) { return Obj(Tipo::Coluna, n); }
-TObjetoEsperado SemCol(const QString& n) { return Obj(Tipo::Coluna, n, false); }
-TObjetoEsperado Res(const QString& n) { return Obj(Tipo::Restricao, n); }
-TObjetoEsperado SemRes(const QString& n) { return Obj(Tipo::Restricao, n, false); }
-TObjetoEsperado Ind(const QString& n) { return Obj(Tipo::Indice, n); }
-TObjetoEsperado SemInd(const QString& n) { return Obj(Tipo::Indice, n, false); }
-TObjetoEsperado Gat(const QString& n) { return Obj(Tipo::Gatilho, n); }
-TObjetoEsperado Proc(const QString& n) { return Obj(Tipo::Procedimento, n); }
+TObjetoEsperado Tab(const QString& n)
+{
+    return Obj(Tipo::Tabela, n);
+}
+TObjetoEsperado SemTab(const QString& n)
+{
+    return Obj(Tipo::Tabela, n, false);
+}
+TObjetoEsperado Vis(const QString& n)
+{
+    return Obj(Tipo::Visao, n);
+}
+TObjetoEsperado Col(const QString& n)
+{
+    return Obj(Tipo::Coluna, n);
+}
+TObjetoEsperado SemCol(const QString& n)
+{
+    return Obj(Tipo::Coluna, n, false);
+}
+TObjetoEsperado Res(const QString& n)
+{
+    return Obj(Tipo::Restricao, n);
+}
+TObjetoEsperado SemRes(const QString& n)
+{
+    return Obj(Tipo::Restricao, n, false);
+}
+TObjetoEsperado Ind(const QString& n)
+{
+    return Obj(Tipo::Indice, n);
+}
+TObjetoEsperado SemInd(const QString& n)
+{
+    return Obj(Tipo::Indice, n, false);
+}
+TObjetoEsperado Gat(const QString& n)
+{
+    return Obj(Tipo::Gatilho, n);
+}
+TObjetoEsperado Proc(const QString& n)
+{
+    return Obj(Tipo::Procedimento, n);
+}
 TObjetoEsperado Cons(const QString& sql, qint64 esperado, const QString& descricao)
 {
     TObjetoEsperado o = Obj(Tipo::Consulta, sql);
@@ -63,7 +96,10 @@ TObjetoEsperado Cons(const QString& sql, qint64 esperado, const QString& descric
     return o;
 }
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // The cClassTrib codes a part of the classification table inserts (third value of each row).
 QStringList CodigosDaParte(const QString& AScript)
@@ -95,8 +131,7 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
 {
     for (auto& a : FAtualizacoes) a = TAtualizacaoInfo{};
 
-    auto poe = [this](int slot, TAtualizacaoInfo info, std::vector<TObjetoEsperado> resultado,
-                      bool pular = false) {
+    auto poe = [this](int slot, TAtualizacaoInfo info, std::vector<TObjetoEsperado> resultado, bool pular = false) {
         info.Resultado = std::move(resultado);
         info.PularSeJaAplicada = pular;
         FAtualizacoes[std::size_t(slot)] = std::move(info);
@@ -110,16 +145,16 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
          SemRes("FK_FIN_CTAPAGAR_IDVENDA")},
         true);
     poe(1, TAtualizacaoInfo::Create(3, Script(QStringLiteral("003")), S("ALTERAÇÕES NA TABELA DE CAD_PRODUTOS"), L),
-        {Col("CAD_PRODUTOS.DT_ULT_MOVIMENTACAO"), Col("CAD_PRODUTOS.USUARIO_ULT_ALTERACAO"),
-         Col("CAD_PRODUTOS.CONTROLA_ESTOQUE"), Col("CAD_PRODUTOS.PERMITE_ESTOQUE_NEGATIVO"),
-         Res("CHK_ESTOQUE_POSITIVO"), Res("CHK_ESTOQUE_MINIMO_POSITIVO"), Res("CHK_ESTOQUE_MAXIMO_VALIDO")},
+        {Col("CAD_PRODUTOS.DT_ULT_MOVIMENTACAO"), Col("CAD_PRODUTOS.USUARIO_ULT_ALTERACAO"), Col("CAD_PRODUTOS.CONTROLA_ESTOQUE"),
+         Col("CAD_PRODUTOS.PERMITE_ESTOQUE_NEGATIVO"), Res("CHK_ESTOQUE_POSITIVO"), Res("CHK_ESTOQUE_MINIMO_POSITIVO"),
+         Res("CHK_ESTOQUE_MAXIMO_VALIDO")},
         true);
     poe(2, TAtualizacaoInfo::Create(4, Script(QStringLiteral("004")), S("CRIAÇÃO DA TABELA DE MOVIMENTAÇÕES"), L),
         {Tab("MOV_ESTOQUE"), Res("PK_MOV_ESTOQUE"), Res("FK_MOV_ESTOQUE_PRODUTO"), Res("FK_MOV_ESTOQUE_EMPRESA"),
-         Res("CHK_TIPO_MOVIMENTO"), Res("CHK_QUANTIDADE_POSITIVA"), Res("CHK_SUBTIPO_MOVIMENTO"),
-         Ind("MOV_ESTOQUE_IDX_PRODUTO"), Ind("MOV_ESTOQUE_IDX_DATA"), Ind("MOV_ESTOQUE_IDX_TIPO"),
-         Ind("MOV_ESTOQUE_IDX_DOCUMENTO"), Ind("MOV_ESTOQUE_IDX_USUARIO"), Ind("MOV_ESTOQUE_IDX_EMPRESA_PRODUTO"),
-         Ind("MOV_ESTOQUE_IDX_ORIGEM"), Ind("MOV_ESTOQUE_IDX_CANCELADO")});
+         Res("CHK_TIPO_MOVIMENTO"), Res("CHK_QUANTIDADE_POSITIVA"), Res("CHK_SUBTIPO_MOVIMENTO"), Ind("MOV_ESTOQUE_IDX_PRODUTO"),
+         Ind("MOV_ESTOQUE_IDX_DATA"), Ind("MOV_ESTOQUE_IDX_TIPO"), Ind("MOV_ESTOQUE_IDX_DOCUMENTO"),
+         Ind("MOV_ESTOQUE_IDX_USUARIO"), Ind("MOV_ESTOQUE_IDX_EMPRESA_PRODUTO"), Ind("MOV_ESTOQUE_IDX_ORIGEM"),
+         Ind("MOV_ESTOQUE_IDX_CANCELADO")});
     // Slot 3: there is no version 5.
     poe(4, TAtualizacaoInfo::Create(6, Script(QStringLiteral("006")), S("CRIAÇÃO DA TABELAS DE INVENTÁRIO"), L),
         {Tab("INVENTARIO"), Tab("INVENTARIO_ITENS"), Res("FK_INVENTARIO_EMPRESA"), Res("CHK_INVENTARIO_STATUS"),
@@ -173,13 +208,12 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         {Tab("CAD_CST_IBS_CBS"), Ind("IDX_CAD_CST_IBS_CBS_CODIGO")});
     poe(19, TAtualizacaoInfo::Create(21, Script(QStringLiteral("021")), S("REFORMA_TRIBUTARIA_NCM"), L),
         {Tab("REFORMA_TRIBUTARIA_NCM"), Res("FK_REFORMA_NCM_CAD_NCM"), Res("FK_REFORMA_NCM_CST_IBS_CBS"),
-         Res("CHK_REFORMA_NCM_IS"), Res("CHK_REFORMA_NCM_ATIVO"), Ind("IDX_REFORMA_NCM_UNICO"),
-         Ind("IDX_REFORMA_NCM_CST")});
+         Res("CHK_REFORMA_NCM_IS"), Res("CHK_REFORMA_NCM_ATIVO"), Ind("IDX_REFORMA_NCM_UNICO"), Ind("IDX_REFORMA_NCM_CST")});
     poe(20, TAtualizacaoInfo::Create(22, Script(QStringLiteral("022")), S("Adicionar campos na CAD_PRODUTOS"), L),
         {Col("CAD_PRODUTOS.REFORMA_PERSONALIZADA"), Col("CAD_PRODUTOS.CUSTOM_ID_CST_IBS_CBS"),
-         Col("CAD_PRODUTOS.CUSTOM_ALIQ_IBS_UF"), Col("CAD_PRODUTOS.CUSTOM_ALIQ_IBS_MUN"),
-         Col("CAD_PRODUTOS.CUSTOM_ALIQ_CBS"), Col("CAD_PRODUTOS.CUSTOM_ALIQ_IS"), Col("CAD_PRODUTOS.CUSTOM_CCLASS_TRIB"),
-         Res("CHK_PRODUTOS_REFORMA_PERS"), Res("FK_PRODUTOS_CST_IBS_CBS")},
+         Col("CAD_PRODUTOS.CUSTOM_ALIQ_IBS_UF"), Col("CAD_PRODUTOS.CUSTOM_ALIQ_IBS_MUN"), Col("CAD_PRODUTOS.CUSTOM_ALIQ_CBS"),
+         Col("CAD_PRODUTOS.CUSTOM_ALIQ_IS"), Col("CAD_PRODUTOS.CUSTOM_CCLASS_TRIB"), Res("CHK_PRODUTOS_REFORMA_PERS"),
+         Res("FK_PRODUTOS_CST_IBS_CBS")},
         true);
     // The classification table's rows come from the official files the program ships.
     const TTabelaClassificacaoTributaria* tabela = nullptr;
@@ -191,8 +225,8 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     }
     {
         const qsizetype n = tabela ? qsizetype(tabela->Csts().size()) : 0;
-        TAtualizacaoInfo v23 = TAtualizacaoInfo::Create(23, tabela ? tabela->ScriptListaCst() : QString(),
-                                                        S("Popular tabela CAD_CST_IBS_CBS"), L);
+        TAtualizacaoInfo v23 =
+            TAtualizacaoInfo::Create(23, tabela ? tabela->ScriptListaCst() : QString(), S("Popular tabela CAD_CST_IBS_CBS"), L);
         v23.Indisponivel = semTabela;
         poe(21, std::move(v23),
             {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), n,
@@ -201,34 +235,55 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     poe(22,
         TAtualizacaoInfo::Create(24, Script(QStringLiteral("024")),
                                  S("Adicionando campos para totalizadores dos novos impostos na tabela VENDAS"), L),
-        {Col("VENDAS.VLR_BASE_IBS_UF"), Col("VENDAS.VLR_BASE_IBS_MUN"), Col("VENDAS.VLR_BASE_CBS"),
-         Col("VENDAS.VLR_BASE_IS"), Col("VENDAS.VLR_IBS_UF"), Col("VENDAS.VLR_IBS_MUN"), Col("VENDAS.VLR_CBS"),
-         Col("VENDAS.VLR_IS")},
+        {Col("VENDAS.VLR_BASE_IBS_UF"), Col("VENDAS.VLR_BASE_IBS_MUN"), Col("VENDAS.VLR_BASE_CBS"), Col("VENDAS.VLR_BASE_IS"),
+         Col("VENDAS.VLR_IBS_UF"), Col("VENDAS.VLR_IBS_MUN"), Col("VENDAS.VLR_CBS"), Col("VENDAS.VLR_IS")},
         true);
     poe(23,
-        TAtualizacaoInfo::Create(25, Script(QStringLiteral("025")), S("Adicionando campos para os novos impostos na tabela VENDAS_ITENS"),
-                                 L),
+        TAtualizacaoInfo::Create(25, Script(QStringLiteral("025")),
+                                 S("Adicionando campos para os novos impostos na tabela VENDAS_ITENS"), L),
         {Col("VENDAS_ITENS.ID_CST_IBS_CBS"), Col("VENDAS_ITENS.ALIQ_IBS_UF"), Col("VENDAS_ITENS.ALIQ_IBS_MUN"),
          Col("VENDAS_ITENS.ALIQ_CBS"), Col("VENDAS_ITENS.ALIQ_IS"), Col("VENDAS_ITENS.VLR_BASE_IBS_UF"),
          Col("VENDAS_ITENS.VLR_BASE_IBS_MUN"), Col("VENDAS_ITENS.VLR_BASE_CBS"), Col("VENDAS_ITENS.VLR_BASE_IS"),
-         Col("VENDAS_ITENS.VLR_IBS_UF"), Col("VENDAS_ITENS.VLR_IBS_MUN"), Col("VENDAS_ITENS.VLR_CBS"),
-         Col("VENDAS_ITENS.VLR_IS"), Col("VENDAS_ITENS.CCLASS_TRIB"), Col("VENDAS_ITENS.CST_IS"),
-         Col("VENDAS_ITENS.CCLASS_TRIB_IS"), Res("FK_VENDAS_ITENS_CST_IBS_CBS"), Ind("IDX_VENDAS_ITENS_CST_IBS_CBS")},
+         Col("VENDAS_ITENS.VLR_IBS_UF"), Col("VENDAS_ITENS.VLR_IBS_MUN"), Col("VENDAS_ITENS.VLR_CBS"), Col("VENDAS_ITENS.VLR_IS"),
+         Col("VENDAS_ITENS.CCLASS_TRIB"), Col("VENDAS_ITENS.CST_IS"), Col("VENDAS_ITENS.CCLASS_TRIB_IS"),
+         Res("FK_VENDAS_ITENS_CST_IBS_CBS"), Ind("IDX_VENDAS_ITENS_CST_IBS_CBS")},
         true);
-    poe(24, TAtualizacaoInfo::Create(26, Script(QStringLiteral("026")), S("ETAPA 1: Remover Foreign Keys da tabela CAD_CST_IBS_CBS"), L),
+    poe(24,
+        TAtualizacaoInfo::Create(26, Script(QStringLiteral("026")), S("ETAPA 1: Remover Foreign Keys da tabela CAD_CST_IBS_CBS"),
+                                 L),
         {SemRes("FK_PRODUTOS_CST_IBS_CBS"), SemRes("FK_REFORMA_NCM_CST_IBS_CBS"), SemRes("FK_VENDAS_ITENS_CST_IBS_CBS")});
-    poe(25, TAtualizacaoInfo::Create(27, Script(QStringLiteral("027")), S("ETAPA 2: Limpar dados e dropar tabela CAD_CST_IBS_CBS"), L),
+    poe(25,
+        TAtualizacaoInfo::Create(27, Script(QStringLiteral("027")), S("ETAPA 2: Limpar dados e dropar tabela CAD_CST_IBS_CBS"),
+                                 L),
         {SemTab("CAD_CST_IBS_CBS")});
     FAtualizacoes[25].Preparo = Script(QStringLiteral("027-preparo")).split(u'\n');
-    poe(26, TAtualizacaoInfo::Create(28, Script(QStringLiteral("028")), S("ETAPA 3: Criar tabela CAD_CST_IBS_CBS com constraints"), L),
-        {Tab("CAD_CST_IBS_CBS"), Col("CAD_CST_IBS_CBS.CCLASSTRIB"), Col("CAD_CST_IBS_CBS.DATA_ATUALIZACAO"),
-         Col("CAD_CST_IBS_CBS.IND_DERE"), Res("PK_CAD_CST_IBS_CBS"), Res("CHK_CAD_CST_IBS_CBS_ATIVO"),
-         Res("CHK_CAD_CST_IBS_CBS_PRED_IBS"), Res("CHK_CAD_CST_IBS_CBS_PRED_CBS"), Res("CHK_CST_IND_TRIB_REGULAR"),
-         Res("CHK_CST_IND_CRED_PRES_OPER"), Res("CHK_CST_IND_MONO_PADRAO"), Res("CHK_CST_IND_MONO_RETEN"),
-         Res("CHK_CST_IND_MONO_RET"), Res("CHK_CST_IND_MONO_DIF"), Res("CHK_CST_IND_ESTORNO_CRED"),
-         Ind("IDX_CAD_CST_IBS_CBS_ATIVO"), Ind("IDX_CAD_CST_IBS_CBS_CST_CODIGO"), Ind("IDX_CAD_CST_IBS_CBS_CCLASSTRIB"),
-         Ind("UNQ_CAD_CST_IBS_CBS_CST_CCLASS"), Ind("IDX_CAD_CST_IBS_CBS_TIPO_ALIQ"), Ind("IDX_CAD_CST_IBS_CBS_VIGENCIA")});
-    poe(27, TAtualizacaoInfo::Create(29, Script(QStringLiteral("029")), S("ETAPA 4: Recriar Foreign Keys e adicionar comentários"), L),
+    poe(26,
+        TAtualizacaoInfo::Create(28, Script(QStringLiteral("028")), S("ETAPA 3: Criar tabela CAD_CST_IBS_CBS com constraints"),
+                                 L),
+        {Tab("CAD_CST_IBS_CBS"),
+         Col("CAD_CST_IBS_CBS.CCLASSTRIB"),
+         Col("CAD_CST_IBS_CBS.DATA_ATUALIZACAO"),
+         Col("CAD_CST_IBS_CBS.IND_DERE"),
+         Res("PK_CAD_CST_IBS_CBS"),
+         Res("CHK_CAD_CST_IBS_CBS_ATIVO"),
+         Res("CHK_CAD_CST_IBS_CBS_PRED_IBS"),
+         Res("CHK_CAD_CST_IBS_CBS_PRED_CBS"),
+         Res("CHK_CST_IND_TRIB_REGULAR"),
+         Res("CHK_CST_IND_CRED_PRES_OPER"),
+         Res("CHK_CST_IND_MONO_PADRAO"),
+         Res("CHK_CST_IND_MONO_RETEN"),
+         Res("CHK_CST_IND_MONO_RET"),
+         Res("CHK_CST_IND_MONO_DIF"),
+         Res("CHK_CST_IND_ESTORNO_CRED"),
+         Ind("IDX_CAD_CST_IBS_CBS_ATIVO"),
+         Ind("IDX_CAD_CST_IBS_CBS_CST_CODIGO"),
+         Ind("IDX_CAD_CST_IBS_CBS_CCLASSTRIB"),
+         Ind("UNQ_CAD_CST_IBS_CBS_CST_CCLASS"),
+         Ind("IDX_CAD_CST_IBS_CBS_TIPO_ALIQ"),
+         Ind("IDX_CAD_CST_IBS_CBS_VIGENCIA")});
+    poe(27,
+        TAtualizacaoInfo::Create(29, Script(QStringLiteral("029")), S("ETAPA 4: Recriar Foreign Keys e adicionar comentários"),
+                                 L),
         {Res("FK_PRODUTOS_CST_IBS_CBS"), Res("FK_REFORMA_NCM_CST_IBS_CBS"), Res("FK_VENDAS_ITENS_CST_IBS_CBS")}, true);
     const QStringList partes = tabela ? tabela->ScriptsPartes(kPartesClassificacao) : QStringList(5, QString());
     for (int i = 0; i < 5; ++i) {
@@ -241,8 +296,7 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
          SemCol("VENDAS.VLR_BASE_CBS")});
     poe(34, TAtualizacaoInfo::Create(36, Script(QStringLiteral("036")), S("CORRIGIR TABELA VENDAS_ITENS IBS e CBS"), L),
         {Col("VENDAS_ITENS.VLR_BASE_IBS_CBS"), Col("VENDAS_ITENS.CST_IBS_CBS"), SemCol("VENDAS_ITENS.VLR_BASE_IBS_UF"),
-         SemCol("VENDAS_ITENS.VLR_BASE_IBS_MUN"), SemCol("VENDAS_ITENS.VLR_BASE_CBS"),
-         Ind("IDX_VENDAS_ITENS_CST_CODIGO")});
+         SemCol("VENDAS_ITENS.VLR_BASE_IBS_MUN"), SemCol("VENDAS_ITENS.VLR_BASE_CBS"), Ind("IDX_VENDAS_ITENS_CST_CODIGO")});
     poe(35, TAtualizacaoInfo::Create(37, Script(QStringLiteral("037")), S("CORRIGIR SPNFE_PROCESSAR"), P),
         {Proc("SPNFE_PROCESSAR"),
          Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'SPNFE_PROCESSAR' "
@@ -256,7 +310,8 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'VIEW_PEDIDOSVENDAS' "
                              "AND RF.RDB$FIELD_NAME = 'STATUS_PEDIDO' AND F.RDB$CHARACTER_LENGTH = 50"),
               1, QStringLiteral("VIEW_PEDIDOSVENDAS na forma final (STATUS_PEDIDO de 50 caracteres)"))});
-    poe(38, TAtualizacaoInfo::Create(40, Script(QStringLiteral("040")), S("CORRIGIR VIEW_FIN_CARTAO"), P), {Vis("VIEW_FIN_CARTAO")});
+    poe(38, TAtualizacaoInfo::Create(40, Script(QStringLiteral("040")), S("CORRIGIR VIEW_FIN_CARTAO"), P),
+        {Vis("VIEW_FIN_CARTAO")});
     // Databases that ran versions 30 to 34 before they were loaded from the official table
     // hold rows written from memory: bring them to the official table (see SincronizarClassificacao).
     {
@@ -267,10 +322,12 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         const QString pares = tabela ? tabela->ListaPares() : QStringLiteral("''");
         poe(39, std::move(v41),
             {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' AND "
-                                 "CST_CODIGO || '/' || CCLASSTRIB IN (%1)").arg(pares),
+                                 "CST_CODIGO || '/' || CCLASSTRIB IN (%1)")
+                      .arg(pares),
                   n, QStringLiteral("linhas ativas da tabela oficial de classificação tributária")),
              Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' AND "
-                                 "CST_CODIGO || '/' || COALESCE(CCLASSTRIB, '') NOT IN (%1)").arg(pares),
+                                 "CST_CODIGO || '/' || COALESCE(CCLASSTRIB, '') NOT IN (%1)")
+                      .arg(pares),
                   0, QStringLiteral("linhas ativas fora da tabela oficial de classificação tributária"))});
     }
     // One active link per NCM, any number of inactive ones: the index over (ID_NCM, ATIVO)
@@ -279,12 +336,16 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         {Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_REFORMA_NCM_UNICO' "
                              "AND RDB$UNIQUE_FLAG = 1 AND RDB$EXPRESSION_SOURCE IS NOT NULL"),
               1, QStringLiteral("índice único IDX_REFORMA_NCM_UNICO sobre o vínculo ativo"))});
-    poe(41, TAtualizacaoInfo::Create(43, Script(QStringLiteral("043")), S("ÍNDICES: código de barras; índices repetidos de chaves estrangeiras"), L),
-        {Ind("IDX_CAD_PRODUTOS_CODBARRAS_BAR"), SemInd("MOV_ESTOQUE_IDX_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_IBS_CBS")},
-        true);
-    poe(42, TAtualizacaoInfo::Create(44, Script(QStringLiteral("044")), S("MOV_ESTOQUE: índice repetido de empresa e produto"), L),
+    poe(41,
+        TAtualizacaoInfo::Create(43, Script(QStringLiteral("043")),
+                                 S("ÍNDICES: código de barras; índices repetidos de chaves estrangeiras"), L),
+        {Ind("IDX_CAD_PRODUTOS_CODBARRAS_BAR"), SemInd("MOV_ESTOQUE_IDX_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_IBS_CBS")}, true);
+    poe(42,
+        TAtualizacaoInfo::Create(44, Script(QStringLiteral("044")), S("MOV_ESTOQUE: índice repetido de empresa e produto"), L),
         {SemInd("MOV_ESTOQUE_IDX_EMPRESA_PRODUTO")}, true);
-    poe(43, TAtualizacaoInfo::Create(45, Script(QStringLiteral("045")), S("MOV_ESTOQUE: índices sem consulta; saldo do produto num só UPDATE"), L),
+    poe(43,
+        TAtualizacaoInfo::Create(45, Script(QStringLiteral("045")),
+                                 S("MOV_ESTOQUE: índices sem consulta; saldo do produto num só UPDATE"), L),
         {SemInd("MOV_ESTOQUE_IDX_DATA"), SemInd("MOV_ESTOQUE_IDX_TIPO"), SemInd("MOV_ESTOQUE_IDX_USUARIO"),
          SemInd("MOV_ESTOQUE_IDX_ORIGEM"), SemInd("MOV_ESTOQUE_IDX_CANCELADO"),
          Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRG_MOV_ESTOQUE_ATUALIZA_SALDO' "
@@ -293,7 +354,9 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         true);
     poe(44, TAtualizacaoInfo::Create(46, Script(QStringLiteral("046")), S("VENDAS_ITENS: índices que nenhuma consulta usa"), L),
         {SemInd("IDX_VENDAS_ITENS_ID_PRODUTO"), SemInd("IDX_VENDAS_ITENS_CST_CODIGO")}, true);
-    poe(45, TAtualizacaoInfo::Create(47, Script(QStringLiteral("047")), S("ETIQUETAS: modelos, campos, fila de impressão e etiquetas de volumes"), L),
+    poe(45,
+        TAtualizacaoInfo::Create(47, Script(QStringLiteral("047")),
+                                 S("ETIQUETAS: modelos, campos, fila de impressão e etiquetas de volumes"), L),
         {Tab("ETIQUETAS"), Tab("ETIQUETA_CAMPOS"), Tab("ETIQUETA_IMPRESSAO"), Col("ETIQUETA_IMPRESSAO.NOME_TERMINAL"),
          Col("CAD_PRODUTOS.PRECO_ATACADO"), Vis("VIEW_ROMANEIO"), Vis("VIEW_NOTAFISCAL"), Ind("IDX_ETIQUETA_IMPRESSAO_FILA"),
          Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(NOME_FORMULARIO) IN "
@@ -302,7 +365,9 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         true);
     // Sales orders: the lines table, the finalised mark, the lines' view, the totals procedure
     // and the order list's rights row (version 47 is the labels').
-    poe(46, TAtualizacaoInfo::Create(48, Script(QStringLiteral("048")), S("PEDIDOS: itens, finalização, VIEW_PEDIDOSITENS e SPPEDIDOS_CALCULA"), P),
+    poe(46,
+        TAtualizacaoInfo::Create(48, Script(QStringLiteral("048")),
+                                 S("PEDIDOS: itens, finalização, VIEW_PEDIDOSITENS e SPPEDIDOS_CALCULA"), P),
         {Tab("PEDIDOS_ITENS"), Res("PK_PEDIDOS_ITENS"), Col("PEDIDOS.FINALIZADO"), Vis("VIEW_PEDIDOSITENS"),
          Proc("SPPEDIDOS_CALCULA"),
          Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'SPPEDIDOS_CALCULA' "
@@ -322,7 +387,9 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         true);
     // The ICMS-ST of a sale item takes its value-added margin apart from its rate: ICMS_ST keeps
     // the rate, MVA_ST the margin the base grows by.
-    poe(48, TAtualizacaoInfo::Create(50, Script(QStringLiteral("050")), S("VENDAS_ITENS: margem do ICMS-ST (MVA_ST) apartada da alíquota"), L),
+    poe(48,
+        TAtualizacaoInfo::Create(50, Script(QStringLiteral("050")),
+                                 S("VENDAS_ITENS: margem do ICMS-ST (MVA_ST) apartada da alíquota"), L),
         {Col("VENDAS_ITENS.MVA_ST")}, true);
     // Purchases from suppliers' NF-e: what the import records of the note's signature (whether
     // it was found trustworthy, whether its certificate chained to the ICP-Brasil roots, and
@@ -331,9 +398,11 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     // note leave one purchase; the index the import links items by (a supplier's product by
     // the supplier's code); then the purchase list's view and the window's rights row. The
     // columns are committed before the view reads them.
-    poe(49, TAtualizacaoInfo::Create(51, Script(QStringLiteral("051")), S("COMPRAS: assinatura da NF-e, chave única, VIEW_COMPRAS"), P),
-        {Col("COMPRAS.NFE_ASSINADA"), Col("COMPRAS.NFE_CADEIA_ICP"), Col("COMPRAS.NFE_ASSINATURA"),
-         Ind("UNQ_COMPRAS_CHAVE_NFE"), Ind("IDX_CAD_PRODUTOS_FORNEC_FABRIC"), Vis("VIEW_COMPRAS"),
+    poe(49,
+        TAtualizacaoInfo::Create(51, Script(QStringLiteral("051")), S("COMPRAS: assinatura da NF-e, chave única, VIEW_COMPRAS"),
+                                 P),
+        {Col("COMPRAS.NFE_ASSINADA"), Col("COMPRAS.NFE_CADEIA_ICP"), Col("COMPRAS.NFE_ASSINATURA"), Ind("UNQ_COMPRAS_CHAVE_NFE"),
+         Ind("IDX_CAD_PRODUTOS_FORNEC_FABRIC"), Vis("VIEW_COMPRAS"),
          Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UNQ_COMPRAS_CHAVE_NFE' "
                              "AND RDB$UNIQUE_FLAG = 1"),
               1, QStringLiteral("índice único UNQ_COMPRAS_CHAVE_NFE sobre a chave de acesso")),
@@ -342,13 +411,31 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     FAtualizacoes[49].Preparo = Script(QStringLiteral("051-preparo")).split(u'\n');
     // Deliveries: the routes, their neighbourhoods and CEP ranges, the orders' deliveries, and
     // the box labels' view with the state of each note's delivery.
-    poe(50, TAtualizacaoInfo::Create(52, Script(QStringLiteral("052")), S("ENTREGAS: rotas, bairros das rotas e entregas dos pedidos"), L),
-        {Tab("ROTAS_ENTREGA"), Tab("ROTA_BAIRROS"), Tab("ENTREGAS"), Res("PK_ROTAS_ENTREGA"), Res("CHK_ROTAS_ATIVA"),
-         Res("CHK_ROTAS_PRIORIDADE"), Res("PK_ROTA_BAIRROS"), Res("FK_ROTA_BAIRROS_ROTA"), Res("PK_ENTREGAS"),
-         Res("FK_ENTREGAS_VENDA"), Res("FK_ENTREGAS_PEDIDO"), Res("FK_ENTREGAS_ENTREGADOR"), Res("FK_ENTREGAS_ROTA"),
-         Res("FK_ENTREGAS_CLIENTE"), Res("CHK_ENTREGAS_STATUS"), Res("CHK_ENTREGAS_PRIORIDADE"),
-         Res("CHK_ENTREGAS_AVALIACAO"), Ind("IDX_ENTREGAS_VENDA"), Ind("IDX_ENTREGAS_ENTREGADOR"),
-         Ind("IDX_ENTREGAS_STATUS"), Ind("IDX_ENTREGAS_DATA_AGENDADA"), Ind("IDX_ENTREGAS_ROTA"),
+    poe(50,
+        TAtualizacaoInfo::Create(52, Script(QStringLiteral("052")),
+                                 S("ENTREGAS: rotas, bairros das rotas e entregas dos pedidos"), L),
+        {Tab("ROTAS_ENTREGA"),
+         Tab("ROTA_BAIRROS"),
+         Tab("ENTREGAS"),
+         Res("PK_ROTAS_ENTREGA"),
+         Res("CHK_ROTAS_ATIVA"),
+         Res("CHK_ROTAS_PRIORIDADE"),
+         Res("PK_ROTA_BAIRROS"),
+         Res("FK_ROTA_BAIRROS_ROTA"),
+         Res("PK_ENTREGAS"),
+         Res("FK_ENTREGAS_VENDA"),
+         Res("FK_ENTREGAS_PEDIDO"),
+         Res("FK_ENTREGAS_ENTREGADOR"),
+         Res("FK_ENTREGAS_ROTA"),
+         Res("FK_ENTREGAS_CLIENTE"),
+         Res("CHK_ENTREGAS_STATUS"),
+         Res("CHK_ENTREGAS_PRIORIDADE"),
+         Res("CHK_ENTREGAS_AVALIACAO"),
+         Ind("IDX_ENTREGAS_VENDA"),
+         Ind("IDX_ENTREGAS_ENTREGADOR"),
+         Ind("IDX_ENTREGAS_STATUS"),
+         Ind("IDX_ENTREGAS_DATA_AGENDADA"),
+         Ind("IDX_ENTREGAS_ROTA"),
          Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VIEW_ROMANEIO' "
                              "AND RDB$VIEW_SOURCE CONTAINING 'ENTREGAS'"),
               1, QStringLiteral("VIEW_ROMANEIO com a situação da entrega"))},
@@ -356,7 +443,9 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     // Bank accounts and the safe: an account's balance follows its opening balance (a new
     // account starts at it; changing it moves the balance by the difference), the ledger's
     // period index, and the rights rows of the bank ledger and safe windows.
-    poe(54, TAtualizacaoInfo::Create(56, Script(QStringLiteral("056")), S("CONTA_CORRENTE: saldo inicial no saldo; direitos do banco e do cofre"), L),
+    poe(54,
+        TAtualizacaoInfo::Create(56, Script(QStringLiteral("056")),
+                                 S("CONTA_CORRENTE: saldo inicial no saldo; direitos do banco e do cofre"), L),
         {Gat("TRG_CONTA_CORRENTE_SALDOINICIAL"), Ind("IDX_CC_MOVIMENTO_EMPRESA_DATA"),
          Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) IN "
                              "('FRMMOVIMENTACOESBANCARIAS', 'FRMCOFRE')"),
@@ -370,15 +459,18 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     // Counter receivables: the part of the sale's total a card, store-credit or cheque row pays,
     // apart from what the customer owes on it; the card brands of the NFC-e layout when none
     // are registered.
-    poe(56, TAtualizacaoInfo::Create(58, Script(QStringLiteral("058")), S("FIN_CARTAO e FIN_CTARECEBER: VALOR_VENDA; bandeiras de cartão"), L),
+    poe(56,
+        TAtualizacaoInfo::Create(58, Script(QStringLiteral("058")),
+                                 S("FIN_CARTAO e FIN_CTARECEBER: VALOR_VENDA; bandeiras de cartão"), L),
         {Col("FIN_CARTAO.VALOR_VENDA"), Col("FIN_CTARECEBER.VALOR_VENDA"),
          Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM CAD_BANDEIRACARTAO)"), 1,
               QStringLiteral("bandeiras de cartão cadastradas"))},
         true);
     // The distribution of suppliers' notes: the wait after "consumo indevido" and the summaries
     // received.
-    poe(58, TAtualizacaoInfo::Create(60, Script(QStringLiteral("060")),
-                                     S("CONFIG_EMPRESAS.NFE_DFE_ESPERA; NFE_DFE_RESUMOS (distribuição DF-e)"), L),
+    poe(58,
+        TAtualizacaoInfo::Create(60, Script(QStringLiteral("060")),
+                                 S("CONFIG_EMPRESAS.NFE_DFE_ESPERA; NFE_DFE_RESUMOS (distribuição DF-e)"), L),
         {Col("CONFIG_EMPRESAS.NFE_DFE_ESPERA"), Tab("NFE_DFE_RESUMOS")}, true);
     // The rights row of the back office's cash screen.
     poe(59, TAtualizacaoInfo::Create(61, Script(QStringLiteral("061")), S("FORMULARIO: direitos da janela de caixa"), L),
@@ -388,7 +480,9 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     // Receivables and payables: the settlement and reversal procedures (the money row of the
     // amount paid, the title closed or reopened, the balance instalment found by its title's
     // key), the open amount of every title, and the rights rows of the two windows.
-    poe(60, TAtualizacaoInfo::Create(62, Script(QStringLiteral("062")), S("CONTAS A RECEBER E A PAGAR: baixa e estorno; saldo em aberto"), P),
+    poe(60,
+        TAtualizacaoInfo::Create(62, Script(QStringLiteral("062")),
+                                 S("CONTAS A RECEBER E A PAGAR: baixa e estorno; saldo em aberto"), P),
         {Col("FIN_CTARECEBER.ID_TITULO_ORIGEM"), Col("FIN_CTAPAGAR.ID_TITULO_ORIGEM"), Ind("IDX_FIN_CTARECEBER_ORIGEM"),
          Ind("IDX_FIN_CTAPAGAR_ORIGEM"), Ind("IDX_FIN_CTARECEBER_CARTEIRA"), Ind("IDX_FIN_CTAPAGAR_CARTEIRA"),
          Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PARAMETER_NAME = 'MOV_BANCO' "
@@ -400,7 +494,8 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         true);
     FAtualizacoes[60].Preparo = Script(QStringLiteral("062-preparo")).split(u'\n');
     // The rights row of the NF-e entry window.
-    poe(61, TAtualizacaoInfo::Create(63, Script(QStringLiteral("063")), S("FORMULARIO: direitos da janela de emissão de NF-e"), L),
+    poe(61,
+        TAtualizacaoInfo::Create(63, Script(QStringLiteral("063")), S("FORMULARIO: direitos da janela de emissão de NF-e"), L),
         {Cons(QStringLiteral("SELECT COUNT(*) FROM FORMULARIO WHERE UPPER(TRIM(NOME_FORMULARIO)) = 'TFRMCADNFE'"), 1,
               QStringLiteral("formulário TFrmCadNFe"))},
         true);
@@ -410,11 +505,15 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
               QStringLiteral("formulário FrmNotaFiscal"))},
         true);
     // The NF-e's correction letters: the sequence of the last one accepted, per note.
-    poe(63, TAtualizacaoInfo::Create(65, Script(QStringLiteral("065")), S("VENDAS.NFE_CCE_SEQUENCIA (cartas de correção da NF-e)"), L),
+    poe(63,
+        TAtualizacaoInfo::Create(65, Script(QStringLiteral("065")), S("VENDAS.NFE_CCE_SEQUENCIA (cartas de correção da NF-e)"),
+                                 L),
         {Col("VENDAS.NFE_CCE_SEQUENCIA")}, true);
     // Card receivables: the fee of a card payment form, the bank credit's key on each card row,
     // the batch numbers' sequence and the rights row of the card window.
-    poe(64, TAtualizacaoInfo::Create(66, Script(QStringLiteral("066")), S("FIN_CARTAO: baixa de cartões; taxa da forma de pagamento; lotes"), L),
+    poe(64,
+        TAtualizacaoInfo::Create(66, Script(QStringLiteral("066")),
+                                 S("FIN_CARTAO: baixa de cartões; taxa da forma de pagamento; lotes"), L),
         {Col("CAD_FORMAPAGTO.TAXA_CARTAO"), Col("FIN_CARTAO.ID_MOVIMENTO_BANCO"), Ind("IDX_FIN_CARTAO_LOTE"),
          Ind("IDX_FIN_CARTAO_MOV_BANCO"),
          Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_LOTE_CARTAO'"), 1,
@@ -443,4 +542,3 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
               2, QStringLiteral("direitos das janelas de relatórios a receber e carnês em FORMULARIO"))},
         true);
 }
-

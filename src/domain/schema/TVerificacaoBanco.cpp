@@ -36,8 +36,9 @@ TResultadoVerificacao VerificarAposInterrupcao(const zorv::db::ConnectionParams&
     r.Erros = relatorio.errors;
     r.Avisos = relatorio.warnings;
     if (QDir().mkpath(APastaRelatorio)) {
-        QSaveFile f(QDir(APastaRelatorio).filePath(
-            QStringLiteral("verificacao-banco-%1.txt").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))));
+        QSaveFile f(QDir(APastaRelatorio)
+                        .filePath(QStringLiteral("verificacao-banco-%1.txt")
+                                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))));
         if (f.open(QIODevice::WriteOnly)) {
             f.write(relatorio.lines.join(u'\n').toUtf8() + '\n');
             if (f.commit()) r.Relatorio = f.fileName();

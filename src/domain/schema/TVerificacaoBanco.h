@@ -7,11 +7,11 @@
 #include <QString>
 
 struct TResultadoVerificacao {
-    bool Executada = false;   // the validation ran to its end
+    bool Executada = false; // the validation ran to its end
     int Erros = 0;
     int Avisos = 0;
-    QString Relatorio;        // the file holding the engine's report (empty when not written)
-    QString Mensagem;         // for the shop: empty when the database is whole
+    QString Relatorio; // the file holding the engine's report (empty when not written)
+    QString Mensagem; // for the shop: empty when the database is whole
     bool Danificado() const { return Executada && Erros > 0; }
 };
 

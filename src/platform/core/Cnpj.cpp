@@ -30,8 +30,10 @@ QString strip(const QString& text)
     out.reserve(text.size());
     for (QChar c : text) {
         if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-        if (isCnpjCharacter(c)) out += c;
-        else if (c != u' ' && c != u'.' && c != u'-' && c != u'/') return {};
+        if (isCnpjCharacter(c))
+            out += c;
+        else if (c != u' ' && c != u'.' && c != u'-' && c != u'/')
+            return {};
     }
     return out;
 }
@@ -43,7 +45,7 @@ bool isValid(const QString& text)
     for (int i = 12; i < 14; ++i)
         if (!d.at(i).isDigit() || d.at(i).unicode() > 127) return false;
     return modulo11(QStringView(d).left(12)) == characterValue(d.at(12))
-        && modulo11(QStringView(d).left(13)) == characterValue(d.at(13));
+           && modulo11(QStringView(d).left(13)) == characterValue(d.at(13));
 }
 
 QString format(const QString& text)

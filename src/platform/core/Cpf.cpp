@@ -18,8 +18,10 @@ bool isValid(const QString& text)
 {
     QString d;
     for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9') d += c;
-        else if (c != u' ' && c != u'.' && c != u'-') return false;
+        if (c >= u'0' && c <= u'9')
+            d += c;
+        else if (c != u' ' && c != u'.' && c != u'-')
+            return false;
     }
     if (d.size() != 11 || d.count(d.at(0)) == d.size()) return false;
     return checkDigit(d, 9) == d.at(9).digitValue() && checkDigit(d, 10) == d.at(10).digitValue();

@@ -26,12 +26,10 @@ QString environmentPath(const char* name)
 QString root()
 {
     const QString home = environmentPath("ZORV_HOME");
-    if (!home.isEmpty())
-        return absoluteClean(home);
+    if (!home.isEmpty()) return absoluteClean(home);
     // The XDG rules ignore a relative XDG_DATA_HOME.
     const QString xdg = environmentPath("XDG_DATA_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return absoluteClean(xdg + QStringLiteral("/zorv"));
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return absoluteClean(xdg + QStringLiteral("/zorv"));
     return absoluteClean(QDir::homePath() + QStringLiteral("/.local/share/zorv"));
 }
 
@@ -39,18 +37,15 @@ QString path(const QString& relative)
 {
     const QString base = root();
     QString rel = relative;
-    while (rel.startsWith(u'/'))
-        rel.remove(0, 1);
-    if (rel.isEmpty())
-        return base;
+    while (rel.startsWith(u'/')) rel.remove(0, 1);
+    if (rel.isEmpty()) return base;
     return QDir::cleanPath(base + u'/' + rel);
 }
 
 QString ensure(const QString& relative)
 {
     const QString dir = path(relative);
-    if (!QDir().mkpath(dir))
-        throw InOutError(QStringLiteral("Não foi possível criar a pasta '%1'").arg(dir));
+    if (!QDir().mkpath(dir)) throw InOutError(QStringLiteral("Não foi possível criar a pasta '%1'").arg(dir));
     return dir;
 }
 
@@ -95,8 +90,7 @@ void ensureFreeSpace(const QStringList& folders, qint64 minimum)
 QString prepareFirebirdEnvironment()
 {
     const QString current = environmentPath("FIREBIRD_LOCK");
-    if (!current.isEmpty())
-        return current;
+    if (!current.isEmpty()) return current;
     const QString dir = ensure(QStringLiteral("lock"));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
     return dir;

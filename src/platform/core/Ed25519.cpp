@@ -50,9 +50,9 @@ bool verify(const QByteArray& publicKeyPem, const QByteArray& message, const QBy
         ERR_clear_error();
         throw ArgumentError(QStringLiteral("A chave pública informada não serve para conferir assinaturas."));
     }
-    const int ok = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                                    size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
-                                    size_t(message.size()));
+    const int ok =
+        EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()), size_t(signature.size()),
+                         reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()));
     ERR_clear_error();
     return ok == 1;
 }

@@ -60,8 +60,7 @@ void checkDecimals(int decimals)
 Money fromUnits(Wide units, int decimals)
 {
     const Wide raw = mul(units, pow10(Money::Decimals - decimals));
-    if (raw > std::numeric_limits<std::int64_t>::max() || raw < std::numeric_limits<std::int64_t>::min())
-        foraDoLimite();
+    if (raw > std::numeric_limits<std::int64_t>::max() || raw < std::numeric_limits<std::int64_t>::min()) foraDoLimite();
     return Money::fromScaled(static_cast<std::int64_t>(raw));
 }
 

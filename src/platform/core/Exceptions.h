@@ -22,11 +22,11 @@ private:
     std::string m_utf8;
 };
 
-#define ZORV_EXCEPTION_CLASS(Name, Base, ClassText)                                  \
-    class Name : public Base {                                                       \
-    public:                                                                          \
-        using Base::Base;                                                            \
-        QString className() const override { return QStringLiteral(ClassText); }    \
+#define ZORV_EXCEPTION_CLASS(Name, Base, ClassText)                                                                              \
+    class Name : public Base {                                                                                                   \
+    public:                                                                                                                      \
+        using Base::Base;                                                                                                        \
+        QString className() const override { return QStringLiteral(ClassText); }                                                 \
     };
 
 // Every error of the database layer descends from DatabaseError.
@@ -59,6 +59,9 @@ inline QString messageOf(const std::exception& e)
 }
 
 // Raises the silent abort.
-[[noreturn]] inline void abortAction() { throw Abort(); }
+[[noreturn]] inline void abortAction()
+{
+    throw Abort();
+}
 
 } // namespace zorv

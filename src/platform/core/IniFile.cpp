@@ -22,10 +22,9 @@ const QString DateTimeFormat = QStringLiteral("dd/MM/yyyy hh:mm:ss");
 QString decodeWindows1252(const QByteArray& bytes)
 {
     static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
     };
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* dst = out.data();
@@ -55,16 +54,13 @@ Document load(const QString& fileName, bool forWriting)
 {
     Document doc;
     QFile file(fileName);
-    if (!file.exists())
-        return doc;
+    if (!file.exists()) return doc;
     if (!file.open(QIODevice::ReadOnly)) {
-        if (forWriting)
-            throwWriteError(fileName, file.errorString());
+        if (forWriting) throwWriteError(fileName, file.errorString());
         return doc;
     }
     QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError && forWriting)
-        throwWriteError(fileName, file.errorString());
+    if (file.error() != QFileDevice::NoError && forWriting) throwWriteError(fileName, file.errorString());
     file.close();
 
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -73,8 +69,7 @@ Document load(const QString& fileName, bool forWriting)
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = decodeWindows1252(bytes);
+    if (utf8.hasError()) text = decodeWindows1252(bytes);
 
     if (text.contains(QLatin1String("\r\n")))
         doc.lineEnding = QStringLiteral("\r\n");
@@ -83,11 +78,9 @@ Document load(const QString& fileName, bool forWriting)
 
     if (!text.isEmpty()) {
         doc.lines = text.split(u'\n');
-        if (doc.lines.last().isEmpty())
-            doc.lines.removeLast(); // the ending of the last line
+        if (doc.lines.last().isEmpty()) doc.lines.removeLast(); // the ending of the last line
         for (QString& line : doc.lines) {
-            if (line.endsWith(u'\r'))
-                line.chop(1);
+            if (line.endsWith(u'\r')) line.chop(1);
         }
     }
     return doc;
@@ -96,16 +89,14 @@ Document load(const QString& fileName, bool forWriting)
 void save(const QString& fileName, const Document& doc, IniFile::Access access)
 {
     QByteArray bytes;
-    if (doc.utf8Bom)
-        bytes = "\xEF\xBB\xBF";
+    if (doc.utf8Bom) bytes = "\xEF\xBB\xBF";
     const QByteArray ending = doc.lineEnding.toLatin1();
     for (const QString& line : doc.lines) {
         bytes += line.toUtf8();
         bytes += ending;
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throwWriteError(fileName, file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) throwWriteError(fileName, file.errorString());
     // The new file replaces the old one by a rename, so its own mode is the one that counts; it
     // is set before anything is written to it.
     if (access == IniFile::Access::OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -118,8 +109,7 @@ void save(const QString& fileName, const Document& doc, IniFile::Access access)
         file.cancelWriting();
         throwWriteError(fileName, reason);
     }
-    if (!file.commit())
-        throwWriteError(fileName, file.errorString());
+    if (!file.commit()) throwWriteError(fileName, file.errorString());
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -131,11 +121,9 @@ bool sameName(const QString& a, const QString& b)
 std::optional<QString> sectionHeader(const QString& line)
 {
     const QString t = line.trimmed();
-    if (!t.startsWith(u'['))
-        return std::nullopt;
+    if (!t.startsWith(u'[')) return std::nullopt;
     qsizetype end = t.indexOf(u']');
-    if (end < 0)
-        end = t.size();
+    if (end < 0) end = t.size();
     return t.mid(1, end - 1).trimmed();
 }
 
@@ -149,14 +137,11 @@ struct Entry {
 std::optional<Entry> entry(const QString& line)
 {
     const QString t = line.trimmed();
-    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'['))
-        return std::nullopt;
+    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'[')) return std::nullopt;
     const qsizetype eq = t.indexOf(u'=');
-    if (eq <= 0)
-        return std::nullopt;
+    if (eq <= 0) return std::nullopt;
     Entry e{t.left(eq).trimmed(), t.mid(eq + 1).trimmed()};
-    if (e.key.isEmpty())
-        return std::nullopt;
+    if (e.key.isEmpty()) return std::nullopt;
     return e;
 }
 
@@ -173,8 +158,7 @@ Block findSection(const QStringList& lines, const QString& section, qsizetype fr
     Block block;
     for (qsizetype i = from; i < lines.size(); ++i) {
         const auto name = sectionHeader(lines[i]);
-        if (!name)
-            continue;
+        if (!name) continue;
         if (block.found()) {
             block.end = i;
             return block;
@@ -184,8 +168,7 @@ Block findSection(const QStringList& lines, const QString& section, qsizetype fr
             block.begin = i + 1;
         }
     }
-    if (block.found())
-        block.end = lines.size();
+    if (block.found()) block.end = lines.size();
     return block;
 }
 
@@ -194,8 +177,7 @@ qsizetype findKey(const QStringList& lines, const Block& block, const QString& k
 {
     for (qsizetype i = block.begin; i < block.end; ++i) {
         const auto e = entry(lines[i]);
-        if (e && sameName(e->key, key))
-            return i;
+        if (e && sameName(e->key, key)) return i;
     }
     return -1;
 }
@@ -204,11 +186,9 @@ std::optional<QString> lookup(const QString& fileName, const QString& section, c
 {
     const Document doc = load(fileName, false);
     const Block block = findSection(doc.lines, section.trimmed());
-    if (!block.found())
-        return std::nullopt;
+    if (!block.found()) return std::nullopt;
     const qsizetype i = findKey(doc.lines, block, key.trimmed());
-    if (i < 0)
-        return std::nullopt;
+    if (i < 0) return std::nullopt;
     return entry(doc.lines[i])->value;
 }
 
@@ -237,16 +217,13 @@ QString checkedKey(const QString& key)
 std::optional<int> parseInteger(const QString& text)
 {
     qsizetype i = (text.startsWith(u'-') || text.startsWith(u'+')) ? 1 : 0;
-    if (i >= text.size())
-        return std::nullopt;
+    if (i >= text.size()) return std::nullopt;
     for (; i < text.size(); ++i) {
-        if (text[i] < u'0' || text[i] > u'9')
-            return std::nullopt;
+        if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
     }
     bool ok = false;
     const int v = text.toInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return v;
 }
 
@@ -267,16 +244,14 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
 {
     const auto text = lookup(m_fileName, section, key);
-    if (!text)
-        return defaultValue;
+    if (!text) return defaultValue;
     return parseInteger(*text).value_or(defaultValue);
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
 {
     const auto text = lookup(m_fileName, section, key);
-    if (!text)
-        return defaultValue;
+    if (!text) return defaultValue;
     const auto v = parseInteger(*text);
     return v ? *v != 0 : defaultValue;
 }
@@ -284,12 +259,10 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 double IniFile::readFloat(const QString& section, const QString& key, double defaultValue) const
 {
     const auto text = lookup(m_fileName, section, key);
-    if (!text || text->isEmpty())
-        return defaultValue;
+    if (!text || text->isEmpty()) return defaultValue;
     QString t = *text;
     if (t.contains(u',')) {
-        if (t.contains(u'.'))
-            return defaultValue;
+        if (t.contains(u'.')) return defaultValue;
         t.replace(u',', u'.');
     }
     bool ok = false;
@@ -300,8 +273,7 @@ double IniFile::readFloat(const QString& section, const QString& key, double def
 Money IniFile::readMoney(const QString& section, const QString& key, Money defaultValue) const
 {
     const auto text = lookup(m_fileName, section, key);
-    if (!text)
-        return defaultValue;
+    if (!text) return defaultValue;
     const bool brazilian = text->contains(u',');
     return Money::tryParse(*text, !brazilian).value_or(defaultValue);
 }
@@ -309,14 +281,11 @@ Money IniFile::readMoney(const QString& section, const QString& key, Money defau
 QDateTime IniFile::readDateTime(const QString& section, const QString& key, const QDateTime& defaultValue) const
 {
     const auto text = lookup(m_fileName, section, key);
-    if (!text)
-        return defaultValue;
-    static const QString formats[] = {DateTimeFormat, QStringLiteral("dd/MM/yyyy hh:mm"),
-                                      QStringLiteral("dd/MM/yyyy")};
+    if (!text) return defaultValue;
+    static const QString formats[] = {DateTimeFormat, QStringLiteral("dd/MM/yyyy hh:mm"), QStringLiteral("dd/MM/yyyy")};
     for (const QString& format : formats) {
         const QDateTime v = QDateTime::fromString(*text, format);
-        if (v.isValid())
-            return v;
+        if (v.isValid()) return v;
     }
     return defaultValue;
 }
@@ -325,14 +294,12 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     const QString s = checkedSection(section);
     const QString k = checkedKey(key);
-    if (hasLineBreak(value))
-        throw ArgumentError(QStringLiteral("O valor da chave '%1' não pode ter quebra de linha").arg(k));
+    if (hasLineBreak(value)) throw ArgumentError(QStringLiteral("O valor da chave '%1' não pode ter quebra de linha").arg(k));
 
     Document doc = load(m_fileName, true);
     const Block block = findSection(doc.lines, s);
     if (!block.found()) {
-        if (!doc.lines.isEmpty() && !doc.lines.last().trimmed().isEmpty())
-            doc.lines.append(QString());
+        if (!doc.lines.isEmpty() && !doc.lines.last().trimmed().isEmpty()) doc.lines.append(QString());
         doc.lines.append(u'[' + s + u']');
         doc.lines.append(k + u'=' + value);
     } else if (const qsizetype i = findKey(doc.lines, block, k); i >= 0) {
@@ -343,8 +310,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         // next section stay with it.
         qsizetype at = block.begin;
         for (qsizetype i = block.begin; i < block.end; ++i) {
-            if (entry(doc.lines[i]))
-                at = i + 1;
+            if (entry(doc.lines[i])) at = i + 1;
         }
         doc.lines.insert(at, k + u'=' + value);
     }
@@ -363,8 +329,7 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value)
 
 void IniFile::writeFloat(const QString& section, const QString& key, double value)
 {
-    if (!std::isfinite(value))
-        throw ArgumentError(QStringLiteral("Número inválido para a chave '%1'").arg(key));
+    if (!std::isfinite(value)) throw ArgumentError(QStringLiteral("Número inválido para a chave '%1'").arg(key));
     writeString(section, key, QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
@@ -395,8 +360,7 @@ QStringList IniFile::readSections() const
     QStringList names;
     for (const QString& line : doc.lines) {
         const auto name = sectionHeader(line);
-        if (name && !names.contains(*name, Qt::CaseInsensitive))
-            names.append(*name);
+        if (name && !names.contains(*name, Qt::CaseInsensitive)) names.append(*name);
     }
     return names;
 }
@@ -408,8 +372,7 @@ QStringList IniFile::readSection(const QString& section) const
     QStringList keys;
     for (qsizetype i = block.begin; i < block.end; ++i) {
         const auto e = entry(doc.lines[i]);
-        if (e && !keys.contains(e->key, Qt::CaseInsensitive))
-            keys.append(e->key);
+        if (e && !keys.contains(e->key, Qt::CaseInsensitive)) keys.append(e->key);
     }
     return keys;
 }
@@ -432,8 +395,7 @@ QStringList IniFile::readSectionValues(const QString& section) const
 
 void IniFile::eraseSection(const QString& section)
 {
-    if (!exists())
-        return;
+    if (!exists()) return;
     Document doc = load(m_fileName, true);
     const QString s = section.trimmed();
     bool changed = false;
@@ -441,18 +403,15 @@ void IniFile::eraseSection(const QString& section)
         doc.lines.remove(block.header, block.end - block.header);
         changed = true;
     }
-    if (changed)
-        save(m_fileName, doc, m_access);
+    if (changed) save(m_fileName, doc, m_access);
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
-    if (!exists())
-        return;
+    if (!exists()) return;
     Document doc = load(m_fileName, true);
     Block block = findSection(doc.lines, section.trimmed());
-    if (!block.found())
-        return;
+    if (!block.found()) return;
     const QString k = key.trimmed();
     bool changed = false;
     for (qsizetype i = findKey(doc.lines, block, k); i >= 0; i = findKey(doc.lines, block, k)) {
@@ -460,8 +419,7 @@ void IniFile::deleteKey(const QString& section, const QString& key)
         --block.end;
         changed = true;
     }
-    if (changed)
-        save(m_fileName, doc, m_access);
+    if (changed) save(m_fileName, doc, m_access);
 }
 
 } // namespace zorv

@@ -18,8 +18,7 @@ constexpr Wide Int64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t pow10(int n)
 {
     std::int64_t r = 1;
-    for (int i = 0; i < n; ++i)
-        r *= 10;
+    for (int i = 0; i < n; ++i) r *= 10;
     return r;
 }
 
@@ -35,8 +34,7 @@ constexpr std::int64_t pow10(int n)
 
 std::int64_t narrow(Wide v)
 {
-    if (v > Int64Max || v < Int64Min)
-        throwOutOfRange();
+    if (v > Int64Max || v < Int64Min) throwOutOfRange();
     return static_cast<std::int64_t>(v);
 }
 
@@ -50,11 +48,9 @@ Wide divRound(Wide num, Wide den)
     }
     Wide q = num / den; // truncates towards zero
     Wide r = num % den; // same sign as num
-    if (r < 0)
-        r = -r;
+    if (r < 0) r = -r;
     const Wide twice = r * 2;
-    if (twice > den || (twice == den && (q % 2) != 0))
-        q += num < 0 ? -1 : 1;
+    if (twice > den || (twice == den && (q % 2) != 0)) q += num < 0 ? -1 : 1;
     return q;
 }
 
@@ -66,8 +62,7 @@ void checkDecimals(int decimals)
 
 void checkScale(int scale)
 {
-    if (scale < 0 || scale > 18)
-        throw ArgumentError(QStringLiteral("Escala inválida: %1").arg(scale));
+    if (scale < 0 || scale > 18) throw ArgumentError(QStringLiteral("Escala inválida: %1").arg(scale));
 }
 
 // The value rounded to `decimals` places, as an integer count of 10^-decimals.
@@ -83,8 +78,7 @@ QString formatUnits(Wide units, int decimals, QChar decimalPoint, QChar thousand
     char16_t buffer[64];
     int at = 64;
     const bool negative = units < 0;
-    if (negative)
-        units = -units;
+    if (negative) units = -units;
     const Wide factor = pow10(decimals);
     Wide whole = units / factor;
     Wide fraction = units % factor;
@@ -97,14 +91,12 @@ QString formatUnits(Wide units, int decimals, QChar decimalPoint, QChar thousand
     }
     int written = 0;
     do {
-        if (written > 0 && written % 3 == 0 && !thousandsSeparator.isNull())
-            buffer[--at] = thousandsSeparator.unicode();
+        if (written > 0 && written % 3 == 0 && !thousandsSeparator.isNull()) buffer[--at] = thousandsSeparator.unicode();
         buffer[--at] = char16_t(u'0' + int(whole % 10));
         whole /= 10;
         ++written;
     } while (whole > 0);
-    if (negative)
-        buffer[--at] = u'-';
+    if (negative) buffer[--at] = u'-';
     return QString(reinterpret_cast<const QChar*>(buffer + at), 64 - at);
 }
 
@@ -142,16 +134,14 @@ std::optional<Money> parseText(const QString& text, bool dotDecimal, bool& overf
             ++intDigits;
             ++groupDigits;
         } else if (!groupSeparator.isNull() && c == groupSeparator) {
-            if (groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3))
-                return std::nullopt;
+            if (groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3)) return std::nullopt;
             grouped = true;
             groupDigits = 0;
         } else {
             break;
         }
     }
-    if (grouped && groupDigits != 3)
-        return std::nullopt;
+    if (grouped && groupDigits != 3) return std::nullopt;
 
     // Fraction: the first four digits are kept; the fifth and whether anything non-zero follows
     // it decide the rounding.
@@ -171,16 +161,12 @@ std::optional<Money> parseText(const QString& text, bool dotDecimal, bool& overf
             ++fracDigits;
         }
     }
-    if (i != s.size() || intDigits + fracDigits == 0)
-        return std::nullopt;
+    if (i != s.size() || intDigits + fracDigits == 0) return std::nullopt;
 
-    for (int k = fracDigits; k < Money::Decimals; ++k)
-        fraction *= 10;
+    for (int k = fracDigits; k < Money::Decimals; ++k) fraction *= 10;
     Wide raw = whole * Money::Scale + fraction;
-    if (roundingDigit > 5 || (roundingDigit == 5 && (stickyNonZero || raw % 2 != 0)))
-        ++raw;
-    if (negative)
-        raw = -raw;
+    if (roundingDigit > 5 || (roundingDigit == 5 && (stickyNonZero || raw % 2 != 0))) ++raw;
+    if (negative) raw = -raw;
     if (raw > Int64Max || raw < Int64Min) {
         overflow = true;
         return std::nullopt;
@@ -193,16 +179,14 @@ std::optional<Money> parseText(const QString& text, bool dotDecimal, bool& overf
 Money Money::fromScaledInteger(std::int64_t raw, int scale)
 {
     checkScale(scale);
-    if (scale <= Decimals)
-        return fromScaled(narrow(Wide(raw) * pow10(Decimals - scale)));
+    if (scale <= Decimals) return fromScaled(narrow(Wide(raw) * pow10(Decimals - scale)));
     return fromScaled(narrow(divRound(raw, pow10(scale - Decimals))));
 }
 
 std::int64_t Money::toScaledInteger(int scale) const
 {
     checkScale(scale);
-    if (scale >= Decimals)
-        return narrow(Wide(m_raw) * pow10(scale - Decimals));
+    if (scale >= Decimals) return narrow(Wide(m_raw) * pow10(scale - Decimals));
     return narrow(divRound(m_raw, pow10(Decimals - scale)));
 }
 
@@ -222,10 +206,8 @@ Money Money::truncated(int decimals) const
 Money Money::parse(const QString& text, bool dotDecimal)
 {
     bool overflow = false;
-    if (const auto value = parseText(text, dotDecimal, overflow))
-        return *value;
-    if (overflow)
-        throw ConvertError(QStringLiteral("Valor fora do limite: '%1'").arg(text));
+    if (const auto value = parseText(text, dotDecimal, overflow)) return *value;
+    if (overflow) throw ConvertError(QStringLiteral("Valor fora do limite: '%1'").arg(text));
     throw ConvertError(QStringLiteral("Valor inválido: '%1'").arg(text));
 }
 
@@ -274,15 +256,13 @@ Money Money::operator*(std::int64_t n) const
 
 Money Money::operator/(Money o) const
 {
-    if (o.m_raw == 0)
-        throwDivisionByZero();
+    if (o.m_raw == 0) throwDivisionByZero();
     return fromScaled(narrow(divRound(Wide(m_raw) * Scale, o.m_raw)));
 }
 
 Money Money::operator/(std::int64_t n) const
 {
-    if (n == 0)
-        throwDivisionByZero();
+    if (n == 0) throwDivisionByZero();
     return fromScaled(narrow(divRound(m_raw, n)));
 }
 
@@ -300,8 +280,7 @@ Money Money::percent(Money rate, int decimals) const
 
 Money Money::mulDiv(Money a, Money b, Money c)
 {
-    if (c.m_raw == 0)
-        throwDivisionByZero();
+    if (c.m_raw == 0) throwDivisionByZero();
     return fromScaled(narrow(divRound(Wide(a.m_raw) * b.m_raw, c.m_raw)));
 }
 

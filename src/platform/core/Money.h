@@ -17,7 +17,12 @@ public:
     // Whole units (Money(5) is 5,0000).
     constexpr explicit Money(int units) : m_raw(std::int64_t(units) * Scale) {}
 
-    static constexpr Money fromScaled(std::int64_t raw) { Money m; m.m_raw = raw; return m; }
+    static constexpr Money fromScaled(std::int64_t raw)
+    {
+        Money m;
+        m.m_raw = raw;
+        return m;
+    }
     // A value stored as raw * 10^-scale (scale 0..18), as Firebird hands NUMERIC/DECIMAL
     // values. Scales above 4 are rounded by ABNT NBR 5891 (half-even on the exact value).
     static Money fromScaledInteger(std::int64_t raw, int scale);

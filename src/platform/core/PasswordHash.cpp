@@ -23,14 +23,18 @@ QString hash(const QString& password, const Cost& cost)
     const QByteArray plain = password.toUtf8();
     const size_t size = argon2_encodedlen(cost.passes, cost.memoryKiB, cost.lanes, kSaltBytes, kHashBytes, Argon2_id);
     QByteArray encoded(qsizetype(size), '\0');
-    const int rc = argon2id_hash_encoded(cost.passes, cost.memoryKiB, cost.lanes, plain.constData(), size_t(plain.size()),
-                                         salt, kSaltBytes, kHashBytes, encoded.data(), size);
+    const int rc = argon2id_hash_encoded(cost.passes, cost.memoryKiB, cost.lanes, plain.constData(), size_t(plain.size()), salt,
+                                         kSaltBytes, kHashBytes, encoded.data(), size);
     if (rc != ARGON2_OK)
-        throw Exception(QStringLiteral("Não foi possível gerar o hash da senha: %1").arg(QString::fromLatin1(argon2_error_message(rc))));
+        throw Exception(
+            QStringLiteral("Não foi possível gerar o hash da senha: %1").arg(QString::fromLatin1(argon2_error_message(rc))));
     return QString::fromLatin1(encoded.constData());
 }
 
-bool isHash(const QString& stored) { return stored.startsWith(QLatin1String("$argon2id$v=")); }
+bool isHash(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$v="));
+}
 
 bool verify(const QString& password, const QString& stored)
 {

@@ -3,14 +3,13 @@
 #include "ConnectionImpl.h"
 #include "Query.h"
 
-
 namespace zorv::db {
 
 using namespace Firebird;
 
 namespace {
 
-const long kIoError = 335544344;  // isc_io_error
+const long kIoError = 335544344; // isc_io_error
 
 QString attachFailureText(const ConnectionParams& p, const Error& e)
 {
@@ -123,8 +122,7 @@ Connection::~Connection()
 {
     try {
         close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Connection::open(const ConnectionParams& params)
@@ -179,7 +177,7 @@ void Connection::createDatabase(const ConnectionParams& params)
             att.reset(fb::provider()->createDatabase(&st, cs.constData(), dpb.length(), dpb.buffer()));
         }
         att->detach(&st);
-        att.take();   // detached: the engine has let it go
+        att.take(); // detached: the engine has let it go
     } catch (const FbException& e) {
         throw fb::toError(e, QStringLiteral("Não foi possível criar o banco de dados \"%1\": ").arg(params.displayName()));
     }
@@ -211,7 +209,10 @@ void Connection::close()
     }
 }
 
-bool Connection::isOpen() const { return d->att != nullptr; }
+bool Connection::isOpen() const
+{
+    return d->att != nullptr;
+}
 
 void Connection::startTransaction()
 {
@@ -219,7 +220,10 @@ void Connection::startTransaction()
     d->shared = d->startTransaction();
 }
 
-bool Connection::inTransaction() const { return d->shared != nullptr; }
+bool Connection::inTransaction() const
+{
+    return d->shared != nullptr;
+}
 
 void Connection::commit()
 {
@@ -311,8 +315,7 @@ TransactionGuard::~TransactionGuard()
         } else {
             m_conn.rollback();
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TransactionGuard::commit()

@@ -45,16 +45,16 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void open(const ConnectionParams& params);
-    void close();                       // rolls back an open transaction first
+    void close(); // rolls back an open transaction first
     bool isOpen() const;
     const ConnectionParams& params() const { return m_params; }
 
     // Creates a new database (WIN1252, page size 8192, dialect 3) and leaves it detached.
     static void createDatabase(const ConnectionParams& params);
 
-    void startTransaction();            // no-op when already started
+    void startTransaction(); // no-op when already started
     void commit();
-    void commitRetaining();             // commits and keeps the transaction (and its cursors)
+    void commitRetaining(); // commits and keeps the transaction (and its cursors)
     void rollback();
     bool inTransaction() const;
 

@@ -19,7 +19,7 @@ struct QueryHandle {
 
 // A prepared statement no query holds any more, kept for the next query of the same text.
 struct IdleStatement {
-    virtual ~IdleStatement() = default;   // frees the Firebird statement
+    virtual ~IdleStatement() = default; // frees the Firebird statement
 };
 
 struct Connection::Impl {
@@ -31,9 +31,9 @@ struct Connection::Impl {
     // every read outside a posting a transaction of its own.
     Firebird::ITransaction* read = nullptr;
     std::set<QueryHandle*> queries;
-    std::vector<unsigned char> tpb;   // read committed, waits up to the lock time-out
+    std::vector<unsigned char> tpb; // read committed, waits up to the lock time-out
     QString displayName;
-    int savepointDepth = 0;              // savepoints of TransactionGuards now open
+    int savepointDepth = 0; // savepoints of TransactionGuards now open
 
     // Statements prepared on this attachment and let go by their queries, most recent first,
     // keyed by their text: the routines that build a query per call (one-value look-ups, the

@@ -41,7 +41,8 @@ bool matches(const Value& have, const Value& key, Dataset::LocateOptions opts)
     }
     if (have.kind() == Value::Kind::Number && key.kind() == Value::Kind::Number) return have == key;
     try {
-        if (have.kind() == Value::Kind::Date || have.kind() == Value::Kind::DateTime) return have.toDateTime() == key.toDateTime();
+        if (have.kind() == Value::Kind::Date || have.kind() == Value::Kind::DateTime)
+            return have.toDateTime() == key.toDateTime();
         return have.toScaled() == key.toScaled() || have == key;
     } catch (const ConvertError&) {
         return false;
@@ -154,8 +155,7 @@ void Dataset::open()
                     f.readOnly = old.readOnly;
                 }
             }
-            f.required = !fi.nullable && !f.relation.isEmpty()
-                         && f.relation.compare(m_table, Qt::CaseInsensitive) == 0;
+            f.required = !fi.nullable && !f.relation.isEmpty() && f.relation.compare(m_table, Qt::CaseInsensitive) == 0;
             fields.push_back(f);
         }
         while (q.next()) m_rows.push_back(q.row());
@@ -183,7 +183,8 @@ int Dataset::merge(Query& q)
 {
     requireBrowse("atualizar os registros");
     if (int(q.fields().size()) != fieldCount())
-        throw InvalidOperation(QStringLiteral("A consulta tem %1 colunas; o conjunto de dados, %2.").arg(q.fields().size()).arg(fieldCount()));
+        throw InvalidOperation(
+            QStringLiteral("A consulta tem %1 colunas; o conjunto de dados, %2.").arg(q.fields().size()).arg(fieldCount()));
     std::vector<size_t> keys;
     for (const QString& k : m_keys) {
         const int i = fieldIndex(k);
@@ -356,8 +357,7 @@ const Value& Dataset::valueAt(int row, int col) const
 
 void Dataset::setValue(const QString& name, const Value& value)
 {
-    if (!isEditing())
-        throw InvalidOperation(QStringLiteral("O conjunto de dados não está em modo de inclusão ou edição."));
+    if (!isEditing()) throw InvalidOperation(QStringLiteral("O conjunto de dados não está em modo de inclusão ou edição."));
     const int i = fieldIndex(name);
     if (i < 0) throw ArgumentError(QStringLiteral("Campo %1 não existe.").arg(name));
     setValue(i, value);
@@ -365,8 +365,7 @@ void Dataset::setValue(const QString& name, const Value& value)
 
 void Dataset::setValue(int i, const Value& value)
 {
-    if (!isEditing())
-        throw InvalidOperation(QStringLiteral("O conjunto de dados não está em modo de inclusão ou edição."));
+    if (!isEditing()) throw InvalidOperation(QStringLiteral("O conjunto de dados não está em modo de inclusão ou edição."));
     if (i < 0 || i >= fieldCount()) throw ArgumentError(QStringLiteral("Campo de número %1 não existe.").arg(i + 1));
     Value& slot = m_rows[size_t(m_current)][size_t(i)];
     // An empty text clears the field, as the edit controls expect.
@@ -461,8 +460,10 @@ void Dataset::post()
     if (beforePost) beforePost(*this);
     checkRequired();
     if (m_conn && !m_table.isEmpty()) {
-        if (m_state == State::Insert) writeInsert();
-        else writeUpdate();
+        if (m_state == State::Insert)
+            writeInsert();
+        else
+            writeUpdate();
     }
     m_original.clear();
     m_modified = false;
@@ -527,7 +528,7 @@ void Dataset::restore(const Snapshot& s)
     if (recordCount() == antes) {
         for (int r = 0; r < recordCount(); ++r) Q_EMIT rowChanged(r);
     } else {
-        Q_EMIT opened();   // a different number of rows: views rebuild
+        Q_EMIT opened(); // a different number of rows: views rebuild
     }
     m_bof = m_rows.empty();
     m_eof = m_rows.empty();
@@ -630,7 +631,7 @@ void Dataset::writeInsert()
     auto& row = m_rows[size_t(m_current)];
     std::vector<char> shape(m_fields.size(), 0);
     for (size_t i = 0; i < m_fields.size(); ++i)
-        if (writable(m_fields[i], m_table)) shape[i] = row[i].isNull() ? 1 : 2;   // NULL: the database's default applies
+        if (writable(m_fields[i], m_table)) shape[i] = row[i].isNull() ? 1 : 2; // NULL: the database's default applies
     // Rows inserted one after another (a register's new rows) reuse the prepared statement.
     if (!m_insert || shape != m_insertShape) {
         QStringList cols, params, returning;
@@ -682,7 +683,8 @@ void Dataset::writeUpdate()
     for (int i : changed) q.bind(QStringLiteral("P%1").arg(i), row[size_t(i)]);
     q.exec();
     if (q.rowsAffected() != 1)
-        throw Error(QStringLiteral("O registro não foi encontrado na tabela %1: ele pode ter sido alterado ou excluído por outro usuário.")
+        throw Error(QStringLiteral(
+                        "O registro não foi encontrado na tabela %1: ele pode ter sido alterado ou excluído por outro usuário.")
                         .arg(m_table));
 }
 
@@ -692,7 +694,8 @@ void Dataset::writeDelete()
     prepareKeyed(q, QStringLiteral("delete from %1").arg(m_table), m_rows[size_t(m_current)]);
     q.exec();
     if (q.rowsAffected() != 1)
-        throw Error(QStringLiteral("O registro não foi encontrado na tabela %1: ele pode ter sido alterado ou excluído por outro usuário.")
+        throw Error(QStringLiteral(
+                        "O registro não foi encontrado na tabela %1: ele pode ter sido alterado ou excluído por outro usuário.")
                         .arg(m_table));
 }
 

@@ -20,14 +20,14 @@ namespace zorv::db {
 
 struct DatasetField {
     QString name;
-    QString label;              // caption for grids and messages; the name when empty
+    QString label; // caption for grids and messages; the name when empty
     QString relation;
     QString column;
     Value::Kind kind = Value::Kind::Text;
     int sqlType = 0;
     int scale = 0;
     int length = 0;
-    int maxChars = 0;           // text: the characters the column holds (0: not a text)
+    int maxChars = 0; // text: the characters the column holds (0: not a text)
     bool required = false;
     bool readOnly = false;
     bool autoIncrement = false;
@@ -37,7 +37,7 @@ struct DatasetField {
 
 struct LocateOptions {
     bool caseInsensitive = false;
-    bool partialKey = false;    // text fields: the value starts with the key
+    bool partialKey = false; // text fields: the value starts with the key
 };
 
 class Dataset : public QObject {
@@ -67,7 +67,7 @@ public:
 
     void open();
     void close();
-    void refresh();                     // reopens and returns to the same key when it can
+    void refresh(); // reopens and returns to the same key when it can
     // Takes the rows of `q` (an open query giving this dataset's columns, in its order) into
     // the records held: a row whose key fields (setUpdateTable) equal those of a record
     // replaces it, any other is appended. The last row taken becomes the current record.
@@ -80,7 +80,7 @@ public:
 
     int recordCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
-    int recNo() const { return m_current; }            // 0-based; -1 when empty
+    int recNo() const { return m_current; } // 0-based; -1 when empty
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
     void first();
@@ -91,8 +91,8 @@ public:
 
     int fieldCount() const { return int(m_fields.size()); }
     const DatasetField& field(int i) const { return m_fields.at(size_t(i)); }
-    DatasetField& field(const QString& name);          // to set label, required, readOnly
-    int fieldIndex(const QString& name) const;         // -1 when absent
+    DatasetField& field(const QString& name); // to set label, required, readOnly
+    int fieldIndex(const QString& name) const; // -1 when absent
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
 
     const Value& value(const QString& name) const;
@@ -102,8 +102,8 @@ public:
     void setValue(const QString& name, const Value& value);
     void setValue(int col, const Value& value);
 
-    void insert();                      // a new record before the current one
-    void append();                      // a new record at the end
+    void insert(); // a new record before the current one
+    void append(); // a new record at the end
     void edit();
     // Edit controls bound to the dataset write what they hold into the record: every writer
     // added runs, in the order added. post() does it first; an exception of a writer
@@ -145,8 +145,8 @@ public:
 
     // Hooks, run in the order of the operation; a hook may throw (zorv::Abort to stop
     // silently) and the operation does not happen.
-    Hook beforeOpen, afterOpen, onNewRecord, beforeInsert, beforeEdit, beforePost, afterPost, beforeCancel,
-        beforeDelete, afterDelete, afterScroll;
+    Hook beforeOpen, afterOpen, onNewRecord, beforeInsert, beforeEdit, beforePost, afterPost, beforeCancel, beforeDelete,
+        afterDelete, afterScroll;
 
 Q_SIGNALS:
     void opened();
@@ -176,9 +176,9 @@ private:
     QString m_table;
     QStringList m_keys;
     std::vector<DatasetField> m_fields;
-    QHash<QString, int> m_fieldIndex;   // upper-case name -> first field so named
+    QHash<QString, int> m_fieldIndex; // upper-case name -> first field so named
     std::vector<std::vector<Value>> m_rows;
-    std::vector<Value> m_original;      // the record before edit()
+    std::vector<Value> m_original; // the record before edit()
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_writers;
     // The last insert statement, kept prepared for rows of the same shape: per field, 0 not
     // written, 1 written and NULL (the default applies), 2 sent.

@@ -110,15 +110,13 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     const DatasetField& f = m_dataset->field(fi);
     const Column& c = m_columns[index.column()];
     switch (role) {
-    case Qt::DisplayRole:
-        return displayText(m_dataset->valueAt(index.row(), fi), f, c.decimals);
+    case Qt::DisplayRole: return displayText(m_dataset->valueAt(index.row(), fi), f, c.decimals);
     case Qt::TextAlignmentRole: {
         if (c.alignment) return int(c.alignment);
         const bool number = f.kind == Value::Kind::Number || f.kind == Value::Kind::Double;
         return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -14,9 +14,9 @@ class DatasetModel : public QAbstractTableModel {
 public:
     struct Column {
         QString field;
-        QString title;          // the field's label or name when empty
-        int decimals = -1;      // numbers: places shown; -1 = the field's scale
-        Qt::Alignment alignment = {};   // default: numbers right, the rest left
+        QString title; // the field's label or name when empty
+        int decimals = -1; // numbers: places shown; -1 = the field's scale
+        Qt::Alignment alignment = {}; // default: numbers right, the rest left
     };
 
     explicit DatasetModel(Dataset* dataset = nullptr, QObject* parent = nullptr);
@@ -33,7 +33,7 @@ public:
 
     // The text a grid shows for a value of a field.
     static QString displayText(const Value& v, const DatasetField& f, int decimals = -1);
-    int fieldColumn(int column) const;   // the dataset field shown in a model column, -1 if none
+    int fieldColumn(int column) const; // the dataset field shown in a model column, -1 if none
 
 private:
     void rebuild();

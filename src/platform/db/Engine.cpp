@@ -28,13 +28,19 @@ std::condition_variable& workEnded()
     static std::condition_variable cv;
     return cv;
 }
-int g_work = 0;   // guarded by workMutex()
+int g_work = 0; // guarded by workMutex()
 
-Error stoppingError() { return Error(QStringLiteral("Operação interrompida: o sistema está sendo encerrado.")); }
+Error stoppingError()
+{
+    return Error(QStringLiteral("Operação interrompida: o sistema está sendo encerrado."));
+}
 
 } // namespace
 
-bool engineStopping() { return g_stopping; }
+bool engineStopping()
+{
+    return g_stopping;
+}
 
 EngineStep::EngineStep() : m_lock(stepMutex())
 {

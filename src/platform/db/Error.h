@@ -10,8 +10,11 @@ namespace zorv::db {
 class Error : public DatabaseError {
 public:
     Error(QString message, long gdscode = 0, int sqlcode = 0, QString sqlstate = {}, std::vector<long> codes = {})
-        : DatabaseError(std::move(message)), m_gdscode(gdscode), m_sqlcode(sqlcode), m_sqlstate(std::move(sqlstate)),
-          m_codes(std::move(codes))
+        : DatabaseError(std::move(message))
+        , m_gdscode(gdscode)
+        , m_sqlcode(sqlcode)
+        , m_sqlstate(std::move(sqlstate))
+        , m_codes(std::move(codes))
     {
         if (m_codes.empty() && m_gdscode) m_codes.push_back(m_gdscode);
     }
@@ -25,9 +28,9 @@ public:
     const std::vector<long>& codes() const { return m_codes; }
     bool hasCode(long code) const;
 
-    bool isUniqueViolation() const;      // primary or unique key
+    bool isUniqueViolation() const; // primary or unique key
     bool isForeignKeyViolation() const;
-    bool isLockConflict() const;         // lock conflict, update conflict, deadlock or lock time-out
+    bool isLockConflict() const; // lock conflict, update conflict, deadlock or lock time-out
     // A row changed and committed by another transaction while this one waited for it: in
     // read committed the same statement may run again and see the committed row.
     bool isUpdateConflict() const;

@@ -119,16 +119,19 @@ QString explanationOf(const std::vector<long>& codes, const QString& engineText,
         if (osError == ENOSPC || says("No space left on device"))
             return folder + QStringLiteral("O disco dessa pasta está cheio. Libere espaço no disco e tente de novo.");
         if (osError == EROFS || says("Read-only file system"))
-            return folder + QStringLiteral("O disco dessa pasta só permite leitura. Peça a quem cuida do computador que "
-                                           "aponte a variável FIREBIRD_LOCK para uma pasta gravável deste usuário.");
+            return folder
+                   + QStringLiteral("O disco dessa pasta só permite leitura. Peça a quem cuida do computador que "
+                                    "aponte a variável FIREBIRD_LOCK para uma pasta gravável deste usuário.");
         if (osError == EACCES || osError == EPERM || says("Permission denied"))
-            return folder + QStringLiteral("Este usuário do computador não tem permissão para gravar nela ou nos arquivos "
-                                           "dentro dela. Peça a quem cuida do computador que dê a este usuário permissão de "
-                                           "leitura e gravação na pasta e nos seus arquivos, ou que aponte a variável "
-                                           "FIREBIRD_LOCK para uma pasta deste usuário.");
-        return folder + QStringLiteral("Verifique se a pasta existe e se este usuário do computador pode gravar nela, ou "
-                                       "peça a quem cuida do computador que aponte a variável FIREBIRD_LOCK para uma pasta "
-                                       "deste usuário.");
+            return folder
+                   + QStringLiteral("Este usuário do computador não tem permissão para gravar nela ou nos arquivos "
+                                    "dentro dela. Peça a quem cuida do computador que dê a este usuário permissão de "
+                                    "leitura e gravação na pasta e nos seus arquivos, ou que aponte a variável "
+                                    "FIREBIRD_LOCK para uma pasta deste usuário.");
+        return folder
+               + QStringLiteral("Verifique se a pasta existe e se este usuário do computador pode gravar nela, ou "
+                                "peça a quem cuida do computador que aponte a variável FIREBIRD_LOCK para uma pasta "
+                                "deste usuário.");
     }
     if (osError == EROFS || says("Read-only file system"))
         return QStringLiteral("O disco onde está o banco de dados só permite leitura. Verifique se o disco está "

@@ -19,13 +19,19 @@ namespace {
 int bytesPerCharacter(unsigned charSet)
 {
     switch (charSet & 0xff) {
-    case 3: return 3;                                     // UNICODE_FSS
-    case 4: case 69: return 4;                            // UTF8, GB18030
-    case 5: case 6: case 44: case 56: case 57: case 67: case 68: return 2;  // the double-byte sets
+    case 3: return 3; // UNICODE_FSS
+    case 4:
+    case 69: return 4; // UTF8, GB18030
+    case 5:
+    case 6:
+    case 44:
+    case 56:
+    case 57:
+    case 67:
+    case 68: return 2; // the double-byte sets
     default: return 1;
     }
 }
-
 
 constexpr unsigned kCsUtf8 = 4;
 constexpr unsigned kCsOctets = 1;
@@ -58,7 +64,10 @@ QTime decodeTime(ISC_TIME t)
     return QTime(int(h), int(mi), int(s), int(frac / 10));
 }
 
-ISC_DATE encodeDate(const QDate& d) { return fb::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())); }
+ISC_DATE encodeDate(const QDate& d)
+{
+    return fb::util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
+}
 ISC_TIME encodeTime(const QTime& t)
 {
     return fb::util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10);
@@ -92,10 +101,10 @@ struct Prepared : IdleStatement {
     std::vector<unsigned char> outBuf;
     std::vector<Slot> outSlots;
     std::vector<FieldInfo> fields;
-    QHash<QString, int> fieldIndex;      // upper-case name -> first field so named
+    QHash<QString, int> fieldIndex; // upper-case name -> first field so named
     std::vector<ParamType> serverParams;
     bool blobParams = false;
-    bool writes = false;                 // a select that writes: the read transaction refused it
+    bool writes = false; // a select that writes: the read transaction refused it
     // Input message cache: rebuilt only when the wire types change.
     std::vector<ParamType> inTypes;
     IMessageMetadata* inMeta = nullptr;
@@ -110,9 +119,15 @@ struct Prepared : IdleStatement {
     // Frees the Firebird objects and forgets them.
     void release()
     {
-        if (inMeta) { inMeta->release(); inMeta = nullptr; }
+        if (inMeta) {
+            inMeta->release();
+            inMeta = nullptr;
+        }
         inTypes.clear();
-        if (outMeta) { outMeta->release(); outMeta = nullptr; }
+        if (outMeta) {
+            outMeta->release();
+            outMeta = nullptr;
+        }
         writes = false;
         if (stmt) {
             try {
@@ -156,10 +171,8 @@ struct Prepared : IdleStatement {
         case isc_info_sql_stmt_update:
         case isc_info_sql_stmt_delete:
         case isc_info_sql_stmt_exec_procedure:
-        case isc_info_sql_stmt_savepoint:
-            return true;
-        default:
-            return false;
+        case isc_info_sql_stmt_savepoint: return true;
+        default: return false;
         }
     }
 };
@@ -169,12 +182,12 @@ struct Query::Impl final : QueryHandle, Prepared {
     Connection::Impl& ci;
     ParsedSql parsed;
     QStringList distinctNames;
-    std::vector<Value> values;           // per distinct name, in distinctNames' order
-    std::vector<int> valueOf;            // per parameter of the statement: its entry in values
-    QHash<QString, int> valueIndex;      // upper-case name -> entry in values
+    std::vector<Value> values; // per distinct name, in distinctNames' order
+    std::vector<int> valueOf; // per parameter of the statement: its entry in values
+    QHash<QString, int> valueIndex; // upper-case name -> entry in values
 
-    std::vector<ParamType> types;        // scratch: this run's wire types
-    std::vector<QByteArray> texts;       // scratch: this run's text and byte values
+    std::vector<ParamType> types; // scratch: this run's wire types
+    std::vector<QByteArray> texts; // scratch: this run's text and byte values
 
     // The transaction a cursor reads in: the shared one, one of its own (a select that writes,
     // as a selectable procedure may) or the connection's read transaction.
@@ -182,7 +195,7 @@ struct Query::Impl final : QueryHandle, Prepared {
     IResultSet* rs = nullptr;
     ITransaction* cursorTra = nullptr;
     Tra traKind = Tra::None;
-    bool fetched = false;                // the cursor gave a row
+    bool fetched = false; // the cursor gave a row
     // The monitoring tables and the transaction's context variables answer per transaction:
     // read in the long-lived read transaction they would stay as first read.
     bool perTransaction = false;
@@ -222,7 +235,10 @@ struct Query::Impl final : QueryHandle, Prepared {
                 r->close(&st);
             } catch (const FbException& e) {
                 r->release();
-                if (!quiet) { endOwnTransaction(true); throw fb::toError(e); }
+                if (!quiet) {
+                    endOwnTransaction(true);
+                    throw fb::toError(e);
+                }
             }
         }
         endOwnTransaction(quiet);
@@ -237,7 +253,11 @@ struct Query::Impl final : QueryHandle, Prepared {
             try {
                 t->commit(&st);
             } catch (const FbException& e) {
-                try { t->rollback(&st); } catch (const FbException&) { t->release(); }
+                try {
+                    t->rollback(&st);
+                } catch (const FbException&) {
+                    t->release();
+                }
                 if (!quiet) throw fb::toError(e);
             }
         }
@@ -277,8 +297,8 @@ struct Query::Impl final : QueryHandle, Prepared {
             serverParams.resize(nin);
             blobParams = false;
             for (unsigned i = 0; i < nin; ++i) {
-                serverParams[i] = {im->getType(&st, i), im->getSubType(&st, i), im->getScale(&st, i),
-                                   im->getLength(&st, i), im->getCharSet(&st, i)};
+                serverParams[i] = {im->getType(&st, i), im->getSubType(&st, i), im->getScale(&st, i), im->getLength(&st, i),
+                                   im->getCharSet(&st, i)};
                 blobParams = blobParams || serverParams[i].type == SQL_BLOB;
             }
 
@@ -323,9 +343,7 @@ struct Query::Impl final : QueryHandle, Prepared {
         const ParamType& server = serverParams[i];
         ParamType t;
         switch (v.kind()) {
-        case Value::Kind::Null:
-            t = server;
-            break;
+        case Value::Kind::Null: t = server; break;
         case Value::Kind::Bool:
             t.type = SQL_BOOLEAN;
             t.length = 1;
@@ -439,7 +457,7 @@ struct Query::Impl final : QueryHandle, Prepared {
                     blob->putSegment(&st, unsigned(len), b.constData() + off);
                 }
                 blob->close(&st);
-                blob.take();   // closed: the engine has let it go
+                blob.take(); // closed: the engine has let it go
                 writeAs<ISC_QUAD>(p, id);
                 break;
             }
@@ -461,11 +479,13 @@ struct Query::Impl final : QueryHandle, Prepared {
         for (;;) {
             unsigned got = 0;
             const int r = blob->getSegment(&st, sizeof buf, buf, &got);
-            if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) out.append(buf, got);
-            else break;
+            if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                out.append(buf, got);
+            else
+                break;
         }
         blob->close(&st);
-        blob.take();   // closed: the engine has let it go
+        blob.take(); // closed: the engine has let it go
         return out;
     }
 
@@ -485,9 +505,8 @@ struct Query::Impl final : QueryHandle, Prepared {
             switch (f.sqlType) {
             case SQL_VARYING: {
                 const unsigned short len = readAs<unsigned short>(p);
-                row[i] = slot.charset == kCsOctets
-                             ? Value(QByteArray(reinterpret_cast<const char*>(p + 2), len))
-                             : Value(QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len));
+                row[i] = slot.charset == kCsOctets ? Value(QByteArray(reinterpret_cast<const char*>(p + 2), len))
+                                                   : Value(QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len));
                 break;
             }
             case SQL_TEXT: {
@@ -521,17 +540,12 @@ struct Query::Impl final : QueryHandle, Prepared {
                 row[i] = f.subType == 1 ? Value(QString::fromUtf8(b)) : Value(b);
                 break;
             }
-            default:
-                row[i] = Value();
-                break;
+            default: row[i] = Value(); break;
             }
         }
     }
 
-    bool isSelect() const
-    {
-        return stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd;
-    }
+    bool isSelect() const { return stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd; }
 };
 
 Query::Query(Connection& conn, const QString& sql) : m_conn(conn), d(std::make_unique<Impl>(conn))
@@ -568,7 +582,10 @@ void Query::setSql(const QString& sql)
     m_rowsAffected = 0;
 }
 
-QStringList Query::paramNames() const { return d->distinctNames; }
+QStringList Query::paramNames() const
+{
+    return d->distinctNames;
+}
 
 namespace {
 
@@ -582,7 +599,10 @@ int lookUp(const QHash<QString, int>& index, const QString& name)
 
 } // namespace
 
-bool Query::hasParam(const QString& name) const { return lookUp(d->valueIndex, name) >= 0; }
+bool Query::hasParam(const QString& name) const
+{
+    return lookUp(d->valueIndex, name) >= 0;
+}
 
 Query& Query::bind(const QString& name, const Value& value)
 {
@@ -659,8 +679,8 @@ void Query::exec()
                 --attempt;
                 continue;
             }
-            const bool retry = e.hasCode(isc_update_conflict) && attempt < 5
-                               && (timeoutMs <= 0 || timer.elapsed() < timeoutMs - 1000);
+            const bool retry =
+                e.hasCode(isc_update_conflict) && attempt < 5 && (timeoutMs <= 0 || timer.elapsed() < timeoutMs - 1000);
             if (!retry) throw;
         }
     }
@@ -675,15 +695,20 @@ void Query::execOnce()
     auto undo = [&] {
         m_hasRow = false;
         if (own && tra) {
-            try { fb::Status s2; tra->rollback(&s2); } catch (const FbException&) { tra->release(); }
+            try {
+                fb::Status s2;
+                tra->rollback(&s2);
+            } catch (const FbException&) {
+                tra->release();
+            }
         }
     };
     try {
         if (own) tra = ci.startTransaction();
         d->buildInput(tra);
         const bool hasOut = !d->fields.empty();
-        d->stmt->execute(&st, tra, d->inMeta, d->inBuf.empty() ? nullptr : d->inBuf.data(),
-                         hasOut ? d->outMeta : nullptr, hasOut ? d->outBuf.data() : nullptr);
+        d->stmt->execute(&st, tra, d->inMeta, d->inBuf.empty() ? nullptr : d->inBuf.data(), hasOut ? d->outMeta : nullptr,
+                         hasOut ? d->outBuf.data() : nullptr);
         m_rowsAffected = qint64(d->stmt->getAffectedRecords(&st));
         if (hasOut) {
             d->readRow(tra, m_row);
@@ -708,15 +733,16 @@ Query& Query::open()
     using Tra = Impl::Tra;
     // Outside the shared transaction a plain select reads in the connection's read
     // transaction; one that writes, or sends blobs, gets a transaction of its own.
-    d->traKind = ci.shared ? Tra::Shared
+    d->traKind = ci.shared                                                                                       ? Tra::Shared
                  : d->stmtType == isc_info_sql_stmt_select && !d->blobParams && !d->writes && !d->perTransaction ? Tra::Read
                                                                                                                  : Tra::Own;
     d->fetched = false;
     try {
-        d->cursorTra = d->traKind == Tra::Shared ? ci.shared : d->traKind == Tra::Read ? ci.readTransaction() : ci.startTransaction();
+        d->cursorTra = d->traKind == Tra::Shared ? ci.shared
+                       : d->traKind == Tra::Read ? ci.readTransaction()
+                                                 : ci.startTransaction();
         d->buildInput(d->cursorTra);
-        d->rs = d->stmt->openCursor(&st, d->cursorTra, d->inMeta, d->inBuf.empty() ? nullptr : d->inBuf.data(),
-                                    d->outMeta, 0);
+        d->rs = d->stmt->openCursor(&st, d->cursorTra, d->inMeta, d->inBuf.empty() ? nullptr : d->inBuf.data(), d->outMeta, 0);
     } catch (const FbException& e) {
         const bool retry = d->traKind == Tra::Read && fb::toError(e).hasCode(isc_read_only_trans);
         d->closeCursor(true);
@@ -766,9 +792,15 @@ void Query::close()
     m_hasRow = false;
 }
 
-bool Query::isOpen() const { return d->rs != nullptr; }
+bool Query::isOpen() const
+{
+    return d->rs != nullptr;
+}
 
-int Query::fieldCount() const { return int(fields().size()); }
+int Query::fieldCount() const
+{
+    return int(fields().size());
+}
 
 const std::vector<FieldInfo>& Query::fields() const
 {
@@ -776,7 +808,10 @@ const std::vector<FieldInfo>& Query::fields() const
     return d->fields;
 }
 
-const FieldInfo& Query::field(int i) const { return fields().at(size_t(i)); }
+const FieldInfo& Query::field(int i) const
+{
+    return fields().at(size_t(i));
+}
 
 int Query::fieldIndex(const QString& name) const
 {

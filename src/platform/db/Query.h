@@ -19,14 +19,14 @@
 namespace zorv::db {
 
 struct FieldInfo {
-    QString name;          // alias as the select names it (upper case)
-    QString relation;      // table of origin, empty for expressions
-    QString column;        // column of origin
-    int sqlType = 0;       // Firebird SQL_* type
+    QString name; // alias as the select names it (upper case)
+    QString relation; // table of origin, empty for expressions
+    QString column; // column of origin
+    int sqlType = 0; // Firebird SQL_* type
     int subType = 0;
-    int scale = 0;         // decimals of exact numbers (positive)
-    int length = 0;        // bytes
-    int charLength = 0;    // text: the characters the value may hold (0 for other types)
+    int scale = 0; // decimals of exact numbers (positive)
+    int length = 0; // bytes
+    int charLength = 0; // text: the characters the value may hold (0 for other types)
     bool nullable = true;
 };
 
@@ -37,11 +37,11 @@ public:
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
-    void setSql(const QString& sql);    // closes and forgets the prepared statement and values
+    void setSql(const QString& sql); // closes and forgets the prepared statement and values
     const QString& sql() const { return m_sql; }
     Connection& connection() const { return m_conn; }
 
-    QStringList paramNames() const;     // distinct, upper case, in order of appearance
+    QStringList paramNames() const; // distinct, upper case, in order of appearance
     bool hasParam(const QString& name) const;
     // Binds a value (upper/lower case names are the same); unknown names throw ArgumentError.
     Query& bind(const QString& name, const Value& value);
@@ -49,12 +49,12 @@ public:
     // Binds the index-th distinct parameter (0-based, in paramNames() order).
     Query& bindAt(int index, const Value& value);
     Value paramValue(const QString& name) const;
-    void clearParams();                 // every parameter back to NULL
+    void clearParams(); // every parameter back to NULL
 
-    void prepare();                     // optional: exec()/open() prepare on first use
+    void prepare(); // optional: exec()/open() prepare on first use
     void exec();
     Query& open();
-    bool next();                        // fetches the next row; false at the end (and closes)
+    bool next(); // fetches the next row; false at the end (and closes)
     void close();
     bool isOpen() const;
 
@@ -64,9 +64,9 @@ public:
     bool hasRow() const { return m_hasRow; }
     int fieldCount() const;
     const FieldInfo& field(int i) const;
-    int fieldIndex(const QString& name) const;   // -1 when absent
+    int fieldIndex(const QString& name) const; // -1 when absent
     const Value& value(int i) const;
-    const Value& value(const QString& name) const;  // unknown name throws ArgumentError
+    const Value& value(const QString& name) const; // unknown name throws ArgumentError
     const std::vector<Value>& row() const { return m_row; }
     const std::vector<FieldInfo>& fields() const;
 

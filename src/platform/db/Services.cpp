@@ -73,16 +73,16 @@ public:
     IService* operator->() const { return m_svc; }
 
 private:
-    EngineWork m_work;   // first: counted before the attach, released after the detach
+    EngineWork m_work; // first: counted before the attach, released after the detach
     IService* m_svc = nullptr;
 };
 
 // What one query answered.
 struct Reply {
     QStringList lines;
-    QByteArray data;          // backup data (isc_info_svc_to_eof)
+    QByteArray data; // backup data (isc_info_svc_to_eof)
     unsigned stdinWanted = 0; // bytes of backup data the engine asks for
-    bool more = false;        // truncated, not ready or timed out: ask again
+    bool more = false; // truncated, not ready or timed out: ask again
     bool empty() const { return lines.isEmpty() && data.isEmpty() && stdinWanted == 0 && !more; }
 };
 
@@ -122,9 +122,7 @@ Reply parse(const unsigned char* p, const unsigned char* end)
             break;
         case isc_info_truncated:
         case isc_info_data_not_ready:
-        case isc_info_svc_timeout:
-            r.more = true;
-            break;
+        case isc_info_svc_timeout: r.more = true; break;
         default:
             // Nothing else was asked for: stop reading rather than misread.
             return r;
@@ -178,9 +176,15 @@ void drain(ServiceHandle& svc, fb::Status& st, const Services::LineHandler& onLi
     }
 }
 
-QByteArray utf8(const QString& s) { return s.toUtf8(); }
+QByteArray utf8(const QString& s)
+{
+    return s.toUtf8();
+}
 
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
 
 bool fileExists(const QString& path)
 {
@@ -232,13 +236,15 @@ public:
             m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (m_fd < 0 && errno == EACCES) m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
             if (m_fd < 0)
-                throw Error(QStringLiteral("Não foi possível criar o arquivo de controle \"%1\": %2").arg(path, systemError(errno)));
+                throw Error(
+                    QStringLiteral("Não foi possível criar o arquivo de controle \"%1\": %2").arg(path, systemError(errno)));
             if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
                 const int err = errno;
                 ::close(m_fd);
                 m_fd = -1;
                 if (err == EWOULDBLOCK) return false;
-                throw Error(QStringLiteral("Não foi possível travar o arquivo de controle \"%1\": %2").arg(path, systemError(err)));
+                throw Error(
+                    QStringLiteral("Não foi possível travar o arquivo de controle \"%1\": %2").arg(path, systemError(err)));
             }
             // The process that held the lock may have removed the file meanwhile: the lock
             // counts only on the file the name still shows.
@@ -263,7 +269,8 @@ public:
         const QByteArray bytes = text.toUtf8() + '\n';
         if (::ftruncate(m_fd, 0) != 0 || ::pwrite(m_fd, bytes.constData(), size_t(bytes.size()), 0) != bytes.size()
             || ::fsync(m_fd) != 0)
-            throw Error(QStringLiteral("Não foi possível gravar o arquivo de controle \"%1\": %2").arg(m_path, systemError(errno)));
+            throw Error(
+                QStringLiteral("Não foi possível gravar o arquivo de controle \"%1\": %2").arg(m_path, systemError(errno)));
         syncFolder(QFileInfo(m_path).absolutePath(), false);
     }
 
@@ -289,8 +296,8 @@ Services::Services(ConnectionParams params) : m_params(std::move(params)) {}
 
 Services::ReplaceFiles Services::replaceFiles(const QString& database)
 {
-    return {insertBeforeExtension(database, QStringLiteral("_restaurando")), insertBeforeExtension(database, QStringLiteral("_anterior")),
-            database + QStringLiteral(".substituindo")};
+    return {insertBeforeExtension(database, QStringLiteral("_restaurando")),
+            insertBeforeExtension(database, QStringLiteral("_anterior")), database + QStringLiteral(".substituindo")};
 }
 
 QString Services::insertBeforeExtension(const QString& path, const QString& suffix)
@@ -357,16 +364,17 @@ Services::ValidationReport Services::validate(const QString& database, const Lin
     // The engine reports each table: "Relation 199 (T_BKP) is ok", or the errors and warnings
     // it found there counted on the table's last line ("Relation 199 (T_BKP) : 3 ERRORS found");
     // it ends with "Validation finished".
-    static const QRegularExpression errors(QStringLiteral("(\\d+)\\s+errors?\\s+found"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression warnings(QStringLiteral("(\\d+)\\s+warnings?\\s+found"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression errors(QStringLiteral("(\\d+)\\s+errors?\\s+found"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression warnings(QStringLiteral("(\\d+)\\s+warnings?\\s+found"),
+                                             QRegularExpression::CaseInsensitiveOption);
     bool finished = false;
     for (const QString& line : std::as_const(report.lines)) {
         if (line.contains(QLatin1String("Validation finished"), Qt::CaseInsensitive)) finished = true;
         if (const QRegularExpressionMatch m = errors.match(line); m.hasMatch()) report.errors += m.captured(1).toInt();
         if (const QRegularExpressionMatch m = warnings.match(line); m.hasMatch()) report.warnings += m.captured(1).toInt();
     }
-    if (!finished)
-        throw Error(context + QStringLiteral("o motor não terminou a verificação.\n") + report.lines.join(u'\n'));
+    if (!finished) throw Error(context + QStringLiteral("o motor não terminou a verificação.\n") + report.lines.join(u'\n'));
     return report;
 }
 
@@ -408,14 +416,16 @@ void Services::replace(const QString& backupFile, const QString& database, const
     const QString folder = QFileInfo(database).absolutePath();
     // The swap is a rename made by this process: the database must be a file of this computer.
     if (m_params.isRemote() && (QFileInfo(database).isRelative() || !QFileInfo(database).isFile()))
-        throw Error(context + QStringLiteral("o arquivo do banco não está neste computador (o servidor Firebird em \"%1\" roda em outro "
-                                             "computador, ou o banco é um apelido do servidor), e o banco só pode ser substituído "
-                                             "no computador onde está o arquivo. Faça o restore nesse computador, ou restaure sem "
-                                             "substituir o banco existente.")
-                                  .arg(m_params.host));
+        throw Error(context
+                    + QStringLiteral("o arquivo do banco não está neste computador (o servidor Firebird em \"%1\" roda em outro "
+                                     "computador, ou o banco é um apelido do servidor), e o banco só pode ser substituído "
+                                     "no computador onde está o arquivo. Faça o restore nesse computador, ou restaure sem "
+                                     "substituir o banco existente.")
+                          .arg(m_params.host));
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        throw Error(context + QStringLiteral("sem permissão para criar e renomear arquivos na pasta do banco \"%1\" (%2).")
-                                  .arg(folder, systemError(errno)));
+        throw Error(context
+                    + QStringLiteral("sem permissão para criar e renomear arquivos na pasta do banco \"%1\" (%2).")
+                          .arg(folder, systemError(errno)));
 
     ReplaceMarker marker;
     if (!marker.acquire(files.marker)) throw Error(context + QStringLiteral("outro restore deste banco já está em andamento."));
@@ -450,14 +460,15 @@ void Services::replace(const QString& backupFile, const QString& database, const
                 try {
                     bringOnline(database);
                     marker.remove();
-                } catch (const Error&) {
-                }
+                } catch (const Error&) {}
             }
             if (e.hasCode(isc_shutfail) || e.hasCode(isc_shutinprog))
-                throw Error(context + QStringLiteral("o banco está em uso por outras conexões (outros terminais ou programas) e não foi "
-                                                     "substituído. Feche-as e tente novamente.\n")
-                                + e.message(),
-                            e.gdscode(), e.sqlcode(), e.sqlstate(), e.codes());
+                throw Error(
+                    context
+                        + QStringLiteral("o banco está em uso por outras conexões (outros terminais ou programas) e não foi "
+                                         "substituído. Feche-as e tente novamente.\n")
+                        + e.message(),
+                    e.gdscode(), e.sqlcode(), e.sqlstate(), e.codes());
             throw Error(context + e.message(), e.gdscode(), e.sqlcode(), e.sqlstate(), e.codes());
         }
     }
@@ -467,10 +478,11 @@ void Services::replace(const QString& backupFile, const QString& database, const
         say(QStringLiteral("Restaurando em um banco novo: %1").arg(files.incoming));
         restore(backupFile, files.incoming, RestoreMode::Create, onLine);
         if (!QFileInfo(files.incoming).isFile())
-            throw Error(context + QStringLiteral("o banco restaurado pelo servidor não aparece neste computador (\"%1\"): o servidor "
-                                                 "roda em outro computador, e o banco só pode ser substituído no computador onde "
-                                                 "está o arquivo.")
-                                      .arg(files.incoming));
+            throw Error(context
+                        + QStringLiteral("o banco restaurado pelo servidor não aparece neste computador (\"%1\"): o servidor "
+                                         "roda em outro computador, e o banco só pode ser substituído no computador onde "
+                                         "está o arquivo.")
+                              .arg(files.incoming));
         say(QStringLiteral("Conferindo o banco restaurado..."));
         {
             ConnectionParams p = m_params;
@@ -487,11 +499,14 @@ void Services::replace(const QString& backupFile, const QString& database, const
         EngineStep step;
         syncFolder(folder, true);
         // The old file keeps a second name until the new one has taken its place on the disk.
-        const bool kept = existed && ::link(QFile::encodeName(database).constData(), QFile::encodeName(files.previous).constData()) == 0;
+        const bool kept =
+            existed && ::link(QFile::encodeName(database).constData(), QFile::encodeName(files.previous).constData()) == 0;
         if (::rename(QFile::encodeName(files.incoming).constData(), QFile::encodeName(database).constData()) != 0) {
             const int err = errno;
             if (kept) removeFile(files.previous);
-            throw Error(context + QStringLiteral("não foi possível dar ao banco restaurado o nome do banco atual: %1").arg(systemError(err)));
+            throw Error(
+                context
+                + QStringLiteral("não foi possível dar ao banco restaurado o nome do banco atual: %1").arg(systemError(err)));
         }
         // The restore is done: what is left to tidy is finished at the next start if it fails.
         try {
@@ -515,7 +530,8 @@ void Services::replace(const QString& backupFile, const QString& database, const
             if (existed) bringOnline(database);
             marker.remove();
         } catch (const Error& online) {
-            message += QStringLiteral("\nO banco atual ficou inteiro, mas bloqueado; o sistema o libera ao iniciar. ") + online.message();
+            message += QStringLiteral("\nO banco atual ficou inteiro, mas bloqueado; o sistema o libera ao iniciar. ")
+                       + online.message();
         }
         if (const auto* db = dynamic_cast<const Error*>(&e))
             throw Error(message, db->gdscode(), db->sqlcode(), db->sqlstate(), db->codes());

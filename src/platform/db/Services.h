@@ -58,9 +58,9 @@ public:
 
     // The files a replace of a database uses beside it.
     struct ReplaceFiles {
-        QString incoming;   // the new database being restored and checked
-        QString previous;   // the old database's second name while the swap is made
-        QString marker;     // says a replace runs or was interrupted (locked while it runs)
+        QString incoming; // the new database being restored and checked
+        QString previous; // the old database's second name while the swap is made
+        QString marker; // says a replace runs or was interrupted (locked while it runs)
     };
     static ReplaceFiles replaceFiles(const QString& database);
 
@@ -89,7 +89,7 @@ public:
     struct ValidationReport {
         int errors = 0;
         int warnings = 0;
-        QStringList lines;  // the engine's report, as it wrote it
+        QStringList lines; // the engine's report, as it wrote it
         bool ok() const { return errors == 0; }
     };
     // Runs the online validation of `database` (a path as the engine sees it). Throws Error when

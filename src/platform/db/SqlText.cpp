@@ -6,8 +6,14 @@ namespace zorv::db {
 
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
 
 // Skips a string, quoted identifier or comment starting at i; returns the index after it,
 // or i when nothing is skipped there.
@@ -19,7 +25,10 @@ qsizetype skipLiteralOrComment(const QString& s, qsizetype i)
         qsizetype j = i + 1;
         while (j < n) {
             if (s[j] == c) {
-                if (j + 1 < n && s[j + 1] == c) { j += 2; continue; }
+                if (j + 1 < n && s[j + 1] == c) {
+                    j += 2;
+                    continue;
+                }
                 return j + 1;
             }
             ++j;
@@ -45,8 +54,14 @@ QStringList leadingWords(const QString& s, int count)
     const qsizetype n = s.size();
     while (i < n && words.size() < count) {
         const qsizetype skipped = skipLiteralOrComment(s, i);
-        if (skipped != i) { i = skipped; continue; }
-        if (s[i].isSpace()) { ++i; continue; }
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (s[i].isSpace()) {
+            ++i;
+            continue;
+        }
         if (!isIdentStart(s[i])) break;
         qsizetype j = i;
         while (j < n && isIdentChar(s[j])) ++j;
@@ -62,9 +77,9 @@ ParsedSql parseNamedParams(const QString& sql)
 {
     ParsedSql out;
     const QStringList lead = leadingWords(sql, 2);
-    static const QStringList ddl = {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("RECREATE"),
-                                    QStringLiteral("DROP"), QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
-                                    QStringLiteral("GRANT"), QStringLiteral("REVOKE"), QStringLiteral("SET")};
+    static const QStringList ddl = {QStringLiteral("CREATE"), QStringLiteral("ALTER"),   QStringLiteral("RECREATE"),
+                                    QStringLiteral("DROP"),   QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
+                                    QStringLiteral("GRANT"),  QStringLiteral("REVOKE"),  QStringLiteral("SET")};
     if (!lead.isEmpty() && ddl.contains(lead.first())) {
         out.sql = sql;
         return out;
@@ -84,8 +99,10 @@ ParsedSql parseNamedParams(const QString& sql)
             continue;
         }
         const QChar c = sql[i];
-        if (c == u'(') ++depth;
-        else if (c == u')') --depth;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
         if (!inBody && c == u':' && i + 1 < n && isIdentStart(sql[i + 1])) {
             qsizetype j = i + 1;
             while (j < n && isIdentChar(sql[j])) ++j;
@@ -98,8 +115,7 @@ ParsedSql parseNamedParams(const QString& sql)
             qsizetype j = i;
             while (j < n && isIdentChar(sql[j])) ++j;
             const QStringView word = QStringView(sql).mid(i, j - i);
-            if (block && depth == 0 && word.compare(u"AS", Qt::CaseInsensitive) == 0)
-                inBody = true;
+            if (block && depth == 0 && word.compare(u"AS", Qt::CaseInsensitive) == 0) inBody = true;
             out.sql += word;
             i = j;
             continue;
@@ -113,8 +129,7 @@ ParsedSql parseNamedParams(const QString& sql)
 QString fillMarker(const QString& sql, const QString& marker, const QString& fragment)
 {
     const qsizetype at = sql.indexOf(marker, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        throw ArgumentError(QStringLiteral("Marcador \"%1\" não encontrado no comando SQL.").arg(marker));
+    if (at < 0) throw ArgumentError(QStringLiteral("Marcador \"%1\" não encontrado no comando SQL.").arg(marker));
     QString out = sql;
     out.replace(at, marker.size(), fragment);
     return out;

@@ -12,7 +12,7 @@ namespace zorv::db {
 // its own), and DDL (CREATE/ALTER/RECREATE/DROP...) has no parameters at all.
 struct ParsedSql {
     QString sql;
-    std::vector<QString> params;   // upper-case names, one per '?'
+    std::vector<QString> params; // upper-case names, one per '?'
 };
 ParsedSql parseNamedParams(const QString& sql);
 

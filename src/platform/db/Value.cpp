@@ -17,8 +17,8 @@ std::int64_t pow10(int n)
 
 [[noreturn]] void cannotConvert(const Value& v, const char* target)
 {
-    throw ConvertError(QStringLiteral("Não foi possível converter o valor '%1' para %2.")
-                           .arg(v.debugText(), QString::fromLatin1(target)));
+    throw ConvertError(
+        QStringLiteral("Não foi possível converter o valor '%1' para %2.").arg(v.debugText(), QString::fromLatin1(target)));
 }
 
 } // namespace
@@ -87,8 +87,7 @@ std::int64_t Value::toInt64() const
 int Value::toInt() const
 {
     const std::int64_t v = toInt64();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        cannotConvert(*this, "inteiro");
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) cannotConvert(*this, "inteiro");
     return int(v);
 }
 

@@ -44,9 +44,18 @@ public:
     Value(const char* v) : m_v(QString::fromUtf8(v)) {}
     Value(QStringView v) : m_v(v.toString()) {}
     Value(const QByteArray& v) : m_v(v) {}
-    Value(const QDate& v) { if (v.isValid()) m_v = v; }
-    Value(const QTime& v) { if (v.isValid()) m_v = v; }
-    Value(const QDateTime& v) { if (v.isValid()) m_v = v; }
+    Value(const QDate& v)
+    {
+        if (v.isValid()) m_v = v;
+    }
+    Value(const QTime& v)
+    {
+        if (v.isValid()) m_v = v;
+    }
+    Value(const QDateTime& v)
+    {
+        if (v.isValid()) m_v = v;
+    }
 
     static Value scaled(std::int64_t raw, int scale) { return Value(Scaled{raw, scale}); }
 
@@ -55,13 +64,13 @@ public:
 
     // Conversions. A NULL gives the neutral value (0, "", invalid date, false); a value that
     // cannot be converted throws zorv::ConvertError.
-    bool toBool() const;                 // true for true, non-zero, "SIM", "S", "TRUE", "T", "1"
-    std::int64_t toInt64() const;        // numbers are rounded (NBR 5891) to a whole value
+    bool toBool() const; // true for true, non-zero, "SIM", "S", "TRUE", "T", "1"
+    std::int64_t toInt64() const; // numbers are rounded (NBR 5891) to a whole value
     int toInt() const;
     Money toMoney() const;
     Scaled toScaled() const;
-    double toDouble() const;             // for DOUBLE PRECISION columns; never for money
-    QString toString() const;            // numbers with a point and their scale ("12.5000")
+    double toDouble() const; // for DOUBLE PRECISION columns; never for money
+    QString toString() const; // numbers with a point and their scale ("12.5000")
     QByteArray toByteArray() const;
     QDate toDate() const;
     QTime toTime() const;

@@ -67,9 +67,18 @@ const Table& table(CodePage page)
 char plainSign(char16_t u)
 {
     switch (u) {
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: return '-';
-    case 0x2018: case 0x2019: case 0x201A: return '\'';
-    case 0x201C: case 0x201D: case 0x201E: return '"';
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2212: return '-';
+    case 0x2018:
+    case 0x2019:
+    case 0x201A: return '\'';
+    case 0x201C:
+    case 0x201D:
+    case 0x201E: return '"';
     case 0x00A0: return ' ';
     default: return 0;
     }
@@ -132,8 +141,8 @@ bool codePageFromName(const QString& name, CodePage* page)
     QString n = name.trimmed();
     n.remove(prefix);
     static const QHash<QString, CodePage> names = {
-        {QStringLiteral("437"), CodePage::Pc437},   {QStringLiteral("850"), CodePage::Pc850},
-        {QStringLiteral("858"), CodePage::Pc858},   {QStringLiteral("860"), CodePage::Pc860},
+        {QStringLiteral("437"), CodePage::Pc437},    {QStringLiteral("850"), CodePage::Pc850},
+        {QStringLiteral("858"), CodePage::Pc858},    {QStringLiteral("860"), CodePage::Pc860},
         {QStringLiteral("1252"), CodePage::Wpc1252}, {QStringLiteral("852"), CodePage::Pc852},
         {QStringLiteral("1250"), CodePage::Wpc1250},
     };

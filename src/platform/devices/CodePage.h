@@ -10,12 +10,12 @@
 namespace zorv::devices {
 
 enum class CodePage {
-    Pc437,   // IBM PC (US)
-    Pc850,   // IBM PC multilingual
-    Pc858,   // PC850 with the euro sign
-    Pc860,   // IBM PC Portuguese
+    Pc437, // IBM PC (US)
+    Pc850, // IBM PC multilingual
+    Pc858, // PC850 with the euro sign
+    Pc860, // IBM PC Portuguese
     Wpc1252, // Windows Latin 1
-    Pc852,   // IBM PC Latin 2 (label printers)
+    Pc852, // IBM PC Latin 2 (label printers)
     Wpc1250, // Windows Latin 2 (label printers)
 };
 

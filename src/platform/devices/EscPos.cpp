@@ -51,8 +51,7 @@ EscPosProfile EscPosProfile::forModel(ReceiptPrinterModel model)
 
 EscPosWriter::EscPosWriter(const EscPosProfile& profile, int dotsPerMm)
     : m_profile(profile), m_dotsPerMm(dotsPerMm > 0 ? dotsPerMm : 8)
-{
-}
+{}
 
 EscPosWriter& EscPosWriter::reset()
 {
@@ -137,13 +136,13 @@ EscPosWriter& EscPosWriter::qrCode(const QString& data, QrLevel level, int modul
     if (!m_profile.commands) return *this;
     align(Align::Center);
     if (m_profile.nativeQr && utf8.size() + 3 <= 7092) {
-        m_out += cmd({GS, '(', 'k', 4, 0, '1', 'A', '2', 0});   // model 2
-        m_out += cmd({GS, '(', 'k', 3, 0, '1', 'C', module});   // module size
+        m_out += cmd({GS, '(', 'k', 4, 0, '1', 'A', '2', 0}); // model 2
+        m_out += cmd({GS, '(', 'k', 3, 0, '1', 'C', module}); // module size
         m_out += cmd({GS, '(', 'k', 3, 0, '1', 'E', '0' + int(level)}); // level: '0' L ... '3' H
         const int len = int(utf8.size()) + 3;
         m_out += cmd({GS, '(', 'k', len & 0xFF, (len >> 8) & 0xFF, '1', 'P', '0'});
         m_out += utf8;
-        m_out += cmd({GS, '(', 'k', 3, 0, '1', 'Q', '0'});      // print
+        m_out += cmd({GS, '(', 'k', 3, 0, '1', 'Q', '0'}); // print
         m_out += '\n';
     } else {
         rasterImage(matrix.toImage(module, 4));
@@ -191,8 +190,7 @@ EscPosWriter& EscPosWriter::barcode(BarcodeType type, const QString& data, int h
         m = 67;
         payload = data.left(12).toLatin1();
     } else {
-        if (data.isEmpty() || data.size() > 253)
-            throw ArgumentError(QStringLiteral("Código de barras inválido: %1").arg(data));
+        if (data.isEmpty() || data.size() > 253) throw ArgumentError(QStringLiteral("Código de barras inválido: %1").arg(data));
         for (const QChar c : data)
             if (c.unicode() < 0x20 || c.unicode() > 0x7E)
                 throw ArgumentError(QStringLiteral("Código de barras com caractere inválido: %1").arg(data));
@@ -235,17 +233,28 @@ EscPosWriter& EscPosWriter::tagged(const QString& t, int linesBeforeCut)
         const auto m = it.next();
         if (m.capturedStart() > pos) text(t.mid(pos, m.capturedStart() - pos));
         const QString name = m.captured();
-        if (name == QLatin1String("</zera>")) reset();
-        else if (name == QLatin1String("<c>")) condensed(true);
-        else if (name == QLatin1String("</c>")) condensed(false);
-        else if (name == QLatin1String("<n>")) bold(true);
-        else if (name == QLatin1String("</n>")) bold(false);
-        else if (name == QLatin1String("<ce>")) align(Align::Center);
-        else if (name == QLatin1String("</ce>")) align(Align::Left);
-        else if (name == QLatin1String("</corte_total>")) cut(linesBeforeCut, false);
-        else if (name == QLatin1String("</corte_parcial>")) cut(linesBeforeCut, true);
-        else if (name == QLatin1String("</abre_gaveta>")) drawerPulse(1);
-        else text(name);
+        if (name == QLatin1String("</zera>"))
+            reset();
+        else if (name == QLatin1String("<c>"))
+            condensed(true);
+        else if (name == QLatin1String("</c>"))
+            condensed(false);
+        else if (name == QLatin1String("<n>"))
+            bold(true);
+        else if (name == QLatin1String("</n>"))
+            bold(false);
+        else if (name == QLatin1String("<ce>"))
+            align(Align::Center);
+        else if (name == QLatin1String("</ce>"))
+            align(Align::Left);
+        else if (name == QLatin1String("</corte_total>"))
+            cut(linesBeforeCut, false);
+        else if (name == QLatin1String("</corte_parcial>"))
+            cut(linesBeforeCut, true);
+        else if (name == QLatin1String("</abre_gaveta>"))
+            drawerPulse(1);
+        else
+            text(name);
         pos = int(m.capturedEnd());
     }
     if (pos < t.size()) text(t.mid(pos));

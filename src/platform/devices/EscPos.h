@@ -21,10 +21,10 @@ namespace zorv::devices {
 
 // What tells printer families apart.
 struct EscPosProfile {
-    bool commands = true;            // false: plain text, no ESC/POS at all
+    bool commands = true; // false: plain text, no ESC/POS at all
     CodePage codePage = CodePage::Pc850;
-    int codePageNumber = 2;          // n of ESC t n for that table on this family
-    bool nativeQr = true;            // the printer has GS ( k; otherwise a raster image
+    int codePageNumber = 2; // n of ESC t n for that table on this family
+    bool nativeQr = true; // the printer has GS ( k; otherwise a raster image
     static EscPosProfile forModel(ReceiptPrinterModel model);
 };
 

@@ -46,12 +46,15 @@ const std::vector<BitmapFont> kZplFonts = {{"A", 9, 5},   {"B", 11, 7},  {"C", 1
 constexpr double kMinTextMm = 1;
 constexpr double kMaxTextMm = 40;
 
-bool usesZpl(LabelLanguage l) { return l == LabelLanguage::ZplII || l == LabelLanguage::EscLabel; }
+bool usesZpl(LabelLanguage l)
+{
+    return l == LabelLanguage::ZplII || l == LabelLanguage::EscLabel;
+}
 
 double dpmm(LabelDpi dpi)
 {
     switch (dpi) {
-    case LabelDpi::Dpi203: return 8.0;   // the printers' 203 dpi heads print 8 dots per millimetre
+    case LabelDpi::Dpi203: return 8.0; // the printers' 203 dpi heads print 8 dots per millimetre
     case LabelDpi::Dpi300: return 300 / 25.4;
     case LabelDpi::Dpi600: return 600 / 25.4;
     }
@@ -59,12 +62,15 @@ double dpmm(LabelDpi dpi)
 }
 
 // The scale of a 203-dpi font cell at this resolution.
-double fontScale(LabelDpi dpi) { return dpmm(dpi) / 8.0; }
+double fontScale(LabelDpi dpi)
+{
+    return dpmm(dpi) / 8.0;
+}
 
 // How a text is printed: a size in millimetres, or a named font of the printer.
 struct FontChoice {
-    double heightMm = 0;     // the letter height
-    QString printerFont;     // a named font (ZPL letters); empty for a size
+    double heightMm = 0; // the letter height
+    QString printerFont; // a named font (ZPL letters); empty for a size
 };
 
 std::optional<double> sizeOf(const QString& font)
@@ -105,14 +111,14 @@ FontChoice chooseFont(const LabelPrinterSettings& s, const QString& font)
 // magnified small font prints blocky, so each step of magnification counts a dot against it.
 struct BitmapChoice {
     const BitmapFont* font = nullptr;
-    int hMul = 1;   // across
-    int vMul = 1;   // up
+    int hMul = 1; // across
+    int vMul = 1; // up
     int heightDots = 0;
     int widthDots = 0;
 };
 
-BitmapChoice nearestBitmap(const std::vector<BitmapFont>& fonts, double scale, double targetDots,
-                           const std::vector<int>& vMuls, const std::vector<int>& hMuls)
+BitmapChoice nearestBitmap(const std::vector<BitmapFont>& fonts, double scale, double targetDots, const std::vector<int>& vMuls,
+                           const std::vector<int>& hMuls)
 {
     BitmapChoice best;
     double bestError = 1e18;
@@ -169,7 +175,10 @@ QString code128Data(const QString& data)
 }
 
 // The printers take an EAN-13 as its first 12 digits and add the check digit themselves.
-QString ean13Twelve(const QString& data) { return ean13WithCheckDigit(data).left(12); }
+QString ean13Twelve(const QString& data)
+{
+    return ean13WithCheckDigit(data).left(12);
+}
 
 void checkElement(const LabelPrinterSettings& s, const LabelElement& e)
 {
@@ -179,8 +188,10 @@ void checkElement(const LabelPrinterSettings& s, const LabelElement& e)
         chooseFont(s, e.font);
         return;
     }
-    if (e.barcode == LabelBarcodeType::Ean13) ean13Twelve(e.data);
-    else code128Data(e.data);
+    if (e.barcode == LabelBarcodeType::Ean13)
+        ean13Twelve(e.data);
+    else
+        code128Data(e.data);
     for (const int w : {e.narrowDots, e.wideDots})
         if (w < 1 || w > 10) throw ArgumentError(QStringLiteral("Largura de barra inválida (%1 pontos): use de 1 a 10.").arg(w));
     if (!(e.heightMm > 0) || e.heightMm > 99)
@@ -189,7 +200,10 @@ void checkElement(const LabelPrinterSettings& s, const LabelElement& e)
 
 // ---- the languages ----------------------------------------------------------------------
 
-QByteArray num(int v) { return QByteArray::number(v); }
+QByteArray num(int v)
+{
+    return QByteArray::number(v);
+}
 QByteArray num(double v, int decimals)
 {
     QByteArray t = QByteArray::number(v, 'f', decimals);
@@ -199,7 +213,10 @@ QByteArray num(double v, int decimals)
     }
     return t;
 }
-QByteArray pad(int v, int width) { return QByteArray::number(v).rightJustified(width, '0'); }
+QByteArray pad(int v, int width)
+{
+    return QByteArray::number(v).rightJustified(width, '0');
+}
 
 class Writer {
 public:
@@ -273,11 +290,11 @@ public:
             const int pad = std::max(2, h / 6);
             const int boxW = int(std::lround(data.size() * w * 0.62)) + 2 * pad;
             const int boxH = h + 2 * pad;
-            out += "^FO" + num(std::max(0, x - pad)) + "," + num(std::max(0, y - pad)) + "^GB" + num(boxW) + "," + num(boxH) +
-                   "," + num(boxH) + "^FS" + kEol;
+            out += "^FO" + num(std::max(0, x - pad)) + "," + num(std::max(0, y - pad)) + "^GB" + num(boxW) + "," + num(boxH) + ","
+                   + num(boxH) + "^FS" + kEol;
         }
-        out += "^FO" + num(x) + "," + num(y) + font + "," + num(h) + "," + num(w) + (e.reverse ? "^FR" : "") + field(data) +
-               "^FS" + kEol;
+        out += "^FO" + num(x) + "," + num(y) + font + "," + num(h) + "," + num(w) + (e.reverse ? "^FR" : "") + field(data) + "^FS"
+               + kEol;
     }
 
     void barcode(QByteArray& out, const LabelElement& e, double xMm) override
@@ -313,8 +330,10 @@ private:
         if (!data.contains(u'^') && !data.contains(u'~')) return "^FD" + bytes(data);
         QByteArray raw = bytes(data), escaped;
         for (const char c : raw) {
-            if (c == '^' || c == '~' || c == '_') escaped += '_' + QByteArray::number(uchar(c), 16).toUpper();
-            else escaped += c;
+            if (c == '^' || c == '~' || c == '_')
+                escaped += '_' + QByteArray::number(uchar(c), 16).toUpper();
+            else
+                escaped += c;
         }
         return "^FH^FD" + escaped;
     }
@@ -344,16 +363,16 @@ public:
     void text(QByteArray& out, const LabelElement& e, double xMm) override
     {
         const BitmapChoice b = bitmap(e);
-        out += "A" + num(dots(xMm)) + "," + num(dots(e.yMm)) + ",0," + b.font->name + "," + num(b.hMul) + "," + num(b.vMul) + "," +
-               (e.reverse ? "R" : "N") + "," + quoted(printable(e.data)) + kEol;
+        out += "A" + num(dots(xMm)) + "," + num(dots(e.yMm)) + ",0," + b.font->name + "," + num(b.hMul) + "," + num(b.vMul) + ","
+               + (e.reverse ? "R" : "N") + "," + quoted(printable(e.data)) + kEol;
     }
 
     void barcode(QByteArray& out, const LabelElement& e, double xMm) override
     {
         const bool ean = e.barcode == LabelBarcodeType::Ean13;
-        out += "B" + num(dots(xMm)) + "," + num(dots(e.yMm)) + ",0," + (ean ? "E30" : "1") + "," + num(e.narrowDots) + "," +
-               num(std::max(e.wideDots, 2)) + "," + num(dots(e.heightMm)) + "," + (e.showCode ? "B" : "N") + "," +
-               quoted(ean ? ean13Twelve(e.data) : code128Data(e.data)) + kEol;
+        out += "B" + num(dots(xMm)) + "," + num(dots(e.yMm)) + ",0," + (ean ? "E30" : "1") + "," + num(e.narrowDots) + ","
+               + num(std::max(e.wideDots, 2)) + "," + num(dots(e.heightMm)) + "," + (e.showCode ? "B" : "N") + ","
+               + quoted(ean ? ean13Twelve(e.data) : code128Data(e.data)) + kEol;
     }
 
     void endRow(QByteArray& out, int copies) override { out += "P" + num(copies) + kEol; }
@@ -404,21 +423,21 @@ public:
         const BitmapChoice b = nearestBitmap(kTsplFonts, fontScale(m_s.dpi), f.heightMm * m_k, range(1, 10), range(1, 10));
         const QString data = printable(e.data);
         const int x = dots(xMm), y = dots(e.yMm);
-        out += "TEXT " + num(x) + "," + num(y) + ",\"" + b.font->name + "\",0," + num(b.hMul) + "," + num(b.vMul) + "," +
-               quoted(data) + kEol;
+        out += "TEXT " + num(x) + "," + num(y) + ",\"" + b.font->name + "\",0," + num(b.hMul) + "," + num(b.vMul) + ","
+               + quoted(data) + kEol;
         if (e.reverse) {
             const int pad = std::max(2, b.heightDots / 6);
-            out += "REVERSE " + num(std::max(0, x - pad)) + "," + num(std::max(0, y - pad)) + "," +
-                   num(int(data.size()) * b.widthDots + 2 * pad) + "," + num(b.heightDots + 2 * pad) + kEol;
+            out += "REVERSE " + num(std::max(0, x - pad)) + "," + num(std::max(0, y - pad)) + ","
+                   + num(int(data.size()) * b.widthDots + 2 * pad) + "," + num(b.heightDots + 2 * pad) + kEol;
         }
     }
 
     void barcode(QByteArray& out, const LabelElement& e, double xMm) override
     {
         const bool ean = e.barcode == LabelBarcodeType::Ean13;
-        out += "BARCODE " + num(dots(xMm)) + "," + num(dots(e.yMm)) + "," + (ean ? "\"EAN13\"" : "\"128\"") + "," +
-               num(dots(e.heightMm)) + "," + (e.showCode ? "1" : "0") + ",0," + num(e.narrowDots) + "," + num(e.wideDots) +
-               "," + quoted(ean ? ean13Twelve(e.data) : code128Data(e.data)) + kEol;
+        out += "BARCODE " + num(dots(xMm)) + "," + num(dots(e.yMm)) + "," + (ean ? "\"EAN13\"" : "\"128\"") + ","
+               + num(dots(e.heightMm)) + "," + (e.showCode ? "1" : "0") + ",0," + num(e.narrowDots) + "," + num(e.wideDots) + ","
+               + quoted(ean ? ean13Twelve(e.data) : code128Data(e.data)) + kEol;
     }
 
     void endRow(QByteArray& out, int copies) override { out += "PRINT 1," + num(copies) + kEol; }
@@ -452,8 +471,8 @@ public:
     {
         const FontChoice f = chooseFont(m_s, e.font);
         const BitmapChoice b = nearestBitmap(kPplaFonts, fontScale(m_s.dpi), f.heightMm * m_k, range(1, 9), range(1, 9));
-        out += "1" + QByteArray(b.font->name) + num(b.hMul) + num(b.vMul) + "000" + row(e.yMm, b.heightDots / m_k) +
-               pad(tenths(xMm), 4) + bytes(printable(e.data)) + kEol;
+        out += "1" + QByteArray(b.font->name) + num(b.hMul) + num(b.vMul) + "000" + row(e.yMm, b.heightDots / m_k)
+               + pad(tenths(xMm), 4) + bytes(printable(e.data)) + kEol;
     }
 
     void barcode(QByteArray& out, const LabelElement& e, double xMm) override
@@ -462,9 +481,9 @@ public:
         // Upper case: with the human-readable line; lower case: without.
         char id = ean ? 'F' : 'E';
         if (!e.showCode) id = char(id - 'A' + 'a');
-        out += "1" + QByteArray(1, id) + multiplier(e.wideDots) + multiplier(e.narrowDots) +
-               pad(std::clamp(tenths(e.heightMm), 1, 999), 3) + row(e.yMm, e.heightMm) + pad(tenths(xMm), 4) +
-               bytes(ean ? ean13Twelve(e.data) : code128Data(e.data)) + kEol;
+        out += "1" + QByteArray(1, id) + multiplier(e.wideDots) + multiplier(e.narrowDots)
+               + pad(std::clamp(tenths(e.heightMm), 1, 999), 3) + row(e.yMm, e.heightMm) + pad(tenths(xMm), 4)
+               + bytes(ean ? ean13Twelve(e.data) : code128Data(e.data)) + kEol;
     }
 
     void endRow(QByteArray& out, int copies) override
@@ -503,8 +522,8 @@ std::unique_ptr<Writer> writerFor(const LabelPrinterSettings& s, const LabelForm
 
 const QStringList& labelLanguageNames()
 {
-    static const QStringList n = {QStringLiteral("etqNenhum"), QStringLiteral("etqPpla"),     QStringLiteral("etqPplb"),
-                                  QStringLiteral("etqZPLII"),  QStringLiteral("etqEpl2"),     QStringLiteral("etqEscLabel"),
+    static const QStringList n = {QStringLiteral("etqNenhum"), QStringLiteral("etqPpla"), QStringLiteral("etqPplb"),
+                                  QStringLiteral("etqZPLII"),  QStringLiteral("etqEpl2"), QStringLiteral("etqEscLabel"),
                                   QStringLiteral("etqTSPL")};
     return n;
 }
@@ -525,17 +544,32 @@ const QStringList& labelOriginNames()
 }
 const QStringList& labelCodePageNames()
 {
-    static const QStringList n = {QStringLiteral("pceNone"), QStringLiteral("pce437"),  QStringLiteral("pce850"),
-                                  QStringLiteral("pce852"),  QStringLiteral("pce860"),  QStringLiteral("pce1250"),
+    static const QStringList n = {QStringLiteral("pceNone"), QStringLiteral("pce437"), QStringLiteral("pce850"),
+                                  QStringLiteral("pce852"),  QStringLiteral("pce860"), QStringLiteral("pce1250"),
                                   QStringLiteral("pce1252")};
     return n;
 }
 
-std::optional<LabelLanguage> labelLanguageFromName(const QString& n) { return fromName<LabelLanguage>(labelLanguageNames(), n); }
-std::optional<LabelDpi> labelDpiFromName(const QString& n) { return fromName<LabelDpi>(labelDpiNames(), n); }
-std::optional<LabelBackFeed> labelBackFeedFromName(const QString& n) { return fromName<LabelBackFeed>(labelBackFeedNames(), n); }
-std::optional<LabelOrigin> labelOriginFromName(const QString& n) { return fromName<LabelOrigin>(labelOriginNames(), n); }
-std::optional<LabelCodePage> labelCodePageFromName(const QString& n) { return fromName<LabelCodePage>(labelCodePageNames(), n); }
+std::optional<LabelLanguage> labelLanguageFromName(const QString& n)
+{
+    return fromName<LabelLanguage>(labelLanguageNames(), n);
+}
+std::optional<LabelDpi> labelDpiFromName(const QString& n)
+{
+    return fromName<LabelDpi>(labelDpiNames(), n);
+}
+std::optional<LabelBackFeed> labelBackFeedFromName(const QString& n)
+{
+    return fromName<LabelBackFeed>(labelBackFeedNames(), n);
+}
+std::optional<LabelOrigin> labelOriginFromName(const QString& n)
+{
+    return fromName<LabelOrigin>(labelOriginNames(), n);
+}
+std::optional<LabelCodePage> labelCodePageFromName(const QString& n)
+{
+    return fromName<LabelCodePage>(labelCodePageNames(), n);
+}
 
 QString labelLanguageTitle(LabelLanguage language)
 {
@@ -551,7 +585,10 @@ QString labelLanguageTitle(LabelLanguage language)
     return {};
 }
 
-double LabelPrinterSettings::dotsPerMm() const { return dpmm(dpi); }
+double LabelPrinterSettings::dotsPerMm() const
+{
+    return dpmm(dpi);
+}
 
 LabelElement LabelElement::text(double xMm, double yMm, const QString& data, const QString& font, bool reverse)
 {
@@ -581,7 +618,10 @@ LabelElement LabelElement::barcodeOf(LabelBarcodeType type, double xMm, double y
     return e;
 }
 
-double labelTextHeightMm(const LabelPrinterSettings& settings, const QString& font) { return chooseFont(settings, font).heightMm; }
+double labelTextHeightMm(const LabelPrinterSettings& settings, const QString& font)
+{
+    return chooseFont(settings, font).heightMm;
+}
 
 QString ean13WithCheckDigit(const QString& data)
 {
@@ -655,8 +695,10 @@ QByteArray labelCommands(const LabelPrinterSettings& s, const LabelFormat& f, co
         for (size_t k = 0; k < size_t(f.columns) && first + k < labels.size(); ++k) {
             const double offset = double(k) * f.widthMm;
             for (const LabelElement& e : labels[first + k]) {
-                if (e.kind == LabelElement::Kind::Text) w->text(out, e, e.xMm + offset);
-                else w->barcode(out, e, e.xMm + offset);
+                if (e.kind == LabelElement::Kind::Text)
+                    w->text(out, e, e.xMm + offset);
+                else
+                    w->barcode(out, e, e.xMm + offset);
             }
         }
         w->endRow(out, copies);

@@ -96,18 +96,18 @@ struct LabelPrinterSettings {
 struct LabelElement {
     enum class Kind { Text, Barcode };
     Kind kind = Kind::Text;
-    double xMm = 0;             // the element's top-left corner, from the label's top-left
+    double xMm = 0; // the element's top-left corner, from the label's top-left
     double yMm = 0;
-    QString data;               // the text printed, or the barcode's data
+    QString data; // the text printed, or the barcode's data
     // Text
     QString font = QStringLiteral("3");
-    bool reverse = false;       // white letters on a black box
+    bool reverse = false; // white letters on a black box
     // Barcode
     LabelBarcodeType barcode = LabelBarcodeType::Ean13;
-    double heightMm = 8;        // the bars' height
-    int narrowDots = 2;         // narrow bar (one module), in printer dots
-    int wideDots = 4;           // wide bar, for codes of two widths (EAN-13 and Code 128 have none)
-    bool showCode = true;       // the human-readable line under the bars
+    double heightMm = 8; // the bars' height
+    int narrowDots = 2; // narrow bar (one module), in printer dots
+    int wideDots = 4; // wide bar, for codes of two widths (EAN-13 and Code 128 have none)
+    bool showCode = true; // the human-readable line under the bars
 
     static LabelElement text(double xMm, double yMm, const QString& data, const QString& font, bool reverse = false);
     static LabelElement barcodeOf(LabelBarcodeType type, double xMm, double yMm, const QString& data, double heightMm,
@@ -134,18 +134,18 @@ QString ean13WithCheckDigit(const QString& data);
 // Checks the format (sizes above zero, 1 to 3 columns), the language and the code page, and
 // every element (fonts, barcode data, bar widths 1 to 10 dots, copies). Throws ArgumentError
 // with a Portuguese message naming what is wrong.
-void checkLabels(const LabelPrinterSettings& settings, const LabelFormat& format,
-                 const std::vector<LabelContent>& labels, int copies = 1);
+void checkLabels(const LabelPrinterSettings& settings, const LabelFormat& format, const std::vector<LabelContent>& labels,
+                 int copies = 1);
 
 // The job's bytes: the printer's set-up, then each row of labels, printed `copies` times.
 // Checks as checkLabels first.
-QByteArray labelCommands(const LabelPrinterSettings& settings, const LabelFormat& format,
-                         const std::vector<LabelContent>& labels, int copies = 1);
+QByteArray labelCommands(const LabelPrinterSettings& settings, const LabelFormat& format, const std::vector<LabelContent>& labels,
+                         int copies = 1);
 
 // Sends the job to the settings' port. Blocks until the printer took it (up to timeoutMs): run
 // it off the screen's thread. Throws ArgumentError (a bad label or no port) or InOutError.
-void printLabels(const LabelPrinterSettings& settings, const LabelFormat& format,
-                 const std::vector<LabelContent>& labels, int copies = 1);
+void printLabels(const LabelPrinterSettings& settings, const LabelFormat& format, const std::vector<LabelContent>& labels,
+                 int copies = 1);
 
 // The table the texts of this printer are written in.
 CodePage labelTextTable(const LabelPrinterSettings& settings);

@@ -17,8 +17,7 @@ QrMatrix QrMatrix::encode(const QByteArray& data, QrLevel level)
     case QrLevel::H: l = QR_ECLEVEL_H; break;
     }
     QRcode* code = QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char*>(data.constData()), 0, l);
-    if (!code)
-        throw ArgumentError(QStringLiteral("Não foi possível gerar o QR Code (%1 bytes).").arg(data.size()));
+    if (!code) throw ArgumentError(QStringLiteral("Não foi possível gerar o QR Code (%1 bytes).").arg(data.size()));
     QrMatrix m;
     m.m_size = code->width;
     m.m_version = code->version;

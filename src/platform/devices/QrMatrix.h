@@ -16,7 +16,7 @@ public:
     // Throws ArgumentError when the data is empty or too long for a QR code.
     static QrMatrix encode(const QByteArray& data, QrLevel level);
 
-    int size() const { return m_size; }        // modules per side, without quiet zone
+    int size() const { return m_size; } // modules per side, without quiet zone
     int version() const { return m_version; }
     bool dark(int x, int y) const { return m_modules[size_t(y) * size_t(m_size) + size_t(x)] != 0; }
 

@@ -69,9 +69,8 @@ QStringList systemPrinters()
     for (int i = 0; i < n; ++i)
         if (!dests[i].instance) names << QString::fromUtf8(dests[i].name);
     cupsFreeDests(n, dests);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     names.removeDuplicates();
     return names;
 }
@@ -148,15 +147,9 @@ void sendRaw(const QString& port, const QByteArray& data, const QString& jobTitl
 {
     const RawPort p = RawPort::parse(port);
     switch (p.kind) {
-    case RawPort::Kind::File:
-        writeFile(p.target, data);
-        break;
-    case RawPort::Kind::Tcp:
-        writeTcp(p, data, timeoutMs);
-        break;
-    case RawPort::Kind::CupsQueue:
-        writeCups(p.target, data, jobTitle);
-        break;
+    case RawPort::Kind::File: writeFile(p.target, data); break;
+    case RawPort::Kind::Tcp: writeTcp(p, data, timeoutMs); break;
+    case RawPort::Kind::CupsQueue: writeCups(p.target, data, jobTitle); break;
     }
 }
 

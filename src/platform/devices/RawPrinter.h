@@ -15,7 +15,7 @@ namespace zorv::devices {
 struct RawPort {
     enum class Kind { File, Tcp, CupsQueue };
     Kind kind = Kind::File;
-    QString target;     // file path, host name or address, or queue name
+    QString target; // file path, host name or address, or queue name
     int tcpPort = 0;
 
     // Reads a port text as above. Throws ArgumentError for an empty text or a bad TCP port.
@@ -30,7 +30,6 @@ QString defaultSystemPrinter();
 
 // Sends the bytes to the port, whole. Throws InOutError with a Portuguese text when the port
 // cannot be opened or written (the TCP connection is given timeoutMs to open and to drain).
-void sendRaw(const QString& port, const QByteArray& data, const QString& jobTitle = QStringLiteral("Zorv"),
-             int timeoutMs = 5000);
+void sendRaw(const QString& port, const QByteArray& data, const QString& jobTitle = QStringLiteral("Zorv"), int timeoutMs = 5000);
 
 } // namespace zorv::devices

@@ -25,12 +25,12 @@ struct ReceiptPrinterSettings {
     ReceiptPrinterModel model = ReceiptPrinterModel::EscPosEpson;
     QString port;
     EscPosProfile profile = EscPosProfile::forModel(ReceiptPrinterModel::EscPosEpson);
-    int columns = 48;          // characters per line in the normal font (80 mm paper)
+    int columns = 48; // characters per line in the normal font (80 mm paper)
     int condensedColumns = 64; // in the condensed font
     int dotsPerMm = 8;
-    int linesBeforeCut = 7;    // fed after a job so its end passes the cutter
+    int linesBeforeCut = 7; // fed after a job so its end passes the cutter
     bool cut = true;
-    int qrModuleDots = 0;      // 0: chosen so that the QR code is at least 22 mm wide
+    int qrModuleDots = 0; // 0: chosen so that the QR code is at least 22 mm wide
     int timeoutMs = 10000;
     QString jobTitle = QStringLiteral("Zorv");
 

@@ -15,19 +15,19 @@
 namespace zorv::devices {
 
 struct ScaleSettings {
-    QString model = QStringLiteral("balNenhum");  // "balNenhum": no scale
+    QString model = QStringLiteral("balNenhum"); // "balNenhum": no scale
     QString port = QStringLiteral("COM1");
     int baudRate = 4800;
-    int timeoutMs = 2000;                         // for one answer of the scale
+    int timeoutMs = 2000; // for one answer of the scale
 };
 
 class Scale {
 public:
     // The readings that are no weight, as the sale window tells them apart.
-    static constexpr int TimeOut = 0;       // nothing came from the scale
+    static constexpr int TimeOut = 0; // nothing came from the scale
     static constexpr int Instavel = -1;
     static constexpr int Negativo = -2;
-    static constexpr int NaoRecebido = -9;  // the port could not be used or the answer was not understood
+    static constexpr int NaoRecebido = -9; // the port could not be used or the answer was not understood
     static constexpr int Sobrecarga = -10;
 
     explicit Scale(ScaleSettings settings) : m_settings(std::move(settings)) {}

@@ -58,8 +58,7 @@ std::optional<WeighedBarcode> splitWeighedBarcode(const QString& aCodigo, const 
             return std::nullopt;
         }
     }
-    if (digito && gtinDigito(QStringView(codigo).left(codigo.size() - 1)) != codigo.back().unicode() - '0')
-        return std::nullopt;
+    if (digito && gtinDigito(QStringView(codigo).left(codigo.size() - 1)) != codigo.back().unicode() - '0') return std::nullopt;
     WeighedBarcode r;
     r.codigo = produto;
     if (!total.isEmpty()) r.total = Money::fromCents(total.toLongLong());

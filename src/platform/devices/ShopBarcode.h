@@ -20,9 +20,9 @@ bool gtinValido(const QString& aCodigo);
 int gtinDigito(QStringView aDigitos);
 
 struct WeighedBarcode {
-    QString codigo;      // the product code the scale printed (as in the barcode, zeros kept)
-    Money total;         // the price printed (0 when the mask has no T)
-    Money peso;          // the weight in kg (0 when the mask has no P)
+    QString codigo; // the product code the scale printed (as in the barcode, zeros kept)
+    Money total; // the price printed (0 when the mask has no T)
+    Money peso; // the weight in kg (0 when the mask has no P)
 };
 
 // Splits a barcode by the mask; nothing when it does not fit (length, fixed digits, a

@@ -12,11 +12,9 @@ namespace {
 
 bool allDigits(QStringView text)
 {
-    if (text.isEmpty())
-        return false;
+    if (text.isEmpty()) return false;
     for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
     return true;
 }
 
@@ -26,8 +24,7 @@ bool keyCharacters(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool issuerPlace = i >= 6 && i < 18;
-        if (!(issuerPlace ? cnpj::isCnpjCharacter(text[i]) : text[i].isDigit() && text[i].unicode() < 128))
-            return false;
+        if (!(issuerPlace ? cnpj::isCnpjCharacter(text[i]) : text[i].isDigit() && text[i].unicode() < 128)) return false;
     }
     return !text.isEmpty();
 }
@@ -52,8 +49,7 @@ int toInt(const QString& text, const char* field)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
-    if (!ok)
-        badPart(QStringLiteral("o campo %1 (\"%2\") não é numérico").arg(QLatin1String(field), text));
+    if (!ok) badPart(QStringLiteral("o campo %1 (\"%2\") não é numérico").arg(QLatin1String(field), text));
     return v;
 }
 
@@ -68,30 +64,23 @@ int AccessKey::checkDigit(QStringView first43)
 
 bool AccessKey::isValid(QStringView key)
 {
-    if (key.size() != 44 || !keyCharacters(key))
-        return false;
+    if (key.size() != 44 || !keyCharacters(key)) return false;
     return checkDigit(key.left(43)) == cnpj::characterValue(key[43]);
 }
 
 QString AccessKey::compose(const AccessKeyParts& p)
 {
-    if (p.cUF < 10 || p.cUF > 99)
-        badPart(QStringLiteral("código da UF inválido (%1)").arg(p.cUF));
+    if (p.cUF < 10 || p.cUF > 99) badPart(QStringLiteral("código da UF inválido (%1)").arg(p.cUF));
     if (p.month < 1 || p.month > 12 || p.year < 2000 || p.year > 2099)
         badPart(QStringLiteral("ano e mês de emissão inválidos (%1/%2)").arg(p.month).arg(p.year));
     const QString issuer = issuerCharacters(p.issuer);
     if ((issuer.size() != 14 || !allDigits(QStringView(issuer).right(2))) && (issuer.size() != 11 || !allDigits(issuer)))
         badPart(QStringLiteral("CNPJ/CPF do emitente inválido (\"%1\")").arg(p.issuer));
-    if (p.model < 0 || p.model > 99)
-        badPart(QStringLiteral("modelo inválido (%1)").arg(p.model));
-    if (p.series < 0 || p.series > 999)
-        badPart(QStringLiteral("série inválida (%1)").arg(p.series));
-    if (p.number < 1 || p.number > 999999999)
-        badPart(QStringLiteral("número inválido (%1)").arg(p.number));
-    if (p.emissionType < 1 || p.emissionType > 9)
-        badPart(QStringLiteral("tipo de emissão inválido (%1)").arg(p.emissionType));
-    if (p.code.size() != 8 || !allDigits(p.code))
-        badPart(QStringLiteral("código numérico inválido (\"%1\")").arg(p.code));
+    if (p.model < 0 || p.model > 99) badPart(QStringLiteral("modelo inválido (%1)").arg(p.model));
+    if (p.series < 0 || p.series > 999) badPart(QStringLiteral("série inválida (%1)").arg(p.series));
+    if (p.number < 1 || p.number > 999999999) badPart(QStringLiteral("número inválido (%1)").arg(p.number));
+    if (p.emissionType < 1 || p.emissionType > 9) badPart(QStringLiteral("tipo de emissão inválido (%1)").arg(p.emissionType));
+    if (p.code.size() != 8 || !allDigits(p.code)) badPart(QStringLiteral("código numérico inválido (\"%1\")").arg(p.code));
     const QString first43 = padded(p.cUF, 2) + padded(p.year % 100, 2) + padded(p.month, 2)
                             + issuer.rightJustified(14, QLatin1Char('0')) + padded(p.model, 2) + padded(p.series, 3)
                             + padded(p.number, 9) + QString::number(p.emissionType) + p.code;
@@ -128,10 +117,8 @@ AccessKeyParts AccessKey::parse(QStringView key)
 
 bool AccessKey::isForbiddenCode(QStringView code, int number)
 {
-    if (code.size() != 8 || !allDigits(code))
-        return true;
-    if (code == padded(number % 100000000, 8))
-        return true;
+    if (code.size() != 8 || !allDigits(code)) return true;
+    if (code == padded(number % 100000000, 8)) return true;
     bool repeated = true;
     bool ascending = true;
     bool descending = true;
@@ -149,8 +136,7 @@ QString AccessKey::randomCode(int number)
 {
     for (;;) {
         const QString code = padded(QRandomGenerator::system()->bounded(100000000), 8);
-        if (!isForbiddenCode(code, number))
-            return code;
+        if (!isForbiddenCode(code, number)) return code;
     }
 }
 
@@ -160,8 +146,7 @@ AccessKeyParts AccessKey::partsOf(const NFe& document)
     AccessKeyParts p;
     p.cUF = toInt(ide.cUF, "cUF");
     const QString dh = ide.dhEmi.trimmed();
-    if (dh.size() < 7 || dh[4] != QLatin1Char('-'))
-        badPart(QStringLiteral("data de emissão inválida (\"%1\")").arg(ide.dhEmi));
+    if (dh.size() < 7 || dh[4] != QLatin1Char('-')) badPart(QStringLiteral("data de emissão inválida (\"%1\")").arg(ide.dhEmi));
     p.year = toInt(dh.left(4), "dhEmi");
     p.month = toInt(dh.mid(5, 2), "dhEmi");
     const Emit& issuer = document.infNFe.emitente;
@@ -177,25 +162,23 @@ AccessKeyParts AccessKey::partsOf(const NFe& document)
 QStringList AccessKey::mismatches(const NFe& document)
 {
     const QString key = document.accessKey();
-    if (key.isEmpty())
-        return {QStringLiteral("Id \"%1\" não é \"NFe\" seguido de 44 algarismos").arg(document.infNFe.Id)};
+    if (key.isEmpty()) return {QStringLiteral("Id \"%1\" não é \"NFe\" seguido de 44 algarismos").arg(document.infNFe.Id)};
     QStringList problems;
     if (!keyCharacters(key))
         return {QStringLiteral("Id \"%1\" não é \"NFe\" seguido de uma chave de 44 caracteres").arg(document.infNFe.Id)};
-    if (!isValid(key))
-        problems << QStringLiteral("dígito verificador incorreto");
+    if (!isValid(key)) problems << QStringLiteral("dígito verificador incorreto");
     const AccessKeyParts k = split(key);
     const Ide& ide = document.infNFe.ide;
     const Emit& issuer = document.infNFe.emitente;
     const auto differ = [&](bool wrong, const QString& what) {
-        if (wrong)
-            problems << what;
+        if (wrong) problems << what;
     };
     const QString dh = ide.dhEmi.trimmed();
     differ(ide.cUF.trimmed().toInt() != k.cUF, QStringLiteral("UF (cUF %1, chave %2)").arg(ide.cUF).arg(k.cUF));
     differ(dh.mid(2, 2).toInt() != k.year % 100 || dh.mid(5, 2).toInt() != k.month,
            QStringLiteral("ano e mês (dhEmi %1)").arg(ide.dhEmi));
-    const QString docIssuer = issuerCharacters(!issuer.CNPJ.isEmpty() ? issuer.CNPJ : issuer.CPF).rightJustified(14, QLatin1Char('0'));
+    const QString docIssuer =
+        issuerCharacters(!issuer.CNPJ.isEmpty() ? issuer.CNPJ : issuer.CPF).rightJustified(14, QLatin1Char('0'));
     differ(docIssuer != k.issuer, QStringLiteral("emitente (%1, chave %2)").arg(docIssuer, k.issuer));
     differ(ide.mod.trimmed().toInt() != k.model, QStringLiteral("modelo (%1, chave %2)").arg(ide.mod).arg(k.model));
     differ(ide.serie.trimmed().toInt() != k.series, QStringLiteral("série (%1, chave %2)").arg(ide.serie).arg(k.series));
@@ -211,8 +194,7 @@ QStringList AccessKey::mismatches(const NFe& document)
 QString AccessKey::apply(NFe& document, bool newCode)
 {
     Ide& ide = document.infNFe.ide;
-    if (newCode || ide.cNF.isEmpty())
-        ide.cNF = randomCode(toInt(ide.nNF, "nNF"));
+    if (newCode || ide.cNF.isEmpty()) ide.cNF = randomCode(toInt(ide.nNF, "nNF"));
     const QString key = compose(partsOf(document));
     ide.cDV = key.right(1);
     document.infNFe.Id = QStringLiteral("NFe") + key;

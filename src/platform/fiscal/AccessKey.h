@@ -14,14 +14,14 @@ struct NFe;
 
 struct AccessKeyParts {
     int cUF = 0;
-    int year = 0;       // four digits (the key holds the last two)
+    int year = 0; // four digits (the key holds the last two)
     int month = 0;
-    QString issuer;     // CNPJ (14 characters) or CPF (11 digits)
-    int model = 0;      // 55 or 65
-    int series = 0;     // 0..999
-    int number = 0;     // nNF, 1..999999999
-    int emissionType = 1;   // tpEmis
-    QString code;       // cNF, 8 digits
+    QString issuer; // CNPJ (14 characters) or CPF (11 digits)
+    int model = 0; // 55 or 65
+    int series = 0; // 0..999
+    int number = 0; // nNF, 1..999999999
+    int emissionType = 1; // tpEmis
+    QString code; // cNF, 8 digits
 };
 
 class AccessKey {

@@ -61,8 +61,7 @@ QString nameText(const X509_NAME* name)
 QDateTime toDateTime(const ASN1_TIME* time)
 {
     struct tm t = {};
-    if (!time || ASN1_TIME_to_tm(time, &t) != 1)
-        return {};
+    if (!time || ASN1_TIME_to_tm(time, &t) != 1) return {};
     return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), QTime(t.tm_hour, t.tm_min, t.tm_sec), Qt::UTC);
 }
 
@@ -76,8 +75,7 @@ QString cnpjCharacters(const QString& text)
 {
     QString out;
     for (QChar c : text)
-        if (cnpj::isCnpjCharacter(c))
-            out += c;
+        if (cnpj::isCnpjCharacter(c)) out += c;
     return out;
 }
 
@@ -145,8 +143,7 @@ Certificate Certificate::fromPfx(const QByteArray& pfx, const QByteArray& passwo
     bool macOk = PKCS12_mac_present(p12) ? PKCS12_verify_mac(p12, pass, passLen) == 1 : true;
     if (!macOk && password.isEmpty()) {
         macOk = PKCS12_verify_mac(p12, nullptr, 0) == 1;
-        if (macOk)
-            pass = nullptr;
+        if (macOk) pass = nullptr;
     }
     if (!macOk) {
         const QString detail = openSslErrors();
@@ -156,8 +153,7 @@ Certificate Certificate::fromPfx(const QByteArray& pfx, const QByteArray& passwo
                                    QStringLiteral("O certificado digital usa uma proteção que esta instalação do "
                                                   "OpenSSL não abre (%1).")
                                        .arg(detail));
-        throw CertificateError(CertificateError::Kind::WrongPassword,
-                               QStringLiteral("Senha do certificado digital incorreta."));
+        throw CertificateError(CertificateError::Kind::WrongPassword, QStringLiteral("Senha do certificado digital incorreta."));
     }
 
     EVP_PKEY* key = nullptr;
@@ -196,21 +192,24 @@ Certificate Certificate::fromPfx(const QByteArray& pfx, const QByteArray& passwo
     return c;
 }
 
-QString Certificate::subject() const { return d ? nameText(X509_get_subject_name(d->cert)) : QString(); }
-QString Certificate::issuer() const { return d ? nameText(X509_get_issuer_name(d->cert)) : QString(); }
+QString Certificate::subject() const
+{
+    return d ? nameText(X509_get_subject_name(d->cert)) : QString();
+}
+QString Certificate::issuer() const
+{
+    return d ? nameText(X509_get_issuer_name(d->cert)) : QString();
+}
 
 QString Certificate::commonName() const
 {
-    if (!d)
-        return {};
+    if (!d) return {};
     X509_NAME* name = X509_get_subject_name(d->cert);
     const int i = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
-    if (i < 0)
-        return {};
+    if (i < 0) return {};
     unsigned char* utf8 = nullptr;
     const int len = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
-    if (len < 0)
-        return {};
+    if (len < 0) return {};
     const QString out = QString::fromUtf8(reinterpret_cast<const char*>(utf8), len);
     OPENSSL_free(utf8);
     return out;
@@ -219,21 +218,19 @@ QString Certificate::commonName() const
 // The text of the subject-alternative-name "otherName" with that OID, "" when absent.
 QString Certificate::otherName(const char* oid) const
 {
-    if (!d)
-        return {};
+    if (!d) return {};
     auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(d->cert, NID_subject_alt_name, nullptr, nullptr));
     QString found;
     for (int i = 0; names && i < sk_GENERAL_NAME_num(names) && found.isEmpty(); ++i) {
         const GENERAL_NAME* gn = sk_GENERAL_NAME_value(names, i);
-        if (gn->type != GEN_OTHERNAME)
-            continue;
+        if (gn->type != GEN_OTHERNAME) continue;
         char text[64];
         OBJ_obj2txt(text, sizeof text, gn->d.otherName->type_id, 1);
-        if (qstrcmp(text, oid) != 0)
-            continue;
+        if (qstrcmp(text, oid) != 0) continue;
         const ASN1_TYPE* value = gn->d.otherName->value;
-        if (value && (value->type == V_ASN1_OCTET_STRING || value->type == V_ASN1_PRINTABLESTRING
-                      || value->type == V_ASN1_UTF8STRING || value->type == V_ASN1_IA5STRING)) {
+        if (value
+            && (value->type == V_ASN1_OCTET_STRING || value->type == V_ASN1_PRINTABLESTRING || value->type == V_ASN1_UTF8STRING
+                || value->type == V_ASN1_IA5STRING)) {
             const ASN1_STRING* s = value->value.asn1_string;
             found = QString::fromLatin1(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)), ASN1_STRING_length(s));
         }
@@ -244,11 +241,9 @@ QString Certificate::otherName(const char* oid) const
 
 QString Certificate::cnpj() const
 {
-    if (!d)
-        return {};
+    if (!d) return {};
     const QString found = cnpjCharacters(otherName("2.16.76.1.3.3").toUpper());
-    if (found.size() == 14)
-        return found;
+    if (found.size() == 14) return found;
     const QString cn = commonName();
     const qsizetype colon = cn.lastIndexOf(QLatin1Char(':'));
     const QString tail = colon >= 0 ? cn.mid(colon + 1).trimmed() : QString();
@@ -260,15 +255,13 @@ QString Certificate::cpf() const
     // e-CPF: date of birth (8), CPF (11), then other fields.
     const QString data = otherName("2.16.76.1.3.1");
     const QString cpf = data.mid(8, 11);
-    if (cpf.size() == 11 && cnpjCharacters(cpf) == cpf && !cpf.contains(QRegularExpression(QStringLiteral("[A-Z]"))))
-        return cpf;
+    if (cpf.size() == 11 && cnpjCharacters(cpf) == cpf && !cpf.contains(QRegularExpression(QStringLiteral("[A-Z]")))) return cpf;
     return {};
 }
 
 QString Certificate::serialNumber() const
 {
-    if (!d)
-        return {};
+    if (!d) return {};
     BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(d->cert), nullptr);
     char* hex = BN_bn2hex(bn);
     const QString out = QString::fromLatin1(hex).toUpper();
@@ -277,8 +270,14 @@ QString Certificate::serialNumber() const
     return out;
 }
 
-QDateTime Certificate::notBefore() const { return d ? toDateTime(X509_get0_notBefore(d->cert)) : QDateTime(); }
-QDateTime Certificate::notAfter() const { return d ? toDateTime(X509_get0_notAfter(d->cert)) : QDateTime(); }
+QDateTime Certificate::notBefore() const
+{
+    return d ? toDateTime(X509_get0_notBefore(d->cert)) : QDateTime();
+}
+QDateTime Certificate::notAfter() const
+{
+    return d ? toDateTime(X509_get0_notAfter(d->cert)) : QDateTime();
+}
 
 bool Certificate::isValidAt(const QDateTime& when) const
 {
@@ -292,24 +291,21 @@ qint64 Certificate::daysToExpiry() const
 
 void Certificate::ensureValidAt(const QDateTime& when) const
 {
-    if (!d)
-        throw CertificateError(CertificateError::Kind::FileNotFound,
-                               QStringLiteral("Nenhum certificado digital carregado."));
+    if (!d) throw CertificateError(CertificateError::Kind::FileNotFound, QStringLiteral("Nenhum certificado digital carregado."));
     if (when > notAfter())
         throw CertificateError(CertificateError::Kind::Expired,
                                QStringLiteral("Certificado digital vencido em %1 (%2). Renove o certificado para "
                                               "emitir documentos fiscais.")
                                    .arg(localDate(notAfter()), commonName()));
     if (when < notBefore())
-        throw CertificateError(CertificateError::Kind::NotYetValid,
-                               QStringLiteral("Certificado digital válido somente a partir de %1 (%2).")
-                                   .arg(localDate(notBefore()), commonName()));
+        throw CertificateError(
+            CertificateError::Kind::NotYetValid,
+            QStringLiteral("Certificado digital válido somente a partir de %1 (%2).").arg(localDate(notBefore()), commonName()));
 }
 
 QByteArray Certificate::certificateDer() const
 {
-    if (!d)
-        return {};
+    if (!d) return {};
     unsigned char* out = nullptr;
     const int len = i2d_X509(d->cert, &out);
     QByteArray der(reinterpret_cast<const char*>(out), len);
@@ -319,8 +315,7 @@ QByteArray Certificate::certificateDer() const
 
 QByteArray Certificate::certificatePem() const
 {
-    if (!d)
-        return {};
+    if (!d) return {};
     BIO* bio = BIO_new(BIO_s_mem());
     PEM_write_bio_X509(bio, d->cert);
     const QByteArray out = bioText(bio).toLatin1();
@@ -330,8 +325,7 @@ QByteArray Certificate::certificatePem() const
 
 QByteArray Certificate::privateKeyPem() const
 {
-    if (!d || !d->key)
-        return {};
+    if (!d || !d->key) return {};
     BIO* bio = BIO_new(BIO_s_mem());
     PEM_write_bio_PrivateKey(bio, d->key, nullptr, nullptr, 0, nullptr, nullptr);
     const QByteArray out = bioText(bio).toLatin1();
@@ -339,10 +333,22 @@ QByteArray Certificate::privateKeyPem() const
     return out;
 }
 
-QByteArray Certificate::pfx() const { return d ? d->pfx : QByteArray(); }
-QByteArray Certificate::password() const { return d ? d->password : QByteArray(); }
-EVP_PKEY* Certificate::privateKey() const { return d ? d->key : nullptr; }
-X509* Certificate::x509() const { return d ? d->cert : nullptr; }
+QByteArray Certificate::pfx() const
+{
+    return d ? d->pfx : QByteArray();
+}
+QByteArray Certificate::password() const
+{
+    return d ? d->password : QByteArray();
+}
+EVP_PKEY* Certificate::privateKey() const
+{
+    return d ? d->key : nullptr;
+}
+X509* Certificate::x509() const
+{
+    return d ? d->cert : nullptr;
+}
 
 QByteArray Certificate::signSha1(const QByteArray& data) const
 {
@@ -360,8 +366,7 @@ QByteArray Certificate::signSha1(const QByteArray& data) const
         signature.resize(qsizetype(len));
     }
     EVP_MD_CTX_free(ctx);
-    if (!ok)
-        throw SignatureError(QStringLiteral("Falha ao assinar com o certificado digital: %1").arg(openSslErrors()));
+    if (!ok) throw SignatureError(QStringLiteral("Falha ao assinar com o certificado digital: %1").arg(openSslErrors()));
     return signature;
 }
 

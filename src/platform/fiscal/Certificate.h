@@ -46,7 +46,7 @@ public:
     // Hexadecimal, upper case, as the certificate stores it.
     QString serialNumber() const;
     QDateTime notBefore() const; // UTC
-    QDateTime notAfter() const;  // UTC
+    QDateTime notAfter() const; // UTC
     bool isValidAt(const QDateTime& when) const;
     bool isExpired() const { return notAfter() < QDateTime::currentDateTimeUtc(); }
     // Whole days until expiry (negative once expired).

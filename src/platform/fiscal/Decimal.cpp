@@ -10,7 +10,7 @@ namespace {
 
 struct Parts {
     bool negative = false;
-    QString integer;  // without leading zeros ("" for zero)
+    QString integer; // without leading zeros ("" for zero)
     QString fraction; // as written
 };
 
@@ -23,24 +23,19 @@ std::optional<Parts> split(QStringView text)
         ++i;
     }
     qsizetype intStart = i;
-    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
-        ++i;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) ++i;
     QStringView intDigits = text.mid(intStart, i - intStart);
     QStringView fracDigits;
     if (i < text.size() && text[i] == QLatin1Char('.')) {
         ++i;
         const qsizetype fracStart = i;
-        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
-            ++i;
+        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) ++i;
         fracDigits = text.mid(fracStart, i - fracStart);
-        if (fracDigits.isEmpty())
-            return std::nullopt;
+        if (fracDigits.isEmpty()) return std::nullopt;
     }
-    if (i != text.size() || (intDigits.isEmpty() && fracDigits.isEmpty()))
-        return std::nullopt;
+    if (i != text.size() || (intDigits.isEmpty() && fracDigits.isEmpty())) return std::nullopt;
     qsizetype z = 0;
-    while (z < intDigits.size() && intDigits[z] == QLatin1Char('0'))
-        ++z;
+    while (z < intDigits.size() && intDigits[z] == QLatin1Char('0')) ++z;
     p.integer = intDigits.mid(z).toString();
     p.fraction = fracDigits.toString();
     return p;
@@ -49,8 +44,7 @@ std::optional<Parts> split(QStringView text)
 bool allZero(const QString& digits)
 {
     for (QChar c : digits)
-        if (c != QLatin1Char('0'))
-            return false;
+        if (c != QLatin1Char('0')) return false;
     return true;
 }
 
@@ -58,8 +52,7 @@ QString join(const Parts& p)
 {
     QString out;
     const bool zero = allZero(p.integer) && allZero(p.fraction);
-    if (p.negative && !zero)
-        out += QLatin1Char('-');
+    if (p.negative && !zero) out += QLatin1Char('-');
     out += p.integer.isEmpty() ? QStringLiteral("0") : p.integer;
     if (!p.fraction.isEmpty()) {
         out += QLatin1Char('.');
@@ -86,8 +79,7 @@ bool incrementDigits(QString& digits)
 // not zero) raises, exactly 5 goes to the even neighbour.
 Parts roundParts(Parts p, int decimals)
 {
-    if (p.fraction.size() <= decimals)
-        return p;
+    if (p.fraction.size() <= decimals) return p;
     const QChar first = p.fraction[decimals];
     const QString rest = p.fraction.mid(decimals + 1);
     QString kept = p.fraction.left(decimals);
@@ -98,8 +90,7 @@ Parts roundParts(Parts p, int decimals)
         if (!allZero(rest)) {
             up = true;
         } else {
-            const QChar last = !kept.isEmpty() ? kept.back()
-                                               : (p.integer.isEmpty() ? QLatin1Char('0') : p.integer.back());
+            const QChar last = !kept.isEmpty() ? kept.back() : (p.integer.isEmpty() ? QLatin1Char('0') : p.integer.back());
             up = (last.unicode() - '0') % 2 != 0;
         }
     }
@@ -107,8 +98,7 @@ Parts roundParts(Parts p, int decimals)
         const bool carry = incrementDigits(kept);
         if (carry) {
             QString integer = p.integer.isEmpty() ? QStringLiteral("0") : p.integer;
-            if (incrementDigits(integer))
-                integer.prepend(QLatin1Char('1'));
+            if (incrementDigits(integer)) integer.prepend(QLatin1Char('1'));
             p.integer = integer;
         }
     }
@@ -135,8 +125,7 @@ Decimal Decimal::fromInt(qint64 value)
 std::optional<Decimal> Decimal::tryParse(QStringView text)
 {
     const auto parts = split(text.trimmed());
-    if (!parts)
-        return std::nullopt;
+    if (!parts) return std::nullopt;
     Decimal d;
     d.m_text = join(*parts);
     d.m_valid = true;
@@ -146,8 +135,7 @@ std::optional<Decimal> Decimal::tryParse(QStringView text)
 Decimal Decimal::parse(QStringView text)
 {
     auto d = tryParse(text);
-    if (!d)
-        throw ConvertError(QStringLiteral("\"%1\" não é um número decimal válido").arg(text.toString()));
+    if (!d) throw ConvertError(QStringLiteral("\"%1\" não é um número decimal válido").arg(text.toString()));
     return *d;
 }
 
@@ -162,8 +150,7 @@ Decimal Decimal::verbatim(const QString& text)
 
 bool Decimal::isZero() const
 {
-    if (!m_valid)
-        return false;
+    if (!m_valid) return false;
     const auto p = split(m_text);
     return allZero(p->integer) && allZero(p->fraction);
 }
@@ -176,15 +163,13 @@ int Decimal::scale() const
 
 Money Decimal::toMoney() const
 {
-    if (!m_valid)
-        throw ConvertError(QStringLiteral("\"%1\" não é um número decimal válido").arg(m_text));
+    if (!m_valid) throw ConvertError(QStringLiteral("\"%1\" não é um número decimal válido").arg(m_text));
     return Money::parse(m_text, true);
 }
 
 Decimal Decimal::rounded(int decimals) const
 {
-    if (!m_valid)
-        return *this;
+    if (!m_valid) return *this;
     Decimal d;
     d.m_text = join(roundParts(*split(m_text), decimals));
     d.m_valid = true;
@@ -193,30 +178,24 @@ Decimal Decimal::rounded(int decimals) const
 
 QString Decimal::format(int minDecimals, int maxDecimals) const
 {
-    if (!m_valid)
-        return m_text;
+    if (!m_valid) return m_text;
     Parts p = roundParts(*split(m_text), maxDecimals);
-    while (p.fraction.size() < minDecimals)
-        p.fraction += QLatin1Char('0');
+    while (p.fraction.size() < minDecimals) p.fraction += QLatin1Char('0');
     return join(p);
 }
 
 int Decimal::compare(const Decimal& other) const
 {
-    if (isNull() || other.isNull())
-        return int(other.isNull()) - int(isNull());
-    if (!m_valid || !other.m_valid)
-        return m_text.compare(other.m_text);
+    if (isNull() || other.isNull()) return int(other.isNull()) - int(isNull());
+    if (!m_valid || !other.m_valid) return m_text.compare(other.m_text);
     Parts a = *split(m_text);
     Parts b = *split(other.m_text);
     const bool aZero = allZero(a.integer) && allZero(a.fraction);
     const bool bZero = allZero(b.integer) && allZero(b.fraction);
     const int signA = aZero ? 0 : (a.negative ? -1 : 1);
     const int signB = bZero ? 0 : (b.negative ? -1 : 1);
-    if (signA != signB)
-        return signA < signB ? -1 : 1;
-    if (signA == 0)
-        return 0;
+    if (signA != signB) return signA < signB ? -1 : 1;
+    if (signA == 0) return 0;
     int mag = 0;
     if (a.integer.size() != b.integer.size()) {
         mag = a.integer.size() < b.integer.size() ? -1 : 1;

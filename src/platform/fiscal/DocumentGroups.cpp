@@ -6,16 +6,25 @@ namespace zorv::fiscal {
 
 namespace {
 
-Decimal amount(Money v) { return Decimal(v.rounded(2), 2); }
+Decimal amount(Money v)
+{
+    return Decimal(v.rounded(2), 2);
+}
 // A rate with two decimals when it has no more, else four.
 Decimal rate(Money v)
 {
     const Money r = v.rounded(4);
     return Decimal(r, r.rounded(2) == r ? 2 : 4);
 }
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
 
-Money value(const Decimal& d) { return d.isNull() ? Money() : d.toMoney(); }
+Money value(const Decimal& d)
+{
+    return d.isNull() ? Money() : d.toMoney();
+}
 
 void ownIcms(Icms& g, const IcmsValues& v, bool reduction)
 {
@@ -49,20 +58,35 @@ void retainedSt(Icms& g, const IcmsValues& v)
 bool isIcmsCst(int code)
 {
     switch (code) {
-    case 0: case 10: case 20: case 30: case 40: case 41: case 50: case 51: case 60: case 70: case 90:
-        return true;
-    default:
-        return false;
+    case 0:
+    case 10:
+    case 20:
+    case 30:
+    case 40:
+    case 41:
+    case 50:
+    case 51:
+    case 60:
+    case 70:
+    case 90: return true;
+    default: return false;
     }
 }
 
 bool isCsosn(int code)
 {
     switch (code) {
-    case 101: case 102: case 103: case 201: case 202: case 203: case 300: case 400: case 500: case 900:
-        return true;
-    default:
-        return false;
+    case 101:
+    case 102:
+    case 103:
+    case 201:
+    case 202:
+    case 203:
+    case 300:
+    case 400:
+    case 500:
+    case 900: return true;
+    default: return false;
     }
 }
 
@@ -85,16 +109,18 @@ Icms icmsGroup(const IcmsValues& v)
             g.pCredSN = rate(Money());
             g.vCredICMSSN = amount(Money());
             break;
-        case 102: case 103: case 300: case 400:
-            g.group = QStringLiteral("ICMSSN102");
-            break;
+        case 102:
+        case 103:
+        case 300:
+        case 400: g.group = QStringLiteral("ICMSSN102"); break;
         case 201:
             g.group = QStringLiteral("ICMSSN201");
             chargedSt(g, v);
             g.pCredSN = rate(Money());
             g.vCredICMSSN = amount(Money());
             break;
-        case 202: case 203:
+        case 202:
+        case 203:
             g.group = QStringLiteral("ICMSSN202");
             chargedSt(g, v);
             break;
@@ -112,28 +138,58 @@ Icms icmsGroup(const IcmsValues& v)
     if (!isIcmsCst(v.code)) throw FiscalError(QStringLiteral("CST do ICMS inválido: %1").arg(v.code));
     g.CST = twoDigits(v.code);
     switch (v.code) {
-    case 0: g.group = QStringLiteral("ICMS00"); ownIcms(g, v, false); break;
-    case 10: g.group = QStringLiteral("ICMS10"); ownIcms(g, v, false); chargedSt(g, v); break;
-    case 20: g.group = QStringLiteral("ICMS20"); ownIcms(g, v, true); break;
-    case 30: g.group = QStringLiteral("ICMS30"); chargedSt(g, v); break;
-    case 40: case 41: case 50: g.group = QStringLiteral("ICMS40"); break;
-    case 51: g.group = QStringLiteral("ICMS51"); ownIcms(g, v, false); break;
-    case 60: g.group = QStringLiteral("ICMS60"); retainedSt(g, v); break;
-    case 70: g.group = QStringLiteral("ICMS70"); ownIcms(g, v, true); chargedSt(g, v); break;
-    default: g.group = QStringLiteral("ICMS90"); ownIcms(g, v, false); break;
+    case 0:
+        g.group = QStringLiteral("ICMS00");
+        ownIcms(g, v, false);
+        break;
+    case 10:
+        g.group = QStringLiteral("ICMS10");
+        ownIcms(g, v, false);
+        chargedSt(g, v);
+        break;
+    case 20:
+        g.group = QStringLiteral("ICMS20");
+        ownIcms(g, v, true);
+        break;
+    case 30:
+        g.group = QStringLiteral("ICMS30");
+        chargedSt(g, v);
+        break;
+    case 40:
+    case 41:
+    case 50: g.group = QStringLiteral("ICMS40"); break;
+    case 51:
+        g.group = QStringLiteral("ICMS51");
+        ownIcms(g, v, false);
+        break;
+    case 60:
+        g.group = QStringLiteral("ICMS60");
+        retainedSt(g, v);
+        break;
+    case 70:
+        g.group = QStringLiteral("ICMS70");
+        ownIcms(g, v, true);
+        chargedSt(g, v);
+        break;
+    default:
+        g.group = QStringLiteral("ICMS90");
+        ownIcms(g, v, false);
+        break;
     }
     return g;
 }
 
-bool isPisCofinsCst(int cst) { return (cst >= 1 && cst <= 9) || (cst >= 49 && cst <= 99); }
+bool isPisCofinsCst(int cst)
+{
+    return (cst >= 1 && cst <= 9) || (cst >= 49 && cst <= 99);
+}
 
 namespace {
 
 template <class G>
 G pisCofins(const PisCofinsValues& v, const char* prefix, Decimal G::*rateMember, Decimal G::*valueMember)
 {
-    if (!isPisCofinsCst(v.cst))
-        throw FiscalError(QStringLiteral("CST do %1 inválido: %2").arg(QLatin1String(prefix)).arg(v.cst));
+    if (!isPisCofinsCst(v.cst)) throw FiscalError(QStringLiteral("CST do %1 inválido: %2").arg(QLatin1String(prefix)).arg(v.cst));
     G g;
     g.CST = twoDigits(v.cst);
     const QString p = QLatin1String(prefix);
@@ -156,7 +212,10 @@ G pisCofins(const PisCofinsValues& v, const char* prefix, Decimal G::*rateMember
 
 } // namespace
 
-Pis pisGroup(const PisCofinsValues& v) { return pisCofins<Pis>(v, "PIS", &Pis::pPIS, &Pis::vPIS); }
+Pis pisGroup(const PisCofinsValues& v)
+{
+    return pisCofins<Pis>(v, "PIS", &Pis::pPIS, &Pis::vPIS);
+}
 Cofins cofinsGroup(const PisCofinsValues& v)
 {
     return pisCofins<Cofins>(v, "COFINS", &Cofins::pCOFINS, &Cofins::vCOFINS);
@@ -254,15 +313,12 @@ std::vector<Money> apportion(Money total, const std::vector<Money>& weights)
 namespace {
 
 struct Sums {
-    Money vBC, vICMS, vICMSDeson, vFCP, vBCST, vST, vFCPST, vFCPSTRet, vProd, vFrete, vSeg, vDesc, vII, vIPI,
-        vIPIDevol, vPIS, vCOFINS, vOutro, vTotTrib;
+    Money vBC, vICMS, vICMSDeson, vFCP, vBCST, vST, vFCPST, vFCPSTRet, vProd, vFrete, vSeg, vDesc, vII, vIPI, vIPIDevol, vPIS,
+        vCOFINS, vOutro, vTotTrib;
     bool totTrib = false;
     Money vIS, vBCIBSCBS, vIBSUF, vIBSMun, vCBS;
     bool is = false, ibsCbs = false;
-    Money vNF() const
-    {
-        return vProd - vDesc - vICMSDeson + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol;
-    }
+    Money vNF() const { return vProd - vDesc - vICMSDeson + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol; }
 };
 
 Sums sumItems(const InfNFe& inf)
@@ -405,11 +461,9 @@ QStringList totalsFindings(const NFe& document)
     compare("vCOFINS", a.vCOFINS, b.vCOFINS);
     compare("vOutro", a.vOutro, b.vOutro);
     // vNF by the manual's rule, from the totals as written.
-    const Money regra = value(a.vProd) - value(a.vDesc) - value(a.vICMSDeson) + value(a.vST) + value(a.vFCPST)
-                        + value(a.vFrete) + value(a.vSeg) + value(a.vOutro) + value(a.vII) + value(a.vIPI)
-                        + value(a.vIPIDevol);
-    if (value(a.vNF) != regra)
-        f << QStringLiteral("vNF é %1, a regra do manual dá %2").arg(a.vNF.text(), amount(regra).text());
+    const Money regra = value(a.vProd) - value(a.vDesc) - value(a.vICMSDeson) + value(a.vST) + value(a.vFCPST) + value(a.vFrete)
+                        + value(a.vSeg) + value(a.vOutro) + value(a.vII) + value(a.vIPI) + value(a.vIPIDevol);
+    if (value(a.vNF) != regra) f << QStringLiteral("vNF é %1, a regra do manual dá %2").arg(a.vNF.text(), amount(regra).text());
 
     const Total& ta = inf.total;
     const Total& tb = recomputed;

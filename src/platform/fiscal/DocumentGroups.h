@@ -24,18 +24,18 @@ namespace zorv::fiscal {
 // otherwise CST codes.
 struct IcmsValues {
     bool simples = false;
-    int code = 0;                        // CST 0..90 or CSOSN 101..900
-    int origin = 0;                      // 0..8
-    Money pRedBC, vBC, pICMS, vICMS;     // the item's own ICMS
+    int code = 0; // CST 0..90 or CSOSN 101..900
+    int origin = 0; // 0..8
+    Money pRedBC, vBC, pICMS, vICMS; // the item's own ICMS
     Money pMVAST, vBCST, pICMSST, vICMSST; // ICMS-ST charged on the item (margin, base, rate, value)
     struct Retained {
         Money vBCSTRet, pST, vICMSSubstituto, vICMSSTRet;
     };
-    std::optional<Retained> retained;    // CST 60 / CSOSN 500: ST charged earlier in the chain
+    std::optional<Retained> retained; // CST 60 / CSOSN 500: ST charged earlier in the chain
 };
 
-bool isIcmsCst(int code);   // 00 10 20 30 40 41 50 51 60 70 90
-bool isCsosn(int code);     // 101 102 103 201 202 203 300 400 500 900
+bool isIcmsCst(int code); // 00 10 20 30 40 41 50 51 60 70 90
+bool isCsosn(int code); // 101 102 103 201 202 203 300 400 500 900
 // True when the group of the code carries the ICMS-ST charged on the item (CST 10, 30, 70;
 // CSOSN 201, 202, 203), whose value then counts in vST and vNF.
 bool carriesSt(bool simples, int code);
@@ -52,8 +52,8 @@ bool isPisCofinsCst(int cst);
 
 struct PisCofinsValues {
     int cst = 0;
-    Money vBC, rate, value;   // by rate (CST 01, 02, 49..99)
-    Money quantity;           // CST 03: the quantity taxed (no rate per unit is held: value 0)
+    Money vBC, rate, value; // by rate (CST 01, 02, 49..99)
+    Money quantity; // CST 03: the quantity taxed (no rate per unit is held: value 0)
 };
 // PISAliq (01, 02), PISQtde (03), PISNT (04..09) or PISOutr (49..99); without a value the
 // base and rate are written as zero. Throws FiscalError for another CST.
@@ -61,7 +61,7 @@ Pis pisGroup(const PisCofinsValues& values);
 Cofins cofinsGroup(const PisCofinsValues& values);
 
 struct IpiValues {
-    int cst = 0;              // 00..99 as the product holds it
+    int cst = 0; // 00..99 as the product holds it
     Money vBC, pIPI, vIPI;
     QString cEnq = QStringLiteral("999");
 };
@@ -73,9 +73,9 @@ Ipi ipiGroup(const IpiValues& values);
 
 struct IbsCbsValues {
     QString cst, cClassTrib;
-    Money vBC;                            // the item's full base
-    Money pIBSUF, pIBSMun, pCBS;          // the rates
-    Money pRedIBS, pRedCBS;               // reductions of the rates (percent) of the classification
+    Money vBC; // the item's full base
+    Money pIBSUF, pIBSMun, pCBS; // the rates
+    Money pRedIBS, pRedCBS; // reductions of the rates (percent) of the classification
 };
 // The effective rate of a reduced rate: rate x (100 - reduction) / 100, to four decimals.
 Money effectiveRate(Money rate, Money reduction);

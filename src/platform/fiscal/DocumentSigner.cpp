@@ -30,8 +30,8 @@ SignedDocument DocumentSigner::sign(NFe& document, const Signer& signer, const N
         const int tpAmb = ide.tpAmb.toInt();
         const QString baseUrl = nfce.qrCodeUrl.isEmpty() ? FiscalTables::nfceQrCodeUrl(cUF, tpAmb) : nfce.qrCodeUrl;
         InfNFeSupl supl;
-        supl.qrCode = NfceQrCode::text(baseUrl, NfceQrCode::dataFor(document, nfce.qrVersion, out.digestValue, nfce.cscId,
-                                                                     nfce.csc, &signer.certificate()));
+        supl.qrCode = NfceQrCode::text(
+            baseUrl, NfceQrCode::dataFor(document, nfce.qrVersion, out.digestValue, nfce.cscId, nfce.csc, &signer.certificate()));
         supl.urlChave = nfce.urlChave.isEmpty() ? FiscalTables::nfceUrlChave(cUF, tpAmb) : nfce.urlChave;
         // After the signature was made, before the Signature element: infNFeSupl is not
         // covered by the signature.
@@ -42,19 +42,16 @@ SignedDocument DocumentSigner::sign(NFe& document, const Signer& signer, const N
         out.urlChave = supl.urlChave;
     }
 
-    if (validate)
-        SchemaValidator::ensureValid(doc.get(), QStringLiteral("nfe_v4.00.xsd"));
+    if (validate) SchemaValidator::ensureValid(doc.get(), QStringLiteral("nfe_v4.00.xsd"));
     out.xml = serializeNode(root);
-    if (document.isNFCe())
-        document.infNFeSupl = InfNFeSupl{out.qrCode, out.urlChave, {}};
+    if (document.isNFCe()) document.infNFeSupl = InfNFeSupl{out.qrCode, out.urlChave, {}};
     document.signature = binding::toXmlNode(signature);
     return out;
 }
 
 NFe DocumentSigner::contingencyCopy(const NFe& document, const QDateTime& dhCont, const QString& xJust, int tpEmis)
 {
-    if (tpEmis < 2 || tpEmis > 9)
-        throw ArgumentError(QStringLiteral("Tipo de emissão em contingência inválido: %1").arg(tpEmis));
+    if (tpEmis < 2 || tpEmis > 9) throw ArgumentError(QStringLiteral("Tipo de emissão em contingência inválido: %1").arg(tpEmis));
     NFe copy = document;
     Ide& ide = copy.infNFe.ide;
     ide.tpEmis = QString::number(tpEmis);

@@ -26,14 +26,14 @@ struct NfceSettings {
     QString cscId;
     QString csc;
     QString qrCodeUrl; // empty: the state's address from the shipped table
-    QString urlChave;  // empty: the state's address from the shipped table
+    QString urlChave; // empty: the state's address from the shipped table
 };
 
 struct SignedDocument {
     QByteArray xml; // the NFe element on one line, no XML declaration (withXmlDeclaration for files)
     QString accessKey;
     QString digestValue;
-    QString qrCode;   // NFC-e only
+    QString qrCode; // NFC-e only
     QString urlChave; // NFC-e only
 };
 
@@ -43,8 +43,7 @@ public:
     // what was signed) and returns the final bytes. Throws ArgumentError for missing key
     // parts, CertificateError, SignatureError, FiscalError (QR data) and, when `validate`,
     // SchemaValidationError.
-    static SignedDocument sign(NFe& document, const Signer& signer, const NfceSettings& nfce = {},
-                               bool validate = true);
+    static SignedDocument sign(NFe& document, const Signer& signer, const NfceSettings& nfce = {}, bool validate = true);
 
     // A copy of the document for contingency: tpEmis (9 = NFC-e offline), dhCont and
     // xJust set, the key recomputed with the same cNF, signature and infNFeSupl removed.

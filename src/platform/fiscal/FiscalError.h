@@ -18,13 +18,13 @@ public:
 class CertificateError : public FiscalError {
 public:
     enum class Kind {
-        FileNotFound,      // the PFX file does not exist or cannot be read
-        Unreadable,        // not a PFX file, or damaged
-        WrongPassword,     // the password does not open the file
-        NoPrivateKey,      // the file holds no private key, or no certificate for it
-        Expired,           // past its validity
-        NotYetValid,       // before its validity
-        NotSupported,      // a certificate store without a file (Windows store serial number)
+        FileNotFound, // the PFX file does not exist or cannot be read
+        Unreadable, // not a PFX file, or damaged
+        WrongPassword, // the password does not open the file
+        NoPrivateKey, // the file holds no private key, or no certificate for it
+        Expired, // past its validity
+        NotYetValid, // before its validity
+        NotSupported, // a certificate store without a file (Windows store serial number)
     };
     CertificateError(Kind kind, QString message) : FiscalError(std::move(message)), m_kind(kind) {}
     QString className() const override { return QStringLiteral("ECertificateError"); }
@@ -38,10 +38,10 @@ private:
 class XmlError : public FiscalError {
 public:
     enum class Kind {
-        Malformed,        // not well-formed XML
-        Forbidden,        // a DTD, entity declarations or other constructs we never accept
-        TooLarge,         // above the size limit
-        UnexpectedRoot,   // well-formed, but not the document the caller asked for
+        Malformed, // not well-formed XML
+        Forbidden, // a DTD, entity declarations or other constructs we never accept
+        TooLarge, // above the size limit
+        UnexpectedRoot, // well-formed, but not the document the caller asked for
     };
     XmlError(Kind kind, QString message) : FiscalError(std::move(message)), m_kind(kind) {}
     QString className() const override { return QStringLiteral("EXmlError"); }
@@ -54,8 +54,7 @@ private:
 // A document that does not pass its schema. alerts() holds one formatted line per failure.
 class SchemaValidationError : public FiscalError {
 public:
-    SchemaValidationError(QString message, QStringList alerts)
-        : FiscalError(std::move(message)), m_alerts(std::move(alerts)) {}
+    SchemaValidationError(QString message, QStringList alerts) : FiscalError(std::move(message)), m_alerts(std::move(alerts)) {}
     QString className() const override { return QStringLiteral("ESchemaValidationError"); }
     const QStringList& alerts() const { return m_alerts; }
 

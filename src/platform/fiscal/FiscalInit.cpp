@@ -22,8 +22,7 @@ void xmlsecError(const char* /*file*/, int /*line*/, const char* /*func*/, const
                  int reason, const char* msg)
 {
     XmlErrorCapture* capture = XmlErrorCapture::current();
-    if (!capture)
-        return;
+    if (!capture) return;
     QString text;
     for (xmlSecSize i = 0; xmlSecErrorsGetMsg(i) != nullptr; ++i) {
         if (xmlSecErrorsGetCode(i) == reason) {
@@ -32,8 +31,7 @@ void xmlsecError(const char* /*file*/, int /*line*/, const char* /*func*/, const
         }
     }
     QString detail = msg ? QString::fromUtf8(msg) : QString();
-    if (errorSubject && *errorSubject)
-        detail = QString::fromUtf8(errorSubject) + QStringLiteral(": ") + detail;
+    if (errorSubject && *errorSubject) detail = QString::fromUtf8(errorSubject) + QStringLiteral(": ") + detail;
     capture->add(detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + QStringLiteral(")"));
 }
 

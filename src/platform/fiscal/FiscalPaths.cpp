@@ -18,8 +18,7 @@ QString g_schemasDir;
 
 QString executableDir()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 }
 
@@ -39,8 +38,7 @@ QStringList shareDirs()
         dirs << QDir::cleanPath(exe + QStringLiteral("/share"));
     }
     const QString source = QFile::decodeName(qgetenv("ZORV_SOURCE_DIR"));
-    if (!source.isEmpty())
-        dirs << QDir::cleanPath(source + QStringLiteral("/share"));
+    if (!source.isEmpty()) dirs << QDir::cleanPath(source + QStringLiteral("/share"));
     dirs << QStringLiteral(ZORV_SHARE_DIR_DEFAULT);
     dirs.removeDuplicates();
     return dirs;
@@ -58,23 +56,20 @@ QString schemasDir()
     {
         std::lock_guard lock(g_mutex);
         if (!g_schemasDir.isEmpty()) {
-            if (hasSchemas(g_schemasDir))
-                return QDir::cleanPath(g_schemasDir);
+            if (hasSchemas(g_schemasDir)) return QDir::cleanPath(g_schemasDir);
             tried << g_schemasDir;
         }
     }
     const QString rootDir = DataRoot::path(QStringLiteral("Schemas/NFe"));
-    if (hasSchemas(rootDir))
-        return rootDir;
+    if (hasSchemas(rootDir)) return rootDir;
     tried << rootDir;
     for (const QString& share : shareDirs()) {
         const QString dir = share + QStringLiteral("/schemas/nfe");
-        if (hasSchemas(dir))
-            return dir;
+        if (hasSchemas(dir)) return dir;
         tried << dir;
     }
-    throw FiscalError(QStringLiteral("Schemas da NF-e não encontrados. Pastas verificadas: %1")
-                          .arg(tried.join(QStringLiteral(", "))));
+    throw FiscalError(
+        QStringLiteral("Schemas da NF-e não encontrados. Pastas verificadas: %1").arg(tried.join(QStringLiteral(", "))));
 }
 
 QString dataFile(const QString& name)
@@ -82,8 +77,7 @@ QString dataFile(const QString& name)
     QStringList tried;
     for (const QString& share : shareDirs()) {
         const QString path = share + QStringLiteral("/fiscal/") + name;
-        if (QFileInfo::exists(path))
-            return path;
+        if (QFileInfo::exists(path)) return path;
         tried << path;
     }
     throw FiscalError(QStringLiteral("Arquivo de dados fiscais \"%1\" não encontrado. Caminhos verificados: %2")

@@ -35,8 +35,7 @@ QList<QStringList> readCsv(const QString& name)
     bool header = true;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty())
-            continue;
+        if (line.isEmpty()) continue;
         if (header) {
             header = false;
             continue;
@@ -52,15 +51,13 @@ const Tables& tables()
     static std::once_flag once;
     std::call_once(once, [] {
         for (const QStringList& row : readCsv(QStringLiteral("ufs.csv"))) {
-            if (row.size() < 2)
-                continue;
+            if (row.size() < 2) continue;
             const int code = row[1].toInt();
             t.codeByUf.insert(row[0].trimmed().toUpper(), code);
             t.ufByCode.insert(code, row[0].trimmed().toUpper());
         }
         for (const QStringList& row : readCsv(QStringLiteral("nfce-qrcode-urls.csv"))) {
-            if (row.size() < 5)
-                continue;
+            if (row.size() < 5) continue;
             t.nfce.insert(row[1].toInt() * 10 + row[2].toInt(), {row[3].trimmed(), row[4].trimmed()});
         }
     });

@@ -65,7 +65,7 @@ bool IbptTable::parse(const QByteArray& bytes)
             header = false;
             continue;
         }
-        if (f.size() == 1 && f[0].trimmed().isEmpty()) continue;  // blank line
+        if (f.size() == 1 && f[0].trimmed().isEmpty()) continue; // blank line
         const QString line = reader.rawRecord();
         if (f.size() != kFields) {
             refuse(line, QStringLiteral("Quantidade de campos inválida: %1 (esperado %2)").arg(f.size()).arg(kFields));
@@ -75,9 +75,12 @@ bool IbptTable::parse(const QByteArray& bytes)
         item.ncm = f[0].trimmed();
         item.excecao = f[1].trimmed();
         const QString kind = f[2].trimmed();
-        if (kind == QLatin1String("0")) item.tabela = IbptKind::Ncm;
-        else if (kind == QLatin1String("1")) item.tabela = IbptKind::Nbs;
-        else if (kind == QLatin1String("2")) item.tabela = IbptKind::Lst;
+        if (kind == QLatin1String("0"))
+            item.tabela = IbptKind::Ncm;
+        else if (kind == QLatin1String("1"))
+            item.tabela = IbptKind::Nbs;
+        else if (kind == QLatin1String("2"))
+            item.tabela = IbptKind::Lst;
         else {
             refuse(line, kind.isEmpty() ? QStringLiteral("Tipo não informado") : QStringLiteral("Tipo inválido: %1").arg(kind));
             continue;

@@ -22,8 +22,8 @@ namespace zorv::fiscal {
 enum class IbptKind { Ncm = 0, Nbs = 1, Lst = 2 };
 
 struct IbptItem {
-    QString ncm;        // the code as written (8 digits for an NCM, leading zeros kept)
-    QString excecao;    // TIPI exception, empty when none
+    QString ncm; // the code as written (8 digits for an NCM, leading zeros kept)
+    QString excecao; // TIPI exception, empty when none
     IbptKind tabela = IbptKind::Ncm;
     QString descricao;
     Money federalNacional;

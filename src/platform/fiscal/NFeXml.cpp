@@ -7,7 +7,8 @@ namespace zorv::fiscal {
 
 namespace {
 
-template <class T> QByteArray writeBytes(const char* rootTag, const T& group)
+template <class T>
+QByteArray writeBytes(const char* rootTag, const T& group)
 {
     XmlDoc doc = writeDocument(rootTag, group);
     return serializeNode(doc.root());
@@ -22,8 +23,7 @@ template <class T> QByteArray writeBytes(const char* rootTag, const T& group)
 xmlNode* expectRoot(const XmlDoc& doc, const char* name, const QString& expected)
 {
     xmlNode* root = doc.root();
-    if (!xmlStrEqual(root->name, BAD_CAST name))
-        unexpectedRoot(root, expected);
+    if (!xmlStrEqual(root->name, BAD_CAST name)) unexpectedRoot(root, expected);
     return root;
 }
 
@@ -32,40 +32,54 @@ xmlNode* expectRoot(const XmlDoc& doc, const char* name, const QString& expected
 QString NFe::accessKey() const
 {
     const QString& id = infNFe.Id;
-    if (id.size() != 47 || !id.startsWith(QLatin1String("NFe")))
-        return {};
+    if (id.size() != 47 || !id.startsWith(QLatin1String("NFe"))) return {};
     return id.mid(3);
 }
 
 XmlDoc NFeXml::toXmlDoc(const NFe& document, bool withSignature)
 {
-    if (withSignature || !document.signature)
-        return writeDocument("NFe", document);
+    if (withSignature || !document.signature) return writeDocument("NFe", document);
     NFe copy = document;
     copy.signature.reset();
     return writeDocument("NFe", copy);
 }
 
-QByteArray NFeXml::write(const NFe& document) { return writeBytes("NFe", document); }
-QByteArray NFeXml::write(const NFeProc& document) { return writeBytes("nfeProc", document); }
-QByteArray NFeXml::write(const ProcEventoNFe& document) { return writeBytes("procEventoNFe", document); }
-QByteArray NFeXml::write(const Evento& document) { return writeBytes("evento", document); }
-QByteArray NFeXml::write(const ResNFe& document) { return writeBytes("resNFe", document); }
-QByteArray NFeXml::write(const ResEvento& document) { return writeBytes("resEvento", document); }
+QByteArray NFeXml::write(const NFe& document)
+{
+    return writeBytes("NFe", document);
+}
+QByteArray NFeXml::write(const NFeProc& document)
+{
+    return writeBytes("nfeProc", document);
+}
+QByteArray NFeXml::write(const ProcEventoNFe& document)
+{
+    return writeBytes("procEventoNFe", document);
+}
+QByteArray NFeXml::write(const Evento& document)
+{
+    return writeBytes("evento", document);
+}
+QByteArray NFeXml::write(const ResNFe& document)
+{
+    return writeBytes("resNFe", document);
+}
+QByteArray NFeXml::write(const ResEvento& document)
+{
+    return writeBytes("resEvento", document);
+}
 
 DocumentKind NFeXml::kindOf(const xmlNode* root)
 {
-    if (!root)
-        return DocumentKind::Unknown;
+    if (!root) return DocumentKind::Unknown;
     static const struct {
         const char* name;
         DocumentKind kind;
-    } kinds[] = {{"NFe", DocumentKind::NFe},           {"nfeProc", DocumentKind::NFeProc},
-                 {"procEventoNFe", DocumentKind::ProcEventoNFe}, {"evento", DocumentKind::Evento},
-                 {"resNFe", DocumentKind::ResNFe},     {"resEvento", DocumentKind::ResEvento}};
+    } kinds[] = {
+        {"NFe", DocumentKind::NFe},       {"nfeProc", DocumentKind::NFeProc}, {"procEventoNFe", DocumentKind::ProcEventoNFe},
+        {"evento", DocumentKind::Evento}, {"resNFe", DocumentKind::ResNFe},   {"resEvento", DocumentKind::ResEvento}};
     for (const auto& k : kinds)
-        if (xmlStrEqual(root->name, BAD_CAST k.name))
-            return k.kind;
+        if (xmlStrEqual(root->name, BAD_CAST k.name)) return k.kind;
     return DocumentKind::Unknown;
 }
 
@@ -79,8 +93,7 @@ NFe NFeXml::readNFe(xmlNode* element)
 {
     if (xmlStrEqual(element->name, BAD_CAST "nfeProc")) {
         xmlNode* nfe = firstChildElement(element, "NFe");
-        if (!nfe)
-            throw XmlError(XmlError::Kind::UnexpectedRoot, QStringLiteral("O nfeProc não contém o elemento NFe."));
+        if (!nfe) throw XmlError(XmlError::Kind::UnexpectedRoot, QStringLiteral("O nfeProc não contém o elemento NFe."));
         element = nfe;
     } else if (!xmlStrEqual(element->name, BAD_CAST "NFe")) {
         unexpectedRoot(element, QStringLiteral("uma NF-e"));
@@ -95,8 +108,7 @@ NFeProc NFeXml::readNFeProc(xmlNode* element)
         binding::readGroup(element, proc.nfe);
         return proc;
     }
-    if (!xmlStrEqual(element->name, BAD_CAST "nfeProc"))
-        unexpectedRoot(element, QStringLiteral("uma NF-e processada (nfeProc)"));
+    if (!xmlStrEqual(element->name, BAD_CAST "nfeProc")) unexpectedRoot(element, QStringLiteral("uma NF-e processada (nfeProc)"));
     return readElement<NFeProc>(element);
 }
 

@@ -30,8 +30,7 @@ QString tokenId(const QString& cscId)
 {
     bool ok = false;
     const qlonglong id = cscId.trimmed().toLongLong(&ok);
-    if (!ok || id < 0)
-        throw FiscalError(QStringLiteral("Identificador do CSC (token) da NFC-e inválido: \"%1\".").arg(cscId));
+    if (!ok || id < 0) throw FiscalError(QStringLiteral("Identificador do CSC (token) da NFC-e inválido: \"%1\".").arg(cscId));
     return QString::number(id);
 }
 
@@ -57,8 +56,7 @@ QString NfceQrCode::parameter(const NfceQrData& data)
     const QString amb = QString::number(data.tpAmb);
     if (data.version == QrCodeVersion::V3) {
         QString text = data.accessKey + QStringLiteral("|3|") + amb;
-        if (!data.offline)
-            return text;
+        if (!data.offline) return text;
         text += QLatin1Char('|') + dayOf(data.dhEmi) + QLatin1Char('|') + totalOf(data.vNF) + QLatin1Char('|')
                 + data.recipientType + QLatin1Char('|') + data.recipientId;
         if (!data.certificate || data.certificate->isNull())
@@ -84,8 +82,8 @@ QString NfceQrCode::text(const QString& baseUrl, const NfceQrData& data)
     return baseUrl + QStringLiteral("?p=") + parameter(data);
 }
 
-NfceQrData NfceQrCode::dataFor(const NFe& document, QrCodeVersion version, const QString& digestValue,
-                               const QString& cscId, const QString& csc, const Certificate* certificate)
+NfceQrData NfceQrCode::dataFor(const NFe& document, QrCodeVersion version, const QString& digestValue, const QString& cscId,
+                               const QString& csc, const Certificate* certificate)
 {
     const Ide& ide = document.infNFe.ide;
     NfceQrData data;

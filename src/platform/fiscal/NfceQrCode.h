@@ -34,13 +34,13 @@ struct NfceQrData {
     QrCodeVersion version = QrCodeVersion::V2;
     int tpAmb = 2;
     bool offline = false;
-    QString dhEmi;       // offline: the day comes from it
-    Decimal vNF;         // offline
+    QString dhEmi; // offline: the day comes from it
+    Decimal vNF; // offline
     QString digestValue; // version 2 offline: the signature's DigestValue (base64 text)
-    QString cscId;       // version 2
-    QString csc;         // version 2
+    QString cscId; // version 2
+    QString csc; // version 2
     QString recipientType; // version 3 offline: "1", "2", "3" or ""
-    QString recipientId;   // version 3 offline
+    QString recipientId; // version 3 offline
     const Certificate* certificate = nullptr; // version 3 offline
 };
 
@@ -56,8 +56,8 @@ public:
 
     // The QR data of a signed document: its key, environment, emission type, day, total,
     // recipient, and the digest of its signature.
-    static NfceQrData dataFor(const NFe& document, QrCodeVersion version, const QString& digestValue,
-                              const QString& cscId, const QString& csc, const Certificate* certificate);
+    static NfceQrData dataFor(const NFe& document, QrCodeVersion version, const QString& digestValue, const QString& cscId,
+                              const QString& csc, const Certificate* certificate);
 };
 
 } // namespace zorv::fiscal

@@ -29,13 +29,13 @@
 namespace zorv::fiscal {
 
 struct PixStatic {
-    QString key;          // the receiver's PIX key (e-mail, phone, CPF/CNPJ, random key)
-    QString name;         // the receiver's name
-    QString city;         // the receiver's city
-    QString cep;          // the receiver's CEP (any punctuation)
-    Money amount;         // 0 = the payer types it
-    QString description;  // shown to the payer
-    QString txid;         // the transaction id
+    QString key; // the receiver's PIX key (e-mail, phone, CPF/CNPJ, random key)
+    QString name; // the receiver's name
+    QString city; // the receiver's city
+    QString cep; // the receiver's CEP (any punctuation)
+    Money amount; // 0 = the payer types it
+    QString description; // shown to the payer
+    QString txid; // the transaction id
 };
 
 // The BR Code text. Throws ArgumentError for an empty key, name or city, a key that does not

@@ -57,17 +57,15 @@ xmlSchema* loadSchema(const QString& schemaFile)
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
     auto it = c.schemas.find(path);
-    if (it != c.schemas.end())
-        return it->second.get();
+    if (it != c.schemas.end()) return it->second.get();
     if (!QFileInfo::exists(path))
-        throw FiscalError(QStringLiteral("Schema %1 não encontrado na pasta %2.")
-                              .arg(schemaFile, QFileInfo(path).absolutePath()));
+        throw FiscalError(
+            QStringLiteral("Schema %1 não encontrado na pasta %2.").arg(schemaFile, QFileInfo(path).absolutePath()));
     XmlErrorCapture capture;
     xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(QFile::encodeName(path).constData());
     xmlSchema* schema = parser ? xmlSchemaParse(parser) : nullptr;
     xmlSchemaFreeParserCtxt(parser);
-    if (!schema)
-        throw FiscalError(QStringLiteral("Não foi possível carregar o schema %1: %2").arg(path, capture.joined()));
+    if (!schema) throw FiscalError(QStringLiteral("Não foi possível carregar o schema %1: %2").arg(path, capture.joined()));
     c.schemas.emplace(path, std::unique_ptr<xmlSchema, SchemaDeleter>(schema));
     return schema;
 }
@@ -82,19 +80,16 @@ QString firstLine(QString text)
 {
     text = text.trimmed();
     const qsizetype nl = text.indexOf(QLatin1Char('\n'));
-    if (nl >= 0)
-        text = text.left(nl).trimmed();
+    if (nl >= 0) text = text.left(nl).trimmed();
     return text.simplified();
 }
 
 QString documentationOf(xmlNode* element)
 {
     for (xmlNode* a = element->children; a; a = a->next) {
-        if (!isXs(a, "annotation"))
-            continue;
+        if (!isXs(a, "annotation")) continue;
         for (xmlNode* d = a->children; d; d = d->next)
-            if (isXs(d, "documentation"))
-                return firstLine(elementText(d));
+            if (isXs(d, "documentation")) return firstLine(elementText(d));
     }
     return {};
 }
@@ -103,18 +98,15 @@ QString documentationOf(xmlNode* element)
 QString ownerOf(xmlNode* decl)
 {
     for (xmlNode* p = decl->parent; p && p->type == XML_ELEMENT_NODE; p = p->parent) {
-        if (isXs(p, "element") && xmlHasProp(p, BAD_CAST "name"))
-            return attribute(p, "name");
-        if (isXs(p, "complexType") && xmlHasProp(p, BAD_CAST "name"))
-            return QLatin1Char('#') + attribute(p, "name");
+        if (isXs(p, "element") && xmlHasProp(p, BAD_CAST "name")) return attribute(p, "name");
+        if (isXs(p, "complexType") && xmlHasProp(p, BAD_CAST "name")) return QLatin1Char('#') + attribute(p, "name");
     }
     return {};
 }
 
 void collectDocs(const QString& path, Documentation& docs, QStringList& seen)
 {
-    if (seen.contains(path) || !QFileInfo::exists(path))
-        return;
+    if (seen.contains(path) || !QFileInfo::exists(path)) return;
     seen << path;
     XmlDoc doc;
     try {
@@ -125,8 +117,7 @@ void collectDocs(const QString& path, Documentation& docs, QStringList& seen)
     const QString dir = QFileInfo(path).absolutePath();
     std::function<void(xmlNode*)> walk = [&](xmlNode* n) {
         for (; n; n = n->next) {
-            if (n->type != XML_ELEMENT_NODE)
-                continue;
+            if (n->type != XML_ELEMENT_NODE) continue;
             if ((isXs(n, "include") || isXs(n, "import")) && xmlHasProp(n, BAD_CAST "schemaLocation")) {
                 collectDocs(dir + QLatin1Char('/') + attribute(n, "schemaLocation"), docs, seen);
             } else if (isXs(n, "element") && xmlHasProp(n, BAD_CAST "name")) {
@@ -136,12 +127,10 @@ void collectDocs(const QString& path, Documentation& docs, QStringList& seen)
                     const QString owner = ownerOf(n);
                     if (!owner.isEmpty() && !docs.text.contains(owner + QLatin1Char('/') + name))
                         docs.text.insert(owner + QLatin1Char('/') + name, text);
-                    if (!docs.text.contains(name))
-                        docs.text.insert(name, text);
+                    if (!docs.text.contains(name)) docs.text.insert(name, text);
                 }
                 const QString type = attribute(n, "type");
-                if (!type.isEmpty() && !docs.typeOf.contains(name))
-                    docs.typeOf.insert(name, type.section(QLatin1Char(':'), -1));
+                if (!type.isEmpty() && !docs.typeOf.contains(name)) docs.typeOf.insert(name, type.section(QLatin1Char(':'), -1));
             }
             walk(n->children);
         }
@@ -156,8 +145,7 @@ std::shared_ptr<const Documentation> documentation(const QString& schemaFile)
     {
         std::lock_guard lock(c.mutex);
         auto it = c.docs.find(path);
-        if (it != c.docs.end())
-            return it->second;
+        if (it != c.docs.end()) return it->second;
     }
     auto docs = std::make_shared<Documentation>();
     QStringList seen;
@@ -172,13 +160,11 @@ QString describe(const Documentation& docs, const xmlNode* node)
     if (node->parent && node->parent->type == XML_ELEMENT_NODE) {
         const QString parent = localName(node->parent);
         auto it = docs.text.find(parent + QLatin1Char('/') + name);
-        if (it != docs.text.end())
-            return *it;
+        if (it != docs.text.end()) return *it;
         const QString type = docs.typeOf.value(parent);
         if (!type.isEmpty()) {
             it = docs.text.find(QLatin1Char('#') + type + QLatin1Char('/') + name);
-            if (it != docs.text.end())
-                return *it;
+            if (it != docs.text.end()) return *it;
         }
     }
     return docs.text.value(name);
@@ -199,8 +185,7 @@ QString cleanMessage(QString message)
     if (m.hasMatch()) {
         attributePart = m.captured(1);
         message = message.mid(m.capturedLength());
-        if (!attributePart.isEmpty())
-            message = attributePart.mid(2) + QStringLiteral(": ") + message;
+        if (!attributePart.isEmpty()) message = attributePart.mid(2) + QStringLiteral(": ") + message;
     }
     message.remove(QStringLiteral("{http://www.portalfiscal.inf.br/nfe}"));
     message.remove(QStringLiteral("{http://www.w3.org/2000/09/xmldsig#}"));
@@ -210,8 +195,7 @@ QString cleanMessage(QString message)
 void onValidationError(void* context, xmlErrorPtr error)
 {
     auto* collector = static_cast<Collector*>(context);
-    if (!error || !error->message)
-        return;
+    if (!error || !error->message) return;
     SchemaAlert alert;
     alert.message = cleanMessage(QString::fromUtf8(error->message));
     alert.line = error->line;
@@ -221,8 +205,7 @@ void onValidationError(void* context, xmlErrorPtr error)
         const qsizetype slash = alert.path.lastIndexOf(QLatin1Char('/'));
         alert.tag = alert.path.mid(slash + 1);
         alert.level = alert.path.left(slash + 1);
-        if (collector->docs)
-            alert.description = describe(*collector->docs, node);
+        if (collector->docs) alert.description = describe(*collector->docs, node);
     }
     collector->alerts << alert;
 }
@@ -233,15 +216,13 @@ QList<SchemaAlert> run(xmlDoc* doc, xmlNode* element, const QString& schemaFile)
     Collector collector;
     collector.docs = documentation(schemaFile);
     xmlSchemaValidCtxtPtr ctxt = xmlSchemaNewValidCtxt(schema);
-    if (!ctxt)
-        throw OutOfMemoryError(QStringLiteral("Memória insuficiente para validar o XML."));
+    if (!ctxt) throw OutOfMemoryError(QStringLiteral("Memória insuficiente para validar o XML."));
     xmlSchemaSetValidStructuredErrors(ctxt, onValidationError, &collector);
     const int rc = element ? xmlSchemaValidateOneElement(ctxt, element) : xmlSchemaValidateDoc(ctxt, doc);
     xmlSchemaFreeValidCtxt(ctxt);
     if (rc != 0 && collector.alerts.isEmpty()) {
         SchemaAlert alert;
-        alert.message = rc < 0 ? QStringLiteral("erro interno do validador (%1)").arg(rc)
-                               : QStringLiteral("documento inválido");
+        alert.message = rc < 0 ? QStringLiteral("erro interno do validador (%1)").arg(rc) : QStringLiteral("documento inválido");
         collector.alerts << alert;
     }
     return collector.alerts;
@@ -249,8 +230,7 @@ QList<SchemaAlert> run(xmlDoc* doc, xmlNode* element, const QString& schemaFile)
 
 QString chooseSchema(xmlDoc* doc, const QString& schemaFile)
 {
-    if (!schemaFile.isEmpty())
-        return schemaFile;
+    if (!schemaFile.isEmpty()) return schemaFile;
     xmlNode* root = xmlDocGetRootElement(doc);
     const QString chosen = SchemaValidator::schemaFileFor(localName(root), attribute(root, "versao"));
     if (chosen.isEmpty())
@@ -261,16 +241,14 @@ QString chooseSchema(xmlDoc* doc, const QString& schemaFile)
 QStringList formatted(const QList<SchemaAlert>& alerts, const QString& format)
 {
     QStringList out;
-    for (const SchemaAlert& a : alerts)
-        out << a.format(format);
+    for (const SchemaAlert& a : alerts) out << a.format(format);
     return out;
 }
 
 [[noreturn]] void throwInvalid(const QString& schemaFile, const QStringList& alerts)
 {
-    throw SchemaValidationError(QStringLiteral("Falha na validação do XML pelo schema %1:\n%2")
-                                    .arg(schemaFile, alerts.join(QLatin1Char('\n'))),
-                                alerts);
+    throw SchemaValidationError(
+        QStringLiteral("Falha na validação do XML pelo schema %1:\n%2").arg(schemaFile, alerts.join(QLatin1Char('\n'))), alerts);
 }
 
 } // namespace
@@ -306,8 +284,7 @@ void SchemaValidator::ensureValid(xmlDoc* doc, const QString& schemaFile, const 
 {
     const QString file = chooseSchema(doc, schemaFile);
     const QList<SchemaAlert> alerts = run(doc, nullptr, file);
-    if (!alerts.isEmpty())
-        throwInvalid(file, formatted(alerts, alertFormat));
+    if (!alerts.isEmpty()) throwInvalid(file, formatted(alerts, alertFormat));
 }
 
 void SchemaValidator::ensureValid(const QByteArray& xml, const QString& schemaFile, const QString& alertFormat)
@@ -332,10 +309,8 @@ QString SchemaValidator::schemaFileFor(const QString& rootName, const QString& v
         {QStringLiteral("retDistDFeInt"), QStringLiteral("retDistDFeInt_v1.01.xsd")},
     };
     const auto it = known.find(rootName);
-    if (it != known.end())
-        return *it;
-    if (version.isEmpty())
-        return {};
+    if (it != known.end()) return *it;
+    if (version.isEmpty()) return {};
     QString dir;
     try {
         dir = FiscalPaths::schemasDir();
@@ -343,8 +318,7 @@ QString SchemaValidator::schemaFileFor(const QString& rootName, const QString& v
         return {};
     }
     const QString direct = QStringLiteral("%1_v%2.xsd").arg(rootName, version);
-    if (QFileInfo::exists(dir + QLatin1Char('/') + direct))
-        return direct;
+    if (QFileInfo::exists(dir + QLatin1Char('/') + direct)) return direct;
     return {};
 }
 

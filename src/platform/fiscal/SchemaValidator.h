@@ -19,12 +19,12 @@ namespace zorv::fiscal {
 inline constexpr const char* DefaultAlertFormat = "[ %TAGNIVEL%%TAG% ] %DESCRICAO% - %MSG%";
 
 struct SchemaAlert {
-    QString path;        // "NFe/infNFe/det[2]/prod/vProd"
-    QString level;       // "NFe/infNFe/det[2]/prod/"
-    QString tag;         // "vProd"; "det[2]" for an element with siblings of its name
+    QString path; // "NFe/infNFe/det[2]/prod/vProd"
+    QString level; // "NFe/infNFe/det[2]/prod/"
+    QString tag; // "vProd"; "det[2]" for an element with siblings of its name
     QString description; // the schema's documentation of the element, "" when it has none
-    QString message;     // the validator's message, without the element prefix
-    int line = 0;        // line in the parsed text (0 for a document built in memory)
+    QString message; // the validator's message, without the element prefix
+    int line = 0; // line in the parsed text (0 for a document built in memory)
 
     QString format(const QString& pattern = QString::fromLatin1(DefaultAlertFormat)) const;
 };

@@ -53,11 +53,9 @@ void removeBlankText(xmlNode* node)
 // xmlsec leaves a line break; the signature does not cover them.
 void trimContent(xmlNode* element)
 {
-    if (!element)
-        return;
+    if (!element) return;
     xmlChar* content = xmlNodeGetContent(element);
-    if (!content)
-        return;
+    if (!content) return;
     const QByteArray trimmed = QByteArray(reinterpret_cast<const char*>(content)).trimmed();
     xmlFree(content);
     xmlNodeSetContent(element, BAD_CAST trimmed.constData());
@@ -66,11 +64,9 @@ void trimContent(xmlNode* element)
 xmlNode* findByDSigName(xmlNode* node, const char* name)
 {
     for (; node; node = node->next) {
-        if (isDSig(node, name))
-            return node;
+        if (isDSig(node, name)) return node;
         if (node->type == XML_ELEMENT_NODE)
-            if (xmlNode* found = findByDSigName(node->children, name))
-                return found;
+            if (xmlNode* found = findByDSigName(node->children, name)) return found;
     }
     return nullptr;
 }
@@ -78,8 +74,7 @@ xmlNode* findByDSigName(xmlNode* node, const char* name)
 void collectSignatures(xmlNode* node, std::vector<xmlNode*>& out)
 {
     for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
+        if (node->type != XML_ELEMENT_NODE) continue;
         if (isDSig(node, "Signature"))
             out.push_back(node);
         else
@@ -90,15 +85,12 @@ void collectSignatures(xmlNode* node, std::vector<xmlNode*>& out)
 xmlNode* findById(xmlNode* node, const QByteArray& id)
 {
     for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
+        if (node->type != XML_ELEMENT_NODE) continue;
         xmlChar* value = xmlGetProp(node, BAD_CAST "Id");
         const bool match = value && id == reinterpret_cast<const char*>(value);
         xmlFree(value);
-        if (match)
-            return node;
-        if (xmlNode* found = findById(node->children, id))
-            return found;
+        if (match) return node;
+        if (xmlNode* found = findById(node->children, id)) return found;
     }
     return nullptr;
 }
@@ -119,26 +111,23 @@ Signer::Signer(const Certificate& certificate) : m_certificate(certificate), m_k
     xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(pkey);
     xmlSecKeyPtr key = xmlSecKeyCreate();
     bool ok = value && key && xmlSecKeySetValue(key, value) == 0;
-    if (!ok && value && key)
-        xmlSecKeyDataDestroy(value);
+    if (!ok && value && key) xmlSecKeyDataDestroy(value);
     if (ok) {
         xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key, xmlSecOpenSSLKeyDataX509Id);
         ok = x509 && xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, X509_dup(certificate.x509())) == 0
              && xmlSecOpenSSLKeyDataX509AdoptCert(x509, X509_dup(certificate.x509())) == 0;
     }
     if (!ok) {
-        if (key)
-            xmlSecKeyDestroy(key);
-        throw SignatureError(QStringLiteral("Não foi possível preparar a chave do certificado para assinatura: %1")
-                                 .arg(capture.joined()));
+        if (key) xmlSecKeyDestroy(key);
+        throw SignatureError(
+            QStringLiteral("Não foi possível preparar a chave do certificado para assinatura: %1").arg(capture.joined()));
     }
     m_key = key;
 }
 
 Signer::~Signer()
 {
-    if (m_key)
-        xmlSecKeyDestroy(static_cast<xmlSecKeyPtr>(m_key));
+    if (m_key) xmlSecKeyDestroy(static_cast<xmlSecKeyPtr>(m_key));
 }
 
 xmlNode* Signer::sign(xmlNode* element) const
@@ -147,13 +136,11 @@ xmlNode* Signer::sign(xmlNode* element) const
     XmlErrorCapture capture;
     xmlDoc* doc = element->doc;
     xmlAttr* idAttr = xmlHasProp(element, BAD_CAST "Id");
-    if (!idAttr)
-        throw SignatureError(QStringLiteral("O elemento %1 não tem o atributo Id a assinar.").arg(localName(element)));
+    if (!idAttr) throw SignatureError(QStringLiteral("O elemento %1 não tem o atributo Id a assinar.").arg(localName(element)));
     xmlChar* idValue = xmlNodeListGetString(doc, idAttr->children, 1);
     const QByteArray id = idValue ? QByteArray(reinterpret_cast<const char*>(idValue)) : QByteArray();
     xmlFree(idValue);
-    if (id.isEmpty())
-        throw SignatureError(QStringLiteral("O atributo Id do elemento %1 está vazio.").arg(localName(element)));
+    if (id.isEmpty()) throw SignatureError(QStringLiteral("O atributo Id do elemento %1 está vazio.").arg(localName(element)));
     xmlAttr* registered = xmlGetID(doc, BAD_CAST id.constData());
     if (!registered)
         xmlAddID(nullptr, doc, BAD_CAST id.constData(), idAttr);
@@ -172,8 +159,7 @@ xmlNode* Signer::sign(xmlNode* element) const
     }
 
     xmlNode* signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
-    if (!signature)
-        throw SignatureError(QStringLiteral("Falha ao criar a assinatura: %1").arg(capture.joined()));
+    if (!signature) throw SignatureError(QStringLiteral("Falha ao criar a assinatura: %1").arg(capture.joined()));
     xmlAddChild(element->parent, signature);
     const QByteArray uri = "#" + id;
     xmlNode* reference =
@@ -204,8 +190,7 @@ QByteArray Signer::signElement(const QByteArray& xml, const QString& id) const
 {
     XmlDoc doc = XmlDoc::parse(xml);
     xmlNode* element = findById(doc.root(), id.toUtf8());
-    if (!element)
-        throw SignatureError(QStringLiteral("Elemento com Id \"%1\" não encontrado no XML a assinar.").arg(id));
+    if (!element) throw SignatureError(QStringLiteral("Elemento com Id \"%1\" não encontrado no XML a assinar.").arg(id));
     sign(element);
     return serializeNode(doc.root());
 }
@@ -223,10 +208,8 @@ QString attributeOf(const xmlNode* node, const char* name)
 void collectByName(xmlNode* node, const char* name, std::vector<xmlNode*>& out)
 {
     for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        if (xmlStrEqual(node->name, BAD_CAST name) && !isDSig(node, name))
-            out.push_back(node);
+        if (node->type != XML_ELEMENT_NODE) continue;
+        if (xmlStrEqual(node->name, BAD_CAST name) && !isDSig(node, name)) out.push_back(node);
         collectByName(node->children, name, out);
     }
 }
@@ -234,10 +217,8 @@ void collectByName(xmlNode* node, const char* name, std::vector<xmlNode*>& out)
 void countIds(xmlNode* node, const QString& id, int& count)
 {
     for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        if (attributeOf(node, "Id") == id)
-            ++count;
+        if (node->type != XML_ELEMENT_NODE) continue;
+        if (attributeOf(node, "Id") == id) ++count;
         countIds(node->children, id, count);
     }
 }
@@ -245,8 +226,7 @@ void countIds(xmlNode* node, const QString& id, int& count)
 xmlNode* childElement(xmlNode* parent, const char* name)
 {
     for (xmlNode* c = parent ? parent->children : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST name) && !isDSig(c, name))
-            return c;
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST name) && !isDSig(c, name)) return c;
     return nullptr;
 }
 
@@ -259,8 +239,7 @@ bool isBlankText(xmlNode* n)
 // namespace.
 QString describe(xmlNode* n)
 {
-    if (n->type != XML_ELEMENT_NODE)
-        return QStringLiteral("texto");
+    if (n->type != XML_ELEMENT_NODE) return QStringLiteral("texto");
     const bool dsig = n->ns && xmlStrEqual(n->ns->href, BAD_CAST DSigNs);
     return dsig ? localName(n) : localName(n) + QStringLiteral(" (fora do namespace da assinatura)");
 }
@@ -278,11 +257,9 @@ X509Ptr signerCertificate(xmlNode* signature, QString& problem)
     QStringList contents;
     std::vector<xmlNode*> certificates;
     for (xmlNode* keyInfo = signature->children; keyInfo; keyInfo = keyInfo->next) {
-        if (!isDSig(keyInfo, "KeyInfo"))
-            continue;
+        if (!isDSig(keyInfo, "KeyInfo")) continue;
         for (xmlNode* k = keyInfo->children; k; k = k->next) {
-            if ((k->type != XML_ELEMENT_NODE && k->type != XML_TEXT_NODE && k->type != XML_CDATA_SECTION_NODE)
-                || isBlankText(k))
+            if ((k->type != XML_ELEMENT_NODE && k->type != XML_TEXT_NODE && k->type != XML_CDATA_SECTION_NODE) || isBlankText(k))
                 continue;
             if (!isDSig(k, "X509Data")) {
                 contents << describe(k);
@@ -294,11 +271,9 @@ X509Ptr signerCertificate(xmlNode* signature, QString& problem)
                     || isBlankText(x))
                     continue;
                 contents << QStringLiteral("X509Data/") + describe(x);
-                if (isDSig(x, "X509Certificate"))
-                    certificates.push_back(x);
+                if (isDSig(x, "X509Certificate")) certificates.push_back(x);
             }
-            if (contents.size() == before)
-                contents << QStringLiteral("X509Data");
+            if (contents.size() == before) contents << QStringLiteral("X509Data");
         }
     }
     if (contents != QStringList{QStringLiteral("X509Data/X509Certificate")} || certificates.size() != 1) {
@@ -333,8 +308,7 @@ QString subjectOf(X509* certificate)
 xmlSecKeyPtr verificationKey(X509* certificate)
 {
     EVP_PKEY* publicKey = X509_get_pubkey(certificate);
-    if (!publicKey)
-        return nullptr;
+    if (!publicKey) return nullptr;
     xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(publicKey);
     if (!value) {
         EVP_PKEY_free(publicKey);
@@ -343,8 +317,7 @@ xmlSecKeyPtr verificationKey(X509* certificate)
     xmlSecKeyPtr key = xmlSecKeyCreate();
     if (!key || xmlSecKeySetValue(key, value) < 0) {
         xmlSecKeyDataDestroy(value);
-        if (key)
-            xmlSecKeyDestroy(key);
+        if (key) xmlSecKeyDestroy(key);
         return nullptr;
     }
     return key;
@@ -357,13 +330,11 @@ xmlNode* signedSibling(xmlNode* signature, xmlDoc* doc, QString& problem)
     std::vector<xmlNode*> references;
     if (xmlNode* signedInfo = findByDSigName(signature->children, "SignedInfo"))
         for (xmlNode* c = signedInfo->children; c; c = c->next)
-            if (isDSig(c, "Reference"))
-                references.push_back(c);
+            if (isDSig(c, "Reference")) references.push_back(c);
     const QString where = localName(signature->parent);
     if (references.size() != 1) {
-        problem = QStringLiteral("A assinatura em %1 deve ter exatamente uma referência (tem %2).")
-                      .arg(where)
-                      .arg(references.size());
+        problem =
+            QStringLiteral("A assinatura em %1 deve ter exatamente uma referência (tem %2).").arg(where).arg(references.size());
         return nullptr;
     }
     const QString uri = attributeOf(references[0], "URI");
@@ -382,8 +353,7 @@ xmlNode* signedSibling(xmlNode* signature, xmlDoc* doc, QString& problem)
         return nullptr;
     }
     for (xmlNode* c = signature->parent->children; c; c = c->next)
-        if (c != signature && c->type == XML_ELEMENT_NODE && attributeOf(c, "Id") == id)
-            return c;
+        if (c != signature && c->type == XML_ELEMENT_NODE && attributeOf(c, "Id") == id) return c;
     problem = QStringLiteral("A assinatura em %1 assina o Id %2, que não é o elemento ao seu lado.").arg(where, id);
     return nullptr;
 }
@@ -414,16 +384,11 @@ QString chainError(int code)
         return QStringLiteral("é um certificado autoassinado, de fora das autoridades certificadoras confiáveis");
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
         return QStringLiteral("a sua cadeia termina numa autoridade raiz que não é confiável");
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-        return QStringLiteral("o certificado está vencido");
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-        return QStringLiteral("o certificado ainda não é válido");
-    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
-        return QStringLiteral("a assinatura da autoridade no certificado não confere");
-    case X509_V_ERR_INVALID_CA:
-        return QStringLiteral("foi emitido por um certificado que não é de autoridade certificadora");
-    default:
-        return QString::fromUtf8(X509_verify_cert_error_string(code));
+    case X509_V_ERR_CERT_HAS_EXPIRED: return QStringLiteral("o certificado está vencido");
+    case X509_V_ERR_CERT_NOT_YET_VALID: return QStringLiteral("o certificado ainda não é válido");
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE: return QStringLiteral("a assinatura da autoridade no certificado não confere");
+    case X509_V_ERR_INVALID_CA: return QStringLiteral("foi emitido por um certificado que não é de autoridade certificadora");
+    default: return QString::fromUtf8(X509_verify_cert_error_string(code));
     }
 }
 
@@ -433,15 +398,13 @@ QString chainError(int code)
 QString chainProblem(X509* certificate, const Authorities& authorities, const QDateTime& at, SignatureCheck::Chain& kind)
 {
     kind = SignatureCheck::Chain::Untrusted;
-    if (!authorities.error.isEmpty())
-        return authorities.error;
+    if (!authorities.error.isEmpty()) return authorities.error;
     QString problem;
     X509_STORE_CTX* ctx = X509_STORE_CTX_new();
     if (!ctx || X509_STORE_CTX_init(ctx, authorities.store, certificate, nullptr) != 1) {
         problem = QStringLiteral("falha ao preparar a verificação da cadeia");
     } else {
-        if (at.isValid())
-            X509_STORE_CTX_set_time(ctx, 0, time_t(at.toSecsSinceEpoch()));
+        if (at.isValid()) X509_STORE_CTX_set_time(ctx, 0, time_t(at.toSecsSinceEpoch()));
         if (X509_verify_cert(ctx) != 1) {
             const int code = X509_STORE_CTX_get_error(ctx);
             problem = chainError(code);
@@ -473,11 +436,9 @@ QString issuerProblem(xmlNode* infNFe, X509* signerCertificate)
     }
     const QString certCnpj = signer.cnpj();
     const QString certCpf = signer.cpf();
-    if (!emitCnpj.isEmpty() && certCnpj.size() == 14 && certCnpj.left(8) == emitCnpj.left(8))
-        return {};
-    if (!emitCpf.isEmpty() && certCpf == emitCpf)
-        return {};
-    const QString holder = !certCnpj.isEmpty() ? QStringLiteral("CNPJ %1").arg(certCnpj)
+    if (!emitCnpj.isEmpty() && certCnpj.size() == 14 && certCnpj.left(8) == emitCnpj.left(8)) return {};
+    if (!emitCpf.isEmpty() && certCpf == emitCpf) return {};
+    const QString holder = !certCnpj.isEmpty()  ? QStringLiteral("CNPJ %1").arg(certCnpj)
                            : !certCpf.isEmpty() ? QStringLiteral("CPF %1").arg(certCpf)
                                                 : QStringLiteral("sem CNPJ nem CPF");
     const QString issuer = !emitCnpj.isEmpty() ? QStringLiteral("CNPJ %1").arg(emitCnpj) : QStringLiteral("CPF %1").arg(emitCpf);
@@ -495,12 +456,10 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, 
     collectSignatures(doc.root(), signatures);
     result.signatures = int(signatures.size());
     const auto finding = [&result](const QString& text) {
-        if (!result.integrityFindings.contains(text))
-            result.integrityFindings << text;
+        if (!result.integrityFindings.contains(text)) result.integrityFindings << text;
     };
     const auto chainFinding = [&result](const QString& text) {
-        if (!result.chainFindings.contains(text))
-            result.chainFindings << text;
+        if (!result.chainFindings.contains(text)) result.chainFindings << text;
     };
     const auto conclude = [&result] {
         result.findings = result.integrityFindings + result.chainFindings;
@@ -516,8 +475,7 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, 
     // The worst chain of all signers: trusted only when every one is.
     result.chain = SignatureCheck::Chain::Trusted;
     const auto worseChain = [&result](SignatureCheck::Chain c) {
-        if (int(c) > int(result.chain))
-            result.chain = c;
+        if (int(c) > int(result.chain)) result.chain = c;
     };
     const Authorities authorities(caBundle.isEmpty() ? FiscalPaths::icpBrasilRoots() : caBundle);
     static const xmlChar* idNames[] = {BAD_CAST "Id", nullptr};
@@ -532,8 +490,7 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, 
         const QString where = localName(signature->parent);
         QString structure;
         xmlNode* target = signedSibling(signature, doc.get(), structure);
-        if (!structure.isEmpty())
-            finding(structure);
+        if (!structure.isEmpty()) finding(structure);
         const bool signsInfNFe = target && infNFes.size() == 1 && target == infNFes[0];
         infNFeSigned = infNFeSigned || signsInfNFe;
 
@@ -548,21 +505,21 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, 
 
         // The key is the certificate's and nothing else: xmlsec never reads KeyInfo itself.
         xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
-        if (!ctx)
-            throw SignatureError(QStringLiteral("Falha ao preparar a verificação da assinatura: %1").arg(capture.joined()));
+        if (!ctx) throw SignatureError(QStringLiteral("Falha ao preparar a verificação da assinatura: %1").arg(capture.joined()));
         ctx->signKey = verificationKey(certificate.get());
         ctx->enabledReferenceUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
         const int rc = ctx->signKey ? xmlSecDSigCtxVerify(ctx, signature) : -1;
         const bool ok = rc == 0 && ctx->status == xmlSecDSigStatusSucceeded;
         xmlSecDSigCtxDestroy(ctx);
         if (!ok)
-            finding(rc == 0 ? QStringLiteral("Assinatura digital inválida em %1: o conteúdo não corresponde ao que foi assinado.")
-                                  .arg(where)
-                            : QStringLiteral("Não foi possível verificar a assinatura digital em %1: %2").arg(where, capture.joined()));
+            finding(
+                rc == 0
+                    ? QStringLiteral("Assinatura digital inválida em %1: o conteúdo não corresponde ao que foi assinado.")
+                          .arg(where)
+                    : QStringLiteral("Não foi possível verificar a assinatura digital em %1: %2").arg(where, capture.joined()));
 
         if (signsInfNFe)
-            if (const QString p = issuerProblem(target, certificate.get()); !p.isEmpty())
-                finding(p);
+            if (const QString p = issuerProblem(target, certificate.get()); !p.isEmpty()) finding(p);
         SignatureCheck::Chain chain = SignatureCheck::Chain::Untrusted;
         if (const QString p = chainProblem(certificate.get(), authorities, at, chain); !p.isEmpty())
             chainFinding(QStringLiteral("O certificado que assinou %1 não tem uma cadeia confiável: %2.").arg(where, p));

@@ -44,11 +44,11 @@ private:
 
 // The outcome of verifying every signature of a document.
 struct SignatureCheck {
-    bool valid = false;       // at least one signature, all verified, and no finding
+    bool valid = false; // at least one signature, all verified, and no finding
     int signatures = 0;
-    QString message;          // the first finding, in Portuguese ("" when valid)
-    QStringList findings;     // every reason the document is refused, one sentence each
-    QStringList subjects;     // the signers' certificate subjects, as far as they could be read
+    QString message; // the first finding, in Portuguese ("" when valid)
+    QStringList findings; // every reason the document is refused, one sentence each
+    QStringList subjects; // the signers' certificate subjects, as far as they could be read
 
     // The same verdict in its two parts, for callers that weigh them apart (a document
     // received from a third party, whose signer's intermediate authorities are not among
@@ -61,12 +61,12 @@ struct SignatureCheck {
     QStringList integrityFindings;
     // Trust: the signers' certificates against the authorities given.
     enum class Chain {
-        Trusted,            // every certificate chains to them
-        IssuerUnavailable,  // an issuing authority is not among them, and nothing worse was
-                            // found: what a genuine certificate shows when its intermediate
-                            // authorities are not at hand
-        Untrusted,          // self-signed, a root that is not trusted, outside its validity, an
-                            // authority's signature that does not verify, or no certificate
+        Trusted, // every certificate chains to them
+        IssuerUnavailable, // an issuing authority is not among them, and nothing worse was
+        // found: what a genuine certificate shows when its intermediate
+        // authorities are not at hand
+        Untrusted, // self-signed, a root that is not trusted, outside its validity, an
+        // authority's signature that does not verify, or no certificate
     };
     Chain chain = Chain::Untrusted;
     QStringList chainFindings;

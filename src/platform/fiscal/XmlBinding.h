@@ -26,64 +26,61 @@ QString decimalText(const Decimal& value, const DecFormat& format);
 XmlNode toXmlNode(const xmlNode* node);
 void appendXmlNode(xmlNode* parent, const XmlNode& node);
 
-template <class T> void writeGroup(xmlNode* element, T& group);
-template <class T> void readGroup(xmlNode* element, T& group);
+template <class T>
+void writeGroup(xmlNode* element, T& group);
+template <class T>
+void readGroup(xmlNode* element, T& group);
 
 class Writer {
 public:
-    Writer(xmlNode* element, const Extras& extras) : m_element(element), m_ns(element->ns), m_extras(extras)
-    {
-        emitExtras("");
-    }
+    Writer(xmlNode* element, const Extras& extras) : m_element(element), m_ns(element->ns), m_extras(extras) { emitExtras(""); }
 
     void attr(const char* name, const QString& value)
     {
-        if (!value.isEmpty())
-            xmlNewProp(m_element, BAD_CAST name, BAD_CAST value.toUtf8().constData());
+        if (!value.isEmpty()) xmlNewProp(m_element, BAD_CAST name, BAD_CAST value.toUtf8().constData());
     }
     void text(const char* tag, const QString& value)
     {
         if (!value.isEmpty()) {
             const QString clean = cleanText(value);
-            if (!clean.isEmpty())
-                xmlNewTextChild(m_element, m_ns, BAD_CAST tag, BAD_CAST clean.toUtf8().constData());
+            if (!clean.isEmpty()) xmlNewTextChild(m_element, m_ns, BAD_CAST tag, BAD_CAST clean.toUtf8().constData());
         }
         emitExtras(tag);
     }
     void dec(const char* tag, const Decimal& value, const DecFormat& format)
     {
         const QString t = decimalText(value, format);
-        if (!t.isNull())
-            xmlNewTextChild(m_element, m_ns, BAD_CAST tag, BAD_CAST t.toUtf8().constData());
+        if (!t.isNull()) xmlNewTextChild(m_element, m_ns, BAD_CAST tag, BAD_CAST t.toUtf8().constData());
         emitExtras(tag);
     }
     void texts(const char* tag, const std::vector<QString>& values)
     {
         for (const QString& v : values) {
             const QString clean = cleanText(v);
-            if (!clean.isEmpty())
-                xmlNewTextChild(m_element, m_ns, BAD_CAST tag, BAD_CAST clean.toUtf8().constData());
+            if (!clean.isEmpty()) xmlNewTextChild(m_element, m_ns, BAD_CAST tag, BAD_CAST clean.toUtf8().constData());
         }
         emitExtras(tag);
     }
-    template <class T> void group(const char* tag, T& g)
+    template <class T>
+    void group(const char* tag, T& g)
     {
         writeGroup(child(tag), g);
         emitExtras(tag);
     }
-    template <class T> void opt(const char* tag, std::optional<T>& g)
+    template <class T>
+    void opt(const char* tag, std::optional<T>& g)
     {
-        if (g)
-            writeGroup(child(tag), *g);
+        if (g) writeGroup(child(tag), *g);
         emitExtras(tag);
     }
-    template <class T> void list(const char* tag, std::vector<T>& items)
+    template <class T>
+    void list(const char* tag, std::vector<T>& items)
     {
-        for (T& item : items)
-            writeGroup(child(tag), item);
+        for (T& item : items) writeGroup(child(tag), item);
         emitExtras(tag);
     }
-    template <class T> void choice(const char* tag, std::optional<T>& g)
+    template <class T>
+    void choice(const char* tag, std::optional<T>& g)
     {
         if (g && !g->group.isEmpty()) {
             xmlNode* wrapper = child(tag);
@@ -91,7 +88,8 @@ public:
         }
         emitExtras(tag);
     }
-    template <class T> void variant(T& g)
+    template <class T>
+    void variant(T& g)
     {
         if (!g.group.isEmpty()) {
             const QByteArray name = g.group.toUtf8();
@@ -101,8 +99,7 @@ public:
     }
     void node(const char* tag, const char*, const std::optional<XmlNode>& n)
     {
-        if (n)
-            appendXmlNode(m_element, *n);
+        if (n) appendXmlNode(m_element, *n);
         emitExtras(tag);
     }
 
@@ -110,12 +107,10 @@ private:
     xmlNode* child(const char* tag) { return xmlNewChild(m_element, m_ns, BAD_CAST tag, nullptr); }
     void emitExtras(const char* tag)
     {
-        if (m_extras.empty())
-            return;
+        if (m_extras.empty()) return;
         const QLatin1String t(tag);
         for (const ExtraElement& e : m_extras)
-            if (e.after == t)
-                appendXmlNode(m_element, e.node);
+            if (e.after == t) appendXmlNode(m_element, e.node);
     }
 
     xmlNode* m_element;
@@ -129,17 +124,26 @@ public:
     AttributeReader(const char* name, QString value) : m_name(name), m_value(std::move(value)) {}
     void attr(const char* name, QString& value)
     {
-        if (std::strcmp(name, m_name) == 0)
-            value = m_value;
+        if (std::strcmp(name, m_name) == 0) value = m_value;
     }
     void text(const char*, QString&) {}
     void dec(const char*, Decimal&, const DecFormat&) {}
     void texts(const char*, std::vector<QString>&) {}
-    template <class T> void group(const char*, T&) {}
-    template <class T> void opt(const char*, std::optional<T>&) {}
-    template <class T> void list(const char*, std::vector<T>&) {}
-    template <class T> void choice(const char*, std::optional<T>&) {}
-    template <class T> void variant(T&) {}
+    template <class T>
+    void group(const char*, T&)
+    {}
+    template <class T>
+    void opt(const char*, std::optional<T>&)
+    {}
+    template <class T>
+    void list(const char*, std::vector<T>&)
+    {}
+    template <class T>
+    void choice(const char*, std::optional<T>&)
+    {}
+    template <class T>
+    void variant(T&)
+    {}
     void node(const char*, const char*, std::optional<XmlNode>&) {}
 
 private:
@@ -160,8 +164,7 @@ public:
     void attr(const char*, QString&) {}
     void text(const char* tag, QString& value)
     {
-        if (m_matched || !is(tag) || !value.isEmpty() || hasElementChildren(m_node))
-            return;
+        if (m_matched || !is(tag) || !value.isEmpty() || hasElementChildren(m_node)) return;
         const QString t = elementText(m_node);
         if (!t.isEmpty()) {
             value = t;
@@ -170,8 +173,7 @@ public:
     }
     void dec(const char* tag, Decimal& value, const DecFormat&)
     {
-        if (m_matched || !is(tag) || !value.isNull() || hasElementChildren(m_node))
-            return;
+        if (m_matched || !is(tag) || !value.isNull() || hasElementChildren(m_node)) return;
         const Decimal d = Decimal::verbatim(elementText(m_node));
         if (!d.isNull()) {
             value = d;
@@ -180,51 +182,49 @@ public:
     }
     void texts(const char* tag, std::vector<QString>& values)
     {
-        if (m_matched || !is(tag) || hasElementChildren(m_node))
-            return;
+        if (m_matched || !is(tag) || hasElementChildren(m_node)) return;
         const QString t = elementText(m_node);
         if (!t.isEmpty()) {
             values.push_back(t);
             m_matched = true;
         }
     }
-    template <class T> void group(const char* tag, T& g)
+    template <class T>
+    void group(const char* tag, T& g)
     {
-        if (m_matched || !is(tag))
-            return;
+        if (m_matched || !is(tag)) return;
         m_matched = true;
         readGroup(m_node, g);
     }
-    template <class T> void opt(const char* tag, std::optional<T>& g)
+    template <class T>
+    void opt(const char* tag, std::optional<T>& g)
     {
-        if (m_matched || !is(tag) || g)
-            return;
+        if (m_matched || !is(tag) || g) return;
         m_matched = true;
         readGroup(m_node, g.emplace());
     }
-    template <class T> void list(const char* tag, std::vector<T>& items)
+    template <class T>
+    void list(const char* tag, std::vector<T>& items)
     {
-        if (m_matched || !is(tag))
-            return;
+        if (m_matched || !is(tag)) return;
         m_matched = true;
         readGroup(m_node, items.emplace_back());
     }
-    template <class T> void choice(const char* tag, std::optional<T>& g)
+    template <class T>
+    void choice(const char* tag, std::optional<T>& g)
     {
-        if (m_matched || !is(tag) || g)
-            return;
+        if (m_matched || !is(tag) || g) return;
         xmlNode* inner = firstChildElement(m_node);
-        if (!inner || nextSiblingElement(inner))
-            return; // not the expected shape: kept whole in extras
+        if (!inner || nextSiblingElement(inner)) return; // not the expected shape: kept whole in extras
         m_matched = true;
         T& value = g.emplace();
         value.group = localName(inner);
         readGroup(inner, value);
     }
-    template <class T> void variant(T& g)
+    template <class T>
+    void variant(T& g)
     {
-        if (m_matched || !g.group.isEmpty())
-            return;
+        if (m_matched || !g.group.isEmpty()) return;
         for (const char* name : T::variants) {
             if (is(name)) {
                 m_matched = true;
@@ -236,8 +236,7 @@ public:
     }
     void node(const char* tag, const char*, std::optional<XmlNode>& n)
     {
-        if (m_matched || !is(tag) || n)
-            return;
+        if (m_matched || !is(tag) || n) return;
         m_matched = true;
         n = toXmlNode(m_node);
     }
@@ -250,13 +249,15 @@ private:
     bool m_matched = false;
 };
 
-template <class T> void writeGroup(xmlNode* element, T& group)
+template <class T>
+void writeGroup(xmlNode* element, T& group)
 {
     Writer w(element, group.extras);
     group.visit(w);
 }
 
-template <class T> void readGroup(xmlNode* element, T& group)
+template <class T>
+void readGroup(xmlNode* element, T& group)
 {
     for (xmlAttr* a = element->properties; a; a = a->next) {
         if (a->ns) // xmlns:*, xsi:* and other qualified attributes are not part of the layout
@@ -269,8 +270,7 @@ template <class T> void readGroup(xmlNode* element, T& group)
     }
     const char* last = "";
     for (xmlNode* c = element->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE)
-            continue;
+        if (c->type != XML_ELEMENT_NODE) continue;
         ChildReader r(c);
         group.visit(r);
         if (r.matched())
@@ -283,7 +283,8 @@ template <class T> void readGroup(xmlNode* element, T& group)
 } // namespace binding
 
 // A new document whose root element `rootTag` (in the NF-e namespace) holds `group`.
-template <class T> XmlDoc writeDocument(const char* rootTag, const T& group)
+template <class T>
+XmlDoc writeDocument(const char* rootTag, const T& group)
 {
     XmlDoc doc = XmlDoc::create();
     xmlNode* root = xmlNewDocNode(doc.get(), nullptr, BAD_CAST rootTag, nullptr);
@@ -294,7 +295,8 @@ template <class T> XmlDoc writeDocument(const char* rootTag, const T& group)
 }
 
 // `group` read from an element (its attributes and children).
-template <class T> T readElement(xmlNode* element)
+template <class T>
+T readElement(xmlNode* element)
 {
     T group;
     binding::readGroup(element, group);

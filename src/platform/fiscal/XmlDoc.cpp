@@ -23,26 +23,22 @@ thread_local XmlErrorCapture* t_capture = nullptr;
 
 void structuredError(void*, xmlErrorPtr error)
 {
-    if (!t_capture || !error || !error->message)
-        return;
+    if (!t_capture || !error || !error->message) return;
     QString text = QString::fromUtf8(error->message).trimmed();
-    if (error->line > 0)
-        text = QStringLiteral("linha %1: %2").arg(error->line).arg(text);
+    if (error->line > 0) text = QStringLiteral("linha %1: %2").arg(error->line).arg(text);
     t_capture->add(text);
 }
 
 void genericError(void*, const char* format, ...)
 {
-    if (!t_capture)
-        return;
+    if (!t_capture) return;
     char buffer[1024];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     const QString text = QString::fromUtf8(buffer).trimmed();
-    if (!text.isEmpty())
-        t_capture->add(text);
+    if (!text.isEmpty()) t_capture->add(text);
 }
 
 QString megabytes(qint64 bytes)
@@ -76,26 +72,21 @@ bool isXmlBlank(char c)
 void checkEncoding(const QByteArray& bytes)
 {
     const QByteArray head = bytes.left(4);
-    if (head.contains('\0') || head.startsWith("\xFE\xFF") || head.startsWith("\xFF\xFE")
-        || head.startsWith("\x4C\x6F\xA7\x94"))
+    if (head.contains('\0') || head.startsWith("\xFE\xFF") || head.startsWith("\xFF\xFE") || head.startsWith("\x4C\x6F\xA7\x94"))
         throw XmlError(XmlError::Kind::Malformed,
                        QStringLiteral("XML mal formado (não está em UTF-8, a codificação dos documentos fiscais)."));
     const QByteArray start = bytes.left(512).mid(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
     const qsizetype end = start.indexOf("?>");
-    if (!start.startsWith("<?xml") || end < 0)
-        return;
+    if (!start.startsWith("<?xml") || end < 0) return;
     const QByteArray declaration = start.left(end);
     const qsizetype at = declaration.indexOf("encoding");
-    if (at < 0)
-        return;
+    if (at < 0) return;
     qsizetype i = at + 8;
-    while (i < declaration.size() && (isXmlBlank(declaration[i]) || declaration[i] == '='))
-        ++i;
-    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
-        return; // malformed: the parser says so
+    while (i < declaration.size() && (isXmlBlank(declaration[i]) || declaration[i] == '=')) ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return; // malformed: the parser says so
     const qsizetype close = declaration.indexOf(declaration[i], i + 1);
     const QByteArray name = declaration.mid(i + 1, close < 0 ? -1 : close - i - 1).trimmed().toUpper();
-    static const QByteArrayList accepted = {"UTF-8", "UTF8", "US-ASCII", "ASCII", "ISO-8859-1", "ISO_8859-1",
+    static const QByteArrayList accepted = {"UTF-8",  "UTF8",        "US-ASCII",    "ASCII",        "ISO-8859-1", "ISO_8859-1",
                                             "LATIN1", "ISO-LATIN-1", "ISO-8859-15", "WINDOWS-1252", "CP1252"};
     if (!accepted.contains(name))
         throw XmlError(XmlError::Kind::Malformed,
@@ -128,8 +119,7 @@ void countMarkup(const QByteArray& bytes)
     qsizetype i = 0;
     while (i < n) {
         const void* lt = std::memchr(p + i, '<', size_t(n - i));
-        if (!lt)
-            break;
+        if (!lt) break;
         const qsizetype tag = static_cast<const char*>(lt) - p;
         if (startsAt(tag, "<!--")) {
             i = skipPast(tag + 4, "-->");
@@ -147,12 +137,11 @@ void countMarkup(const QByteArray& bytes)
         int attributes = 0;
         i = tag + 1;
         while (i < n && p[i] != '>' && p[i] != '<' && p[i] != '"' && p[i] != '\'') {
-            if (p[i++] != '=')
-                continue;
+            if (p[i++] != '=') continue;
             if (++attributes > XmlAttributeLimit) {
                 qsizetype nameEnd = tag + 1;
-                while (nameEnd < n && nameEnd - tag <= 60 && !isXmlBlank(p[nameEnd]) && p[nameEnd] != '/'
-                       && p[nameEnd] != '>' && p[nameEnd] != '=')
+                while (nameEnd < n && nameEnd - tag <= 60 && !isXmlBlank(p[nameEnd]) && p[nameEnd] != '/' && p[nameEnd] != '>'
+                       && p[nameEnd] != '=')
                     ++nameEnd;
                 throw XmlError(XmlError::Kind::TooLarge,
                                QStringLiteral("O elemento %1 do XML tem mais de %2 atributos, acima do limite aceito "
@@ -160,19 +149,15 @@ void countMarkup(const QByteArray& bytes)
                                    .arg(QString::fromUtf8(p + tag + 1, int(nameEnd - tag - 1)))
                                    .arg(XmlAttributeLimit));
             }
-            while (i < n && isXmlBlank(p[i]))
-                ++i;
+            while (i < n && isXmlBlank(p[i])) ++i;
             if (i < n && (p[i] == '"' || p[i] == '\'')) {
                 const char quote = p[i++];
-                while (i < n && p[i] != quote && p[i] != '<')
-                    ++i;
-                if (i < n && p[i] == quote)
-                    ++i;
+                while (i < n && p[i] != quote && p[i] != '<') ++i;
+                if (i < n && p[i] == quote) ++i;
             }
         }
         nodes += 2 * qint64(attributes) + (element ? 1 : 0); // an attribute and its value's text
-        if (nodes > DefaultXmlNodeLimit)
-            throwTooManyNodes();
+        if (nodes > DefaultXmlNodeLimit) throwTooManyNodes();
     }
 }
 
@@ -190,8 +175,7 @@ bool countNodes(void* ctx, qint64 n)
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     auto* state = static_cast<ParseState*>(ctxt->_private);
     state->nodes += n;
-    if (state->nodes <= DefaultXmlNodeLimit)
-        return true;
+    if (state->nodes <= DefaultXmlNodeLimit) return true;
     if (!state->tooManyNodes) {
         state->tooManyNodes = true;
         xmlStopParser(ctxt);
@@ -199,9 +183,8 @@ bool countNodes(void* ctx, qint64 n)
     return false;
 }
 
-void countedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
-                         const xmlChar** attributes)
+void countedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int nbNamespaces,
+                         const xmlChar** namespaces, int nbAttributes, int nbDefaulted, const xmlChar** attributes)
 {
     // An attribute is two nodes of the tree: itself and the text of its value.
     if (countNodes(ctx, 1 + 2 * (qint64(nbAttributes) + nbNamespaces)))
@@ -210,20 +193,17 @@ void countedStartElement(void* ctx, const xmlChar* localname, const xmlChar* pre
 
 void countedCharacters(void* ctx, const xmlChar* text, int len)
 {
-    if (countNodes(ctx, 1))
-        xmlSAX2Characters(ctx, text, len);
+    if (countNodes(ctx, 1)) xmlSAX2Characters(ctx, text, len);
 }
 
 void countedComment(void* ctx, const xmlChar* text)
 {
-    if (countNodes(ctx, 1))
-        xmlSAX2Comment(ctx, text);
+    if (countNodes(ctx, 1)) xmlSAX2Comment(ctx, text);
 }
 
 void countedInstruction(void* ctx, const xmlChar* target, const xmlChar* data)
 {
-    if (countNodes(ctx, 1))
-        xmlSAX2ProcessingInstruction(ctx, target, data);
+    if (countNodes(ctx, 1)) xmlSAX2ProcessingInstruction(ctx, target, data);
 }
 
 void rejectInternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -276,17 +256,14 @@ XmlErrorCapture* XmlErrorCapture::current()
 
 XmlDoc XmlDoc::parse(const QByteArray& bytes, qint64 sizeLimit)
 {
-    if (bytes.size() > sizeLimit)
-        throwTooLarge(bytes.size(), sizeLimit);
-    if (bytes.trimmed().isEmpty())
-        throw XmlError(XmlError::Kind::Malformed, QStringLiteral("O conteúdo XML está vazio."));
+    if (bytes.size() > sizeLimit) throwTooLarge(bytes.size(), sizeLimit);
+    if (bytes.trimmed().isEmpty()) throw XmlError(XmlError::Kind::Malformed, QStringLiteral("O conteúdo XML está vazio."));
     checkEncoding(bytes);
     countMarkup(bytes);
 
     XmlErrorCapture capture;
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt)
-        throw OutOfMemoryError(QStringLiteral("Memória insuficiente para ler o XML."));
+    if (!ctxt) throw OutOfMemoryError(QStringLiteral("Memória insuficiente para ler o XML."));
     ParseState state;
     ctxt->_private = &state;
     ctxt->sax->internalSubset = rejectInternalSubset;
@@ -306,10 +283,8 @@ XmlDoc XmlDoc::parse(const QByteArray& bytes, qint64 sizeLimit)
     xmlFreeParserCtxt(ctxt);
     XmlDoc result(doc);
 
-    if (state.dtdSeen || (doc && (doc->intSubset || doc->extSubset)))
-        throwForbiddenDtd();
-    if (state.tooManyNodes)
-        throwTooManyNodes();
+    if (state.dtdSeen || (doc && (doc->intSubset || doc->extSubset))) throwForbiddenDtd();
+    if (state.tooManyNodes) throwTooManyNodes();
     if (!doc || !wellFormed || !result.root()) {
         QString detail = capture.messages().isEmpty() ? QStringLiteral("conteúdo não é XML") : capture.messages().first();
         if (errorLine > 0 && !detail.startsWith(QLatin1String("linha")))
@@ -327,16 +302,13 @@ XmlDoc XmlDoc::parseFile(const QString& path, qint64 sizeLimit)
 QByteArray XmlDoc::readFile(const QString& path, qint64 sizeLimit)
 {
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        throw InOutError(QStringLiteral("Arquivo XML não encontrado: %1").arg(path));
-    if (info.size() > sizeLimit)
-        throwTooLarge(info.size(), sizeLimit);
+    if (!info.exists() || !info.isFile()) throw InOutError(QStringLiteral("Arquivo XML não encontrado: %1").arg(path));
+    if (info.size() > sizeLimit) throwTooLarge(info.size(), sizeLimit);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw InOutError(QStringLiteral("Não foi possível ler o arquivo XML %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.read(sizeLimit + 1);
-    if (bytes.size() > sizeLimit)
-        throwTooLarge(bytes.size(), sizeLimit);
+    if (bytes.size() > sizeLimit) throwTooLarge(bytes.size(), sizeLimit);
     return bytes;
 }
 
@@ -365,16 +337,13 @@ QByteArray withXmlDeclaration(const QByteArray& xml)
 QByteArray withoutXmlDeclaration(const QByteArray& xml)
 {
     qsizetype start = 0;
-    if (xml.startsWith("\xEF\xBB\xBF"))
-        start = 3;
-    while (start < xml.size() && std::isspace(static_cast<unsigned char>(xml[start])))
-        ++start;
+    if (xml.startsWith("\xEF\xBB\xBF")) start = 3;
+    while (start < xml.size() && std::isspace(static_cast<unsigned char>(xml[start]))) ++start;
     if (xml.mid(start, 5) == "<?xml") {
         const qsizetype end = xml.indexOf("?>", start);
         if (end >= 0) {
             start = end + 2;
-            while (start < xml.size() && std::isspace(static_cast<unsigned char>(xml[start])))
-                ++start;
+            while (start < xml.size() && std::isspace(static_cast<unsigned char>(xml[start]))) ++start;
         }
     }
     return start == 0 ? xml : xml.mid(start);
@@ -387,63 +356,53 @@ QString localName(const xmlNode* node)
 
 QString elementText(const xmlNode* node)
 {
-    if (!node)
-        return {};
+    if (!node) return {};
     // The common case, one text child, without building a buffer.
     const xmlNode* c = node->children;
     if (c && !c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE))
         return QString::fromUtf8(reinterpret_cast<const char*>(c->content));
     QByteArray text;
     for (; c; c = c->next)
-        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
-            text += reinterpret_cast<const char*>(c->content);
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) text += reinterpret_cast<const char*>(c->content);
     return QString::fromUtf8(text);
 }
 
 bool hasElementChildren(const xmlNode* node)
 {
     for (const xmlNode* c = node ? node->children : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE)
-            return true;
+        if (c->type == XML_ELEMENT_NODE) return true;
     return false;
 }
 
 xmlNode* firstChildElement(xmlNode* parent, const char* name)
 {
     for (xmlNode* c = parent ? parent->children : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && (!name || xmlStrEqual(c->name, BAD_CAST name)))
-            return c;
+        if (c->type == XML_ELEMENT_NODE && (!name || xmlStrEqual(c->name, BAD_CAST name))) return c;
     return nullptr;
 }
 
 xmlNode* nextSiblingElement(xmlNode* node, const char* name)
 {
     for (xmlNode* c = node ? node->next : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && (!name || xmlStrEqual(c->name, BAD_CAST name)))
-            return c;
+        if (c->type == XML_ELEMENT_NODE && (!name || xmlStrEqual(c->name, BAD_CAST name))) return c;
     return nullptr;
 }
 
 xmlNode* findElement(xmlNode* node, const char* name)
 {
     for (; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        if (xmlStrEqual(node->name, BAD_CAST name))
-            return node;
-        if (xmlNode* found = findElement(node->children, name))
-            return found;
+        if (node->type != XML_ELEMENT_NODE) continue;
+        if (xmlStrEqual(node->name, BAD_CAST name)) return node;
+        if (xmlNode* found = findElement(node->children, name)) return found;
     }
     return nullptr;
 }
 
 QString attribute(const xmlNode* node, const char* name)
 {
-    if (!node)
-        return {};
+    if (!node) return {};
     xmlChar* value = xmlGetProp(node, BAD_CAST name);
-    if (!value)
-        return {};
+    if (!value) return {};
     const QString out = QString::fromUtf8(reinterpret_cast<const char*>(value));
     xmlFree(value);
     return out;
@@ -457,16 +416,13 @@ QString elementPath(const xmlNode* node)
         int count = 0;
         if (n->parent) {
             for (const xmlNode* s = n->parent->children; s; s = s->next) {
-                if (s->type != XML_ELEMENT_NODE || !xmlStrEqual(s->name, n->name))
-                    continue;
+                if (s->type != XML_ELEMENT_NODE || !xmlStrEqual(s->name, n->name)) continue;
                 ++count;
-                if (s == n)
-                    index = count;
+                if (s == n) index = count;
             }
         }
         QString part = localName(n);
-        if (count > 1)
-            part += QStringLiteral("[%1]").arg(index);
+        if (count > 1) part += QStringLiteral("[%1]").arg(index);
         parts.prepend(part);
     }
     return parts.join(QLatin1Char('/'));

@@ -9,9 +9,9 @@
 namespace zorv::fiscal {
 
 struct XmlNode {
-    QString name;         // local name
-    QString ns;           // namespace URI; empty means "the parent's"
-    QString text;         // the text of a leaf element
+    QString name; // local name
+    QString ns; // namespace URI; empty means "the parent's"
+    QString text; // the text of a leaf element
     std::vector<std::pair<QString, QString>> attributes;
     std::vector<XmlNode> children;
 
@@ -19,19 +19,16 @@ struct XmlNode {
     const XmlNode* child(QStringView childName) const
     {
         for (const XmlNode& c : children)
-            if (c.name == childName)
-                return &c;
+            if (c.name == childName) return &c;
         return nullptr;
     }
     // The text of the first descendant with this name, at any depth ("" when none).
     QString findText(QStringView descendant) const
     {
         for (const XmlNode& c : children) {
-            if (c.name == descendant)
-                return c.text;
+            if (c.name == descendant) return c.text;
             const QString t = c.findText(descendant);
-            if (!t.isEmpty())
-                return t;
+            if (!t.isEmpty()) return t;
         }
         return {};
     }

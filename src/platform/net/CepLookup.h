@@ -11,13 +11,13 @@
 namespace zorv::net {
 
 struct CepAddress {
-    QString cep;          // "00000-000"
-    QString logradouro;   // the street with its type ("Praça da Sé")
+    QString cep; // "00000-000"
+    QString logradouro; // the street with its type ("Praça da Sé")
     QString complemento;
     QString bairro;
-    QString municipio;    // with accents ("São Paulo")
+    QString municipio; // with accents ("São Paulo")
     QString uf;
-    QString ibge;         // the municipality's IBGE code, 7 digits; empty when the answer has none
+    QString ibge; // the municipality's IBGE code, 7 digits; empty when the answer has none
 };
 
 class CepLookup {

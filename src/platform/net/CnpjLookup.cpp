@@ -77,7 +77,7 @@ CnpjCompany lerReceitaWS(const QJsonObject& o)
     for (const QJsonValue v : o.value(QStringLiteral("atividades_secundarias")).toArray()) {
         const QJsonObject a = v.toObject();
         const QString codigo = jsonText(a, "code");
-        if (digitos(codigo).count(u'0') == digitos(codigo).size()) continue;   // "00.00-0-00 Não informada"
+        if (digitos(codigo).count(u'0') == digitos(codigo).size()) continue; // "00.00-0-00 Não informada"
         c.cnae2 << (codigo + u' ' + jsonText(a, "text")).trimmed();
     }
     c.naturezaJuridica = jsonText(o, "natureza_juridica");
@@ -117,13 +117,17 @@ CnpjCompany lerMinhaReceita(const QJsonObject& o)
     }
     const QString codigoNatureza = jsonText(o, "codigo_natureza_juridica");
     const QString natureza = jsonText(o, "natureza_juridica");
-    c.naturezaJuridica = codigoNatureza.isEmpty() || natureza.isEmpty() ? natureza : codigoNatureza + QStringLiteral(" - ") + natureza;
+    c.naturezaJuridica =
+        codigoNatureza.isEmpty() || natureza.isEmpty() ? natureza : codigoNatureza + QStringLiteral(" - ") + natureza;
     return c;
 }
 
 } // namespace
 
-QString providerName(CnpjProvider provider) { return QString::fromLatin1(kProvedores[int(provider)]); }
+QString providerName(CnpjProvider provider)
+{
+    return QString::fromLatin1(kProvedores[int(provider)]);
+}
 
 QString CnpjLookup::defaultUrl(CnpjProvider provider)
 {
@@ -141,9 +145,15 @@ CnpjLookup::CnpjLookup(int timeoutMs) : m_timeoutMs(timeoutMs)
         m_urls[int(p)] = defaultUrl(p);
 }
 
-void CnpjLookup::setUrl(CnpjProvider provider, const QString& urlTemplate) { m_urls[int(provider)] = urlTemplate; }
+void CnpjLookup::setUrl(CnpjProvider provider, const QString& urlTemplate)
+{
+    m_urls[int(provider)] = urlTemplate;
+}
 
-QString CnpjLookup::url(CnpjProvider provider) const { return m_urls[int(provider)]; }
+QString CnpjLookup::url(CnpjProvider provider) const
+{
+    return m_urls[int(provider)];
+}
 
 CnpjCompany CnpjLookup::query(CnpjProvider provider, const QString& cnpj) const
 {

@@ -20,25 +20,25 @@ enum class CnpjProvider { ReceitaWS, BrasilAPI, MinhaReceita };
 QString providerName(CnpjProvider provider);
 
 struct CnpjCompany {
-    QString cnpj;               // as the provider wrote it
+    QString cnpj; // as the provider wrote it
     QString razaoSocial;
     QString fantasia;
     QDate abertura;
-    QString situacao;           // "ATIVA", "BAIXADA"...
+    QString situacao; // "ATIVA", "BAIXADA"...
     QDate dataSituacao;
-    QString logradouro;         // the street with its type in front
+    QString logradouro; // the street with its type in front
     QString numero;
     QString complemento;
     QString bairro;
-    QString municipio;          // upper case, without accents, as the Federal Revenue writes it
+    QString municipio; // upper case, without accents, as the Federal Revenue writes it
     QString uf;
-    QString cep;                // "00000-000"; empty when the answer has none
-    QString codigoIbge;         // empty when the provider does not give it (ReceitaWS)
+    QString cep; // "00000-000"; empty when the answer has none
+    QString codigoIbge; // empty when the provider does not give it (ReceitaWS)
     QString telefone;
     QString email;
-    QString cnae1Codigo;        // main activity: its code ("94.30-8-00" or "9430800")
-    QString cnae1;              // the code and the description
-    QStringList cnae2;          // secondary activities, "code description" each
+    QString cnae1Codigo; // main activity: its code ("94.30-8-00" or "9430800")
+    QString cnae1; // the code and the description
+    QStringList cnae2; // secondary activities, "code description" each
     QString naturezaJuridica;
 };
 

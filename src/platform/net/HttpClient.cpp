@@ -82,10 +82,9 @@ QString hostOf(const QString& url)
 // A TLS alert sent by the server about our certificate (or the lack of one).
 bool certificateAlert(const QByteArray& text)
 {
-    static const char* const alerts[] = {"alert certificate required", "alert unknown ca", "alert bad certificate",
-                                         "alert certificate expired",  "alert certificate revoked",
-                                         "alert certificate unknown",  "alert unsupported certificate",
-                                         "alert access denied"};
+    static const char* const alerts[] = {
+        "alert certificate required", "alert unknown ca",          "alert bad certificate",         "alert certificate expired",
+        "alert certificate revoked",  "alert certificate unknown", "alert unsupported certificate", "alert access denied"};
     for (const char* a : alerts)
         if (text.contains(a)) return true;
     return false;
@@ -116,8 +115,8 @@ bool certificateAlert(const QByteArray& text)
     // libcurl reports the server's "certificate expired" alert about our certificate as a failed
     // verification, with this text; its own verification failures read "SSL certificate
     // problem: ..." and name mismatches "... host name ...".
-    const bool serverVerified = lower.contains("ssl certificate verification failed") &&
-                                !lower.contains("certificate problem") && !lower.contains("host name");
+    const bool serverVerified = lower.contains("ssl certificate verification failed") && !lower.contains("certificate problem")
+                                && !lower.contains("host name");
     // Without a certificate of ours, a handshake the server aborts is its demand for one.
     const bool certificateDemanded =
         !gaveCertificate && tlsAlert && (lower.contains("certificate required") || lower.contains("handshake failure"));
@@ -125,7 +124,8 @@ bool certificateAlert(const QByteArray& text)
     if (code == CURLE_WRITE_ERROR && t.tooLarge) {
         kind = K::ResponseTooLarge;
         text = QStringLiteral("A resposta de %1 passou do tamanho máximo aceito e foi abandonada; "
-                              "não se sabe se a requisição foi processada.").arg(host);
+                              "não se sabe se a requisição foi processada.")
+                   .arg(host);
     } else if (code == CURLE_SSL_CERTPROBLEM) {
         kind = K::ClientCertificateInvalid;
         text = QStringLiteral("Não foi possível ler o certificado digital: senha incorreta ou arquivo inválido.");
@@ -135,24 +135,27 @@ bool certificateAlert(const QByteArray& text)
     } else if (code == CURLE_PEER_FAILED_VERIFICATION && serverVerified && gaveCertificate) {
         kind = K::ClientCertificateRefused;
         text = QStringLiteral("O servidor %1 recusou o certificado digital (certificado vencido, revogado ou de uma "
-                              "autoridade não reconhecida).").arg(host);
+                              "autoridade não reconhecida).")
+                   .arg(host);
     } else if (code == CURLE_PEER_FAILED_VERIFICATION) {
         kind = K::ServerNotTrusted;
         text = QStringLiteral("O certificado do servidor %1 não é confiável: não foi emitido por uma autoridade "
-                              "da lista de certificados configurada ou não corresponde ao endereço.").arg(host);
+                              "da lista de certificados configurada ou não corresponde ao endereço.")
+                   .arg(host);
     } else if (code == CURLE_SSL_CACERT_BADFILE) {
         kind = K::InvalidRequest;
         text = QStringLiteral("Não foi possível ler a lista de autoridades certificadoras configurada.");
     } else if (tlsAlert && certificateAlert(lower)) {
         kind = K::ClientCertificateRefused;
         text = QStringLiteral("O servidor %1 recusou o certificado digital (certificado vencido, revogado ou de uma "
-                              "autoridade não reconhecida).").arg(host);
-    } else if (tlsAlert || code == CURLE_SSL_CONNECT_ERROR || code == CURLE_SSL_CIPHER ||
-               code == CURLE_SSL_ENGINE_INITFAILED || code == CURLE_SSL_ENGINE_NOTFOUND) {
+                              "autoridade não reconhecida).")
+                   .arg(host);
+    } else if (tlsAlert || code == CURLE_SSL_CONNECT_ERROR || code == CURLE_SSL_CIPHER || code == CURLE_SSL_ENGINE_INITFAILED
+               || code == CURLE_SSL_ENGINE_NOTFOUND) {
         kind = K::TlsFailed;
         text = QStringLiteral("Falha na conexão segura (TLS) com o servidor %1.").arg(host);
-    } else if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_BAD_FUNCTION_ARGUMENT ||
-               code == CURLE_UNKNOWN_OPTION || code == CURLE_NOT_BUILT_IN) {
+    } else if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_BAD_FUNCTION_ARGUMENT
+               || code == CURLE_UNKNOWN_OPTION || code == CURLE_NOT_BUILT_IN) {
         kind = K::InvalidRequest;
         text = QStringLiteral("Endereço ou parâmetro inválido na requisição para %1.").arg(url);
     } else if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) {
@@ -164,14 +167,16 @@ bool certificateAlert(const QByteArray& text)
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         kind = K::Timeout;
         text = QStringLiteral("Tempo esgotado aguardando a resposta do servidor %1. A requisição pode ter sido "
-                              "recebida: consulte a situação antes de repetir.").arg(host);
+                              "recebida: consulte a situação antes de repetir.")
+                   .arg(host);
     } else if (!mayHaveBeenSent) {
         kind = K::ConnectFailed;
         text = QStringLiteral("Não foi possível conectar ao servidor %1; a requisição não foi enviada.").arg(host);
     } else {
         kind = K::ConnectionLost;
         text = QStringLiteral("A conexão com o servidor %1 foi interrompida antes da resposta completa. A requisição "
-                              "pode ter sido recebida: consulte a situação antes de repetir.").arg(host);
+                              "pode ter sido recebida: consulte a situação antes de repetir.")
+                   .arg(host);
     }
     throw HttpError(kind, int(code), text + QStringLiteral(" (código curl %1: %2)").arg(int(code)).arg(detail), detail, text);
 }
@@ -182,7 +187,8 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
 {
     initialise();
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-    if (!handle) throw HttpError(HttpError::Kind::InvalidRequest, 0, QStringLiteral("Falha ao iniciar a biblioteca de rede."), {});
+    if (!handle)
+        throw HttpError(HttpError::Kind::InvalidRequest, 0, QStringLiteral("Falha ao iniciar a biblioteca de rede."), {});
     CURL* h = handle.get();
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -219,8 +225,8 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
     }
     curl_blob certBlob{};
     if (!request.clientCertificate.isNull()) {
-        certBlob = {const_cast<char*>(request.clientCertificate.pfx.constData()),
-                    size_t(request.clientCertificate.pfx.size()), CURL_BLOB_COPY};
+        certBlob = {const_cast<char*>(request.clientCertificate.pfx.constData()), size_t(request.clientCertificate.pfx.size()),
+                    CURL_BLOB_COPY};
         curl_easy_setopt(h, CURLOPT_SSLCERT_BLOB, &certBlob);
         curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "P12");
         curl_easy_setopt(h, CURLOPT_KEYPASSWD, request.clientCertificate.password.constData());

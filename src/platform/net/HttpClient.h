@@ -63,25 +63,24 @@ struct HttpResponse {
 class HttpError : public Exception {
 public:
     enum class Kind {
-        InvalidRequest,            // bad URL or option; nothing was sent
-        HostNotFound,              // the name did not resolve
-        ConnectFailed,             // no connection (refused, unreachable)
-        ConnectTimeout,            // no connection within the connect time-out
-        ServerNotTrusted,          // the server's certificate failed verification
-        ClientCertificateInvalid,  // the PFX could not be read: wrong password, damaged file
-        ClientCertificateRefused,  // the server refused our certificate, or asked for one we did not give
-        TlsFailed,                 // any other failure of the TLS handshake
-        Timeout,                   // the request went out and the answer did not come in time
-        ConnectionLost,            // the connection broke after the request went out
-        ResponseTooLarge,          // the answer passed maxResponseBytes
+        InvalidRequest, // bad URL or option; nothing was sent
+        HostNotFound, // the name did not resolve
+        ConnectFailed, // no connection (refused, unreachable)
+        ConnectTimeout, // no connection within the connect time-out
+        ServerNotTrusted, // the server's certificate failed verification
+        ClientCertificateInvalid, // the PFX could not be read: wrong password, damaged file
+        ClientCertificateRefused, // the server refused our certificate, or asked for one we did not give
+        TlsFailed, // any other failure of the TLS handshake
+        Timeout, // the request went out and the answer did not come in time
+        ConnectionLost, // the connection broke after the request went out
+        ResponseTooLarge, // the answer passed maxResponseBytes
     };
 
     // `message` is what went wrong in Portuguese with libcurl's code and text after it; `text`,
     // when given, the Portuguese sentence alone.
     HttpError(Kind kind, int curlCode, QString message, QString detail, QString text = {})
         : Exception(std::move(message)), m_kind(kind), m_curlCode(curlCode), m_detail(std::move(detail)), m_text(std::move(text))
-    {
-    }
+    {}
     QString className() const override { return QStringLiteral("EHttpError"); }
 
     Kind kind() const { return m_kind; }

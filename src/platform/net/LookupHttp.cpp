@@ -18,8 +18,8 @@ HttpResponse lookupGet(const QString& url, int timeoutMs)
         return HttpClient().get(r);
     } catch (const HttpError& e) {
         // The sentence for the user; the library's own words go apart, as details.
-        const QString detalhe = e.curlCode() != 0 ? QStringLiteral("código curl %1: %2").arg(e.curlCode()).arg(e.detail())
-                                                  : QString();
+        const QString detalhe =
+            e.curlCode() != 0 ? QStringLiteral("código curl %1: %2").arg(e.curlCode()).arg(e.detail()) : QString();
         throw LookupError(LookupError::Kind::Unavailable, e.text(), detalhe);
     }
 }

@@ -80,7 +80,8 @@ QString checkedAddress(const QString& address)
     static const QRegularExpression re(QStringLiteral(R"(^[^\s<>(),;:"@]+@[^\s<>(),;:"@]+$)"));
     const QString a = address.trimmed();
     if (!re.match(a).hasMatch())
-        throw SmtpError(SmtpError::Kind::InvalidMessage, QStringLiteral("Endereço de e-mail inválido: \"%1\".").arg(oneLine(address)));
+        throw SmtpError(SmtpError::Kind::InvalidMessage,
+                        QStringLiteral("Endereço de e-mail inválido: \"%1\".").arg(oneLine(address)));
     return a;
 }
 
@@ -113,7 +114,10 @@ QByteArray parameterValue(const QString& value)
     return '"' + encodeWords(v).replace("\r\n ", " ") + '"';
 }
 
-QByteArray headerLine(const char* name, const QByteArray& value) { return QByteArray(name) + ": " + value + kCrlf; }
+QByteArray headerLine(const char* name, const QByteArray& value)
+{
+    return QByteArray(name) + ": " + value + kCrlf;
+}
 
 QByteArray mailbox(const QString& name, const QString& address)
 {
@@ -185,7 +189,8 @@ QByteArray SmtpClient::compose(const MailMessage& m)
     if (!m.replyTo.trimmed().isEmpty()) out += headerLine("Reply-To", checkedAddress(m.replyTo).toLatin1());
     out += headerLine("Subject", encodeWords(m.subject));
     const QString domain = from.mid(from.indexOf(QLatin1Char('@')) + 1);
-    out += headerLine("Message-ID", '<' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' + domain.toLatin1() + '>');
+    out += headerLine("Message-ID",
+                      '<' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' + domain.toLatin1() + '>');
     out += headerLine("MIME-Version", "1.0");
     out += headerLine("Content-Type", "multipart/mixed; boundary=\"" + boundary + '"');
     out += kCrlf;
@@ -227,11 +232,11 @@ void SmtpClient::send(const MailMessage& message) const
     if (!easy) throw SmtpError(SmtpError::Kind::ConnectFailed, QStringLiteral("Não foi possível iniciar o envio de e-mail."));
     CURL* h = easy.get();
 
-    const QByteArray url = QStringLiteral("%1://%2:%3")
-                               .arg(s.security == SmtpSecurity::Tls ? QStringLiteral("smtps") : QStringLiteral("smtp"),
-                                    s.host.trimmed())
-                               .arg(s.port)
-                               .toUtf8();
+    const QByteArray url =
+        QStringLiteral("%1://%2:%3")
+            .arg(s.security == SmtpSecurity::Tls ? QStringLiteral("smtps") : QStringLiteral("smtp"), s.host.trimmed())
+            .arg(s.port)
+            .toUtf8();
     const QByteArray from = '<' + checkedAddress(message.fromAddress).toLatin1() + '>';
     std::unique_ptr<curl_slist, ListDeleter> rcpt;
     for (const QStringList* list : {&message.to, &message.cc, &message.bcc})
@@ -265,7 +270,7 @@ void SmtpClient::send(const MailMessage& message) const
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, collectRefusals);
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, &lastRefusal);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);  // feeds the debug callback only
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L); // feeds the debug callback only
 
     const CURLcode rc = curl_easy_perform(h);
     if (rc == CURLE_OK) return;
@@ -286,7 +291,8 @@ void SmtpClient::send(const MailMessage& message) const
     case CURLE_COULDNT_CONNECT:
         kind = K::ConnectFailed;
         text = QStringLiteral("Não foi possível conectar ao servidor de e-mail %1: o servidor está fora do ar "
-                              "ou a porta está fechada.").arg(server);
+                              "ou a porta está fechada.")
+                   .arg(server);
         break;
     case CURLE_OPERATION_TIMEDOUT:
         kind = K::Timeout;

@@ -19,26 +19,26 @@
 namespace zorv::net {
 
 enum class SmtpSecurity {
-    None,      // plain SMTP
-    StartTls,  // plain connection upgraded with STARTTLS; refused when the server lacks it
-    Tls,       // TLS from the start (smtps)
+    None, // plain SMTP
+    StartTls, // plain connection upgraded with STARTTLS; refused when the server lacks it
+    Tls, // TLS from the start (smtps)
 };
 
 struct SmtpSettings {
     QString host;
     int port = 25;
-    QString user;               // empty: no authentication
+    QString user; // empty: no authentication
     QString password;
     SmtpSecurity security = SmtpSecurity::None;
-    QString caBundleFile;       // CAs trusted for the server's certificate; empty = system store
+    QString caBundleFile; // CAs trusted for the server's certificate; empty = system store
     int connectTimeoutMs = 15000;
-    int timeoutMs = 120000;     // the whole conversation, message included
+    int timeoutMs = 120000; // the whole conversation, message included
 
     bool isConfigured() const { return !host.trimmed().isEmpty(); }
 };
 
 struct MailAttachment {
-    QString fileName;           // the name the recipient sees
+    QString fileName; // the name the recipient sees
     QByteArray data;
     QByteArray contentType = "application/octet-stream";
 
@@ -51,30 +51,30 @@ struct MailMessage {
     QString fromName;
     QStringList to;
     QStringList cc;
-    QStringList bcc;            // receive the message, appear in no header
+    QStringList bcc; // receive the message, appear in no header
     QString replyTo;
     QString subject;
-    QString body;               // plain text, UTF-8
+    QString body; // plain text, UTF-8
     QList<MailAttachment> attachments;
 };
 
 class SmtpError : public Exception {
 public:
     enum class Kind {
-        InvalidMessage,   // nothing was sent: no sender, no recipient, a malformed address
-        HostNotFound,     // the server's name did not resolve
-        ConnectFailed,    // no connection: server down, port closed
-        Timeout,          // the server did not answer in time
-        TlsFailed,        // TLS could not be set up (STARTTLS not offered, handshake failed)
+        InvalidMessage, // nothing was sent: no sender, no recipient, a malformed address
+        HostNotFound, // the server's name did not resolve
+        ConnectFailed, // no connection: server down, port closed
+        Timeout, // the server did not answer in time
+        TlsFailed, // TLS could not be set up (STARTTLS not offered, handshake failed)
         ServerNotTrusted, // the server's certificate failed verification
-        LoginRefused,     // the server refused the user or password
-        Refused,          // the server refused the sender, a recipient or the message
-        ConnectionLost,   // the connection broke during the conversation
+        LoginRefused, // the server refused the user or password
+        Refused, // the server refused the sender, a recipient or the message
+        ConnectionLost, // the connection broke during the conversation
     };
 
     SmtpError(Kind kind, QString message, QString detail = {}, int curlCode = 0, int replyCode = 0)
-        : Exception(std::move(message)), m_kind(kind), m_detail(std::move(detail)), m_curlCode(curlCode),
-          m_replyCode(replyCode) {}
+        : Exception(std::move(message)), m_kind(kind), m_detail(std::move(detail)), m_curlCode(curlCode), m_replyCode(replyCode)
+    {}
     QString className() const override { return QStringLiteral("ESmtpError"); }
 
     Kind kind() const { return m_kind; }

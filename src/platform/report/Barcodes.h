@@ -10,11 +10,11 @@ namespace zorv::report {
 
 struct BarcodeBars {
     enum class Type { Ean13, Code128 };
-    double widthModules = 0;          // the symbol's width, quiet zones zint adds included
-    int modules = 0;                  // zint's count of modules
+    double widthModules = 0; // the symbol's width, quiet zones zint adds included
+    int modules = 0; // zint's count of modules
     struct Bar {
-        double x;                     // from the symbol's left edge, in modules
-        double width;                 // in modules
+        double x; // from the symbol's left edge, in modules
+        double width; // in modules
     };
     std::vector<Bar> bars;
 

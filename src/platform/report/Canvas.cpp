@@ -44,7 +44,9 @@ QFont font(Family family, double points, bool bold)
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
-    f.setStyleHint(family == Family::Mono ? QFont::TypeWriter : family == Family::Serif ? QFont::Serif : QFont::SansSerif,
+    f.setStyleHint(family == Family::Mono    ? QFont::TypeWriter
+                   : family == Family::Serif ? QFont::Serif
+                                             : QFont::SansSerif,
                    QFont::PreferOutline);
     return f;
 }
@@ -163,8 +165,8 @@ void Canvas::image(const QRectF& box, const QImage& image)
     if (!m_painter || image.isNull()) return;
     QSizeF s = image.size();
     s.scale(box.size(), Qt::KeepAspectRatio);
-    const QRectF target(box.left() + (box.width() - s.width()) / 2, box.top() + (box.height() - s.height()) / 2,
-                        s.width(), s.height());
+    const QRectF target(box.left() + (box.width() - s.width()) / 2, box.top() + (box.height() - s.height()) / 2, s.width(),
+                        s.height());
     m_painter->drawImage(px(target), image);
 }
 

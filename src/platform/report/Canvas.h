@@ -18,7 +18,7 @@ class QPainter;
 
 namespace zorv::devices {
 class QrMatrix;
-}
+} // namespace zorv::devices
 
 namespace zorv::report {
 
@@ -27,9 +27,18 @@ struct BarcodeBars;
 namespace fonts {
 enum class Family { Sans, Serif, Mono };
 QFont font(Family family, double points, bool bold = false);
-inline QFont sans(double points, bool bold = false) { return font(Family::Sans, points, bold); }
-inline QFont serif(double points, bool bold = false) { return font(Family::Serif, points, bold); }
-inline QFont mono(double points, bool bold = false) { return font(Family::Mono, points, bold); }
+inline QFont sans(double points, bool bold = false)
+{
+    return font(Family::Sans, points, bold);
+}
+inline QFont serif(double points, bool bold = false)
+{
+    return font(Family::Serif, points, bold);
+}
+inline QFont mono(double points, bool bold = false)
+{
+    return font(Family::Mono, points, bold);
+}
 } // namespace fonts
 
 class Canvas {
@@ -50,8 +59,8 @@ public:
     static QString elide(const QString& text, const QFont& font, double width);
 
     // Drawing (nothing while measuring). Rectangles and positions in millimetres.
-    void text(const QRectF& box, const QString& text, const QFont& font,
-              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, const QColor& colour = Qt::black);
+    void text(const QRectF& box, const QString& text, const QFont& font, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter,
+              const QColor& colour = Qt::black);
     // Lines of text from the top of the box, one lineHeight apart.
     void lines(const QRectF& box, const QStringList& lines, const QFont& font, Qt::Alignment horizontal = Qt::AlignLeft);
     // A solid line, or dotted (Qt::DotLine) for a cut line.

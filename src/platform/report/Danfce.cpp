@@ -74,8 +74,8 @@ Content contentOf(const fiscal::NFe& nfe, const fiscal::InfProt& prot, const Dan
     c.systemText = s.systemText;
 
     c.issuerName = em.xNome;
-    c.issuerIds = (em.CNPJ.isEmpty() ? QStringLiteral("CPF: ") + fmt::cnpjCpf(em.CPF)
-                                     : QStringLiteral("CNPJ: ") + fmt::cnpjCpf(em.CNPJ));
+    c.issuerIds =
+        (em.CNPJ.isEmpty() ? QStringLiteral("CPF: ") + fmt::cnpjCpf(em.CPF) : QStringLiteral("CNPJ: ") + fmt::cnpjCpf(em.CNPJ));
     if (!em.IE.isEmpty()) c.issuerIds += QStringLiteral(" IE: ") + em.IE;
     c.issuerAddress = addressOf(em.enderEmit);
 
@@ -92,8 +92,7 @@ Content contentOf(const fiscal::NFe& nfe, const fiscal::InfProt& prot, const Dan
     if (!additions.isZero()) c.additions = additions.format(2);
     if (!discount.isZero()) c.discount = discount.format(2);
     if (!additions.isZero() || !discount.isZero()) c.toPay = fmt::number(t.vNF);
-    for (const fiscal::DetPag& p : inf.pag.detPag)
-        c.payments.emplace_back(fmt::paymentName(p.tPag, p.xPag), fmt::number(p.vPag));
+    for (const fiscal::DetPag& p : inf.pag.detPag) c.payments.emplace_back(fmt::paymentName(p.tPag, p.xPag), fmt::number(p.vPag));
     c.change = moneyOf(inf.pag.vTroco).format(2);
 
     if (nfe.infNFeSupl) {
@@ -104,9 +103,12 @@ Content contentOf(const fiscal::NFe& nfe, const fiscal::InfProt& prot, const Dan
 
     if (inf.dest && (!inf.dest->CNPJ.isEmpty() || !inf.dest->CPF.isEmpty() || !inf.dest->idEstrangeiro.isEmpty())) {
         const fiscal::Dest& d = *inf.dest;
-        if (!d.CNPJ.isEmpty()) c.consumer << QStringLiteral("CONSUMIDOR CNPJ: ") + fmt::cnpjCpf(d.CNPJ);
-        else if (!d.CPF.isEmpty()) c.consumer << QStringLiteral("CONSUMIDOR CPF: ") + fmt::cnpjCpf(d.CPF);
-        else c.consumer << QStringLiteral("CONSUMIDOR Id. Estrangeiro: ") + d.idEstrangeiro;
+        if (!d.CNPJ.isEmpty())
+            c.consumer << QStringLiteral("CONSUMIDOR CNPJ: ") + fmt::cnpjCpf(d.CNPJ);
+        else if (!d.CPF.isEmpty())
+            c.consumer << QStringLiteral("CONSUMIDOR CPF: ") + fmt::cnpjCpf(d.CPF);
+        else
+            c.consumer << QStringLiteral("CONSUMIDOR Id. Estrangeiro: ") + d.idEstrangeiro;
         if (!d.xNome.isEmpty()) c.consumer << d.xNome;
         if (d.enderDest) c.consumer << addressOf(*d.enderDest);
     } else {
@@ -199,14 +201,14 @@ namespace {
 
 struct Block {
     enum class Kind { Text, Pair, Row, Rule, Qr, Logo, Space } kind = Kind::Text;
-    QStringList lines;               // Text (wrapped)
-    QString left, right;             // Pair
+    QStringList lines; // Text (wrapped)
+    QString left, right; // Pair
     struct Cell {
         double fraction;
         Qt::Alignment align;
         QStringList lines;
     };
-    std::vector<Cell> cells;         // Row
+    std::vector<Cell> cells; // Row
     QFont font;
     Qt::Alignment align = Qt::AlignLeft;
     double height = 0;
@@ -216,7 +218,7 @@ struct Block {
 
 struct Danfce::Layout {
     Content content;
-    QSizeF page;           // mm
+    QSizeF page; // mm
     double margin = 4;
     double width = 72;
     std::vector<Block> blocks;
@@ -352,8 +354,10 @@ QByteArray Danfce::toEscPos(const devices::ReceiptPrinterSettings& printer) cons
         w.line(rule);
         w.line(centred(c.systemText, cols));
     }
-    if (printer.cut) w.cut(printer.linesBeforeCut);
-    else w.feed(printer.linesBeforeCut);
+    if (printer.cut)
+        w.cut(printer.linesBeforeCut);
+    else
+        w.feed(printer.linesBeforeCut);
     if (m_settings.openDrawer) w.drawerPulse(1);
     return w.bytes();
 }
@@ -440,21 +444,29 @@ void Danfce::buildLayout()
     // II - items
     const Qt::Alignment L_ = Qt::AlignLeft, R_ = Qt::AlignRight, C_ = Qt::AlignHCenter;
     if (a4) {
-        row({{0.06, L_, QStringLiteral("#")}, {0.14, L_, QStringLiteral("Código")}, {0.38, L_, QStringLiteral("Descrição")},
-             {0.10, R_, QStringLiteral("Qtde")}, {0.06, C_, QStringLiteral("UN")}, {0.13, R_, QStringLiteral("Vl Unit")},
+        row({{0.06, L_, QStringLiteral("#")},
+             {0.14, L_, QStringLiteral("Código")},
+             {0.38, L_, QStringLiteral("Descrição")},
+             {0.10, R_, QStringLiteral("Qtde")},
+             {0.06, C_, QStringLiteral("UN")},
+             {0.13, R_, QStringLiteral("Vl Unit")},
              {0.13, R_, QStringLiteral("Vl Total")}},
             bold);
         for (const Content::Item& it : c.items)
-            row({{0.06, L_, it.number}, {0.14, L_, it.code}, {0.38, L_, it.description}, {0.10, R_, it.quantity},
-                 {0.06, C_, it.unit}, {0.13, R_, it.unitPrice}, {0.13, R_, it.total}},
+            row({{0.06, L_, it.number},
+                 {0.14, L_, it.code},
+                 {0.38, L_, it.description},
+                 {0.10, R_, it.quantity},
+                 {0.06, C_, it.unit},
+                 {0.13, R_, it.unitPrice},
+                 {0.13, R_, it.total}},
                 normal);
     } else {
         row({{0.12, L_, QStringLiteral("#")}, {0.88, L_, QStringLiteral("Código Descrição")}}, bold);
         row({{0.70, R_, QStringLiteral("Qtde UN x Vl Unit")}, {0.30, R_, QStringLiteral("Vl Total")}}, bold);
         for (const Content::Item& it : c.items) {
             row({{0.12, L_, it.number}, {0.88, L_, it.code + QLatin1Char(' ') + it.description}}, normal);
-            row({{0.70, R_, QStringLiteral("%1 %2 x %3").arg(it.quantity, it.unit, it.unitPrice)}, {0.30, R_, it.total}},
-                normal);
+            row({{0.70, R_, QStringLiteral("%1 %2 x %3").arg(it.quantity, it.unit, it.unitPrice)}, {0.30, R_, it.total}}, normal);
         }
     }
     rule();
@@ -540,17 +552,14 @@ int Danfce::pageCount() const
 void Danfce::paintPage(Canvas& canvas, int index) const
 {
     const Layout& L = *m_layout;
-    if (L.content.cancelled)
-        canvas.watermark(QRectF(0, 0, L.page.width(), L.page.height()), QStringLiteral("CANCELADA"));
+    if (L.content.cancelled) canvas.watermark(QRectF(0, 0, L.page.width(), L.page.height()), QStringLiteral("CANCELADA"));
     const auto [first, count] = L.pages.at(size_t(index));
     const double x = L.margin;
     double y = L.margin;
     for (size_t i = first; i < first + count; ++i) {
         const Block& b = L.blocks[i];
         switch (b.kind) {
-        case Block::Kind::Text:
-            canvas.lines(QRectF(x, y, L.width, b.height), b.lines, b.font, b.align);
-            break;
+        case Block::Kind::Text: canvas.lines(QRectF(x, y, L.width, b.height), b.lines, b.font, b.align); break;
         case Block::Kind::Pair: {
             const double rw = Canvas::textWidth(b.right, b.font);
             canvas.text(QRectF(x, y, L.width - rw - 2, b.height), Canvas::elide(b.left, b.font, L.width - rw - 2), b.font);
@@ -566,17 +575,10 @@ void Danfce::paintPage(Canvas& canvas, int index) const
             }
             break;
         }
-        case Block::Kind::Rule:
-            canvas.line(x, y + b.height / 2, x + L.width, y + b.height / 2, 0.15);
-            break;
-        case Block::Kind::Qr:
-            canvas.qrCode(QRectF(x + (L.width - L.qrSide) / 2, y + 1, L.qrSide, L.qrSide), *L.qr);
-            break;
-        case Block::Kind::Logo:
-            canvas.image(QRectF(x, y, L.width, b.height - 1), m_logo);
-            break;
-        case Block::Kind::Space:
-            break;
+        case Block::Kind::Rule: canvas.line(x, y + b.height / 2, x + L.width, y + b.height / 2, 0.15); break;
+        case Block::Kind::Qr: canvas.qrCode(QRectF(x + (L.width - L.qrSide) / 2, y + 1, L.qrSide, L.qrSide), *L.qr); break;
+        case Block::Kind::Logo: canvas.image(QRectF(x, y, L.width, b.height - 1), m_logo); break;
+        case Block::Kind::Space: break;
         }
         y += b.height;
     }

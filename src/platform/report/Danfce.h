@@ -33,14 +33,14 @@
 namespace zorv::report {
 
 struct DanfceSettings {
-    bool a4 = true;                  // page form: A4 (true) or an 80 mm roll (false)
-    QString logoPath;                // printed on pages when the file is an image; else none
+    bool a4 = true; // page form: A4 (true) or an 80 mm roll (false)
+    QString logoPath; // printed on pages when the file is an image; else none
     bool cancelled = false;
     // In contingency each copy is marked: the consumer's, or the one the store keeps.
     bool consumerCopy = true;
     // The protocol when the XML has none (a document stored without its nfeProc).
     QString protocol;
-    QString authorisationDateTime;   // a document date-time text, as dhRecbto
+    QString authorisationDateTime; // a document date-time text, as dhRecbto
     // Approximate taxes of the sale (Lei 12.741); when absent, vTotTrib of the XML.
     struct ApproximateTaxes {
         fiscal::Decimal federal, state, municipal;
@@ -49,7 +49,7 @@ struct DanfceSettings {
     int quantityDecimals = 2;
     int priceDecimals = 2;
     QString systemText = QStringLiteral("Zorv - PDV | NFC-e");
-    bool openDrawer = false;         // receipt printer: the drawer pulse after the cut
+    bool openDrawer = false; // receipt printer: the drawer pulse after the cut
 };
 
 class Danfce : public PagedDocument {

@@ -18,19 +18,31 @@ namespace {
 
 // Page geometry, in millimetres.
 constexpr double Left = 5, Right = 205, Width = Right - Left, Top = 5, Bottom = 292;
-constexpr double FieldH = 7.2;    // a labelled field
-constexpr double TitleH = 3.6;    // a block title
-constexpr double StubH = 18;      // the receipt stub and its cut line
-constexpr double HeaderH = 36;    // issuer, DANFE box, key
+constexpr double FieldH = 7.2; // a labelled field
+constexpr double TitleH = 3.6; // a block title
+constexpr double StubH = 18; // the receipt stub and its cut line
+constexpr double HeaderH = 36; // issuer, DANFE box, key
 constexpr double AdditionalH = 32;
 constexpr double ItemHeadH = 6;
-constexpr double DupH = 8.4;    // an invoice (duplicata) box: number, due date, value
+constexpr double DupH = 8.4; // an invoice (duplicata) box: number, due date, value
 constexpr double ItemPad = 0.5;
 
-QFont labelFont() { return fonts::serif(6); }
-QFont titleFont() { return fonts::serif(7, true); }
-QFont itemFont() { return fonts::serif(6); }
-QFont itemHeadFont() { return fonts::serif(5.5, true); }
+QFont labelFont()
+{
+    return fonts::serif(6);
+}
+QFont titleFont()
+{
+    return fonts::serif(7, true);
+}
+QFont itemFont()
+{
+    return fonts::serif(6);
+}
+QFont itemHeadFont()
+{
+    return fonts::serif(5.5, true);
+}
 
 // A value font of at least 7 points that lets the text fit the width.
 QFont fitting(const QString& text, double width, double points = 10, bool bold = false)
@@ -103,13 +115,13 @@ struct Column {
 };
 // The columns the manual makes mandatory, in its order, with the discount beside the value.
 const Column kColumns[] = {
-    {"CÓDIGO", 15, Qt::AlignLeft},          {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 48, Qt::AlignLeft},
-    {"NCM/SH", 12, Qt::AlignHCenter},       {"O/CST", 8, Qt::AlignHCenter},
-    {"CFOP", 8, Qt::AlignHCenter},          {"UN", 8, Qt::AlignHCenter},
-    {"QUANT.", 13, Qt::AlignRight},         {"VALOR UNIT.", 14, Qt::AlignRight},
-    {"DESC.", 10, Qt::AlignRight},          {"VALOR TOTAL", 14, Qt::AlignRight},
-    {"B.CÁLC. ICMS", 13, Qt::AlignRight},   {"VALOR ICMS", 11, Qt::AlignRight},
-    {"VALOR IPI", 10, Qt::AlignRight},      {"ALÍQ. ICMS", 8, Qt::AlignRight},
+    {"CÓDIGO", 15, Qt::AlignLeft},        {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 48, Qt::AlignLeft},
+    {"NCM/SH", 12, Qt::AlignHCenter},     {"O/CST", 8, Qt::AlignHCenter},
+    {"CFOP", 8, Qt::AlignHCenter},        {"UN", 8, Qt::AlignHCenter},
+    {"QUANT.", 13, Qt::AlignRight},       {"VALOR UNIT.", 14, Qt::AlignRight},
+    {"DESC.", 10, Qt::AlignRight},        {"VALOR TOTAL", 14, Qt::AlignRight},
+    {"B.CÁLC. ICMS", 13, Qt::AlignRight}, {"VALOR ICMS", 11, Qt::AlignRight},
+    {"VALOR IPI", 10, Qt::AlignRight},    {"ALÍQ. ICMS", 8, Qt::AlignRight},
     {"ALÍQ. IPI", 8, Qt::AlignRight},
 };
 
@@ -176,7 +188,8 @@ void Danfe::buildLayout()
     if (L.key.size() == 44) L.barcode = BarcodeBars::encode(BarcodeBars::Type::Code128, L.key);
     const QString nProt = !m_prot.nProt.isEmpty() ? m_prot.nProt : m_settings.protocol.trimmed();
     const QString when = !m_prot.dhRecbto.isEmpty() ? m_prot.dhRecbto : m_settings.authorisationDateTime;
-    L.protocolText = nProt.isEmpty() ? QString() : nProt + (when.isEmpty() ? QString() : QStringLiteral(" - ") + fmt::localDateTime(when));
+    L.protocolText =
+        nProt.isEmpty() ? QString() : nProt + (when.isEmpty() ? QString() : QStringLiteral(" - ") + fmt::localDateTime(when));
 
     // Additional information: the homologation notice, contingency, then the fiscal and the
     // taxpayer's texts and the taxpayer's observations.
@@ -230,8 +243,10 @@ void Danfe::buildLayout()
     // Sheets: the first holds the full form; the others the header, the key rows and items.
     double firstTop = Top + HeaderH + 2 * FieldH + TitleH + 3 * FieldH + TitleH + 2 * FieldH + TitleH + 3 * FieldH + TitleH;
     if (!m_settings.stubAtFoot) firstTop += StubH;
-    if (inf.cobr && !inf.cobr->dup.empty()) firstTop += TitleH + DupH * std::ceil(inf.cobr->dup.size() / 7.0);
-    else if (inf.cobr && inf.cobr->fat) firstTop += TitleH + FieldH;
+    if (inf.cobr && !inf.cobr->dup.empty())
+        firstTop += TitleH + DupH * std::ceil(inf.cobr->dup.size() / 7.0);
+    else if (inf.cobr && inf.cobr->fat)
+        firstTop += TitleH + FieldH;
     double firstBottom = Bottom - AdditionalH - TitleH;
     if (m_settings.stubAtFoot) firstBottom -= StubH;
     const double otherTop = Top + HeaderH + 2 * FieldH + TitleH;
@@ -258,22 +273,25 @@ double Danfe::paintStub(Canvas& c, double y, bool atFoot) const
     const double w = Width - 40;
     c.frame(QRectF(Left, y, w, 7), 0.15);
     c.lines(QRectF(Left + 0.8, y + 0.5, w - 1.6, 6),
-            Canvas::wrap(QStringLiteral("RECEBEMOS DE %1, OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO")
-                             .arg(L.issuerName),
-                         labelFont(), w - 1.6, 2),
+            Canvas::wrap(
+                QStringLiteral("RECEBEMOS DE %1, OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO")
+                    .arg(L.issuerName),
+                labelFont(), w - 1.6, 2),
             labelFont());
     const QRectF date(Left, y + 7, 45, 8), sign(Left + 45, y + 7, w - 45, 8);
     c.frame(date, 0.15);
     c.frame(sign, 0.15);
     c.text(QRectF(date.left() + 0.6, date.top() + 0.3, date.width(), 2.4), QStringLiteral("DATA DE RECEBIMENTO"), labelFont(),
            Qt::AlignLeft | Qt::AlignTop);
-    c.text(QRectF(sign.left() + 0.6, sign.top() + 0.3, sign.width(), 2.4), QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"),
-           labelFont(), Qt::AlignLeft | Qt::AlignTop);
+    c.text(QRectF(sign.left() + 0.6, sign.top() + 0.3, sign.width(), 2.4),
+           QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), labelFont(), Qt::AlignLeft | Qt::AlignTop);
     const QRectF nf(Left + w, y, 40, 15);
     c.frame(nf, 0.15);
     c.text(QRectF(nf.left(), nf.top() + 0.5, nf.width(), 5), QStringLiteral("NF-e"), fonts::serif(12, true), Qt::AlignCenter);
-    c.text(QRectF(nf.left(), nf.top() + 5.5, nf.width(), 4.5), QStringLiteral("Nº ") + L.number, fonts::serif(10, true), Qt::AlignCenter);
-    c.text(QRectF(nf.left(), nf.top() + 10, nf.width(), 4.5), QStringLiteral("SÉRIE ") + L.series, fonts::serif(10, true), Qt::AlignCenter);
+    c.text(QRectF(nf.left(), nf.top() + 5.5, nf.width(), 4.5), QStringLiteral("Nº ") + L.number, fonts::serif(10, true),
+           Qt::AlignCenter);
+    c.text(QRectF(nf.left(), nf.top() + 10, nf.width(), 4.5), QStringLiteral("SÉRIE ") + L.series, fonts::serif(10, true),
+           Qt::AlignCenter);
     return atFoot ? y + 15.5 : y + StubH;
 }
 
@@ -298,8 +316,8 @@ double Danfe::paintHeader(Canvas& c, double y, int page) const
     c.lines(QRectF(textLeft, y + 4, textWidth, 12), name, nameFont, Qt::AlignHCenter);
     const fiscal::Endereco& e = em.enderEmit;
     QStringList address;
-    address << e.xLgr + (e.nro.isEmpty() ? QString() : QStringLiteral(", ") + e.nro) +
-                   (e.xCpl.isEmpty() ? QString() : QStringLiteral(" - ") + e.xCpl);
+    address << e.xLgr + (e.nro.isEmpty() ? QString() : QStringLiteral(", ") + e.nro)
+                   + (e.xCpl.isEmpty() ? QString() : QStringLiteral(" - ") + e.xCpl);
     address << e.xBairro + QStringLiteral(" - CEP ") + fmt::cep(e.CEP);
     address << e.xMun + QStringLiteral(" - ") + e.UF + (e.fone.isEmpty() ? QString() : QStringLiteral(" - Fone: ") + e.fone);
     const QFont af = fonts::serif(8);
@@ -314,13 +332,17 @@ double Danfe::paintHeader(Canvas& c, double y, int page) const
     c.lines(QRectF(danfe.left() + 1, y + 6, danfe.width() - 2, 10),
             Canvas::wrap(QStringLiteral("DOCUMENTO AUXILIAR DA NOTA FISCAL ELETRÔNICA"), fonts::serif(8), danfe.width() - 2, 3),
             fonts::serif(8), Qt::AlignHCenter);
-    c.text(QRectF(danfe.left() + 3, y + 16.3, 22, 3.2), QStringLiteral("0 - ENTRADA"), fonts::serif(8), Qt::AlignLeft | Qt::AlignVCenter);
-    c.text(QRectF(danfe.left() + 3, y + 19.5, 22, 3.2), QStringLiteral("1 - SAÍDA"), fonts::serif(8), Qt::AlignLeft | Qt::AlignVCenter);
+    c.text(QRectF(danfe.left() + 3, y + 16.3, 22, 3.2), QStringLiteral("0 - ENTRADA"), fonts::serif(8),
+           Qt::AlignLeft | Qt::AlignVCenter);
+    c.text(QRectF(danfe.left() + 3, y + 19.5, 22, 3.2), QStringLiteral("1 - SAÍDA"), fonts::serif(8),
+           Qt::AlignLeft | Qt::AlignVCenter);
     const QRectF tp(danfe.left() + 27, y + 16.6, 5.6, 5.6);
     c.frame(tp, 0.15);
     c.text(tp, inf.ide.tpNF, fonts::serif(11, true), Qt::AlignCenter);
-    c.text(QRectF(danfe.left(), y + 23, danfe.width(), 4.2), QStringLiteral("Nº ") + L.number, fonts::serif(10, true), Qt::AlignCenter);
-    c.text(QRectF(danfe.left(), y + 27.1, danfe.width(), 4.2), QStringLiteral("SÉRIE ") + L.series, fonts::serif(10, true), Qt::AlignCenter);
+    c.text(QRectF(danfe.left(), y + 23, danfe.width(), 4.2), QStringLiteral("Nº ") + L.number, fonts::serif(10, true),
+           Qt::AlignCenter);
+    c.text(QRectF(danfe.left(), y + 27.1, danfe.width(), 4.2), QStringLiteral("SÉRIE ") + L.series, fonts::serif(10, true),
+           Qt::AlignCenter);
     c.text(QRectF(danfe.left(), y + 31.2, danfe.width(), 4.2), QStringLiteral("FOLHA %1/%2").arg(page + 1).arg(pageCount()),
            fonts::serif(10, true), Qt::AlignCenter);
 
@@ -330,21 +352,27 @@ double Danfe::paintHeader(Canvas& c, double y, int page) const
     if (L.barcode) c.barcode(QRectF(kx + 3, y + 1.5, kw - 6, 11), *L.barcode);
     c.frame(QRectF(kx, y + 14, kw, 8), 0.15);
     c.text(QRectF(kx + 0.6, y + 14.3, kw, 2.4), QStringLiteral("CHAVE DE ACESSO"), labelFont(), Qt::AlignLeft | Qt::AlignTop);
-    c.text(QRectF(kx, y + 16.8, kw, 5), fmt::accessKeyGroups(L.key), fitting(fmt::accessKeyGroups(L.key), kw - 2, 10, true), Qt::AlignCenter);
+    c.text(QRectF(kx, y + 16.8, kw, 5), fmt::accessKeyGroups(L.key), fitting(fmt::accessKeyGroups(L.key), kw - 2, 10, true),
+           Qt::AlignCenter);
     c.frame(QRectF(kx, y + 22, kw, HeaderH - 22), 0.15);
-    c.lines(QRectF(kx + 1, y + 23, kw - 2, HeaderH - 23),
-            Canvas::wrap(QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal ou no site da Sefaz Autorizadora"),
-                         fonts::serif(9), kw - 2),
-            fonts::serif(9), Qt::AlignHCenter);
+    c.lines(
+        QRectF(kx + 1, y + 23, kw - 2, HeaderH - 23),
+        Canvas::wrap(
+            QStringLiteral(
+                "Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal ou no site da Sefaz Autorizadora"),
+            fonts::serif(9), kw - 2),
+        fonts::serif(9), Qt::AlignHCenter);
     y += HeaderH;
 
-    fieldRow(c, y, {{QStringLiteral("NATUREZA DA OPERAÇÃO"), inf.ide.natOp, 118},
-                    {QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"), L.protocolText, 0, Qt::AlignHCenter}});
+    fieldRow(c, y,
+             {{QStringLiteral("NATUREZA DA OPERAÇÃO"), inf.ide.natOp, 118},
+              {QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"), L.protocolText, 0, Qt::AlignHCenter}});
     y += FieldH;
-    fieldRow(c, y, {{QStringLiteral("INSCRIÇÃO ESTADUAL"), em.IE, 66},
-                    {QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."), em.IEST, 67},
-                    {em.CNPJ.isEmpty() ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
-                     fmt::cnpjCpf(em.CNPJ.isEmpty() ? em.CPF : em.CNPJ), 0}});
+    fieldRow(c, y,
+             {{QStringLiteral("INSCRIÇÃO ESTADUAL"), em.IE, 66},
+              {QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."), em.IEST, 67},
+              {em.CNPJ.isEmpty() ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
+               fmt::cnpjCpf(em.CNPJ.isEmpty() ? em.CPF : em.CNPJ), 0}});
     return y + FieldH;
 }
 
@@ -357,17 +385,26 @@ double Danfe::paintFirstPageBlocks(Canvas& c, double y) const
     fiscal::Dest d = inf.dest.value_or(fiscal::Dest{});
     const fiscal::Endereco e = d.enderDest.value_or(fiscal::Endereco{});
     const QString doc = !d.CNPJ.isEmpty() ? fmt::cnpjCpf(d.CNPJ) : !d.CPF.isEmpty() ? fmt::cnpjCpf(d.CPF) : d.idEstrangeiro;
-    fieldRow(c, y, {{QStringLiteral("NOME/RAZÃO SOCIAL"), d.xNome, 125}, {QStringLiteral("CNPJ/CPF"), doc, 45, Qt::AlignHCenter},
-                    {QStringLiteral("DATA DA EMISSÃO"), fmt::date(inf.ide.dhEmi), 0, Qt::AlignHCenter}});
+    fieldRow(c, y,
+             {{QStringLiteral("NOME/RAZÃO SOCIAL"), d.xNome, 125},
+              {QStringLiteral("CNPJ/CPF"), doc, 45, Qt::AlignHCenter},
+              {QStringLiteral("DATA DA EMISSÃO"), fmt::date(inf.ide.dhEmi), 0, Qt::AlignHCenter}});
     y += FieldH;
-    fieldRow(c, y, {{QStringLiteral("ENDEREÇO"), e.xLgr + (e.nro.isEmpty() ? QString() : QStringLiteral(", ") + e.nro) +
-                                                   (e.xCpl.isEmpty() ? QString() : QStringLiteral(" - ") + e.xCpl), 100},
-                    {QStringLiteral("BAIRRO/DISTRITO"), e.xBairro, 45}, {QStringLiteral("CEP"), fmt::cep(e.CEP), 25, Qt::AlignHCenter},
-                    {QStringLiteral("DATA DA SAÍDA/ENTRADA"), fmt::date(inf.ide.dhSaiEnt), 0, Qt::AlignHCenter}});
+    fieldRow(c, y,
+             {{QStringLiteral("ENDEREÇO"),
+               e.xLgr + (e.nro.isEmpty() ? QString() : QStringLiteral(", ") + e.nro)
+                   + (e.xCpl.isEmpty() ? QString() : QStringLiteral(" - ") + e.xCpl),
+               100},
+              {QStringLiteral("BAIRRO/DISTRITO"), e.xBairro, 45},
+              {QStringLiteral("CEP"), fmt::cep(e.CEP), 25, Qt::AlignHCenter},
+              {QStringLiteral("DATA DA SAÍDA/ENTRADA"), fmt::date(inf.ide.dhSaiEnt), 0, Qt::AlignHCenter}});
     y += FieldH;
-    fieldRow(c, y, {{QStringLiteral("MUNICÍPIO"), e.xMun, 70}, {QStringLiteral("FONE/FAX"), e.fone, 40},
-                    {QStringLiteral("UF"), e.UF, 12, Qt::AlignHCenter}, {QStringLiteral("INSCRIÇÃO ESTADUAL"), d.IE, 48},
-                    {QStringLiteral("HORA DA SAÍDA/ENTRADA"), fmt::localTime(inf.ide.dhSaiEnt), 0, Qt::AlignHCenter}});
+    fieldRow(c, y,
+             {{QStringLiteral("MUNICÍPIO"), e.xMun, 70},
+              {QStringLiteral("FONE/FAX"), e.fone, 40},
+              {QStringLiteral("UF"), e.UF, 12, Qt::AlignHCenter},
+              {QStringLiteral("INSCRIÇÃO ESTADUAL"), d.IE, 48},
+              {QStringLiteral("HORA DA SAÍDA/ENTRADA"), fmt::localTime(inf.ide.dhSaiEnt), 0, Qt::AlignHCenter}});
     y += FieldH;
 
     // Invoices: the duplicatas, seven to a row; without them the invoice summary.
@@ -389,9 +426,11 @@ double Danfe::paintFirstPageBlocks(Canvas& c, double y) const
             y += DupH * std::ceil(inf.cobr->dup.size() / 7.0);
         } else {
             const fiscal::Fat& fat = *inf.cobr->fat;
-            fieldRow(c, y, {{QStringLiteral("NÚMERO"), fat.nFat, 50}, {QStringLiteral("VALOR ORIGINAL"), money(fat.vOrig), 50, Qt::AlignRight},
-                            {QStringLiteral("VALOR DO DESCONTO"), money(fat.vDesc), 50, Qt::AlignRight},
-                            {QStringLiteral("VALOR LÍQUIDO"), money(fat.vLiq), 0, Qt::AlignRight}});
+            fieldRow(c, y,
+                     {{QStringLiteral("NÚMERO"), fat.nFat, 50},
+                      {QStringLiteral("VALOR ORIGINAL"), money(fat.vOrig), 50, Qt::AlignRight},
+                      {QStringLiteral("VALOR DO DESCONTO"), money(fat.vDesc), 50, Qt::AlignRight},
+                      {QStringLiteral("VALOR LÍQUIDO"), money(fat.vLiq), 0, Qt::AlignRight}});
             y += FieldH;
         }
     }
@@ -401,19 +440,21 @@ double Danfe::paintFirstPageBlocks(Canvas& c, double y) const
     blockTitle(c, y, QStringLiteral("CÁLCULO DO IMPOSTO"));
     y += TitleH;
     const double w = Width / 6;
-    fieldRow(c, y, {{QStringLiteral("BASE DE CÁLC. DO ICMS"), money(t.vBC), w, Qt::AlignRight},
-                    {QStringLiteral("VALOR DO ICMS"), money(t.vICMS), w, Qt::AlignRight},
-                    {QStringLiteral("BASE DE CÁLC. ICMS S.T."), money(t.vBCST), w, Qt::AlignRight},
-                    {QStringLiteral("VALOR DO ICMS SUBST."), money(t.vST), w, Qt::AlignRight},
-                    {QStringLiteral("V. APROX. DOS TRIBUTOS"), money(t.vTotTrib), w, Qt::AlignRight},
-                    {QStringLiteral("VALOR TOTAL DOS PRODUTOS"), money(t.vProd), 0, Qt::AlignRight}});
+    fieldRow(c, y,
+             {{QStringLiteral("BASE DE CÁLC. DO ICMS"), money(t.vBC), w, Qt::AlignRight},
+              {QStringLiteral("VALOR DO ICMS"), money(t.vICMS), w, Qt::AlignRight},
+              {QStringLiteral("BASE DE CÁLC. ICMS S.T."), money(t.vBCST), w, Qt::AlignRight},
+              {QStringLiteral("VALOR DO ICMS SUBST."), money(t.vST), w, Qt::AlignRight},
+              {QStringLiteral("V. APROX. DOS TRIBUTOS"), money(t.vTotTrib), w, Qt::AlignRight},
+              {QStringLiteral("VALOR TOTAL DOS PRODUTOS"), money(t.vProd), 0, Qt::AlignRight}});
     y += FieldH;
-    fieldRow(c, y, {{QStringLiteral("VALOR DO FRETE"), money(t.vFrete), w, Qt::AlignRight},
-                    {QStringLiteral("VALOR DO SEGURO"), money(t.vSeg), w, Qt::AlignRight},
-                    {QStringLiteral("DESCONTO"), money(t.vDesc), w, Qt::AlignRight},
-                    {QStringLiteral("OUTRAS DESPESAS"), money(t.vOutro), w, Qt::AlignRight},
-                    {QStringLiteral("VALOR TOTAL DO IPI"), money(t.vIPI), w, Qt::AlignRight},
-                    {QStringLiteral("VALOR TOTAL DA NOTA"), money(t.vNF), 0, Qt::AlignRight}});
+    fieldRow(c, y,
+             {{QStringLiteral("VALOR DO FRETE"), money(t.vFrete), w, Qt::AlignRight},
+              {QStringLiteral("VALOR DO SEGURO"), money(t.vSeg), w, Qt::AlignRight},
+              {QStringLiteral("DESCONTO"), money(t.vDesc), w, Qt::AlignRight},
+              {QStringLiteral("OUTRAS DESPESAS"), money(t.vOutro), w, Qt::AlignRight},
+              {QStringLiteral("VALOR TOTAL DO IPI"), money(t.vIPI), w, Qt::AlignRight},
+              {QStringLiteral("VALOR TOTAL DA NOTA"), money(t.vNF), 0, Qt::AlignRight}});
     y += FieldH;
 
     // Carrier and volumes.
@@ -422,14 +463,20 @@ double Danfe::paintFirstPageBlocks(Canvas& c, double y) const
     const fiscal::Veiculo vehicle = tr.veicTransp.value_or(fiscal::Veiculo{});
     blockTitle(c, y, QStringLiteral("TRANSPORTADOR/VOLUMES TRANSPORTADOS"));
     y += TitleH;
-    fieldRow(c, y, {{QStringLiteral("NOME/RAZÃO SOCIAL"), carrier.xNome, 62},
-                    {QStringLiteral("FRETE POR CONTA"), freightText(tr.modFrete), 36},
-                    {QStringLiteral("CÓDIGO ANTT"), vehicle.RNTC, 24}, {QStringLiteral("PLACA DO VEÍCULO"), vehicle.placa, 24},
-                    {QStringLiteral("UF"), vehicle.UF, 10, Qt::AlignHCenter},
-                    {QStringLiteral("CNPJ/CPF"), fmt::cnpjCpf(!carrier.CNPJ.isEmpty() ? carrier.CNPJ : carrier.CPF), 0, Qt::AlignHCenter}});
+    fieldRow(
+        c, y,
+        {{QStringLiteral("NOME/RAZÃO SOCIAL"), carrier.xNome, 62},
+         {QStringLiteral("FRETE POR CONTA"), freightText(tr.modFrete), 36},
+         {QStringLiteral("CÓDIGO ANTT"), vehicle.RNTC, 24},
+         {QStringLiteral("PLACA DO VEÍCULO"), vehicle.placa, 24},
+         {QStringLiteral("UF"), vehicle.UF, 10, Qt::AlignHCenter},
+         {QStringLiteral("CNPJ/CPF"), fmt::cnpjCpf(!carrier.CNPJ.isEmpty() ? carrier.CNPJ : carrier.CPF), 0, Qt::AlignHCenter}});
     y += FieldH;
-    fieldRow(c, y, {{QStringLiteral("ENDEREÇO"), carrier.xEnder, 86}, {QStringLiteral("MUNICÍPIO"), carrier.xMun, 60},
-                    {QStringLiteral("UF"), carrier.UF, 10, Qt::AlignHCenter}, {QStringLiteral("INSCRIÇÃO ESTADUAL"), carrier.IE, 0}});
+    fieldRow(c, y,
+             {{QStringLiteral("ENDEREÇO"), carrier.xEnder, 86},
+              {QStringLiteral("MUNICÍPIO"), carrier.xMun, 60},
+              {QStringLiteral("UF"), carrier.UF, 10, Qt::AlignHCenter},
+              {QStringLiteral("INSCRIÇÃO ESTADUAL"), carrier.IE, 0}});
     y += FieldH;
     QString qVol, esp, marca, nVol;
     Money pesoB, pesoL;
@@ -443,10 +490,13 @@ double Danfe::paintFirstPageBlocks(Canvas& c, double y) const
         if (!v.pesoL.isNull()) pesoL += v.pesoL.toMoney();
     }
     if (!tr.vol.empty()) qVol = QString::number(volumes);
-    fieldRow(c, y, {{QStringLiteral("QUANTIDADE"), qVol, 25, Qt::AlignRight}, {QStringLiteral("ESPÉCIE"), esp, 40},
-                    {QStringLiteral("MARCA"), marca, 40}, {QStringLiteral("NUMERAÇÃO"), nVol, 35},
-                    {QStringLiteral("PESO BRUTO"), tr.vol.empty() ? QString() : pesoB.format(3), 30, Qt::AlignRight},
-                    {QStringLiteral("PESO LÍQUIDO"), tr.vol.empty() ? QString() : pesoL.format(3), 0, Qt::AlignRight}});
+    fieldRow(c, y,
+             {{QStringLiteral("QUANTIDADE"), qVol, 25, Qt::AlignRight},
+              {QStringLiteral("ESPÉCIE"), esp, 40},
+              {QStringLiteral("MARCA"), marca, 40},
+              {QStringLiteral("NUMERAÇÃO"), nVol, 35},
+              {QStringLiteral("PESO BRUTO"), tr.vol.empty() ? QString() : pesoB.format(3), 30, Qt::AlignRight},
+              {QStringLiteral("PESO LÍQUIDO"), tr.vol.empty() ? QString() : pesoL.format(3), 0, Qt::AlignRight}});
     return y + FieldH;
 }
 
@@ -469,15 +519,19 @@ void Danfe::paintItems(Canvas& c, double y, double bottom, int page) const
     const auto [first, count] = L.pages.at(size_t(page));
     for (int i = first; i < first + count; ++i) {
         const ItemRow& r = L.rows[size_t(i)];
-        const QString cells[] = {r.code,     QString(),   r.ncm,   r.cst,    r.cfop,  r.unit,  r.quantity, r.unitPrice,
-                                 r.discount, r.total,     r.bcIcms, r.vIcms, r.vIpi,  r.pIcms, r.pIpi};
+        const QString cells[] = {r.code,     QString(), r.ncm,    r.cst,   r.cfop, r.unit,  r.quantity, r.unitPrice,
+                                 r.discount, r.total,   r.bcIcms, r.vIcms, r.vIpi, r.pIcms, r.pIpi};
         x = Left;
         for (size_t k = 0; k < std::size(kColumns); ++k) {
             const Column& col = kColumns[k];
             const QRectF cell(x + 0.5, y + ItemPad, col.width - 1, r.height - 2 * ItemPad);
-            if (k == 1) c.lines(cell, r.description, f, Qt::AlignLeft);
-            else if (k == 0) c.lines(cell, Canvas::wrap(r.code, f, col.width - 1), f, Qt::AlignLeft);
-            else c.text(QRectF(cell.left(), cell.top(), cell.width(), Canvas::lineHeight(f)), cells[k], f, col.align | Qt::AlignVCenter);
+            if (k == 1)
+                c.lines(cell, r.description, f, Qt::AlignLeft);
+            else if (k == 0)
+                c.lines(cell, Canvas::wrap(r.code, f, col.width - 1), f, Qt::AlignLeft);
+            else
+                c.text(QRectF(cell.left(), cell.top(), cell.width(), Canvas::lineHeight(f)), cells[k], f,
+                       col.align | Qt::AlignVCenter);
             x += col.width;
         }
         y += r.height;
@@ -500,8 +554,10 @@ void Danfe::paintAdditional(Canvas& c, double y, double height) const
     const double w = 140;
     c.frame(QRectF(Left, y, w, height), 0.15);
     c.frame(QRectF(Left + w, y, Width - w, height), 0.15);
-    c.text(QRectF(Left + 0.6, y + 0.3, w, 2.4), QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), labelFont(), Qt::AlignLeft | Qt::AlignTop);
-    c.text(QRectF(Left + w + 0.6, y + 0.3, Width - w, 2.4), QStringLiteral("RESERVADO AO FISCO"), labelFont(), Qt::AlignLeft | Qt::AlignTop);
+    c.text(QRectF(Left + 0.6, y + 0.3, w, 2.4), QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), labelFont(),
+           Qt::AlignLeft | Qt::AlignTop);
+    c.text(QRectF(Left + w + 0.6, y + 0.3, Width - w, 2.4), QStringLiteral("RESERVADO AO FISCO"), labelFont(),
+           Qt::AlignLeft | Qt::AlignTop);
     const QFont f = fonts::serif(6.5);
     const int maxLines = int((height - 3.2) / Canvas::lineHeight(f));
     QStringList lines;

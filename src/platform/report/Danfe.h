@@ -20,10 +20,10 @@
 namespace zorv::report {
 
 struct DanfeSettings {
-    QString logoPath;                 // used when the file is an image; otherwise no logo
+    QString logoPath; // used when the file is an image; otherwise no logo
     bool cancelled = false;
-    bool stubAtFoot = true;           // the receipt stub at the foot of the first sheet
-    QString protocol;                 // when the XML carries none (a stored protocol)
+    bool stubAtFoot = true; // the receipt stub at the foot of the first sheet
+    QString protocol; // when the XML carries none (a stored protocol)
     QString authorisationDateTime;
     int quantityDecimals = 4;
     int priceDecimals = 4;

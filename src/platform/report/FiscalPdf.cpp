@@ -49,7 +49,8 @@ QString writeFiscalPdf(const QString& xmlFile, const FiscalPdfSettings& s)
     const QByteArray xml = in.readAll();
     const QFileInfo info(xmlFile);
     const QString folder = isNfce(xml) ? s.nfceFolder : s.nfeFolder;
-    const QString path = QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.completeBaseName() + QStringLiteral(".pdf"));
+    const QString path =
+        QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.completeBaseName() + QStringLiteral(".pdf"));
     writePdf(*documentOf(xml, s), path);
     return path;
 }

@@ -12,9 +12,9 @@
 namespace zorv::report {
 
 struct FiscalPdfSettings {
-    QString logoPath;     // the company's logo (NFE_IMG_LOGO); none when the file is missing
-    QString nfeFolder;    // where an NF-e's PDF goes; empty: beside its XML
-    QString nfceFolder;   // where an NFC-e's PDF goes; empty: beside its XML
+    QString logoPath; // the company's logo (NFE_IMG_LOGO); none when the file is missing
+    QString nfeFolder; // where an NF-e's PDF goes; empty: beside its XML
+    QString nfceFolder; // where an NFC-e's PDF goes; empty: beside its XML
     bool cancelled = false;
 };
 
@@ -28,7 +28,7 @@ QString writeFiscalPdf(const QString& xmlFile, const FiscalPdfSettings& settings
 // A maker of the PDF of XML files for a mail: writeFiscalPdf with these settings, giving the
 // PDF's path, or empty when it could not be made (onFailure, when set, told the file and why),
 // so the XML can go alone.
-std::function<QString(const QString& xmlFile)> fiscalPdfMaker(FiscalPdfSettings settings,
-                                                              std::function<void(const QString& xmlFile, const QString& error)> onFailure = {});
+std::function<QString(const QString& xmlFile)>
+fiscalPdfMaker(FiscalPdfSettings settings, std::function<void(const QString& xmlFile, const QString& error)> onFailure = {});
 
 } // namespace zorv::report

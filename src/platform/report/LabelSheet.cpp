@@ -26,7 +26,10 @@ devices::LabelPrinterSettings forPages(devices::LabelPrinterSettings s)
     return s;
 }
 
-QFont letterFont(double heightMm) { return fonts::sans(std::max(1.0, heightMm / kPointMm)); }
+QFont letterFont(double heightMm)
+{
+    return fonts::sans(std::max(1.0, heightMm / kPointMm));
+}
 
 } // namespace
 
@@ -43,11 +46,20 @@ QPageSize LabelSheet::pageSize() const
     return QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
 }
 
-int LabelSheet::rows() const { return int((m_labels.size() + size_t(m_format.columns) - 1) / size_t(m_format.columns)); }
+int LabelSheet::rows() const
+{
+    return int((m_labels.size() + size_t(m_format.columns) - 1) / size_t(m_format.columns));
+}
 
-int LabelSheet::pageCount() const { return rows() * m_copies; }
+int LabelSheet::pageCount() const
+{
+    return rows() * m_copies;
+}
 
-void LabelSheet::paintPage(Canvas& canvas, int index) const { paintRow(canvas, index % rows()); }
+void LabelSheet::paintPage(Canvas& canvas, int index) const
+{
+    paintRow(canvas, index % rows());
+}
 
 void LabelSheet::paintRow(Canvas& canvas, int row) const
 {

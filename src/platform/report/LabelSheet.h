@@ -35,8 +35,8 @@ public:
     QImage rowImage(int row, double pixelsPerMm) const;
 
     // Draws one label with its top-left corner at (xMm, yMm) of the canvas.
-    static void paintLabel(Canvas& canvas, const devices::LabelPrinterSettings& settings,
-                           const devices::LabelContent& label, double xMm, double yMm);
+    static void paintLabel(Canvas& canvas, const devices::LabelPrinterSettings& settings, const devices::LabelContent& label,
+                           double xMm, double yMm);
 
 private:
     void paintRow(Canvas& canvas, int row) const;

@@ -11,14 +11,17 @@ namespace {
 // Millimetres of the A4 page.
 constexpr double kMargin = 10;
 constexpr double kWidth = 190;
-constexpr double kColumnsTop = 24;     // the column titles, under the title band
+constexpr double kColumnsTop = 24; // the column titles, under the title band
 constexpr double kColumnsHeight = 5;
 constexpr double kRowsTop = kColumnsTop + kColumnsHeight + 1;
 constexpr double kRowHeight = 4.5;
-constexpr double kFooterTop = 282;     // the page footer
+constexpr double kFooterTop = 282; // the page footer
 constexpr double kSummaryLine = 5.5;
 
-QFont rowFont() { return fonts::sans(7.5); }
+QFont rowFont()
+{
+    return fonts::sans(7.5);
+}
 
 } // namespace
 
@@ -41,13 +44,11 @@ void ListReport::paintPage(Canvas& c, int index) const
 {
     // ---- title band ----
     c.text(QRectF(kMargin, 8, 130, 9), m_texts.title, fonts::sans(14, true));
-    const QString issued = m_texts.issuedLabel + QStringLiteral(" ") +
-                           m_texts.issued.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("-") +
-                           m_texts.issued.toString(QStringLiteral("hh:mm:ss"));
+    const QString issued = m_texts.issuedLabel + QStringLiteral(" ") + m_texts.issued.toString(QStringLiteral("dd/MM/yyyy"))
+                           + QStringLiteral("-") + m_texts.issued.toString(QStringLiteral("hh:mm:ss"));
     c.text(QRectF(kMargin + 120, 8, 70, 4.5), issued, fonts::sans(8), Qt::AlignRight | Qt::AlignVCenter);
-    c.text(QRectF(kMargin + 120, 12.5, 70, 4.5),
-           QStringLiteral("%1 %2 de %3").arg(m_texts.pageLabel).arg(index + 1).arg(m_pages), fonts::sans(8),
-           Qt::AlignRight | Qt::AlignVCenter);
+    c.text(QRectF(kMargin + 120, 12.5, 70, 4.5), QStringLiteral("%1 %2 de %3").arg(m_texts.pageLabel).arg(index + 1).arg(m_pages),
+           fonts::sans(8), Qt::AlignRight | Qt::AlignVCenter);
     c.line(kMargin, 19, kMargin + kWidth, 19, 0.4);
 
     // ---- column titles ----
@@ -90,8 +91,10 @@ void ListReport::paintPage(Canvas& c, int index) const
         c.line(kMargin, top, kMargin + kWidth, top, 0.3);
         double sy = top + 1;
         for (const ListSummaryLine& s : m_summary) {
-            c.text(QRectF(kMargin + 90, sy, 65, kSummaryLine), s.label, fonts::sans(8.5, true), Qt::AlignRight | Qt::AlignVCenter);
-            c.text(QRectF(kMargin + 157, sy, 33, kSummaryLine), s.value, fonts::sans(8.5, true), Qt::AlignRight | Qt::AlignVCenter);
+            c.text(QRectF(kMargin + 90, sy, 65, kSummaryLine), s.label, fonts::sans(8.5, true),
+                   Qt::AlignRight | Qt::AlignVCenter);
+            c.text(QRectF(kMargin + 157, sy, 33, kSummaryLine), s.value, fonts::sans(8.5, true),
+                   Qt::AlignRight | Qt::AlignVCenter);
             sy += kSummaryLine;
         }
     }

@@ -19,7 +19,7 @@ namespace zorv::report {
 
 struct ListColumn {
     QString title;
-    double width = 20;    // millimetres
+    double width = 20; // millimetres
     Qt::Alignment align = Qt::AlignLeft;
 };
 
@@ -35,11 +35,11 @@ struct ListSummaryLine {
 };
 
 struct ListReportTexts {
-    QString title;                         // "Contas a Receber"
+    QString title; // "Contas a Receber"
     QString issuedLabel = QStringLiteral("Emissão:");
     QString pageLabel = QStringLiteral("Pagina:");
-    QString footer;                        // every page's foot
-    QDateTime issued;                      // shown as "dd/MM/yyyy-hh:mm:ss"
+    QString footer; // every page's foot
+    QDateTime issued; // shown as "dd/MM/yyyy-hh:mm:ss"
 };
 
 class ListReport : public PagedDocument {

@@ -67,8 +67,7 @@ void writePdf(const PagedDocument& document, const QString& path)
     if (!f.open(QIODevice::WriteOnly))
         throw InOutError(QStringLiteral("Não foi possível gravar o PDF %1: %2").arg(path, f.errorString()));
     pdfInto(document, f);
-    if (!f.commit())
-        throw InOutError(QStringLiteral("Não foi possível gravar o PDF %1: %2").arg(path, f.errorString()));
+    if (!f.commit()) throw InOutError(QStringLiteral("Não foi possível gravar o PDF %1: %2").arg(path, f.errorString()));
 }
 
 void print(const PagedDocument& document, QPrinter& printer)

@@ -123,12 +123,13 @@ QVariant toVariant(const Value& v, const DatasetField& f, QMetaType type, int de
     if (v.isNull()) return QVariant(type);
     switch (type.id()) {
     case QMetaType::QString: return editText(v, f, decimals);
-    case QMetaType::Bool: return v.kind() == Value::Kind::Text ? QVariant(parseBool(v.toString()).value_or(false)) : QVariant(v.toBool());
+    case QMetaType::Bool:
+        return v.kind() == Value::Kind::Text ? QVariant(parseBool(v.toString()).value_or(false)) : QVariant(v.toBool());
     case QMetaType::Int: return QVariant(v.toInt());
     case QMetaType::LongLong: return QVariant(qlonglong(v.toInt64()));
     case QMetaType::Double:
         if (v.kind() == Value::Kind::Double) return QVariant(v.toDouble());
-        return QVariant(type);   // exact numbers are not shown through floating point
+        return QVariant(type); // exact numbers are not shown through floating point
     case QMetaType::QDate: return QVariant(v.toDate());
     case QMetaType::QTime: return QVariant(v.toTime());
     case QMetaType::QDateTime: return QVariant(v.toDateTime());
@@ -390,12 +391,18 @@ void FieldLink::onStateChanged()
 FieldBinding::FieldBinding(QWidget* widget, Dataset* dataset, const QString& fieldName, QObject* parent)
     : FieldLink(parent ? parent : widget), m_widget(widget)
 {
-    if (qobject_cast<QLineEdit*>(widget)) m_kind = Kind::LineEdit;
-    else if (qobject_cast<QComboBox*>(widget)) m_kind = Kind::ComboBox;
-    else if (qobject_cast<QCheckBox*>(widget)) m_kind = Kind::CheckBox;
-    else if (qobject_cast<QDateTimeEdit*>(widget)) m_kind = Kind::DateTimeEdit;
-    else if (qobject_cast<QPlainTextEdit*>(widget)) m_kind = Kind::PlainTextEdit;
-    else m_kind = Kind::UserProperty;
+    if (qobject_cast<QLineEdit*>(widget))
+        m_kind = Kind::LineEdit;
+    else if (qobject_cast<QComboBox*>(widget))
+        m_kind = Kind::ComboBox;
+    else if (qobject_cast<QCheckBox*>(widget))
+        m_kind = Kind::CheckBox;
+    else if (qobject_cast<QDateTimeEdit*>(widget))
+        m_kind = Kind::DateTimeEdit;
+    else if (qobject_cast<QPlainTextEdit*>(widget))
+        m_kind = Kind::PlainTextEdit;
+    else
+        m_kind = Kind::UserProperty;
 
     if (m_kind == Kind::DateTimeEdit) {
         // NULL shows as the minimum date with a blank text.
@@ -447,9 +454,7 @@ void FieldBinding::connectWidget()
         }
         break;
     }
-    case Kind::CheckBox:
-        connect(static_cast<QCheckBox*>(w), &QCheckBox::clicked, this, [this] { userChanged(true); });
-        break;
+    case Kind::CheckBox: connect(static_cast<QCheckBox*>(w), &QCheckBox::clicked, this, [this] { userChanged(true); }); break;
     case Kind::DateTimeEdit:
         connect(static_cast<QDateTimeEdit*>(w), &QDateTimeEdit::dateTimeChanged, this, [this] { userChanged(true); });
         break;
@@ -491,7 +496,7 @@ void FieldBinding::userChanged(bool writeNow)
     if (m_showing || !m_widget) return;
     try {
         if (!edit()) {
-            showValue();   // nothing may change: the stored value again
+            showValue(); // nothing may change: the stored value again
             return;
         }
         setModified();
@@ -605,8 +610,7 @@ void FieldBinding::showValue()
         // A value the widget cannot show leaves it empty.
         try {
             setWidgetValue(Value());
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     m_showing = false;
     applyEnabled();
@@ -638,19 +642,19 @@ void FieldBinding::setWidgetValue(const Value& v)
             if (!data.isValid()) continue;
             try {
                 if (fromVariant(data, fd) == v) found = i;
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         const QString t = editText(v, fd, m_decimals);
         if (found < 0) found = c->findText(t, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-        if (found >= 0) c->setCurrentIndex(found);
-        else if (c->isEditable()) c->setEditText(t);
-        else c->setCurrentIndex(-1);
+        if (found >= 0)
+            c->setCurrentIndex(found);
+        else if (c->isEditable())
+            c->setEditText(t);
+        else
+            c->setCurrentIndex(-1);
         break;
     }
-    case Kind::CheckBox:
-        static_cast<QCheckBox*>(m_widget.data())->setChecked(!v.isNull() && v == checkedValue());
-        break;
+    case Kind::CheckBox: static_cast<QCheckBox*>(m_widget.data())->setChecked(!v.isNull() && v == checkedValue()); break;
     case Kind::DateTimeEdit: {
         auto* e = static_cast<QDateTimeEdit*>(m_widget.data());
         if (v.isNull()) {

@@ -132,9 +132,9 @@ class FieldBinding : public FieldLink {
 public:
     // When the widget is enabled.
     enum class Enable {
-        Always,         // the binding never touches the enabled state
-        WhenActive,     // while the dataset is open (default)
-        WhenEditing,    // while the dataset is inserting or editing
+        Always, // the binding never touches the enabled state
+        WhenActive, // while the dataset is open (default)
+        WhenEditing, // while the dataset is inserting or editing
     };
 
     // The binding becomes a child of `parent` (the widget when null) and lives no longer than

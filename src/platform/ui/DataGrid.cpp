@@ -120,7 +120,7 @@ void DataGrid::followView(const QModelIndex& current)
     db::Dataset* ds = m_model->dataset();
     if (!ds || !ds->isActive() || current.row() == ds->recNo()) return;
     try {
-        ds->moveTo(current.row());   // a record in edit is posted first, as in any grid
+        ds->moveTo(current.row()); // a record in edit is posted first, as in any grid
     } catch (const std::exception& e) {
         // The record could not be posted: the grid goes back to it.
         followDataset();

@@ -61,7 +61,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty()) continue;
         const QSize hint = item->sizeHint();
-        if (x > area.x() && x + hint.width() > area.right() + 1) {   // does not fit: a new row
+        if (x > area.x() && x + hint.width() > area.right() + 1) { // does not fit: a new row
             x = area.x();
             y += rowHeight + spacing();
             rowHeight = 0;

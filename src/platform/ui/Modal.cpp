@@ -35,15 +35,13 @@ ShownModal snapshot(QDialog& dialog)
     s.objectName = dialog.objectName();
     s.title = dialog.windowTitle();
     for (QWidget* w : dialog.findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(&dialog))
-            continue;
+        if (!w->isVisibleTo(&dialog)) continue;
         QString text;
         if (auto* label = qobject_cast<QLabel*>(w))
             text = label->text();
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
             text = button->text();
-        if (!text.isEmpty())
-            s.texts << text;
+        if (!text.isEmpty()) s.texts << text;
     }
     return s;
 }
@@ -104,10 +102,8 @@ int runScripted(QDialog& dialog)
         try {
             answer(dialog);
         } catch (...) {
-            if (dialog.isVisible())
-                dialog.done(QDialog::Rejected);
-            if (g_script && index < g_script->shown.size())
-                g_script->shown[index].result = dialog.result();
+            if (dialog.isVisible()) dialog.done(QDialog::Rejected);
+            if (g_script && index < g_script->shown.size()) g_script->shown[index].result = dialog.result();
             throw;
         }
     }
@@ -126,12 +122,10 @@ int runScripted(QDialog& dialog)
 
 int execModal(QDialog& dialog)
 {
-    if (g_script)
-        return runScripted(dialog);
+    if (g_script) return runScripted(dialog);
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         // Nobody can answer a window nobody sees: a test that forgot its script must not hang.
-        qWarning("zorv::ui::execModal: \"%s\" shown offscreen without a ModalScript; rejected",
-                 qPrintable(dialog.windowTitle()));
+        qWarning("zorv::ui::execModal: \"%s\" shown offscreen without a ModalScript; rejected", qPrintable(dialog.windowTitle()));
         dialog.done(QDialog::Rejected);
         return QDialog::Rejected;
     }
@@ -140,16 +134,14 @@ int execModal(QDialog& dialog)
 }
 
 QMessageBox::StandardButton messageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
-                                       QMessageBox::StandardButtons buttons,
-                                       QMessageBox::StandardButton defaultButton, QWidget* parent)
+                                       QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                                       QWidget* parent)
 {
     QMessageBox box(icon, title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
-    if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     execModal(box);
-    if (QAbstractButton* clicked = box.clickedButton())
-        return box.standardButton(clicked);
+    if (QAbstractButton* clicked = box.clickedButton()) return box.standardButton(clicked);
     return QMessageBox::NoButton;
 }
 
@@ -222,8 +214,7 @@ ModalAnswer inspect(std::function<void(QDialog&)> look, ModalAnswer then)
 {
     return [look = std::move(look), then = std::move(then)](QDialog& d) {
         look(d);
-        if (then)
-            then(d);
+        if (then) then(d);
     };
 }
 
@@ -231,8 +222,7 @@ ModalAnswer inspect(std::function<void(QDialog&)> look, ModalAnswer then)
 
 ModalScript::ModalScript()
 {
-    if (g_script)
-        throw std::logic_error("zorv::ui::ModalScript: scripts do not nest");
+    if (g_script) throw std::logic_error("zorv::ui::ModalScript: scripts do not nest");
     g_script = new ScriptState;
 }
 
@@ -255,8 +245,7 @@ const std::vector<ShownModal>& ModalScript::shown() const
 
 const ShownModal& ModalScript::last() const
 {
-    if (g_script->shown.empty())
-        throw std::out_of_range("zorv::ui::ModalScript::last: no dialog ran");
+    if (g_script->shown.empty()) throw std::out_of_range("zorv::ui::ModalScript::last: no dialog ran");
     return g_script->shown.back();
 }
 

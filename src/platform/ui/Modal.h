@@ -32,12 +32,12 @@ QMessageBox::StandardButton messageBox(QMessageBox::Icon icon, const QString& ti
 
 // What was on screen when a dialog ran under a script.
 struct ShownModal {
-    QString className;      // the dialog's class: "TFrmAvisoSistema", "QMessageBox"
+    QString className; // the dialog's class: "TFrmAvisoSistema", "QMessageBox"
     QString objectName;
-    QString title;          // window title
-    QStringList texts;      // texts of the visible labels and buttons, in creation order
-    int result = 0;         // what execModal returned
-    bool answered = false;  // false when no answer was left, the answer left it open, or threw
+    QString title; // window title
+    QStringList texts; // texts of the visible labels and buttons, in creation order
+    int result = 0; // what execModal returned
+    bool answered = false; // false when no answer was left, the answer left it open, or threw
 };
 
 // An answer acts on the shown dialog. When it leaves the dialog open, the dialog is rejected.

@@ -7,14 +7,13 @@ class QWidget;
 
 namespace zorv::report {
 class PagedDocument;
-}
+} // namespace zorv::report
 
 namespace zorv::ui {
 
 // Shows the document's pages at their size, titled with the document's title. With `pdfAction`
 // the dialog's tool bar also offers saving the document as a PDF file under that text
 // ("Documento PDF"): a save dialog in the user's folder, the file named after the document's title.
-void showPrintPreview(const report::PagedDocument& document, QWidget* parent = nullptr,
-                      const QString& pdfAction = {});
+void showPrintPreview(const report::PagedDocument& document, QWidget* parent = nullptr, const QString& pdfAction = {});
 
 } // namespace zorv::ui

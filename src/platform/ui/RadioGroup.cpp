@@ -89,8 +89,7 @@ void RadioGroup::userClicked(int index)
                 m_link->setValue(m_values[size_t(index)]);
                 escrito = true;
             }
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!escrito) {
             showField();
             return;

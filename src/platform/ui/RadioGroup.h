@@ -13,7 +13,7 @@ class QRadioButton;
 
 namespace zorv::db {
 class Dataset;
-}
+} // namespace zorv::db
 
 namespace zorv::ui {
 

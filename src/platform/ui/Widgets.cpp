@@ -2,8 +2,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QComboBox>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
@@ -26,7 +26,7 @@ public:
 
 namespace {
 constexpr const char* kFormProperty = "zorvForm";
-}
+} // namespace
 
 void markAsForm(QWidget* form)
 {

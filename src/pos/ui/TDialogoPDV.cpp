@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TDialogoPDV::TDialogoPDV(const QString& aTitulo, const QString& aRotulo, const char* aNomeEdit, QWidget* parent)
-    : QDialog(parent)
+TDialogoPDV::TDialogoPDV(const QString& aTitulo, const QString& aRotulo, const char* aNomeEdit, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(aTitulo);
     auto* v = new QVBoxLayout(this);
@@ -44,16 +43,11 @@ void TDialogoPDV::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Confirmar();
-        return;
+    case Qt::Key_Enter: Confirmar(); return;
     case Qt::Key_F5:
         if (FF5Confirma) Confirmar();
         return;
-    case Qt::Key_Escape:
-        reject();
-        return;
-    default:
-        QDialog::keyPressEvent(e);
+    case Qt::Key_Escape: reject(); return;
+    default: QDialog::keyPressEvent(e);
     }
 }

@@ -9,7 +9,7 @@ class QLineEdit;
 class TPesquisaAdiada;
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TFrmBuscaPreco : public QDialog {
     Q_OBJECT

@@ -26,7 +26,8 @@ TFrmConsVendedor::TFrmConsVendedor(zorv::db::Connection& aConexao, QWidget* pare
     GridVendedores = new zorv::ui::DataGrid(this);
     GridVendedores->setObjectName(QStringLiteral("GridVendedores"));
     GridVendedores->setDataset(QryVendedores);
-    GridVendedores->setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Código")}, {QStringLiteral("NOME"), QStringLiteral("Nome")}});
+    GridVendedores->setColumns(
+        {{QStringLiteral("CODIGO"), QStringLiteral("Código")}, {QStringLiteral("NOME"), QStringLiteral("Nome")}});
     GridVendedores->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridVendedores->setFocusPolicy(Qt::NoFocus);
     v->addWidget(GridVendedores, 1);
@@ -62,9 +63,7 @@ bool TFrmConsVendedor::eventFilter(QObject* o, QEvent* e)
             if (QryVendedores->isActive()) k->key() == Qt::Key_Up ? QryVendedores->prior() : QryVendedores->next();
             return true;
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            accept();
-            return true;
+        case Qt::Key_Enter: accept(); return true;
         default: break;
         }
     }

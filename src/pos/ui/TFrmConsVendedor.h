@@ -13,10 +13,10 @@ class TPesquisaAdiada;
 namespace zorv::db {
 class Connection;
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class DataGrid;
-}
+} // namespace zorv::ui
 
 class TFrmConsVendedor : public QDialog {
     Q_OBJECT

@@ -3,9 +3,9 @@
 #include "foundation/TSistemaMensagens.h"
 #include "pos/ui/TDialogoPDV.h"
 
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +40,8 @@ TFrmDescontoVenda::TFrmDescontoVenda(const TDescontoItemPDV& aDesconto, Money aP
     auto* form = new QFormLayout();
     EditDesconto = new QLineEdit(this);
     EditDesconto->setObjectName(QStringLiteral("EditDesconto"));
-    EditDesconto->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}(,[0-9]{0,2})?")), EditDesconto));
+    EditDesconto->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}(,[0-9]{0,2})?")), EditDesconto));
     EditDescontoValor = new QLineEdit(this);
     EditDescontoValor->setObjectName(QStringLiteral("EditDescontoValor"));
     EditDescontoValor->setValidator(
@@ -55,8 +56,14 @@ TFrmDescontoVenda::TFrmDescontoVenda(const TDescontoItemPDV& aDesconto, Money aP
     v->addLayout(form);
     v->addLayout(TDialogoPDV::Botoes(this, BtnConfirmar, BtnSair));
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { Confirmar(); });
-    connect(EditDesconto, &QLineEdit::textEdited, this, [this] { FEditPercent = true; FEditValor = false; });
-    connect(EditDescontoValor, &QLineEdit::textEdited, this, [this] { FEditValor = true; FEditPercent = false; });
+    connect(EditDesconto, &QLineEdit::textEdited, this, [this] {
+        FEditPercent = true;
+        FEditValor = false;
+    });
+    connect(EditDescontoValor, &QLineEdit::textEdited, this, [this] {
+        FEditValor = true;
+        FEditPercent = false;
+    });
 
     const Money p = TDescontoItemPDV::Percentual(aPercentual);
     EditDesconto->setText(p.format(2, false));
@@ -90,7 +97,7 @@ bool TFrmDescontoVenda::SairPercentual()
         return false;
     }
     EditDescontoValor->setText(FDesconto.ValorDoPercentual(p).format(2, false));
-    FEditPercent = false;   // both in step
+    FEditPercent = false; // both in step
     MostrarReceber();
     return true;
 }
@@ -113,7 +120,7 @@ bool TFrmDescontoVenda::SairValor()
     // The value the posting will store for that percentage (a centavo may differ from the
     // value typed).
     EditDescontoValor->setText(FDesconto.ValorDoPercentual(p).format(2, false));
-    FEditValor = false;   // both in step
+    FEditValor = false; // both in step
     MostrarReceber();
     return true;
 }
@@ -133,8 +140,10 @@ bool TFrmDescontoVenda::eventFilter(QObject* o, QEvent* e)
         return r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason;
     };
     if (e->type() == QEvent::FocusOut && !FAvisando && isVisible() && saindo()) {
-        if (o == EditDesconto) SairPercentual();
-        else if (o == EditDescontoValor) SairValor();
+        if (o == EditDesconto)
+            SairPercentual();
+        else if (o == EditDescontoValor)
+            SairValor();
     }
     return QDialog::eventFilter(o, e);
 }

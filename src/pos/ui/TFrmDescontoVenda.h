@@ -24,7 +24,7 @@ public:
     // The percentage to apply, rounded to 2 decimals.
     zorv::Money Percentual() const;
 
-    zorv::Money FReceber;   // the item's base: the most a discount takes
+    zorv::Money FReceber; // the item's base: the most a discount takes
     bool FEditPercent = false;
     bool FEditValor = false;
 

@@ -2,12 +2,12 @@
 
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSistemaMensagens.h"
-#include "pos/ui/TSessaoPDV.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
+#include "pos/ui/TSessaoPDV.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -33,7 +33,10 @@ TCaixaSessao sessaoCaixa()
     return TCaixaSessao(dmConexao->DBConexao, ContextoCaixaDaSessao());
 }
 
-QString fmt(Money v) { return v.format(2); }
+QString fmt(Money v)
+{
+    return v.format(2);
+}
 
 QLineEdit* valorSomenteLeitura(QWidget* parent, const char* nome)
 {
@@ -99,9 +102,12 @@ TFrmFechamentoCaixa::TFrmFechamentoCaixa(QWidget* parent) : TfrmUniversal(parent
     edtCartaoCredito = valorSomenteLeitura(gbFormas, "edtCartaoCredito");
     edtPIX = valorSomenteLeitura(gbFormas, "edtPIX");
     edtOutros = valorSomenteLeitura(gbFormas, "edtOutros");
-    const std::pair<const char*, QLineEdit*> formas[] = {{"Dinheiro", edtDinheiro},         {"Cheques", edtCheques},
-                                                         {"Cartão Débito", edtCartaoDebito}, {"Cartão Crédito", edtCartaoCredito},
-                                                         {"PIX", edtPIX},                    {"Outros", edtOutros}};
+    const std::pair<const char*, QLineEdit*> formas[] = {{"Dinheiro", edtDinheiro},
+                                                         {"Cheques", edtCheques},
+                                                         {"Cartão Débito", edtCartaoDebito},
+                                                         {"Cartão Crédito", edtCartaoCredito},
+                                                         {"PIX", edtPIX},
+                                                         {"Outros", edtOutros}};
     for (int i = 0; i < 6; ++i) {
         gf->addWidget(new QLabel(QString::fromUtf8(formas[i].first), gbFormas), (i / 3) * 2, i % 3);
         gf->addWidget(formas[i].second, (i / 3) * 2 + 1, i % 3);
@@ -207,11 +213,11 @@ void TFrmFechamentoCaixa::CarregarCaixaAtual()
             return;
         }
         FIdCaixa = caixa->ID;
-        cmbCaixa->addItem(QStringLiteral("CAIXA %1 - %2 (ABERTO EM %3 %4)")
-                              .arg(caixa->ID)
-                              .arg(caixa->Terminal, caixa->DataAbertura.toString(QStringLiteral("yyyy-MM-dd")),
-                                   caixa->HoraAbertura),
-                          caixa->ID);
+        cmbCaixa->addItem(
+            QStringLiteral("CAIXA %1 - %2 (ABERTO EM %3 %4)")
+                .arg(caixa->ID)
+                .arg(caixa->Terminal, caixa->DataAbertura.toString(QStringLiteral("yyyy-MM-dd")), caixa->HoraAbertura),
+            caixa->ID);
         cmbCaixa->setCurrentIndex(0);
         cmbCaixa->setEnabled(false);
         edtIdCaixa->setText(QString::number(caixa->ID));
@@ -239,7 +245,10 @@ void TFrmFechamentoCaixa::FormShow()
     }
 }
 
-void TFrmFechamentoCaixa::btnCarregarDadosClick() { CarregarDados(true); }
+void TFrmFechamentoCaixa::btnCarregarDadosClick()
+{
+    CarregarDados(true);
+}
 
 bool TFrmFechamentoCaixa::CarregarDados(bool aAvisar)
 {
@@ -288,7 +297,10 @@ void TFrmFechamentoCaixa::CalcularDiferenca()
     }
 }
 
-void TFrmFechamentoCaixa::edtSaldoInformadoExit() { CalcularDiferenca(); }
+void TFrmFechamentoCaixa::edtSaldoInformadoExit()
+{
+    CalcularDiferenca();
+}
 
 void TFrmFechamentoCaixa::btnFecharCaixaClick()
 {
@@ -334,7 +346,10 @@ void TFrmFechamentoCaixa::btnCancelarClick()
         Terminar(QDialog::Rejected);
 }
 
-void TFrmFechamentoCaixa::btnFecharClick() { Terminar(QDialog::Rejected); }
+void TFrmFechamentoCaixa::btnFecharClick()
+{
+    Terminar(QDialog::Rejected);
+}
 
 void TFrmFechamentoCaixa::Terminar(int aResultado)
 {

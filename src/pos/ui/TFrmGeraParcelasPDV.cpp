@@ -23,7 +23,7 @@ using zorv::Money;
 
 namespace {
 const QString kTitulo = QStringLiteral("Contas a Receber");
-}
+} // namespace
 
 TIDBEditDialog* CriarLookupClientePDV(QWidget* aPai, zorv::db::Connection* aConexao, QLineEdit* aNome)
 {
@@ -45,8 +45,8 @@ TIDBEditDialog* CriarLookupClientePDV(QWidget* aPai, zorv::db::Connection* aCone
     e->DialogCaption = QStringLiteral("Pesquisa");
     e->SearchQuery = {QStringLiteral("SELECT * FROM CAD_CLIENTES"), QStringLiteral("WHERE"),
                       QStringLiteral("COALESCE(ATIVO,'SIM')<>'NAO'"), QStringLiteral("AND"), QStringLiteral("%WHERE%")};
-    e->SearchDialogFieldList().Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("Código"), 10, {}, 0, ftInteger,
-                                   true, scEqual, scMixed);
+    e->SearchDialogFieldList().Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("Código"), 10, {}, 0,
+                                   ftInteger, true, scEqual, scMixed);
     e->SearchDialogFieldList().Add(QStringLiteral("NOME"), QStringLiteral("NOME"), QStringLiteral("Nome/Razão Social"), 60, {}, 0,
                                    ftString, true, scBeginsWith, scUpper);
     aNome->setReadOnly(true);
@@ -55,10 +55,13 @@ TIDBEditDialog* CriarLookupClientePDV(QWidget* aPai, zorv::db::Connection* aCone
     return e;
 }
 
-TFrmGeraParcelasPDV::TFrmGeraParcelasPDV(int aIDVenda, Money aValorReceber, zorv::db::Connection& aConexao, TContextoVenda aContexto,
-                                         QWidget* parent)
-    : QDialog(parent), FIDVenda(aIDVenda), FValorReceber(aValorReceber < Money() ? Money() : aValorReceber.rounded(2)),
-      m_conexao(aConexao), m_contexto(std::move(aContexto))
+TFrmGeraParcelasPDV::TFrmGeraParcelasPDV(int aIDVenda, Money aValorReceber, zorv::db::Connection& aConexao,
+                                         TContextoVenda aContexto, QWidget* parent)
+    : QDialog(parent)
+    , FIDVenda(aIDVenda)
+    , FValorReceber(aValorReceber < Money() ? Money() : aValorReceber.rounded(2))
+    , m_conexao(aConexao)
+    , m_contexto(std::move(aContexto))
 {
     setObjectName(QStringLiteral("FrmGeraParcelasPDV"));
     setWindowTitle(QStringLiteral("Gerar Parcelas"));
@@ -76,7 +79,8 @@ TFrmGeraParcelasPDV::TFrmGeraParcelasPDV(int aIDVenda, Money aValorReceber, zorv
     edtCliente = CriarLookupClientePDV(this, &m_conexao, edtClienteNome);
     cbxFormaPagto = new QComboBox(this);
     cbxFormaPagto->setObjectName(QStringLiteral("cbxFormaPagto"));
-    for (const TOpcaoRecebivel& o : TRecebiveisPDV::Formas(m_conexao, {QStringLiteral("FPCREDITOLOJA"), QStringLiteral("FBOLETO")}))
+    for (const TOpcaoRecebivel& o :
+         TRecebiveisPDV::Formas(m_conexao, {QStringLiteral("FPCREDITOLOJA"), QStringLiteral("FBOLETO")}))
         cbxFormaPagto->addItem(o.Nome, o.Codigo);
     const auto [cliente, forma] = TRecebiveisPDV::ClienteForma(m_conexao, FIDVenda);
     if (cliente > 0) edtCliente->setText(QString::number(cliente));
@@ -90,7 +94,8 @@ TFrmGeraParcelasPDV::TFrmGeraParcelasPDV(int aIDVenda, Money aValorReceber, zorv
     campos->addRow(QStringLiteral("Cliente"), cliLinha);
     campos->addRow(QStringLiteral("Forma de Pagamento"), cbxFormaPagto);
 
-    grdParcelas = CriarGradeRecebiveis(this, "grdParcelas", {QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
+    grdParcelas = CriarGradeRecebiveis(this, "grdParcelas",
+                                       {QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor")});
     EditarVencimentos(grdParcelas, [this](int codigo, const QDate& data) {
         try {
             TRecebiveisPDV(m_conexao, m_contexto).AlterarVencimento(FIDVenda, TTabelaRecebivel::Crediario, codigo, data);

@@ -19,7 +19,7 @@ class TIDBEditDialog;
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 // The customer's lookup edit of the counter's dialogs: a code, F8 searches the active
 // customers, the name shown in aNome ("<informar cliente>" when none).
@@ -31,10 +31,10 @@ public:
     TFrmGeraParcelasPDV(int aIDVenda, zorv::Money aValorReceber, zorv::db::Connection& aConexao, TContextoVenda aContexto,
                         QWidget* parent = nullptr);
 
-    void GerarParcelas();    // F3
-    void Gravar();           // F5
-    void ExcluirParcelas();  // F11
-    void Sair();             // Esc
+    void GerarParcelas(); // F3
+    void Gravar(); // F5
+    void ExcluirParcelas(); // F11
+    void Sair(); // Esc
     void reject() override { Sair(); }
 
     // The name of the payment form of the rows (the payment window's detail shows it).

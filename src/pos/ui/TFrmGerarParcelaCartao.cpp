@@ -43,7 +43,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& v, const QLocale& l) const override
     {
-        return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd/MM/yyyy")) : QStyledItemDelegate::displayText(v, l);
+        return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd/MM/yyyy"))
+                                              : QStyledItemDelegate::displayText(v, l);
     }
     QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& o, const QModelIndex& i) const override
     {
@@ -101,8 +102,12 @@ QTableWidget* CriarGradeRecebiveis(QWidget* aPai, const char* aNome, const QStri
 
 TFrmGerarParcelaCartao::TFrmGerarParcelaCartao(int aIDVenda, Money aValorReceber, bool aCredito, zorv::db::Connection& aConexao,
                                                TContextoVenda aContexto, QWidget* parent)
-    : QDialog(parent), FIDVenda(aIDVenda), FValorReceber(aValorReceber < Money() ? Money() : aValorReceber.rounded(2)),
-      FCredito(aCredito), m_conexao(aConexao), m_contexto(std::move(aContexto))
+    : QDialog(parent)
+    , FIDVenda(aIDVenda)
+    , FValorReceber(aValorReceber < Money() ? Money() : aValorReceber.rounded(2))
+    , FCredito(aCredito)
+    , m_conexao(aConexao)
+    , m_contexto(std::move(aContexto))
 {
     setObjectName(QStringLiteral("FrmGerarParcelaCartao"));
     setWindowTitle(QStringLiteral("Cartão de Crédito ou Debito | Parcelas"));
@@ -117,8 +122,8 @@ TFrmGerarParcelaCartao::TFrmGerarParcelaCartao(int aIDVenda, Money aValorReceber
 
     cbxFormaPagto = new QComboBox(this);
     cbxFormaPagto->setObjectName(QStringLiteral("cbxFormaPagto"));
-    for (const TOpcaoRecebivel& o : TRecebiveisPDV::Formas(
-             m_conexao, {FCredito ? QStringLiteral("FPCARTAOCREDITO") : QStringLiteral("FPCARTAODEBITO")}))
+    for (const TOpcaoRecebivel& o :
+         TRecebiveisPDV::Formas(m_conexao, {FCredito ? QStringLiteral("FPCARTAOCREDITO") : QStringLiteral("FPCARTAODEBITO")}))
         cbxFormaPagto->addItem(o.Nome, o.Codigo);
     cbxFormaPagto->setCurrentIndex(cbxFormaPagto->count() == 1 ? 0 : -1);
     cbxBandeira = new QComboBox(this);
@@ -138,10 +143,11 @@ TFrmGerarParcelaCartao::TFrmGerarParcelaCartao(int aIDVenda, Money aValorReceber
     pgcFatura = new QTabWidget(this);
     pgcFatura->setObjectName(QStringLiteral("pgcFatura"));
     grdFatura = CriarGradeRecebiveis(pgcFatura, "grdFatura",
-                      {QStringLiteral("Qtd Par."), QStringLiteral("Tipo"), QStringLiteral("Bandeira"), QStringLiteral("NSU"),
-                       QStringLiteral("Valor")});
-    grdParcelas = CriarGradeRecebiveis(pgcFatura, "grdParcelas",
-                        {QStringLiteral("Parcela"), QStringLiteral("Data do Crédito"), QStringLiteral("Valor Parcela")});
+                                     {QStringLiteral("Qtd Par."), QStringLiteral("Tipo"), QStringLiteral("Bandeira"),
+                                      QStringLiteral("NSU"), QStringLiteral("Valor")});
+    grdParcelas =
+        CriarGradeRecebiveis(pgcFatura, "grdParcelas",
+                             {QStringLiteral("Parcela"), QStringLiteral("Data do Crédito"), QStringLiteral("Valor Parcela")});
     EditarVencimentos(grdParcelas, [this](int codigo, const QDate& data) { AlterarVencimento(codigo, data); });
     connect(grdFatura, &QTableWidget::currentCellChanged, this, [this] { MostrarParcelasDoGrupo(); });
     pgcFatura->addTab(grdFatura, QStringLiteral("Fatura"));
@@ -292,7 +298,8 @@ void TFrmGerarParcelaCartao::ExcluirParcelas()
         TSistemaMensagens::Informar(QStringLiteral("não há dados para excluir"));
         return;
     }
-    if (!TSistemaMensagens::Confirmar(QStringLiteral("Tem certeza de que deseja excluir parcelas?"), QStringLiteral("Confirmação")))
+    if (!TSistemaMensagens::Confirmar(QStringLiteral("Tem certeza de que deseja excluir parcelas?"),
+                                      QStringLiteral("Confirmação")))
         return;
     try {
         TRecebiveisPDV(m_conexao, m_contexto).ExcluirCartao(FIDVenda, FCredito);

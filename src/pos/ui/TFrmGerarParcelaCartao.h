@@ -24,7 +24,7 @@ class QTableWidget;
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 // The read-only row grid of the counter's receivable dialogs: whole rows selected, no row
 // numbers, the last column stretched.
@@ -41,10 +41,10 @@ public:
     TFrmGerarParcelaCartao(int aIDVenda, zorv::Money aValorReceber, bool aCredito, zorv::db::Connection& aConexao,
                            TContextoVenda aContexto, QWidget* parent = nullptr);
 
-    void Parcelar();         // F3
-    void Gravar();           // F5
-    void ExcluirParcelas();  // F11
-    void Sair();             // Esc
+    void Parcelar(); // F3
+    void Gravar(); // F5
+    void ExcluirParcelas(); // F11
+    void Sair(); // Esc
     void reject() override { Sair(); }
 
     bool FGerouParcelas = false;

@@ -8,12 +8,12 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
-#include "platform/ui/Widgets.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
 #include "pos/TEmailVendaPDV.h"
-#include "pos/ui/TEnvioContingencias.h"
 #include "pos/TModuloPDV.h"
+#include "pos/ui/TEnvioContingencias.h"
 #include "pos/ui/TFrmNFCeCancelar.h"
 #include "pos/ui/TSessaoPDV.h"
 
@@ -43,10 +43,10 @@ namespace {
 
 const QString kFormulario = QStringLiteral("FrmManutencaoNFCe");
 const char* const kTitulos[] = {"Número", "Dt. Emissão", "Cliente", "Chave", "Protocolo", "Total", "Situação"};
-const TColunaNFCe kColunas[] = {TColunaNFCe::Numero, TColunaNFCe::Emissao, TColunaNFCe::Cliente, TColunaNFCe::Chave,
-                                TColunaNFCe::Protocolo, TColunaNFCe::Total};
-const char* const kAbas[] = {"Transmitidos", "Duplicidade", "Inutilizados", "Gravados", "OFF Line", "Cancelados", "Denegado",
-                             "Não Fiscais"};
+const TColunaNFCe kColunas[] = {TColunaNFCe::Numero, TColunaNFCe::Emissao,   TColunaNFCe::Cliente,
+                                TColunaNFCe::Chave,  TColunaNFCe::Protocolo, TColunaNFCe::Total};
+const char* const kAbas[] = {"Transmitidos", "Duplicidade", "Inutilizados", "Gravados",
+                             "OFF Line",     "Cancelados",  "Denegado",     "Não Fiscais"};
 } // namespace
 
 TFrmManutencaoNFCe::TFrmManutencaoNFCe(QWidget* parent) : TfrmUniversal(parent)
@@ -174,8 +174,10 @@ void TFrmManutencaoNFCe::FormShow()
         TSistemaMensagens::Erro(zorv::messageOf(e));
     }
     const int aba = pendentes > 0 ? int(TAbaNFCe::OffLine) : int(TAbaNFCe::Transmitidos);
-    if (TabSet1->currentIndex() == aba) MontarFiltro();
-    else TabSet1->setCurrentIndex(aba);
+    if (TabSet1->currentIndex() == aba)
+        MontarFiltro();
+    else
+        TabSet1->setCurrentIndex(aba);
     if (GridVendas->rowCount() > 0) GridVendas->selectRow(GridVendas->rowCount() - 1);
     edtLoc->setFocus();
     if (pendentes > 0)
@@ -275,8 +277,10 @@ void TFrmManutencaoNFCe::ClicarTitulo(int aColuna)
     DefinirTitulos();
     GrupoLocalizar->setTitle(QStringLiteral("F8 | Localizar <<") + QString::fromUtf8(kTitulos[aColuna]) + QStringLiteral(">> "));
     MontarFiltro();
-    if (aColuna == 1) maskInicio->setFocus();
-    else edtLoc->setFocus();
+    if (aColuna == 1)
+        maskInicio->setFocus();
+    else
+        edtLoc->setFocus();
 }
 
 TConfigNFCe TFrmManutencaoNFCe::Configuracao()
@@ -299,11 +303,12 @@ void TFrmManutencaoNFCe::BtnCancelarClick()
         TSistemaMensagens::Informar(QStringLiteral("Selecione uma venda válida"), QStringLiteral("Cancelamento"));
         return;
     }
-    CancelarVendaListada(this, dmConexao->DBConexao, ContextoDaSessao(), *l, [this] { return Configuracao(); },
-                         [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
-                             ExecutarForaDaTela(t, x, w);
-                         },
-                         true);
+    CancelarVendaListada(
+        this, dmConexao->DBConexao, ContextoDaSessao(), *l, [this] { return Configuracao(); },
+        [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
+            ExecutarForaDaTela(t, x, w);
+        },
+        true);
     MontarFiltro();
 }
 
@@ -347,15 +352,18 @@ void TFrmManutencaoNFCe::BtnRecuperarClick()
     QStringList avisos;
     int autorizadas = 0;
     try {
-        ExecutarForaDaTela(QStringLiteral("Recuperar NFC-e"), QStringLiteral("Aguarde... consultando a SEFAZ."), [&](zorv::db::Connection& c) {
-            TNFCeService servico(c, config);
-            for (int i = 0; i < vendas.size(); ++i) {
-                // Paced: the authority refuses queries in quick succession (excessive use).
-                if (i > 0) QThread::msleep(pausa);
-                if (servico.ConsultarVenda(vendas[i]) == TSituacaoChave::Autorizada) ++autorizadas;
-                else if (!servico.MensagemFinal.isEmpty()) avisos << servico.MensagemFinal;
-            }
-        });
+        ExecutarForaDaTela(QStringLiteral("Recuperar NFC-e"), QStringLiteral("Aguarde... consultando a SEFAZ."),
+                           [&](zorv::db::Connection& c) {
+                               TNFCeService servico(c, config);
+                               for (int i = 0; i < vendas.size(); ++i) {
+                                   // Paced: the authority refuses queries in quick succession (excessive use).
+                                   if (i > 0) QThread::msleep(pausa);
+                                   if (servico.ConsultarVenda(vendas[i]) == TSituacaoChave::Autorizada)
+                                       ++autorizadas;
+                                   else if (!servico.MensagemFinal.isEmpty())
+                                       avisos << servico.MensagemFinal;
+                               }
+                           });
     } catch (const std::exception& e) {
         avisos << zorv::messageOf(e);
     }
@@ -371,7 +379,8 @@ void TFrmManutencaoNFCe::BtnEmailClick()
     if (!l) return;
     // Only an authorised document (or its cancellation) is mailed.
     if (l->TipoNF != u"NFCE" || l->Transmitido != u"SIM") {
-        TSistemaMensagens::Informar(QStringLiteral("Documento fiscal ainda não foi transmitido ."), QStringLiteral("Documento Fiscal"));
+        TSistemaMensagens::Informar(QStringLiteral("Documento fiscal ainda não foi transmitido ."),
+                                    QStringLiteral("Documento Fiscal"));
         return;
     }
     const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
@@ -379,9 +388,8 @@ void TFrmManutencaoNFCe::BtnEmailClick()
     const int venda = l->Codigo;
     TEmailVendaPDV::TResultado r;
     try {
-        ExecutarForaDaTela(QStringLiteral("Email"), QStringLiteral("Aguarde... enviando e-mail."), [&](zorv::db::Connection& c) {
-            r = TEmailVendaPDV(c, empresa, envio).EnviarDaVenda(venda, false);
-        });
+        ExecutarForaDaTela(QStringLiteral("Email"), QStringLiteral("Aguarde... enviando e-mail."),
+                           [&](zorv::db::Connection& c) { r = TEmailVendaPDV(c, empresa, envio).EnviarDaVenda(venda, false); });
     } catch (const std::exception& e) {
         r.Erros << zorv::messageOf(e);
     }
@@ -404,8 +412,8 @@ void TFrmManutencaoNFCe::BtnImprimirClick()
     }
     QFile f(l->Arquivo);
     if (l->Arquivo.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        TSistemaMensagens::Erro(QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: \r\n") +
-                                (l->Arquivo.isEmpty() ? QStringLiteral("<não encontrado>") : l->Arquivo));
+        TSistemaMensagens::Erro(QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: \r\n")
+                                + (l->Arquivo.isEmpty() ? QStringLiteral("<não encontrado>") : l->Arquivo));
         return;
     }
     const QByteArray xml = f.readAll();
@@ -413,10 +421,11 @@ void TFrmManutencaoNFCe::BtnImprimirClick()
     const TConfigNFCe config = Configuracao();
     QString erro;
     try {
-        ExecutarForaDaTela(QStringLiteral("Imprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."), [&](zorv::db::Connection& c) {
-            TNFCeService servico(c, config);
-            erro = servico.ImprimirDANFCe(xml, true, cancelada);
-        });
+        ExecutarForaDaTela(QStringLiteral("Imprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."),
+                           [&](zorv::db::Connection& c) {
+                               TNFCeService servico(c, config);
+                               erro = servico.ImprimirDANFCe(xml, true, cancelada);
+                           });
     } catch (const std::exception& e) {
         erro = zorv::messageOf(e);
     }
@@ -443,10 +452,11 @@ void TFrmManutencaoNFCe::BtnInutilizarClick()
             return;
         }
         try {
-            ExecutarForaDaTela(QStringLiteral("Inutilizar NFC-e"), QStringLiteral("Aguarde... inutilizando numeração."), [&](zorv::db::Connection& c) {
-                TNFCeService servico(c, config);
-                r = TManutencaoNFCe(c, contexto).Inutilizar(servico, serieN, inicial, final_, justificativa);
-            });
+            ExecutarForaDaTela(QStringLiteral("Inutilizar NFC-e"), QStringLiteral("Aguarde... inutilizando numeração."),
+                               [&](zorv::db::Connection& c) {
+                                   TNFCeService servico(c, config);
+                                   r = TManutencaoNFCe(c, contexto).Inutilizar(servico, serieN, inicial, final_, justificativa);
+                               });
         } catch (const std::exception& e) {
             r.Mensagem = zorv::messageOf(e);
         }

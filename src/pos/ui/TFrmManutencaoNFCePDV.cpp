@@ -4,8 +4,8 @@
 #include "pos/ui/TEnvioContingencias.h"
 
 #include "foundation/TSistemaMensagens.h"
-#include "platform/ui/Widgets.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 #include "pos/ui/TFrmNFCeCancelar.h"
 #include "pos/ui/TSessaoPDV.h"
 
@@ -17,10 +17,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TFrmManutencaoNFCePDV::TFrmManutencaoNFCePDV(zorv::db::Connection& aConexao, TContextoOperacao aContexto, int aCaixa, bool aFiscal,
-                                             TConfigNFCe aConfig, TExecutor aForaDaTela, QWidget* parent)
-    : QDialog(parent), FConexao(aConexao), FContexto(std::move(aContexto)), FIDTerminal(aCaixa), FFiscal(aFiscal),
-      FConfig(std::move(aConfig)), FForaDaTela(std::move(aForaDaTela))
+TFrmManutencaoNFCePDV::TFrmManutencaoNFCePDV(zorv::db::Connection& aConexao, TContextoOperacao aContexto, int aCaixa,
+                                             bool aFiscal, TConfigNFCe aConfig, TExecutor aForaDaTela, QWidget* parent)
+    : QDialog(parent)
+    , FConexao(aConexao)
+    , FContexto(std::move(aContexto))
+    , FIDTerminal(aCaixa)
+    , FFiscal(aFiscal)
+    , FConfig(std::move(aConfig))
+    , FForaDaTela(std::move(aForaDaTela))
 {
     setObjectName(QStringLiteral("FrmManutencaoNFCePDV"));
     setWindowTitle(QStringLiteral("NFCe Emitidas"));
@@ -48,7 +53,9 @@ TFrmManutencaoNFCePDV::TFrmManutencaoNFCePDV(zorv::db::Connection& aConexao, TCo
         for (int c : {2, 6, 7, 8}) Grid->setColumnHidden(c, true);
     v->addWidget(Grid, 1);
     auto* b = new QHBoxLayout();
-    auto botao = [&](const char* nome, const char* texto) { return zorv::ui::pushButton(this, nome, QString::fromUtf8(texto), b); };
+    auto botao = [&](const char* nome, const char* texto) {
+        return zorv::ui::pushButton(this, nome, QString::fromUtf8(texto), b);
+    };
     btnReimprimir = botao("btnReimprimir", "Reimprimir Venda...");
     btnSituacao = botao("btnSituacao", "Situação NFC-e");
     btnCancelar = botao("btnCancelar", "Cancelar Venda");
@@ -119,16 +126,16 @@ void TFrmManutencaoNFCePDV::Reimprimir()
     }
     QFile f(l->Arquivo);
     if (l->Arquivo.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        TSistemaMensagens::Informar(QStringLiteral("Arquivo XML não foi encontrado.\r\n") + l->Arquivo, QStringLiteral("Documento Fiscal"));
+        TSistemaMensagens::Informar(QStringLiteral("Arquivo XML não foi encontrado.\r\n") + l->Arquivo,
+                                    QStringLiteral("Documento Fiscal"));
         return;
     }
     const QByteArray xml = f.readAll();
     const bool cancelada = l->Operacao.trimmed().toUpper() == QLatin1String("CANCELADO");
     QString erro;
     try {
-        FForaDaTela(QStringLiteral("Reimprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."), [&](zorv::db::Connection& c) {
-            erro = TNFCeService(c, FConfig).ImprimirDANFCe(xml, true, cancelada);
-        });
+        FForaDaTela(QStringLiteral("Reimprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."),
+                    [&](zorv::db::Connection& c) { erro = TNFCeService(c, FConfig).ImprimirDANFCe(xml, true, cancelada); });
     } catch (const std::exception& e) {
         erro = zorv::messageOf(e);
     }
@@ -142,9 +149,8 @@ void TFrmManutencaoNFCePDV::Situacao()
     const QString chave = l->Chave;
     TConsultaNFCe c;
     try {
-        FForaDaTela(QStringLiteral("Situação NFC-e"), QStringLiteral("Aguarde... consultando a SEFAZ."), [&](zorv::db::Connection& con) {
-            c = TNFCeService(con, FConfig).ConsultarSituacao(chave);
-        });
+        FForaDaTela(QStringLiteral("Situação NFC-e"), QStringLiteral("Aguarde... consultando a SEFAZ."),
+                    [&](zorv::db::Connection& con) { c = TNFCeService(con, FConfig).ConsultarSituacao(chave); });
     } catch (const std::exception& e) {
         c.Motivo = zorv::messageOf(e);
     }
@@ -157,7 +163,8 @@ void TFrmManutencaoNFCePDV::Cancelar()
 {
     const TLinhaNFCe* l = Linha();
     if (!l) return;
-    CancelarVendaListada(this, FConexao, FContexto, *l, [this] { return FConfig; }, FForaDaTela);
+    CancelarVendaListada(
+        this, FConexao, FContexto, *l, [this] { return FConfig; }, FForaDaTela);
     Abrir();
 }
 
@@ -176,8 +183,8 @@ void TFrmManutencaoNFCePDV::Reenviar()
     }
     TEnvioContingencias::TResultado r;
     try {
-        FForaDaTela(QStringLiteral("NFC-e: ") + QString::number(l->Numero).rightJustified(6, QLatin1Char('0')) +
-                        QStringLiteral(" emitida em modo off-line."),
+        FForaDaTela(QStringLiteral("NFC-e: ") + QString::number(l->Numero).rightJustified(6, QLatin1Char('0'))
+                        + QStringLiteral(" emitida em modo off-line."),
                     QStringLiteral("Aguarde... reenviando NFC-e."),
                     [&](zorv::db::Connection& c) { r = TEnvioContingencias::Enviar(c, FConfig, FContexto.Empresa); });
     } catch (const std::exception& e) {

@@ -18,7 +18,8 @@ TFrmNFCeCancelar::TFrmNFCeCancelar(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FrmNFCeCancelar"));
     setWindowTitle(QStringLiteral("NFC-e | Cancelar"));
     auto* v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(QStringLiteral("Motivo do Cancelamento [exigência da Receita Estadual: no minimo 15 caracteres]"), this));
+    v->addWidget(
+        new QLabel(QStringLiteral("Motivo do Cancelamento [exigência da Receita Estadual: no minimo 15 caracteres]"), this));
     dbMemoJustificar = new QPlainTextEdit(this);
     dbMemoJustificar->setObjectName(QStringLiteral("dbMemoJustificar"));
     dbMemoJustificar->setTabChangesFocus(true);
@@ -37,9 +38,8 @@ TFrmNFCeCancelar::TFrmNFCeCancelar(QWidget* parent) : QDialog(parent)
     b->addWidget(btnSair);
     v->addLayout(b);
     resize(560, 260);
-    connect(dbMemoJustificar, &QPlainTextEdit::textChanged, this, [this] {
-        lblContador->setText(QStringLiteral(" caracteres: %1").arg(Justificativa().size()));
-    });
+    connect(dbMemoJustificar, &QPlainTextEdit::textChanged, this,
+            [this] { lblContador->setText(QStringLiteral(" caracteres: %1").arg(Justificativa().size())); });
     connect(btnConfirmar, &QPushButton::clicked, this, &TFrmNFCeCancelar::Confirmar);
     connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -53,7 +53,7 @@ void TFrmNFCeCancelar::showEvent(QShowEvent* e)
 {
     const QString numero = FIDNF.rightJustified(6, QLatin1Char('0'));
     const QString tipo = FTipoNF.trimmed().toUpper();
-    mTipo = tipo == QLatin1String("NFCE") ? QStringLiteral("NFC-e Número: ") + numero
+    mTipo = tipo == QLatin1String("NFCE")  ? QStringLiteral("NFC-e Número: ") + numero
             : tipo == QLatin1String("SAT") ? QStringLiteral("SAT Número: ") + numero
                                            : QString();
     setWindowTitle(mTipo + QStringLiteral(" | Cancelar "));
@@ -74,8 +74,8 @@ void TFrmNFCeCancelar::Confirmar()
 {
     FJustificativa = Justificativa().toUpper();
     if (FJustificativa.size() < 15) {
-        TSistemaMensagens::Informar(QStringLiteral("Escreva uma justificativa válida para o cancelamento da ") + mTipo +
-                                        QStringLiteral(".\r\nO minimo é 15 caracteres."),
+        TSistemaMensagens::Informar(QStringLiteral("Escreva uma justificativa válida para o cancelamento da ") + mTipo
+                                        + QStringLiteral(".\r\nO minimo é 15 caracteres."),
                                     QStringLiteral("Cancelar Documento Fiscal"));
         dbMemoJustificar->setFocus();
         return;
@@ -83,7 +83,8 @@ void TFrmNFCeCancelar::Confirmar()
     if (TSistemaMensagens::Confirmar(QStringLiteral("Cancelar Documento Fiscal\rTem certeza que deseja CANCELAR?"),
                                      QStringLiteral("Confirmação")))
         accept();
-    else reject();
+    else
+        reject();
 }
 
 TFrmInformacaoNFCe::TFrmInformacaoNFCe(QWidget* parent) : QDialog(parent)
@@ -131,7 +132,8 @@ bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const T
     TResultadoNFCe r;
     if (aLinha.TipoNF == u"PDV") {
         const QString rotulo = QString::number(venda).rightJustified(6, QLatin1Char('0'));
-        if (!TSistemaMensagens::Confirmar(QStringLiteral("Cancelar Venda\rDeseja cancelar a venda ") + rotulo + QStringLiteral(" ?"),
+        if (!TSistemaMensagens::Confirmar(QStringLiteral("Cancelar Venda\rDeseja cancelar a venda ") + rotulo
+                                              + QStringLiteral(" ?"),
                                           QStringLiteral("Confirmação")))
             return false;
         r = TManutencaoNFCe(aConexao, aContexto).Cancelar(venda, {}, nullptr);
@@ -155,8 +157,8 @@ bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const T
                                     .EnviarCancelamentoAoContador(venda);
                             if (!m.Erros.isEmpty()) {
                                 r.Titulo = QStringLiteral("Atenção");
-                                r.Mensagem = QStringLiteral("Venda cancelada, mas ocorreu erro nas operações complementares: ") +
-                                             m.Erros.join(QStringLiteral("\r\n"));
+                                r.Mensagem = QStringLiteral("Venda cancelada, mas ocorreu erro nas operações complementares: ")
+                                             + m.Erros.join(QStringLiteral("\r\n"));
                             }
                         });
         } catch (const std::exception& e) {

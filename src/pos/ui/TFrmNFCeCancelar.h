@@ -22,9 +22,9 @@ public:
 
     QString FIDVenda;
     QString FIDNF;
-    QString FTipoNF;          // "NFCE" or "SAT"
-    QString mTipo;            // the document's label
-    QString FJustificativa;   // the reason, trimmed, in upper case
+    QString FTipoNF; // "NFCE" or "SAT"
+    QString mTipo; // the document's label
+    QString FJustificativa; // the reason, trimmed, in upper case
 
     // The reason as typed, trimmed: the text sent to the authority.
     QString Justificativa() const;
@@ -57,8 +57,8 @@ public:
 };
 
 // Runs work on a thread with an attachment of its own under the wait box (title, text).
-using TExecutorForaDaTela =
-    std::function<void(const QString& aTitulo, const QString& aTexto, const std::function<void(zorv::db::Connection&)>& aTrabalho)>;
+using TExecutorForaDaTela = std::function<void(const QString& aTitulo, const QString& aTexto,
+                                               const std::function<void(zorv::db::Connection&)>& aTrabalho)>;
 
 // The cancellation of a listed sale as both lists run it: the refusal told, then the question
 // (a non-fiscal sale) or the reason dialog (an NFC-e), the authority and the posting off the

@@ -1,16 +1,18 @@
 #include "pos/ui/TFrmPDV.h"
 
-#include "finance/TFrmTitulos.h"
-#include "foundation/TInfFile.h"
+#include "domain/TErrosDominio.h"
+#include "domain/TEstoqueController.h"
 #include "domain/TPastasNFCe.h"
+#include "finance/TFrmTitulos.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TInfFile.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
-#include "domain/TEstoqueController.h"
-#include "foundation/TGerenciadorLog.h"
 #include "foundation/TdmConexao.h"
-#include "domain/TErrosDominio.h"
+#include "lookup/TIDBEditDialog.h"
+#include "orders/TImportacaoPedido.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
@@ -18,34 +20,32 @@
 #include "platform/fiscal/Certificate.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FlowLayout.h"
-#include "platform/ui/ModalHost.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/ModalHost.h"
 #include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
 #include "pos/TConclusaoVendaPDV.h"
-#include "pos/TRecuperacaoPDV.h"
 #include "pos/TDescontoItemPDV.h"
+#include "pos/TModuloPDV.h"
+#include "pos/TPagamentoPDV.h"
+#include "pos/TRecuperacaoPDV.h"
 #include "pos/TTextosPDV.h"
+#include "pos/TVendaPDV.h"
 #include "pos/ui/TEnvioContingencias.h"
 #include "pos/ui/TFrmBuscaPreco.h"
 #include "pos/ui/TFrmCPFCNPJ.h"
 #include "pos/ui/TFrmConsVendedor.h"
 #include "pos/ui/TFrmDescontoVenda.h"
 #include "pos/ui/TFrmExcluirItem.h"
-#include "pos/ui/TFrmManutencaoNFCePDV.h"
-#include "pos/ui/TFrmPesqProdutoAvancado.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmInformarPesoManual.h"
+#include "pos/ui/TFrmManutencaoNFCePDV.h"
+#include "pos/ui/TFrmPesqProdutoAvancado.h"
 #include "pos/ui/TFrmPgtoPDV.h"
 #include "pos/ui/TFrmRemoveProduto.h"
 #include "pos/ui/TFrmSangria.h"
-#include "pos/TModuloPDV.h"
-#include "pos/TPagamentoPDV.h"
-#include "pos/TVendaPDV.h"
 #include "pos/ui/TSessaoPDV.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
-#include "lookup/TIDBEditDialog.h"
-#include "orders/TImportacaoPedido.h"
 #include "registers/TFrmCadClientes.h"
 
 #include <QApplication>
@@ -55,12 +55,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,9 +106,18 @@ const TDadosEmpresa& empresa()
     return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : vazia;
 }
 
-QString terminal() { return SessaoEmpresa ? SessaoEmpresa->TerminalAtual().NOME : QString(); }
-int usuario() { return SessaoUsuario ? SessaoUsuario->UsuarioID() : 0; }
-bool ehSim(const QString& s, const char* valor) { return s.trimmed().toUpper() == QLatin1String(valor); }
+QString terminal()
+{
+    return SessaoEmpresa ? SessaoEmpresa->TerminalAtual().NOME : QString();
+}
+int usuario()
+{
+    return SessaoUsuario ? SessaoUsuario->UsuarioID() : 0;
+}
+bool ehSim(const QString& s, const char* valor)
+{
+    return s.trimmed().toUpper() == QLatin1String(valor);
+}
 
 QString formatarQuantidade(Money q, bool pesado)
 {
@@ -150,8 +159,10 @@ QLabel* caixaValor(QWidget* pai, QHBoxLayout* l, const QString& titulo, const ch
 void mostrarRecusa(const std::exception& e, const QString& aRotina)
 {
     if (const auto* d = dynamic_cast<const TErroDominio*>(&e)) {
-        if (d->Titulo().isEmpty()) TSistemaMensagens::Erro(d->message());
-        else TSistemaMensagens::Informar(d->message(), d->Titulo());
+        if (d->Titulo().isEmpty())
+            TSistemaMensagens::Erro(d->message());
+        else
+            TSistemaMensagens::Informar(d->message(), d->Titulo());
         return;
     }
     TUtilitarios::TratarErroSQL(aRotina, e);
@@ -187,7 +198,7 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     FrmPDV = this;
     setObjectName(QStringLiteral("FrmPDV"));
     setWindowTitle(QStringLiteral("PDV"));
-    setFocusPolicy(Qt::ClickFocus);   // a click beside the controls leaves the keys with the window
+    setFocusPolicy(Qt::ClickFocus); // a click beside the controls leaves the keys with the window
 
     FModulo = new TModuloPDV(dmConexao->DBConexao, ContextoDaSessao(), this);
     ModuloPDV = FModulo;
@@ -253,25 +264,31 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
         std::vector<std::pair<const char*, const char*>> botoes;
     };
     const Painel paineis[] = {
-        {"Caixa", "PnlCaixa", &PnlCaixa,
+        {"Caixa",
+         "PnlCaixa",
+         &PnlCaixa,
          {{"btnAbreCaixa", "Abrir | Fechar | Shilf+A"},
           {"btnResumoCaixa", "Resumo Caixa | F7"},
           {"btnSangria", "Sangria"},
           {"btnSuprimento", "Suprimento | F10"},
           {"btnAbrirGaveta", "Abrir Gaveta | Shilf+G"},
           {"btnReimprimir", "Reimprimir NFCe | Shilf+I"}}},
-        {"Clientes", "PnlClientes", &PnlClientes,
+        {"Clientes",
+         "PnlClientes",
+         &PnlClientes,
          {{"btnInformarCPF", "Informar CPF | F9"},
           {"btnCadClientes", "Cad. Clientes | Shilf+C"},
           {"btnReceberConta", "Receber Conta | Shilf+R"}}},
-        {"Produtos", "PnlProdutos", &PnlProdutos,
+        {"Produtos",
+         "PnlProdutos",
+         &PnlProdutos,
          {{"btnDeletaItem", "Deleta Item | F4"},
           {"btnDeletaLeitor", "Deleta P/ Leitor | F11"},
           {"btnDescItem", "Desc. Item | Shilf+D"},
           {"btnBuscaPreco", "Busca Preço | Shilf+L"}}},
     };
     std::map<QString, QPushButton*> acoes;
-    QStringList teclasPaineis;   // the panels' actions that have a key, as their buttons say it
+    QStringList teclasPaineis; // the panels' actions that have a key, as their buttons say it
     for (const Painel& p : paineis) {
         for (const auto& par : p.botoes)
             if (QString::fromUtf8(par.second).contains(u'|')) teclasPaineis << QString::fromUtf8(par.second);
@@ -280,7 +297,8 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
         auto* painel = new QWidget(PnlMenuLateral);
         painel->setObjectName(QString::fromLatin1(p.nome));
         auto* vp = new QVBoxLayout(painel);
-        for (const auto& [nome, texto] : p.botoes) acoes[QString::fromLatin1(nome)] = botao(painel, vp, nome, QString::fromUtf8(texto));
+        for (const auto& [nome, texto] : p.botoes)
+            acoes[QString::fromLatin1(nome)] = botao(painel, vp, nome, QString::fromUtf8(texto));
         painel->hide();
         vm->addWidget(painel);
         *p.painel = painel;
@@ -389,8 +407,10 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     // ---- actions ----
     const auto ligar = [this](QPushButton* b, auto acao, QWidget* esconder = nullptr, bool todos = true) {
         connect(b, &QPushButton::clicked, this, [this, acao, esconder, todos] {
-            if (esconder) esconder->hide();
-            else if (todos) EsconderPaineis();
+            if (esconder)
+                esconder->hide();
+            else if (todos)
+                EsconderPaineis();
             Executar(acao);
         });
     };
@@ -400,14 +420,17 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     ligar(btnImportar, [this] { ImportarPedidoVenda(); });
     ligar(btnCancelarVenda, [this] { ConfirmarCancelamento(); });
     ligar(btnConcluir, [this] { ConcluirVenda(); });
-    ligar(acoes[QStringLiteral("btnAbreCaixa")], [this] { AbrirFecharCaixa(); }, PnlCaixa);
+    ligar(
+        acoes[QStringLiteral("btnAbreCaixa")], [this] { AbrirFecharCaixa(); }, PnlCaixa);
     ligar(acoes[QStringLiteral("btnResumoCaixa")], [this] { ResumoCaixa(); });
     ligar(acoes[QStringLiteral("btnSangria")], [this] { SangriaSuprimento(true); });
     ligar(acoes[QStringLiteral("btnSuprimento")], [this] { SangriaSuprimento(false); });
-    ligar(acoes[QStringLiteral("btnAbrirGaveta")], [this] { AbrirGaveta(); }, PnlCaixa);
+    ligar(
+        acoes[QStringLiteral("btnAbrirGaveta")], [this] { AbrirGaveta(); }, PnlCaixa);
     ligar(acoes[QStringLiteral("btnReimprimir")], [this] { MostrarVendasEmitidas(); });
     ligar(acoes[QStringLiteral("btnInformarCPF")], [this] { IdentificarCliente(); });
-    ligar(acoes[QStringLiteral("btnCadClientes")], [this] { CadastroClientes(); }, PnlClientes);
+    ligar(
+        acoes[QStringLiteral("btnCadClientes")], [this] { CadastroClientes(); }, PnlClientes);
     ligar(acoes[QStringLiteral("btnReceberConta")], [this] { ContasReceber(); });
     ligar(acoes[QStringLiteral("btnDeletaItem")], [this] { ExcluirItem(); });
     ligar(acoes[QStringLiteral("btnDeletaLeitor")], [this] { RemoverItemLeitor(); });
@@ -426,8 +449,10 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
         vPosicao = estrela + 1;
         vPesquisa = estrela >= 0 ? texto.mid(estrela + 1).trimmed() : texto;
         // The search waits for a pause: a scanner's burst of digits ends in Enter before it.
-        if (texto.isEmpty()) FTimerPesquisa->stop();
-        else FTimerPesquisa->start();
+        if (texto.isEmpty())
+            FTimerPesquisa->stop();
+        else
+            FTimerPesquisa->start();
     });
     connect(GridPesquisa, &QAbstractItemView::doubleClicked, this, [this] { Executar([this] { AdicionarItem(); }); });
     EdtProdutoP->installEventFilter(this);
@@ -454,7 +479,7 @@ int TFrmPDV::VendaAtual() const
 void TFrmPDV::FormCreate()
 {
     TfrmUniversal::FormCreate();
-    DefinirCodigoFormulario(objectName());   // its rights: the FORMULARIO row of its name
+    DefinirCodigoFormulario(objectName()); // its rights: the FORMULARIO row of its name
     lblEmpresa->setText(empresa().NOME_FANTASIA.trimmed());
     MontarSQLPesquisa();
     FVendaIniciada = FPagamentoIniciado = FLeituraPeso = false;
@@ -497,8 +522,7 @@ void TFrmPDV::RecuperarPendencias()
     } catch (const std::exception& e) {
         r.Falhas << zorv::messageOf(e);
     }
-    for (const QString& f : r.Falhas)
-        RegistrarErro(QStringLiteral("RECUPERACAO_VENDAS"), f);
+    for (const QString& f : r.Falhas) RegistrarErro(QStringLiteral("RECUPERACAO_VENDAS"), f);
     const QString mensagem = r.Mensagem();
     if (!mensagem.isEmpty()) TSistemaMensagens::Informar(mensagem, titulo);
 }
@@ -522,12 +546,13 @@ void TFrmPDV::MostrarVendasEmitidas()
     const Dataset& m = FModulo->QryMovimento;
     const int caixa = m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("ID")).toInt() : 0;
     TContextoOperacao contexto = ContextoDaSessao();
-    TFrmManutencaoNFCePDV lista(dmConexao->DBConexao, contexto, caixa, FTipoVendaFiscal,
-                                TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA),
-                                [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
-                                    ExecutarForaDaTela(t, x, w);
-                                },
-                                window());
+    TFrmManutencaoNFCePDV lista(
+        dmConexao->DBConexao, contexto, caixa, FTipoVendaFiscal,
+        TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA),
+        [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
+            ExecutarForaDaTela(t, x, w);
+        },
+        window());
     zorv::ui::execModal(lista);
     FocarCodigo();
 }
@@ -542,19 +567,16 @@ bool TFrmPDV::DescartarVenda(int aVenda)
             r = TRecuperacaoPDV(dmConexao->DBConexao, TConfigNFCe()).Descartar(contexto, aVenda);
         } else {
             const TConfigNFCe config = TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA);
-            ExecutarForaDaTela(QStringLiteral("Cancelar Venda"), QStringLiteral("Consultando a NFC-e na SEFAZ..."),
-                               [&](zorv::db::Connection& propria) {
-                                   r = TRecuperacaoPDV(propria, config).Descartar(contexto, aVenda);
-                               });
+            ExecutarForaDaTela(
+                QStringLiteral("Cancelar Venda"), QStringLiteral("Consultando a NFC-e na SEFAZ..."),
+                [&](zorv::db::Connection& propria) { r = TRecuperacaoPDV(propria, config).Descartar(contexto, aVenda); });
         }
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar venda: ") + zorv::messageOf(e), QStringLiteral("Erro"));
         return false;
     }
     switch (r.Acao) {
-    case TAcaoDescarte::Recusada:
-        TSistemaMensagens::Erro(r.Mensagem, QStringLiteral("Erro ao cancelar venda"));
-        return false;
+    case TAcaoDescarte::Recusada: TSistemaMensagens::Erro(r.Mensagem, QStringLiteral("Erro ao cancelar venda")); return false;
     case TAcaoDescarte::Concluida: TSistemaMensagens::Informar(r.Mensagem, QStringLiteral("NFC-e autorizada")); break;
     case TAcaoDescarte::RetidaParaInutilizar: TSistemaMensagens::Informar(r.Mensagem, QStringLiteral("Cancelar Venda")); break;
     case TAcaoDescarte::Excluida: break;
@@ -601,7 +623,8 @@ void TFrmPDV::MostrarCaixa()
 {
     if (lblTipoDFe->text() == u"VENDA") return;
     const Dataset& m = FModulo->QryMovimento;
-    lbCaixa->setText(QStringLiteral("Caixa: ") + (m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("DADOS")).toString() : QString()));
+    lbCaixa->setText(QStringLiteral("Caixa: ")
+                     + (m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("DADOS")).toString() : QString()));
 }
 
 void TFrmPDV::HabilitarCampoCodigo(bool aHabilitar)
@@ -619,8 +642,10 @@ void TFrmPDV::FocarCodigo()
     if (!window()->isActiveWindow()) window()->activateWindow();
     // Without an open sale the entry is off and the window itself takes the keys (F3, Shift+A):
     // they work from the start, without a click first.
-    if (EdtProdutoP->isEnabled()) EdtProdutoP->setFocus();
-    else setFocus(Qt::OtherFocusReason);
+    if (EdtProdutoP->isEnabled())
+        EdtProdutoP->setFocus();
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmPDV::MostrarPainel(QWidget* aPainel)
@@ -689,8 +714,8 @@ void TFrmPDV::AbrirFecharCaixa()
     FSituacaoCaixa = aberto ? QStringLiteral("ABERTO") : QStringLiteral("FECHADO");
     // A sale still open belongs to this session: the register closes after it ends.
     if (aberto && (FVendaIniciada || FVenda->BuscarVendaPendente(Contexto()) > 0)) {
-        TSistemaMensagens::Informar(QStringLiteral("Existe uma venda em aberto.\rConclua ou cancele a venda antes de fechar o caixa."),
-                                    kStatusCaixa);
+        TSistemaMensagens::Informar(
+            QStringLiteral("Existe uma venda em aberto.\rConclua ou cancele a venda antes de fechar o caixa."), kStatusCaixa);
         return;
     }
     // The closing dialog reads the register's totals itself.
@@ -737,9 +762,10 @@ void TFrmPDV::VerificarVencimentoCertificado()
     const QDateTime vence = certificado.notAfter().toLocalTime();
     const qint64 dias = QDate::currentDate().daysTo(vence.date());
     if (dias > 30) return;
-    const QString textoDias = (dias < 0 ? QStringLiteral("-") : QString()) + QStringLiteral("%1").arg(std::abs(dias), 2, 10, QLatin1Char('0'));
-    TSistemaMensagens::Informar(QStringLiteral("O certificado digital vencerá em: ") + textoDias + QStringLiteral(" dias.") + u'\r'
-                                    + QStringLiteral("Pro Favor, programe-se para atualizálo até a tada de ")
+    const QString textoDias =
+        (dias < 0 ? QStringLiteral("-") : QString()) + QStringLiteral("%1").arg(std::abs(dias), 2, 10, QLatin1Char('0'));
+    TSistemaMensagens::Informar(QStringLiteral("O certificado digital vencerá em: ") + textoDias + QStringLiteral(" dias.")
+                                    + u'\r' + QStringLiteral("Pro Favor, programe-se para atualizálo até a tada de ")
                                     + vence.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + u'\r'
                                     + QStringLiteral("para não prejudicar o processo de emissão de notas fiscais."),
                                 QStringLiteral("Vncimento do certificado digital"));
@@ -768,7 +794,8 @@ void TFrmPDV::NovaVenda()
     }
     if (!CheckOperador() || FVendaIniciada) return;
     if (FPagamentoIniciado) {
-        TSistemaMensagens::Informar(QStringLiteral("Pagamento já foi iniciado.\rConclua essa venda primeiro e depois faça outra."));
+        TSistemaMensagens::Informar(
+            QStringLiteral("Pagamento já foi iniciado.\rConclua essa venda primeiro e depois faça outra."));
         return;
     }
     IniciarVenda(false);
@@ -780,15 +807,17 @@ void TFrmPDV::ImportarPedidoVenda()
     if (!CheckCaixaFechado() || !CheckOperador()) return;
     const QString titulo = QStringLiteral("Importação de Pedido");
     if (FVendaIniciada) {
-        TSistemaMensagens::Informar(QStringLiteral("Venda já foi iniciada. Conclua ou cancele a venda atual antes de\rimportar um "
-                                                   "novo Pedido de Venda."),
-                                    titulo);
+        TSistemaMensagens::Informar(
+            QStringLiteral("Venda já foi iniciada. Conclua ou cancele a venda atual antes de\rimportar um "
+                           "novo Pedido de Venda."),
+            titulo);
         return;
     }
     if (FPagamentoIniciado) {
-        TSistemaMensagens::Informar(QStringLiteral("Pagamento já foi iniciado. Conclua ou cancele a venda atual antes\rde importar "
-                                                   "um novo Pedido de Venda."),
-                                    titulo);
+        TSistemaMensagens::Informar(
+            QStringLiteral("Pagamento já foi iniciado. Conclua ou cancele a venda atual antes\rde importar "
+                           "um novo Pedido de Venda."),
+            titulo);
         return;
     }
     // The company's orders that can be imported, newest first.
@@ -798,22 +827,28 @@ void TFrmPDV::ImportarPedidoVenda()
     procurar.SetConnectionDialog(&dmConexao->DBConexao);
     procurar.DialogCaption = QStringLiteral("Pesquisa");
     procurar.SQLdbCampoParametro = QStringLiteral("CODIGO");
-    procurar.SearchQuery = {QStringLiteral("SELECT * FROM VIEW_PEDIDOSVENDAS V"), QStringLiteral("WHERE"),
-                            TImportacaoPedido::CondicaoImportavel(QStringLiteral("V")), QStringLiteral("AND"),
-                            QStringLiteral("%WHERE%"), QStringLiteral("ORDER BY V.DATA_PEDIDO DESC")};
+    procurar.SearchQuery = {QStringLiteral("SELECT * FROM VIEW_PEDIDOSVENDAS V"),
+                            QStringLiteral("WHERE"),
+                            TImportacaoPedido::CondicaoImportavel(QStringLiteral("V")),
+                            QStringLiteral("AND"),
+                            QStringLiteral("%WHERE%"),
+                            QStringLiteral("ORDER BY V.DATA_PEDIDO DESC")};
     procurar.AdditionalWhere = QStringLiteral("V.EMPRESA = %1").arg(empresa().EMPRESA);
     auto& campos = procurar.SearchDialogFieldList();
-    campos.Add(QStringLiteral("CODIGO"), QStringLiteral("V.CODIGO"), QStringLiteral("PEDIDO:"), 10, {}, 0, ftInteger, true, scEqual);
-    campos.Add(QStringLiteral("CLIENTE_NOME"), QStringLiteral("V.CLIENTE_NOME"), QStringLiteral("CLIENTE:"), 40, {}, 0, ftString, true,
-               scContains);
-    campos.Add(QStringLiteral("DATA_PEDIDO"), QStringLiteral("V.DATA_PEDIDO"), QStringLiteral("DATA:"), 12, {}, 0, ftDate, true, scEqual);
-    campos.Add(QStringLiteral("DATA_ENTREGA"), QStringLiteral("V.DATA_ENTREGA"), QStringLiteral("DATA ENTREGA:"), 12, {}, 0, ftDate, true,
+    campos.Add(QStringLiteral("CODIGO"), QStringLiteral("V.CODIGO"), QStringLiteral("PEDIDO:"), 10, {}, 0, ftInteger, true,
                scEqual);
-    campos.Add(QStringLiteral("QTDE_TOTAL"), QStringLiteral("V.QTDE_TOTAL"), QStringLiteral("QTDE TOTAL:"), 10, QStringLiteral("###,##0"),
-               0, ftFloat, false, scEqual);
+    campos.Add(QStringLiteral("CLIENTE_NOME"), QStringLiteral("V.CLIENTE_NOME"), QStringLiteral("CLIENTE:"), 40, {}, 0, ftString,
+               true, scContains);
+    campos.Add(QStringLiteral("DATA_PEDIDO"), QStringLiteral("V.DATA_PEDIDO"), QStringLiteral("DATA:"), 12, {}, 0, ftDate, true,
+               scEqual);
+    campos.Add(QStringLiteral("DATA_ENTREGA"), QStringLiteral("V.DATA_ENTREGA"), QStringLiteral("DATA ENTREGA:"), 12, {}, 0,
+               ftDate, true, scEqual);
+    campos.Add(QStringLiteral("QTDE_TOTAL"), QStringLiteral("V.QTDE_TOTAL"), QStringLiteral("QTDE TOTAL:"), 10,
+               QStringLiteral("###,##0"), 0, ftFloat, false, scEqual);
     campos.Add(QStringLiteral("VLR_TOTAL"), QStringLiteral("V.VLR_TOTAL"), QStringLiteral("VALOR TOTAL:"), 12,
                QStringLiteral("###,##0.00"), 0, ftFloat, false, scEqual);
-    campos.Add(QStringLiteral("STATUS"), QStringLiteral("V.STATUS"), QStringLiteral("FATURADO:"), 10, {}, 0, ftString, false, scEqual);
+    campos.Add(QStringLiteral("STATUS"), QStringLiteral("V.STATUS"), QStringLiteral("FATURADO:"), 10, {}, 0, ftString, false,
+               scEqual);
     if (!procurar.Execute()) return;
     const int codigo = procurar.ResultFieldAsInteger(QStringLiteral("CODIGO"), 0);
     if (codigo <= 0) return;
@@ -829,11 +864,12 @@ void TFrmPDV::ImportarPedidoVenda()
         TSistemaMensagens::Informar(QStringLiteral("Não há itens no pedido de venda."), tituloPedido);
         return;
     }
-    const QString pergunta = QStringLiteral("PEDIDO.......: %1\rDATA.........: %2\rDATA ENTREGA.: %3\rCLIENTE......: %4\r"
-                                            "VALOR TOTAL..: %5")
-                                 .arg(codigo)
-                                 .arg(p.Data.toString(QStringLiteral("dd/MM/yyyy")), p.DataEntrega.toString(QStringLiteral("dd/MM/yyyy")),
-                                      p.ClienteNome, p.Totais.Liquido.format(2));
+    const QString pergunta =
+        QStringLiteral("PEDIDO.......: %1\rDATA.........: %2\rDATA ENTREGA.: %3\rCLIENTE......: %4\r"
+                       "VALOR TOTAL..: %5")
+            .arg(codigo)
+            .arg(p.Data.toString(QStringLiteral("dd/MM/yyyy")), p.DataEntrega.toString(QStringLiteral("dd/MM/yyyy")),
+                 p.ClienteNome, p.Totais.Liquido.format(2));
     if (!TSistemaMensagens::Perguntar(pergunta, QStringLiteral("Importar Pedido de Venda"))) return;
     IniciarVenda(true);
     const int venda = VendaAtual();
@@ -846,9 +882,8 @@ void TFrmPDV::ImportarPedidoVenda()
     QStringList avisos;
     bool feito = false;
     try {
-        avisos = FModulo->ImportarPedido(venda, dados, linhas, [&] {
-            TImportacaoPedido::Importar(dmConexao->DBConexao, empresa().EMPRESA, codigo, venda);
-        });
+        avisos = FModulo->ImportarPedido(
+            venda, dados, linhas, [&] { TImportacaoPedido::Importar(dmConexao->DBConexao, empresa().EMPRESA, codigo, venda); });
         feito = true;
     } catch (const EPedidoRecusado& e) {
         TSistemaMensagens::Informar(e.message(), tituloPedido);
@@ -929,7 +964,8 @@ void TFrmPDV::LimparPagamentos()
 void TFrmPDV::ConfirmarCancelamento()
 {
     if (!FVendaIniciada) return;
-    if (TSistemaMensagens::Confirmar(QStringLiteral("Cancelar Venda\rDeseja cancelar venda atual?"), kConfirmacao)) CancelarVenda();
+    if (TSistemaMensagens::Confirmar(QStringLiteral("Cancelar Venda\rDeseja cancelar venda atual?"), kConfirmacao))
+        CancelarVenda();
 }
 
 bool TFrmPDV::CancelarVenda()
@@ -1015,9 +1051,10 @@ void TFrmPDV::PesquisarProduto(const QString& aTexto)
     Dataset& q = FModulo->QryPesqProd;
     q.close();
     QString sql = vSql;
-    sql.replace(QStringLiteral("/*where*/"),
-                QStringLiteral(" AND ((PRO.DESCRICAO LIKE :DESCRICAO) or (PRO.REFERENCIA LIKE :REF) or (CB.COD_BARRAS LIKE :REF)) "
-                               "ORDER BY PRO.DESCRICAO"));
+    sql.replace(
+        QStringLiteral("/*where*/"),
+        QStringLiteral(" AND ((PRO.DESCRICAO LIKE :DESCRICAO) or (PRO.REFERENCIA LIKE :REF) or (CB.COD_BARRAS LIKE :REF)) "
+                       "ORDER BY PRO.DESCRICAO"));
     if (q.sql() != sql) q.setSql(sql);
     q.bind(QStringLiteral("EMP"), empresa().EMPRESA)
         .bind(QStringLiteral("DESCRICAO"), QStringLiteral("%") + aTexto.toUpper() + QStringLiteral("%"))
@@ -1130,7 +1167,8 @@ void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
     const QString referencia = produto.value(QStringLiteral("REFERENCIA")).toString();
     const QString descricao = produto.value(QStringLiteral("DESCRICAO")).toString().trimmed();
     if (produto.value(QStringLiteral("NCM_CADASTRADO")).toString() != u"S") {
-        TSistemaMensagens::Informar(QStringLiteral("Produto: \"") + descricao + QStringLiteral("\"\rCorrija no cadastro do produto."),
+        TSistemaMensagens::Informar(QStringLiteral("Produto: \"") + descricao
+                                        + QStringLiteral("\"\rCorrija no cadastro do produto."),
                                     QStringLiteral("Código NCM do produto Inválido!"));
         return;
     }
@@ -1138,9 +1176,10 @@ void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
         TEstoqueController estoque(dmConexao->DBConexao, false, true);
         const Money disponivel = estoque.ConsultarEstoqueDisponivel(aProduto);
         if (disponivel < aQuantidade) {
-            TSistemaMensagens::Informar(QStringLiteral("Estoque insuficiente para o produto \"%1\".\rDisponível: %2, Solicitado: %3")
-                                            .arg(referencia.trimmed(), disponivel.format(3), aQuantidade.format(3)),
-                                        QStringLiteral("ESTOQUE INSUFICIENTE"));
+            TSistemaMensagens::Informar(
+                QStringLiteral("Estoque insuficiente para o produto \"%1\".\rDisponível: %2, Solicitado: %3")
+                    .arg(referencia.trimmed(), disponivel.format(3), aQuantidade.format(3)),
+                QStringLiteral("ESTOQUE INSUFICIENTE"));
             return;
         }
     }
@@ -1214,7 +1253,8 @@ void TFrmPDV::PesarItem()
         zorv::ui::runOffScreenThread(window(), [&] { peso = balanca.readWeight(EsperaBalancaMs); });
         if (peso <= Money()) {
             static const std::map<int, QString> mensagens = {
-                {zorv::devices::Scale::TimeOut, QStringLiteral("TimeOut (coloque o produto sobre a Balança)\r\nTente nova leitura do peso.")},
+                {zorv::devices::Scale::TimeOut,
+                 QStringLiteral("TimeOut (coloque o produto sobre a Balança)\r\nTente nova leitura do peso.")},
                 {zorv::devices::Scale::Sobrecarga, QStringLiteral("Sobrecarga de Peso.")},
                 {zorv::devices::Scale::NaoRecebido, QStringLiteral("Peso não foi recebido.")},
                 {zorv::devices::Scale::Negativo, QStringLiteral("Peso Negativo.")},
@@ -1275,8 +1315,10 @@ bool TFrmPDV::CancelarItem(int aItem)
         FModulo->CancelarItem(venda, aItem);
         feito = true;
     } catch (const std::exception& e) {
-        if (dynamic_cast<const TErroEstoque*>(&e)) TSistemaMensagens::Erro(zorv::messageOf(e));
-        else TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar item: ") + zorv::messageOf(e));
+        if (dynamic_cast<const TErroEstoque*>(&e))
+            TSistemaMensagens::Erro(zorv::messageOf(e));
+        else
+            TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar item: ") + zorv::messageOf(e));
         TSistemaMensagens::Informar(QStringLiteral("Erro ao estornar estoque do item cancelado."),
                                     QStringLiteral("Cancelamento de Item"));
     }
@@ -1332,9 +1374,9 @@ void TFrmPDV::ConcluirVenda()
     const Money total = v.value(QStringLiteral("TOTAL_NF")).toMoney().rounded(2);
     const Money recebido = v.value(QStringLiteral("VALORRECEBIDO")).toMoney().rounded(2);
     if (total > recebido) {
-        TSistemaMensagens::Informar(QStringLiteral("O valor total recebido (") + recebido.format(2) + QStringLiteral(
-                                        ") é menor que o valor total da venda (") + total.format(2) + QStringLiteral(").")
-                                        + QStringLiteral("\r\nPor favor, ajuste o pagamento."),
+        TSistemaMensagens::Informar(QStringLiteral("O valor total recebido (") + recebido.format(2)
+                                        + QStringLiteral(") é menor que o valor total da venda (") + total.format(2)
+                                        + QStringLiteral(").") + QStringLiteral("\r\nPor favor, ajuste o pagamento."),
                                     QStringLiteral("Pendência no Pagamento"));
         return;
     }
@@ -1368,7 +1410,11 @@ void TFrmPDV::FinalizarVenda()
             QPointer<TFrmPDV> eu(this);
             conclusao.OnStatusChange = [eu, titulo](const QString& t) {
                 QMetaObject::invokeMethod(
-                    qApp, [eu, titulo, t] { if (eu) TSistemaMensagens::MsgEsperar(titulo, t, true); }, Qt::QueuedConnection);
+                    qApp,
+                    [eu, titulo, t] {
+                        if (eu) TSistemaMensagens::MsgEsperar(titulo, t, true);
+                    },
+                    Qt::QueuedConnection);
             };
             conclusao.OnNFCeError = [&](const QString& t) { errosNFCe << t; }; // read after the work ends
             r = conclusao.Concluir(venda);
@@ -1384,7 +1430,8 @@ void TFrmPDV::FinalizarVenda()
             // A document the sale cannot carry is a warning; the rest are errors.
             if (r.Desfecho == TDesfechoVenda::DocumentoRecusado || r.Desfecho == TDesfechoVenda::SemCertificado)
                 TSistemaMensagens::Atencao(r.Mensagem, TituloDesfecho(r.Desfecho));
-            else TSistemaMensagens::Erro(r.Mensagem, TituloDesfecho(r.Desfecho));
+            else
+                TSistemaMensagens::Erro(r.Mensagem, TituloDesfecho(r.Desfecho));
         }
         ReabrirTabela();
         AtualizarPainel();
@@ -1395,22 +1442,23 @@ void TFrmPDV::FinalizarVenda()
     // and said once; the posting and the mails are done again later, never the sale. A receipt
     // not printed is no failed sale: the box says the sale was concluded.
     if (!r.ErroImpressao.isEmpty()) {
-        TGerenciadorLog::LogarSistema(usuario(), QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_IMPRESSAO"),
-                                      QStringLiteral("Venda concluída sem a impressão do cupom: ") + r.ErroImpressao,
-                                      TNivelLog::nlWarn);
+        TGerenciadorLog::LogarSistema(
+            usuario(), QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_IMPRESSAO"),
+            QStringLiteral("Venda concluída sem a impressão do cupom: ") + r.ErroImpressao, TNivelLog::nlWarn);
         TSistemaMensagens::Atencao(QStringLiteral("A venda foi concluída, mas o cupom não foi impresso.\r%1\r"
                                                   "Verifique se a impressora está ligada, com papel e na porta configurada.")
                                        .arg(r.ErroImpressao),
                                    QStringLiteral("Venda concluída"));
     }
     for (const QString& f : r.Falhas)
-        TGerenciadorLog::LogarSistema(usuario(), QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_FINAL_STEP"),
-                                      QStringLiteral("Erro durante as etapas finais de conclusão da venda: ") + f,
-                                      TNivelLog::nlCritico);
+        TGerenciadorLog::LogarSistema(
+            usuario(), QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_FINAL_STEP"),
+            QStringLiteral("Erro durante as etapas finais de conclusão da venda: ") + f, TNivelLog::nlCritico);
     if (!r.Falhas.isEmpty())
-        TSistemaMensagens::Erro(QStringLiteral("Ocorreu um erro nas etapas finais da venda.\r Verifique os logs para detalhes.\r\r")
-                                    + r.Falhas.join(QStringLiteral("\r")),
-                                QStringLiteral("Erro Crítico"));
+        TSistemaMensagens::Erro(
+            QStringLiteral("Ocorreu um erro nas etapas finais da venda.\r Verifique os logs para detalhes.\r\r")
+                + r.Falhas.join(QStringLiteral("\r")),
+            QStringLiteral("Erro Crítico"));
     EncerrarVenda();
     EnviarContingencias();
 }
@@ -1483,7 +1531,8 @@ void TFrmPDV::ResumoCaixa()
     CheckTblMovimento();
     const Dataset& m = FModulo->QryMovimento;
     const int caixa = m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("ID")).toInt() : 0;
-    const QStringList linhas = TTextosPDV::ResumoCaixa(dmConexao->DBConexao, empresa().EMPRESA, usuario(), caixa, QDate::currentDate());
+    const QStringList linhas =
+        TTextosPDV::ResumoCaixa(dmConexao->DBConexao, empresa().EMPRESA, usuario(), caixa, QDate::currentDate());
     TUtilitarios::ImprimirDiversos(QStringLiteral(">> RESUMO FINANCEIRO <<"), linhas.join(QLatin1Char('\n')));
 }
 
@@ -1508,8 +1557,10 @@ void TFrmPDV::AplicarDocumentoCliente(const QString& aDocumento)
     const int venda = VendaAtual();
     if (venda <= 0) return;
     const QString documento = aDocumento.trimmed();
-    if (documento.isEmpty()) mCliente.Limpar();
-    else mCliente.GetCliente(dmConexao->DBConexao, documento);
+    if (documento.isEmpty())
+        mCliente.Limpar();
+    else
+        mCliente.GetCliente(dmConexao->DBConexao, documento);
     QString status;
     if (!documento.isEmpty()) status = QStringLiteral("[CPF foi informado pelo Cliente]");
     if (!mCliente.Nome.isEmpty()) status = QStringLiteral("CLIENTE: ") + mCliente.Nome;
@@ -1545,8 +1596,8 @@ void TFrmPDV::AplicarDescontoItem(Money aPercentual)
     // or undone.
     QStringList avisos;
     try {
-        FModulo->AplicarDescontoItem(venda, item, i.value(QStringLiteral("REFERENCIA_PRODUTO")).toString(), aPercentual.rounded(2),
-                                     &avisos);
+        FModulo->AplicarDescontoItem(venda, item, i.value(QStringLiteral("REFERENCIA_PRODUTO")).toString(),
+                                     aPercentual.rounded(2), &avisos);
     } catch (const std::exception& e) {
         mostrarRecusa(e, QStringLiteral("SQLUpdateDescontoItem"));
     }
@@ -1632,11 +1683,26 @@ bool TFrmPDV::eventFilter(QObject* AObjeto, QEvent* AEvento)
             if (!EdtProdutoP->text().trimmed().isEmpty()) Executar([this] { AdicionarItem(); });
             return true;
         }
-        if (texto == u"*") { Executar([this] { InformarQuantidade(); }); return true; }
-        if (texto == u"+") { Executar([this] { InformarPreco(); }); return true; }
-        if (texto == u"-") { Executar([this] { LimparEntrada(); }); return true; }
-        if (texto == u"/") { Executar([this] { PesarItem(); }); return true; }
-        if (k->key() == Qt::Key_Delete) { LimparEntrada(); return true; }
+        if (texto == u"*") {
+            Executar([this] { InformarQuantidade(); });
+            return true;
+        }
+        if (texto == u"+") {
+            Executar([this] { InformarPreco(); });
+            return true;
+        }
+        if (texto == u"-") {
+            Executar([this] { LimparEntrada(); });
+            return true;
+        }
+        if (texto == u"/") {
+            Executar([this] { PesarItem(); });
+            return true;
+        }
+        if (k->key() == Qt::Key_Delete) {
+            LimparEntrada();
+            return true;
+        }
         if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) {
             const bool sobe = k->key() == Qt::Key_Up;
             Dataset& d = GridPesquisa->isVisible() ? FModulo->QryPesqProd : FModulo->QryVendaItem;

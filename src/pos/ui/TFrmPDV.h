@@ -51,11 +51,11 @@ class TVendaPDV;
 struct TContextoVenda;
 namespace zorv::ui {
 class DataGrid;
-}
+} // namespace zorv::ui
 namespace zorv::db {
 class Connection;
 class Dataset;
-}
+} // namespace zorv::db
 
 // The sale window's module while the window lives; null otherwise.
 extern TModuloPDV* ModuloPDV;
@@ -114,25 +114,25 @@ public:
     void AdicionarItem();
     bool VerificarPesagem();
     zorv::Money InformarPesoManual();
-    void PesarItem();            // "/"
-    void InformarQuantidade();   // "*"
-    void InformarPreco();        // "+"
-    void LimparEntrada();        // "-", Delete
-    void ExcluirItem();          // F4
-    void RemoverItemLeitor();    // F11
+    void PesarItem(); // "/"
+    void InformarQuantidade(); // "*"
+    void InformarPreco(); // "+"
+    void LimparEntrada(); // "-", Delete
+    void ExcluirItem(); // F4
+    void RemoverItemLeitor(); // F11
     // Item aItem removed (TModuloPDV::CancelarItem), told when refused; true when it went.
     bool CancelarItem(int aItem);
     void PesquisarProduto(const QString& aTexto);
 
     // ---- the dialogs of the keys ----
-    void SelecionarVendedor();   // F2: "Lista de Vendedores"
-    void IdentificarCliente();   // F9: "Informar CPF/CNPJ"
-    void DescontoItem();         // Shift+D: the current item's discount
-    void PesquisaAvancada();     // F8: "Pesquisa Detalhada"
-    void BuscaPreco();           // Shift+L: "Busca Preço"
-    void ResumoCaixa();          // F7: the cash summary of the operator's open register
-    void CadastroClientes();     // Shift+C: the customer register, modal
-    void ContasReceber();        // Shift+R: the receivables window, modal
+    void SelecionarVendedor(); // F2: "Lista de Vendedores"
+    void IdentificarCliente(); // F9: "Informar CPF/CNPJ"
+    void DescontoItem(); // Shift+D: the current item's discount
+    void PesquisaAvancada(); // F8: "Pesquisa Detalhada"
+    void BuscaPreco(); // Shift+L: "Busca Preço"
+    void ResumoCaixa(); // F7: the cash summary of the operator's open register
+    void CadastroClientes(); // Shift+C: the customer register, modal
+    void ContasReceber(); // Shift+R: the receivables window, modal
     // F12: an open sales order chosen in the search, imported into a new sale as one posting
     // (its items with their stock exits at the order's prices and discounts, its customer,
     // seller and payment form); the order is invoiced when the sale is concluded.
@@ -146,13 +146,13 @@ public:
     void AplicarDescontoItem(zorv::Money aPercentual);
 
     // ---- checks and display ----
-    bool CheckCaixaFechado();    // true when the register is open (the action may go on)
+    bool CheckCaixaFechado(); // true when the register is open (the action may go on)
     bool CheckOperador();
     void CheckTblMovimento();
-    void AbrirFecharCaixa();     // Shift+A
+    void AbrirFecharCaixa(); // Shift+A
     // The bleed or supply dialog of the operator's register (Sangria; Suprimento and F10).
     void SangriaSuprimento(bool aSangria);
-    void AbrirGaveta();          // the cash drawer, on a fiscal terminal that opens it
+    void AbrirGaveta(); // the cash drawer, on a fiscal terminal that opens it
     // The certificate-expiry warning (30 days ahead, and after expiry), once per showing.
     void VerificarVencimentoCertificado();
     void AtualizarPainel();
@@ -185,7 +185,7 @@ public:
     QWidget* PnlCaixa;
     QWidget* PnlClientes;
     QWidget* PnlProdutos;
-    QWidget* PnlTeclas;   // the panels' keys, always in sight
+    QWidget* PnlTeclas; // the panels' keys, always in sight
     QTimer* Timer1;
     QTimer* Timer2;
     QTimer* FTimerPesquisa;
@@ -222,7 +222,7 @@ private:
     std::unique_ptr<TVendaPDV> FVenda;
     std::unique_ptr<TInfFile> FInfFile;
     int FOcupado = 0;
-    int FVendaCodigo = 0;  // the open sale this window works on
+    int FVendaCodigo = 0; // the open sale this window works on
     QString FUltimaPesquisa;
     TEnvioContingencias* FEnvio = nullptr;
 };

@@ -95,7 +95,7 @@ void TFrmPagamentoPIXPDV::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Escape:
         if (btnSair->isEnabled()) btnSair->click();
         return;
-    default: return;  // every other key is swallowed
+    default: return; // every other key is swallowed
     }
 }
 
@@ -119,7 +119,8 @@ bool TFrmPagamentoPIXPDV::ExibirPagamentoPIX(int AIDVenda, const QString& AInfoA
     try {
         dlg.GerarQRCode();
     } catch (const std::exception& e) {
-        zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Pagamento PIX"), QStringLiteral("Erro: %1").arg(zorv::messageOf(e)));
+        zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Pagamento PIX"),
+                             QStringLiteral("Erro: %1").arg(zorv::messageOf(e)));
         return false;
     }
     return zorv::ui::execModal(dlg) == QDialog::Accepted;

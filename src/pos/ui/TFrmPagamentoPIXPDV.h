@@ -31,7 +31,7 @@ public:
     QPlainTextEdit* mQRE;
     QPushButton* btnSair;
     QPushButton* btnConfirma;
-    QImage FImagem;          // the QR code drawn
+    QImage FImagem; // the QR code drawn
     bool FQRCodeGerado = false;
 
 protected:

@@ -14,7 +14,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-TFrmPesqProdutoAvancado::TFrmPesqProdutoAvancado(zorv::db::Connection& aConexao, int aEmpresa, bool aSoComEstoque, QWidget* parent)
+TFrmPesqProdutoAvancado::TFrmPesqProdutoAvancado(zorv::db::Connection& aConexao, int aEmpresa, bool aSoComEstoque,
+                                                 QWidget* parent)
     : QDialog(parent), FEmpresa(aEmpresa), FSoComEstoque(aSoComEstoque)
 {
     setObjectName(QStringLiteral("FrmPesqProdutoAvancado"));

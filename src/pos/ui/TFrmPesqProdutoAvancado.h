@@ -12,10 +12,10 @@ class TPesquisaAdiada;
 namespace zorv::db {
 class Connection;
 class Dataset;
-}
+} // namespace zorv::db
 namespace zorv::ui {
 class DataGrid;
-}
+} // namespace zorv::ui
 
 class TFrmPesqProdutoAvancado : public QDialog {
     Q_OBJECT

@@ -191,8 +191,8 @@ void TFrmPgtoPDV::ReceberCartao(TEspeciePagamento aEspecie)
 {
     if (Recusar(Pagamento.PodeReceber(aEspecie))) return;
     const bool credito = aEspecie == TEspeciePagamento::Credito;
-    const auto v = TFrmRecebimento::InformarValor(credito ? QStringLiteral("Cartão de Credito") : QStringLiteral("Cartão de Debito"),
-                                                  Pagamento.mReceber, this);
+    const auto v = TFrmRecebimento::InformarValor(
+        credito ? QStringLiteral("Cartão de Credito") : QStringLiteral("Cartão de Debito"), Pagamento.mReceber, this);
     if (!v || *v <= Money()) return;
     if (Recusar(Pagamento.PodeReceberValor(aEspecie, *v))) return;
     TFrmGerarParcelaCartao dialogo(Pagamento.FIDVenda, *v, credito, m_conexao, contextoDaSessao(), this);
@@ -241,7 +241,8 @@ void TFrmPgtoPDV::ReceberPIX()
     if (Recusar(Pagamento.PodeReceberValor(TEspeciePagamento::PIX, *v))) return;
     const QString info = empresa.RAZAO_SOCIAL + QStringLiteral(" - NFCe: ") + QString::number(Pagamento.NumeroNotaFiscal);
     // A code confirmed adds its amount; a code left unconfirmed changes nothing already paid.
-    if (TFrmPagamentoPIXPDV::ExibirPagamentoPIX(Pagamento.FIDVenda, info, *v, this)) Pagamento.Receber(TEspeciePagamento::PIX, *v);
+    if (TFrmPagamentoPIXPDV::ExibirPagamentoPIX(Pagamento.FIDVenda, info, *v, this))
+        Pagamento.Receber(TEspeciePagamento::PIX, *v);
     AtualizarValores();
     ConcluirPagamento();
 }
@@ -278,6 +279,6 @@ void TFrmPgtoPDV::Cancelar()
             QStringLiteral("Deseja Cancelar o pagamento?\rEssa ação irá limpar os pagamentos já realizados"),
             QStringLiteral("Confirmação")))
         return;
-    if (!LimparPagamentos()) return;  // rows left: the window stays with what they hold
+    if (!LimparPagamentos()) return; // rows left: the window stays with what they hold
     done(QDialog::Rejected);
 }

@@ -22,7 +22,7 @@ class QPushButton;
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TFrmPgtoPDV : public QDialog {
     Q_OBJECT

@@ -26,7 +26,7 @@ using zorv::Money;
 
 namespace {
 const QString kTitulo = QStringLiteral("Recebimento de Cheque");
-}
+} // namespace
 
 TFrmReceberChequePDV::TFrmReceberChequePDV(int aIDVenda, Money aLimite, zorv::db::Connection& aConexao, TContextoVenda aContexto,
                                            QWidget* parent)
@@ -171,7 +171,8 @@ void TFrmReceberChequePDV::Gravar()
     }
     try {
         TRecebiveisPDV r(m_conexao, m_contexto);
-        r.DefinirClienteForma(FIDVenda, edtCliente->text().trimmed().toInt(), TRecebiveisPDV::ClienteForma(m_conexao, FIDVenda).second);
+        r.DefinirClienteForma(FIDVenda, edtCliente->text().trimmed().toInt(),
+                              TRecebiveisPDV::ClienteForma(m_conexao, FIDVenda).second);
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e), kTitulo);
         return;

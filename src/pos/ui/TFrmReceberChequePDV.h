@@ -19,7 +19,7 @@ class TIDBEditDialog;
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 class TFrmReceberChequePDV : public QDialog {
     Q_OBJECT
@@ -29,9 +29,9 @@ public:
     TFrmReceberChequePDV(int aIDVenda, zorv::Money aLimite, zorv::db::Connection& aConexao, TContextoVenda aContexto,
                          QWidget* parent = nullptr);
 
-    void IncluirCheque();   // Insert, or Enter on the value
-    void ExcluirCheque();   // Ctrl+Delete
-    void Gravar();          // F5
+    void IncluirCheque(); // Insert, or Enter on the value
+    void ExcluirCheque(); // Ctrl+Delete
+    void Gravar(); // F5
     zorv::Money ValorCheques() const { return FValorCheques; }
 
     TIDBEditDialog* edtCliente;

@@ -35,6 +35,8 @@ void TFrmRemoveProduto::Confirmar()
         return;
     }
     Removido = Remover && Remover(item);
-    if (Removido) accept();
-    else reject();
+    if (Removido)
+        accept();
+    else
+        reject();
 }

@@ -10,7 +10,7 @@
 
 namespace zorv::db {
 class Dataset;
-}
+} // namespace zorv::db
 
 class TFrmRemoveProduto : public TDialogoPDV {
     Q_OBJECT

@@ -167,10 +167,11 @@ void TFrmOperacaoCaixa::RadioGroup1Click()
     try {
         FContas = operacoes().Contas(tipo);
     } catch (const std::exception& e) {
-        RegistrarErro(tipo == TOrigemSaldo::Cofre ? QStringLiteral("ERRO_CARREGAR_COFRES") : QStringLiteral("ERRO_CARREGAR_BANCOS"),
+        RegistrarErro(tipo == TOrigemSaldo::Cofre ? QStringLiteral("ERRO_CARREGAR_COFRES")
+                                                  : QStringLiteral("ERRO_CARREGAR_BANCOS"),
                       zorv::messageOf(e));
         TSistemaMensagens::TratarErro(e, tipo == TOrigemSaldo::Cofre ? QStringLiteral("Erro ao carregar cofres")
-                                                                      : QStringLiteral("Erro ao carregar bancos"));
+                                                                     : QStringLiteral("Erro ao carregar bancos"));
     }
     for (const TContaContrapartida& c : FContas) cbxConta->addItem(c.Descricao, c.ID);
     // Nothing preselected: the operator chooses where the money goes.
@@ -227,9 +228,9 @@ bool TFrmOperacaoCaixa::Registrar(Money AValor)
         TSistemaMensagens::Atencao(e.message());
         return false;
     } catch (const std::exception& e) {
-        TSistemaMensagens::Erro((FSangria ? QStringLiteral("Erro ao realizar sangria: \r")
-                                          : QStringLiteral("Erro ao realizar suprimento: \r"))
-                                + zorv::messageOf(e));
+        TSistemaMensagens::Erro(
+            (FSangria ? QStringLiteral("Erro ao realizar sangria: \r") : QStringLiteral("Erro ao realizar suprimento: \r"))
+            + zorv::messageOf(e));
         return false;
     }
     // Committed: the voucher, then the success message. Closing the preview undoes nothing.

@@ -17,7 +17,7 @@ class QLineEdit;
 class QPushButton;
 namespace zorv::ui {
 class RadioGroup;
-}
+} // namespace zorv::ui
 
 class TFrmOperacaoCaixa : public TfrmUniversal {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     QLineEdit* edtNomeOperador;
     QLineEdit* edtValor;
     QLineEdit* edtSenha;
-    zorv::ui::RadioGroup* RadioGroup1;   // "Banco" (0) / "Cofre" (1)
+    zorv::ui::RadioGroup* RadioGroup1; // "Banco" (0) / "Cofre" (1)
     QComboBox* cbxConta;
     QPushButton* btnOk;
     QPushButton* btnCancelar;

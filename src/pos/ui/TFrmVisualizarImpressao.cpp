@@ -137,8 +137,9 @@ void TFrmVisualizarImpressao::btnImprimirClick()
             zorv::devices::sendRaw(PortaPosPrinter, TextoImpressora(), Titulo);
             TSistemaMensagens::Sucesso(QStringLiteral("Impressão enviada com sucesso!"));
         } catch (const std::exception& e) {
-            TSistemaMensagens::Erro(QStringLiteral("Erro ao imprimir na impressora não fiscal!\r\n\r\nErro: ") + zorv::messageOf(e)
-                                    + QStringLiteral("\r\n\r\nVerifique se a impressora está ligada e configurada corretamente."));
+            TSistemaMensagens::Erro(
+                QStringLiteral("Erro ao imprimir na impressora não fiscal!\r\n\r\nErro: ") + zorv::messageOf(e)
+                + QStringLiteral("\r\n\r\nVerifique se a impressora está ligada e configurada corretamente."));
         }
         return;
     }

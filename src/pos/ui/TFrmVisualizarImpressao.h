@@ -41,7 +41,7 @@ public:
 
     QLabel* lblTitulo;
     QTextEdit* mmoTexto;
-    QComboBox* cbTipoImpressao;   // "Impressora Não Fiscal (Cupom)" / "Impressora Windows (A4)"
+    QComboBox* cbTipoImpressao; // "Impressora Não Fiscal (Cupom)" / "Impressora Windows (A4)"
     QPushButton* btnImprimir;
     QPushButton* btnSalvar;
     QPushButton* btnSair;

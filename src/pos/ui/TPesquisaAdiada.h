@@ -16,9 +16,9 @@ public:
 
     TPesquisaAdiada(QObject* parent, std::function<void()> aPesquisa);
 
-    void Reiniciar();          // the text changed
-    void Agora();              // run now
-    void AgoraSePendente();    // run now only when a change waits for it
+    void Reiniciar(); // the text changed
+    void Agora(); // run now
+    void AgoraSePendente(); // run now only when a change waits for it
     bool Pendente() const;
     int Execucoes() const { return FExecucoes; }
 

@@ -6,7 +6,7 @@
 
 namespace zorv::db {
 class Connection;
-}
+} // namespace zorv::db
 
 // The logged-in user, the session's company and its current terminal (the connection module's
 // terminal name when the session has none), its log lines going to the program's log.
@@ -17,4 +17,5 @@ TContextoCaixa ContextoCaixaDaSessao();
 // says so there; the receipt can be printed again). For the sale in progress
 // (aVendaEmAndamento) the sale is then concluded as a non-fiscal sale: STATUS "FATURADO",
 // NFE_TRANSMITIDO "NAO"; a reprint changes no row.
-void MostrarCupom(zorv::db::Connection& aConexao, int aCodigoVenda, const TTextosPDV::TContexto& aContexto, bool aVendaEmAndamento);
+void MostrarCupom(zorv::db::Connection& aConexao, int aCodigoVenda, const TTextosPDV::TContexto& aContexto,
+                  bool aVendaEmAndamento);

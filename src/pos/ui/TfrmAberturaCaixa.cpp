@@ -1,13 +1,13 @@
 #include "TfrmAberturaCaixa.h"
 
 #include "foundation/TSistemaMensagens.h"
-#include "pos/ui/TSessaoPDV.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
 #include "platform/ui/RadioGroup.h"
+#include "pos/ui/TSessaoPDV.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -174,13 +174,18 @@ void TfrmAberturaCaixa::CarregarOrigens()
         q.bind(QStringLiteral("ID_EMPRESA"), ContextoCaixaDaSessao().Empresa).open();
         while (q.next()) cmbOrigem->addItem(q.value(QStringLiteral("DADOS")).toString(), q.value(QStringLiteral("ID")).toInt());
     } catch (const std::exception& e) {
-        RegistrarErro(cofre ? QStringLiteral("ERRO_CARREGAR_COFRES") : QStringLiteral("ERRO_CARREGAR_BANCOS"), zorv::messageOf(e));
-        TSistemaMensagens::TratarErro(e, cofre ? QStringLiteral("Erro ao carregar cofres") : QStringLiteral("Erro ao carregar bancos"));
+        RegistrarErro(cofre ? QStringLiteral("ERRO_CARREGAR_COFRES") : QStringLiteral("ERRO_CARREGAR_BANCOS"),
+                      zorv::messageOf(e));
+        TSistemaMensagens::TratarErro(e, cofre ? QStringLiteral("Erro ao carregar cofres")
+                                               : QStringLiteral("Erro ao carregar bancos"));
     }
     cmbOrigem->setCurrentIndex(cmbOrigem->count() > 0 ? 0 : -1);
 }
 
-void TfrmAberturaCaixa::rbOrigemClick() { CarregarOrigens(); }
+void TfrmAberturaCaixa::rbOrigemClick()
+{
+    CarregarOrigens();
+}
 
 bool TfrmAberturaCaixa::VerificarCaixaAberto()
 {
@@ -257,14 +262,11 @@ void TfrmAberturaCaixa::btnCancelarClick()
 bool TfrmAberturaCaixa::FormKeyDown(QKeyEvent* AEvento)
 {
     switch (AEvento->key()) {
-    case Qt::Key_Escape:
-        btnCancelarClick();
-        return true;
+    case Qt::Key_Escape: btnCancelarClick(); return true;
     case Qt::Key_F2:
         if (btnAbrir->isEnabled()) btnAbrirClick();
         return true;
-    default:
-        return TfrmUniversal::FormKeyDown(AEvento);
+    default: return TfrmUniversal::FormKeyDown(AEvento);
     }
 }
 

@@ -19,7 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 namespace zorv::ui {
 class RadioGroup;
-}
+} // namespace zorv::ui
 
 class TfrmAberturaCaixa : public TfrmUniversal {
     Q_OBJECT

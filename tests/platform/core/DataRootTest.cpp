@@ -130,7 +130,8 @@ TEST(DataRoot, RefusesADiskBelowTheFreeSpaceMargin)
         zorv::DataRoot::ensureFreeSpace({pasta + QStringLiteral("/ainda/nao/existe")}, livre + (1LL << 40));
         FAIL() << "a disk below the margin was accepted";
     } catch (const zorv::InOutError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não há espaço livre suficiente no disco de %1/ainda/nao/existe").arg(pasta)))
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Não há espaço livre suficiente no disco de %1/ainda/nao/existe").arg(pasta)))
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("Libere espaço no disco"))) << e.message().toStdString();
     }

@@ -1,8 +1,8 @@
 // Detached Ed25519 signatures: what the check accepts and what it refuses, with key pairs made
 // here by OpenSSL.
-#include <gtest/gtest.h>
 #include "platform/core/Ed25519.h"
 #include "platform/core/Exceptions.h"
+#include <gtest/gtest.h>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -88,6 +88,7 @@ TEST(Ed25519, AKeyThatIsNoEd25519PublicKeyIsTheCallersFault)
     const QByteArray message = "x";
     const QByteArray signature(64, 'a');
     const KeyPair rsa = KeyPair::make("RSA", 2048);
-    for (const QByteArray& key : {QByteArray(), QByteArray("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"), rsa.publicPem})
+    for (const QByteArray& key :
+         {QByteArray(), QByteArray("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"), rsa.publicPem})
         EXPECT_THROW(ed25519::verify(key, message, signature), ArgumentError) << key.toStdString();
 }

@@ -32,8 +32,7 @@ TEST(ExactDecimal, RoundsOnceAtTheEnd)
         {"half up to even", (ExactDecimal(m("0,5")) * m("0,67")).rounded(2), "0,34"},
         {"half stays even", (ExactDecimal(m("0,5")) * m("0,65")).rounded(2), "0,32"},
         // 100,00 x (100 - 33,3333) / 100 = 66,66670
-        {"reduced base", (ExactDecimal(m("100")) * (ExactDecimal::fromInt(100) - m("33,3333"))).percent().rounded(2),
-         "66,67"},
+        {"reduced base", (ExactDecimal(m("100")) * (ExactDecimal::fromInt(100) - m("33,3333"))).percent().rounded(2), "66,67"},
         {"sum and difference", (ExactDecimal(m("0,005")) + m("1") - m("0,01")).rounded(2), "1,00"},
         {"negative half", (ExactDecimal(m("-0,125"))).rounded(2), "-0,12"},
         {"quotient", ExactDecimal::quotient(m("10"), m("3"), 2), "3,33"},

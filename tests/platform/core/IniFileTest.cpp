@@ -1,5 +1,5 @@
-#include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/Exceptions.h"
 
 #include "TestSupport.h"
 
@@ -71,7 +71,7 @@ TEST_F(IniFileTest, ReadsWithWindowsSemantics)
         {"parametros", "SERVER", "192.168.0.10"}, // names without case; value trimmed; first block wins
         {"PARAMETROS", "Porta", "3050"},
         {"PARAMETROS", "Database", "C:\\Zorv\\DB\\Zorv.FDB"},
-        {"PARAMETROS", "Vazio", ""},              // present and empty: not the default
+        {"PARAMETROS", "Vazio", ""}, // present and empty: not the default
         {"PARAMETROS", "Cotado", "\"abc\" ; nada de comentário no valor"},
         {"PARAMETROS", "Igual", "a=b"},
         {"PARAMETROS", "Comentado", "<padrão>"},
@@ -89,8 +89,8 @@ TEST_F(IniFileTest, ReadsWithWindowsSemantics)
 
     EXPECT_EQ(f.readSections(), (QStringList{QStringLiteral("PARAMETROS"), QStringLiteral("EMPRESA")}));
     EXPECT_EQ(f.readSection(QStringLiteral("parametros")),
-              (QStringList{QStringLiteral("Server"), QStringLiteral("porta"), QStringLiteral("Database"),
-                           QStringLiteral("Vazio"), QStringLiteral("Cotado"), QStringLiteral("Igual")}));
+              (QStringList{QStringLiteral("Server"), QStringLiteral("porta"), QStringLiteral("Database"), QStringLiteral("Vazio"),
+                           QStringLiteral("Cotado"), QStringLiteral("Igual")}));
     EXPECT_EQ(f.readSectionValues(QStringLiteral("EMPRESA")), QStringList{QStringLiteral("NomeEmpresa=Padaria São José")});
     EXPECT_TRUE(f.valueExists(QStringLiteral("Parametros"), QStringLiteral("VAZIO")));
     EXPECT_FALSE(f.valueExists(QStringLiteral("Parametros"), QStringLiteral("Comentado")));
@@ -120,8 +120,20 @@ TEST_F(IniFileTest, TypedReadsFallBackToTheDefault)
         std::optional<int> integer; // nullopt: the default
     };
     const Case cases[] = {
-        {"a", 3050}, {"b", -1}, {"c", 7}, {"d", 0}, {"e", {}}, {"f", {}}, {"g", {}}, {"h", {}},
-        {"i", {}}, {"j", {}}, {"k", {}}, {"l", 2147483647}, {"m", -2147483647 - 1}, {"ausente", {}},
+        {"a", 3050},
+        {"b", -1},
+        {"c", 7},
+        {"d", 0},
+        {"e", {}},
+        {"f", {}},
+        {"g", {}},
+        {"h", {}},
+        {"i", {}},
+        {"j", {}},
+        {"k", {}},
+        {"l", 2147483647},
+        {"m", -2147483647 - 1},
+        {"ausente", {}},
     };
     for (const Case& c : cases) {
         const QString key = QString::fromUtf8(c.key);
@@ -234,9 +246,9 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLine)
     f.writeBool(QStringLiteral("Backup"), QStringLiteral("Metadata"), true);
     EXPECT_EQ(bytes(), QByteArray("; gerado à mão\n"
                                   "[PARAMETROS]\n"
-                                  "Server=192.168.0.10\n"  // the file's spelling of the key
+                                  "Server=192.168.0.10\n" // the file's spelling of the key
                                   "Desconhecida=fica\n"
-                                  "Porta=3051\n"           // after the last key, before the blank line
+                                  "Porta=3051\n" // after the last key, before the blank line
                                   "\n"
                                   "; a seção da empresa\n"
                                   "[EMPRESA]\n"
@@ -289,8 +301,7 @@ TEST_F(IniFileTest, OldWindows1252FilesAreReadAndRewrittenAsUtf8)
 {
     put("[EMPRESA]\r\nNomeEmpresa=Padaria S\xE3o Jos\xE9 \x80\r\n");
     IniFile f = ini();
-    EXPECT_EQ(f.readString(QStringLiteral("EMPRESA"), QStringLiteral("NomeEmpresa")),
-              QStringLiteral("Padaria São José €"));
+    EXPECT_EQ(f.readString(QStringLiteral("EMPRESA"), QStringLiteral("NomeEmpresa")), QStringLiteral("Padaria São José €"));
     f.writeInteger(QStringLiteral("EMPRESA"), QStringLiteral("CodigoEmpresa"), 3);
     EXPECT_EQ(bytes(), QByteArray("[EMPRESA]\r\nNomeEmpresa=Padaria S\xC3\xA3o Jos\xC3\xA9 \xE2\x82\xAC\r\nCodigoEmpresa=3\r\n"));
 }

@@ -1,5 +1,5 @@
-#include "platform/core/Exceptions.h"
 #include "platform/core/Money.h"
+#include "platform/core/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -28,27 +28,22 @@ TEST(MoneyRounding, AbntNbr5891Table)
         const char* expected;
     };
     const Case cases[] = {
-        {"0,342", 2, "0,34"},   // below the half: the kept digit stays
-        {"0,346", 2, "0,35"},   // above the half: the kept digit goes up
-        {"0,3452", 2, "0,35"},  // a 5 followed by a non-zero digit goes up
-        {"0,3450", 2, "0,34"},  // exactly half after an even digit: stays
-        {"0,3350", 2, "0,34"},  // exactly half after an odd digit: goes up to even
-        {"0,3050", 2, "0,30"},  // zero is even
-        {"4,5500", 1, "4,6"},
-        {"4,8500", 1, "4,8"},
-        {"2,5", 0, "2"},
-        {"3,5", 0, "4"},
-        {"0,9999", 2, "1,00"},  // the carry crosses the decimal comma
-        {"99,995", 2, "100,00"},
-        {"1,2345", 4, "1,2345"}, // already at 4 places
+        {"0,342", 2, "0,34"}, // below the half: the kept digit stays
+        {"0,346", 2, "0,35"}, // above the half: the kept digit goes up
+        {"0,3452", 2, "0,35"}, // a 5 followed by a non-zero digit goes up
+        {"0,3450", 2, "0,34"}, // exactly half after an even digit: stays
+        {"0,3350", 2, "0,34"}, // exactly half after an odd digit: goes up to even
+        {"0,3050", 2, "0,30"}, // zero is even
+        {"4,5500", 1, "4,6"},    {"4,8500", 1, "4,8"},    {"2,5", 0, "2"},
+        {"3,5", 0, "4"},         {"0,9999", 2, "1,00"}, // the carry crosses the decimal comma
+        {"99,995", 2, "100,00"}, {"1,2345", 4, "1,2345"}, // already at 4 places
     };
     for (const Case& c : cases) {
         for (const bool negative : {false, true}) {
             const Money value = negative ? -m(c.value) : m(c.value);
             const Money expected = negative ? -m(c.expected) : m(c.expected);
-            EXPECT_EQ(value.rounded(c.decimals), expected)
-                << (negative ? "-" : "") << c.value << " to " << c.decimals << " got "
-                << value.rounded(c.decimals).format(4).toStdString();
+            EXPECT_EQ(value.rounded(c.decimals), expected) << (negative ? "-" : "") << c.value << " to " << c.decimals << " got "
+                                                           << value.rounded(c.decimals).format(4).toStdString();
         }
     }
 }
@@ -75,14 +70,11 @@ TEST(MoneyScaledIntegers, FromAndToOtherScales)
         std::int64_t expectedScaled;
     };
     const From from[] = {
-        {12345, 2, 1234500},
-        {7, 0, 70000},
-        {-15, 1, -15000},
-        {123456789, 6, 1234568},     // 123,456789 -> 123,4568
-        {123455, 5, 12346},          // 1,23455: half after 5 (odd) goes up
-        {123445, 5, 12344},          // 1,23445: half after 4 (even) stays
-        {-123455, 5, -12346},
-        {1000000000000000000, 18, 10000},
+        {12345, 2, 1234500},  {7, 0, 70000},
+        {-15, 1, -15000},     {123456789, 6, 1234568}, // 123,456789 -> 123,4568
+        {123455, 5, 12346}, // 1,23455: half after 5 (odd) goes up
+        {123445, 5, 12344}, // 1,23445: half after 4 (even) stays
+        {-123455, 5, -12346}, {1000000000000000000, 18, 10000},
         {1, 18, 0},
     };
     for (const From& f : from)
@@ -118,8 +110,8 @@ TEST(MoneyText, Format)
         {12345678000, 2, true, "1.234.567,80"},
         {12345678000, 2, false, "1234567,80"},
         {-12345678000, 0, true, "-1.234.568"},
-        {-10, 2, true, "0,00"},        // no "-0,00"
-        {3450, 2, true, "0,34"},       // rounded by NBR 5891 before showing
+        {-10, 2, true, "0,00"}, // no "-0,00"
+        {3450, 2, true, "0,34"}, // rounded by NBR 5891 before showing
         {3350, 2, true, "0,34"},
         {12345, 4, true, "1,2345"},
         {std::numeric_limits<std::int64_t>::max(), 4, true, "922.337.203.685.477,5807"},
@@ -146,14 +138,14 @@ TEST(MoneyText, ParseAccepted)
         {"1.234,56", false, 12345600},
         {"1234,56", false, 12345600},
         {"1.234.567,891", false, 12345678910},
-        {"1.234", false, 12340000},       // a point alone is the thousands separator
+        {"1.234", false, 12340000}, // a point alone is the thousands separator
         {"  12 ", false, 120000},
         {"\t-0,0001\n", false, -1},
         {"+5", false, 50000},
         {"-0", false, 0},
         {",5", false, 5000},
         {"7,", false, 70000},
-        {"0,00005", false, 0},            // more than 4 decimals: NBR 5891 on the exact text
+        {"0,00005", false, 0}, // more than 4 decimals: NBR 5891 on the exact text
         {"0,00015", false, 2},
         {"0,000051", false, 1},
         {"0,000050000000000001", false, 1},
@@ -180,12 +172,10 @@ TEST(MoneyText, ParseRejected)
         bool dotDecimal;
     };
     const Case invalid[] = {
-        {"", false},       {"   ", false},     {"-", false},         {"+", false},
-        {",", false},      {"abc", false},     {"12a", false},       {"1,2,3", false},
-        {"12.34", false},  {"1.2345,00", false}, {"1..234", false},  {"1.234.56", false},
-        {".5", false},     {"1.", false},      {"1 234", false},     {"--1", false},
-        {"- 1", false},    {"1e5", false},     {"1234.56", false},   {"1,234.56", true},
-        {"1.2.3", true},   {"1,5", true},      {"R$ 5,00", false},   {"5-", false},
+        {"", false},        {"   ", false},     {"-", false},     {"+", false},         {",", false},       {"abc", false},
+        {"12a", false},     {"1,2,3", false},   {"12.34", false}, {"1.2345,00", false}, {"1..234", false},  {"1.234.56", false},
+        {".5", false},      {"1.", false},      {"1 234", false}, {"--1", false},       {"- 1", false},     {"1e5", false},
+        {"1234.56", false}, {"1,234.56", true}, {"1.2.3", true},  {"1,5", true},        {"R$ 5,00", false}, {"5-", false},
     };
     for (const Case& c : invalid) {
         const QString text = QString::fromUtf8(c.text);
@@ -217,7 +207,14 @@ TEST(MoneyText, ParseRejected)
 
 TEST(MoneyText, RoundTrips)
 {
-    const std::int64_t values[] = {0, 1, -1, 9999, 10000, 12345678, -5000, 123456789012345678,
+    const std::int64_t values[] = {0,
+                                   1,
+                                   -1,
+                                   9999,
+                                   10000,
+                                   12345678,
+                                   -5000,
+                                   123456789012345678,
                                    std::numeric_limits<std::int64_t>::max(),
                                    std::numeric_limits<std::int64_t>::min()};
     for (const std::int64_t raw : values) {
@@ -234,8 +231,7 @@ TEST(MoneyArithmetic, AdditionAndOverflow)
     EXPECT_EQ(m("0,1") + m("0,2"), m("0,3"));
     EXPECT_EQ(m("1,5") - m("2,25"), m("-0,75"));
     Money total;
-    for (int i = 0; i < 10; ++i)
-        total += m("0,1");
+    for (int i = 0; i < 10; ++i) total += m("0,1");
     EXPECT_EQ(total, Money(1));
     total -= m("0,0001");
     EXPECT_EQ(total, m("0,9999"));
@@ -258,18 +254,17 @@ TEST(MoneyArithmetic, MultiplicationIsExactThenRounded)
         const char* product; // rounded to 4 decimals by NBR 5891
     };
     const Case cases[] = {
-        {"3,333", "1,99", "6,6327"},        // 6,63267
+        {"3,333", "1,99", "6,6327"}, // 6,63267
         {"2,5", "3,333", "8,3325"},
-        {"2,5", "3,3333", "8,3332"},        // 8,33325: half after an even digit stays
-        {"0,0003", "0,5", "0,0002"},        // 0,00015 goes up to the even 2
-        {"0,0001", "0,5", "0"},             // 0,00005 stays at the even 0
+        {"2,5", "3,3333", "8,3332"}, // 8,33325: half after an even digit stays
+        {"0,0003", "0,5", "0,0002"}, // 0,00015 goes up to the even 2
+        {"0,0001", "0,5", "0"}, // 0,00005 stays at the even 0
         {"-0,0003", "0,5", "-0,0002"},
         {"-3,333", "-1,99", "6,6327"},
         {"12345678901234,5678", "1", "12345678901234,5678"}, // a double would lose the last digits
         {"92233720368547,7580", "10", "922337203685477,58"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(m(c.a) * m(c.b), m(c.product)) << c.a << " x " << c.b;
+    for (const Case& c : cases) EXPECT_EQ(m(c.a) * m(c.b), m(c.product)) << c.a << " x " << c.b;
 
     EXPECT_EQ((m("3,333") * m("1,99")).rounded(2), m("6,63"));
     // A fiscal item: quantity 2,5 at the unit price 3,3333 shown with 3 places.
@@ -286,18 +281,12 @@ TEST(MoneyArithmetic, Division)
         const char* quotient;
     };
     const Case cases[] = {
-        {"10", "3", "3,3333"},
-        {"20", "3", "6,6667"},
-        {"1", "8", "0,125"},
-        {"1", "0,0003", "3333,3333"},
-        {"0,0003", "2", "0,0002"},   // 0,00015
-        {"0,0001", "2", "0"},        // 0,00005
-        {"-0,0003", "2", "-0,0002"},
-        {"10", "-4", "-2,5"},
-        {"922337203685477,5807", "1", "922337203685477,5807"},
+        {"10", "3", "3,3333"},        {"20", "3", "6,6667"},     {"1", "8", "0,125"},
+        {"1", "0,0003", "3333,3333"}, {"0,0003", "2", "0,0002"}, // 0,00015
+        {"0,0001", "2", "0"}, // 0,00005
+        {"-0,0003", "2", "-0,0002"},  {"10", "-4", "-2,5"},      {"922337203685477,5807", "1", "922337203685477,5807"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(m(c.a) / m(c.b), m(c.quotient)) << c.a << " / " << c.b;
+    for (const Case& c : cases) EXPECT_EQ(m(c.a) / m(c.b), m(c.quotient)) << c.a << " / " << c.b;
 
     EXPECT_EQ(m("100") / std::int64_t(3), m("33,3333"));
     EXPECT_EQ(m("0,0003") / std::int64_t(2), m("0,0002"));
@@ -313,13 +302,13 @@ TEST(MoneyArithmetic, Percent)
     EXPECT_EQ(m("200").percent(m("12,5")), m("25"));
     EXPECT_EQ(m("33,33").percent(m("7")), m("2,3331"));
     EXPECT_EQ(m("0,03").percent(m("0,5")), m("0,0002")); // 0,00015, rounded once on the exact value
-    EXPECT_EQ(m("0,01").percent(m("0,5")), m("0"));      // 0,00005
+    EXPECT_EQ(m("0,01").percent(m("0,5")), m("0")); // 0,00005
     EXPECT_EQ(m("-50").percent(m("10")), m("-5"));
     EXPECT_EQ(m("12345678901234,5678").percent(m("100")), m("12345678901234,5678"));
     // Rounded once to two places on the exact value: 20,101 x 5% = 1,00505 gives 1,01, where
     // the 4-decimal percentage (1,0050) rounded again would give 1,00.
     EXPECT_EQ(m("20,101").percent(m("5"), 2), m("1,01"));
-    EXPECT_EQ(m("20,1").percent(m("5"), 2), m("1,00"));   // 1,005: the half goes to the even 0
+    EXPECT_EQ(m("20,1").percent(m("5"), 2), m("1,00")); // 1,005: the half goes to the even 0
     EXPECT_EQ(m("-20,101").percent(m("5"), 2), m("-1,01"));
 }
 

@@ -1,7 +1,7 @@
 // Attaching, the shared transaction and row locks, embedded and through the server.
-#include <gtest/gtest.h>
 #include "DbSupport.h"
 #include "platform/db/Query.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -109,7 +109,7 @@ TEST_F(TransactionTest, FailedPostingLeavesNothingWritten)
         TransactionGuard g(conn);
         conn.execute(QStringLiteral("insert into T_MOV values (2, 20)"));
         conn.execute(QStringLiteral("update T_MOV set VALOR = 0 where ID = 1"));
-        conn.execute(QStringLiteral("insert into T_MOV values (1, 99)"));   // duplicate key
+        conn.execute(QStringLiteral("insert into T_MOV values (1, 99)")); // duplicate key
         g.commit();
     };
     EXPECT_THROW(posting(), Error);
@@ -132,7 +132,7 @@ TEST_F(TransactionTest, FailedPostingLeavesNothingWritten)
         TransactionGuard inner(conn);
         EXPECT_TRUE(inner.joined());
         conn.execute(QStringLiteral("insert into T_MOV values (6, 60)"));
-        conn.execute(QStringLiteral("insert into T_MOV values (5, 55)"));   // duplicate key
+        conn.execute(QStringLiteral("insert into T_MOV values (5, 55)")); // duplicate key
         inner.commit();
     };
     EXPECT_THROW(joinedFailing(), Error);
@@ -159,7 +159,7 @@ TEST_F(TransactionTest, CursorOutsideTransactionAndCommitClosingCursor)
     conn.startTransaction();
     q.open();
     ASSERT_TRUE(q.next());
-    conn.commit();                    // ends the shared transaction and its cursor
+    conn.commit(); // ends the shared transaction and its cursor
     EXPECT_FALSE(q.isOpen());
     EXPECT_FALSE(q.next());
 }
@@ -176,7 +176,7 @@ TEST_F(TransactionTest, ReadsOutsideTransactionSeeEveryCommit)
     };
     EXPECT_EQ(contar(), 1);
     Query cursor(conn, QStringLiteral("select ID from T_MOV"));
-    cursor.open();   // a cursor left open in the read transaction
+    cursor.open(); // a cursor left open in the read transaction
     ASSERT_TRUE(cursor.next());
     other.execute(QStringLiteral("insert into T_MOV values (2, 20)"));
     EXPECT_EQ(contar(), 2);
@@ -184,11 +184,11 @@ TEST_F(TransactionTest, ReadsOutsideTransactionSeeEveryCommit)
     EXPECT_EQ(contar(), 3);
     conn.startTransaction();
     conn.execute(QStringLiteral("insert into T_MOV values (4, 40)"));
-    EXPECT_EQ(contar(), 4);   // inside the posting: its own row
+    EXPECT_EQ(contar(), 4); // inside the posting: its own row
     EXPECT_EQ(countRows(other), 3);
     conn.rollback();
     EXPECT_EQ(contar(), 3);
-    EXPECT_TRUE(cursor.isOpen());   // the posting's end leaves reads outside it alone
+    EXPECT_TRUE(cursor.isOpen()); // the posting's end leaves reads outside it alone
 
     Query monitor(conn, QStringLiteral("select MON$NEXT_TRANSACTION from MON$DATABASE"));
     monitor.exec();
@@ -209,7 +209,7 @@ TEST_F(TransactionTest, ReadsOutsideTransactionSeeEveryCommit)
     }
     EXPECT_EQ(countRows(other), 5);
 
-    conn.close();   // with the cursor still open
+    conn.close(); // with the cursor still open
     EXPECT_FALSE(cursor.isOpen());
     conn.open(params);
     EXPECT_EQ(contar(), 5);
@@ -223,7 +223,7 @@ TEST_F(TransactionTest, SecondConnectionWaitsForRowLockEmbedded)
 TEST_F(TransactionTest, LockTimeOutIsAClearConflict)
 {
     ConnectionParams quick = params;
-    quick.lockTimeoutSeconds = 2;   // the engine counts it in whole seconds
+    quick.lockTimeoutSeconds = 2; // the engine counts it in whole seconds
     Connection b;
     b.open(quick);
     conn.startTransaction();
@@ -237,7 +237,7 @@ TEST_F(TransactionTest, LockTimeOutIsAClearConflict)
         EXPECT_TRUE(e.isLockConflict()) << e.message().toStdString();
     }
     EXPECT_GE(timer.elapsed(), 900);
-    EXPECT_LT(timer.elapsed(), 5000);   // not retried after the time-out
+    EXPECT_LT(timer.elapsed(), 5000); // not retried after the time-out
     conn.rollback();
 }
 
@@ -326,8 +326,8 @@ TEST(ConnectionErrors, EngineErrorsSayWhatIsWrongAndWhatToDo)
         const char* explanation;
         const char* engineText;
     } cases[] = {
-        {"not a database", attach(fileOf(QByteArray(64 * 1024, 'x'))),
-         "O arquivo aberto não é um banco de dados do sistema", "is not a valid database"},
+        {"not a database", attach(fileOf(QByteArray(64 * 1024, 'x'))), "O arquivo aberto não é um banco de dados do sistema",
+         "is not a valid database"},
         {"empty file", attach(fileOf({})), "O arquivo do banco de dados está incompleto", "less than expected"},
         {"read-only file", attach(readOnly.database), "O sistema não tem permissão para ler e gravar o arquivo",
          "no permission for read-write access"},
@@ -411,7 +411,8 @@ TEST(ConnectionErrors, AnUnusableLockFolderIsNamedNotTheDatabase)
     const QString database = area.filePath(QStringLiteral("Zorv.FDB"));
     ASSERT_TRUE(QFile::copy(test::freshDatabase().database, database));
     ASSERT_TRUE(QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                                    | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+                                                    | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                                    | QFileDevice::WriteOther));
     const auto folder = [&](const QString& name, QFileDevice::Permissions mode) {
         const QString path = area.filePath(name);
         EXPECT_TRUE(QDir().mkpath(path));
@@ -430,7 +431,7 @@ TEST(ConnectionErrors, AnUnusableLockFolderIsNamedNotTheDatabase)
     const struct {
         const char* what;
         QString lockFolder;
-        QString cause;   // empty: the database opens
+        QString cause; // empty: the database opens
     } cases[] = {
         {"a folder this user cannot write", folder(QStringLiteral("somenteleitura"), readOnlyFolder), permissionText},
         {"a folder that cannot be created", folder(QStringLiteral("fechada"), readOnlyFolder) + QStringLiteral("/travas"),
@@ -455,9 +456,10 @@ TEST(ConnectionErrors, AnUnusableLockFolderIsNamedNotTheDatabase)
             EXPECT_TRUE(out.contains(QStringLiteral("\nABRIU\n"))) << out.toStdString();
             continue;
         }
-        const QString explanation = out.section(QStringLiteral("\nEXPLICACAO\n"), 1).section(QStringLiteral("\nMENSAGEM\n"), 0, 0);
-        EXPECT_TRUE(explanation.startsWith(QStringLiteral("O Firebird não conseguiu usar a sua pasta de travas, \"%1\"")
-                                               .arg(c.lockFolder)))
+        const QString explanation =
+            out.section(QStringLiteral("\nEXPLICACAO\n"), 1).section(QStringLiteral("\nMENSAGEM\n"), 0, 0);
+        EXPECT_TRUE(explanation.startsWith(
+            QStringLiteral("O Firebird não conseguiu usar a sua pasta de travas, \"%1\"").arg(c.lockFolder)))
             << out.toStdString();
         EXPECT_TRUE(explanation.contains(c.cause)) << out.toStdString();
         EXPECT_TRUE(explanation.contains(QStringLiteral("FIREBIRD_LOCK"))) << out.toStdString();
@@ -475,7 +477,7 @@ TEST(ConnectionErrors, SecondProgramOnEmbeddedFileIsToldAboutServerMode)
     other.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), p.database});
     ASSERT_TRUE(other.waitForStarted());
     other.write("select 'pronto' from rdb$database;\n");
-    ASSERT_TRUE(other.waitForReadyRead(10000));   // attached and answering
+    ASSERT_TRUE(other.waitForReadyRead(10000)); // attached and answering
 
     Connection c;
     try {
@@ -487,7 +489,7 @@ TEST(ConnectionErrors, SecondProgramOnEmbeddedFileIsToldAboutServerMode)
     }
     other.closeWriteChannel();
     other.waitForFinished(10000);
-    c.open(p);   // free again
+    c.open(p); // free again
     EXPECT_TRUE(c.isOpen());
 }
 
@@ -534,8 +536,11 @@ TEST(ServerMode, TwoConnectionsSerialiseOnRowLock)
         Connection c;
         c.open(p);
         createTable(c);
-        EXPECT_EQ(c.scalar(QStringLiteral("select MON$REMOTE_PROTOCOL from MON$ATTACHMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
-                      .toString().trimmed().left(3),
+        EXPECT_EQ(c.scalar(QStringLiteral(
+                               "select MON$REMOTE_PROTOCOL from MON$ATTACHMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+                      .toString()
+                      .trimmed()
+                      .left(3),
                   QStringLiteral("TCP"));
     }
     expectSecondWaitsForFirst(p);

@@ -1,8 +1,8 @@
 // Backup and restore through the service manager: the embedded engine of this process and
 // the Firebird server, with the backup file on the engine's side or on this computer.
-#include <gtest/gtest.h>
-#include "DbSupport.h"
 #include "platform/db/Services.h"
+#include "DbSupport.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +43,9 @@ QStringList rows(const ConnectionParams& p, const QString& database = {})
     for (int id = 1; id <= 3; ++id) {
         const Value nome = c.scalar(QStringLiteral("select NOME from T_BKP where ID = :I"), {{QStringLiteral("I"), id}});
         const Value valor = c.scalar(QStringLiteral("select VALOR from T_BKP where ID = :I"), {{QStringLiteral("I"), id}});
-        out << QStringLiteral("%1|%2|%3").arg(id).arg(nome.isNull() ? QStringLiteral("<null>") : nome.toString(), valor.toString());
+        out << QStringLiteral("%1|%2|%3")
+                   .arg(id)
+                   .arg(nome.isNull() ? QStringLiteral("<null>") : nome.toString(), valor.toString());
     }
     out << c.scalar(QStringLiteral("select count(*) from T_BKP")).toString();
     return out;
@@ -58,8 +60,8 @@ struct Engine {
 // A database on the engine, and a folder for backups on the side the file lives.
 struct Place {
     ConnectionParams params;
-    QString backupDir;   // where backup files go
-    QString dbDir;       // where new databases may be created, as the engine sees it
+    QString backupDir; // where backup files go
+    QString dbDir; // where new databases may be created, as the engine sees it
 };
 
 std::optional<Place> prepare(const Engine& e)
@@ -231,7 +233,7 @@ TEST_P(ServicesTest, ReplaceOfADatabaseInUseIsRefused)
     const Services svc(setup.params);
     const QString fbk = newBackup();
     svc.backup(fbk, {}, GetParam().side);
-    Connection other;   // another terminal still working on the database
+    Connection other; // another terminal still working on the database
     other.open(setup.params);
     other.execute(QStringLiteral("insert into T_BKP values (4, 'depois', 1)"));
     const QStringList before = rows(setup.params);
@@ -296,7 +298,7 @@ TEST_P(ServicesTest, BackupsRunInWorkerThreadsAtTheSameTime)
     m.database = meta;
     Connection c;
     c.open(m);
-    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from T_BKP")).toInt(), 0);   // the table, no rows
+    EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from T_BKP")).toInt(), 0); // the table, no rows
 }
 
 // The online validation finds a healthy database whole while someone is attached, and reports
@@ -341,7 +343,8 @@ TEST_P(ServicesTest, ValidationReportsAHealthyDatabaseAndADamagedIndex)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServicesTest,
-                         ::testing::Values(Engine{"Embedded", false, Side::Engine}, Engine{"EmbeddedClientFile", false, Side::Client},
+                         ::testing::Values(Engine{"Embedded", false, Side::Engine},
+                                           Engine{"EmbeddedClientFile", false, Side::Client},
                                            Engine{"Server", true, Side::Engine}, Engine{"ServerClientFile", true, Side::Client}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -458,11 +461,12 @@ TEST_P(InterruptedReplaceTest, TheNextStartOpensAWholeDatabaseAndRemovesWhatWasL
         const QStringList now = rows(setup.params);
         if (c.newRows) {
             EXPECT_EQ(now.mid(0, 2), old.mid(0, 2));
-            EXPECT_EQ(now.last(), QStringLiteral("2"));   // the new database: the backup without row 3
+            EXPECT_EQ(now.last(), QStringLiteral("2")); // the new database: the backup without row 3
         } else {
             EXPECT_EQ(now, old);
         }
-        for (const QString& f : {files.incoming, files.previous, files.marker}) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+        for (const QString& f : {files.incoming, files.previous, files.marker})
+            EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
         // Back to the old rows for the next case.
         if (c.newRows) {
             Connection conn;
@@ -504,7 +508,8 @@ TEST_P(InterruptedReplaceTest, AReplaceThatCannotBringTheDatabaseBackKeepsTheMar
     EXPECT_TRUE(QFileInfo::exists(files.marker));
 
     ASSERT_EQ(::rename(QFile::encodeName(away).constData(), QFile::encodeName(live).constData()), 0);
-    EXPECT_TRUE(svc.finishInterruptedReplace(live).contains(QStringLiteral("Banco liberado após um restore interrompido: ") + live));
+    EXPECT_TRUE(
+        svc.finishInterruptedReplace(live).contains(QStringLiteral("Banco liberado após um restore interrompido: ") + live));
     EXPECT_EQ(rows(setup.params), old);
     EXPECT_FALSE(QFileInfo::exists(files.marker));
 }
@@ -538,9 +543,12 @@ TEST(ServicesReplace, ADatabaseThatIsNotOnThisComputerIsRefusedBeforeAnything)
 
 TEST(ServicesNames, InsertBeforeExtension)
 {
-    EXPECT_EQ(Services::insertBeforeExtension(QStringLiteral("/d/Zorv.FDB"), QStringLiteral("_restore")), QStringLiteral("/d/Zorv_restore.FDB"));
-    EXPECT_EQ(Services::insertBeforeExtension(QStringLiteral("/d.x/Zorv"), QStringLiteral("_restore")), QStringLiteral("/d.x/Zorv_restore"));
+    EXPECT_EQ(Services::insertBeforeExtension(QStringLiteral("/d/Zorv.FDB"), QStringLiteral("_restore")),
+              QStringLiteral("/d/Zorv_restore.FDB"));
+    EXPECT_EQ(Services::insertBeforeExtension(QStringLiteral("/d.x/Zorv"), QStringLiteral("_restore")),
+              QStringLiteral("/d.x/Zorv_restore"));
     EXPECT_EQ(Services::insertBeforeExtension(QStringLiteral("C:\\Zorv\\DB\\Zorv.FDB"), QStringLiteral("_restore")),
               QStringLiteral("C:\\Zorv\\DB\\Zorv_restore.FDB"));
-    EXPECT_EQ(Services::insertBeforeExtension(QStringLiteral("/d/.hidden"), QStringLiteral("_r")), QStringLiteral("/d/.hidden_r"));
+    EXPECT_EQ(Services::insertBeforeExtension(QStringLiteral("/d/.hidden"), QStringLiteral("_r")),
+              QStringLiteral("/d/.hidden_r"));
 }

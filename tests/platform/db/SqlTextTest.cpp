@@ -17,7 +17,8 @@ TEST(SqlText, NamedParametersBecomePositional)
         {"update T set X = :X where X <> :x", "update T set X = ? where X <> ?", {"X", "X"}},
         // Strings, quoted identifiers and comments keep their colons.
         {"select ':no', \"A:B\" from T -- :nada\nwhere C = :C /* :tampouco */",
-         "select ':no', \"A:B\" from T -- :nada\nwhere C = ? /* :tampouco */", {"C"}},
+         "select ':no', \"A:B\" from T -- :nada\nwhere C = ? /* :tampouco */",
+         {"C"}},
         {"select 'it''s :x' from T where D = :D", "select 'it''s :x' from T where D = ?", {"D"}},
         // The body of EXECUTE BLOCK uses its own :variables.
         {"EXECUTE BLOCK (N INTEGER = :N) RETURNS (R INTEGER) AS DECLARE I INTEGER; BEGIN I = :N; R = :I; SUSPEND; END",
@@ -25,7 +26,8 @@ TEST(SqlText, NamedParametersBecomePositional)
          {"N"}},
         // DDL has no parameters.
         {"CREATE TRIGGER X FOR T BEFORE INSERT AS BEGIN NEW.A = :B; END",
-         "CREATE TRIGGER X FOR T BEFORE INSERT AS BEGIN NEW.A = :B; END", {}},
+         "CREATE TRIGGER X FOR T BEFORE INSERT AS BEGIN NEW.A = :B; END",
+         {}},
     };
     for (const auto& c : cases) {
         const ParsedSql p = parseNamedParams(QString::fromUtf8(c.sql));

@@ -15,8 +15,8 @@ TEST(Value, ExactNumbersConvert)
     EXPECT_EQ(v.toMoney(), Money::fromScaled(123456789012345678LL));
     EXPECT_EQ(v.toString(), QStringLiteral("12345678901234.5678"));
     EXPECT_EQ(Value::scaled(-1, 4).toString(), QStringLiteral("-0.0001"));
-    EXPECT_EQ(Value::scaled(150, 2), Value(Money::fromScaled(15000)));   // 1.50 == 1.5000
-    EXPECT_EQ(Value::scaled(25, 1).toInt(), 2);                          // 2.5 -> 2 (half-even)
+    EXPECT_EQ(Value::scaled(150, 2), Value(Money::fromScaled(15000))); // 1.50 == 1.5000
+    EXPECT_EQ(Value::scaled(25, 1).toInt(), 2); // 2.5 -> 2 (half-even)
     EXPECT_EQ(Value::scaled(35, 1).toInt(), 4);
     EXPECT_EQ(Value(QStringLiteral("12.34")).toMoney(), Money::fromScaled(123400));
     EXPECT_EQ(Value(QStringLiteral("1.234,5")).toMoney(), Money::fromScaled(12345000));
@@ -27,7 +27,12 @@ TEST(Value, ExactNumbersConvert)
 TEST(Value, ScaledText)
 {
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    struct Case { Scaled s; QChar decimal; bool trim; const char* text; };
+    struct Case {
+        Scaled s;
+        QChar decimal;
+        bool trim;
+        const char* text;
+    };
     const Case cases[] = {
         {{15000, 4}, u'.', false, "1.5000"},
         {{15000, 4}, u',', true, "1,5"},
@@ -35,7 +40,7 @@ TEST(Value, ScaledText)
         {{-5, 2}, u',', true, "-0,05"},
         {{0, 4}, u',', true, "0"},
         {{42, 0}, u',', true, "42"},
-        {{kMin, 4}, u'.', false, "-922337203685477.5808"},   // the most negative value has no positive twin
+        {{kMin, 4}, u'.', false, "-922337203685477.5808"}, // the most negative value has no positive twin
         {{kMin, 4}, u',', true, "-922337203685477,5808"},
         {{kMin, 0}, u',', true, "-9223372036854775808"},
     };
@@ -54,7 +59,7 @@ TEST(Value, NullAndBadConversions)
     EXPECT_TRUE(Value(QDate()).isNull());
     EXPECT_THROW(Value(QStringLiteral("abc")).toInt(), ConvertError);
     EXPECT_THROW(Value(QStringLiteral("31/02/2024")).toDate(), ConvertError);
-    EXPECT_THROW(Value(1.5).toMoney(), ConvertError);   // a double never becomes money
+    EXPECT_THROW(Value(1.5).toMoney(), ConvertError); // a double never becomes money
     EXPECT_TRUE(Value(QStringLiteral("SIM")).toBool());
     EXPECT_FALSE(Value(QStringLiteral("NAO")).toBool());
 }

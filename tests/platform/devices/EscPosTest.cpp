@@ -2,11 +2,11 @@
 // the C library's iconv: character tables, the receipt preview's tags, QR codes (the
 // printer's own command and the raster image for printers without it, decoded by zbarimg),
 // 1D barcodes, the cut and the drawer, and the jobs sent to a port.
+#include "platform/devices/EscPos.h"
 #include "PrintChecks.h"
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/devices/CodePage.h"
-#include "platform/devices/EscPos.h"
 #include "platform/devices/ReceiptPrinter.h"
 
 #include <QFile>
@@ -20,7 +20,8 @@ using namespace zorv::devices;
 
 namespace {
 const QString kPortuguese = QStringLiteral("AÇÃO ação Pão Você Órgão CORAÇÕES À vista É já Ú Í Ê ô");
-const QString kUrl = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=35261211222333000181650010000043211000000019|2|2|1|0E5C2D3F2B1A0C9D8E7F6A5B4C3D2E1F0A9B8C7D");
+const QString kUrl = QStringLiteral(
+    "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=35261211222333000181650010000043211000000019|2|2|1|0E5C2D3F2B1A0C9D8E7F6A5B4C3D2E1F0A9B8C7D");
 } // namespace
 
 TEST(CodePageTest, PortugueseSurvivesEveryTableButLosesOnlyAccentsOnPc437)
@@ -73,16 +74,22 @@ TEST(EscPosTest, ThePreviewsTaggedTextBecomesResetCondensedTextAndAFullCut)
     const test::EscPosStream s = test::parseEscPos(bytes, QStringLiteral("CP1252"));
     ASSERT_TRUE(s.error.isEmpty()) << s.error.toStdString();
     EXPECT_EQ(s.text, receipt);
-    EXPECT_EQ(s.resets, 3);                     // the job's own, </zera> twice
+    EXPECT_EQ(s.resets, 3); // the job's own, </zera> twice
     EXPECT_EQ(s.codeTables, QList<int>({16, 16, 16})); // Epson's WPC1252 after every reset
     EXPECT_EQ(s.fullCuts, 1);
-    EXPECT_EQ(s.feeds, 7);                      // lines fed before the cut
-    EXPECT_TRUE(bytes.contains(QByteArray("\x1b" "M\x01", 3)));
-    EXPECT_GT(bytes.indexOf(QByteArray("\x1b" "M\x00", 3)), bytes.indexOf("FRANC"));
+    EXPECT_EQ(s.feeds, 7); // lines fed before the cut
+    EXPECT_TRUE(bytes.contains(QByteArray("\x1b"
+                                          "M\x01",
+                                          3)));
+    EXPECT_GT(bytes.indexOf(QByteArray("\x1b"
+                                       "M\x00",
+                                       3)),
+              bytes.indexOf("FRANC"));
 
     // A Bematech gets PC850 (table 2 of its own list); a plain text printer gets no command.
     const auto bema = ReceiptPrinterSettings::forModel(ReceiptPrinterModel::EscBematech, {});
-    const test::EscPosStream b = test::parseEscPos(ReceiptPrinter::taggedBytes(bema, QStringLiteral("<n>Ação</n>")), QStringLiteral("CP850"));
+    const test::EscPosStream b =
+        test::parseEscPos(ReceiptPrinter::taggedBytes(bema, QStringLiteral("<n>Ação</n>")), QStringLiteral("CP850"));
     EXPECT_EQ(b.codeTables, QList<int>({2}));
     EXPECT_EQ(b.text, QStringLiteral("Ação"));
     const auto text = ReceiptPrinterSettings::forModel(ReceiptPrinterModel::Text, {});

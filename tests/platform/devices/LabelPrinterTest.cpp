@@ -6,12 +6,12 @@
 //
 // After a deliberate change of the output, ZORV_LABELS_REWRITE=1 writes the files anew: review
 // their difference before committing them.
+#include "platform/devices/LabelPrinter.h"
 #include "LabelChecks.h"
 #include "LabelFixture.h"
 #include "PrintChecks.h"
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
-#include "platform/devices/LabelPrinter.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -31,26 +31,32 @@ struct Linguagem {
     LabelLanguage linguagem;
     const char* arquivo;
     std::function<test::LabelStream(const QByteArray&, const QString&)> ler;
-    const char* tabelaPadrao;   // the table the texts are in without one chosen
+    const char* tabelaPadrao; // the table the texts are in without one chosen
 };
 
 const std::vector<Linguagem>& linguagens()
 {
     static const std::vector<Linguagem> l = {
-        {LabelLanguage::ZplII, "produtos.zpl", [](const QByteArray& b, const QString& t) { return test::parseZpl(b, t); }, "CP850"},
+        {LabelLanguage::ZplII, "produtos.zpl", [](const QByteArray& b, const QString& t) { return test::parseZpl(b, t); },
+         "CP850"},
         {LabelLanguage::EscLabel, "produtos.esclabel", [](const QByteArray& b, const QString& t) { return test::parseZpl(b, t); },
          "CP850"},
         {LabelLanguage::Epl2, "produtos.epl", [](const QByteArray& b, const QString& t) { return test::parseEpl(b, false, t); },
          "CP437"},
         {LabelLanguage::Pplb, "produtos.pplb", [](const QByteArray& b, const QString& t) { return test::parseEpl(b, true, t); },
          "CP437"},
-        {LabelLanguage::Tspl, "produtos.tspl", [](const QByteArray& b, const QString& t) { return test::parseTspl(b, t); }, "CP437"},
-        {LabelLanguage::Ppla, "produtos.ppla", [](const QByteArray& b, const QString& t) { return test::parsePpla(b, t); }, "CP850"},
+        {LabelLanguage::Tspl, "produtos.tspl", [](const QByteArray& b, const QString& t) { return test::parseTspl(b, t); },
+         "CP437"},
+        {LabelLanguage::Ppla, "produtos.ppla", [](const QByteArray& b, const QString& t) { return test::parsePpla(b, t); },
+         "CP850"},
     };
     return l;
 }
 
-QString dataFile(const char* name) { return test::sourceDir() + QStringLiteral("/tests/platform/devices/data/labels/") + QLatin1String(name); }
+QString dataFile(const char* name)
+{
+    return test::sourceDir() + QStringLiteral("/tests/platform/devices/data/labels/") + QLatin1String(name);
+}
 
 QByteArray expected(const char* name, const QByteArray& actual)
 {
@@ -126,7 +132,9 @@ TEST(LabelCommandsTest, WrongSettingsAndDataGiveAClearMessage)
 {
     const LabelFormat formato = test::formatoEtiqueta();
     const auto com = [](LabelElement e) { return std::vector<LabelContent>{{e}}; };
-    const auto texto = [&](const char* fonte) { return com(LabelElement::text(1, 1, QStringLiteral("X"), QString::fromLatin1(fonte))); };
+    const auto texto = [&](const char* fonte) {
+        return com(LabelElement::text(1, 1, QStringLiteral("X"), QString::fromLatin1(fonte)));
+    };
     const auto zpl = test::impressoraEtiqueta(LabelLanguage::ZplII);
     const auto epl = test::impressoraEtiqueta(LabelLanguage::Epl2);
     struct Caso {
@@ -139,11 +147,21 @@ TEST(LabelCommandsTest, WrongSettingsAndDataGiveAClearMessage)
         {"a size beyond the fonts", [&] { labelCommands(zpl, formato, texto("55")); },
          "Fonte \"55\" inválida para a linguagem ZPL II: informe a altura das letras em milímetros (1 a 40), ou uma fonte da "
          "impressora de A a H."},
-        {"four columns", [&] { labelCommands(zpl, LabelFormat{60, 40, 4}, texto("3")); },
+        {"four columns",
+         [&] {
+             labelCommands(zpl, LabelFormat{60, 40, 4}, texto("3"));
+         },
          "Número de colunas inválido (4): use 1, 2 ou 3."},
-        {"no columns", [&] { labelCommands(zpl, LabelFormat{60, 40, 0}, texto("3")); },
+        {"no columns",
+         [&] {
+             labelCommands(zpl, LabelFormat{60, 40, 0}, texto("3"));
+         },
          "Número de colunas inválido (0): use 1, 2 ou 3."},
-        {"no size", [&] { labelCommands(zpl, LabelFormat{0, 40, 1}, texto("3")); }, "Dimensões da etiqueta devem ser maiores que zero."},
+        {"no size",
+         [&] {
+             labelCommands(zpl, LabelFormat{0, 40, 1}, texto("3"));
+         },
+         "Dimensões da etiqueta devem ser maiores que zero."},
         {"no language",
          [&] {
              LabelPrinterSettings s = zpl;
@@ -159,15 +177,25 @@ TEST(LabelCommandsTest, WrongSettingsAndDataGiveAClearMessage)
          },
          "A página de código pce852 não existe na linguagem ZPL II."},
         {"a wrong EAN-13 check digit",
-         [&] { labelCommands(zpl, formato, com(LabelElement::barcodeOf(LabelBarcodeType::Ean13, 1, 1, QStringLiteral("7891000100012"), 8, 2, 4))); },
+         [&] {
+             labelCommands(zpl, formato,
+                           com(LabelElement::barcodeOf(LabelBarcodeType::Ean13, 1, 1, QStringLiteral("7891000100012"), 8, 2, 4)));
+         },
          "Código de barras EAN-13 inválido: \"7891000100012\"."},
         {"a Code 128 with an accent",
-         [&] { labelCommands(zpl, formato, com(LabelElement::barcodeOf(LabelBarcodeType::Code128, 1, 1, QStringLiteral("AÇO"), 8, 2, 4))); },
+         [&] {
+             labelCommands(zpl, formato,
+                           com(LabelElement::barcodeOf(LabelBarcodeType::Code128, 1, 1, QStringLiteral("AÇO"), 8, 2, 4)));
+         },
          "Código de barras Code 128 inválido: \"AÇO\" (só letras, algarismos e sinais sem acento)."},
         {"a bar of no width",
-         [&] { labelCommands(zpl, formato, com(LabelElement::barcodeOf(LabelBarcodeType::Code128, 1, 1, QStringLiteral("A1"), 8, 0, 2))); },
+         [&] {
+             labelCommands(zpl, formato,
+                           com(LabelElement::barcodeOf(LabelBarcodeType::Code128, 1, 1, QStringLiteral("A1"), 8, 0, 2)));
+         },
          "Largura de barra inválida (0 pontos): use de 1 a 10."},
-        {"a negative position", [&] { labelCommands(zpl, formato, com(LabelElement::text(-1, 1, QStringLiteral("X"), QStringLiteral("3")))); },
+        {"a negative position",
+         [&] { labelCommands(zpl, formato, com(LabelElement::text(-1, 1, QStringLiteral("X"), QStringLiteral("3")))); },
          "Posições dos campos devem ser positivas."},
         {"no copies", [&] { labelCommands(zpl, formato, texto("3"), 0); }, "Número de cópias inválido."},
         {"nothing to print", [&] { labelCommands(zpl, formato, {}); }, "Não há etiquetas para imprimir."},
@@ -183,15 +211,17 @@ TEST(LabelCommandsTest, WrongSettingsAndDataGiveAClearMessage)
 TEST(LabelCommandsTest, TextsReachThePrinterInItsTableAndEscaped)
 {
     const QString dificil = QStringLiteral("AÇÃO \"50%\" 1/2 \\ ^FS ~JA _");
-    const std::vector<LabelContent> uma = {{LabelElement::text(1, 1, dificil, QStringLiteral("3")),
-                                            LabelElement::barcodeOf(LabelBarcodeType::Code128, 1, 10, QStringLiteral("A>B\"C"), 8, 2, 4)}};
+    const std::vector<LabelContent> uma = {
+        {LabelElement::text(1, 1, dificil, QStringLiteral("3")),
+         LabelElement::barcodeOf(LabelBarcodeType::Code128, 1, 10, QStringLiteral("A>B\"C"), 8, 2, 4)}};
     const struct {
         LabelLanguage linguagem;
         LabelCodePage tabela;
         const char* iconv;
-    } casos[] = {{LabelLanguage::ZplII, LabelCodePage::Win1252, "CP1252"}, {LabelLanguage::ZplII, LabelCodePage::None, "CP850"},
-                 {LabelLanguage::Epl2, LabelCodePage::Pc860, "CP860"},    {LabelLanguage::Pplb, LabelCodePage::Win1252, "CP1252"},
-                 {LabelLanguage::Tspl, LabelCodePage::Pc850, "CP850"},    {LabelLanguage::Ppla, LabelCodePage::Win1252, "CP1252"}};
+    } casos[] = {
+        {LabelLanguage::ZplII, LabelCodePage::Win1252, "CP1252"}, {LabelLanguage::ZplII, LabelCodePage::None, "CP850"},
+        {LabelLanguage::Epl2, LabelCodePage::Pc860, "CP860"},     {LabelLanguage::Pplb, LabelCodePage::Win1252, "CP1252"},
+        {LabelLanguage::Tspl, LabelCodePage::Pc850, "CP850"},     {LabelLanguage::Ppla, LabelCodePage::Win1252, "CP1252"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(labelLanguageTitle(c.linguagem).toStdString() + " " + c.iconv);
         LabelPrinterSettings s = test::impressoraEtiqueta(c.linguagem);
@@ -200,8 +230,9 @@ TEST(LabelCommandsTest, TextsReachThePrinterInItsTableAndEscaped)
         const QString tabela = QString::fromLatin1(c.iconv);
         const test::LabelStream lido = c.linguagem == LabelLanguage::ZplII  ? test::parseZpl(bytes, tabela)
                                        : c.linguagem == LabelLanguage::Tspl ? test::parseTspl(bytes, tabela)
-                                       : c.linguagem == LabelLanguage::Ppla ? test::parsePpla(bytes, tabela)
-                                                                            : test::parseEpl(bytes, c.linguagem == LabelLanguage::Pplb, tabela);
+                                       : c.linguagem == LabelLanguage::Ppla
+                                           ? test::parsePpla(bytes, tabela)
+                                           : test::parseEpl(bytes, c.linguagem == LabelLanguage::Pplb, tabela);
         EXPECT_TRUE(lido.error.isEmpty()) << lido.error.toStdString();
         EXPECT_EQ(lido.texts(), QStringList{dificil});
         EXPECT_EQ(lido.barcodes(), QStringList{QStringLiteral("CODE-128:A>B\"C")});
@@ -211,7 +242,8 @@ TEST(LabelCommandsTest, TextsReachThePrinterInItsTableAndEscaped)
 
 TEST(LabelCommandsTest, ReversedTextsAndTheOriginReachThePrinter)
 {
-    const std::vector<LabelContent> uma = {{LabelElement::text(2, 3, QStringLiteral("DESTINATÁRIO:"), QStringLiteral("4"), true)}};
+    const std::vector<LabelContent> uma = {
+        {LabelElement::text(2, 3, QStringLiteral("DESTINATÁRIO:"), QStringLiteral("4"), true)}};
     LabelPrinterSettings s = test::impressoraEtiqueta(LabelLanguage::Epl2);
     test::LabelStream lido = test::parseEpl(labelCommands(s, LabelFormat{100, 150, 1}, uma), false, QStringLiteral("CP850"));
     ASSERT_EQ(lido.fields.size(), 1);

@@ -1,8 +1,8 @@
 // Raw output to a printer's port (a file, a TCP listener on loopback) and the CUPS queue list
 // with no CUPS server answering.
+#include "platform/devices/RawPrinter.h"
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
-#include "platform/devices/RawPrinter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,13 +71,16 @@ TEST(RawPrinterTest, FilePortReceivesTheBytesAppended)
     devices::sendRaw(QStringLiteral("file:") + path, "CUPOM 2\n");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("CUPOM 1\n\xc7" "CUPOM 2\n", 17));
+    EXPECT_EQ(f.readAll(), QByteArray("CUPOM 1\n\xc7"
+                                      "CUPOM 2\n",
+                                      17));
 
     try {
         devices::sendRaw(QStringLiteral("/pasta/que/nao/existe/lp0"), "x");
         ADD_FAILURE() << "no error";
     } catch (const InOutError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível abrir a porta da impressora /pasta/que/nao/existe/lp0")))
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Não foi possível abrir a porta da impressora /pasta/que/nao/existe/lp0")))
             << e.message().toStdString();
     }
 }
@@ -101,7 +104,8 @@ TEST(RawPrinterTest, TcpPortReceivesTheBytesWhole)
         devices::sendRaw(QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort()), "x", {}, 2000);
         ADD_FAILURE() << "no error";
     } catch (const InOutError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível conectar à impressora 127.0.0.1:"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível conectar à impressora 127.0.0.1:")))
+            << e.message().toStdString();
     }
 }
 
@@ -117,6 +121,7 @@ TEST(RawPrinterTest, WithoutACupsServerTheListIsEmptyAndAQueueFailsClearly)
         devices::sendRaw(QStringLiteral("RAW:EPSON_TM20"), "x");
         ADD_FAILURE() << "no error";
     } catch (const InOutError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível imprimir na fila EPSON_TM20"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível imprimir na fila EPSON_TM20")))
+            << e.message().toStdString();
     }
 }

@@ -3,14 +3,14 @@
 #include "platform/devices/Scale.h"
 #include "platform/devices/ShopBarcode.h"
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,12 +28,12 @@ Money m(const char* text)
 
 TEST(ShopBarcode, GtinCheckDigit)
 {
-    EXPECT_TRUE(gtinValido(QStringLiteral("7891000315507")));   // EAN-13
-    EXPECT_TRUE(gtinValido(QStringLiteral("7891000.315507")));  // ".", "/" and "-" ignored
-    EXPECT_TRUE(gtinValido(QStringLiteral("96385074")));        // EAN-8
-    EXPECT_TRUE(gtinValido(QStringLiteral("17891000315504")));  // GTIN-14
-    EXPECT_FALSE(gtinValido(QStringLiteral("7891000315508")));  // wrong digit
-    EXPECT_FALSE(gtinValido(QStringLiteral("789100031550")));   // 12 digits, wrong digit
+    EXPECT_TRUE(gtinValido(QStringLiteral("7891000315507"))); // EAN-13
+    EXPECT_TRUE(gtinValido(QStringLiteral("7891000.315507"))); // ".", "/" and "-" ignored
+    EXPECT_TRUE(gtinValido(QStringLiteral("96385074"))); // EAN-8
+    EXPECT_TRUE(gtinValido(QStringLiteral("17891000315504"))); // GTIN-14
+    EXPECT_FALSE(gtinValido(QStringLiteral("7891000315508"))); // wrong digit
+    EXPECT_FALSE(gtinValido(QStringLiteral("789100031550"))); // 12 digits, wrong digit
     EXPECT_FALSE(gtinValido(QStringLiteral("SEM GTIN")));
     EXPECT_FALSE(gtinValido(QString()));
 }
@@ -58,11 +58,11 @@ TEST(ShopBarcode, WeighedGoodsByMask)
     EXPECT_EQ(b->total, Money());
 
     const char* recusados[] = {
-        "2012300015995",   // wrong check digit
-        "7012300015996",   // not the shop's prefix
-        "20123000159",     // too short
-        "20123A0015996",   // not digits
-        "2012310015996",   // the fixed 0 after the code
+        "2012300015995", // wrong check digit
+        "7012300015996", // not the shop's prefix
+        "20123000159", // too short
+        "20123A0015996", // not digits
+        "2012310015996", // the fixed 0 after the code
     };
     for (const char* r : recusados) EXPECT_FALSE(splitWeighedBarcode(QString::fromLatin1(r), preco)) << r;
     EXPECT_FALSE(splitWeighedBarcode(lido, QStringLiteral("20000000000DV"))) << "a mask without code";
@@ -152,7 +152,7 @@ TEST(Scale, ReadsTheWeightAndTellsWhyNot)
         EXPECT_EQ(ler(peer.path(), 2000), Money(Scale::Sobrecarga));
     }
     {
-        ScalePeer peer({QByteArray()});  // a scale that never answers
+        ScalePeer peer({QByteArray()}); // a scale that never answers
         EXPECT_EQ(ler(peer.path(), 700, 200), Money(Scale::TimeOut));
         EXPECT_GE(peer.questions(), 2);
     }

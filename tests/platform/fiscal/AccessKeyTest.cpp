@@ -1,6 +1,6 @@
 // The access key: check digit, composition from the document's fields, the random cNF.
-#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "platform/core/Exceptions.h"
 #include "platform/fiscal/AccessKey.h"
@@ -108,8 +108,8 @@ TEST(AccessKey, ParseRefusesAWrongCheckDigit)
 
 TEST(AccessKey, RandomCodeAvoidsTheNumberAndForbiddenSequences)
 {
-    for (const char* code : {"00000000", "11111111", "99999999", "12345678", "23456789", "90123456", "01234567",
-                             "87654321", "00001234", "1234567", "1234567a"}) {
+    for (const char* code : {"00000000", "11111111", "99999999", "12345678", "23456789", "90123456", "01234567", "87654321",
+                             "00001234", "1234567", "1234567a"}) {
         SCOPED_TRACE(code);
         EXPECT_TRUE(AccessKey::isForbiddenCode(QString::fromLatin1(code), 1234));
     }

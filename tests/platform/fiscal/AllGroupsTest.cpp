@@ -2,8 +2,8 @@
 // xmllint) must accept the element order of each one, and reading the result back must
 // give the same document. This is what keeps the field lists of the model honest for
 // groups that sample files rarely carry.
-#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/DocumentSigner.h"
@@ -22,24 +22,34 @@ namespace {
 // Sets the named fields of a group: texts from a table of valid codes, numbers to 1.
 class Filler {
 public:
-    Filler(const QStringList& fields, QHash<QString, QString> texts) : m_fields(fields.begin(), fields.end()), m_texts(std::move(texts)) {}
+    Filler(const QStringList& fields, QHash<QString, QString> texts)
+        : m_fields(fields.begin(), fields.end()), m_texts(std::move(texts))
+    {}
     void attr(const char*, QString&) {}
     void text(const char* tag, QString& v)
     {
-        if (m_fields.contains(QLatin1String(tag)))
-            v = m_texts.value(QLatin1String(tag), QStringLiteral("TESTE"));
+        if (m_fields.contains(QLatin1String(tag))) v = m_texts.value(QLatin1String(tag), QStringLiteral("TESTE"));
     }
     void dec(const char* tag, Decimal& v, const DecFormat&)
     {
-        if (m_fields.contains(QLatin1String(tag)))
-            v = Decimal::parse(u"1");
+        if (m_fields.contains(QLatin1String(tag))) v = Decimal::parse(u"1");
     }
     void texts(const char*, std::vector<QString>&) {}
-    template <class T> void group(const char*, T&) {}
-    template <class T> void opt(const char*, std::optional<T>&) {}
-    template <class T> void list(const char*, std::vector<T>&) {}
-    template <class T> void choice(const char*, std::optional<T>&) {}
-    template <class T> void variant(T&) {}
+    template <class T>
+    void group(const char*, T&)
+    {}
+    template <class T>
+    void opt(const char*, std::optional<T>&)
+    {}
+    template <class T>
+    void list(const char*, std::vector<T>&)
+    {}
+    template <class T>
+    void choice(const char*, std::optional<T>&)
+    {}
+    template <class T>
+    void variant(T&)
+    {}
     void node(const char*, const char*, std::optional<XmlNode>&) {}
 
 private:
@@ -57,36 +67,46 @@ struct IcmsCase {
 const IcmsCase IcmsCases[] = {
     {"ICMS00", "00", "orig CST modBC vBC pICMS vICMS pFCP vFCP"},
     {"ICMS02", "02", "orig CST qBCMono adRemICMS vICMSMono"},
-    {"ICMS10", "10", "orig CST modBC vBC pICMS vICMS vBCFCP pFCP vFCP modBCST pMVAST pRedBCST vBCST pICMSST vICMSST "
-                     "vBCFCPST pFCPST vFCPST vICMSSTDeson motDesICMSST"},
+    {"ICMS10", "10",
+     "orig CST modBC vBC pICMS vICMS vBCFCP pFCP vFCP modBCST pMVAST pRedBCST vBCST pICMSST vICMSST "
+     "vBCFCPST pFCPST vFCPST vICMSSTDeson motDesICMSST"},
     {"ICMS15", "15", "orig CST qBCMono adRemICMS vICMSMono qBCMonoReten adRemICMSReten vICMSMonoReten pRedAdRem motRedAdRem"},
     {"ICMS20", "20", "orig CST modBC pRedBC vBC pICMS vICMS vBCFCP pFCP vFCP vICMSDeson motDesICMS indDeduzDeson"},
-    {"ICMS30", "30", "orig CST modBCST pMVAST pRedBCST vBCST pICMSST vICMSST vBCFCPST pFCPST vFCPST vICMSDeson motDesICMS "
-                     "indDeduzDeson"},
+    {"ICMS30", "30",
+     "orig CST modBCST pMVAST pRedBCST vBCST pICMSST vICMSST vBCFCPST pFCPST vFCPST vICMSDeson motDesICMS "
+     "indDeduzDeson"},
     {"ICMS40", "40", "orig CST vICMSDeson motDesICMS indDeduzDeson"},
-    {"ICMS51", "51", "orig CST modBC pRedBC cBenefRBC vBC pICMS vICMSOp pDif vICMSDif vICMS vBCFCP pFCP vFCP pFCPDif "
-                     "vFCPDif vFCPEfet"},
+    {"ICMS51", "51",
+     "orig CST modBC pRedBC cBenefRBC vBC pICMS vICMSOp pDif vICMSDif vICMS vBCFCP pFCP vFCP pFCPDif "
+     "vFCPDif vFCPEfet"},
     {"ICMS53", "53", "orig CST qBCMono adRemICMS vICMSMonoOp pDif vICMSMonoDif vICMSMono qBCMonoDif adRemICMSDif"},
-    {"ICMS60", "60", "orig CST vBCSTRet pST vICMSSubstituto vICMSSTRet vBCFCPSTRet pFCPSTRet vFCPSTRet pRedBCEfet vBCEfet "
-                     "pICMSEfet vICMSEfet"},
+    {"ICMS60", "60",
+     "orig CST vBCSTRet pST vICMSSubstituto vICMSSTRet vBCFCPSTRet pFCPSTRet vFCPSTRet pRedBCEfet vBCEfet "
+     "pICMSEfet vICMSEfet"},
     {"ICMS61", "61", "orig CST qBCMonoRet adRemICMSRet vICMSMonoRet"},
-    {"ICMS70", "70", "orig CST modBC pRedBC vBC pICMS vICMS vBCFCP pFCP vFCP modBCST pMVAST pRedBCST vBCST pICMSST vICMSST "
-                     "vBCFCPST pFCPST vFCPST vICMSDeson motDesICMS indDeduzDeson vICMSSTDeson motDesICMSST"},
-    {"ICMS90", "90", "orig CST modBC vBC pRedBC cBenefRBC pICMS vICMSOp pDif vICMSDif vICMS vBCFCP pFCP vFCP pFCPDif vFCPDif "
-                     "vFCPEfet modBCST pMVAST pRedBCST vBCST pICMSST vICMSST vBCFCPST pFCPST vFCPST vICMSDeson motDesICMS "
-                     "indDeduzDeson vICMSSTDeson motDesICMSST"},
-    {"ICMSPart", "10", "orig CST modBC vBC pRedBC pICMS vICMS modBCST pMVAST pRedBCST vBCST pICMSST vICMSST vBCFCPST pFCPST "
-                       "vFCPST pBCOp UFST vICMSDeson motDesICMS indDeduzDeson"},
-    {"ICMSST", "41", "orig CST vBCSTRet pST vICMSSubstituto vICMSSTRet vBCFCPSTRet pFCPSTRet vFCPSTRet vBCSTDest "
-                     "vICMSSTDest pRedBCEfet vBCEfet pICMSEfet vICMSEfet"},
+    {"ICMS70", "70",
+     "orig CST modBC pRedBC vBC pICMS vICMS vBCFCP pFCP vFCP modBCST pMVAST pRedBCST vBCST pICMSST vICMSST "
+     "vBCFCPST pFCPST vFCPST vICMSDeson motDesICMS indDeduzDeson vICMSSTDeson motDesICMSST"},
+    {"ICMS90", "90",
+     "orig CST modBC vBC pRedBC cBenefRBC pICMS vICMSOp pDif vICMSDif vICMS vBCFCP pFCP vFCP pFCPDif vFCPDif "
+     "vFCPEfet modBCST pMVAST pRedBCST vBCST pICMSST vICMSST vBCFCPST pFCPST vFCPST vICMSDeson motDesICMS "
+     "indDeduzDeson vICMSSTDeson motDesICMSST"},
+    {"ICMSPart", "10",
+     "orig CST modBC vBC pRedBC pICMS vICMS modBCST pMVAST pRedBCST vBCST pICMSST vICMSST vBCFCPST pFCPST "
+     "vFCPST pBCOp UFST vICMSDeson motDesICMS indDeduzDeson"},
+    {"ICMSST", "41",
+     "orig CST vBCSTRet pST vICMSSubstituto vICMSSTRet vBCFCPSTRet pFCPSTRet vFCPSTRet vBCSTDest "
+     "vICMSSTDest pRedBCEfet vBCEfet pICMSEfet vICMSEfet"},
     {"ICMSSN101", "101", "orig CSOSN pCredSN vCredICMSSN"},
     {"ICMSSN102", "102", "orig CSOSN"},
     {"ICMSSN201", "201", "orig CSOSN modBCST pMVAST pRedBCST vBCST pICMSST vICMSST vBCFCPST pFCPST vFCPST pCredSN vCredICMSSN"},
     {"ICMSSN202", "202", "orig CSOSN modBCST pMVAST pRedBCST vBCST pICMSST vICMSST vBCFCPST pFCPST vFCPST"},
-    {"ICMSSN500", "500", "orig CSOSN vBCSTRet pST vICMSSubstituto vICMSSTRet vBCFCPSTRet pFCPSTRet vFCPSTRet pRedBCEfet "
-                         "vBCEfet pICMSEfet vICMSEfet"},
-    {"ICMSSN900", "900", "orig CSOSN modBC vBC pRedBC pICMS vICMS modBCST pMVAST pRedBCST vBCST pICMSST vICMSST vBCFCPST "
-                         "pFCPST vFCPST pCredSN vCredICMSSN"},
+    {"ICMSSN500", "500",
+     "orig CSOSN vBCSTRet pST vICMSSubstituto vICMSSTRet vBCFCPSTRet pFCPSTRet vFCPSTRet pRedBCEfet "
+     "vBCEfet pICMSEfet vICMSEfet"},
+    {"ICMSSN900", "900",
+     "orig CSOSN modBC vBC pRedBC pICMS vICMS modBCST pMVAST pRedBCST vBCST pICMSST vICMSST vBCFCPST "
+     "pFCPST vFCPST pCredSN vCredICMSSN"},
 };
 
 QByteArray signedXml(NFe nfe)
@@ -99,8 +119,7 @@ void expectValidAndStable(const QByteArray& xml, const char* what)
 {
     const QList<SchemaAlert> alerts = SchemaValidator::validate(xml);
     QStringList texts;
-    for (const SchemaAlert& a : alerts)
-        texts << a.format();
+    for (const SchemaAlert& a : alerts) texts << a.format();
     EXPECT_TRUE(alerts.isEmpty()) << what << ":\n" << texts.join(QLatin1Char('\n')).toStdString();
     if (requireTool(QStringLiteral("xmllint"))) {
         const ToolResult lint = xmllintSchema(xml);
@@ -113,7 +132,10 @@ void expectValidAndStable(const QByteArray& xml, const char* what)
     EXPECT_TRUE(back.infNFe.extras.empty()) << what;
 }
 
-Decimal one() { return Decimal::parse(u"1"); }
+Decimal one()
+{
+    return Decimal::parse(u"1");
+}
 
 } // namespace
 
@@ -159,11 +181,17 @@ TEST(AllGroups, ProductDetailsOtherTaxesAndTaxReformGroups)
     NFRef r1;
     r1.refNFe = QStringLiteral("35261211222333000181550010000012341000000010");
     NFRef r2;
-    r2.refNF = RefNF{QStringLiteral("35"), QStringLiteral("2611"), QStringLiteral("11222333000181"), QStringLiteral("01"),
-                     QStringLiteral("1"), QStringLiteral("10"), {}};
+    r2.refNF = RefNF{QStringLiteral("35"),
+                     QStringLiteral("2611"),
+                     QStringLiteral("11222333000181"),
+                     QStringLiteral("01"),
+                     QStringLiteral("1"),
+                     QStringLiteral("10"),
+                     {}};
     NFRef r3;
-    r3.refNFP = RefNFP{QStringLiteral("35"), QStringLiteral("2611"), {}, QStringLiteral("12345678909"),
-                       QStringLiteral("ISENTO"), QStringLiteral("04"), QStringLiteral("0"), QStringLiteral("11"), {}};
+    r3.refNFP = RefNFP{QStringLiteral("35"),          QStringLiteral("2611"),   {},
+                       QStringLiteral("12345678909"), QStringLiteral("ISENTO"), QStringLiteral("04"),
+                       QStringLiteral("0"),           QStringLiteral("11"),     {}};
     NFRef r4;
     r4.refCTe = QStringLiteral("35261211222333000181570010000000121000000010");
     NFRef r5;
@@ -219,9 +247,10 @@ TEST(AllGroups, ProductDetailsOtherTaxesAndTaxReformGroups)
     di.cExportador = QStringLiteral("EXP01");
     di.adi.push_back({QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("FAB01"), one(), QStringLiteral("123"), {}});
     p.di.push_back(di);
-    p.detExport.push_back({QStringLiteral("20260001"),
-                           ExportInd{QStringLiteral("123456789012"), QStringLiteral("35261211222333000181550010000012341000000010"), one(), {}},
-                           {}});
+    p.detExport.push_back(
+        {QStringLiteral("20260001"),
+         ExportInd{QStringLiteral("123456789012"), QStringLiteral("35261211222333000181550010000012341000000010"), one(), {}},
+         {}});
     p.xPed = QStringLiteral("PED-1");
     p.nItemPed = QStringLiteral("1");
     p.nFCI = QStringLiteral("B01F70AF-10BF-4B1F-848C-65FF57F616FE");
@@ -285,7 +314,8 @@ TEST(AllGroups, ProductDetailsOtherTaxesAndTaxReformGroups)
     d1.impostoDevol = ImpostoDevol{Decimal::parse(u"100"), IpiDevol{one(), {}}, {}};
     d1.infAdProd = QStringLiteral("LOTE CONFERIDO");
     d1.obsItem = ObsItem{ObsField{QStringLiteral("CAMPO"), QStringLiteral("TEXTO"), {}},
-                         ObsField{QStringLiteral("FISCO"), QStringLiteral("TEXTO"), {}}, {}};
+                         ObsField{QStringLiteral("FISCO"), QStringLiteral("TEXTO"), {}},
+                         {}};
     d1.vItem = Decimal::parse(u"10");
     d1.dfeReferenciado = DFeReferenciado{QStringLiteral("35261211222333000181550010000012341000000010"), QStringLiteral("1"), {}};
 
@@ -319,10 +349,25 @@ TEST(AllGroups, ProductDetailsOtherTaxesAndTaxReformGroups)
     v.tpRest = QStringLiteral("0");
     Imposto& t2 = d2.imposto;
     t2.ICMS.reset();
-    t2.ISSQN = Issqn{one(), one(), one(), QStringLiteral("3550308"), QStringLiteral("01.01"), one(), one(), one(), one(),
-                     one(), QStringLiteral("1"), QStringLiteral("0101"), QStringLiteral("3550308"), QStringLiteral("1058"),
-                     QStringLiteral("123"), QStringLiteral("2"), {}};
-    t2.IPI = Ipi{{}, {}, {}, QStringLiteral("999"), IpiTax{QStringLiteral("IPINT"), QStringLiteral("53"), {}, {}, {}, {}, {}, {}}, {}};
+    t2.ISSQN = Issqn{one(),
+                     one(),
+                     one(),
+                     QStringLiteral("3550308"),
+                     QStringLiteral("01.01"),
+                     one(),
+                     one(),
+                     one(),
+                     one(),
+                     one(),
+                     QStringLiteral("1"),
+                     QStringLiteral("0101"),
+                     QStringLiteral("3550308"),
+                     QStringLiteral("1058"),
+                     QStringLiteral("123"),
+                     QStringLiteral("2"),
+                     {}};
+    t2.IPI =
+        Ipi{{}, {}, {}, QStringLiteral("999"), IpiTax{QStringLiteral("IPINT"), QStringLiteral("53"), {}, {}, {}, {}, {}, {}}, {}};
     t2.PIS = Pis{QStringLiteral("PISQtde"), QStringLiteral("03"), {}, {}, one(), one(), one(), {}};
     t2.COFINS = Cofins{QStringLiteral("COFINSQtde"), QStringLiteral("03"), {}, {}, one(), one(), one(), {}};
     IbsCbs& mono = *t2.IBSCBS;
@@ -330,7 +375,10 @@ TEST(AllGroups, ProductDetailsOtherTaxesAndTaxReformGroups)
     mono.gIBSCBSMono = GIbsCbsMono{GMonoPadrao{one(), one(), one(), one(), one(), {}},
                                    GMonoReten{one(), one(), one(), one(), one(), {}},
                                    GMonoRet{one(), one(), one(), one(), one(), {}},
-                                   GMonoDif{one(), one(), one(), one(), {}}, one(), one(), {}};
+                                   GMonoDif{one(), one(), one(), one(), {}},
+                                   one(),
+                                   one(),
+                                   {}};
     mono.gCredPresIBSZFM = GCredPresIbsZfm{QStringLiteral("2026-12"), QStringLiteral("1"), one(), {}};
 
     // Items 3 and 4: medicine and weapons; credit transfer and competence adjustment.
@@ -348,8 +396,9 @@ TEST(AllGroups, ProductDetailsOtherTaxesAndTaxReformGroups)
     IcmsTot& tot = inf.total.ICMSTot;
     tot.vFCPUFDest = tot.vICMSUFDest = tot.vICMSUFRemet = one();
     tot.qBCMono = tot.vICMSMono = tot.qBCMonoReten = tot.vICMSMonoReten = tot.qBCMonoRet = tot.vICMSMonoRet = one();
-    inf.total.ISSQNtot = IssqnTot{one(), one(), one(), one(), one(), QStringLiteral("2026-12-05"), one(), one(), one(), one(),
-                                  one(), QStringLiteral("3"), {}};
+    inf.total.ISSQNtot = IssqnTot{one(), one(), one(), one(), one(), QStringLiteral("2026-12-05"),
+                                  one(), one(), one(), one(), one(), QStringLiteral("3"),
+                                  {}};
     inf.total.retTrib = RetTrib{one(), one(), one(), one(), one(), one(), one(), {}};
     inf.total.ISTot = IsTot{one(), {}};
     IbsCbsTot& rt = *inf.total.IBSCBSTot;
@@ -368,8 +417,13 @@ TEST(AllGroups, ProductDetailsOtherTaxesAndTaxReformGroups)
     pag.dPag = QStringLiteral("2026-12-05");
     pag.CNPJPag = QStringLiteral("12345678000195");
     pag.UFPag = QStringLiteral("SP");
-    pag.card = Card{QStringLiteral("1"), QStringLiteral("12345678000195"), QStringLiteral("01"), QStringLiteral("AUT123"),
-                    QStringLiteral("12345678000195"), QStringLiteral("TERM01"), {}};
+    pag.card = Card{QStringLiteral("1"),
+                    QStringLiteral("12345678000195"),
+                    QStringLiteral("01"),
+                    QStringLiteral("AUT123"),
+                    QStringLiteral("12345678000195"),
+                    QStringLiteral("TERM01"),
+                    {}};
     inf.pag.vTroco = one();
     inf.infIntermed = InfIntermed{QStringLiteral("12345678000195"), QStringLiteral("LOJA01"), {}};
     inf.infAdic->infAdFisco = QStringLiteral("INFORMACAO AO FISCO");

@@ -1,7 +1,7 @@
 // Exact decimals of fiscal documents: parsing, NBR 5891 rounding to a field's format,
 // numeric comparison, verbatim values.
-#include "platform/core/Exceptions.h"
 #include "platform/fiscal/Decimal.h"
+#include "platform/core/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,16 @@ TEST(Decimal, FormatRoundsByNbr5891AndPads)
         int minDec, maxDec;
         const char* expected;
     } cases[] = {
-        {"8.3325", 3, 3, "8.332"},   // exactly 5 after an even digit: stays
-        {"8.3335", 3, 3, "8.334"},   // exactly 5 after an odd digit: goes up
+        {"8.3325", 3, 3, "8.332"}, // exactly 5 after an even digit: stays
+        {"8.3335", 3, 3, "8.334"}, // exactly 5 after an odd digit: goes up
         {"8.33250001", 3, 3, "8.333"}, // more than half: up
         {"8.3325", 2, 2, "8.33"},
         {"8.325", 2, 2, "8.32"},
         {"2.675", 2, 2, "2.68"},
-        {"9.995", 2, 2, "10.00"},    // carry into the integer part
+        {"9.995", 2, 2, "10.00"}, // carry into the integer part
         {"0.005", 2, 2, "0.00"},
         {"-1.125", 2, 2, "-1.12"},
-        {"-0.001", 2, 2, "0.00"},    // no negative zero
+        {"-0.001", 2, 2, "0.00"}, // no negative zero
         {"18", 2, 4, "18.00"},
         {"3.333", 0, 10, "3.333"},
         {"0.0123456789", 0, 10, "0.0123456789"},
@@ -81,9 +81,29 @@ TEST(Decimal, MoneyConversionsAreExact)
 // every number of decimals: halves to the even neighbour, no sign on a zero, carries.
 TEST(Decimal, FromMoneyEqualsRoundingItsText)
 {
-    const char* valores[] = {"0", "1", "-1", "0.0001", "-0.0001", "0.005", "0.015", "0.025", "-0.005", "-0.015",
-                             "2.5", "3.5", "-2.5", "9.9995", "99.995", "-99.995", "1234.5678", "8.3325",
-                             "0.4999", "0.5", "-0.5", "922337203685.4775", "-922337203685.4775"};
+    const char* valores[] = {"0",
+                             "1",
+                             "-1",
+                             "0.0001",
+                             "-0.0001",
+                             "0.005",
+                             "0.015",
+                             "0.025",
+                             "-0.005",
+                             "-0.015",
+                             "2.5",
+                             "3.5",
+                             "-2.5",
+                             "9.9995",
+                             "99.995",
+                             "-99.995",
+                             "1234.5678",
+                             "8.3325",
+                             "0.4999",
+                             "0.5",
+                             "-0.5",
+                             "922337203685.4775",
+                             "-922337203685.4775"};
     for (const char* v : valores) {
         const Money m = Money::parse(QString::fromLatin1(v), true);
         for (int casas = 0; casas <= Money::Decimals; ++casas) {

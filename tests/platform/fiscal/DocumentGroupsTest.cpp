@@ -1,9 +1,9 @@
 // The groups and totals a document builder writes: the reduced IBS/CBS rates with each value
 // its base at the effective rate, vNF by the layout's rule, a freight spread over the items,
 // and the checks that catch a document breaking its totals rules.
-#include <gtest/gtest.h>
-#include "FiscalTestSupport.h"
 #include "platform/fiscal/DocumentGroups.h"
+#include "FiscalTestSupport.h"
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -12,7 +12,10 @@ using namespace zorv::fiscal;
 
 namespace {
 
-Money m(const char* t) { return Money::parse(QString::fromLatin1(t), true); }
+Money m(const char* t)
+{
+    return Money::parse(QString::fromLatin1(t), true);
+}
 
 } // namespace
 
@@ -37,8 +40,8 @@ TEST(DocumentGroups, IbsCbsReducedRatesAndValues)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.pRedIBS);
-        const IbsCbs g = ibsCbsGroup({QStringLiteral("200"), QStringLiteral("200034"), m(c.base), m("0.10"), m("0.05"),
-                                      m("0.90"), m(c.pRedIBS), m(c.pRedCBS)});
+        const IbsCbs g = ibsCbsGroup({QStringLiteral("200"), QStringLiteral("200034"), m(c.base), m("0.10"), m("0.05"), m("0.90"),
+                                      m(c.pRedIBS), m(c.pRedCBS)});
         const GIbsCbs& b = *g.gIBSCBS;
         EXPECT_EQ(b.vBC.toMoney(), m(c.base));
         EXPECT_EQ(b.gIBSUF.vIBSUF.toMoney(), m(c.vIBSUF));
@@ -65,8 +68,14 @@ TEST(DocumentGroups, TotalsByTheRuleAndTheirChecks)
         inf.det[k].prod.vFrete = Decimal(fretes[k], 2);
         inf.det[k].prod.vOutro = Decimal(m("1.00"), 2);
         // the IBS/CBS as the builder writes them: each value the base at its rate, rounded once
-        inf.det[k].imposto.IBSCBS = ibsCbsGroup({QStringLiteral("000"), QStringLiteral("000001"),
-                                                 inf.det[k].prod.vProd.toMoney(), m("0.10"), Money(), m("0.90"), {}, {}});
+        inf.det[k].imposto.IBSCBS = ibsCbsGroup({QStringLiteral("000"),
+                                                 QStringLiteral("000001"),
+                                                 inf.det[k].prod.vProd.toMoney(),
+                                                 m("0.10"),
+                                                 Money(),
+                                                 m("0.90"),
+                                                 {},
+                                                 {}});
     }
     IcmsValues st;
     st.code = 10;
@@ -85,8 +94,8 @@ TEST(DocumentGroups, TotalsByTheRuleAndTheirChecks)
     EXPECT_EQ(t.vFrete.toMoney(), m("10.00"));
     EXPECT_EQ(t.vNF.toMoney(), regra);
     ASSERT_TRUE(inf.total.IBSCBSTot);
-    EXPECT_EQ(inf.total.vNFTot.toMoney(), regra + inf.total.IBSCBSTot->gIBS->vIBS.toMoney()
-                                              + inf.total.IBSCBSTot->gCBS->vCBS.toMoney());
+    EXPECT_EQ(inf.total.vNFTot.toMoney(),
+              regra + inf.total.IBSCBSTot->gIBS->vIBS.toMoney() + inf.total.IBSCBSTot->gCBS->vCBS.toMoney());
     inf.pag.detPag = {DetPag{}};
     inf.pag.detPag[0].tPag = QStringLiteral("01");
     inf.pag.detPag[0].vPag = t.vNF;
@@ -98,8 +107,8 @@ TEST(DocumentGroups, TotalsByTheRuleAndTheirChecks)
         const char* achado;
     };
     const Estrago estragos[] = {
-        {"vNF without the ST", [](NFe& d) { d.infNFe.total.ICMSTot.vNF = Decimal(d.infNFe.total.ICMSTot.vNF.toMoney() - m("0.72"), 2); },
-         "vNF"},
+        {"vNF without the ST",
+         [](NFe& d) { d.infNFe.total.ICMSTot.vNF = Decimal(d.infNFe.total.ICMSTot.vNF.toMoney() - m("0.72"), 2); }, "vNF"},
         {"an item's value changed", [](NFe& d) { d.infNFe.det[1].prod.vProd = Decimal(m("1.00"), 2); }, "vProd"},
         {"IBS value off its base", [](NFe& d) { d.infNFe.det[0].imposto.IBSCBS->gIBSCBS->gIBSUF.vIBSUF = Decimal(m("9.99"), 2); },
          "vIBSUF"},

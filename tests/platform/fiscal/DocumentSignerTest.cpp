@@ -1,7 +1,7 @@
 // Documents built from the model, signed and validated, checked by the Debian tools as
 // separate processes: xmllint with the official schema and xmlsec1 --verify.
-#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/DocumentSigner.h"

@@ -1,7 +1,7 @@
 // Malformed and hostile XML is refused with a clear error, quickly, without touching the
 // network: every entry point that takes a text goes through the same guarded parser.
-#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
@@ -100,8 +100,7 @@ TEST(HostileXml, EveryEntryPointUsesTheGuardedParser)
         [&] { verifySignatures(xxe); },
         [&] { Signer(testCertificate()).signElement(xxe, QStringLiteral("x")); },
     };
-    for (const auto& call : entryPoints)
-        EXPECT_EQ(kindOfFailure(call), XmlError::Kind::Forbidden);
+    for (const auto& call : entryPoints) EXPECT_EQ(kindOfFailure(call), XmlError::Kind::Forbidden);
 }
 
 TEST(HostileXml, AReferenceToAnExternalAddressIsNotFollowedWhenVerifying)
@@ -112,9 +111,11 @@ TEST(HostileXml, AReferenceToAnExternalAddressIsNotFollowedWhenVerifying)
         "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
         "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-        "<Reference URI=\"" + listener.url("doc").toUtf8() + "\">"
-        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAAA</DigestValue></Reference>"
-        "</SignedInfo><SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data><X509Certificate>"
+        "<Reference URI=\""
+        + listener.url("doc").toUtf8()
+        + "\">"
+          "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAAA</DigestValue></Reference>"
+          "</SignedInfo><SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data><X509Certificate>"
         + testCertificate().certificateDer().toBase64() + "</X509Certificate></X509Data></KeyInfo></Signature></NFe>";
     const SignatureCheck check = verifySignatures(xml, testCaBundle());
     EXPECT_FALSE(check.valid);
@@ -182,7 +183,8 @@ TEST(HostileXml, MemoryStaysWithinASmallMultipleOfTheInput)
     tiny.reserve(int(DefaultXmlSizeLimit));
     while (tiny.size() + 4 + tail.size() <= DefaultXmlSizeLimit) tiny += "<a/>";
     tiny += tail;
-    const qint64 tinyGrowth = peakGrowth([&] { EXPECT_EQ(kindOfFailure([&] { NFeXml::readNFe(tiny); }), XmlError::Kind::TooLarge); });
+    const qint64 tinyGrowth =
+        peakGrowth([&] { EXPECT_EQ(kindOfFailure([&] { NFeXml::readNFe(tiny); }), XmlError::Kind::TooLarge); });
     ASSERT_GE(tinyGrowth, 0) << "/proc/self/clear_refs not available";
     EXPECT_LT(tinyGrowth, 5 * tiny.size()) << tinyGrowth / (1024 * 1024) << " MB for " << tiny.size() / (1024 * 1024) << " MB";
 
@@ -193,8 +195,8 @@ TEST(HostileXml, MemoryStaysWithinASmallMultipleOfTheInput)
     EXPECT_LT(bigGrowth, 40 * big.size()) << bigGrowth / (1024 * 1024) << " MB for " << big.size() / 1024 << " KB";
     std::printf("tiny elements: %lld MB read with %lld MB more at peak; 990 items: %lld KB (%lld elements) read with "
                 "%lld MB more\n",
-                qint64(tiny.size()) >> 20, tinyGrowth >> 20, qint64(big.size()) >> 10,
-                qint64(big.count("</") + big.count("/>")), bigGrowth >> 20);
+                qint64(tiny.size()) >> 20, tinyGrowth >> 20, qint64(big.size()) >> 10, qint64(big.count("</") + big.count("/>")),
+                bigGrowth >> 20);
 }
 
 // libxml2 compares each attribute of an element with all the ones before it, so one element
@@ -205,8 +207,7 @@ TEST(HostileXml, ManyAttributesAreRefusedBeforeTheParserReadsThem)
     const auto element = [](int attributes, const QByteArray& name = "a") {
         QByteArray xml = "<" + name;
         xml.reserve(attributes * 12 + 16);
-        for (int i = 0; i < attributes; ++i)
-            xml += " a" + QByteArray::number(i) + "=\"\"";
+        for (int i = 0; i < attributes; ++i) xml += " a" + QByteArray::number(i) + "=\"\"";
         return xml + "/>";
     };
     const auto document = [](const QByteArray& content) {
@@ -225,8 +226,8 @@ TEST(HostileXml, ManyAttributesAreRefusedBeforeTheParserReadsThem)
     const QByteArray quoteOutsideValue = element(50000).replace(" a0=", " \"");
     const QByteArray lessThanInValue = "<a b=\"x" + element(80000, "c");
     const QString wideText = QString::fromUtf8(document(element(80000)));
-    const QByteArray utf16 = QByteArray("\xFF\xFE")
-                             + QByteArray(reinterpret_cast<const char*>(wideText.utf16()), wideText.size() * 2);
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(wideText.utf16()), wideText.size() * 2);
     using Kind = XmlError::Kind;
     struct Case {
         const char* what;
@@ -235,8 +236,8 @@ TEST(HostileXml, ManyAttributesAreRefusedBeforeTheParserReadsThem)
     } cases[] = {
         {"one element, 865,000 attributes", document(wide), Kind::TooLarge},
         {"one element, 80,000 attributes", document(element(80000)), Kind::TooLarge},
-        {"80,000 namespace declarations",
-         document(element(80000).replace(" a", " xmlns:a").replace("=\"\"", "=\"urn:x\"")), Kind::TooLarge},
+        {"80,000 namespace declarations", document(element(80000).replace(" a", " xmlns:a").replace("=\"\"", "=\"urn:x\"")),
+         Kind::TooLarge},
         {"a '<' inside a value opens the next element", document(lessThanInValue), Kind::TooLarge},
         {"one above the limit on one element", document(element(XmlAttributeLimit + 1)), Kind::TooLarge},
         {"the limit on every element, past the node limit", document(manyWide), Kind::TooLarge},

@@ -1,7 +1,7 @@
 // Reading documents into the model and writing them back: every value exact, elements the
 // model has no member for kept in place, the kinds of document the layer reads.
-#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/FiscalError.h"
@@ -85,9 +85,9 @@ TEST(NFeXml, NfeProcSampleRoundTripsAndItsProtocolIsRead)
     EXPECT_FALSE(proc.protNFe.infProt.nProt.isEmpty());
     EXPECT_EQ(proc.protNFe.infProt.cStat, QStringLiteral("100"));
     const Prod& prod = proc.nfe.infNFe.det[0].prod;
-    EXPECT_EQ(prod.vUnCom.text(), QStringLiteral("50"));     // exactly as written by the issuer
+    EXPECT_EQ(prod.vUnCom.text(), QStringLiteral("50")); // exactly as written by the issuer
     EXPECT_EQ(prod.vUnTrib.text(), QStringLiteral("50.0000"));
-    EXPECT_EQ(prod.vUnCom, prod.vUnTrib);                    // the same number
+    EXPECT_EQ(prod.vUnCom, prod.vUnTrib); // the same number
     EXPECT_EQ(proc.nfe.infNFe.det[0].imposto.ICMS->CSOSN, QStringLiteral("202"));
     EXPECT_EQ(proc.nfe.infNFe.cobr->dup.size(), 1u);
 

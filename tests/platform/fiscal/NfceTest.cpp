@@ -1,7 +1,7 @@
 // NFC-e: QR code texts of versions 2 and 3, urlChave, infNFeSupl between the signed infNFe
 // and the Signature, and the contingency rebuild.
-#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/DocumentSigner.h"
@@ -33,11 +33,11 @@ NfceSettings settings(QrCodeVersion version)
 bool verifiesWithTestKey(const QByteArray& data, const QByteArray& signature)
 {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, testCertificate().privateKey()) == 1
-                    && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.constData()),
-                                        size_t(signature.size()), reinterpret_cast<const unsigned char*>(data.constData()),
-                                        size_t(data.size()))
-                           == 1;
+    const bool ok =
+        EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, testCertificate().privateKey()) == 1
+        && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.constData()), size_t(signature.size()),
+                            reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()))
+               == 1;
     EVP_MD_CTX_free(ctx);
     return ok;
 }
@@ -83,10 +83,9 @@ TEST(NfceQrCode, VersionTwoOfflineCarriesDayTotalAndDigest)
     data.digestValue = QStringLiteral("m9ZrQTKMxv7A1Blnf/nmNGVX+N8=");
     data.cscId = QStringLiteral("1");
     data.csc = ManualCsc;
-    const QString expectedStart = data.accessKey
-                                  + QStringLiteral("|2|2|01|150.00|6d395a7251544b4d7876374131426c6e662f6e6d4e4756582b4e383d|1");
-    EXPECT_EQ(NfceQrCode::parameter(data),
-              expectedStart + QLatin1Char('|') + NfceQrCode::hashV2(expectedStart, ManualCsc));
+    const QString expectedStart =
+        data.accessKey + QStringLiteral("|2|2|01|150.00|6d395a7251544b4d7876374131426c6e662f6e6d4e4756582b4e383d|1");
+    EXPECT_EQ(NfceQrCode::parameter(data), expectedStart + QLatin1Char('|') + NfceQrCode::hashV2(expectedStart, ManualCsc));
 }
 
 TEST(NfceQrCode, VersionThreeNeedsNoCscAndSignsTheOfflineText)
@@ -130,7 +129,8 @@ TEST(NfceQrCode, AddressesComeFromTheShippedTable)
     EXPECT_EQ(FiscalTables::ufCode(QStringLiteral("sp")), 35);
     EXPECT_EQ(FiscalTables::ufAbbreviation(29), QStringLiteral("BA"));
     EXPECT_EQ(FiscalTables::ufCode(QStringLiteral("XX")), 0);
-    EXPECT_EQ(FiscalTables::nfceUrlChave(35, 2), QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"));
+    EXPECT_EQ(FiscalTables::nfceUrlChave(35, 2),
+              QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica"));
     EXPECT_EQ(FiscalTables::nfceQrCodeUrl(35, 1), QStringLiteral("https://www.nfce.fazenda.sp.gov.br/qrcode"));
     EXPECT_THROW(FiscalTables::nfceQrCodeUrl(99, 1), FiscalError);
 }
@@ -149,9 +149,10 @@ TEST(Nfce, SupplementIsAddedAfterSigningBeforeTheSignature)
         const qsizetype sig = doc.xml.indexOf("<Signature");
         EXPECT_TRUE(infEnd < supl && supl < sig);
         const QString base = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=") + doc.accessKey;
-        EXPECT_EQ(doc.qrCode, version == QrCodeVersion::V3 ? base + QStringLiteral("|3|2")
-                                                           : base + QStringLiteral("|2|2|1|")
-                                                                 + NfceQrCode::hashV2(doc.accessKey + QStringLiteral("|2|2|1"), ManualCsc));
+        EXPECT_EQ(doc.qrCode, version == QrCodeVersion::V3
+                                  ? base + QStringLiteral("|3|2")
+                                  : base + QStringLiteral("|2|2|1|")
+                                        + NfceQrCode::hashV2(doc.accessKey + QStringLiteral("|2|2|1"), ManualCsc));
         EXPECT_TRUE(doc.xml.contains("<urlChave>https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica</urlChave>"));
         ASSERT_TRUE(nfce.infNFeSupl.has_value());
         EXPECT_EQ(nfce.infNFeSupl->qrCode, doc.qrCode);
@@ -182,7 +183,8 @@ TEST(Nfce, ContingencyRebuildsKeyDataAndSignature)
     EXPECT_TRUE(doc.xml.contains("<dhCont>2026-12-05T10:20:00-03:00</dhCont><xJust>ERRO ACESSO WEBSERVICE</xJust>"));
     // Offline QR: day, total and the digest of this very signature.
     const QString digestHex = QString::fromLatin1(doc.digestValue.toLatin1().toHex());
-    EXPECT_TRUE(doc.qrCode.contains(QStringLiteral("|2|2|05|10.50|") + digestHex + QStringLiteral("|1|"))) << doc.qrCode.toStdString();
+    EXPECT_TRUE(doc.qrCode.contains(QStringLiteral("|2|2|05|10.50|") + digestHex + QStringLiteral("|1|")))
+        << doc.qrCode.toStdString();
     expectCheckersAccept(doc.xml);
 
     // Version 3 offline, validated by the same checkers.

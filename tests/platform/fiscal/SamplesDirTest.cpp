@@ -10,8 +10,8 @@
 // ZORV_FISCAL_SAMPLES_CA names a PEM file, against the authorities in it (the roots need the
 // intermediate authorities of the signers' certificates beside them: a signature carries its
 // signer's certificate alone).
-#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
@@ -36,8 +36,8 @@ struct Verdict {
     bool key = false;
     bool sig = false;
     bool xsd = false;
-    QStringList lost;   // values of the file the rewritten model does not have
-    QString error;      // the file could not be read as an NF-e at all
+    QStringList lost; // values of the file the rewritten model does not have
+    QString error; // the file could not be read as an NF-e at all
 };
 
 Verdict judge(const QByteArray& bytes, const QString& caBundle)
@@ -111,8 +111,7 @@ void write(const QString& path, const QByteArray& bytes)
 TEST(SuppliersSamples, EveryFileOfTheSamplesFolder)
 {
     const QString dir = QFile::decodeName(qgetenv("ZORV_FISCAL_SAMPLES_DIR"));
-    if (dir.isEmpty())
-        GTEST_SKIP() << "ZORV_FISCAL_SAMPLES_DIR is not set";
+    if (dir.isEmpty()) GTEST_SKIP() << "ZORV_FISCAL_SAMPLES_DIR is not set";
     ASSERT_TRUE(QDir(dir).exists()) << dir.toStdString();
     const QString ca = QFile::decodeName(qgetenv("ZORV_FISCAL_SAMPLES_CA"));
     if (!ca.isEmpty()) {
@@ -158,10 +157,10 @@ TEST(SuppliersSamples, VerdictsOfKnownFiles)
 
     const QStringList lines = checkFolder(dir, dir + QStringLiteral("/samples-report.txt"), testCaBundle());
     EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), "boa.xml key=OK sig=OK xsd=OK\n"
-                                                          "chave-errada.xml key=FAIL sig=OK xsd=OK\n"
-                                                          "fora-do-schema.xml key=OK sig=OK xsd=FAIL\n"
-                                                          "nfce_com_qrcode.xml key=FAIL sig=FAIL xsd=OK\n"
-                                                          "nfe_layout4_com_prot.xml key=OK sig=FAIL xsd=OK\n"
-                                                          "reindentada.xml key=OK sig=FAIL xsd=OK");
+                                                           "chave-errada.xml key=FAIL sig=OK xsd=OK\n"
+                                                           "fora-do-schema.xml key=OK sig=OK xsd=FAIL\n"
+                                                           "nfce_com_qrcode.xml key=FAIL sig=FAIL xsd=OK\n"
+                                                           "nfe_layout4_com_prot.xml key=OK sig=FAIL xsd=OK\n"
+                                                           "reindentada.xml key=OK sig=FAIL xsd=OK");
     EXPECT_EQ(readFile(dir + QStringLiteral("/samples-report.txt")), (lines.join(QLatin1Char('\n')) + '\n').toUtf8());
 }

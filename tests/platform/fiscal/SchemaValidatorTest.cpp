@@ -1,8 +1,8 @@
 // Validation against the shipped official schemas: loaded once (also when the first uses
 // come from several threads at once), failures reported per element in the alert format,
 // agreeing with xmllint.
-#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "platform/fiscal/AccessKey.h"
@@ -80,8 +80,7 @@ TEST(SchemaValidator, FirstUsesFromSeveralThreadsShareOneLoad)
     for (int t = 0; t < 8; ++t)
         results.push_back(std::async(std::launch::async, [&xml] {
             int failures = 0;
-            for (int i = 0; i < 20; ++i)
-                failures += int(SchemaValidator::validate(xml).size());
+            for (int i = 0; i < 20; ++i) failures += int(SchemaValidator::validate(xml).size());
             return failures;
         }));
     for (auto& r : results) {
@@ -94,7 +93,7 @@ TEST(SchemaValidator, EachFailureNamesItsElementAndTheSchemasDescription)
     struct Case {
         const char* what;
         std::function<void(NFe&)> change;
-        QString alertStart;   // path and description
+        QString alertStart; // path and description
         QString messagePart;
     } cases[] = {
         {"missing natOp", [](NFe& n) { n.infNFe.ide.natOp.clear(); },
@@ -107,8 +106,7 @@ TEST(SchemaValidator, EachFailureNamesItsElementAndTheSchemasDescription)
          QStringLiteral("The value '8.333' is not accepted")},
         {"unknown state", [](NFe& n) { n.infNFe.emitente.enderEmit.UF = QStringLiteral("XX"); },
          QStringLiteral("[ NFe/infNFe/emit/enderEmit/UF ] Sigla da UF"), QStringLiteral("[facet 'enumeration']")},
-        {"a character outside the layout's range",
-         [](NFe& n) { n.infNFe.emitente.xNome = QStringLiteral("EMPRESA\u20ACTESTE"); },
+        {"a character outside the layout's range", [](NFe& n) { n.infNFe.emitente.xNome = QStringLiteral("EMPRESA\u20ACTESTE"); },
          QStringLiteral("[ NFe/infNFe/emit/xNome ] Razão Social ou Nome do emitente"), QStringLiteral("[facet 'pattern']")},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // Certificates (PFX through OpenSSL 3, RC2-40 included) and XML signatures: signing any
 // element by its Id, verifying over the bytes as they are, and the independent xmlsec1 check.
-#include <gtest/gtest.h>
 #include "FiscalTestSupport.h"
 #include "TestPki.h"
+#include <gtest/gtest.h>
 
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/FiscalError.h"
@@ -30,7 +30,8 @@ QByteArray cancellationRequest()
 {
     Evento ev;
     InfEvento& inf = ev.infEvento;
-    inf.Id = QStringLiteral("ID110111%1%2").arg(QStringLiteral("35261211222333000181550010000012341000000010"), QStringLiteral("01"));
+    inf.Id =
+        QStringLiteral("ID110111%1%2").arg(QStringLiteral("35261211222333000181550010000012341000000010"), QStringLiteral("01"));
     inf.cOrgao = QStringLiteral("35");
     inf.tpAmb = QStringLiteral("2");
     inf.CNPJ = QString::fromLatin1(TestCnpj);
@@ -45,18 +46,20 @@ QByteArray cancellationRequest()
     inf.detEvento.xJust = QStringLiteral("ERRO NA DIGITACAO DO PEDIDO");
     QByteArray evento = NFeXml::write(ev);
     evento.replace(" xmlns=\"http://www.portalfiscal.inf.br/nfe\"", "");
-    return "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>" + evento
-           + "</envEvento>";
+    return "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>" + evento + "</envEvento>";
 }
 
 // ID + cUF + year + CNPJ + model + series + first and last number.
-const QString VoidingId = QStringLiteral("ID3526%1%2%3%4").arg(QLatin1String(TestCnpj), QStringLiteral("55001"),
-                                                               QStringLiteral("000000010"), QStringLiteral("000000012"));
+const QString VoidingId =
+    QStringLiteral("ID3526%1%2%3%4")
+        .arg(QLatin1String(TestCnpj), QStringLiteral("55001"), QStringLiteral("000000010"), QStringLiteral("000000012"));
 const QByteArray VoidingRequest =
     "<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
-    "<infInut Id=\"" + VoidingId.toUtf8() + "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
-    "<cUF>35</cUF><ano>26</ano><CNPJ>11222333000181</CNPJ><mod>55</mod><serie>1</serie><nNFIni>10</nNFIni>"
-    "<nNFFin>12</nNFFin><xJust>QUEBRA DE SEQUENCIA DE NUMERACAO</xJust></infInut></inutNFe>";
+    "<infInut Id=\""
+    + VoidingId.toUtf8()
+    + "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ>"
+      "<cUF>35</cUF><ano>26</ano><CNPJ>11222333000181</CNPJ><mod>55</mod><serie>1</serie><nNFIni>10</nNFIni>"
+      "<nNFFin>12</nNFFin><xJust>QUEBRA DE SEQUENCIA DE NUMERACAO</xJust></infInut></inutNFe>";
 
 // The document with its signature's KeyInfo replaced (KeyInfo is outside what is signed).
 QByteArray withKeyInfo(const QByteArray& xml, const QByteArray& keyInfo)
@@ -94,8 +97,7 @@ TEST(Certificate, AesAndRc240PfxFilesLoadWithSubjectAndExpiry)
     for (const QString& path : {testPfx().aes, testPfx().rc2}) {
         SCOPED_TRACE(path.toStdString());
         const Certificate c = Certificate::fromPfxFile(path, testPfx().password);
-        EXPECT_TRUE(c.subject().contains(QStringLiteral("CN=EMPRESA TESTE LTDA:11222333000181")))
-            << c.subject().toStdString();
+        EXPECT_TRUE(c.subject().contains(QStringLiteral("CN=EMPRESA TESTE LTDA:11222333000181"))) << c.subject().toStdString();
         EXPECT_EQ(c.commonName(), QStringLiteral("EMPRESA TESTE LTDA:11222333000181"));
         EXPECT_EQ(c.cnpj(), QLatin1String(TestCnpj));
         EXPECT_FALSE(c.serialNumber().isEmpty());
@@ -123,10 +125,14 @@ TEST(Certificate, BadFilesAndPasswordsGiveClearErrors)
          CertificateError::Kind::FileNotFound, QStringLiteral("Certificado digital não encontrado: /nao/existe.pfx")},
         {"not a pfx", [notPfx] { Certificate::fromPfxFile(notPfx, "1234"); }, CertificateError::Kind::Unreadable,
          QStringLiteral("O arquivo do certificado digital não é um PFX válido ou está danificado.")},
-        {"store serial only", [] { Certificate::fromSettings(QString(), "1234", QStringLiteral("3A4B5C")); },
-         CertificateError::Kind::NotSupported, {}},
-        {"nothing configured", [] { Certificate::fromSettings(QString(), {}, QString()); },
-         CertificateError::Kind::FileNotFound, {}},
+        {"store serial only",
+         [] { Certificate::fromSettings(QString(), "1234", QStringLiteral("3A4B5C")); },
+         CertificateError::Kind::NotSupported,
+         {}},
+        {"nothing configured",
+         [] { Certificate::fromSettings(QString(), {}, QString()); },
+         CertificateError::Kind::FileNotFound,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,10 +172,11 @@ TEST(Signer, EventAndVoidingRequestsAreSignedByTheirId)
         QString idElement;
         QString schema;
     } cases[] = {
-        {"cancellation", cancellationRequest(), QStringLiteral("ID11011135261211222333000181550010000012341000000010" "01"),
+        {"cancellation", cancellationRequest(),
+         QStringLiteral("ID11011135261211222333000181550010000012341000000010"
+                        "01"),
          QStringLiteral("infEvento"), QStringLiteral("envEventoCancNFe_v1.00.xsd")},
-        {"voiding", VoidingRequest, VoidingId,
-         QStringLiteral("infInut"), QStringLiteral("inutNFe_v4.00.xsd")},
+        {"voiding", VoidingRequest, VoidingId, QStringLiteral("infInut"), QStringLiteral("inutNFe_v4.00.xsd")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,7 +262,7 @@ TEST(Signer, VerificationChecksWhatIsSignedAndWhoSignedIt)
     ASSERT_NE(forgedPart, signedPart);
     QByteArray wrapped = genuine;
     wrapped.replace(from, to - from, "<Extra>" + signedPart + "</Extra>" + forgedPart);
-    EXPECT_EQ(NFeXml::readNFe(wrapped).infNFe.total.ICMSTot.vNF.text(), QStringLiteral("1.66"));   // what the reader would take
+    EXPECT_EQ(NFeXml::readNFe(wrapped).infNFe.total.ICMSTot.vNF.text(), QStringLiteral("1.66")); // what the reader would take
     const SignatureCheck wrappedCheck = verifySignatures(wrapped, pki.caFile);
     EXPECT_FALSE(wrappedCheck.valid);
     EXPECT_TRUE(wrappedCheck.findings.contains(QStringLiteral("O documento contém 2 elementos infNFe; uma NF-e tem um só.")))
@@ -300,16 +307,16 @@ TEST(Signer, ForgedKeyInfoIsRefusedWithAndWithoutABundle)
         QString finding; // the start of the finding that refuses it, with and without a bundle
     } cases[] = {
         {"the forger's KeyValue before the company's certificate",
-         withKeyInfo(bySelfMade, "<KeyInfo>" + keyValueElement(selfMade) + "<X509Data>" + genuineCertificate
-                                     + "</X509Data></KeyInfo>"),
+         withKeyInfo(bySelfMade,
+                     "<KeyInfo>" + keyValueElement(selfMade) + "<X509Data>" + genuineCertificate + "</X509Data></KeyInfo>"),
          keyInfoRule + QStringLiteral("KeyValue, X509Data/X509Certificate.")},
         {"the company's certificate in an unknown element, the forger's in X509Data",
          withKeyInfo(bySelfMade, "<KeyInfo><Guardado>" + genuineCertificate + "</Guardado><X509Data>"
                                      + certificateElement(selfMade) + "</X509Data></KeyInfo>"),
          keyInfoRule + QStringLiteral("Guardado, X509Data/X509Certificate.")},
         {"the company's certificate beside the forger's, issued in the company's name",
-         withKeyInfo(byUnderCompany, "<KeyInfo><X509Data>" + genuineCertificate + certificateElement(underCompany)
-                                         + "</X509Data></KeyInfo>"),
+         withKeyInfo(byUnderCompany,
+                     "<KeyInfo><X509Data>" + genuineCertificate + certificateElement(underCompany) + "</X509Data></KeyInfo>"),
          keyInfoRule + QStringLiteral("X509Data/X509Certificate, X509Data/X509Certificate.")},
         {"the company's certificate in a second X509Data",
          withKeyInfo(bySelfMade, "<KeyInfo><X509Data>" + certificateElement(selfMade) + "</X509Data><X509Data>"
@@ -332,8 +339,9 @@ TEST(Signer, ForgedKeyInfoIsRefusedWithAndWithoutABundle)
     // shipped roots.
     const SignatureCheck shipped = verifySignatures(genuine);
     EXPECT_FALSE(shipped.valid);
-    EXPECT_EQ(shipped.findings, QStringList{untrusted + QStringLiteral("a autoridade que o emitiu não está entre as "
-                                                                        "autoridades certificadoras confiáveis.")});
+    EXPECT_EQ(shipped.findings, QStringList{untrusted
+                                            + QStringLiteral("a autoridade que o emitiu não está entre as "
+                                                             "autoridades certificadoras confiáveis.")});
 }
 
 TEST(Signer, OneSignerServesSeveralThreadsAtOnce)
@@ -375,7 +383,8 @@ TEST(Signer, IntegrityIsToldApartFromTheChain)
     changed.replace("<xProd>", "<xProd>X");
 
     const QByteArray stored = readFile(samplePath(QStringLiteral("nfe_layout4_com_prot.xml")));
-    xmlDocPtr parsed = xmlReadMemory(stored.constData(), int(stored.size()), nullptr, nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET);
+    xmlDocPtr parsed =
+        xmlReadMemory(stored.constData(), int(stored.size()), nullptr, nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET);
     ASSERT_NE(parsed, nullptr);
     xmlChar* text = nullptr;
     int size = 0;
@@ -388,7 +397,7 @@ TEST(Signer, IntegrityIsToldApartFromTheChain)
     struct Case {
         const char* what;
         QByteArray xml;
-        QString bundle;   // "" for the shipped ICP-Brasil roots
+        QString bundle; // "" for the shipped ICP-Brasil roots
         QDateTime at;
         bool intact;
         Chain chain;

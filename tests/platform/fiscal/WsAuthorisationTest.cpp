@@ -168,8 +168,7 @@ TEST_F(WsAuthorisationTest, DuplicateTakesTheOriginalProtocol)
     EXPECT_EQ(sefaz.count(Svc::ProtocolQuery), 1);
     EXPECT_TRUE(readFile(again.answerFile).contains("<cStat>204</cStat>"));
 
-    const test::TestNote other =
-        test::makeSignedNote(65, 7, 1, note.key.mid(35, 8), QStringLiteral("VENDA DE MERCADORIA"));
+    const test::TestNote other = test::makeSignedNote(65, 7, 1, note.key.mid(35, 8), QStringLiteral("VENDA DE MERCADORIA"));
     ASSERT_EQ(other.key, note.key);
     const AuthorisationResult clash = client.authorise(other.signedXml);
     EXPECT_TRUE(clash.duplicate);
@@ -295,7 +294,7 @@ TEST_F(WsAuthorisationTest, TransportRefusalsAreNotSent)
         EXPECT_FALSE(r.error.isEmpty());
         EXPECT_NE(r.curlCode, 0);
         EXPECT_EQ(readFile(r.signedFile), note.signedXml); // saved all the same
-        EXPECT_TRUE(r.lookup.url.isEmpty());               // nothing to ask: it never arrived
+        EXPECT_TRUE(r.lookup.url.isEmpty()); // nothing to ask: it never arrived
     }
     EXPECT_EQ(sefaz.count(Svc::Authorisation), 0);
     EXPECT_EQ(impostor.count(Svc::Authorisation), 0);

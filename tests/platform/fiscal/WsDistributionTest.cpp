@@ -24,20 +24,21 @@ const QString kOtherKey = QStringLiteral("43170691362590006270550000000394461582
 
 QByteArray resNFe(const QString& key)
 {
-    return "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><chNFe>" + key.toUtf8() +
-           "</chNFe><CNPJ>10422724000187</CNPJ><xNome>FORNECEDOR &amp; FILHOS LTDA</xNome><IE>9011111111</IE>"
-           "<dhEmi>2017-04-10T10:00:00-03:00</dhEmi><tpNF>1</tpNF><vNF>1234.56</vNF>"
-           "<digVal>aWpBMlDjIlWUn2ALNSdwzLi2ntE=</digVal><dhRecbto>2017-04-10T10:00:05-03:00</dhRecbto>"
-           "<nProt>141170000000001</nProt><cSitNFe>1</cSitNFe></resNFe>";
+    return "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><chNFe>" + key.toUtf8()
+           + "</chNFe><CNPJ>10422724000187</CNPJ><xNome>FORNECEDOR &amp; FILHOS LTDA</xNome><IE>9011111111</IE>"
+             "<dhEmi>2017-04-10T10:00:00-03:00</dhEmi><tpNF>1</tpNF><vNF>1234.56</vNF>"
+             "<digVal>aWpBMlDjIlWUn2ALNSdwzLi2ntE=</digVal><dhRecbto>2017-04-10T10:00:05-03:00</dhRecbto>"
+             "<nProt>141170000000001</nProt><cSitNFe>1</cSitNFe></resNFe>";
 }
 
 QByteArray resEvento(const QString& key)
 {
     return "<resEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><cOrgao>43</cOrgao><CNPJ>"
-           "91362590006270</CNPJ><chNFe>" + key.toUtf8() +
-           "</chNFe><dhEvento>2017-06-01T09:00:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
-           "<xEvento>Cancelamento</xEvento><dhRecbto>2017-06-01T09:00:02-03:00</dhRecbto><nProt>143170000000002</nProt>"
-           "</resEvento>";
+           "91362590006270</CNPJ><chNFe>"
+           + key.toUtf8()
+           + "</chNFe><dhEvento>2017-06-01T09:00:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+             "<xEvento>Cancelamento</xEvento><dhRecbto>2017-06-01T09:00:02-03:00</dhRecbto><nProt>143170000000002</nProt>"
+             "</resEvento>";
 }
 
 class WsDistributionTest : public ::testing::Test {
@@ -91,8 +92,8 @@ TEST_F(WsDistributionTest, ByLastNsuThenNothingLeft)
         EXPECT_EQ(d.key, expected[i].key);
         EXPECT_EQ(d.xml, expected[i].xml); // unpacked byte for byte
         EXPECT_TRUE(d.error.isEmpty());
-        EXPECT_EQ(d.file, dir + QLatin1Char('/') + QLatin1String(expected[i].nsu) + QLatin1Char('-') +
-                              QLatin1String(expected[i].kind) + QStringLiteral(".xml"));
+        EXPECT_EQ(d.file, dir + QLatin1Char('/') + QLatin1String(expected[i].nsu) + QLatin1Char('-')
+                              + QLatin1String(expected[i].kind) + QStringLiteral(".xml"));
         EXPECT_EQ(readFile(d.file), d.xml);
     }
     EXPECT_EQ(r.documents[0].schema, QStringLiteral("resNFe_v1.01.xsd"));
@@ -121,7 +122,8 @@ TEST_F(WsDistributionTest, ByKeyAndDamagedEntries)
     EXPECT_TRUE(readFile(byKey.requestFile).contains("<consChNFe><chNFe>" + kOtherKey.toUtf8() + "</chNFe></consChNFe>"));
     EXPECT_EQ(byKey.requestFile, dir + QLatin1Char('/') + kOtherKey + QStringLiteral("-con-dist-dfe.xml"));
 
-    const DistributionResult unknown = client.distributionByKey(cnpj, QStringLiteral("31200108684547000165550020000011231000111233"));
+    const DistributionResult unknown =
+        client.distributionByKey(cnpj, QStringLiteral("31200108684547000165550020000011231000111233"));
     EXPECT_TRUE(unknown.nothingFound());
 
     // A damaged entry is reported on its own; the others are read.

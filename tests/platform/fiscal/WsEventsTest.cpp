@@ -51,8 +51,8 @@ TEST_F(WsEventsTest, CancellationIsRegisteredOnce)
     s.onActivity = [&activity](Activity a) { activity << a; };
     SefazClient client(s);
 
-    const EventRequest cancel = EventRequest::cancellation(note.key, cnpj, note.protocol.nProt,
-                                                           QStringLiteral("  Cliente desistiu\r\nda compra  "));
+    const EventRequest cancel =
+        EventRequest::cancellation(note.key, cnpj, note.protocol.nProt, QStringLiteral("  Cliente desistiu\r\nda compra  "));
     const EventResult r = client.sendEvent(cancel);
     ASSERT_TRUE(r.answered()) << r.error.toStdString();
     EXPECT_EQ(r.batchStat, 128);
@@ -104,7 +104,8 @@ TEST_F(WsEventsTest, CorrectionLettersCountUp)
         ASSERT_TRUE(r.registered()) << r.xMotivo.toStdString() << r.error.toStdString();
         EXPECT_EQ(r.nSeqEvento, expected);
         EXPECT_EQ(test::xmllintErrors(r.procFile, QStringLiteral("procCCeNFe_v1.00.xsd")), QString());
-        fiscal::test::keepDocument(r.id.mid(2) + QStringLiteral("-procEventoNFe.xml"), fiscal::withoutXmlDeclaration(r.procEvento));
+        fiscal::test::keepDocument(r.id.mid(2) + QStringLiteral("-procEventoNFe.xml"),
+                                   fiscal::withoutXmlDeclaration(r.procEvento));
     }
 
     Settings elsewhere = settings();
@@ -194,7 +195,7 @@ TEST_F(WsEventsTest, NothingIsSentForAKeyWithAWrongCheckDigit)
     SefazClient client(settings());
     // Numeric and alphanumeric keys whose last digit is off by one.
     for (const QString& key : {QStringLiteral("53180526893330000147550010000220571972178838"),
-                              QStringLiteral("35261212ABC34501DE35550010000000011123456784")}) {
+                               QStringLiteral("35261212ABC34501DE35550010000000011123456784")}) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_THROW(client.query(key), ArgumentError);
         EXPECT_THROW(client.sendEvent(EventRequest::cancellation(key, cnpj, QStringLiteral("135260000000001"),

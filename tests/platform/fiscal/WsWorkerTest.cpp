@@ -40,7 +40,7 @@ TEST(WsWorker, AuthorisationRunsOffTheScreensThreadWithTheKeysBlocked)
 {
     SefazStandIn sefaz;
     Settings s = test::standInSettings(sefaz, test::makeTempDir(QStringLiteral("ws")), 55);
-    s.receiptWaitMs = 400;   // the batch is received for processing, then asked for twice
+    s.receiptWaitMs = 400; // the batch is received for processing, then asked for twice
     s.receiptIntervalMs = 300;
     sefaz.setMode(Svc::Authorisation, Mode::Async);
     const test::TestNote note = test::makeSignedNote(55, 61);
@@ -60,14 +60,14 @@ TEST(WsWorker, AuthorisationRunsOffTheScreensThreadWithTheKeysBlocked)
 
     ASSERT_TRUE(worker.authorise(note.signedXml));
     EXPECT_TRUE(worker.isBusy());
-    EXPECT_FALSE(worker.authorise(note.signedXml));   // F5 twice never sends twice
+    EXPECT_FALSE(worker.authorise(note.signedXml)); // F5 twice never sends twice
     EXPECT_TRUE(ui::inputBlocked(&janela));
     QTest::keyClick(&janela, Qt::Key_F5);
     EXPECT_EQ(janela.f5, 0);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return resultado.has_value(); }, 30000));
     EXPECT_TRUE(resultado->authorised()) << resultado->error.toStdString();
-    EXPECT_TRUE(livreNoResultado);   // the receiver may start the next call at once
+    EXPECT_TRUE(livreNoResultado); // the receiver may start the next call at once
     EXPECT_TRUE(passos.contains(Activity::Sending));
     EXPECT_TRUE(passos.contains(Activity::ReceiptQuery));
     EXPECT_EQ(sefaz.count(Svc::Authorisation), 1);

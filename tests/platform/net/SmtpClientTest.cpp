@@ -1,8 +1,8 @@
 // The SMTP client against a real server on loopback (aiosmtpd): delivery with attachments as
 // another mail library reads them, STARTTLS, refusals, a server that is down, bad input.
+#include "platform/net/SmtpClient.h"
 #include "SmtpPeer.h"
 #include "TestPki.h"
-#include "platform/net/SmtpClient.h"
 
 #include <QTcpServer>
 
@@ -138,8 +138,9 @@ TEST(SmtpClientTest, RefusedRecipientAndServerDownAreClearErrors)
     m.bcc.clear();
     const SmtpError refused = sendExpectingError(settingsFor(peer), m);
     EXPECT_EQ(refused.kind(), SmtpError::Kind::Refused);
-    EXPECT_EQ(refused.message(), QStringLiteral("O servidor de e-mail 127.0.0.1:%1 recusou o envio: 550 5.1.1 Caixa postal inexistente")
-                                     .arg(peer.port()))
+    EXPECT_EQ(
+        refused.message(),
+        QStringLiteral("O servidor de e-mail 127.0.0.1:%1 recusou o envio: 550 5.1.1 Caixa postal inexistente").arg(peer.port()))
         << refused.message().toStdString();
     EXPECT_TRUE(peer.received().isEmpty());
 
@@ -148,7 +149,8 @@ TEST(SmtpClientTest, RefusedRecipientAndServerDownAreClearErrors)
     const SmtpError e = sendExpectingError(down, sampleMessage());
     EXPECT_EQ(e.kind(), SmtpError::Kind::ConnectFailed);
     EXPECT_EQ(e.message(), QStringLiteral("Não foi possível conectar ao servidor de e-mail 127.0.0.1:%1: o servidor está fora "
-                                          "do ar ou a porta está fechada.").arg(down.port));
+                                          "do ar ou a porta está fechada.")
+                               .arg(down.port));
 }
 
 // Nothing leaves for a malformed message, and no text can add a header of its own.
@@ -161,7 +163,12 @@ TEST(SmtpClientTest, MalformedMessagesAreRefusedBeforeSending)
     };
     const Case cases[] = {
         {"no sender", [](MailMessage& m) { m.fromAddress.clear(); }, "O remetente do e-mail não está configurado."},
-        {"no recipient", [](MailMessage& m) { m.to.clear(); m.cc.clear(); m.bcc = {QStringLiteral("  ")}; },
+        {"no recipient",
+         [](MailMessage& m) {
+             m.to.clear();
+             m.cc.clear();
+             m.bcc = {QStringLiteral("  ")};
+         },
          "O e-mail não tem destinatário."},
         {"address without @", [](MailMessage& m) { m.to = {QStringLiteral("cliente.exemplo.com")}; },
          "Endereço de e-mail inválido: \"cliente.exemplo.com\"."},

@@ -1,12 +1,12 @@
 // The DANFCe read back by independent tools: pdftotext for the texts and their order,
 // pdftoppm + zbarimg for the QR code, pdffonts for the fonts, pdfimages for the logo, and
 // the ESC/POS stream taken apart with iconv for the receipt printer.
+#include "platform/report/Danfce.h"
 #include "PrintChecks.h"
 #include "ReportFixtures.h"
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/fiscal/FiscalError.h"
-#include "platform/report/Danfce.h"
 #include "platform/report/PrintFormat.h"
 
 #include <QImage>
@@ -56,11 +56,12 @@ TEST(DanfceTest, PdfPagesCarryTheManualsPartsInOrderAndTheQrCodeDecodes)
               << QStringLiteral("Tributos Totais Incidentes (Lei Federal 12.741/2012): R$12,30");
         zorv::test::expectInOrder(text, parts);
         EXPECT_FALSE(text.contains(QStringLiteral("CONTINGÊNCIA")));
-        EXPECT_FALSE(text.contains(QStringLiteral("Valor a Pagar")));   // no discount, no addition
+        EXPECT_FALSE(text.contains(QStringLiteral("Valor a Pagar"))); // no discount, no addition
         EXPECT_EQ(doc.key.size(), 44);
 
         EXPECT_EQ(test::pdfSymbols(pdf, 1, 200), QStringList{QStringLiteral("QR-Code:") + doc.qrCode});
-        for (const QString& font : test::pdfFonts(pdf)) EXPECT_TRUE(font.contains(QStringLiteral("Liberation"))) << font.toStdString();
+        for (const QString& font : test::pdfFonts(pdf))
+            EXPECT_TRUE(font.contains(QStringLiteral("Liberation"))) << font.toStdString();
     }
 }
 
@@ -81,11 +82,11 @@ TEST(DanfceTest, ContingencyUnidentifiedConsumerStoreCopyAndCancelledMarks)
     const QString text = flat(test::pdfText(pdf));
     // The notice below the issuer and again below the identification.
     zorv::test::expectInOrder(text, {QStringLiteral("Documento Auxiliar"), QStringLiteral("EMITIDA EM CONTINGÊNCIA"),
-                         QStringLiteral("Pendente de autorização"), QStringLiteral("NFC-e CANCELADA"),
-                         QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), QStringLiteral("Via do Estabelecimento"),
-                         QStringLiteral("EMITIDA EM CONTINGÊNCIA"), QStringLiteral("Pendente de autorização"),
-                         QStringLiteral("Tributos Totais Incidentes (Lei Federal 12.741/2012): R$3,60"),
-                         QStringLiteral("Federal R$1,10 - Estadual R$2,20 - Municipal R$0,30")});
+                                     QStringLiteral("Pendente de autorização"), QStringLiteral("NFC-e CANCELADA"),
+                                     QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), QStringLiteral("Via do Estabelecimento"),
+                                     QStringLiteral("EMITIDA EM CONTINGÊNCIA"), QStringLiteral("Pendente de autorização"),
+                                     QStringLiteral("Tributos Totais Incidentes (Lei Federal 12.741/2012): R$3,60"),
+                                     QStringLiteral("Federal R$1,10 - Estadual R$2,20 - Municipal R$0,30")});
     EXPECT_FALSE(text.contains(QStringLiteral("Protocolo de autorização")));
     EXPECT_FALSE(text.contains(QStringLiteral("CONSUMIDOR CPF")));
     EXPECT_TRUE(text.contains(QStringLiteral("CANCELADA"))); // the watermark
@@ -110,7 +111,8 @@ TEST(DanfceTest, ReceiptPrinterBytesHoldTheSameTextsTheQrCommandTheCutAndTheDraw
         const char* table;
         bool drawer;
     };
-    for (const Case& c : {Case{ReceiptPrinterModel::EscPosEpson, "CP1252", true}, Case{ReceiptPrinterModel::EscBematech, "CP850", false}}) {
+    for (const Case& c :
+         {Case{ReceiptPrinterModel::EscPosEpson, "CP1252", true}, Case{ReceiptPrinterModel::EscBematech, "CP850", false}}) {
         SCOPED_TRACE(c.table);
         DanfceSettings s;
         s.openDrawer = c.drawer;
@@ -122,10 +124,11 @@ TEST(DanfceTest, ReceiptPrinterBytesHoldTheSameTextsTheQrCommandTheCutAndTheDraw
         const QString text = flat(e.text);
         QStringList parts = {QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("CNPJ: 11.222.333/0001-81"),
                              QStringLiteral("Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica")};
-        for (int i = 0; i < 10; ++i) parts << QStringLiteral("P%1 ").arg(i + 1) + doc.descriptions[i] << QStringLiteral("1,00 UN x 10,50 10,50");
+        for (int i = 0; i < 10; ++i)
+            parts << QStringLiteral("P%1 ").arg(i + 1) + doc.descriptions[i] << QStringLiteral("1,00 UN x 10,50 10,50");
         parts << QStringLiteral("Valor total R$ 105,00") << QStringLiteral("Troco R$ 5,00")
-              << QStringLiteral("Consulte pela Chave de Acesso em") << fmt::accessKeyGroups(doc.key) << QStringLiteral("CONSUMIDOR CPF: 123.456.789-09")
-              << QStringLiteral("Protocolo de autorização: 135260000012345");
+              << QStringLiteral("Consulte pela Chave de Acesso em") << fmt::accessKeyGroups(doc.key)
+              << QStringLiteral("CONSUMIDOR CPF: 123.456.789-09") << QStringLiteral("Protocolo de autorização: 135260000012345");
         zorv::test::expectInOrder(text, parts);
         // A consultation address longer than a line goes on over the next ones.
         EXPECT_TRUE(QString(e.text).remove(QRegularExpression(QStringLiteral("\\s"))).contains(doc.urlChave));
@@ -149,7 +152,9 @@ TEST(DanfceTest, ReceiptPrinterBytesHoldTheSameTextsTheQrCommandTheCutAndTheDraw
         EXPECT_EQ(e.fullCuts, 1);
         EXPECT_EQ(e.drawerPulses.size(), c.drawer ? 1 : 0);
         if (c.drawer) {
-            EXPECT_GT(bytes.lastIndexOf("\x1b" "p"), bytes.lastIndexOf("\x1dV")); // after the cut
+            EXPECT_GT(bytes.lastIndexOf("\x1b"
+                                        "p"),
+                      bytes.lastIndexOf("\x1dV")); // after the cut
         }
     }
 }

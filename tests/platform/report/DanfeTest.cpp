@@ -1,12 +1,12 @@
 // The DANFE read back by poppler and zbarimg: every block of the first sheet, the items
 // continued over the sheets with each item exactly once, the sheet numbers, the Code 128 of
 // the key, the stub's place and the marks.
+#include "platform/report/Danfe.h"
 #include "FiscalTestSupport.h"
 #include "PrintChecks.h"
 #include "ReportFixtures.h"
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
-#include "platform/report/Danfe.h"
 #include "platform/report/PrintFormat.h"
 
 #include <QRegularExpression>
@@ -60,10 +60,10 @@ TEST(DanfeTest, NineHundredNinetyItemsContinueOverTheSheetsEachItemOnce)
         SCOPED_TRACE(p + 1);
         const QString sheet = sheets[p].simplified();
         // Repeated on every sheet: issuer, DANFE box with the sheet number, key, protocol.
-        for (const QString& part : {QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("DANFE"), QStringLiteral("1 - SAÍDA"),
-                                    QStringLiteral("Nº 000.001.234"), QStringLiteral("SÉRIE 001"),
-                                    QStringLiteral("FOLHA %1/%2").arg(p + 1).arg(pages), fmt::accessKeyGroups(doc.key),
-                                    QStringLiteral("135260000067890"), QStringLiteral("DADOS DOS PRODUTOS/SERVIÇOS")})
+        for (const QString& part :
+             {QStringLiteral("EMPRESA TESTE LTDA"), QStringLiteral("DANFE"), QStringLiteral("1 - SAÍDA"),
+              QStringLiteral("Nº 000.001.234"), QStringLiteral("SÉRIE 001"), QStringLiteral("FOLHA %1/%2").arg(p + 1).arg(pages),
+              fmt::accessKeyGroups(doc.key), QStringLiteral("135260000067890"), QStringLiteral("DADOS DOS PRODUTOS/SERVIÇOS")})
             EXPECT_TRUE(sheet.contains(part)) << part.toStdString();
         // Exactly the items the layout put on this sheet, each once, in order.
         int at = 0;
@@ -81,21 +81,41 @@ TEST(DanfeTest, NineHundredNinetyItemsContinueOverTheSheetsEachItemOnce)
         }
     }
     // The first sheet's blocks, top to bottom (labels above their values; the stub at the foot).
-    zorv::test::expectInOrder(sheets[0].simplified(),
-                  {QStringLiteral("NATUREZA DA OPERAÇÃO"), QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
-                   QStringLiteral("VENDA DE MERCADORIA"), QStringLiteral("135260000067890 - 05/12/2026 10:15:03"),
-                   QStringLiteral("INSCRIÇÃO ESTADUAL"), QStringLiteral("CNPJ"), QStringLiteral("11.222.333/0001-81"),
-                   QStringLiteral("DESTINATÁRIO/REMETENTE"), QStringLiteral("99.888.777/0001-66"), QStringLiteral("05/12/2026"),
-                   QStringLiteral("FATURA/DUPLICATAS"), QStringLiteral("Num.: 001"), QStringLiteral("Venc.: 05/01/2027"),
-                   QStringLiteral("Valor: 8.246,70"), QStringLiteral("CÁLCULO DO IMPOSTO"), QStringLiteral("VALOR TOTAL DA NOTA"),
-                   QStringLiteral("8.246,70"), QStringLiteral("TRANSPORTADOR/VOLUMES TRANSPORTADOS"),
-                   QStringLiteral("TRANSPORTES TESTE LTDA"), QStringLiteral("0-Remetente (CIF)"), QStringLiteral("12.345.678/0001-95"),
-                   QStringLiteral("CAIXA"), QStringLiteral("11,250"), QStringLiteral("10,500"),
-                   QStringLiteral("DADOS DOS PRODUTOS/SERVIÇOS"), QStringLiteral("DADOS ADICIONAIS"),
-                   QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"),
-                   QStringLiteral("Pedido 55 Entregar pela manhã"), QStringLiteral("VENDEDOR: JOSÉ"),
-                   QStringLiteral("RECEBEMOS DE EMPRESA TESTE LTDA, OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO"),
-                   QStringLiteral("DATA DE RECEBIMENTO"), QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR")});
+    zorv::test::expectInOrder(
+        sheets[0].simplified(),
+        {QStringLiteral("NATUREZA DA OPERAÇÃO"),
+         QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
+         QStringLiteral("VENDA DE MERCADORIA"),
+         QStringLiteral("135260000067890 - 05/12/2026 10:15:03"),
+         QStringLiteral("INSCRIÇÃO ESTADUAL"),
+         QStringLiteral("CNPJ"),
+         QStringLiteral("11.222.333/0001-81"),
+         QStringLiteral("DESTINATÁRIO/REMETENTE"),
+         QStringLiteral("99.888.777/0001-66"),
+         QStringLiteral("05/12/2026"),
+         QStringLiteral("FATURA/DUPLICATAS"),
+         QStringLiteral("Num.: 001"),
+         QStringLiteral("Venc.: 05/01/2027"),
+         QStringLiteral("Valor: 8.246,70"),
+         QStringLiteral("CÁLCULO DO IMPOSTO"),
+         QStringLiteral("VALOR TOTAL DA NOTA"),
+         QStringLiteral("8.246,70"),
+         QStringLiteral("TRANSPORTADOR/VOLUMES TRANSPORTADOS"),
+         QStringLiteral("TRANSPORTES TESTE LTDA"),
+         QStringLiteral("0-Remetente (CIF)"),
+         QStringLiteral("12.345.678/0001-95"),
+         QStringLiteral("CAIXA"),
+         QStringLiteral("11,250"),
+         QStringLiteral("10,500"),
+         QStringLiteral("DADOS DOS PRODUTOS/SERVIÇOS"),
+         QStringLiteral("DADOS ADICIONAIS"),
+         QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"),
+         QStringLiteral("Pedido 55 Entregar pela manhã"),
+         QStringLiteral("VENDEDOR: JOSÉ"),
+         QStringLiteral(
+             "RECEBEMOS DE EMPRESA TESTE LTDA, OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA INDICADA AO LADO"),
+         QStringLiteral("DATA DE RECEBIMENTO"),
+         QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR")});
     EXPECT_FALSE(sheets[1].contains(QStringLiteral("RECEBEMOS DE")));
     EXPECT_FALSE(sheets[1].contains(QStringLiteral("DADOS ADICIONAIS")));
 
@@ -103,7 +123,8 @@ TEST(DanfeTest, NineHundredNinetyItemsContinueOverTheSheetsEachItemOnce)
         SCOPED_TRACE(page);
         EXPECT_TRUE(zorv::test::pdfSymbols(pdf, page, 300).contains(QStringLiteral("CODE-128:") + doc.key));
     }
-    for (const QString& font : zorv::test::pdfFonts(pdf)) EXPECT_TRUE(font.contains(QStringLiteral("Liberation"))) << font.toStdString();
+    for (const QString& font : zorv::test::pdfFonts(pdf))
+        EXPECT_TRUE(font.contains(QStringLiteral("Liberation"))) << font.toStdString();
 }
 
 TEST(DanfeTest, StubOnTopCancelledMarkAndARealAuthorisedDocument)
@@ -116,9 +137,10 @@ TEST(DanfeTest, StubOnTopCancelledMarkAndARealAuthorisedDocument)
     const QByteArray pdf = toPdf(Danfe(doc.xml, s));
     fixture::keep(QStringLiteral("danfe-cancelada"), doc, pdf);
     const QString text = zorv::test::pdfText(pdf, true).simplified();
-    zorv::test::expectInOrder(text, {QStringLiteral("RECEBEMOS DE EMPRESA TESTE LTDA"), QStringLiteral("NF-e"), QStringLiteral("Nº 000.001.234"),
-                         QStringLiteral("IDENTIFICAÇÃO DO EMITENTE"), QStringLiteral("FOLHA 1/1"), doc.descriptions[2],
-                         QStringLiteral("DADOS ADICIONAIS"), QStringLiteral("NF-e CANCELADA")});
+    zorv::test::expectInOrder(text, {QStringLiteral("RECEBEMOS DE EMPRESA TESTE LTDA"), QStringLiteral("NF-e"),
+                                     QStringLiteral("Nº 000.001.234"), QStringLiteral("IDENTIFICAÇÃO DO EMITENTE"),
+                                     QStringLiteral("FOLHA 1/1"), doc.descriptions[2], QStringLiteral("DADOS ADICIONAIS"),
+                                     QStringLiteral("NF-e CANCELADA")});
     EXPECT_TRUE(text.contains(QStringLiteral("CANCELADA")));
 
     // A document as an authority returned it (not made by our writer).

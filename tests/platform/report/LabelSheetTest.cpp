@@ -1,11 +1,11 @@
 // The page path of the labels: the product-label fixture (three products, two across) as a
 // PDF of label-sized pages whose text pdftotext reads and whose barcodes zbarimg decodes to
 // each product's codes; the row images the previews show; copies as pages.
+#include "platform/report/LabelSheet.h"
 #include "LabelFixture.h"
 #include "PrintChecks.h"
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
-#include "platform/report/LabelSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ TEST(LabelSheetTest, PdfShowsEveryLabelAndItsBarcodesDecode)
     const auto simbolos = [](const std::vector<const test::ProdutoEtiqueta*>& ps) {
         QStringList s;
         for (const auto* x : ps)
-            s << QStringLiteral("EAN-13:") + QString::fromLatin1(x->ean) << QStringLiteral("CODE-128:") + QString::fromLatin1(x->referencia);
+            s << QStringLiteral("EAN-13:") + QString::fromLatin1(x->ean)
+              << QStringLiteral("CODE-128:") + QString::fromLatin1(x->referencia);
         s.sort();
         return s;
     };

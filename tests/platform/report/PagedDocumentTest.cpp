@@ -1,6 +1,7 @@
 // The outputs every report shares: the printer (a PDF file through QPrinter, as CUPS would
 // get it), the preview dialog, and barcodes drawn as vectors that zbarimg reads back; and the
 // PDF hook that e-mails and the fiscal folders use.
+#include "platform/report/PagedDocument.h"
 #include "PrintChecks.h"
 #include "ReportFixtures.h"
 #include "TestSupport.h"
@@ -8,10 +9,9 @@
 #include "platform/report/Barcodes.h"
 #include "platform/report/Canvas.h"
 #include "platform/report/FiscalPdf.h"
-#include "platform/report/PagedDocument.h"
 #include "platform/report/PrintFormat.h"
-#include "platform/ui/PrintPreview.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/PrintPreview.h"
 
 #include <QDialog>
 #include <QFile>
@@ -34,7 +34,8 @@ public:
     QString title() const override { return QStringLiteral("Relatório de teste"); }
     void paintPage(Canvas& c, int index) const override
     {
-        c.text(QRectF(10, 10, 120, 8), QStringLiteral("Página %1 — ÁÉÍÓÚ ÂÊÔ ÃÕ Ç àéíóú âêô ãõ ç").arg(index + 1), fonts::sans(10));
+        c.text(QRectF(10, 10, 120, 8), QStringLiteral("Página %1 — ÁÉÍÓÚ ÂÊÔ ÃÕ Ç àéíóú âêô ãõ ç").arg(index + 1),
+               fonts::sans(10));
         c.barcode(QRectF(10, 30, 50, 15), BarcodeBars::encode(BarcodeBars::Type::Ean13, QStringLiteral("7891234567895")));
         c.barcode(QRectF(10, 60, 80, 15), BarcodeBars::encode(BarcodeBars::Type::Code128, QStringLiteral("ABC-123")));
     }

@@ -36,14 +36,14 @@ const Signer& signer()
 
 QByteArray nfeProc(const SignedDocument& d, const QString& nProt)
 {
-    const QByteArray prot = QStringLiteral(
-                                "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic>"
-                                "<chNFe>%1</chNFe><dhRecbto>2026-12-05T10:15:03-03:00</dhRecbto><nProt>%2</nProt>"
-                                "<digVal>%3</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>")
-                                .arg(d.accessKey, nProt, d.digestValue)
-                                .toUtf8();
-    return withXmlDeclaration("<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + d.xml + prot +
-                              "</nfeProc>");
+    const QByteArray prot =
+        QStringLiteral("<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic>"
+                       "<chNFe>%1</chNFe><dhRecbto>2026-12-05T10:15:03-03:00</dhRecbto><nProt>%2</nProt>"
+                       "<digVal>%3</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>")
+            .arg(d.accessKey, nProt, d.digestValue)
+            .toUtf8();
+    return withXmlDeclaration("<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + d.xml + prot
+                              + "</nfeProc>");
 }
 
 void describe(NFe& n, PrintedDocument& out)
@@ -78,8 +78,9 @@ NfceSettings nfceSettings()
 
 QString description(int n)
 {
-    static const char* names[] = {"PÃO FRANCÊS", "AÇÚCAR CRISTAL", "CAFÉ TORRADO E MOÍDO", "MAÇÃ GALA", "ÓLEO DE SOJA",
-                                  "FEIJÃO CARIOCA", "LEITE UHT INTEGRAL", "SABÃO EM PÓ", "ÁGUA MINERAL", "PÊSSEGO EM CALDA"};
+    static const char* names[] = {"PÃO FRANCÊS",  "AÇÚCAR CRISTAL",  "CAFÉ TORRADO E MOÍDO", "MAÇÃ GALA",
+                                  "ÓLEO DE SOJA", "FEIJÃO CARIOCA",  "LEITE UHT INTEGRAL",   "SABÃO EM PÓ",
+                                  "ÁGUA MINERAL", "PÊSSEGO EM CALDA"};
     return QStringLiteral("%1 %2 UN%3").arg(QString::fromUtf8(names[(n - 1) % 10])).arg(n).arg((n - 1) / 10);
 }
 
@@ -98,8 +99,9 @@ PrintedDocument contingencyNfce(int items, bool identifiedConsumer)
     NFe n = fiscal::test::sampleNFCe(items);
     describe(n, out);
     if (!identifiedConsumer) n.infNFe.dest.reset();
-    NFe offline = DocumentSigner::contingencyCopy(n, QDateTime::fromString(QStringLiteral("2026-12-05T10:16:00-03:00"), Qt::ISODate),
-                                                  QStringLiteral("SEM CONEXAO COM A SEFAZ AUTORIZADORA"));
+    NFe offline =
+        DocumentSigner::contingencyCopy(n, QDateTime::fromString(QStringLiteral("2026-12-05T10:16:00-03:00"), Qt::ISODate),
+                                        QStringLiteral("SEM CONEXAO COM A SEFAZ AUTORIZADORA"));
     const SignedDocument d = DocumentSigner::sign(offline, signer(), nfceSettings());
     return finish(std::move(offline), d, QString(), std::move(out));
 }

@@ -12,10 +12,10 @@
 namespace zorv::report::fixture {
 
 struct PrintedDocument {
-    QByteArray xml;       // the file's bytes (XML declaration included)
-    fiscal::NFe nfe;      // the document as signed
+    QByteArray xml; // the file's bytes (XML declaration included)
+    fiscal::NFe nfe; // the document as signed
     QString key, qrCode, urlChave;
-    QString nProt;        // "" in contingency
+    QString nProt; // "" in contingency
     QStringList descriptions;
 };
 

@@ -1,10 +1,10 @@
 // Edit widgets bound to a dataset over a real table: what they show, what typing writes, and
 // what a value that is no value of its field does.
-#include <gtest/gtest.h>
+#include "platform/ui/DataBinding.h"
 #include "DbSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
-#include "platform/ui/DataBinding.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,10 +49,10 @@ TEST(EditText, TypedTextBecomesTheFieldsValue)
     } cases[] = {
         {&exato, "1.234,56", Value::scaled(12345600, 4)},
         {&exato, "12,5", Value::scaled(125000, 4)},
-        {&exato, "12.5", Value::scaled(125000, 4)},       // the numeric pad's point
-        {&exato, "1.234", Value::scaled(12340000, 4)},    // a thousands group
+        {&exato, "12.5", Value::scaled(125000, 4)}, // the numeric pad's point
+        {&exato, "1.234", Value::scaled(12340000, 4)}, // a thousands group
         {&exato, " -0,0001 ", Value::scaled(-1, 4)},
-        {&exato, "0,00005", Value::scaled(0, 4)},         // NBR 5891: half to even
+        {&exato, "0,00005", Value::scaled(0, 4)}, // NBR 5891: half to even
         {&exato, "", Value()},
         {&inteiro, "1.234", Value(1234)},
         {&inteiro, "42", Value(42)},
@@ -78,7 +78,8 @@ TEST(EditText, TypedTextBecomesTheFieldsValue)
             ui::parseEditText(QString::fromUtf8(c.typed), *c.field);
             ADD_FAILURE() << c.typed << " was accepted";
         } catch (const ConvertError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Valor inválido para o campo \"Preço\": ") + QString::fromUtf8(c.typed).trimmed());
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Valor inválido para o campo \"Preço\": ") + QString::fromUtf8(c.typed).trimmed());
         }
     }
 
@@ -109,9 +110,9 @@ protected:
 
         janela = std::make_unique<QWidget>();
         auto* l = new QVBoxLayout(janela.get());
-        for (QWidget* w : std::initializer_list<QWidget*>{codigo = new QLineEdit, nome = new QLineEdit, preco = new QLineEdit,
-                                                          qtd = new QSpinBox, ativo = new QCheckBox, tipo = new QComboBox,
-                                                          cadastro = new QDateEdit, obs = new QPlainTextEdit})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{codigo = new QLineEdit, nome = new QLineEdit, preco = new QLineEdit,
+             qtd = new QSpinBox, ativo = new QCheckBox, tipo = new QComboBox, cadastro = new QDateEdit, obs = new QPlainTextEdit})
             l->addWidget(w);
         tipo->addItem(QStringLiteral("Produto"), QStringLiteral("P"));
         tipo->addItem(QStringLiteral("Serviço"), QStringLiteral("S"));
@@ -141,7 +142,8 @@ protected:
     }
     Value noBanco(const QString& coluna, int codigoItem)
     {
-        return conn.scalar(QStringLiteral("select %1 from T_ITEM where CODIGO = :C").arg(coluna), {{QStringLiteral("C"), codigoItem}});
+        return conn.scalar(QStringLiteral("select %1 from T_ITEM where CODIGO = :C").arg(coluna),
+                           {{QStringLiteral("C"), codigoItem}});
     }
 
     std::unique_ptr<Dataset> ds;
@@ -174,10 +176,10 @@ TEST_F(BindingTest, WidgetsShowTheCurrentRecordAndFollowTheDataset)
     EXPECT_EQ(tipo->currentData().toString(), QStringLiteral("P"));
     EXPECT_EQ(cadastro->date(), QDate(2024, 1, 31));
     EXPECT_EQ(obs->toPlainText(), QStringLiteral("moído"));
-    EXPECT_TRUE(codigo->isReadOnly());   // the database fills it
+    EXPECT_TRUE(codigo->isReadOnly()); // the database fills it
     EXPECT_FALSE(nome->isReadOnly());
 
-    ds->next();   // NULLs show as nothing
+    ds->next(); // NULLs show as nothing
     EXPECT_EQ(nome->text(), QStringLiteral("Pão"));
     EXPECT_EQ(preco->text(), QStringLiteral("0,75"));
     EXPECT_EQ(qtd->value(), 0);
@@ -207,7 +209,7 @@ TEST_F(BindingTest, WhatTheUserChangesReachesTheDatabaseOnPost)
     ds->open();
     const int item = ds->value(QStringLiteral("CODIGO")).toInt();
     digitar(nome, QStringLiteral("Cafe especial"));
-    EXPECT_EQ(ds->state(), Dataset::State::Edit);   // typing starts the edit
+    EXPECT_EQ(ds->state(), Dataset::State::Edit); // typing starts the edit
     EXPECT_TRUE(binder->binding(nome)->isModified());
     digitar(preco, QStringLiteral("1.234,5"));
     // A check box writes at once; the name typed before stays on screen, not yet written.
@@ -231,7 +233,7 @@ TEST_F(BindingTest, WhatTheUserChangesReachesTheDatabaseOnPost)
     EXPECT_EQ(noBanco(QStringLiteral("QTD"), item).toInt(), 7);
     EXPECT_EQ(noBanco(QStringLiteral("CADASTRO"), item).toDate(), QDate(2025, 3, 9));
     EXPECT_EQ(noBanco(QStringLiteral("OBS"), item).toString(), QStringLiteral("moído fino"));
-    EXPECT_EQ(preco->text(), QStringLiteral("1234,50"));   // shown again as stored
+    EXPECT_EQ(preco->text(), QStringLiteral("1234,50")); // shown again as stored
     EXPECT_FALSE(binder->binding(nome)->isModified());
 }
 
@@ -242,7 +244,7 @@ TEST_F(BindingTest, TextThatIsNoValueStopsThePostAndKeepsTheEdit)
     ui::FieldBinding* b = binder->binding(preco);
     QSignalSpy invalido(b, &ui::FieldBinding::invalidInput);
     digitar(preco, QStringLiteral("12,x"));
-    QTest::keyClick(preco, Qt::Key_Return);   // leaving the edit tries to write
+    QTest::keyClick(preco, Qt::Key_Return); // leaving the edit tries to write
     ASSERT_EQ(invalido.count(), 1);
     EXPECT_EQ(invalido.at(0).at(0).toString(), QStringLiteral("Valor inválido para o campo \"PRECO\": 12,x"));
     EXPECT_TRUE(b->isModified());

@@ -1,15 +1,15 @@
 // A plain widget shown modally: it ends the dialog by closing itself or with a result, and is
 // asked before the dialog closes from outside.
-#include <gtest/gtest.h>
+#include "platform/ui/ModalHost.h"
 #include "TestSupport.h"
 #include "platform/ui/Modal.h"
-#include "platform/ui/ModalHost.h"
+#include <gtest/gtest.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QGuiApplication>
 
 using namespace zorv;
 
@@ -29,8 +29,10 @@ protected:
     void closeEvent(QCloseEvent* e) override
     {
         ++perguntas;
-        if (recusar) e->ignore();
-        else e->accept();
+        if (recusar)
+            e->ignore();
+        else
+            e->accept();
     }
 };
 

@@ -1,7 +1,7 @@
 // Work run off the screen's thread: the window keeps painting but takes no keys while it
 // runs, the cursor is busy, and the work's exception reaches the caller.
-#include "platform/core/Exceptions.h"
 #include "platform/ui/WorkerRun.h"
+#include "platform/core/Exceptions.h"
 
 #include <QApplication>
 #include <QLineEdit>

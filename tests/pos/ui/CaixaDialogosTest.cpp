@@ -2,20 +2,20 @@
 // second opening refused with F2 disabled, the closing that shows its figures without
 // "Carregar Dados", asks for the counted cash and a justification, and closes; the bleed
 // dialog with its checks, the voucher's preview and its posting.
-#include <gtest/gtest.h>
 #include "../../foundation/BancoVendas.h"
 #include "foundation/TUtilitarios.h"
+#include "platform/ui/RadioGroup.h"
 #include "pos/TCaixaSessao.h"
-#include "pos/ui/TSessaoPDV.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmSangria.h"
 #include "pos/ui/TFrmVisualizarImpressao.h"
+#include "pos/ui/TSessaoPDV.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include "platform/ui/RadioGroup.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -46,25 +46,26 @@ protected:
 
 TEST_F(CaixaDialogosTest, AberturaDoCofreESegundaAberturaRecusada)
 {
-    telas.then(ui::answer::inspect(
-                   [&](QDialog& d) {
-                       auto* w = d.findChild<TfrmAberturaCaixa*>();
-                       ASSERT_TRUE(w);
-                       EXPECT_EQ(d.windowTitle(), QStringLiteral("Abertura de Caixa"));
-                       EXPECT_EQ(w->edtNomeOperador->text(), QStringLiteral("ADMINISTRADOR"));
-                       w->rbOrigem->setItemIndex(1);
-                       w->rbOrigemClick();
-                       ASSERT_EQ(w->cmbOrigem->count(), 1);
-                       EXPECT_EQ(w->cmbOrigem->currentText(), QStringLiteral("COFRE Nº: %1 - DATA: 2026-12-01").arg(cofre));
-                       // Letters never reach the balance.
-                       w->edtSaldoInicial->clear();
-                       QTest::keyClicks(w->edtSaldoInicial, QStringLiteral("1a00,x00"));
-                       EXPECT_EQ(w->edtSaldoInicial->text(), QStringLiteral("100,00"));
-                       QTest::keyClick(w->edtSaldoInicial, Qt::Key_F2);
-                   },
-                   [](QDialog&) {}))
-        .then(enter())   // "Confirma a abertura do caixa com saldo inicial de R$ 100,00?"
-        .then(enter());  // "Caixa aberto com sucesso!"
+    telas
+        .then(ui::answer::inspect(
+            [&](QDialog& d) {
+                auto* w = d.findChild<TfrmAberturaCaixa*>();
+                ASSERT_TRUE(w);
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Abertura de Caixa"));
+                EXPECT_EQ(w->edtNomeOperador->text(), QStringLiteral("ADMINISTRADOR"));
+                w->rbOrigem->setItemIndex(1);
+                w->rbOrigemClick();
+                ASSERT_EQ(w->cmbOrigem->count(), 1);
+                EXPECT_EQ(w->cmbOrigem->currentText(), QStringLiteral("COFRE Nº: %1 - DATA: 2026-12-01").arg(cofre));
+                // Letters never reach the balance.
+                w->edtSaldoInicial->clear();
+                QTest::keyClicks(w->edtSaldoInicial, QStringLiteral("1a00,x00"));
+                EXPECT_EQ(w->edtSaldoInicial->text(), QStringLiteral("100,00"));
+                QTest::keyClick(w->edtSaldoInicial, Qt::Key_F2);
+            },
+            [](QDialog&) {}))
+        .then(enter()) // "Confirma a abertura do caixa com saldo inicial de R$ 100,00?"
+        .then(enter()); // "Caixa aberto com sucesso!"
     EXPECT_TRUE(TfrmAberturaCaixa::Executar()) << mostradas().join(u'|').toStdString();
     const QStringList textos = mostradas();
     EXPECT_TRUE(textos.join(u'|').contains(QStringLiteral("Confirma a abertura do caixa com saldo inicial de R$ 100,00?")));
@@ -93,44 +94,47 @@ TEST_F(CaixaDialogosTest, FechamentoMostraOsTotaisPedeContagemEJustificativa)
     const int id = s.GravarAbertura({QDate::currentDate(), Money(100), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}});
     TUtilitarios::SQLInserirControleCaixa(901, 0, 0, QStringLiteral("CAIXA01"), 1, QDate::currentDate(), Money(), Money(20),
                                           QStringLiteral("PDV"), QStringLiteral("DINHEIRO"), QStringLiteral("SIM"), 0,
-                                          QStringLiteral("A VISTA"), QStringLiteral("CREDITO"), QStringLiteral("VENDA"), 0, id, 0);
+                                          QStringLiteral("A VISTA"), QStringLiteral("CREDITO"), QStringLiteral("VENDA"), 0, id,
+                                          0);
     TUtilitarios::SQLInserirControleCaixa(901, 0, 0, QStringLiteral("CAIXA01"), 1, QDate::currentDate(), Money(), Money(35),
                                           QStringLiteral("PDV"), QStringLiteral("C-CREDITO"), QStringLiteral("SIM"), 0,
                                           QStringLiteral("CARTÃO CRÉDITO"), QStringLiteral("CREDITO"), QStringLiteral("VENDA"), 2,
                                           id, 0);
 
-    telas.then(ui::answer::inspect(
-                   [&](QDialog& d) {
-                       auto* w = d.findChild<TFrmFechamentoCaixa*>();
-                       ASSERT_TRUE(w);
-                       EXPECT_EQ(w->IdCaixa(), id);
-                       EXPECT_FALSE(w->cmbCaixa->isEnabled());
-                       EXPECT_TRUE(w->cmbCaixa->currentText().startsWith(QStringLiteral("CAIXA %1 - CAIXA01 (ABERTO EM ").arg(id)));
-                       EXPECT_EQ(w->dtpDataFechamento->date(), QDate::currentDate());
-                       // Shown at once; the drawer's balance is cash only.
-                       EXPECT_EQ(w->edtSaldoCalculado->text(), QStringLiteral("120,00"));
-                       EXPECT_EQ(w->edtTotalEntradas->text(), QStringLiteral("20,00"));
-                       EXPECT_EQ(w->edtCartaoCredito->text(), QStringLiteral("35,00"));
-                       EXPECT_TRUE(w->edtSaldoInformado->text().isEmpty());
-                       // Closing with no count is refused.
-                       w->btnFecharCaixa->click();
-                       w->edtSaldoInformado->setText(QStringLiteral("119,00"));
-                       w->edtSaldoInformadoExit();
-                       EXPECT_EQ(w->lblDiferenca->text(), QStringLiteral("-1,00"));
-                       EXPECT_TRUE(w->lblDiferenca->styleSheet().contains(QLatin1String("red")));
-                       w->btnFecharCaixa->click();  // no justification
-                       w->memJustificativa->setPlainText(QStringLiteral("moeda perdida"));
-                       w->btnFecharCaixa->click();  // confirmed, closed
-                   },
-                   [](QDialog&) {}))
-        .then(enter())   // "Informe o saldo contado no caixa (Saldo Informado)."
-        .then(enter())   // "Há diferença no caixa! Informe a justificativa."
-        .then(enter())   // "Confirma o fechamento do caixa com saldo de R$ 119,00?"
-        .then(enter());  // "Caixa fechado com sucesso!"
+    telas
+        .then(ui::answer::inspect(
+            [&](QDialog& d) {
+                auto* w = d.findChild<TFrmFechamentoCaixa*>();
+                ASSERT_TRUE(w);
+                EXPECT_EQ(w->IdCaixa(), id);
+                EXPECT_FALSE(w->cmbCaixa->isEnabled());
+                EXPECT_TRUE(w->cmbCaixa->currentText().startsWith(QStringLiteral("CAIXA %1 - CAIXA01 (ABERTO EM ").arg(id)));
+                EXPECT_EQ(w->dtpDataFechamento->date(), QDate::currentDate());
+                // Shown at once; the drawer's balance is cash only.
+                EXPECT_EQ(w->edtSaldoCalculado->text(), QStringLiteral("120,00"));
+                EXPECT_EQ(w->edtTotalEntradas->text(), QStringLiteral("20,00"));
+                EXPECT_EQ(w->edtCartaoCredito->text(), QStringLiteral("35,00"));
+                EXPECT_TRUE(w->edtSaldoInformado->text().isEmpty());
+                // Closing with no count is refused.
+                w->btnFecharCaixa->click();
+                w->edtSaldoInformado->setText(QStringLiteral("119,00"));
+                w->edtSaldoInformadoExit();
+                EXPECT_EQ(w->lblDiferenca->text(), QStringLiteral("-1,00"));
+                EXPECT_TRUE(w->lblDiferenca->styleSheet().contains(QLatin1String("red")));
+                w->btnFecharCaixa->click(); // no justification
+                w->memJustificativa->setPlainText(QStringLiteral("moeda perdida"));
+                w->btnFecharCaixa->click(); // confirmed, closed
+            },
+            [](QDialog&) {}))
+        .then(enter()) // "Informe o saldo contado no caixa (Saldo Informado)."
+        .then(enter()) // "Há diferença no caixa! Informe a justificativa."
+        .then(enter()) // "Confirma o fechamento do caixa com saldo de R$ 119,00?"
+        .then(enter()); // "Caixa fechado com sucesso!"
     EXPECT_TRUE(TFrmFechamentoCaixa::Executar()) << mostradas().join(u'|').toStdString();
     const QString textos = mostradas().join(u'|');
     EXPECT_TRUE(textos.contains(QStringLiteral("Há diferença no caixa! Informe a justificativa."))) << textos.toStdString();
-    EXPECT_TRUE(textos.contains(QStringLiteral("Confirma o fechamento do caixa com saldo de R$ 119,00?"))) << textos.toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Confirma o fechamento do caixa com saldo de R$ 119,00?")))
+        << textos.toStdString();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA WHERE ID = :ID AND STATUS = 'FECHADO' AND VLR_DIFERENCA = -1 "
                                     "AND VLR_CAIXA_DINHEIRO = 120 AND VLR_CAIXA_CREDITO = 35 AND VLR_CAIXA_CARTAO = 35 "
                                     "AND MOTIVO_DIFERENCA = 'moeda perdida' AND DATA_FECHA_CAIXA = CURRENT_DATE"),
@@ -150,32 +154,33 @@ TEST_F(CaixaDialogosTest, SangriaConfereSenhaValorContaESaldoEMostraOComprovante
     TCaixaSessao s(dm->DBConexao, ContextoCaixaDaSessao());
     const int id = s.GravarAbertura({QDate::currentDate(), Money(100), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}});
     QString comprovante, tituloPreview;
-    telas.then(ui::answer::inspect(
-                   [&](QDialog& d) {
-                       auto* w = d.findChild<TFrmSangria*>();
-                       ASSERT_TRUE(w);
-                       EXPECT_EQ(d.windowTitle(), QStringLiteral("Retirada do Caixa"));
-                       EXPECT_EQ(w->lblSubtitulo->text(), QStringLiteral("Sangria - Retirada de Dinheiro"));
-                       EXPECT_EQ(w->edtIdOperador->text(), QStringLiteral("1"));
-                       EXPECT_EQ(w->RadioGroup1->itemIndex(), 1);  // "Cofre"
-                       ASSERT_EQ(w->cbxConta->count(), 1);
-                       EXPECT_EQ(w->cbxConta->currentIndex(), -1);
-                       // Only digits and the comma reach the amount.
-                       QTest::keyClicks(w->edtValor, QStringLiteral("5a0.,x00"));
-                       EXPECT_EQ(w->edtValor->text(), QStringLiteral("50,00"));
-                       w->edtSenha->setText(QStringLiteral("ERRADA"));
-                       w->btnOkClick();                                  // "Senha incorreta."
-                       w->edtSenha->setText(QStringLiteral("admin"));    // compared in upper case
-                       w->edtValor->setText(QStringLiteral("1.000,00"));
-                       w->btnOkClick();                                  // "Informe o campo Valor"
-                       w->edtValor->setText(QStringLiteral("150,00"));
-                       w->btnOkClick();                                  // "Selecione o BANCO ou COFRE."
-                       w->cbxConta->setCurrentIndex(0);
-                       w->btnOkClick();                                  // the drawer holds 100,00
-                       w->edtValor->setText(QStringLiteral("50,00"));
-                       QTest::keyClick(w->edtValor, Qt::Key_F2);         // posted: voucher, success
-                   },
-                   [](QDialog&) {}))
+    telas
+        .then(ui::answer::inspect(
+            [&](QDialog& d) {
+                auto* w = d.findChild<TFrmSangria*>();
+                ASSERT_TRUE(w);
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Retirada do Caixa"));
+                EXPECT_EQ(w->lblSubtitulo->text(), QStringLiteral("Sangria - Retirada de Dinheiro"));
+                EXPECT_EQ(w->edtIdOperador->text(), QStringLiteral("1"));
+                EXPECT_EQ(w->RadioGroup1->itemIndex(), 1); // "Cofre"
+                ASSERT_EQ(w->cbxConta->count(), 1);
+                EXPECT_EQ(w->cbxConta->currentIndex(), -1);
+                // Only digits and the comma reach the amount.
+                QTest::keyClicks(w->edtValor, QStringLiteral("5a0.,x00"));
+                EXPECT_EQ(w->edtValor->text(), QStringLiteral("50,00"));
+                w->edtSenha->setText(QStringLiteral("ERRADA"));
+                w->btnOkClick(); // "Senha incorreta."
+                w->edtSenha->setText(QStringLiteral("admin")); // compared in upper case
+                w->edtValor->setText(QStringLiteral("1.000,00"));
+                w->btnOkClick(); // "Informe o campo Valor"
+                w->edtValor->setText(QStringLiteral("150,00"));
+                w->btnOkClick(); // "Selecione o BANCO ou COFRE."
+                w->cbxConta->setCurrentIndex(0);
+                w->btnOkClick(); // the drawer holds 100,00
+                w->edtValor->setText(QStringLiteral("50,00"));
+                QTest::keyClick(w->edtValor, Qt::Key_F2); // posted: voucher, success
+            },
+            [](QDialog&) {}))
         .then(enter())
         .then(enter())
         .then(enter())
@@ -202,13 +207,15 @@ TEST_F(CaixaDialogosTest, SangriaConfereSenhaValorContaESaldoEMostraOComprovante
     EXPECT_EQ(tituloPreview, QStringLiteral("Comprovante de Sangria"));
     const int mov = contar(QStringLiteral("SELECT CODIGO FROM CAIXA_MOVIMENTO WHERE TIPO_MOVIMENTO = 'SANGRIA'"));
     EXPECT_TRUE(comprovante.contains(QStringLiteral("             COMPROVANTE DE SANGRIA\n"))) << comprovante.toStdString();
-    EXPECT_TRUE(comprovante.contains(TImpressaoHelper::FormatarLinhaDupla(QStringLiteral("Nº Operacao:"), QString::number(mov), 48)));
+    EXPECT_TRUE(
+        comprovante.contains(TImpressaoHelper::FormatarLinhaDupla(QStringLiteral("Nº Operacao:"), QString::number(mov), 48)));
     EXPECT_TRUE(comprovante.contains(QStringLiteral("Origem: CAIXA %1\n").arg(id)));
     EXPECT_TRUE(comprovante.contains(TImpressaoHelper::CentralizarTexto(QStringLiteral("R$ 50,00"), 48) + u'\n'));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE")).toMoney(), Money(450));
-    EXPECT_EQ(contar(QStringLiteral("SELECT QTD_SANGRIAS FROM CAIXA WHERE ID = :ID AND VLR_SANGRIA = 50 AND VLR_CAIXA_DINHEIRO = 50"),
-                     {{QStringLiteral("ID"), id}}),
-              1);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT QTD_SANGRIAS FROM CAIXA WHERE ID = :ID AND VLR_SANGRIA = 50 AND VLR_CAIXA_DINHEIRO = 50"),
+               {{QStringLiteral("ID"), id}}),
+        1);
 }
 
 // The voucher's preview: the receipt printer gets a reset, the text and a full cut; the file

@@ -1,8 +1,8 @@
 // The back office's NFC-e window against the tax authority's stand-in: the contingency warning
 // opening the "OFF Line" tab, F5 sending those documents, F2 cancelling an authorised one through
 // the reason dialog and moving it to "Cancelados", and the sort of a title clicked twice.
-#include <gtest/gtest.h>
 #include "../VendaNFCeTeste.h"
+#include <gtest/gtest.h>
 
 #include "foundation/TfrmUniversal.h"
 #include "pos/ui/TFrmManutencaoNFCe.h"
@@ -97,9 +97,9 @@ TEST_F(JanelaNFCeTest, WarningSendCancelAndSort)
             memo->setPlainText(QStringLiteral("Cliente desistiu da compra"));
         },
         answer::key(Qt::Key_F5)));
-    script.then(answer::key(Qt::Key_Return));  // "O minimo é 15 caracteres."
-    script.then(answer::key(Qt::Key_Return));  // "Tem certeza que deseja CANCELAR?"
-    script.then(answer::key(Qt::Key_Return));  // "Venda cancelada com sucesso."
+    script.then(answer::key(Qt::Key_Return)); // "O minimo é 15 caracteres."
+    script.then(answer::key(Qt::Key_Return)); // "Tem certeza que deseja CANCELAR?"
+    script.then(answer::key(Qt::Key_Return)); // "Venda cancelada com sucesso."
     QTest::keyClick(janela, Qt::Key_F2);
     const QString caixas = mostradas().join(u'|');
     EXPECT_TRUE(caixas.contains(QStringLiteral("O minimo é 15 caracteres."))) << caixas.toStdString();

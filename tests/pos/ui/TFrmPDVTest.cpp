@@ -4,37 +4,37 @@
 // discarded, cancelling and leaving, and what each leaves in VENDAS, VENDAS_ITENS and the stock;
 // the register opened and closed from the window, the payments of F5, the drawer and the
 // certificate-expiry warning.
-#include <gtest/gtest.h>
-#include "BancoDominio.h"
 #include "../ModuloPDVTeste.h"
+#include "BancoDominio.h"
 #include "SefazSettings.h"
 #include "TestPki.h"
+#include <gtest/gtest.h>
 
 #include "domain/TCriptografia.h"
+#include "finance/TFrmTitulos.h"
+#include "foundation/TFrmPDVPrint.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TfrmUniversal.h"
+#include "lookup/TFrmEstSearchDialog.h"
+#include "orders/TPedidoVendaDados.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/ui/DataGrid.h"
-#include "foundation/TFrmPDVPrint.h"
 #include "platform/ui/ModalHost.h"
+#include "pos/ui/TEnvioContingencias.h"
 #include "pos/ui/TFrmBuscaPreco.h"
 #include "pos/ui/TFrmConsVendedor.h"
 #include "pos/ui/TFrmDescontoVenda.h"
-#include "pos/ui/TEnvioContingencias.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"
-#include "pos/ui/TFrmManutencaoNFCePDV.h"
 #include "pos/ui/TFrmGerarParcelaCartao.h"
+#include "pos/ui/TFrmManutencaoNFCePDV.h"
 #include "pos/ui/TFrmPDV.h"
-#include "pos/ui/TFrmSangria.h"
 #include "pos/ui/TFrmPesqProdutoAvancado.h"
+#include "pos/ui/TFrmSangria.h"
 #include "pos/ui/TPesquisaAdiada.h"
-#include "lookup/TFrmEstSearchDialog.h"
-#include "orders/TPedidoVendaDados.h"
-#include "finance/TFrmTitulos.h"
-#include "registers/TFrmCadClientes.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
+#include "registers/TFrmCadClientes.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -44,9 +44,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTest>
 #include <QScopeGuard>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace zorv::test;
@@ -56,7 +56,10 @@ namespace answer = zorv::ui::answer;
 
 namespace {
 
-Money m(const char* s) { return Money::parse(QString::fromUtf8(s)); }
+Money m(const char* s)
+{
+    return Money::parse(QString::fromUtf8(s));
+}
 
 // Types the amount into the payment window's amount dialog and presses Enter.
 zorv::ui::ModalAnswer valor(const char* texto)
@@ -74,9 +77,10 @@ protected:
     void SetUp() override
     {
         ModuloPDVTest::SetUp();
-        modulo.reset();  // the window creates its own
+        modulo.reset(); // the window creates its own
         ModuloPDV = nullptr;
-        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22030000', 'CERVEJAS') MATCHING (CODIGO)"));
+        conn.execute(QStringLiteral(
+            "UPDATE OR INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('22030000', 'CERVEJAS') MATCHING (CODIGO)"));
         caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
                                            "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
                     .toInt();
@@ -94,11 +98,12 @@ protected:
     int prod(const QString& ref, const QString& descricao, const char* preco, const zorv::db::Params& extras = {})
     {
         zorv::db::Params semDescricao = extras;
-        for (const auto& [nome, valor] : std::vector<std::pair<QString, Value>>{{QStringLiteral("ID_NCM"), QStringLiteral("22030000")},
-                                                                               {QStringLiteral("ESTOQUESALDO"), Money(100)},
-                                                                               {QStringLiteral("ATIVO"), QStringLiteral("SIM")},
-                                                                               {QStringLiteral("ID_CST_PIS"), 1},
-                                                                               {QStringLiteral("ID_CST_COFINS"), 1}})
+        for (const auto& [nome, valor] :
+             std::vector<std::pair<QString, Value>>{{QStringLiteral("ID_NCM"), QStringLiteral("22030000")},
+                                                    {QStringLiteral("ESTOQUESALDO"), Money(100)},
+                                                    {QStringLiteral("ATIVO"), QStringLiteral("SIM")},
+                                                    {QStringLiteral("ID_CST_PIS"), 1},
+                                                    {QStringLiteral("ID_CST_COFINS"), 1}})
             if (std::none_of(extras.begin(), extras.end(), [&](const auto& e) { return e.first == nome; }))
                 semDescricao.push_back({nome, valor});
         const int codigo = produto(ref, semDescricao);
@@ -133,8 +138,10 @@ protected:
     {
         ASSERT_EQ(janela->focusWidget(), janela->EdtProdutoP) << "the entry keeps the focus";
         QTest::keyClicks(janela->EdtProdutoP, texto);
-        if (k == '*' || k == '+' || k == '/' || k == '-') QTest::keyClick(janela->EdtProdutoP, char(k));
-        else if (k) QTest::keyClick(janela->EdtProdutoP, Qt::Key(k));
+        if (k == '*' || k == '+' || k == '/' || k == '-')
+            QTest::keyClick(janela->EdtProdutoP, char(k));
+        else if (k)
+            QTest::keyClick(janela->EdtProdutoP, Qt::Key(k));
     }
     Money saldo(int p)
     {
@@ -144,7 +151,8 @@ protected:
     // The sale's items as "item reference quantity unit total".
     QStringList itens(int venda)
     {
-        zorv::db::Query q(conn, QStringLiteral("SELECT ITEM, REFERENCIA_PRODUTO, QUANTIDADE, VLR_UNIT, VLR_TOTAL FROM VENDAS_ITENS "
+        zorv::db::Query q(conn,
+                          QStringLiteral("SELECT ITEM, REFERENCIA_PRODUTO, QUANTIDADE, VLR_UNIT, VLR_TOTAL FROM VENDAS_ITENS "
                                          "WHERE CODIGO = :V ORDER BY ITEM"));
         q.bind(QStringLiteral("V"), venda).open();
         QStringList out;
@@ -163,7 +171,8 @@ protected:
     // The movements of a product as "type quantity".
     QStringList movimentos(int p)
     {
-        zorv::db::Query q(conn, QStringLiteral("SELECT TIPO_MOVIMENTO, QUANTIDADE FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P ORDER BY ID"));
+        zorv::db::Query q(
+            conn, QStringLiteral("SELECT TIPO_MOVIMENTO, QUANTIDADE FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P ORDER BY ID"));
         q.bind(QStringLiteral("P"), p).open();
         QStringList out;
         while (q.next()) out << q.value(0).toString().trimmed() + u' ' + q.value(1).toMoney().format(3, false);
@@ -183,11 +192,13 @@ protected:
     // printer written to `porta`.
     void terminalFiscal(const QString& porta)
     {
-        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET CNPJ = '11.222.333/0001-81', INSC_ESTADUAL = '123456789012', "
-                                    "NFCE_SERIE = '1', END_ENDERECO = 'RUA DAS FLORES', END_NUMERO = '100', END_BAIRRO = 'CENTRO', "
-                                    "END_CIDADE = 'SAO PAULO', END_IDCIDADE = 3550308, END_CEP = '01001-000' WHERE EMPRESA = 1"));
-        conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = :P, NFCE_DANFE = 'PDV'"),
-                     {{QStringLiteral("P"), porta}});
+        conn.execute(
+            QStringLiteral("UPDATE CONFIG_EMPRESAS SET CNPJ = '11.222.333/0001-81', INSC_ESTADUAL = '123456789012', "
+                           "NFCE_SERIE = '1', END_ENDERECO = 'RUA DAS FLORES', END_NUMERO = '100', END_BAIRRO = 'CENTRO', "
+                           "END_CIDADE = 'SAO PAULO', END_IDCIDADE = 3550308, END_CEP = '01001-000' WHERE EMPRESA = 1"));
+        conn.execute(
+            QStringLiteral("UPDATE CONFIG_TERMINAIS SET MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = :P, NFCE_DANFE = 'PDV'"),
+            {{QStringLiteral("P"), porta}});
         recarregar();
     }
     // The open window's NFC-e engine talks to the stand-in, which also answers the internet probe.
@@ -245,11 +256,17 @@ TEST_F(JanelaPDVTest, FiveItemsByBarcodeReferenceAndSearchWithTheQuantityAndPric
     EXPECT_FALSE(j->EdtProdutoP->isEnabled());
     const int v = novaVenda();
     ASSERT_GT(v, 0);
-    for (const auto& [coluna, esperado] : std::vector<std::pair<const char*, QString>>{
-             {"STATUS", QStringLiteral("ABERTO")}, {"TIPO_NF", QStringLiteral("NFCE")}, {"MODELO", QStringLiteral("65")},
-             {"SERIE", QStringLiteral("7")}, {"OPERACAO", QStringLiteral("SAIDA")}, {"CUPOM", QStringLiteral("SIM")},
-             {"NFE_SITUACAOCODIGO", QStringLiteral("A")}, {"NOME_TERMINAL", QStringLiteral("CAIXA01")},
-             {"NUMERO_NOTAFISCAL", QStringLiteral("0")}, {"CFOP", QStringLiteral("5102")}})
+    for (const auto& [coluna, esperado] :
+         std::vector<std::pair<const char*, QString>>{{"STATUS", QStringLiteral("ABERTO")},
+                                                      {"TIPO_NF", QStringLiteral("NFCE")},
+                                                      {"MODELO", QStringLiteral("65")},
+                                                      {"SERIE", QStringLiteral("7")},
+                                                      {"OPERACAO", QStringLiteral("SAIDA")},
+                                                      {"CUPOM", QStringLiteral("SIM")},
+                                                      {"NFE_SITUACAOCODIGO", QStringLiteral("A")},
+                                                      {"NOME_TERMINAL", QStringLiteral("CAIXA01")},
+                                                      {"NUMERO_NOTAFISCAL", QStringLiteral("0")},
+                                                      {"CFOP", QStringLiteral("5102")}})
         EXPECT_EQ(daVenda(v, coluna).toString().trimmed(), esperado) << coluna;
     EXPECT_EQ(daVenda(v, "ID_CAIXA").toInt(), caixa);
     EXPECT_EQ(daVenda(v, "ID_USUARIO").toInt(), 1);
@@ -278,9 +295,12 @@ TEST_F(JanelaPDVTest, FiveItemsByBarcodeReferenceAndSearchWithTheQuantityAndPric
     // A search that finds nothing adds nothing and says nothing.
     digitar(QStringLiteral("NADA DISSO"));
 
-    EXPECT_EQ(itens(v).join(u'|').toStdString(), (QStringList{QStringLiteral("1 1001 1,000 4,99 4,99"), QStringLiteral("2 12 3,000 0,35 1,05"),
-                                     QStringLiteral("3 3003 1,000 6,50 6,50"), QStringLiteral("4 4004 1,000 8,49 8,49"),
-                                     QStringLiteral("5 120 1,000 0,10 0,10")}).join(u'|').toStdString());
+    EXPECT_EQ(itens(v).join(u'|').toStdString(),
+              (QStringList{QStringLiteral("1 1001 1,000 4,99 4,99"), QStringLiteral("2 12 3,000 0,35 1,05"),
+                           QStringLiteral("3 3003 1,000 6,50 6,50"), QStringLiteral("4 4004 1,000 8,49 8,49"),
+                           QStringLiteral("5 120 1,000 0,10 0,10")})
+                  .join(u'|')
+                  .toStdString());
     EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
     for (const auto& [p, s] : std::vector<std::pair<int, const char*>>{{a, "99"}, {x, "97"}, {y, "99"}, {z, "99"}, {w, "99"}})
         EXPECT_EQ(saldo(p), m(s)) << p;
@@ -294,8 +314,10 @@ TEST_F(JanelaPDVTest, FiveItemsByBarcodeReferenceAndSearchWithTheQuantityAndPric
 
 TEST_F(JanelaPDVTest, RefusedItemsWriteNothing)
 {
-    const int pouco = prod(QStringLiteral("50"), QStringLiteral("POUCO ESTOQUE"), "1", {{QStringLiteral("ESTOQUESALDO"), Money(2)}});
-    const int semNcm = prod(QStringLiteral("51"), QStringLiteral("SEM NCM"), "1", {{QStringLiteral("ID_NCM"), QStringLiteral("99999999")}});
+    const int pouco =
+        prod(QStringLiteral("50"), QStringLiteral("POUCO ESTOQUE"), "1", {{QStringLiteral("ESTOQUESALDO"), Money(2)}});
+    const int semNcm =
+        prod(QStringLiteral("51"), QStringLiteral("SEM NCM"), "1", {{QStringLiteral("ID_NCM"), QStringLiteral("99999999")}});
     const int semIbs = prod(QStringLiteral("52"), QStringLiteral("SEM IBS"), "1");
     empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
     TFrmPDV* j = abrir();
@@ -331,13 +353,15 @@ TEST_F(JanelaPDVTest, RefusedItemsWriteNothing)
 // Whether the item was entered or weighed again (its first weight coming back to stock).
 TEST_F(JanelaPDVTest, RefusalsAreToldOnceThePostingIsUndone)
 {
-    const int queijo = prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "10,00", {{QStringLiteral("BALANCA"), QStringLiteral("SIM")}});
+    const int queijo = prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "10,00",
+                            {{QStringLiteral("BALANCA"), QStringLiteral("SIM")}});
     const int semIbs = prod(QStringLiteral("52"), QStringLiteral("SEM IBS"), "1");
     TFrmPDV* j = abrir();
     const int v = novaVenda();
     const auto peso = [](const char* texto) {
-        return answer::inspect([texto](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditPeso")), texto); },
-                               answer::key(Qt::Key_Return));
+        return answer::inspect(
+            [texto](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditPeso")), texto); },
+            answer::key(Qt::Key_Return));
     };
     script.then(peso("0,5"));
     digitar(QStringLiteral("77"));
@@ -389,8 +413,10 @@ TEST_F(JanelaPDVTest, WeighedItemsFromTheScaleFileAndFromAWeighedBarcode)
         f.write(QByteArray("\x02") + gramas + "\x03");
     };
     balanca(QStringLiteral("balToledo"), arquivo);
-    const int k = prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "9,99", {{QStringLiteral("BALANCA"), QStringLiteral("SIM")}});
-    const int s = prod(QStringLiteral("78"), QStringLiteral("BANANA KG"), "3,00", {{QStringLiteral("BALANCA"), QStringLiteral("S")}});
+    const int k = prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "9,99",
+                       {{QStringLiteral("BALANCA"), QStringLiteral("SIM")}});
+    const int s =
+        prod(QStringLiteral("78"), QStringLiteral("BANANA KG"), "3,00", {{QStringLiteral("BALANCA"), QStringLiteral("S")}});
     prod(QStringLiteral("79"), QStringLiteral("PAO UNIDADE"), "0,50");
     TFrmPDV* j = abrir();
     const int v = novaVenda();
@@ -441,7 +467,8 @@ TEST_F(JanelaPDVTest, WeighedItemsFromTheScaleFileAndFromAWeighedBarcode)
 
 TEST_F(JanelaPDVTest, WeightTypedByHandAndCancelledWritesNoZeroExit)
 {
-    const int k = prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "10,00", {{QStringLiteral("BALANCA"), QStringLiteral("sim")}});
+    const int k = prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "10,00",
+                       {{QStringLiteral("BALANCA"), QStringLiteral("sim")}});
     TFrmPDV* j = abrir();
     const int v = novaVenda();
     script.then(answer::key(Qt::Key_Escape));
@@ -469,7 +496,8 @@ TEST_F(JanelaPDVTest, WeightTypedByHandAndCancelledWritesNoZeroExit)
 
 TEST_F(JanelaPDVTest, ItemsRemovedByNumberAndByBarcodeReturnTheirStockOnce)
 {
-    const int a = prod(QStringLiteral("1"), QStringLiteral("COM CODIGO"), "2,00", {{QStringLiteral("CODIGO_BARRA"), QStringLiteral("7891000100103")}});
+    const int a = prod(QStringLiteral("1"), QStringLiteral("COM CODIGO"), "2,00",
+                       {{QStringLiteral("CODIGO_BARRA"), QStringLiteral("7891000100103")}});
     const int b = prod(QStringLiteral("2"), QStringLiteral("SEM CODIGO"), "3,00");
     const int c = prod(QStringLiteral("3"), QStringLiteral("OUTRO"), "5,00");
     TFrmPDV* j = abrir();
@@ -493,8 +521,9 @@ TEST_F(JanelaPDVTest, ItemsRemovedByNumberAndByBarcodeReturnTheirStockOnce)
 
     // F11: an unknown barcode says so; the item's barcode removes it.
     const auto leitor = [](const char* codigo) {
-        return answer::inspect([codigo](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditCodigo")), codigo); },
-                               answer::key(Qt::Key_Return));
+        return answer::inspect(
+            [codigo](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditCodigo")), codigo); },
+            answer::key(Qt::Key_Return));
     };
     script.then(leitor("123")).then(answer::key(Qt::Key_Return));
     tecla(Qt::Key_F11);
@@ -524,12 +553,15 @@ TEST_F(JanelaPDVTest, APendingSaleIsRestoredWithoutItsPaymentsOrDiscardedAloneWi
     digitar(QStringLiteral("2"), '*');
     digitar(QStringLiteral("1"));
     // Payments recorded while the payment window was open, then the power went off.
-    conn.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = 40, VLR_PIX = 10, VALORCHEQUE = 5, VALORPRAZO = 5 WHERE CODIGO = :V"),
-                 {{QStringLiteral("V"), v}});
+    conn.execute(
+        QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = 40, VLR_PIX = 10, VALORCHEQUE = 5, VALORPRAZO = 5 WHERE CODIGO = :V"),
+        {{QStringLiteral("V"), v}});
     const auto pagamentos = [&] {
-        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, VALOR) VALUES (1, :V, 20)"), {{QStringLiteral("V"), v}});
-        conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, VALOR, ESPECIE) VALUES (1, :V, 20, 'CARTAO CREDITO')"),
+        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, VALOR) VALUES (1, :V, 20)"),
                      {{QStringLiteral("V"), v}});
+        conn.execute(
+            QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, VALOR, ESPECIE) VALUES (1, :V, 20, 'CARTAO CREDITO')"),
+            {{QStringLiteral("V"), v}});
     };
     pagamentos();
     delete janela.data();
@@ -543,7 +575,8 @@ TEST_F(JanelaPDVTest, APendingSaleIsRestoredWithoutItsPaymentsOrDiscardedAloneWi
     EXPECT_EQ(j->Modulo()->QryVendaItem.recordCount(), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1").arg(v)), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = %1").arg(v)), 0);
-    for (const char* c : {"VALORRECEBIDO", "VLR_PIX", "VALORCHEQUE", "VALORPRAZO"}) EXPECT_EQ(daVenda(v, c).toMoney(), Money()) << c;
+    for (const char* c : {"VALORRECEBIDO", "VLR_PIX", "VALORCHEQUE", "VALORPRAZO"})
+        EXPECT_EQ(daVenda(v, c).toMoney(), Money()) << c;
     EXPECT_EQ(j->lblValorTotal->text(), QStringLiteral("R$ 40,00"));
     delete janela.data();
 
@@ -665,15 +698,16 @@ TEST_F(JanelaPDVTest, TheRegisterOpensFromTheWindowAndClosesOnlyWithoutAnOpenSal
     script.then(enter);
     tecla(Qt::Key_F6);
     ASSERT_FALSE(j->FVendaIniciada);
-    script.then(answer::inspect(
-                    [](QDialog& d) {
-                        auto* w = d.findChild<TFrmFechamentoCaixa*>();
-                        ASSERT_TRUE(w);
-                        w->edtSaldoInformado->setText(QStringLiteral("0,00"));
-                        w->edtSaldoInformadoExit();
-                        w->btnFecharCaixa->click();
-                    },
-                    [](QDialog&) {}))
+    script
+        .then(answer::inspect(
+            [](QDialog& d) {
+                auto* w = d.findChild<TFrmFechamentoCaixa*>();
+                ASSERT_TRUE(w);
+                w->edtSaldoInformado->setText(QStringLiteral("0,00"));
+                w->edtSaldoInformadoExit();
+                w->btnFecharCaixa->click();
+            },
+            [](QDialog&) {}))
         .then(enter)
         .then(enter);
     tecla(Qt::Key_A, Qt::ShiftModifier);
@@ -696,15 +730,16 @@ TEST_F(JanelaPDVTest, F5StoresThePaymentsThatCoverTheSaleAndClearsTheRest)
     digitar(QStringLiteral("1"));
 
     // Too little: the payment window does not close on it; leaving it clears what was taken.
-    script.then(answer::inspect(
-                    [](QDialog& d) {
-                        QTest::keyClick(&d, Qt::Key_F1);
-                        QTest::keyClick(&d, Qt::Key_F5);
-                    },
-                    answer::key(Qt::Key_Escape)))
+    script
+        .then(answer::inspect(
+            [](QDialog& d) {
+                QTest::keyClick(&d, Qt::Key_F1);
+                QTest::keyClick(&d, Qt::Key_F5);
+            },
+            answer::key(Qt::Key_Escape)))
         .then(valor("10"))
-        .then(enter)   // "Valor pago é insuficiente para concluir venda."
-        .then(enter);  // "Deseja Cancelar o pagamento?"
+        .then(enter) // "Valor pago é insuficiente para concluir venda."
+        .then(enter); // "Deseja Cancelar o pagamento?"
     tecla(Qt::Key_F5);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Valor pago é insuficiente para concluir venda.")));
     EXPECT_EQ(daVenda(v, "VALORRECEBIDO").toMoney(), Money());
@@ -747,7 +782,8 @@ TEST_F(JanelaPDVTest, F5ConcludesTheSaleWithItsAuthorisedNFCeAndStartsAfresh)
     EXPECT_EQ(script.shown().size(), 2u) << mostradas().join(u'|').toStdString();
     EXPECT_EQ(daVenda(v, "STATUS").toString(), QStringLiteral("TRANSMITIDO"));
     EXPECT_TRUE(sefaz.isAuthorised(daVenda(v, "NFE_CHAVEACESSO").toString()));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"),
+                          {{QStringLiteral("V"), v}})
                   .toMoney(),
               m("8,50"));
     QFile impresso(porta);
@@ -795,10 +831,11 @@ TEST_F(JanelaPDVTest, F5ConcludesASaleByDebitCardThroughThePaymentDialogs)
                      p),
               1);
     EXPECT_EQ(daVenda(v, "VALORCARTAODEBITO").toMoney(), m("8,50"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V AND ESPECIE = 'C-DEBITO'"),
-                          {{QStringLiteral("V"), v}})
-                  .toMoney(),
-              m("8,50"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V AND ESPECIE = 'C-DEBITO'"),
+                    {{QStringLiteral("V"), v}})
+            .toMoney(),
+        m("8,50"));
     EXPECT_FALSE(j->FVendaIniciada);
 }
 
@@ -838,8 +875,9 @@ TEST_F(JanelaPDVTest, TheDrawerOpensOnAFiscalTerminalThatAllowsIt)
 {
     const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
     for (const char* abre : {"NAO", "SIM"}) {
-        conn.execute(QStringLiteral("UPDATE CONFIG_TERMINAIS SET ABRIRGAVETA = :A, MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = :P"),
-                     {{QStringLiteral("A"), QString::fromLatin1(abre)}, {QStringLiteral("P"), porta}});
+        conn.execute(
+            QStringLiteral("UPDATE CONFIG_TERMINAIS SET ABRIRGAVETA = :A, MODELOESCPOS = 'ppEscPosEpson', PORTAESCPOS = :P"),
+            {{QStringLiteral("A"), QString::fromLatin1(abre)}, {QStringLiteral("P"), porta}});
         recarregar();
         TFrmPDV* j = abrir();
         j->findChild<QPushButton*>(QStringLiteral("btnAbrirGaveta"))->click();
@@ -859,7 +897,8 @@ TEST_F(JanelaPDVTest, TheCertificateExpiryIsWarnedWithin30DaysAndAfter)
     const auto& pki = TestPki::instance();
     for (const QString& arquivo : {pki.clientPfxFile, pki.expiredClientPfxFile}) {
         empresa(QStringLiteral("NFE_CERTIFICADO_LOCAL = :C, NFE_CERTIFICADO_SENHA = :S"),
-                {{QStringLiteral("C"), arquivo}, {QStringLiteral("S"), TCriptografia::Criptografar(QString::fromLatin1(pki.pfxPassword))}});
+                {{QStringLiteral("C"), arquivo},
+                 {QStringLiteral("S"), TCriptografia::Criptografar(QString::fromLatin1(pki.pfxPassword))}});
         mostradas();
         abrir();
         if (arquivo == pki.clientPfxFile) {
@@ -909,16 +948,17 @@ TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
     };
 
     // F9: a CPF with a wrong digit is told and the dialog stays; a CNPJ with letters is taken.
-    script.then(answer::inspect(
-                    [&](QDialog& d) {
-                        EXPECT_EQ(d.windowTitle(), QStringLiteral("Informar CPF/CNPJ"));
-                        QLineEdit* e = editar(d, "EditDocumento", QStringLiteral("52998224726"));
-                        ASSERT_NE(e, nullptr);
-                        QTest::keyClick(e, Qt::Key_Return);
-                        EXPECT_TRUE(d.isVisible());
-                        editar(d, "EditDocumento", QStringLiteral("12abc34501de35"));
-                    },
-                    answer::key(Qt::Key_Return)))
+    script
+        .then(answer::inspect(
+            [&](QDialog& d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Informar CPF/CNPJ"));
+                QLineEdit* e = editar(d, "EditDocumento", QStringLiteral("52998224726"));
+                ASSERT_NE(e, nullptr);
+                QTest::keyClick(e, Qt::Key_Return);
+                EXPECT_TRUE(d.isVisible());
+                editar(d, "EditDocumento", QStringLiteral("12abc34501de35"));
+            },
+            answer::key(Qt::Key_Return)))
         .then(answer::key(Qt::Key_Return));
     tecla(Qt::Key_F9);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("CPF inválido.")));
@@ -957,20 +997,21 @@ TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
     EXPECT_EQ(daVenda(v, "ID_VENDEDOR").toInt(), joana);
 
     // Shift+D: 30,00 is above the item's 25,00; 2,50 is 10 %, stored as shown.
-    script.then(answer::inspect(
-                    [&](QDialog& d) {
-                        auto* desconto = qobject_cast<TFrmDescontoVenda*>(&d);
-                        ASSERT_NE(desconto, nullptr);
-                        EXPECT_EQ(desconto->lblReceber->text(), QStringLiteral("A Receber: R$ 25,00"));
-                        QTest::keyClick(editar(d, "EditDescontoValor", QStringLiteral("30")), Qt::Key_F5);
-                        EXPECT_TRUE(desconto->EditDescontoValor->text().isEmpty());
-                        QTest::keyClick(editar(d, "EditDescontoValor", QStringLiteral("2,5")), Qt::Key_F5);
-                        EXPECT_EQ(desconto->EditDesconto->text(), QStringLiteral("10,00"));
-                        EXPECT_EQ(desconto->EditDescontoValor->text(), QStringLiteral("2,50"));
-                        EXPECT_EQ(desconto->lblReceber->text(), QStringLiteral("A Receber: R$ 22,50"));
-                        EXPECT_EQ(d.result(), QDialog::Accepted);
-                    },
-                    fechado))
+    script
+        .then(answer::inspect(
+            [&](QDialog& d) {
+                auto* desconto = qobject_cast<TFrmDescontoVenda*>(&d);
+                ASSERT_NE(desconto, nullptr);
+                EXPECT_EQ(desconto->lblReceber->text(), QStringLiteral("A Receber: R$ 25,00"));
+                QTest::keyClick(editar(d, "EditDescontoValor", QStringLiteral("30")), Qt::Key_F5);
+                EXPECT_TRUE(desconto->EditDescontoValor->text().isEmpty());
+                QTest::keyClick(editar(d, "EditDescontoValor", QStringLiteral("2,5")), Qt::Key_F5);
+                EXPECT_EQ(desconto->EditDesconto->text(), QStringLiteral("10,00"));
+                EXPECT_EQ(desconto->EditDescontoValor->text(), QStringLiteral("2,50"));
+                EXPECT_EQ(desconto->lblReceber->text(), QStringLiteral("A Receber: R$ 22,50"));
+                EXPECT_EQ(d.result(), QDialog::Accepted);
+            },
+            fechado))
         .then(answer::key(Qt::Key_Return));
     tecla(Qt::Key_D, Qt::ShiftModifier);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Limite é R$ 25,00")));
@@ -1041,7 +1082,6 @@ TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE TIPO_MOVIMENTO = 'SUPRIMENTO'")).toInt(), 0);
     mostradas();
 
-
     // Shift+R: the receivables window, modal over the sale.
     bool receber = false;
     script.then(answer::inspect(
@@ -1082,7 +1122,7 @@ TEST_F(JanelaPDVTest, F12ImportsAnOrderWholeOrNothing)
         TPedidoVendaDados::Finalizar(conn, ctx, h);
         return h.Codigo;
     };
-    const int curto = pedido(150);   // more beans than the 100 in stock
+    const int curto = pedido(150); // more beans than the 100 in stock
     const int bom = pedido(2);
     empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
     conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PERMITE_ESTOQUE_NEGATIVO = 'NAO'"));
@@ -1142,7 +1182,7 @@ TEST_F(JanelaPDVTest, F12ImportsAnOrderWholeOrNothing)
 // focus while no sale is open), and the keys of its folded panels are in sight.
 TEST_F(JanelaPDVTest, KeysWorkBeforeAnyClickAndThePanelsKeysAreInSight)
 {
-    conn.execute(QStringLiteral("DELETE FROM CAIXA"));   // the register closed
+    conn.execute(QStringLiteral("DELETE FROM CAIXA")); // the register closed
     janela = TfrmUniversal::Criar<TFrmPDV>();
     janela->resize(1024, 768);
     janela->show();
@@ -1162,7 +1202,8 @@ TEST_F(JanelaPDVTest, KeysWorkBeforeAnyClickAndThePanelsKeysAreInSight)
     ASSERT_FALSE(script.shown().empty()) << "F3 did nothing";
     QStringList textos;
     for (const auto& m : script.shown()) textos << m.texts.join(u'|');
-    EXPECT_TRUE(textos.join(u'\n').contains(QStringLiteral("Caixa está fechado: Abra o Caixa"))) << textos.join(u'\n').toStdString();
+    EXPECT_TRUE(textos.join(u'\n').contains(QStringLiteral("Caixa está fechado: Abra o Caixa")))
+        << textos.join(u'\n').toStdString();
     script.clear();
     ASSERT_NE(QApplication::focusWidget(), nullptr);
 
@@ -1195,7 +1236,8 @@ TEST_F(JanelaPDVTest, ContingencySaleIsSentInTheBackgroundAndCancelledFromTheIss
 {
     SefazStandIn sefaz;
     terminalFiscal(makeTempDir() + QStringLiteral("/impressora.bin"));
-    prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
+    prod(QStringLiteral("1"), QStringLiteral("CERVEJA"), "8,50",
+         {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ALIQ_ICMS"), Money(18)}});
     TFrmPDV* j = abrir();
     const int v = novaVenda();
     usarSefaz(sefaz);
@@ -1226,11 +1268,12 @@ TEST_F(JanelaPDVTest, ContingencySaleIsSentInTheBackgroundAndCancelledFromTheIss
         answer::reject()));
     script.then(answer::inspect(
         [](QDialog& d) {
-            d.findChild<QPlainTextEdit*>(QStringLiteral("dbMemoJustificar"))->setPlainText(QStringLiteral("Cliente desistiu da compra"));
+            d.findChild<QPlainTextEdit*>(QStringLiteral("dbMemoJustificar"))
+                ->setPlainText(QStringLiteral("Cliente desistiu da compra"));
         },
         answer::click(QStringLiteral("btnConfirmar"))));
-    script.then(answer::key(Qt::Key_Return));  // "Tem certeza que deseja CANCELAR?"
-    script.then(answer::key(Qt::Key_Return));  // "Venda cancelada com sucesso."
+    script.then(answer::key(Qt::Key_Return)); // "Tem certeza que deseja CANCELAR?"
+    script.then(answer::key(Qt::Key_Return)); // "Venda cancelada com sucesso."
     tecla(Qt::Key_I, Qt::ShiftModifier);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Venda cancelada com sucesso.")));
     EXPECT_EQ(daVenda(v, "STATUS").toString().trimmed(), QStringLiteral("CANCELADO"));

@@ -1,26 +1,26 @@
 // The payment window over a real database: a sale row written directly, paid with keys
 // offscreen, the amount and PIX dialogs answered as the operator would; the sums and rules
 // underneath as tables of cases.
-#include <gtest/gtest.h>
 #include "../ModuloPDVTeste.h"
 #include "PrintChecks.h"
+#include <gtest/gtest.h>
 
 #include "lookup/TIDBEditDialog.h"
+#include "pos/TPagamentoPDV.h"
 #include "pos/ui/TFrmGeraParcelasPDV.h"
 #include "pos/ui/TFrmGerarParcelaCartao.h"
 #include "pos/ui/TFrmPagamentoPIXPDV.h"
 #include "pos/ui/TFrmPgtoPDV.h"
 #include "pos/ui/TFrmReceberChequePDV.h"
-#include "pos/TPagamentoPDV.h"
 
 #include "platform/fiscal/PixBrCode.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace zorv::test;
@@ -102,7 +102,17 @@ TEST(PagamentoPDV, ReceivedRemainingAndChange)
         {"cash above the sale is change", Money(100), m("150"), {}, {}, {}, {}, {}, m("150"), {}, m("50")},
         {"cash below the sale leaves a remainder", Money(100), m("60"), {}, {}, {}, {}, {}, m("60"), m("40"), {}},
         {"every kind adds up", m("100"), m("10"), m("20"), m("30"), m("15"), m("5"), m("20"), m("100"), {}, {}},
-        {"a card total above the sale (a form's surcharge) is no change", Money(100), {}, {}, m("110"), {}, {}, {}, m("110"), {}, {}},
+        {"a card total above the sale (a form's surcharge) is no change",
+         Money(100),
+         {},
+         {},
+         m("110"),
+         {},
+         {},
+         {},
+         m("110"),
+         {},
+         {}},
         {"with cash too, change never exceeds the cash", Money(100), m("5"), m("97"), {}, {}, {}, {}, m("102"), {}, m("2")},
         {"only the cash beyond the sale comes back", Money(100), m("3"), {}, {}, {}, m("105"), {}, m("108"), {}, m("3")},
         {"cents rounded half to even", m("10"), m("10,005"), {}, {}, {}, {}, {}, m("10"), {}, {}},
@@ -129,18 +139,18 @@ TEST(PagamentoPDV, WhichKindMayTakeWhichAmount)
 {
     TPagamentoPDV p;
     p.FValorVenda = Money(100);
-    p.Receber(TEspeciePagamento::Dinheiro, Money(40));  // 60 left
+    p.Receber(TEspeciePagamento::Dinheiro, Money(40)); // 60 left
     struct Case {
         TEspeciePagamento kind;
         const char* amount;
-        const char* title;  // empty: taken
+        const char* title; // empty: taken
     };
     const Case cases[] = {
         {TEspeciePagamento::Dinheiro, "500", ""},
         {TEspeciePagamento::Debito, "60", ""},
         {TEspeciePagamento::Debito, "60,01", "Gerar Parcelas Cartão de Cradito ou Debito"},
         {TEspeciePagamento::Credito, "60,01", "Gerar Parcelas Cartão de Cradito ou Debito"},
-        {TEspeciePagamento::Cheque, "60,01", "Recebiemnto em Cheque"},  // never change from a cheque
+        {TEspeciePagamento::Cheque, "60,01", "Recebiemnto em Cheque"}, // never change from a cheque
         {TEspeciePagamento::Cheque, "60", ""},
         {TEspeciePagamento::PIX, "61", "Gerar Recebimento PIX"},
         {TEspeciePagamento::PIX, "0", ""},
@@ -159,10 +169,12 @@ TEST(PagamentoPDV, WhichKindMayTakeWhichAmount)
     }
     EXPECT_EQ(p.PodeReceber(TEspeciePagamento::PIX, 0).Titulo, QStringLiteral("Pagamento PIX"));
 
-    p.Receber(TEspeciePagamento::Dinheiro, Money(60));  // paid
+    p.Receber(TEspeciePagamento::Dinheiro, Money(60)); // paid
     const std::pair<TEspeciePagamento, const char*> pagos[] = {
-        {TEspeciePagamento::Dinheiro, "Recebimento Dinheiro"}, {TEspeciePagamento::Debito, "Gerar Parcelas Cartão de Cradito ou Debito"},
-        {TEspeciePagamento::Parcelado, "Gerar Parcelas"},      {TEspeciePagamento::Cheque, "Recebiemnto em Cheque"},
+        {TEspeciePagamento::Dinheiro, "Recebimento Dinheiro"},
+        {TEspeciePagamento::Debito, "Gerar Parcelas Cartão de Cradito ou Debito"},
+        {TEspeciePagamento::Parcelado, "Gerar Parcelas"},
+        {TEspeciePagamento::Cheque, "Recebiemnto em Cheque"},
         {TEspeciePagamento::PIX, "Gerar Recebimento PIX"},
     };
     for (const auto& [kind, title] : pagos) EXPECT_EQ(p.PodeReceber(kind).Titulo, QString::fromUtf8(title));
@@ -187,7 +199,7 @@ TEST(PagamentoPDV, DetailText)
                                QStringLiteral("     Cartão de Débito:   140,00"),
                                QStringLiteral("-------------------------------")};
     EXPECT_EQ(p.Detalhamento(), esperado);
-    p.FDinheiro = Money(12345);  // 12.345,00 is longer than 8: written whole
+    p.FDinheiro = Money(12345); // 12.345,00 is longer than 8: written whole
     p.FDebito = Money();
     EXPECT_EQ(p.Detalhamento()[5], QStringLiteral("             Dinheiro: 12.345,00"));
 }
@@ -206,8 +218,10 @@ protected:
         const int v = venda();
         conn.execute(QStringLiteral("UPDATE VENDAS SET VALOR_PRODUTOS = :P, VLR_DESCONTO = :D, TOTAL_NF = :T, "
                                     "NUMERO_NOTAFISCAL = 42 WHERE CODIGO = :V"),
-                     {{QStringLiteral("P"), m(total) + m(desconto)}, {QStringLiteral("D"), m(desconto)},
-                      {QStringLiteral("T"), m(total)}, {QStringLiteral("V"), v}});
+                     {{QStringLiteral("P"), m(total) + m(desconto)},
+                      {QStringLiteral("D"), m(desconto)},
+                      {QStringLiteral("T"), m(total)},
+                      {QStringLiteral("V"), v}});
         return v;
     }
     std::unique_ptr<TFrmPgtoPDV> abrir(int v)
@@ -220,17 +234,21 @@ protected:
     // A card row; `daVenda` the part of the sale it pays when it carries a surcharge.
     void linhaCartao(int v, const char* valor, const char* tipo = "CREDITO", const char* daVenda = nullptr)
     {
-        conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, TIPO_CARTAO, VALOR, VALOR_SALDO, VALOR_VENDA) "
-                                    "VALUES (1, :V, :E, :T, :VALOR, :VALOR, :VENDA)"),
-                     {{QStringLiteral("V"), v}, {QStringLiteral("E"), QStringLiteral("CARTAO ") + QLatin1String(tipo)},
-                      {QStringLiteral("T"), QString::fromLatin1(tipo)}, {QStringLiteral("VALOR"), m(valor)},
-                      {QStringLiteral("VENDA"), m(daVenda ? daVenda : valor)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, TIPO_CARTAO, VALOR, VALOR_SALDO, VALOR_VENDA) "
+                           "VALUES (1, :V, :E, :T, :VALOR, :VALOR, :VENDA)"),
+            {{QStringLiteral("V"), v},
+             {QStringLiteral("E"), QStringLiteral("CARTAO ") + QLatin1String(tipo)},
+             {QStringLiteral("T"), QString::fromLatin1(tipo)},
+             {QStringLiteral("VALOR"), m(valor)},
+             {QStringLiteral("VENDA"), m(daVenda ? daVenda : valor)}});
     }
     void linhaReceber(int v, const char* especie, const char* valor)
     {
-        conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, VALOR, VALOR_SALDO) "
-                                    "VALUES (1, :V, :E, :VALOR, :VALOR)"),
-                     {{QStringLiteral("V"), v}, {QStringLiteral("E"), QString::fromLatin1(especie)}, {QStringLiteral("VALOR"), m(valor)}});
+        conn.execute(
+            QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, ESPECIE, VALOR, VALOR_SALDO) "
+                           "VALUES (1, :V, :E, :VALOR, :VALOR)"),
+            {{QStringLiteral("V"), v}, {QStringLiteral("E"), QString::fromLatin1(especie)}, {QStringLiteral("VALOR"), m(valor)}});
     }
     int linhas(int v)
     {
@@ -240,7 +258,8 @@ protected:
     }
     Money coluna(int v, const char* c)
     {
-        return conn.scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(c)), {{QStringLiteral("V"), v}})
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM VENDAS WHERE CODIGO = :V").arg(QLatin1String(c)), {{QStringLiteral("V"), v}})
             .toMoney();
     }
 };
@@ -261,7 +280,7 @@ TEST_F(PgtoPDVTest, CashWithChangeThenConclude)
     EXPECT_EQ(script.last().className, QStringLiteral("TFrmRecebimento"));
     script.clear();
 
-    tecla(*w, Qt::Key_F1);  // nothing left
+    tecla(*w, Qt::Key_F1); // nothing left
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_TRUE(script.last().texts.contains(QStringLiteral("Recebimento Dinheiro")));
     EXPECT_TRUE(mostradas().first().contains(QStringLiteral("Não há saldo para receber em dinheiro")));
@@ -285,8 +304,8 @@ TEST_F(PgtoPDVTest, MixedPaymentsByKeys)
     const auto V = [](const char* t) { return valor(QString::fromUtf8(t)); };
     struct Step {
         Qt::Key key;
-        Answers answers;      // for the dialogs the key opens (the amount dialog, a box)
-        const char* message;  // a box expected among them, or nullptr
+        Answers answers; // for the dialogs the key opens (the amount dialog, a box)
+        const char* message; // a box expected among them, or nullptr
     };
     struct Case {
         const char* name;
@@ -294,7 +313,8 @@ TEST_F(PgtoPDVTest, MixedPaymentsByKeys)
         TValoresPagamento expected;
         bool closed;
     };
-    const int cliente = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF) VALUES ('JOAO', 'SP') RETURNING CODIGO")).toInt();
+    const int cliente =
+        conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF) VALUES ('JOAO', 'SP') RETURNING CODIGO")).toInt();
     const Case cases[] = {
         {"insufficient payment stays open",
          {{Qt::Key_F1, {V("60,00")}, nullptr}, {Qt::Key_F5, {}, "Valor pago é insuficiente para concluir venda."}},
@@ -316,7 +336,9 @@ TEST_F(PgtoPDVTest, MixedPaymentsByKeys)
          {m("100"), m("50"), {}, m("30"), m("10"), {}, m("10"), {}},
          true},
         {"store credit finances the whole remainder",
-         {{Qt::Key_F1, {V("25,50")}, nullptr}, {Qt::Key_F4, {crediario(cliente)}, nullptr}, {Qt::Key_F4, {}, "Não há saldo para receber"},
+         {{Qt::Key_F1, {V("25,50")}, nullptr},
+          {Qt::Key_F4, {crediario(cliente)}, nullptr},
+          {Qt::Key_F4, {}, "Não há saldo para receber"},
           {Qt::Key_F5, {}, nullptr}},
          {m("100"), m("25,5"), {}, {}, {}, m("74,5"), {}, {}},
          true},
@@ -325,7 +347,8 @@ TEST_F(PgtoPDVTest, MixedPaymentsByKeys)
          {},
          false},
         {"an amount dialog confirmed at zero stays open; cancelled, nothing changes",
-         {{Qt::Key_F1, {V("0"), answer::accept()}, "Nenhum valor informado."}, {Qt::Key_F3, {answer::key(Qt::Key_Escape)}, nullptr}},
+         {{Qt::Key_F1, {V("0"), answer::accept()}, "Nenhum valor informado."},
+          {Qt::Key_F3, {answer::key(Qt::Key_Escape)}, nullptr}},
          {},
          false},
     };
@@ -356,7 +379,7 @@ TEST_F(PgtoPDVTest, ExecutarRunsModallyAndHandsTheAmountsBack)
 {
     TFrmPgtoPDV w(vendaDe("42,30"));
     script.then([](QDialog& d) {
-        answer::key(Qt::Key_F1)(d);  // the amount dialog takes the next answer
+        answer::key(Qt::Key_F1)(d); // the amount dialog takes the next answer
         answer::key(Qt::Key_F5)(d);
     });
     script.then(valor(QStringLiteral("50")));
@@ -384,9 +407,9 @@ TEST_F(PgtoPDVTest, PixCodeShownDecodedAndConfirmed)
             },
             answer::key(Qt::Key_F5)));
     tecla(*w, Qt::Key_F7);
-    const QString esperado = zorv::fiscal::pixStaticPayload({QStringLiteral("pix@mercado.com.br"), QStringLiteral("MERCADO CENTRAL LTDA"),
-                                                             QStringLiteral("CURITIBA"), QStringLiteral("80010000"), Money(40),
-                                                             QStringLiteral("MERCADO CENTRAL LTDA - NFCe: 42"), QString::number(v)});
+    const QString esperado = zorv::fiscal::pixStaticPayload(
+        {QStringLiteral("pix@mercado.com.br"), QStringLiteral("MERCADO CENTRAL LTDA"), QStringLiteral("CURITIBA"),
+         QStringLiteral("80010000"), Money(40), QStringLiteral("MERCADO CENTRAL LTDA - NFCe: 42"), QString::number(v)});
     EXPECT_EQ(codigo, esperado);
     EXPECT_EQ(lidos, QStringList{QStringLiteral("QR-Code:") + esperado});
     EXPECT_EQ(w->Pagamento.FPIX, Money(40));
@@ -432,9 +455,10 @@ TEST_F(PgtoPDVTest, ClearingDeletesTheRowsOrSaysItFailed)
     linhaCartao(v, "30");
     linhaReceber(v, "CREDITOLOJA", "20");
     linhaReceber(v, "CHEQUE", "10");
-    conn.execute(QStringLiteral("UPDATE VENDAS SET VALORDINHEIRO = 40, VALORCARTAODEBITO = 30, VALORPRAZO = 20, VALORCHEQUE = 10, "
-                                "VLR_PIX = 0, VALORRECEBIDO = 100, CARTAO_NUMERO_AUTORIZACAO = '123' WHERE CODIGO = :V"),
-                 {{QStringLiteral("V"), v}});
+    conn.execute(
+        QStringLiteral("UPDATE VENDAS SET VALORDINHEIRO = 40, VALORCARTAODEBITO = 30, VALORPRAZO = 20, VALORCHEQUE = 10, "
+                       "VLR_PIX = 0, VALORRECEBIDO = 100, CARTAO_NUMERO_AUTORIZACAO = '123' WHERE CODIGO = :V"),
+        {{QStringLiteral("V"), v}});
     auto w = abrir(v);
     EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
 
@@ -449,7 +473,8 @@ TEST_F(PgtoPDVTest, ClearingDeletesTheRowsOrSaysItFailed)
     tecla(*w, Qt::Key_F11);
     const QStringList erro = mostradas();
     ASSERT_EQ(erro.size(), 1);
-    EXPECT_TRUE(erro.first().contains(QStringLiteral("Não foi possível limpar os pagamentos da venda."))) << erro.first().toStdString();
+    EXPECT_TRUE(erro.first().contains(QStringLiteral("Não foi possível limpar os pagamentos da venda.")))
+        << erro.first().toStdString();
     EXPECT_EQ(linhas(v), 3);
     EXPECT_EQ(coluna(v, "VALORRECEBIDO"), Money(100));
     EXPECT_EQ(w->Pagamento.FRecebido, Money(100));
@@ -474,9 +499,12 @@ TEST_F(PgtoPDVTest, ClearingDeletesTheRowsOrSaysItFailed)
     tecla(*w, Qt::Key_F11);
     EXPECT_TRUE(mostradas().isEmpty());
     EXPECT_EQ(linhas(v), 0);
-    for (const char* c : {"VALORRECEBIDO", "VALORDINHEIRO", "TROCO", "VALORCARTAODEBITO", "VALORCARTAOCREDITO", "VLR_PIX", "VALORPRAZO", "VALORCHEQUE"})
+    for (const char* c : {"VALORRECEBIDO", "VALORDINHEIRO", "TROCO", "VALORCARTAODEBITO", "VALORCARTAOCREDITO", "VLR_PIX",
+                          "VALORPRAZO", "VALORCHEQUE"})
         EXPECT_EQ(coluna(v, c), Money()) << c;
-    EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT CARTAO_NUMERO_AUTORIZACAO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).isNull());
+    EXPECT_TRUE(
+        conn.scalar(QStringLiteral("SELECT CARTAO_NUMERO_AUTORIZACAO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}})
+            .isNull());
     EXPECT_EQ(w->lblRecebido->text(), QStringLiteral("R$ 0,00"));
     EXPECT_EQ(w->lblRestante->text(), QStringLiteral("R$ 100,00"));
 
@@ -522,10 +550,11 @@ TEST_F(PgtoPDVTest, RowsOfAnEarlierAttemptAreNeverCountedAgain)
 
 TEST_F(PgtoPDVTest, CardDialogKeepsItsInstalmentsAndTheSurchargeIsOwedNotChange)
 {
-    const int forma = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, PARCELAMINIMA, "
-                                                 "VENCIMENTO_DIA, ATIVO) VALUES ('CREDITO 2X JUROS', 'FPCARTAOCREDITO', 10, 0, 0, 0, "
-                                                 "'SIM') RETURNING CODIGO"))
-                          .toInt();
+    const int forma =
+        conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, PARCELAMINIMA, "
+                                   "VENCIMENTO_DIA, ATIVO) VALUES ('CREDITO 2X JUROS', 'FPCARTAOCREDITO', 10, 0, 0, 0, "
+                                   "'SIM') RETURNING CODIGO"))
+            .toInt();
     for (int d : {30, 60})
         conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:C, :D)"),
                      {{QStringLiteral("C"), forma}, {QStringLiteral("D"), d}});
@@ -539,19 +568,19 @@ TEST_F(PgtoPDVTest, CardDialogKeepsItsInstalmentsAndTheSurchargeIsOwedNotChange)
                 auto* c = qobject_cast<TFrmGerarParcelaCartao*>(&d);
                 ASSERT_NE(c, nullptr);
                 EXPECT_EQ(c->lblTitulo->text(), QStringLiteral("Gerar Parcelas Cartão de Credito (R$ 100,00)"));
-                QTest::keyClick(&d, Qt::Key_F3);  // no form chosen
+                QTest::keyClick(&d, Qt::Key_F3); // no form chosen
                 c->cbxFormaPagto->setCurrentIndex(c->cbxFormaPagto->findText(QStringLiteral("CREDITO 2X JUROS")));
                 c->cbxBandeira->setCurrentIndex(c->cbxBandeira->findText(QStringLiteral("ELO")));
                 c->edtNSU->setText(QStringLiteral("778899"));
                 QTest::keyClick(&d, Qt::Key_F3);
-                QTest::keyClick(&d, Qt::Key_F3);      // a second generation
-                QTest::keyClick(&d, Qt::Key_Escape);  // not kept yet
+                QTest::keyClick(&d, Qt::Key_F3); // a second generation
+                QTest::keyClick(&d, Qt::Key_Escape); // not kept yet
                 ficou = d.isVisible();
                 for (int i = 0; i < c->grdParcelas->rowCount(); ++i)
                     parcelas << c->grdParcelas->item(i, 0)->text() + u' ' + c->grdParcelas->item(i, 2)->text();
                 EXPECT_EQ(c->grdFatura->rowCount(), 1);
                 EXPECT_EQ(c->grdFatura->item(0, 2)->text(), QStringLiteral("ELO"));
-                caixas = mostradas().mid(2);  // after the amount and card dialogs themselves
+                caixas = mostradas().mid(2); // after the amount and card dialogs themselves
             },
             answer::key(Qt::Key_F5)));
     tecla(*w, Qt::Key_F3);
@@ -568,8 +597,9 @@ TEST_F(PgtoPDVTest, CardDialogKeepsItsInstalmentsAndTheSurchargeIsOwedNotChange)
     EXPECT_EQ(w->Pagamento.FTroco, Money());
     EXPECT_FALSE(w->pnlTroco->isVisible());
     EXPECT_EQ(w->lblRestante->text(), QStringLiteral("R$ 0,00"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CARTAO WHERE IDVENDA = :V"), {{QStringLiteral("V"), v}}).toMoney(),
-              Money(110));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CARTAO WHERE IDVENDA = :V"), {{QStringLiteral("V"), v}}).toMoney(),
+        Money(110));
 
     // Deleted in the dialog (after the question): the rows go.
     TFrmGerarParcelaCartao d(v, Money(100), true, conn, TContextoVenda{1, QStringLiteral("CAIXA01"), 1, {}}, w.get());
@@ -581,10 +611,11 @@ TEST_F(PgtoPDVTest, CardDialogKeepsItsInstalmentsAndTheSurchargeIsOwedNotChange)
 
 TEST_F(PgtoPDVTest, CardInstalmentsShownByInvoiceWithTheirCreditDatesEditedInPlace)
 {
-    const int forma = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, PARCELAMINIMA, "
-                                                 "VENCIMENTO_DIA, ATIVO) VALUES ('CREDITO 2X', 'FPCARTAOCREDITO', 0, 0, 0, 0, 'SIM') "
-                                                 "RETURNING CODIGO"))
-                          .toInt();
+    const int forma =
+        conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, PARCELAMINIMA, "
+                                   "VENCIMENTO_DIA, ATIVO) VALUES ('CREDITO 2X', 'FPCARTAOCREDITO', 0, 0, 0, 0, 'SIM') "
+                                   "RETURNING CODIGO"))
+            .toInt();
     for (int d : {30, 60})
         conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:C, :D)"),
                      {{QStringLiteral("C"), forma}, {QStringLiteral("D"), d}});
@@ -598,13 +629,15 @@ TEST_F(PgtoPDVTest, CardInstalmentsShownByInvoiceWithTheirCreditDatesEditedInPla
     auto parcelas = [&] {
         QStringList r;
         for (int i = 0; i < d.grdParcelas->rowCount(); ++i)
-            r << d.grdParcelas->item(i, 2)->text() + u' ' + d.grdParcelas->model()->index(i, 1).data().toDate().toString(Qt::ISODate);
+            r << d.grdParcelas->item(i, 2)->text() + u' '
+                     + d.grdParcelas->model()->index(i, 1).data().toDate().toString(Qt::ISODate);
         return r;
     };
     const QDate hoje = QDate::currentDate();
     auto dia = [&](int n) { return hoje.addDays(n).toString(Qt::ISODate); };
     ASSERT_EQ(d.grdFatura->rowCount(), 2);
-    EXPECT_EQ(parcelas(), (QStringList{QStringLiteral("20,00 ") + dia(30), QStringLiteral("20,00 ") + dia(60)})) << "the newest invoice first";
+    EXPECT_EQ(parcelas(), (QStringList{QStringLiteral("20,00 ") + dia(30), QStringLiteral("20,00 ") + dia(60)}))
+        << "the newest invoice first";
     d.grdFatura->setCurrentCell(0, 0);
     EXPECT_EQ(parcelas(), (QStringList{QStringLiteral("30,00 ") + dia(30), QStringLiteral("30,00 ") + dia(60)}));
 
@@ -613,15 +646,17 @@ TEST_F(PgtoPDVTest, CardInstalmentsShownByInvoiceWithTheirCreditDatesEditedInPla
     EXPECT_TRUE(d.grdParcelas->item(0, 1)->flags() & Qt::ItemIsEditable);
     d.grdParcelas->item(1, 1)->setData(Qt::EditRole, hoje.addDays(45));
     QCoreApplication::processEvents();
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT VENCIMENTO FROM FIN_CARTAO WHERE IDVENDA = :V AND CARTAO_NSU = '111' AND PARCELA = 2"),
-                          {{QStringLiteral("V"), v}})
-                  .toDate(),
-              hoje.addDays(45));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT VENCIMENTO FROM FIN_CARTAO WHERE IDVENDA = :V AND CARTAO_NSU = '111' AND PARCELA = 2"),
+                    {{QStringLiteral("V"), v}})
+            .toDate(),
+        hoje.addDays(45));
     EXPECT_EQ(d.grdParcelas->model()->index(1, 1).data(Qt::DisplayRole).toDate(), hoje.addDays(45));
     d.grdParcelas->item(0, 1)->setData(Qt::EditRole, hoje.addDays(-2));
     QCoreApplication::processEvents();
     const QStringList caixas = mostradas();
     ASSERT_FALSE(caixas.isEmpty());
-    EXPECT_TRUE(caixas.last().contains(QStringLiteral("A data não pode ser anterior à data da venda"))) << caixas.last().toStdString();
+    EXPECT_TRUE(caixas.last().contains(QStringLiteral("A data não pode ser anterior à data da venda")))
+        << caixas.last().toStdString();
     EXPECT_EQ(parcelas()[0], QStringLiteral("30,00 ") + dia(30)) << "the refused date is not kept on screen";
 }

@@ -28,7 +28,10 @@ QString tagText(const QByteArray& xml, const char* tag, qsizetype from = 0)
         .replace(QLatin1String("&amp;"), QLatin1String("&"));
 }
 
-bool isRegistered(int cStat) { return cStat == 135 || cStat == 136 || cStat == 155; }
+bool isRegistered(int cStat)
+{
+    return cStat == 135 || cStat == 136 || cStat == 155;
+}
 
 } // namespace
 
@@ -54,7 +57,8 @@ Cancellation savedCancellation(const QString& dir, const QString& key)
     Cancellation c;
     if (dir.isEmpty() || key.size() != 44) return c;
     const QDir folder(dir);
-    for (const QString& a : folder.entryList({QStringLiteral("110111%1*-procEventoNFe*.xml").arg(key)}, QDir::Files, QDir::Name)) {
+    for (const QString& a :
+         folder.entryList({QStringLiteral("110111%1*-procEventoNFe*.xml").arg(key)}, QDir::Files, QDir::Name)) {
         QFile f(folder.filePath(a));
         Cancellation lida;
         if (f.open(QIODevice::ReadOnly) && readCancellation(f.readAll(), lida)) {
@@ -85,9 +89,9 @@ Cancellation cancelDocument(SefazClient& client, const QString& key, const QStri
             Cancellation tomada;
             if (readCancellation(proc, tomada)) {
                 tomada.elapsedMs = c.elapsedMs;
-                tomada.file = saveDocument(client.settings().saveDir,
-                                           QStringLiteral("110111%1%2-procEventoNFe.xml").arg(key).arg(e.nSeqEvento, 2, 10, QLatin1Char('0')),
-                                           proc);
+                tomada.file = saveDocument(
+                    client.settings().saveDir,
+                    QStringLiteral("110111%1%2-procEventoNFe.xml").arg(key).arg(e.nSeqEvento, 2, 10, QLatin1Char('0')), proc);
                 return tomada;
             }
         }

@@ -18,14 +18,14 @@ namespace zorv::fiscal::ws {
 
 struct Cancellation {
     bool registered = false; // the authority holds the cancellation
-    bool noAnswer = false;   // the authority could not be asked or did not answer
-    int cStat = 0;           // the event's status (or the query's, or the refusal's)
+    bool noAnswer = false; // the authority could not be asked or did not answer
+    int cStat = 0; // the event's status (or the query's, or the refusal's)
     QString xMotivo;
-    QString nProt;           // the event's protocol
-    QString justification;   // xJust as registered
-    QDateTime when;          // when the authority registered it
-    QString file;            // the procEventoNFe saved
-    qint64 elapsedMs = 0;    // spent in the exchanges
+    QString nProt; // the event's protocol
+    QString justification; // xJust as registered
+    QDateTime when; // when the authority registered it
+    QString file; // the procEventoNFe saved
+    qint64 elapsedMs = 0; // spent in the exchanges
 };
 
 // A registered cancellation read from a procEventoNFe (its retEvento part); false when the

@@ -50,8 +50,7 @@ EventRequest EventRequest::cancellation(const QString& key, const QString& autho
     return e;
 }
 
-EventRequest EventRequest::correctionLetter(const QString& key, const QString& author, const QString& correction,
-                                            int sequence)
+EventRequest EventRequest::correctionLetter(const QString& key, const QString& author, const QString& correction, int sequence)
 {
     EventRequest e;
     e.key = key;
@@ -66,8 +65,8 @@ QString formatDateTime(const QDateTime& when)
 {
     const int offset = when.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
-    return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+           + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 namespace {
@@ -102,14 +101,13 @@ QString operation(Service s)
 QByteArray envelope(Service s, const QByteArray& message)
 {
     const QByteArray ns = wsdlNamespace(s).toUtf8();
-    QByteArray body = s == Service::DistribuicaoDFe
-                          ? "<nfeDistDFeInteresse xmlns=\"" + ns + "\"><nfeDadosMsg>" + message +
-                                "</nfeDadosMsg></nfeDistDFeInteresse>"
-                          : "<nfeDadosMsg xmlns=\"" + ns + "\">" + message + "</nfeDadosMsg>";
+    QByteArray body = s == Service::DistribuicaoDFe ? "<nfeDistDFeInteresse xmlns=\"" + ns + "\"><nfeDadosMsg>" + message
+                                                          + "</nfeDadosMsg></nfeDistDFeInteresse>"
+                                                    : "<nfeDadosMsg xmlns=\"" + ns + "\">" + message + "</nfeDadosMsg>";
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-           "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>" +
-           body + "</soap12:Body></soap12:Envelope>";
+           "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>"
+           + body + "</soap12:Body></soap12:Envelope>";
 }
 
 QString stamp()
@@ -136,8 +134,8 @@ QByteArray documentTag(const QString& document, const char* what)
     const QString d = document.trimmed().toUpper();
     if (d.size() == 14) return xml::tag("CNPJ", d);
     if (d.size() == 11 && digitsOnly(d)) return xml::tag("CPF", d);
-    throw ArgumentError(QStringLiteral("%1 inválido: \"%2\" (informe o CNPJ ou o CPF, só os dígitos).")
-                            .arg(QString::fromUtf8(what), document));
+    throw ArgumentError(
+        QStringLiteral("%1 inválido: \"%2\" (informe o CNPJ ou o CPF, só os dígitos).").arg(QString::fromUtf8(what), document));
 }
 
 // A free text for the authority: one line, blanks collapsed, within its length limits.
@@ -178,9 +176,8 @@ struct Answer {
 
 // Saves the request, sends it, saves the answer, reads it and finds its ret element. True
 // when the authority answered; otherwise info says why and whether the outcome is unknown.
-bool exchange(const Settings& s, Service service, const Endpoint& endpoint, const QByteArray& message,
-              const QString& requestName, const QString& answerName, const char* retName, const QString& retSchema,
-              ServiceCall& info, Answer& out)
+bool exchange(const Settings& s, Service service, const Endpoint& endpoint, const QByteArray& message, const QString& requestName,
+              const QString& answerName, const char* retName, const QString& retSchema, ServiceCall& info, Answer& out)
 {
     info.url = endpoint.url;
     info.requestFile = saveDocument(s.saveDir, requestName, message); // before anything leaves
@@ -189,8 +186,8 @@ bool exchange(const Settings& s, Service service, const Endpoint& endpoint, cons
     request.method = "POST";
     request.url = endpoint.url;
     request.body = envelope(service, message);
-    request.headers = {{"Content-Type", "application/soap+xml; charset=utf-8; action=\"" +
-                                            (wsdlNamespace(service) + QLatin1Char('/') + operation(service)).toUtf8() + '"'}};
+    request.headers = {{"Content-Type", "application/soap+xml; charset=utf-8; action=\""
+                                            + (wsdlNamespace(service) + QLatin1Char('/') + operation(service)).toUtf8() + '"'}};
     request.timeoutMs = s.timeoutMs;
     request.connectTimeoutMs = std::min(s.connectTimeoutMs, s.timeoutMs);
     request.clientCertificate = s.certificate;
@@ -220,8 +217,10 @@ bool exchange(const Settings& s, Service service, const Endpoint& endpoint, cons
     const bool refused = response.status >= 400 && response.status < 500;
     auto fail = [&](const QString& why) {
         info.outcome = refused ? Outcome::NotSent : Outcome::Unknown;
-        info.error = why + (refused ? QString() : QStringLiteral(" A requisição pode ter sido processada: consulte a "
-                                                                 "situação antes de repetir."));
+        info.error = why
+                     + (refused ? QString()
+                                : QStringLiteral(" A requisição pode ter sido processada: consulte a "
+                                                 "situação antes de repetir."));
         return false;
     };
     QString parseError;
@@ -297,20 +296,20 @@ QString dataDirOf(const Settings& s)
 
 QByteArray assembleNfeProc(const QByteArray& signedNFe, const QByteArray& protNFe)
 {
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc ") + kNfeNsDecl + " versao=\"4.00\">" +
-           xml::withoutDeclaration(signedNFe) + xml::withoutDeclaration(protNFe) + "</nfeProc>";
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc ") + kNfeNsDecl + " versao=\"4.00\">"
+           + xml::withoutDeclaration(signedNFe) + xml::withoutDeclaration(protNFe) + "</nfeProc>";
 }
 
 QByteArray assembleProcEvento(const QByteArray& signedEvento, const QByteArray& retEvento)
 {
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe ") + kNfeNsDecl + " versao=\"1.00\">" +
-           xml::withoutDeclaration(signedEvento) + xml::withoutDeclaration(retEvento) + "</procEventoNFe>";
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe ") + kNfeNsDecl + " versao=\"1.00\">"
+           + xml::withoutDeclaration(signedEvento) + xml::withoutDeclaration(retEvento) + "</procEventoNFe>";
 }
 
 QByteArray assembleProcInut(const QByteArray& signedInutNFe, const QByteArray& retInutNFe)
 {
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe ") + kNfeNsDecl + " versao=\"4.00\">" +
-           xml::withoutDeclaration(signedInutNFe) + xml::withoutDeclaration(retInutNFe) + "</ProcInutNFe>";
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe ") + kNfeNsDecl + " versao=\"4.00\">"
+           + xml::withoutDeclaration(signedInutNFe) + xml::withoutDeclaration(retInutNFe) + "</ProcInutNFe>";
 }
 
 SefazClient::SefazClient(Settings settings)
@@ -319,8 +318,7 @@ SefazClient::SefazClient(Settings settings)
     initFiscalLibraries(); // OpenSSL's legacy provider before libcurl starts
     net::initialise();
     // The authorities' servers hold ICP-Brasil certificates, which the system's store lacks.
-    if (m_settings.caBundleFile.isEmpty())
-        m_settings.caBundleFile = FiscalPaths::icpBrasilRoots();
+    if (m_settings.caBundleFile.isEmpty()) m_settings.caBundleFile = FiscalPaths::icpBrasilRoots();
 }
 
 QByteArray SefazClient::sign(const QByteArray& xml, const QString& id)
@@ -330,8 +328,7 @@ QByteArray SefazClient::sign(const QByteArray& xml, const QString& id)
         if (m_settings.certificate.isNull())
             throw CertificateError(CertificateError::Kind::FileNotFound,
                                    QStringLiteral("Nenhum certificado digital configurado para assinar o pedido."));
-        m_signer = std::make_shared<Signer>(
-            Certificate::fromPfx(m_settings.certificate.pfx, m_settings.certificate.password));
+        m_signer = std::make_shared<Signer>(Certificate::fromPfx(m_settings.certificate.pfx, m_settings.certificate.password));
     }
     return m_signer->signElement(xml, id);
 }
@@ -344,10 +341,9 @@ StatusResult SefazClient::status(int tpEmis)
     const int cUF = m_table.ufCode(s.uf);
     if (cUF == 0) throw ArgumentError(QStringLiteral("UF desconhecida: \"%1\".").arg(s.uf));
     const Endpoint ep = m_table.endpoint(s.uf, s.model, s.environment, Service::StatusServico, tpEmis);
-    const QByteArray message = "<consStatServ " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">" +
-                               xml::tag("tpAmb", QString::number(int(s.environment))) +
-                               xml::tag("cUF", QString::number(cUF)) + xml::tag("xServ", QStringLiteral("STATUS")) +
-                               "</consStatServ>";
+    const QByteArray message = "<consStatServ " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">"
+                               + xml::tag("tpAmb", QString::number(int(s.environment))) + xml::tag("cUF", QString::number(cUF))
+                               + xml::tag("xServ", QStringLiteral("STATUS")) + "</consStatServ>";
     checkRequest(message, QStringLiteral("consStatServ_v4.00.xsd"));
 
     ActivityScope activity(s, Activity::ServiceStatus);
@@ -372,11 +368,11 @@ QueryResult SefazClient::query(const QString& keyText)
     const QString key = keyText.trimmed();
     checkKey(key);
     const QString uf = m_table.ufOf(key.left(2).toInt());
-    const Endpoint ep = m_table.endpoint(uf, key.mid(20, 2).toInt(), s.environment, Service::ConsultaProtocolo,
-                                         key.mid(34, 1).toInt());
-    const QByteArray message = "<consSitNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">" +
-                               xml::tag("tpAmb", QString::number(int(s.environment))) +
-                               xml::tag("xServ", QStringLiteral("CONSULTAR")) + xml::tag("chNFe", key) + "</consSitNFe>";
+    const Endpoint ep =
+        m_table.endpoint(uf, key.mid(20, 2).toInt(), s.environment, Service::ConsultaProtocolo, key.mid(34, 1).toInt());
+    const QByteArray message = "<consSitNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">"
+                               + xml::tag("tpAmb", QString::number(int(s.environment)))
+                               + xml::tag("xServ", QStringLiteral("CONSULTAR")) + xml::tag("chNFe", key) + "</consSitNFe>";
     checkRequest(message, QStringLiteral("consSitNFe_v4.00.xsd"));
 
     ActivityScope activity(s, Activity::Querying);
@@ -410,12 +406,12 @@ QueryResult SefazClient::query(const QString& keyText)
 struct SefazClient::Submission {
     QByteArray signedNFe;
     QString key;
-    QString digest;          // the signature's DigestValue, to tell our document's protocol
+    QString digest; // the signature's DigestValue, to tell our document's protocol
     QString uf;
     int model = 0;
     int tpEmis = 1;
-    Endpoint endpoint;       // NFeAutorizacao4 for the key's state, model and emission type
-    QByteArray message;      // enviNFe
+    Endpoint endpoint; // NFeAutorizacao4 for the key's state, model and emission type
+    QByteArray message; // enviNFe
 };
 
 AuthorisationResult SefazClient::authorise(const QByteArray& signedNFe, const QString& idLote)
@@ -463,8 +459,8 @@ SefazClient::Submission SefazClient::prepareAuthorisation(const QByteArray& sign
 
     const QString idLote =
         idLoteGiven.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) : idLoteGiven;
-    sub.message = "<enviNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">" + xml::tag("idLote", idLote) +
-                  xml::tag("indSinc", QStringLiteral("1")) + xml::withoutDeclaration(signedNFe) + "</enviNFe>";
+    sub.message = "<enviNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">" + xml::tag("idLote", idLote)
+                  + xml::tag("indSinc", QStringLiteral("1")) + xml::withoutDeclaration(signedNFe) + "</enviNFe>";
     checkRequest(sub.message, QStringLiteral("enviNFe_v4.00.xsd"));
     r.key = sub.key;
     r.idLote = idLote;
@@ -499,9 +495,8 @@ Protocol SefazClient::pollReceipt(const Submission& sub, AuthorisationResult& r)
     const Settings& s = m_settings;
     ActivityScope activity(s, Activity::ReceiptQuery);
     const Endpoint rep = m_table.endpoint(sub.uf, sub.model, s.environment, Service::RetAutorizacao, sub.tpEmis);
-    const QByteArray ask = "<consReciNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">" +
-                           xml::tag("tpAmb", QString::number(int(s.environment))) + xml::tag("nRec", r.nRec) +
-                           "</consReciNFe>";
+    const QByteArray ask = "<consReciNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\">"
+                           + xml::tag("tpAmb", QString::number(int(s.environment))) + xml::tag("nRec", r.nRec) + "</consReciNFe>";
     checkRequest(ask, QStringLiteral("consReciNFe_v4.00.xsd"));
     QThread::msleep(ulong(std::max(0, s.receiptWaitMs)));
     for (int attempt = 1; attempt <= s.receiptAttempts; ++attempt) {
@@ -509,8 +504,8 @@ Protocol SefazClient::pollReceipt(const Submission& sub, AuthorisationResult& r)
         ServiceCall call;
         Answer a;
         if (!exchange(s, Service::RetAutorizacao, rep, ask, r.nRec + QStringLiteral("-ped-rec.xml"),
-                      r.nRec + QStringLiteral("-pro-rec.xml"), "retConsReciNFe", QStringLiteral("retConsReciNFe_v4.00.xsd"),
-                      call, a))
+                      r.nRec + QStringLiteral("-pro-rec.xml"), "retConsReciNFe", QStringLiteral("retConsReciNFe_v4.00.xsd"), call,
+                      a))
             continue;
         r.schemaErrors += call.schemaErrors;
         const int cStat = xml::childInt(a.ret, "cStat");
@@ -549,8 +544,8 @@ void SefazClient::settleAuthorisation(const Submission& sub, const Protocol& pro
     } else if (r.outcome == Outcome::Unknown) {
         // No usable answer after the request left: the authority may have the document.
         r.lookup = query(sub.key);
-        if (r.lookup.answered() && !r.lookup.protocol.isNull() &&
-            (isAuthorisedStatus(r.lookup.protocol.cStat) || isDeniedStatus(r.lookup.protocol.cStat))) {
+        if (r.lookup.answered() && !r.lookup.protocol.isNull()
+            && (isAuthorisedStatus(r.lookup.protocol.cStat) || isDeniedStatus(r.lookup.protocol.cStat))) {
             r.outcome = Outcome::Answered;
             r.error.clear();
             r.protocol = r.lookup.protocol;
@@ -564,8 +559,7 @@ void SefazClient::settleAuthorisation(const Submission& sub, const Protocol& pro
 void SefazClient::keepNfeProc(const Submission& sub, AuthorisationResult& r)
 {
     r.digestMatches = !r.protocol.isNull() && (r.protocol.digVal.isEmpty() || r.protocol.digVal == sub.digest);
-    if (!r.answered() || !r.digestMatches || !(isAuthorisedStatus(r.protocol.cStat) || isDeniedStatus(r.protocol.cStat)))
-        return;
+    if (!r.answered() || !r.digestMatches || !(isAuthorisedStatus(r.protocol.cStat) || isDeniedStatus(r.protocol.cStat))) return;
     r.nfeProc = assembleNfeProc(sub.signedNFe, r.protocol.xml);
     try {
         r.nfeProcFile = saveDocument(m_settings.saveDir, sub.key + QStringLiteral("-procNFe.xml"), r.nfeProc);
@@ -587,14 +581,14 @@ EventResult SefazClient::sendEvent(EventRequest e)
     if (e.tpEvento == 110111) {
         if (e.nProt.size() != 15 || !digitsOnly(e.nProt))
             throw ArgumentError(QStringLiteral("Protocolo de autorização inválido para o cancelamento: \"%1\".").arg(e.nProt));
-        detail = xml::tag("descEvento", QStringLiteral("Cancelamento")) + xml::tag("nProt", e.nProt) +
-                 xml::tag("xJust", freeText(e.justification, 15, 255, "A justificativa do cancelamento"));
+        detail = xml::tag("descEvento", QStringLiteral("Cancelamento")) + xml::tag("nProt", e.nProt)
+                 + xml::tag("xJust", freeText(e.justification, 15, 255, "A justificativa do cancelamento"));
         kind = Activity::Cancelling;
         if (e.nSeqEvento == 0) e.nSeqEvento = 1;
     } else if (e.tpEvento == 110110) {
-        detail = xml::tag("descEvento", QStringLiteral("Carta de Correcao")) +
-                 xml::tag("xCorrecao", freeText(e.correction, 15, 1000, "O texto da carta de correção")) +
-                 xml::tag("xCondUso", QString::fromLatin1(kCondUso));
+        detail = xml::tag("descEvento", QStringLiteral("Carta de Correcao"))
+                 + xml::tag("xCorrecao", freeText(e.correction, 15, 1000, "O texto da carta de correção"))
+                 + xml::tag("xCondUso", QString::fromLatin1(kCondUso));
         kind = Activity::CorrectionLetter;
     } else if (e.tpEvento == 210210) {
         // The addressee's acknowledgement ("Ciência da Operação"), registered at the Ambiente
@@ -635,17 +629,17 @@ EventResult SefazClient::sendEvent(EventRequest e)
         r.tpEvento = e.tpEvento;
         r.nSeqEvento = e.nSeqEvento;
         r.id = QStringLiteral("ID%1%2%3").arg(e.tpEvento).arg(e.key).arg(e.nSeqEvento, 2, 10, QLatin1Char('0'));
-        const QByteArray evento =
-            "<evento " + QByteArray(kNfeNsDecl) + " versao=\"1.00\"><infEvento Id=\"" + r.id.toUtf8() + "\">" +
-            xml::tag("cOrgao", QString::number(cOrgao)) + xml::tag("tpAmb", QString::number(int(s.environment))) + author +
-            xml::tag("chNFe", e.key) + xml::tag("dhEvento", formatDateTime(when)) +
-            xml::tag("tpEvento", QString::number(e.tpEvento)) + xml::tag("nSeqEvento", QString::number(e.nSeqEvento)) +
-            xml::tag("verEvento", QStringLiteral("1.00")) + "<detEvento versao=\"1.00\">" + detail +
-            "</detEvento></infEvento></evento>";
+        const QByteArray evento = "<evento " + QByteArray(kNfeNsDecl) + " versao=\"1.00\"><infEvento Id=\"" + r.id.toUtf8()
+                                  + "\">" + xml::tag("cOrgao", QString::number(cOrgao))
+                                  + xml::tag("tpAmb", QString::number(int(s.environment))) + author + xml::tag("chNFe", e.key)
+                                  + xml::tag("dhEvento", formatDateTime(when)) + xml::tag("tpEvento", QString::number(e.tpEvento))
+                                  + xml::tag("nSeqEvento", QString::number(e.nSeqEvento))
+                                  + xml::tag("verEvento", QStringLiteral("1.00")) + "<detEvento versao=\"1.00\">" + detail
+                                  + "</detEvento></infEvento></evento>";
         const QByteArray signedEvento = sign(evento, r.id);
-        const QByteArray message = "<envEvento " + QByteArray(kNfeNsDecl) + " versao=\"1.00\">" +
-                                   xml::tag("idLote", QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))) +
-                                   xml::withoutDeclaration(signedEvento) + "</envEvento>";
+        const QByteArray message = "<envEvento " + QByteArray(kNfeNsDecl) + " versao=\"1.00\">"
+                                   + xml::tag("idLote", QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")))
+                                   + xml::withoutDeclaration(signedEvento) + "</envEvento>";
         checkRequest(message, schema);
 
         const QString stem = r.id.mid(2);
@@ -714,13 +708,13 @@ VoidingResult SefazClient::voidNumbers(const VoidingRequest& v)
                .arg(v.series, 3, 10, QLatin1Char('0'))
                .arg(v.first, 9, 10, QLatin1Char('0'))
                .arg(v.last, 9, 10, QLatin1Char('0'));
-    const QByteArray inut = "<inutNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\"><infInut Id=\"" + r.id.toUtf8() + "\">" +
-                            xml::tag("tpAmb", QString::number(int(s.environment))) +
-                            xml::tag("xServ", QStringLiteral("INUTILIZAR")) + xml::tag("cUF", QString::number(cUF)) +
-                            xml::tag("ano", QStringLiteral("%1").arg(year, 2, 10, QLatin1Char('0'))) + xml::tag("CNPJ", cnpj) +
-                            xml::tag("mod", QString::number(model)) + xml::tag("serie", QString::number(v.series)) +
-                            xml::tag("nNFIni", QString::number(v.first)) + xml::tag("nNFFin", QString::number(v.last)) +
-                            xml::tag("xJust", xJust) + "</infInut></inutNFe>";
+    const QByteArray inut = "<inutNFe " + QByteArray(kNfeNsDecl) + " versao=\"4.00\"><infInut Id=\"" + r.id.toUtf8() + "\">"
+                            + xml::tag("tpAmb", QString::number(int(s.environment)))
+                            + xml::tag("xServ", QStringLiteral("INUTILIZAR")) + xml::tag("cUF", QString::number(cUF))
+                            + xml::tag("ano", QStringLiteral("%1").arg(year, 2, 10, QLatin1Char('0'))) + xml::tag("CNPJ", cnpj)
+                            + xml::tag("mod", QString::number(model)) + xml::tag("serie", QString::number(v.series))
+                            + xml::tag("nNFIni", QString::number(v.first)) + xml::tag("nNFFin", QString::number(v.last))
+                            + xml::tag("xJust", xJust) + "</infInut></inutNFe>";
     const Endpoint ep = m_table.endpoint(s.uf, model, s.environment, Service::Inutilizacao);
     ActivityScope activity(s, Activity::Voiding);
     const QByteArray signedInut = sign(inut, r.id);
@@ -729,8 +723,8 @@ VoidingResult SefazClient::voidNumbers(const VoidingRequest& v)
 
     const QString stem = r.id.mid(2);
     Answer a;
-    if (!exchange(s, Service::Inutilizacao, ep, message, stem + QStringLiteral("-ped-inu.xml"),
-                  stem + QStringLiteral("-inu.xml"), "retInutNFe", QStringLiteral("retInutNFe_v4.00.xsd"), r, a))
+    if (!exchange(s, Service::Inutilizacao, ep, message, stem + QStringLiteral("-ped-inu.xml"), stem + QStringLiteral("-inu.xml"),
+                  "retInutNFe", QStringLiteral("retInutNFe_v4.00.xsd"), r, a))
         return r;
     xmlNode* inf = xml::child(a.ret, "infInut");
     r.cStat = xml::childInt(inf, "cStat");
@@ -757,10 +751,10 @@ DistributionResult distribute(const Settings& s, const WebServiceTable& table, c
 {
     const int authorUF = cUFAutor ? cUFAutor : table.ufCode(s.uf);
     if (authorUF == 0) throw ArgumentError(QStringLiteral("UF desconhecida: \"%1\".").arg(s.uf));
-    const QByteArray message = "<distDFeInt " + QByteArray(kNfeNsDecl) + " versao=\"1.01\">" +
-                               xml::tag("tpAmb", QString::number(int(s.environment))) +
-                               xml::tag("cUFAutor", QString::number(authorUF)) +
-                               documentTag(interested, "Documento do interessado") + query + "</distDFeInt>";
+    const QByteArray message = "<distDFeInt " + QByteArray(kNfeNsDecl) + " versao=\"1.01\">"
+                               + xml::tag("tpAmb", QString::number(int(s.environment)))
+                               + xml::tag("cUFAutor", QString::number(authorUF))
+                               + documentTag(interested, "Documento do interessado") + query + "</distDFeInt>";
     checkRequest(message, QStringLiteral("distDFeInt_v1.01.xsd"));
     const Endpoint ep = table.endpoint(s.uf, s.model, s.environment, Service::DistribuicaoDFe);
 
@@ -807,8 +801,8 @@ DistributionResult distribute(const Settings& s, const WebServiceTable& table, c
                                 .arg(xml::childText(root, "tpEvento"), d.key)
                                 .arg(xml::childInt(root, "nSeqEvento"), 2, 10, QLatin1Char('0'));
         }
-        const QString name = (d.nsu.isEmpty() ? stem : d.nsu) + QLatin1Char('-') +
-                             (d.kind.isEmpty() ? QStringLiteral("doc") : d.kind) + QStringLiteral(".xml");
+        const QString name = (d.nsu.isEmpty() ? stem : d.nsu) + QLatin1Char('-')
+                             + (d.kind.isEmpty() ? QStringLiteral("doc") : d.kind) + QStringLiteral(".xml");
         try {
             d.file = saveDocument(s.saveDir, name, d.xml);
         } catch (const Exception& ex) {
@@ -827,8 +821,7 @@ DistributionResult SefazClient::distributionByNsu(const QString& interested, con
     if (nsu.isEmpty()) nsu = QStringLiteral("0");
     if (!digitsOnly(nsu) || nsu.size() > 15) throw ArgumentError(QStringLiteral("NSU inválido: \"%1\".").arg(lastNsu));
     nsu = nsu.rightJustified(15, QLatin1Char('0'));
-    return distribute(m_settings, m_table, interested, cUFAutor,
-                      "<distNSU>" + xml::tag("ultNSU", nsu) + "</distNSU>",
+    return distribute(m_settings, m_table, interested, cUFAutor, "<distNSU>" + xml::tag("ultNSU", nsu) + "</distNSU>",
                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('-') + nsu);
 }
 
@@ -836,8 +829,7 @@ DistributionResult SefazClient::distributionByKey(const QString& interested, con
 {
     const QString key = keyText.trimmed();
     checkKey(key);
-    return distribute(m_settings, m_table, interested, cUFAutor, "<consChNFe>" + xml::tag("chNFe", key) + "</consChNFe>",
-                      key);
+    return distribute(m_settings, m_table, interested, cUFAutor, "<consChNFe>" + xml::tag("chNFe", key) + "</consChNFe>", key);
 }
 
 } // namespace zorv::fiscal::ws

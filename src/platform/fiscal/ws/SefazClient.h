@@ -25,7 +25,7 @@
 
 namespace zorv::fiscal {
 class Signer;
-}
+} // namespace zorv::fiscal
 
 namespace zorv::fiscal::ws {
 
@@ -37,61 +37,60 @@ using SignFunction = std::function<QByteArray(const QByteArray& xml, const QStri
 // What the client is doing, for a wait window.
 enum class Activity {
     Idle,
-    ServiceStatus,   // "Verificando Status do servico..."
-    Sending,         // authorisation
-    ReceiptQuery,    // asking for the result of a batch received for processing
-    Querying,        // protocol query by key
-    Cancelling,      // event 110111
-    CorrectionLetter,// event 110110
-    Event,           // other events
+    ServiceStatus, // "Verificando Status do servico..."
+    Sending, // authorisation
+    ReceiptQuery, // asking for the result of a batch received for processing
+    Querying, // protocol query by key
+    Cancelling, // event 110111
+    CorrectionLetter, // event 110110
+    Event, // other events
     Voiding,
     Distribution,
 };
 
 struct Settings {
-    QString uf;                              // the issuer's state ("SP")
-    int model = 55;                          // 55 NF-e, 65 NFC-e (for calls without a document)
+    QString uf; // the issuer's state ("SP")
+    int model = 55; // 55 NF-e, 65 NFC-e (for calls without a document)
     Environment environment = Environment::Homologation;
-    net::ClientCertificate certificate;      // the company's A1 certificate (PFX + password)
-    QString caBundleFile;                    // CAs trusted for the authority's servers; empty = the
-                                             // ICP-Brasil roots the program ships
-    int timeoutMs = 18000;                   // per request, connection included
+    net::ClientCertificate certificate; // the company's A1 certificate (PFX + password)
+    QString caBundleFile; // CAs trusted for the authority's servers; empty = the
+        // ICP-Brasil roots the program ships
+    int timeoutMs = 18000; // per request, connection included
     int connectTimeoutMs = 18000;
-    int receiptWaitMs = 5000;                // a batch received for processing: wait, then ask
-    int receiptIntervalMs = 3000;            // between asks
+    int receiptWaitMs = 5000; // a batch received for processing: wait, then ask
+    int receiptIntervalMs = 3000; // between asks
     int receiptAttempts = 10;
-    QString saveDir;                         // required: requests and answers are saved here first
-    QString dataDir;                         // web-service tables; empty = WebServiceTable::defaultDir()
-    SignFunction sign;                       // signs events and voiding requests; empty = the
-                                             // certificate above, through fiscal::Signer
+    QString saveDir; // required: requests and answers are saved here first
+    QString dataDir; // web-service tables; empty = WebServiceTable::defaultDir()
+    SignFunction sign; // signs events and voiding requests; empty = the
+        // certificate above, through fiscal::Signer
     std::function<void(Activity)> onActivity;
 };
 
 struct EventRequest {
-    QString key;              // chNFe
-    QString authorDocument;   // CNPJ (14) or CPF (11) of the author, digits only
+    QString key; // chNFe
+    QString authorDocument; // CNPJ (14) or CPF (11) of the author, digits only
     int tpEvento = 0;
-    int nSeqEvento = 0;       // 0 = the next one: 1 + the highest found in saveDir for this key and type
-    int cOrgao = 0;           // 0 = the key's state
-    QDateTime when;           // dhEvento; null = now (with its UTC offset)
-    QString nProt;            // cancellation: the document's authorisation protocol
-    QString justification;    // cancellation: xJust (15 to 255 characters)
-    QString correction;       // correction letter: xCorrecao (15 to 1000 characters)
+    int nSeqEvento = 0; // 0 = the next one: 1 + the highest found in saveDir for this key and type
+    int cOrgao = 0; // 0 = the key's state
+    QDateTime when; // dhEvento; null = now (with its UTC offset)
+    QString nProt; // cancellation: the document's authorisation protocol
+    QString justification; // cancellation: xJust (15 to 255 characters)
+    QString correction; // correction letter: xCorrecao (15 to 1000 characters)
 
     static EventRequest cancellation(const QString& key, const QString& author, const QString& nProt,
                                      const QString& justification);
-    static EventRequest correctionLetter(const QString& key, const QString& author, const QString& correction,
-                                         int sequence = 0);
+    static EventRequest correctionLetter(const QString& key, const QString& author, const QString& correction, int sequence = 0);
 };
 
 struct VoidingRequest {
-    QString cnpj;             // digits (or the new alphanumeric CNPJ)
-    int year = 0;             // 2 or 4 digits
-    int model = 0;            // 0 = Settings::model
+    QString cnpj; // digits (or the new alphanumeric CNPJ)
+    int year = 0; // 2 or 4 digits
+    int model = 0; // 0 = Settings::model
     int series = 0;
     int first = 0;
     int last = 0;
-    QString justification;    // 15 to 255 characters
+    QString justification; // 15 to 255 characters
 };
 
 class SefazClient {

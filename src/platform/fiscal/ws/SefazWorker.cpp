@@ -28,7 +28,13 @@ bool SefazWorker::start(Call call)
     const auto own = m_settings.onActivity;
     settings.onActivity = [self, own](Activity a) {
         if (own) own(a);
-        if (self) QMetaObject::invokeMethod(self, [self, a] { if (self) Q_EMIT self->activity(a); }, Qt::QueuedConnection);
+        if (self)
+            QMetaObject::invokeMethod(
+                self,
+                [self, a] {
+                    if (self) Q_EMIT self->activity(a);
+                },
+                Qt::QueuedConnection);
     };
     m_thread = QThread::create([self, settings = std::move(settings), call = std::move(call)] {
         Report report;
@@ -41,12 +47,15 @@ bool SefazWorker::start(Call call)
         }
         // The last thing the thread does: the worker is free again when the outcome arrives, so
         // its receiver may start the next call.
-        QMetaObject::invokeMethod(self, [self, report] {
-            if (!self) return;
-            self->finished();
-            report(self);
-            Q_EMIT self->busyChanged(false);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self,
+            [self, report] {
+                if (!self) return;
+                self->finished();
+                report(self);
+                Q_EMIT self->busyChanged(false);
+            },
+            Qt::QueuedConnection);
     });
     m_thread->start();
     Q_EMIT busyChanged(true);
@@ -57,7 +66,7 @@ void SefazWorker::finished()
 {
     QThread* t = m_thread;
     m_thread = nullptr;
-    t->wait();   // it has only to return
+    t->wait(); // it has only to return
     delete t;
 }
 

@@ -31,8 +31,7 @@ namespace {
 QList<QStringList> readCsv(const QString& file, const QStringList& header)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FiscalError(QStringLiteral("Arquivo de dados fiscais não encontrado: %1").arg(file));
+    if (!f.open(QIODevice::ReadOnly)) throw FiscalError(QStringLiteral("Arquivo de dados fiscais não encontrado: %1").arg(file));
     QList<QStringList> rows;
     int line = 0;
     while (!f.atEnd()) {
@@ -45,8 +44,7 @@ QList<QStringList> readCsv(const QString& file, const QStringList& header)
                 throw FiscalError(QStringLiteral("Cabeçalho inesperado em %1: %2").arg(file, text));
             continue;
         }
-        if (cols.size() < header.size())
-            throw FiscalError(QStringLiteral("Linha %1 incompleta em %2").arg(line).arg(file));
+        if (cols.size() < header.size()) throw FiscalError(QStringLiteral("Linha %1 incompleta em %2").arg(line).arg(file));
         for (QString& c : cols) c = c.trimmed();
         rows.append(cols);
     }
@@ -70,18 +68,17 @@ WebServiceTable WebServiceTable::load(const QString& dir)
     WebServiceTable t;
     for (const QStringList& r : readCsv(dir + QStringLiteral("/ufs.csv"), {QStringLiteral("uf"), QStringLiteral("cuf")}))
         t.m_ufCodes.insert(r[0].toUpper(), r[1].toInt());
-    for (const QStringList& r :
-         readCsv(dir + QStringLiteral("/nfe-authorizers.csv"),
-                 {QStringLiteral("uf"), QStringLiteral("cuf"), QStringLiteral("authorizer_mod55"),
-                  QStringLiteral("authorizer_mod65"), QStringLiteral("svc_mod55")}))
+    for (const QStringList& r : readCsv(dir + QStringLiteral("/nfe-authorizers.csv"),
+                                        {QStringLiteral("uf"), QStringLiteral("cuf"), QStringLiteral("authorizer_mod55"),
+                                         QStringLiteral("authorizer_mod65"), QStringLiteral("svc_mod55")}))
         t.m_authorizers.insert(r[0].toUpper(), Authorizers{r[2], r[3], r[4]});
     const QString servicesFile = dir + QStringLiteral("/nfe-webservices.csv");
-    for (const QStringList& r : readCsv(servicesFile, {QStringLiteral("model"), QStringLiteral("authorizer"),
-                                                       QStringLiteral("environment"), QStringLiteral("service"),
-                                                       QStringLiteral("version"), QStringLiteral("url")})) {
+    for (const QStringList& r :
+         readCsv(servicesFile, {QStringLiteral("model"), QStringLiteral("authorizer"), QStringLiteral("environment"),
+                                QStringLiteral("service"), QStringLiteral("version"), QStringLiteral("url")})) {
         const int env = r[2].toInt();
-        if ((r[0] != QLatin1String("55") && r[0] != QLatin1String("65")) || (env != 1 && env != 2) ||
-            !r[5].startsWith(QLatin1String("https://")))
+        if ((r[0] != QLatin1String("55") && r[0] != QLatin1String("65")) || (env != 1 && env != 2)
+            || !r[5].startsWith(QLatin1String("https://")))
             throw FiscalError(QStringLiteral("Linha inválida em %1: %2").arg(servicesFile, r.join(QLatin1Char(','))));
         t.m_endpoints.insert(endpointKey(r[0].toInt(), r[1], Environment(env), r[3]), Endpoint{r[1], r[4], r[5]});
     }
@@ -114,14 +111,14 @@ Endpoint WebServiceTable::endpoint(const QString& uf, int model, Environment env
     }
     const auto it = m_endpoints.constFind(endpointKey(tableModel, auth, environment, name));
     if (auth.isEmpty() || it == m_endpoints.constEnd()) {
-        throw FiscalError(QStringLiteral("Não há endereço de web service para UF %1, modelo %2, ambiente %3 (%4), "
-                                         "serviço %5.")
-                              .arg(uf)
-                              .arg(model)
-                              .arg(int(environment))
-                              .arg(environment == Environment::Production ? QStringLiteral("produção")
-                                                                          : QStringLiteral("homologação"))
-                              .arg(name));
+        throw FiscalError(
+            QStringLiteral("Não há endereço de web service para UF %1, modelo %2, ambiente %3 (%4), "
+                           "serviço %5.")
+                .arg(uf)
+                .arg(model)
+                .arg(int(environment))
+                .arg(environment == Environment::Production ? QStringLiteral("produção") : QStringLiteral("homologação"))
+                .arg(name));
     }
     return *it;
 }

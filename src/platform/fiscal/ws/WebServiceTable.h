@@ -12,13 +12,13 @@ namespace zorv::fiscal::ws {
 enum class Environment { Production = 1, Homologation = 2 };
 
 enum class Service {
-    StatusServico,     // NFeStatusServico4
-    Autorizacao,       // NFeAutorizacao4
-    RetAutorizacao,    // NFeRetAutorizacao4
+    StatusServico, // NFeStatusServico4
+    Autorizacao, // NFeAutorizacao4
+    RetAutorizacao, // NFeRetAutorizacao4
     ConsultaProtocolo, // NFeConsultaProtocolo4
-    RecepcaoEvento,    // NFeRecepcaoEvento4
-    Inutilizacao,      // NFeInutilizacao4
-    DistribuicaoDFe,   // NFeDistribuicaoDFe (Ambiente Nacional)
+    RecepcaoEvento, // NFeRecepcaoEvento4
+    Inutilizacao, // NFeInutilizacao4
+    DistribuicaoDFe, // NFeDistribuicaoDFe (Ambiente Nacional)
 };
 
 // The service's name as the data files and the WSDL write it ("NFeAutorizacao4").
@@ -26,7 +26,7 @@ QString serviceName(Service service);
 
 struct Endpoint {
     QString authorizer; // "SP", "SVRS", "SVC-AN", "AN"...
-    QString version;    // data version of the service ("4.00", "1.00", "1.01")
+    QString version; // data version of the service ("4.00", "1.00", "1.01")
     QString url;
 };
 
@@ -59,7 +59,7 @@ private:
     };
     QHash<QString, Authorizers> m_authorizers; // by UF
     QHash<QString, int> m_ufCodes;
-    QHash<QString, Endpoint> m_endpoints;      // by "model|authorizer|environment|service"
+    QHash<QString, Endpoint> m_endpoints; // by "model|authorizer|environment|service"
 };
 
 } // namespace zorv::fiscal::ws

@@ -11,8 +11,8 @@
 namespace zorv::fiscal::ws {
 
 enum class Outcome {
-    NotSent,  // the request did not reach the authority, or was refused before being processed
-    Unknown,  // the request may have been processed and no usable answer came
+    NotSent, // the request did not reach the authority, or was refused before being processed
+    Unknown, // the request may have been processed and no usable answer came
     Answered, // the authority answered (cStat and the rest hold its answer)
 };
 
@@ -23,12 +23,12 @@ bool isDeniedStatus(int cStat);
 
 struct ServiceCall {
     Outcome outcome = Outcome::NotSent;
-    QString error;            // why there is no answer (Portuguese); empty when answered
-    int curlCode = 0;         // transport failure code (libcurl), 0 otherwise
+    QString error; // why there is no answer (Portuguese); empty when answered
+    int curlCode = 0; // transport failure code (libcurl), 0 otherwise
     int httpStatus = 0;
     QString url;
-    QString requestFile;      // the request message, saved before it was sent
-    QString answerFile;       // the answer exactly as received, saved before it was read
+    QString requestFile; // the request message, saved before it was sent
+    QString answerFile; // the answer exactly as received, saved before it was read
     QStringList schemaErrors; // the answer against its official schema; empty = valid
     qint64 elapsedMs = 0;
 
@@ -47,8 +47,8 @@ struct AnswerHeader {
 };
 
 struct StatusResult : ServiceCall, AnswerHeader {
-    int tMed = 0;       // average answer time in seconds, when given
-    QString dhRetorno;  // when the service is expected back, when given
+    int tMed = 0; // average answer time in seconds, when given
+    QString dhRetorno; // when the service is expected back, when given
     QString xObs;
     bool inOperation() const { return answered() && cStat == 107; }
 };
@@ -89,17 +89,17 @@ struct QueryResult : ServiceCall, AnswerHeader {
 struct AuthorisationResult : ServiceCall {
     QString key;
     QString idLote;
-    QString signedFile;      // the signed document as sent, saved before sending
-    int batchStat = 0;       // retEnviNFe: 104 processed, 103 received (asynchronous)...
+    QString signedFile; // the signed document as sent, saved before sending
+    int batchStat = 0; // retEnviNFe: 104 processed, 103 received (asynchronous)...
     QString batchMotivo;
-    QString nRec;            // receipt number of an asynchronous batch
-    int cStat = 0;           // the document's result: its protocol's, else the batch's
+    QString nRec; // receipt number of an asynchronous batch
+    int cStat = 0; // the document's result: its protocol's, else the batch's
     QString xMotivo;
     Protocol protocol;
-    bool duplicate = false;  // 204 came, and the document was looked up by its key
-    QueryResult lookup;      // that look-up (also after a batch left in processing)
+    bool duplicate = false; // 204 came, and the document was looked up by its key
+    QueryResult lookup; // that look-up (also after a batch left in processing)
     bool digestMatches = false; // the protocol's digVal is our document's DigestValue
-    QByteArray nfeProc;      // document + protocol, when the document has a protocol of its own
+    QByteArray nfeProc; // document + protocol, when the document has a protocol of its own
     QString nfeProcFile;
 
     // Authorised, and the authorised document is the one we sent.
@@ -108,13 +108,13 @@ struct AuthorisationResult : ServiceCall {
 };
 
 struct EventResult : ServiceCall {
-    QString id;           // "ID" + tpEvento + key + nSeqEvento (2 digits)
+    QString id; // "ID" + tpEvento + key + nSeqEvento (2 digits)
     QString key;
     int tpEvento = 0;
     int nSeqEvento = 0;
-    int batchStat = 0;    // retEnvEvento (128 = batch processed)
+    int batchStat = 0; // retEnvEvento (128 = batch processed)
     QString batchMotivo;
-    int cStat = 0;        // the event's result: 135, 136, 155, 573...
+    int cStat = 0; // the event's result: 135, 136, 155, 573...
     QString xMotivo;
     QString xEvento;
     QString nProt;
@@ -126,12 +126,12 @@ struct EventResult : ServiceCall {
 };
 
 struct VoidingResult : ServiceCall {
-    QString id;           // "ID" + cUF + year + CNPJ + model + series + first + last
-    int cStat = 0;        // 102 accepted, 563 already voided...
+    QString id; // "ID" + cUF + year + CNPJ + model + series + first + last
+    int cStat = 0; // 102 accepted, 563 already voided...
     QString xMotivo;
     QString nProt;
     QString dhRecbto;
-    QByteArray procInut;  // request + answer, when accepted
+    QByteArray procInut; // request + answer, when accepted
     QString procFile;
 
     bool accepted() const { return answered() && cStat == 102; }
@@ -139,13 +139,13 @@ struct VoidingResult : ServiceCall {
 
 struct DistributedDocument {
     QString nsu;
-    QString schema;   // as the authority names it ("resNFe_v1.01.xsd")
-    QString kind;     // the document's root element: resNFe, resEvento, nfeProc, procEventoNFe...
-    QByteArray xml;   // unpacked, as the authority sent it
-    QString key;      // chNFe of the document or event
-    QString eventId;  // events: "ID" + tpEvento + key + sequence
-    QString file;     // where it was saved
-    QString error;    // why it could not be unpacked (xml then empty)
+    QString schema; // as the authority names it ("resNFe_v1.01.xsd")
+    QString kind; // the document's root element: resNFe, resEvento, nfeProc, procEventoNFe...
+    QByteArray xml; // unpacked, as the authority sent it
+    QString key; // chNFe of the document or event
+    QString eventId; // events: "ID" + tpEvento + key + sequence
+    QString file; // where it was saved
+    QString error; // why it could not be unpacked (xml then empty)
 };
 
 struct DistributionResult : ServiceCall {

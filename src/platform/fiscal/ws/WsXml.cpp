@@ -5,7 +5,6 @@
 
 #include <zlib.h>
 
-
 namespace zorv::fiscal::ws::xml {
 
 Doc parseUntrusted(const QByteArray& bytes, QString* error)

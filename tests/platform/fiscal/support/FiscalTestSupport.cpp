@@ -37,8 +37,7 @@ void runOpenSsl(const QString& dir, const QStringList& arguments)
         out.output = QString::fromLocal8Bit(p.readAll());
         return out;
     }();
-    if (!r.ok())
-        throw std::runtime_error(("openssl " + arguments.join(QLatin1Char(' ')) + " failed: " + r.output).toStdString());
+    if (!r.ok()) throw std::runtime_error(("openssl " + arguments.join(QLatin1Char(' ')) + " failed: " + r.output).toStdString());
 }
 
 Decimal dec(const char* text)
@@ -196,17 +195,17 @@ const TestPfx& testPfx()
     std::call_once(once, [] {
         const QString dir = zorv::test::makeTempDir(QStringLiteral("pfx"));
         const QString subject = QStringLiteral("/C=BR/O=ICP-Brasil/OU=Teste/CN=EMPRESA TESTE LTDA:%1").arg(TestCnpj);
-        runOpenSsl(dir, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "cert.pem",
-                         "-days", "365", "-subj", subject, "-addext",
+        runOpenSsl(dir, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "cert.pem", "-days",
+                         "365", "-subj", subject, "-addext",
                          QStringLiteral("subjectAltName=otherName:2.16.76.1.3.3;PRINTABLESTRING:%1").arg(TestCnpj)});
-        runOpenSsl(dir, {"pkcs12", "-export", "-inkey", "key.pem", "-in", "cert.pem", "-out", "aes.pfx", "-passout",
-                         "pass:1234"});
-        runOpenSsl(dir, {"pkcs12", "-export", "-legacy", "-certpbe", "PBE-SHA1-RC2-40", "-keypbe", "PBE-SHA1-3DES",
-                         "-inkey", "key.pem", "-in", "cert.pem", "-out", "rc2.pfx", "-passout", "pass:1234"});
+        runOpenSsl(dir,
+                   {"pkcs12", "-export", "-inkey", "key.pem", "-in", "cert.pem", "-out", "aes.pfx", "-passout", "pass:1234"});
+        runOpenSsl(dir, {"pkcs12", "-export", "-legacy", "-certpbe", "PBE-SHA1-RC2-40", "-keypbe", "PBE-SHA1-3DES", "-inkey",
+                         "key.pem", "-in", "cert.pem", "-out", "rc2.pfx", "-passout", "pass:1234"});
         runOpenSsl(dir, {"req", "-new", "-key", "key.pem", "-subj", subject, "-out", "req.csr"});
         runOpenSsl(dir, {"x509", "-req", "-in", "req.csr", "-signkey", "key.pem", "-days", "-1", "-out", "expired.pem"});
-        runOpenSsl(dir, {"pkcs12", "-export", "-inkey", "key.pem", "-in", "expired.pem", "-out", "expired.pfx",
-                         "-passout", "pass:1234"});
+        runOpenSsl(dir, {"pkcs12", "-export", "-inkey", "key.pem", "-in", "expired.pem", "-out", "expired.pfx", "-passout",
+                         "pass:1234"});
         pfx.dir = dir;
         pfx.aes = dir + QStringLiteral("/aes.pfx");
         pfx.rc2 = dir + QStringLiteral("/rc2.pfx");
@@ -249,8 +248,7 @@ NFe sampleNFe(int items, bool taxReform)
 
     for (int i = 1; i <= items; ++i) {
         // 2.5 x 3.333 = 8.3325 -> 8.33 (NBR 5891: the 5 after an even digit drops).
-        Det det = item(i, dec("2.5000"), dec("3.3330"), Decimal(Money::parse(QStringLiteral("8.3325"), true), 2),
-                       taxReform);
+        Det det = item(i, dec("2.5000"), dec("3.3330"), Decimal(Money::parse(QStringLiteral("8.3325"), true), 2), taxReform);
         if (i == 1) {
             Rastro r;
             r.nLote = QStringLiteral("L2026-11");
@@ -320,8 +318,7 @@ NFe sampleNFCe(int items)
     Dest& d = inf.dest.emplace();
     d.CPF = QStringLiteral("12345678909");
     d.indIEDest = QStringLiteral("9");
-    for (int i = 1; i <= items; ++i)
-        inf.det.push_back(item(i, dec("1.0000"), dec("10.50"), dec("10.50"), false));
+    for (int i = 1; i <= items; ++i) inf.det.push_back(item(i, dec("1.0000"), dec("10.50"), dec("10.50"), false));
     fillTotals(n, false);
     inf.transp.modFrete = QStringLiteral("9");
     DetPag pag;
@@ -341,16 +338,14 @@ QString samplePath(const QString& name)
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + path).toStdString());
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("cannot read " + path).toStdString());
     return f.readAll();
 }
 
 ToolResult runTool(const QString& program, const QStringList& arguments)
 {
     ToolResult out;
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        return out;
+    if (QStandardPaths::findExecutable(program).isEmpty()) return out;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, arguments);
@@ -364,8 +359,7 @@ namespace {
 QString writeTemp(const QByteArray& xml)
 {
     static int counter = 0;
-    const QString path =
-        zorv::test::makeTempDir(QStringLiteral("xml")) + QStringLiteral("/doc%1.xml").arg(++counter);
+    const QString path = zorv::test::makeTempDir(QStringLiteral("xml")) + QStringLiteral("/doc%1.xml").arg(++counter);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(withXmlDeclaration(xml));
@@ -375,9 +369,8 @@ QString writeTemp(const QByteArray& xml)
 
 ToolResult xmllintSchema(const QByteArray& xml, const QString& schemaFile)
 {
-    return runTool(QStringLiteral("xmllint"),
-                   {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
-                    FiscalPaths::schemasDir() + QLatin1Char('/') + schemaFile, writeTemp(xml)});
+    return runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                                               FiscalPaths::schemasDir() + QLatin1Char('/') + schemaFile, writeTemp(xml)});
 }
 
 ToolResult xmlsecVerify(const QByteArray& xml, const QString& idElement)
@@ -388,10 +381,8 @@ ToolResult xmlsecVerify(const QByteArray& xml, const QString& idElement)
 
 bool requireTool(const QString& program)
 {
-    if (!QStandardPaths::findExecutable(program).isEmpty())
-        return true;
-    if (zorv::test::inCI())
-        ADD_FAILURE() << program.toStdString() << " is required (Debian package libxml2-utils / xmlsec1)";
+    if (!QStandardPaths::findExecutable(program).isEmpty()) return true;
+    if (zorv::test::inCI()) ADD_FAILURE() << program.toStdString() << " is required (Debian package libxml2-utils / xmlsec1)";
     return false;
 }
 
@@ -410,8 +401,7 @@ void flatten(xmlNode* node, const QString& path, QStringList& out)
     }
     QHash<QString, int> seen;
     for (xmlNode* c = node->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE)
-            continue;
+        if (c->type != XML_ELEMENT_NODE) continue;
         const QString name = localName(c);
         const int index = ++seen[name];
         flatten(c, path + QLatin1Char('/') + name + QStringLiteral("[%1]").arg(index), out);
@@ -447,12 +437,10 @@ QString outputDir()
 void keepDocument(const QString& fileName, const QByteArray& xml)
 {
     const QString dir = outputDir();
-    if (dir.isEmpty())
-        return;
+    if (dir.isEmpty()) return;
     QDir().mkpath(dir);
     QFile f(dir + QLatin1Char('/') + fileName);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(withXmlDeclaration(xml));
+    if (f.open(QIODevice::WriteOnly)) f.write(withXmlDeclaration(xml));
 }
 
 } // namespace zorv::fiscal::test

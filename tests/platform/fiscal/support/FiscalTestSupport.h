@@ -17,9 +17,9 @@ inline constexpr const char* TestCnpj = "11222333000181";
 // LTDA:11222333000181", the ICP-Brasil CNPJ field, one year), password "1234":
 struct TestPfx {
     QString dir;
-    QString aes;         // default export: PBES2/AES-256, SHA-256 MAC
-    QString rc2;         // legacy export: certificate under RC2-40, key under 3DES
-    QString expired;     // the same key, a certificate that expired yesterday
+    QString aes; // default export: PBES2/AES-256, SHA-256 MAC
+    QString rc2; // legacy export: certificate under RC2-40, key under 3DES
+    QString expired; // the same key, a certificate that expired yesterday
     QString certificate; // the certificate in PEM (trusted by xmlsec1 --verify)
     QByteArray password;
 };
@@ -44,9 +44,9 @@ QString samplePath(const QString& name);
 QByteArray readFile(const QString& path);
 
 struct ToolResult {
-    bool ran = false;     // the program exists and ran
+    bool ran = false; // the program exists and ran
     int exitCode = -1;
-    QString output;       // stdout and stderr
+    QString output; // stdout and stderr
     bool ok() const { return ran && exitCode == 0; }
 };
 // Runs a program to its end (time-out 60 s).
