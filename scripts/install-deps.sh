@@ -14,7 +14,7 @@ PACKAGES=(
   libssl-dev openssl libargon2-dev libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev
   libqrencode-dev libzint-dev libboost-dev libcups2-dev
   libgtest-dev libgmock-dev
-  python3 python3-aiosmtpd poppler-utils zbar-tools strace xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji
+  python3 python3-aiosmtpd poppler-utils zbar-tools strace xvfb xauth xdotool openbox fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji
 )
 if [ "${1:-}" = "--server" ]; then PACKAGES+=(firebird3.0-server); fi
 

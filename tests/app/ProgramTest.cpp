@@ -3,6 +3,7 @@
 // database detached, exit status 0. A data root it cannot use ends it with a message.
 #include "DbSupport.h"
 #include "Wiring.h"
+#include "XvfbServer.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
@@ -177,30 +178,16 @@ TEST(SinalTest, TheProgramEndsOnSigtermUnderARealDisplay)
         TOpcoesAtualizacao o;
         ASSERT_TRUE(TAtualizacaoBanco::Executar(c, {}, o).Sucesso);
     }
-    QProcess servidor;
-    servidor.setProcessChannelMode(QProcess::MergedChannels);
-    servidor.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QString saidaX;
-    ASSERT_TRUE(servidor.waitForStarted(10000));
-    QElapsedTimer esperaX;
-    esperaX.start();
-    while (!saidaX.contains(u'\n') && esperaX.elapsed() < 20000) {
-        servidor.waitForReadyRead(100);
-        saidaX += QString::fromUtf8(servidor.readAll());
-    }
-    const QString display = saidaX.section(u'\n', 0, 0).trimmed();
-    ASSERT_FALSE(display.isEmpty()) << saidaX.toStdString();
+    test::XvfbServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
 
     const QString raiz = test::makeTempDir(QStringLiteral("programa"));
     QDir().mkpath(raiz + QStringLiteral("/DB"));
     ASSERT_TRUE(QFile::copy(modelo.database, raiz + QStringLiteral("/DB/Zorv.FDB")));
     QProcess programa;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = x.ambiente();
     env.insert(QStringLiteral("ZORV_HOME"), raiz);
     env.remove(QStringLiteral("FIREBIRD_LOCK"));
-    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     programa.setProcessEnvironment(env);
     programa.setProcessChannelMode(QProcess::MergedChannels);
     programa.start(QStringLiteral(ZORV_PROGRAM), {});
@@ -227,8 +214,6 @@ TEST(SinalTest, TheProgramEndsOnSigtermUnderARealDisplay)
         programa.waitForFinished();
     }
     const QString saida = QString::fromUtf8(programa.readAll());
-    servidor.terminate();
-    servidor.waitForFinished(5000);
     ASSERT_TRUE(terminou) << "still running 5 s after SIGTERM\n" << saida.toStdString();
     EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit) << saida.toStdString();
     EXPECT_EQ(programa.exitCode(), 0) << saida.toStdString();
