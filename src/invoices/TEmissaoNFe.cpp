@@ -7,6 +7,7 @@
 #include "invoices/TGeradorNFe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/Certificate.h"
@@ -14,9 +15,12 @@
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/Signer.h"
 #include "platform/fiscal/ws/SavedDocuments.h"
+#include "platform/fiscal/ws/WsXml.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTime>
 
 using namespace zorv;
@@ -54,6 +58,27 @@ bool parcelado(const QString& tipo)
 bool noCaixa(const QString& tipo)
 {
     return tipo == u"FPDINHEIRO" || cartao(tipo) || tipo == u"FPCHEQUE";
+}
+
+// Runs a locked select; a lock that waited for another terminal's commit is taken again on the
+// committed row (read committed).
+void bloquear(db::Query& q)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            q.exec();
+            return;
+        } catch (const db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
+}
+
+QString outroTerminal(int numero)
+{
+    return QStringLiteral("A NF-e nº %1 está sendo transmitida por outro terminal neste momento.\r\n"
+                          "Aguarde o fim dessa transmissão e abra a nota novamente pela lista de NF-e.")
+        .arg(numero);
 }
 
 } // namespace
@@ -182,9 +207,16 @@ TResultadoNFe TEmissaoNFe::emitir(int aVenda, TFormaEmissaoNFe aForma)
             r.Mensagem = QStringLiteral("A NF-e não está aberta (situação %1): não pode ser transmitida.").arg(v.status);
             return r;
         }
+        // Whether a new key may replace the stored one: no document of this invoice can be at
+        // the authority under it (none left, or the authority said it holds none).
+        bool chaveLivre = v.chave.isEmpty();
+        const int tpEmisChave = v.chave.isEmpty() ? 0 : v.chave.mid(34, 1).toInt();
+        // A key stored: the authority is asked about it before anything else, the checks
+        // included: a document it holds is the invoice's, whatever the rows say now.
+        if (!v.chave.isEmpty() && perguntar(v, r, chaveLivre)) return r;
         TResultadoNFe recusa = verificar(v);
         if (recusa.Desfecho == TDesfechoNFe::Recusada) return recusa;
-        return enviar(ler(aVenda), aForma);
+        return enviar(ler(aVenda), aForma, chaveLivre, tpEmisChave);
     } catch (const std::exception& e) {
         r.Desfecho = TDesfechoNFe::Falha;
         r.Mensagem = QStringLiteral("Erro ao transmitir a NF-e: ") + texto(e);
@@ -284,73 +316,129 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
     return r;
 }
 
-TResultadoNFe TEmissaoNFe::enviar(const Venda& venda, TFormaEmissaoNFe aForma)
+// The key stored is asked about. True when that settles the call (r holds the result): the
+// authority holds a document of it (adopted, closed and booked or denied), or did not answer
+// (the invoice stays pending, read-only). False when a new document may follow: aChaveLivre
+// then says whether the authority holds none under that key ("not found", 217), which also
+// opens the invoice to changes.
+bool TEmissaoNFe::perguntar(const Venda& v, TResultadoNFe& r, bool& aChaveLivre)
+{
+    status(QStringLiteral("Verificando situação da NF-e nº %1...").arg(v.numero));
+    const QueryResult q = m_cliente->query(v.chave);
+    r.Numero = v.numero;
+    r.Chave = v.chave;
+    if (!q.answered()) {
+        r.Desfecho = TDesfechoNFe::Pendente;
+        r.Mensagem = QStringLiteral("A SEFAZ não respondeu à consulta da NF-e nº %1: %2\r\n"
+                                    "A nota continua pendente com o seu número e chave; transmita-a novamente mais tarde.")
+                         .arg(v.numero)
+                         .arg(q.error);
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ = :M WHERE CODIGO = :V"),
+                          {{QStringLiteral("M"), q.error.left(500)}, {QStringLiteral("V"), v.codigo}});
+        return true;
+    }
+    if (!q.protocol.isNull() && comProtocolo(q.protocol.cStat) && !q.cancelled()) {
+        adotar(v, v.chave, q.protocol, r);
+        return true;
+    }
+    aChaveLivre = q.cStat == kNaoConsta;
+    if (aChaveLivre)
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOCODIGO = :C, NFE_SITUACAOSEFAZ = :M, "
+                                         "NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V AND NFE_CHAVEACESSO = :K"),
+                          {{QStringLiteral("C"), QString::number(q.cStat)},
+                           {QStringLiteral("M"), q.xMotivo.left(500)},
+                           {QStringLiteral("V"), v.codigo},
+                           {QStringLiteral("K"), v.chave}});
+    return false;
+}
+
+// The number: drawn and stored in one posting, once, on the invoice's locked row. False when
+// another terminal numbered it meanwhile (it is transmitting it): aNumero then holds that
+// terminal's number and nothing was drawn.
+bool TEmissaoNFe::numerar(const Venda& v, int& aNumero)
+{
+    status(QStringLiteral("Gerando numeração da NF-e..."));
+    const int empresa = m_config.Contexto.IDEmpresa();
+    const db::Params chave = {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}};
+    db::TransactionGuard posting(m_conexao);
+    db::Query q(m_conexao, QStringLiteral("SELECT COALESCE(NUMERO_NOTAFISCAL, 0) FROM VENDAS "
+                                          "WHERE EMPRESA = :E AND CODIGO = :V WITH LOCK"));
+    q.bind(chave);
+    bloquear(q);
+    if (!q.hasRow()) throw InvalidOperation(QStringLiteral("Venda não encontrada!"));
+    aNumero = q.value(0).toInt();
+    q.close();
+    if (aNumero > 0) return false;
+    aNumero = TConsultas::GetNumeroNFe(m_conexao, empresa);
+    const QDateTime agora = QDateTime::currentDateTime();
+    // Only a note still without a number takes it: never a number over another.
+    const qint64 n = m_conexao.execute(
+        QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, EMISSAO = :D, DATA_ENTRADASAIDA = :D, HORA = :H, "
+                       "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE EMPRESA = :E AND CODIGO = :V "
+                       "AND COALESCE(NUMERO_NOTAFISCAL, 0) = 0"),
+        {{QStringLiteral("N"), aNumero},
+         {QStringLiteral("D"), agora.date()},
+         {QStringLiteral("H"), agora.time()},
+         {QStringLiteral("E"), empresa},
+         {QStringLiteral("V"), v.codigo}});
+    if (n != 1)
+        throw InvalidOperation(QStringLiteral("A NF-e foi numerada por outro terminal: o número %1 não foi usado.").arg(aNumero));
+    // The receivables carry the invoice's number from now on.
+    m_conexao.execute(
+        QStringLiteral("UPDATE FIN_CTARECEBER SET NOTAFISCAL = :N WHERE EMPRESA = :E AND IDVENDA = :V"),
+        {{QStringLiteral("N"), QString::number(aNumero)}, {QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
+    if (AntesDeConfirmarNumeracao) AntesDeConfirmarNumeracao();
+    posting.commit();
+    return true;
+}
+
+TResultadoNFe TEmissaoNFe::enviar(const Venda& venda, TFormaEmissaoNFe aForma, bool aChaveLivre, int aTpEmisChave)
 {
     Venda v = venda;
     TResultadoNFe r;
+    r.Chave = v.chave;
     const int empresa = m_config.Contexto.IDEmpresa();
-    // The number: drawn and stored in one posting, once.
-    if (v.numero <= 0) {
-        status(QStringLiteral("Gerando numeração da NF-e..."));
-        db::TransactionGuard posting(m_conexao);
-        v.numero = TConsultas::GetNumeroNFe(m_conexao, empresa);
-        const QDateTime agora = QDateTime::currentDateTime();
-        m_conexao.execute(
-            QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N, EMISSAO = :D, DATA_ENTRADASAIDA = :D, HORA = :H, "
-                           "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE EMPRESA = :E AND CODIGO = :V"),
-            {{QStringLiteral("N"), v.numero},
-             {QStringLiteral("D"), agora.date()},
-             {QStringLiteral("H"), agora.time()},
-             {QStringLiteral("E"), empresa},
-             {QStringLiteral("V"), v.codigo}});
-        // The receivables carry the invoice's number from now on.
-        m_conexao.execute(
-            QStringLiteral("UPDATE FIN_CTARECEBER SET NOTAFISCAL = :N WHERE EMPRESA = :E AND IDVENDA = :V"),
-            {{QStringLiteral("N"), QString::number(v.numero)}, {QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
-        posting.commit();
+    if (v.numero <= 0 && !numerar(v, v.numero)) {
+        r.Numero = v.numero;
+        r.Desfecho = TDesfechoNFe::Recusada;
+        r.Mensagem = outroTerminal(v.numero);
+        return r;
     }
     r.Numero = v.numero;
 
-    // Whether a new key may replace the stored one: no document of this invoice can be at the
-    // authority under it (none left, or the authority said it holds none).
-    bool chaveLivre = v.chave.isEmpty();
-    const int tpEmisChave = v.chave.isEmpty() ? 0 : v.chave.mid(34, 1).toInt();
-
-    // A key stored: the authority is asked about it before anything is sent again.
-    if (!v.chave.isEmpty()) {
-        status(QStringLiteral("Verificando situação da NF-e nº %1...").arg(v.numero));
-        const QueryResult q = m_cliente->query(v.chave);
-        r.Chave = v.chave;
-        if (!q.answered()) {
-            r.Desfecho = TDesfechoNFe::Pendente;
-            r.Mensagem = QStringLiteral("A SEFAZ não respondeu à consulta da NF-e nº %1: %2\r\n"
-                                        "A nota continua pendente com o seu número e chave; transmita-a novamente mais tarde.")
-                             .arg(v.numero)
-                             .arg(q.error);
-            m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ = :M WHERE CODIGO = :V"),
-                              {{QStringLiteral("M"), q.error.left(500)}, {QStringLiteral("V"), v.codigo}});
-            return r;
-        }
-        if (!q.protocol.isNull() && comProtocolo(q.protocol.cStat) && !q.cancelled()) {
-            if (adotar(v, v.chave, q.protocol, r)) return r;
-            return r;
-        }
-        chaveLivre = q.cStat == kNaoConsta;
-    }
-
     TContingenciaNFe contingencia;
-    if (!escolherEmissao(v, aForma, chaveLivre, tpEmisChave, contingencia, r)) return r;
+    if (!escolherEmissao(v, aForma, aChaveLivre, aTpEmisChave, contingencia, r)) return r;
 
-    status(QStringLiteral("Gerando NF-e nº %1...").arg(v.numero));
-    fiscal::NFe doc = TGeradorNFe(m_conexao, empresa).Gerar(v.codigo, v.operacao, QDateTime::currentDateTime(), contingencia);
-    status(QStringLiteral("Assinando e validando a NF-e nº %1...").arg(v.numero));
-    const fiscal::SignedDocument s = fiscal::DocumentSigner::sign(doc, assinante());
+    // The document is built from the rows and its key stored on the invoice's locked row, in
+    // one posting: a change of the items either lands before (and is in the document) or is
+    // refused after (the key makes the invoice read-only until its fate is known).
+    fiscal::SignedDocument s;
+    {
+        db::TransactionGuard posting(m_conexao);
+        db::Query q(m_conexao, QStringLiteral("SELECT STATUS, NFE_CHAVEACESSO, COALESCE(NUMERO_NOTAFISCAL, 0) FROM VENDAS "
+                                              "WHERE CODIGO = :V WITH LOCK"));
+        q.bind(QStringLiteral("V"), v.codigo);
+        bloquear(q);
+        if (!q.hasRow() || q.value(0).toString().trimmed().toUpper() != u"ABERTO" || q.value(1).toString().trimmed() != v.chave
+            || q.value(2).toInt() != v.numero) {
+            r.Desfecho = TDesfechoNFe::Recusada;
+            r.Mensagem = outroTerminal(v.numero);
+            return r;
+        }
+        q.close();
+        status(QStringLiteral("Gerando NF-e nº %1...").arg(v.numero));
+        fiscal::NFe doc = TGeradorNFe(m_conexao, empresa).Gerar(v.codigo, v.operacao, QDateTime::currentDateTime(), contingencia);
+        status(QStringLiteral("Assinando e validando a NF-e nº %1...").arg(v.numero));
+        s = fiscal::DocumentSigner::sign(doc, assinante());
+        // The key is the invoice's before the document leaves: whatever happens next, the next
+        // attempt asks the authority about this one; its situation "1" with a key is a document
+        // whose fate is not known.
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO = :K, NFE_ASSINADO = 'SIM', NFE_VALIDADO = 'SIM', "
+                                         "NFE_SITUACAOCODIGO = '1' WHERE CODIGO = :V"),
+                          {{QStringLiteral("K"), s.accessKey}, {QStringLiteral("V"), v.codigo}});
+        posting.commit();
+    }
     r.Chave = s.accessKey;
-    // The key is the invoice's before the document leaves: whatever happens next, the next
-    // attempt asks the authority about this one.
-    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO = :K, NFE_ASSINADO = 'SIM', NFE_VALIDADO = 'SIM' "
-                                     "WHERE CODIGO = :V"),
-                      {{QStringLiteral("K"), s.accessKey}, {QStringLiteral("V"), v.codigo}});
 
     const AuthorisationResult a = m_cliente->authorise(s.xml, TConsultas::GerarLoteNFe());
     if (a.authorised() || a.denied()) {
@@ -521,46 +609,73 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
     status(autorizada ? QStringLiteral("NF-e autorizada! Gravando o retorno...")
                       : QStringLiteral("Uso denegado. Gravando o retorno..."));
     const int empresa = m_config.Contexto.IDEmpresa();
-    db::TransactionGuard posting(m_conexao);
-    const QString atual =
-        m_conexao
-            .scalar(QStringLiteral("SELECT STATUS FROM VENDAS WHERE CODIGO = :V WITH LOCK"), {{QStringLiteral("V"), v.codigo}})
-            .toString()
-            .trimmed()
-            .toUpper();
-    if (atual == kFechado || atual == kDenegado) {
-        // Another attempt closed it meanwhile.
+    try {
+        db::TransactionGuard posting(m_conexao);
+        const QString atual = m_conexao
+                                  .scalar(QStringLiteral("SELECT STATUS FROM VENDAS WHERE CODIGO = :V WITH LOCK"),
+                                          {{QStringLiteral("V"), v.codigo}})
+                                  .toString()
+                                  .trimmed()
+                                  .toUpper();
+        if (atual == kFechado || atual == kDenegado) {
+            // Another attempt closed it meanwhile.
+            posting.commit();
+            r.JaFechada = true;
+            r.Desfecho = atual == kFechado ? TDesfechoNFe::Autorizada : TDesfechoNFe::Denegada;
+            return r;
+        }
+        QString serie;
+        try {
+            serie = assinante().certificate().serialNumber();
+        } catch (const std::exception&) {}
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_ARQUIVO = :A, NFE_CHAVEACESSO = :K, NFE_VALIDADO = 'SIM', "
+                                         "NFE_ASSINADO = 'SIM', NFE_RECIBO = :P, NFE_PROTOCOLOUSO = :P, NFE_SITUACAOSEFAZ = :M, "
+                                         "NFE_SITUACAOCODIGO = :C, NFE_CERTIFICADO = :S, NFE_TRANSMITIDO = :T, STATUS = :ST, "
+                                         "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :V"),
+                          {{QStringLiteral("A"), aArquivo},
+                           {QStringLiteral("K"), aChave},
+                           {QStringLiteral("P"), aProt.nProt},
+                           {QStringLiteral("M"), aProt.xMotivo.left(500)},
+                           {QStringLiteral("C"), QString::number(aProt.cStat)},
+                           {QStringLiteral("S"), serie.left(60)},
+                           {QStringLiteral("T"), autorizada ? QStringLiteral("SIM") : QStringLiteral("NAO")},
+                           {QStringLiteral("ST"), autorizada ? QStringLiteral("TRANSMITIDO") : kDenegado},
+                           {QStringLiteral("V"), v.codigo}});
+        if (autorizada) {
+            TItensVenda itens(m_conexao, m_config.Contexto);
+            if (v.cliente > 0) itens.prcRegistrarUltimaVenda(v.cliente, QStringLiteral("NFE"));
+            if (v.operacao == u"SAIDA") baixarEstoque(v);
+            lancarPagamento(v);
+            m_conexao.execute(QStringLiteral("EXECUTE PROCEDURE SPNFE_PROCESSAR(:E, :V, 'FECHAR')"),
+                              {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
+        }
+        if (AntesDeConfirmarConclusao) AntesDeConfirmarConclusao();
         posting.commit();
-        r.JaFechada = true;
-        r.Desfecho = atual == kFechado ? TDesfechoNFe::Autorizada : TDesfechoNFe::Denegada;
+    } catch (const std::exception& e) {
+        if (!autorizada) throw;
+        // The authority authorised the document, saved with its protocol: nothing of it is
+        // lost, the posting is only owed. The next attempt (F3, the list's resend) asks by the
+        // key and adopts it; the list's opening finishes it from the saved document.
+        if (m_config.Contexto.Log) {
+            TEventoLog l;
+            l.Usuario = m_config.Contexto.Usuario;
+            l.Modulo = QStringLiteral("Nota Fiscal");
+            l.Formulario = QStringLiteral("TFrmCadNFe");
+            l.Acao = QStringLiteral("NFE_AUTORIZADA_SEM_REGISTRO");
+            l.Detalhes =
+                QStringLiteral("NF-e nº %1, chave %2, protocolo %3: %4").arg(v.numero).arg(aChave, aProt.nProt, texto(e));
+            l.Nivel = TNivelLog::nlError;
+            m_config.Contexto.Log(l);
+        }
+        r.Desfecho = TDesfechoNFe::Pendente;
+        r.Mensagem =
+            QStringLiteral("A NF-e nº %1 foi autorizada pela SEFAZ (protocolo %2), mas o registro da autorização no sistema "
+                           "não foi concluído: %3\r\n\r\nNada foi perdido: a nota será concluída (estoque, pagamento e "
+                           "fechamento) na próxima transmissão (F3) ou ao abrir a lista de NF-e.")
+                .arg(v.numero)
+                .arg(aProt.nProt, texto(e));
         return r;
     }
-    QString serie;
-    try {
-        serie = assinante().certificate().serialNumber();
-    } catch (const std::exception&) {}
-    m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_ARQUIVO = :A, NFE_CHAVEACESSO = :K, NFE_VALIDADO = 'SIM', "
-                                     "NFE_ASSINADO = 'SIM', NFE_RECIBO = :P, NFE_PROTOCOLOUSO = :P, NFE_SITUACAOSEFAZ = :M, "
-                                     "NFE_SITUACAOCODIGO = :C, NFE_CERTIFICADO = :S, NFE_TRANSMITIDO = :T, STATUS = :ST, "
-                                     "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :V"),
-                      {{QStringLiteral("A"), aArquivo},
-                       {QStringLiteral("K"), aChave},
-                       {QStringLiteral("P"), aProt.nProt},
-                       {QStringLiteral("M"), aProt.xMotivo.left(500)},
-                       {QStringLiteral("C"), QString::number(aProt.cStat)},
-                       {QStringLiteral("S"), serie.left(60)},
-                       {QStringLiteral("T"), autorizada ? QStringLiteral("SIM") : QStringLiteral("NAO")},
-                       {QStringLiteral("ST"), autorizada ? QStringLiteral("TRANSMITIDO") : kDenegado},
-                       {QStringLiteral("V"), v.codigo}});
-    if (autorizada) {
-        TItensVenda itens(m_conexao, m_config.Contexto);
-        if (v.cliente > 0) itens.prcRegistrarUltimaVenda(v.cliente, QStringLiteral("NFE"));
-        if (v.operacao == u"SAIDA") baixarEstoque(v);
-        lancarPagamento(v);
-        m_conexao.execute(QStringLiteral("EXECUTE PROCEDURE SPNFE_PROCESSAR(:E, :V, 'FECHAR')"),
-                          {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
-    }
-    posting.commit();
     r.Desfecho = autorizada ? TDesfechoNFe::Autorizada : TDesfechoNFe::Denegada;
     r.Mensagem = autorizada ? QStringLiteral("NF-e nº %1 autorizada. Protocolo: %2\r\nOs itens foram baixados do estoque.")
                                   .arg(v.numero)
@@ -691,6 +806,56 @@ std::vector<TResultadoNFe> TEmissaoNFe::EnviarPendentes()
     for (int venda : Pendentes()) {
         resultados.push_back(Emitir(venda));
         if (resultados.back().Desfecho == TDesfechoNFe::Pendente) break;
+    }
+    return resultados;
+}
+
+std::vector<TResultadoNFe> TEmissaoNFe::ConcluirAutorizadas()
+{
+    std::vector<TResultadoNFe> resultados;
+    const QString pasta = m_config.WebServices.saveDir;
+    if (pasta.isEmpty()) return resultados;
+    for (int venda : Pendentes()) {
+        try {
+            const Venda v = ler(venda);
+            if (v.chave.size() != 44) continue;
+            const QDir dir(pasta);
+            for (const QString& nome : dir.entryList({v.chave + QStringLiteral("-procNFe*.xml")}, QDir::Files, QDir::Name)) {
+                QFile f(dir.filePath(nome));
+                if (!f.open(QIODevice::ReadOnly)) continue;
+                QString erro;
+                const fiscal::ws::xml::Doc d = fiscal::ws::xml::parseUntrusted(f.readAll(), &erro);
+                xmlNode* raiz = d.root();
+                xmlNode* prot = raiz ? fiscal::ws::xml::find(raiz, "protNFe") : nullptr;
+                xmlNode* inf = prot ? fiscal::ws::xml::child(prot, "infProt") : nullptr;
+                if (!inf || fiscal::ws::xml::childText(inf, "chNFe") != v.chave) continue;
+                Protocol p;
+                p.tpAmb = fiscal::ws::xml::childInt(inf, "tpAmb");
+                p.verAplic = fiscal::ws::xml::childText(inf, "verAplic");
+                p.chNFe = v.chave;
+                p.dhRecbto = fiscal::ws::xml::childText(inf, "dhRecbto");
+                p.nProt = fiscal::ws::xml::childText(inf, "nProt");
+                p.digVal = fiscal::ws::xml::childText(inf, "digVal");
+                p.cStat = fiscal::ws::xml::childInt(inf, "cStat");
+                p.xMotivo = fiscal::ws::xml::childText(inf, "xMotivo");
+                p.xml = fiscal::ws::xml::serialise(prot);
+                if (!fiscal::ws::isAuthorisedStatus(p.cStat) || p.nProt.isEmpty()) continue;
+                TResultadoNFe r = concluir(v, v.chave, p, f.fileName());
+                r.Venda = venda;
+                if (r.Desfecho == TDesfechoNFe::Autorizada) resultados.push_back(r);
+                break;
+            }
+        } catch (const std::exception& e) {
+            if (m_config.Contexto.Log) {
+                TEventoLog l;
+                l.Usuario = m_config.Contexto.Usuario;
+                l.Modulo = QStringLiteral("Nota Fiscal");
+                l.Acao = QStringLiteral("NFE_CONCLUIR_AUTORIZADA");
+                l.Detalhes = QStringLiteral("Venda %1: %2").arg(venda).arg(texto(e));
+                l.Nivel = TNivelLog::nlError;
+                m_config.Contexto.Log(l);
+            }
+        }
     }
     return resultados;
 }

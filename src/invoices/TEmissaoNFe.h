@@ -8,9 +8,14 @@
 // How a number and its document are kept (the same routines as the counter's NFC-e):
 //  - the checks that need no authority run first: a refusal spends no number;
 //  - the number is drawn from CONFIG_EMPRESAS.NFE_SEQUENCIA and stored in the invoice in one
-//    posting, and every later attempt reuses it;
-//  - the access key is stored in the invoice before the document leaves, and the signed
-//    document and every answer are saved in the documents folder before the next step;
+//    posting on the invoice's locked row, only while it has none, and every later attempt
+//    reuses it: two terminals pressing F3 on one note spend one number, and the second is
+//    told the first is transmitting it;
+//  - the document is built from the rows and its access key stored in the invoice, on its
+//    locked row, before the document leaves; the signed document and every answer are saved
+//    in the documents folder before the next step. From then until the authority is asked by
+//    the key the invoice is read-only (TNotaNFe::SomenteLeitura): "not found" (217) or a
+//    rejection opens it again;
 //  - an invoice that has a key is first asked about by that key: a document the authority
 //    already holds (an answer lost, a kill before the result was stored) is taken with its
 //    protocol, never sent under another number; a duplicate (204) or a number held under
@@ -18,6 +23,8 @@
 //  - authorised (100, 150): the result, the customer's last sale, the stock exits (through
 //    TEstoqueController), the cash or bank row of the payment and SPNFE_PROCESSAR "FECHAR"
 //    (the order invoiced) are one posting; an invoice already closed is never booked twice;
+//    when that posting fails the result says the note was authorised and will be finished by
+//    the next attempt or the NF-e list's opening (ConcluirAutorizadas), and the cause is logged;
 //  - use denied (110, 301, 302): stored as denied ("DENEGADO"), the number spent, no money;
 //  - any other answer: its code and message stored, the invoice open with number and key;
 //  - no answer (the authority unreachable, a time-out the look-up by key could not settle):
@@ -97,6 +104,9 @@ public:
     TEmissaoNFe& operator=(const TEmissaoNFe&) = delete;
 
     std::function<void(const QString&)> OnStatusChange;
+    // Tests: run just before the numbering's and the authorisation's postings commit.
+    std::function<void()> AntesDeConfirmarNumeracao;
+    std::function<void()> AntesDeConfirmarConclusao;
 
     // True when the invoice has no number yet: the window asks "TEM CERTEZA QUE DESEJA\r
     // Finalizar Nota Fiscal e baixar estoque?" before the first attempt.
@@ -110,6 +120,10 @@ public:
     // Sends each pending invoice again (Emitir: the key asked first). The first one that gets
     // no answer stops the run. Returns the results in order.
     std::vector<TResultadoNFe> EnviarPendentes();
+    // The pending invoices whose authorised document (the nfeProc of their key, saved in the
+    // documents folder) is there while the database missed the authorisation: each is closed
+    // and booked from it, nothing asked of the authority. Returns the results of those closed.
+    std::vector<TResultadoNFe> ConcluirAutorizadas();
 
     // The HISTORICO of the bank credit of an invoice paid by PIX: the key its cancellation
     // reverses it by.
@@ -123,7 +137,9 @@ private:
     Venda ler(int aVenda) const;
     TResultadoNFe verificar(const Venda& v);
     TResultadoNFe emitir(int aVenda, TFormaEmissaoNFe aForma);
-    TResultadoNFe enviar(const Venda& v, TFormaEmissaoNFe aForma);
+    bool perguntar(const Venda& v, TResultadoNFe& r, bool& aChaveLivre);
+    bool numerar(const Venda& v, int& aNumero);
+    TResultadoNFe enviar(const Venda& v, TFormaEmissaoNFe aForma, bool aChaveLivre, int aTpEmisChave);
     bool escolherEmissao(const Venda& v, TFormaEmissaoNFe aForma, bool aChaveLivre, int aTpEmisChave,
                          TContingenciaNFe& aContingencia, TResultadoNFe& r);
     TResultadoNFe concluir(const Venda& v, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt,

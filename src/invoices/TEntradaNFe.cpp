@@ -67,10 +67,13 @@ Money TEntradaNFe::SomarParcelas(int aVenda) const
 
 void TEntradaNFe::ExcluirParcelas(int aVenda)
 {
+    zorv::db::TransactionGuard posting(m_conexao);
+    TNotaNFe::TravarParaAlterar(m_conexao, aVenda);
     m_conexao.execute(
         QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') "
                        "AND COALESCE(VALOR_PAGO, 0) = 0"),
         {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}});
+    posting.commit();
 }
 
 TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
@@ -98,6 +101,14 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         emissao = q.value(5).toDate();
     }
     if (!emissao.isValid()) emissao = QDate::currentDate();
+    // The instalments are the note's as sent: none is written on a note that cannot change.
+    zorv::db::TransactionGuard posting(m_conexao);
+    try {
+        TNotaNFe::TravarParaAlterar(m_conexao, aVenda);
+    } catch (const zorv::InvalidOperation& e) {
+        r.Mensagem = e.message();
+        return r;
+    }
     if (total <= Money()) {
         r.Mensagem = QStringLiteral("Não há saldo disponivel para gerar faturas.");
         return r;
@@ -143,7 +154,8 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         r.Titulo = contas;
         return r;
     }
-    // The note's total, shared: vPag must equal vNF.
+    // The note's total, shared: vPag must equal vNF. The payment form's surcharge and discount
+    // are in that total already (its items carry them: TCalculoNFe::CalcularTotalItem).
     const Money parcela = (total / std::int64_t(n)).rounded(2);
     const Money resto = total - parcela * std::int64_t(n);
     if (minima > Money() && minima > parcela) {
@@ -154,7 +166,6 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         r.Titulo = contas;
         return r;
     }
-    zorv::db::TransactionGuard posting(m_conexao);
     for (int i = 0; i < n; ++i) {
         TParcelaNFe p;
         p.Parcela = i + 1;
@@ -219,7 +230,7 @@ TDadosNotaNFe TEntradaNFe::Ler(int aVenda) const
             "COALESCE(V.VALOR_PRODUTOS, 0), COALESCE(V.VLR_DESCONTO, 0), COALESCE(V.ICMS_BASECALCULO, 0), "
             "COALESCE(V.ICMS_VALOR, 0), (SELECT COALESCE(SUM(I.BICMS_ST), 0) FROM VENDAS_ITENS I WHERE I.CODIGO = V.CODIGO "
             "AND COALESCE(I.STATUS, '') <> 'C'), COALESCE(V.ICMS_BASECALCULO_SUBSTITUICAO_V, 0), COALESCE(V.VLR_FRETE, 0), "
-            "COALESCE(V.VLR_SEGURO, 0), COALESCE(V.VLR_DESPESAS_ASSESSORIAS, 0), COALESCE(V.IPI_VALOR, 0) "
+            "COALESCE(V.VLR_SEGURO, 0), COALESCE(V.VLR_DESPESAS_ASSESSORIAS, 0), COALESCE(V.IPI_VALOR, 0), V.NFE_CHAVEACESSO "
             "FROM VENDAS V WHERE V.EMPRESA = :E AND V.CODIGO = :V AND V.TIPO_NF = 'NFE'"));
     q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
     if (!q.next()) return n;
@@ -260,6 +271,8 @@ TDadosNotaNFe TEntradaNFe::Ler(int aVenda) const
     for (Money* m : {&n.TotalNF, &n.ValorProdutos, &n.Desconto, &n.BaseIcms, &n.ValorIcms, &n.BaseSt, &n.ValorSt, &n.Frete,
                      &n.Seguro, &n.Outras, &n.ValorIpi})
         *m = v().toMoney();
+    n.Chave = texto(v());
+    n.SomenteLeitura = TNotaNFe::SomenteLeitura(n.Status, n.Chave, n.Situacao, n.Numero);
     return n;
 }
 
@@ -379,6 +392,7 @@ int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
                             p)
                     .toInt();
     } else {
+        TNotaNFe::TravarParaAlterar(m_conexao, venda);
         const zorv::db::Value chaves[] = {zorv::db::Value(e.EMPRESA), zorv::db::Value(venda)};
         p.emplace_back(QStringLiteral("E"), chaves[0]);
         p.emplace_back(QStringLiteral("V"), chaves[1]);
@@ -387,12 +401,13 @@ int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
                                             .arg(sets.join(u',')),
                                         p);
         if (n == 0) throw zorv::InvalidOperation(QStringLiteral("A NF-e não está aberta: não pode ser alterada."));
-        // The items carry copies of the header, and the totals its freight.
+        // The items carry copies of the header, and their taxes and values what it decides: the
+        // customer's state (the interstate rate), the payment form's terms, the freight.
         if (m_conexao
                 .scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), venda}})
                 .toInt()
             > 0)
-            TNotaNFe(m_conexao, venda).AtualizarTotaisNota();
+            TNotaNFe(m_conexao, venda).Recalcular();
     }
     posting.commit();
     return venda;
@@ -403,6 +418,8 @@ void TEntradaNFe::GravarCartao(int aVenda, int aBandeira, const QString& aAutori
     QString cnpj;
     for (QChar c : aCnpj)
         if (c.isDigit()) cnpj += c;
+    zorv::db::TransactionGuard posting(m_conexao);
+    TNotaNFe::TravarParaAlterar(m_conexao, aVenda);
     m_conexao.execute(
         QStringLiteral("UPDATE VENDAS SET CARTAO_TPBANDEIRA = :B, CARTAO_NUMERO_AUTORIZACAO = :A, CARTAO_CNPJ = :C, "
                        "CARTAO_TPINTEGRA = 2 WHERE EMPRESA = :E AND CODIGO = :V AND STATUS = 'ABERTO'"),
@@ -411,6 +428,7 @@ void TEntradaNFe::GravarCartao(int aVenda, int aBandeira, const QString& aAutori
          {QStringLiteral("C"), cnpj.isEmpty() ? zorv::db::Value() : zorv::db::Value(cnpj)},
          {QStringLiteral("E"), m_contexto.IDEmpresa()},
          {QStringLiteral("V"), aVenda}});
+    posting.commit();
 }
 
 // ---- the items -------------------------------------------------------------------------------

@@ -18,6 +18,9 @@
 //   checks: the product's NCM in CAD_NCM and no second item of the same product. An order is
 //   imported into one note only (PEDIDOS.IMPORTADO, under the order row's lock), whole or not.
 // - The card of a card-paid note: its brand (CAD_BANDEIRACARTAO.IDACBR) and authorisation.
+// - A note sent to the authority whose fate is not known yet is read-only (header, card,
+//   items, instalments): every change locks the note's row and refuses with the reason
+//   (TNotaNFe::SomenteLeitura), so a change never lands between the document and its send.
 #include "domain/TContextoOperacao.h"
 #include "platform/core/Money.h"
 
@@ -70,7 +73,11 @@ struct TDadosNotaNFe {
     int Bandeira = -1; // CARTAO_TPBANDEIRA (the brand's position, 0 = VISA); -1 none
     QString Autorizacao, CartaoCnpj;
     zorv::Money TotalNF, ValorProdutos, Desconto, BaseIcms, ValorIcms, BaseSt, ValorSt, Frete, Seguro, Outras, ValorIpi;
+    QString Chave; // NFE_CHAVEACESSO
+    // Why the note cannot be changed ("" when it can: TNotaNFe::SomenteLeitura).
+    QString SomenteLeitura;
     bool Aberta() const { return Status == u"ABERTO"; }
+    bool Editavel() const { return SomenteLeitura.isEmpty(); }
 };
 
 // Where a refusal of the start page sends the user.
@@ -113,8 +120,9 @@ public:
     // localizado!", "CFOP não localizado!"), each by a look-up in its table.
     TValidacaoNFe ValidarCabecalho(const TCabecalhoNFe& aCabecalho) const;
     // Writes the header: a new note (aVenda 0) with the company's defaults, returning its
-    // CODIGO; an open note's header columns otherwise (its totals follow the freight). A CFOP
-    // not above 0 becomes the customer's (null when none). CLIENTE_CPFCNPJ follows the customer.
+    // CODIGO; an open note's header columns otherwise, its items computed again (the customer
+    // decides the interstate rate, the payment form its surcharge and discount). A CFOP not
+    // above 0 becomes the customer's (null when none). CLIENTE_CPFCNPJ follows the customer.
     int GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho);
     // The card data of the note (brand position, authorisation number, acquirer CNPJ).
     void GravarCartao(int aVenda, int aBandeira, const QString& aAutorizacao, const QString& aCnpj);

@@ -207,6 +207,12 @@ TFrmCadNFe::TFrmCadNFe(QWidget* parent) : TfrmUniversal(parent)
         b->setFocusPolicy(Qt::NoFocus);
         topo->addWidget(b);
     }
+    lblSomenteLeitura = new QLabel(this);
+    lblSomenteLeitura->setObjectName(QStringLiteral("lblSomenteLeitura"));
+    lblSomenteLeitura->setWordWrap(true);
+    lblSomenteLeitura->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    lblSomenteLeitura->hide();
+    topo->addWidget(lblSomenteLeitura, 1);
     topo->addStretch(1);
     v->addLayout(topo);
     Paginas = new QStackedWidget(this);
@@ -723,20 +729,32 @@ void TFrmCadNFe::MostrarPagina(QWidget* APagina)
 
 void TFrmCadNFe::AtualizarBotoes()
 {
-    const bool aberta = FVenda <= 0 || [this] {
+    // An open note that was sent and whose fate is unknown is read-only, and says why.
+    bool editavel = FVenda <= 0;
+    QString motivo;
+    if (FVenda > 0) {
         try {
-            return Regras().Ler(FVenda).Aberta();
+            const TDadosNotaNFe n = Regras().Ler(FVenda);
+            editavel = n.Editavel();
+            if (n.Aberta()) motivo = n.SomenteLeitura;
         } catch (...) {
-            return false;
+            editavel = false;
         }
-    }();
-    btnGravar->setEnabled(aberta);
+    }
+    lblSomenteLeitura->setText(motivo);
+    lblSomenteLeitura->setVisible(!motivo.isEmpty());
+    btnGravar->setEnabled(editavel);
     btnImportar->setEnabled(FVenda <= 0);
     btnTransmitir->setEnabled(FVenda > 0);
-    ModeloItens->Editavel = aberta;
-    for (QWidget* w : {static_cast<QWidget*>(edtPesquisa), static_cast<QWidget*>(btnGerar), static_cast<QWidget*>(btnExcluir),
-                       static_cast<QWidget*>(btnProximoInicio)})
-        w->setEnabled(aberta);
+    ModeloItens->Editavel = editavel;
+    for (QWidget* w :
+         {static_cast<QWidget*>(edtPesquisa), static_cast<QWidget*>(btnGerar), static_cast<QWidget*>(btnExcluir),
+          static_cast<QWidget*>(GrupoCartao), static_cast<QWidget*>(edtCliente), static_cast<QWidget*>(edtCfop),
+          static_cast<QWidget*>(edtFormaPagto), static_cast<QWidget*>(edtVendedor), static_cast<QWidget*>(edtTransportadora),
+          static_cast<QWidget*>(cbFinalidade), static_cast<QWidget*>(cbOperacao), static_cast<QWidget*>(cbFrete)})
+        w->setEnabled(editavel);
+    // A read-only note's pages are still shown.
+    btnProximoInicio->setEnabled(editavel || !motivo.isEmpty());
 }
 
 void TFrmCadNFe::AtualizarAbaChave()
@@ -801,6 +819,12 @@ TCabecalhoNFe TFrmCadNFe::Cabecalho() const
 bool TFrmCadNFe::ProximoInicio()
 {
     if (FVenda <= 0 && !ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("incluir NF-e"))) return false;
+    if (FVenda > 0 && !btnGravar->isEnabled()) {
+        // Read-only: nothing is written, the items are only shown.
+        TabItens->setCurrentWidget(TabProdutos);
+        MostrarPagina(PagItens);
+        return true;
+    }
     const TCabecalhoNFe c = Cabecalho();
     try {
         TEntradaNFe r = Regras();
@@ -834,7 +858,7 @@ void TFrmCadNFe::VoltarItens()
 
 bool TFrmCadNFe::ProximoItens()
 {
-    const bool ok = Gravar();
+    const bool ok = !btnGravar->isEnabled() || Gravar();
     MostrarPagina(PagFinal);
     TabImpostos->setCurrentIndex(0);
     return ok;
@@ -1015,7 +1039,7 @@ void TFrmCadNFe::Transmitir()
         Falha(QStringLiteral("Erro ao ler a NF-e"), e);
         return;
     }
-    if (nota.Aberta() && !Gravar()) return;
+    if (nota.Editavel() && !Gravar()) return;
 
     TConfigEmissaoNFe config;
     config.Contexto = FContexto;

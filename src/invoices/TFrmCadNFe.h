@@ -13,7 +13,8 @@
 // The top bar: "F5 | Gravar" (F2), "F6 | Importar" (a sales order as a new note), "Esc | Sair".
 //
 // Every rule is TEntradaNFe's (and TNotaNFe's for the items); the window shows what they
-// return. F3 issues the note with TEmissaoNFe on a thread of its own, the window's keys blocked
+// return. A note sent to the authority whose fate is not known yet opens read-only, saying why
+// (TDadosNotaNFe::SomenteLeitura); its pages are still shown and F3 asks the authority. F3 issues the note with TEmissaoNFe on a thread of its own, the window's keys blocked
 // and the wait window following the steps; an authorised note's DANFE is printed and mailed
 // (TDocumentosNFe) and the window closes.
 //
@@ -178,8 +179,9 @@ public:
     QLineEdit* edtTransportadoraNome;
     QLineEdit *edtEspecie, *edtMarca, *edtNumeroVolumes, *edtQuantidade, *edtPesoBruto, *edtPesoLiquido;
     QPushButton *btnTransmitir, *btnVoltarFinal;
-    // The top bar.
+    // The top bar; beside it, why the note cannot be changed (hidden when it can).
     QPushButton *btnGravar, *btnImportar, *btnSair;
+    QLabel* lblSomenteLeitura;
     QTimer* TimerPesquisa;
 
 protected:

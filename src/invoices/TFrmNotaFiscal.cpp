@@ -206,6 +206,7 @@ void TFrmNotaFiscal::FormShow()
     if (FMostrado) return;
     FMostrado = true;
     ConcluirEventosPendentes();
+    ConcluirNFeAutorizadas();
     CarregarClientes();
     const QDate hoje = QDate::currentDate();
     maskInicio->setText(textoData(QDate(hoje.year(), hoje.month(), 1)));
@@ -242,6 +243,45 @@ void TFrmNotaFiscal::ConcluirEventosPendentes()
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Não foi possível concluir os eventos pendentes da NF-e: ") + zorv::messageOf(e));
     }
+}
+
+// Once per run of the program, before the first list: notes the authority authorised while the
+// database missed the posting that records it (a failure, a kill) are closed and booked from
+// their saved authorised documents, then printed and mailed. Nothing is asked of the authority.
+void TFrmNotaFiscal::ConcluirNFeAutorizadas()
+{
+    static bool concluido = false;
+    if (concluido) return;
+    concluido = true;
+    TConfigEmissaoNFe config;
+    TConfigDocumentosNFe documentos;
+    try {
+        config.Contexto = ContextoDaSessao();
+        config.WebServices = ConfiguracaoWebServices();
+        documentos = ConfiguracaoDocumentos ? ConfiguracaoDocumentos() : TdmNFe::ConfiguracaoDocumentos(dmNFe, config.Contexto);
+        documentos.Contexto = config.Contexto;
+    } catch (const std::exception&) {
+        return; // no NF-e set up: nothing can have been authorised
+    }
+    const QString pasta = config.WebServices.saveDir;
+    if (pasta.isEmpty() || QDir(pasta).entryList({QStringLiteral("*-procNFe*.xml")}, QDir::Files).isEmpty()) return;
+    QStringList linhas;
+    try {
+        ExecutarForaDaTela(
+            QStringLiteral("NF-e"), QStringLiteral("Aguarde... concluindo NF-e autorizadas pela SEFAZ."),
+            [&](zorv::db::Connection& c) {
+                for (const TResultadoNFe& r : TEmissaoNFe(c, config).ConcluirAutorizadas()) {
+                    linhas << r.Mensagem;
+                    const TResultadoDocumentosNFe d = TDocumentosNFe(c, documentos).Concluir(r.Venda);
+                    if (!d.ErroImpressao.isEmpty())
+                        linhas << QStringLiteral("O DANFE da NF-e nº %1 não foi impresso: %2").arg(r.Numero).arg(d.ErroImpressao);
+                    linhas << d.ErrosEmail << d.Avisos;
+                }
+            });
+    } catch (const std::exception& e) {
+        linhas << QStringLiteral("Não foi possível concluir as NF-e autorizadas: ") + zorv::messageOf(e);
+    }
+    if (!linhas.isEmpty()) TSistemaMensagens::Informar(linhas.join(QStringLiteral("\r\n\r\n")), QStringLiteral("NF-e"));
 }
 
 void TFrmNotaFiscal::CarregarClientes()

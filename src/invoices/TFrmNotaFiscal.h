@@ -58,6 +58,7 @@ public:
     // The current note's situation at the authority, in "Situação da Nota Fiscal na SEFAZ".
     void ConsultarSituacaoSEFAZ();
     void ConcluirEventosPendentes();
+    void ConcluirNFeAutorizadas();
 
     const QList<TNotaListada>& Linhas() const { return FLinhas; }
     const TNotaListada* LinhaAtual() const;

@@ -235,7 +235,7 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
                                     "Corrija o CFOP do item.")
                          .arg(cfop, interestadual ? QStringLiteral("interestadual") : QStringLiteral("interna"),
                               tpNF == 1 ? QStringLiteral("saída") : QStringLiteral("entrada"));
-        const Money bruto = (i.imposto.VLR_UNIT * i.imposto.QUANTIDADE.rounded(4)).rounded(2);
+        const Money bruto = TCalculoNFe::ValorProdutos(i);
         if (i.imposto.QUANTIDADE <= Money() || i.imposto.VLR_UNIT <= Money())
             return cabecalho + QStringLiteral("Quantidade e valor unitário devem ser maiores que zero.");
         if (i.imposto.VLR_DESCONTO.rounded(2) >= bruto)
@@ -350,7 +350,7 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
 
     // ---- items and totals
     inf.det = TCalculoNFe::Dets(itens, regime, reforma, d.m("VLR_FRETE"), d.m("VLR_SEGURO"));
-    computeTotals(inf);
+    computeTotals(inf, kSelectiveTaxInNF);
     const Money vNF = inf.total.ICMSTot.vNF.toMoney();
 
     // ---- transport
@@ -449,7 +449,7 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
 
     // The totals are the items' and the payments make the note's value: a document that
     // breaks its own rules never leaves.
-    const QStringList regras = totalsFindings(n);
+    const QStringList regras = totalsFindings(n, kSelectiveTaxInNF);
     if (!regras.isEmpty()) return QStringLiteral("Totais da NF-e inconsistentes: ") + regras.join(QStringLiteral("; "));
     return {};
 }

@@ -25,7 +25,7 @@
 //    the text the authority requires;
 //  - det: TCalculoNFe::Dets, with the ST a CST 60 item's product was bought with
 //    (TLeitorCompraItemFiscal, per unit sold) under the normal regimes;
-//  - total: fiscal::computeTotals (vNF by the layout's rule);
+//  - total: fiscal::computeTotals (vNF by the layout's rule, the IS in it);
 //  - transp: modFrete from FRETE (0 to 4, else 9); the carrier and one volume when the sale
 //    has a carrier;
 //  - cobr: the invoice (nFat, vOrig = vLiq = vNF) and, for store credit and bank slips, one

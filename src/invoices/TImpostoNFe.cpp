@@ -1,8 +1,10 @@
 #include "invoices/TImpostoNFe.h"
 
 #include "platform/core/Digits.h"
+#include "platform/core/ExactDecimal.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/fiscal/DocumentGroups.h"
@@ -50,7 +52,7 @@ bool sim(const Value& v)
 // The item's value before the note's freight and insurance: what they are spread by.
 Money valorDoItem(const TItemNFe& i)
 {
-    return (i.imposto.VLR_UNIT * i.imposto.QUANTIDADE.rounded(4)).rounded(2) - i.imposto.VLR_DESCONTO.rounded(2);
+    return TCalculoNFe::ValorProdutos(i) - i.imposto.VLR_DESCONTO.rounded(2);
 }
 
 } // namespace
@@ -66,7 +68,13 @@ void TCalculoNFe::AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& p, bool a
     aItem.DESCRICAO = p.DESCRICAO;
     aItem.NCM = p.ID_NCM;
     aItem.CEST = p.ID_CEST;
-    t.ICMS = p.ALIQ_ICMS;
+    // Between contributors of two states the goods bear the Senate's interstate rate; the
+    // product's rate is the internal one.
+    const std::optional<Money> interestadual =
+        aRegras.interestadualContribuinte ? std::optional<Money>(
+            TCalculoImposto::AliquotaInterestadual(p.ID_CST_ORIGEM.value_or(0), *aRegras.interestadualContribuinte))
+                                          : std::nullopt;
+    t.ICMS = interestadual ? *interestadual : p.ALIQ_ICMS;
     t.IPI = p.ALIQ_IPI;
     t.PPIS = p.ALIQ_PIS;
     t.PCOFINS = p.ALIQ_COFINS;
@@ -93,8 +101,12 @@ void TCalculoNFe::AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& p, bool a
     const bool simples = aRegras.imposto.REGIME_TRIB == 1;
     const std::optional<int> codigo = simples ? p.ID_CSOSN_ICMS : p.ID_CST_ICMS;
     const bool st = codigo && fiscal::carriesSt(simples, *codigo);
+    // The ST is owed at the internal rate; in an interstate operation on the margin adjusted
+    // to the interstate rate.
     t.ICMS_ST = st ? p.ALIQ_ICMS : Money();
-    t.MVA_ST = st ? p.ALIQ_ICMS1 : Money();
+    t.MVA_ST = !st             ? Money()
+               : interestadual ? TCalculoImposto::MVAAjustada(p.ALIQ_ICMS1, *interestadual, p.ALIQ_ICMS)
+                               : p.ALIQ_ICMS1;
 
     if (aRegras.imposto.GeraReformaTributaria) {
         if (p.CUSTOM_ID_CST_IBS_CBS > 0) {
@@ -113,9 +125,13 @@ void TCalculoNFe::AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& p, bool a
     }
 }
 
-void TCalculoNFe::CalcularTotalItem(TItemNFe& aItem)
+void TCalculoNFe::CalcularTotalItem(TItemNFe& aItem, const TRegrasNFe& aRegras)
 {
     TImpostoItem& t = aItem.imposto;
+    // The item's own other charges, without the form's surcharge of the last computation.
+    const Money outros = t.VLR_OUTROS - aItem.VLR_ACRESCIMO;
+    aItem.VLR_ACRESCIMO = Money();
+    t.VLR_OUTROS = outros;
     if (t.QUANTIDADE <= Money()) t.QUANTIDADE = Money(1);
     const Money q = t.QUANTIDADE.rounded(4);
     const Money P = t.VLR_UNIT;
@@ -127,10 +143,46 @@ void TCalculoNFe::CalcularTotalItem(TItemNFe& aItem)
         aItem.VLR_TOTAL = Money();
         return;
     }
-    const Money bruto = (P * q).rounded(2);
+    const Money bruto = (zorv::ExactDecimal(P) * q).rounded(2);
     const Money liquido = (P - P.percent(d)).rounded(4);
-    aItem.VLR_TOTAL = (q * liquido).rounded(2);
+    aItem.VLR_TOTAL = (zorv::ExactDecimal(q) * liquido).rounded(2);
     t.VLR_DESCONTO = bruto - aItem.VLR_TOTAL;
+
+    // The payment form's terms: raised by its surcharge, then lowered by its discount.
+    const Money w = aItem.VLR_TOTAL;
+    if (aRegras.acrescimoForma > Money()) aItem.VLR_ACRESCIMO = w.percent(aRegras.acrescimoForma, 2);
+    t.VLR_OUTROS = outros + aItem.VLR_ACRESCIMO;
+    if (aRegras.descontoForma > Money()) {
+        const Money desconto = std::min((w + aItem.VLR_ACRESCIMO).percent(aRegras.descontoForma, 2), w);
+        t.VLR_DESCONTO += desconto;
+        aItem.VLR_TOTAL -= desconto;
+    }
+}
+
+Money TCalculoNFe::ValorProdutos(const TItemNFe& aItem)
+{
+    return (zorv::ExactDecimal(aItem.imposto.VLR_UNIT) * aItem.imposto.QUANTIDADE.rounded(4)).rounded(2);
+}
+
+int TCalculoNFe::IndicadorIEDestinatario(const QString& aContribuinte, const QString& aInscricao)
+{
+    const QString texto = aContribuinte.trimmed();
+    bool ok = false;
+    int contribuinte = texto.toInt(&ok);
+    if (texto.isEmpty())
+        contribuinte = 1;
+    else if (!ok)
+        contribuinte = 9;
+    if (contribuinte == 1) return aInscricao.trimmed().toUpper() == u"ISENTO" ? 2 : 1;
+    return contribuinte == 2 ? 2 : 9;
+}
+
+std::vector<Money> TCalculoNFe::Rateio(const std::vector<TItemNFe>& aItens, Money aTotal)
+{
+    std::vector<Money> pesos;
+    pesos.reserve(aItens.size());
+    for (const TItemNFe& i : aItens) pesos.push_back(valorDoItem(i));
+    return fiscal::apportion(aTotal, pesos);
 }
 
 QString TCalculoNFe::CalcularImpostos(TItemNFe& aItem, const TRegrasNFe& aRegras, TFonteTributaria& aFonte)
@@ -148,10 +200,8 @@ QString TCalculoNFe::CalcularImpostos(TItemNFe& aItem, const TRegrasNFe& aRegras
 std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, int aRegime, bool aReforma, Money aFrete,
                                            Money aSeguro)
 {
-    std::vector<Money> pesos;
-    for (const TItemNFe& i : aItens) pesos.push_back(valorDoItem(i));
-    const std::vector<Money> fretes = fiscal::apportion(aFrete, pesos);
-    const std::vector<Money> seguros = fiscal::apportion(aSeguro, pesos);
+    const std::vector<Money> fretes = Rateio(aItens, aFrete);
+    const std::vector<Money> seguros = Rateio(aItens, aSeguro);
     const bool simples = aRegime == 1;
 
     std::vector<fiscal::Det> dets;
@@ -175,7 +225,7 @@ std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, 
         const Money q = t.QUANTIDADE.rounded(4);
         p.qCom = p.qTrib = fiscal::Decimal(q, 4);
         p.vUnCom = p.vUnTrib = fiscal::Decimal(t.VLR_UNIT, 4);
-        p.vProd = dec2(t.VLR_UNIT * q);
+        p.vProd = dec2(ValorProdutos(i));
         if (t.VLR_DESCONTO.rounded(2) > Money()) p.vDesc = dec2(t.VLR_DESCONTO);
         if (t.VLR_OUTROS.rounded(2) > Money()) p.vOutro = dec2(t.VLR_OUTROS);
         if (fretes[k] > Money()) p.vFrete = dec2(fretes[k]);
@@ -192,6 +242,8 @@ std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, 
         icms.pICMS = t.ICMS;
         icms.vICMS = t.VLR_ICMS;
         icms.pMVAST = t.MVA_ST;
+        // A CST 70 product's reduction reduces its ST base too (TCalculoImposto::CalcularICMSST).
+        if (!simples && icms.code == 70 && t.REDBC_ICMS.rounded(4) > Money()) icms.pRedBCST = t.REDBC_ICMS.rounded(4);
         icms.vBCST = t.BICMS_ST;
         icms.pICMSST = t.ICMS_ST;
         icms.vICMSST = t.VLR_ICMS_ST;
@@ -220,7 +272,7 @@ std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, 
     return dets;
 }
 
-TTotaisNFe TCalculoNFe::Totais(const std::vector<TItemNFe>& aItens, Money aFrete, Money aSeguro, int aRegime)
+TTotaisNFe TCalculoNFe::Totais(const std::vector<TItemNFe>& aItens, Money aFrete, Money aSeguro, int aRegime, bool aReforma)
 {
     TTotaisNFe r;
     // The totals of the document's groups; an item whose codes the document cannot carry
@@ -258,7 +310,9 @@ TTotaisNFe TCalculoNFe::Totais(const std::vector<TItemNFe>& aItens, Money aFrete
     r.VLR_DESPESAS_ASSESSORIAS = tot.vOutro.toMoney();
     r.VLR_FRETE = tot.vFrete.toMoney();
     r.VLR_SEGURO = tot.vSeg.toMoney();
-    r.TOTAL_NF = tot.vNF.toMoney();
+    // The items above carry no reform groups; with the reform on, the note's value takes the
+    // IS sum as the document's vNF does.
+    r.TOTAL_NF = tot.vNF.toMoney() + (aReforma ? r.VLR_IS.rounded(2) : Money());
     return r;
 }
 
@@ -373,6 +427,7 @@ const Coluna ColunasItem[] = {
     ZORV_COLUNA("VLR_DESCONTO", i.imposto.VLR_DESCONTO),
     ZORV_COLUNA("VLR_TOTAL", i.VLR_TOTAL),
     ZORV_COLUNA("VLR_OUTROS", i.imposto.VLR_OUTROS),
+    ZORV_COLUNA("VLR_ACRESCIMO", i.VLR_ACRESCIMO),
     ZORV_COLUNA("VLR_CUSTO_PRODUTO", i.VLR_CUSTO_PRODUTO),
     ZORV_COLUNA("IDCSTORIGEM", opcional(i.IDCSTORIGEM)),
     ZORV_COLUNA("IDCSTCSOSN", opcional(i.IDCSTCSOSN)),
@@ -436,6 +491,9 @@ struct TNotaNFe::Contexto {
     int empresa = 0;
     Money frete, seguro;
     zorv::db::Params cabecalho; // the header's copies, by item column
+    // The items' shares of the note's freight and insurance move with every item: a change
+    // then computes them all.
+    bool rateio() const { return frete.rounded(2) > Money() || seguro.rounded(2) > Money(); }
 };
 
 TNotaNFe::TNotaNFe(zorv::db::Connection& aConexao, int aVenda) : m_conexao(aConexao), m_venda(aVenda) {}
@@ -444,22 +502,42 @@ TNotaNFe::Contexto TNotaNFe::contexto()
 {
     QStringList copias;
     for (const auto& [item, venda] : CopiasCabecalho) copias << QStringLiteral("V.%1").arg(QLatin1String(venda));
+    // The states' regions are those of the shipped states table (ESTADOS).
     zorv::db::Query q(
         m_conexao,
         QStringLiteral("SELECT %1, V.VLR_FRETE, V.VLR_SEGURO, E.REGIME_TRIB, E.GERA_REFORMA_TRIBUTARIA, E.END_UF AS UF_EMPRESA, "
-                       "C.CODIGO AS CLIENTE, C.END_UF AS UF_CLIENTE "
+                       "UE.REGIAO AS REGIAO_EMPRESA, C.CODIGO AS CLIENTE, C.END_UF AS UF_CLIENTE, UC.REGIAO AS REGIAO_CLIENTE, "
+                       "C.CONTRIBUINTE_ICMS, C.INSC_ESTADUAL AS IE_CLIENTE, F.ACRESCIMO AS F_ACRESCIMO, F.DESCONTO AS F_DESCONTO "
                        "FROM VENDAS V JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
-                       "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE WHERE V.CODIGO = :V")
+                       "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE "
+                       "LEFT JOIN CAD_FORMAPAGTO F ON F.CODIGO = V.ID_FORMAPAGTO "
+                       "LEFT JOIN ESTADOS UE ON UE.UF = UPPER(TRIM(E.END_UF)) "
+                       "LEFT JOIN ESTADOS UC ON UC.UF = UPPER(TRIM(C.END_UF)) WHERE V.CODIGO = :V")
             .arg(copias.join(u',')));
     q.bind(QStringLiteral("V"), m_venda).open();
     if (!q.next()) throw zorv::InvalidOperation(QStringLiteral("Venda não encontrada!"));
+    auto texto = [&](const char* c) { return q.value(QString::fromLatin1(c)).toString().trimmed(); };
     Contexto c;
     c.empresa = q.value(QStringLiteral("EMPRESA")).toInt();
     c.regras.imposto.REGIME_TRIB = q.value(QStringLiteral("REGIME_TRIB")).toInt();
     c.regras.imposto.GeraReformaTributaria = sim(q.value(QStringLiteral("GERA_REFORMA_TRIBUTARIA")));
-    if (!q.value(QStringLiteral("CLIENTE")).isNull())
-        c.regras.interestadual = q.value(QStringLiteral("UF_CLIENTE")).toString().trimmed().toUpper()
-                                 != q.value(QStringLiteral("UF_EMPRESA")).toString().trimmed().toUpper();
+    if (!q.value(QStringLiteral("CLIENTE")).isNull()) {
+        const QString ufEmpresa = texto("UF_EMPRESA").toUpper(), ufCliente = texto("UF_CLIENTE").toUpper();
+        const bool interestadual = ufCliente != ufEmpresa;
+        c.regras.interestadual = interestadual;
+        const int indIEDest = TCalculoNFe::IndicadorIEDestinatario(texto("CONTRIBUINTE_ICMS"), texto("IE_CLIENTE"));
+        c.regras.imposto.ConsumidorFinal = indIEDest == 9;
+        if (interestadual && indIEDest != 9) {
+            // The goods leave the company's state on a sale, the customer's on an entry.
+            TOperacaoInterestadual o{ufEmpresa, texto("REGIAO_EMPRESA"), ufCliente, texto("REGIAO_CLIENTE")};
+            if (texto("OPERACAO").toUpper() == u"ENTRADA") o = {o.UFDestino, o.RegiaoDestino, o.UFOrigem, o.RegiaoOrigem};
+            c.regras.interestadualContribuinte = o;
+        }
+    }
+    const Money acrescimo = q.value(QStringLiteral("F_ACRESCIMO")).toMoney(),
+                desconto = q.value(QStringLiteral("F_DESCONTO")).toMoney();
+    c.regras.acrescimoForma = acrescimo.isNegative() ? Money() : acrescimo;
+    c.regras.descontoForma = desconto.isNegative() ? Money() : std::min(desconto, Money(100));
     c.frete = q.value(QStringLiteral("VLR_FRETE")).toMoney();
     c.seguro = q.value(QStringLiteral("VLR_SEGURO")).toMoney();
     for (const auto& [item, venda] : CopiasCabecalho)
@@ -467,12 +545,48 @@ TNotaNFe::Contexto TNotaNFe::contexto()
     return c;
 }
 
+QString TNotaNFe::SomenteLeitura(const QString& aStatus, const QString& aChave, const QString& aSituacao, int aNumero)
+{
+    if (aStatus.trimmed().toUpper() != u"ABERTO") return QStringLiteral("A NF-e não está aberta: não pode ser alterada.");
+    const QString situacao = aSituacao.trimmed();
+    if (!aChave.trimmed().isEmpty() && (situacao.isEmpty() || situacao == u"1"))
+        return QStringLiteral("A NF-e nº %1 foi enviada à SEFAZ (chave %2) e a resposta ainda não é conhecida.\r\n"
+                              "Itens, valores, cliente e parcelas não podem ser alterados até a SEFAZ ser consultada "
+                              "pela chave: use \"F3 | Transmitir\" para consultar e concluir o envio.")
+            .arg(aNumero)
+            .arg(aChave.trimmed());
+    return {};
+}
+
+void TNotaNFe::TravarParaAlterar(zorv::db::Connection& aConexao, int aVenda)
+{
+    zorv::db::Query q(aConexao, QStringLiteral("SELECT STATUS, NFE_CHAVEACESSO, NFE_SITUACAOCODIGO, "
+                                               "COALESCE(NUMERO_NOTAFISCAL, 0) FROM VENDAS WHERE CODIGO = :V WITH LOCK"));
+    q.bind(QStringLiteral("V"), aVenda);
+    // A lock that waited for another terminal's commit is taken again on the committed row.
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            q.exec();
+            break;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
+    if (!q.hasRow()) throw zorv::InvalidOperation(QStringLiteral("Venda não encontrada!"));
+    // An open note sent without a known fate; a note of another status keeps the checks of its
+    // own windows.
+    if (q.value(0).toString().trimmed().toUpper() != u"ABERTO") return;
+    const QString motivo =
+        SomenteLeitura(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt());
+    if (!motivo.isEmpty()) throw zorv::InvalidOperation(motivo);
+}
+
 namespace {
 const char* const ColunasItemLidas =
     "I.ITEM, I.ID_PRODUTO, I.REFERENCIA_PRODUTO, I.DESCRICAO, I.NCM, I.CEST, I.UND, I.CFOP, "
     "I.DESCONTO, I.VLR_TOTAL, I.VLR_CUSTO_PRODUTO, I.IDCSTORIGEM, I.IDCSTCSOSN, I.IDCSTIPI, "
     "I.CST_IBS_CBS, I.CCLASS_TRIB, I.CST_IS, I.CCLASS_TRIB_IS, I.QUANTIDADE, I.VLR_UNIT, "
-    "I.VLR_DESCONTO, I.VLR_OUTROS, I.ICMS, I.ICMS_ST, I.MVA_ST, I.IPI, I.PPIS, I.PCOFINS, I.IDCSTPIS, "
+    "I.VLR_DESCONTO, I.VLR_OUTROS, I.VLR_ACRESCIMO, I.ICMS, I.ICMS_ST, I.MVA_ST, I.IPI, I.PPIS, I.PCOFINS, I.IDCSTPIS, "
     "I.IDCSTCOFINS, I.ID_CST_IBS_CBS, I.ALIQ_IBS_UF, I.ALIQ_IBS_MUN, I.ALIQ_CBS, I.ALIQ_IS, "
     "I.BASE_ICMS, I.VLR_ICMS, I.BICMS_ST, I.VLR_ICMS_ST, I.BASE_PIS_ICMS, I.VPIS, I.BASE_COFINS_ICMS, "
     "I.VCOFINS, I.BASE_IPI, I.VLR_IPI, I.VLR_BASE_IBS_CBS, I.VLR_IBS_UF, I.VLR_IBS_MUN, I.VLR_CBS, "
@@ -523,6 +637,7 @@ std::vector<TLinhaNFe> TNotaNFe::LerItens(zorv::db::Connection& aConexao, int aV
         t.VLR_UNIT = m("VLR_UNIT");
         t.VLR_DESCONTO = m("VLR_DESCONTO");
         t.VLR_OUTROS = m("VLR_OUTROS");
+        i.VLR_ACRESCIMO = m("VLR_ACRESCIMO");
         t.ICMS = m("ICMS");
         t.ICMS_ST = m("ICMS_ST");
         t.MVA_ST = m("MVA_ST");
@@ -572,10 +687,25 @@ void TNotaNFe::calcular(const std::vector<Calculo>& aItens, const Contexto& aCon
     TFonteTributariaBanco fonte(m_conexao);
     const bool tributaPisCofins = aContexto.regras.imposto.REGIME_TRIB != 1;
     QStringList semCst, erros;
+    // The values first: the freight and insurance are spread over them.
     for (const Calculo& c : aItens) {
         TItemNFe& i = *c.item;
         if (c.produto) TCalculoNFe::AdicionarProduto(i, *c.produto, c.novo, c.precoDado, aContexto.regras);
-        TCalculoNFe::CalcularTotalItem(i);
+        TCalculoNFe::CalcularTotalItem(i, aContexto.regras);
+    }
+    if (aContexto.rateio()) {
+        std::vector<TItemNFe> itens;
+        itens.reserve(aItens.size());
+        for (const Calculo& c : aItens) itens.push_back(*c.item);
+        const std::vector<Money> fretes = TCalculoNFe::Rateio(itens, aContexto.frete);
+        const std::vector<Money> seguros = TCalculoNFe::Rateio(itens, aContexto.seguro);
+        for (size_t k = 0; k < aItens.size(); ++k) {
+            aItens[k].item->imposto.VLR_FRETE = fretes[k];
+            aItens[k].item->imposto.VLR_SEGURO = seguros[k];
+        }
+    }
+    for (const Calculo& c : aItens) {
+        TItemNFe& i = *c.item;
         const QString erro = TCalculoNFe::CalcularImpostos(i, aContexto.regras, fonte);
         if (tributaPisCofins && (i.imposto.IDCSTPIS <= 0 || i.imposto.IDCSTCOFINS <= 0))
             semCst << QStringLiteral("item %1 (%2)").arg(i.ITEM).arg(i.DESCRICAO);
@@ -656,7 +786,8 @@ TTotaisNFe TNotaNFe::gravarTotais(const Contexto& aContexto)
 {
     std::vector<TItemNFe> itens;
     for (TLinhaNFe& l : LerItens(m_conexao, m_venda)) itens.push_back(std::move(l.item));
-    const TTotaisNFe t = TCalculoNFe::Totais(itens, aContexto.frete, aContexto.seguro, aContexto.regras.imposto.REGIME_TRIB);
+    const TTotaisNFe t = TCalculoNFe::Totais(itens, aContexto.frete, aContexto.seguro, aContexto.regras.imposto.REGIME_TRIB,
+                                             aContexto.regras.imposto.GeraReformaTributaria);
     escreverTotais(aContexto, t);
     return t;
 }
@@ -683,8 +814,9 @@ void TNotaNFe::moverTotais(const Contexto& aContexto, const std::vector<TItemNFe
         for (const auto& [nome, campo] : ColunasReforma) t.*campo = q.value(k++).toMoney();
     q.close();
     const int regime = aContexto.regras.imposto.REGIME_TRIB;
-    const TTotaisNFe mais = aMais.empty() ? TTotaisNFe() : TCalculoNFe::Totais(aMais, {}, {}, regime);
-    const TTotaisNFe menos = aMenos.empty() ? TTotaisNFe() : TCalculoNFe::Totais(aMenos, {}, {}, regime);
+    const bool reforma = aContexto.regras.imposto.GeraReformaTributaria;
+    const TTotaisNFe mais = aMais.empty() ? TTotaisNFe() : TCalculoNFe::Totais(aMais, {}, {}, regime, reforma);
+    const TTotaisNFe menos = aMenos.empty() ? TTotaisNFe() : TCalculoNFe::Totais(aMenos, {}, {}, regime, reforma);
     auto mover = [&](CampoTotal campo) { t.*campo = t.*campo + mais.*campo - menos.*campo; };
     for (const auto& [nome, campo] : ColunasTotais)
         if (std::strcmp(nome, "VLR_ICMS") != 0) mover(campo); // ICMS_VALOR's copy
@@ -695,6 +827,7 @@ void TNotaNFe::moverTotais(const Contexto& aContexto, const std::vector<TItemNFe
 std::vector<int> TNotaNFe::InserirItens(const std::vector<TNovoItemNFe>& aItens)
 {
     zorv::db::TransactionGuard posting(m_conexao);
+    TravarParaAlterar(m_conexao, m_venda);
     const Contexto c = contexto();
     int proximo = m_conexao
                       .scalar(QStringLiteral("SELECT COALESCE(MAX(ITEM), 0) FROM VENDAS_ITENS WHERE CODIGO = :V"),
@@ -732,8 +865,11 @@ std::vector<int> TNotaNFe::InserirItens(const std::vector<TNovoItemNFe>& aItens)
     const bool primeiros = proximo == int(aItens.size());
     calcular(calculos, c);
     for (const TItemNFe& i : itens) gravarItem(i, true, c);
-    // The note's first items set its totals from scratch; later ones move them.
-    if (primeiros)
+    // The note's first items set its totals from scratch; later ones move them. With freight
+    // or insurance every item's share moves: all are computed again.
+    if (c.rateio() && !primeiros)
+        recalcularTudo(c);
+    else if (primeiros)
         gravarTotais(c);
     else
         moverTotais(c, itens, {});
@@ -744,6 +880,7 @@ std::vector<int> TNotaNFe::InserirItens(const std::vector<TNovoItemNFe>& aItens)
 void TNotaNFe::AlterarItem(int aItem, int aCfop, Money aQuantidade, Money aDesconto)
 {
     zorv::db::TransactionGuard posting(m_conexao);
+    TravarParaAlterar(m_conexao, m_venda);
     const Contexto c = contexto();
     std::vector<TLinhaNFe> linhas = LerItens(m_conexao, m_venda, aItem);
     if (linhas.empty()) throw zorv::InvalidOperation(QStringLiteral("Item %1 não encontrado").arg(aItem));
@@ -753,15 +890,21 @@ void TNotaNFe::AlterarItem(int aItem, int aCfop, Money aQuantidade, Money aDesco
     l.item.imposto.QUANTIDADE = aQuantidade;
     l.item.DESCONTO = aDesconto;
     const bool comProduto = l.produto && !l.item.REFERENCIA_PRODUTO.isEmpty() && l.item.REFERENCIA_PRODUTO != u"0";
-    calcular({{&l.item, comProduto ? &*l.produto : nullptr, false, false}}, c);
-    gravarItem(l.item, false, c);
-    moverTotais(c, {l.item}, {antes});
+    if (c.rateio()) {
+        gravarItem(l.item, false, c);
+        recalcularTudo(c);
+    } else {
+        calcular({{&l.item, comProduto ? &*l.produto : nullptr, false, false}}, c);
+        gravarItem(l.item, false, c);
+        moverTotais(c, {l.item}, {antes});
+    }
     posting.commit();
 }
 
 void TNotaNFe::ExcluirItem(int aItem)
 {
     zorv::db::TransactionGuard posting(m_conexao);
+    TravarParaAlterar(m_conexao, m_venda);
     const Contexto c = contexto();
     std::vector<TLinhaNFe> linhas = LerItens(m_conexao, m_venda, aItem);
     m_conexao.execute(QStringLiteral("DELETE FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = :I"),
@@ -769,24 +912,32 @@ void TNotaNFe::ExcluirItem(int aItem)
     // In ascending order, each number is free when its item moves down to it.
     m_conexao.execute(QStringLiteral("UPDATE VENDAS_ITENS SET ITEM = ITEM - 1 WHERE CODIGO = :V AND ITEM > :I ORDER BY ITEM"),
                       {{QStringLiteral("V"), m_venda}, {QStringLiteral("I"), aItem}});
-    if (!linhas.empty()) moverTotais(c, {}, {linhas.front().item});
+    if (c.rateio())
+        recalcularTudo(c);
+    else if (!linhas.empty())
+        moverTotais(c, {}, {linhas.front().item});
     posting.commit();
 }
 
 void TNotaNFe::Recalcular()
 {
     zorv::db::TransactionGuard posting(m_conexao);
-    const Contexto c = contexto();
+    TravarParaAlterar(m_conexao, m_venda);
+    recalcularTudo(contexto());
+    posting.commit();
+}
+
+void TNotaNFe::recalcularTudo(const Contexto& aContexto)
+{
     std::vector<TLinhaNFe> linhas = LerItens(m_conexao, m_venda);
     std::vector<Calculo> calculos;
     for (TLinhaNFe& l : linhas) {
         const bool comProduto = l.produto && !l.item.REFERENCIA_PRODUTO.isEmpty() && l.item.REFERENCIA_PRODUTO != u"0";
         calculos.push_back({&l.item, comProduto ? &*l.produto : nullptr, false, false});
     }
-    calcular(calculos, c);
-    for (const TLinhaNFe& l : linhas) gravarItem(l.item, false, c);
-    gravarTotais(c);
-    posting.commit();
+    calcular(calculos, aContexto);
+    for (const TLinhaNFe& l : linhas) gravarItem(l.item, false, aContexto);
+    gravarTotais(aContexto);
 }
 
 TTotaisNFe TNotaNFe::AtualizarTotaisNota()

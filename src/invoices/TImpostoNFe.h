@@ -44,6 +44,7 @@ struct TItemNFe {
     zorv::Money DESCONTO; // percent
     zorv::Money VLR_TOTAL, VLR_CUSTO_PRODUTO;
     std::optional<int> IDCSTORIGEM, IDCSTCSOSN, IDCSTIPI;
+    zorv::Money VLR_ACRESCIMO; // the item's share of the payment form's surcharge (part of VLR_OUTROS)
     QString CST_IBS_CBS, CCLASS_TRIB, CST_IS, CCLASS_TRIB_IS;
     TImpostoItem imposto; // QUANTIDADE, VLR_UNIT, VLR_DESCONTO, VLR_OUTROS, the rates,
         // the CST ids of PIS and COFINS and every computed value;
@@ -56,9 +57,16 @@ struct TItemNFe {
 
 // What the company and the invoice decide.
 struct TRegrasNFe {
-    TRegrasImposto imposto; // regime and tax reform
+    TRegrasImposto imposto; // regime, tax reform, a final consumer's IPI in the ICMS base
     std::optional<bool> interestadual; // the customer's state differs from the company's;
         // none when the customer is unknown
+    // An interstate operation with a contributor (indIEDest 1 or 2): the states the goods
+    // leave and reach. The items then take the Senate's interstate rate as their ICMS rate,
+    // and the ST its margin adjusted to it; the product's ALIQ_ICMS stays the internal rate
+    // (the ST's rate).
+    std::optional<TOperacaoInterestadual> interestadualContribuinte;
+    // The payment form's ACRESCIMO and DESCONTO (percent): the note is priced under its form.
+    zorv::Money acrescimoForma, descontoForma;
 };
 
 // The invoice totals of the VENDAS row, from its items (the figures the document carries).
@@ -89,7 +97,26 @@ public:
     // gross = r2(P x q), net unit = r4(P - r4(d percent of P)), VLR_TOTAL = r2(q x net unit),
     // VLR_DESCONTO = gross - VLR_TOTAL; q = r4(QUANTIDADE) (1 when not above 0). A price not
     // above 0 gives 0 and 0.
-    static void CalcularTotalItem(TItemNFe& aItem);
+    // Then the payment form's terms, on that value w (gross less the item's discount): its
+    // surcharge a = r2(w x acrescimoForma / 100) joins the item's other charges (VLR_ACRESCIMO,
+    // and VLR_OUTROS = the item's own other charges + a), its discount r2((w + a) x
+    // descontoForma / 100) joins VLR_DESCONTO (and leaves VLR_TOTAL): the instalments, the
+    // payments and vNF then carry them alike.
+    static void CalcularTotalItem(TItemNFe& aItem, const TRegrasNFe& aRegras = {});
+
+    // vProd of the item: r2(VLR_UNIT x r4(QUANTIDADE)), rounded once on the exact product (the
+    // engine's item value starts from the same figure).
+    static zorv::Money ValorProdutos(const TItemNFe& aItem);
+
+    // indIEDest of a customer's CONTRIBUINTE_ICMS and INSC_ESTADUAL, as the document states it:
+    // 1 a contributor ("1" or empty) with a registration (also when it lacks one: the document
+    // refuses that), 2 one exempt from registration ("2", or "1" with "ISENTO"), 9 anyone else.
+    static int IndicadorIEDestinatario(const QString& aContribuinte, const QString& aInscricao);
+
+    // The note's freight or insurance spread over the items by their value (gross less
+    // discount), each share to the centavo, the last item taking what rounding leaves: the
+    // shares the items' taxes and their document both take.
+    static std::vector<zorv::Money> Rateio(const std::vector<TItemNFe>& aItens, zorv::Money aTotal);
 
     // Every tax of the item (the shared engine). Under the Simples Nacional a PIS or COFINS
     // CST of 1 to 5 becomes 49. Returns the engine's PIS/COFINS error ("" when none).
@@ -107,9 +134,10 @@ public:
 
     // The note's totals from its items and the freight and insurance of its header (spread
     // over the items by their value), as the document states them: the items' det summed by
-    // fiscal::computeTotals, TOTAL_NF its vNF. The IBS/CBS/IS columns are the sums of the
-    // items' stored columns.
-    static TTotaisNFe Totais(const std::vector<TItemNFe>& aItens, zorv::Money aFrete, zorv::Money aSeguro, int aRegime);
+    // fiscal::computeTotals, TOTAL_NF its vNF (with aReforma, the IS sum in it). The IBS/CBS/IS
+    // columns are the sums of the items' stored columns.
+    static TTotaisNFe Totais(const std::vector<TItemNFe>& aItens, zorv::Money aFrete, zorv::Money aSeguro, int aRegime,
+                             bool aReforma = false);
 };
 
 // An item row of an invoice with its product (none when the product no longer exists).
@@ -166,6 +194,17 @@ public:
     // The totals written in the VENDAS row, from the stored items, in one posting.
     TTotaisNFe AtualizarTotaisNota();
 
+    // Why a note cannot be changed ("" when it can): a note that is not open, or one sent to
+    // the authority whose fate is not known yet (a key stored and no settled answer, the
+    // situation still "1"): its items, values, customer and instalments stay as sent until the
+    // authority is asked by the key. Authorised or denied closes it; "not found" (217) or a
+    // rejection of its content (its code stored) opens it to be corrected and sent again.
+    static QString SomenteLeitura(const QString& aStatus, const QString& aChave, const QString& aSituacao, int aNumero);
+    // Locks the note's row for the caller's posting and throws InvalidOperation with
+    // SomenteLeitura's reason when an open note cannot be changed (a sent one whose fate is
+    // not known).
+    static void TravarParaAlterar(zorv::db::Connection& aConexao, int aVenda);
+
     // Why the last computation left items without PIS/COFINS: one message naming every item
     // of a product that has no PIS or COFINS CST (under a regime that taxes them), then the
     // engine's other errors, each once; empty when none.
@@ -180,7 +219,11 @@ private:
         bool precoDado;
     };
     Contexto contexto();
+    // The items computed: the product's defaults, the total, the taxes. With freight or
+    // insurance on the note, aItens must be every item of it (their shares move together).
     void calcular(const std::vector<Calculo>& aItens, const Contexto& aContexto);
+    // Every item computed again and written, and the totals from the rows.
+    void recalcularTudo(const Contexto& aContexto);
     void gravarItem(const TItemNFe& aItem, bool aInserir, const Contexto& aContexto);
     TTotaisNFe gravarTotais(const Contexto& aContexto);
     void escreverTotais(const Contexto& aContexto, const TTotaisNFe& aTotais);

@@ -428,6 +428,8 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         icms.pICMS = i.icms;
         icms.vICMS = i.vlrIcms;
         icms.pMVAST = i.mvaSt;
+        // A CST 70 product's reduction reduces its ST base too (TCalculoImposto::CalcularICMSST).
+        if (!simples && icms.code == 70 && i.redBc.rounded(4) > Money()) icms.pRedBCST = i.redBc.rounded(4);
         icms.vBCST = i.baseIcmsSt;
         icms.pICMSST = i.icmsSt;
         icms.vICMSST = i.vlrIcmsSt;

@@ -8,8 +8,11 @@
 // Arithmetic is exact and rounds by ABNT NBR 5891 only where the formulas say: r2 to two
 // decimals, r4 to four. Common values, from the item:
 //   Q = r4(QUANTIDADE)   P = VLR_UNIT   D = r2(VLR_DESCONTO / Q) (0 when Q is 0)
-//   G = r2(P x Q)        O = VLR_OUTROS A = r2(ICMS)           R = r4(REDBC_ICMS)
+//   O = VLR_OUTROS       A = r2(ICMS)   R = r4(REDBC_ICMS)
 //   V = r2(P x Q) - r2(VLR_DESCONTO) + r2(O), the item's value as its document states it
+//   W = V + r2(VLR_FRETE) + r2(VLR_SEGURO), the value of the operation (LC 87/96, art. 13):
+//       the goods less the discount, with the freight, insurance and other charges the
+//       buyer pays
 // A weighed quantity keeps its four decimals (0,125 kg is taxed on 0,125, never on 0,13).
 #include "platform/core/Money.h"
 
@@ -24,6 +27,8 @@ struct TImpostoItem {
     zorv::Money VLR_UNIT;
     zorv::Money VLR_DESCONTO;
     zorv::Money VLR_OUTROS;
+    zorv::Money VLR_FRETE; // the item's share of the note's freight (0 at the counter)
+    zorv::Money VLR_SEGURO; // the item's share of the note's insurance (0 at the counter)
     zorv::Money ICMS; // ICMS rate (set to 0 by the exempt and unknown CSTs)
     zorv::Money ICMS_ST; // the ICMS-ST rate (pICMSST)
     zorv::Money MVA_ST; // the ICMS-ST value-added margin (pMVAST)
@@ -61,10 +66,20 @@ struct TImpostoItem {
     zorv::Money VLR_IS;
 };
 
-// What the company's settings decide.
+// What the company's settings and the buyer decide.
 struct TRegrasImposto {
     int REGIME_TRIB = 3; // 1 Simples Nacional, 2 over the sub-limit, 3 normal
     bool GeraReformaTributaria = false; // GERA_REFORMA_TRIBUTARIA "SIM"
+    // The buyer is a final consumer (not a contributor buying to resell or to industrialise):
+    // the IPI is then part of the ICMS base (LC 87/96, art. 13, par. 2).
+    bool ConsumidorFinal = false;
+};
+
+// The states of an interstate operation and their regions (as the shipped states table has
+// them: "Norte", "Nordeste", "Centro-Oeste", "Sudeste", "Sul").
+struct TOperacaoInterestadual {
+    QString UFOrigem, RegiaoOrigem;
+    QString UFDestino, RegiaoDestino;
 };
 
 // The base reductions (percent) of an IBS/CBS classification.
@@ -88,7 +103,9 @@ class TCalculoImposto {
 public:
     TCalculoImposto() = delete;
 
-    // Every tax of the item: the ICMS and, through it, ICMS-ST, PIS/COFINS, IPI and IBS/CBS.
+    // Every tax of the item: the IPI, then the ICMS and, through it, ICMS-ST, PIS/COFINS and
+    // IBS/CBS. The ICMS base of the computing CSTs is W (plus the IPI for a final consumer),
+    // reduced by R for CST 20 and 70.
     // Under the Simples Nacional (REGIME_TRIB 1) the item has no ICMS of its own, but a CSOSN
     // 201, 202 or 203 charges the ICMS-ST, less the ICMS the operation would bear at the
     // item's rate.
@@ -96,27 +113,49 @@ public:
     // when there was none; with one, the four PIS/COFINS columns are 0 and every other tax
     // is still computed. Other errors (an amount out of range) are raised.
     static QString CalcularICMS(TImpostoItem& aItem, const TRegrasImposto& aRegras, TFonteTributaria& aFonte);
-    // S = r2(ICMS_ST), the ST rate, M = r4(MVA_ST), the margin; when S > 0:
-    // BICMS_ST = r2(Q x (r2(P) - D) x (100 + M) / 100) and
-    // VLR_ICMS_ST = r2(BICMS_ST x S / 100 - aIcmsProprio), never below 0; else both 0.
-    // aIcmsProprio is the item's own ICMS, r2(VLR_ICMS).
+    // S = r2(ICMS_ST), the ST rate, M = r4(MVA_ST), the margin; when S > 0 the base by margin
+    // (LC 87/96, art. 8, II) is the operation's value with its IPI, grown by the margin and,
+    // for CST 70, reduced as the own base is:
+    //   BICMS_ST = r2((W + r2(VLR_IPI)) x (100 + M) / 100 [x (100 - R) / 100])
+    //   VLR_ICMS_ST = r2(BICMS_ST x S / 100 - aIcmsProprio), never below 0; else both 0.
+    // aIcmsProprio is the item's own ICMS, r2(VLR_ICMS) (at the interstate rate in an
+    // interstate operation, the rate the item then carries).
     static void CalcularICMSST(TImpostoItem& aItem);
     static void CalcularICMSST(TImpostoItem& aItem, zorv::Money aIcmsProprio);
-    // PIS and COFINS on the item's value less its ICMS, r2(V - VLR_ICMS), at least 0: an item
-    // exempt from ICMS is still taxed on its whole value. As CalcularICMS says; raises
+    // PIS and COFINS on the operation's value less its ICMS, r2(W - VLR_ICMS), at least 0: an
+    // item exempt from ICMS is still taxed on its whole value. As CalcularICMS says; raises
     // nothing for the lookups: their failure is the result.
     static QString CalcularPISCOFINS(TImpostoItem& aItem, const TRegrasImposto& aRegras, TFonteTributaria& aFonte);
-    // I = r2(IPI); when I > 0: BASE_IPI = V (the item's value, whatever its ICMS) and
-    // VLR_IPI = r2(I percent of it). (CalcularICMS gives no IPI under the Simples Nacional.)
+    // I = r2(IPI); when I > 0: BASE_IPI = W (the operation's value with its freight and
+    // charges, whatever its ICMS) and VLR_IPI = r2(I percent of it). (CalcularICMS gives no IPI
+    // under the Simples Nacional.)
     static void CalcularIPI(TImpostoItem& aItem);
-    // F = r2(O + Q x (r2(P) - D)), reduced by the classification's reduction (the smaller of
-    // PRED_IBS and PRED_CBS when both are above 0) into VLR_BASE_IBS_CBS; IS on F unreduced.
+    // The IBS/CBS as the document states them: VLR_BASE_IBS_CBS = F, the whole base, and each
+    // tax F at its effective rate, its rate less its own reduction of the classification
+    // (PRED_IBS for both IBS, PRED_CBS for the CBS; fiscal::effectiveRate), to the centavo.
+    // IS on F at its rate.
     static void CalcularIBSCBS(TImpostoItem& aItem, TFonteTributaria& aFonte);
     // F, the item's full IBS/CBS base before any reduction: r2(O + Q x (r2(P) - D)). The
     // documents write it as vBC and reduce the rates instead (see fiscal::ibsCbsGroup).
     static zorv::Money BaseIBSCBS(const TImpostoItem& aItem);
     // V, the item's value: r2(P x Q) - r2(VLR_DESCONTO) + r2(VLR_OUTROS).
     static zorv::Money ValorItem(const TImpostoItem& aItem);
+    // W, the value of the operation: V + r2(VLR_FRETE) + r2(VLR_SEGURO), never below 0.
+    static zorv::Money ValorOperacao(const TImpostoItem& aItem);
+
+    // The ICMS rate of an interstate operation between contributors, set by the Federal
+    // Senate for the goods' origin (the NF-e's orig, 0 to 8) and the two states:
+    //  - 4 % for imported goods and for national goods whose import content is above 40 %
+    //    (origins 1, 2, 3 and 8; Resolution SF 13/2012);
+    //  - 7 % from the South and South-East regions, Espírito Santo excepted, to the North,
+    //    North-East and Centre-West regions and to Espírito Santo (Resolution SF 22/1989);
+    //  - 12 % in every other interstate operation (Resolution SF 22/1989).
+    static zorv::Money AliquotaInterestadual(int aOrigem, const TOperacaoInterestadual& aOperacao);
+    // The ST margin adjusted to an interstate operation (Convênio ICMS 142/2018, cl. 11):
+    //   MVA ajustada = [(1 + MVA) x (1 - interstate rate) / (1 - internal rate)] - 1,
+    // in percent to four decimals; the margin itself when the internal rate is not above the
+    // interstate one.
+    static zorv::Money MVAAjustada(zorv::Money aMVA, zorv::Money aInterestadual, zorv::Money aInterna);
     // The trimmed rate type of a PIS/COFINS CST. Raises "ID de CST inválido: %d" for an id
     // not between 1 and 99 and "CST %d não encontrado na tabela %s" when it has no row.
     static QString GetTipoAliquotaCST(int aID, const QString& aTabela, TFonteTributaria& aFonte);

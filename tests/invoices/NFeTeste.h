@@ -20,6 +20,9 @@
 #include "platform/fiscal/Signer.h"
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+
 namespace zorv::test {
 
 using db::Value;
@@ -27,6 +30,24 @@ using db::Value;
 inline Money m(const char* texto)
 {
     return Money::parse(QString::fromUtf8(texto), true);
+}
+
+// The independent recomputation of a document's arithmetic and totals from its XML alone
+// (tests/invoices/conferir_nfe.py, Python's decimal module): "OK", or "exit <code>: " and its
+// findings.
+inline QString recalcularNFe(const QString& arquivo, const QStringList& extras = {})
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) return QStringLiteral("python3 not found");
+    QProcess p;
+    p.start(python,
+            QStringList{qEnvironmentVariable("ZORV_SOURCE_DIR") + QStringLiteral("/tests/invoices/conferir_nfe.py"), arquivo}
+                + extras);
+    if (!p.waitForFinished(60000)) return QStringLiteral("conferir_nfe.py did not finish");
+    const QString saida = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+               ? saida
+               : QStringLiteral("exit %1: %2").arg(p.exitCode()).arg(saida);
 }
 
 class NFeTest : public ProdutosTest {
@@ -192,7 +213,8 @@ protected:
         EXPECT_TRUE(fiscal::AccessKey::isValid(doc.accessKey));
         EXPECT_TRUE(fiscal::AccessKey::mismatches(lido).isEmpty())
             << fiscal::AccessKey::mismatches(lido).join(u'\n').toStdString();
-        EXPECT_TRUE(fiscal::totalsFindings(lido).isEmpty()) << fiscal::totalsFindings(lido).join(u'\n').toStdString();
+        EXPECT_TRUE(fiscal::totalsFindings(lido, fiscal::kSelectiveTaxInNF).isEmpty())
+            << fiscal::totalsFindings(lido, fiscal::kSelectiveTaxInNF).join(u'\n').toStdString();
         fiscal::test::keepDocument(QStringLiteral("nfe-%1.xml").arg(doc.accessKey), xml);
     }
 

@@ -8,11 +8,16 @@
 #include <gtest/gtest.h>
 
 #include "EmissaoNFeTeste.h"
+#include "invoices/TEntradaNFe.h"
 #include "invoices/TGeradorNFe.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/Signer.h"
 #include "platform/fiscal/ws/SavedDocuments.h"
+
+#include <QElapsedTimer>
+
+#include <future>
 
 using namespace zorv;
 using namespace zorv::test;
@@ -377,4 +382,201 @@ TEST_F(EmissaoNFeTest, StoppedStateServiceSendsTheNoteToTheVirtualAuthoriser)
     EXPECT_TRUE(proc.contains(
         QStringLiteral("<xJust>SEFAZ SP com o serviço de autorização paralisado; NF-e emitida no SVC-AN.</xJust>").toUtf8()));
     EXPECT_EQ(xmlsecVerifyErrors(arquivo, QStringLiteral("infNFe")), QString());
+}
+
+// Two terminals press F3 on the same open note. Terminal A holds its numbering uncommitted
+// (the hook before its commit) until terminal B, on a connection of its own, is seen by the
+// engine's monitoring tables waiting on a lock of the numbering (the note's row, or the
+// sequence); then A commits. One number is spent, the note keeps A's, B sends nothing and says
+// another terminal is transmitting it. (Without the lock and the guard B's wait ended in a
+// second number drawn and written over A's.) A card note: its checks write nothing on the row.
+TEST_F(EmissaoNFeTest, TwoTerminalsNumberOneNoteOnce)
+{
+    const int v = notaAberta(
+        3, {{QStringLiteral("CARTAO_TPBANDEIRA"), 0}, {QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("AUT9")}});
+    const TConfigEmissaoNFe c = configuracao();
+    db::Connection terminalB, monitor;
+    terminalB.open(conn.params());
+    monitor.open(conn.params());
+    const qint64 idB = terminalB.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toInt64();
+    TEmissaoNFe a(conn, c), b(terminalB, c);
+    std::future<TResultadoNFe> fb;
+    bool bEsperou = false;
+    a.AntesDeConfirmarNumeracao = [&] {
+        fb = std::async(std::launch::async, [&] { return b.Emitir(v); });
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!bEsperou && relogio.elapsed() < 60000 && fb.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            bEsperou = monitor
+                           .scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = :A "
+                                                  "AND MON$STATE = 1 AND (MON$SQL_TEXT CONTAINING 'WITH LOCK' "
+                                                  "OR MON$SQL_TEXT CONTAINING 'NFE_SEQUENCIA')"),
+                                   {{QStringLiteral("A"), idB}})
+                           .toInt()
+                       > 0;
+    };
+    const TResultadoNFe ra = a.Emitir(v);
+    ASSERT_TRUE(fb.valid());
+    const TResultadoNFe rb = fb.get();
+    ASSERT_TRUE(bEsperou) << "terminal B never waited on terminal A's numbering: no race happened";
+    guardar(ra);
+    EXPECT_EQ(ra.Desfecho, TDesfechoNFe::Autorizada) << ra.Mensagem.toStdString();
+    EXPECT_EQ(rb.Desfecho, TDesfechoNFe::Recusada) << rb.Mensagem.toStdString();
+    EXPECT_TRUE(rb.Mensagem.contains(QStringLiteral("está sendo transmitida por outro terminal"))) << rb.Mensagem.toStdString();
+    EXPECT_EQ(rb.Numero, 11);
+    EXPECT_EQ(sequencia(), 11);
+    esperarAutorizada(v, 11);
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 1);
+    EXPECT_EQ(caixaRows(v), 1);
+}
+
+// Sent, and the answer lost while the authority authorised it: the note keeps its items,
+// values, customer and instalments as sent (every change refused with the reason) until the
+// authority is asked by the key; then it is closed with the authorised document, and what is
+// booked is what that document states.
+TEST_F(EmissaoNFeTest, ASentNoteStaysAsSentUntilItsFateIsKnown)
+{
+    produto(QStringLiteral("B2"), {{QStringLiteral("ESTOQUESALDO"), Money(50)}});
+    const int v = notaAberta(1);
+    sefaz.pushMode(Svc::Authorisation, Mode::Timeout); // processed (authorised), answered too late
+    sefaz.setMode(Svc::ProtocolQuery, Mode::Unavailable); // and the look-up by the key unanswered
+    const TResultadoNFe r = emitir(v, configuracao(700));
+    ASSERT_EQ(r.Desfecho, TDesfechoNFe::Pendente) << r.Mensagem.toStdString();
+    const QString chave = col(v, "NFE_CHAVEACESSO");
+    ASSERT_EQ(chave.size(), 44);
+    ASSERT_TRUE(sefaz.isAuthorised(chave));
+    EXPECT_EQ(col(v, "NFE_SITUACAOCODIGO"), QStringLiteral("1"));
+
+    TContextoOperacao contexto = configuracao().Contexto;
+    TEntradaNFe entrada(conn, contexto);
+    const TDadosNotaNFe nota = entrada.Ler(v);
+    EXPECT_FALSE(nota.Editavel());
+    EXPECT_EQ(nota.SomenteLeitura, TNotaNFe::SomenteLeitura(QStringLiteral("ABERTO"), chave, QStringLiteral("1"), 11));
+    EXPECT_TRUE(nota.SomenteLeitura.contains(chave)) << nota.SomenteLeitura.toStdString();
+    struct Tentativa {
+        const char* nome;
+        std::function<void()> fazer;
+    };
+    TCabecalhoNFe outro = nota.Cabecalho;
+    outro.Cliente = cliente({{QStringLiteral("NOME"), QStringLiteral("OUTRO CLIENTE LTDA")}});
+    const Tentativa tentativas[] = {
+        {"quantity typed",
+         [&] {
+             entrada.AlterarItem(v, 1, {5102, Money(5), Money()});
+         }},
+        {"item added", [&] { entrada.ValidarProduto(v, QStringLiteral("B2")); }},
+        {"item deleted", [&] { entrada.ExcluirItem(v, 1); }},
+        {"customer changed", [&] { entrada.GravarCabecalho(v, outro); }},
+        {"card typed", [&] { entrada.GravarCartao(v, 0, QStringLiteral("AUT1"), QString()); }},
+        {"instalments deleted", [&] { entrada.ExcluirParcelas(v); }},
+        {"items computed again", [&] { TNotaNFe(conn, v).Recalcular(); }},
+    };
+    for (const Tentativa& t : tentativas) {
+        try {
+            t.fazer();
+            ADD_FAILURE() << t.nome << ": accepted on a note whose fate is not known";
+        } catch (const zorv::Exception& e) {
+            EXPECT_EQ(e.message(), nota.SomenteLeitura) << t.nome;
+        }
+    }
+    const TResultadoParcelas parcelas = entrada.GerarParcelas(v);
+    EXPECT_FALSE(parcelas.Gerou);
+    EXPECT_EQ(parcelas.Mensagem, nota.SomenteLeitura);
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS_ITENS"), v, "QUANTIDADE").toMoney(), Money(2));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), v), 1);
+    EXPECT_EQ(col(v, "ID_CLIENTE"), QString::number(cli));
+
+    // F3 asks by the key: the authorised document is the note's, booked as it states.
+    sefaz.setMode(Svc::ProtocolQuery, Mode::Normal);
+    const TResultadoNFe f = emitir(v);
+    ASSERT_EQ(f.Desfecho, TDesfechoNFe::Autorizada) << f.Mensagem.toStdString();
+    esperarAutorizada(v, 11);
+    const fiscal::NFe doc = fiscal::NFeXml::readNFe(lerArquivo(col(v, "NFE_ARQUIVO")));
+    EXPECT_EQ(coluna(QStringLiteral("CAIXA_MOVIMENTO"), v, "VLR_CREDITO", QStringLiteral("ID_VENDA")).toMoney(),
+              doc.infNFe.total.ICMSTot.vNF.toMoney());
+    EXPECT_EQ(doc.infNFe.det.at(0).prod.qCom.toMoney(), Money(2));
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 1);
+}
+
+// "Not found" (217) and a rejection of the content open the note to be corrected: the
+// corrected note is what is sent and booked.
+TEST_F(EmissaoNFeTest, NotFoundOrRejectedOpensTheNoteToCorrections)
+{
+    TEntradaNFe entrada(conn, configuracao().Contexto);
+    // Sent with no answer, never processed: read-only.
+    const int v = notaAberta(1);
+    sefaz.pushMode(Svc::Authorisation, Mode::Stalled);
+    ASSERT_EQ(emitir(v, configuracao(700)).Desfecho, TDesfechoNFe::Pendente);
+    EXPECT_FALSE(entrada.Ler(v).Editavel());
+    // Asked by the key: not found; the service's status unanswered, nothing sent: open again.
+    sefaz.pushMode(Svc::Status, Mode::Stalled);
+    const TResultadoNFe r = emitir(v, configuracao(700));
+    ASSERT_EQ(r.Desfecho, TDesfechoNFe::Pendente) << r.Mensagem.toStdString();
+    EXPECT_EQ(col(v, "NFE_SITUACAOCODIGO"), QStringLiteral("217"));
+    EXPECT_TRUE(entrada.Ler(v).Editavel()) << entrada.Ler(v).SomenteLeitura.toStdString();
+    entrada.AlterarItem(v, 1, {5102, Money(3), Money()});
+    const TResultadoNFe f = emitir(v);
+    ASSERT_EQ(f.Desfecho, TDesfechoNFe::Autorizada) << f.Mensagem.toStdString();
+    EXPECT_EQ(estoque(), Money(47));
+    EXPECT_TRUE(lerArquivo(col(v, "NFE_ARQUIVO")).contains("<qCom>3.0000</qCom>"));
+
+    // Rejected (225): open to be corrected at once.
+    const int w = notaAberta(1);
+    sefaz.pushMode(Svc::Authorisation, Mode::SchemaRejection);
+    ASSERT_EQ(emitir(w).Desfecho, TDesfechoNFe::Rejeitada);
+    EXPECT_TRUE(entrada.Ler(w).Editavel());
+    entrada.AlterarItem(w, 1, {5102, Money(1), Money()});
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS_ITENS"), w, "QUANTIDADE").toMoney(), Money(1));
+}
+
+// Authorised by the authority, and the posting that records it fails: the user is told the
+// note was authorised and will be finished, the cause is logged, nothing is booked; the NF-e
+// list's opening finishes it from the saved document (nothing asked of the authority), and a
+// second note so left is finished by its next F3. Booked once each.
+TEST_F(EmissaoNFeTest, AuthorisedButNotRecordedIsFinishedLater)
+{
+    QList<TEventoLog> log;
+    TConfigEmissaoNFe c = configuracao();
+    c.Contexto.Log = [&log](const TEventoLog& e) { log << e; };
+    auto falhando = [&](int v) {
+        TEmissaoNFe e(conn, c);
+        e.AntesDeConfirmarConclusao = [] { throw zorv::InvalidOperation(QStringLiteral("conexão perdida")); };
+        return e.Emitir(v);
+    };
+    const int v = notaAberta(1);
+    const TResultadoNFe r = falhando(v);
+    EXPECT_EQ(r.Desfecho, TDesfechoNFe::Pendente);
+    EXPECT_TRUE(r.Mensagem.startsWith(QStringLiteral("A NF-e nº 11 foi autorizada pela SEFAZ (protocolo ")))
+        << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("conexão perdida")));
+    EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("na próxima transmissão (F3) ou ao abrir a lista de NF-e")));
+    EXPECT_FALSE(r.Mensagem.contains(QStringLiteral("Erro ao transmitir")));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].Acao, QStringLiteral("NFE_AUTORIZADA_SEM_REGISTRO"));
+    EXPECT_EQ(log[0].Nivel, TNivelLog::nlError);
+    EXPECT_TRUE(log[0].Detalhes.contains(QStringLiteral("conexão perdida")));
+    const QString chave = col(v, "NFE_CHAVEACESSO");
+    EXPECT_TRUE(sefaz.isAuthorised(chave));
+    EXPECT_EQ(col(v, "STATUS"), QStringLiteral("ABERTO"));
+    EXPECT_EQ(caixaRows(v), 0);
+    EXPECT_EQ(saidas(v), 0);
+
+    const int consultas = sefaz.count(Svc::ProtocolQuery);
+    const std::vector<TResultadoNFe> concluidas = TEmissaoNFe(conn, c).ConcluirAutorizadas();
+    ASSERT_EQ(concluidas.size(), 1u);
+    EXPECT_EQ(concluidas[0].Venda, v);
+    EXPECT_EQ(sefaz.count(Svc::ProtocolQuery), consultas);
+    esperarAutorizada(v, 11);
+    EXPECT_EQ(caixaRows(v), 1);
+    EXPECT_TRUE(TEmissaoNFe(conn, c).ConcluirAutorizadas().empty());
+    EXPECT_EQ(caixaRows(v), 1);
+
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+    const int w = notaAberta(1);
+    ASSERT_EQ(falhando(w).Desfecho, TDesfechoNFe::Pendente);
+    const TResultadoNFe f = emitir(w);
+    ASSERT_EQ(f.Desfecho, TDesfechoNFe::Autorizada) << f.Mensagem.toStdString();
+    esperarAutorizada(w, 12);
+    EXPECT_EQ(caixaRows(w), 1);
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 2);
 }

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -309,6 +310,53 @@ TEST_F(JanelaNFeTest, AStoppedStateServiceOffersTheVirtualAuthoriser)
     const QString chave = col(v, "NFE_CHAVEACESSO");
     EXPECT_EQ(chave.mid(34, 1), QStringLiteral("6"));
     EXPECT_TRUE(contingencia.isAuthorised(chave));
+    EXPECT_EQ(col(v, "STATUS"), QStringLiteral("FECHADO"));
+    EXPECT_EQ(caixaRows(v), 1);
+}
+
+// A note sent without an answer is read-only until the authority is asked by its key, and the
+// window says why: nothing of it can be typed or saved, its pages are still shown, and F3
+// asks the authority and finishes it.
+TEST_F(JanelaNFeTest, ANoteSentWithoutAnAnswerOpensReadOnlyAndSaysWhy)
+{
+    const int v = notaComA1(dinheiro);
+    ASSERT_GT(v, 0);
+    fiscal::ws::Settings ws = standInSettings(sefaz, pasta + QStringLiteral("/xml"), 55, svc);
+    ws.timeoutMs = 700;
+    janela->ConfiguracaoSefaz = [ws] { return ws; };
+    sefaz.pushMode(Svc::Authorisation, SefazStandIn::Mode::Stalled);
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnTransmitir->click();
+    QStringList vistas = mostradas();
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("continua pendente"))) << vistas[1].toStdString();
+    const QString chave = col(v, "NFE_CHAVEACESSO");
+    ASSERT_EQ(chave.size(), 44);
+    const QString motivo = TNotaNFe::SomenteLeitura(QStringLiteral("ABERTO"), chave, QStringLiteral("1"), 11);
+    EXPECT_TRUE(janela->lblSomenteLeitura->isVisible());
+    EXPECT_EQ(janela->lblSomenteLeitura->text(), motivo);
+
+    abrir(v);
+    EXPECT_TRUE(janela->lblSomenteLeitura->isVisible());
+    EXPECT_EQ(janela->lblSomenteLeitura->text(), motivo);
+    EXPECT_FALSE(janela->btnGravar->isEnabled());
+    EXPECT_FALSE(janela->edtCliente->isEnabled());
+    EXPECT_FALSE(janela->edtFormaPagto->isEnabled());
+    EXPECT_FALSE(janela->edtPesquisa->isEnabled());
+    EXPECT_FALSE(janela->btnGerar->isEnabled());
+    EXPECT_FALSE(janela->ModeloItens->setData(janela->ModeloItens->index(0, TModeloItensNFe::ColQtd), QStringLiteral("5")));
+    EXPECT_TRUE(janela->btnTransmitir->isEnabled());
+    EXPECT_TRUE(janela->ProximoInicio());
+    EXPECT_EQ(janela->Paginas->currentWidget(), janela->PagItens);
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS_ITENS"), v, "QUANTIDADE").toMoney(), Money(1));
+
+    // F3: the authority holds no document of that key (never processed); sent again, authorised.
+    QTest::keyClick(janela, Qt::Key_F3);
+    vistas = mostradas();
+    ASSERT_EQ(vistas.size(), 1) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[0].contains(QStringLiteral("NF-e nº 11 autorizada"))) << vistas[0].toStdString();
+    EXPECT_TRUE(fechou());
     EXPECT_EQ(col(v, "STATUS"), QStringLiteral("FECHADO"));
     EXPECT_EQ(caixaRows(v), 1);
 }

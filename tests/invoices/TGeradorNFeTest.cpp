@@ -107,9 +107,10 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
                                      "ICMS40", "ICMS51", "ICMS60", "ICMS70", "ICMS90"};
              for (size_t k = 0; k < std::size(grupos); ++k) EXPECT_EQ(icmsDo(n, k).group, QString::fromLatin1(grupos[k])) << k;
              EXPECT_EQ(icmsDo(n, 5).CST, QStringLiteral("41"));
-             // ST by margin and rate: 3 x 10,00 x 1,4 = 42,00 at 18 % = 7,56 less the own 5,40
-             EXPECT_TRUE(xml.contains("<modBCST>4</modBCST><pMVAST>40.00</pMVAST><vBCST>42.00</vBCST><pICMSST>18.00</pICMSST>"
-                                      "<vICMSST>2.16</vICMSST>"))
+             // ST by margin and rate on the goods with their IPI (LC 87/96, art. 8, II): (30,00 +
+             // 1,50) x 1,4 = 44,10 at 18 % = 7,938 -> 7,94 less the own 5,40
+             EXPECT_TRUE(xml.contains("<modBCST>4</modBCST><pMVAST>40.00</pMVAST><vBCST>44.10</vBCST><pICMSST>18.00</pICMSST>"
+                                      "<vICMSST>2.54</vICMSST>"))
                  << xml.constData();
              // ST retained on the purchase of 2 boxes of 12: per unit 1,00 / 0,18 / 0,10, 3 sold
              EXPECT_TRUE(xml.contains("<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>3.00</vBCSTRet><pST>18.00</pST>"
@@ -271,9 +272,10 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
              EXPECT_EQ(t.IBSCBSTot->vBCIBSCBS.toMoney(), m("130.00"));
              EXPECT_EQ(t.IBSCBSTot->gCBS->vCBS.toMoney(), m("0.63"));
              EXPECT_EQ(t.ISTot->vIS.toMoney(), m("0.60"));
+             // The IS is charged on top of the price: in the note's value, as the IPI is.
              const Money vNF = t.ICMSTot.vNF.toMoney();
-             EXPECT_EQ(vNF, m("130.00"));
-             EXPECT_EQ(t.vNFTot.toMoney(), vNF + t.IBSCBSTot->gIBS->vIBS.toMoney() + m("0.63") + m("0.60"));
+             EXPECT_EQ(vNF, m("130.60"));
+             EXPECT_EQ(t.vNFTot.toMoney(), vNF + t.IBSCBSTot->gIBS->vIBS.toMoney() + m("0.63"));
              EXPECT_EQ(n.infNFe.pag.detPag.at(0).tPag, QStringLiteral("03"));
          }},
         {"cheque and other expenses of an item",

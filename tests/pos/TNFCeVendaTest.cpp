@@ -125,12 +125,13 @@ TEST_F(NFCeVendaTest, EveryIcmsCodeGivesAValidDocument)
         const char* vST;
     };
     // 10,00 at 18 %; CST 20 and 70 on the base reduced 10 % (9,00); ST 20 % of 13,00 less the
-    // own ICMS (under the Simples Nacional, less what the operation would bear).
+    // own ICMS (under the Simples Nacional, less what the operation would bear); CST 70's ST
+    // base reduced as its own: 11,70, 20 % = 2,34 less 1,62.
     const Caso casos[] = {
         {3, 0, "ICMS00", "1.80", "0.00"},      {3, 10, "ICMS10", "1.80", "0.80"},     {3, 20, "ICMS20", "1.62", "0.00"},
         {3, 30, "ICMS30", "0.00", "2.60"},     {3, 40, "ICMS40", "0.00", "0.00"},     {3, 41, "ICMS40", "0.00", "0.00"},
         {3, 50, "ICMS40", "0.00", "0.00"},     {3, 51, "ICMS51", "1.80", "0.00"},     {3, 60, "ICMS60", "0.00", "0.00"},
-        {3, 70, "ICMS70", "1.62", "0.98"},     {3, 90, "ICMS90", "1.80", "0.00"},     {1, 101, "ICMSSN101", "0.00", "0.00"},
+        {3, 70, "ICMS70", "1.62", "0.72"},     {3, 90, "ICMS90", "1.80", "0.00"},     {1, 101, "ICMSSN101", "0.00", "0.00"},
         {1, 102, "ICMSSN102", "0.00", "0.00"}, {1, 103, "ICMSSN102", "0.00", "0.00"}, {1, 201, "ICMSSN201", "0.00", "0.80"},
         {1, 202, "ICMSSN202", "0.00", "0.80"}, {1, 203, "ICMSSN202", "0.00", "0.80"}, {1, 300, "ICMSSN102", "0.00", "0.00"},
         {1, 400, "ICMSSN102", "0.00", "0.00"}, {1, 500, "ICMSSN500", "0.00", "0.00"}, {1, 900, "ICMSSN900", "0.00", "0.00"},
@@ -152,6 +153,9 @@ TEST_F(NFCeVendaTest, EveryIcmsCodeGivesAValidDocument)
         try {
             const SignedDocument s = assinar(doc);
             EXPECT_TRUE(s.xml.contains("<" + QByteArray(c.grupo) + "><orig>0</orig>")) << s.xml.constData();
+            if (c.regime == 3 && c.codigo == 70) {
+                EXPECT_TRUE(s.xml.contains("<pRedBCST>10.00</pRedBCST><vBCST>11.70</vBCST>")) << s.xml.constData();
+            }
         } catch (const SchemaValidationError& e) {
             ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
         }
@@ -397,8 +401,9 @@ protected:
 // With the tax reform on, each item carries its IBS/CBS group on its whole base, the
 // reductions of its CST row lowering the rates (gRed), each value the base at its effective
 // rate to the centavo, and the note the totals: its IS and IBSCBSTot the items' sums, vNFTot
-// the note plus IBS, CBS and IS. The stored columns keep the engine's figures (the reduced
-// base). With the reform off nothing of it is written. Every document passes the schema.
+// the note plus IBS, CBS and IS. The stored columns are the document's figures (the whole base,
+// each tax at its effective rate). With the reform off nothing of it is written. Every
+// document passes the schema.
 TEST_F(NFCeReformaTest, GroupsAndTotals)
 {
     const int reducao = cstComReducao("200", "60", "40");
@@ -426,7 +431,7 @@ TEST_F(NFCeReformaTest, GroupsAndTotals)
          "100",
          "0.10"},
         // 100.00 whole at 0.10 % IBS (60 % off: 0.04 %) and 0.90 % CBS (40 % off: 0.54 %); the
-        // engine stores the base reduced by the smaller reduction (60.00) and 0.06 on it
+        // engine stores the same: the whole base and 0.04 on it
         {"reduzida",
          true,
          {"200", "200003", "0.10", "0", "0.90", "0", "", "", reducao},
@@ -436,8 +441,8 @@ TEST_F(NFCeReformaTest, GroupsAndTotals)
          "0.54",
          "",
          "100.58",
-         "60",
-         "0.06"},
+         "100",
+         "0.04"},
         // IS of 10 % on 100.00
         {"seletivo",
          true,

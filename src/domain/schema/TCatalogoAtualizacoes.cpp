@@ -541,4 +541,9 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "('FRMRELCTARECEBER', 'FRMCARNEIMPRIMIR')"),
               2, QStringLiteral("direitos das janelas de relatórios a receber e carnês em FORMULARIO"))},
         true);
+    // The NF-e items: each one's share of its payment form's surcharge.
+    poe(68,
+        TAtualizacaoInfo::Create(70, Script(QStringLiteral("070")),
+                                 S("VENDAS_ITENS.VLR_ACRESCIMO (acréscimo da forma de pagamento na NF-e)"), L),
+        {Col("VENDAS_ITENS.VLR_ACRESCIMO")}, true);
 }

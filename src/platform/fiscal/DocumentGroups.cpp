@@ -39,6 +39,7 @@ void chargedSt(Icms& g, const IcmsValues& v)
 {
     g.modBCST = QStringLiteral("4"); // by the value-added margin
     g.pMVAST = rate(v.pMVAST);
+    if (v.pRedBCST > Money()) g.pRedBCST = rate(v.pRedBCST);
     g.vBCST = amount(v.vBCST);
     g.pICMSST = rate(v.pICMSST);
     g.vICMSST = amount(v.vICMSST);
@@ -318,12 +319,18 @@ struct Sums {
     bool totTrib = false;
     Money vIS, vBCIBSCBS, vIBSUF, vIBSMun, vCBS;
     bool is = false, ibsCbs = false;
-    Money vNF() const { return vProd - vDesc - vICMSDeson + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol; }
+    bool isInNF = false; // the IS is part of vNF
+    Money vNF() const
+    {
+        return vProd - vDesc - vICMSDeson + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol
+               + (isInNF ? vIS : Money());
+    }
 };
 
-Sums sumItems(const InfNFe& inf)
+Sums sumItems(const InfNFe& inf, bool selectiveTaxInNF)
 {
     Sums s;
+    s.isInNF = selectiveTaxInNF;
     for (const Det& d : inf.det) {
         const Prod& p = d.prod;
         if (p.indTot.isEmpty() || p.indTot == QLatin1String("1")) s.vProd += value(p.vProd);
@@ -419,23 +426,23 @@ void writeTotals(const Sums& s, Total& total)
         gc.vCredPres = amount(zero);
         gc.vCredPresCondSus = amount(zero);
     }
-    if (s.is || s.ibsCbs) total.vNFTot = amount(s.vNF() + s.vIBSUF + s.vIBSMun + s.vCBS + s.vIS);
+    if (s.is || s.ibsCbs) total.vNFTot = amount(s.vNF() + s.vIBSUF + s.vIBSMun + s.vCBS + (s.isInNF ? Money() : s.vIS));
 }
 
 } // namespace
 
-void computeTotals(InfNFe& inf)
+void computeTotals(InfNFe& inf, bool selectiveTaxInNF)
 {
-    writeTotals(sumItems(inf), inf.total);
+    writeTotals(sumItems(inf, selectiveTaxInNF), inf.total);
 }
 
-QStringList totalsFindings(const NFe& document)
+QStringList totalsFindings(const NFe& document, bool selectiveTaxInNF)
 {
     QStringList f;
     const InfNFe& inf = document.infNFe;
     // The totals as the items make them (the items themselves are not copied).
     Total recomputed = inf.total;
-    writeTotals(sumItems(inf), recomputed);
+    writeTotals(sumItems(inf, selectiveTaxInNF), recomputed);
     const IcmsTot& a = inf.total.ICMSTot;
     const IcmsTot& b = recomputed.ICMSTot;
     auto compare = [&](const char* name, const Decimal& found, const Decimal& expected) {
@@ -462,7 +469,8 @@ QStringList totalsFindings(const NFe& document)
     compare("vOutro", a.vOutro, b.vOutro);
     // vNF by the manual's rule, from the totals as written.
     const Money regra = value(a.vProd) - value(a.vDesc) - value(a.vICMSDeson) + value(a.vST) + value(a.vFCPST) + value(a.vFrete)
-                        + value(a.vSeg) + value(a.vOutro) + value(a.vII) + value(a.vIPI) + value(a.vIPIDevol);
+                        + value(a.vSeg) + value(a.vOutro) + value(a.vII) + value(a.vIPI) + value(a.vIPIDevol)
+                        + (selectiveTaxInNF && inf.total.ISTot ? value(inf.total.ISTot->vIS) : Money());
     if (value(a.vNF) != regra) f << QStringLiteral("vNF é %1, a regra do manual dá %2").arg(a.vNF.text(), amount(regra).text());
 
     const Total& ta = inf.total;

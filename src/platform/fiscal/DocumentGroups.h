@@ -28,6 +28,7 @@ struct IcmsValues {
     int origin = 0; // 0..8
     Money pRedBC, vBC, pICMS, vICMS; // the item's own ICMS
     Money pMVAST, vBCST, pICMSST, vICMSST; // ICMS-ST charged on the item (margin, base, rate, value)
+    Money pRedBCST; // the reduction of the ST base (percent), written when above 0
     struct Retained {
         Money vBCSTRet, pST, vICMSSubstituto, vICMSSTRet;
     };
@@ -105,18 +106,25 @@ QString cardBrandCode(int position);
 // what rounding left), for a freight or insurance of the note spread over its items.
 std::vector<Money> apportion(Money total, const std::vector<Money>& weights);
 
+// How the note's value takes the selective tax (IS). The IS is charged on top of the price, as
+// the IPI is: with kSelectiveTaxInNF the note's value vNF carries the items' vIS and vNFTot
+// adds only the IBS and CBS; without it (the counter's NFC-e, until it charges the IS in its
+// sale) vNF leaves it out and vNFTot adds it.
+inline constexpr bool kSelectiveTaxInNF = true;
+
 // The totals of the document from its items:
 //  - ICMSTot: every amount the sum of the items' (vProd only over items with indTot 1);
 //    vNF = vProd - vDesc - vICMSDeson (of items with indDeduzDeson 1) + vST + vFCPST + vFrete
-//    + vSeg + vOutro + vII + vIPI + vIPIDevol; vTotTrib when an item carries it;
+//    + vSeg + vOutro + vII + vIPI + vIPIDevol (+ vIS with selectiveTaxInNF); vTotTrib when an
+//    item carries it;
 //  - ISTot and IBSCBSTot when an item carries IS or IBSCBS, and then vNFTot = vNF + vIBS +
-//    vCBS + vIS (the note with the taxes charged apart).
-void computeTotals(InfNFe& inf);
+//    vCBS (+ vIS when vNF leaves it out): the note with the taxes charged apart.
+void computeTotals(InfNFe& inf, bool selectiveTaxInNF = false);
 
 // Every way the document breaks the totals rules, in Portuguese (empty when none): a total
 // that is not the sum of its items, vNF off the rule, an IBS/CBS value that is not its base
 // times its rate, payments less change that do not make vNF (unless the note has no payment,
-// tPag 90).
-QStringList totalsFindings(const NFe& document);
+// tPag 90). selectiveTaxInNF as computeTotals takes it.
+QStringList totalsFindings(const NFe& document, bool selectiveTaxInNF = false);
 
 } // namespace zorv::fiscal

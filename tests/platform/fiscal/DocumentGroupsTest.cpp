@@ -122,3 +122,35 @@ TEST(DocumentGroups, TotalsByTheRuleAndTheirChecks)
         EXPECT_TRUE(achados.contains(QString::fromLatin1(e.achado))) << e.nome << ": " << achados.toStdString();
     }
 }
+
+// The IS is charged on top of the price: a note whose value carries it (kSelectiveTaxInNF) has
+// vNF = the layout's sum + vIS and vNFTot = vNF + vIBS + vCBS; without it vNF leaves the IS out
+// and vNFTot adds it. Each reading's check finds a vNF of the other.
+TEST(DocumentGroups, SelectiveTaxInTheNotesValue)
+{
+    NFe n = test::sampleNFe(2, true);
+    InfNFe& inf = n.infNFe;
+    for (Det& d : inf.det) {
+        d.imposto.IBSCBS = ibsCbsGroup(
+            {QStringLiteral("000"), QStringLiteral("000001"), d.prod.vProd.toMoney(), m("0.10"), Money(), m("0.90"), {}, {}});
+        // IS 10 % of the item's value
+        d.imposto.IS = isGroup({QStringLiteral("000"), QStringLiteral("000001"), d.prod.vProd.toMoney(), Money(10),
+                                d.prod.vProd.toMoney().percent(Money(10), 2), d.prod.uTrib, d.prod.qTrib});
+    }
+    computeTotals(inf);
+    const Money semIs = inf.total.ICMSTot.vNF.toMoney();
+    const Money is = inf.total.ISTot->vIS.toMoney();
+    const Money ibsCbs = inf.total.IBSCBSTot->gIBS->vIBS.toMoney() + inf.total.IBSCBSTot->gCBS->vCBS.toMoney();
+    ASSERT_GT(is, Money());
+    EXPECT_EQ(inf.total.vNFTot.toMoney(), semIs + ibsCbs + is);
+
+    computeTotals(inf, kSelectiveTaxInNF);
+    EXPECT_EQ(inf.total.ICMSTot.vNF.toMoney(), semIs + is);
+    EXPECT_EQ(inf.total.vNFTot.toMoney(), semIs + is + ibsCbs);
+    inf.pag.detPag = {DetPag{}};
+    inf.pag.detPag[0].tPag = QStringLiteral("01");
+    inf.pag.detPag[0].vPag = inf.total.ICMSTot.vNF;
+    EXPECT_EQ(totalsFindings(n, kSelectiveTaxInNF), QStringList());
+    const QString semOIs = totalsFindings(n).join(u'\n');
+    EXPECT_TRUE(semOIs.contains(QStringLiteral("vNF"))) << semOIs.toStdString();
+}
