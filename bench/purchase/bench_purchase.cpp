@@ -4,7 +4,8 @@
 // a register of 100,000 products of which the supplier's are 2,000, in one run:
 //   - a fresh database (scripts/create-db.sh) at the program's schema version with the
 //     products (not timed); `notes` notes of the same 990 items, numbered apart, signed by the
-//     supplier's certificate of the tests' PKI, in files (not timed);
+//     supplier's certificate of the tests' PKI, with an authorisation protocol, in files (not
+//     timed);
 //   - one note imported to warm up, then the others, each timed from the file's name to the
 //     committed purchase: import_ms is their median;
 //   - the floor, measured in the same run on the same notes: the file read and parsed by the
@@ -12,15 +13,27 @@
 //     payables) inserted with statements prepared once, in one transaction: floor_ms is its
 //     median.
 //
-//   bench_purchase [products] [items] [notes]
-//
 // Then each imported purchase posted to stock (TBaixaCompra::ConfirmarCompra: 990 entries
 // through the stock controller, the prices, the purchase marked, one posting): post_ms is their
 // median; against the stock controller's floor measured in the same run, 990 movements of the
 // same products in one transaction (post_floor_ms).
 //
 // Prints "import_ms <n>", "floor_ms <n>", "post_ms <n>", "post_floor_ms <n>", "ratio_post
-// <post/floor>" (goal: at most 1.5) and, last, "ratio <import/floor>" (goal: at most 2).
+// <post/floor>" (goal: at most 1.5) and "ratio <import/floor>" (goal: at most 2).
+//
+// Then the kill rounds: each round a process of this program posts one of the purchases (the
+// parent closed its attachment: the embedded engine opens a file for one process at a time)
+// and is killed (SIGKILL) at a random moment of the posting, after it said it started; the
+// parent opens the file again and checks the purchase. Each of these must be 0:
+//   kill_partial      purchases left with some of their items entered, or marked posted
+//                     without their movements (or the other way round);
+//   kill_stock_drift  units between each product's balance and its movements;
+//   kill_price_drift  products of a purchase left not posted whose cost, price or margin moved;
+// and, for information, kill_rounds, kill_before_commit (rounds that left the purchase not
+// posted) and kill_after_commit (posted whole before the kill). A purchase left not posted is
+// posted by the next round; a posted one is reversed by the parent first.
+//
+//   bench_purchase [products] [items] [notes] [kill_rounds = 10] [--seed N]
 #include "BenchDatabase.h"
 #include "TestPki.h"
 #include "domain/TEstoqueController.h"
@@ -36,8 +49,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -196,6 +213,18 @@ NFe note(int items, int numero)
     return n;
 }
 
+// The signed note with the authority's protocol of its key and content, as suppliers send it.
+QByteArray autorizada(const QByteArray& assinada, const QString& chave)
+{
+    const qsizetype i = assinada.indexOf("<DigestValue>");
+    const qsizetype f = assinada.indexOf("</DigestValue>");
+    const QByteArray digest = i < 0 || f < i ? QByteArray() : assinada.mid(i + 13, f - i - 13);
+    return "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + assinada
+           + "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + chave.toLatin1()
+           + "</chNFe><dhRecbto>2026-12-05T10:16:00-03:00</dhRecbto><nProt>135260000012345</nProt><digVal>" + digest
+           + "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
+}
+
 // The floor: the file parsed by the fiscal layer and the same rows inserted with statements
 // prepared once, in one transaction.
 void floorImport(Connection& c, const QString& arquivo, int fornecedor)
@@ -275,16 +304,138 @@ void floorImport(Connection& c, const QString& arquivo, int fornecedor)
     c.commit();
 }
 
+// The child of a kill round: posts the purchase, saying when it starts.
+int postarFilho(const QString& banco, int compra)
+{
+    zorv::db::ConnectionParams p;
+    p.database = banco;
+    Connection c;
+    c.open(p);
+    TContextoCompra contexto;
+    contexto.Empresa = 1;
+    contexto.UsuarioID = 1;
+    contexto.Usuario = QStringLiteral("ADMINISTRADOR");
+    std::printf("INICIO\n");
+    std::fflush(stdout);
+    TBaixaCompra::ConfirmarCompra(c, contexto, compra);
+    std::printf("POSTOU\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+// The cost, price and margin of the products of a purchase, in one text.
+QString precosDaCompra(Connection& c, int compra)
+{
+    Query q(c, QStringLiteral("SELECT LIST(P.CODIGO || ':' || P.PRC_COMPRAS || '/' || P.PRC_CUSTO || '/' || P.MG_LUCRO || '/' "
+                              "|| P.PRC_VENDA, ' ') FROM (SELECT DISTINCT P.CODIGO, P.PRC_COMPRAS, P.PRC_CUSTO, P.MG_LUCRO, "
+                              "P.PRC_VENDA FROM CAD_PRODUTOS P JOIN COMPRAS_ITENS I ON I.IDPRODUTO = P.CODIGO "
+                              "WHERE I.CODIGO = :C ORDER BY P.CODIGO) P"));
+    q.bind(QStringLiteral("C"), compra).open();
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+// Units between each product's balance and its movements (entries less exits).
+Money desvioEstoque(Connection& c)
+{
+    return c
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(P.ESTOQUESALDO - COALESCE((SELECT SUM(IIF(M.TIPO_MOVIMENTO = 'E', "
+                               "M.QUANTIDADE, -M.QUANTIDADE)) FROM MOV_ESTOQUE M WHERE M.PRODUTO_CODIGO = P.CODIGO), 0))), 0) "
+                               "FROM CAD_PRODUTOS P"))
+        .toMoney();
+}
+
+struct Rodadas {
+    int rodadas = 0, antes = 0, depois = 0, parciais = 0, precos = 0;
+    Money desvio;
+};
+
+// The kill rounds on the posted purchases `compras` (see the top of the file).
+Rodadas rodadasDeMorte(const zorv::db::ConnectionParams& p, const std::vector<int>& compras, int itens, int rodadas,
+                       double postMs, quint32 semente)
+{
+    Rodadas r;
+    QRandomGenerator rng(semente);
+    TContextoCompra contexto;
+    contexto.Empresa = 1;
+    contexto.UsuarioID = 1;
+    for (int k = 0; k < rodadas; ++k) {
+        const int compra = compras[std::size_t(k) % compras.size()];
+        QString antes;
+        {
+            Connection c;
+            c.open(p);
+            if (c.scalar(QStringLiteral("SELECT ATUALIZADO FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), compra}})
+                    .toString()
+                    .trimmed()
+                == u"SIM")
+                TBaixaCompra::Estornar(c, contexto, compra);
+            antes = precosDaCompra(c, compra);
+        }
+        QProcess filho;
+        filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filho.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--post-child"), p.database, QString::number(compra)});
+        if (!filho.waitForStarted(10000)) throw std::runtime_error("the posting process did not start");
+        QByteArray saida;
+        while (!saida.contains("INICIO") && filho.state() == QProcess::Running) {
+            filho.waitForReadyRead(50);
+            saida += filho.readAllStandardOutput();
+        }
+        if (!saida.contains("INICIO")) throw std::runtime_error("the posting process did not start posting");
+        // Somewhere in the posting (and now and then just after it).
+        QThread::msleep(quint32(rng.bounded(std::max(1.0, postMs * 1.2))));
+        ::kill(pid_t(filho.processId()), SIGKILL);
+        filho.waitForFinished(30000);
+        ++r.rodadas;
+
+        Connection c;
+        c.open(p);
+        const auto contar = [&](const QString& documento) {
+            return c
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :C AND DOCUMENTO = :D"),
+                        {{QStringLiteral("C"), compra}, {QStringLiteral("D"), documento}})
+                .toInt();
+        };
+        const int entradas = contar(TBaixaCompra::Documento(QStringLiteral("FECHAMENTO"), compra));
+        const int saidas = contar(TBaixaCompra::Documento(QStringLiteral("ESTORNO"), compra));
+        const bool postada =
+            c.scalar(QStringLiteral("SELECT ATUALIZADO FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), compra}})
+                .toString()
+                .trimmed()
+            == u"SIM";
+        const int dentro = entradas - saidas;
+        if ((postada && dentro != itens) || (!postada && dentro != 0)) ++r.parciais;
+        if (postada)
+            ++r.depois;
+        else {
+            ++r.antes;
+            if (precosDaCompra(c, compra) != antes) ++r.precos;
+        }
+        r.desvio += desvioEstoque(c);
+    }
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args;
+    const quint32 seed = zorv::bench::takeSeed(app.arguments().mid(1), args);
+    if (args.size() == 3 && args[0] == u"--post-child") {
+        try {
+            return postarFilho(args[1], args[2].toInt());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_purchase (child): %s\n", e.what());
+            return 1;
+        }
+    }
     const int products = args.size() > 0 ? std::max(2000, args[0].toInt()) : 100000;
     const int items = args.size() > 1 ? std::max(1, std::min(2000, args[1].toInt())) : 990;
     const int notes = args.size() > 2 ? std::max(2, args[2].toInt()) : 6;
+    const int killRounds = args.size() > 3 ? std::max(0, args[3].toInt()) : 10;
     try {
         const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_purchase"));
         zorv::db::ConnectionParams p;
@@ -305,7 +456,8 @@ int main(int argc, char** argv)
         qint64 bytes = 0;
         for (int k = 0; k < notes; ++k) {
             NFe n = note(items, 1000 + k);
-            const QByteArray xml = withXmlDeclaration(DocumentSigner::sign(n, signer, {}, k == 0).xml);
+            const QByteArray assinada = DocumentSigner::sign(n, signer, {}, k == 0).xml;
+            const QByteArray xml = withXmlDeclaration(autorizada(assinada, n.accessKey()));
             bytes = xml.size();
             const QString arquivo = dir.filePath(QStringLiteral("nota-%1.xml").arg(k));
             QFile f(arquivo);
@@ -385,6 +537,20 @@ int main(int argc, char** argv)
         std::printf("post_floor_ms %.1f\n", postFloorMs);
         std::printf("ratio_post %.2f\n", postMs / postFloorMs);
         std::printf("ratio %.2f\n", importMs / floorMs);
+        std::fflush(stdout);
+
+        if (killRounds > 0) {
+            c.close();
+            const Rodadas r = rodadasDeMorte(p, compras, items, killRounds, postMs, seed);
+            std::printf("kill_seed %u\n", seed);
+            std::printf("kill_rounds %d\n", r.rodadas);
+            std::printf("kill_before_commit %d\n", r.antes);
+            std::printf("kill_after_commit %d\n", r.depois);
+            std::printf("kill_partial %d\n", r.parciais);
+            std::printf("kill_stock_drift %s\n", qPrintable(r.desvio.toPlainString(4)));
+            std::printf("kill_price_drift %d\n", r.precos);
+            if (r.parciais > 0 || !r.desvio.isZero() || r.precos > 0) return 1;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_purchase: %s\n", e.what());
         return 1;

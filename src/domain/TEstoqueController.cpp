@@ -164,7 +164,7 @@ void TEstoqueController::MovimentarEstoque(const TMovimentacaoEstoque& Movimenta
         .bind(QStringLiteral("saldo_ant"), atual.Saldo)
         .bind(QStringLiteral("saldo_atual"), novo)
         .bind(QStringLiteral("valor_unit"), M.ValorUnitario)
-        .bind(QStringLiteral("valor_total"), M.Quantidade * M.ValorUnitario)
+        .bind(QStringLiteral("valor_total"), M.ValorTotal ? *M.ValorTotal : M.Quantidade * M.ValorUnitario)
         .bind(QStringLiteral("documento"), M.Documento)
         .bind(QStringLiteral("num_doc"), M.NumeroDocumento)
         .bind(QStringLiteral("observacao"), M.Observacao)

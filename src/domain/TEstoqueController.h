@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace zorv::db {
 class Query;
@@ -42,6 +43,9 @@ struct TMovimentacaoEstoque {
     TTipoMovimento TipoMovimento = TTipoMovimento::tmEntrada;
     TSubtipoMovimento SubtipoMovimento = TSubtipoMovimento::stCompra;
     zorv::Money ValorUnitario; // cost or price, as the caller decides
+    // VALOR_TOTAL when the caller knows it exactly (a purchase item's value, of which the unit
+    // value is a rounded share); otherwise Quantidade x ValorUnitario.
+    std::optional<zorv::Money> ValorTotal;
     QString Documento; // kind of document ("VENDA-PDV", "BALANCO-FECHA-12"...)
     QString NumeroDocumento;
     QString Observacao;

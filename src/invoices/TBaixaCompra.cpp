@@ -1,12 +1,17 @@
 #include "TBaixaCompra.h"
 
+#include "TConversaoCFOP.h"
 #include "TItensCompra.h"
 
 #include "domain/TEstoqueController.h"
+#include "platform/core/ExactDecimal.h"
 #include "platform/db/Query.h"
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
+using zorv::ExactDecimal;
 using zorv::Money;
 using zorv::db::Connection;
 using zorv::db::Query;
@@ -27,11 +32,13 @@ QString jaBaixada(const QString& nota)
     return QStringLiteral("Nota Fiscal de Nº: ") + nota + QStringLiteral(" já foi importada e baixada.");
 }
 
-// The first item not linked to a product refuses the action.
+// The first item not linked to a product refuses the action; an item whose goods enter no
+// stock needs no product.
 void exigirVinculos(Connection& c, int compraCodigo)
 {
     Query q(c, QStringLiteral("SELECT FIRST 1 PRODUTO, DESCRICAO FROM COMPRAS_ITENS WHERE CODIGO = :COMPRA "
-                              "AND (ASSOCIAR_AUTO IS DISTINCT FROM 'SIM' OR IDPRODUTO IS NULL) ORDER BY ID"));
+                              "AND (ASSOCIAR_AUTO IS DISTINCT FROM 'SIM' OR IDPRODUTO IS NULL) "
+                              "AND MOVIMENTA_ESTOQUE IS DISTINCT FROM 'NAO' ORDER BY ID"));
     q.bind(QStringLiteral("COMPRA"), compraCodigo).exec();
     if (q.hasRow())
         recusar(Motivo::ItemNaoVinculado, QStringLiteral("Este Produto não esta Vinculado ao seu cadastro!\rCodigo: ")
@@ -39,77 +46,195 @@ void exigirVinculos(Connection& c, int compraCodigo)
                                               + q.value(1).toString().trimmed());
 }
 
+QString nomeItem(int n, const QString& descricao)
+{
+    return QStringLiteral("Item %1 - Produto: %2").arg(n).arg(descricao);
+}
+
+// A quantity or fraction below zero, or a quantity in sale units the stock cannot hold,
+// refuses the action naming the item (nothing is posted).
+void conferirQuantidades(Connection& c, int compraCodigo)
+{
+    Query q(c,
+            QStringLiteral("SELECT ID, DESCRICAO, QUANTIDADE, QTDE_FRACIONADO FROM COMPRAS_ITENS WHERE CODIGO = :COMPRA "
+                           "AND (COALESCE(QUANTIDADE, 0) < 0 OR COALESCE(QTDE_FRACIONADO, 0) < 0 OR "
+                           "(COALESCE(QTDE_FRACIONADO, 0) > 1 AND COALESCE(QUANTIDADE, 0) > 922337203685477 / QTDE_FRACIONADO)) "
+                           "ORDER BY ID"));
+    q.bind(QStringLiteral("COMPRA"), compraCodigo).open();
+    if (!q.next()) return;
+    const int id = q.value(0).toInt();
+    const int n = c.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS WHERE CODIGO = :COMPRA AND ID <= :ID"),
+                           {{QStringLiteral("COMPRA"), compraCodigo}, {QStringLiteral("ID"), id}})
+                      .toInt();
+    const Money quantidade = q.value(2).toMoney();
+    const Money fracao = q.value(3).toMoney();
+    const QString motivo = quantidade.isNegative() ? QStringLiteral("Quantidade negativa (%1).").arg(quantidade.format(4, false))
+                           : fracao.isNegative()
+                               ? QStringLiteral("Fração negativa (%1).").arg(fracao.format(4, false))
+                               : QStringLiteral("Quantidade em unidades de venda (%1 x %2) acima do que o estoque guarda.")
+                                     .arg(quantidade.format(4, false), fracao.format(4, false));
+    recusar(Motivo::ValorInvalido, nomeItem(n, q.value(1).toString().trimmed()) + QStringLiteral("\r\n") + motivo
+                                       + QStringLiteral("\r\nNenhum item da compra foi lançado no estoque."));
+}
+
 // QTD_SALDO of every item: the purchased quantity in sale units.
 void calcularSaldoItens(Connection& c, int compraCodigo)
 {
+    conferirQuantidades(c, compraCodigo);
     c.execute(QStringLiteral("UPDATE COMPRAS_ITENS SET QTD_SALDO = IIF(COALESCE(QTDE_FRACIONADO, 0) > 0, "
                              "CAST(COALESCE(QUANTIDADE, 0) * QTDE_FRACIONADO AS NUMERIC(18, 4)), COALESCE(QUANTIDADE, 0)) "
                              "WHERE CODIGO = :COMPRA"),
               {{QStringLiteral("COMPRA"), compraCodigo}});
 }
 
+// The prices a product carries: PRC_COMPRAS, MG_CUSTO, PRC_CUSTO, MG_LUCRO, PRC_VENDA.
+struct PrecosProduto {
+    Money Compras, MgCusto, Custo, MgLucro, Venda;
+    bool operator==(const PrecosProduto&) const = default;
+};
+
 struct ItemEstoque {
+    int ID = 0;
+    int Ordem = 0; // the item's position in the note
     int Produto = 0;
     QString Descricao;
     QString Referencia;
-    Money Quantidade;
-    Money ValorUnitario;
+    bool Movimenta = true;
+    int CFOPNota = 0;
+    Money Quantidade; // QTD_SALDO: in sale units
+    TPrecosItem Precos; // the item's values the price rule reads
+    Money VlTotal;
     QString Lote;
     QDate Validade;
+    bool PrecoBaixado = false;
+    PrecosProduto Anteriores; // kept by the posting
+    PrecosProduto Atuais; // the product's now
 };
 
-std::vector<ItemEstoque> itensDoEstoque(Connection& c, int compraCodigo)
+// The product's prices a posted item wrote: its cost per sale unit as the purchase price and
+// the cost (no cost mark-up), its sale price (an item without a price keeps the product's),
+// and the margin of that price over that cost, so that the three always agree.
+PrecosProduto precosDaCompra(const ItemEstoque& i, const PrecosProduto& anteriores)
 {
-    Query q(c, QStringLiteral("SELECT CI.IDPRODUTO, P.DESCRICAO, P.REFERENCIA, CI.QTD_SALDO, CI.VL_UNITARIO, CI.LOTE, "
-                              "CI.VALIDADE FROM COMPRAS_ITENS CI INNER JOIN CAD_PRODUTOS P ON P.CODIGO = CI.IDPRODUTO "
-                              "WHERE CI.CODIGO = :ID_ENTRADA AND CI.QTD_SALDO > 0 ORDER BY P.DESCRICAO, CI.ID"));
+    PrecosProduto p;
+    const Money custo = TItensCompra::Custo(i.Precos);
+    p.Compras = custo;
+    p.MgCusto = Money();
+    p.Custo = custo;
+    p.Venda = i.Precos.PrcVenda > Money() ? i.Precos.PrcVenda : anteriores.Venda;
+    p.MgLucro = p.Venda > Money() ? ExactDecimal::quotient((p.Venda - custo) * 100, custo, 4) : anteriores.MgLucro;
+    return p;
+}
+
+std::vector<ItemEstoque> lerItens(Connection& c, int compraCodigo)
+{
+    Query q(c, QStringLiteral("SELECT CI.ID, CI.IDPRODUTO, CI.DESCRICAO, P.REFERENCIA, CI.MOVIMENTA_ESTOQUE, CI.CFOP_NOTA, "
+                              "CI.QTD_SALDO, CI.QUANTIDADE, CI.VL_UNITARIO, CI.DESCONTO_VLR, CI.QTDE_FRACIONADO, CI.MG_LUCRO, "
+                              "CI.PRC_VENDA, CI.VL_TOTAL, CI.LOTE, CI.VALIDADE, CI.PRECO_BAIXADO, CI.PRC_COMPRAS_ANTERIOR, "
+                              "CI.MG_CUSTO_ANTERIOR, CI.PRC_CUSTO_ANTERIOR, CI.MG_LUCRO_ANTERIOR, CI.PRC_VENDA_ANTERIOR, "
+                              "P.PRC_COMPRAS, P.MG_CUSTO, P.PRC_CUSTO, P.MG_LUCRO, P.PRC_VENDA, P.DESCRICAO "
+                              "FROM COMPRAS_ITENS CI LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = CI.IDPRODUTO "
+                              "WHERE CI.CODIGO = :ID_ENTRADA ORDER BY CI.ID"));
     q.bind(QStringLiteral("ID_ENTRADA"), compraCodigo).open();
     std::vector<ItemEstoque> r;
     while (q.next()) {
+        const auto m = [&](int k) { return q.value(k).toMoney(); };
         ItemEstoque i;
-        i.Produto = q.value(0).toInt();
-        i.Descricao = q.value(1).toString().trimmed();
-        i.Referencia = q.value(2).toString().trimmed();
-        i.Quantidade = q.value(3).toMoney();
-        i.ValorUnitario = q.value(4).toMoney();
-        i.Lote = q.value(5).toString().trimmed();
-        if (!q.value(6).isNull()) i.Validade = q.value(6).toDate();
+        i.ID = q.value(0).toInt();
+        i.Ordem = int(r.size()) + 1;
+        i.Produto = q.value(1).toInt();
+        i.Descricao = !q.value(27).isNull() ? q.value(27).toString().trimmed() : q.value(2).toString().trimmed();
+        i.Referencia = q.value(3).toString().trimmed();
+        i.Movimenta = q.value(4).toString().trimmed() != compra::Nao;
+        i.CFOPNota = q.value(5).toInt();
+        i.Quantidade = m(6);
+        i.Precos.Quantidade = m(7);
+        i.Precos.VlUnitario = m(8);
+        i.Precos.DescontoVlr = m(9);
+        i.Precos.QtdeFracionado = m(10);
+        i.Precos.MgLucro = m(11);
+        i.Precos.PrcVenda = m(12);
+        i.VlTotal = m(13);
+        i.Lote = q.value(14).toString().trimmed();
+        if (!q.value(15).isNull()) i.Validade = q.value(15).toDate();
+        i.PrecoBaixado = q.value(16).toString().trimmed() == compra::Sim;
+        i.Anteriores = {m(17), m(18), m(19), m(20), m(21)};
+        i.Atuais = {m(22), m(23), m(24), m(25), m(26)};
         r.push_back(i);
     }
-    if (r.empty()) recusar(Motivo::SemItens, QStringLiteral("Nenhum item encontrado na entrada!"));
     return r;
 }
 
-// The stock movements of the purchase's items, in the caller's transaction.
-int movimentar(Connection& c, const TContextoCompra& ctx, int compraCodigo, const QString& tipo, const QString& motivo,
-               const TBaixaCompra::TProgresso& progresso)
+// The cost of one sale unit the stock movement carries: the purchase price over the fraction.
+Money valorUnitario(const ItemEstoque& i)
 {
-    const std::vector<ItemEstoque> itens = itensDoEstoque(c, compraCodigo);
+    const Money fracao = i.Precos.QtdeFracionado;
+    if (fracao <= Money()) return i.Precos.VlUnitario;
+    return ExactDecimal::quotient(i.Precos.VlUnitario, fracao, 4);
+}
+
+// The stock movements of the purchase's items that bring goods in, in the caller's
+// transaction; every other item is told in ANaoMovidos with the reason.
+int movimentar(Connection& c, const TContextoCompra& ctx, int compraCodigo, const std::vector<ItemEstoque>& itens,
+               const QString& tipo, const QString& motivo, const TBaixaCompra::TProgresso& progresso, QStringList& naoMovidos)
+{
     const QString tipoMaiusculo = tipo.toUpper();
     const bool estorno = tipoMaiusculo == u"ESTORNO";
     const QString documento = TBaixaCompra::Documento(tipo, compraCodigo);
-    TEstoqueController estoque(c, ctx.Empresa);
-    const int total = int(itens.size());
-    int feitos = 0;
+    std::vector<const ItemEstoque*> aMover;
     for (const ItemEstoque& i : itens) {
+        if (!i.Movimenta) {
+            naoMovidos << nomeItem(i.Ordem, i.Descricao) + QStringLiteral(": ") + TTabelaCFOP::Converter(i.CFOPNota).Natureza
+                              + (i.CFOPNota > 0 ? QStringLiteral(" (CFOP %1)").arg(i.CFOPNota) : QString());
+            continue;
+        }
+        if (i.Quantidade.isNegative())
+            recusar(Motivo::ValorInvalido,
+                    nomeItem(i.Ordem, i.Descricao)
+                        + QStringLiteral("\r\nQuantidade negativa (%1).").arg(i.Quantidade.format(4, false))
+                        + QStringLiteral("\r\nNenhum item da compra foi lançado no estoque."));
+        if (i.Quantidade.isZero()) {
+            naoMovidos << nomeItem(i.Ordem, i.Descricao) + QStringLiteral(": quantidade zero, nada a lançar no estoque");
+            continue;
+        }
+        if (i.Referencia.isEmpty() && i.Produto > 0) {
+            // Linked to a product the register no longer has.
+            if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS WHERE CODIGO = :P"),
+                         {{QStringLiteral("P"), i.Produto}})
+                    .toInt()
+                == 0)
+                recusar(Motivo::ProdutoInexistente,
+                        nomeItem(i.Ordem, i.Descricao) + QStringLiteral("\r\nProduto %1 não encontrado.").arg(i.Produto));
+        }
+        aMover.push_back(&i);
+    }
+    // In the order of the products' descriptions.
+    std::stable_sort(aMover.begin(), aMover.end(),
+                     [](const ItemEstoque* a, const ItemEstoque* b) { return a->Descricao < b->Descricao; });
+    TEstoqueController estoque(c, ctx.Empresa);
+    const int total = int(aMover.size());
+    int feitos = 0;
+    for (const ItemEstoque* i : aMover) {
         TMovimentacaoEstoque m;
-        m.ProdutoID = i.Produto;
-        m.Quantidade = i.Quantidade;
+        m.ProdutoID = i->Produto;
+        m.Quantidade = i->Quantidade;
         m.TipoMovimento = estorno ? TTipoMovimento::tmSaida : TTipoMovimento::tmEntrada;
         m.SubtipoMovimento = estorno ? TSubtipoMovimento::stDevolucao : TSubtipoMovimento::stCompra;
-        m.ValorUnitario = i.ValorUnitario;
+        m.ValorUnitario = valorUnitario(*i);
+        // The movement is worth what the note's item is: the unit value is its rounded share.
+        m.ValorTotal = i->VlTotal > Money() ? i->VlTotal : i->Quantidade * m.ValorUnitario;
         m.Documento = documento;
         m.NumeroDocumento = QString::number(compraCodigo);
         if (tipoMaiusculo == u"FECHAMENTO")
             m.Observacao = QStringLiteral("Entrada NFe - %1 - Produto: %2 (%3) - Qtd: %4 - Valor: %5 - Usuario: %6")
-                               .arg(motivo, i.Descricao, i.Referencia, i.Quantidade.format(4, false),
-                                    i.ValorUnitario.format(4, false), ctx.Usuario);
+                               .arg(motivo, i->Descricao, i->Referencia, i->Quantidade.format(4, false),
+                                    i->Precos.VlUnitario.format(4, false), ctx.Usuario);
         else if (estorno)
             m.Observacao = QStringLiteral("Estorno Entrada NFe - %1 - Produto: %2 (%3) - Qtd: %4 - Usuario: %5")
-                               .arg(motivo, i.Descricao, i.Referencia, i.Quantidade.format(4, false), ctx.Usuario);
+                               .arg(motivo, i->Descricao, i->Referencia, i->Quantidade.format(4, false), ctx.Usuario);
         m.UsuarioID = ctx.UsuarioID;
-        m.Lote = i.Lote;
-        m.DataValidade = i.Validade;
+        m.Lote = i->Lote;
+        m.DataValidade = i->Validade;
         m.OrigemMovimento = TOrigemMovimento::omCompra;
         m.ReferenciaID = compraCodigo;
         estoque.MovimentarEstoque(m);
@@ -117,6 +242,75 @@ int movimentar(Connection& c, const TContextoCompra& ctx, int compraCodigo, cons
         if (progresso) progresso(feitos, total);
     }
     return feitos;
+}
+
+// The products' cost, price and margin from the posted items (the last item of a product
+// that enters stock gives them), each product's previous values kept with that item.
+int gravarPrecos(Connection& c, const std::vector<ItemEstoque>& itens)
+{
+    std::map<int, const ItemEstoque*> porProduto;
+    for (const ItemEstoque& i : itens)
+        if (i.Movimenta && i.Produto > 0 && i.Quantidade > Money() && TItensCompra::Custo(i.Precos) > Money())
+            porProduto[i.Produto] = &i;
+    if (porProduto.empty()) return 0;
+    // The values before, copied from the products into the items that price them, before any
+    // product changes (item keys are the database's integers; a few statements for the lot).
+    QStringList ids;
+    for (const auto& par : porProduto) ids << QString::number(par.second->ID);
+    for (qsizetype k = 0; k < ids.size(); k += 500)
+        c.execute(
+            QStringLiteral("UPDATE COMPRAS_ITENS CI SET PRECO_BAIXADO = 'SIM', "
+                           "PRC_COMPRAS_ANTERIOR = (SELECT P.PRC_COMPRAS FROM CAD_PRODUTOS P WHERE P.CODIGO = CI.IDPRODUTO), "
+                           "MG_CUSTO_ANTERIOR = (SELECT P.MG_CUSTO FROM CAD_PRODUTOS P WHERE P.CODIGO = CI.IDPRODUTO), "
+                           "PRC_CUSTO_ANTERIOR = (SELECT P.PRC_CUSTO FROM CAD_PRODUTOS P WHERE P.CODIGO = CI.IDPRODUTO), "
+                           "MG_LUCRO_ANTERIOR = (SELECT P.MG_LUCRO FROM CAD_PRODUTOS P WHERE P.CODIGO = CI.IDPRODUTO), "
+                           "PRC_VENDA_ANTERIOR = (SELECT P.PRC_VENDA FROM CAD_PRODUTOS P WHERE P.CODIGO = CI.IDPRODUTO) "
+                           "WHERE CI.ID IN (%1)")
+                .arg(ids.mid(k, 500).join(u',')));
+    Query produto(c, QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_COMPRAS = :COMPRAS, MG_CUSTO = :MG_CUSTO, PRC_CUSTO = :CUSTO, "
+                                    "MG_LUCRO = :MG_LUCRO, PRC_VENDA = :VENDA WHERE CODIGO = :PRODUTO"));
+    int alterados = 0;
+    for (const auto& [codigo, i] : porProduto) {
+        const PrecosProduto novos = precosDaCompra(*i, i->Atuais);
+        if (novos == i->Atuais) continue;
+        produto.bind(QStringLiteral("COMPRAS"), novos.Compras)
+            .bind(QStringLiteral("MG_CUSTO"), novos.MgCusto)
+            .bind(QStringLiteral("CUSTO"), novos.Custo)
+            .bind(QStringLiteral("MG_LUCRO"), novos.MgLucro)
+            .bind(QStringLiteral("VENDA"), novos.Venda)
+            .bind(QStringLiteral("PRODUTO"), codigo)
+            .exec();
+        ++alterados;
+    }
+    return alterados;
+}
+
+// The reversal: each product gets back the values the posting found, unless it was changed
+// since (then its current values stay and the product is named in AMantidos).
+void restaurarPrecos(Connection& c, const std::vector<ItemEstoque>& itens, QStringList& mantidos)
+{
+    Query produto(c, QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_COMPRAS = :COMPRAS, MG_CUSTO = :MG_CUSTO, PRC_CUSTO = :CUSTO, "
+                                    "MG_LUCRO = :MG_LUCRO, PRC_VENDA = :VENDA WHERE CODIGO = :PRODUTO"));
+    Query item(c, QStringLiteral("UPDATE COMPRAS_ITENS SET PRECO_BAIXADO = 'NAO' WHERE ID = :ID"));
+    for (auto it = itens.rbegin(); it != itens.rend(); ++it) {
+        const ItemEstoque& i = *it;
+        if (!i.PrecoBaixado) continue;
+        if (i.Produto > 0 && !i.Referencia.isEmpty()) {
+            if (i.Atuais == precosDaCompra(i, i.Anteriores)) {
+                const PrecosProduto& p = i.Anteriores;
+                produto.bind(QStringLiteral("COMPRAS"), p.Compras)
+                    .bind(QStringLiteral("MG_CUSTO"), p.MgCusto)
+                    .bind(QStringLiteral("CUSTO"), p.Custo)
+                    .bind(QStringLiteral("MG_LUCRO"), p.MgLucro)
+                    .bind(QStringLiteral("VENDA"), p.Venda)
+                    .bind(QStringLiteral("PRODUTO"), i.Produto)
+                    .exec();
+            } else {
+                mantidos << QStringLiteral("%1 - %2").arg(i.Referencia, i.Descricao);
+            }
+        }
+        item.bind(QStringLiteral("ID"), i.ID).exec();
+    }
 }
 
 void marcar(Connection& c, int compraCodigo, const QString& acao)
@@ -186,11 +380,19 @@ TBaixaCompra::TResultadoBaixa TBaixaCompra::ConfirmarCompra(Connection& AConexao
         exigirVinculos(AConexao, ACompra);
         // The quantities as the items are now, whatever "Gravar" computed before.
         calcularSaldoItens(AConexao, ACompra);
+        const std::vector<ItemEstoque> itens = lerItens(AConexao, ACompra);
+        bool algumEntra = false, algumSemEstoque = false;
+        for (const ItemEstoque& i : itens) {
+            algumEntra = algumEntra || (i.Movimenta && i.Quantidade > Money());
+            algumSemEstoque = algumSemEstoque || !i.Movimenta;
+        }
+        // Nothing to stock and no item whose operation explains it.
+        if (!algumEntra && !algumSemEstoque) recusar(Motivo::SemItens, QStringLiteral("Nenhum item encontrado na entrada!"));
         TResultadoBaixa r;
         r.Documento = Documento(QStringLiteral("FECHAMENTO"), ACompra);
-        r.Itens = movimentar(AConexao, AContexto, ACompra, QStringLiteral("FECHAMENTO"), QStringLiteral("Entrada de mercadoria"),
-                             AProgresso);
-        r.PrecosAlterados = TItensCompra::GravarPrecosNosProdutos(AConexao, ACompra);
+        r.Itens = movimentar(AConexao, AContexto, ACompra, itens, QStringLiteral("FECHAMENTO"),
+                             QStringLiteral("Entrada de mercadoria"), AProgresso, r.NaoMovimentados);
+        r.PrecosAlterados = gravarPrecos(AConexao, itens);
         marcar(AConexao, ACompra, QStringLiteral("BAIXAR"));
         lancamento.commit();
         return r;
@@ -206,10 +408,13 @@ TBaixaCompra::TResultadoBaixa TBaixaCompra::Estornar(Connection& AConexao, const
         if (!c.Baixada)
             recusar(Motivo::CompraNaoBaixada, QStringLiteral("Nota Fiscal ") + c.Nota + QStringLiteral(" não foi baixada.")
                                                   + QStringLiteral("\r\n") + QStringLiteral("Não é possivel fazer estorno."));
+        const std::vector<ItemEstoque> itens = lerItens(AConexao, ACompra);
+        if (itens.empty()) recusar(Motivo::SemItens, QStringLiteral("Nenhum item encontrado na entrada!"));
         TResultadoBaixa r;
         r.Documento = Documento(QStringLiteral("ESTORNO"), ACompra);
-        r.Itens = movimentar(AConexao, AContexto, ACompra, QStringLiteral("ESTORNO"),
-                             QStringLiteral("Estorno entrada de mercadoria"), AProgresso);
+        r.Itens = movimentar(AConexao, AContexto, ACompra, itens, QStringLiteral("ESTORNO"),
+                             QStringLiteral("Estorno entrada de mercadoria"), AProgresso, r.NaoMovimentados);
+        restaurarPrecos(AConexao, itens, r.PrecosMantidos);
         marcar(AConexao, ACompra, QStringLiteral("ESTORNAR"));
         lancamento.commit();
         return r;

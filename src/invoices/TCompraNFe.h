@@ -63,14 +63,46 @@ struct TAssinaturaNFe {
     QString Resumo() const;
 };
 
+// Whether the tax authority authorised the note: its protocol (protNFe) read from the file
+// and, when the authority could be asked, what it answers for the key now.
+enum class TSituacaoAutorizacao {
+    Autorizada, // a protocol of authorisation (100, 150) of this key and of this content
+    SemProtocolo, // the file carries no protocol
+    ProtocoloInvalido, // a protocol of another key, of other content, or not of authorisation
+    Denegada, // the authority denied its use
+    Cancelada, // the authority reports it cancelled
+    Desconhecida, // the authority does not know the key
+};
+
+struct TAutorizacaoNFe {
+    TSituacaoAutorizacao Situacao = TSituacaoAutorizacao::SemProtocolo;
+    QString Protocolo; // nProt of the authorisation
+    QString Recebimento; // its dhRecbto
+    QString Motivo; // what was found, in one sentence
+    bool Consultada = false; // the authority answered a query of the key
+    QString Consulta; // what the query found or why there was none ("" when not tried)
+
+    // Authorised, and the authority (when asked) did not say otherwise.
+    bool Autorizada() const { return Situacao == TSituacaoAutorizacao::Autorizada; }
+    // The text kept with the purchase.
+    QString Resumo() const;
+};
+
 // A supplier's note read from a file and checked: an NF-e addressed to the company.
 struct TNotaEntrada {
     zorv::fiscal::NFeProc Documento; // the NF-e and, when the file is an nfeProc, its protocol
     QString Chave; // the 44 characters of the note's Id after "NFe"
     QString Arquivo; // where it was read from ("" for bytes)
+    bool PorChave = false; // fetched from the tax authority by its key
     TAssinaturaNFe Assinatura;
+    TAutorizacaoNFe Autorizacao;
 
     const zorv::fiscal::InfNFe& Inf() const { return Documento.nfe.infNFe; }
+    // Imported only when the user confirms: the signature is not trustworthy or the note is
+    // not shown authorised.
+    bool PrecisaConfirmacao() const { return !Assinatura.Confiavel() || !Autorizacao.Autorizada(); }
+    // Why, one line each ("" when nothing needs confirming).
+    QStringList Avisos() const;
 };
 
 // What an import wrote.
@@ -113,6 +145,9 @@ struct TCompra {
     bool Assinada = false; // NFE_ASSINADA: the signature was found trustworthy
     bool CadeiaVerificada = false; // NFE_CADEIA_ICP
     QString Assinatura; // NFE_ASSINATURA: what the check found
+    bool Autorizada = true; // NFE_AUTORIZADA: imported as authorised (a purchase of before: yes)
+    QString Protocolo; // NFE_PROTOCOLO
+    QString Autorizacao; // NFE_AUTORIZACAO: what was found of the authorisation
 };
 
 // One COMPRAS_ITENS row as the item grid and the matching use it.
@@ -150,6 +185,8 @@ struct TItemCompra {
     int IDCSTCOFINS = -1;
     int CFOP = 0;
     int CFOPEntrada = 0;
+    int CFOPNota = 0; // the supplier's CFOP (0: not kept, a purchase of before)
+    bool MovimentaEstoque = true; // its goods enter stock when the purchase is posted
 };
 
 // A payable of the purchase (FIN_CTAPAGAR).
@@ -179,6 +216,7 @@ public:
         OutraInscricao, // the addressee's IE is not the company's
         JaImportada, // the note (its key, or its supplier, number and series) is in COMPRAS
         AssinaturaNaoConfirmada, // the signature is not trustworthy and the user did not confirm
+        AutorizacaoNaoConfirmada, // the note is not shown authorised and the user did not confirm
         ArquivoNaoEncontrado, // the key import's file is not there
         CompraInexistente, // no such purchase in the company
         CompraBaixada, // posted to stock: no more changes
@@ -186,7 +224,7 @@ public:
         ItemInexistente,
         ItemJaVinculado,
         ProdutoInexistente, // not a product of the company
-        ValorInvalido,
+        ValorInvalido, // a figure negative, or beyond what the purchase can hold (the item named)
         ItemNaoVinculado, // posting: an item is not linked to a product
         SemItens, // posting: no item with a quantity to stock
         CompraNaoBaixada, // reversal of a purchase not posted

@@ -184,8 +184,9 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
     for (const DistributedDocument& d : AResposta.documents) {
         const QString ordem = QString::number(++n);
         if (!d.error.isEmpty() || d.xml.isEmpty()) {
-            p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" ignorado: ")
-                         + (d.error.isEmpty() ? QStringLiteral("documento vazio") : d.error);
+            const QString motivo = d.error.isEmpty() ? QStringLiteral("documento vazio") : d.error;
+            p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" ignorado: ") + motivo;
+            p.Erros << QStringLiteral("Documento NSU %1: %2").arg(d.nsu, motivo);
             ++p.Ignorados;
             continue;
         }
@@ -195,6 +196,14 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
                 const QString arquivo = ArquivoDoDocumento(d.key, nome);
                 gravarArquivo(arquivo, d.xml);
                 p.Arquivos << arquivo;
+                if (!porNSU) {
+                    // Asked by its key: the user decides, then the window imports it.
+                    p.NotasCompletas.push_back({d.key, d.nsu, nome, arquivo, qsizetype(QString::fromUtf8(d.xml).size())});
+                    p.Log << QStringLiteral("Documento encontrado - NSU: ") + d.nsu
+                          << QStringLiteral("Tamanho XML: %1 chars").arg(QString::fromUtf8(d.xml).size())
+                          << QStringLiteral("XML completo (nfeProc) encontrado!");
+                    continue;
+                }
                 try {
                     const TResultadoImportacao r = TImportacaoNFeEntrada::ImportarXMLChave(
                         AConexao, AContexto, nome, AConfirmar ? AConfirmar : [](const TNotaEntrada&) { return false; });
@@ -211,6 +220,7 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
                                  + QStringLiteral(" não importada: ") + e.message();
                 }
             } else if (d.kind == QLatin1String("resNFe") && chaveValida(d.key)) {
+                if (!porNSU) p.Log << QStringLiteral("Apenas resumo (resNFe) encontrado - não será importado");
                 const QString arquivo = ArquivoDoDocumento(d.key, d.key + QStringLiteral("-resNFe.xml"));
                 gravarArquivo(arquivo, d.xml);
                 p.Arquivos << arquivo;
@@ -232,11 +242,17 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
                 ++p.Ignorados;
                 p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" Tipo de documento desconhecido: ")
                              + (d.kind.isEmpty() ? d.schema : d.kind);
+                if (!porNSU) {
+                    p.Log << QStringLiteral("Tipo de documento desconhecido")
+                          << QStringLiteral("Início do XML: ") + QString::fromUtf8(d.xml).left(100);
+                    p.Desconhecidos << QString::fromUtf8(d.xml).left(100);
+                }
             }
         } catch (const std::exception& e) {
             // A document that cannot be kept is logged; the run goes on.
             ++p.Ignorados;
             p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" ignorado: ") + zorv::messageOf(e);
+            p.Erros << QStringLiteral("Documento NSU %1: %2").arg(d.nsu, zorv::messageOf(e));
         }
     }
 

@@ -11,7 +11,8 @@
 // key tells them): "<key>-nfe.xml" for a whole note, which is then imported as a purchase
 // through the key import (the same checks as a file, the addressee's included);
 // "<key>-resNFe.xml" for a summary, which is also listed in NFE_DFE_RESUMOS until the whole
-// note arrives (after the company's acknowledgement, event 210210); events by their id.
+// note arrives (after the company's acknowledgement, event 210210); events by their id. (A
+// query by one key imports nothing by itself: see ProcessarChave.)
 //
 // The last NSU of the company (CONFIG_EMPRESAS.NFE_ULTNSU) moves only after every document of
 // the answer was stored, so a program stopped half way asks again for the same documents
@@ -30,6 +31,15 @@
 #include <functional>
 #include <vector>
 
+// A whole note a query by key found, kept as a file for the caller to import.
+struct TNotaDistribuida {
+    QString Chave;
+    QString NSU;
+    QString NomeArquivo; // "<key>-nfe.xml", for TImportacaoNFeEntrada::ImportarXMLChave
+    QString Arquivo; // where it was written
+    qsizetype Tamanho = 0; // characters of its XML
+};
+
 struct TPassoDFe {
     int cStat = 0;
     QString xMotivo;
@@ -44,6 +54,12 @@ struct TPassoDFe {
     int Ignorados = 0; // documents logged and skipped
     QStringList Log; // the lines of the "Log" page
     QStringList Arquivos; // files written
+    // A query by key: the whole notes found (not imported: the user is asked first), the
+    // beginnings of the documents of an unknown kind, and the documents that could not be read
+    // with the reason.
+    std::vector<TNotaDistribuida> NotasCompletas;
+    QStringList Desconhecidos;
+    QStringList Erros;
 };
 
 // A summary received and not yet imported as a whole note.
@@ -80,7 +96,8 @@ public:
                                const QDateTime& AAgora, const std::function<bool(const TNotaEntrada&)>& AConfirmar = {});
 
     // The same for the answer of a query by key ("Baixar Nota pela Chave"): the NSU is not
-    // touched; a 656 still makes the company wait.
+    // touched; a 656 still makes the company wait. A whole note is kept as a file and listed in
+    // NotasCompletas, not imported: the window asks the user, then imports it by its file name.
     static TPassoDFe ProcessarChave(zorv::db::Connection& AConexao, const TContextoCompra& AContexto,
                                     const zorv::fiscal::ws::DistributionResult& AResposta, const QDateTime& AAgora,
                                     const std::function<bool(const TNotaEntrada&)>& AConfirmar = {});

@@ -499,12 +499,30 @@ std::vector<TPedidoNFe> TEntradaNFe::PedidosAbertos() const
     zorv::db::Query q(
         m_conexao, QStringLiteral("SELECT CODIGO, DATA_PEDIDO, CODIGO_CLIENTE, CLIENTE_NOME, VLR_TOTAL FROM VIEW_PEDIDOSVENDAS "
                                   "WHERE EMPRESA = :E AND STATUS = 'ABERTO' AND COALESCE(IMPORTADO, 'NAO') <> 'SIM' "
-                                  "ORDER BY CODIGO DESC"));
+                                  "AND NOT EXISTS (SELECT 1 FROM PEDIDOS PF WHERE PF.CODIGO = VIEW_PEDIDOSVENDAS.CODIGO "
+                                  "AND PF.FINALIZADO = 'NAO') ORDER BY CODIGO DESC"));
     q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).open();
     while (q.next())
         v.push_back(
             {q.value(0).toInt(), q.value(2).toInt(), q.value(1).toDate(), q.value(3).toString().trimmed(), q.value(4).toMoney()});
     return v;
+}
+
+QString TEntradaNFe::AvisoPedidosNaoOferecidos() const
+{
+    zorv::db::Query q(m_conexao, QStringLiteral("SELECT FIRST 21 CODIGO FROM PEDIDOS WHERE COALESCE(EMPRESA, 1) = :E "
+                                                "AND STATUS = 'ABERTO' AND FINALIZADO = 'NAO' ORDER BY CODIGO DESC"));
+    q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).open();
+    QStringList codigos;
+    while (q.next()) codigos << q.value(0).toString();
+    if (codigos.isEmpty()) return {};
+    if (codigos.size() > 20) {
+        codigos.removeLast();
+        codigos << QStringLiteral("...");
+    }
+    return QStringLiteral("Pedidos em aberto que não são oferecidos para importação por ainda não terem sido finalizados "
+                          "no cadastro de pedidos (F3 | Finalizar): %1.")
+        .arg(codigos.join(QStringLiteral(", ")));
 }
 
 TPedidoNFe TEntradaNFe::LerPedido(int aPedido) const
@@ -524,7 +542,8 @@ TEntradaNFe::TResultadoImportacao TEntradaNFe::ImportarPedido(int aPedido)
     zorv::db::TransactionGuard posting(m_conexao);
     // The order's row locked for the import: a second import waits, then finds it imported.
     zorv::db::Query p(m_conexao, QStringLiteral("SELECT COALESCE(CLIENTE, 0), COALESCE(VENDEDOR, 0), COALESCE(FORMAPAGTO, 0), "
-                                                "COALESCE(TRANSPORTADORA, 0), STATUS, COALESCE(IMPORTADO, 'NAO') FROM PEDIDOS "
+                                                "COALESCE(TRANSPORTADORA, 0), STATUS, COALESCE(IMPORTADO, 'NAO'), "
+                                                "COALESCE(FINALIZADO, 'SIM') FROM PEDIDOS "
                                                 "WHERE CODIGO = :P AND COALESCE(EMPRESA, 1) = :E WITH LOCK"));
     p.bind(QStringLiteral("P"), aPedido).bind(QStringLiteral("E"), empresa).open();
     if (!p.next()) {
@@ -538,7 +557,14 @@ TEntradaNFe::TResultadoImportacao TEntradaNFe::ImportarPedido(int aPedido)
     c.Transportadora = p.value(3).toInt();
     const QString status = texto(p.value(4)).toUpper();
     const bool importado = texto(p.value(5)).toUpper() == u"SIM";
+    const bool finalizado = texto(p.value(6)).toUpper() != u"NAO";
     p.close();
+    if (status == u"ABERTO" && !importado && !finalizado) {
+        r.Mensagem = QStringLiteral("O pedido %1 ainda não foi finalizado no cadastro de pedidos (F3 | Finalizar): não pode "
+                                    "ser importado.")
+                         .arg(aPedido);
+        return r;
+    }
     if (status != u"ABERTO" || importado) {
         r.Mensagem = QStringLiteral("O pedido %1 já foi importado em uma NF-e ou não está aberto.").arg(aPedido);
         return r;

@@ -16,7 +16,8 @@
 //   look the customer, payment form and CFOP up in their tables (never by a caption).
 // - An item typed (ValidarProduto) and every item of an imported sales order pass the same
 //   checks: the product's NCM in CAD_NCM and no second item of the same product. An order is
-//   imported into one note only (PEDIDOS.IMPORTADO, under the order row's lock), whole or not.
+//   imported into one note only (PEDIDOS.IMPORTADO, under the order row's lock), whole or not,
+//   and only once finalised in the order entry (PEDIDOS.FINALIZADO "NAO" while it is typed).
 // - The card of a card-paid note: its brand (CAD_BANDEIRACARTAO.IDACBR) and authorisation.
 // - A note sent to the authority whose fate is not known yet is read-only (header, card,
 //   items, instalments): every change locks the note's row and refuses with the reason
@@ -140,8 +141,12 @@ public:
     // CFOP, quantity and discount typed in the grid: the item and the totals follow.
     QString AlterarItem(int aVenda, int aItem, const TAlteracaoItemNFe& aAlteracao);
 
-    // The open orders that may be imported (not imported into a note yet), newest first.
+    // The open orders that may be imported (finalised in the order entry and not imported
+    // into a note yet), newest first.
     std::vector<TPedidoNFe> PedidosAbertos() const;
+    // Why open orders are not offered: those still being entered (not finalised), by number;
+    // "" when there is none.
+    QString AvisoPedidosNaoOferecidos() const;
     TPedidoNFe LerPedido(int aPedido) const;
     // The order import (F6): a new note for the order's customer, seller, payment form and
     // carrier, with the order's items at the order's prices, each checked as a typed item;

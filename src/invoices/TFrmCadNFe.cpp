@@ -1202,8 +1202,10 @@ void TFrmCadNFe::Importar()
             busca.DialogCaption = QStringLiteral("Pesquisa");
             busca.DialogWidth = 965;
             busca.SearchQuery = {QStringLiteral("SELECT * FROM VIEW_PEDIDOSVENDAS"), QStringLiteral("WHERE"),
-                                 QStringLiteral("STATUS='ABERTO' AND COALESCE(IMPORTADO,'NAO')<>'SIM'"), QStringLiteral("AND"),
-                                 QStringLiteral("%WHERE%")};
+                                 QStringLiteral("STATUS='ABERTO' AND COALESCE(IMPORTADO,'NAO')<>'SIM' AND NOT EXISTS (SELECT 1 "
+                                                "FROM PEDIDOS PF WHERE PF.CODIGO = VIEW_PEDIDOSVENDAS.CODIGO AND "
+                                                "PF.FINALIZADO = 'NAO')"),
+                                 QStringLiteral("AND"), QStringLiteral("%WHERE%")};
             auto& f = busca.SearchDialogFieldList();
             f.Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("PEDIDO:"), 10, {}, 0, ftInteger, true,
                   scEqual, scMixed);
@@ -1219,7 +1221,13 @@ void TFrmCadNFe::Importar()
                   QStringLiteral("###,##0"), 0, ftFloat, false, scEqual, scMixed);
             f.Add(QStringLiteral("VLR_TOTAL"), QStringLiteral("VLR_TOTAL"), QStringLiteral("VALOR TOTAL:"), 12,
                   QStringLiteral("###,##0.00"), 0, ftFloat, false, scEqual, scMixed);
-            if (busca.Execute()) pedido = busca.ResultFieldAsInteger(QStringLiteral("CODIGO"), 0);
+            if (busca.Execute()) {
+                pedido = busca.ResultFieldAsInteger(QStringLiteral("CODIGO"), 0);
+            } else {
+                // Left without an order: say which open orders the search does not offer, and why.
+                const QString aviso = Regras().AvisoPedidosNaoOferecidos();
+                if (!aviso.isEmpty()) Mostrar(aviso, kTitulo, false);
+            }
         }
     } catch (const std::exception& e) {
         Falha(QStringLiteral("Erro na pesquisa de pedidos"), e);

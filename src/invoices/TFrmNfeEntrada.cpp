@@ -1,6 +1,7 @@
 #include "TFrmNfeEntrada.h"
 
 #include "TBaixaCompra.h"
+#include "TConversaoCFOP.h"
 #include "TDistribuicaoDFe.h"
 #include "TFrmPesquisaProduto.h"
 #include "TImportacaoNFeEntrada.h"
@@ -12,10 +13,12 @@
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
+#include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Dataset.h"
+#include "platform/fiscal/ws/SefazClient.h"
 #include "platform/fiscal/ws/SefazWorker.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
@@ -24,7 +27,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColor>
 #include <QDate>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -41,6 +46,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -56,9 +63,10 @@ namespace {
 const QString kFormulario = QStringLiteral("FrmNfeEntrada");
 const QString kTela = QStringLiteral("ENTRADA-NFE");
 
-const char* const kTitulosItens[] = {"Aut.",        "Produto",    "Descrição",  "Und",        "Qtde",    "Frac. Qtde",
-                                     "Valor Frac.", "Val. Unit.", "Val. Desc.", "Base ICMS",  "ICMS %",  "ICMS/Valor",
-                                     "Base IPI",    "IPI %",      "IPI/Valor",  "Val. Total", "Lucro %", "Pre. Venda"};
+const char* const kTitulosItens[] = {"Aut.",       "Produto",     "Descrição",  "Und",        "Qtde",
+                                     "Frac. Qtde", "Valor Frac.", "Val. Unit.", "Val. Desc.", "Base ICMS",
+                                     "ICMS %",     "ICMS/Valor",  "Base IPI",   "IPI %",      "IPI/Valor",
+                                     "Val. Total", "Lucro %",     "Pre. Venda", "Estoque"};
 
 // A quantity with the decimals it has ("2", "1,5").
 QString quantidade(Money q)
@@ -73,6 +81,47 @@ void caixa(QWidget* pai, const QString& texto)
 {
     zorv::ui::messageBox(QMessageBox::Information, pai ? pai->window()->windowTitle() : QString(), texto, QMessageBox::Ok,
                          QMessageBox::NoButton, pai);
+}
+
+// A button whose caption breaks its line at "\r", as the captions of this window are written
+// ("Consulta\rENTRADAS"): the text is kept as written, only its drawing breaks the line.
+class TBotaoLegenda : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        QStyleOptionButton o;
+        initStyleOption(&o);
+        o.text = texto();
+        const QSize t = fontMetrics().size(Qt::TextShowMnemonic, o.text);
+        return style()->sizeFromContents(QStyle::CT_PushButton, &o, t, this);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton o;
+        initStyleOption(&o);
+        o.text = texto();
+        p.drawControl(QStyle::CE_PushButton, o);
+    }
+
+private:
+    QString texto() const
+    {
+        QString t = text();
+        return t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    }
+};
+
+// The note's operation for an item, in words, for the item grid and the payables page.
+QString naturezaDoItem(const TItemCompra& i)
+{
+    if (i.CFOPNota <= 0) return i.MovimentaEstoque ? QStringLiteral("Entra no estoque") : QStringLiteral("Não entra no estoque");
+    const TConversaoCFOP c = TTabelaCFOP::Converter(i.CFOPNota);
+    return QStringLiteral("CFOP %1: %2").arg(i.CFOPNota).arg(c.Natureza);
 }
 
 QLineEdit* somenteLeitura(QWidget* pai, const char* nome, int largura = 0)
@@ -165,7 +214,10 @@ QVariant TModeloItensCompra::data(const QModelIndex& index, int role) const
     const TItemCompra& i = FItens[std::size_t(index.row())];
     const int c = index.column();
     if (role == Qt::TextAlignmentRole)
-        return c >= ColQtde ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+        return c >= ColQtde && c != ColEstoque ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                                               : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    if (role == Qt::ToolTipRole && c == ColEstoque) return naturezaDoItem(i);
+    if (role == Qt::ForegroundRole && !i.MovimentaEstoque) return QColor(0x80, 0x80, 0x80);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     const bool edicao = role == Qt::EditRole;
     const auto dinheiro = [edicao](Money v, int casas) { return edicao ? v.format(casas, false) : v.format(casas); };
@@ -188,6 +240,7 @@ QVariant TModeloItensCompra::data(const QModelIndex& index, int role) const
     case ColValTotal: return dinheiro(i.VlTotal, 2);
     case ColLucro: return dinheiro(i.MgLucro, edicao ? 4 : 2);
     case ColPrecoVenda: return dinheiro(i.PrcVenda, 2);
+    case ColEstoque: return i.MovimentaEstoque ? compra::Sim : compra::Nao;
     default: return {};
     }
 }
@@ -237,7 +290,7 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     auto* v = new QVBoxLayout(this);
     auto* topo = new QHBoxLayout();
     const auto botaoTopo = [this, topo](const char* nome, const QString& texto) {
-        auto* b = new QPushButton(texto, this);
+        auto* b = new TBotaoLegenda(texto, this);
         b->setObjectName(QString::fromLatin1(nome));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
@@ -380,6 +433,10 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     lblAssinatura->setObjectName(QStringLiteral("lblAssinatura"));
     lblAssinatura->setWordWrap(true);
     g->addWidget(lblAssinatura, 5, 0, 1, 10);
+    lblAutorizacao = new QLabel(GrupoNota);
+    lblAutorizacao->setObjectName(QStringLiteral("lblAutorizacao"));
+    lblAutorizacao->setWordWrap(true);
+    g->addWidget(lblAutorizacao, 6, 0, 1, 10);
     ln->addWidget(GrupoNota);
 
     GrupoProdutos = new QGroupBox(QStringLiteral("[Produtos]"), TabNota);
@@ -419,6 +476,7 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     btnExcluir = zorv::ui::pushButton(TabNota, "btnExcluir", QStringLiteral("Excluir"), rodape);
     btnProcurar = zorv::ui::pushButton(TabNota, "btnProcurar", QStringLiteral("Procurar"), rodape);
     rodape->addStretch(1);
+    btnTabelaCFOP = zorv::ui::pushButton(TabNota, "btnTabelaCFOP", QStringLiteral("Tabela CFOP"), rodape);
     btnImportaXML = zorv::ui::pushButton(TabNota, "btnImportaXML", QStringLiteral("Importa XML"), rodape);
     // Used only for its search dialog.
     edtProcurar = new TIDBEditDialog(TabNota);
@@ -465,6 +523,10 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     GridFrete = tabelaContas(grupoFrete, "GridFrete", QStringLiteral("Nota Fiscal"));
     lfr->addWidget(GridFrete);
     lcp->addWidget(grupoFrete, 1);
+    lblEstoque = new QLabel(TabContasPagar);
+    lblEstoque->setObjectName(QStringLiteral("lblEstoque"));
+    lblEstoque->setWordWrap(true);
+    lcp->addWidget(lblEstoque);
     auto* rodapeContas = new QHBoxLayout();
     btnVoltar = new QPushButton(QStringLiteral("Voltar"), TabContasPagar);
     btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
@@ -488,6 +550,7 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
         AtivarConsultas(true);
         ImportarXMLArquivo();
     });
+    connect(btnTabelaCFOP, &QPushButton::clicked, this, &TFrmNfeEntrada::MostrarTabelaCFOP);
     connect(btnPesquisar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnPesquisarClick);
     connect(btnCadastrar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnCadastrarClick);
     connect(btnDesvincular, &QPushButton::clicked, this, &TFrmNfeEntrada::btnDesvincularClick);
@@ -566,8 +629,8 @@ void TFrmNfeEntrada::FormShow()
     }
     btnImportaXML->setText(QStringLiteral("Importa XML"));
     GrupoProdutos->setTitle(QStringLiteral("[Produtos]"));
-    btnConsulta->setText(QStringLiteral("Consulta\nENTRADAS"));
-    btnLancar->setText(QStringLiteral("Lançar\nENTRADAS"));
+    btnConsulta->setText(QStringLiteral("Consulta\rENTRADAS"));
+    btnLancar->setText(QStringLiteral("Lançar\rENTRADAS"));
 }
 
 void TFrmNfeEntrada::closeEvent(QCloseEvent* e)
@@ -694,6 +757,18 @@ void TFrmNfeEntrada::MostrarCompra()
                                                     "ICP-Brasil não verificada."));
         lblAssinatura->setStyleSheet(QString());
     }
+    if (!tem || c.Autorizacao.isEmpty()) {
+        lblAutorizacao->clear();
+        lblAutorizacao->setStyleSheet(QString());
+    } else if (!c.Autorizada) {
+        lblAutorizacao->setText(QStringLiteral("Autorização da NF-e NÃO COMPROVADA: a nota foi importada com a confirmação do "
+                                               "usuário. ")
+                                + c.Autorizacao);
+        lblAutorizacao->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    } else {
+        lblAutorizacao->setText(c.Autorizacao);
+        lblAutorizacao->setStyleSheet(QString());
+    }
     // Prices are typed while the purchase is open to changes and the user may change it.
     ModeloItens->DefinirEditavel(tem && !c.Atualizado && c.Origem.toUpper() != compra::OrigemManual && PodeAlterar());
     GridItens->setSelectionBehavior(ModeloItens->Editavel() ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
@@ -702,8 +777,67 @@ void TFrmNfeEntrada::MostrarCompra()
 void TFrmNfeEntrada::MostrarContasPagar()
 {
     if (FCompra.Codigo <= 0) return;
+    // Before "Confirmar Comprar": which items it enters into stock, and why not the others.
+    const auto& itens = ModeloItens->Itens();
+    int entram = 0;
+    QStringList fora;
+    for (std::size_t k = 0; k < itens.size(); ++k) {
+        if (itens[k].MovimentaEstoque)
+            ++entram;
+        else
+            fora << QStringLiteral("Item %1 - %2: %3").arg(k + 1).arg(itens[k].Descricao, naturezaDoItem(itens[k]));
+    }
+    QString texto = QStringLiteral("Entram no estoque: %1 de %2 itens.").arg(entram).arg(itens.size());
+    if (!fora.isEmpty()) texto += QStringLiteral("\nNão entram no estoque:\n") + fora.join(u'\n');
+    lblEstoque->setText(texto);
     PageControl->setCurrentWidget(TabLancamento);
     PageLancamento->setCurrentWidget(TabContasPagar);
+}
+
+void TFrmNfeEntrada::MostrarTabelaCFOP()
+{
+    QDialog d(window());
+    d.setObjectName(QStringLiteral("FrmTabelaCFOP"));
+    d.setWindowTitle(QStringLiteral("Conversão do CFOP da nota de entrada"));
+    d.resize(960, 560);
+    auto* v = new QVBoxLayout(&d);
+    auto* t = new QTableWidget(0, 7, &d);
+    t->setObjectName(QStringLiteral("GridCFOP"));
+    t->setHorizontalHeaderLabels({QStringLiteral("CFOP da nota"), QStringLiteral("Descrição"), QStringLiteral("Operação"),
+                                  QStringLiteral("Estoque"), QStringLiteral("CFOP de entrada"), QStringLiteral("CFOP de venda"),
+                                  QStringLiteral("CSOSN")});
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->verticalHeader()->hide();
+    const std::vector<TConversaoCFOP> tabela = TTabelaCFOP::Tabela();
+    t->setRowCount(int(tabela.size()));
+    for (int i = 0; i < int(tabela.size()); ++i) {
+        const TConversaoCFOP& c = tabela[std::size_t(i)];
+        const QStringList celulas = {QString::number(c.CFOPNota),
+                                     c.Descricao,
+                                     c.Natureza,
+                                     c.MovimentaEstoque ? compra::Sim : compra::Nao,
+                                     QStringLiteral("%1 - %2").arg(c.CFOPEntrada).arg(TTabelaCFOP::Descricao(c.CFOPEntrada)),
+                                     QString::number(c.CFOP),
+                                     QString::number(c.CSOSN)};
+        for (int k = 0; k < celulas.size(); ++k) {
+            auto* item = new QTableWidgetItem(celulas[k]);
+            item->setToolTip(celulas[k]);
+            t->setItem(i, k, item);
+        }
+    }
+    t->resizeColumnToContents(0);
+    t->setColumnWidth(1, 300);
+    t->setColumnWidth(2, 260);
+    v->addWidget(t, 1);
+    auto* fechar = new QPushButton(QStringLiteral("Fechar"), &d);
+    fechar->setAutoDefault(false);
+    connect(fechar, &QPushButton::clicked, &d, &QDialog::accept);
+    auto* rodape = new QHBoxLayout();
+    rodape->addStretch(1);
+    rodape->addWidget(fechar);
+    v->addLayout(rodape);
+    zorv::ui::execModal(d);
 }
 
 int TFrmNfeEntrada::ItemAtual() const
@@ -758,6 +892,112 @@ bool TFrmNfeEntrada::ItensAcionaveis() const
 
 // ---- import ---------------------------------------------------------------------------------
 
+void TFrmNfeEntrada::ConsultarSituacao(TNotaEntrada& ANota)
+{
+    // The web services of the company (or the tests'), only when they can be reached.
+    zorv::fiscal::ws::Settings s;
+    try {
+        if (ConfiguracaoSefaz) {
+            s = ConfiguracaoSefaz();
+        } else {
+            if (!dmNFe || !SessaoEmpresa || !SessaoEmpresa->EmpresaSelecionada()) return;
+            if (!QFileInfo::exists(SessaoEmpresa->DadosEmpresa().NFE_CERTIFICADO_LOCAL)) {
+                ANota.Autorizacao.Consulta = QStringLiteral("Situação na SEFAZ não consultada: certificado digital não "
+                                                            "configurado.");
+                return;
+            }
+            if (!TUtilitarios::CheckInternet()) {
+                ANota.Autorizacao.Consulta = QStringLiteral("Situação na SEFAZ não consultada: sem conexão com a internet.");
+                return;
+            }
+            dmNFe->SetCertificados();
+            s = dmNFe->Configuracao();
+        }
+        s.model = 55;
+        s.saveDir = zorv::DataRoot::ensure(QStringLiteral("ENTRADA/consultas"));
+        // The note's own environment: a note of production is asked of production.
+        const QString tpAmb = ANota.Inf().ide.tpAmb.trimmed();
+        if (tpAmb == u"1") s.environment = zorv::fiscal::ws::Environment::Production;
+        if (tpAmb == u"2") s.environment = zorv::fiscal::ws::Environment::Homologation;
+    } catch (const std::exception& e) {
+        ANota.Autorizacao.Consulta = QStringLiteral("Situação na SEFAZ não consultada: %1").arg(zorv::messageOf(e));
+        return;
+    }
+    zorv::fiscal::ws::QueryResult consulta;
+    try {
+        TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."),
+                                      QStringLiteral("Consultando a situação da NF-e na SEFAZ..."), true);
+        const QString chave = ANota.Chave;
+        zorv::ui::runOffScreenThread(this, [&] { consulta = zorv::fiscal::ws::SefazClient(s).query(chave); });
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+    } catch (const std::exception& e) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        consulta.outcome = zorv::fiscal::ws::Outcome::NotSent;
+        consulta.error = zorv::messageOf(e);
+    }
+    TImportacaoNFeEntrada::ConferirConsulta(ANota, consulta);
+}
+
+TFrmNfeEntrada::TDesfechoImportacao TFrmNfeEntrada::ImportarNota(TNotaEntrada& ANota, TResultadoImportacao& AResultado,
+                                                                 QString& AMensagem)
+{
+    const TContextoCompra contexto = Contexto();
+    ConsultarSituacao(ANota);
+    if (ANota.PrecisaConfirmacao()) {
+        const bool assinatura = !ANota.Assinatura.Confiavel();
+        const bool autorizacao = !ANota.Autorizacao.Autorizada();
+        QString aviso = ANota.Avisos().join(QStringLiteral("\r\n"));
+        if (assinatura)
+            aviso +=
+                QStringLiteral("\r\n\r\nO conteúdo pode ter sido alterado depois de assinado pelo emitente, ou o certificado "
+                               "não é do emitente.");
+        if (autorizacao)
+            aviso += QStringLiteral("\r\n\r\nUma NF-e sem autorização da SEFAZ, cancelada ou denegada não vale como documento "
+                                    "fiscal da compra.");
+        aviso += QStringLiteral("\r\nDeseja importar a nota assim mesmo? A compra ficará registrada como ")
+                 + (assinatura && autorizacao ? QStringLiteral("não assinada e não autorizada.")
+                    : assinatura              ? QStringLiteral("não assinada.")
+                                              : QStringLiteral("não autorizada."));
+        if (!TSistemaMensagens::Confirmar(aviso, assinatura ? QStringLiteral("Assinatura digital")
+                                                            : QStringLiteral("Autorização da NF-e")))
+            return TDesfechoImportacao::Desistiu;
+        if (assinatura)
+            Logar(QStringLiteral("NFE_SEM_ASSINATURA"), QStringLiteral("Nota %1 importada sem assinatura confiável: %2")
+                                                            .arg(ANota.Chave, ANota.Assinatura.Problemas.join(u' ')));
+        if (autorizacao)
+            Logar(
+                QStringLiteral("NFE_SEM_AUTORIZACAO"),
+                QStringLiteral("Nota %1 importada sem autorização comprovada: %2").arg(ANota.Chave, ANota.Autorizacao.Resumo()));
+    }
+
+    // The purchase in one posting, on an attachment of its own off the screen's thread.
+    try {
+        TSistemaMensagens::MsgEsperar(
+            QStringLiteral("Processo em andamento..."),
+            QStringLiteral("Importando a NF-e %1 (%2 itens)...").arg(ANota.Inf().ide.nNF).arg(ANota.Inf().det.size()), true);
+        const zorv::db::ConnectionParams parametros = Conexao()->params();
+        const TNotaEntrada& nota = ANota;
+        zorv::ui::runOffScreenThread(this, [&] {
+            Connection c;
+            c.open(parametros);
+            AResultado = TImportacaoNFeEntrada::Importar(c, contexto, nota, true);
+        });
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+    } catch (const ECompraRecusada& e) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        AMensagem = e.message();
+        if (e.motivo() == Motivo::JaImportada) return TDesfechoImportacao::JaImportada;
+        Logar(QStringLiteral("ERRO_ENTRADA-NFE"), e.message());
+        return TDesfechoImportacao::Recusada;
+    } catch (const std::exception& e) {
+        TSistemaMensagens::MsgEsperar({}, {}, false);
+        AMensagem = QStringLiteral("Erro ao importar XML: ") + zorv::messageOf(e);
+        Logar(QStringLiteral("ERRO_ENTRADA-NFE"), AMensagem);
+        return TDesfechoImportacao::Recusada;
+    }
+    return TDesfechoImportacao::Importada;
+}
+
 void TFrmNfeEntrada::ImportarXMLArquivo()
 {
     if (!Conexao()) return;
@@ -776,6 +1016,10 @@ void TFrmNfeEntrada::ImportarXMLArquivo()
         TSistemaMensagens::MsgEsperar({}, {}, false);
     } catch (const ECompraRecusada& e) {
         TSistemaMensagens::MsgEsperar({}, {}, false);
+        if (e.motivo() == Motivo::ArquivoInvalido)
+            Logar(QStringLiteral("ERRO_ENTRADA-NFE"),
+                  QStringLiteral("%1: %2").arg(arquivo,
+                                               QString(e.message()).replace(QStringLiteral("\r\n"), QStringLiteral(" - "))));
         if (e.motivo() == Motivo::NaoENFe)
             TSistemaMensagens::Informar(e.message());
         else
@@ -783,50 +1027,18 @@ void TFrmNfeEntrada::ImportarXMLArquivo()
         return;
     } catch (const std::exception& e) {
         TSistemaMensagens::MsgEsperar({}, {}, false);
-        TSistemaMensagens::Erro(QStringLiteral("Arquivo XML Inválido: ") + zorv::messageOf(e));
+        Logar(QStringLiteral("ERRO_ENTRADA-NFE"), QStringLiteral("%1: %2").arg(arquivo, zorv::messageOf(e)));
+        TSistemaMensagens::Erro(QStringLiteral("Arquivo XML Inválido\r\n") + zorv::messageOf(e));
         return;
     }
 
-    if (!nota.Assinatura.Confiavel()) {
-        const QString aviso =
-            QStringLiteral("A assinatura digital desta NF-e não é confiável:\r\n")
-            + nota.Assinatura.Problemas.join(QStringLiteral("\r\n"))
-            + QStringLiteral("\r\n\r\nO conteúdo pode ter sido alterado depois de assinado pelo emitente, ou o certificado "
-                             "não é do emitente.\r\nDeseja importar a nota assim mesmo? A compra ficará registrada como não "
-                             "assinada.");
-        if (!TSistemaMensagens::Confirmar(aviso, QStringLiteral("Assinatura digital"))) return;
-        Logar(QStringLiteral("NFE_SEM_ASSINATURA"), QStringLiteral("Nota %1 importada sem assinatura confiável: %2")
-                                                        .arg(nota.Chave, nota.Assinatura.Problemas.join(u' ')));
-    }
-
-    // The purchase in one posting, on an attachment of its own off the screen's thread.
     TResultadoImportacao r;
-    try {
-        TSistemaMensagens::MsgEsperar(
-            QStringLiteral("Processo em andamento..."),
-            QStringLiteral("Importando a NF-e %1 (%2 itens)...").arg(nota.Inf().ide.nNF).arg(nota.Inf().det.size()), true);
-        const zorv::db::ConnectionParams parametros = Conexao()->params();
-        zorv::ui::runOffScreenThread(this, [&] {
-            Connection c;
-            c.open(parametros);
-            r = TImportacaoNFeEntrada::Importar(c, contexto, nota, true);
-        });
-        TSistemaMensagens::MsgEsperar({}, {}, false);
-    } catch (const ECompraRecusada& e) {
-        TSistemaMensagens::MsgEsperar({}, {}, false);
-        if (e.motivo() == Motivo::JaImportada) {
-            TSistemaMensagens::Avisar(e.message());
-        } else {
-            Logar(QStringLiteral("ERRO_ENTRADA-NFE"), e.message());
-            TSistemaMensagens::Erro(e.message());
-        }
-        return;
-    } catch (const std::exception& e) {
-        TSistemaMensagens::MsgEsperar({}, {}, false);
-        const QString texto = QStringLiteral("Erro ao importar XML: ") + zorv::messageOf(e);
-        Logar(QStringLiteral("ERRO_ENTRADA-NFE"), texto);
-        TSistemaMensagens::Erro(texto);
-        return;
+    QString mensagem;
+    switch (ImportarNota(nota, r, mensagem)) {
+    case TDesfechoImportacao::Desistiu: return;
+    case TDesfechoImportacao::JaImportada: TSistemaMensagens::Avisar(mensagem); return;
+    case TDesfechoImportacao::Recusada: TSistemaMensagens::Erro(mensagem); return;
+    case TDesfechoImportacao::Importada: break;
     }
     AbrirCompra(r.Compra);
     PageControl->setCurrentWidget(TabLancamento);
@@ -860,7 +1072,15 @@ void TFrmNfeEntrada::btnPesquisarClick()
     TFrmPesquisaProduto::TProdutoEscolhido escolhido;
     try {
         TFrmPesquisaProduto pesquisa(Conexao(), Contexto().Empresa, window());
-        pesquisa.DefinirPesquisa(1, item.CEAN.left(40));
+        // By the item's barcode when it has one; a note item "SEM GTIN" (or without one) is
+        // looked for by its description, the search starting empty.
+        QString gtin = item.CEAN.trimmed();
+        bool numerico = !gtin.isEmpty();
+        for (QChar c : gtin) numerico = numerico && c.isDigit();
+        if (numerico)
+            pesquisa.DefinirPesquisa(1, gtin.left(40));
+        else
+            pesquisa.DefinirPesquisa(2, QString());
         if (AntesDePesquisar) AntesDePesquisar(pesquisa);
         if (zorv::ui::execModal(pesquisa) == QDialog::Accepted) escolhido = pesquisa.Produto();
     } catch (const std::exception& e) {
@@ -1067,10 +1287,8 @@ bool TFrmNfeEntrada::LancarEstoque(bool AEstorno)
         zorv::ui::runOffScreenThread(this, [&] {
             Connection c;
             c.open(parametros);
-            if (AEstorno)
-                TBaixaCompra::Estornar(c, contexto, compraCodigo, progresso);
-            else
-                TBaixaCompra::ConfirmarCompra(c, contexto, compraCodigo, progresso);
+            FUltimaBaixa = AEstorno ? TBaixaCompra::Estornar(c, contexto, compraCodigo, progresso)
+                                    : TBaixaCompra::ConfirmarCompra(c, contexto, compraCodigo, progresso);
         });
         TSistemaMensagens::MsgEsperar({}, {}, false);
         return true;
@@ -1114,7 +1332,12 @@ void TFrmNfeEntrada::btnConfirmarComprarClick()
                                       QStringLiteral("Confirmação")))
         return;
     if (!LancarEstoque(false)) return;
-    TSistemaMensagens::Informar(QStringLiteral("Compra foi baixada."));
+    // The items that entered no stock, and why (the page showed them before the question).
+    TSistemaMensagens::Informar(
+        QStringLiteral("Compra foi baixada.")
+        + (FUltimaBaixa.NaoMovimentados.isEmpty()
+               ? QString()
+               : QStringLiteral("\r\nNão entraram no estoque:\r\n") + FUltimaBaixa.NaoMovimentados.join(QStringLiteral("\r\n"))));
     AtivarConsultas(false);
     PageControl->setCurrentWidget(TabLancamento);
     PageLancamento->setCurrentWidget(TabNota);
@@ -1133,7 +1356,12 @@ void TFrmNfeEntrada::btnEstornarClick()
                                       QStringLiteral("Confirmação")))
         return;
     if (!LancarEstoque(true)) return;
-    TSistemaMensagens::Informar(QStringLiteral("Compra foi estornada."));
+    TSistemaMensagens::Informar(
+        QStringLiteral("Compra foi estornada.")
+        + (FUltimaBaixa.PrecosMantidos.isEmpty()
+               ? QString()
+               : QStringLiteral("\r\nProdutos alterados depois da baixa: o custo, o preço e a margem atuais foram mantidos:\r\n")
+                     + FUltimaBaixa.PrecosMantidos.join(QStringLiteral("\r\n"))));
     AbrirCompra(FCompra.Codigo);
 }
 
@@ -1333,20 +1561,8 @@ void TFrmNfeEntrada::RespostaDFe(const zorv::fiscal::ws::DistributionResult& ARe
     if (enviado.isNull()) {
         if (!AResposta.answered() || p.EmEspera)
             TSistemaMensagens::Informar(QStringLiteral("Erro: ") + (AResposta.answered() ? AResposta.xMotivo : AResposta.error));
-        else if (p.Importadas > 0)
-            TSistemaMensagens::Informar(QStringLiteral("XML importado com sucesso!"));
-        else if (p.JaImportadas > 0)
-            TSistemaMensagens::Informar(QStringLiteral("XML completo localizado: esta NF-e já foi importada."));
-        else if (p.Resumos > 0)
-            TSistemaMensagens::Informar(
-                QStringLiteral("Apenas resumo da NFe localizado!\r\nO resumo não contém dados suficientes para "
-                               "importação.\r\nÉ necessário aguardar a liberação do XML completo."));
-        else if (AResposta.documents.isEmpty())
-            TSistemaMensagens::Informar(QStringLiteral("Nenhum documento encontrado para esta chave."));
         else
-            TSistemaMensagens::Informar(
-                QStringLiteral("Nenhum XML completo encontrado para importação.\r\nAguarde a liberação do "
-                               "XML completo pela SEFAZ."));
+            ImportarNotasDaChave(p, AResposta);
     } else {
         if (PaginasResposta->isTabVisible(PaginasResposta->indexOf(MemoDados)))
             PaginasResposta->setCurrentWidget(MemoDados);
@@ -1359,6 +1575,78 @@ void TFrmNfeEntrada::RespostaDFe(const zorv::fiscal::ws::DistributionResult& ARe
                              .arg(p.Resumos)
                              .arg(p.Ignorados));
     }
+}
+
+void TFrmNfeEntrada::ImportarNotasDaChave(const TPassoDFe& APasso, const zorv::fiscal::ws::DistributionResult& AResposta)
+{
+    if (AResposta.documents.isEmpty()) {
+        caixa(this, QStringLiteral("Nenhum documento encontrado para esta chave."));
+        return;
+    }
+    const TContextoCompra contexto = Contexto();
+    // What the user is told of each document, in the answer's order.
+    for (const QString& erro : APasso.Erros) caixa(this, QStringLiteral("Erro ao importar: ") + erro);
+    for (const zorv::fiscal::ws::DistributedDocument& d : AResposta.documents) {
+        if (d.kind == QLatin1String("resNFe"))
+            caixa(this, QStringLiteral("Apenas resumo da NFe localizado!\r\nO resumo não contém dados suficientes para "
+                                       "importação.\r\nÉ necessário aguardar a liberação do XML completo."));
+    }
+    for (int k = 0; k < APasso.Desconhecidos.size(); ++k)
+        caixa(this, QStringLiteral("Documento de tipo desconhecido localizado!\r\nNão é possível importar este tipo de "
+                                   "documento."));
+    for (const TNotaDistribuida& n : APasso.NotasCompletas) {
+        if (zorv::ui::messageBox(QMessageBox::Question, windowTitle(),
+                                 QStringLiteral("XML completo localizado!\r\nChave: ") + n.Chave + QStringLiteral("\r\n")
+                                     + QStringLiteral("Tamanho: ") + QString::number(n.Tamanho) + QStringLiteral(" caracteres")
+                                     + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+                                     + QStringLiteral("Deseja importar este XML para o sistema?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, this)
+            != QMessageBox::Yes) {
+            LogDFe({QStringLiteral("Importação cancelada pelo usuário")});
+            caixa(this, QStringLiteral("Importação cancelada."));
+            return;
+        }
+        LogDFe({QStringLiteral("XML salvo em: ") + n.Arquivo});
+        // Read and checked off the screen's thread, as a file chosen by the user is.
+        TNotaEntrada nota;
+        try {
+            TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."), QStringLiteral("Lendo o XML da NF-e..."),
+                                          true);
+            const QString nome = n.NomeArquivo;
+            zorv::ui::runOffScreenThread(this, [&] { nota = TImportacaoNFeEntrada::LerXMLChave(nome, contexto); });
+            TSistemaMensagens::MsgEsperar({}, {}, false);
+        } catch (const std::exception& e) {
+            TSistemaMensagens::MsgEsperar({}, {}, false);
+            LogDFe({QStringLiteral("Erro ao importar: ") + zorv::messageOf(e)});
+            caixa(this, QStringLiteral("Erro ao importar: ") + zorv::messageOf(e));
+            continue;
+        }
+        TResultadoImportacao r;
+        QString mensagem;
+        switch (ImportarNota(nota, r, mensagem)) {
+        case TDesfechoImportacao::Desistiu:
+            LogDFe({QStringLiteral("Importação cancelada pelo usuário")});
+            caixa(this, QStringLiteral("Importação cancelada."));
+            return;
+        case TDesfechoImportacao::JaImportada:
+            LogDFe({mensagem});
+            TSistemaMensagens::Avisar(mensagem);
+            return;
+        case TDesfechoImportacao::Recusada:
+            LogDFe({QStringLiteral("Erro ao importar: ") + mensagem});
+            caixa(this, QStringLiteral("Erro ao importar: ") + mensagem);
+            continue;
+        case TDesfechoImportacao::Importada:
+            LogDFe({QStringLiteral("XML importado: compra %1").arg(r.Compra)});
+            if (QryConsultaEntrada->isActive()) ConsultarEntradas();
+            caixa(this, QStringLiteral("XML importado com sucesso!"));
+            return;
+        }
+    }
+    // No whole note came (a note that came and was refused said why already).
+    if (APasso.NotasCompletas.empty())
+        caixa(this, QStringLiteral("Nenhum XML completo encontrado para importação.\r\nAguarde a liberação do XML completo "
+                                   "pela SEFAZ."));
 }
 
 void TFrmNfeEntrada::btnAtualizarNSUClick()

@@ -6,26 +6,32 @@
 // in a period, "Visualizar" opens one) and the purchase in hand ("Lançar ENTRADAS": its note,
 // the items with their links and prices, "Importa XML"); the purchase page's second page
 // shows its payables. Importing asks for a file, reads and checks it off the screen's thread
-// (the rules of TImportacaoNFeEntrada), asks before importing a note whose signature is not
-// trustworthy, writes the purchase in one posting and shows it. The items are linked with
+// (the rules of TImportacaoNFeEntrada), asks the tax authority about its key when the web
+// services are set up, asks the user before importing a note whose signature is not
+// trustworthy or whose authorisation is not shown, writes the purchase in one posting and
+// shows it (with what was found of its signature and authorisation). The items are linked with
 // "Pesquisar" (the product search), "Cadastrar" (a product that has the supplier's code, or a
 // new one through the product register in its import mode), "Desvincular" and "Desv.Todos";
 // "Frac. Qtde", "Lucro %" and "Pre. Venda" are typed in the grid (TItensCompra's price rule).
 //
 // "Procurar" and "Visualizar" open a purchase; "Gravar" checks its links and computes the
-// quantities to stock, then shows its payables, where "Confirmar Comprar" posts it to stock;
+// quantities to stock, then shows its payables and which items enter stock (the "Estoque"
+// column and "Tabela CFOP" say why an item does not), where "Confirmar Comprar" posts it;
 // "Estornar" reverses a posted purchase and "Excluir" deletes one not posted (the rules of
 // TBaixaCompra, run off the screen's thread with the wait window's progress bar).
 //
 // The list page fetches suppliers' notes from the tax authority (TDistribuicaoDFe, through the
-// fiscal layer's worker): "Baixar Nota pela Chave" one note, "Consulta último NSU" every note
+// fiscal layer's worker): "Baixar Nota pela Chave" one note (the user is asked before a whole
+// note found is imported, and told why one was not), "Consulta último NSU" every note
 // after the company's last NSU; the summaries received are listed, and "Ciência da Operação"
 // sends the acknowledgement after which the whole note is distributed. The user "MASTER"
 // sees the answers ("Dados", "Log") and "Atualizar Último NSU".
 //
 // Rights of the form "FrmNfeEntrada": the window needs VISUALIZAR; importing INCLUIR; links,
 // prices, posting and reversal ALTERAR; deleting EXCLUIR.
+#include "TBaixaCompra.h"
 #include "TCompraNFe.h"
+#include "TDistribuicaoDFe.h"
 #include "TItensCompra.h"
 
 #include "foundation/TfrmUniversal.h"
@@ -84,6 +90,7 @@ public:
         ColValTotal,
         ColLucro,
         ColPrecoVenda,
+        ColEstoque, // whether the item's goods enter stock when the purchase is posted
         TotalColunas
     };
 
@@ -129,6 +136,8 @@ public:
 
     // The page actions.
     void ConsultarEntradas();
+    // The conversion of every supplier's CFOP: what it becomes and whether it enters stock.
+    void MostrarTabelaCFOP();
     void btnConsultaClick();
     void btnLancarClick();
     void btnVisualizarClick();
@@ -218,6 +227,7 @@ public:
     QLineEdit* edtTransportadora;
     QLineEdit* edtTransportadoraNome;
     QLabel* lblAssinatura;
+    QLabel* lblAutorizacao; // whether the note was authorised, as the import found
     QGroupBox* GrupoProdutos;
     QTableView* GridItens;
     TModeloItensCompra* ModeloItens;
@@ -231,12 +241,14 @@ public:
     QPushButton* btnExcluir;
     QPushButton* btnProcurar;
     QPushButton* btnImportaXML;
+    QPushButton* btnTabelaCFOP;
     TIDBEditDialog* edtProcurar;
 
     QTableView* GridFaturas;
     QTableView* GridFrete;
     QPushButton* btnConfirmarComprar;
     QPushButton* btnVoltar;
+    QLabel* lblEstoque; // which items "Confirmar Comprar" enters into stock, and why not the others
 
 protected:
     void FormCreate() override;
@@ -260,6 +272,16 @@ private:
     // The purchase in hand posted to stock (or reversed) off the screen's thread with the wait
     // window's progress; true when it was.
     bool LancarEstoque(bool AEstorno);
+    // A note read: the authority asked about its key (when it can be), the user asked when the
+    // note needs it, then the purchase written off the screen's thread. AMensagem: why it was
+    // not imported (empty when the user declined).
+    enum class TDesfechoImportacao { Importada, Desistiu, JaImportada, Recusada };
+    TDesfechoImportacao ImportarNota(TNotaEntrada& ANota, TResultadoImportacao& AResultado, QString& AMensagem);
+    // What the tax authority answers for the note's key, off the screen's thread; nothing when
+    // the web services are not configured or the program is offline.
+    void ConsultarSituacao(TNotaEntrada& ANota);
+    // The whole notes a query by key found: asked about and imported one by one.
+    void ImportarNotasDaChave(const TPassoDFe& APasso, const zorv::fiscal::ws::DistributionResult& AResposta);
     // True when the purchase in hand is posted to stock as the database has it now.
     bool NotaJaBaixada();
     // The worker with the company's web-service settings (saveDir under the data root);
@@ -271,6 +293,7 @@ private:
     std::optional<QString> Perguntar(const QString& ATitulo, const QString& APergunta, const QString& AValor = {});
 
     TCompra FCompra;
+    TBaixaCompra::TResultadoBaixa FUltimaBaixa; // what the last posting or reversal reported
     bool FMostrado = false;
     zorv::fiscal::ws::SefazWorker* FWorker = nullptr;
     QString FNSUEnviado; // the NSU of the request by NSU in progress; null: by key

@@ -96,6 +96,11 @@ void TFrmPesquisaProduto::DefinirTitulos(const QStringList& ATitulos)
 void TFrmPesquisaProduto::DefinirPesquisa(int AIdx, const QString& ATexto)
 {
     idx = qBound(0, AIdx, 2);
+    // The titles say which column the text is searched in.
+    QStringList titulos = {QStringLiteral("Cód. Referencia"), QStringLiteral("Cód. Barra"), QStringLiteral("Descrição")};
+    GrupoPesquisa->setTitle(titulos[idx]);
+    titulos[idx] = QStringLiteral(">>") + titulos[idx];
+    DefinirTitulos(titulos);
     const QSignalBlocker bloqueio(edtPesquisa);
     edtPesquisa->setText(ATexto.toUpper().left(35));
 }

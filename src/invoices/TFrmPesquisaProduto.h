@@ -41,6 +41,8 @@ public:
 
     // The search column: 0 reference, 1 barcode, 2 description.
     int idx = 2;
+    // The column and the text to search; the column's title is marked ">>" and names the
+    // search box, so the list searches what its header says.
     void DefinirPesquisa(int AIdx, const QString& ATexto);
     // Runs the search with the column and text as they are.
     void Pesquisar();

@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 using zorv::Money;
 using zorv::db::Connection;
 using zorv::db::Query;
@@ -55,6 +57,7 @@ bool decompor(const Decimal& d, __int128& unidades, int& escala)
             continue;
         }
         if (!c.isDigit()) continue;
+        if (unidades > (__int128(1) << 100)) return false; // far beyond any column
         unidades = unidades * 10 + (c.unicode() - u'0');
         if (ponto) ++escala;
     }
@@ -63,15 +66,24 @@ bool decompor(const Decimal& d, __int128& unidades, int& escala)
 }
 
 // a x b, exact, rounded once by ABNT NBR 5891 (half to even) to four decimals. A unit price
-// may have ten decimals: rounding it first would move the product.
-Money produto(const Decimal& a, const Decimal& b)
+// may have ten decimals: rounding it first would move the product. False when a factor is not
+// a number or the result is beyond what Money (and a NUMERIC(18,4) column) holds.
+bool produtoExato(const Decimal& a, const Decimal& b, Money& resultado)
 {
     __int128 ua = 0, ub = 0;
     int ea = 0, eb = 0;
-    if (!decompor(a, ua, ea) || !decompor(b, ub, eb)) return Money();
+    resultado = Money();
+    if (a.isNull() || b.isNull()) return true;
+    if (!decompor(a, ua, ea) || !decompor(b, ub, eb)) return false;
+    // Each factor fits 18 digits (the fiscal layer's decimals are at most 15 + 10), so the
+    // product fits 128 bits; the range is checked before it is narrowed.
+    constexpr __int128 limiteFator = __int128(1) << 62;
+    if (ua > limiteFator || ua < -limiteFator || ub > limiteFator || ub < -limiteFator) return false;
     __int128 u = ua * ub;
     int escala = ea + eb;
+    constexpr __int128 limite = std::numeric_limits<std::int64_t>::max();
     while (escala < Money::Decimals) {
+        if (u > limite || u < -limite) return false;
         u *= 10;
         ++escala;
     }
@@ -85,7 +97,16 @@ Money produto(const Decimal& a, const Decimal& b)
         if (resto * 2 > divisor || (resto * 2 == divisor && (q % 2) == 1)) ++q;
         u = negativo ? -q : q;
     }
-    return Money::fromScaled(std::int64_t(u));
+    if (u > limite || u < -limite) return false;
+    resultado = Money::fromScaled(std::int64_t(u));
+    return true;
+}
+
+Money produto(const Decimal& a, const Decimal& b)
+{
+    Money r;
+    if (!produtoExato(a, b, r)) throw zorv::ConvertError(QStringLiteral("valor acima do limite"));
+    return r;
 }
 
 int numeroOu(const QString& texto, int padrao)
@@ -171,6 +192,149 @@ void conferirDestinatario(const zorv::fiscal::InfNFe& inf, const TContextoCompra
                     + QStringLiteral("\r\n") + QStringLiteral("Processo cancelado."));
 }
 
+// ---- the figures -----------------------------------------------------------------------------
+
+const QString kNaoImportada = QStringLiteral("A NF-e não foi importada: nenhum dado foi gravado.");
+
+// The largest figure a purchase holds: NUMERIC(18,4), the scaled 64-bit integer of Money.
+QString limiteTexto()
+{
+    return Money::fromScaled(std::numeric_limits<std::int64_t>::max()).format(4);
+}
+
+// Refuses a figure that is not a number, is negative, or does not fit the columns; `onde`
+// names the item ("Item 2 - Produto: CAFE") or the part of the note.
+class ConferenciaValores {
+public:
+    void item(int n, const QString& xProd) { FOnde = QStringLiteral("Item %1 - Produto: %2").arg(n).arg(xProd.trimmed()); }
+    void parte(const QString& onde) { FOnde = onde; }
+
+    Money valor(const Decimal& d, const QString& campo)
+    {
+        if (d.isNull()) return Money();
+        if (!d.isValid()) recusar(QStringLiteral("%1 não é um número (\"%2\")").arg(campo, d.text()));
+        if (d.isNegative() && !d.isZero())
+            recusar(QStringLiteral("%1 negativo (%2): uma NF-e não tem valores negativos").arg(campo, d.text()));
+        const std::optional<Money> m = Money::tryParse(d.text(), true);
+        if (!m) recusar(acima(campo, d.text()));
+        return *m;
+    }
+    Money produto(const Decimal& a, const Decimal& b, const QString& campo)
+    {
+        Money r;
+        if (!produtoExato(a, b, r)) recusar(acima(campo, QStringLiteral("%1 x %2").arg(a.text(), b.text())));
+        return r;
+    }
+    Money somar(Money total, Money parcela, const QString& campo)
+    {
+        if (parcela > Money() && total > Money::fromScaled(std::numeric_limits<std::int64_t>::max()) - parcela)
+            recusar(acima(campo, QStringLiteral("a soma dos itens")));
+        return total + parcela;
+    }
+
+private:
+    QString acima(const QString& campo, const QString& valor) const
+    {
+        return QStringLiteral("%1 (%2) acima do que o sistema guarda (até %3)").arg(campo, valor, limiteTexto());
+    }
+    [[noreturn]] void recusar(const QString& motivo) const
+    {
+        throw ECompraRecusada(Motivo::ValorInvalido,
+                              FOnde + QStringLiteral("\r\n") + motivo + QStringLiteral(".\r\n") + kNaoImportada);
+    }
+    QString FOnde;
+};
+
+// Every figure the import stores, and those it adds up, checked before anything is written.
+void conferirValores(const zorv::fiscal::InfNFe& inf)
+{
+    ConferenciaValores c;
+    Money quantidade, produtos, desconto;
+    for (std::size_t i = 0; i < inf.det.size(); ++i) {
+        const auto& det = inf.det[i];
+        const auto& p = det.prod;
+        c.item(int(i) + 1, p.xProd);
+        const Money q = c.valor(p.qCom, QStringLiteral("Quantidade (qCom)"));
+        c.valor(p.vUnCom, QStringLiteral("Valor unitário (vUnCom)"));
+        c.valor(p.vProd, QStringLiteral("Valor do produto (vProd)"));
+        const Money d = c.valor(p.vDesc, QStringLiteral("Desconto (vDesc)"));
+        c.valor(p.vFrete, QStringLiteral("Frete (vFrete)"));
+        c.valor(p.vSeg, QStringLiteral("Seguro (vSeg)"));
+        c.valor(p.vOutro, QStringLiteral("Outras despesas (vOutro)"));
+        const Money total = c.produto(p.vUnCom, p.qCom, QStringLiteral("Valor total (vUnCom x qCom)"));
+        for (const auto& r : p.rastro) c.valor(r.qLote, QStringLiteral("Quantidade do lote (qLote)"));
+        if (det.imposto.ICMS) {
+            const auto& t = *det.imposto.ICMS;
+            const std::pair<const Decimal*, const char*> icms[] = {{&t.vBC, "vBC"},
+                                                                   {&t.pICMS, "pICMS"},
+                                                                   {&t.vICMS, "vICMS"},
+                                                                   {&t.pRedBCST, "pRedBCST"},
+                                                                   {&t.vBCST, "vBCST"},
+                                                                   {&t.pICMSST, "pICMSST"},
+                                                                   {&t.vICMSST, "vICMSST"},
+                                                                   {&t.pST, "pST"},
+                                                                   {&t.vBCSTRet, "vBCSTRet"},
+                                                                   {&t.vICMSSTRet, "vICMSSTRet"},
+                                                                   {&t.vICMSSubstituto, "vICMSSubstituto"},
+                                                                   {&t.pRedBCEfet, "pRedBCEfet"},
+                                                                   {&t.vBCEfet, "vBCEfet"},
+                                                                   {&t.pICMSEfet, "pICMSEfet"},
+                                                                   {&t.vICMSEfet, "vICMSEfet"}};
+            for (const auto& [v, nome] : icms) c.valor(*v, QStringLiteral("ICMS (%1)").arg(QLatin1String(nome)));
+        }
+        if (det.imposto.IPI) {
+            const auto& t = det.imposto.IPI->tax;
+            c.valor(t.vBC, QStringLiteral("IPI (vBC)"));
+            c.valor(t.pIPI, QStringLiteral("IPI (pIPI)"));
+            c.valor(t.vIPI, QStringLiteral("IPI (vIPI)"));
+        }
+        quantidade = c.somar(quantidade, q, QStringLiteral("Quantidade total dos produtos"));
+        produtos = c.somar(produtos, total, QStringLiteral("Valor total dos produtos"));
+        desconto = c.somar(desconto, d, QStringLiteral("Desconto total"));
+    }
+    c.parte(QStringLiteral("Totais da NF-e"));
+    c.valor(inf.total.ICMSTot.vFrete, QStringLiteral("Frete (vFrete)"));
+    c.valor(inf.total.ICMSTot.vNF, QStringLiteral("Valor total da NF-e (vNF)"));
+    if (inf.cobr)
+        for (const auto& dup : inf.cobr->dup) {
+            c.parte(QStringLiteral("Fatura %1").arg(dup.nDup.trimmed()));
+            c.valor(dup.vDup, QStringLiteral("Valor da parcela (vDup)"));
+        }
+}
+
+// ---- the authorisation ------------------------------------------------------------------------
+
+// The protocol the file carries, against the note's key and its signature's digest.
+TAutorizacaoNFe avaliarProtocolo(const zorv::fiscal::NFeProc& documento, const QString& chave)
+{
+    TAutorizacaoNFe a;
+    const zorv::fiscal::InfProt& p = documento.protNFe.infProt;
+    if (p.cStat.trimmed().isEmpty() && p.chNFe.trimmed().isEmpty() && p.nProt.trimmed().isEmpty()) {
+        a.Situacao = TSituacaoAutorizacao::SemProtocolo;
+        a.Motivo = QStringLiteral("O arquivo não traz o protocolo de autorização da SEFAZ (protNFe).");
+        return a;
+    }
+    const QString digest = documento.nfe.signature ? documento.nfe.signature->findText(u"DigestValue").trimmed() : QString();
+    const int cStat = p.cStat.trimmed().toInt();
+    a.Protocolo = p.nProt.trimmed();
+    a.Recebimento = p.dhRecbto.trimmed();
+    a.Situacao = TSituacaoAutorizacao::ProtocoloInvalido;
+    if (p.chNFe.trimmed() != chave)
+        a.Motivo = QStringLiteral("O protocolo de autorização é de outra chave (%1).").arg(p.chNFe.trimmed());
+    else if (digest.isEmpty() || p.digVal.trimmed() != digest)
+        a.Motivo = QStringLiteral("O protocolo de autorização não corresponde ao conteúdo da NF-e (o resumo digVal do "
+                                  "protocolo não é o da assinatura).");
+    else if (zorv::fiscal::ws::isAuthorisedStatus(cStat)) {
+        a.Situacao = TSituacaoAutorizacao::Autorizada;
+        a.Motivo = QStringLiteral("Autorizada pela SEFAZ: protocolo %1 de %2.").arg(a.Protocolo, a.Recebimento);
+    } else if (zorv::fiscal::ws::isDeniedStatus(cStat)) {
+        a.Situacao = TSituacaoAutorizacao::Denegada;
+        a.Motivo = QStringLiteral("Uso denegado pela SEFAZ (%1: %2).").arg(cStat).arg(p.xMotivo.trimmed());
+    } else
+        a.Motivo = QStringLiteral("O protocolo não é de autorização (%1: %2).").arg(p.cStat.trimmed(), p.xMotivo.trimmed());
+    return a;
+}
+
 TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, const QString& origem, const QString& invalido)
 {
     TNotaEntrada nota;
@@ -184,7 +348,7 @@ TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, con
     } catch (const ECompraRecusada&) {
         throw;
     } catch (const std::exception& e) {
-        recusar(Motivo::ArquivoInvalido, invalido + QStringLiteral(": ") + zorv::messageOf(e));
+        recusar(Motivo::ArquivoInvalido, invalido + QStringLiteral("\r\n") + zorv::messageOf(e));
     }
     const QString id = nota.Inf().Id.trimmed();
     if (id.left(3).toLower() != QLatin1String("nfe"))
@@ -192,9 +356,11 @@ TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, con
     nota.Chave = id.mid(3, 44);
     if (nota.Chave.size() != 44)
         recusar(Motivo::ArquivoInvalido,
-                invalido + QStringLiteral(": a chave de acesso do Id \"%1\" não tem 44 caracteres.").arg(id));
+                invalido + QStringLiteral("\r\nA chave de acesso do Id \"%1\" não tem 44 caracteres.").arg(id));
     conferirDestinatario(nota.Inf(), contexto);
+    conferirValores(nota.Inf());
     nota.Assinatura = avaliarAssinatura(xml, contexto, nota.Inf().ide.dhEmi);
+    nota.Autorizacao = avaliarProtocolo(nota.Documento, nota.Chave);
     return nota;
 }
 
@@ -203,7 +369,7 @@ QByteArray lerBytes(const QString& arquivo, const QString& invalido)
     try {
         return zorv::fiscal::XmlDoc::readFile(arquivo);
     } catch (const std::exception& e) {
-        recusar(Motivo::ArquivoInvalido, invalido + QStringLiteral(": ") + zorv::messageOf(e));
+        recusar(Motivo::ArquivoInvalido, invalido + QStringLiteral("\r\n") + zorv::messageOf(e));
     }
 }
 
@@ -219,7 +385,13 @@ int compraDaChave(Connection& c, const QString& chave)
     return v.isNull() ? 0 : v.toInt();
 }
 
-const QString kJaImportada = QStringLiteral("Nota Fiscal ja foi importada. Clique no botão \"Procurar\"");
+// The note is in the company's purchases already: the file import points at "Procurar", the
+// key import (a note fetched from the authority) says only that.
+QString jaImportada(const TNotaEntrada& nota)
+{
+    return nota.PorChave ? QStringLiteral("Nota Fiscal ja foi importada.")
+                         : QStringLiteral("Nota Fiscal ja foi importada. Clique no botão \"Procurar\"");
+}
 
 // The register's row of a document (CAD_FORNECEDOR or CAD_TRANSPORTADORA) by its characters,
 // whatever mask it was stored with; 0 when none.
@@ -281,7 +453,7 @@ const QString kColunasItem = QStringLiteral(
     "LOTE_QTD, VALIDADE, LOT_FAB, ICMS_BASECALCULO, ICMS, ICMS_VALOR, IPI_BASECALCULO, IPI, IPI_VALOR, PICMS, VICMS, "
     "PREDBCST, VBCST, PICMSST, VICMSST, PST, VBCSTRET, VICMSSTRET, VICMSSUBSTITUTO, PREDBCEFET, VBCEFET, PICMSEFET, "
     "VICMSEFET, IDNCM, IDCEST, IDCSTORIGEM, IDCSTICMS, IDCSOSNICMS, IDANP, IDCSTIPI, IDCSTCOFINS, IDCSTPIS, INDESCALA, "
-    "CFOP, CFOP_ENTRADA, MG_LUCRO, PRC_VENDA, QTDE_FRACIONADO, VLR_FRACIONADO, QTD_SALDO");
+    "CFOP, CFOP_ENTRADA, MG_LUCRO, PRC_VENDA, QTDE_FRACIONADO, VLR_FRACIONADO, QTD_SALDO, CFOP_NOTA, MOVIMENTA_ESTOQUE");
 
 QString marcadores(const QString& colunas)
 {
@@ -310,6 +482,40 @@ QString TAssinaturaNFe::Resumo() const
     return partes.join(QLatin1Char(' '));
 }
 
+QString TAutorizacaoNFe::Resumo() const
+{
+    QStringList partes;
+    switch (Situacao) {
+    case TSituacaoAutorizacao::Autorizada: partes << QStringLiteral("NF-e autorizada."); break;
+    case TSituacaoAutorizacao::SemProtocolo: partes << QStringLiteral("NF-e sem protocolo de autorização."); break;
+    case TSituacaoAutorizacao::ProtocoloInvalido: partes << QStringLiteral("Protocolo de autorização inválido."); break;
+    case TSituacaoAutorizacao::Denegada: partes << QStringLiteral("NF-e denegada."); break;
+    case TSituacaoAutorizacao::Cancelada: partes << QStringLiteral("NF-e cancelada."); break;
+    case TSituacaoAutorizacao::Desconhecida: partes << QStringLiteral("NF-e não encontrada na SEFAZ."); break;
+    }
+    if (!Motivo.isEmpty()) partes << Motivo;
+    if (!Consulta.isEmpty()) partes << Consulta;
+    return partes.join(QLatin1Char(' '));
+}
+
+QStringList TNotaEntrada::Avisos() const
+{
+    QStringList avisos;
+    if (!Assinatura.Confiavel())
+        avisos << QStringLiteral("A assinatura digital desta NF-e não é confiável:") << Assinatura.Problemas;
+    if (!Autorizacao.Autorizada()) {
+        avisos << QStringLiteral("A autorização desta NF-e pela SEFAZ não foi comprovada:");
+        // What the authority answered, when it did, says more than the file.
+        const bool pelaConsulta =
+            Autorizacao.Consultada
+            && (Autorizacao.Situacao == TSituacaoAutorizacao::Cancelada || Autorizacao.Situacao == TSituacaoAutorizacao::Denegada
+                || Autorizacao.Situacao == TSituacaoAutorizacao::Desconhecida);
+        if (!pelaConsulta && !Autorizacao.Motivo.isEmpty()) avisos << Autorizacao.Motivo;
+        if (!Autorizacao.Consulta.isEmpty()) avisos << Autorizacao.Consulta;
+    }
+    return avisos;
+}
+
 TNotaEntrada TImportacaoNFeEntrada::LerArquivo(const QString& AArquivo, const TContextoCompra& AContexto)
 {
     return lerNota(lerBytes(AArquivo, kXmlInvalido), AContexto, AArquivo, kXmlInvalido);
@@ -318,23 +524,6 @@ TNotaEntrada TImportacaoNFeEntrada::LerArquivo(const QString& AArquivo, const TC
 TNotaEntrada TImportacaoNFeEntrada::LerXml(const QByteArray& AXml, const TContextoCompra& AContexto, const QString& AOrigem)
 {
     return lerNota(AXml, AContexto, AOrigem, kXmlInvalido);
-}
-
-TImportacaoNFeEntrada::TConversaoCFOP TImportacaoNFeEntrada::ConverterCFOP(const QString& ACFOPNota)
-{
-    switch (numeroOu(ACFOPNota, 0)) {
-    case 5101:
-    case 5102: return {5102, 102, 1102};
-    case 6101:
-    case 6102: return {5102, 102, 2102};
-    case 5401:
-    case 5403:
-    case 5405: return {5405, 500, 1403};
-    case 6401:
-    case 6403:
-    case 6405: return {5405, 500, 2403};
-    default: return {5102, 102, 1102};
-    }
 }
 
 std::vector<Money> TImportacaoNFeEntrada::RatearFrete(Money AFrete, const std::vector<Money>& ATotais)
@@ -376,16 +565,67 @@ QString TImportacaoNFeEntrada::ArquivoDaChave(const QString& ANomeArquivo)
     return {};
 }
 
+TNotaEntrada TImportacaoNFeEntrada::LerXMLChave(const QString& ANomeArquivo, const TContextoCompra& AContexto)
+{
+    const QString arquivo = ArquivoDaChave(ANomeArquivo);
+    if (arquivo.isEmpty()) recusar(Motivo::ArquivoNaoEncontrado, QStringLiteral("Arquivo XML não encontrado: ") + ANomeArquivo);
+    TNotaEntrada nota = lerNota(lerBytes(arquivo, kNFeInvalida), AContexto, arquivo, kNFeInvalida);
+    nota.PorChave = true;
+    return nota;
+}
+
 TResultadoImportacao TImportacaoNFeEntrada::ImportarXMLChave(Connection& AConexao, const TContextoCompra& AContexto,
                                                              const QString& ANomeArquivo,
                                                              const std::function<bool(const TNotaEntrada&)>& AConfirmar)
 {
-    const QString arquivo = ArquivoDaChave(ANomeArquivo);
-    if (arquivo.isEmpty()) recusar(Motivo::ArquivoNaoEncontrado, QStringLiteral("Arquivo XML não encontrado: ") + ANomeArquivo);
-    const TNotaEntrada nota = lerNota(lerBytes(arquivo, kNFeInvalida), AContexto, arquivo, kNFeInvalida);
-    bool confirmado = nota.Assinatura.Confiavel();
+    const TNotaEntrada nota = LerXMLChave(ANomeArquivo, AContexto);
+    bool confirmado = !nota.PrecisaConfirmacao();
     if (!confirmado && AConfirmar) confirmado = AConfirmar(nota);
     return Importar(AConexao, AContexto, nota, confirmado);
+}
+
+void TImportacaoNFeEntrada::ConferirConsulta(TNotaEntrada& ANota, const zorv::fiscal::ws::QueryResult& AConsulta)
+{
+    TAutorizacaoNFe& a = ANota.Autorizacao;
+    if (!AConsulta.answered()) {
+        a.Consultada = false;
+        a.Consulta = QStringLiteral("A SEFAZ não pôde ser consultada: %1").arg(AConsulta.error);
+        return;
+    }
+    a.Consultada = true;
+    const QString resposta = QStringLiteral("%1 - %2").arg(AConsulta.cStat).arg(AConsulta.xMotivo.trimmed());
+    const QString digest =
+        ANota.Documento.nfe.signature ? ANota.Documento.nfe.signature->findText(u"DigestValue").trimmed() : QString();
+    if (AConsulta.cancelled()) {
+        a.Situacao = TSituacaoAutorizacao::Cancelada;
+        a.Consulta = QStringLiteral("A SEFAZ informa que a NF-e foi cancelada (%1).").arg(resposta);
+    } else if (zorv::fiscal::ws::isDeniedStatus(AConsulta.cStat) || zorv::fiscal::ws::isDeniedStatus(AConsulta.protocol.cStat)) {
+        a.Situacao = TSituacaoAutorizacao::Denegada;
+        a.Consulta = QStringLiteral("A SEFAZ informa que o uso da NF-e foi denegado (%1).").arg(resposta);
+    } else if (AConsulta.cStat == 217 || AConsulta.cStat == 562 || AConsulta.cStat == 613) {
+        a.Situacao = TSituacaoAutorizacao::Desconhecida;
+        a.Consulta = QStringLiteral("A SEFAZ não reconhece a NF-e desta chave (%1).").arg(resposta);
+    } else if (zorv::fiscal::ws::isAuthorisedStatus(AConsulta.cStat)) {
+        // Authorised at the authority: this content, when its digest is the one authorised.
+        const bool mesmoConteudo = !digest.isEmpty() && AConsulta.protocol.digVal.trimmed() == digest;
+        if (mesmoConteudo) {
+            if (!a.Autorizada()) {
+                a.Situacao = TSituacaoAutorizacao::Autorizada;
+                a.Protocolo = AConsulta.protocol.nProt.trimmed();
+                a.Recebimento = AConsulta.protocol.dhRecbto.trimmed();
+                a.Motivo = QStringLiteral("Autorizada pela SEFAZ: protocolo %1 de %2 (o arquivo não trazia o protocolo "
+                                          "válido).")
+                               .arg(a.Protocolo, a.Recebimento);
+            }
+            a.Consulta = QStringLiteral("Consulta à SEFAZ: autorizada (%1).").arg(resposta);
+        } else {
+            a.Situacao = TSituacaoAutorizacao::ProtocoloInvalido;
+            a.Consulta = QStringLiteral("A NF-e autorizada na SEFAZ com esta chave não é este arquivo (o resumo digVal é "
+                                        "outro).");
+        }
+    } else {
+        a.Consulta = QStringLiteral("Consulta à SEFAZ: %1.").arg(resposta);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,7 +636,8 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
 {
     const zorv::fiscal::InfNFe& inf = nota.Inf();
     TResultadoImportacao r;
-    if (compraDaChave(c, nota.Chave) > 0) recusar(Motivo::JaImportada, kJaImportada);
+    conferirValores(inf);
+    if (compraDaChave(c, nota.Chave) > 0) recusar(Motivo::JaImportada, jaImportada(nota));
 
     // The carrier is the registered one of the note's CNPJ or CPF, or none.
     if (inf.transp.transporta) {
@@ -421,7 +662,7 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
                                       {QStringLiteral("FORNECEDOR"), r.Fornecedor},
                                       {QStringLiteral("NOTA"), numero},
                                       {QStringLiteral("SERIE"), serie}});
-        if (mesma.toInt() > 0) recusar(Motivo::JaImportada, kJaImportada);
+        if (mesma.toInt() > 0) recusar(Motivo::JaImportada, jaImportada(nota));
     }
 
     // The totals of the header.
@@ -436,16 +677,25 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
         desconto += valor(d.prod.vDesc);
     }
     const Money frete = valor(inf.total.ICMSTot.vFrete);
-    const std::vector<Money> fretes = TImportacaoNFeEntrada::RatearFrete(frete, totais);
+    // Each item's freight as the emitter shared it; shared here by the items' totals only when
+    // the note gives the freight just in its total.
+    bool fretePorItem = false;
+    for (const auto& d : inf.det) fretePorItem = fretePorItem || !d.prod.vFrete.isNull();
+    std::vector<Money> fretes;
+    if (fretePorItem)
+        for (const auto& d : inf.det) fretes.push_back(valor(d.prod.vFrete));
+    else
+        fretes = TImportacaoNFeEntrada::RatearFrete(frete, totais);
     const QDateTime emissao = dataHora(inf.ide.dhEmi);
     const QDate entrada = contexto.DataEntrada();
 
     Query cab(c, QStringLiteral(
                      "INSERT INTO COMPRAS (EMPRESA, FORNECEDOR, NOTAFISCAL, MODELO, SERIE, CHAVE_NFE, DATA, DATAENTRADA, CFOP, "
                      "TRANSPORTADORA, FRETE_VALOR, ID_PLANO_CONTAS, QTDE_PRODUTOS, VALOR_PRODUTOS, VLR_DESCONTO, TOTAL_NF, "
-                     "ORIGEM, ATUALIZADO, NFE_ASSINADA, NFE_CADEIA_ICP, NFE_ASSINATURA) VALUES (:EMPRESA, :FORNECEDOR, :NOTA, "
-                     ":MODELO, :SERIE, :CHAVE, :DATA, :ENTRADA, 1102, :TRANSPORTADORA, :FRETE, :PLANO, :QTDE, :PRODUTOS, "
-                     ":DESCONTO, :TOTAL, :ORIGEM, :ATUALIZADO, :ASSINADA, :CADEIA, :ASSINATURA) RETURNING CODIGO"));
+                     "ORIGEM, ATUALIZADO, NFE_ASSINADA, NFE_CADEIA_ICP, NFE_ASSINATURA, NFE_PROTOCOLO, NFE_AUTORIZADA, "
+                     "NFE_AUTORIZACAO) VALUES (:EMPRESA, :FORNECEDOR, :NOTA, :MODELO, :SERIE, :CHAVE, :DATA, :ENTRADA, 1102, "
+                     ":TRANSPORTADORA, :FRETE, :PLANO, :QTDE, :PRODUTOS, :DESCONTO, :TOTAL, :ORIGEM, :ATUALIZADO, :ASSINADA, "
+                     ":CADEIA, :ASSINATURA, :PROTOCOLO, :AUTORIZADA, :AUTORIZACAO) RETURNING CODIGO"));
     cab.bind(QStringLiteral("EMPRESA"), contexto.Empresa)
         .bind(QStringLiteral("FORNECEDOR"), r.Fornecedor)
         .bind(QStringLiteral("NOTA"), numero)
@@ -465,7 +715,10 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
         .bind(QStringLiteral("ATUALIZADO"), compra::Nao)
         .bind(QStringLiteral("ASSINADA"), nota.Assinatura.Confiavel() ? compra::Sim : compra::Nao)
         .bind(QStringLiteral("CADEIA"), nota.Assinatura.CadeiaVerificada() ? compra::Sim : compra::Nao)
-        .bind(QStringLiteral("ASSINATURA"), nota.Assinatura.Resumo().left(1000));
+        .bind(QStringLiteral("ASSINATURA"), nota.Assinatura.Resumo().left(1000))
+        .bind(QStringLiteral("PROTOCOLO"), textoOuNulo(nota.Autorizacao.Protocolo.left(20)))
+        .bind(QStringLiteral("AUTORIZADA"), nota.Autorizacao.Autorizada() ? compra::Sim : compra::Nao)
+        .bind(QStringLiteral("AUTORIZACAO"), nota.Autorizacao.Resumo().left(1000));
     cab.exec();
     r.Compra = cab.value(0).toInt();
 
@@ -479,106 +732,116 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
         const auto& det = inf.det[i];
         const auto& p = det.prod;
         const QString codigoFornecedor = p.cProd.trimmed();
+        // A failure here names the item; the whole import is rolled back.
+        try {
+            ProdutoDoFornecedor achado;
+            busca.bind(QStringLiteral("FORNECEDOR"), r.Fornecedor)
+                .bind(QStringLiteral("CODIGO"), codigoFornecedor)
+                .bind(QStringLiteral("EMPRESA"), contexto.Empresa)
+                .open();
+            if (busca.next()) {
+                achado.codigo = busca.value(0).toInt();
+                achado.referencia = busca.value(1).toString().trimmed();
+                achado.margem = busca.value(2).toMoney();
+                achado.preco = busca.value(3).toMoney();
+                achado.fracao = busca.value(4).toMoney();
+            }
+            busca.close();
+            const bool vinculado = achado.codigo > 0 && !achado.referencia.isEmpty();
 
-        ProdutoDoFornecedor achado;
-        busca.bind(QStringLiteral("FORNECEDOR"), r.Fornecedor)
-            .bind(QStringLiteral("CODIGO"), codigoFornecedor)
-            .bind(QStringLiteral("EMPRESA"), contexto.Empresa)
-            .open();
-        if (busca.next()) {
-            achado.codigo = busca.value(0).toInt();
-            achado.referencia = busca.value(1).toString().trimmed();
-            achado.margem = busca.value(2).toMoney();
-            achado.preco = busca.value(3).toMoney();
-            achado.fracao = busca.value(4).toMoney();
+            TPrecosItem precos;
+            precos.VlUnitario = valor(p.vUnCom);
+            precos.Quantidade = valor(p.qCom);
+            precos.DescontoVlr = valor(p.vDesc);
+            if (vinculado) {
+                precos.MgLucro = achado.margem;
+                precos.PrcVenda = achado.preco;
+                if (achado.fracao > Money()) precos.QtdeFracionado = achado.fracao;
+            }
+            precos.VlrFracionado = TItensCompra::CustoFracao(precos);
+
+            const zorv::fiscal::Icms icms = det.imposto.ICMS.value_or(zorv::fiscal::Icms{});
+            const zorv::fiscal::IpiTax ipi = det.imposto.IPI ? det.imposto.IPI->tax : zorv::fiscal::IpiTax{};
+            const auto conversao = TImportacaoNFeEntrada::ConverterCFOP(p.CFOP);
+            const zorv::fiscal::Rastro* lote = p.rastro.empty() ? nullptr : &p.rastro.front();
+            const Money totalItem = totais[i];
+
+            item.clearParams();
+            item.bind(QStringLiteral("CODIGO"), r.Compra)
+                .bind(QStringLiteral("FORNECEDOR"), r.Fornecedor)
+                .bind(QStringLiteral("NOTAFISCAL"), numero)
+                .bind(QStringLiteral("MODELO"), inf.ide.mod.trimmed())
+                .bind(QStringLiteral("SERIE"), serie)
+                .bind(QStringLiteral("DATA"), emissao)
+                .bind(QStringLiteral("DATAENTRADA"), entrada)
+                .bind(QStringLiteral("IDPRODUTO"), vinculado ? Value(achado.codigo) : Value())
+                .bind(QStringLiteral("ASSOCIAR_AUTO"), vinculado ? compra::Sim : compra::Nao)
+                .bind(QStringLiteral("PRODUTO"), vinculado ? achado.referencia : codigoFornecedor)
+                .bind(QStringLiteral("CODPRODFOR"), codigoFornecedor)
+                .bind(QStringLiteral("DESCRICAO"), p.xProd.trimmed())
+                .bind(QStringLiteral("DESCPRODFOR"), p.xProd.trimmed())
+                .bind(QStringLiteral("UND"), p.uCom.trimmed())
+                .bind(QStringLiteral("QUANTIDADE"), precos.Quantidade)
+                .bind(QStringLiteral("CEAN"), textoOuNulo(p.cEAN))
+                .bind(QStringLiteral("VL_UNITARIO"), precos.VlUnitario)
+                .bind(QStringLiteral("DESCONTO_VLR"), precos.DescontoVlr)
+                .bind(QStringLiteral("VL_TOTAL"), totalItem)
+                .bind(QStringLiteral("PFRETE_VALOR"), fretes[i])
+                .bind(QStringLiteral("PFRETE"),
+                      totalItem > Money() ? zorv::ExactDecimal::quotient(fretes[i] * 100, totalItem, 4) : Money())
+                .bind(QStringLiteral("LOTE"), lote ? textoOuNulo(lote->nLote) : Value())
+                .bind(QStringLiteral("LOTE_QTD"), lote && !lote->qLote.isNull() ? Value(valor(lote->qLote)) : Value())
+                .bind(QStringLiteral("VALIDADE"), lote ? dataOuNula(data(lote->dVal)) : Value())
+                .bind(QStringLiteral("LOT_FAB"), lote ? dataOuNula(data(lote->dFab)) : Value())
+                .bind(QStringLiteral("ICMS_BASECALCULO"), valor(icms.vBC))
+                .bind(QStringLiteral("ICMS"), valor(icms.pICMS))
+                .bind(QStringLiteral("ICMS_VALOR"), valor(icms.vICMS))
+                .bind(QStringLiteral("IPI_BASECALCULO"), valor(ipi.vBC))
+                .bind(QStringLiteral("IPI"), valor(ipi.pIPI))
+                .bind(QStringLiteral("IPI_VALOR"), valor(ipi.vIPI))
+                .bind(QStringLiteral("PICMS"), valor(icms.pICMS))
+                .bind(QStringLiteral("VICMS"), valor(icms.vICMS))
+                .bind(QStringLiteral("PREDBCST"), valor(icms.pRedBCST))
+                .bind(QStringLiteral("VBCST"), valor(icms.vBCST))
+                .bind(QStringLiteral("PICMSST"), valor(icms.pICMSST))
+                .bind(QStringLiteral("VICMSST"), valor(icms.vICMSST))
+                .bind(QStringLiteral("PST"), valor(icms.pST))
+                .bind(QStringLiteral("VBCSTRET"), valor(icms.vBCSTRet))
+                .bind(QStringLiteral("VICMSSTRET"), valor(icms.vICMSSTRet))
+                .bind(QStringLiteral("VICMSSUBSTITUTO"), valor(icms.vICMSSubstituto))
+                .bind(QStringLiteral("PREDBCEFET"), valor(icms.pRedBCEfet))
+                .bind(QStringLiteral("VBCEFET"), valor(icms.vBCEfet))
+                .bind(QStringLiteral("PICMSEFET"), valor(icms.pICMSEfet))
+                .bind(QStringLiteral("VICMSEFET"), valor(icms.vICMSEfet))
+                .bind(QStringLiteral("IDNCM"), textoOuNulo(p.NCM))
+                .bind(QStringLiteral("IDCEST"), textoOuNulo(p.CEST))
+                .bind(QStringLiteral("IDCSTORIGEM"), numeroOu(icms.orig, -1))
+                .bind(QStringLiteral("IDCSTICMS"), numeroOu(icms.CST, -1))
+                .bind(QStringLiteral("IDCSOSNICMS"), conversao.CSOSN)
+                .bind(QStringLiteral("IDANP"), p.comb ? textoOuNulo(p.comb->cProdANP) : Value())
+                .bind(QStringLiteral("IDCSTIPI"), numeroOu(ipi.CST, -1))
+                .bind(QStringLiteral("IDCSTCOFINS"), numeroOu(det.imposto.COFINS ? det.imposto.COFINS->CST : QString(), -1))
+                .bind(QStringLiteral("IDCSTPIS"), numeroOu(det.imposto.PIS ? det.imposto.PIS->CST : QString(), 0))
+                .bind(QStringLiteral("INDESCALA"), textoOuNulo(p.indEscala))
+                .bind(QStringLiteral("CFOP"), conversao.CFOP)
+                .bind(QStringLiteral("CFOP_ENTRADA"), conversao.CFOPEntrada)
+                .bind(QStringLiteral("MG_LUCRO"), precos.MgLucro)
+                .bind(QStringLiteral("PRC_VENDA"), precos.PrcVenda)
+                .bind(QStringLiteral("QTDE_FRACIONADO"), precos.QtdeFracionado)
+                .bind(QStringLiteral("VLR_FRACIONADO"), precos.VlrFracionado)
+                .bind(QStringLiteral("QTD_SALDO"), Money())
+                .bind(QStringLiteral("CFOP_NOTA"), conversao.CFOPNota > 0 ? Value(conversao.CFOPNota) : Value())
+                .bind(QStringLiteral("MOVIMENTA_ESTOQUE"), conversao.MovimentaEstoque ? compra::Sim : compra::Nao);
+            item.exec();
+            ++r.Itens;
+            if (vinculado) ++r.ItensVinculados;
+        } catch (const ECompraRecusada&) {
+            throw;
+        } catch (const std::exception& e) {
+            recusar(Motivo::Falha, QStringLiteral("Erro geral na importação Produto: ") + p.xProd.trimmed()
+                                       + QStringLiteral(" (item %1) ").arg(i + 1) + zorv::messageOf(e) + QStringLiteral("\r\n")
+                                       + kNaoImportada);
         }
-        busca.close();
-        const bool vinculado = achado.codigo > 0 && !achado.referencia.isEmpty();
-
-        TPrecosItem precos;
-        precos.VlUnitario = valor(p.vUnCom);
-        precos.Quantidade = valor(p.qCom);
-        precos.DescontoVlr = valor(p.vDesc);
-        if (vinculado) {
-            precos.MgLucro = achado.margem;
-            precos.PrcVenda = achado.preco;
-            if (achado.fracao > Money()) precos.QtdeFracionado = achado.fracao;
-        }
-        precos.VlrFracionado = TItensCompra::CustoFracao(precos);
-
-        const zorv::fiscal::Icms icms = det.imposto.ICMS.value_or(zorv::fiscal::Icms{});
-        const zorv::fiscal::IpiTax ipi = det.imposto.IPI ? det.imposto.IPI->tax : zorv::fiscal::IpiTax{};
-        const auto conversao = TImportacaoNFeEntrada::ConverterCFOP(p.CFOP);
-        const zorv::fiscal::Rastro* lote = p.rastro.empty() ? nullptr : &p.rastro.front();
-        const Money totalItem = totais[i];
-
-        item.clearParams();
-        item.bind(QStringLiteral("CODIGO"), r.Compra)
-            .bind(QStringLiteral("FORNECEDOR"), r.Fornecedor)
-            .bind(QStringLiteral("NOTAFISCAL"), numero)
-            .bind(QStringLiteral("MODELO"), inf.ide.mod.trimmed())
-            .bind(QStringLiteral("SERIE"), serie)
-            .bind(QStringLiteral("DATA"), emissao)
-            .bind(QStringLiteral("DATAENTRADA"), entrada)
-            .bind(QStringLiteral("IDPRODUTO"), vinculado ? Value(achado.codigo) : Value())
-            .bind(QStringLiteral("ASSOCIAR_AUTO"), vinculado ? compra::Sim : compra::Nao)
-            .bind(QStringLiteral("PRODUTO"), vinculado ? achado.referencia : codigoFornecedor)
-            .bind(QStringLiteral("CODPRODFOR"), codigoFornecedor)
-            .bind(QStringLiteral("DESCRICAO"), p.xProd.trimmed())
-            .bind(QStringLiteral("DESCPRODFOR"), p.xProd.trimmed())
-            .bind(QStringLiteral("UND"), p.uCom.trimmed())
-            .bind(QStringLiteral("QUANTIDADE"), precos.Quantidade)
-            .bind(QStringLiteral("CEAN"), textoOuNulo(p.cEAN))
-            .bind(QStringLiteral("VL_UNITARIO"), precos.VlUnitario)
-            .bind(QStringLiteral("DESCONTO_VLR"), precos.DescontoVlr)
-            .bind(QStringLiteral("VL_TOTAL"), totalItem)
-            .bind(QStringLiteral("PFRETE_VALOR"), fretes[i])
-            .bind(QStringLiteral("PFRETE"),
-                  totalItem > Money() ? zorv::ExactDecimal::quotient(fretes[i] * 100, totalItem, 4) : Money())
-            .bind(QStringLiteral("LOTE"), lote ? textoOuNulo(lote->nLote) : Value())
-            .bind(QStringLiteral("LOTE_QTD"), lote && !lote->qLote.isNull() ? Value(valor(lote->qLote)) : Value())
-            .bind(QStringLiteral("VALIDADE"), lote ? dataOuNula(data(lote->dVal)) : Value())
-            .bind(QStringLiteral("LOT_FAB"), lote ? dataOuNula(data(lote->dFab)) : Value())
-            .bind(QStringLiteral("ICMS_BASECALCULO"), valor(icms.vBC))
-            .bind(QStringLiteral("ICMS"), valor(icms.pICMS))
-            .bind(QStringLiteral("ICMS_VALOR"), valor(icms.vICMS))
-            .bind(QStringLiteral("IPI_BASECALCULO"), valor(ipi.vBC))
-            .bind(QStringLiteral("IPI"), valor(ipi.pIPI))
-            .bind(QStringLiteral("IPI_VALOR"), valor(ipi.vIPI))
-            .bind(QStringLiteral("PICMS"), valor(icms.pICMS))
-            .bind(QStringLiteral("VICMS"), valor(icms.vICMS))
-            .bind(QStringLiteral("PREDBCST"), valor(icms.pRedBCST))
-            .bind(QStringLiteral("VBCST"), valor(icms.vBCST))
-            .bind(QStringLiteral("PICMSST"), valor(icms.pICMSST))
-            .bind(QStringLiteral("VICMSST"), valor(icms.vICMSST))
-            .bind(QStringLiteral("PST"), valor(icms.pST))
-            .bind(QStringLiteral("VBCSTRET"), valor(icms.vBCSTRet))
-            .bind(QStringLiteral("VICMSSTRET"), valor(icms.vICMSSTRet))
-            .bind(QStringLiteral("VICMSSUBSTITUTO"), valor(icms.vICMSSubstituto))
-            .bind(QStringLiteral("PREDBCEFET"), valor(icms.pRedBCEfet))
-            .bind(QStringLiteral("VBCEFET"), valor(icms.vBCEfet))
-            .bind(QStringLiteral("PICMSEFET"), valor(icms.pICMSEfet))
-            .bind(QStringLiteral("VICMSEFET"), valor(icms.vICMSEfet))
-            .bind(QStringLiteral("IDNCM"), textoOuNulo(p.NCM))
-            .bind(QStringLiteral("IDCEST"), textoOuNulo(p.CEST))
-            .bind(QStringLiteral("IDCSTORIGEM"), numeroOu(icms.orig, -1))
-            .bind(QStringLiteral("IDCSTICMS"), numeroOu(icms.CST, -1))
-            .bind(QStringLiteral("IDCSOSNICMS"), conversao.CSOSN)
-            .bind(QStringLiteral("IDANP"), p.comb ? textoOuNulo(p.comb->cProdANP) : Value())
-            .bind(QStringLiteral("IDCSTIPI"), numeroOu(ipi.CST, -1))
-            .bind(QStringLiteral("IDCSTCOFINS"), numeroOu(det.imposto.COFINS ? det.imposto.COFINS->CST : QString(), -1))
-            .bind(QStringLiteral("IDCSTPIS"), numeroOu(det.imposto.PIS ? det.imposto.PIS->CST : QString(), 0))
-            .bind(QStringLiteral("INDESCALA"), textoOuNulo(p.indEscala))
-            .bind(QStringLiteral("CFOP"), conversao.CFOP)
-            .bind(QStringLiteral("CFOP_ENTRADA"), conversao.CFOPEntrada)
-            .bind(QStringLiteral("MG_LUCRO"), precos.MgLucro)
-            .bind(QStringLiteral("PRC_VENDA"), precos.PrcVenda)
-            .bind(QStringLiteral("QTDE_FRACIONADO"), precos.QtdeFracionado)
-            .bind(QStringLiteral("VLR_FRACIONADO"), precos.VlrFracionado)
-            .bind(QStringLiteral("QTD_SALDO"), Money());
-        item.exec();
-        ++r.Itens;
-        if (vinculado) ++r.ItensVinculados;
     }
 
     // One payable per instalment of the note.
@@ -591,44 +854,54 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
                               "DATA_ATUALIZACAO) VALUES (:EMPRESA, :COMPRA, :FORNECEDOR, :NOTA, :SERIE, :DATA, :VENCIMENTO, "
                               ":DOCUMENTO, 'PAGAR', :VALOR, :VALOR, 'NAO', :HISTORICO, 'COMPRA', :USUARIO, :AGORA, :AGORA)"));
         for (const auto& dup : inf.cobr->dup) {
-            const QDate vencimento = data(dup.dVenc);
-            parcela.bind(QStringLiteral("EMPRESA"), contexto.Empresa)
-                .bind(QStringLiteral("COMPRA"), r.Compra)
-                .bind(QStringLiteral("FORNECEDOR"), r.Fornecedor)
-                .bind(QStringLiteral("NOTA"), numero)
-                .bind(QStringLiteral("SERIE"), serie)
-                .bind(QStringLiteral("DATA"), emissao.date())
-                .bind(QStringLiteral("VENCIMENTO"), vencimento.isValid() ? vencimento : emissao.date())
-                .bind(QStringLiteral("DOCUMENTO"), dup.nDup.trimmed())
-                .bind(QStringLiteral("VALOR"), valor(dup.vDup))
-                .bind(QStringLiteral("HISTORICO"), historico)
-                .bind(QStringLiteral("USUARIO"), contexto.Usuario)
-                .bind(QStringLiteral("AGORA"), agora);
-            parcela.exec();
-            ++r.Parcelas;
+            try {
+                const QDate vencimento = data(dup.dVenc);
+                parcela.bind(QStringLiteral("EMPRESA"), contexto.Empresa)
+                    .bind(QStringLiteral("COMPRA"), r.Compra)
+                    .bind(QStringLiteral("FORNECEDOR"), r.Fornecedor)
+                    .bind(QStringLiteral("NOTA"), numero)
+                    .bind(QStringLiteral("SERIE"), serie)
+                    .bind(QStringLiteral("DATA"), emissao.date())
+                    .bind(QStringLiteral("VENCIMENTO"), vencimento.isValid() ? vencimento : emissao.date())
+                    .bind(QStringLiteral("DOCUMENTO"), dup.nDup.trimmed())
+                    .bind(QStringLiteral("VALOR"), valor(dup.vDup))
+                    .bind(QStringLiteral("HISTORICO"), historico)
+                    .bind(QStringLiteral("USUARIO"), contexto.Usuario)
+                    .bind(QStringLiteral("AGORA"), agora);
+                parcela.exec();
+                ++r.Parcelas;
+            } catch (const std::exception& e) {
+                recusar(Motivo::Falha, QStringLiteral("Erro ao grava os dados da Fatura: ") + dup.nDup.trimmed()
+                                           + QStringLiteral(" ") + zorv::messageOf(e) + QStringLiteral("\r\n") + kNaoImportada);
+            }
         }
     }
 
     // The freight payable, to the registered carrier of the note.
     if (r.Transportadora > 0 && frete > Money()) {
-        c.execute(
-            QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, FORNECEDOR, NOTAFISCAL, SERIENF, DATA, VENCIMENTO, "
-                           "DOCUMENTO, TIPO, VALOR, VALOR_SALDO, QUITADO, HISTORICO, ORIGEM, USUARIO_CRIACAO, "
-                           "DATA_CADASTRO, DATA_ALTERACAO) VALUES (:EMPRESA, :COMPRA, :TRANSPORTADORA, :NOTA, :SERIE, "
-                           ":DATA, :HOJE, :DOCUMENTO, 'PAGAR', :VALOR, :VALOR, 'NAO', :HISTORICO, 'FRETE', :USUARIO, "
-                           ":AGORA, :AGORA)"),
-            {{QStringLiteral("EMPRESA"), contexto.Empresa},
-             {QStringLiteral("COMPRA"), r.Compra},
-             {QStringLiteral("TRANSPORTADORA"), r.Transportadora},
-             {QStringLiteral("NOTA"), numero},
-             {QStringLiteral("SERIE"), serie},
-             {QStringLiteral("DATA"), emissao.date()},
-             {QStringLiteral("HOJE"), entrada},
-             {QStringLiteral("DOCUMENTO"), QStringLiteral("FRETE-") + numero},
-             {QStringLiteral("VALOR"), frete},
-             {QStringLiteral("HISTORICO"), QStringLiteral("FRETE/DESPESA ") + historico},
-             {QStringLiteral("USUARIO"), contexto.Usuario},
-             {QStringLiteral("AGORA"), agora}});
+        try {
+            c.execute(
+                QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, FORNECEDOR, NOTAFISCAL, SERIENF, DATA, VENCIMENTO, "
+                               "DOCUMENTO, TIPO, VALOR, VALOR_SALDO, QUITADO, HISTORICO, ORIGEM, USUARIO_CRIACAO, "
+                               "DATA_CADASTRO, DATA_ALTERACAO) VALUES (:EMPRESA, :COMPRA, :TRANSPORTADORA, :NOTA, :SERIE, "
+                               ":DATA, :HOJE, :DOCUMENTO, 'PAGAR', :VALOR, :VALOR, 'NAO', :HISTORICO, 'FRETE', :USUARIO, "
+                               ":AGORA, :AGORA)"),
+                {{QStringLiteral("EMPRESA"), contexto.Empresa},
+                 {QStringLiteral("COMPRA"), r.Compra},
+                 {QStringLiteral("TRANSPORTADORA"), r.Transportadora},
+                 {QStringLiteral("NOTA"), numero},
+                 {QStringLiteral("SERIE"), serie},
+                 {QStringLiteral("DATA"), emissao.date()},
+                 {QStringLiteral("HOJE"), entrada},
+                 {QStringLiteral("DOCUMENTO"), QStringLiteral("FRETE-") + numero},
+                 {QStringLiteral("VALOR"), frete},
+                 {QStringLiteral("HISTORICO"), QStringLiteral("FRETE/DESPESA ") + historico},
+                 {QStringLiteral("USUARIO"), contexto.Usuario},
+                 {QStringLiteral("AGORA"), agora}});
+        } catch (const std::exception& e) {
+            recusar(Motivo::Falha, QStringLiteral("Erro ao grava os dados do Frete: ") + zorv::messageOf(e)
+                                       + QStringLiteral("\r\n") + kNaoImportada);
+        }
         r.FretePagar = true;
     }
     return r;
@@ -637,11 +910,15 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
 } // namespace
 
 TResultadoImportacao TImportacaoNFeEntrada::Importar(Connection& AConexao, const TContextoCompra& AContexto,
-                                                     const TNotaEntrada& ANota, bool AConfirmadoSemAssinatura)
+                                                     const TNotaEntrada& ANota, bool AConfirmado)
 {
-    if (!ANota.Assinatura.Confiavel() && !AConfirmadoSemAssinatura)
+    if (!ANota.Assinatura.Confiavel() && !AConfirmado)
         recusar(Motivo::AssinaturaNaoConfirmada,
                 QStringLiteral("A assinatura digital da NF-e não é confiável e a importação não foi confirmada."));
+    if (!ANota.Autorizacao.Autorizada() && !AConfirmado)
+        recusar(Motivo::AutorizacaoNaoConfirmada,
+                QStringLiteral("A autorização da NF-e pela SEFAZ não foi comprovada e a importação não foi confirmada.\r\n")
+                    + ANota.Autorizacao.Motivo);
     try {
         TransactionGuard lancamento(AConexao);
         const TResultadoImportacao r = gravar(AConexao, AContexto, ANota);
@@ -658,7 +935,7 @@ TResultadoImportacao TImportacaoNFeEntrada::Importar(Connection& AConexao, const
             try {
                 existe = compraDaChave(AConexao, ANota.Chave) > 0;
             } catch (const std::exception&) {}
-            if (existe) recusar(Motivo::JaImportada, kJaImportada);
+            if (existe) recusar(Motivo::JaImportada, jaImportada(ANota));
         }
         recusar(Motivo::Falha, QStringLiteral("Erro ao importar XML: ") + zorv::messageOf(e));
     }

@@ -2,25 +2,43 @@
 // The import of a supplier's NF-e into a purchase, without widgets:
 //
 //   TNotaEntrada nota = TImportacaoNFeEntrada::LerArquivo(arquivo, contexto);  // writes nothing
-//   if (!nota.Assinatura.Confiavel() && !usuarioConfirmou(nota.Assinatura)) return;
+//   TImportacaoNFeEntrada::ConferirConsulta(nota, sefaz.query(nota.Chave));      // when online
+//   if (nota.PrecisaConfirmacao() && !usuarioConfirmou(nota.Avisos())) return;
 //   TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conexao, contexto, nota, true);
 //
 // Reading refuses what is not an NF-e addressed to the company: hostile XML (a DOCTYPE, an
 // entity, a file above the fiscal layer's size or node limits, refused before the tree grows),
 // an Id that is not an NF-e's, an addressee whose CNPJ is not the company's, or whose IE, when
 // the note names one other than "ISENTO", is not the company's. A company that is only an
-// authorised reader (autXML) or the carrier is not the addressee. It then checks the
-// signature (see TAssinaturaNFe).
+// authorised reader (autXML) or the carrier is not the addressee. It refuses a note with a
+// negative figure or one the purchase cannot hold (its columns keep 14 digits before the
+// decimal point, four after), naming the item. It then checks the signature (see
+// TAssinaturaNFe) and the authorisation protocol the file carries (protNFe: cStat 100 or 150,
+// the note's key, and the digest of the note's own signature); a note without a valid one, or
+// whose key the authority reports cancelled, denied or unknown, is imported only when the user
+// confirms, and the purchase records what was found.
 //
 // Importing is one posting: the purchase, its items, the payables of cobr/dup and the freight
-// payable, and the supplier when it is not registered, are written together or not at all
-// (any failure: ECompraRecusada Falha, "Erro ao importar XML: ..."). A note is imported once:
-// the key is unique among the purchases (the database refuses a second row), so of two
-// terminals importing the same file at once one imports and the other is refused as the
-// purchase it would duplicate, as is a note of the same supplier, number and series.
+// payable, and the supplier when it is not registered, are written together or not at all.
+// A failure on one item, instalment or the freight payable names it ("Erro geral na
+// importação Produto: ...", "Erro ao grava os dados da Fatura: ...", "Erro ao grava os dados
+// do Frete: ...") and says that nothing was imported; any other failure is ECompraRecusada
+// Falha, "Erro ao importar XML: ...". A note is imported once: the key is unique among the
+// purchases (the database refuses a second row), so of two terminals importing the same file
+// at once one imports and the other is refused as the purchase it would duplicate, as is a
+// note of the same supplier, number and series.
+//
+// Each item keeps the supplier's CFOP and its conversion (TTabelaCFOP): the entry CFOP of the
+// purchase and whether its goods enter stock when the purchase is posted. COMPRAS.TOTAL_NF is
+// the note's vNF (what the shop pays: products less discounts, plus freight, insurance, other
+// charges, IPI and ST): the dashboard's purchases and the twelve-month chart add it up beside
+// the sales' totals, and the purchase list shows it as "Vl. Compra"; the products alone are
+// VALOR_PRODUTOS.
 #include "TCompraNFe.h"
+#include "TConversaoCFOP.h"
 
 #include "platform/db/Connection.h"
+#include "platform/fiscal/ws/WsResults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,18 +50,26 @@ public:
     TImportacaoNFeEntrada() = delete;
 
     // Reads and checks a file (its size is checked before it is read). Refuses with
-    // ECompraRecusada: ArquivoInvalido ("Arquivo XML Inválido: " and why), NaoENFe,
-    // OutroDestinatario, OutraInscricao.
+    // ECompraRecusada: ArquivoInvalido ("Arquivo XML Inválido", and why on a second line),
+    // NaoENFe, OutroDestinatario, OutraInscricao, ValorInvalido (the item named).
     static TNotaEntrada LerArquivo(const QString& AArquivo, const TContextoCompra& AContexto);
     // The same for bytes already read; AOrigem names them in TNotaEntrada::Arquivo.
     static TNotaEntrada LerXml(const QByteArray& AXml, const TContextoCompra& AContexto, const QString& AOrigem = {});
 
-    // Writes the purchase of a note read by LerArquivo/LerXml. A note whose signature is not
-    // trustworthy is imported only with AConfirmadoSemAssinatura (the user confirmed the
-    // warning), and the purchase records it; otherwise AssinaturaNaoConfirmada. JaImportada
-    // when the company has the note already; Falha for any other failure (nothing written).
+    // What the authority answered to a query of the note's key: a note it reports cancelled,
+    // denied or unknown needs the user's confirmation; one it holds authorised with this
+    // content needs none even when the file lacks the protocol. An answer that did not come
+    // changes nothing (the file's protocol decides) and is recorded as such.
+    static void ConferirConsulta(TNotaEntrada& ANota, const zorv::fiscal::ws::QueryResult& AConsulta);
+
+    // Writes the purchase of a note read by LerArquivo/LerXml. A note that needs confirmation
+    // (TNotaEntrada::PrecisaConfirmacao) is imported only with AConfirmado (the user confirmed
+    // the warning), and the purchase records it; otherwise AssinaturaNaoConfirmada or
+    // AutorizacaoNaoConfirmada. JaImportada when the company has the note already ("Nota
+    // Fiscal ja foi importada. Clique no botão \"Procurar\"", or for a note fetched by its key
+    // "Nota Fiscal ja foi importada."); Falha for any other failure (nothing written).
     static TResultadoImportacao Importar(zorv::db::Connection& AConexao, const TContextoCompra& AContexto,
-                                         const TNotaEntrada& ANota, bool AConfirmadoSemAssinatura);
+                                         const TNotaEntrada& ANota, bool AConfirmado);
 
     // The import of a note fetched from the tax authority, by its file name (the key followed
     // by "-nfe.xml"): the file found by ArquivoDaChave (ArquivoNaoEncontrado "Arquivo XML não
@@ -53,23 +79,23 @@ public:
     static TResultadoImportacao ImportarXMLChave(zorv::db::Connection& AConexao, const TContextoCompra& AContexto,
                                                  const QString& ANomeArquivo,
                                                  const std::function<bool(const TNotaEntrada&)>& AConfirmar);
+    // The reading part of ImportarXMLChave (writes nothing): the note, for the caller to ask
+    // about before Importar.
+    static TNotaEntrada LerXMLChave(const QString& ANomeArquivo, const TContextoCompra& AContexto);
     // Where the key import finds a fetched note: <data root>/ENTRADA/<emitter's CNPJ, key
     // characters 7 to 20>/20<characters 3 and 4>/<characters 5 and 6>/<name>, else
     // <data root>/ENTRADA/<name>; "" when neither exists or the name is shorter than a key.
     static QString ArquivoDaChave(const QString& ANomeArquivo);
 
-    // The conversion of an item's CFOP: the CFOP of the company's own sales of it, the CSOSN
-    // stored with it, and the entry CFOP of the purchase.
-    struct TConversaoCFOP {
-        int CFOP = 5102;
-        int CSOSN = 102;
-        int CFOPEntrada = 1102;
-    };
-    static TConversaoCFOP ConverterCFOP(const QString& ACFOPNota);
+    // The conversion of an item's CFOP (TTabelaCFOP): the CFOP of the company's own sales of
+    // it, the CSOSN stored with it, the entry CFOP of the purchase, and whether its goods enter
+    // stock.
+    static TConversaoCFOP ConverterCFOP(const QString& ACFOPNota) { return TTabelaCFOP::Converter(ACFOPNota); }
 
-    // The share of the freight of each item: the freight split by the items' totals (by equal
-    // parts when they are all zero), each share to the centavo, the rounding left on the last
-    // item, so that the shares add up to the freight.
+    // The share of the freight of each item when the note does not give it per item (det's
+    // vFrete, which is kept as the emitter wrote it): the freight split by the items' totals
+    // (by equal parts when they are all zero), each share to the centavo, the rounding left on
+    // the last item, so that the shares add up to the freight.
     static std::vector<zorv::Money> RatearFrete(zorv::Money AFrete, const std::vector<zorv::Money>& ATotais);
 
     // A document number as the registers store it: 14 characters as a CNPJ, 11 digits as a

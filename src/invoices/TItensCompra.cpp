@@ -23,7 +23,7 @@ const QString kItens = QStringLiteral(
     "SELECT ID, CODIGO, IDPRODUTO, ASSOCIAR_AUTO, PRODUTO, CODPRODFOR, DESCRICAO, UND, CEAN, QUANTIDADE, QTDE_FRACIONADO, "
     "VLR_FRACIONADO, VL_UNITARIO, DESCONTO_VLR, ICMS_BASECALCULO, ICMS, ICMS_VALOR, IPI_BASECALCULO, IPI, IPI_VALOR, "
     "VL_TOTAL, MG_LUCRO, PRC_VENDA, IDNCM, IDCEST, IDCSTORIGEM, IDCSTICMS, IDCSOSNICMS, IDCSTIPI, IDCSTPIS, IDCSTCOFINS, "
-    "CFOP, CFOP_ENTRADA FROM COMPRAS_ITENS");
+    "CFOP, CFOP_ENTRADA, CFOP_NOTA, MOVIMENTA_ESTOQUE FROM COMPRAS_ITENS");
 
 int inteiroOu(const Value& v, int padrao)
 {
@@ -68,6 +68,9 @@ TItemCompra itemDe(const Query& q)
     i.IDCSTCOFINS = inteiroOu(v("IDCSTCOFINS"), -1);
     i.CFOP = v("CFOP").toInt();
     i.CFOPEntrada = v("CFOP_ENTRADA").toInt();
+    i.CFOPNota = v("CFOP_NOTA").toInt();
+    // A purchase imported before the note's operation was kept moves stock, as it always did.
+    i.MovimentaEstoque = t("MOVIMENTA_ESTOQUE") != compra::Nao;
     return i;
 }
 
@@ -235,6 +238,9 @@ TCompra TItensCompra::LerCompra(Connection& AConexao, int AEmpresa, int ACompra)
     c.Assinada = t("NFE_ASSINADA") == compra::Sim;
     c.CadeiaVerificada = t("NFE_CADEIA_ICP") == compra::Sim;
     c.Assinatura = t("NFE_ASSINATURA");
+    c.Autorizada = t("NFE_AUTORIZADA") != compra::Nao;
+    c.Protocolo = t("NFE_PROTOCOLO");
+    c.Autorizacao = t("NFE_AUTORIZACAO");
     return c;
 }
 
@@ -443,23 +449,4 @@ TItemCompra TItensCompra::AlterarPreco(Connection& AConexao, const TContextoComp
     const TItemCompra r = LerItem(AConexao, AItem);
     lancamento.commit();
     return r;
-}
-
-int TItensCompra::GravarPrecosNosProdutos(Connection& AConexao, int ACompra)
-{
-    Query itens(AConexao, QStringLiteral("SELECT IDPRODUTO, PRC_VENDA, MG_LUCRO FROM COMPRAS_ITENS WHERE CODIGO = :COMPRA "
-                                         "AND ASSOCIAR_AUTO = 'SIM' AND IDPRODUTO IS NOT NULL AND PRC_VENDA > 0 ORDER BY ID"));
-    itens.bind(QStringLiteral("COMPRA"), ACompra).open();
-    Query produto(AConexao,
-                  QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = :PRECO, MG_LUCRO = :MARGEM WHERE CODIGO = :PRODUTO "
-                                 "AND (PRC_VENDA IS DISTINCT FROM :PRECO OR MG_LUCRO IS DISTINCT FROM :MARGEM)"));
-    int alterados = 0;
-    while (itens.next()) {
-        produto.bind(QStringLiteral("PRECO"), itens.value(1).toMoney())
-            .bind(QStringLiteral("MARGEM"), itens.value(2).toMoney())
-            .bind(QStringLiteral("PRODUTO"), itens.value(0).toInt());
-        produto.exec();
-        alterados += int(produto.rowsAffected());
-    }
-    return alterados;
 }

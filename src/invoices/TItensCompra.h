@@ -119,7 +119,4 @@ public:
     // the rule derives from it; returns the item as stored.
     static TItemCompra AlterarPreco(zorv::db::Connection& AConexao, const TContextoCompra& AContexto, int AItem,
                                     TCampoPrecoItem ACampo, zorv::Money AValor);
-    // For the posting to stock, inside its transaction: the sale price and margin of every
-    // linked item (with a price) written to its product. Returns the products changed.
-    static int GravarPrecosNosProdutos(zorv::db::Connection& AConexao, int ACompra);
 };

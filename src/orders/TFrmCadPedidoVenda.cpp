@@ -748,12 +748,19 @@ void TFrmCadPedidoVenda::Sair()
                 perguntar = false;
             }
         }
-        if (perguntar
-            && zorv::ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"),
-                                    QStringLiteral("Deseja salvar o pedido antes de sair?"), QMessageBox::Yes | QMessageBox::No,
-                                    QMessageBox::Yes)
-                   == QMessageBox::Yes) {
-            if (Finalizar()) return;
+        if (perguntar) {
+            if (zorv::ui::messageBox(QMessageBox::Question, QStringLiteral("Confirmação"),
+                                     QStringLiteral("Deseja salvar o pedido antes de sair?"), QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::Yes)
+                == QMessageBox::Yes) {
+                if (Finalizar()) return;
+            } else if (FPedido > 0) {
+                // The order stays stored as typed, but not finalised: say what that means.
+                TSistemaMensagens::Informar(
+                    QStringLiteral("O pedido %1 não foi finalizado: ele fica gravado, mas não será oferecido para importação "
+                                   "na venda nem na NF-e até ser finalizado (F3 | Finalizar).")
+                        .arg(FPedido));
+            }
         }
     }
     FFechando = true;

@@ -39,8 +39,11 @@ using zorv::db::Dataset;
 namespace {
 
 const QString kFormulario = QStringLiteral("FrmPedidoVendas");
-const char* const kTitulos[] = {"Nº Pedido", "Dt. Emissão", "Cliente", "Total"};
-const char* const kCampos[] = {"CODIGO", "DATA_PEDIDO", "CLIENTE_NOME", "VLR_TOTAL"};
+// The four columns the list is searched and ordered by, then whether the order was finalised
+// (an order still being entered is not offered to the sale window nor to the NF-e).
+const char* const kTitulos[] = {"Nº Pedido", "Dt. Emissão", "Cliente", "Total", "Finalizado"};
+const char* const kCampos[] = {"CODIGO", "DATA_PEDIDO", "CLIENTE_NOME", "VLR_TOTAL", "FINALIZADO"};
+constexpr int kColunas = 5;
 
 void caixa(QWidget* pai, const QString& texto)
 {
@@ -208,8 +211,8 @@ void TFrmPedidoVendas::FormShow()
         FMostrado = true;
         if (const QScreen* tela = QGuiApplication::primaryScreen()) {
             const int largura = tela->geometry().width();
-            const int proporcoes[] = {8, 8, 34, 10};
-            for (int i = 0; i < 4 && i < GridPedidos->horizontalHeader()->count(); ++i)
+            const int proporcoes[] = {8, 8, 34, 10, 8};
+            for (int i = 0; i < kColunas && i < GridPedidos->horizontalHeader()->count(); ++i)
                 GridPedidos->setColumnWidth(i, qRound(largura * proporcoes[i] / 100.0));
         }
         FiltrarPedidos();
@@ -227,7 +230,7 @@ bool TFrmPedidoVendas::Permitir(bool APode, const QString& AAcao)
 void TFrmPedidoVendas::DefinirTitulos()
 {
     QList<zorv::db::DatasetModel::Column> colunas;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kColunas; ++i) {
         const QString t = QString::fromUtf8(kTitulos[i]);
         colunas << zorv::db::DatasetModel::Column{QString::fromLatin1(kCampos[i]), i == idx ? QStringLiteral(">> ") + t : t,
                                                   i == 3 ? 2 : -1};
@@ -236,7 +239,7 @@ void TFrmPedidoVendas::DefinirTitulos()
     QList<int> larguras;
     for (int i = 0; i < GridPedidos->horizontalHeader()->count(); ++i) larguras << GridPedidos->columnWidth(i);
     GridPedidos->setColumns(colunas);
-    for (int i = 0; i < larguras.size() && i < 4; ++i) GridPedidos->setColumnWidth(i, larguras[i]);
+    for (int i = 0; i < larguras.size() && i < kColunas; ++i) GridPedidos->setColumnWidth(i, larguras[i]);
 }
 
 QString TFrmPedidoVendas::StatusAtual() const

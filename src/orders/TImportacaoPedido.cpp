@@ -5,6 +5,8 @@
 
 #include "platform/db/Query.h"
 
+#include <QStringList>
+
 using zorv::db::Connection;
 using zorv::db::Query;
 using zorv::db::TransactionGuard;
@@ -111,4 +113,21 @@ QString TImportacaoPedido::CondicaoImportavel(const QString& AAlias)
                           "AND COALESCE(PF.FINALIZADO, 'SIM') = 'SIM') AND NOT EXISTS (SELECT 1 FROM VENDAS VF "
                           "WHERE VF.ID_PEDIDO = %1.CODIGO AND COALESCE(VF.STATUS, '') <> 'CANCELADO'))")
         .arg(AAlias);
+}
+
+QString TImportacaoPedido::AvisoNaoFinalizados(Connection& AConexao, int AEmpresa)
+{
+    Query q(AConexao, QStringLiteral("SELECT FIRST 21 CODIGO FROM PEDIDOS WHERE COALESCE(EMPRESA, 1) = :EMPRESA "
+                                     "AND STATUS = 'ABERTO' AND FINALIZADO = 'NAO' ORDER BY CODIGO DESC"));
+    q.bind(QStringLiteral("EMPRESA"), AEmpresa).open();
+    QStringList codigos;
+    while (q.next()) codigos << q.value(0).toString();
+    if (codigos.isEmpty()) return {};
+    if (codigos.size() > 20) {
+        codigos.removeLast();
+        codigos << QStringLiteral("...");
+    }
+    return QStringLiteral("Pedidos em aberto que não são oferecidos para importação por ainda não terem sido finalizados "
+                          "no cadastro de pedidos (F3 | Finalizar): %1.")
+        .arg(codigos.join(QStringLiteral(", ")));
 }

@@ -65,4 +65,9 @@ public:
     // The condition the importers' order searches add to list only orders that can be
     // imported, over the alias of VIEW_PEDIDOSVENDAS (or PEDIDOS) in their statement.
     static QString CondicaoImportavel(const QString& AAlias);
+
+    // Why open orders of the company are not offered to the importers: those still being
+    // entered (not finalised), named by their numbers; "" when there is none. The importers
+    // tell it when the user leaves their order search without choosing one.
+    static QString AvisoNaoFinalizados(zorv::db::Connection& AConexao, int AEmpresa);
 };

@@ -644,7 +644,10 @@ TPedidoVendaDados::TConsultaLista TPedidoVendaDados::ConsultaLista(const TFiltro
     filtro += QStringLiteral(" ORDER BY %1%2")
                   .arg(QLatin1String(ordem[std::clamp(AFiltro.Indice, 0, 3)]),
                        AFiltro.Descendente ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-    r.Sql = QStringLiteral("SELECT PM.* FROM VIEW_PEDIDOSVENDAS PM WHERE (PM.TIPO IN ('VENDA', 'PEDIDO'))") + filtro;
+    // FINALIZADO: "NAO" while the order is being entered (a row of before has none: finalised).
+    r.Sql = QStringLiteral("SELECT PM.*, COALESCE((SELECT PF.FINALIZADO FROM PEDIDOS PF WHERE PF.CODIGO = PM.CODIGO), 'SIM') "
+                           "AS FINALIZADO FROM VIEW_PEDIDOSVENDAS PM WHERE (PM.TIPO IN ('VENDA', 'PEDIDO'))")
+            + filtro;
     return r;
 }
 

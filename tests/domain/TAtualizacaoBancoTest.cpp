@@ -324,7 +324,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[66].Versao, 68);
     EXPECT_EQ(a[67].Versao, 0) << "slot 67 is not used";
     EXPECT_EQ(a[68].Versao, 70);
-    for (std::size_t i = 69; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[69].Versao, 71);
+    for (std::size_t i = 70; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
     struct Caso {
         std::size_t slot;
         int versao;
@@ -398,7 +399,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
     EXPECT_EQ(q.value("OBSERVACOES").toString(),
-              QString::fromUtf8("VENDAS_ITENS.VLR_ACRESCIMO (acréscimo da forma de pagamento na NF-e)"));
+              QString::fromUtf8("COMPRAS: autorização da NF-e; COMPRAS_ITENS: CFOP da nota, estoque e preços anteriores"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -1302,6 +1303,13 @@ TEST_F(BancoAtualizadoTest, StockTriggersAndStockView)
     EXPECT_THROW(conn.execute("INSERT INTO MOV_ESTOQUE (PRODUTO_CODIGO, TIPO_MOVIMENTO, QUANTIDADE, SALDO_ANTERIOR, SALDO_ATUAL, "
                               "USUARIO_ID) VALUES (1, 'E', 0, 5, 5, 1)"),
                  zorv::db::Error);
+    // A total the writer gives is kept: a purchase item of 10,00 entered as 3 units of 3,3333.
+    conn.execute(
+        "INSERT INTO MOV_ESTOQUE (PRODUTO_CODIGO, TIPO_MOVIMENTO, SUBTIPO_MOVIMENTO, QUANTIDADE, SALDO_ANTERIOR, "
+        "SALDO_ATUAL, VALOR_UNITARIO, VALOR_TOTAL, USUARIO_ID, DOCUMENTO) VALUES (1, 'E', 'COMPRA', 3, 5, 8, 3.3333, 10, 5, "
+        "'TOTAL-DADO')");
+    EXPECT_EQ(conn.scalar("SELECT VALOR_TOTAL FROM MOV_ESTOQUE WHERE DOCUMENTO = 'TOTAL-DADO'").toMoney(), M("10"));
+    EXPECT_EQ(conn.scalar("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = 1").toMoney(), M("8"));
 
     // Stock states, first rule wins.
     struct Caso {

@@ -170,15 +170,25 @@ protected:
         fiscal::AccessKey::apply(ANota);
         return fiscal::NFeXml::write(ANota);
     }
-    // The signed note wrapped with an authorisation protocol, as suppliers send it.
-    static QByteArray comProtocolo(const QByteArray& ANFe, const QString& AChave)
+    // The DigestValue of a signed document's signature ("" when it has none).
+    static QByteArray digestDe(const QByteArray& AXml)
+    {
+        const qsizetype i = AXml.indexOf("<DigestValue>");
+        const qsizetype f = AXml.indexOf("</DigestValue>");
+        return i < 0 || f < i ? QByteArray() : AXml.mid(i + 13, f - i - 13);
+    }
+    // The signed note wrapped with an authorisation protocol, as suppliers send it: the
+    // authority's answer for that key and that content (digVal: the signature's digest),
+    // unless the caller gives another key, digest or status.
+    static QByteArray comProtocolo(const QByteArray& ANFe, const QString& AChave, const QByteArray& ADigest = {},
+                                   const char* ACStat = "100", const char* AMotivo = "Autorizado o uso da NF-e")
     {
         return "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + ANFe
                + "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>"
                + AChave.toLatin1()
-               + "</chNFe><dhRecbto>2026-12-05T10:16:00-03:00</dhRecbto><nProt>135260000012345</nProt>"
-                 "<digVal>AAAA</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>"
-                 "</nfeProc>";
+               + "</chNFe><dhRecbto>2026-12-05T10:16:00-03:00</dhRecbto><nProt>135260000012345</nProt><digVal>"
+               + (ADigest.isEmpty() ? digestDe(ANFe) : ADigest) + "</digVal><cStat>" + ACStat + "</cStat><xMotivo>" + AMotivo
+               + "</xMotivo></infProt></protNFe></nfeProc>";
     }
     QString gravar(const QByteArray& AXml, const QString& ANome)
     {

@@ -20,6 +20,7 @@
 
 using namespace zorv;
 using namespace zorv::test;
+using zorv::db::Value;
 
 namespace {
 
@@ -65,6 +66,41 @@ Money dinheiro(const QString& texto)
     return texto.isEmpty() ? Money() : Money::parse(texto, true);
 }
 
+// a x b from the file's decimal texts, exact (a unit price has up to ten decimals), rounded
+// once, half to even, to four decimals: what the purchase must hold for the item's total.
+Money totalExato(const QString& a, const QString& b)
+{
+    const auto decompor = [](const QString& t, __int128& unidades, int& casas) {
+        unidades = 0;
+        casas = 0;
+        bool ponto = false;
+        for (QChar c : t) {
+            if (c == u'.') {
+                ponto = true;
+            } else if (c.isDigit()) {
+                unidades = unidades * 10 + (c.unicode() - u'0');
+                if (ponto) ++casas;
+            }
+        }
+    };
+    __int128 ua = 0, ub = 0;
+    int ea = 0, eb = 0;
+    decompor(a, ua, ea);
+    decompor(b, ub, eb);
+    __int128 u = ua * ub;
+    int casas = ea + eb;
+    for (; casas < 4; ++casas) u *= 10;
+    if (casas > 4) {
+        __int128 divisor = 1;
+        for (int k = 4; k < casas; ++k) divisor *= 10;
+        __int128 q = u / divisor;
+        const __int128 resto = u % divisor;
+        if (resto * 2 > divisor || (resto * 2 == divisor && q % 2 == 1)) ++q;
+        u = q;
+    }
+    return Money::fromScaled(std::int64_t(u));
+}
+
 // The figures of one imported purchase that differ from its file.
 QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
 {
@@ -91,11 +127,21 @@ QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
                   dinheiro(x.valor(tot + QStringLiteral("vNF\\[1\\]"))));
     compararValor(QStringLiteral("FRETE_VALOR"), c.value(QStringLiteral("FRETE_VALOR")).toMoney(),
                   dinheiro(x.valor(tot + QStringLiteral("vFrete\\[1\\]"))));
+    comparar(QStringLiteral("MODELO"), c.value(QStringLiteral("MODELO")).toString(),
+             x.valor(inf + QStringLiteral("/ide\\[1\\]/mod\\[1\\]")));
+    comparar(QStringLiteral("DATA"), c.value(QStringLiteral("DATA")).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+             x.valor(inf + QStringLiteral("/ide\\[1\\]/dhEmi\\[1\\]")).left(19));
+    // The authorisation protocol, when the file carries one of its key.
+    const QString protocolo = x.valor(QStringLiteral("protNFe\\[1\\]/infProt\\[1\\]/nProt\\[1\\]"));
+    if (!protocolo.isEmpty())
+        comparar(QStringLiteral("NFE_PROTOCOLO"), c.value(QStringLiteral("NFE_PROTOCOLO")).toString(), protocolo);
 
     const int itens = x.contar(inf + QStringLiteral("/det\\[\\d+\\]"));
     db::Query i(conn, QStringLiteral("SELECT * FROM COMPRAS_ITENS WHERE CODIGO = :C ORDER BY ID"));
     i.bind(QStringLiteral("C"), compra).open();
-    Money quantidade, desconto;
+    Money quantidade, desconto, produtos;
+    // Each item's freight as the file gives it, when it gives it per item.
+    const bool fretePorItem = x.contar(inf + QStringLiteral("/det\\[\\d+\\]/prod\\[1\\]/vFrete")) > 0;
     int n = 0;
     while (i.next()) {
         ++n;
@@ -153,10 +199,50 @@ QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
         compararValor(item + QStringLiteral("IPI"), v("IPI").toMoney(), dinheiro(x.valor(ipi + QStringLiteral("pIPI\\[1\\]"))));
         compararValor(item + QStringLiteral("IPI_VALOR"), v("IPI_VALOR").toMoney(),
                       dinheiro(x.valor(ipi + QStringLiteral("vIPI\\[1\\]"))));
+        compararValor(item + QStringLiteral("PICMS"), v("PICMS").toMoney(),
+                      dinheiro(x.valor(icms + QStringLiteral("pICMS\\[1\\]"))));
+        compararValor(item + QStringLiteral("VICMS"), v("VICMS").toMoney(),
+                      dinheiro(x.valor(icms + QStringLiteral("vICMS\\[1\\]"))));
+        compararValor(item + QStringLiteral("PREDBCEFET"), v("PREDBCEFET").toMoney(),
+                      dinheiro(x.valor(icms + QStringLiteral("pRedBCEfet\\[1\\]"))));
+        // The codes: a CST absent (a Simples Nacional CSOSN instead) is -1, PIS's is 0.
+        const auto codigo = [](const QString& t, int padrao) { return t.isEmpty() ? padrao : t.toInt(); };
+        const auto compararCodigo = [&](const QString& figura, const Value& importado, int doXml) {
+            if (importado.toInt() != doXml)
+                d << QStringLiteral("%1 (XML %2, importado %3)").arg(figura).arg(doXml).arg(importado.toString());
+        };
+        compararCodigo(item + QStringLiteral("IDCSTORIGEM"), v("IDCSTORIGEM"),
+                       codigo(x.valor(icms + QStringLiteral("orig\\[1\\]")), -1));
+        compararCodigo(item + QStringLiteral("IDCSTICMS"), v("IDCSTICMS"),
+                       codigo(x.valor(icms + QStringLiteral("CST\\[1\\]")), -1));
+        compararCodigo(item + QStringLiteral("IDCSTIPI"), v("IDCSTIPI"), codigo(x.valor(ipi + QStringLiteral("CST\\[1\\]")), -1));
+        compararCodigo(item + QStringLiteral("IDCSTPIS"), v("IDCSTPIS"),
+                       codigo(x.valor(det + QStringLiteral("/imposto\\[1\\]/PIS\\[1\\]/[^/]+\\[1\\]/CST\\[1\\]")), 0));
+        compararCodigo(item + QStringLiteral("IDCSTCOFINS"), v("IDCSTCOFINS"),
+                       codigo(x.valor(det + QStringLiteral("/imposto\\[1\\]/COFINS\\[1\\]/[^/]+\\[1\\]/CST\\[1\\]")), -1));
+        compararCodigo(item + QStringLiteral("CFOP_NOTA"), v("CFOP_NOTA"),
+                       codigo(x.valor(prod + QStringLiteral("CFOP\\[1\\]")), 0));
+        comparar(item + QStringLiteral("INDESCALA"), v("INDESCALA").toString(),
+                 x.valor(prod + QStringLiteral("indEscala\\[1\\]")));
+        compararValor(item + QStringLiteral("LOTE_QTD"), v("LOTE_QTD").toMoney(),
+                      dinheiro(x.valor(prod + QStringLiteral("rastro\\[1\\]/qLote\\[1\\]"))));
+        comparar(item + QStringLiteral("VALIDADE"), v("VALIDADE").toDate().toString(Qt::ISODate),
+                 x.valor(prod + QStringLiteral("rastro\\[1\\]/dVal\\[1\\]")));
+        comparar(item + QStringLiteral("LOT_FAB"), v("LOT_FAB").toDate().toString(Qt::ISODate),
+                 x.valor(prod + QStringLiteral("rastro\\[1\\]/dFab\\[1\\]")));
+        if (fretePorItem)
+            compararValor(item + QStringLiteral("PFRETE_VALOR"), v("PFRETE_VALOR").toMoney(),
+                          dinheiro(x.valor(prod + QStringLiteral("vFrete\\[1\\]"))));
+        // vUnCom x qCom, exactly, as the products of the header add them.
+        const Money exato =
+            totalExato(x.valor(prod + QStringLiteral("vUnCom\\[1\\]")), x.valor(prod + QStringLiteral("qCom\\[1\\]")));
+        compararValor(item + QStringLiteral("VL_TOTAL exato"), v("VL_TOTAL").toMoney(), exato);
+        produtos += exato;
     }
     if (n != itens) d << QStringLiteral("itens (XML %1, importados %2)").arg(itens).arg(n);
     compararValor(QStringLiteral("QTDE_PRODUTOS"), c.value(QStringLiteral("QTDE_PRODUTOS")).toMoney(), quantidade);
     compararValor(QStringLiteral("VLR_DESCONTO"), c.value(QStringLiteral("VLR_DESCONTO")).toMoney(), desconto);
+    compararValor(QStringLiteral("VALOR_PRODUTOS"), c.value(QStringLiteral("VALOR_PRODUTOS")).toMoney(), produtos);
 
     const int parcelas = x.contar(inf + QStringLiteral("/cobr\\[1\\]/dup\\[\\d+\\]"));
     db::Query p(conn, QStringLiteral("SELECT * FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C AND ORIGEM = 'COMPRA' ORDER BY CODIGO"));

@@ -7,14 +7,20 @@
 
 #include "domain/TEstoqueController.h"
 #include "invoices/TBaixaCompra.h"
+#include "invoices/TConversaoCFOP.h"
+#include "platform/core/ExactDecimal.h"
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <csignal>
+#include <cstdio>
 #include <future>
+#include <map>
+#include <set>
 #include <thread>
 
 using namespace zorv;
@@ -22,6 +28,12 @@ using namespace zorv::test;
 using Motivo = ECompraRecusada::Motivo;
 
 namespace {
+
+// vUnCom x qCom as the import stores it: exact, to four decimals.
+Money ExactDecimalTotal(Money quantidade, Money unitario)
+{
+    return (zorv::ExactDecimal(quantidade) * zorv::ExactDecimal(unitario)).rounded(4);
+}
 
 struct ItemFixture {
     const char* quantidade;
@@ -132,7 +144,8 @@ TEST_F(BaixaCompraTest, PostingEntersEachItemOnceAndReversalTakesItOutOnce)
         db::Query mov(conn,
                       QStringLiteral("SELECT TIPO_MOVIMENTO, SUBTIPO_MOVIMENTO, QUANTIDADE, VALOR_UNITARIO, DOCUMENTO, "
                                      "NUMERO_DOCUMENTO, ORIGEM_MOVIMENTO, LOTE, DATA_VALIDADE, SALDO_ANTERIOR, SALDO_ATUAL, "
-                                     "OBSERVACAO, CANCELADO FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P AND REFERENCIA_ID = :C"));
+                                     "OBSERVACAO, CANCELADO, VALOR_TOTAL FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P AND "
+                                     "REFERENCIA_ID = :C"));
         mov.bind(QStringLiteral("P"), produtos[i]).bind(QStringLiteral("C"), c).open();
         if (q.isZero()) {
             EXPECT_FALSE(mov.next());
@@ -142,7 +155,12 @@ TEST_F(BaixaCompraTest, PostingEntersEachItemOnceAndReversalTakesItOutOnce)
         EXPECT_EQ(mov.value(0).toString(), QStringLiteral("E"));
         EXPECT_EQ(mov.value(1).toString(), QStringLiteral("COMPRA"));
         EXPECT_EQ(mov.value(2).toMoney(), q);
-        EXPECT_EQ(mov.value(3).toMoney(), m(itens[i].unitario));
+        // The cost of one stock unit (two boxes of 12 at 30,00: 2,50 a unit), and the item's value
+        // as the movement's total (60,00, not 24 x 30,00).
+        const Money fracao = m(itens[i].fracao);
+        const Money unitario = fracao > Money() ? m(itens[i].unitario) / fracao : m(itens[i].unitario);
+        EXPECT_EQ(mov.value(3).toMoney(), unitario);
+        EXPECT_EQ(mov.value(13).toMoney(), m(itens[i].quantidade) * m(itens[i].unitario));
         EXPECT_EQ(mov.value(4).toString(), QStringLiteral("ENTRADA-FECHA-%1").arg(c));
         EXPECT_EQ(mov.value(5).toString(), QString::number(c));
         EXPECT_EQ(mov.value(6).toString(), QStringLiteral("COMPRA"));
@@ -336,6 +354,309 @@ TEST_F(BaixaCompraTest, DeletingTakesTheItemsAndPayablesButNeverAPostedOrPaidPur
               QStringLiteral("Nota Fiscal de Nº: 4321 já foi importada e baixada.\rNão e possível Excluir este Registro."));
     EXPECT_EQ(contas(postada), 1);
     EXPECT_EQ(movimentos(postada), 1);
+}
+
+TEST_F(BaixaCompraTest, ASimplesFaturamentoAndItsDeliveryEnterTheGoodsOnce)
+{
+    // The supplier bills the goods first ("simples faturamento", 5922, with the instalments) and
+    // delivers them later with the delivery note of the future-delivery sale (5117).
+    const int forn = fornecedor();
+    const int cafe = produto(QStringLiteral("CAFE"), forn, QStringLiteral("FOR-001"));
+    const int acucar = produto(QStringLiteral("ACUCAR"), forn, QStringLiteral("FOR-002"));
+    fiscal::NFe faturamento = notaFornecedor(QStringLiteral("500"));
+    for (auto& det : faturamento.infNFe.det) det.prod.CFOP = QStringLiteral("5922");
+    fiscal::NFe entrega = notaFornecedor(QStringLiteral("501"));
+    entrega.infNFe.det[0].prod.CFOP = QStringLiteral("5117");
+    entrega.infNFe.det[1].prod.CFOP = QStringLiteral("6117");
+    entrega.infNFe.cobr.reset();
+    const QByteArray xmlFaturamento = assinar(faturamento);
+    const QByteArray xmlEntrega = assinar(entrega);
+    const TResultadoImportacao f =
+        importar(gravar(comProtocolo(xmlFaturamento, faturamento.accessKey()), QStringLiteral("faturamento.xml")), false);
+    const TResultadoImportacao e =
+        importar(gravar(comProtocolo(xmlEntrega, entrega.accessKey()), QStringLiteral("entrega.xml")), false);
+    EXPECT_EQ(f.Parcelas, 2);
+    EXPECT_EQ(e.Parcelas, 0);
+
+    const auto b1 = TBaixaCompra::ConfirmarCompra(conn, ctx(), f.Compra);
+    EXPECT_EQ(b1.Itens, 0);
+    ASSERT_EQ(b1.NaoMovimentados.size(), 2);
+    EXPECT_TRUE(b1.NaoMovimentados[0].startsWith(
+        QStringLiteral("Item 1 - Produto: PRODUTO CAFE: Simples faturamento: a mercadoria entra com a nota de entrega")))
+        << b1.NaoMovimentados[0].toStdString();
+    EXPECT_EQ(atualizado(f.Compra), compra::Sim);
+    const auto b2 = TBaixaCompra::ConfirmarCompra(conn, ctx(), e.Compra);
+    EXPECT_EQ(b2.Itens, 2);
+    EXPECT_TRUE(b2.NaoMovimentados.isEmpty());
+    // 3 units of 6 (the product's fraction) and 1 of 6: once.
+    EXPECT_EQ(saldo(cafe), Money(18));
+    EXPECT_EQ(saldo(acucar), Money(6));
+    EXPECT_EQ(movimentos(f.Compra), 0);
+    EXPECT_EQ(movimentos(e.Compra), 2);
+    // The billing's payables are the purchase's; the billing posted moved no prices either.
+    EXPECT_EQ(valor(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), {{QStringLiteral("C"), f.Compra}}),
+              m("41.86"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT LIST(PRECO_BAIXADO) FROM COMPRAS_ITENS WHERE CODIGO = :C"),
+                    {{QStringLiteral("C"), f.Compra}})
+                  .count(QStringLiteral("SIM")),
+              0);
+
+    // Reversing both takes out only what entered.
+    TBaixaCompra::Estornar(conn, ctx(), e.Compra);
+    TBaixaCompra::Estornar(conn, ctx(), f.Compra);
+    EXPECT_EQ(saldo(cafe), Money());
+    EXPECT_EQ(saldo(acucar), Money());
+    EXPECT_TRUE(TEstoqueController(conn, 1).ValidarIntegridadeEstoque());
+}
+
+TEST_F(BaixaCompraTest, PostingSetsCostPriceAndMarginAndReversingRestoresThem)
+{
+    // Three products: one priced by the purchase, one the purchase leaves without a price, one
+    // on two items of the purchase; each with a purchase price, a cost mark-up and its margin.
+    const auto cadastrar = [this](const char* ref, const char* compras, const char* mgCusto, const char* custo,
+                                  const char* mgLucro, const char* venda) {
+        const int p = produto(QString::fromLatin1(ref));
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_COMPRAS = :A, MG_CUSTO = :B, PRC_CUSTO = :C, MG_LUCRO = :D, "
+                                    "PRC_VENDA = :E, QTD_FRACAO = 0 WHERE CODIGO = :P"),
+                     {{QStringLiteral("A"), m(compras)},
+                      {QStringLiteral("B"), m(mgCusto)},
+                      {QStringLiteral("C"), m(custo)},
+                      {QStringLiteral("D"), m(mgLucro)},
+                      {QStringLiteral("E"), m(venda)},
+                      {QStringLiteral("P"), p}});
+        return p;
+    };
+    const int a = cadastrar("PA", "8", "10", "8.8", "50", "13.2");
+    const int b = cadastrar("PB", "4", "0", "4", "25", "5");
+    const int c = cadastrar("PC", "2", "0", "2", "100", "4");
+    const auto precos = [this](int p) {
+        db::Query q(conn, QStringLiteral("SELECT PRC_COMPRAS, MG_CUSTO, PRC_CUSTO, MG_LUCRO, PRC_VENDA FROM CAD_PRODUTOS "
+                                         "WHERE CODIGO = :P"));
+        q.bind(QStringLiteral("P"), p).open();
+        q.next();
+        QStringList v;
+        for (int k = 0; k < 5; ++k) v << q.value(k).toMoney().toPlainString(4);
+        return v.join(u' ');
+    };
+    const QString antesA = precos(a), antesB = precos(b), antesC = precos(c);
+    const int compraCodigo =
+        conn.scalar(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, NOTAFISCAL, SERIE, ORIGEM, ATUALIZADO) VALUES (1, '77', '1', "
+                                   "'XML', 'NAO') RETURNING CODIGO"))
+            .toInt();
+    const auto item = [&](int produtoCodigo, const char* qtde, const char* unitario, const char* desconto, const char* fracao,
+                          const char* margem, const char* preco) {
+        conn.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, IDPRODUTO, ASSOCIAR_AUTO, PRODUTO, DESCRICAO, "
+                                    "QUANTIDADE, VL_UNITARIO, DESCONTO_VLR, QTDE_FRACIONADO, MG_LUCRO, PRC_VENDA, VL_TOTAL) "
+                                    "VALUES (:C, :P, 'SIM', 'X', 'ITEM', :Q, :U, :D, :F, :M, :V, :Q * :U)"),
+                     {{QStringLiteral("C"), compraCodigo},
+                      {QStringLiteral("P"), produtoCodigo},
+                      {QStringLiteral("Q"), m(qtde)},
+                      {QStringLiteral("U"), m(unitario)},
+                      {QStringLiteral("D"), m(desconto)},
+                      {QStringLiteral("F"), m(fracao)},
+                      {QStringLiteral("M"), m(margem)},
+                      {QStringLiteral("V"), m(preco)}});
+    };
+    item(a, "2", "12", "2", "0", "40", "15.4"); // cost 12 - 2 / 2 = 11
+    item(b, "1", "6", "0", "0", "0", "0"); // no price: the product's stays
+    item(c, "1", "30", "0", "12", "50", "3.75"); // a box of 12: cost 2.50 a unit
+    item(c, "2", "36", "0", "12", "60", "4.8"); // the same product again: the last item prices it
+
+    const auto r = TBaixaCompra::ConfirmarCompra(conn, ctx(), compraCodigo);
+    EXPECT_EQ(r.PrecosAlterados, 3);
+    EXPECT_EQ(precos(a), QStringLiteral("11.0000 0.0000 11.0000 40.0000 15.4000"));
+    EXPECT_EQ(precos(b), QStringLiteral("6.0000 0.0000 6.0000 -16.6667 5.0000"));
+    EXPECT_EQ(precos(c), QStringLiteral("3.0000 0.0000 3.0000 60.0000 4.8000"));
+
+    // Reversed untouched: everything as it was.
+    const auto e = TBaixaCompra::Estornar(conn, ctx(), compraCodigo);
+    EXPECT_TRUE(e.PrecosMantidos.isEmpty()) << e.PrecosMantidos.join(u'|').toStdString();
+    EXPECT_EQ(precos(a), antesA);
+    EXPECT_EQ(precos(b), antesB);
+    EXPECT_EQ(precos(c), antesC);
+
+    // Posted again, then a product's price changed by hand: the reversal keeps it and says so.
+    TBaixaCompra::ConfirmarCompra(conn, ctx(), compraCodigo);
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = 16, MG_LUCRO = 45.4545 WHERE CODIGO = :P"),
+                 {{QStringLiteral("P"), a}});
+    const auto e2 = TBaixaCompra::Estornar(conn, ctx(), compraCodigo);
+    EXPECT_EQ(e2.PrecosMantidos, QStringList{QStringLiteral("PA - PRODUTO PA")});
+    EXPECT_EQ(precos(a), QStringLiteral("11.0000 0.0000 11.0000 45.4545 16.0000"));
+    EXPECT_EQ(precos(b), antesB);
+    EXPECT_EQ(precos(c), antesC);
+}
+
+TEST_F(BaixaCompraTest, PostingNeverSkipsALineItShouldEnter)
+{
+    // A negative line (a purchase written before the import refused them) refuses the whole
+    // posting, naming it, instead of posting the others.
+    const int negativa = compraCom({{"1", "0", "2", "1"}, {"-3", "0", "8", "-3"}});
+    const auto r = recusa([&] { TBaixaCompra::ConfirmarCompra(conn, ctx(), negativa); });
+    EXPECT_EQ(r.motivo(), Motivo::ValorInvalido);
+    EXPECT_EQ(r.message(),
+              QStringLiteral("Item 2 - Produto: ITEM 2\r\nQuantidade negativa (-3,0000).\r\nNenhum item da compra foi "
+                             "lançado no estoque."));
+    EXPECT_EQ(movimentos(negativa), 0);
+    EXPECT_EQ(atualizado(negativa), compra::Nao);
+    for (int p : produtos) EXPECT_EQ(saldo(p), Money(10));
+
+    // A quantity in sale units beyond what the stock holds: refused the same way, not an
+    // engine overflow.
+    const int enorme = compraCom({{"10000000000", "100000", "1", "0"}});
+    const auto o = recusa([&] { TBaixaCompra::ConfirmarCompra(conn, ctx(), enorme); });
+    EXPECT_EQ(o.motivo(), Motivo::ValorInvalido);
+    EXPECT_TRUE(o.message().startsWith(QStringLiteral("Item 1 - Produto: ITEM 1\r\nQuantidade em unidades de venda")))
+        << o.message().toStdString();
+    EXPECT_EQ(movimentos(enorme), 0);
+}
+
+TEST_F(BaixaCompraTest, AStockUnitCostThatDoesNotDivideExactlyKeepsTheItemsValue)
+{
+    const int c = compraCom({{"1", "3", "10", "3"}});
+    TBaixaCompra::ConfirmarCompra(conn, ctx(), c);
+    db::Query q(conn, QStringLiteral("SELECT QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :C"));
+    q.bind(QStringLiteral("C"), c).open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toMoney(), Money(3));
+    EXPECT_EQ(q.value(1).toMoney(), m("3.3333"));
+    EXPECT_EQ(q.value(2).toMoney(), m("10"));
+}
+
+// Many purchases of random items (quantities with decimals, boxes, prices, operations that do
+// and do not enter stock) posted, reversed and posted again in a random order, with prices
+// changed by hand in between: after every step each product's balance is the sum of its
+// movements and of the purchases posted, each movement is worth its item, and at the end, all
+// reversed, every price is what it was or what the user typed.
+TEST_F(BaixaCompraTest, GeneratedPurchasesKeepStockMovementsAndPrices)
+{
+    const quint32 semente = qEnvironmentVariableIsSet("ZORV_SEED") ? quint32(qEnvironmentVariableIntValue("ZORV_SEED"))
+                                                                   : QRandomGenerator::global()->generate();
+    std::printf("GeneratedPurchasesKeepStockMovementsAndPrices seed %u (ZORV_SEED=%u replays it)\n", semente, semente);
+    std::fflush(stdout);
+    SCOPED_TRACE(semente);
+    QRandomGenerator rng(semente);
+    constexpr int kProdutos = 6, kCompras = 8;
+    std::vector<int> prods;
+    std::map<int, QString> precosEsperados; // product -> "PRC_COMPRAS MG_CUSTO PRC_CUSTO MG_LUCRO PRC_VENDA"
+    const auto precos = [this](int p) {
+        db::Query q(conn, QStringLiteral("SELECT PRC_COMPRAS, MG_CUSTO, PRC_CUSTO, MG_LUCRO, PRC_VENDA FROM CAD_PRODUTOS "
+                                         "WHERE CODIGO = :P"));
+        q.bind(QStringLiteral("P"), p).open();
+        q.next();
+        QStringList v;
+        for (int k = 0; k < 5; ++k) v << q.value(k).toMoney().toPlainString(4);
+        return v.join(u' ');
+    };
+    for (int k = 0; k < kProdutos; ++k) {
+        const int p = produto(QStringLiteral("G%1").arg(k), 0, {}, 1, Money(30), Money::fromCents(500 + k), Money());
+        prods.push_back(p);
+        precosEsperados[p] = precos(p);
+    }
+    const int cfops[] = {5102, 6102, 5405, 5117, 5922, 5915, 5202, 5910};
+    struct ItemGerado {
+        int produto;
+        Money quantidade, estoque, total;
+        bool entra;
+    };
+    std::map<int, std::vector<ItemGerado>> itensDaCompra;
+    std::vector<int> compras;
+    for (int k = 0; k < kCompras; ++k) {
+        const int c = conn.scalar(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, NOTAFISCAL, SERIE, ORIGEM, ATUALIZADO) VALUES "
+                                                 "(1, :N, '1', 'XML', 'NAO') RETURNING CODIGO"),
+                                  {{QStringLiteral("N"), QString::number(900 + k)}})
+                          .toInt();
+        compras.push_back(c);
+        const int n = 1 + int(rng.bounded(4));
+        for (int i = 0; i < n; ++i) {
+            const int p = prods[rng.bounded(kProdutos)];
+            const Money q = Money::fromScaled(qint64(1 + rng.bounded(5000)) * 10); // up to 5,000 units in thousandths
+            const int fracoes[] = {0, 6, 12};
+            const Money fracao = Money(fracoes[rng.bounded(3)]);
+            const Money unitario = Money::fromCents(1 + rng.bounded(100000));
+            const Money desconto = rng.bounded(3) == 0 ? Money::fromCents(rng.bounded(100)) : Money();
+            const int cfop = cfops[rng.bounded(8)];
+            const TConversaoCFOP conv = TTabelaCFOP::Converter(cfop);
+            const Money margem = Money(int(rng.bounded(80)));
+            TPrecosItem pi;
+            pi.VlUnitario = unitario;
+            pi.Quantidade = q;
+            pi.DescontoVlr = desconto;
+            pi.QtdeFracionado = fracao;
+            pi = TItensCompra::Recalcular(pi, TCampoPrecoItem::Margem, margem);
+            const Money total = ExactDecimalTotal(q, unitario);
+            conn.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, IDPRODUTO, ASSOCIAR_AUTO, PRODUTO, DESCRICAO, "
+                                        "QUANTIDADE, VL_UNITARIO, DESCONTO_VLR, QTDE_FRACIONADO, VLR_FRACIONADO, MG_LUCRO, "
+                                        "PRC_VENDA, VL_TOTAL, CFOP_NOTA, MOVIMENTA_ESTOQUE) VALUES (:C, :P, 'SIM', 'G', "
+                                        "'ITEM G', :Q, :U, :D, :F, :VF, :M, :V, :T, :CF, :E)"),
+                         {{QStringLiteral("C"), c},
+                          {QStringLiteral("P"), p},
+                          {QStringLiteral("Q"), q},
+                          {QStringLiteral("U"), unitario},
+                          {QStringLiteral("D"), desconto},
+                          {QStringLiteral("F"), fracao},
+                          {QStringLiteral("VF"), pi.VlrFracionado},
+                          {QStringLiteral("M"), pi.MgLucro},
+                          {QStringLiteral("V"), pi.PrcVenda},
+                          {QStringLiteral("T"), total},
+                          {QStringLiteral("CF"), cfop},
+                          {QStringLiteral("E"), conv.MovimentaEstoque ? compra::Sim : compra::Nao}});
+            itensDaCompra[c].push_back({p, q, fracao > Money() ? q * fracao : q, total, conv.MovimentaEstoque});
+        }
+    }
+    std::set<int> postadas;
+    std::vector<int> pilha; // posted purchases, the last posted on top: reversed from the top
+    const auto conferir = [&](const QString& passo) {
+        SCOPED_TRACE(passo.toStdString());
+        std::map<int, Money> esperado;
+        for (int p : prods) esperado[p] = Money();
+        for (int c : postadas)
+            for (const ItemGerado& i : itensDaCompra[c])
+                if (i.entra) esperado[i.produto] += i.estoque;
+        for (int p : prods) EXPECT_EQ(saldo(p), esperado[p]) << "product " << p;
+        EXPECT_TRUE(TEstoqueController(conn, 1).ValidarIntegridadeEstoque());
+        // Every movement of a purchase is worth its item, to the centavo of the note.
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE M WHERE M.ORIGEM_MOVIMENTO = 'COMPRA' AND "
+                                        "NOT EXISTS (SELECT 1 FROM COMPRAS_ITENS I WHERE I.CODIGO = M.REFERENCIA_ID AND "
+                                        "I.IDPRODUTO = M.PRODUTO_CODIGO AND I.VL_TOTAL = M.VALOR_TOTAL)")),
+                  0);
+    };
+    for (int passo = 0; passo < 40; ++passo) {
+        const int acao = int(rng.bounded(5));
+        if (acao == 4) {
+            // The user changes a product's price by hand: from now on that is its price to keep.
+            const int p = prods[rng.bounded(kProdutos)];
+            conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = PRC_VENDA + 1 WHERE CODIGO = :P"),
+                         {{QStringLiteral("P"), p}});
+            precosEsperados[p] = precos(p);
+            continue;
+        }
+        const bool estornar = !pilha.empty() && (acao < 2 || int(pilha.size()) == kCompras);
+        if (estornar) {
+            const int c = pilha.back();
+            pilha.pop_back();
+            TBaixaCompra::Estornar(conn, ctx(), c);
+            postadas.erase(c);
+            conferir(QStringLiteral("passo %1, estorno da compra %2").arg(passo).arg(c));
+        } else {
+            std::vector<int> livres;
+            for (int c : compras)
+                if (!postadas.count(c)) livres.push_back(c);
+            const int c = livres[rng.bounded(quint32(livres.size()))];
+            TBaixaCompra::ConfirmarCompra(conn, ctx(), c);
+            postadas.insert(c);
+            pilha.push_back(c);
+            conferir(QStringLiteral("passo %1, baixa da compra %2").arg(passo).arg(c));
+        }
+    }
+    // Everything reversed, the last posted first: each product has the prices it had before
+    // any posting, or the ones the user typed last.
+    while (!pilha.empty()) {
+        TBaixaCompra::Estornar(conn, ctx(), pilha.back());
+        postadas.erase(pilha.back());
+        pilha.pop_back();
+    }
+    conferir(QStringLiteral("tudo estornado"));
+    for (int p : prods) EXPECT_EQ(precos(p), precosEsperados[p]) << "product " << p;
 }
 
 // ---- a posting killed (SIGKILL) half way ------------------------------------------------------

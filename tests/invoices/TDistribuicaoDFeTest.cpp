@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "invoices/TDistribuicaoDFe.h"
+#include "invoices/TImportacaoNFeEntrada.h"
 #include "platform/core/DataRoot.h"
 #include "platform/fiscal/ws/SefazClient.h"
 
@@ -172,21 +173,36 @@ TEST_F(DistribuicaoDFeTest, ASummaryAcknowledgedIsThenFetchedWhole)
     EXPECT_TRUE(TDistribuicaoDFe::Resumos(conn, 1).empty());
 }
 
-TEST_F(DistribuicaoDFeTest, AQueryByKeyImportsTheNoteAndLeavesTheNsu)
+TEST_F(DistribuicaoDFeTest, AQueryByKeyKeepsTheNoteForTheUserToImportAndLeavesTheNsu)
 {
     fornecedor();
     QString chave;
     sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), notaCompleta(QStringLiteral("900"), &chave));
     const DistributionResult resposta = cliente->distributionByKey(cnpj, chave);
     const TPassoDFe r = TDistribuicaoDFe::ProcessarChave(conn, ctx(), resposta, QDateTime::currentDateTime());
-    EXPECT_EQ(r.Importadas, 1);
-    EXPECT_EQ(compras(chave), 1);
+    // Kept as a file and listed; the user is asked before it is imported.
+    EXPECT_EQ(r.Importadas, 0);
+    EXPECT_EQ(compras(chave), 0);
+    ASSERT_EQ(r.NotasCompletas.size(), 1u);
+    EXPECT_EQ(r.NotasCompletas[0].Chave, chave);
+    EXPECT_EQ(r.NotasCompletas[0].NomeArquivo, chave + QStringLiteral("-nfe.xml"));
+    EXPECT_EQ(r.NotasCompletas[0].Arquivo, arquivo(chave, chave + QStringLiteral("-nfe.xml")));
+    EXPECT_GT(r.NotasCompletas[0].Tamanho, 1000);
+    EXPECT_TRUE(r.Log.contains(QStringLiteral("XML completo (nfeProc) encontrado!"))) << r.Log.join(u'\n').toStdString();
     EXPECT_EQ(TDistribuicaoDFe::UltimoNSU(conn, 1), QStringLiteral("000"));
-    // Asked again: found imported, nothing doubled.
+    const TResultadoImportacao i = TImportacaoNFeEntrada::ImportarXMLChave(conn, ctx(), r.NotasCompletas[0].NomeArquivo, {});
+    EXPECT_GT(i.Compra, 0);
+    EXPECT_EQ(compras(chave), 1);
+    // Asked again: listed again, and its import says it was imported.
     const TPassoDFe de_novo =
         TDistribuicaoDFe::ProcessarChave(conn, ctx(), cliente->distributionByKey(cnpj, chave), QDateTime::currentDateTime());
-    EXPECT_EQ(de_novo.Importadas, 0);
-    EXPECT_EQ(de_novo.JaImportadas, 1);
+    ASSERT_EQ(de_novo.NotasCompletas.size(), 1u);
+    try {
+        TImportacaoNFeEntrada::ImportarXMLChave(conn, ctx(), de_novo.NotasCompletas[0].NomeArquivo, {});
+        ADD_FAILURE() << "imported twice";
+    } catch (const ECompraRecusada& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Nota Fiscal ja foi importada."));
+    }
     EXPECT_EQ(compras(chave), 1);
 }
 

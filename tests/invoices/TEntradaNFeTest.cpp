@@ -398,6 +398,30 @@ TEST_F(CabecalhoNFeTest, AnOrderIsImportedWholeIntoOneNoteOnly)
     EXPECT_EQ(notas(), antes);
 }
 
+TEST_F(CabecalhoNFeTest, AnOrderStillBeingEnteredIsNotOfferedAndTheImportSaysWhy)
+{
+    produto(QStringLiteral("A1"));
+    TEntradaNFe e(conn, contexto());
+    EXPECT_TRUE(e.AvisoPedidosNaoOferecidos().isEmpty());
+    const int emDigitacao = pedido(cli, {{QStringLiteral("A1"), "7.50"}});
+    conn.execute(QStringLiteral("UPDATE PEDIDOS SET FINALIZADO = 'NAO' WHERE CODIGO = :P"), {{QStringLiteral("P"), emDigitacao}});
+    for (const TPedidoNFe& o : e.PedidosAbertos()) EXPECT_NE(o.Codigo, emDigitacao);
+    const TEntradaNFe::TResultadoImportacao r = e.ImportarPedido(emDigitacao);
+    EXPECT_EQ(r.Venda, 0);
+    EXPECT_EQ(r.Mensagem, QStringLiteral("O pedido %1 ainda não foi finalizado no cadastro de pedidos (F3 | Finalizar): não pode "
+                                         "ser importado.")
+                              .arg(emDigitacao));
+    EXPECT_EQ(notas(), 0);
+    EXPECT_EQ(e.AvisoPedidosNaoOferecidos(),
+              QStringLiteral("Pedidos em aberto que não são oferecidos para importação por ainda não terem sido finalizados no "
+                             "cadastro de pedidos (F3 | Finalizar): %1.")
+                  .arg(emDigitacao));
+    // Finalised, it is offered and imported.
+    conn.execute(QStringLiteral("UPDATE PEDIDOS SET FINALIZADO = 'SIM' WHERE CODIGO = :P"), {{QStringLiteral("P"), emDigitacao}});
+    EXPECT_EQ(e.PedidosAbertos().front().Codigo, emDigitacao);
+    EXPECT_GT(e.ImportarPedido(emDigitacao).Venda, 0);
+}
+
 // The totals move with each item posted, changed or deleted, and always equal what the whole
 // note's items make (with ST, IPI, discounts and the header's freight spread over the items).
 TEST_F(EntradaNFeTest, TheTotalsFollowEachItemAsTheWholeNoteMakesThem)

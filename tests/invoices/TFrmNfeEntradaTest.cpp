@@ -10,6 +10,7 @@
 #include "invoices/TFrmNfeEntrada.h"
 #include "invoices/TFrmPesquisaProduto.h"
 #include "platform/db/Dataset.h"
+#include "platform/fiscal/ws/SefazClient.h"
 #include "platform/ui/DataGrid.h"
 #include "registers/TFrmCadProdutos.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace zorv;
@@ -67,6 +69,13 @@ protected:
         return ok;
     }
     QString celula(int linha, int coluna) { return janela->ModeloItens->index(linha, coluna).data().toString(); }
+    // "Baixar Nota pela Chave" with the key PedirTexto gives, until AVistas boxes were shown.
+    QStringList baixarPelaChave(int AVistas)
+    {
+        janela->btnBaixarChave->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return int(script.shown().size()) >= AVistas && !janela->FWorkerOcupado(); }, 30000));
+        return mostradas();
+    }
     void irPara(int linha) { janela->GridItens->setCurrentIndex(janela->ModeloItens->index(linha, 0)); }
 
     QPointer<TFrmNfeEntrada> janela;
@@ -79,7 +88,10 @@ TEST_F(JanelaEntradaTest, ImportingAFileShowsThePurchaseWithItsItemsAndPayables)
     transportadora();
     abrir();
     EXPECT_EQ(janela->windowTitle(), QStringLiteral("Compra - Nota de Entrada [XML]"));
-    EXPECT_EQ(janela->btnConsulta->text(), QStringLiteral("Consulta\nENTRADAS"));
+    // The captions as written, "\r" drawn as a second line.
+    EXPECT_EQ(janela->btnConsulta->text(), QStringLiteral("Consulta\rENTRADAS"));
+    EXPECT_EQ(janela->btnLancar->text(), QStringLiteral("Lançar\rENTRADAS"));
+    EXPECT_GT(janela->btnConsulta->sizeHint().height(), janela->btnSair->sizeHint().height());
     EXPECT_EQ(janela->PageControl->currentWidget(), janela->TabLancamento);
     importarPelaJanela(arquivoNota());
     // A genuine note signed by a certificate whose authority is not among the shipped roots:
@@ -136,7 +148,8 @@ TEST_F(JanelaEntradaTest, ANoteWithoutATrustworthySignatureIsImportedOnlyWhenThe
 
     script.then(answer::key(Qt::Key_Return));
     importarPelaJanela(arquivo);
-    EXPECT_TRUE(mostrou(QStringLiteral("A compra ficará registrada como não assinada.")));
+    // Not signed, and without the authority's protocol either.
+    EXPECT_TRUE(mostrou(QStringLiteral("A compra ficará registrada como não assinada e não autorizada.")));
     EXPECT_EQ(texto(QStringLiteral("SELECT NFE_ASSINADA FROM COMPRAS")), QStringLiteral("NAO"));
     EXPECT_TRUE(janela->lblAssinatura->text().startsWith(QStringLiteral("Assinatura digital NÃO CONFIÁVEL")));
 
@@ -146,7 +159,9 @@ TEST_F(JanelaEntradaTest, ANoteWithoutATrustworthySignatureIsImportedOnlyWhenThe
     importarPelaJanela(gravar(assinar(outra), QStringLiteral("outro.xml")));
     EXPECT_TRUE(mostrou(QStringLiteral("CNPJ do destinatário no XML não corresponde ao CNPJ da empresa!")));
     importarPelaJanela(gravar("<NFe><infNFe>", QStringLiteral("quebrado.xml")));
-    EXPECT_TRUE(mostrou(QStringLiteral("Arquivo XML Inválido: ")));
+    EXPECT_TRUE(mostrou(QStringLiteral("Arquivo XML Inválido")));
+    // The reason stays in the log.
+    EXPECT_GE(contar(QStringLiteral("SELECT COUNT(*) FROM LOG_SISTEMA WHERE DETALHES CONTAINING 'quebrado.xml'")), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
 }
 
@@ -169,6 +184,7 @@ TEST_F(JanelaEntradaTest, TheItemsAreLinkedBySearchByTheSuppliersCodeAndByRegist
             EXPECT_EQ(p.windowTitle(), QStringLiteral("Pesquisa de Produtos"));
             EXPECT_EQ(p.idx, 1);
             EXPECT_EQ(p.edtPesquisa->text(), QStringLiteral("7891000100103"));
+            EXPECT_EQ(p.GridProdutos->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral(">>Cód. Barra"));
             p.ClicarTitulo(0);
             EXPECT_EQ(p.GrupoPesquisa->title(), QStringLiteral("F5 | Localizar <<Código>>"));
             p.edtPesquisa->setText(QStringLiteral("a55"));
@@ -372,11 +388,18 @@ TEST_F(JanelaEntradaTest, TheNotesOfTheTaxAuthorityAreFetchedByNsuAndByKey)
 {
     SefazStandIn sefaz;
     fornecedor();
-    fiscal::NFe n = notaFornecedor(QStringLiteral("321"));
-    const QByteArray xml = assinar(n);
-    const QString chave = n.accessKey();
-    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), comProtocolo(xml, chave));
     const fiscal::ws::Settings configuracao = standInSettings(sefaz, makeTempDir(QStringLiteral("dfe")), 55);
+    // The supplier's notes as the authority (the stand-in) authorised them: the window asks it
+    // about each key before importing.
+    fiscal::ws::SefazClient autoridade(configuracao);
+    const auto autorizada = [&](fiscal::NFe& nota) {
+        const fiscal::ws::AuthorisationResult r = autoridade.authorise(assinar(nota));
+        EXPECT_TRUE(r.authorised()) << r.xMotivo.toStdString() << r.error.toStdString();
+        return r.nfeProc;
+    };
+    fiscal::NFe n = notaFornecedor(QStringLiteral("321"));
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), autorizada(n));
+    const QString chave = n.accessKey();
     abrir();
     janela->ConfiguracaoSefaz = [configuracao] { return configuracao; };
     // Only the user MASTER sets the NSU by hand and reads the answers.
@@ -401,15 +424,204 @@ TEST_F(JanelaEntradaTest, TheNotesOfTheTaxAuthorityAreFetchedByNsuAndByKey)
         EXPECT_EQ(pergunta, QStringLiteral("Chave da NF-e"));
         return std::optional<QString>(QStringLiteral("  ") + chave + QStringLiteral(" "));
     };
-    janela->btnBaixarChave->click();
-    QStringList vistas;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            vistas << mostradas();
-            return !vistas.isEmpty();
-        },
-        30000));
-    EXPECT_TRUE(vistas.join(u'|').contains(QStringLiteral("XML completo localizado: esta NF-e já foi importada.")))
-        << vistas.join(u'|').toStdString();
+    // The whole note found is offered; the user accepts, and is told it was imported already.
+    script.then(answer::button(QMessageBox::Yes)).then(answer::accept());
+    QStringList vistas = baixarPelaChave(2);
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[0].contains(QStringLiteral("XML completo localizado!"))) << vistas[0].toStdString();
+    EXPECT_TRUE(vistas[0].contains(QStringLiteral("Chave: ") + chave)) << vistas[0].toStdString();
+    EXPECT_TRUE(vistas[0].contains(QStringLiteral("Deseja importar este XML para o sistema?")));
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("Nota Fiscal ja foi importada."))) << vistas[1].toStdString();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
+
+    // A new note: declined, then accepted.
+    fiscal::NFe nova = notaFornecedor(QStringLiteral("322"));
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), autorizada(nova));
+    const QString chaveNova = nova.accessKey();
+    janela->PedirTexto = [chaveNova](const QString&, const QString&) { return std::optional<QString>(chaveNova); };
+    script.then(answer::button(QMessageBox::No)).then(answer::accept());
+    vistas = baixarPelaChave(2);
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("Importação cancelada."))) << vistas[1].toStdString();
+    EXPECT_TRUE(janela->MemoLog->toPlainText().contains(QStringLiteral("Importação cancelada pelo usuário")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
+    script.then(answer::button(QMessageBox::Yes)).then(answer::accept());
+    vistas = baixarPelaChave(2);
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("XML importado com sucesso!"))) << vistas[1].toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS WHERE CHAVE_NFE = :C"), {{QStringLiteral("C"), chaveNova}}), 1);
+
+    // A note the import refuses: the user reads why, not "wait for the authority".
+    fiscal::NFe alheia = notaFornecedor(QStringLiteral("323"));
+    alheia.infNFe.dest->CNPJ = QStringLiteral("55444333000122");
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), autorizada(alheia));
+    const QString chaveAlheia = alheia.accessKey();
+    janela->PedirTexto = [chaveAlheia](const QString&, const QString&) { return std::optional<QString>(chaveAlheia); };
+    script.then(answer::button(QMessageBox::Yes)).then(answer::accept());
+    vistas = baixarPelaChave(2);
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(
+        vistas[1].contains(QStringLiteral("Erro ao importar: CNPJ do destinatário no XML não corresponde ao CNPJ da empresa!")))
+        << vistas[1].toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 2);
+}
+
+TEST_F(JanelaEntradaTest, ANoteNotShownAuthorisedIsImportedOnlyWhenTheUserConfirms)
+{
+    // Signed by the supplier but without the authority's protocol.
+    fiscal::NFe n = notaFornecedor(QStringLiteral("80"));
+    const QString arquivo = gravar(assinar(n), QStringLiteral("sem-protocolo.xml"));
+    abrir();
+    script.then(answer::key(Qt::Key_Escape));
+    importarPelaJanela(arquivo);
+    const QStringList pergunta = mostradas();
+    ASSERT_EQ(pergunta.size(), 1);
+    EXPECT_TRUE(pergunta[0].contains(QStringLiteral("A autorização desta NF-e pela SEFAZ não foi comprovada:")));
+    EXPECT_TRUE(pergunta[0].contains(QStringLiteral("O arquivo não traz o protocolo de autorização da SEFAZ (protNFe).")));
+    EXPECT_TRUE(pergunta[0].contains(QStringLiteral("A compra ficará registrada como não autorizada.")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+
+    script.then(answer::key(Qt::Key_Return));
+    importarPelaJanela(arquivo);
+    mostradas();
+    ASSERT_GT(janela->CompraAtual(), 0);
+    EXPECT_EQ(texto(QStringLiteral("SELECT NFE_AUTORIZADA FROM COMPRAS")), QStringLiteral("NAO"));
+    EXPECT_TRUE(janela->lblAutorizacao->text().startsWith(QStringLiteral("Autorização da NF-e NÃO COMPROVADA")))
+        << janela->lblAutorizacao->text().toStdString();
+
+    // With its protocol: no question, and the purchase says it was authorised.
+    fiscal::NFe autorizada = notaFornecedor(QStringLiteral("81"));
+    const QByteArray xml = assinar(autorizada);
+    importarPelaJanela(gravar(comProtocolo(xml, autorizada.accessKey()), QStringLiteral("autorizada.xml")));
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_TRUE(janela->lblAutorizacao->text().startsWith(QStringLiteral("NF-e autorizada. Autorizada pela SEFAZ: protocolo")))
+        << janela->lblAutorizacao->text().toStdString();
+}
+
+TEST_F(JanelaEntradaTest, ANoteTheAuthorityReportsCancelledIsAskedAbout)
+{
+    SefazStandIn sefaz;
+    const fiscal::ws::Settings configuracao = standInSettings(sefaz, makeTempDir(QStringLiteral("consulta")), 55);
+    fiscal::ws::SefazClient autoridade(configuracao);
+    fiscal::NFe n = notaFornecedor(QStringLiteral("82"));
+    const fiscal::ws::AuthorisationResult r = autoridade.authorise(assinar(n));
+    ASSERT_TRUE(r.authorised()) << r.xMotivo.toStdString() << r.error.toStdString();
+    const QString arquivo = gravar(r.nfeProc, QStringLiteral("cancelada.xml"));
+    abrir();
+    janela->ConfiguracaoSefaz = [configuracao] { return configuracao; };
+
+    // Still authorised: imported without a question.
+    importarPelaJanela(arquivo);
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(sefaz.count(SefazStandIn::Service::ProtocolQuery), 1);
+    EXPECT_TRUE(janela->lblAutorizacao->text().contains(QStringLiteral("Consulta à SEFAZ: autorizada")))
+        << janela->lblAutorizacao->text().toStdString();
+    conn.execute(QStringLiteral("DELETE FROM FIN_CTAPAGAR"));
+    conn.execute(QStringLiteral("DELETE FROM COMPRAS"));
+
+    // Cancelled by its emitter since: the question says so.
+    ASSERT_TRUE(
+        autoridade
+            .sendEvent(fiscal::ws::EventRequest::cancellation(n.accessKey(), QStringLiteral("11222333000181"), r.protocol.nProt,
+                                                              QStringLiteral("Nota emitida com erro de valor")))
+            .registered());
+    script.then(answer::key(Qt::Key_Escape));
+    importarPelaJanela(arquivo);
+    const QStringList vistas = mostradas();
+    ASSERT_EQ(vistas.size(), 1);
+    EXPECT_TRUE(vistas[0].contains(QStringLiteral("A SEFAZ informa que a NF-e foi cancelada"))) << vistas[0].toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+}
+
+TEST_F(JanelaEntradaTest, ThePurchaseShowsWhichItemsEnterStockBeforeItIsPosted)
+{
+    const int forn = fornecedor();
+    const int cafe = produto(QStringLiteral("CAFE"), forn, QStringLiteral("FOR-001"));
+    const int acucar = produto(QStringLiteral("ACUCAR"), forn, QStringLiteral("FOR-002"));
+    // The coffee is only billed here (simples faturamento); the sugar is sold and delivered.
+    fiscal::NFe n = notaFornecedor(QStringLiteral("90"));
+    n.infNFe.det[0].prod.CFOP = QStringLiteral("5922");
+    const QByteArray xml = assinar(n);
+    abrir();
+    importarPelaJanela(gravar(comProtocolo(xml, n.accessKey()), QStringLiteral("faturamento.xml")));
+    mostradas();
+    ASSERT_EQ(janela->ModeloItens->rowCount(), 2);
+    EXPECT_EQ(janela->ModeloItens->headerData(TModeloItensCompra::ColEstoque, Qt::Horizontal).toString(),
+              QStringLiteral("Estoque"));
+    EXPECT_EQ(celula(0, TModeloItensCompra::ColEstoque), QStringLiteral("NAO"));
+    EXPECT_EQ(celula(1, TModeloItensCompra::ColEstoque), QStringLiteral("SIM"));
+    EXPECT_TRUE(janela->ModeloItens->index(0, TModeloItensCompra::ColEstoque)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QStringLiteral("CFOP 5922: Simples faturamento")));
+
+    janela->btnGravar->click();
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(janela->PageLancamento->currentWidget(), janela->TabContasPagar);
+    EXPECT_TRUE(
+        janela->lblEstoque->text().startsWith(QStringLiteral("Entram no estoque: 1 de 2 itens.\nNão entram no estoque:\n"
+                                                             "Item 1 - CAFE TORRADO 500G: CFOP 5922: Simples faturamento")))
+        << janela->lblEstoque->text().toStdString();
+
+    script.then(answer::key(Qt::Key_Return));
+    janela->btnConfirmarComprar->click();
+    const QStringList vistas = mostradas();
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("Compra foi baixada.")));
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("Não entraram no estoque:"))) << vistas[1].toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), cafe}}),
+              Money());
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), acucar}}),
+              Money(6));
+
+    // The conversion table says what every supplier's CFOP becomes.
+    script.then(answer::inspect(
+        [](QDialog& d) {
+            auto* grade = d.findChild<QTableWidget*>(QStringLiteral("GridCFOP"));
+            ASSERT_NE(grade, nullptr);
+            EXPECT_GT(grade->rowCount(), 250);
+            bool achou = false;
+            for (int i = 0; i < grade->rowCount(); ++i)
+                if (grade->item(i, 0)->text() == u"5922") {
+                    achou = true;
+                    EXPECT_EQ(grade->item(i, 3)->text(), QStringLiteral("NAO"));
+                    EXPECT_TRUE(grade->item(i, 4)->text().startsWith(QStringLiteral("1922 - Lançamento efetuado a título de "
+                                                                                    "simples faturamento")));
+                }
+            EXPECT_TRUE(achou);
+        },
+        answer::accept()));
+    janela->btnTabelaCFOP->click();
+    EXPECT_EQ(script.shown().size(), 1u);
+    mostradas();
+}
+
+TEST_F(JanelaEntradaTest, AnItemWithoutGtinIsLinkedByItsDescription)
+{
+    const int biscoito = produto(QStringLiteral("B1"));
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET DESCRICAO = 'BISCOITO MAIZENA 200G' WHERE CODIGO = :P"),
+                 {{QStringLiteral("P"), biscoito}});
+    abrir();
+    importarPelaJanela(arquivoNota());
+    mostradas();
+    // Item 2 says "SEM GTIN": the search starts empty, by the description its header names.
+    irPara(1);
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto& p = static_cast<TFrmPesquisaProduto&>(d);
+            EXPECT_EQ(p.idx, 2);
+            EXPECT_TRUE(p.edtPesquisa->text().isEmpty());
+            EXPECT_EQ(p.GridProdutos->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral(">>Descrição"));
+            EXPECT_EQ(p.GridProdutos->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Cód. Barra"));
+            EXPECT_EQ(p.GrupoPesquisa->title(), QStringLiteral("Descrição"));
+            p.edtPesquisa->setText(QStringLiteral("biscoito"));
+            p.Pesquisar();
+            EXPECT_EQ(p.QryProduto->recordCount(), 1);
+        },
+        answer::key(Qt::Key_F2)));
+    janela->btnPesquisarClick();
+    mostradas();
+    EXPECT_EQ(celula(1, TModeloItensCompra::ColProduto), QStringLiteral("B1"));
 }

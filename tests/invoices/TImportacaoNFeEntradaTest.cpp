@@ -3,10 +3,14 @@
 // CFOP conversion, the links by the supplier's code, a failure half-way that leaves nothing,
 // the signature's verdict, hostile files, and the key import's files.
 #include "ComprasTeste.h"
+#include "SefazSettings.h"
 #include <gtest/gtest.h>
 
+#include "domain/TDadosDashboard.h"
+#include "invoices/TBaixaCompra.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
+#include "platform/fiscal/ws/SefazClient.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -356,10 +360,41 @@ TEST_F(ComprasTest, AFailureOnTheSecondItemLeavesNothing)
     Motivo motivo{};
     const QString texto = recusa([&] { importar(arquivoNota()); }, &motivo);
     EXPECT_EQ(motivo, Motivo::Falha);
-    EXPECT_TRUE(texto.startsWith(QStringLiteral("Erro ao importar XML: "))) << texto.toStdString();
+    // The item is named, and the user told that nothing was imported.
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Erro geral na importação Produto: ACUCAR CRISTAL 1KG (item 2) ")))
+        << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("item recusado pelo banco"))) << texto.toStdString();
+    EXPECT_TRUE(texto.endsWith(QStringLiteral("\r\nA NF-e não foi importada: nenhum dado foi gravado."))) << texto.toStdString();
     for (const char* tabela : {"COMPRAS", "COMPRAS_ITENS", "FIN_CTAPAGAR", "CAD_FORNECEDOR"})
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela))), 0) << tabela;
+}
+
+TEST_F(ComprasTest, AFailureOnAnInstalmentOrTheFreightNamesItAndLeavesNothing)
+{
+    conn.execute(QStringLiteral("CREATE EXCEPTION E_CONTA_RECUSADA 'conta recusada pelo banco'"));
+    transportadora();
+    const struct {
+        const char* nome;
+        const char* condicao; // of the payable the database refuses
+        const char* inicio;
+    } casos[] = {
+        {"the second instalment", "NEW.DOCUMENTO = '002'", "Erro ao grava os dados da Fatura: 002 "},
+        {"the freight payable", "NEW.ORIGEM = 'FRETE'", "Erro ao grava os dados do Frete: "},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        conn.execute(QStringLiteral("CREATE OR ALTER TRIGGER TRG_TESTE_CONTA FOR FIN_CTAPAGAR BEFORE INSERT AS BEGIN "
+                                    "IF (%1) THEN EXCEPTION E_CONTA_RECUSADA; END")
+                         .arg(QLatin1String(caso.condicao)));
+        Motivo motivo{};
+        const QString texto = recusa([&] { importar(arquivoNota()); }, &motivo);
+        EXPECT_EQ(motivo, Motivo::Falha);
+        EXPECT_TRUE(texto.startsWith(QString::fromUtf8(caso.inicio))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("conta recusada pelo banco"))) << texto.toStdString();
+        EXPECT_TRUE(texto.endsWith(QStringLiteral("A NF-e não foi importada: nenhum dado foi gravado."))) << texto.toStdString();
+        for (const char* tabela : {"COMPRAS", "COMPRAS_ITENS", "FIN_CTAPAGAR", "CAD_FORNECEDOR"})
+            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela))), 0) << tabela;
+    }
 }
 
 TEST_F(ComprasTest, TheCfopConversionTable)
@@ -375,6 +410,67 @@ TEST_F(ComprasTest, TheCfopConversionTable)
         EXPECT_EQ(r.CFOP, c.cfop) << c.xml;
         EXPECT_EQ(r.CSOSN, c.csosn) << c.xml;
         EXPECT_EQ(r.CFOPEntrada, c.entrada) << c.xml;
+        EXPECT_TRUE(r.MovimentaEstoque) << c.xml;
+    }
+}
+
+TEST(CompraRegrasTest, TheNoteOperationDecidesWhetherItsGoodsEnterStock)
+{
+    const struct {
+        int cfop;
+        bool estoque;
+        int entrada;
+    } casos[] = {
+        // Goods sold to the shop, delivered to it, transferred, consigned or given to it.
+        {5102, true, 1102},
+        {6102, true, 2102},
+        {5405, true, 1403},
+        {5116, true, 1117}, // the delivery of a sale for future delivery
+        {5117, true, 1117},
+        {6116, true, 2117},
+        {6117, true, 2117},
+        {5120, true, 1121}, // a sale to order, from the seller that delivers it
+        {5152, true, 1152},
+        {5917, true, 1917},
+        {5910, true, 1910},
+        {5949, true, 1102},
+        // Billed now, delivered later: the delivery note enters the goods.
+        {5922, false, 1922},
+        {6922, false, 2922},
+        // Goods that stay the sender's, or that are the shop's own coming back.
+        {5912, false, 1912},
+        {5913, false, 1913},
+        {5915, false, 1915},
+        {5916, false, 1916},
+        {5918, false, 1918},
+        {5202, false, 1202},
+        {6202, false, 2202},
+        {5411, false, 1411},
+        {5923, false, 1923},
+        {5114, false, 1113}, // goods sent before in consignment, billed now
+        {5905, false, 1905},
+        {5908, false, 1908},
+        {5551, false, 1551},
+        {5933, false, 1933},
+        {1102, false, 1949}, // the emitter's own entry: nothing was sold to the shop
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cfop);
+        const TConversaoCFOP r = TTabelaCFOP::Converter(c.cfop);
+        EXPECT_EQ(r.MovimentaEstoque, c.estoque) << r.Natureza.toStdString();
+        EXPECT_EQ(r.CFOPEntrada, c.entrada);
+        EXPECT_FALSE(r.Natureza.isEmpty());
+    }
+    // Every exit operation of the official table is converted to an entry operation the table
+    // holds, and said in words.
+    const std::vector<TConversaoCFOP> tabela = TTabelaCFOP::Tabela();
+    EXPECT_GT(tabela.size(), 250u);
+    for (const TConversaoCFOP& c : tabela) {
+        SCOPED_TRACE(c.CFOPNota);
+        EXPECT_FALSE(c.Descricao.isEmpty());
+        EXPECT_FALSE(TTabelaCFOP::Descricao(c.CFOPEntrada).isEmpty()) << c.CFOPEntrada;
+        EXPECT_EQ(c.CFOPEntrada / 1000, c.CFOPNota / 1000 - 4);
+        EXPECT_FALSE(c.Natureza.startsWith(QStringLiteral("CFOP fora da tabela"))) << "no kind for an official code";
     }
 }
 
@@ -422,13 +518,18 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
         bool confiavel;
         bool cadeia;
     };
+    // Each with the authority's protocol for its key and signature, so that only the signature
+    // is judged here.
+    const auto autorizado = [](fiscal::NFe& n, const QByteArray& assinado) { return comProtocolo(assinado, n.accessKey()); };
     fiscal::NFe genuina = notaFornecedor(QStringLiteral("1"));
-    const QByteArray xmlGenuino = assinar(genuina);
+    const QByteArray xmlGenuino = autorizado(genuina, assinar(genuina));
     QByteArray alterado = xmlGenuino;
     alterado.replace("<vNF>41.86</vNF>", "<vNF>4.86</vNF>");
     fiscal::NFe naoAssinada = notaFornecedor(QStringLiteral("4"));
     fiscal::NFe porOutro = notaFornecedor(QStringLiteral("5"));
     fiscal::NFe autoassinada = notaFornecedor(QStringLiteral("6"));
+    const QByteArray xmlPorOutro = assinar(porOutro, pki.otherCompanyPfx);
+    const QByteArray xmlAutoassinado = assinar(autoassinada, pki.selfMadeClientPfx);
     const std::vector<Caso> casos = {
         // Verified up to the authority given.
         {"genuine, chain verified", xmlGenuino, pki.caFile, true, true},
@@ -437,8 +538,8 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
         {"genuine, issuer not at hand", xmlGenuino, QString(), true, false},
         {"content changed after signing", alterado, pki.caFile, false, true},
         {"no signature", ComprasTest::semAssinatura(naoAssinada), pki.caFile, false, false},
-        {"signed by another company", assinar(porOutro, pki.otherCompanyPfx), pki.caFile, false, true},
-        {"self-signed certificate naming the supplier", assinar(autoassinada, pki.selfMadeClientPfx), QString(), false, false},
+        {"signed by another company", autorizado(porOutro, xmlPorOutro), pki.caFile, false, true},
+        {"self-signed certificate naming the supplier", autorizado(autoassinada, xmlAutoassinado), QString(), false, false},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -550,7 +651,8 @@ TEST_F(ComprasTest, HostileFilesAreRefusedInBoundedMemory)
         Motivo motivo{};
         const QString texto = recusa([&] { TImportacaoNFeEntrada::LerArquivo(arquivo, ctx()); }, &motivo);
         EXPECT_EQ(motivo, Motivo::ArquivoInvalido);
-        EXPECT_TRUE(texto.startsWith(QStringLiteral("Arquivo XML Inválido: "))) << texto.toStdString();
+        // The window's text, the reason on the line after it.
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("Arquivo XML Inválido\r\n"))) << texto.toStdString();
         EXPECT_TRUE(texto.contains(QString::fromLatin1(caso.trecho))) << texto.toStdString();
         if (medir) {
             EXPECT_LT(picoMemoria() - antes, 200LL * 1024 * 1024) << "peak above 200 MB";
@@ -588,7 +690,13 @@ TEST_F(ComprasTest, TheKeyImportFindsTheFetchedFile)
     f.write("<nfeProc><NFe>");
     f.close();
     const QString recusaDanificado = recusa([&] { TImportacaoNFeEntrada::ImportarXMLChave(conn, ctx(), danificado, {}); });
-    EXPECT_TRUE(recusaDanificado.startsWith(QStringLiteral("Arquivo NF-e Inválido: "))) << recusaDanificado.toStdString();
+    EXPECT_TRUE(recusaDanificado.startsWith(QStringLiteral("Arquivo NF-e Inválido\r\n"))) << recusaDanificado.toStdString();
+
+    // Fetched again: the key import's own text.
+    Motivo duplicada{};
+    EXPECT_EQ(recusa([&] { TImportacaoNFeEntrada::ImportarXMLChave(conn, ctx(), nome, {}); }, &duplicada),
+              QStringLiteral("Nota Fiscal ja foi importada."));
+    EXPECT_EQ(duplicada, Motivo::JaImportada);
 }
 
 TEST(CompraRegrasTest, TheFreightIsSharedByTheItemsTotalsToTheCentavo)
@@ -603,4 +711,243 @@ TEST(CompraRegrasTest, TheFreightIsSharedByTheItemsTotalsToTheCentavo)
     EXPECT_TRUE(TImportacaoNFeEntrada::RatearFrete(m("5"), V{}).empty());
     EXPECT_EQ(TImportacaoNFeEntrada::FormatarDocumento(QStringLiteral("11222333000181")), QStringLiteral("11.222.333/0001-81"));
     EXPECT_EQ(TImportacaoNFeEntrada::FormatarDocumento(QStringLiteral("12345678909")), QStringLiteral("123.456.789-09"));
+}
+
+TEST_F(ComprasTest, FiguresNegativeOrBeyondTheColumnsAreRefusedNamingTheItem)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(fiscal::NFe&)> mudar;
+        const char* trecho;
+    };
+    const std::vector<Caso> casos = {
+        // 9999999999.99 x 100000 (both within the schema) is 999999999999000: beyond the
+        // 922337203685477.5807 a NUMERIC(18,4) holds (it used to wrap to a negative total).
+        {"an item total beyond the columns",
+         [](fiscal::NFe& n) {
+             auto& p = n.infNFe.det[1].prod;
+             p.vUnCom = p.vUnTrib = d("9999999999.99");
+             p.qCom = p.qTrib = d("100000.0000");
+         },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nValor total (vUnCom x qCom) (9999999999.99 x 100000.0000) acima do que o "
+         "sistema guarda"},
+        {"a quantity of 1e11 at 9.99e12",
+         [](fiscal::NFe& n) {
+             auto& p = n.infNFe.det[0].prod;
+             p.vUnCom = p.vUnTrib = d("9990000000000");
+             p.qCom = p.qTrib = d("100000000000");
+         },
+         "Item 1 - Produto: CAFE TORRADO 500G\r\nValor total (vUnCom x qCom)"},
+        {"a negative quantity",
+         [](fiscal::NFe& n) {
+             auto& p = n.infNFe.det[1].prod;
+             p.qCom = p.qTrib = d("-3.0000");
+         },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nQuantidade (qCom) negativo (-3.0000): uma NF-e não tem valores negativos"},
+        {"a negative discount", [](fiscal::NFe& n) { n.infNFe.det[0].prod.vDesc = d("-1.00"); },
+         "Item 1 - Produto: CAFE TORRADO 500G\r\nDesconto (vDesc) negativo"},
+        {"an instalment beyond the columns", [](fiscal::NFe& n) { n.infNFe.cobr->dup[1].vDup = d("999999999999999.99"); },
+         "Fatura 002\r\nValor da parcela (vDup)"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fiscal::NFe n = notaFornecedor();
+        caso.mudar(n);
+        // Unsigned: the figures are judged before the signature, whatever it says.
+        Motivo motivo{};
+        const QString texto = recusa([&] { TImportacaoNFeEntrada::LerXml(semAssinatura(n), ctx()); }, &motivo);
+        EXPECT_EQ(motivo, Motivo::ValorInvalido) << texto.toStdString();
+        EXPECT_TRUE(texto.startsWith(QString::fromUtf8(caso.trecho))) << texto.toStdString();
+        EXPECT_TRUE(texto.endsWith(QStringLiteral("A NF-e não foi importada: nenhum dado foi gravado."))) << texto.toStdString();
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 0);
+
+    // The largest item total the columns hold is imported as it is.
+    fiscal::NFe n = notaFornecedor();
+    auto& p = n.infNFe.det[1].prod;
+    p.vUnCom = p.vUnTrib = d("92233720368.5477");
+    p.qCom = p.qTrib = d("10000.0000");
+    n.infNFe.det[0].prod.qCom = n.infNFe.det[0].prod.qTrib = d("0.0001");
+    const TResultadoImportacao r =
+        TImportacaoNFeEntrada::Importar(conn, ctx(), TImportacaoNFeEntrada::LerXml(semAssinatura(n), ctx()), true);
+    EXPECT_EQ(valor(QStringLiteral("SELECT VL_TOTAL FROM COMPRAS_ITENS WHERE CODIGO = :C AND CODPRODFOR = 'FOR-002'"),
+                    {{QStringLiteral("C"), r.Compra}}),
+              Money::fromScaled(9223372036854770000LL));
+}
+
+TEST_F(ComprasTest, OnlyANoteShownAuthorisedIsImportedWithoutAQuestion)
+{
+    fiscal::NFe n = notaFornecedor(QStringLiteral("70"));
+    const QByteArray xml = assinar(n);
+    const QString chave = n.accessKey();
+    const QString outraChave = QString(chave).replace(25, 9, QStringLiteral("999999999"));
+    struct Caso {
+        const char* nome;
+        QByteArray arquivo;
+        TSituacaoAutorizacao situacao;
+        const char* motivo; // the start of what was found
+    };
+    const std::vector<Caso> casos = {
+        {"authorised (100)", comProtocolo(xml, chave), TSituacaoAutorizacao::Autorizada, "Autorizada pela SEFAZ: protocolo "},
+        {"authorised late (150)", comProtocolo(xml, chave, {}, "150", "Autorizado o uso da NF-e, autorização fora de prazo"),
+         TSituacaoAutorizacao::Autorizada, "Autorizada pela SEFAZ"},
+        {"no protocol", xml, TSituacaoAutorizacao::SemProtocolo, "O arquivo não traz o protocolo de autorização"},
+        {"the protocol of another key", comProtocolo(xml, outraChave), TSituacaoAutorizacao::ProtocoloInvalido,
+         "O protocolo de autorização é de outra chave"},
+        {"the protocol of other content", comProtocolo(xml, chave, "bm90IHRoZSBkaWdlc3Q="),
+         TSituacaoAutorizacao::ProtocoloInvalido, "O protocolo de autorização não corresponde ao conteúdo da NF-e"},
+        {"use denied (302)", comProtocolo(xml, chave, {}, "302", "Uso Denegado: Irregularidade fiscal do destinatario"),
+         TSituacaoAutorizacao::Denegada, "Uso denegado pela SEFAZ (302"},
+        {"a refusal, not an authorisation", comProtocolo(xml, chave, {}, "539", "Rejeicao: Duplicidade de NF-e"),
+         TSituacaoAutorizacao::ProtocoloInvalido, "O protocolo não é de autorização (539"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const TNotaEntrada nota = TImportacaoNFeEntrada::LerXml(caso.arquivo, ctx());
+        EXPECT_EQ(nota.Autorizacao.Situacao, caso.situacao);
+        EXPECT_TRUE(nota.Autorizacao.Motivo.startsWith(QString::fromUtf8(caso.motivo))) << nota.Autorizacao.Motivo.toStdString();
+        const bool autorizada = caso.situacao == TSituacaoAutorizacao::Autorizada;
+        EXPECT_EQ(nota.PrecisaConfirmacao(), !autorizada);
+        if (!autorizada) {
+            // Not imported without the user's confirmation.
+            Motivo motivo{};
+            const QString texto = recusa([&] { TImportacaoNFeEntrada::Importar(conn, ctx(), nota, false); }, &motivo);
+            EXPECT_EQ(motivo, Motivo::AutorizacaoNaoConfirmada);
+            EXPECT_TRUE(texto.contains(nota.Autorizacao.Motivo)) << texto.toStdString();
+            EXPECT_TRUE(nota.Avisos().join(u'|').contains(nota.Autorizacao.Motivo));
+            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+        }
+        // The purchase records what was found.
+        const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conn, ctx(), nota, !autorizada);
+        const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
+        EXPECT_EQ(compra.Autorizada, autorizada);
+        EXPECT_EQ(compra.Protocolo, nota.Autorizacao.Protocolo);
+        EXPECT_TRUE(compra.Autorizacao.contains(nota.Autorizacao.Motivo)) << compra.Autorizacao.toStdString();
+        conn.execute(QStringLiteral("DELETE FROM FIN_CTAPAGAR"));
+        conn.execute(QStringLiteral("DELETE FROM COMPRAS"));
+    }
+}
+
+TEST_F(ComprasTest, TheAuthorityIsAskedWhetherTheKeyIsStillAuthorised)
+{
+    // The supplier's note authorised at the authority (the stand-in) and then cancelled.
+    SefazStandIn sefaz;
+    fiscal::ws::SefazClient cliente(standInSettings(sefaz, makeTempDir(QStringLiteral("consulta")), 55));
+    fiscal::NFe n = notaFornecedor(QStringLiteral("71"));
+    const QByteArray xml = assinar(n);
+    const QString chave = n.accessKey();
+    const fiscal::ws::AuthorisationResult autorizacao = cliente.authorise(xml);
+    ASSERT_TRUE(autorizacao.authorised()) << autorizacao.xMotivo.toStdString() << autorizacao.error.toStdString();
+    const QByteArray comProtocoloDaSefaz = autorizacao.nfeProc;
+
+    // Authorised, the authority agrees: no question.
+    TNotaEntrada nota = TImportacaoNFeEntrada::LerXml(comProtocoloDaSefaz, ctx());
+    ASSERT_TRUE(nota.Autorizacao.Autorizada()) << nota.Autorizacao.Motivo.toStdString();
+    TImportacaoNFeEntrada::ConferirConsulta(nota, cliente.query(chave));
+    EXPECT_TRUE(nota.Autorizacao.Consultada);
+    EXPECT_TRUE(nota.Autorizacao.Autorizada()) << nota.Autorizacao.Consulta.toStdString();
+    EXPECT_FALSE(nota.PrecisaConfirmacao());
+
+    // A file without the protocol: the authority's answer shows it authorised with this content.
+    TNotaEntrada semProtocolo = TImportacaoNFeEntrada::LerXml(xml, ctx());
+    ASSERT_EQ(semProtocolo.Autorizacao.Situacao, TSituacaoAutorizacao::SemProtocolo);
+    TImportacaoNFeEntrada::ConferirConsulta(semProtocolo, cliente.query(chave));
+    EXPECT_TRUE(semProtocolo.Autorizacao.Autorizada()) << semProtocolo.Autorizacao.Consulta.toStdString();
+    EXPECT_EQ(semProtocolo.Autorizacao.Protocolo, autorizacao.protocol.nProt);
+
+    // Cancelled after it was authorised: the file's protocol is genuine, the question is asked.
+    const fiscal::ws::EventResult cancelamento = cliente.sendEvent(fiscal::ws::EventRequest::cancellation(
+        chave, QStringLiteral("11222333000181"), autorizacao.protocol.nProt, QStringLiteral("Nota emitida com erro de valor")));
+    ASSERT_TRUE(cancelamento.registered()) << cancelamento.xMotivo.toStdString() << cancelamento.error.toStdString();
+    TNotaEntrada cancelada = TImportacaoNFeEntrada::LerXml(comProtocoloDaSefaz, ctx());
+    TImportacaoNFeEntrada::ConferirConsulta(cancelada, cliente.query(chave));
+    EXPECT_EQ(cancelada.Autorizacao.Situacao, TSituacaoAutorizacao::Cancelada);
+    EXPECT_TRUE(cancelada.PrecisaConfirmacao());
+    EXPECT_TRUE(cancelada.Avisos().join(u'|').contains(QStringLiteral("A SEFAZ informa que a NF-e foi cancelada")))
+        << cancelada.Avisos().join(u'|').toStdString();
+    Motivo motivo{};
+    recusa([&] { TImportacaoNFeEntrada::Importar(conn, ctx(), cancelada, false); }, &motivo);
+    EXPECT_EQ(motivo, Motivo::AutorizacaoNaoConfirmada);
+    const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conn, ctx(), cancelada, true);
+    EXPECT_EQ(texto(QStringLiteral("SELECT NFE_AUTORIZADA FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), r.Compra}}),
+              QStringLiteral("NAO"));
+    EXPECT_TRUE(texto(QStringLiteral("SELECT NFE_AUTORIZACAO FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), r.Compra}})
+                    .startsWith(QStringLiteral("NF-e cancelada.")));
+
+    // A key the authority does not know.
+    fiscal::NFe desconhecida = notaFornecedor(QStringLiteral("72"));
+    const QByteArray xmlDesconhecida = assinar(desconhecida);
+    TNotaEntrada nunca = TImportacaoNFeEntrada::LerXml(comProtocolo(xmlDesconhecida, desconhecida.accessKey()), ctx());
+    ASSERT_TRUE(nunca.Autorizacao.Autorizada());
+    TImportacaoNFeEntrada::ConferirConsulta(nunca, cliente.query(desconhecida.accessKey()));
+    EXPECT_EQ(nunca.Autorizacao.Situacao, TSituacaoAutorizacao::Desconhecida) << nunca.Autorizacao.Consulta.toStdString();
+    EXPECT_TRUE(nunca.PrecisaConfirmacao());
+
+    // No answer: the file decides, and the purchase says the authority was not asked.
+    fiscal::ws::QueryResult semResposta;
+    semResposta.error = QStringLiteral("sem conexão");
+    TNotaEntrada offline = TImportacaoNFeEntrada::LerXml(comProtocoloDaSefaz, ctx());
+    TImportacaoNFeEntrada::ConferirConsulta(offline, semResposta);
+    EXPECT_TRUE(offline.Autorizacao.Autorizada());
+    EXPECT_FALSE(offline.Autorizacao.Consultada);
+    EXPECT_TRUE(offline.Autorizacao.Resumo().contains(QStringLiteral("A SEFAZ não pôde ser consultada: sem conexão")));
+}
+
+TEST_F(ComprasTest, TheTotalIsTheNotesValueWhichTheDashboardAddsUpWithTheSales)
+{
+    // TOTAL_NF is vNF, not the products alone: what the shop owes for the note (its payables add
+    // up to it) and what the dashboard's purchases show beside the sales' totals. The products
+    // (vUnCom x qCom) are VALOR_PRODUTOS.
+    const int forn = fornecedor();
+    const int cafe = produto(QStringLiteral("CAFE"), forn, QStringLiteral("FOR-001"));
+    const int acucar = produto(QStringLiteral("ACUCAR"), forn, QStringLiteral("FOR-002"));
+    const TResultadoImportacao r = importar(arquivoNota());
+    ASSERT_EQ(r.ItensVinculados, 2);
+    EXPECT_GT(cafe + acucar, 0);
+    const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
+    EXPECT_EQ(compra.TotalNF, m("41.86"));
+    EXPECT_EQ(compra.ValorProdutos, m("35"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C AND ORIGEM = 'COMPRA'"),
+                    {{QStringLiteral("C"), r.Compra}}),
+              compra.TotalNF);
+    TBaixaCompra::ConfirmarCompra(conn, ctx(), r.Compra);
+    const TDashboard painel = TDadosDashboard::Carregar(conn, 1, emissao().date());
+    EXPECT_TRUE(painel.Erros.isEmpty());
+    EXPECT_EQ(painel.ComprasMesAtual, m("41.86"));
+    const auto meses = TDemonstrativos::UltimosDozeMeses(conn, 1, emissao().date());
+    ASSERT_FALSE(meses.isEmpty());
+    EXPECT_EQ(meses.last().Compras, m("41.86"));
+}
+
+TEST_F(ComprasTest, TheFreightOfEachItemIsTheOneTheNoteGives)
+{
+    // The emitter shared its freight its own way (not by the items' totals): each item keeps its
+    // own vFrete.
+    fiscal::NFe n = notaFornecedor();
+    n.infNFe.det[0].prod.vFrete = d("3.50");
+    n.infNFe.det[1].prod.vFrete = d("3.50");
+    const TResultadoImportacao r = importar(gravar(assinar(n), QStringLiteral("frete-por-item.xml")));
+    const auto fretes = [&] {
+        db::Query q(conn, QStringLiteral("SELECT PFRETE_VALOR, PFRETE FROM COMPRAS_ITENS WHERE CODIGO = :C ORDER BY ID"));
+        q.bind(QStringLiteral("C"), r.Compra).open();
+        QStringList v;
+        while (q.next()) v << q.value(0).toMoney().toPlainString(2) + u'/' + q.value(1).toMoney().toPlainString(4);
+        return v;
+    }();
+    EXPECT_EQ(fretes, (QStringList{QStringLiteral("3.50/11.6667"), QStringLiteral("3.50/70.0000")}));
+}
+
+TEST_F(ComprasTest, EachItemKeepsTheNotesOperationAndWhetherItEntersStock)
+{
+    fiscal::NFe n = notaFornecedor();
+    n.infNFe.det[0].prod.CFOP = QStringLiteral("5922");
+    const TResultadoImportacao r = importar(gravar(assinar(n), QStringLiteral("operacoes.xml")));
+    const auto itens = TItensCompra::LerItens(conn, r.Compra);
+    ASSERT_EQ(itens.size(), 2u);
+    EXPECT_EQ(itens[0].CFOPNota, 5922);
+    EXPECT_FALSE(itens[0].MovimentaEstoque);
+    EXPECT_EQ(itens[0].CFOPEntrada, 1922);
+    EXPECT_EQ(itens[1].CFOPNota, 6102);
+    EXPECT_TRUE(itens[1].MovimentaEstoque);
 }

@@ -5,6 +5,7 @@
 #include "ComprasTeste.h"
 #include <gtest/gtest.h>
 
+#include "invoices/TBaixaCompra.h"
 #include "platform/db/Query.h"
 
 using namespace zorv;
@@ -265,15 +266,17 @@ TEST_F(ItensCompraTest, PostingWritesTheEditedPricesBackToTheLinkedProducts)
     TItensCompra::Vincular(conn, ctx(), item1, a55);
     TItensCompra::Vincular(conn, ctx(), item2, b10);
     TItensCompra::AlterarPreco(conn, ctx(), item1, TCampoPrecoItem::Preco, m("14.50"));
-    {
-        db::TransactionGuard lancamento(conn);
-        EXPECT_EQ(TItensCompra::GravarPrecosNosProdutos(conn, compra), 1); // b10 kept its own
-        lancamento.commit();
-    }
-    EXPECT_EQ(valor(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), a55}}),
-              m("14.5"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT MG_LUCRO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), a55}}),
-              m("49.9995"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT PRC_VENDA FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), b10}}),
-              m("20"));
+    EXPECT_EQ(TBaixaCompra::ConfirmarCompra(conn, ctx(), compra).PrecosAlterados, 2);
+    const auto coluna = [this](const char* c, int p) {
+        return valor(QStringLiteral("SELECT %1 FROM CAD_PRODUTOS WHERE CODIGO = :P").arg(QLatin1String(c)),
+                     {{QStringLiteral("P"), p}});
+    };
+    // The price typed, over the item's cost (10.00 less 1.00 / 3 a unit), with its margin.
+    EXPECT_EQ(coluna("PRC_VENDA", a55), m("14.5"));
+    EXPECT_EQ(coluna("PRC_CUSTO", a55), m("9.6667"));
+    EXPECT_EQ(coluna("MG_LUCRO", a55), m("49.9995"));
+    // B10 keeps its price; its margin now refers to the cost it holds.
+    EXPECT_EQ(coluna("PRC_VENDA", b10), m("20"));
+    EXPECT_EQ(coluna("PRC_CUSTO", b10), m("5"));
+    EXPECT_EQ(coluna("MG_LUCRO", b10), m("300"));
 }

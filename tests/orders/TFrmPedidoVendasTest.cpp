@@ -123,6 +123,24 @@ TEST_F(JanelaPedidosTest, ListsTheTabsOrdersWithTheirTotal)
     EXPECT_FALSE(lista->PnlEmail->isVisible()) << "the e-mail is not offered";
 }
 
+TEST_F(JanelaPedidosTest, TheListShowsWhichOrdersAreNotFinalised)
+{
+    // An order left without "F3 | Finalizar" is kept but not offered to the imports: the list
+    // says which.
+    const int finalizado = pedidoFinalizado({{QStringLiteral("A"), Money(10), 1}});
+    const int emDigitacao = pedido();
+    TPedidoVendaDados::AdicionarProduto(conn, ctx(), emDigitacao, produto(QStringLiteral("B"), Money(1)));
+    abrirLista();
+    EXPECT_EQ(lista->GridPedidos->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Finalizado"));
+    const auto finalizadoDe = [&](int pedido) {
+        irPara(pedido);
+        const int linha = lista->QryPedido->recNo();
+        return lista->GridPedidos->model()->index(linha, 4).data().toString();
+    };
+    EXPECT_EQ(finalizadoDe(finalizado), QStringLiteral("SIM"));
+    EXPECT_EQ(finalizadoDe(emDigitacao), QStringLiteral("NAO"));
+}
+
 TEST_F(JanelaPedidosTest, SearchModesFollowTheTitleClickedAndTakeOnlyTheirKeys)
 {
     const int ana = cliente(QStringLiteral("ANA PAULA"), QStringLiteral("SP"));
@@ -316,10 +334,17 @@ TEST_F(JanelaPedidosTest, LeavingANewOrder)
         const int p = entrada->Pedido();
         ASSERT_GT(p, 0);
         script.then(answer::button(salvar ? QMessageBox::Yes : QMessageBox::No));
-        if (salvar) script.then(answer::accept());
+        script.then(answer::accept());
         QTest::keyClick(entrada, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return entrada.isNull(); }, 3000));
         EXPECT_TRUE(script.shown()[0].texts.contains(QStringLiteral("Deseja salvar o pedido antes de sair?")));
+        // Left without finalising: the user is told the order will not be offered to the imports.
+        ASSERT_EQ(script.shown().size(), 2);
+        const bool avisou = script.shown()[1].texts.join(u' ').contains(
+            QStringLiteral("O pedido %1 não foi finalizado: ele fica gravado, mas não será oferecido para importação na "
+                           "venda nem na NF-e até ser finalizado (F3 | Finalizar).")
+                .arg(p));
+        EXPECT_EQ(avisou, !salvar) << script.shown()[1].texts.join(u'|').toStdString();
         script.clear();
         EXPECT_EQ(status(p), QStringLiteral("ABERTO"));
         EXPECT_EQ(TPedidoVendaDados::Finalizado(conn, p), salvar);

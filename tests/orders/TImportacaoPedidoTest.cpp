@@ -86,6 +86,12 @@ TEST_F(ImportacaoPedidoTest, OnlyAFinalisedOpenOrderNoSaleCarriesCanBeImported)
     QList<int> listados;
     while (q.next()) listados << q.value(0).toInt();
     EXPECT_EQ(listados, (QList<int>{importavel, semItens}));
+    // The one not listed because it is still being entered is named for the user.
+    EXPECT_EQ(TImportacaoPedido::AvisoNaoFinalizados(conn, 1),
+              QStringLiteral("Pedidos em aberto que não são oferecidos para importação por ainda não terem sido finalizados no "
+                             "cadastro de pedidos (F3 | Finalizar): %1.")
+                  .arg(emDigitacao));
+    EXPECT_TRUE(TImportacaoPedido::AvisoNaoFinalizados(conn, 2).isEmpty());
 
     // The view the importers read shows the line's discount percentage.
     conn.execute(QStringLiteral("UPDATE PEDIDOS_ITENS SET DESCONTO = 10 WHERE CODIGO = :P AND ITEM = 2"),

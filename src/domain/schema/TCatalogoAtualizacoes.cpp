@@ -546,4 +546,18 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         TAtualizacaoInfo::Create(70, Script(QStringLiteral("070")),
                                  S("VENDAS_ITENS.VLR_ACRESCIMO (acréscimo da forma de pagamento na NF-e)"), L),
         {Col("VENDAS_ITENS.VLR_ACRESCIMO")}, true);
+    // Supplier notes: the authorisation protocol found at import; per item the supplier's CFOP,
+    // whether it brings goods into stock, and the product's cost, price and margin before the
+    // posting (restored by its reversal); a stock movement keeps the total its writer gives.
+    poe(69,
+        TAtualizacaoInfo::Create(71, Script(QStringLiteral("071")),
+                                 S("COMPRAS: autorização da NF-e; COMPRAS_ITENS: CFOP da nota, estoque e preços anteriores"), L),
+        {Col("COMPRAS.NFE_PROTOCOLO"), Col("COMPRAS.NFE_AUTORIZADA"), Col("COMPRAS.NFE_AUTORIZACAO"),
+         Col("COMPRAS_ITENS.CFOP_NOTA"), Col("COMPRAS_ITENS.MOVIMENTA_ESTOQUE"), Col("COMPRAS_ITENS.PRECO_BAIXADO"),
+         Col("COMPRAS_ITENS.PRC_COMPRAS_ANTERIOR"), Col("COMPRAS_ITENS.MG_CUSTO_ANTERIOR"),
+         Col("COMPRAS_ITENS.PRC_CUSTO_ANTERIOR"), Col("COMPRAS_ITENS.MG_LUCRO_ANTERIOR"), Col("COMPRAS_ITENS.PRC_VENDA_ANTERIOR"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRG_MOV_ESTOQUE_VALIDACAO' "
+                             "AND RDB$TRIGGER_SOURCE CONTAINING 'NEW.VALOR_TOTAL IS NULL'"),
+              1, QStringLiteral("TRG_MOV_ESTOQUE_VALIDACAO mantendo o total dado pelo movimento"))},
+        true);
 }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QStringList>
 
 #include <mutex>
@@ -76,7 +77,53 @@ const NfceUrls& nfceUrls(int cUF, int tpAmb)
     return *it;
 }
 
+// The CFOP table: "codigo;descricao", a description quoted when it holds the separator.
+const QMap<int, QString>& cfops()
+{
+    static QMap<int, QString> t;
+    static std::once_flag once;
+    static QString erro;
+    std::call_once(once, [] {
+        const QString path = FiscalPaths::dataFile(QStringLiteral("reference/cfop.csv"));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            erro = QStringLiteral("Não foi possível ler a tabela de CFOP %1: %2").arg(path, file.errorString());
+            return;
+        }
+        bool header = true;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.isEmpty()) continue;
+            if (header) {
+                header = false;
+                continue;
+            }
+            const qsizetype sep = line.indexOf(QLatin1Char(';'));
+            if (sep <= 0) continue;
+            bool ok = false;
+            const int code = line.left(sep).trimmed().toInt(&ok);
+            if (!ok) continue;
+            QString description = line.mid(sep + 1).trimmed();
+            if (description.size() >= 2 && description.startsWith(u'"') && description.endsWith(u'"'))
+                description = description.mid(1, description.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            t.insert(code, description);
+        }
+    });
+    if (!erro.isEmpty()) throw FiscalError(erro);
+    return t;
+}
+
 } // namespace
+
+QString cfopDescription(int code)
+{
+    return cfops().value(code);
+}
+
+QList<int> cfopCodes()
+{
+    return cfops().keys();
+}
 
 int ufCode(const QString& abbreviation)
 {

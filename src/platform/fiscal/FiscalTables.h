@@ -3,7 +3,9 @@
 //   ufs.csv               states: abbreviation, IBGE code (cUF), name
 //   nfce-qrcode-urls.csv  per state and environment: the NFC-e QR-code address and the
 //                         consultation address printed as urlChave
+//   reference/cfop.csv    the official CFOP table: code and description
 // Their sources and the points where sources disagree are in SOURCES.md of the fiscal data.
+#include <QList>
 #include <QString>
 
 namespace zorv::fiscal::FiscalTables {
@@ -17,5 +19,11 @@ QString ufAbbreviation(int code);
 // 2 homologation). Throws FiscalError when the table has no row for them.
 QString nfceQrCodeUrl(int cUF, int tpAmb);
 QString nfceUrlChave(int cUF, int tpAmb);
+
+// The description of a CFOP in the official table; "" when the table has no such code. Throws
+// FiscalError when the table cannot be read.
+QString cfopDescription(int code);
+// Every code of the official CFOP table, in ascending order.
+QList<int> cfopCodes();
 
 } // namespace zorv::fiscal::FiscalTables

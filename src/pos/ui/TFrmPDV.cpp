@@ -849,7 +849,15 @@ void TFrmPDV::ImportarPedidoVenda()
                QStringLiteral("###,##0.00"), 0, ftFloat, false, scEqual);
     campos.Add(QStringLiteral("STATUS"), QStringLiteral("V.STATUS"), QStringLiteral("FATURADO:"), 10, {}, 0, ftString, false,
                scEqual);
-    if (!procurar.Execute()) return;
+    if (!procurar.Execute()) {
+        // Left without an order: say which open orders the search does not offer, and why.
+        QString aviso;
+        try {
+            aviso = TImportacaoPedido::AvisoNaoFinalizados(dmConexao->DBConexao, empresa().EMPRESA);
+        } catch (const std::exception&) {}
+        if (!aviso.isEmpty()) TSistemaMensagens::Informar(aviso, titulo);
+        return;
+    }
     const int codigo = procurar.ResultFieldAsInteger(QStringLiteral("CODIGO"), 0);
     if (codigo <= 0) return;
     const QString tituloPedido = QStringLiteral("Importação de Pedido [%1]").arg(codigo);
