@@ -8,6 +8,7 @@
 #include "platform/ui/Modal.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -30,7 +31,8 @@ TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmPDVPrint"));
     setWindowTitle(QStringLiteral("Visualização de Impressão"));
-    resize(480, 640);
+    // Wide enough for its buttons' texts; a 40- or 64-column receipt fits beside a margin.
+    resize(600, 640);
 
     RichEditPreview = new QTextEdit(this);
     RichEditPreview->setObjectName(QStringLiteral("RichEditPreview"));
@@ -216,6 +218,7 @@ void TFrmPDVPrint::BtnSalvarPDFClick()
     dlg.setDefaultSuffix(QStringLiteral("pdf"));
     dlg.setNameFilters({QStringLiteral("Documento PDF (*.pdf)")});
     dlg.setDirectory(QDir::home());
+    dlg.selectFile(QStringLiteral("Cupom_%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
     if (zorv::ui::execModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     try {
         SalvarPDF(dlg.selectedFiles().first());

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -260,6 +261,32 @@ TEST_F(CadProdutosTest, FiscalCodesComeFromTheRegimeAndAnIncompleteProductIsNotS
     w->ExecutarSalvar();
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro incluído com sucesso!")));
     EXPECT_EQ(coluna("ID_CST_ICMS", QStringLiteral("REFRIGERANTE")).toInt(), 0);
+}
+
+// The window's keys work from every box of the edit page, the "Data" box too: F4 and Esc ask
+// to cancel, Ctrl+C copies the box's text.
+TEST_F(CadProdutosTest, TheWindowsKeysWorkFromTheDateBox)
+{
+    TFrmCadProdutos* w = abrir();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    for (const int tecla : {int(Qt::Key_F4), int(Qt::Key_Escape)}) {
+        SCOPED_TRACE(tecla);
+        novo(w, QStringLiteral("DATA"));
+        w->edtData->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), w->edtData);
+        script.then(ui::answer::key(Qt::Key_Return)); // "Deseja realmente cancelar?" -> yes
+        QTest::keyClick(w->edtData, Qt::Key(tecla));
+        EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Deseja realmente cancelar?")));
+        EXPECT_EQ(w->EstadoAtual(), TEstadoFormulario::efNavegacao);
+    }
+    novo(w, QStringLiteral("DATA"));
+    w->edtData->setFocus();
+    w->edtData->selectAll();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(w->edtData, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_TRUE(mostradas().isEmpty());
 }
 
 // Tab follows the eye on the edit page: from the purchase price across the price and stock
