@@ -9,7 +9,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(
   build-essential cmake ninja-build ccache mold pkg-config clang-format
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libssl-dev openssl libargon2-dev libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev
   libqrencode-dev libzint-dev libboost-dev libcups2-dev

@@ -282,7 +282,7 @@ void TFrmBaixaTitulo::actBaixar()
         mostrarErro(e);
         return;
     }
-    TSistemaMensagens::Avisar(QStringLiteral("Baixa realizada com sucesso!"));
+    TSistemaMensagens::Sucesso(QStringLiteral("Baixa realizada com sucesso!"));
     accept();
 }
 

@@ -193,7 +193,7 @@ void TFrmBaixarCartao::actBaixar()
         TSistemaMensagens::Informar(QStringLiteral("Erro ao baixar documento"), zorv::messageOf(e));
         return;
     }
-    TSistemaMensagens::Avisar(TControleCartao::MensagemBaixa(r));
+    TSistemaMensagens::Sucesso(TControleCartao::MensagemBaixa(r));
     accept();
 }
 
@@ -214,7 +214,7 @@ void TFrmBaixarCartao::actEstornar()
         TSistemaMensagens::Informar(QStringLiteral("Erro ao estornar documento"), zorv::messageOf(e));
         return;
     }
-    TSistemaMensagens::Avisar(TControleCartao::MensagemEstorno(r.Documento));
+    TSistemaMensagens::Sucesso(TControleCartao::MensagemEstorno(r.Documento));
     accept();
 }
 
@@ -523,7 +523,7 @@ void TFrmControleCartao::BaixarEmLote()
     }
     try {
         const TResultadoLoteCartao r = TControleCartao::BaixarLote(conexao(), Contexto(), d);
-        TSistemaMensagens::Avisar(TControleCartao::MensagemLote(r));
+        TSistemaMensagens::Sucesso(TControleCartao::MensagemLote(r));
     } catch (const std::exception& e) {
         TSistemaMensagens::Informar(QStringLiteral("Erro ao baixar em lote"), zorv::messageOf(e));
     }
@@ -571,7 +571,7 @@ void TFrmControleCartao::EstornarLote(const QString& aLote)
     if (!TSistemaMensagens::Confirmar(TControleCartao::PerguntaEstornoLote(lote), QStringLiteral("Confirmação"))) return;
     try {
         const TResultadoEstornoLote r = TControleCartao::EstornarLote(conexao(), Contexto(), lote.Lote);
-        TSistemaMensagens::Avisar(TControleCartao::MensagemEstornoLote(r));
+        TSistemaMensagens::Sucesso(TControleCartao::MensagemEstornoLote(r));
     } catch (const std::exception& e) {
         TSistemaMensagens::Informar(QStringLiteral("Erro ao estornar lote"), zorv::messageOf(e));
     }

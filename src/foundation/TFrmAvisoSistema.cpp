@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QScreen>
 
@@ -60,18 +62,37 @@ QPixmap desenharLogo()
     return pm;
 }
 
-QPixmap desenharFigura()
+// The picture beside the text: a disc in the kind's colour with its white mark.
+QPixmap desenharFigura(TFrmAvisoSistema::TFigura AFigura, const QColor& ACor)
 {
+    using F = TFrmAvisoSistema::TFigura;
     QPixmap pm(50, 50);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(corSistema(clAzulConfirmar));
+    p.setBrush(ACor);
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(2, 2, 46, 46));
-    p.setPen(Qt::white);
-    p.setFont(fonte(QApplication::font(), 24, true));
-    p.drawText(QRect(0, 0, 50, 50), Qt::AlignCenter, QStringLiteral("?"));
+    QPen traco(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (AFigura) {
+    case F::Erro:
+        p.setPen(traco);
+        p.drawLine(QPointF(16, 16), QPointF(34, 34));
+        p.drawLine(QPointF(34, 16), QPointF(16, 34));
+        break;
+    case F::Sucesso:
+        p.setPen(traco);
+        p.drawPolyline(QPolygonF({QPointF(14, 26), QPointF(22, 34), QPointF(36, 17)}));
+        break;
+    default: {
+        p.setPen(Qt::white);
+        p.setFont(fonte(QApplication::font(), 24, true));
+        const QString marca = AFigura == F::Aviso      ? QStringLiteral("!")
+                              : AFigura == F::Pergunta ? QStringLiteral("?")
+                                                       : QStringLiteral("i");
+        p.drawText(QRect(0, 0, 50, 50), Qt::AlignCenter, marca);
+    }
+    }
     return pm;
 }
 
@@ -84,6 +105,17 @@ std::function<void(QWidget*)>& configuradorBotoes()
 bool igual(const QString& A, const char16_t* B)
 {
     return A.compare(QString::fromUtf16(B), Qt::CaseInsensitive) == 0;
+}
+
+// The accent colour of an icon name (the confirm button's panel, the line under the title band
+// and the picture).
+quint32 corDestaque(const QString& AIcone)
+{
+    if (igual(AIcone, u"ERRO") || igual(AIcone, u"CRÍTICO")) return 0x2020CC;
+    if (igual(AIcone, u"AVISO") || igual(AIcone, u"ATENÇÃO")) return 0x00AAFF;
+    if (igual(AIcone, u"SUCESSO")) return 0x00AA00;
+    if (igual(AIcone, u"EXCLUIR")) return 0x0000CC;
+    return 0xF4A662;
 }
 
 // Layout as designed.
@@ -270,7 +302,18 @@ void TFrmAvisoSistema::Redimensionar(int ALargura, int AAltura)
 
 void TFrmAvisoSistema::ConfigurarIcone()
 {
-    img_confirmacao->setPixmap(desenharFigura());
+    // The mark follows the kind of message, in the kind's accent colour.
+    if (igual(sCaminhoIcone, u"ERRO") || igual(sCaminhoIcone, u"CRÍTICO") || igual(sCaminhoIcone, u"EXCLUIR"))
+        FFigura = TFigura::Erro;
+    else if (igual(sCaminhoIcone, u"AVISO") || igual(sCaminhoIcone, u"ATENÇÃO"))
+        FFigura = TFigura::Aviso;
+    else if (igual(sCaminhoIcone, u"SUCESSO"))
+        FFigura = TFigura::Sucesso;
+    else if (igual(sCaminhoIcone, u"PERGUNTA"))
+        FFigura = TFigura::Pergunta;
+    else
+        FFigura = TFigura::Informacao;
+    img_confirmacao->setPixmap(desenharFigura(FFigura, corSistema(corDestaque(sCaminhoIcone))));
 }
 
 bool TFrmAvisoSistema::SoOk() const
@@ -302,21 +345,16 @@ void TFrmAvisoSistema::ConfigurarBotoes()
 
 void TFrmAvisoSistema::ConfigurarCores()
 {
-    quint32 destaque = 0xF4A662;
+    const quint32 destaque = corDestaque(sCaminhoIcone);
     quint32 texto = 0x7A4020;
-    if (igual(sCaminhoIcone, u"ERRO") || igual(sCaminhoIcone, u"CRÍTICO")) {
-        destaque = 0x2020CC;
+    if (igual(sCaminhoIcone, u"ERRO") || igual(sCaminhoIcone, u"CRÍTICO"))
         texto = 0x0000AA;
-    } else if (igual(sCaminhoIcone, u"AVISO") || igual(sCaminhoIcone, u"ATENÇÃO")) {
-        destaque = 0x00AAFF;
+    else if (igual(sCaminhoIcone, u"AVISO") || igual(sCaminhoIcone, u"ATENÇÃO"))
         texto = 0x0066CC;
-    } else if (igual(sCaminhoIcone, u"SUCESSO")) {
-        destaque = 0x00AA00;
+    else if (igual(sCaminhoIcone, u"SUCESSO"))
         texto = 0x008800;
-    } else if (igual(sCaminhoIcone, u"EXCLUIR")) {
-        destaque = 0x0000CC;
+    else if (igual(sCaminhoIcone, u"EXCLUIR"))
         texto = 0x000088;
-    }
     pintarFundo(pnl_confirmar, corSistema(destaque));
     pintarFundo(pnl_LinhaTopo, corSistema(destaque));
     for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(lbl_Pergunta), static_cast<QWidget*>(lbl_Texto)})

@@ -28,6 +28,10 @@ public:
     enum class TSom { Erro, Exclamacao, Pergunta, Padrao, Asterisco };
     // The sound of the last showing.
     TSom SomTocado() const { return FSom; }
+    // The mark drawn beside the text, by the kind of message: a cross for an error, "!" for a
+    // warning, a tick for a success, "?" for a question, "i" for information.
+    enum class TFigura { Erro, Aviso, Sucesso, Pergunta, Informacao };
+    TFigura FiguraMostrada() const { return FFigura; }
 
     // Applied to every new dialog (the main window gives the buttons its hover colours).
     // None by default, so the dialog also works before the main window exists.
@@ -66,4 +70,5 @@ private:
     bool SoOk() const;
 
     TSom FSom = TSom::Asterisco;
+    TFigura FFigura = TFigura::Informacao;
 };

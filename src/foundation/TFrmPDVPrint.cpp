@@ -8,8 +8,11 @@
 #include "platform/ui/Modal.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +31,8 @@ TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmPDVPrint"));
     setWindowTitle(QStringLiteral("Visualização de Impressão"));
-    resize(480, 640);
+    // Wide enough for its buttons' texts; a 40- or 64-column receipt fits beside a margin.
+    resize(600, 640);
 
     RichEditPreview = new QTextEdit(this);
     RichEditPreview->setObjectName(QStringLiteral("RichEditPreview"));
@@ -44,6 +48,8 @@ TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
     btnImprimirSistema->setObjectName(QStringLiteral("btnImprimirSistema"));
     btnSalvar = new QPushButton(QStringLiteral("Salvar"), this);
     btnSalvar->setObjectName(QStringLiteral("btnSalvar"));
+    btnSalvarPDF = new QPushButton(QStringLiteral("Salvar PDF"), this);
+    btnSalvarPDF->setObjectName(QStringLiteral("btnSalvarPDF"));
     btnFechar = new QPushButton(QStringLiteral("Fechar"), this);
     btnFechar->setObjectName(QStringLiteral("btnFechar"));
 
@@ -65,6 +71,7 @@ TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(btnImprimir);
     botoes->addWidget(btnSalvar);
+    botoes->addWidget(btnSalvarPDF);
     botoes->addStretch(1);
     botoes->addWidget(btnFechar);
     auto* layout = new QVBoxLayout(this);
@@ -75,6 +82,7 @@ TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
     connect(btnImprimir, &QPushButton::clicked, this, [this] { BtnImprimirClick(); });
     connect(btnImprimirSistema, &QPushButton::clicked, this, [this] { BtnImprimirSistemaClick(); });
     connect(btnSalvar, &QPushButton::clicked, this, [this] { BtnSalvarClick(); });
+    connect(btnSalvarPDF, &QPushButton::clicked, this, [this] { BtnSalvarPDFClick(); });
     connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this), &QShortcut::activated, btnImprimir, &QPushButton::click);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSalvar, &QPushButton::click);
@@ -172,6 +180,48 @@ void TFrmPDVPrint::BtnSalvarClick()
     if (zorv::ui::execModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     try {
         SalvarArquivo(dlg.selectedFiles().first());
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(zorv::messageOf(e), QStringLiteral("Salvar"));
+    }
+}
+
+void TFrmPDVPrint::showEvent(QShowEvent* aEvento)
+{
+    QDialog::showEvent(aEvento);
+    const bool temPorta = !FPorta.trimmed().isEmpty();
+    btnImprimir->setEnabled(temPorta);
+    btnImprimir->setToolTip(temPorta
+                                ? QString()
+                                : QStringLiteral("Nenhuma impressora de cupom configurada neste terminal "
+                                                 "(Configurações da Empresa > Configurações NFC-e > Terminal > Impresora)."));
+    // The page printer when there is one, else the PDF: what the Enter key does.
+    if (!temPorta) (btnImprimirSistema->isEnabled() ? btnImprimirSistema : btnSalvarPDF)->setDefault(true);
+}
+
+void TFrmPDVPrint::SalvarPDF(const QString& aArquivo)
+{
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(aArquivo);
+    pdf.setDocName(windowTitle());
+    ImprimirNaImpressora(pdf);
+    if (!QFileInfo(aArquivo).isFile() || QFileInfo(aArquivo).size() == 0)
+        throw zorv::InOutError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(aArquivo));
+}
+
+void TFrmPDVPrint::BtnSalvarPDFClick()
+{
+    QFileDialog dlg(this, QStringLiteral("Salvar PDF"));
+    dlg.setObjectName(QStringLiteral("dlgSalvarPDF"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QStringLiteral("pdf"));
+    dlg.setNameFilters({QStringLiteral("Documento PDF (*.pdf)")});
+    dlg.setDirectory(QDir::home());
+    dlg.selectFile(QStringLiteral("Cupom_%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
+    if (zorv::ui::execModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    try {
+        SalvarPDF(dlg.selectedFiles().first());
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e), QStringLiteral("Salvar"));
     }

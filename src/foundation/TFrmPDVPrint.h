@@ -29,6 +29,7 @@ public:
     QPushButton* btnImprimir; // on the receipt printer
     QPushButton* btnImprimirSistema; // on the printer chosen in cbImpressoras
     QPushButton* btnSalvar; // the text into a file (Ctrl+S)
+    QPushButton* btnSalvarPDF; // the text as a PDF page
     QPushButton* btnFechar;
 
     // Appends the text as one more paragraph and gives the whole text the alignment.
@@ -46,11 +47,20 @@ public:
     void ImprimirNaImpressora(QPrinter& aImpressora);
     // Writes the lines of the text into the file (UTF-8). Throws InOutError with the reason.
     void SalvarArquivo(const QString& aArquivo) const;
+    // Writes the text as a PDF, in the preview's font and alignment. Throws InOutError with
+    // the reason.
+    void SalvarPDF(const QString& aArquivo);
+
+protected:
+    // Without a receipt printer port the receipt printer's button is off: the page printer and
+    // the files remain.
+    void showEvent(QShowEvent* aEvento) override;
 
 private:
     void BtnImprimirClick();
     void BtnImprimirSistemaClick();
     void BtnSalvarClick();
+    void BtnSalvarPDFClick();
 };
 
 // The preview being shown by PDVVisualizar; null otherwise.

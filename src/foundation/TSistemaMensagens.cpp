@@ -108,6 +108,8 @@ QString TSistemaMensagens::ObterIcone(TTipoMensagem ATipo)
     case TTipoMensagem::tmErro:
     case TTipoMensagem::tmCritico: return QStringLiteral("ERRO");
     case TTipoMensagem::tmPergunta: return QStringLiteral("PERGUNTA");
+    // A success in its own green, with its mark, never in the information's blue.
+    case TTipoMensagem::tmSucesso: return QStringLiteral("SUCESSO");
     default: return QStringLiteral("INFO");
     }
 }

@@ -2,6 +2,7 @@
 
 #include "TSistemaMensagens.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/db/Error.h"
 #include "platform/ui/Modal.h"
 
@@ -23,11 +24,28 @@ void TTratamentoErros::LogarErro(const QString& AMensagem, TTipoErro ATipo)
     TSistemaMensagens::AnexarArquivoMensagens(NomeTipo(ATipo), AMensagem);
 }
 
+namespace {
+
+// A refusal written by the program's own rules: its Portuguese text says what is wrong and
+// where to mend it, so it reaches the user whole. The database layer's errors carry the
+// engine's words, and an internal failure (memory, a bad access) says nothing a user can act
+// on: those keep the plain texts below.
+bool mensagemDaRegra(const std::exception& AErro)
+{
+    const auto* e = dynamic_cast<const zorv::Exception*>(&AErro);
+    if (!e || e->message().trimmed().isEmpty()) return false;
+    return !dynamic_cast<const zorv::DatabaseError*>(e) && !dynamic_cast<const zorv::AccessViolation*>(e)
+           && !dynamic_cast<const zorv::OutOfMemoryError*>(e) && !dynamic_cast<const zorv::Abort*>(e);
+}
+
+} // namespace
+
 QString TTratamentoErros::TextoErro(const std::exception& AErro)
 {
     // An engine error a shop owner can act on says so itself (a full disk is not a connection).
     if (const auto* banco = dynamic_cast<const zorv::db::Error*>(&AErro); banco && !banco->explanation().isEmpty())
         return banco->message();
+    if (mensagemDaRegra(AErro)) return TSistemaMensagens::MensagemExcecao(AErro);
     switch (TSistemaMensagens::ClassificarErro(AErro)) {
     case TCausaErro::AcessoInvalido: return QStringLiteral("Erro interno do sistema. Contate o suporte técnico.");
     case TCausaErro::BancoDados: return QStringLiteral("Erro de conexão com o banco de dados. Verifique a conexão.");

@@ -19,7 +19,9 @@ public:
     // The standard Yes/No box (the title is not shown); true on Yes.
     static bool ConfirmarAcao(const QString& AMensagem, const QString& ATitulo = {});
 
-    // The text TratarErro shows for an exception.
+    // The text TratarErro shows for an exception: the message of a refusal raised by the
+    // program's own rules whole; for the database layer, an internal failure or a foreign
+    // exception, a plain text chosen by its class or by words of its message.
     static QString TextoErro(const std::exception& AErro);
     static QString NomeTipo(TTipoErro ATipo);
 };

@@ -13,6 +13,7 @@
 #include "platform/core/DataRoot.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Translations.h"
 #include "platform/ui/WorkerRun.h"
 
 #include <QApplication>
@@ -260,8 +261,14 @@ bool TfrmPrincipal::Inicializar()
 
 void TfrmPrincipal::ConfigurarFormatos()
 {
-    // Decimal comma and Brazilian date and time formats for the whole program.
+    // Decimal comma and Brazilian date and time formats for the whole program, and Qt's own
+    // buttons and dialogs in Portuguese ("Sim", "Não", "Cancelar").
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    if (!zorv::ui::installQtTranslations())
+        TGerenciadorLog::LogarSistema(
+            0, QStringLiteral("SISTEMA"), QStringLiteral("INICIALIZACAO"), QStringLiteral("TRADUCAO_QT"),
+            QStringLiteral("Tradução do Qt (qtbase_pt_BR) não encontrada em ") + zorv::ui::qtTranslationsPath(),
+            TNivelLog::nlWarn);
 }
 
 void TfrmPrincipal::ConfigurarSpeedButtons(QWidget* AParent)

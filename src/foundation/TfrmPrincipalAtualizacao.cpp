@@ -1,11 +1,13 @@
 // The main window's one-shot update check, run by Timer2 about two seconds after the first
 // showing: the manifest fetched and its signature checked, the versions compared, and on the
-// operator's yes the updater started and the program closed.
+// operator's yes the updater started and the program closed. Without a connection it only logs.
 #include "TFrmAtualiza.h"
+#include "TGerenciadorLog.h"
 #include "TSistemaMensagens.h"
 #include "TfrmPrincipal.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/WorkerRun.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,10 +17,16 @@ void TfrmPrincipal::VerificarAtualizacao()
     const QString arquivo = atualizacao::ArquivoManifesto();
     bool encerrar = false;
     try {
-        const atualizacao::TConsultaManifesto consulta =
-            atualizacao::ConsultarManifesto(atualizacao::EnderecoManifesto(), arquivo);
+        // The fetch waits on the network: off the screen's thread, the wait window shown.
+        atualizacao::TConsultaManifesto consulta;
+        const QString endereco = atualizacao::EnderecoManifesto();
+        zorv::ui::runOffScreenThread(this, [&] { consulta = atualizacao::ConsultarManifesto(endereco, arquivo); });
+        // No connection (a shop offline, the address out of reach) is no news for the user at
+        // every start: it is logged, and the update dialog says it when asked.
         if (consulta.Situacao == atualizacao::TSituacaoManifesto::FalhaConexao) {
-            zorv::ui::messageBox(QMessageBox::Information, QStringLiteral("Zorv"), consulta.Mensagem);
+            TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("ATUALIZACAO"),
+                                          QStringLiteral("ATUALIZACAO_SEM_CONEXAO"),
+                                          consulta.Mensagem + QStringLiteral(" (") + endereco + u')', TNivelLog::nlWarn);
             return;
         }
         // A manifest that is not the release's is refused and said so; nothing it names is used.

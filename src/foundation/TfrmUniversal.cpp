@@ -239,7 +239,7 @@ void TfrmUniversal::ExibirMensagem(const QString& AMensagem, const QString& ATip
 {
     try {
         const QString tipo = ATipo.toUpper();
-        const QString titulo = ObterNomeFormulario();
+        const QString titulo = TituloMensagens();
         if (tipo == u"ERRO")
             TSistemaMensagens::Erro(AMensagem, titulo);
         else if (tipo == u"AVISO")
@@ -260,6 +260,13 @@ void TfrmUniversal::ExibirMensagem(const QString& AMensagem, const QString& ATip
 QString TfrmUniversal::NomeClasse() const
 {
     return TClasseFormulario::NomeDoTipo(typeid(*this));
+}
+
+QString TfrmUniversal::TituloMensagens() const
+{
+    // The caption the user reads on the window (its tab); the component's name is no title.
+    const QString legenda = windowTitle().trimmed();
+    return legenda.isEmpty() ? ObterNomeFormulario() : legenda;
 }
 
 QString TfrmUniversal::ObterNomeFormulario() const

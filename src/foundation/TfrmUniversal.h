@@ -79,8 +79,11 @@ public:
     bool AcessoNegado() const { return FAcessoNegado; }
 
     // A message box of the system's message service chosen by kind: "ERRO", "AVISO",
-    // "SUCESSO", "ATENCAO", anything else information; titled with ObterNomeFormulario.
+    // "SUCESSO", "ATENCAO", anything else information; titled with TituloMensagens.
     void ExibirMensagem(const QString& AMensagem, const QString& ATipo);
+    // The title of the window's messages: its caption ("Cadastro de Produtos"), or
+    // ObterNomeFormulario when it has none.
+    QString TituloMensagens() const;
 
     // The window's object name, or its class name when it has none.
     QString ObterNomeFormulario() const;

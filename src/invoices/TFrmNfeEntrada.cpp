@@ -1148,8 +1148,10 @@ void TFrmNfeEntrada::CadastrarProdutoDaNota(Dataset& AProduto)
     const int linha = GridItens->currentIndex().row();
     if (linha < 0 || linha >= int(ModeloItens->Itens().size())) return;
     const TItemCompra& item = ModeloItens->Itens()[std::size_t(linha)];
+    // What the note leaves empty keeps the new product's default (the fiscal codes of the
+    // company's regime).
     for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(item, FCompra, Contexto().Empresa))
-        if (AProduto.hasField(campo)) AProduto.setValue(campo, valor);
+        if (AProduto.hasField(campo) && !valor.isNull()) AProduto.setValue(campo, valor);
 }
 
 void TFrmNfeEntrada::btnDesvincularClick()

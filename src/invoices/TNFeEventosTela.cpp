@@ -65,7 +65,7 @@ TResultadoEventoNFe Executar(QWidget* aPai, zorv::db::Connection& aConexao, cons
 void Mostrar(const TResultadoEventoNFe& r)
 {
     if (r.Ok)
-        TSistemaMensagens::Avisar(r.Mensagem, r.Titulo);
+        TSistemaMensagens::Sucesso(r.Mensagem, r.Titulo);
     else
         TSistemaMensagens::Erro(r.Mensagem, r.Titulo);
 }

@@ -117,7 +117,10 @@ QString TCaixaSessao::SqlListaBancos()
 
 QString TCaixaSessao::SqlListaCofres()
 {
-    return QStringLiteral("SELECT ID_EMPRESA, COALESCE(CODIGO, 1) AS ID, 'COFRE Nº: '|| CODIGO || ' - DATA: ' || DATA_ABRE "
+    // The opening date as the program shows dates, dd/mm/yyyy.
+    return QStringLiteral("SELECT ID_EMPRESA, COALESCE(CODIGO, 1) AS ID, 'COFRE Nº: '|| CODIGO || ' - DATA: ' || "
+                          "COALESCE(LPAD(EXTRACT(DAY FROM DATA_ABRE), 2, '0') || '/' || LPAD(EXTRACT(MONTH FROM DATA_ABRE), 2, "
+                          "'0') || '/' || EXTRACT(YEAR FROM DATA_ABRE), '') "
                           "AS DADOS FROM COFRE WHERE STATUS = 'ABERTO' AND ID_EMPRESA = :ID_EMPRESA");
 }
 

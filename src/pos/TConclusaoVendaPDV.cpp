@@ -134,6 +134,7 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
         res.Contingencia = servico.FContigencia;
         pdf = servico.ArquivoPDF;
         res.ErroImpressao = servico.ErroImpressao;
+        res.DanfceVisualizar = servico.DanfceVisualizar;
     } else {
         status(QStringLiteral("Imprimindo cupom não fiscal..."));
         TTextosPDV::TContexto ctx;
@@ -141,14 +142,21 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
         ctx.IdCaixa =
             m_conexao.scalar(QStringLiteral("SELECT ID_CAIXA FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
                 .toInt();
+        ctx.Colunas = TTextosPDV::ColunasCupom(m_config.NFCe.TipoDANFE);
         const QStringList linhas = TTextosPDV::CupomNaoFiscal(m_conexao, aVenda, ctx);
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET STATUS = :S, NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
                           {{QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Faturado)}, {QStringLiteral("V"), aVenda}});
-        try {
-            devices::ReceiptPrinter::printTagged(m_config.NFCe.Impressora, QStringLiteral("</zera><c>") + linhas.join(u'\n')
-                                                                               + QStringLiteral("</c></corte_total></zera>"));
-        } catch (const std::exception& e) {
-            res.ErroImpressao = messageOf(e);
+        if (!TNFCeService::ImpressoraConfigurada(m_config.NFCe.Impressora)) {
+            // No receipt printer set up on this terminal: the receipt goes to the preview, which
+            // prints it on a page printer or saves it.
+            res.CupomVisualizar = linhas;
+        } else {
+            try {
+                devices::ReceiptPrinter::printTagged(m_config.NFCe.Impressora, QStringLiteral("</zera><c>") + linhas.join(u'\n')
+                                                                                   + QStringLiteral("</c></corte_total></zera>"));
+            } catch (const std::exception& e) {
+                res.ErroImpressao = messageOf(e);
+            }
         }
     }
     res.Desfecho = TDesfechoVenda::Concluida;
@@ -168,7 +176,7 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
         email.UsuarioID = m_config.Contexto.Usuario;
         email.Log = m_config.Log;
         res.Falhas << email.EnviarDaVenda(aVenda, res.Contingencia).Erros;
-        if (m_config.NFCe.AbrirGaveta) {
+        if (m_config.NFCe.AbrirGaveta && TNFCeService::ImpressoraConfigurada(m_config.NFCe.Impressora)) {
             try {
                 devices::ReceiptPrinter::openDrawer(m_config.NFCe.Impressora);
             } catch (const std::exception& e) {

@@ -61,6 +61,11 @@ struct TResultadoConclusao {
     QString Mensagem; // what to tell ("" nothing)
     QStringList Falhas; // what failed after the conclusion (to log; the sale stays concluded)
     QString ErroImpressao; // why the receipt was not printed ("" printed; the sale stays concluded)
+    // With no receipt printer set up on the terminal nothing is printed: the window shows the
+    // receipt's text (non-fiscal), or the DANFCe of this NFC-e XML, in a preview that prints
+    // on a page printer or saves a PDF.
+    QStringList CupomVisualizar;
+    QByteArray DanfceVisualizar;
 
     bool Concluida() const { return Desfecho == TDesfechoVenda::Concluida; }
 };

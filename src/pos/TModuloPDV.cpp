@@ -11,8 +11,10 @@
 #include "platform/fiscal/NfceQrCode.h"
 #include "platform/report/FiscalPdf.h"
 #include "pos/TVendaPDV.h"
+#include "tax/TVerificacaoFiscal.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -392,6 +394,24 @@ TItemVendaNovo TModuloPDV::ItemComImpostos(int aVenda, int aItem, Money aQtde, c
         }
     };
     return n;
+}
+
+QString TModuloPDV::VerificarTributacaoProduto(const zorv::db::Dataset& aProduto) const
+{
+    const auto codigo = [&](const char* campo) -> std::optional<int> {
+        const QString nome = QString::fromLatin1(campo);
+        if (!aProduto.hasField(nome)) return std::nullopt;
+        const Value v = aProduto.value(nome);
+        if (v.isNull() || v.toString().trimmed().isEmpty()) return std::nullopt;
+        return v.toInt();
+    };
+    QString ncm = aProduto.hasField(QStringLiteral("ID_NCM")) ? aProduto.value(QStringLiteral("ID_NCM")).toString() : QString();
+    ncm.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    const QString erro =
+        TVerificacaoFiscal::CodigosItem(m_contexto.Empresa.REGIME_TRIB == 1, codigo("ID_CST_ICMS"), codigo("ID_CSOSN_ICMS"),
+                                        codigo("ID_CST_PIS"), codigo("ID_CST_COFINS"), ncm, QStringLiteral("NFC-e"));
+    if (erro.isEmpty()) return {};
+    return QStringLiteral("Produto: %1\r\n\r\n").arg(aProduto.value(QStringLiteral("DESCRICAO")).toString().trimmed()) + erro;
 }
 
 TResultadoItem TModuloPDV::RegistrarItem(int aVenda, int aItem, Money aQtde, const zorv::db::Dataset& aProduto, bool aPesado,

@@ -142,6 +142,12 @@ public:
     // stored as 0; empty when the engine had nothing to say.
     QString CalcularImpostoItem(int aCodigoVenda, int aItem);
 
+    // Why product aProduto (a CAD_PRODUTOS row) cannot go into an NFC-e of the company
+    // ("Produto: <descrição>" and the reason: a CSOSN, CST ICMS, CST PIS/COFINS or NCM
+    // missing or invalid for the company's regime); "" when it can. The counter asks it as
+    // the item enters a fiscal sale, so a sale never finds it first at its conclusion.
+    QString VerificarTributacaoProduto(const zorv::db::Dataset& aProduto) const;
+
     // Item aItem of sale aVenda entered as one posting: its stock exit, its row with its
     // taxes (computed as CalcularImpostoItem computes them, from the row about to be written
     // and aProduto's ICMS data, and inserted with it) and the sale's totals

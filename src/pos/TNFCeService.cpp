@@ -79,6 +79,7 @@ TConfigNFCe TConfigNFCe::DoModulo(const TModuloPDV& aModulo, const TDadosTermina
     c.DanfceRelatorio = aModulo.DanfceRelatorio;
     c.PastaPDF = aModulo.MotorNFCe.PastaPDF;
     c.AbrirGaveta = aTerminal.ABRIRGAVETA.trimmed().toUpper() != QLatin1String("NAO");
+    c.Terminal = aTerminal.NOME;
     return c;
 }
 
@@ -100,6 +101,19 @@ TNFCeService::TNFCeService(db::Connection& aConexao, TConfigNFCe aConfig) : m_co
 }
 
 TNFCeService::~TNFCeService() = default;
+
+QString TNFCeService::OrientacaoSemCertificado(const QString& aTerminal)
+{
+    const QString terminal = aTerminal.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(aTerminal.trimmed());
+    return QStringLiteral("Para emitir a NFC-e: Sistema > Configurações da Empresa, aba \"Certificado | Email\", "
+                          "grupo \"Certificado Digital\": escolha o arquivo do certificado A1 (.pfx), informe a senha "
+                          "e clique em \"Gravar e Sair\".\r\n\r\n"
+                          "Enquanto isso, para vender com cupom não fiscal: Sistema > Configurações da Empresa, aba "
+                          "\"Configurações NFC-e\", página \"Terminal\": selecione este terminal%1 e, na página "
+                          "\"NFC-e\", marque \"Não Fiscal\" em \"Qual tipo de emissão?\" (opção do administrador); "
+                          "clique em \"Gravar e Sair\" e abra a tela de venda de novo.")
+        .arg(terminal);
+}
 
 void TNFCeService::status(const QString& t)
 {
@@ -223,6 +237,7 @@ bool TNFCeService::NFCeEnviar(const TVendaFiscalInfo& aVendaInfo)
     Arquivo.clear();
     ArquivoPDF.clear();
     ErroImpressao.clear();
+    DanfceVisualizar.clear();
     MensagemFinal.clear();
     Desfecho = TDesfechoNFCe::NaoEmitida;
     FalhaLocal = false;
@@ -286,11 +301,10 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
         assinante();
     } catch (const std::exception& e) {
         MensagemFinal = QStringLiteral("A NFC-e não pode ser emitida: %1\r\n"
-                                       "Informe Certificado e senha no sistema Zorv\r\n1. Menu Configurações.\r\n"
-                                       "2. Certificado e Email.\r\n--Certificado Digital--\r\n"
                                        "A venda continua aberta com os seus itens e pagamentos: depois de configurar o "
-                                       "certificado (ou de definir este terminal como Não Fiscal), conclua-a com F5.")
-                            .arg(texto(e));
+                                       "certificado (ou de definir este terminal como Não Fiscal), conclua-a com F5.\r\n\r\n")
+                            .arg(texto(e))
+                        + OrientacaoSemCertificado(m_config.Terminal);
         Desfecho = TDesfechoNFCe::SemCertificado;
         return false;
     }
@@ -647,8 +661,14 @@ TInutilizacaoNFCe TNFCeService::InutilizarNFCe(int aSerie, int aInicial, int aFi
     return i;
 }
 
+bool TNFCeService::ImpressoraConfigurada(const devices::ReceiptPrinterSettings& aImpressora)
+{
+    return !aImpressora.port.trimmed().isEmpty();
+}
+
 QString TNFCeService::ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor, bool aCancelada)
 {
+    DanfceVisualizar.clear();
     try {
         const bool bobina = m_config.TipoDANFE == QLatin1String("PDV");
         report::DanfceSettings ds = bobina ? m_config.DanfceEscPos : m_config.DanfceRelatorio;
@@ -672,13 +692,19 @@ QString TNFCeService::ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor
             report::writePdf(report::Danfce(aXml, a4), ArquivoPDF);
         }
         if (bobina) {
+            if (!ImpressoraConfigurada(m_config.Impressora)) {
+                DanfceVisualizar = aXml;
+                return {};
+            }
             devices::ReceiptPrinter::print(m_config.Impressora, danfce.toEscPos(m_config.Impressora));
         } else {
             const QPrinterInfo padrao = QPrinterInfo::defaultPrinter();
-            if (!padrao.isNull()) {
-                QPrinter impressora(padrao);
-                report::print(danfce, impressora);
+            if (padrao.isNull()) {
+                DanfceVisualizar = aXml;
+                return {};
             }
+            QPrinter impressora(padrao);
+            report::print(danfce, impressora);
         }
     } catch (const std::exception& e) {
         return texto(e);

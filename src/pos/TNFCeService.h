@@ -115,6 +115,7 @@ struct TConfigNFCe {
     zorv::report::DanfceSettings DanfceEscPos, DanfceRelatorio;
     QString PastaPDF; // the DANFCe's PDF of every document printed
     bool AbrirGaveta = false; // the drawer pulse after the receipt
+    QString Terminal; // the terminal's name (CONFIG_TERMINAIS.NOME), for the messages
     std::function<bool()> VerificarInternet; // empty: TServicos::CheckInternet
 
     // The module as SetCertificado and ConfigurarImpressora left it, and the terminal's row.
@@ -127,6 +128,11 @@ public:
     ~TNFCeService();
     TNFCeService(const TNFCeService&) = delete;
     TNFCeService& operator=(const TNFCeService&) = delete;
+
+    // Where a shop without a certificate sets it, and how terminal aTerminal sells with
+    // non-fiscal receipts meanwhile: the steps in the company settings, to follow the message
+    // that says the NFC-e cannot be issued.
+    static QString OrientacaoSemCertificado(const QString& aTerminal);
 
     // Status texts ("Gerando documento fiscal nº 12...") and failures, as they happen.
     std::function<void(const QString&)> OnStatusChange;
@@ -172,8 +178,15 @@ public:
     QString CNPJEmpresa() const;
 
     // The DANFCe of a document (nfeProc or NFe XML): its PDF in PastaPDF, then the receipt
-    // printer ("PDV") or the page printer. Returns the error text, empty when it printed.
+    // printer ("PDV") or the page printer. Returns the error text, empty when it printed. With
+    // no printer to print on (no receipt printer port on the terminal, or no page printer on
+    // the computer) nothing is printed and DanfceVisualizar keeps the document, for the window
+    // to show its DANFCe in a preview that prints on a page printer or saves a PDF.
     QString ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor, bool aCancelada = false);
+    QByteArray DanfceVisualizar;
+
+    // A receipt printer is set up (its port is given).
+    static bool ImpressoraConfigurada(const zorv::devices::ReceiptPrinterSettings& aImpressora);
 
     // The outcome of the last NFCeEnviar.
     bool FContigencia = false;

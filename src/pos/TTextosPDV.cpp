@@ -5,6 +5,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "pos/TImpressaoComprovante.h"
+
+#include <algorithm>
 
 using zorv::Money;
 
@@ -22,9 +25,9 @@ QString tracos(int n = 64)
 {
     return QString(n, u'-');
 }
-QString iguais()
+QString iguais(int n = 64)
 {
-    return QString(64, u'=');
+    return QString(n, u'=');
 }
 
 // Whole units rounded half away from zero, with thousands points ("###,##0").
@@ -44,21 +47,46 @@ QString TTextosPDV::Valor(Money aValor)
 
 QString TTextosPDV::Centralizar(const QString& aTexto, QChar aPreenchimento)
 {
-    const QString t = aTexto.left(64);
-    const int sobra = 64 - int(t.size());
+    return CentralizarEm(aTexto, 64, aPreenchimento);
+}
+
+QString TTextosPDV::CentralizarEm(const QString& aTexto, int aLargura, QChar aPreenchimento)
+{
+    const QString t = aTexto.left(aLargura);
+    const int sobra = aLargura - int(t.size());
     int esquerda = sobra / 2;
     if (sobra % 2 != 0 && esquerda % 2 != 0) ++esquerda; // x.5 to the even neighbour
-    return QString(esquerda, aPreenchimento) + t + QString(64 - esquerda - int(t.size()), aPreenchimento);
+    return QString(esquerda, aPreenchimento) + t + QString(aLargura - esquerda - int(t.size()), aPreenchimento);
+}
+
+int TTextosPDV::ColunasCupom(const QString& aNfceDanfe)
+{
+    return aNfceDanfe.trimmed().toUpper() == QLatin1String("PDV") ? 40 : 64;
 }
 
 QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda, const TContexto& ctx)
 {
+    // 64 columns: the receipt as it always was; a narrower roll gets the same contents in
+    // fewer columns (never under 32).
+    const int W = ctx.Colunas <= 0 || ctx.Colunas >= 64 ? 64 : std::max(32, ctx.Colunas);
+    const bool estreito = W < 64;
+    const int rotulo = estreito ? W - 12 : 54; // label, then the amount
+    const int valor = estreito ? 12 : 8;
+    // A text longer than the line: wrapped at its blanks on a narrow roll (a word longer than the
+    // line cut), kept whole on the wide one as it always was.
+    const auto quebrar = [&](const QString& t) {
+        if (!estreito || t.size() <= W) return QStringList{t};
+        QStringList linhas;
+        for (const QString& l : TImpressaoHelper::QuebrarTexto(t, W)) linhas << l.left(W);
+        return linhas;
+    };
+
     const zorv::db::Params pv{{QStringLiteral("V"), aCodigoVenda}};
     zorv::db::Query v(
         c,
         QStringLiteral("SELECT V.EMPRESA, V.ID_CLIENTE, V.CLIENTE_CPFCNPJ, V.ID_FORMAPAGTO, V.QTDE_PRODUTOS, V.VALOR_PRODUTOS, "
                        "V.VALORACRESCIMO, V.NATUREZAACRESCIMO, V.VLR_DESCONTO, V.TOTAL_NF, V.VALORDINHEIRO, V.VLR_PIX, "
-                       "V.VALORCARTAODEBITO, V.VALORCARTAOCREDITO, V.TROCO, V.VALORPRAZO, V.VALORCHEQUE, "
+                       "V.VALORCARTAODEBITO, V.VALORCARTAOCREDITO, V.TROCO, V.VALORPRAZO, V.VALORCHEQUE, V.EMISSAO, V.HORA, "
                        "E.RAZAO_SOCIAL, E.CNPJ, E.INSC_ESTADUAL, E.END_ENDERECO, E.END_BAIRRO, E.END_CIDADE, E.END_UF, "
                        "C.NOME AS CLIENTE_NOME, C.CPF_CNPJ AS CLIENTE_DOC "
                        "FROM VENDAS V LEFT JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
@@ -68,14 +96,21 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
     auto s = [&](const char* n) { return v.value(QLatin1String(n)).toString().trimmed(); };
     auto m = [&](const char* n) { return v.value(QLatin1String(n)).toMoney(); };
     const int empresa = v.value(QStringLiteral("EMPRESA")).toInt();
+    // The sale's own date and time; the moment given when the sale has none stored.
+    QDateTime quando = ctx.Agora;
+    if (!v.value(QStringLiteral("EMISSAO")).isNull()) {
+        const QTime hora = v.value(QStringLiteral("HORA")).isNull() ? QTime(0, 0) : v.value(QStringLiteral("HORA")).toTime();
+        quando = QDateTime(v.value(QStringLiteral("EMISSAO")).toDate(), hora);
+    }
 
     QStringList l;
-    l << tracos() << s("RAZAO_SOCIAL") << QStringLiteral("CNPJ: ") + s("CNPJ") + QStringLiteral(" - IE: ") + s("INSC_ESTADUAL")
-      << s("END_ENDERECO") + QStringLiteral(" - ") + s("END_BAIRRO") + QStringLiteral(" - ") + s("END_CIDADE")
-             + QStringLiteral(" - ") + s("END_UF")
-      << tracos() << QStringLiteral("COMPROVANTE DE VENDA: ") + TFormatos::ZeroEsquerda(QString::number(aCodigoVenda), 6)
-      << QStringLiteral(" Data: ") + ctx.Agora.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - Hora: ")
-             + ctx.Agora.time().toString(QStringLiteral("hh:mm:ss"));
+    l << tracos(W) << quebrar(s("RAZAO_SOCIAL"))
+      << quebrar(QStringLiteral("CNPJ: ") + s("CNPJ") + QStringLiteral(" - IE: ") + s("INSC_ESTADUAL"))
+      << quebrar(s("END_ENDERECO") + QStringLiteral(" - ") + s("END_BAIRRO") + QStringLiteral(" - ") + s("END_CIDADE")
+                 + QStringLiteral(" - ") + s("END_UF"))
+      << tracos(W) << QStringLiteral("COMPROVANTE DE VENDA: ") + TFormatos::ZeroEsquerda(QString::number(aCodigoVenda), 6)
+      << quebrar(QStringLiteral(" Data: ") + quando.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - Hora: ")
+                 + quando.time().toString(QStringLiteral("hh:mm:ss")));
     // The customer: the registered one, else the document typed at the counter.
     QString documento = s("CLIENTE_DOC"), nome = s("CLIENTE_NOME");
     if (v.value(QStringLiteral("ID_CLIENTE")).toInt() <= 0 || documento.isEmpty()) {
@@ -85,31 +120,50 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
     if (!documento.isEmpty() || !nome.isEmpty()) {
         QString cliente = QStringLiteral("CNPJ/CPF: ") + documento;
         if (!nome.isEmpty()) cliente += QStringLiteral(" - Nome: ") + nome;
-        l << Centralizar(cliente);
+        for (const QString& linha : quebrar(cliente)) l << CentralizarEm(linha, W);
     }
-    l << iguais() << QStringLiteral("ITEM CODIGO        DESCRICAO        UN  QTDE   VL UNIT  VL TOTAL") << tracos();
+    l << iguais(W);
+    if (estreito)
+        l << L(QStringLiteral("ITEM CODIGO        DESCRICAO"), W)
+          << R(QStringLiteral("QTDE UN x VL UNIT"), W - valor) + R(QStringLiteral("VL TOTAL"), valor);
+    else
+        l << QStringLiteral("ITEM CODIGO        DESCRICAO        UN  QTDE   VL UNIT  VL TOTAL");
+    l << tracos(W);
 
-    zorv::db::Query itens(c, QStringLiteral("SELECT ITEM, CODIGOBARRA, DESCRICAO, UND, QUANTIDADE, BALANCA, VLR_UNIT, VLR_TOTAL "
-                                            "FROM VENDAS_ITENS WHERE CODIGO = :V ORDER BY ITEM, STATUS"));
+    // The item's code: its barcode, else the product's barcode (the main one, else its first
+    // extra one), else its reference.
+    zorv::db::Query itens(
+        c, QStringLiteral("SELECT I.ITEM, COALESCE(NULLIF(TRIM(I.CODIGOBARRA), ''), NULLIF(NULLIF(TRIM(P.CODIGO_BARRA), ''), "
+                          "'SEM GTIN'), (SELECT FIRST 1 CB.COD_BARRAS FROM CAD_PRODUTOS_CODBARRAS CB WHERE CB.ID_PRODUTO = "
+                          "I.ID_PRODUTO AND CB.COD_BARRAS <> 'SEM GTIN' ORDER BY CB.ID), NULLIF(TRIM(I.REFERENCIA_PRODUTO), ''), "
+                          "P.REFERENCIA) AS CODIGOBARRA, I.DESCRICAO, I.UND, I.QUANTIDADE, I.BALANCA, I.VLR_UNIT, I.VLR_TOTAL "
+                          "FROM VENDAS_ITENS I LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = I.ID_PRODUTO "
+                          "WHERE I.CODIGO = :V ORDER BY I.ITEM, I.STATUS"));
     itens.bind(pv).open();
     while (itens.next()) {
         auto is = [&](const char* n) { return itens.value(QLatin1String(n)).toString(); };
         const Money qtde = itens.value(QStringLiteral("QUANTIDADE")).toMoney();
         const bool pesado = is("BALANCA").trimmed().toUpper().startsWith(u'S');
-        const QString linha = L(TFormatos::ZeroEsquerda(QString::number(itens.value(QStringLiteral("ITEM")).toInt()), 4), 4)
-                              + u' ' + L(is("CODIGOBARRA"), 13) + u' ' + L(is("DESCRICAO"), 16) + u' ' + L(is("UND"), 2) + u' '
-                              + R(pesado ? qtde.format(3) : inteiro(qtde), 5) + u' '
-                              + R(Valor(itens.value(QStringLiteral("VLR_UNIT")).toMoney()), 9)
-                              + R(Valor(itens.value(QStringLiteral("VLR_TOTAL")).toMoney()), 10) + u' ';
+        const QString numero = L(TFormatos::ZeroEsquerda(QString::number(itens.value(QStringLiteral("ITEM")).toInt()), 4), 4);
+        const QString quantidade = pesado ? qtde.format(3) : inteiro(qtde);
+        const QString unitario = Valor(itens.value(QStringLiteral("VLR_UNIT")).toMoney());
+        const QString total = Valor(itens.value(QStringLiteral("VLR_TOTAL")).toMoney());
+        if (estreito) {
+            l << (numero + u' ' + L(is("CODIGOBARRA").trimmed(), 13) + u' ' + is("DESCRICAO").trimmed()).left(W).trimmed()
+              << R(quantidade + u' ' + is("UND").trimmed() + QStringLiteral(" x ") + unitario, W - valor) + R(total, valor);
+            continue;
+        }
+        const QString linha = numero + u' ' + L(is("CODIGOBARRA"), 13) + u' ' + L(is("DESCRICAO"), 16) + u' ' + L(is("UND"), 2)
+                              + u' ' + R(quantidade, 5) + u' ' + R(unitario, 9) + R(total, 10) + u' ';
         l << Centralizar(linha.trimmed());
     }
-    l << tracos() << L(QStringLiteral(" QTDE. TOTAL DE ITENS:"), 54) + R(inteiro(m("QTDE_PRODUTOS")), 8)
-      << L(QStringLiteral(" VALOR TOTAL R$:"), 54) + R(Valor(m("VALOR_PRODUTOS")), 8);
+    l << tracos(W) << L(QStringLiteral(" QTDE. TOTAL DE ITENS:"), rotulo) + R(inteiro(m("QTDE_PRODUTOS")), valor)
+      << L(QStringLiteral(" VALOR TOTAL R$:"), rotulo) + R(Valor(m("VALOR_PRODUTOS")), valor);
     if (m("VALORACRESCIMO") > Money())
-        l << L(QStringLiteral(" ACRÉSCIMOS (") + s("NATUREZAACRESCIMO").left(40) + QStringLiteral("): "), 54)
-                 + R(Valor(m("VALORACRESCIMO")), 8);
-    if (m("VLR_DESCONTO") > Money()) l << L(QStringLiteral(" DESCONTOS:"), 54) + R(Valor(m("VLR_DESCONTO")), 8);
-    l << L(QStringLiteral(" VALOR A PAGAR R$:"), 54) + R(Valor(m("TOTAL_NF")), 8);
+        l << L(QStringLiteral(" ACRÉSCIMOS (") + s("NATUREZAACRESCIMO").left(40) + QStringLiteral("): "), rotulo)
+                 + R(Valor(m("VALORACRESCIMO")), valor);
+    if (m("VLR_DESCONTO") > Money()) l << L(QStringLiteral(" DESCONTOS:"), rotulo) + R(Valor(m("VLR_DESCONTO")), valor);
+    l << L(QStringLiteral(" VALOR A PAGAR R$:"), rotulo) + R(Valor(m("TOTAL_NF")), valor);
 
     QStringList pagamentos;
     const std::pair<const char*, const char*> formas[] = {{" Dinheiro", "VALORDINHEIRO"},
@@ -117,10 +171,13 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
                                                           {" Cartão Débito", "VALORCARTAODEBITO"},
                                                           {" Cartão Crédito", "VALORCARTAOCREDITO"},
                                                           {" Troco R$:", "TROCO"}};
-    for (const auto& [rotulo, coluna] : formas)
-        if (m(coluna) > Money()) pagamentos << L(QString::fromUtf8(rotulo), 54) + R(Valor(m(coluna)), 8);
+    for (const auto& [nomeForma, coluna] : formas)
+        if (m(coluna) > Money()) pagamentos << L(QString::fromUtf8(nomeForma), rotulo) + R(Valor(m(coluna)), valor);
     if (!pagamentos.isEmpty())
-        l << tracos() << L(QStringLiteral(" FORMA PAGAMENTO:"), 20) + R(QStringLiteral("VALOR PAGO:"), 43) << pagamentos;
+        l << tracos(W)
+          << (estreito ? L(QStringLiteral(" FORMA PAGAMENTO:"), W - 12) + R(QStringLiteral("VALOR PAGO:"), 12)
+                       : L(QStringLiteral(" FORMA PAGAMENTO:"), 20) + R(QStringLiteral("VALOR PAGO:"), 43))
+          << pagamentos;
 
     // Instalments: the sale's receivable rows; a kind paid with no rows yet keeps the amount
     // the sale row holds.
@@ -133,9 +190,11 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
         Money total;
         while (q.next()) {
             total = total + q.value(QStringLiteral("VALOR")).toMoney();
-            linhas << u' ' + L(q.value(QStringLiteral("DOCUMENTO")).toString(), 12) + QString(4, u' ')
-                          + L(q.value(QStringLiteral("VENCIMENTO")).toDate().toString(QStringLiteral("dd/MM/yyyy")), 10)
-                          + QString(6, u' ') + R(Valor(q.value(QStringLiteral("VALOR")).toMoney()), 10);
+            const QString doc = L(q.value(QStringLiteral("DOCUMENTO")).toString(), 12);
+            const QString venc = L(q.value(QStringLiteral("VENCIMENTO")).toDate().toString(QStringLiteral("dd/MM/yyyy")), 10);
+            const QString parcela = Valor(q.value(QStringLiteral("VALOR")).toMoney());
+            linhas << (estreito ? u' ' + doc + u' ' + venc + u' ' + R(parcela, W - 25)
+                                : u' ' + doc + QString(4, u' ') + venc + QString(6, u' ') + R(parcela, 10));
         }
         return std::pair{total, linhas};
     };
@@ -152,20 +211,34 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
                     .toString()
                     .trimmed();
         if (forma.isEmpty()) forma = QStringLiteral("Crediário");
-        l << tracos() << L(QStringLiteral(" PARCELAMENTO:"), 23) + R(QStringLiteral("VALOR A PAGAR:"), 40);
-        if (crediario > Money()) l << L(forma, 53) + R(Valor(crediario), 8) + QStringLiteral("  ");
-        if (cheques > Money()) l << L(QStringLiteral("Cheque"), 53) + R(Valor(cheques), 8) + QStringLiteral("  ");
-        if (crediario > Money())
-            l << tracos() << L(QStringLiteral(" PARCELA:        VENCIMENTO:          VALOR:"), 64) << linhasCrediario;
-        if (cheques > Money())
-            l << QStringLiteral(" ") << L(QStringLiteral(" Nº Cheque:        VENCIMENTO:          VALOR:"), 64) << linhasCheques;
-        l << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ") << tracos(50)
-          << L(QStringLiteral(" ASSINATURA DO CLIENTE:"), 50) << QStringLiteral(" ");
+        const int assinatura = std::min(50, W);
+        if (estreito) {
+            const auto cabecalho = [&](const QString& primeira) {
+                return (u' ' + L(primeira, 12) + u' ' + L(QStringLiteral("VENCIMENTO"), 10) + u' '
+                        + R(QStringLiteral("VALOR:"), W - 25));
+            };
+            l << tracos(W) << L(QStringLiteral(" PARCELAMENTO:"), W - 15) + R(QStringLiteral("VALOR A PAGAR:"), 15);
+            if (crediario > Money()) l << L(forma, W - 12) + R(Valor(crediario), 12);
+            if (cheques > Money()) l << L(QStringLiteral("Cheque"), W - 12) + R(Valor(cheques), 12);
+            if (crediario > Money()) l << tracos(W) << cabecalho(QStringLiteral("PARCELA:")) << linhasCrediario;
+            if (cheques > Money()) l << QStringLiteral(" ") << cabecalho(QStringLiteral("Nº Cheque:")) << linhasCheques;
+        } else {
+            l << tracos() << L(QStringLiteral(" PARCELAMENTO:"), 23) + R(QStringLiteral("VALOR A PAGAR:"), 40);
+            if (crediario > Money()) l << L(forma, 53) + R(Valor(crediario), 8) + QStringLiteral("  ");
+            if (cheques > Money()) l << L(QStringLiteral("Cheque"), 53) + R(Valor(cheques), 8) + QStringLiteral("  ");
+            if (crediario > Money())
+                l << tracos() << L(QStringLiteral(" PARCELA:        VENCIMENTO:          VALOR:"), 64) << linhasCrediario;
+            if (cheques > Money())
+                l << QStringLiteral(" ") << L(QStringLiteral(" Nº Cheque:        VENCIMENTO:          VALOR:"), 64)
+                  << linhasCheques;
+        }
+        l << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ") << tracos(assinatura)
+          << L(QStringLiteral(" ASSINATURA DO CLIENTE:"), assinatura) << QStringLiteral(" ");
     }
-    l << tracos()
-      << QStringLiteral(" LOJA: ") + TFormatos::ZeroEsquerda(QString::number(empresa), 3) + QStringLiteral(" - CAIXA: ")
-             + TFormatos::ZeroEsquerda(QString::number(ctx.IdCaixa), 3) + QStringLiteral(" - OPERADOR(A): ") + ctx.Operador
-      << iguais() << QStringLiteral("Zorv") << QStringLiteral("Zorv Tech Soluções") << iguais() << QStringLiteral(" ")
+    l << tracos(W)
+      << quebrar(QStringLiteral(" LOJA: ") + TFormatos::ZeroEsquerda(QString::number(empresa), 3) + QStringLiteral(" - CAIXA: ")
+                 + TFormatos::ZeroEsquerda(QString::number(ctx.IdCaixa), 3) + QStringLiteral(" - OPERADOR(A): ") + ctx.Operador)
+      << iguais(W) << QStringLiteral("Zorv") << QStringLiteral("Zorv Tech Soluções") << iguais(W) << QStringLiteral(" ")
       << QStringLiteral(" ") << QStringLiteral(" ");
     return l;
 }

@@ -21,15 +21,26 @@ class TTextosPDV {
 public:
     // What the receipt's footer and heading take from the session.
     struct TContexto {
-        QDateTime Agora = QDateTime::currentDateTime();
+        QDateTime Agora = QDateTime::currentDateTime(); // the time printed when the sale has none stored
         int IdCaixa = 0; // the operator's open cash register on this terminal
         QString Operador; // the operator's name
+        // The receipt's width in characters: the terminal's (ColunasCupom); 0 takes 64.
+        int Colunas = 0;
     };
 
     // The receipt of sale aCodigoVenda (VENDAS.CODIGO) with its items, payments and, when
     // the sale has store credit or cheques, the instalment block with the signature line; the
-    // company from the sale's row. Raises "Venda <n> não encontrada." when there is none.
+    // company from the sale's row. Its date and time are the sale's own (EMISSAO, HORA), so a
+    // reprint shows when the sale was made. An item's code is its barcode, else the product's
+    // barcode, else its reference. At 64 columns the lines are laid out as above; narrower, each
+    // item takes two lines (code and description, then quantity, price and total), amounts
+    // stand in the last 12 columns and long texts wrap. Raises "Venda <n> não encontrada."
+    // when there is none.
     static QStringList CupomNaoFiscal(zorv::db::Connection& aConexao, int aCodigoVenda, const TContexto& aContexto);
+
+    // The receipt's width of a terminal by its print format (CONFIG_TERMINAIS.NFCE_DANFE):
+    // "PDV" ("Bobina (40 Colunas)") 40, the page ("TELA") 64.
+    static int ColunasCupom(const QString& aNfceDanfe);
 
     // The cash summary of register aIdCaixa (when above 0; otherwise the sales of aData, today
     // when invalid) of company aEmpresa, and of user aIdUsuario when above 0. It counts the
@@ -43,6 +54,8 @@ public:
     // Centred in 64 columns: cut to 64, (64 - length) / 2 fill characters on the left
     // (half rounded to even), the right filled up to 64.
     static QString Centralizar(const QString& aTexto, QChar aPreenchimento = u' ');
+    // The same in aLargura columns.
+    static QString CentralizarEm(const QString& aTexto, int aLargura, QChar aPreenchimento = u' ');
     // "###,##0.00".
     static QString Valor(zorv::Money aValor);
 };

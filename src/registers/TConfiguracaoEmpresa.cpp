@@ -60,6 +60,29 @@ void TConfiguracaoEmpresa::ValoresEmpresaNova(Dataset& q)
         {"PLA_CONTAS_DESC_CONCEDIDO", 331},
     };
     for (const auto& [coluna, conta] : contas) q.setValue(QString::fromLatin1(coluna), conta);
+    // The fiscal documents' settings a shop starts with, so the company saves and its first
+    // NF-e and NFC-e can be tried at once: the homologation (test) environment first, model 55
+    // series 1, NFC-e series 1, DANFE in portrait, normal emission, no carrier, the OpenSSL
+    // path with TLS 1.2, and the sale CFOPs (5102 inside the state, 6102 outside) an item
+    // without a CFOP of its own takes. A value already in the row (a copied company's) stays.
+    static const std::pair<const char*, zorv::db::Value> fiscais[] = {
+        {"NFE_AMBIENTE", QStringLiteral("1")},
+        {"NFE_MODELO", 55},
+        {"NFE_SERIE", 1},
+        {"NFCE_SERIE", QStringLiteral("1")},
+        {"NFE_TIPODANFE", QStringLiteral("1")},
+        {"NFE_FORMAEMISSAO", QStringLiteral("1")},
+        {"NFE_FRETEPADRAO", 9},
+        {"NFE_SSL_TIPO", QStringLiteral("OPENSSL")},
+        {"NFE_TSL_TIPO", QStringLiteral("LT_TLSV1_2")},
+        {"NFE_CFOP_DENTRO_ET", 5102},
+        {"NFE_CFOP_FORA_ET", 6102},
+        {"NFCE_CFOP_DENTRO_ET", 5102},
+    };
+    for (const auto& [coluna, valor] : fiscais) {
+        const QString nome = QString::fromLatin1(coluna);
+        if (q.hasField(nome) && q.value(nome).toString().trimmed().isEmpty()) q.setValue(nome, valor);
+    }
 }
 
 void TConfiguracaoEmpresa::Abrir(int AEmpresa)
@@ -186,9 +209,12 @@ int TConfiguracaoEmpresa::CopiarEmpresa(const QString& ACNPJ)
     // certificate and the last NSU fetched (a series left blank takes the database's default,
     // as in any new company).
     for (const char* c : {"NFE_SEQUENCIA", "NFCE_SEQUENCIA", "NFE_LOTE", "NFCE_LOTE"}) nova.setValue(QString::fromLatin1(c), 0);
-    for (const char* c : {"NFE_SERIE", "NFCE_SERIE", "NFCE_CSC", "NFCE_IDCSC", "NFE_CERTIFICADO_LOCAL", "NFE_CERTIFICADO_SENHA",
-                          "NFE_CERTIFICADO_NUMSERIE", "NFE_ULTNSU"})
+    for (const char* c :
+         {"NFCE_CSC", "NFCE_IDCSC", "NFE_CERTIFICADO_LOCAL", "NFE_CERTIFICADO_SENHA", "NFE_CERTIFICADO_NUMSERIE", "NFE_ULTNSU"})
         nova.setValue(QString::fromLatin1(c), zorv::db::Value());
+    // A new CNPJ starts its own numbering at series 1.
+    nova.setValue(QStringLiteral("NFE_SERIE"), 1);
+    nova.setValue(QStringLiteral("NFCE_SERIE"), QStringLiteral("1"));
     TransactionGuard t(*FConexao);
     nova.post();
     t.commit();

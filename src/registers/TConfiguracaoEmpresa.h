@@ -62,7 +62,7 @@ public:
     // A copy of the current row, with the edits not saved yet and the logo, as a new company:
     // its own CNPJ (valid for the row's TIPO and no other company's), "<Nova Empresa>" as its
     // names, the new-company values, and its numbering, series, CSC, certificate and NSU
-    // blank. The current company's row is not written. Returns the new EMPRESA.
+    // blank, its series 1. The current company's row is not written. Returns the new EMPRESA.
     int CopiarEmpresa(const QString& ACNPJ);
 
     // The reserved settings (kind of register, fiscal emission of a terminal) are open to an
@@ -89,7 +89,11 @@ public:
     static TCertificadoVerificado VerificarCertificado(const QString& AArquivo, const QString& ASenha, const QString& ANumSerie,
                                                        const QDateTime& AAgora = QDateTime::currentDateTime());
 
-    // The values every new company starts with (the other columns keep their defaults).
+    // The values every new company starts with (the other columns keep their defaults): the
+    // stock rule, the country, the QR code, the default accounts, and the fiscal documents'
+    // settings (homologation environment, NF-e model 55 series 1, NFC-e series 1, portrait
+    // DANFE, normal emission, no carrier, OpenSSL with TLS 1.2, sale CFOPs 5102 and 6102)
+    // where the row has none.
     static void ValoresEmpresaNova(zorv::db::Dataset& ADados);
 
     // The company's safe (COFRE), open and empty, when the company has no open safe: the cash

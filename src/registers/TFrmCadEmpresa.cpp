@@ -39,21 +39,12 @@ namespace {
 const QString kTipoJuridica = QStringLiteral("JURIDICA");
 const QString kTipoFisica = QStringLiteral("FISICA");
 
-// The values every new company starts with; the other columns take the database's defaults.
+// The values every new company starts with (TConfiguracaoEmpresa::ValoresEmpresaNova), as a
+// legal entity; the other columns take the database's defaults.
 void ValoresEmpresaNova(zorv::db::Dataset& q)
 {
     q.setValue(QStringLiteral("TIPO"), kTipoJuridica);
-    q.setValue(QStringLiteral("CONF_ESTOQUENEGATIVO"), QStringLiteral("SIM"));
-    q.setValue(QStringLiteral("END_IDPAIS"), 1058);
-    q.setValue(QStringLiteral("END_NOMEPAIS"), QStringLiteral("BRASIL"));
-    q.setValue(QStringLiteral("NFCE_QRCODE"), 2);
-    static const std::pair<const char*, int> contas[] = {
-        {"PLA_CONTAS_COMISSAO", 283},       {"PLA_CONTAS_VENDASPADRAO", 205}, {"PLA_CONTAS_FORNECEDOR", 229},
-        {"PLA_CONTAS_VENDACANCELADA", 212}, {"PLA_CONTAS_RECEBJUROS", 335},   {"PLA_CONTAS_RECEBEMULTA", 333},
-        {"PLA_CONTAS_PGTOJUROS", 330},      {"PLA_CONTAS_PGTOMULTA", 377},    {"PLA_CONTAS_DESC_RECEBIDO", 334},
-        {"PLA_CONTAS_DESC_CONCEDIDO", 331},
-    };
-    for (const auto& [coluna, conta] : contas) q.setValue(QString::fromLatin1(coluna), conta);
+    TConfiguracaoEmpresa::ValoresEmpresaNova(q);
 }
 
 void Aviso(QWidget* parent, const QString& texto)

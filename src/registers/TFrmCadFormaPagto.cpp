@@ -164,7 +164,7 @@ void TFrmCadFormaPagto::IncluirPrazo()
     for (int r = 0; r < QryPrazos->recordCount(); ++r) {
         const int existente = QryPrazos->valueAt(r, col).toInt();
         if (existente == dias) {
-            TSistemaMensagens::Avisar(QStringLiteral("O prazo de %1 dias já está informado.").arg(dias), ObterNomeFormulario());
+            TSistemaMensagens::Avisar(QStringLiteral("O prazo de %1 dias já está informado.").arg(dias), TituloMensagens());
             return;
         }
         if (existente > dias && antesDe < 0) antesDe = r;

@@ -511,7 +511,14 @@ void TFrmCadProdutos::PreencherCombos()
 
 void TFrmCadProdutos::NovoRegistro(Dataset& q)
 {
-    TProdutoDados::ValoresNovoProduto(q, Empresa());
+    // The fiscal codes the company's regime needs come filled, in sight on "Tributação".
+    int regime = 0;
+    try {
+        regime = Dados().RegimeEmpresa(Empresa());
+    } catch (const std::exception& e) {
+        RegistrarErro(QStringLiteral("ERRO_REGIME_EMPRESA"), zorv::messageOf(e));
+    }
+    TProdutoDados::ValoresNovoProduto(q, Empresa(), regime);
     q.setValue(QStringLiteral("REFERENCIA"), Dados().GerarReferencia());
 }
 
@@ -591,6 +598,12 @@ bool TFrmCadProdutos::Recusar(const std::optional<TFalhaProduto>& aFalha)
     }
     QWidget* foco = f.Campo == QLatin1String("GTIN") ? edtGTIN : dsCadastro->widgetFor(f.Campo);
     if (f.Campo == QLatin1String("ID_NCM")) foco = edtNCM;
+    // A field on a page not in front (a rate on "Alíquotas") brings its page forward first.
+    for (QWidget* w = foco; w && w != this; w = w->parentWidget()) {
+        QWidget* pilha = w->parentWidget();
+        if (auto* abas = pilha ? qobject_cast<QTabWidget*>(pilha->parentWidget()) : nullptr; abas && abas->indexOf(w) >= 0)
+            abas->setCurrentWidget(w);
+    }
     if (f.Limpar) {
         if (f.Campo == QLatin1String("GTIN"))
             edtGTIN->clear();

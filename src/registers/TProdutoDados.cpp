@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
+#include "platform/fiscal/DocumentGroups.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -239,11 +240,12 @@ TProdutoDados::Consultas TProdutoDados::Consultar(const zorv::db::Dataset& q, co
     Query& c = Comando(QStringLiteral(
         "EXECUTE BLOCK (PRODUTO INTEGER = :CODIGO, REF TYPE OF COLUMN CAD_PRODUTOS.REFERENCIA = :REFERENCIA, "
         "CB1 TYPE OF COLUMN CAD_PRODUTOS.CODIGO_BARRA = :CB1, CB2 TYPE OF COLUMN CAD_PRODUTOS.CODIGO_BARRA = :CB2, "
-        "NCM TYPE OF COLUMN CAD_NCM.CODIGO = :NCM) "
+        "NCM TYPE OF COLUMN CAD_NCM.CODIGO = :NCM, EMP INTEGER = :EMPRESA) "
         "RETURNS (REF_CODIGO INTEGER, REF_DESCRICAO TYPE OF COLUMN CAD_PRODUTOS.DESCRICAO, "
         "CB1_CODIGO INTEGER, CB1_DESCRICAO TYPE OF COLUMN CAD_PRODUTOS.DESCRICAO, "
-        "CB2_CODIGO INTEGER, CB2_DESCRICAO TYPE OF COLUMN CAD_PRODUTOS.DESCRICAO, NCM_OK INTEGER) AS "
+        "CB2_CODIGO INTEGER, CB2_DESCRICAO TYPE OF COLUMN CAD_PRODUTOS.DESCRICAO, NCM_OK INTEGER, REGIME INTEGER) AS "
         "BEGIN "
+        "  SELECT REGIME_TRIB FROM CONFIG_EMPRESAS WHERE EMPRESA = :EMP INTO :REGIME; "
         "  IF (REF IS NOT NULL) THEN "
         "    SELECT FIRST 1 CODIGO, DESCRICAO FROM CAD_PRODUTOS WHERE REFERENCIA = :REF AND CODIGO <> :PRODUTO "
         "    INTO :REF_CODIGO, :REF_DESCRICAO; "
@@ -272,6 +274,7 @@ TProdutoDados::Consultas TProdutoDados::Consultar(const zorv::db::Dataset& q, co
         .bind(QStringLiteral("CB1"), ouNulo(codigoBarra(principal)))
         .bind(QStringLiteral("CB2"), ouNulo(digitado == principal ? QString() : codigoBarra(digitado)))
         .bind(QStringLiteral("NCM"), ouNulo(texto("TIPO") == QLatin1String("PRODUTO") ? LimparNCM(texto("ID_NCM")) : QString()))
+        .bind(QStringLiteral("EMPRESA"), q.value(QStringLiteral("EMPRESA")).toInt())
         .open();
     if (!c.next()) throw zorv::Exception(QStringLiteral("Consulta do produto sem resposta."));
     Consultas r;
@@ -283,6 +286,7 @@ TProdutoDados::Consultas TProdutoDados::Consultar(const zorv::db::Dataset& q, co
     r.CodigoBarra[0] = encontrado(2);
     r.CodigoBarra[1] = encontrado(4);
     r.NCMCadastrado = c.value(6).toInt() == 1;
+    r.Regime = c.value(7).isNull() ? 0 : c.value(7).toInt();
     c.close();
     return r;
 }
@@ -359,6 +363,68 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarProduto(const zorv::db::Datase
             return TFalhaProduto{TFalhaProduto::Tipo::Erro, QStringLiteral("Erro ao verificar NCM: ") + zorv::messageOf(e),
                                  QStringLiteral("ID_NCM"), false};
         }
+        int regime = 0;
+        try {
+            regime = c ? c->Regime : RegimeEmpresa(q.value(QStringLiteral("EMPRESA")).toInt());
+        } catch (const std::exception& e) {
+            return TFalhaProduto{TFalhaProduto::Tipo::Erro,
+                                 QStringLiteral("Erro ao verificar o regime tributário da empresa: ") + zorv::messageOf(e),
+                                 QStringLiteral("ID_CST_ICMS"), false};
+        }
+        if (auto falha = ChecarTributacao(q, regime)) return falha;
+    }
+    return std::nullopt;
+}
+
+int TProdutoDados::RegimeEmpresa(int aEmpresa)
+{
+    const Value v =
+        Escalar(QStringLiteral("SELECT REGIME_TRIB FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"), {{QStringLiteral("E"), aEmpresa}});
+    return v.isNull() ? 0 : v.toInt();
+}
+
+std::optional<TFalhaProduto> TProdutoDados::ChecarTributacao(const zorv::db::Dataset& q, int aRegime)
+{
+    auto codigo = [&q](const char* campo) -> std::optional<int> {
+        const Value v = q.value(QString::fromLatin1(campo));
+        if (v.isNull() || v.toString().trimmed().isEmpty()) return std::nullopt;
+        return v.toInt();
+    };
+    auto valor = [&q](const char* campo) { return q.value(QString::fromLatin1(campo)).toMoney(); };
+    auto doisDigitos = [](int c) { return QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0')); };
+    // A company without a regime gives nothing to judge the codes by (the sale still checks them).
+    if (aRegime < 1 || aRegime > 3) return std::nullopt;
+    // The Simples Nacional writes its ICMS by CSOSN; the other regimes by the CST of Tabela B.
+    if (aRegime == 1) {
+        const auto csosn = codigo("ID_CSOSN_ICMS");
+        if (!csosn || !zorv::fiscal::isCsosn(*csosn))
+            return aviso(QStringLiteral("O campo CSOSN (aba Tributação) é obrigatório para empresas do Simples Nacional!"),
+                         "ID_CSOSN_ICMS");
+    } else {
+        const auto cst = codigo("ID_CST_ICMS");
+        if (!cst || !zorv::fiscal::isIcmsCst(*cst))
+            return aviso(QStringLiteral("O campo CST ICMS (aba Tributação) é obrigatório!"), "ID_CST_ICMS");
+        // A CST that taxes the ICMS of the operation itself needs its rate.
+        if ((*cst == 0 || *cst == 10 || *cst == 20 || *cst == 70) && valor("ALIQ_ICMS") <= Money())
+            return aviso(QStringLiteral("O CST ICMS %1 tributa o ICMS: informe a Alíquota do ICMS (aba Alíquotas)!")
+                             .arg(doisDigitos(*cst)),
+                         "ALIQ_ICMS");
+    }
+    const std::pair<const char*, const char*> contribuicoes[] = {{"PIS", "PIS"}, {"COFINS", "COFINS"}};
+    for (const auto& [nome, sufixo] : contribuicoes) {
+        const QString campoCst = QStringLiteral("ID_CST_") + QLatin1String(sufixo);
+        const auto cst = codigo(campoCst.toLatin1().constData());
+        if (!cst || !zorv::fiscal::isPisCofinsCst(*cst) || *cst > 49)
+            return TFalhaProduto{TFalhaProduto::Tipo::Aviso,
+                                 QStringLiteral("O campo CST %1 (aba Tributação) é obrigatório!").arg(QLatin1String(nome)),
+                                 campoCst, false};
+        // The taxed codes by rate (01, 02) need the rate.
+        const QString campoAliquota = QStringLiteral("ALIQ_") + QLatin1String(sufixo);
+        if ((*cst == 1 || *cst == 2) && q.value(campoAliquota).toMoney() <= Money())
+            return TFalhaProduto{TFalhaProduto::Tipo::Aviso,
+                                 QStringLiteral("O CST %1 %2 tributa pela alíquota: informe a alíquota do %1 (aba Alíquotas)!")
+                                     .arg(QLatin1String(nome), doisDigitos(*cst)),
+                                 campoAliquota, false};
     }
     return std::nullopt;
 }
@@ -384,7 +450,7 @@ void TProdutoDados::GravarNaTransacao(zorv::db::Dataset& q, const std::optional<
         GravarPrimeiroCodigoBarras(q.value(QStringLiteral("CODIGO")).toInt(), *aCodigoBarras);
 }
 
-void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa)
+void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa, int aRegime)
 {
     const QDateTime agora = QDateTime::currentDateTime();
     const std::pair<const char*, Value> padroes[] = {
@@ -427,6 +493,24 @@ void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa)
     for (const auto& [campo, v] : padroes) {
         const int i = q.fieldIndex(QLatin1String(campo));
         if (i >= 0) q.setValue(i, v);
+    }
+    for (const auto& [campo, v] : ValoresFiscaisNovoProduto(aRegime)) {
+        const int i = q.fieldIndex(campo);
+        if (i >= 0) q.setValue(i, v);
+    }
+}
+
+std::vector<std::pair<QString, Value>> TProdutoDados::ValoresFiscaisNovoProduto(int aRegime)
+{
+    switch (aRegime) {
+    case 1: // Simples Nacional: the ICMS in the Simples without credit; PIS and COFINS paid in the Simples
+        return {
+            {QStringLiteral("ID_CSOSN_ICMS"), 102}, {QStringLiteral("ID_CST_PIS"), 49}, {QStringLiteral("ID_CST_COFINS"), 49}};
+    case 2: // Simples over the sub-limit: the ICMS by its own CST, PIS and COFINS still in the Simples
+        return {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ID_CST_PIS"), 49}, {QStringLiteral("ID_CST_COFINS"), 49}};
+    case 3: // normal regime: ICMS, PIS and COFINS taxed, their rates the user's
+        return {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ID_CST_PIS"), 1}, {QStringLiteral("ID_CST_COFINS"), 1}};
+    default: return {};
     }
 }
 

@@ -17,6 +17,8 @@ class Query;
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Another product found by a duplicate check.
 struct TProdutoEncontrado {
@@ -72,8 +74,14 @@ public:
     // The values of a new product row (the fields the row has): company, date and time of
     // registration, unit "UN", active, label pending, not by weight, type "PRODUTO", prices,
     // rates and stock at 0, selling units 1, origin 0, stock controlled and allowed below
-    // zero, the NCM's IBS/CBS setting. The reference is GerarReferencia's.
-    static void ValoresNovoProduto(zorv::db::Dataset& aProduto, int aEmpresa);
+    // zero, the NCM's IBS/CBS setting, and the fiscal codes of the company's regime
+    // (REGIME_TRIB, ValoresFiscaisNovoProduto). The reference is GerarReferencia's.
+    static void ValoresNovoProduto(zorv::db::Dataset& aProduto, int aEmpresa, int aRegime = 0);
+    // The fiscal codes a new product takes from its company's regime: Simples Nacional (1)
+    // CSOSN 102 and PIS/COFINS CST 49; over the sub-limit (2) CST ICMS 00 and PIS/COFINS 49;
+    // normal regime (3) CST ICMS 00 and PIS/COFINS 01 (their rates typed by the user); none
+    // for an unknown regime.
+    static std::vector<std::pair<QString, zorv::db::Value>> ValoresFiscaisNovoProduto(int aRegime);
 
     // "REF" followed by a number from 100000 to 1099998 that no product of any company uses
     // as its reference (the save refuses references used by any company). `sorteio` gives a
@@ -119,7 +127,8 @@ public:
     std::optional<TFalhaProduto> ChecarReferencia(const zorv::db::Dataset& aProduto);
     // Required reference, description and unit; prices and stock limits; the main GTIN and
     // the barcode typed (when not empty) used by another product; the NCM of a "PRODUTO"
-    // required and present in CAD_NCM (V1 to V8). A check that cannot run refuses too.
+    // required and present in CAD_NCM (V1 to V8); then its fiscal codes complete for the
+    // company's regime (ChecarTributacao). A check that cannot run refuses too.
     std::optional<TFalhaProduto> ChecarProduto(const zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado = {});
     // Posts the row and, when aCodigoBarras is given, makes it the product's first extra
     // barcode, in one transaction (joined when the caller started one). On a failure nothing
@@ -130,6 +139,15 @@ public:
     std::optional<TFalhaProduto> Salvar(zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado,
                                         const std::optional<QString>& aCodigoBarras, bool aReferenciaPorUltimo = false);
 
+    // The fiscal codes every sale document needs of a "PRODUTO", by the company's regime
+    // (REGIME_TRIB): the CSOSN in the Simples Nacional (1), else the CST ICMS with its rate when
+    // it taxes the operation (00, 10, 20, 70); the CST PIS and COFINS of an exit (up to 49) with
+    // their rates when taxed by rate (01, 02). The message names the field and its tab. A
+    // company without a regime (no row) is not judged here.
+    static std::optional<TFalhaProduto> ChecarTributacao(const zorv::db::Dataset& aProduto, int aRegime);
+    // REGIME_TRIB of the company (0 when it has none).
+    int RegimeEmpresa(int aEmpresa);
+
 private:
     // What the save's checks ask the database, read by one statement; a look-up not asked
     // (empty text, "SEM GTIN", not a "PRODUTO") stays empty.
@@ -137,6 +155,7 @@ private:
         std::optional<TProdutoEncontrado> Referencia;
         std::optional<TProdutoEncontrado> CodigoBarra[2]; // the main GTIN, the barcode typed
         bool NCMCadastrado = false;
+        int Regime = 0; // REGIME_TRIB of the product's company
     };
     Consultas Consultar(const zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado);
     std::optional<TFalhaProduto> ChecarReferencia(const zorv::db::Dataset& aProduto, const Consultas* aConsultas);

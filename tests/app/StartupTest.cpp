@@ -144,6 +144,13 @@ TEST_F(StartupTest, FreshDatabaseReachesTheMainWindow)
     ASSERT_NE(dash, nullptr);
     EXPECT_EQ(dash->VezesDesenhado(), 2); // at creation and at the first showing
 
+    // Qt's own buttons speak Portuguese from the start.
+    script.then(answer::key(Qt::Key_Escape));
+    ui::messageBox(QMessageBox::Question, QStringLiteral("Pergunta"), QStringLiteral("Continuar?"),
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    for (const char* botao : {"&Sim", "&Não", "Cancelar"})
+        EXPECT_TRUE(script.last().texts.contains(QString::fromUtf8(botao))) << script.last().texts.join(u'|').toStdString();
+
     // Closing asks; "no" keeps the program, "yes" shuts down in order.
     script.then(answer::click(QStringLiteral("btn_Cancela")));
     w.close();

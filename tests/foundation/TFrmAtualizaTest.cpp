@@ -5,6 +5,7 @@
 #include "foundation/TFrmAtualiza.h"
 #include "SessaoAdministrador.h"
 #include "TestSupport.h"
+#include "foundation/TGerenciadorLog.h"
 #include "foundation/TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
@@ -13,6 +14,7 @@
 #include <httplib.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -554,12 +556,32 @@ TEST_F(UpdateTest, MainWindowChecksOnceAndAsks)
         EXPECT_FALSE(QFileInfo::exists(atualizacao::ArquivoManifesto()));
     }
 
-    // A failed fetch: the standard box.
+    // No connection at the start (an empty answer, an address out of reach): nothing shown,
+    // the failure logged.
+    const auto logs = [] {
+        TGerenciadorLog::FlushLogs();
+        QString texto;
+        QDirIterator it(DataRoot::logsDir(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly)) texto += QString::fromUtf8(f.readAll());
+        }
+        return texto;
+    };
+    const qsizetype antes = logs().count(QStringLiteral("ATUALIZACAO_SEM_CONEXAO"));
     script.clear();
     server.serve("", 200);
     runCheck();
-    shown = shownTexts(script);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão.")));
+    EXPECT_TRUE(script.shown().empty()) << shownTexts(script).join(u'|').toStdString();
     EXPECT_FALSE(w.Encerrado());
+    atualizacao::DefinirEnderecoManifesto(QStringLiteral("http://127.0.0.1:1/versao.txt"));
+    w.Timer2()->setInterval(1);
+    w.Timer2()->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Timer2()->isActive(); }, 10000));
+    EXPECT_TRUE(script.shown().empty()) << shownTexts(script).join(u'|').toStdString();
+    EXPECT_FALSE(w.Encerrado());
+    const QString registrado = logs();
+    EXPECT_EQ(registrado.count(QStringLiteral("ATUALIZACAO_SEM_CONEXAO")), antes + 2) << registrado.toStdString();
+    EXPECT_TRUE(registrado.contains(QStringLiteral("Erro ao verificar atualizações. Verifique sua conexão. "
+                                                   "(http://127.0.0.1:1/versao.txt)")));
 }

@@ -93,21 +93,23 @@ TEST(TFrmAvisoSistema, EnterConfirmsEscCancelsOrConfirmsAnOkDialog)
 TEST(TFrmAvisoSistema, ColoursAndSoundByIconName)
 {
     using S = TFrmAvisoSistema::TSom;
+    using F = TFrmAvisoSistema::TFigura;
     struct Case {
         QString icone;
         QColor accent;
         QColor text;
         S sound;
+        F figure; // the mark beside the text, drawn in the accent colour
     } cases[] = {
-        {"ERRO", QColor(0xCC, 0x20, 0x20), QColor(0xAA, 0, 0), S::Erro},
-        {"crítico", QColor(0xCC, 0x20, 0x20), QColor(0xAA, 0, 0), S::Erro},
-        {"AVISO", QColor(0xFF, 0xAA, 0), QColor(0xCC, 0x66, 0), S::Exclamacao},
-        {"Atenção", QColor(0xFF, 0xAA, 0), QColor(0xCC, 0x66, 0), S::Exclamacao},
-        {"SUCESSO", QColor(0, 0xAA, 0), QColor(0, 0x88, 0), S::Padrao},
-        {"EXCLUIR", QColor(0xCC, 0, 0), QColor(0x88, 0, 0), S::Asterisco},
-        {"PERGUNTA", QColor(0x62, 0xA6, 0xF4), QColor(0x20, 0x40, 0x7A), S::Pergunta},
-        {"INFO", QColor(0x62, 0xA6, 0xF4), QColor(0x20, 0x40, 0x7A), S::Asterisco},
-        {"", QColor(0x62, 0xA6, 0xF4), QColor(0x20, 0x40, 0x7A), S::Asterisco},
+        {"ERRO", QColor(0xCC, 0x20, 0x20), QColor(0xAA, 0, 0), S::Erro, F::Erro},
+        {"crítico", QColor(0xCC, 0x20, 0x20), QColor(0xAA, 0, 0), S::Erro, F::Erro},
+        {"AVISO", QColor(0xFF, 0xAA, 0), QColor(0xCC, 0x66, 0), S::Exclamacao, F::Aviso},
+        {"Atenção", QColor(0xFF, 0xAA, 0), QColor(0xCC, 0x66, 0), S::Exclamacao, F::Aviso},
+        {"SUCESSO", QColor(0, 0xAA, 0), QColor(0, 0x88, 0), S::Padrao, F::Sucesso},
+        {"EXCLUIR", QColor(0xCC, 0, 0), QColor(0x88, 0, 0), S::Asterisco, F::Erro},
+        {"PERGUNTA", QColor(0x62, 0xA6, 0xF4), QColor(0x20, 0x40, 0x7A), S::Pergunta, F::Pergunta},
+        {"INFO", QColor(0x62, 0xA6, 0xF4), QColor(0x20, 0x40, 0x7A), S::Asterisco, F::Informacao},
+        {"", QColor(0x62, 0xA6, 0xF4), QColor(0x20, 0x40, 0x7A), S::Asterisco, F::Informacao},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.icone.toStdString());
@@ -118,6 +120,9 @@ TEST(TFrmAvisoSistema, ColoursAndSoundByIconName)
                 EXPECT_EQ(l->palette().color(QPalette::WindowText), c.text) << l->objectName().toStdString();
             EXPECT_EQ(frm.btn_Confirma->palette().color(QPalette::ButtonText), QColor(Qt::white));
             EXPECT_EQ(frm.SomTocado(), c.sound);
+            EXPECT_EQ(frm.FiguraMostrada(), c.figure);
+            // The disc of the picture, above its mark, in the accent colour.
+            EXPECT_EQ(frm.img_confirmacao->pixmap().toImage().pixelColor(25, 6), c.accent);
         });
     }
 }

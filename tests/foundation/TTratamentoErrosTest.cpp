@@ -1,5 +1,6 @@
 #include "foundation/TTratamentoErros.h"
 
+#include "domain/TErrosDominio.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Error.h"
 #include "platform/ui/Modal.h"
@@ -52,17 +53,32 @@ TEST_F(TratamentoErrosTest, TratarErroRecordsTheMessageAndShowsTheStandardBox)
          }(),
          "Não há espaço livre no disco do banco de dados. Libere espaço no disco e tente de novo.\n"
          "Detalhes: I/O error during \"write\" operation"},
-        {make<zorv::ConvertError>("x"), "Erro de conversão de dados. Verifique os valores informados."},
-        {make<zorv::InOutError>("x"), "Erro de entrada/saída. Verifique permissões de arquivo."},
         {make<zorv::OutOfMemoryError>("x"), "Memória insuficiente. Feche outros programas e tente novamente."},
         {std::make_shared<std::bad_alloc>(), "Memória insuficiente. Feche outros programas e tente novamente."},
-        {make<zorv::InvalidOperation>("x"), "Operação inválida. Verifique os dados informados."},
-        {make<zorv::ArgumentError>("x"), "Parâmetro inválido. Verifique os dados informados."},
-        {make<zorv::Exception>("Lost CONNECTION"), "Erro de conexão com o banco de dados. Verifique a rede."},
+        // A refusal of the program's own rules says, whole, what is wrong and where to mend it;
+        // the kind of the refusal and the words in it never put a generic text in its place.
+        {make<zorv::InvalidOperation>("Ambiente da NF-e não configurado ou inválido: \"\".\r\nEscolha Produção ou Homologação "
+                                      "em Configurações da Empresa (Configurações NFe)."),
+         "Ambiente da NF-e não configurado ou inválido: \"\".\r\nEscolha Produção ou Homologação em Configurações da Empresa "
+         "(Configurações NFe)."},
+        {make<zorv::ArgumentError>("UF desconhecida: \"XX\"."), "UF desconhecida: \"XX\"."},
+        {make<zorv::ConvertError>("'abc' não é um número"), "'abc' não é um número"},
+        {make<zorv::InOutError>("Não foi possível gravar o arquivo /x: Permission denied"),
+         "Não foi possível gravar o arquivo /x: Permission denied"},
+        {make<zorv::Exception>("Sem conexão com a SEFAZ: tempo limite (timeout) de 18 s."),
+         "Sem conexão com a SEFAZ: tempo limite (timeout) de 18 s."},
+        {make<TErroDominio>("Produto \"X\" sem configuração de IBS/CBS."), "Produto \"X\" sem configuração de IBS/CBS."},
+        // An empty message has nothing to say: the kind's text.
+        {make<zorv::InvalidOperation>(""), "Operação inválida. Verifique os dados informados."},
+        {make<zorv::ArgumentError>(" "), "Parâmetro inválido. Verifique os dados informados."},
+        {make<zorv::ConvertError>(""), "Erro de conversão de dados. Verifique os valores informados."},
+        {make<zorv::InOutError>(""), "Erro de entrada/saída. Verifique permissões de arquivo."},
+        // A foreign exception is judged by its words.
+        {std::make_shared<std::runtime_error>("Lost CONNECTION"), "Erro de conexão com o banco de dados. Verifique a rede."},
         {std::make_shared<std::runtime_error>("sem conexão"), "Erro de conexão com o banco de dados. Verifique a rede."},
-        {make<zorv::Exception>("Timeout"), "Tempo limite excedido. Tente novamente."},
-        {make<zorv::Exception>("Permissão negada"), "Sem permissão para executar esta operação."},
-        {make<zorv::Exception>("abc"), "Erro: abc"},
+        {std::make_shared<std::runtime_error>("Timeout"), "Tempo limite excedido. Tente novamente."},
+        {std::make_shared<std::runtime_error>("Permissão negada"), "Sem permissão para executar esta operação."},
+        {std::make_shared<std::runtime_error>("abc"), "Erro: abc"},
     };
     for (const auto& c : cases) {
         const QString message = QString::fromUtf8(c.error->what());

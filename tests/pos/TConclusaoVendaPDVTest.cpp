@@ -251,10 +251,15 @@ TEST_F(ConclusaoVendaTest, WithoutACertificateTheSaleWaitsUnnumberedAndIsConclud
     const int v = venderNoCaixa({{"CAFE", Money(20)}}, Money(20));
     TConfigConclusao semCertificado = config();
     semCertificado.NFCe.WebServices.certificate = {};
+    semCertificado.NFCe.Terminal = QStringLiteral("CAIXA01");
     const TResultadoConclusao r = concluir(v, semCertificado);
     ASSERT_EQ(r.Desfecho, TDesfechoVenda::SemCertificado) << r.Mensagem.toStdString();
     EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("Certificado digital não configurado."))) << r.Mensagem.toStdString();
-    EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("2. Certificado e Email."))) << r.Mensagem.toStdString();
+    // Where the certificate is set, and how the terminal sells with non-fiscal receipts meanwhile.
+    for (const char* passo :
+         {"Sistema > Configurações da Empresa, aba \"Certificado | Email\"",
+          "página \"Terminal\": selecione este terminal (CAIXA01)", "marque \"Não Fiscal\" em \"Qual tipo de emissão?\""})
+        EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(passo))) << r.Mensagem.toStdString();
     EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL").toInt(), 0);
     EXPECT_TRUE(coluna(v, "NFE_CHAVEACESSO").isEmpty());
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("ABERTO"));
@@ -286,6 +291,36 @@ TEST_F(ConclusaoVendaTest, ReceiptNotPrintedLeavesTheSaleConcluded)
         EXPECT_EQ(coluna(v, "STATUS"), fiscal ? QStringLiteral("TRANSMITIDO") : QStringLiteral("FATURADO"));
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}),
                   1);
+    }
+}
+
+// No receipt printer set up on the terminal (a new shop's): nothing is sent to a port that
+// is not there, no failure is told, the drawer is not tried; the window gets the receipt's
+// text (as wide as the terminal's roll) or the DANFCe's document to show in a preview.
+TEST_F(ConclusaoVendaTest, WithoutAPrinterTheReceiptIsLeftForThePreview)
+{
+    for (const bool fiscal : {true, false}) {
+        SCOPED_TRACE(fiscal ? "NFC-e" : "cupom não fiscal");
+        const int v = venderNoCaixa({{fiscal ? "PAO-SF" : "PAO-SN", Money(8)}}, Money(10));
+        TConfigConclusao c = config(fiscal);
+        c.NFCe.Impressora = devices::ReceiptPrinterSettings::forModel(devices::ReceiptPrinterModel::EscPosEpson, QString());
+        c.NFCe.AbrirGaveta = true;
+        const TResultadoConclusao r = concluir(v, c);
+        ASSERT_TRUE(r.Concluida()) << r.Mensagem.toStdString();
+        EXPECT_EQ(r.ErroImpressao, QString());
+        EXPECT_TRUE(r.Falhas.isEmpty()) << r.Falhas.join(u'\n').toStdString();
+        EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("/impressora.bin")));
+        if (fiscal) {
+            EXPECT_TRUE(r.CupomVisualizar.isEmpty());
+            EXPECT_TRUE(r.DanfceVisualizar.contains(coluna(v, "NFE_CHAVEACESSO").toUtf8()));
+            EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
+        } else {
+            EXPECT_TRUE(r.DanfceVisualizar.isEmpty());
+            ASSERT_FALSE(r.CupomVisualizar.isEmpty());
+            EXPECT_TRUE(r.CupomVisualizar.join(u'\n').contains(QStringLiteral("COMPROVANTE DE VENDA")));
+            for (const QString& l : r.CupomVisualizar) EXPECT_LE(l.size(), 40) << l.toStdString(); // the roll's 40 columns
+            EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("FATURADO"));
+        }
     }
 }
 

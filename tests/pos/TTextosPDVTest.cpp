@@ -149,6 +149,7 @@ protected:
         empresa(QStringLiteral("CNPJ = '12.345.678/0001-95', INSC_ESTADUAL = '123456789', END_ENDERECO = 'RUA DAS FLORES, 10', "
                                "END_BAIRRO = 'CENTRO', END_CIDADE = 'CURITIBA', END_UF = 'PR'"));
         ctx.Agora = QDateTime(QDate(2026, 12, 12), QTime(21, 30, 5));
+        ctx.Colunas = 64;
         ctx.IdCaixa = 7;
         ctx.Operador = QStringLiteral("MARIA CAIXA");
     }
@@ -198,6 +199,76 @@ TEST_F(TextosPDVTest, ReceiptPaidAtOnce)
     itensDe42(true);
     EXPECT_EQ(TTextosPDV::CupomNaoFiscal(conn, 42, ctx), kCupomVista);
     for (const QString& l : kCupomVista) EXPECT_LE(l.size(), 64) << l.toStdString();
+}
+
+// The roll of 40 columns ("Bobina (40 Colunas)"): every line fits, each item on two lines,
+// the amounts in the last 12 columns, long texts wrapped. The sale's own date and time (a
+// reprint days later shows when the sale was made), and an item without a barcode of its own
+// shows the product's barcode, or else its reference.
+TEST_F(TextosPDVTest, NarrowReceiptWithTheSalesOwnTimeAndTheItemsCodes)
+{
+    venda42(QStringLiteral("CLIENTE_CPFCNPJ = '123.456.789-09', QTDE_PRODUTOS = 2, VALOR_PRODUTOS = 100.6, VLR_DESCONTO = 0.6, "
+                           "TOTAL_NF = 100, VALORDINHEIRO = 30, TROCO = 20, VLR_PIX = 40, VALORCARTAODEBITO = 30, "
+                           "VALORRECEBIDO = 120, EMISSAO = DATE '2026-12-10', HORA = TIME '09:15:00'"),
+            {});
+    item(42, 1, "", "ARROZ TIPO 1 PACOTE 5KG", "UN", "3", "N", "25,90", "77,70");
+    item(42, 2, "", "QUEIJO MUSSARELA", "KG", "0,5", "S", "45,80", "22,90");
+    conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) "
+                                "SELECT CODIGO, '7890000000017' FROM CAD_PRODUTOS WHERE REFERENCIA = 'P42-1'"));
+    ctx.Colunas = 40;
+    const QString tracos(40, u'-'), iguais(40, u'=');
+    const QStringList esperado{
+        tracos,
+        QStringLiteral("MERCADO CENTRAL LTDA"),
+        QStringLiteral("CNPJ: 12.345.678/0001-95 - IE: 123456789"),
+        QStringLiteral("RUA DAS FLORES, 10 - CENTRO - CURITIBA -"),
+        QStringLiteral("PR"),
+        tracos,
+        QStringLiteral("COMPROVANTE DE VENDA: 000042"),
+        QStringLiteral(" Data: 10/12/2026 - Hora: 09:15:00"),
+        QStringLiteral("        CNPJ/CPF: 123.456.789-09        "),
+        iguais,
+        QStringLiteral("ITEM CODIGO        DESCRICAO            "),
+        QStringLiteral("           QTDE UN x VL UNIT    VL TOTAL"),
+        tracos,
+        QStringLiteral("0001 7890000000017 ARROZ TIPO 1 PACOTE 5"),
+        QStringLiteral("                3 UN x 25,90       77,70"),
+        QStringLiteral("0002 P42-2         QUEIJO MUSSARELA"),
+        QStringLiteral("            0,500 KG x 45,80       22,90"),
+        tracos,
+        QStringLiteral(" QTDE. TOTAL DE ITENS:                 2"),
+        QStringLiteral(" VALOR TOTAL R$:                  100,60"),
+        QStringLiteral(" DESCONTOS:                         0,60"),
+        QStringLiteral(" VALOR A PAGAR R$:                100,00"),
+        tracos,
+        QStringLiteral(" FORMA PAGAMENTO:            VALOR PAGO:"),
+        QStringLiteral(" Dinheiro                          30,00"),
+        QStringLiteral(" PIX                               40,00"),
+        QStringLiteral(" Cartão Débito                     30,00"),
+        QStringLiteral(" Troco R$:                         20,00"),
+        tracos,
+        QStringLiteral("LOJA: 001 - CAIXA: 007 - OPERADOR(A):"),
+        QStringLiteral("MARIA CAIXA"),
+        iguais,
+        QStringLiteral("Zorv"),
+        QStringLiteral("Zorv Tech Soluções"),
+        iguais,
+        QStringLiteral(" "),
+        QStringLiteral(" "),
+        QStringLiteral(" "),
+    };
+    const QStringList cupom = TTextosPDV::CupomNaoFiscal(conn, 42, ctx);
+    EXPECT_EQ(cupom.join(u'\n').toStdString(), esperado.join(u'\n').toStdString());
+    for (const QString& l : cupom) EXPECT_LE(l.size(), 40) << l.toStdString();
+
+    // The terminal's print format decides the width; the page keeps the 64 columns.
+    EXPECT_EQ(TTextosPDV::ColunasCupom(QStringLiteral("PDV")), 40);
+    EXPECT_EQ(TTextosPDV::ColunasCupom(QStringLiteral("TELA")), 64);
+    ctx.Colunas = 64;
+    const QStringList largo = TTextosPDV::CupomNaoFiscal(conn, 42, ctx);
+    EXPECT_TRUE(largo.contains(QStringLiteral(" Data: 10/12/2026 - Hora: 09:15:00")));
+    EXPECT_TRUE(largo.contains(QStringLiteral("0002 P42-2         QUEIJO MUSSARELA KG 0,500     45,80     22,90")))
+        << largo.join(u'\n').toStdString();
 }
 
 TEST_F(TextosPDVTest, ReceiptWithStoreCreditInstalments)

@@ -210,6 +210,10 @@ TEST_F(CadastrosFinanceirosTest, BankNumberIsRequiredAndUnique)
     }
     digitar(w->edtCodigo, QStringLiteral("104"));
     w->ExecutarSalvar();
+    // The success under its own title and the window's caption, never the window's inner name.
+    ASSERT_FALSE(script.shown().empty());
+    ASSERT_GE(script.last().texts.size(), 2);
+    EXPECT_EQ(script.last().texts.mid(0, 2), QStringList({QStringLiteral("Sucesso"), QStringLiteral("Cadastro Bancos")}));
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Registro incluído com sucesso!")));
     EXPECT_EQ(ler(QStringLiteral("SELECT NOME || '/' || ATIVO FROM CAD_BANCOS WHERE CODIGO = 104")).toString(),
               QStringLiteral("CAIXA ECONOMICA/SIM"));

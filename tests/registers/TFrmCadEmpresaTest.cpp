@@ -149,7 +149,20 @@ TEST_F(CadEmpresaTest, SavesOneCompanyWithTheNewCompanyValues)
         {"PLA_CONTAS_PGTOMULTA", 377},
         {"PLA_CONTAS_DESC_RECEBIDO", 334},
         {"PLA_CONTAS_DESC_CONCEDIDO", 331},
-        {"NFCE_SERIE", QStringLiteral("1")}, // a column the window leaves alone keeps the database default
+        // The fiscal documents' settings a shop starts with: the company saves in the settings
+        // window and its first documents can be tried in the homologation environment.
+        {"NFE_AMBIENTE", QStringLiteral("1")},
+        {"NFE_MODELO", 55},
+        {"NFE_SERIE", 1},
+        {"NFCE_SERIE", QStringLiteral("1")},
+        {"NFE_TIPODANFE", QStringLiteral("1")},
+        {"NFE_FORMAEMISSAO", QStringLiteral("1")},
+        {"NFE_FRETEPADRAO", 9},
+        {"NFE_SSL_TIPO", QStringLiteral("OPENSSL")},
+        {"NFE_TSL_TIPO", QStringLiteral("LT_TLSV1_2")},
+        {"NFE_CFOP_DENTRO_ET", 5102},
+        {"NFE_CFOP_FORA_ET", 6102},
+        {"NFCE_CFOP_DENTRO_ET", 5102},
     };
     for (const auto& [col, valor] : esperados) EXPECT_EQ(coluna(QString::fromLatin1(col)).toString(), valor.toString()) << col;
 }

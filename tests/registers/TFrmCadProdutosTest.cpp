@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -136,6 +137,156 @@ TEST_F(CadProdutosTest, NewProductTakesTheDefaultsAndNeedsAnNcmOfTheTable)
     ASSERT_EQ(produtos(), 1);
     EXPECT_EQ(coluna("ID_NCM", QStringLiteral("AGUA MINERAL 500ML")).toString(), QStringLiteral("22021000"));
     EXPECT_EQ(coluna("REFERENCIA", QStringLiteral("AGUA MINERAL 500ML")).toString(), ref);
+}
+
+// A new product comes with the fiscal codes its company's regime needs, in sight on
+// "Tributação", so a product saved with only what a user fills can be sold; a code or a rate
+// the documents need is refused at the save with a message naming the field, on its page.
+TEST_F(CadProdutosTest, FiscalCodesComeFromTheRegimeAndAnIncompleteProductIsNotSaved)
+{
+    conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, REGIME_TRIB) VALUES (1, 'LOJA', 1)"));
+    struct Padrao {
+        int regime;
+        int csosn, cstIcms, cstPis; // -1: empty
+    };
+    for (const Padrao& p : {Padrao{1, 102, -1, 49}, Padrao{2, -1, 0, 49}, Padrao{3, -1, 0, 1}}) {
+        SCOPED_TRACE(p.regime);
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET REGIME_TRIB = :R WHERE EMPRESA = 1"),
+                     {{QStringLiteral("R"), p.regime}});
+        TFrmCadProdutos* w = abrir();
+        novo(w, QStringLiteral("PRODUTO REGIME %1").arg(p.regime));
+        const db::Dataset& q = *w->QryCadastro;
+        const auto codigo = [&](const char* campo) {
+            const Value v = q.value(QString::fromLatin1(campo));
+            return v.isNull() ? -1 : v.toInt();
+        };
+        EXPECT_EQ(codigo("ID_CSOSN_ICMS"), p.csosn);
+        EXPECT_EQ(codigo("ID_CST_ICMS"), p.cstIcms);
+        EXPECT_EQ(codigo("ID_CST_PIS"), p.cstPis);
+        EXPECT_EQ(codigo("ID_CST_COFINS"), p.cstPis);
+        // What the user sees on the page.
+        EXPECT_EQ(w->pcFiscal->currentWidget(), w->tsTributacao);
+        EXPECT_TRUE(w->cbCSTPIS->currentText().startsWith(QStringLiteral("%1 | ").arg(p.cstPis)))
+            << w->cbCSTPIS->currentText().toStdString();
+        if (p.csosn > 0) {
+            EXPECT_TRUE(w->cbCSOSN->currentText().startsWith(QStringLiteral("102 | ")));
+        }
+        delete janela.data();
+    }
+
+    // Simples Nacional: the product with only what a user fills saves as it comes.
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET REGIME_TRIB = 1 WHERE EMPRESA = 1"));
+    TFrmCadProdutos* w = abrir();
+    novo(w, QStringLiteral("BISCOITO"));
+    w->QryCadastro->setValue(QStringLiteral("PRC_VENDA"), m("3,50"));
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro incluído com sucesso!")));
+    EXPECT_EQ(coluna("ID_CSOSN_ICMS", QStringLiteral("BISCOITO")).toInt(), 102);
+    EXPECT_EQ(coluna("ID_CST_PIS", QStringLiteral("BISCOITO")).toInt(), 49);
+    EXPECT_EQ(coluna("ID_CST_COFINS", QStringLiteral("BISCOITO")).toInt(), 49);
+    delete janela.data();
+
+    struct Caso {
+        int regime;
+        const char* descricao;
+        std::vector<std::pair<const char*, Value>> valores;
+        const char* mensagem;
+        std::function<QWidget*(TFrmCadProdutos*)> foco;
+    };
+    const Caso casos[] = {
+        {1,
+         "SEM CSOSN",
+         {{"ID_CSOSN_ICMS", Value()}},
+         "O campo CSOSN (aba Tributação) é obrigatório para empresas do Simples Nacional!",
+         [](TFrmCadProdutos* j) { return static_cast<QWidget*>(j->cbCSOSN); }},
+        {1,
+         "SEM CST PIS",
+         {{"ID_CST_PIS", Value()}},
+         "O campo CST PIS (aba Tributação) é obrigatório!",
+         [](TFrmCadProdutos* j) { return static_cast<QWidget*>(j->cbCSTPIS); }},
+        {1,
+         "SEM CST COFINS",
+         {{"ID_CST_COFINS", Value()}},
+         "O campo CST COFINS (aba Tributação) é obrigatório!",
+         [](TFrmCadProdutos* j) { return static_cast<QWidget*>(j->cbCSTCOFINS); }},
+        {3,
+         "SEM CST ICMS",
+         {{"ID_CST_ICMS", Value()}},
+         "O campo CST ICMS (aba Tributação) é obrigatório!",
+         [](TFrmCadProdutos* j) { return static_cast<QWidget*>(j->cbCSTICMS); }},
+        {3,
+         "SEM ALIQUOTA ICMS",
+         {},
+         "O CST ICMS 00 tributa o ICMS: informe a Alíquota do ICMS (aba Alíquotas)!",
+         [](TFrmCadProdutos* j) { return static_cast<QWidget*>(j->edtAliqICMS); }},
+        {3,
+         "SEM ALIQUOTA PIS",
+         {{"ALIQ_ICMS", Money(18)}},
+         "O CST PIS 01 tributa pela alíquota: informe a alíquota do PIS (aba Alíquotas)!",
+         [](TFrmCadProdutos* j) { return static_cast<QWidget*>(j->edtAliqPIS); }},
+        {3,
+         "SEM ALIQUOTA COFINS",
+         {{"ALIQ_ICMS", Money(18)}, {"ALIQ_PIS", m("1,65")}},
+         "O CST COFINS 01 tributa pela alíquota: informe a alíquota do COFINS (aba Alíquotas)!",
+         [](TFrmCadProdutos* j) { return static_cast<QWidget*>(j->edtAliqCOFINS); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET REGIME_TRIB = :R WHERE EMPRESA = 1"),
+                     {{QStringLiteral("R"), c.regime}});
+        w = abrir();
+        w->resize(1024, 700);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        novo(w, QString::fromLatin1(c.descricao));
+        for (const auto& [campo, v] : c.valores) w->QryCadastro->setValue(QString::fromLatin1(campo), v);
+        const int antes = produtos();
+        w->ExecutarSalvar();
+        EXPECT_TRUE(mostradas().join(u'|').contains(QString::fromUtf8(c.mensagem))) << c.mensagem;
+        EXPECT_EQ(produtos(), antes);
+        EXPECT_TRUE(w->QryCadastro->isEditing());
+        QWidget* campo = c.foco(w);
+        EXPECT_TRUE(campo->isVisible()) << campo->objectName().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), campo);
+        delete janela.data();
+    }
+
+    // The normal regime's product with its rates typed saves.
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET REGIME_TRIB = 3 WHERE EMPRESA = 1"));
+    w = abrir();
+    novo(w, QStringLiteral("REFRIGERANTE"));
+    w->QryCadastro->setValue(QStringLiteral("ALIQ_ICMS"), Money(18));
+    w->QryCadastro->setValue(QStringLiteral("ALIQ_PIS"), m("1,65"));
+    w->QryCadastro->setValue(QStringLiteral("ALIQ_COFINS"), m("7,6"));
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro incluído com sucesso!")));
+    EXPECT_EQ(coluna("ID_CST_ICMS", QStringLiteral("REFRIGERANTE")).toInt(), 0);
+}
+
+// The window's keys work from every box of the edit page, the "Data" box too: F4 and Esc ask
+// to cancel, Ctrl+C copies the box's text.
+TEST_F(CadProdutosTest, TheWindowsKeysWorkFromTheDateBox)
+{
+    TFrmCadProdutos* w = abrir();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    for (const int tecla : {int(Qt::Key_F4), int(Qt::Key_Escape)}) {
+        SCOPED_TRACE(tecla);
+        novo(w, QStringLiteral("DATA"));
+        w->edtData->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), w->edtData);
+        script.then(ui::answer::key(Qt::Key_Return)); // "Deseja realmente cancelar?" -> yes
+        QTest::keyClick(w->edtData, Qt::Key(tecla));
+        EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Deseja realmente cancelar?")));
+        EXPECT_EQ(w->EstadoAtual(), TEstadoFormulario::efNavegacao);
+    }
+    novo(w, QStringLiteral("DATA"));
+    w->edtData->setFocus();
+    w->edtData->selectAll();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(w->edtData, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_TRUE(mostradas().isEmpty());
 }
 
 // Tab follows the eye on the edit page: from the purchase price across the price and stock

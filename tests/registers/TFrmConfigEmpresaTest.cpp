@@ -214,6 +214,29 @@ TEST_F(ConfigEmpresaTest, AFailedTerminalSaveKeepsTheCompanyUnsavedAndTheEdits)
     EXPECT_EQ(w->edtRazaoSocial->text(), QStringLiteral("NAO GRAVAR"));
 }
 
+// A company saved before it had an environment: the NF-e module's own refusal reaches the
+// user whole (what is missing and where to choose it), and once chosen the save goes through.
+TEST_F(ConfigEmpresaTest, AMissingEnvironmentIsToldByItsOwnMessageAndChoosingItSaves)
+{
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET NFE_AMBIENTE = NULL WHERE EMPRESA = 1"));
+    TFrmConfigEmpresa* w = abrir();
+    w->btnGravar->click();
+    const QString t = textos();
+    EXPECT_TRUE(t.contains(QStringLiteral("Ambiente da NF-e não configurado ou inválido: \"\".\r\nEscolha Produção ou "
+                                          "Homologação em Configurações da Empresa (Configurações NFe).")))
+        << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("Operação inválida"))) << t.toStdString();
+    ASSERT_FALSE(janela.isNull());
+    EXPECT_TRUE(w->isVisible());
+
+    w->rgAmbiente->Botao(1)->click(); // homologation
+    w->btnGravar->click();
+    EXPECT_TRUE(textos().isEmpty());
+    EXPECT_TRUE(janela.isNull() || !janela->isVisible());
+    EXPECT_EQ(empresa("NFE_AMBIENTE").toString(), QStringLiteral("1"));
+    EXPECT_EQ(nfe->Configuracao().environment, fiscal::ws::Environment::Homologation);
+}
+
 // A company set to SAT would fail every sale at the counter after taking its payment: the
 // configuration is where it is refused.
 TEST_F(ConfigEmpresaTest, ACompanySetToSatIsRefusedOnSaveNotAtTheCounter)
@@ -289,7 +312,7 @@ TEST_F(ConfigEmpresaTest, CopyGetsItsOwnCnpjAndBlankNumberingWithoutTouchingTheO
         {"END_UF", QStringLiteral("RN")},
         {"NFE_SEQUENCIA", 0},
         {"NFCE_SEQUENCIA", 0},
-        {"NFE_SERIE", db::Value()},
+        {"NFE_SERIE", 1}, // a new company's series, not the original's
         {"NFCE_SERIE", QStringLiteral("1")}, // a new company's series, not the original's "2"
         {"NFCE_CSC", db::Value()},
         {"NFCE_IDCSC", db::Value()},

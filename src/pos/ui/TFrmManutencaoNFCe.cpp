@@ -420,12 +420,20 @@ void TFrmManutencaoNFCe::BtnImprimirClick()
     const bool cancelada = l->Operacao.trimmed().toUpper() == QLatin1String("CANCELADO");
     const TConfigNFCe config = Configuracao();
     QString erro;
+    QByteArray visualizar;
     try {
         ExecutarForaDaTela(QStringLiteral("Imprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."),
                            [&](zorv::db::Connection& c) {
                                TNFCeService servico(c, config);
                                erro = servico.ImprimirDANFCe(xml, true, cancelada);
+                               visualizar = servico.DanfceVisualizar;
                            });
+        // No printer on this terminal: the DANFCe in the preview (page printer or PDF).
+        if (!visualizar.isEmpty()) {
+            zorv::report::DanfceSettings layout = config.DanfceRelatorio;
+            layout.cancelled = cancelada;
+            VisualizarDanfce(visualizar, layout, this);
+        }
     } catch (const std::exception& e) {
         erro = zorv::messageOf(e);
     }

@@ -133,9 +133,19 @@ void TFrmManutencaoNFCePDV::Reimprimir()
     const QByteArray xml = f.readAll();
     const bool cancelada = l->Operacao.trimmed().toUpper() == QLatin1String("CANCELADO");
     QString erro;
+    QByteArray visualizar;
     try {
-        FForaDaTela(QStringLiteral("Reimprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."),
-                    [&](zorv::db::Connection& c) { erro = TNFCeService(c, FConfig).ImprimirDANFCe(xml, true, cancelada); });
+        FForaDaTela(QStringLiteral("Reimprimir"), QStringLiteral("Aguarde... imprimindo DANFCe."), [&](zorv::db::Connection& c) {
+            TNFCeService servico(c, FConfig);
+            erro = servico.ImprimirDANFCe(xml, true, cancelada);
+            visualizar = servico.DanfceVisualizar;
+        });
+        // No printer on this terminal: the DANFCe in the preview (page printer or PDF).
+        if (!visualizar.isEmpty()) {
+            zorv::report::DanfceSettings layout = FConfig.DanfceRelatorio;
+            layout.cancelled = cancelada;
+            VisualizarDanfce(visualizar, layout, this);
+        }
     } catch (const std::exception& e) {
         erro = zorv::messageOf(e);
     }

@@ -51,6 +51,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -379,10 +380,22 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     lbStatus = rotulo(this, "lbStatus");
     lbStatus->setAlignment(Qt::AlignCenter);
     lbDataHora = rotulo(this, "lbDataHora");
+    // Each part of the bar apart from the next by a line, so two texts never run together.
+    const auto separador = [this] {
+        auto* linha = new QFrame(this);
+        linha->setObjectName(QStringLiteral("sepBarraStatus"));
+        linha->setFrameShape(QFrame::VLine);
+        linha->setFrameShadow(QFrame::Sunken);
+        return linha;
+    };
+    barra->setSpacing(8);
     barra->addWidget(lbCaixa);
+    barra->addWidget(separador());
     barra->addWidget(lbUsuario);
+    barra->addWidget(separador());
     barra->addWidget(lbVendedor);
     barra->addWidget(lbStatus, 1);
+    barra->addWidget(separador());
     barra->addWidget(lbDataHora);
     raiz->addLayout(barra);
 
@@ -777,9 +790,11 @@ void TFrmPDV::VerificarCertificado()
 {
     if (FTipoVendaFiscal && FNaturezaFiscal == u"NFCE" && empresa().NFE_CERTIFICADO_LOCAL.trimmed().isEmpty()
         && empresa().NFE_CERTIFICADO_NUMSERIE.trimmed().isEmpty())
-        TSistemaMensagens::Informar(QStringLiteral("Não há Certificado Digital configurado no Zorv (retaguarda).\rNão será "
-                                                   "possivel concluir a NFC-e. "),
-                                    QStringLiteral("Certificado Digital"));
+        TSistemaMensagens::Informar(
+            QStringLiteral("Não há Certificado Digital configurado no Zorv (retaguarda).\rNão será "
+                           "possivel concluir a NFC-e. \r\n\r\n")
+                + TNFCeService::OrientacaoSemCertificado(SessaoEmpresa ? SessaoEmpresa->TerminalAtual().NOME : QString()),
+            QStringLiteral("Certificado Digital"));
 }
 
 void TFrmPDV::NovaVenda()
@@ -1180,6 +1195,15 @@ void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
                                     QStringLiteral("Código NCM do produto Inválido!"));
         return;
     }
+    // A product its NFC-e could not carry is refused as it enters, before the stock moves and
+    // the payments are taken, never first at the conclusion.
+    if (FTipoVendaFiscal && FNaturezaFiscal == u"NFCE") {
+        const QString falta = FModulo->VerificarTributacaoProduto(produto);
+        if (!falta.isEmpty()) {
+            TSistemaMensagens::Atencao(falta, QStringLiteral("Tributação do Produto"));
+            return;
+        }
+    }
     if (ehSim(empresa().CONF_ESTOQUENEGATIVO, "NAO")) {
         TEstoqueController estoque(dmConexao->DBConexao, false, true);
         const Money disponivel = estoque.ConsultarEstoqueDisponivel(aProduto);
@@ -1446,6 +1470,14 @@ void TFrmPDV::FinalizarVenda()
         return;
     }
     vendasSemCertificado().remove(venda);
+    // No printer set up on this terminal: the receipt in a preview that prints on a page
+    // printer or saves it (a PDF), rather than no receipt at all.
+    try {
+        if (!r.CupomVisualizar.isEmpty()) TUtilitarios::PDVVisualizar(r.CupomVisualizar);
+        if (!r.DanfceVisualizar.isEmpty()) VisualizarDanfce(r.DanfceVisualizar, FModulo->DanfceRelatorio, this);
+    } catch (const std::exception& e) {
+        r.ErroImpressao = zorv::messageOf(e);
+    }
     // Concluded: what failed after the document (a posting, a mail, the printer) is logged
     // and said once; the posting and the mails are done again later, never the sale. A receipt
     // not printed is no failed sale: the box says the sale was concluded.

@@ -7,6 +7,7 @@
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/PrintPreview.h"
 
 TContextoCaixa ContextoCaixaDaSessao()
 {
@@ -24,8 +25,17 @@ TContextoCaixa ContextoCaixaDaSessao()
     return c;
 }
 
-void MostrarCupom(zorv::db::Connection& c, int aCodigoVenda, const TTextosPDV::TContexto& ctx, bool aVendaEmAndamento)
+void VisualizarDanfce(const QByteArray& aXml, zorv::report::DanfceSettings aLayout, QWidget* aJanela)
 {
+    aLayout.consumerCopy = true;
+    const zorv::report::Danfce danfce(aXml, aLayout);
+    zorv::ui::showPrintPreview(danfce, aJanela, QStringLiteral("Salvar PDF"));
+}
+
+void MostrarCupom(zorv::db::Connection& c, int aCodigoVenda, const TTextosPDV::TContexto& aContexto, bool aVendaEmAndamento)
+{
+    TTextosPDV::TContexto ctx = aContexto;
+    if (ctx.Colunas <= 0 && SessaoEmpresa) ctx.Colunas = TTextosPDV::ColunasCupom(SessaoEmpresa->TerminalAtual().NFCE_DANFE);
     const QStringList linhas = TTextosPDV::CupomNaoFiscal(c, aCodigoVenda, ctx);
     TUtilitarios::PDVVisualizar(linhas);
     if (aVendaEmAndamento)

@@ -56,7 +56,7 @@ TEST_F(CaixaDialogosTest, AberturaDoCofreESegundaAberturaRecusada)
                 w->rbOrigem->setItemIndex(1);
                 w->rbOrigemClick();
                 ASSERT_EQ(w->cmbOrigem->count(), 1);
-                EXPECT_EQ(w->cmbOrigem->currentText(), QStringLiteral("COFRE Nº: %1 - DATA: 2026-12-01").arg(cofre));
+                EXPECT_EQ(w->cmbOrigem->currentText(), QStringLiteral("COFRE Nº: %1 - DATA: 01/12/2026").arg(cofre));
                 // Letters never reach the balance.
                 w->edtSaldoInicial->clear();
                 QTest::keyClicks(w->edtSaldoInicial, QStringLiteral("1a00,x00"));

@@ -102,6 +102,7 @@ protected:
              std::vector<std::pair<QString, Value>>{{QStringLiteral("ID_NCM"), QStringLiteral("22030000")},
                                                     {QStringLiteral("ESTOQUESALDO"), Money(100)},
                                                     {QStringLiteral("ATIVO"), QStringLiteral("SIM")},
+                                                    {QStringLiteral("ID_CST_ICMS"), 0},
                                                     {QStringLiteral("ID_CST_PIS"), 1},
                                                     {QStringLiteral("ID_CST_COFINS"), 1}})
             if (std::none_of(extras.begin(), extras.end(), [&](const auto& e) { return e.first == nome; }))
@@ -319,6 +320,8 @@ TEST_F(JanelaPDVTest, RefusedItemsWriteNothing)
     const int semNcm =
         prod(QStringLiteral("51"), QStringLiteral("SEM NCM"), "1", {{QStringLiteral("ID_NCM"), QStringLiteral("99999999")}});
     const int semIbs = prod(QStringLiteral("52"), QStringLiteral("SEM IBS"), "1");
+    const int semPis = prod(QStringLiteral("53"), QStringLiteral("SEM PIS"), "1", {{QStringLiteral("ID_CST_PIS"), Value()}});
+    const int semCst = prod(QStringLiteral("54"), QStringLiteral("SEM CST"), "1", {{QStringLiteral("ID_CST_ICMS"), Value()}});
     empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
     TFrmPDV* j = abrir();
     const int v = novaVenda();
@@ -331,6 +334,9 @@ TEST_F(JanelaPDVTest, RefusedItemsWriteNothing)
     const Caso casos[] = {
         {"3*50", pouco, "Disponível: 2,000, Solicitado: 3,000", "NAO"},
         {"51", semNcm, "Corrija no cadastro do produto.", "NAO"},
+        // A product its NFC-e could not carry, refused as it enters, not at the conclusion.
+        {"53", semPis, "Produto: SEM PIS\n\nCST do PIS não configurado ou inválido!", "NAO"},
+        {"54", semCst, "Produto: SEM CST\n\nCST do ICMS não configurado!", "NAO"},
         // The item refused after its stock exit was checked: the exit goes back with it.
         {"52", semIbs, "Erro ao atualizar estoque. Tente novamente.", "SIM"},
     };
@@ -746,8 +752,10 @@ TEST_F(JanelaPDVTest, F5StoresThePaymentsThatCoverTheSaleAndClearsTheRest)
     EXPECT_FALSE(j->FPagamentoIniciado);
     EXPECT_TRUE(j->FVendaIniciada);
 
-    // Cash with change: stored in the sale. The product has no ICMS CST, so its NFC-e is
-    // refused before a number is drawn: the sale stays open with its payments.
+    // Cash with change: stored in the sale. The product's ICMS CST was taken out of its
+    // register after it entered the sale, so its NFC-e is refused before a number is drawn:
+    // the sale stays open with its payments.
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ID_CST_ICMS = NULL WHERE REFERENCIA = '1'"));
     script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("50"));
     tecla(Qt::Key_F5);
     ASSERT_EQ(script.shown().size(), 3u) << mostradas().join(u'|').toStdString();
