@@ -525,6 +525,7 @@ TContextoCompra TFrmNfeEntrada::Contexto() const
         c.UsuarioID = SessaoUsuario->UsuarioID();
         c.Usuario = SessaoUsuario->NomeUsuario();
     }
+    c.Autoridades = AutoridadesAssinatura;
     return c;
 }
 
@@ -788,12 +789,20 @@ void TFrmNfeEntrada::ImportarXMLArquivo()
     }
 
     if (!nota.Assinatura.Confiavel()) {
+        // An intact signature whose chain could not be completed may come from an authority
+        // nobody knows: it is asked about as any other untrusted note.
         const QString aviso =
-            QStringLiteral("A assinatura digital desta NF-e não é confiável:\r\n")
-            + nota.Assinatura.Problemas.join(QStringLiteral("\r\n"))
-            + QStringLiteral("\r\n\r\nO conteúdo pode ter sido alterado depois de assinado pelo emitente, ou o certificado "
-                             "não é do emitente.\r\nDeseja importar a nota assim mesmo? A compra ficará registrada como não "
-                             "assinada.");
+            nota.Assinatura.CadeiaNaoVerificada()
+                ? QStringLiteral("Assinatura digital %1:\r\n").arg(QString::fromUtf8(zorv::fiscal::ChainNotVerifiedText))
+                      + nota.Assinatura.ProblemasCadeia.join(QStringLiteral("\r\n"))
+                      + QStringLiteral("\r\n\r\nNão foi possível confirmar que o certificado que assinou a nota foi emitido "
+                                       "por uma autoridade certificadora da ICP-Brasil.\r\nDeseja importar a nota assim "
+                                       "mesmo? A compra ficará registrada como não confiável.")
+                : QStringLiteral("A assinatura digital desta NF-e não é confiável:\r\n")
+                      + nota.Assinatura.Problemas.join(QStringLiteral("\r\n"))
+                      + QStringLiteral("\r\n\r\nO conteúdo pode ter sido alterado depois de assinado pelo emitente, ou o "
+                                       "certificado não é do emitente.\r\nDeseja importar a nota assim mesmo? A compra "
+                                       "ficará registrada como não assinada.");
         if (!TSistemaMensagens::Confirmar(aviso, QStringLiteral("Assinatura digital"))) return;
         Logar(QStringLiteral("NFE_SEM_ASSINATURA"), QStringLiteral("Nota %1 importada sem assinatura confiável: %2")
                                                         .arg(nota.Chave, nota.Assinatura.Problemas.join(u' ')));

@@ -235,6 +235,7 @@ TCompra TItensCompra::LerCompra(Connection& AConexao, int AEmpresa, int ACompra)
     c.Assinada = t("NFE_ASSINADA") == compra::Sim;
     c.CadeiaVerificada = t("NFE_CADEIA_ICP") == compra::Sim;
     c.Assinatura = t("NFE_ASSINATURA");
+    c.Confianca = t("NFE_CONFIANCA");
     return c;
 }
 
