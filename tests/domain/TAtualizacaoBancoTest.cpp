@@ -322,7 +322,9 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[64].Versao, 66);
     EXPECT_EQ(a[65].Versao, 67);
     EXPECT_EQ(a[66].Versao, 68);
-    for (std::size_t i = 67; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    for (std::size_t i = 67; i < 70; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    EXPECT_EQ(a[70].Versao, 72);
+    for (std::size_t i = 71; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -395,7 +397,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("DASHBOARD E DEMONSTRATIVOS: índices e direitos"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("COMPRAS.NFE_CONFIANCA (assinatura da NF-e)"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
