@@ -5,7 +5,10 @@
 // until killed; a sale left open is restored (its payments taken again and concluded) or
 // discarded as "Não" to "Deseja restaurar?" discards it (TRecuperacaoPDV::Descartar), at
 // random. Each round starts every terminal and SIGKILLs each at a random moment (up to 6 s after
-// it connected, so also during its recovery). After the last
+// it connected, so also during its recovery). Each sale is paid with a random mix of every
+// kind (cash with or without change, PIX, debit and credit cards, store credit, cheques), its
+// receivables written as the payment window's dialogs write them, so kills also land while
+// card rows, store-credit instalments and cheques are written. After the last
 // round every terminal starts once more, recovers and discards what is still open, and ends.
 // Then it prints, each of which must be 0:
 //   authorised_lost  keys the stand-in authorised that the database does not hold as
@@ -17,9 +20,13 @@
 //   cash_drift       money between each concluded sale's payments and its cash rows and PIX
 //                    credit, and its payments and its total; rows of sales not concluded; the
 //                    bank balance against its rows;
-// and, for information, the sales concluded, the numbers listed for voiding and
-// numbers_unlisted (numbers of the sequence neither held by a concluded sale nor listed for
-// voiding; also 0).
+//   payments_drift   money between each concluded sale's debit, credit, store-credit and
+//                    cheque columns and the receivable rows of that kind (FIN_CARTAO,
+//                    FIN_CTARECEBER), plus rows of sales not concluded or gone, plus rows
+//                    repeated (a sale's kind and document twice);
+// and, for information, the sales concluded, the numbers listed for voiding, the concluded
+// sales paid with each kind and numbers_unlisted (numbers of the sequence neither held by a
+// concluded sale nor listed for voiding; also 0).
 //
 //   bench_pdv_kill [rounds = 100] [terminals = 4] [--seed N]
 //
@@ -34,6 +41,7 @@
 #include "pos/TConclusaoVendaPDV.h"
 #include "pos/TModuloPDV.h"
 #include "pos/TPagamentoPDV.h"
+#include "pos/TParcelasPDV.h"
 #include "pos/TRecuperacaoPDV.h"
 #include "pos/TVendaPDV.h"
 
@@ -46,6 +54,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -88,14 +97,71 @@ TConfigNFCe configuracao(const Ambiente& a, const QString& terminal)
     return c;
 }
 
+// The seeded payment forms: debit, credit and store credit, one term each.
+constexpr int kFormaDebito = 2, kFormaCredito = 3, kFormaCrediario = 4;
+
+// Pays the open sale `v` with a random mix of one to three kinds, its total split at random
+// to the centavo: the receivables through the dialogs' rules (TRecebiveisPDV), cash and PIX
+// through the payment window's, cash sometimes with change; then the payments stored in the
+// sale as the sale window stores them.
+void pagar(zorv::db::Connection& c, const TContextoVenda& ctx, int v, int cliente, QRandomGenerator& rng)
+{
+    enum Especie { Dinheiro, Pix, Debito, Credito, Crediario, Cheque, Especies };
+    TPagamentoPDV pagamento;
+    pagamento.CarregarVenda(c, v);
+    const qint64 centavos = pagamento.FValorVenda.rounded(2).toScaledInteger(2);
+    std::vector<int> especies;
+    for (int e = 0; e < Especies; ++e) especies.push_back(e);
+    std::shuffle(especies.begin(), especies.end(), rng);
+    especies.resize(std::size_t(std::min<qint64>(1 + rng.bounded(3), std::max<qint64>(1, centavos))));
+    // Cut points of the total, in centavos.
+    std::vector<qint64> cortes{0, centavos};
+    while (cortes.size() < especies.size() + 1) {
+        const qint64 corte = 1 + qint64(rng.bounded(quint32(std::max<qint64>(1, centavos - 1))));
+        if (std::find(cortes.begin(), cortes.end(), corte) == cortes.end()) cortes.push_back(corte);
+    }
+    std::sort(cortes.begin(), cortes.end());
+    TRecebiveisPDV recebiveis(c, ctx);
+    Money dinheiro, pix;
+    for (std::size_t i = 0; i < especies.size(); ++i) {
+        const Money parte = Money::fromCents(cortes[i + 1] - cortes[i]);
+        switch (especies[i]) {
+        case Dinheiro: dinheiro = parte; break;
+        case Pix: pix = parte; break;
+        case Debito:
+        case Credito:
+            recebiveis.GerarCartao(v, parte, especies[i] == Credito, especies[i] == Credito ? kFormaCredito : kFormaDebito,
+                                   int(rng.bounded(2)), QStringLiteral("NSU-%1-%2").arg(v).arg(i));
+            break;
+        case Crediario:
+            recebiveis.DefinirClienteForma(v, cliente, kFormaCrediario);
+            recebiveis.GerarCrediario(v, parte);
+            break;
+        case Cheque:
+            recebiveis.GravarCheque(
+                v,
+                {0, QStringLiteral("CH-%1").arg(v), QDate::currentDate().addDays(30), parte, QStringLiteral("BANCO 001 AG 0001")},
+                parte);
+            break;
+        }
+    }
+    pagamento.LerRecebiveis(c);
+    if (pix > Money()) pagamento.Receber(TEspeciePagamento::PIX, pix);
+    if (dinheiro > Money()) pagamento.Receber(TEspeciePagamento::Dinheiro, dinheiro + Money(int(rng.bounded(2)) * 5));
+    if (!pagamento.Quitado()) throw std::runtime_error("sale " + std::to_string(v) + " not paid in full");
+    pagamento.GravarNaVenda(c);
+}
+
 // One terminal: connects as the program does, runs the start-up recovery, then sells until it
 // is killed (or, in the final pass, discards what is open and ends).
+
 int terminal(const QStringList& a)
 {
     const Ambiente amb{a.value(0), a.value(1), a.value(2), a.value(3), a.value(4)};
     const int indice = a.value(5).toInt();
     const quint32 semente = a.value(6).toUInt();
     const bool final = a.value(7) == u"final";
+    const int cliente = a.value(8).toInt();
     const QString nome = terminalNome(indice);
 
     TdmConexao dm;
@@ -135,7 +201,7 @@ int terminal(const QStringList& a)
         while (const int v = venda.BuscarVendaPendente(ctx)) descartar(v);
         return 0;
     }
-    for (int s = 0;; ++s) {
+    for (;;) {
         int v = venda.BuscarVendaPendente(ctx);
         if (v > 0) {
             if (rng.bounded(2) == 0) {
@@ -154,13 +220,7 @@ int terminal(const QStringList& a)
             produto.bind(QStringLiteral("CODIGO"), codigo).bind(QStringLiteral("EMP"), 1).open();
             modulo.RegistrarItem(v, i + 1, Money(1 + int(rng.bounded(3))), produto, false, Money(), 1, QStringLiteral("PDV"));
         }
-        TPagamentoPDV pagamento;
-        pagamento.CarregarVenda(c, v);
-        if (s % 3 == 2)
-            pagamento.Receber(TEspeciePagamento::PIX, pagamento.FValorVenda);
-        else
-            pagamento.Receber(TEspeciePagamento::Dinheiro, pagamento.FValorVenda.rounded(0) + Money(5));
-        pagamento.GravarNaVenda(c);
+        pagar(c, ctx, v, cliente, rng);
         const TResultadoConclusao r = TConclusaoVendaPDV(c, config).Concluir(v);
         if (!r.Concluida()) std::fprintf(stderr, "%s sale %d not concluded: %s\n", qPrintable(nome), v, qPrintable(r.Mensagem));
     }
@@ -168,8 +228,38 @@ int terminal(const QStringList& a)
 
 struct Figuras {
     qint64 autorizadasPerdidas = 0, naoRegistradas = 0, numerosDuplicados = 0, concluidas = 0, aInutilizar = 0, naoListados = 0;
-    Money desvioEstoque, desvioCaixa;
+    Money desvioEstoque, desvioCaixa, desvioPagamentos;
+    QStringList porEspecie; // "<kind> <concluded sales paid with it>"
 };
+
+// Each concluded sale's receivables of every kind against what the sale says it was paid with;
+// rows of sales not concluded, or of no sale; rows repeated.
+Money desvioPagamentos(zorv::db::Connection& c, const QString& concluidas)
+{
+    const QString cartao = QStringLiteral("COALESCE((SELECT SUM(COALESCE(R.VALOR_VENDA, R.VALOR)) FROM FIN_CARTAO R "
+                                          "WHERE R.IDVENDA = V.CODIGO AND R.ESPECIE = '%1'), 0)");
+    const QString titulo = QStringLiteral("COALESCE((SELECT SUM(COALESCE(R.VALOR_VENDA, R.VALOR)) FROM FIN_CTARECEBER R "
+                                          "WHERE R.IDVENDA = V.CODIGO AND R.ESPECIE = '%1'), 0)");
+    const Money porVenda =
+        c.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(V.VALORCARTAODEBITO - %1) + ABS(V.VALORCARTAOCREDITO - %2) "
+                                "+ ABS(V.VALORPRAZO - %3) + ABS(V.VALORCHEQUE - %4)), 0) FROM VENDAS V WHERE V.STATUS IN (%5)")
+                     .arg(cartao.arg(QStringLiteral("CARTAO DEBITO")), cartao.arg(QStringLiteral("CARTAO CREDITO")),
+                          titulo.arg(QStringLiteral("CREDITOLOJA")), titulo.arg(QStringLiteral("CHEQUE")), concluidas))
+            .toMoney();
+    Money soltas;
+    for (const QString& tabela : {QStringLiteral("FIN_CARTAO"), QStringLiteral("FIN_CTARECEBER")})
+        soltas += c.scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(R.VALOR_VENDA, R.VALOR)), 0) FROM %1 R "
+                                          "WHERE R.IDVENDA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM VENDAS V WHERE "
+                                          "V.CODIGO = R.IDVENDA AND V.STATUS IN (%2))")
+                               .arg(tabela, concluidas))
+                      .toMoney()
+                  + c.scalar(QStringLiteral("SELECT COALESCE(SUM(T), 0) FROM (SELECT SUM(COALESCE(R.VALOR_VENDA, R.VALOR)) "
+                                            "- MAX(COALESCE(R.VALOR_VENDA, R.VALOR)) AS T FROM %1 R WHERE R.IDVENDA IS NOT "
+                                            "NULL GROUP BY R.IDVENDA, R.ESPECIE, R.DOCUMENTO HAVING COUNT(*) > 1)")
+                                 .arg(tabela))
+                        .toMoney();
+    return porVenda + soltas;
+}
 
 Figuras medir(zorv::db::Connection& c, const QStringList& autorizadas)
 {
@@ -233,6 +323,18 @@ Figuras medir(zorv::db::Connection& c, const QStringList& autorizadas)
                        .arg(caixa, banco, concluidas))
               .toMoney()
         + desvioBanco(c);
+    f.desvioPagamentos = desvioPagamentos(c, concluidas);
+    const std::pair<const char*, const char*> especies[] = {
+        {"cash", "V.VALORDINHEIRO > 0"},      {"pix", "V.VLR_PIX > 0"},
+        {"debit", "V.VALORCARTAODEBITO > 0"}, {"credit", "V.VALORCARTAOCREDITO > 0"},
+        {"store_credit", "V.VALORPRAZO > 0"}, {"cheque", "V.VALORCHEQUE > 0"},
+    };
+    for (const auto& [nome, condicao] : especies)
+        f.porEspecie << QStringLiteral("%1 %2")
+                            .arg(QLatin1String(nome))
+                            .arg(c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS V WHERE V.STATUS IN (%1) AND %2")
+                                              .arg(concluidas, QLatin1String(condicao)))
+                                     .toInt64());
     return f;
 }
 
@@ -258,12 +360,17 @@ int executar(const QStringList& args)
     const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_pdv_kill"));
     const QString modelo = dir.path() + QStringLiteral("/model.fdb");
     zorv::bench::createDatabase(modelo);
+    QString cliente;
     {
         zorv::db::ConnectionParams p;
         p.database = modelo;
         zorv::db::Connection c;
         c.open(p);
         fillModel(c);
+        // The customer the store-credit instalments are written to.
+        cliente = c.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF) VALUES ('CLIENTE DO CREDIARIO', 'SP') "
+                                          "RETURNING CODIGO"))
+                      .toString();
     }
     const QString arquivo = qEnvironmentVariable("ZORV_TEST_FB_DIR") + QStringLiteral("/bench-pdv-kill-")
                             + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
@@ -285,7 +392,8 @@ int executar(const QStringList& args)
         std::vector<std::unique_ptr<QProcess>> procs;
         std::vector<int> prazo;
         for (int t = 0; t < terminais; ++t) {
-            procs.push_back(iniciar(ambiente + QStringList{QString::number(t), QString::number(rng.generate())}));
+            procs.push_back(iniciar(
+                ambiente + QStringList{QString::number(t), QString::number(rng.generate()), QStringLiteral("-"), cliente}));
             prazo.push_back(int(rng.bounded(6000)));
         }
         // Each terminal is killed a random moment after it connected (the time a process takes
@@ -320,8 +428,8 @@ int executar(const QStringList& args)
     {
         std::vector<std::unique_ptr<QProcess>> procs;
         for (int t = 0; t < terminais; ++t)
-            procs.push_back(
-                iniciar(ambiente + QStringList{QString::number(t), QString::number(rng.generate()), QStringLiteral("final")}));
+            procs.push_back(iniciar(
+                ambiente + QStringList{QString::number(t), QString::number(rng.generate()), QStringLiteral("final"), cliente}));
         for (auto& p : procs)
             if (!p->waitForFinished(300000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
                 std::fprintf(stderr, "final pass: a terminal failed\n");
@@ -336,12 +444,14 @@ int executar(const QStringList& args)
     std::printf("kills %lld authorised %lld concluded %lld to_void %lld numbers_unlisted %lld\n", static_cast<long long>(mortes),
                 static_cast<long long>(sefaz.authorisedKeys().size()), static_cast<long long>(f.concluidas),
                 static_cast<long long>(f.aInutilizar), static_cast<long long>(f.naoListados));
-    std::printf("authorised_lost %lld unposted %lld dup_numbers %lld stock_drift %s cash_drift %s\n",
+    std::printf("paid_with %s\n", qPrintable(f.porEspecie.join(QLatin1Char(' '))));
+    std::printf("authorised_lost %lld unposted %lld dup_numbers %lld stock_drift %s cash_drift %s payments_drift %s\n",
                 static_cast<long long>(f.autorizadasPerdidas), static_cast<long long>(f.naoRegistradas),
                 static_cast<long long>(f.numerosDuplicados), qPrintable(f.desvioEstoque.format(2)),
-                qPrintable(f.desvioCaixa.format(2)));
+                qPrintable(f.desvioCaixa.format(2)), qPrintable(f.desvioPagamentos.format(2)));
     const bool limpo = !falhou && f.autorizadasPerdidas == 0 && f.naoRegistradas == 0 && f.numerosDuplicados == 0
-                       && f.naoListados == 0 && f.desvioEstoque.isZero() && f.desvioCaixa.isZero() && f.concluidas > 0;
+                       && f.naoListados == 0 && f.desvioEstoque.isZero() && f.desvioCaixa.isZero() && f.desvioPagamentos.isZero()
+                       && f.concluidas > 0;
     return limpo ? 0 : 1;
 }
 

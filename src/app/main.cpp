@@ -22,6 +22,9 @@ int main(int argc, char** argv)
 {
     // Before any thread exists (the database engine's included): see TerminationSignals.h.
     zorv::blockTerminationSignals();
+    // Before anything is written: every file and folder under the data root is its owner's
+    // alone, those made before included (see DataRoot.h).
+    zorv::DataRoot::protect();
     // "zorv --senha-banco <senha>": stores the database server's password, enciphered, in
     // config.ini (see the README), and ends.
     for (int i = 1; i + 1 < argc; ++i) {

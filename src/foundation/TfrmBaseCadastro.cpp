@@ -3,6 +3,7 @@
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/LikePattern.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -247,10 +248,14 @@ void TfrmBaseCadastro::ExecutarLocalizar()
         }
     }
     // Dots and commas typed with digits are dropped ("12.345,6" searches 123456); a blank
-    // between words matches anything in between ("JOAO SILVA" finds "JOAO DA SILVA").
+    // between words matches anything in between ("JOAO SILVA" finds "JOAO DA SILVA"); anything
+    // else typed matches itself ("%" and "_" are no wildcards).
     const QString texto = EditPesq->text().trimmed();
-    QString limpo = texto;
-    limpo.remove(u'.').remove(u',').replace(u' ', u'%');
+    QString semPontos = texto;
+    semPontos.remove(u'.').remove(u',');
+    QStringList palavras = semPontos.split(u' ');
+    for (QString& p : palavras) p = zorv::db::likeLiteral(p);
+    const QString limpo = palavras.join(u'%');
 
     JvDBGrid1->setDataset(nullptr);
     struct Religar {
@@ -260,12 +265,20 @@ void TfrmBaseCadastro::ExecutarLocalizar()
     QryCadastro->close();
     QString sql = FSqlBase;
     sql.replace(QStringLiteral("/*where*/"), filtro, Qt::CaseSensitive);
-    // The search text is compared with columns of several sizes: it is given a size of its own,
-    // or the engine takes the shortest column's and a longer text fails ("string right
-    // truncation") instead of finding nothing.
-    static const QRegularExpression procurar(QStringLiteral("(?<!CAST\\()(?<!\\w):PROCURAR\\b"),
+    // The search text is compared with columns of several sizes: it is given a size of its own
+    // (the text escaped, with its wildcards), or the engine takes the shortest column's and a
+    // longer text fails ("string right truncation") instead of finding nothing. Each LIKE it is
+    // the pattern of declares its escape.
+    static const QRegularExpression jaMedido(QStringLiteral("CAST\\(\\s*:PROCURAR\\s+AS\\s+VARCHAR\\(\\d+\\)\\s*\\)"),
                                              QRegularExpression::CaseInsensitiveOption);
-    sql.replace(procurar, QStringLiteral("CAST(:PROCURAR AS VARCHAR(%1))").arg(kTamanhoPesquisa + 2));
+    static const QRegularExpression procurar(QStringLiteral("(?<!\\w):PROCURAR\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression padrao(
+        QStringLiteral(
+            "(LIKE\\s+(?:UPPER\\(\\s*CAST\\(:PROCURAR AS VARCHAR\\(\\d+\\)\\)\\s*\\)|CAST\\(:PROCURAR AS VARCHAR\\(\\d+\\)\\)))"),
+        QRegularExpression::CaseInsensitiveOption);
+    sql.replace(jaMedido, QStringLiteral(":PROCURAR"));
+    sql.replace(procurar, QStringLiteral("CAST(:PROCURAR AS VARCHAR(%1))").arg(zorv::db::likePatternLength(kTamanhoPesquisa)));
+    sql.replace(padrao, QStringLiteral("\\1") + QLatin1String(zorv::db::LikeEscape));
     QryCadastro->setSql(sql);
     if (QryCadastro->paramNames().contains(QStringLiteral("PROCURAR")))
         QryCadastro->bind(QStringLiteral("PROCURAR"), texto.isEmpty() ? QStringLiteral("%") : u'%' + limpo + u'%');

@@ -35,20 +35,22 @@ struct TContextoCompra {
     int UsuarioID = 0;
     QString Usuario; // name: USUARIO_CRIACAO of the payables
     QDate Hoje; // the entry date; today when not valid
-    // PEM file of the authorities a signer's certificate is checked against; empty: the
-    // ICP-Brasil roots the program ships.
+    // PEM file of the roots a signer's certificate must chain to; empty: the ICP-Brasil roots
+    // the program ships.
     QString Autoridades;
+    // Whether the authorities a certificate names may be fetched to complete its chain (when
+    // the computer is offline the attempt fails at once and the chain stays not verified).
+    bool BuscarAutoridades = true;
 
     QDate DataEntrada() const { return Hoje.isValid() ? Hoje : QDate::currentDate(); }
 };
 
 // What the signature check found, weighed for a document received from a supplier: the
-// signature must verify over the file's content with the certificate the file carries, and
-// that certificate must be the emitter's (integrity). Whether it chains to the ICP-Brasil
-// roots is told apart: a genuine supplier's certificate usually cannot be chained here, as
-// the intermediate authorities are not shipped, and that alone is no reason to warn. A
-// self-signed certificate, one outside its validity when the note was issued, or a chain that
-// ends elsewhere is.
+// signature must verify over the file's content with the certificate the file carries, that
+// certificate must be the emitter's (integrity), and it must chain to the ICP-Brasil roots
+// (through the authorities at hand or fetched; see zorv::fiscal::ChainVerifier). A chain that
+// cannot be completed is "não confiável: cadeia de certificação não verificada": a certificate
+// of an authority nobody knows looks just like that, so it is not trusted either.
 struct TAssinaturaNFe {
     bool Integra = false; // the signature verifies and is the emitter's
     zorv::fiscal::SignatureCheck::Chain Cadeia = zorv::fiscal::SignatureCheck::Chain::Untrusted;
@@ -56,9 +58,14 @@ struct TAssinaturaNFe {
     QStringList ProblemasCadeia; // why the chain to ICP-Brasil could not be verified
     QString Certificado; // the signer's certificate subject
 
-    // No warning: intact, and its certificate not shown untrustworthy.
-    bool Confiavel() const { return Integra && Cadeia != zorv::fiscal::SignatureCheck::Chain::Untrusted; }
+    // No warning: intact, and its certificate chained to a trusted root.
+    bool Confiavel() const { return Integra && Cadeia == zorv::fiscal::SignatureCheck::Chain::Trusted; }
     bool CadeiaVerificada() const { return Cadeia == zorv::fiscal::SignatureCheck::Chain::Trusted; }
+    // Intact, but its chain could not be completed.
+    bool CadeiaNaoVerificada() const { return Integra && Cadeia == zorv::fiscal::SignatureCheck::Chain::IssuerUnavailable; }
+    // What the purchase records of it (COMPRAS.NFE_CONFIANCA): "CONFIAVEL",
+    // "CADEIA_NAO_VERIFICADA" or "NAO_CONFIAVEL".
+    QString Confianca() const;
     // The text kept with the purchase: what was found, in one paragraph.
     QString Resumo() const;
 };
@@ -144,6 +151,7 @@ struct TCompra {
     bool Atualizado = false; // posted to stock
     bool Assinada = false; // NFE_ASSINADA: the signature was found trustworthy
     bool CadeiaVerificada = false; // NFE_CADEIA_ICP
+    QString Confianca; // NFE_CONFIANCA (see TAssinaturaNFe::Confianca); empty before it was kept
     QString Assinatura; // NFE_ASSINATURA: what the check found
     bool Autorizada = true; // NFE_AUTORIZADA: imported as authorised (a purchase of before: yes)
     QString Protocolo; // NFE_PROTOCOLO

@@ -4,9 +4,10 @@
 // worker and hands each answer to Processar; a tool or a test may run the whole loop with
 // Distribuir.
 //
-// Each answer is taken as hostile input: the fiscal layer refuses a DTD and bounds every
-// unpacked document; a document that does not unpack or does not parse, and one whose import
-// fails, is logged and skipped, never stopping the run. Every document unpacked is kept as a
+// Each answer is taken as hostile input: the fiscal layer refuses a DTD, bounds every unpacked
+// document and checks it against its official schema; a document that does not unpack, does
+// not parse or is off its schema, and one whose import fails (a whole note whose signature is
+// not trusted, unless AConfirmar says so), is logged and skipped, never stopping the run. Every document unpacked is kept as a
 // file under the data root's "ENTRADA" folder, by emitter CNPJ, year and month (the note's
 // key tells them): "<key>-nfe.xml" for a whole note, which is then imported as a purchase
 // through the key import (the same checks as a file, the addressee's included);

@@ -588,6 +588,7 @@ TContextoCompra TFrmNfeEntrada::Contexto() const
         c.UsuarioID = SessaoUsuario->UsuarioID();
         c.Usuario = SessaoUsuario->NomeUsuario();
     }
+    c.Autoridades = AutoridadesAssinatura;
     return c;
 }
 
@@ -947,16 +948,23 @@ TFrmNfeEntrada::TDesfechoImportacao TFrmNfeEntrada::ImportarNota(TNotaEntrada& A
         const bool assinatura = !ANota.Assinatura.Confiavel();
         const bool autorizacao = !ANota.Autorizacao.Autorizada();
         QString aviso = ANota.Avisos().join(QStringLiteral("\r\n"));
-        if (assinatura)
+        // An intact signature whose chain could not be completed may come from an authority
+        // nobody knows: it is asked about as any other untrusted note.
+        const bool cadeia = ANota.Assinatura.CadeiaNaoVerificada();
+        if (cadeia)
+            aviso += QStringLiteral("\r\n\r\nNão foi possível confirmar que o certificado que assinou a nota foi emitido por "
+                                    "uma autoridade certificadora da ICP-Brasil.");
+        else if (assinatura)
             aviso +=
                 QStringLiteral("\r\n\r\nO conteúdo pode ter sido alterado depois de assinado pelo emitente, ou o certificado "
                                "não é do emitente.");
         if (autorizacao)
             aviso += QStringLiteral("\r\n\r\nUma NF-e sem autorização da SEFAZ, cancelada ou denegada não vale como documento "
                                     "fiscal da compra.");
+        const QString comoAssinatura = cadeia ? QStringLiteral("não confiável") : QStringLiteral("não assinada");
         aviso += QStringLiteral("\r\nDeseja importar a nota assim mesmo? A compra ficará registrada como ")
-                 + (assinatura && autorizacao ? QStringLiteral("não assinada e não autorizada.")
-                    : assinatura              ? QStringLiteral("não assinada.")
+                 + (assinatura && autorizacao ? comoAssinatura + QStringLiteral(" e não autorizada.")
+                    : assinatura              ? comoAssinatura + QStringLiteral(".")
                                               : QStringLiteral("não autorizada."));
         if (!TSistemaMensagens::Confirmar(aviso, assinatura ? QStringLiteral("Assinatura digital")
                                                             : QStringLiteral("Autorização da NF-e")))

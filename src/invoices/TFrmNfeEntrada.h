@@ -168,6 +168,9 @@ public:
     // settings (instead of the NF-e module's).
     std::function<std::optional<QString>(const QString&, const QString&)> PedirTexto;
     std::function<zorv::fiscal::ws::Settings()> ConfiguracaoSefaz;
+    // The roots a note's signature must chain to (a PEM file); empty: the ICP-Brasil roots the
+    // program ships. Tests name their own authority.
+    QString AutoridadesAssinatura;
     // True while a request to the tax authority or its answer's processing runs.
     bool FWorkerOcupado() const;
 

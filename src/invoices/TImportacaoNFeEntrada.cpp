@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/NFeXml.h"
+#include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlDoc.h"
 
 #include <QFileInfo>
@@ -161,11 +162,13 @@ TAssinaturaNFe avaliarAssinatura(const QByteArray& xml, const TContextoCompra& c
 {
     TAssinaturaNFe a;
     try {
-        const SignatureCheck c = zorv::fiscal::verifySignatures(xml, contexto.Autoridades, momentoAssinatura(dhEmi));
+        zorv::fiscal::ChainSources fontes;
+        fontes.roots = contexto.Autoridades;
+        fontes.fetch = contexto.BuscarAutoridades;
+        const SignatureCheck c = zorv::fiscal::verifySignatures(xml, fontes, momentoAssinatura(dhEmi));
         a.Integra = c.intact;
         a.Cadeia = c.chain;
-        a.Problemas = c.integrityFindings;
-        if (c.chain == SignatureCheck::Chain::Untrusted) a.Problemas += c.chainFindings;
+        a.Problemas = c.integrityFindings + c.chainFindings;
         a.ProblemasCadeia = c.chainFindings;
         a.Certificado = c.subjects.value(0);
     } catch (const std::exception& e) {
@@ -335,6 +338,21 @@ TAutorizacaoNFe avaliarProtocolo(const zorv::fiscal::NFeProc& documento, const Q
     return a;
 }
 
+// A note off the official schema (nfe_v4.00.xsd, or procNFe_v4.00.xsd for an nfeProc) is
+// refused with the schema's first findings.
+void conferirSchema(const zorv::fiscal::XmlDoc& doc, bool soNFe, const QString& invalido)
+{
+    const QString schema = soNFe ? QStringLiteral("nfe_v4.00.xsd") : QStringLiteral("procNFe_v4.00.xsd");
+    const QList<zorv::fiscal::SchemaAlert> alertas = zorv::fiscal::SchemaValidator::validate(doc.get(), schema);
+    if (alertas.isEmpty()) return;
+    QStringList linhas;
+    for (qsizetype i = 0; i < alertas.size() && i < 10; ++i) linhas << alertas[i].format();
+    if (alertas.size() > 10) linhas << QStringLiteral("(e mais %1)").arg(alertas.size() - 10);
+    recusar(Motivo::ArquivoInvalido, invalido
+                                         + QStringLiteral("\r\nO XML não segue o schema oficial da NF-e (%1):\r\n").arg(schema)
+                                         + linhas.join(QStringLiteral("\r\n")));
+}
+
 TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, const QString& origem, const QString& invalido)
 {
     TNotaEntrada nota;
@@ -344,6 +362,8 @@ TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, con
         const auto tipo = zorv::fiscal::NFeXml::kindOf(doc.root());
         if (tipo != zorv::fiscal::DocumentKind::NFe && tipo != zorv::fiscal::DocumentKind::NFeProc)
             recusar(Motivo::NaoENFe, QStringLiteral("Arquivo não é uma NF-e. Processo cancelado."));
+        // The official schema first: nothing off it is read, nor has its signature checked.
+        conferirSchema(doc, tipo == zorv::fiscal::DocumentKind::NFe, invalido);
         nota.Documento = zorv::fiscal::NFeXml::readNFeProc(doc.root());
     } catch (const ECompraRecusada&) {
         throw;
@@ -466,18 +486,25 @@ QString marcadores(const QString& colunas)
 
 // ---------------------------------------------------------------------------------------------
 
+QString TAssinaturaNFe::Confianca() const
+{
+    if (Confiavel()) return QStringLiteral("CONFIAVEL");
+    if (CadeiaNaoVerificada()) return QStringLiteral("CADEIA_NAO_VERIFICADA");
+    return QStringLiteral("NAO_CONFIAVEL");
+}
+
 QString TAssinaturaNFe::Resumo() const
 {
     QStringList partes;
     if (Confiavel())
-        partes << QStringLiteral("Assinatura digital íntegra, do emitente.");
+        partes << QStringLiteral("Assinatura digital íntegra, do emitente.")
+               << QStringLiteral("Cadeia do certificado verificada até a ICP-Brasil.");
+    else if (CadeiaNaoVerificada())
+        partes << QStringLiteral("Assinatura digital íntegra, do emitente, porém %1:")
+                      .arg(QString::fromUtf8(zorv::fiscal::ChainNotVerifiedText))
+               << ProblemasCadeia.join(QLatin1Char(' '));
     else
         partes << QStringLiteral("Assinatura digital não confiável: %1").arg(Problemas.join(QLatin1Char(' ')));
-    if (CadeiaVerificada())
-        partes << QStringLiteral("Cadeia do certificado verificada até a ICP-Brasil.");
-    else if (Cadeia == zorv::fiscal::SignatureCheck::Chain::IssuerUnavailable)
-        partes << QStringLiteral("Cadeia do certificado não verificada: as autoridades intermediárias da ICP-Brasil não "
-                                 "estão disponíveis.");
     if (!Certificado.isEmpty()) partes << QStringLiteral("Certificado: %1").arg(Certificado);
     return partes.join(QLatin1Char(' '));
 }
@@ -501,7 +528,10 @@ QString TAutorizacaoNFe::Resumo() const
 QStringList TNotaEntrada::Avisos() const
 {
     QStringList avisos;
-    if (!Assinatura.Confiavel())
+    if (Assinatura.CadeiaNaoVerificada())
+        avisos << QStringLiteral("Assinatura digital %1:").arg(QString::fromUtf8(zorv::fiscal::ChainNotVerifiedText))
+               << Assinatura.ProblemasCadeia;
+    else if (!Assinatura.Confiavel())
         avisos << QStringLiteral("A assinatura digital desta NF-e não é confiável:") << Assinatura.Problemas;
     if (!Autorizacao.Autorizada()) {
         avisos << QStringLiteral("A autorização desta NF-e pela SEFAZ não foi comprovada:");
@@ -689,13 +719,14 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
     const QDateTime emissao = dataHora(inf.ide.dhEmi);
     const QDate entrada = contexto.DataEntrada();
 
-    Query cab(c, QStringLiteral(
-                     "INSERT INTO COMPRAS (EMPRESA, FORNECEDOR, NOTAFISCAL, MODELO, SERIE, CHAVE_NFE, DATA, DATAENTRADA, CFOP, "
-                     "TRANSPORTADORA, FRETE_VALOR, ID_PLANO_CONTAS, QTDE_PRODUTOS, VALOR_PRODUTOS, VLR_DESCONTO, TOTAL_NF, "
-                     "ORIGEM, ATUALIZADO, NFE_ASSINADA, NFE_CADEIA_ICP, NFE_ASSINATURA, NFE_PROTOCOLO, NFE_AUTORIZADA, "
-                     "NFE_AUTORIZACAO) VALUES (:EMPRESA, :FORNECEDOR, :NOTA, :MODELO, :SERIE, :CHAVE, :DATA, :ENTRADA, 1102, "
-                     ":TRANSPORTADORA, :FRETE, :PLANO, :QTDE, :PRODUTOS, :DESCONTO, :TOTAL, :ORIGEM, :ATUALIZADO, :ASSINADA, "
-                     ":CADEIA, :ASSINATURA, :PROTOCOLO, :AUTORIZADA, :AUTORIZACAO) RETURNING CODIGO"));
+    Query cab(c,
+              QStringLiteral(
+                  "INSERT INTO COMPRAS (EMPRESA, FORNECEDOR, NOTAFISCAL, MODELO, SERIE, CHAVE_NFE, DATA, DATAENTRADA, CFOP, "
+                  "TRANSPORTADORA, FRETE_VALOR, ID_PLANO_CONTAS, QTDE_PRODUTOS, VALOR_PRODUTOS, VLR_DESCONTO, TOTAL_NF, "
+                  "ORIGEM, ATUALIZADO, NFE_ASSINADA, NFE_CADEIA_ICP, NFE_ASSINATURA, NFE_CONFIANCA, NFE_PROTOCOLO, "
+                  "NFE_AUTORIZADA, NFE_AUTORIZACAO) VALUES (:EMPRESA, :FORNECEDOR, :NOTA, :MODELO, :SERIE, :CHAVE, :DATA, "
+                  ":ENTRADA, 1102, :TRANSPORTADORA, :FRETE, :PLANO, :QTDE, :PRODUTOS, :DESCONTO, :TOTAL, :ORIGEM, :ATUALIZADO, "
+                  ":ASSINADA, :CADEIA, :ASSINATURA, :CONFIANCA, :PROTOCOLO, :AUTORIZADA, :AUTORIZACAO) RETURNING CODIGO"));
     cab.bind(QStringLiteral("EMPRESA"), contexto.Empresa)
         .bind(QStringLiteral("FORNECEDOR"), r.Fornecedor)
         .bind(QStringLiteral("NOTA"), numero)
@@ -716,6 +747,7 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
         .bind(QStringLiteral("ASSINADA"), nota.Assinatura.Confiavel() ? compra::Sim : compra::Nao)
         .bind(QStringLiteral("CADEIA"), nota.Assinatura.CadeiaVerificada() ? compra::Sim : compra::Nao)
         .bind(QStringLiteral("ASSINATURA"), nota.Assinatura.Resumo().left(1000))
+        .bind(QStringLiteral("CONFIANCA"), nota.Assinatura.Confianca())
         .bind(QStringLiteral("PROTOCOLO"), textoOuNulo(nota.Autorizacao.Protocolo.left(20)))
         .bind(QStringLiteral("AUTORIZADA"), nota.Autorizacao.Autorizada() ? compra::Sim : compra::Nao)
         .bind(QStringLiteral("AUTORIZACAO"), nota.Autorizacao.Resumo().left(1000));

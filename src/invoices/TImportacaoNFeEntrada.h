@@ -7,16 +7,17 @@
 //   TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conexao, contexto, nota, true);
 //
 // Reading refuses what is not an NF-e addressed to the company: hostile XML (a DOCTYPE, an
-// entity, a file above the fiscal layer's size or node limits, refused before the tree grows),
-// an Id that is not an NF-e's, an addressee whose CNPJ is not the company's, or whose IE, when
-// the note names one other than "ISENTO", is not the company's. A company that is only an
-// authorised reader (autXML) or the carrier is not the addressee. It refuses a note with a
-// negative figure or one the purchase cannot hold (its columns keep 14 digits before the
-// decimal point, four after), naming the item. It then checks the signature (see
-// TAssinaturaNFe) and the authorisation protocol the file carries (protNFe: cStat 100 or 150,
-// the note's key, and the digest of the note's own signature); a note without a valid one, or
-// whose key the authority reports cancelled, denied or unknown, is imported only when the user
-// confirms, and the purchase records what was found.
+// entity, a file above the fiscal layer's size, node, attribute or namespace limits, refused
+// before the tree grows), a note off the official schema (nfe_v4.00.xsd, procNFe_v4.00.xsd for
+// an nfeProc: an unsigned note, a negative quantity...), an Id that is not an NF-e's, an
+// addressee whose CNPJ is not the company's, or whose IE, when the note names one other than
+// "ISENTO", is not the company's. A company that is only an authorised reader (autXML) or the
+// carrier is not the addressee. It refuses a note with a negative figure or one the purchase
+// cannot hold (its columns keep 14 digits before the decimal point, four after), naming the
+// item. It then checks the signature (see TAssinaturaNFe) and the authorisation protocol the
+// file carries (protNFe: cStat 100 or 150, the note's key, and the digest of the note's own
+// signature); a note without a valid one, or whose key the authority reports cancelled, denied
+// or unknown, is imported only when the user confirms, and the purchase records what was found.
 //
 // Importing is one posting: the purchase, its items, the payables of cobr/dup and the freight
 // payable, and the supplier when it is not registered, are written together or not at all.
@@ -50,8 +51,10 @@ public:
     TImportacaoNFeEntrada() = delete;
 
     // Reads and checks a file (its size is checked before it is read). Refuses with
-    // ECompraRecusada: ArquivoInvalido ("Arquivo XML Inválido", and why on a second line),
-    // NaoENFe, OutroDestinatario, OutraInscricao, ValorInvalido (the item named).
+    // ECompraRecusada: ArquivoInvalido ("Arquivo XML Inválido", and why on a second line:
+    // hostile, malformed or off the schema), NaoENFe, OutroDestinatario, OutraInscricao,
+    // ValorInvalido (the item named). The signature's chain may fetch the authorities its
+    // certificate names (TContextoCompra::BuscarAutoridades): run it off the screen's thread.
     static TNotaEntrada LerArquivo(const QString& AArquivo, const TContextoCompra& AContexto);
     // The same for bytes already read; AOrigem names them in TNotaEntrada::Arquivo.
     static TNotaEntrada LerXml(const QByteArray& AXml, const TContextoCompra& AContexto, const QString& AOrigem = {});

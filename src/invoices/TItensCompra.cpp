@@ -241,6 +241,7 @@ TCompra TItensCompra::LerCompra(Connection& AConexao, int AEmpresa, int ACompra)
     c.Autorizada = t("NFE_AUTORIZADA") != compra::Nao;
     c.Protocolo = t("NFE_PROTOCOLO");
     c.Autorizacao = t("NFE_AUTORIZACAO");
+    c.Confianca = t("NFE_CONFIANCA");
     return c;
 }
 

@@ -2,6 +2,8 @@
 #include "EstSearchDialogUtils.h"
 #include "TEstSearchDialogIntl.h"
 
+#include "platform/db/LikePattern.h"
+
 #include <optional>
 
 namespace zorv::lookup {
@@ -10,7 +12,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Longest typed value (or LIKE pattern) a criterion may hold.
+// Longest typed value a criterion may hold (its LIKE pattern, escaped, twice as long).
 constexpr int kTextParamLength = 500;
 
 bool isDateType(TFieldType t)
@@ -111,15 +113,16 @@ bool isLikeComparison(int c)
     return c >= scBeginsWith && c <= scNotEndsWith;
 }
 
-// The LIKE pattern of a value for comparisons 6 to 11, and whether it is negated.
+// The LIKE pattern of a value for comparisons 6 to 11 (the value matches itself: a typed '%'
+// or '_' is no wildcard), and whether it is negated.
 QString likePattern(int comparison, const QString& value)
 {
     switch (comparison) {
     case scBeginsWith:
-    case scNotBeginsWith: return value + u'%';
+    case scNotBeginsWith: return db::likeStartsWith(value);
     case scContains:
-    case scNotContains: return u'%' + value + u'%';
-    default: return u'%' + value;
+    case scNotContains: return db::likeContains(value);
+    default: return db::likeEndsWith(value);
     }
 }
 bool likeNegated(int c)
@@ -141,6 +144,14 @@ public:
     // and fail. The type is the same for every value, so the statement text does not change
     // with what is typed.
     QString bindText(const QString& v) { return QStringLiteral("CAST(%1 AS VARCHAR(%2))").arg(bind(v)).arg(kTextParamLength); }
+    // A LIKE pattern of likePattern(): sized for a value escaped whole, with its escape.
+    QString bindPattern(const QString& pattern)
+    {
+        return QStringLiteral("CAST(%1 AS VARCHAR(%2))%3")
+            .arg(bind(pattern))
+            .arg(db::likePatternLength(kTextParamLength))
+            .arg(QLatin1String(db::LikeEscape));
+    }
 
 private:
     WhereClause& m_out;
@@ -219,7 +230,7 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
             const QString text = f.FieldType == ftTime ? when.time().toString(QStringLiteral("HH:mm:ss"))
                                                        : when.date().toString(QStringLiteral("yyyy-MM-dd"));
             return ws + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
-                   + e.bindText(likePattern(c, text));
+                   + e.bindPattern(likePattern(c, text));
         }
         if (f.FieldType == ftTime) return ws + u' ' + QLatin1String(symbolOf(c)) + u' ' + e.bind(when.time());
         const bool byMoment = f.FieldType != ftDate && hasTimePart(s.CompareFormatDateTime);
@@ -232,7 +243,7 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
         if (!n) throw WhereValueError(t->ErrorInvalidNumber, index);
         if (isLikeComparison(c))
             return f.WhereSyntax + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
-                   + e.bindText(likePattern(c, QString::number(*n)));
+                   + e.bindPattern(likePattern(c, QString::number(*n)));
         return f.WhereSyntax + u' ' + QLatin1String(symbolOf(c)) + u' ' + e.bind(db::Value(*n));
     }
 
@@ -241,7 +252,7 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
         if (!d) throw WhereValueError(t->ErrorInvalidNumber, index);
         if (isLikeComparison(c))
             return f.WhereSyntax + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
-                   + e.bindText(likePattern(c, db::scaledText(*d, s.DecimalChar, true)));
+                   + e.bindPattern(likePattern(c, db::scaledText(*d, s.DecimalChar, true)));
         return f.WhereSyntax + u' ' + QLatin1String(symbolOf(c)) + u' ' + e.bind(db::Value(*d));
     }
 
@@ -257,7 +268,7 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
     if (!s.TextCollation.isEmpty() && isCharacterType(f.FieldType)) ws += QStringLiteral(" COLLATE ") + s.TextCollation;
     if (isLikeComparison(c))
         return ws + (likeNegated(c) ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
-               + e.bindText(likePattern(c, cased));
+               + e.bindPattern(likePattern(c, cased));
     return ws + u' ' + QLatin1String(symbolOf(c)) + u' ' + e.bindText(cased);
 }
 

@@ -4,13 +4,13 @@
 // comparison operators, AND/OR and parentheses. Every typed value reaches the database as a
 // parameter (:P1, :P2... in the order they appear), never inside the statement.
 //
-//   (UPPER(NOME) LIKE CAST(:P1 AS VARCHAR(500)))   P1 = "%SILVA%"
+//   (UPPER(NOME) LIKE CAST(:P1 AS VARCHAR(1002)) ESCAPE '\')   P1 = "%SILVA%"
 //   (CODIGO = :P1)                                 P1 = 7
 //   (DATA >= :P1 AND DATA < :P2)                   a whole day, for DATE and TIMESTAMP columns
 //
 // Text values are cast to a declared text type, so a value longer than a short column (or a
 // LIKE pattern with its wildcards) is compared instead of failing; a value may hold 500
-// characters. Text fields compared in upper (lower) case compare the column in the same case,
+// characters. In a LIKE pattern the value matches itself: a typed '%', '_' or '\' is escaped. Text fields compared in upper (lower) case compare the column in the same case,
 // so names stored in mixed case are found (UPPER(NOME) when no case format is set). With a
 // text collation the column is compared in it: (UPPER(NOME) COLLATE WIN_PTBR LIKE ...).
 #include "EstSearchDialogTypes.h"

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/LikePattern.h"
 #include "platform/db/Query.h"
 
 #include <cmath>
@@ -13,6 +14,22 @@ using zorv::db::Query;
 using zorv::db::Value;
 
 namespace {
+
+constexpr int kTamanhoBusca = 100;
+
+// The pattern of a LIKE of what was typed (cut to 100 characters): sized for the text escaped,
+// with its escape; compared in upper case with `upper`.
+QString padraoLike(const QString& parametro, bool upper = false)
+{
+    const QString p = QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(parametro).arg(zorv::db::likePatternLength(kTamanhoBusca));
+    return (upper ? QStringLiteral("UPPER(%1)").arg(p) : p) + QLatin1String(zorv::db::LikeEscape);
+}
+
+// What was typed, matching itself, at the start of the column.
+QString padraoDigitado(const QString& texto)
+{
+    return zorv::db::likeStartsWith(texto.left(kTamanhoBusca));
+}
 
 // Millimetres as the tables keep them (two decimals) and back.
 Value medida(double mm)
@@ -153,19 +170,19 @@ std::optional<std::pair<QString, Params>> sqlFila(int empresa, const QString& te
         }
         break;
     case TBuscaFila::bfCodigoBarra:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND PRO.CODIGO_BARRA LIKE :TEXTO");
+        if (!t.isEmpty()) sql += QStringLiteral(" AND PRO.CODIGO_BARRA LIKE ") + padraoLike(QStringLiteral("TEXTO"));
         ordem = QStringLiteral(" ORDER BY PRO.CODIGO_BARRA, EI.CODIGO");
         break;
     case TBuscaFila::bfDescricao:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(PRO.DESCRICAO) LIKE UPPER(:TEXTO)");
+        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(PRO.DESCRICAO) LIKE ") + padraoLike(QStringLiteral("TEXTO"), true);
         ordem = QStringLiteral(" ORDER BY PRO.DESCRICAO, EI.CODIGO");
         break;
     case TBuscaFila::bfGrupo:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(GR.DESCRICAO) LIKE UPPER(:TEXTO)");
+        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(GR.DESCRICAO) LIKE ") + padraoLike(QStringLiteral("TEXTO"), true);
         ordem = QStringLiteral(" ORDER BY GR.DESCRICAO, EI.CODIGO");
         break;
     }
-    if (modo != TBuscaFila::bfCodigo && !t.isEmpty()) p.emplace_back(QStringLiteral("TEXTO"), t + QLatin1Char('%'));
+    if (modo != TBuscaFila::bfCodigo && !t.isEmpty()) p.emplace_back(QStringLiteral("TEXTO"), padraoDigitado(t));
     return std::make_pair(sql + ordem, p);
 }
 
@@ -393,23 +410,23 @@ void TEtiquetasDados::AbrirProdutos(Dataset& ADataset, int AEmpresa, TBuscaProdu
         }
         break;
     case TBuscaProduto::bpReferencia:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND PRO.REFERENCIA LIKE :VALOR");
+        if (!t.isEmpty()) sql += QStringLiteral(" AND PRO.REFERENCIA LIKE ") + padraoLike(QStringLiteral("VALOR"));
         ordem = QStringLiteral(" ORDER BY PRO.REFERENCIA, PRO.CODIGO");
         break;
     case TBuscaProduto::bpCodigoBarra:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND PRO.CODIGO_BARRA LIKE :VALOR");
+        if (!t.isEmpty()) sql += QStringLiteral(" AND PRO.CODIGO_BARRA LIKE ") + padraoLike(QStringLiteral("VALOR"));
         ordem = QStringLiteral(" ORDER BY PRO.CODIGO_BARRA, PRO.CODIGO");
         break;
     case TBuscaProduto::bpDescricao:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(PRO.DESCRICAO) LIKE UPPER(:VALOR)");
+        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(PRO.DESCRICAO) LIKE ") + padraoLike(QStringLiteral("VALOR"), true);
         ordem = QStringLiteral(" ORDER BY PRO.DESCRICAO, PRO.CODIGO");
         break;
     case TBuscaProduto::bpGrupo:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(GR.DESCRICAO) LIKE UPPER(:VALOR)");
+        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(GR.DESCRICAO) LIKE ") + padraoLike(QStringLiteral("VALOR"), true);
         ordem = QStringLiteral(" ORDER BY GR.DESCRICAO, PRO.CODIGO");
         break;
     }
-    if (AModo != TBuscaProduto::bpCodigo && AModo != TBuscaProduto::bpNenhuma && !t.isEmpty()) valor = t + QLatin1Char('%');
+    if (AModo != TBuscaProduto::bpCodigo && AModo != TBuscaProduto::bpNenhuma && !t.isEmpty()) valor = padraoDigitado(t);
     ADataset.setSql(sql + ordem);
     ADataset.bind(QStringLiteral("EMPRESA"), AEmpresa);
     if (sql.contains(QLatin1String(":VALOR"))) ADataset.bind(QStringLiteral("VALOR"), valor);

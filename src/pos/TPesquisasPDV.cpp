@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/LikePattern.h"
 #include "platform/db/Query.h"
 
 using zorv::Money;
@@ -9,10 +10,19 @@ using zorv::db::Value;
 
 namespace {
 
-// A search parameter sized for any text the dialogs take, and a little more for "%".
+// A search parameter sized for any text the dialogs take as a LIKE pattern (each character
+// escaped, and the wildcards).
 QString parametro(const char* nome)
 {
-    return QStringLiteral("CAST(:%1 AS VARCHAR(%2))").arg(QLatin1String(nome)).arg(TPesquisasPDV::TamanhoTexto + 2);
+    return QStringLiteral("CAST(:%1 AS VARCHAR(%2))")
+        .arg(QLatin1String(nome))
+        .arg(zorv::db::likePatternLength(TPesquisasPDV::TamanhoTexto));
+}
+
+// The same as the pattern of a LIKE: what is typed matches itself ('%' and '_' included).
+QString padrao(const char* nome)
+{
+    return parametro(nome) + QLatin1String(zorv::db::LikeEscape);
 }
 
 QString cortado(const QString& aTexto)
@@ -49,12 +59,12 @@ void TPesquisasPDV::PesquisaAvancada(zorv::db::Dataset& aDataset, int aEmpresa, 
         valores.push_back({QStringLiteral("CODIGO"), ok ? Value(n) : Value(-1)});
     }
     if (const QString d = cortado(aFiltro.Descricao); !d.isEmpty()) {
-        sql += QStringLiteral(" AND PRO.DESCRICAO like ") + parametro("DESCRICAO");
-        valores.push_back({QStringLiteral("DESCRICAO"), QStringLiteral("%") + d + QStringLiteral("%")});
+        sql += QStringLiteral(" AND PRO.DESCRICAO like ") + padrao("DESCRICAO");
+        valores.push_back({QStringLiteral("DESCRICAO"), zorv::db::likeContains(d)});
     }
     if (const QString r = cortado(aFiltro.Referencia); !r.isEmpty()) {
-        sql += QStringLiteral(" AND PRO.REFERENCIA like ") + parametro("REFERENCIA");
-        valores.push_back({QStringLiteral("REFERENCIA"), QStringLiteral("%") + r});
+        sql += QStringLiteral(" AND PRO.REFERENCIA like ") + padrao("REFERENCIA");
+        valores.push_back({QStringLiteral("REFERENCIA"), zorv::db::likeEndsWith(r)});
     }
     if (const QString b = cortado(aFiltro.CodigoBarras); !b.isEmpty()) {
         sql += QStringLiteral(" AND CB.COD_BARRAS = ") + parametro("COD_BARRAS");
@@ -77,13 +87,13 @@ TPrecoProduto TPesquisasPDV::BuscarPreco(zorv::db::Connection& aConexao, int aEm
     zorv::db::Query q(
         aConexao, QStringLiteral("SELECT FIRST 1 PRO.CODIGO, PRO.DESCRICAO, CB.COD_BARRAS, PRO.PRC_VENDA FROM CAD_PRODUTOS PRO "
                                  "LEFT JOIN CAD_PRODUTOS_CODBARRAS CB ON CB.ID_PRODUTO = PRO.CODIGO "
-                                 "WHERE (PRO.EMPRESA=:EMP) AND (PRO.ATIVO='SIM') AND (UPPER(PRO.DESCRICAO) LIKE UPPER(%1) "
-                                 "OR UPPER(PRO.REFERENCIA) LIKE UPPER(%1) OR UPPER(CB.COD_BARRAS) LIKE UPPER(%1)) "
+                                 "WHERE (PRO.EMPRESA=:EMP) AND (PRO.ATIVO='SIM') AND (UPPER(PRO.DESCRICAO) LIKE UPPER(%1)%3 "
+                                 "OR UPPER(PRO.REFERENCIA) LIKE UPPER(%1)%3 OR UPPER(CB.COD_BARRAS) LIKE UPPER(%1)%3) "
                                  "ORDER BY CASE WHEN UPPER(CB.COD_BARRAS) = UPPER(%2) OR UPPER(PRO.REFERENCIA) = UPPER(%2) "
                                  "THEN 0 ELSE 1 END, PRO.DESCRICAO")
-                      .arg(parametro("PROCURAR"), parametro("EXATO")));
+                      .arg(parametro("PROCURAR"), parametro("EXATO"), QLatin1String(zorv::db::LikeEscape)));
     q.bind(QStringLiteral("EMP"), aEmpresa)
-        .bind(QStringLiteral("PROCURAR"), texto + QStringLiteral("%"))
+        .bind(QStringLiteral("PROCURAR"), zorv::db::likeStartsWith(texto))
         .bind(QStringLiteral("EXATO"), texto);
     q.exec();
     if (!q.hasRow()) return r;
@@ -97,9 +107,9 @@ TPrecoProduto TPesquisasPDV::BuscarPreco(zorv::db::Connection& aConexao, int aEm
 void TPesquisasPDV::Vendedores(zorv::db::Dataset& aDataset, const QString& aTexto)
 {
     aDataset.close();
-    aDataset.setSql(QStringLiteral("select codigo, nome from cad_colaborador where upper(nome) like ") + parametro("NOME")
+    aDataset.setSql(QStringLiteral("select codigo, nome from cad_colaborador where upper(nome) like ") + padrao("NOME")
                     + QStringLiteral(" and classificacao = 'VENDEDOR' order by nome"));
-    aDataset.bind(QStringLiteral("NOME"), cortado(aTexto).toUpper() + QStringLiteral("%"));
+    aDataset.bind(QStringLiteral("NOME"), zorv::db::likeStartsWith(cortado(aTexto).toUpper()));
     aDataset.open();
 }
 

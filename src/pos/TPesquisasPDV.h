@@ -2,8 +2,8 @@
 // The searches of the sale window's dialogs: the detailed product search (F8), the price
 // lookup (Shift+L) and the seller list (F2). Each runs with the typed text as parameters
 // (never as SQL) and takes the text whole: the parameter has a size of its own, so a text
-// longer than a column finds nothing instead of failing. The dialogs run them after the
-// typing pauses.
+// longer than a column finds nothing instead of failing, and what is typed matches itself
+// ("%" and "_" are no wildcards). The dialogs run them after the typing pauses.
 #include "platform/core/Money.h"
 
 #include <QString>

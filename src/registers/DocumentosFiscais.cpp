@@ -56,10 +56,16 @@ QString formatarDocumento(TipoDocumento tipo, const QString& texto)
 
 QString formatarCEP(const QString& texto)
 {
+    // A CEP written with its punctuation is ten characters; a text much longer is none.
+    if (texto.size() > 20) return {};
     QString d;
-    for (const QChar c : texto)
-        if (c.isDigit() && c.unicode() < 128) d += c;
-    if (d.isEmpty() || d.size() > 8) return texto;
+    for (const QChar c : texto) {
+        if (c >= u'0' && c <= u'9')
+            d += c;
+        else if (c != u' ' && c != u'.' && c != u'-')
+            return {};
+    }
+    if (d.isEmpty() || d.size() > 8) return {};
     d = d.rightJustified(8, u'0');
     return d.left(5) + u'-' + d.mid(5);
 }

@@ -26,8 +26,8 @@ QString formatarCNPJ(const QString& texto);
 QString formatarCPF(const QString& texto);
 QString formatarDocumento(TipoDocumento tipo, const QString& texto);
 
-// "00000-000": the digits of the text, zeros on the left up to eight; a text with more than
-// eight digits is returned as it was.
+// "00000-000": the digits of a text of one to eight digits among blanks, points and hyphens,
+// zeros on the left up to eight. Anything else is not a CEP and is refused: empty.
 QString formatarCEP(const QString& texto);
 
 } // namespace zorv::registers

@@ -4,6 +4,7 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/LikePattern.h"
 #include "platform/ui/Modal.h"
 
 #include <QFileDialog>
@@ -92,7 +93,8 @@ TFrmAtualizarIBPT::TFrmAtualizarIBPT(QWidget* parent) : TfrmUniversal(parent)
     raiz->addLayout(rodape);
 
     QryIBPT = new zorv::db::Dataset(dmConexao ? &dmConexao->DBConexao : nullptr, this);
-    QryIBPT->setSql(QStringLiteral("SELECT * FROM CAD_IBPT WHERE UPPER(ID) LIKE UPPER(:Procurar) ORDER BY 1"));
+    QryIBPT->setSql(QStringLiteral("SELECT * FROM CAD_IBPT WHERE UPPER(ID) LIKE UPPER(:Procurar)%1 ORDER BY 1")
+                        .arg(QLatin1String(zorv::db::LikeEscape)));
     grdDados->setDataset(QryIBPT);
     grdDados->setColumns({{QStringLiteral("ID"), QStringLiteral("NCM")},
                           {QStringLiteral("EXTIPI"), QStringLiteral("EX")},
@@ -156,7 +158,7 @@ void TFrmAtualizarIBPT::Pesquisar()
     if (!dmConexao) return;
     try {
         QryIBPT->close();
-        QryIBPT->bind(QStringLiteral("Procurar"), QStringLiteral("%") + edPesquisa->text().trimmed() + QStringLiteral("%"));
+        QryIBPT->bind(QStringLiteral("Procurar"), zorv::db::likeContains(edPesquisa->text().trimmed()));
         QryIBPT->open();
     } catch (const std::exception& e) {
         TSistemaMensagens::TratarErro(e, QStringLiteral("Pesquisa IBPT"));

@@ -352,8 +352,9 @@ void TFrmCadEmpresa::edtCEPExit()
 {
     const QString texto = edtCEP->text();
     if (texto.isEmpty()) return;
+    // A text that is no CEP is left as typed (refused when saved).
     const QString formatado = zorv::registers::formatarCEP(texto);
-    if (formatado != texto) {
+    if (!formatado.isEmpty() && formatado != texto) {
         edtCEP->setText(formatado);
         if (auto* b = dsCadEmpresa->binding(edtCEP)) b->setModified();
     }

@@ -664,8 +664,9 @@ void TFrmConfigEmpresa::SairCEP()
 {
     const QString cep = edtCEP->text().trimmed();
     if (cep.isEmpty() || !QryParametros->isEditing()) return;
+    // A text that is no CEP is left as typed, for the user to correct.
     const QString formatado = zorv::registers::formatarCEP(cep);
-    if (formatado != edtCEP->text()) {
+    if (!formatado.isEmpty() && formatado != edtCEP->text()) {
         edtCEP->setText(formatado);
         dsParametros->binding(edtCEP)->setModified();
         dsParametros->binding(edtCEP)->updateRecord();

@@ -5,6 +5,7 @@
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/LikePattern.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Widgets.h"
 
@@ -259,13 +260,14 @@ void TFrmReformaTributariaNCM::btnPesquisarClick()
     if (texto.isEmpty())
         sql += QStringLiteral("WHERE 1=1 ");
     else
-        sql += QStringLiteral("WHERE (UPPER(NCM.CODIGO) LIKE :FILTRO \n   OR UPPER(NCM.DESCRICAO) LIKE :FILTRO \n"
-                              "   OR UPPER(CST.CST_CODIGO) LIKE :FILTRO) ");
+        sql += QStringLiteral("WHERE (UPPER(NCM.CODIGO) LIKE :FILTRO%1 \n   OR UPPER(NCM.DESCRICAO) LIKE :FILTRO%1 \n"
+                              "   OR UPPER(CST.CST_CODIGO) LIKE :FILTRO%1) ")
+                   .arg(QLatin1String(zorv::db::LikeEscape));
     sql += QStringLiteral("ORDER BY RT.ID DESC");
     try {
         QryReforma->close();
         QryReforma->setSql(sql);
-        if (!texto.isEmpty()) QryReforma->bind(QStringLiteral("FILTRO"), QStringLiteral("%") + texto + QStringLiteral("%"));
+        if (!texto.isEmpty()) QryReforma->bind(QStringLiteral("FILTRO"), zorv::db::likeContains(texto));
         QryReforma->open();
     } catch (const std::exception& e) {
         TSistemaMensagens::TratarErro(e, windowTitle());

@@ -3,6 +3,7 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
+#include "platform/db/LikePattern.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -88,11 +89,14 @@ void TFrmcClassTrib::Pesquisar()
         Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS ORDER BY CCLASSTRIB"), QString());
         return;
     }
-    const QString pesquisa = QStringLiteral("%") + texto + QStringLiteral("%");
+    const QString pesquisa = zorv::db::likeContains(texto);
+    const QLatin1String escape(zorv::db::LikeEscape);
     if (rbCClassTrib->isChecked())
-        Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB LIKE :Pesquisa ORDER BY CCLASSTRIB"), pesquisa);
+        Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB LIKE :Pesquisa%1 ORDER BY CCLASSTRIB").arg(escape),
+              pesquisa);
     else
-        Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS WHERE UPPER(DESCRICAO_CCLASSTRIB) LIKE UPPER(:Pesquisa) "
-                             "ORDER BY CCLASSTRIB"),
+        Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS WHERE UPPER(DESCRICAO_CCLASSTRIB) LIKE UPPER(:Pesquisa)%1 "
+                             "ORDER BY CCLASSTRIB")
+                  .arg(escape),
               pesquisa);
 }

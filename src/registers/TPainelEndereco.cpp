@@ -189,8 +189,9 @@ void TPainelEndereco::SairCEP()
 {
     const QString texto = edtCEP->text();
     if (texto.trimmed().isEmpty()) return;
+    // A text that is no CEP is left as typed (refused when saved).
     const QString formatado = zorv::registers::formatarCEP(texto);
-    if (formatado != texto) {
+    if (!formatado.isEmpty() && formatado != texto) {
         edtCEP->setText(formatado);
         if (auto* b = FBinder->binding(edtCEP)) b->setModified();
     }

@@ -30,6 +30,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 
 using namespace zorv;
 
@@ -243,4 +244,87 @@ TEST(ProgramaTest, ADataRootWithoutALockFolderEndsWithAMessage)
     EXPECT_FALSE(saida.contains(QStringLiteral("terminate called"))) << saida.toStdString();
     EXPECT_TRUE(saida.contains(QStringLiteral("A pasta de dados do sistema (%1) não pode ser usada").arg(raiz)))
         << saida.toStdString();
+}
+
+// Started with the computer's usual mask (022), the program leaves nothing under its data root
+// that another user of the computer could read: what was there before (a log, a backup) is
+// tightened at start, and what it writes while running (its logs, the engine's lock files,
+// config.ini) is its owner's alone.
+TEST(ProgramaTest, EverythingUnderTheDataRootIsTheOwnersAlone)
+{
+    const db::ConnectionParams modelo = test::freshDatabase();
+    {
+        db::Connection c;
+        c.open(modelo);
+        c.execute(QStringLiteral("insert into CONFIG_EMPRESAS (RAZAO_SOCIAL, NOME_FANTASIA) values ('LOJA', 'Loja')"));
+        TOpcoesAtualizacao o;
+        ASSERT_TRUE(TAtualizacaoBanco::Executar(c, {}, o).Sucesso);
+    }
+    const mode_t mascara = ::umask(022);
+    const QString raiz = test::makeTempDir(QStringLiteral("dono"));
+    ::chmod(QFile::encodeName(raiz).constData(), 0755);
+    QDir().mkpath(raiz + QStringLiteral("/DB"));
+    ASSERT_TRUE(QFile::copy(modelo.database, raiz + QStringLiteral("/DB/Zorv.FDB")));
+    ::chmod(QFile::encodeName(raiz + QStringLiteral("/DB/Zorv.FDB")).constData(), 0644);
+    for (const char* antigo : {"/Logs/2026/antigo.log", "/Backup/zorv-antigo.fbk"}) {
+        QDir().mkpath(QFileInfo(raiz + QLatin1String(antigo)).absolutePath());
+        QFile f(raiz + QLatin1String(antigo));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("segredo");
+    }
+
+    QProcess programa;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZORV_HOME"), raiz);
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    programa.setProcessEnvironment(env);
+    programa.setProcessChannelMode(QProcess::MergedChannels);
+    programa.start(QStringLiteral(ZORV_PROGRAM), {});
+    ::umask(mascara);
+    ASSERT_TRUE(programa.waitForStarted(10000));
+    const QString banco = QFileInfo(raiz + QStringLiteral("/DB/Zorv.FDB")).canonicalFilePath();
+    QElapsedTimer espera;
+    espera.start();
+    bool aberto = false;
+    while (!aberto && espera.elapsed() < 60000 && programa.state() == QProcess::Running) {
+        QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(programa.processId()), QDir::System | QDir::Files);
+        while (fds.hasNext())
+            if (QFileInfo(fds.next()).symLinkTarget() == banco) aberto = true;
+        if (!aberto) QThread::msleep(100);
+    }
+    if (programa.state() == QProcess::Running) {
+        ::kill(pid_t(programa.processId()), SIGTERM);
+        if (!programa.waitForFinished(10000)) programa.kill();
+    }
+    programa.waitForFinished();
+    const QString saida = QString::fromUtf8(programa.readAll());
+    ASSERT_TRUE(aberto) << saida.toStdString();
+
+    // The program wrote while it ran: its log of the signal, the engine's lock folder.
+    EXPECT_TRUE(lerTudo(raiz + QStringLiteral("/Logs")).contains(QStringLiteral("Sinal 15"))) << saida.toStdString();
+    EXPECT_TRUE(QFileInfo(raiz + QStringLiteral("/lock")).isDir());
+    {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(raiz + QStringLiteral("/lock")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    QStringList abertos;
+    int entradas = 0;
+    QDirIterator it(raiz, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const auto conferir = [&](const QString& caminho) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+        ++entradas;
+        // The engine gives its own lock files (lock/fb_*) group rights whatever the mask; they
+        // stay out of anyone else's reach in the lock folder, which is the owner's alone.
+        const QString relativo = caminho.mid(raiz.size());
+        if (relativo.startsWith(QStringLiteral("/lock/fb_")) && (st.st_mode & 007) == 0) return;
+        if ((st.st_mode & 077) != 0)
+            abertos << QStringLiteral("%1 %2").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')).arg(relativo);
+    };
+    conferir(raiz);
+    while (it.hasNext()) conferir(it.next());
+    EXPECT_GT(entradas, 8);
+    EXPECT_TRUE(abertos.isEmpty()) << abertos.join(u'\n').toStdString();
 }

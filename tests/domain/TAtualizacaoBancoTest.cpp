@@ -325,7 +325,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[67].Versao, 0) << "slot 67 is not used";
     EXPECT_EQ(a[68].Versao, 70);
     EXPECT_EQ(a[69].Versao, 71);
-    for (std::size_t i = 70; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    EXPECT_EQ(a[70].Versao, 72);
+    for (std::size_t i = 71; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
     struct Caso {
         std::size_t slot;
         int versao;
@@ -398,8 +399,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(),
-              QString::fromUtf8("COMPRAS: autorização da NF-e; COMPRAS_ITENS: CFOP da nota, estoque e preços anteriores"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("COMPRAS.NFE_CONFIANCA (assinatura da NF-e)"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 

@@ -315,6 +315,9 @@ TEST_F(BaseCadastroTest, SearchByStatusTabAndText)
         {2, "cartao deb", {"CARTAO DEBITO"}}, // words with a blank between
         {2, "vale 345", {"VALE 12345"}},
         {1, "dinheiro", {}},
+        {2, "%", {}}, // typed wildcards match themselves
+        {2, "vale_", {}},
+        {2, "c%o", {}},
     };
     for (const auto& c : casos) {
         w->TabSet1->setCurrentIndex(c.aba);

@@ -103,6 +103,52 @@ TEST_F(DistribuicaoDFeTest, ARunKeepsEveryDocumentImportsWholeNotesAndSkipsBroke
     EXPECT_EQ(TDistribuicaoDFe::UltimoNSU(conn, 1), nsu(ultimo));
 }
 
+// Each document is checked against its official schema before it is used, and read in bounded
+// time: a summary off its schema and a note flooded with namespace declarations are logged and
+// skipped; a whole note whose signer's chain cannot be completed is kept as a file and not
+// imported without the user's confirmation.
+TEST_F(DistribuicaoDFeTest, DocumentsOffTheirSchemaOrNotTrustedAreNotUsed)
+{
+    const qint64 semCampos = sefaz.addDistributionDocument(
+        QStringLiteral("resNFe_v1.01.xsd"), "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><chNFe>"
+                                            "35261211222333000181550010000012341102030405</chNFe></resNFe>");
+    fiscal::NFe inundada = notaFornecedor(QStringLiteral("31"));
+    QByteArray xmlInundado = assinar(inundada);
+    QByteArray inundacao;
+    for (int k = 0; k < 250; ++k) {
+        inundacao += "<x" + QByteArray::number(k);
+        for (int j = 0; j < 100; ++j) inundacao += " xmlns:p" + QByteArray::number(j) + "=\"urn:" + QByteArray::number(j) + "\"";
+        inundacao += ">";
+    }
+    for (int k = 249; k >= 0; --k) inundacao += "</x" + QByteArray::number(k) + ">";
+    xmlInundado.insert(xmlInundado.indexOf("<infCpl>"), inundacao);
+    const qint64 nsuInundada =
+        sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), comProtocolo(xmlInundado, inundada.accessKey()));
+    fiscal::NFe semCadeia = notaFornecedor(QStringLiteral("32"));
+    const QByteArray xmlSemCadeia = assinar(semCadeia, TestPki::instance().foreignClientPfx);
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), comProtocolo(xmlSemCadeia, semCadeia.accessKey()));
+
+    const TPassoDFe r = distribuir();
+    const QString log = r.Log.join(u'\n');
+    EXPECT_EQ(r.Importadas, 0) << log.toStdString();
+    EXPECT_EQ(r.Ignorados, 3) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" NSU: %1 ignorado: Documento NSU %1 (resNFe) fora do schema oficial "
+                                            "resNFe_v1.01.xsd: ")
+                                 .arg(nsu(semCampos))))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" NSU: %1 ignorado: Documento NSU %1 inválido: O XML declara mais de 32 "
+                                            "namespaces")
+                                 .arg(nsu(nsuInundada))))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Chave: %1 não importada: A assinatura digital da NF-e não é confiável e a "
+                                            "importação não foi confirmada.")
+                                 .arg(semCadeia.accessKey())))
+        << log.toStdString();
+    EXPECT_TRUE(QFileInfo(arquivo(semCadeia.accessKey(), semCadeia.accessKey() + QStringLiteral("-nfe.xml"))).isFile());
+    EXPECT_EQ(compras(semCadeia.accessKey()), 0);
+    EXPECT_EQ(compras(inundada.accessKey()), 0);
+}
+
 TEST_F(DistribuicaoDFeTest, ManyBatchesAreFetchedUntilNothingIsLeft)
 {
     for (int i = 0; i < 120; ++i)
@@ -111,7 +157,9 @@ TEST_F(DistribuicaoDFeTest, ManyBatchesAreFetchedUntilNothingIsLeft)
             "<resEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><cOrgao>35</cOrgao>"
             "<CNPJ>11222333000181</CNPJ><chNFe>35261211222333000181550010000012341102030405</chNFe>"
             "<dhEvento>2026-12-05T10:00:00-03:00</dhEvento><tpEvento>110110</tpEvento><nSeqEvento>"
-                + QByteArray::number(i % 20 + 1) + "</nSeqEvento></resEvento>");
+                + QByteArray::number(i % 20 + 1)
+                + "</nSeqEvento><xEvento>Carta de Correcao</xEvento><dhRecbto>2026-12-05T10:00:05-03:00</dhRecbto>"
+                  "<nProt>135260000000001</nProt></resEvento>");
     const TPassoDFe r = distribuir();
     EXPECT_EQ(sefaz.count(Servico::Distribution), 3); // 50 + 50 + 20
     EXPECT_EQ(r.Ignorados, 0);

@@ -49,9 +49,11 @@ protected:
         TFrmNfeEntrada::CadastroProduto() = {};
         ComprasTest::TearDown();
     }
+    // The window, trusting the test authority that signs the suppliers' notes made here.
     TFrmNfeEntrada* abrir()
     {
         janela = TfrmUniversal::Criar<TFrmNfeEntrada>();
+        janela->AutoridadesAssinatura = TestPki::instance().caFile;
         janela->show();
         return janela;
     }
@@ -94,8 +96,8 @@ TEST_F(JanelaEntradaTest, ImportingAFileShowsThePurchaseWithItsItemsAndPayables)
     EXPECT_GT(janela->btnConsulta->sizeHint().height(), janela->btnSair->sizeHint().height());
     EXPECT_EQ(janela->PageControl->currentWidget(), janela->TabLancamento);
     importarPelaJanela(arquivoNota());
-    // A genuine note signed by a certificate whose authority is not among the shipped roots:
-    // imported without a question.
+    // A genuine note signed by a certificate that chains to a trusted root: imported without a
+    // question.
     EXPECT_TRUE(mostradas().isEmpty());
     ASSERT_GT(janela->CompraAtual(), 0);
     EXPECT_EQ(janela->edtNotaFiscal->text(), QStringLiteral("1234"));
@@ -103,8 +105,8 @@ TEST_F(JanelaEntradaTest, ImportingAFileShowsThePurchaseWithItsItemsAndPayables)
     EXPECT_EQ(janela->edtFornecedorNome->text(), QStringLiteral("EMPRESA TESTE LTDA"));
     EXPECT_EQ(janela->edtCFOP->text(), QStringLiteral("1102"));
     EXPECT_EQ(janela->edtTransportadoraNome->text(), QStringLiteral("TRANSPORTES TESTE LTDA"));
-    EXPECT_TRUE(janela->lblAssinatura->text().contains(QStringLiteral("cadeia do certificado até a ICP-Brasil não verificada")))
-        << janela->lblAssinatura->text().toStdString();
+    EXPECT_EQ(janela->lblAssinatura->text(),
+              QStringLiteral("Assinatura digital íntegra, do emitente; cadeia do certificado verificada até a ICP-Brasil."));
     ASSERT_EQ(janela->ModeloItens->rowCount(), 2);
     EXPECT_EQ(celula(0, TModeloItensCompra::ColAut), QStringLiteral("NAO"));
     EXPECT_EQ(celula(0, TModeloItensCompra::ColProduto), QStringLiteral("FOR-001"));
@@ -138,20 +140,40 @@ TEST_F(JanelaEntradaTest, ImportingAFileShowsThePurchaseWithItsItemsAndPayables)
 
 TEST_F(JanelaEntradaTest, ANoteWithoutATrustworthySignatureIsImportedOnlyWhenTheUserConfirms)
 {
+    // Signed by a certificate of an authority the window does not know, which names no address
+    // to fetch it from: its chain cannot be completed.
     fiscal::NFe n = notaFornecedor();
-    const QString arquivo = gravar(semAssinatura(n), QStringLiteral("sem-assinatura.xml"));
+    const QString arquivo = gravar(assinar(n, TestPki::instance().foreignClientPfx), QStringLiteral("cadeia.xml"));
     abrir();
     script.then(answer::key(Qt::Key_Escape));
     importarPelaJanela(arquivo);
-    EXPECT_TRUE(mostrou(QStringLiteral("O documento não tem assinatura digital.")));
+    EXPECT_TRUE(mostrou(QStringLiteral("Assinatura digital não confiável: cadeia de certificação não verificada:")));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
 
     script.then(answer::key(Qt::Key_Return));
     importarPelaJanela(arquivo);
-    // Not signed, and without the authority's protocol either.
-    EXPECT_TRUE(mostrou(QStringLiteral("A compra ficará registrada como não assinada e não autorizada.")));
+    // Not trusted, and without the authority's protocol either.
+    EXPECT_TRUE(mostrou(QStringLiteral("A compra ficará registrada como não confiável e não autorizada.")));
     EXPECT_EQ(texto(QStringLiteral("SELECT NFE_ASSINADA FROM COMPRAS")), QStringLiteral("NAO"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT NFE_CONFIANCA FROM COMPRAS")), QStringLiteral("CADEIA_NAO_VERIFICADA"));
     EXPECT_TRUE(janela->lblAssinatura->text().startsWith(QStringLiteral("Assinatura digital NÃO CONFIÁVEL")));
+    conn.execute(QStringLiteral("DELETE FROM FIN_CTAPAGAR"));
+    conn.execute(QStringLiteral("DELETE FROM COMPRAS"));
+
+    // Content changed after signing: the same question, with what was found.
+    QByteArray alterado = assinar(n);
+    alterado.replace("<vNF>41.86</vNF>", "<vNF>4.86</vNF>");
+    const QString arquivoAlterado = gravar(alterado, QStringLiteral("alterado.xml"));
+    script.then(answer::key(Qt::Key_Return));
+    importarPelaJanela(arquivoAlterado);
+    EXPECT_TRUE(mostrou(QStringLiteral("A compra ficará registrada como não assinada e não autorizada.")));
+    EXPECT_EQ(texto(QStringLiteral("SELECT NFE_CONFIANCA FROM COMPRAS")), QStringLiteral("NAO_CONFIAVEL"));
+
+    // Without a signature the note is off the official schema: refused, nothing asked.
+    fiscal::NFe semAssinaturaNota = notaFornecedor(QStringLiteral("88"));
+    importarPelaJanela(gravar(semAssinatura(semAssinaturaNota), QStringLiteral("sem-assinatura.xml")));
+    EXPECT_TRUE(mostrou(QStringLiteral("Arquivo XML Inválido\r\nO XML não segue o schema oficial da NF-e")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
 
     // Refusals of the file are shown and nothing is written.
     fiscal::NFe outra = notaFornecedor(QStringLiteral("77"));

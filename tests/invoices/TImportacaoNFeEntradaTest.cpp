@@ -1,7 +1,9 @@
 // The supplier NF-e import: every row and figure of a two-item note with freight and two
 // instalments, the addressee checks, importing twice (also from two terminals at once), the
 // CFOP conversion, the links by the supplier's code, a failure half-way that leaves nothing,
-// the signature's verdict, hostile files, and the key import's files.
+// the official schema, the signature's verdict and its chain, hostile files, and the key
+// import's files.
+#include "CaRepositoryStandIn.h"
 #include "ComprasTeste.h"
 #include "SefazSettings.h"
 #include <gtest/gtest.h>
@@ -10,8 +12,10 @@
 #include "invoices/TBaixaCompra.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
+#include "platform/fiscal/CertificateChain.h"
 #include "platform/fiscal/ws/SefazClient.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -36,6 +40,17 @@ QString recusa(F&& f, Motivo* motivo = nullptr)
         return e.message();
     }
     return {};
+}
+
+// The note signed as it is, without the schema check the program's own documents pass: what a
+// supplier's system that checks nothing would send.
+QByteArray assinadaSemConferir(fiscal::NFe& n)
+{
+    fiscal::AccessKey::apply(n);
+    fiscal::XmlDoc doc = fiscal::XmlDoc::parse(fiscal::NFeXml::write(n));
+    fiscal::Signer(fiscal::Certificate::fromPfx(TestPki::instance().clientPfx, TestPki::instance().pfxPassword))
+        .sign(fiscal::findElement(doc.root(), "infNFe"));
+    return fiscal::serializeNode(doc.root());
 }
 
 } // namespace
@@ -271,13 +286,21 @@ TEST_F(ComprasTest, ANoteOfAnotherAddresseeIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 0);
 
-    // An addressee IE of "isento" in any case, or none, is not compared; punctuation is ignored.
-    // (The schema does not let a signed note say "ISENTO": those are read unsigned.)
-    for (const char* ie : {"isento", "ISENTO", "", "987654321098"}) {
+    // An addressee without IE is not compared; punctuation is ignored. The official schema of
+    // layout 4.00 takes no "ISENTO" as the addressee's IE, in any case: such a note is refused
+    // before its addressee is looked at.
+    for (const char* ie : {"", "987654321098", "ISENTO", "isento"}) {
         fiscal::NFe n = notaFornecedor();
         n.infNFe.dest->IE = QString::fromLatin1(ie);
         if (n.infNFe.dest->IE.isEmpty()) n.infNFe.dest->indIEDest = QStringLiteral("9");
-        EXPECT_NO_THROW(TImportacaoNFeEntrada::LerXml(semAssinatura(n), ctx())) << ie;
+        const QByteArray xml = assinadaSemConferir(n);
+        if (n.infNFe.dest->IE.toUpper() == u"ISENTO") {
+            Motivo m{};
+            EXPECT_TRUE(recusa([&] { TImportacaoNFeEntrada::LerXml(xml, ctx()); }, &m).contains(QStringLiteral("schema")));
+            EXPECT_EQ(m, Motivo::ArquivoInvalido);
+        } else {
+            EXPECT_NO_THROW(TImportacaoNFeEntrada::LerXml(xml, ctx())) << ie;
+        }
     }
     // Not an NF-e at all.
     Motivo motivo{};
@@ -517,6 +540,7 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
         QString autoridades;
         bool confiavel;
         bool cadeia;
+        const char* confianca; // NFE_CONFIANCA of the purchase
     };
     // Each with the authority's protocol for its key and signature, so that only the signature
     // is judged here.
@@ -525,21 +549,21 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
     const QByteArray xmlGenuino = autorizado(genuina, assinar(genuina));
     QByteArray alterado = xmlGenuino;
     alterado.replace("<vNF>41.86</vNF>", "<vNF>4.86</vNF>");
-    fiscal::NFe naoAssinada = notaFornecedor(QStringLiteral("4"));
     fiscal::NFe porOutro = notaFornecedor(QStringLiteral("5"));
     fiscal::NFe autoassinada = notaFornecedor(QStringLiteral("6"));
     const QByteArray xmlPorOutro = assinar(porOutro, pki.otherCompanyPfx);
     const QByteArray xmlAutoassinado = assinar(autoassinada, pki.selfMadeClientPfx);
     const std::vector<Caso> casos = {
         // Verified up to the authority given.
-        {"genuine, chain verified", xmlGenuino, pki.caFile, true, true},
-        // A genuine certificate whose issuing authority is not among the shipped roots: the
-        // usual supplier's note here. No warning; the chain is recorded as not verified.
-        {"genuine, issuer not at hand", xmlGenuino, QString(), true, false},
-        {"content changed after signing", alterado, pki.caFile, false, true},
-        {"no signature", ComprasTest::semAssinatura(naoAssinada), pki.caFile, false, false},
-        {"signed by another company", autorizado(porOutro, xmlPorOutro), pki.caFile, false, true},
-        {"self-signed certificate naming the supplier", autorizado(autoassinada, xmlAutoassinado), QString(), false, false},
+        {"genuine, chain verified", xmlGenuino, pki.caFile, true, true, "CONFIAVEL"},
+        // A genuine certificate whose issuing authority is neither among the roots nor at
+        // hand: its chain is not verified, as a certificate of an unknown authority would be,
+        // so it is not trusted either and goes through the confirmation.
+        {"genuine, issuer not at hand", xmlGenuino, QString(), false, false, "CADEIA_NAO_VERIFICADA"},
+        {"content changed after signing", alterado, pki.caFile, false, true, "NAO_CONFIAVEL"},
+        {"signed by another company", autorizado(porOutro, xmlPorOutro), pki.caFile, false, true, "NAO_CONFIAVEL"},
+        {"self-signed certificate naming the supplier", autorizado(autoassinada, xmlAutoassinado), QString(), false, false,
+         "NAO_CONFIAVEL"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -549,8 +573,10 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
         EXPECT_EQ(nota.Assinatura.Confiavel(), caso.confiavel) << nota.Assinatura.Problemas.join(u'|').toStdString();
         EXPECT_EQ(nota.Assinatura.CadeiaVerificada(), caso.cadeia);
         EXPECT_EQ(nota.Assinatura.Problemas.isEmpty(), caso.confiavel);
+        EXPECT_EQ(nota.Assinatura.Confianca(), QString::fromLatin1(caso.confianca));
         if (caso.confiavel) {
-            EXPECT_NO_THROW(TImportacaoNFeEntrada::Importar(conn, c, nota, false));
+            const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conn, c, nota, false);
+            EXPECT_EQ(TItensCompra::LerCompra(conn, 1, r.Compra).Confianca, QStringLiteral("CONFIAVEL"));
             apagarCompras();
             continue;
         }
@@ -562,19 +588,103 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
         const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conn, c, nota, true);
         const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
         EXPECT_FALSE(compra.Assinada);
-        EXPECT_TRUE(compra.Assinatura.startsWith(QStringLiteral("Assinatura digital não confiável: ")))
-            << compra.Assinatura.toStdString();
+        EXPECT_EQ(compra.Confianca, QString::fromLatin1(caso.confianca));
+        const QString inicio = nota.Assinatura.CadeiaNaoVerificada()
+                                   ? QStringLiteral("Assinatura digital íntegra, do emitente, porém não confiável: cadeia de "
+                                                    "certificação não verificada: ")
+                                   : QStringLiteral("Assinatura digital não confiável: ");
+        EXPECT_TRUE(compra.Assinatura.startsWith(inicio)) << compra.Assinatura.toStdString();
         apagarCompras();
     }
-    // What the purchase says of a genuine note whose chain could not be verified.
+}
+
+// A note off the official schema is refused before its signature is checked: here one without
+// a signature, which the schema requires.
+TEST_F(ComprasTest, ANoteOffTheSchemaIsRefusedBeforeItsSignatureIsChecked)
+{
+    fiscal::NFe naoAssinada = notaFornecedor(QStringLiteral("4"));
+    Motivo motivo{};
+    const QString texto = recusa([&] { TImportacaoNFeEntrada::LerXml(ComprasTest::semAssinatura(naoAssinada), ctx()); }, &motivo);
+    EXPECT_EQ(motivo, Motivo::ArquivoInvalido);
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Arquivo XML Inválido\r\nO XML não segue o schema oficial da NF-e "
+                                                "(nfe_v4.00.xsd):\r\n")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Signature"))) << texto.toStdString();
+}
+
+// A supplier's certificate issued under an intermediate authority that is not shipped: the
+// note is trusted once the intermediate is fetched from the address the certificate names
+// (a local repository), and goes through the confirmation while it cannot be. The attack: a
+// genuine note whose total is changed and that is signed again with a certificate in the
+// supplier's name from an authority of the attacker's own, which the repository publishes
+// too; it is never imported without the user's confirmation, and the purchase says why.
+TEST_F(ComprasTest, TrustNeedsAChainToARootFetchedWhenMissing)
+{
+    QDir(fiscal::IntermediateCache::defaultDir()).removeRecursively();
+    CaRepositoryStandIn repositorio;
+    const IssuedChain cadeia = TestPki::instance().issueChain(repositorio.url(QStringLiteral("ac-intermediaria.p7b")),
+                                                              repositorio.url(QStringLiteral("ac-propria.cer")));
+    repositorio.publish(QStringLiteral("ac-intermediaria.p7b"), cadeia.intermediatePkcs7);
+    repositorio.publish(QStringLiteral("ac-propria.cer"), cadeia.rogueRootDer);
     TContextoCompra c = ctx();
+    c.Autoridades = cadeia.rootFile;
+    const auto apagarCompras = [this] {
+        conn.execute(QStringLiteral("DELETE FROM FIN_CTAPAGAR"));
+        conn.execute(QStringLiteral("DELETE FROM COMPRAS"));
+    };
+
+    fiscal::NFe nota = notaFornecedor(QStringLiteral("21"));
+    const QByteArray genuina = assinar(nota, cadeia.leafPfx);
+
+    // Offline: not verified, confirmed by the user, recorded so.
+    c.BuscarAutoridades = false;
+    const TNotaEntrada semCadeia = TImportacaoNFeEntrada::LerXml(genuina, c);
+    EXPECT_TRUE(semCadeia.Assinatura.Integra);
+    EXPECT_FALSE(semCadeia.Assinatura.Confiavel());
+    EXPECT_TRUE(semCadeia.Assinatura.CadeiaNaoVerificada());
+    EXPECT_TRUE(semCadeia.Assinatura.Resumo().contains(QStringLiteral("não confiável: cadeia de certificação não verificada")))
+        << semCadeia.Assinatura.Resumo().toStdString();
+    Motivo motivo{};
+    recusa([&] { TImportacaoNFeEntrada::Importar(conn, c, semCadeia, false); }, &motivo);
+    EXPECT_EQ(motivo, Motivo::AssinaturaNaoConfirmada);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+    const int confirmada = TImportacaoNFeEntrada::Importar(conn, c, semCadeia, true).Compra;
+    EXPECT_EQ(texto(QStringLiteral("SELECT NFE_CONFIANCA FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), confirmada}}),
+              QStringLiteral("CADEIA_NAO_VERIFICADA"));
+    EXPECT_EQ(repositorio.count(QStringLiteral("ac-intermediaria.p7b")), 0);
+    apagarCompras();
+
+    // Online: the intermediate is fetched, verified and kept; the note is trusted.
+    c.BuscarAutoridades = true;
+    const TNotaEntrada comCadeia = TImportacaoNFeEntrada::LerXml(genuina, c);
+    EXPECT_TRUE(comCadeia.Assinatura.Confiavel()) << comCadeia.Assinatura.Problemas.join(u'|').toStdString();
+    EXPECT_EQ(repositorio.count(QStringLiteral("ac-intermediaria.p7b")), 1);
+    const int confiavel = TImportacaoNFeEntrada::Importar(conn, c, comCadeia, false).Compra;
+    EXPECT_EQ(texto(QStringLiteral("SELECT NFE_CONFIANCA FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), confiavel}}),
+              QStringLiteral("CONFIAVEL"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT NFE_ASSINADA FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), confiavel}}),
+              QStringLiteral("SIM"));
+    apagarCompras();
+
+    // The attack: vNF changed, signed again under the attacker's authority.
+    const QString id = QStringLiteral("NFe") + nota.accessKey();
+    QByteArray alterada = genuina;
+    alterada.replace("<vNF>41.86</vNF>", "<vNF>4.86</vNF>");
+    ASSERT_NE(alterada, genuina);
+    const QByteArray forjada = fiscal::Signer(fiscal::Certificate::fromPfx(cadeia.rogueLeafPfx, TestPki::instance().pfxPassword))
+                                   .signElement(alterada, id);
+    const TNotaEntrada ataque = TImportacaoNFeEntrada::LerXml(forjada, c);
+    EXPECT_TRUE(ataque.Assinatura.Integra); // the attacker's signature holds over his content
+    EXPECT_FALSE(ataque.Assinatura.Confiavel());
+    EXPECT_FALSE(ataque.Assinatura.Resumo().startsWith(QStringLiteral("Assinatura digital íntegra, do emitente.")));
+    EXPECT_EQ(repositorio.count(QStringLiteral("ac-propria.cer")), 1);
+    EXPECT_FALSE(fiscal::IntermediateCache().contains(cadeia.rogueRootDer));
+    recusa([&] { TImportacaoNFeEntrada::Importar(conn, c, ataque, false); }, &motivo);
+    EXPECT_EQ(motivo, Motivo::AssinaturaNaoConfirmada);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+    // The same against the shipped roots: the attacker's chain leads nowhere either.
     c.Autoridades.clear();
-    const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conn, c, TImportacaoNFeEntrada::LerXml(xmlGenuino, c), false);
-    const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
-    EXPECT_TRUE(compra.Assinada);
-    EXPECT_FALSE(compra.CadeiaVerificada);
-    EXPECT_TRUE(compra.Assinatura.contains(QStringLiteral("Cadeia do certificado não verificada")))
-        << compra.Assinatura.toStdString();
+    EXPECT_FALSE(TImportacaoNFeEntrada::LerXml(forjada, c).Assinatura.Confiavel());
 }
 
 namespace {
@@ -612,6 +722,26 @@ TEST_F(ComprasTest, HostileFilesAreRefusedInBoundedMemory)
         std::function<void(QFile&)> escrever;
         const char* trecho;
     };
+    // The supplier's note, signed, with 250 nested elements in its additional information,
+    // each declaring 100 namespaces: within the size, node and attribute limits, it kept the
+    // signature check busy for minutes.
+    fiscal::NFe inundada = notaFornecedor(QStringLiteral("41"));
+    QByteArray xmlInundado = assinar(inundada);
+    {
+        QByteArray abre, fecha;
+        for (int k = 0; k < 250; ++k) {
+            abre += "<x" + QByteArray::number(k);
+            for (int j = 0; j < 100; ++j)
+                abre +=
+                    " xmlns:p" + QByteArray::number(k) + "_" + QByteArray::number(j) + "=\"urn:z:" + QByteArray::number(j) + "\"";
+            abre += ">";
+            fecha.prepend("</x" + QByteArray::number(k) + ">");
+        }
+        xmlInundado.insert(xmlInundado.indexOf("<infCpl>"), abre + fecha);
+    }
+    // A quantity the schema forbids (negative), signed as it is.
+    fiscal::NFe negativa = notaFornecedor(QStringLiteral("42"));
+    negativa.infNFe.det[0].prod.qCom = d("-3.0000");
     const std::vector<Caso> casos = {
         {"a DOCTYPE with entities",
          [&](QFile& f) {
@@ -637,6 +767,10 @@ TEST_F(ComprasTest, HostileFilesAreRefusedInBoundedMemory)
              f.write("</NFe>");
          },
          "elementos"},
+        {"a namespace flood in a signed note",
+         [&](QFile& f) { f.write(fiscal::withXmlDeclaration(comProtocolo(xmlInundado, inundada.accessKey()))); }, "namespaces"},
+        {"a negative quantity", [&](QFile& f) { f.write(fiscal::withXmlDeclaration(assinadaSemConferir(negativa))); },
+         "prod/qCom ]"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -649,7 +783,12 @@ TEST_F(ComprasTest, HostileFilesAreRefusedInBoundedMemory)
         const bool medir = zerarPico();
         const qint64 antes = memoriaAtual();
         Motivo motivo{};
+        QElapsedTimer relogio;
+        relogio.start();
         const QString texto = recusa([&] { TImportacaoNFeEntrada::LerArquivo(arquivo, ctx()); }, &motivo);
+        const qint64 ms = relogio.elapsed();
+        std::printf("%s: refused in %lld ms\n", caso.nome, ms);
+        EXPECT_LT(ms, 1000);
         EXPECT_EQ(motivo, Motivo::ArquivoInvalido);
         // The window's text, the reason on the line after it.
         EXPECT_TRUE(texto.startsWith(QStringLiteral("Arquivo XML Inválido\r\n"))) << texto.toStdString();

@@ -15,6 +15,8 @@ namespace {
 
 // A text value as the clause binds it.
 #define TXT(p) "CAST(:" p " AS VARCHAR(500))"
+// A LIKE pattern as the clause binds it: sized for the value escaped, with its escape.
+#define PAT(p) "CAST(:" p " AS VARCHAR(1002)) ESCAPE '\\'"
 
 const QDateTime kNow(QDate(2027, 3, 31), QTime(10, 20, 30)); // a Wednesday
 
@@ -66,23 +68,27 @@ TEST(SearchWhere, ClauseStructureAndBoundValues)
     byMoment.CompareFormatDateTime = QStringLiteral("DD.MM.YYYY HH:NN:SS");
 
     const std::vector<Case> cases = {
-        {"contains, upper case", {{&NOME, scContains, "silva"}}, "(UPPER(NOME) LIKE " TXT("P1") ") \r\n", {{"P1", "%SILVA%"}}},
+        {"contains, upper case", {{&NOME, scContains, "silva"}}, "(UPPER(NOME) LIKE " PAT("P1") ") \r\n", {{"P1", "%SILVA%"}}},
         {"quote inside a value",
          {{&NOME, scBeginsWith, "d'avila"}},
-         "(UPPER(NOME) LIKE " TXT("P1") ") \r\n",
+         "(UPPER(NOME) LIKE " PAT("P1") ") \r\n",
          {{"P1", "D'AVILA%"}}},
         {"ends with, not contains",
          {{&NOME, scEndsWith, "x", soAnd}, {&NOME, scNotContains, "y"}},
-         "(UPPER(NOME) LIKE " TXT("P1") ") \r\nAND (UPPER(NOME) NOT LIKE " TXT("P2") ") \r\n",
+         "(UPPER(NOME) LIKE " PAT("P1") ") \r\nAND (UPPER(NOME) NOT LIKE " PAT("P2") ") \r\n",
          {{"P1", "%X"}, {"P2", "%Y%"}}},
         {"mixed case compares as typed", {{&NOME_MIXED, scEqualString, "Ana"}}, "(NOME = " TXT("P1") ") \r\n", {{"P1", "Ana"}}},
         {"column as stored when the format says so",
          {{&NOME, scContains, "silva"}},
-         "(NOME LIKE " TXT("P1") ") \r\n",
+         "(NOME LIKE " PAT("P1") ") \r\n",
          {{"P1", "%SILVA%"}},
          asStored},
+        {"typed wildcards and the escape match themselves",
+         {{&NOME, scContains, "50%_a\\b"}},
+         "(UPPER(NOME) LIKE " PAT("P1") ") \r\n",
+         {{"P1", "%50\\%\\_A\\\\B%"}}},
         {"integer written back plainly", {{&CODIGO, scEqual, "007"}}, "(CODIGO = :P1) \r\n", {{"P1", 7}}},
-        {"integer begins with", {{&CODIGO, scBeginsWith, "+07"}}, "(CODIGO LIKE " TXT("P1") ") \r\n", {{"P1", "7%"}}},
+        {"integer begins with", {{&CODIGO, scBeginsWith, "+07"}}, "(CODIGO LIKE " PAT("P1") ") \r\n", {{"P1", "7%"}}},
         {"large integer", {{&GRANDE, scGreater, "3000000000"}}, "(GRANDE > :P1) \r\n", {{"P1", 3000000000LL}}},
         {"decimal comma", {{&VALOR, scGreater, "12,5"}}, "(VALOR > :P1) \r\n", {{"P1", db::Value::scaled(125, 1)}}},
         {"date formula, a whole day",
@@ -109,7 +115,7 @@ TEST(SearchWhere, ClauseStructureAndBoundValues)
         {"line without field or comparison is skipped", {{nullptr, scEqual, "1"}, {&NOME, -1, "x"}}, "", {}},
         {"and, then or all as a group",
          {{&NOME, scContains, "a", soAnd}, {&NOME, scContains, "b", soOrAll}, {&NOME, scContains, "c"}},
-         "(UPPER(NOME) LIKE " TXT("P1") ") \r\nAND (UPPER(NOME) LIKE " TXT("P2") ") \r\nOR (\r\n(UPPER(NOME) LIKE " TXT(
+         "(UPPER(NOME) LIKE " PAT("P1") ") \r\nAND (UPPER(NOME) LIKE " PAT("P2") ") \r\nOR (\r\n(UPPER(NOME) LIKE " PAT(
              "P3") ") \r\n)",
          {{"P1", "%A%"}, {"P2", "%B%"}, {"P3", "%C%"}}},
         {"additional where", {{&CODIGO, scEqual, "1"}}, "((CODIGO = :P1) \r\n) AND (ATIVO = 'SIM')", {{"P1", 1}}, additional},

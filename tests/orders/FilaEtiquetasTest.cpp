@@ -174,6 +174,11 @@ TEST_F(FilaEtiquetasTest, SearchTextsAreParametersNeverSql)
         {TBuscaFila::bfDescricao, QStringLiteral("' OR ''='"), 0},
         {TBuscaFila::bfCodigoBarra, QStringLiteral("78910001000"), 2},
         {TBuscaFila::bfGrupo, QStringLiteral("beb"), 1},
+        // What is typed matches itself: "%" and "_" are no wildcards.
+        {TBuscaFila::bfDescricao, QStringLiteral("%"), 0},
+        {TBuscaFila::bfDescricao, QStringLiteral("_'AG"), 0},
+        {TBuscaFila::bfCodigoBarra, QStringLiteral("7891%"), 0},
+        {TBuscaFila::bfGrupo, QString(100, u'_'), 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto.toStdString());
@@ -192,7 +197,9 @@ TEST_F(FilaEtiquetasTest, SearchTextsAreParametersNeverSql)
         int linhas;
     } buscas[] = {{TBuscaProduto::bpNenhuma, "XYZ", 2},        {TBuscaProduto::bpCodigo, "", 2},
                   {TBuscaProduto::bpReferencia, "REF-D'A", 1}, {TBuscaProduto::bpDescricao, "fei", 1},
-                  {TBuscaProduto::bpGrupo, "MERC", 1},         {TBuscaProduto::bpCodigoBarra, "789", 2}};
+                  {TBuscaProduto::bpGrupo, "MERC", 1},         {TBuscaProduto::bpCodigoBarra, "789", 2},
+                  {TBuscaProduto::bpDescricao, "%", 0},        {TBuscaProduto::bpReferencia, "REF_D", 0},
+                  {TBuscaProduto::bpCodigoBarra, "_89", 0}};
     for (const auto& s : buscas) {
         SCOPED_TRACE(s.texto);
         TEtiquetasDados::AbrirProdutos(produtos, 1, s.modo, QString::fromUtf8(s.texto));

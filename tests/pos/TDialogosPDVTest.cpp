@@ -187,6 +187,10 @@ TEST_F(DialogosPDVTest, SellerListByTheStartOfTheName)
         {QString(), {QStringLiteral("JOANA"), QStringLiteral("JOAO"), QStringLiteral("Jonas"), QStringLiteral("MARIA JO")}},
         {QStringLiteral("D'AVILA"), {}},
         {QString(150, u'X'), {}}, // longer than the column: nothing, no error
+        // What is typed matches itself: no wildcards.
+        {QStringLiteral("%"), {}},
+        {QStringLiteral("J_"), {}},
+        {QString(100, u'_'), {}},
     };
     for (const auto& [texto, nomes] : casos) {
         TPesquisasPDV::Vendedores(ds, texto);
@@ -207,6 +211,7 @@ TEST_F(DialogosPDVTest, PriceLookupByBarcodeReferenceOrDescription)
     produtoCom(QStringLiteral("1011"), QStringLiteral("AARROZ INTEGRAL"), m("9"), ativo);
     produtoCom(QStringLiteral("202"), QStringLiteral("COPO D'AGUA"), m("2"), ativo);
     produtoCom(QStringLiteral("303"), QStringLiteral("FEIJAO"), m("7"), {{QStringLiteral("ATIVO"), QStringLiteral("NAO")}});
+    produtoCom(QStringLiteral("404"), QStringLiteral("50% ALGODAO"), m("3"), ativo);
     conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, '7891234567895')"),
                  {{QStringLiteral("P"), arroz}});
     struct Caso {
@@ -224,6 +229,12 @@ TEST_F(DialogosPDVTest, PriceLookupByBarcodeReferenceOrDescription)
         {QStringLiteral("FEIJAO"), QString(), QString()}, // inactive
         {QStringLiteral("   "), QString(), QString()},
         {QString(150, u'9'), QString(), QString()},
+        // What is typed matches itself: "%" and "_" are no wildcards.
+        {QStringLiteral("%"), QString(), QString()},
+        {QStringLiteral("_RROZ"), QString(), QString()},
+        {QStringLiteral("50%"), QStringLiteral("50% ALGODAO"), QStringLiteral("R$ 3,00")},
+        {QStringLiteral("5_%"), QString(), QString()},
+        {QString(100, u'%'), QString(), QString()},
     };
     for (const Caso& c : casos) {
         const TPrecoProduto p = TPesquisasPDV::BuscarPreco(conn, 1, c.texto);
@@ -278,6 +289,9 @@ TEST_F(DialogosPDVTest, DetailedSearchByItsFields)
         {false, filtro(QString(), QStringLiteral("D'AGUA")), {QStringLiteral("BUCHA D'AGUA")}},
         {false, filtro(QStringLiteral("99999999999")), {}},
         {false, filtro(QString(), QString(150, u'P')), {}},
+        {false, filtro(QString(), QStringLiteral("%")), {}},
+        {false, filtro(QString(), QString(), QStringLiteral("_")), {}},
+        {false, filtro(QString(), QString(100, u'%')), {}},
     };
     for (const Caso& c : casos) {
         TPesquisasPDV::PesquisaAvancada(ds, 1, c.soComEstoque, c.filtro);

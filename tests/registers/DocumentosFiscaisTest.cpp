@@ -1,6 +1,7 @@
 // CNPJ, CPF and CEP: check digits and written forms.
 #include "registers/DocumentosFiscais.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace zorv::registers;
@@ -52,13 +53,21 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDocumento{TipoDocumento::CPF, "11222333000181", false, "11222333000181"},
         CasoDocumento{TipoDocumento::CPF, "5299822472A", false, "5299822472A"})); // a CPF has no letters
 
-TEST(FormatarCEP, WritesFiveDigitsHyphenThree)
+TEST(FormatarCEP, WritesFiveDigitsHyphenThreeAndRefusesWhatIsNotACep)
 {
     EXPECT_EQ(formatarCEP(QStringLiteral("59000000")), QStringLiteral("59000-000"));
     EXPECT_EQ(formatarCEP(QStringLiteral("59.000-000")), QStringLiteral("59000-000"));
+    EXPECT_EQ(formatarCEP(QStringLiteral(" 59000 000 ")), QStringLiteral("59000-000"));
     EXPECT_EQ(formatarCEP(QStringLiteral("1310100")), QStringLiteral("01310-100")); // a leading zero dropped
-    EXPECT_EQ(formatarCEP(QStringLiteral("123456789")), QStringLiteral("123456789"));
-    EXPECT_EQ(formatarCEP(QStringLiteral("ABC")), QStringLiteral("ABC"));
+    // Not a CEP: empty, whatever its size.
+    for (const QString& naoCep : {QStringLiteral("123456789"), QStringLiteral("ABC"), QStringLiteral("59000-000x"),
+                                  QStringLiteral("5900O000"), QStringLiteral("-"), QStringLiteral("59000/000"),
+                                  QStringLiteral("٥٩٠٠٠٠٠٠"), QString(1000000, u'1'), QString(1000000, u'x')}) {
+        QElapsedTimer relogio;
+        relogio.start();
+        EXPECT_TRUE(formatarCEP(naoCep).isEmpty()) << naoCep.left(20).toStdString();
+        EXPECT_LT(relogio.elapsed(), 50);
+    }
 }
 
 } // namespace

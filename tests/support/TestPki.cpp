@@ -9,12 +9,14 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace zorv::test {
 
@@ -49,7 +51,7 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value)
 // A certificate for key, issued by issuer/issuerKey (self-signed when issuer is null), valid
 // from now + fromDays to now + toDays + toSeconds.
 Cert makeCert(EVP_PKEY* key, const char* cn, const char* org, X509* issuer, EVP_PKEY* issuerKey, long fromDays, long toDays,
-              const char* kind, long toSeconds = 0)
+              const char* kind, long toSeconds = 0, const QByteArray& caIssuers = {})
 {
     Cert cert(X509_new(), X509_free);
     X509* c = cert.get();
@@ -84,6 +86,7 @@ Cert makeCert(EVP_PKEY* key, const char* cn, const char* org, X509* issuer, EVP_
         addExtension(c, signer, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
         addExtension(c, signer, NID_ext_key_usage, "clientAuth,emailProtection");
     }
+    if (!caIssuers.isEmpty()) addExtension(c, signer, NID_info_access, QByteArray("caIssuers;URI:" + caIssuers).constData());
     check(X509_sign(c, issuerKey ? issuerKey : key, EVP_sha256()) > 0, "sign certificate");
     return cert;
 }
@@ -133,6 +136,30 @@ QByteArray pfx(EVP_PKEY* key, X509* cert, X509* ca, const QByteArray& password, 
     QByteArray out = bioBytes(bio);
     BIO_free(bio);
     PKCS12_free(p12);
+    return out;
+}
+
+QByteArray certDer(X509* c)
+{
+    unsigned char* der = nullptr;
+    const int n = i2d_X509(c, &der);
+    check(n > 0, "DER");
+    QByteArray out(reinterpret_cast<const char*>(der), n);
+    OPENSSL_free(der);
+    return out;
+}
+
+// A PKCS#7 "certs-only" (DER) holding the certificates, as ".p7b"/".p7c" publications are.
+QByteArray certsOnly(const std::vector<X509*>& certs)
+{
+    PKCS7* p7 = PKCS7_new();
+    check(p7 && PKCS7_set_type(p7, NID_pkcs7_signed) == 1 && PKCS7_content_new(p7, NID_pkcs7_data) == 1, "PKCS#7");
+    for (X509* c : certs) check(PKCS7_add_certificate(p7, c) == 1, "PKCS#7 certificate");
+    BIO* bio = BIO_new(BIO_s_mem());
+    i2d_PKCS7_bio(bio, p7);
+    QByteArray out = bioBytes(bio);
+    BIO_free(bio);
+    PKCS7_free(p7);
     return out;
 }
 
@@ -200,6 +227,39 @@ TestPki make()
 }
 
 } // namespace
+
+IssuedChain TestPki::issueChain(const QString& intermediateUrl, const QString& rogueUrl, const QString& forgedUrl) const
+{
+    IssuedChain ch;
+    Key rootKey = newKey(), intermediateKey = newKey(), leafKey = newKey(), rogueKey = newKey(), forgedKey = newKey();
+    Cert root = makeCert(rootKey.get(), "AC Raiz Teste", "ICP-Brasil Teste", nullptr, nullptr, -1, 3650, "ca");
+    Cert intermediate =
+        makeCert(intermediateKey.get(), "AC Intermediaria Teste", "ICP-Brasil Teste", root.get(), rootKey.get(), -1, 3650, "ca");
+    const QByteArray cn = clientCommonName.toUtf8();
+    Cert leaf = makeCert(leafKey.get(), cn.constData(), "ICP-Brasil Teste", intermediate.get(), intermediateKey.get(), -1, 365,
+                         "client", 0, intermediateUrl.toUtf8());
+    // The attacker's own authority, and a certificate of it in the company's name.
+    Cert rogue = makeCert(rogueKey.get(), "AC Raiz Propria", "Autoridade Propria", nullptr, nullptr, -1, 3650, "ca");
+    Cert rogueLeaf = makeCert(leafKey.get(), cn.constData(), "ICP-Brasil Teste", rogue.get(), rogueKey.get(), -1, 365, "client",
+                              0, rogueUrl.toUtf8());
+    // An intermediate with the real one's name and issuer's name, signed by another key.
+    Cert forged =
+        makeCert(forgedKey.get(), "AC Intermediaria Teste", "ICP-Brasil Teste", root.get(), forgedKey.get(), -1, 3650, "ca");
+    Cert forgedLeaf = makeCert(leafKey.get(), cn.constData(), "ICP-Brasil Teste", forged.get(), forgedKey.get(), -1, 365,
+                               "client", 0, forgedUrl.toUtf8());
+
+    ch.rootFile = makeTempDir(QStringLiteral("raiz")) + QStringLiteral("/raiz.pem");
+    writeFile(ch.rootFile, certPem(root.get()));
+    ch.intermediateDer = certDer(intermediate.get());
+    ch.intermediatePem = certPem(intermediate.get());
+    ch.intermediatePkcs7 = certsOnly({intermediate.get(), root.get()});
+    ch.leafPfx = pfx(leafKey.get(), leaf.get(), nullptr, pfxPassword, false);
+    ch.rogueRootDer = certDer(rogue.get());
+    ch.rogueLeafPfx = pfx(leafKey.get(), rogueLeaf.get(), nullptr, pfxPassword, false);
+    ch.forgedIntermediateDer = certDer(forged.get());
+    ch.forgedLeafPfx = pfx(leafKey.get(), forgedLeaf.get(), nullptr, pfxPassword, false);
+    return ch;
+}
 
 const TestPki& TestPki::instance()
 {

@@ -3,11 +3,31 @@
 // server certificate for 127.0.0.1/localhost, client certificates of a company (PFX with the
 // current cipher and with the old RC2-40 one), and the bad cases: a server certificate of a CA
 // the client does not trust, a client certificate of an unknown CA and an expired one, and
-// forgers' certificates that pose as the company's.
+// forgers' certificates that pose as the company's; on demand, a chain with an intermediate
+// authority published at an address (IssuedChain).
 #include <QByteArray>
 #include <QString>
 
 namespace zorv::test {
+
+// A chain as the ICP-Brasil issues certificates, made for the addresses given: a root (to be
+// given as trusted), an intermediate authority under it that is never shipped, and the
+// company's certificate under the intermediate, whose Authority Information Access names where
+// the intermediate is published (caIssuers). Beside it, the attacks: a certificate in the
+// company's name issued by an authority of the attacker's own (published too), and one issued
+// by a forged intermediate (the real one's names, another key). Every PFX holds the
+// certificate and its key without any authority, password TestPki::pfxPassword.
+struct IssuedChain {
+    QString rootFile; // PEM of the root
+    QByteArray intermediateDer; // the publication at intermediateUrl, in DER
+    QByteArray intermediatePem;
+    QByteArray intermediatePkcs7; // the intermediate and the root in a PKCS#7 certs-only (DER)
+    QByteArray leafPfx; // the company's certificate, caIssuers = intermediateUrl
+    QByteArray rogueRootDer; // the attacker's self-signed authority, the publication at rogueUrl
+    QByteArray rogueLeafPfx; // the company's name under it, caIssuers = rogueUrl
+    QByteArray forgedIntermediateDer; // the publication at forgedUrl
+    QByteArray forgedLeafPfx; // the company's name under it, caIssuers = forgedUrl
+};
 
 struct TestPki {
     // The certificates of this test process, made once in a folder under the data root.
@@ -39,6 +59,9 @@ struct TestPki {
     // the subject of the company's certificate (signed by the forger's key, not the company's).
     QByteArray selfMadeClientPfx;
     QByteArray underClientPfx;
+
+    // A new chain and its attacks (see IssuedChain); each call makes new keys.
+    IssuedChain issueChain(const QString& intermediateUrl, const QString& rogueUrl = {}, const QString& forgedUrl = {}) const;
 
     // Subject of the company's certificate.
     QString clientCnpj; // "11222333000181"

@@ -529,6 +529,10 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
               QStringLiteral("formulário FrmDemonstrativos"))},
         true);
     FAtualizacoes[66].Preparo = Script(QStringLiteral("068-preparo")).split(u'\n');
+    // Purchases from suppliers' NF-e: the verdict on the note's signature in one word (trusted,
+    // chain not verified, or not trusted).
+    poe(70, TAtualizacaoInfo::Create(72, Script(QStringLiteral("072")), S("COMPRAS.NFE_CONFIANCA (assinatura da NF-e)"), L),
+        {Col("COMPRAS.NFE_CONFIANCA")}, true);
     // Receivables reports and payment booklets: the receivables' view with the columns the
     // reports filter and print, the booklet's instalments, the wallets of collection, and the
     // rights rows of the two windows.

@@ -7,6 +7,12 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace zorv::DataRoot {
 
 namespace {
@@ -47,6 +53,32 @@ QString ensure(const QString& relative)
     const QString dir = path(relative);
     if (!QDir().mkpath(dir)) throw InOutError(QStringLiteral("Não foi possível criar a pasta '%1'").arg(dir));
     return dir;
+}
+
+int protect()
+{
+    ::umask(077);
+    const QByteArray base = QFile::encodeName(root());
+    int tightened = 0;
+    // Depth first without following links; the walk is bounded by what the root holds.
+    std::vector<QByteArray> pending{base};
+    const uid_t owner = ::geteuid();
+    while (!pending.empty()) {
+        const QByteArray path = pending.back();
+        pending.pop_back();
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != owner) continue;
+        if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), st.st_mode & 07700) == 0) ++tightened;
+        if (!S_ISDIR(st.st_mode)) continue;
+        DIR* dir = ::opendir(path.constData());
+        if (!dir) continue;
+        while (const dirent* e = ::readdir(dir)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            pending.push_back(path + '/' + e->d_name);
+        }
+        ::closedir(dir);
+    }
+    return tightened;
 }
 
 QString configFile()

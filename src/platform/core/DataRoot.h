@@ -23,6 +23,16 @@ QString logsDir();
 // root/lock
 QString lockDir();
 
+// Makes everything under the data root its owner's alone, at start-up before anything is
+// written: the process's file-creation mask becomes 077, so every folder the program (and the
+// embedded engine in it) creates is 0700 and every file 0600 whatever the mask it was started
+// with; and what exists under the root is tightened (group and others lose every right, the
+// owner keeps his). Links are not followed and entries of other owners are left alone. (The
+// engine gives its lock files group rights of its own accord; they sit in the lock folder, which
+// is 0700, and are tightened at the next start.) Returns
+// how many entries were tightened; never throws.
+int protect();
+
 // The free space below which the program refuses to attach a database: 64 MB.
 inline constexpr qint64 MinimumFreeSpace = 64LL * 1024 * 1024;
 // Throws InOutError, with a message that says what to do, when the disk of any of the

@@ -318,6 +318,9 @@ void Services::backup(const QString& backupFile, BackupOptions options, FileSide
         file = std::make_unique<QSaveFile>(backupFile);
         if (!file->open(QIODevice::WriteOnly))
             throw Error(context + QStringLiteral("não foi possível criar o arquivo: ") + file->errorString());
+        // A backup holds every password hash and customer: its owner's alone, whatever the
+        // file-creation mask.
+        file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     fb::Status st;
     try {

@@ -2,9 +2,6 @@
 
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/FiscalInit.h"
-#include "platform/fiscal/FiscalPaths.h"
-
-#include <QFile>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -358,67 +355,6 @@ xmlNode* signedSibling(xmlNode* signature, xmlDoc* doc, QString& problem)
     return nullptr;
 }
 
-// The trusted authorities of one verification, read once from a PEM file.
-struct Authorities {
-    explicit Authorities(const QString& file) : store(X509_STORE_new())
-    {
-        if (!store || X509_STORE_load_file(store, QFile::encodeName(file).constData()) != 1)
-            error = QStringLiteral("não foi possível ler as autoridades certificadoras de %1").arg(file);
-        ERR_clear_error();
-    }
-    ~Authorities() { X509_STORE_free(store); }
-    Authorities(const Authorities&) = delete;
-    Authorities& operator=(const Authorities&) = delete;
-
-    X509_STORE* store;
-    QString error;
-};
-
-QString chainError(int code)
-{
-    switch (code) {
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-        return QStringLiteral("a autoridade que o emitiu não está entre as autoridades certificadoras confiáveis");
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-        return QStringLiteral("é um certificado autoassinado, de fora das autoridades certificadoras confiáveis");
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-        return QStringLiteral("a sua cadeia termina numa autoridade raiz que não é confiável");
-    case X509_V_ERR_CERT_HAS_EXPIRED: return QStringLiteral("o certificado está vencido");
-    case X509_V_ERR_CERT_NOT_YET_VALID: return QStringLiteral("o certificado ainda não é válido");
-    case X509_V_ERR_CERT_SIGNATURE_FAILURE: return QStringLiteral("a assinatura da autoridade no certificado não confere");
-    case X509_V_ERR_INVALID_CA: return QStringLiteral("foi emitido por um certificado que não é de autoridade certificadora");
-    default: return QString::fromUtf8(X509_verify_cert_error_string(code));
-    }
-}
-
-// Why the signer's certificate does not chain to the trusted authorities ("" when it does),
-// and how bad that is. Only the authorities' file supplies the chain: a signature carries its
-// signer's certificate alone. Validity is judged at `at` when it is valid.
-QString chainProblem(X509* certificate, const Authorities& authorities, const QDateTime& at, SignatureCheck::Chain& kind)
-{
-    kind = SignatureCheck::Chain::Untrusted;
-    if (!authorities.error.isEmpty()) return authorities.error;
-    QString problem;
-    X509_STORE_CTX* ctx = X509_STORE_CTX_new();
-    if (!ctx || X509_STORE_CTX_init(ctx, authorities.store, certificate, nullptr) != 1) {
-        problem = QStringLiteral("falha ao preparar a verificação da cadeia");
-    } else {
-        if (at.isValid()) X509_STORE_CTX_set_time(ctx, 0, time_t(at.toSecsSinceEpoch()));
-        if (X509_verify_cert(ctx) != 1) {
-            const int code = X509_STORE_CTX_get_error(ctx);
-            problem = chainError(code);
-            if (code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT || code == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY)
-                kind = SignatureCheck::Chain::IssuerUnavailable;
-        } else {
-            kind = SignatureCheck::Chain::Trusted;
-        }
-    }
-    X509_STORE_CTX_free(ctx);
-    ERR_clear_error();
-    return problem;
-}
-
 // Whether the signer's certificate belongs to the issuer of the infNFe.
 QString issuerProblem(xmlNode* infNFe, X509* signerCertificate)
 {
@@ -449,6 +385,13 @@ QString issuerProblem(xmlNode* infNFe, X509* signerCertificate)
 
 SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, const QDateTime& at)
 {
+    ChainSources sources;
+    sources.roots = caBundle;
+    return verifySignatures(xml, sources, at);
+}
+
+SignatureCheck verifySignatures(const QByteArray& xml, const ChainSources& sources, const QDateTime& at)
+{
     SignatureCheck result;
     XmlDoc doc = XmlDoc::parse(xml);
     XmlErrorCapture capture;
@@ -477,16 +420,27 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, 
     const auto worseChain = [&result](SignatureCheck::Chain c) {
         if (int(c) > int(result.chain)) result.chain = c;
     };
-    const Authorities authorities(caBundle.isEmpty() ? FiscalPaths::icpBrasilRoots() : caBundle);
     static const xmlChar* idNames[] = {BAD_CAST "Id", nullptr};
     xmlSecAddIDs(doc.get(), doc.root(), idNames);
+
+    // Every signer's certificate first: each may be an authority of another's chain.
+    std::vector<X509Ptr> certificates;
+    std::vector<QString> keyProblems;
+    ChainVerifier chains(sources, at);
+    for (xmlNode* signature : signatures) {
+        QString problem;
+        certificates.push_back(signerCertificate(signature, problem));
+        keyProblems.push_back(problem);
+        if (certificates.back()) chains.addCandidate(certificates.back().get());
+    }
 
     std::vector<xmlNode*> infNFes;
     collectByName(doc.root(), "infNFe", infNFes);
     if (infNFes.size() > 1)
         finding(QStringLiteral("O documento contém %1 elementos infNFe; uma NF-e tem um só.").arg(infNFes.size()));
     bool infNFeSigned = false;
-    for (xmlNode* signature : signatures) {
+    for (std::size_t i = 0; i < signatures.size(); ++i) {
+        xmlNode* signature = signatures[i];
         const QString where = localName(signature->parent);
         QString structure;
         xmlNode* target = signedSibling(signature, doc.get(), structure);
@@ -494,11 +448,10 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, 
         const bool signsInfNFe = target && infNFes.size() == 1 && target == infNFes[0];
         infNFeSigned = infNFeSigned || signsInfNFe;
 
-        QString keyProblem;
-        const X509Ptr certificate = signerCertificate(signature, keyProblem);
-        result.subjects << (certificate ? subjectOf(certificate.get()) : QString());
+        X509* certificate = certificates[i].get();
+        result.subjects << (certificate ? subjectOf(certificate) : QString());
         if (!certificate) {
-            finding(keyProblem);
+            finding(keyProblems[i]);
             worseChain(SignatureCheck::Chain::Untrusted);
             continue;
         }
@@ -506,7 +459,7 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, 
         // The key is the certificate's and nothing else: xmlsec never reads KeyInfo itself.
         xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
         if (!ctx) throw SignatureError(QStringLiteral("Falha ao preparar a verificação da assinatura: %1").arg(capture.joined()));
-        ctx->signKey = verificationKey(certificate.get());
+        ctx->signKey = verificationKey(certificate);
         ctx->enabledReferenceUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
         const int rc = ctx->signKey ? xmlSecDSigCtxVerify(ctx, signature) : -1;
         const bool ok = rc == 0 && ctx->status == xmlSecDSigStatusSucceeded;
@@ -518,12 +471,23 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, 
                           .arg(where)
                     : QStringLiteral("Não foi possível verificar a assinatura digital em %1: %2").arg(where, capture.joined()));
 
+        bool signerIsIssuer = true;
         if (signsInfNFe)
-            if (const QString p = issuerProblem(target, certificate.get()); !p.isEmpty()) finding(p);
-        SignatureCheck::Chain chain = SignatureCheck::Chain::Untrusted;
-        if (const QString p = chainProblem(certificate.get(), authorities, at, chain); !p.isEmpty())
-            chainFinding(QStringLiteral("O certificado que assinou %1 não tem uma cadeia confiável: %2.").arg(where, p));
-        worseChain(chain);
+            if (const QString p = issuerProblem(target, certificate); !p.isEmpty()) {
+                finding(p);
+                signerIsIssuer = false;
+            }
+        // Authorities are fetched only for a signature that holds: a document that fails
+        // makes the program contact no address it names.
+        const ChainVerdict verdict = chains.verify(certificate, ok && structure.isEmpty() && signerIsIssuer);
+        result.fetched << verdict.fetched;
+        if (verdict.kind == SignatureCheck::Chain::IssuerUnavailable)
+            chainFinding(QStringLiteral("Certificado da assinatura em %1 %2 (%3).")
+                             .arg(where, QString::fromUtf8(ChainNotVerifiedText), verdict.problem));
+        else if (verdict.kind == SignatureCheck::Chain::Untrusted)
+            chainFinding(
+                QStringLiteral("O certificado que assinou %1 não tem uma cadeia confiável: %2.").arg(where, verdict.problem));
+        worseChain(verdict.kind);
     }
     if (infNFes.size() == 1 && !infNFeSigned)
         finding(QStringLiteral("O infNFe do documento não está assinado pela assinatura ao seu lado."));

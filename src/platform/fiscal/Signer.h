@@ -8,6 +8,7 @@
 // The signed bytes are produced once and must be kept as they are: parsing and writing them
 // again may change their canonical form and break the signature.
 #include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/CertificateChain.h"
 #include "platform/fiscal/XmlDoc.h"
 
 #include <QByteArray>
@@ -51,24 +52,20 @@ struct SignatureCheck {
     QStringList subjects; // the signers' certificate subjects, as far as they could be read
 
     // The same verdict in its two parts, for callers that weigh them apart (a document
-    // received from a third party, whose signer's intermediate authorities are not among
-    // those given). `findings` is `integrityFindings` followed by `chainFindings`.
+    // received from a third party). `findings` is `integrityFindings` followed by
+    // `chainFindings`.
     //
     // Integrity: there is a signature, each one verifies over the bytes with the one
     // certificate its KeyInfo holds, signs what it must (the structure rules above), and the
     // infNFe's signer is its issuer. It says nothing of who issued that certificate.
     bool intact = false;
     QStringList integrityFindings;
-    // Trust: the signers' certificates against the authorities given.
-    enum class Chain {
-        Trusted, // every certificate chains to them
-        IssuerUnavailable, // an issuing authority is not among them, and nothing worse was
-        // found: what a genuine certificate shows when its intermediate
-        // authorities are not at hand
-        Untrusted, // self-signed, a root that is not trusted, outside its validity, an
-        // authority's signature that does not verify, or no certificate
-    };
+    // Trust: the signers' certificates chained to the trusted roots (see CertificateChain.h).
+    // A chain that could not be completed (IssuerUnavailable) is not verified, and so not
+    // trusted: a certificate of an unknown authority looks just like that.
+    using Chain = ChainKind;
     Chain chain = Chain::Untrusted;
+    QStringList fetched; // the authorities' addresses fetched to complete the chains
     QStringList chainFindings;
 };
 
@@ -78,15 +75,17 @@ struct SignatureCheck {
 // the document are never followed. A signature is verified with the key of the one
 // certificate its KeyInfo holds, in X509Data/X509Certificate, and with no other: KeyInfo
 // holding anything else (a KeyValue, a second certificate, another element) is refused. That
-// certificate must chain to `caBundle` (a PEM file of trusted authorities, with the
-// intermediate ones a signer's certificate needs), or, when empty, to the ICP-Brasil roots
-// the program ships (FiscalPaths::icpBrasilRoots(); FiscalError when they are missing). A
-// document with an infNFe must hold exactly one, signed that way, by a certificate of its
-// issuer: the certificate's CNPJ has the issuer's CNPJ root (its first 8 characters), or the
-// certificate's CPF is the issuer's CPF. Each failed rule is its own finding.
-// Certificates are judged valid at `at` when it is given (the moment the document says it was
-// signed, for a document received long after), else now.
+// certificate must chain to the trusted roots of `sources` (by default the ICP-Brasil roots the
+// program ships; FiscalError when they are missing), through the document's certificates, the
+// intermediates' cache and, for a signature that verified, the authorities its certificate
+// names (see CertificateChain.h). A document with an infNFe must hold exactly one, signed that
+// way, by a certificate of its issuer: the certificate's CNPJ has the issuer's CNPJ root (its
+// first 8 characters), or the certificate's CPF is the issuer's CPF. Each failed rule is its
+// own finding. Certificates are judged valid at `at` when it is given (the moment the document
+// says it was signed, for a document received long after), else now.
 // Malformed or hostile XML throws XmlError.
+SignatureCheck verifySignatures(const QByteArray& xml, const ChainSources& sources, const QDateTime& at = {});
+// The same with `caBundle` (a PEM file) as the trusted roots; empty: the shipped ones.
 SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle = {}, const QDateTime& at = {});
 
 // The DigestValue text of a Signature element ("" when it has none).

@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace zorv::fiscal {
 
@@ -101,8 +102,11 @@ void checkEncoding(const QByteArray& bytes)
 // attributes; in a tag each '=' outside a quoted value counts as one attribute (never fewer
 // than the parser will read); a '<' anywhere starts the next markup, and a quote that does
 // not open a value ends the tag, as the parser stops reading attributes there. Each attribute
-// counts as the two nodes it makes (the attribute and its value). Throws XmlError(TooLarge)
-// past the attributes of one element or the nodes of the document.
+// counts as the two nodes it makes (the attribute and its value). An attribute named "xmlns"
+// or "xmlns:..." declares a namespace: the declarations of each open element are kept on a
+// stack (an end tag closes the innermost; a tag ending in "/>" closes itself), so the ones in
+// scope at each element are known. Throws XmlError(TooLarge) past the attributes of one
+// element, the namespace declarations in scope or the nodes of the document.
 void countMarkup(const QByteArray& bytes)
 {
     const char* p = bytes.constData();
@@ -115,6 +119,18 @@ void countMarkup(const QByteArray& bytes)
         const qsizetype at = bytes.indexOf(token, from);
         return at < 0 ? n : at + qsizetype(std::strlen(token));
     };
+    // Whether the attribute whose '=' is at `eq` is a namespace declaration.
+    const auto declaresNamespace = [&](qsizetype eq) {
+        qsizetype end = eq;
+        while (end > 0 && isXmlBlank(p[end - 1])) --end;
+        qsizetype start = end;
+        while (start > 0 && !isXmlBlank(p[start - 1]) && p[start - 1] != '"' && p[start - 1] != '\'' && p[start - 1] != '<')
+            --start;
+        const qsizetype len = end - start;
+        return (len == 5 && std::memcmp(p + start, "xmlns", 5) == 0) || (len > 6 && std::memcmp(p + start, "xmlns:", 6) == 0);
+    };
+    std::vector<int> openDeclarations; // per open element
+    qint64 inScope = 0;
     qint64 nodes = 0;
     qsizetype i = 0;
     while (i < n) {
@@ -134,10 +150,13 @@ void countMarkup(const QByteArray& bytes)
             continue;
         }
         const bool element = tag + 1 < n && p[tag + 1] != '/' && p[tag + 1] != '!';
+        const bool endTag = tag + 1 < n && p[tag + 1] == '/';
         int attributes = 0;
+        int declarations = 0;
         i = tag + 1;
         while (i < n && p[i] != '>' && p[i] != '<' && p[i] != '"' && p[i] != '\'') {
             if (p[i++] != '=') continue;
+            if (element && declaresNamespace(i - 1)) ++declarations;
             if (++attributes > XmlAttributeLimit) {
                 qsizetype nameEnd = tag + 1;
                 while (nameEnd < n && nameEnd - tag <= 60 && !isXmlBlank(p[nameEnd]) && p[nameEnd] != '/' && p[nameEnd] != '>'
@@ -158,6 +177,23 @@ void countMarkup(const QByteArray& bytes)
         }
         nodes += 2 * qint64(attributes) + (element ? 1 : 0); // an attribute and its value's text
         if (nodes > DefaultXmlNodeLimit) throwTooManyNodes();
+        if (endTag) {
+            if (!openDeclarations.empty()) {
+                inScope -= openDeclarations.back();
+                openDeclarations.pop_back();
+            }
+        } else if (element) {
+            if (inScope + declarations > XmlNamespaceScopeLimit)
+                throw XmlError(XmlError::Kind::TooLarge,
+                               QStringLiteral("O XML declara mais de %1 namespaces num elemento e nos que o contêm, acima "
+                                              "do limite aceito para documentos fiscais.")
+                                   .arg(XmlNamespaceScopeLimit));
+            const bool closesItself = i < n && p[i] == '>' && p[i - 1] == '/';
+            if (!closesItself) {
+                openDeclarations.push_back(declarations);
+                inScope += declarations;
+            }
+        }
     }
 }
 

@@ -9,8 +9,10 @@
 // tree many times larger than the text: memory stays within a small multiple of the input.
 // Elements and attributes are counted in the text before libxml2 reads it, which compares
 // each attribute of an element with all the ones before it (one element with 80,000
-// attributes kept it busy for 20 seconds): an element with too many attributes, or a text
-// with too many nodes, is refused at once. The text must be UTF-8 (or a single-byte
+// attributes kept it busy for 20 seconds): an element with too many attributes, a text with
+// too many nodes, or an element with too many namespace declarations in scope (nested
+// elements declaring a hundred each kept a signature check busy for minutes), is refused at
+// once. The text must be UTF-8 (or a single-byte
 // encoding), where that count reads the markup as the parser does.
 #include <QByteArray>
 #include <QString>
@@ -31,6 +33,11 @@ inline constexpr qint64 DefaultXmlNodeLimit = 300000;
 // The most attributes (namespace declarations included) one element may carry: fiscal
 // documents use a handful.
 inline constexpr int XmlAttributeLimit = 100;
+// The most namespace declarations in scope at any element (its own and its ancestors'): a
+// note needs two (NF-e and XML-DSig), an answer inside a SOAP envelope a few more. Each lookup
+// of a prefix, and the canonicalisation a signature check runs, walks the declarations in
+// scope, so nested elements each declaring many of them cost their product.
+inline constexpr int XmlNamespaceScopeLimit = 32;
 
 struct XmlDocDeleter {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
@@ -42,7 +49,7 @@ public:
     explicit XmlDoc(xmlDoc* doc) : m_doc(doc) {}
 
     // Parses UTF-8 bytes (or ISO-8859-1 / Windows-1252 ones that declare it). Throws XmlError
-    // (Malformed, Forbidden, TooLarge: above the size, node or attribute limit) with a
+    // (Malformed, Forbidden, TooLarge: above the size, node, attribute or namespace limit) with a
     // Portuguese message.
     static XmlDoc parse(const QByteArray& bytes, qint64 sizeLimit = DefaultXmlSizeLimit);
     // Reads and parses a file; its size is checked before it is read. Throws InOutError when

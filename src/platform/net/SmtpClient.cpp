@@ -31,11 +31,13 @@ namespace {
 
 constexpr char kCrlf[] = "\r\n";
 
-// Header values never carry a line break (a value with one could add headers of its own).
+// Header values never carry a line break (a value with one could add headers of its own) nor
+// any other control character: each becomes a blank.
 QString oneLine(const QString& s)
 {
     QString r = s;
-    r.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (QChar& c : r)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char(' ');
     return r.trimmed();
 }
 
@@ -74,10 +76,12 @@ QByteArray encodeWords(const QString& text)
     return out;
 }
 
-// A mailbox address: something@something, no blanks, brackets, commas or line breaks.
+// A mailbox address: something@something, no blanks, brackets, commas, line breaks or other
+// control characters (a NUL would cut the header where the server reads it).
 QString checkedAddress(const QString& address)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^[^\s<>(),;:"@]+@[^\s<>(),;:"@]+$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^[^\s\x{0}-\x{1f}\x{7f}<>(),;:"@]+@[^\s\x{0}-\x{1f}\x{7f}<>(),;:"@]+$)"));
     const QString a = address.trimmed();
     if (!re.match(a).hasMatch())
         throw SmtpError(SmtpError::Kind::InvalidMessage,

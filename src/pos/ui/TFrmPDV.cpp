@@ -16,6 +16,7 @@
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/LikePattern.h"
 #include "platform/devices/ReceiptPrinter.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/ui/DataGrid.h"
@@ -1073,15 +1074,22 @@ void TFrmPDV::PesquisarProduto(const QString& aTexto)
     FUltimaPesquisa = EdtProdutoP->text();
     Dataset& q = FModulo->QryPesqProd;
     q.close();
+    // What is typed matches itself ("%" and "_" are no wildcards); the patterns are sized for
+    // the text escaped.
+    constexpr int kDescricao = 120;
+    constexpr int kReferencia = 19;
     QString sql = vSql;
-    sql.replace(
-        QStringLiteral("/*where*/"),
-        QStringLiteral(" AND ((PRO.DESCRICAO LIKE :DESCRICAO) or (PRO.REFERENCIA LIKE :REF) or (CB.COD_BARRAS LIKE :REF)) "
-                       "ORDER BY PRO.DESCRICAO"));
+    sql.replace(QStringLiteral("/*where*/"),
+                QStringLiteral(" AND ((PRO.DESCRICAO LIKE CAST(:DESCRICAO AS VARCHAR(%1))%3) or (PRO.REFERENCIA LIKE "
+                               "CAST(:REF AS VARCHAR(%2))%3) or (CB.COD_BARRAS LIKE CAST(:REF AS VARCHAR(%2))%3)) "
+                               "ORDER BY PRO.DESCRICAO")
+                    .arg(zorv::db::likePatternLength(kDescricao))
+                    .arg(zorv::db::likePatternLength(kReferencia))
+                    .arg(QLatin1String(zorv::db::LikeEscape)));
     if (q.sql() != sql) q.setSql(sql);
     q.bind(QStringLiteral("EMP"), empresa().EMPRESA)
-        .bind(QStringLiteral("DESCRICAO"), QStringLiteral("%") + aTexto.toUpper() + QStringLiteral("%"))
-        .bind(QStringLiteral("REF"), aTexto.toUpper().left(19) + QStringLiteral("%"));
+        .bind(QStringLiteral("DESCRICAO"), zorv::db::likeContains(aTexto.toUpper().left(kDescricao)))
+        .bind(QStringLiteral("REF"), zorv::db::likeStartsWith(aTexto.toUpper().left(kReferencia)));
     q.open();
     GridPesquisa->show();
     GridPesquisa->raise();

@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -135,4 +137,69 @@ TEST(DataRoot, RefusesADiskBelowTheFreeSpaceMargin)
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("Libere espaço no disco"))) << e.message().toStdString();
     }
+}
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
+}
+
+void makeFile(const QString& path, mode_t mode)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+} // namespace
+
+// What the program kept before, with the computer's usual mask (022) or worse, is tightened at
+// start; from then on whatever the program makes is its owner's alone, whatever the mask it was
+// started with. A link is not followed out of the root, and another user's file is left alone.
+TEST(DataRoot, ProtectTightensWhatExistsAndWhatComesAfter)
+{
+    EnvGuard guard({"ZORV_HOME"});
+    const mode_t previousMask = ::umask(022);
+    const QString home = zorv::test::makeTempDir(QStringLiteral("protegida"));
+    const QString outside = zorv::test::makeTempDir(QStringLiteral("fora")) + QStringLiteral("/alheio.txt");
+    setEnv("ZORV_HOME", home);
+    ::chmod(QFile::encodeName(home).constData(), 0755);
+    makeFile(home + QStringLiteral("/Logs/2026/sistema.log"), 0644);
+    makeFile(home + QStringLiteral("/Backup/zorv.fbk"), 0666);
+    makeFile(home + QStringLiteral("/config.ini"), 0644);
+    makeFile(home + QStringLiteral("/scripts/tarefa.sh"), 0755);
+    ::chmod(QFile::encodeName(home + QStringLiteral("/Logs")).constData(), 0777);
+    makeFile(outside, 0644);
+    ASSERT_TRUE(QFile::link(outside, home + QStringLiteral("/atalho")));
+    makeFile(home + QStringLiteral("/de-outro.txt"), 0644);
+    ASSERT_EQ(::chown(QFile::encodeName(home + QStringLiteral("/de-outro.txt")).constData(), 65534, 65534), 0);
+
+    EXPECT_EQ(DataRoot::protect(), 9);
+
+    EXPECT_EQ(modeOf(home), 0700u);
+    EXPECT_EQ(modeOf(home + QStringLiteral("/Logs")), 0700u);
+    EXPECT_EQ(modeOf(home + QStringLiteral("/Logs/2026")), 0700u);
+    EXPECT_EQ(modeOf(home + QStringLiteral("/Logs/2026/sistema.log")), 0600u);
+    EXPECT_EQ(modeOf(home + QStringLiteral("/Backup/zorv.fbk")), 0600u);
+    EXPECT_EQ(modeOf(home + QStringLiteral("/config.ini")), 0600u);
+    EXPECT_EQ(modeOf(home + QStringLiteral("/scripts/tarefa.sh")), 0700u); // the owner keeps his rights
+    EXPECT_EQ(modeOf(outside), 0644u);
+    EXPECT_EQ(modeOf(home + QStringLiteral("/de-outro.txt")), 0644u);
+
+    // Made after, with the program's own calls.
+    const QString folder = DataRoot::ensure(QStringLiteral("NFE/GERADAS/2026"));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(home + QStringLiteral("/NFE")), 0700u);
+    QFile log(home + QStringLiteral("/Logs/novo.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Append));
+    log.close();
+    EXPECT_EQ(modeOf(log.fileName()), 0600u);
+
+    ::umask(previousMask);
 }

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zorv;
@@ -136,8 +137,16 @@ TEST_P(ServicesTest, BackupThenRestoreIntoANewFileGivesTheSameRows)
     const Services svc(setup.params);
     const QString fbk = newBackup();
     QStringList lines;
+    const mode_t mask = ::umask(022); // the computer's usual mask
     svc.backup(fbk, Services::Convert, GetParam().side, [&](const QString& l) { lines << l; });
+    ::umask(mask);
     ASSERT_TRUE(QFileInfo(fbk).size() > 0);
+    // Written here, a backup (password hashes, every customer) is its owner's alone.
+    if (GetParam().side == Side::Client) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(fbk).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 
     const QString target = newDatabase();
     QStringList restoreLines;

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "platform/core/Exceptions.h"
+#include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/NFeXml.h"
 #include "platform/fiscal/SchemaValidator.h"
@@ -13,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 
 #include <functional>
@@ -267,6 +269,75 @@ TEST(HostileXml, ManyAttributesAreRefusedBeforeTheParserReadsThem)
         EXPECT_EQ(e.message(), QStringLiteral("O elemento det do XML tem mais de 100 atributos, acima do limite aceito "
                                               "para documentos fiscais."));
     }
+}
+
+// Nested elements each declaring a hundred namespaces are within the size, node and attribute
+// limits, yet every prefix lookup and the canonicalisation of a signature check walk all the
+// declarations in scope (xmlsec1 spent over a minute on such a note and was stopped): the
+// declarations in scope are counted before the text is read, and such a note is refused by
+// every entry point in a moment. The namespaces real documents declare still pass.
+TEST(HostileXml, ANamespaceFloodIsRefusedInAMoment)
+{
+    const auto nested = [](int depth, int declarations) {
+        QByteArray open, close;
+        for (int k = 0; k < depth; ++k) {
+            open += "<x" + QByteArray::number(k);
+            for (int j = 0; j < declarations; ++j)
+                open += " xmlns:p" + QByteArray::number(k) + "_" + QByteArray::number(j) + "=\"urn:z:" + QByteArray::number(k)
+                        + ":" + QByteArray::number(j) + "\"";
+            open += ">";
+            close.prepend("</x" + QByteArray::number(k) + ">");
+        }
+        return open + close;
+    };
+    // A signed note with the flood in its additional information, as the attack built it.
+    NFe nfe = sampleNFe(3);
+    const QByteArray signedNote = DocumentSigner::sign(nfe, Signer(testCertificate())).xml;
+    const auto flooded = [&](const QByteArray& flood) {
+        QByteArray xml = signedNote;
+        const qsizetype at = xml.indexOf("<infCpl>");
+        return xml.insert(at, flood);
+    };
+    const QByteArray flood = flooded(nested(250, 100));
+    ASSERT_GT(flood.size(), 600 * 1024);
+    const QByteArray scopeAbove = flooded(nested(XmlNamespaceScopeLimit / 4 + 1, 4));
+    // Siblings close their scope: many declarations, few at a time.
+    QByteArray siblings;
+    for (int i = 0; i < 500; ++i) siblings += nested(1, XmlNamespaceScopeLimit - 3);
+    const QByteArray soap =
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" xmlns:xsi=\"http://www.w3.org/2001/"
+        "XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body><nfeResultMsg "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\">"
+        + signedNote + "</nfeResultMsg></soap:Body></soap:Envelope>";
+
+    const std::function<void(const QByteArray&)> entryPoints[] = {
+        [](const QByteArray& x) { XmlDoc::parse(x); },
+        [](const QByteArray& x) { verifySignatures(x, testCaBundle()); },
+        [](const QByteArray& x) { SchemaValidator::validate(x); },
+        [](const QByteArray& x) { NFeXml::readNFeProc(x); },
+    };
+    qint64 slowest = 0;
+    for (const QByteArray* refused : {&flood, &scopeAbove}) {
+        for (const auto& call : entryPoints) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto took = qScopeGuard([&] { slowest = std::max(slowest, timer.elapsed()); });
+            try {
+                call(*refused);
+                ADD_FAILURE() << "accepted";
+            } catch (const XmlError& e) {
+                EXPECT_EQ(e.kind(), XmlError::Kind::TooLarge);
+                EXPECT_EQ(e.message(), QStringLiteral("O XML declara mais de 32 namespaces num elemento e nos que o contêm, "
+                                                      "acima do limite aceito para documentos fiscais."));
+            }
+            EXPECT_LT(timer.elapsed(), 1000);
+        }
+    }
+    std::printf("namespace flood of %lld KB refused by each entry point in %lld ms at most\n", qint64(flood.size()) >> 10,
+                slowest);
+    EXPECT_NO_THROW(XmlDoc::parse(flooded(siblings)));
+    EXPECT_NO_THROW(XmlDoc::parse(flooded(nested(1, XmlNamespaceScopeLimit - 3))));
+    EXPECT_NO_THROW(XmlDoc::parse(soap));
 }
 
 TEST(HostileXml, MalformedInputGivesTheLineAndNoCrash)

@@ -275,8 +275,10 @@ TEST(Signer, VerificationChecksWhatIsSignedAndWhoSignedIt)
     const SignatureCheck foreignCheck = verifySignatures(byForeign, pki.caFile);
     EXPECT_FALSE(foreignCheck.valid);
     ASSERT_EQ(foreignCheck.findings.size(), 1) << findingsOf(foreignCheck);
-    EXPECT_TRUE(foreignCheck.findings[0].startsWith(QStringLiteral("O certificado que assinou NFe não tem uma cadeia confiável")))
+    EXPECT_TRUE(foreignCheck.findings[0].startsWith(
+        QStringLiteral("Certificado da assinatura em NFe não confiável: cadeia de certificação não verificada")))
         << findingsOf(foreignCheck);
+    EXPECT_EQ(foreignCheck.chain, SignatureCheck::Chain::IssuerUnavailable);
 }
 
 // A forger signs the company's document with his own key and arranges KeyInfo so that the
@@ -339,9 +341,10 @@ TEST(Signer, ForgedKeyInfoIsRefusedWithAndWithoutABundle)
     // shipped roots.
     const SignatureCheck shipped = verifySignatures(genuine);
     EXPECT_FALSE(shipped.valid);
-    EXPECT_EQ(shipped.findings, QStringList{untrusted
-                                            + QStringLiteral("a autoridade que o emitiu não está entre as "
-                                                             "autoridades certificadoras confiáveis.")});
+    EXPECT_EQ(shipped.findings,
+              QStringList{QStringLiteral("Certificado da assinatura em NFe não confiável: cadeia de certificação não "
+                                         "verificada (a autoridade que o emitiu não está entre as autoridades certificadoras "
+                                         "confiáveis e o certificado não informa onde obtê-la).")});
 }
 
 TEST(Signer, OneSignerServesSeveralThreadsAtOnce)
@@ -367,8 +370,8 @@ TEST(Signer, OneSignerServesSeveralThreadsAtOnce)
 
 // The verdict in two parts, for a document received from a third party: integrity (the
 // signature verifies with the certificate in KeyInfo and is the issuer's) apart from trust
-// (the chain). A real supplier's note signed under an intermediate authority that is not
-// shipped is intact with its issuer unavailable; the shipped sample only once its
+// (the chain). A real supplier's note signed under an intermediate authority that is not at
+// hand is intact with its chain not verified (so not valid); the shipped sample only once its
 // pretty-printing is undone (it was indented after signing).
 TEST(Signer, IntegrityIsToldApartFromTheChain)
 {
@@ -413,7 +416,11 @@ TEST(Signer, IntegrityIsToldApartFromTheChain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const SignatureCheck check = verifySignatures(c.xml, c.bundle, c.at);
+        // Nothing is fetched: the real sample names its publisher on the internet.
+        ChainSources sources;
+        sources.roots = c.bundle;
+        sources.fetch = false;
+        const SignatureCheck check = verifySignatures(c.xml, sources, c.at);
         EXPECT_EQ(check.intact, c.intact) << check.integrityFindings.join(u'|').toStdString();
         EXPECT_EQ(check.chain, c.chain) << check.chainFindings.join(u'|').toStdString();
         EXPECT_EQ(check.integrityFindings.isEmpty(), c.intact);

@@ -174,6 +174,15 @@ TEST(SmtpClientTest, MalformedMessagesAreRefusedBeforeSending)
          "Endereço de e-mail inválido: \"cliente.exemplo.com\"."},
         {"address with a line break", [](MailMessage& m) { m.to = {QStringLiteral("a@b.com\r\nBcc: x@y.com")}; },
          "Endereço de e-mail inválido: \"a@b.com  Bcc: x@y.com\"."},
+        // A NUL cuts the header where the server reads it: what follows would be lost or read
+        // apart.
+        {"address with a NUL", [](MailMessage& m) { m.to = {QStringLiteral("a@b.com") + QChar(0) + QStringLiteral("x@y.com")}; },
+         "Endereço de e-mail inválido: \"a@b.com x@y.com\"."},
+        {"copy address with a NUL", [](MailMessage& m) { m.cc = {QStringLiteral("a@b.com") + QChar(0) + QStringLiteral(">")}; },
+         "Endereço de e-mail inválido: \"a@b.com >\"."},
+        {"reply address with a control character",
+         [](MailMessage& m) { m.replyTo = QStringLiteral("a@b") + QChar(0x1b) + QStringLiteral(".com"); },
+         "Endereço de e-mail inválido: \"a@b .com\"."},
     };
     SmtpSettings unused;
     unused.host = QStringLiteral("127.0.0.1");

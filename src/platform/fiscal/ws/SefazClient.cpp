@@ -800,6 +800,19 @@ DistributionResult distribute(const Settings& s, const WebServiceTable& table, c
                 d.eventId = QStringLiteral("ID%1%2%3")
                                 .arg(xml::childText(root, "tpEvento"), d.key)
                                 .arg(xml::childInt(root, "nSeqEvento"), 2, 10, QLatin1Char('0'));
+            // A document off its official schema is not used (it is still saved below).
+            const QString schema = SchemaValidator::schemaFileFor(d.kind, xml::attribute(root, "versao"));
+            if (!schema.isEmpty()) {
+                QStringList alerts;
+                try {
+                    alerts = xml::validate(inner.get(), nullptr, schema);
+                } catch (const FiscalError& e) {
+                    alerts = QStringList{e.message()};
+                }
+                if (!alerts.isEmpty())
+                    d.error = QStringLiteral("Documento NSU %1 (%2) fora do schema oficial %3: %4")
+                                  .arg(d.nsu, d.kind, schema, alerts.first());
+            }
         }
         const QString name = (d.nsu.isEmpty() ? stem : d.nsu) + QLatin1Char('-')
                              + (d.kind.isEmpty() ? QStringLiteral("doc") : d.kind) + QStringLiteral(".xml");

@@ -8,6 +8,8 @@
 // message are saved in Settings::saveDir; an answer is saved there, byte for byte, before it
 // is read. Answers are checked against the official response schemas (ServiceCall::
 // schemaErrors): an answer off its schema is still read, since the authority's word counts.
+// The documents a DF-e distribution delivers (summaries, whole notes, events, from third
+// parties) are each checked against their own schema, and one off it is not used.
 //
 // Errors of our own side (a document without a key, a request that fails its schema, a
 // certificate that cannot sign, a file that cannot be saved before sending) raise exceptions

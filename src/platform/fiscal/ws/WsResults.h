@@ -145,7 +145,9 @@ struct DistributedDocument {
     QString key; // chNFe of the document or event
     QString eventId; // events: "ID" + tpEvento + key + sequence
     QString file; // where it was saved
-    QString error; // why it could not be unpacked (xml then empty)
+    // Why the document is not to be used: it could not be unpacked (xml then empty) or read,
+    // or it is off its official schema.
+    QString error;
 };
 
 struct DistributionResult : ServiceCall {
