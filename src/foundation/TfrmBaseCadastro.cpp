@@ -3,6 +3,7 @@
 #include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/TextSearch.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -266,6 +267,8 @@ void TfrmBaseCadastro::ExecutarLocalizar()
     static const QRegularExpression procurar(QStringLiteral("(?<!CAST\\()(?<!\\w):PROCURAR\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
     sql.replace(procurar, QStringLiteral("CAST(:PROCURAR AS VARCHAR(%1))").arg(kTamanhoPesquisa + 2));
+    // Case and accents ignored, as in every search ("jose" finds "JOSÉ").
+    sql = zorv::db::searchableComparisons(sql, QStringLiteral("PROCURAR"));
     QryCadastro->setSql(sql);
     if (QryCadastro->paramNames().contains(QStringLiteral("PROCURAR")))
         QryCadastro->bind(QStringLiteral("PROCURAR"), texto.isEmpty() ? QStringLiteral("%") : u'%' + limpo + u'%');

@@ -6,6 +6,7 @@
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 #include "platform/ui/Widgets.h"
 
 #include <QCheckBox>
@@ -259,8 +260,10 @@ void TFrmReformaTributariaNCM::btnPesquisarClick()
     if (texto.isEmpty())
         sql += QStringLiteral("WHERE 1=1 ");
     else
-        sql += QStringLiteral("WHERE (UPPER(NCM.CODIGO) LIKE :FILTRO \n   OR UPPER(NCM.DESCRICAO) LIKE :FILTRO \n"
-                              "   OR UPPER(CST.CST_CODIGO) LIKE :FILTRO) ");
+        sql += zorv::db::searchableComparisons(
+            QStringLiteral("WHERE (UPPER(NCM.CODIGO) LIKE :FILTRO \n   OR UPPER(NCM.DESCRICAO) LIKE :FILTRO \n"
+                           "   OR UPPER(CST.CST_CODIGO) LIKE :FILTRO) "),
+            QStringLiteral("FILTRO"));
     sql += QStringLiteral("ORDER BY RT.ID DESC");
     try {
         QryReforma->close();

@@ -3,6 +3,7 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
+#include "platform/db/TextSearch.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -92,7 +93,8 @@ void TFrmcClassTrib::Pesquisar()
     if (rbCClassTrib->isChecked())
         Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB LIKE :Pesquisa ORDER BY CCLASSTRIB"), pesquisa);
     else
-        Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS WHERE UPPER(DESCRICAO_CCLASSTRIB) LIKE UPPER(:Pesquisa) "
-                             "ORDER BY CCLASSTRIB"),
+        Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS WHERE ")
+                  + zorv::db::searchable(QStringLiteral("DESCRICAO_CCLASSTRIB"))
+                  + QStringLiteral(" LIKE :Pesquisa ORDER BY CCLASSTRIB"),
               pesquisa);
 }

@@ -391,7 +391,8 @@ TEST_F(ManutencaoNFCeTest, ContingencyResendKeepsARefusalListedAndStopsWithoutAn
 TEST_F(ManutencaoNFCeTest, ListFiltersAreParametersAndSortByTheColumn)
 {
     const int cliente =
-        conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO) VALUES ('MARIA DA SILVA', 'SIM') RETURNING CODIGO"))
+        conn.scalar(
+                QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO) VALUES ('MÁRCIA DA CONCEIÇÃO', 'SIM') RETURNING CODIGO"))
             .toInt();
     QList<int> vendas;
     for (int i = 0; i < 3; ++i) {
@@ -425,7 +426,9 @@ TEST_F(ManutencaoNFCeTest, ListFiltersAreParametersAndSortByTheColumn)
         {TColunaNFCe::Numero, "", true, {vendas[2], vendas[1], vendas[0]}},
         {TColunaNFCe::Numero, "1' OR '1'='1", false, {}},
         {TColunaNFCe::Chave, "35261", false, {vendas[1]}},
-        {TColunaNFCe::Cliente, "maria", false, {vendas[2]}},
+        {TColunaNFCe::Cliente, "marcia da concei", false, {vendas[2]}}, // accents and case ignored
+        {TColunaNFCe::Cliente, "MÁRCIA", false, {vendas[2]}},
+        {TColunaNFCe::Cliente, "maria", false, {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.busca);
