@@ -548,7 +548,7 @@ void TFrmPDV::MostrarVendasEmitidas()
     const int caixa = m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("ID")).toInt() : 0;
     TContextoOperacao contexto = ContextoDaSessao();
     TFrmManutencaoNFCePDV lista(
-        dmConexao->DBConexao, contexto, caixa, FTipoVendaFiscal,
+        dmConexao->DBConexao, contexto, caixa, FTipoVendaFiscal, FNaturezaFiscal,
         TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA),
         [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
             ExecutarForaDaTela(t, x, w);
