@@ -209,6 +209,12 @@ TEST_F(ManutencaoNFCeTest, DatabaseFailureAfterTheAuthorityCancelledIsPostedFrom
         EXPECT_FALSE(falha.Ok);
         EXPECT_TRUE(falha.Mensagem.startsWith(QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados\r\n")))
             << falha.Mensagem.toStdString();
+        // The sale window's list says it with its own line break.
+        const TResultadoNFCe daVenda =
+            manutencao->Cancelar(v, QStringLiteral("Cliente desistiu da compra"), servico.get(), TOrigemCancelamento::PDV);
+        EXPECT_TRUE(daVenda.Mensagem.startsWith(
+            QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados\r\r\nfalha simulada")))
+            << daVenda.Mensagem.toStdString();
         EXPECT_EQ(sefaz.eventCount(chave), 1);
         EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
         EXPECT_EQ(devolucoes(v), 0);
