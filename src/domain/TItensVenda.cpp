@@ -61,6 +61,16 @@ Money TItensVenda::DescontoItem(Money aBruto, bool aPromocao, Money aPromocaoDes
     return desconto;
 }
 
+Money TItensVenda::DescontoItemAcumulado(Money aBruto, bool aPromocao, Money aPromocaoDesconto, Money aAliqDesconto)
+{
+    Money desconto;
+    if (aPromocao && aPromocaoDesconto > Money()) desconto += aBruto.percent(aPromocaoDesconto, 2);
+    if (aAliqDesconto > Money()) desconto += aBruto.percent(aAliqDesconto, 2);
+    const Money teto = aBruto.rounded(2);
+    if (desconto > teto) desconto = teto;
+    return desconto;
+}
+
 void TItensVenda::SQLExcluirVenda(int aID)
 {
     if (aID == 0) return;
@@ -108,7 +118,7 @@ void TItensVenda::SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aI
 
 Money TBaseDescontoItem::Desconto(Money aPercentual) const
 {
-    return TItensVenda::DescontoItem(Bruto, Promocao, PromocaoDesconto, aPercentual);
+    return TItensVenda::DescontoItemAcumulado(Bruto, Promocao, PromocaoDesconto, aPercentual);
 }
 
 bool TItensVenda::BaseDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, TBaseDescontoItem& aBase)

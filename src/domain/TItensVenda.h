@@ -43,8 +43,11 @@ struct TBaseDescontoItem {
     zorv::Money Bruto; // the item's QUANTIDADE x VLR_UNIT
     bool Promocao = false; // the product's PROMOCAO is "SIM"
     zorv::Money PromocaoDesconto; // its PROMOCAODESCONTO
-    // The discount stored for percentage aPercentual (TItensVenda::DescontoItem).
+    // The discount stored for percentage aPercentual given at the counter
+    // (TItensVenda::DescontoItemAcumulado: the promotion's and the percentage's added up).
     zorv::Money Desconto(zorv::Money aPercentual) const;
+    // The promotion's part of it (0 without a promotion).
+    zorv::Money DescontoPromocao() const { return Desconto(zorv::Money()); }
 };
 
 class TItensVenda {
@@ -61,6 +64,11 @@ public:
     // on promotion, replaced by aAliqDesconto when that is above 0; rounded to 2 decimals and
     // cut to the gross rounded the same way.
     static zorv::Money DescontoItem(zorv::Money aBruto, bool aPromocao, zorv::Money aPromocaoDesconto, zorv::Money aAliqDesconto);
+    // The discount the counter gives an item already sold (SQLUpdateDescontoItem): the
+    // promotion's percentage of the gross plus aAliqDesconto percent of it, each rounded to 2
+    // decimals, cut to the gross rounded the same way (5 % given on a 10 % promotion: 15 %).
+    static zorv::Money DescontoItemAcumulado(zorv::Money aBruto, bool aPromocao, zorv::Money aPromocaoDesconto,
+                                             zorv::Money aAliqDesconto);
 
     // Deletes the sale (its items go with it); nothing for 0.
     void SQLExcluirVenda(int aID);
@@ -72,11 +80,11 @@ public:
     void SQLUpdateNumItem(int aIDVenda);
     // The sale's customer (NULL when not above 0) and document (NULL when empty); nothing for 0.
     static void SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente, const QString& aCPF);
-    // The item's discount percentage applied again as SQLInserirItemVenda applies it: gross =
-    // the item's quantity x its own unit price, the percentage (when above 0) replacing the
-    // product's promotion, so the same percentage gives the same total. False without a
-    // product of that reference in the company; TErroNaoEncontrado "Item não encontrado na
-    // venda" when the sale has no such item.
+    // The item's discount given at the counter: gross = the item's quantity x its own unit
+    // price, the discount the percentage added to the product's promotion
+    // (DescontoItemAcumulado); DESCONTO keeps the percentage given. False without a product of
+    // that reference in the company; TErroNaoEncontrado "Item não encontrado na venda" when the
+    // sale has no such item.
     bool SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, zorv::Money aPercDesc);
     // The base SQLUpdateDescontoItem computes on, read the same way: false without a product
     // of that reference in the company; TErroNaoEncontrado "Item não encontrado na venda" when

@@ -1,6 +1,7 @@
 #include "domain/TListaDocumentos.h"
 
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 
 using zorv::Money;
 using zorv::db::Params;
@@ -54,7 +55,8 @@ void AcrescentarFiltroDocumentos(QString& sql, Params& p, const TFiltroDocumento
             p.emplace_back(QStringLiteral("BUSCA"), busca);
             break;
         case TColunaDocumento::Cliente:
-            sql += QStringLiteral("AND UPPER(C.NOME) STARTING WITH :BUSCA ");
+            sql += QStringLiteral("AND ") + zorv::db::searchable(QStringLiteral("C.NOME"))
+                   + QStringLiteral(" STARTING WITH :BUSCA ");
             p.emplace_back(QStringLiteral("BUSCA"), busca.toUpper());
             break;
         case TColunaDocumento::Chave:

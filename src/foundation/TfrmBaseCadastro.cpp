@@ -4,6 +4,7 @@
 #include "TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/LikePattern.h"
+#include "platform/db/TextSearch.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -279,6 +280,8 @@ void TfrmBaseCadastro::ExecutarLocalizar()
     sql.replace(jaMedido, QStringLiteral(":PROCURAR"));
     sql.replace(procurar, QStringLiteral("CAST(:PROCURAR AS VARCHAR(%1))").arg(zorv::db::likePatternLength(kTamanhoPesquisa)));
     sql.replace(padrao, QStringLiteral("\\1") + QLatin1String(zorv::db::LikeEscape));
+    // Case and accents ignored, as in every search ("jose" finds "JOSÉ").
+    sql = zorv::db::searchableComparisons(sql, QStringLiteral("PROCURAR"));
     QryCadastro->setSql(sql);
     if (QryCadastro->paramNames().contains(QStringLiteral("PROCURAR")))
         QryCadastro->bind(QStringLiteral("PROCURAR"), texto.isEmpty() ? QStringLiteral("%") : u'%' + limpo + u'%');

@@ -5,7 +5,8 @@
 // required-field validation and an operation log line for each save and delete.
 //
 // A register only says what it edits. Its constructor sets the query's SQL (holding the marker
-// "/*where*/" where the status filter goes and a parameter :Procurar compared with LIKE), puts
+// "/*where*/" where the status filter goes and a parameter :Procurar compared with LIKE, which
+// the search compares without regard to case or accents, zorv::db::searchableComparisons), puts
 // its edits in PainelCampos and binds them with dsCadastro->bind(edit, "COLUMN"), and fills
 // defaults of a new row in QryCadastro->onNewRecord. ConfigurarCamposTabela names the table,
 // the key, the description and the status columns. The form code of the permissions is the

@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -30,7 +31,9 @@ std::vector<TProdutoPesquisa> TEntradaNFe::PesquisarProdutos(const QString& aTex
         digitos
             ? QStringLiteral("(PRO.REFERENCIA STARTING WITH :T OR EXISTS (SELECT 1 FROM CAD_PRODUTOS_CODBARRAS CB "
                              "WHERE CB.ID_PRODUTO = PRO.CODIGO AND CB.COD_BARRAS STARTING WITH :T))")
-            : QStringLiteral("(UPPER(PRO.DESCRICAO) STARTING WITH UPPER(:T) OR UPPER(PRO.REFERENCIA) STARTING WITH UPPER(:T))");
+            : zorv::db::searchableComparisons(
+                QStringLiteral("(UPPER(PRO.DESCRICAO) STARTING WITH UPPER(:T) OR UPPER(PRO.REFERENCIA) STARTING WITH UPPER(:T))"),
+                QStringLiteral("T"));
     zorv::db::Query q(
         m_conexao, QStringLiteral("SELECT FIRST %1 PRO.CODIGO, PRO.REFERENCIA, PRO.DESCRICAO, PRO.UNIDADE, PRO.ESTOQUESALDO, "
                                   "PRO.PRC_VENDA FROM CAD_PRODUTOS PRO WHERE PRO.EMPRESA = :EMP AND PRO.ATIVO = 'SIM' %2 AND %3 "

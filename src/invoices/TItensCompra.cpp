@@ -3,6 +3,7 @@
 #include "platform/core/ExactDecimal.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 
 using zorv::ExactDecimal;
 using zorv::Money;
@@ -292,7 +293,10 @@ TItensCompra::TConsulta TItensCompra::PesquisaProdutos(int AEmpresa, int AIdx, c
                 " AND (P.CODIGO_BARRA STARTING WITH :TEXTO OR EXISTS (SELECT 1 FROM "
                 "CAD_PRODUTOS_CODBARRAS CB WHERE CB.ID_PRODUTO = P.CODIGO AND CB.COD_BARRAS STARTING WITH :TEXTO))");
             break;
-        default: filtro = QStringLiteral(" AND P.DESCRICAO CONTAINING :TEXTO"); break;
+        default:
+            filtro = QStringLiteral(" AND ") + zorv::db::searchable(QStringLiteral("P.DESCRICAO"))
+                     + QStringLiteral(" CONTAINING :TEXTO");
+            break;
         }
     }
     const QString ordem = AIdx == 0   ? QStringLiteral(" ORDER BY P.REFERENCIA")

@@ -12,6 +12,7 @@
 #include "TEstSearchDialogField.h"
 #include "TEstSearchPresetItem.h"
 #include "TFrmEstSearchDialogPresetCustomize.h"
+#include "platform/db/TextSearch.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -62,9 +63,10 @@ public:
     bool QuotedDateTime = true;
     QChar DecimalChar = u'.';
     bool IgnoreEmptyValues = true;
-    // The collation text columns are compared in: the database's own, which ignores case and
-    // accents ("sao paulo" finds "São Paulo"). Empty compares each column in its collation.
-    QString TextCollation = QStringLiteral("WIN_PTBR");
+    // The collation text columns are compared in: the one every search of the program uses,
+    // which ignores case and accents ("sao paulo" finds "São Paulo"; zorv::db::searchCollation).
+    // Empty compares each column in its collation.
+    QString TextCollation = zorv::db::searchCollation();
     bool ClearValueOnFieldChange = true;
     QString AdditionalWhere;
     QString TrueExpression = QStringLiteral("1=1");

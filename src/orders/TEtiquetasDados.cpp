@@ -4,6 +4,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/LikePattern.h"
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 
 #include <cmath>
 
@@ -174,11 +175,15 @@ std::optional<std::pair<QString, Params>> sqlFila(int empresa, const QString& te
         ordem = QStringLiteral(" ORDER BY PRO.CODIGO_BARRA, EI.CODIGO");
         break;
     case TBuscaFila::bfDescricao:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(PRO.DESCRICAO) LIKE ") + padraoLike(QStringLiteral("TEXTO"), true);
+        if (!t.isEmpty())
+            sql += QStringLiteral(" AND ") + zorv::db::searchable(QStringLiteral("PRO.DESCRICAO")) + QStringLiteral(" LIKE ")
+                   + padraoLike(QStringLiteral("TEXTO"));
         ordem = QStringLiteral(" ORDER BY PRO.DESCRICAO, EI.CODIGO");
         break;
     case TBuscaFila::bfGrupo:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(GR.DESCRICAO) LIKE ") + padraoLike(QStringLiteral("TEXTO"), true);
+        if (!t.isEmpty())
+            sql += QStringLiteral(" AND ") + zorv::db::searchable(QStringLiteral("GR.DESCRICAO")) + QStringLiteral(" LIKE ")
+                   + padraoLike(QStringLiteral("TEXTO"));
         ordem = QStringLiteral(" ORDER BY GR.DESCRICAO, EI.CODIGO");
         break;
     }
@@ -418,11 +423,15 @@ void TEtiquetasDados::AbrirProdutos(Dataset& ADataset, int AEmpresa, TBuscaProdu
         ordem = QStringLiteral(" ORDER BY PRO.CODIGO_BARRA, PRO.CODIGO");
         break;
     case TBuscaProduto::bpDescricao:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(PRO.DESCRICAO) LIKE ") + padraoLike(QStringLiteral("VALOR"), true);
+        if (!t.isEmpty())
+            sql += QStringLiteral(" AND ") + zorv::db::searchable(QStringLiteral("PRO.DESCRICAO")) + QStringLiteral(" LIKE ")
+                   + padraoLike(QStringLiteral("VALOR"));
         ordem = QStringLiteral(" ORDER BY PRO.DESCRICAO, PRO.CODIGO");
         break;
     case TBuscaProduto::bpGrupo:
-        if (!t.isEmpty()) sql += QStringLiteral(" AND UPPER(GR.DESCRICAO) LIKE ") + padraoLike(QStringLiteral("VALOR"), true);
+        if (!t.isEmpty())
+            sql += QStringLiteral(" AND ") + zorv::db::searchable(QStringLiteral("GR.DESCRICAO")) + QStringLiteral(" LIKE ")
+                   + padraoLike(QStringLiteral("VALOR"));
         ordem = QStringLiteral(" ORDER BY GR.DESCRICAO, PRO.CODIGO");
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 
 #include <QDateTime>
 
@@ -563,8 +564,10 @@ TPedidoVendaDados::TConsulta TPedidoVendaDados::PesquisaProdutos(const QString& 
         sql += QStringLiteral(" AND ((PRO.REFERENCIA STARTING WITH :TERMO) OR EXISTS (SELECT 1 FROM CAD_PRODUTOS_CODBARRAS CB "
                               "WHERE CB.ID_PRODUTO = PRO.CODIGO AND CB.COD_BARRAS STARTING WITH :TERMO))");
     else
-        sql += QStringLiteral(" AND ((UPPER(PRO.DESCRICAO) STARTING WITH UPPER(CAST(:TERMO AS VARCHAR(120)))) "
-                              "OR (UPPER(PRO.REFERENCIA) STARTING WITH UPPER(CAST(:TERMO AS VARCHAR(120)))))");
+        sql += zorv::db::searchableComparisons(
+            QStringLiteral(" AND ((UPPER(PRO.DESCRICAO) STARTING WITH UPPER(CAST(:TERMO AS VARCHAR(120)))) "
+                           "OR (UPPER(PRO.REFERENCIA) STARTING WITH UPPER(CAST(:TERMO AS VARCHAR(120)))))"),
+            QStringLiteral("TERMO"));
     sql += QStringLiteral(" ORDER BY PRO.DESCRICAO");
     return {sql, {{QStringLiteral("EMP"), AEmpresa}, {QStringLiteral("TERMO"), termo}}};
 }
@@ -625,7 +628,8 @@ TPedidoVendaDados::TConsultaLista TPedidoVendaDados::ConsultaLista(const TFiltro
             break;
         }
         case 2:
-            filtro += QStringLiteral(" AND PM.CLIENTE_NOME STARTING WITH :BUSCA");
+            filtro += QStringLiteral(" AND ") + zorv::db::searchable(QStringLiteral("PM.CLIENTE_NOME"))
+                      + QStringLiteral(" STARTING WITH :BUSCA");
             r.Parametros.emplace_back(QStringLiteral("BUSCA"), busca);
             break;
         case 3: {

@@ -19,7 +19,10 @@ Money TDescontoItemPDV::ValorDoPercentual(Money aPercentual) const
 Money TDescontoItemPDV::PercentualDoValor(Money aValor) const
 {
     if (Base() <= Money()) return Money();
-    return Money::mulDiv(aValor, Money(100), Base()).rounded(2);
+    // The value is the item's whole discount: the promotion's part is given already.
+    const Money alem = aValor - m_base.DescontoPromocao();
+    if (alem <= Money()) return Money();
+    return Money::mulDiv(alem, Money(100), Base()).rounded(2);
 }
 
 QString TDescontoItemPDV::RecusaPercentual(Money aPercentual)

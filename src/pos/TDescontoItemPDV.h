@@ -28,7 +28,8 @@ public:
     static zorv::Money Percentual(zorv::Money aPercentual) { return aPercentual.rounded(2); }
     // The discount the posting stores for aPercentual.
     zorv::Money ValorDoPercentual(zorv::Money aPercentual) const;
-    // The percentage of a value on the base, rounded to 2 decimals; 0 on a base of 0.
+    // The percentage that gives the item a whole discount of aValor (the promotion's part
+    // counted), rounded to 2 decimals; 0 on a base of 0 or for a value within the promotion's.
     zorv::Money PercentualDoValor(zorv::Money aValor) const;
     // What the item comes to with aPercentual.
     zorv::Money Total(zorv::Money aPercentual) const { return Base() - ValorDoPercentual(aPercentual); }

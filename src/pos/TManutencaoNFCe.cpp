@@ -24,7 +24,7 @@ const QString kCancelado = QStringLiteral("CANCELADO");
 const QString kColunasLista = QStringLiteral(
     "SELECT V.CODIGO, V.NUMERO_NOTAFISCAL, V.SERIE, V.EMISSAO, C.NOME, V.NFE_CHAVEACESSO, V.NFE_PROTOCOLOUSO, V.TOTAL_NF, "
     "V.TIPO_NF, V.STATUS, V.OPERACAO, V.NFE_SITUACAOCODIGO, V.NFE_SITUACAOSEFAZ, V.NFE_TRANSMITIDO, V.NFE_ARQUIVO, "
-    "V.QTDE_PRODUTOS, V.MODELO FROM VENDAS V LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE ");
+    "V.QTDE_PRODUTOS, V.MODELO, V.ID_CAIXA FROM VENDAS V LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE ");
 
 QList<TLinhaNFCe> lerLinhas(Query& q)
 {
@@ -48,6 +48,7 @@ QList<TLinhaNFCe> lerLinhas(Query& q)
         l.Arquivo = q.value(14).toString().trimmed();
         l.QtdeProdutos = q.value(15).toInt();
         l.Modelo = q.value(16).toString().trimmed();
+        l.IdCaixa = q.value(17).toInt();
         linhas.append(l);
     }
     return linhas;
@@ -99,11 +100,14 @@ QList<TLinhaNFCe> TManutencaoNFCe::Listar(const TFiltroNFCe& aFiltro) const
 
 QList<TLinhaNFCe> TManutencaoNFCe::ListarEmitidas(int aCaixa, int aUsuario, bool aFiscal) const
 {
-    Query q(m_conexao, kColunasLista + QStringLiteral("WHERE ")
-                           + (aFiscal ? QStringLiteral("V.TIPO_NF IN ('NFCE', 'SAT') ") : QStringLiteral("V.TIPO_NF = 'PDV' "))
-                           + QStringLiteral("AND COALESCE(V.NFE_TRANSMITIDO, '') <> '' AND V.STATUS <> 'ABERTO' "
-                                            "AND V.ID_CAIXA = :CAIXA AND V.ID_USUARIO = :USUARIO "
-                                            "ORDER BY V.CODIGO DESC, V.EMISSAO DESC, V.NUMERO_NOTAFISCAL DESC"));
+    Query q(m_conexao,
+            kColunasLista + QStringLiteral("WHERE ")
+                + (aFiscal ? QStringLiteral("V.TIPO_NF IN ('NFCE', 'SAT') ") : QStringLiteral("V.TIPO_NF = 'PDV' "))
+                + QStringLiteral("AND COALESCE(V.NFE_TRANSMITIDO, '') <> '' AND V.STATUS <> 'ABERTO' "
+                                 // A sale discarded with its NFC-e number kept for voiding was never issued.
+                                 "AND NOT (V.TIPO_NF <> 'PDV' AND V.STATUS = 'CANCELADO' AND V.NFE_TRANSMITIDO = 'NAO') "
+                                 "AND V.ID_CAIXA = :CAIXA AND V.ID_USUARIO = :USUARIO "
+                                 "ORDER BY V.CODIGO DESC, V.EMISSAO DESC, V.NUMERO_NOTAFISCAL DESC"));
     q.bind(QStringLiteral("CAIXA"), aCaixa).bind(QStringLiteral("USUARIO"), aUsuario).open();
     return lerLinhas(q);
 }
@@ -128,7 +132,7 @@ int TManutencaoNFCe::ContarContingencias() const
         .toInt();
 }
 
-QString TManutencaoNFCe::RecusaCancelamento(int aVenda, QString* aTitulo) const
+QString TManutencaoNFCe::RecusaCancelamento(int aVenda, QString* aTitulo, TOrigemCancelamento aOrigem) const
 {
     auto recusa = [&](const QString& titulo, const QString& texto) {
         if (aTitulo) *aTitulo = titulo;
@@ -152,7 +156,9 @@ QString TManutencaoNFCe::RecusaCancelamento(int aVenda, QString* aTitulo) const
                               + (arquivo.isEmpty() ? QStringLiteral("<não encontrado>") : arquivo));
         if (operacao == kCancelado) return recusa(cancelamento, QStringLiteral("Documento fiscal já foi cancelado."));
         if (transmitido != QLatin1String("SIM"))
-            return recusa(QStringLiteral("Documento Fiscal"), QStringLiteral("Documento fiscal ainda não foi transmitido ."));
+            return recusa(QStringLiteral("Documento Fiscal"),
+                          aOrigem == TOrigemCancelamento::PDV ? QStringLiteral("Documento fiscal ainda não foi transmitido.")
+                                                              : QStringLiteral("Documento fiscal ainda não foi transmitido ."));
         if (status == QLatin1String("ABERTO")) return recusa(cancelamento, QStringLiteral("Venda ainda não foi concluída."));
         return {};
     }
@@ -164,12 +170,13 @@ QString TManutencaoNFCe::RecusaCancelamento(int aVenda, QString* aTitulo) const
     return recusa(cancelamento, QStringLiteral("Tipo de documento não suportado para cancelamento"));
 }
 
-TResultadoNFCe TManutencaoNFCe::Cancelar(int aVenda, const QString& aJustificativa, TNFCeService* aServico)
+TResultadoNFCe TManutencaoNFCe::Cancelar(int aVenda, const QString& aJustificativa, TNFCeService* aServico,
+                                         TOrigemCancelamento aOrigem)
 {
     TResultadoNFCe r;
     r.Titulo = QStringLiteral("Cancelamento");
     QString titulo;
-    const QString recusa = RecusaCancelamento(aVenda, &titulo);
+    const QString recusa = RecusaCancelamento(aVenda, &titulo, aOrigem);
     if (!recusa.isEmpty()) {
         r.Titulo = titulo;
         r.Mensagem = recusa;
@@ -213,7 +220,9 @@ TResultadoNFCe TManutencaoNFCe::Cancelar(int aVenda, const QString& aJustificati
     try {
         RegistrarCancelamento(aVenda, &evento);
     } catch (const std::exception& e) {
-        r.Mensagem = QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados\r\n") + zorv::messageOf(e)
+        r.Mensagem = QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados")
+                     + (aOrigem == TOrigemCancelamento::PDV ? QStringLiteral("\r\r\n") : QStringLiteral("\r\n"))
+                     + zorv::messageOf(e)
                      + QStringLiteral("\r\nA SEFAZ registrou o cancelamento (protocolo %1): cancele a venda novamente para "
                                       "gravá-lo, sem novo envio.")
                            .arg(evento.Protocolo);

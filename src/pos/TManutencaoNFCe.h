@@ -64,7 +64,12 @@ struct TLinhaNFCe {
     QString Arquivo;
     int QtdeProdutos = 0;
     QString Modelo;
+    int IdCaixa = 0; // the register the sale was made in
 };
+
+// The list a cancellation comes from: the back office's NFC-e window or the sale window's
+// issued sales. Their messages differ in a few characters.
+enum class TOrigemCancelamento { Retaguarda, PDV };
 
 // What an action came to, as the window shows it.
 struct TResultadoNFCe {
@@ -83,7 +88,8 @@ public:
     QString SqlLista(const TFiltroNFCe& aFiltro, zorv::db::Params& aParametros) const;
     QList<TLinhaNFCe> Listar(const TFiltroNFCe& aFiltro) const;
     // The sale window's issued sales: the concluded sales of the register aCaixa by the user
-    // aUsuario, fiscal (NFC-e) or not (aFiscal false: "PDV"), newest first.
+    // aUsuario, fiscal (NFC-e) or not (aFiscal false: "PDV"), newest first; a sale discarded
+    // with its NFC-e number kept for voiding is not among them.
     QList<TLinhaNFCe> ListarEmitidas(int aCaixa, int aUsuario, bool aFiscal) const;
     // The items of a sale (for the items tab): item, barcode, description, quantity, unit,
     // price, total.
@@ -99,10 +105,12 @@ public:
     int ContarContingencias() const;
 
     // Why the sale cannot be cancelled ("" when it can); aTitulo gets the message's title.
-    QString RecusaCancelamento(int aVenda, QString* aTitulo = nullptr) const;
+    QString RecusaCancelamento(int aVenda, QString* aTitulo = nullptr,
+                               TOrigemCancelamento aOrigem = TOrigemCancelamento::Retaguarda) const;
     // Cancels an NFC-e at the authority through aServico, then posts it. aServico may be null
     // for a non-fiscal sale.
-    TResultadoNFCe Cancelar(int aVenda, const QString& aJustificativa, TNFCeService* aServico);
+    TResultadoNFCe Cancelar(int aVenda, const QString& aJustificativa, TNFCeService* aServico,
+                            TOrigemCancelamento aOrigem = TOrigemCancelamento::Retaguarda);
     // The posting of a cancellation (see the header). aEvento null for a non-fiscal sale.
     // False when the sale had been cancelled before (nothing written).
     bool RegistrarCancelamento(int aVenda, const TCancelamentoNFCe* aEvento);

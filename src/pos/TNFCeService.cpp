@@ -481,87 +481,127 @@ TSituacaoChave TNFCeService::ConsultarVenda(int aVenda)
 
 int TNFCeService::EnviarContingencias()
 {
-    struct Pendente {
-        int venda;
-        QString arquivo, chave;
-    };
-    std::vector<Pendente> pendentes;
+    std::vector<int> pendentes;
     {
-        db::Query q(m_conexao, QStringLiteral("SELECT CODIGO, NFE_ARQUIVO, NFE_CHAVEACESSO FROM VENDAS "
-                                              "WHERE EMPRESA = :E AND STATUS = :S ORDER BY EMISSAO, CODIGO"));
+        db::Query q(m_conexao, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE EMPRESA = :E AND STATUS = :S "
+                                              "ORDER BY EMISSAO, CODIGO"));
         q.bind(QStringLiteral("E"), m_config.Empresa)
             .bind(QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Contingencia))
             .open();
-        while (q.next())
-            pendentes.push_back({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
+        while (q.next()) pendentes.push_back(q.value(0).toInt());
     }
     Pendentes = int(pendentes.size());
     VendasResolvidas.clear();
     int resolvidas = 0;
-    // A refusal is kept in the row, still in contingency: listed, counted, and sent again later.
-    auto recusada = [this](int aVenda, int aCodigo, const QString& aMotivo) {
-        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ = :M WHERE CODIGO = :V"),
-                          {{QStringLiteral("M"), QStringLiteral("%1 - %2").arg(aCodigo).arg(aMotivo).left(500)},
-                           {QStringLiteral("V"), aVenda}});
-    };
-    for (const Pendente& p : pendentes) {
-        Codigo = 0;
-        Motivo.clear();
-        m_protocolo.clear();
-        m_impresso.clear();
-        Chave = p.chave;
-        try {
-            QFile f(p.arquivo);
-            if (!f.open(QIODevice::ReadOnly)) {
-                erro(QStringLiteral("Arquivo da NFC-e em contingência não encontrado: %1").arg(p.arquivo));
-                continue;
-            }
-            const QByteArray assinado = f.readAll();
-            Numero = AccessKey::parse(p.chave).number;
-            status(QStringLiteral("Enviando NFC-e em contingência nº %1...").arg(Numero));
-            const AuthorisationResult r = m_cliente->authorise(assinado, TConsultas::GerarLoteNFe());
-            TempoWebServiceMs += r.elapsedMs + r.lookup.elapsedMs;
-            if (!r.answered()) {
-                // No answer: the next ones would get none either; they wait for the next run.
-                erro(QStringLiteral("NFC-e nº %1 não enviada: %2").arg(Numero).arg(r.error));
-                break;
-            }
-            if (r.authorised() || r.denied()) {
-                autorizada(p.venda, r);
-                ++resolvidas;
-                if (r.authorised()) VendasResolvidas << p.venda;
-                continue;
-            }
-            if (r.duplicate && r.lookup.answered() && comProtocolo(r.lookup.protocol.cStat)) {
-                if (adotar(p.venda, p.chave, r.lookup.protocol)) {
-                    ++resolvidas;
-                    VendasResolvidas << p.venda;
-                }
-                continue;
-            }
-            if (r.cStat == 539) {
-                QString semResposta;
-                const auto nossa = nossaSobOutraChave(p.chave, r.xMotivo, semResposta);
-                if (nossa && adotar(p.venda, nossa->first, nossa->second)) {
-                    ++resolvidas;
-                    VendasResolvidas << p.venda;
-                    continue;
-                }
-                if (!semResposta.isEmpty()) {
-                    erro(QStringLiteral("NFC-e nº %1 não enviada: %2").arg(Numero).arg(semResposta));
-                    break;
-                }
-            }
-            Codigo = r.cStat;
-            Motivo = r.xMotivo;
-            recusada(p.venda, r.cStat, r.xMotivo);
-            erro(QStringLiteral("NFC-e nº %1 rejeitada: %2 - %3").arg(Numero).arg(r.cStat).arg(r.xMotivo));
-        } catch (const std::exception& e) {
-            erro(QStringLiteral("Erro ao enviar NFC-e em contingência: ") + texto(e));
-        }
+    for (int venda : pendentes) {
+        const TEnvioContingencia r = enviarContingencia(venda);
+        if (r == TEnvioContingencia::Resolvida) ++resolvidas;
+        // No answer: the next ones would get none either; they wait for the next run.
+        if (r == TEnvioContingencia::SemResposta) break;
     }
     Pendentes -= resolvidas;
     return resolvidas;
+}
+
+bool TNFCeService::EnviarContingencia(int aVenda)
+{
+    VendasResolvidas.clear();
+    Pendentes = 1;
+    MensagemFinal.clear();
+    const QString situacao = m_conexao
+                                 .scalar(QStringLiteral("SELECT STATUS FROM VENDAS WHERE CODIGO = :V AND EMPRESA = :E"),
+                                         {{QStringLiteral("V"), aVenda}, {QStringLiteral("E"), m_config.Empresa}})
+                                 .toString()
+                                 .trimmed();
+    if (situacao != TextoSituacao(TSituacaoVenda::Contingencia)) {
+        Pendentes = 0;
+        MensagemFinal = QStringLiteral("A venda %1 não tem NFC-e emitida em contingência a enviar.").arg(aVenda);
+        return false;
+    }
+    QString ultimoErro;
+    const auto antes = OnNFCeError;
+    OnNFCeError = [&](const QString& t) {
+        ultimoErro = t;
+        if (antes) antes(t);
+    };
+    const TEnvioContingencia r = enviarContingencia(aVenda);
+    OnNFCeError = antes;
+    if (r == TEnvioContingencia::Resolvida) {
+        Pendentes = 0;
+        return true;
+    }
+    MensagemFinal = ultimoErro;
+    return false;
+}
+
+TNFCeService::TEnvioContingencia TNFCeService::enviarContingencia(int aVenda)
+{
+    // A refusal is kept in the row, still in contingency: listed, counted, and sent again later.
+    auto recusada = [this](int aVendaRecusada, int aCodigo, const QString& aMotivo) {
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_SITUACAOSEFAZ = :M WHERE CODIGO = :V"),
+                          {{QStringLiteral("M"), QStringLiteral("%1 - %2").arg(aCodigo).arg(aMotivo).left(500)},
+                           {QStringLiteral("V"), aVendaRecusada}});
+    };
+    Codigo = 0;
+    Motivo.clear();
+    m_protocolo.clear();
+    m_impresso.clear();
+    QString arquivo;
+    {
+        db::Query q(m_conexao, QStringLiteral("SELECT NFE_ARQUIVO, NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"));
+        q.bind(QStringLiteral("V"), aVenda).open();
+        if (q.next()) {
+            arquivo = q.value(0).toString().trimmed();
+            Chave = q.value(1).toString().trimmed();
+        }
+    }
+    try {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly)) {
+            erro(QStringLiteral("Arquivo da NFC-e em contingência não encontrado: %1").arg(arquivo));
+            return TEnvioContingencia::Falha;
+        }
+        const QByteArray assinado = f.readAll();
+        const QString chave = Chave;
+        Numero = AccessKey::parse(chave).number;
+        status(QStringLiteral("Enviando NFC-e em contingência nº %1...").arg(Numero));
+        const AuthorisationResult r = m_cliente->authorise(assinado, TConsultas::GerarLoteNFe());
+        TempoWebServiceMs += r.elapsedMs + r.lookup.elapsedMs;
+        if (!r.answered()) {
+            erro(QStringLiteral("NFC-e nº %1 não enviada: %2").arg(Numero).arg(r.error));
+            return TEnvioContingencia::SemResposta;
+        }
+        if (r.authorised() || r.denied()) {
+            autorizada(aVenda, r);
+            if (r.authorised()) VendasResolvidas << aVenda;
+            return TEnvioContingencia::Resolvida;
+        }
+        if (r.duplicate && r.lookup.answered() && comProtocolo(r.lookup.protocol.cStat)) {
+            if (!adotar(aVenda, chave, r.lookup.protocol)) return TEnvioContingencia::Falha;
+            VendasResolvidas << aVenda;
+            return TEnvioContingencia::Resolvida;
+        }
+        if (r.cStat == 539) {
+            QString semResposta;
+            const auto nossa = nossaSobOutraChave(chave, r.xMotivo, semResposta);
+            if (nossa && adotar(aVenda, nossa->first, nossa->second)) {
+                VendasResolvidas << aVenda;
+                return TEnvioContingencia::Resolvida;
+            }
+            if (!semResposta.isEmpty()) {
+                erro(QStringLiteral("NFC-e nº %1 não enviada: %2").arg(Numero).arg(semResposta));
+                return TEnvioContingencia::SemResposta;
+            }
+        }
+        Codigo = r.cStat;
+        Motivo = r.xMotivo;
+        recusada(aVenda, r.cStat, r.xMotivo);
+        erro(QStringLiteral("NFC-e nº %1 rejeitada: %2 - %3").arg(Numero).arg(r.cStat).arg(r.xMotivo));
+        return TEnvioContingencia::Recusada;
+    } catch (const std::exception& e) {
+        erro(QStringLiteral("Erro ao enviar NFC-e em contingência: ") + texto(e));
+        return TEnvioContingencia::Falha;
+    }
 }
 
 QString TNFCeService::CNPJEmpresa() const

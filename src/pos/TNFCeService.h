@@ -157,6 +157,11 @@ public:
     // no answer (no internet, the service down) stops the run: the rest waits for the next.
     // Returns how many were settled; Pendentes gets how many were left.
     int EnviarContingencias();
+    // The contingency document of sale aVenda alone, sent by the same rules. True when it was
+    // settled (authorised, or its use denied); false when the authority refused it (kept as
+    // above), did not answer, or the sale holds no contingency document to send (nothing sent),
+    // MensagemFinal saying which.
+    bool EnviarContingencia(int aVenda);
     int Pendentes = 0;
     QList<int> VendasResolvidas; // the sales EnviarContingencias settled as authorised
 
@@ -206,6 +211,8 @@ public:
     qint64 TempoWebServiceMs = 0; // spent in the web-service exchanges (network and authority)
 
 private:
+    enum class TEnvioContingencia { Resolvida, Recusada, SemResposta, Falha };
+    TEnvioContingencia enviarContingencia(int aVenda);
     bool emitir(const TVendaFiscalInfo& v);
     bool contingencia(int aVenda, int aNumero);
     bool autorizada(int aVenda, const QByteArray& aNfeProc, const zorv::fiscal::ws::Protocol& aProt);

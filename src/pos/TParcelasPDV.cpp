@@ -249,16 +249,29 @@ TParcelamento TRecebiveisPDV::GerarCartao(int aVenda, Money aValor, bool aCredit
     return r;
 }
 
-int TRecebiveisPDV::ExcluirCartao(int aVenda, bool aCredito)
+int TRecebiveisPDV::ExcluirCartao(int aVenda)
 {
     zorv::db::TransactionGuard posting(m_conexao);
     LerVenda(aVenda);
-    const int n = int(m_conexao.execute(
-        QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V AND ESPECIE = :E AND COALESCE(QUITADO, 'NAO') <> 'SIM'"),
-        {{QStringLiteral("V"), aVenda},
-         {QStringLiteral("E"), aCredito ? QStringLiteral("CARTAO CREDITO") : QStringLiteral("CARTAO DEBITO")}}));
+    const int n =
+        int(m_conexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V AND ESPECIE IN ('CARTAO DEBITO', "
+                                             "'CARTAO CREDITO') AND COALESCE(QUITADO, 'NAO') <> 'SIM'"),
+                              {{QStringLiteral("V"), aVenda}}));
     posting.commit();
     return n;
+}
+
+void TRecebiveisPDV::LimparCartaoVenda(int aVenda)
+{
+    zorv::db::TransactionGuard posting(m_conexao);
+    LerVenda(aVenda);
+    m_conexao.execute(
+        QStringLiteral("UPDATE VENDAS V SET V.CARTAO_TPBANDEIRA = NULL, V.CARTAO_NUMERO_AUTORIZACAO = NULL, "
+                       "V.ID_FORMAPAGTO = CASE WHEN EXISTS (SELECT 1 FROM CAD_FORMAPAGTO F WHERE F.CODIGO = V.ID_FORMAPAGTO "
+                       "AND F.TIPO_PAGAMENTO IN ('FPCARTAODEBITO', 'FPCARTAOCREDITO')) THEN NULL ELSE V.ID_FORMAPAGTO END "
+                       "WHERE V.CODIGO = :V"),
+        {{QStringLiteral("V"), aVenda}});
+    posting.commit();
 }
 
 TParcelamento TRecebiveisPDV::GerarCrediario(int aVenda, Money aValor)
@@ -362,8 +375,8 @@ int TRecebiveisPDV::GravarCheque(int aVenda, const TCheque& aCheque, Money aLimi
     const Venda v = LerVenda(aVenda);
     const Money outros = m_conexao
                              .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(VALOR_VENDA, VALOR)), 0) FROM FIN_CTARECEBER "
-                                                    "WHERE IDVENDA = :V AND ESPECIE = 'CHEQUE'"),
-                                     {{QStringLiteral("V"), aVenda}})
+                                                    "WHERE IDVENDA = :V AND ESPECIE = 'CHEQUE' AND CODIGO <> :C"),
+                                     {{QStringLiteral("V"), aVenda}, {QStringLiteral("C"), aCheque.Codigo}})
                              .toMoney();
     if (outros + valor > aLimite.rounded(2))
         throw TErroValorInvalido(QStringLiteral("Valor total dos Cheque a maio, corrija."), kTituloCheque);
@@ -377,6 +390,26 @@ int TRecebiveisPDV::GravarCheque(int aVenda, const TCheque& aCheque, Money aLimi
                    {QStringLiteral("CLIENTE"), codigoOuNulo(v.cliente)},
                    {QStringLiteral("NOTAFISCAL"), QString::number(v.codigo)},
                    {QStringLiteral("HISTORICO"), historico(v.codigo)}};
+    if (aCheque.Codigo > 0) {
+        // A cheque of the sale typed again: its own row, while it is not settled.
+        const Params u{{QStringLiteral("VALOR"), valor},
+                       {QStringLiteral("VENCIMENTO"), aCheque.Vencimento},
+                       {QStringLiteral("DOCUMENTO"), aCheque.Documento.trimmed().left(30)},
+                       {QStringLiteral("OBS"), aCheque.Observacao.trimmed()},
+                       {QStringLiteral("CLIENTE"), codigoOuNulo(v.cliente)},
+                       {QStringLiteral("C"), aCheque.Codigo},
+                       {QStringLiteral("IDVENDA"), v.codigo}};
+        if (m_conexao.execute(
+                QStringLiteral("UPDATE FIN_CTARECEBER SET VALOR = :VALOR, VALOR_SALDO = :VALOR, VALOR_VENDA = :VALOR, "
+                               "VENCIMENTO = :VENCIMENTO, DOCUMENTO = :DOCUMENTO, OBSERVACAO = :OBS, CLIENTE = :CLIENTE, "
+                               "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE CODIGO = :C AND IDVENDA = :IDVENDA "
+                               "AND ESPECIE = 'CHEQUE' AND COALESCE(QUITADO, 'NAO') <> 'SIM'"),
+                u)
+            == 0)
+            throw TErroNaoEncontrado(QStringLiteral("Cheque %1 não encontrado na venda %2.").arg(aCheque.Codigo).arg(aVenda));
+        posting.commit();
+        return aCheque.Codigo;
+    }
     const int codigo =
         m_conexao
             .scalar(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, IDOPERADOR, VALOR, VALOR_SALDO, VALOR_VENDA, "

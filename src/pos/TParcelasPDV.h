@@ -114,8 +114,12 @@ public:
     // One posting. Throws TErroValorInvalido with the refusal (no amount, no form, no terms,
     // the minimum instalment, the sale not open).
     TParcelamento GerarCartao(int aVenda, zorv::Money aValor, bool aCredito, int aForma, int aBandeira, const QString& aNSU);
-    // Deletes the sale's unsettled card rows of one kind. Returns how many.
-    int ExcluirCartao(int aVenda, bool aCredito);
+    // Deletes the sale's unsettled card rows, debit and credit alike. Returns how many.
+    int ExcluirCartao(int aVenda);
+    // The card dialog left without instalments: the sale's CARTAO_TPBANDEIRA and
+    // CARTAO_NUMERO_AUTORIZACAO cleared, and its ID_FORMAPAGTO when that holds a card form (a
+    // store-credit or an imported order's form stays).
+    void LimparCartaoVenda(int aVenda);
 
     // Store-credit instalments of aValor for the sale's customer on the sale's payment form
     // (ID_FORMAPAGTO). Throws TErroValorInvalido: no form or terms ("É necessário informar a
@@ -134,8 +138,9 @@ public:
     // payment window counts as paid.
     void AlterarVencimento(int aVenda, TTabelaRecebivel aTabela, int aCodigo, const QDate& aData);
 
-    // Cheques: written one at a time for the sale's customer; refused when the value is not
-    // above 0, the due date is missing, or the cheques would exceed aLimite.
+    // Cheques: written one at a time for the sale's customer (a cheque with its Codigo: that
+    // row of the sale changed); refused when the value is not above 0, the due date is missing,
+    // or the cheques would exceed aLimite.
     int GravarCheque(int aVenda, const TCheque& aCheque, zorv::Money aLimite);
     void ExcluirCheque(int aVenda, int aCodigo);
     std::vector<TCheque> Cheques(int aVenda);

@@ -4,6 +4,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/LikePattern.h"
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 
 using zorv::Money;
 using zorv::db::Value;
@@ -72,7 +73,8 @@ void TPesquisasPDV::PesquisaAvancada(zorv::db::Dataset& aDataset, int aEmpresa, 
     }
     sql += QStringLiteral(" ORDER BY PRO.DESCRICAO");
     aDataset.close();
-    aDataset.setSql(sql);
+    aDataset.setSql(zorv::db::searchableComparisons(zorv::db::searchableComparisons(sql, QStringLiteral("DESCRICAO")),
+                                                    QStringLiteral("REFERENCIA")));
     aDataset.bind(QStringLiteral("EMP"), aEmpresa);
     for (const auto& [nome, valor] : valores) aDataset.bind(nome, valor);
     aDataset.open();
@@ -85,13 +87,16 @@ TPrecoProduto TPesquisasPDV::BuscarPreco(zorv::db::Connection& aConexao, int aEm
     if (texto.isEmpty()) return r;
     // The columns named by their table: the barcode table has columns of the same names.
     zorv::db::Query q(
-        aConexao, QStringLiteral("SELECT FIRST 1 PRO.CODIGO, PRO.DESCRICAO, CB.COD_BARRAS, PRO.PRC_VENDA FROM CAD_PRODUTOS PRO "
-                                 "LEFT JOIN CAD_PRODUTOS_CODBARRAS CB ON CB.ID_PRODUTO = PRO.CODIGO "
-                                 "WHERE (PRO.EMPRESA=:EMP) AND (PRO.ATIVO='SIM') AND (UPPER(PRO.DESCRICAO) LIKE UPPER(%1)%3 "
-                                 "OR UPPER(PRO.REFERENCIA) LIKE UPPER(%1)%3 OR UPPER(CB.COD_BARRAS) LIKE UPPER(%1)%3) "
-                                 "ORDER BY CASE WHEN UPPER(CB.COD_BARRAS) = UPPER(%2) OR UPPER(PRO.REFERENCIA) = UPPER(%2) "
-                                 "THEN 0 ELSE 1 END, PRO.DESCRICAO")
-                      .arg(parametro("PROCURAR"), parametro("EXATO"), QLatin1String(zorv::db::LikeEscape)));
+        aConexao,
+        zorv::db::searchableComparisons(
+            QStringLiteral("SELECT FIRST 1 PRO.CODIGO, PRO.DESCRICAO, CB.COD_BARRAS, PRO.PRC_VENDA FROM CAD_PRODUTOS PRO "
+                           "LEFT JOIN CAD_PRODUTOS_CODBARRAS CB ON CB.ID_PRODUTO = PRO.CODIGO "
+                           "WHERE (PRO.EMPRESA=:EMP) AND (PRO.ATIVO='SIM') AND (UPPER(PRO.DESCRICAO) LIKE UPPER(%1)%3 "
+                           "OR UPPER(PRO.REFERENCIA) LIKE UPPER(%1)%3 OR UPPER(CB.COD_BARRAS) LIKE UPPER(%1)%3) "
+                           "ORDER BY CASE WHEN UPPER(CB.COD_BARRAS) = UPPER(%2) OR UPPER(PRO.REFERENCIA) = UPPER(%2) "
+                           "THEN 0 ELSE 1 END, PRO.DESCRICAO")
+                .arg(parametro("PROCURAR"), parametro("EXATO"), QLatin1String(zorv::db::LikeEscape)),
+            QStringLiteral("PROCURAR")));
     q.bind(QStringLiteral("EMP"), aEmpresa)
         .bind(QStringLiteral("PROCURAR"), zorv::db::likeStartsWith(texto))
         .bind(QStringLiteral("EXATO"), texto);
@@ -107,8 +112,10 @@ TPrecoProduto TPesquisasPDV::BuscarPreco(zorv::db::Connection& aConexao, int aEm
 void TPesquisasPDV::Vendedores(zorv::db::Dataset& aDataset, const QString& aTexto)
 {
     aDataset.close();
-    aDataset.setSql(QStringLiteral("select codigo, nome from cad_colaborador where upper(nome) like ") + padrao("NOME")
-                    + QStringLiteral(" and classificacao = 'VENDEDOR' order by nome"));
+    aDataset.setSql(
+        zorv::db::searchableComparisons(QStringLiteral("select codigo, nome from cad_colaborador where upper(nome) like ")
+                                            + padrao("NOME") + QStringLiteral(" and classificacao = 'VENDEDOR' order by nome"),
+                                        QStringLiteral("NOME")));
     aDataset.bind(QStringLiteral("NOME"), zorv::db::likeStartsWith(cortado(aTexto).toUpper()));
     aDataset.open();
 }

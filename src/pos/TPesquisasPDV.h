@@ -3,7 +3,9 @@
 // lookup (Shift+L) and the seller list (F2). Each runs with the typed text as parameters
 // (never as SQL) and takes the text whole: the parameter has a size of its own, so a text
 // longer than a column finds nothing instead of failing, and what is typed matches itself
-// ("%" and "_" are no wildcards). The dialogs run them after the typing pauses.
+// ("%" and "_" are no wildcards). Texts are compared without regard to case or accents ("maca"
+// finds "MAÇÃ"), as every search of the program compares them. The dialogs run them after the
+// typing pauses.
 #include "platform/core/Money.h"
 
 #include <QString>
@@ -53,12 +55,12 @@ public:
                                  const TFiltroPesquisaProduto& aFiltro);
 
     // The company's active product whose barcode, reference or description begins with the
-    // text (any case): the one the text names exactly first (its barcode or reference), then by
+    // text (case and accents ignored): the one the text names exactly first (its barcode or reference), then by
     // description. Nothing for an empty text.
     static TPrecoProduto BuscarPreco(zorv::db::Connection& aConexao, int aEmpresa, const QString& aTexto);
 
     // aDataset opened on the sellers (CAD_COLABORADOR, CLASSIFICACAO "VENDEDOR": CODIGO, NOME)
-    // whose name begins with the text (any case), by name.
+    // whose name begins with the text (case and accents ignored), by name.
     static void Vendedores(zorv::db::Dataset& aDataset, const QString& aTexto);
     // The seller on aDataset's current row; 0 and an empty name when it has none.
     static TVendedor VendedorAtual(const zorv::db::Dataset& aDataset);

@@ -116,6 +116,14 @@ QString TVendaPDV::Chave(int aVenda) const
         .trimmed();
 }
 
+bool TVendaPDV::TemItens(int aVenda) const
+{
+    return m_conexao
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+               .toInt()
+           > 0;
+}
+
 int TVendaPDV::CaixaAberto(const TContextoVenda& c) const
 {
     return m_conexao

@@ -78,6 +78,8 @@ public:
 
     // The sale's NFC-e access key ("" when none was made).
     QString Chave(int aVenda) const;
+    // Whether the sale has items.
+    bool TemItens(int aVenda) const;
 
     // The register ID of the operator's open cash session on this terminal; 0 when closed.
     int CaixaAberto(const TContextoVenda& c) const;

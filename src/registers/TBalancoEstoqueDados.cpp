@@ -3,6 +3,7 @@
 #include "domain/TEstoqueController.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 
 #include <QDateTime>
 #include <optional>
@@ -159,9 +160,11 @@ QString TBalancoEstoqueDados::SqlPesquisa(const QString& aTermo)
     const QString filtro =
         digitos ? QStringLiteral(" AND (PRO.ATIVO='SIM')  AND ((PRO.REFERENCIA STARTING WITH :TERMO) OR "
                                  "(CB.COD_BARRAS STARTING WITH :TERMO)) order by PRO.DESCRICAO")
-                : QStringLiteral(
-                    " AND (PRO.ATIVO='SIM')  AND ((UPPER(PRO.DESCRICAO) STARTING WITH UPPER(CAST(:TERMO AS VARCHAR(1000)))) OR "
-                    "(UPPER(PRO.REFERENCIA) STARTING WITH UPPER(CAST(:TERMO AS VARCHAR(1000))))) order by PRO.DESCRICAO");
+                : zorv::db::searchableComparisons(
+                    QStringLiteral(" AND (PRO.ATIVO='SIM')  AND ((UPPER(PRO.DESCRICAO) STARTING WITH UPPER(CAST(:TERMO AS "
+                                   "VARCHAR(1000)))) OR (UPPER(PRO.REFERENCIA) STARTING WITH UPPER(CAST(:TERMO AS "
+                                   "VARCHAR(1000))))) order by PRO.DESCRICAO"),
+                    QStringLiteral("TERMO"));
     QString sql = SqlPesquisaProduto;
     return sql.replace(QStringLiteral("/*where*/"), filtro);
 }

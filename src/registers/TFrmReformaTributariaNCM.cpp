@@ -7,6 +7,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/LikePattern.h"
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 #include "platform/ui/Widgets.h"
 
 #include <QCheckBox>
@@ -260,9 +261,11 @@ void TFrmReformaTributariaNCM::btnPesquisarClick()
     if (texto.isEmpty())
         sql += QStringLiteral("WHERE 1=1 ");
     else
-        sql += QStringLiteral("WHERE (UPPER(NCM.CODIGO) LIKE :FILTRO%1 \n   OR UPPER(NCM.DESCRICAO) LIKE :FILTRO%1 \n"
-                              "   OR UPPER(CST.CST_CODIGO) LIKE :FILTRO%1) ")
-                   .arg(QLatin1String(zorv::db::LikeEscape));
+        sql += zorv::db::searchableComparisons(
+            QStringLiteral("WHERE (UPPER(NCM.CODIGO) LIKE :FILTRO%1 \n   OR UPPER(NCM.DESCRICAO) LIKE :FILTRO%1 \n"
+                           "   OR UPPER(CST.CST_CODIGO) LIKE :FILTRO%1) ")
+                .arg(QLatin1String(zorv::db::LikeEscape)),
+            QStringLiteral("FILTRO"));
     sql += QStringLiteral("ORDER BY RT.ID DESC");
     try {
         QryReforma->close();

@@ -4,6 +4,7 @@
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "platform/db/LikePattern.h"
+#include "platform/db/TextSearch.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -95,8 +96,8 @@ void TFrmcClassTrib::Pesquisar()
         Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB LIKE :Pesquisa%1 ORDER BY CCLASSTRIB").arg(escape),
               pesquisa);
     else
-        Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS WHERE UPPER(DESCRICAO_CCLASSTRIB) LIKE UPPER(:Pesquisa)%1 "
-                             "ORDER BY CCLASSTRIB")
-                  .arg(escape),
+        Abrir(QStringLiteral("SELECT * FROM CAD_CST_IBS_CBS WHERE ")
+                  + zorv::db::searchable(QStringLiteral("DESCRICAO_CCLASSTRIB"))
+                  + QStringLiteral(" LIKE :Pesquisa%1 ORDER BY CCLASSTRIB").arg(escape),
               pesquisa);
 }

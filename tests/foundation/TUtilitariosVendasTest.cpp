@@ -2,6 +2,7 @@
 // posting of an item with its stock exit, item and sale cancellations and their stock, sale
 // and order statuses.
 #include "BancoVendas.h"
+#include "domain/TItensVenda.h"
 #include "foundation/TUtilitarios.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
@@ -111,9 +112,12 @@ TEST_F(VendaTest, ItemComPromocaoDescontoEIBPT)
     EXPECT_TRUE(item(v, 1, "ID_CST_IBS_CBS").isNull()); // the tax reform is off
     EXPECT_TRUE(item(v, 1, "CST_IBS_CBS").isNull());
 
-    // The same percentage applied again gives the same total; without it the promotion holds.
+    // At the counter the percentage given is added to the promotion's (5 % on 10 %: 15 %), where
+    // the insert above let it take the promotion's place; without it the promotion holds.
     ASSERT_TRUE(TUtilitarios::SQLUpdateDescontoItem(v, 1, QStringLiteral("CAFE"), m("5")));
-    EXPECT_EQ(item(v, 1, "VLR_TOTAL").toMoney(), m("28,5"));
+    EXPECT_EQ(item(v, 1, "DESCONTO").toMoney(), m("5"));
+    EXPECT_EQ(item(v, 1, "VLR_DESCONTO").toMoney(), m("4,5"));
+    EXPECT_EQ(item(v, 1, "VLR_TOTAL").toMoney(), m("25,5"));
     ASSERT_TRUE(TUtilitarios::SQLUpdateDescontoItem(v, 1, QStringLiteral("CAFE"), Money()));
     EXPECT_EQ(item(v, 1, "VLR_DESCONTO").toMoney(), m("3"));
     EXPECT_EQ(item(v, 1, "VLR_TOTAL").toMoney(), m("27"));
@@ -129,7 +133,9 @@ TEST_F(VendaTest, ItemComPromocaoDescontoEIBPT)
     EXPECT_EQ(item(v, 2, "VLR_DESCONTO").toMoney(), m("0,97")); // 0,9675
     EXPECT_EQ(item(v, 2, "VLR_TOTAL").toMoney(), m("8,71")); // the gross and discount written
     ASSERT_TRUE(TUtilitarios::SQLUpdateDescontoItem(v, 2, QStringLiteral("CAFE"), m("10")));
-    EXPECT_EQ(item(v, 2, "VLR_TOTAL").toMoney(), m("8,71"));
+    EXPECT_EQ(item(v, 2, "VLR_TOTAL").toMoney(), m("7,74")); // 0,97 of the promotion and 0,97 given
+    EXPECT_EQ(TUtilitarios::DescontoItem(m("30"), true, m("90"), m("20")), m("6")); // the insert: one or the other
+    EXPECT_EQ(TItensVenda::DescontoItemAcumulado(m("30"), true, m("90"), m("20")), m("30")); // both, cut to the gross
 
     // A negative quantity is refused, not sold as one unit; zero is an item of nothing.
     EXPECT_FALSE(TUtilitarios::SQLInserirItemVenda(1, v, 3, m("-2"), *ds, false, Money(), Money()));

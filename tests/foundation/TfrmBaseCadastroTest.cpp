@@ -325,6 +325,14 @@ TEST_F(BaseCadastroTest, SearchByStatusTabAndText)
         w->Localizar();
         EXPECT_EQ(nomesListados(), c.nomes) << c.aba << " '" << c.texto << "'";
     }
+    // Accents and case ignored, as in every search: "pre dat" finds "Cheque Pré-datado".
+    conn.execute(QStringLiteral("UPDATE CAD_FORMAPAGTO SET NOME = 'Cheque Pré-datado' WHERE NOME = 'CHEQUE'"));
+    w->TabSet1->setCurrentIndex(1);
+    for (const char* texto : {"cheque pre dat", "PRÉ", "pre-datado"}) {
+        w->EditPesq->setText(QString::fromUtf8(texto));
+        w->Localizar();
+        EXPECT_EQ(nomesListados(), QStringList{QStringLiteral("Cheque Pré-datado")}) << texto;
+    }
     EXPECT_TRUE(w->SqlBase().contains(QStringLiteral("/*where*/")));
     EXPECT_TRUE(mostradas().isEmpty());
 }

@@ -176,6 +176,10 @@ TEST_F(EntradaNFeTest, ProductSearchTakesTheTextAsAParameter)
     EXPECT_EQ(codigos(QStringLiteral("cam")), (std::vector<int>{camisa}));
     EXPECT_EQ(codigos(QStringLiteral("d'agua")), (std::vector<int>{agua}));
     EXPECT_TRUE(codigos(QStringLiteral("x' OR '1'='1")).empty());
+    // Accents and case ignored, as in every search.
+    const int pao = produto(QStringLiteral("PAO1"), {{QStringLiteral("DESCRICAO"), QStringLiteral("PÃO DE AÇÚCAR")},
+                                                     {QStringLiteral("ESTOQUESALDO"), Money(1)}});
+    EXPECT_EQ(codigos(QStringLiteral("pao de acu")), (std::vector<int>{pao}));
     empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
     EXPECT_TRUE(codigos(QStringLiteral("cam")).empty());
 }

@@ -253,6 +253,9 @@ TEST_F(ItensCompraTest, TheSearchListsTheCompanysActiveProductsByParameters)
     EXPECT_EQ(referencias(0, QStringLiteral("o'brien")), QStringList{QStringLiteral("O'BRIEN")});
     EXPECT_EQ(referencias(2, QStringLiteral("'; DELETE FROM CAD_PRODUTOS; --")), QStringList{});
     EXPECT_EQ(referencias(2, QStringLiteral("brien")), QStringList{QStringLiteral("O'BRIEN")});
+    // Accents and case ignored, as in every search.
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET DESCRICAO = 'Feijão Carioca' WHERE REFERENCIA = '001234'"));
+    EXPECT_EQ(referencias(2, QStringLiteral("feijao")), QStringList{QStringLiteral("001234")});
     EXPECT_EQ(referencias(1, QStringLiteral("789001")), (QStringList{QStringLiteral("00123"), QStringLiteral("001234")}));
     EXPECT_EQ(referencias(1, QStringLiteral("5550001")), QStringList{QStringLiteral("EXTRA")});
     EXPECT_EQ(referencias(2, QString()).size(), 4); // the company's active products

@@ -158,7 +158,7 @@ TEST_F(FilaEtiquetasTest, MarkedProductsAndClearingStayInTheirCompanyAndTerminal
 TEST_F(FilaEtiquetasTest, SearchTextsAreParametersNeverSql)
 {
     const int a = produto(QStringLiteral("D'AGUA MINERAL"), QStringLiteral("7891000100011"), "2", 1, "BEBIDAS");
-    const int b = produto(QStringLiteral("FEIJAO"), QStringLiteral("7891000100028"), "8", 1, "MERCEARIA");
+    const int b = produto(QStringLiteral("FEIJÃO"), QStringLiteral("7891000100028"), "8", 1, "MERCEARIA");
     TEtiquetasDados::AdicionarFila(conn, 1, QStringLiteral("CAIXA01"), {a, b}, 1);
     const int primeiro = fila()[0].CODIGO;
     struct Caso {
@@ -179,6 +179,7 @@ TEST_F(FilaEtiquetasTest, SearchTextsAreParametersNeverSql)
         {TBuscaFila::bfDescricao, QStringLiteral("_'AG"), 0},
         {TBuscaFila::bfCodigoBarra, QStringLiteral("7891%"), 0},
         {TBuscaFila::bfGrupo, QString(100, u'_'), 0},
+        {TBuscaFila::bfDescricao, QStringLiteral("feijao"), 1}, // accents and case ignored
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto.toStdString());
@@ -196,7 +197,7 @@ TEST_F(FilaEtiquetasTest, SearchTextsAreParametersNeverSql)
         const char* texto;
         int linhas;
     } buscas[] = {{TBuscaProduto::bpNenhuma, "XYZ", 2},        {TBuscaProduto::bpCodigo, "", 2},
-                  {TBuscaProduto::bpReferencia, "REF-D'A", 1}, {TBuscaProduto::bpDescricao, "fei", 1},
+                  {TBuscaProduto::bpReferencia, "REF-D'A", 1}, {TBuscaProduto::bpDescricao, "feijao", 1},
                   {TBuscaProduto::bpGrupo, "MERC", 1},         {TBuscaProduto::bpCodigoBarra, "789", 2},
                   {TBuscaProduto::bpDescricao, "%", 0},        {TBuscaProduto::bpReferencia, "REF_D", 0},
                   {TBuscaProduto::bpCodigoBarra, "_89", 0}};

@@ -468,6 +468,7 @@ TEST_F(PedidoVendaDadosTest, ProductSearchListsEachProductOnce)
     EXPECT_EQ(achar("3*7891"), QStringLiteral("7891"));
     EXPECT_EQ(achar("789"), QStringLiteral("7891")) << "another company's product is not listed";
     EXPECT_EQ(achar("CAF"), QStringLiteral("7891"));
+    EXPECT_EQ(achar("cafe torr"), QStringLiteral("7891")) << "accents and case ignored";
     EXPECT_EQ(achar("a1"), QStringLiteral("A100"));
     EXPECT_EQ(achar("CAF%"), QString());
     EXPECT_EQ(achar("7891", true), QString()) << "no stock, not offered when the company sells within stock only";

@@ -105,7 +105,8 @@ protected:
 };
 
 // The value the dialog shows for a percentage is the one the posting stores; a typed value
-// becomes the percentage that stores it; the limits are on the item's gross, never on its total
+// becomes the percentage that stores it; the percentage given is added to a product's promotion
+// (5 % on a 10 % promotion is 15 %); the limits are on the item's gross, never on its total
 // after an earlier discount, and a base of zero divides nothing.
 TEST_F(DialogosPDVTest, DiscountShownIsTheDiscountStored)
 {
@@ -128,9 +129,11 @@ TEST_F(DialogosPDVTest, DiscountShownIsTheDiscountStored)
         const char* base;
     };
     const Caso casos[] = {
-        {1, "10", "", "2,50", "25,00"},  {1, "", "2,50", "2,50", "25,00"},
-        {1, "", "25", "25,00", "25,00"}, {2, "0", "", "1,25", "25,00"}, // the promotion, as the posting stores it
-        {2, "20", "", "5,00", "25,00"}, // a percentage replaces the promotion
+        {1, "10", "", "2,50", "25,00"},   {1, "", "2,50", "2,50", "25,00"},
+        {1, "", "25", "25,00", "25,00"},  {2, "0", "", "1,25", "25,00"}, // the promotion, as the posting stores it
+        {2, "20", "", "6,25", "25,00"}, // a percentage added to the promotion's 5 %
+        {2, "", "6,25", "6,25", "25,00"}, // the whole discount typed: 20 % beside the promotion
+        {2, "", "1", "1,25", "25,00"}, // less than the promotion gives: the promotion stays
         {3, "", "0,10", "0,10", "0,99"}, // 10,10 % of 0,99
         {4, "", "1", "0,00", "0,00"}, // nothing to divide by
         {5, "", "5", "5,00", "25,00"}, // on the gross, not on the 22,50 left
@@ -202,6 +205,12 @@ TEST_F(DialogosPDVTest, SellerListByTheStartOfTheName)
     EXPECT_GT(joao.Codigo, 0);
     TPesquisasPDV::Vendedores(ds, QStringLiteral("ZZZ"));
     EXPECT_EQ(TPesquisasPDV::VendedorAtual(ds).Codigo, 0);
+    // Accents and case ignored, as in every search.
+    conn.execute(QStringLiteral("INSERT INTO CAD_COLABORADOR (NOME, CLASSIFICACAO) VALUES ('Ângela Sá', 'VENDEDOR')"));
+    for (const char* texto : {"angela", "ANGELA SA", "âng"}) {
+        TPesquisasPDV::Vendedores(ds, QString::fromUtf8(texto));
+        EXPECT_EQ(linhas(ds, "NOME"), QStringList{QStringLiteral("Ângela Sá")}) << texto;
+    }
 }
 
 TEST_F(DialogosPDVTest, PriceLookupByBarcodeReferenceOrDescription)
@@ -243,6 +252,11 @@ TEST_F(DialogosPDVTest, PriceLookupByBarcodeReferenceOrDescription)
         EXPECT_EQ(p.TextoPreco(), c.preco) << c.texto.toStdString();
     }
     EXPECT_FALSE(TPesquisasPDV::BuscarPreco(conn, 2, QStringLiteral("ARROZ")).Encontrado); // another company's
+    // Accents and case ignored, as in every search.
+    produtoCom(QStringLiteral("404"), QStringLiteral("PÃO FRANCÊS"), m("0,75"), ativo);
+    EXPECT_TRUE(TPesquisasPDV::BuscarPreco(conn, 1, QStringLiteral("pao frances"))
+                    .TextoProduto()
+                    .endsWith(QStringLiteral(" - PÃO FRANCÊS")));
 }
 
 TFiltroPesquisaProduto filtro(const QString& codigo, const QString& descricao = {}, const QString& referencia = {},
@@ -299,6 +313,14 @@ TEST_F(DialogosPDVTest, DetailedSearchByItsFields)
     }
     TPesquisasPDV::PesquisaAvancada(ds, 2, false, {});
     EXPECT_TRUE(ds.isEmpty());
+    // Accents and case ignored, as in every search.
+    produtoCom(QStringLiteral("AÇ-1"), QStringLiteral("AÇÚCAR CRISTAL"), Money(1), {{QStringLiteral("ESTOQUESALDO"), m("2")}});
+    for (const char* texto : {"acucar", "ACUCAR CRIS", "açúcar"}) {
+        TPesquisasPDV::PesquisaAvancada(ds, 1, false, filtro(QString(), QString::fromUtf8(texto)));
+        EXPECT_EQ(linhas(ds, "DESCRICAO"), QStringList{QStringLiteral("AÇÚCAR CRISTAL")}) << texto;
+    }
+    TPesquisasPDV::PesquisaAvancada(ds, 1, false, filtro(QString(), QString(), QStringLiteral("ç-1")));
+    EXPECT_EQ(linhas(ds, "DESCRICAO"), QStringList{QStringLiteral("AÇÚCAR CRISTAL")});
 }
 
 } // namespace

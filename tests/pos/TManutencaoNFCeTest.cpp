@@ -209,6 +209,12 @@ TEST_F(ManutencaoNFCeTest, DatabaseFailureAfterTheAuthorityCancelledIsPostedFrom
         EXPECT_FALSE(falha.Ok);
         EXPECT_TRUE(falha.Mensagem.startsWith(QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados\r\n")))
             << falha.Mensagem.toStdString();
+        // The sale window's list says it with its own line break.
+        const TResultadoNFCe daVenda =
+            manutencao->Cancelar(v, QStringLiteral("Cliente desistiu da compra"), servico.get(), TOrigemCancelamento::PDV);
+        EXPECT_TRUE(daVenda.Mensagem.startsWith(
+            QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados\r\r\nfalha simulada")))
+            << daVenda.Mensagem.toStdString();
         EXPECT_EQ(sefaz.eventCount(chave), 1);
         EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
         EXPECT_EQ(devolucoes(v), 0);
@@ -391,7 +397,8 @@ TEST_F(ManutencaoNFCeTest, ContingencyResendKeepsARefusalListedAndStopsWithoutAn
 TEST_F(ManutencaoNFCeTest, ListFiltersAreParametersAndSortByTheColumn)
 {
     const int cliente =
-        conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO) VALUES ('MARIA DA SILVA', 'SIM') RETURNING CODIGO"))
+        conn.scalar(
+                QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO) VALUES ('MÁRCIA DA CONCEIÇÃO', 'SIM') RETURNING CODIGO"))
             .toInt();
     QList<int> vendas;
     for (int i = 0; i < 3; ++i) {
@@ -425,7 +432,9 @@ TEST_F(ManutencaoNFCeTest, ListFiltersAreParametersAndSortByTheColumn)
         {TColunaNFCe::Numero, "", true, {vendas[2], vendas[1], vendas[0]}},
         {TColunaNFCe::Numero, "1' OR '1'='1", false, {}},
         {TColunaNFCe::Chave, "35261", false, {vendas[1]}},
-        {TColunaNFCe::Cliente, "maria", false, {vendas[2]}},
+        {TColunaNFCe::Cliente, "marcia da concei", false, {vendas[2]}}, // accents and case ignored
+        {TColunaNFCe::Cliente, "MÁRCIA", false, {vendas[2]}},
+        {TColunaNFCe::Cliente, "maria", false, {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.busca);

@@ -196,14 +196,17 @@ TEST_F(RecebiveisPDVTest, CardInstalmentsAreWrittenAsTheFinanceWindowsSettleThem
                 .arg(f, h)}));
     EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{{}, Money(100), {}, {}}));
 
-    // A debit beside it; deleting the credit rows leaves the debit ones.
+    // A debit beside it; deleting the card rows takes every unsettled one, debit and credit,
+    // and leaves a settled one.
     r.GerarCartao(v, Money(20), false, debito, -1, QString());
     EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{Money(20), Money(100), {}, {}}));
-    EXPECT_EQ(r.ExcluirCartao(v, true), 3);
-    EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{Money(20), {}, {}, {}}));
-    EXPECT_TRUE(
-        conn.scalar(QStringLiteral("SELECT CARTAO_BANDEIRA FROM FIN_CARTAO WHERE IDVENDA = :V"), {{QStringLiteral("V"), v}})
-            .isNull());
+    conn.execute(QStringLiteral("UPDATE FIN_CARTAO SET QUITADO = 'SIM' WHERE IDVENDA = :V AND PARCELA = 3"),
+                 {{QStringLiteral("V"), v}});
+    EXPECT_EQ(r.ExcluirCartao(v), 3);
+    EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), TTotaisRecebiveis());
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = :V AND QUITADO = 'SIM' AND PARCELA = 3"),
+                     {{QStringLiteral("V"), v}}),
+              1);
 }
 
 // A card form with the operator's fee: each row carries the fee and its net, what the bank will

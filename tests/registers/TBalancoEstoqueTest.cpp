@@ -379,6 +379,9 @@ TEST_F(BalancoTest, ProductSearchByCodeBarcodeOrDescription)
     } casos[] = {{"queijo", "100"},  {"*7891234", "100"}, {"10", "101,100"},   {"agua d'a", "101"},
                  {"x*Q50%", "Q50%"}, {"Q5_", ""},         {"", "101,100,Q50%"}};
     for (const Caso& c : casos) EXPECT_EQ(buscar(c.texto), QString::fromUtf8(c.refs)) << c.texto;
+    // Accents and case ignored, as in every search.
+    produto(QStringLiteral("102"), "1", 1, "SIM", QStringLiteral("AÇÚCAR REFINADO"));
+    EXPECT_EQ(buscar("acucar ref"), QStringLiteral("102"));
 }
 
 TEST(QuantidadeBalancoTest, CountsWhatIsTypedFractionsIncluded)

@@ -109,6 +109,11 @@ TEST_F(ReformaTest, ClassificationSearchByCodeAndByDescription)
     classTrib->edtPesquisa->setText(QStringLiteral("alimentos destinados ao consumo humano"));
     classTrib->rbDescricao->setChecked(true);
     EXPECT_TRUE(codigosListados(classTrib->QryClassTrib).contains(QStringLiteral("200034")));
+    // Accents and case ignored, as in every search.
+    conn().execute(QStringLiteral("UPDATE CAD_CST_IBS_CBS SET DESCRICAO_CCLASSTRIB = 'Pão de açúcar e ímãs' "
+                                  "WHERE CCLASSTRIB = '200034'"));
+    classTrib->edtPesquisa->setText(QStringLiteral("PAO DE ACUCAR E IMAS"));
+    EXPECT_EQ(codigosListados(classTrib->QryClassTrib), QStringList{QStringLiteral("200034")});
 
     classTrib->edtPesquisa->clear();
     EXPECT_EQ(classTrib->QryClassTrib->recordCount(), 164);
@@ -173,6 +178,9 @@ TEST_F(ReformaTest, NcmLinksByTypedCodeOneActivePerNcm)
     reforma->btnPesquisarClick();
     EXPECT_EQ(reforma->QryReforma->recordCount(), 0);
     EXPECT_FALSE(reforma->btnEditar->isEnabled());
+    reforma->edtPesquisa->setText(QStringLiteral("ÁGUAS")); // the NCM's description, accents and case ignored
+    reforma->btnPesquisarClick();
+    EXPECT_EQ(reforma->QryReforma->recordCount(), 3);
 }
 
 // The window opens on an empty list: the row saved there stays in the grid, the current one,

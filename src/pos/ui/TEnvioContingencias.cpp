@@ -30,13 +30,18 @@ void TEnvioContingencias::Iniciar(const zorv::db::ConnectionParams& aParametros,
 }
 
 TEnvioContingencias::TResultado TEnvioContingencias::Enviar(zorv::db::Connection& aConexao, const TConfigNFCe& aConfig,
-                                                            const TDadosEmpresa& aEmpresa)
+                                                            const TDadosEmpresa& aEmpresa, int aVenda)
 {
     TResultado r;
     try {
         TNFCeService servico(aConexao, aConfig);
         servico.OnNFCeError = [&r](const QString& t) { r.Erros << t; };
-        r.Enviadas = servico.EnviarContingencias();
+        if (aVenda > 0) {
+            r.Enviadas = servico.EnviarContingencia(aVenda) ? 1 : 0;
+            if (r.Erros.isEmpty() && !servico.MensagemFinal.isEmpty()) r.Erros << servico.MensagemFinal;
+        } else {
+            r.Enviadas = servico.EnviarContingencias();
+        }
         r.Pendentes = servico.Pendentes;
         if (!servico.VendasResolvidas.isEmpty())
             r.Erros << TEmailVendaPDV(aConexao, aEmpresa, TServicos::ConfiguracaoEmail(aEmpresa))

@@ -24,13 +24,15 @@ public:
 
     // One run, on the caller's thread: the contingency documents sent, then the accountant of
     // aEmpresa mailed each one the authority took (the conclusion left the accountant out of a
-    // document that went out in contingency). The NFC-e windows' resend is this run too.
+    // document that went out in contingency). With aVenda, that sale's document alone: the
+    // NFC-e windows' resend of the selected row.
     struct TResultado {
         int Enviadas = 0;
         int Pendentes = 0;
         QStringList Erros;
     };
-    static TResultado Enviar(zorv::db::Connection& aConexao, const TConfigNFCe& aConfig, const TDadosEmpresa& aEmpresa);
+    static TResultado Enviar(zorv::db::Connection& aConexao, const TConfigNFCe& aConfig, const TDadosEmpresa& aEmpresa,
+                             int aVenda = 0);
     bool EmAndamento() const { return FThread != nullptr; }
 
 Q_SIGNALS:

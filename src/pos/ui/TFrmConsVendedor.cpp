@@ -34,7 +34,6 @@ TFrmConsVendedor::TFrmConsVendedor(zorv::db::Connection& aConexao, QWidget* pare
     Pesquisa = new TPesquisaAdiada(this, [this] { Pesquisar(); });
     connect(EditPesquisa, &QLineEdit::textChanged, Pesquisa, &TPesquisaAdiada::Reiniciar);
     connect(GridVendedores, &zorv::ui::DataGrid::rowActivated, this, [this] { accept(); });
-    connect(GridVendedores, &QAbstractItemView::clicked, this, [this] { FMovido = true; });
     EditPesquisa->installEventFilter(this);
     EditPesquisa->setFocus();
 }
@@ -59,7 +58,6 @@ bool TFrmConsVendedor::eventFilter(QObject* o, QEvent* e)
         case Qt::Key_Up:
         case Qt::Key_Down:
             Pesquisa->AgoraSePendente();
-            FMovido = true;
             if (QryVendedores->isActive()) k->key() == Qt::Key_Up ? QryVendedores->prior() : QryVendedores->next();
             return true;
         case Qt::Key_Return:
@@ -72,13 +70,8 @@ bool TFrmConsVendedor::eventFilter(QObject* o, QEvent* e)
 
 void TFrmConsVendedor::done(int r)
 {
-    Escolhido = r == QDialog::Accepted || FMovido;
-    if (!Escolhido) {
-        QDialog::done(r);
-        return;
-    }
-    // The list's current row is the answer; a search still waiting runs first, so the answer
-    // is from the text as typed.
+    // The list's current row is the answer, however the list closes; a search still waiting
+    // runs first, so the answer is from the text as typed.
     Pesquisa->AgoraSePendente();
     const TVendedor v = TPesquisasPDV::VendedorAtual(*QryVendedores);
     idVendedor = v.Codigo;

@@ -1,11 +1,10 @@
 #pragma once
 // "Lista de Vendedores": the sellers whose names begin with the text typed (TPesquisasPDV::
 // Vendedores), searched once the typing pauses and when the window shows, the list then on
-// the seller idVendedor. Up and Down in the text move in the list. Enter, a double click, and
-// any way of closing after moving in the list give back the list's current row (idVendedor,
-// vNome; 0 and an empty name for an empty list): Escolhido, the sale takes that seller. Esc
-// without moving keeps the sale's seller (Escolhido false), even when the list holds another
-// row or none.
+// the seller idVendedor. Up and Down in the text move in the list. Enter, a double click, Esc
+// and every other way of closing give back the list's current row (idVendedor, vNome; 0 and an
+// empty name for an empty list), which the sale takes: Esc without moving keeps the sale's
+// seller, the row the list stands on.
 #include <QDialog>
 
 class QLineEdit;
@@ -25,7 +24,6 @@ public:
 
     int idVendedor = 0;
     QString vNome;
-    bool Escolhido = false;
 
     QLineEdit* EditPesquisa;
     zorv::ui::DataGrid* GridVendedores;
@@ -40,5 +38,4 @@ protected:
 
 private:
     void Pesquisar();
-    bool FMovido = false;
 };

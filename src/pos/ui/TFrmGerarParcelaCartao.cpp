@@ -302,7 +302,7 @@ void TFrmGerarParcelaCartao::ExcluirParcelas()
                                       QStringLiteral("Confirmação")))
         return;
     try {
-        TRecebiveisPDV(m_conexao, m_contexto).ExcluirCartao(FIDVenda, FCredito);
+        TRecebiveisPDV(m_conexao, m_contexto).ExcluirCartao(FIDVenda);
         FGerouParcelas = false;
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e), kTitulo);
@@ -315,6 +315,11 @@ void TFrmGerarParcelaCartao::Sair()
     if (FGerouParcelas) {
         TSistemaMensagens::Informar(QStringLiteral("Clique em Gravar para Sair (F5)."), kTitulo);
         return;
+    }
+    try {
+        TRecebiveisPDV(m_conexao, m_contexto).LimparCartaoVenda(FIDVenda);
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(zorv::messageOf(e), kTitulo);
     }
     done(QDialog::Rejected);
 }

@@ -2,8 +2,9 @@
 // The card instalment dialog of the payment window ("Cartão de Crédito ou Debito | Parcelas"):
 // the cashier picks the payment form (debit or credit forms, as the window asks), the card's
 // brand and the NSU of the transaction, and F3 writes the instalments of the amount at once
-// (TRecebiveisPDV::GerarCartao, one posting). F5 keeps them and closes, F11 deletes the sale's
-// card rows of this kind, Esc leaves (refused while instalments just generated are not kept).
+// (TRecebiveisPDV::GerarCartao, one posting). F5 keeps them and closes, F11 deletes every card
+// row of the sale not yet settled (debit and credit), Esc leaves (refused while instalments just
+// generated are not kept; otherwise the sale's card columns are cleared, LimparCartaoVenda).
 // The payment window reads the sale's card totals back from the rows however it closes.
 #include "platform/core/Money.h"
 #include "pos/TParcelasPDV.h"

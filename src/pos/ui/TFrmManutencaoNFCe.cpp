@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,7 +43,10 @@ using zorv::Money;
 namespace {
 
 const QString kFormulario = QStringLiteral("FrmManutencaoNFCe");
+// The grid's titles as the window opens, and as a title click sets them (the clicked one with
+// ">> " before it).
 const char* const kTitulos[] = {"Número", "Dt. Emissão", "Cliente", "Chave", "Protocolo", "Total", "Situação"};
+const char* const kTitulosClicados[] = {"Número", "Dt.Emissão", "Cliente", "Chave", "Protocolo", "Total", "Situação"};
 const TColunaNFCe kColunas[] = {TColunaNFCe::Numero, TColunaNFCe::Emissao,   TColunaNFCe::Cliente,
                                 TColunaNFCe::Chave,  TColunaNFCe::Protocolo, TColunaNFCe::Total};
 const char* const kAbas[] = {"Transmitidos", "Duplicidade", "Inutilizados", "Gravados",
@@ -155,6 +159,7 @@ TManutencaoNFCe TFrmManutencaoNFCe::Regras() const
 
 void TFrmManutencaoNFCe::FormShow()
 {
+    FTipoVendaFiscal = SessaoEmpresa && SessaoEmpresa->TerminalAtual().PDVTIPOFISCAL.trimmed().toUpper() == u"FISCAL";
     BtnCancelar->setEnabled(PodeExcluir());
     BtnInutilizar->setEnabled(PodeExcluir());
     BtnTransmitir->setEnabled(PodeAlterar());
@@ -198,10 +203,11 @@ void TFrmManutencaoNFCe::CarregarClientes()
     cbCliente->setCurrentIndex(0);
 }
 
-void TFrmManutencaoNFCe::DefinirTitulos()
+void TFrmManutencaoNFCe::DefinirTitulos(bool aClicado)
 {
     QStringList t;
-    for (int i = 0; i < 7; ++i) t << (i == Idx ? QStringLiteral(">> ") : QString()) + QString::fromUtf8(kTitulos[i]);
+    for (int i = 0; i < 7; ++i)
+        t << (i == Idx ? QStringLiteral(">> ") : QString()) + QString::fromUtf8(aClicado ? kTitulosClicados[i] : kTitulos[i]);
     GridVendas->setHorizontalHeaderLabels(t);
 }
 
@@ -274,8 +280,9 @@ void TFrmManutencaoNFCe::ClicarTitulo(int aColuna)
     if (aColuna < 0 || aColuna > 5) return;
     FDescendente = aColuna == Idx ? !FDescendente : false;
     Idx = aColuna;
-    DefinirTitulos();
-    GrupoLocalizar->setTitle(QStringLiteral("F8 | Localizar <<") + QString::fromUtf8(kTitulos[aColuna]) + QStringLiteral(">> "));
+    DefinirTitulos(true);
+    GrupoLocalizar->setTitle(QStringLiteral("F5 | Localizar <<") + QString::fromUtf8(kTitulosClicados[aColuna])
+                             + QStringLiteral(">> "));
     MontarFiltro();
     if (aColuna == 1)
         maskInicio->setFocus();
@@ -308,26 +315,65 @@ void TFrmManutencaoNFCe::BtnCancelarClick()
         [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
             ExecutarForaDaTela(t, x, w);
         },
-        true);
+        TOrigemCancelamento::Retaguarda);
     MontarFiltro();
 }
 
 void TFrmManutencaoNFCe::BtnTransmitirClick()
 {
     if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("transmitir"))) return;
+    const TLinhaNFCe* l = LinhaAtual();
+    if (!l) return;
+    const TLinhaNFCe linha = *l;
+    const QString documentoFiscal = QStringLiteral("Documento Fiscal");
+    if (!VerificarXML(linha)) return;
     const TConfigNFCe config = Configuracao();
-    const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
-    TEnvioContingencias::TResultado r;
+    bool online = false;
     try {
-        ExecutarForaDaTela(QStringLiteral("NFC-e emitidas em modo off-line"), QStringLiteral("Aguarde... reenviando NFC-e."),
-                           [&](zorv::db::Connection& c) { r = TEnvioContingencias::Enviar(c, config, empresa); });
+        ExecutarForaDaTela(documentoFiscal, QStringLiteral("Aguarde... verificando a conexão de internet."),
+                           [&](zorv::db::Connection&) {
+                               online = config.VerificarInternet ? config.VerificarInternet() : TServicos::CheckInternet();
+                           });
     } catch (const std::exception& e) {
-        r.Erros << zorv::messageOf(e);
+        RegistrarErro(QStringLiteral("NFCE_INTERNET"), zorv::messageOf(e));
     }
-    QString texto = QStringLiteral("NFC-e transmitidas: %1\r\nNFC-e pendentes: %2").arg(r.Enviadas).arg(r.Pendentes);
-    if (!r.Erros.isEmpty()) texto += QStringLiteral("\r\n\r\n") + r.Erros.join(QStringLiteral("\r\n"));
-    TSistemaMensagens::Informar(texto, QStringLiteral("Documento Fiscal"));
+    if (!online) {
+        TSistemaMensagens::Informar(QStringLiteral("Não a conexão de internet"), documentoFiscal);
+        return;
+    }
+    if (linha.Transmitido == u"SIM") {
+        TSistemaMensagens::Informar(QStringLiteral("Documento já foi enviado para a SEFAZ."), documentoFiscal);
+        return;
+    }
+    if (linha.Operacao == u"CANCELADO") {
+        TSistemaMensagens::Informar(QStringLiteral("Documento fiscal já foi cancelado e não pode ser reenviado."),
+                                    documentoFiscal);
+        return;
+    }
+    // Only a fiscal terminal sends; any other rebuilds the list.
+    if (FTipoVendaFiscal) {
+        const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();
+        TEnvioContingencias::TResultado r;
+        try {
+            ExecutarForaDaTela(QStringLiteral("NFC-e: ") + QString::number(linha.Numero).rightJustified(6, QLatin1Char('0'))
+                                   + QStringLiteral(" emitida em modo off-line."),
+                               QStringLiteral("Aguarde... reenviando NFC-e."), [&](zorv::db::Connection& c) {
+                                   r = TEnvioContingencias::Enviar(c, config, empresa, linha.Codigo);
+                               });
+        } catch (const std::exception& e) {
+            r.Erros << zorv::messageOf(e);
+        }
+        if (!r.Erros.isEmpty()) TSistemaMensagens::Informar(r.Erros.join(QStringLiteral("\r\n")), documentoFiscal);
+    }
     MontarFiltro();
+}
+
+bool TFrmManutencaoNFCe::VerificarXML(const TLinhaNFCe& aLinha)
+{
+    if (!aLinha.Arquivo.isEmpty() && QFileInfo::exists(aLinha.Arquivo)) return true;
+    TSistemaMensagens::Erro(QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: \r\n")
+                            + (aLinha.Arquivo.isEmpty() ? QStringLiteral("<não encontrado>") : aLinha.Arquivo));
+    return false;
 }
 
 void TFrmManutencaoNFCe::BtnRecuperarClick()
@@ -403,17 +449,20 @@ void TFrmManutencaoNFCe::BtnImprimirClick()
     if (!ConferirPermissao(QStringLiteral("IMPRIMIR"), QStringLiteral("imprimir"))) return;
     const TLinhaNFCe* l = LinhaAtual();
     if (!l) return;
-    if (l->TipoNF == u"PDV") {
+    // The terminal's kind of receipt: a non-fiscal terminal prints the text receipt, an NFC-e
+    // row's too; a fiscal one the DANFCe (a non-fiscal sale, which has no document, its text
+    // receipt).
+    if (!FTipoVendaFiscal || l->TipoNF == u"PDV") {
         TTextosPDV::TContexto c;
-        c.IdCaixa = 0;
+        c.IdCaixa = l->IdCaixa;
         c.Operador = SessaoUsuario ? SessaoUsuario->NomeUsuario() : QString();
         MostrarCupom(dmConexao->DBConexao, l->Codigo, c, false);
         return;
     }
+    if (!VerificarXML(*l)) return;
     QFile f(l->Arquivo);
-    if (l->Arquivo.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        TSistemaMensagens::Erro(QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: \r\n")
-                                + (l->Arquivo.isEmpty() ? QStringLiteral("<não encontrado>") : l->Arquivo));
+    if (!f.open(QIODevice::ReadOnly)) {
+        TSistemaMensagens::Erro(QStringLiteral("Arquivo XML não foi encontrado.\r\nArquivo: \r\n") + l->Arquivo);
         return;
     }
     const QByteArray xml = f.readAll();
@@ -444,7 +493,13 @@ void TFrmManutencaoNFCe::BtnInutilizarClick()
 {
     if (!ConferirPermissao(QStringLiteral("EXCLUIR"), QStringLiteral("inutilizar"))) return;
     TFrmInutilizarNFCe dialogo(this);
-    const QString serie = SessaoEmpresa->DadosEmpresa().NFCE_SERIE.trimmed();
+    // The series of the selected row; the company's NFC-e series when the row has none that
+    // is a number (a non-fiscal sale's "PDV", an empty list).
+    const TLinhaNFCe* l = LinhaAtual();
+    QString serie = l ? l->Serie.trimmed() : QString();
+    bool numerica = false;
+    serie.toInt(&numerica);
+    if (!numerica) serie = SessaoEmpresa->DadosEmpresa().NFCE_SERIE.trimmed();
     dialogo.edtSerie->setText(serie.isEmpty() ? QStringLiteral("1") : serie);
     dialogo.edtAno->setText(QString::number(QDate::currentDate().year()));
     dialogo.edtJustificativa->setText(QStringLiteral("QUEBRA DE SEQUÊNCIA DE NUMERAÇÃO"));

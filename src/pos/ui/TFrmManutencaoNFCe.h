@@ -5,8 +5,10 @@
 // Fiscais" for the non-fiscal sales; filters by customer, period and a search on the column
 // whose title was clicked (clicked again: the other way).
 //
-// Keys: F2 cancel, F3 void numbers, F4 recover from the authority, F5 send the contingency
-// documents, F6 print, F7 e-mail, F8 the search box, Esc close. Everything that talks to the
+// Keys: F2 cancel, F3 void numbers, F4 recover from the authority, F5 send the selected
+// contingency document again (a fiscal terminal with internet; the background run of the sale
+// window sends the rest), F6 print (the terminal's kind of receipt), F7 e-mail, F8 the search
+// box, Esc close. Everything that talks to the
 // authority or the mail server runs off the screen's thread with the wait box, the window's keys
 // blocked. On showing, the company's contingency documents of the last 30 days are announced
 // and their tab opened.
@@ -58,6 +60,9 @@ public:
     // Pause between two status queries of "Recuperar todas" (the authority refuses
     // excessive use).
     int PausaConsultaMs = 1000;
+    // The terminal's PDVTIPOFISCAL is "FISCAL" (read on showing): only then "Transmitir" sends,
+    // and "Imprimir" prints the DANFCe rather than the text receipt.
+    bool FTipoVendaFiscal = false;
 
     QTabBar* TabSet1;
     QComboBox* cbCliente;
@@ -90,7 +95,10 @@ private:
     const TLinhaNFCe* LinhaAtual() const;
     void MostrarItens();
     void CarregarClientes();
-    void DefinirTitulos();
+    // The titles as the window opens them, or as a title click sets them.
+    void DefinirTitulos(bool aClicado = false);
+    // The row's XML file exists; otherwise "Arquivo XML não foi encontrado." is told.
+    bool VerificarXML(const TLinhaNFCe& aLinha);
 
     QList<TLinhaNFCe> FLinhas;
     int Idx = 0;

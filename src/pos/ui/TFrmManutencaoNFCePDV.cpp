@@ -10,6 +10,7 @@
 #include "pos/ui/TSessaoPDV.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,12 +19,14 @@
 #include <QVBoxLayout>
 
 TFrmManutencaoNFCePDV::TFrmManutencaoNFCePDV(zorv::db::Connection& aConexao, TContextoOperacao aContexto, int aCaixa,
-                                             bool aFiscal, TConfigNFCe aConfig, TExecutor aForaDaTela, QWidget* parent)
+                                             bool aFiscal, const QString& aNatureza, TConfigNFCe aConfig, TExecutor aForaDaTela,
+                                             QWidget* parent)
     : QDialog(parent)
     , FConexao(aConexao)
     , FContexto(std::move(aContexto))
     , FIDTerminal(aCaixa)
     , FFiscal(aFiscal)
+    , FNFCe(aFiscal && aNatureza.trimmed().toUpper() == QLatin1String("NFCE"))
     , FConfig(std::move(aConfig))
     , FForaDaTela(std::move(aForaDaTela))
 {
@@ -31,7 +34,10 @@ TFrmManutencaoNFCePDV::TFrmManutencaoNFCePDV(zorv::db::Connection& aConexao, TCo
     setWindowTitle(QStringLiteral("NFCe Emitidas"));
     resize(1000, 520);
     auto* v = new QVBoxLayout(this);
-    lblTitulo = new QLabel(FFiscal ? QStringLiteral("Vendas Emitidas (NFC-e)") : QStringLiteral("Vendas Emitidas (PDV)"), this);
+    lblTitulo = new QLabel(FNFCe     ? QStringLiteral("Vendas Emitidas (NFC-e)")
+                           : FFiscal ? QStringLiteral("Vendas Emitidas")
+                                     : QStringLiteral("Vendas Emitidas (PDV)"),
+                           this);
     lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
     QFont f = lblTitulo->font();
     f.setBold(true);
@@ -117,15 +123,17 @@ void TFrmManutencaoNFCePDV::Reimprimir()
 {
     const TLinhaNFCe* l = Linha();
     if (!l) return;
-    if (!FFiscal || l->TipoNF == u"PDV") {
+    if (!FFiscal) {
         TTextosPDV::TContexto c;
         c.IdCaixa = FIDTerminal;
         c.Operador = FContexto.NomeUsuario;
         MostrarCupom(FConexao, l->Codigo, c, false);
         return;
     }
+    if (!FNFCe) return; // SAT documents are not reprinted here
+    if (!VerificarXML(*l)) return;
     QFile f(l->Arquivo);
-    if (l->Arquivo.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly)) {
         TSistemaMensagens::Informar(QStringLiteral("Arquivo XML não foi encontrado.\r\n") + l->Arquivo,
                                     QStringLiteral("Documento Fiscal"));
         return;
@@ -155,7 +163,7 @@ void TFrmManutencaoNFCePDV::Reimprimir()
 void TFrmManutencaoNFCePDV::Situacao()
 {
     const TLinhaNFCe* l = Linha();
-    if (!l || l->Chave.size() != 44) return;
+    if (!l || !VerificarXML(*l) || l->Chave.size() != 44) return;
     const QString chave = l->Chave;
     TConsultaNFCe c;
     try {
@@ -174,14 +182,23 @@ void TFrmManutencaoNFCePDV::Cancelar()
     const TLinhaNFCe* l = Linha();
     if (!l) return;
     CancelarVendaListada(
-        this, FConexao, FContexto, *l, [this] { return FConfig; }, FForaDaTela);
+        this, FConexao, FContexto, *l, [this] { return FConfig; }, FForaDaTela, TOrigemCancelamento::PDV);
     Abrir();
+}
+
+bool TFrmManutencaoNFCePDV::VerificarXML(const TLinhaNFCe& aLinha)
+{
+    if (!aLinha.Arquivo.isEmpty() && QFileInfo::exists(aLinha.Arquivo)) return true;
+    TSistemaMensagens::Informar(QStringLiteral("Arquivo XML não foi encontrado.\r\n") + aLinha.Arquivo,
+                                QStringLiteral("Documento Fiscal"));
+    return false;
 }
 
 void TFrmManutencaoNFCePDV::Reenviar()
 {
     const TLinhaNFCe* l = Linha();
     if (!l) return;
+    if (!VerificarXML(*l)) return;
     if (l->Transmitido == u"SIM") {
         TSistemaMensagens::Informar(QStringLiteral("Documento já foi enviado para a SEFAZ."), QStringLiteral("Documento Fiscal"));
         return;
@@ -191,17 +208,17 @@ void TFrmManutencaoNFCePDV::Reenviar()
                                     QStringLiteral("Documento Fiscal"));
         return;
     }
+    if (!FNFCe) return;
+    const int venda = l->Codigo;
     TEnvioContingencias::TResultado r;
     try {
         FForaDaTela(QStringLiteral("NFC-e: ") + QString::number(l->Numero).rightJustified(6, QLatin1Char('0'))
                         + QStringLiteral(" emitida em modo off-line."),
                     QStringLiteral("Aguarde... reenviando NFC-e."),
-                    [&](zorv::db::Connection& c) { r = TEnvioContingencias::Enviar(c, FConfig, FContexto.Empresa); });
+                    [&](zorv::db::Connection& c) { r = TEnvioContingencias::Enviar(c, FConfig, FContexto.Empresa, venda); });
     } catch (const std::exception& e) {
         r.Erros << zorv::messageOf(e);
     }
-    QString texto = QStringLiteral("NFC-e transmitidas: %1").arg(r.Enviadas);
-    if (!r.Erros.isEmpty()) texto += QStringLiteral("\r\n\r\n") + r.Erros.join(QStringLiteral("\r\n"));
-    TSistemaMensagens::Informar(texto, QStringLiteral("Documento Fiscal"));
+    if (!r.Erros.isEmpty()) TSistemaMensagens::Informar(r.Erros.join(QStringLiteral("\r\n")), QStringLiteral("Documento Fiscal"));
     Abrir();
 }

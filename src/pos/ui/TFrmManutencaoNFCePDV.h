@@ -4,8 +4,9 @@
 // Venda..." prints the DANFCe (or the text receipt), "Situação NFC-e" asks the authority,
 // "Cancelar Venda" cancels through the same rule as the back office (TManutencaoNFCe: the
 // authority's event, then one posting of the row, stock, receivables, cash and PIX),
-// "Reenviar NFCe" sends the register's contingency documents. The authority is asked off the
-// screen's thread through the runner the sale window gives.
+// "Reenviar NFCe" sends the selected contingency document again. The authority is asked off
+// the screen's thread through the runner the sale window gives. A fiscal terminal issuing
+// NFC-e (aNatureza "NFCE") reprints and resends; one issuing SAT documents does neither.
 #include "pos/TManutencaoNFCe.h"
 #include "pos/TNFCeService.h"
 #include "pos/ui/TFrmNFCeCancelar.h"
@@ -25,7 +26,7 @@ class TFrmManutencaoNFCePDV : public QDialog {
 public:
     using TExecutor = TExecutorForaDaTela;
     TFrmManutencaoNFCePDV(zorv::db::Connection& aConexao, TContextoOperacao aContexto, int aCaixa, bool aFiscal,
-                          TConfigNFCe aConfig, TExecutor aForaDaTela, QWidget* parent = nullptr);
+                          const QString& aNatureza, TConfigNFCe aConfig, TExecutor aForaDaTela, QWidget* parent = nullptr);
 
     void Abrir();
     void Reimprimir();
@@ -46,11 +47,14 @@ public:
 
 private:
     const TLinhaNFCe* Linha() const;
+    // The row's XML file exists; otherwise "Arquivo XML não foi encontrado." is told.
+    bool VerificarXML(const TLinhaNFCe& aLinha);
 
     zorv::db::Connection& FConexao;
     TContextoOperacao FContexto;
     int FIDTerminal;
     bool FFiscal;
+    bool FNFCe; // a fiscal terminal whose company issues NFC-e
     TConfigNFCe FConfig;
     TExecutor FForaDaTela;
     QList<TLinhaNFCe> FLinhas;

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 TFrmNFCeCancelar::TFrmNFCeCancelar(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmNFCeCancelar"));
@@ -120,23 +122,30 @@ QString TFrmInformacaoNFCe::Texto() const
 
 bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto,
                           const TLinhaNFCe& aLinha, const std::function<TConfigNFCe()>& aConfig,
-                          const TExecutorForaDaTela& aForaDaTela, bool aEmailContador)
+                          const TExecutorForaDaTela& aForaDaTela, TOrigemCancelamento aOrigem)
 {
     const int venda = aLinha.Codigo;
+    const bool daVenda = aOrigem == TOrigemCancelamento::PDV;
     QString titulo;
-    const QString recusa = TManutencaoNFCe(aConexao, aContexto).RecusaCancelamento(venda, &titulo);
+    const QString recusa = TManutencaoNFCe(aConexao, aContexto).RecusaCancelamento(venda, &titulo, aOrigem);
     if (!recusa.isEmpty()) {
         TSistemaMensagens::Informar(recusa, titulo);
         return false;
     }
     TResultadoNFCe r;
+    std::optional<TConsultaNFCe> situacao; // what the authority says of a key just cancelled
     if (aLinha.TipoNF == u"PDV") {
-        const QString rotulo = QString::number(venda).rightJustified(6, QLatin1Char('0'));
-        if (!TSistemaMensagens::Confirmar(QStringLiteral("Cancelar Venda\rDeseja cancelar a venda ") + rotulo
-                                              + QStringLiteral(" ?"),
-                                          QStringLiteral("Confirmação")))
-            return false;
-        r = TManutencaoNFCe(aConexao, aContexto).Cancelar(venda, {}, nullptr);
+        // The sale window names the sale by its number, the back office by its code (the same
+        // for a non-fiscal sale).
+        const QString rotulo = QString::number(daVenda ? aLinha.Numero : venda).rightJustified(6, QLatin1Char('0'));
+        const bool sim =
+            daVenda ? TSistemaMensagens::Perguntar(QStringLiteral("Deseja cancelar a venda ") + rotulo + QStringLiteral(" ?"),
+                                                   QStringLiteral("Cancelar"))
+                    : TSistemaMensagens::Confirmar(QStringLiteral("Cancelar Venda\rDeseja cancelar a venda ") + rotulo
+                                                       + QStringLiteral(" ?"),
+                                                   QStringLiteral("Confirmação"));
+        if (!sim) return false;
+        r = TManutencaoNFCe(aConexao, aContexto).Cancelar(venda, {}, nullptr, aOrigem);
     } else {
         TFrmNFCeCancelar dialogo(aPai);
         dialogo.FIDVenda = QString::number(venda);
@@ -149,8 +158,15 @@ bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const T
             aForaDaTela(QStringLiteral("Cancelar Venda: ") + QString::number(aLinha.Numero).rightJustified(6, QLatin1Char('0')),
                         QStringLiteral("Aguarde... cancelando NFC-e."), [&](zorv::db::Connection& c) {
                             TNFCeService servico(c, config);
-                            r = TManutencaoNFCe(c, aContexto).Cancelar(venda, justificativa, &servico);
-                            if (!r.Ok || !aEmailContador) return;
+                            r = TManutencaoNFCe(c, aContexto).Cancelar(venda, justificativa, &servico, aOrigem);
+                            if (!r.Ok) return;
+                            // The status box: the key as the authority holds it now.
+                            try {
+                                situacao = servico.ConsultarSituacao(servico.Chave);
+                            } catch (const std::exception& e) {
+                                situacao = TConsultaNFCe{false, servico.Chave, QString(), zorv::messageOf(e), 0};
+                            }
+                            if (daVenda) return;
                             // The cancellation stays whatever the mail does; a mail not sent is kept.
                             const TEmailVendaPDV::TResultado m =
                                 TEmailVendaPDV(c, aContexto.Empresa, TServicos::ConfiguracaoEmail(aContexto.Empresa))
@@ -164,6 +180,11 @@ bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const T
         } catch (const std::exception& e) {
             r.Mensagem = zorv::messageOf(e);
         }
+    }
+    if (situacao) {
+        TFrmInformacaoNFCe caixa(aPai);
+        caixa.Mostrar(situacao->Chave, situacao->Protocolo, situacao->Codigo, situacao->Motivo);
+        zorv::ui::execModal(caixa);
     }
     TSistemaMensagens::Informar(r.Mensagem, r.Titulo);
     return r.Ok;

@@ -62,10 +62,11 @@ using TExecutorForaDaTela = std::function<void(const QString& aTitulo, const QSt
 
 // The cancellation of a listed sale as both lists run it: the refusal told, then the question
 // (a non-fiscal sale) or the reason dialog (an NFC-e), the authority and the posting off the
-// screen's thread (TManutencaoNFCe::Cancelar), and the outcome told. aConfig gives the NFC-e
-// service's settings when an NFC-e is cancelled. With aEmailContador, a cancelled NFC-e goes to
-// the accountant with its event (a mail failure is told; the cancellation stays). True when the
-// sale was cancelled.
+// screen's thread (TManutencaoNFCe::Cancelar), the status box with what the authority then says
+// of the key (a cancelled NFC-e), and the outcome told. aConfig gives the NFC-e service's
+// settings when an NFC-e is cancelled. From the back office (aOrigem Retaguarda) a cancelled
+// NFC-e also goes to the accountant with its event (a mail failure is told; the cancellation
+// stays). True when the sale was cancelled.
 bool CancelarVendaListada(QWidget* aPai, zorv::db::Connection& aConexao, const TContextoOperacao& aContexto,
                           const TLinhaNFCe& aLinha, const std::function<TConfigNFCe()>& aConfig,
-                          const TExecutorForaDaTela& aForaDaTela, bool aEmailContador = false);
+                          const TExecutorForaDaTela& aForaDaTela, TOrigemCancelamento aOrigem);

@@ -17,6 +17,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/LikePattern.h"
+#include "platform/db/TextSearch.h"
 #include "platform/devices/ReceiptPrinter.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/ui/DataGrid.h"
@@ -561,7 +562,7 @@ void TFrmPDV::MostrarVendasEmitidas()
     const int caixa = m.isActive() && !m.isEmpty() ? m.value(QStringLiteral("ID")).toInt() : 0;
     TContextoOperacao contexto = ContextoDaSessao();
     TFrmManutencaoNFCePDV lista(
-        dmConexao->DBConexao, contexto, caixa, FTipoVendaFiscal,
+        dmConexao->DBConexao, contexto, caixa, FTipoVendaFiscal, FNaturezaFiscal,
         TConfigNFCe::DoModulo(*FModulo, FModulo->Contexto().DadosTerminal, empresa().EMPRESA),
         [this](const QString& t, const QString& x, const std::function<void(zorv::db::Connection&)>& w) {
             ExecutarForaDaTela(t, x, w);
@@ -970,8 +971,11 @@ void TFrmPDV::RestaurarVenda()
         mCliente.Limpar();
         mCliente.GetByID(dmConexao->DBConexao, cliente);
     }
-    // A sale that waited for a certificate comes back as it was left, ready for F5.
-    if (!vendasSemCertificado().contains(FVendaCodigo)) LimparPagamentos();
+    // A sale that waited for a certificate comes back as it was left, ready for F5. So does a
+    // sale whose document has a key: the authority may hold it authorised with its payments (a
+    // card's NSU among them), and they stay until the authority answers for that key, at the
+    // conclusion or at a discard.
+    if (!vendasSemCertificado().contains(FVendaCodigo) && FVenda->Chave(FVendaCodigo).isEmpty()) LimparPagamentos();
 }
 
 void TFrmPDV::LimparPagamentos()
@@ -1086,6 +1090,9 @@ void TFrmPDV::PesquisarProduto(const QString& aTexto)
                     .arg(zorv::db::likePatternLength(kDescricao))
                     .arg(zorv::db::likePatternLength(kReferencia))
                     .arg(QLatin1String(zorv::db::LikeEscape)));
+    // Case and accents ignored: "biscoito maca" finds "BISCOITO MAÇÃ".
+    sql =
+        zorv::db::searchableComparisons(zorv::db::searchableComparisons(sql, QStringLiteral("DESCRICAO")), QStringLiteral("REF"));
     if (q.sql() != sql) q.setSql(sql);
     q.bind(QStringLiteral("EMP"), empresa().EMPRESA)
         .bind(QStringLiteral("DESCRICAO"), zorv::db::likeContains(aTexto.toUpper().left(kDescricao)))
@@ -1520,17 +1527,17 @@ void TFrmPDV::SelecionarVendedor()
     const Dataset& v = FModulo->QryVenda;
     TFrmConsVendedor d(dmConexao->DBConexao, this);
     d.idVendedor = v.isEmpty() ? 0 : v.value(QStringLiteral("ID_VENDEDOR")).toInt();
+    // Whatever way the list was closed, its current row is the sale's seller.
     zorv::ui::execModal(d);
-    if (d.Escolhido) GravarVendedor(d.idVendedor, d.vNome);
+    GravarVendedor(d.idVendedor, d.vNome);
 }
 
 void TFrmPDV::IdentificarCliente()
 {
     if (!FVendaIniciada) return;
     TFrmCPFCNPJ d(this);
-    // Cancelled, the sale keeps its customer and document.
-    if (zorv::ui::execModal(d) != QDialog::Accepted) return;
-    AplicarDocumentoCliente(d.EditDocumento->text());
+    // Cancelled, no document: the sale is left without customer and document.
+    AplicarDocumentoCliente(zorv::ui::execModal(d) == QDialog::Accepted ? d.EditDocumento->text() : QString());
 }
 
 void TFrmPDV::DescontoItem()
@@ -1668,6 +1675,12 @@ bool TFrmPDV::FormCloseQuery()
     if (Ocupado()) return false;
     const int pendente = FVenda->BuscarVendaPendente(Contexto());
     if (pendente <= 0) return true;
+    // A sale without items is left open ("ABERTO") for the next F3 and the window closes
+    // without asking.
+    if (!FVenda->TemItens(pendente)) {
+        EncerrarVenda();
+        return true;
+    }
     if (vendasSemCertificado().contains(pendente))
         return TSistemaMensagens::Confirmar(
             QStringLiteral("Sair do PDV\rA venda %1 aguarda o certificado digital e fica pendente com os seus itens e "
@@ -1692,6 +1705,11 @@ bool TFrmPDV::FormKeyDown(QKeyEvent* AEvento)
     if (Ocupado()) return true;
     const Qt::KeyboardModifiers mods = AEvento->modifiers() & ~Qt::KeypadModifier;
     if (mods == Qt::ShiftModifier) {
+        // While a product's name is being typed in the entry, Shift with a letter types the
+        // capital letter ("AGUA"); with the entry empty the letter is the window's key.
+        const bool letra = (AEvento->key() >= Qt::Key_A && AEvento->key() <= Qt::Key_Z)
+                           || (!AEvento->text().isEmpty() && AEvento->text().at(0).isLetter());
+        if (letra && EdtProdutoP->hasFocus() && !EdtProdutoP->text().isEmpty()) return false;
         switch (AEvento->key()) {
         case Qt::Key_A: Executar([this] { AbrirFecharCaixa(); }); return true;
         case Qt::Key_C: Executar([this] { CadastroClientes(); }); return true;
@@ -1705,6 +1723,7 @@ bool TFrmPDV::FormKeyDown(QKeyEvent* AEvento)
     if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) return false;
     switch (AEvento->key()) {
     case Qt::Key_Escape: SairPDV(); return true;
+    case Qt::Key_Delete: LimparEntrada(); return true;
     case Qt::Key_F2: Executar([this] { SelecionarVendedor(); }); return true;
     case Qt::Key_F3: Executar([this] { NovaVenda(); }); return true;
     case Qt::Key_F4: Executar([this] { ExcluirItem(); }); return true;

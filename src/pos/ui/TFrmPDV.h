@@ -7,16 +7,22 @@
 //
 // Entry never adds a product other than the one typed: Enter takes the product an exact
 // barcode (any of its barcodes), reference or weighed-goods barcode names, and only when none
-// does, the row chosen in the description search. The search runs after a pause in typing,
-// never per character of a scanned code. While an action runs the window takes no key, and
-// the focus goes back to the entry after each.
+// does, the row chosen in the description search (accents and case ignored). The search runs
+// after a pause in typing, never per character of a scanned code. The entry types what is
+// typed: while it holds text, Shift with a letter is the capital letter, not the window's key
+// (Shift+A, C, D, I, L, R work with the entry empty). Delete clears the entry, the pending
+// quantity and price from anywhere in the window. While an action runs the window takes no key,
+// and the focus goes back to the entry after each.
 //
 // Every change of the sale's items is one posting of the sale module (TModuloPDV) that also
 // computes the taxes and the sale's totals: an item entered (its stock exit and its row,
 // RegistrarItem), weighed again (PesarItem), given a discount (AplicarDescontoItem) or removed
 // (its stock returned once and its row deleted by its key, CancelarItem); the list takes the
 // new row alone. A discarded or cancelled sale takes its stock, receivables, card rows and
-// items with it in one posting. What a posting refused is told once it is undone: no box
+// items with it in one posting. A pending sale restored loses its payments, unless its document
+// has a key (the authority may hold it authorised with them: they stay until it answers for
+// that key) or it waited for a certificate. Leaving with a sale that has no item asks nothing
+// and keeps it open for the next F3. What a posting refused is told once it is undone: no box
 // ever waits on the cashier with a row held. The sale is that of this terminal and this
 // operator only.
 //

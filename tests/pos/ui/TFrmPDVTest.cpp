@@ -938,6 +938,7 @@ TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
     conn.execute(QStringLiteral("INSERT INTO CAD_COLABORADOR (NOME, CLASSIFICACAO) VALUES ('JOANA', 'VENDEDOR')"));
     conn.execute(QStringLiteral("INSERT INTO CAD_COLABORADOR (NOME, CLASSIFICACAO) VALUES ('MARCOS', 'VENDEDOR')"));
     const int joana = conn.scalar(QStringLiteral("SELECT CODIGO FROM CAD_COLABORADOR WHERE NOME = 'JOANA'")).toInt();
+    const int marcos = conn.scalar(QStringLiteral("SELECT CODIGO FROM CAD_COLABORADOR WHERE NOME = 'MARCOS'")).toInt();
     TFrmPDV* j = abrir();
     const int v = novaVenda();
     digitar(QStringLiteral("1"));
@@ -972,33 +973,46 @@ TEST_F(JanelaPDVTest, TheKeysOpenTheirDialogsAndTheirAnswersReachTheSale)
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("CPF inválido.")));
     EXPECT_EQ(daVenda(v, "CLIENTE_CPFCNPJ").toString(), QStringLiteral("12ABC34501DE35"));
     EXPECT_EQ(j->lbStatus->text(), QStringLiteral("[CPF foi informado pelo Cliente]"));
+    // Cancelled, the dialog gives no document: the sale is left without customer and document.
     script.then(answer::key(Qt::Key_Escape));
     tecla(Qt::Key_F9);
-    EXPECT_EQ(daVenda(v, "CLIENTE_CPFCNPJ").toString(), QStringLiteral("12ABC34501DE35"));
+    EXPECT_TRUE(daVenda(v, "CLIENTE_CPFCNPJ").isNull());
+    EXPECT_TRUE(daVenda(v, "ID_CLIENTE").isNull());
+    EXPECT_TRUE(j->lbStatus->text().isEmpty()) << j->lbStatus->text().toStdString();
 
-    // F2: Esc on a sale without a seller keeps it without one; "JO" and Enter chooses JOANA;
-    // Esc afterwards, without moving, keeps her although the list starts elsewhere.
+    // F2: whatever way the list closes, its current row is the sale's seller. Esc at once takes
+    // the row it starts on (JOANA, first by name); "MAR" and Esc takes MARCOS; "JO" and Enter
+    // chooses JOANA; Esc without typing keeps the sale's seller, the row the list stands on.
     script.then(answer::key(Qt::Key_Escape));
-    tecla(Qt::Key_F2);
-    EXPECT_TRUE(daVenda(v, "ID_VENDEDOR").isNull());
-    script.then(answer::inspect(
-        [&](QDialog& d) {
-            auto* lista = qobject_cast<TFrmConsVendedor*>(&d);
-            ASSERT_NE(lista, nullptr);
-            EXPECT_EQ(lista->QryVendedores->recordCount(), 2);
-            editar(d, "EditPesquisa", QStringLiteral("JO"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return lista->QryVendedores->recordCount() == 1; }, 3000));
-        },
-        answer::key(Qt::Key_Return)));
     tecla(Qt::Key_F2);
     EXPECT_EQ(daVenda(v, "ID_VENDEDOR").toInt(), joana);
     EXPECT_EQ(j->lbVendedor->text(), QStringLiteral("Vendedor:JOANA"));
     script.then(answer::inspect(
         [&](QDialog& d) {
             auto* lista = qobject_cast<TFrmConsVendedor*>(&d);
-            EXPECT_EQ(lista->QryVendedores->value(QStringLiteral("CODIGO")).toInt(), joana) << "the list on the sale's seller";
+            ASSERT_NE(lista, nullptr);
+            EXPECT_EQ(lista->QryVendedores->recordCount(), 2);
             editar(d, "EditPesquisa", QStringLiteral("MAR"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return lista->Pesquisa->Execucoes() >= 2; }, 3000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lista->QryVendedores->recordCount() == 1; }, 3000));
+        },
+        answer::key(Qt::Key_Escape)));
+    tecla(Qt::Key_F2);
+    EXPECT_EQ(daVenda(v, "ID_VENDEDOR").toInt(), marcos);
+    EXPECT_EQ(j->lbVendedor->text(), QStringLiteral("Vendedor:MARCOS"));
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* lista = qobject_cast<TFrmConsVendedor*>(&d);
+            EXPECT_EQ(lista->QryVendedores->value(QStringLiteral("CODIGO")).toInt(), marcos) << "the list on the sale's seller";
+            editar(d, "EditPesquisa", QStringLiteral("JO"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lista->QryVendedores->recordCount() == 1; }, 3000));
+        },
+        answer::key(Qt::Key_Return)));
+    tecla(Qt::Key_F2);
+    EXPECT_EQ(daVenda(v, "ID_VENDEDOR").toInt(), joana);
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* lista = qobject_cast<TFrmConsVendedor*>(&d);
+            EXPECT_EQ(lista->QryVendedores->value(QStringLiteral("CODIGO")).toInt(), joana) << "the list on the sale's seller";
         },
         answer::key(Qt::Key_Escape)));
     tecla(Qt::Key_F2);
@@ -1291,4 +1305,108 @@ TEST_F(JanelaPDVTest, ContingencySaleIsSentInTheBackgroundAndCancelledFromTheIss
                           {{QStringLiteral("V"), v}})
                   .toMoney(),
               Money());
+}
+
+// The product box types what is typed: with a name being typed, Shift and a letter is the
+// capital letter, never the window's key ("AGUA" opens no register dialog); with the box empty
+// the letter is the window's key. The counter's search ignores accents and case: "biscoito
+// maca" finds "BISCOITO MAÇÃ", and Enter adds it.
+TEST_F(JanelaPDVTest, ShiftTypesCapitalsInTheEntryAndTheSearchIgnoresAccentsAndCase)
+{
+    prod(QStringLiteral("10"), QStringLiteral("BISCOITO MAÇÃ"), "4,50");
+    prod(QStringLiteral("11"), QStringLiteral("AGUA MINERAL"), "2,00");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    mostradas();
+
+    QTest::keyClick(j->EdtProdutoP, Qt::Key_A);
+    for (Qt::Key k : {Qt::Key_G, Qt::Key_U, Qt::Key_A, Qt::Key_D, Qt::Key_I, Qt::Key_L, Qt::Key_C, Qt::Key_R})
+        QTest::keyClick(j->EdtProdutoP, k, Qt::ShiftModifier);
+    EXPECT_EQ(j->EdtProdutoP->text(), QStringLiteral("AGUADILCR"));
+    EXPECT_TRUE(script.shown().empty()) << mostradas().join(u'|').toStdString();
+    tecla(Qt::Key_Delete);
+    EXPECT_TRUE(j->EdtProdutoP->text().isEmpty());
+
+    // The box empty: Shift+L is the price lookup.
+    bool busca = false;
+    script.then(answer::inspect([&](QDialog& d) { busca = qobject_cast<TFrmBuscaPreco*>(&d) != nullptr; }, answer::reject()));
+    tecla(Qt::Key_L, Qt::ShiftModifier);
+    EXPECT_TRUE(busca);
+    EXPECT_TRUE(j->EdtProdutoP->text().isEmpty());
+    mostradas();
+
+    const int antes = j->FPesquisasExecutadas;
+    digitar(QStringLiteral("biscoito maca"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return j->FPesquisasExecutadas > antes; }, 3000));
+    const zorv::db::Dataset& achados = j->Modulo()->QryPesqProd;
+    ASSERT_EQ(achados.recordCount(), 1);
+    EXPECT_EQ(achados.value(QStringLiteral("DESCRICAO")).toString().trimmed(), QStringLiteral("BISCOITO MAÇÃ"));
+    digitar(QString());
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 10 1,000 4,50 4,50")});
+}
+
+// Delete is the window's key: it clears the entry, the pending price and quantity from
+// anywhere in the window, the box disabled as well.
+TEST_F(JanelaPDVTest, DeleteClearsThePendingQuantityAndPriceFromTheWindow)
+{
+    TFrmPDV* j = abrir();
+    ASSERT_FALSE(j->EdtProdutoP->isEnabled());
+    j->EditQtde->setText(QStringLiteral("5"));
+    j->EditValorVenda->setText(QStringLiteral("3,00"));
+    j->lblQtde->setText(QStringLiteral("5"));
+    QTest::keyClick(j, Qt::Key_Delete);
+    EXPECT_EQ(j->EditQtde->text(), QStringLiteral("1"));
+    EXPECT_TRUE(j->EditValorVenda->text().isEmpty());
+    EXPECT_EQ(j->lblQtde->text(), QStringLiteral("1"));
+}
+
+// Leaving with a sale that has no item asks nothing: the window closes and the sale stays
+// open ("ABERTO"), offered at the next F3.
+TEST_F(JanelaPDVTest, LeavingWithAnEmptySaleKeepsItOpenWithoutAsking)
+{
+    abrir();
+    const int v = novaVenda();
+    mostradas();
+    tecla(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.isNull() || !janela->isVisible(); }, 2000));
+    EXPECT_TRUE(script.shown().empty()) << mostradas().join(u'|').toStdString();
+    EXPECT_EQ(daVenda(v, "STATUS").toString().trimmed(), QStringLiteral("ABERTO"));
+    delete janela.data();
+
+    TFrmPDV* j = abrir();
+    script.then(answer::key(Qt::Key_Return)).then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_F3);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Há uma venda pendente")));
+    EXPECT_EQ(j->VendaAtual(), v);
+}
+
+// A pending sale whose document has a key keeps its payments when restored (a card's NSU
+// among them): the authority may hold the document authorised with them, and they stay until
+// it answers for that key.
+TEST_F(JanelaPDVTest, ARestoredSaleWithAKeyKeepsItsPayments)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "20,00");
+    abrir();
+    const int v = novaVenda();
+    digitar(QStringLiteral("1"));
+    conn.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = 20, VALORCARTAODEBITO = 20, NUMERO_NOTAFISCAL = 501, "
+                                "NFE_CHAVEACESSO = '35261211222333000181650010000005011000005019' WHERE CODIGO = :V"),
+                 {{QStringLiteral("V"), v}});
+    conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, VALOR, ESPECIE, CARTAO_NSU) "
+                                "VALUES (1, :V, 20, 'CARTAO DEBITO', '445566')"),
+                 {{QStringLiteral("V"), v}});
+    delete janela.data();
+
+    // At the start the authority is asked by the key; it cannot be reached here, which is told.
+    script.then(answer::key(Qt::Key_Return));
+    TFrmPDV* j = abrir();
+    mostradas();
+    ASSERT_EQ(daVenda(v, "STATUS").toString().trimmed(), QStringLiteral("ABERTO"));
+    script.then(answer::key(Qt::Key_Return)).then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_F3);
+    ASSERT_EQ(j->VendaAtual(), v);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = %1 AND CARTAO_NSU = '445566'").arg(v)), 1);
+    EXPECT_EQ(daVenda(v, "VALORRECEBIDO").toMoney(), Money(20));
+    EXPECT_EQ(daVenda(v, "VALORCARTAODEBITO").toMoney(), Money(20));
+    EXPECT_TRUE(j->FPagamentoIniciado);
 }

@@ -13,6 +13,7 @@
 #include "pos/ui/TFrmPgtoPDV.h"
 #include "pos/ui/TFrmReceberChequePDV.h"
 
+#include "platform/db/Query.h"
 #include "platform/fiscal/PixBrCode.h"
 
 #include <QComboBox>
@@ -59,16 +60,20 @@ zorv::ui::ModalAnswer cartao(const QString& nsu, const QString& forma = {}, int 
     };
 }
 
-// The cheque dialog: each value typed and included (Insert), then F5.
+// The cheque dialog: each value typed in the grid's last row, written with Enter on its last
+// cell, then F5.
 zorv::ui::ModalAnswer cheques(std::vector<const char*> valores)
 {
     return [=](QDialog& d) {
         auto* c = qobject_cast<TFrmReceberChequePDV*>(&d);
         ASSERT_NE(c, nullptr) << "not the cheque dialog: " << d.metaObject()->className();
+        QTableWidget* g = c->grdCheques;
         for (const char* v : valores) {
-            c->edtDocumento->setText(QStringLiteral("CH-") + QString::fromUtf8(v));
-            c->edtValor->setText(QString::fromUtf8(v));
-            QTest::keyClick(&d, Qt::Key_Insert);
+            const int r = g->rowCount() - 1;
+            g->item(r, TFrmReceberChequePDV::ColDocumento)->setText(QStringLiteral("CH-") + QString::fromUtf8(v));
+            g->item(r, TFrmReceberChequePDV::ColValor)->setText(QString::fromUtf8(v));
+            g->setCurrentCell(r, TFrmReceberChequePDV::ColObservacao);
+            QTest::keyClick(g, Qt::Key_Return);
         }
         QTest::keyClick(&d, Qt::Key_F5);
     };
@@ -659,4 +664,121 @@ TEST_F(PgtoPDVTest, CardInstalmentsShownByInvoiceWithTheirCreditDatesEditedInPla
     EXPECT_TRUE(caixas.last().contains(QStringLiteral("A data não pode ser anterior à data da venda")))
         << caixas.last().toStdString();
     EXPECT_EQ(parcelas()[0], QStringLiteral("30,00 ") + dia(30)) << "the refused date is not kept on screen";
+}
+
+// F11 in the card dialog deletes every card row of the sale not yet settled, debit and credit;
+// a settled one stays. "Sair" with no instalment pending clears the sale's card columns and a
+// card form in ID_FORMAPAGTO; a store-credit form stays there.
+TEST_F(PgtoPDVTest, CardDialogDeletesEveryUnsettledCardRowAndItsExitClearsTheSalesCardColumns)
+{
+    const int v = vendaDe("100");
+    linhaCartao(v, "30", "CREDITO");
+    linhaCartao(v, "20", "DEBITO");
+    linhaCartao(v, "10", "DEBITO");
+    conn.execute(QStringLiteral("UPDATE FIN_CARTAO SET QUITADO = 'SIM' WHERE IDVENDA = :V AND VALOR = 10"),
+                 {{QStringLiteral("V"), v}});
+    const TContextoVenda contexto{1, QStringLiteral("CAIXA01"), 1, {}};
+    {
+        TFrmGerarParcelaCartao d(v, Money(0), true, conn, contexto);
+        script.then(answer::click(QStringLiteral("Sim (ENTER)")));
+        d.ExcluirParcelas();
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = %1").arg(v)), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = %1 AND QUITADO = 'SIM'").arg(v)), 1);
+
+    const int cartao = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ATIVO) "
+                                                  "VALUES ('DEBITO', 'FPCARTAODEBITO', 'SIM') RETURNING CODIGO"))
+                           .toInt();
+    const int crediario = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ATIVO) "
+                                                     "VALUES ('CREDIARIO', 'FPCREDITOLOJA', 'SIM') RETURNING CODIGO"))
+                              .toInt();
+    for (const auto& [forma, fica] : {std::pair{cartao, false}, std::pair{crediario, true}}) {
+        conn.execute(QStringLiteral("UPDATE VENDAS SET CARTAO_TPBANDEIRA = 2, CARTAO_NUMERO_AUTORIZACAO = '778899', "
+                                    "ID_FORMAPAGTO = :F WHERE CODIGO = :V"),
+                     {{QStringLiteral("F"), forma}, {QStringLiteral("V"), v}});
+        TFrmGerarParcelaCartao d(v, Money(100), false, conn, contexto);
+        d.show();
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_TRUE(
+            conn.scalar(QStringLiteral("SELECT CARTAO_TPBANDEIRA FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}})
+                .isNull());
+        EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT CARTAO_NUMERO_AUTORIZACAO FROM VENDAS WHERE CODIGO = :V"),
+                                {{QStringLiteral("V"), v}})
+                        .isNull());
+        const zorv::db::Value f =
+            conn.scalar(QStringLiteral("SELECT ID_FORMAPAGTO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+        if (fica)
+            EXPECT_EQ(f.toInt(), crediario);
+        else
+            EXPECT_TRUE(f.isNull());
+    }
+}
+
+// The cheques are typed in the grid: each cell takes only what its column holds, a row is
+// written when the cursor leaves it, a refused row stays to be corrected, a cheque typed again
+// changes its own row, and "Gravar"/"Sair" are the buttons.
+TEST_F(PgtoPDVTest, ChequesAreTypedInTheGridRowByRow)
+{
+    const int v = vendaDe("100");
+    TFrmReceberChequePDV d(v, Money(100), conn, TContextoVenda{1, QStringLiteral("CAIXA01"), 1, {}});
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_EQ(d.btnGravar->text(), QStringLiteral("Gravar"));
+    EXPECT_EQ(d.btnSair->text(), QStringLiteral("Sair"));
+    QTableWidget* g = d.grdCheques;
+    ASSERT_EQ(g->rowCount(), 1); // the next cheque
+
+    // The value's cell takes digits and a decimal comma only.
+    g->setFocus();
+    g->setCurrentCell(0, TFrmReceberChequePDV::ColValor);
+    g->editItem(g->item(0, TFrmReceberChequePDV::ColValor));
+    auto* editor = g->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("4a0,5x0"));
+    EXPECT_EQ(editor->text(), QStringLiteral("40,50"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(g->item(0, TFrmReceberChequePDV::ColValor)->text(), QStringLiteral("40,50"));
+
+    g->item(0, TFrmReceberChequePDV::ColDocumento)->setText(QStringLiteral("000123"));
+    g->item(0, TFrmReceberChequePDV::ColVencimento)->setData(Qt::EditRole, QDate::currentDate().addDays(30));
+    g->item(0, TFrmReceberChequePDV::ColObservacao)->setText(QStringLiteral("BANCO 001 AG 1234"));
+    g->setCurrentCell(0, TFrmReceberChequePDV::ColObservacao);
+    QTest::keyClick(g, Qt::Key_Return); // on the last cell: the row is written
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->rowCount() == 2; }, 2000));
+    zorv::db::Query q(conn, QStringLiteral("SELECT DOCUMENTO, VALOR, VENCIMENTO, OBSERVACAO FROM FIN_CTARECEBER "
+                                           "WHERE IDVENDA = :V AND ESPECIE = 'CHEQUE'"));
+    q.bind(QStringLiteral("V"), v).open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString().trimmed(), QStringLiteral("000123"));
+    EXPECT_EQ(q.value(1).toMoney(), m("40,5"));
+    EXPECT_EQ(q.value(2).toDate(), QDate::currentDate().addDays(30));
+    EXPECT_EQ(q.value(3).toString().trimmed(), QStringLiteral("BANCO 001 AG 1234"));
+    q.close();
+    EXPECT_EQ(d.ValorCheques(), m("40,5"));
+    EXPECT_EQ(g->currentRow(), 1);
+
+    // Above what the sale still has to receive: refused, told, the row kept to be corrected.
+    g->item(1, TFrmReceberChequePDV::ColDocumento)->setText(QStringLiteral("000124"));
+    g->item(1, TFrmReceberChequePDV::ColValor)->setText(QStringLiteral("70"));
+    script.then(answer::key(Qt::Key_Return));
+    g->setCurrentCell(0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Valor total dos Cheque a maio, corrija.")));
+    EXPECT_EQ(g->currentRow(), 1);
+    EXPECT_EQ(g->item(1, TFrmReceberChequePDV::ColValor)->text(), QStringLiteral("70"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1").arg(v)), 1);
+
+    // Corrected, written; the first cheque typed again changes its own row.
+    g->item(1, TFrmReceberChequePDV::ColValor)->setText(QStringLiteral("59,50"));
+    g->setCurrentCell(0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->rowCount() == 3; }, 2000));
+    g->item(0, TFrmReceberChequePDV::ColValor)->setText(QStringLiteral("30"));
+    g->setCurrentCell(2, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.ValorCheques() == m("89,5"); }, 2000));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1").arg(v)), 2);
+    EXPECT_EQ(d.lblCalculo->text().contains(QStringLiteral("Cheques: 2")), true) << d.lblCalculo->text().toStdString();
+
+    QTest::keyClick(&d, Qt::Key_F5);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
 }
