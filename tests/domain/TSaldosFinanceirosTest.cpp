@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/TCofre.h"
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TMovimentosFinanceiros.h"
@@ -487,3 +488,163 @@ TEST_F(SaldosTest, EscritoresAntigosPassamPelaRegra)
 }
 
 } // namespace
+
+// A safe is not closed while a register's conference waits in it: its counted cash counts only
+// once confirmed, so a closing then would carry a balance without it and the confirmation
+// would find the rows in a closed safe (the register marked, the cash in no safe). Confirmed
+// first, the cash reaches the successor.
+TEST_F(SaldosTest, CofreComConferenciaEmAndamentoNaoFechaEODinheiroContadoChegaAoSeguinte)
+{
+    TCofre cofre(conn, ctx);
+    const int c1 = cofre.Abrir(1, QStringLiteral("100,00"));
+    const int caixa = caixaFechado("300");
+    ASSERT_EQ(cofre.Conferir(caixa), 1);
+    cofre.InformarConferido(cofre.LinhasConferencia(caixa).at(0).Codigo, m("300"));
+    try {
+        cofre.Fechar();
+        ADD_FAILURE() << "closed with a conference waiting";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("A conferência do caixa Nº %1 está em andamento neste cofre").arg(caixa)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(cofre.CofreAberto()->Codigo, c1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE")), 1);
+
+    cofre.Confirmar(caixa);
+    const TFechamentoCofre f = cofre.Fechar();
+    EXPECT_EQ(f.Saldo, m("400"));
+    EXPECT_EQ(saldoCofre(f.Novo), m("400"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT CONFERIDO_COFRE FROM CAIXA WHERE ID = :C"), {{QStringLiteral("C"), caixa}}),
+              QStringLiteral("SIM"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE CONFERIDO = 'NAO'")), 0);
+    semDesvio();
+    const TConservacao c = TConservacaoDinheiro::Verificar(conn);
+    EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+}
+
+// A staging left in a safe that is closed since (as a database written before the closing
+// refused it holds) is not confirmed from the new safe: the register stays to be conferred,
+// the money check names the closed safe, and "Voltar" then a new conference in the open safe
+// bring the cash in. A register holding money is not confirmed without a staging either.
+TEST_F(SaldosTest, ConferenciaDeixadaNumCofreFechadoNaoEConfirmadaDoSeguinte)
+{
+    TCofre cofre(conn, ctx);
+    const int c1 = cofre.Abrir(1, QStringLiteral("100"));
+    const int caixa = caixaFechado("300");
+    cofre.Conferir(caixa);
+    cofre.InformarConferido(cofre.LinhasConferencia(caixa).at(0).Codigo, m("300"));
+    conn.execute(QStringLiteral("UPDATE COFRE SET STATUS = 'FECHADO' WHERE CODIGO = :C"), {{QStringLiteral("C"), c1}});
+    const int c2 = cofre.Abrir(1, QStringLiteral("100"));
+    TConservacao v = TConservacaoDinheiro::Verificar(conn);
+    EXPECT_TRUE(v.Relatorio().contains(QStringLiteral("cofre %1 fechado com 1 linhas de conferência à espera").arg(c1)))
+        << v.Relatorio().toStdString();
+    try {
+        cofre.Confirmar(caixa);
+        ADD_FAILURE() << "confirmed from another safe";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A conferência do caixa Nº %1 foi preparada no cofre Nº %2, que não está mais "
+                                              "aberto: volte e confira o caixa de novo no cofre aberto.")
+                                   .arg(caixa)
+                                   .arg(c1));
+    }
+    EXPECT_EQ(texto(QStringLiteral("SELECT CONFERIDO_COFRE FROM CAIXA WHERE ID = :C"), {{QStringLiteral("C"), caixa}}),
+              QStringLiteral("NAO"));
+    cofre.Voltar(caixa);
+    try {
+        cofre.Confirmar(caixa);
+        ADD_FAILURE() << "confirmed a register with money and no staging";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Os valores do caixa Nº %1 não estão na conferência: confira o caixa antes de "
+                                              "confirmar.")
+                                   .arg(caixa));
+    }
+    cofre.Conferir(caixa);
+    cofre.InformarConferido(cofre.LinhasConferencia(caixa).at(0).Codigo, m("300"));
+    cofre.Confirmar(caixa);
+    EXPECT_EQ(saldoCofre(c2), m("400"));
+    semDesvio();
+}
+
+// Amounts typed with fractions of a centavo are rounded to centavos (ABNT NBR 5891, on the
+// value as typed) before they are written; a writer handing a fraction to the balance rule is
+// refused, and the money check finds a fraction stored by hand.
+TEST_F(SaldosTest, ValoresDigitadosComFracaoDeCentavoSaoArredondadosAntesDeGravar)
+{
+    struct Leitura {
+        const char* digitado;
+        const char* lido;
+    } leituras[] = {
+        {"10,0049", "10,00"},     {"10,005", "10,00"},        {"10,015", "10,02"}, {"10,00501", "10,01"},
+        {"10,00499999", "10,00"}, {"1.234,5650", "1.234,56"}, {"0,004", "0,00"},   {"abc", ""},
+    };
+    for (const Leitura& l : leituras) {
+        SCOPED_TRACE(l.digitado);
+        const auto v = TMovimentacaoBancaria::LerValor(QString::fromUtf8(l.digitado));
+        EXPECT_EQ(v ? v->format(2) : QString(), QString::fromUtf8(l.lido));
+    }
+
+    TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaA, true, "10,0049"));
+    EXPECT_EQ(saldo(contaA), m("510"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT MAX(VLR_CREDITO) FROM CONTA_CORRENTE_MOVIMENTO")).toMoney(), m("10"));
+    TMovimentacaoBancaria::Transferir(conn, ctx, transferencia(contaA, contaB, "0,0151"));
+    EXPECT_EQ(saldo(contaA), m("509,98"));
+    EXPECT_EQ(saldo(contaB), m("100,02"));
+    TCofre cofre(conn, ctx);
+    const int c = cofre.Abrir(1, QStringLiteral("100,005"));
+    EXPECT_EQ(saldoCofre(c), m("100"));
+
+    TLancamentoBanco b;
+    b.Empresa = 1;
+    b.Conta = contaA;
+    b.Valor = m("0,0049");
+    b.Origem = TOrigemLancamento::Lancamento;
+    const int antes = linhasBanco();
+    EXPECT_THROW(TSaldosFinanceiros::LancarBanco(conn, b), TErroValorInvalido);
+    EXPECT_EQ(linhasBanco(), antes);
+    EXPECT_EQ(saldo(contaA), m("509,98"));
+    semDesvio();
+    EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn).Conserva());
+    conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = SALDO + 0.0049 WHERE CODIGO = :C"),
+                 {{QStringLiteral("C"), contaA}});
+    EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn).Relatorio().contains(
+        QStringLiteral("1 linhas de CONTA_CORRENTE com fração de centavo")));
+}
+
+// Two terminals on one conference: a counted amount typed at the other terminal while this one
+// confirms waits for the confirmation (and then fails: the row is confirmed) instead of changing
+// a row after its cash was summed. Before, the safe moved by the old amount while the row kept
+// the new one, and its balance no longer equalled its rows.
+TEST_F(SaldosTest, ValorConferidoDigitadoEmOutroTerminalNaoMudaUmaLinhaJaSomada)
+{
+    TCofre cofre(conn, ctx);
+    const int c = cofre.Abrir(1, QStringLiteral("100"));
+    const int caixa = caixaFechado("300");
+    cofre.Conferir(caixa);
+    const int linha = cofre.LinhasConferencia(caixa).at(0).Codigo;
+    cofre.InformarConferido(linha, m("300"));
+    bool tentou = false;
+    QString falha;
+    TSaldosFinanceiros::AntesDeConfirmarLinhas = [&] {
+        tentou = true;
+        zorv::db::ConnectionParams p = params;
+        p.lockTimeoutSeconds = 1;
+        zorv::db::Connection outro;
+        outro.open(p);
+        try {
+            TCofre(outro, ctx).InformarConferido(linha, m("563,49"));
+        } catch (const std::exception& e) {
+            falha = zorv::messageOf(e);
+        }
+    };
+    cofre.Confirmar(caixa);
+    TSaldosFinanceiros::AntesDeConfirmarLinhas = {};
+    EXPECT_TRUE(tentou);
+    EXPECT_FALSE(falha.isEmpty()) << "the other terminal changed a row the confirmation had summed";
+    EXPECT_EQ(saldoCofre(c), m("400"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT VL_CREDITO FROM COFRE_MOVIMENTO WHERE CODIGO = :C"), {{QStringLiteral("C"), linha}})
+            .toMoney(),
+        m("300"));
+    semDesvio();
+}
