@@ -140,15 +140,18 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
             const Money saldo = sessao.CalcularTotais(aIDCaixa).SaldoCalculado;
             if (saldo < aValor) throw TSaldoInsuficiente(MensagemSaldoInsuficiente(saldo, aValor));
         }
+        // Both sides carry one number: the money check adds them up to nothing.
+        const QString origem = aSangria ? TOrigemLancamento::Sangria : TOrigemLancamento::Suprimento;
+        const int postagem = TSaldosFinanceiros::NovaPostagem(FConexao);
         // The register's row (the bleed names its code in the counter-entry's history).
         const auto movimentoCaixa = [&] {
-            Query ins(
-                FConexao,
-                QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
-                               "HISTORICO, DC, VLR_CREDITO, VLR_DEBITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE, "
-                               "OBSERVACOES, NOME_TERMINAL, MES, ANO) VALUES (:ID_CAIXA, :EMPRESA, CURRENT_DATE, :HORA, :TIPO, "
-                               ":HISTORICO, :DC, :CREDITO, :DEBITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO', :OBSERVACOES, "
-                               ":TERMINAL, :MES, :ANO) RETURNING CODIGO"));
+            Query ins(FConexao,
+                      QStringLiteral(
+                          "INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
+                          "HISTORICO, DC, VLR_CREDITO, VLR_DEBITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE, "
+                          "OBSERVACOES, NOME_TERMINAL, MES, ANO, ORIGEM, ID_ORIGEM) VALUES (:ID_CAIXA, :EMPRESA, CURRENT_DATE, "
+                          ":HORA, :TIPO, :HISTORICO, :DC, :CREDITO, :DEBITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO', "
+                          ":OBSERVACOES, :TERMINAL, :MES, :ANO, :ORIGEM, :ID_ORIGEM) RETURNING CODIGO"));
             ins.bind(
                 {{QStringLiteral("ID_CAIXA"), aIDCaixa},
                  {QStringLiteral("EMPRESA"), FContexto.Empresa},
@@ -166,7 +169,9 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
                                                           : QStringLiteral("Recebimento de suprimento - Reforço de numerário")},
                  {QStringLiteral("TERMINAL"), FContexto.Terminal},
                  {QStringLiteral("MES"), r.DataHora.date().month()},
-                 {QStringLiteral("ANO"), r.DataHora.date().year()}});
+                 {QStringLiteral("ANO"), r.DataHora.date().year()},
+                 {QStringLiteral("ORIGEM"), origem},
+                 {QStringLiteral("ID_ORIGEM"), postagem}});
             ins.exec();
             r.Movimento = ins.value(0).toInt();
             ins.close();
@@ -193,6 +198,8 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
                 l.TipoMovimento = tela;
                 l.StatusMovimento = QStringLiteral("ATIVO");
                 l.Observacoes = observacoes;
+                l.Origem = origem;
+                l.IdOrigem = postagem;
                 TSaldosFinanceiros::LancarCofre(FConexao, l);
                 TSaldosFinanceiros::AtualizarContadoresCofre(FConexao, aConta.ID);
             } else {
@@ -206,6 +213,8 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
                 l.Usuario = FContexto.UsuarioID;
                 l.Terminal = FContexto.Terminal;
                 l.GravarSaldos = true;
+                l.Origem = origem;
+                l.IdOrigem = postagem;
                 TSaldosFinanceiros::LancarBanco(FConexao, l);
             }
         };
