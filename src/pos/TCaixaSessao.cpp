@@ -2,6 +2,7 @@
 #include "TRegistraPgtPDV.h"
 
 #include "domain/TErrosDominio.h"
+#include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 
@@ -96,9 +97,8 @@ QString TCaixaSessao::MensagemCaixaAberto(const TCaixaAberto& aCaixa)
 
 Money TCaixaSessao::ObterSaldoInicial(const QString& aTexto)
 {
-    QString t = aTexto.trimmed();
-    t.remove(QLatin1Char('.'));
-    return Money::tryParse(t).value_or(Money());
+    // Rounded to centavos as every amount typed (a fraction of a centavo is never stored).
+    return TMovimentacaoBancaria::LerValor(aTexto).value_or(Money());
 }
 
 QString TCaixaSessao::NomeOrigem(TOrigemSaldo aOrigem)

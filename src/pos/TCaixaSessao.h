@@ -115,8 +115,8 @@ public:
     static QString MensagemCaixaAberto(const TCaixaAberto& aCaixa);
 
     // ---- opening ----
-    // The opening balance as typed: thousands points dropped, the comma as decimal separator;
-    // text that does not convert reads as 0.
+    // The opening balance as typed: thousands points dropped, the comma as decimal separator,
+    // rounded to centavos; text that does not convert reads as 0.
     static zorv::Money ObterSaldoInicial(const QString& aTexto);
     // The balance of the origin in the company (safe's SALDO_FINAL, account's SALDO); 0 when
     // there is no such row.

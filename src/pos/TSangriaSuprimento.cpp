@@ -1,5 +1,6 @@
 #include "TSangriaSuprimento.h"
 
+#include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
 
 #include "platform/db/Error.h"
@@ -63,8 +64,8 @@ Money TSangriaSuprimento::LerValor(const QString& aTexto)
 {
     const QString t = aTexto.trimmed();
     if (t.contains(u'.')) return Money();
-    const auto v = Money::tryParse(t);
-    return v ? *v : Money();
+    // Rounded to centavos as every amount typed (a fraction of a centavo is never stored).
+    return TMovimentacaoBancaria::LerValor(t).value_or(Money());
 }
 
 Money TSangriaSuprimento::SaldoDinheiro(int aIDCaixa) const

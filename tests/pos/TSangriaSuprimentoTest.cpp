@@ -385,7 +385,8 @@ TEST(ComprovanteCaixa, AjudantesDeTextoEValorDigitado)
         const char* texto;
         const char* valor;
     };
-    for (const Caso& c : {Caso{"10,50", "10,50"}, Caso{" 7 ", "7"}, Caso{"1.000,00", "0"}, Caso{"abc", "0"}, Caso{"", "0"}})
+    for (const Caso& c : {Caso{"10,50", "10,50"}, Caso{" 7 ", "7"}, Caso{"1.000,00", "0"}, Caso{"abc", "0"}, Caso{"", "0"},
+                          Caso{"10,0049", "10"}, Caso{"10,015", "10,02"}})
         EXPECT_EQ(TSangriaSuprimento::LerValor(QString::fromUtf8(c.texto)), m(c.valor)) << c.texto;
 }
 
