@@ -14,6 +14,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 using zorv::Money;
 using zorv::test::DominioTest;
 
@@ -647,4 +649,111 @@ TEST_F(SaldosTest, ValorConferidoDigitadoEmOutroTerminalNaoMudaUmaLinhaJaSomada)
             .toMoney(),
         m("300"));
     semDesvio();
+}
+
+// The money check finds a posting that creates or destroys money while every stored balance
+// still equals its rows: each case adds one such posting, by hand, and the check names it.
+TEST_F(SaldosTest, VerificarConservacaoEncontraDinheiroCriadoOuPerdido)
+{
+    TCofre cofre(conn, ctx);
+    cofre.Abrir(1, QStringLiteral("100"));
+    const int caixa =
+        conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                   "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+            .toInt();
+    const auto venda = [&](const char* status, const char* dinheiro) {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, STATUS, ID_CAIXA, VALORDINHEIRO, VLR_PIX, TOTAL_NF, "
+                                   "PGTO_REGISTRADO) VALUES (1, 'PDV', :S, :C, :D, 0, :D, CURRENT_TIMESTAMP) RETURNING CODIGO"),
+                    {{QStringLiteral("S"), QString::fromLatin1(status)},
+                     {QStringLiteral("C"), caixa},
+                     {QStringLiteral("D"), m(dinheiro)}})
+            .toInt();
+    };
+    const auto dinheiroDaVenda = [&](int v, const char* valor) {
+        conn.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (EMPRESA, ID_CAIXA, ID_VENDA, DATA, DC, VLR_CREDITO, ESPECIE, "
+                                    "EFETIVADO, ORIGEM, ID_ORIGEM) VALUES (1, :C, :V, CURRENT_DATE, 'CREDITO', :X, 'DINHEIRO', "
+                                    "'SIM', 'VENDA', :V)"),
+                     {{QStringLiteral("C"), caixa}, {QStringLiteral("V"), v}, {QStringLiteral("X"), m(valor)}});
+    };
+    const auto credito = [&](const QString& origem, const char* valor) {
+        TLancamentoBanco b;
+        b.Empresa = 1;
+        b.Conta = contaA;
+        b.Valor = m(valor);
+        b.Historico = QStringLiteral("CRÉDITO");
+        b.Origem = origem;
+        return TSaldosFinanceiros::LancarBanco(conn, b).Codigo;
+    };
+    EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn).Conserva())
+        << TConservacaoDinheiro::Verificar(conn).Relatorio().toStdString();
+
+    struct Caso {
+        const char* nome;
+        std::function<QString()> falha; // adds the posting, returns what the check must say
+    };
+    const Caso casos[] = {
+        {"a sale's cash row above what it kept",
+         [&] {
+             const int v = venda("FATURADO", "50");
+             dinheiroDaVenda(v, "60");
+             return QStringLiteral("venda %1 (FATURADO): o caixa e o banco receberam 60,00, a venda diz 50,00").arg(v);
+         }},
+        {"a cancelled sale's cash kept",
+         [&] {
+             const int v = venda("CANCELADO", "20");
+             dinheiroDaVenda(v, "20");
+             return QStringLiteral("venda %1 (CANCELADO): o caixa e o banco receberam 20,00, a venda diz 0,00").arg(v);
+         }},
+        {"a card credit without its card rows",
+         [&] {
+             const int mov = credito(TOrigemLancamento::Cartao, "30");
+             return QStringLiteral("crédito de cartão %1 (30,00) sem os cartões que o originaram").arg(mov);
+         }},
+        {"a settled card row whose credit is gone",
+         [&] {
+             conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, VALOR, VALOR_LIQUIDO, QUITADO, ID_MOVIMENTO_BANCO) "
+                                         "VALUES (1, 10, 9.5, 'SIM', 999999)"));
+             return QStringLiteral("1 cartões baixados sem o crédito do banco que os pagou");
+         }},
+        {"a register conferred with its cash in no safe",
+         [&] {
+             const int fechado = caixaFechado("300");
+             conn.execute(QStringLiteral("UPDATE CAIXA SET CONFERIDO_COFRE = 'SIM' WHERE ID = :C"),
+                          {{QStringLiteral("C"), fechado}});
+             return QStringLiteral("caixa %1 conferido: entraram no cofre 0,00 dos 300,00 em dinheiro que fechou").arg(fechado);
+         }},
+        {"a movement whose one side is missing",
+         [&] {
+             const int postagem = TSaldosFinanceiros::NovaPostagem(conn);
+             TLancamentoBanco b;
+             b.Empresa = 1;
+             b.Conta = contaB;
+             b.Sentido = TSentido::Debito;
+             b.Valor = m("45");
+             b.Historico = QStringLiteral("SANGRIA");
+             b.Origem = TOrigemLancamento::Suprimento;
+             b.IdOrigem = postagem;
+             TSaldosFinanceiros::LancarBanco(conn, b);
+             return QStringLiteral("SUPRIMENTO %1: os lados somam -45,00 em vez de 0,00 (dinheiro perdido)").arg(postagem);
+         }},
+        {"a row that names no posting",
+         [&] {
+             credito(QString(), "5");
+             return QStringLiteral("1 linhas de CONTA_CORRENTE_MOVIMENTO sem o lançamento a que pertencem");
+         }},
+        {"store credit owed by nobody",
+         [&] {
+             conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, VALOR, QUITADO, ESPECIE) VALUES (1, 80, 'NAO', "
+                                         "'CREDITOLOJA')"));
+             return QStringLiteral("1 títulos de crediário em aberto sem cliente");
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString esperado = c.falha();
+        semDesvio(); // every stored balance still equals its rows
+        const QString relatorio = TConservacaoDinheiro::Verificar(conn).Relatorio();
+        EXPECT_TRUE(relatorio.contains(esperado)) << relatorio.toStdString();
+    }
 }
