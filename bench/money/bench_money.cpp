@@ -332,17 +332,26 @@ public:
         }
     }
 
-    // The safe's closing stopped before its commit: the parent kills the terminal there.
+    // The safe's closing stopped before its commit: the parent kills the terminal there. A
+    // conference the other terminal stages meanwhile refuses the closing: it is tried again.
     void FecharCofreParado()
     {
-        TCofre cofre(c, fin);
-        for (const TCaixaFechado& f : cofre.CaixasFechados()) cofre.Voltar(f.ID);
-        if (!cofre.CofreAberto()) cofre.Abrir(1, QStringLiteral("1.000,00"));
-        cofre.AntesDeConfirmar = [] {
-            std::cout << "fechando" << std::endl;
-            QThread::sleep(120);
-        };
-        cofre.Fechar();
+        for (int tentativa = 0; tentativa < 20; ++tentativa) {
+            try {
+                TCofre cofre(c, fin);
+                for (const TCaixaFechado& f : cofre.CaixasFechados()) cofre.Voltar(f.ID);
+                if (!cofre.CofreAberto()) cofre.Abrir(1, QStringLiteral("1.000,00"));
+                cofre.AntesDeConfirmar = [] {
+                    std::cout << "fechando" << std::endl;
+                    QThread::sleep(120);
+                };
+                cofre.Fechar();
+                return;
+            } catch (const TErroDominio&) {
+            } catch (const zorv::db::Error& e) {
+                if (!e.isLockConflict()) throw;
+            }
+        }
     }
 
     Contagem conta;
