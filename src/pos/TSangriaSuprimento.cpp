@@ -1,5 +1,6 @@
 #include "TSangriaSuprimento.h"
 
+#include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
 
@@ -231,6 +232,8 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
         posting.commit();
     } catch (const zorv::InvalidOperation&) {
         throw; // a refusal: nothing was written
+    } catch (const TErroValorInvalido&) {
+        throw; // the safe closed meanwhile on another terminal: a refusal too, not a failed write
     } catch (const zorv::db::Error& e) {
         // Another terminal held a row of this posting: nothing of it stays, it may be posted again.
         if (e.isLockConflict()) throw;
