@@ -2,6 +2,7 @@
 
 #include "TCaixaSessao.h"
 
+#include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
 #include "platform/db/Error.h"
@@ -213,6 +214,8 @@ void TMovimentacaoContas::ExecutarMovimentacao(const TDadosMovimentacao& d)
         posting.commit();
     } catch (const zorv::InvalidOperation&) {
         throw;
+    } catch (const TErroValorInvalido&) {
+        throw; // the safe closed meanwhile on another terminal: a refusal, not a failed write
     } catch (const zorv::db::Error& e) {
         // Another terminal held a row of this posting: nothing of it stays, it may be posted again.
         if (e.isLockConflict()) throw;

@@ -5,6 +5,7 @@
 #include "pos/TMovimentacaoContas.h"
 #include "BancoDominio.h"
 #include "domain/TConservacaoDinheiro.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "platform/db/Query.h"
 #include "pos/TCaixaSessao.h"
@@ -310,6 +311,16 @@ TEST_F(MovimentacaoContasTest, ConferenciasDoDialogoERecusas)
     mov().ExecutarMovimentacao({TTipoOrigem::toCaixa, caixa, true, banco1, QStringLiteral("1.000,00"), QStringLiteral("DINHEIRO"),
                                 QDate::currentDate(), QString(30, u'9')});
     EXPECT_EQ(saldoBanco(), m("1200"));
+    EXPECT_EQ(dinheiroCaixa(), m("100"));
+    conferem();
+
+    // A safe closed on another terminal after the dialog listed it: refused with the safe's own
+    // message, nothing written.
+    const TDestinoInfo cofre1 = destino(TTipoOrigem::toCofre);
+    conn.execute(QStringLiteral("UPDATE COFRE SET STATUS = 'FECHADO' WHERE CODIGO = :K"), {{QStringLiteral("K"), cofre}});
+    EXPECT_THROW(mov().ExecutarMovimentacao({TTipoOrigem::toCaixa, caixa, true, cofre1, QStringLiteral("10,00"),
+                                             QStringLiteral("DINHEIRO"), QDate::currentDate(), QStringLiteral("D2")}),
+                 TErroValorInvalido);
     EXPECT_EQ(dinheiroCaixa(), m("100"));
     conferem();
 
