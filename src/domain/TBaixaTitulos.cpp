@@ -107,24 +107,32 @@ void conferir(const Titulo& t, const TDadosBaixa& d)
     if (t.data.isValid() && t.data > d.DataPagamento)
         throw TErroCampoBaixa(QStringLiteral("Data de pagamento não pode ser menor que a data do documento"),
                               TCampoBaixa::DataPagamento);
-    if (d.Valores.ValorPago.isNegative() || (d.Valores.ValorPago.isZero() && (receber || !d.AceitarValorZero)))
+    const Money pago = d.Valores.ValorPago.rounded(2); // what is stored
+    if (pago.isNegative() || (pago.isZero() && (receber || !d.AceitarValorZero)))
         throw TErroCampoBaixa(QStringLiteral("Informe o valor pago"), TCampoBaixa::ValorPago);
     if (d.Destino == TDestinoBaixa::Banco && d.ContaCredito < 1)
         throw TErroCampoBaixa(receber ? QStringLiteral("Informe um conta BANCO") : QStringLiteral("Selecione um conta BANCo"),
                               TCampoBaixa::ContaCredito);
     if (d.Destino == TDestinoBaixa::Nenhum && !receber)
         throw TErroCampoBaixa(QStringLiteral("Escolha CAIXA ou BANCO para o pagamento."), TCampoBaixa::Destino);
-    if (d.Destino == TDestinoBaixa::Caixa && d.Caixa < 1 && !d.Valores.ValorPago.isZero())
+    if (d.Destino == TDestinoBaixa::Caixa && d.Caixa < 1 && !pago.isZero())
         throw TErroValorInvalido(QStringLiteral("Usuário não esta com caixa aberto"));
 }
 
-// The charges and the discount as stored: computed again from the rates and amounts typed.
+// The charges and the discount as stored: computed again from the rates and amounts typed, each
+// amount in centavos (ABNT NBR 5891).
 TValoresBaixa valoresDoTitulo(const Titulo& t, const TValoresBaixa& digitados)
 {
     TValoresBaixa v = digitados;
     v.Valor = t.valor;
+    v.Multa = naoNegativo(v.Multa).rounded(2);
+    v.Cartorio = naoNegativo(v.Cartorio).rounded(2);
+    v.Boleto = naoNegativo(v.Boleto).rounded(2);
     const Money pago = naoNegativo(digitados.ValorPago);
     v = TBaixaTitulos::CalcularValorPago(v);
+    v.DescontoValor = v.DescontoValor.rounded(2);
+    v.JurosValor = v.JurosValor.rounded(2);
+    v.DespesasTotal = v.Boleto + v.JurosValor + v.Cartorio + v.Multa;
     v.ValorPago = pago.rounded(2);
     return v;
 }
@@ -159,6 +167,22 @@ Movimentos executarProcedimento(Connection& c, TLadoTitulo lado, const TContexto
         m.banco = q.value(1).toInt();
     }
     q.close();
+    // The money rows name the title they settle or reverse (the money check adds them up).
+    const zorv::db::Params origem{
+        {QStringLiteral("ORIGEM"), receber ? TOrigemLancamento::TituloReceber : TOrigemLancamento::TituloPagar},
+        {QStringLiteral("TITULO"), t.codigo}};
+    if (m.caixa > 0) {
+        zorv::db::Params p = origem;
+        p.emplace_back(QStringLiteral("CODIGO"), m.caixa);
+        c.execute(QStringLiteral("UPDATE CAIXA_MOVIMENTO SET ORIGEM = :ORIGEM, ID_ORIGEM = :TITULO WHERE CODIGO = :CODIGO"), p);
+    }
+    if (m.banco > 0) {
+        zorv::db::Params p = origem;
+        p.emplace_back(QStringLiteral("CODIGO"), m.banco);
+        c.execute(
+            QStringLiteral("UPDATE CONTA_CORRENTE_MOVIMENTO SET ORIGEM = :ORIGEM, ID_ORIGEM = :TITULO WHERE CODIGO = :CODIGO"),
+            p);
+    }
     // The bank row is written pending: the balance rule makes it effective, moving the
     // account's balance in this same posting.
     if (m.banco > 0) TSaldosFinanceiros::EfetivarBanco(c, ctx.Empresa, m.banco);
@@ -189,14 +213,11 @@ TValoresBaixa TBaixaTitulos::CalcularValorPago(TValoresBaixa v)
     return v;
 }
 
-TApuracaoBaixa TBaixaTitulos::Apurar(Money aValor, Money aDescontoValor, Money aDespesasTotal, Money aValorPago)
+TApuracaoBaixa TBaixaTitulos::Apurar(Money aValor, Money aDescontoValor, Money aValorPago)
 {
     TApuracaoBaixa a;
     a.Valor = aValor.rounded(2);
-    const Money coberto =
-        (naoNegativo(aValorPago).rounded(2) + naoNegativo(aDescontoValor).rounded(2) - naoNegativo(aDespesasTotal).rounded(2))
-            .rounded(2);
-    a.Coberto = naoNegativo(coberto);
+    a.Coberto = (naoNegativo(aValorPago).rounded(2) + naoNegativo(aDescontoValor).rounded(2)).rounded(2);
     a.Saldo = naoNegativo(a.Valor - a.Coberto);
     return a;
 }
@@ -206,7 +227,7 @@ TApuracaoBaixa TBaixaTitulos::Conferir(Connection& aConexao, const TContextoFina
     const Titulo t = lerTitulo(aConexao, d.Lado, aContexto.Empresa, d.Codigo, false);
     conferir(t, d);
     const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
-    return Apurar(v.Valor, v.DescontoValor, v.DespesasTotal, v.ValorPago);
+    return Apurar(v.Valor, v.DescontoValor, v.ValorPago);
 }
 
 TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinanceiro& ctx, const TDadosBaixa& d)
@@ -218,7 +239,7 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
     const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
     TResultadoBaixa r;
     r.Documento = t.documento;
-    r.Apuracao = Apurar(v.Valor, v.DescontoValor, v.DespesasTotal, v.ValorPago);
+    r.Apuracao = Apurar(v.Valor, v.DescontoValor, v.ValorPago);
 
     QString sets = QStringLiteral(
         "DATA_PAGTO = :DATA_PAGTO, VALOR_PAGO = :VALOR_PAGO, DESCONTO = :DESCONTO, DESCONTOVALOR = :DESCONTOVALOR, "

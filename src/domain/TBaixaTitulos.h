@@ -9,9 +9,11 @@
 // "<doc>-(P)" / "<doc>-[P]" due 30 days after the payment, keyed to its title. A failure
 // anywhere leaves the title open and no money moved.
 //
-// The amount covered is what was paid plus the discount less the charges (interest, fine,
-// notary and other costs): a discounted full payment leaves no rest, charges paid on top of
-// the value still settle the title whole. Both sides count the same way.
+// The amount a payment covers is what was paid plus the discount granted, on both sides: a
+// discounted full payment leaves no rest (the discount is not owed again), and the charges
+// (interest, fine, notary and other costs) are what the payment brings on top of the value,
+// never a debt of their own: a title paid at its face value is settled whole, whatever fine
+// it carried. Every amount stored is in centavos.
 //
 // A reversal is one posting too: the title must be settled, its balance instalment (found by
 // key, in its company) still open; the instalment is deleted, the money row is countered
@@ -49,7 +51,7 @@ struct TValoresBaixa {
 // What a payment does to the title's value, every figure rounded to 2 decimals.
 struct TApuracaoBaixa {
     zorv::Money Valor;
-    zorv::Money Coberto; // paid + discount - charges, never below 0
+    zorv::Money Coberto; // paid + discount
     zorv::Money Saldo; // Valor - Coberto, 0 when covered
     bool Integral() const { return Saldo.isZero(); }
 };
@@ -115,8 +117,7 @@ public:
     // the whole value above 100 %, 0 for a rate not above 0), the charges' total, and the
     // amount to pay = value - discount + charges. Negative amounts count as 0.
     static TValoresBaixa CalcularValorPago(TValoresBaixa aValores);
-    static TApuracaoBaixa Apurar(zorv::Money aValor, zorv::Money aDescontoValor, zorv::Money aDespesasTotal,
-                                 zorv::Money aValorPago);
+    static TApuracaoBaixa Apurar(zorv::Money aValor, zorv::Money aDescontoValor, zorv::Money aValorPago);
 
     // The checks of a settlement on the title as it is now, without writing: the outcome the
     // dialog asks about before settling. Raises the refusal (TErroValorInvalido /

@@ -119,6 +119,8 @@ int TCofre::Abrir(int aOperador, const QString& aValor)
         l.Valor = valor;
         l.Historico = QStringLiteral("Saldo Inicial Cofre");
         l.Terminal = FContexto.Terminal;
+        l.Origem = TOrigemLancamento::AberturaCofre;
+        l.IdOrigem = cofre;
         TSaldosFinanceiros::LancarCofre(FConexao, l);
     }
     posting.commit();
@@ -135,6 +137,18 @@ TFechamentoCofre TCofre::Fechar()
     r.Fechado = aberto->Codigo;
     // The balance as its rows left it, read under the safe's lock.
     r.Saldo = TSaldosFinanceiros::SaldoCofreBloqueado(FConexao, FContexto.Empresa, r.Fechado);
+    // A register's conference staged here is not confirmed yet: its cash would stay behind in
+    // the closed safe (it counts only once confirmed) and never reach the successor. Under the
+    // safe's lock no staging or confirmation of it runs.
+    if (const int caixa = FConexao
+                              .scalar(QStringLiteral("SELECT MIN(ID_CAIXA) FROM COFRE_MOVIMENTO WHERE ID_COFRE = :COFRE "
+                                                     "AND CONFERIDO = 'NAO'"),
+                                      {{QStringLiteral("COFRE"), r.Fechado}})
+                              .toInt())
+        throw TErroValorInvalido(QStringLiteral("A conferência do caixa Nº %1 está em andamento neste cofre: confirme-a ou "
+                                                "volte-a antes de fechar o cofre, para que o dinheiro conferido entre no "
+                                                "saldo que passa ao próximo cofre.")
+                                     .arg(caixa));
     FConexao.execute(QStringLiteral("UPDATE COFRE SET DATA_FECHA = CURRENT_DATE, HORA_FECHA = CURRENT_TIME, ID_USUARIO_FECHA = "
                                     ":USUARIO, STATUS = 'FECHADO' WHERE CODIGO = :CODIGO"),
                      {{QStringLiteral("USUARIO"), FContexto.Usuario}, {QStringLiteral("CODIGO"), r.Fechado}});
@@ -156,8 +170,11 @@ TFechamentoCofre TCofre::Fechar()
         l.Valor = r.Saldo;
         l.Historico = QStringLiteral("SANDO COFRE ANTERIOR DE Nº %1").arg(r.Fechado);
         l.Terminal = FContexto.Terminal;
+        l.Origem = TOrigemLancamento::TransporteCofre;
+        l.IdOrigem = r.Fechado;
         TSaldosFinanceiros::LancarCofre(FConexao, l);
     }
+    if (AntesDeConfirmar) AntesDeConfirmar();
     posting.commit();
     return r;
 }
@@ -217,6 +234,8 @@ int TCofre::Conferir(int aCaixa)
         l.Conferido = false;
         l.ValorCaixa = total;
         l.Terminal = FContexto.Terminal;
+        l.Origem = TOrigemLancamento::Conferencia;
+        l.IdOrigem = aCaixa;
         TSaldosFinanceiros::LancarCofre(FConexao, l);
         ++n;
     }
@@ -258,6 +277,45 @@ void TCofre::Confirmar(int aCaixa)
 {
     const int cofre = CofreAbertoOuFalha();
     TransactionGuard posting(FConexao);
+    // The open safe first, under lock: a closing waits for this confirmation or runs before it
+    // (and then this one finds its staging in a closed safe and stops).
+    TSaldosFinanceiros::SaldoCofreBloqueado(FConexao, FContexto.Empresa, cofre);
+    // The register's counted money must be staged in the open safe: staged in another (closed)
+    // safe, or never staged while the register holds money, confirming would mark the register
+    // conferred with its money in no safe.
+    if (const int outro = FConexao
+                              .scalar(QStringLiteral("SELECT MIN(ID_COFRE) FROM COFRE_MOVIMENTO WHERE ID_EMPRESA = :EMPRESA "
+                                                     "AND ID_CAIXA = :CAIXA AND CONFERIDO = 'NAO' AND ID_COFRE <> :COFRE"),
+                                      {{QStringLiteral("EMPRESA"), FContexto.Empresa},
+                                       {QStringLiteral("CAIXA"), aCaixa},
+                                       {QStringLiteral("COFRE"), cofre}})
+                              .toInt())
+        throw TErroValorInvalido(QStringLiteral("A conferência do caixa Nº %1 foi preparada no cofre Nº %2, que não está mais "
+                                                "aberto: volte e confira o caixa de novo no cofre aberto.")
+                                     .arg(aCaixa)
+                                     .arg(outro));
+    const bool temValores =
+        FConexao
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA AND "
+                                   "(COALESCE(VLR_CAIXA_DINHEIRO, 0) > 0 OR COALESCE(VLR_CAIXA_DEBITO, 0) > 0 OR "
+                                   "COALESCE(VLR_CAIXA_CREDITO, 0) > 0 OR COALESCE(VLR_CAIXA_CHEQUE, 0) > 0 OR "
+                                   "COALESCE(VLR_CAIXA_PRAZO, 0) > 0 OR COALESCE(VLR_CAIXA_PIX, 0) > 0 OR "
+                                   "COALESCE(VLR_CAIXA_OUTROS, 0) > 0)"),
+                    {{QStringLiteral("ID"), aCaixa}, {QStringLiteral("EMPRESA"), FContexto.Empresa}})
+            .toInt()
+        > 0;
+    const bool preparado = FConexao
+                               .scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE ID_EMPRESA = :EMPRESA AND "
+                                                      "ID_CAIXA = :CAIXA AND ID_COFRE = :COFRE AND CONFERIDO = 'NAO'"),
+                                       {{QStringLiteral("EMPRESA"), FContexto.Empresa},
+                                        {QStringLiteral("CAIXA"), aCaixa},
+                                        {QStringLiteral("COFRE"), cofre}})
+                               .toInt()
+                           > 0;
+    if (temValores && !preparado)
+        throw TErroValorInvalido(
+            QStringLiteral("Os valores do caixa Nº %1 não estão na conferência: confira o caixa antes de confirmar.")
+                .arg(aCaixa));
     const qint64 n =
         FConexao.execute(QStringLiteral("UPDATE CAIXA SET CONFERIDO_COFRE = 'SIM' WHERE ID = :ID AND EMPRESA = :EMPRESA "
                                         "AND STATUS = 'FECHADO' AND COALESCE(CONFERIDO_COFRE, 'NAO') = 'NAO'"),

@@ -23,6 +23,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 struct TCofreAberto {
@@ -97,7 +98,8 @@ public:
     int Abrir(int aOperador, const QString& aValor);
     // Closes the open safe with its balance and, when above 0, opens its successor with the
     // carry-over "SANDO COFRE ANTERIOR DE Nº <code>". Raises TErroNaoEncontrado without an
-    // open safe.
+    // open safe, and TErroValorInvalido while a register's conference waits in it (its counted
+    // cash would be left behind in the closed safe).
     TFechamentoCofre Fechar();
 
     QList<TCaixaFechado> CaixasFechados() const;
@@ -110,10 +112,16 @@ public:
     QList<TLinhaConferencia> LinhasConferencia(int aCaixa) const;
     // The counted amount of a staged row (and its difference from the register's total).
     void InformarConferido(int aMovimento, zorv::Money aValor);
-    // Confirms the register's staged rows and marks the register "SIM", in one posting.
+    // Confirms the register's staged rows and marks the register "SIM", in one posting. Raises
+    // TErroValorInvalido when the register's money is not staged in the open safe (staged in a
+    // safe closed since, or not staged at all while the register holds money).
     void Confirmar(int aCaixa);
     // Removes the register's staged rows ("Voltar").
     void Voltar(int aCaixa);
+
+    // Runs inside the closing's posting after its writes, before the commit (tests and the
+    // kill benchmark stop a closing there).
+    std::function<void()> AntesDeConfirmar;
 
 private:
     int CofreAbertoOuFalha() const;

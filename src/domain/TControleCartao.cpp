@@ -3,6 +3,7 @@
 
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
+#include "domain/TSituacaoVenda.h"
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -81,6 +82,25 @@ TCartaoBaixa lerBloqueado(Connection& c, int empresa, int codigo)
     return *r;
 }
 
+// A card row is settled only once its sale is concluded: an open sale may still drop its card
+// rows, and the card company pays nothing for a cancelled one. A row of no sale passes.
+void conferirVenda(Connection& c, int codigo, const QString& documento)
+{
+    const QString situacao = c.scalar(QStringLiteral("SELECT V.STATUS FROM FIN_CARTAO C JOIN VENDAS V ON V.CODIGO = C.IDVENDA "
+                                                     "WHERE C.CODIGO = :C"),
+                                      {{QStringLiteral("C"), codigo}})
+                                 .toString()
+                                 .trimmed();
+    const auto estado = SituacaoDoTexto(situacao);
+    if (estado == TSituacaoVenda::Aberto)
+        throw TErroValorInvalido(
+            QStringLiteral("O cartão %1 é de uma venda ainda em aberto: ele é baixado depois de concluída a venda.")
+                .arg(documento));
+    if (estado == TSituacaoVenda::Cancelado)
+        throw TErroValorInvalido(
+            QStringLiteral("O cartão %1 é de uma venda cancelada: a operadora não paga por ele.").arg(documento));
+}
+
 // The bank credit a single settlement of that document wrote before rows kept its key: the
 // company's credit with the document and the settlement's history, the first one.
 int movimentoAntigo(Connection& c, int empresa, const QString& documento)
@@ -149,6 +169,7 @@ int creditar(Connection& c, const TContextoFinanceiro& ctx, int conta, const QDa
     b.Historico = historico;
     b.Usuario = ctx.Usuario;
     b.Terminal = ctx.Terminal;
+    b.Origem = TOrigemLancamento::Cartao;
     return TSaldosFinanceiros::LancarBanco(c, b).Codigo;
 }
 
@@ -251,11 +272,16 @@ std::optional<TRecusaCartao> TControleCartao::Conferir(const TCartaoBaixa& l, co
     return std::nullopt;
 }
 
-TResultadoBaixaCartao TControleCartao::Baixar(Connection& aConexao, const TContextoFinanceiro& ctx, const TDadosBaixaCartao& d)
+TResultadoBaixaCartao TControleCartao::Baixar(Connection& aConexao, const TContextoFinanceiro& ctx,
+                                              const TDadosBaixaCartao& aDados)
 {
+    // The fee typed is kept in centavos, and the net with it.
+    TDadosBaixaCartao d = aDados;
+    d.Tarifa = d.Tarifa.rounded(2);
     TransactionGuard posting(aConexao);
     const TCartaoBaixa l = lerBloqueado(aConexao, ctx.Empresa, d.Codigo);
     if (const auto recusa = Conferir(l, d)) throw TErroValorInvalido(recusa->Mensagem);
+    conferirVenda(aConexao, l.Codigo, l.Documento);
     if (aConexao
             .scalar(QStringLiteral("SELECT COUNT(*) AS QTD FROM CONTA_CORRENTE_MOVIMENTO WHERE EMPRESA = :EMPRESA AND "
                                    "DOCUMENTO = :DOCUMENTO"),
@@ -342,6 +368,8 @@ TResultadoLoteCartao TControleCartao::BaixarLote(Connection& aConexao, const TCo
 {
     if (d.Codigos.isEmpty()) throw TErroValorInvalido(QStringLiteral("Erro ao obter códigos dos registros selecionados!"));
     if (const auto recusa = ConferirLote(d)) throw TErroValorInvalido(recusa->Mensagem);
+    if (d.ValorBanco.rounded(2) != d.ValorBanco)
+        throw TErroValorInvalido(QStringLiteral("Informe o valor recebido no banco em reais e centavos."));
     QList<int> codigos = d.Codigos;
     std::sort(codigos.begin(), codigos.end());
     codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
@@ -363,6 +391,7 @@ TResultadoLoteCartao TControleCartao::BaixarLote(Connection& aConexao, const TCo
             liquidoIgnorado += CalcularValorLiquido(l->Valor, l->Tarifa);
             continue;
         }
+        conferirVenda(aConexao, l->Codigo, l->Documento);
         abertos.append(*l);
     }
     if (abertos.isEmpty())

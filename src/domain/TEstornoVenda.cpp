@@ -77,17 +77,19 @@ void TEstornoVenda::EstornarBanco(zorv::db::Connection& aConexao, const TContext
     struct Credito {
         int conta;
         Money valor;
-        QString documento, plano;
+        QString documento, plano, origem;
+        int idOrigem;
     };
     std::vector<Credito> creditos;
     {
-        Query q(aConexao, QStringLiteral("SELECT CTA_CORRENTE, VLR_CREDITO, DOCUMENTO, PLN_CONTA FROM CONTA_CORRENTE_MOVIMENTO "
-                                         "WHERE EMPRESA = :E AND DC = 'CREDITO' AND (%1) ORDER BY CODIGO")
+        Query q(aConexao, QStringLiteral("SELECT CTA_CORRENTE, VLR_CREDITO, DOCUMENTO, PLN_CONTA, ORIGEM, ID_ORIGEM "
+                                         "FROM CONTA_CORRENTE_MOVIMENTO WHERE EMPRESA = :E AND DC = 'CREDITO' AND (%1) "
+                                         "ORDER BY CODIGO")
                               .arg(condicoes.join(QStringLiteral(" OR "))));
         q.bind(p).open();
         while (q.next())
-            creditos.push_back(
-                {q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed()});
+            creditos.push_back({q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toString().trimmed(),
+                                q.value(3).toString().trimmed(), q.value(4).toString().trimmed(), q.value(5).toInt()});
     }
     for (const Credito& c : creditos) {
         if (c.valor <= Money()) continue;
@@ -102,6 +104,9 @@ void TEstornoVenda::EstornarBanco(zorv::db::Connection& aConexao, const TContext
         l.Documento = c.documento;
         l.Terminal = aContexto.Terminal;
         l.Usuario = aContexto.Usuario;
+        // The reversal belongs to the posting of the credit it undoes.
+        l.Origem = c.origem.isEmpty() ? TOrigemLancamento::Venda : c.origem;
+        l.IdOrigem = c.origem.isEmpty() ? aVenda : c.idOrigem;
         try {
             TSaldosFinanceiros::LancarBanco(aConexao, l);
         } catch (const TErroNaoEncontrado&) {

@@ -153,7 +153,24 @@ std::optional<Money> TMovimentacaoBancaria::LerValor(const QString& aTexto)
     QString t = aTexto.trimmed();
     t.remove(QLatin1Char('.'));
     if (t.isEmpty()) return std::nullopt;
-    return Money::tryParse(t);
+    // Rounded once to centavos (ABNT NBR 5891) on the value as typed: the digits past the fourth
+    // decimal only say whether a 5 at the third is exactly half.
+    const qsizetype virgula = t.indexOf(QLatin1Char(','));
+    bool alemDoQuarto = false;
+    if (virgula >= 0 && t.size() - virgula - 1 > 4) {
+        const QString resto = t.mid(virgula + 5);
+        for (const QChar c : resto) {
+            if (!c.isDigit()) return std::nullopt;
+            if (c != u'0') alemDoQuarto = true;
+        }
+        t.truncate(virgula + 5);
+    }
+    auto valor = Money::tryParse(t);
+    if (!valor) return std::nullopt;
+    const std::int64_t quarto = valor->scaled() % 100;
+    if (alemDoQuarto && (quarto == 50 || quarto == -50))
+        *valor = Money::fromScaled(valor->scaled() + (valor->isNegative() ? -1 : 1));
+    return valor->rounded(2);
 }
 
 std::optional<TRecusaLancamento> TMovimentacaoBancaria::ValidarLancamento(const TDadosLancamento& d, const QDate& aHoje)
@@ -182,6 +199,7 @@ int TMovimentacaoBancaria::Lancar(Connection& aConexao, const TContextoFinanceir
     l.Efetivado = d.Efetivar;
     l.Usuario = c.Usuario;
     l.Terminal = c.Terminal;
+    l.Origem = TOrigemLancamento::Lancamento;
     return TSaldosFinanceiros::LancarBanco(aConexao, l).Codigo;
 }
 
@@ -228,6 +246,8 @@ void TMovimentacaoBancaria::Transferir(Connection& aConexao, const TContextoFina
     l.Observacoes = d.Observacoes;
     l.Usuario = c.Usuario;
     l.Terminal = c.Terminal;
+    l.Origem = TOrigemLancamento::Transferencia;
+    l.IdOrigem = TSaldosFinanceiros::NovaPostagem(aConexao);
     l.Conta = d.Origem;
     l.Sentido = TSentido::Debito;
     l.Historico = QStringLiteral("TRANSFERÊNCIA PARA: ") + nomeDestino + QStringLiteral(" - ") + d.Historico;

@@ -132,7 +132,8 @@ public:
     static QString ValidarPeriodo(const TFiltroMovimentacoes& aFiltro);
     // The proposed document: "DOC" + (the highest movement code + 1), "DOC1" on an empty table.
     static QString ProximoDocumento(zorv::db::Connection& aConexao);
-    // The typed amount: thousands points dropped, decimal comma; empty when it does not convert.
+    // The typed amount: thousands points dropped, decimal comma, rounded to centavos by ABNT NBR
+    // 5891 on the value as typed ("10,0049" is 10,00); empty when it does not convert.
     static std::optional<zorv::Money> LerValor(const QString& aTexto);
 
     static std::optional<TRecusaLancamento> ValidarLancamento(const TDadosLancamento& aDados, const QDate& aHoje);

@@ -30,13 +30,18 @@ QDate vencimentoOuHoje(const QDate& d)
 void TMovimentosFinanceiros::SQLInserirControleCaixa(zorv::db::Connection& aConexao, const TMovimentoCaixa& m)
 {
     const QDate hoje = QDate::currentDate();
+    const bool daVenda = m.Origem.isEmpty() && m.Venda > 0;
+    const QString origem = !m.Origem.isEmpty() ? m.Origem : daVenda ? TOrigemLancamento::Venda : TOrigemLancamento::Lancamento;
+    const int idOrigem = daVenda ? m.Venda : m.IdOrigem;
     aConexao.execute(
-        QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (EMPRESA, DATA, DOCUMENTO, CONTACAIXA, PLN_CONTA, DC, HISTORICO, "
-                       "VLR_CREDITO, VLR_DEBITO, MES, ANO, FORMA_PAGTO, EFETIVADO, ID_USUARIO, ESPECIE, ID_VENDA, "
-                       "ID_BANDCARTAO, NOME_TERMINAL, TIPO_MOVIMENTO, NOTAFISCAL, ID_CLIENTE, ID_CAIXA) VALUES "
-                       "(:EMPRESA, :DATA, :DOCUMENTO, :CONTACAIXA, :PLN_CONTA, :DC, :HISTORICO, :VLR_CREDITO, "
-                       ":VLR_DEBITO, :MES, :ANO, :FORMA_PAGTO, :EFETIVADO, :ID_USUARIO, :ESPECIE, :ID_VENDA, "
-                       ":ID_BANDCARTAO, :NOME_TERMINAL, :TIPO_MOVIMENTO, :NOTAFISCAL, :ID_CLIENTE, :ID_CAIXA)"),
+        QStringLiteral(
+            "INSERT INTO CAIXA_MOVIMENTO (EMPRESA, DATA, DOCUMENTO, CONTACAIXA, PLN_CONTA, DC, HISTORICO, "
+            "VLR_CREDITO, VLR_DEBITO, MES, ANO, FORMA_PAGTO, EFETIVADO, ID_USUARIO, ESPECIE, ID_VENDA, "
+            "ID_BANDCARTAO, NOME_TERMINAL, TIPO_MOVIMENTO, NOTAFISCAL, ID_CLIENTE, ID_CAIXA, ORIGEM, ID_ORIGEM) VALUES "
+            "(:EMPRESA, :DATA, :DOCUMENTO, :CONTACAIXA, :PLN_CONTA, :DC, :HISTORICO, :VLR_CREDITO, "
+            ":VLR_DEBITO, :MES, :ANO, :FORMA_PAGTO, :EFETIVADO, :ID_USUARIO, :ESPECIE, :ID_VENDA, "
+            ":ID_BANDCARTAO, :NOME_TERMINAL, :TIPO_MOVIMENTO, :NOTAFISCAL, :ID_CLIENTE, :ID_CAIXA, :ORIGEM, "
+            ":ID_ORIGEM)"),
         {{QStringLiteral("EMPRESA"), m.Empresa},
          {QStringLiteral("DATA"), hoje},
          {QStringLiteral("DOCUMENTO"), QString::number(m.Venda)},
@@ -44,8 +49,8 @@ void TMovimentosFinanceiros::SQLInserirControleCaixa(zorv::db::Connection& aCone
          {QStringLiteral("PLN_CONTA"), QString::number(m.PlanoConta)},
          {QStringLiteral("DC"), m.DC},
          {QStringLiteral("HISTORICO"), m.Historico},
-         {QStringLiteral("VLR_CREDITO"), m.Credito},
-         {QStringLiteral("VLR_DEBITO"), m.Debito},
+         {QStringLiteral("VLR_CREDITO"), TSaldosFinanceiros::EmCentavos(m.Credito)},
+         {QStringLiteral("VLR_DEBITO"), TSaldosFinanceiros::EmCentavos(m.Debito)},
          {QStringLiteral("MES"), hoje.month()},
          {QStringLiteral("ANO"), hoje.year()},
          {QStringLiteral("FORMA_PAGTO"), sePositivo(m.FormaPagamento)},
@@ -58,7 +63,9 @@ void TMovimentosFinanceiros::SQLInserirControleCaixa(zorv::db::Connection& aCone
          {QStringLiteral("TIPO_MOVIMENTO"), m.TipoMovimento},
          {QStringLiteral("NOTAFISCAL"), m.NotaFiscal > 0 ? Value(QString::number(m.NotaFiscal)) : Value()},
          {QStringLiteral("ID_CLIENTE"), sePositivo(m.Cliente)},
-         {QStringLiteral("ID_CAIXA"), m.Caixa}});
+         {QStringLiteral("ID_CAIXA"), m.Caixa},
+         {QStringLiteral("ORIGEM"), origem},
+         {QStringLiteral("ID_ORIGEM"), sePositivo(idOrigem)}});
 }
 
 void TMovimentosFinanceiros::SQLInserirValorBanco(zorv::db::Connection& aConexao, const TMovimentoBanco& m)
@@ -76,6 +83,8 @@ void TMovimentosFinanceiros::SQLInserirValorBanco(zorv::db::Connection& aConexao
     l.Documento = m.Documento;
     l.Terminal = m.Terminal;
     l.Usuario = m.Operador;
+    l.Origem = m.Venda > 0 ? TOrigemLancamento::Venda : TOrigemLancamento::Lancamento;
+    l.IdOrigem = m.Venda;
     TSaldosFinanceiros::LancarBanco(aConexao, l);
 }
 
@@ -93,6 +102,7 @@ void TMovimentosFinanceiros::SQLInserirValorCofre(zorv::db::Connection& aConexao
     l.Conferido = m.Conferido == u"SIM";
     l.Historico = m.Historico;
     l.Terminal = m.Terminal;
+    l.Origem = TOrigemLancamento::Lancamento;
     TSaldosFinanceiros::LancarCofre(aConexao, l);
 }
 
@@ -202,12 +212,15 @@ int TMovimentosFinanceiros::ContasPagarBaixaParcial(zorv::db::Connection& aConex
 
 void TMovimentosFinanceiros::CencelaParcela(zorv::db::Connection& aConexao, int AIdVenda)
 {
-    // Cancelling is a state of its own: what was paid stays recorded as paid.
+    // An instalment still owed is cancelled with nothing paid (VALOR_PAGO 0, today as the date).
+    // One that was settled keeps its settlement: the money it brought stays in the register or
+    // the bank (nothing here takes it back), so it stays paid, counted once as received.
     aConexao.execute(
-        QStringLiteral("UPDATE FIN_CTARECEBER SET QUITADO = :QUITADO, DATA_PAGTO = COALESCE(DATA_PAGTO, :DATA_CANCELAMENTO), "
+        QStringLiteral("UPDATE FIN_CTARECEBER SET QUITADO = :QUITADO, DATA_PAGTO = :DATA_CANCELAMENTO, VALOR_PAGO = 0, "
                        "VALOR_SALDO = 0, MOTIVO_BAIXA = 999, OBSERVACAO = COALESCE(OBSERVACAO, '') || "
                        "' - CANCELADO VENDA ID:' || :ID_TEXTO || ' EM ' || :DATA_HORA_CANCELAMENTO "
-                       "WHERE IDVENDA = :IDVENDA AND (MOTIVO_BAIXA IS NULL OR MOTIVO_BAIXA <> 999)"),
+                       "WHERE IDVENDA = :IDVENDA AND COALESCE(QUITADO, 'NAO') = 'NAO' "
+                       "AND (MOTIVO_BAIXA IS NULL OR MOTIVO_BAIXA <> 999)"),
         {{QStringLiteral("QUITADO"), QStringLiteral("CENCELADO")},
          {QStringLiteral("DATA_CANCELAMENTO"), QDate::currentDate()},
          {QStringLiteral("IDVENDA"), AIdVenda},
@@ -241,9 +254,8 @@ void TMovimentosFinanceiros::SQLExcluirCtaReceber(zorv::db::Connection& aConexao
 
 void TMovimentosFinanceiros::SQLExcluirCtaCartao(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)
 {
-    if (aIDVenda <= 0) return;
-    aConexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE EMPRESA=:EMPRESA AND IDVENDA=:IDVENDA"),
-                     {{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}});
+    // A settled card row is the source of the bank credit the card company paid: it stays.
+    ExcluirCartoesAbertos(aConexao, aEmpresa, aIDVenda);
 }
 
 void TMovimentosFinanceiros::ExcluirCartoesAbertos(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)
@@ -252,6 +264,24 @@ void TMovimentosFinanceiros::ExcluirCartoesAbertos(zorv::db::Connection& aConexa
     aConexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE EMPRESA = :EMPRESA AND IDVENDA = :IDVENDA "
                                     "AND COALESCE(QUITADO, 'NAO') <> 'SIM'"),
                      {{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}});
+}
+
+void TMovimentosFinanceiros::MarcarCartoesVendaCancelada(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)
+{
+    if (aIDVenda <= 0) return;
+    aConexao.execute(
+        QStringLiteral(
+            "UPDATE FIN_CARTAO SET HISTORICO = LEFT(COALESCE(HISTORICO, '') || CAST(:MARCA AS VARCHAR(100)), 500), "
+            "DATA_ATUALIZACAO = CURRENT_TIMESTAMP WHERE EMPRESA = :EMPRESA AND IDVENDA = :IDVENDA "
+            "AND COALESCE(QUITADO, 'NAO') = 'SIM' AND POSITION(CAST(:MARCA AS VARCHAR(100)) IN COALESCE(HISTORICO, '')) = 0"),
+        {{QStringLiteral("MARCA"), MarcaCartaoVendaCancelada()},
+         {QStringLiteral("EMPRESA"), aEmpresa},
+         {QStringLiteral("IDVENDA"), aIDVenda}});
+}
+
+QString TMovimentosFinanceiros::MarcaCartaoVendaCancelada()
+{
+    return QStringLiteral(" | VENDA CANCELADA: CARTÃO JÁ RECEBIDO NO BANCO");
 }
 
 Money TMovimentosFinanceiros::SQLGetValorParcelas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda,

@@ -33,6 +33,10 @@ struct TMovimentoCaixa {
     int Bandeira = 0; // ID_BANDCARTAO
     int Caixa = 0; // the cash register
     int FormaPagamento = 0; // FORMA_PAGTO
+    // ORIGEM and ID_ORIGEM (TOrigemLancamento); empty: the sale's ("VENDA") when Venda is above
+    // 0, else an entry of its own ("LANCAMENTO").
+    QString Origem;
+    int IdOrigem = 0;
 };
 
 // One CONTA_CORRENTE_MOVIMENTO row: DATA, DATA_CRIACAO, DATA_ATUALIZACAO today,
@@ -50,6 +54,7 @@ struct TMovimentoBanco {
     QString Terminal;
     int Conta = 0; // CTA_CORRENTE
     int Operador = 0;
+    int Venda = 0; // the sale the row is a payment of ("VENDA"); 0: an entry of its own ("LANCAMENTO")
 };
 
 // One COFRE_MOVIMENTO row of the safe Cofre, launched today and due Vencimento (today when
@@ -114,20 +119,27 @@ public:
     // The payable twin: the document as given, the history given, the supplier always;
     // aExcluir deletes it within the company.
     static int ContasPagarBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& aParcela, bool aExcluir);
-    // Cancels the sale's instalments not cancelled yet: QUITADO "CENCELADO", MOTIVO_BAIXA 999,
-    // VALOR_SALDO 0 and a note " - CANCELADO VENDA ID:<sale> EM <now>". What an instalment
-    // had been paid (VALOR_PAGO, DATA_PAGTO) stays; an open one gets today as DATA_PAGTO. A
+    // Cancels the sale's instalments still owed: QUITADO "CENCELADO", MOTIVO_BAIXA 999,
+    // VALOR_PAGO and VALOR_SALDO 0, today as DATA_PAGTO and a note " - CANCELADO VENDA
+    // ID:<sale> EM <now>". A settled instalment keeps its settlement (its money stays where it
+    // went; nothing here takes it back), so no report counts its money twice or loses it. A
     // second call changes nothing.
     static void CencelaParcela(zorv::db::Connection& aConexao, int AIdVenda);
     // Cancels, as CencelaParcela does, only the company's instalments of the sale nothing was
     // paid of (open, VALOR_PAGO 0); a paid one stays as it is.
     static void CancelarParcelasAbertas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
-    // Deletes the company's receivables / card receivables of the sale; nothing for 0.
+    // Deletes the company's receivables of the sale; nothing for 0.
     static void SQLExcluirCtaReceber(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
+    // Deletes the company's card receivables of the sale, the settled ones aside (as
+    // ExcluirCartoesAbertos); nothing for 0.
     static void SQLExcluirCtaCartao(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
     // Deletes the company's card receivables of the sale not settled yet; a settled one stays
     // as the record of what the card company paid into the bank.
     static void ExcluirCartoesAbertos(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
+    // Marks the settled card receivables of a cancelled sale (their history gets
+    // MarcaCartaoVendaCancelada once): they stay as the source of the bank credit.
+    static void MarcarCartoesVendaCancelada(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
+    static QString MarcaCartaoVendaCancelada();
     // The sum of the company's instalments of the sale of that ESPECIE; 0 for a sale not
     // above 0 or without such instalments.
     static zorv::Money SQLGetValorParcelas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, const QString& aTipo);

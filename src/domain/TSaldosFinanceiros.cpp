@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <vector>
+
 using zorv::Money;
 using zorv::db::Connection;
 using zorv::db::Query;
@@ -128,9 +130,23 @@ QString TVerificacaoSaldos::Relatorio() const
     return linhas.join(u'\n');
 }
 
+int TSaldosFinanceiros::NovaPostagem(Connection& aConexao)
+{
+    return aConexao.scalar(QStringLiteral("SELECT NEXT VALUE FOR GEN_POSTAGEM_FINANCEIRA FROM RDB$DATABASE")).toInt();
+}
+
+Money TSaldosFinanceiros::EmCentavos(Money aValor)
+{
+    if (aValor.rounded(2) != aValor)
+        throw TErroValorInvalido(
+            QStringLiteral("O valor %1 tem fração de centavo: informe o valor em reais e centavos.").arg(aValor.format(4)));
+    return aValor;
+}
+
 TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TLancamentoBanco& l)
 {
     if (l.Valor <= Money()) throw TErroValorInvalido(QStringLiteral("O valor deve ser maior que zero."));
+    EmCentavos(l.Valor);
     const QDate data = l.Data.isValid() ? l.Data : QDate::currentDate();
     TransactionGuard posting(aConexao);
     const ContaBloqueada conta = bloquearConta(aConexao, l.Empresa, l.Conta);
@@ -138,14 +154,14 @@ TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TL
     r.SaldoAnterior = conta.saldo;
     r.SaldoAtual = l.Efetivado ? conta.saldo + delta(l.Sentido, l.Valor) : conta.saldo;
     const bool credito = l.Sentido == TSentido::Credito;
-    Query ins(
-        aConexao,
-        QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DATA_VENCIMENTO, DC, VLR_CREDITO, "
-                       "VLR_DEBITO, DOCUMENTO, HISTORICO, OBSERVACOES, EFETIVADO, MES, ANO, ID_USUARIO, NOME_TERMINAL, "
-                       "PLN_CONTA, SALDO_ANTERIOR, SALDO_ATUAL, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:EMPRESA, "
-                       ":CTA_CORRENTE, :DATA, :DATA_VENCIMENTO, :DC, :VLR_CREDITO, :VLR_DEBITO, :DOCUMENTO, :HISTORICO, "
-                       ":OBSERVACOES, :EFETIVADO, :MES, :ANO, :ID_USUARIO, :NOME_TERMINAL, :PLN_CONTA, :SALDO_ANTERIOR, "
-                       ":SALDO_ATUAL, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"));
+    Query ins(aConexao,
+              QStringLiteral(
+                  "INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DATA_VENCIMENTO, DC, VLR_CREDITO, "
+                  "VLR_DEBITO, DOCUMENTO, HISTORICO, OBSERVACOES, EFETIVADO, MES, ANO, ID_USUARIO, NOME_TERMINAL, "
+                  "PLN_CONTA, SALDO_ANTERIOR, SALDO_ATUAL, ORIGEM, ID_ORIGEM, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:EMPRESA, "
+                  ":CTA_CORRENTE, :DATA, :DATA_VENCIMENTO, :DC, :VLR_CREDITO, :VLR_DEBITO, :DOCUMENTO, :HISTORICO, "
+                  ":OBSERVACOES, :EFETIVADO, :MES, :ANO, :ID_USUARIO, :NOME_TERMINAL, :PLN_CONTA, :SALDO_ANTERIOR, "
+                  ":SALDO_ATUAL, :ORIGEM, :ID_ORIGEM, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"));
     ins.bind({{QStringLiteral("EMPRESA"), l.Empresa},
               {QStringLiteral("CTA_CORRENTE"), l.Conta},
               {QStringLiteral("DATA"), data},
@@ -163,7 +179,9 @@ TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TL
               {QStringLiteral("NOME_TERMINAL"), textoOuNulo(l.Terminal)},
               {QStringLiteral("PLN_CONTA"), textoOuNulo(l.PlanoConta)},
               {QStringLiteral("SALDO_ANTERIOR"), l.GravarSaldos ? Value(r.SaldoAnterior) : Value()},
-              {QStringLiteral("SALDO_ATUAL"), l.GravarSaldos ? Value(r.SaldoAtual) : Value()}});
+              {QStringLiteral("SALDO_ATUAL"), l.GravarSaldos ? Value(r.SaldoAtual) : Value()},
+              {QStringLiteral("ORIGEM"), textoOuNulo(l.Origem)},
+              {QStringLiteral("ID_ORIGEM"), l.IdOrigem > 0 ? Value(l.IdOrigem) : Value()}});
     ins.exec();
     r.Codigo = ins.value(0).toInt();
     ins.close();
@@ -230,6 +248,8 @@ TMovimentoExcluido TSaldosFinanceiros::ExcluirBanco(Connection& aConexao, int aE
 int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre& l)
 {
     if (l.Valor.isNegative()) throw TErroValorInvalido(QStringLiteral("O valor não pode ser negativo."));
+    EmCentavos(l.Valor);
+    EmCentavos(l.ValorCaixa);
     const QDate data = l.Data.isValid() ? l.Data : QDate::currentDate();
     TransactionGuard posting(aConexao);
     bloquearCofreAberto(aConexao, l.Empresa, l.Cofre);
@@ -238,10 +258,10 @@ int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre
               QStringLiteral("INSERT INTO COFRE_MOVIMENTO (ID_COFRE, ID_EMPRESA, ID_CAIXA, ID_USUARIO, DATA_LANCAMENTO, "
                              "DATA_VENCIMENTO, HORA_MOVIMENTO, HISTORICO, DC, VL_CREDITO, VL_DEBITO, ESPECIE, CONFERIDO, "
                              "VALOR_CAIXA, DIFERENCA, NOME_TERMINAL, TIPO_MOVIMENTO, STATUS_MOVIMENTO, OBSERVACOES, "
-                             "DOCUMENTO_ORIGEM) VALUES (:ID_COFRE, :ID_EMPRESA, :ID_CAIXA, :ID_USUARIO, :DATA_LANCAMENTO, "
-                             ":DATA_VENCIMENTO, :HORA_MOVIMENTO, :HISTORICO, :DC, :VL_CREDITO, :VL_DEBITO, :ESPECIE, :CONFERIDO, "
-                             ":VALOR_CAIXA, 0, :NOME_TERMINAL, :TIPO_MOVIMENTO, :STATUS_MOVIMENTO, :OBSERVACOES, "
-                             ":DOCUMENTO_ORIGEM) RETURNING CODIGO"));
+                             "DOCUMENTO_ORIGEM, ORIGEM, ID_ORIGEM) VALUES (:ID_COFRE, :ID_EMPRESA, :ID_CAIXA, :ID_USUARIO, "
+                             ":DATA_LANCAMENTO, :DATA_VENCIMENTO, :HORA_MOVIMENTO, :HISTORICO, :DC, :VL_CREDITO, :VL_DEBITO, "
+                             ":ESPECIE, :CONFERIDO, :VALOR_CAIXA, 0, :NOME_TERMINAL, :TIPO_MOVIMENTO, :STATUS_MOVIMENTO, "
+                             ":OBSERVACOES, :DOCUMENTO_ORIGEM, :ORIGEM, :ID_ORIGEM) RETURNING CODIGO"));
     ins.bind({{QStringLiteral("ID_COFRE"), l.Cofre},
               {QStringLiteral("ID_EMPRESA"), l.Empresa},
               {QStringLiteral("ID_CAIXA"), l.Caixa},
@@ -261,7 +281,9 @@ int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre
               {QStringLiteral("TIPO_MOVIMENTO"), textoOuNulo(l.TipoMovimento)},
               {QStringLiteral("STATUS_MOVIMENTO"), textoOuNulo(l.StatusMovimento)},
               {QStringLiteral("OBSERVACOES"), textoOuNulo(l.Observacoes)},
-              {QStringLiteral("DOCUMENTO_ORIGEM"), textoOuNulo(l.DocumentoOrigem)}});
+              {QStringLiteral("DOCUMENTO_ORIGEM"), textoOuNulo(l.DocumentoOrigem)},
+              {QStringLiteral("ORIGEM"), textoOuNulo(l.Origem)},
+              {QStringLiteral("ID_ORIGEM"), l.IdOrigem > 0 ? Value(l.IdOrigem) : Value()}});
     ins.exec();
     const int codigo = ins.value(0).toInt();
     ins.close();
@@ -271,29 +293,50 @@ int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre
     return codigo;
 }
 
+std::function<void()> TSaldosFinanceiros::AntesDeConfirmarLinhas;
+
 int TSaldosFinanceiros::ConfirmarCofre(Connection& aConexao, int aEmpresa, int aCofre, int aCaixa)
 {
     TransactionGuard posting(aConexao);
     bloquearCofreAberto(aConexao, aEmpresa, aCofre);
-    const zorv::db::Params chave = {
-        {QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("COFRE"), aCofre}, {QStringLiteral("CAIXA"), aCaixa}};
-    const QString onde = QStringLiteral(" WHERE ID_EMPRESA = :EMPRESA AND ID_COFRE = :COFRE AND ID_CAIXA = :CAIXA "
-                                        "AND CONFERIDO = 'NAO'");
-    Query soma(aConexao, QStringLiteral("SELECT COALESCE(SUM(VL_CREDITO), 0), COALESCE(SUM(VL_DEBITO), 0) FROM COFRE_MOVIMENTO")
-                             + onde + QStringLiteral(" AND ESPECIE = 'DINHEIRO'"));
-    soma.bind(chave).open();
-    soma.next();
-    const Money credito = soma.value(0).toMoney();
-    const Money debito = soma.value(1).toMoney();
-    soma.close();
-    const qint64 n = aConexao.execute(
-        QStringLiteral(
-            "UPDATE COFRE_MOVIMENTO SET CONFERIDO = 'SIM', DIFERENCA = COALESCE(VL_CREDITO, 0) - COALESCE(VALOR_CAIXA, 0)")
-            + onde,
-        chave);
+    // The rows waiting are taken with a lock and the safe moves by what they hold as taken: a
+    // counted amount typed at another terminal meanwhile waits for this confirmation (and then
+    // finds the row confirmed), never changes a row after its sum was read.
+    struct Linha {
+        int codigo;
+        bool dinheiro;
+        Money credito, debito;
+    };
+    std::vector<Linha> linhas;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            linhas.clear();
+            Query q(aConexao, QStringLiteral("SELECT CODIGO, ESPECIE, COALESCE(VL_CREDITO, 0), COALESCE(VL_DEBITO, 0) FROM "
+                                             "COFRE_MOVIMENTO WHERE ID_EMPRESA = :EMPRESA AND ID_COFRE = :COFRE AND "
+                                             "ID_CAIXA = :CAIXA AND CONFERIDO = 'NAO' WITH LOCK"));
+            q.bind({{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("COFRE"), aCofre}, {QStringLiteral("CAIXA"), aCaixa}})
+                .open();
+            while (q.next())
+                linhas.push_back({q.value(0).toInt(), q.value(1).toString().trimmed() == u"DINHEIRO", q.value(2).toMoney(),
+                                  q.value(3).toMoney()});
+            break;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= kTentativasBloqueio) throw;
+        }
+    }
+    if (AntesDeConfirmarLinhas) AntesDeConfirmarLinhas();
+    Money credito, debito;
+    for (const Linha& l : linhas) {
+        aConexao.execute(QStringLiteral("UPDATE COFRE_MOVIMENTO SET CONFERIDO = 'SIM', DIFERENCA = COALESCE(VL_CREDITO, 0) - "
+                                        "COALESCE(VALOR_CAIXA, 0) WHERE CODIGO = :CODIGO"),
+                         {{QStringLiteral("CODIGO"), l.codigo}});
+        if (!l.dinheiro) continue;
+        credito += l.credito;
+        debito += l.debito;
+    }
     moverCofre(aConexao, aCofre, credito, debito);
     posting.commit();
-    return int(n);
+    return int(linhas.size());
 }
 
 Money TSaldosFinanceiros::SaldoCofreBloqueado(Connection& aConexao, int aEmpresa, int aCofre)

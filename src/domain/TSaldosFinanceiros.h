@@ -16,7 +16,11 @@
 //   TOTAL_SAIDAS their credits and their debits. Card, cheque and credit rows and rows waiting
 //   in a conference ("NAO") are listed but move nothing; confirming them (ConfirmarCofre)
 //   moves the cash ones. A closed safe takes no movement.
-// - Amounts are positive; the direction is the row's DC and the column it fills.
+// - Amounts are positive whole centavos (a fraction of a centavo is refused before anything is
+//   written); the direction is the row's DC and the column it fills.
+// - Every row names its posting: ORIGEM, the kind (TOrigemLancamento), and ID_ORIGEM, the key of
+//   what it came from. The sides of one movement between holders share a number of
+//   NovaPostagem; the money check (TConservacaoDinheiro) adds them up.
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
@@ -24,7 +28,30 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 enum class TSentido { Credito, Debito };
+
+// The kinds of posting a money row belongs to (ORIGEM of CAIXA_MOVIMENTO, COFRE_MOVIMENTO and
+// CONTA_CORRENTE_MOVIMENTO), with what ID_ORIGEM holds for each.
+namespace TOrigemLancamento {
+// Money that entered or left the shop.
+inline const QString Venda = QStringLiteral("VENDA"); // a sale's payment or its reversal; the sale
+inline const QString TituloReceber = QStringLiteral("TITULO_RECEBER"); // a receivable settled or reversed; the title
+inline const QString TituloPagar = QStringLiteral("TITULO_PAGAR"); // a payable paid or reversed; the title
+inline const QString Cartao = QStringLiteral("CARTAO"); // a card company's credit; none (the card rows keep its key)
+inline const QString Lancamento = QStringLiteral("LANCAMENTO"); // an entry typed in the bank ledger; none
+inline const QString AberturaCofre = QStringLiteral("ABERTURA_COFRE"); // the cash a new safe opens with; the safe
+// Money moved between holders: the sides add up to nothing.
+inline const QString TransporteCofre = QStringLiteral("TRANSPORTE_COFRE"); // a closed safe's balance; the closed safe
+inline const QString Conferencia = QStringLiteral("CONFERENCIA"); // a closed register's cash counted; the register
+inline const QString AberturaCaixa = QStringLiteral("ABERTURA_CAIXA"); // a register's opening cash; the register
+inline const QString Sangria = QStringLiteral("SANGRIA"); // a bleed; a posting number
+inline const QString Suprimento = QStringLiteral("SUPRIMENTO"); // a supply; a posting number
+inline const QString Transferencia = QStringLiteral("TRANSFERENCIA"); // between accounts, safe, registers; a posting number
+// Rows written before rows named their posting.
+inline const QString Anterior = QStringLiteral("ANTERIOR");
+} // namespace TOrigemLancamento
 
 // One CONTA_CORRENTE_MOVIMENTO row.
 struct TLancamentoBanco {
@@ -42,6 +69,8 @@ struct TLancamentoBanco {
     QString Terminal; // NOME_TERMINAL; empty: none
     QString PlanoConta; // PLN_CONTA; empty: none
     bool GravarSaldos = false; // SALDO_ANTERIOR / SALDO_ATUAL of the row (the cash dialogs)
+    QString Origem; // ORIGEM (TOrigemLancamento)
+    int IdOrigem = 0; // ID_ORIGEM; 0: none
 };
 
 // One COFRE_MOVIMENTO row.
@@ -64,6 +93,8 @@ struct TLancamentoCofre {
     QString Observacoes;
     QString DocumentoOrigem;
     zorv::Money ValorCaixa; // VALOR_CAIXA (conference rows)
+    QString Origem; // ORIGEM (TOrigemLancamento)
+    int IdOrigem = 0; // ID_ORIGEM; 0: none
 };
 
 // What a bank posting did: the row and the account's balance around it.
@@ -104,9 +135,15 @@ class TSaldosFinanceiros {
 public:
     TSaldosFinanceiros() = delete;
 
+    // A new number for the sides of one movement between holders (ID_ORIGEM).
+    static int NovaPostagem(zorv::db::Connection& aConexao);
+    // The amount as a row stores it, or TErroValorInvalido when it holds a fraction of a centavo.
+    static zorv::Money EmCentavos(zorv::Money aValor);
+
     // Writes the bank row and, when effective, moves the account's SALDO (and DATA_ATUALIZACAO)
-    // by it. Raises TErroValorInvalido for an amount not above 0, TErroNaoEncontrado for an
-    // account that is not the company's; nothing is written then.
+    // by it. Raises TErroValorInvalido for an amount not above 0 or with a fraction of a
+    // centavo, TErroNaoEncontrado for an account that is not the company's; nothing is written
+    // then.
     static TMovimentoGravado LancarBanco(zorv::db::Connection& aConexao, const TLancamentoBanco& aLancamento);
     // The account's SALDO read under lock inside the caller's posting (for checks that must see
     // the balance as it is, not as a window loaded it). Raises TErroNaoEncontrado.
@@ -123,12 +160,15 @@ public:
 
     // Writes the safe row and, when confirmed cash, moves the safe's figures. Raises
     // TErroNaoEncontrado for a safe that is not the company's, TErroValorInvalido for a closed
-    // safe or a negative amount.
+    // safe or a negative amount or one with a fraction of a centavo.
     static int LancarCofre(zorv::db::Connection& aConexao, const TLancamentoCofre& aLancamento);
     // Confirms the rows of the register waiting in the company's safe (CONFERIDO "NAO" becomes
     // "SIM", DIFERENCA = counted minus the register's total) and moves the safe by their cash.
     // Returns how many rows were confirmed.
     static int ConfirmarCofre(zorv::db::Connection& aConexao, int aEmpresa, int aCofre, int aCaixa);
+    // Runs inside ConfirmarCofre once the rows waiting are taken, before they are confirmed
+    // (tests run another terminal there).
+    static std::function<void()> AntesDeConfirmarLinhas;
     // The safe's figures (SALDO_FINAL) read under lock. Raises TErroNaoEncontrado.
     static zorv::Money SaldoCofreBloqueado(zorv::db::Connection& aConexao, int aEmpresa, int aCofre);
 

@@ -196,8 +196,11 @@ TCampoTitulo TTitulosFinanceiros::Conferir(const TTituloDigitado& t, QString* aM
     return TCampoTitulo::Nenhum;
 }
 
-int TTitulosFinanceiros::Gravar(Connection& aConexao, int aEmpresa, const TTituloDigitado& t)
+int TTitulosFinanceiros::Gravar(Connection& aConexao, int aEmpresa, const TTituloDigitado& aTitulo)
 {
+    // The value is stored in centavos (ABNT NBR 5891), as every amount.
+    TTituloDigitado t = aTitulo;
+    t.Valor = t.Valor.rounded(2);
     QString mensagem;
     if (Conferir(t, &mensagem) != TCampoTitulo::Nenhum) throw TErroValorInvalido(mensagem);
     const bool receber = t.Lado == TLadoTitulo::Receber;

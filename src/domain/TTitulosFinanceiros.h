@@ -111,8 +111,9 @@ public:
 
     // A new title's defaults: today, due in 30 days, not listed with a credit bureau.
     static TTituloDigitado Novo(TLadoTitulo aLado, int aPessoa);
-    // Checks and stores the title (new or an open one of the company); returns its CODIGO.
-    // Refusals raise TErroValorInvalido with the message; Campo tells which field.
+    // Checks and stores the title (new or an open one of the company), its value rounded to
+    // centavos; returns its CODIGO. Refusals raise TErroValorInvalido with the message; Campo
+    // tells which field.
     static int Gravar(zorv::db::Connection& aConexao, int aEmpresa, const TTituloDigitado& aTitulo);
     // The field a refusal of Gravar is about (Nenhum when none of them).
     static TCampoTitulo Conferir(const TTituloDigitado& aTitulo, QString* aMensagem);

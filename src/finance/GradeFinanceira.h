@@ -1,6 +1,7 @@
 #pragma once
 // The read-only grids of the finance windows (safe, cash screen, card receivables): whole rows
 // selected one at a time, titles given, the last column stretched; and the amount fields.
+#include "domain/TMovimentacaoBancaria.h"
 #include "platform/core/Money.h"
 #include <QAbstractItemView>
 
@@ -48,8 +49,15 @@ inline QLineEdit* campoValor(QWidget* parent, const char* nome)
     return e;
 }
 
-// The amount typed in a field; 0 when it does not convert.
+// The number typed in a field (a rate keeps its decimals); 0 when it does not convert.
 inline zorv::Money valorDe(const QLineEdit* e)
 {
     return zorv::Money::tryParse(e->text()).value_or(zorv::Money());
+}
+
+// The amount typed in a field, rounded to centavos as every amount written is; 0 when it does
+// not convert.
+inline zorv::Money centavosDe(const QLineEdit* e)
+{
+    return TMovimentacaoBancaria::LerValor(e->text()).value_or(zorv::Money());
 }

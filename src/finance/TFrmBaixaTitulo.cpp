@@ -205,11 +205,11 @@ TValoresBaixa TFrmBaixaTitulo::Valores() const
     v.Valor = FTitulo.Valor;
     v.Desconto = valorDe(edtDesconto);
     v.Juros = valorDe(edtJuros);
-    v.Multa = valorDe(edtMulta);
-    v.Cartorio = valorDe(edtCartorio);
-    v.Boleto = valorDe(edtOutras);
+    v.Multa = centavosDe(edtMulta);
+    v.Cartorio = centavosDe(edtCartorio);
+    v.Boleto = centavosDe(edtOutras);
     v = TBaixaTitulos::CalcularValorPago(v);
-    v.ValorPago = valorDe(edtValorPago);
+    v.ValorPago = centavosDe(edtValorPago);
     return v;
 }
 
@@ -274,6 +274,8 @@ void TFrmBaixaTitulo::actBaixar()
         const TResultadoBaixa r = TBaixaTitulos::Baixar(conexao(), FContexto, d);
         FTitulo.Quitado = r.Quitado ? QStringLiteral("SIM") : QStringLiteral("NAO");
         AtualizarTitulo();
+        // The receivable just settled says so in its own words.
+        if (receber && r.Quitado) setWindowTitle(QStringLiteral("Contas a Receber - [Titulo baixado]"));
     } catch (const TErroCampoBaixa& e) {
         mostrarErro(e);
         Focar(e.Campo());

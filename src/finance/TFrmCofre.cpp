@@ -272,12 +272,14 @@ void TFrmCofre::CarregarConferencia()
 void TFrmCofre::ValorConferidoEditado(int aLinha)
 {
     if (aLinha < 0 || aLinha >= FConferencia.size()) return;
-    QString texto = GridConferencia->item(aLinha, 6)->text().trimmed();
-    texto.remove(QLatin1Char('.'));
-    const auto valor = Money::tryParse(texto);
+    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("conferir caixas"))) {
+        CarregarConferencia();
+        return;
+    }
+    const auto valor = TMovimentacaoBancaria::LerValor(GridConferencia->item(aLinha, 6)->text());
     try {
         if (!valor || valor->isNegative()) throw TErroValorInvalido(QStringLiteral("Valor conferido inválido."));
-        Cofre().InformarConferido(FConferencia.at(aLinha).Codigo, valor->rounded(2));
+        Cofre().InformarConferido(FConferencia.at(aLinha).Codigo, *valor);
     } catch (const std::exception& e) {
         mostrarErro(e);
     }
@@ -338,9 +340,9 @@ void TFrmCofre::actFecharCofre()
 
 void TFrmCofre::actConferirCaixa()
 {
+    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("conferir caixas"))) return;
     const int r = GridCaixas->currentRow();
     if (r < 0 || r >= FCaixas.size()) return;
-    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("conferir caixas"))) return;
     const int caixa = FCaixas.at(r).ID;
     try {
         Cofre().Conferir(caixa);
@@ -355,6 +357,7 @@ void TFrmCofre::actConferirCaixa()
 
 void TFrmCofre::actConfirmar()
 {
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("confirmar conferências"))) return;
     if (IDCaixaConferencia <= 0) return;
     const QString nome = SessaoUsuario ? SessaoUsuario->NomeUsuario() : QString();
     if (!TSistemaMensagens::Confirmar(QStringLiteral("Atenção ") + nome
@@ -375,6 +378,7 @@ void TFrmCofre::actConfirmar()
 
 void TFrmCofre::actVoltar()
 {
+    if (!ConferirPermissao(QStringLiteral("INCLUIR"), QStringLiteral("conferir caixas"))) return;
     try {
         Cofre().Voltar(IDCaixaConferencia);
     } catch (const std::exception& e) {

@@ -158,7 +158,7 @@ TFrmBaixarCartao::TFrmBaixarCartao(TContextoFinanceiro aContexto, TCartaoBaixa a
 
 void TFrmBaixarCartao::CalcularValorLiquido()
 {
-    edtValorRecebido->setText(TControleCartao::CalcularValorLiquido(FLinha.Valor, valorDe(edtTarifa)).format(2));
+    edtValorRecebido->setText(TControleCartao::CalcularValorLiquido(FLinha.Valor, centavosDe(edtTarifa)).format(2));
 }
 
 void TFrmBaixarCartao::actBaixar()
@@ -172,7 +172,7 @@ void TFrmBaixarCartao::actBaixar()
     TDadosBaixaCartao d;
     d.Codigo = FLinha.Codigo;
     d.DataPagamento = edtDataRecebimento->date();
-    d.Tarifa = valorDe(edtTarifa);
+    d.Tarifa = centavosDe(edtTarifa);
     d.Conta = cbConta->currentIndex() < 0 ? 0 : cbConta->currentData().toInt();
     d.PlanoConta = edtPlanoContas->text();
     d.Historico = mmHistorico->toPlainText();
@@ -271,7 +271,7 @@ TFrmBaixarCartaoLote::TFrmBaixarCartaoLote(const QList<TContaCartao>& aContas, Q
 
 Money TFrmBaixarCartaoLote::ValorBanco() const
 {
-    return valorDe(edtValorBanco);
+    return centavosDe(edtValorBanco);
 }
 
 void TFrmBaixarCartaoLote::CarregarDados()
@@ -466,8 +466,8 @@ QList<TCartaoReceber> TFrmControleCartao::Marcados() const
 
 void TFrmControleCartao::actBaixar()
 {
-    if (FCartao.isEmpty()) return;
     if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("baixar cartões"))) return;
+    if (FCartao.isEmpty()) return;
     if (Marcados().size() >= 2) {
         BaixarEmLote();
         return;
@@ -533,8 +533,8 @@ void TFrmControleCartao::BaixarEmLote()
 
 void TFrmControleCartao::actEstornar()
 {
-    if (FHistorico.isEmpty()) return;
     if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("estornar cartões"))) return;
+    if (FHistorico.isEmpty()) return;
     const int r = GridHistorico->currentRow();
     if (r < 0 || r >= FHistorico.size()) return;
     const TCartaoReceber atual = FHistorico.at(r);

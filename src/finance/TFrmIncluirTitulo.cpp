@@ -162,7 +162,7 @@ TTituloDigitado TFrmIncluirTitulo::Digitado() const
     t.NotaFiscal = edtNotaFiscal->text();
     t.Documento = edtDocumento->text();
     t.NossoNumero = edtNossoNumero->text();
-    t.Valor = Money::tryParse(edtValor->text()).value_or(Money());
+    t.Valor = TMovimentacaoBancaria::LerValor(edtValor->text()).value_or(Money());
     t.IdPlanoConta = edtPlanoConta->text().toInt();
     t.Historico = edtHistorico->text();
     t.Observacao = mmObservacao->toPlainText();

@@ -344,10 +344,10 @@ void TFrmMovimentacoesBancarias::actEstornar()
 
 void TFrmMovimentacoesBancarias::actEfetivar()
 {
+    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("efetivar lançamentos bancários"))) return;
     const auto* l = LinhaAtual();
     if (!l) return mensagem(this, QStringLiteral("Selecione uma movimentação para efetivar."));
     if (l->Conciliado == u"SIM") return mensagem(this, QStringLiteral("Esta movimentação já está efetivada."));
-    if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("efetivar lançamentos bancários"))) return;
     if (!pergunta(this, QStringLiteral("Efetivar esta movimentação e atualizar o saldo da conta?"))) return;
     try {
         TMovimentacaoBancaria::Efetivar(conexao(), FIdEmpresa, l->ID);

@@ -745,6 +745,7 @@ void TEmissaoNFe::lancarPagamento(const Venda& v)
         b.Terminal = m_config.Contexto.Terminal;
         b.Conta = e.PIX_IDBANCO;
         b.Operador = m_config.Contexto.Usuario;
+        b.Venda = v.codigo;
         TMovimentosFinanceiros::SQLInserirValorBanco(m_conexao, b);
         return;
     }

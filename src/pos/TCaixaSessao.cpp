@@ -2,6 +2,7 @@
 #include "TRegistraPgtPDV.h"
 
 #include "domain/TErrosDominio.h"
+#include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 
@@ -96,9 +97,8 @@ QString TCaixaSessao::MensagemCaixaAberto(const TCaixaAberto& aCaixa)
 
 Money TCaixaSessao::ObterSaldoInicial(const QString& aTexto)
 {
-    QString t = aTexto.trimmed();
-    t.remove(QLatin1Char('.'));
-    return Money::tryParse(t).value_or(Money());
+    // Rounded to centavos as every amount typed (a fraction of a centavo is never stored).
+    return TMovimentacaoBancaria::LerValor(aTexto).value_or(Money());
 }
 
 QString TCaixaSessao::NomeOrigem(TOrigemSaldo aOrigem)
@@ -209,6 +209,8 @@ void TCaixaSessao::RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aD
             l.Historico = historico;
             l.TipoMovimento = QStringLiteral("TRANSFERENCIA");
             l.StatusMovimento = QStringLiteral("ATIVO");
+            l.Origem = TOrigemLancamento::AberturaCaixa;
+            l.IdOrigem = aIDCaixa;
             TSaldosFinanceiros::LancarCofre(FConexao, l);
         } else {
             TLancamentoBanco l;
@@ -220,13 +222,15 @@ void TCaixaSessao::RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aD
             l.Historico = historico;
             l.Usuario = FContexto.UsuarioID;
             l.GravarSaldos = true;
+            l.Origem = TOrigemLancamento::AberturaCaixa;
+            l.IdOrigem = aIDCaixa;
             TSaldosFinanceiros::LancarBanco(FConexao, l);
         }
         FConexao.execute(
             QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
-                           "HISTORICO, DC, VLR_CREDITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE) VALUES "
-                           "(:ID_CAIXA, :EMPRESA, :DATA, :HORA_MOVIMENTO, 'ABERTURA', :HISTORICO, 'CREDITO', "
-                           ":VLR_CREDITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO')"),
+                           "HISTORICO, DC, VLR_CREDITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE, ORIGEM, ID_ORIGEM) "
+                           "VALUES (:ID_CAIXA, :EMPRESA, :DATA, :HORA_MOVIMENTO, 'ABERTURA', :HISTORICO, 'CREDITO', "
+                           ":VLR_CREDITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO', :ORIGEM, :ID_CAIXA)"),
             {{QStringLiteral("ID_CAIXA"), aIDCaixa},
              {QStringLiteral("EMPRESA"), FContexto.Empresa},
              {QStringLiteral("DATA"), aDados.Data},
@@ -234,7 +238,8 @@ void TCaixaSessao::RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aD
              {QStringLiteral("HISTORICO"),
               QStringLiteral("SALDO INICIAL - ORIGEM: %1 (%2)").arg(NomeOrigem(aDados.Origem), aDados.DescricaoOrigem)},
              {QStringLiteral("VLR_CREDITO"), aDados.SaldoInicial},
-             {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID}});
+             {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID},
+             {QStringLiteral("ORIGEM"), TOrigemLancamento::AberturaCaixa}});
     } catch (const zorv::db::Error& e) {
         if (e.isUniqueViolation() || e.isLockConflict()) throw;
         logar(FContexto, QStringLiteral("CAIXA"), QStringLiteral("ERRO_REGISTRAR_CONTRAPARTIDA"), e.message(),
@@ -423,23 +428,23 @@ TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
 // PIX
 
 void TCaixaSessao::RegistrarRecebimentoPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico,
-                                           int aPlanoConta)
+                                           int aPlanoConta, int aVenda)
 {
     if (aConta <= 0 && aValor > Money())
         throw zorv::ArgumentError(QStringLiteral("Devera selecionar uma conta corrente padrão\rnas configurações da empresa."));
-    MovimentarPIX(aConta, aValor, aDocumento, aHistorico, aPlanoConta, false);
+    MovimentarPIX(aConta, aValor, aDocumento, aHistorico, aPlanoConta, false, aVenda);
 }
 
 void TCaixaSessao::EstornarRecebimentoPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico,
-                                          int aPlanoConta)
+                                          int aPlanoConta, int aVenda)
 {
-    MovimentarPIX(aConta, aValor, aDocumento, aHistorico, aPlanoConta, true);
+    MovimentarPIX(aConta, aValor, aDocumento, aHistorico, aPlanoConta, true, aVenda);
 }
 
 // The PIX credit of a sale, or its reversal, through the one rule that writes a bank movement
 // and moves the account's balance in the same posting.
 void TCaixaSessao::MovimentarPIX(int aConta, Money aValor, const QString& aDocumento, const QString& aHistorico, int aPlanoConta,
-                                 bool aEstorno)
+                                 bool aEstorno, int aVenda)
 {
     if (aValor <= Money()) return;
     TLancamentoBanco l;
@@ -453,6 +458,8 @@ void TCaixaSessao::MovimentarPIX(int aConta, Money aValor, const QString& aDocum
     l.Documento = aDocumento;
     l.Terminal = FContexto.Terminal;
     l.Usuario = FContexto.UsuarioID;
+    l.Origem = aVenda > 0 ? TOrigemLancamento::Venda : TOrigemLancamento::Lancamento;
+    l.IdOrigem = aVenda;
     try {
         TSaldosFinanceiros::LancarBanco(FConexao, l);
     } catch (const TErroNaoEncontrado&) {

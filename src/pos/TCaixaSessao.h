@@ -115,8 +115,8 @@ public:
     static QString MensagemCaixaAberto(const TCaixaAberto& aCaixa);
 
     // ---- opening ----
-    // The opening balance as typed: thousands points dropped, the comma as decimal separator;
-    // text that does not convert reads as 0.
+    // The opening balance as typed: thousands points dropped, the comma as decimal separator,
+    // rounded to centavos; text that does not convert reads as 0.
     static zorv::Money ObterSaldoInicial(const QString& aTexto);
     // The balance of the origin in the company (safe's SALDO_FINAL, account's SALDO); 0 when
     // there is no such row.
@@ -165,15 +165,16 @@ public:
     // ---- PIX ----
     // A PIX received: one credit on the company's bank account aConta with the account's SALDO
     // moved by it (TSaldosFinanceiros::LancarBanco), in the caller's posting when one is started
-    // (else in one of its own). Never a movement of the register.
+    // (else in one of its own). Never a movement of the register. aVenda: the sale it is a
+    // payment of (0: none).
     void RegistrarRecebimentoPIX(int aConta, zorv::Money aValor, const QString& aDocumento, const QString& aHistorico,
-                                 int aPlanoConta);
+                                 int aPlanoConta, int aVenda = 0);
 
     // The reversal of a PIX received (a cancelled sale): one debit on the same account
     // through the same writer, and the account's SALDO moved back by it, in the caller's
     // posting when one is started.
     void EstornarRecebimentoPIX(int aConta, zorv::Money aValor, const QString& aDocumento, const QString& aHistorico,
-                                int aPlanoConta);
+                                int aPlanoConta, int aVenda = 0);
 
     // Runs inside the opening's and the closing's posting, after their writes and before the
     // commit (tests stop or fail a posting there).
@@ -184,7 +185,7 @@ private:
     void RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aDados, const QString& aHora);
     // The PIX account's movement and balance: a credit, or the debit of a reversal.
     void MovimentarPIX(int aConta, zorv::Money aValor, const QString& aDocumento, const QString& aHistorico, int aPlanoConta,
-                       bool aEstorno);
+                       bool aEstorno, int aVenda);
 
     zorv::db::Connection& FConexao;
     TContextoCaixa FContexto;

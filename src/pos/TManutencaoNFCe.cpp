@@ -287,6 +287,7 @@ bool TManutencaoNFCe::RegistrarCancelamento(int aVenda, const TCancelamentoNFCe*
     // was paid stays recorded as paid (the cash it brought is not the sale's to reverse).
     TMovimentosFinanceiros::CancelarParcelasAbertas(m_conexao, empresa, aVenda);
     TMovimentosFinanceiros::ExcluirCartoesAbertos(m_conexao, empresa, aVenda);
+    TMovimentosFinanceiros::MarcarCartoesVendaCancelada(m_conexao, empresa, aVenda);
 
     // The sale's cash movements reversed, each by a debit of its kind in the same register, and
     // the PIX credited to the bank account for the sale debited back with the balance.

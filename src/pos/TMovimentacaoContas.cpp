@@ -2,6 +2,7 @@
 
 #include "TCaixaSessao.h"
 
+#include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
 #include "platform/db/Error.h"
@@ -40,6 +41,14 @@ QStringList TMovimentacaoContas::Especies()
 {
     return {QStringLiteral("DINHEIRO"), QStringLiteral("PIX"),           QStringLiteral("TED"),  QStringLiteral("DOC"),
             QStringLiteral("CHEQUE"),   QStringLiteral("TRANSFERENCIA"), QStringLiteral("VALE"), QStringLiteral("OUTROS")};
+}
+
+bool TMovimentacaoContas::LadoAceita(TTipoOrigem aTipo, const QString& aEspecie)
+{
+    // The drawer's expected cash and the safe's balance count cash only: any other kind would
+    // leave them unmoved while the other side moved.
+    if (aTipo == TTipoOrigem::toCaixa || aTipo == TTipoOrigem::toCofre) return aEspecie == u"DINHEIRO";
+    return aTipo == TTipoOrigem::toBanco && Especies().contains(aEspecie);
 }
 
 TOrigemInfo TMovimentacaoContas::CarregarOrigem(TTipoOrigem aTipo, int aId) const
@@ -143,6 +152,17 @@ Money TMovimentacaoContas::ValidarMovimentacao(const TDadosMovimentacao& d)
     if (d.Especie.trimmed().isEmpty()) throw erro("Selecione a espécie da movimentação!");
     if (d.Destino.TipoDestino == TTipoOrigem::toNaoDefinido || d.Destino.IdDestino <= 0)
         throw erro("Selecione o destino da movimentação!");
+    if (!Especies().contains(d.Especie))
+        throw TErroMovimentacao(QStringLiteral("Espécie de movimentação desconhecida: %1.").arg(d.Especie));
+    for (const TTipoOrigem lado : {d.TipoOrigem, d.Destino.TipoDestino}) {
+        if (lado == TTipoOrigem::toNaoDefinido || LadoAceita(lado, d.Especie)) continue;
+        const bool cofre = lado == TTipoOrigem::toCofre;
+        throw TErroMovimentacao(QStringLiteral("%1 guarda somente DINHEIRO: %2 não pode sair %3 nem entrar %4. "
+                                               "Escolha DINHEIRO como espécie.")
+                                    .arg(cofre ? QStringLiteral("O cofre") : QStringLiteral("O caixa"), d.Especie,
+                                         cofre ? QStringLiteral("do cofre") : QStringLiteral("do caixa"),
+                                         cofre ? QStringLiteral("no cofre") : QStringLiteral("no caixa")));
+    }
     if (d.Documento.trimmed().isEmpty()) throw erro("Informe o número do documento!");
     return *valor;
 }
@@ -171,6 +191,7 @@ void TMovimentacaoContas::ExecutarMovimentacao(const TDadosMovimentacao& d)
     };
     try {
         TransactionGuard posting(FConexao);
+        const int postagem = TSaldosFinanceiros::NovaPostagem(FConexao);
         // The registers first, locked: their closing waits, and one that gives cash must hold it.
         for (const Lado* l : {&origem, &destino}) {
             if (l->Tipo != TTipoOrigem::toCaixa) continue;
@@ -187,12 +208,14 @@ void TMovimentacaoContas::ExecutarMovimentacao(const TDadosMovimentacao& d)
                                                 .arg(saldo.format(2), valor.format(2)));
             }
         }
-        Lancar(origem, valor, d, true);
-        Lancar(destino, valor, d, false);
+        Lancar(origem, valor, d, postagem);
+        Lancar(destino, valor, d, postagem);
         if (AntesDeConfirmar) AntesDeConfirmar();
         posting.commit();
     } catch (const zorv::InvalidOperation&) {
         throw;
+    } catch (const TErroValorInvalido&) {
+        throw; // the safe closed meanwhile on another terminal: a refusal, not a failed write
     } catch (const zorv::db::Error& e) {
         // Another terminal held a row of this posting: nothing of it stays, it may be posted again.
         if (e.isLockConflict()) throw;
@@ -205,7 +228,7 @@ void TMovimentacaoContas::ExecutarMovimentacao(const TDadosMovimentacao& d)
               QStringLiteral("%1 de R$ %2: %3").arg(origem.TipoMovimento, valor.format(2), historico), TNivelLog::nlInfo});
 }
 
-void TMovimentacaoContas::Lancar(const Lado& l, Money aValor, const TDadosMovimentacao& d, bool aOrigem)
+void TMovimentacaoContas::Lancar(const Lado& l, Money aValor, const TDadosMovimentacao& d, int aPostagem)
 {
     const QDate data = d.Data.isValid() ? d.Data : QDate::currentDate();
     const QString hora = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
@@ -214,9 +237,9 @@ void TMovimentacaoContas::Lancar(const Lado& l, Money aValor, const TDadosMovime
     case TTipoOrigem::toCaixa: {
         FConexao.execute(
             QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (EMPRESA, DATA, ID_CAIXA, TIPO_MOVIMENTO, DC, HISTORICO, VLR_DEBITO, "
-                           "VLR_CREDITO, ESPECIE, DOCUMENTO, ID_USUARIO, HORA_MOVIMENTO, EFETIVADO, STATUS_MOVIMENTO, MES, ANO) "
-                           "VALUES (:EMPRESA, :DATA, :ID_CAIXA, :TIPO, :DC, :HISTORICO, :DEBITO, :CREDITO, :ESPECIE, :DOCUMENTO, "
-                           ":ID_USUARIO, :HORA, 'SIM', 'ATIVO', :MES, :ANO)"),
+                           "VLR_CREDITO, ESPECIE, DOCUMENTO, ID_USUARIO, HORA_MOVIMENTO, EFETIVADO, STATUS_MOVIMENTO, MES, ANO, "
+                           "ORIGEM, ID_ORIGEM) VALUES (:EMPRESA, :DATA, :ID_CAIXA, :TIPO, :DC, :HISTORICO, :DEBITO, :CREDITO, "
+                           ":ESPECIE, :DOCUMENTO, :ID_USUARIO, :HORA, 'SIM', 'ATIVO', :MES, :ANO, :ORIGEM, :ID_ORIGEM)"),
             {{QStringLiteral("EMPRESA"), FIdEmpresa},
              {QStringLiteral("DATA"), data},
              {QStringLiteral("ID_CAIXA"), l.Id},
@@ -230,7 +253,9 @@ void TMovimentacaoContas::Lancar(const Lado& l, Money aValor, const TDadosMovime
              {QStringLiteral("ID_USUARIO"), FIdUsuario},
              {QStringLiteral("HORA"), hora},
              {QStringLiteral("MES"), data.month()},
-             {QStringLiteral("ANO"), data.year()}});
+             {QStringLiteral("ANO"), data.year()},
+             {QStringLiteral("ORIGEM"), TOrigemLancamento::Transferencia},
+             {QStringLiteral("ID_ORIGEM"), aPostagem}});
         TCaixaSessao(FConexao, {FIdEmpresa, FIdUsuario, {}, {}, {}}).AtualizarFigurasCaixa(l.Id);
         return;
     }
@@ -249,6 +274,8 @@ void TMovimentacaoContas::Lancar(const Lado& l, Money aValor, const TDadosMovime
         c.TipoMovimento = l.TipoMovimento;
         c.StatusMovimento = QStringLiteral("ATIVO");
         c.DocumentoOrigem = d.Documento.trimmed();
+        c.Origem = TOrigemLancamento::Transferencia;
+        c.IdOrigem = aPostagem;
         TSaldosFinanceiros::LancarCofre(FConexao, c);
         TSaldosFinanceiros::AtualizarContadoresCofre(FConexao, l.Id);
         return;
@@ -264,9 +291,11 @@ void TMovimentacaoContas::Lancar(const Lado& l, Money aValor, const TDadosMovime
         b.Historico = l.Historico;
         b.Usuario = FIdUsuario;
         b.GravarSaldos = true;
+        b.Origem = TOrigemLancamento::Transferencia;
+        b.IdOrigem = aPostagem;
         TSaldosFinanceiros::LancarBanco(FConexao, b);
         return;
     }
-    default: throw erro(aOrigem ? "Tipo de origem não foi definido!" : "Selecione o destino da movimentação!");
+    default: throw erro("Selecione o destino da movimentação!");
     }
 }

@@ -6,7 +6,11 @@
 // - Every movement takes from one side and gives to the other: a "SANGRIA" takes from the
 //   origin (a debit) and gives to the destination (a credit "SUPRIMENTO"); a "SUPRIMENTO"
 //   gives to the origin (a credit) and takes from the destination (a debit "SANGRIA"). Money is
-//   never created nor lost.
+//   never created nor lost: both sides move their stored balances by the amount, whatever the
+//   kind of money, and carry one posting number (ORIGEM "TRANSFERENCIA").
+// - A side takes only the kinds of money its balance holds: a register's drawer and the safe
+//   hold cash ("DINHEIRO") alone; a bank account takes every kind (a deposit, PIX, TED, DOC, a
+//   cheque...). A kind one side cannot hold is refused before anything is written.
 // - Both sides are one posting with the stored figures of both: bank and safe rows through
 //   TSaldosFinanceiros (the one rule of stored balances), a register's counters and cash from
 //   its rows (TCaixaSessao::AtualizarFigurasCaixa), the safe's counters from its rows.
@@ -71,10 +75,14 @@ public:
     // disponível para movimentação!" when there is none.
     QList<TDestinoInfo> CarregarDestinos(TTipoOrigem aTipo) const;
     static QStringList Especies();
+    // Whether a side of that kind holds that kind of money (see the header).
+    static bool LadoAceita(TTipoOrigem aTipo, const QString& aEspecie);
     // "SANGRIA DE COFRE #3 PARA Caixa: CX01".
     static QString GerarHistorico(bool aSangria, TTipoOrigem aTipo, int aId, const QString& aDestino);
     static QString NomeTipo(TTipoOrigem aTipo); // "CAIXA", "COFRE", "BANCO"
-    // The amount of a valid movement; raises TErroMovimentacao with the dialog's messages.
+    // The amount of a valid movement; raises TErroMovimentacao with the dialog's messages, and
+    // "O cofre guarda somente DINHEIRO: ..." / "O caixa guarda somente DINHEIRO: ..." for a
+    // kind of money a side cannot hold.
     static zorv::Money ValidarMovimentacao(const TDadosMovimentacao& aDados);
     // Posts both sides in one posting. Raises the checks, TErroMovimentacao for a register
     // that is not open or would give more cash than it holds, and zorv::Exception "Erro ao
@@ -92,7 +100,7 @@ private:
         QString TipoMovimento;
         QString Historico;
     };
-    void Lancar(const Lado& aLado, zorv::Money aValor, const TDadosMovimentacao& aDados, bool aOrigem);
+    void Lancar(const Lado& aLado, zorv::Money aValor, const TDadosMovimentacao& aDados, int aPostagem);
 
     zorv::db::Connection& FConexao;
     int FIdEmpresa;

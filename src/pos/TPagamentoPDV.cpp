@@ -166,7 +166,8 @@ void TPagamentoPDV::LimparPagamentosVenda(zorv::db::Connection& aConexao, int aI
     if (aIDVenda <= 0) return;
     zorv::db::TransactionGuard posting(aConexao);
     const zorv::db::Params p{{QStringLiteral("IDVENDA"), aIDVenda}};
-    aConexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :IDVENDA"), p);
+    // A settled card row is the source of a bank credit: it stays.
+    aConexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :IDVENDA AND COALESCE(QUITADO, 'NAO') <> 'SIM'"), p);
     aConexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :IDVENDA"), p);
     aConexao.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = 0, VALORDINHEIRO = 0, TROCO = 0, VALORCARTAODEBITO = 0, "
                                     "VALORCARTAOCREDITO = 0, VLR_PIX = 0, VALORPRAZO = 0, VALORCHEQUE = 0, "

@@ -315,6 +315,17 @@ void TRecebiveisPDV::DefinirClienteForma(int aVenda, int aCliente, int aForma)
 {
     zorv::db::TransactionGuard posting(m_conexao);
     LerVenda(aVenda);
+    // Store credit is owed by the sale's customer: with instalments generated the customer may
+    // change, never go.
+    if (aCliente <= 0
+        && m_conexao
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = 'CREDITOLOJA'"),
+                           {{QStringLiteral("V"), aVenda}})
+                   .toInt()
+               > 0)
+        throw TErroValorInvalido(QStringLiteral("As parcelas do crediário desta venda são devidas pelo cliente: informe o "
+                                                "cliente ou exclua as parcelas (F11) antes de retirá-lo."),
+                                 kTituloCrediario);
     const QString documento = aCliente > 0 ? m_conexao
                                                  .scalar(QStringLiteral("SELECT CPF_CNPJ FROM CAD_CLIENTES WHERE CODIGO = :C"),
                                                          {{QStringLiteral("C"), aCliente}})

@@ -129,7 +129,9 @@ public:
     TParcelamento GerarCrediario(int aVenda, zorv::Money aValor);
     // Deletes the sale's store-credit rows (cheques stay). Returns how many.
     int ExcluirCrediario(int aVenda);
-    // Sets the sale's customer (with its CPF/CNPJ) and store-credit form; 0 clears.
+    // Sets the sale's customer (with its CPF/CNPJ) and store-credit form; 0 clears. The
+    // customer of a sale with store-credit instalments is never cleared (TErroValorInvalido:
+    // the instalments would be owed by nobody); changing it moves them to the new one.
     void DefinirClienteForma(int aVenda, int aCliente, int aForma);
 
     // Moves the due date (a card's credit date) of one unsettled card or store-credit row of the

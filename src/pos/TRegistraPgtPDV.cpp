@@ -342,6 +342,6 @@ bool TRegistraPgtPDV::RegistrarPIX(const Venda& v)
         .RegistrarRecebimentoPIX(IDBancoPIX, v.pix, origem + QStringLiteral(": ") + QString::number(v.codigo),
                                  QStringLiteral("RECEBIMENTO PIX ORIGEM: ") + origem + QStringLiteral(" | NOTA FISCAL: ")
                                      + QString::number(v.notaFiscal),
-                                 PlanoContaPIX);
+                                 PlanoContaPIX, v.codigo);
     return true;
 }

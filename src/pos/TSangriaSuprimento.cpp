@@ -1,5 +1,7 @@
 #include "TSangriaSuprimento.h"
 
+#include "domain/TErrosDominio.h"
+#include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
 
 #include "platform/db/Error.h"
@@ -63,8 +65,8 @@ Money TSangriaSuprimento::LerValor(const QString& aTexto)
 {
     const QString t = aTexto.trimmed();
     if (t.contains(u'.')) return Money();
-    const auto v = Money::tryParse(t);
-    return v ? *v : Money();
+    // Rounded to centavos as every amount typed (a fraction of a centavo is never stored).
+    return TMovimentacaoBancaria::LerValor(t).value_or(Money());
 }
 
 Money TSangriaSuprimento::SaldoDinheiro(int aIDCaixa) const
@@ -140,15 +142,18 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
             const Money saldo = sessao.CalcularTotais(aIDCaixa).SaldoCalculado;
             if (saldo < aValor) throw TSaldoInsuficiente(MensagemSaldoInsuficiente(saldo, aValor));
         }
+        // Both sides carry one number: the money check adds them up to nothing.
+        const QString origem = aSangria ? TOrigemLancamento::Sangria : TOrigemLancamento::Suprimento;
+        const int postagem = TSaldosFinanceiros::NovaPostagem(FConexao);
         // The register's row (the bleed names its code in the counter-entry's history).
         const auto movimentoCaixa = [&] {
-            Query ins(
-                FConexao,
-                QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
-                               "HISTORICO, DC, VLR_CREDITO, VLR_DEBITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE, "
-                               "OBSERVACOES, NOME_TERMINAL, MES, ANO) VALUES (:ID_CAIXA, :EMPRESA, CURRENT_DATE, :HORA, :TIPO, "
-                               ":HISTORICO, :DC, :CREDITO, :DEBITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO', :OBSERVACOES, "
-                               ":TERMINAL, :MES, :ANO) RETURNING CODIGO"));
+            Query ins(FConexao,
+                      QStringLiteral(
+                          "INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
+                          "HISTORICO, DC, VLR_CREDITO, VLR_DEBITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE, "
+                          "OBSERVACOES, NOME_TERMINAL, MES, ANO, ORIGEM, ID_ORIGEM) VALUES (:ID_CAIXA, :EMPRESA, CURRENT_DATE, "
+                          ":HORA, :TIPO, :HISTORICO, :DC, :CREDITO, :DEBITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO', "
+                          ":OBSERVACOES, :TERMINAL, :MES, :ANO, :ORIGEM, :ID_ORIGEM) RETURNING CODIGO"));
             ins.bind(
                 {{QStringLiteral("ID_CAIXA"), aIDCaixa},
                  {QStringLiteral("EMPRESA"), FContexto.Empresa},
@@ -166,7 +171,9 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
                                                           : QStringLiteral("Recebimento de suprimento - Reforço de numerário")},
                  {QStringLiteral("TERMINAL"), FContexto.Terminal},
                  {QStringLiteral("MES"), r.DataHora.date().month()},
-                 {QStringLiteral("ANO"), r.DataHora.date().year()}});
+                 {QStringLiteral("ANO"), r.DataHora.date().year()},
+                 {QStringLiteral("ORIGEM"), origem},
+                 {QStringLiteral("ID_ORIGEM"), postagem}});
             ins.exec();
             r.Movimento = ins.value(0).toInt();
             ins.close();
@@ -193,6 +200,8 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
                 l.TipoMovimento = tela;
                 l.StatusMovimento = QStringLiteral("ATIVO");
                 l.Observacoes = observacoes;
+                l.Origem = origem;
+                l.IdOrigem = postagem;
                 TSaldosFinanceiros::LancarCofre(FConexao, l);
                 TSaldosFinanceiros::AtualizarContadoresCofre(FConexao, aConta.ID);
             } else {
@@ -206,6 +215,8 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
                 l.Usuario = FContexto.UsuarioID;
                 l.Terminal = FContexto.Terminal;
                 l.GravarSaldos = true;
+                l.Origem = origem;
+                l.IdOrigem = postagem;
                 TSaldosFinanceiros::LancarBanco(FConexao, l);
             }
         };
@@ -221,6 +232,8 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
         posting.commit();
     } catch (const zorv::InvalidOperation&) {
         throw; // a refusal: nothing was written
+    } catch (const TErroValorInvalido&) {
+        throw; // the safe closed meanwhile on another terminal: a refusal too, not a failed write
     } catch (const zorv::db::Error& e) {
         // Another terminal held a row of this posting: nothing of it stays, it may be posted again.
         if (e.isLockConflict()) throw;

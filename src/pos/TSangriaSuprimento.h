@@ -70,8 +70,8 @@ public:
     // The company's active bank accounts, or its open safes.
     QList<TContaContrapartida> Contas(TOrigemSaldo aTipo) const;
 
-    // "Valor" as typed: the decimal comma; text that does not convert (thousands points
-    // included) reads as 0.
+    // "Valor" as typed: the decimal comma, rounded to centavos; text that does not convert
+    // (thousands points included) reads as 0.
     static zorv::Money LerValor(const QString& aTexto);
     // The cash the drawer should hold now.
     zorv::Money SaldoDinheiro(int aIDCaixa) const;

@@ -237,7 +237,8 @@ TDescarte TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda, bool aC
         TItensVenda(m_conexao, contexto).CancelarEstoqueVenda(aVenda, QStringLiteral("PDV"), QStringLiteral("Venda cancelada"));
     }
     m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v);
-    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V"), v);
+    // A settled card row is the source of a bank credit: it stays.
+    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V AND COALESCE(QUITADO, 'NAO') <> 'SIM'"), v);
     TDescarte r = TDescarte::Excluida;
     if (fiscal && numero > 0) {
         // The number was drawn (and may have been sent): the row keeps it for voiding.

@@ -250,6 +250,26 @@ TEST_F(DireitosJanelasTest, AWindowThatWritesAsksTheRightOfEachChange)
         {"TFrmConfigEmpresa", "btnGravar", "ALTERAR", "alterar as configurações da empresa"},
         {"TFrmConfigEmpresa", "btnCadastrarEmpresa", "INCLUIR", "cadastrar empresas"},
         {"TFrmNfeEntrada", "btnImportaXML", "INCLUIR", "importar notas de entrada"},
+        // The finance windows: settle, reverse, conference, close and entries.
+        {"TFrmContaReceber", "btnIncluir", "INCLUIR", "incluir títulos"},
+        {"TFrmContaReceber", "btnEditar", "ALTERAR", "alterar títulos"},
+        {"TFrmContaReceber", "btnBaixar", "ALTERAR", "baixar títulos"},
+        {"TFrmContaReceber", "btnEstornar", "ALTERAR", "estornar títulos"},
+        {"TFrmContaPagar", "btnIncluir", "INCLUIR", "incluir títulos"},
+        {"TFrmContaPagar", "btnEditar", "ALTERAR", "alterar títulos"},
+        {"TFrmContaPagar", "btnBaixar", "ALTERAR", "baixar títulos"},
+        {"TFrmContaPagar", "btnEstornar", "ALTERAR", "estornar títulos"},
+        {"TFrmControleCartao", "btnBaixar", "ALTERAR", "baixar cartões"},
+        {"TFrmControleCartao", "btnEstornar", "ALTERAR", "estornar cartões"},
+        {"TFrmCofre", "btnAbreCofre", "INCLUIR", "abrir o cofre"},
+        {"TFrmCofre", "btnFechaCofre", "ALTERAR", "fechar o cofre"},
+        {"TFrmCofre", "btnConferirCaixa", "INCLUIR", "conferir caixas"},
+        {"TFrmCofre", "btnVoltar", "INCLUIR", "conferir caixas"},
+        {"TFrmCofre", "btnConfirmar", "ALTERAR", "confirmar conferências"},
+        {"TFrmCofre", "btnTransferencia", "INCLUIR", "movimentar valores do cofre"},
+        {"TFrmMovimentacoesBancarias", "btnNovo", "INCLUIR", "incluir lançamentos bancários"},
+        {"TFrmMovimentacoesBancarias", "btnTransferencia", "INCLUIR", "transferir entre contas"},
+        {"TFrmMovimentacoesBancarias", "btnEfetivar", "ALTERAR", "efetivar lançamentos bancários"},
     };
     entrarComoOperador(true); // the view right only
     for (const Caso& c : casos) {

@@ -322,7 +322,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[64].Versao, 66);
     EXPECT_EQ(a[65].Versao, 67);
     EXPECT_EQ(a[66].Versao, 68);
-    EXPECT_EQ(a[67].Versao, 0) << "slot 67 is not used";
+    EXPECT_EQ(a[67].Versao, 69);
+    EXPECT_FALSE(a[67].Preparo.isEmpty()) << "the money rows' new columns are committed before the old rows are marked";
     EXPECT_EQ(a[68].Versao, 70);
     EXPECT_EQ(a[69].Versao, 71);
     EXPECT_EQ(a[70].Versao, 72);

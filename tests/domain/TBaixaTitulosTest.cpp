@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/TBaixaTitulos.h"
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
@@ -102,10 +103,13 @@ protected:
             .toMoney();
     }
     int linhas(const char* sql) { return contar(QString::fromUtf8(sql)); }
+    // Every balance equals its rows, and the holders moved for each title what it says was paid.
     void semDesvio()
     {
         const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn);
         EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
+        const TConservacao c = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
     }
     TContextoFinanceiro ctx;
     int caixa = 0;
@@ -146,7 +150,10 @@ TEST(CalcularValorPagoTest, RatesOfTheValueChargesAndTheAmountToPay)
 }
 
 // Each scenario settles, is checked, then reversed and checked again; the register nets to
-// nothing, the account returns to its balance and every balance equals its rows.
+// nothing, the account returns to its balance and every balance equals its rows. The amount
+// covered is what was paid plus the discount on both sides: a discounted full payment leaves
+// nothing owed (a payable's discount too: an instalment for it would have the shop owe the
+// discount it was given), and charges are what the payment brings on top, never a debt.
 TEST_F(BaixaTitulosTest, SettlementsAndTheirReversalsOnBothSides)
 {
     struct Caso {
@@ -168,16 +175,25 @@ TEST_F(BaixaTitulosTest, SettlementsAndTheirReversalsOnBothSides)
          "RECEBIDO", "CREDITO RECEBIMENTO 90.00", "0"},
         {"parcial com parcela", TLadoTitulo::Receber, "10", "0", "0", "60", TDestinoBaixa::Caixa, true, "70,00", "30,00", "",
          "CREDITO RECEBIMENTO 60.00", "0"},
-        {"juros e multa", TLadoTitulo::Receber, "0", "2", "5", "107", TDestinoBaixa::Banco, true, "100,00", "0,00", "RECEBIDO",
+        {"juros e multa", TLadoTitulo::Receber, "0", "2", "5", "107", TDestinoBaixa::Banco, true, "107,00", "0,00", "RECEBIDO",
          "", "107"},
-        {"encargos acima do valor", TLadoTitulo::Receber, "0", "0", "5", "110", TDestinoBaixa::Caixa, true, "105,00", "0,00",
+        {"encargos acima do valor", TLadoTitulo::Receber, "0", "0", "5", "110", TDestinoBaixa::Caixa, true, "110,00", "0,00",
          "RECEBIDO", "CREDITO RECEBIMENTO 110.00", "0"},
+        // Paid at face value, the fine is forgiven: no instalment is left open for it.
+        {"valor de face com multa", TLadoTitulo::Receber, "0", "0", "5", "100", TDestinoBaixa::Caixa, true, "100,00", "0,00",
+         "RECEBIDO", "CREDITO RECEBIMENTO 100.00", "0"},
+        {"parcial com juros", TLadoTitulo::Receber, "0", "2", "0", "50", TDestinoBaixa::Caixa, true, "50,00", "50,00", "",
+         "CREDITO RECEBIMENTO 50.00", "0"},
         {"parcial sem parcela", TLadoTitulo::Receber, "0", "0", "0", "40", TDestinoBaixa::Nenhum, false, "40,00", "60,00", "", "",
          "0"},
         {"pagar com desconto", TLadoTitulo::Pagar, "10", "0", "0", "90", TDestinoBaixa::Banco, true, "100,00", "0,00", "", "",
          "-90"},
         {"pagar parcial", TLadoTitulo::Pagar, "0", "0", "0", "40", TDestinoBaixa::Caixa, true, "40,00", "60,00", "",
          "DEBITO PAGAMENTO 40.00", "0"},
+        {"pagar valor de face com multa", TLadoTitulo::Pagar, "0", "0", "5", "100", TDestinoBaixa::Caixa, true, "100,00", "0,00",
+         "", "DEBITO PAGAMENTO 100.00", "0"},
+        {"pagar parcial com juros", TLadoTitulo::Pagar, "0", "2", "0", "50", TDestinoBaixa::Banco, true, "50,00", "50,00", "", "",
+         "-50"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -271,6 +287,34 @@ TEST_F(BaixaTitulosTest, ReversalRemovesExactlyItsOwnInstalmentAndRefusesWhenItW
         1);
     EXPECT_EQ(texto(QStringLiteral("SELECT CAST(SUM(VLR_CREDITO - VLR_DEBITO) AS NUMERIC(18,2)) FROM CAIXA_MOVIMENTO")),
               QStringLiteral("0.00"));
+}
+
+// Amounts typed with fractions of a centavo are stored in centavos: the charges, the amount
+// paid and the money row. A second settlement row forged for the same title is caught by the
+// money check.
+TEST_F(BaixaTitulosTest, FractionsOfACentavoAreRoundedAndADoubleSettlementIsCaught)
+{
+    const int codigo = titulo(TLadoTitulo::Receber, "F1");
+    TDadosBaixa d = baixa(TLadoTitulo::Receber, codigo, "0", "0,333", "1,005", "101,3349", TDestinoBaixa::Caixa);
+    d.Valores.Cartorio = m("0,0151");
+    const TResultadoBaixa r = TBaixaTitulos::Baixar(conn, ctx, d);
+    EXPECT_TRUE(r.Quitado);
+    EXPECT_EQ(texto(QStringLiteral("SELECT VALOR_PAGO || ' ' || DESPESAS_MULTA || ' ' || DESPESAS_CARTORIO || ' ' || "
+                                   "DESPESAS_JUROSVALOR || ' ' || DESPESAS_TOTAL FROM FIN_CTARECEBER WHERE CODIGO = :C"),
+                    {{QStringLiteral("C"), codigo}}),
+              QStringLiteral("101.3300 1.0000 0.0200 0.3300 1.3500"));
+    EXPECT_EQ(caixaLinhas(), QStringLiteral("CREDITO RECEBIMENTO 101.33"));
+    semDesvio();
+
+    conn.execute(
+        QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, "
+                       "VLR_DEBITO, ESPECIE, EFETIVADO, ORIGEM, ID_ORIGEM) SELECT ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, "
+                       "DC, VLR_CREDITO, VLR_DEBITO, ESPECIE, EFETIVADO, ORIGEM, ID_ORIGEM FROM CAIXA_MOVIMENTO"));
+    EXPECT_TRUE(TSaldosFinanceiros::Verificar(conn).Conferem());
+    const TConservacao c = TConservacaoDinheiro::Verificar(conn);
+    EXPECT_TRUE(c.Relatorio().contains(
+        QStringLiteral("título a receber %1: o caixa e o banco movimentaram 202,66, o título diz 101,33").arg(codigo)))
+        << c.Relatorio().toStdString();
 }
 
 TEST_F(BaixaTitulosTest, RefusalsLeaveTheTitleAsItWas)

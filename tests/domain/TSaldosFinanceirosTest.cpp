@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "domain/TCofre.h"
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 
 #include <QRegularExpression>
+
+#include <functional>
 
 using zorv::Money;
 using zorv::test::DominioTest;
@@ -487,3 +490,270 @@ TEST_F(SaldosTest, EscritoresAntigosPassamPelaRegra)
 }
 
 } // namespace
+
+// A safe is not closed while a register's conference waits in it: its counted cash counts only
+// once confirmed, so a closing then would carry a balance without it and the confirmation
+// would find the rows in a closed safe (the register marked, the cash in no safe). Confirmed
+// first, the cash reaches the successor.
+TEST_F(SaldosTest, CofreComConferenciaEmAndamentoNaoFechaEODinheiroContadoChegaAoSeguinte)
+{
+    TCofre cofre(conn, ctx);
+    const int c1 = cofre.Abrir(1, QStringLiteral("100,00"));
+    const int caixa = caixaFechado("300");
+    ASSERT_EQ(cofre.Conferir(caixa), 1);
+    cofre.InformarConferido(cofre.LinhasConferencia(caixa).at(0).Codigo, m("300"));
+    try {
+        cofre.Fechar();
+        ADD_FAILURE() << "closed with a conference waiting";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("A conferência do caixa Nº %1 está em andamento neste cofre").arg(caixa)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(cofre.CofreAberto()->Codigo, c1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE")), 1);
+
+    cofre.Confirmar(caixa);
+    const TFechamentoCofre f = cofre.Fechar();
+    EXPECT_EQ(f.Saldo, m("400"));
+    EXPECT_EQ(saldoCofre(f.Novo), m("400"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT CONFERIDO_COFRE FROM CAIXA WHERE ID = :C"), {{QStringLiteral("C"), caixa}}),
+              QStringLiteral("SIM"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE CONFERIDO = 'NAO'")), 0);
+    semDesvio();
+    const TConservacao c = TConservacaoDinheiro::Verificar(conn);
+    EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+}
+
+// A staging left in a safe that is closed since (as a database written before the closing
+// refused it holds) is not confirmed from the new safe: the register stays to be conferred,
+// the money check names the closed safe, and "Voltar" then a new conference in the open safe
+// bring the cash in. A register holding money is not confirmed without a staging either.
+TEST_F(SaldosTest, ConferenciaDeixadaNumCofreFechadoNaoEConfirmadaDoSeguinte)
+{
+    TCofre cofre(conn, ctx);
+    const int c1 = cofre.Abrir(1, QStringLiteral("100"));
+    const int caixa = caixaFechado("300");
+    cofre.Conferir(caixa);
+    cofre.InformarConferido(cofre.LinhasConferencia(caixa).at(0).Codigo, m("300"));
+    conn.execute(QStringLiteral("UPDATE COFRE SET STATUS = 'FECHADO' WHERE CODIGO = :C"), {{QStringLiteral("C"), c1}});
+    const int c2 = cofre.Abrir(1, QStringLiteral("100"));
+    TConservacao v = TConservacaoDinheiro::Verificar(conn);
+    EXPECT_TRUE(v.Relatorio().contains(QStringLiteral("cofre %1 fechado com 1 linhas de conferência à espera").arg(c1)))
+        << v.Relatorio().toStdString();
+    try {
+        cofre.Confirmar(caixa);
+        ADD_FAILURE() << "confirmed from another safe";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A conferência do caixa Nº %1 foi preparada no cofre Nº %2, que não está mais "
+                                              "aberto: volte e confira o caixa de novo no cofre aberto.")
+                                   .arg(caixa)
+                                   .arg(c1));
+    }
+    EXPECT_EQ(texto(QStringLiteral("SELECT CONFERIDO_COFRE FROM CAIXA WHERE ID = :C"), {{QStringLiteral("C"), caixa}}),
+              QStringLiteral("NAO"));
+    cofre.Voltar(caixa);
+    try {
+        cofre.Confirmar(caixa);
+        ADD_FAILURE() << "confirmed a register with money and no staging";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Os valores do caixa Nº %1 não estão na conferência: confira o caixa antes de "
+                                              "confirmar.")
+                                   .arg(caixa));
+    }
+    cofre.Conferir(caixa);
+    cofre.InformarConferido(cofre.LinhasConferencia(caixa).at(0).Codigo, m("300"));
+    cofre.Confirmar(caixa);
+    EXPECT_EQ(saldoCofre(c2), m("400"));
+    semDesvio();
+}
+
+// Amounts typed with fractions of a centavo are rounded to centavos (ABNT NBR 5891, on the
+// value as typed) before they are written; a writer handing a fraction to the balance rule is
+// refused, and the money check finds a fraction stored by hand.
+TEST_F(SaldosTest, ValoresDigitadosComFracaoDeCentavoSaoArredondadosAntesDeGravar)
+{
+    struct Leitura {
+        const char* digitado;
+        const char* lido;
+    } leituras[] = {
+        {"10,0049", "10,00"},     {"10,005", "10,00"},        {"10,015", "10,02"}, {"10,00501", "10,01"},
+        {"10,00499999", "10,00"}, {"1.234,5650", "1.234,56"}, {"0,004", "0,00"},   {"abc", ""},
+    };
+    for (const Leitura& l : leituras) {
+        SCOPED_TRACE(l.digitado);
+        const auto v = TMovimentacaoBancaria::LerValor(QString::fromUtf8(l.digitado));
+        EXPECT_EQ(v ? v->format(2) : QString(), QString::fromUtf8(l.lido));
+    }
+
+    TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaA, true, "10,0049"));
+    EXPECT_EQ(saldo(contaA), m("510"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT MAX(VLR_CREDITO) FROM CONTA_CORRENTE_MOVIMENTO")).toMoney(), m("10"));
+    TMovimentacaoBancaria::Transferir(conn, ctx, transferencia(contaA, contaB, "0,0151"));
+    EXPECT_EQ(saldo(contaA), m("509,98"));
+    EXPECT_EQ(saldo(contaB), m("100,02"));
+    TCofre cofre(conn, ctx);
+    const int c = cofre.Abrir(1, QStringLiteral("100,005"));
+    EXPECT_EQ(saldoCofre(c), m("100"));
+
+    TLancamentoBanco b;
+    b.Empresa = 1;
+    b.Conta = contaA;
+    b.Valor = m("0,0049");
+    b.Origem = TOrigemLancamento::Lancamento;
+    const int antes = linhasBanco();
+    EXPECT_THROW(TSaldosFinanceiros::LancarBanco(conn, b), TErroValorInvalido);
+    EXPECT_EQ(linhasBanco(), antes);
+    EXPECT_EQ(saldo(contaA), m("509,98"));
+    semDesvio();
+    EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn).Conserva());
+    conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = SALDO + 0.0049 WHERE CODIGO = :C"),
+                 {{QStringLiteral("C"), contaA}});
+    EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn).Relatorio().contains(
+        QStringLiteral("1 linhas de CONTA_CORRENTE com fração de centavo")));
+}
+
+// Two terminals on one conference: a counted amount typed at the other terminal while this one
+// confirms waits for the confirmation (and then fails: the row is confirmed) instead of changing
+// a row after its cash was summed. Before, the safe moved by the old amount while the row kept
+// the new one, and its balance no longer equalled its rows.
+TEST_F(SaldosTest, ValorConferidoDigitadoEmOutroTerminalNaoMudaUmaLinhaJaSomada)
+{
+    TCofre cofre(conn, ctx);
+    const int c = cofre.Abrir(1, QStringLiteral("100"));
+    const int caixa = caixaFechado("300");
+    cofre.Conferir(caixa);
+    const int linha = cofre.LinhasConferencia(caixa).at(0).Codigo;
+    cofre.InformarConferido(linha, m("300"));
+    bool tentou = false;
+    QString falha;
+    TSaldosFinanceiros::AntesDeConfirmarLinhas = [&] {
+        tentou = true;
+        zorv::db::ConnectionParams p = params;
+        p.lockTimeoutSeconds = 1;
+        zorv::db::Connection outro;
+        outro.open(p);
+        try {
+            TCofre(outro, ctx).InformarConferido(linha, m("563,49"));
+        } catch (const std::exception& e) {
+            falha = zorv::messageOf(e);
+        }
+    };
+    cofre.Confirmar(caixa);
+    TSaldosFinanceiros::AntesDeConfirmarLinhas = {};
+    EXPECT_TRUE(tentou);
+    EXPECT_FALSE(falha.isEmpty()) << "the other terminal changed a row the confirmation had summed";
+    EXPECT_EQ(saldoCofre(c), m("400"));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT VL_CREDITO FROM COFRE_MOVIMENTO WHERE CODIGO = :C"), {{QStringLiteral("C"), linha}})
+            .toMoney(),
+        m("300"));
+    semDesvio();
+}
+
+// The money check finds a posting that creates or destroys money while every stored balance
+// still equals its rows: each case adds one such posting, by hand, and the check names it.
+TEST_F(SaldosTest, VerificarConservacaoEncontraDinheiroCriadoOuPerdido)
+{
+    TCofre cofre(conn, ctx);
+    cofre.Abrir(1, QStringLiteral("100"));
+    const int caixa =
+        conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                   "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+            .toInt();
+    const auto venda = [&](const char* status, const char* dinheiro) {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, STATUS, ID_CAIXA, VALORDINHEIRO, VLR_PIX, TOTAL_NF, "
+                                   "PGTO_REGISTRADO) VALUES (1, 'PDV', :S, :C, :D, 0, :D, CURRENT_TIMESTAMP) RETURNING CODIGO"),
+                    {{QStringLiteral("S"), QString::fromLatin1(status)},
+                     {QStringLiteral("C"), caixa},
+                     {QStringLiteral("D"), m(dinheiro)}})
+            .toInt();
+    };
+    const auto dinheiroDaVenda = [&](int v, const char* valor) {
+        conn.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (EMPRESA, ID_CAIXA, ID_VENDA, DATA, DC, VLR_CREDITO, ESPECIE, "
+                                    "EFETIVADO, ORIGEM, ID_ORIGEM) VALUES (1, :C, :V, CURRENT_DATE, 'CREDITO', :X, 'DINHEIRO', "
+                                    "'SIM', 'VENDA', :V)"),
+                     {{QStringLiteral("C"), caixa}, {QStringLiteral("V"), v}, {QStringLiteral("X"), m(valor)}});
+    };
+    const auto credito = [&](const QString& origem, const char* valor) {
+        TLancamentoBanco b;
+        b.Empresa = 1;
+        b.Conta = contaA;
+        b.Valor = m(valor);
+        b.Historico = QStringLiteral("CRÉDITO");
+        b.Origem = origem;
+        return TSaldosFinanceiros::LancarBanco(conn, b).Codigo;
+    };
+    EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn).Conserva())
+        << TConservacaoDinheiro::Verificar(conn).Relatorio().toStdString();
+
+    struct Caso {
+        const char* nome;
+        std::function<QString()> falha; // adds the posting, returns what the check must say
+    };
+    const Caso casos[] = {
+        {"a sale's cash row above what it kept",
+         [&] {
+             const int v = venda("FATURADO", "50");
+             dinheiroDaVenda(v, "60");
+             return QStringLiteral("venda %1 (FATURADO): o caixa e o banco receberam 60,00, a venda diz 50,00").arg(v);
+         }},
+        {"a cancelled sale's cash kept",
+         [&] {
+             const int v = venda("CANCELADO", "20");
+             dinheiroDaVenda(v, "20");
+             return QStringLiteral("venda %1 (CANCELADO): o caixa e o banco receberam 20,00, a venda diz 0,00").arg(v);
+         }},
+        {"a card credit without its card rows",
+         [&] {
+             const int mov = credito(TOrigemLancamento::Cartao, "30");
+             return QStringLiteral("crédito de cartão %1 (30,00) sem os cartões que o originaram").arg(mov);
+         }},
+        {"a settled card row whose credit is gone",
+         [&] {
+             conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, VALOR, VALOR_LIQUIDO, QUITADO, ID_MOVIMENTO_BANCO) "
+                                         "VALUES (1, 10, 9.5, 'SIM', 999999)"));
+             return QStringLiteral("1 cartões baixados sem o crédito do banco que os pagou");
+         }},
+        {"a register conferred with its cash in no safe",
+         [&] {
+             const int fechado = caixaFechado("300");
+             conn.execute(QStringLiteral("UPDATE CAIXA SET CONFERIDO_COFRE = 'SIM' WHERE ID = :C"),
+                          {{QStringLiteral("C"), fechado}});
+             return QStringLiteral("caixa %1 conferido: entraram no cofre 0,00 dos 300,00 em dinheiro que fechou").arg(fechado);
+         }},
+        {"a movement whose one side is missing",
+         [&] {
+             const int postagem = TSaldosFinanceiros::NovaPostagem(conn);
+             TLancamentoBanco b;
+             b.Empresa = 1;
+             b.Conta = contaB;
+             b.Sentido = TSentido::Debito;
+             b.Valor = m("45");
+             b.Historico = QStringLiteral("SANGRIA");
+             b.Origem = TOrigemLancamento::Suprimento;
+             b.IdOrigem = postagem;
+             TSaldosFinanceiros::LancarBanco(conn, b);
+             return QStringLiteral("SUPRIMENTO %1: os lados somam -45,00 em vez de 0,00 (dinheiro perdido)").arg(postagem);
+         }},
+        {"a row that names no posting",
+         [&] {
+             credito(QString(), "5");
+             return QStringLiteral("1 linhas de CONTA_CORRENTE_MOVIMENTO sem o lançamento a que pertencem");
+         }},
+        {"store credit owed by nobody",
+         [&] {
+             conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, VALOR, QUITADO, ESPECIE) VALUES (1, 80, 'NAO', "
+                                         "'CREDITOLOJA')"));
+             return QStringLiteral("1 títulos de crediário em aberto sem cliente");
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString esperado = c.falha();
+        semDesvio(); // every stored balance still equals its rows
+        const QString relatorio = TConservacaoDinheiro::Verificar(conn).Relatorio();
+        EXPECT_TRUE(relatorio.contains(esperado)) << relatorio.toStdString();
+    }
+}

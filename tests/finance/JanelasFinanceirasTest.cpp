@@ -17,6 +17,7 @@
 #include "foundation/TFrmPDVPrint.h"
 #include "foundation/TSessaoEmpresa.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -372,6 +373,7 @@ TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
         conn.scalar(QStringLiteral("SELECT TRIM(QUITADO) FROM FIN_CTARECEBER WHERE CODIGO = :T"), {{QStringLiteral("T"), titulo}})
             .toString(),
         QStringLiteral("NAO"));
+    QString legenda;
     script
         .then(ui::answer::inspect(
             [](QDialog& d) {
@@ -385,16 +387,24 @@ TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
             },
             ui::answer::click(QStringLiteral("btnBaixar"))))
         .then(ui::answer::key(Qt::Key_Return))
-        .then(ui::answer::key(Qt::Key_Return));
+        .then(ui::answer::inspect(
+            [&legenda](QDialog&) {
+                // The dialog behind the success box, just settled.
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (t->objectName() == u"FrmCtaReceberBaixas" && t->isVisible()) legenda = t->windowTitle();
+            },
+            ui::answer::key(Qt::Key_Return)));
     w->btnBaixar->click();
     const QString caixas = mostradas().join(u'|');
-    EXPECT_TRUE(caixas.contains(QStringLiteral("Saldo Complementar.: 32,00"))) << caixas.toStdString();
+    // Paid 60 with a discount of 10 covers 70 (the interest is paid on top, never owed): 30 remain.
+    EXPECT_TRUE(caixas.contains(QStringLiteral("Saldo Complementar.: 30,00"))) << caixas.toStdString();
     EXPECT_TRUE(caixas.contains(QStringLiteral("Baixa realizada com sucesso!")));
+    EXPECT_EQ(legenda, QStringLiteral("Contas a Receber - [Titulo baixado]"));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT TRIM(DOCUMENTO) || ' ' || CAST(VALOR AS NUMERIC(18,2)) FROM FIN_CTARECEBER "
                                          "WHERE ID_TITULO_ORIGEM = :T"),
                           {{QStringLiteral("T"), titulo}})
                   .toString(),
-              QStringLiteral("NF10/1-(P) 32.00"));
+              QStringLiteral("NF10/1-(P) 30.00"));
     ASSERT_EQ(w->GridCarteira->rowCount(), 1) << "the instalment is open, the title settled";
     EXPECT_EQ(w->GridCarteira->item(0, 3)->text(), QStringLiteral("NF10/1-(P)"));
 

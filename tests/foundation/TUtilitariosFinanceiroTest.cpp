@@ -190,7 +190,11 @@ TEST_F(FinanceiroTest, ParcelaComplementarEEstorno)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR")), 0);
 }
 
-TEST_F(FinanceiroTest, CancelamentoDasParcelasGuardaOQueFoiPago)
+// Cancelling a sale's instalments: the one still owed is cancelled with nothing paid (VALOR_PAGO
+// 0, today); the one settled keeps its settlement (before, it became "CENCELADO" with its
+// VALOR_PAGO kept: a report of settled titles lost the money the register still held, one of
+// VALOR_PAGO counted a cancelled title). Money in the register is counted once, as received.
+TEST_F(FinanceiroTest, CancelamentoDasParcelasCancelaODevidoEGuardaOPago)
 {
     conn.execute(
         QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, DOCUMENTO, VALOR, VALOR_PAGO, VALOR_SALDO, QUITADO, "
@@ -202,22 +206,27 @@ TEST_F(FinanceiroTest, CancelamentoDasParcelasGuardaOQueFoiPago)
                                            "FROM FIN_CTARECEBER ORDER BY DOCUMENTO"));
     q.open();
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), QStringLiteral("CENCELADO"));
-    EXPECT_EQ(q.value(1).toInt(), 999);
-    EXPECT_EQ(q.value(2).toMoney(), m("30")); // what was received stays
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("SIM"));
+    EXPECT_TRUE(q.value(1).isNull());
+    EXPECT_EQ(q.value(2).toMoney(), m("30")); // what was received stays received
     EXPECT_EQ(q.value(4).toDate(), QDate(2024, 2, 1));
-    const QString nota = q.value(5).toString();
-    EXPECT_TRUE(nota.startsWith(QStringLiteral("PAGO EM DINHEIRO - CANCELADO VENDA ID:88 EM "))) << nota.toStdString();
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("PAGO EM DINHEIRO"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("CENCELADO"));
+    EXPECT_EQ(q.value(1).toInt(), 999);
     EXPECT_EQ(q.value(2).toMoney(), Money());
     EXPECT_EQ(q.value(3).toMoney(), Money());
     EXPECT_EQ(q.value(4).toDate(), QDate::currentDate());
-    EXPECT_TRUE(q.value(5).toString().startsWith(QStringLiteral(" - CANCELADO VENDA ID:88 EM ")));
+    const QString nota = q.value(5).toString();
+    EXPECT_TRUE(nota.startsWith(QStringLiteral(" - CANCELADO VENDA ID:88 EM "))) << nota.toStdString();
     q.close();
+    // Settled and cancelled add up to the sale's money once: 30 received, nothing else owed.
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VALOR_PAGO) FROM FIN_CTARECEBER WHERE IDVENDA = 88")).toMoney(), m("30"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VALOR_SALDO) FROM FIN_CTARECEBER WHERE IDVENDA = 88")).toMoney(), Money());
 
     TUtilitarios::CencelaParcela(88);
-    EXPECT_EQ(coluna("FIN_CTARECEBER", "OBSERVACAO", QStringLiteral("DOCUMENTO = '88/001'")).toString(), nota);
+    EXPECT_EQ(coluna("FIN_CTARECEBER", "OBSERVACAO", QStringLiteral("DOCUMENTO = '88/002'")).toString(), nota);
+    EXPECT_EQ(coluna("FIN_CTARECEBER", "QUITADO", QStringLiteral("DOCUMENTO = '88/001'")).toString(), QStringLiteral("SIM"));
 }
 
 TEST_F(FinanceiroTest, SomaDasParcelasEExclusoesPorEmpresa)
@@ -233,10 +242,14 @@ TEST_F(FinanceiroTest, SomaDasParcelasEExclusoesPorEmpresa)
 
     conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, VALOR) VALUES (1, 70, 10)"));
     conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, VALOR) VALUES (2, 70, 10)"));
+    // A card row the card company already paid into the bank is that credit's source: it stays.
+    conn.execute(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, VALOR, QUITADO) VALUES (1, 70, 10, 'SIM')"));
     TUtilitarios::SQLExcluirCtaReceber(70);
     TUtilitarios::SQLExcluirCtaCartao(70);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER")), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE EMPRESA = 2")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE EMPRESA = 1")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE EMPRESA = 1 AND QUITADO = 'SIM'")), 1);
 
     conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (CODIGO, NOME) VALUES (41, 'CARTAO ELO')"));
     EXPECT_EQ(TUtilitarios::GetFormaPagamento(41), QStringLiteral("CARTAO ELO"));

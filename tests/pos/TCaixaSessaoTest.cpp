@@ -269,7 +269,8 @@ TEST_F(CaixaSessaoTest, ValidacoesDaAberturaNaoGravamNada)
 TEST(CaixaSessaoTexto, SaldoInicialDigitado)
 {
     const std::pair<const char*, const char*> casos[] = {
-        {"1.234,56", "1234.56"}, {"100", "100"}, {"0,5", "0.5"}, {"abc", "0"}, {"", "0"}, {"1,2,3", "0"}};
+        {"1.234,56", "1234.56"}, {"100", "100"},    {"0,5", "0.5"},   {"abc", "0"},       {"", "0"},
+        {"1,2,3", "0"},          {"10,0049", "10"}, {"10,005", "10"}, {"10,015", "10.02"}};
     for (const auto& [texto, esperado] : casos)
         EXPECT_EQ(TCaixaSessao::ObterSaldoInicial(QString::fromUtf8(texto)), Money::parse(QString::fromLatin1(esperado), true))
             << texto;

@@ -5,6 +5,10 @@
 // of a range that touches only NFC-e rows; the resend of contingency documents; the list's
 // filters and the contingency warning.
 #include "VendaNFCeTeste.h"
+#include "domain/TConservacaoDinheiro.h"
+#include "domain/TControleCartao.h"
+#include "domain/TErrosDominio.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include <gtest/gtest.h>
 
 #include "SefazTestDocs.h"
@@ -164,6 +168,9 @@ TEST_F(ManutencaoNFCeTest, AcceptedCancellationPostsEveryReversalOnce)
         EXPECT_EQ(receber(v), 2);
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = %1 AND QUITADO = 'SIM'").arg(v)), 1);
         EXPECT_EQ(cartoes(v), 1);
+        EXPECT_TRUE(conn.scalar(QStringLiteral("SELECT HISTORICO FROM FIN_CARTAO WHERE IDVENDA = %1").arg(v))
+                        .toString()
+                        .endsWith(TMovimentosFinanceiros::MarcaCartaoVendaCancelada()));
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = %1 AND DC = 'DEBITO' "
                                         "AND TIPO_MOVIMENTO = 'ESTORNO'")
                              .arg(v)),
@@ -303,6 +310,59 @@ TEST_F(ManutencaoNFCeTest, NonFiscalSaleIsListedAndCancelledWithTheSameReversals
     EXPECT_TRUE(lista(TAbaNFCe::NaoFiscais).contains(v));
     EXPECT_EQ(manutencao->Cancelar(v, {}, nullptr).Mensagem, QStringLiteral("Venda já foi cancelada."));
     EXPECT_EQ(sefaz.count(Svc::Event), 0);
+}
+
+// A sale paid by card, one instalment settled into the bank, then cancelled: the settled row
+// stays with its bank credit (the credit always has its source), marked as of a cancelled
+// sale, and is never settled again once reversed; the open one goes. While the sale was open
+// no card row of it could be settled.
+TEST_F(ManutencaoNFCeTest, CancelledSaleKeepsItsSettledCardRowsMarked)
+{
+    const int v = vendaCom(1, Money(20));
+    conn.execute(QStringLiteral("UPDATE VENDAS SET TIPO_NF = 'PDV', MODELO = 'PDV', SERIE = 'PDV', NUMERO_NOTAFISCAL = CODIGO, "
+                                "ID_CAIXA = :C, VALORCARTAOCREDITO = 20, VALORRECEBIDO = 20 WHERE CODIGO = :V"),
+                 {{QStringLiteral("C"), caixa}, {QStringLiteral("V"), v}});
+    QList<int> linhas;
+    for (const char* doc : {"/001", "/002"})
+        linhas << conn.scalar(QStringLiteral("INSERT INTO FIN_CARTAO (EMPRESA, IDVENDA, ESPECIE, VALOR, DOCUMENTO, DATA, "
+                                             "HISTORICO, QUITADO) VALUES (1, :V, 'CARTAO CREDITO', 10, :D, CURRENT_DATE, "
+                                             "'VENDA', 'NAO') RETURNING CODIGO"),
+                              {{QStringLiteral("V"), v}, {QStringLiteral("D"), QString::number(v) + QLatin1String(doc)}})
+                      .toInt();
+    const TContextoFinanceiro ctx{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};
+    TDadosBaixaCartao d;
+    d.Codigo = linhas.at(0);
+    d.DataPagamento = QDate::currentDate();
+    d.Tarifa = Money::parse(QStringLiteral("0,30"));
+    d.Conta = banco;
+    try {
+        TControleCartao::Baixar(conn, ctx, d);
+        ADD_FAILURE() << "settled a card of an open sale";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O cartão %1/001 é de uma venda ainda em aberto: ele é baixado depois de concluída "
+                                              "a venda.")
+                                   .arg(v));
+    }
+    conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FATURADO', NFE_TRANSMITIDO = 'NAO' WHERE CODIGO = :V"),
+                 {{QStringLiteral("V"), v}});
+    TRegistraPgtPDV r(conn);
+    ASSERT_TRUE(r.Registrar(v));
+    const TResultadoBaixaCartao b = TControleCartao::Baixar(conn, ctx, d);
+    const Money saldo = saldoBanco();
+
+    ASSERT_TRUE(manutencao->Cancelar(v, {}, nullptr).Ok);
+    EXPECT_EQ(cartoes(v), 1);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT HISTORICO || '|' || QUITADO || '|' || ID_MOVIMENTO_BANCO FROM FIN_CARTAO "
+                                         "WHERE IDVENDA = :V"),
+                          {{QStringLiteral("V"), v}})
+                  .toString(),
+              QStringLiteral("VENDA%1|SIM|%2").arg(TMovimentosFinanceiros::MarcaCartaoVendaCancelada()).arg(b.Movimento));
+    EXPECT_EQ(saldoBanco(), saldo);
+    EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn, 1).Relatorio().contains(QStringLiteral("CARTAO: 1 lançamentos, "
+                                                                                             "movimentado 9,70, esperado 9,70")));
+    // Reversed, the row of a cancelled sale is not settled again.
+    TControleCartao::Estornar(conn, ctx, linhas.at(0));
+    EXPECT_THROW(TControleCartao::Baixar(conn, ctx, d), TErroValorInvalido);
 }
 
 // Voiding 10 to 12 of series 1 records three NFC-e rows listed under "Inutilizados" and leaves

@@ -4,6 +4,8 @@
 // the refusals (no destination, a register giving cash it does not hold).
 #include "pos/TMovimentacaoContas.h"
 #include "BancoDominio.h"
+#include "domain/TConservacaoDinheiro.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "platform/db/Query.h"
 #include "pos/TCaixaSessao.h"
@@ -27,6 +29,8 @@ protected:
         l.Cofre = cofre;
         l.Valor = m("1000");
         l.Historico = QStringLiteral("Saldo Inicial Cofre");
+        l.Origem = TOrigemLancamento::AberturaCofre;
+        l.IdOrigem = cofre;
         TSaldosFinanceiros::LancarCofre(conn, l);
         banco = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, AGENCIA, CTA_CORRENTE, NOME_CORRENTISTA, "
                                            "SALDOINICIAL) VALUES (1, '0001', '12345', 'MERCADO CENTRAL', 200) RETURNING CODIGO"))
@@ -161,6 +165,110 @@ TEST_F(MovimentacaoContasTest, CadaTipoTiraDeUmLadoEDaAoOutroEOsValoresQueOsDial
         QStringLiteral("60.0000/2 60.0000/2"));
 }
 
+// Every kind of money between every pair of holders, both ways: either both sides move by the
+// amount (the three hold the same money, each balance equals its rows, the money check finds
+// nothing) or the kind is refused before anything is written. A register and the safe hold
+// cash only; a bank account takes every kind.
+TEST_F(MovimentacaoContasTest, CadaEspecieEntreCadaParDeLadosConservaOuERecusada)
+{
+    const std::pair<TTipoOrigem, TTipoOrigem> pares[] = {
+        {TTipoOrigem::toCofre, TTipoOrigem::toBanco}, {TTipoOrigem::toCofre, TTipoOrigem::toCaixa},
+        {TTipoOrigem::toCaixa, TTipoOrigem::toBanco}, {TTipoOrigem::toCaixa, TTipoOrigem::toCofre},
+        {TTipoOrigem::toBanco, TTipoOrigem::toCaixa}, {TTipoOrigem::toBanco, TTipoOrigem::toCofre},
+    };
+    const auto linhas = [&] {
+        return conn
+            .scalar(
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM CAIXA_MOVIMENTO) || '/' || (SELECT COUNT(*) FROM COFRE_MOVIMENTO) "
+                               "|| '/' || (SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO) FROM RDB$DATABASE"))
+            .toString();
+    };
+    int passo = 0;
+    bool caixaTocado = false;
+    for (const QString& especie : TMovimentacaoContas::Especies())
+        for (const auto& [de, para] : pares)
+            for (const bool sangria : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 -> %3 %4")
+                                 .arg(especie, TMovimentacaoContas::NomeTipo(de), TMovimentacaoContas::NomeTipo(para),
+                                      sangria ? QStringLiteral("sangria") : QStringLiteral("suprimento"))
+                                 .toStdString());
+                const Money caixaAntes = dinheiroCaixa(), cofreAntes = saldoCofre(), bancoAntes = saldoBanco();
+                const QString linhasAntes = linhas();
+                const bool aceita =
+                    TMovimentacaoContas::LadoAceita(de, especie) && TMovimentacaoContas::LadoAceita(para, especie);
+                EXPECT_EQ(aceita, especie == u"DINHEIRO");
+                try {
+                    mov().ExecutarMovimentacao({de, id(de), sangria, destino(para), QStringLiteral("10,00"), especie,
+                                                QDate::currentDate(), QStringLiteral("DOC%1").arg(++passo)});
+                    EXPECT_TRUE(aceita) << "posted a kind a side cannot hold";
+                } catch (const TErroMovimentacao& e) {
+                    EXPECT_FALSE(aceita) << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(QStringLiteral("guarda somente DINHEIRO"))) << e.message().toStdString();
+                    EXPECT_EQ(linhas(), linhasAntes);
+                }
+                // Whatever happened, the three hold the same money.
+                EXPECT_EQ(dinheiroCaixa() + saldoCofre() + saldoBanco(), caixaAntes + cofreAntes + bancoAntes);
+                if (aceita) {
+                    const Money sinal = sangria ? Money(-10) : Money(10);
+                    const Money mudou = de == TTipoOrigem::toCaixa   ? dinheiroCaixa() - caixaAntes
+                                        : de == TTipoOrigem::toCofre ? saldoCofre() - cofreAntes
+                                                                     : saldoBanco() - bancoAntes;
+                    EXPECT_EQ(mudou, sinal);
+                }
+                // The register's stored cash follows its rows once a movement touched it.
+                caixaTocado = caixaTocado || (aceita && (de == TTipoOrigem::toCaixa || para == TTipoOrigem::toCaixa));
+                conferem(caixaTocado);
+                const TConservacao c = TConservacaoDinheiro::Verificar(conn, 1);
+                EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+            }
+}
+
+// A "TED" bleed of 500,00 from the safe to the bank. Before, the
+// bank rose to 700,00 while the safe stayed at its balance and every balance still equalled
+// its rows; now nothing is written, and a row forged the old way is caught by the money check.
+TEST_F(MovimentacaoContasTest, TedDoCofreParaOBancoNaoCriaDinheiro)
+{
+    const Money cofreAntes = saldoCofre();
+    try {
+        mov().ExecutarMovimentacao({TTipoOrigem::toCofre, cofre, true, destino(TTipoOrigem::toBanco), QStringLiteral("500,00"),
+                                    QStringLiteral("TED"), QDate::currentDate(), QStringLiteral("T1")});
+        ADD_FAILURE() << "posted";
+    } catch (const TErroMovimentacao& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O cofre guarda somente DINHEIRO: TED não pode sair do cofre nem entrar no cofre. "
+                                              "Escolha DINHEIRO como espécie."));
+    }
+    EXPECT_EQ(saldoBanco(), m("200"));
+    EXPECT_EQ(saldoCofre(), cofreAntes);
+
+    // The old posting: the safe's side written as "TED" (it moves nothing), the bank credited.
+    const int postagem = TSaldosFinanceiros::NovaPostagem(conn);
+    TLancamentoCofre l;
+    l.Empresa = 1;
+    l.Cofre = cofre;
+    l.Sentido = TSentido::Debito;
+    l.Valor = m("500");
+    l.Especie = QStringLiteral("TED");
+    l.Historico = QStringLiteral("SANGRIA DE COFRE");
+    l.Origem = TOrigemLancamento::Transferencia;
+    l.IdOrigem = postagem;
+    TSaldosFinanceiros::LancarCofre(conn, l);
+    TLancamentoBanco b;
+    b.Empresa = 1;
+    b.Conta = banco;
+    b.Valor = m("500");
+    b.Historico = QStringLiteral("TRANSFERENCIA DE COFRE");
+    b.Origem = TOrigemLancamento::Transferencia;
+    b.IdOrigem = postagem;
+    TSaldosFinanceiros::LancarBanco(conn, b);
+    EXPECT_EQ(saldoBanco(), m("700"));
+    EXPECT_TRUE(TSaldosFinanceiros::Verificar(conn, 1).Conferem()); // every balance still equals its rows
+    const TConservacao c = TConservacaoDinheiro::Verificar(conn, 1);
+    ASSERT_FALSE(c.Conserva());
+    EXPECT_TRUE(c.Relatorio().contains(
+        QStringLiteral("TRANSFERENCIA %1: os lados somam 500,00 em vez de 0,00 (dinheiro criado)").arg(postagem)))
+        << c.Relatorio().toStdString();
+}
+
 TEST_F(MovimentacaoContasTest, ConferenciasDoDialogoERecusas)
 {
     const TDestinoInfo banco1 = destino(TTipoOrigem::toBanco);
@@ -195,10 +303,24 @@ TEST_F(MovimentacaoContasTest, ConferenciasDoDialogoERecusas)
         }
     }
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO")).toInt(), 0);
-    // A document of 30 characters and a thousands point are accepted; a card amount is not cash.
-    mov().ExecutarMovimentacao({TTipoOrigem::toCaixa, caixa, true, banco1, QStringLiteral("1.000,00"), QStringLiteral("PIX"),
+    // A document of 30 characters and a thousands point are accepted.
+    conn.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, ESPECIE, "
+                                "EFETIVADO, ORIGEM, ID_ORIGEM) VALUES (:C, 1, CURRENT_DATE, 'A VISTA', 'CREDITO', 1000, "
+                                "'DINHEIRO', 'SIM', 'LANCAMENTO', 0)"),
+                 {{QStringLiteral("C"), caixa}});
+    mov().ExecutarMovimentacao({TTipoOrigem::toCaixa, caixa, true, banco1, QStringLiteral("1.000,00"), QStringLiteral("DINHEIRO"),
                                 QDate::currentDate(), QString(30, u'9')});
     EXPECT_EQ(saldoBanco(), m("1200"));
+    EXPECT_EQ(dinheiroCaixa(), m("100"));
+    conferem();
+
+    // A safe closed on another terminal after the dialog listed it: refused with the safe's own
+    // message, nothing written.
+    const TDestinoInfo cofre1 = destino(TTipoOrigem::toCofre);
+    conn.execute(QStringLiteral("UPDATE COFRE SET STATUS = 'FECHADO' WHERE CODIGO = :K"), {{QStringLiteral("K"), cofre}});
+    EXPECT_THROW(mov().ExecutarMovimentacao({TTipoOrigem::toCaixa, caixa, true, cofre1, QStringLiteral("10,00"),
+                                             QStringLiteral("DINHEIRO"), QDate::currentDate(), QStringLiteral("D2")}),
+                 TErroValorInvalido);
     EXPECT_EQ(dinheiroCaixa(), m("100"));
     conferem();
 

@@ -239,7 +239,8 @@ TEST_F(RecebiveisPDVTest, CardRowsCarryTheirFeeAndEachCardSettlesApart)
     EXPECT_EQ(linhas, esperado);
     EXPECT_EQ(TRecebiveisPDV::Totais(conn, v), (TTotaisRecebiveis{{}, Money(200), {}, {}})) << "the sale received its total";
 
-    // The first instalment of each card settles into the bank on its own.
+    // Once the sale is concluded, the first instalment of each card settles into the bank on its own.
+    conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'FATURADO' WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
     const int conta = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, SALDOINICIAL, SALDO) "
                                                  "VALUES (1, 'LOJA', 0, 0) RETURNING CODIGO"))
                           .toInt();
@@ -380,6 +381,44 @@ TEST_F(RecebiveisPDVTest, StoreCreditAndChequesForTheSalesCustomer)
     TPagamentoPDV::LimparPagamentosVenda(conn, v);
     pg.CarregarVenda(conn, v);
     EXPECT_EQ(pg.FRecebido, Money());
+}
+
+// Store credit is owed by the sale's customer: with instalments generated, clearing the
+// customer is refused and the instalments keep theirs (before, the sale and the instalments
+// lost it: an open receivable nobody owed); changing it moves them; once the instalments are
+// deleted, the customer may go.
+TEST_F(RecebiveisPDVTest, StoreCreditAlwaysHasItsCustomer)
+{
+    const int v = vendaDe("100");
+    TRecebiveisPDV r(conn, contexto);
+    r.DefinirClienteForma(v, cliente, crediario);
+    r.GerarCrediario(v, Money(100));
+    const auto devedores = [&] {
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(DISTINCT COALESCE(CLIENTE, 0)) FROM FIN_CTARECEBER WHERE IDVENDA = :V"),
+                    {{QStringLiteral("V"), v}})
+            .toString();
+    };
+    try {
+        r.DefinirClienteForma(v, 0, crediario);
+        ADD_FAILURE() << "the customer was cleared";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("As parcelas do crediário desta venda são devidas pelo cliente: informe o cliente "
+                                              "ou exclua as parcelas (F11) antes de retirá-lo."));
+        EXPECT_EQ(e.Titulo(), QStringLiteral("Contas a Receber"));
+    }
+    EXPECT_EQ(TRecebiveisPDV::ClienteForma(conn, v).first, cliente);
+    EXPECT_EQ(devedores(), QString::number(cliente));
+
+    const int outro = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ, ATIVO) VALUES ('MARIA', "
+                                                 "'987.654.321-00', 'SIM') RETURNING CODIGO"))
+                          .toInt();
+    r.DefinirClienteForma(v, outro, crediario);
+    EXPECT_EQ(devedores(), QString::number(outro));
+
+    r.ExcluirCrediario(v);
+    r.DefinirClienteForma(v, 0, crediario);
+    EXPECT_EQ(TRecebiveisPDV::ClienteForma(conn, v).first, 0);
 }
 
 TEST_F(RecebiveisPDVTest, DueDatesAreMovedInPlaceAndValuesNever)

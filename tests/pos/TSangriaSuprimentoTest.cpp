@@ -4,6 +4,7 @@
 // by line, and a posting that fails or is killed leaving both sides or neither.
 #include "pos/TSangriaSuprimento.h"
 #include "BancoDominio.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TFormatos.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "platform/db/Query.h"
@@ -385,7 +386,8 @@ TEST(ComprovanteCaixa, AjudantesDeTextoEValorDigitado)
         const char* texto;
         const char* valor;
     };
-    for (const Caso& c : {Caso{"10,50", "10,50"}, Caso{" 7 ", "7"}, Caso{"1.000,00", "0"}, Caso{"abc", "0"}, Caso{"", "0"}})
+    for (const Caso& c : {Caso{"10,50", "10,50"}, Caso{" 7 ", "7"}, Caso{"1.000,00", "0"}, Caso{"abc", "0"}, Caso{"", "0"},
+                          Caso{"10,0049", "10"}, Caso{"10,015", "10,02"}})
         EXPECT_EQ(TSangriaSuprimento::LerValor(QString::fromUtf8(c.texto)), m(c.valor)) << c.texto;
 }
 
@@ -412,6 +414,15 @@ TEST_F(SangriaSuprimentoTest, ContrapartidaQueFalhaNaoDeixaNadaEDeixaALinhaDeErr
     EXPECT_EQ(log[0].Acao, QStringLiteral("ERRO_SANGRIA"));
     EXPECT_EQ(log[0].Nivel, TNivelLog::nlError);
     saldosConferem(false);
+
+    // A safe closed on another terminal after the operator chose it: the supply is refused with
+    // the safe's own message, writes nothing and logs no failed write.
+    conn.execute(QStringLiteral("UPDATE COFRE SET STATUS = 'FECHADO' WHERE CODIGO = :C"), {{QStringLiteral("C"), loja.cofre}});
+    log.clear();
+    EXPECT_THROW(s.RegistrarSuprimento(loja.caixa, loja.conta(TOrigemSaldo::Cofre), m("10")), TErroValorInvalido);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :C AND TIPO_MOVIMENTO = 'SUPRIMENTO'")), 0);
+    EXPECT_TRUE(log.isEmpty());
 }
 
 TEST(SangriaMortaFilho, Posta)

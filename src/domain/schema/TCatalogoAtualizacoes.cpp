@@ -545,6 +545,18 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "('FRMRELCTARECEBER', 'FRMCARNEIMPRIMIR')"),
               2, QStringLiteral("direitos das janelas de relatórios a receber e carnês em FORMULARIO"))},
         true);
+    // Money rows: the kind of posting each register, safe and bank row belongs to and the key of
+    // what it came from, and the sequence of the movements between holders.
+    poe(67,
+        TAtualizacaoInfo::Create(69, Script(QStringLiteral("069")),
+                                 S("MOVIMENTOS DE CAIXA, COFRE E BANCO: origem de cada lançamento"), L),
+        {Col("CAIXA_MOVIMENTO.ORIGEM"), Col("CAIXA_MOVIMENTO.ID_ORIGEM"), Col("COFRE_MOVIMENTO.ORIGEM"),
+         Col("COFRE_MOVIMENTO.ID_ORIGEM"), Col("CONTA_CORRENTE_MOVIMENTO.ORIGEM"), Col("CONTA_CORRENTE_MOVIMENTO.ID_ORIGEM"),
+         Ind("IDX_CAIXA_MOVIMENTO_ORIGEM"), Ind("IDX_COFRE_MOVIMENTO_ORIGEM"), Ind("IDX_CONTA_CORRENTE_MOV_ORIGEM"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_POSTAGEM_FINANCEIRA'"), 1,
+              QStringLiteral("sequência das movimentações entre caixa, cofre e banco"))},
+        true);
+    FAtualizacoes[67].Preparo = Script(QStringLiteral("069-preparo")).split(u'\n');
     // The NF-e items: each one's share of its payment form's surcharge.
     poe(68,
         TAtualizacaoInfo::Create(70, Script(QStringLiteral("070")),

@@ -1,0 +1,374 @@
+// The money check across holders.
+#include "domain/TConservacaoDinheiro.h"
+
+#include "domain/TSaldosFinanceiros.h"
+
+#include "platform/db/Query.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <utility>
+
+using zorv::Money;
+using zorv::db::Connection;
+using zorv::db::Params;
+using zorv::db::Query;
+
+namespace {
+
+using Chave = std::pair<QString, int>; // ORIGEM, ID_ORIGEM
+
+struct Soma {
+    Money valor;
+    int linhas = 0;
+};
+
+QString dinheiro(Money m)
+{
+    return m.format(2);
+}
+
+// What each holder's rows moved, by posting. A register row counts as its drawer's cash does,
+// a safe row as the safe's balance, a bank row as the account's balance.
+QMap<Chave, Soma> movimentos(Connection& c, int empresa)
+{
+    const QString sql =
+        QStringLiteral("SELECT ORIGEM, ID_ORIGEM, SUM(EFEITO), COUNT(*) FROM ("
+                       "SELECT M.ORIGEM, M.ID_ORIGEM, CASE WHEN M.ESPECIE = 'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' "
+                       "AND M.ESTORNADO = 'NAO' THEN COALESCE(M.VLR_CREDITO, 0) - COALESCE(M.VLR_DEBITO, 0) ELSE 0 END AS EFEITO "
+                       "FROM CAIXA_MOVIMENTO M WHERE (:E1 = 0 OR M.EMPRESA = :E1) AND M.ORIGEM IS NOT NULL "
+                       "UNION ALL "
+                       "SELECT S.ORIGEM, S.ID_ORIGEM, CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' "
+                       "THEN COALESCE(S.VL_CREDITO, 0) - COALESCE(S.VL_DEBITO, 0) ELSE 0 END "
+                       "FROM COFRE_MOVIMENTO S WHERE (:E2 = 0 OR S.ID_EMPRESA = :E2) AND S.ORIGEM IS NOT NULL "
+                       "UNION ALL "
+                       "SELECT B.ORIGEM, B.ID_ORIGEM, CASE WHEN B.EFETIVADO = 'SIM' "
+                       "THEN COALESCE(B.VLR_CREDITO, 0) - COALESCE(B.VLR_DEBITO, 0) ELSE 0 END "
+                       "FROM CONTA_CORRENTE_MOVIMENTO B WHERE (:E3 = 0 OR B.EMPRESA = :E3) AND B.ORIGEM IS NOT NULL"
+                       ") GROUP BY ORIGEM, ID_ORIGEM");
+    Query q(c, sql);
+    q.bind({{QStringLiteral("E1"), empresa}, {QStringLiteral("E2"), empresa}, {QStringLiteral("E3"), empresa}}).open();
+    QMap<Chave, Soma> r;
+    while (q.next()) r.insert({q.value(0).toString().trimmed(), q.value(1).toInt()}, {q.value(2).toMoney(), q.value(3).toInt()});
+    return r;
+}
+
+// A list of the keys of a query's first column.
+QSet<int> codigos(Connection& c, const QString& sql, int empresa)
+{
+    Query q(c, sql);
+    q.bind(QStringLiteral("E"), empresa).open();
+    QSet<int> r;
+    while (q.next()) r.insert(q.value(0).toInt());
+    return r;
+}
+
+} // namespace
+
+QString TConservacao::Relatorio() const
+{
+    QStringList linhas;
+    for (const TTotalOrigem& o : Origens)
+        linhas << QStringLiteral("%1: %2 lançamentos, movimentado %3, esperado %4")
+                      .arg(o.Origem)
+                      .arg(o.Lancamentos)
+                      .arg(dinheiro(o.Movimentado), dinheiro(o.Esperado));
+    linhas << QStringLiteral("diferenças de conferência %1, taxas de cartão em lote %2")
+                  .arg(dinheiro(Diferencas), dinheiro(TaxasCartao));
+    for (const QString& v : Violacoes) linhas << QStringLiteral("VIOLAÇÃO: ") + v;
+    return linhas.join(u'\n');
+}
+
+TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
+{
+    namespace O = TOrigemLancamento;
+    TConservacao r;
+    const Params pe{{QStringLiteral("E"), aEmpresa}};
+    const QMap<Chave, Soma> mov = movimentos(aConexao, aEmpresa);
+
+    // Totals by kind; `esperado` is filled below, kind by kind.
+    QMap<QString, TTotalOrigem> totais;
+    for (auto it = mov.cbegin(); it != mov.cend(); ++it) {
+        TTotalOrigem& t = totais[it.key().first];
+        t.Origem = it.key().first;
+        t.Movimentado += it.value().valor;
+        t.Lancamentos += it.key().second > 0 ? 1 : it.value().linhas;
+    }
+    const auto esperar = [&totais](const QString& origem, Money valor) {
+        TTotalOrigem& t = totais[origem];
+        t.Origem = origem;
+        t.Esperado += valor;
+    };
+    // The rows of one kind by key, taken out as they are checked: what is left had no source.
+    QHash<QString, QMap<int, Money>> porOrigem;
+    for (auto it = mov.cbegin(); it != mov.cend(); ++it) porOrigem[it.key().first][it.key().second] += it.value().valor;
+    const auto tirar = [&porOrigem](const QString& origem, int id) { return porOrigem[origem].take(id); };
+
+    // Rows without a posting, and kinds nobody writes.
+    for (const auto& [tabela, empresa] : {std::pair{QStringLiteral("CAIXA_MOVIMENTO"), QStringLiteral("EMPRESA")},
+                                          std::pair{QStringLiteral("COFRE_MOVIMENTO"), QStringLiteral("ID_EMPRESA")},
+                                          std::pair{QStringLiteral("CONTA_CORRENTE_MOVIMENTO"), QStringLiteral("EMPRESA")}}) {
+        const int n =
+            aConexao
+                .scalar(
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (:E = 0 OR %2 = :E) AND ORIGEM IS NULL").arg(tabela, empresa),
+                    pe)
+                .toInt();
+        if (n > 0) r.Violacoes << QStringLiteral("%1 linhas de %2 sem o lançamento a que pertencem").arg(n).arg(tabela);
+    }
+    const QSet<QString> conhecidas{O::Venda,         O::TituloReceber,   O::TituloPagar, O::Cartao,        O::Lancamento,
+                                   O::AberturaCofre, O::TransporteCofre, O::Conferencia, O::AberturaCaixa, O::Sangria,
+                                   O::Suprimento,    O::Transferencia,   O::Anterior};
+    for (auto it = porOrigem.cbegin(); it != porOrigem.cend(); ++it)
+        if (!conhecidas.contains(it.key()))
+            r.Violacoes << QStringLiteral("lançamentos de origem desconhecida \"%1\"").arg(it.key());
+
+    // Movements between holders: each adds up to nothing.
+    for (const QString& origem : {O::Sangria, O::Suprimento, O::Transferencia, O::AberturaCaixa}) {
+        const QMap<int, Money> lados = porOrigem.value(origem);
+        for (auto it = lados.cbegin(); it != lados.cend(); ++it)
+            if (!it.value().isZero())
+                r.Violacoes << QStringLiteral("%1 %2: os lados somam %3 em vez de 0,00 (dinheiro %4)")
+                                   .arg(origem)
+                                   .arg(it.key())
+                                   .arg(dinheiro(it.value()),
+                                        it.value() > Money() ? QStringLiteral("criado") : QStringLiteral("perdido"));
+        esperar(origem, Money());
+        porOrigem.remove(origem);
+    }
+
+    // Sales: the cash kept and the PIX received, once posted; nothing once cancelled.
+    {
+        Query q(aConexao, QStringLiteral("SELECT CODIGO, TRIM(COALESCE(STATUS, '')), TRIM(COALESCE(TIPO_NF, '')), "
+                                         "PGTO_REGISTRADO, COALESCE(VALORDINHEIRO, 0) + COALESCE(VLR_PIX, 0), "
+                                         "COALESCE(TOTAL_NF, 0) FROM VENDAS WHERE (:E = 0 OR EMPRESA = :E)"));
+        q.bind(pe).open();
+        while (q.next()) {
+            const int venda = q.value(0).toInt();
+            const Money movido = tirar(O::Venda, venda);
+            const QString situacao = q.value(1).toString();
+            Money esperado;
+            if (situacao == u"CANCELADO") {
+                esperado = Money();
+            } else if (q.value(2).toString() == u"NFE") {
+                // An NF-e posts its one payment when it is issued: nothing before, its total after.
+                esperado = movido.isZero() ? Money() : q.value(5).toMoney().rounded(2);
+            } else if (!q.value(3).isNull()) {
+                esperado = q.value(4).toMoney();
+            }
+            esperar(O::Venda, esperado);
+            if (movido != esperado)
+                r.Violacoes << QStringLiteral("venda %1 (%2): o caixa e o banco receberam %3, a venda diz %4")
+                                   .arg(venda)
+                                   .arg(situacao, dinheiro(movido), dinheiro(esperado));
+        }
+    }
+
+    // Titles: a settled one brought (or took) what was paid, an open one nothing.
+    for (const bool receber : {true, false}) {
+        const QString origem = receber ? O::TituloReceber : O::TituloPagar;
+        Query q(aConexao, QStringLiteral("SELECT CODIGO, COALESCE(VALOR_PAGO, 0) FROM %1 WHERE (:E = 0 OR EMPRESA = :E) "
+                                         "AND QUITADO = 'SIM' AND BANCO_CAIXA IN ('CAIXA', 'BANCO')")
+                              .arg(receber ? QStringLiteral("FIN_CTARECEBER") : QStringLiteral("FIN_CTAPAGAR")));
+        q.bind(pe).open();
+        while (q.next()) {
+            const int titulo = q.value(0).toInt();
+            const Money esperado = receber ? q.value(1).toMoney() : -q.value(1).toMoney();
+            const Money movido = tirar(origem, titulo);
+            esperar(origem, esperado);
+            if (movido != esperado)
+                r.Violacoes << QStringLiteral("título %1 %2: o caixa e o banco movimentaram %3, o título diz %4")
+                                   .arg(receber ? QStringLiteral("a receber") : QStringLiteral("a pagar"))
+                                   .arg(titulo)
+                                   .arg(dinheiro(movido), dinheiro(esperado));
+        }
+    }
+
+    // Card companies' credits and the card rows that carry their keys.
+    {
+        struct Grupo {
+            int linhas = 0, baixadas = 0;
+            bool lote = false;
+            Money liquido, bruto;
+        };
+        QHash<int, Grupo> grupos;
+        {
+            Query q(aConexao, QStringLiteral("SELECT ID_MOVIMENTO_BANCO, COUNT(*), SUM(CASE WHEN QUITADO = 'SIM' THEN 1 ELSE 0 "
+                                             "END), MAX(CASE WHEN COALESCE(LOTE_DOCUMENTO, '') = '' THEN 0 ELSE 1 END), "
+                                             "COALESCE(SUM(VALOR_LIQUIDO), 0) FROM FIN_CARTAO WHERE (:E = 0 OR EMPRESA = :E) "
+                                             "AND ID_MOVIMENTO_BANCO IS NOT NULL GROUP BY ID_MOVIMENTO_BANCO"));
+            q.bind(pe).open();
+            while (q.next())
+                grupos.insert(q.value(0).toInt(),
+                              {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt() > 0, q.value(4).toMoney(), Money()});
+        }
+        const int semCredito =
+            aConexao
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO C WHERE (:E = 0 OR C.EMPRESA = :E) AND C.QUITADO = 'SIM' "
+                                       "AND NOT EXISTS(SELECT 1 FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.CODIGO = "
+                                       "C.ID_MOVIMENTO_BANCO)"),
+                        pe)
+                .toInt();
+        if (semCredito > 0)
+            r.Violacoes << QStringLiteral("%1 cartões baixados sem o crédito do banco que os pagou").arg(semCredito);
+        Query q(aConexao, QStringLiteral("SELECT CODIGO, CASE WHEN EFETIVADO = 'SIM' THEN COALESCE(VLR_CREDITO, 0) - "
+                                         "COALESCE(VLR_DEBITO, 0) ELSE 0 END FROM CONTA_CORRENTE_MOVIMENTO WHERE "
+                                         "(:E = 0 OR EMPRESA = :E) AND ORIGEM = 'CARTAO'"));
+        q.bind(pe).open();
+        while (q.next()) {
+            const int movimento = q.value(0).toInt();
+            const Money credito = q.value(1).toMoney();
+            const Grupo g = grupos.value(movimento);
+            Money esperado = credito;
+            if (g.linhas == 0) {
+                esperado = Money();
+                r.Violacoes << QStringLiteral("crédito de cartão %1 (%2) sem os cartões que o originaram")
+                                   .arg(movimento)
+                                   .arg(dinheiro(credito));
+            } else if (g.baixadas < g.linhas) {
+                r.Violacoes
+                    << QStringLiteral("crédito de cartão %1 com %2 cartões em aberto").arg(movimento).arg(g.linhas - g.baixadas);
+            } else if (!g.lote) {
+                esperado = g.liquido;
+            } else {
+                r.TaxasCartao += g.liquido - credito;
+                if (credito <= Money())
+                    r.Violacoes << QStringLiteral("lote de cartões %1 creditado por %2").arg(movimento).arg(dinheiro(credito));
+            }
+            if (!g.lote && g.linhas > 0 && credito != esperado)
+                r.Violacoes << QStringLiteral("crédito de cartão %1 de %2 para cartões de líquido %3")
+                                   .arg(movimento)
+                                   .arg(dinheiro(credito), dinheiro(esperado));
+            esperar(O::Cartao, esperado);
+        }
+        porOrigem.remove(O::Cartao);
+    }
+
+    // The carry-over of each closed safe; no conference left waiting in one.
+    {
+        Query q(aConexao, QStringLiteral("SELECT C.CODIGO, TRIM(COALESCE(C.STATUS, '')), COALESCE(C.SALDO_FINAL, 0), "
+                                         "(SELECT COUNT(*) FROM COFRE_MOVIMENTO M WHERE M.ID_COFRE = C.CODIGO AND "
+                                         "M.CONFERIDO = 'NAO') FROM COFRE C WHERE (:E = 0 OR C.ID_EMPRESA = :E)"));
+        q.bind(pe).open();
+        while (q.next()) {
+            const int cofre = q.value(0).toInt();
+            const bool fechado = q.value(1).toString() == u"FECHADO";
+            const Money saldo = q.value(2).toMoney();
+            const Money esperado = fechado && saldo > Money() ? saldo : Money();
+            const Money movido = tirar(O::TransporteCofre, cofre);
+            esperar(O::TransporteCofre, esperado);
+            if (movido != esperado)
+                r.Violacoes << QStringLiteral("cofre %1 (saldo %2): passou %3 ao cofre seguinte em vez de %4")
+                                   .arg(cofre)
+                                   .arg(dinheiro(saldo), dinheiro(movido), dinheiro(esperado));
+            if (fechado && q.value(3).toInt() > 0)
+                r.Violacoes << QStringLiteral("cofre %1 fechado com %2 linhas de conferência à espera")
+                                   .arg(cofre)
+                                   .arg(q.value(3).toInt());
+        }
+    }
+
+    // The cash of each closed register counted into the safe at its conference.
+    {
+        QHash<int, std::pair<Money, Money>> contados; // register -> VALOR_CAIXA, DIFERENCA of its confirmed cash
+        {
+            Query q(aConexao, QStringLiteral("SELECT ID_ORIGEM, COALESCE(SUM(VALOR_CAIXA), 0), COALESCE(SUM(DIFERENCA), 0) "
+                                             "FROM COFRE_MOVIMENTO WHERE (:E = 0 OR ID_EMPRESA = :E) AND ORIGEM = 'CONFERENCIA' "
+                                             "AND ESPECIE = 'DINHEIRO' AND CONFERIDO = 'SIM' GROUP BY ID_ORIGEM"));
+            q.bind(pe).open();
+            while (q.next()) contados.insert(q.value(0).toInt(), {q.value(1).toMoney(), q.value(2).toMoney()});
+        }
+        Query q(aConexao, QStringLiteral("SELECT ID, COALESCE(CONFERIDO_COFRE, 'NAO'), COALESCE(VLR_CAIXA_DINHEIRO, 0) "
+                                         "FROM CAIXA WHERE (:E = 0 OR EMPRESA = :E)"));
+        q.bind(pe).open();
+        while (q.next()) {
+            const int caixa = q.value(0).toInt();
+            const bool conferido = q.value(1).toString().trimmed() == u"SIM";
+            const Money dinheiroCaixa = q.value(2).toMoney();
+            const Money movido = tirar(O::Conferencia, caixa);
+            const auto [valorCaixa, diferenca] = contados.value(caixa);
+            Money esperado;
+            if (conferido) {
+                esperado = valorCaixa + diferenca;
+                r.Diferencas += diferenca;
+                if (dinheiroCaixa > Money() && valorCaixa != dinheiroCaixa)
+                    r.Violacoes << QStringLiteral("caixa %1 conferido: entraram no cofre %2 dos %3 em dinheiro que fechou")
+                                       .arg(caixa)
+                                       .arg(dinheiro(valorCaixa), dinheiro(dinheiroCaixa));
+            }
+            esperar(O::Conferencia, esperado);
+            if (movido != esperado)
+                r.Violacoes << QStringLiteral("caixa %1: a conferência pôs %2 no cofre em vez de %3")
+                                   .arg(caixa)
+                                   .arg(dinheiro(movido), dinheiro(esperado));
+        }
+    }
+
+    // Money brought in or taken out by hand: nothing to compare.
+    for (const QString& origem : {O::Lancamento, O::AberturaCofre, O::Anterior}) {
+        for (const Money v : porOrigem.value(origem)) esperar(origem, v);
+        porOrigem.remove(origem);
+    }
+    // Whatever is left was moved by a posting whose source is gone.
+    for (auto it = porOrigem.cbegin(); it != porOrigem.cend(); ++it)
+        for (auto l = it.value().cbegin(); l != it.value().cend(); ++l)
+            if (!l.value().isZero())
+                r.Violacoes << QStringLiteral("%1 %2: %3 movimentados sem a origem no banco de dados")
+                                   .arg(it.key())
+                                   .arg(l.key())
+                                   .arg(dinheiro(l.value()));
+
+    // No amount holds a fraction of a centavo.
+    const auto fracao = [](const QStringList& colunas) {
+        QStringList c;
+        for (const QString& x : colunas) c << QStringLiteral("MOD(CAST(COALESCE(%1, 0) * 10000 AS BIGINT), 100) <> 0").arg(x);
+        return c.join(QStringLiteral(" OR "));
+    };
+    const QStringList titulo{QStringLiteral("VALOR"),
+                             QStringLiteral("VALOR_PAGO"),
+                             QStringLiteral("VALOR_SALDO"),
+                             QStringLiteral("DESCONTOVALOR"),
+                             QStringLiteral("DESPESAS_JUROSVALOR"),
+                             QStringLiteral("DESPESAS_MULTA"),
+                             QStringLiteral("DESPESAS_CARTORIO"),
+                             QStringLiteral("DESPESAS_BOLETO"),
+                             QStringLiteral("DESPESAS_TOTAL")};
+    const std::pair<QString, QStringList> colunas[] = {
+        {QStringLiteral("CAIXA_MOVIMENTO WHERE (:E = 0 OR EMPRESA = :E)"),
+         {QStringLiteral("VLR_CREDITO"), QStringLiteral("VLR_DEBITO")}},
+        {QStringLiteral("COFRE_MOVIMENTO WHERE (:E = 0 OR ID_EMPRESA = :E)"),
+         {QStringLiteral("VL_CREDITO"), QStringLiteral("VL_DEBITO"), QStringLiteral("VALOR_CAIXA"), QStringLiteral("DIFERENCA")}},
+        {QStringLiteral("CONTA_CORRENTE_MOVIMENTO WHERE (:E = 0 OR EMPRESA = :E)"),
+         {QStringLiteral("VLR_CREDITO"), QStringLiteral("VLR_DEBITO")}},
+        {QStringLiteral("CONTA_CORRENTE WHERE (:E = 0 OR EMPRESA = :E)"),
+         {QStringLiteral("SALDO"), QStringLiteral("SALDOINICIAL")}},
+        {QStringLiteral("COFRE WHERE (:E = 0 OR ID_EMPRESA = :E)"),
+         {QStringLiteral("SALDO_INICIAL"), QStringLiteral("SALDO_FINAL"), QStringLiteral("VALOR_DINHEIRO"),
+          QStringLiteral("TOTAL_ENTRADAS"), QStringLiteral("TOTAL_SAIDAS")}},
+        {QStringLiteral("CAIXA WHERE (:E = 0 OR EMPRESA = :E)"),
+         {QStringLiteral("VLR_ABRE_CAIXA"), QStringLiteral("VLR_CAIXA_DINHEIRO")}},
+        {QStringLiteral("FIN_CTARECEBER WHERE (:E = 0 OR EMPRESA = :E)"), titulo},
+        {QStringLiteral("FIN_CTAPAGAR WHERE (:E = 0 OR EMPRESA = :E)"), titulo},
+        {QStringLiteral("FIN_CARTAO WHERE (:E = 0 OR EMPRESA = :E)"),
+         {QStringLiteral("VALOR"), QStringLiteral("VALOR_PAGO"), QStringLiteral("VALOR_LIQUIDO"),
+          QStringLiteral("DESPESAS_CARTAO_VALOR")}},
+    };
+    for (const auto& [tabela, lista] : colunas) {
+        const int n = aConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 AND (%2)").arg(tabela, fracao(lista)), pe).toInt();
+        if (n > 0) r.Violacoes << QStringLiteral("%1 linhas de %2 com fração de centavo").arg(n).arg(tabela.section(u' ', 0, 0));
+    }
+
+    // Store credit is always owed by someone.
+    const QSet<int> semDevedor = codigos(aConexao,
+                                         QStringLiteral("SELECT CODIGO FROM FIN_CTARECEBER WHERE (:E = 0 OR EMPRESA = :E) AND "
+                                                        "COALESCE(QUITADO, 'NAO') = 'NAO' AND ESPECIE = 'CREDITOLOJA' AND "
+                                                        "COALESCE(CLIENTE, 0) <= 0"),
+                                         aEmpresa);
+    if (!semDevedor.isEmpty())
+        r.Violacoes << QStringLiteral("%1 títulos de crediário em aberto sem cliente").arg(semDevedor.size());
+
+    for (const TTotalOrigem& t : totais) r.Origens << t;
+    return r;
+}
