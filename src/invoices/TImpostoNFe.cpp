@@ -72,6 +72,7 @@ void TCalculoNFe::AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& p, bool a
     t.PCOFINS = p.ALIQ_COFINS;
     if (aNovo) {
         aItem.CFOP = !aRegras.interestadual ? 0 : *aRegras.interestadual ? p.CFOP_FORA_ESTADO : p.CFOP_DENTRO_ESTADO;
+        if (aItem.CFOP <= 0) aItem.CFOP = aRegras.cfopPadrao;
         if (!aPrecoDado) t.VLR_UNIT = p.PRC_VENDA;
         aItem.UND = p.UNIDADE;
         aItem.VLR_CUSTO_PRODUTO = p.PRC_CUSTO;
@@ -447,7 +448,8 @@ TNotaNFe::Contexto TNotaNFe::contexto()
     zorv::db::Query q(
         m_conexao,
         QStringLiteral("SELECT %1, V.VLR_FRETE, V.VLR_SEGURO, E.REGIME_TRIB, E.GERA_REFORMA_TRIBUTARIA, E.END_UF AS UF_EMPRESA, "
-                       "C.CODIGO AS CLIENTE, C.END_UF AS UF_CLIENTE "
+                       "C.CODIGO AS CLIENTE, C.END_UF AS UF_CLIENTE, V.CFOP AS CFOP_NOTA, E.NFE_CFOP_DENTRO_ET, "
+                       "E.NFE_CFOP_FORA_ET "
                        "FROM VENDAS V JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
                        "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE WHERE V.CODIGO = :V")
             .arg(copias.join(u',')));
@@ -460,6 +462,12 @@ TNotaNFe::Contexto TNotaNFe::contexto()
     if (!q.value(QStringLiteral("CLIENTE")).isNull())
         c.regras.interestadual = q.value(QStringLiteral("UF_CLIENTE")).toString().trimmed().toUpper()
                                  != q.value(QStringLiteral("UF_EMPRESA")).toString().trimmed().toUpper();
+    // The CFOP the note's header carries, else the company's for the customer's state.
+    const int cfopNota = q.value(QStringLiteral("CFOP_NOTA")).toInt();
+    const bool fora = c.regras.interestadual.value_or(false);
+    c.regras.cfopPadrao = cfopNota > 0
+                              ? cfopNota
+                              : q.value(fora ? QStringLiteral("NFE_CFOP_FORA_ET") : QStringLiteral("NFE_CFOP_DENTRO_ET")).toInt();
     c.frete = q.value(QStringLiteral("VLR_FRETE")).toMoney();
     c.seguro = q.value(QStringLiteral("VLR_SEGURO")).toMoney();
     for (const auto& [item, venda] : CopiasCabecalho)
