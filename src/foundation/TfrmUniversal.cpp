@@ -75,9 +75,11 @@ protected:
                     return true;
                 }
             }
-            // Not the window's: the main window's shortcut runs, whatever the control would do
-            // with the key (a text box moves its cursor on Ctrl+E under X11), except the
-            // clipboard's keys, which a control that edits text keeps.
+            // Not the window's: a Ctrl key runs the main window's shortcut, whatever the control
+            // would do with it (a text box moves its cursor on Ctrl+E under X11), except the
+            // clipboard's keys, which a control that edits text keeps. Other keys (a lookup
+            // box's F8) stay with a control that claims them.
+            if (!tecla->modifiers().testFlag(Qt::ControlModifier)) return false;
             return !teclaDeTexto(tecla);
         }
         return janela->TratarTecla(tecla);
