@@ -156,6 +156,18 @@ bool TItensVenda::SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& 
     return true;
 }
 
+Value TItensVenda::CodigoBarrasItem(const zorv::db::Dataset& aProduto)
+{
+    // The product's main GTIN; a product registered by hand keeps its GTIN only among its
+    // barcodes, the first of which its register shows.
+    const Value principal = campo(aProduto, "CODIGO_BARRA");
+    if (!principal.toString().trimmed().isEmpty()) return principal;
+    const Value primeiro = m_conexao.scalar(QStringLiteral("SELECT FIRST 1 COD_BARRAS FROM CAD_PRODUTOS_CODBARRAS "
+                                                           "WHERE ID_PRODUTO = :P AND COD_BARRAS <> 'SEM GTIN' ORDER BY ID"),
+                                            {{QStringLiteral("P"), campo(aProduto, "CODIGO")}});
+    return primeiro.isNull() ? principal : primeiro;
+}
+
 void TItensVenda::SQLInserirItemVenda(const TItemVendaNovo& aItem)
 {
     if (!aItem.Produto) throw zorv::ArgumentError(QStringLiteral("Produto do item não informado"));
@@ -203,7 +215,7 @@ void TItensVenda::SQLInserirItemVenda(const TItemVendaNovo& aItem)
         {QStringLiteral("CFOP"), cfopProduto >= 1 ? cfopProduto : emp.NFCE_CFOP_DENTRO_ET},
         {QStringLiteral("SERIE"), emp.NFCE_SERIE},
         {QStringLiteral("MODELO"), QStringLiteral("65")},
-        {QStringLiteral("CODIGOBARRA"), campo(p, "CODIGO_BARRA")},
+        {QStringLiteral("CODIGOBARRA"), CodigoBarrasItem(p)},
         {QStringLiteral("VLR_CUSTO_PRODUTO"), campo(p, "PRC_CUSTO").toMoney()},
         {QStringLiteral("ICMS"), campo(p, "ALIQ_ICMS").toMoney()},
         {QStringLiteral("IPI"), campo(p, "ALIQ_IPI").toMoney()},

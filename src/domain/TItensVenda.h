@@ -130,6 +130,10 @@ public:
     static void GetFaturaNFe(zorv::db::Dataset& aQuery, int aIDEmpresa, int aIDVenda);
 
 private:
+    // The code an item row keeps as its barcode (CODIGOBARRA): the product's CODIGO_BARRA, else
+    // its first barcode of CAD_PRODUTOS_CODBARRAS ("SEM GTIN" left out); NULL when it has none.
+    zorv::db::Value CodigoBarrasItem(const zorv::db::Dataset& aProduto);
+
     zorv::db::Connection& m_conexao;
     TContextoOperacao m_contexto;
 };

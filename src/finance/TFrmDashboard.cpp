@@ -12,6 +12,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,11 +22,13 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <memory>
+#include <utility>
 
 using zorv::Money;
 
@@ -42,7 +45,6 @@ const QString kEstilo = QStringLiteral("TFrmDashboard { background: #F8F8FA; }"
                                        "QFrame[cor=\"primary\"] { background: #005a92; }"
                                        "QFrame[cor=\"secundary\"] { background: #09b7d3; }"
                                        "QFrame[cor=\"primary\"] QLabel, QFrame[cor=\"secundary\"] QLabel { color: white; }"
-                                       "QLabel[classe=\"count\"] { font-size: 24px; font-weight: bold; }"
                                        "QLabel[classe=\"count_top\"] { font-size: 14px; }"
                                        "QLabel[classe=\"count_bottom\"] { font-size: 12px; }"
                                        "QLabel[classe=\"count_resto\"] { font-size: 12px; font-weight: bold; }"
@@ -58,6 +60,44 @@ QLabel* rotulo(QWidget* pai, const QString& texto, const char* classe, const cha
     if (nome) l->setObjectName(QString::fromLatin1(nome));
     return l;
 }
+
+// A figure of a card or box: bold, in the largest size up to 24 px that shows its whole text
+// on one line in the width the tab gives it (six cards share a screen 1024 wide), never below
+// 12 px; below that it wraps.
+class ValorPainel : public QLabel {
+public:
+    explicit ValorPainel(QWidget* pai) : QLabel(pai)
+    {
+        setProperty("classe", QStringLiteral("count"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setWordWrap(true);
+        Ajustar();
+    }
+    void Ajustar()
+    {
+        QFont f = font();
+        f.setBold(true);
+        const int largura = contentsRect().width();
+        int px = kMaior;
+        for (; px > kMenor; --px) {
+            f.setPixelSize(px);
+            if (QFontMetrics(f).horizontalAdvance(text()) <= largura) break;
+        }
+        f.setPixelSize(px);
+        if (f != font()) setFont(f);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        Ajustar();
+    }
+
+private:
+    static constexpr int kMaior = 24;
+    static constexpr int kMenor = 12;
+};
 
 QFrame* caixa(QWidget* pai, const char* cor = nullptr)
 {
@@ -96,7 +136,9 @@ TFrmDashboard::TFrmDashboard(QWidget* parent) : QWidget(parent)
         QFrame* f = caixa(this, cor);
         auto* l = new QVBoxLayout(f);
         l->addWidget(rotulo(f, QString::fromUtf8(legenda), "count_top"));
-        QLabel* valor = rotulo(f, QString(), "count", nome);
+        auto* valor = new ValorPainel(f);
+        valor->setObjectName(QString::fromLatin1(nome));
+        FValores << valor;
         l->addWidget(valor);
         l->addWidget(rotulo(f, QString::fromUtf8(rodape), "count_bottom"));
         cards->addWidget(f, 1);
@@ -118,7 +160,9 @@ TFrmDashboard::TFrmDashboard(QWidget* parent) : QWidget(parent)
         QFrame* f = caixa(this, "primary");
         auto* l = new QVBoxLayout(f);
         l->addWidget(rotulo(f, QString::fromUtf8(legenda), "count_top"));
-        QLabel* valor = rotulo(f, QString(), "count", nome);
+        auto* valor = new ValorPainel(f);
+        valor->setObjectName(QString::fromLatin1(nome));
+        FValores << valor;
         if (cor) valor->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(cor)));
         l->addWidget(valor);
         if (resto) {
@@ -224,6 +268,7 @@ void TFrmDashboard::Desenhar(const TDashboard& aDados)
     lblRestantePagar->setText(QStringLiteral("Restante do mês: ") + reais(f.RestantePagar));
     lblRecebimentosAtraso->setText(reais(f.RecebimentosAtraso));
     lblPagamentosAtraso->setText(reais(f.PagamentosAtraso));
+    for (QLabel* v : std::as_const(FValores)) static_cast<ValorPainel*>(v)->Ajustar();
     DesenharGraficos(aDados);
 }
 
@@ -252,7 +297,8 @@ void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
         c->legend()->setAlignment(Qt::AlignTop);
         zorv::finance::trocarGrafico(GraficoLine, c);
     }
-    // Open cash: money in and out as a half pie on a dark background.
+    // Open cash: money in and out as a half pie on a dark background, each amount written
+    // under it (also when both are nothing and the half pie has nothing to draw).
     {
         auto* c = new QChart();
         titulo(c, QStringLiteral("Caixa em Aberto - Entrada/Saída"), QColor(0xa6, 0xa7, 0xaa));
@@ -261,10 +307,14 @@ void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
         s->setPieStartAngle(-90);
         s->setPieEndAngle(90);
         s->setHoleSize(0.4);
-        s->append(QStringLiteral("Entrada"), zorv::finance::valorGrafico(aDados.CaixaEntrada))->setColor(QColor(82, 115, 233));
-        s->append(QStringLiteral("Saída"), zorv::finance::valorGrafico(aDados.CaixaSaida))->setColor(QColor(54, 194, 207));
+        s->append(QStringLiteral("Entrada: ") + reais(aDados.CaixaEntrada), zorv::finance::valorGrafico(aDados.CaixaEntrada))
+            ->setColor(QColor(82, 115, 233));
+        s->append(QStringLiteral("Saída: ") + reais(aDados.CaixaSaida), zorv::finance::valorGrafico(aDados.CaixaSaida))
+            ->setColor(QColor(54, 194, 207));
         c->addSeries(s);
-        c->legend()->setVisible(false);
+        c->legend()->setVisible(true);
+        c->legend()->setAlignment(Qt::AlignBottom);
+        c->legend()->setLabelColor(QColor(0xa6, 0xa7, 0xaa));
         zorv::finance::trocarGrafico(GraficoPie, c);
     }
     // Sales by payment kind.

@@ -10,6 +10,7 @@
 // the page keeps what it showed. A stage that fails is reported and the rest is drawn.
 #include "domain/TDadosDashboard.h"
 
+#include <QList>
 #include <QWidget>
 
 class QChartView;
@@ -56,6 +57,7 @@ signals:
 
 private:
     void DesenharGraficos(const TDashboard& aDados);
+    QList<QLabel*> FValores; // the figures of the cards and boxes, sized to show whole
     QThread* FTrabalho = nullptr;
     bool FPendente = false;
     int FVezesDesenhado = 0;

@@ -49,6 +49,15 @@ QChart* novoGrafico(const QString& titulo)
     return c;
 }
 
+// A month as the charts' axis names it: the first three letters of its name and the year
+// ("FEV/2025"); its whole name would be cut short on a screen 1024 wide.
+QString rotuloMes(const TMesDemonstrativo& m)
+{
+    static const char* const kMeses[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
+    if (m.Mes < 1 || m.Mes > 12) return m.MesAno;
+    return QString::fromLatin1(kMeses[m.Mes - 1]) + QLatin1Char('/') + QString::number(m.Ano);
+}
+
 const QString kEstilo = QStringLiteral("TFrmDemonstrativos { background: #F8F9FA; }"
                                        "QFrame[caixa=\"card\"] { background: white; border-radius: 8px; padding: 10px; }"
                                        "QLabel[classe=\"titulo\"] { color: #495057; font-size: 18px; font-weight: 600; }"
@@ -245,7 +254,7 @@ void TFrmDemonstrativos::Mostrar(const TResumoVendas& aResumo, const QList<TMesD
     lblTicketMedio->setText(aResumo.TicketMedio.format(2));
 
     QStringList meses;
-    for (const TMesDemonstrativo& m : aMeses) meses << m.MesAno;
+    for (const TMesDemonstrativo& m : aMeses) meses << rotuloMes(m);
 
     // g1: the sales of each month as a line.
     {

@@ -200,6 +200,8 @@ private:
     bool VerificarEmpresaCadastrada();
     QWidget* CriarAba(const QString& titulo);
     void CriarAbaDashboard();
+    // Draws the dashboard again (AtualizarGrafico); a failure is logged and shown.
+    void AtualizarDashboard();
     void AtualizarStatusConexao();
     void FecharSplash();
     void PrimeiraExibicao();

@@ -204,6 +204,11 @@ int TfrmPrincipal::AbrirFormularioModal(const TClasseFormulario& AClasse, const 
 
 int TfrmPrincipal::ExibirModal(const TClasseFormulario& AClasse, bool ATelaCheia, const QString* ATituloErro)
 {
+    // What the window changed (a sale at the counter, a payment) shows on the dashboard when it
+    // is the tab in sight as the window closes; hidden, it is drawn when its tab is shown.
+    const auto painel = qScopeGuard([this] {
+        if (FPageControl && FPageControl->currentWidget() == FTabDashboard) AtualizarDashboard();
+    });
     zorv::ui::ModalHost host(this);
     QWidget* janela = AClasse.Criar(&host);
     if (!janela) throw zorv::InvalidOperation(QStringLiteral("A janela não foi criada."));
@@ -321,15 +326,19 @@ void TfrmPrincipal::PageControlChange()
     const QString texto = FCaptionAplicacao + QStringLiteral(" - ") + (indice >= 0 ? FPageControl->tabText(indice) : QString());
     setWindowTitle(texto);
     if (QWidget* janela = FormularioDaAba(aba); janela && janela->isWindow()) janela->show();
-    if (aba && aba == FTabDashboard && FDashboard) {
-        try {
-            QMetaObject::invokeMethod(FDashboard, "AtualizarGrafico");
-        } catch (const std::exception& e) {
-            const QString msg = zorv::messageOf(e);
-            TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("Erro ao atualizar dashboard"),
-                                          QStringLiteral("ERRO_CRITICO"), msg, TNivelLog::nlCritico);
-            TSistemaMensagens::Erro(QStringLiteral("Erro ao atualizar dashboard: ") + msg);
-        }
+    if (aba && aba == FTabDashboard) AtualizarDashboard();
+}
+
+void TfrmPrincipal::AtualizarDashboard()
+{
+    if (!FDashboard) return;
+    try {
+        QMetaObject::invokeMethod(FDashboard, "AtualizarGrafico");
+    } catch (const std::exception& e) {
+        const QString msg = zorv::messageOf(e);
+        TGerenciadorLog::LogarSistema(0, QStringLiteral("SISTEMA"), QStringLiteral("Erro ao atualizar dashboard"),
+                                      QStringLiteral("ERRO_CRITICO"), msg, TNivelLog::nlCritico);
+        TSistemaMensagens::Erro(QStringLiteral("Erro ao atualizar dashboard: ") + msg);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "TfrmPrincipal.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Widgets.h"
+#include "platform/ui/WindowKeys.h"
 #include "platform/ui/WorkerRun.h"
 
 #include <QAbstractSpinBox>
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -62,17 +64,35 @@ protected:
         if (tecla->key() == Qt::Key_Delete && editaTexto(alvo)) return false;
         if (tipo == QEvent::ShortcutOverride) {
             if (!frmPrincipal || alvo->window() != frmPrincipal || !frmPrincipal->EhAtalhoPrincipal(tecla)) return false;
-            QKeyEvent pressionada(QEvent::KeyPress, tecla->key(), tecla->modifiers(), tecla->text(), tecla->isAutoRepeat(),
-                                  tecla->count());
-            if (!janela->TratarTecla(&pressionada)) return false;
-            tecla->accept();
-            m_usada = tecla->keyCombination();
-            return true;
+            // Offered to the window once, from the control that has the focus; on the event's
+            // way up through the control's parents the answer stands.
+            if (alvo == QApplication::focusWidget()) {
+                QKeyEvent pressionada(QEvent::KeyPress, tecla->key(), tecla->modifiers(), tecla->text(), tecla->isAutoRepeat(),
+                                      tecla->count());
+                if (janela->TratarTecla(&pressionada)) {
+                    tecla->accept();
+                    m_usada = tecla->keyCombination();
+                    return true;
+                }
+            }
+            // Not the window's: a Ctrl key runs the main window's shortcut, whatever the control
+            // would do with it (a text box moves its cursor on Ctrl+E under X11), except the
+            // clipboard's keys, which a control that edits text keeps. Other keys (a lookup
+            // box's F8) stay with a control that claims them.
+            if (!tecla->modifiers().testFlag(Qt::ControlModifier)) return false;
+            return !teclaDeTexto(tecla);
         }
         return janela->TratarTecla(tecla);
     }
 
 private:
+    static bool teclaDeTexto(const QKeyEvent* tecla)
+    {
+        for (const QKeySequence::StandardKey k : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
+                                                  QKeySequence::Redo, QKeySequence::SelectAll})
+            if (tecla->matches(k)) return true;
+        return false;
+    }
     static bool editaTexto(QWidget* w)
     {
         if (auto* e = qobject_cast<QLineEdit*>(w)) return !e->isReadOnly();
@@ -89,6 +109,7 @@ private:
 void instalarPreviaTeclas()
 {
     static QPointer<PreviaTeclas> previa;
+    zorv::ui::installDialogFunctionKeys();
     if (previa || !qApp) return;
     previa = new PreviaTeclas(qApp);
     qApp->installEventFilter(previa);

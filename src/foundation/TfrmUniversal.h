@@ -17,8 +17,11 @@
 //
 // Keys: the window sees its keys before its controls (FormKeyDown), except Del in a control
 // that edits text, which stays with the control. Docked in the main window, it also sees a key
-// of one of the main window's shortcuts before the shortcut runs; a key it does not use goes
-// on to the focused control, then to the main window's action.
+// of one of the main window's shortcuts before the shortcut runs; a Ctrl key it does not use
+// runs the main window's action, whatever the focused control would do with it, except the
+// clipboard's keys (copy, cut, paste, undo, redo, select all) in a control that edits text;
+// another key it does not use goes to a control that claims it, else to the main window's action.
+// A dialog's function keys come before its controls' too (zorv::ui::installDialogFunctionKeys).
 #include <QString>
 #include <QWidget>
 

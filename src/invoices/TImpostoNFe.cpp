@@ -80,6 +80,7 @@ void TCalculoNFe::AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& p, bool a
     t.PCOFINS = p.ALIQ_COFINS;
     if (aNovo) {
         aItem.CFOP = !aRegras.interestadual ? 0 : *aRegras.interestadual ? p.CFOP_FORA_ESTADO : p.CFOP_DENTRO_ESTADO;
+        if (aItem.CFOP <= 0) aItem.CFOP = aRegras.cfopPadrao;
         if (!aPrecoDado) t.VLR_UNIT = p.PRC_VENDA;
         aItem.UND = p.UNIDADE;
         aItem.VLR_CUSTO_PRODUTO = p.PRC_CUSTO;
@@ -505,14 +506,16 @@ TNotaNFe::Contexto TNotaNFe::contexto()
     // The states' regions are those of the shipped states table (ESTADOS).
     zorv::db::Query q(
         m_conexao,
-        QStringLiteral("SELECT %1, V.VLR_FRETE, V.VLR_SEGURO, E.REGIME_TRIB, E.GERA_REFORMA_TRIBUTARIA, E.END_UF AS UF_EMPRESA, "
-                       "UE.REGIAO AS REGIAO_EMPRESA, C.CODIGO AS CLIENTE, C.END_UF AS UF_CLIENTE, UC.REGIAO AS REGIAO_CLIENTE, "
-                       "C.CONTRIBUINTE_ICMS, C.INSC_ESTADUAL AS IE_CLIENTE, F.ACRESCIMO AS F_ACRESCIMO, F.DESCONTO AS F_DESCONTO "
-                       "FROM VENDAS V JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
-                       "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE "
-                       "LEFT JOIN CAD_FORMAPAGTO F ON F.CODIGO = V.ID_FORMAPAGTO "
-                       "LEFT JOIN ESTADOS UE ON UE.UF = UPPER(TRIM(E.END_UF)) "
-                       "LEFT JOIN ESTADOS UC ON UC.UF = UPPER(TRIM(C.END_UF)) WHERE V.CODIGO = :V")
+        QStringLiteral(
+            "SELECT %1, V.VLR_FRETE, V.VLR_SEGURO, E.REGIME_TRIB, E.GERA_REFORMA_TRIBUTARIA, E.END_UF AS UF_EMPRESA, "
+            "UE.REGIAO AS REGIAO_EMPRESA, C.CODIGO AS CLIENTE, C.END_UF AS UF_CLIENTE, UC.REGIAO AS REGIAO_CLIENTE, "
+            "C.CONTRIBUINTE_ICMS, C.INSC_ESTADUAL AS IE_CLIENTE, F.ACRESCIMO AS F_ACRESCIMO, F.DESCONTO AS F_DESCONTO, "
+            "V.CFOP AS CFOP_NOTA, E.NFE_CFOP_DENTRO_ET, E.NFE_CFOP_FORA_ET "
+            "FROM VENDAS V JOIN CONFIG_EMPRESAS E ON E.EMPRESA = V.EMPRESA "
+            "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE "
+            "LEFT JOIN CAD_FORMAPAGTO F ON F.CODIGO = V.ID_FORMAPAGTO "
+            "LEFT JOIN ESTADOS UE ON UE.UF = UPPER(TRIM(E.END_UF)) "
+            "LEFT JOIN ESTADOS UC ON UC.UF = UPPER(TRIM(C.END_UF)) WHERE V.CODIGO = :V")
             .arg(copias.join(u',')));
     q.bind(QStringLiteral("V"), m_venda).open();
     if (!q.next()) throw zorv::InvalidOperation(QStringLiteral("Venda não encontrada!"));
@@ -538,6 +541,12 @@ TNotaNFe::Contexto TNotaNFe::contexto()
                 desconto = q.value(QStringLiteral("F_DESCONTO")).toMoney();
     c.regras.acrescimoForma = acrescimo.isNegative() ? Money() : acrescimo;
     c.regras.descontoForma = desconto.isNegative() ? Money() : std::min(desconto, Money(100));
+    // The CFOP the note's header carries, else the company's for the customer's state.
+    const int cfopNota = q.value(QStringLiteral("CFOP_NOTA")).toInt();
+    const bool fora = c.regras.interestadual.value_or(false);
+    c.regras.cfopPadrao = cfopNota > 0
+                              ? cfopNota
+                              : q.value(fora ? QStringLiteral("NFE_CFOP_FORA_ET") : QStringLiteral("NFE_CFOP_DENTRO_ET")).toInt();
     c.frete = q.value(QStringLiteral("VLR_FRETE")).toMoney();
     c.seguro = q.value(QStringLiteral("VLR_SEGURO")).toMoney();
     for (const auto& [item, venda] : CopiasCabecalho)

@@ -67,6 +67,8 @@ struct TRegrasNFe {
     std::optional<TOperacaoInterestadual> interestadualContribuinte;
     // The payment form's ACRESCIMO and DESCONTO (percent): the note is priced under its form.
     zorv::Money acrescimoForma, descontoForma;
+    int cfopPadrao = 0; // a new item's CFOP when its product gives none: the note's, else
+        // the company's default in or out of the state
 };
 
 // The invoice totals of the VENDAS row, from its items (the figures the document carries).
@@ -82,8 +84,8 @@ public:
     TCalculoNFe() = delete;
 
     // The item's defaults from the product. A new item takes description, NCM, CEST, the
-    // ICMS, IPI, PIS and COFINS rates, the CFOP (out of state or in state, 0 for an unknown
-    // customer), the unit price (unless aPrecoDado), the unit and the cost; an edited item
+    // ICMS, IPI, PIS and COFINS rates, the CFOP (out of state or in state; the rules'
+    // cfopPadrao when the product has none or the customer is unknown), the unit price (unless aPrecoDado), the unit and the cost; an edited item
     // takes again only description, NCM, CEST and the rates. Then: a quantity not above 0
     // becomes 1, an empty unit the product's (or "PC"), the CST codes and the ICMS data the
     // engine needs (CST or CSOSN, base reduction, the ST rate and margin: ICMS_ST is the

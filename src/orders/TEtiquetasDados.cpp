@@ -361,10 +361,12 @@ int TEtiquetasDados::AdicionarFila(Connection& AConexao, int AEmpresa, const QSt
     Query inserir(AConexao, QStringLiteral("INSERT INTO ETIQUETA_IMPRESSAO (FK_PRODUTO, FK_EMPRESA, QTD, NOME_TERMINAL) "
                                            "SELECT CODIGO, EMPRESA, :QTD, :TERMINAL FROM CAD_PRODUTOS "
                                            "WHERE CODIGO = :PRODUTO AND EMPRESA = :EMPRESA"));
+    // One row per label, each printed once: the list says "1" on each, never the quantity
+    // asked on every one of its rows.
     int linhas = 0;
     for (const int produto : AProdutos) {
         for (int i = 0; i < AQuantidade; ++i) {
-            inserir.bind(QStringLiteral("QTD"), AQuantidade)
+            inserir.bind(QStringLiteral("QTD"), 1)
                 .bind(QStringLiteral("TERMINAL"), ATerminal)
                 .bind(QStringLiteral("PRODUTO"), produto)
                 .bind(QStringLiteral("EMPRESA"), AEmpresa);

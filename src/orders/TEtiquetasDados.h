@@ -54,7 +54,7 @@ public:
                           const QString& ATexto);
     // The rows a queue dataset holds, first to last.
     static std::vector<TItemFilaEtiqueta> ItensDaFila(const zorv::db::Dataset& ADataset);
-    // Queues AQuantidade labels of each product of the company (rows carrying the quantity),
+    // Queues AQuantidade labels of each product of the company (one row of QTD 1 per label),
     // then clears the label marks of the company's products, in one posting. Returns the rows
     // queued. Throws zorv::ArgumentError with "Informe a quantidade" (below 1) or "Selecione
     // pelo menos um produto para adicionar" (none).

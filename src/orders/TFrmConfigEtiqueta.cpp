@@ -81,6 +81,67 @@ void escolher(QComboBox* c, const QString& valor)
         c->setCurrentIndex(-1);
 }
 
+// The printer settings are stored by their codes ("etqZPLII", "bfOn"); the lists show what a
+// person reads, each code beside its name.
+using Opcoes = std::vector<std::pair<QString, const char*>>;
+
+const Opcoes& opcoesModelo()
+{
+    static const Opcoes o = {{QStringLiteral("etqNenhum"), "Nenhuma"}, {QStringLiteral("etqPpla"), "PPLA"},
+                             {QStringLiteral("etqPplb"), "PPLB"},      {QStringLiteral("etqZPLII"), "ZPL II"},
+                             {QStringLiteral("etqEpl2"), "EPL2"},      {QStringLiteral("etqEscLabel"), "ESC/Label"},
+                             {QStringLiteral("etqTSPL"), "TSPL"}};
+    return o;
+}
+const Opcoes& opcoesDpi()
+{
+    static const Opcoes o = {
+        {QStringLiteral("dpi203"), "203 dpi"}, {QStringLiteral("dpi300"), "300 dpi"}, {QStringLiteral("dpi600"), "600 dpi"}};
+    return o;
+}
+const Opcoes& opcoesBackFeed()
+{
+    static const Opcoes o = {{QStringLiteral("bfNone"), "Padrão da impressora"},
+                             {QStringLiteral("bfOn"), "Ligado"},
+                             {QStringLiteral("bfOff"), "Desligado"}};
+    return o;
+}
+const Opcoes& opcoesOrigem()
+{
+    static const Opcoes o = {{QStringLiteral("ogNone"), "Padrão da impressora"},
+                             {QStringLiteral("ogTop"), "Topo"},
+                             {QStringLiteral("ogBottom"), "Base"}};
+    return o;
+}
+const Opcoes& opcoesPaginaCodigo()
+{
+    static const Opcoes o = {{QStringLiteral("pceNone"), "Padrão da impressora"},
+                             {QStringLiteral("pce437"), "437 (Estados Unidos)"},
+                             {QStringLiteral("pce850"), "850 (Multilíngue)"},
+                             {QStringLiteral("pce852"), "852 (Europa Central)"},
+                             {QStringLiteral("pce860"), "860 (Português)"},
+                             {QStringLiteral("pce1250"), "1250 (Windows, Europa Central)"},
+                             {QStringLiteral("pce1252"), "1252 (Windows, Europa Ocidental)"}};
+    return o;
+}
+
+// The list's entry of the stored code; a code the list does not know shows as it is, so that
+// saving keeps it.
+void escolherCodigo(QComboBox* c, const QString& codigo)
+{
+    int i = c->findData(codigo.trimmed(), Qt::UserRole, Qt::MatchFixedString);
+    if (i < 0 && !codigo.trimmed().isEmpty()) {
+        c->addItem(codigo.trimmed(), codigo.trimmed());
+        i = c->count() - 1;
+    }
+    c->setCurrentIndex(i);
+}
+
+QString codigoEscolhido(const QComboBox* c)
+{
+    return c->currentData().toString();
+}
+
 QString nomeUsuario()
 {
     return SessaoUsuario && SessaoUsuario->EstaLogado() ? SessaoUsuario->NomeUsuario() : QString();
@@ -134,6 +195,11 @@ TFrmConfigEtiqueta::TFrmConfigEtiqueta(QWidget* parent) : TfrmUniversal(parent)
         c->addItems(itens);
         return ui::labelled(grade, linha, coluna, QString::fromUtf8(rotulo), c);
     };
+    const auto comboCodigos = [&](const char* nome, int linha, int coluna, const char* rotulo, const Opcoes& opcoes) {
+        auto* c = named<QComboBox>(QString::fromLatin1(nome), TabConfiguracoes);
+        for (const auto& [codigo, texto] : opcoes) c->addItem(QString::fromUtf8(texto), codigo);
+        return ui::labelled(grade, linha, coluna, QString::fromUtf8(rotulo), c);
+    };
     edtDescricao = edit("edtDescricao", 0, 0, "Descrição", 4);
     edtDescricao->setMaxLength(100);
     edtLargura = edit("edtLargura", 1, 0, "Largura");
@@ -144,14 +210,14 @@ TFrmConfigEtiqueta::TFrmConfigEtiqueta(QWidget* parent) : TfrmUniversal(parent)
     edtBarraAltura = edit("edtBarraAltura", 2, 1, "Barra Altura");
     edtBarraLargura = edit("edtBarraLargura", 2, 2, "Barra Largura");
     edtBarraFina = edit("edtBarraFina", 2, 3, "Barra Fina");
-    cbModelo = combo("cbModelo", 3, 0, "Modelo", devices::labelLanguageNames());
+    cbModelo = comboCodigos("cbModelo", 3, 0, "Modelo", opcoesModelo());
     cbPorta =
         ui::labelled(grade, 3, 1, QStringLiteral("Porta"), named<QComboBox>(QStringLiteral("cbPorta"), TabConfiguracoes), 3);
     cbPorta->setEditable(true);
-    cbBackFeed = combo("cbBackFeed", 4, 0, "BackFeed", devices::labelBackFeedNames());
-    cbDPI = combo("cbDPI", 4, 1, "DPI Impressão", devices::labelDpiNames());
-    cbOrigem = combo("cbOrigem", 4, 2, "Origem", devices::labelOriginNames());
-    cbPagCodigo = combo("cbPagCodigo", 4, 3, "Pag.codigo", devices::labelCodePageNames());
+    cbBackFeed = comboCodigos("cbBackFeed", 4, 0, "BackFeed", opcoesBackFeed());
+    cbDPI = comboCodigos("cbDPI", 4, 1, "DPI Impressão", opcoesDpi());
+    cbOrigem = comboCodigos("cbOrigem", 4, 2, "Origem", opcoesOrigem());
+    cbPagCodigo = comboCodigos("cbPagCodigo", 4, 3, "Pag.codigo", opcoesPaginaCodigo());
     cbTipo = combo("cbTipo", 0, 4, "Tipo", {QStringLiteral("PRODUTO"), QStringLiteral("CAIXA")});
     lConfig->addLayout(grade);
 
@@ -303,12 +369,12 @@ void TFrmConfigEtiqueta::MostrarModelo()
     edtBarraAltura->setText(numero(m.BARRA_ALTURA));
     edtBarraLargura->setText(numero(m.BARRA_LARGURA));
     edtBarraFina->setText(numero(m.BARRA_FINA));
-    escolher(cbModelo, m.MODELO);
+    escolherCodigo(cbModelo, m.MODELO);
     escolher(cbPorta, m.PORTA);
-    escolher(cbBackFeed, m.BACKFEED);
-    escolher(cbDPI, m.DPI);
-    escolher(cbOrigem, m.ORIGEM);
-    escolher(cbPagCodigo, m.PAG_CODIGO);
+    escolherCodigo(cbBackFeed, m.BACKFEED);
+    escolherCodigo(cbDPI, m.DPI);
+    escolherCodigo(cbOrigem, m.ORIGEM);
+    escolherCodigo(cbPagCodigo, m.PAG_CODIGO);
     escolher(cbTipo, m.TIPO_ETIQUETA);
     GridCampos->setRowCount(0);
     for (const TCampoEtiqueta& c : m.Campos) {
@@ -339,12 +405,12 @@ TModeloEtiqueta TFrmConfigEtiqueta::ModeloDaTela() const
     m.BARRA_ALTURA = lerNumero(edtBarraAltura, QStringLiteral("Barra Altura"));
     m.BARRA_LARGURA = lerNumero(edtBarraLargura, QStringLiteral("Barra Largura"));
     m.BARRA_FINA = lerNumero(edtBarraFina, QStringLiteral("Barra Fina"));
-    m.MODELO = cbModelo->currentText();
+    m.MODELO = codigoEscolhido(cbModelo);
     m.PORTA = cbPorta->currentText().trimmed();
-    m.BACKFEED = cbBackFeed->currentText();
-    m.DPI = cbDPI->currentText();
-    m.ORIGEM = cbOrigem->currentText();
-    m.PAG_CODIGO = cbPagCodigo->currentText();
+    m.BACKFEED = codigoEscolhido(cbBackFeed);
+    m.DPI = codigoEscolhido(cbDPI);
+    m.ORIGEM = codigoEscolhido(cbOrigem);
+    m.PAG_CODIGO = codigoEscolhido(cbPagCodigo);
     m.TIPO_ETIQUETA = cbTipo->currentText();
     m.Campos.clear();
     for (int r = 0; r < GridCampos->rowCount(); ++r) {

@@ -119,7 +119,7 @@ void TPagamentoPDV::CarregarVenda(zorv::db::Connection& aConexao, int aIDVenda)
 {
     zorv::db::Query q(aConexao,
                       QStringLiteral("SELECT VALOR_PRODUTOS, TOTAL_NF, VLR_DESCONTO, NUMERO_NOTAFISCAL, VALORDINHEIRO, TROCO, "
-                                     "VLR_PIX "
+                                     "VLR_PIX, TIPO_NF "
                                      "FROM VENDAS WHERE CODIGO = :CODIGO"));
     q.bind(QStringLiteral("CODIGO"), aIDVenda).open();
     if (!q.next()) throw zorv::Exception(QStringLiteral("Venda %1 não encontrada.").arg(aIDVenda));
@@ -129,10 +129,17 @@ void TPagamentoPDV::CarregarVenda(zorv::db::Connection& aConexao, int aIDVenda)
     FValorVenda = m("TOTAL_NF");
     FValDesconto = m("VLR_DESCONTO");
     NumeroNotaFiscal = q.value(QStringLiteral("NUMERO_NOTAFISCAL")).toInt();
+    Fiscal = q.value(QStringLiteral("TIPO_NF")).toString().trimmed().toUpper() != QLatin1String("PDV");
     FDinheiro = m("VALORDINHEIRO") + m("TROCO");
     FPIX = m("VLR_PIX");
     q.close();
     LerRecebiveis(aConexao);
+}
+
+QString TPagamentoPDV::InformacaoPIX(const QString& aRazaoSocial) const
+{
+    if (Fiscal) return aRazaoSocial + QStringLiteral(" - NFCe: ") + QString::number(NumeroNotaFiscal);
+    return aRazaoSocial + QStringLiteral(" - Venda: ") + QString::number(FIDVenda);
 }
 
 void TPagamentoPDV::LerRecebiveis(zorv::db::Connection& aConexao)

@@ -38,6 +38,7 @@ class TPagamentoPDV {
 public:
     int FIDVenda = 0;
     int NumeroNotaFiscal = 0;
+    bool Fiscal = true; // the sale issues an NFC-e (not a non-fiscal receipt's, TIPO_NF "PDV")
     zorv::Money FValorProdutos; // shown only
     zorv::Money FValorVenda; // due
     zorv::Money FValDesconto; // shown only
@@ -54,6 +55,10 @@ public:
     // The text of the detail box, one string per line (labels 23 wide, amounts "#,##0.00"
     // padded to 8 on the left).
     QStringList Detalhamento() const;
+    // The additional information of the sale's PIX code: the company's name and " - NFCe: " with
+    // the fiscal number, or " - Venda: " with the sale's code on a terminal that issues no
+    // fiscal document.
+    QString InformacaoPIX(const QString& aRazaoSocial) const;
     // "R$ " and the amount as the boxes show it ("#,##0.00").
     static QString TextoValor(zorv::Money aValor);
 

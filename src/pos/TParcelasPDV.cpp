@@ -34,9 +34,12 @@ std::vector<Money> dividir(Money aValor, int n)
     return partes;
 }
 
-QString historico(int aVenda)
+// The origin a receivable names: the NFC-e, or the counter ("PDV", as its cash rows say) for a
+// sale of a terminal that issues no fiscal document.
+QString historico(int aVenda, bool aFiscal)
 {
-    return QStringLiteral("ORIGEM: NFC-e | CÓDIGO DA VENDA: ") + QString::number(aVenda);
+    return (aFiscal ? QStringLiteral("ORIGEM: NFC-e | CÓDIGO DA VENDA: ") : QStringLiteral("ORIGEM: PDV | CÓDIGO DA VENDA: "))
+           + QString::number(aVenda);
 }
 
 // A code, or null when not above 0.
@@ -134,6 +137,7 @@ TParcelamento GerarParcelas(Money aValor, const TFormaParcelamento& aForma, cons
 struct TRecebiveisPDV::Venda {
     int codigo = 0, empresa = 1, vendedor = 0, cliente = 0, forma = 0, notaFiscal = 0;
     QDate emissao;
+    bool fiscal = true; // not a non-fiscal receipt's sale (TIPO_NF "PDV")
 };
 
 TRecebiveisPDV::TRecebiveisPDV(zorv::db::Connection& aConexao, const TContextoVenda& aContexto)
@@ -144,7 +148,7 @@ TRecebiveisPDV::TRecebiveisPDV(zorv::db::Connection& aConexao, const TContextoVe
 TRecebiveisPDV::Venda TRecebiveisPDV::LerVenda(int aVenda)
 {
     Query q(m_conexao, QStringLiteral("SELECT CODIGO, EMPRESA, ID_VENDEDOR, ID_CLIENTE, ID_FORMAPAGTO, NUMERO_NOTAFISCAL, "
-                                      "EMISSAO, STATUS FROM VENDAS WHERE CODIGO = :V WITH LOCK"));
+                                      "EMISSAO, STATUS, TIPO_NF FROM VENDAS WHERE CODIGO = :V WITH LOCK"));
     q.bind(QStringLiteral("V"), aVenda).open();
     if (!q.next()) throw TErroNaoEncontrado(QStringLiteral("Venda %1 não encontrada.").arg(aVenda));
     if (q.value(7).toString().trimmed() != TextoSituacao(TSituacaoVenda::Aberto))
@@ -158,6 +162,7 @@ TRecebiveisPDV::Venda TRecebiveisPDV::LerVenda(int aVenda)
     v.forma = q.value(4).toInt();
     v.notaFiscal = q.value(5).toInt();
     v.emissao = q.value(6).isNull() ? QDate::currentDate() : q.value(6).toDate();
+    v.fiscal = q.value(8).toString().trimmed().toUpper() != QLatin1String("PDV");
     return v;
 }
 
@@ -195,7 +200,7 @@ void TRecebiveisPDV::InserirParcelas(const QString& aTabela, const Venda& v, int
                        {QStringLiteral("VENDEDOR"), codigoOuNulo(v.vendedor)},
                        {QStringLiteral("CLIENTE"), codigoOuNulo(v.cliente)},
                        {QStringLiteral("DATA"), v.emissao},
-                       {QStringLiteral("HISTORICO"), historico(v.codigo)}};
+                       {QStringLiteral("HISTORICO"), historico(v.codigo, v.fiscal)}};
         valores.insert(valores.end(), aExtras.begin(), aExtras.end());
         if (aPorParcela) {
             const Params proprios = aPorParcela(p);
@@ -400,7 +405,7 @@ int TRecebiveisPDV::GravarCheque(int aVenda, const TCheque& aCheque, Money aLimi
                    {QStringLiteral("OBS"), aCheque.Observacao.trimmed()},
                    {QStringLiteral("CLIENTE"), codigoOuNulo(v.cliente)},
                    {QStringLiteral("NOTAFISCAL"), QString::number(v.codigo)},
-                   {QStringLiteral("HISTORICO"), historico(v.codigo)}};
+                   {QStringLiteral("HISTORICO"), historico(v.codigo, v.fiscal)}};
     if (aCheque.Codigo > 0) {
         // A cheque of the sale typed again: its own row, while it is not settled.
         const Params u{{QStringLiteral("VALOR"), valor},

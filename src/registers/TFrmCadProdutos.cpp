@@ -52,8 +52,12 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     setObjectName(QStringLiteral("FrmCadProdutos"));
     setWindowTitle(QStringLiteral("Cadastro de Produtos"));
     // One row per product, whatever its number of barcodes. The search text is up to 200
-    // characters wherever it is compared (not the length of the column beside it).
-    QryCadastro->setSql(QStringLiteral("SELECT PRO.* FROM CAD_PRODUTOS PRO\n"
+    // characters wherever it is compared (not the length of the column beside it). The list
+    // shows the barcode the edit page shows (the product's first), else the main GTIN a
+    // supplier's invoice brought.
+    QryCadastro->setSql(QStringLiteral("SELECT PRO.*, COALESCE((SELECT FIRST 1 CB.COD_BARRAS FROM CAD_PRODUTOS_CODBARRAS CB\n"
+                                       "  WHERE CB.ID_PRODUTO = PRO.CODIGO ORDER BY CB.ID), PRO.CODIGO_BARRA) AS GTIN_LISTA\n"
+                                       "FROM CAD_PRODUTOS PRO\n"
                                        "WHERE\n"
                                        "PRO.EMPRESA = :EMPRESA\n"
                                        "AND\n"
@@ -71,7 +75,7 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     };
     JvDBGrid1->setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Código")},
                            {QStringLiteral("REFERENCIA"), QStringLiteral("Referência")},
-                           {QStringLiteral("CODIGO_BARRA"), QStringLiteral("Cód. Barras")},
+                           {QStringLiteral("GTIN_LISTA"), QStringLiteral("Cód. Barras")},
                            {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")},
                            {QStringLiteral("PRC_VENDA"), QStringLiteral("Preço Venda"), 2},
                            {QStringLiteral("ESTOQUESALDO"), QStringLiteral("Estoque")},

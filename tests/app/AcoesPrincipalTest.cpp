@@ -3,16 +3,20 @@
 // key inside a docked window.
 #include "PrincipalSupport.h"
 #include "Wiring.h"
+#include "finance/TFrmDashboard.h"
 #include "foundation/TAcaoPrincipal.h"
 #include "foundation/TFrmAtualiza.h"
 #include "foundation/TFrmServidorSistema.h"
+#include "foundation/TdmConexao.h"
 #include "foundation/TfrmBackup.h"
 #include "lookup/TIDBEditDialog.h"
 #include "orders/TFrmPedidoVendas.h"
+#include "platform/core/Money.h"
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QDirIterator>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -217,4 +221,47 @@ TEST_F(AcoesProgramaTest, TheLookupEditKeepsItsSearchKeyInADockedWindow)
     EXPECT_EQ(janela->buscas, 1);
     ASSERT_EQ(abas->count(), 3);
     EXPECT_EQ(abas->tabText(2), QStringLiteral("Cadastro de Pedido Venda"));
+}
+
+// A sale concluded in the point of sale (a full-screen modal window) shows on the dashboard as
+// the window closes, when the dashboard is the tab in sight; behind another tab it waits to be
+// shown.
+TEST_F(AcoesProgramaTest, TheDashboardInSightShowsASaleAsThePointOfSaleCloses)
+{
+    auto* painel = qobject_cast<TFrmDashboard*>(principal->Dashboard());
+    ASSERT_NE(painel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painel->Carregando(); }, 20000));
+    const QString antes = painel->lblVendasMesAtual->text();
+    const auto vender = [](const char* total) {
+        dmConexao->DBConexao.execute(QStringLiteral("INSERT INTO VENDAS (EMPRESA, EMISSAO, TOTAL_NF, STATUS, OPERACAO) "
+                                                    "VALUES (1, CURRENT_DATE, :T, 'FATURADO', 'SAIDA')"),
+                                     {{QStringLiteral("T"), Money::parse(QString::fromLatin1(total))}});
+    };
+    bool vendido = false;
+    // Whatever the point of sale asks on the way is answered by closing it; the sale is made
+    // while it shows.
+    const ui::ModalAnswer fechar = [&](QDialog& d) {
+        if (!vendido) vender("25,00");
+        vendido = true;
+        d.reject();
+    };
+    for (int i = 0; i < 10; ++i) script.then(fechar);
+    principal->Acao(QStringLiteral("AcPDV"))->trigger();
+    script.clear();
+    ASSERT_TRUE(vendido);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painel->lblVendasMesAtual->text() != antes && !painel->Carregando(); }, 20000))
+        << painel->lblVendasMesAtual->text().toStdString();
+    EXPECT_EQ(painel->lblVendasMesAtual->text(), QStringLiteral("25,00"));
+
+    // Behind another tab: not drawn as the modal window closes, but when its tab is shown.
+    principal->Acao(QStringLiteral("AcCliente"))->trigger();
+    const int vezes = painel->VezesDesenhado();
+    vendido = false;
+    for (int i = 0; i < 10; ++i) script.then(fechar);
+    principal->Acao(QStringLiteral("AcPDV"))->trigger();
+    script.clear();
+    EXPECT_EQ(painel->VezesDesenhado(), vezes);
+    abas->setCurrentWidget(principal->TabDashboard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painel->lblVendasMesAtual->text() == QStringLiteral("50,00"); }, 20000))
+        << painel->lblVendasMesAtual->text().toStdString();
 }

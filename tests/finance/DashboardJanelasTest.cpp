@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPointer>
@@ -172,6 +173,32 @@ TEST_F(DashboardJanelasTest, DesenhaForaDaTelaESegueOMesDepoisDaMeiaNoite)
     EXPECT_EQ(w.lblVendasMesAtual->text(), QStringLiteral("30,00"));
 }
 
+// The open cash's half pie writes its two amounts, also when both are nothing (and the half pie
+// draws nothing).
+TEST_F(DashboardJanelasTest, OpenCashHalfPieShowsItsAmounts)
+{
+    TFrmDashboard w;
+    w.resize(1024, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Carregando(); }, 20000));
+    EXPECT_EQ(fatias(w.GraficoPie), (QStringList{QStringLiteral("Entrada: R$ 0,00=0"), QStringLiteral("Saída: R$ 0,00=0")}));
+    EXPECT_TRUE(w.GraficoPie->chart()->legend()->isVisible());
+
+    const int caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, "
+                                                 "DATA_ABRE_CAIXA) VALUES (1, 1, 'CAIXA01', 'ABERTO', '2026-01-31') "
+                                                 "RETURNING ID"))
+                          .toInt();
+    conn.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, DC, VLR_CREDITO, VLR_DEBITO, ESPECIE) "
+                                "VALUES (:C, 1, '2026-01-31', 'CREDITO', 1234.5, 0, 'DINHEIRO')"),
+                 {{QStringLiteral("C"), caixa}});
+    conn.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, DC, VLR_CREDITO, VLR_DEBITO, ESPECIE) "
+                                "VALUES (:C, 1, '2026-01-31', 'DEBITO', 0, 20, 'DINHEIRO')"),
+                 {{QStringLiteral("C"), caixa}});
+    desenhar(w);
+    EXPECT_EQ(fatias(w.GraficoPie),
+              (QStringList{QStringLiteral("Entrada: R$ 1.234,50=1234.5"), QStringLiteral("Saída: R$ 20,00=20")}));
+}
+
 TEST_F(DashboardJanelasTest, DemonstrativosDaEmpresaEPeriodoInvalido)
 {
     QPointer<TFrmDemonstrativos> w = TfrmUniversal::Criar<TFrmDemonstrativos>();
@@ -208,8 +235,9 @@ TEST_F(DashboardJanelasTest, DemonstrativosDaEmpresaEPeriodoInvalido)
     auto* eixo = qobject_cast<QBarCategoryAxis*>(w->g2->chart()->axes(Qt::Horizontal).value(0));
     ASSERT_NE(eixo, nullptr);
     ASSERT_EQ(eixo->count(), 12);
-    EXPECT_EQ(eixo->at(0), QStringLiteral("FEVEREIRO/2025"));
-    EXPECT_EQ(eixo->at(11), QStringLiteral("JANEIRO/2026"));
+    // The axis names each month short, so the twelve read whole.
+    EXPECT_EQ(eixo->at(0), QStringLiteral("FEV/2025"));
+    EXPECT_EQ(eixo->at(11), QStringLiteral("JAN/2026"));
     auto* barras = qobject_cast<QBarSeries*>(w->g2->chart()->series().value(0));
     ASSERT_NE(barras, nullptr);
     EXPECT_EQ(barras->barSets().at(0)->label(), QStringLiteral("Vendas"));

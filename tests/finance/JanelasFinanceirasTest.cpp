@@ -17,6 +17,7 @@
 #include "foundation/TFrmPDVPrint.h"
 #include "foundation/TSessaoEmpresa.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -426,6 +427,42 @@ TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
 
 // The payables window starts on every supplier with its controls off; a payable typed in
 // without a document or value is refused with the field's message.
+// The settlement dialog's keys come before its controls' own: F4 settles (here refused for
+// want of a bank account) also from the account combo box, whose list stays closed.
+TEST_F(JanelasFinanceirasTest, SettlementsF4SettlesFromAComboBox)
+{
+    conn.execute(
+        QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, CPF_CNPJ) VALUES (12, 'JOSE DA SILVA', '123.456.789-09')"));
+    conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, DATA, VENCIMENTO, VALOR, "
+                                "VALOR_SALDO, QUITADO, ESPECIE) VALUES (1, 12, 'NF10/1', CURRENT_DATE - 5, "
+                                "CURRENT_DATE, 100, 100, 'NAO', 'CREDITOLOJA')"));
+    conn.execute(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE)"));
+    conn.execute(QStringLiteral("INSERT INTO PLANO_CONTAS_DETALHES (CODIGO, NOME) VALUES (903, 'RECEITAS DIVERSAS')"));
+    QPointer<TFrmContaReceber> janela;
+    TFrmContaReceber* w = abrir(janela);
+    QTest::keyClicks(w->EditCodPessoa, QStringLiteral("12"));
+    ASSERT_EQ(w->GridCarteira->rowCount(), 1);
+    bool listaAberta = true;
+    script
+        .then(ui::answer::inspect(
+            [&](QDialog& d) {
+                QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("edtPlanoConta")), QStringLiteral("903"));
+                auto* conta = d.findChild<QComboBox*>(QStringLiteral("cbContaRecebimento"));
+                conta->setCurrentIndex(1);
+                conta->setFocus();
+                QTest::keyClick(conta, Qt::Key_F4);
+                listaAberta = conta->view()->isVisible();
+                conta->hidePopup();
+            },
+            ui::answer::reject()))
+        .then(ui::answer::key(Qt::Key_Return));
+    w->btnBaixar->click();
+    EXPECT_FALSE(listaAberta);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Informe um conta BANCO")));
+    delete janela.data();
+}
+
 TEST_F(JanelasFinanceirasTest, ContasAPagarInclusaoConferida)
 {
     conn.execute(QStringLiteral("INSERT INTO CAD_FORNECEDOR (CODIGO, NOME, CPF_CNPJ, ATIVO) VALUES (5, 'ATACADO SUL', "

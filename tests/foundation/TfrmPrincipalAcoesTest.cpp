@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +28,38 @@ namespace answer = zorv::ui::answer;
 
 namespace {
 
+// A text box as Qt makes it under X11, whose key scheme gives a text box emacs-like keys
+// (Ctrl+A, Ctrl+E: start and end of the line, Ctrl+D, Ctrl+K...): it claims them before any
+// shortcut, on every platform the tests run on.
+class CaixaTextoX11 : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride && emacs(static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            return true;
+        }
+        return QLineEdit::event(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (!emacs(e)) return QLineEdit::keyPressEvent(e);
+        if (e->key() == Qt::Key_E) end(false);
+        if (e->key() == Qt::Key_A) home(false);
+    }
+
+private:
+    static bool emacs(const QKeyEvent* e)
+    {
+        return e->modifiers() == Qt::ControlModifier
+               && (e->key() == Qt::Key_A || e->key() == Qt::Key_B || e->key() == Qt::Key_D || e->key() == Qt::Key_E
+                   || e->key() == Qt::Key_F || e->key() == Qt::Key_K);
+    }
+};
+
 // A module window with a few kinds of focus; each instance type is a window class of its own.
 template <int N>
 class TFrmJanelaTeste : public TfrmUniversal {
@@ -40,14 +73,16 @@ public:
         somenteLeitura = new QLineEdit(QStringLiteral("só leitura"), this);
         somenteLeitura->setReadOnly(true);
         memo = new QPlainTextEdit(QStringLiteral("memo copiado"), this);
+        pesquisa = new CaixaTextoX11(QStringLiteral("pesquisa"), this);
         for (QWidget* w : {static_cast<QWidget*>(botao), static_cast<QWidget*>(texto), static_cast<QWidget*>(somenteLeitura),
-                           static_cast<QWidget*>(memo)})
+                           static_cast<QWidget*>(memo), static_cast<QWidget*>(pesquisa)})
             l->addWidget(w);
     }
     QPushButton* botao;
     QLineEdit* texto;
     QLineEdit* somenteLeitura;
     QPlainTextEdit* memo;
+    QLineEdit* pesquisa;
 };
 
 class TFrmQuebrada : public TfrmUniversal {
@@ -479,6 +514,20 @@ TEST_F(AcoesTest, ShortcutScope)
             EXPECT_EQ(janelasDocadas().last(), QStringLiteral("Janela 1"));
         }
     }
+
+    // A text box that takes Ctrl+E as a move of its cursor (as a list's search box does under
+    // X11) still lets the main window's Ctrl+E open the products; it keeps the clipboard's
+    // Ctrl+C.
+    acao("AcNFe")->trigger();
+    ASSERT_EQ(janelaAtiva(), docada);
+    QGuiApplication::clipboard()->clear();
+    docada->pesquisa->selectAll();
+    tecla(docada->pesquisa, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("pesquisa"));
+    EXPECT_EQ(janelaAtiva(), docada);
+    tecla(docada->pesquisa, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(janelasDocadas().last(), QStringLiteral("Janela 2"));
+    EXPECT_NE(janelaAtiva(), docada);
 
     // Inside a modal window no shortcut of the main window runs, even where the window system
     // leaves the main window active. (Under the script a dialog shows without blocking: here it

@@ -218,6 +218,46 @@ TEST_F(ImpostoNFeTest, ItemTaxes)
     }
 }
 
+// A new item whose product has no CFOP of its own takes the note's; a note without one takes
+// the company's default for the customer's state. The product's own CFOP wins over both.
+TEST_F(ImpostoNFeTest, ANewItemWithoutTheProductsCfopTakesTheNotesOrTheCompanys)
+{
+    empresa(QStringLiteral("NFE_CFOP_DENTRO_ET = 5405, NFE_CFOP_FORA_ET = 6108"));
+    const db::Params semCfop = {{QStringLiteral("CFOP_DENTRO_ESTADO"), Value()}, {QStringLiteral("CFOP_FORA_ESTADO"), Value()}};
+    produto(QStringLiteral("SEM"), semCfop);
+    produto(QStringLiteral("COM"));
+    const int paulista = cliente();
+    const int carioca = cliente({{QStringLiteral("CPF_CNPJ"), QStringLiteral("11.444.777/0001-61")},
+                                 {QStringLiteral("END_IDCIDADE"), 3304557},
+                                 {QStringLiteral("END_CIDADE"), QStringLiteral("RIO DE JANEIRO")},
+                                 {QStringLiteral("END_UF"), QStringLiteral("RJ")}});
+    struct Caso {
+        const char* nome;
+        const char* produto;
+        int cliente; // 0: none
+        Value cfopNota;
+        int esperado;
+    };
+    const Caso casos[] = {
+        {"the note's CFOP", "SEM", paulista, 5102, 5102},
+        {"the note's CFOP, customer of another state", "SEM", carioca, 5949, 5949},
+        {"no note CFOP: the company's in the state", "SEM", paulista, Value(), 5405},
+        {"no note CFOP: the company's out of the state", "SEM", carioca, Value(), 6108},
+        {"no note CFOP nor customer: the company's in the state", "SEM", 0, Value(), 5405},
+        {"the product's own CFOP first", "COM", paulista, 5949, 5102},
+        {"the product's own CFOP out of the state", "COM", carioca, 5102, 6102},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int v = nota(
+            c.cliente, 1, ++n,
+            {{QStringLiteral("CFOP"), c.cfopNota}, {QStringLiteral("ID_CLIENTE"), c.cliente > 0 ? Value(c.cliente) : Value()}});
+        itens(v, {{QString::fromLatin1(c.produto), Money(1)}});
+        EXPECT_EQ(coluna(QStringLiteral("VENDAS_ITENS"), v, "CFOP").toInt(), c.esperado);
+    }
+}
+
 // Products without a PIS or COFINS CST under a regime that taxes them are named once for the
 // invoice, not once per item; a CST whose rate is per unit gives the engine's error; the other
 // taxes are stored either way.

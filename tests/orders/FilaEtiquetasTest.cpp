@@ -90,7 +90,8 @@ TEST_F(FilaEtiquetasTest, AQuantityQueuesThatManyLabelsWhichPrintOnceEach)
     const int acucar = produto(QStringLiteral("AÇÚCAR 1KG"), QStringLiteral("7891000100028"), "4,79");
     const int outra = produto(QStringLiteral("ARROZ 5KG"), {}, "25", 2);
     EXPECT_EQ(TEtiquetasDados::AdicionarFila(conn, 1, QStringLiteral("CAIXA01"), {cafe, acucar}, 3), 6);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA_IMPRESSAO WHERE QTD = 3 AND FK_EMPRESA = 1 AND "
+    // Each row is one label, and says so: quantity 1, as it prints.
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA_IMPRESSAO WHERE QTD = 1 AND FK_EMPRESA = 1 AND "
                                     "NOME_TERMINAL = 'CAIXA01'")),
               6);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS WHERE ETQ = 'SIM'")), 1) << "the marks of company 1 only";

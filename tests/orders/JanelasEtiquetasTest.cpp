@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -228,9 +229,17 @@ TEST_F(JanelasEtiquetasTest, TheLayoutWindowKeepsWhatIsTypedUntilItIsStored)
     w->btnNovo->click();
     ASSERT_EQ(w->PageControl->currentWidget(), w->TabConfiguracoes);
     EXPECT_EQ(w->edtDescricao->text(), QStringLiteral("Nova Etiqueta Elgin L42 Pro"));
-    EXPECT_EQ(w->cbOrigem->currentText(), QStringLiteral("ogTop"));
+    // The printer settings show names a person reads; their codes are what is stored.
+    EXPECT_EQ(w->cbOrigem->currentText(), QStringLiteral("Topo"));
+    EXPECT_EQ(w->cbOrigem->currentData().toString(), QStringLiteral("ogTop"));
     EXPECT_EQ(w->edtLargura->text(), QStringLiteral("50"));
-    EXPECT_EQ(w->cbModelo->currentText(), QStringLiteral("etqZPLII"));
+    EXPECT_EQ(w->cbModelo->currentText(), QStringLiteral("ZPL II"));
+    EXPECT_EQ(w->cbModelo->currentData().toString(), QStringLiteral("etqZPLII"));
+    for (const QComboBox* lista : {w->cbModelo, w->cbBackFeed, w->cbDPI, w->cbOrigem, w->cbPagCodigo})
+        for (int i = 0; i < lista->count(); ++i) {
+            static const QRegularExpression codigo(QStringLiteral("^(etq|bf|dpi|og|pce)[A-Z0-9]"));
+            EXPECT_FALSE(codigo.match(lista->itemText(i)).hasMatch()) << lista->itemText(i).toStdString();
+        }
 
     w->btnGravar->click();
     EXPECT_EQ(mostradas(), QStringList{QStringLiteral("Configure pelo menos um campo para a etiqueta. OK")});
@@ -260,6 +269,10 @@ TEST_F(JanelasEtiquetasTest, TheLayoutWindowKeepsWhatIsTypedUntilItIsStored)
     const TModeloEtiqueta gravado = TEtiquetasDados::CarregarModelo(conn, w->GridLista->item(0, 0)->text().toInt());
     EXPECT_EQ(gravado.LARGURA, 62.5);
     EXPECT_EQ(gravado.ORIGEM, QStringLiteral("ogTop"));
+    EXPECT_EQ(gravado.MODELO, QStringLiteral("etqZPLII"));
+    EXPECT_EQ(gravado.DPI, QStringLiteral("dpi203"));
+    EXPECT_EQ(gravado.BACKFEED, QStringLiteral("bfOn"));
+    EXPECT_EQ(gravado.PAG_CODIGO, QStringLiteral("pce850"));
     ASSERT_EQ(gravado.Campos.size(), 4u);
     EXPECT_EQ(gravado.Campos[0].LINHA, 7);
     EXPECT_EQ(gravado.Campos[0].FONTES, QStringLiteral("4"));

@@ -421,6 +421,45 @@ TEST_F(RecebiveisPDVTest, StoreCreditAlwaysHasItsCustomer)
     EXPECT_EQ(TRecebiveisPDV::ClienteForma(conn, v).first, 0);
 }
 
+// What a sale's receivables and its PIX code say of it: the NFC-e on a fiscal terminal, the
+// counter's sale on one that issues no fiscal document (its TIPO_NF "PDV").
+TEST_F(RecebiveisPDVTest, ReceivablesAndPixTextNameTheNfceOnlyForAFiscalSale)
+{
+    struct Caso {
+        const char* tipo;
+        const char* origem;
+        const char* pix; // after the company's name; %1 the sale's code
+    };
+    const Caso casos[] = {
+        {"NFCE", "ORIGEM: NFC-e | CÓDIGO DA VENDA: %1", " - NFCe: 77"},
+        {"PDV", "ORIGEM: PDV | CÓDIGO DA VENDA: %1", " - Venda: %1"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        const int v = vendaDe("150");
+        conn.execute(QStringLiteral("UPDATE VENDAS SET TIPO_NF = :T WHERE CODIGO = :V"),
+                     {{QStringLiteral("T"), QString::fromLatin1(c.tipo)}, {QStringLiteral("V"), v}});
+        TRecebiveisPDV r(conn, contexto);
+        r.DefinirClienteForma(v, cliente, crediario);
+        r.GerarCrediario(v, Money(50));
+        r.GravarCheque(v, {0, QStringLiteral("000101"), QDate::currentDate().addDays(15), m("30"), {}}, Money(100));
+        r.GerarCartao(v, Money(20), false, debito, -1, QString());
+        const QString origem = QString::fromUtf8(c.origem).arg(v);
+        const zorv::db::Params p{{QStringLiteral("V"), v}};
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V"), p), 3);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND HISTORICO = :H"),
+                         {{QStringLiteral("V"), v}, {QStringLiteral("H"), origem}}),
+                  3);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CARTAO WHERE IDVENDA = :V AND HISTORICO = :H"),
+                         {{QStringLiteral("V"), v}, {QStringLiteral("H"), origem}}),
+                  1);
+        TPagamentoPDV pg;
+        pg.CarregarVenda(conn, v);
+        EXPECT_EQ(pg.InformacaoPIX(QStringLiteral("MERCADO CENTRAL LTDA")),
+                  QStringLiteral("MERCADO CENTRAL LTDA") + QString::fromUtf8(c.pix).arg(v));
+    }
+}
+
 TEST_F(RecebiveisPDVTest, DueDatesAreMovedInPlaceAndValuesNever)
 {
     const int v = vendaDe("100");

@@ -4,8 +4,10 @@
 #include "registers/TFrmCadProdutos.h"
 #include "BancoProdutos.h"
 #include "lookup/TIDBEditDialog.h"
+#include "platform/ui/DataGrid.h"
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
@@ -427,6 +430,30 @@ TEST_F(CadProdutosTest, TypedBarcodeIsWrittenWithTheProductAndSemGtinMayRepeat)
     w->EditPesq->setText(QStringLiteral("7891000053515"));
     EXPECT_EQ(w->QryCadastro->recordCount(), 1);
     EXPECT_TRUE(mostradas().isEmpty());
+}
+
+// The list's "Cód. Barras" shows the barcode the edit page shows (typed there and kept among
+// the product's barcodes), else the main GTIN a supplier's invoice brought.
+TEST_F(CadProdutosTest, TheListShowsEachProductsBarcode)
+{
+    inserir(1, QStringLiteral("REF-NOTA"), QStringLiteral("7891000100103"));
+    TFrmCadProdutos* w = abrir();
+    novo(w, QStringLiteral("BISCOITO"));
+    QTest::keyClicks(w->edtGTIN, QStringLiteral("7891000053508"));
+    w->ExecutarSalvar();
+    ASSERT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro incluído com sucesso!")));
+    w->EditPesq->clear();
+    QAbstractItemModel* lista = w->JvDBGrid1->model();
+    int barras = -1;
+    for (int c = 0; c < lista->columnCount(); ++c)
+        if (lista->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Cód. Barras")) barras = c;
+    ASSERT_GE(barras, 0);
+    QMap<QString, QString> mostrado;
+    for (int r = 0; r < lista->rowCount(); ++r)
+        mostrado[w->QryCadastro->valueAt(r, w->QryCadastro->fieldIndex(QStringLiteral("REFERENCIA"))).toString()] =
+            lista->index(r, barras).data().toString();
+    EXPECT_EQ(mostrado.value(coluna("REFERENCIA", QStringLiteral("BISCOITO")).toString()), QStringLiteral("7891000053508"));
+    EXPECT_EQ(mostrado.value(QStringLiteral("REF-NOTA")), QStringLiteral("7891000100103"));
 }
 
 TEST_F(CadProdutosTest, PriceEditsRecomputeOnlyWhileEditing)

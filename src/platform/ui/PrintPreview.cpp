@@ -7,11 +7,16 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace zorv::ui {
 
@@ -52,6 +57,14 @@ void showPrintPreview(const report::PagedDocument& document, QWidget* parent, co
             });
         }
     }
+    // Opened readable: most of the screen, the page as wide as the view (Qt opens the dialog
+    // at its smallest, the page a few percent of its size).
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        dialog.resize(std::min(area.width() * 9 / 10, 1100), area.height() * 9 / 10);
+        dialog.move(area.center() - dialog.rect().center());
+    }
+    if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) view->fitToWidth();
     execModal(dialog);
 }
 

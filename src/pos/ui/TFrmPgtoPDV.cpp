@@ -239,7 +239,7 @@ void TFrmPgtoPDV::ReceberPIX()
     const auto v = TFrmRecebimento::InformarValor(QStringLiteral("Recebimento PIX"), Pagamento.mReceber, this);
     if (!v || *v <= Money()) return;
     if (Recusar(Pagamento.PodeReceberValor(TEspeciePagamento::PIX, *v))) return;
-    const QString info = empresa.RAZAO_SOCIAL + QStringLiteral(" - NFCe: ") + QString::number(Pagamento.NumeroNotaFiscal);
+    const QString info = Pagamento.InformacaoPIX(empresa.RAZAO_SOCIAL);
     // A code confirmed adds its amount; a code left unconfirmed changes nothing already paid.
     if (TFrmPagamentoPIXPDV::ExibirPagamentoPIX(Pagamento.FIDVenda, info, *v, this))
         Pagamento.Receber(TEspeciePagamento::PIX, *v);

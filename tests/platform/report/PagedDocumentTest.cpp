@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +71,8 @@ TEST(PagedDocumentTest, PrinterPreviewAndBarcodesShowEveryPageAndLetter)
     EXPECT_EQ(zorv::test::pdfPages(printed), 2);
     EXPECT_TRUE(zorv::test::pdfText(printed).contains(QStringLiteral("Página 1 — ") + accents));
 
-    // The preview dialog shows both pages.
+    // The preview dialog shows both pages, readable: on most of the screen, the page as wide
+    // as the view.
     ui::ModalScript script;
     int shownPages = -1;
     script.then(ui::answer::inspect(
@@ -77,6 +81,12 @@ TEST(PagedDocumentTest, PrinterPreviewAndBarcodesShowEveryPageAndLetter)
             ASSERT_NE(w, nullptr);
             w->updatePreview();
             shownPages = w->pageCount();
+            const QRect screen = d.screen()->availableGeometry();
+            EXPECT_GE(d.height(), screen.height() * 8 / 10) << d.width() << "x" << d.height();
+            EXPECT_GE(d.width(), std::min(screen.width() * 8 / 10, 900)) << d.width() << "x" << d.height();
+            EXPECT_TRUE(screen.contains(d.geometry()));
+            EXPECT_EQ(w->zoomMode(), QPrintPreviewWidget::FitToWidth);
+            EXPECT_GT(w->zoomFactor(), 0.5);
         },
         ui::answer::reject()));
     ui::showPrintPreview(sheet);

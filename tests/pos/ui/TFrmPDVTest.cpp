@@ -303,6 +303,15 @@ TEST_F(JanelaPDVTest, FiveItemsByBarcodeReferenceAndSearchWithTheQuantityAndPric
                   .join(u'|')
                   .toStdString());
     EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
+    // The grid's "CÓDIGO" is each item's barcode, also the one its product keeps only among
+    // its barcodes (as a product registered by hand does).
+    QAbstractItemModel* grade = j->GridItens->model();
+    QStringList codigos;
+    for (int r = 0; r < grade->rowCount(); ++r)
+        for (int c = 0; c < grade->columnCount(); ++c)
+            if (grade->headerData(c, Qt::Horizontal).toString() == QStringLiteral("CÓDIGO"))
+                codigos << grade->index(r, c).data().toString().trimmed();
+    EXPECT_EQ(codigos.join(u'|'), QStringLiteral("7891000100103||7896543210987||"));
     for (const auto& [p, s] : std::vector<std::pair<int, const char*>>{{a, "99"}, {x, "97"}, {y, "99"}, {z, "99"}, {w, "99"}})
         EXPECT_EQ(saldo(p), m(s)) << p;
     EXPECT_EQ(daVenda(v, "QTDE_PRODUTOS").toInt(), 5);
