@@ -149,6 +149,7 @@ int creditar(Connection& c, const TContextoFinanceiro& ctx, int conta, const QDa
     b.Historico = historico;
     b.Usuario = ctx.Usuario;
     b.Terminal = ctx.Terminal;
+    b.GravarValorMovimento = true;
     return TSaldosFinanceiros::LancarBanco(c, b).Codigo;
 }
 

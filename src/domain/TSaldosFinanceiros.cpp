@@ -142,10 +142,11 @@ TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TL
         aConexao,
         QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DATA_VENCIMENTO, DC, VLR_CREDITO, "
                        "VLR_DEBITO, DOCUMENTO, HISTORICO, OBSERVACOES, EFETIVADO, MES, ANO, ID_USUARIO, NOME_TERMINAL, "
-                       "PLN_CONTA, SALDO_ANTERIOR, SALDO_ATUAL, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:EMPRESA, "
-                       ":CTA_CORRENTE, :DATA, :DATA_VENCIMENTO, :DC, :VLR_CREDITO, :VLR_DEBITO, :DOCUMENTO, :HISTORICO, "
-                       ":OBSERVACOES, :EFETIVADO, :MES, :ANO, :ID_USUARIO, :NOME_TERMINAL, :PLN_CONTA, :SALDO_ANTERIOR, "
-                       ":SALDO_ATUAL, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"));
+                       "PLN_CONTA, SALDO_ANTERIOR, SALDO_ATUAL, VALOR_MOVIMENTO, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES "
+                       "(:EMPRESA, :CTA_CORRENTE, :DATA, :DATA_VENCIMENTO, :DC, :VLR_CREDITO, :VLR_DEBITO, :DOCUMENTO, "
+                       ":HISTORICO, :OBSERVACOES, :EFETIVADO, :MES, :ANO, :ID_USUARIO, :NOME_TERMINAL, :PLN_CONTA, "
+                       ":SALDO_ANTERIOR, :SALDO_ATUAL, :VALOR_MOVIMENTO, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) "
+                       "RETURNING CODIGO"));
     ins.bind({{QStringLiteral("EMPRESA"), l.Empresa},
               {QStringLiteral("CTA_CORRENTE"), l.Conta},
               {QStringLiteral("DATA"), data},
@@ -163,7 +164,8 @@ TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TL
               {QStringLiteral("NOME_TERMINAL"), textoOuNulo(l.Terminal)},
               {QStringLiteral("PLN_CONTA"), textoOuNulo(l.PlanoConta)},
               {QStringLiteral("SALDO_ANTERIOR"), l.GravarSaldos ? Value(r.SaldoAnterior) : Value()},
-              {QStringLiteral("SALDO_ATUAL"), l.GravarSaldos ? Value(r.SaldoAtual) : Value()}});
+              {QStringLiteral("SALDO_ATUAL"), l.GravarSaldos ? Value(r.SaldoAtual) : Value()},
+              {QStringLiteral("VALOR_MOVIMENTO"), l.GravarValorMovimento ? Value(l.Valor) : Value()}});
     ins.exec();
     r.Codigo = ins.value(0).toInt();
     ins.close();

@@ -42,6 +42,7 @@ struct TLancamentoBanco {
     QString Terminal; // NOME_TERMINAL; empty: none
     QString PlanoConta; // PLN_CONTA; empty: none
     bool GravarSaldos = false; // SALDO_ANTERIOR / SALDO_ATUAL of the row (the cash dialogs)
+    bool GravarValorMovimento = false; // VALOR_MOVIMENTO = Valor (the card settlements)
 };
 
 // One COFRE_MOVIMENTO row.
