@@ -541,4 +541,7 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "('FRMRELCTARECEBER', 'FRMCARNEIMPRIMIR')"),
               2, QStringLiteral("direitos das janelas de relatórios a receber e carnês em FORMULARIO"))},
         true);
+    // The customers' view the customer searches run over (the order entry's).
+    poe(67, TAtualizacaoInfo::Create(76, Script(QStringLiteral("076")), S("VIEW_CLIENTES: pesquisa de clientes"), L),
+        {Vis("VIEW_CLIENTES")});
 }
