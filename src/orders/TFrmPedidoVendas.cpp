@@ -117,6 +117,10 @@ TFrmPedidoVendas::TFrmPedidoVendas(QWidget* parent) : TfrmUniversal(parent)
     rodape->addWidget(PnlEmail);
     btnSair = botao("btnSair", "Sair | Esc.");
     rodape->addStretch(1);
+    v->addLayout(rodape);
+    // The period and the search on a line of their own, so the foot fits a 1024-pixel screen
+    // with the e-mail button shown.
+    auto* filtros = new QHBoxLayout();
 
     GrupoPeriodo = new QGroupBox(QStringLiteral("Informe o Período"), this);
     auto* lp = new QHBoxLayout(GrupoPeriodo);
@@ -131,7 +135,7 @@ TFrmPedidoVendas::TFrmPedidoVendas(QWidget* parent) : TfrmUniversal(parent)
     lp->addWidget(maskInicio);
     lp->addWidget(maskFim);
     lp->addWidget(btnFiltrar);
-    rodape->addWidget(GrupoPeriodo);
+    filtros->addWidget(GrupoPeriodo);
 
     GrupoLocalizar = new QGroupBox(QStringLiteral("F8 | Localizar "), this);
     auto* ll = new QHBoxLayout(GrupoLocalizar);
@@ -139,8 +143,8 @@ TFrmPedidoVendas::TFrmPedidoVendas(QWidget* parent) : TfrmUniversal(parent)
     edtLoc->setObjectName(QStringLiteral("edtLoc"));
     edtLoc->setMaxLength(35);
     ll->addWidget(edtLoc);
-    rodape->addWidget(GrupoLocalizar);
-    v->addLayout(rodape);
+    filtros->addWidget(GrupoLocalizar, 1);
+    v->addLayout(filtros);
 
     TimerBusca = new QTimer(this);
     TimerBusca->setObjectName(QStringLiteral("TimerBusca"));
