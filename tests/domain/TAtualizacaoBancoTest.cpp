@@ -322,7 +322,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[64].Versao, 66);
     EXPECT_EQ(a[65].Versao, 67);
     EXPECT_EQ(a[66].Versao, 68);
-    for (std::size_t i = 67; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
+    EXPECT_EQ(a[67].Versao, 76);
+    for (std::size_t i = 68; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0);
     struct Caso {
         std::size_t slot;
         int versao;
@@ -395,7 +396,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("DASHBOARD E DEMONSTRATIVOS: índices e direitos"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VIEW_CLIENTES: pesquisa de clientes"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
