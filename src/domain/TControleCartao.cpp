@@ -170,6 +170,7 @@ int creditar(Connection& c, const TContextoFinanceiro& ctx, int conta, const QDa
     b.Usuario = ctx.Usuario;
     b.Terminal = ctx.Terminal;
     b.Origem = TOrigemLancamento::Cartao;
+    b.GravarValorMovimento = true;
     return TSaldosFinanceiros::LancarBanco(c, b).Codigo;
 }
 

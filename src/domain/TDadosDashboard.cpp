@@ -45,11 +45,11 @@ Params periodoCompras(int empresa, const QDate& inicio, const QDate& fim)
 const QString kCompras = QStringLiteral("SELECT COALESCE(SUM(TOTAL_NF), 0) FROM COMPRAS WHERE EMPRESA = :EMPRESA "
                                         "AND DATA >= :INICIO AND DATA < :ATE AND ATUALIZADO = 'SIM'");
 
-// Open titles of one side: due today, from tomorrow to the end of the month, overdue.
+// Open titles of one side: due today, due this month (today's included), overdue.
 QString titulosEmAberto(const char* tabela)
 {
     return QStringLiteral("SELECT COALESCE(SUM(CASE WHEN VENCIMENTO = :HOJE THEN SALDO END), 0), "
-                          "COALESCE(SUM(CASE WHEN VENCIMENTO > :HOJE THEN SALDO END), 0), "
+                          "COALESCE(SUM(CASE WHEN VENCIMENTO >= :INICIO_MES THEN SALDO END), 0), "
                           "COALESCE(SUM(CASE WHEN VENCIMENTO < :HOJE THEN SALDO END), 0) FROM "
                           "(SELECT VENCIMENTO, COALESCE(VALOR_SALDO, VALOR, 0) AS SALDO FROM %1 "
                           "WHERE EMPRESA = :EMPRESA AND QUITADO = 'NAO' AND VENCIMENTO <= :FIM_MES) T")
@@ -120,8 +120,10 @@ QList<TConsultaDashboard> TDadosDashboard::Consultas(int aEmpresa, const QDate& 
     const QString diarias = QStringLiteral("SELECT EXTRACT(DAY FROM V.EMISSAO), COALESCE(SUM(V.TOTAL_NF), 0) FROM VENDAS V "
                                            "WHERE %1 GROUP BY V.EMISSAO ORDER BY V.EMISSAO")
                                 .arg(filtroVendas());
-    const Params financeiro = {
-        {QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("HOJE"), p.Hoje}, {QStringLiteral("FIM_MES"), p.FimAtual}};
+    const Params financeiro = {{QStringLiteral("EMPRESA"), aEmpresa},
+                               {QStringLiteral("HOJE"), p.Hoje},
+                               {QStringLiteral("INICIO_MES"), p.InicioAtual},
+                               {QStringLiteral("FIM_MES"), p.FimAtual}};
     return {
         {QStringLiteral("ComprasMesAtual"), kCards, kCompras, periodoCompras(aEmpresa, p.InicioAtual, p.FimAtual)},
         {QStringLiteral("ComprasMesAnterior"), kCards, kCompras, periodoCompras(aEmpresa, p.InicioAnterior, p.FimAnterior)},

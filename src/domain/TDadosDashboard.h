@@ -12,7 +12,8 @@
 // - Sales by payment kind come from the payments each sale stored (cash net of change, cards,
 //   store credit, cheque, PIX); what a sale's stored payments do not explain is "Outros".
 // - The finance boxes add the open amount of the company's open titles (VALOR_SALDO, the whole
-//   VALOR when a title has none): due today, due from tomorrow to the end of the month, overdue.
+//   VALOR when a title has none): due today, due in the current month (today and the days of
+//   the month already past included: "Restante do mês"), overdue (whatever the month).
 // - The twelve-month charts are twelve whole months, the current one last, each month present
 //   even without movement; sales and purchases are combined by UNION ALL.
 // - "Clientes Atendidos" counts each identified customer once and each sale without a customer

@@ -23,7 +23,8 @@ const QString kSqlMovimentacoes =
                    "CC.NOME_CORRENTISTA AS CONTA, "
                    "CASE WHEN M.VLR_CREDITO > 0 THEN M.VLR_CREDITO WHEN M.VLR_DEBITO > 0 THEN M.VLR_DEBITO ELSE 0 END AS VALOR, "
                    "M.DOCUMENTO AS NUMERO_DOCUMENTO, M.EFETIVADO AS CONCILIADO, "
-                   "CASE WHEN M.OBSERVACOES LIKE '%ESTORNADO%' THEN 'SIM' ELSE 'NAO' END AS ESTORNADO, M.HISTORICO "
+                   "CASE WHEN M.OBSERVACOES LIKE '%ESTORNADO%' THEN 'SIM' ELSE 'NAO' END AS ESTORNADO, M.HISTORICO, "
+                   "'' AS CONTA_DESTINO, '' AS NOME_PESSOA, '' AS DESCRICAO_MEIO_PAGAMENTO "
                    "FROM CONTA_CORRENTE_MOVIMENTO M JOIN CONTA_CORRENTE CC ON CC.CODIGO = M.CTA_CORRENTE "
                    "WHERE M.EMPRESA = :EMPRESA AND M.DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL [ADDITIONAL_FILTERS] "
                    "ORDER BY M.DATA DESC, M.CODIGO DESC");
@@ -125,6 +126,9 @@ QList<TLinhaMovimentacao> TMovimentacaoBancaria::Carregar(Connection& aConexao, 
         l.Conciliado = q.value(8).toString();
         l.Estornado = q.value(9).toString();
         l.Historico = q.value(10).toString();
+        l.ContaDestino = q.value(11).toString();
+        l.Pessoa = q.value(12).toString();
+        l.FormaPagamento = q.value(13).toString();
         r.append(l);
     }
     return r;

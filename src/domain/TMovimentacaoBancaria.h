@@ -56,8 +56,11 @@ struct TLinhaMovimentacao {
     QString TipoMovimentacao; // DC
     QString TipoOperacao; // "ENTRADA", "SAÍDA", "TRANSFERÊNCIA"
     QString Conta;
+    QString ContaDestino; // CONTA_DESTINO, "Conta Destino": empty (a row names one account)
     zorv::Money Valor;
+    QString Pessoa; // NOME_PESSOA, "Pessoa": empty (a bank row names no person)
     QString Documento;
+    QString FormaPagamento; // DESCRICAO_MEIO_PAGAMENTO, "Forma Pagto": empty
     QString Conciliado; // EFETIVADO
     QString Estornado; // "SIM" when the notes hold "ESTORNADO"
     QString Historico;

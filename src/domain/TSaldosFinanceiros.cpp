@@ -158,10 +158,10 @@ TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TL
               QStringLiteral(
                   "INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DATA_VENCIMENTO, DC, VLR_CREDITO, "
                   "VLR_DEBITO, DOCUMENTO, HISTORICO, OBSERVACOES, EFETIVADO, MES, ANO, ID_USUARIO, NOME_TERMINAL, "
-                  "PLN_CONTA, SALDO_ANTERIOR, SALDO_ATUAL, ORIGEM, ID_ORIGEM, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:EMPRESA, "
-                  ":CTA_CORRENTE, :DATA, :DATA_VENCIMENTO, :DC, :VLR_CREDITO, :VLR_DEBITO, :DOCUMENTO, :HISTORICO, "
-                  ":OBSERVACOES, :EFETIVADO, :MES, :ANO, :ID_USUARIO, :NOME_TERMINAL, :PLN_CONTA, :SALDO_ANTERIOR, "
-                  ":SALDO_ATUAL, :ORIGEM, :ID_ORIGEM, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"));
+                  "PLN_CONTA, SALDO_ANTERIOR, SALDO_ATUAL, VALOR_MOVIMENTO, ORIGEM, ID_ORIGEM, DATA_CRIACAO, DATA_ATUALIZACAO) "
+                  "VALUES (:EMPRESA, :CTA_CORRENTE, :DATA, :DATA_VENCIMENTO, :DC, :VLR_CREDITO, :VLR_DEBITO, :DOCUMENTO, "
+                  ":HISTORICO, :OBSERVACOES, :EFETIVADO, :MES, :ANO, :ID_USUARIO, :NOME_TERMINAL, :PLN_CONTA, :SALDO_ANTERIOR, "
+                  ":SALDO_ATUAL, :VALOR_MOVIMENTO, :ORIGEM, :ID_ORIGEM, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"));
     ins.bind({{QStringLiteral("EMPRESA"), l.Empresa},
               {QStringLiteral("CTA_CORRENTE"), l.Conta},
               {QStringLiteral("DATA"), data},
@@ -180,6 +180,7 @@ TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TL
               {QStringLiteral("PLN_CONTA"), textoOuNulo(l.PlanoConta)},
               {QStringLiteral("SALDO_ANTERIOR"), l.GravarSaldos ? Value(r.SaldoAnterior) : Value()},
               {QStringLiteral("SALDO_ATUAL"), l.GravarSaldos ? Value(r.SaldoAtual) : Value()},
+              {QStringLiteral("VALOR_MOVIMENTO"), l.GravarValorMovimento ? Value(l.Valor) : Value()},
               {QStringLiteral("ORIGEM"), textoOuNulo(l.Origem)},
               {QStringLiteral("ID_ORIGEM"), l.IdOrigem > 0 ? Value(l.IdOrigem) : Value()}});
     ins.exec();

@@ -71,6 +71,7 @@ struct TLancamentoBanco {
     bool GravarSaldos = false; // SALDO_ANTERIOR / SALDO_ATUAL of the row (the cash dialogs)
     QString Origem; // ORIGEM (TOrigemLancamento)
     int IdOrigem = 0; // ID_ORIGEM; 0: none
+    bool GravarValorMovimento = false; // VALOR_MOVIMENTO = Valor (the card settlements)
 };
 
 // One COFRE_MOVIMENTO row.

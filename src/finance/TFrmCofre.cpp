@@ -72,11 +72,11 @@ TFrmCofre::TFrmCofre(QWidget* parent) : TfrmUniversal(parent)
     auto* raiz = new QHBoxLayout(this);
 
     auto* esquerda = new QVBoxLayout();
-    connect(botao(this, esquerda, QStringLiteral("Consultar\nValores"), "btnValores"), &QPushButton::clicked, this, [this] {
+    connect(botao(this, esquerda, QStringLiteral("Consultar\rValores"), "btnValores"), &QPushButton::clicked, this, [this] {
         Paginas->setCurrentIndex(0);
         AtualizarCofre();
     });
-    connect(botao(this, esquerda, QStringLiteral("Conferir\nValores Caixa"), "btnConferencia"), &QPushButton::clicked, this,
+    connect(botao(this, esquerda, QStringLiteral("Conferir\rValores Caixa"), "btnConferencia"), &QPushButton::clicked, this,
             [this] {
                 Paginas->setCurrentIndex(1);
                 AtualizarCofre();

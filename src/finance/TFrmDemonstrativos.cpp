@@ -68,7 +68,7 @@ const QString kEstilo = QStringLiteral("TFrmDemonstrativos { background: #F8F9FA
 TFrmDemonstrativos::TFrmDemonstrativos(QWidget* parent) : TfrmUniversal(parent)
 {
     setObjectName(QStringLiteral("FrmDemonstrativos"));
-    setWindowTitle(QStringLiteral("Demonstrativo de Faturamento"));
+    setWindowTitle(QStringLiteral("Demonstrativos"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(kEstilo);
     resize(1000, 700);

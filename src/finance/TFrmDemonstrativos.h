@@ -1,7 +1,8 @@
 #pragma once
-// "Demonstrativo de Faturamento": the sales analysis of a company over a period (net sales,
-// gross profit, daily average, customers served, average ticket) and the twelve whole months
-// up to the current one (sales as a line, sales and purchases as bars). The figures come from
+// "Demonstrativos" (opened by the main window's "Demonstrativo de Faturamento"): the sales
+// analysis of a company over a period (net sales, gross profit, daily average, customers
+// served, average ticket) and the twelve whole months up to the current one (sales as a line,
+// sales and purchases as bars). The figures come from
 // TDemonstrativos, gathered off the screen's thread with a connection of their own. The page
 // of the income statement is built but not offered (its buttons stay hidden).
 #include "domain/TDadosDashboard.h"

@@ -51,8 +51,14 @@ TFrmIncluirTitulo::TFrmIncluirTitulo(TLadoTitulo aLado, int aEmpresa, int aCodig
 {
     const bool receber = FLado == TLadoTitulo::Receber;
     setObjectName(receber ? QStringLiteral("FrmIncluirCtaReceber") : QStringLiteral("FrmIncluirCtaPagar"));
-    setWindowTitle(receber ? QStringLiteral("Lançar Contas a Receber") : QStringLiteral("Lançar Contas a Pagar"));
+    setWindowTitle(receber ? QStringLiteral("Lançar Contas a Receber") : QStringLiteral("Contas a Pagar"));
     auto* v = new QVBoxLayout(this);
+    lblTitulo = new QLabel(receber ? QStringLiteral("Lançar Contas a Receber") : QStringLiteral("Lançar Contas a Pagar"), this);
+    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    QFont fonteTitulo = lblTitulo->font();
+    fonteTitulo.setBold(true);
+    lblTitulo->setFont(fonteTitulo);
+    v->addWidget(lblTitulo);
     auto* g = new QGridLayout();
     v->addLayout(g);
     edtPessoa = zorv::ui::labelled(g, 0, 0, receber ? QStringLiteral("Cliente") : QStringLiteral("Fornecedor"),

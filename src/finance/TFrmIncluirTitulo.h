@@ -1,6 +1,7 @@
 #pragma once
-// The entry dialogs of a receivable ("Lançar Contas a Receber") or payable ("Lançar Contas a
-// Pagar") title typed in by hand: a new one with its defaults, or an open one changed.
+// The entry dialogs of a receivable ("Lançar Contas a Receber") or payable (caption "Contas a
+// Pagar", its title bar "Lançar Contas a Pagar") title typed in by hand: a new one with its
+// defaults, or an open one changed.
 // "Salvar | F5" checks (the person, the document of a payable, a value above zero, the due
 // date) and stores through TTitulosFinanceiros; a refusal names the field and leaves the
 // dialog open. "Cancelar | F4" leaves nothing written.
@@ -23,6 +24,7 @@ public:
     bool Salvar();
     int Codigo() const { return FTitulo.Codigo; }
 
+    QLabel* lblTitulo; // the title bar at the top of the dialog
     QLineEdit* edtPessoa;
     QLabel* lblNomePessoa;
     QLineEdit* edtVendedor;

@@ -139,12 +139,13 @@ TFrmMovimentacoesBancarias::TFrmMovimentacoesBancarias(QWidget* parent) : TfrmUn
 
     Grid = new QTableWidget(this);
     Grid->setObjectName(QStringLiteral("Grid"));
-    const QStringList titulos = {QStringLiteral("Data"),       QStringLiteral("Tipo Mov."), QStringLiteral("Operação"),
-                                 QStringLiteral("Conta"),      QStringLiteral("Valor"),     QStringLiteral("Documento"),
-                                 QStringLiteral("Conciliado"), QStringLiteral("Estornado"), QStringLiteral("Histórico")};
+    const QStringList titulos = {QStringLiteral("Data"),       QStringLiteral("Tipo Mov."),     QStringLiteral("Operação"),
+                                 QStringLiteral("Conta"),      QStringLiteral("Conta Destino"), QStringLiteral("Valor"),
+                                 QStringLiteral("Pessoa"),     QStringLiteral("Documento"),     QStringLiteral("Forma Pagto"),
+                                 QStringLiteral("Conciliado"), QStringLiteral("Estornado"),     QStringLiteral("Histórico")};
     Grid->setColumnCount(int(titulos.size()));
     Grid->setHorizontalHeaderLabels(titulos);
-    const int larguras[] = {90, 80, 100, 180, 100, 120, 80, 80, 200};
+    const int larguras[] = {90, 80, 100, 180, 150, 100, 150, 100, 120, 80, 80, 200};
     for (int i = 0; i < titulos.size(); ++i) Grid->setColumnWidth(i, larguras[i]);
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -275,14 +276,17 @@ bool TFrmMovimentacoesBancarias::AtualizarDados(bool aAvisarEmCaixa)
                                    l.TipoMovimentacao,
                                    l.TipoOperacao,
                                    l.Conta,
+                                   l.ContaDestino,
                                    l.Valor.format(2),
+                                   l.Pessoa,
                                    l.Documento,
+                                   l.FormaPagamento,
                                    l.Conciliado,
                                    l.Estornado,
                                    l.Historico};
-        for (int c = 0; c < 9; ++c) {
+        for (int c = 0; c < int(std::size(celulas)); ++c) {
             auto* item = new QTableWidgetItem(celulas[c]);
-            if (c == 4) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 5) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             Grid->setItem(r, c, item);
         }
     }

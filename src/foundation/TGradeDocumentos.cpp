@@ -59,12 +59,18 @@ QGroupBox* CriarPeriodoDocumentos(QWidget* aPai, QBoxLayout* aLinha, QLineEdit*&
 void CriarRodapeDocumentos(QWidget* aPai, QBoxLayout* aColuna, QLabel*& aChave, QLabel*& aTotal)
 {
     auto* rodape = new QHBoxLayout();
-    aChave = new QLabel(QStringLiteral("CHAVE NF-e: "), aPai);
+    auto* tituloChave = new QLabel(QStringLiteral("CHAVE NF-e:"), aPai);
+    tituloChave->setObjectName(QStringLiteral("lblTituloChave"));
+    aChave = new QLabel(aPai);
     aChave->setObjectName(QStringLiteral("lblChave"));
     aChave->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    aTotal = new QLabel(QStringLiteral("TOTAL DE NF-E  | 0,00"), aPai);
+    auto* tituloTotal = new QLabel(QStringLiteral("TOTAL DE NF-E  |"), aPai);
+    tituloTotal->setObjectName(QStringLiteral("lblTituloTotal"));
+    aTotal = new QLabel(QStringLiteral("0,00"), aPai);
     aTotal->setObjectName(QStringLiteral("lblTotal"));
+    rodape->addWidget(tituloChave);
     rodape->addWidget(aChave, 1);
+    rodape->addWidget(tituloTotal);
     rodape->addWidget(aTotal);
     aColuna->addLayout(rodape);
 }

@@ -29,6 +29,6 @@ QDate DataDigitada(const QLineEdit* aEdit);
 // (maskInicio, maskFim, "99/99/9999") and "Filtrar" (btnFiltrar), added to aLinha.
 QGroupBox* CriarPeriodoDocumentos(QWidget* aPai, QBoxLayout* aLinha, QLineEdit*& aInicio, QLineEdit*& aFim,
                                   QPushButton*& aFiltrar);
-// The foot of a list, added to aColuna: the current document's key (lblChave, selectable)
-// and the total (lblTotal).
+// The foot of a list, added to aColuna: "CHAVE NF-e:" with the current document's key
+// (lblChave, selectable) and "TOTAL DE NF-E  |" with the total (lblTotal).
 void CriarRodapeDocumentos(QWidget* aPai, QBoxLayout* aColuna, QLabel*& aChave, QLabel*& aTotal);

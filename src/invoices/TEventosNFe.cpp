@@ -4,6 +4,7 @@
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "invoices/TEmissaoNFe.h"
+#include "invoices/TdmNFe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -128,7 +129,7 @@ QString TEventosNFe::RecusaCancelamento(int aVenda, QString* aTitulo, bool* aAvi
     if (n.transmitido != u"SIM")
         return QStringLiteral("Essa Nota Fiscal não foi enviada para a SEFAZ. \rNão há necessidade de cancelar na SEFAZ.");
     if (n.operacao == kCancelado || n.status == kCancelado) {
-        if (aTitulo) *aTitulo = QStringLiteral("Atenção");
+        if (aTitulo) *aTitulo = QStringLiteral("Aviso");
         if (aAviso) *aAviso = true;
         return QStringLiteral("Essa Nota Fiscal já foi cancelada.");
     }
@@ -181,8 +182,7 @@ TResultadoEventoNFe TEventosNFe::Cancelar(int aVenda, const QString& aJustificat
         cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
         const ws::Cancellation c =
             ws::cancelDocument(cliente, n.chave, cnpj.toUpper(), n.protocolo, justificativa, [this](ws::Activity a) {
-                status(a == ws::Activity::Querying ? QStringLiteral("Consultando NFe...")
-                                                   : QStringLiteral("Enviando cancelamento da NF-e..."));
+                if (const QString t = TdmNFe::TextoStatus(a); !t.isEmpty()) status(t);
             });
         r.Codigo = c.cStat;
         r.Motivo = c.xMotivo;
@@ -393,7 +393,7 @@ TResultadoEventoNFe TEventosNFe::EnviarCartaCorrecao(int aVenda, const QString& 
         cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
         ws::SefazClient cliente(s);
         r.Sequencia = n.sequenciaCarta + 1;
-        status(QStringLiteral("Enviando Carta de Correção NF-e..."));
+        status(TdmNFe::TextoStatus(ws::Activity::CorrectionLetter));
         const ws::EventResult e =
             cliente.sendEvent(ws::EventRequest::correctionLetter(n.chave, cnpj.toUpper(), correcao, r.Sequencia));
         r.Codigo = e.cStat;
@@ -552,7 +552,7 @@ TResultadoEventoNFe TEventosNFe::Inutilizar(int aAno, int aSerie, int aInicial, 
         pedido.first = aInicial;
         pedido.last = aFinal;
         pedido.justification = justificativa;
-        status(QStringLiteral("Inutilizando numeração..."));
+        status(TdmNFe::TextoStatus(ws::Activity::Voiding));
         const ws::VoidingResult i = cliente.voidNumbers(pedido);
         r.Codigo = i.cStat;
         r.Motivo = i.answered() ? i.xMotivo : i.error;

@@ -50,7 +50,9 @@ QString eventosConcluidos(int aQuantidade)
 
 const QString kFormulario = QStringLiteral("FrmNotaFiscal");
 const QString kIndisponivel = QStringLiteral("Função não disponível nesta versão.");
-const char* const kTitulos[] = {"Número", "Dt. Emissão", "Dt. Saída", "Cliente", "Chave", "Protocolo", "Total"};
+// The titles as the list first shows them, and as a click on a title resets them.
+const char* const kTitulosIniciais[] = {"Número", "Dt. Emissão", "Dt. Saída", "Cliente", "Chave", "Protocolo", "Total"};
+const char* const kTitulos[] = {"Número", "Dt.Emissão", "Dt.Saída", "Cliente", "Chave", "Protocolo", "Total"};
 const TColunaDocumento kColunas[] = {TColunaDocumento::Numero,  TColunaDocumento::Emissao, TColunaDocumento::Saida,
                                      TColunaDocumento::Cliente, TColunaDocumento::Chave,   TColunaDocumento::Protocolo,
                                      TColunaDocumento::Total};
@@ -128,7 +130,7 @@ TFrmNotaFiscal::TFrmNotaFiscal(QWidget* parent) : TfrmUniversal(parent)
     BtnEmail = botao("BtnEmail", "F9 | Email");
     BtnReenviar = botao("BtnReenviar", "F12 | Reenviar");
     CriarPeriodoDocumentos(this, botoes, maskInicio, maskFim, btnFiltrar);
-    GrupoLocalizar = new QGroupBox(QStringLiteral("Localizar "), this);
+    GrupoLocalizar = new QGroupBox(QStringLiteral("F8 | Localizar "), this);
     GrupoLocalizar->setObjectName(QStringLiteral("GrupoLocalizar"));
     auto* ll = new QHBoxLayout(GrupoLocalizar);
     edtLoc = new QLineEdit(GrupoLocalizar);
@@ -186,6 +188,16 @@ void TFrmNotaFiscal::FormCreate()
     maskInicio->setText(textoData(QDate(hoje.year(), hoje.month(), 1)));
     maskFim->setText(textoData(hoje));
     if (SessaoEmpresa) edtEmpresa->setText(SessaoEmpresa->DadosEmpresa().RAZAO_SOCIAL.trimmed());
+    // The engine configured from the company as the list opens. A company whose NF-e is not
+    // set up still gets its list: each fiscal action configures the engine again and says why
+    // it cannot go on.
+    if (dmNFe) {
+        try {
+            dmNFe->SetCertificados();
+        } catch (const std::exception& e) {
+            TSistemaMensagens::LogarExcecao(e, QStringLiteral("Lista de NF-e: NF-e não configurada"));
+        }
+    }
 }
 
 TListaNFe TFrmNotaFiscal::Regras() const
@@ -298,8 +310,9 @@ void TFrmNotaFiscal::CarregarClientes()
 
 void TFrmNotaFiscal::DefinirTitulos()
 {
+    const char* const* titulos = FTituloClicado ? kTitulos : kTitulosIniciais;
     QStringList t;
-    for (int i = 0; i < 7; ++i) t << (i == Idx ? QStringLiteral(">> ") : QString()) + QString::fromUtf8(kTitulos[i]);
+    for (int i = 0; i < 7; ++i) t << (i == Idx ? QStringLiteral(">> ") : QString()) + QString::fromUtf8(titulos[i]);
     GridVendas->setHorizontalHeaderLabels(t);
 }
 
@@ -356,7 +369,7 @@ void TFrmNotaFiscal::MontarFiltro()
         total += l.Total;
         if (l.Codigo == atual) selecionar = i;
     }
-    lblTotal->setText(QStringLiteral("TOTAL DE NF-E  | ") + total.format(2));
+    lblTotal->setText(total.format(2));
     if (selecionar >= 0) GridVendas->selectRow(selecionar);
     MostrarItens();
 }
@@ -376,7 +389,7 @@ int TFrmNotaFiscal::VendaAtual() const
 void TFrmNotaFiscal::MostrarItens()
 {
     const TNotaListada* l = LinhaAtual();
-    lblChave->setText(QStringLiteral("CHAVE NF-e: ") + (l ? l->Chave : QString()));
+    lblChave->setText(l ? l->Chave : QString());
     GridItens->setRowCount(0);
     if (!l) return;
     try {
@@ -391,8 +404,9 @@ void TFrmNotaFiscal::ClicarTitulo(int aColuna)
     if (aColuna < 0 || aColuna > 6) return;
     FDescendente = aColuna == Idx ? !FDescendente : false;
     Idx = aColuna;
+    FTituloClicado = true;
     DefinirTitulos();
-    GrupoLocalizar->setTitle(QStringLiteral("Localizar <<") + QString::fromUtf8(kTitulos[aColuna]) + QStringLiteral(">> "));
+    GrupoLocalizar->setTitle(QStringLiteral("F5 | Localizar <<") + QString::fromUtf8(kTitulos[aColuna]) + QStringLiteral(">> "));
     edtLoc->setFixedWidth(GridVendas->columnWidth(aColuna) + 50);
     MontarFiltro();
     if (aColuna == 1 || aColuna == 2)
@@ -556,7 +570,7 @@ void TFrmNotaFiscal::BtnEmailClick()
     TResultadoEmail r = TResultadoEmail::Desligado;
     try {
         ExecutarForaDaTela(
-            QStringLiteral("Enviando Nota Fiscal por email"), QStringLiteral("Aguarde... enviando e-mail."),
+            QStringLiteral("Enviando NF-e"), TdmNFe::TextoStatus(zorv::fiscal::ws::Activity::Mailing),
             [&](zorv::db::Connection& c) { r = TServicos::EnviarEmailVenda(c, empresa, venda, envio, true, false); });
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Não foi possível enviar o e-mail: ") + zorv::messageOf(e),

@@ -120,6 +120,7 @@ private:
     QList<TNotaListada> FLinhas;
     int Idx = 0;
     bool FDescendente = false;
+    bool FTituloClicado = false; // a title was clicked: the titles read as a click resets them
     bool FMostrado = false;
 };
 

@@ -22,6 +22,10 @@ TdmNFe::TdmNFe(QObject* owner) : QObject(owner)
     dmNFe = this;
     FConfiguracao.uf = QStringLiteral("MA"); // until configured
     FConfiguracao.receiptWaitMs = 0; // no wait before the receipt query until configured
+    // The DANFE until a generation chooses the report one: the PDF layout, two decimals in
+    // quantities and unit prices.
+    DANFE.quantityDecimals = 2;
+    DANFE.priceDecimals = 2;
 }
 
 TdmNFe::~TdmNFe()
@@ -130,15 +134,27 @@ void TdmNFe::prcDANFELogo()
 
 void TdmNFe::ConfigurarDANFEePastas()
 {
+    ConfigurarDANFEePastas(SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().GeradorDANFE : QString());
+}
+
+void TdmNFe::ConfigurarDANFEePastas(const QString& aGeradorDANFE)
+{
+    // The report DANFE, once chosen, stays the engine's DANFE for the life of the module.
+    if (aGeradorDANFE == u"FORTESREPORT") DANFE_FortesReport = true;
+    const int casas = DANFE_FortesReport ? 4 : 2;
+    DANFE.quantityDecimals = casas;
+    DANFE.priceDecimals = casas;
     DANFE.stubAtFoot = true;
-    DANFE.quantityDecimals = 4;
-    DANFE.priceDecimals = 4;
     DANFE.systemText = QStringLiteral("Zorv");
 }
 
 void TdmNFe::ConfigurarDANFEParaImpressao()
 {
-    ConfigurarDANFEePastas();
+    // A reprint always goes through the report DANFE, four decimals in quantities and prices.
+    DANFE.stubAtFoot = true;
+    DANFE.quantityDecimals = 4;
+    DANFE.priceDecimals = 4;
+    DANFE.systemText = QStringLiteral("Zorv");
     prcDANFELogo();
 }
 
@@ -148,10 +164,13 @@ QString TdmNFe::TextoStatus(zorv::fiscal::ws::Activity aStatus)
     switch (aStatus) {
     case Activity::ServiceStatus: return QStringLiteral("Verificando Status do servico...");
     case Activity::Sending: return QStringLiteral("Enviando dados da NFe...");
+    case Activity::Receiving: return QStringLiteral("Recebendo dados da NFe...");
     case Activity::ReceiptQuery: return QStringLiteral("Consultando recibo de lote...");
     case Activity::Querying: return QStringLiteral("Consultando NFe...");
     case Activity::Cancelling: return QStringLiteral("Enviando cancelamento de NFe...");
     case Activity::Voiding: return QStringLiteral("Enviando pedido de inutilização...");
+    case Activity::RegisterQuery: return QStringLiteral("Consultando cadastro...");
+    case Activity::Mailing: return QStringLiteral("Enviando nota eletrônica por e-mail...");
     case Activity::CorrectionLetter: return QStringLiteral("Enviando carta de correção eletrônica...");
     case Activity::Event: return QStringLiteral("Enviando evento...");
     case Activity::Idle:
@@ -225,7 +244,9 @@ TConfigDocumentosNFe TdmNFe::ConfiguracaoDocumentos(TdmNFe* aModulo, const TCont
     d.Contexto = aContexto;
     d.Email = aModulo ? aModulo->Email() : TUtilitarios::ConfiguracaoEmail(aContexto.Empresa);
     if (aModulo) {
-        aModulo->ConfigurarDANFEParaImpressao();
+        // The DANFE of the note just issued: the engine's, as its generation configures it.
+        aModulo->ConfigurarDANFEePastas();
+        aModulo->prcDANFELogo();
         d.Danfe = aModulo->DANFE;
         d.PastaPDF = aModulo->PastasNFe.PDF;
     } else {

@@ -46,9 +46,12 @@ public:
     void SetEmailConfig();
     // The DANFE's logo: NFE_IMG_LOGO when that file exists, else none; never fails.
     void prcDANFELogo();
-    // The DANFE's PDF folder, receipt stub at the foot and four-decimal quantities and prices.
+    // The DANFE of a generation, by the company's GeradorDANFE: "FORTESREPORT" chooses the
+    // report DANFE (four decimals in quantities and unit prices), which then stays for the life
+    // of the module; otherwise the PDF DANFE (two decimals). Receipt stub at the foot.
     void ConfigurarDANFEePastas();
-    // The DANFE prepared for a reprint: the same settings and the logo.
+    void ConfigurarDANFEePastas(const QString& aGeradorDANFE);
+    // The DANFE prepared for a reprint: the report DANFE (four decimals) with the logo.
     void ConfigurarDANFEParaImpressao();
 
     // The text the wait window "Enviando NF-e" shows for an activity of the engine ("" for
@@ -103,6 +106,8 @@ public:
 
     // Set by SetCertificados; cleared there (normal emission).
     bool FContigencia = false;
+    // The report DANFE chosen by a generation (see ConfigurarDANFEePastas).
+    bool DANFE_FortesReport = false;
     // The values of the sale last generated.
     int CodCFOPVenda = 0;
     QDateTime DataEmissao;

@@ -211,7 +211,7 @@ TFrmCadPedidoVenda::TFrmCadPedidoVenda(QWidget* parent) : TfrmUniversal(parent)
     auto* g = new QGridLayout(GrupCliente);
     edtClienteNome = leitura(GrupCliente, "edtClienteNome");
     edtCliente = lookup(GrupCliente, "edtCliente", c, edtClienteNome, QStringLiteral("CAD_CLIENTES"),
-                        {QStringLiteral("SELECT * FROM CAD_CLIENTES"), QStringLiteral("WHERE"),
+                        {QStringLiteral("SELECT * FROM VIEW_CLIENTES"), QStringLiteral("WHERE"),
                          QStringLiteral("COALESCE(ATIVO,'SIM')<>'NAO'"), QStringLiteral("AND"), QStringLiteral("%WHERE%")},
                         QStringLiteral("***"));
     edtCliente->SearchDialogFieldList().Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("Código"), 10, {},
@@ -461,6 +461,9 @@ void TFrmCadPedidoVenda::Habilitar()
     const bool ver = FModo == TModoPedido::Visualizar;
     PnlFinalizar->setEnabled(!ver);
     PnlFinalizar->setVisible(!ver);
+    // The delivery is configured for an order being entered or changed.
+    Panel2->setEnabled(!ver);
+    Panel2->setVisible(!ver);
     PnlSair->setEnabled(true);
     btnFinalizar->setEnabled(!ver);
     btnSair->setEnabled(true);
@@ -471,7 +474,6 @@ void TFrmCadPedidoVenda::Habilitar()
 
 void TFrmCadPedidoVenda::FormShow()
 {
-    Panel2->hide();
     TTotaisPedido t;
     if (FPedido > 0 && Conexao()) {
         try {
@@ -767,6 +769,18 @@ void TFrmCadPedidoVenda::Sair()
     if (!zorv::ui::ModalHost::finish(this, QDialog::Rejected)) FecharJanela();
 }
 
+void TFrmCadPedidoVenda::NovaLinha()
+{
+    if (FModo == TModoPedido::Visualizar) return;
+    if (FPedido <= 0) {
+        TSistemaMensagens::Informar(QStringLiteral("Primeiro você deve preencher os Dados Principais do Pedido."),
+                                    QStringLiteral("ATENÇÃO"));
+        return;
+    }
+    // A line starts with its product.
+    EdtProduto->setFocus();
+}
+
 void TFrmCadPedidoVenda::ConfigurarEntrega()
 {
     if (FModo == TModoPedido::Visualizar || !Conexao()) return;
@@ -832,6 +846,10 @@ bool TFrmCadPedidoVenda::eventFilter(QObject* AObjeto, QEvent* AEvento)
         } else if (AObjeto == GridItens) {
             if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) {
                 ExcluirItem();
+                return true;
+            }
+            if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier) {
+                NovaLinha();
                 return true;
             }
             if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && FModeloItens->LinhaPendente() >= 0) {

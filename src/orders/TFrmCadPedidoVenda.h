@@ -59,12 +59,16 @@ public:
     // read again).
     bool GravarItemEditado();
     void ExcluirItem();
+    // A new line started in the lines' grid (Insert): it needs the order's header stored
+    // ("Primeiro você deve preencher os Dados Principais do Pedido."), and then starts in the
+    // product box.
+    void NovaLinha();
     void RecalcularTabela();
     // "F3 | Finalizar": true when the order was finalised and the window closes.
     bool Finalizar();
     // Esc, "Esc | Sair".
     void Sair();
-    // "Entrega" (its panel is hidden when the window shows): the delivery of the order, whose
+    // "Entrega" (not offered when the order is only looked at): the delivery of the order, whose
     // header is stored first so the delivery belongs to it.
     void ConfigurarEntrega();
     void AtualizarTotais(const TTotaisPedido& ATotais);

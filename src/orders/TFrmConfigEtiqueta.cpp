@@ -535,6 +535,12 @@ void TFrmConfigEtiqueta::btnImprimirClick()
     try {
         TImpressaoEtiquetas::Imprimir(this, FModelo.Impressora(true), FModelo.Formato(), FModelo.AmostrasTeste(), copias,
                                       FModelo.PortaPdf());
+    } catch (const devices::PortOpenError& e) {
+        // The printer could not be opened: said so, then as every failed test print.
+        RegistrarErro(QStringLiteral("ERRO_IMPRIMIR_ETIQUETA"), messageOf(e));
+        Mensagem(QStringLiteral("Erro ao ativar impressora: ") + messageOf(e));
+        Mensagem(QStringLiteral("Erro ao imprimir etiqueta: ") + messageOf(e));
+        return;
     } catch (const std::exception& e) {
         RegistrarErro(QStringLiteral("ERRO_IMPRIMIR_ETIQUETA"), messageOf(e));
         Mensagem(QStringLiteral("Erro ao imprimir etiqueta: ") + messageOf(e));

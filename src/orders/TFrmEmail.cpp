@@ -3,11 +3,14 @@
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
+#include "platform/report/FiscalPdf.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WorkerRun.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +19,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TFrmEmail* FrmEmail = nullptr;
@@ -25,6 +29,27 @@ namespace {
 TDadosEmpresa empresa()
 {
     return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : TDadosEmpresa();
+}
+
+constexpr int kEtapaFim = int(zorv::net::SmtpStep::Done);
+
+// A fiscal document's XML to send: the file whole, or why it cannot go.
+QByteArray lerDocumento(const QString& arquivo, const QString& semDocumento)
+{
+    if (arquivo.trimmed().isEmpty()) throw zorv::InvalidOperation(semDocumento);
+    QFile f(arquivo.trimmed());
+    if (!f.open(QIODevice::ReadOnly))
+        throw zorv::InOutError(QStringLiteral("Não foi possível ler o arquivo XML %1: %2").arg(arquivo, f.errorString()));
+    return f.readAll();
+}
+
+zorv::net::MailAttachment anexo(const QString& nome, const QByteArray& dados, const QByteArray& tipo)
+{
+    zorv::net::MailAttachment a;
+    a.fileName = nome;
+    a.data = dados;
+    a.contentType = tipo;
+    return a;
 }
 
 } // namespace
@@ -111,10 +136,95 @@ zorv::net::SmtpSettings TFrmEmail::ConfiguracaoSmtp() const
     return s;
 }
 
-void TFrmEmail::Progresso(int AEtapa, const QString& ATexto)
+QString TFrmEmail::TextoEtapa(int AEtapa)
 {
-    pgbEnvio->setValue(AEtapa >= 11 ? pgbEnvio->maximum() : AEtapa * 100 / 11);
-    lblStatus->setText(ATexto + QStringLiteral("   ") + EdtAssunto->text());
+    static const char* const textos[] = {"Iniciando processo de envio.",
+                                         "Configurando o cabeçalho do e-mail.",
+                                         "",
+                                         "Logando no servidor de e-mail.",
+                                         "Iniciando os envios.",
+                                         "Processando lista de destinatários.",
+                                         "Processando lista CC.",
+                                         "Processando lista BCC.",
+                                         "Processando lista ReplyTo.",
+                                         "Enviando dados.",
+                                         "Fazendo Logout no servidor de e-mail.",
+                                         "Terminando e limpando.",
+                                         ""};
+    return AEtapa >= 0 && AEtapa < int(std::size(textos)) ? QString::fromUtf8(textos[AEtapa]) : QString();
+}
+
+void TFrmEmail::Progresso(int AEtapa, const QString& AAssunto)
+{
+    const int fim = int(zorv::net::SmtpStep::Error);
+    if (AEtapa == fim)
+        pgbEnvio->setValue(0);
+    else
+        pgbEnvio->setValue(AEtapa >= kEtapaFim ? pgbEnvio->maximum() : AEtapa * 100 / kEtapaFim);
+    const QString texto = TextoEtapa(AEtapa);
+    lblStatus->setText(texto + QStringLiteral("   ") + AAssunto);
+    emit EtapaEnvio(AEtapa, texto);
+}
+
+TFrmEmail::TDadosEnvio TFrmEmail::DadosEnvio() const
+{
+    TDadosEnvio d;
+    d.Empresa = empresa();
+    d.Nome = vNome;
+    d.Email = edtEmail->text().trimmed();
+    d.Assunto = EdtAssunto->text();
+    d.Mensagem = edtMensagem->text();
+    d.TituloAnexo = vTituloAnexo;
+    d.AnexaArquivo = AnexaArquivo;
+    d.eNotaFiscal = eNotaFiscal;
+    d.eCTe = eCTe;
+    for (int i = 0; i < LstAnexo->count(); ++i) d.Anexos << LstAnexo->item(i)->text();
+    d.ArquivoNFe = ArquivoNFe.trimmed();
+    d.ArquivoCTe = ArquivoCTe.trimmed();
+    return d;
+}
+
+QList<zorv::net::MailMessage> TFrmEmail::Mensagens(const TDadosEnvio& d)
+{
+    zorv::net::MailMessage base;
+    base.fromAddress = d.Empresa.EMAIL_USUARIO.trimmed();
+    base.fromName = d.Nome;
+    base.to = {d.Email};
+    base.subject = d.Assunto;
+    QList<zorv::net::MailMessage> r;
+    if (d.AnexaArquivo) {
+        zorv::net::MailMessage m = base;
+        m.body = QStringLiteral("Enviado P/ ") + d.Empresa.RAZAO_SOCIAL + QStringLiteral("\r\n") + d.Mensagem;
+        // Every listed file is read before anything is sent: a missing one stops the send.
+        for (const QString& arquivo : d.Anexos) {
+            zorv::net::MailAttachment a = zorv::net::MailAttachment::fromFile(arquivo);
+            a.description = d.TituloAnexo;
+            a.inlineDisposition = true;
+            m.attachments << a;
+        }
+        r << m;
+    }
+    if (d.eNotaFiscal) {
+        // The note and its DANFE (the layout of the document's own model: an NF-e on the DANFE,
+        // an NFC-e on the A4 DANFCe).
+        zorv::net::MailMessage m = base;
+        m.body = d.Mensagem;
+        const QByteArray xml = lerDocumento(d.ArquivoNFe, QStringLiteral("Nenhuma NF-e carregada para enviar por e-mail."));
+        zorv::report::FiscalPdfSettings ajustes;
+        ajustes.logoPath = d.Empresa.NFE_IMG_LOGO.trimmed();
+        const QString nome = QFileInfo(d.ArquivoNFe).completeBaseName();
+        m.attachments << anexo(nome + QStringLiteral(".xml"), xml, "application/xml")
+                      << anexo(nome + QStringLiteral(".pdf"), zorv::report::fiscalPdf(xml, ajustes), "application/pdf");
+        r << m;
+    }
+    if (d.eCTe) {
+        zorv::net::MailMessage m = base;
+        m.body = d.Mensagem;
+        const QByteArray xml = lerDocumento(d.ArquivoCTe, QStringLiteral("Nenhum CT-e carregado para enviar por e-mail."));
+        m.attachments << anexo(QFileInfo(d.ArquivoCTe).fileName(), xml, "application/xml");
+        r << m;
+    }
+    return r;
 }
 
 bool TFrmEmail::Enviar()
@@ -130,32 +240,42 @@ bool TFrmEmail::Enviar()
             return false;
         }
     btnEnviar->setEnabled(false);
-    const TDadosEmpresa e = empresa();
-    zorv::net::MailMessage m;
-    m.fromAddress = e.EMAIL_USUARIO.trimmed();
-    m.fromName = vNome;
-    m.to = {edtEmail->text().trimmed()};
-    m.subject = EdtAssunto->text();
-    m.body = QStringLiteral("Enviado P/ ") + e.RAZAO_SOCIAL + QStringLiteral("\r\n") + edtMensagem->text();
+    const auto reabilitar = qScopeGuard([this] { btnEnviar->setEnabled(true); });
     bool enviado = false;
     try {
-        Progresso(0, QStringLiteral("Iniciando processo de envio."));
-        // Every listed file is read before anything is sent: a missing one stops the send.
-        if (AnexaArquivo)
-            for (int i = 0; i < LstAnexo->count(); ++i)
-                m.attachments << zorv::net::MailAttachment::fromFile(LstAnexo->item(i)->text());
+        // The mails put together (files read, the DANFE drawn) off the screen's thread too.
+        const TDadosEnvio dados = DadosEnvio();
+        QList<zorv::net::MailMessage> mensagens;
+        zorv::ui::runOffScreenThread(this, [&] { mensagens = Mensagens(dados); });
         const zorv::net::SmtpSettings s = ConfiguracaoSmtp();
-        Progresso(4, QStringLiteral("Iniciando os envios."));
-        zorv::ui::runOffScreenThread(this, [&] { zorv::net::SmtpClient(s).send(m); });
-        Progresso(11, QStringLiteral("Terminando e limpando."));
+        // The NF-e's mail shows the wait window while it goes.
+        const int nota = eNotaFiscal ? (AnexaArquivo ? 1 : 0) : -1;
+        for (int i = 0; i < mensagens.size(); ++i) {
+            const zorv::net::MailMessage& m = mensagens.at(i);
+            const bool fiscal = i == nota;
+            if (fiscal)
+                TSistemaMensagens::MsgEsperar(QStringLiteral("Enviando Email ..."),
+                                              QStringLiteral("Enviando nota eletrônica por e-mail..."), true);
+            const auto fecharEspera = qScopeGuard([fiscal] {
+                if (fiscal) TSistemaMensagens::MsgEsperar(QString(), QString(), false);
+            });
+            const QString assunto = m.subject;
+            zorv::ui::runOffScreenThread(this, [&] {
+                zorv::net::SmtpClient(s).send(m, [this, assunto](zorv::net::SmtpStep etapa) {
+                    QMetaObject::invokeMethod(
+                        this, [this, etapa, assunto] { Progresso(int(etapa), assunto); }, Qt::QueuedConnection);
+                });
+            });
+            QCoreApplication::processEvents();
+        }
         enviado = true;
     } catch (const std::exception& erro) {
+        QCoreApplication::processEvents();
         pgbEnvio->setValue(0);
         zorv::ui::messageBox(QMessageBox::Critical, QStringLiteral("Erro"),
                              QStringLiteral("Não foi possível enviar o e-mail: ") + zorv::messageOf(erro), QMessageBox::Ok,
                              QMessageBox::NoButton, this);
     }
-    btnEnviar->setEnabled(true);
     if (!enviado) return false;
     zorv::ui::messageBox(QMessageBox::Information, windowTitle(), QStringLiteral("E-mail Enviado com Sucesso!"), QMessageBox::Ok,
                          QMessageBox::NoButton, this);

@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -116,9 +118,12 @@ TFrmPedidoVendas::TFrmPedidoVendas(QWidget* parent) : TfrmUniversal(parent)
     btnEmail->setAutoDefault(false);
     le->addWidget(btnEmail);
     rodape->addWidget(PnlEmail);
-    PnlEmail->hide();
     btnSair = botao("btnSair", "Sair | Esc.");
     rodape->addStretch(1);
+    v->addLayout(rodape);
+    // The period and the search on a line of their own, so the foot fits a 1024-pixel screen
+    // with the e-mail button shown.
+    auto* filtros = new QHBoxLayout();
 
     GrupoPeriodo = new QGroupBox(QStringLiteral("Informe o Período"), this);
     auto* lp = new QHBoxLayout(GrupoPeriodo);
@@ -133,7 +138,7 @@ TFrmPedidoVendas::TFrmPedidoVendas(QWidget* parent) : TfrmUniversal(parent)
     lp->addWidget(maskInicio);
     lp->addWidget(maskFim);
     lp->addWidget(btnFiltrar);
-    rodape->addWidget(GrupoPeriodo);
+    filtros->addWidget(GrupoPeriodo);
 
     GrupoLocalizar = new QGroupBox(QStringLiteral("F8 | Localizar "), this);
     auto* ll = new QHBoxLayout(GrupoLocalizar);
@@ -141,8 +146,8 @@ TFrmPedidoVendas::TFrmPedidoVendas(QWidget* parent) : TfrmUniversal(parent)
     edtLoc->setObjectName(QStringLiteral("edtLoc"));
     edtLoc->setMaxLength(35);
     ll->addWidget(edtLoc);
-    rodape->addWidget(GrupoLocalizar);
-    v->addLayout(rodape);
+    filtros->addWidget(GrupoLocalizar, 1);
+    v->addLayout(filtros);
 
     TimerBusca = new QTimer(this);
     TimerBusca->setObjectName(QStringLiteral("TimerBusca"));
@@ -479,10 +484,15 @@ void TFrmPedidoVendas::actEmailExecute()
         TSistemaMensagens::Avisar(QStringLiteral("Pedido se encontra Faturado, não pode mais ser enviado por email."));
         return;
     }
-    // The attachment: the order's report written as "PEDIDO.PDF" in the attachments' folder.
-    const QString anexo = zorv::DataRoot::path(QStringLiteral("Anexos")) + QStringLiteral("/PEDIDO.PDF");
+    // The attachment: the order's report written as "PEDIDO.PDF" in the attachments' folder,
+    // which (with the file) only the user who runs the program can read.
+    const QString pasta = zorv::DataRoot::path(QStringLiteral("Anexos"));
+    const QString anexo = pasta + QStringLiteral("/PEDIDO.PDF");
     try {
+        QDir().mkpath(pasta);
+        QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         zorv::report::writePdf(TFrmRelatorioPedido(TPedidoVendaDados::CarregarRelatorio(*Conexao(), Empresa(), pedido)), anexo);
+        QFile::setPermissions(anexo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     } catch (const std::exception& e) {
         caixa(this, QStringLiteral("Erro ao gerar o relatório: ") + zorv::messageOf(e));
         return;
@@ -513,6 +523,9 @@ bool TFrmPedidoVendas::FormKeyDown(QKeyEvent* AEvento)
     case Qt::Key_F5: actAtualizarExecute(); return true;
     case Qt::Key_F6: actVisualizarExecute(); return true;
     case Qt::Key_F7: actImprimirExecute(); return true;
+    case Qt::Key_F9:
+        if (PnlEmail->isEnabled()) actEmailExecute();
+        return true;
     case Qt::Key_F8:
         if (idx == 1 || idx == 2)
             maskInicio->setFocus();

@@ -7,8 +7,8 @@
 // the search box search it: the order number, the date, the start of the customer's name or a
 // minimum total; the list is read again once the typing pauses. Keys: F2 new order, F3 change,
 // F4 cancel, F5 refresh, F6 view, F7 print (the order report's preview, with its PDF), F8 the
-// search box; the order entry opens modally. The e-mail of the order (PEDIDO.PDF attached) is
-// built but its button is hidden and no key opens it.
+// search box, F9 the e-mail of an open order (its report written as PEDIDO.PDF in the data
+// root's "Anexos" folder and attached); the order entry opens modally.
 //
 // Rights of the form "FrmPedidoVendas": seeing the list, viewing, printing and e-mailing need
 // VISUALIZAR; new orders INCLUIR, changes ALTERAR, cancelling EXCLUIR.

@@ -327,7 +327,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[68].Versao, 70);
     EXPECT_EQ(a[69].Versao, 71);
     EXPECT_EQ(a[70].Versao, 72);
-    for (std::size_t i = 71; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    EXPECT_EQ(a[71].Versao, 73);
+    for (std::size_t i = 72; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
     struct Caso {
         std::size_t slot;
         int versao;
@@ -400,7 +401,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("COMPRAS.NFE_CONFIANCA (assinatura da NF-e)"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VIEW_CLIENTES: pesquisa de clientes"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 

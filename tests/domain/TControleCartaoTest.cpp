@@ -129,6 +129,9 @@ TEST_F(ControleCartaoTest, SingleSettlementCreditsTheNetOnceAndADuplicateDocumen
                     {{QStringLiteral("C"), a}}),
               QStringLiteral("96.50 3.50 %1").arg(r.Movimento));
     EXPECT_EQ(banco(), QStringList{QStringLiteral("1234/001|RECEBIMENTO CARTÃO - DOC: 1234/001|96,50|0,00")});
+    // The amount again in VALOR_MOVIMENTO: the net the bank received.
+    EXPECT_EQ(texto(QStringLiteral("SELECT CAST(VALOR_MOVIMENTO AS NUMERIC(18,2)) FROM CONTA_CORRENTE_MOVIMENTO")),
+              QStringLiteral("96.50"));
     EXPECT_EQ(
         texto(
             QStringLiteral("SELECT DC || ' ' || EFETIVADO || ' ' || MES || ' ' || ANO || ' ' || NOME_TERMINAL || ' ' || "
@@ -228,6 +231,9 @@ TEST_F(ControleCartaoTest, BatchSettlesWithItsNetAndItsReversalRemovesItsOwnCred
     EXPECT_EQ(estado(codigos[1]), QStringLiteral("SIM APROVADA 98.00 hoje %1 %2").arg(conta).arg(r.Lote));
     EXPECT_EQ(estado(codigos[2]), QStringLiteral("SIM APROVADA 97.00 hoje %1 %2").arg(conta).arg(r.Lote));
     EXPECT_EQ(banco(), QStringList{r.Lote + QStringLiteral("|RECEBIMENTO LOTE CARTÃO - 3 Registros|300,00|0,00")});
+    // The amount again in VALOR_MOVIMENTO: the value the bank paid for the batch.
+    EXPECT_EQ(texto(QStringLiteral("SELECT CAST(VALOR_MOVIMENTO AS NUMERIC(18,2)) FROM CONTA_CORRENTE_MOVIMENTO")),
+              QStringLiteral("300.00"));
     EXPECT_EQ(saldo(), m("300"));
     EXPECT_TRUE(TControleCartao::Listar(conn, 1, false).isEmpty());
     EXPECT_EQ(TControleCartao::Listar(conn, 1, true).size(), 3);
@@ -256,6 +262,9 @@ TEST_F(ControleCartaoTest, BatchSettlesWithItsNetAndItsReversalRemovesItsOwnCred
     saque.Documento.clear();
     TSaldosFinanceiros::LancarBanco(conn, saque);
     EXPECT_EQ(saldo(), m("61"));
+    // Only the card settlements write VALOR_MOVIMENTO.
+    EXPECT_EQ(texto(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE VALOR_MOVIMENTO IS NOT NULL")),
+              QStringLiteral("2"));
 
     const TLoteCartao info = TControleCartao::InfoLote(conn, 1, r.Lote + QStringLiteral("  "));
     EXPECT_EQ(info.Quantidade, 3);

@@ -194,8 +194,8 @@ TEST_F(DashboardTest, FigurasDoPainelPorEmpresa)
         {"Total de Vendas / Mês Anterior", a.VendasMesAnterior, b.VendasMesAnterior},
         {"Caixa em Aberto / Entrada", a.CaixaEntrada, b.CaixaEntrada},
         {"Caixa em Aberto / Saída", a.CaixaSaida, b.CaixaSaida},
-        // Due today; from tomorrow to the 31st (an empty open amount counts the whole value);
-        // overdue, whatever the month.
+        // Due today; due this month, today and the days already past included (an empty open
+        // amount counts the whole value); overdue, whatever the month.
         {"A Receber Hoje", a.Financeiro.ReceberHoje, b.Financeiro.ReceberHoje},
         {"Restante do mês (receber)", a.Financeiro.RestanteReceber, b.Financeiro.RestanteReceber},
         {"Recebimentos em Atraso", a.Financeiro.RecebimentosAtraso, b.Financeiro.RecebimentosAtraso},
@@ -204,8 +204,8 @@ TEST_F(DashboardTest, FigurasDoPainelPorEmpresa)
         {"Pagamentos em Atraso", a.Financeiro.PagamentosAtraso, b.Financeiro.PagamentosAtraso},
     };
     const std::pair<const char*, const char*> esperados[] = {
-        {"400", "700"}, {"250", "0"}, {"380", "1000"}, {"80", "0"}, {"200", "999"}, {"30", "0"},
-        {"40", "777"},  {"40", "0"},  {"95", "0"},     {"10", "0"}, {"50", "0"},    {"5", "55"},
+        {"400", "700"}, {"250", "0"},   {"380", "1000"}, {"80", "0"}, {"200", "999"}, {"30", "0"},
+        {"40", "777"},  {"140", "777"}, {"95", "0"},     {"10", "0"}, {"60", "0"},    {"5", "55"},
     };
     for (std::size_t i = 0; i < std::size(valores); ++i) {
         EXPECT_EQ(valores[i].empresa1, m(esperados[i].first)) << valores[i].figura << " (empresa 1)";
@@ -263,6 +263,7 @@ TEST_F(DashboardTest, PeriodosSeguemODia)
     EXPECT_EQ(abril.ComprasMesAnterior, m("400"));
     EXPECT_TRUE(abril.VendasDiariasAtual.isEmpty());
     EXPECT_EQ(abril.Financeiro.ReceberHoje, m("500"));
+    EXPECT_EQ(abril.Financeiro.RestanteReceber, m("500")) << "due today is in the rest of the month too";
     EXPECT_EQ(abril.Financeiro.RecebimentosAtraso, m("175"));
 }
 

@@ -130,7 +130,7 @@ TEST_F(DashboardJanelasTest, DesenhaForaDaTelaESegueOMesDepoisDaMeiaNoite)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Carregando(); }, 20000));
     EXPECT_EQ(cartoes(w), (QStringList{QStringLiteral("0,00"), QStringLiteral("150,00"), QStringLiteral("0,00"),
                                        QStringLiteral("1 Produto(s)"), QStringLiteral("0 Produto(s)"), QStringLiteral("R$ 40,00"),
-                                       QStringLiteral("Restante do mês: R$ 0,00"), QStringLiteral("R$ 0,00")}));
+                                       QStringLiteral("Restante do mês: R$ 40,00"), QStringLiteral("R$ 0,00")}));
     const auto linhas = w.GraficoLine->chart()->series();
     ASSERT_EQ(linhas.size(), 2);
     EXPECT_EQ(linhas.at(0)->name(), QStringLiteral("Vendas - Mês Atual"));
@@ -148,7 +148,7 @@ TEST_F(DashboardJanelasTest, DesenhaForaDaTelaESegueOMesDepoisDaMeiaNoite)
     desenhar(w);
     EXPECT_EQ(cartoes(w), (QStringList{QStringLiteral("0,00"), QStringLiteral("30,00"), QStringLiteral("150,00"),
                                        QStringLiteral("1 Produto(s)"), QStringLiteral("0 Produto(s)"), QStringLiteral("R$ 20,00"),
-                                       QStringLiteral("Restante do mês: R$ 0,00"), QStringLiteral("R$ 40,00")}));
+                                       QStringLiteral("Restante do mês: R$ 20,00"), QStringLiteral("R$ 40,00")}));
     EXPECT_EQ(qobject_cast<QLineSeries*>(w.GraficoLine->chart()->series().at(1))->points().size(), 2);
     EXPECT_TRUE(mostradas().isEmpty());
 
@@ -204,6 +204,7 @@ TEST_F(DashboardJanelasTest, DemonstrativosDaEmpresaEPeriodoInvalido)
     QPointer<TFrmDemonstrativos> w = TfrmUniversal::Criar<TFrmDemonstrativos>();
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Demonstrativos"));
     EXPECT_EQ(w->btnAnaliseVendas->text(), QStringLiteral("Análise de\nvendas"));
     EXPECT_FALSE(w->btnDRE->isVisibleTo(w));
     ASSERT_EQ(w->cbEmpresa->count(), 2);

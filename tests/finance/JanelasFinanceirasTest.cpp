@@ -111,8 +111,17 @@ TEST_F(JanelasFinanceirasTest, LancamentoPendenteEfetivadoDepoisEPeriodoInvalido
     QTest::keyClick(w, Qt::Key_F2);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Lançamento salvo com sucesso!")));
     ASSERT_EQ(w->Grid->rowCount(), 1);
+    QStringList titulos;
+    for (int c = 0; c < w->Grid->columnCount(); ++c) titulos << w->Grid->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(titulos, (QStringList{QStringLiteral("Data"), QStringLiteral("Tipo Mov."), QStringLiteral("Operação"),
+                                    QStringLiteral("Conta"), QStringLiteral("Conta Destino"), QStringLiteral("Valor"),
+                                    QStringLiteral("Pessoa"), QStringLiteral("Documento"), QStringLiteral("Forma Pagto"),
+                                    QStringLiteral("Conciliado"), QStringLiteral("Estornado"), QStringLiteral("Histórico")}));
     EXPECT_EQ(w->Grid->item(0, 2)->text(), QStringLiteral("SAÍDA"));
-    EXPECT_EQ(w->Grid->item(0, 6)->text(), QStringLiteral("NAO"));
+    EXPECT_EQ(w->Grid->item(0, 5)->text(), QStringLiteral("50,00"));
+    EXPECT_EQ(w->Grid->item(0, 7)->text(), QStringLiteral("DOC1"));
+    for (const int vazia : {4, 6, 8}) EXPECT_EQ(w->Grid->item(0, vazia)->text(), QString()) << vazia;
+    EXPECT_EQ(w->Grid->item(0, 9)->text(), QStringLiteral("NAO"));
     EXPECT_EQ(w->lblTotalSaidas->text(), QStringLiteral("R$ 50,00"));
     EXPECT_TRUE(w->lblSaldoPeriodo->styleSheet().contains(QStringLiteral("red")));
     EXPECT_EQ(saldo(), m("500"));
@@ -121,7 +130,7 @@ TEST_F(JanelasFinanceirasTest, LancamentoPendenteEfetivadoDepoisEPeriodoInvalido
     script.then(ui::answer::button(QMessageBox::Yes)).then(ui::answer::button(QMessageBox::Ok));
     QTest::keyClick(w, Qt::Key_F8);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Movimentação efetivada com sucesso!")));
-    EXPECT_EQ(w->Grid->item(0, 6)->text(), QStringLiteral("SIM"));
+    EXPECT_EQ(w->Grid->item(0, 9)->text(), QStringLiteral("SIM"));
     EXPECT_EQ(saldo(), m("450"));
     semDesvio();
 
@@ -145,6 +154,18 @@ TEST_F(JanelasFinanceirasTest, CofreAbertoComSenhaEFechadoComTransporte)
     TFrmCofre* w = abrir(janela);
     EXPECT_TRUE(w->btnAbreCofre->isVisible());
     EXPECT_FALSE(w->btnFechaCofre->isVisible());
+    // The two page buttons keep their captions' line breaks and show them as breaks.
+    for (const auto& [nome, legenda] :
+         {std::pair{"btnValores", "Consultar\rValores"}, {"btnConferencia", "Conferir\rValores Caixa"}}) {
+        const auto* b = w->findChild<QPushButton*>(QString::fromLatin1(nome));
+        ASSERT_NE(b, nullptr) << nome;
+        EXPECT_EQ(b->text(), QString::fromUtf8(legenda));
+        // The same caption on one line, beside it in the window.
+        const std::unique_ptr<QPushButton> linha =
+            std::make_unique<QPushButton>(QString::fromUtf8(legenda).replace(u'\r', u' '), b->parentWidget());
+        EXPECT_GT(b->sizeHint().height(), linha->sizeHint().height()) << nome << ": shown on two lines";
+        EXPECT_LT(b->sizeHint().width(), linha->sizeHint().width()) << nome;
+    }
 
     const auto preencher = [](const char* senha, const char* valor) {
         return ui::answer::inspect(
@@ -478,7 +499,11 @@ TEST_F(JanelasFinanceirasTest, ContasAPagarInclusaoConferida)
     script
         .then(ui::answer::inspect(
             [](QDialog& d) {
-                EXPECT_EQ(d.windowTitle(), QStringLiteral("Lançar Contas a Pagar"));
+                // Its caption, and the title bar inside it.
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Contas a Pagar"));
+                const auto* barra = d.findChild<QLabel*>(QStringLiteral("lblTitulo"));
+                ASSERT_NE(barra, nullptr);
+                EXPECT_EQ(barra->text(), QStringLiteral("Lançar Contas a Pagar"));
                 d.findChild<QLineEdit*>(QStringLiteral("edtValor"))->setText(QStringLiteral("80,00"));
             },
             ui::answer::key(Qt::Key_F5)))

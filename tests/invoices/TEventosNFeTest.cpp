@@ -142,9 +142,12 @@ TEST_F(EventosNFeTest, AcceptedCancellationUndoesTheIssueInOnePosting)
 
         sefaz.setMode(Svc::Event, c.modo);
         TEventosNFe ev(conn, eventos());
+        QStringList passos;
+        ev.OnStatusChange = [&passos](const QString& t) { passos << t; };
         const TResultadoEventoNFe r = ev.Cancelar(v, QStringLiteral("  mercadoria devolvida  "));
         sefaz.setMode(Svc::Event, Mode::Normal);
         ASSERT_TRUE(r.Ok) << r.Mensagem.toStdString();
+        EXPECT_TRUE(passos.contains(QStringLiteral("Enviando cancelamento de NFe..."))) << passos.join(u'|').toStdString();
         EXPECT_EQ(r.Mensagem, QStringLiteral("Nota Fiscal %1 cancelada com sucesso.").arg(numero, 6, 10, QLatin1Char('0')));
         EXPECT_EQ(sefaz.count(Svc::Event), enviados + 1);
         EXPECT_TRUE(sefaz.received().last().body.contains("<xJust>MERCADORIA DEVOLVIDA</xJust>"));
@@ -210,6 +213,7 @@ TEST_F(EventosNFeTest, AcceptedCancellationUndoesTheIssueInOnePosting)
         const TResultadoEventoNFe outra = TEventosNFe(conn, eventos()).Cancelar(v, QStringLiteral("MERCADORIA DEVOLVIDA"));
         EXPECT_FALSE(outra.Ok);
         EXPECT_EQ(outra.Mensagem, QStringLiteral("Essa Nota Fiscal já foi cancelada."));
+        EXPECT_EQ(outra.Titulo, QStringLiteral("Aviso"));
         EXPECT_EQ(sefaz.count(Svc::Event), enviados + 1);
         EXPECT_EQ(retrato(v), antes);
     }
@@ -307,8 +311,12 @@ TEST_F(EventosNFeTest, CorrectionLettersTakeTheNextSequence)
                               QStringLiteral("Peso bruto correto:\r\n  12,5 kg"),
                               QStringLiteral("Endereço de entrega: Rua São João, 100")};
     for (int i = 0; i < 3; ++i) {
-        const TResultadoEventoNFe r = TEventosNFe(conn, eventos()).EnviarCartaCorrecao(v, textos[i]);
+        TEventosNFe ev(conn, eventos());
+        QStringList passos;
+        ev.OnStatusChange = [&passos](const QString& t) { passos << t; };
+        const TResultadoEventoNFe r = ev.EnviarCartaCorrecao(v, textos[i]);
         ASSERT_TRUE(r.Ok) << r.Mensagem.toStdString();
+        EXPECT_EQ(passos, QStringList{QStringLiteral("Enviando carta de correção eletrônica...")});
         EXPECT_EQ(r.Sequencia, i + 1);
         EXPECT_EQ(r.Mensagem,
                   QStringLiteral("Nota Fiscal %1 Carta de Correção enviada com sucesso.").arg(numero, 6, 10, QLatin1Char('0')));
@@ -413,8 +421,14 @@ TEST_F(EventosNFeTest, VoidingChecksTheRangeAndRecordsIt)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const int antes = sefaz.count(Svc::Voiding);
-        const TResultadoEventoNFe r = TEventosNFe(conn, eventos()).Inutilizar(c.ano, 1, c.inicial, c.final_, just);
+        TEventosNFe ev(conn, eventos());
+        QStringList passos;
+        ev.OnStatusChange = [&passos](const QString& t) { passos << t; };
+        const TResultadoEventoNFe r = ev.Inutilizar(c.ano, 1, c.inicial, c.final_, just);
         EXPECT_EQ(r.Ok, c.aceita) << r.Mensagem.toStdString();
+        if (c.aceita) {
+            EXPECT_EQ(passos, QStringList{QStringLiteral("Enviando pedido de inutilização...")});
+        }
         EXPECT_TRUE(r.Mensagem.startsWith(c.inicio)) << r.Mensagem.toStdString();
         EXPECT_EQ(sefaz.count(Svc::Voiding), antes + (c.aceita ? 1 : 0));
     }

@@ -10,12 +10,14 @@
 #include "PrintChecks.h"
 #include "SefazSettings.h"
 #include "SmtpPeer.h"
+#include "foundation/TFrmStatus.h"
 #include "foundation/TfrmPrincipal.h"
 #include "invoices/TEmissaoNFe.h"
 #include "invoices/TFrmNotaFiscal.h"
 #include "invoices/TdmNFe.h"
 #include "platform/report/PagedDocument.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -133,8 +135,8 @@ TEST_F(JanelaNFeTest, TabsActionsPrintMailSituationAndResend)
     EXPECT_EQ(listadas(TAbaNFe::Transmitida), QList<int>{autorizada});
     EXPECT_FALSE(janela->BtnReenviar->isVisible());
     EXPECT_TRUE(janela->BtnImprimir->isVisible());
-    EXPECT_EQ(janela->lblTotal->text(),
-              QStringLiteral("TOTAL DE NF-E  | ") + coluna(QStringLiteral("VENDAS"), autorizada, "TOTAL_NF").toMoney().format(2));
+    EXPECT_EQ(janela->lblTotal->text(), coluna(QStringLiteral("VENDAS"), autorizada, "TOTAL_NF").toMoney().format(2));
+    EXPECT_EQ(janela->lblChave->text(), col(autorizada, "NFE_CHAVEACESSO"));
     EXPECT_EQ(janela->GridItens->rowCount(), 1);
 
     // New note: the register must be open on this terminal; without the entry window's module
@@ -171,6 +173,10 @@ TEST_F(JanelaNFeTest, TabsActionsPrintMailSituationAndResend)
                            "EMAIL_USUARIO = 'loja@exemplo.com.br', EMAIL_NOME = 'Loja Teste', EMAIL_NFE_ENVIA = 'NAO'"),
             {{QStringLiteral("P"), peer.port()}});
     EXPECT_TRUE(caixasApos(Qt::Key_F9).contains(QStringLiteral("E-mail enviado.")));
+    // The wait window said what the engine says while it mails a note.
+    ASSERT_NE(FrmStatus, nullptr);
+    EXPECT_EQ(FrmStatus->LblBarraTitulo->text(), QStringLiteral("Enviando NF-e"));
+    EXPECT_EQ(FrmStatus->lblStatus->text(), QStringLiteral("Enviando nota eletrônica por e-mail..."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.received().size() == 1; }, 5000));
     const ReceivedMail mail = peer.received().first();
     EXPECT_EQ(mail.subject, QStringLiteral("Nota Fiscal Nº: 000011 de LOJA TESTE"));
@@ -220,4 +226,41 @@ TEST_F(JanelaNFeTest, TabsActionsPrintMailSituationAndResend)
     EXPECT_EQ(col(pendente, "NUMERO_NOTAFISCAL"), numero);
     EXPECT_TRUE(janela->Linhas().isEmpty());
     EXPECT_EQ(listadas(TAbaNFe::Transmitida), QList<int>{pendente});
+}
+
+// The list as it opens: the engine configured from the company, the search group and the
+// titles as first shown; a click on a title resets the titles and names the search; the foot's
+// captions with the key and the total beside them.
+TEST_F(JanelaNFeTest, OpeningConfiguresTheEngineAndTheCaptionsReadAsTheyShould)
+{
+    EXPECT_EQ(nfe->Configuracao().uf, QStringLiteral("MA")) << "not configured before the list opens";
+    janela = TfrmUniversal::Criar<TFrmNotaFiscal>();
+    EXPECT_EQ(nfe->Configuracao().uf, QStringLiteral("SP")) << "the list configures the engine as it opens";
+    EXPECT_EQ(nfe->Configuracao().receiptAttempts, 10);
+
+    const auto titulos = [&] {
+        QStringList t;
+        for (int i = 0; i < janela->GridVendas->columnCount(); ++i) t << janela->GridVendas->horizontalHeaderItem(i)->text();
+        return t;
+    };
+    EXPECT_EQ(janela->GrupoLocalizar->title(), QStringLiteral("F8 | Localizar "));
+    EXPECT_EQ(titulos(), (QStringList{QStringLiteral(">> Número"), QStringLiteral("Dt. Emissão"), QStringLiteral("Dt. Saída"),
+                                      QStringLiteral("Cliente"), QStringLiteral("Chave"), QStringLiteral("Protocolo"),
+                                      QStringLiteral("Total")}));
+    janela->ClicarTitulo(1);
+    EXPECT_EQ(janela->GrupoLocalizar->title(), QStringLiteral("F5 | Localizar <<Dt.Emissão>> "));
+    EXPECT_EQ(titulos(), (QStringList{QStringLiteral("Número"), QStringLiteral(">> Dt.Emissão"), QStringLiteral("Dt.Saída"),
+                                      QStringLiteral("Cliente"), QStringLiteral("Chave"), QStringLiteral("Protocolo"),
+                                      QStringLiteral("Total")}));
+    janela->ClicarTitulo(2);
+    EXPECT_EQ(janela->GrupoLocalizar->title(), QStringLiteral("F5 | Localizar <<Dt.Saída>> "));
+
+    const auto* tituloChave = janela->findChild<QLabel*>(QStringLiteral("lblTituloChave"));
+    const auto* tituloTotal = janela->findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
+    ASSERT_NE(tituloChave, nullptr);
+    ASSERT_NE(tituloTotal, nullptr);
+    EXPECT_EQ(tituloChave->text(), QStringLiteral("CHAVE NF-e:"));
+    EXPECT_EQ(tituloTotal->text(), QStringLiteral("TOTAL DE NF-E  |"));
+    janela->MontarFiltro();
+    EXPECT_EQ(janela->lblTotal->text(), QStringLiteral("0,00"));
 }

@@ -187,10 +187,13 @@ TEST_F(DmNFeTest, LogoAndWaitWindowTexts)
         {Activity::Idle, ""},
         {Activity::ServiceStatus, "Verificando Status do servico..."},
         {Activity::Sending, "Enviando dados da NFe..."},
+        {Activity::Receiving, "Recebendo dados da NFe..."},
         {Activity::ReceiptQuery, "Consultando recibo de lote..."},
         {Activity::Querying, "Consultando NFe..."},
         {Activity::Cancelling, "Enviando cancelamento de NFe..."},
         {Activity::Voiding, "Enviando pedido de inutilização..."},
+        {Activity::RegisterQuery, "Consultando cadastro..."},
+        {Activity::Mailing, "Enviando nota eletrônica por e-mail..."},
         {Activity::CorrectionLetter, "Enviando carta de correção eletrônica..."},
         {Activity::Event, "Enviando evento..."},
     };
@@ -207,4 +210,30 @@ TEST_F(DmNFeTest, LogoAndWaitWindowTexts)
     std::thread([&] { passo(Activity::Idle); }).join();
     QCoreApplication::processEvents();
     EXPECT_FALSE(FrmStatus->isVisible());
+}
+
+// The DANFE's decimals by the generator the company chooses: four only for the report DANFE,
+// which stays once a generation chose it; two for the PDF DANFE. A reprint always has four.
+TEST_F(DmNFeTest, DanfeDecimalsFollowTheChosenGenerator)
+{
+    TdmNFe modulo;
+    EXPECT_EQ(modulo.DANFE.quantityDecimals, 2) << "the PDF DANFE until a generation chooses";
+    EXPECT_EQ(modulo.DANFE.priceDecimals, 2);
+    const struct {
+        const char* gerador;
+        int casas;
+    } passos[] = {{"PDF", 2}, {"", 2}, {"FORTESREPORT", 4}, {"PDF", 4}};
+    for (const auto& p : passos) {
+        modulo.ConfigurarDANFEePastas(QString::fromLatin1(p.gerador));
+        EXPECT_EQ(modulo.DANFE.quantityDecimals, p.casas) << p.gerador;
+        EXPECT_EQ(modulo.DANFE.priceDecimals, p.casas) << p.gerador;
+        EXPECT_TRUE(modulo.DANFE.stubAtFoot);
+    }
+    TdmNFe outro;
+    outro.ConfigurarDANFEParaImpressao();
+    EXPECT_EQ(outro.DANFE.quantityDecimals, 4);
+    EXPECT_EQ(outro.DANFE.priceDecimals, 4);
+    // The company loaded from its row names the report DANFE: the DANFE of a note just issued.
+    EXPECT_EQ(TdmNFe::ConfiguracaoDocumentos(nfe.get(), TContextoOperacao{}).Danfe.priceDecimals, 4);
+    EXPECT_EQ(nfe->DANFE.quantityDecimals, 4);
 }

@@ -323,6 +323,17 @@ TEST_F(JanelasEtiquetasTest, TheTestPrintAsksTheCopiesAndPrintsTheFieldNames)
     EXPECT_EQ(lido.texts().count(QStringLiteral("DESCRIÇÃO")), 3);
     EXPECT_EQ(lido.barcodes().count(QStringLiteral("EAN-13:978854310593")), 3);
     EXPECT_EQ(lido.fields[0].x, 16) << "the test print starts at the roll's edge: column 2 mm";
+
+    // A printer that cannot be opened: said so, then as any failed test print.
+    w->cbPorta->setEditText(test::makeTempDir() + QStringLiteral("/sem/pasta/lp0"));
+    script.then(copias("1"));
+    w->btnImprimir->click();
+    const QStringList caixas = mostradas();
+    ASSERT_EQ(caixas.size(), 3) << caixas.join(u'|').toStdString();
+    EXPECT_TRUE(caixas[1].startsWith(QStringLiteral("Erro ao ativar impressora: Não foi possível abrir a porta da impressora ")))
+        << caixas[1].toStdString();
+    EXPECT_TRUE(caixas[2].startsWith(QStringLiteral("Erro ao imprimir etiqueta: Não foi possível abrir a porta da impressora ")))
+        << caixas[2].toStdString();
 }
 
 TEST_F(JanelasEtiquetasTest, BoxLabelsTakeTheVolumesAsCopies)

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "PrintChecks.h"
+#include "SefazTestDocs.h"
 #include "SmtpPeer.h"
+#include "foundation/TFrmStatus.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TUtilitarios.h"
+#include "lookup/TFrmEstSearchDialog.h"
 #include "lookup/TIDBEditDialog.h"
 #include "orders/TFrmCadPedidoVenda.h"
 #include "orders/TFrmEmail.h"
@@ -120,7 +123,7 @@ TEST_F(JanelaPedidosTest, ListsTheTabsOrdersWithTheirTotal)
     lista->FiltrarPedidos();
     EXPECT_EQ(mostradas(), QStringList{QStringLiteral("Erro na conversão de data: '31/02/2025' não é uma data válida OK")});
     EXPECT_EQ(codigos(), QStringList{QStringLiteral("12")});
-    EXPECT_FALSE(lista->PnlEmail->isVisible()) << "the e-mail is not offered";
+    EXPECT_TRUE(lista->PnlEmail->isVisible()) << "the e-mail is offered";
 }
 
 TEST_F(JanelaPedidosTest, TheListShowsWhichOrdersAreNotFinalised)
@@ -496,22 +499,37 @@ TEST_F(JanelaPedidosTest, TheOrderEmailGoesWithTheOrdersPdf)
     abrirLista();
     irPara(p);
     QString anexo;
+    QStringList etapas;
     lista->AntesDeMostrarEmail = [&](TFrmEmail& e) {
         EXPECT_EQ(e.edtEmail->text(), QStringLiteral("vendas@loja.com.br"));
         EXPECT_EQ(e.EdtAssunto->text(), QStringLiteral("PEDIDO  N.%1").arg(p));
         EXPECT_EQ(e.edtMensagem->text(), QStringLiteral("SEGUE EM ANEXO PEDIDO  N.%1").arg(p));
+        EXPECT_EQ(e.vTituloAnexo, QStringLiteral("PEDIDO N.%1").arg(p));
+        EXPECT_FALSE(e.eNotaFiscal);
         ASSERT_EQ(e.LstAnexo->count(), 1);
         anexo = e.LstAnexo->item(0)->text();
         EXPECT_TRUE(anexo.endsWith(QStringLiteral("/Anexos/PEDIDO.PDF")));
+        // The order's PDF is its user's alone.
+        EXPECT_FALSE(QFile::permissions(anexo)
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
         e.edtEmail->setText(QStringLiteral("cliente@exemplo.com.br"));
+        QObject::connect(&e, &TFrmEmail::EtapaEnvio, &e, [&etapas, &e](int etapa, const QString& texto) {
+            etapas << QString::number(etapa) + u' ' + texto;
+            EXPECT_EQ(e.lblStatus->text(), texto + QStringLiteral("   ") + e.EdtAssunto->text());
+        });
     };
-    // F9 is not bound: the hidden button's action runs as its click would.
-    QTest::keyClick(lista, Qt::Key_F9);
-    EXPECT_TRUE(script.shown().empty());
+    // F9 opens the order's e-mail, as its button does.
     script.then(answer::inspect([](QDialog& d) { EXPECT_TRUE(static_cast<TFrmEmail&>(d).Enviar()); }, answer::reject()))
         .then(answer::accept());
-    lista->btnEmail->click();
+    QTest::keyClick(lista, Qt::Key_F9);
     ASSERT_EQ(script.shown().size(), 2u);
+    // Each step of the send, with its text.
+    EXPECT_EQ(etapas, (QStringList{QStringLiteral("0 Iniciando processo de envio."),
+                                   QStringLiteral("1 Configurando o cabeçalho do e-mail."), QStringLiteral("2 "),
+                                   QStringLiteral("3 Logando no servidor de e-mail."), QStringLiteral("4 Iniciando os envios."),
+                                   QStringLiteral("5 Processando lista de destinatários."), QStringLiteral("9 Enviando dados."),
+                                   QStringLiteral("10 Fazendo Logout no servidor de e-mail."),
+                                   QStringLiteral("11 Terminando e limpando.")}));
     EXPECT_TRUE(script.shown()[1].texts.contains(QStringLiteral("E-mail Enviado com Sucesso!")));
     script.clear();
     const auto mails = peer.received();
@@ -523,6 +541,8 @@ TEST_F(JanelaPedidosTest, TheOrderEmailGoesWithTheOrdersPdf)
     ASSERT_EQ(mails[0].attachments.size(), 1);
     EXPECT_EQ(mails[0].attachments[0].fileName, QStringLiteral("PEDIDO.PDF"));
     EXPECT_TRUE(mails[0].attachments[0].data.startsWith("%PDF"));
+    EXPECT_EQ(mails[0].attachments[0].description, QStringLiteral("PEDIDO N.%1").arg(p));
+    EXPECT_EQ(mails[0].attachments[0].disposition, QStringLiteral("inline"));
     QFile::remove(anexo);
 
     // An invoiced order is not e-mailed.
@@ -582,4 +602,129 @@ TEST_F(JanelaPedidosTest, EmailFormChecksAttachmentsAndKeepsSslAndStartTlsApart)
         EXPECT_EQ(s.port, c.porta);
         EXPECT_EQ(s.security, c.seguranca);
     }
+}
+
+// The form's fiscal modes: with the files, the NF-e loaded goes in a second mail, by itself with
+// its DANFE, under the wait window; without a loaded NF-e nothing is sent; the CT-e goes as its
+// XML.
+TEST_F(JanelaPedidosTest, EmailFormFiscalModesSendTheirDocuments)
+{
+    SmtpPeer peer;
+    ZORV_START_SMTP_PEER(peer);
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET EMAIL_SMTPHOST = '127.0.0.1', EMAIL_SMTPPORTA = :P, "
+                                "EMAIL_USUARIO = 'loja@teste.com.br', EMAIL_SSLTSL = 'NAO' WHERE EMPRESA = 1"),
+                 {{QStringLiteral("P"), peer.port()}});
+    ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
+    const QString pasta = makeTempDir(QStringLiteral("email"));
+    const auto gravar = [&](const QString& nome, const QByteArray& dados) {
+        QFile f(pasta + QLatin1Char('/') + nome);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dados);
+        return f.fileName();
+    };
+    const test::TestNote nota = test::makeSignedNote(55, 321);
+    const QString xml = gravar(nota.key + QStringLiteral("-nfe.xml"), nota.signedXml);
+    const QString lista = gravar(QStringLiteral("lista.txt"), "itens");
+    const auto preencher = [](TFrmEmail& e) {
+        e.edtEmail->setText(QStringLiteral("cliente@exemplo.com.br"));
+        e.EdtAssunto->setText(QStringLiteral("NOTA FISCAL 321"));
+        e.edtMensagem->setText(QStringLiteral("SEGUE A NOTA"));
+    };
+
+    TFrmEmail e;
+    preencher(e);
+    e.AnexaArquivo = true;
+    e.vTituloAnexo = QStringLiteral("LISTA DE ITENS");
+    e.LstAnexo->addItem(lista);
+    e.eNotaFiscal = true;
+    e.ArquivoNFe = xml;
+    script.then(answer::accept());
+    EXPECT_TRUE(e.Enviar());
+    ASSERT_NE(FrmStatus, nullptr);
+    EXPECT_EQ(FrmStatus->LblBarraTitulo->text(), QStringLiteral("Enviando Email ..."));
+    EXPECT_FALSE(FrmStatus->isVisible());
+    auto mails = peer.received();
+    ASSERT_EQ(mails.size(), 2);
+    ASSERT_EQ(mails[0].attachments.size(), 1);
+    EXPECT_EQ(mails[0].attachments[0].description, QStringLiteral("LISTA DE ITENS"));
+    EXPECT_TRUE(mails[0].body.startsWith(QStringLiteral("Enviado P/ ")));
+    EXPECT_EQ(mails[1].subject, QStringLiteral("NOTA FISCAL 321"));
+    EXPECT_EQ(mails[1].body.trimmed(), QStringLiteral("SEGUE A NOTA"));
+    ASSERT_EQ(mails[1].attachments.size(), 2);
+    EXPECT_EQ(mails[1].attachments[0].fileName, nota.key + QStringLiteral("-nfe.xml"));
+    EXPECT_EQ(mails[1].attachments[0].data, nota.signedXml);
+    EXPECT_EQ(mails[1].attachments[1].fileName, nota.key + QStringLiteral("-nfe.pdf"));
+    EXPECT_TRUE(mails[1].attachments[1].data.startsWith("%PDF"));
+    if (requirePrintTool(QStringLiteral("pdftotext"))) {
+        EXPECT_TRUE(pdfText(mails[1].attachments[1].data).contains(QStringLiteral("DANFE")));
+    }
+
+    // No NF-e loaded: said so, nothing sent, the form stays.
+    TFrmEmail semNota;
+    preencher(semNota);
+    semNota.eNotaFiscal = true;
+    EXPECT_FALSE(semNota.Enviar());
+    EXPECT_TRUE(script.last().texts.join(u' ').contains(QStringLiteral("Nenhuma NF-e carregada para enviar por e-mail.")));
+    EXPECT_TRUE(semNota.btnEnviar->isEnabled());
+    EXPECT_EQ(peer.received().size(), 2);
+
+    // The CT-e: its XML.
+    TFrmEmail cte;
+    preencher(cte);
+    cte.eCTe = true;
+    cte.ArquivoCTe = gravar(QStringLiteral("cte.xml"), "<cteProc/>");
+    script.then(answer::accept());
+    EXPECT_TRUE(cte.Enviar());
+    mails = peer.received();
+    ASSERT_EQ(mails.size(), 3);
+    ASSERT_EQ(mails[2].attachments.size(), 1);
+    EXPECT_EQ(mails[2].attachments[0].fileName, QStringLiteral("cte.xml"));
+    EXPECT_EQ(mails[2].attachments[0].data, QByteArray("<cteProc/>"));
+}
+
+// The customer is searched over the customers' view (active customers only); a line started in
+// the lines' grid before the order's header is stored is refused with its message, and after
+// it starts in the product box.
+TEST_F(JanelaPedidosTest, CustomerSearchOverTheViewAndALineStartedInTheGrid)
+{
+    conn.execute(QStringLiteral("UPDATE CAD_CLIENTES SET ATIVO = 'NAO' WHERE CODIGO = :C"), {{QStringLiteral("C"), clienteRJ}});
+    abrirEntrada(TModoPedido::Novo);
+
+    entrada->GridItens->setFocus();
+    QTest::keyClick(entrada->GridItens, Qt::Key_Insert);
+    ASSERT_EQ(script.shown().size(), 1u);
+    // The message box's header carries the title.
+    EXPECT_TRUE(script.shown().back().texts.contains(QStringLiteral("ATENÇÃO")))
+        << script.shown().back().texts.join(u'|').toStdString();
+    EXPECT_TRUE(script.shown().back().texts.join(u' ').contains(
+        QStringLiteral("Primeiro você deve preencher os Dados Principais do Pedido.")));
+    script.clear();
+
+    int inativos = -1;
+    script.then(answer::inspect(
+        [&](QDialog& dlg) {
+            auto& d = static_cast<TFrmEstSearchDialog&>(dlg);
+            d.edtValue01->setText(QString::number(clienteRJ));
+            d.SearchClick();
+            inativos = d.SearchDataSet->rowCount();
+            d.edtValue01->setText(QString::number(clienteSP));
+            d.SearchClick();
+        },
+        answer::click(QStringLiteral("btnOK"))));
+    entrada->edtCliente->setFocus();
+    QTest::keyClick(entrada->edtCliente, Qt::Key_F8);
+    EXPECT_EQ(inativos, 0) << "an inactive customer is not offered";
+    EXPECT_TRUE(entrada->edtCliente->ResultQuery().contains(QLatin1String("FROM VIEW_CLIENTES")))
+        << entrada->edtCliente->ResultQuery().toStdString();
+    EXPECT_EQ(entrada->edtCliente->ResultFieldAsString(QStringLiteral("END_UF")), QStringLiteral("SP"));
+    EXPECT_EQ(entrada->edtCliente->text(), QString::number(clienteSP));
+    script.clear();
+
+    // With the header stored, a line starts in the product box.
+    entrada->edtFormaPagto->setText(QString::number(forma));
+    ASSERT_TRUE(entrada->GravarCabecalho());
+    entrada->GridItens->setFocus();
+    QTest::keyClick(entrada->GridItens, Qt::Key_Insert);
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(entrada->focusWidget(), entrada->EdtProduto);
 }

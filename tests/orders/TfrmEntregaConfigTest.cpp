@@ -288,15 +288,15 @@ TEST_F(JanelaEntregaTest, EscCancelsWithoutStoring)
     EXPECT_EQ(entregas(), 0);
 }
 
-// The order entry's "Entrega" (hidden from the user): it needs a customer, stores the order's
-// header first, opens the dialog for that order and reports the route and the fee.
+// The order entry's "Entrega", offered while an order is entered: it needs a customer, stores
+// the order's header first, opens the dialog for that order and reports the route and the fee.
 TEST_F(JanelaEntregaTest, OrderEntryOpensTheDialogForItsStoredOrder)
 {
     entrada = TfrmUniversal::Criar<TFrmCadPedidoVenda>();
     entrada->Configurar(TModoPedido::Novo);
     entrada->show();
-    EXPECT_FALSE(entrada->btnEntrega->isVisible()) << "the delivery is not offered";
-    entrada->ConfigurarEntrega();
+    EXPECT_TRUE(entrada->btnEntrega->isVisible()) << "the delivery is offered";
+    entrada->btnEntrega->click();
     EXPECT_EQ(mostradas(), QStringList{QStringLiteral("Selecione um cliente antes de configurar a entrega! OK")});
 
     entrada->edtCliente->setText(QString::number(clienteSP));
@@ -309,7 +309,7 @@ TEST_F(JanelaEntregaTest, OrderEntryOpensTheDialogForItsStoredOrder)
             j->BuscarRota();
         },
         answer::click(QStringLiteral("btnConfirmar"))));
-    entrada->ConfigurarEntrega();
+    entrada->btnEntrega->click();
     ASSERT_GT(entrada->Pedido(), 0) << "the header was stored first";
     const auto& vistas = script.shown();
     ASSERT_EQ(vistas.size(), 2u);
@@ -319,6 +319,13 @@ TEST_F(JanelaEntregaTest, OrderEntryOpensTheDialogForItsStoredOrder)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ENTREGAS WHERE ID_PEDIDO = :P AND ID_CLIENTE = :C"),
                      {{QStringLiteral("P"), entrada->Pedido()}, {QStringLiteral("C"), clienteSP}}),
               1);
+
+    // An order only looked at offers no delivery.
+    QPointer<TFrmCadPedidoVenda> vista = TfrmUniversal::Criar<TFrmCadPedidoVenda>();
+    vista->Configurar(TModoPedido::Visualizar, entrada->Pedido());
+    vista->show();
+    EXPECT_FALSE(vista->btnEntrega->isVisible());
+    delete vista.data();
 }
 
 // Storing a delivery changes the order: a user who may only see the orders is refused.

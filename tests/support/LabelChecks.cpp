@@ -2,6 +2,7 @@
 
 #include "PrintChecks.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -195,6 +196,14 @@ LabelStream parseZpl(const QByteArray& bytes, const QString& table)
         if (name == u"XZ") {
             s.labels += copies;
             inFormat = false;
+        } else if (name == u"CI") {
+            // The international character sets of ^CI that hold a code page.
+            static const QMap<QString, QString> tables = {{QStringLiteral("13"), QStringLiteral("CP850")},
+                                                          {QStringLiteral("27"), QStringLiteral("CP1252")},
+                                                          {QStringLiteral("31"), QStringLiteral("CP1250")}};
+            int n = -1;
+            if (!isInt(args.value(0), &n) || n < 0 || n > 36) fail(QStringLiteral("bad ^CI %1").arg(p));
+            s.table = tables.value(QString::number(n), QStringLiteral("CI") + QString::number(n));
         } else if (name == u"PQ") {
             if (!isInt(args.value(0), &copies) || copies < 1) fail(QStringLiteral("bad ^PQ %1").arg(p));
         } else if (name == u"FO") {
@@ -326,10 +335,24 @@ LabelStream parseEpl(const QByteArray& bytes, bool pplb, const QString& table)
             s.fields << f;
         } else if (name == u"I") {
             static const QRegularExpression cp(QStringLiteral("^[78],([0-9]|1[0-3]|[A-F]),\\d{3}$"));
-            if (!cp.match(rest).hasMatch()) {
+            const QRegularExpressionMatch m = cp.match(rest);
+            if (!m.hasMatch()) {
                 s.error = QStringLiteral("bad I: %1").arg(QString::fromLatin1(line));
                 break;
             }
+            // The code pages of I8 by their number or letter.
+            static const QMap<QString, QString> tables = {
+                {QStringLiteral("0"), QStringLiteral("CP437")},  {QStringLiteral("1"), QStringLiteral("CP850")},
+                {QStringLiteral("2"), QStringLiteral("CP852")},  {QStringLiteral("3"), QStringLiteral("CP860")},
+                {QStringLiteral("4"), QStringLiteral("CP863")},  {QStringLiteral("5"), QStringLiteral("CP865")},
+                {QStringLiteral("6"), QStringLiteral("CP857")},  {QStringLiteral("7"), QStringLiteral("CP861")},
+                {QStringLiteral("8"), QStringLiteral("CP862")},  {QStringLiteral("9"), QStringLiteral("CP855")},
+                {QStringLiteral("10"), QStringLiteral("CP866")}, {QStringLiteral("11"), QStringLiteral("CP737")},
+                {QStringLiteral("12"), QStringLiteral("CP851")}, {QStringLiteral("13"), QStringLiteral("CP869")},
+                {QStringLiteral("A"), QStringLiteral("CP1252")}, {QStringLiteral("B"), QStringLiteral("CP1250")},
+                {QStringLiteral("C"), QStringLiteral("CP1251")}, {QStringLiteral("D"), QStringLiteral("CP1253")},
+                {QStringLiteral("E"), QStringLiteral("CP1254")}, {QStringLiteral("F"), QStringLiteral("CP1255")}};
+            s.table = tables.value(m.captured(1));
         }
     }
     return s;
@@ -423,6 +446,7 @@ LabelStream parseTspl(const QByteArray& bytes, const QString& table)
                 s.error = QStringLiteral("bad CODEPAGE: %1").arg(text);
                 break;
             }
+            s.table = rest.trimmed() == u"UTF-8" ? rest.trimmed() : QStringLiteral("CP") + rest.trimmed();
         }
     }
     return s;
@@ -453,6 +477,19 @@ LabelStream parsePpla(const QByteArray& bytes, const QString& table)
                 format = true;
                 quantity = 1;
                 ++s.formats;
+            } else if (c == u'y') {
+                // The symbol set: "S" and its two letters (single-byte sets).
+                static const QMap<QString, QString> sets = {
+                    {QStringLiteral("PC"), QStringLiteral("CP437")},     {QStringLiteral("PM"), QStringLiteral("CP850")},
+                    {QStringLiteral("PE"), QStringLiteral("CP852")},     {QStringLiteral("WE"), QStringLiteral("CP1250")},
+                    {QStringLiteral("W1"), QStringLiteral("CP1252")},    {QStringLiteral("E1"), QStringLiteral("ISO-8859-1")},
+                    {QStringLiteral("E2"), QStringLiteral("ISO-8859-2")}};
+                const QString arg = QString::fromLatin1(line.mid(2));
+                if (arg.size() != 3 || arg.at(0) != u'S' || !sets.contains(arg.mid(1))) {
+                    s.error = QStringLiteral("bad symbol set <STX>y%1").arg(arg);
+                    break;
+                }
+                s.table = sets.value(arg.mid(1));
             }
             continue;
         }

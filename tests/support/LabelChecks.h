@@ -24,6 +24,9 @@ struct LabelStream {
     int labels = 0; // labels printed: formats times their quantities
     QList<LabelField> fields; // texts and barcodes, in order
     QString error; // the first unknown or malformed command; empty when sound
+    // The character table the stream tells the printer to use, by its iconv name ("CP850");
+    // empty when it tells none.
+    QString table;
 
     QStringList texts() const;
     // "EAN-13:<data>" / "CODE-128:<data>", in order.

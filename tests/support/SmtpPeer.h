@@ -3,7 +3,8 @@
 // with a handler of ours that refuses recipients whose address starts with "recusa" and saves
 // each message it accepts as JSON, parsed by Python's own e-mail library (an independent
 // reading of what our client composed): envelope, headers, decoded subject, body and
-// attachments. Plain, or with STARTTLS when given a certificate.
+// attachments (files sent apart or inline, with their descriptions). Plain, or with STARTTLS
+// when given a certificate.
 //
 // Header only; the test executable links Qt6::Network.
 #include "TestSupport.h"
@@ -34,6 +35,8 @@ struct ReceivedMail {
         QString fileName;
         QString contentType;
         QByteArray data;
+        QString disposition; // "attachment" or "inline"
+        QString description; // Content-Description, decoded
     };
     QList<Attachment> attachments;
 };
@@ -144,7 +147,9 @@ public:
             for (const auto v : o.value(QStringLiteral("attachments")).toArray()) {
                 const QJsonObject a = v.toObject();
                 m.attachments.append({a.value(QStringLiteral("filename")).toString(), a.value(QStringLiteral("type")).toString(),
-                                      QByteArray::fromBase64(a.value(QStringLiteral("data")).toString().toLatin1())});
+                                      QByteArray::fromBase64(a.value(QStringLiteral("data")).toString().toLatin1()),
+                                      a.value(QStringLiteral("disposition")).toString(),
+                                      a.value(QStringLiteral("description")).toString()});
             }
             out << m;
         }
@@ -190,11 +195,14 @@ class Handler:
         for part in msg.walk():
             if part.is_multipart():
                 continue
-            if part.get_content_disposition() == 'attachment':
+            disposition = part.get_content_disposition()
+            if disposition == 'attachment' or (disposition == 'inline' and part.get_filename()):
                 out['attachments'].append({
                     'filename': part.get_filename(),
                     'type': part.get_content_type(),
                     'data': base64.b64encode(part.get_payload(decode=True)).decode('ascii'),
+                    'disposition': disposition,
+                    'description': str(part.get('Content-Description', '')),
                 })
             elif part.get_content_type() == 'text/plain' and not out['body']:
                 out['body'] = part.get_content()

@@ -576,4 +576,7 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "AND RDB$TRIGGER_SOURCE CONTAINING 'NEW.VALOR_TOTAL IS NULL'"),
               1, QStringLiteral("TRG_MOV_ESTOQUE_VALIDACAO mantendo o total dado pelo movimento"))},
         true);
+    // The customers' view the customer searches run over (the order entry's).
+    poe(71, TAtualizacaoInfo::Create(73, Script(QStringLiteral("073")), S("VIEW_CLIENTES: pesquisa de clientes"), L),
+        {Vis("VIEW_CLIENTES")});
 }

@@ -458,6 +458,14 @@ class PplaWriter : public Writer {
 public:
     using Writer::Writer;
 
+    // The symbol set the texts are written in (<STX>yS and its two letters): PC-8 (437),
+    // PC-850, PC-852, Windows Latin 2 (1250) and Windows Latin 1 (1252).
+    void header(QByteArray& out) override
+    {
+        static const char* const tables[] = {nullptr, "PC", "PM", "PE", nullptr, "WE", "W1"};
+        if (const char* t = tables[int(m_s.codePage)]) out += QByteArray("\x02yS") + t + kEol;
+    }
+
     void beginRow(QByteArray& out) override
     {
         out += "\x02L" + kEol;
@@ -674,6 +682,7 @@ void checkLabels(const LabelPrinterSettings& s, const LabelFormat& f, const std:
     case LabelLanguage::EscLabel:
         table = s.codePage == LabelCodePage::None || s.codePage == LabelCodePage::Pc850 || s.codePage == LabelCodePage::Win1252;
         break;
+    case LabelLanguage::Ppla: table = s.codePage != LabelCodePage::Pc860; break;
     default: break;
     }
     if (!table)

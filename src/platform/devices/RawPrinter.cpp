@@ -91,7 +91,7 @@ void writeFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw InOutError(QStringLiteral("Não foi possível abrir a porta da impressora %1: %2").arg(path, f.errorString()));
+        throw PortOpenError(QStringLiteral("Não foi possível abrir a porta da impressora %1: %2").arg(path, f.errorString()));
     if (f.write(data) != data.size() || !f.flush())
         throw InOutError(QStringLiteral("Não foi possível escrever na porta da impressora %1: %2").arg(path, f.errorString()));
 }
@@ -102,7 +102,7 @@ void writeTcp(const RawPort& p, const QByteArray& data, int timeoutMs)
     QTcpSocket s;
     s.connectToHost(p.target, quint16(p.tcpPort));
     if (!s.waitForConnected(timeoutMs))
-        throw InOutError(QStringLiteral("Não foi possível conectar à impressora %1: %2").arg(where, s.errorString()));
+        throw PortOpenError(QStringLiteral("Não foi possível conectar à impressora %1: %2").arg(where, s.errorString()));
     qint64 written = 0;
     while (written < data.size()) {
         const qint64 n = s.write(data.constData() + written, data.size() - written);
@@ -126,7 +126,10 @@ void writeCups(const QString& queue, const QByteArray& data, const QString& titl
                               .arg(queue, what, QString::fromUtf8(cupsLastErrorString())));
     };
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, q.constData(), t.constData(), 0, nullptr);
-    if (job <= 0) throw error(QStringLiteral("criação do trabalho"));
+    if (job <= 0) {
+        const InOutError e = error(QStringLiteral("criação do trabalho"));
+        throw PortOpenError(e.message());
+    }
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, q.constData(), job, t.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
         const InOutError e = error(QStringLiteral("início do documento"));
         cupsCancelJob2(CUPS_HTTP_DEFAULT, q.constData(), job, 0);

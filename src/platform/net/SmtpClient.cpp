@@ -154,13 +154,49 @@ size_t readUpload(char* buffer, size_t size, size_t count, void* user)
     return size_t(n);
 }
 
+// What the debug callback follows of the conversation: the server's last refusal, and the
+// steps our commands start.
+struct Conversation {
+    QByteArray lastRefusal;
+    const std::function<void(SmtpStep)>* onStep = nullptr;
+    SmtpStep told = SmtpStep::Start;
+    int toCount = 0, ccCount = 0, bccCount = 0;
+    bool replyTo = false;
+    int recipientsSent = 0;
+
+    // Each step once, in order.
+    void step(SmtpStep s)
+    {
+        if (s <= told) return;
+        told = s;
+        if (onStep && *onStep) (*onStep)(s);
+    }
+};
+
 // The server's replies reach the debug callback as incoming header data: the last refusal
-// (4xx or 5xx) names why a command was refused ("550 5.1.1 Mailbox unavailable").
-int collectRefusals(CURL*, curl_infotype type, char* data, size_t size, void* user)
+// (4xx or 5xx) names why a command was refused ("550 5.1.1 Mailbox unavailable"). Our
+// commands reach it as outgoing header data.
+int followConversation(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
+    auto* c = static_cast<Conversation*>(user);
+    const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
     if (type == CURLINFO_HEADER_IN) {
-        const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
-        if (line.startsWith('4') || line.startsWith('5')) *static_cast<QByteArray*>(user) = line;
+        if (line.startsWith('4') || line.startsWith('5')) c->lastRefusal = line;
+    } else if (type == CURLINFO_HEADER_OUT) {
+        const QByteArray command = line.left(9).toUpper();
+        if (command.startsWith("EHLO") || command.startsWith("HELO") || command.startsWith("AUTH")) {
+            c->step(SmtpStep::Login);
+        } else if (command.startsWith("MAIL FROM")) {
+            c->step(SmtpStep::StartSending);
+        } else if (command.startsWith("RCPT TO")) {
+            const int n = c->recipientsSent++;
+            c->step(n < c->toCount ? SmtpStep::Recipients : n < c->toCount + c->ccCount ? SmtpStep::Cc : SmtpStep::Bcc);
+        } else if (command.startsWith("DATA")) {
+            if (c->replyTo) c->step(SmtpStep::ReplyTo);
+            c->step(SmtpStep::Data);
+        } else if (command.startsWith("QUIT")) {
+            c->step(SmtpStep::Logout);
+        }
     }
     return 0;
 }
@@ -214,7 +250,9 @@ QByteArray SmtpClient::compose(const MailMessage& m)
         const QByteArray type = a.contentType.isEmpty() ? QByteArray("application/octet-stream") : a.contentType;
         out += "--" + boundary + kCrlf;
         out += headerLine("Content-Type", type + "; name=" + name);
-        out += headerLine("Content-Disposition", "attachment; filename=" + name);
+        out +=
+            headerLine("Content-Disposition", QByteArray(a.inlineDisposition ? "inline" : "attachment") + "; filename=" + name);
+        if (!a.description.trimmed().isEmpty()) out += headerLine("Content-Description", encodeWords(a.description));
         out += headerLine("Content-Transfer-Encoding", "base64");
         out += kCrlf;
         out += base64Lines(a.data);
@@ -223,12 +261,19 @@ QByteArray SmtpClient::compose(const MailMessage& m)
     return out;
 }
 
-void SmtpClient::send(const MailMessage& message) const
+namespace {
+
+void sendWith(const SmtpSettings& s, const MailMessage& message, Conversation& conversation)
 {
-    const SmtpSettings& s = m_settings;
     if (!s.isConfigured())
         throw SmtpError(SmtpError::Kind::InvalidMessage, QStringLiteral("O servidor de e-mail (SMTP) não está configurado."));
-    Upload upload{compose(message)};
+    conversation.step(SmtpStep::Headers);
+    Upload upload{SmtpClient::compose(message)};
+    conversation.step(SmtpStep::Parts);
+    conversation.toCount = int(checkedAddresses(message.to).size());
+    conversation.ccCount = int(checkedAddresses(message.cc).size());
+    conversation.bccCount = int(checkedAddresses(message.bcc).size());
+    conversation.replyTo = !message.replyTo.trimmed().isEmpty();
     const QString server = QStringLiteral("%1:%2").arg(s.host.trimmed()).arg(s.port);
 
     initialise();
@@ -249,7 +294,6 @@ void SmtpClient::send(const MailMessage& message) const
     const QByteArray user = s.user.toUtf8();
     const QByteArray password = s.password.toUtf8();
     const QByteArray ca = QFile::encodeName(s.caBundleFile);
-    QByteArray lastRefusal;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
@@ -272,9 +316,11 @@ void SmtpClient::send(const MailMessage& message) const
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(s.timeoutMs));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, collectRefusals);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &lastRefusal);
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, followConversation);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &conversation);
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L); // feeds the debug callback only
+    // The connection closes (QUIT) before the send returns: nothing of it outlives the call.
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
 
     const CURLcode rc = curl_easy_perform(h);
     if (rc == CURLE_OK) return;
@@ -282,7 +328,7 @@ void SmtpClient::send(const MailMessage& message) const
     long reply = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply);
     const QString curlText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
-    const QString replyText = QString::fromUtf8(lastRefusal);
+    const QString replyText = QString::fromUtf8(conversation.lastRefusal);
     const QString detail = replyText.isEmpty() ? curlText : curlText + QStringLiteral(" | ") + replyText;
     using K = SmtpError::Kind;
     K kind = K::ConnectionLost;
@@ -329,6 +375,23 @@ void SmtpClient::send(const MailMessage& message) const
         }
     }
     throw SmtpError(kind, text, detail, int(rc), int(reply));
+}
+
+} // namespace
+
+void SmtpClient::send(const MailMessage& message, const std::function<void(SmtpStep)>& onStep) const
+{
+    Conversation conversation;
+    conversation.onStep = &onStep;
+    if (onStep) onStep(SmtpStep::Start);
+    try {
+        sendWith(m_settings, message, conversation);
+    } catch (...) {
+        if (onStep) onStep(SmtpStep::Error);
+        throw;
+    }
+    conversation.step(SmtpStep::Logout);
+    conversation.step(SmtpStep::Done);
 }
 
 } // namespace zorv::net

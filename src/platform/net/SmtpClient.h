@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zorv::net {
 
 enum class SmtpSecurity {
@@ -41,6 +43,8 @@ struct MailAttachment {
     QString fileName; // the name the recipient sees
     QByteArray data;
     QByteArray contentType = "application/octet-stream";
+    QString description; // the part's Content-Description; empty: none
+    bool inlineDisposition = false; // shown in the message ("inline") rather than apart
 
     // Reads the file; the name is its file name. Throws InOutError when it cannot be read.
     static MailAttachment fromFile(const QString& path, const QByteArray& contentType = {});
@@ -57,6 +61,12 @@ struct MailMessage {
     QString body; // plain text, UTF-8
     QList<MailAttachment> attachments;
 };
+
+// The steps of a send, in the order they come: the message put together (its headers, then
+// its parts), the session opened (greeting and login), the sender, the recipients of each list,
+// the data, the session closed. A step a message does not need (no Cc, no Reply-To) is not
+// told; Error ends a send that failed.
+enum class SmtpStep { Start, Headers, Parts, Login, StartSending, Recipients, Cc, Bcc, ReplyTo, Data, Logout, Done, Error };
 
 class SmtpError : public Exception {
 public:
@@ -96,8 +106,9 @@ public:
     explicit SmtpClient(SmtpSettings settings) : m_settings(std::move(settings)) {}
     const SmtpSettings& settings() const { return m_settings; }
 
-    // Sends the message; returns when the server has accepted it. Throws SmtpError.
-    void send(const MailMessage& message) const;
+    // Sends the message; returns when the server has accepted it. Throws SmtpError. onStep,
+    // when given, is told each step as it starts, on the calling thread.
+    void send(const MailMessage& message, const std::function<void(SmtpStep)>& onStep = {}) const;
 
     // The message as it goes on the wire (headers, CRLF line ends, MIME parts), without the
     // Bcc recipients. Throws SmtpError(InvalidMessage) for a malformed message.

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QValidator>
 
 namespace zorv::ui {
@@ -61,9 +63,54 @@ void compactCombo(QComboBox* combo, int chars)
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, atual);
 }
 
+QString CaptionButton::shown(const QString& caption)
+{
+    QString s = caption;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return s;
+}
+
+QSize CaptionButton::sizeHint() const
+{
+    if (!text().contains(u'\r')) return QPushButton::sizeHint();
+    // As the button measures itself, with the caption as it is shown.
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = shown(text());
+    int w = 0, h = 0;
+    if (!icon().isNull()) {
+        w = iconSize().width() + 4;
+        h = iconSize().height();
+    }
+    const QSize texto = fontMetrics().size(Qt::TextShowMnemonic, option.text);
+    w += texto.width();
+    h = std::max(h, texto.height());
+    option.rect.setSize(QSize(w, h));
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(w, h), this);
+}
+
+QSize CaptionButton::minimumSizeHint() const
+{
+    return text().contains(u'\r') ? sizeHint() : QPushButton::minimumSizeHint();
+}
+
+void CaptionButton::paintEvent(QPaintEvent* event)
+{
+    if (!text().contains(u'\r')) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = shown(text());
+    p.drawControl(QStyle::CE_PushButton, option);
+}
+
 QPushButton* pushButton(QWidget* parent, const char* name, const QString& text, QBoxLayout* row, bool takesFocus)
 {
-    auto* b = new QPushButton(text, parent);
+    auto* b = new CaptionButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     if (!takesFocus) b->setFocusPolicy(Qt::NoFocus);

@@ -2,6 +2,7 @@
 // Small helpers the windows use to build their widgets.
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -10,9 +11,23 @@
 class QBoxLayout;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 namespace zorv::ui {
+
+// A push button whose caption keeps the old platform's line breaks as they are written ("\r",
+// "\r\n": text() gives them back unchanged) and shows each of them as a line break.
+class CaptionButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    // The caption as shown: every "\r\n" and every "\r" a line break.
+    static QString shown(const QString& caption);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // A new widget of type W with its object name; the arguments come before the parent:
 // named<QPushButton>("btnOk", parent, "Ok"), named<QLineEdit>("edtNome", parent).
@@ -24,9 +39,9 @@ W* named(const QString& name, QWidget* parent, Args&&... args)
     return w;
 }
 
-// A window's push button with its object name, never the dialog's default button (Enter belongs
-// to the fields), added to `row` when one is given. `takesFocus` false leaves it out of the tab
-// order, for windows driven by their keys.
+// A window's push button (a CaptionButton) with its object name, never the dialog's default
+// button (Enter belongs to the fields), added to `row` when one is given. `takesFocus` false
+// leaves it out of the tab order, for windows driven by their keys.
 QPushButton* pushButton(QWidget* parent, const char* name, const QString& text, QBoxLayout* row = nullptr,
                         bool takesFocus = true);
 

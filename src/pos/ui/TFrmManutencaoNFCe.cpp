@@ -245,7 +245,7 @@ void TFrmManutencaoNFCe::MontarFiltro()
         total += l.Total;
         if (l.Codigo == atual) selecionar = i;
     }
-    lblTotal->setText(QStringLiteral("TOTAL DE NF-E  | ") + total.format(2));
+    lblTotal->setText(total.format(2));
     if (selecionar >= 0) GridVendas->selectRow(selecionar);
     MostrarItens();
 }
@@ -265,7 +265,7 @@ int TFrmManutencaoNFCe::VendaAtual() const
 void TFrmManutencaoNFCe::MostrarItens()
 {
     const TLinhaNFCe* l = LinhaAtual();
-    lblChave->setText(QStringLiteral("CHAVE NF-e: ") + (l ? l->Chave : QString()));
+    lblChave->setText(l ? l->Chave : QString());
     GridItens->setRowCount(0);
     if (!l) return;
     try {

@@ -240,6 +240,53 @@ TEST(LabelCommandsTest, TextsReachThePrinterInItsTableAndEscaped)
     }
 }
 
+// Each language tells the printer the table its texts are written in, so accented letters print
+// as typed: the command read back names the same table the texts decode with. A table the
+// language lacks is refused, never sent unannounced.
+TEST(LabelCommandsTest, EachLanguageTellsThePrinterTheTableOfItsTexts)
+{
+    const QString texto = QStringLiteral("CAFÉ AÇÚCAR É ç ü");
+    const QString textoSemU = QStringLiteral("CAFÉ É ç ü"); // Ú is missing from PC437 and PC860
+    const std::pair<LabelCodePage, const char*> tabelas[] = {
+        {LabelCodePage::Pc437, "CP437"}, {LabelCodePage::Pc850, "CP850"},    {LabelCodePage::Pc852, "CP852"},
+        {LabelCodePage::Pc860, "CP860"}, {LabelCodePage::Win1250, "CP1250"}, {LabelCodePage::Win1252, "CP1252"}};
+    QStringList recusadas;
+    for (const Linguagem& l : linguagens()) {
+        for (const auto& [tabela, iconv] : tabelas) {
+            SCOPED_TRACE(labelLanguageTitle(l.linguagem).toStdString() + " " + iconv);
+            LabelPrinterSettings s = test::impressoraEtiqueta(l.linguagem);
+            s.codePage = tabela;
+            const bool semU = tabela == LabelCodePage::Pc437 || tabela == LabelCodePage::Pc860 || tabela == LabelCodePage::Pc852;
+            const QString escrito = semU ? textoSemU : texto;
+            QByteArray bytes;
+            try {
+                bytes = labelCommands(s, LabelFormat{60, 40, 1}, {{LabelElement::text(1, 1, escrito, QStringLiteral("3"))}});
+            } catch (const ArgumentError& e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("A página de código "))) << e.message().toStdString();
+                recusadas << labelLanguageTitle(l.linguagem) + u' ' + labelCodePageNames().at(int(tabela));
+                continue;
+            }
+            const test::LabelStream lido = l.ler(bytes, QString::fromLatin1(iconv));
+            EXPECT_TRUE(lido.error.isEmpty()) << lido.error.toStdString();
+            EXPECT_EQ(lido.table, QString::fromLatin1(iconv));
+            EXPECT_EQ(lido.texts(), QStringList{escrito});
+        }
+    }
+    EXPECT_EQ(recusadas, (QStringList{QStringLiteral("ZPL II pce437"), QStringLiteral("ZPL II pce852"),
+                                      QStringLiteral("ZPL II pce860"), QStringLiteral("ESC/Label pce437"),
+                                      QStringLiteral("ESC/Label pce852"), QStringLiteral("ESC/Label pce860"),
+                                      QStringLiteral("ESC/Label pce1250"), QStringLiteral("PPLA pce860")}));
+    // PPLA's command, byte for byte: the symbol set before the first label format.
+    LabelPrinterSettings ppla = test::impressoraEtiqueta(LabelLanguage::Ppla);
+    ppla.codePage = LabelCodePage::Win1252;
+    const QByteArray bytes =
+        labelCommands(ppla, LabelFormat{60, 40, 1}, {{LabelElement::text(1, 1, texto, QStringLiteral("3"))}});
+    EXPECT_TRUE(bytes.startsWith("\x02ySW1\r\n\x02L\r\n")) << bytes.left(16).toHex().toStdString();
+    EXPECT_TRUE(bytes.contains("CAF\xc9 A\xc7\xda"
+                               "CAR"))
+        << "the texts in Windows 1252";
+}
+
 TEST(LabelCommandsTest, ReversedTextsAndTheOriginReachThePrinter)
 {
     const std::vector<LabelContent> uma = {

@@ -136,9 +136,14 @@ TEST_F(WsAuthorisationTest, DocumentOfTheFiscalLayerIsAuthorised)
 {
     fiscal::NFe nfe = fiscal::test::sampleNFe(3);
     const fiscal::SignedDocument doc = fiscal::DocumentSigner::sign(nfe, fiscal::Signer(fiscal::test::testCertificate()));
-    SefazClient client(settings(55));
+    QList<Activity> activity;
+    Settings s = settings(55);
+    s.onActivity = [&activity](Activity a) { activity << a; };
+    SefazClient client(s);
     const AuthorisationResult r = client.authorise(doc.xml);
     ASSERT_TRUE(r.authorised()) << r.error.toStdString() << r.xMotivo.toStdString();
+    // The send, then its answer being read.
+    EXPECT_EQ(activity, (QList<Activity>{Activity::Sending, Activity::Receiving, Activity::Idle}));
     EXPECT_EQ(r.key, doc.accessKey);
     EXPECT_EQ(r.protocol.digVal, doc.digestValue);
     EXPECT_TRUE(r.nfeProc.contains(doc.xml));

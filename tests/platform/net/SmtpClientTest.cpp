@@ -14,6 +14,7 @@ using net::SmtpClient;
 using net::SmtpError;
 using net::SmtpSecurity;
 using net::SmtpSettings;
+using net::SmtpStep;
 using zorv::test::SmtpPeer;
 
 namespace {
@@ -43,8 +44,11 @@ MailMessage sampleMessage()
     QByteArray binary;
     for (int i = 0; i < 3000; ++i) binary.append(char(i * 7 % 256));
     m.attachments.append({QStringLiteral("35240312345678000195550010000012341000012345-nfe.xml"),
-                          QByteArray("<?xml version=\"1.0\"?><nfeProc><NFe>ação</NFe></nfeProc>"), "application/xml"});
-    m.attachments.append({QStringLiteral("danfe.pdf"), binary, "application/pdf"});
+                          QByteArray("<?xml version=\"1.0\"?><nfeProc><NFe>ação</NFe></nfeProc>"),
+                          "application/xml",
+                          {},
+                          false});
+    m.attachments.append({QStringLiteral("danfe.pdf"), binary, "application/pdf", {}, false});
     return m;
 }
 
@@ -72,8 +76,16 @@ TEST(SmtpClientTest, DeliversBodyAndAttachmentsToEveryRecipient)
 {
     SmtpPeer peer;
     ZORV_START_SMTP_PEER(peer);
-    const MailMessage m = sampleMessage();
-    SmtpClient(settingsFor(peer)).send(m);
+    MailMessage m = sampleMessage();
+    m.replyTo = QStringLiteral("resposta@exemplo.com.br");
+    m.attachments[1].description = QStringLiteral("DANFE da nota nº 001234");
+    m.attachments[1].inlineDisposition = true;
+    QList<SmtpStep> steps;
+    SmtpClient(settingsFor(peer)).send(m, [&steps](SmtpStep s) { steps << s; });
+    // Every step, once, in order: each recipients' list by its own.
+    using S = SmtpStep;
+    EXPECT_EQ(steps, (QList<SmtpStep>{S::Start, S::Headers, S::Parts, S::Login, S::StartSending, S::Recipients, S::Cc, S::Bcc,
+                                      S::ReplyTo, S::Data, S::Logout, S::Done}));
 
     const auto mails = peer.received();
     ASSERT_EQ(mails.size(), 1);
@@ -96,7 +108,10 @@ TEST(SmtpClientTest, DeliversBodyAndAttachmentsToEveryRecipient)
         EXPECT_EQ(r.attachments[i].fileName, m.attachments[i].fileName);
         EXPECT_EQ(r.attachments[i].contentType.toLatin1(), m.attachments[i].contentType);
         EXPECT_EQ(r.attachments[i].data, m.attachments[i].data);
+        EXPECT_EQ(r.attachments[i].description, m.attachments[i].description);
     }
+    EXPECT_EQ(r.attachments[0].disposition, QStringLiteral("attachment"));
+    EXPECT_EQ(r.attachments[1].disposition, QStringLiteral("inline"));
     EXPECT_FALSE(r.overTls);
 }
 
@@ -136,6 +151,14 @@ TEST(SmtpClientTest, RefusedRecipientAndServerDownAreClearErrors)
     m.to = {QStringLiteral("recusa@exemplo.com.br")};
     m.cc.clear();
     m.bcc.clear();
+    QList<SmtpStep> steps;
+    try {
+        SmtpClient(settingsFor(peer)).send(m, [&steps](SmtpStep s) { steps << s; });
+        ADD_FAILURE() << "a refused recipient was sent to";
+    } catch (const SmtpError&) {}
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.last(), SmtpStep::Error) << "a failed send ends on its error step";
+    EXPECT_FALSE(steps.contains(SmtpStep::Done));
     const SmtpError refused = sendExpectingError(settingsFor(peer), m);
     EXPECT_EQ(refused.kind(), SmtpError::Kind::Refused);
     EXPECT_EQ(

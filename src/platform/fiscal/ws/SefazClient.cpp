@@ -477,6 +477,7 @@ Protocol SefazClient::sendBatch(const Submission& sub, AuthorisationResult& r)
     if (!exchange(s, Service::Autorizacao, sub.endpoint, sub.message, r.idLote + QStringLiteral("-env-lot.xml"),
                   r.idLote + QStringLiteral("-rec.xml"), "retEnviNFe", QStringLiteral("retEnviNFe_v4.00.xsd"), r, a))
         return {};
+    if (s.onActivity) s.onActivity(Activity::Receiving);
     r.batchStat = xml::childInt(a.ret, "cStat");
     r.batchMotivo = xml::childText(a.ret, "xMotivo");
     r.nRec = xml::childText(xml::child(a.ret, "infRec"), "nRec");

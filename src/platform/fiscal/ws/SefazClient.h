@@ -42,12 +42,15 @@ enum class Activity {
     ServiceStatus, // "Verificando Status do servico..."
     Sending, // authorisation
     ReceiptQuery, // asking for the result of a batch received for processing
+    Receiving, // the authority's answer to an authorisation arrived and is being read
     Querying, // protocol query by key
     Cancelling, // event 110111
     CorrectionLetter, // event 110110
     Event, // other events
     Voiding,
     Distribution,
+    RegisterQuery, // a taxpayer's register at the authority (none of our calls asks it yet)
+    Mailing, // a document being e-mailed (told by the mail senders, not by the client)
 };
 
 struct Settings {
