@@ -15,6 +15,13 @@
 #include <cstring>
 #include <unordered_map>
 
+// GCC 12 reports the move of a db::Value (a std::variant holding a QByteArray) into a Params
+// vector as maybe used uninitialized once the row writers here are inlined together: a known
+// false positive of its variant analysis, not a fault of this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 using zorv::Money;
 using zorv::db::Value;
 namespace fiscal = zorv::fiscal;
