@@ -172,7 +172,7 @@ TEST_F(JanelaEntradaTest, ANoteWithoutATrustworthySignatureIsImportedOnlyWhenThe
     // Without a signature the note is off the official schema: refused, nothing asked.
     fiscal::NFe semAssinaturaNota = notaFornecedor(QStringLiteral("88"));
     importarPelaJanela(gravar(semAssinatura(semAssinaturaNota), QStringLiteral("sem-assinatura.xml")));
-    EXPECT_TRUE(mostrou(QStringLiteral("Arquivo XML Inválido\r\nO XML não segue o schema oficial da NF-e")));
+    EXPECT_TRUE(mostrou(QStringLiteral("O XML não segue o schema oficial da NF-e")));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
 
     // Refusals of the file are shown and nothing is written.
@@ -253,6 +253,10 @@ TEST_F(JanelaEntradaTest, TheItemsAreLinkedBySearchByTheSuppliersCodeAndByRegist
             EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("REFERENCIA")).toString(), QStringLiteral("FOR-002"));
             EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("ID_NCM")).toString(), QStringLiteral("01012100"));
             EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("CFOP_DENTRO_ESTADO")).toInt(), 5102);
+            // The company's regime taxes PIS and COFINS by rate, which the supplier's note
+            // does not give: the user types them before confirming.
+            registro->QryCadastro->setValue(QStringLiteral("ALIQ_PIS"), Money::parse(QStringLiteral("1.65"), true));
+            registro->QryCadastro->setValue(QStringLiteral("ALIQ_COFINS"), Money::parse(QStringLiteral("7.6"), true));
         },
         answer::click(QStringLiteral("Confirmar"))));
     janela->btnCadastrarClick();

@@ -634,7 +634,9 @@ TEST_F(ComprasTest, TrustNeedsAChainToARootFetchedWhenMissing)
     };
 
     fiscal::NFe nota = notaFornecedor(QStringLiteral("21"));
-    const QByteArray genuina = assinar(nota, cadeia.leafPfx);
+    // With the authority's protocol: only the signature's chain is judged here.
+    const QByteArray assinada = assinar(nota, cadeia.leafPfx);
+    const QByteArray genuina = comProtocolo(assinada, nota.accessKey());
 
     // Offline: not verified, confirmed by the user, recorded so.
     c.BuscarAutoridades = false;
@@ -668,9 +670,9 @@ TEST_F(ComprasTest, TrustNeedsAChainToARootFetchedWhenMissing)
 
     // The attack: vNF changed, signed again under the attacker's authority.
     const QString id = QStringLiteral("NFe") + nota.accessKey();
-    QByteArray alterada = genuina;
+    QByteArray alterada = assinada;
     alterada.replace("<vNF>41.86</vNF>", "<vNF>4.86</vNF>");
-    ASSERT_NE(alterada, genuina);
+    ASSERT_NE(alterada, assinada);
     const QByteArray forjada = fiscal::Signer(fiscal::Certificate::fromPfx(cadeia.rogueLeafPfx, TestPki::instance().pfxPassword))
                                    .signElement(alterada, id);
     const TNotaEntrada ataque = TImportacaoNFeEntrada::LerXml(forjada, c);
@@ -857,7 +859,7 @@ TEST_F(ComprasTest, FiguresNegativeOrBeyondTheColumnsAreRefusedNamingTheItem)
     struct Caso {
         const char* nome;
         std::function<void(fiscal::NFe&)> mudar;
-        const char* trecho;
+        const char* trecho; // none: refused by the official schema first
     };
     const std::vector<Caso> casos = {
         // 9999999999.99 x 100000 (both within the schema) is 999999999999000: beyond the
@@ -876,25 +878,30 @@ TEST_F(ComprasTest, FiguresNegativeOrBeyondTheColumnsAreRefusedNamingTheItem)
              p.vUnCom = p.vUnTrib = d("9990000000000");
              p.qCom = p.qTrib = d("100000000000");
          },
-         "Item 1 - Produto: CAFE TORRADO 500G\r\nValor total (vUnCom x qCom)"},
+         nullptr},
         {"a negative quantity",
          [](fiscal::NFe& n) {
              auto& p = n.infNFe.det[1].prod;
              p.qCom = p.qTrib = d("-3.0000");
          },
-         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nQuantidade (qCom) negativo (-3.0000): uma NF-e não tem valores negativos"},
-        {"a negative discount", [](fiscal::NFe& n) { n.infNFe.det[0].prod.vDesc = d("-1.00"); },
-         "Item 1 - Produto: CAFE TORRADO 500G\r\nDesconto (vDesc) negativo"},
+         nullptr},
+        {"a negative discount", [](fiscal::NFe& n) { n.infNFe.det[0].prod.vDesc = d("-1.00"); }, nullptr},
         {"an instalment beyond the columns", [](fiscal::NFe& n) { n.infNFe.cobr->dup[1].vDup = d("999999999999999.99"); },
-         "Fatura 002\r\nValor da parcela (vDup)"},
+         nullptr},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         fiscal::NFe n = notaFornecedor();
         caso.mudar(n);
-        // Unsigned: the figures are judged before the signature, whatever it says.
+        // A figure the official schema refuses (a negative one, or more digits than it allows)
+        // never reaches the figures' check; one within the schema is judged by it.
         Motivo motivo{};
-        const QString texto = recusa([&] { TImportacaoNFeEntrada::LerXml(semAssinatura(n), ctx()); }, &motivo);
+        const QString texto = recusa([&] { TImportacaoNFeEntrada::LerXml(assinar(n), ctx()); }, &motivo);
+        if (caso.trecho == nullptr) {
+            EXPECT_EQ(motivo, Motivo::ArquivoInvalido) << texto.toStdString();
+            EXPECT_TRUE(texto.contains(QStringLiteral("O XML não segue o schema oficial da NF-e"))) << texto.toStdString();
+            continue;
+        }
         EXPECT_EQ(motivo, Motivo::ValorInvalido) << texto.toStdString();
         EXPECT_TRUE(texto.startsWith(QString::fromUtf8(caso.trecho))) << texto.toStdString();
         EXPECT_TRUE(texto.endsWith(QStringLiteral("A NF-e não foi importada: nenhum dado foi gravado."))) << texto.toStdString();
@@ -909,7 +916,7 @@ TEST_F(ComprasTest, FiguresNegativeOrBeyondTheColumnsAreRefusedNamingTheItem)
     p.qCom = p.qTrib = d("10000.0000");
     n.infNFe.det[0].prod.qCom = n.infNFe.det[0].prod.qTrib = d("0.0001");
     const TResultadoImportacao r =
-        TImportacaoNFeEntrada::Importar(conn, ctx(), TImportacaoNFeEntrada::LerXml(semAssinatura(n), ctx()), true);
+        TImportacaoNFeEntrada::Importar(conn, ctx(), TImportacaoNFeEntrada::LerXml(assinar(n), ctx()), true);
     EXPECT_EQ(valor(QStringLiteral("SELECT VL_TOTAL FROM COMPRAS_ITENS WHERE CODIGO = :C AND CODPRODFOR = 'FOR-002'"),
                     {{QStringLiteral("C"), r.Compra}}),
               Money::fromScaled(9223372036854770000LL));

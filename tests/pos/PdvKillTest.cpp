@@ -27,7 +27,7 @@ TEST(PdvKill, KilledTerminalsLoseNothing)
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     const QRegularExpression figuras(
         QStringLiteral("^authorised_lost (\\d+) unposted (\\d+) dup_numbers (\\d+) stock_drift (\\S+) "
-                       "cash_drift (\\S+)$"),
+                       "cash_drift (\\S+) payments_drift (\\S+)$"),
         QRegularExpression::MultilineOption);
     const auto m = figuras.match(out);
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();
@@ -36,6 +36,8 @@ TEST(PdvKill, KilledTerminalsLoseNothing)
     EXPECT_EQ(m.captured(3), QStringLiteral("0")) << out.toStdString();
     EXPECT_EQ(m.captured(4), QStringLiteral("0,00")) << out.toStdString();
     EXPECT_EQ(m.captured(5), QStringLiteral("0,00")) << out.toStdString();
+    // Each sale's receivables, card rows and cheques exist once and add up to what was paid.
+    EXPECT_EQ(m.captured(6), QStringLiteral("0,00")) << out.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("numbers_unlisted 0\\b")))) << out.toStdString();
 #endif
 }

@@ -138,7 +138,8 @@ TEST_F(ImpostoItemVendaTest, SimplesNacionalKeepsOnlyIbsCbs)
     for (const char* c :
          {"ICMS", "BASE_ICMS", "VLR_ICMS", "BASE_PIS_ICMS", "VPIS", "BASE_COFINS_ICMS", "VCOFINS", "BASE_IPI", "VLR_IPI"})
         EXPECT_EQ(coluna(v, 1, c), Money()) << c;
-    EXPECT_EQ(coluna(v, 1, "VLR_BASE_IBS_CBS"), m("40"));
+    // The whole base, as the document states it; the class's 60 % reduction lowers each rate.
+    EXPECT_EQ(coluna(v, 1, "VLR_BASE_IBS_CBS"), m("100"));
     EXPECT_EQ(coluna(v, 1, "VLR_CBS"), m("0,36"));
     EXPECT_EQ(coluna(v, 1, "VLR_IBS_UF"), m("0,04"));
 }
