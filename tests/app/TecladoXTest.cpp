@@ -43,6 +43,8 @@ struct Caso {
     const char* nome;
     const char* tela;
     bool gerenciadorJanelas;
+    // The key that moves from the user to the password: Return, or Tab as most people press.
+    const char* paraSenha;
 };
 
 class TecladoXTest : public ::testing::TestWithParam<Caso> {};
@@ -131,11 +133,11 @@ TEST_P(TecladoXTest, FirstCompanyAndLoginWithTheMainReturnKey)
     tecla({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space"), QStringLiteral("alt+g")});
     ASSERT_TRUE(x.esperarSumir(kEmpresaNova, 30000)) << saida();
 
-    // The login: the user, Return to the password, the password, Return to log in; the main
-    // keyboard's Return both times.
+    // The login: the user, Return or Tab to the password, the password, the main keyboard's
+    // Return to log in.
     ASSERT_TRUE(x.esperarJanela(kLogin, 60000)) << saida();
     digitar(QStringLiteral("ADMIN"));
-    tecla({QStringLiteral("Return")});
+    tecla({QString::fromLatin1(caso.paraSenha)});
     digitar(QStringLiteral("ADMIN"));
     tecla({QStringLiteral("Return")});
     const bool entrou = x.esperarSumir(kLogin, 40000);
@@ -167,8 +169,8 @@ TEST_P(TecladoXTest, FirstCompanyAndLoginWithTheMainReturnKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Telas, TecladoXTest,
-                         ::testing::Values(Caso{"SemGerenciador1024", "1024x768x24", false},
-                                           Caso{"Openbox1366", "1366x768x24", true}),
+                         ::testing::Values(Caso{"SemGerenciador1024", "1024x768x24", false, "Return"},
+                                           Caso{"Openbox1366", "1366x768x24", true, "Tab"}),
                          [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
 
 } // namespace
