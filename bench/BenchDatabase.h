@@ -21,6 +21,10 @@
 
 namespace zorv::bench {
 
+// The exit status of a benchmark that had nothing to measure (the server it needs is not
+// configured): its test run reports it skipped (SKIP_RETURN_CODE), not passed.
+inline constexpr int kSkipped = 77;
+
 inline QString sourceDir()
 {
     const QString env = qEnvironmentVariable("ZORV_SOURCE_DIR");

@@ -38,7 +38,7 @@
 // --sem-escala (the small run of the test suite) checks the drift only. The server is the one
 // of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT, ZORV_TEST_FB_DIR (a folder
 // the server can write) and ZORV_TEST_FB_PASSWORD; without it the benchmark says so and ends
-// with status 0.
+// with status 77 (skipped).
 #include "BenchDatabase.h"
 #include "domain/TBaixaTitulos.h"
 #include "domain/TCofre.h"
@@ -445,7 +445,7 @@ int main(int argc, char** argv)
             !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
         if (!server) {
             std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
-            return 0;
+            return zorv::bench::kSkipped;
         }
         const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_finance"));
         const QString model = dir.path() + QStringLiteral("/model.fdb");

@@ -26,7 +26,7 @@
 //
 // The same seed replays the same operations and kill points. Needs the server of the
 // network-mode tests (ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT, ZORV_TEST_FB_DIR,
-// ZORV_TEST_FB_PASSWORD); without it it says so and ends with status 0.
+// ZORV_TEST_FB_PASSWORD); without it it says so and ends with status 77 (skipped).
 #include "BenchDatabase.h"
 
 #include "domain/TBaixaTitulos.h"
@@ -789,7 +789,7 @@ int executar(const QStringList& args)
     const int operacoes = pos.size() > 1 ? std::max(1, pos[1].toInt()) : 100;
     if (qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() || qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty()) {
         std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR)\n");
-        return 0;
+        return zorv::bench::kSkipped;
     }
     std::printf("seed %u rounds %d operations_per_terminal %d terminals %d\n", semente, rodadas, operacoes, kTerminais);
     std::fflush(stdout);

@@ -31,7 +31,7 @@
 //   bench_pdv_kill [rounds = 100] [terminals = 4] [--seed N]
 //
 // Needs the server of the network-mode tests (ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT,
-// ZORV_TEST_FB_DIR, ZORV_TEST_FB_PASSWORD); without it it says so and ends with status 0.
+// ZORV_TEST_FB_DIR, ZORV_TEST_FB_PASSWORD); without it it says so and ends with status 77 (skipped).
 #include "BenchDatabase.h"
 #include "BenchPdv.h"
 #include "BenchStandIn.h"
@@ -351,7 +351,7 @@ int executar(const QStringList& args)
     const int terminais = pos.size() > 1 ? std::clamp(pos[1].toInt(), 1, 8) : 4;
     if (qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() || qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty()) {
         std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR)\n");
-        return 0;
+        return zorv::bench::kSkipped;
     }
     std::printf("seed %u rounds %d terminals %d\n", semente, rodadas, terminais);
     std::fflush(stdout);

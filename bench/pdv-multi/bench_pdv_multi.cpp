@@ -26,7 +26,7 @@
 //
 // The server is the one of the network-mode tests: ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT,
 // ZORV_TEST_FB_DIR (a folder the server can write) and ZORV_TEST_FB_PASSWORD. Without it the
-// benchmark says so and prints no figures (exit code 0).
+// benchmark says so and prints no figures (exit code 77, skipped).
 #include "BenchDatabase.h"
 #include "BenchPdv.h"
 #include "BenchStandIn.h"
@@ -246,7 +246,7 @@ int main(int argc, char** argv)
             !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
         if (!server) {
             std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
-            return 0;
+            return zorv::bench::kSkipped;
         }
         const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_pdv_multi"));
         const QString model = dir.path() + QStringLiteral("/model.fdb");
