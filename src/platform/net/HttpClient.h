@@ -3,7 +3,8 @@
 //
 // TLS is always 1.2 or newer and the server certificate is always verified: against the CA
 // bundle the request names, or against the system's store when it names none. A client
-// certificate is given as the bytes of a PFX (PKCS#12) file and its password; PFX files
+// certificate is given as the bytes of a PFX (PKCS#12) file and its password, or as a key
+// handle whose key stays on a smart card or token (see ClientCertificate); PFX files
 // protected with the old RC2-40 cipher load, because initialise() loads OpenSSL's legacy
 // provider before libcurl starts.
 //
