@@ -271,7 +271,9 @@ TokenStore::~TokenStore()
 
 namespace {
 QMutex g_sharedMutex;
-std::unique_ptr<TokenStore> g_shared;
+// Never destroyed at exit: the drivers' own static objects may be gone by then, and finalising
+// a module after them crashes (SoftHSM does). The system ends the sessions with the process.
+TokenStore* g_shared = nullptr;
 PinPrompt g_sharedPrompt;
 } // namespace
 
@@ -279,7 +281,7 @@ TokenStore& TokenStore::shared()
 {
     QMutexLocker lock(&g_sharedMutex);
     if (!g_shared) {
-        g_shared = std::make_unique<TokenStore>();
+        g_shared = new TokenStore();
         g_shared->setPinPrompt(g_sharedPrompt);
     }
     return *g_shared;
@@ -288,8 +290,8 @@ TokenStore& TokenStore::shared()
 void TokenStore::resetShared()
 {
     QMutexLocker lock(&g_sharedMutex);
-    if (g_shared) g_shared->close();
-    g_shared.reset();
+    delete g_shared;
+    g_shared = nullptr;
 }
 
 QString TokenStore::modulePath() const
@@ -299,7 +301,7 @@ QString TokenStore::modulePath() const
 
 void TokenStore::setPinPrompt(PinPrompt prompt)
 {
-    if (this == g_shared.get()) g_sharedPrompt = prompt;
+    if (this == g_shared) g_sharedPrompt = prompt;
     QMutexLocker lock(&d->mutex);
     d->prompt = std::move(prompt);
 }
