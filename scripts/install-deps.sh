@@ -13,6 +13,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libssl-dev openssl libargon2-dev libxml2-dev libxml2-utils libxmlsec1-dev xmlsec1 libcurl4-openssl-dev libcpp-httplib-dev zlib1g-dev
   libqrencode-dev libzint-dev libboost-dev libcups2-dev
+  libp11-dev p11-kit opensc softhsm2
   libgtest-dev libgmock-dev
   python3 python3-aiosmtpd poppler-utils zbar-tools strace xvfb xauth xdotool openbox fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji
 )

@@ -3,19 +3,32 @@
 // loaded, as in a running program); one RSA-2048 signature with the same key through OpenSSL,
 // the floor of any signed document; `xmlsec1 --sign` on the same NFC-e as a separate process.
 //
-// Output, one figure per line, the last one the ratio NFC-e / RSA:
+// The same NFC-e signed through an A3 token (a SoftHSM2 token made for the run, reached as the
+// program reaches one: TokenStore over p11-kit's proxy), against the bare RSA signature of the
+// same key made by SoftHSM through the raw PKCS#11 calls (C_SignInit, C_Sign) in the same run,
+// the two timed in turns so both meet the same load of the machine.
+//
+// Output, one figure per line:
 //   nfce_ms <n>
 //   nfe990_ms <n>
 //   rsa_ms <n>
 //   xmlsec_cli_ms <n>
-//   ratio <n>
-// Goals: ratio <= 10, nfe990_ms <= 150.
+//   ratio <n>                      NFC-e / RSA
+//   nfce_a3_ms <n>                 the whole NFC-e (built, signed, validated) through the token
+//   sign_a1_ms <n>                 the signature alone over the written NFC-e, A1 key
+//   rsa_a3_ms <n>                  one RSA signature through OpenSSL with the token's key
+//   sign_a3_ms <n>                 the signature alone over the written NFC-e, token's key
+//   pkcs11_rsa_ms <n>              C_SignInit + C_Sign on the token, timed in turns with sign_a3
+//   ratio_a3 <n>                   sign_a3 / pkcs11_rsa
+//   ratio_a3_rsa <n>               rsa_a3 / pkcs11_rsa: what the layer adds to the token's own work
+// Goals: ratio <= 10, nfe990_ms <= 150, ratio_a3 <= 1.5.
 //
 //   bench_fiscal [runs = 101]
 //
 // runs: the NFC-e's timed runs; the NF-e takes a fifth of them, the RSA signature twice as many,
 // the command line a fifteenth (at least one each).
 #include "BenchTiming.h"
+#include "SoftHsmToken.h"
 #include "platform/core/Version.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/DocumentSigner.h"
@@ -23,6 +36,7 @@
 #include "platform/fiscal/NFeXml.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/Signer.h"
+#include "platform/fiscal/TokenStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,10 +44,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <openssl/evp.h>
+#include <p11-kit/p11-kit.h>
+#include <p11-kit/pkcs11.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace zorv;
@@ -169,6 +186,76 @@ NFe build(bool nfce, int items)
     return n;
 }
 
+// The bare signature through PKCS#11: the token's private key found by its class, then
+// C_SignInit/C_Sign with RSA PKCS#1 v1.5 over SHA-1 (what the document's signature uses), on
+// one session logged in once.
+class RawPkcs11 {
+public:
+    RawPkcs11(const QString& module, const QByteArray& pin)
+    {
+        f = p11_kit_module_load(module.toLocal8Bit().constData(), 0);
+        if (!f || p11_kit_module_initialize(f) != CKR_OK) return;
+        initialised = true;
+        CK_SLOT_ID slotIds[16];
+        CK_ULONG count = 16;
+        if (f->C_GetSlotList(CK_TRUE, slotIds, &count) != CKR_OK || count == 0
+            || f->C_OpenSession(slotIds[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session) != CKR_OK)
+            return;
+        const CK_RV login = f->C_Login(session, CKU_USER, reinterpret_cast<CK_UTF8CHAR*>(const_cast<char*>(pin.constData())),
+                                       CK_ULONG(pin.size()));
+        CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY;
+        CK_ATTRIBUTE find[] = {{CKA_CLASS, &keyClass, sizeof keyClass}};
+        CK_ULONG found = 0;
+        if ((login == CKR_OK || login == CKR_USER_ALREADY_LOGGED_IN) && f->C_FindObjectsInit(session, find, 1) == CKR_OK) {
+            f->C_FindObjects(session, &key, 1, &found);
+            f->C_FindObjectsFinal(session);
+        }
+        ready = found == 1;
+    }
+    ~RawPkcs11()
+    {
+        if (session) f->C_CloseSession(session);
+        if (initialised) p11_kit_module_finalize(f);
+        if (f) p11_kit_module_release(f);
+    }
+    bool ok() const { return ready; }
+    bool sign(const QByteArray& message)
+    {
+        unsigned char sig[512];
+        CK_ULONG len = sizeof sig;
+        CK_MECHANISM mechanism{CKM_SHA1_RSA_PKCS, nullptr, 0};
+        return f->C_SignInit(session, &mechanism, key) == CKR_OK
+               && f->C_Sign(session, reinterpret_cast<CK_BYTE*>(const_cast<char*>(message.constData())), CK_ULONG(message.size()),
+                            sig, &len)
+                      == CKR_OK;
+    }
+
+private:
+    CK_FUNCTION_LIST* f = nullptr;
+    bool initialised = false;
+    bool ready = false;
+    CK_SESSION_HANDLE session = 0;
+    CK_OBJECT_HANDLE key = 0;
+};
+
+// Medians of two kinds of work timed in turns, so both meet the same load of the machine.
+std::pair<double, double> medianPairMs(int runs, const std::function<void()>& a, const std::function<void()>& b)
+{
+    std::vector<double> ta, tb;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        a();
+        ta.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        b();
+        tb.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ta.begin(), ta.end());
+    std::sort(tb.begin(), tb.end());
+    return {ta[ta.size() / 2], tb[tb.size() / 2]};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -252,5 +339,65 @@ int main(int argc, char** argv)
     else
         std::printf("xmlsec_cli_ms n/a\n");
     std::printf("ratio %.2f\n", nfceMs / rsaMs);
+
+    // A3: the same certificate and key on a SoftHSM2 token.
+    try {
+        zorv::test::SoftHsmToken token;
+        token.initToken();
+        QFile pfx(d + QStringLiteral("/cert.pfx"));
+        pfx.open(QIODevice::ReadOnly);
+        token.importPfx(pfx.readAll(), "1234");
+        double a3Ms = -1, nfceA3Ms = -1, a1SignMs = -1, evpA3Ms = -1, rawMs = -1;
+        // The NFC-e as written before its signature.
+        NFe unsignedDoc = build(true, 10);
+        DocumentSigner::sign(unsignedDoc, signer, nfce, false);
+        unsignedDoc.signature = {};
+        const QByteArray unsigned_ = NFeXml::write(unsignedDoc);
+        {
+            TokenStore store;
+            store.setPinPrompt([&](const PinRequest&) { return std::optional<QByteArray>(token.pin()); });
+            const Signer tokenSigner(store.open(certificate.serialNumber()));
+            const auto a3Once = [&] {
+                NFe doc = build(true, 10);
+                DocumentSigner::sign(doc, tokenSigner, nfce);
+            };
+            a3Once();
+            nfceA3Ms = medianMs(runs, a3Once);
+            // The signature alone over the NFC-e already written, in turns with the raw PKCS#11
+            // signature of the same key on the same token.
+            const QString id = unsignedDoc.infNFe.Id;
+            RawPkcs11 raw(zorv::test::SoftHsmToken::softHsmModule(), token.pin());
+            if (raw.ok()) {
+                bool rawOk = true;
+                std::tie(a3Ms, rawMs) = medianPairMs(
+                    2 * runs, [&] { tokenSigner.signElement(unsigned_, id); }, [&] { rawOk = raw.sign(unsigned_) && rawOk; });
+                if (!rawOk) rawMs = -1;
+            }
+            a1SignMs = medianMs(2 * runs, [&] { signer.signElement(unsigned_, id); });
+            evpA3Ms = medianMs(2 * runs, [&] {
+                EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+                unsigned char sig[512];
+                size_t len = sizeof sig;
+                EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, tokenSigner.certificate().privateKey());
+                EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char*>(message.constData()),
+                               size_t(message.size()));
+                EVP_MD_CTX_free(ctx);
+            });
+        }
+        std::printf("nfce_a3_ms %.3f\n", nfceA3Ms);
+        std::printf("sign_a1_ms %.3f\n", a1SignMs);
+        std::printf("rsa_a3_ms %.3f\n", evpA3Ms);
+        std::printf("sign_a3_ms %.3f\n", a3Ms);
+        if (rawMs > 0) {
+            std::printf("pkcs11_rsa_ms %.3f\n", rawMs);
+            std::printf("ratio_a3 %.2f\n", a3Ms / rawMs);
+            if (evpA3Ms > 0) std::printf("ratio_a3_rsa %.2f\n", evpA3Ms / rawMs);
+        } else {
+            std::printf("pkcs11_rsa_ms n/a\nratio_a3 n/a\n");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "A3: %s\n", e.what());
+        std::printf("sign_a3_ms n/a\npkcs11_rsa_ms n/a\nratio_a3 n/a\n");
+    }
     return 0;
 }

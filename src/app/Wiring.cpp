@@ -30,6 +30,7 @@
 #include "orders/TFrmPedidoVendas.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
+#include "platform/ui/TokenDialogs.h"
 #include "pos/ui/TFrmManutencaoNFCe.h"
 #include "pos/ui/TFrmPDV.h"
 #include "registers/TConfiguracaoEmpresa.h"
@@ -62,6 +63,8 @@ namespace zorv::app {
 void registrarModulos()
 {
     TModulosPrincipal& m = TfrmPrincipal::Modulos();
+    // The PIN of an A3 certificate is asked in a masked box, once per program run.
+    zorv::ui::installTokenPinPrompt();
     m.CriarDmNFe = [](QObject* owner) { return new TdmNFe(owner); };
     m.CriarDmDashboard = [](QObject* owner) { return new TdmDashboard(owner); };
     m.CriarFrmDashboard = [](QWidget* parent) { return new TFrmDashboard(parent); };

@@ -124,7 +124,7 @@ const fiscal::Signer& TEmissaoNFe::assinante()
         if (c.isNull())
             throw fiscal::CertificateError(fiscal::CertificateError::Kind::FileNotFound,
                                            QStringLiteral("Certificado digital não configurado."));
-        m_assinante = std::make_unique<fiscal::Signer>(fiscal::Certificate::fromPfx(c.pfx, c.password));
+        m_assinante = std::make_unique<fiscal::Signer>(fiscal::ws::certificateOf(c));
     }
     return *m_assinante;
 }

@@ -8,6 +8,7 @@
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/fiscal/Signer.h"
+#include "platform/fiscal/TokenStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -78,6 +79,11 @@ void TdmNFe::SetCertificados()
     }
     FCertificadoArquivo = arquivo;
     FCertificadoNumSerie = e.NFE_CERTIFICADO_NUMSERIE.trimmed();
+    // No file and a serial number: the A3 certificate on a token, opened (PIN) when first used.
+    if (arquivo.isEmpty() && !FCertificadoNumSerie.isEmpty()) {
+        s.certificate.tokenSerial = FCertificadoNumSerie;
+        s.certificate.ownerCnpj = e.CNPJ;
+    }
     // 4. web services
     s.uf = e.END_UF.trimmed().toUpper();
     s.timeoutMs = 18000;
@@ -225,7 +231,9 @@ zorv::fiscal::Certificate TdmNFe::Certificado()
         const QString serie = e ? e->NFE_CERTIFICADO_NUMSERIE.trimmed() : QString();
         // A file that vanished since the configuration reads as no file.
         const QString arquivo = FChaveCertificado.isEmpty() ? QString() : FCertificadoArquivo;
-        FCertificado = zorv::fiscal::Certificate::fromSettings(arquivo, FConfiguracao.certificate.password, serie);
+        FCertificado = arquivo.isEmpty() && !serie.isEmpty()
+                           ? zorv::fiscal::TokenStore::shared().open(serie, e ? e->CNPJ : QString())
+                           : zorv::fiscal::Certificate::fromSettings(arquivo, FConfiguracao.certificate.password, serie);
         ++FCarregamentos;
     }
     return *FCertificado;

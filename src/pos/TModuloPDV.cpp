@@ -247,6 +247,10 @@ QString TModuloPDV::SetCertificado()
     if (QFile f(arquivo); !arquivo.isEmpty() && f.open(QIODevice::ReadOnly)) {
         ws.certificate.pfx = f.readAll();
         ws.certificate.password = m.CertificadoSenha;
+    } else if (arquivo.isEmpty() && !e.NFE_CERTIFICADO_NUMSERIE.trimmed().isEmpty()) {
+        // The A3 certificate on a token: opened (PIN) when the first NFC-e is signed.
+        ws.certificate.tokenSerial = e.NFE_CERTIFICADO_NUMSERIE.trimmed();
+        ws.certificate.ownerCnpj = e.CNPJ;
     }
     m.TipoSSL = TServicos::SetCertificadoDigital(ws, e.NFE_SSL_TIPO);
     m.TipoTLS = TServicos::SetCertificadoSeguranca(ws, e.NFE_TSL_TIPO);

@@ -131,7 +131,7 @@ const Signer& TNFCeService::assinante()
         const net::ClientCertificate& c = m_config.WebServices.certificate;
         if (c.isNull())
             throw CertificateError(CertificateError::Kind::FileNotFound, QStringLiteral("Certificado digital não configurado."));
-        m_assinante = std::make_unique<Signer>(Certificate::fromPfx(c.pfx, c.password));
+        m_assinante = std::make_unique<Signer>(ws::certificateOf(c));
     }
     return *m_assinante;
 }

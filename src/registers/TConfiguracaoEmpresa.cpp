@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
 #include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/TokenStore.h"
 
 using zorv::db::Dataset;
 using zorv::db::TransactionGuard;
@@ -248,13 +249,16 @@ TConfiguracaoEmpresa::TCertificadoVerificado TConfiguracaoEmpresa::VerificarCert
                                                                                         const QString& ANumSerie,
                                                                                         const QDateTime& AAgora)
 {
+    // No file and a serial number: the A3 certificate on a token, read without its PIN.
+    const bool a3 = AArquivo.trimmed().isEmpty() && !ANumSerie.trimmed().isEmpty();
     const zorv::fiscal::Certificate c =
-        zorv::fiscal::Certificate::fromSettings(AArquivo.trimmed(), ASenha.trimmed().toUtf8(), ANumSerie.trimmed());
+        a3 ? zorv::fiscal::TokenStore::shared().find(ANumSerie).certificate
+           : zorv::fiscal::Certificate::fromSettings(AArquivo.trimmed(), ASenha.trimmed().toUtf8(), ANumSerie.trimmed());
     TCertificadoVerificado r;
     r.Titular = c.commonName().section(u':', 0, 0);
     r.CNPJ = c.cnpj();
     r.Validade = c.notAfter().toLocalTime();
-    r.Tipo = QStringLiteral("A1");
+    r.Tipo = a3 ? QStringLiteral("A3") : QStringLiteral("A1");
     // Expired to the second: a certificate that ended earlier today is expired.
     r.Vencido = AAgora.toUTC() > c.notAfter();
     return r;

@@ -74,13 +74,14 @@ public:
     // src/app/Wiring.cpp; none: nothing more happens).
     static std::function<void()> AoSalvarEmpresa;
 
-    // The A1 certificate checked: loaded from the PFX file with its password (a store serial
-    // number with no file is refused with a message; any failure throws with the reason).
+    // The certificate checked: the A1 one loaded from the PFX file with its password, or, with
+    // no file and a serial number, the A3 one as the token shows it (no PIN needed); any
+    // failure (no token holding it among them) throws with the reason.
     struct TCertificadoVerificado {
         QString Titular;
         QString CNPJ;
         QDateTime Validade; // local time
-        QString Tipo; // "A1"
+        QString Tipo; // "A1" or "A3"
         bool Vencido = false;
         // The message of the check: "ATENÇÃO: Certificado vencido desde dd/mm/yyyy!" or the details.
         QString Titulo() const;

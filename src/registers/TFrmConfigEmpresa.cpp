@@ -7,6 +7,7 @@
 
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TTratamentoErros.h"
+#include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 
@@ -14,10 +15,14 @@
 #include "platform/db/Dataset.h"
 #include "platform/devices/RawPrinter.h"
 #include "platform/devices/SerialPorts.h"
+#include "platform/fiscal/TokenStore.h"
+#include "platform/fiscal/ws/SefazClient.h"
 #include "platform/ui/DataBinding.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/TokenDialogs.h"
 #include "platform/ui/Widgets.h"
+#include "platform/ui/WorkerRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -752,19 +757,41 @@ void TFrmConfigEmpresa::btnCertificadoA1Click()
 
 void TFrmConfigEmpresa::btnNumSerieA3Click()
 {
-    const QString tipo = registros::TextoCampo(*QryParametros, QStringLiteral("NFE_SSL_TIPO")).toUpper();
-    if (tipo == u"OPENSSL") {
+    const QString tipoSsl = registros::TextoCampo(*QryParametros, QStringLiteral("NFE_SSL_TIPO"));
+    if (tipoSsl.toUpper() == u"OPENSSL") {
         TSistemaMensagens::Informar(
             QStringLiteral("[Tipo de SSL] Para ler número de série de certificado digital,\rutilize WinCrypt ou Capicom."));
         return;
     }
-    // There is no Windows certificate store here: an A3 certificate is not read by its serial.
-    TSistemaMensagens::Informar(QStringLiteral("Este sistema não lê certificados do repositório do Windows (A3).\r\n"
-                                               "Use o certificado A1: escolha o arquivo PFX e informe a senha."));
+    // The A3 certificates: those on the tokens and cards present, through PKCS#11.
+    QList<zorv::fiscal::TokenCertificate> lista;
+    try {
+        zorv::fiscal::ws::Settings ssl;
+        TUtilitarios::SetCertificadoDigital(ssl, tipoSsl);
+        zorv::ui::runOffScreenThread(this, [&] { lista = zorv::fiscal::TokenStore::shared().certificates(); });
+    } catch (const std::exception& e) {
+        TTratamentoErros::TratarErro(e);
+        return;
+    }
+    const QString serie = zorv::ui::selectTokenCertificate(this, lista);
+    if (serie.isEmpty() || !Editar()) return;
+    QryParametros->setValue(QStringLiteral("NFE_CERTIFICADO_NUMSERIE"), serie);
 }
 
 void TFrmConfigEmpresa::btnVerificarValidadeClick()
 {
+    // No file and an A3 serial: the token's certificate, which needs no path nor password.
+    const QString serieA3 = registros::TextoCampo(*QryParametros, QStringLiteral("NFE_CERTIFICADO_NUMSERIE"));
+    if (edtCertificadoA1->text().trimmed().isEmpty() && !serieA3.trimmed().isEmpty()) {
+        try {
+            TConfiguracaoEmpresa::TCertificadoVerificado c;
+            zorv::ui::runOffScreenThread(this, [&] { c = TConfiguracaoEmpresa::VerificarCertificado({}, {}, serieA3); });
+            TSistemaMensagens::Informar(c.Mensagem(), c.Titulo());
+        } catch (const std::exception& e) {
+            TSistemaMensagens::Avisar(QStringLiteral("Erro ao carregar o certificado: ") + zorv::messageOf(e));
+        }
+        return;
+    }
     if (edtCertificadoA1->text().trimmed().isEmpty()) {
         TSistemaMensagens::Avisar(QStringLiteral("Primeiro coloque o caminho do certificado digital!"));
         btnCertificadoA1Click();

@@ -7,8 +7,11 @@
 
 #include "PrintChecks.h"
 #include "SmtpPeer.h"
+#include "SoftHsmToken.h"
 #include "foundation/TUtilitarios.h"
 #include "platform/db/Query.h"
+#include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/TokenStore.h"
 #include "pos/TConclusaoVendaPDV.h"
 #include "pos/TPagamentoPDV.h"
 #include "pos/TParcelasPDV.h"
@@ -272,6 +275,82 @@ TEST_F(ConclusaoVendaTest, WithoutACertificateTheSaleWaitsUnnumberedAndIsConclud
     EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QStringLiteral("501"));
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+}
+
+// An A3 certificate on a token (SoftHSM2 through p11-kit): a token missing, an expired
+// certificate, another company's certificate and a wrong PIN each stop the sale before it takes
+// a number, the first three without costing a PIN try; with the company's token and its PIN the
+// token signs the NFC-e and authenticates the connection to the authority.
+TEST_F(ConclusaoVendaTest, A3TokenRefusesBeforeTheNumberAndSignsTheSale)
+{
+    const TestPki& pki = TestPki::instance();
+    const int v = venderNoCaixa({{"PAO", Money(8)}}, Money(8));
+    int pedidos = 0;
+    QByteArray pin;
+    // The program's store forgets this test's prompt and token whatever happens below.
+    struct Limpeza {
+        ~Limpeza()
+        {
+            fiscal::TokenStore::shared().setPinPrompt({});
+            fiscal::TokenStore::resetShared();
+        }
+    } limpeza;
+    const auto configA3 = [&](const QByteArray& pfx) {
+        TConfigConclusao c = config();
+        c.NFCe.WebServices.certificate = {};
+        c.NFCe.WebServices.certificate.tokenSerial = fiscal::Certificate::fromPfx(pfx, pki.pfxPassword).serialNumber();
+        c.NFCe.WebServices.certificate.ownerCnpj = QStringLiteral("11.222.333/0001-81");
+        c.NFCe.Terminal = QStringLiteral("CAIXA01");
+        return c;
+    };
+    const auto prepararToken = [&](SoftHsmToken& token, const QByteArray& pfx, const QByteArray& pinDigitado) {
+        fiscal::TokenStore::resetShared();
+        if (!pfx.isEmpty()) {
+            token.initToken();
+            token.importPfx(pfx, pki.pfxPassword);
+        }
+        pedidos = 0;
+        pin = pinDigitado;
+        fiscal::TokenStore::shared().setPinPrompt([&](const fiscal::PinRequest&) {
+            ++pedidos;
+            return std::optional<QByteArray>(pin);
+        });
+    };
+    const struct {
+        const char* nome;
+        QByteArray pfx; // on the token; empty: no token
+        QByteArray pin;
+        const char* trecho;
+        int pedidosPin;
+    } casos[] = {
+        {"sem token", {}, "1234", "não encontrado", 0},
+        {"vencido", pki.expiredClientPfx, "1234", "vencido", 0},
+        {"outra empresa", pki.otherCompanyPfx, "1234", "pertence a outro CNPJ", 0},
+        {"PIN errado", pki.clientPfx, "0000", "PIN incorreto", 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SoftHsmToken token;
+        prepararToken(token, c.pfx, c.pin);
+        const TResultadoConclusao r = concluir(v, configA3(c.pfx.isEmpty() ? pki.clientPfx : c.pfx));
+        EXPECT_EQ(r.Desfecho, TDesfechoVenda::SemCertificado) << r.Mensagem.toStdString();
+        EXPECT_TRUE(r.Mensagem.contains(QString::fromUtf8(c.trecho))) << r.Mensagem.toStdString();
+        EXPECT_EQ(pedidos, c.pedidosPin);
+        EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL").toInt(), 0);
+        EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("ABERTO"));
+        EXPECT_EQ(sefaz.count(SefazStandIn::Service::Authorisation), 0);
+        fiscal::TokenStore::resetShared();
+    }
+
+    SoftHsmToken token;
+    prepararToken(token, pki.clientPfx, "1234");
+    const TResultadoConclusao r = concluir(v, configA3(pki.clientPfx));
+    ASSERT_TRUE(r.Concluida()) << r.Mensagem.toStdString();
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QStringLiteral("501"));
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
+    ASSERT_EQ(sefaz.count(SefazStandIn::Service::Authorisation), 1);
+    EXPECT_TRUE(sefaz.received().last().clientSubject.contains(pki.clientCommonName));
 }
 
 // No receipt printer where the terminal says: the sale is concluded and posted, and the

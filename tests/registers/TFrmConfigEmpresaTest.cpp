@@ -4,6 +4,7 @@
 // certificate check with real PFX files, and the reserved settings.
 #include "registers/TFrmConfigEmpresa.h"
 #include "BancoAtualizado.h"
+#include "SoftHsmToken.h"
 #include "TestPki.h"
 #include "domain/TCriptografia.h"
 #include "foundation/TGerenciadorLog.h"
@@ -13,8 +14,12 @@
 #include "foundation/TdmConexao.h"
 #include "invoices/TdmNFe.h"
 #include "lookup/TIDBEditDialog.h"
+#include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/TokenStore.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/TokenDialogs.h"
+#include "platform/ui/WorkerRun.h"
 #include "registers/CamposCadastro.h"
 #include <gtest/gtest.h>
 
@@ -27,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace zorv;
@@ -381,6 +387,86 @@ TEST_F(ConfigEmpresaTest, CertificateCheck)
     w->EditSenhaA1->setText(senha);
     w->btnVerificarValidadeClick();
     EXPECT_TRUE(textos().contains(QStringLiteral("ATENÇÃO: Certificado vencido desde ")));
+}
+
+TEST_F(ConfigEmpresaTest, A3CertificateIsPickedFromTheTokenAndChecked)
+{
+    const test::TestPki& pki = test::TestPki::instance();
+    fiscal::TokenStore::resetShared();
+    test::SoftHsmToken token;
+    token.initToken();
+    token.importPfx(pki.clientPfx, pki.pfxPassword);
+    const QString serie = fiscal::Certificate::fromPfx(pki.clientPfx, pki.pfxPassword).serialNumber();
+    const auto campo = [this](const char* nome) {
+        return registros::TextoCampo(*janela->QryParametros, QString::fromLatin1(nome));
+    };
+
+    TFrmConfigEmpresa* w = abrir();
+    // "OPENSSL": the information, and nothing is listed.
+    script.then(answer::accept());
+    w->btnNumSerieA3Click();
+    EXPECT_TRUE(textos().contains(QStringLiteral("[Tipo de SSL] Para ler número de série de certificado digital")));
+
+    w->QryParametros->edit();
+    w->QryParametros->setValue(QStringLiteral("NFE_SSL_TIPO"), QStringLiteral("WINCRYPT"));
+    w->QryParametros->setValue(QStringLiteral("NFE_CERTIFICADO_LOCAL"), db::Value());
+    // The picker lists the token's certificate; Cancel changes nothing.
+    QStringList linha;
+    script.then(answer::inspect(
+        [&linha](QDialog& d) {
+            const auto* grade = d.findChild<QTableWidget*>(QStringLiteral("gridCertificados"));
+            if (grade && grade->rowCount() == 1)
+                for (int c = 0; c < grade->columnCount(); ++c) linha << grade->item(0, c)->text();
+        },
+        answer::reject()));
+    w->btnNumSerieA3Click();
+    ASSERT_EQ(linha.size(), 5);
+    EXPECT_EQ(linha[0], QStringLiteral("EMPRESA TESTE LTDA"));
+    EXPECT_EQ(linha[1], pki.clientCnpj);
+    EXPECT_EQ(linha[2], QStringLiteral("Zorv Test CA"));
+    EXPECT_EQ(linha[4], token.label());
+    EXPECT_EQ(campo("NFE_CERTIFICADO_NUMSERIE"), QString());
+    // OK writes the chosen serial.
+    script.then(answer::accept());
+    w->btnNumSerieA3Click();
+    EXPECT_EQ(campo("NFE_CERTIFICADO_NUMSERIE"), serie);
+    script.clear();
+
+    // The check with no file: the token's certificate, "Tipo: A3", no PIN asked.
+    script.then(answer::accept());
+    w->btnVerificarValidadeClick();
+    EXPECT_TRUE(textos().contains(QStringLiteral("• Tipo: A3"))) << textos().toStdString();
+
+    // The PIN box the program installs: masked, shown on the screen's thread while the key is
+    // opened on another one, and asked once for the run.
+    ui::installTokenPinPrompt();
+    bool mascarado = false;
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* pin = d.findChild<QLineEdit*>(QStringLiteral("edtPin"));
+            mascarado = pin && pin->echoMode() == QLineEdit::Password;
+            if (pin) pin->setText(QString::fromLatin1(token.pin()));
+        },
+        answer::accept()));
+    fiscal::Certificate aberto;
+    ui::runOffScreenThread(w, [&] { aberto = fiscal::TokenStore::shared().open(serie, QStringLiteral("11.222.333/0001-81")); });
+    EXPECT_TRUE(mascarado);
+    EXPECT_TRUE(aberto.isOnToken());
+    EXPECT_EQ(script.shown().size(), 1u);
+    ui::runOffScreenThread(w, [&] { fiscal::TokenStore::shared().open(serie); });
+    EXPECT_EQ(script.shown().size(), 1u) << "the PIN is asked once per run";
+    script.clear();
+    aberto = {};
+    fiscal::TokenStore::shared().setPinPrompt({});
+
+    // A preset the engine does not know fails in the standard error box.
+    w->QryParametros->setValue(QStringLiteral("NFE_SSL_TIPO"), QStringLiteral("PFX"));
+    script.then(answer::accept());
+    w->btnNumSerieA3Click();
+    EXPECT_TRUE(textos().contains(QStringLiteral("Tipo de SSL não reconhecido: PFX")));
+    EXPECT_EQ(campo("NFE_CERTIFICADO_NUMSERIE"), serie);
+    delete janela.data();
+    fiscal::TokenStore::resetShared();
 }
 
 TEST_F(ConfigEmpresaTest, ReservedSettingsFollowTheLevelOrTheRightNotTheName)

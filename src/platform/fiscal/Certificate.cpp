@@ -3,6 +3,7 @@
 #include "platform/core/Cnpj.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/FiscalInit.h"
+#include "platform/fiscal/TokenStore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@ struct Certificate::Data {
     QByteArray password;
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
+    std::shared_ptr<void> keeper; // a token's session, for a key on a token
     ~Data()
     {
         EVP_PKEY_free(key);
@@ -98,17 +100,58 @@ Certificate Certificate::fromPfxFile(const QString& path, const QByteArray& pass
 Certificate Certificate::fromSettings(const QString& pfxPath, const QByteArray& password, const QString& storeSerial)
 {
     if (pfxPath.trimmed().isEmpty()) {
-        if (!storeSerial.trimmed().isEmpty())
-            throw CertificateError(CertificateError::Kind::NotSupported,
-                                   QStringLiteral("O certificado de número de série %1 está num repositório do Windows, "
-                                                  "que não existe neste sistema. Informe o arquivo PFX do certificado "
-                                                  "e a senha nas configurações da empresa.")
-                                       .arg(storeSerial.trimmed()));
+        if (!storeSerial.trimmed().isEmpty()) return TokenStore::shared().open(storeSerial);
         throw CertificateError(CertificateError::Kind::FileNotFound,
                                QStringLiteral("Nenhum certificado digital configurado. Informe o arquivo PFX do "
                                               "certificado e a senha nas configurações da empresa."));
     }
     return fromPfxFile(pfxPath, password);
+}
+
+Certificate Certificate::fromKeyHandle(X509* cert, EVP_PKEY* key, std::shared_ptr<void> keeper)
+{
+    auto data = std::make_shared<Data>();
+    data->cert = cert;
+    data->key = key;
+    data->keeper = std::move(keeper);
+    Certificate c;
+    c.d = std::move(data);
+    return c;
+}
+
+bool Certificate::isOnToken() const
+{
+    return d && d->keeper != nullptr;
+}
+
+void Certificate::ensureOwnedBy(const QString& cnpj) const
+{
+    const QString wanted = cnpjCharacters(cnpj.toUpper());
+    if (wanted.isEmpty() || !d) return;
+    const QString own = this->cnpj();
+    const QString ownCpf = cpf();
+    const bool same =
+        (!own.isEmpty() && wanted.size() == 14 && own.left(8) == wanted.left(8)) || (!ownCpf.isEmpty() && ownCpf == wanted);
+    if (same) return;
+    const QString holder = own.isEmpty() ? (ownCpf.isEmpty() ? commonName() : ownCpf) : own;
+    throw CertificateError(CertificateError::Kind::OtherCompany,
+                           QStringLiteral("O certificado digital \"%1\" pertence a outro CNPJ/CPF (%2), não ao da empresa "
+                                          "(%3). Escolha o certificado da empresa nas configurações.")
+                               .arg(commonName(), holder, wanted));
+}
+
+QString Certificate::issuerCommonName() const
+{
+    if (!d) return {};
+    X509_NAME* name = X509_get_issuer_name(d->cert);
+    const int i = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
+    if (i < 0) return {};
+    unsigned char* utf8 = nullptr;
+    const int len = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
+    if (len < 0) return {};
+    const QString out = QString::fromUtf8(reinterpret_cast<const char*>(utf8), len);
+    OPENSSL_free(utf8);
+    return out;
 }
 
 Certificate Certificate::fromDer(const QByteArray& der)
@@ -325,7 +368,7 @@ QByteArray Certificate::certificatePem() const
 
 QByteArray Certificate::privateKeyPem() const
 {
-    if (!d || !d->key) return {};
+    if (!d || !d->key || d->keeper) return {};
     BIO* bio = BIO_new(BIO_s_mem());
     PEM_write_bio_PrivateKey(bio, d->key, nullptr, nullptr, 0, nullptr, nullptr);
     const QByteArray out = bioText(bio).toLatin1();

@@ -3,9 +3,9 @@
 // provider, so files protected with RC2-40 load as well as the AES ones. The object is cheap
 // to copy (shared) and safe to use from several threads.
 //
-// The engine's SSL presets "OPENSSL", "WINCRYPT", "CAPICOM" and an empty preset all mean this
-// same path here. A certificate known only by the serial number of a Windows certificate
-// store cannot be used: fromSettings() says so clearly.
+// An A3 certificate lives on a smart card or token: TokenStore (PKCS#11) finds it by its
+// serial number and gives a Certificate whose private key stays on the device (every
+// signature is made by the token). The rest of the program uses both kinds alike.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -28,11 +28,18 @@ public:
     // A certificate alone (no private key), as a signature's X509Certificate carries it.
     // Throws CertificateError(Unreadable).
     static Certificate fromDer(const QByteArray& der);
-    // From the company's settings: the PFX file and its password; with no file, a store
-    // serial number gives CertificateError(NotSupported), nothing at all FileNotFound.
+    // From the company's settings: the PFX file and its password; with no file, the A3
+    // certificate of that serial number on a token (TokenStore::shared(), which may ask for
+    // the PIN); nothing at all gives FileNotFound.
     static Certificate fromSettings(const QString& pfxPath, const QByteArray& password, const QString& storeSerial);
+    // A certificate whose private key is a handle kept elsewhere (a token's key). `keeper`
+    // holds whatever the key needs to stay usable (the token's session) for as long as a
+    // copy of this object lives. Takes ownership of `cert` and `key`.
+    static Certificate fromKeyHandle(X509* cert, EVP_PKEY* key, std::shared_ptr<void> keeper);
 
     bool isNull() const { return !d; }
+    // True for an A3 certificate (its key on a token or card), false for an A1 file.
+    bool isOnToken() const;
 
     // "CN=EMPRESA EXEMPLO LTDA:12345678000195,OU=...,O=ICP-Brasil,C=BR" (RFC 2253, UTF-8).
     QString subject() const;
@@ -53,13 +60,20 @@ public:
     qint64 daysToExpiry() const;
     // Throws CertificateError(Expired or NotYetValid) with the date, in Portuguese.
     void ensureValidAt(const QDateTime& when = QDateTime::currentDateTimeUtc()) const;
+    // Throws CertificateError(OtherCompany) unless the certificate is the company's: its CNPJ
+    // has the same root (first 8 characters) as `cnpj`, or, for an e-CPF, its CPF is `cnpj`.
+    // `cnpj` may be formatted; an empty one accepts any certificate.
+    void ensureOwnedBy(const QString& cnpj) const;
+    // The issuer's common name ("AC SOLUTI Multipla v5"), "" when it has none.
+    QString issuerCommonName() const;
 
     QByteArray certificateDer() const;
     QByteArray certificatePem() const;
     // The private key as unencrypted PKCS#8 PEM (for a TLS client that takes PEM blobs);
-    // keep it in memory only.
+    // keep it in memory only. Empty for a key on a token, which never leaves it.
     QByteArray privateKeyPem() const;
-    // The PFX bytes and password as given (for a TLS client that takes the PFX itself).
+    // The PFX bytes and password as given (for a TLS client that takes the PFX itself);
+    // empty for a certificate on a token.
     QByteArray pfx() const;
     QByteArray password() const;
 

@@ -25,6 +25,11 @@ public:
         Expired, // past its validity
         NotYetValid, // before its validity
         NotSupported, // a certificate store without a file (Windows store serial number)
+        TokenNotFound, // no token or card holds the certificate (removed, no reader, no driver)
+        WrongPin, // the token refused the PIN
+        PinLocked, // the token's PIN is blocked (too many wrong tries)
+        PinCancelled, // the user did not give the PIN
+        OtherCompany, // the certificate belongs to another CNPJ
     };
     CertificateError(Kind kind, QString message) : FiscalError(std::move(message)), m_kind(kind) {}
     QString className() const override { return QStringLiteral("ECertificateError"); }

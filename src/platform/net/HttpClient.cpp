@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 #include <openssl/provider.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <memory>
 #include <mutex>
@@ -181,6 +183,20 @@ bool certificateAlert(const QByteArray& text)
     throw HttpError(kind, int(code), text + QStringLiteral(" (código curl %1: %2)").arg(int(code)).arg(detail), detail, text);
 }
 
+// Puts a token's key and its certificate into the TLS context libcurl is about to use.
+CURLcode useKeyHandle(CURL*, void* sslCtx, void* user)
+{
+    const auto* c = static_cast<const ClientCertificate*>(user);
+    auto* ctx = static_cast<SSL_CTX*>(sslCtx);
+    const auto* p = reinterpret_cast<const unsigned char*>(c->certificateDer.constData());
+    X509* cert = d2i_X509(nullptr, &p, long(c->certificateDer.size()));
+    const bool ok = cert && SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, c->key.get()) == 1
+                    && SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION) == 1
+                    && SSL_CTX_set1_client_sigalgs_list(ctx, "RSA+SHA256:RSA+SHA384:RSA+SHA512:RSA+SHA1") == 1;
+    X509_free(cert);
+    return ok ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
+}
+
 } // namespace
 
 HttpResponse HttpClient::send(const HttpRequest& request) const
@@ -224,7 +240,13 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
         curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     }
     curl_blob certBlob{};
-    if (!request.clientCertificate.isNull()) {
+    if (request.clientCertificate.key) {
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, useKeyHandle);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &request.clientCertificate);
+    } else if (!request.clientCertificate.tokenSerial.isEmpty()) {
+        throw HttpError(HttpError::Kind::ClientCertificateInvalid, 0,
+                        QStringLiteral("O certificado digital A3 não foi aberto antes da conexão."), {});
+    } else if (!request.clientCertificate.isNull()) {
         certBlob = {const_cast<char*>(request.clientCertificate.pfx.constData()), size_t(request.clientCertificate.pfx.size()),
                     CURL_BLOB_COPY};
         curl_easy_setopt(h, CURLOPT_SSLCERT_BLOB, &certBlob);

@@ -3,7 +3,8 @@
 //
 // TLS is always 1.2 or newer and the server certificate is always verified: against the CA
 // bundle the request names, or against the system's store when it names none. A client
-// certificate is given as the bytes of a PFX (PKCS#12) file and its password; PFX files
+// certificate is given as the bytes of a PFX (PKCS#12) file and its password, or as a key
+// handle whose key stays on a smart card or token (see ClientCertificate); PFX files
 // protected with the old RC2-40 cipher load, because initialise() loads OpenSSL's legacy
 // provider before libcurl starts.
 //
@@ -16,6 +17,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <openssl/types.h>
+
+#include <memory>
 #include <utility>
 
 namespace zorv::net {
@@ -25,11 +29,23 @@ namespace zorv::net {
 // thread uses OpenSSL, when the program has threads of its own.
 void initialise();
 
-// A client certificate: the PFX bytes and their password. Empty pfx = no client certificate.
+// A client certificate: the PFX bytes and their password (A1), or a key that stays on a smart
+// card or token (A3) given as an OpenSSL key handle whose operations the device makes, with
+// its certificate. Nothing set = no client certificate.
 struct ClientCertificate {
     QByteArray pfx;
     QByteArray password;
-    bool isNull() const { return pfx.isEmpty(); }
+    // A3, opened: the token's key and the certificate (DER). Over such a key the handshake
+    // is TLS 1.2 with PKCS#1 v1.5 signatures, which every card can make (TLS 1.3 requires
+    // RSA-PSS, which many cards cannot).
+    std::shared_ptr<EVP_PKEY> key{};
+    QByteArray certificateDer{};
+    // A3, not opened yet: the certificate's serial number on a token, and the CNPJ it must
+    // belong to. The fiscal layer opens it (asking the PIN) before the first request.
+    QString tokenSerial{};
+    QString ownerCnpj{};
+    bool isNull() const { return pfx.isEmpty() && !key && tokenSerial.isEmpty(); }
+    bool isOnToken() const { return key != nullptr || !tokenSerial.isEmpty(); }
 };
 
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;

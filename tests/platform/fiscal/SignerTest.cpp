@@ -127,7 +127,7 @@ TEST(Certificate, BadFilesAndPasswordsGiveClearErrors)
          QStringLiteral("O arquivo do certificado digital não é um PFX válido ou está danificado.")},
         {"store serial only",
          [] { Certificate::fromSettings(QString(), "1234", QStringLiteral("3A4B5C")); },
-         CertificateError::Kind::NotSupported,
+         CertificateError::Kind::TokenNotFound,
          {}},
         {"nothing configured",
          [] { Certificate::fromSettings(QString(), {}, QString()); },

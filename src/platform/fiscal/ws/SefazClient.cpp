@@ -9,6 +9,7 @@
 #include "platform/fiscal/FiscalPaths.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/Signer.h"
+#include "platform/fiscal/TokenStore.h"
 #include "platform/fiscal/ws/WsXml.h"
 
 #include <QDir>
@@ -16,6 +17,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 namespace zorv::fiscal::ws {
 
@@ -190,7 +194,7 @@ bool exchange(const Settings& s, Service service, const Endpoint& endpoint, cons
                                             + (wsdlNamespace(service) + QLatin1Char('/') + operation(service)).toUtf8() + '"'}};
     request.timeoutMs = s.timeoutMs;
     request.connectTimeoutMs = std::min(s.connectTimeoutMs, s.timeoutMs);
-    request.clientCertificate = s.certificate;
+    request.clientCertificate = openedCertificate(s.certificate);
     request.caBundleFile = s.caBundleFile;
 
     net::HttpResponse response;
@@ -312,6 +316,35 @@ QByteArray assembleProcInut(const QByteArray& signedInutNFe, const QByteArray& r
            + xml::withoutDeclaration(signedInutNFe) + xml::withoutDeclaration(retInutNFe) + "</ProcInutNFe>";
 }
 
+Certificate certificateOf(const net::ClientCertificate& c)
+{
+    if (!c.tokenSerial.isEmpty()) return TokenStore::shared().open(c.tokenSerial, c.ownerCnpj);
+    if (c.key) {
+        const auto* p = reinterpret_cast<const unsigned char*>(c.certificateDer.constData());
+        X509* x509 = d2i_X509(nullptr, &p, long(c.certificateDer.size()));
+        if (!x509)
+            throw CertificateError(CertificateError::Kind::Unreadable,
+                                   QStringLiteral("O certificado digital A3 não pôde ser lido."));
+        EVP_PKEY_up_ref(c.key.get());
+        return Certificate::fromKeyHandle(x509, c.key.get(), c.key);
+    }
+    if (c.pfx.isEmpty())
+        throw CertificateError(CertificateError::Kind::FileNotFound, QStringLiteral("Certificado digital não configurado."));
+    return Certificate::fromPfx(c.pfx, c.password);
+}
+
+net::ClientCertificate openedCertificate(const net::ClientCertificate& c)
+{
+    if (c.key || c.tokenSerial.isEmpty()) return c;
+    const Certificate cert = TokenStore::shared().open(c.tokenSerial, c.ownerCnpj);
+    net::ClientCertificate out = c;
+    EVP_PKEY_up_ref(cert.privateKey());
+    // The handle keeps the certificate, and with it the token's session, alive.
+    out.key = std::shared_ptr<EVP_PKEY>(cert.privateKey(), [cert](EVP_PKEY* k) { EVP_PKEY_free(k); });
+    out.certificateDer = cert.certificateDer();
+    return out;
+}
+
 SefazClient::SefazClient(Settings settings)
     : m_settings(std::move(settings)), m_table(WebServiceTable::load(dataDirOf(m_settings)))
 {
@@ -328,7 +361,7 @@ QByteArray SefazClient::sign(const QByteArray& xml, const QString& id)
         if (m_settings.certificate.isNull())
             throw CertificateError(CertificateError::Kind::FileNotFound,
                                    QStringLiteral("Nenhum certificado digital configurado para assinar o pedido."));
-        m_signer = std::make_shared<Signer>(Certificate::fromPfx(m_settings.certificate.pfx, m_settings.certificate.password));
+        m_signer = std::make_shared<Signer>(certificateOf(m_settings.certificate));
     }
     return m_signer->signElement(xml, id);
 }

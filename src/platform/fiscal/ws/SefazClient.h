@@ -16,6 +16,7 @@
 // and send nothing. Everything after the request left is reported in the result's outcome.
 //
 // A client is used by one thread at a time; make one per thread (they are cheap).
+#include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/ws/WebServiceTable.h"
 #include "platform/fiscal/ws/WsResults.h"
 #include "platform/net/HttpClient.h"
@@ -146,6 +147,15 @@ private:
     WebServiceTable m_table;
     std::shared_ptr<Signer> m_signer;
 };
+
+// The certificate the settings carry: the PFX's (A1), or the A3 one on a token, opened
+// through TokenStore::shared() (which may ask for the PIN, and checks validity and the
+// owner's CNPJ first). Throws CertificateError; "Certificado digital não configurado." when
+// there is none.
+Certificate certificateOf(const net::ClientCertificate& certificate);
+// The same settings with an A3 certificate opened (its key handle and certificate filled in);
+// anything else as it is.
+net::ClientCertificate openedCertificate(const net::ClientCertificate& certificate);
 
 // The document and its protocol as one nfeProc (version 4.00): the signed document's bytes
 // as they are, then the protocol element.
