@@ -859,7 +859,8 @@ TEST_F(ComprasTest, FiguresNegativeOrBeyondTheColumnsAreRefusedNamingTheItem)
     struct Caso {
         const char* nome;
         std::function<void(fiscal::NFe&)> mudar;
-        const char* trecho; // none: refused by the official schema first
+        const char* trecho;
+        bool peloSchema = false; // refused by the official schema first: trecho is the element
     };
     const std::vector<Caso> casos = {
         // 9999999999.99 x 100000 (both within the schema) is 999999999999000: beyond the
@@ -878,16 +879,16 @@ TEST_F(ComprasTest, FiguresNegativeOrBeyondTheColumnsAreRefusedNamingTheItem)
              p.vUnCom = p.vUnTrib = d("9990000000000");
              p.qCom = p.qTrib = d("100000000000");
          },
-         nullptr},
+         "prod/qCom", true},
         {"a negative quantity",
          [](fiscal::NFe& n) {
              auto& p = n.infNFe.det[1].prod;
              p.qCom = p.qTrib = d("-3.0000");
          },
-         nullptr},
-        {"a negative discount", [](fiscal::NFe& n) { n.infNFe.det[0].prod.vDesc = d("-1.00"); }, nullptr},
+         "prod/qCom", true},
+        {"a negative discount", [](fiscal::NFe& n) { n.infNFe.det[0].prod.vDesc = d("-1.00"); }, "prod/vDesc", true},
         {"an instalment beyond the columns", [](fiscal::NFe& n) { n.infNFe.cobr->dup[1].vDup = d("999999999999999.99"); },
-         nullptr},
+         "/vDup", true},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -896,10 +897,14 @@ TEST_F(ComprasTest, FiguresNegativeOrBeyondTheColumnsAreRefusedNamingTheItem)
         // A figure the official schema refuses (a negative one, or more digits than it allows)
         // never reaches the figures' check; one within the schema is judged by it.
         Motivo motivo{};
-        const QString texto = recusa([&] { TImportacaoNFeEntrada::LerXml(assinar(n), ctx()); }, &motivo);
-        if (caso.trecho == nullptr) {
+        // (The signer itself refuses a note off the schema: those go unsigned, which the schema
+        // refuses too, with the figure's element among its findings.)
+        const QString texto =
+            recusa([&] { TImportacaoNFeEntrada::LerXml(caso.peloSchema ? semAssinatura(n) : assinar(n), ctx()); }, &motivo);
+        if (caso.peloSchema) {
             EXPECT_EQ(motivo, Motivo::ArquivoInvalido) << texto.toStdString();
             EXPECT_TRUE(texto.contains(QStringLiteral("O XML não segue o schema oficial da NF-e"))) << texto.toStdString();
+            EXPECT_TRUE(texto.contains(QString::fromLatin1(caso.trecho))) << texto.toStdString();
             continue;
         }
         EXPECT_EQ(motivo, Motivo::ValorInvalido) << texto.toStdString();
