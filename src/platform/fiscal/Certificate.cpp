@@ -140,10 +140,9 @@ void Certificate::ensureOwnedBy(const QString& cnpj) const
                                .arg(commonName(), holder, wanted));
 }
 
-QString Certificate::issuerCommonName() const
+// The CN of a name, as UTF-8 text; "" when it has none.
+static QString commonNameOf(X509_NAME* name)
 {
-    if (!d) return {};
-    X509_NAME* name = X509_get_issuer_name(d->cert);
     const int i = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
     if (i < 0) return {};
     unsigned char* utf8 = nullptr;
@@ -152,6 +151,11 @@ QString Certificate::issuerCommonName() const
     const QString out = QString::fromUtf8(reinterpret_cast<const char*>(utf8), len);
     OPENSSL_free(utf8);
     return out;
+}
+
+QString Certificate::issuerCommonName() const
+{
+    return d ? commonNameOf(X509_get_issuer_name(d->cert)) : QString();
 }
 
 Certificate Certificate::fromDer(const QByteArray& der)
@@ -246,16 +250,7 @@ QString Certificate::issuer() const
 
 QString Certificate::commonName() const
 {
-    if (!d) return {};
-    X509_NAME* name = X509_get_subject_name(d->cert);
-    const int i = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
-    if (i < 0) return {};
-    unsigned char* utf8 = nullptr;
-    const int len = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
-    if (len < 0) return {};
-    const QString out = QString::fromUtf8(reinterpret_cast<const char*>(utf8), len);
-    OPENSSL_free(utf8);
-    return out;
+    return d ? commonNameOf(X509_get_subject_name(d->cert)) : QString();
 }
 
 // The text of the subject-alternative-name "otherName" with that OID, "" when absent.
