@@ -3,6 +3,7 @@
 #include "domain/TConsultas.h"
 #include "domain/TServicos.h"
 #include "invoices/TImpostoNFe.h"
+#include "orders/TImportacaoPedido.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -513,19 +514,7 @@ std::vector<TPedidoNFe> TEntradaNFe::PedidosAbertos() const
 
 QString TEntradaNFe::AvisoPedidosNaoOferecidos() const
 {
-    zorv::db::Query q(m_conexao, QStringLiteral("SELECT FIRST 21 CODIGO FROM PEDIDOS WHERE COALESCE(EMPRESA, 1) = :E "
-                                                "AND STATUS = 'ABERTO' AND FINALIZADO = 'NAO' ORDER BY CODIGO DESC"));
-    q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).open();
-    QStringList codigos;
-    while (q.next()) codigos << q.value(0).toString();
-    if (codigos.isEmpty()) return {};
-    if (codigos.size() > 20) {
-        codigos.removeLast();
-        codigos << QStringLiteral("...");
-    }
-    return QStringLiteral("Pedidos em aberto que não são oferecidos para importação por ainda não terem sido finalizados "
-                          "no cadastro de pedidos (F3 | Finalizar): %1.")
-        .arg(codigos.join(QStringLiteral(", ")));
+    return TImportacaoPedido::AvisoNaoFinalizados(m_conexao, m_contexto.IDEmpresa());
 }
 
 TPedidoNFe TEntradaNFe::LerPedido(int aPedido) const
