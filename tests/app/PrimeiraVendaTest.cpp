@@ -218,8 +218,10 @@ TEST_F(PrimeiraVendaTest, ANewShopSellsItsFirstProductNonFiscalThenAsAnAuthorise
     // Offline, the update check of the first start tells nothing.
     QTimer* verificacao = principal->Timer2();
     QSignalSpy verificou(verificacao, &QTimer::timeout);
+    // The spy was connected after the window's own slot, which runs the whole check (its
+    // network part off the screen's thread, waited for): when the spy hears the timeout, the
+    // check has ended and anything it had to say was shown.
     ASSERT_TRUE(verificou.wait(10000));
-    QTest::qWait(100);
     EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
 
     // ---- A product with only what a user fills: description, GTIN, price, NCM. ----
