@@ -3,6 +3,7 @@
 // the hand-over to the updater, and the main window's one-shot check. Manifests are signed as a
 // release signs them (scripts/sign-update.sh), with a key pair of this test process.
 #include "foundation/TFrmAtualiza.h"
+#include "LoopbackServer.h"
 #include "SessaoAdministrador.h"
 #include "TestSupport.h"
 #include "foundation/TGerenciadorLog.h"
@@ -105,9 +106,7 @@ public:
             }
             res.set_content(m_signature, "application/octet-stream");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_port = test::serveOnLoopback(m_server, m_thread, "manifest stand-in");
     }
     ~ManifestServer()
     {

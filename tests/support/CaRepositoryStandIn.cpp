@@ -1,4 +1,5 @@
 #include "CaRepositoryStandIn.h"
+#include "LoopbackServer.h"
 
 #include <httplib.h>
 
@@ -32,10 +33,7 @@ CaRepositoryStandIn::CaRepositoryStandIn() : d(std::make_unique<Impl>())
         res.status = 200;
         res.set_content(it->second.first, it->second.second.c_str());
     });
-    d->port = d->server.bind_to_any_port("127.0.0.1");
-    if (d->port <= 0) throw std::runtime_error("certificate repository stand-in: cannot bind");
-    d->thread = std::thread([this] { d->server.listen_after_bind(); });
-    while (!d->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d->port = serveOnLoopback(d->server, d->thread, "certificate repository stand-in");
 }
 
 CaRepositoryStandIn::~CaRepositoryStandIn()

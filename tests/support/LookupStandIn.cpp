@@ -1,5 +1,6 @@
 #include "LookupStandIn.h"
 
+#include "LoopbackServer.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -124,10 +125,7 @@ LookupStandIn::LookupStandIn() : d(std::make_unique<Impl>())
         d->server.Get(std::string(kPrefixo[int(s)]) + ".*",
                       [this, s](const httplib::Request& req, httplib::Response& res) { d->handle(s, req, res); });
     }
-    d->port = d->server.bind_to_any_port("127.0.0.1");
-    if (d->port <= 0) throw std::runtime_error("look-up stand-in: cannot bind");
-    d->thread = std::thread([this] { d->server.listen_after_bind(); });
-    while (!d->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d->port = serveOnLoopback(d->server, d->thread, "look-up stand-in");
 }
 
 LookupStandIn::~LookupStandIn()

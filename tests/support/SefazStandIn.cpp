@@ -1,5 +1,6 @@
 #include "SefazStandIn.h"
 
+#include "LoopbackServer.h"
 #include "TestPki.h"
 #include "TestSupport.h"
 
@@ -758,10 +759,7 @@ SefazStandIn::SefazStandIn(Options options) : d(std::make_unique<Impl>())
         d->server->Post(std::string("/ws/") + serviceName(s),
                         [this, s](const httplib::Request& req, httplib::Response& res) { d->handle(req, res, s); });
     }
-    d->port = d->server->bind_to_any_port("127.0.0.1");
-    if (d->port <= 0) throw std::runtime_error("stand-in: cannot bind");
-    d->thread = std::thread([this] { d->server->listen_after_bind(); });
-    while (!d->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d->port = serveOnLoopback(*d->server, d->thread, "stand-in");
 }
 
 SefazStandIn::~SefazStandIn()
