@@ -193,20 +193,34 @@ TEST(SinalTest, TheProgramEndsOnSigtermUnderARealDisplay)
     programa.setProcessChannelMode(QProcess::MergedChannels);
     programa.start(QStringLiteral(ZORV_PROGRAM), {});
     ASSERT_TRUE(programa.waitForStarted(10000));
-    // Past the connection (the database file open), then the splash steps, to the login.
+    // What the program is doing, for a failure: the windows it shows, what it printed, and
+    // where each of its threads waits in the kernel.
+    const auto lerArquivo = [](const QString& caminho) {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    };
+    const auto diagnostico = [&] {
+        QString texto = QStringLiteral("windows shown: ") + x.janelas().join(QStringLiteral(" | ")) + u'\n';
+        QDirIterator tarefas(QStringLiteral("/proc/%1/task").arg(programa.processId()), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (tarefas.hasNext()) {
+            const QString t = tarefas.next();
+            texto += QFileInfo(t).fileName() + QStringLiteral(": ") + lerArquivo(t + QStringLiteral("/comm"))
+                     + QStringLiteral(" waits in ") + lerArquivo(t + QStringLiteral("/wchan")) + u'\n';
+        }
+        if (programa.waitForFinished(1000))
+            texto += QStringLiteral("ended: status %1, code %2\n").arg(int(programa.exitStatus())).arg(programa.exitCode());
+        return (texto + QString::fromUtf8(programa.readAll()) + lerTudo(raiz + QStringLiteral("/Logs"))).toStdString();
+    };
+    // The login window is shown once the database is attached and brought to the program's
+    // version; the program then holds the file open.
+    ASSERT_TRUE(x.esperarJanela(QStringLiteral("^Zorv - Sistema para controle"), 120000)) << diagnostico();
     const QString banco = QFileInfo(raiz + QStringLiteral("/DB/Zorv.FDB")).canonicalFilePath();
-    QElapsedTimer espera;
-    espera.start();
     bool aberto = false;
-    while (!aberto && espera.elapsed() < 60000 && programa.state() == QProcess::Running) {
-        QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(programa.processId()), QDir::System | QDir::Files);
-        while (fds.hasNext())
-            if (QFileInfo(fds.next()).symLinkTarget() == banco) aberto = true;
-        if (!aberto) QThread::msleep(100);
-    }
-    ASSERT_TRUE(aberto) << QString::fromUtf8(programa.readAll()).toStdString();
-    programa.waitForFinished(4000);
-    ASSERT_EQ(programa.state(), QProcess::Running) << QString::fromUtf8(programa.readAll()).toStdString();
+    QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(programa.processId()), QDir::System | QDir::Files);
+    while (fds.hasNext())
+        if (QFileInfo(fds.next()).symLinkTarget() == banco) aberto = true;
+    ASSERT_TRUE(aberto) << diagnostico();
+    ASSERT_EQ(programa.state(), QProcess::Running) << diagnostico();
 
     ::kill(pid_t(programa.processId()), SIGTERM);
     const bool terminou = programa.waitForFinished(5000);

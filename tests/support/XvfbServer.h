@@ -22,7 +22,11 @@ public:
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) return;
-        m_servidor.setProcessChannelMode(QProcess::MergedChannels);
+        // The display number alone comes on standard output (-displayfd 1); what Xvfb says on
+        // standard error (a socket another server took while both looked for a free number) is
+        // not part of it.
+        m_servidor.setProcessChannelMode(QProcess::SeparateChannels);
+        m_servidor.setStandardErrorFile(QProcess::nullDevice());
         m_servidor.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                                 tela, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_servidor.waitForStarted(10000)) return;
@@ -31,10 +35,12 @@ public:
         espera.start();
         while (!saida.contains(u'\n') && espera.elapsed() < 20000 && m_servidor.state() == QProcess::Running) {
             m_servidor.waitForReadyRead(100);
-            saida += QString::fromUtf8(m_servidor.readAll());
+            saida += QString::fromUtf8(m_servidor.readAllStandardOutput());
         }
         const QString numero = saida.section(u'\n', 0, 0).trimmed();
-        if (!numero.isEmpty()) m_display = QLatin1Char(':') + numero;
+        bool ok = false;
+        numero.toUInt(&ok);
+        if (ok) m_display = QLatin1Char(':') + numero;
     }
 
     ~XvfbServer()
