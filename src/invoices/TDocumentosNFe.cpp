@@ -1,9 +1,9 @@
 #include "invoices/TDocumentosNFe.h"
 
+#include "domain/TEmailVendaPDV.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/report/PagedDocument.h"
-#include "pos/TEmailVendaPDV.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "invoices/TFrmNFeCancelar.h"
 
+#include "domain/TEmailVendaPDV.h"
 #include "domain/TServicos.h"
 #include "foundation/TSistemaMensagens.h"
 #include "invoices/TNFeEventosTela.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WorkerRun.h"
-#include "pos/TEmailVendaPDV.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

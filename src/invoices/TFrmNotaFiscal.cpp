@@ -2,6 +2,7 @@
 
 #include "foundation/TGradeDocumentos.h"
 
+#include "domain/TEmailVendaPDV.h"
 #include "domain/TServicos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
@@ -11,7 +12,6 @@
 #include "invoices/TEmissaoNFe.h"
 #include "invoices/TEventosNFe.h"
 #include "invoices/TdmNFe.h"
-#include "pos/TEmailVendaPDV.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/report/Danfe.h"

@@ -1,11 +1,11 @@
 #include "pos/TConclusaoVendaPDV.h"
 
+#include "domain/TEmailVendaPDV.h"
 #include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/devices/ReceiptPrinter.h"
-#include "pos/TEmailVendaPDV.h"
 #include "pos/TModuloPDV.h"
 #include "pos/TRegistraPgtPDV.h"
 #include "pos/TTextosPDV.h"

@@ -1,7 +1,7 @@
 // The mails of a concluded sale against an SMTP server on loopback: who gets what, nothing for
 // contingency or a sale without a fiscal document, and a server that is down leaves the mail
 // pending (logged) while the sale stays as it was, to be sent once the server is back.
-#include "pos/TEmailVendaPDV.h"
+#include "domain/TEmailVendaPDV.h"
 #include "../foundation/BancoVendas.h"
 #include "SmtpPeer.h"
 #include "TestSupport.h"

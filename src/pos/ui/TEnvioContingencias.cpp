@@ -1,8 +1,8 @@
 #include "pos/ui/TEnvioContingencias.h"
 
+#include "domain/TEmailVendaPDV.h"
 #include "domain/TServicos.h"
 #include "platform/core/Exceptions.h"
-#include "pos/TEmailVendaPDV.h"
 
 #include <QThread>
 

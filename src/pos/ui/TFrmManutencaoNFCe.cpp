@@ -2,6 +2,7 @@
 
 #include "foundation/TGradeDocumentos.h"
 
+#include "domain/TEmailVendaPDV.h"
 #include "domain/TServicos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
-#include "pos/TEmailVendaPDV.h"
 #include "pos/TModuloPDV.h"
 #include "pos/ui/TEnvioContingencias.h"
 #include "pos/ui/TFrmNFCeCancelar.h"

@@ -1,7 +1,7 @@
 #include "pos/ui/TFrmNFCeCancelar.h"
 
+#include "domain/TEmailVendaPDV.h"
 #include "domain/TServicos.h"
-#include "pos/TEmailVendaPDV.h"
 
 #include "foundation/TSistemaMensagens.h"
 #include "platform/ui/Modal.h"
