@@ -1,7 +1,7 @@
 #include "LookupFinanceiro.h"
 
+#include "foundation/LookupCadastro.h"
 #include "lookup/TIDBEditDialog.h"
-#include "registers/LookupCadastro.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "TFrmCadProdutos.h"
 
-#include "LookupCadastro.h"
 #include "TFrmCadGrupos.h"
+#include "foundation/LookupCadastro.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"

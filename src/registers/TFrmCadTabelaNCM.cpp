@@ -1,7 +1,7 @@
 #include "TFrmCadTabelaNCM.h"
 
-#include "LookupCadastro.h"
 #include "TImportacaoIBPT.h"
+#include "foundation/LookupCadastro.h"
 #include "foundation/TFrmStatus.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"

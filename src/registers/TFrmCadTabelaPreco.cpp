@@ -1,6 +1,6 @@
 #include "TFrmCadTabelaPreco.h"
 
-#include "LookupCadastro.h"
+#include "foundation/LookupCadastro.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"

@@ -3,7 +3,7 @@
 #include "CadastroPessoas.h"
 #include "CamposCadastro.h"
 #include "DocumentosFiscais.h"
-#include "LookupCadastro.h"
+#include "foundation/LookupCadastro.h"
 
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TTratamentoErros.h"

@@ -1,6 +1,6 @@
 #include "TFrmReformaTributariaNCM.h"
 
-#include "LookupCadastro.h"
+#include "foundation/LookupCadastro.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"

@@ -1,6 +1,6 @@
 #include "LookupCadastro.h"
 
-#include "foundation/TdmConexao.h"
+#include "TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 
 #include <QLineEdit>
