@@ -15,6 +15,7 @@
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/TfrmBackup.h"
 #include "foundation/TfrmPrincipal.h"
@@ -65,7 +66,17 @@ void registrarModulos()
     TModulosPrincipal& m = TfrmPrincipal::Modulos();
     // The PIN of an A3 certificate is asked in a masked box, once per program run.
     zorv::ui::installTokenPinPrompt();
-    m.CriarDmNFe = [](QObject* owner) { return new TdmNFe(owner); };
+    m.CriarDmNFe = [](QObject* owner) {
+        auto* dm = new TdmNFe(owner);
+        // The engine's activity in the wait window "Enviando NF-e"; idle closes it.
+        dm->AoProgresso = [](const QString& aTexto) {
+            if (aTexto.isEmpty())
+                TSistemaMensagens::MsgEsperar(QString(), QString(), false);
+            else
+                TSistemaMensagens::MsgEsperar(QStringLiteral("Enviando NF-e"), aTexto, true);
+        };
+        return dm;
+    };
     m.CriarDmDashboard = [](QObject* owner) { return new TdmDashboard(owner); };
     m.CriarFrmDashboard = [](QWidget* parent) { return new TFrmDashboard(parent); };
     m.CadastrarEmpresa = [] { return TFrmCadEmpresa::CadastrarPrimeiraEmpresa(); };

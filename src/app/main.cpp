@@ -7,6 +7,7 @@
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
+#include "foundation/TTratamentoErros.h"
 #include "foundation/TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     zorv::app::encerrarAoReceberSinais(&app);
     QApplication::setOrganizationName(QStringLiteral("Vureruze"));
     QApplication::setApplicationName(QStringLiteral("Zorv"));
+    // What the log and the sessions cannot write or load is told in the boxes.
+    TTratamentoErros::InstalarNasRegras();
     if (!erroAmbiente.isEmpty()) {
         const QString texto = QStringLiteral("[Fechando sistema]\r\nA pasta de dados do sistema (%1) não pode ser usada: %2"
                                              "\r\nVerifique se o disco está disponível e se a pasta permite gravação.")

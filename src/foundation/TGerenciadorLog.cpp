@@ -1,6 +1,5 @@
 #include "TGerenciadorLog.h"
 
-#include "TSistemaMensagens.h"
 #include "TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
@@ -136,20 +135,27 @@ void notaDebug(const QString& texto)
     } catch (...) {}
 }
 
-// Log files that cannot be written are told to the user once per run, through the message
-// layer, on the screen's thread (the log may be written from any thread).
+std::function<void(const QString&, const QString&)>& avisoFalhaGravacao()
+{
+    static std::function<void(const QString&, const QString&)> aviso;
+    return aviso;
+}
+
+// Log files that cannot be written are told to the user once per run, through the warning
+// the program installed, on the screen's thread (the log may be written from any thread).
 void avisarFalhaDeGravacao(const QString& detalhe)
 {
     static std::atomic<bool> avisado{false};
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || avisado.exchange(true)) return;
+    const auto aviso = avisoFalhaGravacao();
+    if (!app || !aviso || avisado.exchange(true)) return;
     const QString texto = QStringLiteral("Não foi possível gravar os arquivos de log do sistema em %1.\r\nO sistema "
                                          "continua funcionando, mas o que acontecer não ficará registrado nesses arquivos. "
                                          "Verifique o espaço livre e a permissão de gravação da pasta.\r\n\r\n"
                                          "Detalhes: %2")
                               .arg(zorv::DataRoot::logsDir(), detalhe);
     QMetaObject::invokeMethod(
-        app, [texto] { TSistemaMensagens::Avisar(texto, QStringLiteral("Logs do sistema")); }, Qt::QueuedConnection);
+        app, [aviso, texto] { aviso(texto, QStringLiteral("Logs do sistema")); }, Qt::QueuedConnection);
 }
 
 void escreverFila(Estado& e)
@@ -320,6 +326,11 @@ TConfigLog TGerenciadorLog::ObterConfig()
 void TGerenciadorLog::DefinirConexao(zorv::db::Connection* AConexao)
 {
     estado().conexao.store(AConexao);
+}
+
+void TGerenciadorLog::DefinirAvisoFalhaGravacao(std::function<void(const QString& ATexto, const QString& ATitulo)> AAviso)
+{
+    avisoFalhaGravacao() = std::move(AAviso);
 }
 
 // Each Logar* method writes its row first and then queues its line. A failed row is noted in

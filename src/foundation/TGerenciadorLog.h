@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 namespace zorv::db {
 class Connection;
 } // namespace zorv::db
@@ -48,6 +50,10 @@ public:
     // point it elsewhere. With no open connection the database steps fail (and are noted in the
     // fallback file) like a database that is down.
     static void DefinirConexao(zorv::db::Connection* AConexao);
+    // Who tells the user, once per run and on the screen's thread, that the log files cannot be
+    // written (text, title): the program installs the message layer's warning at start-up
+    // (TTratamentoErros::InstalarNasRegras); without one nothing is shown.
+    static void DefinirAvisoFalhaGravacao(std::function<void(const QString& ATexto, const QString& ATitulo)> AAviso);
 
 private:
     // Categories of the daily files.

@@ -2,7 +2,6 @@
 
 #include "TGerenciadorLog.h"
 #include "TSessaoUsuario.h"
-#include "TTratamentoErros.h"
 #include "TdmConexao.h"
 
 #include "platform/core/Exceptions.h"
@@ -73,7 +72,7 @@ bool TSessaoEmpresa::DefinirEmpresaAtiva(int AEmpresaID)
         return true;
     } catch (const std::exception& e) {
         logar(QStringLiteral("EMPRESA"), QStringLiteral("ERRO_DEFINIR_EMPRESA"), zorv::messageOf(e), TNivelLog::nlError);
-        TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao definir empresa ativa"));
+        RelatarErroSessao(e, QStringLiteral("Erro ao definir empresa ativa"));
         return false;
     }
 }
@@ -100,7 +99,7 @@ bool TSessaoEmpresa::DefinirTerminalAtivo(const QString& ANomeTerminal)
     } catch (const std::exception& e) {
         FTerminalAtual.Limpar();
         logar(QStringLiteral("TERMINAL"), QStringLiteral("ERRO_DEFINIR_TERMINAL"), zorv::messageOf(e), TNivelLog::nlError);
-        TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao definir terminal ativo"));
+        RelatarErroSessao(e, QStringLiteral("Erro ao definir terminal ativo"));
         return false;
     }
 }
@@ -145,7 +144,7 @@ bool TSessaoEmpresa::CarregarEmpresasDisponiveis()
         return true;
     } catch (const std::exception& e) {
         logar(QStringLiteral("EMPRESAS"), QStringLiteral("ERRO_CARREGAR_EMPRESAS"), zorv::messageOf(e), TNivelLog::nlError);
-        TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao carregar empresas disponíveis"));
+        RelatarErroSessao(e, QStringLiteral("Erro ao carregar empresas disponíveis"));
         return false;
     }
 }

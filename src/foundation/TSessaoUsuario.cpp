@@ -1,8 +1,6 @@
 #include "TSessaoUsuario.h"
 
 #include "TGerenciadorLog.h"
-#include "TSistemaMensagens.h"
-#include "TTratamentoErros.h"
 #include "TdmConexao.h"
 
 #include "platform/core/Exceptions.h"
@@ -105,7 +103,7 @@ bool TSessaoUsuario::IniciarSessao(int AUsuarioID, const QString& ANome, const Q
     } catch (const std::exception& e) {
         TGerenciadorLog::LogarSistema(AUsuarioID, kModulo, QStringLiteral("LOGIN"), QStringLiteral("ERRO_INICIAR_SESSAO"),
                                       zorv::messageOf(e), TNivelLog::nlCritico);
-        TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao iniciar sessão"));
+        RelatarErroSessao(e, QStringLiteral("Erro ao iniciar sessão"));
         Limpar();
         return false;
     }
@@ -177,7 +175,7 @@ bool TSessaoUsuario::CarregarPermissoes()
         LimparPermissoes();
         TGerenciadorLog::LogarSistema(FUsuarioID, kModulo, QStringLiteral("PERMISSOES"), QStringLiteral("ERRO_CARREGAR"),
                                       zorv::messageOf(e), TNivelLog::nlCritico);
-        TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao carregar permissões"));
+        RelatarErroSessao(e, QStringLiteral("Erro ao carregar permissões"));
         return false;
     }
     MarcarCarregadas();
@@ -260,12 +258,28 @@ QStringList TSessaoUsuario::Permissoes() const
 void CriarSessaoUsuario()
 {
     if (!SessaoUsuario) SessaoUsuario = new TSessaoUsuario;
-    TSistemaMensagens::DefinirProvedorNomeUsuario([] { return SessaoUsuario ? SessaoUsuario->NomeUsuario() : QString(); });
 }
 
 void LiberarSessaoUsuario()
 {
-    TSistemaMensagens::DefinirProvedorNomeUsuario([] { return QString(); });
     delete SessaoUsuario;
     SessaoUsuario = nullptr;
+}
+
+namespace {
+TRelatoErroSessao& relatoErroSessao()
+{
+    static TRelatoErroSessao relato;
+    return relato;
+}
+} // namespace
+
+void DefinirRelatoErroSessao(TRelatoErroSessao ARelato)
+{
+    relatoErroSessao() = std::move(ARelato);
+}
+
+void RelatarErroSessao(const std::exception& AErro, const QString& AContexto)
+{
+    if (const TRelatoErroSessao& relato = relatoErroSessao()) relato(AErro, AContexto);
 }

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
 #include <set>
 
 namespace zorv::db {
@@ -115,7 +117,14 @@ private:
 // The program's user session; null before CriarSessaoUsuario and after LiberarSessaoUsuario.
 extern TSessaoUsuario* SessaoUsuario;
 
-// Creates the program's user session and gives its user name to the message service.
+// Creates the program's user session (the message service reads its user name).
 void CriarSessaoUsuario();
 // Frees it (at exit).
 void LiberarSessaoUsuario();
+
+// How the sessions (user and company) report a failure to load, besides logging it and
+// returning false: the error and what was being done. The program installs its error box
+// (TTratamentoErros::InstalarNasRegras); without one nothing is shown.
+using TRelatoErroSessao = std::function<void(const std::exception& AErro, const QString& AContexto)>;
+void DefinirRelatoErroSessao(TRelatoErroSessao ARelato);
+void RelatarErroSessao(const std::exception& AErro, const QString& AContexto);

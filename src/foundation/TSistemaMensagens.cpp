@@ -2,6 +2,7 @@
 
 #include "TFrmAvisoSistema.h"
 #include "TFrmStatus.h"
+#include "TSessaoUsuario.h"
 
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
@@ -24,7 +25,8 @@ namespace {
 
 std::function<QString()>& provedorNomeUsuario()
 {
-    static std::function<QString()> provedor;
+    // The logged-in user's name, none without a session.
+    static std::function<QString()> provedor = [] { return SessaoUsuario ? SessaoUsuario->NomeUsuario() : QString(); };
     return provedor;
 }
 

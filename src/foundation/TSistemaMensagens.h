@@ -78,8 +78,8 @@ public:
 
     // ---- shared with TTratamentoErros and the user session ----
 
-    // Where the logged user's name comes from (the user session installs it). By default
-    // there is no user and no prefix.
+    // Where the logged user's name comes from: by default the user session's (SessaoUsuario),
+    // none while there is no session; an empty provider gives no name and no prefix.
     static void DefinirProvedorNomeUsuario(std::function<QString()> AProvedor);
 
     // <root>/Logs/yyyy-mm-dd_sistema.log of the given day.

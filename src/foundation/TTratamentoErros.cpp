@@ -1,5 +1,7 @@
 #include "TTratamentoErros.h"
 
+#include "TGerenciadorLog.h"
+#include "TSessaoUsuario.h"
 #include "TSistemaMensagens.h"
 
 #include "platform/core/Exceptions.h"
@@ -107,4 +109,11 @@ bool TTratamentoErros::ConfirmarAcao(const QString& AMensagem, const QString& AT
     } catch (...) {
         return false;
     }
+}
+
+void TTratamentoErros::InstalarNasRegras()
+{
+    TGerenciadorLog::DefinirAvisoFalhaGravacao(
+        [](const QString& ATexto, const QString& ATitulo) { TSistemaMensagens::Avisar(ATexto, ATitulo); });
+    DefinirRelatoErroSessao(&TTratamentoErros::TratarErro);
 }

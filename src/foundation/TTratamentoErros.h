@@ -14,6 +14,10 @@ public:
     static void LogarErro(const QString& AMensagem, TTipoErro ATipo);
     // Records "context: message" and shows a plain text for the exception.
     static void TratarErro(const std::exception& AErro, const QString& AContexto = {});
+    // Makes the foundation's rules, which show nothing, tell the user through the boxes: log
+    // files that cannot be written (a warning, once per run) and a session that fails to load
+    // (TratarErro). The program calls it at start-up.
+    static void InstalarNasRegras();
     static void TratarErroPersonalizado(const QString& AMensagem, const QString& AContexto, TTipoErro ATipo);
     static void MostrarMensagem(const QString& AMensagem, TTipoErro ATipo);
     // The standard Yes/No box (the title is not shown); true on Yes.

@@ -4,7 +4,8 @@
 #include "TInfFile.h"
 #include "platform/db/Services.h"
 
-#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHostInfo>
 #include <QNetworkInterface>
 
@@ -92,8 +93,8 @@ void TdmConexao::Conectar(const TInfFile& ini)
 {
     const zorv::db::ConnectionParams p = ParametrosConexao(ini);
     DBConexao.close();
-    const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (gui) QApplication::setOverrideCursor(Qt::BusyCursor);
+    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (gui) QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         // A restore over the database killed half-way left it shut down, or a file beside it:
         // finished here, before anyone works on it. When that fails the database may still
@@ -119,10 +120,10 @@ void TdmConexao::Conectar(const TInfFile& ini)
             throw erro;
         }
     } catch (...) {
-        if (gui) QApplication::restoreOverrideCursor();
+        if (gui) QGuiApplication::restoreOverrideCursor();
         throw;
     }
-    if (gui) QApplication::restoreOverrideCursor();
+    if (gui) QGuiApplication::restoreOverrideCursor();
 }
 
 void TdmConexao::Desconectar()

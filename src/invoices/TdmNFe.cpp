@@ -1,8 +1,8 @@
 #include "TdmNFe.h"
 
 #include "domain/TCriptografia.h"
+#include "foundation/TEmailEmpresa.h"
 #include "foundation/TSessaoEmpresa.h"
-#include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 
 #include "platform/core/DataRoot.h"
@@ -42,8 +42,8 @@ void TdmNFe::SetCertificados()
     const std::optional<int> ambiente = TGeradorNFe::Ambiente(e.NFE_AMBIENTE);
     if (!ambiente) throw zorv::InvalidOperation(TGeradorNFe::ErroAmbiente(e.NFE_AMBIENTE));
     zorv::fiscal::ws::Settings s;
-    const TTipoSSL ssl = TUtilitarios::SetCertificadoDigital(s, e.NFE_SSL_TIPO);
-    const TTipoTLS tls = TUtilitarios::SetCertificadoSeguranca(s, e.NFE_TSL_TIPO);
+    const TTipoSSL ssl = TServicos::SetCertificadoDigital(s, e.NFE_SSL_TIPO);
+    const TTipoTLS tls = TServicos::SetCertificadoSeguranca(s, e.NFE_TSL_TIPO);
     const QByteArray senha = TCriptografia::Descriptografar(e.NFE_CERTIFICADO_SENHA).toUtf8();
 
     // 1. the notes held cleared; the DANFE portrait
@@ -124,7 +124,7 @@ void TdmNFe::SetCertificados()
 void TdmNFe::SetEmailConfig()
 {
     if (!SessaoEmpresa) return;
-    TEnvioEmailNF email = TUtilitarios::ConfiguracaoEmail(SessaoEmpresa->DadosEmpresa());
+    TEnvioEmailNF email = TEmailEmpresa::Configuracao(SessaoEmpresa->DadosEmpresa());
     FEmail = std::move(email);
 }
 
@@ -187,18 +187,14 @@ QString TdmNFe::TextoStatus(zorv::fiscal::ws::Activity aStatus)
 
 void TdmNFe::ACBrNFe1StatusChange(zorv::fiscal::ws::Activity aStatus)
 {
-    // The web services run on worker threads and tell their steps from there: the wait window
-    // is shown from this object's own (the screen's) thread, in the order the steps came.
+    // The web services run on worker threads and tell their steps from there: the progress is
+    // told on this object's own (the screen's) thread, in the order the steps came.
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
             this, [this, aStatus] { ACBrNFe1StatusChange(aStatus); }, Qt::QueuedConnection);
         return;
     }
-    const QString texto = TextoStatus(aStatus);
-    if (texto.isEmpty())
-        TSistemaMensagens::MsgEsperar(QString(), QString(), false);
-    else
-        TSistemaMensagens::MsgEsperar(QStringLiteral("Enviando NF-e"), texto, true);
+    if (AoProgresso) AoProgresso(TextoStatus(aStatus));
 }
 
 void TdmNFe::GerarNFe(int CodigoVenda, const QString& aTipoOperacao, const QDateTime& aAgora)
@@ -250,7 +246,7 @@ TConfigDocumentosNFe TdmNFe::ConfiguracaoDocumentos(TdmNFe* aModulo, const TCont
 {
     TConfigDocumentosNFe d;
     d.Contexto = aContexto;
-    d.Email = aModulo ? aModulo->Email() : TUtilitarios::ConfiguracaoEmail(aContexto.Empresa);
+    d.Email = aModulo ? aModulo->Email() : TEmailEmpresa::Configuracao(aContexto.Empresa);
     if (aModulo) {
         // The DANFE of the note just issued: the engine's, as its generation configures it.
         aModulo->ConfigurarDANFEePastas();

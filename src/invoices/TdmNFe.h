@@ -6,7 +6,7 @@
 // SetCertificados applies the session's company record (SessaoEmpresa->DadosEmpresa()) as it
 // is at the moment of the call: whoever changes the company's settings reloads the session
 // first and then calls it. Every user of the engine calls it first.
-#include "foundation/TUtilitarios.h"
+#include "domain/TServicos.h"
 #include "invoices/TDocumentosNFe.h"
 #include "invoices/TGeradorNFe.h"
 
@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,8 +58,11 @@ public:
     // The text the wait window "Enviando NF-e" shows for an activity of the engine ("" for
     // idle, which closes it).
     static QString TextoStatus(zorv::fiscal::ws::Activity aStatus);
-    // Mirrors the engine's activity in the wait window.
+    // Tells the engine's activity (TextoStatus) to AoProgresso, on this object's thread.
     void ACBrNFe1StatusChange(zorv::fiscal::ws::Activity aStatus);
+    // Where the activity goes: the program shows it in the wait window "Enviando NF-e" (an
+    // empty text closes it); none by default.
+    std::function<void(const QString& aTexto)> AoProgresso;
 
     // Builds the NF-e of invoice CodigoVenda of the session's company (TGeradorNFe) after
     // SetCertificados; it becomes the note held (Nota()). aTipoOperacao "SAIDA" or "ENTRADA".

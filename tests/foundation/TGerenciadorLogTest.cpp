@@ -1,6 +1,7 @@
 // The log manager against real files under the test data root and a fresh database.
 #include "foundation/TGerenciadorLog.h"
 #include "DbSupport.h"
+#include "foundation/TTratamentoErros.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
@@ -404,6 +405,8 @@ TEST_F(GerenciadorLogTest, LogFilesThatCannotBeWrittenAreToldToTheUserOnce)
         QFile bloqueio(zorv::DataRoot::logsDir());
         ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
     }
+    // The warning the program installs (the log itself shows nothing).
+    TTratamentoErros::InstalarNasRegras();
     zorv::ui::ModalScript script;
     for (int i = 0; i < 3; ++i) {
         TGerenciadorLog::LogarSistema(9, "PDV", "FrmPDV", "VENDA", "ok", TNivelLog::nlInfo);

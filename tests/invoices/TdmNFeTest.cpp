@@ -1,7 +1,7 @@
 // The NF-e data module configured from the company: every setting in its place, an
 // environment that is not a clear choice refused (never a production document by default),
 // an unknown SSL kind refused, the certificate parsed once per file and password (a password
-// with accents and symbols included), the DANFE's logo and the wait window's texts.
+// with accents and symbols included), the DANFE's logo and the wait window's texts, told to the progress the window supplies.
 #include "NFeTeste.h"
 #include "foundation/TFrmStatus.h"
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <thread>
 
@@ -199,17 +201,29 @@ TEST_F(DmNFeTest, LogoAndWaitWindowTexts)
     };
     for (const auto& [a, t] : textos) EXPECT_EQ(TdmNFe::TextoStatus(a), QString::fromUtf8(t));
 
-    // A step told from a worker thread reaches the wait window on the screen's thread.
+    // A step told from a worker thread reaches the progress the window supplies, on the
+    // screen's thread, in the order the steps came.
+    QStringList recebidos;
+    bool foraDaTela = false;
+    nfe->AoProgresso = [&](const QString& texto) {
+        foraDaTela = foraDaTela || QThread::currentThread() != QCoreApplication::instance()->thread();
+        recebidos << texto;
+    };
     const auto passo = nfe->Configuracao().onActivity;
     ASSERT_TRUE(passo);
+    std::thread([&] {
+        passo(Activity::Sending);
+        passo(Activity::Idle);
+    }).join();
+    EXPECT_TRUE(recebidos.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recebidos, QStringList({QStringLiteral("Enviando dados da NFe..."), QString()}));
+    EXPECT_FALSE(foraDaTela);
+    // Without a progress to tell, a step shows nothing.
+    nfe->AoProgresso = nullptr;
     std::thread([&] { passo(Activity::Sending); }).join();
     QCoreApplication::processEvents();
-    ASSERT_NE(FrmStatus, nullptr);
-    EXPECT_TRUE(FrmStatus->isVisible());
-    EXPECT_EQ(FrmStatus->lblStatus->text(), QStringLiteral("Enviando dados da NFe..."));
-    std::thread([&] { passo(Activity::Idle); }).join();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(FrmStatus->isVisible());
+    EXPECT_TRUE(FrmStatus == nullptr || !FrmStatus->isVisible());
 }
 
 // The DANFE's decimals by the generator the company chooses: four only for the report DANFE,
