@@ -3,6 +3,7 @@
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"
+#include "foundation/TTratamentoErros.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
@@ -17,6 +18,8 @@ protected:
     {
         DatabaseAtualTest::SetUp();
         TGerenciadorLog::DefinirConexao(&conn);
+        // A session's load error in the error box, as the program installs it.
+        TTratamentoErros::InstalarNasRegras();
         conn.execute(
             QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, DATA_ABERTURA, "
                            "EMAIL_SSLTSL, GERA_REFORMA_TRIBUTARIA, NFE_SERIE, END_ENDERECO, END_CIDADE, IMG_LOGO, NFE_SEQUENCIA) "

@@ -4,6 +4,7 @@
 #include "DbSupport.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSistemaMensagens.h"
+#include "foundation/TTratamentoErros.h"
 #include "foundation/TdmConexao.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
@@ -17,6 +18,8 @@ protected:
     {
         DatabaseTest::SetUp();
         TGerenciadorLog::DefinirConexao(&conn);
+        // A session's load error in the error box, as the program installs it.
+        TTratamentoErros::InstalarNasRegras();
         conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES "
                                     "(:C, :N, :U, :NIVEL, 1)"),
                      {{"C", 2}, {"N", "JOAO"}, {"U", "JOAO"}, {"NIVEL", "USUARIO"}});
