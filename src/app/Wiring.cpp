@@ -32,8 +32,11 @@
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Engine.h"
 #include "platform/ui/TokenDialogs.h"
+#include "pos/ui/TFrmFechamentoCaixa.h"
 #include "pos/ui/TFrmManutencaoNFCe.h"
 #include "pos/ui/TFrmPDV.h"
+#include "pos/ui/TFrmSangria.h"
+#include "pos/ui/TfrmAberturaCaixa.h"
 #include "registers/TConfiguracaoEmpresa.h"
 #include "registers/TFrmAtualizarIBPT.h"
 #include "registers/TFrmBalancoEstoque.h"
@@ -85,6 +88,11 @@ void registrarModulos()
     m.CancelarNFe = &TFrmNFeCancelar::Executar;
     m.CartaCorrecaoNFe = &TFrmNFeCC::Executar;
     m.InutilizarNFe = &TFrmNFeInutilizar::Executar;
+    // The cash window opens the point of sale's register dialogs.
+    m.Dialogos[QStringLiteral("TfrmAberturaCaixa")] = [](QWidget* parent) { return TfrmAberturaCaixa::Executar(parent); };
+    m.Dialogos[QStringLiteral("TFrmFechamentoCaixa")] = [](QWidget* parent) { return TFrmFechamentoCaixa::Executar(parent); };
+    m.Dialogos[QStringLiteral("TFrmSangria")] = [](QWidget* parent) { return TFrmSangria::Executar(parent); };
+    m.Dialogos[QStringLiteral("TFrmSuprimento")] = [](QWidget* parent) { return TFrmSuprimento::Executar(parent); };
     // The supplier NF-e window registers a product from an item through the product register's
     // import mode.
     TFrmNfeEntrada::CadastroProduto() = [](const std::function<void(zorv::db::Dataset&)>& preencher, QWidget* parent) {

@@ -6,11 +6,8 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/TfrmPrincipal.h"
 #include "pos/TCaixaSessao.h"
-#include "pos/ui/TFrmFechamentoCaixa.h"
-#include "pos/ui/TFrmSangria.h"
-#include "pos/ui/TSessaoPDV.h"
-#include "pos/ui/TfrmAberturaCaixa.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Widgets.h"
@@ -208,7 +205,10 @@ void TFrmCaixa::CarregarCaixas()
 void TFrmCaixa::CaixaAbertoFechado()
 {
     CarregarCaixas();
-    TContextoCaixa ctx = ContextoCaixaDaSessao();
+    // The operator's register at this terminal (the connection module's terminal name when the
+    // session has none, as the point of sale takes it), in the company chosen here.
+    TContextoCaixa ctx = ContextoCaixa(ContextoDaSessao());
+    if (ctx.Terminal.isEmpty() && dmConexao) ctx.Terminal = dmConexao->NomeTerminal;
     ctx.Empresa = EmpresaEscolhida();
     const auto aberto = TCaixaSessao(conexao(), ctx).CaixaAberto();
     FCaixaUsuario = aberto ? aberto->ID : 0;
@@ -317,7 +317,7 @@ void TFrmCaixa::actAbreCaixa()
             TSistemaMensagens::Avisar(QStringLiteral("Você já possui um caixa aberto!"));
             return;
         }
-        TfrmAberturaCaixa::Executar(window());
+        TfrmPrincipal::Modulos().ExecutarDialogo(QStringLiteral("TfrmAberturaCaixa"), window());
         CaixaAbertoFechado();
         AtualizarValoresCaixa();
         Paginas->setCurrentIndex(0);
@@ -330,7 +330,7 @@ void TFrmCaixa::actFechaCaixa()
 {
     try {
         if (!ExigirCaixaAberto()) return;
-        const bool fechado = TFrmFechamentoCaixa::Executar(window());
+        const bool fechado = TfrmPrincipal::Modulos().ExecutarDialogo(QStringLiteral("TFrmFechamentoCaixa"), window());
         CaixaAbertoFechado();
         if (!fechado) return;
         AtualizarValoresCaixa();
@@ -345,7 +345,7 @@ void TFrmCaixa::actSangria()
 {
     try {
         if (!ExigirCaixaAberto()) return;
-        if (!TFrmSangria::Executar(window())) return;
+        if (!TfrmPrincipal::Modulos().ExecutarDialogo(QStringLiteral("TFrmSangria"), window())) return;
         AtualizarValoresCaixa();
         Paginas->setCurrentIndex(0);
     } catch (const std::exception& e) {
@@ -357,7 +357,7 @@ void TFrmCaixa::actSuprimento()
 {
     try {
         if (!ExigirCaixaAberto()) return;
-        if (!TFrmSuprimento::Executar(window())) return;
+        if (!TfrmPrincipal::Modulos().ExecutarDialogo(QStringLiteral("TFrmSuprimento"), window())) return;
         AtualizarValoresCaixa();
         Paginas->setCurrentIndex(0);
     } catch (const std::exception& e) {

@@ -77,6 +77,17 @@ struct TModulosPrincipal {
         Janelas.insert_or_assign(c.Nome, std::move(c));
     }
     const TClasseFormulario* Janela(const QString& AClasse) const;
+    // The registered window AClasse built under parent and set up, for a window of another
+    // subsystem that opens it itself (the sale window opens the receivables so); null when it
+    // is not registered.
+    QWidget* CriarJanela(const QString& AClasse, QWidget* parent) const;
+
+    // The dialogs a window of one subsystem opens from another's, by class name, each modal
+    // under parent and true when it did its work (the cash window opens the point of sale's
+    // register opening, closing, bleed and supply so).
+    std::map<QString, std::function<bool(QWidget* parent)>> Dialogos;
+    // Runs the dialog AClasse; one not registered throws "Não disponível nesta versão".
+    bool ExecutarDialogo(const QString& AClasse, QWidget* parent) const;
 };
 
 class TfrmPrincipal : public QMainWindow {

@@ -36,6 +36,22 @@ const TClasseFormulario* TModulosPrincipal::Janela(const QString& AClasse) const
     return it == Janelas.end() ? nullptr : &it->second;
 }
 
+QWidget* TModulosPrincipal::CriarJanela(const QString& AClasse, QWidget* parent) const
+{
+    const TClasseFormulario* c = Janela(AClasse);
+    if (!c) return nullptr;
+    QWidget* janela = c->Criar(parent);
+    if (auto* u = qobject_cast<TfrmUniversal*>(janela)) u->CriarFormulario();
+    return janela;
+}
+
+bool TModulosPrincipal::ExecutarDialogo(const QString& AClasse, QWidget* parent) const
+{
+    const auto it = Dialogos.find(AClasse);
+    if (it == Dialogos.end() || !it->second) throw zorv::InvalidOperation(QString::fromUtf8(kAcaoIndisponivel));
+    return it->second(parent);
+}
+
 namespace {
 
 // A tool-bar button bound to an action: it runs the action, follows its state and tooltip,

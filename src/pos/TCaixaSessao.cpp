@@ -64,6 +64,17 @@ std::optional<TCaixaAberto> TCaixaSessao::LerCaixa(const QString& aSql, bool aTe
     return c;
 }
 
+TContextoCaixa ContextoCaixa(const TContextoOperacao& aContexto)
+{
+    TContextoCaixa c;
+    c.Empresa = aContexto.IDEmpresa();
+    c.UsuarioID = aContexto.Usuario;
+    c.NomeUsuario = aContexto.NomeUsuario;
+    c.Terminal = aContexto.Terminal;
+    c.Log = aContexto.Log;
+    return c;
+}
+
 std::optional<TCaixaAberto> TCaixaSessao::CaixaAberto() const
 {
     return LerCaixa(QStringLiteral("SELECT ID, ID_USUARIO, ID_VENDEDOR, DATA_ABRE_CAIXA, HORA_ABRE_CAIXA, VLR_ABRE_CAIXA, "

@@ -24,6 +24,7 @@
 //   confers), the cards together (VLR_CAIXA_CARTAO) and the store credit (VLR_CAIXA_PRAZO)
 //   besides the six kinds. A session with an open sale is not closed; a session already
 //   closed is not closed again. A closing that fails or dies leaves the session open.
+#include "domain/TContextoOperacao.h"
 #include "domain/TRegistroLog.h"
 
 #include "platform/core/Exceptions.h"
@@ -44,6 +45,9 @@ struct TContextoCaixa {
     QString Terminal;
     TRegistrarLog Log;
 };
+
+// The register's context of an operation's: its company, operator, terminal and log.
+TContextoCaixa ContextoCaixa(const TContextoOperacao& aContexto);
 
 // An open session as the dialogs show it.
 struct TCaixaAberto {

@@ -606,3 +606,33 @@ TEST_F(AcoesTest, QuittingAsksTheSameQuestionEveryWay)
     EXPECT_FALSE(SessaoUsuario->EstaLogado());
     EXPECT_FALSE(dmConexao->EstaConectado());
 }
+
+// A window of one subsystem opens another's window or dialog by its registered class name (the
+// sale window the receivables, the cash window the register's dialogs): the window comes set
+// up, the dialog gets its parent and gives its result, and one not registered is refused.
+TEST_F(AcoesTest, AnotherSubsystemsWindowOrDialogOpensByItsRegisteredName)
+{
+    TModulosPrincipal& m = TfrmPrincipal::Modulos();
+    QWidget dono;
+    std::unique_ptr<QWidget> janela(m.CriarJanela(QStringLiteral("TFrmCadClientes"), &dono));
+    auto* clientes = dynamic_cast<TFrmJanelaTeste<1>*>(janela.get());
+    ASSERT_NE(clientes, nullptr);
+    EXPECT_EQ(clientes->parentWidget(), &dono);
+    EXPECT_TRUE(clientes->FormularioCriado());
+    EXPECT_EQ(m.CriarJanela(QStringLiteral("TFrmNaoRegistrada"), &dono), nullptr);
+
+    QWidget* recebido = nullptr;
+    m.Dialogos[QStringLiteral("TFrmSangria")] = [&recebido](QWidget* parent) {
+        recebido = parent;
+        return true;
+    };
+    EXPECT_TRUE(m.ExecutarDialogo(QStringLiteral("TFrmSangria"), &dono));
+    EXPECT_EQ(recebido, &dono);
+    m.Dialogos.erase(QStringLiteral("TFrmSangria"));
+    try {
+        m.ExecutarDialogo(QStringLiteral("TFrmSangria"), &dono);
+        ADD_FAILURE() << "an unregistered dialog ran";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(zorv::messageOf(e), QStringLiteral("Não disponível nesta versão"));
+    }
+}

@@ -3,7 +3,7 @@
 #include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
 #include "domain/TPastasNFCe.h"
-#include "finance/TFrmTitulos.h"
+#include "foundation/TAcaoPrincipal.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -11,6 +11,7 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/TfrmPrincipal.h"
 #include "lookup/TIDBEditDialog.h"
 #include "orders/TImportacaoPedido.h"
 #include "platform/core/DataRoot.h"
@@ -48,7 +49,6 @@
 #include "pos/ui/TFrmSangria.h"
 #include "pos/ui/TSessaoPDV.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
-#include "registers/TFrmCadClientes.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -1591,18 +1591,24 @@ void TFrmPDV::ResumoCaixa()
     TUtilitarios::ImprimirDiversos(QStringLiteral(">> RESUMO FINANCEIRO <<"), linhas.join(QLatin1Char('\n')));
 }
 
+// A window of another subsystem (registered in the main window's table), modal over the sale.
+static void AbrirJanelaRegistrada(QWidget* aJanela, const QString& aClasse)
+{
+    zorv::ui::ModalHost host(aJanela);
+    QWidget* janela = TfrmPrincipal::Modulos().CriarJanela(aClasse, &host);
+    if (!janela) throw zorv::InvalidOperation(QString::fromUtf8(kAcaoIndisponivel));
+    host.setContent(janela);
+    zorv::ui::execModal(host);
+}
+
 void TFrmPDV::ContasReceber()
 {
-    zorv::ui::ModalHost host(window());
-    host.setContent(TfrmUniversal::Criar<TFrmContaReceber>(&host));
-    zorv::ui::execModal(host);
+    AbrirJanelaRegistrada(window(), QStringLiteral("TFrmContaReceber"));
 }
 
 void TFrmPDV::CadastroClientes()
 {
-    zorv::ui::ModalHost host(window());
-    host.setContent(TfrmUniversal::Criar<TFrmCadClientes>(&host));
-    zorv::ui::execModal(host);
+    AbrirJanelaRegistrada(window(), QStringLiteral("TFrmCadClientes"));
 }
 
 // ---- customer, seller, discount ---------------------------------------------------------------

@@ -11,17 +11,8 @@
 
 TContextoCaixa ContextoCaixaDaSessao()
 {
-    TContextoCaixa c;
-    if (SessaoUsuario) {
-        c.UsuarioID = SessaoUsuario->UsuarioID();
-        c.NomeUsuario = SessaoUsuario->NomeUsuario();
-    }
-    if (SessaoEmpresa) {
-        c.Empresa = SessaoEmpresa->DadosEmpresa().EMPRESA;
-        c.Terminal = SessaoEmpresa->TerminalAtual().NOME;
-    }
+    TContextoCaixa c = ContextoCaixa(ContextoDaSessao());
     if (c.Terminal.isEmpty() && dmConexao) c.Terminal = dmConexao->NomeTerminal;
-    c.Log = TGerenciadorLog::Registrador();
     return c;
 }
 

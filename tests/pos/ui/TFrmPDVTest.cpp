@@ -14,6 +14,7 @@
 #include "finance/TFrmTitulos.h"
 #include "foundation/TFrmPDVPrint.h"
 #include "foundation/TUtilitarios.h"
+#include "foundation/TfrmPrincipal.h"
 #include "foundation/TfrmUniversal.h"
 #include "lookup/TFrmEstSearchDialog.h"
 #include "orders/TPedidoVendaDados.h"
@@ -77,6 +78,9 @@ protected:
     void SetUp() override
     {
         ModuloPDVTest::SetUp();
+        // The windows of other subsystems the sale opens, as the program registers them.
+        TfrmPrincipal::Modulos().RegistrarJanela<TFrmContaReceber>();
+        TfrmPrincipal::Modulos().RegistrarJanela<TFrmCadClientes>();
         modulo.reset(); // the window creates its own
         ModuloPDV = nullptr;
         conn.execute(QStringLiteral(
