@@ -106,6 +106,11 @@ bool TDadosEmpresa::EmailConfigurado() const
     return !EMAIL_SMTPHOST.isEmpty() && EMAIL_SMTPPORTA > 0 && !EMAIL_USUARIO.isEmpty();
 }
 
+bool TDadosEmpresa::PermiteEstoqueNegativo(const QString& aConfEstoqueNegativo)
+{
+    return aConfEstoqueNegativo.trimmed().compare(u"SIM", Qt::CaseInsensitive) == 0;
+}
+
 bool TDadosEmpresa::NFeConfigurada() const
 {
     return !NFE_CERTIFICADO_LOCAL.isEmpty() && !NFE_AMBIENTE.isEmpty() && NFE_SERIE > 0;

@@ -235,6 +235,13 @@ struct TDadosEmpresa {
     bool EmailConfigurado() const;
     bool NFeConfigurada() const;
     bool PixConfigurado() const;
+    // The company's negative-stock setting (CONF_ESTOQUENEGATIVO, "Permite venda com estoque
+    // megativo"): a sale may leave a balance below zero exactly when it holds "SIM", whatever
+    // its case and surrounding spaces. "NAO", an empty or NULL value and anything else refuse it,
+    // as the unchecked box of the company's settings shows them; such a company also searches
+    // only products with stock. Every rule reads the setting through here.
+    bool PermiteEstoqueNegativo() const { return PermiteEstoqueNegativo(CONF_ESTOQUENEGATIVO); }
+    static bool PermiteEstoqueNegativo(const QString& aConfEstoqueNegativo);
 };
 
 // One CONFIG_TERMINAIS row. A record not loaded from a row holds the values of Limpar; a

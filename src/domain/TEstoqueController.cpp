@@ -1,5 +1,7 @@
 #include "domain/TEstoqueController.h"
 
+#include "domain/TDadosEmpresa.h"
+
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 
@@ -44,7 +46,7 @@ void TEstoqueController::CarregarConfiguracaoEstoque()
         Query q(FConnection, QStringLiteral("SELECT CONF_ESTOQUENEGATIVO FROM CONFIG_EMPRESAS WHERE EMPRESA = :EMPRESA"));
         q.bind(QStringLiteral("EMPRESA"), FEmpresa);
         q.exec();
-        if (q.hasRow()) FPermiteEstoqueNegativo = q.value(0).toString().trimmed().toUpper() == u"SIM";
+        if (q.hasRow()) FPermiteEstoqueNegativo = TDadosEmpresa::PermiteEstoqueNegativo(q.value(0).toString());
     } catch (const std::exception&) {
         // Unreadable rule: the strict one stays.
     }

@@ -66,8 +66,8 @@ struct TMovimentacaoEstoque {
 
 class TEstoqueController {
 public:
-    // The rule of company AEmpresa: its CONF_ESTOQUENEGATIVO "SIM" allows negative balances,
-    // anything else refuses them; every movement is validated. Without a company row, or when
+    // The rule of company AEmpresa: its CONF_ESTOQUENEGATIVO allows negative balances as
+    // TDadosEmpresa::PermiteEstoqueNegativo reads it; every movement is validated. Without a company row, or when
     // it cannot be read, negatives are refused.
     TEstoqueController(zorv::db::Connection& AConnection, int AEmpresa);
     // Both flags as given; reads nothing. AEmpresa: the company of the low-stock list and of

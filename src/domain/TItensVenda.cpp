@@ -282,8 +282,7 @@ void TItensVenda::EstornarEstoque(int aProdutoID, Money aQuantidade, Money aValo
                                   int aItemVenda)
 {
     try {
-        TEstoqueController controle(m_conexao, m_contexto.Empresa.CONF_ESTOQUENEGATIVO.trimmed().toUpper() == u"SIM", true,
-                                    m_contexto.IDEmpresa());
+        TEstoqueController controle(m_conexao, m_contexto.Empresa.PermiteEstoqueNegativo(), true, m_contexto.IDEmpresa());
         TMovimentacaoEstoque m;
         m.ProdutoID = aProdutoID;
         m.Quantidade = aQuantidade;
@@ -301,6 +300,30 @@ void TItensVenda::EstornarEstoque(int aProdutoID, Money aQuantidade, Money aValo
     } catch (const std::exception& e) {
         throw TErroEstoque(QStringLiteral("Erro ao estornar estoque: ") + zorv::messageOf(e));
     }
+}
+
+void TItensVenda::VerificarNCMProduto(const zorv::db::Dataset& aProduto)
+{
+    const int cadastrado = m_conexao
+                               .scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = :N"),
+                                       {{QStringLiteral("N"), campo(aProduto, "ID_NCM")}})
+                               .toInt();
+    if (cadastrado == 0)
+        throw TErroConfiguracaoObrigatoria(QStringLiteral("Produto: \"") + campo(aProduto, "DESCRICAO").toString().trimmed()
+                                               + QStringLiteral("\"\rCorrija no cadastro do produto."),
+                                           QStringLiteral("Código NCM do produto Inválido!"));
+}
+
+void TItensVenda::VerificarEstoqueItem(const zorv::db::Dataset& aProduto, Money aQuantidade)
+{
+    if (m_contexto.Empresa.PermiteEstoqueNegativo()) return;
+    TEstoqueController estoque(m_conexao, false, true);
+    const Money disponivel = estoque.ConsultarEstoqueDisponivel(campo(aProduto, "CODIGO").toInt());
+    if (disponivel < aQuantidade)
+        throw TErroEstoque(
+            QStringLiteral("Estoque insuficiente para o produto \"%1\".\rDisponível: %2, Solicitado: %3")
+                .arg(campo(aProduto, "REFERENCIA").toString().trimmed(), disponivel.format(3), aQuantidade.format(3)),
+            QStringLiteral("ESTOQUE INSUFICIENTE"));
 }
 
 void TItensVenda::RegistrarItemVenda(const TItemVendaNovo& aItem)

@@ -105,6 +105,15 @@ public:
     // TErroEstoque "Erro ao estornar estoque: <message>".
     void EstornarEstoque(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario, const QString& aNumeroVenda,
                          int aItemVenda);
+    // What the counter checks before a product becomes an item, each raising with nothing
+    // written. The product's NCM must be one of CAD_NCM: else TErroConfiguracaoObrigatoria
+    // "Produto: "<descrição>"\rCorrija no cadastro do produto." titled "Código NCM do produto
+    // Inválido!".
+    void VerificarNCMProduto(const zorv::db::Dataset& aProduto);
+    // A company that refuses negative stock (TDadosEmpresa::PermiteEstoqueNegativo) sells no
+    // more than the product's available stock: else TErroEstoque "Estoque insuficiente para o
+    // produto "<referência>".\rDisponível: <n>, Solicitado: <n>" titled "ESTOQUE INSUFICIENTE".
+    void VerificarEstoqueItem(const zorv::db::Dataset& aProduto, zorv::Money aQuantidade);
     // A sold item as one posting: its stock exit (MovimentarEstoqueVenda with the sale's code)
     // and its row (SQLInserirItemVenda), then aItem.Depois. Raises with nothing written when
     // any of them fails.

@@ -175,6 +175,22 @@ bool TEmissaoNFe::PrimeiraTransmissao(int aVenda) const
     return ler(aVenda).numero <= 0;
 }
 
+TEnvioNFe TEmissaoNFe::EmitirEConcluir(int aVenda, TFormaEmissaoNFe aForma, const TConfigDocumentosNFe& aDocumentos)
+{
+    TEnvioNFe envio;
+    envio.Resultado = Emitir(aVenda, aForma);
+    if (envio.Resultado.Fechada() && !envio.Resultado.JaFechada) {
+        if (OnStatusChange) OnStatusChange(QStringLiteral("Imprimindo o DANFE e enviando e-mails..."));
+        envio.Documentos = TDocumentosNFe(m_conexao, aDocumentos).Concluir(aVenda);
+    }
+    return envio;
+}
+
+bool TEmissaoNFe::OfereceContingencia(const TResultadoNFe& aResultado, TFormaEmissaoNFe aForma)
+{
+    return aResultado.Desfecho == TDesfechoNFe::Pendente && aResultado.TipoEmissaoSVC > 0 && aForma == TFormaEmissaoNFe::Normal;
+}
+
 TResultadoNFe TEmissaoNFe::Emitir(int aVenda, TFormaEmissaoNFe aForma)
 {
     TResultadoNFe r = emitir(aVenda, aForma);
@@ -286,7 +302,7 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
     }
     // The stock leaves with the authorisation: a company that refuses negative balances is told
     // now, not after the authority took the note.
-    if (v.operacao == u"SAIDA" && m_config.Contexto.Empresa.CONF_ESTOQUENEGATIVO.trimmed().toUpper() != u"SIM") {
+    if (v.operacao == u"SAIDA" && !m_config.Contexto.Empresa.PermiteEstoqueNegativo()) {
         db::Query q(m_conexao,
                     QStringLiteral("SELECT FIRST 1 P.DESCRICAO, P.ESTOQUESALDO, SUM(VI.QUANTIDADE) FROM VENDAS_ITENS VI "
                                    "JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :V "

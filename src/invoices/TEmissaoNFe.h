@@ -38,6 +38,7 @@
 //    SVC-RS). Emitir with ContingenciaSVC then issues it there: tpEmis 6 or 7, dhCont and
 //    xJust, a new key, signed again. A document whose fate is unknown is never re-keyed.
 #include "domain/TContextoOperacao.h"
+#include "invoices/TDocumentosNFe.h"
 #include "invoices/TGeradorNFe.h"
 #include "platform/fiscal/ws/SefazClient.h"
 
@@ -45,6 +46,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zorv::db {
@@ -91,6 +93,13 @@ struct TResultadoNFe {
     bool Fechada() const { return Desfecho == TDesfechoNFe::Autorizada; }
 };
 
+// One send of the entry window: the issue's result and, when that attempt closed the note,
+// what printing its DANFE and mailing it came to.
+struct TEnvioNFe {
+    TResultadoNFe Resultado;
+    std::optional<TResultadoDocumentosNFe> Documentos;
+};
+
 struct TConfigEmissaoNFe {
     TContextoOperacao Contexto; // company, terminal and operator
     zorv::fiscal::ws::Settings WebServices; // saveDir: where documents and answers are kept
@@ -114,6 +123,14 @@ public:
 
     // Issues the invoice's NF-e, as described above.
     TResultadoNFe Emitir(int aVenda, TFormaEmissaoNFe aForma = TFormaEmissaoNFe::Normal);
+
+    // Emitir, then the note's DANFE printed and its mails sent (TDocumentosNFe::Concluir with
+    // aDocumentos) only on the attempt that authorised it: a note found closed already is
+    // neither printed nor mailed again.
+    TEnvioNFe EmitirEConcluir(int aVenda, TFormaEmissaoNFe aForma, const TConfigDocumentosNFe& aDocumentos);
+    // A normal attempt left pending because the state's service is stopped, with a virtual
+    // authoriser named: the user may send the note there (EmitirEConcluir in ContingenciaSVC).
+    static bool OfereceContingencia(const TResultadoNFe& aResultado, TFormaEmissaoNFe aForma);
 
     // The company's invoices numbered but neither settled nor closed (lowest number first).
     std::vector<int> Pendentes() const;

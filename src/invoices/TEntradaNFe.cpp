@@ -26,7 +26,7 @@ std::vector<TProdutoPesquisa> TEntradaNFe::PesquisarProdutos(const QString& aTex
     bool digitos = true;
     for (const QChar c : termo)
         if (!c.isDigit()) digitos = false;
-    const bool semEstoque = m_contexto.Empresa.CONF_ESTOQUENEGATIVO.trimmed().toUpper() == u"NAO";
+    const bool semEstoque = !m_contexto.Empresa.PermiteEstoqueNegativo();
     // One row per product: the barcodes are looked at through EXISTS.
     const QString filtro =
         digitos

@@ -5,7 +5,8 @@
 // - The product search takes the user's text as a parameter (an apostrophe is a letter):
 //   after a "*" only the rest counts; digits look for references and barcodes starting with
 //   them, anything else for descriptions and references; only active products of the company,
-//   and with CONF_ESTOQUENEGATIVO "NAO" only those with stock.
+//   and only those with stock when the company refuses negative stock
+//   (TDadosEmpresa::PermiteEstoqueNegativo).
 // - Deleting an item renumbers the ones after it in one statement and the totals follow, in
 //   one posting.
 // - The instalments: one per day row of the payment form, in one posting (a failure leaves

@@ -1098,13 +1098,9 @@ void TFrmCadNFe::Transmitir()
                             },
                             Qt::QueuedConnection);
                     };
-                    r = emissao.Emitir(venda, forma);
-                    // Printed and mailed once: on the attempt that authorised the note.
-                    if (r.Fechada() && !r.JaFechada) {
-                        if (emissao.OnStatusChange)
-                            emissao.OnStatusChange(QStringLiteral("Imprimindo o DANFE e enviando e-mails..."));
-                        docs = TDocumentosNFe(propria, documentos).Concluir(venda);
-                    }
+                    TEnvioNFe envio = emissao.EmitirEConcluir(venda, forma, documentos);
+                    r = envio.Resultado;
+                    docs = envio.Documentos;
                 });
             } catch (const std::exception& e) {
                 r.Desfecho = TDesfechoNFe::Falha;
@@ -1112,7 +1108,7 @@ void TFrmCadNFe::Transmitir()
             }
         }
         // The state's service stopped: the user may send the note to its virtual authoriser.
-        if (r.Desfecho != TDesfechoNFe::Pendente || r.TipoEmissaoSVC <= 0 || forma != TFormaEmissaoNFe::Normal) break;
+        if (!TEmissaoNFe::OfereceContingencia(r, forma)) break;
         if (!TSistemaMensagens::Confirmar(
                 r.Mensagem + QStringLiteral("\r\n\r\nEmitir a NF-e em contingência pelo %1?").arg(r.AutorizadorSVC),
                 QStringLiteral("Contingência"))) {

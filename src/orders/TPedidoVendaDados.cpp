@@ -1,5 +1,7 @@
 #include "TPedidoVendaDados.h"
 
+#include "domain/TDadosEmpresa.h"
+
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/TextSearch.h"
@@ -574,13 +576,11 @@ TPedidoVendaDados::TConsulta TPedidoVendaDados::PesquisaProdutos(const QString& 
 
 bool TPedidoVendaDados::SomenteComEstoque(Connection& AConexao, int AEmpresa)
 {
-    return AConexao
-               .scalar(QStringLiteral("SELECT FIRST 1 CONF_ESTOQUENEGATIVO FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
-                       {{QStringLiteral("E"), AEmpresa}})
-               .toString()
-               .trimmed()
-               .toUpper()
-           == u"NAO";
+    return !TDadosEmpresa::PermiteEstoqueNegativo(
+        AConexao
+            .scalar(QStringLiteral("SELECT FIRST 1 CONF_ESTOQUENEGATIVO FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"),
+                    {{QStringLiteral("E"), AEmpresa}})
+            .toString());
 }
 
 // ---------------------------------------------------------------------------------------------

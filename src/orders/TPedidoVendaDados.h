@@ -117,7 +117,7 @@ public:
     // stock when ASomenteComEstoque.
     static QString TermoPesquisa(const QString& ATexto);
     static TConsulta PesquisaProdutos(const QString& ATexto, int AEmpresa, bool ASomenteComEstoque);
-    // The company refuses sales above stock (CONF_ESTOQUENEGATIVO "NAO").
+    // The company refuses sales above stock (TDadosEmpresa::PermiteEstoqueNegativo false).
     static bool SomenteComEstoque(zorv::db::Connection& AConexao, int AEmpresa);
 
     // ---- the order list ----------------------------------------------------------------

@@ -132,6 +132,25 @@ int TManutencaoNFCe::ContarContingencias() const
         .toInt();
 }
 
+QString TManutencaoNFCe::RecusaReenvio(const TLinhaNFCe& aLinha)
+{
+    if (aLinha.Transmitido == u"SIM") return QStringLiteral("Documento já foi enviado para a SEFAZ.");
+    if (aLinha.Operacao == u"CANCELADO") return QStringLiteral("Documento fiscal já foi cancelado e não pode ser reenviado.");
+    return {};
+}
+
+bool TManutencaoNFCe::PodeRecuperar(const TLinhaNFCe& aLinha)
+{
+    return aLinha.TipoNF == u"NFCE" && aLinha.Chave.size() == 44;
+}
+
+QString TManutencaoNFCe::RecusaEmail(const TLinhaNFCe& aLinha)
+{
+    if (aLinha.TipoNF != u"NFCE" || aLinha.Transmitido != u"SIM")
+        return QStringLiteral("Documento fiscal ainda não foi transmitido .");
+    return {};
+}
+
 QString TManutencaoNFCe::RecusaCancelamento(int aVenda, QString* aTitulo, TOrigemCancelamento aOrigem) const
 {
     auto recusa = [&](const QString& titulo, const QString& texto) {

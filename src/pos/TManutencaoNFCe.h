@@ -107,6 +107,15 @@ public:
     // Why the sale cannot be cancelled ("" when it can); aTitulo gets the message's title.
     QString RecusaCancelamento(int aVenda, QString* aTitulo = nullptr,
                                TOrigemCancelamento aOrigem = TOrigemCancelamento::Retaguarda) const;
+    // What may be done with a listed document, decided from its row (titled "Documento Fiscal").
+    // Why it may not be sent to the authority again ("" when it may): it was sent already, or
+    // it was cancelled.
+    static QString RecusaReenvio(const TLinhaNFCe& aLinha);
+    // Its situation may be asked of the authority: an NFC-e with its access key.
+    static bool PodeRecuperar(const TLinhaNFCe& aLinha);
+    // Why it may not be mailed ("" when it may): only an NFC-e the authority took (authorised,
+    // or cancelled after that) is mailed.
+    static QString RecusaEmail(const TLinhaNFCe& aLinha);
     // Cancels an NFC-e at the authority through aServico, then posts it. aServico may be null
     // for a non-fiscal sale.
     TResultadoNFCe Cancelar(int aVenda, const QString& aJustificativa, TNFCeService* aServico,

@@ -198,6 +198,22 @@ void TBalancoEstoqueDados::LancarItem(Connection& aConexao, int aBalanco, int aP
     posting.commit();
 }
 
+int TBalancoEstoqueDados::NovoBalanco(Connection& aConexao, int aEmpresa, int aUsuario, const QString& aTipo,
+                                      const QDateTime& aAbertura)
+{
+    const QTime hora = aAbertura.time();
+    return aConexao
+        .scalar(QStringLiteral("INSERT INTO BALANCO_ESTOQUE (FK_USUARIO, FK_EMPRESA, STATUS, TIPO, DATA, HORA) "
+                               "VALUES (:U, :E, :S, :T, :D, :H) RETURNING CODIGO"),
+                {{QStringLiteral("U"), aUsuario > 0 ? zorv::db::Value(aUsuario) : zorv::db::Value()},
+                 {QStringLiteral("E"), aEmpresa},
+                 {QStringLiteral("S"), Aberto},
+                 {QStringLiteral("T"), aTipo},
+                 {QStringLiteral("D"), aAbertura.date()},
+                 {QStringLiteral("H"), QTime(hora.hour(), hora.minute(), hora.second())}})
+        .toInt();
+}
+
 bool TBalancoEstoqueDados::ExcluirBalanco(Connection& aConexao, int aBalanco)
 {
     zorv::db::TransactionGuard posting(aConexao);
@@ -372,10 +388,8 @@ TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aCon
 }
 
 TProcessoBalanco::TProcessoBalanco(const zorv::db::ConnectionParams& aConexao, int aEmpresa, int aBalanco,
-                                   const QString& aOperacao, const QString& aDescricao, const TUsuarioBalanco& aUsuario,
-                                   QObject* parent)
-    : QThread(parent)
-    , FConexao(std::make_unique<Connection>())
+                                   const QString& aOperacao, const QString& aDescricao, const TUsuarioBalanco& aUsuario)
+    : FConexao(std::make_unique<Connection>())
     , FBalanco(aBalanco)
     , FOperacao(aOperacao)
     , FDescricao(aDescricao)
@@ -387,19 +401,19 @@ TProcessoBalanco::TProcessoBalanco(const zorv::db::ConnectionParams& aConexao, i
 
 TProcessoBalanco::~TProcessoBalanco()
 {
-    wait();
     FEstoque.reset();
     FConexao.reset();
 }
 
-void TProcessoBalanco::run()
+TResultadoBalanco TProcessoBalanco::Executar(const TBalancoEstoqueDados::Progresso& aProgresso)
 {
     TResultadoBalanco r;
     try {
         r = TBalancoEstoqueDados::AtualizarEstoqueBalanco(*FConexao, *FEstoque, FBalanco, FOperacao, FDescricao, FUsuario,
-                                                          [this](int feitos, int total) { Q_EMIT Progresso(feitos, total); });
+                                                          aProgresso);
     } catch (const std::exception& e) {
+        r.Sucesso = false;
         r.Erro = zorv::messageOf(e);
     }
-    Q_EMIT Concluido(r.Sucesso, r.SemItens, r.Erro);
+    return r;
 }

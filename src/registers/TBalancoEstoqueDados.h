@@ -14,8 +14,8 @@
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
+#include <QDateTime>
 #include <QString>
-#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -54,6 +54,12 @@ public:
 
     // The company's open count; when it has none, its most recently closed one.
     static TBalancoCarregado CarregarBalanco(zorv::db::Connection& aConexao, int aEmpresa);
+
+    // Opens a count of company aEmpresa of kind aTipo (Basico or Completo) by user aUsuario
+    // (0: none) at aAbertura (the client clock); returns its CODIGO. A company holds one open
+    // count: a second one is refused by the database (a unique violation), nothing written.
+    static int NovoBalanco(zorv::db::Connection& aConexao, int aEmpresa, int aUsuario, const QString& aTipo,
+                           const QDateTime& aAbertura = QDateTime::currentDateTime());
 
     // ---- product search ----
     // The search statement before its filter: the products of :EMP with the marker "/*where*/".
@@ -100,23 +106,21 @@ public:
                                                      const TUsuarioBalanco& aUsuario, const Progresso& aProgresso = {});
 };
 
-// A closing or a reversal off the screen's thread, on an attachment of its own (the program's
-// connection parameters). The attachment and the stock controller (with the rules of company
-// aEmpresa) are made by the constructor, on the caller's thread, which raises when the
-// database cannot be opened; run() then uses them alone. Reports through queued signals.
-class TProcessoBalanco : public QThread {
-    Q_OBJECT
+// A closing or a reversal meant to run off the screen's thread, on an attachment of its own
+// (the program's connection parameters). The attachment and the stock controller (with the
+// rules of company aEmpresa) are made by the constructor, on the caller's thread, which raises
+// when the database cannot be opened; Executar, on the worker's thread, then uses them alone.
+class TProcessoBalanco {
 public:
     TProcessoBalanco(const zorv::db::ConnectionParams& aConexao, int aEmpresa, int aBalanco, const QString& aOperacao,
-                     const QString& aDescricao, const TUsuarioBalanco& aUsuario, QObject* parent = nullptr);
-    ~TProcessoBalanco() override;
+                     const QString& aDescricao, const TUsuarioBalanco& aUsuario);
+    ~TProcessoBalanco();
+    TProcessoBalanco(const TProcessoBalanco&) = delete;
+    TProcessoBalanco& operator=(const TProcessoBalanco&) = delete;
 
-Q_SIGNALS:
-    void Progresso(int aFeitos, int aTotal);
-    void Concluido(bool aSucesso, bool aSemItens, const QString& aErro);
-
-protected:
-    void run() override;
+    // TBalancoEstoqueDados::AtualizarEstoqueBalanco on the process's attachment; a failure it
+    // raises comes back in the result's Erro. aProgresso is called on the thread that runs it.
+    TResultadoBalanco Executar(const TBalancoEstoqueDados::Progresso& aProgresso = {});
 
 private:
     std::unique_ptr<zorv::db::Connection> FConexao;

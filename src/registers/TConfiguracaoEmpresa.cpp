@@ -264,6 +264,26 @@ TConfiguracaoEmpresa::TCertificadoVerificado TConfiguracaoEmpresa::VerificarCert
     return r;
 }
 
+void TConfiguracaoEmpresa::ValoresPrimeiraEmpresa(Dataset& q)
+{
+    q.setValue(QStringLiteral("TIPO"), QStringLiteral("JURIDICA"));
+    ValoresEmpresaNova(q);
+}
+
+void TConfiguracaoEmpresa::GravarEmpresaComCofre(zorv::db::Connection& AConexao, Dataset& ADados)
+{
+    const Dataset::Snapshot antes = ADados.snapshot();
+    try {
+        zorv::db::TransactionGuard transacao(AConexao);
+        ADados.post();
+        AbrirCofreEmpresa(AConexao, ADados.value(QStringLiteral("EMPRESA")).toInt());
+        transacao.commit();
+    } catch (...) {
+        if (ADados.state() != antes.state) ADados.restore(antes);
+        throw;
+    }
+}
+
 bool TConfiguracaoEmpresa::AbrirCofreEmpresa(zorv::db::Connection& AConexao, int AEmpresa, int AUsuario)
 {
     if (AEmpresa <= 0) throw zorv::ArgumentError(QStringLiteral("Empresa inválida para o cofre."));

@@ -96,6 +96,13 @@ public:
     // DANFE, normal emission, no carrier, OpenSSL with TLS 1.2, sale CFOPs 5102 and 6102)
     // where the row has none.
     static void ValoresEmpresaNova(zorv::db::Dataset& ADados);
+    // The new row of the first-company register: a legal entity ("JURIDICA") with the values
+    // of ValoresEmpresaNova.
+    static void ValoresPrimeiraEmpresa(zorv::db::Dataset& ADados);
+    // Writes the company row being edited in ADados and opens its safe (AbrirCofreEmpresa) in
+    // one posting: the shop's first cash register takes its opening money from that safe. On
+    // failure neither is written, ADados is back in the state it had and the error is raised.
+    static void GravarEmpresaComCofre(zorv::db::Connection& AConexao, zorv::db::Dataset& ADados);
 
     // The company's safe (COFRE), open and empty, when the company has no open safe: the cash
     // registers' opening balance comes from it. AUsuario is who opened it (0: nobody logged in

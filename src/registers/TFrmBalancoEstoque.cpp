@@ -15,10 +15,11 @@
 #include "platform/db/Error.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/WorkerRun.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -381,13 +382,19 @@ void TFrmBalancoEstoque::actNovoExecute()
         QryBalanco->setValue(QStringLiteral("HORA"), QTime::currentTime());
         QryBalanco->setValue(QStringLiteral("STATUS"), TBalancoEstoqueDados::Aberto);
         QryBalanco->setValue(QStringLiteral("TIPO"), TBalancoEstoqueDados::Completo);
+        // The row shows the dialog what the count will be; the count itself is written by
+        // TBalancoEstoqueDados::NovoBalanco with the kind chosen.
         TFrmNovoBalanco dialogo(QryBalanco, LbEmpresa, this);
-        if (zorv::ui::execModal(dialogo) == QDialog::Accepted) {
-            QryBalanco->post();
-            RegistrarOperacao(QStringLiteral("BALANCO_ESTOQUE"), QStringLiteral("INSERT"),
-                              QryBalanco->value(QStringLiteral("CODIGO")).toInt(), QString(), QStringLiteral("Novo balanço"));
-        } else {
-            QryBalanco->cancel();
+        const bool aceito = zorv::ui::execModal(dialogo) == QDialog::Accepted;
+        const QString tipo = QryBalanco->value(QStringLiteral("TIPO")).toString().trimmed();
+        const QDateTime abertura(QryBalanco->value(QStringLiteral("DATA")).toDate(),
+                                 QryBalanco->value(QStringLiteral("HORA")).toTime());
+        QryBalanco->cancel();
+        if (aceito) {
+            const int codigo = TBalancoEstoqueDados::NovoBalanco(*conexao(), EmpresaEscolhida(),
+                                                                 SessaoUsuario ? SessaoUsuario->UsuarioID() : 0, tipo, abertura);
+            RegistrarOperacao(QStringLiteral("BALANCO_ESTOQUE"), QStringLiteral("INSERT"), codigo, QString(),
+                              QStringLiteral("Novo balanço"));
         }
     } catch (const zorv::db::Error& e) {
         if (QryBalanco->isEditing()) QryBalanco->cancel();
@@ -449,27 +456,36 @@ bool TFrmBalancoEstoque::AtualizarEstoqueBalanco(const QString& AOperacao, const
 
     FProcessando = true;
     TSistemaMensagens::MsgEsperar(kProcesso, kAtualizando, true);
-    bool sucesso = false;
-    bool semItens = false;
-    QString erro;
-    QEventLoop espera;
-    connect(processo.get(), &TProcessoBalanco::Progresso, &espera, [](int feitos, int total) {
-        if (!FrmStatus) return;
-        FrmStatus->pgbStatus->setVisible(true);
-        FrmStatus->pgbStatus->setRange(0, std::max(total, 1));
-        FrmStatus->pgbStatus->setValue(feitos);
-    });
-    connect(processo.get(), &TProcessoBalanco::Concluido, &espera, [&](bool s, bool v, const QString& e) {
-        sucesso = s;
-        semItens = v;
-        erro = e;
-    });
-    connect(processo.get(), &QThread::finished, &espera, &QEventLoop::quit, Qt::QueuedConnection);
-    processo->start();
-    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    TResultadoBalanco r;
+    {
+        // The progress reaches the bar through the screen's thread, never once the work ended.
+        const auto esperando = std::make_shared<bool>(true);
+        try {
+            zorv::ui::runOffScreenThread(this, [&] {
+                r = processo->Executar([esperando](int feitos, int total) {
+                    QMetaObject::invokeMethod(
+                        qApp,
+                        [esperando, feitos, total] {
+                            if (!*esperando || !FrmStatus) return;
+                            FrmStatus->pgbStatus->setVisible(true);
+                            FrmStatus->pgbStatus->setRange(0, std::max(total, 1));
+                            FrmStatus->pgbStatus->setValue(feitos);
+                        },
+                        Qt::QueuedConnection);
+                });
+            });
+        } catch (const std::exception& e) {
+            r.Sucesso = false;
+            r.Erro = zorv::messageOf(e);
+        }
+        *esperando = false;
+    }
     processo.reset();
     TSistemaMensagens::MsgEsperar(QString(), QString(), false);
     FProcessando = false;
+    const bool sucesso = r.Sucesso;
+    const bool semItens = r.SemItens;
+    const QString erro = r.Erro;
 
     if (semItens) {
         TSistemaMensagens::Informar(QStringLiteral("Nenhum item encontrado no balanço!"), QStringLiteral("ATENÇÃO"));

@@ -39,14 +39,6 @@ namespace {
 const QString kTipoJuridica = QStringLiteral("JURIDICA");
 const QString kTipoFisica = QStringLiteral("FISICA");
 
-// The values every new company starts with (TConfiguracaoEmpresa::ValoresEmpresaNova), as a
-// legal entity; the other columns take the database's defaults.
-void ValoresEmpresaNova(zorv::db::Dataset& q)
-{
-    q.setValue(QStringLiteral("TIPO"), kTipoJuridica);
-    TConfiguracaoEmpresa::ValoresEmpresaNova(q);
-}
-
 void Aviso(QWidget* parent, const QString& texto)
 {
     zorv::ui::messageBox(QMessageBox::Warning, QStringLiteral("Aviso"), texto, QMessageBox::Ok, QMessageBox::NoButton, parent);
@@ -73,7 +65,7 @@ TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) :
     QryCadEmpresa->setSql(QStringLiteral("SELECT * FROM CONFIG_EMPRESAS\nWHERE EMPRESA = :EMPRESA"));
     QryCadEmpresa->bind(QStringLiteral("EMPRESA"), -1);
     QryCadEmpresa->setUpdateTable(QStringLiteral("CONFIG_EMPRESAS"), {QStringLiteral("EMPRESA")});
-    QryCadEmpresa->onNewRecord = ValoresEmpresaNova;
+    QryCadEmpresa->onNewRecord = TConfiguracaoEmpresa::ValoresPrimeiraEmpresa;
     dsCadEmpresa = new zorv::ui::DataBinder(QryCadEmpresa, this);
 
     auto* raiz = new QVBoxLayout(this);
@@ -519,18 +511,7 @@ void TFrmCadEmpresa::btnGravarClick()
             valido = false;
             return;
         }
-        // The company and its safe are one posting: the first cash register of the shop takes
-        // its opening money from that safe.
-        const zorv::db::Dataset::Snapshot antes = QryCadEmpresa->snapshot();
-        try {
-            zorv::db::TransactionGuard transacao(*conexao());
-            QryCadEmpresa->post();
-            TConfiguracaoEmpresa::AbrirCofreEmpresa(*conexao(), QryCadEmpresa->value(QStringLiteral("EMPRESA")).toInt());
-            transacao.commit();
-        } catch (...) {
-            if (QryCadEmpresa->state() != antes.state) QryCadEmpresa->restore(antes);
-            throw;
-        }
+        TConfiguracaoEmpresa::GravarEmpresaComCofre(*conexao(), *QryCadEmpresa);
     });
     if (!valido) return;
     if (gravou) accept();

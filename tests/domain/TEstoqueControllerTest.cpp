@@ -4,6 +4,7 @@
 // engine, processes on the Firebird server).
 #include "domain/TEstoqueController.h"
 #include "BancoDominio.h"
+#include "domain/TDadosEmpresa.h"
 #include "platform/core/Exceptions.h"
 #include <gtest/gtest.h>
 
@@ -126,6 +127,33 @@ TEST_F(EstoqueTest, SaidaMaiorQueOSaldo)
             EXPECT_EQ(saldo(p), m("3"));
             EXPECT_TRUE(cadeia(p).isEmpty());
         }
+    }
+}
+
+// The company's negative-stock setting as stored -> whether a sale may go below zero: only
+// "SIM" (case and surrounding spaces aside) allows it, whether read from the loaded company row
+// or by the controller from the table. Values longer than the column are read as given.
+TEST_F(EstoqueTest, ConfiguracaoDeEstoqueNegativoTemUmSoSentido)
+{
+    struct Caso {
+        zorv::db::Value armazenado;
+        bool permite;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("SIM"), true},   {QStringLiteral("sim"), true},  {QStringLiteral("Sim"), true},
+        {QStringLiteral(" SIM "), true}, {QStringLiteral("NAO"), false}, {QStringLiteral("nao"), false},
+        {QStringLiteral(" NA"), false},  {QStringLiteral(""), false},    {QStringLiteral("   "), false},
+        {zorv::db::Value(), false},      {QStringLiteral("S"), false},   {QStringLiteral("SIMM"), false},
+    };
+    for (const Caso& c : casos) {
+        const QString texto = c.armazenado.toString();
+        SCOPED_TRACE(c.armazenado.isNull() ? std::string("NULL") : ('"' + texto.toStdString() + '"'));
+        EXPECT_EQ(TDadosEmpresa::PermiteEstoqueNegativo(texto), c.permite);
+        if (texto.size() > 3) continue; // CONF_ESTOQUENEGATIVO holds 3 characters
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET CONF_ESTOQUENEGATIVO = :V WHERE EMPRESA = 1"),
+                     {{QStringLiteral("V"), c.armazenado}});
+        EXPECT_EQ(CarregarDadosEmpresa(conn, 1).PermiteEstoqueNegativo(), c.permite);
+        EXPECT_EQ(TEstoqueController(conn, 1).PermiteEstoqueNegativo(), c.permite);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "EmissaoNFeTeste.h"
+#include "domain/TErrosDominio.h"
+#include "domain/TItensVenda.h"
 #include "invoices/TEntradaNFe.h"
 #include "invoices/TGeradorNFe.h"
 #include "platform/fiscal/Certificate.h"
@@ -280,6 +282,40 @@ TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
     }
     EXPECT_EQ(sequencia(), 10);
     EXPECT_EQ(sefaz.count(Svc::Authorisation), 0);
+}
+
+// The company's negative-stock setting means the same at the counter (the item rule the point of
+// sale calls before an item enters) and on the NF-e: left empty or NULL it refuses 2 units of a
+// product with 1 in stock on both; "SIM" lets both through.
+TEST_F(EmissaoNFeTest, NegativeStockSettingMeansTheSameAtTheCounterAndOnTheNFe)
+{
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 1 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+    db::Dataset produto(&conn);
+    produto.setSql(QStringLiteral("SELECT * FROM CAD_PRODUTOS WHERE CODIGO = :P"));
+    produto.bind(QStringLiteral("P"), prod).open();
+    struct Caso {
+        const char* nome;
+        Value armazenado;
+        bool permite;
+    };
+    const Caso casos[] = {{"empty", QStringLiteral(""), false}, {"NULL", Value(), false}, {"SIM", QStringLiteral("SIM"), true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = :V"), {{QStringLiteral("V"), c.armazenado}});
+        const TConfigEmissaoNFe config = configuracao();
+        bool balcaoRecusou = false;
+        try {
+            TItensVenda(conn, config.Contexto).VerificarEstoqueItem(produto, Money(2));
+        } catch (const TErroEstoque& e) {
+            balcaoRecusou = true;
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Estoque insuficiente para o produto \"A1\".\rDisponível: 1,000, Solicitado: 2,000"));
+            EXPECT_EQ(e.Titulo(), QStringLiteral("ESTOQUE INSUFICIENTE"));
+        }
+        const TResultadoNFe r = emitir(notaAberta(1), config);
+        EXPECT_EQ(balcaoRecusou, !c.permite);
+        EXPECT_EQ(r.Desfecho, c.permite ? TDesfechoNFe::Autorizada : TDesfechoNFe::Recusada) << r.Mensagem.toStdString();
+    }
 }
 
 // A card-paid note with its brand and authorisation number typed is sent (VISA is brand 0 of

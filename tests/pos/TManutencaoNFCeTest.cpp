@@ -123,6 +123,43 @@ protected:
 // unsettled card rows gone (what was paid stays recorded), the cash
 // and card movements reversed in the register and the PIX taken back from the bank, and the
 // row moved from "Transmitidos" to "Cancelados". Cancelling it again is refused.
+// What a listed row may go through: sent again, asked of the authority, mailed.
+TEST(ManutencaoNFCeLinha, ResendRecoveryAndMailFollowTheRow)
+{
+    const QString chave(44, QLatin1Char('3'));
+    struct Caso {
+        const char* nome;
+        const char* tipo;
+        const char* transmitido;
+        const char* operacao;
+        QString chave;
+        const char* reenvio; // the refusal of a resend, "" when it may be sent
+        bool recupera;
+        const char* email; // the refusal of the mail, "" when it may be mailed
+    };
+    const Caso casos[] = {
+        {"authorised", "NFCE", "SIM", "VENDA", chave, "Documento já foi enviado para a SEFAZ.", true, ""},
+        {"cancelled after authorised", "NFCE", "SIM", "CANCELADO", chave, "Documento já foi enviado para a SEFAZ.", true, ""},
+        {"contingency", "NFCE", "NAO", "VENDA", chave, "", true, "Documento fiscal ainda não foi transmitido ."},
+        {"cancelled unsent", "NFCE", "NAO", "CANCELADO", chave, "Documento fiscal já foi cancelado e não pode ser reenviado.",
+         true, "Documento fiscal ainda não foi transmitido ."},
+        {"without its key", "NFCE", "NAO", "VENDA", QString(), "", false, "Documento fiscal ainda não foi transmitido ."},
+        {"non-fiscal sale", "PDV", "SIM", "VENDA", chave, "Documento já foi enviado para a SEFAZ.", false,
+         "Documento fiscal ainda não foi transmitido ."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TLinhaNFCe l;
+        l.TipoNF = QString::fromUtf8(c.tipo);
+        l.Transmitido = QString::fromUtf8(c.transmitido);
+        l.Operacao = QString::fromUtf8(c.operacao);
+        l.Chave = c.chave;
+        EXPECT_EQ(TManutencaoNFCe::RecusaReenvio(l), QString::fromUtf8(c.reenvio));
+        EXPECT_EQ(TManutencaoNFCe::PodeRecuperar(l), c.recupera);
+        EXPECT_EQ(TManutencaoNFCe::RecusaEmail(l), QString::fromUtf8(c.email));
+    }
+}
+
 TEST_F(ManutencaoNFCeTest, AcceptedCancellationPostsEveryReversalOnce)
 {
     for (const Mode modo : {Mode::Normal, Mode::LateEvent}) {

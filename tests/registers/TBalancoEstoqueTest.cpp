@@ -66,11 +66,7 @@ protected:
     }
     int abrirBalanco(const char* tipo = "BASICO", int empresa = 1)
     {
-        return conn
-            .scalar(QStringLiteral("INSERT INTO BALANCO_ESTOQUE (FK_USUARIO, FK_EMPRESA, STATUS, TIPO, DATA, HORA) "
-                                   "VALUES (1, :E, 'ABERTO', :T, CURRENT_DATE, CURRENT_TIME) RETURNING CODIGO"),
-                    {{QStringLiteral("E"), empresa}, {QStringLiteral("T"), QString::fromLatin1(tipo)}})
-            .toInt();
+        return TBalancoEstoqueDados::NovoBalanco(conn, empresa, 1, QString::fromLatin1(tipo));
     }
     void lancar(int balanco, int produto, const char* qtd)
     {

@@ -341,13 +341,8 @@ void TFrmManutencaoNFCe::BtnTransmitirClick()
         TSistemaMensagens::Informar(QStringLiteral("Não a conexão de internet"), documentoFiscal);
         return;
     }
-    if (linha.Transmitido == u"SIM") {
-        TSistemaMensagens::Informar(QStringLiteral("Documento já foi enviado para a SEFAZ."), documentoFiscal);
-        return;
-    }
-    if (linha.Operacao == u"CANCELADO") {
-        TSistemaMensagens::Informar(QStringLiteral("Documento fiscal já foi cancelado e não pode ser reenviado."),
-                                    documentoFiscal);
+    if (const QString recusa = TManutencaoNFCe::RecusaReenvio(linha); !recusa.isEmpty()) {
+        TSistemaMensagens::Informar(recusa, documentoFiscal);
         return;
     }
     // Only a fiscal terminal sends; any other rebuilds the list.
@@ -388,8 +383,8 @@ void TFrmManutencaoNFCe::BtnRecuperarClick()
     QList<int> vendas;
     if (TSistemaMensagens::Confirmar(QStringLiteral("Deseja recuperar todas?"), QStringLiteral("Confirmação"))) {
         for (const TLinhaNFCe& l : FLinhas)
-            if (l.TipoNF == u"NFCE" && l.Chave.size() == 44) vendas << l.Codigo;
-    } else if (const TLinhaNFCe* l = LinhaAtual(); l && l->TipoNF == u"NFCE" && l->Chave.size() == 44) {
+            if (TManutencaoNFCe::PodeRecuperar(l)) vendas << l.Codigo;
+    } else if (const TLinhaNFCe* l = LinhaAtual(); l && TManutencaoNFCe::PodeRecuperar(*l)) {
         vendas << l->Codigo;
     }
     if (vendas.isEmpty()) return;
@@ -423,10 +418,8 @@ void TFrmManutencaoNFCe::BtnEmailClick()
     if (!ConferirPermissao(QStringLiteral("IMPRIMIR"), QStringLiteral("enviar e-mail"))) return;
     const TLinhaNFCe* l = LinhaAtual();
     if (!l) return;
-    // Only an authorised document (or its cancellation) is mailed.
-    if (l->TipoNF != u"NFCE" || l->Transmitido != u"SIM") {
-        TSistemaMensagens::Informar(QStringLiteral("Documento fiscal ainda não foi transmitido ."),
-                                    QStringLiteral("Documento Fiscal"));
+    if (const QString recusa = TManutencaoNFCe::RecusaEmail(*l); !recusa.isEmpty()) {
+        TSistemaMensagens::Informar(recusa, QStringLiteral("Documento Fiscal"));
         return;
     }
     const TDadosEmpresa empresa = SessaoEmpresa->DadosEmpresa();

@@ -1,7 +1,7 @@
 #include "pos/ui/TFrmPDV.h"
 
 #include "domain/TErrosDominio.h"
-#include "domain/TEstoqueController.h"
+#include "domain/TItensVenda.h"
 #include "domain/TPastasNFCe.h"
 #include "foundation/TAcaoPrincipal.h"
 #include "foundation/TGerenciadorLog.h"
@@ -207,11 +207,9 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     ModuloPDV = FModulo;
     FVenda = std::make_unique<TVendaPDV>(dmConexao->DBConexao);
     FInfFile = std::make_unique<TInfFile>(zorv::DataRoot::path(QStringLiteral("Binarios/Zorv.ini")));
-    // The product an entry names, with whether its NCM is registered: one read per item.
+    // The product an entry names.
     FQryProduto = new Dataset(&dmConexao->DBConexao, this);
-    FQryProduto->setSql(QStringLiteral(
-        "SELECT P.*, CASE WHEN EXISTS (SELECT 1 FROM CAD_NCM N WHERE N.CODIGO = P.ID_NCM) THEN 'S' ELSE 'N' END AS NCM_CADASTRADO "
-        "FROM CAD_PRODUTOS P WHERE P.CODIGO = :CODIGO AND P.EMPRESA = :EMP"));
+    FQryProduto->setSql(QStringLiteral("SELECT P.* FROM CAD_PRODUTOS P WHERE P.CODIGO = :CODIGO AND P.EMPRESA = :EMP"));
 
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
@@ -603,7 +601,7 @@ bool TFrmPDV::DescartarVenda(int aVenda)
 void TFrmPDV::MontarSQLPesquisa()
 {
     vSql = FModulo->QryPesqProd.sql();
-    if (ehSim(empresa().CONF_ESTOQUENEGATIVO, "NAO"))
+    if (!empresa().PermiteEstoqueNegativo())
         vSql.replace(QStringLiteral("/*where*/"), QStringLiteral(" AND (PRO.ESTOQUESALDO>0) /*where*/"));
 }
 
@@ -1201,13 +1199,11 @@ void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
         FocarCodigo();
     });
     const Dataset& produto = *FQryProduto;
-    const int aProduto = produto.value(QStringLiteral("CODIGO")).toInt();
-    const QString referencia = produto.value(QStringLiteral("REFERENCIA")).toString();
-    const QString descricao = produto.value(QStringLiteral("DESCRICAO")).toString().trimmed();
-    if (produto.value(QStringLiteral("NCM_CADASTRADO")).toString() != u"S") {
-        TSistemaMensagens::Informar(QStringLiteral("Produto: \"") + descricao
-                                        + QStringLiteral("\"\rCorrija no cadastro do produto."),
-                                    QStringLiteral("Código NCM do produto Inválido!"));
+    TItensVenda regras(dmConexao->DBConexao, ContextoDaSessao());
+    try {
+        regras.VerificarNCMProduto(produto);
+    } catch (const std::exception& e) {
+        mostrarRecusa(e, QStringLiteral("AdicionarProduto"));
         return;
     }
     // A product its NFC-e could not carry is refused as it enters, before the stock moves and
@@ -1219,16 +1215,11 @@ void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
             return;
         }
     }
-    if (ehSim(empresa().CONF_ESTOQUENEGATIVO, "NAO")) {
-        TEstoqueController estoque(dmConexao->DBConexao, false, true);
-        const Money disponivel = estoque.ConsultarEstoqueDisponivel(aProduto);
-        if (disponivel < aQuantidade) {
-            TSistemaMensagens::Informar(
-                QStringLiteral("Estoque insuficiente para o produto \"%1\".\rDisponível: %2, Solicitado: %3")
-                    .arg(referencia.trimmed(), disponivel.format(3), aQuantidade.format(3)),
-                QStringLiteral("ESTOQUE INSUFICIENTE"));
-            return;
-        }
+    try {
+        regras.VerificarEstoqueItem(produto, aQuantidade);
+    } catch (const std::exception& e) {
+        mostrarRecusa(e, QStringLiteral("AdicionarProduto"));
+        return;
     }
     const Money informado = Money::tryParse(EditValorVenda->text().trimmed()).value_or(Money());
     const Money unitario = informado > Money() ? informado : produto.value(QStringLiteral("PRC_VENDA")).toMoney();
@@ -1567,7 +1558,7 @@ void TFrmPDV::PesquisaAvancada()
         TSistemaMensagens::Informar(kExcluaPagamentos, kPagamentoIniciado);
         return;
     }
-    TFrmPesqProdutoAvancado d(dmConexao->DBConexao, empresa().EMPRESA, ehSim(empresa().CONF_ESTOQUENEGATIVO, "NAO"), this);
+    TFrmPesqProdutoAvancado d(dmConexao->DBConexao, empresa().EMPRESA, !empresa().PermiteEstoqueNegativo(), this);
     if (zorv::ui::execModal(d) != QDialog::Accepted) return;
     // The entry names the product chosen by its reference, which Enter adds exactly; by its
     // description only when it has none.

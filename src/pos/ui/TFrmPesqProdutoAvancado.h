@@ -20,7 +20,7 @@ class DataGrid;
 class TFrmPesqProdutoAvancado : public QDialog {
     Q_OBJECT
 public:
-    // aSoComEstoque: the company sells nothing without stock (CONF_ESTOQUENEGATIVO "NAO").
+    // aSoComEstoque: the company sells nothing without stock (TDadosEmpresa::PermiteEstoqueNegativo false).
     TFrmPesqProdutoAvancado(zorv::db::Connection& aConexao, int aEmpresa, bool aSoComEstoque, QWidget* parent = nullptr);
 
     int vCodigo = 0;
