@@ -42,8 +42,8 @@ void TdmNFe::SetCertificados()
     const std::optional<int> ambiente = TGeradorNFe::Ambiente(e.NFE_AMBIENTE);
     if (!ambiente) throw zorv::InvalidOperation(TGeradorNFe::ErroAmbiente(e.NFE_AMBIENTE));
     zorv::fiscal::ws::Settings s;
-    const TTipoSSL ssl = TUtilitarios::SetCertificadoDigital(s, e.NFE_SSL_TIPO);
-    const TTipoTLS tls = TUtilitarios::SetCertificadoSeguranca(s, e.NFE_TSL_TIPO);
+    const TTipoSSL ssl = TServicos::SetCertificadoDigital(s, e.NFE_SSL_TIPO);
+    const TTipoTLS tls = TServicos::SetCertificadoSeguranca(s, e.NFE_TSL_TIPO);
     const QByteArray senha = TCriptografia::Descriptografar(e.NFE_CERTIFICADO_SENHA).toUtf8();
 
     // 1. the notes held cleared; the DANFE portrait
