@@ -19,6 +19,10 @@
 #include "platform/core/Exceptions.h"
 #include "platform/report/FiscalPdf.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/WorkerRun.h"
+
+#include <QApplication>
+#include <QScopeGuard>
 
 using zorv::Money;
 using zorv::db::Params;
@@ -660,23 +664,32 @@ void TUtilitarios::EnviarEmailNFContador(int aVenda, const TEnvioEmailNF& aEnvio
 void TUtilitarios::EnviarEmail(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual, bool aContador)
 {
     const TDadosEmpresa empresa = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : TDadosEmpresa();
-    bool esperando = false;
+    const zorv::db::ConnectionParams params = utilitarios::conexao().params();
+    const QString titulo = aContador ? QStringLiteral("Enviando Nota Fiscal para contabilidade por email")
+                                     : QStringLiteral("Enviando Nota Fiscal por email");
+    // The mail waits on the server: off the screen's thread, on an attachment of its own. The
+    // wait window opens only once there is a mail to send.
     TResultadoEmail r = TResultadoEmail::Desligado;
-    try {
-        r = TServicos::EnviarEmailVenda(
-            utilitarios::conexao(), empresa, aVenda, aEnvio, aManual, aContador,
-            [&](const QString& numero, const QString& destino) {
-                TSistemaMensagens::MsgEsperar(
-                    aContador ? QStringLiteral("Enviando Nota Fiscal para contabilidade por email")
-                              : QStringLiteral("Enviando Nota Fiscal por email"),
-                    QStringLiteral("Aguarde.... enviando XML da NF: \"%1\" para o email: \"%2\"").arg(numero, destino), true);
-                esperando = true;
-            });
-    } catch (...) {
-        if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
-        throw;
+    {
+        bool esperando = false;
+        const auto fechar = qScopeGuard([&esperando] {
+            if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
+        });
+        zorv::ui::WorkDisplay espera;
+        espera.text = [&](const QString& t) {
+            TSistemaMensagens::MsgEsperar(titulo, t, true);
+            esperando = true;
+        };
+        zorv::ui::runOffScreenThread(QApplication::activeWindow(), espera, [&](zorv::ui::WorkStatus& status) {
+            zorv::db::Connection propria;
+            propria.open(params);
+            r = TServicos::EnviarEmailVenda(
+                propria, empresa, aVenda, aEnvio, aManual, aContador, [&status](const QString& numero, const QString& destino) {
+                    status.text(
+                        QStringLiteral("Aguarde.... enviando XML da NF: \"%1\" para o email: \"%2\"").arg(numero, destino));
+                });
+        });
     }
-    if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
     if (r == TResultadoEmail::SemDestinatario || r == TResultadoEmail::SemArquivo) {
         const TMensagemEmail m = MensagemEmail(r, aContador);
         TSistemaMensagens::Informar(m.Texto, m.Titulo);
