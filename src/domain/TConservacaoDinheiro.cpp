@@ -3,6 +3,7 @@
 
 #include "domain/TSaldosFinanceiros.h"
 
+#include "domain/TFormatos.h"
 #include "platform/db/Query.h"
 
 #include <QHash>
@@ -24,11 +25,6 @@ struct Soma {
     Money valor;
     int linhas = 0;
 };
-
-QString dinheiro(Money m)
-{
-    return m.format(2);
-}
 
 // What each holder's rows moved, by posting. A register row counts as its drawer's cash does,
 // a safe row as the safe's balance, a bank row as the account's balance.
@@ -74,9 +70,9 @@ QString TConservacao::Relatorio() const
         linhas << QStringLiteral("%1: %2 lançamentos, movimentado %3, esperado %4")
                       .arg(o.Origem)
                       .arg(o.Lancamentos)
-                      .arg(dinheiro(o.Movimentado), dinheiro(o.Esperado));
+                      .arg(TFormatos::TextoValor(o.Movimentado), TFormatos::TextoValor(o.Esperado));
     linhas << QStringLiteral("diferenças de conferência %1, taxas de cartão em lote %2")
-                  .arg(dinheiro(Diferencas), dinheiro(TaxasCartao));
+                  .arg(TFormatos::TextoValor(Diferencas), TFormatos::TextoValor(TaxasCartao));
     for (const QString& v : Violacoes) linhas << QStringLiteral("VIOLAÇÃO: ") + v;
     return linhas.join(u'\n');
 }
@@ -133,7 +129,7 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
                 r.Violacoes << QStringLiteral("%1 %2: os lados somam %3 em vez de 0,00 (dinheiro %4)")
                                    .arg(origem)
                                    .arg(it.key())
-                                   .arg(dinheiro(it.value()),
+                                   .arg(TFormatos::TextoValor(it.value()),
                                         it.value() > Money() ? QStringLiteral("criado") : QStringLiteral("perdido"));
         esperar(origem, Money());
         porOrigem.remove(origem);
@@ -162,7 +158,7 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
             if (movido != esperado)
                 r.Violacoes << QStringLiteral("venda %1 (%2): o caixa e o banco receberam %3, a venda diz %4")
                                    .arg(venda)
-                                   .arg(situacao, dinheiro(movido), dinheiro(esperado));
+                                   .arg(situacao, TFormatos::TextoValor(movido), TFormatos::TextoValor(esperado));
         }
     }
 
@@ -182,7 +178,7 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
                 r.Violacoes << QStringLiteral("título %1 %2: o caixa e o banco movimentaram %3, o título diz %4")
                                    .arg(receber ? QStringLiteral("a receber") : QStringLiteral("a pagar"))
                                    .arg(titulo)
-                                   .arg(dinheiro(movido), dinheiro(esperado));
+                                   .arg(TFormatos::TextoValor(movido), TFormatos::TextoValor(esperado));
         }
     }
 
@@ -226,7 +222,7 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
                 esperado = Money();
                 r.Violacoes << QStringLiteral("crédito de cartão %1 (%2) sem os cartões que o originaram")
                                    .arg(movimento)
-                                   .arg(dinheiro(credito));
+                                   .arg(TFormatos::TextoValor(credito));
             } else if (g.baixadas < g.linhas) {
                 r.Violacoes
                     << QStringLiteral("crédito de cartão %1 com %2 cartões em aberto").arg(movimento).arg(g.linhas - g.baixadas);
@@ -235,12 +231,14 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
             } else {
                 r.TaxasCartao += g.liquido - credito;
                 if (credito <= Money())
-                    r.Violacoes << QStringLiteral("lote de cartões %1 creditado por %2").arg(movimento).arg(dinheiro(credito));
+                    r.Violacoes << QStringLiteral("lote de cartões %1 creditado por %2")
+                                       .arg(movimento)
+                                       .arg(TFormatos::TextoValor(credito));
             }
             if (!g.lote && g.linhas > 0 && credito != esperado)
                 r.Violacoes << QStringLiteral("crédito de cartão %1 de %2 para cartões de líquido %3")
                                    .arg(movimento)
-                                   .arg(dinheiro(credito), dinheiro(esperado));
+                                   .arg(TFormatos::TextoValor(credito), TFormatos::TextoValor(esperado));
             esperar(O::Cartao, esperado);
         }
         porOrigem.remove(O::Cartao);
@@ -262,7 +260,8 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
             if (movido != esperado)
                 r.Violacoes << QStringLiteral("cofre %1 (saldo %2): passou %3 ao cofre seguinte em vez de %4")
                                    .arg(cofre)
-                                   .arg(dinheiro(saldo), dinheiro(movido), dinheiro(esperado));
+                                   .arg(TFormatos::TextoValor(saldo), TFormatos::TextoValor(movido),
+                                        TFormatos::TextoValor(esperado));
             if (fechado && q.value(3).toInt() > 0)
                 r.Violacoes << QStringLiteral("cofre %1 fechado com %2 linhas de conferência à espera")
                                    .arg(cofre)
@@ -296,13 +295,13 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
                 if (dinheiroCaixa > Money() && valorCaixa != dinheiroCaixa)
                     r.Violacoes << QStringLiteral("caixa %1 conferido: entraram no cofre %2 dos %3 em dinheiro que fechou")
                                        .arg(caixa)
-                                       .arg(dinheiro(valorCaixa), dinheiro(dinheiroCaixa));
+                                       .arg(TFormatos::TextoValor(valorCaixa), TFormatos::TextoValor(dinheiroCaixa));
             }
             esperar(O::Conferencia, esperado);
             if (movido != esperado)
                 r.Violacoes << QStringLiteral("caixa %1: a conferência pôs %2 no cofre em vez de %3")
                                    .arg(caixa)
-                                   .arg(dinheiro(movido), dinheiro(esperado));
+                                   .arg(TFormatos::TextoValor(movido), TFormatos::TextoValor(esperado));
         }
     }
 
@@ -318,7 +317,7 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
                 r.Violacoes << QStringLiteral("%1 %2: %3 movimentados sem a origem no banco de dados")
                                    .arg(it.key())
                                    .arg(l.key())
-                                   .arg(dinheiro(l.value()));
+                                   .arg(TFormatos::TextoValor(l.value()));
 
     // No amount holds a fraction of a centavo.
     const auto fracao = [](const QStringList& colunas) {

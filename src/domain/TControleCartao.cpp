@@ -5,6 +5,7 @@
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 
+#include "domain/TFormatos.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int kTentativasBloqueio = 50;
 const Money kTolerancia = Money::fromCents(1);
-
-QString valor(Money m)
-{
-    return m.format(2);
-}
 
 // The rows of a select WITH LOCK, run again while a lock wait ends in another terminal's commit
 // (read committed then sees the committed row).
@@ -478,7 +474,7 @@ TResultadoEstornoLote TControleCartao::EstornarLote(Connection& aConexao, const 
 QString TControleCartao::MensagemBaixa(const TResultadoBaixaCartao& r)
 {
     return QStringLiteral("Documento ") + r.Documento + QStringLiteral(" baixado com sucesso!") + QStringLiteral("\r\n")
-           + QStringLiteral("Valor Líquido: ") + valor(r.Liquido);
+           + QStringLiteral("Valor Líquido: ") + TFormatos::TextoValor(r.Liquido);
 }
 
 QString TControleCartao::MensagemEstorno(const QString& aDocumento)
@@ -491,15 +487,16 @@ QString TControleCartao::MensagemLote(const TResultadoLoteCartao& r)
     return QStringLiteral("Baixa em lote realizada com sucesso!\r\nRegistros baixados: %1\r\nValor Bruto: %2\r\nTotal Taxas: "
                           "%3\r\nValor Líquido: %4\r\nValor Banco: %5")
         .arg(r.Quantidade)
-        .arg(valor(r.Bruto), valor(r.Taxas), valor(r.Liquido), valor(r.ValorBanco));
+        .arg(TFormatos::TextoValor(r.Bruto), TFormatos::TextoValor(r.Taxas), TFormatos::TextoValor(r.Liquido),
+             TFormatos::TextoValor(r.ValorBanco));
 }
 
 QString TControleCartao::PerguntaDiferenca(Money aValorBanco, Money aLiquido)
 {
-    return QStringLiteral("ATENÇÃO: Existe diferença de ") + valor(aValorBanco - aLiquido) + QStringLiteral("\r\n")
-           + QStringLiteral("Valor Líquido Selecionado: ") + valor(aLiquido) + QStringLiteral("\r\n")
-           + QStringLiteral("Valor Informado do Banco: ") + valor(aValorBanco) + QStringLiteral("\r\n\r\n")
-           + QStringLiteral("Deseja continuar mesmo assim?");
+    return QStringLiteral("ATENÇÃO: Existe diferença de ") + TFormatos::TextoValor(aValorBanco - aLiquido)
+           + QStringLiteral("\r\n") + QStringLiteral("Valor Líquido Selecionado: ") + TFormatos::TextoValor(aLiquido)
+           + QStringLiteral("\r\n") + QStringLiteral("Valor Informado do Banco: ") + TFormatos::TextoValor(aValorBanco)
+           + QStringLiteral("\r\n\r\n") + QStringLiteral("Deseja continuar mesmo assim?");
 }
 
 QString TControleCartao::PerguntaEstornoLote(const TLoteCartao& l)
@@ -508,14 +505,14 @@ QString TControleCartao::PerguntaEstornoLote(const TLoteCartao& l)
                           "registros serão estornados.\r\nValor total que será removido do banco: %3\r\n\r\nDeseja continuar?")
         .arg(l.Quantidade)
         .arg(l.Quantidade)
-        .arg(valor(l.Valor));
+        .arg(TFormatos::TextoValor(l.Valor));
 }
 
 QString TControleCartao::MensagemEstornoLote(const TResultadoEstornoLote& r)
 {
     return QStringLiteral("Estorno em lote realizado com sucesso!\r\nRegistros estornados: %1\r\nValor removido do banco: %2")
         .arg(r.Quantidade)
-        .arg(valor(r.Removido));
+        .arg(TFormatos::TextoValor(r.Removido));
 }
 
 QString TControleCartao::HistoricoBaixa(const QString& aDocumento)

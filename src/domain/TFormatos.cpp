@@ -218,3 +218,18 @@ TFormatoCampo TFormatos::FormatoCampo(const zorv::db::Dataset& aDataSet, const Q
     if (v.size() != 3) return {};
     return {v[0], v[1], v[2]};
 }
+
+QString TFormatos::TextoData(const QDate& aData)
+{
+    return aData.isValid() ? aData.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QString TFormatos::TextoValor(zorv::Money aValor)
+{
+    return aValor.format(2);
+}
+
+QString TFormatos::TextoReais(zorv::Money aValor)
+{
+    return QStringLiteral("R$ ") + aValor.format(2);
+}

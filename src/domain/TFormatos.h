@@ -21,6 +21,14 @@ class TFormatos {
 public:
     TFormatos() = delete;
 
+    // A date as the screens and printouts show it, "dd/mm/yyyy"; empty for no date.
+    static QString TextoData(const QDate& aData);
+    // An amount as the screens and printouts show it: two decimals, decimal comma and
+    // thousands point ("1.234,50").
+    static QString TextoValor(zorv::Money aValor);
+    // The same after "R$ ".
+    static QString TextoReais(zorv::Money aValor);
+
     // Left-aligned column: Texto padded with blanks, cut to Tamanho characters.
     static QString AlinhaEsquerda(const QString& Texto, int Tamanho);
     // Right-aligned column: blanks before Texto, cut to its last Tamanho characters.

@@ -5,6 +5,8 @@
 #include "lookup/TIDBEditDialog.h"
 
 #include "domain/TErrosDominio.h"
+#include "domain/TFormatos.h"
+#include "foundation/TConexaoPrograma.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
@@ -27,10 +29,7 @@ using zorv::Money;
 
 namespace {
 
-zorv::db::Connection& conexao()
-{
-    return dmConexao->DBConexao;
-}
+using programa::conexao;
 
 void mostrarErro(const std::exception& e)
 {
@@ -38,11 +37,6 @@ void mostrarErro(const std::exception& e)
         TSistemaMensagens::Informar(d->message(), d->Titulo());
     else
         TSistemaMensagens::Erro(zorv::messageOf(e));
-}
-
-QString dataTexto(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
 } // namespace
@@ -160,8 +154,8 @@ void TFrmBaixaTitulo::Mostrar()
 {
     const TTitulo& t = FTitulo;
     const bool baixar = FModo == TModoBaixa::Baixar;
-    lblData->setText(dataTexto(t.Data));
-    lblVencimento->setText(dataTexto(t.Vencimento));
+    lblData->setText(TFormatos::TextoData(t.Data));
+    lblVencimento->setText(TFormatos::TextoData(t.Vencimento));
     edtDocumento->setText(t.Documento);
     edtNossoNumero->setText(t.NossoNumero);
     QString pessoa = t.Pessoa > 0 ? QString::number(t.Pessoa) : QString();

@@ -2,6 +2,7 @@
 
 #include "GradeFinanceira.h"
 #include "domain/TCofre.h"
+#include "foundation/TConexaoPrograma.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
@@ -27,21 +28,13 @@ using zorv::Money;
 
 namespace {
 
-zorv::db::Connection& conexao()
-{
-    return dmConexao->DBConexao;
-}
+using programa::conexao;
 
 void celula(QTableWidget* g, int r, int c, const QString& texto, bool valor = false)
 {
     auto* i = new QTableWidgetItem(texto);
     if (valor) i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     g->setItem(r, c, i);
-}
-
-QString dataTexto(const QDate& d)
-{
-    return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 } // namespace
@@ -227,7 +220,7 @@ void TFrmCaixa::AtualizarValoresCaixa()
         for (int r = 0; r < linhas.size(); ++r) {
             const TMovimentoCaixaLinha& l = linhas.at(r);
             celula(GridValores, r, 0, QString::number(l.Codigo));
-            celula(GridValores, r, 1, dataTexto(l.Data));
+            celula(GridValores, r, 1, TFormatos::TextoData(l.Data));
             celula(GridValores, r, 2, l.Historico);
             celula(GridValores, r, 3, l.Credito.format(2), true);
             celula(GridValores, r, 4, l.Debito.format(2), true);
@@ -254,7 +247,7 @@ void TFrmCaixa::AtualizarVendas()
         for (int r = 0; r < FVendas.size(); ++r) {
             const TVendaCaixa& v = FVendas.at(r);
             celula(GridVendas, r, 0, QString::number(v.Codigo));
-            celula(GridVendas, r, 1, dataTexto(v.Emissao));
+            celula(GridVendas, r, 1, TFormatos::TextoData(v.Emissao));
             celula(GridVendas, r, 2, v.Cliente);
             celula(GridVendas, r, 3, v.Vendedor);
             celula(GridVendas, r, 4, v.Total.format(2), true);

@@ -4,6 +4,8 @@
 
 #include "GradeFinanceira.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TFormatos.h"
+#include "foundation/TConexaoPrograma.h"
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
@@ -30,10 +32,7 @@ using zorv::Money;
 
 namespace {
 
-zorv::db::Connection& conexao()
-{
-    return dmConexao->DBConexao;
-}
+using programa::conexao;
 
 QTableWidgetItem* celula(const QString& texto, bool valor = false)
 {
@@ -41,11 +40,6 @@ QTableWidgetItem* celula(const QString& texto, bool valor = false)
     i->setFlags(i->flags() & ~Qt::ItemIsEditable);
     if (valor) i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return i;
-}
-
-QString dataTexto(const QDate& d)
-{
-    return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 QPushButton* botao(QWidget* parent, QBoxLayout* l, const QString& texto, const char* nome)
@@ -217,7 +211,7 @@ void TFrmCofre::AtualizarCofre()
         for (int r = 0; r < v.Linhas.size(); ++r) {
             const auto& l = v.Linhas.at(r);
             GridValores->setItem(r, 0, celula(QString::number(l.Codigo)));
-            GridValores->setItem(r, 1, celula(dataTexto(l.Data)));
+            GridValores->setItem(r, 1, celula(TFormatos::TextoData(l.Data)));
             GridValores->setItem(r, 2, celula(l.Historico));
             GridValores->setItem(r, 3, celula(l.Credito.format(2), true));
             GridValores->setItem(r, 4, celula(l.Debito.format(2), true));
@@ -241,8 +235,8 @@ void TFrmCofre::CarregarCaixas()
         GridCaixas->setItem(r, 0, celula(QString::number(c.ID)));
         GridCaixas->setItem(r, 1, celula(c.Terminal));
         GridCaixas->setItem(r, 2, celula(c.Operador));
-        GridCaixas->setItem(r, 3, celula(dataTexto(c.DataAbertura)));
-        GridCaixas->setItem(r, 4, celula(dataTexto(c.DataFechamento)));
+        GridCaixas->setItem(r, 3, celula(TFormatos::TextoData(c.DataAbertura)));
+        GridCaixas->setItem(r, 4, celula(TFormatos::TextoData(c.DataFechamento)));
         GridCaixas->setItem(r, 5, celula(c.Dinheiro.format(2), true));
     }
     if (!FCaixas.isEmpty() && GridCaixas->currentRow() < 0) GridCaixas->selectRow(0);
@@ -257,7 +251,7 @@ void TFrmCofre::CarregarConferencia()
         const auto& l = FConferencia.at(r);
         GridConferencia->setItem(r, 0, celula(QString::number(l.Caixa)));
         GridConferencia->setItem(r, 1, celula(QString::number(l.Codigo)));
-        GridConferencia->setItem(r, 2, celula(dataTexto(l.Data)));
+        GridConferencia->setItem(r, 2, celula(TFormatos::TextoData(l.Data)));
         GridConferencia->setItem(r, 3, celula(l.Historico));
         GridConferencia->setItem(r, 4, celula(l.Especie));
         GridConferencia->setItem(r, 5, celula(l.ValorCaixa.format(2), true));

@@ -5,6 +5,8 @@
 #include "lookup/TIDBEditDialog.h"
 
 #include "domain/TErrosDominio.h"
+#include "domain/TFormatos.h"
+#include "foundation/TConexaoPrograma.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
@@ -35,15 +37,7 @@ using zorv::Money;
 
 namespace {
 
-zorv::db::Connection& conexao()
-{
-    return dmConexao->DBConexao;
-}
-
-QString dataTexto(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
+using programa::conexao;
 
 QLineEdit* somenteLeitura(QWidget* parent, const char* nome)
 {
@@ -136,7 +130,7 @@ TFrmBaixarCartao::TFrmBaixarCartao(TContextoFinanceiro aContexto, TCartaoBaixa a
     connect(edtTarifa, &QLineEdit::textEdited, this, [this] { CalcularValorLiquido(); });
 
     const bool baixar = aModo == TModoBaixaCartao::Baixar;
-    edtVencimento->setText(dataTexto(FLinha.Vencimento));
+    edtVencimento->setText(TFormatos::TextoData(FLinha.Vencimento));
     edtDocumento->setText(FLinha.Documento);
     edtValorDocumento->setText(FLinha.Valor.format(2));
     edtTarifa->setText(FLinha.Tarifa.format(2));
@@ -399,24 +393,24 @@ void TFrmControleCartao::AtualizarGrades()
     for (const TCartaoReceber& c : FCartao)
         linhas << QStringList{QString(),
                               c.NotaFiscal,
-                              dataTexto(c.Emissao),
+                              TFormatos::TextoData(c.Emissao),
                               c.Documento,
                               c.NSU,
                               c.Bandeira,
                               c.Especie,
                               c.Historico,
-                              dataTexto(c.Vencimento),
+                              TFormatos::TextoData(c.Vencimento),
                               c.Tarifa.format(2),
                               c.Valor.format(2)};
     preencher(GridCartao, linhas, {9, 10});
     MostrarMarcas();
     linhas.clear();
     for (const TCartaoReceber& c : FHistorico)
-        linhas << QStringList{c.NotaFiscal,         dataTexto(c.Emissao),
+        linhas << QStringList{c.NotaFiscal,         TFormatos::TextoData(c.Emissao),
                               c.Documento,          c.NSU,
                               c.Bandeira,           c.Tipo,
-                              c.Historico,          dataTexto(c.Vencimento),
-                              c.Tarifa.format(2),   dataTexto(c.Pagamento),
+                              c.Historico,          TFormatos::TextoData(c.Vencimento),
+                              c.Tarifa.format(2),   TFormatos::TextoData(c.Pagamento),
                               c.ValorPago.format(2)};
     preencher(GridHistorico, linhas, {8, 10});
     if (!FHistorico.isEmpty()) GridHistorico->selectRow(0);

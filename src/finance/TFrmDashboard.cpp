@@ -3,6 +3,7 @@
 #include "GraficosPainel.h"
 #include "RelogioPainel.h"
 
+#include "domain/TFormatos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
@@ -33,11 +34,6 @@
 using zorv::Money;
 
 namespace {
-
-QString reais(const Money& v)
-{
-    return QStringLiteral("R$ ") + v.format(2);
-}
 
 const QString kEstilo = QStringLiteral("TFrmDashboard { background: #F8F8FA; }"
                                        "QLabel { color: #585858; }"
@@ -262,12 +258,12 @@ void TFrmDashboard::Desenhar(const TDashboard& aDados)
     lblItensCadastrados->setText(QString::number(aDados.ProdutosAtivos) + QStringLiteral(" Produto(s)"));
     lblErrosEstoque->setText(QString::number(aDados.ProdutosEstoqueNegativo) + QStringLiteral(" Produto(s)"));
     const TDadosFinanceiros& f = aDados.Financeiro;
-    lblReceberHoje->setText(reais(f.ReceberHoje));
-    lblRestanteReceber->setText(QStringLiteral("Restante do mês: ") + reais(f.RestanteReceber));
-    lblPagarHoje->setText(reais(f.PagarHoje));
-    lblRestantePagar->setText(QStringLiteral("Restante do mês: ") + reais(f.RestantePagar));
-    lblRecebimentosAtraso->setText(reais(f.RecebimentosAtraso));
-    lblPagamentosAtraso->setText(reais(f.PagamentosAtraso));
+    lblReceberHoje->setText(TFormatos::TextoReais(f.ReceberHoje));
+    lblRestanteReceber->setText(QStringLiteral("Restante do mês: ") + TFormatos::TextoReais(f.RestanteReceber));
+    lblPagarHoje->setText(TFormatos::TextoReais(f.PagarHoje));
+    lblRestantePagar->setText(QStringLiteral("Restante do mês: ") + TFormatos::TextoReais(f.RestantePagar));
+    lblRecebimentosAtraso->setText(TFormatos::TextoReais(f.RecebimentosAtraso));
+    lblPagamentosAtraso->setText(TFormatos::TextoReais(f.PagamentosAtraso));
     for (QLabel* v : std::as_const(FValores)) static_cast<ValorPainel*>(v)->Ajustar();
     DesenharGraficos(aDados);
 }
@@ -307,9 +303,11 @@ void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
         s->setPieStartAngle(-90);
         s->setPieEndAngle(90);
         s->setHoleSize(0.4);
-        s->append(QStringLiteral("Entrada: ") + reais(aDados.CaixaEntrada), zorv::finance::valorGrafico(aDados.CaixaEntrada))
+        s->append(QStringLiteral("Entrada: ") + TFormatos::TextoReais(aDados.CaixaEntrada),
+                  zorv::finance::valorGrafico(aDados.CaixaEntrada))
             ->setColor(QColor(82, 115, 233));
-        s->append(QStringLiteral("Saída: ") + reais(aDados.CaixaSaida), zorv::finance::valorGrafico(aDados.CaixaSaida))
+        s->append(QStringLiteral("Saída: ") + TFormatos::TextoReais(aDados.CaixaSaida),
+                  zorv::finance::valorGrafico(aDados.CaixaSaida))
             ->setColor(QColor(54, 194, 207));
         c->addSeries(s);
         c->legend()->setVisible(true);

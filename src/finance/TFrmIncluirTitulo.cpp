@@ -4,6 +4,7 @@
 #include "lookup/TIDBEditDialog.h"
 
 #include "domain/TErrosDominio.h"
+#include "foundation/TConexaoPrograma.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
@@ -27,10 +28,7 @@ using zorv::Money;
 
 namespace {
 
-zorv::db::Connection& conexao()
-{
-    return dmConexao->DBConexao;
-}
+using programa::conexao;
 
 QLineEdit* campoNumero(QWidget* parent, const char* nome, const QString& padrao)
 {

@@ -2,6 +2,8 @@
 
 #include "GradeFinanceira.h"
 
+#include "domain/TFormatos.h"
+#include "foundation/TConexaoPrograma.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
@@ -31,10 +33,7 @@ using zorv::Money;
 
 namespace {
 
-zorv::db::Connection& conexao()
-{
-    return dmConexao->DBConexao;
-}
+using programa::conexao;
 
 // The plain boxes of the ledger's windows.
 void mensagem(QWidget* parent, const QString& texto)
@@ -47,11 +46,6 @@ bool pergunta(QWidget* parent, const QString& texto)
     return zorv::ui::messageBox(QMessageBox::Question, QStringLiteral("Movimentações Bancárias"), texto,
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No, parent)
            == QMessageBox::Yes;
-}
-
-QString reais(Money v)
-{
-    return QStringLiteral("R$ ") + v.format(2);
 }
 
 QPushButton* botao(QWidget* parent, QBoxLayout* l, const QString& texto, const char* nome)
@@ -295,9 +289,9 @@ bool TFrmMovimentacoesBancarias::AtualizarDados(bool aAvisarEmCaixa)
     FTotalEntradas = t.Entradas;
     FTotalSaidas = t.Saidas;
     FSaldoPeriodo = t.SaldoPeriodo();
-    lblTotalEntradas->setText(reais(FTotalEntradas));
-    lblTotalSaidas->setText(reais(FTotalSaidas));
-    lblSaldoPeriodo->setText(reais(FSaldoPeriodo));
+    lblTotalEntradas->setText(TFormatos::TextoReais(FTotalEntradas));
+    lblTotalSaidas->setText(TFormatos::TextoReais(FTotalSaidas));
+    lblSaldoPeriodo->setText(TFormatos::TextoReais(FSaldoPeriodo));
     lblSaldoPeriodo->setStyleSheet(FSaldoPeriodo.isNegative() ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
     return true;
 }
@@ -444,7 +438,7 @@ TFormLancamentoBancario::TFormLancamentoBancario(TContextoFinanceiro aContexto, 
     connect(botao(this, b, QStringLiteral("Cancelar"), "btnCancelar"), &QPushButton::clicked, this, [this] { reject(); });
     f->addRow(b);
     connect(cbConta, &QComboBox::currentIndexChanged, this,
-            [this] { lblSaldo->setText(reais(saldoDe(FContas, cbConta->currentData().toInt()))); });
+            [this] { lblSaldo->setText(TFormatos::TextoReais(saldoDe(FContas, cbConta->currentData().toInt()))); });
 }
 
 void TFormLancamentoBancario::NovoLancamento()
@@ -541,9 +535,9 @@ TFormTransferenciaBancaria::TFormTransferenciaBancaria(TContextoFinanceiro aCont
         mensagem(this, QStringLiteral("Erro ao carregar contas: ") + zorv::messageOf(e));
     }
     connect(cbOrigem, &QComboBox::currentIndexChanged, this,
-            [this] { lblSaldoOrigem->setText(reais(saldoDe(FContas, cbOrigem->currentData().toInt()))); });
+            [this] { lblSaldoOrigem->setText(TFormatos::TextoReais(saldoDe(FContas, cbOrigem->currentData().toInt()))); });
     connect(cbDestino, &QComboBox::currentIndexChanged, this,
-            [this] { lblSaldoDestino->setText(reais(saldoDe(FContas, cbDestino->currentData().toInt()))); });
+            [this] { lblSaldoDestino->setText(TFormatos::TextoReais(saldoDe(FContas, cbDestino->currentData().toInt()))); });
 }
 
 void TFormTransferenciaBancaria::ExecutarTransferencia()
@@ -619,7 +613,7 @@ bool TFormDetalheMovimentacao::ExibirDetalhes(int aEmpresa, int AIdMovimento)
     const QString cor = credito ? QStringLiteral("green") : QStringLiteral("red");
     lblTipo->setText(credito ? QStringLiteral("ENTRADA (Crédito)") : QStringLiteral("SAÍDA (Débito)"));
     lblTipo->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(cor));
-    lblValor->setText(reais(credito ? d->Credito : d->Debito));
+    lblValor->setText(TFormatos::TextoReais(credito ? d->Credito : d->Debito));
     lblValor->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11pt; color: %1;").arg(cor));
     const bool efetivado = d->Efetivado == u"SIM";
     lblEfetivado->setText(efetivado ? QStringLiteral("SIM (Conciliado)") : QStringLiteral("NÃO (Pendente)"));

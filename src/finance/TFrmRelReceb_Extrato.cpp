@@ -1,20 +1,12 @@
 #include "TFrmRelReceb_Extrato.h"
 
+#include "domain/TFormatos.h"
 #include "platform/ui/PrintPreview.h"
 
 using zorv::Money;
 using namespace zorv::report;
 
 namespace {
-
-QString data(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-QString valor(Money v)
-{
-    return v.format(2);
-}
 
 constexpr Qt::Alignment esquerda = Qt::AlignLeft;
 constexpr Qt::Alignment direita = Qt::AlignRight;
@@ -34,14 +26,14 @@ std::vector<ListRow> linhasExtrato(const TRelatorioReceber& d)
     std::vector<ListRow> r;
     r.reserve(d.Linhas.size());
     for (const TLinhaRelatorioReceber& l : d.Linhas)
-        r.push_back({{data(l.Data)},
+        r.push_back({{TFormatos::TextoData(l.Data)},
                      {l.Documento},
                      {l.NomeCliente},
-                     {data(l.Vencimento)},
-                     {valor(l.ValorTotalTitulo)},
-                     {valor(l.DespesasTotal)},
-                     {valor(l.ValorPago)},
-                     {valor(l.ValorDiferenca)},
+                     {TFormatos::TextoData(l.Vencimento)},
+                     {TFormatos::TextoValor(l.ValorTotalTitulo)},
+                     {TFormatos::TextoValor(l.DespesasTotal)},
+                     {TFormatos::TextoValor(l.ValorPago)},
+                     {TFormatos::TextoValor(l.ValorDiferenca)},
                      l.Pago() ? ListCell{QStringLiteral("PAGO"), Qt::black} : ListCell{QStringLiteral("RECEBER"), Qt::red}});
     return r;
 }
@@ -51,8 +43,12 @@ std::vector<ListRow> linhasReceber(const TRelatorioReceber& d)
     std::vector<ListRow> r;
     r.reserve(d.Linhas.size());
     for (const TLinhaRelatorioReceber& l : d.Linhas)
-        r.push_back(
-            {{l.Documento}, {l.NomeCliente}, {l.Historico}, {data(l.Vencimento)}, {l.Descontado}, {valor(l.ValorTotalTitulo)}});
+        r.push_back({{l.Documento},
+                     {l.NomeCliente},
+                     {l.Historico},
+                     {TFormatos::TextoData(l.Vencimento)},
+                     {l.Descontado},
+                     {TFormatos::TextoValor(l.ValorTotalTitulo)}});
     return r;
 }
 
@@ -70,9 +66,9 @@ TFrmRelReceb_Extrato::TFrmRelReceb_Extrato(const TRelatorioReceber& ADados, QDat
                   {QStringLiteral("Vlr Restante"), 19, direita},
                   {QStringLiteral("Situação"), 18, centro}},
                  linhasExtrato(ADados),
-                 {{QStringLiteral("A Receber"), valor(ADados.TotalTitulos)},
-                  {QStringLiteral("Valor Pago:"), valor(ADados.TotalPago)},
-                  {QStringLiteral("Saldo a Receber:"), valor(ADados.Saldo())}})
+                 {{QStringLiteral("A Receber"), TFormatos::TextoValor(ADados.TotalTitulos)},
+                  {QStringLiteral("Valor Pago:"), TFormatos::TextoValor(ADados.TotalPago)},
+                  {QStringLiteral("Saldo a Receber:"), TFormatos::TextoValor(ADados.Saldo())}})
 {}
 
 void TFrmRelReceb_Extrato::Visualizar(QWidget* AParent) const
@@ -88,7 +84,7 @@ TFrmRelReceb_Receber::TFrmRelReceb_Receber(const TRelatorioReceber& ADados, QDat
                   {QStringLiteral("Vencimento"), 20, esquerda},
                   {QStringLiteral("Borderô"), 16, centro},
                   {QStringLiteral("Valor"), 26, direita}},
-                 linhasReceber(ADados), {{QStringLiteral("Totais =>"), valor(ADados.TotalTitulos)}})
+                 linhasReceber(ADados), {{QStringLiteral("Totais =>"), TFormatos::TextoValor(ADados.TotalTitulos)}})
 {}
 
 void TFrmRelReceb_Receber::Visualizar(QWidget* AParent) const

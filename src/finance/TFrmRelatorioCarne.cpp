@@ -1,5 +1,6 @@
 #include "TFrmRelatorioCarne.h"
 
+#include "domain/TFormatos.h"
 #include "platform/report/Canvas.h"
 #include "platform/ui/PrintPreview.h"
 
@@ -17,11 +18,6 @@ constexpr double kCanhoto = 50; // the stub's width
 constexpr double kCorte = kMargem + kCanhoto + 2;
 constexpr double kPrincipal = kCorte + 2;
 constexpr double kDireita = 45; // the column of due date and amounts
-
-QString data(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
 
 void tracejada(Canvas& c, double x1, double y1, double x2, double y2)
 {
@@ -70,7 +66,7 @@ void TFrmRelatorioCarne::Cupom(Canvas& c, double y, const TParcelaCarne& p) cons
     double sy = y;
     caixa(c, kMargem, sy, kCanhoto, h, QStringLiteral("Parcela"), p.ParcelaInfo);
     sy += h;
-    caixa(c, kMargem, sy, kCanhoto, h, QStringLiteral("Vencimento"), data(p.Vencimento));
+    caixa(c, kMargem, sy, kCanhoto, h, QStringLiteral("Vencimento"), TFormatos::TextoData(p.Vencimento));
     sy += h;
     caixa(c, kMargem, sy, kCanhoto, h, QStringLiteral("(=) Valor do Documento"), valor, Qt::AlignRight);
     sy += h;
@@ -91,17 +87,17 @@ void TFrmRelatorioCarne::Cupom(Canvas& c, double y, const TParcelaCarne& p) cons
     const double xd = kPrincipal + esquerda;
     double my = y;
     caixa(c, kPrincipal, my, esquerda, h, QStringLiteral("Local de Pagamento"), {});
-    caixa(c, xd, my, kDireita, h, QStringLiteral("Vencimento"), data(p.Vencimento), Qt::AlignRight);
+    caixa(c, xd, my, kDireita, h, QStringLiteral("Vencimento"), TFormatos::TextoData(p.Vencimento), Qt::AlignRight);
     my += h;
     caixa(c, kPrincipal, my, esquerda, h, QStringLiteral("Cedente  ") + FCedente, {});
     caixa(c, xd, my, kDireita, h, QStringLiteral("(=) Valor do Documento"), valor, Qt::AlignRight);
     my += h;
     // The kind of document (a payment form's name) takes the widest box.
     const double l1 = esquerda * 0.21, l2 = esquerda * 0.26, l3 = esquerda * 0.32, l4 = esquerda - l1 - l2 - l3;
-    caixa(c, kPrincipal, my, l1, h, QStringLiteral("Data do Documento"), data(p.DataEmissao));
+    caixa(c, kPrincipal, my, l1, h, QStringLiteral("Data do Documento"), TFormatos::TextoData(p.DataEmissao));
     caixa(c, kPrincipal + l1, my, l2, h, QStringLiteral("Num. do Documento"), p.Documento);
     caixa(c, kPrincipal + l1 + l2, my, l3, h, QStringLiteral("Espécie Doc"), p.FormaPagtoNome);
-    caixa(c, kPrincipal + l1 + l2 + l3, my, l4, h, QStringLiteral("Processamento"), data(p.DataEmissao));
+    caixa(c, kPrincipal + l1 + l2 + l3, my, l4, h, QStringLiteral("Processamento"), TFormatos::TextoData(p.DataEmissao));
     caixa(c, xd, my, kDireita, h, QStringLiteral("(-) Abatimento"), {});
     my += h;
     c.frame(QRectF(kPrincipal, my, esquerda, 3 * h), 0.15);

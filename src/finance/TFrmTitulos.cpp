@@ -3,6 +3,8 @@
 #include "TFrmBaixaTitulo.h"
 #include "TFrmIncluirTitulo.h"
 
+#include "domain/TFormatos.h"
+#include "foundation/TConexaoPrograma.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
@@ -28,15 +30,7 @@ using zorv::Money;
 
 namespace {
 
-zorv::db::Connection& conexao()
-{
-    return dmConexao->DBConexao;
-}
-
-QString dataTexto(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
+using programa::conexao;
 
 QTableWidget* grade(QWidget* parent, const char* nome, const QStringList& titulos)
 {
@@ -236,20 +230,20 @@ void TFrmTitulos::AtualizarConsultas()
     }
     QList<QStringList> linhas;
     for (const TTitulo& t : FCarteira) {
-        QStringList l = {QString::number(t.Codigo), t.NotaFiscal, dataTexto(t.Data), t.Documento};
+        QStringList l = {QString::number(t.Codigo), t.NotaFiscal, TFormatos::TextoData(t.Data), t.Documento};
         if (receber) l << t.Tipo;
-        l << t.Historico << dataTexto(t.Vencimento) << t.Valor.format(2);
+        l << t.Historico << TFormatos::TextoData(t.Vencimento) << t.Valor.format(2);
         linhas << l;
     }
     preencher(GridCarteira, linhas, {receber ? 7 : 6});
     linhas.clear();
     for (const TTitulo& t : FHistorico)
         linhas << QStringList{t.NotaFiscal,
-                              dataTexto(t.Data),
+                              TFormatos::TextoData(t.Data),
                               t.Documento,
-                              dataTexto(t.Vencimento),
+                              TFormatos::TextoData(t.Vencimento),
                               t.Valor.format(2),
-                              dataTexto(t.DataPagamento),
+                              TFormatos::TextoData(t.DataPagamento),
                               t.DescontoValor.format(2),
                               t.JurosValor.format(2),
                               t.Multa.format(2),
@@ -260,8 +254,9 @@ void TFrmTitulos::AtualizarConsultas()
     if (GridProdutos) {
         linhas.clear();
         for (const TProdutoComprado& p : produtos)
-            linhas << QStringList{QString::number(p.Produto), dataTexto(p.Data),    p.Descricao,      p.Quantidade.format(3),
-                                  p.ValorUnitario.format(2),  p.Desconto.format(2), p.Total.format(2)};
+            linhas << QStringList{QString::number(p.Produto), TFormatos::TextoData(p.Data), p.Descricao,
+                                  p.Quantidade.format(3),     p.ValorUnitario.format(2),    p.Desconto.format(2),
+                                  p.Total.format(2)};
         preencher(GridProdutos, linhas, {3, 4, 5, 6});
     }
     HabilitarAcoes();

@@ -13,12 +13,15 @@
 #include "TdmConexao.h"
 
 #include "domain/TConsultas.h"
-#include "domain/TErrosDominio.h"
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/WorkerRun.h"
+
+#include <QApplication>
+#include <QScopeGuard>
 
 using zorv::Money;
 using zorv::db::Params;
@@ -63,15 +66,6 @@ T consultar(const char* rotina, T neutro, F&& corpo)
         TUtilitarios::TratarErroSQL(QString::fromLatin1(rotina), e);
         return neutro;
     }
-}
-
-// The box of a refusal: titled ones as the information they always were, the others as errors.
-void mostrar(const TErroDominio& e)
-{
-    if (e.Titulo().isEmpty())
-        TSistemaMensagens::Erro(e.message());
-    else
-        TSistemaMensagens::Informar(e.message(), e.Titulo());
 }
 
 // The item of the old argument list.
@@ -316,15 +310,7 @@ void TUtilitarios::SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int a
 
 bool TUtilitarios::SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, Money aPercDesc)
 {
-    try {
-        return itens().SQLUpdateDescontoItem(mIDVenda, mItem, mIDProduto, aPercDesc);
-    } catch (const TErroDominio& e) {
-        mostrar(e);
-        return false;
-    } catch (const std::exception& e) {
-        TratarErroSQL(QStringLiteral("SQLUpdateDescontoItem"), e);
-        return false;
-    }
+    return itens().SQLUpdateDescontoItem(mIDVenda, mItem, mIDProduto, aPercDesc);
 }
 
 bool TUtilitarios::SQLInserirItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, Money aQtde,
@@ -332,40 +318,24 @@ bool TUtilitarios::SQLInserirItemVenda(int aIDEmpresa, int aIDVenda, int aItemSe
                                        const std::function<void(Params&)>& aColunas)
 {
     Q_UNUSED(aBalanca);
-    try {
-        itensDaEmpresa(aIDEmpresa)
-            .SQLInserirItemVenda(
-                itemVenda(aIDVenda, aItemSeq, aQtde, aTblProduto, aValorUnit, aAliqDesconto, QStringLiteral("PDV"), aColunas));
-        return true;
-    } catch (const std::exception& e) {
-        if (const auto* d = dynamic_cast<const TErroConfiguracaoObrigatoria*>(&e)) mostrar(*d);
-        TratarErroSQL(QStringLiteral("SQLInserirItemVenda"), e);
-        return false;
-    }
+    itensDaEmpresa(aIDEmpresa)
+        .SQLInserirItemVenda(
+            itemVenda(aIDVenda, aItemSeq, aQtde, aTblProduto, aValorUnit, aAliqDesconto, QStringLiteral("PDV"), aColunas));
+    return true;
 }
 
 bool TUtilitarios::MovimentarEstoqueVenda(int aProdutoID, Money aQuantidade, Money aValorUnitario, const QString& aNumeroVenda,
                                           int aUsuarioID, const QString& aOrigemTela)
 {
-    try {
-        itens(aUsuarioID).MovimentarEstoqueVenda(aProdutoID, aQuantidade, aValorUnitario, aNumeroVenda, aOrigemTela);
-        return true;
-    } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(zorv::messageOf(e));
-        return false;
-    }
+    itens(aUsuarioID).MovimentarEstoqueVenda(aProdutoID, aQuantidade, aValorUnitario, aNumeroVenda, aOrigemTela);
+    return true;
 }
 
 bool TUtilitarios::EstornarEstoque(int aProdutoID, Money aQuantidade, Money aValorUnitario, const QString& aNumeroVenda,
                                    int aItemVenda, int aUsuarioID)
 {
-    try {
-        itens(aUsuarioID).EstornarEstoque(aProdutoID, aQuantidade, aValorUnitario, aNumeroVenda, aItemVenda);
-        return true;
-    } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(zorv::messageOf(e));
-        return false;
-    }
+    itens(aUsuarioID).EstornarEstoque(aProdutoID, aQuantidade, aValorUnitario, aNumeroVenda, aItemVenda);
+    return true;
 }
 
 bool TUtilitarios::RegistrarItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, Money aQtde,
@@ -374,54 +344,21 @@ bool TUtilitarios::RegistrarItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq
                                       const std::function<void()>& aDepois)
 {
     Q_UNUSED(aBalanca);
-    // The rule's posting is rolled back before anything is shown: no box ever waits on the
-    // cashier while the product's row is locked.
-    try {
-        itensDaEmpresa(aIDEmpresa, aUsuarioID)
-            .RegistrarItemVenda(
-                itemVenda(aIDVenda, aItemSeq, aQtde, aTblProduto, aValorUnit, aAliqDesconto, aOrigemTela, aColunas, aDepois));
-        return true;
-    } catch (const TErroEstoque& e) {
-        mostrar(e);
-        return false;
-    } catch (const TErroValorInvalido& e) {
-        mostrar(e);
-        return false;
-    } catch (const TErroConfiguracaoObrigatoria& e) {
-        mostrar(e);
-        TratarErroSQL(QStringLiteral("SQLInserirItemVenda"), e);
-        return false;
-    } catch (const std::exception& e) {
-        TratarErroSQL(QStringLiteral("RegistrarItemVenda"), e);
-        return false;
-    }
+    itensDaEmpresa(aIDEmpresa, aUsuarioID)
+        .RegistrarItemVenda(
+            itemVenda(aIDVenda, aItemSeq, aQtde, aTblProduto, aValorUnit, aAliqDesconto, aOrigemTela, aColunas, aDepois));
+    return true;
 }
 
 bool TUtilitarios::CancelarItemVenda(int aIDVenda, int aItemSeq, int aUsuarioID)
 {
-    try {
-        itens(aUsuarioID).CancelarItemVenda(aIDVenda, aItemSeq);
-        return true;
-    } catch (const TErroEstoque& e) {
-        mostrar(e);
-        return false;
-    } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar item: ") + zorv::messageOf(e));
-        return false;
-    }
+    itens(aUsuarioID).CancelarItemVenda(aIDVenda, aItemSeq);
+    return true;
 }
 
 bool TUtilitarios::CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCancelamento, const QString& aMotivoCancelamento)
 {
-    try {
-        return itens().CancelarEstoqueVenda(aIDVenda, aOrigemCancelamento, aMotivoCancelamento);
-    } catch (const TErroDominio& e) {
-        mostrar(e);
-        return false;
-    } catch (const std::exception& e) {
-        TSistemaMensagens::Informar(QStringLiteral("Erro ao cancelar estoque: ") + zorv::messageOf(e), QStringLiteral("Erro"));
-        return false;
-    }
+    return itens().CancelarEstoqueVenda(aIDVenda, aOrigemCancelamento, aMotivoCancelamento);
 }
 
 void TUtilitarios::SQLUpdateVendaStatus(int aIDVenda, const QString& aStatus)
@@ -714,23 +651,32 @@ void TUtilitarios::EnviarEmailNFContador(int aVenda, const TEnvioEmailNF& aEnvio
 void TUtilitarios::EnviarEmail(int aVenda, const TEnvioEmailNF& aEnvio, bool aManual, bool aContador)
 {
     const TDadosEmpresa empresa = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa() : TDadosEmpresa();
-    bool esperando = false;
+    const zorv::db::ConnectionParams params = utilitarios::conexao().params();
+    const QString titulo = aContador ? QStringLiteral("Enviando Nota Fiscal para contabilidade por email")
+                                     : QStringLiteral("Enviando Nota Fiscal por email");
+    // The mail waits on the server: off the screen's thread, on an attachment of its own. The
+    // wait window opens only once there is a mail to send.
     TResultadoEmail r = TResultadoEmail::Desligado;
-    try {
-        r = TServicos::EnviarEmailVenda(
-            utilitarios::conexao(), empresa, aVenda, aEnvio, aManual, aContador,
-            [&](const QString& numero, const QString& destino) {
-                TSistemaMensagens::MsgEsperar(
-                    aContador ? QStringLiteral("Enviando Nota Fiscal para contabilidade por email")
-                              : QStringLiteral("Enviando Nota Fiscal por email"),
-                    QStringLiteral("Aguarde.... enviando XML da NF: \"%1\" para o email: \"%2\"").arg(numero, destino), true);
-                esperando = true;
-            });
-    } catch (...) {
-        if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
-        throw;
+    {
+        bool esperando = false;
+        const auto fechar = qScopeGuard([&esperando] {
+            if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
+        });
+        zorv::ui::WorkDisplay espera;
+        espera.text = [&](const QString& t) {
+            TSistemaMensagens::MsgEsperar(titulo, t, true);
+            esperando = true;
+        };
+        zorv::ui::runOffScreenThread(QApplication::activeWindow(), espera, [&](zorv::ui::WorkStatus& status) {
+            zorv::db::Connection propria;
+            propria.open(params);
+            r = TServicos::EnviarEmailVenda(
+                propria, empresa, aVenda, aEnvio, aManual, aContador, [&status](const QString& numero, const QString& destino) {
+                    status.text(
+                        QStringLiteral("Aguarde.... enviando XML da NF: \"%1\" para o email: \"%2\"").arg(numero, destino));
+                });
+        });
     }
-    if (esperando) TSistemaMensagens::MsgEsperar({}, {}, false);
     if (r == TResultadoEmail::SemDestinatario || r == TResultadoEmail::SemArquivo) {
         const TMensagemEmail m = MensagemEmail(r, aContador);
         TSistemaMensagens::Informar(m.Texto, m.Titulo);

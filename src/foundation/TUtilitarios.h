@@ -17,9 +17,10 @@
 // unless the caller has started the connection's transaction, which they then join. SQL
 // failures: a writer passes the exception to TratarErroSQL and raises a zorv::Exception with
 // the text it returns; a look-up logs the same way and returns its neutral value (0, empty
-// text, false or none), unless its comment says it raises. A routine that tells the user (the
-// stock of a sale, a product the sale refuses) shows its box once the rule has undone its own
-// posting.
+// text, false or none), unless its comment says it raises. The item and stock postings of a
+// sale pass the rule's own typed error (TErroEstoque, TErroValorInvalido,
+// TErroConfiguracaoObrigatoria...) to the caller, raised once the rule has undone its own
+// posting; they show no box: the window that called tells the user.
 #include "domain/TCompraItemFiscal.h"
 #include "domain/TFormatos.h"
 #include "domain/TServicos.h"
@@ -158,8 +159,8 @@ public:
     // The item's discount percentage applied again as SQLInserirItemVenda applies it: gross =
     // the item's quantity x its own unit price, the percentage (when above 0) replacing the
     // product's promotion, so the same percentage gives the same total. False without a
-    // product of that reference in the session's company; "Item não encontrado na venda"
-    // (error box) and false when the sale has no such item; other failures logged, false.
+    // product of that reference in the session's company; TErroNaoEncontrado "Item não
+    // encontrado na venda" when the sale has no such item; other failures raised.
     static bool SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, zorv::Money aPercDesc);
     // Inserts one sale item from the current row of aTblProduto (a CAD_PRODUTOS row) with its
     // fiscal snapshot and the IBPT rates. Quantity aQtde (a negative one is refused); unit
@@ -167,38 +168,40 @@ public:
     // percentage, replaced by aAliqDesconto when that is above 0, cut to the gross; gross and
     // discount rounded to 2 decimals (ABNT NBR 5891) and VLR_TOTAL = VLR_BRUTO - VLR_DESCONTO,
     // so the fiscal documents' totals add up. With the tax reform on, a product without its
-    // IBS/CBS setting is refused with the "Configuração Obrigatória" box. False on any
-    // failure (logged), never raised. aBalanca is not used.
+    // IBS/CBS setting raises TErroConfiguracaoObrigatoria, a negative quantity ArgumentError;
+    // true once written. aBalanca is not used.
     // aColunas, when set, sees the row's columns just before the insert and may add its own
     // (the item's taxes, computed from them): the row then goes in whole, in one statement.
     static bool SQLInserirItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, zorv::Money aQtde,
                                     const zorv::db::Dataset& aTblProduto, bool aBalanca, zorv::Money aValorUnit,
                                     zorv::Money aAliqDesconto, const std::function<void(zorv::db::Params&)>& aColunas = {});
     // The stock exit of a sold item through TEstoqueController with the company's rules;
-    // false after the error box "Erro ao movimentar estoque: <message>".
+    // true once moved, TErroEstoque "Erro ao movimentar estoque: <message>" when refused.
     static bool MovimentarEstoqueVenda(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario,
                                        const QString& aNumeroVenda, int aUsuarioID, const QString& aOrigemTela);
     // The stock return of one cancelled item (validated; negatives as the company allows);
-    // false after the error box "Erro ao estornar estoque: <message>".
+    // true once returned, TErroEstoque "Erro ao estornar estoque: <message>" when refused.
     static bool EstornarEstoque(int aProdutoID, zorv::Money aQuantidade, zorv::Money aValorUnitario, const QString& aNumeroVenda,
                                 int aItemVenda, int aUsuarioID);
     // A sold item as one posting: its stock exit (MovimentarEstoqueVenda with the sale's code)
     // and its row (SQLInserirItemVenda, with the columns aColunas adds), then aDepois (what
-    // goes with the row, the sale's totals). False, with nothing written, when any of them
-    // fails (aDepois by throwing).
+    // goes with the row, the sale's totals). True once written; when any of them fails
+    // (aDepois by throwing) nothing is written and the failure is raised.
     static bool RegistrarItemVenda(int aIDEmpresa, int aIDVenda, int aItemSeq, zorv::Money aQtde,
                                    const zorv::db::Dataset& aTblProduto, bool aBalanca, zorv::Money aValorUnit,
                                    zorv::Money aAliqDesconto, int aUsuarioID, const QString& aOrigemTela,
                                    const std::function<void(zorv::db::Params&)>& aColunas = {},
                                    const std::function<void()>& aDepois = {});
     // A cancelled item as one posting: its stock returned (EstornarEstoque) and its row
-    // deleted (SQLCancelarItemVenda). False, with neither done, when either fails.
+    // deleted (SQLCancelarItemVenda). True once done; when either fails neither is done and
+    // the failure is raised.
     static bool CancelarItemVenda(int aIDVenda, int aItemSeq, int aUsuarioID);
     // Returns the stock of every item of a cancelled sale, once per sale: the sale row is
     // locked, and a sale whose stock was already returned gets nothing more (true). Each
     // product's balance is read locked, as every movement's. False for a sale without items;
-    // any failure undoes every row of the call and shows "Erro ao cancelar estoque: <message>"
-    // under "Erro" (false). Products no longer registered and items of no quantity are skipped.
+    // any failure undoes every row of the call and raises TErroEstoque "Erro ao cancelar
+    // estoque: <message>" (titled "Erro"). Products no longer registered and items of no
+    // quantity are skipped.
     static bool CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCancelamento, const QString& aMotivoCancelamento);
     // The sale's STATUS, and for "CANCELADO" its OPERACAO too, in one statement; nothing for 0.
     static void SQLUpdateVendaStatus(int aIDVenda, const QString& aStatus);

@@ -1,6 +1,7 @@
 #pragma once
 // What the TUtilitarios routines share to reach the database: the program's connection, the
 // writer wrapper that logs a failure under the routine's name, and one statement's execution.
+#include "TConexaoPrograma.h"
 #include "TUtilitarios.h"
 #include "TdmConexao.h"
 
@@ -8,11 +9,7 @@
 
 namespace utilitarios {
 
-inline zorv::db::Connection& conexao()
-{
-    if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("A conexão com o banco de dados não foi criada."));
-    return dmConexao->DBConexao;
-}
+using programa::conexao;
 
 // A writer: its failure is logged under the routine's name and raised with that text.
 template <typename F>

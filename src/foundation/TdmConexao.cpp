@@ -1,7 +1,9 @@
 #include "TdmConexao.h"
+#include "TConexaoPrograma.h"
 
 #include "TGerenciadorLog.h"
 #include "TInfFile.h"
+#include "platform/core/Exceptions.h"
 #include "platform/db/Services.h"
 
 #include <QCursor>
@@ -12,6 +14,12 @@
 using zorv::db::Dataset;
 
 TdmConexao* dmConexao = nullptr;
+
+zorv::db::Connection& programa::conexao()
+{
+    if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("A conexão com o banco de dados não foi criada."));
+    return dmConexao->DBConexao;
+}
 
 namespace {
 

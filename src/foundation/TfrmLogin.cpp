@@ -1,5 +1,6 @@
 #include "TfrmLogin.h"
 
+#include "TConexaoPrograma.h"
 #include "TGerenciadorLog.h"
 #include "TInfFile.h"
 #include "TLoginUsuario.h"
@@ -37,10 +38,7 @@ void aviso(const QString& texto)
     zorv::ui::messageBox(QMessageBox::Information, QStringLiteral("Zorv"), texto);
 }
 
-zorv::db::Connection& conexao()
-{
-    return dmConexao->DBConexao;
-}
+using programa::conexao;
 
 QWidget* linhaEntrada(QWidget* parent, QLabel* icone, QWidget* campo, QLabel* direita = nullptr)
 {

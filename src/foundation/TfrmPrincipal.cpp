@@ -578,12 +578,9 @@ void TfrmPrincipal::Timer3Timer()
 void TfrmPrincipal::Timer2Timer()
 {
     FTimer2->stop();
-    TSistemaMensagens::MsgEsperar(QStringLiteral("ATUALIZAÇÃO..."), QStringLiteral("Verificando se tem alguma Atualização..."),
-                                  true);
     try {
         VerificarAtualizacao();
     } catch (...) {}
-    TSistemaMensagens::MsgEsperar(QString(), QString(), false);
 }
 
 void TfrmPrincipal::closeEvent(QCloseEvent* e)

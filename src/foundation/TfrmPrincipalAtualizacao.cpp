@@ -1,6 +1,7 @@
 // The main window's one-shot update check, run by Timer2 about two seconds after the first
 // showing: the manifest fetched and its signature checked, the versions compared, and on the
 // operator's yes the updater started and the program closed. Without a connection it only logs.
+#include "TEsperaTela.h"
 #include "TFrmAtualiza.h"
 #include "TGerenciadorLog.h"
 #include "TSistemaMensagens.h"
@@ -20,7 +21,8 @@ void TfrmPrincipal::VerificarAtualizacao()
         // The fetch waits on the network: off the screen's thread, the wait window shown.
         atualizacao::TConsultaManifesto consulta;
         const QString endereco = atualizacao::EnderecoManifesto();
-        zorv::ui::runOffScreenThread(this, [&] { consulta = atualizacao::ConsultarManifesto(endereco, arquivo); });
+        EsperarForaDaTela(this, QStringLiteral("ATUALIZAÇÃO..."), QStringLiteral("Verificando se tem alguma Atualização..."),
+                          [&](zorv::ui::WorkStatus&) { consulta = atualizacao::ConsultarManifesto(endereco, arquivo); });
         // No connection (a shop offline, the address out of reach) is no news for the user at
         // every start: it is logged, and the update dialog says it when asked.
         if (consulta.Situacao == atualizacao::TSituacaoManifesto::FalhaConexao) {

@@ -1,5 +1,7 @@
 #include "TfrmUniversal.h"
 
+#include "TConexaoPrograma.h"
+#include "TEsperaTela.h"
 #include "TGerenciadorLog.h"
 #include "TSessaoUsuario.h"
 #include "TSistemaMensagens.h"
@@ -395,10 +397,8 @@ void TfrmUniversal::closeEvent(QCloseEvent* e)
 void TfrmUniversal::ExecutarForaDaTela(const QString& titulo, const QString& texto,
                                        const std::function<void(zorv::db::Connection&)>& trabalho)
 {
-    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
-    TSistemaMensagens::MsgEsperar(titulo, texto, true);
-    const auto fecharEspera = qScopeGuard([] { TSistemaMensagens::MsgEsperar({}, {}, false); });
-    zorv::ui::runOffScreenThread(window(), [&] {
+    const zorv::db::ConnectionParams params = programa::conexao().params();
+    EsperarForaDaTela(this, titulo, texto, [&](zorv::ui::WorkStatus&) {
         zorv::db::Connection propria;
         propria.open(params);
         trabalho(propria);

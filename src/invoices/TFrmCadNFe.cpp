@@ -86,10 +86,6 @@ QString dinheiro(Money m, int casas = 2)
 {
     return m.format(casas);
 }
-QString textoData(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
 int inteiro(const QLineEdit* e)
 {
     return e->text().trimmed().toInt();
@@ -639,8 +635,8 @@ void TFrmCadNFe::Carregar()
                            std::pair{edtTransportadora, edtTransportadoraNome}})
         if (e->text().isEmpty()) nome->clear();
     edtPedido->setText(codigo(n.Pedido));
-    edtEmissao->setText(textoData(n.Codigo > 0 ? n.Emissao : QDate::currentDate()));
-    edtSaida->setText(textoData(n.Codigo > 0 ? n.Saida : QDate::currentDate()));
+    edtEmissao->setText(TFormatos::TextoData(n.Codigo > 0 ? n.Emissao : QDate::currentDate()));
+    edtSaida->setText(TFormatos::TextoData(n.Codigo > 0 ? n.Saida : QDate::currentDate()));
     cbFinalidade->setCurrentIndex(std::max(0, cbFinalidade->findData(c.Finalidade)));
     cbOperacao->setCurrentText(c.Operacao);
     cbFrete->setCurrentIndex(std::max(0, cbFrete->findData(c.Frete)));
@@ -709,7 +705,7 @@ void TFrmCadNFe::CarregarParcelas()
         for (int i = 0; i < int(ps.size()); ++i) {
             const TParcelaNFe& p = ps[std::size_t(i)];
             GridParcelas->setItem(i, 0, new QTableWidgetItem(p.Documento));
-            GridParcelas->setItem(i, 1, new QTableWidgetItem(textoData(p.Vencimento)));
+            GridParcelas->setItem(i, 1, new QTableWidgetItem(TFormatos::TextoData(p.Vencimento)));
             auto* v = new QTableWidgetItem(dinheiro(p.Valor));
             v->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             GridParcelas->setItem(i, 2, v);
@@ -1234,8 +1230,8 @@ void TFrmCadNFe::Importar()
         const TPedidoNFe p = Regras().LerPedido(pedido);
         const QString texto =
             QStringList{QStringLiteral("PEDIDO......: ") + QString::number(p.Codigo),
-                        QStringLiteral("DATA........: ") + textoData(p.Data), QStringLiteral("CLIENTE.....: ") + p.ClienteNome,
-                        QStringLiteral("VALOR TOTAL.: ") + p.Total.format(2)}
+                        QStringLiteral("DATA........: ") + TFormatos::TextoData(p.Data),
+                        QStringLiteral("CLIENTE.....: ") + p.ClienteNome, QStringLiteral("VALOR TOTAL.: ") + p.Total.format(2)}
                 .join(QStringLiteral("\r\n"));
         if (!TSistemaMensagens::Confirmar(texto, QStringLiteral("Confirmação"))) return;
         const TEntradaNFe::TResultadoImportacao r = Regras().ImportarPedido(pedido);

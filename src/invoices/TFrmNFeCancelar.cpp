@@ -2,6 +2,7 @@
 
 #include "domain/TEmailVendaPDV.h"
 #include "domain/TServicos.h"
+#include "foundation/TEsperaTela.h"
 #include "foundation/TSistemaMensagens.h"
 #include "invoices/TNFeEventosTela.h"
 #include "platform/core/Exceptions.h"
@@ -150,16 +151,15 @@ bool TFrmNFeCancelar::Executar(QWidget* parent, zorv::db::Connection& aConexao, 
         try {
             const zorv::db::ConnectionParams params = aConexao.params();
             TEmailVendaPDV::TResultado m;
-            TSistemaMensagens::MsgEsperar(QStringLiteral("Cancelar NF-e: ") + TEventosNFe::Numero6(numero),
-                                          QStringLiteral("Aguarde... enviando o cancelamento ao contador."), true);
-            const auto fechar = qScopeGuard([] { TSistemaMensagens::MsgEsperar({}, {}, false); });
-            zorv::ui::runOffScreenThread(parent ? parent->window() : nullptr, [&] {
-                zorv::db::Connection propria;
-                propria.open(params);
-                TEmailVendaPDV email(propria, aContexto.Empresa, TServicos::ConfiguracaoEmail(aContexto.Empresa));
-                email.Documento = QStringLiteral("NF-e");
-                m = email.EnviarCancelamentoAoContador(aVenda);
-            });
+            EsperarForaDaTela(parent, QStringLiteral("Cancelar NF-e: ") + TEventosNFe::Numero6(numero),
+                              QStringLiteral("Aguarde... enviando o cancelamento ao contador."), [&](zorv::ui::WorkStatus&) {
+                                  zorv::db::Connection propria;
+                                  propria.open(params);
+                                  TEmailVendaPDV email(propria, aContexto.Empresa,
+                                                       TServicos::ConfiguracaoEmail(aContexto.Empresa));
+                                  email.Documento = QStringLiteral("NF-e");
+                                  m = email.EnviarCancelamentoAoContador(aVenda);
+                              });
             if (!m.Erros.isEmpty())
                 r.Mensagem +=
                     QStringLiteral("\r\n\r\nO e-mail ao contador não foi enviado: ") + m.Erros.join(QStringLiteral("\r\n"));

@@ -8,12 +8,12 @@
 #include "TItensCompra.h"
 #include "TdmNFe.h"
 
-#include "foundation/TFrmStatus.h"
+#include "domain/TServicos.h"
+#include "foundation/TEsperaTela.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
-#include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/DataRoot.h"
@@ -41,7 +41,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -147,14 +146,6 @@ QTableWidget* tabelaContas(QWidget* pai, const char* nome, const QString& primei
 }
 
 // The wait window's progress bar at APosicao of AMaximo, while the window is open.
-void Progresso(int APosicao, int AMaximo)
-{
-    if (!FrmStatus || !FrmStatus->isVisible()) return;
-    FrmStatus->pgbStatus->setRange(0, qMax(1, AMaximo));
-    FrmStatus->pgbStatus->setValue(qBound(0, APosicao, qMax(1, AMaximo)));
-    FrmStatus->pgbStatus->show();
-}
-
 void preencherContas(QTableView* vista, const std::vector<TContaPagarCompra>& contas)
 {
     auto* t = static_cast<QTableWidget*>(vista);
@@ -907,7 +898,7 @@ void TFrmNfeEntrada::ConsultarSituacao(TNotaEntrada& ANota)
                                                             "configurado.");
                 return;
             }
-            if (!TUtilitarios::CheckInternet()) {
+            if (!TServicos::CheckInternet()) {
                 ANota.Autorizacao.Consulta = QStringLiteral("Situação na SEFAZ não consultada: sem conexão com a internet.");
                 return;
             }
@@ -926,13 +917,11 @@ void TFrmNfeEntrada::ConsultarSituacao(TNotaEntrada& ANota)
     }
     zorv::fiscal::ws::QueryResult consulta;
     try {
-        TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."),
-                                      QStringLiteral("Consultando a situação da NF-e na SEFAZ..."), true);
         const QString chave = ANota.Chave;
-        zorv::ui::runOffScreenThread(this, [&] { consulta = zorv::fiscal::ws::SefazClient(s).query(chave); });
-        TSistemaMensagens::MsgEsperar({}, {}, false);
+        EsperarForaDaTela(this, QStringLiteral("Processo em andamento..."),
+                          QStringLiteral("Consultando a situação da NF-e na SEFAZ..."),
+                          [&](zorv::ui::WorkStatus&) { consulta = zorv::fiscal::ws::SefazClient(s).query(chave); });
     } catch (const std::exception& e) {
-        TSistemaMensagens::MsgEsperar({}, {}, false);
         consulta.outcome = zorv::fiscal::ws::Outcome::NotSent;
         consulta.error = zorv::messageOf(e);
     }
@@ -980,25 +969,22 @@ TFrmNfeEntrada::TDesfechoImportacao TFrmNfeEntrada::ImportarNota(TNotaEntrada& A
 
     // The purchase in one posting, on an attachment of its own off the screen's thread.
     try {
-        TSistemaMensagens::MsgEsperar(
-            QStringLiteral("Processo em andamento..."),
-            QStringLiteral("Importando a NF-e %1 (%2 itens)...").arg(ANota.Inf().ide.nNF).arg(ANota.Inf().det.size()), true);
         const zorv::db::ConnectionParams parametros = Conexao()->params();
         const TNotaEntrada& nota = ANota;
-        zorv::ui::runOffScreenThread(this, [&] {
-            Connection c;
-            c.open(parametros);
-            AResultado = TImportacaoNFeEntrada::Importar(c, contexto, nota, true);
-        });
-        TSistemaMensagens::MsgEsperar({}, {}, false);
+        EsperarForaDaTela(
+            this, QStringLiteral("Processo em andamento..."),
+            QStringLiteral("Importando a NF-e %1 (%2 itens)...").arg(ANota.Inf().ide.nNF).arg(ANota.Inf().det.size()),
+            [&](zorv::ui::WorkStatus&) {
+                Connection c;
+                c.open(parametros);
+                AResultado = TImportacaoNFeEntrada::Importar(c, contexto, nota, true);
+            });
     } catch (const ECompraRecusada& e) {
-        TSistemaMensagens::MsgEsperar({}, {}, false);
         AMensagem = e.message();
         if (e.motivo() == Motivo::JaImportada) return TDesfechoImportacao::JaImportada;
         Logar(QStringLiteral("ERRO_ENTRADA-NFE"), e.message());
         return TDesfechoImportacao::Recusada;
     } catch (const std::exception& e) {
-        TSistemaMensagens::MsgEsperar({}, {}, false);
         AMensagem = QStringLiteral("Erro ao importar XML: ") + zorv::messageOf(e);
         Logar(QStringLiteral("ERRO_ENTRADA-NFE"), AMensagem);
         return TDesfechoImportacao::Recusada;
@@ -1019,11 +1005,9 @@ void TFrmNfeEntrada::ImportarXMLArquivo()
     // Reading and checking the file (its signature included) off the screen's thread.
     TNotaEntrada nota;
     try {
-        TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."), QStringLiteral("Lendo o XML da NF-e..."), true);
-        zorv::ui::runOffScreenThread(this, [&] { nota = TImportacaoNFeEntrada::LerArquivo(arquivo, contexto); });
-        TSistemaMensagens::MsgEsperar({}, {}, false);
+        EsperarForaDaTela(this, QStringLiteral("Processo em andamento..."), QStringLiteral("Lendo o XML da NF-e..."),
+                          [&](zorv::ui::WorkStatus&) { nota = TImportacaoNFeEntrada::LerArquivo(arquivo, contexto); });
     } catch (const ECompraRecusada& e) {
-        TSistemaMensagens::MsgEsperar({}, {}, false);
         if (e.motivo() == Motivo::ArquivoInvalido)
             Logar(QStringLiteral("ERRO_ENTRADA-NFE"),
                   QStringLiteral("%1: %2").arg(arquivo,
@@ -1034,7 +1018,6 @@ void TFrmNfeEntrada::ImportarXMLArquivo()
             TSistemaMensagens::Erro(e.message());
         return;
     } catch (const std::exception& e) {
-        TSistemaMensagens::MsgEsperar({}, {}, false);
         Logar(QStringLiteral("ERRO_ENTRADA-NFE"), QStringLiteral("%1: %2").arg(arquivo, zorv::messageOf(e)));
         TSistemaMensagens::Erro(QStringLiteral("Arquivo XML Inválido\r\n") + zorv::messageOf(e));
         return;
@@ -1284,26 +1267,19 @@ bool TFrmNfeEntrada::LancarEstoque(bool AEstorno)
     const TContextoCompra contexto = Contexto();
     const int compraCodigo = FCompra.Codigo;
     const zorv::db::ConnectionParams parametros = Conexao()->params();
-    TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."),
-                                  QStringLiteral("Atualizando Estoque no casdatro so produtos"), true);
-    Progresso(0, 1);
-    QPointer<TFrmNfeEntrada> janela(this);
-    const auto progresso = [janela](int feitos, int total) {
-        QMetaObject::invokeMethod(
-            qApp, [feitos, total] { Progresso(feitos, total); }, Qt::QueuedConnection);
-    };
     try {
         // The posting on an attachment of its own, off the screen's thread.
-        zorv::ui::runOffScreenThread(this, [&] {
-            Connection c;
-            c.open(parametros);
-            FUltimaBaixa = AEstorno ? TBaixaCompra::Estornar(c, contexto, compraCodigo, progresso)
-                                    : TBaixaCompra::ConfirmarCompra(c, contexto, compraCodigo, progresso);
-        });
-        TSistemaMensagens::MsgEsperar({}, {}, false);
+        EsperarForaDaTela(this, QStringLiteral("Processo em andamento..."),
+                          QStringLiteral("Atualizando Estoque no casdatro so produtos"), [&](zorv::ui::WorkStatus& s) {
+                              const auto progresso = [&s](int feitos, int total) { s.progress(feitos, qMax(1, total)); };
+                              progresso(0, 1);
+                              Connection c;
+                              c.open(parametros);
+                              FUltimaBaixa = AEstorno ? TBaixaCompra::Estornar(c, contexto, compraCodigo, progresso)
+                                                      : TBaixaCompra::ConfirmarCompra(c, contexto, compraCodigo, progresso);
+                          });
         return true;
     } catch (const ECompraRecusada& e) {
-        TSistemaMensagens::MsgEsperar({}, {}, false);
         switch (e.motivo()) {
         case Motivo::CompraBaixada: TSistemaMensagens::Informar(e.message(), QStringLiteral("Nota Fiscal")); break;
         case Motivo::CompraNaoBaixada: TSistemaMensagens::Informar(e.message()); break;
@@ -1317,7 +1293,6 @@ bool TFrmNfeEntrada::LancarEstoque(bool AEstorno)
         default: TSistemaMensagens::Informar(e.message(), QStringLiteral("ERRO")); break;
         }
     } catch (const std::exception& e) {
-        TSistemaMensagens::MsgEsperar({}, {}, false);
         TSistemaMensagens::Informar(
             (AEstorno ? QStringLiteral("Erro ao estornada compra: %1") : QStringLiteral("Erro ao processar compra: %1"))
                 .arg(zorv::messageOf(e)),
@@ -1620,13 +1595,10 @@ void TFrmNfeEntrada::ImportarNotasDaChave(const TPassoDFe& APasso, const zorv::f
         // Read and checked off the screen's thread, as a file chosen by the user is.
         TNotaEntrada nota;
         try {
-            TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."), QStringLiteral("Lendo o XML da NF-e..."),
-                                          true);
             const QString nome = n.NomeArquivo;
-            zorv::ui::runOffScreenThread(this, [&] { nota = TImportacaoNFeEntrada::LerXMLChave(nome, contexto); });
-            TSistemaMensagens::MsgEsperar({}, {}, false);
+            EsperarForaDaTela(this, QStringLiteral("Processo em andamento..."), QStringLiteral("Lendo o XML da NF-e..."),
+                              [&](zorv::ui::WorkStatus&) { nota = TImportacaoNFeEntrada::LerXMLChave(nome, contexto); });
         } catch (const std::exception& e) {
-            TSistemaMensagens::MsgEsperar({}, {}, false);
             LogDFe({QStringLiteral("Erro ao importar: ") + zorv::messageOf(e)});
             caixa(this, QStringLiteral("Erro ao importar: ") + zorv::messageOf(e));
             continue;

@@ -57,11 +57,6 @@ const TColunaDocumento kColunas[] = {TColunaDocumento::Numero,  TColunaDocumento
                                      TColunaDocumento::Cliente, TColunaDocumento::Chave,   TColunaDocumento::Protocolo,
                                      TColunaDocumento::Total};
 
-QString textoData(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
 } // namespace
 
 TFrmNotaFiscal::TFrmNotaFiscal(QWidget* parent) : TfrmUniversal(parent)
@@ -185,8 +180,8 @@ void TFrmNotaFiscal::FormCreate()
     TfrmUniversal::FormCreate();
     Inicializar(TTipoFormulario::tfConsulta, kFormulario);
     const QDate hoje = QDate::currentDate();
-    maskInicio->setText(textoData(QDate(hoje.year(), hoje.month(), 1)));
-    maskFim->setText(textoData(hoje));
+    maskInicio->setText(TFormatos::TextoData(QDate(hoje.year(), hoje.month(), 1)));
+    maskFim->setText(TFormatos::TextoData(hoje));
     if (SessaoEmpresa) edtEmpresa->setText(SessaoEmpresa->DadosEmpresa().RAZAO_SOCIAL.trimmed());
     // The engine configured from the company as the list opens. A company whose NF-e is not
     // set up still gets its list: each fiscal action configures the engine again and says why
@@ -221,8 +216,8 @@ void TFrmNotaFiscal::FormShow()
     ConcluirNFeAutorizadas();
     CarregarClientes();
     const QDate hoje = QDate::currentDate();
-    maskInicio->setText(textoData(QDate(hoje.year(), hoje.month(), 1)));
-    maskFim->setText(textoData(hoje));
+    maskInicio->setText(TFormatos::TextoData(QDate(hoje.year(), hoje.month(), 1)));
+    maskFim->setText(TFormatos::TextoData(hoje));
     AtualizarBotoes();
     MontarFiltro();
     if (GridVendas->rowCount() > 0) GridVendas->selectRow(GridVendas->rowCount() - 1);
@@ -360,8 +355,8 @@ void TFrmNotaFiscal::MontarFiltro()
     for (int i = 0; i < FLinhas.size(); ++i) {
         const TNotaListada& l = FLinhas[i];
         GridVendas->setItem(i, 0, CelulaDocumento(l.Numero > 0 ? QString::number(l.Numero) : QString()));
-        GridVendas->setItem(i, 1, CelulaDocumento(textoData(l.Emissao)));
-        GridVendas->setItem(i, 2, CelulaDocumento(textoData(l.Saida)));
+        GridVendas->setItem(i, 1, CelulaDocumento(TFormatos::TextoData(l.Emissao)));
+        GridVendas->setItem(i, 2, CelulaDocumento(TFormatos::TextoData(l.Saida)));
         GridVendas->setItem(i, 3, CelulaDocumento(l.Cliente));
         GridVendas->setItem(i, 4, CelulaDocumento(l.Chave));
         GridVendas->setItem(i, 5, CelulaDocumento(l.Protocolo));

@@ -1,13 +1,10 @@
 #include "invoices/TNFeEventosTela.h"
 
+#include "foundation/TEsperaTela.h"
 #include "foundation/TSistemaMensagens.h"
 #include "invoices/TdmNFe.h"
 #include "platform/core/Exceptions.h"
-#include "platform/ui/WorkerRun.h"
 
-#include <QApplication>
-#include <QMetaObject>
-#include <QScopeGuard>
 #include <QWidget>
 
 namespace TNFeEventosTela {
@@ -41,18 +38,12 @@ TResultadoEventoNFe Executar(QWidget* aPai, zorv::db::Connection& aConexao, cons
 {
     TResultadoEventoNFe r;
     const zorv::db::ConnectionParams params = aConexao.params();
-    TSistemaMensagens::MsgEsperar(aTitulo, aTexto, true);
-    const auto fechar = qScopeGuard([] { TSistemaMensagens::MsgEsperar({}, {}, false); });
-    QWidget* janela = aPai ? aPai->window() : nullptr;
     try {
-        zorv::ui::runOffScreenThread(janela, [&] {
+        EsperarForaDaTela(aPai, aTitulo, aTexto, [&](zorv::ui::WorkStatus& status) {
             zorv::db::Connection propria;
             propria.open(params);
             TEventosNFe eventos(propria, aConfig);
-            eventos.OnStatusChange = [aTitulo](const QString& t) {
-                QMetaObject::invokeMethod(
-                    qApp, [aTitulo, t] { TSistemaMensagens::MsgEsperar(aTitulo, t, true); }, Qt::QueuedConnection);
-            };
+            eventos.OnStatusChange = [&status](const QString& t) { status.text(t); };
             r = aTrabalho(eventos);
         });
     } catch (const std::exception& e) {

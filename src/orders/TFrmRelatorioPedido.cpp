@@ -1,5 +1,6 @@
 #include "TFrmRelatorioPedido.h"
 
+#include "domain/TFormatos.h"
 #include "platform/report/Canvas.h"
 #include "platform/ui/PrintPreview.h"
 
@@ -19,15 +20,6 @@ constexpr double kTopoLinhas = 83; // the first line
 constexpr double kAlturaLinha = 5;
 constexpr double kTopoRodape = 271; // the notes at the foot
 constexpr double kAlturaResumo = 34;
-
-QString data(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-QString dinheiro(Money v)
-{
-    return v.format(2);
-}
 
 // "LABEL: value" from x, the label bold; returns where the value ends.
 void rotulo(Canvas& c, double x, double y, double largura, const QString& r, const QString& valor)
@@ -86,7 +78,7 @@ void TFrmRelatorioPedido::paintPage(Canvas& c, int AIndice) const
 
     // ---- header band ----
     c.text(QRectF(kMargem, 10, 120, 8), QStringLiteral("PEDIDO DE VENDAS"), fonts::sans(14, true));
-    c.text(QRectF(kMargem + 120, 10, 70, 4), QStringLiteral("Emissão: ") + data(FEmissao), fonts::sans(8),
+    c.text(QRectF(kMargem + 120, 10, 70, 4), QStringLiteral("Emissão: ") + TFormatos::TextoData(FEmissao), fonts::sans(8),
            Qt::AlignRight | Qt::AlignVCenter);
     c.text(QRectF(kMargem + 120, 14, 70, 4), QStringLiteral("Página: %1 de %2").arg(AIndice + 1).arg(FPaginas), fonts::sans(8),
            Qt::AlignRight | Qt::AlignVCenter);
@@ -97,8 +89,8 @@ void TFrmRelatorioPedido::paintPage(Canvas& c, int AIndice) const
 
     rotulo(c, kMargem, 31, 40, QStringLiteral("PEDIDO:"), QString::number(d.Codigo));
     rotulo(c, kMargem + 40, 31, 55, QStringLiteral("NUMERO:"), d.Documento);
-    rotulo(c, kMargem + 95, 31, 50, QStringLiteral("DATA DO PEDIDO:"), data(d.DataPedido));
-    rotulo(c, kMargem + 145, 31, 45, QStringLiteral("PREV. ENTREGA:"), data(d.DataEntrega));
+    rotulo(c, kMargem + 95, 31, 50, QStringLiteral("DATA DO PEDIDO:"), TFormatos::TextoData(d.DataPedido));
+    rotulo(c, kMargem + 145, 31, 45, QStringLiteral("PREV. ENTREGA:"), TFormatos::TextoData(d.DataEntrega));
 
     c.frame(QRectF(kMargem, 37, kLargura, 37));
     double y = 38;
@@ -135,9 +127,12 @@ void TFrmRelatorioPedido::paintPage(Canvas& c, int AIndice) const
     const QFont fl = fonts::sans(8);
     for (int i = inicio; i < fim; ++i) {
         const TItemPedido& it = d.Itens[std::size_t(i)];
-        const QString valores[] = {
-            it.Referencia,           it.Descricao, dinheiro(it.VlrTotal), dinheiro(it.VlrUnit), dinheiro(it.VlrDesconto),
-            TextoQuantidade(it.Qtde)};
+        const QString valores[] = {it.Referencia,
+                                   it.Descricao,
+                                   TFormatos::TextoValor(it.VlrTotal),
+                                   TFormatos::TextoValor(it.VlrUnit),
+                                   TFormatos::TextoValor(it.VlrDesconto),
+                                   TextoQuantidade(it.Qtde)};
         for (int k = 0; k < 6; ++k) {
             const Coluna& col = kColunas[k];
             c.text(QRectF(col.x, y, col.largura, kAlturaLinha), Canvas::elide(valores[k], fl, col.largura), fl,
@@ -151,10 +146,10 @@ void TFrmRelatorioPedido::paintPage(Canvas& c, int AIndice) const
         const double topo = FResumoEmPaginaPropria ? kTopoLinhas : y + 2;
         c.line(kMargem, topo, kMargem + kLargura, topo);
         const std::pair<QString, QString> resumo[] = {
-            {QStringLiteral("VALOR BRUTO:"), dinheiro(d.Bruto)},
-            {QStringLiteral("DESCONTO:"), dinheiro(d.Desconto)},
+            {QStringLiteral("VALOR BRUTO:"), TFormatos::TextoValor(d.Bruto)},
+            {QStringLiteral("DESCONTO:"), TFormatos::TextoValor(d.Desconto)},
             {QStringLiteral("QUANTIDADE:"), d.Quantidade.format(0, false)},
-            {QStringLiteral("TOTAL DO PEDIDO:"), dinheiro(d.Total)},
+            {QStringLiteral("TOTAL DO PEDIDO:"), TFormatos::TextoValor(d.Total)},
         };
         double ry = topo + 1;
         for (const auto& [r, v] : resumo) {

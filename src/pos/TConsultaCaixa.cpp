@@ -19,11 +19,6 @@ QString R(const QString& t, int n)
 {
     return TFormatos::AlinhaDireita(t, n);
 }
-QString dinheiro(Money v)
-{
-    return v.format(2);
-}
-
 } // namespace
 
 QString TConsultaCaixa::Faixa(const QString& aTexto)
@@ -155,7 +150,7 @@ QStringList TConsultaCaixa::MontarResumoCaixa(zorv::db::Connection& c, int aEmpr
                     QStringLiteral("COALESCE(M.VLR_CREDITO, 0)"));
     const auto linhaRegistrador = [](const QString& rotulo, int qtd, Money valor) {
         return L(rotulo, 25) + R(TFormatos::ZeroEsquerda(QString::number(qtd), 4), 11) + QString(15, u' ')
-               + R(dinheiro(valor), 10);
+               + R(TFormatos::TextoValor(valor), 10);
     };
     const TTotaisPorEspecie t = Totais(c, aEmpresa, aCaixa);
 
@@ -163,19 +158,19 @@ QStringList TConsultaCaixa::MontarResumoCaixa(zorv::db::Connection& c, int aEmpr
     l << QStringLiteral("RESUMO FINANCEIRO")
       << QStringLiteral("MOVIMENTO DO DIA: ") + aAgora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) << QString();
     l << Faixa(QStringLiteral(" TOTALIZADORES "))
-      << L(QStringLiteral("=Venda Bruta"), 50) + u' ' + R(dinheiro(total + cancelado + desconto), 10)
-      << L(QStringLiteral("-Descontos"), 50) + u' ' + R(dinheiro(desconto), 10)
-      << L(QStringLiteral("-Cancelamentos"), 50) + u' ' + R(dinheiro(cancelado), 10)
-      << L(QStringLiteral("=Venda Liquida"), 50) + u' ' + R(dinheiro(total), 10) << QStringLiteral(" ");
+      << L(QStringLiteral("=Venda Bruta"), 50) + u' ' + R(TFormatos::TextoValor(total + cancelado + desconto), 10)
+      << L(QStringLiteral("-Descontos"), 50) + u' ' + R(TFormatos::TextoValor(desconto), 10)
+      << L(QStringLiteral("-Cancelamentos"), 50) + u' ' + R(TFormatos::TextoValor(cancelado), 10)
+      << L(QStringLiteral("=Venda Liquida"), 50) + u' ' + R(TFormatos::TextoValor(total), 10) << QStringLiteral(" ");
     l << Faixa(QStringLiteral(" REGISTRADORES NAO FISCAIS ")) << linhaRegistrador(QStringLiteral("Reforço"), qtdReforco, reforco)
       << linhaRegistrador(QStringLiteral("Sangria"), qtdSangria, sangria)
       << linhaRegistrador(QStringLiteral("Recebimento"), qtdRecebimento, recebimento) << R(QString(12, u'-'), 61)
-      << L(QStringLiteral("TOTAL"), 51) + R(dinheiro(reforco + sangria + recebimento), 10) << QStringLiteral(" ");
+      << L(QStringLiteral("TOTAL"), 51) + R(TFormatos::TextoValor(reforco + sangria + recebimento), 10) << QStringLiteral(" ");
     l << Faixa(QStringLiteral(" REGISTRADORES DE PAGAMENTO "))
-      << L(QStringLiteral("Dinheiro"), 50) + u' ' + R(dinheiro(t.Dinheiro), 10)
-      << L(QStringLiteral("Cartão"), 50) + u' ' + R(dinheiro(t.Cartao), 10)
-      << L(QStringLiteral("Cheque"), 50) + u' ' + R(dinheiro(t.Cheque), 10) << R(QString(12, u'-'), 61)
-      << L(QStringLiteral("TOTAL DA GAVETA"), 50) + u' ' + R(dinheiro(t.Dinheiro + t.Cheque + t.Cartao), 10);
+      << L(QStringLiteral("Dinheiro"), 50) + u' ' + R(TFormatos::TextoValor(t.Dinheiro), 10)
+      << L(QStringLiteral("Cartão"), 50) + u' ' + R(TFormatos::TextoValor(t.Cartao), 10)
+      << L(QStringLiteral("Cheque"), 50) + u' ' + R(TFormatos::TextoValor(t.Cheque), 10) << R(QString(12, u'-'), 61)
+      << L(QStringLiteral("TOTAL DA GAVETA"), 50) + u' ' + R(TFormatos::TextoValor(t.Dinheiro + t.Cheque + t.Cartao), 10);
     l << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ") << QString(41, u'_') << QStringLiteral("Assinatura")
       << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral(" ");
     return l;

@@ -1,6 +1,7 @@
 #include "pos/TParcelasPDV.h"
 
 #include "domain/TErrosDominio.h"
+#include "domain/TFormatos.h"
 #include "domain/TSituacaoVenda.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -17,11 +18,6 @@ namespace {
 const QString kTituloCartao = QStringLiteral("Cartão de Credito ou Debito");
 const QString kTituloCrediario = QStringLiteral("Contas a Receber");
 const QString kTituloCheque = QStringLiteral("Recebimento de Cheque");
-
-QString valorMensagem(Money v)
-{
-    return v.format(2);
-}
 
 // aValor split over n parts of 2 decimals, the difference on the last (the generator's own
 // rounding: the quotient kept to 4 decimals, then 2).
@@ -114,8 +110,8 @@ TParcelamento GerarParcelas(Money aValor, const TFormaParcelamento& aForma, cons
     const std::vector<Money> valores = dividir(total, qt);
     if (aForma.ParcelaMinima > Money() && valores.front() < aForma.ParcelaMinima) {
         r.Erro = QStringLiteral("Não atingiu parcela minima exigida pelo sistema. \r\n\r\nParcela minima exigida...: R$ ")
-                 + valorMensagem(aForma.ParcelaMinima) + QStringLiteral("\r\nParcela do cliente.......: R$ ")
-                 + valorMensagem(valores.front());
+                 + TFormatos::TextoValor(aForma.ParcelaMinima) + QStringLiteral("\r\nParcela do cliente.......: R$ ")
+                 + TFormatos::TextoValor(valores.front());
         return r;
     }
     const std::vector<Money> partes = dividir(valor, qt);

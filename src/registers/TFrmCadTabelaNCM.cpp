@@ -2,7 +2,7 @@
 
 #include "TImportacaoIBPT.h"
 #include "foundation/LookupCadastro.h"
-#include "foundation/TFrmStatus.h"
+#include "foundation/TEsperaTela.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
@@ -10,16 +10,10 @@
 #include "platform/core/Exceptions.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
-#include <QTimer>
-
-#include <atomic>
 
 TFrmCadTabelaNCM::TFrmCadTabelaNCM(QWidget* parent) : TfrmBaseCadastro(parent)
 {
@@ -112,41 +106,19 @@ void TFrmCadTabelaNCM::CadastrarNCMsDaTabelaIBPT()
     }
 
     // The fill runs on a connection of its own; the wait window holds the keys meanwhile.
-    TSistemaMensagens::MsgEsperar(QStringLiteral("Processo em andamento..."),
-                                  QStringLiteral("Cadastrando NCM, aguarde finalizar"), true);
-    std::atomic<qint64> feitos{0}, total{0};
     qint64 lidos = 0;
     QString falha;
     const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
-    QThread* worker = QThread::create([&] {
-        try {
-            zorv::db::Connection c;
-            c.open(params);
-            lidos = TImportacaoIBPT::CadastrarNCMs(c, [&](qint64 f, qint64 t) {
-                total = t;
-                feitos = f;
-            });
-        } catch (const std::exception& e) {
-            falha = zorv::messageOf(e);
-        }
-    });
-    QEventLoop espera;
-    QTimer relogio;
-    relogio.setInterval(100);
-    connect(&relogio, &QTimer::timeout, &espera, [&] {
-        if (FrmStatus && total > 0) {
-            FrmStatus->pgbStatus->setVisible(true);
-            FrmStatus->pgbStatus->setRange(0, int(total));
-            FrmStatus->pgbStatus->setValue(int(feitos));
-        }
-    });
-    connect(worker, &QThread::finished, &espera, &QEventLoop::quit, Qt::QueuedConnection);
-    relogio.start();
-    worker->start();
-    espera.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    delete worker;
-    TSistemaMensagens::MsgEsperar(QString(), QString(), false);
+    try {
+        EsperarForaDaTela(this, QStringLiteral("Processo em andamento..."), QStringLiteral("Cadastrando NCM, aguarde finalizar"),
+                          [&](zorv::ui::WorkStatus& status) {
+                              zorv::db::Connection c;
+                              c.open(params);
+                              lidos = TImportacaoIBPT::CadastrarNCMs(c, [&status](qint64 f, qint64 t) { status.progress(f, t); });
+                          });
+    } catch (const std::exception& e) {
+        falha = zorv::messageOf(e);
+    }
 
     if (!falha.isEmpty()) {
         TSistemaMensagens::Erro(QStringLiteral("Erro durante o processo: ") + falha, QStringLiteral("Erro"));

@@ -5,9 +5,9 @@
 #include "DocumentosFiscais.h"
 #include "foundation/LookupCadastro.h"
 
+#include "domain/TServicos.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TTratamentoErros.h"
-#include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 
@@ -767,7 +767,7 @@ void TFrmConfigEmpresa::btnNumSerieA3Click()
     QList<zorv::fiscal::TokenCertificate> lista;
     try {
         zorv::fiscal::ws::Settings ssl;
-        TUtilitarios::SetCertificadoDigital(ssl, tipoSsl);
+        TServicos::SetCertificadoDigital(ssl, tipoSsl);
         zorv::ui::runOffScreenThread(this, [&] { lista = zorv::fiscal::TokenStore::shared().certificates(); });
     } catch (const std::exception& e) {
         TTratamentoErros::TratarErro(e);

@@ -16,6 +16,28 @@ Money m(const char* text)
 
 } // namespace
 
+// Dates and amounts as every screen and printout shows them.
+TEST(TUtilitariosFormatosTest, DatesAndAmountsOnScreen)
+{
+    struct Case {
+        QString got;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {TFormatos::TextoData(QDate(2024, 3, 5)), "05/03/2024"},
+        {TFormatos::TextoData(QDate(1999, 12, 31)), "31/12/1999"},
+        {TFormatos::TextoData(QDate()), ""},
+        {TFormatos::TextoValor(m("1234567,5")), "1.234.567,50"},
+        {TFormatos::TextoValor(m("0")), "0,00"},
+        {TFormatos::TextoValor(m("-12,3456")), "-12,35"},
+        {TFormatos::TextoValor(m("0,005")), "0,00"}, // half to even
+        {TFormatos::TextoValor(m("0,015")), "0,02"},
+        {TFormatos::TextoReais(m("1500")), "R$ 1.500,00"},
+        {TFormatos::TextoReais(m("-0,5")), "R$ -0,50"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, QString::fromUtf8(c.expected));
+}
+
 TEST(TUtilitariosFormatosTest, ColumnsAndPadding)
 {
     struct Case {

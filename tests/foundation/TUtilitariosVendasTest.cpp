@@ -2,6 +2,7 @@
 // posting of an item with its stock exit, item and sale cancellations and their stock, sale
 // and order statuses.
 #include "BancoVendas.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TItensVenda.h"
 #include "foundation/TUtilitarios.h"
 #include "platform/core/Exceptions.h"
@@ -13,6 +14,19 @@ using zorv::db::Value;
 using zorv::test::VendasTest;
 
 namespace {
+
+// The refusal an adapter passes on: its type and text, and no box shown for it.
+template <typename Erro, typename F>
+QString recusa(F&& chamada)
+{
+    try {
+        chamada();
+    } catch (const Erro& e) {
+        return e.message();
+    }
+    ADD_FAILURE() << "nothing raised";
+    return {};
+}
 
 class VendaTest : public VendasTest {
 protected:
@@ -124,8 +138,9 @@ TEST_F(VendaTest, ItemComPromocaoDescontoEIBPT)
     EXPECT_EQ(item(v, 1, "VLR_BRUTO").toMoney(), m("30"));
     EXPECT_FALSE(TUtilitarios::SQLUpdateDescontoItem(v, 1, QStringLiteral("NAOEXISTE"), m("5")));
     EXPECT_TRUE(mostradas().isEmpty());
-    EXPECT_FALSE(TUtilitarios::SQLUpdateDescontoItem(v, 9, QStringLiteral("CAFE"), m("5")));
-    ASSERT_EQ(mostradas().size(), 1);
+    EXPECT_EQ(recusa<TErroNaoEncontrado>([&] { TUtilitarios::SQLUpdateDescontoItem(v, 9, QStringLiteral("CAFE"), m("5")); }),
+              QStringLiteral("Item não encontrado na venda"));
+    EXPECT_TRUE(mostradas().isEmpty());
 
     // A price given by the caller (a weighed item) is the one the discount works on.
     ASSERT_TRUE(TUtilitarios::SQLInserirItemVenda(1, v, 2, m("0,75"), *ds, true, m("12,9"), m("10")));
@@ -138,7 +153,7 @@ TEST_F(VendaTest, ItemComPromocaoDescontoEIBPT)
     EXPECT_EQ(TItensVenda::DescontoItemAcumulado(m("30"), true, m("90"), m("20")), m("30")); // both, cut to the gross
 
     // A negative quantity is refused, not sold as one unit; zero is an item of nothing.
-    EXPECT_FALSE(TUtilitarios::SQLInserirItemVenda(1, v, 3, m("-2"), *ds, false, Money(), Money()));
+    EXPECT_THROW(TUtilitarios::SQLInserirItemVenda(1, v, 3, m("-2"), *ds, false, Money(), Money()), zorv::ArgumentError);
     EXPECT_EQ(itens(v), 2);
     ASSERT_TRUE(TUtilitarios::SQLInserirItemVenda(1, v, 3, Money(), *ds, false, Money(), Money()));
     EXPECT_EQ(item(v, 3, "VLR_TOTAL").toMoney(), Money());
@@ -172,10 +187,10 @@ TEST_F(VendaTest, ReformaTributariaExigeConfiguracaoDoProduto)
     const int v = venda();
     const int sem =
         produto(QStringLiteral("SEM"), "5", {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ID_CSOSN_ICMS"), 102}});
-    ASSERT_FALSE(TUtilitarios::SQLInserirItemVenda(1, v, 1, m("1"), *linhaProduto(sem), false, m("2"), Money()));
-    const QStringList caixas = mostradas();
-    ASSERT_EQ(caixas.size(), 1);
-    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Produto \"PRODUTO SEM\" sem configuração de IBS/CBS.")));
+    EXPECT_TRUE(recusa<TErroConfiguracaoObrigatoria>([&] {
+                    TUtilitarios::SQLInserirItemVenda(1, v, 1, m("1"), *linhaProduto(sem), false, m("2"), Money());
+                }).contains(QStringLiteral("Produto \"PRODUTO SEM\" sem configuração de IBS/CBS.")));
+    EXPECT_TRUE(mostradas().isEmpty());
     EXPECT_EQ(itens(v), 0);
 
     zorv::db::Query cst(conn, QStringLiteral("SELECT FIRST 1 ID, CST_CODIGO, CCLASSTRIB FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' "
@@ -214,11 +229,11 @@ TEST_F(VendaTest, ItemEBaixaDeEstoqueNumaSoPostagem)
     // The item is refused (the tax reform wants the product's setting): no stock moves.
     conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET GERA_REFORMA_TRIBUTARIA = 'SIM' WHERE EMPRESA = 1"));
     selecionarEmpresa(1);
-    EXPECT_FALSE(TUtilitarios::RegistrarItemVenda(1, v, 2, m("2"), *ds, false, Money(), Money(), 1, QStringLiteral("PDV")));
+    EXPECT_THROW(TUtilitarios::RegistrarItemVenda(1, v, 2, m("2"), *ds, false, Money(), Money(), 1, QStringLiteral("PDV")),
+                 TErroConfiguracaoObrigatoria);
     EXPECT_EQ(itens(v), 1);
     EXPECT_EQ(saldo(p), m("8"));
     EXPECT_EQ(movimentos(p), 1);
-    mostradas();
 
     // The caller's own posting rolled back takes both with it.
     conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET GERA_REFORMA_TRIBUTARIA = 'NAO' WHERE EMPRESA = 1"));
@@ -231,12 +246,11 @@ TEST_F(VendaTest, ItemEBaixaDeEstoqueNumaSoPostagem)
     EXPECT_EQ(movimentos(p), 1);
 
     // Not enough stock: the exit is refused with its message and the item is not written.
-    EXPECT_FALSE(TUtilitarios::RegistrarItemVenda(1, v, 2, m("9"), *ds, false, Money(), Money(), 1, QStringLiteral("PDV")));
-    const QStringList caixas = mostradas();
-    ASSERT_EQ(caixas.size(), 1);
-    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Erro ao movimentar estoque: Estoque insuficiente. Disponível: 8,0000, "
-                                                  "Solicitado: 9,0000")))
-        << caixas[0].toStdString();
+    const QString semEstoque = recusa<TErroEstoque>(
+        [&] { TUtilitarios::RegistrarItemVenda(1, v, 2, m("9"), *ds, false, Money(), Money(), 1, QStringLiteral("PDV")); });
+    EXPECT_TRUE(semEstoque.contains(QStringLiteral("Erro ao movimentar estoque: Estoque insuficiente. Disponível: 8,0000, "
+                                                   "Solicitado: 9,0000")))
+        << semEstoque.toStdString();
     EXPECT_EQ(itens(v), 1);
 
     // A mistyped quantity or an item worth more than a sale holds: refused in Portuguese before
@@ -252,51 +266,55 @@ TEST_F(VendaTest, ItemEBaixaDeEstoqueNumaSoPostagem)
     };
     for (const auto& c : foraDosLimites) {
         SCOPED_TRACE(c.quantidade);
-        EXPECT_FALSE(TUtilitarios::RegistrarItemVenda(1, v, 2, m(c.quantidade), *ds, false, m(c.unitario), Money(), 1,
-                                                      QStringLiteral("PDV")));
-        const QStringList recusa = mostradas();
-        ASSERT_EQ(recusa.size(), 1);
-        EXPECT_TRUE(recusa[0].contains(QString::fromUtf8(c.mostra))) << recusa[0].toStdString();
+        const QString texto = recusa<TErroValorInvalido>([&] {
+            TUtilitarios::RegistrarItemVenda(1, v, 2, m(c.quantidade), *ds, false, m(c.unitario), Money(), 1,
+                                             QStringLiteral("PDV"));
+        });
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(c.mostra))) << texto.toStdString();
         EXPECT_EQ(itens(v), 1);
         EXPECT_EQ(saldo(p), m("8"));
     }
+    EXPECT_TRUE(mostradas().isEmpty());
 }
 
-// A refused item is told once its posting is undone: while the box waits on the cashier no
-// transaction is open and another terminal sells the product at once.
-TEST_F(VendaTest, RecusaMostradaDepoisDaPostagem)
+// A refused item reaches the caller once its posting is undone: while the window's box waits
+// on the cashier no transaction is open and another terminal sells the product at once.
+TEST_F(VendaTest, RecusaChegaDepoisDaPostagem)
 {
     conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET GERA_REFORMA_TRIBUTARIA = 'SIM' WHERE EMPRESA = 1"));
     selecionarEmpresa(1);
     const int v = venda();
     const int p = produto(QStringLiteral("SEMCFG"), "5", {{QStringLiteral("PRC_VENDA"), m("3")}});
-    bool emPostagem = true, livre = false;
-    telas.then(zorv::ui::answer::inspect(
-        [&](QDialog&) {
+    const struct {
+        const char* quantidade;
+        bool reforma;
+        const char* diz;
+    } casos[] = {
+        {"1", true, "sem configuração de IBS/CBS"},
+        {"9", false, "Estoque insuficiente"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.diz);
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET GERA_REFORMA_TRIBUTARIA = :R WHERE EMPRESA = 1"),
+                     {{QStringLiteral("R"), c.reforma ? QStringLiteral("SIM") : QStringLiteral("NAO")}});
+        selecionarEmpresa(1);
+        bool recusado = false, emPostagem = true, livre = false;
+        try {
+            TUtilitarios::RegistrarItemVenda(1, v, 1, m(c.quantidade), *linhaProduto(p), false, Money(), Money(), 1,
+                                             QStringLiteral("PDV"));
+        } catch (const TErroDominio& e) {
+            recusado = true;
             emPostagem = dm->DBConexao.inTransaction();
             livre = produtoLivre(p);
-        },
-        zorv::ui::answer::accept()));
-    EXPECT_FALSE(
-        TUtilitarios::RegistrarItemVenda(1, v, 1, m("1"), *linhaProduto(p), false, Money(), Money(), 1, QStringLiteral("PDV")));
-    ASSERT_EQ(telas.shown().size(), 1u);
-    EXPECT_TRUE(telas.last().texts.join(u' ').contains(QStringLiteral("sem configuração de IBS/CBS")))
-        << telas.last().texts.join(u' ').toStdString();
-    EXPECT_FALSE(emPostagem);
-    EXPECT_TRUE(livre) << "the box waited with the product's row held";
-    EXPECT_EQ(saldo(p), m("5"));
-    EXPECT_EQ(itens(v), 0);
-
-    // The stock refused the same way: told after the undo.
-    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET GERA_REFORMA_TRIBUTARIA = 'NAO' WHERE EMPRESA = 1"));
-    selecionarEmpresa(1);
-    telas.clear();
-    telas.then(zorv::ui::answer::inspect([&](QDialog&) { livre = produtoLivre(p); }, zorv::ui::answer::accept()));
-    livre = false;
-    EXPECT_FALSE(
-        TUtilitarios::RegistrarItemVenda(1, v, 1, m("9"), *linhaProduto(p), false, Money(), Money(), 1, QStringLiteral("PDV")));
-    ASSERT_EQ(telas.shown().size(), 1u);
-    EXPECT_TRUE(livre);
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.diz))) << e.message().toStdString();
+        }
+        ASSERT_TRUE(recusado);
+        EXPECT_FALSE(emPostagem);
+        EXPECT_TRUE(livre) << "the refusal came with the product's row held";
+        EXPECT_EQ(saldo(p), m("5"));
+        EXPECT_EQ(itens(v), 0);
+    }
+    EXPECT_TRUE(mostradas().isEmpty());
 }
 
 TEST_F(VendaTest, CancelarItemSemCodigoDeBarras)
@@ -317,10 +335,10 @@ TEST_F(VendaTest, CancelarItemSemCodigoDeBarras)
                     {{QStringLiteral("P"), p}})
             .toString(),
         QStringLiteral("%1-ITEM-1").arg(v));
-    // Cancelling it again finds nothing: nothing moves and the box says why.
-    EXPECT_FALSE(TUtilitarios::CancelarItemVenda(v, 1, 1));
+    // Cancelling it again finds nothing: nothing moves and the refusal says why.
+    EXPECT_THROW(TUtilitarios::CancelarItemVenda(v, 1, 1), TErroDominio);
     EXPECT_EQ(saldo(p), m("4"));
-    EXPECT_EQ(mostradas().size(), 1);
+    EXPECT_TRUE(mostradas().isEmpty());
     EXPECT_THROW(TUtilitarios::SQLCancelarItemVenda(v, 7, QString(), QString()), zorv::Exception);
 
     TUtilitarios::SQLUpdateNumItem(v);

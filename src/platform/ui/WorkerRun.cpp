@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <exception>
+#include <mutex>
+#include <optional>
 
 namespace zorv::ui {
 
@@ -78,12 +80,77 @@ bool inputBlocked(const QWidget* window)
     return window->findChild<QObject*>(kBlockName, Qt::FindDirectChildrenOnly) != nullptr;
 }
 
+// The reports not yet shown, and the object on the screen's thread that shows them.
+struct WorkStatus::State {
+    std::mutex mutex;
+    std::optional<QString> text;
+    std::optional<std::pair<qint64, qint64>> progress;
+    bool posted = false;
+    QObject* screen = nullptr; // lives on the screen's thread while the work runs
+    WorkDisplay display;
+
+    // On the screen's thread: shows what came since the last showing.
+    void show()
+    {
+        std::optional<QString> t;
+        std::optional<std::pair<qint64, qint64>> p;
+        {
+            std::lock_guard lock(mutex);
+            t.swap(text);
+            p.swap(progress);
+            posted = false;
+        }
+        if (t && display.text) display.text(*t);
+        if (p && display.progress) display.progress(p->first, p->second);
+    }
+    // On the work's thread: asks the screen's thread once for whatever is waiting.
+    void post()
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (posted || !screen) return;
+            posted = true;
+        }
+        QMetaObject::invokeMethod(
+            screen, [this] { show(); }, Qt::QueuedConnection);
+    }
+};
+
+void WorkStatus::text(const QString& status)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->text = status;
+    }
+    m_state->post();
+}
+
+void WorkStatus::progress(qint64 done, qint64 total)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->progress = std::make_pair(done, total);
+    }
+    m_state->post();
+}
+
 void runOffScreenThread(QWidget* window, const std::function<void()>& work)
 {
+    runOffScreenThread(window, WorkDisplay{}, [&](WorkStatus&) { work(); });
+}
+
+void runOffScreenThread(QWidget* window, const WorkDisplay& display, const std::function<void(WorkStatus&)>& work)
+{
+    auto state = std::make_shared<WorkStatus::State>();
+    state->display = display;
+    QObject screen; // queued reports die with it: none reaches a display that is gone
+    state->screen = &screen;
+    WorkStatus status(state);
+
     std::exception_ptr failure;
     QThread* thread = QThread::create([&] {
         try {
-            work();
+            work(status);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -99,6 +166,7 @@ void runOffScreenThread(QWidget* window, const std::function<void()>& work)
     }
     thread->wait();
     delete thread;
+    state->show(); // the last report, whether or not its queued showing ran
     QApplication::restoreOverrideCursor();
     qApp->removeEventFilter(&blocker);
     if (failure) std::rethrow_exception(failure);

@@ -33,11 +33,6 @@ TCaixaSessao sessaoCaixa()
     return TCaixaSessao(dmConexao->DBConexao, ContextoCaixaDaSessao());
 }
 
-QString fmt(Money v)
-{
-    return v.format(2);
-}
-
 QLineEdit* valorSomenteLeitura(QWidget* parent, const char* nome)
 {
     auto* e = new QLineEdit(QStringLiteral("0,00"), parent);
@@ -261,16 +256,16 @@ bool TFrmFechamentoCaixa::CarregarDados(bool aAvisar)
         sessaoCaixa().RegistrarPagamentosPendentes(FIdCaixa);
         const TTotaisCaixa t = sessaoCaixa().CalcularTotais(FIdCaixa);
         FSaldoCalculado = t.SaldoCalculado;
-        edtSaldoInicial->setText(fmt(t.SaldoInicial));
-        edtTotalEntradas->setText(fmt(t.Entradas));
-        edtTotalSaidas->setText(fmt(t.Saidas));
-        edtSaldoCalculado->setText(fmt(t.SaldoCalculado));
-        edtDinheiro->setText(fmt(t.Dinheiro));
-        edtCheques->setText(fmt(t.Cheques));
-        edtCartaoDebito->setText(fmt(t.Debito));
-        edtCartaoCredito->setText(fmt(t.Credito));
-        edtPIX->setText(fmt(t.PIX));
-        edtOutros->setText(fmt(t.Outros));
+        edtSaldoInicial->setText(TFormatos::TextoValor(t.SaldoInicial));
+        edtTotalEntradas->setText(TFormatos::TextoValor(t.Entradas));
+        edtTotalSaidas->setText(TFormatos::TextoValor(t.Saidas));
+        edtSaldoCalculado->setText(TFormatos::TextoValor(t.SaldoCalculado));
+        edtDinheiro->setText(TFormatos::TextoValor(t.Dinheiro));
+        edtCheques->setText(TFormatos::TextoValor(t.Cheques));
+        edtCartaoDebito->setText(TFormatos::TextoValor(t.Debito));
+        edtCartaoCredito->setText(TFormatos::TextoValor(t.Credito));
+        edtPIX->setText(TFormatos::TextoValor(t.PIX));
+        edtOutros->setText(TFormatos::TextoValor(t.Outros));
         CalcularDiferenca();
         if (aAvisar) TSistemaMensagens::Informar(QStringLiteral("Dados carregados com sucesso!"));
         edtSaldoInformado->setFocus();
@@ -290,7 +285,7 @@ void TFrmFechamentoCaixa::CalcularDiferenca()
             return;
         }
         const Money diferenca = TUtilitarios::StringParaFloat(edtSaldoInformado->text()) - FSaldoCalculado;
-        lblDiferenca->setText(fmt(diferenca));
+        lblDiferenca->setText(TFormatos::TextoValor(diferenca));
         lblDiferenca->setStyleSheet(diferenca.isZero() ? QStringLiteral("color: green;") : QStringLiteral("color: red;"));
     } catch (const std::exception& e) {
         TSistemaMensagens::TratarErro(e, QStringLiteral("Erro ao calcular diferença"));
@@ -320,8 +315,9 @@ void TFrmFechamentoCaixa::btnFecharCaixaClick()
         memJustificativa->setFocus();
         return;
     }
-    if (!TSistemaMensagens::Confirmar(QStringLiteral("Confirma o fechamento do caixa com saldo de R$ %1?").arg(fmt(informado)),
-                                      QStringLiteral("Confirmação")))
+    if (!TSistemaMensagens::Confirmar(
+            QStringLiteral("Confirma o fechamento do caixa com saldo de R$ %1?").arg(TFormatos::TextoValor(informado)),
+            QStringLiteral("Confirmação")))
         return;
     try {
         sessaoCaixa().FecharCaixa({FIdCaixa, informado, memObservacoes->toPlainText(), memJustificativa->toPlainText()});

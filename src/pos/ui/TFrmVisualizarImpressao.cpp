@@ -1,8 +1,8 @@
 #include "TFrmVisualizarImpressao.h"
 
+#include "domain/TServicos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
-#include "foundation/TUtilitarios.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/devices/RawPrinter.h"
@@ -204,5 +204,5 @@ void ImprimirComprovanteCaixa(bool ASangria, TDadosComprovante ADados)
     TFrmVisualizarImpressao::Visualizar(
         ASangria ? QStringLiteral("Comprovante de Sangria") : QStringLiteral("Comprovante de Suprimento"),
         ASangria ? TImpressaoComprovante::TextoSangria(ADados) : TImpressaoComprovante::TextoSuprimento(ADados),
-        TUtilitarios::StrToModeloPosPrinter(terminal.MODELOESCPOS), terminal.PORTAESCPOS);
+        TServicos::StrToModeloPosPrinter(terminal.MODELOESCPOS), terminal.PORTAESCPOS);
 }
