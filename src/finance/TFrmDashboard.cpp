@@ -81,6 +81,9 @@ public:
         }
         f.setPixelSize(px);
         if (f != font()) setFont(f);
+        // As tall as its lines need in this width, whatever height the row would give it.
+        const int altura = heightForWidth(width());
+        if (altura > 0 && altura != minimumHeight()) setMinimumHeight(altura);
     }
 
 protected:

@@ -37,7 +37,8 @@ void ForcarFechamentoSistema()
 TFrmServidorSistema::TFrmServidorSistema(QWidget* parent) : TfrmUniversal(parent)
 {
     setWindowTitle(QStringLiteral("Conectar Firebird"));
-    resize(520, 380);
+    // Wide enough for the database file's whole path in its usual folder.
+    resize(720, 380);
     auto* raiz = new QVBoxLayout(this);
 
     auto* topo = new QHBoxLayout();

@@ -1,5 +1,7 @@
 #include "TGradeDocumentos.h"
 
+#include "platform/ui/Widgets.h"
+
 #include <QBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,12 +42,16 @@ QGroupBox* CriarPeriodoDocumentos(QWidget* aPai, QBoxLayout* aLinha, QLineEdit*&
 {
     auto* periodo = new QGroupBox(QStringLiteral("Informe o Período"), aPai);
     auto* lp = new QHBoxLayout(periodo);
+    // Close margins: the row of buttons it sits in is full at 1024 px.
+    lp->setContentsMargins(4, 2, 4, 2);
+    lp->setSpacing(3);
     aInicio = new QLineEdit(periodo);
     aInicio->setObjectName(QStringLiteral("maskInicio"));
     aFim = new QLineEdit(periodo);
     aFim->setObjectName(QStringLiteral("maskFim"));
     for (QLineEdit* e : {aInicio, aFim}) {
         e->setInputMask(QStringLiteral("99/99/9999;_"));
+        zorv::ui::widthForText(e, QStringLiteral("00/00/0000"));
         lp->addWidget(e);
     }
     aFiltrar = new QPushButton(QStringLiteral("Filtrar"), periodo);

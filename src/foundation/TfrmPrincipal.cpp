@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTime>
@@ -45,7 +46,8 @@ QToolButton* botao(QWidget* parent, const QString& nome, const QString& legenda,
     b->setText(QString(legenda).replace(u'/', u'\n'));
     b->setAutoRaise(true);
     b->setProperty("zorvSpeedButton", true);
-    if (grande) b->setFixedSize(85, 58);
+    // A large button is as wide as its longest caption line needs, never narrower than 85.
+    if (grande) b->setFixedSize(std::max(85, b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width() + 6), 58);
     b->setStyleSheet(kEstiloBotao);
     return b;
 }
@@ -284,7 +286,9 @@ void TfrmPrincipal::ConfigurarPageControl()
 {
     FPageControl->setDocumentMode(true);
     FPageControl->setUsesScrollButtons(true);
-    FPageControl->setStyleSheet(QStringLiteral("QTabBar::tab { height: 25px; }"));
+    // On its own tab bar only: the page controls of the windows in the tabs keep their tabs'
+    // sizes (a tab bar on the side would get its tabs 25 px long).
+    FPageControl->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 25px; }"));
 }
 
 void TfrmPrincipal::CarregarConfigINI()

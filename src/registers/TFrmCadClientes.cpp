@@ -8,6 +8,7 @@
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Money.h"
+#include "platform/ui/Widgets.h"
 
 #include <QDateEdit>
 #include <QFocusEvent>
@@ -77,6 +78,8 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
                               topo);
     gt->addWidget(rgTipo, 0, 4, 2, 1);
     gt->addWidget(rgAtivo, 0, 5, 2, 1);
+    // The name takes the width the code does not need.
+    for (int c = 1; c <= 3; ++c) gt->setColumnStretch(c, 1);
     LayoutCampos->addRow(topo);
 
     pgDados = new QTabWidget(PainelCampos);
@@ -111,6 +114,8 @@ TFrmCadClientes::TFrmCadClientes(QWidget* parent) : TfrmBaseCadastro(parent)
     btnConsultarCNPJ->setFocusPolicy(Qt::NoFocus);
     gj->addWidget(btnConsultarCNPJ, 1, 1);
     edtNomeFantasia = CaixaRotulada(pJuridica, gj, QStringLiteral("Nome Fantasia"), 0, 2, 2);
+    zorv::ui::widthForText(edtCPF, QStringLiteral("000.000.000-00"));
+    zorv::ui::widthForText(edtCNPJ, QStringLiteral("00.000.000/0000-00"));
     pgDocumento->addWidget(pFisica);
     pgDocumento->addWidget(pJuridica);
     vDados->addWidget(pgDocumento);

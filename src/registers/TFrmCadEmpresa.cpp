@@ -11,6 +11,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ui/DataBinding.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -137,6 +138,11 @@ TFrmCadEmpresa::TFrmCadEmpresa(zorv::db::Connection* conexao, QWidget* parent) :
     imgLogo->setFixedSize(160, 80);
     imgLogo->setFrameShape(QFrame::Box);
     imgLogo->setAlignment(Qt::AlignCenter);
+    // The numbers show whole in their usual form.
+    zorv::ui::widthForText(edtCNPJ, QStringLiteral("00.000.000/0000-00"));
+    zorv::ui::widthForText(edtCEP, QStringLiteral("00000-000"));
+    zorv::ui::widthForText(edtFone, QStringLiteral("(00) 00000-0000"));
+    zorv::ui::widthForText(edtCidade, QStringLiteral("0000000"));
     g->addWidget(btnLogo, 14, 0);
     g->addWidget(imgLogo, 14, 1, 1, 2);
     raiz->addWidget(grpCampos);

@@ -8,6 +8,7 @@
 #include "foundation/TdmConexao.h"
 #include "platform/core/Money.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Widgets.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -59,9 +60,12 @@ TFrmCadPessoa::TFrmCadPessoa(const TConfigCadPessoa& AConfig, QWidget* parent) :
                               topo);
     g->addWidget(rgTipo, 0, 4, 2, 1);
     g->addWidget(rgAtivo, 0, 5, 2, 1);
+    // The name takes the width the code does not need.
+    for (int c = 1; c <= 3; ++c) g->setColumnStretch(c, 1);
     edtDocumento = CaixaRotulada(topo, g, QStringLiteral("CNPJ"), 1, 0, 1, &lblDocumento);
     edtDocumento->setObjectName(QStringLiteral("edtDocumento"));
     edtDocumento->setMaxLength(18);
+    zorv::ui::widthForText(edtDocumento, QStringLiteral("00.000.000/0000-00"));
     btnConsultarCNPJ = new QPushButton(QStringLiteral("Consultar CNPJ"), topo);
     btnConsultarCNPJ->setObjectName(QStringLiteral("btnConsultarCNPJ"));
     btnConsultarCNPJ->setAutoDefault(false);

@@ -204,6 +204,11 @@ void TFrmConfigEmpresa::MontarDadosEmpresa()
     edtCidade->SetDataField(QStringLiteral("END_IDCIDADE"));
     zorv::ui::labelled(g, 7, 0, QStringLiteral("Cód. Cidade [IBGE] | Cidade"), edtCidade);
     g->addWidget(edtNomeCidade, 15, 1, 1, 2);
+    // The numbers show whole in their usual form.
+    zorv::ui::widthForText(edtCNPJ, QStringLiteral("00.000.000/0000-00"));
+    zorv::ui::widthForText(edtCEP, QStringLiteral("00000-000"));
+    zorv::ui::widthForText(edtFone, QStringLiteral("(00) 00000-0000"));
+    zorv::ui::widthForText(edtCidade, QStringLiteral("0000000"));
     for (QLineEdit* e :
          {edtRazaoSocial, edtNomeFantasia, edtIE, edtIM, edtCNAE, edtFone, edtEndereco, edtNumero, edtComplemento, edtBairro})
         zorv::ui::upperCase(e);
@@ -284,6 +289,7 @@ void TFrmConfigEmpresa::MontarCertificado()
         zorv::ui::labelled(gc, 3, 0, QStringLiteral("CNPJ do Contador (somente se seu estado exigir na NF-e/NFC-e)"),
                            NovaEdicao(gbCert, "edtCNPJContador"), 2);
     edtCNPJContador->setReadOnly(true);
+    zorv::ui::widthForText(edtCNPJContador, QStringLiteral("00.000.000/0000-00"));
     dsParametros->bind(edtCNPJContador, QStringLiteral("NFE_CONTAB_CNPJ"));
     for (QPushButton* b : {btnCertificadoA1, btnVerificarValidade, btnNumSerieA3}) b->setAutoDefault(false);
     l->addWidget(gbCert, 1, 0);

@@ -9,6 +9,7 @@
 #include "foundation/TfrmUniversal.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/ui/DataBinding.h"
+#include "platform/ui/Widgets.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -138,6 +139,9 @@ TPainelEndereco::TPainelEndereco(zorv::ui::DataBinder* ABinder, zorv::db::Connec
     g->addWidget(lCidade, 4, 0, 1, 3);
     g->addWidget(edtCidade, 5, 0);
     g->addWidget(edtNomeCidade, 5, 1, 1, 3);
+    // The numbers show whole in their usual form.
+    zorv::ui::widthForText(edtCEP, QStringLiteral("00000-000"));
+    zorv::ui::widthForText(edtCidade, QStringLiteral("0000000"));
     edtUF = CaixaRotulada(TabEndereco, g, QStringLiteral("UF"), 2, 4);
     edtUF->setReadOnly(true);
     edtUF->setFocusPolicy(Qt::NoFocus);
@@ -149,6 +153,7 @@ TPainelEndereco::TPainelEndereco(zorv::ui::DataBinder* ABinder, zorv::db::Connec
     edtEmail = CaixaRotulada(TabContatos, c, QStringLiteral("E-mail"), 1, 0);
     edtContato = CaixaRotulada(TabContatos, c, QStringLiteral("Contato"), 1, 1);
     c->setRowStretch(4, 1);
+    for (QLineEdit* e : {edtFone, edtCelular}) zorv::ui::widthForText(e, QStringLiteral("(00) 00000-0000"));
 
     const std::pair<QLineEdit*, const char*> campos[] = {
         {edtCEP, "END_CEP"},

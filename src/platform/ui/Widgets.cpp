@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 #include <QValidator>
 
@@ -61,6 +62,22 @@ void compactCombo(QComboBox* combo, int chars)
     const auto atual = [combo] { combo->setToolTip(combo->currentText()); };
     atual();
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, atual);
+}
+
+void widthForText(QLineEdit* edit, const QString& widest)
+{
+    edit->ensurePolished();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = QRect(0, 0, 1000, edit->sizeHint().height());
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const int frame = option.rect.width() - edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width();
+    const QMargins text = edit->textMargins();
+    const QMargins contents = edit->contentsMargins();
+    // The edit keeps 2 px on each side of its text, and 1 more for the cursor after it.
+    const int width = edit->fontMetrics().horizontalAdvance(widest) + 5 + frame + text.left() + text.right() + contents.left()
+                      + contents.right();
+    edit->setMinimumWidth(std::max(edit->minimumWidth(), width));
 }
 
 QString CaptionButton::shown(const QString& caption)

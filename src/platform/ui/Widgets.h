@@ -72,6 +72,10 @@ void upperCase(QLineEdit* edit);
 // and the box show the whole text of an item in its tooltip.
 void compactCombo(QComboBox* combo, int chars = 30);
 
+// The edit made at least wide enough to show `widest` whole (a formatted document number, a
+// code of known length), its frame and margins counted.
+void widthForText(QLineEdit* edit, const QString& widest);
+
 // Before a window is freed, while it is whole: hidden, and the application's focus taken out
 // of it. A control that still held the focus would otherwise lose it while the window is being
 // destroyed, and report that (focus out, editing finished) to a window half destroyed.

@@ -94,6 +94,8 @@ TFrmManutencaoNFCe::TFrmManutencaoNFCe(QWidget* parent) : TfrmUniversal(parent)
     CriarRodapeDocumentos(this, v, lblChave, lblTotal);
 
     auto* botoes = new QHBoxLayout();
+    // Six buttons, the period and the search share the row: close together, they fit 1024 px.
+    botoes->setSpacing(2);
     auto botao = [this, botoes](const char* nome, const char* texto) {
         return zorv::ui::pushButton(this, nome, QString::fromUtf8(texto), botoes, false);
     };
@@ -106,6 +108,7 @@ TFrmManutencaoNFCe::TFrmManutencaoNFCe(QWidget* parent) : TfrmUniversal(parent)
     CriarPeriodoDocumentos(this, botoes, maskInicio, maskFim, btnFiltrar);
     GrupoLocalizar = new QGroupBox(QStringLiteral("F8 | Localizar "), this);
     auto* ll = new QHBoxLayout(GrupoLocalizar);
+    ll->setContentsMargins(4, 2, 4, 2);
     edtLoc = new QLineEdit(GrupoLocalizar);
     edtLoc->setObjectName(QStringLiteral("edtLoc"));
     edtLoc->setMaxLength(35);
