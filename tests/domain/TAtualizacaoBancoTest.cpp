@@ -713,18 +713,23 @@ TEST_F(AtualizaBancoTest, VersionWaitsForAnotherAttachmentStillUsingWhatItChange
     auto consulta = std::make_unique<Query>(outra, "SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P");
     consulta->bind("P", 1).open();
     ASSERT_TRUE(consulta->next());
-    std::thread solta([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-        consulta.reset();
-        outra.close();
-    });
     ConnectionParams curta = params;
     curta.lockTimeoutSeconds = 1;
     Connection c;
     c.open(curta);
-    const ResultadoAtualizacao r = Atualizar(c);
-    solta.join();
+    // The other terminal lets go only once the update has said it waits for it (its commit
+    // timed out and the version is to be tried again).
+    int esperouNaVersao = 0;
+    const auto progresso = [&](int versao, const QString& descricao) {
+        if (esperouNaVersao == 0 && descricao.startsWith(QStringLiteral("Aguardando outro terminal"))) {
+            esperouNaVersao = versao;
+            consulta.reset();
+            outra.close();
+        }
+    };
+    const ResultadoAtualizacao r = TAtualizacaoBanco::Executar(c, progresso, Opcoes());
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_EQ(esperouNaVersao, 43) << "the update never waited for the other attachment";
     EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(42));
     EXPECT_FALSE(Existe(c, "RDB$INDICES", "RDB$INDEX_NAME", "MOV_ESTOQUE_IDX_PRODUTO"));
 }

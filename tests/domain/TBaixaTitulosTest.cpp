@@ -10,8 +10,6 @@
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
-#include <QThread>
-
 #include <future>
 
 using zorv::Money;
@@ -391,11 +389,13 @@ TEST_F(BaixaTitulosTest, TwoTerminalsSettleOnce)
 {
     const int codigo = titulo(TLadoTitulo::Receber, "DUPLA");
     const TDadosBaixa d = baixa(TLadoTitulo::Receber, codigo, "0", "0", "0", "100", TDestinoBaixa::Banco);
+    zorv::db::Connection c2, monitor;
+    c2.open(params);
+    monitor.open(params);
+    const qint64 id2 = zorv::test::anexoDe(c2);
     conn.startTransaction();
     TBaixaTitulos::Baixar(conn, ctx, d);
-    auto outro = std::async(std::launch::async, [this, d] {
-        zorv::db::Connection c2;
-        c2.open(params);
+    auto outro = std::async(std::launch::async, [&] {
         try {
             TBaixaTitulos::Baixar(c2, ctx, d);
             return QStringLiteral("baixou");
@@ -403,8 +403,10 @@ TEST_F(BaixaTitulosTest, TwoTerminalsSettleOnce)
             return e.message();
         }
     });
-    QThread::msleep(400);
+    const bool esperou = zorv::test::esperarBloqueio(
+        monitor, id2, [&] { return outro.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     conn.commit();
+    EXPECT_TRUE(esperou) << "the second terminal never waited on the first's lock";
     EXPECT_EQ(outro.get(), QStringLiteral("Documento já foi baixado"));
     EXPECT_EQ(linhas("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO"), 1);
     EXPECT_EQ(saldoConta(), m("600"));

@@ -8,8 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include <gtest/gtest.h>
 
-#include <QThread>
-
+#include <atomic>
 #include <thread>
 
 using namespace zorv;
@@ -40,23 +39,28 @@ protected:
 // lock, and its count still lands (a lost count would let a guesser try forever).
 TEST_F(LoginRulesTest, WrongPasswordsFromTwoTerminalsAtOnceBothCount)
 {
-    db::Connection outro;
+    db::Connection outro, monitor;
     outro.open(params);
+    monitor.open(params);
+    const qint64 idOutro = test::anexoDe(outro);
     conn.startTransaction();
     EXPECT_EQ(TLoginUsuario(conn).RegistrarTentativaFalha(QStringLiteral("maria")), 1); // row locked, not committed
     int contagemOutro = 0;
     QString erroOutro;
+    std::atomic<bool> terminou{false};
     std::thread terminal2([&] {
         try {
             contagemOutro = TLoginUsuario(outro).RegistrarTentativaFalha(QStringLiteral("MARIA"));
         } catch (const std::exception& e) {
             erroOutro = messageOf(e);
         }
+        terminou = true;
     });
-    QThread::msleep(300); // the second terminal is waiting on the row now
+    const bool esperou = test::esperarBloqueio(monitor, idOutro, [&] { return terminou.load(); });
     conn.commit();
     terminal2.join();
     outro.close();
+    EXPECT_TRUE(esperou) << "the second terminal never waited on the first's row";
     EXPECT_TRUE(erroOutro.isEmpty()) << erroOutro.toStdString();
     EXPECT_EQ(contagemOutro, 2);
     EXPECT_EQ(campo("TENTATIVAS_LOGIN").toInt(), 2);

@@ -2,8 +2,12 @@
 
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUuid>
+
+#include <chrono>
+#include <thread>
 
 namespace zorv::test {
 
@@ -79,6 +83,30 @@ std::optional<db::ConnectionParams> freshServerDatabase()
     copyTemplate(p.database);
     serverFiles().paths << p.database;
     return p;
+}
+
+qint64 anexoDe(db::Connection& c)
+{
+    return c.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toInt64();
+}
+
+bool esperarBloqueio(db::Connection& observador, qint64 anexo, const std::function<bool()>& terminou, int limiteMs)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    for (;;) {
+        const bool esperando = observador
+                                   .scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS S "
+                                                          "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = S.MON$STAT_ID "
+                                                          "WHERE S.MON$ATTACHMENT_ID = :A AND S.MON$STATE = 1 "
+                                                          "AND R.MON$RECORD_WAITS > 0"),
+                                           {{QStringLiteral("A"), anexo}})
+                                   .toInt()
+                               > 0;
+        if (esperando) return true;
+        if ((terminou && terminou()) || relogio.elapsed() > limiteMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void DatabaseTest::SetUp()

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -48,32 +49,35 @@ protected:
 };
 
 // Two connections on one database: the second updates the row the first holds and must wait
-// for the first to commit, then proceed.
+// for the first to commit (the engine shows it waiting on the row before the first commits),
+// then proceed.
 void expectSecondWaitsForFirst(const ConnectionParams& p)
 {
-    Connection a, b;
+    Connection a, b, monitor;
     a.open(p);
     b.open(p);
+    monitor.open(p);
+    const qint64 idB = test::anexoDe(b);
     a.startTransaction();
     a.execute(QStringLiteral("update T_MOV set VALOR = VALOR + 1 where ID = 1"));
 
-    QElapsedTimer timer;
-    timer.start();
-    qint64 waitedMs = -1;
+    std::atomic<bool> bEnded{false};
     std::exception_ptr failure;
     std::thread t([&] {
         try {
             b.execute(QStringLiteral("update T_MOV set VALOR = VALOR + 100 where ID = 1"));
-            waitedMs = timer.elapsed();
         } catch (...) {
             failure = std::current_exception();
         }
+        bEnded = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const bool waited = test::esperarBloqueio(monitor, idB, [&] { return bEnded.load(); });
+    const bool endedBeforeCommit = bEnded;
     a.commit();
     t.join();
     if (failure) std::rethrow_exception(failure);
-    EXPECT_GE(waitedMs, 600);
+    EXPECT_TRUE(waited) << "the second connection never waited on the first's row";
+    EXPECT_FALSE(endedBeforeCommit) << "the second connection wrote over an uncommitted row";
     // Both changes landed: 10 + 1 + 100.
     EXPECT_EQ(a.scalar(QStringLiteral("select VALOR from T_MOV where ID = 1")).toMoney(), Money(111));
 }

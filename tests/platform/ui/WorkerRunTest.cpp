@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 TEST(WorkerRun, KeysAreSwallowedWhileTheWorkRunsAndErrorsComeBack)
 {
     QWidget janela;
@@ -26,16 +29,22 @@ TEST(WorkerRun, KeysAreSwallowedWhileTheWorkRunsAndErrorsComeBack)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
     edit->setFocus();
 
+    // The work lasts until the screen's thread, meanwhile, has looked at the cursor and typed.
     bool cursorOcupado = false;
-    Qt::HANDLE threadDoTrabalho = nullptr;
-    QTimer::singleShot(50, [&] {
+    std::promise<void> digitou;
+    QObject vez; // ends the slot's turn with the test, should it never have come
+    QTimer::singleShot(0, &vez, [&] {
         cursorOcupado = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         QTest::keyClicks(edit, QStringLiteral("abc"));
+        digitou.set_value();
     });
+    Qt::HANDLE threadDoTrabalho = nullptr;
+    bool telaAtendeu = false;
     zorv::ui::runOffScreenThread(&janela, [&] {
         threadDoTrabalho = QThread::currentThreadId();
-        QThread::msleep(300);
+        telaAtendeu = digitou.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     });
+    ASSERT_TRUE(telaAtendeu) << "the screen's thread did not run while the work ran";
     EXPECT_NE(threadDoTrabalho, QThread::currentThreadId());
     EXPECT_TRUE(cursorOcupado);
     EXPECT_TRUE(edit->text().isEmpty());
