@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1267,6 +1268,7 @@ bool TFrmNfeEntrada::LancarEstoque(bool AEstorno)
     const TContextoCompra contexto = Contexto();
     const int compraCodigo = FCompra.Codigo;
     const zorv::db::ConnectionParams parametros = Conexao()->params();
+    QPointer<TFrmNfeEntrada> janela(this);
     try {
         // The posting on an attachment of its own, off the screen's thread.
         EsperarForaDaTela(this, QStringLiteral("Processo em andamento..."),

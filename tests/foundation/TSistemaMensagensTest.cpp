@@ -1,5 +1,6 @@
 #include "foundation/TSistemaMensagens.h"
 
+#include "foundation/TEsperaTela.h"
 #include "foundation/TFrmAvisoSistema.h"
 #include "foundation/TFrmStatus.h"
 #include "platform/core/DataRoot.h"
@@ -18,6 +19,8 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -352,6 +355,60 @@ TEST_F(SistemaMensagensTest, TheMessageFileIsCreatedWithItsFolder)
 }
 
 // ---- the wait window -------------------------------------------------------------------------
+
+// Work off the screen's thread under the wait window: the window shows the title, then each
+// text and the progress the work reports. The work waits at each step until the screen's
+// thread has seen it in the window (a timer on the screen's thread looks), and gives up after
+// ten seconds, so a report that never reaches the window fails the test.
+TEST_F(SistemaMensagensTest, WorkOffTheScreenShowsItsTextAndProgressInTheWaitWindow)
+{
+    QWidget janela;
+    janela.show();
+    QSemaphore visto;
+    std::function<bool()> esperado;
+    QTimer olhar;
+    olhar.setInterval(5);
+    QObject::connect(&olhar, &QTimer::timeout, [&] {
+        if (esperado && esperado()) {
+            esperado = nullptr;
+            visto.release();
+        }
+    });
+    olhar.start();
+    bool titulo = false, texto = false, barra = false;
+    // What the work asks the screen's thread to look for, set through a queued call so only
+    // the screen's thread touches it.
+    const auto procurar = [&](std::function<bool()> f) {
+        QMetaObject::invokeMethod(
+            &olhar, [&esperado, f] { esperado = f; }, Qt::QueuedConnection);
+        return visto.tryAcquire(1, 10000);
+    };
+    EsperarForaDaTela(&janela, QStringLiteral("Processo em andamento..."), QStringLiteral("Começando"),
+                      [&](zorv::ui::WorkStatus& s) {
+                          titulo = procurar([] {
+                              return FrmStatus && FrmStatus->isVisible()
+                                     && FrmStatus->LblBarraTitulo->text() == QStringLiteral("Processo em andamento...")
+                                     && FrmStatus->lblStatus->text() == QStringLiteral("Começando");
+                          });
+                          s.text(QStringLiteral("Gravando 3 de 4"));
+                          texto = procurar([] { return FrmStatus->lblStatus->text() == QStringLiteral("Gravando 3 de 4"); });
+                          s.progress(3, 4);
+                          barra = procurar([] {
+                              return FrmStatus->pgbStatus->isVisible() && FrmStatus->pgbStatus->maximum() == 4
+                                     && FrmStatus->pgbStatus->value() == 3;
+                          });
+                      });
+    EXPECT_TRUE(titulo);
+    EXPECT_TRUE(texto);
+    EXPECT_TRUE(barra);
+    EXPECT_FALSE(FrmStatus->isVisible());
+
+    // What the work throws comes back once the wait window is closed.
+    EXPECT_THROW(EsperarForaDaTela(&janela, QStringLiteral("T"), QStringLiteral("m"),
+                                   [](zorv::ui::WorkStatus&) { throw zorv::Exception(QStringLiteral("falhou")); }),
+                 zorv::Exception);
+    EXPECT_FALSE(FrmStatus->isVisible());
+}
 
 TEST_F(SistemaMensagensTest, TheWaitWindowIsCreatedOnceAndReused)
 {
