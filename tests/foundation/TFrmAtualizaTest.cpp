@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -188,6 +189,33 @@ protected:
         f.close();
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return programDir + QStringLiteral("/args.txt");
+    }
+    // True when the updater was started. The program starts it detached, and that start
+    // returns once the updater runs: from then on it is either running or has run, leaving its
+    // arguments before it ends.
+    bool updaterStarted(const QString& args) const
+    {
+        const QByteArray updater = QFile::encodeName(atualizacao::CaminhoAtualizador());
+        QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (processes.hasNext())
+            if (readAll(processes.next() + QStringLiteral("/cmdline")).split('\0').contains(updater)) return true;
+        return QFileInfo::exists(args);
+    }
+    // Runs the main window's one-shot check now and returns when it has ended: the spy is
+    // connected after the window's own slot, which runs the whole check (its network part off
+    // the screen's thread, waited for), so when the spy hears the timeout anything the check
+    // had to say was shown. The manifest is asked of the test's server unless another address
+    // was set.
+    void runMainWindowCheck(TfrmPrincipal& w, bool asksTheServer = true)
+    {
+        const int before = server.hits();
+        QSignalSpy checked(w.Timer2(), &QTimer::timeout);
+        w.Timer2()->setInterval(1);
+        w.Timer2()->start();
+        EXPECT_TRUE(checked.wait(10000));
+        if (asksTheServer) {
+            EXPECT_GT(server.hits(), before);
+        }
     }
     // Shows the dialog and waits for the check of its first showing.
     void showDialog()
@@ -447,19 +475,14 @@ TEST_F(UpdateTest, ManifestNotSignedByTheReleaseKeyIsReportedAndIgnored)
         // The main window's check: the refusal in a box, no question, the program goes on.
         {
             TfrmPrincipal w;
-            const int before = server.hits();
-            w.Timer2()->setInterval(1);
-            w.Timer2()->start();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return server.hits() > before && !w.Timer2()->isActive(); }, 10000));
-            QTest::qWait(50);
+            runMainWindowCheck(w);
             const QStringList shown = shownTexts(script);
             ASSERT_EQ(shown.size(), 1);
             EXPECT_TRUE(shown[0].contains(c.shown)) << shown[0].toStdString();
             EXPECT_FALSE(w.Encerrado());
             EXPECT_FALSE(QFileInfo::exists(atualizacao::ArquivoManifesto()));
         }
-        QTest::qWait(100);
-        EXPECT_FALSE(QFileInfo::exists(args)) << "the updater was started";
+        EXPECT_FALSE(updaterStarted(args)) << "the updater was started";
     }
 
     // The same manifest with the release's signature goes through.
@@ -516,13 +539,7 @@ TEST_F(UpdateTest, LaterDeletesTheManifestAndCloses)
 TEST_F(UpdateTest, MainWindowChecksOnceAndAsks)
 {
     TfrmPrincipal w;
-    auto runCheck = [&] {
-        const int before = server.hits();
-        w.Timer2()->setInterval(1);
-        w.Timer2()->start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server.hits() > before && !w.Timer2()->isActive(); }, 10000));
-        QTest::qWait(50);
-    };
+    auto runCheck = [&] { runMainWindowCheck(w); };
     const QString running = ObterVersaoSistema();
 
     // Newer, answer no: asked once, manifest gone.
@@ -574,9 +591,7 @@ TEST_F(UpdateTest, MainWindowChecksOnceAndAsks)
     EXPECT_TRUE(script.shown().empty()) << shownTexts(script).join(u'|').toStdString();
     EXPECT_FALSE(w.Encerrado());
     atualizacao::DefinirEnderecoManifesto(QStringLiteral("http://127.0.0.1:1/versao.txt"));
-    w.Timer2()->setInterval(1);
-    w.Timer2()->start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Timer2()->isActive(); }, 10000));
+    runMainWindowCheck(w, false);
     EXPECT_TRUE(script.shown().empty()) << shownTexts(script).join(u'|').toStdString();
     EXPECT_FALSE(w.Encerrado());
     const QString registrado = logs();

@@ -196,7 +196,11 @@ TEST_F(AbasTest, TheDashboardTabNeverCloses)
     principal->SolicitarFecharAba(dashboard);
     principal->mnuFecharClick();
     principal->mnuFecharTodasClick();
-    QTest::qWait(20);
+    // The request is queued to the main window: a call queued after it runs after it.
+    bool pedidoAtendido = false;
+    QMetaObject::invokeMethod(
+        principal.get(), [&] { pedidoAtendido = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pedidoAtendido; }));
     ASSERT_EQ(abas->count(), 1);
     EXPECT_EQ(abas->widget(0), dashboard);
 

@@ -7,8 +7,8 @@
 #include "orders/TImportacaoPedido.h"
 #include "platform/db/Query.h"
 
-#include <atomic>
-#include <thread>
+#include <chrono>
+#include <future>
 
 using namespace zorv;
 using namespace zorv::test;
@@ -185,39 +185,36 @@ TEST(ImportacaoPedidoServidorTest, TheSameOrderImportedByTwoTerminalsAtOnceIsImp
         TPedidoVendaDados::Finalizar(c, ctx, h);
     }
 
-    std::atomic<int> prontos{0};
-    std::atomic<int> importados{0};
-    std::atomic<int> recusados{0};
-    std::atomic<int> outros{0};
-    auto terminal = [&] {
-        try {
-            db::Connection c;
-            c.open(params);
-            const int venda = novaVenda(c);
-            ++prontos;
-            while (prontos < 2) std::this_thread::yield();
-            db::TransactionGuard posting(c);
+    // Terminal A imports the order into its sale and holds the posting open (the sale's items
+    // would be written here) until the engine shows terminal B, importing the same order,
+    // waiting on it; then A commits and B is told the order was imported.
+    db::Connection ca, cb, monitor;
+    ca.open(params);
+    cb.open(params);
+    monitor.open(params);
+    const qint64 idB = anexoDe(cb);
+    const int vendaA = novaVenda(ca), vendaB = novaVenda(cb);
+    {
+        db::TransactionGuard posting(ca);
+        TImportacaoPedido::Importar(ca, 1, pedido, vendaA);
+        auto b = std::async(std::launch::async, [&] {
             try {
-                TImportacaoPedido::Importar(c, 1, pedido, venda);
+                db::TransactionGuard postingB(cb);
+                TImportacaoPedido::Importar(cb, 1, pedido, vendaB);
+                postingB.commit();
+                return QStringLiteral("importado");
             } catch (const EPedidoRecusado& e) {
-                (e.motivo() == Motivo::Importado ? recusados : outros)++;
-                return;
+                return e.motivo() == Motivo::Importado ? QStringLiteral("recusado: importado") : e.message();
+            } catch (const std::exception& e) {
+                return messageOf(e);
             }
-            // The sale's items would be written here: the other terminal waits meanwhile.
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            posting.commit();
-            ++importados;
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << messageOf(e).toStdString();
-            ++outros;
-        }
-    };
-    std::thread a(terminal), b(terminal);
-    a.join();
-    b.join();
-    EXPECT_EQ(importados, 1);
-    EXPECT_EQ(recusados, 1);
-    EXPECT_EQ(outros, 0);
+        });
+        const bool bEsperou =
+            esperarBloqueio(monitor, idB, [&] { return b.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        posting.commit();
+        EXPECT_TRUE(bEsperou) << "terminal B never waited on terminal A's import";
+        EXPECT_EQ(b.get(), QStringLiteral("recusado: importado"));
+    }
     db::Connection c;
     c.open(params);
     EXPECT_EQ(

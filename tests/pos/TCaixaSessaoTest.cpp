@@ -415,34 +415,34 @@ TEST(CaixaSessaoServidor, DuasAberturasAoMesmoTempoAbremUmCaixa)
                           .toInt();
     const TDadosAbertura dados{QDate::currentDate(), m("100"), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}};
 
-    // Terminal program A writes its opening and holds it uncommitted while program B tries
-    // the same user and terminal; then A commits.
+    // Terminal program A writes its opening and holds it uncommitted until the engine shows
+    // program B, trying the same user and terminal, waiting on it; then A commits.
     Connection ca, cb;
     ca.open(*p);
     cb.open(*p);
+    const qint64 idB = zorv::test::anexoDe(cb);
     TCaixaSessao a(ca, contexto()), b(cb, contexto());
-    std::promise<void> aEscreveu;
-    std::future<QString> resultadoB;
-    a.AntesDeConfirmar = [&] {
-        aEscreveu.set_value();
-        // B is now waiting on A's row (or would be refused at once if it read it).
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        EXPECT_NE(resultadoB.wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
-            << "B did not wait for A's uncommitted opening";
+    const auto terminou = [](const std::future<QString>& f) {
+        return [&f] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     };
-    auto fa = std::async(std::launch::async, [&] { return a.GravarAbertura(dados); });
-    aEscreveu.get_future().wait();
-    resultadoB = std::async(std::launch::async, [&]() -> QString {
-        try {
-            b.GravarAbertura(dados);
-            return QStringLiteral("aberto");
-        } catch (const TCaixaJaAberto& e) {
-            return e.message();
-        } catch (const std::exception& e) {
-            return QStringLiteral("outro erro: ") + QString::fromUtf8(e.what());
-        }
-    });
-    const int idA = fa.get();
+    std::future<QString> resultadoB;
+    bool bEsperou = false;
+    a.AntesDeConfirmar = [&] {
+        resultadoB = std::async(std::launch::async, [&]() -> QString {
+            try {
+                b.GravarAbertura(dados);
+                return QStringLiteral("aberto");
+            } catch (const TCaixaJaAberto& e) {
+                return e.message();
+            } catch (const std::exception& e) {
+                return QStringLiteral("outro erro: ") + QString::fromUtf8(e.what());
+            }
+        });
+        bEsperou = zorv::test::esperarBloqueio(adm, idB, terminou(resultadoB));
+    };
+    const int idA = a.GravarAbertura(dados);
+    ASSERT_TRUE(resultadoB.valid());
+    EXPECT_TRUE(bEsperou) << "B did not wait for A's uncommitted opening";
     const QString mensagemB = resultadoB.get();
     EXPECT_TRUE(mensagemB.startsWith(QStringLiteral("Você já possui um caixa aberto:"))) << mensagemB.toStdString();
     EXPECT_TRUE(mensagemB.contains(QStringLiteral("Código: %1\n").arg(idA))) << mensagemB.toStdString();
@@ -452,27 +452,26 @@ TEST(CaixaSessaoServidor, DuasAberturasAoMesmoTempoAbremUmCaixa)
     EXPECT_EQ(adm.scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO")).toInt(), 1);
     EXPECT_EQ(adm.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE")).toMoney(), m("400"));
 
-    // Two closings at once: A holds its closing uncommitted, B waits for the row and finds the
-    // register closed.
-    std::promise<void> aFechou;
+    // Two closings at once: A holds its closing uncommitted until B is seen waiting for the
+    // row; B then finds the register closed.
     std::future<QString> fechamentoB;
+    bEsperou = false;
     a.AntesDeConfirmar = [&] {
-        aFechou.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        fechamentoB = std::async(std::launch::async, [&]() -> QString {
+            try {
+                b.FecharCaixa({idA, m("90"), {}, QStringLiteral("faltou")});
+                return QStringLiteral("fechado de novo");
+            } catch (const TCaixaNaoAberto& e) {
+                return e.message();
+            } catch (const std::exception& e) {
+                return QStringLiteral("outro erro: ") + QString::fromUtf8(e.what());
+            }
+        });
+        bEsperou = zorv::test::esperarBloqueio(adm, idB, terminou(fechamentoB));
     };
-    auto fc = std::async(std::launch::async, [&] { return a.FecharCaixa({idA, m("100"), {}, {}}); });
-    aFechou.get_future().wait();
-    fechamentoB = std::async(std::launch::async, [&]() -> QString {
-        try {
-            b.FecharCaixa({idA, m("90"), {}, QStringLiteral("faltou")});
-            return QStringLiteral("fechado de novo");
-        } catch (const TCaixaNaoAberto& e) {
-            return e.message();
-        } catch (const std::exception& e) {
-            return QStringLiteral("outro erro: ") + QString::fromUtf8(e.what());
-        }
-    });
-    EXPECT_EQ(fc.get().Diferenca, Money());
+    EXPECT_EQ(a.FecharCaixa({idA, m("100"), {}, {}}).Diferenca, Money());
+    ASSERT_TRUE(fechamentoB.valid());
+    EXPECT_TRUE(bEsperou) << "B did not wait for A's uncommitted closing";
     EXPECT_EQ(fechamentoB.get(), QStringLiteral("O caixa %1 não está aberto: já foi fechado ou não existe.").arg(idA));
     EXPECT_EQ(
         adm.scalar(QStringLiteral("SELECT VLR_DIFERENCA FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), idA}}).toMoney(),

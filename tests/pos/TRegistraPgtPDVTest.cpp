@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
-#include <thread>
 
 using zorv::Money;
 using zorv::db::Connection;
@@ -295,19 +294,27 @@ TEST_F(RegistraPgtPDVTest, TheCustomerOfTheDocumentIsStoredInTheSale)
 TEST_F(RegistraPgtPDVTest, TwoProgramsPostingTheSameSaleTogetherPostItOnce)
 {
     const int v = venda({{"VALORDINHEIRO", "20"}, {"VLR_PIX", "5"}});
-    // Each "program" has its own attachment; the first holds its posting open for a moment.
-    auto postar = [&](int esperaMs) {
-        Connection c;
-        c.open(params);
-        TRegistraPgtPDV r = registro(c);
-        r.AntesDeConfirmar = [esperaMs] { std::this_thread::sleep_for(std::chrono::milliseconds(esperaMs)); };
-        return r.Registrar(v);
+    // Each "program" has its own attachment. The first holds its posting open until the engine
+    // shows the second waiting on it, then commits.
+    Connection ca, cb, monitor;
+    ca.open(params);
+    cb.open(params);
+    monitor.open(params);
+    const qint64 idB = zorv::test::anexoDe(cb);
+    TRegistraPgtPDV a = registro(ca), b = registro(cb);
+    std::future<bool> fb;
+    bool bEsperou = false;
+    a.AntesDeConfirmar = [&] {
+        fb = std::async(std::launch::async, [&] { return b.Registrar(v); });
+        bEsperou = zorv::test::esperarBloqueio(monitor, idB,
+                                               [&] { return fb.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     };
-    auto a = std::async(std::launch::async, postar, 400);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto b = std::async(std::launch::async, postar, 0);
-    const bool pa = a.get(), pb = b.get();
-    EXPECT_NE(pa, pb);
+    const bool pa = a.Registrar(v);
+    ASSERT_TRUE(fb.valid());
+    const bool pb = fb.get();
+    EXPECT_TRUE(bEsperou) << "the second program never waited on the first's posting";
+    EXPECT_TRUE(pa);
+    EXPECT_FALSE(pb);
     EXPECT_EQ(linhasCaixa(v).size(), 1);
     EXPECT_EQ(movimentosBanco(), 1);
     EXPECT_EQ(saldoBanco(), m("55"));

@@ -46,9 +46,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 using namespace zorv::test;
 using zorv::Money;
@@ -125,9 +129,11 @@ protected:
                     .arg(modelo, porta, mascara)
                     .toUtf8());
     }
-    TFrmPDV* abrir()
+    // antesDeMostrar: for what must be in place before the window's showing starts its work.
+    TFrmPDV* abrir(const std::function<void(TFrmPDV*)>& antesDeMostrar = {})
     {
         janela = TfrmUniversal::Criar<TFrmPDV>();
+        if (antesDeMostrar) antesDeMostrar(janela);
         janela->show();
         janela->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(janela));
@@ -921,10 +927,13 @@ TEST_F(JanelaPDVTest, TheCertificateExpiryIsWarnedWithin30DaysAndAfter)
                 {{QStringLiteral("C"), arquivo},
                  {QStringLiteral("S"), TCriptografia::Criptografar(QString::fromLatin1(pki.pfxPassword))}});
         mostradas();
-        abrir();
+        std::unique_ptr<QSignalSpy> verificou;
+        abrir([&](TFrmPDV* j) { verificou = std::make_unique<QSignalSpy>(j->Timer2, &QTimer::timeout); });
         if (arquivo == pki.clientPfxFile) {
-            // Valid for a year: nothing said once the one-second timer ran.
-            QTest::qWait(1500);
+            // Valid for a year: nothing said once the one-second timer ran. The spy was
+            // connected after the window's own slot, which runs the whole check: when the spy
+            // hears the timeout, the check has ended.
+            ASSERT_TRUE(verificou->count() > 0 || verificou->wait(10000));
             EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
         } else {
             const auto aviso = [&] {
