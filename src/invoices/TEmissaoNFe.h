@@ -93,7 +93,7 @@ struct TResultadoNFe {
     bool Fechada() const { return Desfecho == TDesfechoNFe::Autorizada; }
 };
 
-// One send of the entry window: the result and, when that attempt closed the note,
+// One send of the entry window: the note's emission result and, when that attempt closed the note,
 // what printing its DANFE and mailing it came to.
 struct TEnvioNFe {
     TResultadoNFe Resultado;
