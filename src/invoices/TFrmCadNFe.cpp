@@ -2,6 +2,7 @@
 
 #include "TdmNFe.h"
 
+#include "foundation/TEsperaTela.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
@@ -1072,36 +1073,19 @@ void TFrmCadNFe::Transmitir()
     TFormaEmissaoNFe forma = TFormaEmissaoNFe::Normal;
     bool mostrar = true;
     for (;;) {
-        TSistemaMensagens::MsgEsperar(titulo, QStringLiteral("Iniciando processamento..."), true);
-        {
-            // A step reported just before the work ended never opens the wait window again.
-            const auto esperando = std::make_shared<bool>(true);
-            const auto fecharEspera = qScopeGuard([esperando] {
-                *esperando = false;
-                TSistemaMensagens::MsgEsperar({}, {}, false);
+        try {
+            EsperarForaDaTela(this, titulo, QStringLiteral("Iniciando processamento..."), [&](zorv::ui::WorkStatus& s) {
+                zorv::db::Connection propria;
+                propria.open(params);
+                TEmissaoNFe emissao(propria, config);
+                emissao.OnStatusChange = [&s](const QString& t) { s.text(t); };
+                TEnvioNFe envio = emissao.EmitirEConcluir(venda, forma, documentos);
+                r = envio.Resultado;
+                docs = envio.Documentos;
             });
-            try {
-                QPointer<TFrmCadNFe> eu(this);
-                zorv::ui::runOffScreenThread(window(), [&] {
-                    zorv::db::Connection propria;
-                    propria.open(params);
-                    TEmissaoNFe emissao(propria, config);
-                    emissao.OnStatusChange = [eu, titulo, esperando](const QString& t) {
-                        QMetaObject::invokeMethod(
-                            qApp,
-                            [eu, titulo, t, esperando] {
-                                if (eu && *esperando) TSistemaMensagens::MsgEsperar(titulo, t, true);
-                            },
-                            Qt::QueuedConnection);
-                    };
-                    TEnvioNFe envio = emissao.EmitirEConcluir(venda, forma, documentos);
-                    r = envio.Resultado;
-                    docs = envio.Documentos;
-                });
-            } catch (const std::exception& e) {
-                r.Desfecho = TDesfechoNFe::Falha;
-                r.Mensagem = QStringLiteral("Erro ao transmitir a NF-e: ") + zorv::messageOf(e);
-            }
+        } catch (const std::exception& e) {
+            r.Desfecho = TDesfechoNFe::Falha;
+            r.Mensagem = QStringLiteral("Erro ao transmitir a NF-e: ") + zorv::messageOf(e);
         }
         // The state's service stopped: the user may send the note to its virtual authoriser.
         if (!TEmissaoNFe::OfereceContingencia(r, forma)) break;

@@ -4,7 +4,7 @@
 #include "TBalancoEstoqueDados.h"
 #include "TFrmNovoBalanco.h"
 #include "TFrmQtdBalancoEstoque.h"
-#include "foundation/TFrmStatus.h"
+#include "foundation/TEsperaTela.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
@@ -455,33 +455,17 @@ bool TFrmBalancoEstoque::AtualizarEstoqueBalanco(const QString& AOperacao, const
     }
 
     FProcessando = true;
-    TSistemaMensagens::MsgEsperar(kProcesso, kAtualizando, true);
     TResultadoBalanco r;
-    {
-        // The progress reaches the bar through the screen's thread, never once the work ended.
-        const auto esperando = std::make_shared<bool>(true);
-        try {
-            zorv::ui::runOffScreenThread(this, [&] {
-                r = processo->Executar([esperando](int feitos, int total) {
-                    QMetaObject::invokeMethod(
-                        qApp,
-                        [esperando, feitos, total] {
-                            if (!*esperando || !FrmStatus) return;
-                            FrmStatus->pgbStatus->setVisible(true);
-                            FrmStatus->pgbStatus->setRange(0, std::max(total, 1));
-                            FrmStatus->pgbStatus->setValue(feitos);
-                        },
-                        Qt::QueuedConnection);
-                });
-            });
-        } catch (const std::exception& e) {
-            r.Sucesso = false;
-            r.Erro = zorv::messageOf(e);
-        }
-        *esperando = false;
+    try {
+        // The count's progress fills the wait window's bar.
+        EsperarForaDaTela(this, kProcesso, kAtualizando, [&](zorv::ui::WorkStatus& s) {
+            r = processo->Executar([&s](int feitos, int total) { s.progress(feitos, std::max(total, 1)); });
+        });
+    } catch (const std::exception& e) {
+        r.Sucesso = false;
+        r.Erro = zorv::messageOf(e);
     }
     processo.reset();
-    TSistemaMensagens::MsgEsperar(QString(), QString(), false);
     FProcessando = false;
     const bool sucesso = r.Sucesso;
     const bool semItens = r.SemItens;

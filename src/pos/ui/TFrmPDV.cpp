@@ -4,6 +4,7 @@
 #include "domain/TItensVenda.h"
 #include "domain/TPastasNFCe.h"
 #include "foundation/TAcaoPrincipal.h"
+#include "foundation/TEsperaTela.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -1443,17 +1444,12 @@ void TFrmPDV::FinalizarVenda()
     TResultadoConclusao r;
     QStringList errosNFCe;
     try {
-        ExecutarForaDaTela(titulo, QStringLiteral("Iniciando processamento..."), [&](zorv::db::Connection& propria) {
+        const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
+        EsperarForaDaTela(this, titulo, QStringLiteral("Iniciando processamento..."), [&](zorv::ui::WorkStatus& s) {
+            zorv::db::Connection propria;
+            propria.open(params);
             TConclusaoVendaPDV conclusao(propria, config);
-            QPointer<TFrmPDV> eu(this);
-            conclusao.OnStatusChange = [eu, titulo](const QString& t) {
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [eu, titulo, t] {
-                        if (eu) TSistemaMensagens::MsgEsperar(titulo, t, true);
-                    },
-                    Qt::QueuedConnection);
-            };
+            conclusao.OnStatusChange = [&s](const QString& t) { s.text(t); };
             conclusao.OnNFCeError = [&](const QString& t) { errosNFCe << t; }; // read after the work ends
             r = conclusao.Concluir(venda);
         });
