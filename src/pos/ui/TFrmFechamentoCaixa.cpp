@@ -1,12 +1,11 @@
 #include "TFrmFechamentoCaixa.h"
 
 #include "foundation/TGerenciadorLog.h"
+#include "foundation/TJanelaModal.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
-#include "platform/ui/Modal.h"
-#include "platform/ui/ModalHost.h"
 #include "pos/ui/TSessaoPDV.h"
 
 #include <QComboBox>
@@ -174,13 +173,8 @@ TFrmFechamentoCaixa::TFrmFechamentoCaixa(QWidget* parent) : TfrmUniversal(parent
 
 bool TFrmFechamentoCaixa::Executar(QWidget* parent)
 {
-    zorv::ui::ModalHost host(parent);
-    auto* janela = new TFrmFechamentoCaixa(&host);
-    QPointer<TFrmFechamentoCaixa> guarda(janela);
-    janela->CriarFormulario();
-    host.setContent(janela);
-    const int r = zorv::ui::execModal(host);
-    return r == QDialog::Accepted && guarda && guarda->Fechado();
+    return ExecutarJanelaModal(
+        parent, [](QWidget* h) { return new TFrmFechamentoCaixa(h); }, [](const TFrmFechamentoCaixa& j) { return j.Fechado(); });
 }
 
 void TFrmFechamentoCaixa::FormCreate()

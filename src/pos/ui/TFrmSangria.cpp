@@ -2,14 +2,13 @@
 
 #include "TFrmVisualizarImpressao.h"
 
+#include "foundation/TJanelaModal.h"
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "pos/ui/TSessaoPDV.h"
 
 #include "platform/core/Exceptions.h"
-#include "platform/ui/Modal.h"
-#include "platform/ui/ModalHost.h"
 #include "platform/ui/RadioGroup.h"
 #include "platform/ui/Widgets.h"
 
@@ -104,16 +103,15 @@ TFrmOperacaoCaixa::TFrmOperacaoCaixa(bool ASangria, QWidget* parent) : TfrmUnive
 
 bool TFrmOperacaoCaixa::ExecutarOperacao(bool ASangria, QWidget* parent)
 {
-    zorv::ui::ModalHost host(parent);
-    TFrmOperacaoCaixa* janela = ASangria ? static_cast<TFrmOperacaoCaixa*>(new TFrmSangria(&host))
-                                         : static_cast<TFrmOperacaoCaixa*>(new TFrmSuprimento(&host));
-    QPointer<TFrmOperacaoCaixa> guarda(janela);
-    janela->CriarFormulario();
-    // Without an operator's open register the dialog ends before it shows.
-    if (!janela->CarregarOperador()) return false;
-    host.setContent(janela);
-    const int r = zorv::ui::execModal(host);
-    return r == QDialog::Accepted && guarda && guarda->Concluido();
+    return ExecutarJanelaModal(
+        parent,
+        [ASangria](QWidget* h) {
+            return ASangria ? static_cast<TFrmOperacaoCaixa*>(new TFrmSangria(h))
+                            : static_cast<TFrmOperacaoCaixa*>(new TFrmSuprimento(h));
+        },
+        [](const TFrmOperacaoCaixa& j) { return j.Concluido(); },
+        // Without an operator's open register the dialog ends before it shows.
+        [](TFrmOperacaoCaixa& j) { return j.CarregarOperador(); });
 }
 
 void TFrmOperacaoCaixa::FormCreate()

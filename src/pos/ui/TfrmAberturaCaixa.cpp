@@ -1,11 +1,10 @@
 #include "TfrmAberturaCaixa.h"
 
+#include "foundation/TJanelaModal.h"
 #include "foundation/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
-#include "platform/ui/Modal.h"
-#include "platform/ui/ModalHost.h"
 #include "platform/ui/RadioGroup.h"
 #include "pos/ui/TSessaoPDV.h"
 
@@ -113,13 +112,8 @@ TfrmAberturaCaixa::TfrmAberturaCaixa(QWidget* parent) : TfrmUniversal(parent)
 
 bool TfrmAberturaCaixa::Executar(QWidget* parent)
 {
-    zorv::ui::ModalHost host(parent);
-    auto* janela = new TfrmAberturaCaixa(&host);
-    QPointer<TfrmAberturaCaixa> guarda(janela);
-    janela->CriarFormulario();
-    host.setContent(janela);
-    const int r = zorv::ui::execModal(host);
-    return r == QDialog::Accepted && guarda && guarda->Aberto();
+    return ExecutarJanelaModal(
+        parent, [](QWidget* h) { return new TfrmAberturaCaixa(h); }, [](const TfrmAberturaCaixa& j) { return j.Aberto(); });
 }
 
 void TfrmAberturaCaixa::FormCreate()
