@@ -6,6 +6,7 @@
 #include "TFrmRelatorioPedido.h"
 #include "TPedidoVendaDados.h"
 
+#include "foundation/TGradeDocumentos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TSistemaMensagens.h"
@@ -125,20 +126,7 @@ TFrmPedidoVendas::TFrmPedidoVendas(QWidget* parent) : TfrmUniversal(parent)
     // with the e-mail button shown.
     auto* filtros = new QHBoxLayout();
 
-    GrupoPeriodo = new QGroupBox(QStringLiteral("Informe o Período"), this);
-    auto* lp = new QHBoxLayout(GrupoPeriodo);
-    maskInicio = new QLineEdit(GrupoPeriodo);
-    maskInicio->setObjectName(QStringLiteral("maskInicio"));
-    maskFim = new QLineEdit(GrupoPeriodo);
-    maskFim->setObjectName(QStringLiteral("maskFim"));
-    for (QLineEdit* e : {maskInicio, maskFim}) e->setInputMask(QStringLiteral("99/99/9999;_"));
-    btnFiltrar = new QPushButton(QStringLiteral("Filtrar"), GrupoPeriodo);
-    btnFiltrar->setObjectName(QStringLiteral("btnFiltrar"));
-    btnFiltrar->setAutoDefault(false);
-    lp->addWidget(maskInicio);
-    lp->addWidget(maskFim);
-    lp->addWidget(btnFiltrar);
-    filtros->addWidget(GrupoPeriodo);
+    GrupoPeriodo = CriarPeriodoDocumentos(this, filtros, maskInicio, maskFim, btnFiltrar);
 
     GrupoLocalizar = new QGroupBox(QStringLiteral("F8 | Localizar "), this);
     auto* ll = new QHBoxLayout(GrupoLocalizar);
