@@ -26,11 +26,14 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <csignal>
 #include <cstdio>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace zorv;
 
@@ -53,6 +56,41 @@ QString lerTudo(const QString& pasta)
     }
     return texto;
 }
+
+// A file watched, from before a process starts, for the moment that process opens it (the
+// kernel's inotify IN_OPEN event): no moment missed and nothing polled.
+class AberturaArquivo {
+public:
+    explicit AberturaArquivo(const QString& arquivo) : m_fd(::inotify_init1(IN_CLOEXEC))
+    {
+        if (m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(arquivo).constData(), IN_OPEN) < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~AberturaArquivo()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    AberturaArquivo(const AberturaArquivo&) = delete;
+    AberturaArquivo& operator=(const AberturaArquivo&) = delete;
+
+    bool valida() const { return m_fd >= 0; }
+
+    // True once the file was opened; false when the process `pid` ended first, or after `ms`.
+    bool esperar(qint64 pid, int ms) const
+    {
+        // pidfd_open through syscall(): glibc 2.36 declares it without C linkage for C++.
+        const int processo = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {processo, POLLIN, 0}};
+        const int prontos = ::poll(fds, processo >= 0 ? 2 : 1, ms);
+        if (processo >= 0) ::close(processo);
+        return prontos > 0 && (fds[0].revents & POLLIN) != 0;
+    }
+
+private:
+    int m_fd;
+};
 
 // Waits for a line starting with `prefixo` on the child's output; returns the line.
 QString esperarLinha(QProcess& p, const QString& prefixo, QString& saida, int ms)
@@ -287,6 +325,9 @@ TEST(ProgramaTest, EverythingUnderTheDataRootIsTheOwnersAlone)
         f.write("segredo");
     }
 
+    // The engine's attach is the program's first open of the database file.
+    const AberturaArquivo abertura(raiz + QStringLiteral("/DB/Zorv.FDB"));
+    ASSERT_TRUE(abertura.valida());
     QProcess programa;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZORV_HOME"), raiz);
@@ -297,16 +338,7 @@ TEST(ProgramaTest, EverythingUnderTheDataRootIsTheOwnersAlone)
     programa.start(QStringLiteral(ZORV_PROGRAM), {});
     ::umask(mascara);
     ASSERT_TRUE(programa.waitForStarted(10000));
-    const QString banco = QFileInfo(raiz + QStringLiteral("/DB/Zorv.FDB")).canonicalFilePath();
-    QElapsedTimer espera;
-    espera.start();
-    bool aberto = false;
-    while (!aberto && espera.elapsed() < 60000 && programa.state() == QProcess::Running) {
-        QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(programa.processId()), QDir::System | QDir::Files);
-        while (fds.hasNext())
-            if (QFileInfo(fds.next()).symLinkTarget() == banco) aberto = true;
-        if (!aberto) QThread::msleep(100);
-    }
+    const bool aberto = abertura.esperar(programa.processId(), 60000);
     if (programa.state() == QProcess::Running) {
         ::kill(pid_t(programa.processId()), SIGTERM);
         if (!programa.waitForFinished(10000)) programa.kill();
