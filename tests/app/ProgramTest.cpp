@@ -46,17 +46,6 @@ const bool bloqueioFilho = [] {
     return true;
 }();
 
-QString lerTudo(const QString& pasta)
-{
-    QString texto;
-    QDirIterator it(pasta, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly)) texto += QString::fromUtf8(f.readAll());
-    }
-    return texto;
-}
-
 // A file watched, from before a process starts, for the moment that process opens it (the
 // kernel's inotify IN_OPEN event): no moment missed and nothing polled.
 class AberturaArquivo {
@@ -194,7 +183,7 @@ TEST(SinalTest, EachSignalEndsTheProgramInOrderWithADialogOpen)
         c.open(p);
         EXPECT_EQ(c.scalar(QStringLiteral("select ONLINE from CAD_USUARIO where CODIGO = 1")).toString(), QStringLiteral("NAO"));
         c.close();
-        const QString log = lerTudo(logs);
+        const QString log = test::readLogs(logs);
         EXPECT_TRUE(log.contains(QStringLiteral("Sinal %1").arg(sinal))) << log.toStdString();
     }
 }
@@ -224,10 +213,7 @@ TEST(SinalTest, TheProgramEndsOnSigtermUnderARealDisplay)
     QDir().mkpath(raiz + QStringLiteral("/DB"));
     ASSERT_TRUE(QFile::copy(modelo.database, raiz + QStringLiteral("/DB/Zorv.FDB")));
     QProcess programa;
-    QProcessEnvironment env = x.ambiente();
-    env.insert(QStringLiteral("ZORV_HOME"), raiz);
-    env.remove(QStringLiteral("FIREBIRD_LOCK"));
-    programa.setProcessEnvironment(env);
+    programa.setProcessEnvironment(test::programEnvironment(raiz, x.ambiente()));
     programa.setProcessChannelMode(QProcess::MergedChannels);
     programa.start(QStringLiteral(ZORV_PROGRAM), {});
     ASSERT_TRUE(programa.waitForStarted(10000));
@@ -247,7 +233,7 @@ TEST(SinalTest, TheProgramEndsOnSigtermUnderARealDisplay)
         }
         if (programa.waitForFinished(1000))
             texto += QStringLiteral("ended: status %1, code %2\n").arg(int(programa.exitStatus())).arg(programa.exitCode());
-        return (texto + QString::fromUtf8(programa.readAll()) + lerTudo(raiz + QStringLiteral("/Logs"))).toStdString();
+        return (texto + QString::fromUtf8(programa.readAll()) + test::readLogs(raiz + QStringLiteral("/Logs"))).toStdString();
     };
     // The login window is shown once the database is attached and brought to the program's
     // version; the program then holds the file open.
@@ -270,7 +256,7 @@ TEST(SinalTest, TheProgramEndsOnSigtermUnderARealDisplay)
     ASSERT_TRUE(terminou) << "still running 5 s after SIGTERM\n" << saida.toStdString();
     EXPECT_EQ(programa.exitStatus(), QProcess::NormalExit) << saida.toStdString();
     EXPECT_EQ(programa.exitCode(), 0) << saida.toStdString();
-    EXPECT_TRUE(lerTudo(raiz + QStringLiteral("/Logs")).contains(QStringLiteral("Sinal 15")));
+    EXPECT_TRUE(test::readLogs(raiz + QStringLiteral("/Logs")).contains(QStringLiteral("Sinal 15")));
 }
 
 // A data root where the lock folder cannot be made: a message, and a non-zero exit status
@@ -282,11 +268,7 @@ TEST(ProgramaTest, ADataRootWithoutALockFolderEndsWithAMessage)
     ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
     bloqueio.close();
     QProcess programa;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZORV_HOME"), raiz);
-    env.remove(QStringLiteral("FIREBIRD_LOCK"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    programa.setProcessEnvironment(env);
+    programa.setProcessEnvironment(test::programEnvironment(raiz));
     programa.setProcessChannelMode(QProcess::MergedChannels);
     programa.start(QStringLiteral(ZORV_PROGRAM), {});
     ASSERT_TRUE(programa.waitForFinished(30000));
@@ -329,11 +311,7 @@ TEST(ProgramaTest, EverythingUnderTheDataRootIsTheOwnersAlone)
     const AberturaArquivo abertura(raiz + QStringLiteral("/DB/Zorv.FDB"));
     ASSERT_TRUE(abertura.valida());
     QProcess programa;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZORV_HOME"), raiz);
-    env.remove(QStringLiteral("FIREBIRD_LOCK"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    programa.setProcessEnvironment(env);
+    programa.setProcessEnvironment(test::programEnvironment(raiz));
     programa.setProcessChannelMode(QProcess::MergedChannels);
     programa.start(QStringLiteral(ZORV_PROGRAM), {});
     ::umask(mascara);
@@ -348,7 +326,7 @@ TEST(ProgramaTest, EverythingUnderTheDataRootIsTheOwnersAlone)
     ASSERT_TRUE(aberto) << saida.toStdString();
 
     // The program wrote while it ran: its log of the signal, the engine's lock folder.
-    EXPECT_TRUE(lerTudo(raiz + QStringLiteral("/Logs")).contains(QStringLiteral("Sinal 15"))) << saida.toStdString();
+    EXPECT_TRUE(test::readLogs(raiz + QStringLiteral("/Logs")).contains(QStringLiteral("Sinal 15"))) << saida.toStdString();
     EXPECT_TRUE(QFileInfo(raiz + QStringLiteral("/lock")).isDir());
     {
         struct stat st;

@@ -23,17 +23,6 @@ using namespace zorv;
 
 namespace {
 
-QString lerLogs(const QString& pasta)
-{
-    QString texto;
-    QDirIterator it(pasta, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly)) texto += QString::fromUtf8(f.readAll());
-    }
-    return texto;
-}
-
 // The program's windows by their titles (regular expressions for xdotool).
 const QString kConfirmacao = QStringLiteral("^Confirmação");
 const QString kEmpresaNova = QStringLiteral("^Cadastro Empresa Nova");
@@ -87,10 +76,7 @@ TEST_P(TecladoXTest, FirstCompanyAndLoginWithTheMainReturnKey)
     }
 
     QProcess programa;
-    QProcessEnvironment env = x.ambiente();
-    env.insert(QStringLiteral("ZORV_HOME"), raiz);
-    env.remove(QStringLiteral("FIREBIRD_LOCK"));
-    programa.setProcessEnvironment(env);
+    programa.setProcessEnvironment(test::programEnvironment(raiz, x.ambiente()));
     programa.setProcessChannelMode(QProcess::MergedChannels);
     programa.start(QStringLiteral(ZORV_PROGRAM), {});
     ASSERT_TRUE(programa.waitForStarted(10000));
@@ -164,7 +150,7 @@ TEST_P(TecladoXTest, FirstCompanyAndLoginWithTheMainReturnKey)
               1);
     EXPECT_EQ(c.scalar(QStringLiteral("select ONLINE from CAD_USUARIO where CODIGO = 1")).toString(), QStringLiteral("NAO"));
     c.close();
-    const QString logs = lerLogs(raiz + QStringLiteral("/Logs"));
+    const QString logs = test::readLogs(raiz + QStringLiteral("/Logs"));
     EXPECT_TRUE(logs.contains(QStringLiteral("SUPER_ADMIN_LOGIN"))) << logs.toStdString();
 }
 
