@@ -2,14 +2,14 @@
 # The layers of src/ (see the layout in the README): an include may only point down.
 #
 #   app                       anything: it wires the windows of every subsystem together.
-#   the subsystems' windows   registers/, orders/, pos/ui/, invoices/, finance/: siblings. Each includes
+#   the subsystems' windows   <subsystem>/ui/ of registers, orders, pos, invoices, finance: siblings. Each includes
 #                             its own windows, the rules of any subsystem and the layers below, never
 #                             another subsystem's windows: those are opened through the main window's
 #                             table (TfrmPrincipal::Modulos(), filled by app/Wiring.cpp).
-#   foundation's windows      the base windows, the messages, the main window, the adapters: foundation's
+#   foundation's windows      foundation/ui/: the base windows, the messages, the main window, the adapters: foundation's
 #                             rules, lookup and the layers below; no other subsystem.
 #   lookup                    the search controls: platform only.
-#   the subsystems' rules     the files listed in src/<subsystem>/rules.txt, without widgets. Bottom up:
+#   the subsystems' rules     the files of src/<subsystem>/ itself (not ui/), without widgets. Bottom up:
 #                             foundation, registers, orders, pos, invoices, finance; each includes the
 #                             rules of those before it, tax, domain and platform.
 #   tax                       domain and platform, no widget.
@@ -17,8 +17,7 @@
 #   platform                  nothing outside platform/ (it knows no table, rule or window of this
 #                             system); platform/report draws pages without widgets.
 # A widget is any header of Qt Widgets (<QWidget>, <QDialog>, <QtWidgets/...>) or the print
-# dialogs of Qt Print Support, and our own platform/ui. A file listed in a rules.txt must exist,
-# and every file of pos/ beside pos/ui/ is a rule. Fails, listing each include that runs the
+# dialogs of Qt Print Support, and our own platform/ui. Fails, listing each include that runs the
 # wrong way; run by .ci/run before the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,29 +48,9 @@ fontes=$(mktemp)
 trap 'rm -f "$regras" "$fontes"' EXIT
 (cd src && find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's#^\./##') >"$fontes"
 
-# The rules files of every subsystem, from its list.
+# The rules files of every subsystem: the sources of its folder (its windows are in ui/).
 for s in $subsystems; do
-  if [ ! -f "src/$s/rules.txt" ]; then
-    echo "src/$s/rules.txt: missing"
-    falhas=$((falhas + 1))
-    continue
-  fi
-  while IFS= read -r f || [ -n "$f" ]; do
-    f=${f%$'\r'}
-    case "$f" in '' | '#'*) continue ;; esac
-    if [ -f "src/$s/$f" ]; then
-      echo "$s/$f" >>"$regras"
-    else
-      echo "src/$s/rules.txt: \"$f\" does not exist"
-      falhas=$((falhas + 1))
-    fi
-  done <"src/$s/rules.txt"
-done
-for f in src/pos/*.h src/pos/*.cpp; do
-  if ! grep -qxF "${f#src/}" "$regras"; then
-    echo "$f: a file of pos/ beside ui/ is a rule, listed in src/pos/rules.txt (the windows are in pos/ui/)"
-    falhas=$((falhas + 1))
-  fi
+  find "src/$s" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's#^src/##' >>"$regras"
 done
 
 out=$(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' src |
@@ -93,7 +72,7 @@ out=$(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*inc
     }
     function nome(c) {
       if (c ~ /:rules$/) { sub(/:rules$/, "", c); return c " rules" }
-      if (c ~ /:windows$/) { sub(/:windows$/, "", c); return c (c == "pos" ? "/ui" : "") " windows" }
+      if (c ~ /:windows$/) { sub(/:windows$/, "", c); return c "/ui windows" }
       return c
     }
     # Why an include from layer de to layer para runs the wrong way; "" when it may.

@@ -2,7 +2,7 @@
 # Signs an update manifest before it is published: writes <manifest>.sig, the detached Ed25519
 # signature of the manifest's bytes, which the program checks with the public key built into
 # it before it reads the manifest. The signature is then checked with that public key (taken
-# from src/foundation/TFrmAtualiza.cpp), so a manifest signed with any other key is never
+# from src/foundation/ui/TFrmAtualiza.cpp), so a manifest signed with any other key is never
 # published by mistake. The private key stays with whoever publishes releases, never here.
 #
 #   bash scripts/sign-update.sh CHAVE-PRIVADA.pem versao.txt
@@ -29,7 +29,7 @@ if [ "${1:-}" = "--nova-chave" ]; then
   (umask 077 && openssl genpkey -algorithm ed25519 -out "$DIR/chave-privada.pem")
   openssl pkey -in "$DIR/chave-privada.pem" -pubout -out "$DIR/chave-publica.pem"
   echo "Chave privada: $DIR/chave-privada.pem (guarde-a fora do repositório)."
-  echo "Chave pública, para kChavePublicaAtualizacao em src/foundation/TFrmAtualiza.cpp:"
+  echo "Chave pública, para kChavePublicaAtualizacao em src/foundation/ui/TFrmAtualiza.cpp:"
   cat "$DIR/chave-publica.pem"
   exit 0
 fi
@@ -51,10 +51,10 @@ TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
 if [ -z "$PUBLICA" ]; then
   PUBLICA="$TMP/programa.pem"
-  sed -n '/-----BEGIN PUBLIC KEY-----/,/-----END PUBLIC KEY-----/p' "$ROOT/src/foundation/TFrmAtualiza.cpp" \
+  sed -n '/-----BEGIN PUBLIC KEY-----/,/-----END PUBLIC KEY-----/p' "$ROOT/src/foundation/ui/TFrmAtualiza.cpp" \
     | sed 's/^.*\(-----BEGIN PUBLIC KEY-----\)/\1/' > "$PUBLICA"
   grep -q -- "-----END PUBLIC KEY-----" "$PUBLICA" \
-    || { echo "A chave pública do programa não foi encontrada em src/foundation/TFrmAtualiza.cpp." >&2; exit 1; }
+    || { echo "A chave pública do programa não foi encontrada em src/foundation/ui/TFrmAtualiza.cpp." >&2; exit 1; }
 fi
 
 openssl pkeyutl -sign -rawin -inkey "$PRIVADA" -in "$MANIFESTO" -out "$TMP/assinatura"

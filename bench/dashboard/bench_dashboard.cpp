@@ -17,7 +17,7 @@
 #include "BenchDatabase.h"
 #include "domain/TDadosDashboard.h"
 #include "domain/schema/TAtualizacaoBanco.h"
-#include "finance/TFrmDashboard.h"
+#include "finance/ui/TFrmDashboard.h"
 #include "platform/db/Query.h"
 
 #include <QApplication>

@@ -49,7 +49,7 @@
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TTitulosFinanceiros.h"
 #include "domain/schema/TAtualizacaoBanco.h"
-#include "finance/TFrmRelReceb_Extrato.h"
+#include "finance/ui/TFrmRelReceb_Extrato.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/report/PagedDocument.h"

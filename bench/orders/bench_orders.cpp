@@ -20,7 +20,7 @@
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
-#include "orders/TFrmCadPedidoVenda.h"
+#include "orders/ui/TFrmCadPedidoVenda.h"
 #include "platform/db/Connection.h"
 
 #include <QApplication>

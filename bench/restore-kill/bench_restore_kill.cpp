@@ -23,7 +23,7 @@
 #include "Wiring.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/TfrmBackup.h"
+#include "foundation/ui/TfrmBackup.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/TerminationSignals.h"
 #include "platform/db/Query.h"

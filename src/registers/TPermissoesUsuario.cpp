@@ -1,6 +1,5 @@
 #include "TPermissoesUsuario.h"
 
-#include "foundation/TUtilitarios.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -206,6 +205,6 @@ void TPermissoesUsuario::DefinirTodas(bool AConceder)
              {QStringLiteral("IDUSUARIO"), FUsuario}});
         t.commit();
     } catch (const std::exception& e) {
-        throw zorv::Exception(TUtilitarios::TratarErroSQL(QStringLiteral("SQLUpdatePermissao"), e));
+        throw zorv::Exception(QStringLiteral("Erro em SQLUpdatePermissao: %1").arg(zorv::messageOf(e)));
     }
 }

@@ -1,6 +1,6 @@
 #include "TTabelaPrecoProcesso.h"
 
-#include "foundation/TUtilitarios.h"
+#include "domain/TFormatos.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 
@@ -67,8 +67,8 @@ Money TTabelaPrecoProcesso::PrecoItem(Money aPreco, const QString& aAjusteTipo, 
     if (tipo != QLatin1String("DESCONTO") && tipo != QLatin1String("ACRESCIMO")) return aPreco;
     if (aPreco <= Money()) return Money();
     if (aAjusteValor <= Money()) return aPreco;
-    return tipo == QLatin1String("DESCONTO") ? TUtilitarios::ValorComDesconto(aPreco, aAjusteValor)
-                                             : TUtilitarios::ValorComAcrescimo(aPreco, aAjusteValor);
+    return tipo == QLatin1String("DESCONTO") ? TFormatos::ValorComDesconto(aPreco, aAjusteValor)
+                                             : TFormatos::ValorComAcrescimo(aPreco, aAjusteValor);
 }
 
 TFimProcesso TTabelaPrecoProcesso::Gerar(const zorv::db::ConnectionParams& aConexao, const TParametrosTabelaPreco& p,

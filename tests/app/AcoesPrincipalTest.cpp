@@ -3,14 +3,14 @@
 // key inside a docked window.
 #include "PrincipalSupport.h"
 #include "Wiring.h"
-#include "finance/TFrmDashboard.h"
+#include "finance/ui/TFrmDashboard.h"
 #include "foundation/TAcaoPrincipal.h"
-#include "foundation/TFrmAtualiza.h"
-#include "foundation/TFrmServidorSistema.h"
+#include "foundation/ui/TFrmAtualiza.h"
+#include "foundation/ui/TFrmServidorSistema.h"
 #include "foundation/TdmConexao.h"
-#include "foundation/TfrmBackup.h"
+#include "foundation/ui/TfrmBackup.h"
 #include "lookup/TIDBEditDialog.h"
-#include "orders/TFrmPedidoVendas.h"
+#include "orders/ui/TFrmPedidoVendas.h"
 #include "platform/core/Money.h"
 #include <gtest/gtest.h>
 

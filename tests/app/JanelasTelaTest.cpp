@@ -9,11 +9,11 @@
 #include "PrincipalSupport.h"
 #include "Wiring.h"
 #include "foundation/TAcaoPrincipal.h"
-#include "foundation/TfrmBaseCadastro.h"
+#include "foundation/ui/TfrmBaseCadastro.h"
 #include "platform/ui/ModalHost.h"
 #include "platform/ui/Widgets.h"
-#include "registers/TFrmBalancoEstoque.h"
-#include "registers/TFrmCadEmpresa.h"
+#include "registers/ui/TFrmBalancoEstoque.h"
+#include "registers/ui/TFrmCadEmpresa.h"
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "finance/RelogioPainel.h"
-#include "finance/TFrmDashboard.h"
-#include "finance/TFrmDemonstrativos.h"
+#include "finance/ui/TFrmDashboard.h"
+#include "finance/ui/TFrmDemonstrativos.h"
 #include "foundation/TSessaoEmpresa.h"
 
 #include <QBarCategoryAxis>

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "domain/TSaldosFinanceiros.h"
-#include "finance/TFrmCaixa.h"
-#include "finance/TFrmCofre.h"
-#include "finance/TFrmControleCartao.h"
-#include "finance/TFrmMovimentacoesBancarias.h"
-#include "finance/TFrmTitulos.h"
-#include "finance/TfrmMovimentacaoContas.h"
-#include "foundation/TFrmPDVPrint.h"
+#include "finance/ui/TFrmCaixa.h"
+#include "finance/ui/TFrmCofre.h"
+#include "finance/ui/TFrmControleCartao.h"
+#include "finance/ui/TFrmMovimentacoesBancarias.h"
+#include "finance/ui/TFrmTitulos.h"
+#include "finance/ui/TfrmMovimentacaoContas.h"
+#include "foundation/ui/TFrmPDVPrint.h"
 #include "foundation/TSessaoEmpresa.h"
 
 #include <QAbstractItemView>

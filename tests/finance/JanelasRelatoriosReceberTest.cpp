@@ -6,8 +6,8 @@
 #include "../registers/BancoProdutos.h"
 #include <gtest/gtest.h>
 
-#include "finance/TFrmCarneImprimir.h"
-#include "finance/TFrmRelCtaReceber.h"
+#include "finance/ui/TFrmCarneImprimir.h"
+#include "finance/ui/TFrmRelCtaReceber.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "lookup/TFrmEstSearchDialog.h"
 #include "lookup/TIDBEditDialog.h"

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "domain/TRelatoriosReceber.h"
-#include "finance/TFrmRelReceb_Extrato.h"
-#include "finance/TFrmRelatorioCarne.h"
+#include "finance/ui/TFrmRelReceb_Extrato.h"
+#include "finance/ui/TFrmRelatorioCarne.h"
 
 #include <functional>
 

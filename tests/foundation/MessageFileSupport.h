@@ -1,6 +1,6 @@
 #pragma once
 // Reading today's message file (<root>/Logs/yyyy-mm-dd_sistema.log) in tests.
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 
 #include <QFile>
 #include <QRegularExpression>

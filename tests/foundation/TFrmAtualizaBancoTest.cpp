@@ -1,6 +1,6 @@
 // The schema update as the start-up runs it: a failure's two messages shown as information
 // boxes. (The runner itself: tests/domain/TAtualizacaoBancoTest.cpp.)
-#include "foundation/TFrmAtualizaBanco.h"
+#include "foundation/ui/TFrmAtualizaBanco.h"
 #include <gtest/gtest.h>
 
 #include "platform/ui/Modal.h"

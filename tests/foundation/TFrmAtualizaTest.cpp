@@ -2,12 +2,12 @@
 // its signature, the reading of the two lines, the comparison of versions, the updater dialog,
 // the hand-over to the updater, and the main window's one-shot check. Manifests are signed as a
 // release signs them (scripts/sign-update.sh), with a key pair of this test process.
-#include "foundation/TFrmAtualiza.h"
+#include "foundation/ui/TFrmAtualiza.h"
 #include "LoopbackServer.h"
 #include "SessaoAdministrador.h"
 #include "TestSupport.h"
 #include "foundation/TGerenciadorLog.h"
-#include "foundation/TfrmPrincipal.h"
+#include "foundation/ui/TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "foundation/TFrmAvisoSistema.h"
+#include "foundation/ui/TFrmAvisoSistema.h"
 
 #include "platform/ui/Modal.h"
 

@@ -2,7 +2,7 @@
 // A small register over CAD_FORMAPAGTO, used by the tests only: the pattern every register
 // window follows. It says which table and columns it edits, what its query selects, where its
 // edits go and what a new row starts with; everything else is the base register's.
-#include "foundation/TfrmBaseCadastro.h"
+#include "foundation/ui/TfrmBaseCadastro.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The server settings dialog: it tests a connection with the typed values (embedded file or
 // the Firebird server), stores them in config.ini, and leaves the program's own connection alone.
-#include "foundation/TFrmServidorSistema.h"
+#include "foundation/ui/TFrmServidorSistema.h"
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
 #include "domain/TCriptografia.h"

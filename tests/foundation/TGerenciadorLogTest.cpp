@@ -1,7 +1,7 @@
 // The log manager against real files under the test data root and a fresh database.
 #include "foundation/TGerenciadorLog.h"
 #include "DbSupport.h"
-#include "foundation/TTratamentoErros.h"
+#include "foundation/ui/TTratamentoErros.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"

@@ -3,7 +3,7 @@
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/TTratamentoErros.h"
+#include "foundation/ui/TTratamentoErros.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"

@@ -1,8 +1,8 @@
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 
-#include "foundation/TEsperaTela.h"
-#include "foundation/TFrmAvisoSistema.h"
-#include "foundation/TFrmStatus.h"
+#include "foundation/ui/TEsperaTela.h"
+#include "foundation/ui/TFrmAvisoSistema.h"
+#include "foundation/ui/TFrmStatus.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Error.h"

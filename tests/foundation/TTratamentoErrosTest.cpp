@@ -1,4 +1,4 @@
-#include "foundation/TTratamentoErros.h"
+#include "foundation/ui/TTratamentoErros.h"
 
 #include "domain/TErrosDominio.h"
 #include "platform/core/Exceptions.h"

@@ -2,7 +2,7 @@
 // safe movements with their due dates, complementary instalments and their reversal, the
 // cancellation of a sale's instalments and the sums the fiscal documents read.
 #include "BancoVendas.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "platform/core/Exceptions.h"
 #include <gtest/gtest.h>
 

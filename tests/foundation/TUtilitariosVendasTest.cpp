@@ -4,7 +4,7 @@
 #include "BancoVendas.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TItensVenda.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
 #include <gtest/gtest.h>

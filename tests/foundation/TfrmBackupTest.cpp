@@ -1,7 +1,7 @@
 // The backup window driven offscreen: backups and restores of the database the shared
 // connection uses (embedded file or server database), in worker threads, with the connection
 // closed during the job and open again after it, and the refusals and failures the operator sees.
-#include "foundation/TfrmBackup.h"
+#include "foundation/ui/TfrmBackup.h"
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
 #include "foundation/TGerenciadorLog.h"

@@ -1,5 +1,5 @@
 // The login dialog driven offscreen against a fresh database.
-#include "foundation/TfrmLogin.h"
+#include "foundation/ui/TfrmLogin.h"
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TInfFile.h"

@@ -7,7 +7,7 @@
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
-#include "foundation/TfrmPrincipal.h"
+#include "foundation/ui/TfrmPrincipal.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"

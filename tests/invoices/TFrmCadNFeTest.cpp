@@ -10,8 +10,8 @@
 #include "SefazSettings.h"
 #include "SmtpPeer.h"
 #include "foundation/TGerenciadorLog.h"
-#include "foundation/TUtilitarios.h"
-#include "invoices/TFrmCadNFe.h"
+#include "foundation/ui/TUtilitarios.h"
+#include "invoices/ui/TFrmCadNFe.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/db/Query.h"
 

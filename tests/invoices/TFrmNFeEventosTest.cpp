@@ -6,10 +6,10 @@
 #include "SmtpPeer.h"
 #include <gtest/gtest.h>
 
-#include "invoices/TFrmNFeCC.h"
-#include "invoices/TFrmNFeCancelar.h"
-#include "invoices/TFrmNFeInutilizar.h"
-#include "invoices/TNFeEventosTela.h"
+#include "invoices/ui/TFrmNFeCC.h"
+#include "invoices/ui/TFrmNFeCancelar.h"
+#include "invoices/ui/TFrmNFeInutilizar.h"
+#include "invoices/ui/TNFeEventosTela.h"
 #include "platform/ui/Modal.h"
 
 #include <QApplication>

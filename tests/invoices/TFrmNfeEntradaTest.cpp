@@ -7,12 +7,12 @@
 #include "SefazSettings.h"
 #include <gtest/gtest.h>
 
-#include "invoices/TFrmNfeEntrada.h"
-#include "invoices/TFrmPesquisaProduto.h"
+#include "invoices/ui/TFrmNfeEntrada.h"
+#include "invoices/ui/TFrmPesquisaProduto.h"
 #include "platform/db/Dataset.h"
 #include "platform/fiscal/ws/SefazClient.h"
 #include "platform/ui/DataGrid.h"
-#include "registers/TFrmCadProdutos.h"
+#include "registers/ui/TFrmCadProdutos.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -10,10 +10,10 @@
 #include "PrintChecks.h"
 #include "SefazSettings.h"
 #include "SmtpPeer.h"
-#include "foundation/TFrmStatus.h"
-#include "foundation/TfrmPrincipal.h"
+#include "foundation/ui/TFrmStatus.h"
+#include "foundation/ui/TfrmPrincipal.h"
 #include "invoices/TEmissaoNFe.h"
-#include "invoices/TFrmNotaFiscal.h"
+#include "invoices/ui/TFrmNotaFiscal.h"
 #include "invoices/TdmNFe.h"
 #include "platform/report/PagedDocument.h"
 

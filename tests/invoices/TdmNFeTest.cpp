@@ -3,7 +3,7 @@
 // an unknown SSL kind refused, the certificate parsed once per file and password (a password
 // with accents and symbols included), the DANFE's logo and the wait window's texts, told to the progress the window supplies.
 #include "NFeTeste.h"
-#include "foundation/TFrmStatus.h"
+#include "foundation/ui/TFrmStatus.h"
 #include <gtest/gtest.h>
 
 #include "platform/core/DataRoot.h"

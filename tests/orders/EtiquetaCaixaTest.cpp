@@ -9,7 +9,7 @@
 #include "LabelChecks.h"
 #include "PrintChecks.h"
 #include "orders/TEtiquetaCaixaDados.h"
-#include "orders/TFrmImpressaoEtiquetaCaixa.h"
+#include "orders/ui/TFrmImpressaoEtiquetaCaixa.h"
 #include "platform/db/Dataset.h"
 #include "platform/report/PagedDocument.h"
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "../pos/VendaNFCeTeste.h"
 #include <gtest/gtest.h>
 
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "orders/TImportacaoPedido.h"
 #include "orders/TPedidoVendaDados.h"
 #include "pos/TConclusaoVendaPDV.h"

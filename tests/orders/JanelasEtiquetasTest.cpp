@@ -7,9 +7,9 @@
 #include "LabelChecks.h"
 #include "PrintChecks.h"
 #include "orders/TEtiquetasDados.h"
-#include "orders/TFrmConfigEtiqueta.h"
-#include "orders/TFrmEtiquetaCaixa.h"
-#include "orders/TFrmEtiquetas.h"
+#include "orders/ui/TFrmConfigEtiqueta.h"
+#include "orders/ui/TFrmEtiquetaCaixa.h"
+#include "orders/ui/TFrmEtiquetas.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataGrid.h"
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // tab titled with their caption, once per class, and gone with their tab when an exit button
 // is pressed; shown on their own, the exit button closes the window.
 #include "PrincipalSupport.h"
-#include "orders/TFrmEtiquetaCaixa.h"
-#include "orders/TFrmEtiquetas.h"
-#include "orders/TFrmPedidoVendas.h"
+#include "orders/ui/TFrmEtiquetaCaixa.h"
+#include "orders/ui/TFrmEtiquetas.h"
+#include "orders/ui/TFrmPedidoVendas.h"
 #include <gtest/gtest.h>
 
 #include <QAction>

@@ -7,8 +7,8 @@
 
 #include "foundation/TSessaoUsuario.h"
 #include "lookup/TIDBEditDialog.h"
-#include "orders/TFrmCadPedidoVenda.h"
-#include "orders/TfrmEntregaConfig.h"
+#include "orders/ui/TFrmCadPedidoVenda.h"
+#include "orders/ui/TfrmEntregaConfig.h"
 
 #include <QComboBox>
 #include <QDateEdit>

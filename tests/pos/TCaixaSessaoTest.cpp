@@ -7,7 +7,7 @@
 #include "FilhoMorto.h"
 #include "domain/TCofre.h"
 #include "domain/TSaldosFinanceiros.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TUtilitarios.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "PrintChecks.h"
 #include "SmtpPeer.h"
 #include "SoftHsmToken.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/TokenStore.h"

@@ -5,7 +5,7 @@
 #include "../foundation/BancoVendas.h"
 #include "SmtpPeer.h"
 #include "TestSupport.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TUtilitarios.h"
 #include <gtest/gtest.h>
 
 #include <QFile>

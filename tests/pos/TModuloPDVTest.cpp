@@ -6,7 +6,7 @@
 #include "domain/TCriptografia.h"
 #include "domain/TErrosDominio.h"
 #include "foundation/TInfFile.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "platform/db/Query.h"
 
 #include <QTemporaryDir>

@@ -8,7 +8,7 @@
 #include "PrintChecks.h"
 #include "SefazTestDocs.h"
 #include "SmtpPeer.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/Signer.h"

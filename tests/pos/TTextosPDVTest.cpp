@@ -5,7 +5,7 @@
 #include "PrintChecks.h"
 #include <gtest/gtest.h>
 
-#include "foundation/TFrmPDVPrint.h"
+#include "foundation/ui/TFrmPDVPrint.h"
 #include "pos/TTextosPDV.h"
 #include "pos/ui/TSessaoPDV.h"
 

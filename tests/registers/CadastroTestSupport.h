@@ -8,7 +8,7 @@
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
-#include "foundation/TfrmUniversal.h"
+#include "foundation/ui/TfrmUniversal.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
 #include "registers/TCEPService.h"

@@ -10,11 +10,11 @@
 #include "lookup/TIDBEditDialog.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
-#include "registers/CamposCadastro.h"
-#include "registers/TFrmCadContaCorrente.h"
-#include "registers/TFrmCadFormaPagto.h"
-#include "registers/TFrmCadPlanoContas.h"
-#include "registers/TfrmCadBancos.h"
+#include "registers/ui/CamposCadastro.h"
+#include "registers/ui/TFrmCadContaCorrente.h"
+#include "registers/ui/TFrmCadFormaPagto.h"
+#include "registers/ui/TFrmCadPlanoContas.h"
+#include "registers/ui/TfrmCadBancos.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -12,8 +12,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/RadioGroup.h"
 #include "registers/TBalancoEstoqueDados.h"
-#include "registers/TFrmBalancoEstoque.h"
-#include "registers/TFrmQtdBalancoEstoque.h"
+#include "registers/ui/TFrmBalancoEstoque.h"
+#include "registers/ui/TFrmQtdBalancoEstoque.h"
 #include <gtest/gtest.h>
 
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 // The IBPT table file, its import into CAD_IBPT and the NCM fill, through the logic and
 // through the two windows offscreen, on a fresh database each. The file's lines are cut from
 // a published IBPT table (Windows-1252, CRLF) plus two lines it would refuse.
-#include "registers/TFrmAtualizarIBPT.h"
+#include "registers/ui/TFrmAtualizarIBPT.h"
 #include "DbSupport.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/IbptTable.h"
 #include "platform/ui/Modal.h"
-#include "registers/TFrmCadTabelaNCM.h"
+#include "registers/ui/TFrmCadTabelaNCM.h"
 #include "registers/TImportacaoIBPT.h"
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The customer register driven offscreen against a fresh database: the default consumer, a
 // natural person inserted and edited, the checks at save, a duplicate CPF/CNPJ refused on
 // leaving the edit and at save (also after the CNPJ consult filled it), and the history totals.
-#include "registers/TFrmCadClientes.h"
+#include "registers/ui/TFrmCadClientes.h"
 #include "CadastroTestSupport.h"
 #include "lookup/TIDBEditDialog.h"
-#include "registers/TGrupoRadio.h"
-#include "registers/TPainelEndereco.h"
+#include "registers/ui/TGrupoRadio.h"
+#include "registers/ui/TPainelEndereco.h"
 #include <gtest/gtest.h>
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The first-company register driven offscreen against a fresh database without a company, with
 // the CEP and CNPJ services' stand-in.
-#include "registers/TFrmCadEmpresa.h"
+#include "registers/ui/TFrmCadEmpresa.h"
 #include "DbSupport.h"
 #include "LookupStandIn.h"
 #include "foundation/TdmConexao.h"

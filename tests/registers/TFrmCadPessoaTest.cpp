@@ -2,11 +2,11 @@
 // document rules on leaving its edit and at save, duplicates within one table only, the
 // state-registration rule of each register, the staff's new row and the search.
 #include "CadastroTestSupport.h"
-#include "registers/TFrmCadColaborador.h"
-#include "registers/TFrmCadFornecedor.h"
-#include "registers/TFrmCadTransportadora.h"
-#include "registers/TGrupoRadio.h"
-#include "registers/TPainelEndereco.h"
+#include "registers/ui/TFrmCadColaborador.h"
+#include "registers/ui/TFrmCadFornecedor.h"
+#include "registers/ui/TFrmCadTransportadora.h"
+#include "registers/ui/TGrupoRadio.h"
+#include "registers/ui/TPainelEndereco.h"
 #include <gtest/gtest.h>
 
 #include "platform/db/Query.h"

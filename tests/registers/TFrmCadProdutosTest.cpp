@@ -1,7 +1,7 @@
 // The product register driven offscreen against an updated database: a new product's
 // defaults and the checks that refuse a save (nothing written), barcodes, the price chain in
 // the window, the tax-reform panel, the photo and the import mode.
-#include "registers/TFrmCadProdutos.h"
+#include "registers/ui/TFrmCadProdutos.h"
 #include "BancoProdutos.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/ui/DataGrid.h"

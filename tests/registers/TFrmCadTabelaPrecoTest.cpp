@@ -1,9 +1,9 @@
 // Price tables: the item price by adjustment, generation and recalculation on their own
 // attachment (filters, cancellation between items, a failure that leaves nothing), and the
 // window running them off the screen's thread with their messages; groups and subgroups.
-#include "registers/TFrmCadTabelaPreco.h"
+#include "registers/ui/TFrmCadTabelaPreco.h"
 #include "BancoProdutos.h"
-#include "registers/TFrmCadGrupos.h"
+#include "registers/ui/TFrmCadGrupos.h"
 #include <gtest/gtest.h>
 
 #include "platform/ui/RadioGroup.h"

@@ -1,17 +1,17 @@
 // The user register driven offscreen against a fresh database: passwords as hashes, unique
 // login names, the level, the rights tree in the session's company, and rights granted here
 // honoured at the next login.
-#include "registers/TFrmCadUsuario.h"
+#include "registers/ui/TFrmCadUsuario.h"
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
-#include "foundation/TfrmLogin.h"
+#include "foundation/ui/TfrmLogin.h"
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
-#include "registers/CamposCadastro.h"
+#include "registers/ui/CamposCadastro.h"
 #include <gtest/gtest.h>
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // order (company and terminals together, then the session, the terminal and the NF-e engine on
 // the values just saved), cancelling every terminal change, the copy of a company, the
 // certificate check with real PFX files, and the reserved settings.
-#include "registers/TFrmConfigEmpresa.h"
+#include "registers/ui/TFrmConfigEmpresa.h"
 #include "BancoAtualizado.h"
 #include "SoftHsmToken.h"
 #include "TestPki.h"
@@ -20,7 +20,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TokenDialogs.h"
 #include "platform/ui/WorkerRun.h"
-#include "registers/CamposCadastro.h"
+#include "registers/ui/CamposCadastro.h"
 #include <gtest/gtest.h>
 
 #include <QBuffer>

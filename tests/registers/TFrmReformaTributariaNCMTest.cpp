@@ -1,13 +1,13 @@
 // The two tax-reform windows offscreen on a database brought to the program's version: the
 // classification search and the register of NCM links.
-#include "registers/TFrmReformaTributariaNCM.h"
+#include "registers/ui/TFrmReformaTributariaNCM.h"
 #include "DbSupport.h"
 #include "SessaoAdministrador.h"
 #include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/ui/Modal.h"
-#include "registers/TFrmcClassTrib.h"
+#include "registers/ui/TFrmcClassTrib.h"
 #include <gtest/gtest.h>
 
 #include <QCheckBox>

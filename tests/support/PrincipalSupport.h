@@ -9,7 +9,7 @@
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/TfrmPrincipal.h"
+#include "foundation/ui/TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"

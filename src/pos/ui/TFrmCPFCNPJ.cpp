@@ -1,6 +1,6 @@
 #include "pos/ui/TFrmCPFCNPJ.h"
 
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "pos/TDocumentoCliente.h"
 
 #include <QLineEdit>

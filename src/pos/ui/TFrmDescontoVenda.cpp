@@ -1,6 +1,6 @@
 #include "pos/ui/TFrmDescontoVenda.h"
 
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "pos/ui/TDialogoPDV.h"
 
 #include <QFocusEvent>

@@ -5,7 +5,7 @@
 // in the drawer, and "Fechar Caixa" closes through TCaixaSessao, which computes what it stores
 // itself. The expected balance is the drawer's cash only; the counted balance starts empty,
 // so it is always the operator's own count.
-#include "foundation/TfrmUniversal.h"
+#include "foundation/ui/TfrmUniversal.h"
 #include "pos/TCaixaSessao.h"
 
 class QComboBox;

@@ -3,7 +3,7 @@
 #include "TFrmGerarParcelaCartao.h"
 
 #include "domain/TErrosDominio.h"
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/ui/Widgets.h"
 #include "pos/TParcelasPDV.h"

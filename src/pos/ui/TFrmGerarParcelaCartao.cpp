@@ -1,7 +1,7 @@
 #include "TFrmGerarParcelaCartao.h"
 
 #include "domain/TErrosDominio.h"
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/ui/Widgets.h"
 #include "pos/TParcelasPDV.h"
 

@@ -1,13 +1,13 @@
 #include "pos/ui/TFrmManutencaoNFCe.h"
 
-#include "foundation/TGradeDocumentos.h"
+#include "foundation/ui/TGradeDocumentos.h"
 
 #include "domain/TEmailVendaPDV.h"
 #include "domain/TServicos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/TSistemaMensagens.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TSistemaMensagens.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"

@@ -15,7 +15,7 @@
 //
 // Rights of the form "FrmManutencaoNFCe": the list needs VISUALIZAR; cancelling and voiding
 // EXCLUIR; sending and recovering ALTERAR; printing and e-mailing IMPRIMIR.
-#include "foundation/TfrmUniversal.h"
+#include "foundation/ui/TfrmUniversal.h"
 #include "pos/TManutencaoNFCe.h"
 #include "pos/TNFCeService.h"
 

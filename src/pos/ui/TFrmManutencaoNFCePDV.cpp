@@ -3,7 +3,7 @@
 #include "domain/TServicos.h"
 #include "pos/ui/TEnvioContingencias.h"
 
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
 #include "pos/ui/TFrmNFCeCancelar.h"

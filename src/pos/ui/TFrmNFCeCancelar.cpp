@@ -3,7 +3,7 @@
 #include "domain/TEmailVendaPDV.h"
 #include "domain/TServicos.h"
 
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/ui/Modal.h"
 
 #include <QHBoxLayout>

@@ -39,7 +39,7 @@
 // remove, the weight typed by hand; F7 shows the cash summary of the operator's register and
 // Shift+C the customer register. The searches run once the typing pauses.
 #include "domain/TClienteRecord.h"
-#include "foundation/TfrmUniversal.h"
+#include "foundation/ui/TfrmUniversal.h"
 #include "platform/core/Money.h"
 
 #include <functional>

@@ -8,7 +8,7 @@
 #include "TSessaoPDV.h"
 
 #include "foundation/TSessaoEmpresa.h"
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"

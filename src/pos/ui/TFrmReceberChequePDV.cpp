@@ -4,7 +4,7 @@
 #include "TFrmGerarParcelaCartao.h"
 
 #include "domain/TErrosDominio.h"
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/ui/Widgets.h"
 #include "pos/TParcelasPDV.h"

@@ -1,7 +1,7 @@
 #include "TFrmRecebimento.h"
 
-#include "foundation/TSistemaMensagens.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TSistemaMensagens.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "platform/ui/Modal.h"
 
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "TFrmVisualizarImpressao.h"
 
-#include "foundation/TJanelaModal.h"
+#include "foundation/ui/TJanelaModal.h"
 #include "foundation/TSenhaUsuario.h"
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "pos/ui/TSessaoPDV.h"
 

@@ -6,7 +6,7 @@
 //
 // Keys: F2 concludes, Esc leaves. "Valor" takes digits, "," and Backspace; "Senha" is typed in
 // upper case.
-#include "foundation/TfrmUniversal.h"
+#include "foundation/ui/TfrmUniversal.h"
 #include "pos/TSangriaSuprimento.h"
 
 #include <optional>

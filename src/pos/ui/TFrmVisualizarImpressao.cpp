@@ -2,7 +2,7 @@
 
 #include "domain/TServicos.h"
 #include "foundation/TSessaoEmpresa.h"
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/devices/RawPrinter.h"

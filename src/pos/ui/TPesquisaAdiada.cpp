@@ -1,6 +1,6 @@
 #include "pos/ui/TPesquisaAdiada.h"
 
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TSistemaMensagens.h"
 
 #include <QTimer>
 

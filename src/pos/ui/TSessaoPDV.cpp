@@ -4,7 +4,7 @@
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/PrintPreview.h"

@@ -1,7 +1,7 @@
 #include "TfrmAberturaCaixa.h"
 
-#include "foundation/TJanelaModal.h"
-#include "foundation/TSistemaMensagens.h"
+#include "foundation/ui/TJanelaModal.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"

@@ -6,7 +6,7 @@
 // Keys: Esc cancels; F2 opens when "F2 - Abrir Caixa" is enabled (it is not while the
 // operator already has a register open here). The balance edit takes digits, "," and "."
 // and Backspace only.
-#include "foundation/TfrmUniversal.h"
+#include "foundation/ui/TfrmUniversal.h"
 #include "pos/TCaixaSessao.h"
 
 #include <optional>

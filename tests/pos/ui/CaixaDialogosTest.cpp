@@ -3,7 +3,7 @@
 // "Carregar Dados", asks for the counted cash and a justification, and closes; the bleed
 // dialog with its checks, the voucher's preview and its posting.
 #include "../../foundation/BancoVendas.h"
-#include "foundation/TUtilitarios.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "platform/ui/RadioGroup.h"
 #include "pos/TCaixaSessao.h"
 #include "pos/ui/TFrmFechamentoCaixa.h"

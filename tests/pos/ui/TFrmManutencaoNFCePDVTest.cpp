@@ -4,7 +4,7 @@
 #include "../VendaNFCeTeste.h"
 #include <gtest/gtest.h>
 
-#include "foundation/TFrmPDVPrint.h"
+#include "foundation/ui/TFrmPDVPrint.h"
 #include "pos/TVendaPDV.h"
 #include "pos/ui/TFrmManutencaoNFCePDV.h"
 #include "pos/ui/TFrmNFCeCancelar.h"

@@ -6,8 +6,8 @@
 #include "../VendaNFCeTeste.h"
 #include <gtest/gtest.h>
 
-#include "foundation/TFrmPDVPrint.h"
-#include "foundation/TfrmUniversal.h"
+#include "foundation/ui/TFrmPDVPrint.h"
+#include "foundation/ui/TfrmUniversal.h"
 #include "pos/ui/TFrmManutencaoNFCe.h"
 #include "pos/ui/TFrmNFCeCancelar.h"
 

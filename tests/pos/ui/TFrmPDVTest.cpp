@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "domain/TCriptografia.h"
-#include "finance/TFrmTitulos.h"
-#include "foundation/TFrmPDVPrint.h"
-#include "foundation/TUtilitarios.h"
-#include "foundation/TfrmPrincipal.h"
-#include "foundation/TfrmUniversal.h"
+#include "finance/ui/TFrmTitulos.h"
+#include "foundation/ui/TFrmPDVPrint.h"
+#include "foundation/ui/TUtilitarios.h"
+#include "foundation/ui/TfrmPrincipal.h"
+#include "foundation/ui/TfrmUniversal.h"
 #include "lookup/TFrmEstSearchDialog.h"
 #include "orders/TPedidoVendaDados.h"
 #include "platform/core/DataRoot.h"
@@ -35,7 +35,7 @@
 #include "pos/ui/TFrmSangria.h"
 #include "pos/ui/TPesquisaAdiada.h"
 #include "pos/ui/TfrmAberturaCaixa.h"
-#include "registers/TFrmCadClientes.h"
+#include "registers/ui/TFrmCadClientes.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,0 +1,355 @@
+#include "TFrmDashboard.h"
+
+#include "GraficosPainel.h"
+#include "finance/RelogioPainel.h"
+
+#include "domain/TFormatos.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/ui/TSistemaMensagens.h"
+#include "foundation/TdmConexao.h"
+#include "platform/core/Exceptions.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <memory>
+#include <utility>
+
+using zorv::Money;
+
+namespace {
+
+const QString kEstilo = QStringLiteral("TFrmDashboard { background: #F8F8FA; }"
+                                       "QLabel { color: #585858; }"
+                                       "QFrame[caixa=\"box\"] { background: white; border-radius: 8px; padding: 8px; }"
+                                       "QFrame[cor=\"primary\"] { background: #005a92; }"
+                                       "QFrame[cor=\"secundary\"] { background: #09b7d3; }"
+                                       "QFrame[cor=\"primary\"] QLabel, QFrame[cor=\"secundary\"] QLabel { color: white; }"
+                                       "QLabel[classe=\"count_top\"] { font-size: 14px; }"
+                                       "QLabel[classe=\"count_bottom\"] { font-size: 12px; }"
+                                       "QLabel[classe=\"count_resto\"] { font-size: 12px; font-weight: bold; }"
+                                       "QLabel#lblCarregando { color: #005a92; font-weight: bold; }");
+
+QLabel* rotulo(QWidget* pai, const QString& texto, const char* classe, const char* nome = nullptr)
+{
+    auto* l = new QLabel(texto, pai);
+    l->setProperty("classe", QString::fromLatin1(classe));
+    // The cards share the width the tab has: a long figure wraps, never widens the main window.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setWordWrap(true);
+    if (nome) l->setObjectName(QString::fromLatin1(nome));
+    return l;
+}
+
+// A figure of a card or box: bold, in the largest size up to 24 px that shows its whole text
+// on one line in the width the tab gives it (six cards share a screen 1024 wide), never below
+// 12 px; below that it wraps.
+class ValorPainel : public QLabel {
+public:
+    explicit ValorPainel(QWidget* pai) : QLabel(pai)
+    {
+        setProperty("classe", QStringLiteral("count"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setWordWrap(true);
+        Ajustar();
+    }
+    void Ajustar()
+    {
+        QFont f = font();
+        f.setBold(true);
+        const int largura = contentsRect().width();
+        int px = kMaior;
+        for (; px > kMenor; --px) {
+            f.setPixelSize(px);
+            if (QFontMetrics(f).horizontalAdvance(text()) <= largura) break;
+        }
+        f.setPixelSize(px);
+        if (f != font()) setFont(f);
+        // As tall as its lines need in this width, whatever height the row would give it.
+        const int altura = heightForWidth(width());
+        if (altura > 0 && altura != minimumHeight()) setMinimumHeight(altura);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        Ajustar();
+    }
+
+private:
+    static constexpr int kMaior = 24;
+    static constexpr int kMenor = 12;
+};
+
+QFrame* caixa(QWidget* pai, const char* cor = nullptr)
+{
+    auto* f = new QFrame(pai);
+    f->setProperty("caixa", QStringLiteral("box"));
+    if (cor) f->setProperty("cor", QString::fromLatin1(cor));
+    return f;
+}
+
+void titulo(QChart* c, const QString& texto, const QColor& cor = QColor(0x58, 0x58, 0x58))
+{
+    c->setTitle(texto);
+    QFont f = c->titleFont();
+    f.setPixelSize(16);
+    c->setTitleFont(f);
+    c->setTitleBrush(cor);
+}
+
+} // namespace
+
+TFrmDashboard::TFrmDashboard(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmDashboard"));
+    setWindowTitle(QStringLiteral("Dashboard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(kEstilo);
+    auto* raiz = new QVBoxLayout(this);
+    lblCarregando = new QLabel(QStringLiteral("Carregando..."), this);
+    lblCarregando->setObjectName(QStringLiteral("lblCarregando"));
+    lblCarregando->setVisible(false);
+    raiz->addWidget(lblCarregando, 0, Qt::AlignRight);
+
+    // Row 1: the six cards.
+    auto* cards = new QHBoxLayout();
+    const auto card = [&](const char* cor, const char* legenda, const char* rodape, const char* nome) {
+        QFrame* f = caixa(this, cor);
+        auto* l = new QVBoxLayout(f);
+        l->addWidget(rotulo(f, QString::fromUtf8(legenda), "count_top"));
+        auto* valor = new ValorPainel(f);
+        valor->setObjectName(QString::fromLatin1(nome));
+        FValores << valor;
+        l->addWidget(valor);
+        l->addWidget(rotulo(f, QString::fromUtf8(rodape), "count_bottom"));
+        cards->addWidget(f, 1);
+        return valor;
+    };
+    lblComprasMesAtual = card("primary", "Total de Compras", "Mês Atual", "lblComprasMesAtual");
+    lblComprasMesAnterior = card("secundary", "Total de Compras", "Mês Anterior", "lblComprasMesAnterior");
+    lblVendasMesAtual = card("primary", "Total de Vendas", "Mês Atual", "lblVendasMesAtual");
+    lblVendasMesAnterior = card("secundary", "Total de Vendas", "Mês Anterior", "lblVendasMesAnterior");
+    lblItensCadastrados = card("primary", "Itens Cadastrados", "Ativos", "lblItensCadastrados");
+    lblErrosEstoque = card("secundary", "Erros de Estoque", "Estoque Negativo", "lblErrosEstoque");
+    raiz->addLayout(cards);
+
+    // Row 2: the finance boxes and the daily sales.
+    auto* meio = new QHBoxLayout();
+    auto* financeiro = new QGridLayout();
+    const auto box = [&](int linha, int coluna, const char* legenda, const char* nome, QLabel** resto, const char* nomeResto,
+                         const char* cor) {
+        QFrame* f = caixa(this, "primary");
+        auto* l = new QVBoxLayout(f);
+        l->addWidget(rotulo(f, QString::fromUtf8(legenda), "count_top"));
+        auto* valor = new ValorPainel(f);
+        valor->setObjectName(QString::fromLatin1(nome));
+        FValores << valor;
+        if (cor) valor->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(cor)));
+        l->addWidget(valor);
+        if (resto) {
+            *resto = rotulo(f, QString(), "count_resto", nomeResto);
+            l->addWidget(*resto);
+        }
+        financeiro->addWidget(f, linha, coluna);
+        return valor;
+    };
+    lblReceberHoje = box(0, 0, "A Receber Hoje", "lblReceberHoje", &lblRestanteReceber, "lblRestanteReceber", nullptr);
+    lblPagarHoje = box(0, 1, "A Pagar Hoje", "lblPagarHoje", &lblRestantePagar, "lblRestantePagar", nullptr);
+    lblRecebimentosAtraso = box(1, 0, "Recebimentos em Atraso", "lblRecebimentosAtraso", nullptr, nullptr, "#48f032");
+    lblPagamentosAtraso = box(1, 1, "Pagamentos em Atraso", "lblPagamentosAtraso", nullptr, nullptr, "#f05c51");
+    meio->addLayout(financeiro, 1);
+    GraficoLine = zorv::finance::visaoGrafico(this, "GraficoLine", 160);
+    meio->addWidget(GraficoLine, 1);
+    raiz->addLayout(meio, 1);
+
+    // Row 3: open cash, payment kinds, best sellers.
+    auto* baixo = new QHBoxLayout();
+    GraficoPie = zorv::finance::visaoGrafico(this, "GraficoPie", 160);
+    FormaPagamento = zorv::finance::visaoGrafico(this, "FormaPagamento", 160);
+    ProdutosMaisVendidos = zorv::finance::visaoGrafico(this, "ProdutosMaisVendidos", 160);
+    baixo->addWidget(GraficoPie, 1);
+    baixo->addWidget(FormaPagamento, 1);
+    baixo->addWidget(ProdutosMaisVendidos, 1);
+    raiz->addLayout(baixo, 1);
+
+    Desenhar(FDados);
+    AtualizarGrafico();
+}
+
+TFrmDashboard::~TFrmDashboard()
+{
+    if (FTrabalho) {
+        FTrabalho->wait();
+        delete FTrabalho;
+    }
+}
+
+void TFrmDashboard::AtualizarGrafico()
+{
+    ++FVezesDesenhado;
+    if (FTrabalho) {
+        // Asked again while gathering: gather once more when this ends.
+        FPendente = true;
+        return;
+    }
+    if (!dmConexao || !dmConexao->DBConexao.isOpen()) return;
+    const zorv::db::ConnectionParams params = dmConexao->DBConexao.params();
+    const int empresa = SessaoEmpresa && SessaoEmpresa->EmpresaSelecionada() ? SessaoEmpresa->DadosEmpresa().EMPRESA : 1;
+    const QDate dia = zorv::finance::hoje();
+    auto resultado = std::make_shared<TDashboard>();
+    FTrabalho = QThread::create([params, empresa, dia, resultado] {
+        try {
+            zorv::db::Connection propria;
+            propria.open(params);
+            *resultado = TDadosDashboard::Carregar(propria, empresa, dia);
+        } catch (const std::exception& e) {
+            resultado->Periodos = TPeriodosDashboard::DoDia(dia);
+            resultado->Erros << TErroDashboard{QStringLiteral("GeraDados"), zorv::messageOf(e)};
+        }
+    });
+    lblCarregando->setVisible(true);
+    connect(FTrabalho, &QThread::finished, this, [this, resultado] {
+        FTrabalho->deleteLater();
+        FTrabalho = nullptr;
+        lblCarregando->setVisible(false);
+        try {
+            Desenhar(*resultado);
+        } catch (const std::exception& e) {
+            resultado->Erros << TErroDashboard{QStringLiteral("AtualizarGrafico"), zorv::messageOf(e)};
+        }
+        QStringList etapas;
+        for (const TErroDashboard& e : resultado->Erros) {
+            if (etapas.contains(e.Etapa)) continue;
+            etapas << e.Etapa;
+            TSistemaMensagens::Erro(QStringLiteral("Erro no dashboard (%1): %2").arg(e.Etapa, e.Mensagem));
+        }
+        emit Desenhado();
+        if (FPendente) {
+            FPendente = false;
+            --FVezesDesenhado; // the request that waited is counted once, now
+            AtualizarGrafico();
+        }
+    });
+    FTrabalho->start();
+}
+
+void TFrmDashboard::Desenhar(const TDashboard& aDados)
+{
+    FDados = aDados;
+    lblComprasMesAtual->setText(aDados.ComprasMesAtual.format(2));
+    lblComprasMesAnterior->setText(aDados.ComprasMesAnterior.format(2));
+    lblVendasMesAtual->setText(aDados.VendasMesAtual.format(2));
+    lblVendasMesAnterior->setText(aDados.VendasMesAnterior.format(2));
+    lblItensCadastrados->setText(QString::number(aDados.ProdutosAtivos) + QStringLiteral(" Produto(s)"));
+    lblErrosEstoque->setText(QString::number(aDados.ProdutosEstoqueNegativo) + QStringLiteral(" Produto(s)"));
+    const TDadosFinanceiros& f = aDados.Financeiro;
+    lblReceberHoje->setText(TFormatos::TextoReais(f.ReceberHoje));
+    lblRestanteReceber->setText(QStringLiteral("Restante do mês: ") + TFormatos::TextoReais(f.RestanteReceber));
+    lblPagarHoje->setText(TFormatos::TextoReais(f.PagarHoje));
+    lblRestantePagar->setText(QStringLiteral("Restante do mês: ") + TFormatos::TextoReais(f.RestantePagar));
+    lblRecebimentosAtraso->setText(TFormatos::TextoReais(f.RecebimentosAtraso));
+    lblPagamentosAtraso->setText(TFormatos::TextoReais(f.PagamentosAtraso));
+    for (QLabel* v : std::as_const(FValores)) static_cast<ValorPainel*>(v)->Ajustar();
+    DesenharGraficos(aDados);
+}
+
+void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
+{
+    // Daily sales of this month and of last month, one point per day sold.
+    {
+        auto* c = new QChart();
+        const auto linha = [&](const QList<TPontoGrafico>& pontos, const char* nome, const QColor& cor) {
+            auto* s = new QLineSeries(c);
+            s->setName(QString::fromUtf8(nome));
+            s->setColor(cor);
+            s->setPointsVisible(true);
+            for (const TPontoGrafico& p : pontos) s->append(p.Rotulo.toInt(), zorv::finance::valorGrafico(p.Valor));
+            c->addSeries(s);
+            return s;
+        };
+        linha(aDados.VendasDiariasAtual, "Vendas - Mês Atual", QColor(82, 115, 233));
+        linha(aDados.VendasDiariasAnterior, "Vendas - Mês Anterior", QColor(54, 194, 207));
+        c->createDefaultAxes();
+        if (auto* dias = qobject_cast<QValueAxis*>(c->axes(Qt::Horizontal).value(0))) {
+            dias->setRange(1, 31);
+            dias->setTickCount(7);
+            dias->setLabelFormat(QStringLiteral("%d"));
+        }
+        c->legend()->setAlignment(Qt::AlignTop);
+        zorv::finance::trocarGrafico(GraficoLine, c);
+    }
+    // Open cash: money in and out as a half pie on a dark background, each amount written
+    // under it (also when both are nothing and the half pie has nothing to draw).
+    {
+        auto* c = new QChart();
+        titulo(c, QStringLiteral("Caixa em Aberto - Entrada/Saída"), QColor(0xa6, 0xa7, 0xaa));
+        c->setBackgroundBrush(QColor(0x11, 0x11, 0x11));
+        auto* s = new QPieSeries(c);
+        s->setPieStartAngle(-90);
+        s->setPieEndAngle(90);
+        s->setHoleSize(0.4);
+        s->append(QStringLiteral("Entrada: ") + TFormatos::TextoReais(aDados.CaixaEntrada),
+                  zorv::finance::valorGrafico(aDados.CaixaEntrada))
+            ->setColor(QColor(82, 115, 233));
+        s->append(QStringLiteral("Saída: ") + TFormatos::TextoReais(aDados.CaixaSaida),
+                  zorv::finance::valorGrafico(aDados.CaixaSaida))
+            ->setColor(QColor(54, 194, 207));
+        c->addSeries(s);
+        c->legend()->setVisible(true);
+        c->legend()->setAlignment(Qt::AlignBottom);
+        c->legend()->setLabelColor(QColor(0xa6, 0xa7, 0xaa));
+        zorv::finance::trocarGrafico(GraficoPie, c);
+    }
+    // Sales by payment kind.
+    {
+        auto* c = new QChart();
+        titulo(c, QStringLiteral("Vendas por Forma de Pagamento"));
+        auto* s = new QPieSeries(c);
+        for (const TPontoGrafico& p : aDados.FormasPagamento) s->append(p.Rotulo, zorv::finance::valorGrafico(p.Valor));
+        c->addSeries(s);
+        c->legend()->setAlignment(Qt::AlignTop);
+        zorv::finance::trocarGrafico(FormaPagamento, c);
+    }
+    // The ten best sellers, the first on top.
+    {
+        auto* c = new QChart();
+        titulo(c, QStringLiteral("10 Produto mais Vendidos"));
+        auto* conjunto = new QBarSet(QStringLiteral("10 Produto mais Vendidos"));
+        QStringList nomes;
+        for (auto i = aDados.ProdutosMaisVendidos.size() - 1; i >= 0; --i) {
+            const TPontoGrafico& p = aDados.ProdutosMaisVendidos.at(i);
+            nomes << p.Rotulo;
+            *conjunto << zorv::finance::valorGrafico(p.Valor);
+        }
+        auto* s = new QHorizontalBarSeries(c);
+        s->append(conjunto);
+        c->addSeries(s);
+        auto* eixo = new QBarCategoryAxis(c);
+        eixo->append(nomes);
+        c->addAxis(eixo, Qt::AlignLeft);
+        s->attachAxis(eixo);
+        auto* valores = new QValueAxis(c);
+        c->addAxis(valores, Qt::AlignBottom);
+        s->attachAxis(valores);
+        c->legend()->setVisible(false);
+        zorv::finance::trocarGrafico(ProdutosMaisVendidos, c);
+    }
+}

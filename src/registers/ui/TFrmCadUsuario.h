@@ -1,0 +1,72 @@
+#pragma once
+// The user register (CAD_USUARIO) with each user's rights per window, as a tree of categories,
+// windows and the four rights; a click on a node's caption grants or removes. Passwords are
+// typed twice and stored as a hash (TSenhaUsuario): editing a user shows empty password
+// boxes, and leaving them empty keeps the password. Only an administrator sets the level
+// ("Administrador" is the level ADMIN, which holds every right). Login names are unique
+// without regard to case.
+#include "foundation/ui/TfrmBaseCadastro.h"
+
+#include "registers/TPermissoesUsuario.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace registros {
+class GrupoRadio;
+} // namespace registros
+
+class TFrmCadUsuario : public TfrmBaseCadastro {
+    Q_OBJECT
+public:
+    explicit TFrmCadUsuario(QWidget* parent = nullptr);
+    ~TFrmCadUsuario() override;
+
+    QLineEdit* edtNome;
+    QLineEdit* edtUsuario;
+    QLineEdit* edtSenha;
+    QLineEdit* edtConfirmaSenha;
+    QPushButton* btnExibir;
+    registros::GrupoRadio* rgAtivo;
+    registros::GrupoRadio* rgNivel;
+    QPushButton* btnBloquearTudo;
+    QPushButton* btnCadastrarPermissoes;
+    QPushButton* btnLiberarTudo;
+    QGroupBox* gbPermissoes;
+    QTreeWidget* tvPermissoes;
+
+    // The user whose rights the tree shows: the current row's CODIGO while editing, 0 for a
+    // new user not saved yet.
+    int UsuarioAtual() const;
+    // The company the rights are granted in: the session's.
+    int EmpresaAtual() const;
+
+    // Rebuilds the tree from the database: categories expanded, windows collapsed.
+    void MontarArvore();
+    // A click on a node's caption: category, window or right action.
+    void tvPermissoesClick(QTreeWidgetItem* AItem);
+    void btnCadastrarPermissoesClick();
+    void btnBloquearTudoClick() { DefinirTodas(false); }
+    void btnLiberarTudoClick() { DefinirTodas(true); }
+    void btnExibirClick();
+
+protected:
+    void ConfigurarCamposTabela() override;
+    bool ValidarCampos() override;
+    void AntesSalvar() override;
+
+private:
+    TPermissoesUsuario Permissoes() const;
+    bool ExigirUsuario();
+    void DefinirTodas(bool AConceder);
+    void AcaoDireito(QTreeWidgetItem* AItem);
+    void AcaoFormulario(QTreeWidgetItem* AItem);
+    void AcaoCategoria(QTreeWidgetItem* AItem);
+    void SelecionarFormulario(int AIdFormulario);
+    void EstadoMudou();
+
+    bool FSenhaVisivel = false;
+};
