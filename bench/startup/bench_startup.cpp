@@ -14,9 +14,9 @@
 //   bench_startup [runs = 5]
 #include "BenchDatabase.h"
 #include "Wiring.h"
-#include "foundation/ui/TFrmSplash.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "foundation/ui/TFrmSplash.h"
 #include "foundation/ui/TfrmLogin.h"
 #include "foundation/ui/TfrmPrincipal.h"
 #include "platform/core/DataRoot.h"

@@ -1,11 +1,11 @@
 // The program's entry point: the splash, the main window and its start-up.
 #include "Wiring.h"
-#include "foundation/ui/TFrmSplash.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TLoginUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "foundation/ui/TFrmSplash.h"
 #include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TTratamentoErros.h"
 #include "foundation/ui/TfrmPrincipal.h"

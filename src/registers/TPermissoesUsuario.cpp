@@ -1,6 +1,5 @@
 #include "TPermissoesUsuario.h"
 
-
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"

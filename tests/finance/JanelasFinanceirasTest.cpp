@@ -14,8 +14,8 @@
 #include "finance/ui/TFrmMovimentacoesBancarias.h"
 #include "finance/ui/TFrmTitulos.h"
 #include "finance/ui/TfrmMovimentacaoContas.h"
-#include "foundation/ui/TFrmPDVPrint.h"
 #include "foundation/TSessaoEmpresa.h"
+#include "foundation/ui/TFrmPDVPrint.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The log manager against real files under the test data root and a fresh database.
 #include "foundation/TGerenciadorLog.h"
 #include "DbSupport.h"
-#include "foundation/ui/TTratamentoErros.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TTratamentoErros.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"

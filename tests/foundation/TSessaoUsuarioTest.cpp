@@ -3,9 +3,9 @@
 #include "foundation/TSessaoUsuario.h"
 #include "DbSupport.h"
 #include "foundation/TGerenciadorLog.h"
+#include "foundation/TdmConexao.h"
 #include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TTratamentoErros.h"
-#include "foundation/TdmConexao.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 #include <gtest/gtest.h>

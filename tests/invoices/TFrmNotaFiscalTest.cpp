@@ -13,8 +13,8 @@
 #include "foundation/ui/TFrmStatus.h"
 #include "foundation/ui/TfrmPrincipal.h"
 #include "invoices/TEmissaoNFe.h"
-#include "invoices/ui/TFrmNotaFiscal.h"
 #include "invoices/TdmNFe.h"
+#include "invoices/ui/TFrmNotaFiscal.h"
 #include "platform/report/PagedDocument.h"
 
 #include <QGroupBox>

@@ -8,8 +8,8 @@
 #include "platform/db/Query.h"
 #include "platform/fiscal/IbptTable.h"
 #include "platform/ui/Modal.h"
-#include "registers/ui/TFrmCadTabelaNCM.h"
 #include "registers/TImportacaoIBPT.h"
+#include "registers/ui/TFrmCadTabelaNCM.h"
 #include <gtest/gtest.h>
 
 #include <QFile>

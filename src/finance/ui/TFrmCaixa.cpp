@@ -4,9 +4,9 @@
 #include "domain/TCofre.h"
 #include "foundation/TConexaoPrograma.h"
 #include "foundation/TSessaoEmpresa.h"
+#include "foundation/TdmConexao.h"
 #include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TUtilitarios.h"
-#include "foundation/TdmConexao.h"
 #include "foundation/ui/TfrmPrincipal.h"
 #include "pos/TCaixaSessao.h"
 

@@ -5,8 +5,8 @@
 
 #include "domain/TFormatos.h"
 #include "foundation/TSessaoEmpresa.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/core/Exceptions.h"
 
 #include <QBarCategoryAxis>

@@ -5,8 +5,8 @@
 
 #include "domain/TErrosDominio.h"
 #include "foundation/TConexaoPrograma.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Widgets.h"
 

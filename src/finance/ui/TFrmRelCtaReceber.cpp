@@ -2,8 +2,8 @@
 
 #include "TFrmRelReceb_Extrato.h"
 #include "foundation/TSessaoEmpresa.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/RadioGroup.h"

@@ -1,8 +1,8 @@
 #include "TFrmServidorSistema.h"
 
 #include "TSistemaMensagens.h"
-#include "foundation/TdmConexao.h"
 #include "TfrmPrincipal.h"
+#include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"

@@ -3,8 +3,8 @@
 // name or address, database file, port, user), a connection test with the typed values and a
 // password, and the storing of the values in config.ini. Storing ends the program: the shared
 // connection reads its settings only at start.
-#include "foundation/TInfFile.h"
 #include "TfrmUniversal.h"
+#include "foundation/TInfFile.h"
 #include "platform/db/Connection.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "TTratamentoErros.h"
 
+#include "TSistemaMensagens.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"
-#include "TSistemaMensagens.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Error.h"

@@ -4,12 +4,12 @@
 #include "TUtilitarios.h"
 #include "TUtilitariosBanco.h"
 
-#include "foundation/TEmailEmpresa.h"
 #include "TFrmPDVPrint.h"
-#include "foundation/TGerenciadorLog.h"
-#include "foundation/TSessaoEmpresa.h"
 #include "TSistemaMensagens.h"
 #include "TTratamentoErros.h"
+#include "foundation/TEmailEmpresa.h"
+#include "foundation/TGerenciadorLog.h"
+#include "foundation/TSessaoEmpresa.h"
 #include "foundation/TdmConexao.h"
 
 #include "domain/TConsultas.h"

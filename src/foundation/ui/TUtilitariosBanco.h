@@ -1,8 +1,8 @@
 #pragma once
 // What the TUtilitarios routines share to reach the database: the program's connection, the
 // writer wrapper that logs a failure under the routine's name, and one statement's execution.
-#include "foundation/TConexaoPrograma.h"
 #include "TUtilitarios.h"
+#include "foundation/TConexaoPrograma.h"
 #include "foundation/TdmConexao.h"
 
 #include "platform/core/Exceptions.h"

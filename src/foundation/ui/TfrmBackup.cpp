@@ -1,8 +1,8 @@
 #include "TfrmBackup.h"
 
+#include "TSistemaMensagens.h"
 #include "foundation/TBackupThread.h"
 #include "foundation/TInfFile.h"
-#include "TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"

@@ -1,12 +1,12 @@
 #include "TfrmLogin.h"
 
+#include "TSistemaMensagens.h"
 #include "foundation/TConexaoPrograma.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TInfFile.h"
 #include "foundation/TLoginUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Connection.h"

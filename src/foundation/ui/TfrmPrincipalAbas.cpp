@@ -7,9 +7,9 @@
 // window of its own (Qt::Window), so it is freed with the page too; its tab is hidden.
 #include "TfrmPrincipal.h"
 
-#include "foundation/TGerenciadorLog.h"
 #include "TSistemaMensagens.h"
 #include "TfrmUniversal.h"
+#include "foundation/TGerenciadorLog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"

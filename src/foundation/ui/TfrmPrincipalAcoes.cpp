@@ -1,10 +1,10 @@
 // The main window's actions, main menu and tool-bar buttons, built from the tables of
 // TAcaoPrincipal.cpp, and the point of sale's opening.
-#include "foundation/TAcaoPrincipal.h"
 #include "TSistemaMensagens.h"
-#include "foundation/TdmConexao.h"
 #include "TfrmPrincipal.h"
 #include "TfrmUniversal.h"
+#include "foundation/TAcaoPrincipal.h"
+#include "foundation/TdmConexao.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"

@@ -3,9 +3,9 @@
 // operator's yes the updater started and the program closed. Without a connection it only logs.
 #include "TEsperaTela.h"
 #include "TFrmAtualiza.h"
-#include "foundation/TGerenciadorLog.h"
 #include "TSistemaMensagens.h"
 #include "TfrmPrincipal.h"
+#include "foundation/TGerenciadorLog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WorkerRun.h"

@@ -2,11 +2,11 @@
 
 #include "invoices/TdmNFe.h"
 
-#include "foundation/ui/TEsperaTela.h"
 #include "foundation/TSessaoEmpresa.h"
+#include "foundation/TdmConexao.h"
+#include "foundation/ui/TEsperaTela.h"
 #include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TUtilitarios.h"
-#include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"

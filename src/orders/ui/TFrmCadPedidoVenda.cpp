@@ -4,8 +4,8 @@
 
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataGrid.h"

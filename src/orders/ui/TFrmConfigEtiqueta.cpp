@@ -1,11 +1,11 @@
 #include "TFrmConfigEtiqueta.h"
 
-#include "orders/TEtiquetasDados.h"
 #include "TImpressaoEtiquetas.h"
 #include "TJanelasEtiqueta.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
+#include "orders/TEtiquetasDados.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/devices/RawPrinter.h"

@@ -10,8 +10,8 @@
 // layout and its fields in one posting; the preview, the test print and the tools work on what
 // is typed, and "Cancelar" forgets it. Rights of the form code FrmConfigEtiqueta: seeing the
 // window, "Novo" (include), "Gravar" (change; include for a new layout), the test print (print).
-#include "orders/TModeloEtiqueta.h"
 #include "foundation/ui/TfrmUniversal.h"
+#include "orders/TModeloEtiqueta.h"
 
 class QComboBox;
 class QLabel;

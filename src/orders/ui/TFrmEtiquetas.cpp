@@ -1,11 +1,11 @@
 #include "TFrmEtiquetas.h"
 
-#include "orders/TEtiquetasDados.h"
 #include "TFrmConfigEtiqueta.h"
 #include "TImpressaoEtiquetas.h"
 #include "TJanelasEtiqueta.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TdmConexao.h"
+#include "orders/TEtiquetasDados.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataGrid.h"

@@ -6,11 +6,11 @@
 #include "TFrmRelatorioPedido.h"
 #include "orders/TPedidoVendaDados.h"
 
-#include "foundation/ui/TGradeDocumentos.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TGradeDocumentos.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DataGrid.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/ModalHost.h"
 #include "platform/ui/Widgets.h"

@@ -1,10 +1,10 @@
 #include "TFrmFechamentoCaixa.h"
 
 #include "foundation/TGerenciadorLog.h"
+#include "foundation/TdmConexao.h"
 #include "foundation/ui/TJanelaModal.h"
 #include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TUtilitarios.h"
-#include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "pos/ui/TSessaoPDV.h"
 

@@ -8,8 +8,8 @@
 #include "TSessaoPDV.h"
 
 #include "foundation/TSessaoEmpresa.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Modal.h"
 

@@ -2,10 +2,10 @@
 
 #include "TFrmVisualizarImpressao.h"
 
-#include "foundation/ui/TJanelaModal.h"
 #include "foundation/TSenhaUsuario.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TJanelaModal.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "pos/ui/TSessaoPDV.h"
 
 #include "platform/core/Exceptions.h"

@@ -4,8 +4,8 @@
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/ui/TUtilitarios.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TUtilitarios.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/PrintPreview.h"
 

@@ -1,8 +1,8 @@
 #include "TfrmAberturaCaixa.h"
 
+#include "foundation/TdmConexao.h"
 #include "foundation/ui/TJanelaModal.h"
 #include "foundation/ui/TSistemaMensagens.h"
-#include "foundation/TdmConexao.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/ui/RadioGroup.h"

@@ -1,8 +1,8 @@
 #include "CadastroPessoas.h"
 
-#include "registers/DocumentosFiscais.h"
 #include "platform/db/Query.h"
 #include "platform/ui/WorkerRun.h"
+#include "registers/DocumentosFiscais.h"
 
 namespace zorv::registers {
 

@@ -1,11 +1,11 @@
 #include "TFrmAtualizarIBPT.h"
 
-#include "registers/TImportacaoIBPT.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/LikePattern.h"
 #include "platform/ui/Modal.h"
+#include "registers/TImportacaoIBPT.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

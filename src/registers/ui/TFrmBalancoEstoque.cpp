@@ -1,14 +1,13 @@
 #include "TFrmBalancoEstoque.h"
 #include "platform/ui/Widgets.h"
 
-#include "registers/TBalancoEstoqueDados.h"
 #include "TFrmNovoBalanco.h"
 #include "TFrmQtdBalancoEstoque.h"
-#include "foundation/ui/TEsperaTela.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TEsperaTela.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WorkerRun.h"
+#include "registers/TBalancoEstoqueDados.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "TFrmCadClientes.h"
 
 #include "CadastroPessoas.h"
-#include "registers/DocumentosFiscais.h"
 #include "TGrupoRadio.h"
 #include "TPainelEndereco.h"
 #include "foundation/TSessaoEmpresa.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/core/Money.h"
 #include "platform/ui/Widgets.h"
+#include "registers/DocumentosFiscais.h"
 
 #include <QDateEdit>
 #include <QFocusEvent>

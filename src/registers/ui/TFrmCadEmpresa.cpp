@@ -1,17 +1,17 @@
 #include "TFrmCadEmpresa.h"
 
 #include "CadastroPessoas.h"
-#include "registers/DocumentosFiscais.h"
-#include "registers/TConfiguracaoEmpresa.h"
 #include "TPainelEndereco.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "lookup/LookupErrors.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/DataBinding.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
+#include "registers/DocumentosFiscais.h"
+#include "registers/TConfiguracaoEmpresa.h"
 
 #include <QApplication>
 #include <QButtonGroup>

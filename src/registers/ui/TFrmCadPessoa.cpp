@@ -1,14 +1,14 @@
 #include "TFrmCadPessoa.h"
 
 #include "CadastroPessoas.h"
-#include "registers/DocumentosFiscais.h"
 #include "TGrupoRadio.h"
 #include "TPainelEndereco.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/core/Money.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
+#include "registers/DocumentosFiscais.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -16,9 +16,9 @@
 //       q.setValue("DESCRICAO", item.descricao); q.setValue("CODIGO_BARRA", item.gtin); ...
 //   });
 //   if (r) use(r->Codigo, r->Referencia, r->PrecoVenda, r->MargemLucro);
+#include "foundation/ui/TfrmBaseCadastro.h"
 #include "registers/TCadeiaPreco.h"
 #include "registers/TProdutoDados.h"
-#include "foundation/ui/TfrmBaseCadastro.h"
 
 #include <functional>
 #include <memory>

@@ -1,13 +1,13 @@
 #include "TFrmCadTabelaNCM.h"
 
-#include "registers/TImportacaoIBPT.h"
+#include "foundation/TSessaoUsuario.h"
+#include "foundation/TdmConexao.h"
 #include "foundation/ui/LookupCadastro.h"
 #include "foundation/ui/TEsperaTela.h"
-#include "foundation/TSessaoUsuario.h"
 #include "foundation/ui/TSistemaMensagens.h"
-#include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
+#include "registers/TImportacaoIBPT.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

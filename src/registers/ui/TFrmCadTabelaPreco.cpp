@@ -1,9 +1,9 @@
 #include "TFrmCadTabelaPreco.h"
 
-#include "foundation/ui/LookupCadastro.h"
 #include "foundation/TSessaoEmpresa.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/LookupCadastro.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/DataGrid.h"

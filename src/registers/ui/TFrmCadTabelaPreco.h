@@ -5,8 +5,8 @@
 // running generation or recalculation after its current item. The processes run off the
 // screen's thread (TProcessoTabelaPreco) with a progress bar; while one runs the window's
 // keys and process buttons are blocked and the window does not close.
-#include "registers/TTabelaPrecoProcesso.h"
 #include "foundation/ui/TfrmBaseCadastro.h"
+#include "registers/TTabelaPrecoProcesso.h"
 
 #include <QPointer>
 

@@ -6,9 +6,9 @@
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
+#include "foundation/TdmConexao.h"
 #include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TTratamentoErros.h"
-#include "foundation/TdmConexao.h"
 
 #include "platform/core/Exceptions.h"
 

@@ -2,13 +2,13 @@
 
 #include "CadastroPessoas.h"
 #include "CamposCadastro.h"
-#include "registers/DocumentosFiscais.h"
 #include "foundation/ui/LookupCadastro.h"
+#include "registers/DocumentosFiscais.h"
 
 #include "domain/TServicos.h"
+#include "foundation/TdmConexao.h"
 #include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TTratamentoErros.h"
-#include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 
 #include "platform/core/Exceptions.h"

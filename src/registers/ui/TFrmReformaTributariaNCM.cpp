@@ -1,8 +1,8 @@
 #include "TFrmReformaTributariaNCM.h"
 
+#include "foundation/TdmConexao.h"
 #include "foundation/ui/LookupCadastro.h"
 #include "foundation/ui/TSistemaMensagens.h"
-#include "foundation/TdmConexao.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/LikePattern.h"

@@ -1,8 +1,8 @@
 #include "TFrmcClassTrib.h"
 
+#include "foundation/TdmConexao.h"
 #include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TUtilitarios.h"
-#include "foundation/TdmConexao.h"
 #include "platform/db/LikePattern.h"
 #include "platform/db/TextSearch.h"
 

@@ -1,15 +1,15 @@
 #include "TPainelEndereco.h"
 
 #include "CadastroPessoas.h"
-#include "registers/DocumentosFiscais.h"
-#include "registers/TCEPService.h"
-#include "registers/TCNPJService.h"
-#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TfrmUniversal.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/ui/DataBinding.h"
 #include "platform/ui/Widgets.h"
+#include "registers/DocumentosFiscais.h"
+#include "registers/TCEPService.h"
+#include "registers/TCNPJService.h"
 
 #include <QEvent>
 #include <QFocusEvent>
