@@ -3,9 +3,9 @@
 // share, without widgets: the duplicate check of a CPF/CNPJ, the city of an IBGE code with its
 // state, the filling of a row from the CNPJ and CEP look-ups, and the check that a text fits
 // the database's character set.
+#include "platform/db/Dataset.h"
 #include "registers/TCEPService.h"
 #include "registers/TCNPJService.h"
-#include "platform/db/Dataset.h"
 
 #include <optional>
 
