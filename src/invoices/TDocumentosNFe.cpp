@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 TDocumentosNFe::TDocumentosNFe(zorv::db::Connection& aConexao, TConfigDocumentosNFe aConfig)
     : m_conexao(aConexao), m_config(std::move(aConfig))
@@ -34,12 +32,7 @@ TResultadoDocumentosNFe TDocumentosNFe::Concluir(int aVenda)
             zorv::report::writePdf(danfe, r.ArquivoPDF);
         }
         if (m_config.Imprimir) {
-            const QPrinterInfo padrao = QPrinterInfo::defaultPrinter();
-            if (!padrao.isNull()) {
-                QPrinter impressora(padrao);
-                zorv::report::print(danfe, impressora);
-                r.Impresso = true;
-            }
+            r.Impresso = zorv::report::printOnDefaultPrinter(danfe);
         }
     } catch (const std::exception& e) {
         r.ErroImpressao = zorv::messageOf(e);

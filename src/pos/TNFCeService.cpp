@@ -22,8 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -738,13 +736,10 @@ QString TNFCeService::ImprimirDANFCe(const QByteArray& aXml, bool aViaConsumidor
             }
             devices::ReceiptPrinter::print(m_config.Impressora, danfce.toEscPos(m_config.Impressora));
         } else {
-            const QPrinterInfo padrao = QPrinterInfo::defaultPrinter();
-            if (padrao.isNull()) {
+            if (!report::printOnDefaultPrinter(danfce)) {
                 DanfceVisualizar = aXml;
                 return {};
             }
-            QPrinter impressora(padrao);
-            report::print(danfce, impressora);
         }
     } catch (const std::exception& e) {
         return texto(e);

@@ -12,8 +12,8 @@
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/Signer.h"
+#include "pos/TEnvioContingencias.h"
 #include "pos/TNFCeVenda.h"
-#include "pos/ui/TEnvioContingencias.h"
 
 #include <QTest>
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSaveFile>
 
 namespace zorv::report {
@@ -76,6 +77,15 @@ void print(const PagedDocument& document, QPrinter& printer)
     printer.setDocName(document.title());
     printer.setPageLayout(QPageLayout(document.pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     paintAll(document, printer, [&] { return printer.newPage(); });
+}
+
+bool printOnDefaultPrinter(const PagedDocument& document)
+{
+    const QPrinterInfo standard = QPrinterInfo::defaultPrinter();
+    if (standard.isNull()) return false;
+    QPrinter printer(standard);
+    print(document, printer);
+    return true;
 }
 
 } // namespace zorv::report

@@ -4,8 +4,10 @@
 // output:
 //   toPdf / writePdf  a PDF through QPdfWriter (vector text and codes, fonts embedded);
 //   print             a QPrinter (a CUPS printer, or a PDF file when the printer says so);
+//   printOnDefaultPrinter  the system's default printer, when there is one;
 //   the print preview dialog of platform/ui (showPrintPreview), which paints through print.
-// No widget here: toPdf and print may run on a worker thread.
+// No widget here: toPdf and print may run on a worker thread. Qt Print Support is this library's
+// own (QPrinter is only declared here), so what uses a report does not receive Qt Widgets with it.
 #include <QByteArray>
 #include <QPageSize>
 #include <QString>
@@ -34,5 +36,8 @@ void writePdf(const PagedDocument& document, const QString& path);
 // Prints every page on the printer (its page size set to the document's, margins none).
 // Throws InOutError when the printer cannot start.
 void print(const PagedDocument& document, QPrinter& printer);
+// Prints on the system's default printer; false, printing nothing, when the system has none.
+// Throws InOutError when the printer cannot start.
+bool printOnDefaultPrinter(const PagedDocument& document);
 
 } // namespace zorv::report

@@ -12,8 +12,8 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/Widgets.h"
 #include "platform/ui/WorkerRun.h"
+#include "pos/TEnvioContingencias.h"
 #include "pos/TModuloPDV.h"
-#include "pos/ui/TEnvioContingencias.h"
 #include "pos/ui/TFrmNFCeCancelar.h"
 #include "pos/ui/TSessaoPDV.h"
 

@@ -1,7 +1,7 @@
 #include "pos/ui/TFrmManutencaoNFCePDV.h"
 
 #include "domain/TServicos.h"
-#include "pos/ui/TEnvioContingencias.h"
+#include "pos/TEnvioContingencias.h"
 
 #include "foundation/ui/TSistemaMensagens.h"
 #include "platform/ui/Modal.h"

@@ -23,7 +23,7 @@
 #include "platform/devices/ShopBarcode.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalHost.h"
-#include "pos/ui/TEnvioContingencias.h"
+#include "pos/TEnvioContingencias.h"
 #include "pos/ui/TFrmBuscaPreco.h"
 #include "pos/ui/TFrmConsVendedor.h"
 #include "pos/ui/TFrmDescontoVenda.h"

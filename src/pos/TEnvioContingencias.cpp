@@ -1,4 +1,4 @@
-#include "pos/ui/TEnvioContingencias.h"
+#include "pos/TEnvioContingencias.h"
 
 #include "domain/TEmailVendaPDV.h"
 #include "domain/TServicos.h"
