@@ -1,8 +1,16 @@
 // main() of every test executable: a QApplication (offscreen unless told otherwise), a
-// temporary data root for the whole process, and the Firebird lock folder inside it.
+// temporary data root for the whole process, and the Firebird lock folder inside it. The rules'
+// tests get a QGuiApplication instead (built with ZORV_TEST_WITHOUT_WIDGETS): they receive no
+// Qt Widgets, and a rule that still made a widget (a box, a dialog) would abort its test.
 #include "TestSupport.h"
 
+#ifdef ZORV_TEST_WITHOUT_WIDGETS
+#include <QGuiApplication>
+using Aplicacao = QGuiApplication;
+#else
 #include <QApplication>
+using Aplicacao = QApplication;
+#endif
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -23,7 +31,7 @@ int main(int argc, char** argv)
     // No test may reach the real update manifest: a closed local port instead.
     qputenv("ZORV_ATUALIZACAO_URL", "http://127.0.0.1:9/config.dat");
 
-    QApplication app(argc, argv);
+    Aplicacao app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     zorv::test::cleanupDataRoot();
