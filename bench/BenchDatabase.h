@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -24,6 +25,26 @@ namespace zorv::bench {
 // The exit status of a benchmark that had nothing to measure (the server it needs is not
 // configured): its test run reports it skipped (SKIP_RETURN_CODE), not passed.
 inline constexpr int kSkipped = 77;
+
+// Whether the Firebird server of the network-mode tests is configured (ZORV_TEST_FB_HOST and
+// ZORV_TEST_FB_DIR).
+inline bool serverConfigured()
+{
+    return !qEnvironmentVariableIsEmpty("ZORV_TEST_FB_HOST") && !qEnvironmentVariableIsEmpty("ZORV_TEST_FB_DIR");
+}
+
+// The server a benchmark needs is not configured: says so, and returns the status to end with.
+// Outside CI the part that needs it is skipped (`skipped` says which; kSkipped); in CI (CI=true,
+// which .ci/run exports, where the server is started) a missing server is a failure (1), never a
+// quiet skip.
+inline int serverMissing(const char* skipped)
+{
+    const bool ci = qgetenv("CI") == "true";
+    std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); %s\n",
+                ci ? "in CI every benchmark runs on the server: failed" : skipped);
+    std::fflush(stdout);
+    return ci ? 1 : kSkipped;
+}
 
 inline QString sourceDir()
 {

@@ -441,12 +441,7 @@ int main(int argc, char** argv)
         const int operacoes = args.size() > 0 ? std::max(10, args[0].toInt()) : 500;
         const int contas = args.size() > 1 ? std::max(2, args[1].toInt()) : 10;
 
-        const bool server =
-            !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
-        if (!server) {
-            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
-            return zorv::bench::kSkipped;
-        }
+        if (!zorv::bench::serverConfigured()) return zorv::bench::serverMissing("skipped");
         const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_finance"));
         const QString model = dir.path() + QStringLiteral("/model.fdb");
         createDatabase(model);

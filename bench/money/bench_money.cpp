@@ -787,10 +787,7 @@ int executar(const QStringList& args)
     const quint32 semente = zorv::bench::takeSeed(args, pos);
     const int rodadas = pos.size() > 0 ? std::max(1, pos[0].toInt()) : 16;
     const int operacoes = pos.size() > 1 ? std::max(1, pos[1].toInt()) : 100;
-    if (qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() || qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty()) {
-        std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR)\n");
-        return zorv::bench::kSkipped;
-    }
+    if (!zorv::bench::serverConfigured()) return zorv::bench::serverMissing("skipped");
     std::printf("seed %u rounds %d operations_per_terminal %d terminals %d\n", semente, rodadas, operacoes, kTerminais);
     std::fflush(stdout);
     QRandomGenerator rng(semente);

@@ -349,10 +349,7 @@ int executar(const QStringList& args)
     const quint32 semente = zorv::bench::takeSeed(args, pos);
     const int rodadas = pos.size() > 0 ? std::max(1, pos[0].toInt()) : 100;
     const int terminais = pos.size() > 1 ? std::clamp(pos[1].toInt(), 1, 8) : 4;
-    if (qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() || qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty()) {
-        std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR)\n");
-        return zorv::bench::kSkipped;
-    }
+    if (!zorv::bench::serverConfigured()) return zorv::bench::serverMissing("skipped");
     std::printf("seed %u rounds %d terminals %d\n", semente, rodadas, terminais);
     std::fflush(stdout);
     QRandomGenerator rng(semente);

@@ -242,12 +242,7 @@ int main(int argc, char** argv)
         for (const QString& n : (args.size() > 2 ? args[2] : QStringLiteral("1,2,4,8")).split(u','))
             if (n.toInt() >= 1 && n.toInt() <= 8) ns.push_back(n.toInt());
 
-        const bool server =
-            !qEnvironmentVariable("ZORV_TEST_FB_HOST").isEmpty() && !qEnvironmentVariable("ZORV_TEST_FB_DIR").isEmpty();
-        if (!server) {
-            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
-            return zorv::bench::kSkipped;
-        }
+        if (!zorv::bench::serverConfigured()) return zorv::bench::serverMissing("skipped");
         const QTemporaryDir dir = zorv::bench::benchFolder(QStringLiteral("bench_pdv_multi"));
         const QString model = dir.path() + QStringLiteral("/model.fdb");
         zorv::bench::createDatabase(model);

@@ -734,8 +734,8 @@ int main(int argc, char** argv)
                 throw;
             }
             QFile::remove(file);
-        } else {
-            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); skipped\n");
+        } else if (const int s = zorv::bench::serverMissing("skipped"); s != zorv::bench::kSkipped) {
+            return s;
         }
         double ratioConclude = 0;
         {

@@ -447,9 +447,8 @@ int main(int argc, char** argv)
             throw std::runtime_error("schema update failed: " + r.Mensagem.toStdString());
         const int fornecedor = fill(c, products);
 
-        // The notes, signed by the supplier's certificate (issued by the tests' authority, which
-        // the shipped ICP-Brasil roots do not know: the chain is not verified, as with a real
-        // supplier here), in files.
+        // The notes, signed by the supplier's certificate (issued by the tests' authority), in
+        // files.
         const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
         const Signer signer(Certificate::fromPfx(pki.clientPfx, pki.pfxPassword));
         QStringList arquivos;
@@ -474,6 +473,11 @@ int main(int argc, char** argv)
         contexto.PlanoContasFornecedor = 229;
         contexto.UsuarioID = 1;
         contexto.Usuario = QStringLiteral("ADMINISTRADOR");
+        // The signer's chain ends at the tests' authority, trusted here as the tests trust it (the
+        // shipped ICP-Brasil roots do not know it): the note imports without a question, and
+        // nothing is fetched.
+        contexto.Autoridades = pki.caFile;
+        contexto.BuscarAutoridades = false;
 
         std::vector<double> importacoes, pisos;
         std::vector<int> compras;

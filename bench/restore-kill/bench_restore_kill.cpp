@@ -259,8 +259,8 @@ int main(int argc, char** argv)
                 copy(p.database);
                 return p;
             }));
-        } else {
-            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); its rounds skipped\n");
+        } else if (const int s = zorv::bench::serverMissing("its rounds skipped"); s != zorv::bench::kSkipped) {
+            return s;
         }
         int destroyed = 0;
         bool clean = true;

@@ -234,8 +234,8 @@ int main(int argc, char** argv)
                     clean = clean && r.lost == 0 && r.brokenChain == 0 && r.rows == qint64(n) * exits;
                 }
             }
-        } else {
-            std::printf("server: not configured (ZORV_TEST_FB_HOST, ZORV_TEST_FB_DIR); terminals skipped\n");
+        } else if (const int s = zorv::bench::serverMissing("terminals skipped"); s != zorv::bench::kSkipped) {
+            return s;
         }
 
         double ratio = 0;
