@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -984,41 +986,63 @@ ResultadoAtualizacao AtualizarContandoEsperas(Connection& c, int& feitasPorOutro
     return r;
 }
 
-// Waits until the wall clock reaches the moment every terminal starts.
-void EsperarInicio(qint64 inicioMs)
+// The database's version row, held by `bloqueio` in an open transaction as the runner holds
+// it while it applies a version: the terminals started meanwhile meet there.
+void TravarLinhaDeVersao(Connection& bloqueio)
 {
-    while (QDateTime::currentMSecsSinceEpoch() < inicioMs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bloqueio.startTransaction();
+    ASSERT_FALSE(bloqueio.scalar("SELECT VERSAO_BANCO FROM CONFIG_VERSAO WHERE ATIVO = 'SIM' WITH LOCK").isNull());
 }
 
+// Two terminals start the update while the version row is held: once the engine shows both
+// waiting on it, the row is let go and they race through every version.
 TEST(AtualizaBancoConcorrenciaTest, TwoConnectionsOfOneProcessMigrateTheSameDatabaseOnce)
 {
     const ConnectionParams p = zorv::test::freshDatabase();
     const int quantos = 3000;
     PrepararProdutos(p, quantos);
+    Connection bloqueio, monitor;
+    bloqueio.open(p);
+    monitor.open(p);
+    ASSERT_TRUE(Atualizar(bloqueio, 1).Sucesso) << "the version row of a new database";
+    TravarLinhaDeVersao(bloqueio);
     std::atomic<int> sucessos{0};
     std::atomic<int> esperasTotal{0};
-    std::vector<std::thread> terminais;
     std::vector<QString> mensagens(2);
-    const qint64 inicio = QDateTime::currentMSecsSinceEpoch() + 500;
+    std::vector<std::promise<qint64>> anexos(2);
+    std::vector<std::future<qint64>> anexosDados;
+    for (auto& a : anexos) anexosDados.push_back(a.get_future());
+    std::vector<std::atomic<bool>> terminaram(2);
+    std::vector<std::thread> terminais;
     for (int t = 0; t < 2; ++t)
         terminais.emplace_back([&, t] {
             Connection c;
             c.open(p);
-            EsperarInicio(inicio);
+            anexos[std::size_t(t)].set_value(zorv::test::anexoDe(c));
             int esperas = 0;
             const ResultadoAtualizacao r = AtualizarContandoEsperas(c, esperas);
             esperasTotal += esperas;
             if (r.Sucesso) ++sucessos;
             mensagens[std::size_t(t)] = r.Mensagem;
+            terminaram[std::size_t(t)] = true;
         });
+    int esperaram = 0;
+    for (std::size_t t = 0; t < 2; ++t) {
+        const qint64 anexo = anexosDados[t].get();
+        if (zorv::test::esperarBloqueio(monitor, anexo, [&] { return terminaram[t].load(); })) ++esperaram;
+    }
+    bloqueio.rollback();
     for (auto& t : terminais) t.join();
+    EXPECT_EQ(esperaram, 2) << "terminals that never waited on the version row";
     EXPECT_EQ(sucessos.load(), 2) << mensagens[0].toStdString() << " / " << mensagens[1].toStdString();
-    EXPECT_GT(esperasTotal.load(), 0) << "the two terminals never met: nothing was tested";
+    EXPECT_GT(esperasTotal.load(), 0) << "neither terminal found a version done by the other";
+    bloqueio.close();
+    monitor.close();
     ConferirMigracaoUnica(p, quantos);
 }
 
-// Child side of the next test: runs the update on the database the parent names, starting at
-// the moment the parent gives.
+// Child side of the next test: runs the update on the database the parent names, after saying
+// its attachment.
 TEST(AtualizaBancoFilho, Executa)
 {
     const QString banco = qEnvironmentVariable("ZORV_ATUALIZA_FILHO_DB");
@@ -1032,25 +1056,31 @@ TEST(AtualizaBancoFilho, Executa)
     p.database = banco;
     Connection c;
     c.open(p);
-    EsperarInicio(qEnvironmentVariable("ZORV_ATUALIZA_FILHO_INICIO").toLongLong());
+    printf("ANEXO %lld\n", static_cast<long long>(zorv::test::anexoDe(c)));
+    fflush(stdout);
     int esperas = 0;
     const ResultadoAtualizacao r = AtualizarContandoEsperas(c, esperas);
     ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
     printf("APLICADAS %d ESPERAS %d\n", int(r.Aplicadas.size()), esperas);
 }
 
+// Three programs start the update on the server while the version row is held: once the engine
+// shows the three waiting on it, the row is let go.
 TEST(AtualizaBancoServidorTest, ProcessesStartingTogetherApplyEachVersionOnce)
 {
     ZORV_REQUIRE_SERVER(p);
     const int quantos = 3000;
     PrepararProdutos(p, quantos);
-    const qint64 inicio = QDateTime::currentMSecsSinceEpoch() + 3000;
+    Connection bloqueio, monitor;
+    bloqueio.open(p);
+    monitor.open(p);
+    ASSERT_TRUE(Atualizar(bloqueio, 1).Sucesso) << "the version row of a new database";
+    TravarLinhaDeVersao(bloqueio);
     std::vector<std::unique_ptr<QProcess>> filhos;
     for (int i = 0; i < 3; ++i) {
         auto proc = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZORV_ATUALIZA_FILHO_DB", p.database);
-        env.insert("ZORV_ATUALIZA_FILHO_INICIO", QString::number(inicio));
         env.insert("ZORV_TEST_FB_HOST", p.host);
         env.insert("ZORV_TEST_FB_PORT", QString::number(p.port));
         env.insert("ZORV_TEST_FB_PASSWORD", p.password);
@@ -1059,20 +1089,38 @@ TEST(AtualizaBancoServidorTest, ProcessesStartingTogetherApplyEachVersionOnce)
         proc->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AtualizaBancoFilho.Executa"});
         filhos.push_back(std::move(proc));
     }
+    std::vector<QString> saidas(filhos.size());
+    int esperaram = 0;
+    for (std::size_t i = 0; i < filhos.size(); ++i) {
+        QProcess& f = *filhos[i];
+        static const QRegularExpression re(QStringLiteral("ANEXO (\\d+)\n"));
+        QRegularExpressionMatch m;
+        while (!(m = re.match(saidas[i])).hasMatch() && f.state() != QProcess::NotRunning)
+            if (f.waitForReadyRead(1000)) saidas[i] += QString::fromUtf8(f.readAll());
+        ASSERT_TRUE(m.hasMatch()) << saidas[i].toStdString();
+        if (zorv::test::esperarBloqueio(monitor, m.captured(1).toLongLong(), [&] { return f.state() == QProcess::NotRunning; }))
+            ++esperaram;
+    }
+    bloqueio.rollback();
     int aplicadas = 0;
     int esperas = 0;
-    for (auto& f : filhos) {
-        ASSERT_TRUE(f->waitForFinished(300000));
-        const QString saida = QString::fromUtf8(f->readAll());
-        EXPECT_EQ(f->exitCode(), 0) << saida.toStdString();
-        const int i = saida.indexOf("APLICADAS ");
-        ASSERT_GE(i, 0) << saida.toStdString();
-        const QStringList partes = saida.mid(i).section(u'\n', 0, 0).split(u' ');
+    for (std::size_t i = 0; i < filhos.size(); ++i) {
+        QProcess& f = *filhos[i];
+        ASSERT_TRUE(f.waitForFinished(300000));
+        saidas[i] += QString::fromUtf8(f.readAll());
+        const QString& saida = saidas[i];
+        EXPECT_EQ(f.exitCode(), 0) << saida.toStdString();
+        const int at = saida.indexOf("APLICADAS ");
+        ASSERT_GE(at, 0) << saida.toStdString();
+        const QStringList partes = saida.mid(at).section(u'\n', 0, 0).split(u' ');
         aplicadas += partes.value(1).toInt();
         esperas += partes.value(3).toInt();
     }
+    EXPECT_EQ(esperaram, 3) << "programs that never waited on the version row";
     EXPECT_EQ(aplicadas, int(VersoesAcimaDe(1).size())) << "each version applied by exactly one process";
-    EXPECT_GT(esperas, 0) << "the processes never met: nothing was tested";
+    EXPECT_GT(esperas, 0) << "no program found a version done by another";
+    bloqueio.close();
+    monitor.close();
     ConferirMigracaoUnica(p, quantos);
 }
 

@@ -10,8 +10,10 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 using zorv::Money;
@@ -282,39 +284,59 @@ TEST_F(EstoqueTest, MovimentoEntraNaTransacaoDoChamador)
         m("9"));
 }
 
-// Two terminals take single units from the same products at the same time: every unit taken
-// is counted once and the rows of each product chain.
+// Two terminals take units from the same product at once: terminal A holds a movement of it
+// in an open posting until the engine shows terminal B waiting on the product's row, then
+// commits; B's movement follows A's. Then both take units of two products in turn (A's
+// posting closed each time). Every unit taken is counted once and the rows of each product
+// chain.
 TEST_F(EstoqueTest, DoisTerminaisAoMesmoTempo)
 {
     const int comum = produto(QStringLiteral("C1"), "100");
     const int outro = produto(QStringLiteral("C2"), "100");
     constexpr int kPorTerminal = 40;
-    std::atomic<int> prontos{0};
-    std::atomic<int> falhas{0};
-    auto terminal = [&](int deslocamento) {
-        try {
-            zorv::db::Connection c;
-            c.open(params);
-            TEstoqueController controle(c, false, true);
-            ++prontos;
-            while (prontos < 2) std::this_thread::yield();
-            for (int i = 0; i < kPorTerminal; ++i) {
-                TMovimentacaoEstoque mv;
-                mv.ProdutoID = (i + deslocamento) % 3 == 0 ? outro : comum;
-                mv.Quantidade = Money(1);
-                mv.TipoMovimento = TTipoMovimento::tmSaida;
-                mv.SubtipoMovimento = TSubtipoMovimento::stVenda;
-                mv.UsuarioID = 1;
-                controle.MovimentarEstoque(mv);
-            }
-        } catch (const std::exception&) {
-            ++falhas;
-        }
+    zorv::db::Connection b, monitor;
+    b.open(params);
+    monitor.open(params);
+    const qint64 idB = zorv::test::anexoDe(b);
+    TEstoqueController controleA(principal, false, true);
+    TEstoqueController controleB(b, false, true);
+    const auto saida = [](int produto) {
+        TMovimentacaoEstoque mv;
+        mv.ProdutoID = produto;
+        mv.Quantidade = Money(1);
+        mv.TipoMovimento = TTipoMovimento::tmSaida;
+        mv.SubtipoMovimento = TSubtipoMovimento::stVenda;
+        mv.UsuarioID = 1;
+        return mv;
     };
-    std::thread a(terminal, 0), b(terminal, 1);
-    a.join();
-    b.join();
-    ASSERT_EQ(falhas, 0);
+
+    principal.startTransaction();
+    controleA.MovimentarEstoque(saida(comum)); // the product's row held by A's open posting
+    std::atomic<bool> terminou{false};
+    QString erroB;
+    std::thread terminalB([&] {
+        try {
+            for (int i = 0; i < kPorTerminal; ++i) controleB.MovimentarEstoque(saida(i % 3 == 1 ? outro : comum));
+        } catch (const std::exception& e) {
+            erroB = zorv::messageOf(e);
+        }
+        terminou = true;
+    });
+    const bool esperou = zorv::test::esperarBloqueio(monitor, idB, [&] { return terminou.load(); });
+    principal.commit();
+    QString erroA;
+    try {
+        for (int i = 1; i < kPorTerminal; ++i) controleA.MovimentarEstoque(saida(i % 3 == 0 ? outro : comum));
+    } catch (const std::exception& e) {
+        erroA = zorv::messageOf(e);
+    }
+    terminalB.join();
+    EXPECT_TRUE(esperou) << "terminal B never waited on terminal A's movement";
+    ASSERT_TRUE(erroA.isEmpty()) << erroA.toStdString();
+    ASSERT_TRUE(erroB.isEmpty()) << erroB.toStdString();
+    const QStringList c = cadeia(comum);
+    ASSERT_GE(c.size(), 2);
+    EXPECT_EQ(c.mid(0, 2), (QStringList{QStringLiteral("S 100>99"), QStringLiteral("S 99>98")})) << "B's movement follows A's";
     const int rowsComum = contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"), {{"P", comum}});
     const int rowsOutro = contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"), {{"P", outro}});
     EXPECT_EQ(rowsComum + rowsOutro, 2 * kPorTerminal);
@@ -350,6 +372,22 @@ TEST(EstoqueServidor, QuatroTerminaisNaoPerdemUnidades)
                              {{QStringLiteral("R"), QStringLiteral("P%1").arg(i)}})
                             .toInt();
     }
+    // The shared product held by a movement of this process's open posting: each terminal's
+    // first exit is of that product, so the four meet there, each shown waiting by the engine,
+    // before the posting commits and lets them go.
+    zorv::db::Connection dono, monitor;
+    dono.open(params);
+    monitor.open(params);
+    TEstoqueController controle(dono, false, true);
+    TMovimentacaoEstoque primeira;
+    primeira.ProdutoID = produtos[0];
+    primeira.Quantidade = Money(1);
+    primeira.TipoMovimento = TTipoMovimento::tmSaida;
+    primeira.SubtipoMovimento = TSubtipoMovimento::stVenda;
+    primeira.UsuarioID = 1;
+    dono.startTransaction();
+    controle.MovimentarEstoque(primeira);
+
     std::vector<std::unique_ptr<QProcess>> filhos;
     for (int t = 0; t < kTerminais; ++t) {
         auto p = std::make_unique<QProcess>();
@@ -369,17 +407,36 @@ TEST(EstoqueServidor, QuatroTerminaisNaoPerdemUnidades)
         ASSERT_TRUE(p->waitForStarted(10000));
         filhos.push_back(std::move(p));
     }
-    for (auto& p : filhos) {
-        ASSERT_TRUE(p->waitForFinished(300000));
-        EXPECT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0) << p->readAll().toStdString();
+    // Each terminal says its attachment before its first exit.
+    std::vector<QByteArray> saidas(filhos.size());
+    std::vector<qint64> anexos;
+    for (std::size_t t = 0; t < filhos.size(); ++t) {
+        QProcess& p = *filhos[t];
+        QRegularExpressionMatch m;
+        while (!(m = QRegularExpression(QStringLiteral("ANEXO (\\d+)\n")).match(QString::fromUtf8(saidas[t]))).hasMatch()
+               && p.state() == QProcess::Running)
+            if (p.waitForReadyRead(1000)) saidas[t] += p.readAll();
+        ASSERT_TRUE(m.hasMatch()) << saidas[t].toStdString();
+        anexos.push_back(m.captured(1).toLongLong());
     }
+    int esperaram = 0;
+    for (std::size_t t = 0; t < filhos.size(); ++t)
+        if (zorv::test::esperarBloqueio(monitor, anexos[t], [&] { return filhos[t]->state() != QProcess::Running; })) ++esperaram;
+    dono.commit();
+    for (std::size_t t = 0; t < filhos.size(); ++t) {
+        QProcess& p = *filhos[t];
+        ASSERT_TRUE(p.waitForFinished(300000));
+        saidas[t] += p.readAll();
+        EXPECT_TRUE(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) << saidas[t].toStdString();
+    }
+    EXPECT_EQ(esperaram, kTerminais) << "terminals that never waited on the shared product's row";
 
     zorv::db::Connection c;
     c.open(params);
     const Money tirado =
         Money(1000 * kProdutos) - c.scalar(QStringLiteral("SELECT SUM(ESTOQUESALDO) FROM CAD_PRODUTOS")).toMoney();
-    EXPECT_EQ(tirado, Money(kTerminais * kSaidas));
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE")).toInt(), kTerminais * kSaidas);
+    EXPECT_EQ(tirado, Money(kTerminais * kSaidas + 1));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE")).toInt(), kTerminais * kSaidas + 1);
     TEstoqueController verificador(c, false, true);
     EXPECT_TRUE(verificador.ValidarIntegridadeEstoque());
 }
@@ -399,6 +456,8 @@ TEST(EstoqueServidor, DISABLED_Terminal)
     const int saidas = qEnvironmentVariableIntValue("ZORV_ESTOQUE_SAIDAS");
     zorv::db::Connection c;
     c.open(p);
+    std::printf("ANEXO %lld\n", static_cast<long long>(zorv::test::anexoDe(c)));
+    std::fflush(stdout);
     TEstoqueController controle(c, false, true);
     for (int i = 0; i < saidas; ++i) {
         TMovimentacaoEstoque mv;

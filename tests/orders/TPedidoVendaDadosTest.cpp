@@ -128,37 +128,57 @@ TEST_F(PedidoVendaDadosTest, ItemNumbersFollowTheHighestStored)
     }
 }
 
-// Terminals adding lines to one order at once queue on the order's row: each line gets its own
-// number, none is lost.
+// Terminals adding lines to one order at once queue on the order's row: the first holds its
+// line in an open posting until the engine shows each of the others waiting on the order, then
+// commits; each line gets its own number, none is lost.
 TEST_F(PedidoVendaDadosTest, LinesAddedAtOnceGetTheirOwnNumbers)
 {
     const int p = pedido();
     constexpr int kTerminais = 4;
     std::vector<int> produtos;
     for (int i = 0; i < kTerminais; ++i) produtos.push_back(produto(QStringLiteral("T%1").arg(i), Money(1)));
-    std::atomic<int> prontos{0};
+    db::Connection primeiro, monitor;
+    primeiro.open(params);
+    monitor.open(params);
+    std::vector<std::unique_ptr<db::Connection>> conexoes;
+    std::vector<qint64> anexos;
+    for (int i = 1; i < kTerminais; ++i) {
+        conexoes.push_back(std::make_unique<db::Connection>());
+        conexoes.back()->open(params);
+        anexos.push_back(anexoDe(*conexoes.back()));
+    }
     std::mutex guarda;
     QStringList falhas;
+    primeiro.startTransaction();
+    TPedidoVendaDados::AdicionarProduto(primeiro, ctx(), p, produtos[0]); // the order's row held
+    std::vector<std::atomic<bool>> terminaram(kTerminais - 1);
     std::vector<std::thread> terminais;
-    for (int i = 0; i < kTerminais; ++i)
+    for (int i = 1; i < kTerminais; ++i)
         terminais.emplace_back([&, i] {
-            // Nothing may escape a thread (that ends the whole test program): a failure, also
-            // of the connection, is counted and told.
-            bool pronto = false;
+            // Nothing may escape a thread (that ends the whole test program): a failure is
+            // counted and told.
             try {
-                db::Connection c;
-                c.open(params);
-                pronto = true;
-                ++prontos;
-                while (prontos < kTerminais) std::this_thread::yield();
-                for (int n = 0; n < 3; ++n) TPedidoVendaDados::AdicionarProduto(c, ctx(), p, produtos[std::size_t(i)]);
+                for (int n = 0; n < 3; ++n)
+                    TPedidoVendaDados::AdicionarProduto(*conexoes[std::size_t(i - 1)], ctx(), p, produtos[std::size_t(i)]);
             } catch (const std::exception& e) {
-                if (!pronto) ++prontos;
                 std::lock_guard lock(guarda);
                 falhas << zorv::messageOf(e);
             }
+            terminaram[std::size_t(i - 1)] = true;
         });
+    int esperaram = 0;
+    for (int i = 1; i < kTerminais; ++i)
+        if (esperarBloqueio(monitor, anexos[std::size_t(i - 1)], [&] { return terminaram[std::size_t(i - 1)].load(); }))
+            ++esperaram;
+    primeiro.commit();
+    try {
+        for (int n = 1; n < 3; ++n) TPedidoVendaDados::AdicionarProduto(primeiro, ctx(), p, produtos[0]);
+    } catch (const std::exception& e) {
+        std::lock_guard lock(guarda);
+        falhas << zorv::messageOf(e);
+    }
     for (auto& t : terminais) t.join();
+    EXPECT_EQ(esperaram, kTerminais - 1) << "terminals that never waited on the order's row";
     EXPECT_TRUE(falhas.isEmpty()) << falhas.join(u'\n').toStdString();
     const auto itens = TPedidoVendaDados::LerItens(conn, p);
     ASSERT_EQ(itens.size(), std::size_t(kTerminais));
@@ -166,6 +186,7 @@ TEST_F(PedidoVendaDadosTest, LinesAddedAtOnceGetTheirOwnNumbers)
         EXPECT_EQ(itens[std::size_t(i)].Item, i + 1);
         EXPECT_EQ(itens[std::size_t(i)].Qtde, Money(3));
     }
+    EXPECT_EQ(itens[0].Referencia, QStringLiteral("T0")) << "the first line is the one the first terminal held";
     EXPECT_EQ(TPedidoVendaDados::LerTotais(conn, p).Quantidade, Money(3 * kTerminais));
 }
 
