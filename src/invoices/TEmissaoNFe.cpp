@@ -643,7 +643,21 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
         QString serie;
         try {
             serie = assinante().certificate().serialNumber();
-        } catch (const std::exception&) {}
+        } catch (const std::exception& e) {
+            // A note finished without the certificate at hand (the list's opening, a token
+            // pulled out since it was sent): recorded without the serial, and the log says why.
+            if (m_config.Contexto.Log) {
+                TEventoLog l;
+                l.Usuario = m_config.Contexto.Usuario;
+                l.Modulo = QStringLiteral("Nota Fiscal");
+                l.Acao = QStringLiteral("NFE_CERTIFICADO_SERIE");
+                l.Detalhes = QStringLiteral("NF-e nº %1, chave %2: o número de série do certificado não foi gravado: %3")
+                                 .arg(v.numero)
+                                 .arg(aChave, texto(e));
+                l.Nivel = TNivelLog::nlWarn;
+                m_config.Contexto.Log(l);
+            }
+        }
         m_conexao.execute(QStringLiteral("UPDATE VENDAS SET NFE_ARQUIVO = :A, NFE_CHAVEACESSO = :K, NFE_VALIDADO = 'SIM', "
                                          "NFE_ASSINADO = 'SIM', NFE_RECIBO = :P, NFE_PROTOCOLOUSO = :P, NFE_SITUACAOSEFAZ = :M, "
                                          "NFE_SITUACAOCODIGO = :C, NFE_CERTIFICADO = :S, NFE_TRANSMITIDO = :T, STATUS = :ST, "

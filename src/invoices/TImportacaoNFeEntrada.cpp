@@ -966,7 +966,13 @@ TResultadoImportacao TImportacaoNFeEntrada::Importar(Connection& AConexao, const
             bool existe = false;
             try {
                 existe = compraDaChave(AConexao, ANota.Chave) > 0;
-            } catch (const std::exception&) {}
+            } catch (const std::exception& consulta) {
+                // Whether the other terminal's purchase is there could not be read: both failures
+                // are told, and nothing was imported.
+                recusar(Motivo::Falha, QStringLiteral("Erro ao importar XML: %1\r\nA procura da compra desta nota também "
+                                                      "falhou: %2")
+                                           .arg(zorv::messageOf(e), zorv::messageOf(consulta)));
+            }
             if (existe) recusar(Motivo::JaImportada, jaImportada(ANota));
         }
         recusar(Motivo::Falha, QStringLiteral("Erro ao importar XML: ") + zorv::messageOf(e));

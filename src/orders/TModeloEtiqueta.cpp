@@ -288,7 +288,9 @@ LabelContent TModeloEtiqueta::Conteudo(const std::function<QString(const QString
             try {
                 ean13WithCheckDigit(codigo);
                 ean = true;
-            } catch (const ArgumentError&) {}
+            } catch (const ArgumentError&) {
+                ean = false; // not an EAN-13 (an internal code, a typed reference): Code 128
+            }
             out.push_back(LabelElement::barcodeOf(ean ? LabelBarcodeType::Ean13 : LabelBarcodeType::Code128, c.COLUNA, c.LINHA,
                                                   codigo, BARRA_ALTURA, pontos(BARRA_FINA), pontos(BARRA_LARGURA)));
             continue;

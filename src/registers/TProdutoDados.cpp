@@ -523,7 +523,9 @@ std::optional<TFalhaProduto> TProdutoDados::Salvar(zorv::db::Dataset& aProduto, 
     std::optional<Consultas> consultas;
     try {
         consultas = Consultar(aProduto, aCodigoBarrasDigitado);
-    } catch (const std::exception&) {}
+    } catch (const std::exception&) {
+        consultas.reset(); // each check below runs its own look-up and tells its own failure
+    }
     const Consultas* c = consultas ? &*consultas : nullptr;
     std::optional<TFalhaProduto> falha =
         aReferenciaPorUltimo ? ChecarProduto(aProduto, aCodigoBarrasDigitado, c) : ChecarReferencia(aProduto, c);

@@ -23,14 +23,14 @@ QString erroCstIbsCbs(const QString& cst)
     return QStringLiteral("o CST não consta da tabela oficial de CST do IBS/CBS");
 }
 
-// The CST/cClassTrib pairs of the official classification table.
+// The CST/cClassTrib pairs of the official classification table. Asked only once
+// erroCstIbsCbs found the CST in that table, so the table is read; a table that could not be
+// read is told by erroCstIbsCbs, never taken here for one that accepts every pair.
 bool classeOficial(const QString& cst, const QString& classe)
 {
     static const QSet<QString> pares = [] {
         QSet<QString> p;
-        try {
-            for (const auto& l : TTabelaClassificacaoTributaria::Oficial().Linhas()) p.insert(l.cst + u'/' + l.cclasstrib);
-        } catch (const std::exception&) {}
+        for (const auto& l : TTabelaClassificacaoTributaria::Oficial().Linhas()) p.insert(l.cst + u'/' + l.cclasstrib);
         return p;
     }();
     return pares.isEmpty() || pares.contains(cst + u'/' + classe);

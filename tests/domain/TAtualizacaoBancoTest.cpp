@@ -19,7 +19,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -286,51 +288,49 @@ TEST(SeparadoresTest, ScriptMemoJoinsLinesWithOneBlankAndReportsFailuresInItsFor
 
 // ---- the catalogue ---------------------------------------------------------------------------
 
+// The catalogue's shape, whatever versions it holds: the versions ascend with their slots (slot
+// n holds version n + 2) up to the program's version, the only versions missing are the gaps
+// declared here, and the versions that commit a preparation first are the ones declared here,
+// each with its script "<version>-preparo" and none without it.
 TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
 {
     Connection nenhuma;
     TAtualizacaoBanco r(nenhuma);
     r.CarregarAtualizacoes();
     const auto& a = r.Atualizacoes();
-    EXPECT_EQ(a[0].Versao, 2);
-    EXPECT_EQ(a[3].Versao, 0) << "slot 3: there is no version 5";
-    EXPECT_EQ(a[38].Versao, 40);
-    EXPECT_EQ(a[39].Versao, 41);
-    EXPECT_EQ(a[40].Versao, 42);
-    EXPECT_EQ(a[41].Versao, 43);
-    EXPECT_EQ(a[42].Versao, 44);
-    EXPECT_EQ(a[43].Versao, 45);
-    EXPECT_EQ(a[44].Versao, 46);
-    EXPECT_EQ(a[45].Versao, 47);
-    EXPECT_EQ(a[46].Versao, 48);
-    EXPECT_FALSE(a[46].Preparo.isEmpty()) << "the order lines' table is committed before the view reads it";
-    EXPECT_EQ(a[47].Versao, 49);
-    EXPECT_EQ(a[48].Versao, 50);
-    EXPECT_EQ(a[49].Versao, 51);
-    EXPECT_FALSE(a[49].Preparo.isEmpty()) << "the purchases' columns are committed before the view reads them";
-    EXPECT_EQ(a[50].Versao, 52);
-    for (std::size_t i = 51; i < 54; ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
-    EXPECT_EQ(a[54].Versao, 56);
-    EXPECT_EQ(a[55].Versao, 57);
-    EXPECT_EQ(a[56].Versao, 58);
-    EXPECT_EQ(a[57].Versao, 0) << "slot 57 is not used";
-    EXPECT_EQ(a[58].Versao, 60);
-    EXPECT_EQ(a[59].Versao, 61);
-    EXPECT_EQ(a[60].Versao, 62);
-    EXPECT_FALSE(a[60].Preparo.isEmpty()) << "the instalments' key is committed before the procedures read it";
-    EXPECT_EQ(a[61].Versao, 63);
-    EXPECT_EQ(a[62].Versao, 64);
-    EXPECT_EQ(a[63].Versao, 65);
-    EXPECT_EQ(a[64].Versao, 66);
-    EXPECT_EQ(a[65].Versao, 67);
-    EXPECT_EQ(a[66].Versao, 68);
-    EXPECT_EQ(a[67].Versao, 69);
-    EXPECT_FALSE(a[67].Preparo.isEmpty()) << "the money rows' new columns are committed before the old rows are marked";
-    EXPECT_EQ(a[68].Versao, 70);
-    EXPECT_EQ(a[69].Versao, 71);
-    EXPECT_EQ(a[70].Versao, 72);
-    EXPECT_EQ(a[71].Versao, 73);
-    for (std::size_t i = 72; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    // Versions that never existed.
+    const std::set<int> lacunas = {5, 53, 54, 55, 59};
+    // Versions whose preparation is committed apart before the version's own statements, and why.
+    const std::map<int, const char*> preparos = {
+        {27, "the table it drops loses its indexes in a commit of their own"},
+        {48, "the order lines' table is committed before the view reads it"},
+        {51, "the purchases' columns are committed before the view reads them"},
+        {62, "the instalments' key is committed before the procedures read it"},
+        {68, "the figures' indexes are committed apart, before the rights row"},
+        {69, "the money rows' new columns are committed before the old rows are marked"},
+    };
+    int anterior = 1;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const TAtualizacaoInfo& info = a[i];
+        if (!info.Versao) continue;
+        SCOPED_TRACE(info.Versao);
+        EXPECT_EQ(info.Versao, int(i) + 2) << "slot " << i;
+        EXPECT_GT(info.Versao, anterior) << "versions ascend with their slots";
+        for (int v = anterior + 1; v < info.Versao; ++v) EXPECT_TRUE(lacunas.count(v)) << "version " << v << " is missing";
+        anterior = info.Versao;
+        EXPECT_FALSE(info.Descricao.trimmed().isEmpty());
+        EXPECT_TRUE(info.Indisponivel.isEmpty()) << info.Indisponivel.toStdString();
+        const bool declarado = preparos.count(info.Versao) > 0;
+        const QString nomePreparo = QStringLiteral(":/schema/%1-preparo.sql").arg(info.Versao, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(!info.Preparo.join(QString()).trimmed().isEmpty(), declarado) << (declarado ? preparos.at(info.Versao) : "");
+        EXPECT_EQ(QFile::exists(nomePreparo), declarado) << nomePreparo.toStdString();
+        if (info.Memo.join(u'\n').contains(QLatin1String("DROP TABLE"), Qt::CaseInsensitive)) {
+            EXPECT_TRUE(declarado) << "a version that drops a table drops its indexes first, in a commit of their own";
+        }
+    }
+    EXPECT_EQ(anterior, TAtualizacaoBanco::VersaoPrograma) << "the last version of the catalogue is the program's";
+    for (int v : lacunas) EXPECT_EQ(a[std::size_t(v - 2)].Versao, 0) << "gap " << v << " holds a version";
+    for (const auto& [v, porque] : preparos) EXPECT_LE(v, TAtualizacaoBanco::VersaoPrograma) << porque;
     struct Caso {
         std::size_t slot;
         int versao;
@@ -633,6 +633,25 @@ TEST_F(AtualizaBancoTest, IndexesAreMeasuredOnceTheirTableHasRows)
     EXPECT_DOUBLE_EQ(seletividade("IDX_CAD_PRODUTOS_REFERENCIA"), 0.25);
     EXPECT_DOUBLE_EQ(seletividade("IDX_CAD_PRODUTOS_EMPRESA"), 1.0);
     EXPECT_EQ(seletividade("PK_MOV_ESTOQUE"), 0.0) << "an empty table's index waits for rows";
+}
+
+// Indexes the engine refuses to measure (here a trigger refuses every ALTER INDEX) leave the old
+// figures and the start goes on; the log says so.
+TEST_F(BancoAtualizadoTest, IndexesThatCannotBeMeasuredAreLoggedAndTheStartGoesOn)
+{
+    conn.execute("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL) VALUES (1, 'EMPRESA')");
+    conn.execute("INSERT INTO CAD_PRODUTOS (CODIGO, EMPRESA, REFERENCIA) VALUES (1, 1, 'P1')");
+    conn.execute("CREATE EXCEPTION E_SEM_ESTATISTICA 'sem estatística'");
+    conn.execute("CREATE TRIGGER T_SEM_ESTATISTICA BEFORE ALTER INDEX AS BEGIN EXCEPTION E_SEM_ESTATISTICA; END");
+    std::vector<TEventoLog> linhas;
+    TOpcoesAtualizacao o;
+    o.Log = [&](const TEventoLog& l) { linhas.push_back(l); };
+    const ResultadoAtualizacao r = TAtualizacaoBanco::Executar(conn, {}, o);
+    EXPECT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].Acao, QStringLiteral("ATUALIZACAO_ESTATISTICAS"));
+    EXPECT_EQ(linhas[0].Nivel, TNivelLog::nlWarn);
+    EXPECT_TRUE(linhas[0].Detalhes.contains(QStringLiteral("sem estatística"))) << linhas[0].Detalhes.toStdString();
 }
 
 // Version 48 makes the order lines' table where the database lacks it and keeps one that a

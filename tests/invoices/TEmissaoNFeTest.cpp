@@ -616,3 +616,29 @@ TEST_F(EmissaoNFeTest, AuthorisedButNotRecordedIsFinishedLater)
     EXPECT_EQ(caixaRows(w), 1);
     EXPECT_EQ(sefaz.count(Svc::Authorisation), 2);
 }
+
+// A note the NF-e list's opening finishes where the certificate is not at hand (a token pulled
+// out since the note was sent) is recorded all the same, without the certificate's serial, and
+// the log says why.
+TEST_F(EmissaoNFeTest, FinishedWithoutTheCertificateTheNoteIsRecordedAndTheMissingSerialLogged)
+{
+    const TConfigEmissaoNFe c = configuracao();
+    const int v = notaAberta(1);
+    {
+        TEmissaoNFe e(conn, c);
+        e.AntesDeConfirmarConclusao = [] { throw zorv::InvalidOperation(QStringLiteral("conexão perdida")); };
+        ASSERT_EQ(e.Emitir(v).Desfecho, TDesfechoNFe::Pendente);
+    }
+    QList<TEventoLog> log;
+    TConfigEmissaoNFe semCertificado = c;
+    semCertificado.WebServices.certificate = {};
+    semCertificado.Contexto.Log = [&log](const TEventoLog& e) { log << e; };
+    ASSERT_EQ(TEmissaoNFe(conn, semCertificado).ConcluirAutorizadas().size(), 1u);
+    esperarAutorizada(v, 11);
+    EXPECT_TRUE(col(v, "NFE_CERTIFICADO").isEmpty());
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].Acao, QStringLiteral("NFE_CERTIFICADO_SERIE"));
+    EXPECT_EQ(log[0].Nivel, TNivelLog::nlWarn);
+    EXPECT_TRUE(log[0].Detalhes.contains(QStringLiteral("Certificado digital não configurado.")))
+        << log[0].Detalhes.toStdString();
+}

@@ -226,6 +226,18 @@ void TAtualizacaoBanco::MostrarMensagem(const QString& ATitulo, const QString& A
     if (FOpcoes.Mensagem) FOpcoes.Mensagem(ATitulo, ATexto);
 }
 
+void TAtualizacaoBanco::Registrar(const QString& AAcao, const QString& ADetalhes, TNivelLog ANivel)
+{
+    if (!FOpcoes.Log) return;
+    TEventoLog l;
+    l.Modulo = QStringLiteral("Sistema");
+    l.Formulario = QStringLiteral("TFrmAtualizaBanco");
+    l.Acao = AAcao;
+    l.Detalhes = ADetalhes;
+    l.Nivel = ANivel;
+    FOpcoes.Log(l);
+}
+
 void TAtualizacaoBanco::ExecutarAtualizacoes()
 {
     FResultado = ResultadoAtualizacao{};
@@ -307,7 +319,10 @@ void TAtualizacaoBanco::MedirIndicesNovos()
             }
             if (temLinhas) FConexao.execute(QStringLiteral("SET STATISTICS INDEX ") + nome(indice));
         }
-    } catch (const std::exception&) {}
+    } catch (const std::exception& e) {
+        Registrar(QStringLiteral("ATUALIZACAO_ESTATISTICAS"),
+                  QStringLiteral("Os índices novos ficaram sem medir: %1").arg(zorv::messageOf(e)), TNivelLog::nlWarn);
+    }
 }
 
 // The active version row, created ("001") when there is none. The base schema's unique index
@@ -458,7 +473,14 @@ void TAtualizacaoBanco::AplicarAtualizacao(const TAtualizacaoInfo& AInfo)
         if (FConexao.inTransaction()) {
             try {
                 FConexao.rollback();
-            } catch (...) {}
+            } catch (const std::exception& r) {
+                // The version's own failure is what the run reports; the engine ends the
+                // transaction when the attachment closes.
+                Registrar(
+                    QStringLiteral("ATUALIZACAO_ROLLBACK"),
+                    QStringLiteral("Versão %1: a transação não pôde ser desfeita: %2").arg(AInfo.Versao).arg(zorv::messageOf(r)),
+                    TNivelLog::nlError);
+            }
         }
         FResultado.VersaoComFalha = AInfo.Versao;
         const QString msg = QStringLiteral("Erro na atualização para versão %1: %2").arg(AInfo.Versao).arg(zorv::messageOf(e));

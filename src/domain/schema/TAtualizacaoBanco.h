@@ -37,6 +37,7 @@
 //   - A version whose objects are all present already (committed by an older program that
 //     could not record it) is recorded without running its statements again, for the
 //     versions whose statements cannot run twice (2, 3, 9, 18, 22, 24, 25, 29, 30-34, 38).
+#include "domain/TRegistroLog.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
@@ -107,6 +108,9 @@ struct TOpcoesAtualizacao {
     // one, removed when the run ends, whatever its outcome. One found at the start tells that
     // the last update was interrupted (see ResultadoAtualizacao::Interrompida). Empty: none.
     QString Marcador;
+    // Where the run notes what failed without stopping it (the new indexes left unmeasured, a
+    // rollback refused after a failed version); empty: nowhere.
+    TRegistrarLog Log;
 };
 
 class TAtualizacaoBanco {
@@ -170,6 +174,8 @@ private:
     void ExecutarScript(const QStringList& ALinhas, TTipoExecucao ATipo);
     void Progresso(int AVersao, const QString& ADescricao);
     void MostrarMensagem(const QString& ATitulo, const QString& ATexto);
+    // A line of the system's log through TOpcoesAtualizacao::Log (none: nothing).
+    void Registrar(const QString& AAcao, const QString& ADetalhes, TNivelLog ANivel);
     void SincronizarClassificacao();
 
     zorv::db::Connection& FConexao;

@@ -354,6 +354,7 @@ bool TfrmPrincipal::AtualizarBancoDados()
     const zorv::db::ConnectionParams& params = dmConexao->DBConexao.params();
     TOpcoesAtualizacao opcoes;
     opcoes.Marcador = TVerificacaoBanco::MarcadorAtualizacao(params);
+    opcoes.Log = TGerenciadorLog::Registrador();
     const ResultadoAtualizacao r = TFrmAtualizaBanco::Executar(
         dmConexao->DBConexao,
         [](int versao, const QString& descricao) {
