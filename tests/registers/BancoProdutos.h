@@ -46,7 +46,10 @@ protected:
         return out;
     }
 #endif
-    int contar(const QString& sql, const db::Params& p = {}) { return conn.scalar(sql, p).toInt(); }
+    int contar(const QString& sql, const db::Params& p = {})
+    {
+        return conn.scalar(sql, p).toInt();
+    }
 
     db::ConnectionParams params;
     db::Connection conn;
