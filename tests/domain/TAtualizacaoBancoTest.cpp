@@ -328,7 +328,10 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[69].Versao, 71);
     EXPECT_EQ(a[70].Versao, 72);
     EXPECT_EQ(a[71].Versao, 73);
-    for (std::size_t i = 72; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    EXPECT_EQ(a[72].Versao, 74);
+    EXPECT_FALSE(a[72].Preparo.isEmpty()) << "the program's columns are committed, then filled, before their keys and views";
+    EXPECT_EQ(a[73].Versao, 75);
+    for (std::size_t i = 74; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
     struct Caso {
         std::size_t slot;
         int versao;
@@ -401,7 +404,9 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VIEW_CLIENTES: pesquisa de clientes"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(),
+              QString::fromUtf8("REGRAS ÚNICAS: um caixa aberto por usuário e terminal, um balanço aberto por empresa, "
+                                "um usuário por login"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
