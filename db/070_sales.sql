@@ -3,7 +3,8 @@
 
    As before the update scripts: the IBS/CBS/IS totals of VENDAS (versions
    24 and 35) and the IBS/CBS/IS columns of VENDAS_ITENS (versions 25 and 36)
-   are not declared here. */
+   are not declared here, nor the program's own columns of a sale (version 74:
+   PGTO_REGISTRADO, NFCE_CNF, NFCE_CNF_NUMERO). */
 
 /* One row per sale or fiscal document: point-of-sale receipt, NFC-e, NF-e. */
 CREATE TABLE VENDAS (

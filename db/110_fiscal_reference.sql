@@ -1,32 +1,24 @@
-/* Fiscal reference tables: states, municipalities, countries, CFOP, CEST, the CST
-   tables of the NF-e items, the ANP fuel codes and the IBPT tax-burden table.
+/* Fiscal reference tables: municipalities, CFOP, CEST, the CST tables of the NF-e items,
+   the ANP fuel codes and the IBPT tax-burden table. The states and the countries come
+   with the update (version 74), which fills them from the files under share/.
 
    A new database is filled by scripts/reference-seed.py (run by create-db.sh) from the
-   files under share/: the IBGE states and municipalities, the NF-e country table, the
-   CFOP table, the CEST table of Convênio ICMS 142/18, and for the CST tables every code
-   the NF-e schema (leiauteNFe_v4.00.xsd) accepts. CAD_ANP starts empty (no official
-   file ships with the program) and CAD_IBPT is filled by the IBPT import window.
+   files under share/: the IBGE municipalities, the CFOP table, the CEST table of
+   Convênio ICMS 142/18, and for the CST tables every code the NF-e schema
+   (leiauteNFe_v4.00.xsd) accepts. CAD_ANP starts empty (no official file ships with the
+   program) and CAD_IBPT is filled by the IBPT import window.
 
    Codes are never checked by their check digit: nine IBGE municipality codes and a
    few country codes fail it and are valid all the same. */
 
-CREATE TABLE ESTADOS (
-    COD_UF FINTEIRO NOT NULL,                 /* IBGE state code (cUF) */
-    UF     VARCHAR(2) NOT NULL,
-    NOME   VARCHAR(60) NOT NULL,
-    REGIAO VARCHAR(20),
-    CONSTRAINT PK_ESTADOS PRIMARY KEY (COD_UF)
-);
-CREATE UNIQUE INDEX UNQ_ESTADOS_UF ON ESTADOS (UF);
-
-/* COD_MUNIC is the IBGE code (cMun), the id every address column keeps. */
+/* COD_MUNIC is the IBGE code (cMun), the id every address column keeps; COD_UF the
+   state's IBGE code (cUF). */
 CREATE TABLE MUNICIPIOS (
     COD_MUNIC  FINTEIRO NOT NULL,
     NOME_MUNIC VARCHAR(60) NOT NULL,
     COD_UF     FINTEIRO NOT NULL,
     UF         VARCHAR(2) NOT NULL,
-    CONSTRAINT PK_MUNICIPIOS PRIMARY KEY (COD_MUNIC),
-    CONSTRAINT FK_MUNICIPIOS_ESTADOS FOREIGN KEY (COD_UF) REFERENCES ESTADOS (COD_UF)
+    CONSTRAINT PK_MUNICIPIOS PRIMARY KEY (COD_MUNIC)
 );
 CREATE INDEX IDX_MUNICIPIOS_NOME ON MUNICIPIOS (NOME_MUNIC);
 CREATE INDEX IDX_MUNICIPIOS_UF ON MUNICIPIOS (UF);
@@ -34,19 +26,11 @@ CREATE INDEX IDX_MUNICIPIOS_UF ON MUNICIPIOS (UF);
 /* Both name sets the windows use: CODIGO_MUNICIPIO, NOME_MUNICIPIO, CODIGO_UF, UF_SIGLA
    (company, customer, supplier and carrier registers) and COD_MUNIC, NOME_MUNIC, COD_UF,
    UF (staff register). */
-CREATE VIEW VIEW_MUNICIPIO_ESTADO (CODIGO_MUNICIPIO, NOME_MUNICIPIO, CODIGO_UF, UF_SIGLA, NOME_UF,
+CREATE VIEW VIEW_MUNICIPIO_ESTADO (CODIGO_MUNICIPIO, NOME_MUNICIPIO, CODIGO_UF, UF_SIGLA,
                                    COD_MUNIC, NOME_MUNIC, COD_UF, UF) AS
-SELECT M.COD_MUNIC, M.NOME_MUNIC, M.COD_UF, M.UF, E.NOME,
+SELECT M.COD_MUNIC, M.NOME_MUNIC, M.COD_UF, M.UF,
        M.COD_MUNIC, M.NOME_MUNIC, M.COD_UF, M.UF
-  FROM MUNICIPIOS M
-  JOIN ESTADOS E ON E.COD_UF = M.COD_UF;
-
-/* The NF-e country table (cPais / xPais); 1058 BRASIL. */
-CREATE TABLE PAISES (
-    CODIGO FINTEIRO NOT NULL,
-    NOME   VARCHAR(60) NOT NULL,
-    CONSTRAINT PK_PAISES PRIMARY KEY (CODIGO)
-);
+  FROM MUNICIPIOS M;
 
 /* OPERACAO: 'E' entries (first digit 1, 2, 3), 'S' exits (5, 6, 7). */
 CREATE TABLE CAD_CFOP (

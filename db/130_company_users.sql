@@ -1,9 +1,4 @@
-/* Users and the company settings' look-up tables. */
-
-/* The login finds a user by the login name without regard to case: one
-   user per name. */
-CREATE UNIQUE INDEX UNQ_CAD_USUARIO_USERNAME ON CAD_USUARIO
-    COMPUTED BY (UPPER(TRIM(USERNAME)));
+/* The company settings' look-up tables. */
 
 /* The company's accountant (CONFIG_EMPRESAS.FK_CONTADOR); the NF-e and
    NFC-e builders read the accountant's CNPJ. */

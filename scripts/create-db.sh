@@ -3,21 +3,30 @@
 # in name order) with the embedded Firebird engine through isql-fb, then fills
 # the fiscal reference tables from the files under share/ (reference-seed.py).
 #
-#   scripts/create-db.sh <path.fdb>
+#   scripts/create-db.sh <path.fdb> [<folder>...]
+#
+# With folders, the base schema is the .sql files of those folders instead of
+# db/, taken together in name order (the tests build the databases of earlier
+# builds from the base files those builds had).
 #
 # Refuses to overwrite an existing file. Stops at the first SQL error and
 # removes the half-made file. Prints the path of the created database.
 set -euo pipefail
 
 usage() {
-    echo "usage: $(basename "$0") <path.fdb>" >&2
+    echo "usage: $(basename "$0") <path.fdb> [<folder>...]" >&2
     exit 2
 }
 
-[[ $# -eq 1 && -n "$1" ]] || usage
+[[ $# -ge 1 && -n "$1" ]] || usage
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-schema_dir="$(cd "$here/../db" && pwd)"
+schema_dirs=()
+for d in "${@:2}"; do
+    [[ -d "$d" ]] || { echo "create-db: $d is not a folder" >&2; exit 2; }
+    schema_dirs+=("$(cd "$d" && pwd)")
+done
+[[ ${#schema_dirs[@]} -gt 0 ]] || schema_dirs=("$(cd "$here/../db" && pwd)")
 share_dir="$(cd "$here/../share" && pwd)"
 
 # The embedded engine opens plain paths only; make the path absolute.
@@ -43,14 +52,16 @@ if ! command -v isql-fb >/dev/null 2>&1; then
 fi
 
 shopt -s nullglob
-sql_files=("$schema_dir"/*.sql)
+sql_files=()
+for d in "${schema_dirs[@]}"; do sql_files+=("$d"/*.sql); done
 shopt -u nullglob
 if [[ ${#sql_files[@]} -eq 0 ]]; then
-    echo "create-db: no .sql files in $schema_dir" >&2
+    echo "create-db: no .sql files in ${schema_dirs[*]}" >&2
     exit 1
 fi
-# Name order, independent of the caller's locale.
-mapfile -t sql_files < <(printf '%s\n' "${sql_files[@]}" | LC_ALL=C sort)
+# Name order (of the file names, whatever their folder), independent of the caller's locale.
+mapfile -t sql_files < <(for f in "${sql_files[@]}"; do printf '%s\t%s\n' "$(basename "$f")" "$f"; done \
+    | LC_ALL=C sort -t $'\t' -k1,1 | cut -f2)
 
 # The embedded engine needs a lock folder it can write; the default one
 # (/tmp/firebird) is not writable by a normal user.
@@ -79,7 +90,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if ! python3 "$here/reference-seed.py" "$share_dir" >"$seed"; then
+# The base files of earlier builds created the states and countries tables themselves (the
+# update makes them now): their databases had them filled at creation.
+seed_args=()
+if grep -qi 'CREATE TABLE ESTADOS' "${sql_files[@]}"; then seed_args+=(--estados-paises); fi
+if ! python3 "$here/reference-seed.py" "$share_dir" "${seed_args[@]}" >"$seed"; then
     echo "create-db: could not read the reference tables under $share_dir" >&2
     exit 1
 fi

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Prints the SQL that fills the fiscal reference tables of a new database.
 
-    scripts/reference-seed.py <share folder>
+    scripts/reference-seed.py <share folder> [--estados-paises]
 
 Reads the files the program ships (never a hand-typed list):
-  fiscal/reference/ufs.csv, municipios.csv, paises.csv, cfop.csv, cest.csv
-      -> ESTADOS, MUNICIPIOS, PAISES, CAD_CFOP, CAD_CEST
+  fiscal/reference/municipios.csv, cfop.csv, cest.csv
+      -> MUNICIPIOS, CAD_CFOP, CAD_CEST
+      (the states and countries, ufs.csv and paises.csv, are filled by the program's update,
+      whose version 74 creates their tables; --estados-paises fills them here too, for the
+      base files of earlier builds, which created those tables themselves)
   fiscal/reference/ibpt-sample.csv (the IBPT table, Windows-1252)
       -> CAD_NCM: the goods codes (eight characters, the first line of each code, not the
          "00000000" line) with their descriptions, as the NCM register's fill from the IBPT
@@ -44,19 +47,19 @@ def emit(out, table, columns, rows):
     out.extend('%s(%s);' % (head, ', '.join(r)) for r in rows)
 
 
-def reference_tables(share, out):
+def reference_tables(share, out, estados_paises):
     ref = share / 'fiscal' / 'reference'
 
-    _, ufs = read_csv(ref / 'ufs.csv')
-    emit(out, 'ESTADOS', ['COD_UF', 'UF', 'NOME', 'REGIAO'],
-         [(str(int(c)), q(uf), q(n), q(r)) for c, uf, n, r in ufs])
+    if estados_paises:
+        _, ufs = read_csv(ref / 'ufs.csv')
+        emit(out, 'ESTADOS', ['COD_UF', 'UF', 'NOME', 'REGIAO'],
+             [(str(int(c)), q(uf), q(n), q(r)) for c, uf, n, r in ufs])
+        _, paises = read_csv(ref / 'paises.csv')
+        emit(out, 'PAISES', ['CODIGO', 'NOME'], [(str(int(c)), q(n)) for c, n in paises])
 
     _, mun = read_csv(ref / 'municipios.csv')
     emit(out, 'MUNICIPIOS', ['COD_MUNIC', 'NOME_MUNIC', 'COD_UF', 'UF'],
          [(str(int(c)), q(n), str(int(cu)), q(uf)) for c, n, cu, uf in mun])
-
-    _, paises = read_csv(ref / 'paises.csv')
-    emit(out, 'PAISES', ['CODIGO', 'NOME'], [(str(int(c)), q(n)) for c, n in paises])
 
     _, cfop = read_csv(ref / 'cfop.csv')
     # The first digit tells the direction: 1, 2, 3 entries; 5, 6, 7 exits.
@@ -204,11 +207,14 @@ def cst_tables(xsd, out):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit('usage: reference-seed.py <share folder>')
-    share = Path(sys.argv[1])
+    args = sys.argv[1:]
+    estados_paises = '--estados-paises' in args
+    args = [a for a in args if a != '--estados-paises']
+    if len(args) != 1:
+        sys.exit('usage: reference-seed.py <share folder> [--estados-paises]')
+    share = Path(args[0])
     out = []
-    reference_tables(share, out)
+    reference_tables(share, out, estados_paises)
     cst_tables(share / 'schemas' / 'nfe' / 'leiauteNFe_v4.00.xsd', out)
     out.append('COMMIT;')
     sys.stdout.write('\n'.join(out) + '\n')

@@ -62,10 +62,10 @@ QString isqlScript(const QString& database)
              .arg(QString::fromLatin1(zorv::VersaoPrograma));
     for (const TAtualizacaoInfo& info : runner.Atualizacoes()) {
         if (!info.Versao) continue;
-        // The version's preparation first, committed apart, as the runner does.
-        if (!info.Preparo.isEmpty()) {
+        // The version's preparation first, each step committed apart, as the runner does.
+        for (const QStringList& passo : TAtualizacaoBanco::PassosPreparo(info.Preparo)) {
             TAtualizacaoInfo preparo = info;
-            preparo.Memo = info.Preparo;
+            preparo.Memo = passo;
             preparo.TipoExecucao = teLinhaALinha;
             for (QString c : TAtualizacaoBanco::Comandos(preparo)) {
                 if (c.endsWith(u';')) c.chop(1);

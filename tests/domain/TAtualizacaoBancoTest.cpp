@@ -308,6 +308,7 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
         {62, "the instalments' key is committed before the procedures read it"},
         {68, "the figures' indexes are committed apart, before the rights row"},
         {69, "the money rows' new columns are committed before the old rows are marked"},
+        {74, "the program's columns are committed, then filled, before their keys and views"},
     };
     int anterior = 1;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -403,7 +404,9 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VIEW_CLIENTES: pesquisa de clientes"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(),
+              QString::fromUtf8("REGRAS ÚNICAS: um caixa aberto por usuário e terminal, um balanço aberto por empresa, "
+                                "um usuário por login"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 

@@ -1,6 +1,8 @@
-// The fiscal reference tables a new database holds: counts of the shipped files, the city
-// view under both name sets, and CST tables whose codes are exactly the NF-e schema's.
-#include "DbSupport.h"
+// The fiscal reference tables a new database holds once its first start brought it to the
+// program's version (the states and countries come with the update): counts of the shipped
+// files, the city view under both name sets, and CST tables whose codes are exactly the NF-e
+// schema's.
+#include "BancoAtualizado.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/FiscalPaths.h"
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@ namespace {
 
 using zorv::db::Query;
 
-class TabelasReferenciaTest : public zorv::test::DatabaseTest {
+class TabelasReferenciaTest : public zorv::test::DatabaseAtualTest {
 protected:
     qint64 contar(const char* sql) { return conn.scalar(QString::fromUtf8(sql)).toInt64(); }
 };
@@ -24,6 +26,7 @@ TEST_F(TabelasReferenciaTest, NewDatabaseHoldsTheShippedTables)
 {
     const std::pair<const char*, qint64> casos[] = {
         {"SELECT COUNT(*) FROM ESTADOS", 27},
+        {"SELECT COUNT(*) FROM ESTADOS WHERE REGIAO IN ('Norte', 'Nordeste', 'Centro-Oeste', 'Sudeste', 'Sul')", 27},
         {"SELECT COUNT(*) FROM MUNICIPIOS", 5571},
         {"SELECT COUNT(*) FROM VIEW_MUNICIPIO_ESTADO", 5571},
         {"SELECT COUNT(*) FROM PAISES", 254},

@@ -14,6 +14,8 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
+
 using zorv::db::Connection;
 using zorv::db::Query;
 
@@ -57,6 +59,26 @@ TAtualizacaoInfo TAtualizacaoInfo::Create(int AVersao, const QString& AMemo, con
     i.TipoExecucao = ATipo;
     i.AcaoEspecial = std::move(AAcao);
     return i;
+}
+
+// The steps of a version's preparation: its lines cut at each line "COMMIT;" (steps without a
+// statement are dropped).
+std::vector<QStringList> TAtualizacaoBanco::PassosPreparo(const QStringList& APreparo)
+{
+    std::vector<QStringList> passos(1);
+    for (const QString& linha : APreparo) {
+        if (linha.trimmed().toUpper() == QLatin1String("COMMIT;"))
+            passos.emplace_back();
+        else
+            passos.back() << linha;
+    }
+    std::erase_if(passos, [](const QStringList& p) {
+        return std::all_of(p.cbegin(), p.cend(), [](const QString& l) {
+            const QString t = l.trimmed();
+            return t.isEmpty() || t.startsWith(QLatin1String("--"));
+        });
+    });
+    return passos;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -325,10 +347,31 @@ void TAtualizacaoBanco::MedirIndicesNovos()
     }
 }
 
-// The active version row, created ("001") when there is none. The base schema's unique index
-// on the active row makes a second terminal's insert fail; it then reads the first one's row.
+// At most one active CONFIG_VERSAO row: a unique index on the active row, which the update adds
+// when the database has none, before it reads or creates the row (the versions run after the
+// row exists, so no version can add it in time for a new database). A database that already
+// holds two active rows keeps them, and the index is not made.
+void TAtualizacaoBanco::GarantirIndiceLinhaVersao()
+{
+    const QString existe = QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_CONFIG_VERSAO_ATIVO'");
+    if (FConexao.scalar(existe).toInt() > 0) return;
+    if (FConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_VERSAO WHERE ATIVO = 'SIM'")).toInt() > 1) return;
+    try {
+        FConexao.execute(QStringLiteral("CREATE UNIQUE INDEX IDX_CONFIG_VERSAO_ATIVO ON CONFIG_VERSAO "
+                                        "COMPUTED BY (CASE WHEN ATIVO = 'SIM' THEN 1 END)"));
+    } catch (const zorv::db::Error&) {
+        // Another terminal made it at the same moment, or the rows changed meanwhile: the row is
+        // read or created below either way.
+        if (FConexao.inTransaction()) FConexao.rollback();
+    }
+}
+
+// The active version row, created ("001") when there is none. The unique index on the active
+// row (GarantirIndiceLinhaVersao) makes a second terminal's insert fail; it then reads the first
+// one's row.
 int TAtualizacaoBanco::GarantirLinhaVersao()
 {
+    GarantirIndiceLinhaVersao();
     QElapsedTimer relogio;
     relogio.start();
     for (;;) {
@@ -505,13 +548,15 @@ bool TAtualizacaoBanco::AplicarNaTransacao(const TAtualizacaoInfo& AInfo)
     // without trouble after such a kill, so the versions that drop a table first drop its indexes
     // in a commit of their own (the version's preparation); a failure is rolled back by the
     // caller.
-    if (!AInfo.Preparo.isEmpty()) {
+    // A preparation of several steps (separated by lines "COMMIT;") commits each apart: what a
+    // step adds is there, committed, for the next one to fill or build on.
+    for (const QStringList& passo : PassosPreparo(AInfo.Preparo)) {
         FConexao.startTransaction();
         if (TravarLinhaVersao() >= AInfo.Versao) {
             FConexao.rollback();
             return false;
         }
-        ExecutarScript(AInfo.Preparo, teLinhaALinha);
+        ExecutarScript(passo, teLinhaALinha);
         FConexao.commit();
     }
     FConexao.startTransaction();

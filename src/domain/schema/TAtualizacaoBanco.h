@@ -26,8 +26,9 @@
 //     version must create (say a step swallowed by versions 35 and 36): the version is rolled
 //     back and the run stops with a message that names what is missing.
 //   - A new database's version row ("001") is created once even when several terminals
-//     start together: the unique index of db/015_config_versao.sql refuses a second active
-//     row and the runner then reads the first terminal's row.
+//     start together: the runner first adds a unique index on the active row when the
+//     database has none (IDX_CONFIG_VERSAO_ATIVO), which refuses a second active row, and
+//     then reads the first terminal's row.
 //   - A version that fails on a database left by a program killed in the middle of an update
 //     (pages of a table that no longer exists, which make the next CREATE TABLE fail for good)
 //     is repaired and tried again: the start never stays below the program's version for it.
@@ -75,7 +76,9 @@ struct TAtualizacaoInfo {
     bool PularSeJaAplicada = false; // see the header comment
     // Statements (line splitter) committed in a transaction of their own, under the version
     // row's lock, before the version's: what must be on disk before the version's DDL commits.
-    // They run again whenever the version does, so they must be harmless when already done.
+    // A line "COMMIT;" ends a step: the steps commit one after the other (a column added, then
+    // its rows filled). They run again whenever the version does, so they must be harmless
+    // when already done.
     QStringList Preparo;
 
     static TAtualizacaoInfo Create(int AVersao, const QString& AMemo, const QString& ADescricao, TTipoExecucao ATipo,
@@ -118,7 +121,7 @@ public:
     using ProgressoAtualizacao = std::function<void(int AVersao, const QString& ADescricao)>;
     using ExecutorSQL = std::function<void(const QString& ASql)>;
 
-    static constexpr int VersaoPrograma = 73;
+    static constexpr int VersaoPrograma = 75;
     static constexpr int TotalSlots = 99;
 
     using TOpcoes = TOpcoesAtualizacao;
@@ -152,6 +155,8 @@ public:
 
     // The statements a version sends, in order, as its splitter cuts them (none executed).
     static QStringList Comandos(const TAtualizacaoInfo& AInfo);
+    // The steps of a preparation (TAtualizacaoInfo::Preparo), each committed apart.
+    static std::vector<QStringList> PassosPreparo(const QStringList& APreparo);
 
     // What of AInfo.Resultado the database lacks now (empty: everything is there).
     QStringList VerificarResultado(const TAtualizacaoInfo& AInfo);
@@ -165,6 +170,7 @@ public:
 
 private:
     void VerificarConexao();
+    void GarantirIndiceLinhaVersao();
     int GarantirLinhaVersao();
     void MedirIndicesNovos();
     void MarcarAndamento();

@@ -19,7 +19,9 @@
 #include "domain/schema/TAtualizacaoBanco.h"
 
 #include "domain/TTabelaClassificacaoTributaria.h"
+#include "platform/core/Csv.h"
 #include "platform/core/Exceptions.h"
+#include "platform/fiscal/FiscalPaths.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -120,6 +122,85 @@ TObjetoEsperado LinhasDaParte(const QString& AScript)
     return Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE CST_CODIGO || CCLASSTRIB IN (%1)")
                     .arg(codigos.join(QLatin1String(", "))),
                 codigos.size(), QStringLiteral("%1 linhas da tabela de classificação tributária").arg(codigos.size()));
+}
+
+// The rows of a shipped reference table (share/fiscal/reference/<name>, fields separated by
+// ";", a header line), each with as many fields as the header.
+QList<QStringList> TabelaReferencia(const QString& ANome)
+{
+    const QString arquivo = zorv::fiscal::FiscalPaths::dataFile(QStringLiteral("reference/") + ANome);
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw zorv::InOutError(QStringLiteral("Não foi possível ler a tabela %1: %2").arg(arquivo, f.errorString()));
+    zorv::CsvReader r(QString::fromUtf8(f.readAll()), u';');
+    QStringList campos;
+    if (!r.next(campos)) throw zorv::InOutError(QStringLiteral("%1: arquivo vazio").arg(arquivo));
+    const qsizetype colunas = campos.size();
+    QList<QStringList> linhas;
+    while (r.next(campos)) {
+        if (campos.size() == 1 && campos[0].trimmed().isEmpty()) continue;
+        if (r.lastRecordBroken() || campos.size() != colunas)
+            throw zorv::InOutError(QStringLiteral("%1, linha %2: %3 campos em vez de %4")
+                                       .arg(arquivo)
+                                       .arg(r.lineNumber())
+                                       .arg(campos.size())
+                                       .arg(colunas));
+        linhas << campos;
+    }
+    return linhas;
+}
+
+QString Texto(const QString& AValor)
+{
+    return QLatin1Char('\'') + QString(AValor).replace(u'\'', QLatin1String("''")) + QLatin1Char('\'');
+}
+
+int Numero(const QString& AValor, const QString& ATabela)
+{
+    bool ok = false;
+    const int n = AValor.trimmed().toInt(&ok);
+    if (!ok) throw zorv::InOutError(QStringLiteral("%1: código inválido \"%2\"").arg(ATabela, AValor));
+    return n;
+}
+
+// The states (ufs.csv: IBGE code, abbreviation, name, region) and countries (paises.csv:
+// code, name) the program ships, as blocks that add each one the database lacks, and the region
+// of a state that has none; what the database holds stays as it is. A block holds at most 60
+// rows: the whole table would be one statement too large for the engine.
+struct EstadosEPaises {
+    QStringList linhas; // the blocks, as lines
+    QStringList ufs; // the abbreviations, quoted
+    QStringList paises; // the country codes
+};
+
+EstadosEPaises ScriptEstadosEPaises()
+{
+    EstadosEPaises r;
+    QStringList comandos;
+    for (const QStringList& e : TabelaReferencia(QStringLiteral("ufs.csv"))) {
+        const QString uf = Texto(e[1].trimmed().toUpper());
+        const QString regiao = Texto(e[3].trimmed());
+        r.ufs << uf;
+        comandos << QStringLiteral("  IF (NOT EXISTS(SELECT 1 FROM ESTADOS WHERE UF = %1)) THEN "
+                                   "INSERT INTO ESTADOS (COD_UF, UF, NOME, REGIAO) VALUES (%2, %1, %3, %4);")
+                        .arg(uf)
+                        .arg(Numero(e[0], QStringLiteral("ufs.csv")))
+                        .arg(Texto(e[2].trimmed()), regiao);
+        comandos << QStringLiteral("  UPDATE ESTADOS SET REGIAO = %1 WHERE UF = %2 AND REGIAO IS NULL;").arg(regiao, uf);
+    }
+    for (const QStringList& p : TabelaReferencia(QStringLiteral("paises.csv"))) {
+        const int codigo = Numero(p[0], QStringLiteral("paises.csv"));
+        r.paises << QString::number(codigo);
+        comandos << QStringLiteral("  IF (NOT EXISTS(SELECT 1 FROM PAISES WHERE CODIGO = %1)) THEN "
+                                   "INSERT INTO PAISES (CODIGO, NOME) VALUES (%1, %2);")
+                        .arg(codigo)
+                        .arg(Texto(p[1].trimmed()));
+    }
+    for (qsizetype i = 0; i < comandos.size(); i += 60) {
+        r.linhas << QStringLiteral("EXECUTE BLOCK AS") << QStringLiteral("BEGIN") << comandos.mid(i, 60)
+                 << QStringLiteral("END;");
+    }
+    return r;
 }
 
 // The sizes of the five parts of versions 30 to 34; the last takes the rest of the table.
@@ -579,4 +660,73 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     // The customers' view the customer searches run over (the order entry's).
     poe(71, TAtualizacaoInfo::Create(73, Script(QStringLiteral("073")), S("VIEW_CLIENTES: pesquisa de clientes"), L),
         {Vis("VIEW_CLIENTES")});
+    // What the program adds to the tables a database holds before the update (and the tables
+    // of its own), each when missing: a database made from the base tables alone, or by an
+    // earlier build, reaches the schema every other has. The states and countries come from
+    // the files the program ships. Every statement is guarded, so the version always runs them
+    // (the municipalities' key to their state is made only when their rows allow it, and so is
+    // not in the list below).
+    {
+        EstadosEPaises referencia;
+        QString semReferencia;
+        try {
+            referencia = ScriptEstadosEPaises();
+        } catch (const std::exception& e) {
+            semReferencia = zorv::messageOf(e);
+        }
+        TAtualizacaoInfo v74 = TAtualizacaoInfo::Create(
+            74, Script(QStringLiteral("074")),
+            S("TABELAS BASE: colunas e tabelas do sistema (VENDAS, BALANCO_ESTOQUE_ITENS, VENDAS_EMAIL, ESTADOS, PAISES, "
+              "ESTOQUE_AUDITORIA)"),
+            L);
+        v74.Indisponivel = semReferencia;
+        const QString ufs = referencia.ufs.isEmpty() ? QStringLiteral("''") : referencia.ufs.join(QLatin1String(", "));
+        const QString paises = referencia.paises.isEmpty() ? QStringLiteral("0") : referencia.paises.join(QLatin1String(", "));
+        poe(72, std::move(v74),
+            {Col("VENDAS.PGTO_REGISTRADO"), Col("VENDAS.NFCE_CNF"), Col("VENDAS.NFCE_CNF_NUMERO"),
+             Col("BALANCO_ESTOQUE_ITENS.ID"), Col("BALANCO_ESTOQUE_ITENS.SALDO_FECHAMENTO"),
+             Col("BALANCO_ESTOQUE_ITENS.SALDO_FINAL"), Col("BALANCO_ESTOQUE_ITENS.AUTOMATICO"), Res("PK_BALANCO_ESTOQUE_ITENS"),
+             Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'BALANCO_ESTOQUE_ITENS' "
+                                 "AND RDB$FIELD_NAME = 'ID' AND RDB$NULL_FLAG = 1"),
+                  1, QStringLiteral("BALANCO_ESTOQUE_ITENS.ID obrigatório")),
+             Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'VIEW_BALANCO_ESTOQUE' "
+                                 "AND RDB$FIELD_NAME IN ('ID', 'FK_PRODUTO', 'SALDO_FECHAMENTO', 'SALDO_FINAL', 'AUTOMATICO')"),
+                  5, QStringLiteral("colunas do balanço em VIEW_BALANCO_ESTOQUE")),
+             Tab("VENDAS_EMAIL"), Res("UNQ_VENDAS_EMAIL"), Ind("IDX_VENDAS_EMAIL_SITUACAO"), Tab("ESTADOS"), Tab("PAISES"),
+             Tab("ESTOQUE_AUDITORIA"),
+             Cons(QStringLiteral("SELECT COUNT(*) FROM ESTADOS WHERE UF IN (%1) AND REGIAO IS NOT NULL").arg(ufs),
+                  referencia.ufs.size(), QStringLiteral("estados com a região")),
+             Cons(QStringLiteral("SELECT COUNT(*) FROM PAISES WHERE CODIGO IN (%1)").arg(paises), referencia.paises.size(),
+                  QStringLiteral("países da tabela da NF-e")),
+             Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME STARTING WITH 'TMP_PREENCHER_'"),
+                  0, QStringLiteral("colunas novas por preencher")),
+             Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS F WHERE F.RDB$RELATION_NAME = 'VIEW_MUNICIPIO_ESTADO' "
+                                 "AND F.RDB$FIELD_NAME = 'NOME_UF' AND EXISTS (SELECT 1 FROM RDB$DEPENDENCIES D "
+                                 "WHERE D.RDB$DEPENDENT_NAME = 'VIEW_MUNICIPIO_ESTADO' AND D.RDB$DEPENDED_ON_NAME = 'ESTADOS')"),
+                  0, QStringLiteral("VIEW_MUNICIPIO_ESTADO na forma de um build anterior"))});
+        FAtualizacoes[72].Preparo = Script(QStringLiteral("074-preparo")).split(u'\n') + referencia.linhas;
+    }
+    // The rules two terminals acting at once rely on, each made when the rows allow it.
+    const auto regra = [](const char* indice, const char* repetidos, const char* descricao) {
+        return Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM RDB$INDICES WHERE "
+                                   "RDB$INDEX_NAME = '%1' AND RDB$UNIQUE_FLAG = 1) OR EXISTS (%2)")
+                        .arg(QLatin1String(indice), QLatin1String(repetidos)),
+                    1, QString::fromUtf8(descricao));
+    };
+    poe(73,
+        TAtualizacaoInfo::Create(75, Script(QStringLiteral("075")),
+                                 S("REGRAS ÚNICAS: um caixa aberto por usuário e terminal, um balanço aberto por empresa, "
+                                   "um usuário por login"),
+                                 L),
+        {regra("UNQ_CAIXA_ABERTO",
+               "SELECT 1 FROM CAIXA WHERE STATUS = 'ABERTO' GROUP BY EMPRESA || '|' || ID_USUARIO || '|' || "
+               "COALESCE(NOME_TERMINAL, '') HAVING COUNT(EMPRESA || '|' || ID_USUARIO || '|' || COALESCE(NOME_TERMINAL, '')) > 1",
+               "índice UNQ_CAIXA_ABERTO (um caixa aberto por usuário e terminal)"),
+         regra("UNQ_BALANCO_ESTOQUE_ABERTO",
+               "SELECT 1 FROM BALANCO_ESTOQUE WHERE STATUS = 'ABERTO' GROUP BY FK_EMPRESA HAVING COUNT(FK_EMPRESA) > 1",
+               "índice UNQ_BALANCO_ESTOQUE_ABERTO (um balanço aberto por empresa)"),
+         regra("UNQ_CAD_USUARIO_USERNAME",
+               "SELECT 1 FROM CAD_USUARIO GROUP BY UPPER(TRIM(USERNAME)) HAVING COUNT(UPPER(TRIM(USERNAME))) > 1",
+               "índice UNQ_CAD_USUARIO_USERNAME (um usuário por login)")},
+        true);
 }
