@@ -90,6 +90,16 @@ QString TGeradorNFe::ErroAmbiente(const QString& aNfeAmbiente)
         .arg(aNfeAmbiente.trimmed());
 }
 
+int TGeradorNFe::FinNFe(int aFinalidade)
+{
+    switch (aFinalidade) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 4;
+    default: return 1;
+    }
+}
+
 std::unique_ptr<TGeradorNFe::Dados> TGeradorNFe::carregar(int aVenda)
 {
     auto d = std::make_unique<Dados>();
@@ -274,12 +284,7 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     ide.tpImp = QStringLiteral("1");
     ide.tpEmis = c.UsarContingencia ? QStringLiteral("2") : QStringLiteral("1");
     ide.tpAmb = QString::number(*tpAmb);
-    switch (c.FinalidadeNFe) {
-    case 1: ide.finNFe = QStringLiteral("2"); break;
-    case 2: ide.finNFe = QStringLiteral("3"); break;
-    case 3: ide.finNFe = QStringLiteral("4"); break;
-    default: ide.finNFe = QStringLiteral("1"); break;
-    }
+    ide.finNFe = QString::number(FinNFe(c.FinalidadeNFe));
     ide.indFinal = consumidorFinal ? QStringLiteral("1") : QStringLiteral("0");
     ide.indPres = QStringLiteral("1");
     ide.procEmi = QStringLiteral("0");
