@@ -50,6 +50,21 @@ QString TVerificacaoFiscal::CodigosItem(bool aSimples, std::optional<int> aCst, 
     return {};
 }
 
+QString TVerificacaoFiscal::Combustivel(const QString& aCodigoAnp, int aCfop, const QString& aDocumento)
+{
+    const QString codigo = aCodigoAnp.trimmed();
+    if (codigo.isEmpty())
+        return QStringLiteral("Código ANP do combustível não configurado!\r\nO CFOP %1 é de combustível: informe o código "
+                              "ANP (9 dígitos) do produto antes de emitir a %2.")
+            .arg(aCfop)
+            .arg(aDocumento);
+    if (!zorv::isDigits(codigo, 9))
+        return QStringLiteral("Código ANP do combustível inválido: \"%1\"\r\nO código ANP tem 9 dígitos; corrija-o no "
+                              "produto antes de emitir a %2.")
+            .arg(codigo, aDocumento);
+    return {};
+}
+
 QString TVerificacaoFiscal::Reforma(bool aTemIbsCbs, const QString& aCstIbsCbs, const QString& aClassTrib, bool aTemIs,
                                     const QString& aCstIs, const QString& aClassTribIs)
 {
