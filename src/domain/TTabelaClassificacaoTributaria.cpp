@@ -36,12 +36,22 @@ QString LerTexto(const QString& AArquivo)
     return QString::fromUtf8(f.readAll());
 }
 
-// The newest share/fiscal/reforma/<prefixo>-*.csv of the first share folder that has one.
+std::mutex g_mutex;
+std::optional<TTabelaClassificacaoTributaria> g_tabela; // the table read, under g_mutex
+QString g_pasta; // DefinirPasta's folder, under g_mutex
+
+// The newest share/fiscal/reforma/<prefixo>-*.csv of the first share folder that has one (or
+// of the folder DefinirPasta gave).
 QString ArquivoMaisNovo(const QString& APrefixo)
 {
     QStringList procuradas;
-    for (const QString& share : zorv::fiscal::FiscalPaths::shareDirs()) {
-        const QDir dir(share + QStringLiteral("/fiscal/reforma"));
+    QStringList pastas;
+    if (!g_pasta.isEmpty())
+        pastas << g_pasta;
+    else
+        for (const QString& share : zorv::fiscal::FiscalPaths::shareDirs()) pastas << share + QStringLiteral("/fiscal/reforma");
+    for (const QString& pasta : pastas) {
+        const QDir dir(pasta);
         procuradas << dir.path();
         QStringList nomes = dir.entryList({APrefixo + QStringLiteral("-*.csv")}, QDir::Files, QDir::Name);
         if (!nomes.isEmpty()) return dir.filePath(nomes.last());
@@ -198,6 +208,7 @@ TTabelaClassificacaoTributaria TTabelaClassificacaoTributaria::Ler(const QString
                 throw InOutError(tab.Erro(l, QStringLiteral("cClassTrib"), linha.cclasstrib));
             const QDate d = QDate::fromString(campos[colData].trimmed(), Qt::ISODate);
             if (d.isValid() && (!t.FData.isValid() || d > t.FData)) t.FData = d;
+            t.FPares.insert(linha.cst + u'/' + linha.cclasstrib);
             t.FLinhas.push_back(std::move(linha));
         }
         if (t.FLinhas.empty()) throw InOutError(QStringLiteral("%1: nenhuma linha").arg(AArquivoClassificacao));
@@ -229,11 +240,27 @@ TTabelaClassificacaoTributaria TTabelaClassificacaoTributaria::Ler(const QString
 
 const TTabelaClassificacaoTributaria& TTabelaClassificacaoTributaria::Oficial()
 {
-    static std::mutex m;
-    static std::optional<TTabelaClassificacaoTributaria> tabela;
-    std::lock_guard lock(m);
-    if (!tabela) tabela = Ler(ArquivoMaisNovo(QStringLiteral("cclasstrib")), ArquivoMaisNovo(QStringLiteral("cst-ibs-cbs")));
-    return *tabela;
+    std::lock_guard lock(g_mutex);
+    if (!g_tabela) {
+        // The classification file first: a fault is told in the order the files are named.
+        const QString classificacao = ArquivoMaisNovo(QStringLiteral("cclasstrib"));
+        g_tabela = Ler(classificacao, ArquivoMaisNovo(QStringLiteral("cst-ibs-cbs")));
+    }
+    return *g_tabela;
+}
+
+void TTabelaClassificacaoTributaria::DefinirPasta(const QString& APasta)
+{
+    std::lock_guard lock(g_mutex);
+    g_pasta = APasta;
+    g_tabela.reset();
+}
+
+bool TTabelaClassificacaoTributaria::TemCst(const QString& ACst) const
+{
+    for (const Cst& c : FCsts)
+        if (c.codigo == ACst) return true;
+    return false;
 }
 
 QString TTabelaClassificacaoTributaria::ScriptListaCst() const

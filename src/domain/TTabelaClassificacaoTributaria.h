@@ -8,6 +8,7 @@
 // The statements are built here as SQL text, one statement per line (a line break inside a
 // text becomes ASCII_CHAR(10)), so the update's splitters send them unchanged.
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,13 +31,21 @@ public:
     };
 
     // Reads the newest shipped files. Throws zorv::InOutError naming the file on any fault
-    // (missing file or column, a value out of its form).
+    // (missing file or column, a value out of its form). A table read is kept for the run; a
+    // failed read is not: the next call reads the files again.
     static const TTabelaClassificacaoTributaria& Oficial();
+    // The folder Oficial() reads the two files from instead of the shipped share folders
+    // (tools, tests); empty: the shipped ones. The table read before is dropped, so this is
+    // called while nothing else reads the table.
+    static void DefinirPasta(const QString& APasta);
     // Reads the two given files (tests, tools).
     static TTabelaClassificacaoTributaria Ler(const QString& AArquivoClassificacao, const QString& AArquivoCst);
 
     const std::vector<Linha>& Linhas() const { return FLinhas; }
     const std::vector<Cst>& Csts() const { return FCsts; }
+    // Whether the CST list holds the code, and the classification table the CST/cClassTrib pair.
+    bool TemCst(const QString& ACst) const;
+    bool TemPar(const QString& ACst, const QString& AClassTrib) const { return FPares.contains(ACst + u'/' + AClassTrib); }
     // The table's date (its DataAtualização column; the newest when rows differ).
     QDate Data() const { return FData; }
     QString ArquivoClassificacao() const { return FArquivo; }
@@ -58,6 +67,7 @@ private:
 
     std::vector<Linha> FLinhas;
     std::vector<Cst> FCsts;
+    QSet<QString> FPares; // "CST/cClassTrib"
     QDate FData;
     QString FArquivo;
 };

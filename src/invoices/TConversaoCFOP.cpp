@@ -4,14 +4,41 @@
 
 namespace {
 
-// The operations by the last three digits of the supplier's CFOP (the same for 5xxx, 6xxx and
-// 7xxx). entrada: the last three digits of the entry CFOP; 0 keeps the supplier's.
+// One table of the operations the CFOPs name and what each does to this shop's stock, seen
+// from both sides: the purchase import (a supplier's exit note, 5xxx to 7xxx, received by this
+// shop) and the NF-e this shop issues (its own exit notes, and its own entry notes, 1xxx to
+// 3xxx, for goods that come with no note of the sender's). A row covers the codes of one side
+// whose last three digits fall in [de, ate].
+//
+// The rule that keeps both sides whole: goods move once, with the note that changes whose
+// stock they are, and what one side's note moves the other side's note moves too.
+//   - A remittance of goods that stay the sender's (demonstration, repair, exhibition, deposit,
+//     industrialisation, loan, sale outside the shop, containers) and its return move nothing,
+//     on either side: the purchase import never entered them.
+//   - Consignment: the consignee enters the goods with the remittance (x917) and takes them
+//     out with its return (x918) or its sale; the consignor's goods stay its own until it bills
+//     them (x111 to x114), so neither its remittance nor the goods coming back move its stock.
+//   - A sale for future delivery: the billing (x922) moves nothing, the delivery (x116, x117)
+//     moves the goods. A sale to order: the first seller's goods leave with its sale (x118,
+//     x119), the final buyer's enter with the intermediary's sale (x120); the remittance on
+//     the intermediary's behalf (x923) moves nothing, nor does the intermediary's own sale.
+//   - Returns: this shop's return of what it bought (x201, x202...) takes the goods out; a
+//     customer's return that this shop notes itself (1202, 2202...) brings them in. A return
+//     received as the customer's own note is no purchase and the import does not enter it (its
+//     posting would set the product's cost from the note).
+//   - Services, energy, fixed assets and use or consumption materials, ICMS credits, value
+//     annulments and symbolic entries move nothing.
+enum class Lado { Saida, Entrada };
+
 struct Grupo {
+    Lado lado;
     int de, ate;
-    bool estoque;
-    int entrada;
-    bool st; // goods under tax substitution: sold later as 5405, CSOSN 500
-    const char* natureza;
+    int digito; // 0: every first digit of the side; otherwise only that one (a code abroad, 7xxx, that means another thing)
+    bool entraNaCompra; // exits: a supplier's note of this code brings its goods into this shop's stock
+    bool moveNaEmissao; // this shop's own note of this code moves its goods: out with an exit, in with an entry
+    int entrada; // exits: the last three digits of the purchase's entry CFOP; 0 keeps the supplier's
+    bool st; // exits: goods under tax substitution, sold later as 5405 with CSOSN 500
+    const char* natureza; // exits: the operation in words, for the purchase import's user
 };
 
 const char* const kCompra = "Compra";
@@ -23,92 +50,151 @@ const char* const kServico = "Energia elétrica, comunicação ou transporte: n�
 const char* const kSemMercadoria = "Lançamento fiscal sem mercadoria";
 const char* const kAtivo = "Bem do ativo imobilizado ou material de uso e consumo: não é mercadoria para revenda";
 
+constexpr Lado S = Lado::Saida;
+constexpr Lado E = Lado::Entrada;
+
 const Grupo kGrupos[] = {
-    {101, 108, true, 102, false, kCompra},
-    {109, 110, true, 102, false, kCompra},
-    {111, 114, false, 113, false, "Venda de mercadoria recebida antes em consignação: entrou com a remessa"},
-    {115, 115, true, 102, false, kCompra},
-    {116, 117, true, 117, false, "Entrega de venda para entrega futura"},
-    {118, 119, false, 118, false, "Venda à ordem: a mercadoria foi entregue a outro destinatário"},
-    {120, 120, true, 121, false, "Venda à ordem: compra recebida do vendedor remetente"},
-    {122, 123, false, 122, false, "Mercadoria remetida a terceiro para industrialização"},
-    {124, 125, true, 0, false, "Industrialização efetuada para esta loja"},
-    {127, 127, true, 102, false, kCompra},
-    {129, 129, true, 102, false, kCompra},
-    {131, 131, true, 131, false, "Remessa de ato cooperativo"},
-    {132, 132, false, 132, false, "Fixação de preço de mercadoria remetida antes"},
-    {151, 152, true, 152, false, kTransferencia},
-    {153, 153, false, 153, false, kServico},
-    {155, 156, true, 152, false, kTransferencia},
-    {159, 160, true, 159, false, "Fornecimento de ato cooperativo"},
-    {201, 202, false, 0, false, kDevolucao},
-    {205, 207, false, 0, false, "Anulação de valor: não há mercadoria"},
-    {208, 209, false, 0, false, kDevolucao},
-    {210, 210, false, 202, false, kDevolucao},
-    {211, 216, false, 0, false, kDevolucao},
-    {251, 258, false, 253, false, kServico},
-    {301, 307, false, 303, false, kServico},
-    {351, 360, false, 353, false, kServico},
-    {401, 405, true, 403, true, kCompra},
-    {408, 409, true, 409, true, kTransferencia},
-    {410, 411, false, 0, false, kDevolucao},
-    {412, 412, false, 553, false, kDevolucao},
-    {413, 413, false, 411, false, kDevolucao},
-    {414, 415, false, 949, false, "Remessa para venda fora do estabelecimento"},
-    {451, 452, false, 0, false, kRemessa},
-    {453, 455, false, 0, false, kRetorno},
-    {456, 456, false, 0, false, kSemMercadoria},
-    {501, 502, true, 501, false, "Remessa com fim específico de exportação"},
-    {503, 503, false, 503, false, kDevolucao},
-    {504, 505, false, 949, false, kRemessa},
-    {551, 552, false, 0, false, kAtivo},
-    {553, 553, false, 553, false, kDevolucao},
-    {554, 554, false, 555, false, kRemessa},
-    {555, 555, false, 554, false, kRetorno},
-    {556, 556, false, 202, false, kDevolucao},
-    {557, 557, false, 557, false, kAtivo},
-    {601, 606, false, 0, false, "Transferência de crédito ou saldo de ICMS: não há mercadoria"},
-    {651, 656, true, 652, false, kCompra},
-    {657, 657, false, 949, false, "Remessa para venda fora do estabelecimento"},
-    {658, 659, true, 659, false, kTransferencia},
-    {660, 662, false, 0, false, kDevolucao},
-    {663, 663, false, 663, false, kRemessa},
-    {664, 665, false, 664, false, kRetorno},
-    {666, 666, false, 923, false, "Remessa por conta e ordem de terceiros: a mercadoria entra com a nota de venda"},
-    {667, 667, true, 652, false, kCompra},
-    {901, 901, false, 0, false, kRemessa},
-    {902, 903, false, 0, false, kRetorno},
-    {904, 905, false, 0, false, kRemessa},
-    {906, 907, false, 0, false, kRetorno},
-    {908, 908, false, 0, false, kRemessa},
-    {909, 909, false, 0, false, kRetorno},
-    {910, 910, true, 910, false, "Bonificação, doação ou brinde"},
-    {911, 911, false, 911, false, "Amostra grátis: não é mercadoria para revenda"},
-    {912, 912, false, 912, false, "Remessa para demonstração: a mercadoria continua sendo do remetente"},
-    {913, 913, false, 913, false, kRetorno},
-    {914, 914, false, 914, false, kRemessa},
-    {915, 915, false, 915, false, "Remessa para conserto: a mercadoria continua sendo do remetente"},
-    {916, 916, false, 916, false, kRetorno},
-    {917, 917, true, 917, false, "Remessa em consignação"},
-    {918, 919, false, 0, false, "Devolução de consignação: não entra como compra"},
-    {920, 920, false, 920, false, kRemessa},
-    {921, 921, false, 921, false, kRetorno},
-    {922, 922, false, 922, false, "Simples faturamento: a mercadoria entra com a nota de entrega"},
-    {923, 923, false, 923, false, "Remessa por conta e ordem de terceiros: a mercadoria entra com a nota de venda"},
-    {924, 924, false, 924, false, kRemessa},
-    {925, 925, false, 925, false, kRetorno},
-    {926, 928, false, 949, false, kSemMercadoria},
-    {929, 929, true, 102, false, "Compra registrada em equipamento Emissor de Cupom Fiscal"},
-    {931, 933, false, 0, false, kServico},
-    {930, 930, false, 0, false, kDevolucao},
-    {934, 934, false, 934, false, kSemMercadoria},
-    {949, 949, true, 102, false, "Outra saída de mercadoria: tratada como compra"},
+    // Exit codes (5xxx, 6xxx, 7xxx): the supplier's operation, or this shop's own exit.
+    {S, 101, 108, 0, true, true, 102, false, kCompra},
+    {S, 109, 110, 0, true, true, 102, false, kCompra},
+    {S, 111, 114, 0, false, true, 113, false, "Venda de mercadoria recebida antes em consignação: entrou com a remessa"},
+    {S, 115, 115, 0, true, true, 102, false, kCompra},
+    {S, 116, 117, 0, true, true, 117, false, "Entrega de venda para entrega futura"},
+    {S, 118, 119, 0, false, true, 118, false, "Venda à ordem: a mercadoria foi entregue a outro destinatário"},
+    {S, 120, 120, 0, true, false, 121, false, "Venda à ordem: compra recebida do vendedor remetente"},
+    {S, 122, 123, 0, false, true, 122, false, "Mercadoria remetida a terceiro para industrialização"},
+    {S, 124, 125, 0, true, false, 0, false, "Industrialização efetuada para esta loja"},
+    {S, 127, 127, 0, true, true, 102, false, kCompra},
+    {S, 129, 129, 0, true, true, 102, false, kCompra},
+    {S, 131, 131, 0, true, true, 131, false, "Remessa de ato cooperativo"},
+    {S, 132, 132, 0, false, false, 132, false, "Fixação de preço de mercadoria remetida antes"},
+    {S, 151, 152, 0, true, true, 152, false, kTransferencia},
+    {S, 153, 153, 0, false, false, 153, false, kServico},
+    {S, 155, 156, 0, true, true, 152, false, kTransferencia},
+    {S, 159, 160, 0, true, true, 159, false, "Fornecimento de ato cooperativo"},
+    {S, 201, 202, 0, false, true, 0, false, kDevolucao},
+    {S, 205, 207, 0, false, false, 0, false, "Anulação de valor: não há mercadoria"},
+    {S, 208, 209, 0, false, true, 0, false, kDevolucao},
+    {S, 210, 210, 0, false, true, 202, false, kDevolucao},
+    {S, 211, 213, 0, false, true, 0, false, kDevolucao},
+    {S, 214, 215, 0, false, false, 0, false, kDevolucao}, // a price fixing returned: no goods
+    {S, 216, 216, 0, false, true, 0, false, kDevolucao},
+    {S, 251, 258, 0, false, false, 253, false, kServico},
+    {S, 301, 307, 0, false, false, 303, false, kServico},
+    {S, 351, 360, 0, false, false, 353, false, kServico},
+    {S, 401, 405, 0, true, true, 403, true, kCompra},
+    {S, 408, 409, 0, true, true, 409, true, kTransferencia},
+    {S, 410, 411, 0, false, true, 0, false, kDevolucao},
+    {S, 412, 412, 0, false, false, 553, false, kDevolucao},
+    {S, 413, 413, 0, false, false, 411, false, kDevolucao},
+    {S, 414, 415, 0, false, false, 949, false, "Remessa para venda fora do estabelecimento"},
+    {S, 451, 452, 0, false, false, 0, false, kRemessa},
+    {S, 453, 455, 0, false, false, 0, false, kRetorno},
+    {S, 456, 456, 0, false, false, 0, false, kSemMercadoria},
+    {S, 501, 502, 0, true, true, 501, false, "Remessa com fim específico de exportação"},
+    {S, 503, 503, 0, false, true, 503, false, kDevolucao},
+    {S, 504, 504, 7, false, true, 949, false, "Exportação de mercadoria de lote de exportação"},
+    {S, 504, 505, 0, false, false, 949, false, kRemessa},
+    {S, 551, 551, 0, false, false, 0, false, kAtivo},
+    {S, 552, 552, 7, false, true, 552, false, "Produtos para uso ou consumo de bordo"},
+    {S, 552, 552, 0, false, false, 0, false, kAtivo},
+    {S, 553, 553, 0, false, false, 553, false, kDevolucao},
+    {S, 554, 554, 0, false, false, 555, false, kRemessa},
+    {S, 555, 555, 0, false, false, 554, false, kRetorno},
+    {S, 556, 556, 0, false, false, 202, false, kDevolucao},
+    {S, 557, 557, 0, false, false, 557, false, kAtivo},
+    {S, 601, 606, 0, false, false, 0, false, "Transferência de crédito ou saldo de ICMS: não há mercadoria"},
+    {S, 651, 656, 0, true, true, 652, false, kCompra},
+    {S, 657, 657, 0, false, false, 949, false, "Remessa para venda fora do estabelecimento"},
+    {S, 658, 659, 0, true, true, 659, false, kTransferencia},
+    {S, 660, 662, 0, false, true, 0, false, kDevolucao},
+    {S, 663, 663, 0, false, false, 663, false, kRemessa},
+    {S, 664, 665, 0, false, false, 664, false, kRetorno},
+    {S, 666, 666, 0, false, false, 923, false, "Remessa por conta e ordem de terceiros: a mercadoria entra com a nota de venda"},
+    {S, 667, 667, 0, true, true, 652, false, kCompra},
+    {S, 901, 901, 0, false, false, 0, false, kRemessa},
+    {S, 902, 903, 0, false, false, 0, false, kRetorno},
+    {S, 904, 905, 0, false, false, 0, false, kRemessa},
+    {S, 906, 907, 0, false, false, 0, false, kRetorno},
+    {S, 908, 908, 0, false, false, 0, false, kRemessa},
+    {S, 909, 909, 0, false, false, 0, false, kRetorno},
+    {S, 910, 910, 0, true, true, 910, false, "Bonificação, doação ou brinde"},
+    {S, 911, 911, 0, false, true, 911, false, "Amostra grátis: não é mercadoria para revenda"},
+    {S, 912, 912, 0, false, false, 912, false, "Remessa para demonstração: a mercadoria continua sendo do remetente"},
+    {S, 913, 913, 0, false, false, 913, false, kRetorno},
+    {S, 914, 914, 0, false, false, 914, false, kRemessa},
+    {S, 915, 915, 0, false, false, 915, false, "Remessa para conserto: a mercadoria continua sendo do remetente"},
+    {S, 916, 916, 0, false, false, 916, false, kRetorno},
+    {S, 917, 917, 0, true, false, 917, false, "Remessa em consignação"},
+    {S, 918, 918, 0, false, true, 0, false, "Devolução de consignação: não entra como compra"},
+    {S, 919, 919, 0, false, false, 0, false, "Devolução de consignação: não entra como compra"},
+    {S, 920, 920, 0, false, false, 920, false, kRemessa},
+    {S, 921, 921, 0, false, false, 921, false, kRetorno},
+    {S, 922, 922, 0, false, false, 922, false, "Simples faturamento: a mercadoria entra com a nota de entrega"},
+    {S, 923, 923, 0, false, false, 923, false, "Remessa por conta e ordem de terceiros: a mercadoria entra com a nota de venda"},
+    {S, 924, 924, 0, false, false, 924, false, kRemessa},
+    {S, 925, 925, 0, false, false, 925, false, kRetorno},
+    {S, 926, 926, 0, false, false, 949, false, kSemMercadoria},
+    {S, 927, 928, 0, false, true, 949, false, "Baixa de estoque do emitente: não há mercadoria para esta loja"},
+    {S, 929, 929, 0, true, false, 102, false, "Compra registrada em equipamento Emissor de Cupom Fiscal"},
+    {S, 930, 930, 0, false, false, 0, false, kDevolucao},
+    {S, 931, 933, 0, false, false, 0, false, kServico},
+    {S, 934, 934, 0, false, false, 934, false, kSemMercadoria},
+    {S, 949, 949, 0, true, true, 102, false, "Outra saída de mercadoria: tratada como compra"},
+
+    // Entry codes (1xxx, 2xxx, 3xxx): this shop's own entry note.
+    {E, 101, 102, 0, false, true, 0, false, nullptr}, // bought from a producer, imported
+    {E, 111, 113, 0, false, false, 0, false, nullptr}, // entered with the consignment
+    {E, 116, 117, 0, false, true, 0, false, nullptr}, // the delivery of a purchase for future delivery
+    {E, 118, 118, 0, false, false, 0, false, nullptr}, // sale to order, delivered elsewhere
+    {E, 120, 121, 0, false, true, 0, false, nullptr}, // sale to order, received from the seller
+    {E, 122, 122, 0, false, false, 0, false, nullptr}, // sent straight to the industrialiser
+    {E, 124, 125, 0, false, true, 0, false, nullptr},
+    {E, 126, 126, 0, false, false, 0, false, nullptr}, // for use in services
+    {E, 127, 127, 0, false, true, 0, false, nullptr},
+    {E, 128, 128, 0, false, false, 0, false, nullptr},
+    {E, 129, 129, 0, false, true, 0, false, nullptr},
+    {E, 131, 131, 0, false, true, 0, false, nullptr},
+    {E, 132, 135, 0, false, false, 0, false, nullptr},
+    {E, 151, 152, 0, false, true, 0, false, nullptr},
+    {E, 153, 154, 0, false, false, 0, false, nullptr},
+    {E, 159, 159, 0, false, true, 0, false, nullptr},
+    {E, 201, 204, 0, false, true, 0, false, nullptr}, // a customer's return
+    {E, 205, 207, 0, false, false, 0, false, nullptr},
+    {E, 208, 213, 0, false, true, 0, false, nullptr},
+    {E, 214, 214, 0, false, false, 0, false, nullptr},
+    {E, 215, 216, 0, false, true, 0, false, nullptr},
+    {E, 251, 257, 0, false, false, 0, false, nullptr},
+    {E, 301, 306, 0, false, false, 0, false, nullptr},
+    {E, 351, 360, 0, false, false, 0, false, nullptr},
+    {E, 401, 403, 0, false, true, 0, false, nullptr},
+    {E, 406, 407, 0, false, false, 0, false, nullptr},
+    {E, 408, 411, 0, false, true, 0, false, nullptr},
+    {E, 414, 415, 0, false, false, 0, false, nullptr},
+    {E, 451, 456, 0, false, false, 0, false, nullptr},
+    {E, 501, 501, 0, false, true, 0, false, nullptr},
+    {E, 503, 504, 0, false, true, 0, false, nullptr},
+    {E, 505, 506, 0, false, false, 0, false, nullptr},
+    {E, 551, 557, 0, false, false, 0, false, nullptr},
+    {E, 601, 605, 0, false, false, 0, false, nullptr},
+    {E, 651, 653, 0, false, true, 0, false, nullptr},
+    {E, 657, 657, 0, false, false, 0, false, nullptr},
+    {E, 658, 662, 0, false, true, 0, false, nullptr},
+    {E, 663, 664, 0, false, false, 0, false, nullptr},
+    {E, 667, 667, 0, false, false, 0, false, nullptr},
+    {E, 901, 909, 0, false, false, 0, false, nullptr},
+    {E, 910, 910, 0, false, true, 0, false, nullptr},
+    {E, 911, 916, 0, false, false, 0, false, nullptr},
+    {E, 917, 917, 0, false, true, 0, false, nullptr}, // consignment received
+    {E, 918, 926, 0, false, false, 0, false, nullptr},
+    {E, 930, 934, 0, false, false, 0, false, nullptr},
+    {E, 949, 949, 0, false, true, 0, false, nullptr},
 };
 
-const Grupo* grupoDe(int resto)
+const Grupo* grupoDe(Lado lado, int digito, int resto)
 {
     for (const Grupo& g : kGrupos)
-        if (resto >= g.de && resto <= g.ate) return &g;
+        if (g.lado == lado && (g.digito == 0 || g.digito == digito) && resto >= g.de && resto <= g.ate) return &g;
     return nullptr;
 }
 
@@ -161,13 +247,13 @@ TConversaoCFOP TTabelaCFOP::Converter(int ACFOPNota)
         return c;
     }
     const int entrada = digito - 4; // 5 -> 1, 6 -> 2, 7 -> 3
-    const Grupo* g = grupoDe(resto);
+    const Grupo* g = grupoDe(Lado::Saida, digito, resto);
     if (!g) {
         c.CFOPEntrada = entradaOficial(entrada * 1000 + 102);
         c.Natureza = QStringLiteral("CFOP fora da tabela oficial: tratado como compra");
         return c;
     }
-    c.MovimentaEstoque = g->estoque;
+    c.MovimentaEstoque = g->entraNaCompra;
     c.Natureza = QString::fromUtf8(g->natureza);
     c.CFOPEntrada = entradaOficial(entrada * 1000 + (g->entrada > 0 ? g->entrada : resto));
     if (g->st) {
@@ -194,4 +280,21 @@ std::vector<TConversaoCFOP> TTabelaCFOP::Tabela()
 QString TTabelaCFOP::Descricao(int ACFOP)
 {
     return descricao(ACFOP);
+}
+
+TMovimentoEstoqueNFe TTabelaCFOP::MovimentoEmissao(int AFinNFe, int ATpNF, int ACFOP)
+{
+    // A complementary or adjustment note corrects the values or taxes of a note issued before,
+    // whose goods moved with it.
+    if (AFinNFe == 2 || AFinNFe == 3) return TMovimentoEstoqueNFe::Nenhum;
+    const bool saida = ATpNF == 1;
+    const int digito = ACFOP / 1000;
+    const int resto = ACFOP % 1000;
+    // A code of the other direction is refused by the authority: such a note moves nothing.
+    if (ACFOP < 1000 || ACFOP > 9999 || (saida ? digito < 5 || digito > 7 : digito < 1 || digito > 3))
+        return TMovimentoEstoqueNFe::Nenhum;
+    // A code the table does not hold moves the goods, as "another exit" or "another entry" does.
+    const Grupo* g = grupoDe(saida ? Lado::Saida : Lado::Entrada, digito, resto);
+    if (g && !g->moveNaEmissao) return TMovimentoEstoqueNFe::Nenhum;
+    return saida ? TMovimentoEstoqueNFe::Saida : TMovimentoEstoqueNFe::Entrada;
 }

@@ -24,6 +24,13 @@
 // payables are written, the stock is not. A note of the emitter's own entries (1xxx to 3xxx)
 // is no sale to this shop and moves no stock either.
 //
+// The same table decides what an NF-e this shop issues does to its stock (MovimentoEmissao):
+// an exit note takes its goods out when its operation makes them another's (a sale, its
+// delivery, a transfer, a consignment billed, a return of what the shop bought), an entry
+// note the shop issues itself (a customer's return, goods bought from a producer who issues no
+// note) brings them in, and a remittance and its return move alike on both sides: neither,
+// as the purchase import never enters such goods.
+//
 // The operations are read from the official CFOP table shipped under share/fiscal/reference:
 // a code it does not hold is treated as a purchase (as "any other" code always was), and an
 // entry operation that the table does not hold becomes x949 ("outra entrada").
@@ -41,6 +48,9 @@ struct TConversaoCFOP {
     QString Descricao; // the supplier's CFOP in the official table ("" when not there)
 };
 
+// What an NF-e this shop issues does to the stock of an item.
+enum class TMovimentoEstoqueNFe { Nenhum, Saida, Entrada };
+
 class TTabelaCFOP {
 public:
     TTabelaCFOP() = delete;
@@ -51,4 +61,9 @@ public:
     static std::vector<TConversaoCFOP> Tabela();
     // The official description of a CFOP ("" when the table does not hold it or cannot be read).
     static QString Descricao(int ACFOP);
+    // The stock movement of an item of an NF-e this shop issues, by the note's purpose (finNFe
+    // as the layout has it: 1 normal, 2 complementary, 3 adjustment, 4 return of goods), its
+    // direction (tpNF: 0 entry, 1 exit) and the item's CFOP. A complementary or adjustment note
+    // moves nothing; otherwise the item's operation decides, as in the table above.
+    static TMovimentoEstoqueNFe MovimentoEmissao(int AFinNFe, int ATpNF, int ACFOP);
 };

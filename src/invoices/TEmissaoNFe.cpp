@@ -4,6 +4,7 @@
 #include "domain/TEstoqueController.h"
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
+#include "invoices/TConversaoCFOP.h"
 #include "invoices/TGeradorNFe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTime>
+
+#include <map>
 
 using namespace zorv;
 using zorv::fiscal::ws::AuthorisationResult;
@@ -72,6 +75,33 @@ void bloquear(db::Query& q)
             if (!e.isUpdateConflict() || tentativa >= 50) throw;
         }
     }
+}
+
+// One item of an invoice as its stock sees it: what the note does to the product, by the
+// note's purpose (FINALIDADE), its direction (OPERACAO) and the item's CFOP, the note's own
+// when the item has none.
+struct ItemEstoque {
+    int produto = 0;
+    Money quantidade, unitario;
+    TMovimentoEstoqueNFe movimento = TMovimentoEstoqueNFe::Nenhum;
+};
+
+std::vector<ItemEstoque> itensEstoque(db::Connection& c, int aVenda, const QString& aFinalidade, const QString& aOperacao)
+{
+    bool numero = false;
+    const int finalidade = aFinalidade.trimmed().toInt(&numero);
+    const int finNFe = TGeradorNFe::FinNFe(numero ? finalidade : 0);
+    const int tpNF = aOperacao == u"SAIDA" ? 1 : 0;
+    db::Query q(c, QStringLiteral("SELECT VI.ID_PRODUTO, VI.QUANTIDADE, VI.VLR_UNIT, COALESCE(NULLIF(VI.CFOP, 0), V.CFOP, 0) "
+                                  "FROM VENDAS_ITENS VI JOIN VENDAS V ON V.CODIGO = VI.CODIGO "
+                                  "JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :V "
+                                  "AND COALESCE(VI.STATUS, '') <> 'C' ORDER BY VI.ITEM"));
+    q.bind(QStringLiteral("V"), aVenda).open();
+    std::vector<ItemEstoque> r;
+    while (q.next())
+        r.push_back({q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toMoney(),
+                     TTabelaCFOP::MovimentoEmissao(finNFe, tpNF, q.value(3).toInt())});
+    return r;
 }
 
 QString outroTerminal(int numero)
@@ -301,19 +331,25 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
                                                                 "Informe-a nas configurações antes de transmitir."));
     }
     // The stock leaves with the authorisation: a company that refuses negative balances is told
-    // now, not after the authority took the note.
-    if (v.operacao == u"SAIDA" && !m_config.Contexto.Empresa.PermiteEstoqueNegativo()) {
-        db::Query q(m_conexao,
-                    QStringLiteral("SELECT FIRST 1 P.DESCRICAO, P.ESTOQUESALDO, SUM(VI.QUANTIDADE) FROM VENDAS_ITENS VI "
-                                   "JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :V "
-                                   "AND COALESCE(VI.STATUS, '') <> 'C' GROUP BY P.CODIGO, P.DESCRICAO, P.ESTOQUESALDO "
-                                   "HAVING SUM(VI.QUANTIDADE) > COALESCE(P.ESTOQUESALDO, 0)"));
-        q.bind(QStringLiteral("V"), v.codigo).open();
-        if (q.next())
-            return recusar(
-                TPendenciaNFe::Dados,
-                QStringLiteral("Estoque insuficiente para o produto \"%1\".\r\nDisponível: %2, na nota: %3.")
-                    .arg(q.value(0).toString().trimmed(), q.value(1).toMoney().format(4), q.value(2).toMoney().format(4)));
+    // now, not after the authority took the note (only of the items the note takes out).
+    if (!m_config.Contexto.Empresa.PermiteEstoqueNegativo()) {
+        std::map<int, Money> saidas; // what leaves, by product
+        std::vector<int> ordem; // the products in the items' order
+        for (const ItemEstoque& i : itensEstoque(m_conexao, v.codigo, v.finalidade, v.operacao)) {
+            if (i.movimento != TMovimentoEstoqueNFe::Saida) continue;
+            if (!saidas.count(i.produto)) ordem.push_back(i.produto);
+            saidas[i.produto] += i.quantidade;
+        }
+        for (int produto : ordem) {
+            db::Query q(m_conexao,
+                        QStringLiteral("SELECT DESCRICAO, COALESCE(ESTOQUESALDO, 0) FROM CAD_PRODUTOS WHERE CODIGO = :P"));
+            q.bind(QStringLiteral("P"), produto).open();
+            if (q.next() && saidas[produto] > q.value(1).toMoney())
+                return recusar(
+                    TPendenciaNFe::Dados,
+                    QStringLiteral("Estoque insuficiente para o produto \"%1\".\r\nDisponível: %2, na nota: %3.")
+                        .arg(q.value(0).toString().trimmed(), q.value(1).toMoney().format(4), saidas[produto].format(4)));
+        }
     }
     if (const QString problema = TGeradorNFe(m_conexao, empresa)
                                      .Verificar(v.codigo, v.operacao, QDateTime::currentDateTime(),
@@ -625,6 +661,7 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
     status(autorizada ? QStringLiteral("NF-e autorizada! Gravando o retorno...")
                       : QStringLiteral("Uso denegado. Gravando o retorno..."));
     const int empresa = m_config.Contexto.IDEmpresa();
+    TMovimentosEstoque movimentos;
     try {
         db::TransactionGuard posting(m_conexao);
         const QString atual = m_conexao
@@ -674,7 +711,7 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
         if (autorizada) {
             TItensVenda itens(m_conexao, m_config.Contexto);
             if (v.cliente > 0) itens.prcRegistrarUltimaVenda(v.cliente, QStringLiteral("NFE"));
-            if (v.operacao == u"SAIDA") baixarEstoque(v);
+            movimentos = baixarEstoque(v);
             lancarPagamento(v);
             m_conexao.execute(QStringLiteral("EXECUTE PROCEDURE SPNFE_PROCESSAR(:E, :V, 'FECHAR')"),
                               {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
@@ -707,9 +744,10 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
         return r;
     }
     r.Desfecho = autorizada ? TDesfechoNFe::Autorizada : TDesfechoNFe::Denegada;
-    r.Mensagem = autorizada ? QStringLiteral("NF-e nº %1 autorizada. Protocolo: %2\r\nOs itens foram baixados do estoque.")
-                                  .arg(v.numero)
-                                  .arg(aProt.nProt)
+    const QString estoque = movimentos.saidas > 0     ? QStringLiteral("Os itens foram baixados do estoque.")
+                            : movimentos.entradas > 0 ? QStringLiteral("Os itens entraram no estoque.")
+                                                      : QStringLiteral("A operação da nota não movimenta o estoque.");
+    r.Mensagem = autorizada ? QStringLiteral("NF-e nº %1 autorizada. Protocolo: %2\r\n%3").arg(v.numero).arg(aProt.nProt, estoque)
                             : QStringLiteral("O uso da NF-e nº %1 foi denegado pela SEFAZ: %2 - %3\r\n"
                                              "O número foi usado e nenhum valor foi lançado.")
                                   .arg(v.numero)
@@ -718,33 +756,30 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
     return r;
 }
 
-// The items leave the stock: the authority authorised the goods' exit, so the balance follows
-// even below zero (the checks before the number refused a note without the stock, for a
-// company that refuses negative balances; another terminal may have sold it since).
-void TEmissaoNFe::baixarEstoque(const Venda& v)
+// The note's goods move as its operation says (TTabelaCFOP::MovimentoEmissao): out of the
+// stock, into it, or not at all (a complementary or adjustment note, a "simples faturamento",
+// a remittance that stays the shop's...). The authority authorised the note, so the balance
+// follows even below zero (the checks before the number refused a note without the stock,
+// for a company that refuses negative balances; another terminal may have sold it since).
+// Each row is one MOV_ESTOQUE of the note's document (kDocumentoSaida, kDocumentoEntrada),
+// which the cancellation undoes one by one.
+TEmissaoNFe::TMovimentosEstoque TEmissaoNFe::baixarEstoque(const Venda& v)
 {
-    struct Item {
-        int produto;
-        Money quantidade, unitario;
-    };
-    std::vector<Item> itens;
-    {
-        db::Query q(m_conexao, QStringLiteral("SELECT VI.ID_PRODUTO, VI.QUANTIDADE, VI.VLR_UNIT FROM VENDAS_ITENS VI "
-                                              "JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :V "
-                                              "AND COALESCE(VI.STATUS, '') <> 'C' ORDER BY VI.ITEM"));
-        q.bind(QStringLiteral("V"), v.codigo).open();
-        while (q.next()) itens.push_back({q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toMoney()});
-    }
+    TMovimentosEstoque feitos;
+    const bool devolucao = v.finalidade == u"3";
     TEstoqueController controle(m_conexao, true, true, m_config.Contexto.IDEmpresa());
-    for (const Item& i : itens) {
-        if (i.quantidade <= Money()) continue;
+    for (const ItemEstoque& i : itensEstoque(m_conexao, v.codigo, v.finalidade, v.operacao)) {
+        if (i.movimento == TMovimentoEstoqueNFe::Nenhum || i.quantidade <= Money()) continue;
+        const bool saida = i.movimento == TMovimentoEstoqueNFe::Saida;
         TMovimentacaoEstoque m;
         m.ProdutoID = i.produto;
         m.Quantidade = i.quantidade;
-        m.TipoMovimento = TTipoMovimento::tmSaida;
-        m.SubtipoMovimento = TSubtipoMovimento::stVenda;
+        m.TipoMovimento = saida ? TTipoMovimento::tmSaida : TTipoMovimento::tmEntrada;
+        m.SubtipoMovimento = devolucao ? TSubtipoMovimento::stDevolucao
+                             : saida   ? TSubtipoMovimento::stVenda
+                                       : TSubtipoMovimento::stCompra;
         m.ValorUnitario = i.unitario;
-        m.Documento = QStringLiteral("VENDA-NFE");
+        m.Documento = QString::fromLatin1(saida ? kDocumentoSaida : kDocumentoEntrada);
         m.NumeroDocumento = QString::number(v.codigo);
         m.Observacao = QStringLiteral("NF-e nº %1").arg(v.numero);
         m.UsuarioID = m_config.Contexto.Usuario;
@@ -752,7 +787,9 @@ void TEmissaoNFe::baixarEstoque(const Venda& v)
         m.OrigemMovimento = TOrigemMovimento::omVenda;
         m.ReferenciaID = v.codigo;
         controle.MovimentarEstoque(m);
+        ++(saida ? feitos.saidas : feitos.entradas);
     }
+    return feitos;
 }
 
 // The payment into the cash register or the PIX bank account; store credit and bank slips

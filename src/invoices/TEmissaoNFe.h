@@ -149,6 +149,12 @@ public:
     // The payment kind of a payment form (its TIPO_PAGAMENTO in upper case).
     static QString TipoPagamento(zorv::db::Connection& aConexao, int aFormaPagamento);
 
+    // The DOCUMENTO of the MOV_ESTOQUE rows an authorised invoice writes (REFERENCIA_ID the
+    // invoice): the goods it took out and the goods it brought in. Its cancellation undoes
+    // exactly these rows.
+    static constexpr const char* kDocumentoSaida = "VENDA-NFE";
+    static constexpr const char* kDocumentoEntrada = "ENTRADA-NFE";
+
 private:
     struct Venda;
     Venda ler(int aVenda) const;
@@ -163,7 +169,10 @@ private:
                            const QString& aArquivo);
     bool adotar(const Venda& v, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt, TResultadoNFe& r);
     void lancarPagamento(const Venda& v);
-    void baixarEstoque(const Venda& v);
+    struct TMovimentosEstoque {
+        int saidas = 0, entradas = 0;
+    };
+    TMovimentosEstoque baixarEstoque(const Venda& v);
     void status(const QString& t);
     const zorv::fiscal::Signer& assinante();
 

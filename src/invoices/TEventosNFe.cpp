@@ -1,7 +1,7 @@
 #include "invoices/TEventosNFe.h"
 
+#include "domain/TEstoqueController.h"
 #include "domain/TEstornoVenda.h"
-#include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "invoices/TEmissaoNFe.h"
 #include "invoices/TdmNFe.h"
@@ -12,6 +12,7 @@
 #include "platform/fiscal/ws/SavedDocuments.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +44,59 @@ int statusSalvo(const QString& arquivo)
     const qsizetype j = xml.indexOf("</cStat>", i);
     if (i < 0 || j < 0) return 0;
     return xml.mid(i + 7, j - i - 7).toInt();
+}
+
+// The cancelled invoice's stock back as it was before its issue: each MOV_ESTOQUE row the
+// authorisation wrote (TEmissaoNFe::kDocumentoSaida, kDocumentoEntrada) undone by its opposite,
+// document "CANCEL-NFE-<invoice>", even below zero (the authority cancelled the note). Rows
+// undone before are not undone again. Joins the caller's posting.
+void estornarEstoque(db::Connection& c, const TContextoOperacao& aContexto, int aEmpresa, int aVenda)
+{
+    const QString documento = QStringLiteral("CANCEL-NFE-%1").arg(aVenda);
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = :D"),
+                 {{QStringLiteral("V"), aVenda}, {QStringLiteral("D"), documento}})
+            .toInt()
+        > 0)
+        return;
+    struct Linha {
+        int produto;
+        Money quantidade, unitario;
+        bool saida;
+    };
+    std::vector<Linha> linhas;
+    {
+        db::Query q(c, QStringLiteral("SELECT PRODUTO_CODIGO, QUANTIDADE, VALOR_UNITARIO, TIPO_MOVIMENTO FROM MOV_ESTOQUE "
+                                      "WHERE REFERENCIA_ID = :V AND EMPRESA = :E AND DOCUMENTO IN (:S, :N) ORDER BY ID"));
+        q.bind(QStringLiteral("V"), aVenda)
+            .bind(QStringLiteral("E"), aEmpresa)
+            .bind(QStringLiteral("S"), QString::fromLatin1(TEmissaoNFe::kDocumentoSaida))
+            .bind(QStringLiteral("N"), QString::fromLatin1(TEmissaoNFe::kDocumentoEntrada))
+            .open();
+        while (q.next())
+            linhas.push_back(
+                {q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toMoney(), q.value(3).toString().trimmed() == u"S"});
+    }
+    if (linhas.empty()) return;
+    const QString observacao = QStringLiteral("Venda cancelada - NFE (ID: %1) - Terminal: %2 - Usuario: %3 - Data: %4")
+                                   .arg(aVenda)
+                                   .arg(aContexto.Terminal, aContexto.NomeUsuario,
+                                        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    TEstoqueController controle(c, true, true, aEmpresa);
+    for (const Linha& l : linhas) {
+        TMovimentacaoEstoque m;
+        m.ProdutoID = l.produto;
+        m.Quantidade = l.quantidade;
+        m.TipoMovimento = l.saida ? TTipoMovimento::tmEntrada : TTipoMovimento::tmSaida;
+        m.SubtipoMovimento = TSubtipoMovimento::stDevolucao;
+        m.ValorUnitario = l.unitario;
+        m.Documento = documento;
+        m.NumeroDocumento = QString::number(aVenda);
+        m.Observacao = observacao;
+        m.UsuarioID = aContexto.Usuario;
+        m.OrigemTexto = QStringLiteral("NFE");
+        m.ReferenciaID = aVenda;
+        controle.MovimentarEstoque(m);
+    }
 }
 
 } // namespace
@@ -261,17 +315,9 @@ bool TEventosNFe::RegistrarCancelamento(int aVenda, const ws::Cancellation& aEve
     // What the customer still owed; a paid instalment stays paid.
     TMovimentosFinanceiros::CancelarParcelasAbertas(m_conexao, empresa, aVenda);
 
-    // The stock the issue took out comes back (an entry note took nothing out).
-    const int saidas =
-        m_conexao
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = 'VENDA-NFE'"),
-                    {{QStringLiteral("V"), aVenda}})
-            .toInt();
-    if (saidas > 0) {
-        TContextoOperacao contexto = m_config.Contexto;
-        if (contexto.Empresa.EMPRESA <= 0) contexto.Empresa.EMPRESA = empresa;
-        TItensVenda(m_conexao, contexto).CancelarEstoqueVenda(aVenda, QStringLiteral("NFE"), QStringLiteral("Venda cancelada"));
-    }
+    // The stock as it was before the issue: what it took out comes back, what it brought in
+    // leaves again, and a note that moved nothing leaves the stock alone.
+    estornarEstoque(m_conexao, m_config.Contexto, empresa, aVenda);
 
     // The money the issue booked, reversed row by row.
     TEstornoVenda::EstornarCaixa(m_conexao, m_config.Contexto, empresa, aVenda, numero);

@@ -1,6 +1,8 @@
 #include "invoices/TGeradorNFe.h"
 
 #include "domain/TCompraItemFiscal.h"
+#include "domain/TConsultas.h"
+#include "domain/TDadosEmpresa.h"
 #include "invoices/TImpostoNFe.h"
 #include "platform/core/Digits.h"
 #include "platform/core/Exceptions.h"
@@ -46,6 +48,12 @@ int inteiroTexto(const Value& v, int aPadrao)
     return ok ? n : aPadrao;
 }
 
+// The item carries the fuel group: its CFOP is a fuel operation, or the note's is 5656 or 6656.
+bool combustivel(int aCfopItem, int aCfopNota)
+{
+    return zorv::fiscal::isFuelCfop(aCfopItem) || aCfopNota == 5656 || aCfopNota == 6656;
+}
+
 constexpr const char* TextoHomologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 
 } // namespace
@@ -88,6 +96,16 @@ QString TGeradorNFe::ErroAmbiente(const QString& aNfeAmbiente)
     return QStringLiteral("Ambiente da NF-e não configurado ou inválido: \"%1\".\r\n"
                           "Escolha Produção ou Homologação em Configurações da Empresa (Configurações NFe).")
         .arg(aNfeAmbiente.trimmed());
+}
+
+int TGeradorNFe::FinNFe(int aFinalidade)
+{
+    switch (aFinalidade) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 4;
+    default: return 1;
+    }
 }
 
 std::unique_ptr<TGeradorNFe::Dados> TGeradorNFe::carregar(int aVenda)
@@ -218,6 +236,8 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     std::vector<TItemNFe> itens;
     itens.reserve(d.itens.size());
     TLeitorCompraItemFiscal compras(m_conexao, m_empresa);
+    TDadosEmpresa daNota; // the products are the invoice's company's
+    daNota.EMPRESA = m_empresa;
     for (TLinhaNFe& l : d.itens) {
         TItemNFe& i = l.item;
         const QString cabecalho = QStringLiteral("Item %1 - Produto: %2\r\n\r\n").arg(i.ITEM).arg(i.DESCRICAO);
@@ -235,6 +255,13 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
                                     "Corrija o CFOP do item.")
                          .arg(cfop, interestadual ? QStringLiteral("interestadual") : QStringLiteral("interna"),
                               tpNF == 1 ? QStringLiteral("saída") : QStringLiteral("entrada"));
+        if (combustivel(i.CFOP, c.CodCFOPVenda)) {
+            erro = TVerificacaoFiscal::Combustivel(i.ID_ANP, i.CFOP, QStringLiteral("NF-e"));
+            if (!erro.isEmpty()) return cabecalho + erro;
+        }
+        const QString escala = i.INDESCALA.trimmed().toUpper();
+        if (escala == u"N" || escala == u"NAO" || escala == u"NÃO")
+            i.CNPJ_FABRICANTE = TConsultas(m_conexao, daNota).GetCNPJFabricante(QString::number(i.ID_PRODUTO));
         const Money bruto = TCalculoNFe::ValorProdutos(i);
         if (i.imposto.QUANTIDADE <= Money() || i.imposto.VLR_UNIT <= Money())
             return cabecalho + QStringLiteral("Quantidade e valor unitário devem ser maiores que zero.");
@@ -274,12 +301,7 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     ide.tpImp = QStringLiteral("1");
     ide.tpEmis = c.UsarContingencia ? QStringLiteral("2") : QStringLiteral("1");
     ide.tpAmb = QString::number(*tpAmb);
-    switch (c.FinalidadeNFe) {
-    case 1: ide.finNFe = QStringLiteral("2"); break;
-    case 2: ide.finNFe = QStringLiteral("3"); break;
-    case 3: ide.finNFe = QStringLiteral("4"); break;
-    default: ide.finNFe = QStringLiteral("1"); break;
-    }
+    ide.finNFe = QString::number(FinNFe(c.FinalidadeNFe));
     ide.indFinal = consumidorFinal ? QStringLiteral("1") : QStringLiteral("0");
     ide.indPres = QStringLiteral("1");
     ide.procEmi = QStringLiteral("0");
@@ -350,6 +372,11 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
 
     // ---- items and totals
     inf.det = TCalculoNFe::Dets(itens, regime, reforma, d.m("VLR_FRETE"), d.m("VLR_SEGURO"));
+    // A fuel: its ANP code and the state where it is consumed, the recipient's on an exit.
+    for (size_t k = 0; k < itens.size(); ++k)
+        if (combustivel(itens[k].CFOP, c.CodCFOPVenda))
+            inf.det[k].prod.comb =
+                fuelGroup({itens[k].ID_ANP, itens[k].DESCRICAO_ANP, itens[k].DESCRICAO, tpNF == 1 ? d.s("C_UF").toUpper() : uf});
     computeTotals(inf, kSelectiveTaxInNF);
     const Money vNF = inf.total.ICMSTot.vNF.toMoney();
 

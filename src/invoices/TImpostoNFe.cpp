@@ -226,8 +226,7 @@ std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, 
         p.xProd = i.DESCRICAO.trimmed();
         p.NCM = digitos(i.NCM);
         if (!i.CEST.trimmed().isEmpty()) p.CEST = digitos(i.CEST);
-        const QString escala = i.INDESCALA.trimmed().toUpper();
-        if (escala == QLatin1String("S") || escala == QLatin1String("SIM")) p.indEscala = QStringLiteral("S");
+        fiscal::setScale(p, i.INDESCALA, i.CNPJ_FABRICANTE);
         p.CFOP = QString::number(i.CFOP);
         p.uCom = p.uTrib = i.UND.trimmed();
         const Money q = t.QUANTIDADE.rounded(4);
@@ -337,9 +336,10 @@ const char* const ColunasProduto =
     "P.ALIQ_COFINS, P.ID_CST_ORIGEM, P.ID_CST_ICMS, P.ID_CSOSN_ICMS, P.ID_CST_IPI, P.ID_CST_PIS, P.ID_CST_COFINS, "
     "P.CFOP_DENTRO_ESTADO, P.CFOP_FORA_ESTADO, P.CUSTOM_ID_CST_IBS_CBS, P.CUSTOM_ALIQ_IBS_UF, P.CUSTOM_ALIQ_IBS_MUN, "
     "P.CUSTOM_ALIQ_CBS, P.CUSTOM_ALIQ_IS, P.CODIGO_BARRA AS P_CODIGO_BARRA, P.INDESCALA AS P_INDESCALA, "
-    "PC.CST_CODIGO AS PC_CST, PC.CCLASSTRIB AS PC_CLASSE";
+    "PC.CST_CODIGO AS PC_CST, PC.CCLASSTRIB AS PC_CLASSE, P.ID_ANP AS P_ID_ANP, ANP.DESCRICAO AS ANP_DESCRICAO";
 
-const char* const JuncaoProduto = "LEFT JOIN CAD_CST_IBS_CBS PC ON PC.ID = P.CUSTOM_ID_CST_IBS_CBS AND PC.ATIVO = 'SIM' ";
+const char* const JuncaoProduto = "LEFT JOIN CAD_CST_IBS_CBS PC ON PC.ID = P.CUSTOM_ID_CST_IBS_CBS AND PC.ATIVO = 'SIM' "
+                                  "LEFT JOIN CAD_ANP ANP ON ANP.CODIGO = P.ID_ANP ";
 
 // A query's row read by column name, each name looked up once for the query: a document reads
 // some ninety columns of each of up to 990 rows. The names are string literals of this file,
@@ -693,6 +693,8 @@ std::vector<TLinhaNFe> TNotaNFe::LerItens(zorv::db::Connection& aConexao, int aV
             t.REDBC_ICMS = l.produto->REDBC_ICMS;
             i.CODIGO_BARRA = s("P_CODIGO_BARRA");
             i.INDESCALA = s("P_INDESCALA");
+            i.ID_ANP = s("P_ID_ANP");
+            i.DESCRICAO_ANP = s("ANP_DESCRICAO");
         }
     }
     return linhas;

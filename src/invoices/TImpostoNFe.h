@@ -51,6 +51,8 @@ struct TItemNFe {
         // CST_ICMS, CSOSN and REDBC_ICMS are the product's
     // What the document takes from the product and the fiscal tables besides.
     QString CODIGO_BARRA, INDESCALA;
+    QString ID_ANP, DESCRICAO_ANP; // a fuel's ANP code and its description in CAD_ANP
+    QString CNPJ_FABRICANTE; // the maker's, for indEscala "N" (set by the document's builder)
     zorv::Money PRED_IBS, PRED_CBS; // reductions of the item's IBS/CBS classification
     std::optional<TCompraItemFiscal::StRetido> Retido; // per unit sold (CST 60, CSOSN 500)
 };

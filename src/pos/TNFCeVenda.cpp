@@ -1,6 +1,8 @@
 #include "pos/TNFCeVenda.h"
 
 #include "domain/TCompraItemFiscal.h"
+#include "domain/TConsultas.h"
+#include "domain/TDadosEmpresa.h"
 #include "domain/TParteNFe.h"
 #include "platform/core/Digits.h"
 #include "platform/core/Version.h"
@@ -36,7 +38,7 @@ Decimal dec2(Money v)
 struct TNFCeVenda::Item {
     int item = 0;
     int produto = 0;
-    QString descricao, ncm, und, codigoBarra, indEscala;
+    QString descricao, ncm, cest, und, codigoBarra, indEscala;
     int cfop = 0;
     Money quantidade, vlrUnit, vlrDesconto, outros;
     Money icms, baseIcms, vlrIcms, icmsSt, mvaSt, baseIcmsSt, vlrIcmsSt, redBc;
@@ -45,6 +47,9 @@ struct TNFCeVenda::Item {
     int origem = 0;
     std::optional<int> cst, csosn, cstPis, cstCofins;
     QString codigoFabricante;
+    // The fuel group (ANP code and description) and the maker's CNPJ of a product not made at
+    // relevant scale.
+    QString anp, descricaoAnp, cnpjFabricante;
     // Tax reform, as the counter stored it on the item.
     Money aliqIbsUf, aliqIbsMun, aliqCbs, aliqIs, baseIbsCbs, vIbsUf, vIbsMun, vCbs, baseIs, vIs, predIbs, predCbs;
     QString cstIbsCbs, cClassTrib, cstIs, cClassTribIs;
@@ -68,6 +73,7 @@ struct TNFCeVenda::Venda {
     // company
     QString cnpj, ie, im, cnae, razao, fantasia, fone, cep, endereco, numero, complemento, bairro, cidade, uf;
     int idCidade = 0, regime = 3, serie = 1;
+    int cfop = 0; // the sale's
     bool reforma = false; // GERA_REFORMA_TRIBUTARIA: IBS, CBS and IS per item
     QString contador; // the accountant's CPF/CNPJ digits, allowed to download the XML
     // sale
@@ -107,7 +113,8 @@ void TNFCeVenda::carregar()
         QStringLiteral(
             "SELECT v.CLIENTE_CPFCNPJ, v.VALORDINHEIRO, v.TROCO, v.VLR_PIX, e.CNPJ, e.INSC_ESTADUAL, e.INSC_MUNICIPAL, "
             "e.ATIVIDADE_CNAE, e.RAZAO_SOCIAL, e.NOME_FANTASIA, e.TELEFONE, e.END_CEP, e.END_ENDERECO, e.END_NUMERO, "
-            "e.END_COMPLEMENTO, e.END_BAIRRO, e.END_CIDADE, e.END_UF, e.END_IDCIDADE, e.REGIME_TRIB, e.NFCE_SERIE, v.EMPRESA, e.GERA_REFORMA_TRIBUTARIA, k.CNPJ AS CONTADOR_CNPJ "
+            "e.END_COMPLEMENTO, e.END_BAIRRO, e.END_CIDADE, e.END_UF, e.END_IDCIDADE, e.REGIME_TRIB, e.NFCE_SERIE, v.EMPRESA, e.GERA_REFORMA_TRIBUTARIA, k.CNPJ AS CONTADOR_CNPJ, "
+            "v.CFOP "
             "FROM VENDAS v JOIN CONFIG_EMPRESAS e ON e.EMPRESA = v.EMPRESA "
             "LEFT JOIN CONTADOR k ON k.CODIGO = e.FK_CONTADOR WHERE v.CODIGO = :V"));
     v.bind(QStringLiteral("V"), m_venda).open();
@@ -137,6 +144,7 @@ void TNFCeVenda::carregar()
     d->serie = s("NFCE_SERIE").toInt();
     d->reforma = s("GERA_REFORMA_TRIBUTARIA").toUpper() == QLatin1String("SIM");
     d->contador = digitos(s("CONTADOR_CNPJ"));
+    d->cfop = v.value(QStringLiteral("CFOP")).toInt();
     const int empresa = v.value(QStringLiteral("EMPRESA")).toInt();
     v.close();
 
@@ -173,20 +181,22 @@ void TNFCeVenda::carregar()
         if (k.total > Money(0)) d->cartoes.push_back(k);
     }
 
-    db::Query q(m_conexao,
-                QStringLiteral(
-                    "SELECT i.ITEM, i.ID_PRODUTO, i.DESCRICAO, i.NCM, i.UND, i.CFOP, i.QUANTIDADE, i.VLR_UNIT, i.VLR_DESCONTO, "
-                    "i.VLR_OUTROS, i.ICMS, i.BASE_ICMS, i.VLR_ICMS, i.ICMS_ST, i.MVA_ST, i.BICMS_ST, i.VLR_ICMS_ST, i.PPIS, "
-                    "i.BASE_PIS_ICMS, i.VPIS, "
-                    "i.PCOFINS, i.BASE_COFINS_ICMS, i.VCOFINS, i.IDCSTPIS, i.IDCSTCOFINS, i.IN_VL_FEDERAL, i.IN_VL_ESTADUAL, "
-                    "p.CODIGO_BARRA, p.INDESCALA, p.ID_CST_ORIGEM, p.ID_CST_ICMS, p.ID_CSOSN_ICMS, p.REDBC_ICMS, "
-                    "p.ID_CST_PIS, p.ID_CST_COFINS, p.CODIGO_FABRICANTE, "
-                    "i.ALIQ_IBS_UF, i.ALIQ_IBS_MUN, i.ALIQ_CBS, i.ALIQ_IS, i.VLR_BASE_IBS_CBS, i.VLR_IBS_UF, i.VLR_IBS_MUN, "
-                    "i.VLR_CBS, i.VLR_BASE_IS, i.VLR_IS, i.CST_IBS_CBS, i.CCLASS_TRIB, i.CST_IS, i.CCLASS_TRIB_IS, "
-                    "t.PRED_IBS, t.PRED_CBS "
-                    "FROM VENDAS_ITENS i LEFT JOIN CAD_PRODUTOS p ON p.CODIGO = i.ID_PRODUTO "
-                    "LEFT JOIN CAD_CST_IBS_CBS t ON t.ID = i.ID_CST_IBS_CBS AND i.ID_CST_IBS_CBS > 0 "
-                    "WHERE i.CODIGO = :V AND COALESCE(i.STATUS, '') <> 'C' ORDER BY i.ITEM"));
+    db::Query q(
+        m_conexao,
+        QStringLiteral(
+            "SELECT i.ITEM, i.ID_PRODUTO, i.DESCRICAO, i.NCM, i.CEST, i.UND, i.CFOP, i.QUANTIDADE, i.VLR_UNIT, i.VLR_DESCONTO, "
+            "i.VLR_OUTROS, i.ICMS, i.BASE_ICMS, i.VLR_ICMS, i.ICMS_ST, i.MVA_ST, i.BICMS_ST, i.VLR_ICMS_ST, i.PPIS, "
+            "i.BASE_PIS_ICMS, i.VPIS, "
+            "i.PCOFINS, i.BASE_COFINS_ICMS, i.VCOFINS, i.IDCSTPIS, i.IDCSTCOFINS, i.IN_VL_FEDERAL, i.IN_VL_ESTADUAL, "
+            "p.CODIGO_BARRA, p.INDESCALA, p.ID_CST_ORIGEM, p.ID_CST_ICMS, p.ID_CSOSN_ICMS, p.REDBC_ICMS, "
+            "p.ID_CST_PIS, p.ID_CST_COFINS, p.CODIGO_FABRICANTE, "
+            "i.ALIQ_IBS_UF, i.ALIQ_IBS_MUN, i.ALIQ_CBS, i.ALIQ_IS, i.VLR_BASE_IBS_CBS, i.VLR_IBS_UF, i.VLR_IBS_MUN, "
+            "i.VLR_CBS, i.VLR_BASE_IS, i.VLR_IS, i.CST_IBS_CBS, i.CCLASS_TRIB, i.CST_IS, i.CCLASS_TRIB_IS, "
+            "t.PRED_IBS, t.PRED_CBS, p.ID_ANP, anp.DESCRICAO AS ANP_DESCRICAO "
+            "FROM VENDAS_ITENS i LEFT JOIN CAD_PRODUTOS p ON p.CODIGO = i.ID_PRODUTO "
+            "LEFT JOIN CAD_ANP anp ON anp.CODIGO = p.ID_ANP "
+            "LEFT JOIN CAD_CST_IBS_CBS t ON t.ID = i.ID_CST_IBS_CBS AND i.ID_CST_IBS_CBS > 0 "
+            "WHERE i.CODIGO = :V AND COALESCE(i.STATUS, '') <> 'C' ORDER BY i.ITEM"));
     q.bind(QStringLiteral("V"), m_venda).open();
     while (q.next()) {
         auto s2 = [&](const char* c) { return q.value(QString::fromLatin1(c)).toString().trimmed(); };
@@ -200,6 +210,7 @@ void TNFCeVenda::carregar()
         i.produto = q.value(QStringLiteral("ID_PRODUTO")).toInt();
         i.descricao = s2("DESCRICAO");
         i.ncm = digitos(s2("NCM"));
+        i.cest = digitos(s2("CEST"));
         i.und = s2("UND");
         i.cfop = q.value(QStringLiteral("CFOP")).toInt();
         i.quantidade = m2("QUANTIDADE");
@@ -249,9 +260,19 @@ void TNFCeVenda::carregar()
         i.cClassTribIs = s2("CCLASS_TRIB_IS");
         i.predIbs = m2("PRED_IBS");
         i.predCbs = m2("PRED_CBS");
+        i.anp = s2("ID_ANP");
+        i.descricaoAnp = s2("ANP_DESCRICAO");
         d->itens.push_back(std::move(i));
     }
     q.close();
+
+    // The maker of a product not made at relevant scale, whose CNPJ goes with indEscala "N".
+    TDadosEmpresa daVenda; // the products are the sale's company's
+    daVenda.EMPRESA = empresa;
+    const TConsultas consultas(m_conexao, daVenda);
+    for (Item& i : d->itens)
+        if (i.indEscala == u"N" || i.indEscala == u"NAO" || i.indEscala == u"NÃO")
+            i.cnpjFabricante = consultas.GetCNPJFabricante(QString::number(i.produto));
 
     // Retained ST (CST 60 outside the Simples Nacional): the values of the product's latest
     // purchase, per unit sold, read once per product.
@@ -265,6 +286,11 @@ void TNFCeVenda::carregar()
     m_dados = std::move(d);
 }
 
+bool TNFCeVenda::combustivel(const Item& i) const
+{
+    return isFuelCfop(i.cfop) || m_dados->cfop == 5656 || m_dados->cfop == 6656;
+}
+
 QString TNFCeVenda::verificarItem(const Item& i) const
 {
     const QString cabecalho = QStringLiteral("Item %1 - Produto: %2\r\n\r\n").arg(i.item).arg(i.descricao);
@@ -274,6 +300,10 @@ QString TNFCeVenda::verificarItem(const Item& i) const
     if (i.quantidade <= Money(0) || i.vlrUnit <= Money(0))
         return cabecalho + QStringLiteral("Quantidade e valor unitário devem ser maiores que zero.");
     if (i.desconto() >= i.bruto()) return cabecalho + QStringLiteral("O desconto não pode alcançar o valor do item.");
+    if (combustivel(i)) {
+        erro = TVerificacaoFiscal::Combustivel(i.anp, i.cfop, QStringLiteral("NFC-e"));
+        if (!erro.isEmpty()) return cabecalho + erro;
+    }
     if (m_dados->reforma) {
         erro = TVerificacaoFiscal::Reforma(i.temIbsCbs(), i.cstIbsCbs, i.cClassTrib, i.temIs(), i.cstIs, i.cClassTribIs);
         if (!erro.isEmpty()) return cabecalho + erro;
@@ -407,7 +437,9 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         p.cEAN = p.cEANTrib = gtin ? i.codigoBarra : QStringLiteral("SEM GTIN");
         p.xProd = i.descricao;
         p.NCM = i.ncm;
-        if (i.indEscala == QLatin1String("S") || i.indEscala == QLatin1String("SIM")) p.indEscala = QStringLiteral("S");
+        // The CEST the item was sold with, which the scale indicator follows in the layout.
+        if (i.cest.size() == 7) p.CEST = i.cest;
+        setScale(p, i.indEscala, i.cnpjFabricante);
         p.CFOP = QString::number(i.cfop);
         p.uCom = p.uTrib = i.und.isEmpty() ? QStringLiteral("UN") : i.und;
         p.qCom = p.qTrib = Decimal(i.quantidade, 4);
@@ -416,6 +448,8 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         if (i.desconto() > Money(0)) p.vDesc = dec2(i.desconto());
         if (i.outros.rounded(2) > Money(0)) p.vOutro = dec2(i.outros);
         p.indTot = QStringLiteral("1");
+        // A fuel: its ANP code and the state where it is consumed, the shop's (a sale at the counter).
+        if (combustivel(i)) p.comb = fuelGroup({i.anp, i.descricaoAnp, i.descricao, d.uf});
 
         Imposto& t = det.imposto;
         t.vTotTrib = dec2(i.ibptFederal + i.ibptEstadual);

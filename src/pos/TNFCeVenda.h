@@ -60,6 +60,8 @@ private:
     struct Venda;
     void carregar();
     QString verificarItem(const Item& item) const;
+    // The item carries the fuel group: its CFOP is a fuel operation, or the sale's is 5656 or 6656.
+    bool combustivel(const Item& item) const;
 
     zorv::db::Connection& m_conexao;
     int m_venda;

@@ -107,6 +107,23 @@ void TConfiguracaoEmpresa::Abrir(int AEmpresa)
     FSenhaEmailLida = SenhaEmail;
 }
 
+void TConfiguracaoEmpresa::EscolherCertificadoA1(const QString& AArquivo)
+{
+    if (!QryParametros->isActive()) throw zorv::InvalidOperation(QStringLiteral("Nenhuma empresa aberta."));
+    if (!QryParametros->isEditing()) QryParametros->edit();
+    QryParametros->setValue(QStringLiteral("NFE_CERTIFICADO_LOCAL"), AArquivo);
+    QryParametros->setValue(QStringLiteral("NFE_CERTIFICADO_NUMSERIE"), zorv::db::Value());
+}
+
+void TConfiguracaoEmpresa::EscolherCertificadoA3(const QString& ANumSerie)
+{
+    if (!QryParametros->isActive()) throw zorv::InvalidOperation(QStringLiteral("Nenhuma empresa aberta."));
+    if (!QryParametros->isEditing()) QryParametros->edit();
+    QryParametros->setValue(QStringLiteral("NFE_CERTIFICADO_NUMSERIE"), ANumSerie);
+    QryParametros->setValue(QStringLiteral("NFE_CERTIFICADO_LOCAL"), zorv::db::Value());
+    SenhaCertificado.clear();
+}
+
 void TConfiguracaoEmpresa::GravarTerminais()
 {
     if (FTerminaisAlterados.isEmpty()) return;

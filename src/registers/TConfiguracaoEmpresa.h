@@ -49,6 +49,13 @@ public:
     void Abrir(int AEmpresa);
     int Empresa() const { return FEmpresa; }
 
+    // The certificate the company signs with is the one chosen last: an A1 file (with its
+    // password, typed apart) clears the A3 serial; an A3 serial clears the A1 file and its
+    // password. The engine and the counter take the file whenever there is one, so a file left
+    // behind would hide the token. Each puts the company row into editing.
+    void EscolherCertificadoA1(const QString& AArquivo);
+    void EscolherCertificadoA3(const QString& ANumSerie);
+
     // The terminal rows changed (posted in memory) since the last save, by NOME and EMPRESA.
     using TTerminal = std::pair<QString, int>;
     const QSet<TTerminal>& TerminaisAlterados() const { return FTerminaisAlterados; }

@@ -5,35 +5,23 @@
 #include "platform/core/Exceptions.h"
 #include "platform/fiscal/DocumentGroups.h"
 
-#include <QSet>
-
 namespace {
 
-// Why an IBS/CBS CST cannot be written ("" when it can): three digits, one of the official
-// CST list the program ships.
-QString erroCstIbsCbs(const QString& cst)
+// The official classification table, or why it could not be read ("" in AErro when read). A
+// failed read is told at every check and tried again at the next: never a check that passes
+// for want of the table.
+const TTabelaClassificacaoTributaria* tabelaOficial(QString& AErro)
 {
-    if (!zorv::isDigits(cst, 3)) return QStringLiteral("o CST deve ter 3 dígitos");
     try {
-        for (const auto& c : TTabelaClassificacaoTributaria::Oficial().Csts())
-            if (c.codigo == cst) return {};
+        return &TTabelaClassificacaoTributaria::Oficial();
     } catch (const std::exception& e) {
-        return zorv::messageOf(e);
+        AErro = QStringLiteral("Não foi possível carregar a tabela oficial de classificação tributária do IBS/CBS:\r\n%1\r\n"
+                               "O CST e a classificação tributária (cClassTrib) do item não podem ser conferidos; "
+                               "nenhuma nota é emitida sem essa conferência. Tente novamente e, se o erro continuar, "
+                               "reinstale o programa.")
+                    .arg(zorv::messageOf(e));
+        return nullptr;
     }
-    return QStringLiteral("o CST não consta da tabela oficial de CST do IBS/CBS");
-}
-
-// The CST/cClassTrib pairs of the official classification table. Asked only once
-// erroCstIbsCbs found the CST in that table, so the table is read; a table that could not be
-// read is told by erroCstIbsCbs, never taken here for one that accepts every pair.
-bool classeOficial(const QString& cst, const QString& classe)
-{
-    static const QSet<QString> pares = [] {
-        QSet<QString> p;
-        for (const auto& l : TTabelaClassificacaoTributaria::Oficial().Linhas()) p.insert(l.cst + u'/' + l.cclasstrib);
-        return p;
-    }();
-    return pares.isEmpty() || pares.contains(cst + u'/' + classe);
 }
 
 } // namespace
@@ -62,6 +50,21 @@ QString TVerificacaoFiscal::CodigosItem(bool aSimples, std::optional<int> aCst, 
     return {};
 }
 
+QString TVerificacaoFiscal::Combustivel(const QString& aCodigoAnp, int aCfop, const QString& aDocumento)
+{
+    const QString codigo = aCodigoAnp.trimmed();
+    if (codigo.isEmpty())
+        return QStringLiteral("Código ANP do combustível não configurado!\r\nO CFOP %1 é de combustível: informe o código "
+                              "ANP (9 dígitos) do produto antes de emitir a %2.")
+            .arg(aCfop)
+            .arg(aDocumento);
+    if (!zorv::isDigits(codigo, 9))
+        return QStringLiteral("Código ANP do combustível inválido: \"%1\"\r\nO código ANP tem 9 dígitos; corrija-o no "
+                              "produto antes de emitir a %2.")
+            .arg(codigo, aDocumento);
+    return {};
+}
+
 QString TVerificacaoFiscal::Reforma(bool aTemIbsCbs, const QString& aCstIbsCbs, const QString& aClassTrib, bool aTemIs,
                                     const QString& aCstIs, const QString& aClassTribIs)
 {
@@ -72,12 +75,18 @@ QString TVerificacaoFiscal::Reforma(bool aTemIbsCbs, const QString& aCstIbsCbs, 
         if (aClassTrib.isEmpty())
             return QStringLiteral("Classificação Tributária (cClassTrib) não configurada!\r\n"
                                   "Configure no cadastro do produto antes de emitir a NFe.");
-        const QString erro = erroCstIbsCbs(aCstIbsCbs);
-        if (!erro.isEmpty())
+        const auto cstInvalido = [&](const QString& erro) {
             return QStringLiteral("CST IBS/CBS inválido: \"%1\"\r\n"
                                   "Corrija no cadastro do produto antes de emitir a NFe.\r\n\r\nErro: %2")
                 .arg(aCstIbsCbs, erro);
-        if (!zorv::isDigits(aClassTrib, 6) || !classeOficial(aCstIbsCbs, aClassTrib))
+        };
+        if (!zorv::isDigits(aCstIbsCbs, 3)) return cstInvalido(QStringLiteral("o CST deve ter 3 dígitos"));
+        QString erroTabela;
+        const TTabelaClassificacaoTributaria* tabela = tabelaOficial(erroTabela);
+        if (!tabela) return erroTabela;
+        if (!tabela->TemCst(aCstIbsCbs))
+            return cstInvalido(QStringLiteral("o CST não consta da tabela oficial de CST do IBS/CBS"));
+        if (!zorv::isDigits(aClassTrib, 6) || !tabela->TemPar(aCstIbsCbs, aClassTrib))
             return QStringLiteral("Classificação Tributária (cClassTrib) inválida: \"%1\"\r\n"
                                   "Corrija no cadastro do produto antes de emitir a NFe.")
                 .arg(aClassTrib);

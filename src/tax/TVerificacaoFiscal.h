@@ -15,6 +15,10 @@ public:
     static QString CodigosItem(bool aSimples, std::optional<int> aCst, std::optional<int> aCsosn, std::optional<int> aCstPis,
                                std::optional<int> aCstCofins, const QString& aNcm, const QString& aDocumento);
 
+    // The fuel group of an item whose operation is a fuel's (fiscal::isFuelCfop, or the sale's
+    // CFOP 5656/6656): the product's ANP code, of nine digits.
+    static QString Combustivel(const QString& aCodigoAnp, int aCfop, const QString& aDocumento);
+
     // The reform's codes of an item that carries IBS/CBS (a rate above 0) or IS: the CST of
     // the official CST list and a cClassTrib the official classification table holds for it;
     // the IS code and class of three and six digits.

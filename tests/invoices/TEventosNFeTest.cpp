@@ -221,6 +221,83 @@ TEST_F(EventosNFeTest, AcceptedCancellationUndoesTheIssueInOnePosting)
 
 // Nothing changes when the authority refuses the event (217) or when the note cannot be
 // cancelled at all: the reason is not stored, no money, stock or order moves.
+// What an authorised note does to the stock follows its purpose and its item's operation, and
+// its cancellation puts back exactly that: a sale and its delivery take the goods out, a return
+// to the supplier too; a complementary or adjustment note, a "simples faturamento", a
+// remittance for repair and its return move nothing; the shop's own entry notes (a customer's
+// return, a producer's goods) bring them in. A company that refuses negative stock is stopped
+// only by a note that takes the goods out.
+TEST_F(EventosNFeTest, TheStockMovesByThePurposeAndOperationAndTheCancellationUndoesIt)
+{
+    const QString chave = QStringLiteral("35-24/01-12.345.678/0001-95-55-001-000.000.123-100.000.123-9");
+    struct Caso {
+        const char* nome;
+        const char* operacao;
+        const char* finalidade;
+        int cfop;
+        int saldo; // after the issue (50 before)
+        int linhas; // MOV_ESTOQUE rows of the issue
+    } casos[] = {
+        {"venda", "SAIDA", "0", 5102, 48, 1},
+        {"complementar", "SAIDA", "1", 5102, 50, 0},
+        {"ajuste", "SAIDA", "2", 5102, 50, 0},
+        {"simples faturamento", "SAIDA", "0", 5922, 50, 0},
+        {"entrega da venda futura", "SAIDA", "0", 5117, 48, 1},
+        {"remessa para conserto", "SAIDA", "0", 5915, 50, 0},
+        {"retorno de conserto", "SAIDA", "0", 5916, 50, 0},
+        {"devolucao ao fornecedor", "SAIDA", "3", 5202, 48, 1},
+        {"devolucao do cliente", "ENTRADA", "3", 1202, 52, 1},
+        {"compra de produtor", "ENTRADA", "0", 1102, 52, 1},
+        {"retorno de demonstracao", "ENTRADA", "0", 1913, 50, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"),
+                     {{QStringLiteral("P"), prod}});
+        db::Params extras{{QStringLiteral("OPERACAO"), QString::fromLatin1(c.operacao)},
+                          {QStringLiteral("FINALIDADE"), QString::fromLatin1(c.finalidade)},
+                          {QStringLiteral("CFOP"), c.cfop}};
+        if (QByteArray(c.finalidade) != "0") extras.push_back({QStringLiteral("CHAVE_NFE_REFERENCIADA"), chave});
+        const int v = notaAberta(1, extras);
+        conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = :C WHERE CODIGO = :V"),
+                     {{QStringLiteral("C"), c.cfop}, {QStringLiteral("V"), v}});
+        const TResultadoNFe r = emitir(v);
+        ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+        EXPECT_EQ(estoque(), Money(c.saldo));
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO IN "
+                                        "('VENDA-NFE', 'ENTRADA-NFE')"),
+                         v),
+                  c.linhas);
+        EXPECT_TRUE(r.Mensagem.endsWith(c.saldo < 50   ? QStringLiteral("Os itens foram baixados do estoque.")
+                                        : c.saldo > 50 ? QStringLiteral("Os itens entraram no estoque.")
+                                                       : QStringLiteral("A operação da nota não movimenta o estoque.")))
+            << r.Mensagem.toStdString();
+
+        const TResultadoEventoNFe cancelada = TEventosNFe(conn, eventos()).Cancelar(v, QStringLiteral("nota emitida por engano"));
+        ASSERT_TRUE(cancelada.Ok) << cancelada.Mensagem.toStdString();
+        EXPECT_EQ(estoque(), Money(50));
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = "
+                                        "'CANCEL-NFE-%1'")
+                             .arg(v),
+                         v),
+                  c.linhas);
+    }
+
+    // Refusing negative stock with 1 unit: the "simples faturamento" of 2 goes, the sale of 2
+    // is stopped before its number.
+    empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 1 WHERE CODIGO = :P"), {{QStringLiteral("P"), prod}});
+    for (const auto& [cfop, desfecho] : {std::pair{5922, TDesfechoNFe::Autorizada}, {5102, TDesfechoNFe::Recusada}}) {
+        SCOPED_TRACE(cfop);
+        const int v = notaAberta(1, {{QStringLiteral("CFOP"), cfop}});
+        conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = :C WHERE CODIGO = :V"),
+                     {{QStringLiteral("C"), cfop}, {QStringLiteral("V"), v}});
+        const TResultadoNFe r = emitir(v);
+        EXPECT_EQ(r.Desfecho, desfecho) << r.Mensagem.toStdString();
+        EXPECT_EQ(estoque(), Money(1));
+    }
+}
+
 TEST_F(EventosNFeTest, RefusalsLeaveTheNoteAsItWas)
 {
     const int v = autorizada(1);

@@ -278,6 +278,50 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
              EXPECT_EQ(t.vNFTot.toMoney(), vNF + t.IBSCBSTot->gIBS->vIBS.toMoney() + m("0.63"));
              EXPECT_EQ(n.infNFe.pag.detPag.at(0).tPag, QStringLiteral("03"));
          }},
+        {"fuel with its ANP group, and the scale of its products",
+         [&] {
+             conn.execute(QStringLiteral("INSERT INTO CAD_ANP (CODIGO, DESCRICAO) VALUES ('320102001', 'GASOLINA C COMUM')"));
+             const int fabricante =
+                 inserir(QStringLiteral("CAD_FORNECEDOR"), {{QStringLiteral("NOME"), QStringLiteral("INDUSTRIA DE OLEOS LTDA")},
+                                                            {QStringLiteral("TIPO"), QStringLiteral("J")},
+                                                            {QStringLiteral("CPF_CNPJ"), QStringLiteral("11.444.777/0001-61")}});
+             // a scale without a CEST is not written
+             produto(QStringLiteral("GASOLINA"), {{QStringLiteral("CFOP_DENTRO_ESTADO"), 5656},
+                                                  {QStringLiteral("UNIDADE"), QStringLiteral("L")},
+                                                  {QStringLiteral("ID_NCM"), QStringLiteral("27101259")},
+                                                  {QStringLiteral("ID_ANP"), QStringLiteral("320102001")},
+                                                  {QStringLiteral("INDESCALA"), QStringLiteral("S")}});
+             produto(QStringLiteral("OLEO"), {{QStringLiteral("CFOP_DENTRO_ESTADO"), 5656},
+                                              {QStringLiteral("ID_NCM"), QStringLiteral("27101932")},
+                                              {QStringLiteral("ID_CEST"), QStringLiteral("0600700")},
+                                              {QStringLiteral("ID_ANP"), QStringLiteral("620501001")},
+                                              {QStringLiteral("INDESCALA"), QStringLiteral("N")},
+                                              {QStringLiteral("FORNECEDOR"), fabricante}});
+             produto(QStringLiteral("ESCALA"), {{QStringLiteral("INDESCALA"), QStringLiteral("SIM")},
+                                                {QStringLiteral("ID_CEST"), QStringLiteral("0600500")},
+                                                {QStringLiteral("CFOP_DENTRO_ESTADO"), 5656},
+                                                {QStringLiteral("ID_ANP"), QStringLiteral("210101001")}});
+             const int v = nota(cliente(), 1, ++numero, {{QStringLiteral("CFOP"), 5656}});
+             itens(v, {{QStringLiteral("GASOLINA"), m("40.5")},
+                       {QStringLiteral("OLEO"), Money(2)},
+                       {QStringLiteral("ESCALA"), Money(1)}});
+             return v;
+         },
+         [](const NFe& n, const QByteArray& xml) {
+             EXPECT_TRUE(xml.contains("<CFOP>5656</CFOP>"));
+             EXPECT_TRUE(xml.contains("<comb><cProdANP>320102001</cProdANP><descANP>GASOLINA C COMUM</descANP>"
+                                      "<UFCons>SP</UFCons></comb>"))
+                 << xml.constData();
+             // no description in CAD_ANP: the item's own
+             EXPECT_TRUE(xml.contains("<comb><cProdANP>620501001</cProdANP><descANP>PRODUTO OLEO</descANP>"
+                                      "<UFCons>SP</UFCons></comb>"));
+             EXPECT_EQ(n.infNFe.det[0].prod.indEscala, QString());
+             EXPECT_TRUE(xml.contains("<CEST>0600700</CEST><indEscala>N</indEscala><CNPJFab>11444777000161</CNPJFab>"));
+             EXPECT_EQ(n.infNFe.det[1].prod.indEscala, QStringLiteral("N"));
+             EXPECT_EQ(n.infNFe.det[1].prod.CNPJFab, QStringLiteral("11444777000161"));
+             EXPECT_EQ(n.infNFe.det[2].prod.indEscala, QStringLiteral("S"));
+             EXPECT_TRUE(n.infNFe.det[2].prod.CNPJFab.isEmpty());
+         }},
         {"cheque and other expenses of an item",
          [&] {
              produto(QStringLiteral("X"));
@@ -461,6 +505,14 @@ TEST_F(GeradorNFeTest, RefusedInvoices)
              return v;
          },
          "SAIDA", "CFOP 5102 não corresponde a uma operação interestadual de saída."},
+        {"fuel without its ANP code",
+         [&] {
+             produto(QStringLiteral("DIESEL"), {{QStringLiteral("CFOP_DENTRO_ESTADO"), 5656}});
+             const int v = nota(cliente(), 1, ++numero, {{QStringLiteral("CFOP"), 5656}});
+             itens(v, {{QStringLiteral("DIESEL"), Money(1)}});
+             return v;
+         },
+         "SAIDA", "Código ANP do combustível não configurado!\r\nO CFOP 5656 é de combustível"},
         {"product without ICMS CST",
          [&] {
              produto(QStringLiteral("SEMCST"), {{QStringLiteral("ID_CST_ICMS"), Value()}});

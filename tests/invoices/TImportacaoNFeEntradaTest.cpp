@@ -497,6 +497,106 @@ TEST(CompraRegrasTest, TheNoteOperationDecidesWhetherItsGoodsEnterStock)
     }
 }
 
+// What an NF-e the shop issues does to its stock, by the note's purpose (finNFe), direction
+// (tpNF) and the item's operation, from the same table as the purchase import's rule.
+TEST(CompraRegrasTest, AnIssuedNoteMovesStockByItsPurposeOperationAndDirection)
+{
+    using M = TMovimentoEstoqueNFe;
+    const struct {
+        int finNFe, tpNF, cfop;
+        M movimento;
+    } casos[] = {
+        // Sales, their delivery, transfers, bonuses, the shop's own losses: out.
+        {1, 1, 5102, M::Saida},
+        {1, 1, 6102, M::Saida},
+        {1, 1, 5405, M::Saida},
+        {1, 1, 5656, M::Saida},
+        {1, 1, 5152, M::Saida},
+        {1, 1, 5910, M::Saida},
+        {1, 1, 5927, M::Saida},
+        {1, 1, 5949, M::Saida},
+        {1, 1, 7102, M::Saida},
+        {1, 1, 7504, M::Saida}, // exported from the export lot (5504 moved nothing)
+        // A complementary or adjustment note: nothing, whatever its operation.
+        {2, 1, 5102, M::Nenhum},
+        {3, 1, 5102, M::Nenhum},
+        {2, 0, 1202, M::Nenhum},
+        {3, 0, 1102, M::Nenhum},
+        // Billed now, delivered later: the delivery moves the goods, the billing nothing.
+        {1, 1, 5922, M::Nenhum},
+        {1, 1, 6922, M::Nenhum},
+        {1, 1, 5116, M::Saida},
+        {1, 1, 5117, M::Saida},
+        {1, 1, 6116, M::Saida},
+        {1, 1, 6117, M::Saida},
+        // Sale to order: the first seller's sale moves its goods; the remittance on the buyer's
+        // behalf and the intermediary's own sale nothing.
+        {1, 1, 5118, M::Saida},
+        {1, 1, 5923, M::Nenhum},
+        {1, 1, 5120, M::Nenhum},
+        // Remittances of goods that stay the shop's, and returns of others' goods: nothing.
+        {1, 1, 5912, M::Nenhum},
+        {1, 1, 5913, M::Nenhum},
+        {1, 1, 5915, M::Nenhum},
+        {1, 1, 5916, M::Nenhum},
+        {1, 1, 5905, M::Nenhum},
+        {1, 1, 5504, M::Nenhum},
+        // Consignment: the consignor's goods leave when billed; the consignee returns what it entered.
+        {1, 1, 5917, M::Nenhum},
+        {1, 1, 5113, M::Saida},
+        {1, 1, 5918, M::Saida},
+        {1, 1, 5919, M::Nenhum},
+        // Returns of what the shop bought: out.
+        {4, 1, 5202, M::Saida},
+        {4, 1, 6411, M::Saida},
+        // Services, energy, fixed assets, consumption materials: nothing.
+        {1, 1, 5933, M::Nenhum},
+        {1, 1, 5253, M::Nenhum},
+        {1, 1, 5551, M::Nenhum},
+        {1, 1, 5556, M::Nenhum},
+        // The shop's own entry notes: a customer's return, a producer's goods, an import.
+        {4, 0, 1202, M::Entrada},
+        {4, 0, 2202, M::Entrada},
+        {4, 0, 1411, M::Entrada},
+        {1, 0, 1102, M::Entrada},
+        {1, 0, 3102, M::Entrada},
+        {1, 0, 1117, M::Entrada},
+        {1, 0, 1949, M::Entrada},
+        {1, 0, 1922, M::Nenhum},
+        {1, 0, 1913, M::Nenhum},
+        {1, 0, 1916, M::Nenhum},
+        {1, 0, 1556, M::Nenhum},
+        // A code of the other direction (refused by the authority) or no code: nothing.
+        {1, 1, 1202, M::Nenhum},
+        {1, 0, 5102, M::Nenhum},
+        {1, 1, 0, M::Nenhum},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("finNFe %1, tpNF %2, CFOP %3").arg(c.finNFe).arg(c.tpNF).arg(c.cfop).toStdString());
+        EXPECT_EQ(TTabelaCFOP::MovimentoEmissao(c.finNFe, c.tpNF, c.cfop), c.movimento);
+    }
+
+    // A remittance and its return move alike on both sides, both or neither: when the shop
+    // sends, its remittance moves its goods exactly when the receiver's return, imported as a
+    // purchase, or the return the shop notes itself brings them back; when the shop receives,
+    // its purchase enters the goods exactly when its return takes them out.
+    const struct {
+        int remessa, retorno, retornoEntrada; // retorno 0: no exit code of the return
+    } pares[] = {
+        {5912, 5913, 1913}, {5915, 5916, 1916}, {5917, 5918, 1918}, {5905, 5906, 1906}, {5908, 5909, 1909},
+        {5920, 5921, 1921}, {5901, 5902, 1902}, {5663, 5664, 1664}, {5554, 5555, 1554}, {5914, 0, 1914},
+        {5904, 0, 1904},    {5414, 0, 1414},    {5657, 0, 1657},    {5504, 0, 1505},    {5451, 5453, 1453},
+    };
+    for (const auto& p : pares) {
+        SCOPED_TRACE(p.remessa);
+        const bool sai = TTabelaCFOP::MovimentoEmissao(1, 1, p.remessa) == M::Saida;
+        EXPECT_EQ(TTabelaCFOP::MovimentoEmissao(1, 0, p.retornoEntrada) == M::Entrada, sai);
+        if (p.retorno == 0) continue;
+        EXPECT_EQ(TTabelaCFOP::Converter(p.retorno).MovimentaEstoque, sai);
+        EXPECT_EQ(TTabelaCFOP::MovimentoEmissao(1, 1, p.retorno) == M::Saida, TTabelaCFOP::Converter(p.remessa).MovimentaEstoque);
+    }
+}
+
 TEST_F(ComprasTest, ItemsAreLinkedByTheSupplierCodeOfThatSupplierInTheCompany)
 {
     const int forn = fornecedor();

@@ -229,6 +229,80 @@ TEST_F(NFCeVendaTest, KeyStaysWithItsNumber)
     EXPECT_EQ(coluna(v, "NFCE_CNF"), seguinte.mid(35, 8));
 }
 
+// A fuel sold at the counter (the item's CFOP 5656, or the sale's) carries its ANP group: the
+// code, the ANP table's description (the item's when the table has none) and the shop's state;
+// an item with a CEST carries it, and after it the scale: a product not made at relevant scale
+// its maker's CNPJ, one made at relevant scale "S" alone (without a CEST the layout takes no
+// scale). Each document passes the schema; a fuel without its ANP code is refused before the
+// number.
+TEST_F(NFCeVendaTest, FuelGroupAndScale)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_ANP (CODIGO, DESCRICAO) VALUES ('320102001', 'GASOLINA C COMUM')"));
+    const int fabricante = conn.scalar(QStringLiteral("INSERT INTO CAD_FORNECEDOR (NOME, TIPO, CPF_CNPJ) VALUES "
+                                                      "('INDUSTRIA DE OLEOS LTDA', 'J', '11.444.777/0001-61') RETURNING CODIGO"))
+                               .toInt();
+    struct Caso {
+        const char* nome;
+        int cfopItem, cfopVenda;
+        const char* anp; // the product's ID_ANP
+        const char* escala; // its INDESCALA
+        const char* cest; // the item's CEST
+        const char* trecho; // part of the signed XML; "" when none is expected
+        const char* ausente; // what the document must not carry
+        const char* recusa; // the refusal before the number; "" when issued
+    };
+    const Caso casos[] = {
+        {"gasolina", 5656, 5102, "320102001", "", "",
+         "<comb><cProdANP>320102001</cProdANP><descANP>GASOLINA C COMUM</descANP><UFCons>SP</UFCons></comb>", "<indEscala>", ""},
+        {"venda de combustivel, ANP sem descricao, escala nao relevante", 5102, 5656, "620501001", "N", "0600700",
+         "<CEST>0600700</CEST><indEscala>N</indEscala><CNPJFab>11444777000161</CNPJFab>", "", ""},
+        {"escala relevante", 5102, 5102, "", "S", "0600500",
+         "<NCM>09012100</NCM><CEST>0600500</CEST><indEscala>S</indEscala><CFOP>", "<comb>", ""},
+        {"escala sem CEST", 5102, 5102, "", "S", "", "", "<indEscala>", ""},
+        {"sem combustivel", 5102, 5102, "", "", "", "", "<comb>", ""},
+        {"combustivel sem ANP", 5656, 5102, "", "", "", "", "", "Código ANP do combustível não configurado!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int v = vendaCom({{Money(2), Money(5), {}}}, Money(10));
+        const auto texto = [](const char* t) { return *t ? db::Value(QString::fromLatin1(t)) : db::Value(); };
+        conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = :I, CEST = :CEST WHERE CODIGO = :V"),
+                     {{QStringLiteral("I"), c.cfopItem}, {QStringLiteral("CEST"), texto(c.cest)}, {QStringLiteral("V"), v}});
+        conn.execute(QStringLiteral("UPDATE VENDAS SET CFOP = :C WHERE CODIGO = :V"),
+                     {{QStringLiteral("C"), c.cfopVenda}, {QStringLiteral("V"), v}});
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ID_ANP = :A, INDESCALA = :E, FORNECEDOR = :F WHERE CODIGO = "
+                                    "(SELECT ID_PRODUTO FROM VENDAS_ITENS WHERE CODIGO = :V)"),
+                     {{QStringLiteral("A"), texto(c.anp)},
+                      {QStringLiteral("E"), texto(c.escala)},
+                      {QStringLiteral("F"), fabricante},
+                      {QStringLiteral("V"), v}});
+        TNFCeVenda nfce(conn, v);
+        if (*c.recusa) {
+            EXPECT_TRUE(nfce.Verificar().contains(QString::fromUtf8(c.recusa))) << nfce.Verificar().toStdString();
+            EXPECT_EQ(coluna(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+            continue;
+        }
+        ASSERT_EQ(nfce.Verificar(), QString());
+        NFe doc = nfce.GerarNFCe(v, false, Agora);
+        try {
+            const QByteArray xml = assinar(doc).xml;
+            if (*c.trecho) {
+                EXPECT_TRUE(xml.contains(c.trecho)) << xml.constData();
+            }
+            if (*c.ausente) {
+                EXPECT_FALSE(xml.contains(c.ausente)) << xml.constData();
+            }
+            if (QByteArray(c.nome).contains("sem descricao")) {
+                EXPECT_TRUE(xml.contains("<comb><cProdANP>620501001</cProdANP><descANP>CAFE TORRADO 1</descANP>"
+                                         "<UFCons>SP</UFCons></comb>"))
+                    << xml.constData();
+            }
+        } catch (const SchemaValidationError& e) {
+            ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
+        }
+    }
+}
+
 // Totals, payments and recipient of a mixed sale: a weighed item, a discount, an invalid
 // GTIN; cash with change and PIX. The note's value is the items' sum and what was paid less
 // the change; no exit date; the recipient only with a document.

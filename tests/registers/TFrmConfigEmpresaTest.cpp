@@ -16,11 +16,13 @@
 #include "lookup/TFrmEstSearchDialog.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/Signer.h"
 #include "platform/fiscal/TokenStore.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TokenDialogs.h"
 #include "platform/ui/WorkerRun.h"
+#include "pos/TModuloPDV.h"
 #include "registers/ui/CamposCadastro.h"
 #include <gtest/gtest.h>
 
@@ -480,7 +482,6 @@ TEST_F(ConfigEmpresaTest, A3CertificateIsPickedFromTheTokenAndChecked)
 
     w->QryParametros->edit();
     w->QryParametros->setValue(QStringLiteral("NFE_SSL_TIPO"), QStringLiteral("WINCRYPT"));
-    w->QryParametros->setValue(QStringLiteral("NFE_CERTIFICADO_LOCAL"), db::Value());
     // The picker lists the token's certificate; Cancel changes nothing.
     QStringList linha;
     script.then(answer::inspect(
@@ -497,10 +498,12 @@ TEST_F(ConfigEmpresaTest, A3CertificateIsPickedFromTheTokenAndChecked)
     EXPECT_EQ(linha[2], QStringLiteral("Zorv Test CA"));
     EXPECT_EQ(linha[4], token.label());
     EXPECT_EQ(campo("NFE_CERTIFICADO_NUMSERIE"), QString());
-    // OK writes the chosen serial.
+    EXPECT_EQ(campo("NFE_CERTIFICADO_LOCAL"), QStringLiteral("/nao/existe.pfx"));
+    // OK writes the chosen serial, and the A1 file it replaces is gone from the row.
     script.then(answer::accept());
     w->btnNumSerieA3Click();
     EXPECT_EQ(campo("NFE_CERTIFICADO_NUMSERIE"), serie);
+    EXPECT_EQ(campo("NFE_CERTIFICADO_LOCAL"), QString());
     script.clear();
 
     // The check with no file: the token's certificate, "Tipo: A3", no PIN asked.
@@ -538,6 +541,92 @@ TEST_F(ConfigEmpresaTest, A3CertificateIsPickedFromTheTokenAndChecked)
     EXPECT_EQ(campo("NFE_CERTIFICADO_NUMSERIE"), serie);
     delete janela.data();
     fiscal::TokenStore::resetShared();
+}
+
+// The certificate chosen last is the one that signs: a shop whose A1 file was saved picks a
+// token's certificate, and the window clears the file and its password on the screen before
+// "Gravar e Sair"; once saved, the NF-e engine signs with the token and the counter takes it
+// too. Choosing a file again clears the serial.
+TEST_F(ConfigEmpresaTest, TheCertificateChosenLastIsTheOneThatSigns)
+{
+    const test::TestPki& pki = test::TestPki::instance();
+    fiscal::TokenStore::resetShared();
+    test::SoftHsmToken token;
+    token.initToken();
+    token.importPfx(pki.clientPfx, pki.pfxPassword);
+    // Before the token goes: the engine drops the token's key it holds, and the program's store
+    // forgets the token and this test's prompt.
+    struct Limpeza {
+        TdmNFe* nfe;
+        ~Limpeza()
+        {
+            try {
+                nfe->SetCertificados();
+            } catch (...) {}
+            fiscal::TokenStore::shared().setPinPrompt({});
+            fiscal::TokenStore::resetShared();
+        }
+    } limpeza{nfe.get()};
+    const fiscal::Certificate doToken = fiscal::Certificate::fromPfx(pki.clientPfx, pki.pfxPassword);
+    const QString serie = doToken.serialNumber();
+    int pedidosPin = 0;
+    fiscal::TokenStore::shared().setPinPrompt([&](const fiscal::PinRequest&) {
+        ++pedidosPin;
+        return std::optional<QByteArray>(token.pin());
+    });
+
+    // The A1 file with its password, saved: the engine holds the file.
+    TFrmConfigEmpresa* w = abrir();
+    w->rgSSL->Botao(1)->click(); // "WinCrypt"
+    w->DefinirCertificado(pki.clientPfxFile);
+    digitar(w->EditSenhaA1, QString::fromLatin1(pki.pfxPassword));
+    w->btnGravar->click();
+    ASSERT_TRUE(textos().isEmpty());
+    EXPECT_EQ(empresa("NFE_CERTIFICADO_LOCAL").toString(), pki.clientPfxFile);
+    EXPECT_EQ(nfe->Configuracao().certificate.pfx, pki.clientPfx);
+    EXPECT_FALSE(nfe->Certificado().isOnToken());
+
+    // The token's certificate picked: the file and its password leave the screen at once.
+    delete janela.data(); // the window saved and closed, gone before the next opens
+    w = abrir();
+    EXPECT_EQ(w->edtCertificadoA1->text(), pki.clientPfxFile);
+    EXPECT_EQ(w->EditSenhaA1->text(), QString::fromLatin1(pki.pfxPassword));
+    script.then(answer::accept());
+    w->btnNumSerieA3Click();
+    EXPECT_EQ(w->edtNumSerieA3->text(), serie);
+    EXPECT_EQ(w->edtCertificadoA1->text(), QString());
+    EXPECT_EQ(w->EditSenhaA1->text(), QString());
+    EXPECT_EQ(empresa("NFE_CERTIFICADO_LOCAL").toString(), pki.clientPfxFile); // nothing written yet
+    script.clear();
+    w->btnGravar->click();
+    ASSERT_TRUE(textos().isEmpty());
+    EXPECT_TRUE(empresa("NFE_CERTIFICADO_LOCAL").isNull());
+    EXPECT_EQ(empresa("NFE_CERTIFICADO_NUMSERIE").toString(), serie);
+    EXPECT_EQ(TCriptografia::Descriptografar(empresa("NFE_CERTIFICADO_SENHA").toString()), QString());
+
+    // The engine signs with the token (its PIN asked once), and the counter takes the token.
+    EXPECT_EQ(nfe->Configuracao().certificate.tokenSerial, serie);
+    EXPECT_TRUE(nfe->Configuracao().certificate.pfx.isEmpty());
+    const fiscal::Certificate doMotor = nfe->Certificado();
+    ASSERT_TRUE(doMotor.isOnToken());
+    const QByteArray assinado = fiscal::Signer(doMotor).signElement(
+        QByteArrayLiteral("<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"ID1\">"
+                          "<cOrgao>35</cOrgao></infEvento></evento>"),
+        QStringLiteral("ID1"));
+    EXPECT_TRUE(assinado.contains("<SignatureValue>"));
+    EXPECT_TRUE(assinado.contains(doToken.certificateDer().toBase64()));
+    EXPECT_EQ(pedidosPin, 1);
+    TModuloPDV pdv(dm->DBConexao, ContextoDaSessao());
+    pdv.SetCertificado();
+    EXPECT_EQ(pdv.MotorNFCe.WebServices.certificate.tokenSerial, serie);
+    EXPECT_TRUE(pdv.MotorNFCe.WebServices.certificate.pfx.isEmpty());
+
+    // A file chosen again clears the serial.
+    delete janela.data();
+    w = abrir();
+    w->DefinirCertificado(pki.clientPfxFile);
+    EXPECT_EQ(w->edtCertificadoA1->text(), pki.clientPfxFile);
+    EXPECT_EQ(w->edtNumSerieA3->text(), QString());
 }
 
 TEST_F(ConfigEmpresaTest, ReservedSettingsFollowTheLevelOrTheRightNotTheName)

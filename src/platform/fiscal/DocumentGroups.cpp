@@ -2,6 +2,8 @@
 
 #include "platform/fiscal/FiscalError.h"
 
+#include <QRegularExpression>
+
 namespace zorv::fiscal {
 
 namespace {
@@ -287,6 +289,40 @@ Is isGroup(const IsValues& v)
     g.qTrib = v.qTrib;
     g.vIS = amount(v.value);
     return g;
+}
+
+bool isFuelCfop(int cfop)
+{
+    const int resto = cfop % 1000;
+    return cfop >= 1000 && cfop <= 9999 && resto >= 651 && resto <= 667;
+}
+
+Comb fuelGroup(const FuelValues& v)
+{
+    static const QRegularExpression nove(QStringLiteral("^[0-9]{9}$"));
+    const QString codigo = v.anpCode.trimmed();
+    if (!nove.match(codigo).hasMatch())
+        throw FiscalError(QStringLiteral("Código ANP do combustível inválido: \"%1\" (9 dígitos)").arg(codigo));
+    Comb c;
+    c.cProdANP = codigo;
+    QString descricao = v.anpDescription.simplified();
+    if (descricao.size() < 2) descricao = v.description.simplified();
+    c.descANP = descricao.left(95).trimmed();
+    c.UFCons = v.consumptionUf.trimmed().toUpper();
+    return c;
+}
+
+void setScale(Prod& p, const QString& indicator, const QString& makerCnpj)
+{
+    static const QRegularExpression cnpj(QStringLiteral("^[0-9A-Z]{12}[0-9]{2}$"));
+    if (p.CEST.isEmpty()) return;
+    const QString i = indicator.trimmed().toUpper();
+    if (i == u"S" || i == u"SIM") {
+        p.indEscala = QStringLiteral("S");
+    } else if ((i == u"N" || i == u"NAO" || i == u"NÃO") && cnpj.match(makerCnpj).hasMatch()) {
+        p.indEscala = QStringLiteral("N");
+        p.CNPJFab = makerCnpj;
+    }
 }
 
 QString cardBrandCode(int position)

@@ -93,6 +93,29 @@ struct IsValues {
 };
 Is isGroup(const IsValues& values);
 
+// ---------------------------------------------------------------- product
+
+// A fuel or lubricant operation, whose item carries the fuel group (comb): the CFOPs x651 to
+// x667, of exits and entries alike.
+bool isFuelCfop(int cfop);
+
+struct FuelValues {
+    QString anpCode; // cProdANP: the ANP product code, 9 digits
+    QString anpDescription; // descANP as the ANP table has it; empty: `description`
+    QString description; // the item's own description (xProd)
+    QString consumptionUf; // UFCons: the state where the fuel is consumed
+};
+// comb with cProdANP, descANP (2 to 95 characters) and UFCons. Throws FiscalError when the
+// ANP code is not 9 digits, which the layout refuses.
+Comb fuelGroup(const FuelValues& values);
+
+// indEscala and CNPJFab of an item from its product's scale indicator and maker: "S" or "SIM"
+// produced at relevant scale ("S"); "N" or "NAO" not, written with the maker's CNPJ (14
+// characters, the alphanumeric CNPJ too), which the authority requires with "N": without it
+// nothing is written, as for any other indicator. The layout takes the scale only after the
+// item's CEST: an item without one (set `prod.CEST` first) gets neither.
+void setScale(Prod& prod, const QString& indicator, const QString& makerCnpj);
+
 // ---------------------------------------------------------------- payments
 
 // tBand of a card brand stored as the position in the brand list (0 Visa, 1 MasterCard, 2

@@ -776,8 +776,9 @@ void TFrmConfigEmpresa::SairCidade()
 
 void TFrmConfigEmpresa::DefinirCertificado(const QString& AArquivo)
 {
-    if (AArquivo.isEmpty() || !Editar()) return;
-    QryParametros->setValue(QStringLiteral("NFE_CERTIFICADO_LOCAL"), AArquivo);
+    if (AArquivo.isEmpty() || !QryParametros->isActive()) return;
+    // The file replaces the A3 serial: what was chosen last is what signs.
+    Configuracao->EscolherCertificadoA1(AArquivo);
 }
 
 void TFrmConfigEmpresa::btnCertificadoA1Click()
@@ -809,8 +810,10 @@ void TFrmConfigEmpresa::btnNumSerieA3Click()
         return;
     }
     const QString serie = zorv::ui::selectTokenCertificate(this, lista);
-    if (serie.isEmpty() || !Editar()) return;
-    QryParametros->setValue(QStringLiteral("NFE_CERTIFICADO_NUMSERIE"), serie);
+    if (serie.isEmpty() || !QryParametros->isActive()) return;
+    // The token replaces the A1 file and its password, on the screen before the save.
+    Configuracao->EscolherCertificadoA3(serie);
+    EditSenhaA1->clear();
 }
 
 void TFrmConfigEmpresa::btnVerificarValidadeClick()
