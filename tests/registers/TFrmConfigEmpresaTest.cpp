@@ -185,7 +185,7 @@ TEST_F(ConfigEmpresaTest, TerminalsOfEveryCompanyAreListedAndSetEachOnItsOwn)
     ASSERT_EQ(grade->columnCount(), colunas);
     QStringList titulos;
     for (int c = 0; c < colunas; ++c) titulos << grade->headerData(c, Qt::Horizontal).toString();
-    for (const char* t : {"IP", "Terminal", "Empresa", "Impressão", "Emissão", "Porta", "SATASSINATURA", "TIPO_PDV"})
+    for (const char* t : {"Ip", "Terminal", "Empresa", "Impressão", "Emissão", "Porta", "Satassinatura", "Tipo pdv"})
         EXPECT_TRUE(titulos.contains(QString::fromUtf8(t))) << t;
 
     terminal(w, estaMaquina, 2);
