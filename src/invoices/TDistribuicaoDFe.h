@@ -85,7 +85,9 @@ public:
     // The moment before which no request may be sent (invalid: none), as of AAgora.
     static QDateTime EsperaAte(zorv::db::Connection& AConexao, int AEmpresa, const QDateTime& AAgora);
 
-    // Where a distributed document is kept: <data root>/ENTRADA/<emitter CNPJ>/20<yy>/<mm>/<name>.
+    // Where a distributed document is kept: <data root>/ENTRADA/<emitter CNPJ>/20<yy>/<mm>/<name>
+    // (<data root>/ENTRADA/<name> when the key is not 44 digits). Throws InOutError when the
+    // name is not one plain file name (zorv::isPlainFileName).
     static QString ArquivoDoDocumento(const QString& AChave, const QString& ANome);
 
     // Stores the documents of one answer by last NSU (ANSUEnviado the NSU asked for), then

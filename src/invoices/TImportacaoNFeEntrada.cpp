@@ -4,7 +4,9 @@
 
 #include "platform/core/Cnpj.h"
 #include "platform/core/DataRoot.h"
+#include "platform/core/Digits.h"
 #include "platform/core/ExactDecimal.h"
+#include "platform/core/FileNames.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/FiscalError.h"
@@ -584,7 +586,8 @@ QString TImportacaoNFeEntrada::FormatarDocumento(const QString& ADocumento)
 QString TImportacaoNFeEntrada::ArquivoDaChave(const QString& ANomeArquivo)
 {
     const QString nome = ANomeArquivo.trimmed();
-    if (nome.size() < 44) return {};
+    // The name comes from an answer of the authority: a key of 44 digits, one plain file name.
+    if (nome.size() < 44 || !zorv::isDigits(nome.left(44), 44) || !zorv::isPlainFileName(nome)) return {};
     const QString chave = nome.left(44);
     const QString pasta = zorv::DataRoot::path(QStringLiteral("ENTRADA"));
     const QString porEmitente =

@@ -255,3 +255,38 @@ TEST_F(DistribuicaoDFeTest, AQueryByKeyKeepsTheNoteForTheUserToImportAndLeavesTh
 }
 
 } // namespace
+
+// Every name made from an answer is checked: an event without an id is named by its NSU only
+// when that is digits, and nothing is written outside the ENTRADA folder.
+TEST_F(DistribuicaoDFeTest, NamesFromAnAnswerStayInTheEntradaFolder)
+{
+    const QString chave = QStringLiteral("35261211222333000181550010000012341102030405");
+    DistributionResult resposta;
+    resposta.outcome = fiscal::ws::Outcome::Answered;
+    resposta.cStat = 138;
+    resposta.ultNSU = resposta.maxNSU = QStringLiteral("000000000000009");
+    for (const char* nsu : {"../../../../fora", "/tmp/fora-dfe", "000000000000009"}) {
+        fiscal::ws::DistributedDocument d;
+        d.nsu = QString::fromLatin1(nsu);
+        d.kind = QStringLiteral("resEvento");
+        d.key = chave;
+        d.xml = "<resEvento/>";
+        resposta.documents.append(d);
+    }
+    const TPassoDFe p = TDistribuicaoDFe::Processar(conn, ctx(), resposta, QStringLiteral("000"), QDateTime::currentDateTime());
+    const QString entrada = QFileInfo(DataRoot::path(QStringLiteral("ENTRADA"))).absoluteFilePath();
+    ASSERT_EQ(p.Arquivos.size(), 3) << p.Log.join(u'\n').toStdString();
+    for (const QString& arquivo : p.Arquivos) {
+        SCOPED_TRACE(arquivo.toStdString());
+        EXPECT_TRUE(QFileInfo(arquivo).absoluteFilePath().startsWith(entrada + QLatin1Char('/')));
+        EXPECT_FALSE(arquivo.contains(QStringLiteral("..")));
+    }
+    EXPECT_TRUE(p.Arquivos.last().endsWith(QStringLiteral("/000000000000009-resEvento.xml")));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(entrada + QStringLiteral("/../fora-resEvento.xml")).absoluteFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/fora-dfe-resEvento.xml")));
+
+    // A name that is not a key, or not one plain name, is never looked for nor written.
+    EXPECT_THROW(TDistribuicaoDFe::ArquivoDoDocumento(QStringLiteral("123"), QStringLiteral("../../fora.xml")), InOutError);
+    EXPECT_TRUE(
+        TImportacaoNFeEntrada::ArquivoDaChave(QStringLiteral("../../../../../../../../../../../etc/passwd/aaaaaaaaa")).isEmpty());
+}

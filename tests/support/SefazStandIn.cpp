@@ -297,6 +297,7 @@ struct SefazStandIn::Impl {
         QString schema;
         QByteArray xml;
         bool corrupt = false;
+        QString nsuAttribute; // written instead of the NSU (a hostile answer); empty: the NSU
     };
     QList<DistDoc> distribution;
     QHash<QString, QByteArray> addressed; // key -> nfeProc released by the acknowledgement
@@ -523,7 +524,7 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg, Mode mode)
         if (type == QLatin1String("210210") && addressed.contains(key)) {
             // The addressee's acknowledgement: the whole note is released to it.
             const QByteArray proc = addressed.take(key);
-            if (!proc.isEmpty()) distribution.append(DistDoc{++nsuCounter, QStringLiteral("procNFe_v4.00.xsd"), proc});
+            if (!proc.isEmpty()) distribution.append(DistDoc{++nsuCounter, QStringLiteral("procNFe_v4.00.xsd"), proc, false, {}});
             addressed.insert(key, QByteArray());
             const QString nProt = nextProtocol(QStringLiteral("91"));
             out += "<retEvento versao=\"1.00\"><infEvento Id=\"ID" + nProt.toUtf8() + "\">"
@@ -654,8 +655,9 @@ QByteArray SefazStandIn::Impl::distributionAnswer(xmlNode* msg, Mode mode)
     if (!found.isEmpty()) {
         out += "<loteDistDFeInt>";
         for (const DistDoc& d : found)
-            out += "<docZip NSU=\"" + nsuText(d.nsu).toUtf8() + "\" schema=\"" + esc(d.schema) + "\">"
-                   + (d.corrupt ? QByteArray("not gzip at all").toBase64() : gzip(d.xml).toBase64()) + "</docZip>";
+            out += "<docZip NSU=\"" + (d.nsuAttribute.isEmpty() ? nsuText(d.nsu).toUtf8() : esc(d.nsuAttribute)) + "\" schema=\""
+                   + esc(d.schema) + "\">" + (d.corrupt ? QByteArray("not gzip at all").toBase64() : gzip(d.xml).toBase64())
+                   + "</docZip>";
         out += "</loteDistDFeInt>";
     }
     return out + "</retDistDFeInt>";
@@ -883,11 +885,11 @@ int SefazStandIn::eventCount(const QString& key) const
     return int(d->notes.value(key).events.size());
 }
 
-qint64 SefazStandIn::addDistributionDocument(const QString& schema, const QByteArray& xml)
+qint64 SefazStandIn::addDistributionDocument(const QString& schema, const QByteArray& xml, const QString& nsuAttribute)
 {
     std::lock_guard lock(d->mutex);
     const qint64 nsu = ++d->nsuCounter;
-    d->distribution.append(Impl::DistDoc{nsu, schema, xml});
+    d->distribution.append(Impl::DistDoc{nsu, schema, xml, false, nsuAttribute});
     return nsu;
 }
 
@@ -909,7 +911,7 @@ qint64 SefazStandIn::addAddresseeNote(const QByteArray& nfeProc)
     std::lock_guard lock(d->mutex);
     d->addressed.insert(key, nfeProc);
     const qint64 nsu = ++d->nsuCounter;
-    d->distribution.append(Impl::DistDoc{nsu, QStringLiteral("resNFe_v1.01.xsd"), res});
+    d->distribution.append(Impl::DistDoc{nsu, QStringLiteral("resNFe_v1.01.xsd"), res, false, {}});
     return nsu;
 }
 
@@ -917,7 +919,7 @@ qint64 SefazStandIn::addCorruptDistributionDocument(const QString& schema)
 {
     std::lock_guard lock(d->mutex);
     const qint64 nsu = ++d->nsuCounter;
-    d->distribution.append(Impl::DistDoc{nsu, schema, {}, true});
+    d->distribution.append(Impl::DistDoc{nsu, schema, {}, true, {}});
     return nsu;
 }
 
