@@ -13,8 +13,14 @@
 // addressee whose CNPJ is not the company's, or whose IE, when the note names one other than
 // "ISENTO", is not the company's. A company that is only an authorised reader (autXML) or the
 // carrier is not the addressee. It refuses a note with a negative figure or one the purchase
-// cannot hold (its columns keep 14 digits before the decimal point, four after), naming the
-// item. It then checks the signature (see TAssinaturaNFe) and the authorisation protocol the
+// cannot hold (its columns keep 14 digits before the decimal point, four after), and one whose
+// figures do not add up: an item's quantity of zero, its vProd other than qCom x vUnCom (by
+// more than the centavo of the layout's rounding), a total other than the sum of the items,
+// vNF other than vProd - vDesc + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI +
+// vIPIDevol, instalments (cobr/dup) above vNF, a CFOP off the official table or that is no
+// exit of the supplier to this shop (5xxx, 6xxx); importing also refuses an NCM that is not
+// in the NCM table (CAD_NCM) nor "00". Each refusal (ValorInvalido) names the item or the
+// part of the note and the figure, and nothing is written. It then checks the signature (see TAssinaturaNFe) and the authorisation protocol the
 // file carries (protNFe: cStat 100 or 150, the note's key, and the digest of the note's own
 // signature); a note without a valid one, or whose key the authority reports cancelled, denied
 // or unknown, is imported only when the user confirms, and the purchase records what was found.

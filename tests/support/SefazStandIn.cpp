@@ -1,4 +1,5 @@
 #include "SefazStandIn.h"
+#include "SefazTestDocs.h"
 
 #include "LoopbackServer.h"
 #include "TestPki.h"
@@ -349,15 +350,12 @@ struct SefazStandIn::Impl {
     QByteArray voiding(xmlNode* msg);
     QByteArray distributionAnswer(xmlNode* msg, Mode mode);
 
+    // A protocol of its own (with nProt) is signed with the authority's certificate, as the
+    // authority signs what it answers.
     QByteArray protNFe(const QString& tpAmb, const QString& key, const QString& nProt, const QString& digVal, int cStat,
                        const QString& xMotivo)
     {
-        QByteArray inf = tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) + tag("chNFe", key) + tag("dhRecbto", nowText());
-        if (!nProt.isEmpty()) inf += tag("nProt", nProt);
-        if (!digVal.isEmpty()) inf += tag("digVal", digVal);
-        inf += tag("cStat", QString::number(cStat)) + tag("xMotivo", xMotivo);
-        const QByteArray id = nProt.isEmpty() ? QByteArray() : " Id=\"ID" + nProt.toUtf8() + "\"";
-        return "<protNFe versao=\"4.00\"><infProt" + id + ">" + inf + "</infProt></protNFe>";
+        return authorityProtocol(tpAmb, key, nowText(), nProt, digVal, cStat, xMotivo, QString::fromLatin1(kVerAplic));
     }
 
     void handle(const httplib::Request& req, httplib::Response& res, Service service);

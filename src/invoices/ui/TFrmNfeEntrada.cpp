@@ -746,8 +746,8 @@ void TFrmNfeEntrada::MostrarCompra()
         lblAssinatura->setText(c.CadeiaVerificada
                                    ? QStringLiteral("Assinatura digital íntegra, do emitente; cadeia do certificado "
                                                     "verificada até a ICP-Brasil.")
-                                   : QStringLiteral("Assinatura digital íntegra, do emitente; cadeia do certificado até a "
-                                                    "ICP-Brasil não verificada."));
+                                   : QStringLiteral("Assinatura digital íntegra; cadeia do certificado até a ICP-Brasil não "
+                                                    "verificada: não se pode afirmar que seja do emitente."));
         lblAssinatura->setStyleSheet(QString());
     }
     if (!tem || c.Autorizacao.isEmpty()) {
