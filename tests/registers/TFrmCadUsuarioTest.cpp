@@ -508,8 +508,8 @@ TEST_F(CadUsuarioTest, AUserWhoIsNoAdministratorTakesNothingOver)
             w->ExecutarCancelar();
             script.clear();
         }
-        EXPECT_EQ(usuarios(), usuariosAntes);
-        EXPECT_EQ(permissoes(), permissoesAntes);
+        EXPECT_EQ(usuarios().toStdString(), usuariosAntes.toStdString());
+        EXPECT_EQ(permissoes().toStdString(), permissoesAntes.toStdString());
     }
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = 1")).toString(), senhaAdmin);
 
