@@ -212,8 +212,12 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
                     continue;
                 }
                 try {
-                    const TResultadoImportacao r = TImportacaoNFeEntrada::ImportarXMLChave(
-                        AConexao, AContexto, nome, AConfirmar ? AConfirmar : [](const TNotaEntrada&) { return false; });
+                    // Read back as the key import reads it; the service that delivered it is
+                    // the authority's word on its protocol.
+                    TNotaEntrada nota = TImportacaoNFeEntrada::LerXMLChave(nome, AContexto);
+                    TImportacaoNFeEntrada::ConferirDistribuicao(nota);
+                    const bool confirmado = !nota.PrecisaConfirmacao() || (AConfirmar && AConfirmar(nota));
+                    const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(AConexao, AContexto, nota, confirmado);
                     marcarImportada(AConexao, empresa, d.key, r.Compra);
                     ++p.Importadas;
                     p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Nota Completa) Chave: ") + d.key

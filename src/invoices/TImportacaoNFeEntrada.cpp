@@ -856,6 +856,25 @@ void TImportacaoNFeEntrada::ConferirConsulta(TNotaEntrada& ANota, const zorv::fi
     }
 }
 
+void TImportacaoNFeEntrada::ConferirDistribuicao(TNotaEntrada& ANota)
+{
+    TAutorizacaoNFe& a = ANota.Autorizacao;
+    if (a.Situacao != TSituacaoAutorizacao::NaoVerificada) return;
+    const zorv::fiscal::InfProt& p = ANota.Documento.protNFe.infProt;
+    const int cStat = p.cStat.trimmed().toInt();
+    const QString origem = QStringLiteral("entregue pela distribuição DF-e da SEFAZ");
+    if (zorv::fiscal::ws::isAuthorisedStatus(cStat)) {
+        a.Situacao = TSituacaoAutorizacao::Autorizada;
+        a.Motivo = QStringLiteral("Autorizada pela SEFAZ: protocolo %1 de %2 (%3).").arg(a.Protocolo, a.Recebimento, origem);
+    } else if (zorv::fiscal::ws::isDeniedStatus(cStat)) {
+        a.Situacao = TSituacaoAutorizacao::Denegada;
+        a.Motivo = QStringLiteral("Uso denegado pela SEFAZ (%1: %2; %3).").arg(cStat).arg(p.xMotivo.trimmed(), origem);
+    } else {
+        a.Situacao = TSituacaoAutorizacao::ProtocoloInvalido;
+        a.Motivo = QStringLiteral("O protocolo não é de autorização (%1: %2).").arg(p.cStat.trimmed(), p.xMotivo.trimmed());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {

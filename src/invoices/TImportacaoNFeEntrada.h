@@ -70,6 +70,12 @@ public:
     // content needs none even when the file lacks the protocol. An answer that did not come
     // changes nothing (the file's protocol decides) and is recorded as such.
     static void ConferirConsulta(TNotaEntrada& ANota, const zorv::fiscal::ws::QueryResult& AConsulta);
+    // A whole note the authority's distribution service (DF-e) has just delivered: the service
+    // is the authority answering over its verified connection, so a protocol of this key and
+    // content (its digVal the digest recomputed from the note) whose own signature could not be
+    // verified (most protocols carry none) counts as the authority's word, as a query's answer
+    // would. Nothing else changes: a protocol of other content or another key stays invalid.
+    static void ConferirDistribuicao(TNotaEntrada& ANota);
 
     // Writes the purchase of a note read by LerArquivo/LerXml. A note that needs confirmation
     // (TNotaEntrada::PrecisaConfirmacao) is imported only with AConfirmado (the user confirmed

@@ -1600,6 +1600,8 @@ void TFrmNfeEntrada::ImportarNotasDaChave(const TPassoDFe& APasso, const zorv::f
             const QString nome = n.NomeArquivo;
             EsperarForaDaTela(this, QStringLiteral("Processo em andamento..."), QStringLiteral("Lendo o XML da NF-e..."),
                               [&](zorv::ui::WorkStatus&) { nota = TImportacaoNFeEntrada::LerXMLChave(nome, contexto); });
+            // Just delivered by the authority's distribution service.
+            TImportacaoNFeEntrada::ConferirDistribuicao(nota);
         } catch (const std::exception& e) {
             LogDFe({QStringLiteral("Erro ao importar: ") + zorv::messageOf(e)});
             caixa(this, QStringLiteral("Erro ao importar: ") + zorv::messageOf(e));
