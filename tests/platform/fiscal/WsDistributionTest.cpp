@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,9 @@ TEST_F(WsDistributionTest, ByKeyAndDamagedEntries)
 TEST_F(WsDistributionTest, NamesFromTheAnswerStayInTheFolder)
 {
     const QString fora = QFileInfo(dir + QStringLiteral("/../..")).absoluteFilePath();
-    for (const QString& nsu : {QStringLiteral("../../fora"), QStringLiteral("/tmp/fora"), QStringLiteral("..")})
+    // Names of this run only, so that what an earlier run left behind is not taken for an escape.
+    const QString nome = QStringLiteral("fora-") + QUuid::createUuid().toString(QUuid::Id128);
+    for (const QString& nsu : {QStringLiteral("../../") + nome, QStringLiteral("/tmp/") + nome, QStringLiteral("..")})
         sefaz.addDistributionDocument(QStringLiteral("resNFe_v1.01.xsd"), resNFe(kSupplierKey), nsu);
     SefazClient client(settings());
     const DistributionResult r = client.distributionByNsu(cnpj, QString());
@@ -157,8 +160,8 @@ TEST_F(WsDistributionTest, NamesFromTheAnswerStayInTheFolder)
         EXPECT_EQ(QFileInfo(d.file).absolutePath(), QFileInfo(dir).absoluteFilePath());
         EXPECT_EQ(readFile(d.file), resNFe(kSupplierKey));
     }
-    EXPECT_FALSE(QFileInfo::exists(fora + QStringLiteral("/fora-resNFe.xml")));
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/fora-resNFe.xml")));
+    EXPECT_FALSE(QFileInfo::exists(fora + QLatin1Char('/') + nome + QStringLiteral("-resNFe.xml")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/") + nome + QStringLiteral("-resNFe.xml")));
 
     // The guard of every saved document: one plain name inside its folder.
     EXPECT_THROW(saveDocument(dir, QStringLiteral("../../fora.xml"), "x"), InOutError);
