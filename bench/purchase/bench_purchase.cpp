@@ -35,6 +35,7 @@
 //
 //   bench_purchase [products] [items] [notes] [kill_rounds = 10] [--seed N]
 #include "BenchDatabase.h"
+#include "SefazTestDocs.h"
 #include "TestPki.h"
 #include "domain/TEstoqueController.h"
 #include "domain/schema/TAtualizacaoBanco.h"
@@ -213,16 +214,21 @@ NFe note(int items, int numero)
     return n;
 }
 
-// The signed note with the authority's protocol of its key and content, as suppliers send it.
+// The signed note with the authority's protocol of its key and content (signed by the tests'
+// authority certificate), as suppliers send it.
 QByteArray autorizada(const QByteArray& assinada, const QString& chave)
 {
     const qsizetype i = assinada.indexOf("<DigestValue>");
     const qsizetype f = assinada.indexOf("</DigestValue>");
     const QByteArray digest = i < 0 || f < i ? QByteArray() : assinada.mid(i + 13, f - i - 13);
+    // Received a minute after it was issued (an hour ago, as note() says).
+    const QString recebimento =
+        QDateTime::currentDateTimeUtc().addSecs(-4 * 3600 + 60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+        + QStringLiteral("-03:00");
     return "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + assinada
-           + "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + chave.toLatin1()
-           + "</chNFe><dhRecbto>2026-12-05T10:16:00-03:00</dhRecbto><nProt>135260000012345</nProt><digVal>" + digest
-           + "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
+           + zorv::test::authorityProtocol(QStringLiteral("2"), chave, recebimento, QStringLiteral("135260000012345"),
+                                           QString::fromLatin1(digest), 100, QStringLiteral("Autorizado o uso da NF-e"))
+           + "</nfeProc>";
 }
 
 // The floor: the file parsed by the fiscal layer and the same rows inserted with statements

@@ -52,7 +52,8 @@ struct TContextoCompra {
 // cannot be completed is "não confiável: cadeia de certificação não verificada": a certificate
 // of an authority nobody knows looks just like that, so it is not trusted either.
 struct TAssinaturaNFe {
-    bool Integra = false; // the signature verifies and is the emitter's
+    bool Integra = false; // the signature verifies and its certificate names the emitter (the
+    // emitter's only when its chain is verified too: Confiavel)
     zorv::fiscal::SignatureCheck::Chain Cadeia = zorv::fiscal::SignatureCheck::Chain::Untrusted;
     QStringList Problemas; // why it is not trustworthy (empty when it is)
     QStringList ProblemasCadeia; // why the chain to ICP-Brasil could not be verified
@@ -66,16 +67,21 @@ struct TAssinaturaNFe {
     // What the purchase records of it (COMPRAS.NFE_CONFIANCA): "CONFIAVEL",
     // "CADEIA_NAO_VERIFICADA" or "NAO_CONFIAVEL".
     QString Confianca() const;
-    // The text kept with the purchase: what was found, in one paragraph.
+    // The text kept with the purchase: what was found, in one paragraph. It calls the
+    // signature the emitter's only when the chain was verified.
     QString Resumo() const;
 };
 
-// Whether the tax authority authorised the note: its protocol (protNFe) read from the file
-// and, when the authority could be asked, what it answers for the key now.
+// Whether the tax authority authorised the note: its protocol (protNFe) read from the file,
+// judged by its own signature (the authority's, verified as zorv::fiscal::
+// verifyProtocolSignature says), and, when the authority could be asked, what it answers for
+// the key now.
 enum class TSituacaoAutorizacao {
-    Autorizada, // a protocol of authorisation (100, 150) of this key and of this content
+    Autorizada, // a protocol of authorisation (100, 150) of this key and of this content, signed
+    // by the authority (or the authority's answer to a query of the key says so)
     SemProtocolo, // the file carries no protocol
     ProtocoloInvalido, // a protocol of another key, of other content, or not of authorisation
+    NaoVerificada, // a protocol whose signature is not the authority's, or cannot be verified
     Denegada, // the authority denied its use
     Cancelada, // the authority reports it cancelled
     Desconhecida, // the authority does not know the key
@@ -99,6 +105,9 @@ struct TAutorizacaoNFe {
 struct TNotaEntrada {
     zorv::fiscal::NFeProc Documento; // the NF-e and, when the file is an nfeProc, its protocol
     QString Chave; // the 44 characters of the note's Id after "NFe"
+    // The digest of infNFe recomputed from the document (what the authority's digVal of this
+    // content is), whatever DigestValue the note's signature carries.
+    QString Digest;
     QString Arquivo; // where it was read from ("" for bytes)
     bool PorChave = false; // fetched from the tax authority by its key
     TAssinaturaNFe Assinatura;

@@ -4,6 +4,7 @@
 
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/ws/WsXml.h"
 
@@ -50,6 +51,11 @@ bool chaveValida(const QString& chave)
 
 void gravarArquivo(const QString& caminho, const QByteArray& bytes)
 {
+    // The path was made from the answer's data: written only inside the ENTRADA folder.
+    const QString pasta = zorv::DataRoot::path(QStringLiteral("ENTRADA"));
+    if (!caminho.startsWith(pasta + QLatin1Char('/')))
+        throw zorv::InOutError(QStringLiteral("O arquivo %1 ficaria fora da pasta %2.").arg(caminho, pasta));
+    zorv::pathInside(pasta, caminho.mid(pasta.size() + 1));
     QDir().mkpath(QFileInfo(caminho).absolutePath());
     QSaveFile f(caminho);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
@@ -124,8 +130,9 @@ QDateTime TDistribuicaoDFe::EsperaAte(Connection& AConexao, int AEmpresa, const 
 QString TDistribuicaoDFe::ArquivoDoDocumento(const QString& AChave, const QString& ANome)
 {
     const QString pasta = zorv::DataRoot::path(QStringLiteral("ENTRADA"));
-    if (!chaveValida(AChave)) return pasta + QLatin1Char('/') + ANome;
-    return QStringLiteral("%1/%2/20%3/%4/%5").arg(pasta, AChave.mid(6, 14), AChave.mid(2, 2), AChave.mid(4, 2), ANome);
+    if (!chaveValida(AChave)) return zorv::pathInside(pasta, ANome);
+    return zorv::pathInside(pasta,
+                            QStringLiteral("%1/20%2/%3/%4").arg(AChave.mid(6, 14), AChave.mid(2, 2), AChave.mid(4, 2), ANome));
 }
 
 TPassoDFe TDistribuicaoDFe::ProcessarChave(Connection& AConexao, const TContextoCompra& AContexto,
@@ -205,8 +212,12 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
                     continue;
                 }
                 try {
-                    const TResultadoImportacao r = TImportacaoNFeEntrada::ImportarXMLChave(
-                        AConexao, AContexto, nome, AConfirmar ? AConfirmar : [](const TNotaEntrada&) { return false; });
+                    // Read back as the key import reads it; the service that delivered it is
+                    // the authority's word on its protocol.
+                    TNotaEntrada nota = TImportacaoNFeEntrada::LerXMLChave(nome, AContexto);
+                    TImportacaoNFeEntrada::ConferirDistribuicao(nota);
+                    const bool confirmado = !nota.PrecisaConfirmacao() || (AConfirmar && AConfirmar(nota));
+                    const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(AConexao, AContexto, nota, confirmado);
                     marcarImportada(AConexao, empresa, d.key, r.Compra);
                     ++p.Importadas;
                     p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Nota Completa) Chave: ") + d.key
@@ -231,8 +242,9 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
                 const bool completo = d.kind == QLatin1String("procEventoNFe");
                 QString id = d.eventId;
                 id.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
-                const QString arquivo =
-                    ArquivoDoDocumento(d.key, (id.isEmpty() ? d.nsu : id) + QLatin1Char('-') + d.kind + QStringLiteral(".xml"));
+                // Named by its id, else by its NSU when that is one (digits), else plainly.
+                const QString nome = !id.isEmpty() ? id : nsuValido(d.nsu) ? d.nsu.trimmed() : QStringLiteral("evento");
+                const QString arquivo = ArquivoDoDocumento(d.key, nome + QLatin1Char('-') + d.kind + QStringLiteral(".xml"));
                 gravarArquivo(arquivo, d.xml);
                 p.Arquivos << arquivo;
                 p.Log << (completo

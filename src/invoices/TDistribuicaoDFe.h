@@ -6,11 +6,14 @@
 //
 // Each answer is taken as hostile input: the fiscal layer refuses a DTD, bounds every unpacked
 // document and checks it against its official schema; a document that does not unpack, does
-// not parse or is off its schema, and one whose import fails (a whole note whose signature is
-// not trusted, unless AConfirmar says so), is logged and skipped, never stopping the run. Every document unpacked is kept as a
-// file under the data root's "ENTRADA" folder, by emitter CNPJ, year and month (the note's
-// key tells them): "<key>-nfe.xml" for a whole note, which is then imported as a purchase
-// through the key import (the same checks as a file, the addressee's included);
+// not parse or is off its schema, and one whose import fails (a whole note that needs the
+// user's confirmation, its signature not trusted or its authorisation not shown, unless
+// AConfirmar says so), is logged and skipped, never stopping the run. The protocol of a whole
+// note the service delivers counts as the authority's word (TImportacaoNFeEntrada::
+// ConferirDistribuicao). Every document unpacked is kept as a file under the data root's
+// "ENTRADA" folder, by emitter CNPJ, year and month (the note's key tells them):
+// "<key>-nfe.xml" for a whole note, which is then imported as a purchase through the key
+// import (the same checks as a file, the addressee's included);
 // "<key>-resNFe.xml" for a summary, which is also listed in NFE_DFE_RESUMOS until the whole
 // note arrives (after the company's acknowledgement, event 210210); events by their id. (A
 // query by one key imports nothing by itself: see ProcessarChave.)
@@ -85,7 +88,9 @@ public:
     // The moment before which no request may be sent (invalid: none), as of AAgora.
     static QDateTime EsperaAte(zorv::db::Connection& AConexao, int AEmpresa, const QDateTime& AAgora);
 
-    // Where a distributed document is kept: <data root>/ENTRADA/<emitter CNPJ>/20<yy>/<mm>/<name>.
+    // Where a distributed document is kept: <data root>/ENTRADA/<emitter CNPJ>/20<yy>/<mm>/<name>
+    // (<data root>/ENTRADA/<name> when the key is not 44 digits). Throws InOutError when the
+    // name is not one plain file name (zorv::isPlainFileName).
     static QString ArquivoDoDocumento(const QString& AChave, const QString& ANome);
 
     // Stores the documents of one answer by last NSU (ANSUEnviado the NSU asked for), then

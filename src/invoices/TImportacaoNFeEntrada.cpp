@@ -4,15 +4,20 @@
 
 #include "platform/core/Cnpj.h"
 #include "platform/core/DataRoot.h"
+#include "platform/core/Digits.h"
 #include "platform/core/ExactDecimal.h"
+#include "platform/core/FileNames.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/FiscalError.h"
+#include "platform/fiscal/FiscalTables.h"
 #include "platform/fiscal/NFeXml.h"
 #include "platform/fiscal/SchemaValidator.h"
 #include "platform/fiscal/XmlDoc.h"
+#include "platform/fiscal/ws/WebServiceTable.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <limits>
 
@@ -235,37 +240,110 @@ public:
         return total + parcela;
     }
 
-private:
-    QString acima(const QString& campo, const QString& valor) const
-    {
-        return QStringLiteral("%1 (%2) acima do que o sistema guarda (até %3)").arg(campo, valor, limiteTexto());
-    }
     [[noreturn]] void recusar(const QString& motivo) const
     {
         throw ECompraRecusada(Motivo::ValorInvalido,
                               FOnde + QStringLiteral("\r\n") + motivo + QStringLiteral(".\r\n") + kNaoImportada);
     }
+
+private:
+    QString acima(const QString& campo, const QString& valor) const
+    {
+        return QStringLiteral("%1 (%2) acima do que o sistema guarda (até %3)").arg(campo, valor, limiteTexto());
+    }
     QString FOnde;
 };
 
-// Every figure the import stores, and those it adds up, checked before anything is written.
+QString dinheiro(Money m)
+{
+    return m.format(2);
+}
+
+// What an item's vProd may differ from qCom x vUnCom: the layout writes vProd with two
+// decimals, so a product of a unit price of up to ten decimals is rounded (or cut) to the
+// centavo.
+const Money kToleranciaItem = Money::fromCents(1);
+// What a total may differ from the sum it stands for: one centavo.
+const Money kToleranciaTotal = Money::fromCents(1);
+
+bool difere(Money a, Money b, Money tolerancia)
+{
+    return (a - b).abs() > tolerancia;
+}
+
+// The operation of an item: a CFOP of the official table that a supplier's note to this shop
+// carries, an exit of the supplier (5xxx within the state, 6xxx between states). An exit
+// abroad (7xxx) has no addressee here, and an entry (1xxx to 3xxx) is the emitter's own.
+void conferirCFOP(const QString& texto, const ConferenciaValores& c)
+{
+    const QString cfop = texto.trimmed();
+    const int codigo = zorv::isDigits(cfop, 4) ? cfop.toInt() : 0;
+    const QString descricao = codigo > 0 ? zorv::fiscal::FiscalTables::cfopDescription(codigo) : QString();
+    if (descricao.isEmpty()) c.recusar(QStringLiteral("CFOP %1 não consta da tabela oficial de CFOP").arg(cfop));
+    const int digito = codigo / 1000;
+    if (digito != 5 && digito != 6)
+        c.recusar(QStringLiteral("CFOP %1 (%2) não é uma operação que a nota de um fornecedor para esta loja traga: a venda "
+                                 "ou remessa do fornecedor é uma saída (5xxx dentro do estado, 6xxx entre estados)")
+                      .arg(cfop, descricao));
+}
+
+// The sums of the items' figures that the totals stand for.
+struct SomasItens {
+    Money vProd; // of the items that make up the total (indTot 1)
+    Money vProdTodos;
+    Money vDesc, vFrete, vSeg, vOutro, vST, vFCPST, vII, vIPI, vIPIDevol;
+    bool fretePorItem = false;
+};
+
+// Every figure the import stores, and those it adds up, checked before anything is written:
+// each a number the columns hold and not negative, each item's quantity above zero and its
+// vProd the product of qCom and vUnCom, its operation one a supplier's note carries, the
+// totals the sums of the items, vNF the sum of what makes it up (the layout's rule: vProd -
+// vDesc + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol), and the instalments
+// no more than vNF. The refusal names the item or the part of the note, and the figure.
 void conferirValores(const zorv::fiscal::InfNFe& inf)
 {
     ConferenciaValores c;
     Money quantidade, produtos, desconto;
+    SomasItens soma;
     for (std::size_t i = 0; i < inf.det.size(); ++i) {
         const auto& det = inf.det[i];
         const auto& p = det.prod;
         c.item(int(i) + 1, p.xProd);
         const Money q = c.valor(p.qCom, QStringLiteral("Quantidade (qCom)"));
+        if (q <= Money()) c.recusar(QStringLiteral("Quantidade (qCom) %1: deve ser maior que zero").arg(p.qCom.text()));
         c.valor(p.vUnCom, QStringLiteral("Valor unitário (vUnCom)"));
-        c.valor(p.vProd, QStringLiteral("Valor do produto (vProd)"));
+        const Money vProd = c.valor(p.vProd, QStringLiteral("Valor do produto (vProd)"));
         const Money d = c.valor(p.vDesc, QStringLiteral("Desconto (vDesc)"));
-        c.valor(p.vFrete, QStringLiteral("Frete (vFrete)"));
-        c.valor(p.vSeg, QStringLiteral("Seguro (vSeg)"));
-        c.valor(p.vOutro, QStringLiteral("Outras despesas (vOutro)"));
+        const Money vFrete = c.valor(p.vFrete, QStringLiteral("Frete (vFrete)"));
+        const Money vSeg = c.valor(p.vSeg, QStringLiteral("Seguro (vSeg)"));
+        const Money vOutro = c.valor(p.vOutro, QStringLiteral("Outras despesas (vOutro)"));
         const Money total = c.produto(p.vUnCom, p.qCom, QStringLiteral("Valor total (vUnCom x qCom)"));
+        if (difere(vProd, total, kToleranciaItem))
+            c.recusar(QStringLiteral("Valor do produto (vProd) %1 difere de qCom x vUnCom (%2 x %3 = %4)")
+                          .arg(dinheiro(vProd), p.qCom.text(), p.vUnCom.text(), total.format(4)));
+        conferirCFOP(p.CFOP, c);
+        soma.vProdTodos = c.somar(soma.vProdTodos, vProd, QStringLiteral("Soma dos valores dos produtos"));
+        if (p.indTot.trimmed() != u"0") soma.vProd = c.somar(soma.vProd, vProd, QStringLiteral("Soma dos valores dos produtos"));
+        soma.vDesc = c.somar(soma.vDesc, d, QStringLiteral("Soma dos descontos"));
+        soma.vFrete = c.somar(soma.vFrete, vFrete, QStringLiteral("Soma dos fretes"));
+        soma.fretePorItem = soma.fretePorItem || !p.vFrete.isNull();
+        soma.vSeg = c.somar(soma.vSeg, vSeg, QStringLiteral("Soma dos seguros"));
+        soma.vOutro = c.somar(soma.vOutro, vOutro, QStringLiteral("Soma das outras despesas"));
         for (const auto& r : p.rastro) c.valor(r.qLote, QStringLiteral("Quantidade do lote (qLote)"));
+        if (det.imposto.ICMS) {
+            soma.vST = c.somar(soma.vST, c.valor(det.imposto.ICMS->vICMSST, QStringLiteral("ICMS (vICMSST)")),
+                               QStringLiteral("Soma do ICMS-ST"));
+            soma.vFCPST = c.somar(soma.vFCPST, c.valor(det.imposto.ICMS->vFCPST, QStringLiteral("ICMS (vFCPST)")),
+                                  QStringLiteral("Soma do FCP-ST"));
+        }
+        if (det.imposto.ii)
+            soma.vII = c.somar(soma.vII, c.valor(det.imposto.ii->vII, QStringLiteral("Imposto de importação (vII)")),
+                               QStringLiteral("Soma do imposto de importação"));
+        if (det.impostoDevol)
+            soma.vIPIDevol =
+                c.somar(soma.vIPIDevol, c.valor(det.impostoDevol->IPI.vIPIDevol, QStringLiteral("IPI devolvido (vIPIDevol)")),
+                        QStringLiteral("Soma do IPI devolvido"));
         if (det.imposto.ICMS) {
             const auto& t = *det.imposto.ICMS;
             const std::pair<const Decimal*, const char*> icms[] = {{&t.vBC, "vBC"},
@@ -289,45 +367,155 @@ void conferirValores(const zorv::fiscal::InfNFe& inf)
             const auto& t = det.imposto.IPI->tax;
             c.valor(t.vBC, QStringLiteral("IPI (vBC)"));
             c.valor(t.pIPI, QStringLiteral("IPI (pIPI)"));
-            c.valor(t.vIPI, QStringLiteral("IPI (vIPI)"));
+            soma.vIPI = c.somar(soma.vIPI, c.valor(t.vIPI, QStringLiteral("IPI (vIPI)")), QStringLiteral("Soma do IPI"));
         }
         quantidade = c.somar(quantidade, q, QStringLiteral("Quantidade total dos produtos"));
         produtos = c.somar(produtos, total, QStringLiteral("Valor total dos produtos"));
         desconto = c.somar(desconto, d, QStringLiteral("Desconto total"));
     }
+
     c.parte(QStringLiteral("Totais da NF-e"));
-    c.valor(inf.total.ICMSTot.vFrete, QStringLiteral("Frete (vFrete)"));
-    c.valor(inf.total.ICMSTot.vNF, QStringLiteral("Valor total da NF-e (vNF)"));
-    if (inf.cobr)
+    const auto& t = inf.total.ICMSTot;
+    const Money vProd = c.valor(t.vProd, QStringLiteral("Valor dos produtos (vProd)"));
+    const Money vDesc = c.valor(t.vDesc, QStringLiteral("Desconto (vDesc)"));
+    const Money vST = c.valor(t.vST, QStringLiteral("ICMS-ST (vST)"));
+    const Money vFCPST = c.valor(t.vFCPST, QStringLiteral("FCP-ST (vFCPST)"));
+    const Money vFrete = c.valor(t.vFrete, QStringLiteral("Frete (vFrete)"));
+    const Money vSeg = c.valor(t.vSeg, QStringLiteral("Seguro (vSeg)"));
+    const Money vOutro = c.valor(t.vOutro, QStringLiteral("Outras despesas (vOutro)"));
+    const Money vII = c.valor(t.vII, QStringLiteral("Imposto de importação (vII)"));
+    const Money vIPI = c.valor(t.vIPI, QStringLiteral("IPI (vIPI)"));
+    const Money vIPIDevol = c.valor(t.vIPIDevol, QStringLiteral("IPI devolvido (vIPIDevol)"));
+    const Money vICMSDeson = c.valor(t.vICMSDeson, QStringLiteral("ICMS desonerado (vICMSDeson)"));
+    const Money vNF = c.valor(t.vNF, QStringLiteral("Valor total da NF-e (vNF)"));
+    const Money vServ =
+        inf.total.ISSQNtot ? c.valor(inf.total.ISSQNtot->vServ, QStringLiteral("Serviços (ISSQNtot/vServ)")) : Money();
+
+    // Each total is the sum of the items' figures.
+    const auto somaDosItens = [&](const char* campo, Money totalNota, Money somaItens, Money alternativa) {
+        if (!difere(totalNota, somaItens, kToleranciaTotal) || !difere(totalNota, alternativa, kToleranciaTotal)) return;
+        c.recusar(QStringLiteral("%1 %2 difere da soma dos itens (%3)")
+                      .arg(QLatin1String(campo), dinheiro(totalNota), dinheiro(somaItens)));
+    };
+    somaDosItens("Valor dos produtos (vProd)", vProd, soma.vProd, soma.vProdTodos);
+    somaDosItens("Desconto (vDesc)", vDesc, soma.vDesc, soma.vDesc);
+    // A note that gives its freight only in the total (no item's vFrete) is shared here by
+    // the items (RatearFrete).
+    if (soma.fretePorItem) somaDosItens("Frete (vFrete)", vFrete, soma.vFrete, soma.vFrete);
+    somaDosItens("Seguro (vSeg)", vSeg, soma.vSeg, soma.vSeg);
+    somaDosItens("Outras despesas (vOutro)", vOutro, soma.vOutro, soma.vOutro);
+    somaDosItens("ICMS-ST (vST)", vST, soma.vST, soma.vST);
+    somaDosItens("FCP-ST (vFCPST)", vFCPST, soma.vFCPST, soma.vFCPST);
+    somaDosItens("Imposto de importação (vII)", vII, soma.vII, soma.vII);
+    somaDosItens("IPI (vIPI)", vIPI, soma.vIPI, soma.vIPI);
+    somaDosItens("IPI devolvido (vIPIDevol)", vIPIDevol, soma.vIPIDevol, soma.vIPIDevol);
+
+    // vNF: the products less the discounts, plus what the buyer pays besides them (and the
+    // services of a note that has them; less the ICMS relieved when the emitter deducts it).
+    const QString parcelasNF = QStringLiteral("Soma dos valores que compõem a NF-e");
+    Money esperado = vProd;
+    for (const Money m : {vST, vFCPST, vFrete, vSeg, vOutro, vII, vIPI, vIPIDevol, vServ})
+        esperado = c.somar(esperado, m, parcelasNF);
+    esperado -= vDesc;
+    if (difere(vNF, esperado, kToleranciaTotal) && difere(vNF, esperado - vICMSDeson, kToleranciaTotal))
+        c.recusar(QStringLiteral("Valor total da NF-e (vNF) %1 difere de vProd - vDesc + vST + vFCPST + vFrete + vSeg + vOutro + "
+                                 "vII + vIPI + vIPIDevol (%2)")
+                      .arg(dinheiro(vNF), dinheiro(esperado)));
+
+    if (inf.cobr) {
+        Money parcelas;
         for (const auto& dup : inf.cobr->dup) {
             c.parte(QStringLiteral("Fatura %1").arg(dup.nDup.trimmed()));
-            c.valor(dup.vDup, QStringLiteral("Valor da parcela (vDup)"));
+            parcelas = c.somar(parcelas, c.valor(dup.vDup, QStringLiteral("Valor da parcela (vDup)")),
+                               QStringLiteral("Soma das parcelas"));
         }
+        c.parte(QStringLiteral("Faturas da NF-e (cobr/dup)"));
+        if (parcelas > vNF)
+            c.recusar(QStringLiteral("As parcelas somam %1, mais que o valor total da NF-e (vNF) %2")
+                          .arg(dinheiro(parcelas), dinheiro(vNF)));
+    }
+}
+
+// Each item's NCM is one of the NCM table (CAD_NCM) or "00", which the layout gives to an item
+// that is not goods (a service, a credit transfer). Checked before anything is written.
+void conferirNCM(Connection& conexao, const zorv::fiscal::InfNFe& inf)
+{
+    ConferenciaValores c;
+    QHash<QString, bool> conhecidos; // each code asked once
+    for (std::size_t i = 0; i < inf.det.size(); ++i) {
+        const QString ncm = inf.det[i].prod.NCM.trimmed();
+        if (ncm == u"00") continue;
+        auto it = conhecidos.find(ncm);
+        if (it == conhecidos.end())
+            it = conhecidos.insert(ncm, zorv::isDigits(ncm, 8)
+                                            && conexao.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = :NCM"),
+                                                              {{QStringLiteral("NCM"), ncm}})
+                                                       .toInt()
+                                                   > 0);
+        if (it.value()) continue;
+        c.item(int(i) + 1, inf.det[i].prod.xProd);
+        c.recusar(QStringLiteral("NCM %1 não consta da tabela NCM").arg(ncm));
+    }
 }
 
 // ---- the authorisation ------------------------------------------------------------------------
 
-// The protocol the file carries, against the note's key and its signature's digest.
-TAutorizacaoNFe avaliarProtocolo(const zorv::fiscal::NFeProc& documento, const QString& chave)
+// The hosts of the authorities' web services (the shipped table), whose certificates sign
+// their protocols; read once. Empty when the table cannot be read: then no protocol is
+// verified.
+const QStringList& servidoresSefaz()
+{
+    static const QStringList hosts = [] {
+        try {
+            return zorv::fiscal::ws::WebServiceTable::load(zorv::fiscal::ws::WebServiceTable::defaultDir()).hosts();
+        } catch (const std::exception&) {
+            return QStringList();
+        }
+    }();
+    return hosts;
+}
+
+// The protocol the file carries: of the note's key, of its content (digVal against the digest
+// recomputed from the document), signed by the authority, and of authorisation.
+TAutorizacaoNFe avaliarProtocolo(const QByteArray& xml, const TNotaEntrada& nota, const TContextoCompra& contexto)
 {
     TAutorizacaoNFe a;
-    const zorv::fiscal::InfProt& p = documento.protNFe.infProt;
+    const zorv::fiscal::InfProt& p = nota.Documento.protNFe.infProt;
     if (p.cStat.trimmed().isEmpty() && p.chNFe.trimmed().isEmpty() && p.nProt.trimmed().isEmpty()) {
         a.Situacao = TSituacaoAutorizacao::SemProtocolo;
         a.Motivo = QStringLiteral("O arquivo não traz o protocolo de autorização da SEFAZ (protNFe).");
         return a;
     }
-    const QString digest = documento.nfe.signature ? documento.nfe.signature->findText(u"DigestValue").trimmed() : QString();
     const int cStat = p.cStat.trimmed().toInt();
     a.Protocolo = p.nProt.trimmed();
     a.Recebimento = p.dhRecbto.trimmed();
     a.Situacao = TSituacaoAutorizacao::ProtocoloInvalido;
-    if (p.chNFe.trimmed() != chave)
+    if (p.chNFe.trimmed() != nota.Chave) {
         a.Motivo = QStringLiteral("O protocolo de autorização é de outra chave (%1).").arg(p.chNFe.trimmed());
-    else if (digest.isEmpty() || p.digVal.trimmed() != digest)
+        return a;
+    }
+    if (nota.Digest.isEmpty() || p.digVal.trimmed() != nota.Digest) {
         a.Motivo = QStringLiteral("O protocolo de autorização não corresponde ao conteúdo da NF-e (o resumo digVal do "
-                                  "protocolo não é o da assinatura).");
-    else if (zorv::fiscal::ws::isAuthorisedStatus(cStat)) {
+                                  "protocolo não é o do documento).");
+        return a;
+    }
+    // Who wrote it: only the authority's signature makes it a protocol.
+    zorv::fiscal::ProtocolSignatureCheck assinatura;
+    try {
+        zorv::fiscal::ChainSources fontes;
+        fontes.roots = contexto.Autoridades;
+        fontes.fetch = contexto.BuscarAutoridades;
+        assinatura = zorv::fiscal::verifyProtocolSignature(xml, fontes, servidoresSefaz(), momentoAssinatura(a.Recebimento));
+    } catch (const std::exception& e) {
+        assinatura.problem = QStringLiteral("Não foi possível verificar a assinatura do protocolo: %1").arg(zorv::messageOf(e));
+    }
+    if (!assinatura.verified) {
+        a.Situacao = TSituacaoAutorizacao::NaoVerificada;
+        a.Motivo = QStringLiteral("O protocolo de autorização (%1: %2) não pôde ser verificado: %3")
+                       .arg(p.cStat.trimmed(), p.xMotivo.trimmed(), assinatura.problem);
+        return a;
+    }
+    if (zorv::fiscal::ws::isAuthorisedStatus(cStat)) {
         a.Situacao = TSituacaoAutorizacao::Autorizada;
         a.Motivo = QStringLiteral("Autorizada pela SEFAZ: protocolo %1 de %2.").arg(a.Protocolo, a.Recebimento);
     } else if (zorv::fiscal::ws::isDeniedStatus(cStat)) {
@@ -380,7 +568,12 @@ TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, con
     conferirDestinatario(nota.Inf(), contexto);
     conferirValores(nota.Inf());
     nota.Assinatura = avaliarAssinatura(xml, contexto, nota.Inf().ide.dhEmi);
-    nota.Autorizacao = avaliarProtocolo(nota.Documento, nota.Chave);
+    try {
+        nota.Digest = zorv::fiscal::elementDigest(xml, id);
+    } catch (const std::exception&) {
+        nota.Digest.clear(); // no digest: no protocol matches
+    }
+    nota.Autorizacao = avaliarProtocolo(xml, nota, contexto);
     return nota;
 }
 
@@ -500,7 +693,9 @@ QString TAssinaturaNFe::Resumo() const
         partes << QStringLiteral("Assinatura digital íntegra, do emitente.")
                << QStringLiteral("Cadeia do certificado verificada até a ICP-Brasil.");
     else if (CadeiaNaoVerificada())
-        partes << QStringLiteral("Assinatura digital íntegra, do emitente, porém %1:")
+        // The certificate names the emitter, but nobody vouched for it: the words say only
+        // that the content holds with it.
+        partes << QStringLiteral("Assinatura digital íntegra, porém %1; não se pode afirmar que seja do emitente:")
                       .arg(QString::fromUtf8(zorv::fiscal::ChainNotVerifiedText))
                << ProblemasCadeia.join(QLatin1Char(' '));
     else
@@ -516,6 +711,7 @@ QString TAutorizacaoNFe::Resumo() const
     case TSituacaoAutorizacao::Autorizada: partes << QStringLiteral("NF-e autorizada."); break;
     case TSituacaoAutorizacao::SemProtocolo: partes << QStringLiteral("NF-e sem protocolo de autorização."); break;
     case TSituacaoAutorizacao::ProtocoloInvalido: partes << QStringLiteral("Protocolo de autorização inválido."); break;
+    case TSituacaoAutorizacao::NaoVerificada: partes << QStringLiteral("Protocolo de autorização não verificado."); break;
     case TSituacaoAutorizacao::Denegada: partes << QStringLiteral("NF-e denegada."); break;
     case TSituacaoAutorizacao::Cancelada: partes << QStringLiteral("NF-e cancelada."); break;
     case TSituacaoAutorizacao::Desconhecida: partes << QStringLiteral("NF-e não encontrada na SEFAZ."); break;
@@ -584,7 +780,8 @@ QString TImportacaoNFeEntrada::FormatarDocumento(const QString& ADocumento)
 QString TImportacaoNFeEntrada::ArquivoDaChave(const QString& ANomeArquivo)
 {
     const QString nome = ANomeArquivo.trimmed();
-    if (nome.size() < 44) return {};
+    // The name comes from an answer of the authority: a key of 44 digits, one plain file name.
+    if (nome.size() < 44 || !zorv::isDigits(nome.left(44), 44) || !zorv::isPlainFileName(nome)) return {};
     const QString chave = nome.left(44);
     const QString pasta = zorv::DataRoot::path(QStringLiteral("ENTRADA"));
     const QString porEmitente =
@@ -624,8 +821,9 @@ void TImportacaoNFeEntrada::ConferirConsulta(TNotaEntrada& ANota, const zorv::fi
     }
     a.Consultada = true;
     const QString resposta = QStringLiteral("%1 - %2").arg(AConsulta.cStat).arg(AConsulta.xMotivo.trimmed());
-    const QString digest =
-        ANota.Documento.nfe.signature ? ANota.Documento.nfe.signature->findText(u"DigestValue").trimmed() : QString();
+    // The content the authority authorised is this document's when its digVal is the digest
+    // recomputed from the document (not merely the DigestValue the file carries).
+    const QString& digest = ANota.Digest;
     if (AConsulta.cancelled()) {
         a.Situacao = TSituacaoAutorizacao::Cancelada;
         a.Consulta = QStringLiteral("A SEFAZ informa que a NF-e foi cancelada (%1).").arg(resposta);
@@ -658,6 +856,25 @@ void TImportacaoNFeEntrada::ConferirConsulta(TNotaEntrada& ANota, const zorv::fi
     }
 }
 
+void TImportacaoNFeEntrada::ConferirDistribuicao(TNotaEntrada& ANota)
+{
+    TAutorizacaoNFe& a = ANota.Autorizacao;
+    if (a.Situacao != TSituacaoAutorizacao::NaoVerificada) return;
+    const zorv::fiscal::InfProt& p = ANota.Documento.protNFe.infProt;
+    const int cStat = p.cStat.trimmed().toInt();
+    const QString origem = QStringLiteral("entregue pela distribuição DF-e da SEFAZ");
+    if (zorv::fiscal::ws::isAuthorisedStatus(cStat)) {
+        a.Situacao = TSituacaoAutorizacao::Autorizada;
+        a.Motivo = QStringLiteral("Autorizada pela SEFAZ: protocolo %1 de %2 (%3).").arg(a.Protocolo, a.Recebimento, origem);
+    } else if (zorv::fiscal::ws::isDeniedStatus(cStat)) {
+        a.Situacao = TSituacaoAutorizacao::Denegada;
+        a.Motivo = QStringLiteral("Uso denegado pela SEFAZ (%1: %2; %3).").arg(cStat).arg(p.xMotivo.trimmed(), origem);
+    } else {
+        a.Situacao = TSituacaoAutorizacao::ProtocoloInvalido;
+        a.Motivo = QStringLiteral("O protocolo não é de autorização (%1: %2).").arg(p.cStat.trimmed(), p.xMotivo.trimmed());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {
@@ -667,6 +884,7 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
     const zorv::fiscal::InfNFe& inf = nota.Inf();
     TResultadoImportacao r;
     conferirValores(inf);
+    conferirNCM(c, inf);
     if (compraDaChave(c, nota.Chave) > 0) recusar(Motivo::JaImportada, jaImportada(nota));
 
     // The carrier is the registered one of the note's CNPJ or CPF, or none.

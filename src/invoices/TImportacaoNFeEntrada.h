@@ -13,8 +13,14 @@
 // addressee whose CNPJ is not the company's, or whose IE, when the note names one other than
 // "ISENTO", is not the company's. A company that is only an authorised reader (autXML) or the
 // carrier is not the addressee. It refuses a note with a negative figure or one the purchase
-// cannot hold (its columns keep 14 digits before the decimal point, four after), naming the
-// item. It then checks the signature (see TAssinaturaNFe) and the authorisation protocol the
+// cannot hold (its columns keep 14 digits before the decimal point, four after), and one whose
+// figures do not add up: an item's quantity of zero, its vProd other than qCom x vUnCom (by
+// more than the centavo of the layout's rounding), a total other than the sum of the items,
+// vNF other than vProd - vDesc + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI +
+// vIPIDevol, instalments (cobr/dup) above vNF, a CFOP off the official table or that is no
+// exit of the supplier to this shop (5xxx, 6xxx); importing also refuses an NCM that is not
+// in the NCM table (CAD_NCM) nor "00". Each refusal (ValorInvalido) names the item or the
+// part of the note and the figure, and nothing is written. It then checks the signature (see TAssinaturaNFe) and the authorisation protocol the
 // file carries (protNFe: cStat 100 or 150, the note's key, and the digest of the note's own
 // signature); a note without a valid one, or whose key the authority reports cancelled, denied
 // or unknown, is imported only when the user confirms, and the purchase records what was found.
@@ -64,6 +70,12 @@ public:
     // content needs none even when the file lacks the protocol. An answer that did not come
     // changes nothing (the file's protocol decides) and is recorded as such.
     static void ConferirConsulta(TNotaEntrada& ANota, const zorv::fiscal::ws::QueryResult& AConsulta);
+    // A whole note the authority's distribution service (DF-e) has just delivered: the service
+    // is the authority answering over its verified connection, so a protocol of this key and
+    // content (its digVal the digest recomputed from the note) whose own signature could not be
+    // verified (most protocols carry none) counts as the authority's word, as a query's answer
+    // would. Nothing else changes: a protocol of other content or another key stays invalid.
+    static void ConferirDistribuicao(TNotaEntrada& ANota);
 
     // Writes the purchase of a note read by LerArquivo/LerXml. A note that needs confirmation
     // (TNotaEntrada::PrecisaConfirmacao) is imported only with AConfirmado (the user confirmed

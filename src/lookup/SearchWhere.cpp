@@ -13,7 +13,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Longest typed value a criterion may hold (its LIKE pattern, escaped, twice as long).
-constexpr int kTextParamLength = 500;
+constexpr int kTextParamLength = MaxValueLength;
 
 bool isDateType(TFieldType t)
 {
@@ -211,6 +211,11 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
 
     const QString& value = line.Value;
     if (value.isEmpty() && s.IgnoreEmptyValues) return std::nullopt;
+    // A value the parameter cannot hold is the user's to shorten, said before the database
+    // would answer with its own words.
+    if (value.size() > MaxValueLength)
+        throw WhereValueError(
+            FormatIndexed(t->ErrorValueTooLong, {QString::number(value.size()), QString::number(MaxValueLength)}), index);
 
     if (isDateType(f.FieldType) || f.FieldType == ftTime) {
         const QString error = f.FieldType == ftDate   ? t->ErrorInvalidDate

@@ -10,7 +10,8 @@
 //
 // Text values are cast to a declared text type, so a value longer than a short column (or a
 // LIKE pattern with its wildcards) is compared instead of failing; a value may hold 500
-// characters. In a LIKE pattern the value matches itself: a typed '%', '_' or '\' is escaped. Text fields compared in upper (lower) case compare the column in the same case,
+// characters (MaxValueLength; a longer one is refused in Portuguese, before the database sees
+// it). In a LIKE pattern the value matches itself: a typed '%', '_' or '\' is escaped. Text fields compared in upper (lower) case compare the column in the same case,
 // so names stored in mixed case are found (UPPER(NOME) when no case format is set). With a
 // text collation the column is compared in it: (UPPER(NOME) COLLATE WIN_PTBR LIKE ...).
 #include "EstSearchDialogTypes.h"
@@ -21,6 +22,9 @@
 #include <vector>
 
 namespace zorv::lookup {
+
+// The most characters a typed value may hold: what the value boxes accept.
+inline constexpr int MaxValueLength = 500;
 
 struct WhereSettings {
     QChar QuoteChar = u'\''; // quotes the constant of the empty-string tests
@@ -63,7 +67,7 @@ public:
 };
 
 // The WHERE text of the lines. Throws WhereValueError ("Data inválida", "Hora inválida",
-// "data/hora inválida", "Número inválido") and EEstSearchDialogException ("Invalid case value
+// "data/hora inválida", "Número inválido", a value longer than MaxValueLength) and EEstSearchDialogException ("Invalid case value
 // for search field %s").
 WhereClause BuildWhere(const std::vector<WhereLine>& Lines, const WhereSettings& Settings,
                        const QDateTime& Now = QDateTime::currentDateTime());

@@ -32,6 +32,7 @@ void TEstSearchDialogIntl::DefaultTranslations()
     ErrorInvalidDateTime = QStringLiteral("data/hora inválida");
     ErrorInvalidNumber = QStringLiteral("Número inválido");
     MessageNoRecords = QStringLiteral("Nenhum registro encontrado");
+    ErrorValueTooLong = QStringLiteral("O valor pesquisado tem %0:d caracteres; o máximo é %1:d. Digite um trecho menor.");
     MessageTooManyRecords =
         QStringLiteral("O número de registros %0:d excedeu o limite maximo de %1:d. Use mais critérios específico de pesquisa.");
     DateTimeValueNow = QStringLiteral("NOW");

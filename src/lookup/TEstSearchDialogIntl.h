@@ -16,6 +16,7 @@ public:
     QString ErrorInvalidDateTimeFormula, ErrorInvalidDate, ErrorInvalidTime, ErrorInvalidDateTime, ErrorInvalidNumber;
     QString MessageTooManyRecords;
     QString MessageNoRecords; // a search that found nothing
+    QString ErrorValueTooLong; // a typed value longer than a criterion holds (its length, the limit)
     QString DateTimeValueNow, DateTimeValueSecond, DateTimeValueMinute, DateTimeValueHour, DateTimeValueDay, DateTimeValueWeek,
         DateTimeValueMonth, DateTimeValueQuarter, DateTimeValueHalfYear, DateTimeValueYear;
     QString DateTimeValueRSecond, DateTimeValueRMinute, DateTimeValueRHour, DateTimeValueRDay, DateTimeValueRWeek,

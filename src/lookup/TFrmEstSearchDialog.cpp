@@ -279,6 +279,8 @@ void TFrmEstSearchDialog::BuildLine(int Line)
     comparison->setFixedWidth(kComparisonWidth);
     auto* value = new QLineEdit(criterium);
     value->setObjectName(QStringLiteral("edtValue") + n);
+    // No more than a criterion holds can be typed or pasted.
+    value->setMaxLength(zorv::lookup::MaxValueLength);
     cl->addWidget(field);
     cl->addWidget(comparison);
     cl->addWidget(value, 1);

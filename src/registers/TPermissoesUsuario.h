@@ -6,6 +6,14 @@
 // Every change runs in its own posting on the connection (joining the caller's when one is
 // started), so nothing else pending on the connection is committed with it. The company is
 // the one the rights are granted in; the login loads the rights of the company chosen there.
+//
+// Each change is made by an operator, the logged-in user. An administrator (user 1, or NIVEL
+// "ADMIN") changes anything. Anyone else changes no administrator (the rights here; the row,
+// its password, level and "Usuário Ativo" through VerificarGravacaoUsuario and
+// VerificarExclusaoUsuario) and grants no right he does not hold himself in that company: a
+// change that would is refused whole with EUsuarioRecusado, which says why.
+#include "platform/core/Exceptions.h"
+
 #include <QString>
 
 #include <array>
@@ -14,6 +22,13 @@
 namespace zorv::db {
 class Connection;
 } // namespace zorv::db
+
+// A change of a user or of rights refused by the rules; the message is what the user is shown.
+class EUsuarioRecusado : public zorv::Exception {
+public:
+    using zorv::Exception::Exception;
+    QString className() const override { return QStringLiteral("EUsuarioRecusado"); }
+};
 
 class TPermissoesUsuario {
 public:
@@ -28,10 +43,24 @@ public:
     };
 
     // AUsuario <= 0: nobody (the tree shows nothing granted; every change is refused).
-    TPermissoesUsuario(zorv::db::Connection& AConexao, int AUsuario, int AEmpresa);
+    // AOperador: who makes the changes (0: nobody, who may grant nothing).
+    TPermissoesUsuario(zorv::db::Connection& AConexao, int AUsuario, int AEmpresa, int AOperador);
 
     int Usuario() const { return FUsuario; }
     int Empresa() const { return FEmpresa; }
+    int Operador() const { return FOperador; }
+
+    // User 1, or a user whose NIVEL (trimmed, in upper case) is "ADMIN": holds every right.
+    static bool EhAdministrador(zorv::db::Connection& AConexao, int AUsuario);
+
+    // Before a user's row is written (AUsuario 0: a new user) with the level ANivel: an
+    // operator who is not an administrator writes no administrator's row (password, level,
+    // "Usuário Ativo"...), makes nobody an administrator and changes no level. Throws
+    // EUsuarioRecusado.
+    static void VerificarGravacaoUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario, const QString& ANivel);
+    // Before a user is deleted: an operator who is not an administrator deletes no
+    // administrator. Throws EUsuarioRecusado.
+    static void VerificarExclusaoUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario);
 
     // "Visualizar", "Incluir", "Editar", "Excluir" for 1 to 4; "" otherwise.
     static QString NomeDireito(int ADireito);
@@ -62,10 +91,23 @@ public:
     void DefinirTodas(bool AConceder);
 
 private:
+    // A right granted: company, window, right (1 to 4).
+    struct TDireito {
+        int Empresa, Formulario, Direito;
+        auto operator<=>(const TDireito&) const = default;
+    };
     void ExigirUsuario() const;
     int IdLinha(int AIdFormulario) const;
+    // The rights of the edited user ("SIM" in any row of his), the change to come.
+    std::vector<TDireito> Concedidos() const;
+    // Runs a change in one posting: refused before it when the edited user is an administrator
+    // and the operator is not; refused whole after it when it granted a right the operator does
+    // not hold in that company.
+    template <class F>
+    void Alterar(F&& AAlteracao);
 
     zorv::db::Connection& FConexao;
     int FUsuario;
     int FEmpresa;
+    int FOperador;
 };

@@ -6,6 +6,7 @@
 // authority.
 #include "../registers/BancoProdutos.h"
 #include "FiscalTestSupport.h"
+#include "SefazTestDocs.h"
 #include "TestPki.h"
 #include <gtest/gtest.h>
 
@@ -177,18 +178,39 @@ protected:
         const qsizetype f = AXml.indexOf("</DigestValue>");
         return i < 0 || f < i ? QByteArray() : AXml.mid(i + 13, f - i - 13);
     }
+    // When the authority received the notes made here: a minute after they were issued.
+    static QString recebimento()
+    {
+        return emissao().addSecs(60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("-03:00");
+    }
     // The signed note wrapped with an authorisation protocol, as suppliers send it: the
-    // authority's answer for that key and that content (digVal: the signature's digest),
-    // unless the caller gives another key, digest or status.
+    // authority's answer for that key and that content (digVal: the signature's digest), signed
+    // by the authority (the test PKI's authority certificate), unless the caller gives another
+    // key, digest or status.
     static QByteArray comProtocolo(const QByteArray& ANFe, const QString& AChave, const QByteArray& ADigest = {},
                                    const char* ACStat = "100", const char* AMotivo = "Autorizado o uso da NF-e")
     {
         return "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + ANFe
-               + "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>"
-               + AChave.toLatin1()
-               + "</chNFe><dhRecbto>2026-12-05T10:16:00-03:00</dhRecbto><nProt>135260000012345</nProt><digVal>"
-               + (ADigest.isEmpty() ? digestDe(ANFe) : ADigest) + "</digVal><cStat>" + ACStat + "</cStat><xMotivo>" + AMotivo
-               + "</xMotivo></infProt></protNFe></nfeProc>";
+               + authorityProtocol(QStringLiteral("2"), AChave, recebimento(), QStringLiteral("135260000012345"),
+                                   QString::fromLatin1(ADigest.isEmpty() ? digestDe(ANFe) : ADigest), QByteArray(ACStat).toInt(),
+                                   QString::fromUtf8(AMotivo))
+               + "</nfeProc>";
+    }
+    // One PEM file of the roots of several files, for a context that trusts them all.
+    QString raizes(const QStringList& AArquivos)
+    {
+        QByteArray pem;
+        for (const QString& a : AArquivos) {
+            QFile f(a);
+            f.open(QIODevice::ReadOnly);
+            pem += f.readAll() + '\n';
+        }
+        static int n = 0;
+        const QString caminho = pasta + QStringLiteral("/raizes-%1.pem").arg(++n);
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(pem);
+        return caminho;
     }
     QString gravar(const QByteArray& AXml, const QString& ANome)
     {

@@ -255,3 +255,92 @@ TEST_F(DistribuicaoDFeTest, AQueryByKeyKeepsTheNoteForTheUserToImportAndLeavesTh
 }
 
 } // namespace
+
+// Every name made from an answer is checked: an event without an id is named by its NSU only
+// when that is digits, and nothing is written outside the ENTRADA folder.
+TEST_F(DistribuicaoDFeTest, NamesFromAnAnswerStayInTheEntradaFolder)
+{
+    const QString chave = QStringLiteral("35261211222333000181550010000012341102030405");
+    DistributionResult resposta;
+    resposta.outcome = fiscal::ws::Outcome::Answered;
+    resposta.cStat = 138;
+    resposta.ultNSU = resposta.maxNSU = QStringLiteral("000000000000009");
+    for (const char* nsu : {"../../../../fora", "/tmp/fora-dfe", "000000000000009"}) {
+        fiscal::ws::DistributedDocument d;
+        d.nsu = QString::fromLatin1(nsu);
+        d.kind = QStringLiteral("resEvento");
+        d.key = chave;
+        d.xml = "<resEvento/>";
+        resposta.documents.append(d);
+    }
+    const TPassoDFe p = TDistribuicaoDFe::Processar(conn, ctx(), resposta, QStringLiteral("000"), QDateTime::currentDateTime());
+    const QString entrada = QFileInfo(DataRoot::path(QStringLiteral("ENTRADA"))).absoluteFilePath();
+    ASSERT_EQ(p.Arquivos.size(), 3) << p.Log.join(u'\n').toStdString();
+    for (const QString& arquivo : p.Arquivos) {
+        SCOPED_TRACE(arquivo.toStdString());
+        EXPECT_TRUE(QFileInfo(arquivo).absoluteFilePath().startsWith(entrada + QLatin1Char('/')));
+        EXPECT_FALSE(arquivo.contains(QStringLiteral("..")));
+    }
+    EXPECT_TRUE(p.Arquivos.last().endsWith(QStringLiteral("/000000000000009-resEvento.xml")));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(entrada + QStringLiteral("/../fora-resEvento.xml")).absoluteFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/fora-dfe-resEvento.xml")));
+
+    // A name that is not a key, or not one plain name, is never looked for nor written.
+    EXPECT_THROW(TDistribuicaoDFe::ArquivoDoDocumento(QStringLiteral("123"), QStringLiteral("../../fora.xml")), InOutError);
+    EXPECT_TRUE(
+        TImportacaoNFeEntrada::ArquivoDaChave(QStringLiteral("../../../../../../../../../../../etc/passwd/aaaaaaaaa")).isEmpty());
+}
+
+// The authority's distribution service is the authority's word on the protocol of a note it
+// delivers, which seldom carries the authority's signature: such a note is imported as
+// authorised. The same file read from disk is not: its protocol is not verified and the import
+// asks. A protocol of other content stays invalid whoever delivers it, and a delivered note is
+// judged by its figures as a file is.
+TEST_F(DistribuicaoDFeTest, TheServiceVouchesForTheProtocolOfANoteItDelivers)
+{
+    fornecedor();
+    const auto semAssinaturaDaSefaz = [](const QByteArray& nfe, const QString& chave, const QByteArray& digest) {
+        return "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + nfe
+               + "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>"
+               + chave.toLatin1() + "</chNFe><dhRecbto>" + recebimento().toLatin1()
+               + "</dhRecbto><nProt>135260000012345</nProt><digVal>" + digest
+               + "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
+    };
+    fiscal::NFe n = notaFornecedor(QStringLiteral("81"));
+    const QByteArray xml = assinar(n);
+    const QString chave = n.accessKey();
+    const QByteArray entregue = semAssinaturaDaSefaz(xml, chave, digestDe(xml));
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), entregue);
+    fiscal::NFe outra = notaFornecedor(QStringLiteral("82"));
+    const QByteArray outraXml = assinar(outra);
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"),
+                                  semAssinaturaDaSefaz(outraXml, outra.accessKey(), "bm90IHRoZSBkaWdlc3Q="));
+    // Vouched for, but its figures do not add up: refused as a file would be, saying why.
+    fiscal::NFe inflada = notaFornecedor(QStringLiteral("83"));
+    inflada.infNFe.total.ICMSTot.vNF = d("1000000.00");
+    const QByteArray infladaXml = assinar(inflada);
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"),
+                                  semAssinaturaDaSefaz(infladaXml, inflada.accessKey(), digestDe(infladaXml)));
+
+    const TPassoDFe r = distribuir();
+    const QString log = r.Log.join(u'\n');
+    EXPECT_EQ(r.Importadas, 1) << log.toStdString();
+    EXPECT_EQ(compras(inflada.accessKey()), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("Chave: %1 não importada: ").arg(inflada.accessKey()))
+                && log.contains(QStringLiteral("Valor total da NF-e (vNF) 1.000.000,00 difere")))
+        << log.toStdString();
+    EXPECT_EQ(compras(chave), 1);
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT NFE_AUTORIZADA FROM COMPRAS WHERE CHAVE_NFE = :C"), {{QStringLiteral("C"), chave}})
+            .toString(),
+        QStringLiteral("SIM"));
+    EXPECT_TRUE(
+        conn.scalar(QStringLiteral("SELECT NFE_AUTORIZACAO FROM COMPRAS WHERE CHAVE_NFE = :C"), {{QStringLiteral("C"), chave}})
+            .toString()
+            .contains(QStringLiteral("entregue pela distribuição DF-e da SEFAZ")));
+    EXPECT_EQ(compras(outra.accessKey()), 0);
+
+    const TNotaEntrada doDisco = TImportacaoNFeEntrada::LerXml(entregue, ctx());
+    EXPECT_EQ(doDisco.Autorizacao.Situacao, TSituacaoAutorizacao::NaoVerificada);
+    EXPECT_TRUE(doDisco.PrecisaConfirmacao());
+}

@@ -162,7 +162,7 @@ TEST_F(JanelaEntradaTest, ANoteWithoutATrustworthySignatureIsImportedOnlyWhenThe
 
     // Content changed after signing: the same question, with what was found.
     QByteArray alterado = assinar(n);
-    alterado.replace("<vNF>41.86</vNF>", "<vNF>4.86</vNF>");
+    alterado.replace("<xProd>CAFE TORRADO 500G</xProd>", "<xProd>CAFE TORRADO 900G</xProd>");
     const QString arquivoAlterado = gravar(alterado, QStringLiteral("alterado.xml"));
     script.then(answer::key(Qt::Key_Return));
     importarPelaJanela(arquivoAlterado);

@@ -647,12 +647,16 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
     const auto autorizado = [](fiscal::NFe& n, const QByteArray& assinado) { return comProtocolo(assinado, n.accessKey()); };
     fiscal::NFe genuina = notaFornecedor(QStringLiteral("1"));
     const QByteArray xmlGenuino = autorizado(genuina, assinar(genuina));
+    // (A changed description: a changed figure no longer adds up and is refused before.)
     QByteArray alterado = xmlGenuino;
-    alterado.replace("<vNF>41.86</vNF>", "<vNF>4.86</vNF>");
+    alterado.replace("<xProd>CAFE TORRADO 500G</xProd>", "<xProd>CAFE TORRADO 900G</xProd>");
+    ASSERT_NE(alterado, xmlGenuino);
     fiscal::NFe porOutro = notaFornecedor(QStringLiteral("5"));
     fiscal::NFe autoassinada = notaFornecedor(QStringLiteral("6"));
     const QByteArray xmlPorOutro = assinar(porOutro, pki.otherCompanyPfx);
     const QByteArray xmlAutoassinado = assinar(autoassinada, pki.selfMadeClientPfx);
+    fiscal::NFe deOutraAC = notaFornecedor(QStringLiteral("7"));
+    const QByteArray xmlDeOutraAC = assinar(deOutraAC, pki.foreignClientPfx);
     const std::vector<Caso> casos = {
         // Verified up to the authority given.
         {"genuine, chain verified", xmlGenuino, pki.caFile, true, true, "CONFIAVEL"},
@@ -664,6 +668,11 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
         {"signed by another company", autorizado(porOutro, xmlPorOutro), pki.caFile, false, true, "NAO_CONFIAVEL"},
         {"self-signed certificate naming the supplier", autorizado(autoassinada, xmlAutoassinado), QString(), false, false,
          "NAO_CONFIAVEL"},
+        // A certificate in the supplier's name from an authority nobody vouches for: said in
+        // the same words as a genuine one whose chain could not be completed, none of which
+        // call it the emitter's.
+        {"another authority's certificate naming the supplier", autorizado(deOutraAC, xmlDeOutraAC), pki.caFile, false, false,
+         "CADEIA_NAO_VERIFICADA"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -689,11 +698,15 @@ TEST_F(ComprasTest, TheSignatureIsJudgedForIntegrityAndTheChainIsRecorded)
         const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
         EXPECT_FALSE(compra.Assinada);
         EXPECT_EQ(compra.Confianca, QString::fromLatin1(caso.confianca));
+        // Only a verified chain makes the signature the emitter's: the words never say so
+        // otherwise.
         const QString inicio = nota.Assinatura.CadeiaNaoVerificada()
-                                   ? QStringLiteral("Assinatura digital íntegra, do emitente, porém não confiável: cadeia de "
-                                                    "certificação não verificada: ")
+                                   ? QStringLiteral("Assinatura digital íntegra, porém não confiável: cadeia de certificação "
+                                                    "não verificada; não se pode afirmar que seja do emitente: ")
                                    : QStringLiteral("Assinatura digital não confiável: ");
         EXPECT_TRUE(compra.Assinatura.startsWith(inicio)) << compra.Assinatura.toStdString();
+        EXPECT_FALSE(compra.Assinatura.contains(QStringLiteral("do emitente,"))) << compra.Assinatura.toStdString();
+        EXPECT_FALSE(nota.Avisos().join(u' ').contains(QStringLiteral("do emitente,")));
         apagarCompras();
     }
 }
@@ -727,7 +740,8 @@ TEST_F(ComprasTest, TrustNeedsAChainToARootFetchedWhenMissing)
     repositorio.publish(QStringLiteral("ac-intermediaria.p7b"), cadeia.intermediatePkcs7);
     repositorio.publish(QStringLiteral("ac-propria.cer"), cadeia.rogueRootDer);
     TContextoCompra c = ctx();
-    c.Autoridades = cadeia.rootFile;
+    // The supplier's root, and the test authority's root that the protocol's signer chains to.
+    c.Autoridades = raizes({cadeia.rootFile, TestPki::instance().caFile});
     const auto apagarCompras = [this] {
         conn.execute(QStringLiteral("DELETE FROM FIN_CTAPAGAR"));
         conn.execute(QStringLiteral("DELETE FROM COMPRAS"));
@@ -768,10 +782,11 @@ TEST_F(ComprasTest, TrustNeedsAChainToARootFetchedWhenMissing)
               QStringLiteral("SIM"));
     apagarCompras();
 
-    // The attack: vNF changed, signed again under the attacker's authority.
+    // The attack: the content changed (consistently), signed again under the attacker's
+    // authority.
     const QString id = QStringLiteral("NFe") + nota.accessKey();
     QByteArray alterada = assinada;
-    alterada.replace("<vNF>41.86</vNF>", "<vNF>4.86</vNF>");
+    alterada.replace("<xProd>CAFE TORRADO 500G</xProd>", "<xProd>CAFE TORRADO 900G</xProd>");
     ASSERT_NE(alterada, assinada);
     const QByteArray forjada = fiscal::Signer(fiscal::Certificate::fromPfx(cadeia.rogueLeafPfx, TestPki::instance().pfxPassword))
                                    .signElement(alterada, id);
@@ -1014,17 +1029,107 @@ TEST_F(ComprasTest, FiguresNegativeOrBeyondTheColumnsAreRefusedNamingTheItem)
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 0);
 
-    // The largest item total the columns hold is imported as it is.
+    // An item total as large as a note can carry (vProd and vNF have 13 digits before the
+    // point), its figures adding up, is imported as it is.
     fiscal::NFe n = notaFornecedor();
     auto& p = n.infNFe.det[1].prod;
-    p.vUnCom = p.vUnTrib = d("92233720368.5477");
+    p.vUnCom = p.vUnTrib = d("999999999.9000");
     p.qCom = p.qTrib = d("10000.0000");
-    n.infNFe.det[0].prod.qCom = n.infNFe.det[0].prod.qTrib = d("0.0001");
+    p.vProd = d("9999999999000.00");
+    auto& p1 = n.infNFe.det[0].prod;
+    p1.qCom = p1.qTrib = d("0.0001");
+    p1.vProd = d("0.00");
+    n.infNFe.total.ICMSTot.vProd = d("9999999999000.00");
+    n.infNFe.total.ICMSTot.vNF = d("9999999999006.86");
     const TResultadoImportacao r =
         TImportacaoNFeEntrada::Importar(conn, ctx(), TImportacaoNFeEntrada::LerXml(assinar(n), ctx()), true);
     EXPECT_EQ(valor(QStringLiteral("SELECT VL_TOTAL FROM COMPRAS_ITENS WHERE CODIGO = :C AND CODPRODFOR = 'FOR-002'"),
                     {{QStringLiteral("C"), r.Compra}}),
-              Money::fromScaled(9223372036854770000LL));
+              m("9999999999000"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT TOTAL_NF FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), r.Compra}}),
+              m("9999999999006.86"));
+}
+
+// A supplier's note whose figures do not add up, or whose codes no table holds, is refused
+// before anything is written, naming the item or the part of the note and the figure.
+TEST_F(ComprasTest, TheFiguresOfANoteMustAddUpBeforeAnythingIsWritten)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(fiscal::NFe&)> mudar;
+        const char* trecho; // the start of the refusal
+        bool aoImportar = false; // refused by the import (the NCM table), not by the reading
+    };
+    const std::vector<Caso> casos = {
+        {"an instalment of 9.999.999,99 on a note of 41,86", [](fiscal::NFe& n) { n.infNFe.cobr->dup[1].vDup = d("9999999.99"); },
+         "Faturas da NF-e (cobr/dup)\r\nAs parcelas somam 10.000.020,92, mais que o valor total da NF-e (vNF) 41,86"},
+        {"vNF 1.000.000,00 on items of 35,00", [](fiscal::NFe& n) { n.infNFe.total.ICMSTot.vNF = d("1000000.00"); },
+         "Totais da NF-e\r\nValor total da NF-e (vNF) 1.000.000,00 difere de vProd - vDesc + vST + vFCPST + vFrete + vSeg + "
+         "vOutro + vII + vIPI + vIPIDevol (41,86)"},
+        {"other charges in the total that no item has",
+         [](fiscal::NFe& n) {
+             n.infNFe.total.ICMSTot.vOutro = d("999958.14");
+             n.infNFe.total.ICMSTot.vNF = d("1000000.00");
+         },
+         "Totais da NF-e\r\nOutras despesas (vOutro) 999.958,14 difere da soma dos itens (0,00)"},
+        {"a products total that is not the items'",
+         [](fiscal::NFe& n) {
+             n.infNFe.total.ICMSTot.vProd = d("1000000.00");
+             n.infNFe.total.ICMSTot.vNF = d("1000006.86");
+         },
+         "Totais da NF-e\r\nValor dos produtos (vProd) 1.000.000,00 difere da soma dos itens (35,00)"},
+        {"an item's vProd that is not qCom x vUnCom", [](fiscal::NFe& n) { n.infNFe.det[0].prod.vProd = d("300.00"); },
+         "Item 1 - Produto: CAFE TORRADO 500G\r\nValor do produto (vProd) 300,00 difere de qCom x vUnCom (3.0000 x "
+         "10.0000000000 = 30,0000)"},
+        {"a quantity of zero",
+         [](fiscal::NFe& n) {
+             auto& p = n.infNFe.det[1].prod;
+             p.qCom = p.qTrib = d("0.0000");
+         },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nQuantidade (qCom) 0.0000: deve ser maior que zero"},
+        {"CFOP 7999", [](fiscal::NFe& n) { n.infNFe.det[1].prod.CFOP = QStringLiteral("7999"); },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nCFOP 7999 não consta da tabela oficial de CFOP"},
+        {"CFOP 1000", [](fiscal::NFe& n) { n.infNFe.det[0].prod.CFOP = QStringLiteral("1000"); },
+         "Item 1 - Produto: CAFE TORRADO 500G\r\nCFOP 1000 não consta da tabela oficial de CFOP"},
+        {"an entry of the emitter (1102)", [](fiscal::NFe& n) { n.infNFe.det[0].prod.CFOP = QStringLiteral("1102"); },
+         "Item 1 - Produto: CAFE TORRADO 500G\r\nCFOP 1102 (Compra para comercialização) não é uma operação que a nota de "
+         "um fornecedor para esta loja traga"},
+        {"an export (7102)", [](fiscal::NFe& n) { n.infNFe.det[1].prod.CFOP = QStringLiteral("7102"); },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nCFOP 7102"},
+        {"NCM 99999999", [](fiscal::NFe& n) { n.infNFe.det[1].prod.NCM = QStringLiteral("99999999"); },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nNCM 99999999 não consta da tabela NCM", true},
+        {"NCM 00000000", [](fiscal::NFe& n) { n.infNFe.det[0].prod.NCM = QStringLiteral("00000000"); },
+         "Item 1 - Produto: CAFE TORRADO 500G\r\nNCM 00000000 não consta da tabela NCM", true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fiscal::NFe n = notaFornecedor();
+        caso.mudar(n);
+        const QByteArray assinada = assinar(n);
+        const QByteArray xml = comProtocolo(assinada, n.accessKey());
+        Motivo motivo{};
+        const QString texto = recusa(
+            [&] {
+                const TNotaEntrada nota = TImportacaoNFeEntrada::LerXml(xml, ctx());
+                ASSERT_TRUE(caso.aoImportar) << "read without a word";
+                TImportacaoNFeEntrada::Importar(conn, ctx(), nota, true);
+            },
+            &motivo);
+        EXPECT_EQ(motivo, Motivo::ValorInvalido) << texto.toStdString();
+        EXPECT_TRUE(texto.startsWith(QString::fromUtf8(caso.trecho))) << texto.toStdString();
+        EXPECT_TRUE(texto.endsWith(QStringLiteral("A NF-e não foi importada: nenhum dado foi gravado."))) << texto.toStdString();
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR")), 0);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 0);
+    }
+
+    // "00", the layout's code of an item that is not goods, is accepted.
+    fiscal::NFe n = notaFornecedor();
+    n.infNFe.det[1].prod.NCM = QStringLiteral("00");
+    const QByteArray assinada = assinar(n);
+    const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(
+        conn, ctx(), TImportacaoNFeEntrada::LerXml(comProtocolo(assinada, n.accessKey()), ctx()), true);
+    EXPECT_GT(r.Compra, 0);
 }
 
 TEST_F(ComprasTest, OnlyANoteShownAuthorisedIsImportedWithoutAQuestion)
@@ -1078,6 +1183,89 @@ TEST_F(ComprasTest, OnlyANoteShownAuthorisedIsImportedWithoutAQuestion)
         conn.execute(QStringLiteral("DELETE FROM FIN_CTAPAGAR"));
         conn.execute(QStringLiteral("DELETE FROM COMPRAS"));
     }
+}
+
+// The protocol is the authority's word only when the authority signed it: its signature is
+// verified against the authority's certificate (one of its servers, chained to a trusted root),
+// and its digVal against the digest recomputed from the note. Anything else is not verified
+// and the import asks, as it asks for a signature.
+TEST_F(ComprasTest, TheProtocolIsJudgedByTheAuthoritysSignature)
+{
+    const TestPki& pki = TestPki::instance();
+    fiscal::NFe n = notaFornecedor(QStringLiteral("73"));
+    const QByteArray xml = assinar(n);
+    const QString chave = n.accessKey();
+    const QString digest = QString::fromLatin1(digestDe(xml));
+    const QString id = QStringLiteral("ID135260000012345");
+    const QByteArray infProt = "<protNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infProt Id=\""
+                               + id.toLatin1() + "\"><tpAmb>2</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>"
+                               + chave.toLatin1() + "</chNFe><dhRecbto>" + recebimento().toLatin1()
+                               + "</dhRecbto><nProt>135260000012345</nProt><digVal>" + digest.toLatin1()
+                               + "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>";
+    const auto nfeProc = [](const QByteArray& nfe, const QByteArray& prot) {
+        return "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">" + nfe + prot + "</nfeProc>";
+    };
+    const QByteArray doFornecedor =
+        fiscal::Signer(fiscal::Certificate::fromPfx(pki.clientPfx, pki.pfxPassword)).signElement(infProt, id);
+    QByteArray adulterado = authorityProtocol(QStringLiteral("2"), chave, recebimento(), QStringLiteral("135260000012345"),
+                                              digest, 302, QStringLiteral("Uso Denegado: Irregularidade fiscal do emitente"));
+    adulterado.replace("<cStat>302</cStat><xMotivo>Uso Denegado: Irregularidade fiscal do emitente</xMotivo>",
+                       "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>");
+    QByteArray outroConteudo = xml;
+    outroConteudo.replace("<xProd>CAFE TORRADO 500G</xProd>", "<xProd>CAFE TORRADO 900G</xProd>");
+    ASSERT_NE(outroConteudo, xml);
+
+    struct Caso {
+        const char* nome;
+        QByteArray arquivo;
+        QString autoridades;
+        TSituacaoAutorizacao situacao;
+        const char* motivo; // a part of what was found
+    };
+    const std::vector<Caso> casos = {
+        {"signed by the authority", comProtocolo(xml, chave), pki.caFile, TSituacaoAutorizacao::Autorizada,
+         "Autorizada pela SEFAZ: protocolo 135260000012345"},
+        {"written by the supplier, unsigned", nfeProc(xml, infProt), pki.caFile, TSituacaoAutorizacao::NaoVerificada,
+         "não pôde ser verificado: O protocolo de autorização não traz a assinatura digital da SEFAZ."},
+        {"signed by the supplier's own certificate", nfeProc(xml, doFornecedor), pki.caFile, TSituacaoAutorizacao::NaoVerificada,
+         "foi assinado por um certificado que não é de um servidor da SEFAZ"},
+        {"a denial turned into an authorisation after signing", nfeProc(xml, adulterado), pki.caFile,
+         TSituacaoAutorizacao::NaoVerificada, "A assinatura do protocolo de autorização é inválida"},
+        {"the authority's certificate not chained to a trusted root", comProtocolo(xml, chave), QString(),
+         TSituacaoAutorizacao::NaoVerificada, "não pôde ser verificado"},
+        {"the note changed after the authority's protocol", comProtocolo(outroConteudo, chave, digestDe(xml)), pki.caFile,
+         TSituacaoAutorizacao::ProtocoloInvalido, "não corresponde ao conteúdo da NF-e"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TContextoCompra c = ctx();
+        c.Autoridades = caso.autoridades;
+        c.BuscarAutoridades = false;
+        const TNotaEntrada nota = TImportacaoNFeEntrada::LerXml(caso.arquivo, c);
+        EXPECT_EQ(nota.Autorizacao.Situacao, caso.situacao) << nota.Autorizacao.Motivo.toStdString();
+        EXPECT_TRUE(nota.Autorizacao.Motivo.contains(QString::fromUtf8(caso.motivo))) << nota.Autorizacao.Motivo.toStdString();
+        const bool autorizada = caso.situacao == TSituacaoAutorizacao::Autorizada;
+        EXPECT_EQ(nota.PrecisaConfirmacao(), !autorizada || !nota.Assinatura.Confiavel());
+        if (autorizada) continue;
+        Motivo motivo{};
+        recusa([&] { TImportacaoNFeEntrada::Importar(conn, c, nota, false); }, &motivo);
+        EXPECT_TRUE(motivo == Motivo::AutorizacaoNaoConfirmada || motivo == Motivo::AssinaturaNaoConfirmada);
+        EXPECT_TRUE(nota.Avisos().join(u'|').contains(QStringLiteral("A autorização desta NF-e pela SEFAZ não foi comprovada")));
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+    }
+
+    // The digest is the one recomputed from the document: a genuine note's is its DigestValue.
+    EXPECT_EQ(TImportacaoNFeEntrada::LerXml(xml, ctx()).Digest, digest);
+    // The authority's signature, checked by an independent tool (xmlsec1, trusting the test CA).
+    const QString arquivo = gravar(comProtocolo(xml, chave), QStringLiteral("protocolo-assinado.xml"));
+    QByteArray saida;
+    EXPECT_EQ(runTool(QStringLiteral("xmlsec1"),
+                      {QStringLiteral("--verify"), QStringLiteral("--id-attr:Id"), QStringLiteral("infProt"),
+                       QStringLiteral("--trusted-pem"), pki.caFile, QStringLiteral("--node-xpath"),
+                       QStringLiteral("//*[local-name()='protNFe']/*[local-name()='Signature']"), arquivo},
+                      &saida),
+              0)
+        << saida.toStdString();
 }
 
 TEST_F(ComprasTest, TheAuthorityIsAskedWhetherTheKeyIsStillAuthorised)

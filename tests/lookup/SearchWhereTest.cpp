@@ -139,6 +139,9 @@ TEST(SearchWhere, ClauseStructureAndBoundValues)
 
 TEST(SearchWhere, ValuesThatCannotBeReadNameTheirLine)
 {
+    // One character more than a criterion holds (what a paste into an unbounded box gave).
+    static const std::string longo(501, 'A');
+    const char* const longoDemais = "O valor pesquisado tem 501 caracteres; o máximo é 500. Digite um trecho menor.";
     const struct {
         const TEstSearchDialogField* field;
         int comparison;
@@ -153,6 +156,9 @@ TEST(SearchWhere, ValuesThatCannotBeReadNameTheirLine)
         {&DATA, scEqual, "DAYX", "Data inválida"},
         {&MOMENTO, scEqual, "31/12/2024 10:00", "data/hora inválida"},
         {&CARIMBO, scEqual, "1 OR 1=1", "data/hora inválida"},
+        {&NOME, scEqualString, longo.c_str(), longoDemais},
+        {&NOME, scContains, longo.c_str(), longoDemais},
+        {&CODIGO, scEqual, longo.c_str(), longoDemais},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -214,6 +214,31 @@ TEST_F(SearchDialogTest, TextTheDatabaseCannotHoldIsSaidSo)
     });
 }
 
+// A value as long as a criterion holds is searched; a longer one cannot be typed or pasted, and
+// one that reached the box some other way is refused in Portuguese, never with the engine's words.
+TEST_F(SearchDialogTest, AValueLongerThanACriterionHoldsIsSaidInPortuguese)
+{
+    run([&](TFrmEstSearchDialog& d) {
+        choose(d.cbxComparison01, QStringLiteral("="));
+        d.edtValue01->clear();
+        d.edtValue01->insert(QString(501, u'A')); // a paste
+        EXPECT_EQ(d.edtValue01->text().size(), 500);
+        d.SearchClick();
+        EXPECT_TRUE(codes(d).isEmpty());
+        EXPECT_EQ(d.StatusText(), QStringLiteral("Nenhum registro encontrado"));
+
+        d.edtValue01->setMaxLength(32767);
+        d.edtValue01->setText(QString(501, u'A'));
+        script.then(answer::button(QMessageBox::Ok));
+        d.SearchClick();
+        const QString shown = script.last().texts.join(u'\n');
+        EXPECT_TRUE(shown.contains(QStringLiteral("O valor pesquisado tem 501 caracteres; o máximo é 500.")))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("truncation"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("invalid search query"))) << shown.toStdString();
+    });
+}
+
 TEST_F(SearchDialogTest, CountCheckAtTheLimit)
 {
     edit->Max = 2;

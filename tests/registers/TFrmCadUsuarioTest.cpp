@@ -356,3 +356,176 @@ TEST_F(CadUsuarioTest, RightsGrantedHereAndTheLevelAreHonouredAtTheNextLogin)
     ASSERT_EQ(SessaoUsuario->UsuarioID(), 7);
     EXPECT_TRUE(SessaoUsuario->EhAdministrador());
 }
+
+// Pedro is no administrator; he may open and change users, and holds "Visualizar" on the
+// products. He changes no administrator in any way, makes nobody one, and grants no right he
+// does not hold; each refusal says why and changes nothing. What he holds he may grant.
+TEST_F(CadUsuarioTest, AUserWhoIsNoAdministratorTakesNothingOver)
+{
+    const QString senhaAdmin = conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = 1")).toString();
+    conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES "
+                                "(8, 'ANA', 'ANA', ' admin ', 2)"));
+    conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES "
+                                "(9, 'JOAO', 'JOAO', 'USUARIO', 2)"));
+    const auto conceder = [&](int usuario, const char* form, const char* v, const char* i, const char* e, const char* x) {
+        conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                                    "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) VALUES (:U, 2, :F, :V, :I, :E, :X)"),
+                     {{QStringLiteral("U"), usuario},
+                      {QStringLiteral("F"), formulario(form)},
+                      {QStringLiteral("V"), QString::fromLatin1(v)},
+                      {QStringLiteral("I"), QString::fromLatin1(i)},
+                      {QStringLiteral("E"), QString::fromLatin1(e)},
+                      {QStringLiteral("X"), QString::fromLatin1(x)}});
+    };
+    conceder(7, "FrmCadUsuario", "SIM", "SIM", "SIM", "SIM");
+    conceder(7, "FrmCadProdutos", "SIM", "NAO", "NAO", "NAO");
+    conceder(9, "FrmCadGrupos", "NAO", "NAO", "NAO", "NAO");
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("PEDRO"), QStringLiteral("PEDRO"), 2));
+    ASSERT_FALSE(SessaoUsuario->EhAdministrador());
+    TFrmCadUsuario* w = abrir();
+    const QString doAdmin = QStringLiteral("O usuário \"ADMINISTRADOR\" é administrador: somente um administrador altera");
+    const auto permissoes = [&] {
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(IDUSUARIO || ':' || IDEMPRESA || ':' || IDFORMULARIO || ':' || "
+                                   "PERMISSAO_VISUALIZAR || PERMISSAO_INCLUIR || PERMISSAO_EDITAR || PERMISSAO_EXCLUIR, ' ') "
+                                   "FROM (SELECT * FROM PERMISSAO_USUARIO ORDER BY IDPERMISSAO_USUARIO)"))
+            .toString();
+    };
+    const auto usuarios = [&] {
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(CODIGO || ':' || NOME || ':' || COALESCE(NIVEL, '') || ':' || ATIVO || ':' || "
+                                   "COALESCE(SENHA, ''), ' ') FROM (SELECT * FROM CAD_USUARIO ORDER BY CODIGO)"))
+            .toString();
+    };
+    const QString permissoesAntes = permissoes();
+    const QString usuariosAntes = usuarios();
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> fazer;
+        QString recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"the administrator's password",
+         [&] {
+             editar(w, 1);
+             digitar(w->edtSenha, QStringLiteral("tomada"));
+             digitar(w->edtConfirmaSenha, QStringLiteral("tomada"));
+             w->ExecutarSalvar();
+         },
+         doAdmin},
+        {"the administrator made inactive",
+         [&] {
+             editar(w, 1);
+             w->rgAtivo->Botao(1)->click();
+             w->ExecutarSalvar();
+         },
+         doAdmin},
+        {"a user of level ADMIN renamed",
+         [&] {
+             editar(w, 8);
+             digitar(w->edtNome, QStringLiteral("ANA LUCIA"));
+             w->ExecutarSalvar();
+         },
+         QStringLiteral("O usuário \"ANA\" é administrador")},
+        {"a right of the administrator",
+         [&] {
+             editar(w, 1);
+             w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1));
+         },
+         doAdmin},
+        {"all rights of the administrator blocked",
+         [&] {
+             editar(w, 1);
+             w->btnBloquearTudoClick();
+         },
+         doAdmin},
+        {"the administrator deleted",
+         [&] {
+             ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), 8));
+             script.then(sim);
+             w->ExecutarExcluir();
+         },
+         QStringLiteral("O usuário \"ANA\" é administrador: somente um administrador o exclui.")},
+        {"a new administrator (the level box is closed to him)",
+         [&] {
+             w->ExecutarNovo();
+             preencher(w, QStringLiteral("Outro"), QStringLiteral("outro"), QStringLiteral("x"), QStringLiteral("x"));
+             w->QryCadastro->setValue(QStringLiteral("NIVEL"), QStringLiteral("ADMIN"));
+             w->ExecutarSalvar();
+         },
+         QStringLiteral("Somente um administrador define o nível Administrador de um usuário.")},
+        {"Joao made an administrator",
+         [&] {
+             editar(w, 9);
+             w->QryCadastro->setValue(QStringLiteral("NIVEL"), QStringLiteral("ADMIN"));
+             w->ExecutarSalvar();
+         },
+         QStringLiteral("Somente um administrador define o nível Administrador de um usuário.")},
+        {"a right Pedro does not hold",
+         [&] {
+             editar(w, 9);
+             w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2));
+         },
+         QStringLiteral("Você não pode conceder a permissão \"Incluir\" do formulário \"Cadastro de Produtos\"")},
+        {"a window's four rights",
+         [&] {
+             editar(w, 9);
+             script.then(sim);
+             w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos")));
+         },
+         QStringLiteral("Você não pode conceder a permissão \"Incluir\" do formulário \"Cadastro de Produtos\"")},
+        {"a category",
+         [&] {
+             editar(w, 9);
+             script.then(sim);
+             w->tvPermissoesClick(no(w, QStringLiteral("FINANCEIRO")));
+         },
+         QStringLiteral("Você não pode conceder a permissão")},
+        {"\"Liberar Tudo\"",
+         [&] {
+             editar(w, 9);
+             w->btnLiberarTudoClick();
+         },
+         QStringLiteral("Você não pode conceder a permissão \"Visualizar\" do formulário \"Cadastro de Grupos\"")},
+        {"\"Cadastrar Permissões\"",
+         [&] {
+             editar(w, 9);
+             w->btnCadastrarPermissoesClick();
+         },
+         QStringLiteral("Você não pode conceder a permissão")},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        caso.fazer();
+        const auto& mostradas = script.shown();
+        ASSERT_FALSE(mostradas.empty());
+        const QString texto = mostradas.back().texts.join(u'|');
+        EXPECT_TRUE(texto.contains(caso.recusa)) << texto.toStdString();
+        script.clear();
+        if (w->QryCadastro->isEditing()) {
+            script.then(sim);
+            w->ExecutarCancelar();
+            script.clear();
+        }
+        EXPECT_EQ(usuarios().toStdString(), usuariosAntes.toStdString());
+        EXPECT_EQ(permissoes().toStdString(), permissoesAntes.toStdString());
+    }
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = 1")).toString(), senhaAdmin);
+
+    // What he holds he grants, and his own password is his to change.
+    editar(w, 9);
+    w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1));
+    mostrou({QStringLiteral("Permissão \"Visualizar\" CONCEDIDA com sucesso!")});
+    EXPECT_EQ(direito(9, 2, "FrmCadProdutos", "PERMISSAO_VISUALIZAR"), QStringLiteral("SIM"));
+    script.then(sim);
+    w->ExecutarCancelar();
+    script.clear();
+    editar(w, 7);
+    digitar(w->edtSenha, QStringLiteral("nova"));
+    digitar(w->edtConfirmaSenha, QStringLiteral("nova"));
+    w->ExecutarSalvar();
+    mostrou({QStringLiteral("Registro alterado com sucesso!")});
+    EXPECT_TRUE(TSenhaUsuario::Confere(QStringLiteral("NOVA"),
+                                       conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = 7")).toString()));
+}

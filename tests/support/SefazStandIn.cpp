@@ -1,4 +1,5 @@
 #include "SefazStandIn.h"
+#include "SefazTestDocs.h"
 
 #include "LoopbackServer.h"
 #include "TestPki.h"
@@ -297,6 +298,7 @@ struct SefazStandIn::Impl {
         QString schema;
         QByteArray xml;
         bool corrupt = false;
+        QString nsuAttribute; // written instead of the NSU (a hostile answer); empty: the NSU
     };
     QList<DistDoc> distribution;
     QHash<QString, QByteArray> addressed; // key -> nfeProc released by the acknowledgement
@@ -348,15 +350,12 @@ struct SefazStandIn::Impl {
     QByteArray voiding(xmlNode* msg);
     QByteArray distributionAnswer(xmlNode* msg, Mode mode);
 
+    // A protocol of its own (with nProt) is signed with the authority's certificate, as the
+    // authority signs what it answers.
     QByteArray protNFe(const QString& tpAmb, const QString& key, const QString& nProt, const QString& digVal, int cStat,
                        const QString& xMotivo)
     {
-        QByteArray inf = tag("tpAmb", tpAmb) + tag("verAplic", kVerAplic) + tag("chNFe", key) + tag("dhRecbto", nowText());
-        if (!nProt.isEmpty()) inf += tag("nProt", nProt);
-        if (!digVal.isEmpty()) inf += tag("digVal", digVal);
-        inf += tag("cStat", QString::number(cStat)) + tag("xMotivo", xMotivo);
-        const QByteArray id = nProt.isEmpty() ? QByteArray() : " Id=\"ID" + nProt.toUtf8() + "\"";
-        return "<protNFe versao=\"4.00\"><infProt" + id + ">" + inf + "</infProt></protNFe>";
+        return authorityProtocol(tpAmb, key, nowText(), nProt, digVal, cStat, xMotivo, QString::fromLatin1(kVerAplic));
     }
 
     void handle(const httplib::Request& req, httplib::Response& res, Service service);
@@ -523,7 +522,7 @@ QByteArray SefazStandIn::Impl::event(xmlNode* msg, Mode mode)
         if (type == QLatin1String("210210") && addressed.contains(key)) {
             // The addressee's acknowledgement: the whole note is released to it.
             const QByteArray proc = addressed.take(key);
-            if (!proc.isEmpty()) distribution.append(DistDoc{++nsuCounter, QStringLiteral("procNFe_v4.00.xsd"), proc});
+            if (!proc.isEmpty()) distribution.append(DistDoc{++nsuCounter, QStringLiteral("procNFe_v4.00.xsd"), proc, false, {}});
             addressed.insert(key, QByteArray());
             const QString nProt = nextProtocol(QStringLiteral("91"));
             out += "<retEvento versao=\"1.00\"><infEvento Id=\"ID" + nProt.toUtf8() + "\">"
@@ -654,8 +653,9 @@ QByteArray SefazStandIn::Impl::distributionAnswer(xmlNode* msg, Mode mode)
     if (!found.isEmpty()) {
         out += "<loteDistDFeInt>";
         for (const DistDoc& d : found)
-            out += "<docZip NSU=\"" + nsuText(d.nsu).toUtf8() + "\" schema=\"" + esc(d.schema) + "\">"
-                   + (d.corrupt ? QByteArray("not gzip at all").toBase64() : gzip(d.xml).toBase64()) + "</docZip>";
+            out += "<docZip NSU=\"" + (d.nsuAttribute.isEmpty() ? nsuText(d.nsu).toUtf8() : esc(d.nsuAttribute)) + "\" schema=\""
+                   + esc(d.schema) + "\">" + (d.corrupt ? QByteArray("not gzip at all").toBase64() : gzip(d.xml).toBase64())
+                   + "</docZip>";
         out += "</loteDistDFeInt>";
     }
     return out + "</retDistDFeInt>";
@@ -883,11 +883,11 @@ int SefazStandIn::eventCount(const QString& key) const
     return int(d->notes.value(key).events.size());
 }
 
-qint64 SefazStandIn::addDistributionDocument(const QString& schema, const QByteArray& xml)
+qint64 SefazStandIn::addDistributionDocument(const QString& schema, const QByteArray& xml, const QString& nsuAttribute)
 {
     std::lock_guard lock(d->mutex);
     const qint64 nsu = ++d->nsuCounter;
-    d->distribution.append(Impl::DistDoc{nsu, schema, xml});
+    d->distribution.append(Impl::DistDoc{nsu, schema, xml, false, nsuAttribute});
     return nsu;
 }
 
@@ -909,7 +909,7 @@ qint64 SefazStandIn::addAddresseeNote(const QByteArray& nfeProc)
     std::lock_guard lock(d->mutex);
     d->addressed.insert(key, nfeProc);
     const qint64 nsu = ++d->nsuCounter;
-    d->distribution.append(Impl::DistDoc{nsu, QStringLiteral("resNFe_v1.01.xsd"), res});
+    d->distribution.append(Impl::DistDoc{nsu, QStringLiteral("resNFe_v1.01.xsd"), res, false, {}});
     return nsu;
 }
 
@@ -917,7 +917,7 @@ qint64 SefazStandIn::addCorruptDistributionDocument(const QString& schema)
 {
     std::lock_guard lock(d->mutex);
     const qint64 nsu = ++d->nsuCounter;
-    d->distribution.append(Impl::DistDoc{nsu, schema, {}, true});
+    d->distribution.append(Impl::DistDoc{nsu, schema, {}, true, {}});
     return nsu;
 }
 

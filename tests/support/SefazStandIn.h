@@ -93,7 +93,8 @@ public:
     QString protocolOf(const QString& key) const;
     int eventCount(const QString& key) const;
     // A document for the distribution service; the NSU is the next one. Returns the NSU.
-    qint64 addDistributionDocument(const QString& schema, const QByteArray& xml);
+    // nsuAttribute, when given, is written as the docZip's NSU instead (a hostile answer).
+    qint64 addDistributionDocument(const QString& schema, const QByteArray& xml, const QString& nsuAttribute = {});
     // An entry whose docZip is valid base64 but not gzip.
     qint64 addCorruptDistributionDocument(const QString& schema);
     // A note issued to an addressee, as the authority treats it: its summary (resNFe, made

@@ -4,6 +4,8 @@
 #include "TestPki.h"
 #include "TestSupport.h"
 #include "platform/core/Version.h"
+#include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/Signer.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -84,6 +86,27 @@ QByteArray signWithTestCertificate(const QByteArray& xml, const QString& id)
                            &out);
     if (rc != 0) throw std::runtime_error("xmlsec1 --sign failed: " + out.toStdString());
     return readFile(dir + QStringLiteral("/out.xml"));
+}
+
+QByteArray authorityProtocol(const QString& tpAmb, const QString& key, const QString& dhRecbto, const QString& nProt,
+                             const QString& digVal, int cStat, const QString& xMotivo, const QString& verAplic)
+{
+    const auto tag = [](const char* name, const QString& value) {
+        return QByteArray("<") + name + ">" + value.toHtmlEscaped().toUtf8() + "</" + name + ">";
+    };
+    QByteArray inf = tag("tpAmb", tpAmb) + tag("verAplic", verAplic) + tag("chNFe", key) + tag("dhRecbto", dhRecbto);
+    if (!nProt.isEmpty()) inf += tag("nProt", nProt);
+    if (!digVal.isEmpty()) inf += tag("digVal", digVal);
+    inf += tag("cStat", QString::number(cStat)) + tag("xMotivo", xMotivo);
+    if (nProt.isEmpty())
+        return "<protNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infProt>" + inf + "</infProt></protNFe>";
+    const QString id = QStringLiteral("ID") + nProt;
+    const QByteArray prot = "<protNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infProt Id=\"" + id.toUtf8()
+                            + "\">" + inf + "</infProt></protNFe>";
+    // One signer for the whole process: the authority answers from several threads.
+    static const fiscal::Signer authority(
+        fiscal::Certificate::fromPfx(TestPki::instance().authorityPfx, TestPki::instance().pfxPassword));
+    return authority.signElement(prot, id);
 }
 
 TestNote makeSignedNote(int model, int number, int tpEmis, const QString& givenCode, const QString& natOp)

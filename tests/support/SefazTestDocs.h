@@ -22,6 +22,14 @@ TestNote makeSignedNote(int model, int number, int tpEmis = 1, const QString& co
 // schemas require) with the test company's certificate. Returns the signed bytes.
 QByteArray signWithTestCertificate(const QByteArray& xml, const QString& id);
 
+// An authorisation protocol as the authority gives it: protNFe (with the NF-e namespace) whose
+// infProt carries Id "ID" + nProt, signed with the authority's certificate (TestPki's
+// authorityPfx). Without nProt the protocol is not signed (an answer without a protocol of its
+// own: a duplicate, a refusal).
+QByteArray authorityProtocol(const QString& tpAmb, const QString& key, const QString& dhRecbto, const QString& nProt,
+                             const QString& digVal, int cStat, const QString& xMotivo,
+                             const QString& verAplic = QStringLiteral("SP_NFE_PL009_V4"));
+
 // Runs a program and returns its exit code; its output goes to *output when given.
 int runTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
 

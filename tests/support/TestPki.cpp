@@ -76,6 +76,13 @@ Cert makeCert(EVP_PKEY* key, const char* cn, const char* org, X509* issuer, EVP_
         addExtension(c, signer, NID_basic_constraints, "critical,CA:TRUE");
         addExtension(c, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
         addExtension(c, signer, NID_subject_key_identifier, "hash");
+    } else if (k == "authority") {
+        // The tax authority's certificate that signs its protocols: one of its servers (the
+        // shipped table's São Paulo hosts, and the stand-in's address).
+        addExtension(c, signer, NID_basic_constraints, "critical,CA:FALSE");
+        addExtension(c, signer, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
+        addExtension(c, signer, NID_subject_alt_name,
+                     "DNS:nfe.fazenda.sp.gov.br,DNS:homologacao.nfe.fazenda.sp.gov.br,IP:127.0.0.1,DNS:localhost");
     } else if (k == "server") {
         addExtension(c, signer, NID_basic_constraints, "critical,CA:FALSE");
         addExtension(c, signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
@@ -176,6 +183,8 @@ TestPki make()
     Cert ca = makeCert(caKey.get(), "Zorv Test CA", "Zorv Testes", nullptr, nullptr, -1, 3650, "ca");
     Cert otherCa = makeCert(otherCaKey.get(), "Untrusted Test CA", "Outra AC", nullptr, nullptr, -1, 3650, "ca");
     Cert server = makeCert(serverKey.get(), "127.0.0.1", "SEFAZ Teste", ca.get(), caKey.get(), -1, 365, "server");
+    Cert authority =
+        makeCert(serverKey.get(), "nfe.fazenda.sp.gov.br", "SEFAZ Teste", ca.get(), caKey.get(), -1, 365, "authority");
     Cert untrustedServer =
         makeCert(serverKey.get(), "127.0.0.1", "SEFAZ Falsa", otherCa.get(), otherCaKey.get(), -1, 365, "server");
     const QByteArray cn = p.clientCommonName.toUtf8();
@@ -222,6 +231,7 @@ TestPki make()
     p.expiredNowClientPfxFile = path("client-expired-now.pfx");
     writeFile(p.expiredNowClientPfxFile, pfx(clientKey.get(), expiredNow.get(), ca.get(), p.pfxPassword, false));
     p.selfMadeClientPfx = pfx(forgerKey.get(), selfMade.get(), nullptr, p.pfxPassword, false);
+    p.authorityPfx = pfx(serverKey.get(), authority.get(), nullptr, p.pfxPassword, false);
     p.underClientPfx = pfx(forgerKey.get(), underClient.get(), nullptr, p.pfxPassword, false);
     return p;
 }

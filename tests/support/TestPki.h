@@ -60,6 +60,10 @@ struct TestPki {
     QByteArray selfMadeClientPfx;
     QByteArray underClientPfx;
 
+    // The tax authority's certificate that signs its protocols (issued by the test CA; it names
+    // the shipped table's São Paulo hosts and 127.0.0.1), with its key.
+    QByteArray authorityPfx;
+
     // A new chain and its attacks (see IssuedChain); each call makes new keys.
     IssuedChain issueChain(const QString& intermediateUrl, const QString& rogueUrl = {}, const QString& forgedUrl = {}) const;
 

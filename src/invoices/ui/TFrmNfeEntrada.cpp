@@ -746,8 +746,8 @@ void TFrmNfeEntrada::MostrarCompra()
         lblAssinatura->setText(c.CadeiaVerificada
                                    ? QStringLiteral("Assinatura digital íntegra, do emitente; cadeia do certificado "
                                                     "verificada até a ICP-Brasil.")
-                                   : QStringLiteral("Assinatura digital íntegra, do emitente; cadeia do certificado até a "
-                                                    "ICP-Brasil não verificada."));
+                                   : QStringLiteral("Assinatura digital íntegra; cadeia do certificado até a ICP-Brasil não "
+                                                    "verificada: não se pode afirmar que seja do emitente."));
         lblAssinatura->setStyleSheet(QString());
     }
     if (!tem || c.Autorizacao.isEmpty()) {
@@ -1600,6 +1600,8 @@ void TFrmNfeEntrada::ImportarNotasDaChave(const TPassoDFe& APasso, const zorv::f
             const QString nome = n.NomeArquivo;
             EsperarForaDaTela(this, QStringLiteral("Processo em andamento..."), QStringLiteral("Lendo o XML da NF-e..."),
                               [&](zorv::ui::WorkStatus&) { nota = TImportacaoNFeEntrada::LerXMLChave(nome, contexto); });
+            // Just delivered by the authority's distribution service.
+            TImportacaoNFeEntrada::ConferirDistribuicao(nota);
         } catch (const std::exception& e) {
             LogDFe({QStringLiteral("Erro ao importar: ") + zorv::messageOf(e)});
             caixa(this, QStringLiteral("Erro ao importar: ") + zorv::messageOf(e));

@@ -3,9 +3,11 @@
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/FiscalInit.h"
 
+#include <libxml/c14n.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/openssl/x509.h>
@@ -397,6 +399,8 @@ SignatureCheck verifySignatures(const QByteArray& xml, const ChainSources& sourc
     XmlErrorCapture capture;
     std::vector<xmlNode*> signatures;
     collectSignatures(doc.root(), signatures);
+    // The authority's signature of a protocol is judged by verifyProtocolSignature alone.
+    std::erase_if(signatures, [](xmlNode* s) { return s->parent && localName(s->parent) == u"protNFe"; });
     result.signatures = int(signatures.size());
     const auto finding = [&result](const QString& text) {
         if (!result.integrityFindings.contains(text)) result.integrityFindings << text;
@@ -499,6 +503,174 @@ QString digestValueOf(xmlNode* signature)
 {
     xmlNode* digest = signature ? findByDSigName(signature->children, "DigestValue") : nullptr;
     return digest ? elementText(digest).trimmed() : QString();
+}
+
+namespace {
+
+// Whether a node of the document belongs to the subtree of `apex`: an element or text by its
+// own place, an attribute or a namespace declaration by the element it is seen on.
+struct Subtree {
+    xmlNode* apex;
+};
+
+int insideSubtree(void* data, xmlNodePtr node, xmlNodePtr parent)
+{
+    const auto* s = static_cast<const Subtree*>(data);
+    xmlNode* n = node;
+    if (node && (node->type == XML_NAMESPACE_DECL || node->type == XML_ATTRIBUTE_NODE)) n = parent;
+    for (; n; n = n->parent)
+        if (n == s->apex) return 1;
+    return 0;
+}
+
+// The names a certificate answers to: its subject's common name and its DNS and IPv4 subject
+// alternative names, in lower case.
+QStringList certificateNames(X509* certificate)
+{
+    QStringList names;
+    char cn[256] = {0};
+    if (X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, cn, int(sizeof cn - 1)) > 0)
+        names << QString::fromUtf8(cn).trimmed().toLower();
+    auto* alternatives = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
+    for (int i = 0; alternatives && i < sk_GENERAL_NAME_num(alternatives); ++i) {
+        const GENERAL_NAME* g = sk_GENERAL_NAME_value(alternatives, i);
+        if (g->type == GEN_DNS) {
+            const ASN1_STRING* dns = g->d.dNSName;
+            names << QString::fromLatin1(reinterpret_cast<const char*>(ASN1_STRING_get0_data(dns)), ASN1_STRING_length(dns))
+                         .trimmed()
+                         .toLower();
+        } else if (g->type == GEN_IPADD) {
+            const ASN1_OCTET_STRING* ip = g->d.iPAddress;
+            const auto* bytes = ASN1_STRING_get0_data(ip);
+            if (ASN1_STRING_length(ip) == 4)
+                names << QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
+        }
+    }
+    GENERAL_NAMES_free(alternatives);
+    return names;
+}
+
+// A certificate name matches a host exactly, or as a wildcard standing for its first label.
+bool nameMatchesHost(const QString& name, const QString& host)
+{
+    if (name.isEmpty() || host.isEmpty()) return false;
+    if (name == host) return true;
+    if (!name.startsWith(QLatin1String("*."))) return false;
+    const qsizetype dot = host.indexOf(QLatin1Char('.'));
+    return dot > 0 && host.mid(dot) == name.mid(1) && name.count(QLatin1Char('.')) >= 2;
+}
+
+} // namespace
+
+QString elementDigest(const QByteArray& xml, const QString& id)
+{
+    XmlDoc doc = XmlDoc::parse(xml);
+    int occurrences = 0;
+    countIds(doc.root(), id, occurrences);
+    xmlNode* element = occurrences == 1 ? findById(doc.root(), id.toUtf8()) : nullptr;
+    if (!element) return {};
+    Subtree subtree{element};
+    xmlOutputBufferPtr out = xmlAllocOutputBuffer(nullptr);
+    if (!out) throw SignatureError(QStringLiteral("Falha ao preparar o resumo do documento."));
+    const int rc = xmlC14NExecute(doc.get(), insideSubtree, &subtree, XML_C14N_1_0, nullptr, 0, out);
+    QByteArray canonical;
+    if (rc >= 0)
+        canonical = QByteArray(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)), int(xmlOutputBufferGetSize(out)));
+    xmlOutputBufferClose(out);
+    if (rc < 0) throw SignatureError(QStringLiteral("Falha ao calcular o resumo do documento."));
+    unsigned char sha1[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(canonical.constData(), size_t(canonical.size()), sha1, &length, EVP_sha1(), nullptr) != 1)
+        throw SignatureError(QStringLiteral("Falha ao calcular o resumo do documento."));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(sha1), int(length)).toBase64());
+}
+
+ProtocolSignatureCheck verifyProtocolSignature(const QByteArray& xml, const ChainSources& sources,
+                                               const QStringList& authorityHosts, const QDateTime& at)
+{
+    ProtocolSignatureCheck result;
+    XmlDoc doc = XmlDoc::parse(xml);
+    XmlErrorCapture capture;
+    xmlNode* root = doc.root();
+    xmlNode* protocol = root && localName(root) == u"protNFe" ? root : childElement(root, "protNFe");
+    if (!protocol) {
+        result.problem = QStringLiteral("O documento não traz o protocolo de autorização (protNFe).");
+        return result;
+    }
+    std::vector<xmlNode*> signatures;
+    for (xmlNode* c = protocol->children; c; c = c->next)
+        if (isDSig(c, "Signature")) signatures.push_back(c);
+    if (signatures.empty()) {
+        result.problem = QStringLiteral("O protocolo de autorização não traz a assinatura digital da SEFAZ.");
+        return result;
+    }
+    result.present = true;
+    if (signatures.size() > 1) {
+        result.problem =
+            QStringLiteral("O protocolo de autorização traz %1 assinaturas; a SEFAZ assina uma só.").arg(signatures.size());
+        return result;
+    }
+    xmlNode* signature = signatures.front();
+    static const xmlChar* idNames[] = {BAD_CAST "Id", nullptr};
+    xmlSecAddIDs(doc.get(), root, idNames);
+    QString problem;
+    xmlNode* target = signedSibling(signature, doc.get(), problem);
+    if (!problem.isEmpty()) {
+        result.problem = problem;
+        return result;
+    }
+    if (!target || localName(target) != u"infProt") {
+        result.problem = QStringLiteral("A assinatura do protocolo não assina o infProt.");
+        return result;
+    }
+    const X509Ptr certificate = signerCertificate(signature, problem);
+    if (!certificate) {
+        result.problem = problem;
+        return result;
+    }
+    result.subject = subjectOf(certificate.get());
+
+    xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+    if (!ctx) throw SignatureError(QStringLiteral("Falha ao preparar a verificação da assinatura: %1").arg(capture.joined()));
+    ctx->signKey = verificationKey(certificate.get());
+    ctx->enabledReferenceUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
+    const int rc = ctx->signKey ? xmlSecDSigCtxVerify(ctx, signature) : -1;
+    const bool ok = rc == 0 && ctx->status == xmlSecDSigStatusSucceeded;
+    xmlSecDSigCtxDestroy(ctx);
+    if (!ok) {
+        result.problem =
+            rc == 0
+                ? QStringLiteral("A assinatura do protocolo de autorização é inválida: o protocolo não "
+                                 "corresponde ao que foi assinado.")
+                : QStringLiteral("Não foi possível verificar a assinatura do protocolo de autorização: %1").arg(capture.joined());
+        return result;
+    }
+
+    // Whose server: the certificate names one of the authorities' hosts.
+    const QStringList names = certificateNames(certificate.get());
+    bool ofAuthority = false;
+    for (const QString& name : names)
+        for (const QString& host : authorityHosts) ofAuthority = ofAuthority || nameMatchesHost(name, host.trimmed().toLower());
+    if (!ofAuthority) {
+        result.problem = QStringLiteral("O protocolo de autorização foi assinado por um certificado que não é de um servidor "
+                                        "da SEFAZ (%1).")
+                             .arg(result.subject);
+        return result;
+    }
+
+    ChainVerifier chains(sources, at);
+    chains.addCandidate(certificate.get());
+    const ChainVerdict verdict = chains.verify(certificate.get(), true);
+    result.fetched = verdict.fetched;
+    result.chain = verdict.kind;
+    if (verdict.kind == ChainKind::IssuerUnavailable)
+        result.problem = QStringLiteral("O certificado da SEFAZ que assinou o protocolo é %1 (%2).")
+                             .arg(QString::fromUtf8(ChainNotVerifiedText), verdict.problem);
+    else if (verdict.kind == ChainKind::Untrusted)
+        result.problem =
+            QStringLiteral("O certificado que assinou o protocolo não tem uma cadeia confiável: %1.").arg(verdict.problem);
+    result.verified = verdict.kind == ChainKind::Trusted;
+    return result;
 }
 
 } // namespace zorv::fiscal

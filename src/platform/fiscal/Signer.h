@@ -69,7 +69,10 @@ struct SignatureCheck {
     QStringList chainFindings;
 };
 
-// Verifies every ds:Signature of the document over its bytes exactly as given. Each
+// Verifies every ds:Signature of the document over its bytes exactly as given, except the
+// authority's signature of an authorisation protocol (a Signature inside protNFe): a protocol
+// is judged on its own by verifyProtocolSignature, and never makes the document's own
+// signature better or worse. Each
 // signature must sign, by one Reference "#<Id>", the element beside it (its sibling under
 // the same parent), and that Id must appear once in the whole document; references outside
 // the document are never followed. A signature is verified with the key of the one
@@ -90,5 +93,31 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle =
 
 // The DigestValue text of a Signature element ("" when it has none).
 QString digestValueOf(xmlNode* signature);
+
+// The digest (SHA-1, base64) of the element whose Id is `id`, computed from the document as an
+// enveloped reference "#<id>" with inclusive C14N computes it: what the authority's digVal of a
+// note must be, whatever DigestValue the document itself carries. "" when the document has no
+// such element, or more than one. Malformed or hostile XML throws XmlError.
+QString elementDigest(const QByteArray& xml, const QString& id);
+
+// The authorisation protocol of an nfeProc (protNFe), judged by its own signature: the
+// authority signs infProt (one Reference to its Id) with the certificate of one of its
+// servers. It is verified when that signature holds over the bytes with the one certificate
+// its KeyInfo holds, the certificate chains to the trusted roots of `sources` (as a document
+// signer's does; see CertificateChain.h), and the certificate names one of `authorityHosts`
+// (the hosts of the authorities' web services: its subject's common name or a DNS or IP
+// subject alternative name, a wildcard standing for one label). A protocol without a
+// signature, or whose signer is anyone else (the note's emitter included), is not verified.
+// Certificates are judged valid at `at` (the protocol's dhRecbto) when it is given, else now.
+struct ProtocolSignatureCheck {
+    bool present = false; // protNFe carries a signature
+    bool verified = false;
+    ChainKind chain = ChainKind::Untrusted;
+    QString subject; // the signer's certificate subject, as far as it could be read
+    QString problem; // why it is not verified, in Portuguese ("" when verified)
+    QStringList fetched; // the authorities' addresses fetched to complete the chain
+};
+ProtocolSignatureCheck verifyProtocolSignature(const QByteArray& xml, const ChainSources& sources,
+                                               const QStringList& authorityHosts, const QDateTime& at = {});
 
 } // namespace zorv::fiscal

@@ -139,9 +139,14 @@ int TFrmCadUsuario::EmpresaAtual() const
     return SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0;
 }
 
+int TFrmCadUsuario::Operador() const
+{
+    return SessaoUsuario ? SessaoUsuario->UsuarioID() : 0;
+}
+
 TPermissoesUsuario TFrmCadUsuario::Permissoes() const
 {
-    return TPermissoesUsuario(*QryCadastro->connection(), UsuarioAtual(), EmpresaAtual());
+    return TPermissoesUsuario(*QryCadastro->connection(), UsuarioAtual(), EmpresaAtual(), Operador());
 }
 
 // Entering insert or edit: empty password boxes (a stored password is a hash, and a new user
@@ -197,7 +202,26 @@ bool TFrmCadUsuario::ValidarCampos()
                                     {{QStringLiteral("U"), usuario}, {QStringLiteral("C"), novo ? -1 : CodigoAtual()}})
                            .toInt();
     if (outros > 0) return recusar(edtUsuario, QStringLiteral("Já existe um usuário com o nome \"%1\"!").arg(usuario));
+    // Who may write this row: the rules say, the window shows their answer.
+    try {
+        TPermissoesUsuario::VerificarGravacaoUsuario(*QryCadastro->connection(), Operador(), novo ? 0 : CodigoAtual(),
+                                                     QryCadastro->value(QStringLiteral("NIVEL")).toString());
+    } catch (const EUsuarioRecusado& e) {
+        TSistemaMensagens::Avisar(e.message());
+        return false;
+    }
     return TfrmBaseCadastro::ValidarCampos();
+}
+
+void TFrmCadUsuario::AntesExcluir()
+{
+    try {
+        TPermissoesUsuario::VerificarExclusaoUsuario(*QryCadastro->connection(), Operador(),
+                                                     QryCadastro->value(QStringLiteral("CODIGO")).toInt());
+    } catch (const EUsuarioRecusado& e) {
+        TSistemaMensagens::Avisar(e.message());
+        zorv::abortAction();
+    }
 }
 
 void TFrmCadUsuario::AntesSalvar()
@@ -257,6 +281,8 @@ void TFrmCadUsuario::tvPermissoesClick(QTreeWidgetItem* AItem)
         case nFormulario: AcaoFormulario(AItem); break;
         default: AcaoDireito(AItem); break;
         }
+    } catch (const EUsuarioRecusado& e) {
+        TSistemaMensagens::Avisar(e.message());
     } catch (const std::exception& e) {
         TTratamentoErros::TratarErro(e);
     }
@@ -323,6 +349,8 @@ void TFrmCadUsuario::btnCadastrarPermissoesClick()
     try {
         Permissoes().CadastrarPermissoes();
         MontarArvore();
+    } catch (const EUsuarioRecusado& e) {
+        TSistemaMensagens::Avisar(e.message());
     } catch (const std::exception& e) {
         TTratamentoErros::TratarErro(e);
     }
@@ -334,6 +362,8 @@ void TFrmCadUsuario::DefinirTodas(bool AConceder)
     try {
         Permissoes().DefinirTodas(AConceder);
         MontarArvore();
+    } catch (const EUsuarioRecusado& e) {
+        TSistemaMensagens::Avisar(e.message());
     } catch (const std::exception& e) {
         TTratamentoErros::TratarErro(e);
     }

@@ -3,8 +3,9 @@
 // windows and the four rights; a click on a node's caption grants or removes. Passwords are
 // typed twice and stored as a hash (TSenhaUsuario): editing a user shows empty password
 // boxes, and leaving them empty keeps the password. Only an administrator sets the level
-// ("Administrador" is the level ADMIN, which holds every right). Login names are unique
-// without regard to case.
+// ("Administrador" is the level ADMIN, which holds every right), changes or deletes an
+// administrator, and grants a right he does not hold himself (TPermissoesUsuario decides; the
+// window shows its refusal). Login names are unique without regard to case.
 #include "foundation/ui/TfrmBaseCadastro.h"
 
 #include "registers/TPermissoesUsuario.h"
@@ -43,6 +44,8 @@ public:
     int UsuarioAtual() const;
     // The company the rights are granted in: the session's.
     int EmpresaAtual() const;
+    // Who changes users and rights: the logged-in user.
+    int Operador() const;
 
     // Rebuilds the tree from the database: categories expanded, windows collapsed.
     void MontarArvore();
@@ -57,6 +60,7 @@ protected:
     void ConfigurarCamposTabela() override;
     bool ValidarCampos() override;
     void AntesSalvar() override;
+    void AntesExcluir() override;
 
 private:
     TPermissoesUsuario Permissoes() const;

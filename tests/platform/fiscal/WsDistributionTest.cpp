@@ -1,8 +1,11 @@
 // DF-e distribution against the tax authority's stand-in: documents after the last NSU and
 // by key, each docZip unpacked (base64 + gzip), identified and saved.
 #include "SefazSettings.h"
+#include "platform/fiscal/ws/SavedDocuments.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +140,32 @@ TEST_F(WsDistributionTest, ByKeyAndDamagedEntries)
 
     EXPECT_THROW(client.distributionByNsu(cnpj, QStringLiteral("12a")), ArgumentError);
     EXPECT_THROW(client.distributionByKey(QStringLiteral("123"), kOtherKey), ArgumentError);
+}
+
+// The answer names the files: an NSU that is not digits never becomes a path out of the folder.
+TEST_F(WsDistributionTest, NamesFromTheAnswerStayInTheFolder)
+{
+    const QString fora = QFileInfo(dir + QStringLiteral("/../..")).absoluteFilePath();
+    // Names of this run only, so that what an earlier run left behind is not taken for an escape.
+    const QString nome = QStringLiteral("fora-") + QUuid::createUuid().toString(QUuid::Id128);
+    for (const QString& nsu : {QStringLiteral("../../") + nome, QStringLiteral("/tmp/") + nome, QStringLiteral("..")})
+        sefaz.addDistributionDocument(QStringLiteral("resNFe_v1.01.xsd"), resNFe(kSupplierKey), nsu);
+    SefazClient client(settings());
+    const DistributionResult r = client.distributionByNsu(cnpj, QString());
+    ASSERT_TRUE(r.answered()) << r.error.toStdString();
+    ASSERT_EQ(r.documents.size(), 3);
+    for (const DistributedDocument& d : r.documents) {
+        SCOPED_TRACE(d.nsu.toStdString());
+        ASSERT_FALSE(d.file.isEmpty()) << d.error.toStdString();
+        EXPECT_EQ(QFileInfo(d.file).absolutePath(), QFileInfo(dir).absoluteFilePath());
+        EXPECT_EQ(readFile(d.file), resNFe(kSupplierKey));
+    }
+    EXPECT_FALSE(QFileInfo::exists(fora + QLatin1Char('/') + nome + QStringLiteral("-resNFe.xml")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/") + nome + QStringLiteral("-resNFe.xml")));
+
+    // The guard of every saved document: one plain name inside its folder.
+    EXPECT_THROW(saveDocument(dir, QStringLiteral("../../fora.xml"), "x"), InOutError);
+    EXPECT_THROW(saveDocument(dir, QStringLiteral("a/b.xml"), "x"), InOutError);
+    EXPECT_THROW(saveDocument(dir, QStringLiteral(".."), "x"), InOutError);
+    EXPECT_EQ(QFileInfo(saveDocument(dir, QStringLiteral("ok.xml"), "x")).absolutePath(), QFileInfo(dir).absoluteFilePath());
 }

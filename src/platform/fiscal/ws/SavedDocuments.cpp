@@ -1,6 +1,7 @@
 #include "platform/fiscal/ws/SavedDocuments.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
 #include "platform/fiscal/ws/SefazClient.h"
 
 #include <QDir>
@@ -14,14 +15,16 @@ QString saveDocument(const QString& dir, const QString& name, const QByteArray& 
 {
     if (dir.isEmpty())
         throw InvalidOperation(QStringLiteral("A pasta onde gravar os arquivos do web service não foi informada."));
+    // Names are made from what an answer says (an NSU, a key): one plain name, inside dir.
+    if (!isPlainFileName(name)) pathInside(dir, name); // throws, naming it
     if (!QDir().mkpath(dir)) throw InOutError(QStringLiteral("Não foi possível criar a pasta %1.").arg(dir));
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? name.left(dot) : name, ext = dot > 0 ? name.mid(dot) : QString();
-    QString path = dir + QLatin1Char('/') + name;
+    QString path = pathInside(dir, name);
     for (int n = 2; QFile::exists(path); ++n) {
         QFile existing(path);
         if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return path;
-        path = dir + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(n) + ext;
+        path = pathInside(dir, base + QLatin1Char('-') + QString::number(n) + ext);
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())

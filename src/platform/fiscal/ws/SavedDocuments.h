@@ -13,7 +13,8 @@ namespace zorv::fiscal::ws {
 
 // Saves bytes under dir/name. A file of that name with the same bytes is reused; one with other
 // content is kept and the new one gets a suffix ("-2", "-3"...). Returns the path. Throws
-// InvalidOperation for an empty dir and InOutError when the file cannot be written.
+// InvalidOperation for an empty dir, and InOutError when the file cannot be written or the
+// name is not one plain file name inside dir (zorv::isPlainFileName: "../x", "a/b"...).
 QString saveDocument(const QString& dir, const QString& name, const QByteArray& bytes);
 
 // The DigestValue of a signed document ("" without a signature).

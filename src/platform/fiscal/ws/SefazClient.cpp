@@ -848,8 +848,13 @@ DistributionResult distribute(const Settings& s, const WebServiceTable& table, c
                                   .arg(d.nsu, d.kind, schema, alerts.first());
             }
         }
-        const QString name = (d.nsu.isEmpty() ? stem : d.nsu) + QLatin1Char('-')
-                             + (d.kind.isEmpty() ? QStringLiteral("doc") : d.kind) + QStringLiteral(".xml");
+        // The name is made of the answer's NSU and the document's root: each only when it is
+        // what it must be (an NSU is digits, a root a word).
+        const bool nsuOk = !d.nsu.isEmpty() && d.nsu.size() <= 15 && digitsOnly(d.nsu);
+        bool kindOk = !d.kind.isEmpty() && d.kind.size() <= 40;
+        for (const QChar c : d.kind) kindOk = kindOk && c.unicode() < 128 && c.isLetterOrNumber();
+        const QString name =
+            (nsuOk ? d.nsu : stem) + QLatin1Char('-') + (kindOk ? d.kind : QStringLiteral("doc")) + QStringLiteral(".xml");
         try {
             d.file = saveDocument(s.saveDir, name, d.xml);
         } catch (const Exception& ex) {

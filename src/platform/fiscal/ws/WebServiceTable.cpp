@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QUrl>
 
 namespace zorv::fiscal::ws {
 
@@ -139,6 +140,21 @@ QString WebServiceTable::ufOf(int code) const
     for (auto it = m_ufCodes.constBegin(); it != m_ufCodes.constEnd(); ++it)
         if (it.value() == code) return it.key();
     return {};
+}
+
+} // namespace zorv::fiscal::ws
+
+namespace zorv::fiscal::ws {
+
+QStringList WebServiceTable::hosts() const
+{
+    QStringList out;
+    for (const Endpoint& e : m_endpoints) {
+        const QString host = QUrl(e.url).host().toLower();
+        if (!host.isEmpty() && !out.contains(host)) out << host;
+    }
+    out.sort();
+    return out;
 }
 
 } // namespace zorv::fiscal::ws

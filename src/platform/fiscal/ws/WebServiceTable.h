@@ -6,6 +6,7 @@
 // the program.
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace zorv::fiscal::ws {
 
@@ -52,6 +53,10 @@ public:
     // IBGE code of a state ("SP" -> 35) and back; 0 / empty when unknown.
     int ufCode(const QString& uf) const;
     QString ufOf(int code) const;
+
+    // The hosts of every address of the table, in lower case, each once: the authorities'
+    // servers, whose certificates sign the authority's answers and protocols.
+    QStringList hosts() const;
 
 private:
     struct Authorizers {

@@ -91,9 +91,56 @@ Doc detach(xmlNode* node)
 
 } // namespace
 
+namespace {
+
+bool declaredIn(xmlNode* subtree, const xmlNs* ns)
+{
+    for (xmlNode* n = subtree; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        for (const xmlNs* d = n->nsDef; d; d = d->next)
+            if (d == ns) return true;
+        if (declaredIn(n->children, ns)) return true;
+    }
+    return false;
+}
+
+// Whether every namespace the element's subtree uses is declared inside it, but for the
+// element's own default namespace inherited from above.
+bool selfContained(xmlNode* element, xmlNode* n)
+{
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        const auto inside = [&](const xmlNs* ns) { return !ns || declaredIn(element, ns) || (ns == element->ns && !ns->prefix); };
+        if (!inside(n->ns)) return false;
+        for (xmlAttr* a = n->properties; a; a = a->next)
+            if (!inside(a->ns)) return false;
+        if (!selfContained(element, n->children)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray serialise(xmlNode* node)
 {
     if (!node) return {};
+    // The element as it stands in its document, with the declarations it carries and, when it
+    // inherits its default namespace, that one: nothing else of the answer around it enters
+    // its canonical form, so a signature of the authority inside it (a protocol, an event's
+    // answer) still holds where the element is kept.
+    if (node->type == XML_ELEMENT_NODE && node->doc && selfContained(node, node)) {
+        xmlBuffer* buf = xmlBufferCreate();
+        xmlNodeDump(buf, node->doc, node, 0, 0);
+        QByteArray out(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+        xmlBufferFree(buf);
+        bool ownDefault = false;
+        for (const xmlNs* d = node->nsDef; d; d = d->next) ownDefault = ownDefault || !d->prefix;
+        if (node->ns && !node->ns->prefix && !ownDefault) {
+            const QByteArray decl = " xmlns=\"" + QByteArray(reinterpret_cast<const char*>(node->ns->href)) + '"';
+            out.insert(1 + qsizetype(qstrlen(reinterpret_cast<const char*>(node->name))), decl);
+        }
+        return out;
+    }
     Doc doc = detach(node);
     xmlBuffer* buf = xmlBufferCreate();
     xmlNodeDump(buf, doc.get(), xmlDocGetRootElement(doc.get()), 0, 0);

@@ -34,7 +34,9 @@ QString text(xmlNode* node);
 QString childText(xmlNode* parent, const char* localName);
 int childInt(xmlNode* parent, const char* localName);
 QString attribute(xmlNode* node, const char* name);
-// The element alone, with the namespace declarations it needs.
+// The element alone, with the namespace declarations it needs: as it stands in the answer
+// (its own declarations, and its default namespace when it inherits it), so a signature of the
+// authority inside it still holds wherever it is kept.
 QByteArray serialise(xmlNode* node);
 
 // The text of a SOAP Fault's reason when the body holds a fault, else "".
