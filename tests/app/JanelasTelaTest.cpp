@@ -8,8 +8,13 @@
 // for: a formatted CNPJ, CPF, CEP, phone or city code), and no widget lies outside the screen.
 #include "PrincipalSupport.h"
 #include "Wiring.h"
+#include "finance/ui/TFrmDashboard.h"
 #include "foundation/TAcaoPrincipal.h"
 #include "foundation/ui/TfrmBaseCadastro.h"
+#include "foundation/ui/TfrmUniversal.h"
+#include "platform/core/DataRoot.h"
+#include "platform/core/Money.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/ModalHost.h"
 #include "platform/ui/Widgets.h"
 #include "registers/ui/TFrmBalancoEstoque.h"
@@ -18,16 +23,21 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -144,6 +154,9 @@ QStringList cortados(QWidget* janela, const QString& onde)
             cortado(dono, texto, fm.horizontalAdvance(texto), tem);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             if (c->isEditable() || c->currentText().isEmpty()) continue;
+            // A list of long texts made compact (ui::compactCombo) shows each whole in its tooltip.
+            if (c->sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon && c->toolTip() == c->currentText())
+                continue;
             QStyleOptionComboBox opcao;
             opcao.initFrom(c);
             opcao.editable = false;
@@ -194,6 +207,26 @@ QStringList cortados(QWidget* janela, const QString& onde)
                 const bool deLado = abas->shape() == QTabBar::RoundedEast || abas->shape() == QTabBar::RoundedWest
                                     || abas->shape() == QTabBar::TriangularEast || abas->shape() == QTabBar::TriangularWest;
                 cortado(abas, texto, precisa, deLado ? abas->tabRect(i).height() : abas->tabRect(i).width());
+                // A tab beyond the bar's end lies behind its scroll buttons (the main window's
+                // own tabs, one per window open, may scroll).
+                if (!qobject_cast<QMainWindow*>(ui::formOf(abas)) && !abas->rect().contains(abas->tabRect(i)))
+                    cortes << QStringLiteral("%1 / %2: a aba \"%3\" fica escondida").arg(onde, nomeDe(abas, texto), texto);
+            }
+        } else if (auto* grafico = qobject_cast<QChartView*>(w)) {
+            // A chart shortens with "..." the labels it has no room for. The title and the legend
+            // say what is drawn and read whole; an axis may shorten a long name, never to nothing.
+            QGraphicsItem* legenda = grafico->chart()->legend();
+            for (QGraphicsItem* item : grafico->scene()->items()) {
+                auto* rotulo = dynamic_cast<QGraphicsTextItem*>(item);
+                if (!rotulo || !rotulo->isVisible()) continue;
+                const QString texto = rotulo->toPlainText();
+                if (!texto.endsWith(QStringLiteral("..."))) continue;
+                bool naLegenda = false;
+                for (QGraphicsItem* p = rotulo->parentItem(); p && !naLegenda; p = p->parentItem()) naLegenda = p == legenda;
+                const bool titulo =
+                    !grafico->chart()->title().isEmpty() && grafico->chart()->title().startsWith(texto.chopped(3));
+                if (naLegenda || titulo || texto == QStringLiteral("..."))
+                    cortes << QStringLiteral("%1 / %2: \"%3\" cortado").arg(onde, grafico->objectName(), texto);
             }
         }
     }
@@ -269,6 +302,16 @@ QStringList medirPaginas(QWidget* janela, const QString& nome)
     return fora;
 }
 
+// A window wider than the screen (a picker filled with long names made one so).
+class TFrmLarga : public TfrmUniversal {
+public:
+    explicit TFrmLarga(QWidget* parent = nullptr) : TfrmUniversal(parent)
+    {
+        setWindowTitle(QStringLiteral("Larga"));
+        setMinimumWidth(kTela.width() + 300);
+    }
+};
+
 class JanelasTelaTest : public test::PrincipalTest {
 protected:
     void RegistrarJanelas(TModulosPrincipal&) override { app::registrarModulos(); }
@@ -281,6 +324,70 @@ protected:
         QCoreApplication::processEvents();
     }
     static bool habilitada(const QAction* a) { return a && a->isEnabled(); }
+
+    // What a shop's first week leaves in the database, with the long names real shops have.
+    void DadosDaLoja()
+    {
+        db::ConnectionParams p;
+        p.database = DataRoot::defaultDatabase();
+        db::Connection c;
+        c.open(p);
+        const QString razao = QStringLiteral("PAPELARIA E LIVRARIA BOA ESPERANCA COMERCIO DE MATERIAIS ESCOLARES LTDA");
+        c.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET RAZAO_SOCIAL = :R, NOME_FANTASIA = 'PAPELARIA BOA ESPERANCA', "
+                                 "END_CIDADE = 'SAO JOSE DOS CAMPOS', END_UF = 'SP', END_IDCIDADE = 3549904 WHERE EMPRESA = 1"),
+                  {{QStringLiteral("R"), razao}});
+        c.execute(QStringLiteral("INSERT INTO CAD_BANCOS (CODIGO, NOME) VALUES (1, 'BANCO DO BRASIL S.A.')"));
+        c.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, BANCO, AGENCIA, AGENCIA_DIG, CTA_CORRENTE, "
+                                 "CTA_CORRENTE_DIG, NOME_CORRENTISTA, NOME_AGENCIA, SALDOINICIAL) VALUES (1, 1, '1234', '5', "
+                                 "'123456', 'X', :R, 'AGENCIA CENTRO SAO JOSE DOS CAMPOS', 1500)"),
+                  {{QStringLiteral("R"), razao}});
+        for (const char* nome :
+             {"MARIA APARECIDA DOS SANTOS OLIVEIRA FERREIRA", "DISTRIBUIDORA DE PAPEIS E EMBALAGENS SAO FRANCISCO LTDA"})
+            c.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, NOME_FANTASIA, END_CIDADE, END_UF) VALUES (:N, :N, "
+                                     "'SAO JOSE DOS CAMPOS', 'SP')"),
+                      {{QStringLiteral("N"), QString::fromLatin1(nome)}});
+        c.execute(QStringLiteral("INSERT INTO CAD_FORNECEDOR (NOME, CPF_CNPJ) VALUES "
+                                 "('TILIBRA PRODUTOS DE PAPELARIA LTDA', '44.990.901/0001-43')"));
+        c.execute(QStringLiteral("INSERT INTO CAD_TRANSPORTADORA (NOME) VALUES ('TRANSPORTADORA RAPIDO VALE DO PARAIBA LTDA')"));
+        c.execute(QStringLiteral("INSERT INTO CAD_COLABORADOR (NOME, CLASSIFICACAO) VALUES ('JOAO CARLOS DE ALMEIDA PEREIRA', "
+                                 "'VENDEDOR')"));
+        c.execute(QStringLiteral("INSERT INTO CAD_GRUPO (DESCRICAO) VALUES ('MATERIAL ESCOLAR E DE ESCRITORIO')"));
+        int n = 0;
+        for (const char* descricao : {"CADERNO UNIVERSITARIO 10 MATERIAS 200 FOLHAS CAPA DURA", "CANETA ESFEROGRAFICA AZUL 1.0MM",
+                                      "PAPEL SULFITE A4 75G RESMA 500 FOLHAS", "COLA BRANCA ESCOLAR LAVAVEL 90G"})
+            c.execute(
+                QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, ESTOQUESALDO, ATIVO) "
+                               "VALUES (1, :R, :D, 12.5, 100, 'SIM')"),
+                {{QStringLiteral("R"), QString::number(1001 + n++)}, {QStringLiteral("D"), QString::fromLatin1(descricao)}});
+        // Sales of the month by every kind of payment, their best sellers, and an open register.
+        const char* const pagamentos[] = {"VALORDINHEIRO", "VALORCARTAOCREDITO", "VALORCARTAODEBITO", "VALORPRAZO", "VLR_PIX"};
+        for (int v = 0; v < 5; ++v) {
+            const int venda = c.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, EMISSAO, OPERACAO, STATUS, TOTAL_NF, %1) "
+                                                      "VALUES (1, CURRENT_DATE, 'SAIDA', 'FECHADO', :T, :T) RETURNING CODIGO")
+                                           .arg(QString::fromLatin1(pagamentos[v])),
+                                       {{QStringLiteral("T"), Money::parse(QStringLiteral("12345,67"))}})
+                                  .toInt();
+            c.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, QUANTIDADE) SELECT :V, 1, CODIGO, :Q "
+                                     "FROM CAD_PRODUTOS WHERE REFERENCIA = :R"),
+                      {{QStringLiteral("V"), venda},
+                       {QStringLiteral("Q"), 10 - v},
+                       {QStringLiteral("R"), QString::number(1001 + v % 4)}});
+        }
+        const int caixa =
+            c.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                    "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+                .toInt();
+        c.execute(
+            QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, VLR_DEBITO, "
+                           "ESPECIE) VALUES (:C, 1, CURRENT_DATE, 'A VISTA', 'CREDITO', 12345.67, 0, 'DINHEIRO')"),
+            {{QStringLiteral("C"), caixa}});
+        c.execute(
+            QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, VLR_DEBITO, "
+                           "ESPECIE) VALUES (:C, 1, CURRENT_DATE, 'SANGRIA', 'DEBITO', 0, 2345.67, 'DINHEIRO')"),
+            {{QStringLiteral("C"), caixa}});
+        c.close();
+        ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
+    }
 };
 
 } // namespace
@@ -331,6 +438,98 @@ TEST_F(JanelasTelaTest, EveryWindowOfTheActionsFitsA1024x768Screen)
     // The main window with every tab open still fits.
     const QStringList todasFora = medir(principal.get(), QStringLiteral("janela principal"));
     EXPECT_TRUE(todasFora.isEmpty()) << todasFora.join(u'\n').toStdString();
+}
+
+// A shop's first week as its data fills the windows (a long legal name, a bank account, long
+// names of customers, suppliers, staff and products, sales and an open register of the month):
+// each window of the actions opens inside the main window, which stays within the screen while
+// the window shows and once its tab is closed; nothing the windows show is cut.
+TEST_F(JanelasTelaTest, EveryWindowInsideTheMainWindowKeepsItWithinTheScreen)
+{
+    DadosDaLoja();
+    auto* painel = principal->findChild<TFrmDashboard*>();
+    ASSERT_NE(painel, nullptr);
+    QSignalSpy desenhado(painel, &TFrmDashboard::Desenhado);
+    painel->AtualizarGrafico();
+    ASSERT_TRUE(desenhado.wait(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painel->Carregando(); }, 20000));
+    QStringList fora = medir(principal.get(), QStringLiteral("Dashboard"));
+    const auto principalNaTela = [&](const QString& onde) {
+        const QRect tela = principal->screen()->availableGeometry();
+        if (!tela.contains(principal->frameGeometry()))
+            fora << QStringLiteral("%1: a janela principal ocupa %2 em %3,%4")
+                        .arg(onde, tamanho(principal->frameGeometry().size()))
+                        .arg(principal->frameGeometry().x())
+                        .arg(principal->frameGeometry().y());
+    };
+    int abertas = 0;
+    for (const TAcaoPrincipal& d : AcoesPrincipal()) {
+        QAction* acao = principal->Acao(QString::fromLatin1(d.Nome));
+        if (!habilitada(acao) || !d.Classe) continue;
+        SCOPED_TRACE(d.Nome);
+        const QString classe = QString::fromLatin1(d.Classe);
+        if (d.Modo == TModoAbertura::maAba) {
+            const int abas = principal->PageControl()->count();
+            acao->trigger();
+            QCoreApplication::processEvents();
+            QWidget* janela = janelaAtiva();
+            ASSERT_NE(janela, nullptr) << textosMostrados().join(u'|').toStdString();
+            ASSERT_EQ(principal->PageControl()->count(), abas + 1);
+            ++abertas;
+            fora << medirPaginas(janela, classe);
+            principalNaTela(classe + QStringLiteral(" aberta"));
+            principal->FecharAba(principal->PageControl()->currentWidget());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(principal->PageControl()->count(), abas) << textosMostrados().join(u'|').toStdString();
+            principalNaTela(classe + QStringLiteral(" fechada"));
+        } else {
+            const ui::ModalAnswer olhar = [&](QDialog& d) {
+                QWidget* janela = &d;
+                if (auto* host = qobject_cast<ui::ModalHost*>(&d); host && host->content()) janela = host->content();
+                if (TClasseFormulario::NomeDoTipo(typeid(*janela)) == classe) fora << medirPaginas(janela, classe);
+                d.reject();
+            };
+            for (int i = 0; i < 10; ++i) script.then(olhar);
+            acao->trigger();
+            script.clear();
+            principalNaTela(classe + QStringLiteral(" fechada"));
+        }
+    }
+    EXPECT_GE(abertas, 20);
+    fora.removeDuplicates();
+    EXPECT_TRUE(fora.isEmpty()) << fora.join(u'\n').toStdString();
+}
+
+// A window wider than the screen widens the main window while its tab is open; once the tab
+// is closed the main window is back within the screen, maximised or not, its own title-bar
+// buttons in reach.
+TEST_F(JanelasTelaTest, ClosingAWindowWiderThanTheScreenBringsTheMainWindowBack)
+{
+    const QRect livre = principal->screen()->availableGeometry();
+    const auto onde = [&] {
+        const QRect q = principal->frameGeometry();
+        return tamanho(q.size()).toStdString() + " em " + std::to_string(q.x()) + "," + std::to_string(q.y());
+    };
+    for (const bool maximizada : {true, false}) {
+        SCOPED_TRACE(maximizada ? "maximizada" : "normal");
+        if (maximizada) {
+            principal->showMaximized();
+        } else {
+            principal->showNormal();
+            principal->setGeometry(livre.adjusted(20, 20, -20, -20));
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(livre.contains(principal->frameGeometry())) << onde();
+        const int abas = principal->PageControl()->count();
+        principal->AbrirFormulario<TFrmLarga>(QStringLiteral("Larga"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !livre.contains(principal->frameGeometry()); }, 5000))
+            << "the main window did not grow: " << onde();
+        principal->FecharAba(principal->PageControl()->currentWidget());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(principal->PageControl()->count(), abas);
+        EXPECT_TRUE(livre.contains(principal->frameGeometry())) << onde();
+        EXPECT_EQ(principal->isMaximized(), maximizada);
+    }
 }
 
 // The first company's register, as the start-up opens it on a new row.

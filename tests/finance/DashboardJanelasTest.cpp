@@ -173,8 +173,8 @@ TEST_F(DashboardJanelasTest, DesenhaForaDaTelaESegueOMesDepoisDaMeiaNoite)
     EXPECT_EQ(w.lblVendasMesAtual->text(), QStringLiteral("30,00"));
 }
 
-// The open cash's half pie writes its two amounts, also when both are nothing (and the half pie
-// draws nothing).
+// The open cash's half pie writes its two amounts beside it, also when both are nothing (and the
+// half pie draws nothing).
 TEST_F(DashboardJanelasTest, OpenCashHalfPieShowsItsAmounts)
 {
     TFrmDashboard w;
@@ -182,7 +182,11 @@ TEST_F(DashboardJanelasTest, OpenCashHalfPieShowsItsAmounts)
     w.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Carregando(); }, 20000));
     EXPECT_EQ(fatias(w.GraficoPie), (QStringList{QStringLiteral("Entrada: R$ 0,00=0"), QStringLiteral("Saída: R$ 0,00=0")}));
-    EXPECT_TRUE(w.GraficoPie->chart()->legend()->isVisible());
+    // Written beside it, each amount whole.
+    EXPECT_TRUE(w.lblLegendaPie->isVisible());
+    EXPECT_TRUE(w.lblLegendaPie->text().contains(QStringLiteral("Entrada: R$ 0,00"))) << w.lblLegendaPie->text().toStdString();
+    EXPECT_TRUE(w.lblLegendaPie->text().contains(QStringLiteral("Saída: R$ 0,00")));
+    EXPECT_GE(w.lblLegendaPie->width(), w.lblLegendaPie->sizeHint().width());
 
     const int caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, "
                                                  "DATA_ABRE_CAIXA) VALUES (1, 1, 'CAIXA01', 'ABERTO', '2026-01-31') "
@@ -197,6 +201,7 @@ TEST_F(DashboardJanelasTest, OpenCashHalfPieShowsItsAmounts)
     desenhar(w);
     EXPECT_EQ(fatias(w.GraficoPie),
               (QStringList{QStringLiteral("Entrada: R$ 1.234,50=1234.5"), QStringLiteral("Saída: R$ 20,00=20")}));
+    EXPECT_TRUE(w.lblLegendaPie->text().contains(QStringLiteral("Entrada: R$ 1.234,50")));
 }
 
 TEST_F(DashboardJanelasTest, DemonstrativosDaEmpresaEPeriodoInvalido)
@@ -237,8 +242,8 @@ TEST_F(DashboardJanelasTest, DemonstrativosDaEmpresaEPeriodoInvalido)
     ASSERT_NE(eixo, nullptr);
     ASSERT_EQ(eixo->count(), 12);
     // The axis names each month short, so the twelve read whole.
-    EXPECT_EQ(eixo->at(0), QStringLiteral("FEV/2025"));
-    EXPECT_EQ(eixo->at(11), QStringLiteral("JAN/2026"));
+    EXPECT_EQ(eixo->at(0), QStringLiteral("FEV/25"));
+    EXPECT_EQ(eixo->at(11), QStringLiteral("JAN/26"));
     auto* barras = qobject_cast<QBarSeries*>(w->g2->chart()->series().value(0));
     ASSERT_NE(barras, nullptr);
     EXPECT_EQ(barras->barSets().at(0)->label(), QStringLiteral("Vendas"));

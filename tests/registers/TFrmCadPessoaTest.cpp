@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+
 using namespace zorv;
 
 namespace {
@@ -124,6 +126,46 @@ TEST_F(CadPessoaTest, StateRegistrationRuleOfEachRegister)
     c->btnSalvar->click();
     EXPECT_TRUE(contem(mostradas(), QStringLiteral("Registro incluído com sucesso!")));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT RG_IE FROM CAD_COLABORADOR")).toString(), QStringLiteral("110.042.490.114"));
+}
+
+// A registration typed before the address is no error yet: leaving its edit lets the user go
+// on to the address (no box, the focus not held); the save checks it once the state is known,
+// and refuses it while there is none.
+TEST_F(CadPessoaTest, StateRegistrationTypedBeforeTheStateWaitsForTheSave)
+{
+    struct Caso {
+        const char* tabela;
+        std::function<TFrmCadPessoa*()> novo;
+    };
+    const Caso casos[] = {
+        {"CAD_FORNECEDOR", [this] { return novo<TFrmCadFornecedor>(QStringLiteral("Papelaria Paulista")); }},
+        {"CAD_TRANSPORTADORA", [this] { return novo<TFrmCadTransportadora>(QStringLiteral("Transportes Paulista")); }},
+        {"CAD_COLABORADOR", [this] { return novo<TFrmCadColaborador>(QStringLiteral("Representante SP")); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tabela);
+        TFrmCadPessoa* w = c.novo();
+        documento(w, QStringLiteral("19131243000197"));
+        mostradas();
+        ASSERT_TRUE(w->pnlEndereco->edtUF->text().isEmpty());
+        digitar(w->edtIE, QStringLiteral("110042490114"));
+        QTest::keyClick(w->edtIE, Qt::Key_Tab);
+        EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
+        EXPECT_NE(QApplication::focusWidget(), w->edtIE);
+        EXPECT_EQ(w->edtIE->text(), QStringLiteral("110042490114"));
+
+        w->btnSalvar->click();
+        EXPECT_TRUE(contem(mostradas(), QStringLiteral("Isncrição Estadua Invalida!")));
+        EXPECT_EQ(QApplication::focusWidget(), w->edtIE);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(c.tabela))), 0);
+
+        w->QryCadastro->setValue(QStringLiteral("END_UF"), QStringLiteral("SP"));
+        w->btnSalvar->click();
+        EXPECT_TRUE(contem(mostradas(), QStringLiteral("Registro incluído com sucesso!")));
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT RG_IE FROM %1").arg(QString::fromLatin1(c.tabela))).toString(),
+                  QStringLiteral("110.042.490.114"));
+        zorv::test::apagar(w);
+    }
 }
 
 TEST_F(CadPessoaTest, StaffNewRowAndSearchIgnoringCase)

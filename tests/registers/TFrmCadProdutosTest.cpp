@@ -313,6 +313,20 @@ TEST_F(CadProdutosTest, TabGoesAcrossThePriceAndStockBoxesToFieldsInSight)
     }
 }
 
+// The stock balance moves only through stock movements: "Estoque Atual" takes no typing and
+// looks so beside the boxes that do, while the product is edited.
+TEST_F(CadProdutosTest, TheStockBalanceLooksReadOnly)
+{
+    TFrmCadProdutos* w = abrir();
+    novo(w, QStringLiteral("SALDO"));
+    EXPECT_TRUE(w->edtEstoqueSaldo->isReadOnly());
+    EXPECT_FALSE(w->edtEstoqueMinimo->isReadOnly());
+    const auto fundo = [](QWidget* e) { return e->palette().color(QPalette::Active, QPalette::Base).name().toStdString(); };
+    EXPECT_NE(fundo(w->edtEstoqueSaldo), fundo(w->edtEstoqueMinimo));
+    EXPECT_EQ(fundo(w->edtEstoqueSaldo),
+              w->edtEstoqueSaldo->parentWidget()->palette().color(QPalette::Active, QPalette::Button).name().toStdString());
+}
+
 TEST_F(CadProdutosTest, BadInputIsRefusedWithItsMessageAndNothingIsSaved)
 {
     inserir(2, QStringLiteral("REF-OUTRA"), QStringLiteral("7891000100103"));

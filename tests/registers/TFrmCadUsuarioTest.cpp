@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -286,6 +287,87 @@ TEST_F(CadUsuarioTest, TheListShowsNoPasswordAndAClickTicksTheRight)
     EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_VISUALIZAR"), QStringLiteral("NAO"));
     EXPECT_EQ(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1)->text(0),
               QStringLiteral("☐ Visualizar"));
+}
+
+// A click changes rights without moving the tree: with the windows expanded and the tree
+// scrolled, the row under the pointer and its neighbours are the same rows after the right's
+// tick or a window's four rights, so the next click at that point acts on the row the user sees
+// there (a rebuilt, rescrolled tree made it land on another window's right).
+TEST_F(CadUsuarioTest, ATickLeavesTheTreeWhereItWas)
+{
+    TFrmCadUsuario* w = abrir();
+    editar(w, 7);
+    w->resize(1000, 700);
+    QTreeWidget* arvore = w->tvPermissoes;
+    arvore->expandAll();
+    QCoreApplication::processEvents();
+    QScrollBar* rolagem = arvore->verticalScrollBar();
+    ASSERT_GT(rolagem->maximum(), 0);
+    rolagem->setValue(rolagem->maximum() / 2);
+    QCoreApplication::processEvents();
+
+    // "SISTEMA/Cadastro de Usuário/Editar": the row's place in the tree, without the tick.
+    const auto caminho = [](QTreeWidgetItem* item) {
+        QStringList partes;
+        for (; item; item = item->parent())
+            partes.prepend(item->data(0, Qt::UserRole + 1).toInt() == 2 ? item->text(0).mid(2) : item->text(0));
+        return partes.join(u'/').toStdString();
+    };
+    const int altura = arvore->visualItemRect(arvore->itemAt(arvore->viewport()->rect().center())).height();
+    const auto vizinhos = [&](const QPoint& p) {
+        std::string linhas;
+        for (int d = -3; d <= 3; ++d) linhas += caminho(arvore->itemAt(p + QPoint(0, d * altura))) + '\n';
+        return linhas;
+    };
+    // The caption's middle of the first row of that level below the viewport's middle.
+    const auto pontoDe = [&](int nivel) {
+        QTreeWidgetItem* item = arvore->itemAt(arvore->viewport()->rect().center());
+        while (item && item->data(0, Qt::UserRole + 1).toInt() != nivel) item = arvore->itemBelow(item);
+        EXPECT_NE(item, nullptr);
+        if (!item) return QPoint();
+        const QRect r = arvore->visualItemRect(item);
+        return QPoint(r.left() + arvore->fontMetrics().horizontalAdvance(item->text(0)) / 2, r.center().y());
+    };
+    const auto clicar = [&](const QPoint& p) {
+        QTest::mouseClick(arvore->viewport(), Qt::LeftButton, {}, p);
+        QCoreApplication::processEvents();
+    };
+    const auto direitosConcedidos = [&] {
+        return conn
+            .scalar(
+                QStringLiteral("SELECT COUNT(*) FROM PERMISSAO_USUARIO WHERE IDUSUARIO = 7 AND (PERMISSAO_VISUALIZAR = 'SIM' OR "
+                               "PERMISSAO_INCLUIR = 'SIM' OR PERMISSAO_EDITAR = 'SIM' OR PERMISSAO_EXCLUIR = 'SIM')"))
+            .toInt();
+    };
+
+    const QPoint ponto = pontoDe(2);
+    const std::string direito = caminho(arvore->itemAt(ponto));
+    const std::string antes = vizinhos(ponto);
+    const int posicao = rolagem->value();
+    clicar(ponto);
+    mostrou({QStringLiteral("CONCEDIDA com sucesso!")});
+    EXPECT_EQ(rolagem->value(), posicao);
+    EXPECT_EQ(vizinhos(ponto), antes);
+    EXPECT_EQ(caminho(arvore->currentItem()), direito);
+    EXPECT_TRUE(arvore->itemAt(ponto)->text(0).startsWith(QStringLiteral("☑ "))) << direito;
+    EXPECT_EQ(direitosConcedidos(), 1);
+    // The next click at the same point takes back the same right, and nothing else was granted.
+    clicar(ponto);
+    mostrou({QStringLiteral("REMOVIDA com sucesso!")});
+    EXPECT_EQ(vizinhos(ponto), antes);
+    EXPECT_TRUE(arvore->itemAt(ponto)->text(0).startsWith(QStringLiteral("☐ ")));
+    EXPECT_EQ(direitosConcedidos(), 0);
+
+    // A window's four rights at once: the same rows under the pointer too.
+    conn.execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = 7"));
+    const QPoint janelaPonto = pontoDe(1);
+    const std::string antesJanela = vizinhos(janelaPonto);
+    script.then(sim);
+    clicar(janelaPonto);
+    mostradas();
+    EXPECT_EQ(rolagem->value(), posicao);
+    EXPECT_EQ(vizinhos(janelaPonto), antesJanela);
+    EXPECT_EQ(direitosConcedidos(), 1);
 }
 
 TEST_F(CadUsuarioTest, ActionsDoNotCommitOtherPendingWork)

@@ -68,13 +68,16 @@ TFrmCaixa::TFrmCaixa(QWidget* parent) : TfrmUniversal(parent)
     cbEmpresa = new QComboBox(this);
     cbEmpresa->setObjectName(QStringLiteral("cbEmpresa"));
     topo->addWidget(cbEmpresa, 1);
-    topo->addWidget(new QLabel(QStringLiteral("CAIXA:"), this));
+    direita->addLayout(topo);
+    // The register beside the actions on it: the company's name and city take the whole line
+    // above, and no name, however long, widens the window past a 1024 screen.
+    auto* acoes = new QHBoxLayout();
+    acoes->addWidget(new QLabel(QStringLiteral("CAIXA:"), this));
     cbCaixa = new QComboBox(this);
     cbCaixa->setObjectName(QStringLiteral("cbCaixa"));
     cbCaixa->setMinimumWidth(260);
-    topo->addWidget(cbCaixa, 2);
-    direita->addLayout(topo);
-    auto* acoes = new QHBoxLayout();
+    acoes->addWidget(cbCaixa, 1);
+    for (QComboBox* c : {cbEmpresa, cbCaixa}) zorv::ui::compactCombo(c);
     acoes->addStretch();
     btnSuprimento = zorv::ui::pushButton(this, "btnSuprimento", QStringLiteral("Suprimento"), acoes);
     btnSangria = zorv::ui::pushButton(this, "btnSangria", QStringLiteral("Sangria"), acoes);

@@ -85,6 +85,7 @@ TFrmCofre::TFrmCofre(QWidget* parent) : TfrmUniversal(parent)
     topo->addWidget(new QLabel(QStringLiteral("Empresa"), this));
     cbEmpresa = new QComboBox(this);
     cbEmpresa->setObjectName(QStringLiteral("cbEmpresa"));
+    zorv::ui::compactCombo(cbEmpresa); // a long name never widens the window past the screen
     topo->addWidget(cbEmpresa, 1);
     btnAbreCofre = botao(this, topo, QStringLiteral("Abre\r\nCofre"), "btnAbreCofre");
     btnFechaCofre = botao(this, topo, QStringLiteral("Fecha \r\nCofre"), "btnFechaCofre");

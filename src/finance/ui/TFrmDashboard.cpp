@@ -115,6 +115,60 @@ void titulo(QChart* c, const QString& texto, const QColor& cor = QColor(0x58, 0x
     c->setTitleBrush(cor);
 }
 
+// A pie's legend beside it, one item a line in the chart's colours, the pie drawn in what the
+// legend leaves on its left: the chart's own legend gets a third of the chart's width, and cut
+// a payment kind's name or an amount short on a 1024 screen. The chart's title keeps the whole
+// width.
+class LegendaLateral : public QLabel {
+public:
+    LegendaLateral(QChartView* aGrafico, const char* aNome, const QColor& aCor) : QLabel(aGrafico->viewport()), FGrafico(aGrafico)
+    {
+        setObjectName(QString::fromLatin1(aNome));
+        setTextFormat(Qt::RichText);
+        setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(aCor.name()));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        aGrafico->viewport()->installEventFilter(this);
+    }
+    void Mostrar(QChart* aGraficoNovo, QPieSeries* aSerie)
+    {
+        QStringList linhas;
+        for (QPieSlice* f : aSerie->slices())
+            linhas << QStringLiteral("<span style=\"color: %1\">&#9632;</span> %2")
+                          .arg(f->color().name(), f->label().toHtmlEscaped());
+        setText(linhas.join(QStringLiteral("<br>")));
+        adjustSize();
+        setVisible(!linhas.isEmpty());
+        FSerie = aSerie;
+        aGraficoNovo->legend()->setVisible(false);
+        aGraficoNovo->setMargins(QMargins(4, 4, 4, 4));
+        connect(aGraficoNovo, &QChart::plotAreaChanged, this, [this, aGraficoNovo] { Posicionar(aGraficoNovo); });
+        Posicionar(aGraficoNovo);
+    }
+
+protected:
+    bool eventFilter(QObject* aObjeto, QEvent* aEvento) override
+    {
+        if (aEvento->type() == QEvent::Resize) Posicionar(FGrafico->chart());
+        return QLabel::eventFilter(aObjeto, aEvento);
+    }
+
+private:
+    void Posicionar(QChart* aGrafico)
+    {
+        const QWidget* v = FGrafico->viewport();
+        move(v->width() - width() - 12, (v->height() - height()) / 2);
+        if (!FSerie || !aGrafico || FSerie->chart() != aGrafico || isHidden()) return;
+        const QRectF area = aGrafico->plotArea();
+        if (area.width() <= 0 || area.height() <= 0) return;
+        // The pie in the middle of what the legend leaves, as large as fits there.
+        const qreal livre = qMax<qreal>(0, x() - 8 - area.left());
+        FSerie->setHorizontalPosition(qBound<qreal>(0, livre / 2 / area.width(), 0.5));
+        FSerie->setPieSize(qBound<qreal>(0.1, 0.95 * livre / qMin(area.width(), area.height()), 0.7));
+    }
+    QChartView* FGrafico;
+    QPointer<QPieSeries> FSerie;
+};
+
 } // namespace
 
 TFrmDashboard::TFrmDashboard(QWidget* parent) : QWidget(parent)
@@ -184,6 +238,8 @@ TFrmDashboard::TFrmDashboard(QWidget* parent) : QWidget(parent)
     auto* baixo = new QHBoxLayout();
     GraficoPie = zorv::finance::visaoGrafico(this, "GraficoPie", 160);
     FormaPagamento = zorv::finance::visaoGrafico(this, "FormaPagamento", 160);
+    lblLegendaPie = new LegendaLateral(GraficoPie, "lblLegendaPie", QColor(0xa6, 0xa7, 0xaa));
+    lblLegendaFormas = new LegendaLateral(FormaPagamento, "lblLegendaFormas", QColor(0x58, 0x58, 0x58));
     ProdutosMaisVendidos = zorv::finance::visaoGrafico(this, "ProdutosMaisVendidos", 160);
     baixo->addWidget(GraficoPie, 1);
     baixo->addWidget(FormaPagamento, 1);
@@ -297,7 +353,7 @@ void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
         zorv::finance::trocarGrafico(GraficoLine, c);
     }
     // Open cash: money in and out as a half pie on a dark background, each amount written
-    // under it (also when both are nothing and the half pie has nothing to draw).
+    // beside it (also when both are nothing and the half pie has nothing to draw).
     {
         auto* c = new QChart();
         titulo(c, QStringLiteral("Caixa em Aberto - Entrada/Saída"), QColor(0xa6, 0xa7, 0xaa));
@@ -313,9 +369,7 @@ void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
                   zorv::finance::valorGrafico(aDados.CaixaSaida))
             ->setColor(QColor(54, 194, 207));
         c->addSeries(s);
-        c->legend()->setVisible(true);
-        c->legend()->setAlignment(Qt::AlignBottom);
-        c->legend()->setLabelColor(QColor(0xa6, 0xa7, 0xaa));
+        static_cast<LegendaLateral*>(lblLegendaPie)->Mostrar(c, s);
         zorv::finance::trocarGrafico(GraficoPie, c);
     }
     // Sales by payment kind.
@@ -325,7 +379,7 @@ void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
         auto* s = new QPieSeries(c);
         for (const TPontoGrafico& p : aDados.FormasPagamento) s->append(p.Rotulo, zorv::finance::valorGrafico(p.Valor));
         c->addSeries(s);
-        c->legend()->setAlignment(Qt::AlignTop);
+        static_cast<LegendaLateral*>(lblLegendaFormas)->Mostrar(c, s);
         zorv::finance::trocarGrafico(FormaPagamento, c);
     }
     // The ten best sellers, the first on top.

@@ -49,6 +49,9 @@ public:
     QChartView* GraficoLine;
     QChartView* GraficoPie;
     QChartView* FormaPagamento;
+    // The two pies' legends, beside them.
+    QLabel* lblLegendaPie;
+    QLabel* lblLegendaFormas;
     QChartView* ProdutosMaisVendidos;
 
 signals:

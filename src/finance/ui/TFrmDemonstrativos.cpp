@@ -35,7 +35,9 @@ using zorv::Money;
 
 namespace {
 
-// Title at the top in #495057, 25px; legend at the bottom.
+// Title at the top in #495057, 25px; legend at the bottom. The chart keeps only a small
+// margin of its own: on a 1024x768 screen each of the two charts has about 150 px of height,
+// which the axes' labels need.
 QChart* novoGrafico(const QString& titulo)
 {
     auto* c = new QChart();
@@ -46,16 +48,30 @@ QChart* novoGrafico(const QString& titulo)
     c->setTitleBrush(QColor(0x49, 0x50, 0x57));
     c->legend()->setVisible(true);
     c->legend()->setAlignment(Qt::AlignBottom);
+    c->setMargins(QMargins(4, 4, 4, 4));
     return c;
 }
 
-// A month as the charts' axis names it: the first three letters of its name and the year
-// ("FEV/2025"); its whole name would be cut short on a screen 1024 wide.
+// The amounts' axis: from 0, three whole figures, so its labels fit a low chart.
+void eixoValores(QChart* c, QAbstractSeries* s)
+{
+    auto* y = new QValueAxis(c);
+    c->addAxis(y, Qt::AlignLeft);
+    s->attachAxis(y);
+    y->setMin(0);
+    y->setTickCount(3);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+}
+
+// A month as the charts' axis names it: the first three letters of its name and the year's
+// last two digits ("FEV/25"); with the whole year the twelve are cut short on a screen 1024
+// wide.
 QString rotuloMes(const TMesDemonstrativo& m)
 {
     static const char* const kMeses[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
     if (m.Mes < 1 || m.Mes > 12) return m.MesAno;
-    return QString::fromLatin1(kMeses[m.Mes - 1]) + QLatin1Char('/') + QString::number(m.Ano);
+    return QString::fromLatin1(kMeses[m.Mes - 1]) + QLatin1Char('/')
+           + QStringLiteral("%1").arg(m.Ano % 100, 2, 10, QLatin1Char('0'));
 }
 
 const QString kEstilo = QStringLiteral("TFrmDemonstrativos { background: #F8F9FA; }"
@@ -263,18 +279,16 @@ void TFrmDemonstrativos::Mostrar(const TResumoVendas& aResumo, const QList<TMesD
         s->setName(QStringLiteral("Faturamento"));
         s->setColor(QColor(82, 115, 233));
         s->setPointsVisible(true);
-        for (int i = 0; i < aMeses.size(); ++i) s->append(i, zorv::finance::valorGrafico(aMeses.at(i).Vendas));
+        // Each month's point in the middle of its month, its name under it as the bars have it.
+        for (int i = 0; i < aMeses.size(); ++i) s->append(i + 0.5, zorv::finance::valorGrafico(aMeses.at(i).Vendas));
         c->addSeries(s);
         auto* x = new QCategoryAxis(c);
-        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        for (int i = 0; i < meses.size(); ++i) x->append(meses.at(i), i);
-        x->setRange(0, qMax(0, int(meses.size()) - 1));
+        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+        for (int i = 0; i < meses.size(); ++i) x->append(meses.at(i), i + 1);
+        x->setRange(0, qMax(1, int(meses.size())));
         c->addAxis(x, Qt::AlignBottom);
         s->attachAxis(x);
-        auto* y = new QValueAxis(c);
-        c->addAxis(y, Qt::AlignLeft);
-        s->attachAxis(y);
-        y->setMin(0);
+        eixoValores(c, s);
         zorv::finance::trocarGrafico(g1, c);
     }
     // g2: sales and purchases of each month as bars.
@@ -296,9 +310,7 @@ void TFrmDemonstrativos::Mostrar(const TResumoVendas& aResumo, const QList<TMesD
         x->append(meses);
         c->addAxis(x, Qt::AlignBottom);
         s->attachAxis(x);
-        auto* y = new QValueAxis(c);
-        c->addAxis(y, Qt::AlignLeft);
-        s->attachAxis(y);
+        eixoValores(c, s);
         zorv::finance::trocarGrafico(g2, c);
     }
 }

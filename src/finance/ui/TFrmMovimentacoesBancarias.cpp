@@ -100,6 +100,9 @@ TFrmMovimentacoesBancarias::TFrmMovimentacoesBancarias(QWidget* parent) : TfrmUn
     edtDataFinal->setObjectName(QStringLiteral("edtDataFinal"));
     cbConta = new QComboBox(this);
     cbConta->setObjectName(QStringLiteral("cbConta"));
+    // An account's whole description (bank, branch, account and holder) is longer than the
+    // screen: the box is as wide as the line leaves it, the whole text in its tooltip.
+    zorv::ui::compactCombo(cbConta);
     cbTipoMovimentacao = new QComboBox(this);
     cbTipoMovimentacao->setObjectName(QStringLiteral("cbTipoMovimentacao"));
     cbTipoMovimentacao->addItems({QStringLiteral("TODOS"), QStringLiteral("CREDITO"), QStringLiteral("DEBITO")});

@@ -160,6 +160,9 @@ public:
     void DesacoplarFormulario(QWidget* Aba);
     // The active tab changed: caption, an undocked window shown, the dashboard redrawn.
     void PageControlChange();
+    // Back within the screen (maximised again when it was) when a window that was wider or
+    // taller than the screen made the main window grow while its tab was open.
+    void VoltarParaATela();
     // The tab a window is docked in; null when it is not docked in PageControl.
     QWidget* AbaDoFormulario(const QWidget* AJanela) const;
     // The window of a tab, docked or undocked; null when none.

@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Marks the window a page holds.
@@ -279,6 +281,32 @@ void TfrmPrincipal::FecharAba(QWidget* Aba)
                                       QStringLiteral("Erro ao liberar aba: ") + zorv::messageOf(e), TNivelLog::nlError);
     }
     PageControlChange();
+    VoltarParaATela();
+}
+
+void TfrmPrincipal::VoltarParaATela()
+{
+    QScreen* tela = screen();
+    if (!tela || isFullScreen() || isMinimized()) return;
+    // The minimum of what is left, now rather than after the layout passes a closed tab posts
+    // from the tabs up to this window, one parent at a time.
+    for (QWidget* w = FPageControl; w && w != this; w = w->parentWidget()) w->updateGeometry();
+    if (layout()) layout()->activate();
+    const QRect livre = tela->availableGeometry();
+    if (livre.contains(frameGeometry())) return;
+    if (isMaximized()) {
+        showNormal();
+        showMaximized();
+        return;
+    }
+    const QMargins moldura(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                           frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QSize cabe = livre.marginsRemoved(moldura).size();
+    resize(size().boundedTo(cabe).expandedTo(minimumSize()));
+    QRect quadro = frameGeometry();
+    quadro.moveLeft(std::clamp(quadro.left(), livre.left(), std::max(livre.left(), livre.right() - quadro.width() + 1)));
+    quadro.moveTop(std::clamp(quadro.top(), livre.top(), std::max(livre.top(), livre.bottom() - quadro.height() + 1)));
+    move(quadro.topLeft());
 }
 
 void TfrmPrincipal::FecharAba(QWidget* Aba, bool TodasExcetoEssa)

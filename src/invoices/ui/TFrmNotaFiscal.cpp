@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -69,19 +70,23 @@ TFrmNotaFiscal::TFrmNotaFiscal(QWidget* parent) : TfrmUniversal(parent)
     };
     auto* v = new QVBoxLayout(this);
 
-    auto* topo = new QHBoxLayout();
-    topo->addWidget(new QLabel(QStringLiteral("Empresa:"), this));
+    // The company and the customer each on a line of their own, the large mark beside both: a
+    // legal name shows whole, and no customer's name widens the window past the screen.
+    auto* topo = new QGridLayout();
+    topo->addWidget(new QLabel(QStringLiteral("Empresa:"), this), 0, 0);
     edtEmpresa = new QLineEdit(this);
     edtEmpresa->setObjectName(QStringLiteral("edtEmpresa"));
     edtEmpresa->setReadOnly(true);
-    topo->addWidget(edtEmpresa, 2);
-    topo->addWidget(new QLabel(QStringLiteral("Selecione Cliente:"), this));
+    topo->addWidget(edtEmpresa, 0, 1);
+    topo->addWidget(new QLabel(QStringLiteral("Selecione Cliente:"), this), 1, 0);
     cbCliente = new QComboBox(this);
     cbCliente->setObjectName(QStringLiteral("cbCliente"));
-    topo->addWidget(cbCliente, 2);
+    zorv::ui::compactCombo(cbCliente);
+    topo->addWidget(cbCliente, 1, 1);
     auto* marca = new QLabel(QStringLiteral("NF-e"), this);
     marca->setStyleSheet(QStringLiteral("color: #a0a0a0; font-size: 28pt; font-weight: bold;"));
-    topo->addWidget(marca);
+    topo->addWidget(marca, 0, 2, 2, 1);
+    topo->setColumnStretch(1, 1);
     v->addLayout(topo);
 
     TabSet1 = new QTabBar(this);
@@ -183,6 +188,7 @@ void TFrmNotaFiscal::FormCreate()
     maskInicio->setText(TFormatos::TextoData(QDate(hoje.year(), hoje.month(), 1)));
     maskFim->setText(TFormatos::TextoData(hoje));
     if (SessaoEmpresa) edtEmpresa->setText(SessaoEmpresa->DadosEmpresa().RAZAO_SOCIAL.trimmed());
+    edtEmpresa->setCursorPosition(0); // the name from its start
     // The engine configured from the company as the list opens. A company whose NF-e is not
     // set up still gets its list: each fiscal action configures the engine again and says why
     // it cannot go on.

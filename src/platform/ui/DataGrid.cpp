@@ -61,6 +61,8 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new db::Datase
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { followView(current); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::followDataset);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyStretch);
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, &DataGrid::applyStretch);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) Q_EMIT rowActivated(index.row());
     });
@@ -89,6 +91,20 @@ db::Dataset* DataGrid::dataset() const
 void DataGrid::setColumns(const QList<db::DatasetModel::Column>& columns)
 {
     m_model->setColumns(columns);
+}
+
+void DataGrid::stretchColumn(int column)
+{
+    m_stretchColumn = column;
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    applyStretch();
+}
+
+// The columns exist only once the dataset is open: the stretch is set again whenever they come.
+void DataGrid::applyStretch()
+{
+    if (m_stretchColumn >= 0 && m_stretchColumn < horizontalHeader()->count())
+        horizontalHeader()->setSectionResizeMode(m_stretchColumn, QHeaderView::Stretch);
 }
 
 int DataGrid::currentRow() const

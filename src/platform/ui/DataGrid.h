@@ -48,6 +48,10 @@ public:
     db::DatasetModel* datasetModel() const { return m_model; }
     // The columns shown; empty = every field (see DatasetModel::setColumns).
     void setColumns(const QList<db::DatasetModel::Column>& columns);
+    // The column (of those shown) that takes the width the others leave: the others are as
+    // wide as their captions and the rows in sight need. By default every column has an equal
+    // share.
+    void stretchColumn(int column);
 
     // The row the grid shows as current; -1 when none.
     int currentRow() const;
@@ -65,8 +69,10 @@ protected:
 private:
     void followDataset();
     void followView(const QModelIndex& current);
+    void applyStretch();
 
     db::DatasetModel* m_model;
+    int m_stretchColumn = -1;
     bool m_syncing = false;
 };
 

@@ -80,6 +80,15 @@ void widthForText(QLineEdit* edit, const QString& widest)
     edit->setMinimumWidth(std::max(edit->minimumWidth(), width));
 }
 
+void readOnlyLook(QWidget* box, bool readOnly)
+{
+    const QPalette around = box->parentWidget() ? box->parentWidget()->palette() : QApplication::palette(box);
+    QPalette p = box->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Base, around.color(group, readOnly ? QPalette::Button : QPalette::Base));
+    box->setPalette(p);
+}
+
 QString CaptionButton::shown(const QString& caption)
 {
     QString s = caption;

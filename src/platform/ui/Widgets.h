@@ -76,6 +76,10 @@ void compactCombo(QComboBox* combo, int chars = 30);
 // code of known length), its frame and margins counted.
 void widthForText(QLineEdit* edit, const QString& widest);
 
+// A box shown in the colour of the window around it when it only shows a value (one nobody
+// types in, as a figure other windows keep), or back in the colour of a box one types in.
+void readOnlyLook(QWidget* box, bool readOnly = true);
+
 // Before a window is freed, while it is whole: hidden, and the application's focus taken out
 // of it. A control that still held the focus would otherwise lose it while the window is being
 // destroyed, and report that (focus out, editing finished) to a window half destroyed.

@@ -346,6 +346,9 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
                               {QStringLiteral("DESCRICAO"), QStringLiteral("DESCRIÇÃO")},
                               {QStringLiteral("ESTOQUESALDO"), QStringLiteral("Estoque"), 3},
                               {QStringLiteral("PRC_VENDA"), QStringLiteral("Preço de Venda"), 2}});
+    // The description takes what the numbers and codes leave.
+    GridItens->stretchColumn(2);
+    GridPesquisa->stretchColumn(1);
     for (zorv::ui::DataGrid* g : {GridItens, GridPesquisa}) {
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->setFocusPolicy(Qt::NoFocus);

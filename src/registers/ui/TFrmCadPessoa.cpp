@@ -177,7 +177,7 @@ bool TFrmCadPessoa::eventFilter(QObject* AObjeto, QEvent* AEvento)
             if (AObjeto == edtDocumento)
                 SairDocumento();
             else
-                SairIE();
+                SairIE(false);
         }
     }
     return TfrmBaseCadastro::eventFilter(AObjeto, AEvento);
@@ -217,11 +217,14 @@ bool TFrmCadPessoa::SairDocumento()
     return false;
 }
 
-bool TFrmCadPessoa::SairIE()
+bool TFrmCadPessoa::SairIE(bool AGravando)
 {
     const QString ie = edtIE->text().trimmed();
     if (ie.isEmpty()) return true;
-    const QString uf = pnlEndereco->edtUF->text();
+    const QString uf = pnlEndereco->edtUF->text().trimmed();
+    // A registration is a state's: typed before the address, it waits for the state, and the
+    // save checks it then.
+    if (uf.isEmpty() && !AGravando) return true;
     if (!zorv::registers::ieValida(ie, uf)) {
         caixaErro(this, QStringLiteral("Isncrição Estadua Invalida!"));
         edtIE->setFocus();
@@ -238,7 +241,7 @@ bool TFrmCadPessoa::SairIE()
 bool TFrmCadPessoa::ValidarCampos()
 {
     if (FConfig.IESempre || !Fisica()) {
-        if (!SairIE()) return false;
+        if (!SairIE(true)) return false;
         QryCadastro->updateRecord();
     }
     if (QryCadastro->value(QStringLiteral("NOME")).toString().trimmed().isEmpty()) {

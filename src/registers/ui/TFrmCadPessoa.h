@@ -7,7 +7,8 @@
 // The document (CNPJ, or CPF for "Física") must be filled and valid when its edit is left and
 // when the row is saved; it is stored punctuated and refused when another row of the same table
 // has it. The state registration is checked for the row's state on leaving its edit and on
-// saving (the suppliers check it on saving for legal persons only).
+// saving (the suppliers check it on saving for legal persons only); typed before the address it
+// is checked at the save, once the state is known.
 #include "foundation/ui/TfrmBaseCadastro.h"
 
 class QLabel;
@@ -50,8 +51,10 @@ public:
     // Leaving the document edit: required, checked, punctuated, and not another row's. False
     // when refused (the focus is back on the edit, or the edit was emptied).
     bool SairDocumento();
-    // Leaving "Inscrição Estadual": checks it for the row's state and writes its usual form.
-    bool SairIE();
+    // Leaving "Inscrição Estadual" (and the save, AGravando): checks it for the row's state and
+    // writes its usual form. On leaving, a registration typed before the state is left to the
+    // save.
+    bool SairIE(bool AGravando);
     void ConsultarCNPJ();
 
 protected:

@@ -392,8 +392,9 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
                                                                                           {edtAliqIS, "CUSTOM_ALIQ_IS"},
                                                                                           {edtCClassTrib, "CUSTOM_CCLASS_TRIB"}})
         dsCadastro->bind(w, QString::fromLatin1(campo));
-    // The balance moves only through stock movements (which keep its history).
+    // The balance moves only through stock movements (which keep its history), and looks so.
     dsCadastro->binding(edtEstoqueSaldo)->setReadOnly(true);
+    zorv::ui::readOnlyLook(edtEstoqueSaldo);
 
     // ---- events -----------------------------------------------------------------------
     const std::pair<QLineEdit*, TCampoPreco> precos[] = {{edtPrcCompras, TCampoPreco::Compras},
@@ -682,9 +683,7 @@ void TFrmCadProdutos::HabilitarReforma()
     cbCSTIBSCBS->setEnabled(personalizada && editando);
     for (QLineEdit* e : {edtAliqIBSUF, edtAliqIBSMun, edtAliqCBS, edtAliqIS, edtCClassTrib}) {
         if (auto* b = dsCadastro->binding(e)) b->setReadOnly(!personalizada);
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, personalizada ? palette().color(QPalette::Base) : palette().color(QPalette::Button));
-        e->setPalette(p);
+        zorv::ui::readOnlyLook(e, !personalizada);
     }
 }
 

@@ -27,6 +27,16 @@ enum Nivel { nCategoria = 0, nFormulario = 1, nDireito = 2 };
 
 const QString kPrefixoCategoria = QStringLiteral("📁 ");
 
+QString TextoFormulario(const TPermissoesUsuario::TFormulario& f)
+{
+    return QStringLiteral("📋 ") + f.TITULO_FORMULARIO;
+}
+
+QString TextoDireito(const TPermissoesUsuario::TFormulario& f, int d)
+{
+    return (f.Direitos[size_t(d - 1)] ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + TPermissoesUsuario::NomeDireito(d);
+}
+
 QLineEdit* CaixaSenha(const char* nome)
 {
     auto* e = new QLineEdit;
@@ -236,12 +246,11 @@ void TFrmCadUsuario::MontarArvore()
         auto* categoria = new QTreeWidgetItem(tvPermissoes, {kPrefixoCategoria + c.CATEGORIA});
         categoria->setData(0, rNivel, nCategoria);
         for (const TPermissoesUsuario::TFormulario& f : c.Formularios) {
-            auto* form = new QTreeWidgetItem(categoria, {QStringLiteral("📋 ") + f.TITULO_FORMULARIO});
+            auto* form = new QTreeWidgetItem(categoria, {TextoFormulario(f)});
             form->setData(0, rNumero, f.IDFORMULARIO);
             form->setData(0, rNivel, nFormulario);
             for (int d = 1; d <= 4; ++d) {
-                const QString marca = f.Direitos[size_t(d - 1)] ? QStringLiteral("☑ ") : QStringLiteral("☐ ");
-                auto* direito = new QTreeWidgetItem(form, {marca + TPermissoesUsuario::NomeDireito(d)});
+                auto* direito = new QTreeWidgetItem(form, {TextoDireito(f, d)});
                 direito->setData(0, rNumero, d);
                 direito->setData(0, rNivel, nDireito);
             }
@@ -251,25 +260,47 @@ void TFrmCadUsuario::MontarArvore()
     for (int i = 0; i < tvPermissoes->topLevelItemCount(); ++i) tvPermissoes->topLevelItem(i)->setExpanded(true);
 }
 
+// The tree is the user's rights as the database holds them. After a change the nodes stay
+// where they are (a click that moved them would make the next click land on another row and
+// grant what nobody chose): each right's tick is written in place. Only when the windows
+// themselves differ (FORMULARIO changed meanwhile) is the tree built again.
+void TFrmCadUsuario::AtualizarArvore()
+{
+    const std::vector<TPermissoesUsuario::TCategoria> arvore = Permissoes().Arvore();
+    const auto mesmosNos = [&] {
+        if (tvPermissoes->topLevelItemCount() != int(arvore.size())) return false;
+        for (int i = 0; i < int(arvore.size()); ++i) {
+            QTreeWidgetItem* c = tvPermissoes->topLevelItem(i);
+            const auto& formularios = arvore[size_t(i)].Formularios;
+            if (c->text(0) != kPrefixoCategoria + arvore[size_t(i)].CATEGORIA || c->childCount() != int(formularios.size()))
+                return false;
+            for (int j = 0; j < int(formularios.size()); ++j)
+                if (c->child(j)->data(0, rNumero).toInt() != formularios[size_t(j)].IDFORMULARIO) return false;
+        }
+        return true;
+    };
+    if (!mesmosNos()) {
+        MontarArvore();
+        return;
+    }
+    for (int i = 0; i < int(arvore.size()); ++i) {
+        QTreeWidgetItem* c = tvPermissoes->topLevelItem(i);
+        const auto& formularios = arvore[size_t(i)].Formularios;
+        for (int j = 0; j < int(formularios.size()); ++j) {
+            QTreeWidgetItem* f = c->child(j);
+            if (f->text(0) != TextoFormulario(formularios[size_t(j)])) f->setText(0, TextoFormulario(formularios[size_t(j)]));
+            for (int d = 1; d <= 4 && d <= f->childCount(); ++d)
+                if (f->child(d - 1)->text(0) != TextoDireito(formularios[size_t(j)], d))
+                    f->child(d - 1)->setText(0, TextoDireito(formularios[size_t(j)], d));
+        }
+    }
+}
+
 bool TFrmCadUsuario::ExigirUsuario()
 {
     if (UsuarioAtual() > 0) return true;
     TSistemaMensagens::Informar(QStringLiteral("Selecione um usuário primeiro!"));
     return false;
-}
-
-void TFrmCadUsuario::SelecionarFormulario(int AIdFormulario)
-{
-    for (int i = 0; i < tvPermissoes->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* c = tvPermissoes->topLevelItem(i);
-        for (int j = 0; j < c->childCount(); ++j) {
-            QTreeWidgetItem* f = c->child(j);
-            if (f->data(0, rNumero).toInt() != AIdFormulario) continue;
-            tvPermissoes->setCurrentItem(f);
-            f->setExpanded(true);
-            return;
-        }
-    }
 }
 
 void TFrmCadUsuario::tvPermissoesClick(QTreeWidgetItem* AItem)
@@ -295,8 +326,7 @@ void TFrmCadUsuario::AcaoDireito(QTreeWidgetItem* AItem)
     const int formulario = AItem->parent()->data(0, rNumero).toInt();
     const bool concedida = Permissoes().AlternarDireito(formulario, direito);
     // The tick changes with the click itself; the message only confirms it.
-    MontarArvore();
-    SelecionarFormulario(formulario);
+    AtualizarArvore();
     TSistemaMensagens::Informar(
         QStringLiteral("Permissão \"%1\" %2 com sucesso!")
             .arg(TPermissoesUsuario::NomeDireito(direito), concedida ? QStringLiteral("CONCEDIDA") : QStringLiteral("REMOVIDA")));
@@ -318,8 +348,7 @@ void TFrmCadUsuario::AcaoFormulario(QTreeWidgetItem* AItem)
             return;
         p.ConcederFormulario(formulario);
     }
-    MontarArvore();
-    SelecionarFormulario(formulario);
+    AtualizarArvore();
 }
 
 void TFrmCadUsuario::AcaoCategoria(QTreeWidgetItem* AItem)
@@ -340,7 +369,7 @@ void TFrmCadUsuario::AcaoCategoria(QTreeWidgetItem* AItem)
             return;
         p.ConcederCategoria(categoria);
     }
-    MontarArvore();
+    AtualizarArvore();
 }
 
 void TFrmCadUsuario::btnCadastrarPermissoesClick()
@@ -348,7 +377,7 @@ void TFrmCadUsuario::btnCadastrarPermissoesClick()
     if (!ExigirUsuario()) return;
     try {
         Permissoes().CadastrarPermissoes();
-        MontarArvore();
+        AtualizarArvore();
     } catch (const EUsuarioRecusado& e) {
         TSistemaMensagens::Avisar(e.message());
     } catch (const std::exception& e) {
@@ -361,7 +390,7 @@ void TFrmCadUsuario::DefinirTodas(bool AConceder)
     if (!ExigirUsuario()) return;
     try {
         Permissoes().DefinirTodas(AConceder);
-        MontarArvore();
+        AtualizarArvore();
     } catch (const EUsuarioRecusado& e) {
         TSistemaMensagens::Avisar(e.message());
     } catch (const std::exception& e) {

@@ -49,6 +49,10 @@ public:
 
     // Rebuilds the tree from the database: categories expanded, windows collapsed.
     void MontarArvore();
+    // Shows the database again after a change without moving the tree under the pointer: the
+    // same nodes in the same order, expanded and scrolled as they were, the same current row;
+    // only the ticks change.
+    void AtualizarArvore();
     // A click on a node's caption: category, window or right action.
     void tvPermissoesClick(QTreeWidgetItem* AItem);
     void btnCadastrarPermissoesClick();
@@ -69,7 +73,6 @@ private:
     void AcaoDireito(QTreeWidgetItem* AItem);
     void AcaoFormulario(QTreeWidgetItem* AItem);
     void AcaoCategoria(QTreeWidgetItem* AItem);
-    void SelecionarFormulario(int AIdFormulario);
     void EstadoMudou();
 
     bool FSenhaVisivel = false;

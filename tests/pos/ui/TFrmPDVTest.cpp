@@ -47,6 +47,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -330,6 +331,32 @@ TEST_F(JanelaPDVTest, FiveItemsByBarcodeReferenceAndSearchWithTheQuantityAndPric
     EXPECT_EQ(j->lblQtde->text(), QStringLiteral("1"));
     EXPECT_EQ(j->lblTotalItem->text(), QStringLiteral("0,10"));
     EXPECT_EQ(j->focusWidget(), j->EdtProdutoP);
+}
+
+// The counter's items on a 1024x768 screen: the description shows whole, the item number and
+// the figures take only the width they need.
+TEST_F(JanelaPDVTest, TheDescriptionTakesTheWidthTheNumbersLeave)
+{
+    prod(QStringLiteral("2001"), QStringLiteral("CADERNO UNIVERSITARIO 10 MATERIAS 200 FOLHAS"), "24,90");
+    TFrmPDV* j = abrir();
+    j->resize(1024, 768);
+    ASSERT_GT(novaVenda(), 0);
+    digitar(QStringLiteral("2001"));
+    QCoreApplication::processEvents();
+    QTableView* grade = j->GridItens;
+    QAbstractItemModel* modelo = grade->model();
+    ASSERT_EQ(modelo->rowCount(), 1);
+    int descricao = -1, item = -1;
+    for (int c = 0; c < modelo->columnCount(); ++c) {
+        const QString titulo = modelo->headerData(c, Qt::Horizontal).toString();
+        if (titulo == QStringLiteral("DESCRIÇÃO")) descricao = c;
+        if (titulo == QStringLiteral("ITEM")) item = c;
+    }
+    ASSERT_GE(descricao, 0);
+    ASSERT_GE(item, 0);
+    const QString texto = modelo->index(0, descricao).data().toString();
+    EXPECT_GE(grade->columnWidth(descricao), grade->fontMetrics().horizontalAdvance(texto)) << texto.toStdString();
+    EXPECT_LE(grade->columnWidth(item), 2 * grade->fontMetrics().horizontalAdvance(QStringLiteral("ITEM")));
 }
 
 TEST_F(JanelaPDVTest, RefusedItemsWriteNothing)
