@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "domain/TCriptografia.h"
+#include "domain/TDadosEmpresa.h"
 #include "finance/ui/TFrmTitulos.h"
 #include "foundation/ui/TFrmPDVPrint.h"
 #include "foundation/ui/TUtilitarios.h"
 #include "foundation/ui/TfrmPrincipal.h"
 #include "foundation/ui/TfrmUniversal.h"
+#include "invoices/TEmissaoNFe.h"
+#include "invoices/TImpostoNFe.h"
 #include "lookup/TFrmEstSearchDialog.h"
 #include "orders/TPedidoVendaDados.h"
 #include "platform/core/DataRoot.h"
@@ -39,6 +42,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +56,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 
 using namespace zorv::test;
@@ -1431,4 +1436,35 @@ TEST_F(JanelaPDVTest, ARestoredSaleWithAKeyKeepsItsPayments)
     EXPECT_EQ(daVenda(v, "VALORRECEBIDO").toMoney(), Money(20));
     EXPECT_EQ(daVenda(v, "VALORCARTAODEBITO").toMoney(), Money(20));
     EXPECT_TRUE(j->FPagamentoIniciado);
+}
+
+// The internet probe answers but the authority's name does not resolve (a router without an
+// upstream, a captive portal): F5 concludes the sale in contingency at once, its DANFCe printed,
+// with no error box a cashier could take for a failed sale.
+TEST_F(JanelaPDVTest, AnOfflineSaleConcludesInContingencyAtOnceWithoutAnErrorBox)
+{
+    SefazStandIn sefaz;
+    const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
+    const int v = vendaFiscalDeUmaCerveja(sefaz, porta);
+    TFrmPDV* j = janela;
+    ModuloPDV->MotorNFCe.WebServices.dataDir =
+        unreachableEndpointTable(sefaz, makeTempDir(QStringLiteral("endpoints")), QStringLiteral("sefaz.invalid:443"));
+    mostradas();
+    script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
+    QElapsedTimer relogio;
+    relogio.start();
+    tecla(Qt::Key_F5);
+    const qint64 ms = relogio.elapsed();
+    // The payment window and its amount, and nothing else.
+    EXPECT_EQ(script.shown().size(), 2u) << mostradas().join(u'|').toStdString();
+    EXPECT_FALSE(j->FVendaIniciada);
+    EXPECT_EQ(daVenda(v, "STATUS").toString().trimmed(), QStringLiteral("CONTIGENCIA"));
+    EXPECT_EQ(daVenda(v, "NFE_TRANSMITIDO").toString().trimmed(), QStringLiteral("OFFLINE"));
+    EXPECT_EQ(sefaz.count(SefazStandIn::Service::Authorisation), 0);
+    QFile impresso(porta);
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(impresso.readAll().toUpper().contains("CONTING"));
+    RecordProperty("conclusao_offline_ms", int(ms));
+    std::cout << "offline sale concluded " << ms << " ms after F5\n";
+    EXPECT_LT(ms, 3000);
 }
