@@ -328,7 +328,8 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     EXPECT_EQ(a[69].Versao, 71);
     EXPECT_EQ(a[70].Versao, 72);
     EXPECT_EQ(a[71].Versao, 73);
-    for (std::size_t i = 72; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
+    EXPECT_EQ(a[72].Versao, 74);
+    for (std::size_t i = 73; i < a.size(); ++i) EXPECT_EQ(a[i].Versao, 0) << "slot " << i << " is not used";
     struct Caso {
         std::size_t slot;
         int versao;
@@ -401,7 +402,8 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VIEW_CLIENTES: pesquisa de clientes"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(),
+              QString::fromUtf8("CAD_PRODUTOS.CODIGO_BARRA: o primeiro código de barras do produto"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -816,6 +818,37 @@ TEST_F(AtualizaBancoTest, Version62GivesStoredTitlesTheirOpenAmountAndKind)
                     "FROM (SELECT * FROM FIN_CTARECEBER ORDER BY DOCUMENTO)"),
               "A 30.00 CREDITOLOJA; B 0.00 CHEQUE");
     EXPECT_EQ(Texto(conn, "SELECT CAST(VALOR_SALDO AS NUMERIC(18,2)) FROM FIN_CTAPAGAR"), "50.00");
+}
+
+// Version 74 gives each product that has barcodes its first one as the main GTIN the documents
+// and the labels read; a product without barcode rows keeps the one it has.
+TEST_F(AtualizaBancoTest, Version74TakesTheFirstBarcodeAsTheProductsMainGtin)
+{
+    ASSERT_TRUE(Atualizar(conn, 73).Sucesso);
+    const auto produto = [&](const char* referencia, const char* principal) {
+        conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, CODIGO_BARRA) "
+                                    "VALUES (1, :R, :R, :B)"),
+                     {{QStringLiteral("R"), QString::fromLatin1(referencia)},
+                      {QStringLiteral("B"), principal ? Value(QString::fromLatin1(principal)) : Value()}});
+        return conn
+            .scalar(QStringLiteral("SELECT CODIGO FROM CAD_PRODUTOS WHERE REFERENCIA = :R"),
+                    {{QStringLiteral("R"), QString::fromLatin1(referencia)}})
+            .toInt();
+    };
+    const auto barras = [&](int p, const char* codigo) {
+        conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, :C)"),
+                     {{QStringLiteral("P"), p}, {QStringLiteral("C"), QString::fromLatin1(codigo)}});
+    };
+    barras(produto("DIGITADO", nullptr), "7891000100103");
+    const int dois = produto("DOIS", "7891000053508");
+    barras(dois, "7891000053515");
+    barras(dois, "7891000053508");
+    produto("DA NOTA", "7891000100011");
+    produto("SEM", nullptr);
+    ASSERT_TRUE(Atualizar(conn).Sucesso);
+    EXPECT_EQ(Texto(conn, "SELECT LIST(TRIM(REFERENCIA) || ' ' || COALESCE(CODIGO_BARRA, '-'), '; ') "
+                          "FROM (SELECT * FROM CAD_PRODUTOS ORDER BY CODIGO)"),
+              "DIGITADO 7891000100103; DOIS 7891000053515; DA NOTA 7891000100011; SEM -");
 }
 
 // A new database gets the NFC-e layout's card brands.

@@ -579,4 +579,13 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     // The customers' view the customer searches run over (the order entry's).
     poe(71, TAtualizacaoInfo::Create(73, Script(QStringLiteral("073")), S("VIEW_CLIENTES: pesquisa de clientes"), L),
         {Vis("VIEW_CLIENTES")});
+    // The products' main GTIN filled from their first barcode, as the product register keeps it.
+    poe(72,
+        TAtualizacaoInfo::Create(74, Script(QStringLiteral("074")),
+                                 S("CAD_PRODUTOS.CODIGO_BARRA: o primeiro código de barras do produto"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS P WHERE EXISTS (SELECT 1 FROM CAD_PRODUTOS_CODBARRAS CB "
+                             "WHERE CB.ID_PRODUTO = P.CODIGO) AND P.CODIGO_BARRA IS DISTINCT FROM (SELECT FIRST 1 "
+                             "CB.COD_BARRAS FROM CAD_PRODUTOS_CODBARRAS CB WHERE CB.ID_PRODUTO = P.CODIGO ORDER BY CB.ID)"),
+              0, QStringLiteral("CODIGO_BARRA igual ao primeiro código de barras de cada produto"))},
+        true);
 }
