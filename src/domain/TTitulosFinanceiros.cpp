@@ -190,9 +190,8 @@ TCampoTitulo TTitulosFinanceiros::Conferir(const TTituloDigitado& t, QString* aM
     if (!receber && t.Documento.trimmed().isEmpty())
         return recusa(TCampoTitulo::Documento, QStringLiteral("É Obrigatorio o numero do Documento!"));
     if (t.Valor <= Money()) return recusa(TCampoTitulo::Valor, QStringLiteral("É Obrigatorio inserir o valor!"));
+    // Any valid date: a debt typed in late may be overdue already.
     if (!t.Vencimento.isValid()) return recusa(TCampoTitulo::Vencimento, QStringLiteral("Informe a data de vencimento."));
-    if (t.Data.isValid() && t.Vencimento < t.Data)
-        return recusa(TCampoTitulo::Vencimento, QStringLiteral("O vencimento não pode ser anterior à data do título."));
     return TCampoTitulo::Nenhum;
 }
 
