@@ -422,10 +422,11 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
             erro(QStringLiteral("Erro na transmissão: %1 - %2").arg(r.cStat).arg(r.xMotivo));
             return false;
         }
-        // The authority could not be reached at all (its name, the connection): nothing left
-        // this computer, as with no internet, and the sale goes out in contingency at once,
-        // told as such and not as a failure.
-        if (r.unreachable) {
+        // The authority could not be reached at all (its name, the connection: nothing left
+        // this computer), or it gave no answer in time and asking by the key settled nothing:
+        // as with no internet, the sale goes out in contingency, told as such and not as a
+        // failure.
+        if (r.unreachable || r.timedOut) {
             status(QStringLiteral("Modo contingência detectado..."));
             return contingencia(v.IDVenda, numero);
         }

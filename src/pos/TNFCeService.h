@@ -27,8 +27,8 @@
 //    but the offline case: besides the internet probe, the authority's own address is probed
 //    the same short way before the document leaves, and either failing, or the send failing
 //    to connect, goes to contingency at once, told as "Modo contingência detectado...",
-//    without OnNFCeError. A send whose request may have reached the authority is reported as
-//    before.
+//    without OnNFCeError. So does a send that timed out once the look-up by the key settled
+//    nothing; a send that broke after going out, or failed in its TLS, is still reported.
 //  - the result is stored before the DANFCe is printed: a printer that fails never leaves an
 //    authorised document unrecorded.
 #include "platform/core/Money.h"

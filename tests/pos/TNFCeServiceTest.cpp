@@ -207,9 +207,11 @@ TEST_F(NFCeServiceTest, TimeOutGivesContingencySentLater)
     ASSERT_TRUE(enviar(v, c)) << erros.join(u'\n').toStdString();
     EXPECT_TRUE(servico->FContigencia);
     EXPECT_EQ(servico->Codigo, 999);
-    // The request may have reached the authority: asked by the key first, and told.
+    // The request may have reached the authority: asked by the key first; then, as with no
+    // internet, told as contingency and never as a failure of the NFC-e.
     EXPECT_EQ(sefaz.count(Svc::ProtocolQuery), 1);
-    EXPECT_FALSE(erros.isEmpty());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Modo contingência detectado..."))) << textos.join(u'|').toStdString();
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("CONTIGENCIA"));
     EXPECT_EQ(coluna(v, "NFE_TRANSMITIDO"), QStringLiteral("OFFLINE"));
     EXPECT_EQ(coluna(v, "NFE_SITUACAOCODIGO"), QStringLiteral("0"));

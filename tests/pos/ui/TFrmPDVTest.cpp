@@ -1295,7 +1295,10 @@ TEST_F(JanelaPDVTest, ContingencySaleIsSentInTheBackgroundAndCancelledFromTheIss
     sefaz.pushMode(SefazStandIn::Service::Authorisation, SefazStandIn::Mode::Stalled);
     script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
     tecla(Qt::Key_F5);
-    mostradas();
+    // No answer in time, and none by the key: contingency, with no error box a cashier could
+    // take for a failed sale.
+    const QString ditas = mostradas().join(u'|');
+    EXPECT_FALSE(ditas.contains(QStringLiteral("Falha ao processar NFC-e"))) << ditas.toStdString();
     ASSERT_FALSE(j->FVendaIniciada);
     ASSERT_NE(j->EnvioContingencias(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return daVenda(v, "STATUS").toString().trimmed() == u"TRANSMITIDO"; }, 20000))

@@ -29,6 +29,8 @@ struct ServiceCall {
     // refused or not made within the connect time-out. Nothing left this computer (the
     // outcome is NotSent), as when there is no internet.
     bool unreachable = false;
+    // The request went out and no answer came within the time-out (the outcome is Unknown).
+    bool timedOut = false;
     int httpStatus = 0;
     QString url;
     QString requestFile; // the request message, saved before it was sent
