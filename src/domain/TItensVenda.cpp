@@ -366,7 +366,8 @@ void TItensVenda::CancelarItemVenda(int aIDVenda, int aItemSeq)
     posting.commit();
 }
 
-bool TItensVenda::CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCancelamento, const QString& aMotivoCancelamento)
+bool TItensVenda::CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCancelamento, const QString& aMotivoCancelamento,
+                                       bool aSoMovimentado)
 {
     const QString origem = aOrigemCancelamento.toUpper();
     try {
@@ -386,9 +387,21 @@ bool TItensVenda::CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCance
         };
         std::vector<Item> itens;
         {
+            // What the sale's own movements took out of each product: its exits ("VENDA-..."), less
+            // what the removal of an item gave back.
+            const QString movimentado = QStringLiteral(
+                "SELECT M.PRODUTO_CODIGO, SUM(CASE WHEN M.TIPO_MOVIMENTO = 'S' THEN M.QUANTIDADE ELSE -M.QUANTIDADE END), "
+                "MAX(CASE WHEN M.TIPO_MOVIMENTO = 'S' THEN M.VALOR_UNITARIO END), MAX(P.CODIGO) FROM MOV_ESTOQUE M "
+                "LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = M.PRODUTO_CODIGO WHERE M.REFERENCIA_ID = :ID "
+                "AND (M.DOCUMENTO STARTING WITH 'VENDA-' OR M.DOCUMENTO = 'CANCELAMENTO-ITEM') "
+                "GROUP BY M.PRODUTO_CODIGO HAVING SUM(CASE WHEN M.TIPO_MOVIMENTO = 'S' THEN M.QUANTIDADE "
+                "ELSE -M.QUANTIDADE END) > 0 ORDER BY MIN(M.ID)");
             zorv::db::Query q(
-                c, QStringLiteral("SELECT VI.ID_PRODUTO, VI.QUANTIDADE, VI.VLR_UNIT, P.CODIGO FROM VENDAS_ITENS VI "
-                                  "LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :ID ORDER BY VI.ITEM"));
+                c, aSoMovimentado
+                       ? movimentado
+                       : QStringLiteral(
+                           "SELECT VI.ID_PRODUTO, VI.QUANTIDADE, VI.VLR_UNIT, P.CODIGO FROM VENDAS_ITENS VI "
+                           "LEFT JOIN CAD_PRODUTOS P ON P.CODIGO = VI.ID_PRODUTO WHERE VI.CODIGO = :ID ORDER BY VI.ITEM"));
             q.bind(QStringLiteral("ID"), aIDVenda);
             q.open();
             while (q.next())

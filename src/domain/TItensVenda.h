@@ -126,8 +126,12 @@ public:
     // product's balance is read locked, as every movement's. False for a sale without items;
     // any failure undoes every row of the call and raises TErroEstoque "Erro ao cancelar
     // estoque: <message>" (titled "Erro"). Products no longer registered and items of no
-    // quantity are skipped.
-    bool CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCancelamento, const QString& aMotivoCancelamento);
+    // quantity are skipped. With aSoMovimentado, what the sale's own stock movements took out
+    // comes back instead of its items' quantities: per product its exits ("VENDA-...") less what
+    // removed items gave back, so an item that moved no stock (an NF-e's before it is
+    // authorised) gets nothing; false when nothing was taken out.
+    bool CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCancelamento, const QString& aMotivoCancelamento,
+                              bool aSoMovimentado = false);
     // The sale's STATUS, and for "CANCELADO" its OPERACAO too, in one statement; nothing for 0.
     void SQLUpdateVendaStatus(int aIDVenda, const QString& aStatus);
     // The sales order's STATUS; nothing for 0.

@@ -114,9 +114,10 @@ TModuloPDV::TModuloPDV(zorv::db::Connection& aConexao, TContextoOperacao aContex
     , m_contexto(std::move(aContexto))
     , m_fonte(m_conexao)
 {
+    // The counter's own open sale: never another document of the terminal (an NF-e waiting).
     QryVenda.setSql(QStringLiteral("SELECT * FROM VENDAS WHERE NOME_TERMINAL = :NOME_TERMINAL AND ID_USUARIO = :ID_USUARIO "
-                                   "AND EMPRESA = :EMPRESA AND STATUS = '%1'")
-                        .arg(TextoSituacao(TSituacaoVenda::Aberto)));
+                                   "AND EMPRESA = :EMPRESA AND STATUS = '%1' AND %2")
+                        .arg(TextoSituacao(TSituacaoVenda::Aberto), TVendaPDV::SqlVendaDoPDV()));
     QryVenda.setUpdateTable(QStringLiteral("VENDAS"), {QStringLiteral("CODIGO")});
 
     QryVendaItem.setSql(QString::fromLatin1(SqlItens) + QStringLiteral("WHERE VI.CODIGO = :ID ORDER BY VI.ITEM, VI.STATUS"));

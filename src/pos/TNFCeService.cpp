@@ -14,6 +14,7 @@
 #include "platform/fiscal/XmlDoc.h"
 #include "platform/fiscal/ws/Cancellation.h"
 #include "platform/fiscal/ws/SavedDocuments.h"
+#include "platform/net/InternetProbe.h"
 #include "platform/report/PagedDocument.h"
 #include "pos/TModuloPDV.h"
 #include "pos/TNFCeVenda.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUrl>
 
 using namespace zorv;
 using namespace zorv::fiscal;
@@ -36,6 +38,9 @@ using zorv::fiscal::ws::VoidingResult;
 namespace {
 
 constexpr int kTentativas = 3;
+// The probe of the authority's own address: its name and a connection, as the internet probe's
+// one second, with room for a slow name server.
+constexpr int kSondaAutoridadeMs = 1500;
 
 QString texto(const std::exception& e)
 {
@@ -225,6 +230,23 @@ std::optional<std::pair<QString, Protocol>> TNFCeService::nossaSobOutraChave(con
     return std::nullopt;
 }
 
+// The authority's authorisation service can be reached within the probe's short time (its name
+// resolves and a connection opens; nothing is sent). Behind a router without an upstream or a
+// captive portal the internet probe answers while the authority's name never resolves, and the
+// sale would wait for the web service's own time-outs before going out in contingency.
+bool TNFCeService::autoridadeAlcancavel() const
+{
+    QUrl url;
+    try {
+        const ws::Settings& s = m_cliente->settings();
+        url = QUrl(m_cliente->table().endpoint(s.uf, 65, s.environment, ws::Service::Autorizacao).url);
+    } catch (const std::exception&) {
+        return true; // no address to probe: the send itself says what is wrong
+    }
+    if (url.host().isEmpty()) return true;
+    return net::canConnect(url.host(), url.port(443), kSondaAutoridadeMs);
+}
+
 bool TNFCeService::NFCeEnviar(const TVendaFiscalInfo& aVendaInfo)
 {
     FContigencia = false;
@@ -329,7 +351,7 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
     }
 
     const auto verificar = m_config.VerificarInternet ? m_config.VerificarInternet : &TServicos::CheckInternet;
-    if (!verificar()) {
+    if (!verificar() || !autoridadeAlcancavel()) {
         status(QStringLiteral("Modo contingência detectado..."));
         return contingencia(v.IDVenda, numero);
     }
@@ -397,6 +419,14 @@ bool TNFCeService::emitir(const TVendaFiscalInfo& v)
             }
             erro(QStringLiteral("Erro na transmissão: %1 - %2").arg(r.cStat).arg(r.xMotivo));
             return false;
+        }
+        // The authority could not be reached at all (its name, the connection: nothing left
+        // this computer), or it gave no answer in time and asking by the key settled nothing:
+        // as with no internet, the sale goes out in contingency, told as such and not as a
+        // failure.
+        if (r.unreachable || r.timedOut) {
+            status(QStringLiteral("Modo contingência detectado..."));
+            return contingencia(v.IDVenda, numero);
         }
         // Not sent, or sent and still unknown after asking by the key: contingency. Should
         // the document have been authorised after all, its contingency twin is answered

@@ -22,7 +22,13 @@
 //  - no answer at all (no internet, the service unreachable, a time-out the look-up could not
 //    settle): the document is rebuilt in contingency (tpEmis 9, dhCont, xJust, its own key and
 //    signature), saved, stored as "CONTIGENCIA" and printed with its notices. EnviarContingencias
-//    sends those documents later under the same rules.
+//    sends those documents later under the same rules. When the service cannot be reached at
+//    all (its name does not resolve, no connection opens: nothing is sent) that is no failure
+//    but the offline case: besides the internet probe, the authority's own address is probed
+//    the same short way before the document leaves, and either failing, or the send failing
+//    to connect, goes to contingency at once, told as "Modo contingência detectado...",
+//    without OnNFCeError. So does a send that timed out once the look-up by the key settled
+//    nothing; a send that broke after going out, or failed in its TLS, is still reported.
 //  - the result is stored before the DANFCe is printed: a printer that fails never leaves an
 //    authorised document unrecorded.
 #include "platform/core/Money.h"
@@ -214,6 +220,7 @@ private:
     enum class TEnvioContingencia { Resolvida, Recusada, SemResposta, Falha };
     TEnvioContingencia enviarContingencia(int aVenda);
     bool emitir(const TVendaFiscalInfo& v);
+    bool autoridadeAlcancavel() const;
     bool contingencia(int aVenda, int aNumero);
     bool autorizada(int aVenda, const QByteArray& aNfeProc, const zorv::fiscal::ws::Protocol& aProt);
     bool autorizada(int aVenda, const zorv::fiscal::ws::AuthorisationResult& aResposta);

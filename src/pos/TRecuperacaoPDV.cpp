@@ -43,7 +43,8 @@ TResultadoRecuperacao TRecuperacaoPDV::Recuperar(const TContextoVenda& c)
     std::vector<int> comChave;
     {
         zorv::db::Query q(m_conexao, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE EMPRESA = :E AND NOME_TERMINAL = :T "
-                                                    "AND STATUS = :S AND NFE_CHAVEACESSO IS NOT NULL ORDER BY CODIGO"));
+                                                    "AND STATUS = :S AND NFE_CHAVEACESSO IS NOT NULL AND %1 ORDER BY CODIGO")
+                                         .arg(TVendaPDV::SqlVendaDoPDV()));
         q.bind(QStringLiteral("E"), c.Empresa)
             .bind(QStringLiteral("T"), c.Terminal)
             .bind(QStringLiteral("S"), TextoSituacao(TSituacaoVenda::Aberto))
@@ -68,10 +69,26 @@ TResultadoRecuperacao TRecuperacaoPDV::Recuperar(const TContextoVenda& c)
 TResultadoDescarte TRecuperacaoPDV::Descartar(const TContextoVenda& c, int aVenda)
 {
     TResultadoDescarte r;
-    const QString chave =
-        m_conexao.scalar(QStringLiteral("SELECT NFE_CHAVEACESSO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
-            .toString()
-            .trimmed();
+    QString chave;
+    {
+        zorv::db::Query q(m_conexao, QStringLiteral("SELECT NFE_CHAVEACESSO, CASE WHEN %1 THEN 1 ELSE 0 END, TIPO_NF, MODELO, "
+                                                    "SERIE, NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V")
+                                         .arg(TVendaPDV::SqlVendaDoPDV()));
+        q.bind(QStringLiteral("V"), aVenda).open();
+        if (q.next()) {
+            chave = q.value(0).toString().trimmed();
+            // Another document of the terminal (an NF-e waiting to be sent) is neither asked
+            // about as an NFC-e nor discarded here.
+            if (q.value(1).toInt() != 1) {
+                r.Acao = TAcaoDescarte::Recusada;
+                r.Mensagem = QStringLiteral("O registro %1 (%2) não é uma venda do PDV e não pode ser descartado aqui.")
+                                 .arg(aVenda)
+                                 .arg(TVendaPDV::Documento(q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
+                                                           q.value(5).toInt()));
+                return r;
+            }
+        }
+    }
     bool desconhecida = false;
     if (!chave.isEmpty()) {
         QString erro;
@@ -103,12 +120,15 @@ TResultadoDescarte TRecuperacaoPDV::Descartar(const TContextoVenda& c, int aVend
         return r;
     }
     r.Acao = TAcaoDescarte::RetidaParaInutilizar;
-    const int numero =
-        m_conexao
-            .scalar(QStringLiteral("SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
-            .toInt();
-    r.Mensagem = QStringLiteral("Venda cancelada. A NFC-e nº %1 não foi autorizada pela SEFAZ: o número fica reservado e deve "
+    // The document the row holds, by its own model, series and number.
+    zorv::db::Query q(m_conexao,
+                      QStringLiteral("SELECT TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"));
+    q.bind(QStringLiteral("V"), aVenda).open();
+    const QString documento =
+        q.next() ? TVendaPDV::Documento(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt())
+                 : QString();
+    r.Mensagem = QStringLiteral("Venda cancelada. A %1 não foi autorizada pela SEFAZ: o número fica reservado e deve "
                                 "ser inutilizado.")
-                     .arg(numero);
+                     .arg(documento);
     return r;
 }

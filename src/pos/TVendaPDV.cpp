@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/devices/ShopBarcode.h"
+#include "platform/fiscal/AccessKey.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -96,11 +97,32 @@ TProdutoEntrada TVendaPDV::ProdutoExato(const QString& aTexto, int aEmpresa, con
     return r;
 }
 
+QString TVendaPDV::SqlVendaDoPDV(const QString& aAlias)
+{
+    const QString coluna = aAlias.isEmpty() ? QStringLiteral("TIPO_NF") : aAlias + QStringLiteral(".TIPO_NF");
+    return QStringLiteral("COALESCE(TRIM(%1), '') IN ('NFCE', 'PDV', '')").arg(coluna);
+}
+
+QString TVendaPDV::Documento(const QString& aTipoNF, const QString& aModelo, const QString& aSerie, int aNumero)
+{
+    const QString tipo = aTipoNF.trimmed().toUpper();
+    const QString modelo = aModelo.trimmed();
+    QString nome = QStringLiteral("documento fiscal");
+    if (tipo == u"NFCE" || modelo == u"65")
+        nome = QStringLiteral("NFC-e");
+    else if (tipo == u"NFE" || modelo == u"55")
+        nome = QStringLiteral("NF-e");
+    QString r = QStringLiteral("%1 nº %2").arg(nome).arg(aNumero);
+    if (!aSerie.trimmed().isEmpty()) r += QStringLiteral(", série %1").arg(aSerie.trimmed());
+    return r;
+}
+
 int TVendaPDV::BuscarVendaPendente(const TContextoVenda& c) const
 {
     return m_conexao
         .scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM VENDAS WHERE STATUS = :STATUS AND ID_USUARIO = :USUARIO "
-                               "AND NOME_TERMINAL = :TERMINAL AND EMPRESA = :EMPRESA ORDER BY CODIGO"),
+                               "AND NOME_TERMINAL = :TERMINAL AND EMPRESA = :EMPRESA AND %1 ORDER BY CODIGO")
+                    .arg(SqlVendaDoPDV()),
                 {{QStringLiteral("STATUS"), aberto()},
                  {QStringLiteral("USUARIO"), c.Usuario},
                  {QStringLiteral("TERMINAL"), c.Terminal},
@@ -202,39 +224,61 @@ TDescarte TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda, bool aC
     zorv::db::TransactionGuard posting(m_conexao);
     const Params v = {{QStringLiteral("V"), aVenda}};
     // The sale's row first: a conclusion or another discard of it waits here.
-    zorv::db::Query trava(m_conexao, QStringLiteral("SELECT STATUS, TIPO_NF, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO FROM VENDAS "
-                                                    "WHERE CODIGO = :V WITH LOCK"));
+    zorv::db::Query trava(m_conexao, QStringLiteral("SELECT STATUS, TIPO_NF, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO, MODELO, "
+                                                    "SERIE, CASE WHEN %1 THEN 1 ELSE 0 END FROM VENDAS "
+                                                    "WHERE CODIGO = :V WITH LOCK")
+                                         .arg(SqlVendaDoPDV()));
     trava.bind(QStringLiteral("V"), aVenda).open();
     if (!trava.next()) {
         posting.commit();
         return TDescarte::Excluida;
     }
     const QString situacao = trava.value(0).toString().trimmed();
+    const QString tipo = trava.value(1).toString().trimmed();
     // A non-fiscal sale's number is its own code; any other number was drawn from the NFC-e
     // sequence.
-    const bool fiscal = trava.value(1).toString().trimmed() != u"PDV";
+    const bool fiscal = tipo != u"PDV";
     const int numero = trava.value(2).toInt();
     const QString chave = trava.value(3).toString().trimmed();
+    const QString documento = Documento(tipo, trava.value(4).toString(), trava.value(5).toString(), numero);
+    const bool doPDV = trava.value(6).toInt() == 1;
     trava.close();
+    // Another document on this terminal (an NF-e waiting to be sent) is its own window's.
+    if (!doPDV)
+        throw TErroValorInvalido(QStringLiteral("O registro %1 (%2) não é uma venda do PDV e não pode ser descartado aqui.")
+                                     .arg(aVenda)
+                                     .arg(documento));
     if (situacao != aberto())
         throw TErroValorInvalido(QStringLiteral("A venda %1 não está em aberto (situação \"%2\") e não pode ser descartada.")
                                      .arg(aVenda)
                                      .arg(situacao));
+    // A document issued in contingency is valid as it is (it may be in the customer's hands):
+    // it goes to the authority, its number is never voided.
+    bool emContingencia = false;
+    if (!chave.isEmpty()) {
+        try {
+            emContingencia = zorv::fiscal::AccessKey::parse(chave).emissionType == 9;
+        } catch (const std::exception&) {}
+    }
+    if (emContingencia)
+        throw TErroValorInvalido(QStringLiteral("A venda %1 tem a %2 emitida em contingência (chave %3): ela deve ser "
+                                                "transmitida à SEFAZ e não pode ser descartada nem ter o número inutilizado.")
+                                     .arg(aVenda)
+                                     .arg(documento, chave));
     if (!chave.isEmpty() && !aChaveDesconhecida)
         throw TVendaComChave(
-            QStringLiteral("A venda %1 tem a NFC-e nº %2 com a chave %3.\rA SEFAZ precisa ser consultada antes de "
-                           "descartá-la.")
+            QStringLiteral("A venda %1 tem a %2 com a chave %3.\rA SEFAZ precisa ser consultada antes de descartá-la.")
                 .arg(aVenda)
-                .arg(numero)
-                .arg(chave));
-    const bool temItens = m_conexao.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), v).toInt() > 0;
-    if (temItens) {
+                .arg(documento, chave));
+    // Only what the sale's items took out comes back: its own exits, less the items removed.
+    {
         TContextoOperacao contexto;
         contexto.Empresa.EMPRESA = c.Empresa;
         contexto.Terminal = c.Terminal;
         contexto.Usuario = c.Usuario;
         contexto.NomeUsuario = c.NomeUsuario;
-        TItensVenda(m_conexao, contexto).CancelarEstoqueVenda(aVenda, QStringLiteral("PDV"), QStringLiteral("Venda cancelada"));
+        TItensVenda(m_conexao, contexto)
+            .CancelarEstoqueVenda(aVenda, QStringLiteral("PDV"), QStringLiteral("Venda cancelada"), true);
     }
     m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v);
     // A settled card row is the source of a bank credit: it stays.

@@ -73,7 +73,16 @@ public:
     // reference without leading zeros, or the product's code). Nothing when none.
     TProdutoEntrada ProdutoExato(const QString& aTexto, int aEmpresa, const QString& aMascaraBalanca) const;
 
-    // The first open sale ("ABERTO") of this company, terminal and user; 0 when none.
+    // The condition a VENDAS row of the counter's own meets, for a statement: its kind
+    // (TIPO_NF) is one the counter writes ("NFCE", "PDV", or none on a fiscal terminal of
+    // another kind). A row of another document (an NF-e's "NFE", written by the NF-e entry on
+    // the same terminal and user) never meets it. aAlias: the table's alias ("" none).
+    static QString SqlVendaDoPDV(const QString& aAlias = {});
+    // The fiscal document of a sale row in words, for a message: "NFC-e nº 12, série 1".
+    static QString Documento(const QString& aTipoNF, const QString& aModelo, const QString& aSerie, int aNumero);
+
+    // The first open sale ("ABERTO") of the counter (SqlVendaDoPDV) for this company, terminal
+    // and user; 0 when none.
     int BuscarVendaPendente(const TContextoVenda& c) const;
 
     // The sale's NFC-e access key ("" when none was made).
@@ -90,14 +99,16 @@ public:
     // CFOP and the sales account come from the company's row.
     int CriarVenda(const TContextoVenda& c, int aCaixa, bool aFiscal, const QString& aNatureza);
 
-    // The open sale aVenda discarded, in one posting: the stock of its items returned (the
-    // movements noting the context's terminal and operator), its receivables and card
-    // receivables deleted. A sale without a fiscal number is deleted with its items. A sale
-    // that drew an NFC-e number is never deleted: it keeps its number and its key, its payments
-    // are cleared and it becomes "CANCELADO" (the number listed for voiding). A sale with an
-    // access key is refused (TVendaComChave) unless aChaveDesconhecida says the authority was
-    // asked and does not know the key. Only that sale, and only while it is "ABERTO". Throws
-    // with the reason (TErroEstoque for the stock); nothing is changed then.
+    // The open sale aVenda discarded, in one posting: the stock its items took out returned
+    // (the movements noting the context's terminal and operator; a sale whose items took
+    // nothing out gets nothing back), its receivables and card receivables deleted. A sale
+    // without a fiscal number is deleted with its items. A sale that drew an NFC-e number is
+    // never deleted: it keeps its number and its key, its payments are cleared and it becomes
+    // "CANCELADO" (the number listed for voiding). A sale with an access key is refused
+    // (TVendaComChave) unless aChaveDesconhecida says the authority was asked and does not know
+    // the key; one whose document was issued in contingency is refused always (it is to be
+    // sent, never voided). Only the counter's own sale (SqlVendaDoPDV), and only while it is
+    // "ABERTO". Throws with the reason (TErroEstoque for the stock); nothing is changed then.
     TDescarte DescartarVenda(const TContextoVenda& c, int aVenda, bool aChaveDesconhecida = false);
 
     // The company's NFC-e numbers that were drawn and never authorised, oldest first: those of

@@ -117,12 +117,21 @@ void TProdutoDados::GravarPrimeiroCodigoBarras(int aProduto, const QString& aCod
 {
     const QString cod = aCodigo.trimmed();
     if (cod.isEmpty() || cod.compare(SemGtin, Qt::CaseInsensitive) == 0) {
-        Executar(QStringLiteral("DELETE FROM CAD_PRODUTOS_CODBARRAS WHERE ID = "
-                                "(SELECT FIRST 1 ID FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :CODIGO ORDER BY ID)"),
-                 {{QStringLiteral("CODIGO"), aProduto}});
+        // The next barcode, if any, becomes the first and the main GTIN; with none left the main
+        // GTIN is what was typed ("SEM GTIN", or nothing).
+        Executar(
+            QStringLiteral("EXECUTE BLOCK (PRODUTO INTEGER = :CODIGO, "
+                           "COD TYPE OF COLUMN CAD_PRODUTOS.CODIGO_BARRA = :COD_BARRAS) AS "
+                           "BEGIN "
+                           "  DELETE FROM CAD_PRODUTOS_CODBARRAS WHERE ID = "
+                           "    (SELECT FIRST 1 ID FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :PRODUTO ORDER BY ID); "
+                           "  UPDATE CAD_PRODUTOS SET CODIGO_BARRA = COALESCE((SELECT FIRST 1 COD_BARRAS FROM "
+                           "    CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :PRODUTO ORDER BY ID), :COD) WHERE CODIGO = :PRODUTO; "
+                           "END"),
+            {{QStringLiteral("CODIGO"), aProduto}, {QStringLiteral("COD_BARRAS"), cod.isEmpty() ? Value() : Value(cod)}});
         return;
     }
-    // The look-up and the write in one statement: a product saved is one round trip less.
+    // The look-up and the writes in one statement: a product saved is one round trip less.
     Executar(
         QStringLiteral("EXECUTE BLOCK (PRODUTO INTEGER = :CODIGO, "
                        "COD TYPE OF COLUMN CAD_PRODUTOS_CODBARRAS.COD_BARRAS = :COD_BARRAS) AS "
@@ -133,6 +142,8 @@ void TProdutoDados::GravarPrimeiroCodigoBarras(int aProduto, const QString& aCod
                        "    INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:PRODUTO, :COD); "
                        "  ELSE "
                        "    UPDATE CAD_PRODUTOS_CODBARRAS SET COD_BARRAS = :COD WHERE ID = :ID_CB; "
+                       "  UPDATE CAD_PRODUTOS SET CODIGO_BARRA = :COD WHERE CODIGO = :PRODUTO "
+                       "    AND CODIGO_BARRA IS DISTINCT FROM :COD; "
                        "END"),
         {{QStringLiteral("CODIGO"), aProduto}, {QStringLiteral("COD_BARRAS"), cod}});
 }
@@ -438,16 +449,32 @@ void TProdutoDados::Gravar(zorv::db::Dataset& q, const std::optional<QString>& a
 
 void TProdutoDados::GravarNaTransacao(zorv::db::Dataset& q, const std::optional<QString>& aCodigoBarras)
 {
-    const bool novo = q.state() == zorv::db::Dataset::State::Insert;
+    // The product row's main GTIN (CODIGO_BARRA, the one the documents, the labels and the
+    // searches read) is always its first barcode, the one the register shows: the row is
+    // posted carrying it.
+    const auto principal = [&q](const QString& aCodigo) {
+        const Value v = aCodigo.isEmpty() ? Value() : Value(aCodigo);
+        if (!(q.value(QStringLiteral("CODIGO_BARRA")) == v)) q.setValue(QStringLiteral("CODIGO_BARRA"), v);
+    };
+    const QString cod = aCodigoBarras ? aCodigoBarras->trimmed() : QString();
+    if (q.state() != zorv::db::Dataset::State::Insert) {
+        // A product that exists: its barcodes first, then the row with the first of them.
+        const int codigo = q.value(QStringLiteral("CODIGO")).toInt();
+        if (aCodigoBarras) GravarPrimeiroCodigoBarras(codigo, cod);
+        const QString primeiro = PrimeiroCodigoBarras(codigo).trimmed();
+        if (!primeiro.isEmpty())
+            principal(primeiro);
+        else if (aCodigoBarras)
+            principal(cod);
+        q.post();
+        return;
+    }
+    if (aCodigoBarras) principal(cod);
     q.post();
-    if (!aCodigoBarras) return;
-    const QString cod = aCodigoBarras->trimmed();
     // A product just inserted has no barcode row yet: the row is added without looking.
-    if (novo && !cod.isEmpty() && cod.compare(SemGtin, Qt::CaseInsensitive) != 0)
+    if (!cod.isEmpty() && cod.compare(SemGtin, Qt::CaseInsensitive) != 0)
         Executar(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:CODIGO, :COD_BARRAS)"),
                  {{QStringLiteral("CODIGO"), q.value(QStringLiteral("CODIGO")).toInt()}, {QStringLiteral("COD_BARRAS"), cod}});
-    else if (!novo)
-        GravarPrimeiroCodigoBarras(q.value(QStringLiteral("CODIGO")).toInt(), *aCodigoBarras);
 }
 
 void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa, int aRegime)

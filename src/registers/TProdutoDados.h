@@ -99,7 +99,9 @@ public:
     // The product's first extra barcode (by ID); empty when none.
     QString PrimeiroCodigoBarras(int aProduto);
     // Makes aCodigo the product's first extra barcode: updates that row, inserts one when
-    // there is none, deletes it when aCodigo is empty or "SEM GTIN".
+    // there is none, deletes it when aCodigo is empty or "SEM GTIN" (the next one, if any,
+    // becomes the first). The product row's main GTIN (CODIGO_BARRA) follows: the first barcode,
+    // or, with none left, aCodigo as typed ("SEM GTIN", or nothing).
     void GravarPrimeiroCodigoBarras(int aProduto, const QString& aCodigo);
 
     // The stored photo path of the product; empty when none.
@@ -131,8 +133,10 @@ public:
     // company's regime (ChecarTributacao). A check that cannot run refuses too.
     std::optional<TFalhaProduto> ChecarProduto(const zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado = {});
     // Posts the row and, when aCodigoBarras is given, makes it the product's first extra
-    // barcode, in one transaction (joined when the caller started one). On a failure nothing
-    // stays written; the dataset is left as post() leaves it.
+    // barcode, in one transaction (joined when the caller started one). The row is posted with
+    // its main GTIN (CODIGO_BARRA) equal to its first barcode, as GravarPrimeiroCodigoBarras
+    // keeps it (a product without barcode rows keeps the one it has, unless a barcode was
+    // given). On a failure nothing stays written; the dataset is left as post() leaves it.
     void Gravar(zorv::db::Dataset& aProduto, const std::optional<QString>& aCodigoBarras);
     // The save: the checks (the reference first, or last with aReferenciaPorUltimo), then
     // Gravar, all in one transaction. A failed check is returned and nothing is written.

@@ -385,6 +385,9 @@ TEST_F(PrimeiraVendaTest, ANewShopSellsItsFirstProductNonFiscalThenAsAnAuthorise
     for (const char* trecho : {"<tpAmb>2</tpAmb>", "<CSOSN>102</CSOSN>", "<CST>49</CST>", "<CFOP>5102</CFOP>",
                                "<NCM>19053100</NCM>", "<vNF>3.50</vNF>"})
         EXPECT_TRUE(documento.contains(trecho)) << trecho;
+    // The GTIN typed in the product register is the item's barcode.
+    for (const QString& tag : {QStringLiteral("cEAN"), QStringLiteral("cEANTrib")})
+        EXPECT_TRUE(documento.contains(QStringLiteral("<%1>%2</%1>").arg(tag, kGtin).toLatin1())) << tag.toStdString();
     EXPECT_EQ(consultar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), ps).toMoney(),
               Money::parse(QStringLiteral("3,50")));
     EXPECT_FALSE(pdv->FVendaIniciada);

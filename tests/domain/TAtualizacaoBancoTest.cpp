@@ -405,8 +405,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
     EXPECT_EQ(q.value("OBSERVACOES").toString(),
-              QString::fromUtf8("REGRAS ÚNICAS: um caixa aberto por usuário e terminal, um balanço aberto por empresa, "
-                                "um usuário por login"));
+              QString::fromUtf8("CAD_PRODUTOS.CODIGO_BARRA: o primeiro código de barras do produto"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -840,6 +839,37 @@ TEST_F(AtualizaBancoTest, Version62GivesStoredTitlesTheirOpenAmountAndKind)
                     "FROM (SELECT * FROM FIN_CTARECEBER ORDER BY DOCUMENTO)"),
               "A 30.00 CREDITOLOJA; B 0.00 CHEQUE");
     EXPECT_EQ(Texto(conn, "SELECT CAST(VALOR_SALDO AS NUMERIC(18,2)) FROM FIN_CTAPAGAR"), "50.00");
+}
+
+// Version 76 gives each product that has barcodes its first one as the main GTIN the documents
+// and the labels read; a product without barcode rows keeps the one it has.
+TEST_F(AtualizaBancoTest, Version76TakesTheFirstBarcodeAsTheProductsMainGtin)
+{
+    ASSERT_TRUE(Atualizar(conn, 75).Sucesso);
+    const auto produto = [&](const char* referencia, const char* principal) {
+        conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, CODIGO_BARRA) "
+                                    "VALUES (1, :R, :R, :B)"),
+                     {{QStringLiteral("R"), QString::fromLatin1(referencia)},
+                      {QStringLiteral("B"), principal ? Value(QString::fromLatin1(principal)) : Value()}});
+        return conn
+            .scalar(QStringLiteral("SELECT CODIGO FROM CAD_PRODUTOS WHERE REFERENCIA = :R"),
+                    {{QStringLiteral("R"), QString::fromLatin1(referencia)}})
+            .toInt();
+    };
+    const auto barras = [&](int p, const char* codigo) {
+        conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, :C)"),
+                     {{QStringLiteral("P"), p}, {QStringLiteral("C"), QString::fromLatin1(codigo)}});
+    };
+    barras(produto("DIGITADO", nullptr), "7891000100103");
+    const int dois = produto("DOIS", "7891000053508");
+    barras(dois, "7891000053515");
+    barras(dois, "7891000053508");
+    produto("DA NOTA", "7891000100011");
+    produto("SEM", nullptr);
+    ASSERT_TRUE(Atualizar(conn).Sucesso);
+    EXPECT_EQ(Texto(conn, "SELECT LIST(TRIM(REFERENCIA) || ' ' || COALESCE(CODIGO_BARRA, '-'), '; ') "
+                          "FROM (SELECT * FROM CAD_PRODUTOS ORDER BY CODIGO)"),
+              "DIGITADO 7891000100103; DOIS 7891000053515; DA NOTA 7891000100011; SEM -");
 }
 
 // A new database gets the NFC-e layout's card brands.

@@ -15,7 +15,13 @@
 #include "pos/TEnvioContingencias.h"
 #include "pos/TNFCeVenda.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace zorv;
 using namespace zorv::test;
@@ -201,6 +207,11 @@ TEST_F(NFCeServiceTest, TimeOutGivesContingencySentLater)
     ASSERT_TRUE(enviar(v, c)) << erros.join(u'\n').toStdString();
     EXPECT_TRUE(servico->FContigencia);
     EXPECT_EQ(servico->Codigo, 999);
+    // The request may have reached the authority: asked by the key first; then, as with no
+    // internet, told as contingency and never as a failure of the NFC-e.
+    EXPECT_EQ(sefaz.count(Svc::ProtocolQuery), 1);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Modo contingência detectado..."))) << textos.join(u'|').toStdString();
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("CONTIGENCIA"));
     EXPECT_EQ(coluna(v, "NFE_TRANSMITIDO"), QStringLiteral("OFFLINE"));
     EXPECT_EQ(coluna(v, "NFE_SITUACAOCODIGO"), QStringLiteral("0"));
@@ -236,6 +247,45 @@ TEST_F(NFCeServiceTest, TimeOutGivesContingencySentLater)
     EXPECT_EQ(coluna(v, "NFE_PROTOCOLOUSO"), sefaz.protocolOf(chave));
     EXPECT_EQ(xmlsecVerifyErrors(coluna(v, "NFE_ARQUIVO"), QStringLiteral("infNFe")), QString());
     EXPECT_EQ(depois.EnviarContingencias(), 0);
+}
+
+// The authority cannot be reached at all (its name does not resolve, nothing listens there)
+// while the internet probe answers: nothing left the computer, so it is the offline case, as
+// when the probe fails. The sale goes out in contingency at once, told as such and never as a
+// failure of the NFC-e.
+TEST_F(NFCeServiceTest, UnreachableAuthorityIsTheOfflineCaseNotAFailure)
+{
+    // A port whose connections the system completes and nobody serves: the probe's connection
+    // opens, the send's secure connection never does (nothing is sent).
+    const int mudo = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(mudo, 0);
+    const auto fechar = qScopeGuard([&] { ::close(mudo); });
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof a;
+    ASSERT_EQ(::bind(mudo, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(mudo, 8), 0);
+    ASSERT_EQ(::getsockname(mudo, reinterpret_cast<sockaddr*>(&a), &tamanho), 0);
+    const QString semResposta = QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port));
+    for (const QString& endereco : {QStringLiteral("sefaz.invalid:443"), QStringLiteral("127.0.0.1:1"), semResposta}) {
+        SCOPED_TRACE(endereco.toStdString());
+        textos.clear();
+        erros.clear();
+        TConfigNFCe c = configuracao();
+        c.WebServices.connectTimeoutMs = 500;
+        c.WebServices.dataDir = unreachableEndpointTable(sefaz, makeTempDir(QStringLiteral("endpoints")), endereco);
+        const int v = vendaCom(1, Money(6));
+        ASSERT_TRUE(enviar(v, c)) << erros.join(u'\n').toStdString();
+        EXPECT_EQ(servico->Desfecho, TDesfechoNFCe::Contingencia);
+        EXPECT_TRUE(textos.contains(QStringLiteral("Modo contingência detectado..."))) << textos.join(u'|').toStdString();
+        EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+        EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("CONTIGENCIA"));
+        EXPECT_EQ(coluna(v, "NFE_CHAVEACESSO").mid(34, 1), QStringLiteral("9"));
+    }
+    EXPECT_EQ(sefaz.count(Svc::Authorisation) + sefaz.count(Svc::ProtocolQuery), 0);
+    const EscPosStream esc = parseEscPos(ler(pasta + QStringLiteral("/impressora.bin")), QStringLiteral("CP1252"));
+    EXPECT_TRUE(esc.text.contains(QStringLiteral("CONTING"), Qt::CaseInsensitive)) << esc.text.toStdString();
 }
 
 // The send timed out after the authority authorised it, and the look-up timed out too: the

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "domain/TConsultas.h"
+#include "domain/TItensVenda.h"
+#include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/Signer.h"
@@ -59,13 +61,13 @@ protected:
         return v;
     }
 
-    // One item taken from the stock as the counter takes it.
+    // One item taken from the stock as the counter takes it (its exit movement for the sale).
     void comEstoque(int v)
     {
         conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET ID_PRODUTO = :P, QUANTIDADE = 2 WHERE CODIGO = :V AND ITEM = 1"),
                      {{QStringLiteral("P"), produtoEstoque}, {QStringLiteral("V"), v}});
-        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = ESTOQUESALDO - 2 WHERE CODIGO = :P"),
-                     {{QStringLiteral("P"), produtoEstoque}});
+        TItensVenda(conn, ContextoDaSessao())
+            .MovimentarEstoqueVenda(produtoEstoque, Money(2), Money(7), QString::number(v), QStringLiteral("PDV"));
     }
 
     Money estoque()
@@ -147,7 +149,12 @@ TEST_F(RecuperacaoPDVTest, UnauthorisedNumbersAreKeptAndListedForVoiding)
     EXPECT_EQ(coluna(semResposta, "STATUS"), QStringLiteral("ABERTO"));
 
     TRecuperacaoPDV recuperacao(conn, configuracao());
-    EXPECT_EQ(recuperacao.Descartar(ctx, semResposta).Acao, TAcaoDescarte::RetidaParaInutilizar);
+    const TResultadoDescarte retida = recuperacao.Descartar(ctx, semResposta);
+    EXPECT_EQ(retida.Acao, TAcaoDescarte::RetidaParaInutilizar);
+    // The message names the document the row holds, by its own model, number and series.
+    EXPECT_EQ(retida.Mensagem, QStringLiteral("Venda cancelada. A NFC-e nº %1, série 1 não foi autorizada pela SEFAZ: o "
+                                              "número fica reservado e deve ser inutilizado.")
+                                   .arg(coluna(semResposta, "NUMERO_NOTAFISCAL")));
     EXPECT_EQ(recuperacao.Descartar(ctx, semChave).Acao, TAcaoDescarte::RetidaParaInutilizar);
     EXPECT_EQ(recuperacao.Descartar(ctx, semNumero).Acao, TAcaoDescarte::Excluida);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), semNumero}}), 0);
@@ -227,4 +234,69 @@ TEST_F(RecuperacaoPDVTest, UnpostedSalesArePostedAtTheStartAndBeforeTheClosing)
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = :B"), {{QStringLiteral("B"), banco}})
                   .toMoney(),
               Money(9));
+}
+
+// Another document of the terminal and user (an NF-e the entry left open, sent without an
+// answer, its key stored) is never the counter's: not pending at F3, not asked about as an
+// NFC-e at the start, not discarded.
+TEST_F(RecuperacaoPDVTest, AnNFeOfTheTerminalIsNeverTheCountersSale)
+{
+    const int nfe = vendaCom(1, Money(164));
+    conn.execute(QStringLiteral("UPDATE VENDAS SET TIPO_NF = 'NFE', MODELO = '55', SERIE = '1', NUMERO_NOTAFISCAL = 1, "
+                                "NFE_SITUACAOCODIGO = '1', NFE_CHAVEACESSO = '35261211222333000181550010000000011000000014' "
+                                "WHERE CODIGO = :V"),
+                 {{QStringLiteral("V"), nfe}});
+    EXPECT_EQ(TVendaPDV(conn).BuscarVendaPendente(ctx), 0);
+    EXPECT_TRUE(TRecuperacaoPDV(conn, configuracao()).Recuperar(ctx).Falhas.isEmpty());
+    EXPECT_EQ(sefaz.count(SefazStandIn::Service::ProtocolQuery), 0);
+
+    const TResultadoDescarte r = TRecuperacaoPDV(conn, configuracao()).Descartar(ctx, nfe);
+    EXPECT_EQ(r.Acao, TAcaoDescarte::Recusada);
+    EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("NF-e nº 1, série 1"))) << r.Mensagem.toStdString();
+    EXPECT_THROW(TVendaPDV(conn).DescartarVenda(ctx, nfe, true), TErroValorInvalido);
+    EXPECT_EQ(sefaz.count(SefazStandIn::Service::ProtocolQuery), 0);
+    EXPECT_EQ(coluna(nfe, "STATUS"), QStringLiteral("ABERTO"));
+    EXPECT_EQ(coluna(nfe, "NUMERO_NOTAFISCAL"), QStringLiteral("1"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), nfe}}), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE")), 0);
+    EXPECT_TRUE(TVendaPDV::NumerosAInutilizar(conn, 1).isEmpty());
+}
+
+// A discard gives back only what the sale's items took out: an item that moved no stock gets
+// no entry.
+TEST_F(RecuperacaoPDVTest, ADiscardReturnsOnlyTheStockTheItemsTookOut)
+{
+    const int v = vendaCom(2, Money(7)); // two items written without taking stock
+    comEstoque(v); // the first one took 2
+    EXPECT_EQ(estoque(), Money(8));
+    EXPECT_EQ(TRecuperacaoPDV(conn, configuracao()).Descartar(ctx, v).Acao, TAcaoDescarte::Excluida);
+    EXPECT_EQ(estoque(), Money(10));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO <> :P"),
+                     {{QStringLiteral("P"), produtoEstoque}}),
+              0);
+    // A sale none of whose items took stock out gets nothing back.
+    const int w = vendaCom(1, Money(3));
+    const int movimentos = contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE"));
+    EXPECT_EQ(TRecuperacaoPDV(conn, configuracao()).Descartar(ctx, w).Acao, TAcaoDescarte::Excluida);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE")), movimentos);
+}
+
+// A number whose document was issued in contingency (the key of its emission type 9) may be in
+// the customer's hands: it is sent, never voided, so the sale is not discarded.
+TEST_F(RecuperacaoPDVTest, ASaleWithAContingencyDocumentIsNeverKeptForVoiding)
+{
+    const int v = vendaInterrompida(false);
+    fiscal::AccessKeyParts p = fiscal::AccessKey::parse(coluna(v, "NFE_CHAVEACESSO"));
+    p.emissionType = 9;
+    conn.execute(QStringLiteral("UPDATE VENDAS SET NFE_CHAVEACESSO = :K WHERE CODIGO = :V"),
+                 {{QStringLiteral("K"), fiscal::AccessKey::compose(p)}, {QStringLiteral("V"), v}});
+    try {
+        TVendaPDV(conn).DescartarVenda(ctx, v, true);
+        ADD_FAILURE() << "discarded";
+    } catch (const TErroValorInvalido& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("emitida em contingência"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("deve ser inutilizad"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("ABERTO"));
+    EXPECT_TRUE(TVendaPDV::NumerosAInutilizar(conn, 1).isEmpty());
 }

@@ -416,6 +416,10 @@ TEST_F(CadProdutosTest, TypedBarcodeIsWrittenWithTheProductAndSemGtinMayRepeat)
             .toString();
     };
     EXPECT_EQ(barras(), QStringLiteral("7891000053508"));
+    // The product row's main GTIN, which the documents and the labels read, is the barcode
+    // the box shows, after every save.
+    auto principal = [&] { return coluna("CODIGO_BARRA", QStringLiteral("BISCOITO")).toString(); };
+    EXPECT_EQ(principal(), QStringLiteral("7891000053508"));
 
     // Editing: the barcode shows, a new one replaces it; the edit stamps date and user.
     ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), codigo));
@@ -426,6 +430,7 @@ TEST_F(CadProdutosTest, TypedBarcodeIsWrittenWithTheProductAndSemGtinMayRepeat)
     w->ExecutarSalvar();
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro alterado com sucesso!")));
     EXPECT_EQ(barras(), QStringLiteral("7891000053515"));
+    EXPECT_EQ(principal(), QStringLiteral("7891000053515"));
     EXPECT_EQ(coluna("DT_ULT_MOVIMENTACAO", QStringLiteral("BISCOITO")).toDate(), QDate::currentDate());
     EXPECT_EQ(coluna("USUARIO_ULT_ALTERACAO", QStringLiteral("BISCOITO")).toInt(), 1);
     // Emptied, the barcode row goes.
@@ -435,19 +440,44 @@ TEST_F(CadProdutosTest, TypedBarcodeIsWrittenWithTheProductAndSemGtinMayRepeat)
     w->ExecutarSalvar();
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro alterado com sucesso!")));
     EXPECT_TRUE(barras().isEmpty());
+    EXPECT_TRUE(coluna("CODIGO_BARRA", QStringLiteral("BISCOITO")).isNull());
     w->ExecutarEditar();
     QTest::keyClicks(w->edtGTIN, QStringLiteral("7891000053515"));
     w->ExecutarSalvar();
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro alterado com sucesso!")));
     EXPECT_EQ(barras(), QStringLiteral("7891000053515"));
+    EXPECT_EQ(principal(), QStringLiteral("7891000053515"));
+    // With a second barcode, the first one emptied: the second becomes the first, in the box
+    // and as the main GTIN; a save that leaves the box alone keeps them.
+    conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, '7891000053522')"),
+                 {{QStringLiteral("P"), codigo}});
+    w->ExecutarEditar();
+    w->edtGTIN->selectAll();
+    QTest::keyClick(w->edtGTIN, Qt::Key_Backspace);
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro alterado com sucesso!")));
+    EXPECT_EQ(barras(), QStringLiteral("7891000053522"));
+    EXPECT_EQ(principal(), QStringLiteral("7891000053522"));
+    EXPECT_EQ(w->edtGTIN->text(), QStringLiteral("7891000053522"));
+    w->ExecutarEditar();
+    w->QryCadastro->setValue(QStringLiteral("DESCRICAO"), QStringLiteral("BISCOITO"));
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro alterado com sucesso!")));
+    EXPECT_EQ(principal(), QStringLiteral("7891000053522"));
+    w->ExecutarEditar();
+    w->edtGTIN->selectAll();
+    QTest::keyClicks(w->edtGTIN, QStringLiteral("7891000053515"));
+    w->ExecutarSalvar();
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro alterado com sucesso!")));
+    EXPECT_EQ(principal(), QStringLiteral("7891000053515"));
     // The search finds it by any barcode, once.
     w->EditPesq->setText(QStringLiteral("7891000053515"));
     EXPECT_EQ(w->QryCadastro->recordCount(), 1);
     EXPECT_TRUE(mostradas().isEmpty());
 }
 
-// The list's "Cód. Barras" shows the barcode the edit page shows (typed there and kept among
-// the product's barcodes), else the main GTIN a supplier's invoice brought.
+// The list's "Cód. Barras" shows the main GTIN: the barcode the edit page shows (typed there and
+// kept among the product's barcodes), or the one a supplier's invoice brought.
 TEST_F(CadProdutosTest, TheListShowsEachProductsBarcode)
 {
     inserir(1, QStringLiteral("REF-NOTA"), QStringLiteral("7891000100103"));

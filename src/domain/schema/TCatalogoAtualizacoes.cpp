@@ -729,4 +729,13 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                "SELECT 1 FROM CAD_USUARIO GROUP BY UPPER(TRIM(USERNAME)) HAVING COUNT(UPPER(TRIM(USERNAME))) > 1",
                "índice UNQ_CAD_USUARIO_USERNAME (um usuário por login)")},
         true);
+    // The products' main GTIN filled from their first barcode, as the product register keeps it.
+    poe(74,
+        TAtualizacaoInfo::Create(76, Script(QStringLiteral("076")),
+                                 S("CAD_PRODUTOS.CODIGO_BARRA: o primeiro código de barras do produto"), L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS P WHERE EXISTS (SELECT 1 FROM CAD_PRODUTOS_CODBARRAS CB "
+                             "WHERE CB.ID_PRODUTO = P.CODIGO) AND P.CODIGO_BARRA IS DISTINCT FROM (SELECT FIRST 1 "
+                             "CB.COD_BARRAS FROM CAD_PRODUTOS_CODBARRAS CB WHERE CB.ID_PRODUTO = P.CODIGO ORDER BY CB.ID)"),
+              0, QStringLiteral("CODIGO_BARRA igual ao primeiro código de barras de cada produto"))},
+        true);
 }

@@ -53,10 +53,8 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     setWindowTitle(QStringLiteral("Cadastro de Produtos"));
     // One row per product, whatever its number of barcodes. The search text is up to 200
     // characters wherever it is compared (not the length of the column beside it). The list
-    // shows the barcode the edit page shows (the product's first), else the main GTIN a
-    // supplier's invoice brought.
-    QryCadastro->setSql(QStringLiteral("SELECT PRO.*, COALESCE((SELECT FIRST 1 CB.COD_BARRAS FROM CAD_PRODUTOS_CODBARRAS CB\n"
-                                       "  WHERE CB.ID_PRODUTO = PRO.CODIGO ORDER BY CB.ID), PRO.CODIGO_BARRA) AS GTIN_LISTA\n"
+    // shows the main GTIN, which the save keeps equal to the barcode the edit page shows.
+    QryCadastro->setSql(QStringLiteral("SELECT PRO.*\n"
                                        "FROM CAD_PRODUTOS PRO\n"
                                        "WHERE\n"
                                        "PRO.EMPRESA = :EMPRESA\n"
@@ -75,7 +73,7 @@ TFrmCadProdutos::TFrmCadProdutos(QWidget* parent) : TfrmBaseCadastro(parent)
     };
     JvDBGrid1->setColumns({{QStringLiteral("CODIGO"), QStringLiteral("Código")},
                            {QStringLiteral("REFERENCIA"), QStringLiteral("Referência")},
-                           {QStringLiteral("GTIN_LISTA"), QStringLiteral("Cód. Barras")},
+                           {QStringLiteral("CODIGO_BARRA"), QStringLiteral("Cód. Barras")},
                            {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")},
                            {QStringLiteral("PRC_VENDA"), QStringLiteral("Preço Venda"), 2},
                            {QStringLiteral("ESTOQUESALDO"), QStringLiteral("Estoque")},

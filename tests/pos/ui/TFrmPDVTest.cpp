@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "domain/TCriptografia.h"
+#include "domain/TDadosEmpresa.h"
 #include "finance/ui/TFrmTitulos.h"
 #include "foundation/ui/TFrmPDVPrint.h"
 #include "foundation/ui/TUtilitarios.h"
 #include "foundation/ui/TfrmPrincipal.h"
 #include "foundation/ui/TfrmUniversal.h"
+#include "invoices/TEmissaoNFe.h"
+#include "invoices/TImpostoNFe.h"
 #include "lookup/TFrmEstSearchDialog.h"
 #include "orders/TPedidoVendaDados.h"
 #include "platform/core/DataRoot.h"
@@ -39,6 +42,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +57,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 
 using namespace zorv::test;
@@ -1317,7 +1322,10 @@ TEST_F(JanelaPDVTest, ContingencySaleIsSentInTheBackgroundAndCancelledFromTheIss
     sefaz.pushMode(SefazStandIn::Service::Authorisation, SefazStandIn::Mode::Stalled);
     script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
     tecla(Qt::Key_F5);
-    mostradas();
+    // No answer in time, and none by the key: contingency, with no error box a cashier could
+    // take for a failed sale.
+    const QString ditas = mostradas().join(u'|');
+    EXPECT_FALSE(ditas.contains(QStringLiteral("Falha ao processar NFC-e"))) << ditas.toStdString();
     ASSERT_FALSE(j->FVendaIniciada);
     ASSERT_NE(j->EnvioContingencias(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return daVenda(v, "STATUS").toString().trimmed() == u"TRANSMITIDO"; }, 20000))
@@ -1458,4 +1466,146 @@ TEST_F(JanelaPDVTest, ARestoredSaleWithAKeyKeepsItsPayments)
     EXPECT_EQ(daVenda(v, "VALORRECEBIDO").toMoney(), Money(20));
     EXPECT_EQ(daVenda(v, "VALORCARTAODEBITO").toMoney(), Money(20));
     EXPECT_TRUE(j->FPagamentoIniciado);
+}
+
+// An NF-e left pending on this terminal and user (sent while the authority could not be
+// reached) is the NF-e list's, never the counter's: F3 starts a sale of its own without
+// offering to restore it, leaving the window cancels only the counter's sale and returns only
+// the stock its items took out, and no message speaks of a reserved NFC-e number. Sent again
+// from the NF-e list once the authority answers, the note is authorised with its items and
+// totals as they were typed.
+TEST_F(JanelaPDVTest, AnNFeLeftPendingIsNeverTheCountersSaleAndIsSentLaterWhole)
+{
+    SefazStandIn sefaz;
+    terminalFiscal(makeTempDir() + QStringLiteral("/impressora.bin"));
+    empresa(QStringLiteral("RAZAO_SOCIAL = 'MERCADO CENTRAL LTDA', NOME_FANTASIA = 'MERCADO CENTRAL', "
+                           "TELEFONE = '(11) 3333-4444', NFE_MODELO = 55, NFE_SERIE = 1, NFE_AMBIENTE = '1', "
+                           "PLA_CONTAS_VENDASPADRAO = 7"));
+    const zorv::db::Params fiscal = {{QStringLiteral("CFOP_DENTRO_ESTADO"), 5102},
+                                     {QStringLiteral("CFOP_FORA_ESTADO"), 6102},
+                                     {QStringLiteral("ID_CST_ORIGEM"), 0},
+                                     {QStringLiteral("ALIQ_ICMS"), Money(18)},
+                                     {QStringLiteral("ALIQ_PIS"), m("1,65")},
+                                     {QStringLiteral("ALIQ_COFINS"), m("7,6")},
+                                     {QStringLiteral("UNIDADE"), QStringLiteral("UN")}};
+    const int papel = prod(QStringLiteral("PAPEL"), QStringLiteral("PAPEL SULFITE A4"), "32,90", fiscal);
+    const int cola = prod(QStringLiteral("7891000100011"), QStringLiteral("COLA BRANCA"), "4,90", fiscal);
+    const int cliente =
+        conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, TIPO, CPF_CNPJ, INSC_ESTADUAL, CONTRIBUINTE_ICMS, "
+                                   "END_ENDERECO, END_NUMERO, END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP) VALUES "
+                                   "('PAPELARIA CLIENTE LTDA', 'JURIDICA', '12.345.678/0001-95', '110.042.490.114', '1', "
+                                   "'AVENIDA PAULISTA', '1000', 'BELA VISTA', 3550308, 'SAO PAULO', 'SP', '01310-100') "
+                                   "RETURNING CODIGO"))
+            .toInt();
+    // The note as its entry leaves it on this terminal and user: 5 x paper, paid in cash.
+    const int nota =
+        conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, TIPO_NF, MODELO, SERIE, NUMERO_NOTAFISCAL, EMISSAO, "
+                                   "DATA_ENTRADASAIDA, OPERACAO, FINALIDADE, STATUS, NFE_SITUACAOCODIGO, ID_CLIENTE, CFOP, "
+                                   "ID_FORMAPAGTO, FRETE, ID_USUARIO, NOME_TERMINAL, ID_CAIXA) VALUES (1, 'NFE', '55', '1', 0, "
+                                   "CURRENT_DATE, CURRENT_DATE, 'SAIDA', '0', 'ABERTO', '1', :C, 5102, 1, 9, 1, 'CAIXA01', :X) "
+                                   "RETURNING CODIGO"),
+                    {{QStringLiteral("C"), cliente}, {QStringLiteral("X"), caixa}})
+            .toInt();
+    {
+        TNotaNFe n(conn, nota);
+        n.InserirItens({TNovoItemNFe(QStringLiteral("PAPEL"), Money(5))});
+        ASSERT_EQ(n.Aviso(), QString());
+    }
+    const QStringList itensDaNota = itens(nota);
+    ASSERT_EQ(itensDaNota, QStringList{QStringLiteral("1 PAPEL 5,000 32,90 164,50")});
+    ASSERT_EQ(daVenda(nota, "TOTAL_NF").toMoney(), m("164,50"));
+    TConfigEmissaoNFe config;
+    config.Contexto.Empresa = CarregarDadosEmpresa(conn, 1);
+    config.Contexto.Terminal = QStringLiteral("CAIXA01");
+    config.Contexto.Usuario = 1;
+    config.Contexto.NomeUsuario = QStringLiteral("ADMINISTRADOR");
+    const QString pastaNFe = makeTempDir(QStringLiteral("nfe"));
+    config.WebServices = standInSettings(sefaz, pastaNFe, 55);
+    TConfigEmissaoNFe semRede = config;
+    semRede.WebServices.dataDir =
+        unreachableEndpointTable(sefaz, makeTempDir(QStringLiteral("endpoints")), QStringLiteral("sefaz.invalid:443"));
+    const TResultadoNFe pendente = TEmissaoNFe(conn, semRede).Emitir(nota);
+    ASSERT_EQ(pendente.Desfecho, TDesfechoNFe::Pendente) << pendente.Mensagem.toStdString();
+    EXPECT_TRUE(pendente.Mensagem.contains(QStringLiteral("Nada foi enviado. A NF-e nº 1 continua pendente")))
+        << pendente.Mensagem.toStdString();
+    ASSERT_EQ(daVenda(nota, "STATUS").toString().trimmed(), QStringLiteral("ABERTO"));
+
+    // The counter on the same terminal and user: a sale of its own, the glue scanned, then "Sair".
+    TFrmPDV* j = abrir();
+    mostradas();
+    script.then(answer::key(Qt::Key_Return)); // no certificate: F3 says so
+    tecla(Qt::Key_F3);
+    const QString ditasF3 = mostradas().join(u'|');
+    EXPECT_TRUE(ditasF3.contains(QStringLiteral("Não há Certificado Digital configurado"))) << ditasF3.toStdString();
+    EXPECT_FALSE(ditasF3.contains(QStringLiteral("Há uma venda pendente"))) << ditasF3.toStdString();
+    ASSERT_TRUE(j->FVendaIniciada);
+    const int v = j->VendaAtual();
+    EXPECT_NE(v, nota);
+    digitar(QStringLiteral("7891000100011"));
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 7891000100011 1,000 4,90 4,90")});
+    EXPECT_EQ(j->Modulo()->QryVendaItem.recordCount(), 1);
+    EXPECT_EQ(saldo(cola), Money(99));
+    script.then(answer::key(Qt::Key_Return)); // "Existe uma Venda pendente tem certeza que deseja SAIR DO PDV?"
+    tecla(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.isNull() || !janela->isVisible(); }, 2000));
+    const QString ditas = mostradas().join(u'|');
+    EXPECT_FALSE(ditas.contains(QStringLiteral("inutilizad"))) << ditas.toStdString();
+    EXPECT_FALSE(ditas.contains(QStringLiteral("NFC-e nº"))) << ditas.toStdString();
+    EXPECT_TRUE(daVenda(v, "CODIGO").isNull());
+    EXPECT_EQ(saldo(cola), Money(100));
+    // The note as it was: open, its number, its item and total; no stock moved for it.
+    EXPECT_EQ(daVenda(nota, "STATUS").toString().trimmed(), QStringLiteral("ABERTO"));
+    EXPECT_EQ(daVenda(nota, "NUMERO_NOTAFISCAL").toInt(), 1);
+    EXPECT_EQ(daVenda(nota, "TOTAL_NF").toMoney(), m("164,50"));
+    EXPECT_EQ(itens(nota), itensDaNota);
+    EXPECT_EQ(saldo(papel), Money(100));
+    delete janela.data();
+
+    // The NF-e list's F12 when the authority answers: authorised whole, its stock taken then.
+    const std::vector<TResultadoNFe> enviadas = TEmissaoNFe(conn, config).EnviarPendentes();
+    ASSERT_EQ(enviadas.size(), 1u);
+    ASSERT_EQ(enviadas[0].Desfecho, TDesfechoNFe::Autorizada) << enviadas[0].Mensagem.toStdString();
+    EXPECT_EQ(enviadas[0].Numero, 1);
+    EXPECT_TRUE(sefaz.isAuthorised(enviadas[0].Chave));
+    EXPECT_EQ(daVenda(nota, "STATUS").toString().trimmed(), QStringLiteral("FECHADO"));
+    EXPECT_EQ(itens(nota), itensDaNota);
+    EXPECT_EQ(saldo(papel), Money(95));
+    QFile xml(daVenda(nota, "NFE_ARQUIVO").toString().trimmed());
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QByteArray proc = xml.readAll();
+    EXPECT_EQ(proc.count("<det nItem="), 1);
+    for (const char* trecho :
+         {"<xProd>PAPEL SULFITE A4</xProd>", "<qCom>5.0000</qCom>", "<vProd>164.50</vProd>", "<vNF>164.50</vNF>"})
+        EXPECT_TRUE(proc.contains(trecho)) << trecho;
+}
+
+// The internet probe answers but the authority's name does not resolve (a router without an
+// upstream, a captive portal): F5 concludes the sale in contingency at once, its DANFCe printed,
+// with no error box a cashier could take for a failed sale.
+TEST_F(JanelaPDVTest, AnOfflineSaleConcludesInContingencyAtOnceWithoutAnErrorBox)
+{
+    SefazStandIn sefaz;
+    const QString porta = makeTempDir() + QStringLiteral("/impressora.bin");
+    const int v = vendaFiscalDeUmaCerveja(sefaz, porta);
+    TFrmPDV* j = janela;
+    ModuloPDV->MotorNFCe.WebServices.dataDir =
+        unreachableEndpointTable(sefaz, makeTempDir(QStringLiteral("endpoints")), QStringLiteral("sefaz.invalid:443"));
+    mostradas();
+    script.then(answer::inspect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_F1); }, answer::key(Qt::Key_F5))).then(valor("10"));
+    QElapsedTimer relogio;
+    relogio.start();
+    tecla(Qt::Key_F5);
+    const qint64 ms = relogio.elapsed();
+    // The payment window and its amount, and nothing else.
+    EXPECT_EQ(script.shown().size(), 2u) << mostradas().join(u'|').toStdString();
+    EXPECT_FALSE(j->FVendaIniciada);
+    EXPECT_EQ(daVenda(v, "STATUS").toString().trimmed(), QStringLiteral("CONTIGENCIA"));
+    EXPECT_EQ(daVenda(v, "NFE_TRANSMITIDO").toString().trimmed(), QStringLiteral("OFFLINE"));
+    EXPECT_EQ(sefaz.count(SefazStandIn::Service::Authorisation), 0);
+    QFile impresso(porta);
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(impresso.readAll().toUpper().contains("CONTING"));
+    RecordProperty("conclusao_offline_ms", int(ms));
+    std::cout << "offline sale concluded " << ms << " ms after F5\n";
+    EXPECT_LT(ms, 3000);
 }

@@ -204,6 +204,9 @@ bool exchange(const Settings& s, Service service, const Endpoint& endpoint, cons
         info.outcome = e.outcomeUnknown() ? Outcome::Unknown : Outcome::NotSent;
         info.error = e.message();
         info.curlCode = e.curlCode();
+        using K = net::HttpError::Kind;
+        info.unreachable = e.kind() == K::HostNotFound || e.kind() == K::ConnectFailed || e.kind() == K::ConnectTimeout;
+        info.timedOut = e.kind() == K::Timeout;
         return false;
     }
     info.httpStatus = response.status;

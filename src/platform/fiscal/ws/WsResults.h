@@ -25,6 +25,12 @@ struct ServiceCall {
     Outcome outcome = Outcome::NotSent;
     QString error; // why there is no answer (Portuguese); empty when answered
     int curlCode = 0; // transport failure code (libcurl), 0 otherwise
+    // The server could not be reached at all: its name did not resolve, the connection was
+    // refused or not made within the connect time-out. Nothing left this computer (the
+    // outcome is NotSent), as when there is no internet.
+    bool unreachable = false;
+    // The request went out and no answer came within the time-out (the outcome is Unknown).
+    bool timedOut = false;
     int httpStatus = 0;
     QString url;
     QString requestFile; // the request message, saved before it was sent
