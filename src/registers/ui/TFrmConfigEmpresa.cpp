@@ -457,6 +457,13 @@ void TFrmConfigEmpresa::MontarNFCe()
             {"NOME", "Terminal"},         {"EMPRESA", "Empresa"},     {"NFCE_DANFE", "Impressão"},
             {"PDVTIPOFISCAL", "Emissão"}, {"MODELOESCPOS", "Modelo"}, {"PORTAESCPOS", "Porta"},
         };
+        // The other columns under their names in words: "BALANCA_PORTA" reads "Balanca porta".
+        for (int i = 0; i < QryTerminal->fieldCount(); ++i) {
+            const QString nome = QryTerminal->field(i).name;
+            QString texto = nome.toLower().replace(u'_', u' ');
+            if (!texto.isEmpty()) texto[0] = texto[0].toUpper();
+            QryTerminal->field(nome).label = texto;
+        }
         for (const auto& [campo, titulo] : titulos)
             if (QryTerminal->hasField(QString::fromLatin1(campo)))
                 QryTerminal->field(QString::fromLatin1(campo)).label = QString::fromUtf8(titulo);
