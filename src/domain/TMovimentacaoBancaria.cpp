@@ -29,9 +29,9 @@ const QString kSqlMovimentacoes =
                    "WHERE M.EMPRESA = :EMPRESA AND M.DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL [ADDITIONAL_FILTERS] "
                    "ORDER BY M.DATA DESC, M.CODIGO DESC");
 
-TErroValorInvalido recusa(const TRecusaLancamento& r)
+ERecusaLancamento recusa(const TRecusaLancamento& r)
 {
-    return TErroValorInvalido(r.Mensagem);
+    return ERecusaLancamento(r);
 }
 
 std::optional<TRecusaLancamento> validarValor(const QString& texto, const QString& vazio)
@@ -98,10 +98,8 @@ QList<TLinhaMovimentacao> TMovimentacaoBancaria::Carregar(Connection& aConexao, 
     else if (f.TipoOperacao == 2)
         filtros += QStringLiteral(" AND M.VLR_DEBITO > 0");
     else if (f.TipoOperacao == 3)
-        // A transfer's two rows carry its "TRANSF" document and their "TRANSFERÊNCIA" history.
-        filtros += QStringLiteral(" AND ((COALESCE(M.VLR_CREDITO, 0) = 0 AND COALESCE(M.VLR_DEBITO, 0) = 0) OR "
-                                  "(M.DOCUMENTO STARTING WITH 'TRANSF' AND M.HISTORICO STARTING WITH :HIST_TRANSF))");
-    if (f.TipoOperacao == 3) p.emplace_back(QStringLiteral("HIST_TRANSF"), QStringLiteral("TRANSFERÊNCIA "));
+        // What the "Operação" column calls "TRANSFERÊNCIA": a row without either amount.
+        filtros += QStringLiteral(" AND COALESCE(M.VLR_CREDITO, 0) = 0 AND COALESCE(M.VLR_DEBITO, 0) = 0");
     if (f.ApenasConciliados) filtros += QStringLiteral(" AND M.EFETIVADO = 'SIM'");
     if (f.ApenasEstornados) filtros += QStringLiteral(" AND M.OBSERVACOES LIKE '%ESTORNADO%'");
 
@@ -238,7 +236,8 @@ void TMovimentacaoBancaria::Transferir(Connection& aConexao, const TContextoFina
     const Money saldoPrimeira = TSaldosFinanceiros::SaldoBancoBloqueado(aConexao, c.Empresa, primeira);
     const Money saldoSegunda = TSaldosFinanceiros::SaldoBancoBloqueado(aConexao, c.Empresa, segunda);
     const Money saldoOrigem = d.Origem == primeira ? saldoPrimeira : saldoSegunda;
-    if (valor > saldoOrigem) throw TErroValorInvalido(QStringLiteral("Saldo insuficiente na conta de origem."));
+    if (valor > saldoOrigem)
+        throw recusa(TRecusaLancamento{QStringLiteral("Saldo insuficiente na conta de origem."), TCampoLancamento::Valor});
     const QString nomeOrigem = nomeConta(aConexao, c.Empresa, d.Origem);
     const QString nomeDestino = nomeConta(aConexao, c.Empresa, d.Destino);
 

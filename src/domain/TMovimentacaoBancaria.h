@@ -9,8 +9,10 @@
 // - A transfer checks the origin's balance read under the account's lock inside its posting
 //   (not the one a dialog loaded), then writes the debit and the credit; the two accounts are
 //   locked in the order of their codes, so two opposite transfers wait instead of deadlocking.
-// - Filters reach the statement as parameters; the "TRANSFERÊNCIA" filter finds the rows of
-//   transfers (and rows without amounts).
+// - Filters reach the statement as parameters; the "Tipo Operação" filter finds the rows the
+//   "Operação" column names so: "ENTRADA" a credit amount, "SAÍDA" a debit amount,
+//   "TRANSFERÊNCIA" a row with neither (a transfer's two rows are a "SAÍDA" and an "ENTRADA").
+#include "domain/TErrosDominio.h"
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
@@ -80,6 +82,13 @@ struct TRecusaLancamento {
     TCampoLancamento Campo = TCampoLancamento::Nenhum;
 };
 
+// An entry or a transfer refused by its rules, with the field the refusal points at.
+class ERecusaLancamento : public TErroValorInvalido {
+public:
+    explicit ERecusaLancamento(TRecusaLancamento aRecusa) : TErroValorInvalido(aRecusa.Mensagem), Recusa(std::move(aRecusa)) {}
+    TRecusaLancamento Recusa;
+};
+
 struct TDadosLancamento {
     QDate Data;
     int Conta = 0;
@@ -140,8 +149,8 @@ public:
     static std::optional<zorv::Money> LerValor(const QString& aTexto);
 
     static std::optional<TRecusaLancamento> ValidarLancamento(const TDadosLancamento& aDados, const QDate& aHoje);
-    // Validates and posts the entry; returns the movement's code. Raises TErroValorInvalido
-    // with the refusal's message (nothing written) or the database's error.
+    // Validates and posts the entry; returns the movement's code. Raises ERecusaLancamento
+    // with the refusal (nothing written) or the database's error.
     static int Lancar(zorv::db::Connection& aConexao, const TContextoFinanceiro& aContexto, const TDadosLancamento& aDados);
 
     // The checks that need no balance (date, accounts, value, history).
@@ -149,8 +158,9 @@ public:
     // "TRANSF" + the time as yyyyMMddhhmmss.
     static QString DocumentoTransferencia(const QDateTime& aAgora);
     // Validates and posts the transfer in one posting: the debit on the origin, the credit on
-    // the destination, both balances moved. Raises TErroValorInvalido "Saldo insuficiente na
-    // conta de origem." when the origin's balance under lock is below the amount (equal passes).
+    // the destination, both balances moved. Raises ERecusaLancamento with a check's refusal,
+    // and "Saldo insuficiente na conta de origem." (on the amount) when the origin's balance
+    // under lock is below the amount (equal passes); nothing is written then.
     static void Transferir(zorv::db::Connection& aConexao, const TContextoFinanceiro& aContexto,
                            const TDadosTransferencia& aDados);
 

@@ -42,9 +42,11 @@ inline const QString TituloPagar = QStringLiteral("TITULO_PAGAR"); // a payable 
 inline const QString Cartao = QStringLiteral("CARTAO"); // a card company's credit; none (the card rows keep its key)
 inline const QString Lancamento = QStringLiteral("LANCAMENTO"); // an entry typed in the bank ledger; none
 inline const QString AberturaCofre = QStringLiteral("ABERTURA_COFRE"); // the cash a new safe opens with; the safe
-// Money moved between holders: the sides add up to nothing.
+// Money taken over from a holder that keeps its own figures: one row, on the side that takes it
+// (TConservacaoDinheiro compares it with what the other side held).
 inline const QString TransporteCofre = QStringLiteral("TRANSPORTE_COFRE"); // a closed safe's balance; the closed safe
 inline const QString Conferencia = QStringLiteral("CONFERENCIA"); // a closed register's cash counted; the register
+// Money moved between holders: the sides add up to nothing.
 inline const QString AberturaCaixa = QStringLiteral("ABERTURA_CAIXA"); // a register's opening cash; the register
 inline const QString Sangria = QStringLiteral("SANGRIA"); // a bleed; a posting number
 inline const QString Suprimento = QStringLiteral("SUPRIMENTO"); // a supply; a posting number

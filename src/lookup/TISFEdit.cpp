@@ -1059,6 +1059,11 @@ void TISFEdit::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {
+        e->matches(QKeySequence::Undo) ? DoUndo() : DoRedo();
+        e->accept();
+        return;
+    }
     if (key == Qt::Key_Escape) {
         HandleEscape(e);
         return;
@@ -1311,6 +1316,16 @@ void TISFEdit::CommonEnd()
 
 // ---- clipboard ------------------------------------------------------------------------------
 
+void TISFEdit::DoUndo()
+{
+    if (!isReadOnly()) undo();
+}
+
+void TISFEdit::DoRedo()
+{
+    if (!isReadOnly()) redo();
+}
+
 void TISFEdit::DoCopy()
 {
     if (OnClipboardCopy && !FBlockCopy) {
@@ -1426,6 +1441,12 @@ void TISFEdit::contextMenuEvent(QContextMenuEvent* e)
         } else if (name == QLatin1String("edit-cut")) {
             disconnect(a, &QAction::triggered, nullptr, nullptr);
             connect(a, &QAction::triggered, this, &TISFEdit::DoCut);
+        } else if (name == QLatin1String("edit-undo")) {
+            disconnect(a, &QAction::triggered, nullptr, nullptr);
+            connect(a, &QAction::triggered, this, &TISFEdit::DoUndo);
+        } else if (name == QLatin1String("edit-redo")) {
+            disconnect(a, &QAction::triggered, nullptr, nullptr);
+            connect(a, &QAction::triggered, this, &TISFEdit::DoRedo);
         }
     }
     menu->exec(e->globalPos());

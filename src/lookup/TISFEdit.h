@@ -216,6 +216,9 @@ public:
     virtual void DoCopy();
     virtual void DoCut();
     virtual void DoPaste();
+    // The platform's undo and redo of the text (the keys and the menu run them).
+    virtual void DoUndo();
+    virtual void DoRedo();
 
 protected:
     // The change handling: OnChange, then validation with ShowError.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 // ---- TISFSpeedButton ------------------------------------------------------------------------
 
@@ -214,7 +215,11 @@ void TISFEditBtn::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    const bool ctrlEnter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier);
+    const QPointer<TISFEditBtn> self(this);
     TISFEdit::keyPressEvent(e);
+    // Ctrl+Enter then reaches the edit as an Up arrow as well (unless its handling closed it).
+    if (ctrlEnter && self) QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier));
 }
 
 void TISFEditBtn::DoPaste()

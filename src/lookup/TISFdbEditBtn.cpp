@@ -163,6 +163,20 @@ void TISFdbEditBtn::DoCut()
     TISFEditBtn::DoCut();
 }
 
+void TISFdbEditBtn::DoUndo()
+{
+    if (FDataLink->isReadOnly()) return;
+    if (FDataLink->dataset() && !FDataLink->fieldName().isEmpty() && !EditCanModify()) return;
+    TISFEditBtn::DoUndo();
+}
+
+void TISFdbEditBtn::DoRedo()
+{
+    if (FDataLink->isReadOnly()) return;
+    if (FDataLink->dataset() && !FDataLink->fieldName().isEmpty() && !EditCanModify()) return;
+    TISFEditBtn::DoRedo();
+}
+
 void TISFdbEditBtn::keyPressEvent(QKeyEvent* e)
 {
     if (!EditorEnabled) {

@@ -31,6 +31,10 @@ public:
 
     void DoPaste() override;
     void DoCut() override;
+    // Undo and redo put the dataset into edit first, so the text they bring back is written
+    // into the record like a typed one; nothing on a read-only link.
+    void DoUndo() override;
+    void DoRedo() override;
 
 protected:
     void DoChange() override;

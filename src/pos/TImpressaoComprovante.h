@@ -29,12 +29,12 @@ public:
 
 // What a voucher prints.
 struct TDadosComprovante {
-    int NumeroOperacao = 0; // the register movement's code
+    int NumeroOperacao = 0; // "Nº Operacao": the register session's id (CAIXA.ID)
     QDateTime DataHora; // of the operation
     int OperadorID = 0;
     QString OperadorNome;
     zorv::Money Valor;
-    QString Origem; // "CAIXA <id>" for a bleed, the safe or account for a supply
+    QString Origem; // "CAIXA <operator's id>" for a bleed, the safe or account for a supply
     QString Destino;
     QString Motivo; // blank: no "Motivo:" block
     QString Empresa; // the company's RAZAO_SOCIAL

@@ -1,5 +1,6 @@
 #include "TPagamentoPDV.h"
 
+#include "domain/TConsultas.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -134,6 +135,26 @@ void TPagamentoPDV::CarregarVenda(zorv::db::Connection& aConexao, int aIDVenda)
     FPIX = m("VLR_PIX");
     q.close();
     LerRecebiveis(aConexao);
+}
+
+void TPagamentoPDV::ReservarNumeroNFCe(zorv::db::Connection& aConexao, int aEmpresa)
+{
+    zorv::db::TransactionGuard posting(aConexao);
+    zorv::db::Query q(aConexao, QStringLiteral("SELECT COALESCE(NUMERO_NOTAFISCAL, 0), TIPO_NF FROM VENDAS "
+                                               "WHERE CODIGO = :CODIGO"));
+    q.bind(QStringLiteral("CODIGO"), FIDVenda).open();
+    if (!q.next()) throw zorv::Exception(QStringLiteral("Venda %1 não encontrada.").arg(FIDVenda));
+    int numero = q.value(0).toInt();
+    // The same reading as CarregarVenda's: every sale but a non-fiscal receipt's issues an NFC-e.
+    const bool nfce = q.value(1).toString().trimmed().toUpper() != QLatin1String("PDV");
+    q.close();
+    if (nfce && numero <= 0) {
+        numero = TConsultas::GetNumeroNFCe(aConexao, aEmpresa);
+        aConexao.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = :N WHERE CODIGO = :CODIGO"),
+                         {{QStringLiteral("N"), numero}, {QStringLiteral("CODIGO"), FIDVenda}});
+    }
+    posting.commit();
+    NumeroNotaFiscal = numero;
 }
 
 QString TPagamentoPDV::InformacaoPIX(const QString& aRazaoSocial) const

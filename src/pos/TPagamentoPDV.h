@@ -88,6 +88,12 @@ public:
     void CarregarVenda(zorv::db::Connection& aConexao, int aIDVenda);
     // Cards, store credit and cheques again from the sale's receivable rows, then recalculates.
     void LerRecebiveis(zorv::db::Connection& aConexao);
+    // The NFC-e number the sale's PIX code names: a sale that issues an NFC-e (TIPO_NF other
+    // than "PDV", as Fiscal reads it) and holds no number yet draws it now
+    // (TConsultas::GetNumeroNFCe) and stores it in NUMERO_NOTAFISCAL, in one posting, where its
+    // NFC-e finds it; NumeroNotaFiscal takes the sale's number. Any other sale keeps what it
+    // has. Raises what the draw raises (nothing is stored then).
+    void ReservarNumeroNFCe(zorv::db::Connection& aConexao, int aEmpresa);
     // Writes the amounts into the sale row as the conclusion stores them: VALORRECEBIDO,
     // VALORDINHEIRO = cash - change, TROCO, the two cards, VALORPRAZO, VALORCHEQUE, VLR_PIX.
     void GravarNaVenda(zorv::db::Connection& aConexao) const;

@@ -299,14 +299,15 @@ TEST_F(PrimeiraVendaTest, ANewShopSellsItsFirstProductNonFiscalThenAsAnAuthorise
             auto* p = qobject_cast<TFrmPDVPrint*>(&d);
             ASSERT_NE(p, nullptr) << d.metaObject()->className();
             texto = p->Texto();
-            EXPECT_FALSE(p->btnImprimir->isEnabled());
+            // No receipt printer here: printing goes to a page printer, and "Salvar" keeps a PDF.
+            EXPECT_EQ(p->cbImpressora->currentIndex(), int(TFrmPDVPrint::LocalWindows));
             script.then([&](QDialog& s) {
                 auto* salvar = qobject_cast<QFileDialog*>(&s);
                 ASSERT_NE(salvar, nullptr);
                 salvar->selectFile(pdf);
                 static_cast<QDialog*>(salvar)->accept();
             });
-            p->btnSalvarPDF->click();
+            p->btnSalvar->click();
         },
         answer::reject()));
     const QStringList linhas = texto.split(u'\n');

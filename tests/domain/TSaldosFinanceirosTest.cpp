@@ -238,8 +238,7 @@ TEST_F(SaldosTest, TransferenciaDebitaACreditaBNoMesmoDocumento)
     EXPECT_EQ(saldo(contaA), Money());
     semDesvio();
 
-    // The ledger lists the transfer's rows as a debit and a credit, and its "TRANSFERÊNCIA"
-    // filter finds them (and only them).
+    // The ledger lists the transfer's rows as a debit and a credit.
     TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaB, false, "50", false));
     TFiltroMovimentacoes f;
     f.Inicial = QDate::currentDate().addDays(-30);
@@ -252,8 +251,22 @@ TEST_F(SaldosTest, TransferenciaDebitaACreditaBNoMesmoDocumento)
     EXPECT_EQ(tot.Entradas, m("500"));
     EXPECT_EQ(tot.Saidas, m("550"));
     EXPECT_TRUE(tot.SaldoPeriodo().isNegative());
-    f.TipoOperacao = 3;
-    EXPECT_EQ(TMovimentacaoBancaria::Carregar(conn, 1, f).size(), 4);
+    // The "Tipo Operação" filter and the "Operação" column agree: each item finds the rows the
+    // column names so ("TRANSFERÊNCIA" only a row without either amount; a transfer's rows are
+    // an exit and an entry).
+    conn.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DC, VLR_CREDITO, "
+                                "VLR_DEBITO, HISTORICO, EFETIVADO) VALUES (1, :C, CURRENT_DATE, 'CREDITO', 0, 0, "
+                                "'SEM VALOR', 'SIM')"),
+                 {{QStringLiteral("C"), contaA}});
+    const QString operacoes[] = {QStringLiteral("ENTRADA"), QStringLiteral("SAÍDA"), QStringLiteral("TRANSFERÊNCIA")};
+    const int achadas[] = {2, 3, 1};
+    for (int k = 1; k <= 3; ++k) {
+        f.TipoOperacao = k;
+        const auto l = TMovimentacaoBancaria::Carregar(conn, 1, f);
+        EXPECT_EQ(l.size(), achadas[k - 1]) << operacoes[k - 1].toStdString();
+        for (const TLinhaMovimentacao& r : l)
+            EXPECT_EQ(r.TipoOperacao, operacoes[k - 1]) << operacoes[k - 1].toStdString() << " " << r.Historico.toStdString();
+    }
     f.TipoOperacao = 0;
     f.Conta = contaB;
     f.TipoMovimentacao = 1;

@@ -82,6 +82,14 @@ protected:
         const auto v = TSaldosFinanceiros::Verificar(conn);
         EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
     }
+    // The kind of the first box shown since the last mostradas() that holds aTexto, by its
+    // window title ("Aviso", "Informação", "Sucesso"...).
+    QString tipoDaCaixa(const QString& aTexto)
+    {
+        for (const auto& s : script.shown())
+            if (s.texts.join(u' ').remove(u'\r').contains(aTexto)) return s.title;
+        return QStringLiteral("(nenhuma caixa)");
+    }
 
     int conta = 0;
 };
@@ -146,6 +154,33 @@ TEST_F(JanelasFinanceirasTest, LancamentoPendenteEfetivadoDepoisEPeriodoInvalido
     QTest::keyClick(w, Qt::Key_F9);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Dados atualizados com sucesso!")));
     delete janela.data();
+}
+
+// A transfer above the origin's balance as it is now (another terminal may have spent it since
+// the dialog read it) is refused in its own words, in one box, with the cursor on the amount.
+TEST_F(JanelasFinanceirasTest, TransferenciaSemSaldoDizPorQueEVoltaAoValor)
+{
+    const int outra = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, "
+                                                 "CTA_CORRENTE, SALDOINICIAL) VALUES (1, 'BANCO B', '0002', '456', 0) "
+                                                 "RETURNING CODIGO"))
+                          .toInt();
+    TFormTransferenciaBancaria d(TContextoFinanceiro{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")});
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.cbOrigem->setCurrentIndex(d.cbOrigem->findData(conta));
+    d.cbDestino->setCurrentIndex(d.cbDestino->findData(outra));
+    d.edtValor->setText(QStringLiteral("500,01"));
+    d.edtHistorico->setFocus();
+    script.then(ui::answer::accept());
+    d.ExecutarTransferencia();
+    const QStringList caixas = mostradas();
+    ASSERT_EQ(caixas.size(), 1) << caixas.join(u'|').toStdString();
+    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Saldo insuficiente na conta de origem."))) << caixas[0].toStdString();
+    EXPECT_FALSE(caixas[0].contains(QStringLiteral("Erro"))) << caixas[0].toStdString();
+    EXPECT_EQ(d.focusWidget(), d.edtValor);
+    EXPECT_EQ(saldo(), m("500"));
+    semDesvio();
 }
 
 TEST_F(JanelasFinanceirasTest, CofreAbertoComSenhaEFechadoComTransporte)
@@ -390,6 +425,7 @@ TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
             ui::answer::reject()))
         .then(ui::answer::key(Qt::Key_Return));
     w->btnBaixar->click();
+    EXPECT_EQ(tipoDaCaixa(QStringLiteral("Informe um conta BANCO")), QStringLiteral("Informação"));
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Informe um conta BANCO")));
     EXPECT_EQ(
         conn.scalar(QStringLiteral("SELECT TRIM(QUITADO) FROM FIN_CTARECEBER WHERE CODIGO = :T"), {{QStringLiteral("T"), titulo}})
@@ -417,6 +453,7 @@ TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
             },
             ui::answer::key(Qt::Key_Return)));
     w->btnBaixar->click();
+    EXPECT_EQ(tipoDaCaixa(QStringLiteral("Baixa realizada com sucesso!")), QStringLiteral("Aviso"));
     const QString caixas = mostradas().join(u'|');
     // Paid 60 with a discount of 10 covers 70 (the interest is paid on top, never owed): 30 remain.
     EXPECT_TRUE(caixas.contains(QStringLiteral("Saldo Complementar.: 30,00"))) << caixas.toStdString();
@@ -437,6 +474,7 @@ TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
         .then(ui::answer::key(Qt::Key_Return))
         .then(ui::answer::key(Qt::Key_Return));
     w->btnEstornar->click();
+    EXPECT_EQ(tipoDaCaixa(QStringLiteral("Documento NF10/1 foi reaberto.")), QStringLiteral("Aviso"));
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Documento NF10/1 foi reaberto.")));
     EXPECT_EQ(w->GridHistorico->rowCount(), 0);
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE ID_TITULO_ORIGEM IS NOT NULL")).toInt(), 0);
@@ -578,6 +616,7 @@ TEST_F(JanelasFinanceirasTest, ControleDeCartaoBaixaELote)
             ui::answer::click(QStringLiteral("btnBaixar"))))
         .then(ui::answer::key(Qt::Key_Return));
     w->btnBaixar->click();
+    EXPECT_EQ(tipoDaCaixa(QStringLiteral("Documento 1234/001 baixado com sucesso!")), QStringLiteral("Aviso"));
     EXPECT_TRUE(mostradas().join(u'|').remove(u'\r').contains(
         QStringLiteral("Documento 1234/001 baixado com sucesso!\nValor Líquido: 96,50")));
     EXPECT_EQ(saldo(), m("596,50"));
@@ -609,6 +648,7 @@ TEST_F(JanelasFinanceirasTest, ControleDeCartaoBaixaELote)
         .then(ui::answer::key(Qt::Key_Return))
         .then(ui::answer::key(Qt::Key_Return));
     w->btnBaixar->click();
+    EXPECT_EQ(tipoDaCaixa(QStringLiteral("Baixa em lote realizada com sucesso!")), QStringLiteral("Aviso"));
     const QString lote = mostradas().join(u'|').remove(u'\r');
     EXPECT_TRUE(lote.contains(QStringLiteral("ATENÇÃO: Existe diferença de -1,00"))) << lote.toStdString();
     EXPECT_TRUE(lote.contains(QStringLiteral("Registros baixados: 2\nValor Bruto: 130,00\nTotal Taxas: 3,00\n"
@@ -625,6 +665,7 @@ TEST_F(JanelasFinanceirasTest, ControleDeCartaoBaixaELote)
     w->GridHistorico->setCurrentCell(linhaLote, 0);
     script.then(ui::answer::key(Qt::Key_Return)).then(ui::answer::key(Qt::Key_Return));
     w->btnEstornar->click();
+    EXPECT_EQ(tipoDaCaixa(QStringLiteral("Estorno em lote realizado com sucesso!")), QStringLiteral("Aviso"));
     const QString estorno = mostradas().join(u'|').remove(u'\r');
     EXPECT_TRUE(estorno.contains(QStringLiteral("BAIXA EM LOTE com 2 registros"))) << estorno.toStdString();
     EXPECT_TRUE(estorno.contains(QStringLiteral("Registros estornados: 2\nValor removido do banco: 126,00")));
@@ -643,6 +684,7 @@ TEST_F(JanelasFinanceirasTest, ControleDeCartaoBaixaELote)
         .then(ui::answer::key(Qt::Key_Return))
         .then(ui::answer::key(Qt::Key_Return));
     w->btnEstornar->click();
+    EXPECT_EQ(tipoDaCaixa(QStringLiteral("Documento 1234/001 foi estornado.")), QStringLiteral("Aviso"));
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Documento 1234/001 foi estornado.")));
     EXPECT_EQ(saldo(), m("500"));
     EXPECT_EQ(w->GridHistorico->rowCount(), 0);

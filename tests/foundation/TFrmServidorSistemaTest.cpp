@@ -122,21 +122,26 @@ TEST_F(ServerSettingsTest, EmbeddedTestThenOkStoresWhatWasTested)
 
     type(QStringLiteral("LocalHost"), target.database + QStringLiteral(".nao"), QStringLiteral("3050"), QStringLiteral("SYSDBA"),
          {});
+    // Each box of its kind: the failure an information box, the success a warning box.
     const QString failed = test();
-    EXPECT_TRUE(failed.contains(QStringLiteral("Falha na conexão com o servidor"))) << failed.toStdString();
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("Informação Informação Falha na conexão com o servidor ")))
+        << failed.toStdString();
     EXPECT_TRUE(failed.contains(QStringLiteral("Verificar:"))) << failed.toStdString();
     EXPECT_TRUE(failed.contains(QStringLiteral("Erro: "))) << failed.toStdString();
     EXPECT_TRUE(failed.contains(target.database + QStringLiteral(".nao"))) << failed.toStdString();
     expectSharedConnectionWorks();
 
     type(QStringLiteral("LocalHost"), target.database, QStringLiteral("3050"), QStringLiteral("SYSDBA"), QStringLiteral("x"));
-    EXPECT_TRUE(test().contains(QStringLiteral("Sucesso na conexão com servidor")));
+    const QString ok = test();
+    EXPECT_TRUE(ok.startsWith(QStringLiteral("Aviso Aviso Aviso "))) << ok.toStdString();
+    EXPECT_TRUE(ok.contains(QStringLiteral("Sucesso na conexão com servidor"))) << ok.toStdString();
     expectSharedConnectionWorks();
 
     script.clear();
     dlg->BtnOk->click();
     ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_TRUE(shownText(script.last()).contains(QStringLiteral("O Sistema será fechado.")));
+    EXPECT_TRUE(shownText(script.last()).startsWith(QStringLiteral("Informação Informação O Sistema será fechado. ")))
+        << shownText(script.last()).toStdString();
     EXPECT_TRUE(
         shownText(script.last()).contains(QStringLiteral("Execute-o novamente, para carregar as configurações adequadas.")));
     IniFile ini(DataRoot::configFile());

@@ -90,7 +90,7 @@ TEST_F(SistemaMensagensTest, OneButtonMessagesShowTheirKindAndAreRecorded)
         {"Avisar", TSistemaMensagens::Avisar, "Aviso", "AVISO", "AVISO: ", "AVISO"},
         {"Erro", TSistemaMensagens::Erro, "Erro", "ERRO", "ERRO: ", "ERRO"},
         {"Atencao", TSistemaMensagens::Atencao, "Atenção", "ATENÇÃO", "ATENÇÃO: ", "AVISO"},
-        {"Sucesso", TSistemaMensagens::Sucesso, "Sucesso", "SUCESSO", "SUCESSO: ", "SUCESSO"},
+        {"Sucesso", TSistemaMensagens::Sucesso, "Sucesso", "SUCESSO", "SUCESSO: ", "INFO"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,10 +15,13 @@
 #include "platform/ui/Modal.h"
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -264,6 +267,21 @@ TEST_F(ServicosTest, PreviewShowsTheTextAndPrintsOnTheTerminalPort)
             EXPECT_EQ(frm->FModelo, ReceiptPrinterModel::EscBematech);
             EXPECT_EQ(frm->FPorta, porta);
             EXPECT_EQ(frm->Texto(), linhas.join(QLatin1Char('\n')));
+            // The window as designed: its title bar, its bar's buttons and the place to print,
+            // the receipt printer first; the text centred.
+            EXPECT_EQ(frm->windowTitle(), QStringLiteral("Imprimir"));
+            EXPECT_EQ(frm->lblTitulo->text(), QStringLiteral("Imprimir"));
+            QStringList botoes;
+            for (QPushButton* b : {frm->btnSair, frm->btnSalvar, frm->btnImprimir}) botoes << b->text();
+            EXPECT_EQ(botoes, QStringList({QStringLiteral("Sair (Esc)"), QStringLiteral("Salvar"), QStringLiteral("Imprimir")}));
+            QStringList locais;
+            for (int i = 0; i < frm->cbImpressora->count(); ++i) locais << frm->cbImpressora->itemText(i);
+            EXPECT_EQ(locais, QStringList({QStringLiteral("PDV (Impressora Não Fiscal)"),
+                                           QStringLiteral("Windows (você escolhe a impressora)")}));
+            EXPECT_EQ(frm->cbImpressora->currentIndex(), int(TFrmPDVPrint::LocalPDV));
+            EXPECT_EQ(frm->RichEditPreview->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+                      Qt::AlignHCenter);
+            EXPECT_EQ(frm->RichEditPreview->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             visto = true;
         },
         answer::click(QStringLiteral("btnImprimir"))));

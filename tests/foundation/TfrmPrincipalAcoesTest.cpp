@@ -6,6 +6,7 @@
 #include "TFrmCadFormaPagtoTeste.h"
 #include "foundation/TAcaoPrincipal.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "platform/db/Query.h"
 #include <gtest/gtest.h>
 
@@ -271,7 +272,7 @@ TEST(AcoesPrincipalTabela, MenusAndToolBar)
         {"BtnNFe", "Emissão\nNF-e", "AcNFe"},
         {"BtnCliente", "Clientes", "AcCliente"},
         {"BtnContaReceber", "Contas a\nReceber", "AcBaixarReceber"},
-        {"BtnTabelaPreco", "Tabela de Preço", "AcTabelaPreco"},
+        {"BtnTabelaPreco", "Tabela de Preços", "AcTabelaPreco"},
         {"BtnCofre", "Cofre", "AcCofre"},
         {"BtnVendasCartao", "Vendas Cartão", "AcVendasCartao"},
     };
@@ -605,6 +606,32 @@ TEST_F(AcoesTest, QuittingAsksTheSameQuestionEveryWay)
     EXPECT_TRUE(principal->Encerrado());
     EXPECT_FALSE(SessaoUsuario->EstaLogado());
     EXPECT_FALSE(dmConexao->EstaConectado());
+}
+
+// The program's message dialog gets the main window's hover colours on its buttons, as the
+// tool bar's have them: navy under the mouse, white again when it leaves.
+TEST_F(AcoesTest, TheMessageDialogsButtonsTakeTheMainWindowsHoverColours)
+{
+    QColor sobre, fora;
+    script.then(answer::inspect(
+        [&](QDialog& d) {
+            auto* b = d.findChild<QPushButton*>(QStringLiteral("btn_Confirma"));
+            ASSERT_NE(b, nullptr);
+            QEvent entrar(QEvent::Enter);
+            QCoreApplication::sendEvent(b, &entrar);
+            sobre = b->palette().color(QPalette::ButtonText);
+            QEvent sair(QEvent::Leave);
+            QCoreApplication::sendEvent(b, &sair);
+            fora = b->palette().color(QPalette::ButtonText);
+        },
+        answer::key(Qt::Key_Return)));
+    TSistemaMensagens::Informar(QStringLiteral("Cores do botão"));
+    ASSERT_EQ(textosMostrados().size(), 1);
+    EXPECT_EQ(sobre, QColor(0, 0, 0x80));
+    EXPECT_EQ(fora, QColor(Qt::white));
+    const auto* pdv = principal->findChild<QToolButton*>(QStringLiteral("BtnPDV"));
+    ASSERT_NE(pdv, nullptr);
+    EXPECT_TRUE(pdv->styleSheet().contains(QStringLiteral(":hover:enabled { color: #000080; }")));
 }
 
 // A window of one subsystem opens another's window or dialog by its registered class name (the

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTableView>
@@ -195,6 +196,72 @@ TEST_F(LookupEditTest, BoundEditShowsTheFieldAndWritesOnlyWhatWasTyped)
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(edit->Text(), QStringLiteral("2"));
     pedidos->cancel();
+}
+
+// Undo and redo in a bound edit put the record into edit, so the text they bring back is
+// written into it as a typed one is; here the text came in without a key (as an input
+// method's or a drop's), the record still browsing. The keys arrive as the keyboard sends
+// them: Ctrl+Z and Ctrl+Shift+Z carry the control character, not a letter.
+TEST_F(LookupEditTest, UndoAndRedoPutTheRecordInEditSoTheirTextIsWrittenBack)
+{
+    const auto tecla = [this](Qt::KeyboardModifiers aModificadores) {
+        const QString texto(QChar(0x1a));
+        QKeyEvent aperta(QEvent::KeyPress, Qt::Key_Z, aModificadores, texto);
+        QCoreApplication::sendEvent(edit, &aperta);
+        QKeyEvent solta(QEvent::KeyRelease, Qt::Key_Z, aModificadores, texto);
+        QCoreApplication::sendEvent(edit, &solta);
+    };
+    const Qt::KeyboardModifiers desfazer = Qt::ControlModifier;
+    const Qt::KeyboardModifiers refazer = Qt::ControlModifier | Qt::ShiftModifier;
+    edit->SetDataSource(pedidos.get());
+    edit->SetDataField(QStringLiteral("DOCUMENTO"));
+    edit->SQLdbFazBusca = false;
+    show();
+    edit->setFocus(Qt::TabFocusReason);
+    edit->end(false);
+    edit->insert(QStringLiteral("X"));
+    ASSERT_EQ(edit->Text(), QStringLiteral("P-1X"));
+    ASSERT_EQ(pedidos->state(), db::Dataset::State::Browse);
+    tecla(desfazer);
+    EXPECT_EQ(edit->Text(), QStringLiteral("P-1"));
+    EXPECT_EQ(pedidos->state(), db::Dataset::State::Edit);
+    tecla(refazer);
+    EXPECT_EQ(edit->Text(), QStringLiteral("P-1X"));
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(pedidos->value("DOCUMENTO").toString(), QStringLiteral("P-1X"));
+    pedidos->cancel();
+
+    // A read-only link undoes nothing.
+    edit->SetReadOnly(true);
+    edit->setFocus(Qt::TabFocusReason);
+    edit->end(false);
+    edit->insert(QStringLiteral("Y"));
+    tecla(desfazer);
+    EXPECT_EQ(edit->Text(), QStringLiteral("P-1Y"));
+    EXPECT_EQ(pedidos->state(), db::Dataset::State::Browse);
+}
+
+// Ctrl+Enter in a button edit inserts nothing and reaches the edit as an Up arrow too.
+TEST_F(LookupEditTest, CtrlEnterPostsAnUpArrowToTheEdit)
+{
+    struct Setas : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Up) ++n;
+            return false;
+        }
+    } setas;
+    edit->installEventFilter(&setas);
+    show();
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(setas.n, 1);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(setas.n, 1);
+    edit->removeEventFilter(&setas);
 }
 
 TEST_F(LookupEditTest, ReadOnlyLinkAndFieldSize)

@@ -314,7 +314,7 @@ TEST_F(JanelaEntregaTest, OrderEntryOpensTheDialogForItsStoredOrder)
     const auto& vistas = script.shown();
     ASSERT_EQ(vistas.size(), 2u);
     EXPECT_EQ(vistas[0].title, QStringLiteral("Configuração de Entrega"));
-    EXPECT_TRUE(vistas[1].texts.contains(QStringLiteral("Entrega configurada!\nRota: %1\nValor: R$ 12,00").arg(centro)))
+    EXPECT_TRUE(vistas[1].texts.contains(QStringLiteral("Entrega configurada!\nRota: %1\nValor: R\\$ 12,00").arg(centro)))
         << vistas[1].texts.join(u'|').toStdString();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ENTREGAS WHERE ID_PEDIDO = :P AND ID_CLIENTE = :C"),
                      {{QStringLiteral("P"), entrada->Pedido()}, {QStringLiteral("C"), clienteSP}}),

@@ -278,7 +278,7 @@ void TFrmBaixaTitulo::actBaixar()
         mostrarErro(e);
         return;
     }
-    TSistemaMensagens::Sucesso(QStringLiteral("Baixa realizada com sucesso!"));
+    TSistemaMensagens::Avisar(QStringLiteral("Baixa realizada com sucesso!"));
     accept();
 }
 

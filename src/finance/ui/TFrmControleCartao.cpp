@@ -187,7 +187,7 @@ void TFrmBaixarCartao::actBaixar()
         TSistemaMensagens::Informar(QStringLiteral("Erro ao baixar documento"), zorv::messageOf(e));
         return;
     }
-    TSistemaMensagens::Sucesso(TControleCartao::MensagemBaixa(r));
+    TSistemaMensagens::Avisar(TControleCartao::MensagemBaixa(r));
     accept();
 }
 
@@ -208,7 +208,7 @@ void TFrmBaixarCartao::actEstornar()
         TSistemaMensagens::Informar(QStringLiteral("Erro ao estornar documento"), zorv::messageOf(e));
         return;
     }
-    TSistemaMensagens::Sucesso(TControleCartao::MensagemEstorno(r.Documento));
+    TSistemaMensagens::Avisar(TControleCartao::MensagemEstorno(r.Documento));
     accept();
 }
 
@@ -517,7 +517,7 @@ void TFrmControleCartao::BaixarEmLote()
     }
     try {
         const TResultadoLoteCartao r = TControleCartao::BaixarLote(conexao(), Contexto(), d);
-        TSistemaMensagens::Sucesso(TControleCartao::MensagemLote(r));
+        TSistemaMensagens::Avisar(TControleCartao::MensagemLote(r));
     } catch (const std::exception& e) {
         TSistemaMensagens::Informar(QStringLiteral("Erro ao baixar em lote"), zorv::messageOf(e));
     }
@@ -565,7 +565,7 @@ void TFrmControleCartao::EstornarLote(const QString& aLote)
     if (!TSistemaMensagens::Confirmar(TControleCartao::PerguntaEstornoLote(lote), QStringLiteral("Confirmação"))) return;
     try {
         const TResultadoEstornoLote r = TControleCartao::EstornarLote(conexao(), Contexto(), lote.Lote);
-        TSistemaMensagens::Sucesso(TControleCartao::MensagemEstornoLote(r));
+        TSistemaMensagens::Avisar(TControleCartao::MensagemEstornoLote(r));
     } catch (const std::exception& e) {
         TSistemaMensagens::Informar(QStringLiteral("Erro ao estornar lote"), zorv::messageOf(e));
     }

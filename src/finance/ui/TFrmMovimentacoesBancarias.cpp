@@ -477,6 +477,10 @@ void TFormLancamentoBancario::SalvarLancamento()
     }
     try {
         TMovimentacaoBancaria::Lancar(conexao(), FContexto, d);
+    } catch (const ERecusaLancamento& e) {
+        mensagem(this, e.Recusa.Mensagem);
+        focar(e.Recusa.Campo, edtData, cbConta, nullptr, edtValor, edtHistorico);
+        return;
     } catch (const std::exception& e) {
         mensagem(this, QStringLiteral("Erro ao salvar lançamento: ") + zorv::messageOf(e));
         return;
@@ -559,6 +563,12 @@ void TFormTransferenciaBancaria::ExecutarTransferencia()
     }
     try {
         TMovimentacaoBancaria::Transferir(conexao(), FContexto, d);
+    } catch (const ERecusaLancamento& e) {
+        // Refused as the origin's balance is now ("Saldo insuficiente na conta de origem."):
+        // its own words, the cursor on the amount.
+        mensagem(this, e.Recusa.Mensagem);
+        focar(e.Recusa.Campo, edtData, cbOrigem, cbDestino, edtValor, edtHistorico);
+        return;
     } catch (const std::exception& e) {
         mensagem(this, QStringLiteral("Erro ao executar transferência: ") + zorv::messageOf(e));
         return;

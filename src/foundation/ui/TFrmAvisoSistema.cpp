@@ -213,6 +213,8 @@ TFrmAvisoSistema::TFrmAvisoSistema(QWidget* AOwner) : QDialog(AOwner)
         b->setAutoDefault(false);
         b->setFont(fonte(font(), 10, true));
         pintarTexto(b, corSistema(clBranco));
+        // Flat buttons of the program's own: the main window gives them its hover colours.
+        b->setProperty("zorvSpeedButton", true);
     }
     connect(btn_Confirma, &QPushButton::clicked, this, &TFrmAvisoSistema::btn_ConfirmaClick);
     connect(btn_Cancela, &QPushButton::clicked, this, &TFrmAvisoSistema::btn_CancelaClick);

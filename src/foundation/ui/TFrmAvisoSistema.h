@@ -33,8 +33,9 @@ public:
     enum class TFigura { Erro, Aviso, Sucesso, Pergunta, Informacao };
     TFigura FiguraMostrada() const { return FFigura; }
 
-    // Applied to every new dialog (the main window gives the buttons its hover colours).
-    // None by default, so the dialog also works before the main window exists.
+    // Applied to every new dialog: the main window installs its hover colours for the buttons
+    // while it exists (TfrmPrincipal::ConfigurarSpeedButtons). None before it, so the dialog
+    // also works before the main window exists.
     static void DefinirConfiguradorBotoes(std::function<void(QWidget*)> AConfigurador);
 
     QWidget* pnl_Topo;

@@ -8,14 +8,13 @@
 #include "platform/ui/Modal.h"
 
 #include <QComboBox>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
@@ -30,60 +29,52 @@ TFrmPDVPrint* FrmPDVPrint = nullptr;
 TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmPDVPrint"));
-    setWindowTitle(QStringLiteral("Visualização de Impressão"));
-    // Wide enough for its buttons' texts; a 40- or 64-column receipt fits beside a margin.
+    setWindowTitle(QStringLiteral("Imprimir"));
+    // Wide enough for its bar; a 40- or 64-column receipt fits beside a margin.
     resize(600, 640);
+
+    lblTitulo = new QLabel(QStringLiteral("Imprimir"), this);
+    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    QFont negrito = lblTitulo->font();
+    negrito.setBold(true);
+    negrito.setPointSize(negrito.pointSize() + 2);
+    lblTitulo->setFont(negrito);
 
     RichEditPreview = new QTextEdit(this);
     RichEditPreview->setObjectName(QStringLiteral("RichEditPreview"));
     RichEditPreview->setReadOnly(true);
     RichEditPreview->setLineWrapMode(QTextEdit::NoWrap);
+    RichEditPreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEditPreview->setFocusPolicy(Qt::ClickFocus); // no tab stop
     RichEditPreview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-    cbImpressoras = new QComboBox(this);
-    cbImpressoras->setObjectName(QStringLiteral("cbImpressoras"));
-    btnImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
-    btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
-    btnImprimirSistema = new QPushButton(QStringLiteral("Imprimir na impressora"), this);
-    btnImprimirSistema->setObjectName(QStringLiteral("btnImprimirSistema"));
+    btnSair = new QPushButton(QStringLiteral("Sair (Esc)"), this);
+    btnSair->setObjectName(QStringLiteral("btnSair"));
     btnSalvar = new QPushButton(QStringLiteral("Salvar"), this);
     btnSalvar->setObjectName(QStringLiteral("btnSalvar"));
-    btnSalvarPDF = new QPushButton(QStringLiteral("Salvar PDF"), this);
-    btnSalvarPDF->setObjectName(QStringLiteral("btnSalvarPDF"));
-    btnFechar = new QPushButton(QStringLiteral("Fechar"), this);
-    btnFechar->setObjectName(QStringLiteral("btnFechar"));
+    btnImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
+    btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
+    cbImpressora = new QComboBox(this);
+    cbImpressora->setObjectName(QStringLiteral("cbImpressora"));
+    cbImpressora->addItems(
+        {QStringLiteral("PDV (Impressora Não Fiscal)"), QStringLiteral("Windows (você escolhe a impressora)")});
+    cbImpressora->setCurrentIndex(LocalPDV);
 
-    const QStringList impressoras = zorv::devices::systemPrinters();
-    if (impressoras.isEmpty()) {
-        cbImpressoras->addItem(QStringLiteral("Nenhuma impressora instalada"));
-        cbImpressoras->setEnabled(false);
-        btnImprimirSistema->setEnabled(false);
-    } else {
-        cbImpressoras->addItems(impressoras);
-        const int padrao = impressoras.indexOf(zorv::devices::defaultSystemPrinter());
-        if (padrao >= 0) cbImpressoras->setCurrentIndex(padrao);
-    }
-
-    auto* sistema = new QHBoxLayout;
-    sistema->addWidget(new QLabel(QStringLiteral("Impressora:"), this));
-    sistema->addWidget(cbImpressoras, 1);
-    sistema->addWidget(btnImprimirSistema);
-    auto* botoes = new QHBoxLayout;
-    botoes->addWidget(btnImprimir);
-    botoes->addWidget(btnSalvar);
-    botoes->addWidget(btnSalvarPDF);
-    botoes->addStretch(1);
-    botoes->addWidget(btnFechar);
+    auto* barra = new QHBoxLayout;
+    barra->addWidget(btnSair);
+    barra->addWidget(btnSalvar);
+    barra->addWidget(btnImprimir);
+    barra->addStretch(1);
+    barra->addWidget(new QLabel(QStringLiteral("Local de impressão"), this));
+    barra->addWidget(cbImpressora);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblTitulo);
     layout->addWidget(RichEditPreview, 1);
-    layout->addLayout(sistema);
-    layout->addLayout(botoes);
+    layout->addLayout(barra);
 
     connect(btnImprimir, &QPushButton::clicked, this, [this] { BtnImprimirClick(); });
-    connect(btnImprimirSistema, &QPushButton::clicked, this, [this] { BtnImprimirSistemaClick(); });
     connect(btnSalvar, &QPushButton::clicked, this, [this] { BtnSalvarClick(); });
-    connect(btnSalvarPDF, &QPushButton::clicked, this, [this] { BtnSalvarPDFClick(); });
-    connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnSair, &QPushButton::clicked, this, &QDialog::reject);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this), &QShortcut::activated, btnImprimir, &QPushButton::click);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSalvar, &QPushButton::click);
     btnImprimir->setDefault(true);
@@ -92,6 +83,11 @@ TFrmPDVPrint::TFrmPDVPrint(QWidget* parent) : QDialog(parent)
 void TFrmPDVPrint::Adicionar(const QString& aTexto)
 {
     RichEditPreview->append(aTexto);
+    AplicarAlinhamento();
+}
+
+void TFrmPDVPrint::AplicarAlinhamento()
+{
     QTextCursor c(RichEditPreview->document());
     c.select(QTextCursor::Document);
     QTextBlockFormat f;
@@ -134,33 +130,44 @@ void TFrmPDVPrint::ImprimirNaImpressora(QPrinter& aImpressora)
     doc.print(&aImpressora);
 }
 
+bool TFrmPDVPrint::ImprimirWindows(const QString& aTitulo)
+{
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setDocName(aTitulo);
+    impressora.setCopyCount(Copias);
+    if (!ImpressaoDireta) {
+        QPrintDialog dlg(&impressora, this);
+        dlg.setObjectName(QStringLiteral("dlgImprimir"));
+        dlg.setMinMax(1, 10);
+        dlg.setFromTo(1, 10);
+        if (zorv::ui::execModal(dlg) != QDialog::Accepted) return false;
+    }
+    if (!impressora.isValid()) throw zorv::Exception(QStringLiteral("Nenhuma impressora disponível para imprimir."));
+    ImprimirNaImpressora(impressora);
+    return true;
+}
+
 void TFrmPDVPrint::BtnImprimirClick()
 {
     if (Texto().trimmed().isEmpty()) return;
     try {
-        ImprimirNaPorta();
+        if (cbImpressora->currentIndex() == LocalWindows) {
+            if (!ImprimirWindows(QString())) return;
+        } else {
+            ImprimirNaPorta();
+        }
         accept();
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(zorv::messageOf(e), QStringLiteral("Impressão"));
     }
 }
 
-void TFrmPDVPrint::BtnImprimirSistemaClick()
+void TFrmPDVPrint::SalvarArquivo(const QString& aArquivo)
 {
-    try {
-        QPrinter impressora(QPrinter::HighResolution);
-        impressora.setPrinterName(cbImpressoras->currentText());
-        if (!impressora.isValid())
-            throw zorv::Exception(QStringLiteral("A impressora %1 não está disponível.").arg(cbImpressoras->currentText()));
-        ImprimirNaImpressora(impressora);
-        accept();
-    } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(zorv::messageOf(e), QStringLiteral("Impressão"));
+    if (aArquivo.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        SalvarPDF(aArquivo);
+        return;
     }
-}
-
-void TFrmPDVPrint::SalvarArquivo(const QString& aArquivo) const
-{
     QFile f(aArquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw zorv::InOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(aArquivo, f.errorString()));
@@ -176,7 +183,11 @@ void TFrmPDVPrint::BtnSalvarClick()
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(QStringLiteral("txt"));
-    dlg.setNameFilters({QStringLiteral("txt (*.txt)"), QStringLiteral("*.* (*)")});
+    // A PDF page keeps the receipt where no printer is set up.
+    dlg.setNameFilters({QStringLiteral("txt (*.txt)"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("*.* (*)")});
+    connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& aFiltro) {
+        dlg.setDefaultSuffix(aFiltro.startsWith(QStringLiteral("PDF")) ? QStringLiteral("pdf") : QStringLiteral("txt"));
+    });
     if (zorv::ui::execModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     try {
         SalvarArquivo(dlg.selectedFiles().first());
@@ -188,14 +199,10 @@ void TFrmPDVPrint::BtnSalvarClick()
 void TFrmPDVPrint::showEvent(QShowEvent* aEvento)
 {
     QDialog::showEvent(aEvento);
-    const bool temPorta = !FPorta.trimmed().isEmpty();
-    btnImprimir->setEnabled(temPorta);
-    btnImprimir->setToolTip(temPorta
-                                ? QString()
-                                : QStringLiteral("Nenhuma impressora de cupom configurada neste terminal "
-                                                 "(Configurações da Empresa > Configurações NFC-e > Terminal > Impresora)."));
-    // The page printer when there is one, else the PDF: what the Enter key does.
-    if (!temPorta) (btnImprimirSistema->isEnabled() ? btnImprimirSistema : btnSalvarPDF)->setDefault(true);
+    Alinhamento = Qt::AlignHCenter;
+    AplicarAlinhamento();
+    // A terminal without a receipt printer prints on a page printer.
+    if (FPorta.trimmed().isEmpty()) cbImpressora->setCurrentIndex(LocalWindows);
 }
 
 void TFrmPDVPrint::SalvarPDF(const QString& aArquivo)
@@ -207,22 +214,4 @@ void TFrmPDVPrint::SalvarPDF(const QString& aArquivo)
     ImprimirNaImpressora(pdf);
     if (!QFileInfo(aArquivo).isFile() || QFileInfo(aArquivo).size() == 0)
         throw zorv::InOutError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(aArquivo));
-}
-
-void TFrmPDVPrint::BtnSalvarPDFClick()
-{
-    QFileDialog dlg(this, QStringLiteral("Salvar PDF"));
-    dlg.setObjectName(QStringLiteral("dlgSalvarPDF"));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(QStringLiteral("pdf"));
-    dlg.setNameFilters({QStringLiteral("Documento PDF (*.pdf)")});
-    dlg.setDirectory(QDir::home());
-    dlg.selectFile(QStringLiteral("Cupom_%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
-    if (zorv::ui::execModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    try {
-        SalvarPDF(dlg.selectedFiles().first());
-    } catch (const std::exception& e) {
-        TSistemaMensagens::Erro(zorv::messageOf(e), QStringLiteral("Salvar"));
-    }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The receipt text preview: shows the text of a receipt, summary or report of the point of
-// sale as it will print, and prints it on the terminal's receipt printer (ESC/POS) or on one
-// of the computer's printers.
+// The receipt text preview ("Imprimir"): shows the text of a receipt, summary or report of the
+// point of sale as it will print, and prints it where "Local de impressão" says: the
+// terminal's receipt printer (ESC/POS) or a printer the operator chooses in the print dialog;
+// "Salvar" writes the text into a file (or, named ".pdf", a PDF page).
 // TUtilitarios::PDVVisualizar creates it, fills it and shows it modally.
 #include "platform/devices/ReceiptPrinterModel.h"
 
@@ -9,6 +10,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QPrinter;
 class QPushButton;
 class QTextEdit;
@@ -18,19 +20,26 @@ class TFrmPDVPrint : public QDialog {
 public:
     explicit TFrmPDVPrint(QWidget* parent = nullptr);
 
+    // The places of "Local de impressão".
+    enum TLocalImpressao { LocalPDV = 0, LocalWindows = 1 };
+
     // Set before showing: the receipt printer's model and port (CONFIG_TERMINAIS.MODELOESCPOS,
-    // PORTAESCPOS), and the alignment of the text.
+    // PORTAESCPOS), and the alignment of the text (centred once the window shows).
     zorv::devices::ReceiptPrinterModel FModelo = zorv::devices::ReceiptPrinterModel::Text;
     QString FPorta;
     Qt::Alignment Alinhamento = Qt::AlignLeft;
+    // The document's name on a page printer, the copies the print dialog proposes, and whether
+    // the page printer prints without asking (the system's default printer).
+    QString TituloDocumento = QStringLiteral("Titulo do Documento");
+    int Copias = 1;
+    bool ImpressaoDireta = false;
 
+    QLabel* lblTitulo; // the title bar
     QTextEdit* RichEditPreview;
-    QComboBox* cbImpressoras; // the computer's printers
-    QPushButton* btnImprimir; // on the receipt printer
-    QPushButton* btnImprimirSistema; // on the printer chosen in cbImpressoras
-    QPushButton* btnSalvar; // the text into a file (Ctrl+S)
-    QPushButton* btnSalvarPDF; // the text as a PDF page
-    QPushButton* btnFechar;
+    QPushButton* btnSair; // "Sair (Esc)"
+    QPushButton* btnSalvar; // "Salvar" (Ctrl+S)
+    QPushButton* btnImprimir; // "Imprimir" (Ctrl+P), where cbImpressora says
+    QComboBox* cbImpressora; // "Local de impressão"
 
     // Appends the text as one more paragraph and gives the whole text the alignment.
     void Adicionar(const QString& aTexto);
@@ -43,24 +52,27 @@ public:
 
     // Sends the text to FPorta. Throws zorv::Exception with the reason.
     void ImprimirNaPorta();
+    // The page printer: the print dialog (unless ImpressaoDireta), then the text printed under
+    // aTitulo. False when the dialog was cancelled. Throws zorv::Exception with the reason.
+    bool ImprimirWindows(const QString& aTitulo);
     // Prints the text on the printer (a system printer, or a PDF file in tests).
     void ImprimirNaImpressora(QPrinter& aImpressora);
-    // Writes the lines of the text into the file (UTF-8). Throws InOutError with the reason.
-    void SalvarArquivo(const QString& aArquivo) const;
+    // Writes the lines of the text into the file (UTF-8); a file named ".pdf" gets the text as
+    // a PDF page. Throws InOutError with the reason.
+    void SalvarArquivo(const QString& aArquivo);
     // Writes the text as a PDF, in the preview's font and alignment. Throws InOutError with
     // the reason.
     void SalvarPDF(const QString& aArquivo);
 
 protected:
-    // Without a receipt printer port the receipt printer's button is off: the page printer and
-    // the files remain.
+    // Centres the text; without a receipt printer port "Local de impressão" starts on the page
+    // printer.
     void showEvent(QShowEvent* aEvento) override;
 
 private:
+    void AplicarAlinhamento();
     void BtnImprimirClick();
-    void BtnImprimirSistemaClick();
     void BtnSalvarClick();
-    void BtnSalvarPDFClick();
 };
 
 // The preview being shown by PDVVisualizar; null otherwise.

@@ -164,7 +164,7 @@ void TFrmServidorSistema::BtnTestarClick()
     try {
         SQLConexaoTeste.open(p);
         PainelMsg->clear();
-        TSistemaMensagens::Sucesso(QStringLiteral("Sucesso na conexão com servidor"));
+        TSistemaMensagens::Avisar(QStringLiteral("Sucesso na conexão com servidor"));
         SQLConexaoTeste.close();
     } catch (const std::exception& e) {
         try {

@@ -110,8 +110,8 @@ QString TSistemaMensagens::ObterIcone(TTipoMensagem ATipo)
     case TTipoMensagem::tmErro:
     case TTipoMensagem::tmCritico: return QStringLiteral("ERRO");
     case TTipoMensagem::tmPergunta: return QStringLiteral("PERGUNTA");
-    // A success in its own green, with its mark, never in the information's blue.
-    case TTipoMensagem::tmSucesso: return QStringLiteral("SUCESSO");
+    // A success shows in the information's blue style (the dialog's own "SUCESSO" green is
+    // for a caller that names it).
     default: return QStringLiteral("INFO");
     }
 }

@@ -156,11 +156,13 @@ public:
     // The sale's customer (NULL when not above 0) and document (NULL when empty); nothing for 0.
     static void SQLUpdateVendaIDCliente(int aIDVenda, int aIDCliente, const QString& aCPF);
     static void SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente, const QString& aCPF);
-    // The item's discount percentage applied again as SQLInserirItemVenda applies it: gross =
-    // the item's quantity x its own unit price, the percentage (when above 0) replacing the
-    // product's promotion, so the same percentage gives the same total. False without a
-    // product of that reference in the session's company; TErroNaoEncontrado "Item não
-    // encontrado na venda" when the sale has no such item; other failures raised.
+    // The item's discount given at the counter: gross = the item's quantity x its own unit
+    // price; the discount is the product's promotion percentage of the gross (when it is on
+    // promotion) plus aPercDesc percent of it, each rounded to 2 decimals, cut to the gross
+    // (TItensVenda::DescontoItemAcumulado); DESCONTO keeps aPercDesc, VLR_TOTAL = gross -
+    // discount. False without a product of that reference in the session's company;
+    // TErroNaoEncontrado "Item não encontrado na venda" when the sale has no such item; other
+    // failures raised.
     static bool SQLUpdateDescontoItem(int mIDVenda, int mItem, const QString& mIDProduto, zorv::Money aPercDesc);
     // Inserts one sale item from the current row of aTblProduto (a CAD_PRODUTOS row) with its
     // fiscal snapshot and the IBPT rates. Quantity aQtde (a negative one is refused); unit
@@ -276,10 +278,11 @@ public:
                                          const QString& nNotafiscal, const QString& nDocumento, zorv::Money nNovoValor,
                                          const QString& nPlanoConta, int nforma_pagto, const QString& shitorico,
                                          const QString& wAcao);
-    // Cancels the sale's instalments not cancelled yet: QUITADO "CENCELADO", MOTIVO_BAIXA 999,
-    // VALOR_SALDO 0 and a note " - CANCELADO VENDA ID:<sale> EM <now>". What an instalment
-    // had been paid (VALOR_PAGO, DATA_PAGTO) stays; an open one gets today as DATA_PAGTO. A
-    // second call changes nothing. Failures raise "Erro em CancelarParcelas: <message>".
+    // Cancels the sale's instalments still owed (QUITADO "NAO"): QUITADO "CENCELADO",
+    // MOTIVO_BAIXA 999, VALOR_PAGO and VALOR_SALDO 0, today as DATA_PAGTO and a note
+    // " - CANCELADO VENDA ID:<sale> EM <now>". A settled instalment is left as it is (its
+    // money stays where it went). A second call changes nothing. Failures raise "Erro em
+    // CancelarParcelas: <message>".
     static void CencelaParcela(int AIdVenda);
     // Deletes the session company's receivables / card receivables of the sale; nothing for 0.
     static void SQLExcluirCtaReceber(int aIDVenda);

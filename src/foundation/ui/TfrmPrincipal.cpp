@@ -1,6 +1,7 @@
 #include "TfrmPrincipal.h"
 
 #include "TFrmAtualizaBanco.h"
+#include "TFrmAvisoSistema.h"
 #include "TFrmSplash.h"
 #include "TSistemaMensagens.h"
 #include "TfrmLogin.h"
@@ -16,8 +17,10 @@
 #include "platform/ui/Translations.h"
 #include "platform/ui/WorkerRun.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +55,23 @@ QToolButton* botao(QWidget* parent, const QString& nome, const QString& legenda,
     return b;
 }
 
+// The hover colours of a button drawn with its palette (the message dialog's): navy under the
+// mouse, white again when it leaves.
+class CoresPassagem : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* AObjeto, QEvent* AEvento) override
+    {
+        if (AEvento->type() == QEvent::Enter || AEvento->type() == QEvent::Leave) {
+            auto* b = static_cast<QWidget*>(AObjeto);
+            QPalette p = b->palette();
+            p.setColor(QPalette::ButtonText, AEvento->type() == QEvent::Enter ? QColor(0, 0, 0x80) : QColor(Qt::white));
+            b->setPalette(p);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 TModulosPrincipal& TfrmPrincipal::Modulos()
@@ -72,11 +92,18 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent)
     frmPrincipal = this;
     MontarJanela();
     CriarAcoes();
+    // Every message dialog gets the main window's hover colours on its buttons.
+    TFrmAvisoSistema::DefinirConfiguradorBotoes([](QWidget* AJanela) {
+        if (frmPrincipal) frmPrincipal->ConfigurarSpeedButtons(AJanela);
+    });
 }
 
 TfrmPrincipal::~TfrmPrincipal()
 {
-    if (frmPrincipal == this) frmPrincipal = nullptr;
+    if (frmPrincipal == this) {
+        frmPrincipal = nullptr;
+        TFrmAvisoSistema::DefinirConfiguradorBotoes({});
+    }
 }
 
 void TfrmPrincipal::MontarJanela()
@@ -150,7 +177,7 @@ void TfrmPrincipal::MontarJanela()
     auto* rowSec = new QHBoxLayout(secundaria);
     rowSec->setContentsMargins(4, 0, 4, 0);
     const std::pair<const char*, const char*> secBotoes[] = {{"BtnEntradaXML", "Entrada XML"},
-                                                             {"BtnTabelaPreco", "Tabela de Preço"},
+                                                             {"BtnTabelaPreco", "Tabela de Preços"},
                                                              {"BtnBalancoEstoque", "Balanço Estoque"},
                                                              {"BtnCofre", "Cofre"},
                                                              {"BtnVendasCartao", "Vendas Cartão"}};
@@ -276,9 +303,14 @@ void TfrmPrincipal::ConfigurarFormatos()
 void TfrmPrincipal::ConfigurarSpeedButtons(QWidget* AParent)
 {
     if (!AParent) return;
-    for (QToolButton* b : AParent->findChildren<QToolButton*>()) {
+    for (QAbstractButton* b : AParent->findChildren<QAbstractButton*>()) {
         if (!b->property("zorvSpeedButton").toBool()) continue;
-        b->setStyleSheet(kEstiloBotao + QStringLiteral(" QToolButton:hover:enabled { color: #000080; }"));
+        if (qobject_cast<QToolButton*>(b)) {
+            b->setStyleSheet(kEstiloBotao + QStringLiteral(" QToolButton:hover:enabled { color: #000080; }"));
+        } else if (!b->property("zorvCoresPassagem").toBool()) {
+            b->setProperty("zorvCoresPassagem", true);
+            b->installEventFilter(new CoresPassagem(b));
+        }
     }
 }
 

@@ -801,8 +801,9 @@ void TFrmCadPedidoVenda::ConfigurarEntrega()
     janela->CarregarDadosCliente();
     host.setContent(janela);
     if (zorv::ui::execModal(host) != QDialog::Accepted || !janela) return;
+    // The fee with two decimals after "R\$": the backslash is part of the message's text.
     zorv::ui::messageBox(QMessageBox::Information, windowTitle(),
-                         QStringLiteral("Entrega configurada!\nRota: %1\nValor: R$ %2")
+                         QStringLiteral("Entrega configurada!\nRota: %1\nValor: R\\$ %2")
                              .arg(janela->FRotaSelecionada)
                              .arg(janela->FValorEntrega.format(2, false)));
 }

@@ -260,6 +260,8 @@ bool TFrmFechamentoCaixa::CarregarDados(bool aAvisar)
         edtCartaoCredito->setText(TFormatos::TextoValor(t.Credito));
         edtPIX->setText(TFormatos::TextoValor(t.PIX));
         edtOutros->setText(TFormatos::TextoValor(t.Outros));
+        // The counted balance starts as the calculated one; the operator types what was counted.
+        edtSaldoInformado->setText(edtSaldoCalculado->text());
         CalcularDiferenca();
         if (aAvisar) TSistemaMensagens::Informar(QStringLiteral("Dados carregados com sucesso!"));
         edtSaldoInformado->setFocus();

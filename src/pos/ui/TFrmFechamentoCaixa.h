@@ -3,8 +3,9 @@
 // back office can close a counter's register). The window shows the register's totals by kind
 // as soon as it opens ("Carregar Dados" reads them again), the operator types the cash counted
 // in the drawer, and "Fechar Caixa" closes through TCaixaSessao, which computes what it stores
-// itself. The expected balance is the drawer's cash only; the counted balance starts empty,
-// so it is always the operator's own count.
+// itself. The expected balance is the drawer's cash only; the counted balance ("Saldo
+// Informado") starts as the calculated one each time the figures are read, and the operator
+// types over it what was counted (emptied, the closing asks for it).
 #include "foundation/ui/TfrmUniversal.h"
 #include "pos/TCaixaSessao.h"
 

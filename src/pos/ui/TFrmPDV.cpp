@@ -460,6 +460,8 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     zorv::ui::upperCase(EdtProdutoP);
     connect(EdtProdutoP, &QLineEdit::textChanged, this, [this](const QString& t) {
         const QString texto = t.trimmed();
+        // A text of 13 characters (an EAN-13 read by the scanner) takes no pending quantity.
+        if (t.size() == 13) EditQtde->setText(QStringLiteral("1"));
         if (!texto.contains(u'*')) lblQtde->setText(QStringLiteral("1"));
         GridPesquisa->hide();
         const int estrela = texto.indexOf(u'*');
@@ -1235,8 +1237,15 @@ void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
     try {
         r = FModulo->RegistrarItem(venda, item, aQuantidade, produto, aPesado, unitario, usuario(), QStringLiteral("PDV"));
     } catch (const std::exception& e) {
-        mostrarRecusa(e, QStringLiteral("RegistrarItemVenda"));
-        TSistemaMensagens::Informar(QStringLiteral("Erro ao atualizar estoque. Tente novamente."), QStringLiteral("PDV"));
+        // One box: a refusal of the item's rules in its own words; the stock exit that failed,
+        // or a failure of the database, as the stock's message (its detail in the log).
+        const auto* recusa = dynamic_cast<const TErroDominio*>(&e);
+        if (recusa && !dynamic_cast<const TErroEstoque*>(&e)) {
+            mostrarRecusa(e, QStringLiteral("RegistrarItemVenda"));
+        } else {
+            TUtilitarios::TratarErroSQL(QStringLiteral("RegistrarItemVenda"), e);
+            TSistemaMensagens::Informar(QStringLiteral("Erro ao atualizar estoque. Tente novamente."), QStringLiteral("PDV"));
+        }
         return;
     }
     mostrarAvisos(r.Avisos);
@@ -1357,12 +1366,15 @@ bool TFrmPDV::CancelarItem(int aItem)
         FModulo->CancelarItem(venda, aItem);
         feito = true;
     } catch (const std::exception& e) {
-        if (dynamic_cast<const TErroEstoque*>(&e))
-            TSistemaMensagens::Erro(zorv::messageOf(e));
-        else
+        // One box: the stock that did not return as the item's message (its detail in the
+        // log), any other failure with its own text.
+        if (dynamic_cast<const TErroEstoque*>(&e)) {
+            TUtilitarios::TratarErroSQL(QStringLiteral("CancelarItemVenda"), e);
+            TSistemaMensagens::Informar(QStringLiteral("Erro ao estornar estoque do item cancelado."),
+                                        QStringLiteral("Cancelamento de Item"));
+        } else {
             TSistemaMensagens::Erro(QStringLiteral("Erro ao cancelar item: ") + zorv::messageOf(e));
-        TSistemaMensagens::Informar(QStringLiteral("Erro ao estornar estoque do item cancelado."),
-                                    QStringLiteral("Cancelamento de Item"));
+        }
     }
     AbrirItens();
     CalcularTotais();
@@ -1671,12 +1683,6 @@ bool TFrmPDV::FormCloseQuery()
     if (Ocupado()) return false;
     const int pendente = FVenda->BuscarVendaPendente(Contexto());
     if (pendente <= 0) return true;
-    // A sale without items is left open ("ABERTO") for the next F3 and the window closes
-    // without asking.
-    if (!FVenda->TemItens(pendente)) {
-        EncerrarVenda();
-        return true;
-    }
     if (vendasSemCertificado().contains(pendente))
         return TSistemaMensagens::Confirmar(
             QStringLiteral("Sair do PDV\rA venda %1 aguarda o certificado digital e fica pendente com os seus itens e "

@@ -21,10 +21,10 @@
 // new row alone. A discarded or cancelled sale takes its stock, receivables, card rows and
 // items with it in one posting. A pending sale restored loses its payments, unless its document
 // has a key (the authority may hold it authorised with them: they stay until it answers for
-// that key) or it waited for a certificate. Leaving with a sale that has no item asks nothing
-// and keeps it open for the next F3. What a posting refused is told once it is undone: no box
-// ever waits on the cashier with a row held. The sale is that of this terminal and this
-// operator only.
+// that key) or it waited for a certificate. Leaving with an open sale, with or without items,
+// asks whether to cancel it: yes cancels it (its stock back) and closes, no keeps the window.
+// What a posting refused is told once it is undone, in one box: no box ever waits on the
+// cashier with a row held. The sale is that of this terminal and this operator only.
 //
 // F5 takes the payments (TFrmPgtoPDV) and stores them in the sale row; what follows the
 // payments (the fiscal document or receipt, the cash postings, the mails, the drawer) is

@@ -239,6 +239,15 @@ void TFrmPgtoPDV::ReceberPIX()
     const auto v = TFrmRecebimento::InformarValor(QStringLiteral("Recebimento PIX"), Pagamento.mReceber, this);
     if (!v || *v <= Money()) return;
     if (Recusar(Pagamento.PodeReceberValor(TEspeciePagamento::PIX, *v))) return;
+    // The PIX code names the sale's NFC-e: its number is taken before the code is built.
+    try {
+        Pagamento.ReservarNumeroNFCe(m_conexao, empresa.EMPRESA);
+    } catch (const std::exception& e) {
+        TSistemaMensagens::Erro(QStringLiteral("Erro crítico ao obter numeração NFCe: \r\n") + zorv::messageOf(e)
+                                    + QStringLiteral("\r\nA venda não pode ser concluída sem um número fiscal."),
+                                QStringLiteral("Erro de Numeração Fiscal"));
+        return;
+    }
     const QString info = Pagamento.InformacaoPIX(empresa.RAZAO_SOCIAL);
     // A code confirmed adds its amount; a code left unconfirmed changes nothing already paid.
     if (TFrmPagamentoPIXPDV::ExibirPagamentoPIX(Pagamento.FIDVenda, info, *v, this))

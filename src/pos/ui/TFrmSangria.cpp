@@ -232,13 +232,14 @@ bool TFrmOperacaoCaixa::Registrar(Money AValor)
         return false;
     }
     // Committed: the voucher, then the success message. Closing the preview undoes nothing.
+    // The operation is the register session; its "CAIXA" is named by the operator's id.
     TDadosComprovante d;
-    d.NumeroOperacao = op.Movimento;
+    d.NumeroOperacao = FIDCaixa;
     d.DataHora = op.DataHora;
     d.OperadorID = edtIdOperador->text().toInt();
     d.OperadorNome = edtNomeOperador->text();
     d.Valor = AValor;
-    const QString caixa = QStringLiteral("CAIXA %1").arg(FIDCaixa);
+    const QString caixa = QStringLiteral("CAIXA ") + edtIdOperador->text();
     d.Origem = FSangria ? caixa : conta.Descricao;
     d.Destino = FSangria ? conta.Descricao : caixa;
     d.Motivo = FSangria ? kMotivoSangria : kMotivoSuprimento;

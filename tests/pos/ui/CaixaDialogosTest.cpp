@@ -114,8 +114,12 @@ TEST_F(CaixaDialogosTest, FechamentoMostraOsTotaisPedeContagemEJustificativa)
                 EXPECT_EQ(w->edtSaldoCalculado->text(), QStringLiteral("120,00"));
                 EXPECT_EQ(w->edtTotalEntradas->text(), QStringLiteral("20,00"));
                 EXPECT_EQ(w->edtCartaoCredito->text(), QStringLiteral("35,00"));
-                EXPECT_TRUE(w->edtSaldoInformado->text().isEmpty());
-                // Closing with no count is refused.
+                // The counted balance starts as the calculated one, no difference.
+                EXPECT_EQ(w->edtSaldoInformado->text(), QStringLiteral("120,00"));
+                EXPECT_EQ(w->lblDiferenca->text(), QStringLiteral("0,00"));
+                EXPECT_TRUE(w->lblDiferenca->styleSheet().contains(QLatin1String("green")));
+                // Closing with the count erased is refused.
+                w->edtSaldoInformado->clear();
                 w->btnFecharCaixa->click();
                 w->edtSaldoInformado->setText(QStringLiteral("119,00"));
                 w->edtSaldoInformadoExit();
@@ -151,8 +155,12 @@ TEST_F(CaixaDialogosTest, SangriaConfereSenhaValorContaESaldoEMostraOComprovante
     ASSERT_EQ(aviso.size(), 1);
     EXPECT_TRUE(aviso[0].contains(QStringLiteral("Não há caixa aberto para este operador."))) << aviso[0].toStdString();
 
+    // Another operator's register closed before: this register's id is not the operator's.
+    conn.execute(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                "VALUES (1, 2, 'CAIXA02', 'FECHADO', CURRENT_DATE)"));
     TCaixaSessao s(dm->DBConexao, ContextoCaixaDaSessao());
     const int id = s.GravarAbertura({QDate::currentDate(), Money(100), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}});
+    ASSERT_NE(id, 1);
     QString comprovante, tituloPreview;
     telas
         .then(ui::answer::inspect(
@@ -205,11 +213,12 @@ TEST_F(CaixaDialogosTest, SangriaConfereSenhaValorContaESaldoEMostraOComprovante
     EXPECT_TRUE(textos[4].contains(QStringLiteral("SALDO INSUFICIENTE!"))) << textos[4].toStdString();
     EXPECT_TRUE(textos[6].contains(QStringLiteral("Sangria realizada com sucesso!"))) << textos.join(u'|').toStdString();
     EXPECT_EQ(tituloPreview, QStringLiteral("Comprovante de Sangria"));
-    const int mov = contar(QStringLiteral("SELECT CODIGO FROM CAIXA_MOVIMENTO WHERE TIPO_MOVIMENTO = 'SANGRIA'"));
     EXPECT_TRUE(comprovante.contains(QStringLiteral("             COMPROVANTE DE SANGRIA\n"))) << comprovante.toStdString();
-    EXPECT_TRUE(
-        comprovante.contains(TImpressaoHelper::FormatarLinhaDupla(QStringLiteral("Nº Operacao:"), QString::number(mov), 48)));
-    EXPECT_TRUE(comprovante.contains(QStringLiteral("Origem: CAIXA %1\n").arg(id)));
+    // The operation is the register session; the register is named by the operator's id.
+    EXPECT_TRUE(comprovante.contains(TImpressaoHelper::FormatarLinhaDupla(QStringLiteral("Nº Operacao:"), QString::number(id), 48)
+                                     + u'\n'))
+        << comprovante.toStdString();
+    EXPECT_TRUE(comprovante.contains(QStringLiteral("\nOrigem: CAIXA 1\n"))) << comprovante.toStdString();
     EXPECT_TRUE(comprovante.contains(TImpressaoHelper::CentralizarTexto(QStringLiteral("R$ 50,00"), 48) + u'\n'));
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE")).toMoney(), Money(450));
     EXPECT_EQ(

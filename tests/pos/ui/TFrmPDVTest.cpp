@@ -373,6 +373,12 @@ TEST_F(JanelaPDVTest, RefusedItemsWriteNothing)
     const int semIbs = prod(QStringLiteral("52"), QStringLiteral("SEM IBS"), "1");
     const int semPis = prod(QStringLiteral("53"), QStringLiteral("SEM PIS"), "1", {{QStringLiteral("ID_CST_PIS"), Value()}});
     const int semCst = prod(QStringLiteral("54"), QStringLiteral("SEM CST"), "1", {{QStringLiteral("ID_CST_ICMS"), Value()}});
+    // A stock exit the database refuses.
+    const int travado = prod(QStringLiteral("55"), QStringLiteral("ESTOQUE TRAVADO"), "1");
+    conn.execute(QStringLiteral("CREATE EXCEPTION E_FALHA_ESTOQUE 'falha injetada no estoque'"));
+    conn.execute(QStringLiteral("CREATE TRIGGER TRG_FALHA_ESTOQUE FOR MOV_ESTOQUE BEFORE INSERT AS BEGIN "
+                                "IF (NEW.PRODUTO_CODIGO = %1) THEN EXCEPTION E_FALHA_ESTOQUE; END")
+                     .arg(travado));
     empresa(QStringLiteral("CONF_ESTOQUENEGATIVO = 'NAO'"));
     TFrmPDV* j = abrir();
     const int v = novaVenda();
@@ -388,8 +394,10 @@ TEST_F(JanelaPDVTest, RefusedItemsWriteNothing)
         // A product its NFC-e could not carry, refused as it enters, not at the conclusion.
         {"53", semPis, "Produto: SEM PIS\n\nCST do PIS não configurado ou inválido!", "NAO"},
         {"54", semCst, "Produto: SEM CST\n\nCST do ICMS não configurado!", "NAO"},
-        // The item refused after its stock exit was checked: the exit goes back with it.
-        {"52", semIbs, "Erro ao atualizar estoque. Tente novamente.", "SIM"},
+        // The item refused after its stock exit was checked: the exit goes back with it, and
+        // the refusal is told in its own words.
+        {"52", semIbs, "Produto \"SEM IBS\" sem configuração de IBS/CBS.", "SIM"},
+        {"55", travado, "Erro ao atualizar estoque. Tente novamente.", "NAO"},
     };
     for (const Caso& c : casos) {
         empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = :R"), {{QStringLiteral("R"), QString::fromLatin1(c.reforma)}});
@@ -398,7 +406,10 @@ TEST_F(JanelaPDVTest, RefusedItemsWriteNothing)
         const int estrela = entrada.indexOf(u'*');
         if (estrela > 0) digitar(entrada.left(estrela), '*');
         digitar(entrada.mid(estrela + 1));
-        EXPECT_TRUE(mostradas().join(u'|').contains(QString::fromUtf8(c.mensagem))) << c.entrada;
+        // One box per refusal.
+        const QStringList caixas = mostradas();
+        EXPECT_EQ(caixas.size(), 1) << c.entrada << ": " << caixas.join(u'|').toStdString();
+        EXPECT_TRUE(caixas.join(u'|').contains(QString::fromUtf8(c.mensagem))) << c.entrada;
         EXPECT_TRUE(movimentos(c.produto).isEmpty()) << c.entrada;
     }
     EXPECT_TRUE(itens(v).isEmpty());
@@ -597,6 +608,34 @@ TEST_F(JanelaPDVTest, ItemsRemovedByNumberAndByBarcodeReturnTheirStockOnce)
     EXPECT_EQ(itens(v).value(1), QStringLiteral("2 2 1,000 3,00 3,00"));
     EXPECT_EQ(j->FItemID, 2);
     confereTotal(v);
+}
+
+// F4 on an item whose stock the database will not take back: the item stays with its stock
+// out, and one box says so.
+TEST_F(JanelaPDVTest, AnItemWhoseStockCannotReturnStaysAndIsToldInOneBox)
+{
+    const int a = prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "2,00");
+    conn.execute(QStringLiteral("CREATE EXCEPTION E_FALHA_ESTORNO 'falha injetada no estorno'"));
+    conn.execute(QStringLiteral("CREATE TRIGGER TRG_FALHA_ESTORNO FOR MOV_ESTOQUE BEFORE INSERT AS BEGIN "
+                                "IF (NEW.PRODUTO_CODIGO = %1 AND NEW.TIPO_MOVIMENTO = 'E') THEN EXCEPTION E_FALHA_ESTORNO; END")
+                     .arg(a));
+    abrir();
+    const int v = novaVenda();
+    digitar(QStringLiteral("1"));
+    mostradas();
+    script
+        .then(answer::inspect([](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditNumItem")), "1"); },
+                              answer::key(Qt::Key_Return)))
+        .then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_F4);
+    QStringList caixas;
+    for (const auto& m : script.shown())
+        if (m.className == QStringLiteral("TFrmAvisoSistema")) caixas << m.title + u' ' + m.texts.join(u' ');
+    ASSERT_EQ(caixas.size(), 1) << caixas.join(u'|').toStdString();
+    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Erro ao estornar estoque do item cancelado."))) << caixas[0].toStdString();
+    EXPECT_TRUE(caixas[0].contains(QStringLiteral("Cancelamento de Item"))) << caixas[0].toStdString();
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 1 1,000 2,00 2,00")});
+    EXPECT_EQ(saldo(a), m("99"));
 }
 
 TEST_F(JanelaPDVTest, APendingSaleIsRestoredWithoutItsPaymentsOrDiscardedAloneWithItsRows)
@@ -1417,24 +1456,39 @@ TEST_F(JanelaPDVTest, DeleteClearsThePendingQuantityAndPriceFromTheWindow)
     EXPECT_EQ(j->lblQtde->text(), QStringLiteral("1"));
 }
 
-// Leaving with a sale that has no item asks nothing: the window closes and the sale stays
-// open ("ABERTO"), offered at the next F3.
-TEST_F(JanelaPDVTest, LeavingWithAnEmptySaleKeepsItOpenWithoutAsking)
+// Leaving with an open sale asks also when it has no item: No keeps the window and the sale,
+// Yes cancels the sale (its row goes) and closes.
+TEST_F(JanelaPDVTest, LeavingWithAnEmptySaleAsksAsWithItems)
 {
-    abrir();
+    TFrmPDV* j = abrir();
     const int v = novaVenda();
     mostradas();
+    script.then(answer::key(Qt::Key_Escape));
+    tecla(Qt::Key_Escape);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Existe uma Venda pendente tem certeza que deseja SAIR DO PDV?")));
+    EXPECT_TRUE(j->isVisible());
+    EXPECT_EQ(daVenda(v, "STATUS").toString().trimmed(), QStringLiteral("ABERTO"));
+    script.then(answer::key(Qt::Key_Return));
     tecla(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return janela.isNull() || !janela->isVisible(); }, 2000));
-    EXPECT_TRUE(script.shown().empty()) << mostradas().join(u'|').toStdString();
-    EXPECT_EQ(daVenda(v, "STATUS").toString().trimmed(), QStringLiteral("ABERTO"));
-    delete janela.data();
+    EXPECT_TRUE(daVenda(v, "CODIGO").isNull());
+}
 
+// A text of 13 characters in the entry (an EAN-13 read by the scanner) takes no pending
+// quantity: "3*" then the barcode sells one; "3*" then the reference sells three.
+TEST_F(JanelaPDVTest, AThirteenCharacterCodeTakesNoPendingQuantity)
+{
+    const int a = prod(QStringLiteral("1"), QStringLiteral("COM CODIGO"), "2,00",
+                       {{QStringLiteral("CODIGO_BARRA"), QStringLiteral("7891000100103")}});
     TFrmPDV* j = abrir();
-    script.then(answer::key(Qt::Key_Return)).then(answer::key(Qt::Key_Return));
-    tecla(Qt::Key_F3);
-    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Há uma venda pendente")));
-    EXPECT_EQ(j->VendaAtual(), v);
+    const int v = novaVenda();
+    digitar(QStringLiteral("3"), '*');
+    EXPECT_EQ(j->EditQtde->text(), QStringLiteral("3"));
+    digitar(QStringLiteral("7891000100103"));
+    digitar(QStringLiteral("3"), '*');
+    digitar(QStringLiteral("1"));
+    EXPECT_EQ(itens(v), (QStringList{QStringLiteral("1 1 1,000 2,00 2,00"), QStringLiteral("2 1 3,000 2,00 6,00")}));
+    EXPECT_EQ(saldo(a), m("96"));
 }
 
 // A pending sale whose document has a key keeps its payments when restored (a card's NSU

@@ -454,6 +454,49 @@ TEST_F(PgtoPDVTest, PixRefusedWithoutBankAccountOrKey)
     EXPECT_TRUE(w->isVisible());
 }
 
+// The PIX code names the sale's NFC-e from the first F5 on: a sale of an NFC-e without its
+// number takes it as the code is built (stored in the sale, where its NFC-e finds it), once;
+// a non-fiscal receipt's sale names its code and takes no number.
+TEST_F(PgtoPDVTest, PixCodeNamesTheNFCeNumberTakenBeforeIt)
+{
+    empresa(QStringLiteral("PIX_IDBANCO = 1, PIX_CHAVE = 'pix@mercado.com.br', NFCE_SEQUENCIA = 76"));
+    struct Caso {
+        const char* tipoNF;
+        const char* info; // %1 the sale's code
+        int numero; // NUMERO_NOTAFISCAL afterwards
+    };
+    const Caso casos[] = {
+        {"NFCE", "MERCADO CENTRAL LTDA - NFCe: 77", 77},
+        {"PDV", "MERCADO CENTRAL LTDA - Venda: %1", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipoNF);
+        const int v = vendaDe("100");
+        conn.execute(QStringLiteral("UPDATE VENDAS SET NUMERO_NOTAFISCAL = 0, TIPO_NF = :T WHERE CODIGO = :V"),
+                     {{QStringLiteral("T"), QString::fromLatin1(c.tipoNF)}, {QStringLiteral("V"), v}});
+        auto w = abrir(v);
+        QStringList infos;
+        const auto codigo = answer::inspect(
+            [&](QDialog& d) {
+                auto* pix = qobject_cast<TFrmPagamentoPIXPDV*>(&d);
+                ASSERT_NE(pix, nullptr) << d.metaObject()->className();
+                infos << pix->edtInfoAdicional->text();
+            },
+            answer::key(Qt::Key_Escape));
+        // Two codes left unconfirmed: the second names the same number.
+        for (int i = 0; i < 2; ++i) {
+            script.then(valor(QStringLiteral("40"))).then(codigo).then(answer::key(Qt::Key_Return));
+            tecla(*w, Qt::Key_F7);
+        }
+        const QString info = QString::fromUtf8(c.info).arg(v);
+        EXPECT_EQ(infos, QStringList({info, info}));
+        EXPECT_EQ(contar(QStringLiteral("SELECT NUMERO_NOTAFISCAL FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}),
+                  c.numero);
+        EXPECT_EQ(contar(QStringLiteral("SELECT NFCE_SEQUENCIA FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")), 77);
+        mostradas();
+    }
+}
+
 TEST_F(PgtoPDVTest, ClearingDeletesTheRowsOrSaysItFailed)
 {
     const int v = vendaDe("100");

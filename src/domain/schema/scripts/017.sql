@@ -110,6 +110,10 @@ SELECT
     ELSE 4
   END,
   TRIM(CASE
+    -- CLIENTE_TIPO: CAD_CLIENTES.TIPO holds 'FISICA' or 'JURIDICA' (the one-letter 'F'/'J' is
+    -- that of the other people registers) and CPF_CNPJ is stored punctuated: both spellings of
+    -- the type are taken, and the document's length is counted on its digits alone (11 a CPF,
+    -- 14 a CNPJ), so a person is never shown as a company nor a company as not informed.
     WHEN CLI.TIPO IN ('F', 'FISICA') THEN 'PESSOA FÍSICA'
     WHEN CLI.TIPO IN ('J', 'JURIDICA') THEN 'PESSOA JURÍDICA'
     WHEN CHAR_LENGTH(REPLACE(REPLACE(REPLACE(TRIM(CLI.CPF_CNPJ), '.', ''), '-', ''), '/', '')) = 11
