@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <future>
 
 using zorv::Money;
 using zorv::test::DominioTest;
@@ -649,6 +650,74 @@ TEST_F(SaldosTest, ValorConferidoDigitadoEmOutroTerminalNaoMudaUmaLinhaJaSomada)
             .toMoney(),
         m("300"));
     semDesvio();
+}
+
+// "Voltar" and "Confirmar" pressed at two terminals on one register's conference: each takes
+// the register first, so the second waits for the first (the engine shows it waiting). Voltar
+// first: the confirmation then finds the staged rows gone and is refused with its reason;
+// before, it marked the register conferred and confirmed nothing, its cash in no safe.
+// Confirmar first: "Voltar" then finds nothing left to remove and the cash is in the safe.
+TEST_F(SaldosTest, VoltarEConfirmarEmDoisTerminaisNuncaConfirmamUmaConferenciaVazia)
+{
+    struct Caso {
+        const char* nome;
+        bool voltarPrimeiro;
+    };
+    for (const Caso& k : {Caso{"Voltar held open, Confirmar waits", true}, Caso{"Confirmar held open, Voltar waits", false}}) {
+        SCOPED_TRACE(k.nome);
+        TCofre cofre(conn, ctx);
+        const int c = cofre.CofreAberto() ? cofre.CofreAberto()->Codigo : cofre.Abrir(1, QStringLiteral("100"));
+        const Money antes = saldoCofre(c);
+        const int caixa = caixaFechado("300");
+        cofre.Conferir(caixa);
+        cofre.InformarConferido(cofre.LinhasConferencia(caixa).at(0).Codigo, m("300"));
+        zorv::db::Connection outro, monitor;
+        outro.open(params);
+        monitor.open(params);
+        const qint64 anexo = zorv::test::anexoDe(outro);
+        TCofre cofreOutro(outro, ctx);
+        // This terminal's step, left open until the other terminal is seen waiting.
+        conn.startTransaction();
+        if (k.voltarPrimeiro)
+            cofre.Voltar(caixa);
+        else
+            cofre.Confirmar(caixa);
+        auto segundo = std::async(std::launch::async, [&]() -> QString {
+            try {
+                if (k.voltarPrimeiro)
+                    cofreOutro.Confirmar(caixa);
+                else
+                    cofreOutro.Voltar(caixa);
+                return QStringLiteral("feito");
+            } catch (const std::exception& e) {
+                return zorv::messageOf(e);
+            }
+        });
+        const bool esperou = zorv::test::esperarBloqueio(
+            monitor, anexo, [&] { return segundo.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        conn.commit();
+        EXPECT_TRUE(esperou) << "the other terminal never waited for this one";
+        const QString resposta = segundo.get();
+        const QString conferido =
+            texto(QStringLiteral("SELECT CONFERIDO_COFRE FROM CAIXA WHERE ID = :C"), {{QStringLiteral("C"), caixa}});
+        if (k.voltarPrimeiro) {
+            EXPECT_EQ(resposta.toStdString(),
+                      QStringLiteral("Os valores do caixa Nº %1 não estão na conferência: confira o caixa antes de "
+                                     "confirmar.")
+                          .arg(caixa)
+                          .toStdString());
+            EXPECT_EQ(conferido, QStringLiteral("NAO"));
+            EXPECT_EQ(saldoCofre(c), antes);
+        } else {
+            EXPECT_EQ(resposta.toStdString(), "feito");
+            EXPECT_EQ(conferido, QStringLiteral("SIM"));
+            EXPECT_EQ(saldoCofre(c), antes + m("300"));
+        }
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE CONFERIDO = 'NAO'")), 0);
+        semDesvio();
+        const TConservacao v = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(v.Conserva()) << v.Relatorio().toStdString();
+    }
 }
 
 // The money check finds a posting that creates or destroys money while every stored balance
