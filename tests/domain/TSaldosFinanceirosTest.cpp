@@ -720,6 +720,51 @@ TEST_F(SaldosTest, VoltarEConfirmarEmDoisTerminaisNuncaConfirmamUmaConferenciaVa
     }
 }
 
+// A counted amount typed at one terminal while another removes the row ("Voltar", or the
+// register conferred again): it waits for the other terminal, then is refused in Portuguese with
+// nothing written. Before, the engine's own words ("cannot update erased record") reached the
+// operator (bench_money's conference errors).
+TEST_F(SaldosTest, ValorConferidoNumaLinhaRemovidaEmOutroTerminalERecusadoSemGravarNada)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(TCofre&, int)> remover;
+    };
+    const Caso casos[] = {{"Voltar", [](TCofre& c, int caixa) { c.Voltar(caixa); }},
+                          {"Conferir again", [](TCofre& c, int caixa) { c.Conferir(caixa); }}};
+    TCofre cofre(conn, ctx);
+    const int c = cofre.Abrir(1, QStringLiteral("100"));
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const int caixa = caixaFechado("300");
+        cofre.Conferir(caixa);
+        const int linha = cofre.LinhasConferencia(caixa).at(0).Codigo;
+        zorv::db::Connection outro, monitor;
+        outro.open(params);
+        monitor.open(params);
+        const qint64 anexo = zorv::test::anexoDe(outro);
+        conn.startTransaction();
+        k.remover(cofre, caixa);
+        auto digitado = std::async(std::launch::async, [&]() -> QString {
+            try {
+                TCofre(outro, ctx).InformarConferido(linha, m("299,50"));
+                return QStringLiteral("gravado");
+            } catch (const std::exception& e) {
+                return zorv::messageOf(e);
+            }
+        });
+        const bool esperou = zorv::test::esperarBloqueio(
+            monitor, anexo, [&] { return digitado.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        conn.commit();
+        EXPECT_TRUE(esperou) << "the counted amount never waited for the other terminal";
+        EXPECT_EQ(digitado.get().toStdString(), "Esta linha da conferência já foi confirmada ou removida.");
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE VL_CREDITO <> 0 AND CONFERIDO = 'NAO'")), 0);
+        cofre.Voltar(caixa);
+    }
+    EXPECT_EQ(saldoCofre(c), m("100"));
+    semDesvio();
+}
+
 // The money check finds a posting that creates or destroys money while every stored balance
 // still equals its rows: each case adds one such posting, by hand, and the check names it.
 TEST_F(SaldosTest, VerificarConservacaoEncontraDinheiroCriadoOuPerdido)
