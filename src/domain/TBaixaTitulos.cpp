@@ -93,6 +93,32 @@ Titulo lerTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo, bool 
     }
 }
 
+// The purchase a payable came from, taken with a lock before the payable itself: a settlement
+// or a reversal of a purchase's payable and the purchase's deletion (which takes the purchase,
+// then its payables) run one after the other, never both at once. Nothing for a title that came
+// from no purchase.
+void bloquearCompraDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo)
+{
+    if (lado != TLadoTitulo::Pagar) return;
+    const int compra = c.scalar(QStringLiteral("SELECT COALESCE(IDCOMPRA, 0) FROM FIN_CTAPAGAR WHERE EMPRESA = :EMPRESA "
+                                               "AND CODIGO = :CODIGO"),
+                                {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("CODIGO"), codigo}})
+                           .toInt();
+    if (compra <= 0) return;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            Query q(c, QStringLiteral("SELECT CODIGO FROM COMPRAS WHERE CODIGO = :COMPRA WITH LOCK"));
+            q.bind(QStringLiteral("COMPRA"), compra).open();
+            if (!q.next())
+                throw TErroNaoEncontrado(
+                    QStringLiteral("A compra Nº %1 deste título foi excluída: o título não existe mais.").arg(compra));
+            return;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
+}
+
 // The settlement's checks in the dialog's order, on the title as read.
 void conferir(const Titulo& t, const TDadosBaixa& d)
 {
@@ -234,6 +260,7 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
 {
     const bool receber = d.Lado == TLadoTitulo::Receber;
     TransactionGuard posting(aConexao);
+    bloquearCompraDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
     const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
     conferir(t, d);
     const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
@@ -305,6 +332,7 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
 TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoFinanceiro& ctx, const TDadosEstorno& d)
 {
     TransactionGuard posting(aConexao);
+    bloquearCompraDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
     const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
     if (t.quitado == u"CENCELADO")
         throw TErroValorInvalido(
