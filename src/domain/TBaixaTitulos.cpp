@@ -136,6 +136,10 @@ void conferir(const Titulo& t, const TDadosBaixa& d)
     const Money pago = d.Valores.ValorPago.rounded(2); // what is stored
     if (pago.isNegative() || (pago.isZero() && (receber || !d.AceitarValorZero)))
         throw TErroCampoBaixa(QStringLiteral("Informe o valor pago"), TCampoBaixa::ValorPago);
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(pago); !acima.isEmpty())
+        throw TErroCampoBaixa(acima, TCampoBaixa::ValorPago);
+    for (const Money encargo : {d.Valores.Multa, d.Valores.Cartorio, d.Valores.Boleto})
+        if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(encargo); !acima.isEmpty()) throw TErroValorInvalido(acima);
     if (d.Destino == TDestinoBaixa::Banco && d.ContaCredito < 1)
         throw TErroCampoBaixa(receber ? QStringLiteral("Informe um conta BANCO") : QStringLiteral("Selecione um conta BANCo"),
                               TCampoBaixa::ContaCredito);

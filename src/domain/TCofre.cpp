@@ -114,6 +114,7 @@ int TCofre::Abrir(int aOperador, const QString& aValor)
 {
     const Money valor = TMovimentacaoBancaria::LerValor(aValor).value_or(Money()).rounded(4);
     if (valor.isNegative()) throw TErroValorInvalido(QStringLiteral("O valor de abertura não pode ser negativo."));
+    TSaldosFinanceiros::DentroDoLimite(valor);
     TransactionGuard posting(FConexao);
     bloquearEmpresa(FConexao, FContexto.Empresa);
     if (const auto aberto = CofreAberto())
@@ -283,6 +284,7 @@ QList<TLinhaConferencia> TCofre::LinhasConferencia(int aCaixa) const
 void TCofre::InformarConferido(int aMovimento, Money aValor)
 {
     if (aValor.isNegative()) throw TErroValorInvalido(QStringLiteral("O valor conferido não pode ser negativo."));
+    TSaldosFinanceiros::DentroDoLimite(aValor);
     const qint64 n = FConexao.execute(QStringLiteral("UPDATE COFRE_MOVIMENTO SET VL_CREDITO = :VALOR, DIFERENCA = :VALOR - "
                                                      "COALESCE(VALOR_CAIXA, 0) WHERE CODIGO = :CODIGO AND ID_EMPRESA = :EMPRESA "
                                                      "AND CONFERIDO = 'NAO'"),
