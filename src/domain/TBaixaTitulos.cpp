@@ -130,7 +130,9 @@ void conferir(const Titulo& t, const TDadosBaixa& d)
     if (t.quitado != u"NAO") throw TErroValorInvalido(QStringLiteral("Documento já foi baixado"));
     if (!d.DataPagamento.isValid())
         throw TErroCampoBaixa(QStringLiteral("Informe a data de pagamento do Documento"), TCampoBaixa::DataPagamento);
-    if (t.data.isValid() && t.data > d.DataPagamento)
+    // A receivable is not received before it was issued; a payable may have been paid in
+    // advance of its document (a deposit, a bill typed in after it was paid).
+    if (receber && t.data.isValid() && t.data > d.DataPagamento)
         throw TErroCampoBaixa(QStringLiteral("Data de pagamento não pode ser menor que a data do documento"),
                               TCampoBaixa::DataPagamento);
     const Money pago = d.Valores.ValorPago.rounded(2); // what is stored

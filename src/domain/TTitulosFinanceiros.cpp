@@ -193,9 +193,8 @@ TCampoTitulo TTitulosFinanceiros::Conferir(const TTituloDigitado& t, QString* aM
     if (t.Valor <= Money()) return recusa(TCampoTitulo::Valor, QStringLiteral("É Obrigatorio inserir o valor!"));
     if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(t.Valor); !acima.isEmpty())
         return recusa(TCampoTitulo::Valor, acima);
+    // Any valid date: a debt typed in late may be overdue already.
     if (!t.Vencimento.isValid()) return recusa(TCampoTitulo::Vencimento, QStringLiteral("Informe a data de vencimento."));
-    if (t.Data.isValid() && t.Vencimento < t.Data)
-        return recusa(TCampoTitulo::Vencimento, QStringLiteral("O vencimento não pode ser anterior à data do título."));
     return TCampoTitulo::Nenhum;
 }
 

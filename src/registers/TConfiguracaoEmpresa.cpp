@@ -39,11 +39,15 @@ TConfiguracaoEmpresa::TConfiguracaoEmpresa(zorv::db::Connection* AConexao, QObje
         q.setValue(QStringLiteral("EMAIL_SENHA"), TCriptografia::Criptografar(SenhaEmail));
     };
 
-    // No update table: a terminal row changes in memory until Gravar writes it.
+    // Every terminal of every company: a computer has one row per company it works for, and
+    // each is set here whatever company the window is open on. No update table: a terminal
+    // row changes in memory until Gravar writes it.
     QryTerminal = new Dataset(FConexao, this);
     QryTerminal->setObjectName(QStringLiteral("QryTerminal"));
-    QryTerminal->setSql(QStringLiteral("SELECT * FROM CONFIG_TERMINAIS WHERE EMPRESA = :EMPRESA ORDER BY NOME"));
-    QryTerminal->afterPost = [this](Dataset& q) { FTerminaisAlterados.insert(q.value(QStringLiteral("NOME")).toString()); };
+    QryTerminal->setSql(QStringLiteral("SELECT * FROM CONFIG_TERMINAIS ORDER BY NOME, EMPRESA"));
+    QryTerminal->afterPost = [this](Dataset& q) {
+        FTerminaisAlterados.insert({q.value(QStringLiteral("NOME")).toString(), q.value(QStringLiteral("EMPRESA")).toInt()});
+    };
 }
 
 TConfiguracaoEmpresa::~TConfiguracaoEmpresa() = default;
@@ -95,7 +99,7 @@ void TConfiguracaoEmpresa::Abrir(int AEmpresa)
     FEmpresa = QryParametros->value(QStringLiteral("EMPRESA")).toInt();
     QryParametros->bind(QStringLiteral("EMPRESA"), FEmpresa);
     QryTerminal->close();
-    QryTerminal->bind(QStringLiteral("EMPRESA"), FEmpresa).open();
+    QryTerminal->open();
     FTerminaisAlterados.clear();
     SenhaCertificado = TCriptografia::Descriptografar(QryParametros->value(QStringLiteral("NFE_CERTIFICADO_SENHA")).toString());
     SenhaEmail = TCriptografia::DescriptografarOuTexto(QryParametros->value(QStringLiteral("EMAIL_SENHA")).toString());
@@ -112,15 +116,17 @@ void TConfiguracaoEmpresa::GravarTerminais()
     const QString sql = QStringLiteral("UPDATE CONFIG_TERMINAIS SET %1 WHERE NOME = :NOME AND EMPRESA = :EMPRESA").arg(sets);
     for (int i = 0; i < QryTerminal->recordCount(); ++i) {
         const QString nome = QryTerminal->valueAt(i, QryTerminal->fieldIndex(QStringLiteral("NOME"))).toString();
-        if (!FTerminaisAlterados.contains(nome)) continue;
-        zorv::db::Params p{{QStringLiteral("NOME"), nome}, {QStringLiteral("EMPRESA"), FEmpresa}};
+        const int empresa = QryTerminal->valueAt(i, QryTerminal->fieldIndex(QStringLiteral("EMPRESA"))).toInt();
+        if (!FTerminaisAlterados.contains({nome, empresa})) continue;
+        zorv::db::Params p{{QStringLiteral("NOME"), nome}, {QStringLiteral("EMPRESA"), empresa}};
         for (const char* c : kColunasTerminal) {
             const QString coluna = QString::fromLatin1(c);
             p.emplace_back(coluna, QryTerminal->valueAt(i, QryTerminal->fieldIndex(coluna)));
         }
-        // Only this company's rows: a row of another company is never touched.
+        // The row of that computer in that company, and no other.
         if (FConexao->execute(sql, p) != 1)
-            throw zorv::Exception(QStringLiteral("O terminal %1 não foi encontrado nesta empresa.").arg(nome));
+            throw zorv::Exception(
+                QStringLiteral("O terminal %1 da empresa %2 não foi encontrado.").arg(nome, QString::number(empresa)));
     }
 }
 
@@ -128,18 +134,15 @@ void TConfiguracaoEmpresa::Gravar()
 {
     if (!QryParametros->isActive()) throw zorv::InvalidOperation(QStringLiteral("Nenhuma empresa aberta."));
     // The point of sale issues NFC-e only: a company set to another fiscal document (SAT)
-    // would take payments at the counter and then fail every sale, so it is refused here.
-    const QString natureza = QryParametros->value(QStringLiteral("SATNFCE")).toString().trimmed().toUpper();
-    if (!natureza.isEmpty() && natureza != u"NFCE")
-        throw zorv::Exception(
-            QStringLiteral("O documento fiscal \"%1\" não é emitido por este sistema: o PDV emite somente NFC-e.\r\n"
-                           "Configure a empresa para NFC-e (SATNFCE \"NFCE\" ou em branco) antes de gravar.")
-                .arg(natureza));
+    // would take payments at the counter and then fail every sale, so it is not saved so.
+    if (const QString natureza = DocumentoFiscalNaoEmitido(); !natureza.isEmpty())
+        throw zorv::Exception(RecusaDocumentoFiscal(natureza)
+                              + QStringLiteral("\r\nConfirme a emissão de NFC-e para gravar a empresa."));
     if (!QryParametros->isEditing() && (SenhaCertificado != FSenhaCertificadoLida || SenhaEmail != FSenhaEmailLida))
         QryParametros->edit();
     const Dataset::Snapshot empresaAntes = QryParametros->snapshot();
     const Dataset::Snapshot terminaisAntes = QryTerminal->snapshot();
-    const QSet<QString> alteradosAntes = FTerminaisAlterados;
+    const QSet<TTerminal> alteradosAntes = FTerminaisAlterados;
     try {
         TransactionGuard t(*FConexao);
         QryParametros->post();
@@ -165,6 +168,33 @@ void TConfiguracaoEmpresa::Gravar()
 }
 
 std::function<void()> TConfiguracaoEmpresa::AoSalvarEmpresa;
+
+QString TConfiguracaoEmpresa::RecusaDocumentoFiscal(const QString& ANatureza)
+{
+    return QStringLiteral("O documento fiscal \"%1\" não é emitido por este sistema: o PDV emite somente NFC-e.").arg(ANatureza);
+}
+
+QString TConfiguracaoEmpresa::DocumentoFiscalNaoEmitido() const
+{
+    if (!QryParametros->isActive() || QryParametros->isEmpty()) return {};
+    const QString natureza = QryParametros->value(QStringLiteral("SATNFCE")).toString().trimmed().toUpper();
+    return natureza.isEmpty() || natureza == u"NFCE" ? QString() : natureza;
+}
+
+QString TConfiguracaoEmpresa::AcertoDocumentoFiscal() const
+{
+    const QString natureza = DocumentoFiscalNaoEmitido();
+    if (natureza.isEmpty()) return {};
+    return RecusaDocumentoFiscal(natureza)
+           + QStringLiteral("\r\nAo gravar, a empresa passará a emitir NFC-e no PDV.\r\n\r\nDeseja continuar?");
+}
+
+void TConfiguracaoEmpresa::EmitirNFCe()
+{
+    if (DocumentoFiscalNaoEmitido().isEmpty()) return;
+    if (!QryParametros->isEditing()) QryParametros->edit();
+    QryParametros->setValue(QStringLiteral("SATNFCE"), QStringLiteral("NFCE"));
+}
 
 void TConfiguracaoEmpresa::Cancelar()
 {

@@ -30,6 +30,11 @@ void MarcarRevisao(Connection& c, int tabela)
               {{QStringLiteral("CODIGO"), tabela}});
 }
 
+// Of the products holding one reference, the one whose price the table takes: the product of
+// the company running the process, then an active one, then the oldest.
+const QString kProdutoPreferido =
+    QStringLiteral("CASE WHEN P.EMPRESA = :EMPRESA THEN 0 ELSE 1 END, CASE WHEN P.ATIVO = 'SIM' THEN 0 ELSE 1 END, P.CODIGO");
+
 struct Item {
     QString referencia;
     QString descricao;
@@ -79,22 +84,24 @@ TFimProcesso TTabelaPrecoProcesso::Gerar(const zorv::db::ConnectionParams& aCone
     zorv::db::TransactionGuard t(c);
     c.execute(QStringLiteral("DELETE FROM TPRECO_REFERENCIAS WHERE CODIGO=:CODIGO"), {{QStringLiteral("CODIGO"), p.Tabela}});
 
-    QString sql = QStringLiteral("SELECT REFERENCIA, DESCRICAO, PRC_VENDA FROM CAD_PRODUTOS WHERE REFERENCIA > '' "
-                                 "AND EMPRESA = :EMPRESA AND ATIVO = 'SIM'");
+    // A price table has no company: every product with a reference, of every company, active
+    // or not.
+    QString sql = QStringLiteral("SELECT P.REFERENCIA, P.DESCRICAO, P.PRC_VENDA FROM CAD_PRODUTOS P WHERE P.REFERENCIA > ''");
     zorv::db::Params params{{QStringLiteral("EMPRESA"), p.Empresa}};
     if (p.Grupo) {
-        sql += QStringLiteral(" AND GRUPO = :GRUPO");
+        sql += QStringLiteral(" AND P.GRUPO = :GRUPO");
         params.emplace_back(QStringLiteral("GRUPO"), *p.Grupo);
     }
     if (p.SubGrupo) {
-        sql += QStringLiteral(" AND SUBGRUPO = :SUBGRUPO");
+        sql += QStringLiteral(" AND P.SUBGRUPO = :SUBGRUPO");
         params.emplace_back(QStringLiteral("SUBGRUPO"), *p.SubGrupo);
     }
     std::vector<Item> produtos;
     {
-        Query q(c, sql + QStringLiteral(" ORDER BY REFERENCIA"));
+        Query q(c, sql + QStringLiteral(" ORDER BY P.REFERENCIA, ") + kProdutoPreferido);
         q.bind(params).open();
-        // A reference repeated by old data gives one item (the table's key is the reference).
+        // A reference held by several products (two companies, or old data) gives one item,
+        // the table's key being the reference: the first product in kProdutoPreferido's order.
         QString anterior;
         while (q.next()) {
             const QString ref = q.value(0).toString();
@@ -121,10 +128,12 @@ TFimProcesso TTabelaPrecoProcesso::Recalcular(const zorv::db::ConnectionParams& 
     zorv::db::TransactionGuard t(c);
     std::vector<Item> itens;
     {
-        // Each item with its product's current price (none when the reference is gone).
+        // Each item with its product's current price (none when no company holds the reference
+        // any more), the product chosen as the generation chooses it.
         Query q(c, QStringLiteral("SELECT T.REFERENCIA, (SELECT FIRST 1 P.PRC_VENDA FROM CAD_PRODUTOS P "
-                                  "WHERE P.REFERENCIA = T.REFERENCIA AND P.EMPRESA = :EMPRESA) "
-                                  "FROM TPRECO_REFERENCIAS T WHERE T.CODIGO = :CODIGO ORDER BY T.REFERENCIA"));
+                                  "WHERE P.REFERENCIA = T.REFERENCIA ORDER BY %1) "
+                                  "FROM TPRECO_REFERENCIAS T WHERE T.CODIGO = :CODIGO ORDER BY T.REFERENCIA")
+                       .arg(kProdutoPreferido));
         q.bind(QStringLiteral("EMPRESA"), p.Empresa).bind(QStringLiteral("CODIGO"), p.Tabela).open();
         while (q.next()) itens.push_back({q.value(0).toString(), QString(), q.value(1).toMoney()});
     }

@@ -19,7 +19,7 @@
 
 struct TParametrosTabelaPreco {
     int Tabela = 0; // TPRECO.CODIGO
-    int Empresa = 1; // the products of this company
+    int Empresa = 1; // who runs it: a reference several companies hold takes this one's price
     std::optional<int> Grupo; // "Selecionar": only products of this group
     std::optional<int> SubGrupo; // "Selecionar": only products of this subgroup
     QString AjusteTipo; // "NAO", "ACRESCIMO", "DESCONTO"
@@ -38,12 +38,12 @@ public:
     // adjustment of 0 % (or "NAO") keeps the price.
     static zorv::Money PrecoItem(zorv::Money aPreco, const QString& aAjusteTipo, zorv::Money aAjusteValor);
 
-    // Replaces the table's items with the active products of the company (and group,
-    // subgroup) that have a reference, in reference order.
+    // Replaces the table's items with every product that has a reference (of the group and
+    // subgroup chosen), of every company, active or not, in reference order.
     static TFimProcesso Gerar(const zorv::db::ConnectionParams& aConexao, const TParametrosTabelaPreco& aParametros,
                               const std::atomic_bool& aParar, const Progresso& aProgresso = {});
-    // Each item takes its product's current sale price (0 when the reference no longer
-    // exists in the company), adjusted.
+    // Each item takes its product's current sale price (0 when no company holds the
+    // reference any more), adjusted.
     static TFimProcesso Recalcular(const zorv::db::ConnectionParams& aConexao, const TParametrosTabelaPreco& aParametros,
                                    const std::atomic_bool& aParar, const Progresso& aProgresso = {});
 };

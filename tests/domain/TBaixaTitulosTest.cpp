@@ -9,6 +9,7 @@
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
+#include "domain/TTitulosFinanceiros.h"
 
 #include <future>
 
@@ -381,6 +382,64 @@ TEST_F(BaixaTitulosTest, RefusalsLeaveTheTitleAsItWas)
     } catch (const TErroValorInvalido& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Documento já foi baixado"));
     }
+}
+
+// Dates out of their usual order. A title typed in today may be overdue already, on both
+// sides. A payable may be paid before its document's date (paid in advance, or typed in after
+// the payment); a receivable is not received before it was issued.
+TEST_F(BaixaTitulosTest, DatesOutOfTheirUsualOrder)
+{
+    const QDate hoje = QDate::currentDate();
+    for (TLadoTitulo lado : {TLadoTitulo::Receber, TLadoTitulo::Pagar}) {
+        SCOPED_TRACE(tab(lado).toStdString());
+        TTituloDigitado t = TTitulosFinanceiros::Novo(lado, 12);
+        t.Documento = QStringLiteral("ATRASADO");
+        t.Valor = m("80");
+        t.Vencimento = hoje.addDays(-40);
+        QString mensagem;
+        EXPECT_EQ(TTitulosFinanceiros::Conferir(t, &mensagem), TCampoTitulo::Nenhum) << mensagem.toStdString();
+        const TTitulo gravado = TTitulosFinanceiros::Carregar(conn, lado, 1, TTitulosFinanceiros::Gravar(conn, 1, t));
+        EXPECT_EQ(gravado.Data, hoje);
+        EXPECT_EQ(gravado.Vencimento, hoje.addDays(-40));
+        t.Vencimento = QDate();
+        EXPECT_EQ(TTitulosFinanceiros::Conferir(t, &mensagem), TCampoTitulo::Vencimento);
+        EXPECT_EQ(mensagem, QStringLiteral("Informe a data de vencimento."));
+    }
+
+    // Issued ten days ago, paid eleven days ago.
+    struct Caso {
+        TLadoTitulo lado;
+        const char* recusa; // nullptr: settled
+    } casos[] = {
+        {TLadoTitulo::Receber, "Data de pagamento não pode ser menor que a data do documento"},
+        {TLadoTitulo::Pagar, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(tab(c.lado).toStdString());
+        const int codigo = titulo(c.lado, "ADIANTADO");
+        TDadosBaixa d = baixa(c.lado, codigo, "0", "0", "0", "100", TDestinoBaixa::Caixa);
+        d.DataPagamento = hoje.addDays(-11);
+        if (c.recusa) {
+            try {
+                TBaixaTitulos::Baixar(conn, ctx, d);
+                ADD_FAILURE() << "settled";
+            } catch (const TErroCampoBaixa& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.recusa));
+                EXPECT_EQ(e.Campo(), TCampoBaixa::DataPagamento);
+            }
+            EXPECT_EQ(estado(c.lado, codigo), QStringLiteral("NAO 100.00 0.00"));
+            continue;
+        }
+        const TResultadoBaixa r = TBaixaTitulos::Baixar(conn, ctx, d);
+        EXPECT_TRUE(r.Quitado);
+        EXPECT_GT(r.MovimentoCaixa, 0);
+        EXPECT_EQ(texto(QStringLiteral("SELECT TRIM(QUITADO) || ' ' || CAST(VALOR_PAGO AS NUMERIC(18,2)) || ' ' || "
+                                       "(DATA_PAGTO - DATA) FROM %1 WHERE CODIGO = :C")
+                            .arg(tab(c.lado)),
+                        {{QStringLiteral("C"), codigo}}),
+                  QStringLiteral("SIM 100.00 -1"));
+    }
+    semDesvio();
 }
 
 // Two terminals settle the same title at once: the second waits for the first's lock, then

@@ -100,32 +100,72 @@ protected:
     std::atomic_bool parar{false};
 };
 
-TEST_F(TabelaPrecoTest, GenerationTakesTheActiveProductsOfTheCompanyInReferenceOrder)
+// A price table has no company: every product with a reference, of every company, inactive
+// ones included.
+TEST_F(TabelaPrecoTest, GenerationTakesEveryProductWithAReferenceInReferenceOrder)
 {
     conn.execute(QStringLiteral("INSERT INTO TPRECO_REFERENCIAS (CODIGO, REFERENCIA, PRC_VENDA) VALUES (1, 'VELHO', 1)"));
     std::vector<std::pair<int, int>> avisos;
     TParametrosTabelaPreco p = parametros();
     EXPECT_EQ(TTabelaPrecoProcesso::Gerar(params, p, parar, [&](int f, int t) { avisos.emplace_back(f, t); }),
               TFimProcesso::Concluido);
-    EXPECT_EQ(itens(), QStringLiteral("A=0,00 B=18,00"));
+    EXPECT_EQ(itens(), QStringLiteral("A=0,00 B=18,00 C=9,00 D=4,50"));
     EXPECT_EQ(revisao(), QDate::currentDate());
     ASSERT_FALSE(avisos.empty());
-    EXPECT_EQ(avisos.back(), std::make_pair(2, 2));
+    EXPECT_EQ(avisos.back(), std::make_pair(4, 4));
 
     p.Grupo = 7;
     p.AjusteTipo = QStringLiteral("ACRESCIMO");
     TTabelaPrecoProcesso::Gerar(params, p, parar);
-    EXPECT_EQ(itens(), QStringLiteral("B=22,00"));
+    EXPECT_EQ(itens(), QStringLiteral("B=22,00 C=11,00 D=5,50"));
 }
 
 TEST_F(TabelaPrecoTest, RecalculationFollowsThePricesAndAMissingReferenceGivesZero)
 {
     TTabelaPrecoProcesso::Gerar(params, parametros(), parar);
     conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = 30 WHERE REFERENCIA = 'B'"));
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET PRC_VENDA = 8 WHERE REFERENCIA = 'D'")); // another company's
     conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET REFERENCIA = 'A2' WHERE REFERENCIA = 'A'"));
     conn.execute(QStringLiteral("UPDATE TPRECO_REFERENCIAS SET PRC_VENDA = 99 WHERE REFERENCIA = 'A'"));
     EXPECT_EQ(TTabelaPrecoProcesso::Recalcular(params, parametros(), parar), TFimProcesso::Concluido);
-    EXPECT_EQ(itens(), QStringLiteral("A=0,00 B=27,00"));
+    EXPECT_EQ(itens(), QStringLiteral("A=0,00 B=27,00 C=9,00 D=7,20"));
+}
+
+// A reference several products hold (a company copied from another, old data) gives one item,
+// priced from the running company's product, else an active one, else the oldest; the
+// recalculation chooses as the generation does.
+TEST_F(TabelaPrecoTest, AReferenceOfSeveralProductsTakesTheRunningCompanysOwn)
+{
+    struct P {
+        int empresa;
+        const char* ref;
+        const char* preco;
+        const char* ativo;
+    } ps[] = {{2, "B", "50", "SIM"}, {2, "E", "40", "NAO"}, {2, "E", "30", "SIM"}, {1, "F", "60", "NAO"}, {2, "F", "70", "NAO"}};
+    for (const P& p : ps)
+        conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, ATIVO) "
+                                    "VALUES (:E, :R, 'OUTRO', :P, :A)"),
+                     {{QStringLiteral("E"), p.empresa},
+                      {QStringLiteral("R"), QString::fromLatin1(p.ref)},
+                      {QStringLiteral("P"), m(p.preco)},
+                      {QStringLiteral("A"), QString::fromLatin1(p.ativo)}});
+    struct Caso {
+        int empresa;
+        const char* esperado;
+    } casos[] = {
+        {1, "A=0,00 B=18,00 C=9,00 D=4,50 E=27,00 F=54,00"},
+        {2, "A=0,00 B=45,00 C=9,00 D=4,50 E=27,00 F=63,00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.empresa);
+        TParametrosTabelaPreco p = parametros();
+        p.Empresa = c.empresa;
+        TTabelaPrecoProcesso::Gerar(params, p, parar);
+        EXPECT_EQ(itens(), QString::fromLatin1(c.esperado));
+        conn.execute(QStringLiteral("UPDATE TPRECO_REFERENCIAS SET PRC_VENDA = 99 WHERE CODIGO = 1"));
+        TTabelaPrecoProcesso::Recalcular(params, p, parar);
+        EXPECT_EQ(itens(), QString::fromLatin1(c.esperado));
+    }
 }
 
 TEST_F(TabelaPrecoTest, StopKeepsTheItemsDoneAndAFailureWritesNothing)

@@ -13,6 +13,7 @@
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "invoices/TdmNFe.h"
+#include "lookup/TFrmEstSearchDialog.h"
 #include "lookup/TIDBEditDialog.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/TokenStore.h"
@@ -117,10 +118,10 @@ protected:
         QTest::keyClicks(e, texto);
         QTest::keyClick(e, Qt::Key_Tab);
     }
-    // Selects the terminal row of that name in the grid, as a click would.
-    static void terminal(TFrmConfigEmpresa* w, const QString& nome)
+    // Selects the terminal row of that name (in that company) in the grid, as a click would.
+    static void terminal(TFrmConfigEmpresa* w, const QString& nome, int id = 1)
     {
-        ASSERT_TRUE(w->QryTerminal->locate(QStringLiteral("NOME"), nome));
+        ASSERT_TRUE(w->QryTerminal->locate({QStringLiteral("NOME"), QStringLiteral("EMPRESA")}, {nome, id}));
     }
     db::Value empresa(const char* coluna, int id = 1)
     {
@@ -150,20 +151,56 @@ protected:
 
 } // namespace
 
-TEST_F(ConfigEmpresaTest, NewTerminalsStartFiscalWithQrCode2AndTheWindowListsOnlyTheCompanysOwn)
+TEST_F(ConfigEmpresaTest, NewTerminalsStartFiscalWithQrCode2)
 {
     EXPECT_EQ(terminalDb("PDVTIPOFISCAL", estaMaquina).toString(), QStringLiteral("FISCAL"));
     EXPECT_EQ(terminalDb("NFCE_QRCODE", estaMaquina).toInt(), 2);
     EXPECT_FALSE(SessaoEmpresa->TerminalAtual().DanfceFormatoA4()); // the receipt printer
     TFrmConfigEmpresa* w = abrir();
-    QStringList nomes;
-    for (int i = 0; i < w->QryTerminal->recordCount(); ++i)
-        nomes << w->QryTerminal->valueAt(i, w->QryTerminal->fieldIndex(QStringLiteral("NOME"))).toString();
-    EXPECT_TRUE(nomes.contains(QStringLiteral("CAIXA02")));
-    EXPECT_TRUE(nomes.contains(estaMaquina));
-    EXPECT_FALSE(nomes.contains(QStringLiteral("CAIXA09")));
     EXPECT_EQ(w->EditSenhaA1->text(), QStringLiteral("velha"));
     EXPECT_EQ(w->edtEmailSenha->text(), QStringLiteral("antiga")); // a mail password kept as typed before
+}
+
+// The grid lists every company's terminals with every column of the table, and each row is
+// set on its own: this computer in two companies keeps two settings, and another company's
+// terminal is written whatever company the window is open on.
+TEST_F(ConfigEmpresaTest, TerminalsOfEveryCompanyAreListedAndSetEachOnItsOwn)
+{
+    conn.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP) VALUES (:N, 2, '10.0.0.1')"),
+                 {{QStringLiteral("N"), estaMaquina}});
+    TFrmConfigEmpresa* w = abrir();
+    QStringList linhas;
+    for (int i = 0; i < w->QryTerminal->recordCount(); ++i)
+        linhas << w->QryTerminal->valueAt(i, w->QryTerminal->fieldIndex(QStringLiteral("NOME"))).toString() + u'/'
+                      + w->QryTerminal->valueAt(i, w->QryTerminal->fieldIndex(QStringLiteral("EMPRESA"))).toString();
+    for (const QString& l : {QStringLiteral("CAIXA02/1"), QStringLiteral("CAIXA09/2"), estaMaquina + QStringLiteral("/1"),
+                             estaMaquina + QStringLiteral("/2")})
+        EXPECT_TRUE(linhas.contains(l)) << l.toStdString() << " in " << linhas.join(u' ').toStdString();
+    const int colunas =
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CONFIG_TERMINAIS'"))
+            .toInt();
+    const auto* grade = w->gridTerminal->datasetModel();
+    ASSERT_EQ(grade->columnCount(), colunas);
+    QStringList titulos;
+    for (int c = 0; c < colunas; ++c) titulos << grade->headerData(c, Qt::Horizontal).toString();
+    for (const char* t : {"IP", "Terminal", "Empresa", "Impressão", "Emissão", "Porta", "SATASSINATURA", "TIPO_PDV"})
+        EXPECT_TRUE(titulos.contains(QString::fromUtf8(t))) << t;
+
+    terminal(w, estaMaquina, 2);
+    w->rgFormatoImpressao->Botao(0)->click(); // "Tela (Formato A4)"
+    terminal(w, QStringLiteral("CAIXA09"), 2);
+    w->rgAbreGaveta->Botao(0)->click();
+    terminal(w, estaMaquina, 1);
+    w->rgQRCode->Botao(0)->click();
+    w->btnGravar->click();
+    EXPECT_TRUE(textos().isEmpty());
+    EXPECT_EQ(terminalDb("NFCE_DANFE", estaMaquina, 2).toString(), QStringLiteral("TELA"));
+    EXPECT_EQ(terminalDb("NFCE_QRCODE", estaMaquina, 2).toInt(), 2);
+    EXPECT_EQ(terminalDb("NFCE_DANFE", estaMaquina, 1).toString(), QStringLiteral("PDV"));
+    EXPECT_EQ(terminalDb("NFCE_QRCODE", estaMaquina, 1).toInt(), 1);
+    EXPECT_EQ(terminalDb("ABRIRGAVETA", QStringLiteral("CAIXA09"), 2).toString(), QStringLiteral("SIM"));
+    // The session's terminal is this computer's row in the session's company.
+    EXPECT_FALSE(SessaoEmpresa->TerminalAtual().DanfceFormatoA4());
 }
 
 TEST_F(ConfigEmpresaTest, SaveWritesCompanyAndTerminalsThenTheEngineUsesTheNewValues)
@@ -244,35 +281,69 @@ TEST_F(ConfigEmpresaTest, AMissingEnvironmentIsToldByItsOwnMessageAndChoosingItS
 }
 
 // A company set to SAT would fail every sale at the counter after taking its payment: the
-// configuration is where it is refused.
-TEST_F(ConfigEmpresaTest, ACompanySetToSatIsRefusedOnSaveNotAtTheCounter)
+// save says so and what it will set instead; "no" saves nothing, "yes" saves the company set to
+// NFC-e. The rule alone refuses to save such a company.
+TEST_F(ConfigEmpresaTest, ACompanySetToSatIsSetToNfceOnceTheUserAgrees)
 {
+    const QString pergunta = QStringLiteral(
+        "O documento fiscal \"SAT\" não é emitido por este sistema: o PDV emite somente NFC-e.\r\nAo gravar, a empresa "
+        "passará a emitir NFC-e no PDV.\r\n\r\nDeseja continuar?");
     for (const char* palavra : {"SAT", " sat "}) {
         conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET SATNFCE = :S WHERE EMPRESA = 1"),
                      {{QStringLiteral("S"), QString::fromLatin1(palavra)}});
         TFrmConfigEmpresa* w = abrir();
-        digitar(w->edtRazaoSocial, QStringLiteral("Nao Gravar"));
+        EXPECT_EQ(w->Configuracao->AcertoDocumentoFiscal(), pergunta);
+        digitar(w->edtRazaoSocial, QStringLiteral("Matriz Nfce"));
+        script.then(answer::reject());
         w->btnGravar->click();
-        const QString t = textos();
-        EXPECT_TRUE(
-            t.contains(QStringLiteral("O documento fiscal \"SAT\" não é emitido por este sistema: o PDV emite somente NFC-e.")))
-            << t.toStdString();
+        EXPECT_TRUE(textos().contains(QStringLiteral("Ao gravar, a empresa passará a emitir NFC-e no PDV.")));
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ"));
+        EXPECT_EQ(w->edtRazaoSocial->text(), QStringLiteral("MATRIZ NFCE"));
+
+        script.then(sim);
+        w->btnGravar->click();
+        EXPECT_TRUE(textos().contains(QStringLiteral("Ao gravar, a empresa passará a emitir NFC-e no PDV.")));
+        EXPECT_TRUE(janela.isNull() || !janela->isVisible());
+        EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ NFCE"));
+        EXPECT_EQ(empresa("SATNFCE").toString(), QStringLiteral("NFCE"));
+        EXPECT_EQ(SessaoEmpresa->DadosEmpresa().SATNFCE, QStringLiteral("NFCE"));
         delete janela.data();
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET RAZAO_SOCIAL = 'MATRIZ' WHERE EMPRESA = 1"));
     }
-    // NFC-e, by its word or left blank, saves.
+    // NFC-e, by its word or left blank, saves without a question.
     for (const char* palavra : {"NFCE", ""}) {
         conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET SATNFCE = :S WHERE EMPRESA = 1"),
                      {{QStringLiteral("S"), QString::fromLatin1(palavra)}});
         TFrmConfigEmpresa* w = abrir();
+        EXPECT_TRUE(w->Configuracao->AcertoDocumentoFiscal().isEmpty());
         digitar(w->edtRazaoSocial, QStringLiteral("Matriz %1").arg(QString::fromLatin1(*palavra ? palavra : "branco")));
         w->btnGravar->click();
         EXPECT_TRUE(textos().isEmpty());
         EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(),
                   QStringLiteral("MATRIZ %1").arg(QString::fromLatin1(*palavra ? palavra : "BRANCO")));
+        EXPECT_EQ(empresa("SATNFCE").toString(), QString::fromLatin1(palavra));
         delete janela.data();
     }
+    // Without the question, the rule does not save it.
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET SATNFCE = 'SAT' WHERE EMPRESA = 1"));
+    TConfiguracaoEmpresa configuracao(&dm->DBConexao);
+    configuracao.Abrir(1);
+    configuracao.QryParametros->edit();
+    configuracao.QryParametros->setValue(QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("NAO GRAVAR"));
+    try {
+        configuracao.Gravar();
+        ADD_FAILURE() << "saved";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(zorv::messageOf(e).startsWith(
+            QStringLiteral("O documento fiscal \"SAT\" não é emitido por este sistema: o PDV emite somente NFC-e.")));
+        EXPECT_FALSE(zorv::messageOf(e).contains(QStringLiteral("SATNFCE")));
+    }
+    EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ BRANCO"));
+    configuracao.EmitirNFCe();
+    configuracao.Gravar();
+    EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("NAO GRAVAR"));
+    EXPECT_EQ(empresa("SATNFCE").toString(), QStringLiteral("NFCE"));
 }
 
 TEST_F(ConfigEmpresaTest, CancelDropsEveryTerminalRowChanged)
@@ -549,6 +620,65 @@ TEST_F(ConfigEmpresaTest, ACityReadThatFailsIsShownAndKeepsTheWindow)
     EXPECT_TRUE(w->QryParametros->isEditing());
     EXPECT_EQ(w->QryParametros->value(QStringLiteral("END_UF")).toString(), QStringLiteral("RN"));
     w->QryParametros->cancel();
+}
+
+// The search of each lookup as the window sets it: the ten chart-of-accounts lookups search by
+// code, classification or name and list in the classification's order; the accountant and the
+// default customer are found by any part of the name.
+TEST_F(ConfigEmpresaTest, LookupSearchesFindAndSortAsTheirFieldsSay)
+{
+    // Beside the chart the database starts with.
+    for (const char* linha : {"(903, '9.92', 'RECEITAS DA FEIRA')", "(904, '9.91.002', 'FEIRA A PRAZO')",
+                              "(905, '9.93', 'DESPESAS DA FEIRA')", "(906, '9.91.001', 'FEIRA A VISTA')"})
+        conn.execute(
+            QStringLiteral("INSERT INTO PLANO_CONTAS_DETALHES (CODIGO, CODIGO_PLANO, NOME) VALUES %1").arg(QLatin1String(linha)));
+    conn.execute(QStringLiteral("INSERT INTO CONTADOR (CODIGO, NOME) VALUES (4, 'ESCRITORIO SILVA CONTABIL')"));
+    conn.execute(QStringLiteral("INSERT INTO CONTADOR (CODIGO, NOME) VALUES (5, 'MARIA CONTABIL')"));
+    conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME) VALUES (12, 'JOSE DA SILVA')"));
+    conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME) VALUES (13, 'ANA SOUZA')"));
+    TFrmConfigEmpresa* w = abrir();
+
+    // Drives the search of `e`: the field and value chosen, the search run; the codes listed.
+    const auto buscar = [this](TIDBEditDialog* e, const QString& campo, const QString& valor, QString* comparacao = nullptr) {
+        QList<int> codigos;
+        QStringList campos;
+        script.then(answer::inspect(
+            [&](QDialog& dlg) {
+                auto& d = static_cast<TFrmEstSearchDialog&>(dlg);
+                for (int i = 0; i < d.cbxField01->count(); ++i) campos << d.cbxField01->itemText(i);
+                const int i = d.cbxField01->findText(campo);
+                ASSERT_GE(i, 0) << campo.toStdString() << " in " << campos.join(u'|').toStdString();
+                d.cbxField01->setCurrentIndex(i);
+                Q_EMIT d.cbxField01->activated(i);
+                if (comparacao) *comparacao = d.cbxComparison01->currentText();
+                d.edtValue01->setText(valor);
+                d.SearchClick();
+                d.SearchDataSet->fetchAll();
+                const int codigo = d.SearchDataSet->fieldIndex(QStringLiteral("CODIGO"));
+                for (int r = 0; r < d.SearchDataSet->recordCount(); ++r) codigos << d.SearchDataSet->value(r, codigo).toInt();
+            },
+            answer::reject()));
+        e->Execute();
+        return std::make_pair(campos, codigos);
+    };
+
+    ASSERT_EQ(w->edtContas.size(), 10);
+    for (TIDBEditDialog* e : w->edtContas) {
+        SCOPED_TRACE(e->objectName().toStdString());
+        const auto [campos, feira] = buscar(e, QStringLiteral("Classificação:"), QStringLiteral("9.9"));
+        EXPECT_EQ(campos, QStringList({"Classificação:", "Código:", "Plano de Conta:"}));
+        EXPECT_EQ(feira, QList<int>({906, 904, 903, 905}));
+        EXPECT_EQ(buscar(e, QStringLiteral("Classificação:"), QStringLiteral("9.91")).second, QList<int>({906, 904}));
+        EXPECT_EQ(buscar(e, QStringLiteral("Plano de Conta:"), QStringLiteral("feira")).second, QList<int>({906, 904}));
+        EXPECT_EQ(buscar(e, QStringLiteral("Código:"), QStringLiteral("905")).second, QList<int>({905}));
+    }
+    for (TIDBEditDialog* e : {w->edtContador, w->edtClientePadrao}) {
+        SCOPED_TRACE(e->objectName().toStdString());
+        QString comparacao;
+        const QList<int> achados = buscar(e, QStringLiteral("Nome"), QStringLiteral("silva"), &comparacao).second;
+        EXPECT_EQ(comparacao, QStringLiteral("contenha"));
+        EXPECT_EQ(achados, QList<int>({e == w->edtContador ? 4 : 12}));
+    }
 }
 
 TEST(TerminalPrinting, TheFormatChoicePrintsWhatItsCaptionSays)

@@ -92,6 +92,27 @@ TIDBEditDialog* LookupCidade(QWidget* pai, QLineEdit* nome, zorv::db::Connection
     return e;
 }
 
+// The chart-of-accounts look-ups: searched by the code, the classification or the name, and
+// listed in the classification's order.
+void BuscaPlanoDeContas(TIDBEditDialog* e)
+{
+    auto& campos = e->SearchDialogFieldList();
+    campos.Clear();
+    campos.Add(QStringLiteral("CODIGO"), QStringLiteral("CODIGO"), QStringLiteral("Código:"), 10, {}, 0, ftInteger, true, scEqual,
+               scUpper);
+    campos.Add(QStringLiteral("CODIGO_PLANO"), QStringLiteral("CODIGO_PLANO"), QStringLiteral("Classificação:"), 20, {}, 0,
+               ftString, true, scBeginsWith, scUpper);
+    campos.Add(QStringLiteral("NOME"), QStringLiteral("NOME"), QStringLiteral("Plano de Conta:"), 60, {}, 0, ftString, true,
+               scBeginsWith, scUpper);
+    e->SearchQuery << QStringLiteral("ORDER BY CODIGO_PLANO");
+}
+
+// A name searched by any part of it.
+void BuscaNomeContendo(TIDBEditDialog* e)
+{
+    if (auto* nome = e->SearchDialogFieldList().ItemByFieldName(QStringLiteral("NOME"))) nome->DefaultComparison = scContains;
+}
+
 } // namespace
 
 TFrmConfigEmpresa::TFrmConfigEmpresa(QWidget* parent, zorv::db::Connection* conexao) : TfrmUniversal(parent)
@@ -429,15 +450,27 @@ void TFrmConfigEmpresa::MontarNFCe()
     paginaTerminal->addTab(tabTerminal, QStringLiteral("Terminal"));
     l->addWidget(paginaTerminal, 1);
     auto* lt = new QVBoxLayout(tabTerminal);
+    // Every column of every company's terminal rows, in the table's order; those a shop looks
+    // for first under their captions (named before the grid hears of the opening).
+    connect(QryTerminal, &zorv::db::Dataset::opened, this, [this] {
+        static const std::pair<const char*, const char*> titulos[] = {
+            {"NOME", "Terminal"},         {"EMPRESA", "Empresa"},     {"NFCE_DANFE", "Impressão"},
+            {"PDVTIPOFISCAL", "Emissão"}, {"MODELOESCPOS", "Modelo"}, {"PORTAESCPOS", "Porta"},
+        };
+        // The other columns under their names in words: "BALANCA_PORTA" reads "Balanca porta".
+        for (int i = 0; i < QryTerminal->fieldCount(); ++i) {
+            const QString nome = QryTerminal->field(i).name;
+            QString texto = nome.toLower().replace(u'_', u' ');
+            if (!texto.isEmpty()) texto[0] = texto[0].toUpper();
+            QryTerminal->field(nome).label = texto;
+        }
+        for (const auto& [campo, titulo] : titulos)
+            if (QryTerminal->hasField(QString::fromLatin1(campo)))
+                QryTerminal->field(QString::fromLatin1(campo)).label = QString::fromUtf8(titulo);
+    });
     gridTerminal = new zorv::ui::DataGrid(tabTerminal);
     gridTerminal->setObjectName(QStringLiteral("gridTerminal"));
     gridTerminal->setDataset(QryTerminal);
-    gridTerminal->setColumns({{QStringLiteral("NOME"), QStringLiteral("Terminal")},
-                              {QStringLiteral("IP"), QStringLiteral("IP")},
-                              {QStringLiteral("NFCE_DANFE"), QStringLiteral("Impressão")},
-                              {QStringLiteral("PDVTIPOFISCAL"), QStringLiteral("Emissão")},
-                              {QStringLiteral("MODELOESCPOS"), QStringLiteral("Modelo")},
-                              {QStringLiteral("PORTAESCPOS"), QStringLiteral("Porta")}});
     lt->addWidget(gridTerminal, 1);
 
     PageTerminal = new QTabWidget(tabTerminal);
@@ -520,6 +553,7 @@ void TFrmConfigEmpresa::MontarSistema()
     QGridLayout* gg = grade(geral);
     edtContador = lookup(geral, gg, 0, QStringLiteral("Contador"), "edtContador", QStringLiteral("CONTADOR"),
                          QStringLiteral("ATIVO = 'SIM'"), QStringLiteral("NOME"), "FK_CONTADOR");
+    BuscaNomeContendo(edtContador);
     edtAdministrador = lookup(geral, gg, 1, QStringLiteral("Administrador"), "edtAdministrador", QStringLiteral("ADMINISTRADOR"),
                               QStringLiteral("ATIVO = 'SIM'"), QStringLiteral("NOME"), "FK_ADMINISTRADOR");
     gg->setRowStretch(4, 1);
@@ -565,6 +599,7 @@ void TFrmConfigEmpresa::MontarSistema()
         for (const Conta& c : contas) {
             TIDBEditDialog* e = lookup(p, g, linha++, QString::fromUtf8(c.rotulo), c.campo,
                                        QStringLiteral("PLANO_CONTAS_DETALHES"), {}, QStringLiteral("NOME"), c.campo);
+            BuscaPlanoDeContas(e);
             edtContas << e;
         }
         g->setRowStretch(linha * 2, 1);
@@ -577,6 +612,7 @@ void TFrmConfigEmpresa::MontarSistema()
     QGridLayout* gv = grade(gbPadrao);
     edtClientePadrao = lookup(gbPadrao, gv, 0, QStringLiteral("Cliente padrão do sistema:"), "edtClientePadrao",
                               QStringLiteral("CAD_CLIENTES"), {}, QStringLiteral("NOME"), "FK_CLIENTEPADRAO");
+    BuscaNomeContendo(edtClientePadrao);
     edtVendedorPadrao = lookup(gbPadrao, gv, 1, QStringLiteral("Vendedor padrão do sistema:"), "edtVendedorPadrao",
                                QStringLiteral("CAD_COLABORADOR"), {}, QStringLiteral("NOME"), "FK_VENDPADRAO");
     rgComissao = new GrupoRadio(QStringLiteral("Pagar Comissão"),
@@ -827,6 +863,12 @@ void TFrmConfigEmpresa::btnGravarClick()
     if (!ValidarIE()) return;
     try {
         QryParametros->updateRecord();
+        // A company set to a fiscal document this system does not issue: the user is told
+        // what the save will set and says yes, or nothing is saved.
+        if (const QString acerto = Configuracao->AcertoDocumentoFiscal(); !acerto.isEmpty()) {
+            if (!TSistemaMensagens::Confirmar(acerto, QStringLiteral("Confirmação"))) return;
+            Configuracao->EmitirNFCe();
+        }
         Configuracao->Gravar();
     } catch (const zorv::Abort&) {
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // The company configuration window ("Configuração e padronização do sistema"): the current
-// company's CONFIG_EMPRESAS row on six pages, and on the NFC-e page the company's terminals.
+// company's CONFIG_EMPRESAS row on six pages, and on the NFC-e page the terminals of every
+// company.
 // The work itself is TConfiguracaoEmpresa's; the window binds its controls to the row and
 // runs the buttons:
 //   "&Gravar e Sair"     the state registration checked, then TConfiguracaoEmpresa::Gravar
