@@ -278,7 +278,7 @@ int terminal(const QStringList& a)
 
 struct Result {
     double perSecond = 0;
-    Money drift;
+    zorv::MoneySum drift;
     qint64 rows = 0;
     int differences = 0;
     int doubleSettled = 0;

@@ -93,6 +93,32 @@ Titulo lerTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo, bool 
     }
 }
 
+// The purchase a payable came from, taken with a lock before the payable itself: a settlement
+// or a reversal of a purchase's payable and the purchase's deletion (which takes the purchase,
+// then its payables) run one after the other, never both at once. Nothing for a title that came
+// from no purchase.
+void bloquearCompraDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo)
+{
+    if (lado != TLadoTitulo::Pagar) return;
+    const int compra = c.scalar(QStringLiteral("SELECT COALESCE(IDCOMPRA, 0) FROM FIN_CTAPAGAR WHERE EMPRESA = :EMPRESA "
+                                               "AND CODIGO = :CODIGO"),
+                                {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("CODIGO"), codigo}})
+                           .toInt();
+    if (compra <= 0) return;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            Query q(c, QStringLiteral("SELECT CODIGO FROM COMPRAS WHERE CODIGO = :COMPRA WITH LOCK"));
+            q.bind(QStringLiteral("COMPRA"), compra).open();
+            if (!q.next())
+                throw TErroNaoEncontrado(
+                    QStringLiteral("A compra Nº %1 deste título foi excluída: o título não existe mais.").arg(compra));
+            return;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
+}
+
 // The settlement's checks in the dialog's order, on the title as read.
 void conferir(const Titulo& t, const TDadosBaixa& d)
 {
@@ -112,6 +138,10 @@ void conferir(const Titulo& t, const TDadosBaixa& d)
     const Money pago = d.Valores.ValorPago.rounded(2); // what is stored
     if (pago.isNegative() || (pago.isZero() && (receber || !d.AceitarValorZero)))
         throw TErroCampoBaixa(QStringLiteral("Informe o valor pago"), TCampoBaixa::ValorPago);
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(pago); !acima.isEmpty())
+        throw TErroCampoBaixa(acima, TCampoBaixa::ValorPago);
+    for (const Money encargo : {d.Valores.Multa, d.Valores.Cartorio, d.Valores.Boleto})
+        if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(encargo); !acima.isEmpty()) throw TErroValorInvalido(acima);
     if (d.Destino == TDestinoBaixa::Banco && d.ContaCredito < 1)
         throw TErroCampoBaixa(receber ? QStringLiteral("Informe um conta BANCO") : QStringLiteral("Selecione um conta BANCo"),
                               TCampoBaixa::ContaCredito);
@@ -236,6 +266,7 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
 {
     const bool receber = d.Lado == TLadoTitulo::Receber;
     TransactionGuard posting(aConexao);
+    bloquearCompraDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
     const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
     conferir(t, d);
     const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
@@ -307,6 +338,7 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
 TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoFinanceiro& ctx, const TDadosEstorno& d)
 {
     TransactionGuard posting(aConexao);
+    bloquearCompraDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
     const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
     if (t.quitado == u"CENCELADO")
         throw TErroValorInvalido(

@@ -29,6 +29,23 @@ void bloquearEmpresa(Connection& c, int empresa)
     }
 }
 
+// The register's row taken with a lock, first thing in each step of its conference (staging,
+// "Voltar", confirmation): the steps of one register run at one terminal at a time, and a step
+// that waited reads what the other one committed. Nothing when the company has no such
+// register.
+bool bloquearCaixa(Connection& c, int empresa, int caixa)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            Query q(c, QStringLiteral("SELECT ID FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA WITH LOCK"));
+            q.bind(QStringLiteral("ID"), caixa).bind(QStringLiteral("EMPRESA"), empresa).open();
+            return q.next();
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
+}
+
 } // namespace
 
 TCofre::TCofre(Connection& aConexao, TContextoFinanceiro aContexto) : FConexao(aConexao), FContexto(std::move(aContexto)) {}
@@ -97,6 +114,7 @@ int TCofre::Abrir(int aOperador, const QString& aValor)
 {
     const Money valor = TMovimentacaoBancaria::LerValor(aValor).value_or(Money()).rounded(4);
     if (valor.isNegative()) throw TErroValorInvalido(QStringLiteral("O valor de abertura não pode ser negativo."));
+    TSaldosFinanceiros::DentroDoLimite(valor);
     TransactionGuard posting(FConexao);
     bloquearEmpresa(FConexao, FContexto.Empresa);
     if (const auto aberto = CofreAberto())
@@ -197,12 +215,14 @@ int TCofre::Conferir(int aCaixa)
 {
     const int cofre = CofreAbertoOuFalha();
     TransactionGuard posting(FConexao);
+    if (!bloquearCaixa(FConexao, FContexto.Empresa, aCaixa))
+        throw TErroNaoEncontrado(QStringLiteral("Caixa %1 não encontrado nesta empresa.").arg(aCaixa));
     Query c(FConexao,
             QStringLiteral("SELECT STATUS, COALESCE(CONFERIDO_COFRE, 'NAO'), DATA_ABRE_CAIXA, "
                            "COALESCE(VLR_CAIXA_DINHEIRO, 0), COALESCE(VLR_CAIXA_DEBITO, 0) + COALESCE(VLR_CAIXA_CREDITO, 0), "
                            "COALESCE(VLR_CAIXA_CHEQUE, 0), COALESCE(VLR_CAIXA_PRAZO, 0), COALESCE(VLR_CAIXA_PIX, 0), "
                            "COALESCE(VLR_CAIXA_OUTROS, 0) - COALESCE(VLR_CAIXA_PRAZO, 0) "
-                           "FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA WITH LOCK"));
+                           "FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA"));
     c.bind(QStringLiteral("ID"), aCaixa).bind(QStringLiteral("EMPRESA"), FContexto.Empresa).open();
     if (!c.next()) throw TErroNaoEncontrado(QStringLiteral("Caixa %1 não encontrado nesta empresa.").arg(aCaixa));
     if (c.value(0).toString() != u"FECHADO") throw TErroValorInvalido(QStringLiteral("O caixa %1 não está fechado.").arg(aCaixa));
@@ -264,6 +284,7 @@ QList<TLinhaConferencia> TCofre::LinhasConferencia(int aCaixa) const
 void TCofre::InformarConferido(int aMovimento, Money aValor)
 {
     if (aValor.isNegative()) throw TErroValorInvalido(QStringLiteral("O valor conferido não pode ser negativo."));
+    TSaldosFinanceiros::DentroDoLimite(aValor);
     const qint64 n = FConexao.execute(QStringLiteral("UPDATE COFRE_MOVIMENTO SET VL_CREDITO = :VALOR, DIFERENCA = :VALOR - "
                                                      "COALESCE(VALOR_CAIXA, 0) WHERE CODIGO = :CODIGO AND ID_EMPRESA = :EMPRESA "
                                                      "AND CONFERIDO = 'NAO'"),
@@ -277,7 +298,12 @@ void TCofre::Confirmar(int aCaixa)
 {
     const int cofre = CofreAbertoOuFalha();
     TransactionGuard posting(FConexao);
-    // The open safe first, under lock: a closing waits for this confirmation or runs before it
+    // The register's conference first, as its staging and "Voltar" take it: a "Voltar" pressed
+    // at another terminal meanwhile waits for this confirmation (and then finds nothing left to
+    // remove), or ran before it, and this one then finds the rows gone and stops below.
+    if (!bloquearCaixa(FConexao, FContexto.Empresa, aCaixa))
+        throw TErroNaoEncontrado(QStringLiteral("Caixa %1 não encontrado nesta empresa.").arg(aCaixa));
+    // Then the open safe, under lock: a closing waits for this confirmation or runs before it
     // (and then this one finds its staging in a closed safe and stops).
     TSaldosFinanceiros::SaldoCofreBloqueado(FConexao, FContexto.Empresa, cofre);
     // The register's counted money must be staged in the open safe: staged in another (closed)
@@ -321,14 +347,23 @@ void TCofre::Confirmar(int aCaixa)
                                         "AND STATUS = 'FECHADO' AND COALESCE(CONFERIDO_COFRE, 'NAO') = 'NAO'"),
                          {{QStringLiteral("ID"), aCaixa}, {QStringLiteral("EMPRESA"), FContexto.Empresa}});
     if (n != 1) throw TErroValorInvalido(QStringLiteral("O caixa %1 já foi conferido ou não está fechado.").arg(aCaixa));
-    TSaldosFinanceiros::ConfirmarCofre(FConexao, FContexto.Empresa, cofre, aCaixa);
+    // Never a conference confirmed empty: the register's money is in the rows confirmed now.
+    if (TSaldosFinanceiros::ConfirmarCofre(FConexao, FContexto.Empresa, cofre, aCaixa) == 0 && temValores)
+        throw TErroValorInvalido(
+            QStringLiteral("Os valores do caixa Nº %1 não estão na conferência: confira o caixa antes de confirmar.")
+                .arg(aCaixa));
     posting.commit();
 }
 
 void TCofre::Voltar(int aCaixa)
 {
     if (aCaixa <= 0) return;
+    TransactionGuard posting(FConexao);
+    // The register's conference first: a confirmation running at another terminal ends before
+    // its rows are taken away (and they are confirmed then: nothing is left to remove).
+    bloquearCaixa(FConexao, FContexto.Empresa, aCaixa);
     FConexao.execute(QStringLiteral("DELETE FROM COFRE_MOVIMENTO WHERE ID_EMPRESA = :EMPRESA AND ID_CAIXA = :CAIXA AND "
                                     "CONFERIDO = 'NAO'"),
                      {{QStringLiteral("EMPRESA"), FContexto.Empresa}, {QStringLiteral("CAIXA"), aCaixa}});
+    posting.commit();
 }

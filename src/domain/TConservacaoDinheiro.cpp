@@ -3,7 +3,7 @@
 
 #include "domain/TSaldosFinanceiros.h"
 
-#include "domain/TFormatos.h"
+#include "platform/db/ExactSum.h"
 #include "platform/db/Query.h"
 
 #include <QHash>
@@ -13,6 +13,7 @@
 #include <utility>
 
 using zorv::Money;
+using zorv::MoneySum;
 using zorv::db::Connection;
 using zorv::db::Params;
 using zorv::db::Query;
@@ -22,32 +23,46 @@ namespace {
 using Chave = std::pair<QString, int>; // ORIGEM, ID_ORIGEM
 
 struct Soma {
-    Money valor;
+    MoneySum valor;
     int linhas = 0;
 };
+
+// An amount as the report writes it.
+QString texto(const MoneySum& v)
+{
+    return v.format(2);
+}
 
 // What each holder's rows moved, by posting. A register row counts as its drawer's cash does,
 // a safe row as the safe's balance, a bank row as the account's balance.
 QMap<Chave, Soma> movimentos(Connection& c, int empresa)
 {
+    // Credits and debits summed apart: no row's difference is taken before the exact sum.
     const QString sql =
-        QStringLiteral("SELECT ORIGEM, ID_ORIGEM, SUM(EFEITO), COUNT(*) FROM ("
+        QStringLiteral("SELECT ORIGEM, ID_ORIGEM, %1, %2, COUNT(*) FROM ("
                        "SELECT M.ORIGEM, M.ID_ORIGEM, CASE WHEN M.ESPECIE = 'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' "
-                       "AND M.ESTORNADO = 'NAO' THEN COALESCE(M.VLR_CREDITO, 0) - COALESCE(M.VLR_DEBITO, 0) ELSE 0 END AS EFEITO "
+                       "AND M.ESTORNADO = 'NAO' THEN COALESCE(M.VLR_CREDITO, 0) ELSE 0 END AS CREDITO, CASE WHEN M.ESPECIE = "
+                       "'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO' THEN COALESCE(M.VLR_DEBITO, 0) "
+                       "ELSE 0 END AS DEBITO "
                        "FROM CAIXA_MOVIMENTO M WHERE (:E1 = 0 OR M.EMPRESA = :E1) AND M.ORIGEM IS NOT NULL "
                        "UNION ALL "
                        "SELECT S.ORIGEM, S.ID_ORIGEM, CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' "
-                       "THEN COALESCE(S.VL_CREDITO, 0) - COALESCE(S.VL_DEBITO, 0) ELSE 0 END "
+                       "THEN COALESCE(S.VL_CREDITO, 0) ELSE 0 END, CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' "
+                       "THEN COALESCE(S.VL_DEBITO, 0) ELSE 0 END "
                        "FROM COFRE_MOVIMENTO S WHERE (:E2 = 0 OR S.ID_EMPRESA = :E2) AND S.ORIGEM IS NOT NULL "
                        "UNION ALL "
-                       "SELECT B.ORIGEM, B.ID_ORIGEM, CASE WHEN B.EFETIVADO = 'SIM' "
-                       "THEN COALESCE(B.VLR_CREDITO, 0) - COALESCE(B.VLR_DEBITO, 0) ELSE 0 END "
+                       "SELECT B.ORIGEM, B.ID_ORIGEM, CASE WHEN B.EFETIVADO = 'SIM' THEN COALESCE(B.VLR_CREDITO, 0) ELSE 0 END, "
+                       "CASE WHEN B.EFETIVADO = 'SIM' THEN COALESCE(B.VLR_DEBITO, 0) ELSE 0 END "
                        "FROM CONTA_CORRENTE_MOVIMENTO B WHERE (:E3 = 0 OR B.EMPRESA = :E3) AND B.ORIGEM IS NOT NULL"
-                       ") GROUP BY ORIGEM, ID_ORIGEM");
+                       ") GROUP BY ORIGEM, ID_ORIGEM")
+            .arg(zorv::db::exactSum(QStringLiteral("CREDITO")), zorv::db::exactSum(QStringLiteral("DEBITO")));
     Query q(c, sql);
     q.bind({{QStringLiteral("E1"), empresa}, {QStringLiteral("E2"), empresa}, {QStringLiteral("E3"), empresa}}).open();
     QMap<Chave, Soma> r;
-    while (q.next()) r.insert({q.value(0).toString().trimmed(), q.value(1).toInt()}, {q.value(2).toMoney(), q.value(3).toInt()});
+    while (q.next())
+        r.insert(
+            {q.value(0).toString().trimmed(), q.value(1).toInt()},
+            {zorv::db::exactSumOf(q.value(2), q.value(3)) - zorv::db::exactSumOf(q.value(4), q.value(5)), q.value(6).toInt()});
     return r;
 }
 
@@ -70,9 +85,9 @@ QString TConservacao::Relatorio() const
         linhas << QStringLiteral("%1: %2 lançamentos, movimentado %3, esperado %4")
                       .arg(o.Origem)
                       .arg(o.Lancamentos)
-                      .arg(TFormatos::TextoValor(o.Movimentado), TFormatos::TextoValor(o.Esperado));
-    linhas << QStringLiteral("diferenças de conferência %1, taxas de cartão em lote %2")
-                  .arg(TFormatos::TextoValor(Diferencas), TFormatos::TextoValor(TaxasCartao));
+                      .arg(texto(o.Movimentado), texto(o.Esperado));
+    linhas
+        << QStringLiteral("diferenças de conferência %1, taxas de cartão em lote %2").arg(texto(Diferencas), texto(TaxasCartao));
     for (const QString& v : Violacoes) linhas << QStringLiteral("VIOLAÇÃO: ") + v;
     return linhas.join(u'\n');
 }
@@ -92,13 +107,13 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
         t.Movimentado += it.value().valor;
         t.Lancamentos += it.key().second > 0 ? 1 : it.value().linhas;
     }
-    const auto esperar = [&totais](const QString& origem, Money valor) {
+    const auto esperar = [&totais](const QString& origem, const MoneySum& valor) {
         TTotalOrigem& t = totais[origem];
         t.Origem = origem;
         t.Esperado += valor;
     };
     // The rows of one kind by key, taken out as they are checked: what is left had no source.
-    QHash<QString, QMap<int, Money>> porOrigem;
+    QHash<QString, QMap<int, MoneySum>> porOrigem;
     for (auto it = mov.cbegin(); it != mov.cend(); ++it) porOrigem[it.key().first][it.key().second] += it.value().valor;
     const auto tirar = [&porOrigem](const QString& origem, int id) { return porOrigem[origem].take(id); };
 
@@ -123,15 +138,15 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
 
     // Movements between holders: each adds up to nothing.
     for (const QString& origem : {O::Sangria, O::Suprimento, O::Transferencia, O::AberturaCaixa}) {
-        const QMap<int, Money> lados = porOrigem.value(origem);
+        const QMap<int, MoneySum> lados = porOrigem.value(origem);
         for (auto it = lados.cbegin(); it != lados.cend(); ++it)
             if (!it.value().isZero())
                 r.Violacoes << QStringLiteral("%1 %2: os lados somam %3 em vez de 0,00 (dinheiro %4)")
                                    .arg(origem)
                                    .arg(it.key())
-                                   .arg(TFormatos::TextoValor(it.value()),
-                                        it.value() > Money() ? QStringLiteral("criado") : QStringLiteral("perdido"));
-        esperar(origem, Money());
+                                   .arg(texto(it.value()),
+                                        it.value() > MoneySum() ? QStringLiteral("criado") : QStringLiteral("perdido"));
+        esperar(origem, MoneySum());
         porOrigem.remove(origem);
     }
 
@@ -143,14 +158,14 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
         q.bind(pe).open();
         while (q.next()) {
             const int venda = q.value(0).toInt();
-            const Money movido = tirar(O::Venda, venda);
+            const MoneySum movido = tirar(O::Venda, venda);
             const QString situacao = q.value(1).toString();
-            Money esperado;
+            MoneySum esperado;
             if (situacao == u"CANCELADO") {
                 esperado = Money();
             } else if (q.value(2).toString() == u"NFE") {
                 // An NF-e posts its one payment when it is issued: nothing before, its total after.
-                esperado = movido.isZero() ? Money() : q.value(5).toMoney().rounded(2);
+                esperado = movido.isZero() ? MoneySum() : MoneySum(q.value(5).toMoney().rounded(2));
             } else if (!q.value(3).isNull()) {
                 esperado = q.value(4).toMoney();
             }
@@ -158,7 +173,7 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
             if (movido != esperado)
                 r.Violacoes << QStringLiteral("venda %1 (%2): o caixa e o banco receberam %3, a venda diz %4")
                                    .arg(venda)
-                                   .arg(situacao, TFormatos::TextoValor(movido), TFormatos::TextoValor(esperado));
+                                   .arg(situacao, texto(movido), texto(esperado));
         }
     }
 
@@ -171,14 +186,14 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
         q.bind(pe).open();
         while (q.next()) {
             const int titulo = q.value(0).toInt();
-            const Money esperado = receber ? q.value(1).toMoney() : -q.value(1).toMoney();
-            const Money movido = tirar(origem, titulo);
+            const MoneySum esperado = receber ? MoneySum(q.value(1).toMoney()) : -MoneySum(q.value(1).toMoney());
+            const MoneySum movido = tirar(origem, titulo);
             esperar(origem, esperado);
             if (movido != esperado)
                 r.Violacoes << QStringLiteral("título %1 %2: o caixa e o banco movimentaram %3, o título diz %4")
                                    .arg(receber ? QStringLiteral("a receber") : QStringLiteral("a pagar"))
                                    .arg(titulo)
-                                   .arg(TFormatos::TextoValor(movido), TFormatos::TextoValor(esperado));
+                                   .arg(texto(movido), texto(esperado));
         }
     }
 
@@ -187,18 +202,19 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
         struct Grupo {
             int linhas = 0, baixadas = 0;
             bool lote = false;
-            Money liquido, bruto;
+            MoneySum liquido;
         };
         QHash<int, Grupo> grupos;
         {
             Query q(aConexao, QStringLiteral("SELECT ID_MOVIMENTO_BANCO, COUNT(*), SUM(CASE WHEN QUITADO = 'SIM' THEN 1 ELSE 0 "
-                                             "END), MAX(CASE WHEN COALESCE(LOTE_DOCUMENTO, '') = '' THEN 0 ELSE 1 END), "
-                                             "COALESCE(SUM(VALOR_LIQUIDO), 0) FROM FIN_CARTAO WHERE (:E = 0 OR EMPRESA = :E) "
-                                             "AND ID_MOVIMENTO_BANCO IS NOT NULL GROUP BY ID_MOVIMENTO_BANCO"));
+                                             "END), MAX(CASE WHEN COALESCE(LOTE_DOCUMENTO, '') = '' THEN 0 ELSE 1 END), %1 "
+                                             "FROM FIN_CARTAO WHERE (:E = 0 OR EMPRESA = :E) AND ID_MOVIMENTO_BANCO IS NOT NULL "
+                                             "GROUP BY ID_MOVIMENTO_BANCO")
+                                  .arg(zorv::db::exactSum(QStringLiteral("COALESCE(VALOR_LIQUIDO, 0)"))));
             q.bind(pe).open();
             while (q.next())
-                grupos.insert(q.value(0).toInt(),
-                              {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt() > 0, q.value(4).toMoney(), Money()});
+                grupos.insert(q.value(0).toInt(), {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt() > 0,
+                                                   zorv::db::exactSumOf(q.value(4), q.value(5))});
         }
         const int semCredito =
             aConexao
@@ -209,20 +225,21 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
                 .toInt();
         if (semCredito > 0)
             r.Violacoes << QStringLiteral("%1 cartões baixados sem o crédito do banco que os pagou").arg(semCredito);
-        Query q(aConexao, QStringLiteral("SELECT CODIGO, CASE WHEN EFETIVADO = 'SIM' THEN COALESCE(VLR_CREDITO, 0) - "
-                                         "COALESCE(VLR_DEBITO, 0) ELSE 0 END FROM CONTA_CORRENTE_MOVIMENTO WHERE "
-                                         "(:E = 0 OR EMPRESA = :E) AND ORIGEM = 'CARTAO'"));
+        Query q(aConexao, QStringLiteral("SELECT CODIGO, EFETIVADO, COALESCE(VLR_CREDITO, 0), COALESCE(VLR_DEBITO, 0) FROM "
+                                         "CONTA_CORRENTE_MOVIMENTO WHERE (:E = 0 OR EMPRESA = :E) AND ORIGEM = 'CARTAO'"));
         q.bind(pe).open();
         while (q.next()) {
             const int movimento = q.value(0).toInt();
-            const Money credito = q.value(1).toMoney();
+            const MoneySum credito = q.value(1).toString().trimmed() == u"SIM"
+                                         ? MoneySum(q.value(2).toMoney()) - MoneySum(q.value(3).toMoney())
+                                         : MoneySum();
             const Grupo g = grupos.value(movimento);
-            Money esperado = credito;
+            MoneySum esperado = credito;
             if (g.linhas == 0) {
-                esperado = Money();
+                esperado = MoneySum();
                 r.Violacoes << QStringLiteral("crédito de cartão %1 (%2) sem os cartões que o originaram")
                                    .arg(movimento)
-                                   .arg(TFormatos::TextoValor(credito));
+                                   .arg(texto(credito));
             } else if (g.baixadas < g.linhas) {
                 r.Violacoes
                     << QStringLiteral("crédito de cartão %1 com %2 cartões em aberto").arg(movimento).arg(g.linhas - g.baixadas);
@@ -230,15 +247,13 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
                 esperado = g.liquido;
             } else {
                 r.TaxasCartao += g.liquido - credito;
-                if (credito <= Money())
-                    r.Violacoes << QStringLiteral("lote de cartões %1 creditado por %2")
-                                       .arg(movimento)
-                                       .arg(TFormatos::TextoValor(credito));
+                if (credito <= MoneySum())
+                    r.Violacoes << QStringLiteral("lote de cartões %1 creditado por %2").arg(movimento).arg(texto(credito));
             }
             if (!g.lote && g.linhas > 0 && credito != esperado)
                 r.Violacoes << QStringLiteral("crédito de cartão %1 de %2 para cartões de líquido %3")
                                    .arg(movimento)
-                                   .arg(TFormatos::TextoValor(credito), TFormatos::TextoValor(esperado));
+                                   .arg(texto(credito), texto(esperado));
             esperar(O::Cartao, esperado);
         }
         porOrigem.remove(O::Cartao);
@@ -254,14 +269,13 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
             const int cofre = q.value(0).toInt();
             const bool fechado = q.value(1).toString() == u"FECHADO";
             const Money saldo = q.value(2).toMoney();
-            const Money esperado = fechado && saldo > Money() ? saldo : Money();
-            const Money movido = tirar(O::TransporteCofre, cofre);
+            const MoneySum esperado = fechado && saldo > Money() ? MoneySum(saldo) : MoneySum();
+            const MoneySum movido = tirar(O::TransporteCofre, cofre);
             esperar(O::TransporteCofre, esperado);
             if (movido != esperado)
                 r.Violacoes << QStringLiteral("cofre %1 (saldo %2): passou %3 ao cofre seguinte em vez de %4")
                                    .arg(cofre)
-                                   .arg(TFormatos::TextoValor(saldo), TFormatos::TextoValor(movido),
-                                        TFormatos::TextoValor(esperado));
+                                   .arg(texto(saldo), texto(movido), texto(esperado));
             if (fechado && q.value(3).toInt() > 0)
                 r.Violacoes << QStringLiteral("cofre %1 fechado com %2 linhas de conferência à espera")
                                    .arg(cofre)
@@ -271,13 +285,17 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
 
     // The cash of each closed register counted into the safe at its conference.
     {
-        QHash<int, std::pair<Money, Money>> contados; // register -> VALOR_CAIXA, DIFERENCA of its confirmed cash
+        QHash<int, std::pair<MoneySum, MoneySum>> contados; // register -> VALOR_CAIXA, DIFERENCA of its confirmed cash
         {
-            Query q(aConexao, QStringLiteral("SELECT ID_ORIGEM, COALESCE(SUM(VALOR_CAIXA), 0), COALESCE(SUM(DIFERENCA), 0) "
-                                             "FROM COFRE_MOVIMENTO WHERE (:E = 0 OR ID_EMPRESA = :E) AND ORIGEM = 'CONFERENCIA' "
-                                             "AND ESPECIE = 'DINHEIRO' AND CONFERIDO = 'SIM' GROUP BY ID_ORIGEM"));
+            Query q(aConexao, QStringLiteral("SELECT ID_ORIGEM, %1, %2 FROM COFRE_MOVIMENTO WHERE (:E = 0 OR ID_EMPRESA = :E) "
+                                             "AND ORIGEM = 'CONFERENCIA' AND ESPECIE = 'DINHEIRO' AND CONFERIDO = 'SIM' "
+                                             "GROUP BY ID_ORIGEM")
+                                  .arg(zorv::db::exactSum(QStringLiteral("COALESCE(VALOR_CAIXA, 0)")),
+                                       zorv::db::exactSum(QStringLiteral("COALESCE(DIFERENCA, 0)"))));
             q.bind(pe).open();
-            while (q.next()) contados.insert(q.value(0).toInt(), {q.value(1).toMoney(), q.value(2).toMoney()});
+            while (q.next())
+                contados.insert(q.value(0).toInt(),
+                                {zorv::db::exactSumOf(q.value(1), q.value(2)), zorv::db::exactSumOf(q.value(3), q.value(4))});
         }
         Query q(aConexao, QStringLiteral("SELECT ID, COALESCE(CONFERIDO_COFRE, 'NAO'), COALESCE(VLR_CAIXA_DINHEIRO, 0) "
                                          "FROM CAIXA WHERE (:E = 0 OR EMPRESA = :E)"));
@@ -286,28 +304,28 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
             const int caixa = q.value(0).toInt();
             const bool conferido = q.value(1).toString().trimmed() == u"SIM";
             const Money dinheiroCaixa = q.value(2).toMoney();
-            const Money movido = tirar(O::Conferencia, caixa);
+            const MoneySum movido = tirar(O::Conferencia, caixa);
             const auto [valorCaixa, diferenca] = contados.value(caixa);
-            Money esperado;
+            MoneySum esperado;
             if (conferido) {
                 esperado = valorCaixa + diferenca;
                 r.Diferencas += diferenca;
-                if (dinheiroCaixa > Money() && valorCaixa != dinheiroCaixa)
+                if (dinheiroCaixa > Money() && valorCaixa != MoneySum(dinheiroCaixa))
                     r.Violacoes << QStringLiteral("caixa %1 conferido: entraram no cofre %2 dos %3 em dinheiro que fechou")
                                        .arg(caixa)
-                                       .arg(TFormatos::TextoValor(valorCaixa), TFormatos::TextoValor(dinheiroCaixa));
+                                       .arg(texto(valorCaixa), texto(dinheiroCaixa));
             }
             esperar(O::Conferencia, esperado);
             if (movido != esperado)
                 r.Violacoes << QStringLiteral("caixa %1: a conferência pôs %2 no cofre em vez de %3")
                                    .arg(caixa)
-                                   .arg(TFormatos::TextoValor(movido), TFormatos::TextoValor(esperado));
+                                   .arg(texto(movido), texto(esperado));
         }
     }
 
     // Money brought in or taken out by hand: nothing to compare.
     for (const QString& origem : {O::Lancamento, O::AberturaCofre, O::Anterior}) {
-        for (const Money v : porOrigem.value(origem)) esperar(origem, v);
+        for (const MoneySum& v : porOrigem.value(origem)) esperar(origem, v);
         porOrigem.remove(origem);
     }
     // Whatever is left was moved by a posting whose source is gone.
@@ -317,12 +335,13 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
                 r.Violacoes << QStringLiteral("%1 %2: %3 movimentados sem a origem no banco de dados")
                                    .arg(it.key())
                                    .arg(l.key())
-                                   .arg(TFormatos::TextoValor(l.value()));
+                                   .arg(texto(l.value()));
 
-    // No amount holds a fraction of a centavo.
+    // No amount holds a fraction of a centavo: each against itself in centavos (a comparison
+    // that holds any amount the columns store; scaling them up to whole numbers would not).
     const auto fracao = [](const QStringList& colunas) {
         QStringList c;
-        for (const QString& x : colunas) c << QStringLiteral("MOD(CAST(COALESCE(%1, 0) * 10000 AS BIGINT), 100) <> 0").arg(x);
+        for (const QString& x : colunas) c << QStringLiteral("COALESCE(%1, 0) <> CAST(COALESCE(%1, 0) AS NUMERIC(18, 2))").arg(x);
         return c.join(QStringLiteral(" OR "));
     };
     const QStringList titulo{QStringLiteral("VALOR"),

@@ -22,7 +22,8 @@
 // - entries typed in the bank ledger and the cash a safe opens with are money brought in or
 //   taken out by hand: reported, with nothing to compare.
 // Beside them: no row lacks its posting, no amount holds a fraction of a centavo, and no open
-// store-credit receivable lacks the customer who owes it.
+// store-credit receivable lacks the customer who owes it. Every sum is exact over any rows the
+// tables can hold (MoneySum; the engine's own sums stop at 64 bits).
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
@@ -33,16 +34,16 @@
 // One kind of posting: what the holders moved and what its sources say entered or left.
 struct TTotalOrigem {
     QString Origem;
-    zorv::Money Movimentado;
-    zorv::Money Esperado;
+    zorv::MoneySum Movimentado;
+    zorv::MoneySum Esperado;
     int Lancamentos = 0; // postings (distinct ID_ORIGEM, or rows when they have none)
 };
 
 struct TConservacao {
     QList<TTotalOrigem> Origens;
     QStringList Violacoes; // one line each, in Portuguese
-    zorv::Money Diferencas; // counted minus expected over the conferred registers (shortages negative)
-    zorv::Money TaxasCartao; // net of the card rows settled in batches less what their credits brought
+    zorv::MoneySum Diferencas; // counted minus expected over the conferred registers (shortages negative)
+    zorv::MoneySum TaxasCartao; // net of the card rows settled in batches less what their credits brought
     bool Conserva() const { return Violacoes.isEmpty(); }
     QString Relatorio() const;
 };

@@ -263,6 +263,8 @@ std::optional<TRecusaCartao> TControleCartao::Conferir(const TCartaoBaixa& l, co
     if (l.Data.isValid() && l.Data > d.DataPagamento)
         return TRecusaCartao{QStringLiteral("Data de pagamento não pode ser menor que a data do documento"),
                              TCampoCartao::DataPagamento};
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(d.Tarifa); !acima.isEmpty())
+        return TRecusaCartao{acima, TCampoCartao::ValorPago};
     if (d.Tarifa.isNegative() || CalcularValorLiquido(l.Valor, d.Tarifa) <= Money())
         return TRecusaCartao{QStringLiteral("Informe o valor pago"), TCampoCartao::ValorPago};
     if (d.Conta < 1) return TRecusaCartao{QStringLiteral("Selecione uma conta banco para baixa"), TCampoCartao::Conta};
@@ -353,6 +355,8 @@ std::optional<TRecusaCartao> TControleCartao::ConferirLote(const TDadosLoteCarta
     if (d.Conta < 1) return TRecusaCartao{QStringLiteral("Selecione a conta bancária"), TCampoCartao::Conta};
     if (d.ValorBanco <= Money())
         return TRecusaCartao{QStringLiteral("Informe o valor recebido no banco"), TCampoCartao::ValorPago};
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(d.ValorBanco); !acima.isEmpty())
+        return TRecusaCartao{acima, TCampoCartao::ValorPago};
     return std::nullopt;
 }
 

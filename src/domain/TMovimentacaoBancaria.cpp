@@ -40,6 +40,8 @@ std::optional<TRecusaLancamento> validarValor(const QString& texto, const QStrin
     const auto v = TMovimentacaoBancaria::LerValor(texto);
     if (!v) return TRecusaLancamento{QStringLiteral("Valor inválido."), TCampoLancamento::Valor};
     if (*v <= Money()) return TRecusaLancamento{QStringLiteral("O valor deve ser maior que zero."), TCampoLancamento::Valor};
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(*v); !acima.isEmpty())
+        return TRecusaLancamento{acima, TCampoLancamento::Valor};
     return std::nullopt;
 }
 

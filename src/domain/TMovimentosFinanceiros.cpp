@@ -1,9 +1,11 @@
 // Cash, safe, bank and finance rows of sales and of the back office.
 #include "domain/TMovimentosFinanceiros.h"
 
+#include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
 #include <QDateTime>
@@ -245,11 +247,41 @@ void TMovimentosFinanceiros::CancelarParcelasAbertas(zorv::db::Connection& aCone
          {QStringLiteral("IDVENDA"), aIDVenda}});
 }
 
+std::optional<TMovimentosFinanceiros::TParcelaPaga>
+TMovimentosFinanceiros::ParcelaPaga(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, bool aBloquear)
+{
+    if (aIDVenda <= 0) return std::nullopt;
+    const QString sql = QStringLiteral("SELECT CODIGO, TRIM(COALESCE(DOCUMENTO, '')), COALESCE(VALOR_PAGO, 0), "
+                                       "TRIM(COALESCE(QUITADO, 'NAO')) FROM FIN_CTARECEBER WHERE EMPRESA = :EMPRESA AND "
+                                       "IDVENDA = :IDVENDA ORDER BY CODIGO")
+                        + (aBloquear ? QStringLiteral(" WITH LOCK") : QString());
+    // A lock that waited for another terminal's commit is taken again on the committed rows.
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            zorv::db::Query q(aConexao, sql);
+            q.bind(QStringLiteral("EMPRESA"), aEmpresa).bind(QStringLiteral("IDVENDA"), aIDVenda).open();
+            std::optional<TParcelaPaga> paga;
+            while (q.next())
+                if (!paga && (q.value(2).toMoney() > Money() || q.value(3).toString() == u"SIM"))
+                    paga = TParcelaPaga{q.value(0).toInt(), q.value(1).toString(), q.value(2).toMoney()};
+            return paga;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
+}
+
 void TMovimentosFinanceiros::SQLExcluirCtaReceber(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)
 {
     if (aIDVenda <= 0) return;
+    zorv::db::TransactionGuard posting(aConexao);
+    if (const auto paga = ParcelaPaga(aConexao, aEmpresa, aIDVenda, true))
+        throw TErroValorInvalido(QStringLiteral("A parcela %1 já foi recebida (R$ %2) e não pode ser excluída.\r\n"
+                                                "Estorne antes o recebimento em Contas a Receber.")
+                                     .arg(paga->Documento, paga->ValorPago.format(2)));
     aConexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE EMPRESA=:EMPRESA AND IDVENDA=:IDVENDA"),
                      {{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}});
+    posting.commit();
 }
 
 void TMovimentosFinanceiros::SQLExcluirCtaCartao(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)

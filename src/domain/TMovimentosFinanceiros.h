@@ -12,6 +12,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 // One CAIXA_MOVIMENTO row of a sale payment, dated today: DOCUMENTO = the sale as text,
 // CONTACAIXA and ID_CAIXA = Caixa, PLN_CONTA = the chart account as text, MES/ANO of today;
 // FORMA_PAGTO, ID_VENDA, ID_BANDCARTAO, NOTAFISCAL and ID_CLIENTE only when above 0.
@@ -128,7 +130,19 @@ public:
     // Cancels, as CencelaParcela does, only the company's instalments of the sale nothing was
     // paid of (open, VALOR_PAGO 0); a paid one stays as it is.
     static void CancelarParcelasAbertas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
-    // Deletes the company's receivables of the sale; nothing for 0.
+    // The first of the company's receivables of the sale that was paid, in part or whole
+    // (settled, or VALOR_PAGO above 0); none when nothing was paid. Inside a posting, with
+    // aBloquear, every receivable of the sale is taken with a lock first: a settlement running
+    // at another terminal is waited for and then seen paid.
+    struct TParcelaPaga {
+        int Codigo = 0;
+        QString Documento;
+        zorv::Money ValorPago;
+    };
+    static std::optional<TParcelaPaga> ParcelaPaga(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, bool aBloquear);
+    // Deletes the company's receivables of the sale, in one posting, their locks taken first;
+    // nothing for 0. A paid title is never deleted: when one of them was paid, nothing is and
+    // TErroValorInvalido says which.
     static void SQLExcluirCtaReceber(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
     // Deletes the company's card receivables of the sale, the settled ones aside (as
     // ExcluirCartoesAbertos); nothing for 0.

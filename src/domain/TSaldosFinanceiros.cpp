@@ -4,6 +4,7 @@
 #include "domain/TErrosDominio.h"
 
 #include "platform/db/Error.h"
+#include "platform/db/ExactSum.h"
 #include "platform/db/Query.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <vector>
 
 using zorv::Money;
+using zorv::MoneySum;
 using zorv::db::Connection;
 using zorv::db::Query;
 using zorv::db::TransactionGuard;
@@ -140,6 +142,19 @@ Money TSaldosFinanceiros::EmCentavos(Money aValor)
     if (aValor.rounded(2) != aValor)
         throw TErroValorInvalido(
             QStringLiteral("O valor %1 tem fração de centavo: informe o valor em reais e centavos.").arg(aValor.format(4)));
+    return aValor;
+}
+
+QString TSaldosFinanceiros::AcimaDoLimite(Money aValor)
+{
+    if (aValor.abs() <= ValorMaximoDigitado) return {};
+    return QStringLiteral("O valor R$ %1 passa do limite de R$ %2 que o sistema aceita.")
+        .arg(aValor.format(2), ValorMaximoDigitado.format(2));
+}
+
+Money TSaldosFinanceiros::DentroDoLimite(Money aValor)
+{
+    if (const QString acima = AcimaDoLimite(aValor); !acima.isEmpty()) throw TErroValorInvalido(acima);
     return aValor;
 }
 
@@ -361,35 +376,45 @@ void TSaldosFinanceiros::AtualizarContadoresCofre(Connection& aConexao, int aCof
 TVerificacaoSaldos TSaldosFinanceiros::Verificar(Connection& aConexao, int aEmpresa)
 {
     TVerificacaoSaldos r;
-    const auto anotar = [&r](const QString& tabela, int codigo, const QString& coluna, Money gravado, Money calculado) {
-        if (gravado == calculado) return;
+    const auto anotar = [&r](const QString& tabela, int codigo, const QString& coluna, Money gravado, const MoneySum& calculado) {
+        if (MoneySum(gravado) == calculado) return;
         r.Diferencas.append({tabela, codigo, coluna, gravado, calculado});
-        r.Desvio += (gravado - calculado).abs();
+        r.Desvio += (MoneySum(gravado) - calculado).abs();
+    };
+    // The rows' credits and debits in exact sums (zorv::db::exactSum): any rows the tables hold
+    // are added up, the largest amounts included.
+    const auto somas = [](const char* credito, const char* debito) {
+        return zorv::db::exactSum(QStringLiteral("COALESCE(M.") + QLatin1String(credito) + QStringLiteral(", 0)"))
+               + QStringLiteral(", ")
+               + zorv::db::exactSum(QStringLiteral("COALESCE(M.") + QLatin1String(debito) + QStringLiteral(", 0)"));
     };
     Query contas(aConexao,
-                 QStringLiteral("SELECT C.CODIGO, COALESCE(C.SALDO, 0), COALESCE(C.SALDOINICIAL, 0) + COALESCE((SELECT "
-                                "SUM(COALESCE(M.VLR_CREDITO, 0) - COALESCE(M.VLR_DEBITO, 0)) FROM CONTA_CORRENTE_MOVIMENTO M "
-                                "WHERE M.CTA_CORRENTE = C.CODIGO AND M.EFETIVADO = 'SIM'), 0) FROM CONTA_CORRENTE C "
-                                "WHERE (:EMPRESA = 0 OR C.EMPRESA = :EMPRESA) ORDER BY C.CODIGO"));
+                 QStringLiteral("SELECT C.CODIGO, COALESCE(C.SALDO, 0), COALESCE(C.SALDOINICIAL, 0), S.C1, S.C2, S.D1, S.D2 "
+                                "FROM CONTA_CORRENTE C LEFT JOIN (SELECT M.CTA_CORRENTE, %1 FROM CONTA_CORRENTE_MOVIMENTO M "
+                                "WHERE M.EFETIVADO = 'SIM' GROUP BY M.CTA_CORRENTE) S (CTA_CORRENTE, C1, C2, D1, D2) ON "
+                                "S.CTA_CORRENTE = C.CODIGO WHERE (:EMPRESA = 0 OR C.EMPRESA = :EMPRESA) ORDER BY C.CODIGO")
+                     .arg(somas("VLR_CREDITO", "VLR_DEBITO")));
     contas.bind(QStringLiteral("EMPRESA"), aEmpresa).open();
     while (contas.next()) {
         ++r.Contas;
+        const MoneySum movimento =
+            zorv::db::exactSumOf(contas.value(3), contas.value(4)) - zorv::db::exactSumOf(contas.value(5), contas.value(6));
         anotar(QStringLiteral("CONTA_CORRENTE"), contas.value(0).toInt(), QStringLiteral("SALDO"), contas.value(1).toMoney(),
-               contas.value(2).toMoney());
+               MoneySum(contas.value(2).toMoney()) + movimento);
     }
     Query cofres(aConexao,
                  QStringLiteral("SELECT C.CODIGO, COALESCE(C.SALDO_FINAL, 0), COALESCE(C.VALOR_DINHEIRO, 0), "
-                                "COALESCE(C.TOTAL_ENTRADAS, 0), COALESCE(C.TOTAL_SAIDAS, 0), COALESCE(S.CREDITO, 0), "
-                                "COALESCE(S.DEBITO, 0) FROM COFRE C LEFT JOIN (SELECT M.ID_COFRE, SUM(COALESCE(M.VL_CREDITO, 0)) "
-                                "AS CREDITO, SUM(COALESCE(M.VL_DEBITO, 0)) AS DEBITO FROM COFRE_MOVIMENTO M WHERE M.CONFERIDO = "
-                                "'SIM' AND M.ESPECIE = 'DINHEIRO' GROUP BY M.ID_COFRE) S ON S.ID_COFRE = C.CODIGO "
-                                "WHERE (:EMPRESA = 0 OR C.ID_EMPRESA = :EMPRESA) ORDER BY C.CODIGO"));
+                                "COALESCE(C.TOTAL_ENTRADAS, 0), COALESCE(C.TOTAL_SAIDAS, 0), S.C1, S.C2, S.D1, S.D2 "
+                                "FROM COFRE C LEFT JOIN (SELECT M.ID_COFRE, %1 FROM COFRE_MOVIMENTO M WHERE M.CONFERIDO = "
+                                "'SIM' AND M.ESPECIE = 'DINHEIRO' GROUP BY M.ID_COFRE) S (ID_COFRE, C1, C2, D1, D2) ON "
+                                "S.ID_COFRE = C.CODIGO WHERE (:EMPRESA = 0 OR C.ID_EMPRESA = :EMPRESA) ORDER BY C.CODIGO")
+                     .arg(somas("VL_CREDITO", "VL_DEBITO")));
     cofres.bind(QStringLiteral("EMPRESA"), aEmpresa).open();
     while (cofres.next()) {
         ++r.Cofres;
         const int codigo = cofres.value(0).toInt();
-        const Money credito = cofres.value(5).toMoney();
-        const Money debito = cofres.value(6).toMoney();
+        const MoneySum credito = zorv::db::exactSumOf(cofres.value(5), cofres.value(6));
+        const MoneySum debito = zorv::db::exactSumOf(cofres.value(7), cofres.value(8));
         anotar(QStringLiteral("COFRE"), codigo, QStringLiteral("SALDO_FINAL"), cofres.value(1).toMoney(), credito - debito);
         anotar(QStringLiteral("COFRE"), codigo, QStringLiteral("VALOR_DINHEIRO"), cofres.value(2).toMoney(), credito - debito);
         anotar(QStringLiteral("COFRE"), codigo, QStringLiteral("TOTAL_ENTRADAS"), cofres.value(3).toMoney(), credito);

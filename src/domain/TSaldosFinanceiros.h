@@ -121,12 +121,12 @@ struct TDiferencaSaldo {
     int Codigo = 0;
     QString Coluna; // "SALDO", "SALDO_FINAL", ...
     zorv::Money Gravado;
-    zorv::Money Calculado;
+    zorv::MoneySum Calculado; // exact over any rows the tables hold
 };
 
 struct TVerificacaoSaldos {
     QList<TDiferencaSaldo> Diferencas;
-    zorv::Money Desvio; // the sum of the absolute differences
+    zorv::MoneySum Desvio; // the sum of the absolute differences
     int Contas = 0; // accounts checked
     int Cofres = 0; // safes checked
     bool Conferem() const { return Diferencas.isEmpty(); }
@@ -142,6 +142,17 @@ public:
     static int NovaPostagem(zorv::db::Connection& aConexao);
     // The amount as a row stores it, or TErroValorInvalido when it holds a fraction of a centavo.
     static zorv::Money EmCentavos(zorv::Money aValor);
+
+    // The largest amount a money window takes typed, either way: R$ 999.999.999,99, far above
+    // what a shop moves at once (and far below what the stored columns and the checks' sums
+    // hold). Every rule that takes a typed amount refuses one beyond it before anything is
+    // written.
+    static constexpr zorv::Money ValorMaximoDigitado = zorv::Money::fromScaled(9'999'999'999'900);
+    // Empty when the typed amount is within ValorMaximoDigitado; else the refusal's text:
+    // "O valor R$ <amount> passa do limite de R$ 999.999.999,99 que o sistema aceita.".
+    static QString AcimaDoLimite(zorv::Money aValor);
+    // The amount itself, or TErroValorInvalido with that text.
+    static zorv::Money DentroDoLimite(zorv::Money aValor);
 
     // Writes the bank row and, when effective, moves the account's SALDO (and DATA_ATUALIZACAO)
     // by it. Raises TErroValorInvalido for an amount not above 0 or with a fraction of a

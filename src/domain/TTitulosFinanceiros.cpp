@@ -2,6 +2,7 @@
 #include "domain/TTitulosFinanceiros.h"
 
 #include "domain/TErrosDominio.h"
+#include "domain/TSaldosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 
 #include "platform/db/Query.h"
@@ -190,6 +191,8 @@ TCampoTitulo TTitulosFinanceiros::Conferir(const TTituloDigitado& t, QString* aM
     if (!receber && t.Documento.trimmed().isEmpty())
         return recusa(TCampoTitulo::Documento, QStringLiteral("É Obrigatorio o numero do Documento!"));
     if (t.Valor <= Money()) return recusa(TCampoTitulo::Valor, QStringLiteral("É Obrigatorio inserir o valor!"));
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(t.Valor); !acima.isEmpty())
+        return recusa(TCampoTitulo::Valor, acima);
     // Any valid date: a debt typed in late may be overdue already.
     if (!t.Vencimento.isValid()) return recusa(TCampoTitulo::Vencimento, QStringLiteral("Informe a data de vencimento."));
     return TCampoTitulo::Nenhum;

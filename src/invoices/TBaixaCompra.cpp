@@ -429,12 +429,23 @@ void TBaixaCompra::Excluir(Connection& AConexao, const TContextoCompra& AContext
         recusar(Motivo::CompraBaixada,
                 jaBaixada(c.Nota) + QStringLiteral("\r") + QStringLiteral("Não e possível Excluir este Registro."));
     const zorv::db::Params p{{QStringLiteral("ID"), ACompra}, {QStringLiteral("EMPRESA"), AContexto.Empresa}};
-    const int pagas = AConexao
-                          .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :ID AND "
-                                                 "(COALESCE(VALOR_PAGO, 0) > 0 OR COALESCE(QUITADO, 'NAO') <> 'NAO' OR "
-                                                 "DATA_PAGTO IS NOT NULL)"),
-                                  {{QStringLiteral("ID"), ACompra}})
-                          .toInt();
+    // The payables are taken with a lock in this posting before they are looked at: a payment
+    // running at another terminal is waited for and then seen paid (a settlement holds the
+    // purchase first, so it waits for this deletion in turn and then finds no title).
+    int pagas = 0;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            pagas = 0;
+            Query q(AConexao, QStringLiteral("SELECT COALESCE(VALOR_PAGO, 0), COALESCE(QUITADO, 'NAO'), DATA_PAGTO FROM "
+                                             "FIN_CTAPAGAR WHERE IDCOMPRA = :ID WITH LOCK"));
+            q.bind(QStringLiteral("ID"), ACompra).open();
+            while (q.next())
+                if (q.value(0).toMoney() > Money() || q.value(1).toString().trimmed() != u"NAO" || !q.value(2).isNull()) ++pagas;
+            break;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
     if (pagas > 0)
         recusar(Motivo::ContaPaga, QStringLiteral("A Nota Fiscal de Nº: %1 tem contas a pagar já pagas.\rNão e possível Excluir "
                                                   "este Registro.")

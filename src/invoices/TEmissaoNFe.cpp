@@ -1,6 +1,7 @@
 #include "invoices/TEmissaoNFe.h"
 
 #include "domain/TConsultas.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
@@ -298,9 +299,29 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
                            QStringLiteral("A soma das parcelas (R$ %1) difere do total da nota (R$ %2).\r\n"
                                           "Exclua as parcelas e gere-as novamente.")
                                .arg(soma.format(2), v.total.format(2)));
-    } else if (v.numero <= 0) {
-        // Instalments left from another payment form before the first attempt.
-        TMovimentosFinanceiros::SQLExcluirCtaReceber(m_conexao, empresa, v.codigo);
+    } else {
+        // An instalment of another payment form that was received stays received, and the note
+        // is not booked again on top of it: it is never deleted, and the note waits until the
+        // receipt is reversed or the payment form is the instalments' again.
+        const auto parcelaPaga = [&](const TMovimentosFinanceiros::TParcelaPaga& p) {
+            return recusar(TPendenciaNFe::Parcelas,
+                           QStringLiteral("A parcela %1 desta NF-e já foi recebida (R$ %2), mas a forma de pagamento agora "
+                                          "é outra: o valor recebido entraria de novo no caixa.\r\nVolte à forma de "
+                                          "pagamento das parcelas, ou estorne antes o recebimento em Contas a Receber.")
+                               .arg(p.Documento, p.ValorPago.format(2)));
+        };
+        if (const auto paga = TMovimentosFinanceiros::ParcelaPaga(m_conexao, empresa, v.codigo, false)) return parcelaPaga(*paga);
+        if (v.numero <= 0) {
+            // Instalments left from another payment form before the first attempt (received at
+            // another terminal meanwhile: refused as above).
+            try {
+                TMovimentosFinanceiros::SQLExcluirCtaReceber(m_conexao, empresa, v.codigo);
+            } catch (const TErroValorInvalido&) {
+                if (const auto paga = TMovimentosFinanceiros::ParcelaPaga(m_conexao, empresa, v.codigo, false))
+                    return parcelaPaga(*paga);
+                throw;
+            }
+        }
     }
     if (cartao(v.tipoPagamento)) {
         // The brand is its position in the card brands (0 is VISA): none is null.

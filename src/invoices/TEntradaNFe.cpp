@@ -1,6 +1,7 @@
 #include "invoices/TEntradaNFe.h"
 
 #include "domain/TConsultas.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "domain/TServicos.h"
 #include "invoices/TImpostoNFe.h"
 #include "orders/TImportacaoPedido.h"
@@ -11,6 +12,8 @@
 
 #include <QDateTime>
 #include <QSet>
+
+#include <algorithm>
 
 using zorv::Money;
 
@@ -397,6 +400,21 @@ int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
                     .toInt();
     } else {
         TNotaNFe::TravarParaAlterar(m_conexao, venda);
+        // Money received on an instalment stays as it was received: the payment form of the
+        // instalments is not changed under it (the note would book the amount again, or lose
+        // the instalment).
+        const int formaGravada = m_conexao
+                                     .scalar(QStringLiteral("SELECT COALESCE(ID_FORMAPAGTO, 0) FROM VENDAS WHERE "
+                                                            "EMPRESA = :E AND CODIGO = :V"),
+                                             {{QStringLiteral("E"), e.EMPRESA}, {QStringLiteral("V"), venda}})
+                                     .toInt();
+        if (std::max(formaGravada, 0) != std::max(aCabecalho.FormaPagto, 0))
+            if (const auto paga = TMovimentosFinanceiros::ParcelaPaga(m_conexao, e.EMPRESA, venda, true))
+                throw zorv::InvalidOperation(
+                    QStringLiteral("A parcela %1 desta NF-e já foi recebida (R$ %2): a forma de pagamento não pode ser "
+                                   "mudada.\r\nEstorne antes o recebimento em Contas a Receber, ou mantenha a forma de "
+                                   "pagamento das parcelas.")
+                        .arg(paga->Documento, paga->ValorPago.format(2)));
         const zorv::db::Value chaves[] = {zorv::db::Value(e.EMPRESA), zorv::db::Value(venda)};
         p.emplace_back(QStringLiteral("E"), chaves[0]);
         p.emplace_back(QStringLiteral("V"), chaves[1]);

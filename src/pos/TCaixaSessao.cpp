@@ -158,6 +158,8 @@ QString TCaixaSessao::MensagemSaldoNegativo(TOrigemSaldo aOrigem, Money aSaldoOr
 int TCaixaSessao::GravarAbertura(const TDadosAbertura& aDados)
 {
     if (aDados.SaldoInicial < Money()) throw zorv::ArgumentError(QStringLiteral("Saldo inicial inválido!"));
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(aDados.SaldoInicial); !acima.isEmpty())
+        throw zorv::ArgumentError(acima);
     if (aDados.SaldoInicial > Money() && aDados.IDOrigem <= 0)
         throw zorv::ArgumentError(QStringLiteral("Selecione a origem do saldo (Banco ou Cofre)!"));
 
@@ -356,6 +358,8 @@ TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
         return TCaixaNaoAberto(QStringLiteral("O caixa %1 não está aberto: já foi fechado ou não existe.").arg(aDados.IDCaixa));
     };
     if (aDados.IDCaixa <= 0) throw TCaixaNaoAberto(QStringLiteral("Nenhum caixa carregado!"));
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(aDados.SaldoInformado); !acima.isEmpty())
+        throw zorv::ArgumentError(acima);
     // The payments of the register's concluded sales that were never posted (a kill between
     // the document and the posting) are posted first, each in its own posting; one that still
     // fails keeps the register open below.

@@ -149,6 +149,7 @@ Money TMovimentacaoContas::ValidarMovimentacao(const TDadosMovimentacao& d)
     const auto valor = Money::tryParse(texto);
     if (!valor || valor->rounded(2) != *valor) throw erro("Valor inválido!");
     if (*valor <= Money()) throw erro("O valor deve ser maior que zero!");
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(*valor); !acima.isEmpty()) throw TErroMovimentacao(acima);
     if (d.Especie.trimmed().isEmpty()) throw erro("Selecione a espécie da movimentação!");
     if (d.Destino.TipoDestino == TTipoOrigem::toNaoDefinido || d.Destino.IdDestino <= 0)
         throw erro("Selecione o destino da movimentação!");

@@ -1,6 +1,7 @@
 #include "TPagamentoPDV.h"
 
 #include "domain/TConsultas.h"
+#include "domain/TSaldosFinanceiros.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -91,6 +92,7 @@ TPagamentoPDV::TRecusa TPagamentoPDV::PodeReceber(TEspeciePagamento aEspecie, in
 TPagamentoPDV::TRecusa TPagamentoPDV::PodeReceberValor(TEspeciePagamento aEspecie, Money aValor) const
 {
     if (aValor <= Money()) return {QStringLiteral("Nenhum valor informado."), QString()};
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(aValor); !acima.isEmpty()) return {acima, QString()};
     if (aEspecie == TEspeciePagamento::Dinheiro) return {};
     // Only cash may exceed the remainder: the surplus of any other kind would become change.
     if (aValor.rounded(2) > (FValorVenda - FRecebido).rounded(2)) return {kSemSaldo, tituloSemSaldo(aEspecie)};

@@ -2,6 +2,7 @@
 
 #include "domain/TErrosDominio.h"
 #include "domain/TFormatos.h"
+#include "domain/TSaldosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -210,6 +211,7 @@ TParcelamento TRecebiveisPDV::GerarCartao(int aVenda, Money aValor, bool aCredit
 {
     if (aForma <= 0) throw TErroValorInvalido(QStringLiteral("É necessário informar a forma de pagamento"), kTituloCartao);
     if (aValor.rounded(2) <= Money()) throw TErroValorInvalido(QStringLiteral("Não há saldo disponivel para gerar faturas."));
+    TSaldosFinanceiros::DentroDoLimite(aValor);
     const QStringList tipos{aCredito ? QStringLiteral("FPCARTAOCREDITO") : QStringLiteral("FPCARTAODEBITO")};
     zorv::db::TransactionGuard posting(m_conexao);
     const Venda v = LerVenda(aVenda);
@@ -284,6 +286,7 @@ TParcelamento TRecebiveisPDV::GerarCrediario(int aVenda, Money aValor)
     if (!forma || forma->Dias.empty())
         throw TErroValorInvalido(QStringLiteral("É necessário informar a forma de pagamento"), kTituloCrediario);
     if (aValor.rounded(2) <= Money()) throw TErroValorInvalido(QStringLiteral("Não há saldo disponivel para gerar faturas."));
+    TSaldosFinanceiros::DentroDoLimite(aValor);
     if (m_conexao
             .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = 'CREDITOLOJA'"),
                     {{QStringLiteral("V"), aVenda}})
@@ -381,6 +384,8 @@ int TRecebiveisPDV::GravarCheque(int aVenda, const TCheque& aCheque, Money aLimi
 {
     const Money valor = aCheque.Valor.rounded(2);
     if (valor <= Money()) throw TErroValorInvalido(QStringLiteral("Informe o valor do cheque."), kTituloCheque);
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(valor); !acima.isEmpty())
+        throw TErroValorInvalido(acima, kTituloCheque);
     if (!aCheque.Vencimento.isValid())
         throw TErroValorInvalido(QStringLiteral("Informe a data de vencimento do cheque."), kTituloCheque);
     zorv::db::TransactionGuard posting(m_conexao);

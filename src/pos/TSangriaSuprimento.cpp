@@ -107,6 +107,7 @@ TOperacaoCaixa TSangriaSuprimento::RegistrarSuprimento(int aIDCaixa, const TCont
 TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const TContaContrapartida& aConta, Money aValor)
 {
     if (aValor <= Money()) throw zorv::ArgumentError(QStringLiteral("Informe o campo Valor"));
+    if (const QString acima = TSaldosFinanceiros::AcimaDoLimite(aValor); !acima.isEmpty()) throw zorv::ArgumentError(acima);
     if (aConta.ID <= 0) throw zorv::ArgumentError(QStringLiteral("Selecione o BANCO ou COFRE."));
     const QString tela = aSangria ? QStringLiteral("SANGRIA") : QStringLiteral("SUPRIMENTO");
     const auto logar = [&](const QString& acao, const QString& detalhes, TNivelLog nivel) {

@@ -5,16 +5,20 @@
 #include "BancoDominio.h"
 #include <gtest/gtest.h>
 
+#include "domain/TBaixaTitulos.h"
 #include "domain/TCofre.h"
 #include "domain/TConservacaoDinheiro.h"
+#include "domain/TControleCartao.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
+#include "domain/TTitulosFinanceiros.h"
 
 #include <QRegularExpression>
 
 #include <functional>
+#include <future>
 
 using zorv::Money;
 using zorv::test::DominioTest;
@@ -662,6 +666,264 @@ TEST_F(SaldosTest, ValorConferidoDigitadoEmOutroTerminalNaoMudaUmaLinhaJaSomada)
             .toMoney(),
         m("300"));
     semDesvio();
+}
+
+// "Voltar" and "Confirmar" pressed at two terminals on one register's conference: each takes
+// the register first, so the second waits for the first (the engine shows it waiting). Voltar
+// first: the confirmation then finds the staged rows gone and is refused with its reason;
+// before, it marked the register conferred and confirmed nothing, its cash in no safe.
+// Confirmar first: "Voltar" then finds nothing left to remove and the cash is in the safe.
+TEST_F(SaldosTest, VoltarEConfirmarEmDoisTerminaisNuncaConfirmamUmaConferenciaVazia)
+{
+    struct Caso {
+        const char* nome;
+        bool voltarPrimeiro;
+    };
+    for (const Caso& k : {Caso{"Voltar held open, Confirmar waits", true}, Caso{"Confirmar held open, Voltar waits", false}}) {
+        SCOPED_TRACE(k.nome);
+        TCofre cofre(conn, ctx);
+        const int c = cofre.CofreAberto() ? cofre.CofreAberto()->Codigo : cofre.Abrir(1, QStringLiteral("100"));
+        const Money antes = saldoCofre(c);
+        const int caixa = caixaFechado("300");
+        cofre.Conferir(caixa);
+        cofre.InformarConferido(cofre.LinhasConferencia(caixa).at(0).Codigo, m("300"));
+        zorv::db::Connection outro, monitor;
+        outro.open(params);
+        monitor.open(params);
+        const qint64 anexo = zorv::test::anexoDe(outro);
+        TCofre cofreOutro(outro, ctx);
+        // This terminal's step, left open until the other terminal is seen waiting.
+        conn.startTransaction();
+        if (k.voltarPrimeiro)
+            cofre.Voltar(caixa);
+        else
+            cofre.Confirmar(caixa);
+        auto segundo = std::async(std::launch::async, [&]() -> QString {
+            try {
+                if (k.voltarPrimeiro)
+                    cofreOutro.Confirmar(caixa);
+                else
+                    cofreOutro.Voltar(caixa);
+                return QStringLiteral("feito");
+            } catch (const std::exception& e) {
+                return zorv::messageOf(e);
+            }
+        });
+        const bool esperou = zorv::test::esperarBloqueio(
+            monitor, anexo, [&] { return segundo.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        conn.commit();
+        EXPECT_TRUE(esperou) << "the other terminal never waited for this one";
+        const QString resposta = segundo.get();
+        const QString conferido =
+            texto(QStringLiteral("SELECT CONFERIDO_COFRE FROM CAIXA WHERE ID = :C"), {{QStringLiteral("C"), caixa}});
+        if (k.voltarPrimeiro) {
+            EXPECT_EQ(resposta.toStdString(),
+                      QStringLiteral("Os valores do caixa Nº %1 não estão na conferência: confira o caixa antes de "
+                                     "confirmar.")
+                          .arg(caixa)
+                          .toStdString());
+            EXPECT_EQ(conferido, QStringLiteral("NAO"));
+            EXPECT_EQ(saldoCofre(c), antes);
+        } else {
+            EXPECT_EQ(resposta.toStdString(), "feito");
+            EXPECT_EQ(conferido, QStringLiteral("SIM"));
+            EXPECT_EQ(saldoCofre(c), antes + m("300"));
+        }
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE CONFERIDO = 'NAO'")), 0);
+        semDesvio();
+        const TConservacao v = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(v.Conserva()) << v.Relatorio().toStdString();
+    }
+}
+
+// A counted amount typed at one terminal while another removes the row ("Voltar", or the
+// register conferred again): it waits for the other terminal, then is refused in Portuguese with
+// nothing written. Before, the engine's own words ("cannot update erased record") reached the
+// operator (bench_money's conference errors).
+TEST_F(SaldosTest, ValorConferidoNumaLinhaRemovidaEmOutroTerminalERecusadoSemGravarNada)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(TCofre&, int)> remover;
+    };
+    const Caso casos[] = {{"Voltar", [](TCofre& c, int caixa) { c.Voltar(caixa); }},
+                          {"Conferir again", [](TCofre& c, int caixa) { c.Conferir(caixa); }}};
+    TCofre cofre(conn, ctx);
+    const int c = cofre.Abrir(1, QStringLiteral("100"));
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const int caixa = caixaFechado("300");
+        cofre.Conferir(caixa);
+        const int linha = cofre.LinhasConferencia(caixa).at(0).Codigo;
+        zorv::db::Connection outro, monitor;
+        outro.open(params);
+        monitor.open(params);
+        const qint64 anexo = zorv::test::anexoDe(outro);
+        conn.startTransaction();
+        k.remover(cofre, caixa);
+        auto digitado = std::async(std::launch::async, [&]() -> QString {
+            try {
+                TCofre(outro, ctx).InformarConferido(linha, m("299,50"));
+                return QStringLiteral("gravado");
+            } catch (const std::exception& e) {
+                return zorv::messageOf(e);
+            }
+        });
+        const bool esperou = zorv::test::esperarBloqueio(
+            monitor, anexo, [&] { return digitado.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        conn.commit();
+        EXPECT_TRUE(esperou) << "the counted amount never waited for the other terminal";
+        EXPECT_EQ(digitado.get().toStdString(), "Esta linha da conferência já foi confirmada ou removida.");
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE VL_CREDITO <> 0 AND CONFERIDO = 'NAO'")), 0);
+        cofre.Voltar(caixa);
+    }
+    EXPECT_EQ(saldoCofre(c), m("100"));
+    semDesvio();
+}
+
+// Every amount typed in a money window has an upper bound, R$ 999.999.999,99: each rule that
+// takes one refuses an amount beyond it, saying so, before anything is written (a supply of
+// 99.999.999.999.999,99 and a title of 100,00 settled with 99.999.999.999.999 paid went in
+// before). The bound itself is accepted.
+TEST_F(SaldosTest, ValoresDigitadosAcimaDoLimiteSaoRecusadosSemGravarNada)
+{
+    TCofre cofre(conn, ctx);
+    cofre.Abrir(1, QStringLiteral("100"));
+    const int caixaConferido = caixaFechado("300");
+    cofre.Conferir(caixaConferido);
+    const int linhaConferencia = cofre.LinhasConferencia(caixaConferido).at(0).Codigo;
+    const int caixaAberto =
+        conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                   "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+            .toInt();
+    const int titulo =
+        conn.scalar(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, DATA, VENCIMENTO, VALOR, "
+                                   "VALOR_SALDO, QUITADO, ESPECIE) VALUES (1, 7, 'T1', CURRENT_DATE, CURRENT_DATE, 100, 100, "
+                                   "'NAO', 'CREDITOLOJA') RETURNING CODIGO"))
+            .toInt();
+    const auto baixa = [&](const char* pago, const char* multa) {
+        TDadosBaixa d;
+        d.Lado = TLadoTitulo::Receber;
+        d.Codigo = titulo;
+        d.DataPagamento = QDate::currentDate();
+        d.Valores.Valor = m("100");
+        d.Valores.ValorPago = m(pago);
+        d.Valores.Multa = m(multa);
+        d.Destino = TDestinoBaixa::Caixa;
+        d.Caixa = caixaAberto;
+        TBaixaTitulos::Baixar(conn, ctx, d);
+    };
+    const auto acima = [](const char* valor) {
+        return QStringLiteral("O valor R$ %1 passa do limite de R$ 999.999.999,99 que o sistema aceita.").arg(m(valor).format(2));
+    };
+    struct Caso {
+        const char* nome;
+        const char* valor; // the amount typed
+        std::function<void()> digitar;
+    };
+    const Caso casos[] = {
+        {"bank entry", "1.000.000.000,00",
+         [&] { TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaA, true, "1.000.000.000,00")); }},
+        {"bank transfer", "99.999.999.999.999,99",
+         [&] { TMovimentacaoBancaria::Transferir(conn, ctx, transferencia(contaA, contaB, "99.999.999.999.999,99")); }},
+        {"safe opening", "1.000.000.000,00", [&] { cofre.Abrir(1, QStringLiteral("1.000.000.000,00")); }},
+        {"counted amount", "99.999.999.999.999,99",
+         [&] { cofre.InformarConferido(linhaConferencia, m("99.999.999.999.999,99")); }},
+        {"title typed in", "1.000.000.000,00",
+         [&] {
+             TTituloDigitado t = TTitulosFinanceiros::Novo(TLadoTitulo::Receber, 7);
+             t.Documento = QStringLiteral("GRANDE");
+             t.Valor = m("1.000.000.000,00");
+             TTitulosFinanceiros::Gravar(conn, 1, t);
+         }},
+        {"title paid", "99.999.999.999.999,00", [&] { baixa("99.999.999.999.999", "0"); }},
+        {"fine of a settlement", "1.000.000.000,00", [&] { baixa("100", "1.000.000.000"); }},
+        {"card batch", "1.000.000.000,00",
+         [&] {
+             TDadosLoteCartao d;
+             d.Codigos = {1};
+             d.DataPagamento = QDate::currentDate();
+             d.Conta = contaA;
+             d.ValorBanco = m("1.000.000.000,00");
+             TControleCartao::BaixarLote(conn, ctx, d);
+         }},
+    };
+    const auto retrato = [&] {
+        return QStringLiteral("%1|%2|%3|%4|%5|%6")
+            .arg(linhasBanco())
+            .arg(linhasCofre())
+            .arg(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER")))
+            .arg(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO")))
+            .arg(contar(QStringLiteral("SELECT COUNT(*) FROM COFRE")))
+            .arg(texto(QStringLiteral("SELECT COALESCE(SUM(VL_CREDITO), 0) || '/' || (SELECT QUITADO FROM FIN_CTARECEBER "
+                                      "WHERE CODIGO = :T) FROM COFRE_MOVIMENTO"),
+                       {{QStringLiteral("T"), titulo}}));
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const QString antes = retrato();
+        try {
+            k.digitar();
+            ADD_FAILURE() << "accepted";
+        } catch (const TErroDominio& e) {
+            EXPECT_EQ(e.message().toStdString(), acima(k.valor).toStdString());
+        }
+        EXPECT_EQ(retrato().toStdString(), antes.toStdString());
+    }
+    // The bound itself goes in.
+    TMovimentacaoBancaria::Lancar(conn, ctx, lancamento(contaA, true, "999.999.999,99"));
+    EXPECT_EQ(saldo(contaA), m("1.000.000.499,99"));
+    semDesvio();
+}
+
+// The checks add up any rows the tables can hold: amounts of the largest size the columns store,
+// written by hand (a database of an earlier version, or changed outside the program), are summed
+// exactly and named, never an "Integer overflow" of the engine that leaves nothing checked.
+TEST_F(SaldosTest, AsVerificacoesSomamQualquerLinhaGravadaSemEstourar)
+{
+    const char* const enorme = "900.000.000.000.000,00"; // beyond what any 64-bit sum of two of them holds
+    const auto linhaBanco = [&](int conta, const char* origem, int id, const char* dc, const char* valor) {
+        conn.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DC, VLR_CREDITO, "
+                                    "VLR_DEBITO, EFETIVADO, HISTORICO, ORIGEM, ID_ORIGEM) VALUES (1, :C, CURRENT_DATE, :DC, "
+                                    ":CR, :DB, 'SIM', 'A MAO', :O, :I)"),
+                     {{QStringLiteral("C"), conta},
+                      {QStringLiteral("DC"), QString::fromLatin1(dc)},
+                      {QStringLiteral("CR"), QByteArray(dc) == "CREDITO" ? m(valor) : Money()},
+                      {QStringLiteral("DB"), QByteArray(dc) == "DEBITO" ? m(valor) : Money()},
+                      {QStringLiteral("O"), QString::fromLatin1(origem)},
+                      {QStringLiteral("I"), id > 0 ? zorv::db::Value(id) : zorv::db::Value()}});
+    };
+    // Three huge credits typed in the ledger on account A, its stored balance left as it was.
+    for (int i = 0; i < 3; ++i) linhaBanco(contaA, "LANCAMENTO", 0, "CREDITO", enorme);
+    // A transfer of two huge sides that add up to nothing, and a bleed whose two sides both credit.
+    linhaBanco(contaA, "TRANSFERENCIA", 9001, "DEBITO", enorme);
+    linhaBanco(contaB, "TRANSFERENCIA", 9001, "CREDITO", enorme);
+    linhaBanco(contaA, "SANGRIA", 9002, "CREDITO", enorme);
+    linhaBanco(contaB, "SANGRIA", 9002, "CREDITO", enorme);
+    // The largest amount a column holds, with a fraction of a centavo.
+    conn.execute(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, DOCUMENTO, VALOR, VALOR_SALDO, QUITADO, ESPECIE) "
+                                "VALUES (1, 7, 'MAXIMO', 922337203685477.5807, 922337203685477.5807, 'NAO', 'CREDITOLOJA')"));
+
+    const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn);
+    const QString relatorio = v.Relatorio();
+    EXPECT_TRUE(relatorio.contains(
+        QStringLiteral("CONTA_CORRENTE %1 SALDO: gravado 500,00, calculado 2.700.000.000.000.500,00").arg(contaA)))
+        << relatorio.toStdString();
+    EXPECT_TRUE(relatorio.contains(
+        QStringLiteral("CONTA_CORRENTE %1 SALDO: gravado 100,00, calculado 1.800.000.000.000.100,00").arg(contaB)))
+        << relatorio.toStdString();
+    EXPECT_EQ(v.Desvio.format(2), QStringLiteral("4.500.000.000.000.000,00"));
+
+    const TConservacao k = TConservacaoDinheiro::Verificar(conn);
+    const QString conservacao = k.Relatorio();
+    EXPECT_FALSE(conservacao.contains(QStringLiteral("TRANSFERENCIA 9001"))) << conservacao.toStdString();
+    EXPECT_TRUE(conservacao.contains(
+        QStringLiteral("SANGRIA 9002: os lados somam 1.800.000.000.000.000,00 em vez de 0,00 (dinheiro criado)")))
+        << conservacao.toStdString();
+    EXPECT_TRUE(conservacao.contains(QStringLiteral("LANCAMENTO: 3 lançamentos, movimentado 2.700.000.000.000.000,00")))
+        << conservacao.toStdString();
+    EXPECT_TRUE(conservacao.contains(QStringLiteral("1 linhas de FIN_CTARECEBER com fração de centavo")))
+        << conservacao.toStdString();
 }
 
 // The money check finds a posting that creates or destroys money while every stored balance

@@ -5,7 +5,11 @@
 #include "ComprasTeste.h"
 #include <gtest/gtest.h>
 
+#include "domain/TBaixaTitulos.h"
+#include "domain/TConservacaoDinheiro.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
+#include "domain/TSaldosFinanceiros.h"
 #include "invoices/TBaixaCompra.h"
 #include "invoices/TConversaoCFOP.h"
 #include "platform/core/ExactDecimal.h"
@@ -354,6 +358,98 @@ TEST_F(BaixaCompraTest, DeletingTakesTheItemsAndPayablesButNeverAPostedOrPaidPur
               QStringLiteral("Nota Fiscal de Nº: 4321 já foi importada e baixada.\rNão e possível Excluir este Registro."));
     EXPECT_EQ(contas(postada), 1);
     EXPECT_EQ(movimentos(postada), 1);
+}
+
+// The deletion of a purchase and the payment of its payable at two terminals at once: each
+// holds the purchase, so the second waits for the first (the engine shows it waiting). Paid
+// first: the deletion then sees the payable paid and is refused, the purchase and its paid
+// payable kept. Before, it counted the paid payables without a lock and deleted the one just
+// paid: the bank's payment row was left without its title. Deleted first: the payment then
+// finds no title and moves no money.
+TEST_F(BaixaCompraTest, APurchaseIsNeverDeletedWhileItsPayableIsBeingPaid)
+{
+    const int conta =
+        conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, SALDOINICIAL, "
+                                   "SALDO) VALUES (1, 'BANCO DA LOJA', '0001', '123', 500, 500) RETURNING CODIGO"))
+            .toInt();
+    const int fornecedor = conn.scalar(QStringLiteral("INSERT INTO CAD_FORNECEDOR (NOME, ATIVO) VALUES ('FORNECEDOR', 'SIM') "
+                                                      "RETURNING CODIGO"))
+                               .toInt();
+    const TContextoFinanceiro fin{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};
+    struct Caso {
+        const char* nome;
+        bool pagarPrimeiro;
+    };
+    for (const Caso& k : {Caso{"paid first, deletion waits", true}, Caso{"deleted first, payment waits", false}}) {
+        SCOPED_TRACE(k.nome);
+        const int c = compraCom({{"1", "0", "40", "1"}});
+        const int titulo = conn.scalar(QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, ORIGEM, FORNECEDOR, "
+                                                      "DOCUMENTO, DATA, VENCIMENTO, VALOR, VALOR_SALDO, QUITADO) VALUES (1, :C, "
+                                                      "'COMPRA', :F, '4321/001', CURRENT_DATE, CURRENT_DATE, 40, 40, 'NAO') "
+                                                      "RETURNING CODIGO"),
+                                       {{QStringLiteral("C"), c}, {QStringLiteral("F"), fornecedor}})
+                               .toInt();
+        TDadosBaixa d;
+        d.Lado = TLadoTitulo::Pagar;
+        d.Codigo = titulo;
+        d.DataPagamento = QDate::currentDate();
+        d.Valores.Valor = Money(40);
+        d.Valores.ValorPago = Money(40);
+        d.Destino = TDestinoBaixa::Banco;
+        d.ContaCredito = conta;
+        db::Connection outra, monitor;
+        outra.open(params);
+        monitor.open(params);
+        const qint64 anexo = anexoDe(outra);
+        // This terminal's step, left open until the other terminal is seen waiting.
+        conn.startTransaction();
+        if (k.pagarPrimeiro)
+            TBaixaTitulos::Baixar(conn, fin, d);
+        else
+            TBaixaCompra::Excluir(conn, ctx(), c);
+        auto segundo = std::async(std::launch::async, [&]() -> QString {
+            try {
+                if (k.pagarPrimeiro)
+                    TBaixaCompra::Excluir(outra, ctx(), c);
+                else
+                    TBaixaTitulos::Baixar(outra, fin, d);
+                return QStringLiteral("feito");
+            } catch (const std::exception& e) {
+                return zorv::messageOf(e);
+            }
+        });
+        const bool esperou = esperarBloqueio(
+            monitor, anexo, [&] { return segundo.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        conn.commit();
+        EXPECT_TRUE(esperou) << "the other terminal never waited for this one";
+        const QString resposta = segundo.get();
+        const int titulos =
+            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE CODIGO = :T"), {{QStringLiteral("T"), titulo}})
+                .toInt();
+        const int compras =
+            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), c}}).toInt();
+        const int pagamentos = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE ORIGEM = "
+                                                          "'TITULO_PAGAR' AND ID_ORIGEM = :T"),
+                                           {{QStringLiteral("T"), titulo}})
+                                   .toInt();
+        if (k.pagarPrimeiro) {
+            EXPECT_EQ(resposta.toStdString(), "A Nota Fiscal de Nº: 4321 tem contas a pagar já pagas.\rNão e possível Excluir "
+                                              "este Registro.");
+            EXPECT_EQ(compras, 1);
+            EXPECT_EQ(titulos, 1);
+            EXPECT_EQ(pagamentos, 1);
+        } else {
+            EXPECT_EQ(resposta.toStdString(),
+                      QStringLiteral("A compra Nº %1 deste título foi excluída: o título não existe mais.").arg(c).toStdString());
+            EXPECT_EQ(compras, 0);
+            EXPECT_EQ(titulos, 0);
+            EXPECT_EQ(pagamentos, 0);
+        }
+        const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn);
+        EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
+        const TConservacao dinheiro = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(dinheiro.Conserva()) << dinheiro.Relatorio().toStdString();
+    }
 }
 
 TEST_F(BaixaCompraTest, ASimplesFaturamentoAndItsDeliveryEnterTheGoodsOnce)

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "EmissaoNFeTeste.h"
+#include "domain/TBaixaTitulos.h"
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TItensVenda.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "invoices/TEntradaNFe.h"
 #include "invoices/TGeradorNFe.h"
 #include "platform/fiscal/Certificate.h"
@@ -282,6 +285,73 @@ TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
     }
     EXPECT_EQ(sequencia(), 10);
     EXPECT_EQ(sefaz.count(Svc::Authorisation), 0);
+}
+
+// A store-credit note whose instalment was received in the register before it was sent: its
+// payment form can no longer be changed, and a note whose form was changed anyway (a database
+// written before) is not sent, the received instalment never deleted and its money not booked
+// again. Before, the header saved, and the issue deleted the paid instalment and booked the
+// total in cash once more (40,00 in for a sale of 20,00).
+TEST_F(EmissaoNFeTest, AReceivedInstalmentIsNeverDeletedNorItsMoneyBookedAgain)
+{
+    const int v = notaAberta(4);
+    const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
+    const int parcela =
+        conn.scalar(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, VALOR_SALDO, "
+                                   "PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, :V, CURRENT_DATE, "
+                                   ":VALOR, :VALOR, 1, :D, CURRENT_DATE + 30, 'NAO', 'CREDITOLOJA', 'RECEBER') RETURNING CODIGO"),
+                    {{QStringLiteral("V"), v},
+                     {QStringLiteral("C"), cli},
+                     {QStringLiteral("VALOR"), total},
+                     {QStringLiteral("D"), QStringLiteral("%1/001").arg(v)}})
+            .toInt();
+    TDadosBaixa baixa;
+    baixa.Lado = TLadoTitulo::Receber;
+    baixa.Codigo = parcela;
+    baixa.DataPagamento = QDate::currentDate();
+    baixa.Valores.Valor = total;
+    baixa.Valores.ValorPago = total;
+    baixa.Destino = TDestinoBaixa::Caixa;
+    baixa.Caixa = caixa;
+    baixa.NomePessoa = QStringLiteral("CLIENTE");
+    TBaixaTitulos::Baixar(conn, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}, baixa);
+    const int linhasCaixa = contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :V"), caixa);
+    const auto parcelaIntacta = [&] {
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE CODIGO = :V AND QUITADO = 'SIM'"), parcela),
+                  1);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :V"), caixa), linhasCaixa);
+        const TConservacao c = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+    };
+    const QString recebida = QStringLiteral("A parcela %1/001 desta NF-e já foi recebida (R$ %2)").arg(v).arg(total.format(2));
+
+    // The header with cash as its payment form is refused, the reason said.
+    TEntradaNFe entrada(conn, configuracao().Contexto);
+    TCabecalhoNFe cabecalho = entrada.Ler(v).Cabecalho;
+    cabecalho.FormaPagto = 1;
+    try {
+        entrada.GravarCabecalho(v, cabecalho);
+        ADD_FAILURE() << "the payment form changed under a received instalment";
+    } catch (const zorv::InvalidOperation& e) {
+        EXPECT_TRUE(e.message().startsWith(recebida + QStringLiteral(": a forma de pagamento não pode ser mudada.")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(col(v, "ID_FORMAPAGTO"), QStringLiteral("4"));
+    parcelaIntacta();
+
+    // Changed anyway: the note is not sent and nothing is deleted or booked.
+    conn.execute(QStringLiteral("UPDATE VENDAS SET ID_FORMAPAGTO = 1 WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+    const TResultadoNFe r = emitir(v);
+    EXPECT_EQ(r.Desfecho, TDesfechoNFe::Recusada) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Pendencia, TPendenciaNFe::Parcelas);
+    EXPECT_TRUE(r.Mensagem.startsWith(recebida)) << r.Mensagem.toStdString();
+    EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+    EXPECT_EQ(caixaRows(v), 0);
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), 0);
+    parcelaIntacta();
+    // Nor does the routine that deletes a sale's receivables take a received one.
+    EXPECT_THROW(TMovimentosFinanceiros::SQLExcluirCtaReceber(conn, 1, v), TErroValorInvalido);
+    parcelaIntacta();
 }
 
 // The company's negative-stock setting means the same at the counter (the item rule the point of

@@ -9,6 +9,7 @@
 #include "domain/TSaldosFinanceiros.h"
 #include "platform/db/Query.h"
 #include "pos/TCaixaSessao.h"
+#include "pos/TPagamentoPDV.h"
 #include "pos/TSangriaSuprimento.h"
 #include <gtest/gtest.h>
 
@@ -289,6 +290,8 @@ TEST_F(MovimentacaoContasTest, ConferenciasDoDialogoERecusas)
         {"10", "DINHEIRO", true, "   ", "Informe o número do documento!"},
         // The register holds 100 in cash.
         {"100,01", "DINHEIRO", true, "D", "O caixa %1 tem R$ 100,00 em dinheiro: não pode entregar R$ 100,01."},
+        {"99.999.999.999.999,99", "DINHEIRO", true, "D",
+         "O valor R$ 99.999.999.999.999,99 passa do limite de R$ 999.999.999,99 que o sistema aceita."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensagem);
@@ -342,6 +345,64 @@ TEST_F(MovimentacaoContasTest, ConferenciasDoDialogoERecusas)
               QStringLiteral("Nenhum destino disponível para movimentação!"));
     EXPECT_EQ(TMovimentacaoContas::GerarHistorico(true, TTipoOrigem::toCofre, 3, QStringLiteral("Caixa: CX01")),
               QStringLiteral("SANGRIA DE COFRE #3 PARA Caixa: CX01"));
+}
+
+} // namespace
+
+namespace {
+
+// The register's own dialogs take typed amounts too: the opening balance, the counted cash at
+// the closing, a bleed or supply, the cash handed at the counter. Each refuses an amount beyond
+// R$ 999.999.999,99, saying so, with nothing written.
+TEST_F(MovimentacaoContasTest, OsDialogosDoCaixaRecusamValoresAcimaDoLimite)
+{
+    const QString acima =
+        QStringLiteral("O valor R$ 1.000.000.000,00 passa do limite de R$ 999.999.999,99 que o sistema aceita.");
+    const Money valor = m("1.000.000.000,00");
+    const TContextoCaixa contexto{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CX02"), {}};
+    const TContaContrapartida contaCofre{TOrigemSaldo::Cofre, cofre, QStringLiteral("%1 - COFRE").arg(cofre)};
+    struct Caso {
+        const char* nome;
+        std::function<void()> digitar;
+    };
+    const Caso casos[] = {
+        {"opening",
+         [&] {
+             TCaixaSessao(conn, contexto)
+                 .GravarAbertura({QDate::currentDate(), valor, TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}});
+         }},
+        {"closing",
+         [&] {
+             TCaixaSessao(conn, contexto).FecharCaixa({caixa, valor, {}, QStringLiteral("CONTAGEM")});
+         }},
+        {"bleed", [&] { TSangriaSuprimento(conn, contexto).RegistrarSangria(caixa, contaCofre, valor); }},
+        {"supply", [&] { TSangriaSuprimento(conn, contexto).RegistrarSuprimento(caixa, contaCofre, valor); }},
+    };
+    const auto retrato = [&] {
+        return conn
+            .scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM CAIXA) || '|' || (SELECT COUNT(*) FROM CAIXA_MOVIMENTO) || '|' "
+                                   "|| (SELECT COUNT(*) FROM COFRE_MOVIMENTO) || '|' || (SELECT STATUS FROM CAIXA WHERE ID = "
+                                   ":C) FROM RDB$DATABASE"),
+                    {{QStringLiteral("C"), caixa}})
+            .toString();
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const QString antes = retrato();
+        try {
+            k.digitar();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(zorv::messageOf(e).toStdString(), acima.toStdString());
+        }
+        EXPECT_EQ(retrato().toStdString(), antes.toStdString());
+    }
+    // The cash handed at the counter: refused before it is taken.
+    TPagamentoPDV pagamento;
+    pagamento.FValorVenda = m("10");
+    EXPECT_EQ(pagamento.PodeReceberValor(TEspeciePagamento::Dinheiro, valor).Mensagem.toStdString(), acima.toStdString());
+    EXPECT_TRUE(pagamento.PodeReceberValor(TEspeciePagamento::Dinheiro, m("999.999.999,99")).Mensagem.isEmpty());
+    conferem(false); // no movement touched the register
 }
 
 } // namespace

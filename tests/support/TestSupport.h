@@ -38,4 +38,8 @@ inline void PrintTo(const Money& m, std::ostream* os)
 {
     *os << m.format(4, false).toStdString();
 }
+inline void PrintTo(const MoneySum& m, std::ostream* os)
+{
+    *os << m.format(4, false).toStdString();
+}
 } // namespace zorv

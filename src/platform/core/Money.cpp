@@ -284,4 +284,55 @@ Money Money::mulDiv(Money a, Money b, Money c)
     return fromScaled(narrow(divRound(Wide(a.m_raw) * b.m_raw, c.m_raw)));
 }
 
+namespace {
+
+// The bound of a MoneySum: far past any sum of stored amounts, far from the 128 bits' end.
+constexpr Wide SumLimit = Wide(pow10(17)) * pow10(17);
+
+Wide checkedSum(Wide v)
+{
+    if (v > SumLimit || v < -SumLimit) throwOutOfRange();
+    return v;
+}
+
+} // namespace
+
+MoneySum MoneySum::times(std::int64_t count, Money unit)
+{
+    return MoneySum(checkedSum(Wide(count) * unit.scaled()));
+}
+
+MoneySum MoneySum::operator+(const MoneySum& o) const
+{
+    return MoneySum(checkedSum(m_raw + o.m_raw));
+}
+
+MoneySum MoneySum::operator-(const MoneySum& o) const
+{
+    return MoneySum(checkedSum(m_raw - o.m_raw));
+}
+
+MoneySum MoneySum::operator-() const
+{
+    return MoneySum(-m_raw);
+}
+
+std::optional<Money> MoneySum::toMoney() const
+{
+    if (m_raw > Int64Max || m_raw < Int64Min) return std::nullopt;
+    return Money::fromScaled(static_cast<std::int64_t>(m_raw));
+}
+
+QString MoneySum::format(int decimals, bool thousands) const
+{
+    checkDecimals(decimals);
+    return formatUnits(divRound(m_raw, pow10(Money::Decimals - decimals)), decimals, u',', thousands ? QChar(u'.') : QChar());
+}
+
+QString MoneySum::toPlainString(int decimals) const
+{
+    checkDecimals(decimals);
+    return formatUnits(divRound(m_raw, pow10(Money::Decimals - decimals)), decimals, u'.', QChar());
+}
+
 } // namespace zorv

@@ -82,4 +82,42 @@ private:
     std::int64_t m_raw = 0;
 };
 
+// A sum of Money amounts that no count of them overflows: 128 bits at Money's scale, for
+// totals over stored rows (the checks that add up every row). Throws ConvertError only past
+// 10^34, which no sum of stored amounts reaches.
+class MoneySum {
+public:
+    MoneySum() = default;
+    MoneySum(Money m) : m_raw(m.scaled()) {} // NOLINT: implicit on purpose, a Money is a sum of one
+    // `count` amounts of `unit` each.
+    static MoneySum times(std::int64_t count, Money unit);
+
+    MoneySum operator+(const MoneySum& o) const;
+    MoneySum operator-(const MoneySum& o) const;
+    MoneySum operator-() const;
+    MoneySum& operator+=(const MoneySum& o) { return *this = *this + o; }
+    MoneySum& operator-=(const MoneySum& o) { return *this = *this - o; }
+    MoneySum abs() const { return m_raw < 0 ? -*this : *this; }
+    bool isZero() const { return m_raw == 0; }
+    bool isNegative() const { return m_raw < 0; }
+    // The sum as a Money; nothing when it is beyond Money's range.
+    std::optional<Money> toMoney() const;
+
+    // As Money::format and Money::toPlainString.
+    QString format(int decimals = 2, bool thousands = true) const;
+    QString toPlainString(int decimals = 2) const;
+
+    friend bool operator==(const MoneySum& a, const MoneySum& b) { return a.m_raw == b.m_raw; }
+    friend bool operator!=(const MoneySum& a, const MoneySum& b) { return a.m_raw != b.m_raw; }
+    friend bool operator<(const MoneySum& a, const MoneySum& b) { return a.m_raw < b.m_raw; }
+    friend bool operator<=(const MoneySum& a, const MoneySum& b) { return a.m_raw <= b.m_raw; }
+    friend bool operator>(const MoneySum& a, const MoneySum& b) { return a.m_raw > b.m_raw; }
+    friend bool operator>=(const MoneySum& a, const MoneySum& b) { return a.m_raw >= b.m_raw; }
+
+private:
+    __extension__ typedef __int128 Wide;
+    explicit MoneySum(Wide raw) : m_raw(raw) {}
+    Wide m_raw = 0;
+};
+
 } // namespace zorv

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace zorv::db::fb {
 
@@ -44,6 +45,12 @@ Error toError(const FbException& e, const QString& context)
         if (type == isc_arg_unix && !osError) osError = long(v[i + 1]);
         i += type == isc_arg_cstring ? 3 : 2;
     }
+    // A row another transaction deleted, and committed, while this statement waited to change
+    // it: the engine says "cannot update erased record" under its generic code. It is an update
+    // conflict like the others (read committed may run the statement again and find the row
+    // gone), and is classed and explained as one.
+    if (std::find(codes.begin(), codes.end(), long(isc_random)) != codes.end() && std::strstr(buf, "cannot update erased record"))
+        codes.push_back(isc_update_conflict);
     if (!codes.empty()) gds = codes.front();
     int sqlcode = 0;
     char state[6] = {0};

@@ -7,6 +7,7 @@
 
 using zorv::ConvertError;
 using zorv::Money;
+using zorv::MoneySum;
 
 namespace {
 
@@ -324,4 +325,25 @@ TEST(MoneyArithmetic, MulDivRoundsOnlyTheExactResult)
               m("12345678901234,5678"));
     EXPECT_THROW(Money::mulDiv(m("1"), m("1"), Money()), ConvertError);
     EXPECT_THROW(Money::mulDiv(Max, m("2"), m("1")), ConvertError);
+}
+
+// Sums of many amounts past Money's range stay exact, compare with plain amounts and print as
+// amounts do; only a sum past 10^34 (far beyond any stored rows) is refused.
+TEST(MoneySumArithmetic, PastMoneysRangeExactly)
+{
+    MoneySum s;
+    for (int i = 0; i < 3; ++i) s += Max;
+    EXPECT_EQ(s.format(4), QStringLiteral("2.767.011.611.056.432,7421"));
+    EXPECT_EQ(s.toPlainString(2), QStringLiteral("2767011611056432.74"));
+    EXPECT_FALSE(s.toMoney().has_value());
+    s -= Max;
+    s -= Max;
+    EXPECT_EQ(s, Max);
+    EXPECT_EQ(s.toMoney(), Max);
+    EXPECT_EQ(MoneySum(Min) - Max, MoneySum::times(-2, Max) - MoneySum(Money::fromScaled(1)));
+    EXPECT_EQ((MoneySum(Min) - Max).abs().format(2), QStringLiteral("1.844.674.407.370.955,16"));
+    EXPECT_TRUE(MoneySum(m("-0,01")) < Money());
+    EXPECT_EQ(MoneySum::times(1000000000, m("100000")).format(2), QStringLiteral("100.000.000.000.000,00"));
+    EXPECT_EQ(MoneySum(m("0,005")).format(2), QStringLiteral("0,00")); // NBR 5891, as Money
+    EXPECT_THROW(MoneySum::times(std::numeric_limits<std::int64_t>::max(), Max), ConvertError);
 }

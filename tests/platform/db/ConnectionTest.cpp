@@ -224,6 +224,44 @@ TEST_F(TransactionTest, SecondConnectionWaitsForRowLockEmbedded)
     expectSecondWaitsForFirst(params);
 }
 
+// A row another connection deletes while this one waits to change it: the engine then says
+// "cannot update erased record" instead of an update conflict. It is the same kind of conflict
+// and is handled alike: the statement runs again, finds the row gone and changes nothing, and
+// a wait on a locked select sees the row gone as well.
+TEST_F(TransactionTest, ARowDeletedWhileWaitingForItIsGone)
+{
+    const char* const comandos[] = {"update T_MOV set VALOR = 2 where ID = 1", "select ID from T_MOV where ID = 1 with lock"};
+    for (const char* comando : comandos) {
+        SCOPED_TRACE(comando);
+        conn.execute(QStringLiteral("update or insert into T_MOV values (1, 10)"));
+        Connection monitor;
+        monitor.open(params);
+        const qint64 idB = test::anexoDe(other);
+        conn.startTransaction();
+        conn.execute(QStringLiteral("delete from T_MOV where ID = 1"));
+        std::atomic<bool> ended{false};
+        QString failure;
+        qint64 rows = -1;
+        std::thread t([&] {
+            try {
+                Query q(other, QString::fromLatin1(comando));
+                q.exec();
+                rows = q.rowsAffected();
+            } catch (const Error& e) {
+                failure = e.message();
+            }
+            ended = true;
+        });
+        const bool waited = test::esperarBloqueio(monitor, idB, [&] { return ended.load(); });
+        conn.commit();
+        t.join();
+        EXPECT_TRUE(waited) << "the second connection never waited on the first's row";
+        EXPECT_EQ(failure.toStdString(), "");
+        EXPECT_EQ(rows, 0);
+        EXPECT_EQ(countRows(conn), 0);
+    }
+}
+
 TEST_F(TransactionTest, LockTimeOutIsAClearConflict)
 {
     ConnectionParams quick = params;
