@@ -1,16 +1,115 @@
 #include "domain/TEstornoVenda.h"
 
 #include "domain/TErrosDominio.h"
+#include "domain/TEstoqueController.h"
+#include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Money.h"
 #include "platform/db/Query.h"
 
+#include <QDateTime>
+
 #include <vector>
 
 using zorv::Money;
 using zorv::db::Query;
+
+namespace {
+
+// The cancelled NF-e's stock back as it was before its issue: each row the authorisation wrote
+// undone by its opposite, even below zero (the authority cancelled the note).
+void estornarEstoqueNFe(zorv::db::Connection& c, const TContextoOperacao& aContexto, int aEmpresa, int aVenda)
+{
+    const QString documento = QStringLiteral("CANCEL-NFE-%1").arg(aVenda);
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = :D"),
+                 {{QStringLiteral("V"), aVenda}, {QStringLiteral("D"), documento}})
+            .toInt()
+        > 0)
+        return;
+    struct Linha {
+        int produto;
+        Money quantidade, unitario;
+        bool saida;
+    };
+    std::vector<Linha> linhas;
+    {
+        Query q(c, QStringLiteral("SELECT PRODUTO_CODIGO, QUANTIDADE, VALOR_UNITARIO, TIPO_MOVIMENTO FROM MOV_ESTOQUE "
+                                  "WHERE REFERENCIA_ID = :V AND EMPRESA = :E AND DOCUMENTO IN (:S, :N) ORDER BY ID"));
+        q.bind(QStringLiteral("V"), aVenda)
+            .bind(QStringLiteral("E"), aEmpresa)
+            .bind(QStringLiteral("S"), QString::fromLatin1(TEstornoVenda::kDocumentoSaidaNFe))
+            .bind(QStringLiteral("N"), QString::fromLatin1(TEstornoVenda::kDocumentoEntradaNFe))
+            .open();
+        while (q.next())
+            linhas.push_back(
+                {q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toMoney(), q.value(3).toString().trimmed() == u"S"});
+    }
+    if (linhas.empty()) return;
+    const QString observacao = QStringLiteral("Venda cancelada - NFE (ID: %1) - Terminal: %2 - Usuario: %3 - Data: %4")
+                                   .arg(aVenda)
+                                   .arg(aContexto.Terminal, aContexto.NomeUsuario,
+                                        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    TEstoqueController controle(c, true, true, aEmpresa);
+    for (const Linha& l : linhas) {
+        TMovimentacaoEstoque m;
+        m.ProdutoID = l.produto;
+        m.Quantidade = l.quantidade;
+        m.TipoMovimento = l.saida ? TTipoMovimento::tmEntrada : TTipoMovimento::tmSaida;
+        m.SubtipoMovimento = TSubtipoMovimento::stDevolucao;
+        m.ValorUnitario = l.unitario;
+        m.Documento = documento;
+        m.NumeroDocumento = QString::number(aVenda);
+        m.Observacao = observacao;
+        m.UsuarioID = aContexto.Usuario;
+        m.OrigemTexto = QStringLiteral("NFE");
+        m.ReferenciaID = aVenda;
+        controle.MovimentarEstoque(m);
+    }
+}
+
+} // namespace
+
+QString TEstornoVenda::HistoricoPixNFe(int aVenda)
+{
+    return QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: %1 | RECEBIMENTO DE PIX").arg(aVenda);
+}
+
+void TEstornoVenda::EstornarVenda(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda)
+{
+    zorv::db::TransactionGuard posting(aConexao);
+    Query q(aConexao, QStringLiteral("SELECT TRIM(COALESCE(TIPO_NF, '')), COALESCE(NUMERO_NOTAFISCAL, 0) FROM VENDAS "
+                                     "WHERE CODIGO = :V"));
+    q.bind(QStringLiteral("V"), aVenda).open();
+    if (!q.next()) throw TErroNaoEncontrado(QStringLiteral("Venda %1 não encontrada para o estorno.").arg(aVenda));
+    const QString tipo = q.value(0).toString().toUpper();
+    const int numero = q.value(1).toInt();
+    q.close();
+
+    // 1. The stock as it was before the sale.
+    if (tipo == u"NFE") {
+        estornarEstoqueNFe(aConexao, aContexto, aEmpresa, aVenda);
+    } else {
+        TContextoOperacao contexto = aContexto;
+        if (contexto.Empresa.EMPRESA <= 0) contexto.Empresa.EMPRESA = aEmpresa;
+        TItensVenda(aConexao, contexto).CancelarEstoqueVenda(aVenda, QStringLiteral("NFCE"), QStringLiteral("Venda cancelada"));
+    }
+
+    // 2, 3. What the customer still owed is cancelled and the card receivables not settled go;
+    // what was paid stays recorded as paid.
+    TMovimentosFinanceiros::CancelarParcelasAbertas(aConexao, aEmpresa, aVenda);
+    TMovimentosFinanceiros::ExcluirCartoesAbertos(aConexao, aEmpresa, aVenda);
+    TMovimentosFinanceiros::MarcarCartoesVendaCancelada(aConexao, aEmpresa, aVenda);
+
+    // 4, 5. The money the sale booked, reversed row by row: each register credit by a debit of
+    // its kind in the same register, each bank credit by a debit with the balance.
+    EstornarCaixa(aConexao, aContexto, aEmpresa, aVenda, numero);
+    QStringList documentos{QStringLiteral("NFCE: %1").arg(aVenda), QStringLiteral("PDV: %1").arg(aVenda)};
+    if (!tipo.isEmpty() && tipo != u"NFCE" && tipo != u"PDV") documentos << QStringLiteral("%1: %2").arg(tipo).arg(aVenda);
+    EstornarBanco(aConexao, aContexto, aEmpresa, aVenda, documentos, {HistoricoPixNFe(aVenda)});
+    posting.commit();
+}
 
 void TEstornoVenda::EstornarCaixa(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda,
                                   int aNumero)

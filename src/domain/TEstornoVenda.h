@@ -1,7 +1,21 @@
 #pragma once
-// What a sale's cancellation undoes of its money, and the record of voided document numbers:
-// the routines the counter's NFC-e and the back office's NF-e share.
+// What a sale's cancellation undoes, and the record of voided document numbers: the routines
+// the counter's NFC-e (and non-fiscal receipt) and the back office's NF-e share.
 //
+// - EstornarVenda: the one list of what a cancelled sale reverses, whatever its document (the
+//   caller has marked the sale's row cancelled, under its lock, in the same posting):
+//     1. the stock: an NF-e's, the rows its authorisation wrote (kDocumentoSaidaNFe,
+//        kDocumentoEntradaNFe: out, in or nothing by its purpose and operations), each undone
+//        by its opposite, document "CANCEL-NFE-<sale>"; a counter sale's, the goods of its
+//        items back in (TItensVenda::CancelarEstoqueVenda, "CANCEL-NFCE-<sale>"); rows undone
+//        before are not undone again;
+//     2. the receivables still owed cancelled; one the customer paid stays paid;
+//     3. the card receivables the card company has not paid deleted; a paid one stays, marked
+//        (TMovimentosFinanceiros::MarcaCartaoVendaCancelada);
+//     4. each cash register credit of the sale reversed (EstornarCaixa);
+//     5. each bank credit of the sale (PIX) reversed (EstornarBanco), by the keys its issuers
+//        write: the counter's DOCUMENTO "<NFCE|PDV|NFE>: <sale>", the NF-e's HISTORICO
+//        (HistoricoPixNFe).
 // - EstornarCaixa: each credit the sale booked in a cash register (CAIXA_MOVIMENTO rows of the
 //   sale, active, not reversed) gets a debit "ESTORNO" of its kind in the same register.
 // - EstornarBanco: each credit the sale booked on a bank account, found by the keys its issuer
@@ -29,6 +43,17 @@ struct TDocumentoInutilizado {
 class TEstornoVenda {
 public:
     TEstornoVenda() = delete;
+
+    // The DOCUMENTO of the MOV_ESTOQUE rows an authorised NF-e writes (REFERENCIA_ID the sale):
+    // the goods it took out and the goods it brought in.
+    static constexpr const char* kDocumentoSaidaNFe = "VENDA-NFE";
+    static constexpr const char* kDocumentoEntradaNFe = "ENTRADA-NFE";
+    // The HISTORICO of the bank credit of an NF-e paid by PIX.
+    static QString HistoricoPixNFe(int aVenda);
+
+    // Everything the cancellation of the sale reverses (the list above), in the caller's
+    // posting. The sale's TIPO_NF says how its stock moved.
+    static void EstornarVenda(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda);
 
     // aNumero: the document's number written on the debits.
     static void EstornarCaixa(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda,

@@ -875,7 +875,7 @@ void TEmissaoNFe::lancarPagamento(const Venda& v)
 
 QString TEmissaoNFe::HistoricoPix(int aVenda)
 {
-    return QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: %1 | RECEBIMENTO DE PIX").arg(aVenda);
+    return TEstornoVenda::HistoricoPixNFe(aVenda);
 }
 
 std::vector<int> TEmissaoNFe::Pendentes() const

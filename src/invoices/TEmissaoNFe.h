@@ -38,6 +38,7 @@
 //    SVC-RS). Emitir with ContingenciaSVC then issues it there: tpEmis 6 or 7, dhCont and
 //    xJust, a new key, signed again. A document whose fate is unknown is never re-keyed.
 #include "domain/TContextoOperacao.h"
+#include "domain/TEstornoVenda.h"
 #include "invoices/TDocumentosNFe.h"
 #include "invoices/TGeradorNFe.h"
 #include "platform/fiscal/ws/SefazClient.h"
@@ -152,8 +153,8 @@ public:
     // The DOCUMENTO of the MOV_ESTOQUE rows an authorised invoice writes (REFERENCIA_ID the
     // invoice): the goods it took out and the goods it brought in. Its cancellation undoes
     // exactly these rows.
-    static constexpr const char* kDocumentoSaida = "VENDA-NFE";
-    static constexpr const char* kDocumentoEntrada = "ENTRADA-NFE";
+    static constexpr const char* kDocumentoSaida = TEstornoVenda::kDocumentoSaidaNFe;
+    static constexpr const char* kDocumentoEntrada = TEstornoVenda::kDocumentoEntradaNFe;
 
 private:
     struct Venda;

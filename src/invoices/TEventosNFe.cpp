@@ -1,8 +1,6 @@
 #include "invoices/TEventosNFe.h"
 
-#include "domain/TEstoqueController.h"
 #include "domain/TEstornoVenda.h"
-#include "domain/TMovimentosFinanceiros.h"
 #include "invoices/TEmissaoNFe.h"
 #include "invoices/TdmNFe.h"
 #include "platform/core/Exceptions.h"
@@ -44,59 +42,6 @@ int statusSalvo(const QString& arquivo)
     const qsizetype j = xml.indexOf("</cStat>", i);
     if (i < 0 || j < 0) return 0;
     return xml.mid(i + 7, j - i - 7).toInt();
-}
-
-// The cancelled invoice's stock back as it was before its issue: each MOV_ESTOQUE row the
-// authorisation wrote (TEmissaoNFe::kDocumentoSaida, kDocumentoEntrada) undone by its opposite,
-// document "CANCEL-NFE-<invoice>", even below zero (the authority cancelled the note). Rows
-// undone before are not undone again. Joins the caller's posting.
-void estornarEstoque(db::Connection& c, const TContextoOperacao& aContexto, int aEmpresa, int aVenda)
-{
-    const QString documento = QStringLiteral("CANCEL-NFE-%1").arg(aVenda);
-    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = :D"),
-                 {{QStringLiteral("V"), aVenda}, {QStringLiteral("D"), documento}})
-            .toInt()
-        > 0)
-        return;
-    struct Linha {
-        int produto;
-        Money quantidade, unitario;
-        bool saida;
-    };
-    std::vector<Linha> linhas;
-    {
-        db::Query q(c, QStringLiteral("SELECT PRODUTO_CODIGO, QUANTIDADE, VALOR_UNITARIO, TIPO_MOVIMENTO FROM MOV_ESTOQUE "
-                                      "WHERE REFERENCIA_ID = :V AND EMPRESA = :E AND DOCUMENTO IN (:S, :N) ORDER BY ID"));
-        q.bind(QStringLiteral("V"), aVenda)
-            .bind(QStringLiteral("E"), aEmpresa)
-            .bind(QStringLiteral("S"), QString::fromLatin1(TEmissaoNFe::kDocumentoSaida))
-            .bind(QStringLiteral("N"), QString::fromLatin1(TEmissaoNFe::kDocumentoEntrada))
-            .open();
-        while (q.next())
-            linhas.push_back(
-                {q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toMoney(), q.value(3).toString().trimmed() == u"S"});
-    }
-    if (linhas.empty()) return;
-    const QString observacao = QStringLiteral("Venda cancelada - NFE (ID: %1) - Terminal: %2 - Usuario: %3 - Data: %4")
-                                   .arg(aVenda)
-                                   .arg(aContexto.Terminal, aContexto.NomeUsuario,
-                                        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
-    TEstoqueController controle(c, true, true, aEmpresa);
-    for (const Linha& l : linhas) {
-        TMovimentacaoEstoque m;
-        m.ProdutoID = l.produto;
-        m.Quantidade = l.quantidade;
-        m.TipoMovimento = l.saida ? TTipoMovimento::tmEntrada : TTipoMovimento::tmSaida;
-        m.SubtipoMovimento = TSubtipoMovimento::stDevolucao;
-        m.ValorUnitario = l.unitario;
-        m.Documento = documento;
-        m.NumeroDocumento = QString::number(aVenda);
-        m.Observacao = observacao;
-        m.UsuarioID = aContexto.Usuario;
-        m.OrigemTexto = QStringLiteral("NFE");
-        m.ReferenciaID = aVenda;
-        controle.MovimentarEstoque(m);
-    }
 }
 
 } // namespace
@@ -280,14 +225,13 @@ TResultadoEventoNFe TEventosNFe::Cancelar(int aVenda, const QString& aJustificat
 bool TEventosNFe::RegistrarCancelamento(int aVenda, const ws::Cancellation& aEvento)
 {
     db::TransactionGuard posting(m_conexao);
-    db::Query trava(m_conexao, QStringLiteral("SELECT EMPRESA, OPERACAO, STATUS, COALESCE(NUMERO_NOTAFISCAL, 0) FROM VENDAS "
+    db::Query trava(m_conexao, QStringLiteral("SELECT EMPRESA, OPERACAO, STATUS FROM VENDAS "
                                               "WHERE CODIGO = :V AND TIPO_NF = 'NFE' WITH LOCK"));
     trava.bind(QStringLiteral("V"), aVenda).open();
     if (!trava.next()) throw InvalidOperation(QStringLiteral("NF-e não encontrada para o cancelamento."));
     const int empresa = trava.value(0).toInt();
     const bool jaCancelada = trava.value(1).toString().trimmed().toUpper() == kCancelado
                              || trava.value(2).toString().trimmed().toUpper() == kCancelado;
-    const int numero = trava.value(3).toInt();
     trava.close();
     if (jaCancelada) {
         posting.commit();
@@ -312,16 +256,10 @@ bool TEventosNFe::RegistrarCancelamento(int aVenda, const ws::Cancellation& aEve
          {QStringLiteral("PL"), plano > 0 ? db::Value(plano) : db::Value()},
          {QStringLiteral("V"), aVenda}});
 
-    // What the customer still owed; a paid instalment stays paid.
-    TMovimentosFinanceiros::CancelarParcelasAbertas(m_conexao, empresa, aVenda);
-
-    // The stock as it was before the issue: what it took out comes back, what it brought in
-    // leaves again, and a note that moved nothing leaves the stock alone.
-    estornarEstoque(m_conexao, m_config.Contexto, empresa, aVenda);
-
-    // The money the issue booked, reversed row by row.
-    TEstornoVenda::EstornarCaixa(m_conexao, m_config.Contexto, empresa, aVenda, numero);
-    TEstornoVenda::EstornarBanco(m_conexao, m_config.Contexto, empresa, aVenda, {}, {TEmissaoNFe::HistoricoPix(aVenda)});
+    // What every cancelled sale reverses: the stock as it was before the issue (what it took
+    // out comes back, what it brought in leaves again, a note that moved nothing leaves it
+    // alone), the instalments still owed, the card receivables, the cash and bank rows.
+    TEstornoVenda::EstornarVenda(m_conexao, m_config.Contexto, empresa, aVenda);
 
     // The order and the note's totals received.
     m_conexao.execute(QStringLiteral("EXECUTE PROCEDURE SPNFE_PROCESSAR(:E, :V, 'CANCELAR')"),

@@ -10,6 +10,7 @@
 #include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/FiscalError.h"
 #include "tax/TFonteTributariaBanco.h"
+#include "tax/TGrupoICMS.h"
 
 #include <QSet>
 #include <cstring>
@@ -240,28 +241,21 @@ std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, 
         p.indTot = QStringLiteral("1");
 
         fiscal::Imposto& imp = d.imposto;
-        fiscal::IcmsValues icms;
-        icms.simples = simples;
-        icms.code = simples ? i.IDCSTCSOSN.value_or(-1) : (t.CST_ICMS.isEmpty() ? -1 : t.CST_ICMS.toInt());
-        icms.origin = i.IDCSTORIGEM.value_or(0);
-        icms.pRedBC = t.REDBC_ICMS;
-        icms.vBC = t.BASE_ICMS;
-        icms.pICMS = t.ICMS;
-        icms.vICMS = t.VLR_ICMS;
-        icms.pMVAST = t.MVA_ST;
-        // A CST 70 product's reduction reduces its ST base too (TCalculoImposto::CalcularICMSST).
-        if (!simples && icms.code == 70 && t.REDBC_ICMS.rounded(4) > Money()) icms.pRedBCST = t.REDBC_ICMS.rounded(4);
-        icms.vBCST = t.BICMS_ST;
-        icms.pICMSST = t.ICMS_ST;
-        icms.vICMSST = t.VLR_ICMS_ST;
-        if (!simples && icms.code == 60 && i.Retido) {
-            fiscal::IcmsValues::Retained& r = icms.retained.emplace();
-            r.vBCSTRet = i.Retido->vBCSTRet * q;
-            r.pST = i.Retido->pST > Money() ? i.Retido->pST : t.ICMS;
-            r.vICMSSubstituto = i.Retido->vICMSSubstituto * q;
-            r.vICMSSTRet = i.Retido->vICMSSTRet * q;
-        }
-        imp.ICMS = fiscal::icmsGroup(icms);
+        TICMSDocumento icms;
+        icms.Simples = simples;
+        icms.Codigo = simples ? i.IDCSTCSOSN.value_or(-1) : (t.CST_ICMS.isEmpty() ? -1 : t.CST_ICMS.toInt());
+        icms.Origem = i.IDCSTORIGEM.value_or(0);
+        icms.RedBC = t.REDBC_ICMS;
+        icms.Base = t.BASE_ICMS;
+        icms.Aliquota = t.ICMS;
+        icms.Valor = t.VLR_ICMS;
+        icms.MVAST = t.MVA_ST;
+        icms.BaseST = t.BICMS_ST;
+        icms.AliquotaST = t.ICMS_ST;
+        icms.ValorST = t.VLR_ICMS_ST;
+        icms.Quantidade = q;
+        icms.Retido = i.Retido;
+        imp.ICMS = TGrupoICMS::Grupo(icms);
         if (i.IDCSTIPI || t.VLR_IPI > Money()) imp.IPI = fiscal::ipiGroup({i.IDCSTIPI.value_or(0), t.BASE_IPI, t.IPI, t.VLR_IPI});
         imp.PIS = fiscal::pisGroup({t.IDCSTPIS, t.BASE_PIS_ICMS, t.PPIS, t.VPIS, q});
         imp.COFINS = fiscal::cofinsGroup({t.IDCSTCOFINS, t.BASE_COFINS_ICMS, t.PCOFINS, t.VCOFINS, q});

@@ -21,6 +21,7 @@ QString TituloDesfecho(TDesfechoVenda aDesfecho)
     case TDesfechoVenda::SemNumeracao: return QStringLiteral("Erro de Numeração Fiscal");
     case TDesfechoVenda::SemCertificado: return QStringLiteral("Certificado digital");
     case TDesfechoVenda::Pendente: return QStringLiteral("Venda Não Concluída");
+    case TDesfechoVenda::PagamentoInsuficiente: return QStringLiteral("Pendência no Pagamento");
     case TDesfechoVenda::Falha: return QStringLiteral("Erro");
     }
     return QStringLiteral("Erro");
@@ -68,6 +69,19 @@ void TConclusaoVendaPDV::RegistrarPagamentos(int aVenda)
     }
     q.close();
     r.Registrar(aVenda);
+}
+
+QString TConclusaoVendaPDV::PendenciaPagamento(db::Connection& aConexao, int aVenda)
+{
+    db::Query q(aConexao, QStringLiteral("SELECT TOTAL_NF, VALORRECEBIDO FROM VENDAS WHERE CODIGO = :V"));
+    q.bind(QStringLiteral("V"), aVenda).open();
+    if (!q.next()) return QStringLiteral("Venda %1 não encontrada.").arg(aVenda);
+    const Money total = q.value(0).toMoney().rounded(2);
+    const Money recebido = q.value(1).toMoney().rounded(2);
+    if (total <= recebido) return {};
+    return QStringLiteral("O valor total recebido (") + recebido.format(2)
+           + QStringLiteral(") é menor que o valor total da venda (") + total.format(2) + QStringLiteral(").")
+           + QStringLiteral("\r\nPor favor, ajuste o pagamento.");
 }
 
 TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
@@ -136,6 +150,17 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
         res.ErroImpressao = servico.ErroImpressao;
         res.DanfceVisualizar = servico.DanfceVisualizar;
     } else {
+        // No document guards the payments of a receipt: a sale they do not cover is refused
+        // before anything is written.
+        const QString pendencia = PendenciaPagamento(m_conexao, aVenda);
+        if (!pendencia.isEmpty()) {
+            const bool existe =
+                !m_conexao.scalar(QStringLiteral("SELECT CODIGO FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+                     .isNull();
+            res.Desfecho = existe ? TDesfechoVenda::PagamentoInsuficiente : TDesfechoVenda::VendaNaoEncontrada;
+            res.Mensagem = pendencia;
+            return res;
+        }
         status(QStringLiteral("Imprimindo cupom não fiscal..."));
         TTextosPDV::TContexto ctx;
         ctx.Operador = m_config.Operador;

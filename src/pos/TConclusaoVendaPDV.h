@@ -49,6 +49,7 @@ enum class TDesfechoVenda {
     SemNumeracao, // no fiscal number could be drawn
     SemCertificado, // no certificate to sign with: nothing was spent, the sale stays open
     Pendente, // the document was not issued: the sale stays open with its number and payments
+    PagamentoInsuficiente, // the payments do not cover the total: nothing was written
     Falha, // the conclusion itself failed before it could tell
 };
 
@@ -79,6 +80,11 @@ public:
     std::function<void(const QString&)> OnNFCeError;
 
     TResultadoConclusao Concluir(int aVenda);
+
+    // Why the payments stored on the sale do not cover its total ("" when they do): the amount
+    // received against TOTAL_NF, both rounded to the centavo. Concluir refuses a non-fiscal sale
+    // with this message (the NFC-e guards its own); the sale window tells it before concluding.
+    static QString PendenciaPagamento(zorv::db::Connection& aConexao, int aVenda);
 
     // The payments of a concluded sale posted again (after a failure). Throws as
     // TRegistraPgtPDV::Registrar.

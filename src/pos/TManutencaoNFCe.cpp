@@ -1,8 +1,6 @@
 #include "pos/TManutencaoNFCe.h"
 
 #include "domain/TEstornoVenda.h"
-#include "domain/TItensVenda.h"
-#include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
@@ -255,14 +253,11 @@ TResultadoNFCe TManutencaoNFCe::Cancelar(int aVenda, const QString& aJustificati
 bool TManutencaoNFCe::RegistrarCancelamento(int aVenda, const TCancelamentoNFCe* aEvento)
 {
     TransactionGuard posting(m_conexao);
-    Query trava(m_conexao, QStringLiteral("SELECT EMPRESA, OPERACAO, NUMERO_NOTAFISCAL, TIPO_NF FROM VENDAS "
-                                          "WHERE CODIGO = :V WITH LOCK"));
+    Query trava(m_conexao, QStringLiteral("SELECT EMPRESA, OPERACAO FROM VENDAS WHERE CODIGO = :V WITH LOCK"));
     trava.bind(QStringLiteral("V"), aVenda).open();
     if (!trava.next()) throw zorv::InvalidOperation(QStringLiteral("Venda não encontrada para cancelamento"));
     const int empresa = trava.value(0).toInt();
     const bool jaCancelada = trava.value(1).toString().trimmed().toUpper() == kCancelado;
-    const int numero = trava.value(2).toInt();
-    const QString tipo = trava.value(3).toString().trimmed().toUpper();
     trava.close();
     if (jaCancelada) {
         posting.commit();
@@ -297,24 +292,10 @@ bool TManutencaoNFCe::RegistrarCancelamento(int aVenda, const TCancelamentoNFCe*
             {{QStringLiteral("U"), usuario}, {QStringLiteral("PL"), planoValor}, {QStringLiteral("V"), aVenda}});
     }
 
-    // The stock back.
-    TContextoOperacao contexto = m_contexto;
-    if (contexto.Empresa.EMPRESA <= 0) contexto.Empresa.EMPRESA = empresa;
-    TItensVenda(m_conexao, contexto).CancelarEstoqueVenda(aVenda, QStringLiteral("NFCE"), QStringLiteral("Venda cancelada"));
-
-    // What the customer still owed is cancelled and the card receivables not settled go; what
-    // was paid stays recorded as paid (the cash it brought is not the sale's to reverse).
-    TMovimentosFinanceiros::CancelarParcelasAbertas(m_conexao, empresa, aVenda);
-    TMovimentosFinanceiros::ExcluirCartoesAbertos(m_conexao, empresa, aVenda);
-    TMovimentosFinanceiros::MarcarCartoesVendaCancelada(m_conexao, empresa, aVenda);
-
-    // The sale's cash movements reversed, each by a debit of its kind in the same register, and
-    // the PIX credited to the bank account for the sale debited back with the balance.
-    TEstornoVenda::EstornarCaixa(m_conexao, m_contexto, empresa, aVenda, numero);
-    TEstornoVenda::EstornarBanco(m_conexao, m_contexto, empresa, aVenda,
-                                 {QStringLiteral("NFCE: %1").arg(aVenda), QStringLiteral("PDV: %1").arg(aVenda),
-                                  QStringLiteral("%1: %2").arg(tipo).arg(aVenda)},
-                                 {});
+    // What every cancelled sale reverses: the stock back, the instalments still owed cancelled
+    // and the card receivables not settled gone (what was paid stays recorded as paid), the
+    // sale's cash movements reversed in their register and its PIX taken back from the bank.
+    TEstornoVenda::EstornarVenda(m_conexao, m_contexto, empresa, aVenda);
 
     if (AntesDeConfirmar) AntesDeConfirmar();
     posting.commit();

@@ -12,6 +12,7 @@
 #include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/FiscalFormat.h"
 #include "platform/fiscal/FiscalTables.h"
+#include "tax/TGrupoICMS.h"
 #include "tax/TImpostoItem.h"
 #include "tax/TVerificacaoFiscal.h"
 
@@ -453,29 +454,21 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
 
         Imposto& t = det.imposto;
         t.vTotTrib = dec2(i.ibptFederal + i.ibptEstadual);
-        IcmsValues icms;
-        icms.simples = simples;
-        icms.code = simples ? *i.csosn : *i.cst;
-        icms.origin = i.origem;
-        icms.pRedBC = i.redBc;
-        icms.vBC = i.baseIcms;
-        icms.pICMS = i.icms;
-        icms.vICMS = i.vlrIcms;
-        icms.pMVAST = i.mvaSt;
-        // A CST 70 product's reduction reduces its ST base too (TCalculoImposto::CalcularICMSST).
-        if (!simples && icms.code == 70 && i.redBc.rounded(4) > Money()) icms.pRedBCST = i.redBc.rounded(4);
-        icms.vBCST = i.baseIcmsSt;
-        icms.pICMSST = i.icmsSt;
-        icms.vICMSST = i.vlrIcmsSt;
-        // The ST retained earlier in the chain, in proportion to the quantity sold.
-        if (!simples && i.compra) {
-            IcmsValues::Retained& r = icms.retained.emplace();
-            r.vBCSTRet = i.compra->vBCSTRet * i.quantidade;
-            r.pST = i.compra->pST > Money() ? i.compra->pST : i.icms;
-            r.vICMSSubstituto = i.compra->vICMSSubstituto * i.quantidade;
-            r.vICMSSTRet = i.compra->vICMSSTRet * i.quantidade;
-        }
-        t.ICMS = icmsGroup(icms);
+        TICMSDocumento icms;
+        icms.Simples = simples;
+        icms.Codigo = simples ? *i.csosn : *i.cst;
+        icms.Origem = i.origem;
+        icms.RedBC = i.redBc;
+        icms.Base = i.baseIcms;
+        icms.Aliquota = i.icms;
+        icms.Valor = i.vlrIcms;
+        icms.MVAST = i.mvaSt;
+        icms.BaseST = i.baseIcmsSt;
+        icms.AliquotaST = i.icmsSt;
+        icms.ValorST = i.vlrIcmsSt;
+        icms.Quantidade = i.quantidade;
+        icms.Retido = i.compra;
+        t.ICMS = TGrupoICMS::Grupo(icms);
         t.PIS = pisGroup({*i.cstPis, i.basePis, i.pPis, i.vPis, i.quantidade});
         t.COFINS = cofinsGroup({*i.cstCofins, i.baseCofins, i.pCofins, i.vCofins, i.quantidade});
 

@@ -8,7 +8,9 @@
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "platform/db/Query.h"
+#ifndef ZORV_TEST_WITHOUT_WIDGETS
 #include "platform/ui/Modal.h"
+#endif
 #include <gtest/gtest.h>
 
 namespace zorv::test {
@@ -42,7 +44,9 @@ protected:
         ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(empresa));
         if (empresa == 1) SessaoEmpresa->SelecionarTerminal(QStringLiteral("CAIXA01"));
     }
-    // The texts of every box shown since the last call, one string per box.
+#ifndef ZORV_TEST_WITHOUT_WIDGETS
+    // The texts of every box shown since the last call, one string per box (tests with
+    // windows only).
     QStringList mostradas()
     {
         QStringList out;
@@ -51,8 +55,12 @@ protected:
         return out;
     }
 
+#endif
+
     std::unique_ptr<TdmConexao> dm; // the program's connection: conn sees only what it committed
+#ifndef ZORV_TEST_WITHOUT_WIDGETS
     ui::ModalScript telas;
+#endif
 };
 
 } // namespace zorv::test

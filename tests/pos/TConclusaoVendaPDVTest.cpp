@@ -246,6 +246,34 @@ TEST_F(ConclusaoVendaTest, NonFiscalTerminalPrintsItsReceipt)
             .startsWith(QStringLiteral("ORIGEM: PDV")));
 }
 
+// A receipt has no document to guard its payments: a sale they do not cover is refused by the
+// conclusion itself, with the sale window's message, and nothing is written or printed; paid
+// to the centavo, the same sale is concluded.
+TEST_F(ConclusaoVendaTest, NonFiscalSaleNotCoveredByItsPaymentsIsRefusedWithNothingWritten)
+{
+    const int v =
+        venderNoCaixa({{"TORTA", Money::parse(QStringLiteral("12.35"), true)}}, Money::parse(QStringLiteral("12.34"), true));
+    const QString statusAntes = coluna(v, "STATUS");
+    const TResultadoConclusao r = concluir(v, config(false));
+    EXPECT_FALSE(r.Concluida());
+    EXPECT_EQ(r.Desfecho, TDesfechoVenda::PagamentoInsuficiente);
+    EXPECT_EQ(TituloDesfecho(r.Desfecho), QStringLiteral("Pendência no Pagamento"));
+    EXPECT_EQ(r.Mensagem, QStringLiteral("O valor total recebido (12,34) é menor que o valor total da venda (12,35).\r\n"
+                                         "Por favor, ajuste o pagamento."));
+    EXPECT_EQ(coluna(v, "STATUS"), statusAntes);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V"), {{QStringLiteral("V"), v}}), 0);
+    EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("/impressora.bin")));
+    EXPECT_TRUE(r.CupomVisualizar.isEmpty());
+
+    conn.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = TOTAL_NF WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+    EXPECT_EQ(TConclusaoVendaPDV::PendenciaPagamento(conn, v), QString());
+    const TResultadoConclusao pago = concluir(v, config(false));
+    ASSERT_TRUE(pago.Concluida()) << pago.Mensagem.toStdString();
+    EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("FATURADO"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
+}
+
 // A fiscal terminal without a certificate: the sale is refused before a number is spent, says
 // where the certificate is set up, and keeps its items and payments; once the certificate is
 // there the same sale is concluded.

@@ -1425,13 +1425,10 @@ void TFrmPDV::ConcluirVenda()
     }
     pagamento.Pagamento.GravarNaVenda(dmConexao->DBConexao);
     ReabrirTabela();
-    const Money total = v.value(QStringLiteral("TOTAL_NF")).toMoney().rounded(2);
-    const Money recebido = v.value(QStringLiteral("VALORRECEBIDO")).toMoney().rounded(2);
-    if (total > recebido) {
-        TSistemaMensagens::Informar(QStringLiteral("O valor total recebido (") + recebido.format(2)
-                                        + QStringLiteral(") é menor que o valor total da venda (") + total.format(2)
-                                        + QStringLiteral(").") + QStringLiteral("\r\nPor favor, ajuste o pagamento."),
-                                    QStringLiteral("Pendência no Pagamento"));
+    // The conclusion refuses it too; told here before the work starts.
+    const QString pendencia = TConclusaoVendaPDV::PendenciaPagamento(dmConexao->DBConexao, venda);
+    if (!pendencia.isEmpty()) {
+        TSistemaMensagens::Informar(pendencia, TituloDesfecho(TDesfechoVenda::PagamentoInsuficiente));
         return;
     }
     FinalizarVenda();
@@ -1476,8 +1473,11 @@ void TFrmPDV::FinalizarVenda()
     if (r.Desfecho == TDesfechoVenda::SemCertificado) vendasSemCertificado().insert(venda);
     if (!r.Concluida()) {
         if (!r.Mensagem.isEmpty()) {
-            // A document the sale cannot carry is a warning; the rest are errors.
-            if (r.Desfecho == TDesfechoVenda::DocumentoRecusado || r.Desfecho == TDesfechoVenda::SemCertificado)
+            // Payments short of the total are told as information, a document the sale cannot
+            // carry is a warning; the rest are errors.
+            if (r.Desfecho == TDesfechoVenda::PagamentoInsuficiente)
+                TSistemaMensagens::Informar(r.Mensagem, TituloDesfecho(r.Desfecho));
+            else if (r.Desfecho == TDesfechoVenda::DocumentoRecusado || r.Desfecho == TDesfechoVenda::SemCertificado)
                 TSistemaMensagens::Atencao(r.Mensagem, TituloDesfecho(r.Desfecho));
             else
                 TSistemaMensagens::Erro(r.Mensagem, TituloDesfecho(r.Desfecho));
