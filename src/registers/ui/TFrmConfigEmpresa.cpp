@@ -718,7 +718,7 @@ void TFrmConfigEmpresa::btnBuscarCEPClick()
     if (!QryParametros->isEditing() || edtCEP->text().trimmed().isEmpty()) return;
     try {
         QryParametros->updateRecord();
-        const TCEPDados r = zorv::registers::consultarCEP(this, edtCEP->text().trimmed());
+        const TCEPDados r = zorv::registers::consultarCEP(this, *FConexao, edtCEP->text().trimmed());
         if (!r.Sucesso) {
             TSistemaMensagens::Avisar(r.MensagemCompleta(), windowTitle());
             return;
