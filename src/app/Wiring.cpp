@@ -102,8 +102,8 @@ void registrarModulos()
         return info;
     };
     // The company settings saved: the NF-e module takes the new certificate and mail settings.
-    TConfiguracaoEmpresa::AoSalvarEmpresa = [] {
-        if (dmNFe) dmNFe->SetCertificados();
+    TConfiguracaoEmpresa::AoSalvarEmpresa = [](const TContextoOperacao& contexto) {
+        if (dmNFe) dmNFe->SetCertificados(contexto);
     };
 
     // The windows the main window's actions open (foundation/TAcaoPrincipal.cpp says which

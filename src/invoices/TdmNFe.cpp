@@ -2,8 +2,6 @@
 
 #include "domain/TCriptografia.h"
 #include "foundation/TEmailEmpresa.h"
-#include "foundation/TSessaoEmpresa.h"
-#include "foundation/TdmConexao.h"
 
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
@@ -34,10 +32,10 @@ TdmNFe::~TdmNFe()
     if (dmNFe == this) dmNFe = nullptr;
 }
 
-void TdmNFe::SetCertificados()
+void TdmNFe::SetCertificados(const TContextoOperacao& aContexto)
 {
-    if (!SessaoEmpresa) throw zorv::InvalidOperation(QStringLiteral("Nenhuma empresa selecionada."));
-    const TDadosEmpresa& e = SessaoEmpresa->DadosEmpresa();
+    if (!aContexto.Empresa.EstaPreenchido()) throw zorv::InvalidOperation(QStringLiteral("Nenhuma empresa selecionada."));
+    const TDadosEmpresa& e = aContexto.Empresa;
     // Checked before anything changes: a setting that fails leaves the engine as it was.
     const std::optional<int> ambiente = TGeradorNFe::Ambiente(e.NFE_AMBIENTE);
     if (!ambiente) throw zorv::InvalidOperation(TGeradorNFe::ErroAmbiente(e.NFE_AMBIENTE));
@@ -79,6 +77,7 @@ void TdmNFe::SetCertificados()
     }
     FCertificadoArquivo = arquivo;
     FCertificadoNumSerie = e.NFE_CERTIFICADO_NUMSERIE.trimmed();
+    FCNPJ = e.CNPJ;
     // No file and a serial number: the A3 certificate on a token, opened (PIN) when first used.
     if (arquivo.isEmpty() && !FCertificadoNumSerie.isEmpty()) {
         s.certificate.tokenSerial = FCertificadoNumSerie;
@@ -118,13 +117,13 @@ void TdmNFe::SetCertificados()
     FConfiguracao = std::move(s);
     FLogo = e.NFE_IMG_LOGO.trimmed();
     // 10. mail
-    SetEmailConfig();
+    SetEmailConfig(aContexto);
 }
 
-void TdmNFe::SetEmailConfig()
+void TdmNFe::SetEmailConfig(const TContextoOperacao& aContexto)
 {
-    if (!SessaoEmpresa) return;
-    TEnvioEmailNF email = TEmailEmpresa::Configuracao(SessaoEmpresa->DadosEmpresa());
+    if (!aContexto.Empresa.EstaPreenchido()) return;
+    TEnvioEmailNF email = TEmailEmpresa::Configuracao(aContexto.Empresa);
     FEmail = std::move(email);
 }
 
@@ -136,11 +135,6 @@ void TdmNFe::prcDANFELogo()
     } catch (...) {
         DANFE.logoPath.clear();
     }
-}
-
-void TdmNFe::ConfigurarDANFEePastas()
-{
-    ConfigurarDANFEePastas(SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().GeradorDANFE : QString());
 }
 
 void TdmNFe::ConfigurarDANFEePastas(const QString& aGeradorDANFE)
@@ -197,16 +191,16 @@ void TdmNFe::ACBrNFe1StatusChange(zorv::fiscal::ws::Activity aStatus)
     if (AoProgresso) AoProgresso(TextoStatus(aStatus));
 }
 
-void TdmNFe::GerarNFe(int CodigoVenda, const QString& aTipoOperacao, const QDateTime& aAgora)
+void TdmNFe::GerarNFe(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int CodigoVenda,
+                      const QString& aTipoOperacao, const QDateTime& aAgora)
 {
     FNota.reset();
     try {
         // PrepararGeracao
         prcDANFELogo();
-        ConfigurarDANFEePastas();
-        SetCertificados();
-        if (!dmConexao) throw zorv::InvalidOperation(QStringLiteral("Sem conexão com o banco de dados."));
-        TGeradorNFe gerador(dmConexao->DBConexao, SessaoEmpresa->DadosEmpresa().EMPRESA);
+        ConfigurarDANFEePastas(aContexto.Empresa.GeradorDANFE);
+        SetCertificados(aContexto);
+        TGeradorNFe gerador(aConexao, aContexto.IDEmpresa());
         zorv::fiscal::NFe nota = gerador.Gerar(CodigoVenda, aTipoOperacao, aAgora);
         const TGeradorNFe::Cabecalho& c = gerador.Lido();
         CodCFOPVenda = c.CodCFOPVenda;
@@ -223,12 +217,11 @@ void TdmNFe::GerarNFe(int CodigoVenda, const QString& aTipoOperacao, const QDate
 zorv::fiscal::Certificate TdmNFe::Certificado()
 {
     if (!FCertificado) {
-        const TDadosEmpresa* e = SessaoEmpresa ? &SessaoEmpresa->DadosEmpresa() : nullptr;
-        const QString serie = e ? e->NFE_CERTIFICADO_NUMSERIE.trimmed() : QString();
+        const QString serie = FCertificadoNumSerie;
         // A file that vanished since the configuration reads as no file.
         const QString arquivo = FChaveCertificado.isEmpty() ? QString() : FCertificadoArquivo;
         FCertificado = arquivo.isEmpty() && !serie.isEmpty()
-                           ? zorv::fiscal::TokenStore::shared().open(serie, e ? e->CNPJ : QString())
+                           ? zorv::fiscal::TokenStore::shared().open(serie, FCNPJ)
                            : zorv::fiscal::Certificate::fromSettings(arquivo, FConfiguracao.certificate.password, serie);
         ++FCarregamentos;
     }
@@ -249,7 +242,7 @@ TConfigDocumentosNFe TdmNFe::ConfiguracaoDocumentos(TdmNFe* aModulo, const TCont
     d.Email = aModulo ? aModulo->Email() : TEmailEmpresa::Configuracao(aContexto.Empresa);
     if (aModulo) {
         // The DANFE of the note just issued: the engine's, as its generation configures it.
-        aModulo->ConfigurarDANFEePastas();
+        aModulo->ConfigurarDANFEePastas(aContexto.Empresa.GeradorDANFE);
         aModulo->prcDANFELogo();
         d.Danfe = aModulo->DANFE;
         d.PastaPDF = aModulo->PastasNFe.PDF;

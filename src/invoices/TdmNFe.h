@@ -3,9 +3,11 @@
 // DANFE and mail parts, and the NF-e built from an invoice. Created by the main window after
 // the connection module, before the dashboard module; creating it opens nothing.
 //
-// SetCertificados applies the session's company record (SessaoEmpresa->DadosEmpresa()) as it
-// is at the moment of the call: whoever changes the company's settings reloads the session
-// first and then calls it. Every user of the engine calls it first.
+// The module reads no session of the program: SetCertificados applies the company record of
+// the context its caller gives (a window gives its session's, ContextoDaSessao()) as it is at
+// the moment of the call, and GerarNFe reads the invoice on the connection it is given.
+// Whoever changes the company's settings reloads its context first and then calls
+// SetCertificados. Every user of the engine calls it first.
 #include "domain/TServicos.h"
 #include "invoices/TDocumentosNFe.h"
 #include "invoices/TGeradorNFe.h"
@@ -20,6 +22,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace zorv::db {
+class Connection;
+} // namespace zorv::db
 
 class TdmNFe : public QObject {
     Q_OBJECT
@@ -41,16 +47,16 @@ public:
     // configurado ou inválido: ..."), a password that cannot be deciphered or an unknown SSL
     // kind ("Tipo de SSL não reconhecido: ...") throw, leaving the previous configuration.
     // The certificate is parsed once per file and password (and file change): a call with
-    // the same ones keeps the parsed one.
-    void SetCertificados();
-    // The mail part of SetCertificados.
-    void SetEmailConfig();
+    // the same ones keeps the parsed one. A context without a company throws "Nenhuma empresa
+    // selecionada.".
+    void SetCertificados(const TContextoOperacao& aContexto);
+    // The mail part of SetCertificados: the mail account of the context's company.
+    void SetEmailConfig(const TContextoOperacao& aContexto);
     // The DANFE's logo: NFE_IMG_LOGO when that file exists, else none; never fails.
     void prcDANFELogo();
     // The DANFE of a generation, by the company's GeradorDANFE: "FORTESREPORT" chooses the
     // report DANFE (four decimals in quantities and unit prices), which then stays for the life
     // of the module; otherwise the PDF DANFE (two decimals). Receipt stub at the foot.
-    void ConfigurarDANFEePastas();
     void ConfigurarDANFEePastas(const QString& aGeradorDANFE);
     // The DANFE prepared for a reprint: the report DANFE (four decimals) with the logo.
     void ConfigurarDANFEParaImpressao();
@@ -64,10 +70,12 @@ public:
     // empty text closes it); none by default.
     std::function<void(const QString& aTexto)> AoProgresso;
 
-    // Builds the NF-e of invoice CodigoVenda of the session's company (TGeradorNFe) after
-    // SetCertificados; it becomes the note held (Nota()). aTipoOperacao "SAIDA" or "ENTRADA".
-    // Any failure throws "Erro ao gerar NFe: " + the reason, and no note is held.
-    void GerarNFe(int CodigoVenda, const QString& aTipoOperacao, const QDateTime& aAgora = QDateTime::currentDateTime());
+    // Builds the NF-e of invoice CodigoVenda of the context's company, read on aConexao
+    // (TGeradorNFe), after SetCertificados(aContexto); it becomes the note held (Nota()).
+    // aTipoOperacao "SAIDA" or "ENTRADA". Any failure throws "Erro ao gerar NFe: " + the
+    // reason, and no note is held.
+    void GerarNFe(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int CodigoVenda,
+                  const QString& aTipoOperacao, const QDateTime& aAgora = QDateTime::currentDateTime());
     // The note held (note 0 of the engine's list): the last one generated, none after
     // SetCertificados.
     const std::optional<zorv::fiscal::NFe>& Nota() const { return FNota; }
@@ -76,8 +84,8 @@ public:
     // certificate cannot sign.
     zorv::fiscal::SignedDocument AssinarNota();
 
-    // The company's certificate, parsed on first use after each change of file or password.
-    // Throws CertificateError.
+    // The certificate of the company last configured (SetCertificados), parsed on first use
+    // after each change of file or password. Throws CertificateError.
     zorv::fiscal::Certificate Certificado();
     // How many times a certificate file was parsed (each change of file or password once).
     int CarregamentosCertificado() const { return FCarregamentos; }
@@ -124,6 +132,7 @@ private:
     TEnvioEmailNF FEmail;
     QString FCertificadoArquivo;
     QString FCertificadoNumSerie;
+    QString FCNPJ; // the configured company's, which an A3 certificate must belong to
     QString FLogo;
     std::optional<zorv::fiscal::NFe> FNota;
     // The certificate kept between calls: its key (file, size, change time, password).

@@ -1,7 +1,6 @@
 #include "TCEPService.h"
 
 #include "DocumentosFiscais.h"
-#include "foundation/TdmConexao.h"
 #include "platform/db/Query.h"
 
 #include <memory>
@@ -27,12 +26,6 @@ void TCEPService::DefinirURL(const QString& AURL, int ATempoLimiteMs)
 {
     FURL = AURL;
     FTempoLimiteMs = ATempoLimiteMs;
-}
-
-zorv::db::Connection* TCEPService::Conexao() const
-{
-    if (FConexao) return FConexao;
-    return dmConexao ? &dmConexao->DBConexao : nullptr;
 }
 
 QString TCEPService::LimparCEP(const QString& ACEP) const
@@ -93,58 +86,57 @@ QString TCEPDados::MensagemCompleta() const
     return MensagemErro + QStringLiteral("\r\n\r\nDetalhes:\r\n") + Detalhes;
 }
 
-void TCEPService::CompletarCidade(TCEPDados& ADados)
+void TCEPService::CompletarCidade(zorv::db::Connection& AConexao, TCEPDados& ADados)
 {
     if (!ADados.Sucesso) return;
     try {
-        ADados.IDCidade = BuscarIDCidade(ADados.IBGE, ADados.Cidade, ADados.UF);
+        ADados.IDCidade = BuscarIDCidade(AConexao, ADados.IBGE, ADados.Cidade, ADados.UF);
     } catch (const std::exception& e) {
         ADados.Sucesso = false;
         ADados.MensagemErro = QStringLiteral("Erro ao buscar CEP: ") + zorv::messageOf(e);
     }
 }
 
-TCEPDados TCEPService::BuscarCEP(const QString& ACEP)
+TCEPDados TCEPService::BuscarCEP(zorv::db::Connection& AConexao, const QString& ACEP)
 {
     TCEPDados r = ConsultarEndereco(ACEP);
-    CompletarCidade(r);
+    CompletarCidade(AConexao, r);
     return r;
 }
 
-int TCEPService::BuscarIDCidadePorIBGE(const QString& AIBGE)
+int TCEPService::BuscarIDCidadePorIBGE(zorv::db::Connection& AConexao, const QString& AIBGE)
 {
     const QString codigo = AIBGE.trimmed();
     if (codigo.isEmpty()) return 0;
     bool ok = false;
     const int numero = codigo.toInt(&ok);
     try {
-        zorv::db::Connection* c = Conexao();
-        if (!c) throw zorv::InvalidOperation(QStringLiteral("sem conexão com o banco de dados"));
-        const zorv::db::Value v = c->scalar(QStringLiteral("SELECT COD_MUNIC FROM MUNICIPIOS\nWHERE COD_MUNIC = :COD_MUNIC"),
-                                            {{QStringLiteral("COD_MUNIC"), ok ? numero : 0}});
+        if (!AConexao.isOpen()) throw zorv::InvalidOperation(QStringLiteral("sem conexão com o banco de dados"));
+        const zorv::db::Value v =
+            AConexao.scalar(QStringLiteral("SELECT COD_MUNIC FROM MUNICIPIOS\nWHERE COD_MUNIC = :COD_MUNIC"),
+                            {{QStringLiteral("COD_MUNIC"), ok ? numero : 0}});
         return v.isNull() ? 0 : v.toInt();
     } catch (const std::exception& e) {
         throw zorv::Exception(QStringLiteral("Erro ao buscar ID da cidade por IBGE: ") + zorv::messageOf(e));
     }
 }
 
-int TCEPService::BuscarIDCidade(const QString& AIBGE, const QString& ACidade, const QString& AUF)
+int TCEPService::BuscarIDCidade(zorv::db::Connection& AConexao, const QString& AIBGE, const QString& ACidade, const QString& AUF)
 {
-    const int id = BuscarIDCidadePorIBGE(AIBGE);
-    return id != 0 ? id : BuscarIDCidade(ACidade, AUF);
+    const int id = BuscarIDCidadePorIBGE(AConexao, AIBGE);
+    return id != 0 ? id : BuscarIDCidade(AConexao, ACidade, AUF);
 }
 
-int TCEPService::BuscarIDCidade(const QString& ACidade, const QString& AUF)
+int TCEPService::BuscarIDCidade(zorv::db::Connection& AConexao, const QString& ACidade, const QString& AUF)
 {
     const QString nome = NormalizarNomeCidade(ACidade);
     const QString uf = AUF.trimmed().toUpper();
     if (nome.isEmpty() || uf.isEmpty()) return 0;
     try {
-        zorv::db::Connection* c = Conexao();
-        if (!c) throw zorv::InvalidOperation(QStringLiteral("sem conexão com o banco de dados"));
+        if (!AConexao.isOpen()) throw zorv::InvalidOperation(QStringLiteral("sem conexão com o banco de dados"));
         // The state's cities are compared here, not in SQL, so accents and case never depend on
         // the column's character set or collation.
-        zorv::db::Query q(*c, QStringLiteral("SELECT COD_MUNIC, NOME_MUNIC FROM MUNICIPIOS\nWHERE UPPER(UF) = :UF"));
+        zorv::db::Query q(AConexao, QStringLiteral("SELECT COD_MUNIC, NOME_MUNIC FROM MUNICIPIOS\nWHERE UPPER(UF) = :UF"));
         q.bind(QStringLiteral("UF"), uf).open();
         while (q.next())
             if (NormalizarNomeCidade(q.value(1).toString()) == nome) return q.value(0).toInt();

@@ -1,7 +1,8 @@
 #pragma once
 // The CEP service: cleans, checks and writes a CEP, fetches its address from the CEP web
 // service (ViaCEP) and finds the municipality in the database (MUNICIPIOS) by its IBGE code,
-// else by its name and state (case and accents ignored). One instance for the program.
+// else by its name and state (case and accents ignored). One instance for the program (it holds
+// the service's address); the database it looks in is the caller's, given to each call.
 //
 // BuscarCEP never raises: the result says Sucesso or carries MensagemErro. A window runs the
 // network half (ConsultarEndereco) off the screen's thread and then CompletarCidade on the
@@ -42,33 +43,31 @@ public:
     // "00000-000" for eight cleaned digits; otherwise ACEP unchanged.
     QString FormatarCEP(const QString& ACEP) const;
 
-    TCEPDados BuscarCEP(const QString& ACEP);
+    // The address of ACEP, its city looked up on AConexao.
+    TCEPDados BuscarCEP(zorv::db::Connection& AConexao, const QString& ACEP);
     // The web service's part, without the database: IDCidade stays 0.
     TCEPDados ConsultarEndereco(const QString& ACEP) const;
-    // Fills IDCidade of a successful result; a database error turns it into a failure.
-    void CompletarCidade(TCEPDados& ADados);
+    // Fills IDCidade of a successful result from AConexao; a database error (a connection not
+    // open among them) turns it into a failure.
+    void CompletarCidade(zorv::db::Connection& AConexao, TCEPDados& ADados);
 
     // MUNICIPIOS.COD_MUNIC of an IBGE code; 0 when empty, not a number or not found.
     // Raises "Erro ao buscar ID da cidade por IBGE: ..." on a database error.
-    int BuscarIDCidadePorIBGE(const QString& AIBGE);
+    int BuscarIDCidadePorIBGE(zorv::db::Connection& AConexao, const QString& AIBGE);
     // The city id of an answer: by its IBGE code, else by its name and state; 0 when neither.
-    int BuscarIDCidade(const QString& AIBGE, const QString& ACidade, const QString& AUF);
+    int BuscarIDCidade(zorv::db::Connection& AConexao, const QString& AIBGE, const QString& ACidade, const QString& AUF);
     // MUNICIPIOS.COD_MUNIC of a name and state, case and accents ignored; 0 when not found.
     // Raises "Erro ao buscar ID da cidade: ..." on a database error.
-    int BuscarIDCidade(const QString& ACidade, const QString& AUF);
+    int BuscarIDCidade(zorv::db::Connection& AConexao, const QString& ACidade, const QString& AUF);
 
     // The web service's address (a URL template with %1 for the eight digits) and time-out.
     void DefinirURL(const QString& AURL, int ATempoLimiteMs = 15000);
     QString URL() const { return FURL; }
-    // The connection the city is looked up on; the program's (dmConexao) when none is set.
-    void DefinirConexao(zorv::db::Connection* AConexao) { FConexao = AConexao; }
-    zorv::db::Connection* Conexao() const;
 
 private:
     TCEPService();
     QString FURL;
     int FTempoLimiteMs = 15000;
-    zorv::db::Connection* FConexao = nullptr;
 };
 
 // Text without accents, upper case and with single blanks: the way city names are compared.

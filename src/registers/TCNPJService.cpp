@@ -107,20 +107,20 @@ TCNPJDados TCNPJService::ConsultarProvedores(const QString& ACNPJ) const
     return r;
 }
 
-void TCNPJService::CompletarCidade(TCNPJDados& ADados)
+void TCNPJService::CompletarCidade(zorv::db::Connection& AConexao, TCNPJDados& ADados)
 {
     if (!ADados.Sucesso) return;
     try {
-        ADados.IDCidade = TCEPService::GetInstance()->BuscarIDCidade(ADados.IBGE_Municipio, ADados.Cidade, ADados.UF);
+        ADados.IDCidade = TCEPService::GetInstance()->BuscarIDCidade(AConexao, ADados.IBGE_Municipio, ADados.Cidade, ADados.UF);
     } catch (const std::exception& e) {
         ADados.Sucesso = false;
         ADados.MensagemErro = QStringLiteral("Erro ao consultar CNPJ: ") + zorv::messageOf(e);
     }
 }
 
-TCNPJDados TCNPJService::ConsultarCNPJ(const QString& ACNPJ)
+TCNPJDados TCNPJService::ConsultarCNPJ(zorv::db::Connection& AConexao, const QString& ACNPJ)
 {
     TCNPJDados r = ConsultarProvedores(ACNPJ);
-    CompletarCidade(r);
+    CompletarCidade(AConexao, r);
     return r;
 }

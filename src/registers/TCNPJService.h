@@ -12,6 +12,10 @@
 #include <QDateTime>
 #include <QString>
 
+namespace zorv::db {
+class Connection;
+} // namespace zorv::db
+
 struct TCNPJDados {
     QString CNPJ; // "00.000.000/0000-00"
     QString RazaoSocial;
@@ -49,12 +53,13 @@ public:
     // "00.000.000/0000-00" for 14 cleaned characters; otherwise ACNPJ unchanged.
     QString FormatarCNPJ(const QString& ACNPJ) const;
 
-    TCNPJDados ConsultarCNPJ(const QString& ACNPJ);
+    // The registration of ACNPJ, its city looked up on AConexao.
+    TCNPJDados ConsultarCNPJ(zorv::db::Connection& AConexao, const QString& ACNPJ);
     // The providers' part, without the database: IDCidade stays 0.
     TCNPJDados ConsultarProvedores(const QString& ACNPJ) const;
-    // Fills IDCidade of a successful result (by IBGE code, else by name and state); a database
-    // error turns it into a failure.
-    void CompletarCidade(TCNPJDados& ADados);
+    // Fills IDCidade of a successful result from AConexao (by IBGE code, else by name and
+    // state); a database error turns it into a failure.
+    void CompletarCidade(zorv::db::Connection& AConexao, TCNPJDados& ADados);
 
     // The providers' addresses and the time-out of each.
     zorv::net::CnpjLookup& Provedores() { return FConsulta; }

@@ -4,7 +4,6 @@
 
 #include "domain/TCriptografia.h"
 #include "foundation/TSessaoUsuario.h"
-#include "foundation/TdmConexao.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
@@ -22,12 +21,9 @@ const char* const kColunasTerminal[] = {"NFCE_QRCODE", "PDVTIPOFISCAL", "NFCE_DA
 
 } // namespace
 
-TConfiguracaoEmpresa::TConfiguracaoEmpresa(zorv::db::Connection* AConexao, QObject* parent) : QObject(parent)
+TConfiguracaoEmpresa::TConfiguracaoEmpresa(zorv::db::Connection& AConexao, TContextoOperacao AContexto, QObject* parent)
+    : QObject(parent), FConexao(&AConexao), FContexto(std::move(AContexto))
 {
-    if (!AConexao && dmConexao) AConexao = &dmConexao->DBConexao;
-    if (!AConexao) throw zorv::InvalidOperation(QStringLiteral("Não há conexão com o banco de dados."));
-    FConexao = AConexao;
-
     QryParametros = new Dataset(FConexao, this);
     QryParametros->setObjectName(QStringLiteral("QryParametros"));
     QryParametros->setSql(QStringLiteral("SELECT * FROM CONFIG_EMPRESAS WHERE EMPRESA = :EMPRESA"));
@@ -177,14 +173,9 @@ void TConfiguracaoEmpresa::Gravar()
     QryParametros->bind(QStringLiteral("EMPRESA"), FEmpresa);
     FSenhaCertificadoLida = SenhaCertificado;
     FSenhaEmailLida = SenhaEmail;
-
-    // The session first, so what comes next works on the values just saved.
-    if (!SessaoEmpresa || !SessaoEmpresa->DefinirEmpresaAtiva(FEmpresa)) throw zorv::Abort(); // the session showed why
-    if (dmConexao) dmConexao->InicializarTerminal();
-    if (AoSalvarEmpresa) AoSalvarEmpresa();
 }
 
-std::function<void()> TConfiguracaoEmpresa::AoSalvarEmpresa;
+std::function<void(const TContextoOperacao&)> TConfiguracaoEmpresa::AoSalvarEmpresa;
 
 QString TConfiguracaoEmpresa::RecusaDocumentoFiscal(const QString& ANatureza)
 {
@@ -269,11 +260,11 @@ int TConfiguracaoEmpresa::CopiarEmpresa(const QString& ACNPJ)
     return nova.value(QStringLiteral("EMPRESA")).toInt();
 }
 
-bool TConfiguracaoEmpresa::ConfiguracoesReservadas()
+bool TConfiguracaoEmpresa::ConfiguracoesReservadas(TSessaoUsuario* AUsuario)
 {
-    if (!SessaoUsuario || !SessaoUsuario->EstaLogado()) return false;
-    return SessaoUsuario->EhAdministrador()
-           || SessaoUsuario->TemPermissao(QStringLiteral("FrmConfigEmpresa"), QStringLiteral("PODE_ESPECIAL"));
+    if (!AUsuario || !AUsuario->EstaLogado()) return false;
+    return AUsuario->EhAdministrador()
+           || AUsuario->TemPermissao(QStringLiteral("FrmConfigEmpresa"), QStringLiteral("PODE_ESPECIAL"));
 }
 
 QString TConfiguracaoEmpresa::TCertificadoVerificado::Titulo() const

@@ -189,7 +189,7 @@ protected:
     // The invoice built and signed through the data module.
     fiscal::SignedDocument emitir(int venda, const QString& operacao = QStringLiteral("SAIDA"))
     {
-        nfe->GerarNFe(venda, operacao);
+        nfe->GerarNFe(dm->DBConexao, ContextoDaSessao(), venda, operacao);
         return nfe->AssinarNota();
     }
 

@@ -425,7 +425,7 @@ TEST_F(GeradorNFeTest, IdentificationIssuerAndAccountant)
 
     // Production writes the customer's own name.
     empresa(QStringLiteral("NFE_AMBIENTE = '0'"));
-    nfe->GerarNFe(v, QStringLiteral("saida"));
+    nfe->GerarNFe(dm->DBConexao, ContextoDaSessao(), v, QStringLiteral("saida"));
     EXPECT_EQ(nfe->Nota()->infNFe.ide.tpAmb, QStringLiteral("1"));
     EXPECT_EQ(nfe->Nota()->infNFe.dest->xNome, QStringLiteral("CLIENTE CONTRIBUINTE LTDA"));
 }
@@ -541,7 +541,7 @@ TEST_F(GeradorNFeTest, RefusedInvoices)
         empresa(QStringLiteral("REGIME_TRIB = 3, GERA_REFORMA_TRIBUTARIA = 'NAO', NFE_AMBIENTE = '1'"));
         const int v = c.montar();
         try {
-            nfe->GerarNFe(v, QString::fromUtf8(c.operacao));
+            nfe->GerarNFe(dm->DBConexao, ContextoDaSessao(), v, QString::fromUtf8(c.operacao));
             ADD_FAILURE() << "generated";
         } catch (const zorv::Exception& e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Erro ao gerar NFe: "))) << e.message().toStdString();

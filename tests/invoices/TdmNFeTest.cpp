@@ -50,7 +50,7 @@ TEST_F(DmNFeTest, EverySettingFromTheCompany)
 {
     empresa(QStringLiteral("EMAIL_SMTPHOST = 'smtp.loja.com.br', EMAIL_SMTPPORTA = 465, EMAIL_USUARIO = 'nfe@loja.com.br', "
                            "EMAIL_NOME = 'Loja Teste', EMAIL_SSLTSL = 'SIM', NFE_CERTIFICADO_NUMSERIE = '0A1B'"));
-    nfe->SetCertificados();
+    nfe->SetCertificados(ContextoDaSessao());
     const fiscal::ws::Settings& s = nfe->Configuracao();
     EXPECT_EQ(s.uf, QStringLiteral("SP"));
     EXPECT_EQ(s.model, 55);
@@ -111,11 +111,11 @@ TEST_F(DmNFeTest, EnvironmentAndSslKindAreChecked)
         SCOPED_TRACE(c.ambiente + std::string("/") + c.ssl);
         // A configuration in production, with a mail host, before each case.
         empresa(QStringLiteral("NFE_AMBIENTE = '0', NFE_SSL_TIPO = 'OPENSSL', EMAIL_SMTPHOST = 'antes'"));
-        nfe->SetCertificados();
+        nfe->SetCertificados(ContextoDaSessao());
         empresa(QStringLiteral("NFE_AMBIENTE = :A, NFE_SSL_TIPO = :S, EMAIL_SMTPHOST = 'depois'"),
                 {{QStringLiteral("A"), QString::fromLatin1(c.ambiente)}, {QStringLiteral("S"), QString::fromLatin1(c.ssl)}});
         if (c.tpAmb) {
-            nfe->SetCertificados();
+            nfe->SetCertificados(ContextoDaSessao());
             EXPECT_EQ(nfe->Ambiente, c.tpAmb);
             EXPECT_EQ(nfe->Configuracao().environment,
                       c.tpAmb == 1 ? fiscal::ws::Environment::Production : fiscal::ws::Environment::Homologation);
@@ -123,7 +123,7 @@ TEST_F(DmNFeTest, EnvironmentAndSslKindAreChecked)
             continue;
         }
         try {
-            nfe->SetCertificados();
+            nfe->SetCertificados(ContextoDaSessao());
             ADD_FAILURE() << "accepted";
         } catch (const zorv::Exception& e) {
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.erro))) << e.message().toStdString();
@@ -142,7 +142,7 @@ TEST_F(DmNFeTest, CertificateKeptBetweenCalls)
     const int v = nota(cliente(), 1, 1);
     itens(v, {{QStringLiteral("P"), Money(1)}});
     for (int k = 0; k < 3; ++k) {
-        nfe->SetCertificados();
+        nfe->SetCertificados(ContextoDaSessao());
         conferir(emitir(v));
     }
     EXPECT_EQ(nfe->CarregamentosCertificado(), 1);
@@ -160,7 +160,7 @@ TEST_F(DmNFeTest, CertificateKeptBetweenCalls)
     // A wrong password says so when the certificate is used.
     empresa(QStringLiteral("NFE_CERTIFICADO_SENHA = :S"),
             {{QStringLiteral("S"), TCriptografia::Criptografar(QStringLiteral("errada"))}});
-    nfe->SetCertificados();
+    nfe->SetCertificados(ContextoDaSessao());
     try {
         nfe->Certificado();
         ADD_FAILURE() << "a wrong password opened the file";
@@ -177,7 +177,7 @@ TEST_F(DmNFeTest, LogoAndWaitWindowTexts)
     ASSERT_TRUE(QImage(16, 16, QImage::Format_RGB32).save(logo));
     for (const auto& [arquivo, esperado] : {std::pair{logo, logo}, {pasta.filePath(QStringLiteral("nao.png")), QString()}}) {
         empresa(QStringLiteral("NFE_IMG_LOGO = :L"), {{QStringLiteral("L"), arquivo}});
-        nfe->SetCertificados();
+        nfe->SetCertificados(ContextoDaSessao());
         nfe->ConfigurarDANFEParaImpressao();
         EXPECT_EQ(nfe->DANFE.logoPath, esperado);
         EXPECT_EQ(nfe->DANFE.quantityDecimals, 4);
@@ -248,6 +248,65 @@ TEST_F(DmNFeTest, DanfeDecimalsFollowTheChosenGenerator)
     EXPECT_EQ(outro.DANFE.quantityDecimals, 4);
     EXPECT_EQ(outro.DANFE.priceDecimals, 4);
     // The company loaded from its row names the report DANFE: the DANFE of a note just issued.
-    EXPECT_EQ(TdmNFe::ConfiguracaoDocumentos(nfe.get(), TContextoOperacao{}).Danfe.priceDecimals, 4);
+    EXPECT_EQ(TdmNFe::ConfiguracaoDocumentos(nfe.get(), ContextoDaSessao()).Danfe.priceDecimals, 4);
     EXPECT_EQ(nfe->DANFE.quantityDecimals, 4);
+}
+
+// The module works for the company of the context and on the connection its caller gives, not
+// for the program's session: with the program's connection and company session on another
+// database (another company 1, in production, in another state, without a certificate), the
+// note comes from the invoice and company of the database it was told, signed with that
+// company's certificate, and the program's session is left as it was.
+TEST_F(DmNFeTest, WorksOnTheConnectionAndContextItIsGiven)
+{
+    produto(QStringLiteral("P"));
+    const int venda = nota(cliente(), 1, 31);
+    itens(venda, {{QStringLiteral("P"), Money(2)}});
+    TContextoOperacao contexto;
+    contexto.Empresa = CarregarDadosEmpresa(conn, 1);
+    contexto.Usuario = 1;
+
+    // The program's globals elsewhere.
+    const db::ConnectionParams outroBanco = bancoAtualizado();
+    TdmConexao outro;
+    outro.DBConexao.open(outroBanco);
+    outro.DBConexao.execute(
+        QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, END_UF, NFE_AMBIENTE, NFE_SSL_TIPO) "
+                       "VALUES (1, 'OUTRA EMPRESA', '19.131.243/0001-97', 'RN', '0', 'OPENSSL')"));
+    dmConexao = &outro;
+    LiberarSessaoEmpresa();
+    SessaoEmpresa = new TSessaoEmpresa(&outro.DBConexao);
+    ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
+
+    nfe->GerarNFe(conn, contexto, venda, QStringLiteral("SAIDA"));
+    ASSERT_TRUE(nfe->Nota());
+    const fiscal::InfNFe& inf = nfe->Nota()->infNFe;
+    EXPECT_EQ(inf.ide.nNF, QStringLiteral("31"));
+    EXPECT_EQ(inf.ide.tpAmb, QStringLiteral("2"));
+    EXPECT_EQ(inf.emitente.CNPJ, QStringLiteral("11222333000181"));
+    EXPECT_EQ(inf.emitente.enderEmit.UF, QStringLiteral("SP"));
+    EXPECT_EQ(inf.det.size(), 1u);
+    EXPECT_EQ(nfe->Configuracao().uf, QStringLiteral("SP"));
+    EXPECT_EQ(nfe->Configuracao().environment, fiscal::ws::Environment::Homologation);
+    EXPECT_EQ(nfe->CertificadoArquivo(), fiscal::test::testPfx().aes);
+    const fiscal::SignedDocument doc = nfe->AssinarNota();
+    conferir(doc);
+    EXPECT_EQ(nfe->Certificado().cnpj(), QStringLiteral("11222333000181"));
+
+    EXPECT_EQ(SessaoEmpresa->DadosEmpresa().RAZAO_SOCIAL, QStringLiteral("OUTRA EMPRESA"));
+    EXPECT_EQ(outro.DBConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS")).toInt(), 0);
+
+    // A context without a company configures nothing.
+    try {
+        nfe->SetCertificados(TContextoOperacao{});
+        ADD_FAILURE() << "configured without a company";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(messageOf(e), QStringLiteral("Nenhuma empresa selecionada."));
+    }
+    EXPECT_EQ(nfe->Configuracao().uf, QStringLiteral("SP"));
+
+    LiberarSessaoEmpresa();
+    CriarSessaoEmpresa();
+    dmConexao = dm.get();
+    outro.DBConexao.close();
 }

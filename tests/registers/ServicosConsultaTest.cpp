@@ -3,6 +3,7 @@
 // all down, 429, garbage and slow answers.
 #include "DbSupport.h"
 #include "LookupStandIn.h"
+#include "foundation/TdmConexao.h"
 #include "registers/TCEPService.h"
 #include "registers/TCNPJService.h"
 
@@ -35,6 +36,8 @@ protected:
         return standIn.count(Service::ReceitaWS) + standIn.count(Service::BrasilAPI) + standIn.count(Service::MinhaReceita);
     }
     LookupStandIn standIn;
+    // The look-ups that fail never reach the database: a connection never opened.
+    zorv::db::Connection semBanco;
 };
 
 TEST_F(ServicosTest, CepFoundInCurrentAndOldLayouts)
@@ -76,12 +79,12 @@ TEST_F(ServicosTest, CepFailuresGiveTheirMessages)
         SCOPED_TRACE(c.cep);
         standIn.setMode(Service::ViaCep, c.modo, c.atrasoMs);
         TCEPService::GetInstance()->DefinirURL(standIn.url(Service::ViaCep), 500);
-        const TCEPDados r = TCEPService::GetInstance()->BuscarCEP(QString::fromLatin1(c.cep));
+        const TCEPDados r = TCEPService::GetInstance()->BuscarCEP(semBanco, QString::fromLatin1(c.cep));
         EXPECT_FALSE(r.Sucesso);
         EXPECT_TRUE(r.MensagemErro.startsWith(QString::fromUtf8(c.mensagem))) << r.MensagemErro.toStdString();
     }
     TCEPService::GetInstance()->DefinirURL(LookupStandIn::closedUrl(), 2000);
-    const TCEPDados r = TCEPService::GetInstance()->BuscarCEP(QStringLiteral("01001000"));
+    const TCEPDados r = TCEPService::GetInstance()->BuscarCEP(semBanco, QStringLiteral("01001000"));
     EXPECT_FALSE(r.Sucesso);
     EXPECT_TRUE(r.MensagemErro.startsWith(QStringLiteral("Erro ao buscar CEP: Não foi possível conectar")))
         << r.MensagemErro.toStdString();
@@ -156,13 +159,13 @@ TEST_F(ServicosTest, CnpjFailures)
     const QString todos = QStringLiteral("Não foi possível consultar o CNPJ. Todos os serviços estão indisponíveis no "
                                          "momento. Tente novamente em alguns instantes.");
     // A valid number none of them knows: "rejeitado" from ReceitaWS, 404 from the other two.
-    TCNPJDados r = TCNPJService::GetInstance()->ConsultarCNPJ(QStringLiteral("11.222.333/0001-81"));
+    TCNPJDados r = TCNPJService::GetInstance()->ConsultarCNPJ(semBanco, QStringLiteral("11.222.333/0001-81"));
     EXPECT_FALSE(r.Sucesso);
     EXPECT_EQ(r.MensagemErro, todos);
     EXPECT_EQ(pedidosCNPJ(), 3);
 
     // An invalid number asks nobody.
-    r = TCNPJService::GetInstance()->ConsultarCNPJ(QStringLiteral("19131243000198"));
+    r = TCNPJService::GetInstance()->ConsultarCNPJ(semBanco, QStringLiteral("19131243000198"));
     EXPECT_EQ(r.MensagemErro, QStringLiteral("CNPJ inválido. Formato esperado: 00.000.000/0000-00"));
     EXPECT_EQ(pedidosCNPJ(), 3);
 
@@ -170,7 +173,7 @@ TEST_F(ServicosTest, CnpjFailures)
     for (const Mode m : {Mode::Down, Mode::RateLimited, Mode::Malformed, Mode::Slow}) {
         for (const Service s : {Service::ReceitaWS, Service::BrasilAPI, Service::MinhaReceita}) standIn.setMode(s, m, 1500);
         TCNPJService::GetInstance()->Provedores().setTimeoutMs(500);
-        r = TCNPJService::GetInstance()->ConsultarCNPJ(QStringLiteral("19131243000197"));
+        r = TCNPJService::GetInstance()->ConsultarCNPJ(semBanco, QStringLiteral("19131243000197"));
         EXPECT_FALSE(r.Sucesso) << int(m);
         EXPECT_EQ(r.MensagemErro, todos) << int(m);
         EXPECT_TRUE(r.ProvedorUtilizado.isEmpty());
@@ -181,7 +184,7 @@ TEST_F(ServicosTest, CnpjFailures)
     for (const auto prov :
          {zorv::net::CnpjProvider::ReceitaWS, zorv::net::CnpjProvider::BrasilAPI, zorv::net::CnpjProvider::MinhaReceita})
         p.setUrl(prov, LookupStandIn::closedUrl());
-    r = TCNPJService::GetInstance()->ConsultarCNPJ(QStringLiteral("19131243000197"));
+    r = TCNPJService::GetInstance()->ConsultarCNPJ(semBanco, QStringLiteral("19131243000197"));
     EXPECT_EQ(r.MensagemErro, todos);
 }
 
@@ -192,7 +195,6 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        TCEPService::GetInstance()->DefinirConexao(&conn);
         TCEPService::GetInstance()->DefinirURL(standIn.url(Service::ViaCep), 3000);
         auto& p = TCNPJService::GetInstance()->Provedores();
         p.setUrl(zorv::net::CnpjProvider::ReceitaWS, standIn.url(Service::ReceitaWS));
@@ -210,31 +212,58 @@ protected:
 
 TEST_F(ServicosBancoTest, CityByIbgeCodeElseByNameElseNone)
 {
-    TCEPDados cep = TCEPService::GetInstance()->BuscarCEP(QStringLiteral("01001-000"));
+    TCEPDados cep = TCEPService::GetInstance()->BuscarCEP(conn, QStringLiteral("01001-000"));
     ASSERT_TRUE(cep.Sucesso) << cep.MensagemErro.toStdString();
     EXPECT_EQ(cep.IDCidade, 3550308);
 
     // ReceitaWS gives no IBGE code: "SAO PAULO"/"SP" is found by name.
-    TCNPJDados cnpj = TCNPJService::GetInstance()->ConsultarCNPJ(QStringLiteral("19131243000197"));
+    TCNPJDados cnpj = TCNPJService::GetInstance()->ConsultarCNPJ(conn, QStringLiteral("19131243000197"));
     ASSERT_TRUE(cnpj.Sucesso) << cnpj.MensagemErro.toStdString();
     EXPECT_EQ(cnpj.ProvedorUtilizado, QStringLiteral("ReceitaWS"));
     EXPECT_EQ(cnpj.IDCidade, 3550308);
-    EXPECT_EQ(TCEPService::GetInstance()->BuscarIDCidade(QStringLiteral(" são  paulo "), QStringLiteral("sp")), 3550308);
-    EXPECT_EQ(TCEPService::GetInstance()->BuscarIDCidade(QStringLiteral("SAO PAULO"), QStringLiteral("RJ")), 0);
+    EXPECT_EQ(TCEPService::GetInstance()->BuscarIDCidade(conn, QStringLiteral(" são  paulo "), QStringLiteral("sp")), 3550308);
+    EXPECT_EQ(TCEPService::GetInstance()->BuscarIDCidade(conn, QStringLiteral("SAO PAULO"), QStringLiteral("RJ")), 0);
 
     // A city the table does not have: found neither way, the look-up still succeeds.
     conn.execute(QStringLiteral("UPDATE MUNICIPIOS SET NOME_MUNIC = 'Outra' WHERE COD_MUNIC = 3550308"));
     conn.execute(QStringLiteral("UPDATE MUNICIPIOS SET COD_MUNIC = 3550399 WHERE COD_MUNIC = 3550308"));
-    cep = TCEPService::GetInstance()->BuscarCEP(QStringLiteral("01001000"));
+    cep = TCEPService::GetInstance()->BuscarCEP(conn, QStringLiteral("01001000"));
     EXPECT_TRUE(cep.Sucesso);
     EXPECT_EQ(cep.IDCidade, 0);
 
     // A database error is the look-up's failure, with its message.
-    TCEPService::GetInstance()->DefinirConexao(nullptr);
-    cep = TCEPService::GetInstance()->BuscarCEP(QStringLiteral("01001000"));
+    zorv::db::Connection fechada;
+    cep = TCEPService::GetInstance()->BuscarCEP(fechada, QStringLiteral("01001000"));
     EXPECT_FALSE(cep.Sucesso);
     EXPECT_TRUE(cep.MensagemErro.startsWith(QStringLiteral("Erro ao buscar CEP: Erro ao buscar ID da cidade por IBGE: ")))
         << cep.MensagemErro.toStdString();
+}
+
+// The city is looked up on the connection each call is given, never on the program's: with
+// the program's connection on another database whose São Paulo has another code, each database
+// gives its own answer.
+TEST_F(ServicosBancoTest, CityIsLookedUpOnTheConnectionGiven)
+{
+    const zorv::db::ConnectionParams outroBanco = zorv::test::freshDatabase();
+    TdmConexao outro;
+    outro.DBConexao.open(outroBanco);
+    outro.DBConexao.execute(QStringLiteral("UPDATE MUNICIPIOS SET COD_MUNIC = 3550399 WHERE COD_MUNIC = 3550308"));
+    dmConexao = &outro;
+
+    TCEPService* cep = TCEPService::GetInstance();
+    TCNPJService* cnpj = TCNPJService::GetInstance();
+    EXPECT_EQ(cep->BuscarCEP(conn, QStringLiteral("01001000")).IDCidade, 3550308);
+    EXPECT_EQ(cnpj->ConsultarCNPJ(conn, QStringLiteral("19131243000197")).IDCidade, 3550308);
+    EXPECT_EQ(cep->BuscarIDCidade(conn, QString(), QStringLiteral("São Paulo"), QStringLiteral("SP")), 3550308);
+    EXPECT_EQ(cep->BuscarCEP(outro.DBConexao, QStringLiteral("01001000")).IDCidade, 3550399);
+    EXPECT_EQ(cnpj->ConsultarCNPJ(outro.DBConexao, QStringLiteral("19131243000197")).IDCidade, 3550399);
+
+    // Without a connection of its own nothing falls back to the program's.
+    zorv::db::Connection fechada;
+    const TCEPDados r = cep->BuscarCEP(fechada, QStringLiteral("01001000"));
+    EXPECT_FALSE(r.Sucesso);
+    EXPECT_EQ(r.IDCidade, 0);
+    dmConexao = nullptr;
 }
 
 } // namespace

@@ -83,13 +83,13 @@ protected:
         TGerenciadorLog::DefinirConexao(&dm->DBConexao);
         nfe = std::make_unique<TdmNFe>();
         // As the program's wiring sets it: a save reconfigures the NF-e module.
-        TConfiguracaoEmpresa::AoSalvarEmpresa = [this] { nfe->SetCertificados(); };
+        TConfiguracaoEmpresa::AoSalvarEmpresa = [this](const TContextoOperacao& c) { nfe->SetCertificados(c); };
         CriarSessaoUsuario();
         ASSERT_TRUE(SessaoUsuario->IniciarSessao(1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("ADMIN")));
         CriarSessaoEmpresa();
         ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
         dm->InicializarTerminal(); // this computer's row, made with the schema's defaults
-        nfe->SetCertificados();
+        nfe->SetCertificados(ContextoDaSessao());
         estaMaquina = TdmConexao::Getcomputer();
     }
     void TearDown() override
@@ -329,7 +329,7 @@ TEST_F(ConfigEmpresaTest, ACompanySetToSatIsSetToNfceOnceTheUserAgrees)
     }
     // Without the question, the rule does not save it.
     conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET SATNFCE = 'SAT' WHERE EMPRESA = 1"));
-    TConfiguracaoEmpresa configuracao(&dm->DBConexao);
+    TConfiguracaoEmpresa configuracao(dm->DBConexao, ContextoDaSessao());
     configuracao.Abrir(1);
     configuracao.QryParametros->edit();
     configuracao.QryParametros->setValue(QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("NAO GRAVAR"));
@@ -561,7 +561,7 @@ TEST_F(ConfigEmpresaTest, TheCertificateChosenLastIsTheOneThatSigns)
         ~Limpeza()
         {
             try {
-                nfe->SetCertificados();
+                nfe->SetCertificados(ContextoDaSessao());
             } catch (...) {}
             fiscal::TokenStore::shared().setPinPrompt({});
             fiscal::TokenStore::resetShared();
@@ -653,6 +653,69 @@ TEST_F(ConfigEmpresaTest, ReservedSettingsFollowTheLevelOrTheRightNotTheName)
     w = abrir();
     EXPECT_FALSE(w->pnTipoCadastro->isHidden());
     EXPECT_FALSE(w->rgTipoEmissao->isHidden());
+}
+
+// The rule works on the connection and for the company of the context its caller gives: on
+// another database than the program's (whose session holds another company), it opens that
+// database's company and terminals, saves them there, copies the company there, and leaves
+// the program's database, session and NF-e engine as they were.
+TEST_F(ConfigEmpresaTest, TheRuleWorksOnTheConnectionAndContextItIsGiven)
+{
+    db::Connection outro;
+    outro.open(test::bancoAtualizado());
+    outro.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, CNPJ, TIPO, END_UF, NFE_AMBIENTE) "
+                                 "VALUES (5, 'OUTRA LOJA', '19.131.243/0001-97', 'JURIDICA', 'SP', '1')"));
+    outro.execute(QStringLiteral("ALTER TABLE CONFIG_EMPRESAS ALTER COLUMN EMPRESA RESTART WITH 5"));
+    outro.execute(QStringLiteral("INSERT INTO CONFIG_TERMINAIS (NOME, EMPRESA, IP) VALUES ('CAIXA05', 5, '10.0.0.5')"));
+    TContextoOperacao contexto;
+    contexto.Empresa = CarregarDadosEmpresa(outro, 5);
+    contexto.Usuario = 1;
+
+    const QString uf = nfe->Configuracao().uf;
+    TConfiguracaoEmpresa configuracao(outro, contexto);
+    configuracao.Abrir();
+    EXPECT_EQ(configuracao.Empresa(), 5);
+    EXPECT_EQ(configuracao.QryParametros->value(QStringLiteral("RAZAO_SOCIAL")).toString(), QStringLiteral("OUTRA LOJA"));
+    ASSERT_EQ(configuracao.QryTerminal->recordCount(), 1);
+    EXPECT_EQ(configuracao.QryTerminal->value(QStringLiteral("NOME")).toString(), QStringLiteral("CAIXA05"));
+
+    configuracao.QryParametros->edit();
+    configuracao.QryParametros->setValue(QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("OUTRA LOJA GRAVADA"));
+    configuracao.QryParametros->setValue(QStringLiteral("END_UF"), QStringLiteral("MG"));
+    configuracao.SenhaCertificado = QStringLiteral("segredo");
+    configuracao.QryTerminal->edit();
+    configuracao.QryTerminal->setValue(QStringLiteral("NFCE_DANFE"), QStringLiteral("TELA"));
+    configuracao.QryTerminal->post();
+    configuracao.Gravar();
+
+    auto naOutra = [&](const QString& sql) { return outro.scalar(sql); };
+    EXPECT_EQ(naOutra(QStringLiteral("SELECT RAZAO_SOCIAL FROM CONFIG_EMPRESAS WHERE EMPRESA = 5")).toString(),
+              QStringLiteral("OUTRA LOJA GRAVADA"));
+    EXPECT_EQ(TCriptografia::Descriptografar(
+                  naOutra(QStringLiteral("SELECT NFE_CERTIFICADO_SENHA FROM CONFIG_EMPRESAS WHERE EMPRESA = 5")).toString()),
+              QStringLiteral("segredo"));
+    EXPECT_EQ(naOutra(QStringLiteral("SELECT NFCE_DANFE FROM CONFIG_TERMINAIS WHERE NOME = 'CAIXA05'")).toString(),
+              QStringLiteral("TELA"));
+    // The program's database, session and engine untouched.
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS WHERE EMPRESA = 5")).toInt(), 0);
+    EXPECT_EQ(empresa("RAZAO_SOCIAL").toString(), QStringLiteral("MATRIZ"));
+    EXPECT_EQ(terminalDb("NFCE_DANFE", QStringLiteral("CAIXA02")).toString(), QStringLiteral("PDV"));
+    EXPECT_EQ(SessaoEmpresa->DadosEmpresa().EMPRESA, 1);
+    EXPECT_EQ(SessaoEmpresa->DadosEmpresa().RAZAO_SOCIAL, QStringLiteral("MATRIZ"));
+    EXPECT_EQ(nfe->Configuracao().uf, uf);
+
+    // The copy of a company lands in the database it was given.
+    const int nova = configuracao.CopiarEmpresa(QStringLiteral("11.444.777/0001-61"));
+    EXPECT_EQ(outro.scalar(QStringLiteral("SELECT CNPJ FROM CONFIG_EMPRESAS WHERE EMPRESA = :E"), {{QStringLiteral("E"), nova}})
+                  .toString(),
+              QStringLiteral("11.444.777/0001-61"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG_EMPRESAS WHERE CNPJ = '11.444.777/0001-61'")).toInt(), 0);
+
+    // The reserved settings follow the user session the caller gives.
+    EXPECT_FALSE(TConfiguracaoEmpresa::ConfiguracoesReservadas(nullptr));
+    EXPECT_TRUE(TConfiguracaoEmpresa::ConfiguracoesReservadas(SessaoUsuario));
+    configuracao.Cancelar();
+    outro.close();
 }
 
 // A right unticked is a right refused: without "Visualizar" on the window it does not open.

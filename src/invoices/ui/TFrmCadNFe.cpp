@@ -1046,7 +1046,7 @@ void TFrmCadNFe::Transmitir()
             config.WebServices = ConfiguracaoSefaz();
         } else {
             if (!dmNFe) throw zorv::InvalidOperation(QStringLiteral("Módulo de NF-e não carregado."));
-            dmNFe->SetCertificados();
+            dmNFe->SetCertificados(FContexto);
             config.WebServices = dmNFe->Configuracao();
         }
         documentos = ConfiguracaoDocumentos ? ConfiguracaoDocumentos() : TdmNFe::ConfiguracaoDocumentos(dmNFe, FContexto);

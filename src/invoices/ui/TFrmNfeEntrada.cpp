@@ -903,7 +903,7 @@ void TFrmNfeEntrada::ConsultarSituacao(TNotaEntrada& ANota)
                 ANota.Autorizacao.Consulta = QStringLiteral("Situação na SEFAZ não consultada: sem conexão com a internet.");
                 return;
             }
-            dmNFe->SetCertificados();
+            dmNFe->SetCertificados(ContextoDaSessao());
             s = dmNFe->Configuracao();
         }
         s.model = 55;
@@ -1422,7 +1422,7 @@ bool TFrmNfeEntrada::ConfigurarComponenteNFe()
                                    "senha no sistema Zorv\r\n1. Menu Configurações.\r\n2. Certificado e "
                                    "Email.\r\n--Certificado Digital--"),
                     QStringLiteral("Certificado digital"));
-            dmNFe->SetCertificados();
+            dmNFe->SetCertificados(ContextoDaSessao());
             s = dmNFe->Configuracao();
             s.model = 55;
         }

@@ -194,7 +194,7 @@ void TFrmNotaFiscal::FormCreate()
     // it cannot go on.
     if (dmNFe) {
         try {
-            dmNFe->SetCertificados();
+            dmNFe->SetCertificados(ContextoDaSessao());
         } catch (const std::exception& e) {
             TSistemaMensagens::LogarExcecao(e, QStringLiteral("Lista de NF-e: NF-e não configurada"));
         }
@@ -586,7 +586,7 @@ zorv::fiscal::ws::Settings TFrmNotaFiscal::ConfiguracaoWebServices()
 {
     if (WebServices) return *WebServices;
     if (!dmNFe) throw zorv::InvalidOperation(QStringLiteral("O módulo de NF-e não foi iniciado."));
-    dmNFe->SetCertificados();
+    dmNFe->SetCertificados(ContextoDaSessao());
     return dmNFe->Configuracao();
 }
 

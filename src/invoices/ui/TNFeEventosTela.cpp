@@ -23,7 +23,7 @@ TConfigEventosNFe Configuracao(const TContextoOperacao& aContexto)
         c.WebServices = ConfiguracaoSefaz()();
     } else {
         if (!dmNFe) throw zorv::InvalidOperation(QStringLiteral("o módulo de NF-e não está disponível."));
-        dmNFe->SetCertificados();
+        dmNFe->SetCertificados(aContexto);
         c.WebServices = dmNFe->Configuracao();
         // The wait window follows the rule's texts, from its own thread.
         c.WebServices.onActivity = nullptr;

@@ -14,7 +14,7 @@ class QWidget;
 namespace TNFeEventosTela {
 
 // The settings the dialogs use; tests point it at the tax authority's stand-in. Empty: the
-// NF-e data module's (dmNFe->SetCertificados(), then its configuration).
+// NF-e data module's (dmNFe->SetCertificados(contexto), then its configuration).
 std::function<zorv::fiscal::ws::Settings()>& ConfiguracaoSefaz();
 
 // TConfigEventosNFe of the context, with the settings above. Throws when they cannot be had.

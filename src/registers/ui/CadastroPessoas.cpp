@@ -111,21 +111,21 @@ std::optional<std::pair<QString, QString>> campoInvalido(const db::Dataset& dado
     return std::nullopt;
 }
 
-TCEPDados consultarCEP(QWidget* janela, const QString& cep)
+TCEPDados consultarCEP(QWidget* janela, db::Connection& conexao, const QString& cep)
 {
     TCEPService* s = TCEPService::GetInstance();
     TCEPDados r;
     ui::runOffScreenThread(janela, [&] { r = s->ConsultarEndereco(cep); });
-    s->CompletarCidade(r);
+    s->CompletarCidade(conexao, r);
     return r;
 }
 
-TCNPJDados consultarCNPJ(QWidget* janela, const QString& cnpj)
+TCNPJDados consultarCNPJ(QWidget* janela, db::Connection& conexao, const QString& cnpj)
 {
     TCNPJService* s = TCNPJService::GetInstance();
     TCNPJDados r;
     ui::runOffScreenThread(janela, [&] { r = s->ConsultarProvedores(cnpj); });
-    s->CompletarCidade(r);
+    s->CompletarCidade(conexao, r);
     return r;
 }
 

@@ -57,9 +57,10 @@ std::optional<std::pair<QString, QString>> textoForaDoBanco(const db::Dataset& d
 std::optional<std::pair<QString, QString>> campoInvalido(const db::Dataset& dados);
 
 // The CEP and CNPJ look-ups as a window runs them: the network part off the screen's thread,
-// with the window's keys blocked and the cursor busy, then the city on this thread.
-TCEPDados consultarCEP(QWidget* janela, const QString& cep);
-TCNPJDados consultarCNPJ(QWidget* janela, const QString& cnpj);
+// with the window's keys blocked and the cursor busy, then the city on this thread, looked up
+// on the window's connection.
+TCEPDados consultarCEP(QWidget* janela, db::Connection& conexao, const QString& cep);
+TCNPJDados consultarCNPJ(QWidget* janela, db::Connection& conexao, const QString& cnpj);
 
 // The columns a CNPJ look-up fills, where they differ between the registers.
 struct CamposConsultaCNPJ {

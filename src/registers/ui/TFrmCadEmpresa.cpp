@@ -376,7 +376,7 @@ void TFrmCadEmpresa::btnConsultarCNPJClick()
     btnConsultarCNPJ->setEnabled(false);
     zorv::lookup::guarded(this, [&] {
         QryCadEmpresa->updateRecord();
-        const TCNPJDados r = zorv::registers::consultarCNPJ(this, cnpj);
+        const TCNPJDados r = zorv::registers::consultarCNPJ(this, *conexao(), cnpj);
         if (!r.Sucesso) {
             Atencao(this, r.MensagemErro);
             return;
@@ -398,7 +398,7 @@ void TFrmCadEmpresa::btnBuscarCEPClick()
     if (!QryCadEmpresa->isEditing() || edtCEP->text().trimmed().isEmpty()) return;
     zorv::lookup::guarded(this, [&] {
         QryCadEmpresa->updateRecord();
-        const TCEPDados r = zorv::registers::consultarCEP(this, edtCEP->text().trimmed());
+        const TCEPDados r = zorv::registers::consultarCEP(this, *conexao(), edtCEP->text().trimmed());
         if (!r.Sucesso) {
             Atencao(this, r.MensagemCompleta());
             return;

@@ -6,6 +6,8 @@
 #include "registers/DocumentosFiscais.h"
 
 #include "domain/TServicos.h"
+#include "foundation/TSessaoEmpresa.h"
+#include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
 #include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TTratamentoErros.h"
@@ -123,7 +125,8 @@ TFrmConfigEmpresa::TFrmConfigEmpresa(QWidget* parent, zorv::db::Connection* cone
     if (!conexao && dmConexao) conexao = &dmConexao->DBConexao;
     FConexao = conexao;
 
-    Configuracao = new TConfiguracaoEmpresa(conexao, this);
+    if (!conexao) throw zorv::InvalidOperation(QStringLiteral("Não há conexão com o banco de dados."));
+    Configuracao = new TConfiguracaoEmpresa(*conexao, ContextoDaSessao(), this);
     QryParametros = Configuracao->QryParametros;
     QryTerminal = Configuracao->QryTerminal;
     dsParametros = new zorv::ui::DataBinder(QryParametros, this);
@@ -669,7 +672,7 @@ void TFrmConfigEmpresa::FormShow()
     PageControl1->setCurrentIndex(0);
     PageTerminal->setCurrentIndex(0);
     try {
-        Configuracao->Abrir(SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0);
+        Configuracao->Abrir();
     } catch (const std::exception& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro ao abrir %1: %2").arg(windowTitle(), zorv::messageOf(e)));
         FFechando = true;
@@ -679,7 +682,7 @@ void TFrmConfigEmpresa::FormShow()
     }
     EditSenhaA1->setText(Configuracao->SenhaCertificado);
     edtEmailSenha->setText(Configuracao->SenhaEmail);
-    const bool reservadas = TConfiguracaoEmpresa::ConfiguracoesReservadas();
+    const bool reservadas = TConfiguracaoEmpresa::ConfiguracoesReservadas(SessaoUsuario);
     pnTipoCadastro->setVisible(reservadas);
     rgTipoEmissao->setVisible(reservadas);
     MostrarLogo();
@@ -725,7 +728,7 @@ void TFrmConfigEmpresa::btnBuscarCEPClick()
     if (!QryParametros->isEditing() || edtCEP->text().trimmed().isEmpty()) return;
     try {
         QryParametros->updateRecord();
-        const TCEPDados r = zorv::registers::consultarCEP(this, edtCEP->text().trimmed());
+        const TCEPDados r = zorv::registers::consultarCEP(this, *FConexao, edtCEP->text().trimmed());
         if (!r.Sucesso) {
             TSistemaMensagens::Avisar(r.MensagemCompleta(), windowTitle());
             return;
@@ -873,6 +876,11 @@ void TFrmConfigEmpresa::btnGravarClick()
             Configuracao->EmitirNFCe();
         }
         Configuracao->Gravar();
+        // The program's session first, so what comes next works on the values just saved.
+        if (!SessaoEmpresa || !SessaoEmpresa->DefinirEmpresaAtiva(Configuracao->Empresa()))
+            throw zorv::Abort(); // the session showed why
+        if (dmConexao) dmConexao->InicializarTerminal();
+        if (TConfiguracaoEmpresa::AoSalvarEmpresa) TConfiguracaoEmpresa::AoSalvarEmpresa(ContextoDaSessao());
     } catch (const zorv::Abort&) {
         return;
     } catch (const std::exception& e) {

@@ -50,7 +50,7 @@ void ConsultarCNPJCadastro(TfrmUniversal* AJanela, QLineEdit* AEdtCNPJ, QPushBut
     ABotao->setEnabled(false);
     try {
         ADados->updateRecord();
-        const TCNPJDados r = zorv::registers::consultarCNPJ(AJanela, cnpj);
+        const TCNPJDados r = zorv::registers::consultarCNPJ(AJanela, dmConexao->DBConexao, cnpj);
         if (r.Sucesso) {
             if (!zorv::registers::aplicarConsultaCNPJ(dmConexao->DBConexao, *ADados, r))
                 AJanela->ExibirMensagem(QStringLiteral("Cidade não encontrada: ") + r.Cidade + u'/' + r.UF,
@@ -229,7 +229,7 @@ void TPainelEndereco::BuscarCEP()
     const QString titulo = Titulo ? Titulo() : QString();
     try {
         ds->updateRecord();
-        const TCEPDados r = zorv::registers::consultarCEP(window(), edtCEP->text().trimmed());
+        const TCEPDados r = zorv::registers::consultarCEP(window(), *FConexao, edtCEP->text().trimmed());
         if (!r.Sucesso) {
             TSistemaMensagens::Avisar(r.MensagemCompleta(), titulo);
             return;
