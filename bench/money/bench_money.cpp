@@ -305,6 +305,10 @@ public:
                 ++conta.erros;
                 std::fprintf(stderr, "%s %s: %s\n", qPrintable(nome), tipo, qPrintable(e.message()));
             }
+        } catch (const TErroLancamentoDesequilibrado& e) {
+            // A posting refused for creating or destroying money: a fault of its writer.
+            ++conta.erros;
+            std::fprintf(stderr, "%s %s: %s\n", qPrintable(nome), tipo, qPrintable(e.message()));
         } catch (const TErroDominio&) {
             ++conta.recusadas;
         } catch (const zorv::InvalidOperation&) {

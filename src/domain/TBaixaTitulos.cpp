@@ -1,6 +1,7 @@
 // Settlement and reversal of receivable and payable titles.
 #include "domain/TBaixaTitulos.h"
 
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TFormatos.h"
 #include "domain/TMovimentosFinanceiros.h"
@@ -203,6 +204,9 @@ Movimentos executarProcedimento(Connection& c, TLadoTitulo lado, const TContexto
     const zorv::db::Params origem{
         {QStringLiteral("ORIGEM"), receber ? TOrigemLancamento::TituloReceber : TOrigemLancamento::TituloPagar},
         {QStringLiteral("TITULO"), t.codigo}};
+    if (m.caixa > 0 || m.banco > 0)
+        TConservacaoDinheiro::ConferirAoConfirmar(c, receber ? TOrigemLancamento::TituloReceber : TOrigemLancamento::TituloPagar,
+                                                  t.codigo);
     if (m.caixa > 0) {
         zorv::db::Params p = origem;
         p.emplace_back(QStringLiteral("CODIGO"), m.caixa);

@@ -1,7 +1,10 @@
 // The money check across holders.
 #include "domain/TConservacaoDinheiro.h"
 
+#include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
+
+#include "platform/db/CommitChecks.h"
 
 #include "platform/db/ExactSum.h"
 #include "platform/db/Query.h"
@@ -17,6 +20,7 @@ using zorv::MoneySum;
 using zorv::db::Connection;
 using zorv::db::Params;
 using zorv::db::Query;
+using zorv::db::Value;
 
 namespace {
 
@@ -389,4 +393,185 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
 
     for (const TTotalOrigem& t : totais) r.Origens << t;
     return r;
+}
+
+namespace {
+
+// What the holders' rows of one posting moved, counted as movimentos() counts them.
+MoneySum movidoPor(Connection& c, const QString& origem, int id)
+{
+    const QString sql =
+        QStringLiteral("SELECT %1, %2 FROM ("
+                       "SELECT CASE WHEN M.ESPECIE = 'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO' "
+                       "THEN COALESCE(M.VLR_CREDITO, 0) ELSE 0 END AS CREDITO, CASE WHEN M.ESPECIE = 'DINHEIRO' AND "
+                       "M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO' THEN COALESCE(M.VLR_DEBITO, 0) ELSE 0 END AS DEBITO "
+                       "FROM CAIXA_MOVIMENTO M WHERE M.ORIGEM = :O1 AND M.ID_ORIGEM = :I1 "
+                       "UNION ALL "
+                       "SELECT CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' THEN COALESCE(S.VL_CREDITO, 0) ELSE 0 "
+                       "END, CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' THEN COALESCE(S.VL_DEBITO, 0) ELSE 0 END "
+                       "FROM COFRE_MOVIMENTO S WHERE S.ORIGEM = :O2 AND S.ID_ORIGEM = :I2 "
+                       "UNION ALL "
+                       "SELECT CASE WHEN B.EFETIVADO = 'SIM' THEN COALESCE(B.VLR_CREDITO, 0) ELSE 0 END, "
+                       "CASE WHEN B.EFETIVADO = 'SIM' THEN COALESCE(B.VLR_DEBITO, 0) ELSE 0 END "
+                       "FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.ORIGEM = :O3 AND B.ID_ORIGEM = :I3)")
+            .arg(zorv::db::exactSum(QStringLiteral("CREDITO")), zorv::db::exactSum(QStringLiteral("DEBITO")));
+    Query q(c, sql);
+    q.bind({{QStringLiteral("O1"), origem},
+            {QStringLiteral("I1"), id},
+            {QStringLiteral("O2"), origem},
+            {QStringLiteral("I2"), id},
+            {QStringLiteral("O3"), origem},
+            {QStringLiteral("I3"), id}})
+        .open();
+    if (!q.next()) return MoneySum();
+    return zorv::db::exactSumOf(q.value(0), q.value(1)) - zorv::db::exactSumOf(q.value(2), q.value(3));
+}
+
+// A card company's credit (the bank row `movimento`) against the card rows that carry its key.
+QStringList verificarCartao(Connection& c, int movimento)
+{
+    QStringList r;
+    Query b(c, QStringLiteral("SELECT EFETIVADO, COALESCE(VLR_CREDITO, 0), COALESCE(VLR_DEBITO, 0) FROM "
+                              "CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :CODIGO AND ORIGEM = 'CARTAO'"));
+    b.bind(QStringLiteral("CODIGO"), movimento).open();
+    if (!b.next()) return r; // the credit is gone: its cards are checked when they are settled again
+    const MoneySum credito =
+        b.value(0).toString().trimmed() == u"SIM" ? MoneySum(b.value(1).toMoney()) - MoneySum(b.value(2).toMoney()) : MoneySum();
+    b.close();
+    Query q(c, QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN QUITADO = 'SIM' THEN 1 ELSE 0 END), MAX(CASE WHEN "
+                              "COALESCE(LOTE_DOCUMENTO, '') = '' THEN 0 ELSE 1 END), %1 FROM FIN_CARTAO WHERE "
+                              "ID_MOVIMENTO_BANCO = :CODIGO")
+                   .arg(zorv::db::exactSum(QStringLiteral("COALESCE(VALOR_LIQUIDO, 0)"))));
+    q.bind(QStringLiteral("CODIGO"), movimento).open();
+    q.next();
+    const int linhas = q.value(0).toInt();
+    const int baixadas = q.value(1).toInt();
+    const bool lote = q.value(2).toInt() > 0;
+    const MoneySum liquido = linhas > 0 ? zorv::db::exactSumOf(q.value(3), q.value(4)) : MoneySum();
+    if (linhas == 0)
+        r << QStringLiteral("crédito de cartão %1 (%2) sem os cartões que o originaram").arg(movimento).arg(texto(credito));
+    else if (baixadas < linhas)
+        r << QStringLiteral("crédito de cartão %1 com %2 cartões em aberto").arg(movimento).arg(linhas - baixadas);
+    else if (!lote && credito != liquido)
+        r << QStringLiteral("crédito de cartão %1 de %2 para cartões de líquido %3")
+                 .arg(movimento)
+                 .arg(texto(credito), texto(liquido));
+    else if (lote && credito <= MoneySum())
+        r << QStringLiteral("lote de cartões %1 creditado por %2").arg(movimento).arg(texto(credito));
+    return r;
+}
+
+} // namespace
+
+QStringList TConservacaoDinheiro::VerificarLancamento(Connection& aConexao, const QString& aOrigem, int aIdOrigem)
+{
+    namespace O = TOrigemLancamento;
+    QStringList r;
+    const QString origem = aOrigem.trimmed();
+    if (origem.isEmpty() || origem == O::Lancamento || origem == O::AberturaCofre || origem == O::Anterior) return r;
+    if (origem == O::Cartao) return verificarCartao(aConexao, aIdOrigem);
+    const Params pi{{QStringLiteral("ID"), aIdOrigem}};
+    const MoneySum movido = movidoPor(aConexao, origem, aIdOrigem);
+
+    if (origem == O::Sangria || origem == O::Suprimento || origem == O::Transferencia || origem == O::AberturaCaixa) {
+        if (!movido.isZero())
+            r << QStringLiteral("%1 %2: os lados somam %3 em vez de 0,00 (dinheiro %4)")
+                     .arg(origem)
+                     .arg(aIdOrigem)
+                     .arg(texto(movido), movido > MoneySum() ? QStringLiteral("criado") : QStringLiteral("perdido"));
+    } else if (origem == O::Venda) {
+        Query q(aConexao, QStringLiteral("SELECT TRIM(COALESCE(STATUS, '')), TRIM(COALESCE(TIPO_NF, '')), PGTO_REGISTRADO, "
+                                         "COALESCE(VALORDINHEIRO, 0) + COALESCE(VLR_PIX, 0), COALESCE(TOTAL_NF, 0) FROM "
+                                         "VENDAS WHERE CODIGO = :ID"));
+        q.bind(pi).open();
+        MoneySum esperado;
+        QString situacao;
+        if (q.next()) {
+            situacao = q.value(0).toString();
+            if (situacao == u"CANCELADO")
+                esperado = MoneySum();
+            else if (q.value(1).toString() == u"NFE")
+                esperado = movido.isZero() ? MoneySum() : MoneySum(q.value(4).toMoney().rounded(2));
+            else if (!q.value(2).isNull())
+                esperado = q.value(3).toMoney();
+        }
+        if (movido != esperado)
+            r << QStringLiteral("venda %1 (%2): o caixa e o banco receberam %3, a venda diz %4")
+                     .arg(aIdOrigem)
+                     .arg(situacao, texto(movido), texto(esperado));
+    } else if (origem == O::TituloReceber || origem == O::TituloPagar) {
+        const bool receber = origem == O::TituloReceber;
+        const Value pago = aConexao.scalar(QStringLiteral("SELECT COALESCE(VALOR_PAGO, 0) FROM %1 WHERE CODIGO = :ID AND "
+                                                          "QUITADO = 'SIM' AND BANCO_CAIXA IN ('CAIXA', 'BANCO')")
+                                               .arg(receber ? QStringLiteral("FIN_CTARECEBER") : QStringLiteral("FIN_CTAPAGAR")),
+                                           pi);
+        MoneySum esperado;
+        if (!pago.isNull()) esperado = receber ? MoneySum(pago.toMoney()) : -MoneySum(pago.toMoney());
+        if (movido != esperado)
+            r << QStringLiteral("título %1 %2: o caixa e o banco movimentaram %3, o título diz %4")
+                     .arg(receber ? QStringLiteral("a receber") : QStringLiteral("a pagar"))
+                     .arg(aIdOrigem)
+                     .arg(texto(movido), texto(esperado));
+    } else if (origem == O::TransporteCofre) {
+        Query q(aConexao, QStringLiteral("SELECT TRIM(COALESCE(STATUS, '')), COALESCE(SALDO_FINAL, 0) FROM COFRE WHERE "
+                                         "CODIGO = :ID"));
+        q.bind(pi).open();
+        Money saldo;
+        MoneySum esperado;
+        if (q.next()) {
+            saldo = q.value(1).toMoney();
+            if (q.value(0).toString() == u"FECHADO" && saldo > Money()) esperado = saldo;
+        }
+        if (movido != esperado)
+            r << QStringLiteral("cofre %1 (saldo %2): passou %3 ao cofre seguinte em vez de %4")
+                     .arg(aIdOrigem)
+                     .arg(texto(saldo), texto(movido), texto(esperado));
+    } else if (origem == O::Conferencia) {
+        Query q(aConexao, QStringLiteral("SELECT COALESCE(CONFERIDO_COFRE, 'NAO'), COALESCE(VLR_CAIXA_DINHEIRO, 0) FROM CAIXA "
+                                         "WHERE ID = :ID"));
+        q.bind(pi).open();
+        MoneySum esperado;
+        if (q.next() && q.value(0).toString().trimmed() == u"SIM") {
+            const Money dinheiroCaixa = q.value(1).toMoney();
+            q.close();
+            Query s(aConexao,
+                    QStringLiteral("SELECT %1, %2 FROM COFRE_MOVIMENTO WHERE ORIGEM = 'CONFERENCIA' AND ID_ORIGEM = :ID "
+                                   "AND ESPECIE = 'DINHEIRO' AND CONFERIDO = 'SIM'")
+                        .arg(zorv::db::exactSum(QStringLiteral("COALESCE(VALOR_CAIXA, 0)")),
+                             zorv::db::exactSum(QStringLiteral("COALESCE(DIFERENCA, 0)"))));
+            s.bind(pi).open();
+            s.next();
+            const MoneySum valorCaixa = zorv::db::exactSumOf(s.value(0), s.value(1));
+            esperado = valorCaixa + zorv::db::exactSumOf(s.value(2), s.value(3));
+            if (dinheiroCaixa > Money() && valorCaixa != MoneySum(dinheiroCaixa))
+                r << QStringLiteral("caixa %1 conferido: entraram no cofre %2 dos %3 em dinheiro que fechou")
+                         .arg(aIdOrigem)
+                         .arg(texto(valorCaixa), texto(dinheiroCaixa));
+        }
+        if (movido != esperado)
+            r << QStringLiteral("caixa %1: a conferência pôs %2 no cofre em vez de %3")
+                     .arg(aIdOrigem)
+                     .arg(texto(movido), texto(esperado));
+    } else {
+        r << QStringLiteral("lançamentos de origem desconhecida \"%1\"").arg(origem);
+    }
+    return r;
+}
+
+void TConservacaoDinheiro::ConferirAoConfirmar(Connection& aConexao, const QString& aOrigem, int aIdOrigem)
+{
+    const QString origem = aOrigem.trimmed();
+    if (origem.isEmpty() || origem == TOrigemLancamento::Lancamento || origem == TOrigemLancamento::AberturaCofre
+        || origem == TOrigemLancamento::Anterior)
+        return;
+    Connection* conexao = &aConexao;
+    zorv::db::addCommitCheck(aConexao, QStringLiteral("conservacao:%1:%2").arg(origem).arg(aIdOrigem),
+                             [conexao, origem, aIdOrigem] {
+                                 const QStringList violacoes = VerificarLancamento(*conexao, origem, aIdOrigem);
+                                 if (!violacoes.isEmpty())
+                                     throw TErroLancamentoDesequilibrado(
+                                         QStringLiteral("O lançamento não foi gravado: ele criaria ou faria sumir dinheiro (%1).")
+                                             .arg(violacoes.join(QStringLiteral("; "))),
+                                         QStringLiteral("Lançamento recusado"));
+                             });
 }

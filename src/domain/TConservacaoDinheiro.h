@@ -24,12 +24,22 @@
 // Beside them: no row lacks its posting, no amount holds a fraction of a centavo, and no open
 // store-credit receivable lacks the customer who owes it. Every sum is exact over any rows the
 // tables can hold (MoneySum; the engine's own sums stop at 64 bits).
+#include "domain/TErrosDominio.h"
+
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+// A money posting whose rows would create or destroy money (its sides do not add up, or they
+// differ from what its sale, title, card or safe says); nothing of it is written.
+class TErroLancamentoDesequilibrado : public TErroDominio {
+public:
+    using TErroDominio::TErroDominio;
+    QString className() const override { return QStringLiteral("ELancamentoDesequilibrado"); }
+};
 
 // One kind of posting: what the holders moved and what its sources say entered or left.
 struct TTotalOrigem {
@@ -54,4 +64,15 @@ public:
 
     // The check over the company's rows (0: every company).
     static TConservacao Verificar(zorv::db::Connection& aConexao, int aEmpresa = 0);
+
+    // The same rules over the rows of one posting (ORIGEM, ID_ORIGEM; for "CARTAO", the bank
+    // row's CODIGO), read inside the caller's transaction: its violations, none when the posting
+    // conserves money. Money brought in or taken out by hand ("LANCAMENTO", "ABERTURA_COFRE",
+    // "ANTERIOR") has nothing to compare.
+    static QStringList VerificarLancamento(zorv::db::Connection& aConexao, const QString& aOrigem, int aIdOrigem);
+    // Called by every writer of a money row: before the transaction that wrote it commits, the
+    // posting is checked (VerificarLancamento, once per posting) and a violation stops the
+    // commit with TErroLancamentoDesequilibrado; the posting is then rolled back, nothing
+    // written. Outside a transaction the check runs at once.
+    static void ConferirAoConfirmar(zorv::db::Connection& aConexao, const QString& aOrigem, int aIdOrigem);
 };

@@ -1,6 +1,7 @@
 // Cash, safe, bank and finance rows of sales and of the back office.
 #include "domain/TMovimentosFinanceiros.h"
 
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
@@ -68,6 +69,7 @@ void TMovimentosFinanceiros::SQLInserirControleCaixa(zorv::db::Connection& aCone
          {QStringLiteral("ID_CAIXA"), m.Caixa},
          {QStringLiteral("ORIGEM"), origem},
          {QStringLiteral("ID_ORIGEM"), sePositivo(idOrigem)}});
+    TConservacaoDinheiro::ConferirAoConfirmar(aConexao, origem, idOrigem);
 }
 
 void TMovimentosFinanceiros::SQLInserirValorBanco(zorv::db::Connection& aConexao, const TMovimentoBanco& m)

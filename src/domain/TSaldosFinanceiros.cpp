@@ -1,5 +1,6 @@
 // Bank and safe movements with the move of their stored balances, and the balance check.
 #include "domain/TSaldosFinanceiros.h"
+#include "domain/TConservacaoDinheiro.h"
 
 #include "domain/TErrosDominio.h"
 
@@ -19,6 +20,15 @@ using zorv::db::TransactionGuard;
 using zorv::db::Value;
 
 namespace {
+
+// The posting a bank or safe row belongs to, checked before its transaction commits (a card
+// company's credit is known by its bank row).
+void conferirAoConfirmar(Connection& c, const QString& origem, int idOrigem, int movimentoBanco)
+{
+    const bool cartao = origem.trimmed() == TOrigemLancamento::Cartao;
+    if (cartao && movimentoBanco <= 0) return;
+    TConservacaoDinheiro::ConferirAoConfirmar(c, origem, cartao ? movimentoBanco : idOrigem);
+}
 
 constexpr int kTentativasBloqueio = 50;
 
@@ -202,6 +212,7 @@ TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TL
     r.Codigo = ins.value(0).toInt();
     ins.close();
     if (l.Efetivado) moverConta(aConexao, l.Conta, delta(l.Sentido, l.Valor));
+    conferirAoConfirmar(aConexao, l.Origem, l.IdOrigem, r.Codigo);
     posting.commit();
     return r;
 }
@@ -214,13 +225,16 @@ Money TSaldosFinanceiros::SaldoBancoBloqueado(Connection& aConexao, int aEmpresa
 void TSaldosFinanceiros::EfetivarBanco(Connection& aConexao, int aEmpresa, int aMovimento)
 {
     TransactionGuard posting(aConexao);
-    Query m(aConexao, QStringLiteral("SELECT CTA_CORRENTE, COALESCE(VLR_CREDITO, 0) - COALESCE(VLR_DEBITO, 0), EFETIVADO "
-                                     "FROM CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :CODIGO AND EMPRESA = :EMPRESA WITH LOCK"));
+    Query m(aConexao, QStringLiteral("SELECT CTA_CORRENTE, COALESCE(VLR_CREDITO, 0) - COALESCE(VLR_DEBITO, 0), EFETIVADO, "
+                                     "ORIGEM, COALESCE(ID_ORIGEM, 0) FROM CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :CODIGO AND "
+                                     "EMPRESA = :EMPRESA WITH LOCK"));
     m.bind(QStringLiteral("CODIGO"), aMovimento).bind(QStringLiteral("EMPRESA"), aEmpresa);
     if (!abrirComBloqueio(m)) throw TErroNaoEncontrado(QStringLiteral("Movimentação não encontrada."));
     const int conta = m.value(0).toInt();
     const Money d = m.value(1).toMoney();
     const bool jaEfetivado = m.value(2).toString() == u"SIM";
+    const QString origem = m.value(3).toString();
+    const int idOrigem = m.value(4).toInt();
     m.close();
     if (jaEfetivado) throw TErroValorInvalido(QStringLiteral("Esta movimentação já está efetivada."));
     bloquearConta(aConexao, aEmpresa, conta);
@@ -228,6 +242,7 @@ void TSaldosFinanceiros::EfetivarBanco(Connection& aConexao, int aEmpresa, int a
                                     "WHERE CODIGO = :CODIGO"),
                      {{QStringLiteral("CODIGO"), aMovimento}});
     moverConta(aConexao, conta, d);
+    conferirAoConfirmar(aConexao, origem, idOrigem, aMovimento);
     posting.commit();
 }
 
@@ -242,8 +257,9 @@ TMovimentoExcluido TSaldosFinanceiros::ExcluirBanco(Connection& aConexao, int aE
                           .toInt();
     if (conta <= 0) throw TErroNaoEncontrado(QStringLiteral("Movimento bancário não encontrado!"));
     bloquearConta(aConexao, aEmpresa, conta);
-    Query m(aConexao, QStringLiteral("SELECT COALESCE(VLR_CREDITO, 0), COALESCE(VLR_DEBITO, 0), EFETIVADO FROM "
-                                     "CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :CODIGO AND EMPRESA = :EMPRESA WITH LOCK"));
+    Query m(aConexao, QStringLiteral("SELECT COALESCE(VLR_CREDITO, 0), COALESCE(VLR_DEBITO, 0), EFETIVADO, ORIGEM, "
+                                     "COALESCE(ID_ORIGEM, 0) FROM CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :CODIGO AND "
+                                     "EMPRESA = :EMPRESA WITH LOCK"));
     m.bind(QStringLiteral("CODIGO"), aMovimento).bind(QStringLiteral("EMPRESA"), aEmpresa);
     if (!abrirComBloqueio(m)) throw TErroNaoEncontrado(QStringLiteral("Movimento bancário não encontrado!"));
     TMovimentoExcluido r;
@@ -251,12 +267,15 @@ TMovimentoExcluido TSaldosFinanceiros::ExcluirBanco(Connection& aConexao, int aE
     const Money credito = m.value(0).toMoney();
     const Money debito = m.value(1).toMoney();
     r.Efetivado = m.value(2).toString() == u"SIM";
+    const QString origem = m.value(3).toString();
+    const int idOrigem = m.value(4).toInt();
     m.close();
     r.Sentido = credito >= debito ? TSentido::Credito : TSentido::Debito;
     r.Valor = (credito - debito).abs();
     aConexao.execute(QStringLiteral("DELETE FROM CONTA_CORRENTE_MOVIMENTO WHERE CODIGO = :CODIGO"),
                      {{QStringLiteral("CODIGO"), aMovimento}});
     if (r.Efetivado && !(credito - debito).isZero()) moverConta(aConexao, conta, debito - credito);
+    conferirAoConfirmar(aConexao, origem, idOrigem, aMovimento);
     posting.commit();
     return r;
 }
@@ -305,6 +324,7 @@ int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre
     ins.close();
     if (contaNoCofre(l.Especie, l.Conferido))
         moverCofre(aConexao, l.Cofre, credito ? l.Valor : Money(), credito ? Money() : l.Valor);
+    conferirAoConfirmar(aConexao, l.Origem, l.IdOrigem, 0);
     posting.commit();
     return codigo;
 }
@@ -351,6 +371,7 @@ int TSaldosFinanceiros::ConfirmarCofre(Connection& aConexao, int aEmpresa, int a
         debito += l.debito;
     }
     moverCofre(aConexao, aCofre, credito, debito);
+    if (!linhas.empty()) TConservacaoDinheiro::ConferirAoConfirmar(aConexao, TOrigemLancamento::Conferencia, aCaixa);
     posting.commit();
     return int(linhas.size());
 }

@@ -1,6 +1,7 @@
 #include "TCaixaSessao.h"
 #include "TRegistraPgtPDV.h"
 
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
@@ -253,6 +254,7 @@ void TCaixaSessao::RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aD
              {QStringLiteral("VLR_CREDITO"), aDados.SaldoInicial},
              {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID},
              {QStringLiteral("ORIGEM"), TOrigemLancamento::AberturaCaixa}});
+        TConservacaoDinheiro::ConferirAoConfirmar(FConexao, TOrigemLancamento::AberturaCaixa, aIDCaixa);
     } catch (const zorv::db::Error& e) {
         if (e.isUniqueViolation() || e.isLockConflict()) throw;
         logar(FContexto, QStringLiteral("CAIXA"), QStringLiteral("ERRO_REGISTRAR_CONTRAPARTIDA"), e.message(),

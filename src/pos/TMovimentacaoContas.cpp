@@ -2,6 +2,7 @@
 
 #include "TCaixaSessao.h"
 
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
@@ -257,6 +258,7 @@ void TMovimentacaoContas::Lancar(const Lado& l, Money aValor, const TDadosMovime
              {QStringLiteral("ANO"), data.year()},
              {QStringLiteral("ORIGEM"), TOrigemLancamento::Transferencia},
              {QStringLiteral("ID_ORIGEM"), aPostagem}});
+        TConservacaoDinheiro::ConferirAoConfirmar(FConexao, TOrigemLancamento::Transferencia, aPostagem);
         TCaixaSessao(FConexao, {FIdEmpresa, FIdUsuario, {}, {}, {}}).AtualizarFigurasCaixa(l.Id);
         return;
     }

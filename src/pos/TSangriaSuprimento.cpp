@@ -1,5 +1,6 @@
 #include "TSangriaSuprimento.h"
 
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
@@ -178,6 +179,7 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
             ins.exec();
             r.Movimento = ins.value(0).toInt();
             ins.close();
+            TConservacaoDinheiro::ConferirAoConfirmar(FConexao, origem, postagem);
         };
         // The counter-entry, with the safe's or the account's balance moved by the one rule.
         const auto contrapartida = [&] {
@@ -235,6 +237,8 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
         throw; // a refusal: nothing was written
     } catch (const TErroValorInvalido&) {
         throw; // the safe closed meanwhile on another terminal: a refusal too, not a failed write
+    } catch (const TErroLancamentoDesequilibrado&) {
+        throw; // sides that would not add up: refused, nothing written
     } catch (const zorv::db::Error& e) {
         // Another terminal held a row of this posting: nothing of it stays, it may be posted again.
         if (e.isLockConflict()) throw;

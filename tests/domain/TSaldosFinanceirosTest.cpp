@@ -960,6 +960,27 @@ TEST_F(SaldosTest, VerificarConservacaoEncontraDinheiroCriadoOuPerdido)
         b.Origem = origem;
         return TSaldosFinanceiros::LancarBanco(conn, b).Codigo;
     };
+    // A bank row the balance rule refuses (its posting would not add up), written as a faulty
+    // writer would: straight into the table, with the account's balance moved by it.
+    const auto semARegra = [&](TLancamentoBanco b) {
+        EXPECT_THROW(TSaldosFinanceiros::LancarBanco(conn, b), TErroLancamentoDesequilibrado);
+        const bool c = b.Sentido == TSentido::Credito;
+        const int codigo =
+            conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DC, VLR_CREDITO, "
+                                       "VLR_DEBITO, HISTORICO, EFETIVADO, ORIGEM, ID_ORIGEM) VALUES (1, :CONTA, CURRENT_DATE, "
+                                       ":DC, :C, :D, :H, 'SIM', :O, :I) RETURNING CODIGO"),
+                        {{QStringLiteral("CONTA"), b.Conta},
+                         {QStringLiteral("DC"), c ? QStringLiteral("C") : QStringLiteral("D")},
+                         {QStringLiteral("C"), c ? b.Valor : Money()},
+                         {QStringLiteral("D"), c ? Money() : b.Valor},
+                         {QStringLiteral("H"), b.Historico},
+                         {QStringLiteral("O"), b.Origem},
+                         {QStringLiteral("I"), b.IdOrigem > 0 ? zorv::db::Value(b.IdOrigem) : zorv::db::Value()}})
+                .toInt();
+        conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = SALDO + :X WHERE CODIGO = :CONTA"),
+                     {{QStringLiteral("X"), c ? b.Valor : Money() - b.Valor}, {QStringLiteral("CONTA"), b.Conta}});
+        return codigo;
+    };
     EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn).Conserva())
         << TConservacaoDinheiro::Verificar(conn).Relatorio().toStdString();
 
@@ -982,7 +1003,13 @@ TEST_F(SaldosTest, VerificarConservacaoEncontraDinheiroCriadoOuPerdido)
          }},
         {"a card credit without its card rows",
          [&] {
-             const int mov = credito(TOrigemLancamento::Cartao, "30");
+             TLancamentoBanco b;
+             b.Empresa = 1;
+             b.Conta = contaA;
+             b.Valor = m("30");
+             b.Historico = QStringLiteral("CRÉDITO");
+             b.Origem = TOrigemLancamento::Cartao;
+             const int mov = semARegra(b);
              return QStringLiteral("crédito de cartão %1 (30,00) sem os cartões que o originaram").arg(mov);
          }},
         {"a settled card row whose credit is gone",
@@ -1009,7 +1036,7 @@ TEST_F(SaldosTest, VerificarConservacaoEncontraDinheiroCriadoOuPerdido)
              b.Historico = QStringLiteral("SANGRIA");
              b.Origem = TOrigemLancamento::Suprimento;
              b.IdOrigem = postagem;
-             TSaldosFinanceiros::LancarBanco(conn, b);
+             semARegra(b);
              return QStringLiteral("SUPRIMENTO %1: os lados somam -45,00 em vez de 0,00 (dinheiro perdido)").arg(postagem);
          }},
         {"a row that names no posting",

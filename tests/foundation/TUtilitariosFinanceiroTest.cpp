@@ -33,6 +33,9 @@ protected:
 
 TEST_F(FinanceiroTest, PagamentosDaVendaNoCaixa)
 {
+    // The sale says the cash it kept: a cash row of a sale that kept none would create money.
+    dm->DBConexao.execute(QStringLiteral("INSERT INTO VENDAS (CODIGO, EMPRESA, STATUS, TIPO_NF, VALORDINHEIRO, TOTAL_NF, "
+                                         "PGTO_REGISTRADO) VALUES (57, 1, 'FATURADO', 'PDV', 40, 57.5, CURRENT_TIMESTAMP)"));
     pagamento(57, "DINHEIRO", "A VISTA", "40");
     pagamento(57, "C-DEBITO", "CARTÃO DÉBITO", "17,5", 1);
     zorv::db::Query q(

@@ -34,6 +34,12 @@ TContextoCaixa contexto(const QString& terminal = QStringLiteral("CAIXA01"), int
 // One payment row of a sale, as the sale's conclusion writes it.
 void pagamento(int caixa, int venda, const char* especie, const char* tipo, const char* valor, int bandeira = 0)
 {
+    // The sale says the cash it kept: a cash row of a sale that kept none would create money.
+    if (QByteArray(especie) == "DINHEIRO")
+        dmConexao->DBConexao.execute(
+            QStringLiteral("UPDATE OR INSERT INTO VENDAS (CODIGO, EMPRESA, STATUS, TIPO_NF, VALORDINHEIRO, TOTAL_NF, "
+                           "PGTO_REGISTRADO) VALUES (:V, 1, 'FATURADO', 'PDV', :D, :D, CURRENT_TIMESTAMP) MATCHING (CODIGO)"),
+            {{QStringLiteral("V"), venda}, {QStringLiteral("D"), m(valor)}});
     TUtilitarios::SQLInserirControleCaixa(
         venda, 0, 0, QStringLiteral("CAIXA01"), 1, QDate::currentDate(), Money(), m(valor), QStringLiteral("PDV"),
         QString::fromUtf8(especie), QStringLiteral("SIM"), 0, QString::fromUtf8(tipo), QStringLiteral("CREDITO"),

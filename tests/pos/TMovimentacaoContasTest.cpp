@@ -260,7 +260,16 @@ TEST_F(MovimentacaoContasTest, TedDoCofreParaOBancoNaoCriaDinheiro)
     b.Historico = QStringLiteral("TRANSFERENCIA DE COFRE");
     b.Origem = TOrigemLancamento::Transferencia;
     b.IdOrigem = postagem;
-    TSaldosFinanceiros::LancarBanco(conn, b);
+    // Today the bank's rule refuses that side before it commits; a writer around the rule
+    // would still leave it, and the money check finds it.
+    EXPECT_THROW(TSaldosFinanceiros::LancarBanco(conn, b), TErroLancamentoDesequilibrado);
+    EXPECT_EQ(saldoBanco(), m("200"));
+    conn.execute(QStringLiteral("INSERT INTO CONTA_CORRENTE_MOVIMENTO (EMPRESA, CTA_CORRENTE, DATA, DC, VLR_CREDITO, VLR_DEBITO, "
+                                "HISTORICO, EFETIVADO, ORIGEM, ID_ORIGEM) VALUES (1, :CONTA, CURRENT_DATE, 'C', 500, 0, "
+                                "'TRANSFERENCIA DE COFRE', 'SIM', 'TRANSFERENCIA', :P)"),
+                 {{QStringLiteral("CONTA"), banco}, {QStringLiteral("P"), postagem}});
+    conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE SET SALDO = SALDO + 500 WHERE CODIGO = :CONTA"),
+                 {{QStringLiteral("CONTA"), banco}});
     EXPECT_EQ(saldoBanco(), m("700"));
     EXPECT_TRUE(TSaldosFinanceiros::Verificar(conn, 1).Conferem()); // every balance still equals its rows
     const TConservacao c = TConservacaoDinheiro::Verificar(conn, 1);

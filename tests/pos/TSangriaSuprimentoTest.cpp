@@ -4,6 +4,7 @@
 // by line, and a posting that fails or is killed leaving both sides or neither.
 #include "pos/TSangriaSuprimento.h"
 #include "BancoDominio.h"
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TFormatos.h"
 #include "domain/TSaldosFinanceiros.h"
@@ -423,6 +424,75 @@ TEST_F(SangriaSuprimentoTest, ContrapartidaQueFalhaNaoDeixaNadaEDeixaALinhaDeErr
     EXPECT_EQ(
         contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :C AND TIPO_MOVIMENTO = 'SUPRIMENTO'")), 0);
     EXPECT_TRUE(log.isEmpty());
+}
+
+// A leg altered on its way to the table (a trigger stands for a faulty writer): the sides no
+// longer add up to nothing, and the posting is refused before it commits, nothing of it written.
+TEST_F(SangriaSuprimentoTest, LadoQueNaoFechaERecusadoAntesDeConfirmar)
+{
+    struct Caso {
+        const char* nome;
+        bool sangria;
+        TOrigemSaldo destino;
+        const char* gatilho; // alters one leg of the posting
+    };
+    const Caso casos[] = {
+        {"sangria com o cofre a mais", true, TOrigemSaldo::Cofre,
+         "CREATE TRIGGER ZORV_T_LADO FOR COFRE_MOVIMENTO BEFORE INSERT AS BEGIN IF (NEW.ORIGEM = 'SANGRIA') THEN "
+         "NEW.VL_CREDITO = NEW.VL_CREDITO + 0.01; END"},
+        {"suprimento com o banco a menos", false, TOrigemSaldo::Banco,
+         "CREATE TRIGGER ZORV_T_LADO FOR CONTA_CORRENTE_MOVIMENTO BEFORE INSERT AS BEGIN IF (NEW.ORIGEM = 'SUPRIMENTO') "
+         "THEN NEW.VLR_DEBITO = NEW.VLR_DEBITO - 1; END"},
+    };
+    TSangriaSuprimento s(conn, contexto());
+    const auto linhas = [this] {
+        return conn
+            .scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ORIGEM IN ('SANGRIA', 'SUPRIMENTO')) + "
+                                   "(SELECT COUNT(*) FROM COFRE_MOVIMENTO WHERE ORIGEM IN ('SANGRIA', 'SUPRIMENTO')) + "
+                                   "(SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE ORIGEM IN ('SANGRIA', 'SUPRIMENTO')) "
+                                   "FROM RDB$DATABASE"))
+            .toInt();
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        conn.execute(QString::fromUtf8(c.gatilho));
+        const int antes = linhas();
+        const Money gaveta = s.SaldoDinheiro(loja.caixa);
+        const Money cofre =
+            conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE WHERE CODIGO = %1").arg(loja.cofre)).toMoney();
+        const Money banco =
+            conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = %1").arg(loja.banco)).toMoney();
+        try {
+            if (c.sangria)
+                s.RegistrarSangria(loja.caixa, loja.conta(c.destino), m("20"));
+            else
+                s.RegistrarSuprimento(loja.caixa, loja.conta(c.destino), m("20"));
+            ADD_FAILURE() << "a posting that creates or destroys money was committed";
+        } catch (const TErroLancamentoDesequilibrado& e) {
+            EXPECT_TRUE(
+                e.message().startsWith(QStringLiteral("O lançamento não foi gravado: ele criaria ou faria sumir dinheiro")))
+                << e.message().toStdString();
+        }
+        EXPECT_FALSE(conn.inTransaction());
+        EXPECT_EQ(linhas(), antes);
+        EXPECT_EQ(s.SaldoDinheiro(loja.caixa), gaveta);
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO_FINAL FROM COFRE WHERE CODIGO = %1").arg(loja.cofre)).toMoney(),
+                  cofre);
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SALDO FROM CONTA_CORRENTE WHERE CODIGO = %1").arg(loja.banco)).toMoney(),
+                  banco);
+        saldosConferem(false); // the safe and the bank still equal their rows
+        // Sound again, the same posting goes through and the money check finds nothing.
+        conn.execute(QStringLiteral("DROP TRIGGER ZORV_T_LADO"));
+        if (c.sangria)
+            s.RegistrarSangria(loja.caixa, loja.conta(c.destino), m("20"));
+        else
+            s.RegistrarSuprimento(loja.caixa, loja.conta(c.destino), m("20"));
+        EXPECT_EQ(linhas(), antes + 2);
+        const TConservacao v = TConservacaoDinheiro::Verificar(conn, 1);
+        EXPECT_TRUE(v.Violacoes.filter(QStringLiteral("SANGRIA")).isEmpty()
+                    && v.Violacoes.filter(QStringLiteral("SUPRIMENTO")).isEmpty())
+            << v.Relatorio().toStdString();
+    }
 }
 
 TEST(SangriaMortaFilho, Posta)

@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include "CommitChecks.h"
+
 #include "ConnectionImpl.h"
 #include "Query.h"
 
@@ -225,9 +227,40 @@ bool Connection::inTransaction() const
     return d->shared != nullptr;
 }
 
+namespace {
+
+// Runs the transaction's commit checks; when one throws, they stay for the next commit.
+void runCommitChecks(Connection::Impl& d)
+{
+    auto checks = std::move(d.commitChecks);
+    d.commitChecks.clear();
+    try {
+        for (auto& [key, check] : checks) check();
+    } catch (...) {
+        d.commitChecks = std::move(checks);
+        throw;
+    }
+}
+
+} // namespace
+
+bool addCommitCheck(Connection& c, const QString& key, std::function<void()> check)
+{
+    if (!c.inTransaction()) {
+        check();
+        return true;
+    }
+    Connection::Impl& d = *c.impl();
+    for (const auto& [k, f] : d.commitChecks)
+        if (k == key) return false;
+    d.commitChecks.emplace_back(key, std::move(check));
+    return true;
+}
+
 void Connection::commit()
 {
     if (!d->shared) return;
+    runCommitChecks(*d);
     for (QueryHandle* q : std::set<QueryHandle*>(d->queries)) q->sharedTransactionEnding();
     fb::Status st;
     try {
@@ -250,6 +283,7 @@ void Connection::commit()
 void Connection::commitRetaining()
 {
     if (!d->shared) return;
+    runCommitChecks(*d);
     fb::Status st;
     try {
         d->shared->commitRetaining(&st);
@@ -260,6 +294,7 @@ void Connection::commitRetaining()
 
 void Connection::rollback()
 {
+    d->commitChecks.clear();
     if (!d->shared) return;
     for (QueryHandle* q : std::set<QueryHandle*>(d->queries)) q->sharedTransactionEnding();
     fb::Status st;

@@ -3,9 +3,12 @@
 #include "Connection.h"
 #include "Fb.h"
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace zorv::db {
 
@@ -34,6 +37,8 @@ struct Connection::Impl {
     std::vector<unsigned char> tpb; // read committed, waits up to the lock time-out
     QString displayName;
     int savepointDepth = 0; // savepoints of TransactionGuards now open
+    // Run by commit() before the shared transaction commits (CommitChecks.h).
+    std::vector<std::pair<QString, std::function<void()>>> commitChecks;
 
     // Statements prepared on this attachment and let go by their queries, most recent first,
     // keyed by their text: the routines that build a query per call (one-value look-ups, the

@@ -92,6 +92,9 @@ TEST_F(CaixaDialogosTest, FechamentoMostraOsTotaisPedeContagemEJustificativa)
 {
     TCaixaSessao s(dm->DBConexao, ContextoCaixaDaSessao());
     const int id = s.GravarAbertura({QDate::currentDate(), Money(100), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}});
+    // The sale says the cash it kept: a cash row of a sale that kept none would create money.
+    dm->DBConexao.execute(QStringLiteral("INSERT INTO VENDAS (CODIGO, EMPRESA, STATUS, TIPO_NF, VALORDINHEIRO, TOTAL_NF, "
+                                         "PGTO_REGISTRADO) VALUES (901, 1, 'FATURADO', 'PDV', 20, 55, CURRENT_TIMESTAMP)"));
     TUtilitarios::SQLInserirControleCaixa(901, 0, 0, QStringLiteral("CAIXA01"), 1, QDate::currentDate(), Money(), Money(20),
                                           QStringLiteral("PDV"), QStringLiteral("DINHEIRO"), QStringLiteral("SIM"), 0,
                                           QStringLiteral("A VISTA"), QStringLiteral("CREDITO"), QStringLiteral("VENDA"), 0, id,
