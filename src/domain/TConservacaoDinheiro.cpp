@@ -37,29 +37,38 @@ QString texto(const MoneySum& v)
     return v.format(2);
 }
 
-// What each holder's rows moved, by posting. A register row counts as its drawer's cash does,
-// a safe row as the safe's balance, a bank row as the account's balance.
+// The rows the holders moved, as ORIGEM, ID_ORIGEM, CREDITO, DEBITO: a register row counts as
+// its drawer's cash does, a safe row as the safe's balance, a bank row as the account's balance.
+// Each condition chooses its table's rows, over its alias (M register, S safe, B bank).
+QString pernas(const QString& ondeCaixa, const QString& ondeCofre, const QString& ondeBanco)
+{
+    return QStringLiteral(
+               "SELECT M.ORIGEM, M.ID_ORIGEM, CASE WHEN M.ESPECIE = 'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' "
+               "AND M.ESTORNADO = 'NAO' THEN COALESCE(M.VLR_CREDITO, 0) ELSE 0 END AS CREDITO, CASE WHEN M.ESPECIE = "
+               "'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO' THEN COALESCE(M.VLR_DEBITO, 0) "
+               "ELSE 0 END AS DEBITO "
+               "FROM CAIXA_MOVIMENTO M WHERE %1 "
+               "UNION ALL "
+               "SELECT S.ORIGEM, S.ID_ORIGEM, CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' "
+               "THEN COALESCE(S.VL_CREDITO, 0) ELSE 0 END, CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' "
+               "THEN COALESCE(S.VL_DEBITO, 0) ELSE 0 END "
+               "FROM COFRE_MOVIMENTO S WHERE %2 "
+               "UNION ALL "
+               "SELECT B.ORIGEM, B.ID_ORIGEM, CASE WHEN B.EFETIVADO = 'SIM' THEN COALESCE(B.VLR_CREDITO, 0) ELSE 0 END, "
+               "CASE WHEN B.EFETIVADO = 'SIM' THEN COALESCE(B.VLR_DEBITO, 0) ELSE 0 END "
+               "FROM CONTA_CORRENTE_MOVIMENTO B WHERE %3")
+        .arg(ondeCaixa, ondeCofre, ondeBanco);
+}
+
+// What each holder's rows moved, by posting.
 QMap<Chave, Soma> movimentos(Connection& c, int empresa)
 {
     // Credits and debits summed apart: no row's difference is taken before the exact sum.
-    const QString sql =
-        QStringLiteral("SELECT ORIGEM, ID_ORIGEM, %1, %2, COUNT(*) FROM ("
-                       "SELECT M.ORIGEM, M.ID_ORIGEM, CASE WHEN M.ESPECIE = 'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' "
-                       "AND M.ESTORNADO = 'NAO' THEN COALESCE(M.VLR_CREDITO, 0) ELSE 0 END AS CREDITO, CASE WHEN M.ESPECIE = "
-                       "'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO' THEN COALESCE(M.VLR_DEBITO, 0) "
-                       "ELSE 0 END AS DEBITO "
-                       "FROM CAIXA_MOVIMENTO M WHERE (:E1 = 0 OR M.EMPRESA = :E1) AND M.ORIGEM IS NOT NULL "
-                       "UNION ALL "
-                       "SELECT S.ORIGEM, S.ID_ORIGEM, CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' "
-                       "THEN COALESCE(S.VL_CREDITO, 0) ELSE 0 END, CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' "
-                       "THEN COALESCE(S.VL_DEBITO, 0) ELSE 0 END "
-                       "FROM COFRE_MOVIMENTO S WHERE (:E2 = 0 OR S.ID_EMPRESA = :E2) AND S.ORIGEM IS NOT NULL "
-                       "UNION ALL "
-                       "SELECT B.ORIGEM, B.ID_ORIGEM, CASE WHEN B.EFETIVADO = 'SIM' THEN COALESCE(B.VLR_CREDITO, 0) ELSE 0 END, "
-                       "CASE WHEN B.EFETIVADO = 'SIM' THEN COALESCE(B.VLR_DEBITO, 0) ELSE 0 END "
-                       "FROM CONTA_CORRENTE_MOVIMENTO B WHERE (:E3 = 0 OR B.EMPRESA = :E3) AND B.ORIGEM IS NOT NULL"
-                       ") GROUP BY ORIGEM, ID_ORIGEM")
-            .arg(zorv::db::exactSum(QStringLiteral("CREDITO")), zorv::db::exactSum(QStringLiteral("DEBITO")));
+    const QString sql = QStringLiteral("SELECT ORIGEM, ID_ORIGEM, %1, %2, COUNT(*) FROM (%3) GROUP BY ORIGEM, ID_ORIGEM")
+                            .arg(zorv::db::exactSum(QStringLiteral("CREDITO")), zorv::db::exactSum(QStringLiteral("DEBITO")),
+                                 pernas(QStringLiteral("(:E1 = 0 OR M.EMPRESA = :E1) AND M.ORIGEM IS NOT NULL"),
+                                        QStringLiteral("(:E2 = 0 OR S.ID_EMPRESA = :E2) AND S.ORIGEM IS NOT NULL"),
+                                        QStringLiteral("(:E3 = 0 OR B.EMPRESA = :E3) AND B.ORIGEM IS NOT NULL")));
     Query q(c, sql);
     q.bind({{QStringLiteral("E1"), empresa}, {QStringLiteral("E2"), empresa}, {QStringLiteral("E3"), empresa}}).open();
     QMap<Chave, Soma> r;
@@ -400,21 +409,11 @@ namespace {
 // What the holders' rows of one posting moved, counted as movimentos() counts them.
 MoneySum movidoPor(Connection& c, const QString& origem, int id)
 {
-    const QString sql =
-        QStringLiteral("SELECT %1, %2 FROM ("
-                       "SELECT CASE WHEN M.ESPECIE = 'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO' "
-                       "THEN COALESCE(M.VLR_CREDITO, 0) ELSE 0 END AS CREDITO, CASE WHEN M.ESPECIE = 'DINHEIRO' AND "
-                       "M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO' THEN COALESCE(M.VLR_DEBITO, 0) ELSE 0 END AS DEBITO "
-                       "FROM CAIXA_MOVIMENTO M WHERE M.ORIGEM = :O1 AND M.ID_ORIGEM = :I1 "
-                       "UNION ALL "
-                       "SELECT CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' THEN COALESCE(S.VL_CREDITO, 0) ELSE 0 "
-                       "END, CASE WHEN S.ESPECIE = 'DINHEIRO' AND S.CONFERIDO = 'SIM' THEN COALESCE(S.VL_DEBITO, 0) ELSE 0 END "
-                       "FROM COFRE_MOVIMENTO S WHERE S.ORIGEM = :O2 AND S.ID_ORIGEM = :I2 "
-                       "UNION ALL "
-                       "SELECT CASE WHEN B.EFETIVADO = 'SIM' THEN COALESCE(B.VLR_CREDITO, 0) ELSE 0 END, "
-                       "CASE WHEN B.EFETIVADO = 'SIM' THEN COALESCE(B.VLR_DEBITO, 0) ELSE 0 END "
-                       "FROM CONTA_CORRENTE_MOVIMENTO B WHERE B.ORIGEM = :O3 AND B.ID_ORIGEM = :I3)")
-            .arg(zorv::db::exactSum(QStringLiteral("CREDITO")), zorv::db::exactSum(QStringLiteral("DEBITO")));
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM (%3)")
+                            .arg(zorv::db::exactSum(QStringLiteral("CREDITO")), zorv::db::exactSum(QStringLiteral("DEBITO")),
+                                 pernas(QStringLiteral("M.ORIGEM = :O1 AND M.ID_ORIGEM = :I1"),
+                                        QStringLiteral("S.ORIGEM = :O2 AND S.ID_ORIGEM = :I2"),
+                                        QStringLiteral("B.ORIGEM = :O3 AND B.ID_ORIGEM = :I3")));
     Query q(c, sql);
     q.bind({{QStringLiteral("O1"), origem},
             {QStringLiteral("I1"), id},
