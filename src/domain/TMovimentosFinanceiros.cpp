@@ -1,7 +1,6 @@
 // Cash, safe, bank and finance rows of sales and of the back office.
 #include "domain/TMovimentosFinanceiros.h"
 
-#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
@@ -32,44 +31,30 @@ QDate vencimentoOuHoje(const QDate& d)
 
 void TMovimentosFinanceiros::SQLInserirControleCaixa(zorv::db::Connection& aConexao, const TMovimentoCaixa& m)
 {
-    const QDate hoje = QDate::currentDate();
     const bool daVenda = m.Origem.isEmpty() && m.Venda > 0;
-    const QString origem = !m.Origem.isEmpty() ? m.Origem : daVenda ? TOrigemLancamento::Venda : TOrigemLancamento::Lancamento;
-    const int idOrigem = daVenda ? m.Venda : m.IdOrigem;
-    aConexao.execute(
-        QStringLiteral(
-            "INSERT INTO CAIXA_MOVIMENTO (EMPRESA, DATA, DOCUMENTO, CONTACAIXA, PLN_CONTA, DC, HISTORICO, "
-            "VLR_CREDITO, VLR_DEBITO, MES, ANO, FORMA_PAGTO, EFETIVADO, ID_USUARIO, ESPECIE, ID_VENDA, "
-            "ID_BANDCARTAO, NOME_TERMINAL, TIPO_MOVIMENTO, NOTAFISCAL, ID_CLIENTE, ID_CAIXA, ORIGEM, ID_ORIGEM) VALUES "
-            "(:EMPRESA, :DATA, :DOCUMENTO, :CONTACAIXA, :PLN_CONTA, :DC, :HISTORICO, :VLR_CREDITO, "
-            ":VLR_DEBITO, :MES, :ANO, :FORMA_PAGTO, :EFETIVADO, :ID_USUARIO, :ESPECIE, :ID_VENDA, "
-            ":ID_BANDCARTAO, :NOME_TERMINAL, :TIPO_MOVIMENTO, :NOTAFISCAL, :ID_CLIENTE, :ID_CAIXA, :ORIGEM, "
-            ":ID_ORIGEM)"),
-        {{QStringLiteral("EMPRESA"), m.Empresa},
-         {QStringLiteral("DATA"), hoje},
-         {QStringLiteral("DOCUMENTO"), QString::number(m.Venda)},
-         {QStringLiteral("CONTACAIXA"), m.Caixa},
-         {QStringLiteral("PLN_CONTA"), QString::number(m.PlanoConta)},
-         {QStringLiteral("DC"), m.DC},
-         {QStringLiteral("HISTORICO"), m.Historico},
-         {QStringLiteral("VLR_CREDITO"), TSaldosFinanceiros::EmCentavos(m.Credito)},
-         {QStringLiteral("VLR_DEBITO"), TSaldosFinanceiros::EmCentavos(m.Debito)},
-         {QStringLiteral("MES"), hoje.month()},
-         {QStringLiteral("ANO"), hoje.year()},
-         {QStringLiteral("FORMA_PAGTO"), sePositivo(m.FormaPagamento)},
-         {QStringLiteral("EFETIVADO"), m.Efetivado},
-         {QStringLiteral("ID_USUARIO"), m.Operador},
-         {QStringLiteral("ESPECIE"), m.Especie},
-         {QStringLiteral("ID_VENDA"), sePositivo(m.Venda)},
-         {QStringLiteral("ID_BANDCARTAO"), sePositivo(m.Bandeira)},
-         {QStringLiteral("NOME_TERMINAL"), m.Terminal},
-         {QStringLiteral("TIPO_MOVIMENTO"), m.TipoMovimento},
-         {QStringLiteral("NOTAFISCAL"), m.NotaFiscal > 0 ? Value(QString::number(m.NotaFiscal)) : Value()},
-         {QStringLiteral("ID_CLIENTE"), sePositivo(m.Cliente)},
-         {QStringLiteral("ID_CAIXA"), m.Caixa},
-         {QStringLiteral("ORIGEM"), origem},
-         {QStringLiteral("ID_ORIGEM"), sePositivo(idOrigem)}});
-    TConservacaoDinheiro::ConferirAoConfirmar(aConexao, origem, idOrigem);
+    TLancamentoCaixa l;
+    l.Empresa = m.Empresa;
+    l.Caixa = m.Caixa;
+    l.ContaCaixa = m.Caixa;
+    l.TipoMovimento = m.TipoMovimento;
+    l.DC = m.DC;
+    l.Credito = m.Credito;
+    l.Debito = m.Debito;
+    l.Especie = m.Especie;
+    l.Historico = m.Historico;
+    l.Efetivado = m.Efetivado;
+    l.Usuario = m.Operador;
+    l.Terminal = m.Terminal;
+    l.Documento = QString::number(m.Venda);
+    l.PlanoConta = QString::number(m.PlanoConta);
+    l.FormaPagamento = m.FormaPagamento;
+    l.Venda = m.Venda;
+    l.NotaFiscal = m.NotaFiscal;
+    l.Cliente = m.Cliente;
+    l.Bandeira = m.Bandeira;
+    l.Origem = !m.Origem.isEmpty() ? m.Origem : daVenda ? TOrigemLancamento::Venda : TOrigemLancamento::Lancamento;
+    l.IdOrigem = daVenda ? m.Venda : m.IdOrigem;
+    TSaldosFinanceiros::LancarCaixa(aConexao, l);
 }
 
 void TMovimentosFinanceiros::SQLInserirValorBanco(zorv::db::Connection& aConexao, const TMovimentoBanco& m)

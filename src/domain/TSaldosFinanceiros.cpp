@@ -280,6 +280,57 @@ TMovimentoExcluido TSaldosFinanceiros::ExcluirBanco(Connection& aConexao, int aE
     return r;
 }
 
+int TSaldosFinanceiros::LancarCaixa(Connection& aConexao, const TLancamentoCaixa& l)
+{
+    EmCentavos(l.Credito);
+    EmCentavos(l.Debito);
+    const QDate data = l.Data.isValid() ? l.Data : QDate::currentDate();
+    const auto sePositivo = [](int v) { return v > 0 ? Value(v) : Value(); };
+    TransactionGuard posting(aConexao);
+    Query ins(aConexao,
+              QStringLiteral(
+                  "INSERT INTO CAIXA_MOVIMENTO (EMPRESA, ID_CAIXA, CONTACAIXA, DATA, MES, ANO, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
+                  "DC, VLR_CREDITO, VLR_DEBITO, ESPECIE, HISTORICO, OBSERVACOES, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, "
+                  "NOME_TERMINAL, DOCUMENTO, PLN_CONTA, FORMA_PAGTO, ID_VENDA, NOTAFISCAL, ID_CLIENTE, ID_BANDCARTAO, ORIGEM, "
+                  "ID_ORIGEM) VALUES (:EMPRESA, :ID_CAIXA, :CONTACAIXA, :DATA, :MES, :ANO, :HORA_MOVIMENTO, :TIPO_MOVIMENTO, "
+                  ":DC, :VLR_CREDITO, :VLR_DEBITO, :ESPECIE, :HISTORICO, :OBSERVACOES, :EFETIVADO, :STATUS_MOVIMENTO, "
+                  ":ID_USUARIO, :NOME_TERMINAL, :DOCUMENTO, :PLN_CONTA, :FORMA_PAGTO, :ID_VENDA, :NOTAFISCAL, :ID_CLIENTE, "
+                  ":ID_BANDCARTAO, :ORIGEM, :ID_ORIGEM) RETURNING CODIGO"));
+    ins.bind({{QStringLiteral("EMPRESA"), l.Empresa},
+              {QStringLiteral("ID_CAIXA"), l.Caixa},
+              {QStringLiteral("CONTACAIXA"), sePositivo(l.ContaCaixa)},
+              {QStringLiteral("DATA"), data},
+              {QStringLiteral("MES"), data.month()},
+              {QStringLiteral("ANO"), data.year()},
+              {QStringLiteral("HORA_MOVIMENTO"), textoOuNulo(l.Hora)},
+              {QStringLiteral("TIPO_MOVIMENTO"), l.TipoMovimento},
+              {QStringLiteral("DC"), l.DC},
+              {QStringLiteral("VLR_CREDITO"), l.Credito},
+              {QStringLiteral("VLR_DEBITO"), l.Debito},
+              {QStringLiteral("ESPECIE"), l.Especie},
+              {QStringLiteral("HISTORICO"), l.Historico},
+              {QStringLiteral("OBSERVACOES"), textoOuNulo(l.Observacoes)},
+              {QStringLiteral("EFETIVADO"), l.Efetivado},
+              {QStringLiteral("STATUS_MOVIMENTO"), l.StatusMovimento},
+              {QStringLiteral("ID_USUARIO"), l.Usuario},
+              {QStringLiteral("NOME_TERMINAL"), textoOuNulo(l.Terminal)},
+              {QStringLiteral("DOCUMENTO"), textoOuNulo(l.Documento)},
+              {QStringLiteral("PLN_CONTA"), textoOuNulo(l.PlanoConta)},
+              {QStringLiteral("FORMA_PAGTO"), sePositivo(l.FormaPagamento)},
+              {QStringLiteral("ID_VENDA"), sePositivo(l.Venda)},
+              {QStringLiteral("NOTAFISCAL"), l.NotaFiscal > 0 ? Value(QString::number(l.NotaFiscal)) : Value()},
+              {QStringLiteral("ID_CLIENTE"), sePositivo(l.Cliente)},
+              {QStringLiteral("ID_BANDCARTAO"), sePositivo(l.Bandeira)},
+              {QStringLiteral("ORIGEM"), textoOuNulo(l.Origem)},
+              {QStringLiteral("ID_ORIGEM"), sePositivo(l.IdOrigem)}});
+    ins.exec();
+    const int codigo = ins.value(0).toInt();
+    ins.close();
+    TConservacaoDinheiro::ConferirAoConfirmar(aConexao, l.Origem, l.IdOrigem);
+    posting.commit();
+    return codigo;
+}
+
 int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre& l)
 {
     if (l.Valor.isNegative()) throw TErroValorInvalido(QStringLiteral("O valor não pode ser negativo."));

@@ -1,6 +1,7 @@
 #pragma once
-// Money at rest: the one place that writes a bank or safe movement and moves the stored balance
-// it belongs to, and the check that recomputes every stored balance from its rows.
+// Money at rest: the one place that writes a register's, a bank's or a safe's movement and moves
+// the stored balance it belongs to, and the check that recomputes every stored balance from its
+// rows.
 //
 // Rules kept here:
 // - A movement row and the move of its balance are one posting: the balance row is taken with
@@ -74,6 +75,36 @@ struct TLancamentoBanco {
     QString Origem; // ORIGEM (TOrigemLancamento)
     int IdOrigem = 0; // ID_ORIGEM; 0: none
     bool GravarValorMovimento = false; // VALOR_MOVIMENTO = Valor (the card settlements)
+};
+
+// One CAIXA_MOVIMENTO row: money in a register. The register keeps no balance column of its own
+// (its figures are sums of its rows), so the row is all a posting writes there.
+struct TLancamentoCaixa {
+    int Empresa = 0;
+    int Caixa = 0; // ID_CAIXA
+    int ContaCaixa = 0; // CONTACAIXA (sale rows repeat the register); 0: none
+    QDate Data; // DATA, MES and ANO; today when invalid
+    QString Hora; // HORA_MOVIMENTO "hh:mm:ss"; empty: none (sale rows)
+    QString TipoMovimento; // TIPO_MOVIMENTO ("ABERTURA", "SANGRIA", "A VISTA"...)
+    QString DC; // "CREDITO" or "DEBITO"
+    zorv::Money Credito; // VLR_CREDITO, whole centavos
+    zorv::Money Debito; // VLR_DEBITO, whole centavos
+    QString Especie; // ESPECIE ("DINHEIRO", "C-DEBITO"...)
+    QString Historico;
+    QString Observacoes; // empty: none
+    QString Efetivado = QStringLiteral("SIM"); // EFETIVADO
+    QString StatusMovimento = QStringLiteral("ATIVO"); // STATUS_MOVIMENTO
+    int Usuario = 0; // ID_USUARIO
+    QString Terminal; // NOME_TERMINAL; empty: none
+    QString Documento; // DOCUMENTO; empty: none
+    QString PlanoConta; // PLN_CONTA; empty: none
+    int FormaPagamento = 0; // FORMA_PAGTO; 0: none
+    int Venda = 0; // ID_VENDA; 0: none
+    int NotaFiscal = 0; // NOTAFISCAL; 0: none
+    int Cliente = 0; // ID_CLIENTE; 0: none
+    int Bandeira = 0; // ID_BANDCARTAO; 0: none
+    QString Origem; // ORIGEM (TOrigemLancamento)
+    int IdOrigem = 0; // ID_ORIGEM; 0: none
 };
 
 // One COFRE_MOVIMENTO row.
@@ -172,6 +203,12 @@ public:
     // TErroNaoEncontrado when the company has no such row.
     static TMovimentoExcluido ExcluirBanco(zorv::db::Connection& aConexao, int aEmpresa, int aMovimento);
 
+    // Writes the register's row and joins its posting's money check (run when the caller's
+    // posting commits, or at once when the row is a posting of its own). Returns its CODIGO.
+    // Raises TErroValorInvalido for an amount with a fraction of a centavo, and
+    // TErroLancamentoDesequilibrado for a posting of its own that would not add up; nothing is
+    // written then.
+    static int LancarCaixa(zorv::db::Connection& aConexao, const TLancamentoCaixa& aLancamento);
     // Writes the safe row and, when confirmed cash, moves the safe's figures. Raises
     // TErroNaoEncontrado for a safe that is not the company's, TErroValorInvalido for a closed
     // safe or a negative amount or one with a fraction of a centavo.

@@ -1,7 +1,6 @@
 #include "TCaixaSessao.h"
 #include "TRegistraPgtPDV.h"
 
-#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
@@ -240,21 +239,20 @@ void TCaixaSessao::RegistrarContrapartida(int aIDCaixa, const TDadosAbertura& aD
             l.IdOrigem = aIDCaixa;
             TSaldosFinanceiros::LancarBanco(FConexao, l);
         }
-        FConexao.execute(
-            QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
-                           "HISTORICO, DC, VLR_CREDITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE, ORIGEM, ID_ORIGEM) "
-                           "VALUES (:ID_CAIXA, :EMPRESA, :DATA, :HORA_MOVIMENTO, 'ABERTURA', :HISTORICO, 'CREDITO', "
-                           ":VLR_CREDITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO', :ORIGEM, :ID_CAIXA)"),
-            {{QStringLiteral("ID_CAIXA"), aIDCaixa},
-             {QStringLiteral("EMPRESA"), FContexto.Empresa},
-             {QStringLiteral("DATA"), aDados.Data},
-             {QStringLiteral("HORA_MOVIMENTO"), aHora},
-             {QStringLiteral("HISTORICO"),
-              QStringLiteral("SALDO INICIAL - ORIGEM: %1 (%2)").arg(NomeOrigem(aDados.Origem), aDados.DescricaoOrigem)},
-             {QStringLiteral("VLR_CREDITO"), aDados.SaldoInicial},
-             {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID},
-             {QStringLiteral("ORIGEM"), TOrigemLancamento::AberturaCaixa}});
-        TConservacaoDinheiro::ConferirAoConfirmar(FConexao, TOrigemLancamento::AberturaCaixa, aIDCaixa);
+        TLancamentoCaixa c;
+        c.Empresa = FContexto.Empresa;
+        c.Caixa = aIDCaixa;
+        c.Data = aDados.Data;
+        c.Hora = aHora;
+        c.TipoMovimento = QStringLiteral("ABERTURA");
+        c.DC = QStringLiteral("CREDITO");
+        c.Credito = aDados.SaldoInicial;
+        c.Especie = QStringLiteral("DINHEIRO");
+        c.Historico = QStringLiteral("SALDO INICIAL - ORIGEM: %1 (%2)").arg(NomeOrigem(aDados.Origem), aDados.DescricaoOrigem);
+        c.Usuario = FContexto.UsuarioID;
+        c.Origem = TOrigemLancamento::AberturaCaixa;
+        c.IdOrigem = aIDCaixa;
+        TSaldosFinanceiros::LancarCaixa(FConexao, c);
     } catch (const zorv::db::Error& e) {
         if (e.isUniqueViolation() || e.isLockConflict()) throw;
         logar(FContexto, QStringLiteral("CAIXA"), QStringLiteral("ERRO_REGISTRAR_CONTRAPARTIDA"), e.message(),

@@ -2,7 +2,6 @@
 
 #include "TCaixaSessao.h"
 
-#include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
@@ -237,28 +236,22 @@ void TMovimentacaoContas::Lancar(const Lado& l, Money aValor, const TDadosMovime
     const TSentido sentido = l.Credito ? TSentido::Credito : TSentido::Debito;
     switch (l.Tipo) {
     case TTipoOrigem::toCaixa: {
-        FConexao.execute(
-            QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (EMPRESA, DATA, ID_CAIXA, TIPO_MOVIMENTO, DC, HISTORICO, VLR_DEBITO, "
-                           "VLR_CREDITO, ESPECIE, DOCUMENTO, ID_USUARIO, HORA_MOVIMENTO, EFETIVADO, STATUS_MOVIMENTO, MES, ANO, "
-                           "ORIGEM, ID_ORIGEM) VALUES (:EMPRESA, :DATA, :ID_CAIXA, :TIPO, :DC, :HISTORICO, :DEBITO, :CREDITO, "
-                           ":ESPECIE, :DOCUMENTO, :ID_USUARIO, :HORA, 'SIM', 'ATIVO', :MES, :ANO, :ORIGEM, :ID_ORIGEM)"),
-            {{QStringLiteral("EMPRESA"), FIdEmpresa},
-             {QStringLiteral("DATA"), data},
-             {QStringLiteral("ID_CAIXA"), l.Id},
-             {QStringLiteral("TIPO"), l.TipoMovimento},
-             {QStringLiteral("DC"), l.Credito ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO")},
-             {QStringLiteral("HISTORICO"), l.Historico},
-             {QStringLiteral("DEBITO"), l.Credito ? Money() : aValor},
-             {QStringLiteral("CREDITO"), l.Credito ? aValor : Money()},
-             {QStringLiteral("ESPECIE"), d.Especie},
-             {QStringLiteral("DOCUMENTO"), d.Documento.trimmed()},
-             {QStringLiteral("ID_USUARIO"), FIdUsuario},
-             {QStringLiteral("HORA"), hora},
-             {QStringLiteral("MES"), data.month()},
-             {QStringLiteral("ANO"), data.year()},
-             {QStringLiteral("ORIGEM"), TOrigemLancamento::Transferencia},
-             {QStringLiteral("ID_ORIGEM"), aPostagem}});
-        TConservacaoDinheiro::ConferirAoConfirmar(FConexao, TOrigemLancamento::Transferencia, aPostagem);
+        TLancamentoCaixa c;
+        c.Empresa = FIdEmpresa;
+        c.Caixa = l.Id;
+        c.Data = data;
+        c.Hora = hora;
+        c.TipoMovimento = l.TipoMovimento;
+        c.DC = l.Credito ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO");
+        c.Credito = l.Credito ? aValor : Money();
+        c.Debito = l.Credito ? Money() : aValor;
+        c.Especie = d.Especie;
+        c.Historico = l.Historico;
+        c.Documento = d.Documento.trimmed();
+        c.Usuario = FIdUsuario;
+        c.Origem = TOrigemLancamento::Transferencia;
+        c.IdOrigem = aPostagem;
+        TSaldosFinanceiros::LancarCaixa(FConexao, c);
         TCaixaSessao(FConexao, {FIdEmpresa, FIdUsuario, {}, {}, {}}).AtualizarFigurasCaixa(l.Id);
         return;
     }

@@ -149,37 +149,26 @@ TOperacaoCaixa TSangriaSuprimento::Registrar(bool aSangria, int aIDCaixa, const 
         const int postagem = TSaldosFinanceiros::NovaPostagem(FConexao);
         // The register's row (the bleed names its code in the counter-entry's history).
         const auto movimentoCaixa = [&] {
-            Query ins(FConexao,
-                      QStringLiteral(
-                          "INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
-                          "HISTORICO, DC, VLR_CREDITO, VLR_DEBITO, EFETIVADO, STATUS_MOVIMENTO, ID_USUARIO, ESPECIE, "
-                          "OBSERVACOES, NOME_TERMINAL, MES, ANO, ORIGEM, ID_ORIGEM) VALUES (:ID_CAIXA, :EMPRESA, CURRENT_DATE, "
-                          ":HORA, :TIPO, :HISTORICO, :DC, :CREDITO, :DEBITO, 'SIM', 'ATIVO', :ID_USUARIO, 'DINHEIRO', "
-                          ":OBSERVACOES, :TERMINAL, :MES, :ANO, :ORIGEM, :ID_ORIGEM) RETURNING CODIGO"));
-            ins.bind(
-                {{QStringLiteral("ID_CAIXA"), aIDCaixa},
-                 {QStringLiteral("EMPRESA"), FContexto.Empresa},
-                 {QStringLiteral("HORA"), hora},
-                 {QStringLiteral("TIPO"), tela},
-                 {QStringLiteral("HISTORICO"),
-                  aSangria
-                      ? QStringLiteral("SANGRIA - Retirada de R$ %1 para %2").arg(valor2(aValor), aConta.Descricao)
-                      : QStringLiteral("SUPRIMENTO RECEBIDO - Entrada de R$ %1 de %2").arg(valor2(aValor), aConta.Descricao)},
-                 {QStringLiteral("DC"), aSangria ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO")},
-                 {QStringLiteral("CREDITO"), aSangria ? Money() : aValor},
-                 {QStringLiteral("DEBITO"), aSangria ? aValor : Money()},
-                 {QStringLiteral("ID_USUARIO"), FContexto.UsuarioID},
-                 {QStringLiteral("OBSERVACOES"), aSangria ? QStringLiteral("Sangria de caixa - Excesso de numerário")
-                                                          : QStringLiteral("Recebimento de suprimento - Reforço de numerário")},
-                 {QStringLiteral("TERMINAL"), FContexto.Terminal},
-                 {QStringLiteral("MES"), r.DataHora.date().month()},
-                 {QStringLiteral("ANO"), r.DataHora.date().year()},
-                 {QStringLiteral("ORIGEM"), origem},
-                 {QStringLiteral("ID_ORIGEM"), postagem}});
-            ins.exec();
-            r.Movimento = ins.value(0).toInt();
-            ins.close();
-            TConservacaoDinheiro::ConferirAoConfirmar(FConexao, origem, postagem);
+            TLancamentoCaixa c;
+            c.Empresa = FContexto.Empresa;
+            c.Caixa = aIDCaixa;
+            c.Data = r.DataHora.date();
+            c.Hora = hora;
+            c.TipoMovimento = tela;
+            c.DC = aSangria ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO");
+            c.Credito = aSangria ? Money() : aValor;
+            c.Debito = aSangria ? aValor : Money();
+            c.Especie = QStringLiteral("DINHEIRO");
+            c.Historico =
+                aSangria ? QStringLiteral("SANGRIA - Retirada de R$ %1 para %2").arg(valor2(aValor), aConta.Descricao)
+                         : QStringLiteral("SUPRIMENTO RECEBIDO - Entrada de R$ %1 de %2").arg(valor2(aValor), aConta.Descricao);
+            c.Observacoes = aSangria ? QStringLiteral("Sangria de caixa - Excesso de numerário")
+                                     : QStringLiteral("Recebimento de suprimento - Reforço de numerário");
+            c.Usuario = FContexto.UsuarioID;
+            c.Terminal = FContexto.Terminal;
+            c.Origem = origem;
+            c.IdOrigem = postagem;
+            r.Movimento = TSaldosFinanceiros::LancarCaixa(FConexao, c);
         };
         // The counter-entry, with the safe's or the account's balance moved by the one rule.
         const auto contrapartida = [&] {

@@ -506,6 +506,66 @@ TEST_F(SaldosTest, EscritoresAntigosPassamPelaRegra)
     EXPECT_TRUE(TSaldosFinanceiros::Verificar(conn, 2).Conferem());
 }
 
+// The register's rows have one writer: the columns every path's row carries, a fraction of a
+// centavo refused, and a posting between holders that would not add up refused, nothing kept.
+TEST_F(SaldosTest, LinhaDoCaixaPassaPelaRegra)
+{
+    const int caixa =
+        conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                   "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+            .toInt();
+    const auto linhas = [&] { return contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO")); };
+    TLancamentoCaixa l;
+    l.Empresa = 1;
+    l.Caixa = caixa;
+    l.Data = QDate(2026, 3, 2);
+    l.TipoMovimento = QStringLiteral("SUPRIMENTO");
+    l.DC = QStringLiteral("CREDITO");
+    l.Credito = m("10,5");
+    l.Especie = QStringLiteral("DINHEIRO");
+    l.Historico = QStringLiteral("REFORÇO");
+    l.Usuario = 1;
+    l.Origem = TOrigemLancamento::Lancamento;
+    const int codigo = TSaldosFinanceiros::LancarCaixa(conn, l);
+    EXPECT_EQ(texto(QStringLiteral("SELECT STATUS_MOVIMENTO || '|' || EFETIVADO || '|' || MES || '|' || ANO || '|' || "
+                                   "VLR_CREDITO || '|' || VLR_DEBITO || '|' || ORIGEM || '|' || COALESCE(HORA_MOVIMENTO, "
+                                   "'-') || '|' || COALESCE(ID_VENDA, 0) FROM CAIXA_MOVIMENTO WHERE CODIGO = :C"),
+                    {{QStringLiteral("C"), codigo}}),
+              QStringLiteral("ATIVO|SIM|3|2026|10.5000|0.0000|LANCAMENTO|-|0"));
+
+    l.Credito = m("0,005");
+    EXPECT_THROW(TSaldosFinanceiros::LancarCaixa(conn, l), TErroValorInvalido);
+    EXPECT_EQ(linhas(), 1);
+
+    // Cash out of the register with no side that takes it: refused at the posting's end.
+    l.Credito = Money();
+    l.DC = QStringLiteral("DEBITO");
+    l.Debito = m("4");
+    l.Origem = TOrigemLancamento::Transferencia;
+    l.IdOrigem = TSaldosFinanceiros::NovaPostagem(conn);
+    EXPECT_THROW(TSaldosFinanceiros::LancarCaixa(conn, l), TErroLancamentoDesequilibrado);
+    EXPECT_EQ(linhas(), 1);
+
+    // With the bank's side in the same posting it adds up and both stay.
+    {
+        zorv::db::TransactionGuard posting(conn);
+        TSaldosFinanceiros::LancarCaixa(conn, l);
+        TLancamentoBanco b;
+        b.Empresa = 1;
+        b.Conta = contaA;
+        b.Valor = m("4");
+        b.Historico = QStringLiteral("DEPÓSITO DO CAIXA");
+        b.Origem = l.Origem;
+        b.IdOrigem = l.IdOrigem;
+        TSaldosFinanceiros::LancarBanco(conn, b);
+        posting.commit();
+    }
+    EXPECT_EQ(linhas(), 2);
+    EXPECT_EQ(saldo(contaA), m("504"));
+    EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn).Conserva())
+        << TConservacaoDinheiro::Verificar(conn).Relatorio().toStdString();
+}
+
 } // namespace
 
 // A safe is not closed while a register's conference waits in it: its counted cash counts only
