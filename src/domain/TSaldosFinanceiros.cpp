@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <optional>
 #include <vector>
 
 using zorv::Money;
@@ -286,7 +287,10 @@ int TSaldosFinanceiros::LancarCaixa(Connection& aConexao, const TLancamentoCaixa
     EmCentavos(l.Debito);
     const QDate data = l.Data.isValid() ? l.Data : QDate::currentDate();
     const auto sePositivo = [](int v) { return v > 0 ? Value(v) : Value(); };
-    TransactionGuard posting(aConexao);
+    // One statement: inside the caller's posting it needs no savepoint of its own (its check
+    // runs when that posting commits); alone it is a posting of its own, checked before commit.
+    std::optional<TransactionGuard> posting;
+    if (!aConexao.inTransaction()) posting.emplace(aConexao);
     Query ins(aConexao,
               QStringLiteral(
                   "INSERT INTO CAIXA_MOVIMENTO (EMPRESA, ID_CAIXA, CONTACAIXA, DATA, MES, ANO, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
@@ -327,7 +331,7 @@ int TSaldosFinanceiros::LancarCaixa(Connection& aConexao, const TLancamentoCaixa
     const int codigo = ins.value(0).toInt();
     ins.close();
     TConservacaoDinheiro::ConferirAoConfirmar(aConexao, l.Origem, l.IdOrigem);
-    posting.commit();
+    if (posting) posting->commit();
     return codigo;
 }
 

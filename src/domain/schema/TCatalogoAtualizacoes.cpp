@@ -747,4 +747,7 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "CB.COD_BARRAS FROM CAD_PRODUTOS_CODBARRAS CB WHERE CB.ID_PRODUTO = P.CODIGO ORDER BY CB.ID)"),
               0, QStringLiteral("CODIGO_BARRA igual ao primeiro código de barras de cada produto"))},
         true);
+    // The open sale found by its status, not by reading every sale.
+    poe(75, TAtualizacaoInfo::Create(77, Script(QStringLiteral("077")), S("VENDAS: índice IDX_VENDAS_STATUS"), L),
+        {Ind(QStringLiteral("IDX_VENDAS_STATUS"))}, true);
 }
