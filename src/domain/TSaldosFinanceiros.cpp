@@ -53,6 +53,12 @@ Value textoOuNulo(const QString& s)
     return s.isEmpty() ? Value() : Value(s);
 }
 
+// A key written only when it is one.
+Value idOuNulo(int id)
+{
+    return id > 0 ? Value(id) : Value();
+}
+
 QString dc(TSentido s)
 {
     return s == TSentido::Credito ? QStringLiteral("CREDITO") : QStringLiteral("DEBITO");
@@ -208,7 +214,7 @@ TMovimentoGravado TSaldosFinanceiros::LancarBanco(Connection& aConexao, const TL
               {QStringLiteral("SALDO_ATUAL"), l.GravarSaldos ? Value(r.SaldoAtual) : Value()},
               {QStringLiteral("VALOR_MOVIMENTO"), l.GravarValorMovimento ? Value(l.Valor) : Value()},
               {QStringLiteral("ORIGEM"), textoOuNulo(l.Origem)},
-              {QStringLiteral("ID_ORIGEM"), l.IdOrigem > 0 ? Value(l.IdOrigem) : Value()}});
+              {QStringLiteral("ID_ORIGEM"), idOuNulo(l.IdOrigem)}});
     ins.exec();
     r.Codigo = ins.value(0).toInt();
     ins.close();
@@ -286,7 +292,6 @@ int TSaldosFinanceiros::LancarCaixa(Connection& aConexao, const TLancamentoCaixa
     EmCentavos(l.Credito);
     EmCentavos(l.Debito);
     const QDate data = l.Data.isValid() ? l.Data : QDate::currentDate();
-    const auto sePositivo = [](int v) { return v > 0 ? Value(v) : Value(); };
     // One statement: inside the caller's posting it needs no savepoint of its own (its check
     // runs when that posting commits); alone it is a posting of its own, checked before commit.
     std::optional<TransactionGuard> posting;
@@ -302,7 +307,7 @@ int TSaldosFinanceiros::LancarCaixa(Connection& aConexao, const TLancamentoCaixa
                   ":ID_BANDCARTAO, :ORIGEM, :ID_ORIGEM) RETURNING CODIGO"));
     ins.bind({{QStringLiteral("EMPRESA"), l.Empresa},
               {QStringLiteral("ID_CAIXA"), l.Caixa},
-              {QStringLiteral("CONTACAIXA"), sePositivo(l.ContaCaixa)},
+              {QStringLiteral("CONTACAIXA"), idOuNulo(l.ContaCaixa)},
               {QStringLiteral("DATA"), data},
               {QStringLiteral("MES"), data.month()},
               {QStringLiteral("ANO"), data.year()},
@@ -320,13 +325,13 @@ int TSaldosFinanceiros::LancarCaixa(Connection& aConexao, const TLancamentoCaixa
               {QStringLiteral("NOME_TERMINAL"), textoOuNulo(l.Terminal)},
               {QStringLiteral("DOCUMENTO"), textoOuNulo(l.Documento)},
               {QStringLiteral("PLN_CONTA"), textoOuNulo(l.PlanoConta)},
-              {QStringLiteral("FORMA_PAGTO"), sePositivo(l.FormaPagamento)},
-              {QStringLiteral("ID_VENDA"), sePositivo(l.Venda)},
+              {QStringLiteral("FORMA_PAGTO"), idOuNulo(l.FormaPagamento)},
+              {QStringLiteral("ID_VENDA"), idOuNulo(l.Venda)},
               {QStringLiteral("NOTAFISCAL"), l.NotaFiscal > 0 ? Value(QString::number(l.NotaFiscal)) : Value()},
-              {QStringLiteral("ID_CLIENTE"), sePositivo(l.Cliente)},
-              {QStringLiteral("ID_BANDCARTAO"), sePositivo(l.Bandeira)},
+              {QStringLiteral("ID_CLIENTE"), idOuNulo(l.Cliente)},
+              {QStringLiteral("ID_BANDCARTAO"), idOuNulo(l.Bandeira)},
               {QStringLiteral("ORIGEM"), textoOuNulo(l.Origem)},
-              {QStringLiteral("ID_ORIGEM"), sePositivo(l.IdOrigem)}});
+              {QStringLiteral("ID_ORIGEM"), idOuNulo(l.IdOrigem)}});
     ins.exec();
     const int codigo = ins.value(0).toInt();
     ins.close();
@@ -373,7 +378,7 @@ int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre
               {QStringLiteral("OBSERVACOES"), textoOuNulo(l.Observacoes)},
               {QStringLiteral("DOCUMENTO_ORIGEM"), textoOuNulo(l.DocumentoOrigem)},
               {QStringLiteral("ORIGEM"), textoOuNulo(l.Origem)},
-              {QStringLiteral("ID_ORIGEM"), l.IdOrigem > 0 ? Value(l.IdOrigem) : Value()}});
+              {QStringLiteral("ID_ORIGEM"), idOuNulo(l.IdOrigem)}});
     ins.exec();
     const int codigo = ins.value(0).toInt();
     ins.close();
