@@ -165,7 +165,9 @@ Value dataOuNula(const QDate& d)
     throw ECompraRecusada(m, texto);
 }
 
-TAssinaturaNFe avaliarAssinatura(const QByteArray& xml, const TContextoCompra& contexto, const QString& dhEmi)
+// AResumo: the infNFe's digest when its signature verified over it ("" otherwise).
+TAssinaturaNFe avaliarAssinatura(const zorv::fiscal::XmlDoc& xml, const TContextoCompra& contexto, const QString& dhEmi,
+                                 QString& resumo)
 {
     TAssinaturaNFe a;
     try {
@@ -178,6 +180,7 @@ TAssinaturaNFe avaliarAssinatura(const QByteArray& xml, const TContextoCompra& c
         a.Problemas = c.integrityFindings + c.chainFindings;
         a.ProblemasCadeia = c.chainFindings;
         a.Certificado = c.subjects.value(0);
+        resumo = c.infNFeDigest;
     } catch (const std::exception& e) {
         a.Problemas << QStringLiteral("Não foi possível verificar a assinatura digital: %1").arg(zorv::messageOf(e));
     }
@@ -600,7 +603,7 @@ const QStringList& servidoresSefaz()
 
 // The protocol the file carries: of the note's key, of its content (digVal against the digest
 // recomputed from the document), signed by the authority, and of authorisation.
-TAutorizacaoNFe avaliarProtocolo(const QByteArray& xml, const TNotaEntrada& nota, const TContextoCompra& contexto)
+TAutorizacaoNFe avaliarProtocolo(const zorv::fiscal::XmlDoc& xml, const TNotaEntrada& nota, const TContextoCompra& contexto)
 {
     TAutorizacaoNFe a;
     const zorv::fiscal::InfProt& p = nota.Documento.protNFe.infProt;
@@ -668,8 +671,10 @@ TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, con
 {
     TNotaEntrada nota;
     nota.Arquivo = origem;
+    // Parsed once: read, and its signatures verified on the same tree.
+    zorv::fiscal::XmlDoc doc;
     try {
-        const zorv::fiscal::XmlDoc doc = zorv::fiscal::XmlDoc::parse(xml);
+        doc = zorv::fiscal::XmlDoc::parse(xml);
         const auto tipo = zorv::fiscal::NFeXml::kindOf(doc.root());
         if (tipo != zorv::fiscal::DocumentKind::NFe && tipo != zorv::fiscal::DocumentKind::NFeProc)
             recusar(Motivo::NaoENFe, QStringLiteral("Arquivo não é uma NF-e. Processo cancelado."));
@@ -690,13 +695,15 @@ TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, con
                 invalido + QStringLiteral("\r\nA chave de acesso do Id \"%1\" não tem 44 caracteres.").arg(id));
     conferirDestinatario(nota.Inf(), contexto);
     nota.CFOPsForaDaTabela = conferirValores(nota.Inf()).cfopsForaDaTabela;
-    nota.Assinatura = avaliarAssinatura(xml, contexto, nota.Inf().ide.dhEmi);
+    QString resumo;
+    nota.Assinatura = avaliarAssinatura(doc, contexto, nota.Inf().ide.dhEmi, resumo);
     try {
-        nota.Digest = zorv::fiscal::elementDigest(xml, id);
+        // The signature's verification recomputed it already when it held.
+        nota.Digest = !resumo.isEmpty() ? resumo : zorv::fiscal::elementDigest(xml, id);
     } catch (const std::exception&) {
         nota.Digest.clear(); // no digest: no protocol matches
     }
-    nota.Autorizacao = avaliarProtocolo(xml, nota, contexto);
+    nota.Autorizacao = avaliarProtocolo(doc, nota, contexto);
     return nota;
 }
 
@@ -1119,7 +1126,7 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
         .bind(QStringLiteral("PROTOCOLO"), textoOuNulo(nota.Autorizacao.Protocolo.left(20)))
         .bind(QStringLiteral("AUTORIZADA"), nota.Autorizacao.Autorizada() && !cancelamento ? compra::Sim : compra::Nao)
         .bind(QStringLiteral("AUTORIZACAO"),
-              ((cancelamento ? TCancelamentoCompra::Descricao(*cancelamento) + QLatin1Char(' ') : QString())
+              ((cancelamentoRecebido ? TCancelamentoCompra::Descricao(*cancelamentoRecebido) + QLatin1Char(' ') : QString())
                + nota.Autorizacao.Resumo())
                   .left(1000))
         .bind(QStringLiteral("CANCELADA"), cancelamento ? compra::Sim : compra::Nao)

@@ -1385,6 +1385,13 @@ TEST_F(ComprasTest, TheAuthorityIsAskedWhetherTheKeyIsStillAuthorised)
               QStringLiteral("NAO"));
     EXPECT_TRUE(texto(QStringLiteral("SELECT NFE_AUTORIZACAO FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), r.Compra}})
                     .startsWith(QStringLiteral("NF-e cancelada.")));
+    // Imported cancelled: nothing to pay for it, and it never enters stock.
+    EXPECT_TRUE(r.Cancelada);
+    EXPECT_EQ(texto(QStringLiteral("SELECT NFE_CANCELADA FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), r.Compra}}),
+              QStringLiteral("SIM"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), {{QStringLiteral("C"), r.Compra}}),
+              0);
+    EXPECT_TRUE(r.Avisos.join(u'|').contains(QStringLiteral("foi cancelada pelo emitente")));
 
     // A key the authority does not know.
     fiscal::NFe desconhecida = notaFornecedor(QStringLiteral("72"));
