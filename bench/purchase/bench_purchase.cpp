@@ -43,6 +43,7 @@
 #include "invoices/TImportacaoNFeEntrada.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/Certificate.h"
+#include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/NFeXml.h"
 #include "platform/fiscal/Signer.h"
@@ -195,6 +196,12 @@ NFe note(int items, int numero)
         inf.det.push_back(std::move(det));
         total += unit * 2;
     }
+    // The freight of 50,00 shared by the items, as the layout carries it (each item's vFrete,
+    // the total their sum).
+    std::vector<Money> pesos;
+    for (const Det& det : inf.det) pesos.push_back(det.prod.vProd.toMoney());
+    const std::vector<Money> fretes = apportion(Money(50), pesos);
+    for (std::size_t i = 0; i < inf.det.size(); ++i) inf.det[i].prod.vFrete = Decimal(fretes[i], 2);
     IcmsTot& t = inf.total.ICMSTot;
     t.vProd = Decimal(total, 2);
     t.vFrete = dec("50.00");

@@ -32,6 +32,15 @@ QString jaBaixada(const QString& nota)
     return QStringLiteral("Nota Fiscal de Nº: ") + nota + QStringLiteral(" já foi importada e baixada.");
 }
 
+// The goods of a note its issuer cancelled do not enter stock.
+void recusarCancelada(const TItensCompra::TCompraBloqueada& c)
+{
+    if (!c.Cancelada) return;
+    recusar(Motivo::NotaCancelada, QStringLiteral("A NF-e de Nº: %1 foi cancelada pelo emitente: %2.\rNão é possível lançar esta "
+                                                  "compra no estoque.")
+                                       .arg(c.Nota, c.Cancelamento));
+}
+
 // The first item not linked to a product refuses the action; an item whose goods enter no
 // stock needs no product.
 void exigirVinculos(Connection& c, int compraCodigo)
@@ -184,7 +193,11 @@ int movimentar(Connection& c, const TContextoCompra& ctx, int compraCodigo, cons
     std::vector<const ItemEstoque*> aMover;
     for (const ItemEstoque& i : itens) {
         if (!i.Movimenta) {
-            naoMovidos << nomeItem(i.Ordem, i.Descricao) + QStringLiteral(": ") + TTabelaCFOP::Converter(i.CFOPNota).Natureza
+            // Not by its operation: the item of a complementary note (a value or a tax).
+            const TConversaoCFOP conversao = TTabelaCFOP::Converter(i.CFOPNota);
+            naoMovidos << nomeItem(i.Ordem, i.Descricao) + QStringLiteral(": ")
+                              + (conversao.MovimentaEstoque ? QStringLiteral("Nota complementar: não movimenta o estoque")
+                                                            : conversao.Natureza)
                               + (i.CFOPNota > 0 ? QStringLiteral(" (CFOP %1)").arg(i.CFOPNota) : QString());
             continue;
         }
@@ -361,6 +374,7 @@ void TBaixaCompra::Gravar(Connection& AConexao, const TContextoCompra& AContexto
     TransactionGuard lancamento(AConexao);
     const CompraBloqueada c = TItensCompra::BloquearCompra(AConexao, AContexto.Empresa, ACompra);
     if (c.Baixada) recusar(Motivo::CompraBaixada, jaBaixada(c.Nota));
+    recusarCancelada(c);
     exigirVinculos(AConexao, ACompra);
     if (c.Manual)
         AConexao.execute(QStringLiteral("UPDATE COMPRAS SET TOTAL_NF = (SELECT COALESCE(SUM(VL_TOTAL), 0) FROM COMPRAS_ITENS "
@@ -377,6 +391,7 @@ TBaixaCompra::TResultadoBaixa TBaixaCompra::ConfirmarCompra(Connection& AConexao
         TransactionGuard lancamento(AConexao);
         const CompraBloqueada c = TItensCompra::BloquearCompra(AConexao, AContexto.Empresa, ACompra);
         if (c.Baixada) recusar(Motivo::CompraBaixada, jaBaixada(c.Nota));
+        recusarCancelada(c);
         exigirVinculos(AConexao, ACompra);
         // The quantities as the items are now, whatever "Gravar" computed before.
         calcularSaldoItens(AConexao, ACompra);
@@ -439,8 +454,12 @@ void TBaixaCompra::Excluir(Connection& AConexao, const TContextoCompra& AContext
             Query q(AConexao, QStringLiteral("SELECT COALESCE(VALOR_PAGO, 0), COALESCE(QUITADO, 'NAO'), DATA_PAGTO FROM "
                                              "FIN_CTAPAGAR WHERE IDCOMPRA = :ID WITH LOCK"));
             q.bind(QStringLiteral("ID"), ACompra).open();
+            // A payable cancelled with its note (nothing paid on it) goes with the purchase.
             while (q.next())
-                if (q.value(0).toMoney() > Money() || q.value(1).toString().trimmed() != u"NAO" || !q.value(2).isNull()) ++pagas;
+                if (q.value(0).toMoney() > Money()
+                    || (q.value(1).toString().trimmed() != u"NAO" && q.value(1).toString().trimmed() != u"CENCELADO")
+                    || !q.value(2).isNull())
+                    ++pagas;
             break;
         } catch (const zorv::db::Error& e) {
             if (!e.isUpdateConflict() || tentativa >= 50) throw;

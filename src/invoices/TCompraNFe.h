@@ -112,6 +112,9 @@ struct TNotaEntrada {
     bool PorChave = false; // fetched from the tax authority by its key
     TAssinaturaNFe Assinatura;
     TAutorizacaoNFe Autorizacao;
+    // The items whose CFOP the shipped CFOP table lacks ("Item n - Produto: ...: CFOP nnnn"):
+    // taken only when the authorisation is verified (TImportacaoNFeEntrada::ConferirTabelas).
+    QStringList CFOPsForaDaTabela;
 
     const zorv::fiscal::InfNFe& Inf() const { return Documento.nfe.infNFe; }
     // Imported only when the user confirms: the signature is not trustworthy or the note is
@@ -131,6 +134,8 @@ struct TResultadoImportacao {
     int ItensVinculados = 0; // linked at once by the supplier's code
     int Parcelas = 0; // payables of cobr/dup
     bool FretePagar = false; // the freight payable was written
+    bool Cancelada = false; // the note was cancelled by its issuer before it was imported: no payables
+    QStringList Avisos; // what the user is told of a note imported all the same (a CFOP the table lacks)
 };
 
 // The header of a purchase as stored, with the names of its codes.
@@ -165,6 +170,8 @@ struct TCompra {
     bool Autorizada = true; // NFE_AUTORIZADA: imported as authorised (a purchase of before: yes)
     QString Protocolo; // NFE_PROTOCOLO
     QString Autorizacao; // NFE_AUTORIZACAO: what was found of the authorisation
+    bool Cancelada = false; // NFE_CANCELADA: the note was cancelled by its issuer
+    QString Cancelamento; // NFE_CANCELAMENTO: why
 };
 
 // One COMPRAS_ITENS row as the item grid and the matching use it.
@@ -246,6 +253,7 @@ public:
         SemItens, // posting: no item with a quantity to stock
         CompraNaoBaixada, // reversal of a purchase not posted
         ContaPaga, // deletion: a payable of the purchase was paid
+        NotaCancelada, // posting: the note was cancelled by its issuer
         Falha, // the import failed and wrote nothing ("Erro ao importar XML: ...")
     };
     ECompraRecusada(Motivo AMotivo, QString AMensagem) : zorv::Exception(std::move(AMensagem)), FMotivo(AMotivo) {}

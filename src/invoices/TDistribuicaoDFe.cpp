@@ -1,5 +1,6 @@
 #include "TDistribuicaoDFe.h"
 
+#include "TCancelamentoCompra.h"
 #include "TImportacaoNFeEntrada.h"
 
 #include "platform/core/DataRoot.h"
@@ -222,6 +223,8 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
                     ++p.Importadas;
                     p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Nota Completa) Chave: ") + d.key
                                  + QStringLiteral(" importada: compra ") + QString::number(r.Compra);
+                    for (const QString& aviso : r.Avisos) p.Log << QStringLiteral("            ") + aviso;
+                    if (r.Cancelada) p.Cancelamentos << r.Avisos.filter(QStringLiteral("cancelada pelo emitente"));
                 } catch (const ECompraRecusada& e) {
                     if (e.motivo() == ECompraRecusada::Motivo::JaImportada)
                         ++p.JaImportadas;
@@ -250,6 +253,16 @@ TPassoDFe TDistribuicaoDFe::Processar(Connection& AConexao, const TContextoCompr
                 p.Log << (completo
                               ? ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Evento Completo) ID: ") + d.eventId
                               : ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" (Resumo Evento) Chave: ") + d.key);
+                // The issuer's cancellation of a note: kept by key, its purchase marked.
+                if (std::optional<TCancelamentoNFe> c = TCancelamentoCompra::LerEvento(d.kind, d.xml); c && c->Chave == d.key) {
+                    c->NSU = d.nsu.trimmed();
+                    const TResultadoCancelamento r = TCancelamentoCompra::Registrar(AConexao, empresa, *c);
+                    ++p.CancelamentosRecebidos;
+                    p.Log << QStringLiteral("            Cancelamento da NF-e pelo emitente: ") + c->Motivo
+                                 + (r.Compra > 0 ? QStringLiteral(" (compra %1)").arg(r.Compra)
+                                                 : QStringLiteral(" (nota ainda não importada)"));
+                    if (!r.Mensagem.isEmpty()) p.Cancelamentos << r.Mensagem;
+                }
             } else {
                 ++p.Ignorados;
                 p.Log << ordem + QStringLiteral(" NSU: ") + d.nsu + QStringLiteral(" Tipo de documento desconhecido: ")
@@ -313,6 +326,8 @@ TPassoDFe TDistribuicaoDFe::Distribuir(Connection& AConexao, const TContextoComp
         total.Ignorados += p.Ignorados;
         total.Log << p.Log;
         total.Arquivos << p.Arquivos;
+        total.Cancelamentos << p.Cancelamentos;
+        total.CancelamentosRecebidos += p.CancelamentosRecebidos;
         if (!p.Continuar) break;
     }
     return total;

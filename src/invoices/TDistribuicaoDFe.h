@@ -15,7 +15,10 @@
 // "<key>-nfe.xml" for a whole note, which is then imported as a purchase through the key
 // import (the same checks as a file, the addressee's included);
 // "<key>-resNFe.xml" for a summary, which is also listed in NFE_DFE_RESUMOS until the whole
-// note arrives (after the company's acknowledgement, event 210210); events by their id. (A
+// note arrives (after the company's acknowledgement, event 210210); events by their id. A
+// cancellation by the issuer (event 110111, its summary or the whole event registered) is kept
+// for the note's key and marks its purchase, before or after the note arrives
+// (TCancelamentoCompra): the note is never kept as authorised with payables to pay. (A
 // query by one key imports nothing by itself: see ProcessarChave.)
 //
 // The last NSU of the company (CONFIG_EMPRESAS.NFE_ULTNSU) moves only after every document of
@@ -64,6 +67,10 @@ struct TPassoDFe {
     std::vector<TNotaDistribuida> NotasCompletas;
     QStringList Desconhecidos;
     QStringList Erros;
+    // The notes their issuer cancelled (event 110111, TCancelamentoCompra) whose purchase
+    // changed: one message each, naming the note, for the user.
+    QStringList Cancelamentos;
+    int CancelamentosRecebidos = 0; // cancellation events kept (of notes imported or not yet)
 };
 
 // A summary received and not yet imported as a whole note.

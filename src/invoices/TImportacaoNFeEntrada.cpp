@@ -1,5 +1,6 @@
 #include "TImportacaoNFeEntrada.h"
 
+#include "TCancelamentoCompra.h"
 #include "TItensCompra.h"
 
 #include "platform/core/Cnpj.h"
@@ -9,6 +10,7 @@
 #include "platform/core/FileNames.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/FiscalTables.h"
 #include "platform/fiscal/NFeXml.h"
@@ -163,7 +165,9 @@ Value dataOuNula(const QDate& d)
     throw ECompraRecusada(m, texto);
 }
 
-TAssinaturaNFe avaliarAssinatura(const QByteArray& xml, const TContextoCompra& contexto, const QString& dhEmi)
+// AResumo: the infNFe's digest when its signature verified over it ("" otherwise).
+TAssinaturaNFe avaliarAssinatura(const zorv::fiscal::XmlDoc& xml, const TContextoCompra& contexto, const QString& dhEmi,
+                                 QString& resumo)
 {
     TAssinaturaNFe a;
     try {
@@ -176,6 +180,7 @@ TAssinaturaNFe avaliarAssinatura(const QByteArray& xml, const TContextoCompra& c
         a.Problemas = c.integrityFindings + c.chainFindings;
         a.ProblemasCadeia = c.chainFindings;
         a.Certificado = c.subjects.value(0);
+        resumo = c.infNFeDigest;
     } catch (const std::exception& e) {
         a.Problemas << QStringLiteral("Não foi possível verificar a assinatura digital: %1").arg(zorv::messageOf(e));
     }
@@ -271,88 +276,158 @@ bool difere(Money a, Money b, Money tolerancia)
     return (a - b).abs() > tolerancia;
 }
 
-// The operation of an item: a CFOP of the official table that a supplier's note to this shop
-// carries, an exit of the supplier (5xxx within the state, 6xxx between states). An exit
-// abroad (7xxx) has no addressee here, and an entry (1xxx to 3xxx) is the emitter's own.
-void conferirCFOP(const QString& texto, const ConferenciaValores& c)
+// The operation of an item: a CFOP that a supplier's note to this shop carries, an exit of the
+// supplier (5xxx within the state, 6xxx between states). An exit abroad (7xxx) has no addressee
+// here, and an entry (1xxx to 3xxx) is the emitter's own. A code of that form that the shipped
+// CFOP table lacks is kept in AForaDaTabela (the table may be older than the code): whether the
+// note may carry it is decided with its authorisation (conferirTabelas).
+void conferirCFOP(const QString& texto, const ConferenciaValores& c, const QString& item, QStringList& foraDaTabela)
 {
     const QString cfop = texto.trimmed();
     const int codigo = zorv::isDigits(cfop, 4) ? cfop.toInt() : 0;
     const QString descricao = codigo > 0 ? zorv::fiscal::FiscalTables::cfopDescription(codigo) : QString();
-    if (descricao.isEmpty()) c.recusar(QStringLiteral("CFOP %1 não consta da tabela oficial de CFOP").arg(cfop));
     const int digito = codigo / 1000;
-    if (digito != 5 && digito != 6)
+    const bool saida = digito == 5 || digito == 6;
+    if (descricao.isEmpty() && !saida) c.recusar(QStringLiteral("CFOP %1 não consta da tabela oficial de CFOP").arg(cfop));
+    if (!saida)
         c.recusar(QStringLiteral("CFOP %1 (%2) não é uma operação que a nota de um fornecedor para esta loja traga: a venda "
                                  "ou remessa do fornecedor é uma saída (5xxx dentro do estado, 6xxx entre estados)")
                       .arg(cfop, descricao));
+    if (descricao.isEmpty()) foraDaTabela << QStringLiteral("%1: CFOP %2").arg(item, cfop);
 }
 
 // The sums of the items' figures that the totals stand for.
 struct SomasItens {
     Money vProd; // of the items that make up the total (indTot 1)
     Money vProdTodos;
-    Money vDesc, vFrete, vSeg, vOutro, vST, vFCPST, vII, vIPI, vIPIDevol;
-    bool fretePorItem = false;
+    Money vProdMercadorias; // of the items of goods (no ISSQN) that make up the total
+    Money vServ; // vProd of the items of service (ISSQN)
+    int servicos = 0;
+    Money vDesc, vFrete, vSeg, vOutro, vST, vFCPST, vII, vIPI, vIPIDevol, vIS;
+};
+
+// An item's tax value against its base and rate: the value the layout gives (base x rate / 100
+// to the centavo) may differ by the centavo of the emitter's rounding.
+const Money kToleranciaImposto = Money::fromCents(1);
+
+// A tax the item charges on top of its price (and so in vNF and in the instalments): the
+// IPI by its base and rate (or by its quantity and the value per unit), the ICMS-ST by its base
+// and rate less the item's own ICMS (which the ST value deducts; where the group does not carry
+// it, no more than the base at the rate), the FCP-ST by its base and rate.
+void conferirImpostosItem(const zorv::fiscal::Det& det, ConferenciaValores& c)
+{
+    if (det.imposto.IPI) {
+        const auto& t = det.imposto.IPI->tax;
+        const Money vIPI = c.valor(t.vIPI, QStringLiteral("IPI (vIPI)"));
+        if (!t.vBC.isNull() || !t.pIPI.isNull()) {
+            const Money vBC = c.valor(t.vBC, QStringLiteral("IPI (vBC)"));
+            const Money pIPI = c.valor(t.pIPI, QStringLiteral("IPI (pIPI)"));
+            const Money esperado = vBC.percent(pIPI, 2);
+            if (difere(vIPI, esperado, kToleranciaImposto))
+                c.recusar(QStringLiteral("IPI (vIPI) %1 difere da base %2 à alíquota de %3% (%4)")
+                              .arg(dinheiro(vIPI), dinheiro(vBC), t.pIPI.text(), dinheiro(esperado)));
+        } else if (!t.qUnid.isNull() || !t.vUnid.isNull()) {
+            const Money esperado = c.produto(t.qUnid, t.vUnid, QStringLiteral("IPI (qUnid x vUnid)")).rounded(2);
+            if (difere(vIPI, esperado, kToleranciaImposto))
+                c.recusar(QStringLiteral("IPI (vIPI) %1 difere da quantidade %2 ao valor por unidade %3 (%4)")
+                              .arg(dinheiro(vIPI), t.qUnid.text(), t.vUnid.text(), dinheiro(esperado)));
+        } else if (vIPI > Money()) {
+            c.recusar(QStringLiteral("IPI (vIPI) %1 sem base de cálculo nem quantidade tributada").arg(dinheiro(vIPI)));
+        }
+    }
+    if (!det.imposto.ICMS) return;
+    const auto& i = *det.imposto.ICMS;
+    const Money vICMSST = c.valor(i.vICMSST, QStringLiteral("ICMS (vICMSST)"));
+    if (!i.vICMSST.isNull()) {
+        const Money vBCST = c.valor(i.vBCST, QStringLiteral("ICMS (vBCST)"));
+        const Money pICMSST = c.valor(i.pICMSST, QStringLiteral("ICMS (pICMSST)"));
+        const Money cheio = vBCST.percent(pICMSST, 2);
+        // The own ICMS the ST deducts, where the group carries it.
+        const bool proprio = !i.vICMS.isNull() && !i.vBC.isNull();
+        const Money esperado = proprio ? std::max(Money(), cheio - c.valor(i.vICMS, QStringLiteral("ICMS (vICMS)"))) : cheio;
+        if (proprio ? difere(vICMSST, esperado, kToleranciaImposto) : vICMSST > esperado + kToleranciaImposto)
+            c.recusar(QStringLiteral("ICMS-ST (vICMSST) %1 difere da base %2 à alíquota de %3%%4 (%5)")
+                          .arg(dinheiro(vICMSST), dinheiro(vBCST), i.pICMSST.text(),
+                               proprio ? QStringLiteral(" menos o ICMS próprio %1").arg(dinheiro(i.vICMS.toMoney())) : QString(),
+                               proprio ? dinheiro(esperado) : QStringLiteral("até ") + dinheiro(esperado)));
+    }
+    const Money vFCPST = c.valor(i.vFCPST, QStringLiteral("ICMS (vFCPST)"));
+    if (!i.vFCPST.isNull() && (!i.pFCPST.isNull() || vFCPST > Money())) {
+        const bool temBase = !i.vBCFCPST.isNull();
+        const Money base = c.valor(temBase ? i.vBCFCPST : i.vBCST, QStringLiteral("ICMS (vBCFCPST)"));
+        const Money esperado = base.percent(c.valor(i.pFCPST, QStringLiteral("ICMS (pFCPST)")), 2);
+        if (temBase ? difere(vFCPST, esperado, kToleranciaImposto) : vFCPST > esperado + kToleranciaImposto)
+            c.recusar(QStringLiteral("FCP-ST (vFCPST) %1 difere da base %2 à alíquota de %3% (%4)")
+                          .arg(dinheiro(vFCPST), dinheiro(base), i.pFCPST.text(), dinheiro(esperado)));
+    }
+}
+
+// What the checks of the figures found that the rest of the import needs.
+struct ConferidoValores {
+    QStringList cfopsForaDaTabela; // "Item n - Produto: ...: CFOP nnnn", codes the shipped table lacks
 };
 
 // Every figure the import stores, and those it adds up, checked before anything is written:
-// each a number the columns hold and not negative, each item's quantity above zero and its
-// vProd the product of qCom and vUnCom, its operation one a supplier's note carries, the
-// totals the sums of the items, vNF the sum of what makes it up (the layout's rule: vProd -
-// vDesc + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol), and the instalments
-// no more than vNF. The refusal names the item or the part of the note, and the figure.
-void conferirValores(const zorv::fiscal::InfNFe& inf)
+// each a number the columns hold and not negative, each item's quantity above zero (a
+// complementary note, finNFe 2, may complement a value or a tax with items of quantity zero)
+// and its vProd the product of qCom and vUnCom, its IPI, ICMS-ST and FCP-ST what their bases
+// and rates give, its operation one a supplier's note carries; each total the sum of the
+// items' figures (freight, insurance, discount and other costs included: a figure only in the
+// total is in no item's cost), the services of ISSQNtot only with items of service, vNF the
+// sum of what makes it up (zorv::fiscal::noteValue, the rule of the notes this program issues:
+// the selective tax IS in it), and the instalments no more than vNF. The refusal names the item
+// or the part of the note, and the figure.
+ConferidoValores conferirValores(const zorv::fiscal::InfNFe& inf)
 {
     ConferenciaValores c;
-    Money quantidade, produtos, desconto;
+    ConferidoValores r;
     SomasItens soma;
+    const bool complementar = inf.ide.finNFe.trimmed() == u"2";
     for (std::size_t i = 0; i < inf.det.size(); ++i) {
         const auto& det = inf.det[i];
         const auto& p = det.prod;
         c.item(int(i) + 1, p.xProd);
         const Money q = c.valor(p.qCom, QStringLiteral("Quantidade (qCom)"));
-        if (q <= Money()) c.recusar(QStringLiteral("Quantidade (qCom) %1: deve ser maior que zero").arg(p.qCom.text()));
+        if (q < Money() || (q.isZero() && !complementar))
+            c.recusar(QStringLiteral("Quantidade (qCom) %1: deve ser maior que zero").arg(p.qCom.text()));
         c.valor(p.vUnCom, QStringLiteral("Valor unitário (vUnCom)"));
         const Money vProd = c.valor(p.vProd, QStringLiteral("Valor do produto (vProd)"));
-        const Money d = c.valor(p.vDesc, QStringLiteral("Desconto (vDesc)"));
-        const Money vFrete = c.valor(p.vFrete, QStringLiteral("Frete (vFrete)"));
-        const Money vSeg = c.valor(p.vSeg, QStringLiteral("Seguro (vSeg)"));
-        const Money vOutro = c.valor(p.vOutro, QStringLiteral("Outras despesas (vOutro)"));
         const Money total = c.produto(p.vUnCom, p.qCom, QStringLiteral("Valor total (vUnCom x qCom)"));
-        if (difere(vProd, total, kToleranciaItem))
+        // A complement of value or tax (quantity zero) carries the value in vProd alone.
+        if (!q.isZero() && difere(vProd, total, kToleranciaItem))
             c.recusar(QStringLiteral("Valor do produto (vProd) %1 difere de qCom x vUnCom (%2 x %3 = %4)")
                           .arg(dinheiro(vProd), p.qCom.text(), p.vUnCom.text(), total.format(4)));
-        conferirCFOP(p.CFOP, c);
+        conferirCFOP(p.CFOP, c, QStringLiteral("Item %1 - Produto: %2").arg(i + 1).arg(p.xProd.trimmed()), r.cfopsForaDaTabela);
+        const bool servico = det.imposto.ISSQN.has_value();
         soma.vProdTodos = c.somar(soma.vProdTodos, vProd, QStringLiteral("Soma dos valores dos produtos"));
-        if (p.indTot.trimmed() != u"0") soma.vProd = c.somar(soma.vProd, vProd, QStringLiteral("Soma dos valores dos produtos"));
-        soma.vDesc = c.somar(soma.vDesc, d, QStringLiteral("Soma dos descontos"));
-        soma.vFrete = c.somar(soma.vFrete, vFrete, QStringLiteral("Soma dos fretes"));
-        soma.fretePorItem = soma.fretePorItem || !p.vFrete.isNull();
-        soma.vSeg = c.somar(soma.vSeg, vSeg, QStringLiteral("Soma dos seguros"));
-        soma.vOutro = c.somar(soma.vOutro, vOutro, QStringLiteral("Soma das outras despesas"));
-        for (const auto& r : p.rastro) c.valor(r.qLote, QStringLiteral("Quantidade do lote (qLote)"));
-        if (det.imposto.ICMS) {
-            soma.vST = c.somar(soma.vST, c.valor(det.imposto.ICMS->vICMSST, QStringLiteral("ICMS (vICMSST)")),
-                               QStringLiteral("Soma do ICMS-ST"));
-            soma.vFCPST = c.somar(soma.vFCPST, c.valor(det.imposto.ICMS->vFCPST, QStringLiteral("ICMS (vFCPST)")),
-                                  QStringLiteral("Soma do FCP-ST"));
+        if (p.indTot.trimmed() != u"0") {
+            soma.vProd = c.somar(soma.vProd, vProd, QStringLiteral("Soma dos valores dos produtos"));
+            if (!servico) soma.vProdMercadorias += vProd;
         }
-        if (det.imposto.ii)
-            soma.vII = c.somar(soma.vII, c.valor(det.imposto.ii->vII, QStringLiteral("Imposto de importação (vII)")),
-                               QStringLiteral("Soma do imposto de importação"));
-        if (det.impostoDevol)
-            soma.vIPIDevol =
-                c.somar(soma.vIPIDevol, c.valor(det.impostoDevol->IPI.vIPIDevol, QStringLiteral("IPI devolvido (vIPIDevol)")),
-                        QStringLiteral("Soma do IPI devolvido"));
+        if (servico) {
+            ++soma.servicos;
+            soma.vServ = c.somar(soma.vServ, vProd, QStringLiteral("Soma dos serviços"));
+        }
+        soma.vDesc =
+            c.somar(soma.vDesc, c.valor(p.vDesc, QStringLiteral("Desconto (vDesc)")), QStringLiteral("Soma dos descontos"));
+        soma.vFrete =
+            c.somar(soma.vFrete, c.valor(p.vFrete, QStringLiteral("Frete (vFrete)")), QStringLiteral("Soma dos fretes"));
+        soma.vSeg = c.somar(soma.vSeg, c.valor(p.vSeg, QStringLiteral("Seguro (vSeg)")), QStringLiteral("Soma dos seguros"));
+        soma.vOutro = c.somar(soma.vOutro, c.valor(p.vOutro, QStringLiteral("Outras despesas (vOutro)")),
+                              QStringLiteral("Soma das outras despesas"));
+        for (const auto& l : p.rastro) c.valor(l.qLote, QStringLiteral("Quantidade do lote (qLote)"));
+        conferirImpostosItem(det, c);
         if (det.imposto.ICMS) {
             const auto& t = *det.imposto.ICMS;
+            soma.vST = c.somar(soma.vST, t.vICMSST.isNull() ? Money() : t.vICMSST.toMoney(), QStringLiteral("Soma do ICMS-ST"));
+            soma.vFCPST =
+                c.somar(soma.vFCPST, t.vFCPST.isNull() ? Money() : t.vFCPST.toMoney(), QStringLiteral("Soma do FCP-ST"));
             const std::pair<const Decimal*, const char*> icms[] = {{&t.vBC, "vBC"},
                                                                    {&t.pICMS, "pICMS"},
                                                                    {&t.vICMS, "vICMS"},
                                                                    {&t.pRedBCST, "pRedBCST"},
                                                                    {&t.vBCST, "vBCST"},
                                                                    {&t.pICMSST, "pICMSST"},
-                                                                   {&t.vICMSST, "vICMSST"},
                                                                    {&t.pST, "pST"},
                                                                    {&t.vBCSTRet, "vBCSTRet"},
                                                                    {&t.vICMSSTRet, "vICMSSTRet"},
@@ -363,64 +438,77 @@ void conferirValores(const zorv::fiscal::InfNFe& inf)
                                                                    {&t.vICMSEfet, "vICMSEfet"}};
             for (const auto& [v, nome] : icms) c.valor(*v, QStringLiteral("ICMS (%1)").arg(QLatin1String(nome)));
         }
-        if (det.imposto.IPI) {
-            const auto& t = det.imposto.IPI->tax;
-            c.valor(t.vBC, QStringLiteral("IPI (vBC)"));
-            c.valor(t.pIPI, QStringLiteral("IPI (pIPI)"));
-            soma.vIPI = c.somar(soma.vIPI, c.valor(t.vIPI, QStringLiteral("IPI (vIPI)")), QStringLiteral("Soma do IPI"));
-        }
-        quantidade = c.somar(quantidade, q, QStringLiteral("Quantidade total dos produtos"));
-        produtos = c.somar(produtos, total, QStringLiteral("Valor total dos produtos"));
-        desconto = c.somar(desconto, d, QStringLiteral("Desconto total"));
+        if (det.imposto.ii)
+            soma.vII = c.somar(soma.vII, c.valor(det.imposto.ii->vII, QStringLiteral("Imposto de importação (vII)")),
+                               QStringLiteral("Soma do imposto de importação"));
+        if (det.impostoDevol)
+            soma.vIPIDevol =
+                c.somar(soma.vIPIDevol, c.valor(det.impostoDevol->IPI.vIPIDevol, QStringLiteral("IPI devolvido (vIPIDevol)")),
+                        QStringLiteral("Soma do IPI devolvido"));
+        if (det.imposto.IPI)
+            soma.vIPI = c.somar(soma.vIPI, det.imposto.IPI->tax.vIPI.isNull() ? Money() : det.imposto.IPI->tax.vIPI.toMoney(),
+                                QStringLiteral("Soma do IPI"));
+        if (det.imposto.IS)
+            soma.vIS = c.somar(soma.vIS, c.valor(det.imposto.IS->vIS, QStringLiteral("Imposto Seletivo (vIS)")),
+                               QStringLiteral("Soma do Imposto Seletivo"));
     }
 
     c.parte(QStringLiteral("Totais da NF-e"));
     const auto& t = inf.total.ICMSTot;
-    const Money vProd = c.valor(t.vProd, QStringLiteral("Valor dos produtos (vProd)"));
-    const Money vDesc = c.valor(t.vDesc, QStringLiteral("Desconto (vDesc)"));
-    const Money vST = c.valor(t.vST, QStringLiteral("ICMS-ST (vST)"));
-    const Money vFCPST = c.valor(t.vFCPST, QStringLiteral("FCP-ST (vFCPST)"));
-    const Money vFrete = c.valor(t.vFrete, QStringLiteral("Frete (vFrete)"));
-    const Money vSeg = c.valor(t.vSeg, QStringLiteral("Seguro (vSeg)"));
-    const Money vOutro = c.valor(t.vOutro, QStringLiteral("Outras despesas (vOutro)"));
-    const Money vII = c.valor(t.vII, QStringLiteral("Imposto de importação (vII)"));
-    const Money vIPI = c.valor(t.vIPI, QStringLiteral("IPI (vIPI)"));
-    const Money vIPIDevol = c.valor(t.vIPIDevol, QStringLiteral("IPI devolvido (vIPIDevol)"));
+    zorv::fiscal::NoteValueParts partes;
+    partes.vProd = c.valor(t.vProd, QStringLiteral("Valor dos produtos (vProd)"));
+    partes.vDesc = c.valor(t.vDesc, QStringLiteral("Desconto (vDesc)"));
+    partes.vST = c.valor(t.vST, QStringLiteral("ICMS-ST (vST)"));
+    partes.vFCPST = c.valor(t.vFCPST, QStringLiteral("FCP-ST (vFCPST)"));
+    partes.vFrete = c.valor(t.vFrete, QStringLiteral("Frete (vFrete)"));
+    partes.vSeg = c.valor(t.vSeg, QStringLiteral("Seguro (vSeg)"));
+    partes.vOutro = c.valor(t.vOutro, QStringLiteral("Outras despesas (vOutro)"));
+    partes.vII = c.valor(t.vII, QStringLiteral("Imposto de importação (vII)"));
+    partes.vIPI = c.valor(t.vIPI, QStringLiteral("IPI (vIPI)"));
+    partes.vIPIDevol = c.valor(t.vIPIDevol, QStringLiteral("IPI devolvido (vIPIDevol)"));
     const Money vICMSDeson = c.valor(t.vICMSDeson, QStringLiteral("ICMS desonerado (vICMSDeson)"));
     const Money vNF = c.valor(t.vNF, QStringLiteral("Valor total da NF-e (vNF)"));
-    const Money vServ =
-        inf.total.ISSQNtot ? c.valor(inf.total.ISSQNtot->vServ, QStringLiteral("Serviços (ISSQNtot/vServ)")) : Money();
+    partes.vServ = inf.total.ISSQNtot ? c.valor(inf.total.ISSQNtot->vServ, QStringLiteral("Serviços (ISSQNtot/vServ)")) : Money();
+    partes.vIS = inf.total.ISTot ? c.valor(inf.total.ISTot->vIS, QStringLiteral("Imposto Seletivo (ISTot/vIS)")) : Money();
 
     // Each total is the sum of the items' figures.
-    const auto somaDosItens = [&](const char* campo, Money totalNota, Money somaItens, Money alternativa) {
-        if (!difere(totalNota, somaItens, kToleranciaTotal) || !difere(totalNota, alternativa, kToleranciaTotal)) return;
+    const auto somaDosItens = [&](const char* campo, Money totalNota, Money somaItens,
+                                  std::initializer_list<Money> alternativas = {}) {
+        if (!difere(totalNota, somaItens, kToleranciaTotal)) return;
+        for (const Money a : alternativas)
+            if (!difere(totalNota, a, kToleranciaTotal)) return;
         c.recusar(QStringLiteral("%1 %2 difere da soma dos itens (%3)")
                       .arg(QLatin1String(campo), dinheiro(totalNota), dinheiro(somaItens)));
     };
-    somaDosItens("Valor dos produtos (vProd)", vProd, soma.vProd, soma.vProdTodos);
-    somaDosItens("Desconto (vDesc)", vDesc, soma.vDesc, soma.vDesc);
-    // A note that gives its freight only in the total (no item's vFrete) is shared here by
-    // the items (RatearFrete).
-    if (soma.fretePorItem) somaDosItens("Frete (vFrete)", vFrete, soma.vFrete, soma.vFrete);
-    somaDosItens("Seguro (vSeg)", vSeg, soma.vSeg, soma.vSeg);
-    somaDosItens("Outras despesas (vOutro)", vOutro, soma.vOutro, soma.vOutro);
-    somaDosItens("ICMS-ST (vST)", vST, soma.vST, soma.vST);
-    somaDosItens("FCP-ST (vFCPST)", vFCPST, soma.vFCPST, soma.vFCPST);
-    somaDosItens("Imposto de importação (vII)", vII, soma.vII, soma.vII);
-    somaDosItens("IPI (vIPI)", vIPI, soma.vIPI, soma.vIPI);
-    somaDosItens("IPI devolvido (vIPIDevol)", vIPIDevol, soma.vIPIDevol, soma.vIPIDevol);
+    somaDosItens("Valor dos produtos (vProd)", partes.vProd, soma.vProd, {soma.vProdTodos, soma.vProdMercadorias});
+    somaDosItens("Desconto (vDesc)", partes.vDesc, soma.vDesc);
+    somaDosItens("Frete (vFrete)", partes.vFrete, soma.vFrete);
+    somaDosItens("Seguro (vSeg)", partes.vSeg, soma.vSeg);
+    somaDosItens("Outras despesas (vOutro)", partes.vOutro, soma.vOutro);
+    somaDosItens("ICMS-ST (vST)", partes.vST, soma.vST);
+    somaDosItens("FCP-ST (vFCPST)", partes.vFCPST, soma.vFCPST);
+    somaDosItens("Imposto de importação (vII)", partes.vII, soma.vII);
+    somaDosItens("IPI (vIPI)", partes.vIPI, soma.vIPI);
+    somaDosItens("IPI devolvido (vIPIDevol)", partes.vIPIDevol, soma.vIPIDevol);
+    somaDosItens("Imposto Seletivo (ISTot/vIS)", partes.vIS, soma.vIS);
+    // The services of the note are its items of service (ISSQN): none, no services.
+    if (partes.vServ > Money() && soma.servicos == 0)
+        c.recusar(QStringLiteral("Serviços (ISSQNtot/vServ) %1 sem nenhum item de serviço (ISSQN) na nota")
+                      .arg(dinheiro(partes.vServ)));
+    if (partes.vServ > Money()) somaDosItens("Serviços (ISSQNtot/vServ)", partes.vServ, soma.vServ);
 
-    // vNF: the products less the discounts, plus what the buyer pays besides them (and the
-    // services of a note that has them; less the ICMS relieved when the emitter deducts it).
-    const QString parcelasNF = QStringLiteral("Soma dos valores que compõem a NF-e");
-    Money esperado = vProd;
-    for (const Money m : {vST, vFCPST, vFrete, vSeg, vOutro, vII, vIPI, vIPIDevol, vServ})
-        esperado = c.somar(esperado, m, parcelasNF);
-    esperado -= vDesc;
-    if (difere(vNF, esperado, kToleranciaTotal) && difere(vNF, esperado - vICMSDeson, kToleranciaTotal))
+    // vNF: the products less the discounts, plus what the buyer pays besides them, by the rule
+    // of the notes this program issues (less the ICMS relieved when the emitter deducts it).
+    Money esperado = zorv::fiscal::noteValue(partes, zorv::fiscal::kSelectiveTaxInNF);
+    partes.vICMSDeson = vICMSDeson;
+    const Money semDesonerado = zorv::fiscal::noteValue(partes, zorv::fiscal::kSelectiveTaxInNF);
+    if (difere(vNF, esperado, kToleranciaTotal) && difere(vNF, semDesonerado, kToleranciaTotal))
         c.recusar(QStringLiteral("Valor total da NF-e (vNF) %1 difere de vProd - vDesc + vST + vFCPST + vFrete + vSeg + vOutro + "
-                                 "vII + vIPI + vIPIDevol (%2)")
-                      .arg(dinheiro(vNF), dinheiro(esperado)));
+                                 "vII + vIPI + vIPIDevol%2 (%3)")
+                      .arg(dinheiro(vNF),
+                           QString(partes.vServ > Money() ? QStringLiteral(" + vServ") : QString())
+                               + (partes.vIS > Money() ? QStringLiteral(" + vIS") : QString()),
+                           dinheiro(esperado)));
 
     if (inf.cobr) {
         Money parcelas;
@@ -434,28 +522,66 @@ void conferirValores(const zorv::fiscal::InfNFe& inf)
             c.recusar(QStringLiteral("As parcelas somam %1, mais que o valor total da NF-e (vNF) %2")
                           .arg(dinheiro(parcelas), dinheiro(vNF)));
     }
+    return r;
 }
 
-// Each item's NCM is one of the NCM table (CAD_NCM) or "00", which the layout gives to an item
-// that is not goods (a service, a credit transfer). Checked before anything is written.
-void conferirNCM(Connection& conexao, const zorv::fiscal::InfNFe& inf)
+// The date until which the shipped CFOP table was in force, as the user is told it.
+QString dataTabelaCFOP()
 {
+    return zorv::fiscal::FiscalTables::cfopTableInForceUntil().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// What the checks against the tables found that the import may go on with.
+struct ConferidoTabelas {
+    QStringList avisos;
+};
+
+// The checks that need the database or the note's authorisation, before the user is asked to
+// trust the note and again before anything is written: each item's NCM is one of the NCM table
+// (CAD_NCM) or "00", which the layout gives to an item that is not goods (a service, a credit
+// transfer), the refusal saying what to do; a CFOP the shipped table lacks is taken only on a
+// note whose authorisation was verified (the authority accepted it; the table may be older than
+// the code), with a warning naming the table's date.
+ConferidoTabelas conferirTabelas(Connection& conexao, const zorv::fiscal::InfNFe& inf, const QStringList& foraDaTabela,
+                                 bool autorizada)
+{
+    ConferidoTabelas r;
     ConferenciaValores c;
     QHash<QString, bool> conhecidos; // each code asked once
+    Query q(conexao, QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = :NCM"));
     for (std::size_t i = 0; i < inf.det.size(); ++i) {
         const QString ncm = inf.det[i].prod.NCM.trimmed();
         if (ncm == u"00") continue;
         auto it = conhecidos.find(ncm);
-        if (it == conhecidos.end())
-            it = conhecidos.insert(ncm, zorv::isDigits(ncm, 8)
-                                            && conexao.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = :NCM"),
-                                                              {{QStringLiteral("NCM"), ncm}})
-                                                       .toInt()
-                                                   > 0);
+        if (it == conhecidos.end()) {
+            bool existe = false;
+            if (zorv::isDigits(ncm, 8)) {
+                q.bind(QStringLiteral("NCM"), ncm).exec();
+                existe = q.hasRow() && q.value(0).toInt() > 0;
+            }
+            it = conhecidos.insert(ncm, existe);
+        }
         if (it.value()) continue;
         c.item(int(i) + 1, inf.det[i].prod.xProd);
-        c.recusar(QStringLiteral("NCM %1 não consta da tabela NCM").arg(ncm));
+        c.recusar(QStringLiteral("NCM %1 não consta da tabela NCM do sistema. Importe a tabela IBPT e atualize os NCM (\"F7 | "
+                                 "Atualizar NCM\" no cadastro de NCM), ou cadastre o código %1 no cadastro de NCM, e importe "
+                                 "a nota de novo")
+                      .arg(ncm));
     }
+    if (!foraDaTabela.isEmpty()) {
+        const QString data = dataTabelaCFOP();
+        if (!autorizada) {
+            c.parte(foraDaTabela.first());
+            c.recusar(QStringLiteral("O CFOP não consta da tabela de CFOP do sistema (a tabela em vigor até %1), e a "
+                                     "autorização da NF-e pela SEFAZ não foi comprovada")
+                          .arg(data));
+        }
+        for (const QString& item : foraDaTabela)
+            r.avisos << QStringLiteral("%1 não consta da tabela de CFOP do sistema (a tabela em vigor até %2); aceito porque a "
+                                       "autorização da NF-e pela SEFAZ foi comprovada.")
+                            .arg(item, data);
+    }
+    return r;
 }
 
 // ---- the authorisation ------------------------------------------------------------------------
@@ -477,7 +603,7 @@ const QStringList& servidoresSefaz()
 
 // The protocol the file carries: of the note's key, of its content (digVal against the digest
 // recomputed from the document), signed by the authority, and of authorisation.
-TAutorizacaoNFe avaliarProtocolo(const QByteArray& xml, const TNotaEntrada& nota, const TContextoCompra& contexto)
+TAutorizacaoNFe avaliarProtocolo(const zorv::fiscal::XmlDoc& xml, const TNotaEntrada& nota, const TContextoCompra& contexto)
 {
     TAutorizacaoNFe a;
     const zorv::fiscal::InfProt& p = nota.Documento.protNFe.infProt;
@@ -545,8 +671,10 @@ TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, con
 {
     TNotaEntrada nota;
     nota.Arquivo = origem;
+    // Parsed once: read, and its signatures verified on the same tree.
+    zorv::fiscal::XmlDoc doc;
     try {
-        const zorv::fiscal::XmlDoc doc = zorv::fiscal::XmlDoc::parse(xml);
+        doc = zorv::fiscal::XmlDoc::parse(xml);
         const auto tipo = zorv::fiscal::NFeXml::kindOf(doc.root());
         if (tipo != zorv::fiscal::DocumentKind::NFe && tipo != zorv::fiscal::DocumentKind::NFeProc)
             recusar(Motivo::NaoENFe, QStringLiteral("Arquivo não é uma NF-e. Processo cancelado."));
@@ -566,14 +694,16 @@ TNotaEntrada lerNota(const QByteArray& xml, const TContextoCompra& contexto, con
         recusar(Motivo::ArquivoInvalido,
                 invalido + QStringLiteral("\r\nA chave de acesso do Id \"%1\" não tem 44 caracteres.").arg(id));
     conferirDestinatario(nota.Inf(), contexto);
-    conferirValores(nota.Inf());
-    nota.Assinatura = avaliarAssinatura(xml, contexto, nota.Inf().ide.dhEmi);
+    nota.CFOPsForaDaTabela = conferirValores(nota.Inf()).cfopsForaDaTabela;
+    QString resumo;
+    nota.Assinatura = avaliarAssinatura(doc, contexto, nota.Inf().ide.dhEmi, resumo);
     try {
-        nota.Digest = zorv::fiscal::elementDigest(xml, id);
+        // The signature's verification recomputed it already when it held.
+        nota.Digest = !resumo.isEmpty() ? resumo : zorv::fiscal::elementDigest(xml, id);
     } catch (const std::exception&) {
         nota.Digest.clear(); // no digest: no protocol matches
     }
-    nota.Autorizacao = avaliarProtocolo(xml, nota, contexto);
+    nota.Autorizacao = avaliarProtocolo(doc, nota, contexto);
     return nota;
 }
 
@@ -752,6 +882,20 @@ TNotaEntrada TImportacaoNFeEntrada::LerXml(const QByteArray& AXml, const TContex
     return lerNota(AXml, AContexto, AOrigem, kXmlInvalido);
 }
 
+QStringList TImportacaoNFeEntrada::ConferirTabelas(Connection& AConexao, const TNotaEntrada& ANota)
+{
+    return conferirTabelas(AConexao, ANota.Inf(), ANota.CFOPsForaDaTabela, ANota.Autorizacao.Autorizada()).avisos;
+}
+
+Money TImportacaoNFeEntrada::FreteATransportadora(const zorv::fiscal::InfNFe& ANota)
+{
+    const Money frete = valor(ANota.total.ICMSTot.vFrete);
+    if (frete <= Money() || ANota.transp.modFrete.trimmed() != u"1" || !ANota.cobr || ANota.cobr->dup.empty()) return {};
+    Money parcelas;
+    for (const auto& dup : ANota.cobr->dup) parcelas += valor(dup.vDup);
+    return difere(parcelas, valor(ANota.total.ICMSTot.vNF) - frete, kToleranciaTotal) ? Money() : frete;
+}
+
 std::vector<Money> TImportacaoNFeEntrada::RatearFrete(Money AFrete, const std::vector<Money>& ATotais)
 {
     std::vector<Money> partes(ATotais.size());
@@ -883,9 +1027,18 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
 {
     const zorv::fiscal::InfNFe& inf = nota.Inf();
     TResultadoImportacao r;
-    conferirValores(inf);
-    conferirNCM(c, inf);
+    const ConferidoValores valores = conferirValores(inf);
+    r.Avisos = conferirTabelas(c, inf, valores.cfopsForaDaTabela, nota.Autorizacao.Autorizada()).avisos;
     if (compraDaChave(c, nota.Chave) > 0) recusar(Motivo::JaImportada, jaImportada(nota));
+    // A note its issuer cancelled (the distribution told it, before the note came, or the
+    // authority answered so to a query of the key) is imported cancelled: no payables, and it
+    // does not enter stock.
+    const std::optional<TCancelamentoNFe> cancelamentoRecebido =
+        TCancelamentoCompra::Cancelamento(c, contexto.Empresa, nota.Chave);
+    std::optional<TCancelamentoNFe> cancelamento = cancelamentoRecebido;
+    if (!cancelamento && nota.Autorizacao.Situacao == TSituacaoAutorizacao::Cancelada)
+        cancelamento = TCancelamentoNFe{nota.Chave, {}, {}, TCancelamentoCompra::MotivoPadrao(), {}};
+    r.Cancelada = cancelamento.has_value();
 
     // The carrier is the registered one of the note's CNPJ or CPF, or none.
     if (inf.transp.transporta) {
@@ -917,8 +1070,11 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
     std::vector<Money> totais;
     totais.reserve(inf.det.size());
     Money quantidade, produtos, desconto;
+    // A complementary note complements a value or a tax of goods that came with another note:
+    // it moves no stock, and an item of quantity zero is worth its vProd.
+    const bool complementar = inf.ide.finNFe.trimmed() == u"2";
     for (const auto& d : inf.det) {
-        const Money total = produto(d.prod.vUnCom, d.prod.qCom);
+        const Money total = valor(d.prod.qCom).isZero() ? valor(d.prod.vProd) : produto(d.prod.vUnCom, d.prod.qCom);
         totais.push_back(total);
         quantidade += valor(d.prod.qCom);
         produtos += total;
@@ -942,9 +1098,10 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
                   "INSERT INTO COMPRAS (EMPRESA, FORNECEDOR, NOTAFISCAL, MODELO, SERIE, CHAVE_NFE, DATA, DATAENTRADA, CFOP, "
                   "TRANSPORTADORA, FRETE_VALOR, ID_PLANO_CONTAS, QTDE_PRODUTOS, VALOR_PRODUTOS, VLR_DESCONTO, TOTAL_NF, "
                   "ORIGEM, ATUALIZADO, NFE_ASSINADA, NFE_CADEIA_ICP, NFE_ASSINATURA, NFE_CONFIANCA, NFE_PROTOCOLO, "
-                  "NFE_AUTORIZADA, NFE_AUTORIZACAO) VALUES (:EMPRESA, :FORNECEDOR, :NOTA, :MODELO, :SERIE, :CHAVE, :DATA, "
-                  ":ENTRADA, 1102, :TRANSPORTADORA, :FRETE, :PLANO, :QTDE, :PRODUTOS, :DESCONTO, :TOTAL, :ORIGEM, :ATUALIZADO, "
-                  ":ASSINADA, :CADEIA, :ASSINATURA, :CONFIANCA, :PROTOCOLO, :AUTORIZADA, :AUTORIZACAO) RETURNING CODIGO"));
+                  "NFE_AUTORIZADA, NFE_AUTORIZACAO, NFE_CANCELADA, NFE_CANCELAMENTO) VALUES (:EMPRESA, :FORNECEDOR, :NOTA, "
+                  ":MODELO, :SERIE, :CHAVE, :DATA, :ENTRADA, 1102, :TRANSPORTADORA, :FRETE, :PLANO, :QTDE, :PRODUTOS, :DESCONTO, "
+                  ":TOTAL, :ORIGEM, :ATUALIZADO, :ASSINADA, :CADEIA, :ASSINATURA, :CONFIANCA, :PROTOCOLO, :AUTORIZADA, "
+                  ":AUTORIZACAO, :CANCELADA, :CANCELAMENTO) RETURNING CODIGO"));
     cab.bind(QStringLiteral("EMPRESA"), contexto.Empresa)
         .bind(QStringLiteral("FORNECEDOR"), r.Fornecedor)
         .bind(QStringLiteral("NOTA"), numero)
@@ -967,10 +1124,21 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
         .bind(QStringLiteral("ASSINATURA"), nota.Assinatura.Resumo().left(1000))
         .bind(QStringLiteral("CONFIANCA"), nota.Assinatura.Confianca())
         .bind(QStringLiteral("PROTOCOLO"), textoOuNulo(nota.Autorizacao.Protocolo.left(20)))
-        .bind(QStringLiteral("AUTORIZADA"), nota.Autorizacao.Autorizada() ? compra::Sim : compra::Nao)
-        .bind(QStringLiteral("AUTORIZACAO"), nota.Autorizacao.Resumo().left(1000));
+        .bind(QStringLiteral("AUTORIZADA"), nota.Autorizacao.Autorizada() && !cancelamento ? compra::Sim : compra::Nao)
+        .bind(QStringLiteral("AUTORIZACAO"),
+              ((cancelamentoRecebido ? TCancelamentoCompra::Descricao(*cancelamentoRecebido) + QLatin1Char(' ') : QString())
+               + nota.Autorizacao.Resumo())
+                  .left(1000))
+        .bind(QStringLiteral("CANCELADA"), cancelamento ? compra::Sim : compra::Nao)
+        .bind(QStringLiteral("CANCELAMENTO"), cancelamento ? Value(cancelamento->Motivo.left(500)) : Value());
     cab.exec();
     r.Compra = cab.value(0).toInt();
+    if (cancelamentoRecebido) TCancelamentoCompra::VincularCompra(c, contexto.Empresa, nota.Chave, r.Compra);
+    if (cancelamento)
+        r.Avisos << QStringLiteral("A NF-e %1 (série %2) foi cancelada pelo emitente: %3.\r\nA compra %4 foi registrada como "
+                                   "cancelada, sem contas a pagar, e não poderá ser lançada no estoque.")
+                        .arg(numero, serie, cancelamento->Motivo)
+                        .arg(r.Compra);
 
     // The items, in the note's order; each linked at once when the supplier's code is a
     // product of this supplier in the company.
@@ -1081,7 +1249,8 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
                 .bind(QStringLiteral("VLR_FRACIONADO"), precos.VlrFracionado)
                 .bind(QStringLiteral("QTD_SALDO"), Money())
                 .bind(QStringLiteral("CFOP_NOTA"), conversao.CFOPNota > 0 ? Value(conversao.CFOPNota) : Value())
-                .bind(QStringLiteral("MOVIMENTA_ESTOQUE"), conversao.MovimentaEstoque ? compra::Sim : compra::Nao);
+                .bind(QStringLiteral("MOVIMENTA_ESTOQUE"),
+                      conversao.MovimentaEstoque && !complementar ? compra::Sim : compra::Nao);
             item.exec();
             ++r.Itens;
             if (vinculado) ++r.ItensVinculados;
@@ -1097,7 +1266,7 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
     // One payable per instalment of the note.
     const QString historico = QStringLiteral("(NOTA FISCAL DE COMPRA: %1)").arg(numero);
     const QDateTime agora = QDateTime::currentDateTime();
-    if (inf.cobr) {
+    if (inf.cobr && !cancelamento) {
         Query parcela(
             c, QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, FORNECEDOR, NOTAFISCAL, SERIENF, DATA, VENCIMENTO, "
                               "DOCUMENTO, TIPO, VALOR, VALOR_SALDO, QUITADO, HISTORICO, ORIGEM, USUARIO_CRIACAO, DATA_CRIACAO, "
@@ -1127,8 +1296,10 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
         }
     }
 
-    // The freight payable, to the registered carrier of the note.
-    if (r.Transportadora > 0 && frete > Money()) {
+    // The freight payable, to the registered carrier of the note, only when the shop owes it
+    // the freight apart (FreteATransportadora).
+    const Money freteTransportadora = TImportacaoNFeEntrada::FreteATransportadora(inf);
+    if (r.Transportadora > 0 && freteTransportadora > Money() && !cancelamento) {
         try {
             c.execute(
                 QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, FORNECEDOR, NOTAFISCAL, SERIENF, DATA, VENCIMENTO, "
@@ -1144,7 +1315,7 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
                  {QStringLiteral("DATA"), emissao.date()},
                  {QStringLiteral("HOJE"), entrada},
                  {QStringLiteral("DOCUMENTO"), QStringLiteral("FRETE-") + numero},
-                 {QStringLiteral("VALOR"), frete},
+                 {QStringLiteral("VALOR"), freteTransportadora},
                  {QStringLiteral("HISTORICO"), QStringLiteral("FRETE/DESPESA ") + historico},
                  {QStringLiteral("USUARIO"), contexto.Usuario},
                  {QStringLiteral("AGORA"), agora}});

@@ -77,6 +77,13 @@ public:
     // would. Nothing else changes: a protocol of other content or another key stays invalid.
     static void ConferirDistribuicao(TNotaEntrada& ANota);
 
+    // The checks of a note read against the tables, run before the user is asked to trust it
+    // (and again by Importar): an NCM missing from the NCM table refuses the note (ValorInvalido,
+    // naming the item and saying how to bring the table up to date); a CFOP the shipped CFOP
+    // table lacks refuses it unless its authorisation is verified, and is then only told (the
+    // warnings returned name the table's date).
+    static QStringList ConferirTabelas(zorv::db::Connection& AConexao, const TNotaEntrada& ANota);
+
     // Writes the purchase of a note read by LerArquivo/LerXml. A note that needs confirmation
     // (TNotaEntrada::PrecisaConfirmacao) is imported only with AConfirmado (the user confirmed
     // the warning), and the purchase records it; otherwise AssinaturaNaoConfirmada or
@@ -106,6 +113,15 @@ public:
     // it, the CSOSN stored with it, the entry CFOP of the purchase, and whether its goods enter
     // stock.
     static TConversaoCFOP ConverterCFOP(const QString& ACFOPNota) { return TTabelaCFOP::Converter(ACFOPNota); }
+
+    // The freight the shop owes the note's carrier apart from what it pays the supplier: only
+    // when the shop hires the carrier (modFrete 1, freight by the addressee) and the supplier's
+    // instalments leave the freight out (they add up to vNF less vFrete, to the centavo); 0
+    // otherwise. Freight by the emitter (0), by a third party (2), own transport (3, 4), no
+    // freight (9), or instalments that include it (or no instalments to tell) owe the carrier
+    // nothing here: the freight is in what the supplier bills, or not this shop's to pay, and a
+    // payable to the carrier as well would pay it twice.
+    static zorv::Money FreteATransportadora(const zorv::fiscal::InfNFe& ANota);
 
     // The share of the freight of each item when the note does not give it per item (det's
     // vFrete, which is kept as the emitter wrote it): the freight split by the items' totals

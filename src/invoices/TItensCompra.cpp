@@ -124,8 +124,8 @@ Money precoDaMargem(Money custo, Money margem)
 
 TItensCompra::TCompraBloqueada TItensCompra::BloquearCompra(Connection& AConexao, int AEmpresa, int ACompra)
 {
-    Query q(AConexao, QStringLiteral("SELECT NOTAFISCAL, ATUALIZADO, ORIGEM FROM COMPRAS WHERE CODIGO = :COMPRA "
-                                     "AND COALESCE(EMPRESA, 1) = :EMPRESA WITH LOCK"));
+    Query q(AConexao, QStringLiteral("SELECT NOTAFISCAL, ATUALIZADO, ORIGEM, NFE_CANCELADA, NFE_CANCELAMENTO FROM COMPRAS "
+                                     "WHERE CODIGO = :COMPRA AND COALESCE(EMPRESA, 1) = :EMPRESA WITH LOCK"));
     q.bind(QStringLiteral("COMPRA"), ACompra).bind(QStringLiteral("EMPRESA"), AEmpresa);
     for (int tentativa = 1;; ++tentativa) {
         try {
@@ -140,6 +140,8 @@ TItensCompra::TCompraBloqueada TItensCompra::BloquearCompra(Connection& AConexao
     r.Nota = q.value(0).toString().trimmed();
     r.Baixada = q.value(1).toString().trimmed() == compra::Sim;
     r.Manual = q.value(2).toString().trimmed().toUpper() == compra::OrigemManual;
+    r.Cancelada = q.value(3).toString().trimmed() == compra::Sim;
+    r.Cancelamento = q.value(4).toString().trimmed();
     return r;
 }
 
@@ -238,6 +240,8 @@ TCompra TItensCompra::LerCompra(Connection& AConexao, int AEmpresa, int ACompra)
     c.Atualizado = t("ATUALIZADO") == compra::Sim;
     c.Assinada = t("NFE_ASSINADA") == compra::Sim;
     c.CadeiaVerificada = t("NFE_CADEIA_ICP") == compra::Sim;
+    c.Cancelada = t("NFE_CANCELADA") == compra::Sim;
+    c.Cancelamento = t("NFE_CANCELAMENTO");
     c.Assinatura = t("NFE_ASSINATURA");
     c.Autorizada = t("NFE_AUTORIZADA") != compra::Nao;
     c.Protocolo = t("NFE_PROTOCOLO");

@@ -68,6 +68,8 @@ public:
         QString Nota;
         bool Baixada = false; // posted to stock
         bool Manual = false; // entered by hand
+        bool Cancelada = false; // its note was cancelled by the issuer (TCancelamentoCompra)
+        QString Cancelamento; // why
     };
     static TCompraBloqueada BloquearCompra(zorv::db::Connection& AConexao, int AEmpresa, int ACompra);
 

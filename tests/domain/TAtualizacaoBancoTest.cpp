@@ -404,7 +404,8 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VENDAS: índice IDX_VENDAS_STATUS"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(),
+              QString::fromUtf8("COMPRAS: NF-e cancelada pelo emitente; NFE_DFE_CANCELAMENTOS; VIEW_COMPRAS"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 

@@ -69,8 +69,9 @@ protected:
 
     // The supplier's note of the acceptance scenario, number ANumero: 3 x 10.00 (discount
     // 1.00, CFOP 5405, ICMS-ST retained, a batch) and 1 x 5.00 (CFOP 6102, ICMS with ST, IPI,
-    // fuel code, an NCM of chapter 01), freight 7.00 by carrier 12.345.678/0001-95, two
-    // instalments of 20.93.
+    // fuel code, an NCM of chapter 01), freight 7.00 (6.00 and 1.00) by carrier
+    // 12.345.678/0001-95 paid by the emitter (modFrete 0) and billed in the two instalments of
+    // 20.93.
     static fiscal::NFe notaFornecedor(const QString& ANumero = QStringLiteral("1234"))
     {
         using namespace fiscal;
@@ -89,6 +90,7 @@ protected:
         p1.vUnCom = p1.vUnTrib = d("10.0000000000");
         p1.vProd = d("30.00");
         p1.vDesc = d("1.00");
+        p1.vFrete = d("6.00");
         Icms& i1 = inf.det[0].imposto.ICMS.emplace();
         i1.group = QStringLiteral("ICMS60");
         i1.orig = QStringLiteral("0");
@@ -110,6 +112,7 @@ protected:
         p2.qCom = p2.qTrib = d("1.0000");
         p2.vUnCom = p2.vUnTrib = d("5.00");
         p2.vProd = d("5.00");
+        p2.vFrete = d("1.00");
         Comb& comb = p2.comb.emplace();
         comb.cProdANP = QStringLiteral("210203001");
         comb.descANP = QStringLiteral("GLP");
@@ -195,6 +198,12 @@ protected:
                                    QString::fromLatin1(ADigest.isEmpty() ? digestDe(ANFe) : ADigest), QByteArray(ACStat).toInt(),
                                    QString::fromUtf8(AMotivo))
                + "</nfeProc>";
+    }
+    // The note signed and wrapped with its authorisation protocol.
+    static QByteArray autorizada(fiscal::NFe& ANota)
+    {
+        const QByteArray xml = assinar(ANota);
+        return comProtocolo(xml, ANota.accessKey());
     }
     // One PEM file of the roots of several files, for a context that trusts them all.
     QString raizes(const QStringList& AArquivos)

@@ -6,8 +6,11 @@
 #include "SefazSettings.h"
 #include <gtest/gtest.h>
 
+#include "invoices/TBaixaCompra.h"
+#include "invoices/TCancelamentoCompra.h"
 #include "invoices/TDistribuicaoDFe.h"
 #include "invoices/TImportacaoNFeEntrada.h"
+#include "invoices/TItensCompra.h"
 #include "platform/core/DataRoot.h"
 #include "platform/fiscal/ws/SefazClient.h"
 
@@ -18,6 +21,7 @@ using namespace zorv::test;
 using zorv::fiscal::ws::DistributionResult;
 using zorv::fiscal::ws::SefazClient;
 using Servico = SefazStandIn::Service;
+using Motivo = ECompraRecusada::Motivo;
 
 namespace {
 
@@ -52,6 +56,51 @@ protected:
     {
         return QStringLiteral("%1/%2/20%3/%4/%5")
             .arg(DataRoot::path(QStringLiteral("ENTRADA")), chave.mid(6, 14), chave.mid(2, 2), chave.mid(4, 2), nome);
+    }
+
+    // The issuer's cancellation (110111) of the note of that key, as the service distributes it:
+    // the whole event signed by the emitter with the authority's registration (135), or its
+    // summary, which carries no reason.
+    static QByteArray eventoCancelamento(const QString& chave, const QString& justificativa)
+    {
+        const QString id = QStringLiteral("ID110111") + chave + QStringLiteral("01");
+        const QByteArray evento =
+            "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><infEvento Id=\"" + id.toLatin1()
+            + "\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + chave.toLatin1()
+            + "</chNFe><dhEvento>2026-12-05T10:00:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+              "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>"
+              "135260000012345</nProt><xJust>"
+            + justificativa.toUtf8() + "</xJust></detEvento></infEvento></evento>";
+        const QByteArray assinado = signWithTestCertificate(evento, id);
+        QByteArray corpo = assinado;
+        if (corpo.startsWith("<?xml")) corpo = corpo.mid(corpo.indexOf("?>") + 2).trimmed();
+        return "<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">" + corpo
+               + "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic><cOrgao>35"
+                 "</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo><chNFe>"
+               + chave.toLatin1()
+               + "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento>"
+                 "<dhRegEvento>2026-12-05T10:00:05-03:00</dhRegEvento><nProt>135260000099999</nProt></infEvento></retEvento>"
+                 "</procEventoNFe>";
+    }
+    static QByteArray resumoCancelamento(const QString& chave)
+    {
+        return "<resEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><cOrgao>35</cOrgao>"
+               "<CNPJ>11222333000181</CNPJ><chNFe>"
+               + chave.toLatin1()
+               + "</chNFe><dhEvento>2026-12-05T10:00:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                 "<xEvento>Cancelamento</xEvento><dhRecbto>2026-12-05T10:00:05-03:00</dhRecbto><nProt>135260000099999</nProt>"
+                 "</resEvento>";
+    }
+    QString coluna(const QString& col, const QString& chave)
+    {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM COMPRAS WHERE CHAVE_NFE = :C").arg(col), {{QStringLiteral("C"), chave}})
+            .toString()
+            .trimmed();
+    }
+    int compraDe(const QString& chave)
+    {
+        return conn.scalar(QStringLiteral("SELECT CODIGO FROM COMPRAS WHERE CHAVE_NFE = :C"), {{QStringLiteral("C"), chave}})
+            .toInt();
     }
 
     SefazStandIn sefaz;
@@ -343,4 +392,152 @@ TEST_F(DistribuicaoDFeTest, TheServiceVouchesForTheProtocolOfANoteItDelivers)
     const TNotaEntrada doDisco = TImportacaoNFeEntrada::LerXml(entregue, ctx());
     EXPECT_EQ(doDisco.Autorizacao.Situacao, TSituacaoAutorizacao::NaoVerificada);
     EXPECT_TRUE(doDisco.PrecisaConfirmacao());
+}
+
+// A note its issuer cancelled after the company imported it: the whole event, in a later batch,
+// marks the purchase cancelled with the event's reason (no longer authorised), cancels its open
+// payables (a paid one is kept, never deleted) and tells the user, naming the note. The purchase
+// is not posted to stock afterwards; the user may delete it.
+TEST_F(DistribuicaoDFeTest, ACancellationAfterTheNoteMarksThePurchaseAndCancelsItsOpenPayables)
+{
+    fornecedor();
+    QString chave;
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), notaCompleta(QStringLiteral("1234"), &chave));
+    ASSERT_EQ(distribuir().Importadas, 1);
+    const int compra = compraDe(chave);
+    ASSERT_GT(compra, 0);
+    EXPECT_EQ(coluna(QStringLiteral("NFE_AUTORIZADA"), chave), QStringLiteral("SIM"));
+    // The first instalment was paid meanwhile.
+    conn.execute(QStringLiteral("UPDATE FIN_CTAPAGAR SET QUITADO = 'SIM', VALOR_PAGO = VALOR, VALOR_SALDO = 0, DATA_PAGTO = "
+                                "CURRENT_DATE WHERE IDCOMPRA = :C AND DOCUMENTO = '001'"),
+                 {{QStringLiteral("C"), compra}});
+
+    sefaz.addDistributionDocument(QStringLiteral("procEventoNFe_v1.00.xsd"),
+                                  eventoCancelamento(chave, QStringLiteral("Nota emitida com valor errado")));
+    const TPassoDFe r = distribuir();
+    const QString log = r.Log.join(u'\n');
+    EXPECT_EQ(r.CancelamentosRecebidos, 1) << log.toStdString();
+    EXPECT_EQ(coluna(QStringLiteral("NFE_CANCELADA"), chave), QStringLiteral("SIM"));
+    EXPECT_EQ(coluna(QStringLiteral("NFE_CANCELAMENTO"), chave), QStringLiteral("Nota emitida com valor errado"));
+    EXPECT_EQ(coluna(QStringLiteral("NFE_AUTORIZADA"), chave), QStringLiteral("NAO"));
+    EXPECT_TRUE(coluna(QStringLiteral("NFE_AUTORIZACAO"), chave).startsWith(QStringLiteral("NF-e cancelada pelo emitente")));
+    const TCompra c = TItensCompra::LerCompra(conn, 1, compra);
+    EXPECT_TRUE(c.Cancelada);
+    EXPECT_EQ(c.Cancelamento, QStringLiteral("Nota emitida com valor errado"));
+    // The open instalment cancelled, the paid one kept; none deleted.
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), {{QStringLiteral("C"), compra}}),
+              2);
+    EXPECT_EQ(texto(QStringLiteral("SELECT QUITADO FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C AND DOCUMENTO = '002'"),
+                    {{QStringLiteral("C"), compra}}),
+              QStringLiteral("CENCELADO"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT VALOR_SALDO FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C AND DOCUMENTO = '002'"),
+                    {{QStringLiteral("C"), compra}}),
+              Money());
+    EXPECT_EQ(texto(QStringLiteral("SELECT QUITADO FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C AND DOCUMENTO = '001'"),
+                    {{QStringLiteral("C"), compra}}),
+              QStringLiteral("SIM"));
+    ASSERT_EQ(r.Cancelamentos.size(), 1) << log.toStdString();
+    EXPECT_TRUE(r.Cancelamentos[0].startsWith(QStringLiteral("A NF-e 1234 (série 1) de EMPRESA TESTE LTDA (compra %1) foi "
+                                                             "cancelada pelo emitente: Nota emitida com valor errado.")
+                                                  .arg(compra)))
+        << r.Cancelamentos[0].toStdString();
+    EXPECT_TRUE(r.Cancelamentos[0].contains(QStringLiteral("Contas a pagar em aberto canceladas: 1.")));
+    EXPECT_TRUE(r.Cancelamentos[0].contains(QStringLiteral("Contas a pagar já pagas, mantidas: 1.")));
+
+    // Not posted to stock; told again, nothing changes.
+    Motivo motivo{};
+    try {
+        TBaixaCompra::ConfirmarCompra(conn, ctx(), compra);
+    } catch (const ECompraRecusada& e) {
+        motivo = e.motivo();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("cancelada pelo emitente: Nota emitida com valor errado")));
+    }
+    EXPECT_EQ(motivo, Motivo::NotaCancelada);
+    const TResultadoCancelamento de_novo = TCancelamentoCompra::Registrar(
+        conn, 1, *TCancelamentoCompra::LerEvento(QStringLiteral("resEvento"), resumoCancelamento(chave)));
+    EXPECT_TRUE(de_novo.JaCancelada);
+    EXPECT_TRUE(de_novo.Mensagem.isEmpty());
+    EXPECT_EQ(coluna(QStringLiteral("NFE_CANCELAMENTO"), chave), QStringLiteral("Nota emitida com valor errado"));
+}
+
+// The cancellation may come before the note, in the same batch or an earlier one: the note is
+// then imported cancelled, without payables, and is never shown authorised. The summary carries
+// no reason: "cancelada pelo emitente".
+TEST_F(DistribuicaoDFeTest, ACancellationBeforeTheNoteImportsItCancelledWithoutPayables)
+{
+    fornecedor();
+    transportadora();
+    QString chave;
+    const QByteArray nota = notaCompleta(QStringLiteral("2345"), &chave);
+    QString outraChave;
+    const QByteArray outra = notaCompleta(QStringLiteral("2346"), &outraChave);
+    // The same batch: the summary of the cancellation first, then the note.
+    sefaz.addDistributionDocument(QStringLiteral("resEvento_v1.01.xsd"), resumoCancelamento(chave));
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), nota);
+    // A batch before: the whole event, then the note in the next run.
+    sefaz.addDistributionDocument(QStringLiteral("procEventoNFe_v1.00.xsd"),
+                                  eventoCancelamento(outraChave, QStringLiteral("Pedido cancelado pelo cliente")));
+    const TPassoDFe r = distribuir();
+    EXPECT_EQ(r.CancelamentosRecebidos, 2) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r.Importadas, 1);
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), outra);
+    const TPassoDFe s = distribuir();
+    EXPECT_EQ(s.Importadas, 1) << s.Log.join(u'\n').toStdString();
+
+    const struct {
+        const QString& chave;
+        const char* motivo;
+    } casos[] = {{chave, "cancelada pelo emitente"}, {outraChave, "Pedido cancelado pelo cliente"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.motivo);
+        const int compra = compraDe(caso.chave);
+        ASSERT_GT(compra, 0);
+        EXPECT_EQ(coluna(QStringLiteral("NFE_CANCELADA"), caso.chave), QStringLiteral("SIM"));
+        EXPECT_EQ(coluna(QStringLiteral("NFE_CANCELAMENTO"), caso.chave), QString::fromUtf8(caso.motivo));
+        EXPECT_EQ(coluna(QStringLiteral("NFE_AUTORIZADA"), caso.chave), QStringLiteral("NAO"));
+        EXPECT_EQ(
+            contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), {{QStringLiteral("C"), compra}}), 0);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM NFE_DFE_CANCELAMENTOS WHERE CHAVE = :K AND COMPRA = :C"),
+                         {{QStringLiteral("K"), caso.chave}, {QStringLiteral("C"), compra}}),
+                  1);
+    }
+    const QStringList avisos = r.Cancelamentos + s.Cancelamentos;
+    ASSERT_EQ(avisos.size(), 2) << avisos.join(u'\n').toStdString();
+    EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("A NF-e 2345 (série 1) foi cancelada pelo emitente: cancelada pelo "
+                                                    "emitente.")))
+        << avisos[0].toStdString();
+}
+
+// A purchase posted to stock before its note was cancelled stays posted, shown cancelled with
+// its reason; the user reverses it and then deletes it (its cancelled payables are no payments).
+TEST_F(DistribuicaoDFeTest, APostedPurchaseWhoseNoteIsCancelledIsReversedByTheUser)
+{
+    const int f = fornecedor();
+    for (const char* codigo : {"FOR-001", "FOR-002"}) produto(QString::fromLatin1(codigo).mid(4), f, QString::fromLatin1(codigo));
+    QString chave;
+    sefaz.addDistributionDocument(QStringLiteral("procNFe_v4.00.xsd"), notaCompleta(QStringLiteral("3456"), &chave));
+    ASSERT_EQ(distribuir().Importadas, 1);
+    const int compra = compraDe(chave);
+    TBaixaCompra::Gravar(conn, ctx(), compra);
+    EXPECT_EQ(TBaixaCompra::ConfirmarCompra(conn, ctx(), compra).Itens, 2);
+
+    sefaz.addDistributionDocument(QStringLiteral("procEventoNFe_v1.00.xsd"),
+                                  eventoCancelamento(chave, QStringLiteral("Mercadoria devolvida na entrega")));
+    const TPassoDFe r = distribuir();
+    ASSERT_EQ(r.Cancelamentos.size(), 1) << r.Log.join(u'\n').toStdString();
+    EXPECT_TRUE(r.Cancelamentos[0].contains(QStringLiteral("A compra já foi lançada no estoque: decida o seu estorno")));
+    const TCompra c = TItensCompra::LerCompra(conn, 1, compra);
+    EXPECT_TRUE(c.Atualizado);
+    EXPECT_TRUE(c.Cancelada);
+    EXPECT_EQ(c.Cancelamento, QStringLiteral("Mercadoria devolvida na entrega"));
+    // The list shows it.
+    const auto lista = TItensCompra::ConsultaLista(1, QDate(2026, 12, 1), QDate(2026, 12, 31));
+    db::Query l(conn, lista.Sql);
+    l.bind(lista.Parametros).open();
+    ASSERT_TRUE(l.next());
+    EXPECT_EQ(l.value(QStringLiteral("CANCELADA")).toString(), QStringLiteral("SIM"));
+
+    EXPECT_EQ(TBaixaCompra::Estornar(conn, ctx(), compra).Itens, 2);
+    TBaixaCompra::Excluir(conn, ctx(), compra);
+    EXPECT_EQ(compraDe(chave), 0);
 }

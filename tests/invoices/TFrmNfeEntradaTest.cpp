@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "invoices/TCancelamentoCompra.h"
+
 using namespace zorv;
 using namespace zorv::test;
 namespace answer = zorv::ui::answer;
@@ -117,7 +119,8 @@ TEST_F(JanelaEntradaTest, ImportingAFileShowsThePurchaseWithItsItemsAndPayables)
               QStringLiteral("Pre. Venda"));
     janela->MostrarContasPagar();
     EXPECT_EQ(janela->GridFaturas->model()->rowCount(), 2);
-    EXPECT_EQ(janela->GridFrete->model()->index(0, 0).data().toString(), QStringLiteral("FRETE-1234"));
+    // The freight is the emitter's and in the instalments: nothing owed to the carrier.
+    EXPECT_EQ(janela->GridFrete->model()->rowCount(), 0);
     janela->btnVoltar->click();
 
     // The same file again.
@@ -650,4 +653,38 @@ TEST_F(JanelaEntradaTest, AnItemWithoutGtinIsLinkedByItsDescription)
     janela->btnPesquisarClick();
     mostradas();
     EXPECT_EQ(celula(1, TModeloItensCompra::ColProduto), QStringLiteral("B1"));
+}
+
+// An NCM missing from the table is told, with what to do, before the user is asked to trust a
+// note (this one carries no authorisation protocol): nothing is asked, nothing is written.
+TEST_F(JanelaEntradaTest, AnNcmMissingFromTheTableIsToldBeforeTheTrustQuestion)
+{
+    abrir();
+    fiscal::NFe n = notaFornecedor();
+    n.infNFe.det[1].prod.NCM = QStringLiteral("99999999");
+    importarPelaJanela(gravar(assinar(n), QStringLiteral("ncm-desconhecido.xml")));
+    EXPECT_TRUE(mostrou(QStringLiteral("NCM 99999999 não consta da tabela NCM do sistema. Importe a tabela IBPT")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 0);
+}
+
+// A purchase whose note its issuer cancelled is shown so, with the reason, for the user to
+// decide what becomes of it.
+TEST_F(JanelaEntradaTest, APurchaseWhoseNoteWasCancelledIsShownCancelledWithItsReason)
+{
+    abrir();
+    importarPelaJanela(arquivoNota());
+    const int compra = janela->CompraAtual();
+    ASSERT_GT(compra, 0);
+    TCancelamentoNFe c;
+    c.Chave = janela->Compra().Chave;
+    c.Motivo = QStringLiteral("Nota emitida com valor errado");
+    const TResultadoCancelamento r = TCancelamentoCompra::Registrar(conn, 1, c);
+    EXPECT_EQ(r.Compra, compra);
+    janela->AbrirCompra(compra);
+    EXPECT_TRUE(janela->Compra().Cancelada);
+    EXPECT_TRUE(janela->lblAutorizacao->text().startsWith(
+        QStringLiteral("NF-e CANCELADA PELO EMITENTE: Nota emitida com valor errado. A compra não pode ser lançada no estoque")))
+        << janela->lblAutorizacao->text().toStdString();
+    // Its instalments are kept, cancelled.
+    EXPECT_EQ(janela->GridFaturas->model()->rowCount(), 2);
 }

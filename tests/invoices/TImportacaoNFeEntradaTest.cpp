@@ -13,6 +13,8 @@
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/CertificateChain.h"
+#include "platform/fiscal/DocumentGroups.h"
+#include "platform/fiscal/FiscalTables.h"
 #include "platform/fiscal/ws/SefazClient.h"
 
 #include <QElapsedTimer>
@@ -71,7 +73,9 @@ TEST_F(ComprasTest, ANoteWithFreightAndTwoInstalmentsBecomesOnePurchaseWithEvery
     EXPECT_EQ(r.Itens, 2);
     EXPECT_EQ(r.ItensVinculados, 0);
     EXPECT_EQ(r.Parcelas, 2);
-    EXPECT_TRUE(r.FretePagar);
+    // The freight is the emitter's (modFrete 0) and in the instalments: nothing owed to the
+    // carrier.
+    EXPECT_FALSE(r.FretePagar);
 
     // The supplier, inserted once with its new code.
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 1);
@@ -205,15 +209,10 @@ TEST_F(ComprasTest, ANoteWithFreightAndTwoInstalmentsBecomesOnePurchaseWithEvery
     EXPECT_EQ(p.value(QStringLiteral("QUITADO")).toString(), QStringLiteral("NAO"));
     EXPECT_EQ(p.value(QStringLiteral("HISTORICO")).toString(), QStringLiteral("(NOTA FISCAL DE COMPRA: 1234)"));
     EXPECT_EQ(p.value(QStringLiteral("USUARIO_CRIACAO")).toString(), QStringLiteral("ADMINISTRADOR"));
-    const auto frete = TItensCompra::LerContasPagar(conn, r.Compra, QStringLiteral("FRETE"));
-    ASSERT_EQ(frete.size(), 1u);
-    EXPECT_EQ(frete[0].Documento, QStringLiteral("FRETE-1234"));
-    EXPECT_EQ(frete[0].Vencimento, QDate(2026, 12, 10));
-    EXPECT_EQ(frete[0].Valor, m("7"));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE ORIGEM = 'FRETE' AND FORNECEDOR = :T "
-                                    "AND HISTORICO = 'FRETE/DESPESA (NOTA FISCAL DE COMPRA: 1234)'"),
-                     {{QStringLiteral("T"), carrier}}),
-              1);
+    EXPECT_TRUE(TItensCompra::LerContasPagar(conn, r.Compra, QStringLiteral("FRETE")).empty());
+    // What the shop owes for the note is the note's value, once.
+    EXPECT_EQ(valor(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), {{QStringLiteral("C"), r.Compra}}),
+              m("41.86"));
 
     // The list's view shows it for the period it was entered in.
     const auto lista = TItensCompra::ConsultaLista(1, QDate(2026, 12, 1), QDate(2026, 12, 31));
@@ -404,13 +403,18 @@ TEST_F(ComprasTest, AFailureOnAnInstalmentOrTheFreightNamesItAndLeavesNothing)
         {"the second instalment", "NEW.DOCUMENTO = '002'", "Erro ao grava os dados da Fatura: 002 "},
         {"the freight payable", "NEW.ORIGEM = 'FRETE'", "Erro ao grava os dados do Frete: "},
     };
+    // The shop hires the carrier and the instalments leave the freight out: a freight payable.
+    fiscal::NFe n = notaFornecedor();
+    n.infNFe.transp.modFrete = QStringLiteral("1");
+    for (auto& dup : n.infNFe.cobr->dup) dup.vDup = d("17.43");
+    const QString arquivo = gravar(autorizada(n), QStringLiteral("frete-fob.xml"));
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         conn.execute(QStringLiteral("CREATE OR ALTER TRIGGER TRG_TESTE_CONTA FOR FIN_CTAPAGAR BEFORE INSERT AS BEGIN "
                                     "IF (%1) THEN EXCEPTION E_CONTA_RECUSADA; END")
                          .arg(QLatin1String(caso.condicao)));
         Motivo motivo{};
-        const QString texto = recusa([&] { importar(arquivoNota()); }, &motivo);
+        const QString texto = recusa([&] { importar(arquivo); }, &motivo);
         EXPECT_EQ(motivo, Motivo::Falha);
         EXPECT_TRUE(texto.startsWith(QString::fromUtf8(caso.inicio))) << texto.toStdString();
         EXPECT_TRUE(texto.contains(QStringLiteral("conta recusada pelo banco"))) << texto.toStdString();
@@ -1058,7 +1062,8 @@ TEST_F(ComprasTest, TheFiguresOfANoteMustAddUpBeforeAnythingIsWritten)
         const char* nome;
         std::function<void(fiscal::NFe&)> mudar;
         const char* trecho; // the start of the refusal
-        bool aoImportar = false; // refused by the import (the NCM table), not by the reading
+        bool aoImportar = false; // refused by the checks against the tables, not by the reading
+        bool protocolo = true; // the note carries its authorisation protocol
     };
     const std::vector<Caso> casos = {
         {"an instalment of 9.999.999,99 on a note of 41,86", [](fiscal::NFe& n) { n.infNFe.cobr->dup[1].vDup = d("9999999.99"); },
@@ -1096,8 +1101,72 @@ TEST_F(ComprasTest, TheFiguresOfANoteMustAddUpBeforeAnythingIsWritten)
          "um fornecedor para esta loja traga"},
         {"an export (7102)", [](fiscal::NFe& n) { n.infNFe.det[1].prod.CFOP = QStringLiteral("7102"); },
          "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nCFOP 7102"},
+        // Freight the items do not carry is in no item's cost: it was taken into the payables
+        // (2.000.034,86 on goods of 35,00).
+        {"freight of 1.000.000,00 only in the total",
+         [](fiscal::NFe& n) {
+             for (auto& det : n.infNFe.det) det.prod.vFrete = fiscal::Decimal();
+             n.infNFe.total.ICMSTot.vFrete = d("1000000.00");
+             n.infNFe.total.ICMSTot.vNF = d("1000034.86");
+             for (auto& dup : n.infNFe.cobr->dup) dup.vDup = d("500017.43");
+         },
+         "Totais da NF-e\r\nFrete (vFrete) 1.000.000,00 difere da soma dos itens (0,00)"},
+        {"services of 999.965,00 without an item of service",
+         [](fiscal::NFe& n) {
+             auto& issqn = n.infNFe.total.ISSQNtot.emplace();
+             issqn.vServ = d("999965.00");
+             issqn.dCompet = emissao().date().toString(Qt::ISODate);
+             n.infNFe.total.ICMSTot.vNF = d("1000006.86");
+         },
+         "Totais da NF-e\r\nServiços (ISSQNtot/vServ) 999.965,00 sem nenhum item de serviço (ISSQN) na nota"},
+        {"an IPI of 999.999,50 on a base of 5,00",
+         [](fiscal::NFe& n) {
+             n.infNFe.det[1].imposto.IPI->tax.vIPI = d("999999.50");
+             n.infNFe.total.ICMSTot.vIPI = d("999999.50");
+             n.infNFe.total.ICMSTot.vNF = d("1000040.86");
+         },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nIPI (vIPI) 999.999,50 difere da base 5,00 à alíquota de 10.00% (0,50)"},
+        {"an ICMS-ST of 500,00 on a base of 7,00",
+         [](fiscal::NFe& n) {
+             n.infNFe.det[1].imposto.ICMS->vICMSST = d("500.00");
+             n.infNFe.total.ICMSTot.vST = d("500.00");
+             n.infNFe.total.ICMSTot.vNF = d("541.50");
+         },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nICMS-ST (vICMSST) 500,00 difere da base 7,00 à alíquota de 18.00% menos o "
+         "ICMS próprio 0,90 (0,36)"},
+        {"an FCP-ST of 300,00 on a base of 7,00",
+         [](fiscal::NFe& n) {
+             auto& icms = *n.infNFe.det[1].imposto.ICMS;
+             icms.vBCFCPST = d("7.00");
+             icms.pFCPST = d("2.00");
+             icms.vFCPST = d("300.00");
+             n.infNFe.total.ICMSTot.vFCPST = d("300.00");
+             n.infNFe.total.ICMSTot.vNF = d("341.86");
+         },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nFCP-ST (vFCPST) 300,00 difere da base 7,00 à alíquota de 2.00% (0,14)"},
+        {"a selective tax in the total that no item has",
+         [](fiscal::NFe& n) {
+             n.infNFe.total.ISTot.emplace().vIS = d("100.00");
+             n.infNFe.total.ICMSTot.vNF = d("141.86");
+         },
+         "Totais da NF-e\r\nImposto Seletivo (ISTot/vIS) 100,00 difere da soma dos itens (0,00)"},
+        {"a quantity of zero on a note that is not complementary",
+         [](fiscal::NFe& n) {
+             auto& p = n.infNFe.det[1].prod;
+             p.qCom = p.qTrib = d("0.0000");
+             p.vUnCom = p.vUnTrib = d("0.00");
+         },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nQuantidade (qCom) 0.0000: deve ser maior que zero"},
+        {"CFOP 5999 (not in the table) on a note whose authorisation is not verified",
+         [](fiscal::NFe& n) { n.infNFe.det[1].prod.CFOP = QStringLiteral("5999"); },
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG: CFOP 5999\r\nO CFOP não consta da tabela de CFOP do sistema (a tabela em vigor "
+         "até 31.05.2022), e a autorização da NF-e pela SEFAZ não foi comprovada",
+         true, false},
         {"NCM 99999999", [](fiscal::NFe& n) { n.infNFe.det[1].prod.NCM = QStringLiteral("99999999"); },
-         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nNCM 99999999 não consta da tabela NCM", true},
+         "Item 2 - Produto: ACUCAR CRISTAL 1KG\r\nNCM 99999999 não consta da tabela NCM do sistema. Importe a tabela IBPT e "
+         "atualize os NCM (\"F7 | Atualizar NCM\" no cadastro de NCM), ou cadastre o código 99999999 no cadastro de NCM, e "
+         "importe a nota de novo",
+         true},
         {"NCM 00000000", [](fiscal::NFe& n) { n.infNFe.det[0].prod.NCM = QStringLiteral("00000000"); },
          "Item 1 - Produto: CAFE TORRADO 500G\r\nNCM 00000000 não consta da tabela NCM", true},
     };
@@ -1106,12 +1175,15 @@ TEST_F(ComprasTest, TheFiguresOfANoteMustAddUpBeforeAnythingIsWritten)
         fiscal::NFe n = notaFornecedor();
         caso.mudar(n);
         const QByteArray assinada = assinar(n);
-        const QByteArray xml = comProtocolo(assinada, n.accessKey());
+        const QByteArray xml = caso.protocolo ? comProtocolo(assinada, n.accessKey()) : assinada;
         Motivo motivo{};
         const QString texto = recusa(
             [&] {
                 const TNotaEntrada nota = TImportacaoNFeEntrada::LerXml(xml, ctx());
                 ASSERT_TRUE(caso.aoImportar) << "read without a word";
+                // Told before the user is asked to trust the note.
+                const QString antes = recusa([&] { TImportacaoNFeEntrada::ConferirTabelas(conn, nota); });
+                EXPECT_EQ(antes.left(40), QString::fromUtf8(caso.trecho).left(40));
                 TImportacaoNFeEntrada::Importar(conn, ctx(), nota, true);
             },
             &motivo);
@@ -1313,6 +1385,13 @@ TEST_F(ComprasTest, TheAuthorityIsAskedWhetherTheKeyIsStillAuthorised)
               QStringLiteral("NAO"));
     EXPECT_TRUE(texto(QStringLiteral("SELECT NFE_AUTORIZACAO FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), r.Compra}})
                     .startsWith(QStringLiteral("NF-e cancelada.")));
+    // Imported cancelled: nothing to pay for it, and it never enters stock.
+    EXPECT_TRUE(r.Cancelada);
+    EXPECT_EQ(texto(QStringLiteral("SELECT NFE_CANCELADA FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), r.Compra}}),
+              QStringLiteral("SIM"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), {{QStringLiteral("C"), r.Compra}}),
+              0);
+    EXPECT_TRUE(r.Avisos.join(u'|').contains(QStringLiteral("foi cancelada pelo emitente")));
 
     // A key the authority does not know.
     fiscal::NFe desconhecida = notaFornecedor(QStringLiteral("72"));
@@ -1389,4 +1468,180 @@ TEST_F(ComprasTest, EachItemKeepsTheNotesOperationAndWhetherItEntersStock)
     EXPECT_EQ(itens[0].CFOPEntrada, 1922);
     EXPECT_EQ(itens[1].CFOPNota, 6102);
     EXPECT_TRUE(itens[1].MovimentaEstoque);
+}
+
+// The shop owes a note's freight once: in what it pays the supplier, or to the carrier it hired
+// when the supplier's instalments leave the freight out. Only then (modFrete 1, instalments of
+// vNF less the freight) is there a payable to the carrier.
+TEST_F(ComprasTest, TheShopOwesTheFreightOfANoteOnce)
+{
+    const int carrier = transportadora();
+    const struct {
+        const char* modFrete;
+        bool foraDasParcelas; // the instalments add up to vNF less the freight
+        bool fretePagar;
+    } casos[] = {
+        {"0", false, false}, {"0", true, false}, {"1", false, false}, {"1", true, true},  {"2", false, false},
+        {"2", true, false},  {"3", true, false}, {"4", true, false},  {"9", true, false},
+    };
+    int numero = 500;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(
+            QStringLiteral("modFrete %1, frete %2 das parcelas")
+                .arg(QLatin1String(caso.modFrete), caso.foraDasParcelas ? QStringLiteral("fora") : QStringLiteral("dentro"))
+                .toStdString());
+        fiscal::NFe n = notaFornecedor(QString::number(++numero));
+        n.infNFe.transp.modFrete = QString::fromLatin1(caso.modFrete);
+        if (caso.foraDasParcelas)
+            for (auto& dup : n.infNFe.cobr->dup) dup.vDup = d("17.43");
+        EXPECT_EQ(TImportacaoNFeEntrada::FreteATransportadora(n.infNFe), caso.fretePagar ? m("7") : Money());
+        const TResultadoImportacao r = importar(gravar(autorizada(n), QStringLiteral("frete-%1.xml").arg(numero)));
+        EXPECT_EQ(r.FretePagar, caso.fretePagar);
+        const auto frete = TItensCompra::LerContasPagar(conn, r.Compra, QStringLiteral("FRETE"));
+        const Money parcelas = caso.foraDasParcelas ? m("34.86") : m("41.86");
+        EXPECT_EQ(valor(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C AND ORIGEM = 'COMPRA'"),
+                        {{QStringLiteral("C"), r.Compra}}),
+                  parcelas);
+        if (caso.fretePagar) {
+            ASSERT_EQ(frete.size(), 1u);
+            EXPECT_EQ(frete[0].Documento, QStringLiteral("FRETE-%1").arg(numero));
+            EXPECT_EQ(frete[0].Valor, m("7"));
+            EXPECT_EQ(frete[0].Vencimento, QDate(2026, 12, 10));
+            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C AND ORIGEM = 'FRETE' AND "
+                                            "FORNECEDOR = :T AND HISTORICO = :H"),
+                             {{QStringLiteral("C"), r.Compra},
+                              {QStringLiteral("T"), carrier},
+                              {QStringLiteral("H"), QStringLiteral("FRETE/DESPESA (NOTA FISCAL DE COMPRA: %1)").arg(numero)}}),
+                      1);
+        } else {
+            EXPECT_TRUE(frete.empty());
+        }
+        // What the shop owes for the note, all payables together, is never above its value.
+        EXPECT_LE(
+            valor(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), {{QStringLiteral("C"), r.Compra}}),
+            m("41.86"));
+    }
+}
+
+// The styles of genuine notes import with the checks of their figures: discounts, freight per
+// item, IPI, ICMS-ST, FCP-ST, insurance and other costs per item, instalments below vNF, the
+// selective tax (IS) in vNF as the program's own NF-e carries it (NT 2025.002), and services of
+// items of service.
+TEST_F(ComprasTest, TheStylesOfGenuineNotesStillImport)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(fiscal::NFe&)> mudar;
+        const char* vNF;
+    };
+    const std::vector<Caso> casos = {
+        {"discount, freight per item, IPI and ICMS-ST", [](fiscal::NFe&) {}, "41.86"},
+        {"instalments below vNF (part paid in advance)",
+         [](fiscal::NFe& n) {
+             for (auto& dup : n.infNFe.cobr->dup) dup.vDup = d("10.00");
+         },
+         "41.86"},
+        {"FCP-ST",
+         [](fiscal::NFe& n) {
+             auto& icms = *n.infNFe.det[1].imposto.ICMS;
+             icms.vBCFCPST = d("7.00");
+             icms.pFCPST = d("2.00");
+             icms.vFCPST = d("0.14");
+             n.infNFe.total.ICMSTot.vFCPST = d("0.14");
+             n.infNFe.total.ICMSTot.vNF = d("42.00");
+         },
+         "42.00"},
+        {"insurance and other costs per item",
+         [](fiscal::NFe& n) {
+             n.infNFe.det[0].prod.vSeg = d("1.50");
+             n.infNFe.det[1].prod.vOutro = d("2.00");
+             n.infNFe.total.ICMSTot.vSeg = d("1.50");
+             n.infNFe.total.ICMSTot.vOutro = d("2.00");
+             n.infNFe.total.ICMSTot.vNF = d("45.36");
+         },
+         "45.36"},
+        {"IPI of a rounded base (0,005 below the rate)",
+         [](fiscal::NFe& n) {
+             auto& ipi = n.infNFe.det[1].imposto.IPI->tax;
+             ipi.pIPI = d("9.90");
+             ipi.vIPI = d("0.49"); // 5,00 x 9,9 % = 0,495, rounded by the emitter down
+             n.infNFe.total.ICMSTot.vIPI = d("0.49");
+             n.infNFe.total.ICMSTot.vNF = d("41.85");
+             n.infNFe.cobr->dup[1].vDup = d("20.92");
+         },
+         "41.85"},
+        {"the selective tax (IS) of a drinks supplier in vNF",
+         [](fiscal::NFe& n) {
+             fiscal::Det& det = n.infNFe.det[1];
+             det.imposto.IS = fiscal::isGroup(
+                 {QStringLiteral("000"), QStringLiteral("000001"), m("5"), m("10"), m("0.5"), det.prod.uTrib, det.prod.qTrib});
+             n.infNFe.total.ISTot.emplace().vIS = d("0.50");
+             n.infNFe.total.ICMSTot.vNF = d("42.36");
+         },
+         "42.36"},
+    };
+    int numero = 600;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fiscal::NFe n = notaFornecedor(QString::number(++numero));
+        caso.mudar(n);
+        TResultadoImportacao r;
+        const QString texto =
+            recusa([&] { r = importar(gravar(autorizada(n), QStringLiteral("genuina-%1.xml").arg(numero)), false); });
+        EXPECT_TRUE(texto.isEmpty()) << texto.toStdString();
+        EXPECT_GT(r.Compra, 0);
+        EXPECT_EQ(valor(QStringLiteral("SELECT TOTAL_NF FROM COMPRAS WHERE CODIGO = :C"), {{QStringLiteral("C"), r.Compra}}),
+                  m(caso.vNF));
+    }
+}
+
+// The shipped CFOP table is the one in force until 31.05.2022: a later code is taken on a note
+// whose authorisation was verified (the authority accepted it), with a warning naming the
+// table's date; on a note whose authorisation is not verified it stays refused (see
+// TheFiguresOfANoteMustAddUpBeforeAnythingIsWritten).
+TEST_F(ComprasTest, ACfopTheTableLacksIsTakenOnAVerifiedNoteWithAWarning)
+{
+    EXPECT_EQ(fiscal::FiscalTables::cfopTableInForceUntil(), QDate(2022, 5, 31));
+    fiscal::NFe n = notaFornecedor();
+    n.infNFe.det[1].prod.CFOP = QStringLiteral("5999");
+    const TNotaEntrada nota = TImportacaoNFeEntrada::LerXml(autorizada(n), ctx());
+    ASSERT_TRUE(nota.Autorizacao.Autorizada());
+    const QString aviso = QStringLiteral("Item 2 - Produto: ACUCAR CRISTAL 1KG: CFOP 5999 não consta da tabela de CFOP do "
+                                         "sistema (a tabela em vigor até 31.05.2022); aceito porque a autorização da NF-e pela "
+                                         "SEFAZ foi comprovada.");
+    EXPECT_EQ(TImportacaoNFeEntrada::ConferirTabelas(conn, nota), QStringList{aviso});
+    const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(conn, ctx(), nota, false);
+    EXPECT_EQ(r.Avisos, QStringList{aviso});
+    const auto itens = TItensCompra::LerItens(conn, r.Compra);
+    ASSERT_EQ(itens.size(), 2u);
+    EXPECT_EQ(itens[1].CFOPNota, 5999);
+    EXPECT_TRUE(itens[1].MovimentaEstoque); // as a purchase, the table's "any other" code
+}
+
+// A complementary note (finNFe 2) complements a value or a tax of goods that came with another
+// note: its items may have quantity zero, and it moves no stock when posted.
+TEST_F(ComprasTest, AComplementaryNoteMayHaveItemsOfQuantityZeroAndMovesNoStock)
+{
+    const int f = fornecedor();
+    const int cafe = produto(QStringLiteral("CAFE"), f, QStringLiteral("FOR-001"));
+    const int acucar = produto(QStringLiteral("ACUCAR"), f, QStringLiteral("FOR-002"));
+    fiscal::NFe n = notaFornecedor();
+    n.infNFe.ide.finNFe = QStringLiteral("2");
+    auto& p = n.infNFe.det[1].prod;
+    p.qCom = p.qTrib = d("0.0000"); // 5,00 of value complemented on the sugar
+    const TResultadoImportacao r = importar(gravar(autorizada(n), QStringLiteral("complementar.xml")));
+    const auto itens = TItensCompra::LerItens(conn, r.Compra);
+    ASSERT_EQ(itens.size(), 2u);
+    EXPECT_EQ(itens[1].Quantidade, Money());
+    EXPECT_EQ(itens[1].VlTotal, m("5"));
+    EXPECT_FALSE(itens[0].MovimentaEstoque);
+    EXPECT_FALSE(itens[1].MovimentaEstoque);
+    TBaixaCompra::Gravar(conn, ctx(), r.Compra);
+    const TBaixaCompra::TResultadoBaixa b = TBaixaCompra::ConfirmarCompra(conn, ctx(), r.Compra);
+    EXPECT_EQ(b.Itens, 0);
+    EXPECT_EQ(b.NaoMovimentados.size(), 2);
+    for (const int produto : {cafe, acucar})
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"),
+                         {{QStringLiteral("P"), produto}}),
+                  0);
 }

@@ -750,4 +750,15 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     // The open sale found by its status, not by reading every sale.
     poe(75, TAtualizacaoInfo::Create(77, Script(QStringLiteral("077")), S("VENDAS: índice IDX_VENDAS_STATUS"), L),
         {Ind(QStringLiteral("IDX_VENDAS_STATUS"))}, true);
+    // Suppliers' notes cancelled by their issuer: the cancellations received by key, the
+    // purchase marked, and the list's column.
+    poe(76,
+        TAtualizacaoInfo::Create(78, Script(QStringLiteral("078")),
+                                 S("COMPRAS: NF-e cancelada pelo emitente; NFE_DFE_CANCELAMENTOS; VIEW_COMPRAS"), L),
+        {Col("COMPRAS.NFE_CANCELADA"), Col("COMPRAS.NFE_CANCELAMENTO"), Tab("NFE_DFE_CANCELAMENTOS"),
+         Res("PK_NFE_DFE_CANCELAMENTOS"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'VIEW_COMPRAS' "
+                             "AND RDB$FIELD_NAME = 'CANCELADA'"),
+              1, QStringLiteral("coluna CANCELADA em VIEW_COMPRAS"))},
+        true);
 }

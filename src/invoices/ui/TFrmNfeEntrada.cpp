@@ -121,6 +121,9 @@ QString naturezaDoItem(const TItemCompra& i)
 {
     if (i.CFOPNota <= 0) return i.MovimentaEstoque ? QStringLiteral("Entra no estoque") : QStringLiteral("Não entra no estoque");
     const TConversaoCFOP c = TTabelaCFOP::Converter(i.CFOPNota);
+    // An item that does not enter stock whatever its operation: of a complementary note.
+    if (c.MovimentaEstoque && !i.MovimentaEstoque)
+        return QStringLiteral("CFOP %1: Nota complementar: não movimenta o estoque").arg(i.CFOPNota);
     return QStringLiteral("CFOP %1: %2").arg(i.CFOPNota).arg(c.Natureza);
 }
 
@@ -337,7 +340,8 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
                               {QStringLiteral("ENTRADA"), QStringLiteral("Data Nota")},
                               {QStringLiteral("FORNECEDOR_NOME"), QStringLiteral("Fornecedor")},
                               {QStringLiteral("CHAVE_NFE"), QStringLiteral("Chave de Acesso")},
-                              {QStringLiteral("VLR_TOTAL"), QStringLiteral("Vl. Compra"), 2}});
+                              {QStringLiteral("VLR_TOTAL"), QStringLiteral("Vl. Compra"), 2},
+                              {QStringLiteral("CANCELADA"), QStringLiteral("NF-e Cancelada")}});
     lc->addWidget(GridEntradas, 1);
     // Suppliers' notes from the tax authority: the buttons, the summaries received, and the
     // answers ("Dados", "Log", for the user MASTER).
@@ -750,7 +754,16 @@ void TFrmNfeEntrada::MostrarCompra()
                                                     "verificada: não se pode afirmar que seja do emitente."));
         lblAssinatura->setStyleSheet(QString());
     }
-    if (!tem || c.Autorizacao.isEmpty()) {
+    if (tem && c.Cancelada) {
+        // The issuer cancelled the note: the user decides what becomes of the purchase.
+        lblAutorizacao->setText(QStringLiteral("NF-e CANCELADA PELO EMITENTE: %1. ").arg(c.Cancelamento)
+                                + (c.Atualizado ? QStringLiteral("A compra já foi lançada no estoque: use \"Estornar\" para "
+                                                                 "tirar as mercadorias do estoque e \"Excluir\" para apagar a "
+                                                                 "compra.")
+                                                : QStringLiteral("A compra não pode ser lançada no estoque; as contas a pagar em "
+                                                                 "aberto foram canceladas.")));
+        lblAutorizacao->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    } else if (!tem || c.Autorizacao.isEmpty()) {
         lblAutorizacao->clear();
         lblAutorizacao->setStyleSheet(QString());
     } else if (!c.Autorizada) {
@@ -934,6 +947,18 @@ TFrmNfeEntrada::TDesfechoImportacao TFrmNfeEntrada::ImportarNota(TNotaEntrada& A
 {
     const TContextoCompra contexto = Contexto();
     ConsultarSituacao(ANota);
+    // What the tables refuse is told before the user is asked to trust the note.
+    try {
+        TImportacaoNFeEntrada::ConferirTabelas(*Conexao(), ANota);
+    } catch (const ECompraRecusada& e) {
+        AMensagem = e.message();
+        Logar(QStringLiteral("ERRO_ENTRADA-NFE"), e.message());
+        return TDesfechoImportacao::Recusada;
+    } catch (const std::exception& e) {
+        AMensagem = QStringLiteral("Erro ao importar XML: ") + zorv::messageOf(e);
+        Logar(QStringLiteral("ERRO_ENTRADA-NFE"), AMensagem);
+        return TDesfechoImportacao::Recusada;
+    }
     if (ANota.PrecisaConfirmacao()) {
         const bool assinatura = !ANota.Assinatura.Confiavel();
         const bool autorizacao = !ANota.Autorizacao.Autorizada();
@@ -1032,6 +1057,7 @@ void TFrmNfeEntrada::ImportarXMLArquivo()
     case TDesfechoImportacao::Recusada: TSistemaMensagens::Erro(mensagem); return;
     case TDesfechoImportacao::Importada: break;
     }
+    if (!r.Avisos.isEmpty()) TSistemaMensagens::Avisar(r.Avisos.join(QStringLiteral("\r\n")));
     AbrirCompra(r.Compra);
     PageControl->setCurrentWidget(TabLancamento);
     PageLancamento->setCurrentWidget(TabNota);
@@ -1537,6 +1563,11 @@ void TFrmNfeEntrada::RespostaDFe(const zorv::fiscal::ws::DistributionResult& ARe
         return;
     }
     LogDFe(p.Log);
+    // Notes their issuer cancelled: each purchase that changed, told by name.
+    if (!p.Cancelamentos.isEmpty()) {
+        Logar(QStringLiteral("NFE_CANCELADA_EMITENTE"), p.Cancelamentos.join(QLatin1Char(' ')));
+        TSistemaMensagens::Avisar(p.Cancelamentos.join(QStringLiteral("\r\n\r\n")), QStringLiteral("NF-e cancelada"));
+    }
     if (!enviado.isNull() && p.Continuar) {
         DistrDFePorUltNSU(); // the next batch
         return;
@@ -1624,6 +1655,7 @@ void TFrmNfeEntrada::ImportarNotasDaChave(const TPassoDFe& APasso, const zorv::f
             continue;
         case TDesfechoImportacao::Importada:
             LogDFe({QStringLiteral("XML importado: compra %1").arg(r.Compra)});
+            if (!r.Avisos.isEmpty()) TSistemaMensagens::Avisar(r.Avisos.join(QStringLiteral("\r\n")));
             if (QryConsultaEntrada->isActive()) ConsultarEntradas();
             caixa(this, QStringLiteral("XML importado com sucesso!"));
             return;

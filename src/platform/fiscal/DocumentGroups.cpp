@@ -331,6 +331,22 @@ QString cardBrandCode(int position)
     return position <= 8 ? twoDigits(position + 1) : QStringLiteral("99");
 }
 
+Money noteValue(const NoteValueParts& p, bool selectiveTaxInNF)
+{
+    return p.vProd - p.vDesc - p.vICMSDeson + p.vST + p.vFCPST + p.vFrete + p.vSeg + p.vOutro + p.vII + p.vIPI + p.vIPIDevol
+           + p.vServ + (selectiveTaxInNF ? p.vIS : Money());
+}
+
+Money noteValue(const Total& total, bool selectiveTaxInNF)
+{
+    const IcmsTot& t = total.ICMSTot;
+    return noteValue(NoteValueParts{value(t.vProd), value(t.vDesc), value(t.vICMSDeson), value(t.vST), value(t.vFCPST),
+                                    value(t.vFrete), value(t.vSeg), value(t.vOutro), value(t.vII), value(t.vIPI),
+                                    value(t.vIPIDevol), total.ISSQNtot ? value(total.ISSQNtot->vServ) : Money(),
+                                    total.ISTot ? value(total.ISTot->vIS) : Money()},
+                     selectiveTaxInNF);
+}
+
 std::vector<Money> apportion(Money total, const std::vector<Money>& weights)
 {
     std::vector<Money> shares(weights.size());
@@ -358,8 +374,9 @@ struct Sums {
     bool isInNF = false; // the IS is part of vNF
     Money vNF() const
     {
-        return vProd - vDesc - vICMSDeson + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol
-               + (isInNF ? vIS : Money());
+        return noteValue(
+            NoteValueParts{vProd, vDesc, vICMSDeson, vST, vFCPST, vFrete, vSeg, vOutro, vII, vIPI, vIPIDevol, Money(), vIS},
+            isInNF);
     }
 };
 
@@ -504,9 +521,7 @@ QStringList totalsFindings(const NFe& document, bool selectiveTaxInNF)
     compare("vCOFINS", a.vCOFINS, b.vCOFINS);
     compare("vOutro", a.vOutro, b.vOutro);
     // vNF by the manual's rule, from the totals as written.
-    const Money regra = value(a.vProd) - value(a.vDesc) - value(a.vICMSDeson) + value(a.vST) + value(a.vFCPST) + value(a.vFrete)
-                        + value(a.vSeg) + value(a.vOutro) + value(a.vII) + value(a.vIPI) + value(a.vIPIDevol)
-                        + (selectiveTaxInNF && inf.total.ISTot ? value(inf.total.ISTot->vIS) : Money());
+    const Money regra = noteValue(inf.total, selectiveTaxInNF);
     if (value(a.vNF) != regra) f << QStringLiteral("vNF é %1, a regra do manual dá %2").arg(a.vNF.text(), amount(regra).text());
 
     const Total& ta = inf.total;

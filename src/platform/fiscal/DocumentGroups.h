@@ -135,6 +135,19 @@ std::vector<Money> apportion(Money total, const std::vector<Money>& weights);
 // sale) vNF leaves it out and vNFTot adds it.
 inline constexpr bool kSelectiveTaxInNF = true;
 
+// The amounts the note's value vNF is made of: ICMSTot's, ISSQNtot's vServ (services of a
+// note that also has goods) and ISTot's vIS.
+struct NoteValueParts {
+    Money vProd, vDesc, vICMSDeson, vST, vFCPST, vFrete, vSeg, vOutro, vII, vIPI, vIPIDevol, vServ, vIS;
+};
+// vNF by the manual's rule, one rule for the notes the program issues and the notes it
+// receives: vProd - vDesc - vICMSDeson + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI +
+// vIPIDevol + vServ, + vIS with selectiveTaxInNF (NT 2025.002: the IS is charged on top of the
+// price, in vNF).
+Money noteValue(const NoteValueParts& parts, bool selectiveTaxInNF);
+// The same from a note's totals as written (ICMSTot, ISSQNtot, ISTot).
+Money noteValue(const Total& total, bool selectiveTaxInNF);
+
 // The totals of the document from its items:
 //  - ICMSTot: every amount the sum of the items' (vProd only over items with indTot 1);
 //    vNF = vProd - vDesc - vICMSDeson (of items with indDeduzDeson 1) + vST + vFCPST + vFrete

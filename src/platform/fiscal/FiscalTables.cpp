@@ -125,6 +125,12 @@ QList<int> cfopCodes()
     return cfops().keys();
 }
 
+QDate cfopTableInForceUntil()
+{
+    // The shipped table is the CONFAZ page revoked by Ajuste SINIEF 03/22 from 01.06.2022.
+    return QDate(2022, 5, 31);
+}
+
 int ufCode(const QString& abbreviation)
 {
     return tables().codeByUf.value(abbreviation.trimmed().toUpper(), 0);

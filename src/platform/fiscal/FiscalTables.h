@@ -5,6 +5,7 @@
 //                         consultation address printed as urlChave
 //   reference/cfop.csv    the official CFOP table: code and description
 // Their sources and the points where sources disagree are in SOURCES.md of the fiscal data.
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -25,5 +26,8 @@ QString nfceUrlChave(int cUF, int tpAmb);
 QString cfopDescription(int code);
 // Every code of the official CFOP table, in ascending order.
 QList<int> cfopCodes();
+// The last day the shipped CFOP table was in force (its sources file, reference/SOURCES.md,
+// says why): a code created after it is not in the table. Changed with the table.
+QDate cfopTableInForceUntil();
 
 } // namespace zorv::fiscal::FiscalTables

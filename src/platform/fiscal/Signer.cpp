@@ -213,13 +213,59 @@ void collectByName(xmlNode* node, const char* name, std::vector<xmlNode*>& out)
     }
 }
 
-void countIds(xmlNode* node, const QString& id, int& count)
+// Whether the element's Id attribute is `id`, read in place (a note has thousands of elements).
+bool hasId(xmlNode* node, const QByteArray& id)
+{
+    const xmlAttr* a = xmlHasProp(node, BAD_CAST "Id");
+    if (!a) return false;
+    if (a->children && !a->children->next && a->children->type == XML_TEXT_NODE)
+        return id == reinterpret_cast<const char*>(a->children->content);
+    xmlChar* value = xmlGetProp(node, BAD_CAST "Id");
+    const bool match = value && id == reinterpret_cast<const char*>(value);
+    xmlFree(value);
+    return match;
+}
+
+void countIds(xmlNode* node, const QByteArray& id, int& count)
 {
     for (; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) continue;
-        if (attributeOf(node, "Id") == id) ++count;
+        if (hasId(node, id)) ++count;
         countIds(node->children, id, count);
     }
+}
+
+void countIds(xmlNode* node, const QString& id, int& count)
+{
+    countIds(node, id.toUtf8(), count);
+}
+
+// An element alone in a document of its own, with the namespace declarations and the xml:
+// attributes it inherits where it stands: its inclusive canonical form, and so the digest of
+// any part of it, is the one it has in the whole document, and verifying a signature inside it
+// does not walk the thousands of nodes around it.
+XmlDoc standalone(xmlNode* element)
+{
+    XmlDoc alone(xmlNewDoc(BAD_CAST "1.0"));
+    if (!alone) throw SignatureError(QStringLiteral("Falha ao preparar a verificação da assinatura."));
+    xmlNode* copy = xmlDocCopyNode(element, alone.get(), 1);
+    if (!copy) throw SignatureError(QStringLiteral("Falha ao preparar a verificação da assinatura."));
+    xmlDocSetRootElement(alone.get(), copy);
+    for (xmlNode* a = element->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent) {
+        for (xmlNs* ns = a->nsDef; ns; ns = ns->next) {
+            bool declared = false;
+            for (xmlNs* d = copy->nsDef; d; d = d->next) declared = declared || xmlStrEqual(d->prefix, ns->prefix);
+            if (!declared) xmlNewNs(copy, ns->href, ns->prefix);
+        }
+        for (xmlAttr* at = a->properties; at; at = at->next) {
+            if (!at->ns || !xmlStrEqual(at->ns->href, XML_XML_NAMESPACE) || xmlHasNsProp(copy, at->name, XML_XML_NAMESPACE))
+                continue;
+            xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(at));
+            xmlSetNsProp(copy, xmlSearchNsByHref(alone.get(), copy, XML_XML_NAMESPACE), at->name, value);
+            xmlFree(value);
+        }
+    }
+    return alone;
 }
 
 xmlNode* childElement(xmlNode* parent, const char* name)
@@ -394,8 +440,12 @@ SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle, 
 
 SignatureCheck verifySignatures(const QByteArray& xml, const ChainSources& sources, const QDateTime& at)
 {
+    return verifySignatures(XmlDoc::parse(xml), sources, at);
+}
+
+SignatureCheck verifySignatures(const XmlDoc& doc, const ChainSources& sources, const QDateTime& at)
+{
     SignatureCheck result;
-    XmlDoc doc = XmlDoc::parse(xml);
     XmlErrorCapture capture;
     std::vector<xmlNode*> signatures;
     collectSignatures(doc.root(), signatures);
@@ -475,6 +525,7 @@ SignatureCheck verifySignatures(const QByteArray& xml, const ChainSources& sourc
                           .arg(where)
                     : QStringLiteral("Não foi possível verificar a assinatura digital em %1: %2").arg(where, capture.joined()));
 
+        if (ok && signsInfNFe && structure.isEmpty()) result.infNFeDigest = digestValueOf(signature);
         bool signerIsIssuer = true;
         if (signsInfNFe)
             if (const QString p = issuerProblem(target, certificate); !p.isEmpty()) {
@@ -588,8 +639,13 @@ QString elementDigest(const QByteArray& xml, const QString& id)
 ProtocolSignatureCheck verifyProtocolSignature(const QByteArray& xml, const ChainSources& sources,
                                                const QStringList& authorityHosts, const QDateTime& at)
 {
+    return verifyProtocolSignature(XmlDoc::parse(xml), sources, authorityHosts, at);
+}
+
+ProtocolSignatureCheck verifyProtocolSignature(const XmlDoc& doc, const ChainSources& sources, const QStringList& authorityHosts,
+                                               const QDateTime& at)
+{
     ProtocolSignatureCheck result;
-    XmlDoc doc = XmlDoc::parse(xml);
     XmlErrorCapture capture;
     xmlNode* root = doc.root();
     xmlNode* protocol = root && localName(root) == u"protNFe" ? root : childElement(root, "protNFe");
@@ -611,10 +667,22 @@ ProtocolSignatureCheck verifyProtocolSignature(const QByteArray& xml, const Chai
         return result;
     }
     xmlNode* signature = signatures.front();
-    static const xmlChar* idNames[] = {BAD_CAST "Id", nullptr};
-    xmlSecAddIDs(doc.get(), root, idNames);
     QString problem;
-    xmlNode* target = signedSibling(signature, doc.get(), problem);
+    // The structure in the whole document (the Id signed appears once in it)...
+    signedSibling(signature, doc.get(), problem);
+    if (!problem.isEmpty()) {
+        result.problem = problem;
+        return result;
+    }
+    // ...and the signature verified over the protocol alone, which signs nothing outside it.
+    const XmlDoc alone = standalone(protocol);
+    protocol = alone.root();
+    signature = nullptr;
+    for (xmlNode* c = protocol->children; c && !signature; c = c->next)
+        if (isDSig(c, "Signature")) signature = c;
+    static const xmlChar* idNames[] = {BAD_CAST "Id", nullptr};
+    xmlSecAddIDs(alone.get(), protocol, idNames);
+    xmlNode* target = signedSibling(signature, alone.get(), problem);
     if (!problem.isEmpty()) {
         result.problem = problem;
         return result;

@@ -67,6 +67,10 @@ struct SignatureCheck {
     Chain chain = Chain::Untrusted;
     QStringList fetched; // the authorities' addresses fetched to complete the chains
     QStringList chainFindings;
+    // The infNFe's digest (base64), when its signature verified over it: the DigestValue the
+    // signature carries, which the verification recomputed from the document. Empty
+    // otherwise (elementDigest computes it then).
+    QString infNFeDigest;
 };
 
 // Verifies every ds:Signature of the document over its bytes exactly as given, except the
@@ -90,6 +94,9 @@ struct SignatureCheck {
 SignatureCheck verifySignatures(const QByteArray& xml, const ChainSources& sources, const QDateTime& at = {});
 // The same with `caBundle` (a PEM file) as the trusted roots; empty: the shipped ones.
 SignatureCheck verifySignatures(const QByteArray& xml, const QString& caBundle = {}, const QDateTime& at = {});
+// The same on a document parsed already from those bytes (XmlDoc::parse), for a caller that
+// reads it too: a large note is parsed once. The document gets the Ids registered.
+SignatureCheck verifySignatures(const XmlDoc& doc, const ChainSources& sources, const QDateTime& at = {});
 
 // The DigestValue text of a Signature element ("" when it has none).
 QString digestValueOf(xmlNode* signature);
@@ -119,5 +126,8 @@ struct ProtocolSignatureCheck {
 };
 ProtocolSignatureCheck verifyProtocolSignature(const QByteArray& xml, const ChainSources& sources,
                                                const QStringList& authorityHosts, const QDateTime& at = {});
+// The same on a document parsed already (see verifySignatures); it is not changed.
+ProtocolSignatureCheck verifyProtocolSignature(const XmlDoc& doc, const ChainSources& sources, const QStringList& authorityHosts,
+                                               const QDateTime& at = {});
 
 } // namespace zorv::fiscal
