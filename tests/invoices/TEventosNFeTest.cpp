@@ -250,6 +250,8 @@ TEST_F(EventosNFeTest, TheStockMovesByThePurposeAndOperationAndTheCancellationUn
         {"compra de produtor", "ENTRADA", "0", 1102, 52, 1},
         {"retorno de demonstracao", "ENTRADA", "0", 1913, 50, 0},
     };
+    // The purchase from a producer is paid in cash out of the drawer: it opened with 100,00.
+    conn.execute(QStringLiteral("UPDATE CAIXA SET VLR_ABRE_CAIXA = 100 WHERE ID = :C"), {{QStringLiteral("C"), caixa}});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"),
