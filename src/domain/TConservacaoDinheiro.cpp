@@ -1,6 +1,7 @@
 // The money check across holders.
 #include "domain/TConservacaoDinheiro.h"
 
+#include "domain/TDinheiroNFe.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
@@ -76,6 +77,52 @@ QMap<Chave, Soma> movimentos(Connection& c, int empresa)
         r.insert(
             {q.value(0).toString().trimmed(), q.value(1).toInt()},
             {zorv::db::exactSumOf(q.value(2), q.value(3)) - zorv::db::exactSumOf(q.value(4), q.value(5)), q.value(6).toInt()});
+    return r;
+}
+
+// What an NF-e's payment moved into the holders once it was issued, by what its operation says
+// (TDinheiroNFe): its total received, its total paid out (a negative amount), or nothing for an
+// operation that carries no payment. Before its issue, and for a payment that reaches no holder
+// the check counts (a card, store credit), nothing.
+MoneySum esperadoNFe(Connection& c, int venda, const MoneySum& movido, Money total)
+{
+    if (movido.isZero()) return MoneySum();
+    switch (TDinheiroNFe::DaNota(c, venda)) {
+    case TSentidoDinheiroNFe::Recebe: return MoneySum(total.rounded(2));
+    case TSentidoDinheiroNFe::Paga: return -MoneySum(total.rounded(2));
+    case TSentidoDinheiroNFe::Nenhum: break;
+    }
+    return MoneySum();
+}
+
+// A closed register's cash was counted and conferred: its rows still add up to the cash its
+// closing stored (VLR_CAIXA_DINHEIRO), as TSaldosFinanceiros::DinheiroCaixa counts it. `onde`
+// chooses the registers over the alias C; a register whose rows are all older than the
+// postings ("ANTERIOR") was closed by figures of its own and is left alone.
+QStringList caixasFechados(Connection& c, const QString& onde, const Params& p)
+{
+    QStringList r;
+    Query q(c, QStringLiteral("SELECT C.ID, COALESCE(C.VLR_CAIXA_DINHEIRO, 0), COALESCE(C.VLR_ABRE_CAIXA, 0), %1, %2 "
+                              "FROM CAIXA C LEFT JOIN CAIXA_MOVIMENTO M ON M.ID_CAIXA = C.ID AND M.EMPRESA = C.EMPRESA "
+                              "AND M.ESPECIE = 'DINHEIRO' AND M.ESTORNADO = 'NAO' AND M.STATUS_MOVIMENTO = 'ATIVO' "
+                              "WHERE C.STATUS = 'FECHADO' AND (%3) AND EXISTS (SELECT 1 FROM CAIXA_MOVIMENTO X WHERE "
+                              "X.ID_CAIXA = C.ID AND COALESCE(X.ORIGEM, 'ANTERIOR') <> 'ANTERIOR') "
+                              "GROUP BY C.ID, C.VLR_CAIXA_DINHEIRO, C.VLR_ABRE_CAIXA ORDER BY C.ID")
+                   .arg(zorv::db::exactSum(QStringLiteral("CASE WHEN M.DC = 'CREDITO' AND COALESCE(M.TIPO_MOVIMENTO, '') <> "
+                                                          "'ABERTURA' THEN COALESCE(M.VLR_CREDITO, 0) ELSE 0 END")),
+                        zorv::db::exactSum(QStringLiteral("CASE WHEN M.DC = 'DEBITO' THEN COALESCE(M.VLR_DEBITO, 0) ELSE 0 END")),
+                        onde));
+    q.bind(p).open();
+    while (q.next()) {
+        const MoneySum guardado(q.value(1).toMoney());
+        const MoneySum linhas = MoneySum(q.value(2).toMoney()) + zorv::db::exactSumOf(q.value(3), q.value(4))
+                                - zorv::db::exactSumOf(q.value(5), q.value(6));
+        if (linhas != guardado)
+            r << QStringLiteral("caixa %1 fechado com %2 em dinheiro: as suas linhas somam %3 (dinheiro %4 depois do fechamento)")
+                     .arg(q.value(0).toInt())
+                     .arg(texto(guardado), texto(linhas),
+                          linhas > guardado ? QStringLiteral("criado") : QStringLiteral("perdido"));
+    }
     return r;
 }
 
@@ -177,8 +224,8 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
             if (situacao == u"CANCELADO") {
                 esperado = Money();
             } else if (q.value(2).toString() == u"NFE") {
-                // An NF-e posts its one payment when it is issued: nothing before, its total after.
-                esperado = movido.isZero() ? MoneySum() : MoneySum(q.value(5).toMoney().rounded(2));
+                // An NF-e posts its one payment when it is issued, as its operation says.
+                esperado = esperadoNFe(aConexao, venda, movido, q.value(5).toMoney());
             } else if (!q.value(3).isNull()) {
                 esperado = q.value(4).toMoney();
             }
@@ -336,6 +383,9 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
         }
     }
 
+    // No closed register moved after its closing.
+    r.Violacoes << caixasFechados(aConexao, QStringLiteral(":E = 0 OR C.EMPRESA = :E"), pe);
+
     // Money brought in or taken out by hand: nothing to compare.
     for (const QString& origem : {O::Lancamento, O::AberturaCofre, O::Anterior}) {
         for (const MoneySum& v : porOrigem.value(origem)) esperar(origem, v);
@@ -490,7 +540,7 @@ QStringList TConservacaoDinheiro::VerificarLancamento(Connection& aConexao, cons
             if (situacao == u"CANCELADO")
                 esperado = MoneySum();
             else if (q.value(1).toString() == u"NFE")
-                esperado = movido.isZero() ? MoneySum() : MoneySum(q.value(4).toMoney().rounded(2));
+                esperado = esperadoNFe(aConexao, aIdOrigem, movido, q.value(4).toMoney());
             else if (!q.value(2).isNull())
                 esperado = q.value(3).toMoney();
         }
@@ -554,6 +604,11 @@ QStringList TConservacaoDinheiro::VerificarLancamento(Connection& aConexao, cons
     } else {
         r << QStringLiteral("lançamentos de origem desconhecida \"%1\"").arg(origem);
     }
+    // A register the posting wrote that is closed still holds the cash its closing counted.
+    r << caixasFechados(aConexao,
+                        QStringLiteral("C.ID IN (SELECT P.ID_CAIXA FROM CAIXA_MOVIMENTO P WHERE P.ORIGEM = :O AND "
+                                       "P.ID_ORIGEM = :ID)"),
+                        {{QStringLiteral("O"), origem}, {QStringLiteral("ID"), aIdOrigem}});
     return r;
 }
 

@@ -11,7 +11,9 @@
 // - a movement between holders (bleed, supply, transfer, a register's opening cash) adds up to
 //   nothing over its sides;
 // - a sale's rows add up to the cash it kept and the PIX it received once its payments were
-//   posted, to nothing once cancelled (an NF-e's, to nothing or its total);
+//   posted, to nothing once cancelled; an NF-e's to nothing or what its operation moves
+//   (TDinheiroNFe): its total received for a sale, its total paid out for an entry note the
+//   shop pays, nothing for an operation that carries no payment (a return, a remittance...);
 // - a settled title's rows add up to what was paid (a payable's, to minus it), an open one's
 //   to nothing;
 // - a card company's credit has the settled card rows that carry its key, and a single
@@ -19,6 +21,9 @@
 // - the carry-over into a new safe is the closed safe's balance; a register conferred has
 //   its cash counted into the safe (VALOR_CAIXA its cash, the counted amount with its
 //   difference), one not conferred has nothing there; no conference waits in a closed safe;
+// - a closed register's rows still add up to the cash its closing stored (VLR_CAIXA_DINHEIRO):
+//   nothing entered or left it after it was counted (a register whose rows all predate the
+//   postings, "ANTERIOR", aside);
 // - entries typed in the bank ledger and the cash a safe opens with are money brought in or
 //   taken out by hand: reported, with nothing to compare.
 // Beside them: no row lacks its posting, no amount holds a fraction of a centavo, and no open

@@ -33,4 +33,7 @@ ZORV_ERRO_DOMINIO(TErroEstoque, "EEstoque")
 ZORV_ERRO_DOMINIO(TErroNaoEncontrado, "ENaoEncontrado")
 // A value the caller passed that the rule refuses ("Quantidade inválida: -2,0000").
 ZORV_ERRO_DOMINIO(TErroValorInvalido, "EValorInvalido")
+// A cash register that cannot take the movement: closed (a closed register is never written),
+// none open for the operator on this terminal, or without the cash to pay out.
+ZORV_ERRO_DOMINIO(TErroCaixa, "ECaixa")
 #undef ZORV_ERRO_DOMINIO

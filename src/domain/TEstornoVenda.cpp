@@ -5,6 +5,7 @@
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
+#include "domain/TTitulosFinanceiros.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Money.h"
 #include "platform/db/Query.h"
@@ -76,6 +77,11 @@ QString TEstornoVenda::HistoricoPixNFe(int aVenda)
     return QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: %1 | RECEBIMENTO DE PIX").arg(aVenda);
 }
 
+QString TEstornoVenda::HistoricoPagamentoPixNFe(int aVenda)
+{
+    return QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: %1 | PAGAMENTO POR PIX").arg(aVenda);
+}
+
 void TEstornoVenda::EstornarVenda(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda)
 {
     zorv::db::TransactionGuard posting(aConexao);
@@ -102,54 +108,129 @@ void TEstornoVenda::EstornarVenda(zorv::db::Connection& aConexao, const TContext
     TMovimentosFinanceiros::ExcluirCartoesAbertos(aConexao, aEmpresa, aVenda);
     TMovimentosFinanceiros::MarcarCartoesVendaCancelada(aConexao, aEmpresa, aVenda);
 
-    // 4, 5. The money the sale booked, reversed row by row: each register credit by a debit of
-    // its kind in the same register, each bank credit by a debit with the balance.
+    // 4, 5. The money the sale booked, reversed row by row: each register row by its opposite
+    // in the canceller's open register, each bank row by its opposite with the balance.
     EstornarCaixa(aConexao, aContexto, aEmpresa, aVenda, numero);
     QStringList documentos{QStringLiteral("NFCE: %1").arg(aVenda), QStringLiteral("PDV: %1").arg(aVenda)};
     if (!tipo.isEmpty() && tipo != u"NFCE" && tipo != u"PDV") documentos << QStringLiteral("%1: %2").arg(tipo).arg(aVenda);
-    EstornarBanco(aConexao, aContexto, aEmpresa, aVenda, documentos, {HistoricoPixNFe(aVenda)});
+    EstornarBanco(aConexao, aContexto, aEmpresa, aVenda, documentos, {HistoricoPixNFe(aVenda), HistoricoPagamentoPixNFe(aVenda)});
     posting.commit();
+}
+
+namespace {
+
+// A register row of the sale that its cancellation reverses.
+struct LinhaCaixa {
+    int forma, bandeira, cliente;
+    bool credito;
+    Money valor;
+    QString especie, tipo, terminal, plano, origem;
+    int idOrigem;
+};
+
+// The sale's register rows still standing: active, not marked reversed, and not reversals
+// themselves.
+std::vector<LinhaCaixa> linhasCaixa(zorv::db::Connection& c, int aEmpresa, int aVenda)
+{
+    std::vector<LinhaCaixa> linhas;
+    Query q(c, QStringLiteral("SELECT FORMA_PAGTO, ID_BANDCARTAO, ID_CLIENTE, DC, COALESCE(VLR_CREDITO, 0), "
+                              "COALESCE(VLR_DEBITO, 0), ESPECIE, TIPO_MOVIMENTO, NOME_TERMINAL, PLN_CONTA, ORIGEM, ID_ORIGEM "
+                              "FROM CAIXA_MOVIMENTO WHERE EMPRESA = :E AND ID_VENDA = :V AND ESTORNADO = 'NAO' "
+                              "AND STATUS_MOVIMENTO = 'ATIVO' AND COALESCE(TIPO_MOVIMENTO, '') <> 'ESTORNO' ORDER BY CODIGO"));
+    q.bind(QStringLiteral("E"), aEmpresa).bind(QStringLiteral("V"), aVenda).open();
+    while (q.next()) {
+        const bool credito = q.value(3).toString().trimmed() == u"CREDITO";
+        const Money valor = credito ? q.value(4).toMoney() : q.value(5).toMoney();
+        if (valor <= Money()) continue;
+        linhas.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), credito, valor,
+                          q.value(6).toString().trimmed(), q.value(7).toString().trimmed(), q.value(8).toString(),
+                          q.value(9).toString().trimmed(), q.value(10).toString().trimmed(), q.value(11).toInt()});
+    }
+    return linhas;
+}
+
+// The cash the reversal takes out of the drawer that pays it (negative: puts in).
+Money dinheiroDevolvido(const std::vector<LinhaCaixa>& linhas)
+{
+    Money r;
+    for (const LinhaCaixa& l : linhas)
+        if (l.especie == u"DINHEIRO") r += l.credito ? l.valor : -l.valor;
+    return r;
+}
+
+QString semCaixa(const TContextoOperacao& c, int aVenda)
+{
+    return QStringLiteral("A venda %1 tem pagamentos lançados em caixa, e o estorno deles é lançado no caixa aberto de quem "
+                          "cancela: não há caixa aberto para %2 neste terminal (%3).\r\n"
+                          "Abra o caixa e cancele novamente.")
+        .arg(aVenda)
+        .arg(c.NomeUsuario.trimmed().isEmpty() ? QStringLiteral("o usuário %1").arg(c.Usuario) : c.NomeUsuario.trimmed(),
+             c.Terminal.trimmed());
+}
+
+QString semDinheiro(int aCaixa, Money aNoCaixa, Money aDevolver)
+{
+    return QStringLiteral("O caixa %1 tem R$ %2 em dinheiro: não pode devolver R$ %3 ao cliente.\r\n"
+                          "Faça um suprimento no caixa e cancele novamente.")
+        .arg(aCaixa)
+        .arg(aNoCaixa.format(2), aDevolver.format(2));
+}
+
+} // namespace
+
+QString TEstornoVenda::RecusaEstornoCaixa(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa,
+                                          int aVenda)
+{
+    const std::vector<LinhaCaixa> linhas = linhasCaixa(aConexao, aEmpresa, aVenda);
+    if (linhas.empty()) return {};
+    const int caixa = TTitulosFinanceiros::CaixaAberto(aConexao, aEmpresa, aContexto.Usuario, aContexto.Terminal);
+    if (caixa <= 0) return semCaixa(aContexto, aVenda);
+    const Money devolver = dinheiroDevolvido(linhas);
+    if (devolver > Money()) {
+        const Money noCaixa = TSaldosFinanceiros::DinheiroCaixa(aConexao, caixa);
+        if (noCaixa < devolver) return semDinheiro(caixa, noCaixa, devolver);
+    }
+    return {};
 }
 
 void TEstornoVenda::EstornarCaixa(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda,
                                   int aNumero)
 {
-    struct Credito {
-        int caixa, forma, bandeira, cliente;
-        Money valor;
-        QString especie, tipo, terminal, plano;
-    };
-    std::vector<Credito> creditos;
-    {
-        Query q(aConexao, QStringLiteral("SELECT ID_CAIXA, FORMA_PAGTO, ID_BANDCARTAO, ID_CLIENTE, VLR_CREDITO, ESPECIE, "
-                                         "TIPO_MOVIMENTO, NOME_TERMINAL, PLN_CONTA FROM CAIXA_MOVIMENTO WHERE EMPRESA = :E "
-                                         "AND ID_VENDA = :V AND DC = 'CREDITO' AND ESTORNADO = 'NAO' "
-                                         "AND STATUS_MOVIMENTO = 'ATIVO' ORDER BY CODIGO"));
-        q.bind(QStringLiteral("E"), aEmpresa).bind(QStringLiteral("V"), aVenda).open();
-        while (q.next())
-            creditos.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
-                                q.value(4).toMoney(), q.value(5).toString().trimmed(), q.value(6).toString().trimmed(),
-                                q.value(7).toString(), q.value(8).toString().trimmed()});
+    const std::vector<LinhaCaixa> linhas = linhasCaixa(aConexao, aEmpresa, aVenda);
+    if (linhas.empty()) return;
+    // The canceller's open register, taken as a bleed takes it: its closing waits for this
+    // posting, and the cash it pays back is there.
+    const int caixa = TTitulosFinanceiros::CaixaAberto(aConexao, aEmpresa, aContexto.Usuario, aContexto.Terminal);
+    if (caixa <= 0) throw TErroCaixa(semCaixa(aContexto, aVenda), QStringLiteral("Caixa fechado"));
+    TSaldosFinanceiros::BloquearCaixaAberto(aConexao, aEmpresa, caixa);
+    const Money devolver = dinheiroDevolvido(linhas);
+    if (devolver > Money()) {
+        const Money noCaixa = TSaldosFinanceiros::DinheiroCaixa(aConexao, caixa);
+        if (noCaixa < devolver) throw TErroCaixa(semDinheiro(caixa, noCaixa, devolver), QStringLiteral("Saldo insuficiente"));
     }
-    for (const Credito& c : creditos) {
-        if (c.valor <= Money()) continue;
+    for (const LinhaCaixa& l : linhas) {
         TMovimentoCaixa m;
         m.Empresa = aEmpresa;
         m.Venda = aVenda;
         m.NotaFiscal = aNumero;
-        m.Cliente = c.cliente;
-        m.Terminal = aContexto.Terminal.isEmpty() ? c.terminal : aContexto.Terminal;
+        m.Cliente = l.cliente;
+        m.Terminal = aContexto.Terminal.isEmpty() ? l.terminal : aContexto.Terminal;
         m.Operador = aContexto.Usuario;
-        m.Debito = c.valor;
-        m.Especie = c.especie;
+        (l.credito ? m.Debito : m.Credito) = l.valor;
+        m.Especie = l.especie;
         m.Efetivado = QStringLiteral("SIM");
-        m.PlanoConta = c.plano.toInt();
+        m.PlanoConta = l.plano.toInt();
         m.TipoMovimento = QStringLiteral("ESTORNO");
-        m.DC = QStringLiteral("DEBITO");
-        m.Historico = QStringLiteral("ESTORNO | VENDA CANCELADA: %1 | %2").arg(aVenda).arg(c.tipo);
-        m.Bandeira = c.bandeira;
-        m.Caixa = c.caixa;
-        m.FormaPagamento = c.forma;
+        m.DC = l.credito ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO");
+        m.Historico = QStringLiteral("ESTORNO | VENDA CANCELADA: %1 | %2").arg(aVenda).arg(l.tipo);
+        m.Bandeira = l.bandeira;
+        m.Caixa = caixa;
+        m.FormaPagamento = l.forma;
+        // The reversal belongs to the posting of the row it undoes.
+        if (!l.origem.isEmpty()) {
+            m.Origem = l.origem;
+            m.IdOrigem = l.idOrigem;
+        }
         TMovimentosFinanceiros::SQLInserirControleCaixa(aConexao, m);
     }
 }
@@ -173,37 +254,44 @@ void TEstornoVenda::EstornarBanco(zorv::db::Connection& aConexao, const TContext
         p.push_back({QStringLiteral("H%1").arg(i), aHistoricos[i]});
     }
     if (!marcas.isEmpty()) condicoes << QStringLiteral("HISTORICO IN (%1)").arg(marcas.join(u','));
-    struct Credito {
+    // A debit is found by its HISTORICO alone: a reversal keeps the DOCUMENTO of what it undoes.
+    const QString debitos =
+        marcas.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("HISTORICO IN (%1)").arg(marcas.join(u','));
+    struct Linha {
         int conta;
+        bool credito;
         Money valor;
         QString documento, plano, origem;
         int idOrigem;
     };
-    std::vector<Credito> creditos;
+    std::vector<Linha> linhas;
     {
-        Query q(aConexao, QStringLiteral("SELECT CTA_CORRENTE, VLR_CREDITO, DOCUMENTO, PLN_CONTA, ORIGEM, ID_ORIGEM "
-                                         "FROM CONTA_CORRENTE_MOVIMENTO WHERE EMPRESA = :E AND DC = 'CREDITO' AND (%1) "
-                                         "ORDER BY CODIGO")
-                              .arg(condicoes.join(QStringLiteral(" OR "))));
+        Query q(aConexao, QStringLiteral("SELECT CTA_CORRENTE, DC, COALESCE(VLR_CREDITO, 0), COALESCE(VLR_DEBITO, 0), DOCUMENTO, "
+                                         "PLN_CONTA, ORIGEM, ID_ORIGEM FROM CONTA_CORRENTE_MOVIMENTO WHERE EMPRESA = :E AND "
+                                         "((DC = 'CREDITO' AND (%1)) OR (DC = 'DEBITO' AND %2)) ORDER BY CODIGO")
+                              .arg(condicoes.join(QStringLiteral(" OR ")), debitos));
         q.bind(p).open();
-        while (q.next())
-            creditos.push_back({q.value(0).toInt(), q.value(1).toMoney(), q.value(2).toString().trimmed(),
-                                q.value(3).toString().trimmed(), q.value(4).toString().trimmed(), q.value(5).toInt()});
+        while (q.next()) {
+            const bool credito = q.value(1).toString().trimmed() == u"CREDITO";
+            linhas.push_back({q.value(0).toInt(), credito, credito ? q.value(2).toMoney() : q.value(3).toMoney(),
+                              q.value(4).toString().trimmed(), q.value(5).toString().trimmed(), q.value(6).toString().trimmed(),
+                              q.value(7).toInt()});
+        }
     }
-    for (const Credito& c : creditos) {
+    for (const Linha& c : linhas) {
         if (c.valor <= Money()) continue;
         TLancamentoBanco l;
         l.Empresa = aEmpresa;
         l.Conta = c.conta;
         l.Vencimento = QDate::currentDate();
-        l.Sentido = TSentido::Debito;
+        l.Sentido = c.credito ? TSentido::Debito : TSentido::Credito;
         l.Valor = c.valor;
         l.PlanoConta = QString::number(c.plano.toInt());
         l.Historico = QStringLiteral("ESTORNO PIX | VENDA CANCELADA: %1").arg(aVenda);
         l.Documento = c.documento;
         l.Terminal = aContexto.Terminal;
         l.Usuario = aContexto.Usuario;
-        // The reversal belongs to the posting of the credit it undoes.
+        // The reversal belongs to the posting of the row it undoes.
         l.Origem = c.origem.isEmpty() ? TOrigemLancamento::Venda : c.origem;
         l.IdOrigem = c.origem.isEmpty() ? aVenda : c.idOrigem;
         try {

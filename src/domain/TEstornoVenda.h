@@ -12,15 +12,25 @@
 //     2. the receivables still owed cancelled; one the customer paid stays paid;
 //     3. the card receivables the card company has not paid deleted; a paid one stays, marked
 //        (TMovimentosFinanceiros::MarcaCartaoVendaCancelada);
-//     4. each cash register credit of the sale reversed (EstornarCaixa);
-//     5. each bank credit of the sale (PIX) reversed (EstornarBanco), by the keys its issuers
+//     4. each cash register row of the sale reversed (EstornarCaixa);
+//     5. each bank row of the sale (PIX) reversed (EstornarBanco), by the keys its issuers
 //        write: the counter's DOCUMENTO "<NFCE|PDV|NFE>: <sale>", the NF-e's HISTORICO
-//        (HistoricoPixNFe).
-// - EstornarCaixa: each credit the sale booked in a cash register (CAIXA_MOVIMENTO rows of the
-//   sale, active, not reversed) gets a debit "ESTORNO" of its kind in the same register.
+//        (HistoricoPixNFe, HistoricoPagamentoPixNFe).
+// - EstornarCaixa: each row the sale booked in a cash register (CAIXA_MOVIMENTO rows of the
+//   sale, active, not reversed, other than reversals) gets its opposite "ESTORNO" of its kind:
+//   a credit (money received) a debit, a debit (money an entry note paid out) a credit. The
+//   reversal goes into the canceller's open register (his user and terminal), never into a
+//   closed one: the sale's own register may have been closed and its cash conferred into the
+//   safe since, and the money paid back leaves the drawer that pays it. With rows to reverse
+//   and no such register, or a drawer with less cash than it pays back (as a bleed), the
+//   cancellation is refused (TErroCaixa) and nothing of it is written: RecusaEstornoCaixa says
+//   so before the authority is asked.
 // - EstornarBanco: each credit the sale booked on a bank account, found by the keys its issuer
-//   wrote (DOCUMENTO or HISTORICO), gets a debit on the same account with the account's
-//   balance moved back (TSaldosFinanceiros).
+//   wrote (DOCUMENTO or HISTORICO), gets a debit on the same account, and each debit (an entry
+//   note paid by PIX, found by its HISTORICO) a credit, with the account's balance moved back
+//   (TSaldosFinanceiros).
+// Each reversal belongs to the posting of the row it undoes (its ORIGEM and ID_ORIGEM): rows
+// written before rows named their posting ("ANTERIOR") are reversed as such.
 // - RegistrarNumerosInutilizados: the numbers of a range the authority voided, recorded on the
 //   company's documents of that model and series that never reached the authority; a number
 //   without a document gets a row of its own, so the list's voided tab shows every one.
@@ -50,15 +60,24 @@ public:
     static constexpr const char* kDocumentoEntradaNFe = "ENTRADA-NFE";
     // The HISTORICO of the bank credit of an NF-e paid by PIX.
     static QString HistoricoPixNFe(int aVenda);
+    // The HISTORICO of the bank debit of an entry NF-e the shop paid by PIX.
+    static QString HistoricoPagamentoPixNFe(int aVenda);
 
     // Everything the cancellation of the sale reverses (the list above), in the caller's
     // posting. The sale's TIPO_NF says how its stock moved.
     static void EstornarVenda(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda);
 
-    // aNumero: the document's number written on the debits.
+    // Why the cancellation of the sale cannot reverse its register rows now ("" when it can, or
+    // when it has none): the canceller (aContexto's user and terminal) has no open register, or
+    // his drawer holds less cash than the sale's rows pay back. Read without locks, before the
+    // authority is asked; EstornarCaixa decides again under the register's lock.
+    static QString RecusaEstornoCaixa(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa,
+                                      int aVenda);
+    // aNumero: the document's number written on the reversals.
     static void EstornarCaixa(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda,
                               int aNumero);
-    // The credits whose DOCUMENTO is one of aDocumentos or whose HISTORICO is one of aHistoricos.
+    // The credits whose DOCUMENTO is one of aDocumentos or whose HISTORICO is one of aHistoricos,
+    // and the debits whose HISTORICO is one of aHistoricos.
     static void EstornarBanco(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda,
                               const QStringList& aDocumentos, const QStringList& aHistoricos);
 

@@ -296,6 +296,14 @@ int TSaldosFinanceiros::LancarCaixa(Connection& aConexao, const TLancamentoCaixa
     // runs when that posting commits); alone it is a posting of its own, checked before commit.
     std::optional<TransactionGuard> posting;
     if (!aConexao.inTransaction()) posting.emplace(aConexao);
+    // A closed register's cash was counted and conferred into the safe: nothing enters or
+    // leaves it afterwards. (The writers that move cash take the register's lock first,
+    // BloquearCaixaAberto, so a closing never runs between their check and their commit.)
+    const Value situacao =
+        aConexao.scalar(QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), l.Caixa}});
+    if (!situacao.isNull() && situacao.toString().trimmed() != u"ABERTO")
+        throw TErroCaixa(QStringLiteral("O caixa %1 está fechado: um caixa fechado não recebe lançamentos.").arg(l.Caixa),
+                         QStringLiteral("Caixa fechado"));
     Query ins(aConexao,
               QStringLiteral(
                   "INSERT INTO CAIXA_MOVIMENTO (EMPRESA, ID_CAIXA, CONTACAIXA, DATA, MES, ANO, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
@@ -338,6 +346,32 @@ int TSaldosFinanceiros::LancarCaixa(Connection& aConexao, const TLancamentoCaixa
     TConservacaoDinheiro::ConferirAoConfirmar(aConexao, l.Origem, l.IdOrigem);
     if (posting) posting->commit();
     return codigo;
+}
+
+void TSaldosFinanceiros::BloquearCaixaAberto(Connection& aConexao, int aEmpresa, int aCaixa)
+{
+    Query q(aConexao, QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA WITH LOCK"));
+    q.bind(QStringLiteral("ID"), aCaixa).bind(QStringLiteral("EMPRESA"), aEmpresa);
+    if (!abrirComBloqueio(q))
+        throw TErroCaixa(QStringLiteral("O caixa %1 não foi encontrado nesta empresa.").arg(aCaixa), QStringLiteral("Caixa"));
+    const bool aberto = q.value(0).toString().trimmed() == u"ABERTO";
+    q.close();
+    if (!aberto)
+        throw TErroCaixa(QStringLiteral("O caixa %1 está fechado: um caixa fechado não recebe lançamentos.").arg(aCaixa),
+                         QStringLiteral("Caixa fechado"));
+}
+
+Money TSaldosFinanceiros::DinheiroCaixa(Connection& aConexao, int aCaixa)
+{
+    Query q(aConexao,
+            QStringLiteral("SELECT COALESCE(C.VLR_ABRE_CAIXA, 0), (SELECT COALESCE(SUM(CASE WHEN M.DC = 'CREDITO' AND "
+                           "COALESCE(M.TIPO_MOVIMENTO, '') <> 'ABERTURA' THEN COALESCE(M.VLR_CREDITO, 0) WHEN M.DC = 'DEBITO' "
+                           "THEN -COALESCE(M.VLR_DEBITO, 0) ELSE 0 END), 0) FROM CAIXA_MOVIMENTO M WHERE M.ID_CAIXA = C.ID "
+                           "AND M.EMPRESA = C.EMPRESA AND M.ESPECIE = 'DINHEIRO' AND M.ESTORNADO = 'NAO' "
+                           "AND M.STATUS_MOVIMENTO = 'ATIVO') FROM CAIXA C WHERE C.ID = :ID"));
+    q.bind(QStringLiteral("ID"), aCaixa).open();
+    if (!q.next()) return Money();
+    return q.value(0).toMoney() + q.value(1).toMoney();
 }
 
 int TSaldosFinanceiros::LancarCofre(Connection& aConexao, const TLancamentoCofre& l)

@@ -205,10 +205,19 @@ public:
 
     // Writes the register's row and joins its posting's money check (run when the caller's
     // posting commits, or at once when the row is a posting of its own). Returns its CODIGO.
-    // Raises TErroValorInvalido for an amount with a fraction of a centavo, and
-    // TErroLancamentoDesequilibrado for a posting of its own that would not add up; nothing is
-    // written then.
+    // Raises TErroValorInvalido for an amount with a fraction of a centavo, TErroCaixa for a
+    // register that is closed (a closed register is never written: its cash was counted and
+    // conferred), and TErroLancamentoDesequilibrado for a posting of its own that would not add
+    // up; nothing is written then.
     static int LancarCaixa(zorv::db::Connection& aConexao, const TLancamentoCaixa& aLancamento);
+    // The register's row taken with a lock inside the caller's posting: its closing, its bleeds
+    // and the other postings that take it wait for this one (or this one for them, and then sees
+    // what they did). Raises TErroCaixa when it is not the company's or not open.
+    static void BloquearCaixaAberto(zorv::db::Connection& aConexao, int aEmpresa, int aCaixa);
+    // The cash the register's drawer should hold, as its closing counts it: the opening balance
+    // plus the cash credits other than the opening row, less the cash debits, of its active rows
+    // not marked reversed. A closed register stored it as VLR_CAIXA_DINHEIRO.
+    static zorv::Money DinheiroCaixa(zorv::db::Connection& aConexao, int aCaixa);
     // Writes the safe row and, when confirmed cash, moves the safe's figures. Raises
     // TErroNaoEncontrado for a safe that is not the company's, TErroValorInvalido for a closed
     // safe or a negative amount or one with a fraction of a centavo.

@@ -1,10 +1,13 @@
 #include "invoices/TEmissaoNFe.h"
 
 #include "domain/TConsultas.h"
+#include "domain/TDinheiroNFe.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
+#include "domain/TSaldosFinanceiros.h"
+#include "domain/TTitulosFinanceiros.h"
 #include "invoices/TConversaoCFOP.h"
 #include "invoices/TGeradorNFe.h"
 #include "platform/core/Exceptions.h"
@@ -105,6 +108,15 @@ std::vector<ItemEstoque> itensEstoque(db::Connection& c, int aVenda, const QStri
     return r;
 }
 
+// The refusal of an entry note whose cash is not in the drawer that pays it.
+QString semDinheiro(int caixa, Money noCaixa, Money pagar)
+{
+    return QStringLiteral("O caixa %1 tem R$ %2 em dinheiro: não pode pagar R$ %3 desta NF-e de entrada.\r\n"
+                          "Faça um suprimento no caixa e transmita a nota novamente.")
+        .arg(caixa)
+        .arg(noCaixa.format(2), pagar.format(2));
+}
+
 QString outroTerminal(int numero)
 {
     return QStringLiteral("A NF-e nº %1 está sendo transmitida por outro terminal neste momento.\r\n"
@@ -121,6 +133,9 @@ struct TEmissaoNFe::Venda {
     int formaPagamento = 0, bandeira = -1, caixa = 0, cliente = 0;
     QString tipoPagamento;
     Money total;
+    // What the note's operation does with money: receives its payment, pays it, or neither.
+    TSentidoDinheiroNFe sentido = TSentidoDinheiroNFe::Nenhum;
+    bool semPagamento() const { return sentido == TSentidoDinheiroNFe::Nenhum; }
 };
 
 TEmissaoNFe::TEmissaoNFe(db::Connection& aConexao, TConfigEmissaoNFe aConfig) : m_conexao(aConexao), m_config(std::move(aConfig))
@@ -198,7 +213,23 @@ TEmissaoNFe::Venda TEmissaoNFe::ler(int aVenda) const
     v.cliente = q.value(12).toInt();
     v.total = q.value(13).toMoney();
     v.tipoPagamento = TipoPagamento(m_conexao, v.formaPagamento);
+    v.sentido = TDinheiroNFe::DaNota(m_conexao, v.codigo);
     return v;
+}
+
+// The register the note's payment goes into: the note's own while it is open, else the issuer's
+// open register on this terminal (the note's was closed since it was saved: a closed register
+// is never written); 0 when there is neither, or when the note was saved with no register.
+int TEmissaoNFe::caixaDoPagamento(const Venda& v) const
+{
+    if (v.caixa <= 0) return 0;
+    if (m_conexao.scalar(QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :C"), {{QStringLiteral("C"), v.caixa}})
+            .toString()
+            .trimmed()
+        == u"ABERTO")
+        return v.caixa;
+    return TTitulosFinanceiros::CaixaAberto(m_conexao, m_config.Contexto.IDEmpresa(), m_config.Contexto.Usuario,
+                                            m_config.Contexto.Terminal);
 }
 
 bool TEmissaoNFe::PrimeiraTransmissao(int aVenda) const
@@ -286,7 +317,15 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
     const db::Params chave = {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}};
     if (!v.finalidade.isEmpty() && v.finalidade != u"0" && v.chaveReferenciada.isEmpty())
         return recusar(TPendenciaNFe::ChaveReferenciada, QStringLiteral("Informe a chave referenciada"));
-    if (parcelado(v.tipoPagamento)) {
+    // An entry note the shop pays: the money leaves the register or the PIX account now; what the
+    // shop owes a supplier on terms is a payable, not this note's payment.
+    if (v.sentido == TSentidoDinheiroNFe::Paga && v.formaPagamento > 0 && v.tipoPagamento != u"FPDINHEIRO"
+        && v.tipoPagamento != u"FPINSTANTANEO")
+        return recusar(TPendenciaNFe::Dados,
+                       QStringLiteral("Nesta NF-e de entrada a loja paga o valor da nota: a forma de pagamento deve ser "
+                                      "Dinheiro (sai do caixa) ou PIX (sai da conta do PIX).\r\nUma compra a prazo é "
+                                      "lançada em Contas a Pagar."));
+    if (v.sentido == TSentidoDinheiroNFe::Recebe && parcelado(v.tipoPagamento)) {
         db::Query q(m_conexao, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(VALOR), 0) FROM FIN_CTARECEBER WHERE EMPRESA = :E "
                                               "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO')"));
         q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), v.codigo).open();
@@ -300,30 +339,35 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
                                           "Exclua as parcelas e gere-as novamente.")
                                .arg(soma.format(2), v.total.format(2)));
     } else {
-        // An instalment of another payment form that was received stays received, and the note
-        // is not booked again on top of it: it is never deleted, and the note waits until the
-        // receipt is reversed or the payment form is the instalments' again.
+        // An instalment of another payment form (or of a note whose operation carries no payment)
+        // that was received stays received, and the note is not booked again on top of it: it is
+        // never deleted, and the note waits until the receipt is reversed or the payment form is
+        // the instalments' again.
         const auto parcelaPaga = [&](const TMovimentosFinanceiros::TParcelaPaga& p) {
             return recusar(TPendenciaNFe::Parcelas,
-                           QStringLiteral("A parcela %1 desta NF-e já foi recebida (R$ %2), mas a forma de pagamento agora "
-                                          "é outra: o valor recebido entraria de novo no caixa.\r\nVolte à forma de "
-                                          "pagamento das parcelas, ou estorne antes o recebimento em Contas a Receber.")
-                               .arg(p.Documento, p.ValorPago.format(2)));
+                           v.semPagamento()
+                               ? QStringLiteral("A parcela %1 desta NF-e já foi recebida (R$ %2), mas a operação da nota não "
+                                                "tem pagamento.\r\nEstorne antes o recebimento em Contas a Receber.")
+                                     .arg(p.Documento, p.ValorPago.format(2))
+                               : QStringLiteral("A parcela %1 desta NF-e já foi recebida (R$ %2), mas a forma de pagamento "
+                                                "agora é outra: o valor recebido entraria de novo no caixa.\r\nVolte à forma "
+                                                "de pagamento das parcelas, ou estorne antes o recebimento em Contas a "
+                                                "Receber.")
+                                     .arg(p.Documento, p.ValorPago.format(2)));
         };
         if (const auto paga = TMovimentosFinanceiros::ParcelaPaga(m_conexao, empresa, v.codigo, false)) return parcelaPaga(*paga);
-        if (v.numero <= 0) {
-            // Instalments left from another payment form before the first attempt (received at
-            // another terminal meanwhile: refused as above).
-            try {
-                TMovimentosFinanceiros::SQLExcluirCtaReceber(m_conexao, empresa, v.codigo);
-            } catch (const TErroValorInvalido&) {
-                if (const auto paga = TMovimentosFinanceiros::ParcelaPaga(m_conexao, empresa, v.codigo, false))
-                    return parcelaPaga(*paga);
-                throw;
-            }
+        // The instalments left behind by another payment form go, whether or not the note has its
+        // number already (a document refused with it): the note is owed once, as it is paid now
+        // (received at another terminal meanwhile: refused as above).
+        try {
+            TMovimentosFinanceiros::SQLExcluirCtaReceber(m_conexao, empresa, v.codigo);
+        } catch (const TErroValorInvalido&) {
+            if (const auto paga = TMovimentosFinanceiros::ParcelaPaga(m_conexao, empresa, v.codigo, false))
+                return parcelaPaga(*paga);
+            throw;
         }
     }
-    if (cartao(v.tipoPagamento)) {
+    if (!v.semPagamento() && cartao(v.tipoPagamento)) {
         // The brand is its position in the card brands (0 is VISA): none is null.
         if (v.bandeira < 0 || v.autorizacaoCartao.isEmpty()) {
             m_conexao.execute(QStringLiteral("UPDATE VENDAS SET CARTAO_TPINTEGRA = 1 WHERE EMPRESA = :E AND CODIGO = :V"), chave);
@@ -335,11 +379,25 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
                            "CARTAO_NUMERO_AUTORIZACAO = NULL WHERE EMPRESA = :E AND CODIGO = :V"),
             chave);
     }
-    // What the posting after the authorisation needs, asked now: it must never fail then.
-    if (noCaixa(v.tipoPagamento) && v.caixa <= 0)
-        return recusar(TPendenciaNFe::Dados, QStringLiteral("A NF-e não tem caixa aberto para receber o pagamento.\r\n"
-                                                            "Abra o caixa deste terminal e grave a nota novamente."));
-    if (v.tipoPagamento == u"FPINSTANTANEO") {
+    // What the posting after the authorisation needs, asked now: it must never fail then. A
+    // note whose operation carries no payment books nothing: it needs none of it.
+    if (!v.semPagamento() && noCaixa(v.tipoPagamento)) {
+        const int caixaPagamento = caixaDoPagamento(v);
+        if (caixaPagamento <= 0)
+            return recusar(TPendenciaNFe::Dados,
+                           v.sentido == TSentidoDinheiroNFe::Paga
+                               ? QStringLiteral("A NF-e não tem caixa aberto para pagar o valor da nota.\r\n"
+                                                "Abra o caixa deste terminal e transmita a nota novamente.")
+                               : QStringLiteral("A NF-e não tem caixa aberto para receber o pagamento.\r\n"
+                                                "Abra o caixa deste terminal e grave a nota novamente."));
+        // The cash an entry note pays leaves the drawer: it must be there, as for a bleed.
+        if (v.sentido == TSentidoDinheiroNFe::Paga) {
+            const Money noCaixa = TSaldosFinanceiros::DinheiroCaixa(m_conexao, caixaPagamento);
+            if (noCaixa < v.total.rounded(2))
+                return recusar(TPendenciaNFe::Dados, semDinheiro(caixaPagamento, noCaixa, v.total.rounded(2)));
+        }
+    }
+    if (!v.semPagamento() && v.tipoPagamento == u"FPINSTANTANEO") {
         const int conta = m_config.Contexto.Empresa.PIX_IDBANCO;
         const int existe =
             conta <= 0 ? 0
@@ -813,22 +871,27 @@ TEmissaoNFe::TMovimentosEstoque TEmissaoNFe::baixarEstoque(const Venda& v)
     return feitos;
 }
 
-// The payment into the cash register or the PIX bank account; store credit and bank slips
-// are receivables already.
+// The payment as the note's operation moves it (TDinheiroNFe): a sale's into the cash register
+// or the PIX bank account (store credit and bank slips are receivables already), an entry
+// note's out of the register's cash or the PIX account; an operation that carries no payment
+// books nothing. The register is the note's own while it is open, else the issuer's open one
+// (the note is moved to it): a closed register is never written.
 void TEmissaoNFe::lancarPagamento(const Venda& v)
 {
-    if (v.formaPagamento <= 0 || v.total <= Money()) return;
+    if (v.formaPagamento <= 0 || v.total <= Money() || v.semPagamento()) return;
+    const bool paga = v.sentido == TSentidoDinheiroNFe::Paga;
     const TDadosEmpresa& e = m_config.Contexto.Empresa;
     const QString historico = QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: ") + QString::number(v.codigo);
+    const int plano = paga ? e.PLA_CONTAS_FORNECEDOR : e.PLA_CONTAS_VENDASPADRAO;
     if (v.tipoPagamento == u"FPINSTANTANEO") {
         TMovimentoBanco b;
         b.Empresa = e.EMPRESA;
         b.Vencimento = QDate::currentDate();
-        b.Credito = v.total;
+        (paga ? b.Debito : b.Credito) = v.total;
         b.Efetivado = QStringLiteral("SIM");
-        b.PlanoConta = e.PLA_CONTAS_VENDASPADRAO;
-        b.DC = QStringLiteral("CREDITO");
-        b.Historico = HistoricoPix(v.codigo);
+        b.PlanoConta = plano;
+        b.DC = paga ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO");
+        b.Historico = paga ? TEstornoVenda::HistoricoPagamentoPixNFe(v.codigo) : HistoricoPix(v.codigo);
         b.Documento = QString::number(v.numero);
         b.Terminal = m_config.Contexto.Terminal;
         b.Conta = e.PIX_IDBANCO;
@@ -839,8 +902,10 @@ void TEmissaoNFe::lancarPagamento(const Venda& v)
     }
     QString tipo, especie;
     if (v.tipoPagamento == u"FPDINHEIRO") {
-        tipo = QStringLiteral("A VISTA");
+        tipo = paga ? QStringLiteral("PAGAMENTO") : QStringLiteral("A VISTA");
         especie = QStringLiteral("DINHEIRO");
+    } else if (paga) {
+        return; // refused before the number (verificar): the shop pays in cash or by PIX
     } else if (v.tipoPagamento == u"FPCARTAODEBITO") {
         tipo = QStringLiteral("CARTÃO DÉBITO");
         especie = QStringLiteral("C-DEBITO");
@@ -853,6 +918,24 @@ void TEmissaoNFe::lancarPagamento(const Venda& v)
     } else {
         return;
     }
+    const int empresa = m_config.Contexto.IDEmpresa();
+    const int caixa = caixaDoPagamento(v);
+    if (caixa <= 0)
+        throw TErroCaixa(QStringLiteral("O caixa %1 da NF-e foi fechado e não há caixa aberto para %2 neste terminal (%3).\r\n"
+                                        "Abra o caixa e transmita a nota novamente.")
+                             .arg(v.caixa)
+                             .arg(m_config.Contexto.NomeUsuario, m_config.Contexto.Terminal),
+                         QStringLiteral("Caixa fechado"));
+    // Taken as a bleed takes it: its closing waits for this posting.
+    TSaldosFinanceiros::BloquearCaixaAberto(m_conexao, empresa, caixa);
+    if (paga) {
+        const Money noCaixa = TSaldosFinanceiros::DinheiroCaixa(m_conexao, caixa);
+        if (noCaixa < v.total.rounded(2))
+            throw TErroCaixa(semDinheiro(caixa, noCaixa, v.total.rounded(2)), QStringLiteral("Saldo insuficiente"));
+    }
+    if (caixa != v.caixa)
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET ID_CAIXA = :C WHERE CODIGO = :V"),
+                          {{QStringLiteral("C"), caixa}, {QStringLiteral("V"), v.codigo}});
     TMovimentoCaixa m;
     m.Empresa = e.EMPRESA;
     m.Venda = v.codigo;
@@ -860,15 +943,15 @@ void TEmissaoNFe::lancarPagamento(const Venda& v)
     m.Cliente = v.cliente;
     m.Terminal = m_config.Contexto.Terminal;
     m.Operador = m_config.Contexto.Usuario;
-    m.Credito = v.total;
+    (paga ? m.Debito : m.Credito) = v.total;
     m.Especie = especie;
     m.Efetivado = QStringLiteral("SIM");
-    m.PlanoConta = e.PLA_CONTAS_VENDASPADRAO;
+    m.PlanoConta = plano;
     m.TipoMovimento = tipo;
-    m.DC = QStringLiteral("CREDITO");
+    m.DC = paga ? QStringLiteral("DEBITO") : QStringLiteral("CREDITO");
     m.Historico = historico + QStringLiteral(" | TIPO DE MOVIMENTAÇÃO: ") + tipo;
     m.Bandeira = std::max(v.bandeira, 0);
-    m.Caixa = v.caixa;
+    m.Caixa = caixa;
     m.FormaPagamento = v.formaPagamento;
     TMovimentosFinanceiros::SQLInserirControleCaixa(m_conexao, m);
 }

@@ -21,8 +21,12 @@
 //    protocol, never sent under another number; a duplicate (204) or a number held under
 //    another key of ours (539) is settled the same way;
 //  - authorised (100, 150): the result, the customer's last sale, the stock exits (through
-//    TEstoqueController), the cash or bank row of the payment and SPNFE_PROCESSAR "FECHAR"
-//    (the order invoiced) are one posting; an invoice already closed is never booked twice;
+//    TEstoqueController), the payment as the note's operation moves it (TDinheiroNFe: a sale's
+//    into the register or the PIX account, an entry note's out of them, nothing for an
+//    operation that carries no payment, whose document says tPag 90) and SPNFE_PROCESSAR
+//    "FECHAR" (the order invoiced) are one posting; an invoice already closed is never booked
+//    twice; the register is the note's own while open, else the issuer's open one (a closed
+//    register is never written);
 //    when that posting fails the result says the note was authorised and will be finished by
 //    the next attempt or the NF-e list's opening (ConcluirAutorizadas), and the cause is logged;
 //  - use denied (110, 301, 302): stored as denied ("DENEGADO"), the number spent, no money;
@@ -170,6 +174,7 @@ private:
                            const QString& aArquivo);
     bool adotar(const Venda& v, const QString& aChave, const zorv::fiscal::ws::Protocol& aProt, TResultadoNFe& r);
     void lancarPagamento(const Venda& v);
+    int caixaDoPagamento(const Venda& v) const;
     struct TMovimentosEstoque {
         int saidas = 0, entradas = 0;
     };

@@ -132,6 +132,13 @@ QString TEventosNFe::RecusaCancelamento(int aVenda, QString* aTitulo, bool* aAvi
         if (aAviso) *aAviso = true;
         return QStringLiteral("Essa Nota Fiscal já foi cancelada.");
     }
+    // The money the note's issue put in a register is paid back from the canceller's open
+    // register: without it (or without the cash) nothing is sent to the authority.
+    if (const QString caixa = TEstornoVenda::RecusaEstornoCaixa(m_conexao, m_config.Contexto, n.empresa, n.codigo);
+        !caixa.isEmpty()) {
+        if (aTitulo) *aTitulo = QStringLiteral("Nota Fiscal | Cancelar");
+        return caixa;
+    }
     return {};
 }
 
@@ -204,7 +211,12 @@ TResultadoEventoNFe TEventosNFe::Cancelar(int aVenda, const QString& aJustificat
         }
         status(QStringLiteral("Cancelamento registrado. Gravando..."));
         try {
-            RegistrarCancelamento(aVenda, c);
+            if (!RegistrarCancelamento(aVenda, c)) {
+                // Another terminal cancelled it at the same moment and recorded it first.
+                r.Titulo = QStringLiteral("Aviso");
+                r.Mensagem = QStringLiteral("Essa Nota Fiscal já foi cancelada.");
+                return r;
+            }
         } catch (const std::exception& e) {
             r.Pendente = true;
             r.Mensagem =

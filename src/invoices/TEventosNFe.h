@@ -12,9 +12,12 @@
 //   fiscal::ws::cancelDocument). A registered cancellation (135, and 155 out of time) is then
 //   one posting: the note's row (the reason stored with it), its unpaid instalments cancelled,
 //   the stock its issue took out returned through the stock controller, the cash register and
-//   PIX bank credits its issue booked reversed (balances through TSaldosFinanceiros), the
-//   order and the note through SPNFE_PROCESSAR "CANCELAR". A refused event leaves the note
-//   exactly as it was. A posting that failed (or was killed) after the authority registered
+//   PIX bank rows its issue booked reversed (in the canceller's open register, never a closed
+//   one; balances through TSaldosFinanceiros), the order and the note through SPNFE_PROCESSAR
+//   "CANCELAR". A refused event leaves the note exactly as it was. A note with register rows to
+//   reverse is not sent while the canceller has no open register here (or its drawer lacks the
+//   cash it pays back): RecusaCancelamento says so. A note another terminal cancelled at the
+//   same moment is told as already cancelled. A posting that failed (or was killed) after the authority registered
 //   the event is finished from the saved answer at the next try or at the next start
 //   (ConcluirPendentes), without a new event.
 // - Correction letter: its sequence is the note's last accepted one (VENDAS.NFE_CCE_SEQUENCIA)

@@ -3,6 +3,7 @@
 #include "domain/TCompraItemFiscal.h"
 #include "domain/TConsultas.h"
 #include "domain/TDadosEmpresa.h"
+#include "domain/TDinheiroNFe.h"
 #include "invoices/TImpostoNFe.h"
 #include "platform/core/Digits.h"
 #include "platform/core/Exceptions.h"
@@ -415,7 +416,11 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     fat.vOrig = dec2(vNF);
     fat.vDesc = dec2(Money());
     fat.vLiq = dec2(vNF);
-    if (ide.finNFe == u"3" || devolucao) {
+    // An operation that carries no payment (an adjustment, a return, a remittance, the delivery
+    // of a sale billed before...) says so, whatever payment form the note names.
+    std::vector<int> cfops;
+    for (const TItemNFe& i : itens) cfops.push_back(i.CFOP);
+    if (TDinheiroNFe::DosItens(FinNFe(c.FinalidadeNFe), tpNF, cfops) == TSentidoDinheiroNFe::Nenhum) {
         DetPag& pag = inf.pag.detPag.emplace_back();
         pag.tPag = QStringLiteral("90");
         pag.vPag = dec2(Money());

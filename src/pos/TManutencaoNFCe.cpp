@@ -177,12 +177,12 @@ QString TManutencaoNFCe::RecusaCancelamento(int aVenda, QString* aTitulo, TOrige
                           aOrigem == TOrigemCancelamento::PDV ? QStringLiteral("Documento fiscal ainda não foi transmitido.")
                                                               : QStringLiteral("Documento fiscal ainda não foi transmitido ."));
         if (status == QLatin1String("ABERTO")) return recusa(cancelamento, QStringLiteral("Venda ainda não foi concluída."));
-        return {};
+        return recusa(cancelamento, TEstornoVenda::RecusaEstornoCaixa(m_conexao, m_contexto, m_contexto.IDEmpresa(), aVenda));
     }
     if (tipo == QLatin1String("PDV")) {
         if (operacao == kCancelado) return recusa(cancelamento, QStringLiteral("Venda já foi cancelada."));
         if (status == QLatin1String("ABERTO")) return recusa(cancelamento, QStringLiteral("Venda ainda não foi concluída."));
-        return {};
+        return recusa(cancelamento, TEstornoVenda::RecusaEstornoCaixa(m_conexao, m_contexto, m_contexto.IDEmpresa(), aVenda));
     }
     return recusa(cancelamento, QStringLiteral("Tipo de documento não suportado para cancelamento"));
 }
@@ -207,7 +207,10 @@ TResultadoNFCe TManutencaoNFCe::Cancelar(int aVenda, const QString& aJustificati
         == QLatin1String("NFCE");
     if (!fiscal) {
         try {
-            RegistrarCancelamento(aVenda, nullptr);
+            if (!RegistrarCancelamento(aVenda, nullptr)) {
+                r.Mensagem = QStringLiteral("Venda já foi cancelada.");
+                return r;
+            }
         } catch (const std::exception& e) {
             r.Mensagem = QStringLiteral("Erro ao cancelar venda: ") + zorv::messageOf(e);
             return r;
@@ -235,7 +238,11 @@ TResultadoNFCe TManutencaoNFCe::Cancelar(int aVenda, const QString& aJustificati
         return r;
     }
     try {
-        RegistrarCancelamento(aVenda, &evento);
+        if (!RegistrarCancelamento(aVenda, &evento)) {
+            // Another terminal cancelled it at the same moment and recorded it first.
+            r.Mensagem = QStringLiteral("Documento fiscal já foi cancelado.");
+            return r;
+        }
     } catch (const std::exception& e) {
         r.Mensagem = QStringLiteral("Ocorreram erros ao gravar o evento no banco de dados")
                      + (aOrigem == TOrigemCancelamento::PDV ? QStringLiteral("\r\r\n") : QStringLiteral("\r\n"))

@@ -7,9 +7,11 @@
 // Rules kept here:
 // - A cancellation is one posting: the sale's row, the stock returned, the sale's receivables
 //   and card receivables removed, its cash movements reversed (a debit "ESTORNO" per credit of
-//   the sale, in the sale's register) and its PIX bank credit reversed (a debit on the same
-//   account, its balance moved back). All or nothing; a sale already cancelled is not posted
-//   twice.
+//   the sale, in the canceller's open register: the sale's may be closed and conferred) and its
+//   PIX bank credit reversed (a debit on the same account, its balance moved back). All or
+//   nothing; a sale already cancelled is not posted twice. A sale with register rows is not
+//   cancelled (nor sent to the authority) while the canceller has no open register here, or
+//   his drawer lacks the cash it pays back (RecusaCancelamento says so).
 // - An NFC-e is cancelled at the authority first (TNFCeService::CancelarNFCe): only a
 //   registered cancellation (135, 136, 155) is posted. When the posting fails after that, the
 //   authority's answer is kept on disk and the next cancellation of the sale posts it without a

@@ -6,16 +6,21 @@
 #include "EmissaoNFeTeste.h"
 #include <gtest/gtest.h>
 
+#include "domain/TCofre.h"
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TControleCartao.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "invoices/TEventosNFe.h"
 #include "platform/db/Dataset.h"
+#include "pos/TCaixaSessao.h"
 #include "pos/TManutencaoNFCe.h"
 #include "pos/TNFCeService.h"
 #include "pos/TRegistraPgtPDV.h"
+
+#include <future>
 
 using namespace zorv;
 using namespace zorv::test;
@@ -92,16 +97,27 @@ protected:
     // NFC-e and its payments posted.
     int nfce(Pagamento pagamento)
     {
+        const char* coluna = pagamento == Pagamento::Dinheiro ? "VALORDINHEIRO"
+                             : pagamento == Pagamento::Cartao ? "VALORCARTAODEBITO"
+                                                              : "VALORPRAZO";
+        const int v = nfce(coluna);
+        if (pagamento == Pagamento::Cartao) cartoes(v);
+        return v;
+    }
+    // The same, paid in full by the amount of that VENDAS column (VALORDINHEIRO, VLR_PIX...), on
+    // the register `noCaixa` (the fixture's when 0), as an NFC-e or a non-fiscal receipt ("PDV").
+    int nfce(const char* colunaPagamento, int noCaixa = 0, const QString& tipo = QStringLiteral("NFCE"))
+    {
         ++numeroNFCe;
         const int v = inserir(QStringLiteral("VENDAS"), {{QStringLiteral("EMPRESA"), 1},
-                                                         {QStringLiteral("TIPO_NF"), QStringLiteral("NFCE")},
+                                                         {QStringLiteral("TIPO_NF"), tipo},
                                                          {QStringLiteral("MODELO"), QStringLiteral("65")},
                                                          {QStringLiteral("SERIE"), QStringLiteral("1")},
                                                          {QStringLiteral("NUMERO_NOTAFISCAL"), numeroNFCe},
                                                          {QStringLiteral("EMISSAO"), QDate::currentDate()},
                                                          {QStringLiteral("STATUS"), QStringLiteral("ABERTO")},
                                                          {QStringLiteral("ID_CLIENTE"), cli},
-                                                         {QStringLiteral("ID_CAIXA"), caixa},
+                                                         {QStringLiteral("ID_CAIXA"), noCaixa > 0 ? noCaixa : caixa},
                                                          {QStringLiteral("ID_USUARIO"), 1},
                                                          {QStringLiteral("NOME_TERMINAL"), QStringLiteral("CAIXA01")}});
         db::Dataset p(&conn);
@@ -114,20 +130,19 @@ protected:
         item.Produto = &p;
         item.ValorUnitario = Money(10);
         TItensVenda(conn, contexto()).RegistrarItemVenda(item);
-        const char* coluna = pagamento == Pagamento::Dinheiro ? "VALORDINHEIRO"
-                             : pagamento == Pagamento::Cartao ? "VALORCARTAODEBITO"
-                                                              : "VALORPRAZO";
+        const bool fiscal = tipo == u"NFCE";
         conn.execute(QStringLiteral("UPDATE VENDAS SET VALOR_PRODUTOS = 20, TOTAL_NF = 20, VALORRECEBIDO = 20, %1 = 20, "
-                                    "STATUS = 'TRANSMITIDO', NFE_TRANSMITIDO = 'SIM' WHERE CODIGO = :V")
-                         .arg(QString::fromLatin1(coluna)),
-                     {{QStringLiteral("V"), v}});
-        if (pagamento == Pagamento::CreditoLoja) parcelas(v);
+                                    "STATUS = :S, NFE_TRANSMITIDO = :T WHERE CODIGO = :V")
+                         .arg(QString::fromLatin1(colunaPagamento)),
+                     {{QStringLiteral("S"), fiscal ? QStringLiteral("TRANSMITIDO") : QStringLiteral("FATURADO")},
+                      {QStringLiteral("T"), fiscal ? QStringLiteral("SIM") : QStringLiteral("NAO")},
+                      {QStringLiteral("V"), v}});
+        if (QByteArray(colunaPagamento) == "VALORPRAZO") parcelas(v);
         TRegistraPgtPDV r(conn);
-        r.NaturezaFiscal = QStringLiteral("NFCE");
-        r.TipoVendaFiscal = true;
+        r.NaturezaFiscal = fiscal ? QStringLiteral("NFCE") : QStringLiteral("PDV");
+        r.TipoVendaFiscal = fiscal;
         r.IDBancoPIX = contaPix;
         EXPECT_TRUE(r.Registrar(v));
-        if (pagamento == Pagamento::Cartao) cartoes(v);
         return v;
     }
 
@@ -242,5 +257,319 @@ TEST_F(CancelamentoVendaTest, EveryDocumentAndPaymentReversesTheSameThings)
         EXPECT_TRUE(saldos.Conferem()) << saldos.Relatorio().toStdString();
         const TConservacao conservacao = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(conservacao.Conserva()) << conservacao.Relatorio().toStdString();
+    }
+}
+
+namespace {
+
+QString semCaixaAberto(int venda)
+{
+    return QStringLiteral("A venda %1 tem pagamentos lançados em caixa, e o estorno deles é lançado no caixa aberto de quem "
+                          "cancela: não há caixa aberto para ADMINISTRADOR neste terminal (CAIXA01).\r\n"
+                          "Abra o caixa e cancele novamente.")
+        .arg(venda);
+}
+
+QString semDinheiro(int caixa, const char* tem, const char* devolve)
+{
+    return QStringLiteral("O caixa %1 tem R$ %2 em dinheiro: não pode devolver R$ %3 ao cliente.\r\n"
+                          "Faça um suprimento no caixa e cancele novamente.")
+        .arg(caixa)
+        .arg(QString::fromLatin1(tem), QString::fromLatin1(devolve));
+}
+
+} // namespace
+
+class RegistroCaixaTest : public CancelamentoVendaTest {
+protected:
+    void SetUp() override
+    {
+        CancelamentoVendaTest::SetUp();
+        // A safe the registers open from and are conferred into; the fixture's register closed.
+        cofre = TCofre(conn, financeiro()).Abrir(1, QStringLiteral("500"));
+        sessao().FecharCaixa({caixa, Money(), {}, {}});
+    }
+    TContextoFinanceiro financeiro() { return {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}; }
+    TCaixaSessao sessao(db::Connection* c = nullptr) { return TCaixaSessao(c ? *c : conn, ContextoCaixa(contexto())); }
+    // The user's register at this terminal, opened with that cash from the safe.
+    int abrir(int reais)
+    {
+        return sessao().GravarAbertura(
+            {QDate::currentDate(), Money(reais), TOrigemSaldo::Cofre, cofre, QStringLiteral("COFRE"), {}});
+    }
+    // Closed with the cash its drawer holds, and that cash conferred into the safe.
+    void fecharEConferir(int id)
+    {
+        sessao().FecharCaixa({id, gaveta(id), {}, {}});
+        TCofre c(conn, financeiro());
+        if (c.Conferir(id) > 0) {
+            for (const TLinhaConferencia& l : c.LinhasConferencia(id)) c.InformarConferido(l.Codigo, l.ValorCaixa);
+            c.Confirmar(id);
+        }
+    }
+    Money guardado(int id) { return coluna(QStringLiteral("CAIXA"), id, "VLR_CAIXA_DINHEIRO", QStringLiteral("ID")).toMoney(); }
+    void conservado()
+    {
+        const TVerificacaoSaldos saldos = TSaldosFinanceiros::Verificar(conn);
+        EXPECT_TRUE(saldos.Conferem()) << saldos.Relatorio().toStdString();
+        const TConservacao c = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+    }
+    TConfigEventosNFe eventos()
+    {
+        TConfigEventosNFe e;
+        e.Contexto = contexto();
+        e.WebServices = configuracao().WebServices;
+        return e;
+    }
+
+    int cofre = 0;
+};
+
+// A sale of 20,00 in cash whose register was closed and conferred into the safe, cancelled
+// afterwards (an NF-e through its event, an NFC-e's posting, a non-fiscal receipt): nothing is
+// written into the closed register. Without an open register of the canceller the cancellation
+// is refused before the authority is asked, said why; with one whose drawer holds 5,00 it is
+// refused as a bleed would be; with 50,00 the 20,00 leave that drawer, the closed register and
+// the safe keep what was counted, and every check agrees.
+TEST_F(RegistroCaixaTest, ARefundNeverGoesIntoAClosedRegister)
+{
+    enum class Como { NFe, NFCe, Recibo };
+    for (const Como como : {Como::NFe, Como::NFCe, Como::Recibo}) {
+        SCOPED_TRACE(como == Como::NFe ? "NF-e" : como == Como::NFCe ? "NFC-e" : "recibo");
+        const int daVenda = abrir(0);
+        int v = 0;
+        if (como == Como::NFe) {
+            v = notaAberta(1, {{QStringLiteral("ID_CAIXA"), daVenda}});
+            ASSERT_EQ(emitir(v).Desfecho, TDesfechoNFe::Autorizada);
+        } else {
+            v = nfce("VALORDINHEIRO", daVenda, como == Como::NFCe ? QStringLiteral("NFCE") : QStringLiteral("PDV"));
+        }
+        const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
+        fecharEConferir(daVenda);
+        ASSERT_EQ(guardado(daVenda), total);
+        const int eventosAntes = sefaz.count(SefazStandIn::Service::Event);
+
+        // One attempt: the text of a refusal ("" when it went through).
+        const auto cancelarVenda = [&]() -> QString {
+            if (como == Como::NFe) {
+                const TResultadoEventoNFe r =
+                    TEventosNFe(conn, eventos()).Cancelar(v, QStringLiteral("cliente desistiu da compra"));
+                return r.Ok ? QString() : r.Mensagem;
+            }
+            if (como == Como::Recibo) {
+                const TResultadoNFCe r = TManutencaoNFCe(conn, contexto()).Cancelar(v, {}, nullptr);
+                return r.Ok ? QString() : r.Mensagem;
+            }
+            TCancelamentoNFCe c;
+            c.Registrado = true;
+            c.Codigo = 135;
+            c.Motivo = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+            c.Protocolo = QStringLiteral("135240000000003");
+            c.Data = QDateTime::currentDateTime();
+            try {
+                return TManutencaoNFCe(conn, contexto()).RegistrarCancelamento(v, &c) ? QString() : QStringLiteral("já");
+            } catch (const TErroDominio& e) {
+                return e.message();
+            }
+        };
+        const auto nadaMudou = [&] {
+            EXPECT_EQ(col(v, "STATUS") == QStringLiteral("CANCELADO"), false);
+            EXPECT_EQ(caixaDaVenda(v), total);
+            EXPECT_EQ(sefaz.count(SefazStandIn::Service::Event), eventosAntes);
+            EXPECT_EQ(gaveta(daVenda), guardado(daVenda));
+            conservado();
+        };
+
+        EXPECT_EQ(cancelarVenda(), semCaixaAberto(v));
+        nadaMudou();
+        const int pouco = abrir(5);
+        EXPECT_EQ(cancelarVenda(), semDinheiro(pouco, "5,00", "20,00"));
+        nadaMudou();
+        fecharEConferir(pouco);
+
+        const int quemPaga = abrir(50);
+        EXPECT_EQ(cancelarVenda(), QString());
+        EXPECT_EQ(col(v, "STATUS"), QStringLiteral("CANCELADO"));
+        // The closed register holds what it was closed and conferred with; the refund left the
+        // canceller's drawer.
+        EXPECT_EQ(gaveta(daVenda), total);
+        EXPECT_EQ(guardado(daVenda), total);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_CAIXA = :V AND TIPO_MOVIMENTO = "
+                                        "'ESTORNO'"),
+                         daVenda),
+                  0);
+        EXPECT_EQ(gaveta(quemPaga), Money(50) - total);
+        EXPECT_EQ(caixaDaVenda(v), Money());
+        conservado();
+        fecharEConferir(quemPaga);
+    }
+}
+
+// The authority registered the cancellation and the posting found the canceller's register
+// closed meanwhile: nothing of it is written and he is told to open one; a second try without a
+// register is refused before anything; once he opens one the saved answer is posted, no new
+// event sent.
+TEST_F(RegistroCaixaTest, ARegisteredCancellationWaitsForTheCancellersRegister)
+{
+    const int aberto = abrir(0);
+    const int v = notaAberta(1, {{QStringLiteral("ID_CAIXA"), aberto}});
+    ASSERT_EQ(emitir(v).Desfecho, TDesfechoNFe::Autorizada);
+    TEventosNFe ev(conn, eventos());
+    ev.OnStatusChange = [&](const QString& t) {
+        if (t == QStringLiteral("Cancelamento registrado. Gravando...")) sessao().FecharCaixa({aberto, gaveta(aberto), {}, {}});
+    };
+    const TResultadoEventoNFe r = ev.Cancelar(v, QStringLiteral("cliente desistiu da compra"));
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Pendente);
+    EXPECT_TRUE(r.Mensagem.contains(semCaixaAberto(v))) << r.Mensagem.toStdString();
+    EXPECT_EQ(col(v, "STATUS"), QStringLiteral("FECHADO"));
+    EXPECT_EQ(sefaz.count(SefazStandIn::Service::Event), 1);
+
+    const TResultadoEventoNFe semCaixa = TEventosNFe(conn, eventos()).Cancelar(v, QStringLiteral("cliente desistiu da compra"));
+    EXPECT_FALSE(semCaixa.Ok);
+    EXPECT_FALSE(semCaixa.Pendente);
+    EXPECT_EQ(semCaixa.Mensagem, semCaixaAberto(v));
+
+    const int novo = abrir(30);
+    const TResultadoEventoNFe feito = TEventosNFe(conn, eventos()).Cancelar(v, QStringLiteral("cliente desistiu da compra"));
+    EXPECT_TRUE(feito.Ok) << feito.Mensagem.toStdString();
+    EXPECT_EQ(col(v, "STATUS"), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(sefaz.count(SefazStandIn::Service::Event), 1);
+    EXPECT_EQ(gaveta(novo), Money(30) - coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2));
+    EXPECT_EQ(gaveta(aberto), guardado(aberto));
+    conservado();
+}
+
+// A refund and the closing of the register it leaves meet: the refund holds the register until
+// it commits, the closing (another terminal) is seen waiting for it, and then either counts the
+// refund or finds the register changed; never a closed register with a row after its closing.
+TEST_F(RegistroCaixaTest, ARefundAndTheClosingOfItsRegisterWaitForEachOther)
+{
+    const int aberto = abrir(50);
+    const int v = nfce("VALORDINHEIRO", aberto, QStringLiteral("PDV"));
+    db::Connection outro, monitor;
+    outro.open(params);
+    monitor.open(params);
+    const qint64 anexo = anexoDe(outro);
+    TManutencaoNFCe m(conn, contexto());
+    const TContextoCaixa noOutroTerminal = ContextoCaixa(contexto());
+    std::future<QString> fechamento;
+    bool esperou = false;
+    m.AntesDeConfirmar = [&] {
+        fechamento = std::async(std::launch::async, [&]() -> QString {
+            try {
+                TCaixaSessao s(outro, noOutroTerminal);
+                s.FecharCaixa({aberto, Money(50), {}, QStringLiteral("conferido na hora")});
+                return QStringLiteral("fechado");
+            } catch (const std::exception& e) {
+                return zorv::messageOf(e);
+            }
+        });
+        esperou = esperarBloqueio(monitor, anexo,
+                                  [&] { return fechamento.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    };
+    EXPECT_TRUE(m.RegistrarCancelamento(v, nullptr));
+    ASSERT_TRUE(fechamento.valid());
+    EXPECT_TRUE(esperou) << "the closing did not wait for the refund";
+    const QString resposta = fechamento.get();
+    if (resposta == u"fechado") {
+        EXPECT_EQ(guardado(aberto), Money(50));
+    } else {
+        EXPECT_EQ(coluna(QStringLiteral("CAIXA"), aberto, "STATUS", QStringLiteral("ID")).toString().trimmed(),
+                  QStringLiteral("ABERTO"))
+            << resposta.toStdString();
+    }
+    EXPECT_EQ(gaveta(aberto), Money(50));
+    conservado();
+}
+
+// Sales whose money rows predate the postings ("ANTERIOR", as the update marked them), of every
+// way of paying, NF-e and NFC-e, are cancelled: each reversal belongs to the posting of the row
+// it undoes, so the commit's check has nothing to refuse; through the saved-answer retry too
+// (the first posting failed after the authority registered the event).
+TEST_F(CancelamentoVendaTest, SalesWhoseRowsPredateThePostingsAreCancelled)
+{
+    struct Caso {
+        const char* nome;
+        int forma; // the NF-e's payment form
+        const char* coluna; // the NFC-e's paid column
+    } casos[] = {
+        {"dinheiro", 1, "VALORDINHEIRO"},
+        {"cartão de débito", 2, "VALORCARTAODEBITO"},
+        {"cartão de crédito", 3, "VALORCARTAOCREDITO"},
+        {"cheque", 5, "VALORCHEQUE"},
+        {"crediário", 4, "VALORPRAZO"},
+        {"PIX", 6, "VLR_PIX"},
+    };
+    const auto anterior = [&](int v) {
+        conn.execute(QStringLiteral("UPDATE CAIXA_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE ID_VENDA = :V"),
+                     {{QStringLiteral("V"), v}});
+        conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE "
+                                    "ORIGEM = 'VENDA' AND ID_ORIGEM = :V"),
+                     {{QStringLiteral("V"), v}});
+    };
+    const auto conferir = [&](int v, const Money& bancoAntes) {
+        EXPECT_EQ(col(v, "STATUS"), QStringLiteral("CANCELADO"));
+        EXPECT_EQ(caixaDaVenda(v), Money());
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V AND TIPO_MOVIMENTO = "
+                                        "'ESTORNO' AND ORIGEM <> 'ANTERIOR'"),
+                         v),
+                  0);
+        EXPECT_EQ(coluna(QStringLiteral("CONTA_CORRENTE"), contaPix, "SALDO").toMoney(), bancoAntes);
+        const TVerificacaoSaldos saldos = TSaldosFinanceiros::Verificar(conn);
+        EXPECT_TRUE(saldos.Conferem()) << saldos.Relatorio().toStdString();
+        const TConservacao conservacao = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(conservacao.Conserva()) << conservacao.Relatorio().toStdString();
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        {
+            SCOPED_TRACE("NF-e");
+            const Money bancoAntes = coluna(QStringLiteral("CONTA_CORRENTE"), contaPix, "SALDO").toMoney();
+            db::Params cartao;
+            if (c.forma == 2 || c.forma == 3)
+                cartao = {{QStringLiteral("CARTAO_TPBANDEIRA"), 0},
+                          {QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("123456")},
+                          {QStringLiteral("CARTAO_CNPJ"), QStringLiteral("11.222.333/0001-81")}};
+            const int v = notaAberta(c.forma, cartao);
+            if (c.forma == 4) parcelas(v);
+            ASSERT_EQ(emitir(v).Desfecho, TDesfechoNFe::Autorizada);
+            anterior(v);
+            TConfigEventosNFe e;
+            e.Contexto = contexto();
+            e.WebServices = configuracao().WebServices;
+            TEventosNFe primeira(conn, e);
+            primeira.AntesDeConfirmar = [] { throw zorv::Exception(QStringLiteral("queda do banco")); };
+            const TResultadoEventoNFe r = primeira.Cancelar(v, QStringLiteral("cliente desistiu da compra"));
+            EXPECT_TRUE(r.Pendente) << r.Mensagem.toStdString();
+            const int eventos = sefaz.count(SefazStandIn::Service::Event);
+            const TResultadoEventoNFe retomada = TEventosNFe(conn, e).Cancelar(v, QStringLiteral("cliente desistiu da compra"));
+            EXPECT_TRUE(retomada.Ok) << retomada.Mensagem.toStdString();
+            EXPECT_EQ(sefaz.count(SefazStandIn::Service::Event), eventos);
+            conferir(v, bancoAntes);
+        }
+        {
+            SCOPED_TRACE("NFC-e");
+            const Money bancoAntes = coluna(QStringLiteral("CONTA_CORRENTE"), contaPix, "SALDO").toMoney();
+            const int v = nfce(c.coluna);
+            anterior(v);
+            TCancelamentoNFCe evento;
+            evento.Registrado = true;
+            evento.Codigo = 135;
+            evento.Motivo = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+            evento.Protocolo = QStringLiteral("135240000000004");
+            evento.Data = QDateTime::currentDateTime();
+            TManutencaoNFCe primeira(conn, contexto());
+            primeira.AntesDeConfirmar = [] { throw zorv::Exception(QStringLiteral("queda do banco")); };
+            EXPECT_THROW(primeira.RegistrarCancelamento(v, &evento), zorv::Exception);
+            EXPECT_EQ(col(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
+            try {
+                EXPECT_TRUE(TManutencaoNFCe(conn, contexto()).RegistrarCancelamento(v, &evento));
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << zorv::messageOf(e).toStdString();
+            }
+            conferir(v, bancoAntes);
+        }
     }
 }

@@ -89,6 +89,19 @@ protected:
         return contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V AND DOCUMENTO = 'VENDA-NFE'"), v);
     }
     Money estoque() { return coluna(QStringLiteral("CAD_PRODUTOS"), prod, "ESTOQUESALDO").toMoney(); }
+    // The cash a register's drawer should hold, counted as its closing counts it: the opening
+    // balance, plus the cash credits other than the opening row, less the cash debits.
+    Money gaveta(int idCaixa)
+    {
+        return conn
+            .scalar(QStringLiteral("SELECT COALESCE(C.VLR_ABRE_CAIXA, 0) + COALESCE((SELECT SUM(CASE WHEN M.DC = 'CREDITO' AND "
+                                   "COALESCE(M.TIPO_MOVIMENTO, '') <> 'ABERTURA' THEN M.VLR_CREDITO WHEN M.DC = 'DEBITO' THEN "
+                                   "-M.VLR_DEBITO ELSE 0 END) FROM CAIXA_MOVIMENTO M WHERE M.ID_CAIXA = C.ID AND M.ESPECIE = "
+                                   "'DINHEIRO' AND M.ESTORNADO = 'NAO' AND M.STATUS_MOVIMENTO = 'ATIVO'), 0) FROM CAIXA C "
+                                   "WHERE C.ID = :C"),
+                    {{QStringLiteral("C"), idCaixa}})
+            .toMoney();
+    }
 
     // The authorised note as stored: result columns, the nfeProc with its protocol, closed.
     void esperarAutorizada(int v, int numero)

@@ -712,3 +712,71 @@ TEST_F(EmissaoNFeTest, FinishedWithoutTheCertificateTheNoteIsRecordedAndTheMissi
     EXPECT_TRUE(log[0].Detalhes.contains(QStringLiteral("Certificado digital não configurado.")))
         << log[0].Detalhes.toStdString();
 }
+
+// A store-credit note refused once by the authority (it has its number and key), its payment
+// form changed to cash, sent again: authorised, the cash in the register, and the instalments
+// of the form left behind gone: the note is owed once. With one of them received the change is
+// refused, as before the number.
+TEST_F(EmissaoNFeTest, ANumberedNoteWhosePaymentFormChangesIsOwedOnce)
+{
+    for (const bool recebida : {false, true}) {
+        SCOPED_TRACE(recebida ? "uma parcela recebida" : "nenhuma parcela recebida");
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"),
+                     {{QStringLiteral("P"), prod}});
+        const int v = notaAberta(4);
+        const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
+        int primeira = 0;
+        for (int i = 1; i <= 2; ++i) {
+            const int p =
+                conn.scalar(
+                        QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, "
+                                       "VALOR_SALDO, PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, "
+                                       ":V, CURRENT_DATE, :VALOR, :VALOR, :I, :D, :VENC, 'NAO', 'CREDITOLOJA', 'RECEBER') "
+                                       "RETURNING CODIGO"),
+                        {{QStringLiteral("V"), v},
+                         {QStringLiteral("C"), cli},
+                         {QStringLiteral("VALOR"), i == 1 ? total - Money(5) : Money(5)},
+                         {QStringLiteral("I"), i},
+                         {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * i)},
+                         {QStringLiteral("D"), QStringLiteral("%1/%2").arg(v).arg(i, 3, 10, QLatin1Char('0'))}})
+                    .toInt();
+            if (i == 1) primeira = p;
+        }
+        sefaz.pushMode(Svc::Authorisation, Mode::SchemaRejection);
+        ASSERT_EQ(emitir(v).Desfecho, TDesfechoNFe::Rejeitada);
+        ASSERT_GT(col(v, "NUMERO_NOTAFISCAL").toInt(), 0);
+        if (recebida) {
+            TDadosBaixa baixa;
+            baixa.Lado = TLadoTitulo::Receber;
+            baixa.Codigo = primeira;
+            baixa.DataPagamento = QDate::currentDate();
+            baixa.Valores.Valor = total - Money(5);
+            baixa.Valores.ValorPago = total - Money(5);
+            baixa.Destino = TDestinoBaixa::Caixa;
+            baixa.Caixa = caixa;
+            baixa.NomePessoa = QStringLiteral("CLIENTE");
+            TBaixaTitulos::Baixar(conn, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}, baixa);
+        }
+        conn.execute(QStringLiteral("UPDATE VENDAS SET ID_FORMAPAGTO = 1 WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+
+        const TResultadoNFe r = emitir(v);
+        if (recebida) {
+            EXPECT_EQ(r.Desfecho, TDesfechoNFe::Recusada) << r.Mensagem.toStdString();
+            EXPECT_TRUE(r.Mensagem.startsWith(QStringLiteral("A parcela %1/001 desta NF-e já foi recebida").arg(v)))
+                << r.Mensagem.toStdString();
+            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v), 2);
+            EXPECT_EQ(caixaRows(v), 0);
+        } else {
+            ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v), 0);
+            EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VLR_CREDITO) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V AND "
+                                                 "ESPECIE = 'DINHEIRO'"),
+                                  {{QStringLiteral("V"), v}})
+                          .toMoney(),
+                      total);
+            EXPECT_TRUE(lerArquivo(col(v, "NFE_ARQUIVO")).contains("<tPag>01</tPag>"));
+        }
+        const TConservacao c = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+    }
+}

@@ -250,6 +250,8 @@ TEST_F(EventosNFeTest, TheStockMovesByThePurposeAndOperationAndTheCancellationUn
         {"compra de produtor", "ENTRADA", "0", 1102, 52, 1},
         {"retorno de demonstracao", "ENTRADA", "0", 1913, 50, 0},
     };
+    // The purchase from a producer is paid in cash out of the drawer: it opened with 100,00.
+    conn.execute(QStringLiteral("UPDATE CAIXA SET VLR_ABRE_CAIXA = 100 WHERE ID = :C"), {{QStringLiteral("C"), caixa}});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"),
@@ -526,4 +528,39 @@ TEST_F(EventosNFeTest, VoidingChecksTheRangeAndRecordsIt)
     ASSERT_EQ(procs.size(), 1);
     conferirEvento(procs.first(), QStringLiteral("procInutNFe_v4.00.xsd"), QStringLiteral("infInut"),
                    QStringLiteral("nfe-inut-%1").arg(procs.first()));
+}
+
+// Two terminals cancel the same note at the same moment: both asked the authority and found it
+// authorised; one terminal's event is registered and recorded while the other's is on its way.
+// The second is answered 573 (the event exists): it takes the registered cancellation and is
+// told the note was already cancelled; nothing is reversed twice.
+TEST_F(EventosNFeTest, ASecondTerminalsCancellationOfACancelledNoteIsToldSo)
+{
+    const int v = autorizada(1);
+    const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
+    db::Connection outro;
+    outro.open(params);
+    TEventosNFe segundo(outro, eventos());
+    bool primeiroFeito = false;
+    TResultadoEventoNFe primeiro;
+    // The meeting point: the second terminal has asked the authority and is about to send.
+    segundo.OnStatusChange = [&](const QString& t) {
+        if (t != QStringLiteral("Enviando cancelamento de NFe...") || primeiroFeito) return;
+        primeiroFeito = true;
+        primeiro = TEventosNFe(conn, eventos()).Cancelar(v, QStringLiteral("cliente desistiu da compra"));
+    };
+    const TResultadoEventoNFe r = segundo.Cancelar(v, QStringLiteral("cliente desistiu da compra"));
+    ASSERT_TRUE(primeiroFeito);
+    EXPECT_TRUE(primeiro.Ok) << primeiro.Mensagem.toStdString();
+    EXPECT_EQ(sefaz.count(Svc::Event), 2);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.Pendente);
+    EXPECT_EQ(r.Titulo, QStringLiteral("Aviso"));
+    EXPECT_EQ(r.Mensagem, QStringLiteral("Essa Nota Fiscal já foi cancelada.")) << r.Mensagem.toStdString();
+    EXPECT_EQ(col(v, "STATUS"), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(estoque(), Money(50));
+    EXPECT_EQ(somaCaixa(v), Money());
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V AND TIPO_MOVIMENTO = 'ESTORNO'"), v), 1);
+    EXPECT_GT(total, Money());
 }

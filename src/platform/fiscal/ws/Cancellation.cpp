@@ -33,6 +33,8 @@ bool isRegistered(int cStat)
     return cStat == 135 || cStat == 136 || cStat == 155;
 }
 
+constexpr int kDuplicateEvent = 573; // the key holds an event of that type and sequence already
+
 } // namespace
 
 bool readCancellation(const QByteArray& proc, Cancellation& c)
@@ -69,6 +71,26 @@ Cancellation savedCancellation(const QString& dir, const QString& key)
     return c;
 }
 
+// The cancellation among the events the authority answered for the key, saved; none when it
+// holds none.
+static bool takeRegistered(const SefazClient& client, const QString& key, const QueryResult& q, qint64 elapsedMs, Cancellation& c)
+{
+    for (const RegisteredEvent& e : q.events) {
+        if (e.tpEvento != QLatin1String("110111")) continue;
+        const QByteArray proc = withXmlDeclaration(e.xml);
+        Cancellation tomada;
+        if (readCancellation(proc, tomada)) {
+            tomada.elapsedMs = elapsedMs;
+            tomada.file = saveDocument(
+                client.settings().saveDir,
+                QStringLiteral("110111%1%2-procEventoNFe.xml").arg(key).arg(e.nSeqEvento, 2, 10, QLatin1Char('0')), proc);
+            c = tomada;
+            return true;
+        }
+    }
+    return false;
+}
+
 Cancellation cancelDocument(SefazClient& client, const QString& key, const QString& author, QString nProt,
                             const QString& justification, const std::function<void(Activity)>& step)
 {
@@ -83,18 +105,7 @@ Cancellation cancelDocument(SefazClient& client, const QString& key, const QStri
             c.xMotivo = q.error;
             return c;
         }
-        for (const RegisteredEvent& e : q.events) {
-            if (e.tpEvento != QLatin1String("110111")) continue;
-            const QByteArray proc = withXmlDeclaration(e.xml);
-            Cancellation tomada;
-            if (readCancellation(proc, tomada)) {
-                tomada.elapsedMs = c.elapsedMs;
-                tomada.file = saveDocument(
-                    client.settings().saveDir,
-                    QStringLiteral("110111%1%2-procEventoNFe.xml").arg(key).arg(e.nSeqEvento, 2, 10, QLatin1Char('0')), proc);
-                return tomada;
-            }
-        }
+        if (takeRegistered(client, key, q, c.elapsedMs, c)) return c;
         if (q.protocol.isNull() || !isAuthorisedStatus(q.protocol.cStat)) {
             c.cStat = q.cStat;
             c.xMotivo = q.xMotivo;
@@ -111,6 +122,14 @@ Cancellation cancelDocument(SefazClient& client, const QString& key, const QStri
         }
         c.cStat = r.cStat;
         c.xMotivo = r.xMotivo;
+        if (r.cStat == kDuplicateEvent) {
+            // Another cancellation of the key was registered since the query above (another
+            // terminal's, sent at the same moment): the one the authority holds is taken.
+            if (step) step(Activity::Querying);
+            const QueryResult again = client.query(key);
+            c.elapsedMs += again.elapsedMs;
+            if (again.answered() && takeRegistered(client, key, again, c.elapsedMs, c)) return c;
+        }
         if (!r.registered()) return c;
         c.registered = true;
         c.nProt = r.nProt;

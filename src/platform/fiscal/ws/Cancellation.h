@@ -3,7 +3,9 @@
 // asked twice for what it already did: first the answer saved for the key (a cancellation
 // registered before whose posting failed or was killed), then the authority by the key
 // (cancelled already: its registered event is taken and saved), and only then the event is
-// sent. 135, 136 and 155 (out of time, still registered) are a cancellation.
+// sent. 135, 136 and 155 (out of time, still registered) are a cancellation. An event refused
+// as a duplicate (573: another cancellation of the key registered between the query and the
+// send, another terminal's) is settled by asking the key again: the registered one is taken.
 //
 // Shared by the NFC-e of the counter and the NF-e of the back office: the caller posts what it
 // returns. Nothing here knows a table.
