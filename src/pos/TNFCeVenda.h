@@ -18,7 +18,7 @@
 //  - autXML: the CPF/CNPJ of the company's accountant (FK_CONTADOR), when it has one;
 //  - no exit date (dhSaiEnt), which the NFC-e does not carry;
 //  - per item the ICMS group of its CST (00, 10, 20, 30, 40, 41, 50, 51, 60, 70, 90) or,
-//    under the Simples Nacional (REGIME_TRIB 1), of its CSOSN (101, 102, 103, 201, 202, 203,
+//    under the Simples Nacional and its MEI (REGIME_TRIB 1 and 4), of its CSOSN (101, 102, 103, 201, 202, 203,
 //    300, 400, 500, 900); a CST 60 item outside the Simples Nacional carries the ST retained
 //    earlier, from the product's latest purchase (TLeitorCompraItemFiscal) times the quantity
 //    sold;

@@ -3,6 +3,7 @@
 // payment, freight, discounts, a fractional quantity, the tax reform, a return, contingency)
 // each signed and passing the schema, the signature, the key and the totals checks, with
 // the VENDAS totals equal to the document's; and the invoices refused before a document.
+#include "invoices/TGeradorNFe.h"
 #include "NFeTeste.h"
 #include <gtest/gtest.h>
 
@@ -388,6 +389,56 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
         EXPECT_EQ(n.infNFe.cobr->fat->vLiq.toMoney(), n.infNFe.total.ICMSTot.vNF.toMoney());
         totaisIguais(v, n);
         c.conferir(n, doc.xml);
+    }
+}
+
+// One rule decides, by the issuer's regime (CRT), how its items' ICMS is written and what they
+// state: the Simples Nacional (1) and its MEI (4) by CSOSN, without ICMS, IPI, PIS or COFINS of
+// their own (paid in the single payment); over the sub-limit (2) and the normal regime (3) by
+// CST, with their taxes. The check before the document, the engine's values, the groups written
+// and the VENDAS totals agree, and each document passes the schema and every check.
+TEST_F(GeradorNFeTest, TheRegimeDecidesTheIcmsGroupsAndTheTaxesOfTheItems)
+{
+    const struct {
+        int crt;
+        const char* grupo;
+        const char* vICMS;
+        const char* vIPI;
+        const char* cstPis;
+        const char* vPIS;
+    } casos[] = {{1, "ICMSSN102", "0.00", "0.00", "49", "0.00"},
+                 {2, "ICMS00", "1.80", "0.50", "01", "0.14"},
+                 {3, "ICMS00", "1.80", "0.50", "01", "0.14"},
+                 {4, "ICMSSN102", "0.00", "0.00", "49", "0.00"}};
+    int numero = 300;
+    for (const auto& c : casos) {
+        SCOPED_TRACE("CRT " + std::to_string(c.crt));
+        empresa(QStringLiteral("REGIME_TRIB = %1, GERA_REFORMA_TRIBUTARIA = 'NAO'").arg(c.crt));
+        const QString ref = QStringLiteral("CRT%1").arg(c.crt);
+        produto(ref, {{QStringLiteral("ALIQ_IPI"), Money(5)}, {QStringLiteral("ID_CST_IPI"), 50}});
+        const int v = nota(cliente(), 1, ++numero);
+        itens(v, {{ref, Money(1)}});
+        ASSERT_EQ(TGeradorNFe(conn, 1).Verificar(v, QStringLiteral("SAIDA")), QString());
+        SignedDocument doc;
+        try {
+            doc = emitir(v);
+        } catch (const SchemaValidationError& e) {
+            ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
+            continue;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << messageOf(e).toStdString();
+            continue;
+        }
+        conferir(doc);
+        const NFe& n = *nfe->Nota();
+        EXPECT_EQ(n.infNFe.emitente.CRT, QString::number(c.crt));
+        EXPECT_EQ(icmsDo(n, 0).group, QString::fromLatin1(c.grupo));
+        const IcmsTot& t = n.infNFe.total.ICMSTot;
+        EXPECT_EQ(t.vICMS.toMoney(), m(c.vICMS));
+        EXPECT_EQ(t.vIPI.toMoney(), m(c.vIPI));
+        EXPECT_EQ(n.infNFe.det[0].imposto.PIS->CST, QString::fromLatin1(c.cstPis));
+        EXPECT_EQ(t.vPIS.toMoney(), m(c.vPIS));
+        totaisIguais(v, n);
     }
 }
 

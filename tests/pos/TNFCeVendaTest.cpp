@@ -169,6 +169,35 @@ TEST_F(NFCeVendaTest, EveryIcmsCodeGivesAValidDocument)
     }
 }
 
+// The counter's document goes by the invoice's rule of the regime (CRT): the Simples Nacional
+// (1) and its MEI (4) write the CSOSN's group without ICMS of their own, over the sub-limit (2)
+// and the normal regime (3) the CST's with it; the CRT written is the company's.
+TEST_F(NFCeVendaTest, TheRegimeDecidesTheIcmsGroupAndTheCrt)
+{
+    const struct {
+        int crt;
+        const char* grupo;
+        const char* vICMS;
+    } casos[] = {{1, "ICMSSN102", "0.00"}, {2, "ICMS00", "1.80"}, {3, "ICMS00", "1.80"}, {4, "ICMSSN102", "0.00"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE("CRT " + std::to_string(c.crt));
+        empresa(QStringLiteral("REGIME_TRIB = :R"), {{QStringLiteral("R"), c.crt}});
+        const int v = vendaCom({Linha{Money(1), Money(10), {}}}, Money(10));
+        TNFCeVenda nfce(conn, v);
+        ASSERT_EQ(nfce.Verificar(), QString());
+        NFe doc = nfce.GerarNFCe(200 + c.crt, false, Agora);
+        try {
+            assinar(doc);
+        } catch (const SchemaValidationError& e) {
+            ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
+        }
+        EXPECT_EQ(doc.infNFe.emitente.CRT, QString::number(c.crt));
+        EXPECT_EQ(doc.infNFe.det[0].imposto.ICMS->group, QString::fromLatin1(c.grupo));
+        EXPECT_EQ(doc.infNFe.total.ICMSTot.vICMS.toMoney(), m(c.vICMS));
+        EXPECT_TRUE(totalsFindings(doc).isEmpty()) << totalsFindings(doc).join(u'\n').toStdString();
+    }
+}
+
 // A sale the document cannot carry is refused with the item named, before any number is
 // taken: the sale keeps its number 0 and draws no code.
 TEST_F(NFCeVendaTest, RefusesBeforeNumbering)

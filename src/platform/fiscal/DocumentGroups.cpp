@@ -93,6 +93,11 @@ bool isCsosn(int code)
     }
 }
 
+bool crtTakesCsosn(int crt)
+{
+    return crt == 1 || crt == 4;
+}
+
 bool carriesSt(bool simples, int code)
 {
     if (simples) return code == 201 || code == 202 || code == 203;

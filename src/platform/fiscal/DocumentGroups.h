@@ -20,7 +20,14 @@ namespace zorv::fiscal {
 
 // ---------------------------------------------------------------- ICMS
 
-// The ICMS of an item. `simples`: the issuer's regime takes CSOSN codes (CRT 1 and 4),
+// The issuer's regime (CRT) by the layout: 1 (Simples Nacional) and 4 (its MEI) write the ICMS
+// of their items by CSOSN (groups ICMSSN), pay their ICMS, IPI, PIS and COFINS in the single
+// payment and state none of them on the item; 2 (Simples Nacional over the sub-limit) and 3
+// (normal regime) write it by the CST (groups ICMS00 to ICMS90). The one rule the tax engine,
+// the checks and every document go by.
+bool crtTakesCsosn(int crt);
+
+// The ICMS of an item. `simples`: the issuer's regime takes CSOSN codes (crtTakesCsosn),
 // otherwise CST codes.
 struct IcmsValues {
     bool simples = false;
