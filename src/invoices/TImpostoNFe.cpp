@@ -264,10 +264,12 @@ std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, 
             if (t.ALIQ_IS > Money() && t.VLR_IS > Money())
                 imp.IS = fiscal::isGroup(
                     {i.CST_IS.trimmed(), i.CCLASS_TRIB_IS.trimmed(), t.VLR_BASE_IS, t.ALIQ_IS, t.VLR_IS, p.uTrib, p.qTrib});
+            // The base and values the item was valued with, as stored: a classification whose
+            // reductions changed since changes no invoice already valued.
             if (t.ALIQ_IBS_UF > Money() || t.ALIQ_IBS_MUN > Money() || t.ALIQ_CBS > Money())
-                imp.IBSCBS =
-                    fiscal::ibsCbsGroup({i.CST_IBS_CBS.trimmed(), i.CCLASS_TRIB.trimmed(), TCalculoImposto::BaseIBSCBS(t),
-                                         t.ALIQ_IBS_UF, t.ALIQ_IBS_MUN, t.ALIQ_CBS, i.PRED_IBS, i.PRED_CBS});
+                imp.IBSCBS = fiscal::ibsCbsGroup({i.CST_IBS_CBS.trimmed(), i.CCLASS_TRIB.trimmed(), t.VLR_BASE_IBS_CBS,
+                                                  t.ALIQ_IBS_UF, t.ALIQ_IBS_MUN, t.ALIQ_CBS, i.PRED_IBS, i.PRED_CBS},
+                                                 fiscal::IbsCbsStored{t.VLR_IBS_UF, t.VLR_IBS_MUN, t.VLR_CBS});
         }
     }
     return dets;

@@ -473,17 +473,12 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         t.COFINS = cofinsGroup({*i.cstCofins, i.baseCofins, i.pCofins, i.vCofins, i.quantidade});
 
         if (d.reforma && i.temIs()) t.IS = isGroup({i.cstIs, i.cClassTribIs, i.baseIs, i.aliqIs, i.vIs, p.uTrib, p.qTrib});
-        if (d.reforma && i.temIbsCbs()) {
-            // The whole base of the item, as the engine takes it before any reduction: the
-            // classification's reductions lower the rates on the document.
-            TImpostoItem base;
-            base.QUANTIDADE = i.quantidade;
-            base.VLR_UNIT = i.vlrUnit;
-            base.VLR_DESCONTO = i.vlrDesconto;
-            base.VLR_OUTROS = i.outros;
-            t.IBSCBS = ibsCbsGroup({i.cstIbsCbs, i.cClassTrib, TCalculoImposto::BaseIBSCBS(base), i.aliqIbsUf, i.aliqIbsMun,
-                                    i.aliqCbs, i.predIbs, i.predCbs});
-        }
+        if (d.reforma && i.temIbsCbs())
+            // The whole base and the values the item was valued with, as stored: a
+            // classification whose reductions changed since then changes no sale already valued.
+            t.IBSCBS =
+                ibsCbsGroup({i.cstIbsCbs, i.cClassTrib, i.baseIbsCbs, i.aliqIbsUf, i.aliqIbsMun, i.aliqCbs, i.predIbs, i.predCbs},
+                            IbsCbsStored{i.vIbsUf, i.vIbsMun, i.vCbs});
     }
     computeTotals(inf);
 

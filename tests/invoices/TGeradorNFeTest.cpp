@@ -442,6 +442,62 @@ TEST_F(GeradorNFeTest, TheRegimeDecidesTheIcmsGroupsAndTheTaxesOfTheItems)
     }
 }
 
+// The IBS/CBS an invoice states are the values its items were valued with when they were
+// entered (VENDAS_ITENS), not values computed again at the issue from the classification's
+// reductions of that moment: the official table changed in between (no reduction, another
+// one), the document keeps the stored values, each with the reduction that gives it, and its
+// totals stay the invoice's.
+TEST_F(GeradorNFeTest, IbsCbsAreTheValuesTheItemsWereValuedWith)
+{
+    empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = 'SIM'"));
+    const int alimentos =
+        conn.scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034' AND ATIVO = 'SIM'")).toInt();
+    ASSERT_GT(alimentos, 0);
+    produto(QStringLiteral("ARROZ"), {{QStringLiteral("CUSTOM_ALIQ_IBS_UF"), m("0.1")},
+                                      {QStringLiteral("CUSTOM_ALIQ_IBS_MUN"), m("0.05")},
+                                      {QStringLiteral("CUSTOM_ALIQ_CBS"), m("0.9")},
+                                      {QStringLiteral("CUSTOM_ID_CST_IBS_CBS"), alimentos},
+                                      {QStringLiteral("PRC_VENDA"), Money(100)}});
+    const int v = nota(cliente(), 1, 400);
+    itens(v, {{QStringLiteral("ARROZ"), Money(1)}});
+    // Valued at entry under the 60 % reduction: IBS 0,04 % and 0,02 %, CBS 0,36 % of 100,00.
+    const auto item = [&](const char* col) {
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V").arg(QLatin1String(col)),
+                    {{QStringLiteral("V"), v}})
+            .toMoney();
+    };
+    ASSERT_EQ(item("VLR_IBS_UF"), m("0.04"));
+    ASSERT_EQ(item("VLR_IBS_MUN"), m("0.02"));
+    ASSERT_EQ(item("VLR_CBS"), m("0.36"));
+
+    for (const char* reducao : {"0", "30", "60"}) {
+        SCOPED_TRACE(std::string("reduction at the issue ") + reducao);
+        conn.execute(QStringLiteral("UPDATE CAD_CST_IBS_CBS SET PRED_IBS = :R, PRED_CBS = :R WHERE ID = :ID"),
+                     {{QStringLiteral("R"), m(reducao)}, {QStringLiteral("ID"), alimentos}});
+        SignedDocument doc;
+        try {
+            doc = emitir(v);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << messageOf(e).toStdString();
+            continue;
+        }
+        conferir(doc);
+        EXPECT_TRUE(doc.xml.contains("<gIBSCBS><vBC>100.00</vBC><gIBSUF><pIBSUF>0.10</pIBSUF><gRed><pRedAliq>60.00</pRedAliq>"
+                                     "<pAliqEfet>0.04</pAliqEfet></gRed><vIBSUF>0.04</vIBSUF></gIBSUF><gIBSMun><pIBSMun>0.05"
+                                     "</pIBSMun><gRed><pRedAliq>60.00</pRedAliq><pAliqEfet>0.02</pAliqEfet></gRed><vIBSMun>0.02"
+                                     "</vIBSMun></gIBSMun><vIBS>0.06</vIBS><gCBS><pCBS>0.90</pCBS><gRed><pRedAliq>60.00"
+                                     "</pRedAliq><pAliqEfet>0.36</pAliqEfet></gRed><vCBS>0.36</vCBS></gCBS></gIBSCBS>"))
+            << doc.xml.constData();
+        const Total& t = nfe->Nota()->infNFe.total;
+        ASSERT_TRUE(t.IBSCBSTot);
+        EXPECT_EQ(t.IBSCBSTot->gIBS->gIBSUF.vIBSUF.toMoney(), coluna(QStringLiteral("VENDAS"), v, "VLR_IBS_UF").toMoney());
+        EXPECT_EQ(t.IBSCBSTot->gIBS->gIBSMun.vIBSMun.toMoney(), coluna(QStringLiteral("VENDAS"), v, "VLR_IBS_MUN").toMoney());
+        EXPECT_EQ(t.IBSCBSTot->gCBS->vCBS.toMoney(), coluna(QStringLiteral("VENDAS"), v, "VLR_CBS").toMoney());
+        EXPECT_EQ(t.IBSCBSTot->gCBS->vCBS.toMoney(), m("0.36"));
+    }
+}
+
 // The header as the document states it: number, code, dates, accountant, company.
 TEST_F(GeradorNFeTest, IdentificationIssuerAndAccountant)
 {

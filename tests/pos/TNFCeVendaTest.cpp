@@ -605,6 +605,38 @@ TEST_F(NFCeReformaTest, GroupsAndTotals)
     }
 }
 
+// The document carries the IBS/CBS values the sale's item was valued with, whatever the table's
+// reductions say when it is issued (a sale left pending, restored the next day): each with the
+// reduction that gives it, and the totals the sale's.
+TEST_F(NFCeReformaTest, TheDocumentKeepsTheValuesTheItemWasValuedWith)
+{
+    empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = 'SIM'"));
+    const int reducao = cstComReducao("200", "60", "40");
+    const int v = vendaReforma({"200", "200003", "0.10", "0", "0.90", "0", "", "", reducao});
+    ASSERT_EQ(item(v, "VLR_IBS_UF"), m("0.04"));
+    ASSERT_EQ(item(v, "VLR_CBS"), m("0.54"));
+    conn.execute(QStringLiteral("UPDATE CAD_CST_IBS_CBS SET PRED_IBS = 0, PRED_CBS = 10 WHERE ID = :ID"),
+                 {{QStringLiteral("ID"), reducao}});
+    TNFCeVenda nfce(conn, v);
+    ASSERT_EQ(nfce.Verificar(), QString());
+    NFe doc = nfce.GerarNFCe(v, false, Agora);
+    SignedDocument s;
+    try {
+        s = assinar(doc);
+    } catch (const SchemaValidationError& e) {
+        FAIL() << e.alerts().join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(s.xml.contains("<gIBSUF><pIBSUF>0.10</pIBSUF><gRed><pRedAliq>60.00</pRedAliq><pAliqEfet>0.04</pAliqEfet>"
+                               "</gRed><vIBSUF>0.04</vIBSUF></gIBSUF>"))
+        << s.xml.constData();
+    EXPECT_TRUE(s.xml.contains("<gCBS><pCBS>0.90</pCBS><gRed><pRedAliq>40.00</pRedAliq><pAliqEfet>0.54</pAliqEfet></gRed>"
+                               "<vCBS>0.54</vCBS></gCBS>"))
+        << s.xml.constData();
+    EXPECT_TRUE(totalsFindings(doc).isEmpty()) << totalsFindings(doc).join(u'\n').toStdString();
+    ASSERT_TRUE(doc.infNFe.total.IBSCBSTot);
+    EXPECT_EQ(doc.infNFe.total.IBSCBSTot->gCBS->vCBS.toMoney(), m("0.54"));
+}
+
 // The reform's configuration faults stop the sale before it is numbered, naming the item.
 TEST_F(NFCeReformaTest, RefusesMisconfiguredItemsBeforeNumbering)
 {
