@@ -218,7 +218,13 @@ bool TConsultas::ValidaReferenciaTabela(int nTabela, const QString& sReferencia)
 
 Money TConsultas::RetornaReferenciaPrecoVenda(const QString& sReferencia) const
 {
-    const auto v = campoProdutoPorReferencia(sReferencia, QStringLiteral("PRC_VENDA"));
+    // A reference of any company: the running company's product first, then the lowest
+    // company's, the lowest code among equals.
+    const auto v = primeiroValor(
+        QStringLiteral("SELECT FIRST 1 PRC_VENDA FROM CAD_PRODUTOS WHERE REFERENCIA = :REFERENCIA "
+                       "ORDER BY CASE WHEN EMPRESA = :EMPRESA THEN 0 ELSE 1 END, EMPRESA, CODIGO"),
+        {{QStringLiteral("REFERENCIA"), porReferencia(sReferencia)}, {QStringLiteral("EMPRESA"), m_empresa.EMPRESA}},
+        QStringLiteral("PRC_VENDA"));
     return v ? v->toMoney() : Money();
 }
 

@@ -48,6 +48,8 @@ public:
     QString fncReferenciaNome(const QString& sReferencia) const;
     bool ValidaReferencia(const QString& sReferencia) const;
     bool ValidaReferenciaTabela(int nTabela, const QString& sReferencia) const;
+    // PRC_VENDA of the product of that reference in any company, the company given first; 0
+    // when no company has it.
     zorv::Money RetornaReferenciaPrecoVenda(const QString& sReferencia) const;
     zorv::Money RetornaReferenciaPrecoTabela(int nTabela, const QString& sReferencia) const;
     // CODIGO of the product whose REFERENCIA is aProduto exactly; 0 when none.

@@ -10,6 +10,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/fiscal/DocumentGroups.h"
 
 #include <QDateTime>
 
@@ -221,7 +222,8 @@ void TItensVenda::SQLInserirItemVenda(const TItemVendaNovo& aItem)
         {QStringLiteral("IPI"), campo(p, "ALIQ_IPI").toMoney()},
         {QStringLiteral("PPIS"), campo(p, "ALIQ_PIS").toMoney()},
         {QStringLiteral("PCOFINS"), campo(p, "ALIQ_COFINS").toMoney()},
-        {QStringLiteral("IDCSTCSOSN"), emp.REGIME_TRIB == 1 ? campo(p, "ID_CSOSN_ICMS") : campo(p, "ID_CST_ICMS")},
+        {QStringLiteral("IDCSTCSOSN"),
+         zorv::fiscal::crtTakesCsosn(emp.REGIME_TRIB) ? campo(p, "ID_CSOSN_ICMS") : campo(p, "ID_CST_ICMS")},
         {QStringLiteral("IDCSTORIGEM"), campo(p, "ID_CST_ORIGEM")},
         {QStringLiteral("IDCSTIPI"), campo(p, "ID_CST_IPI")},
         {QStringLiteral("IDCSTPIS"), campo(p, "ID_CST_PIS")},

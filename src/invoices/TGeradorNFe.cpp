@@ -184,7 +184,7 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     if (!tpAmb) return ErroAmbiente(d.s("NFE_AMBIENTE"));
     const int regime = d.v("REGIME_TRIB").isNull() ? 0 : d.v("REGIME_TRIB").toInt();
     if (regime < 1 || regime > 4) return QStringLiteral("Código do regime tributário \"%1\" desconhecido.").arg(regime);
-    const bool simples = regime == 1 || regime == 4;
+    const bool simples = crtTakesCsosn(regime);
     const bool reforma = d.s("GERA_REFORMA_TRIBUTARIA").toUpper() == u"SIM";
     const QString uf = d.s("E_UF").toUpper();
     const int cUF = FiscalTables::ufCode(uf);

@@ -107,7 +107,7 @@ void TCalculoNFe::AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& p, bool a
 
     // The ST of a code that charges it: at the product's ICMS rate, on a base grown by its
     // margin; two values, never one field for both.
-    const bool simples = aRegras.imposto.REGIME_TRIB == 1;
+    const bool simples = fiscal::crtTakesCsosn(aRegras.imposto.REGIME_TRIB);
     const std::optional<int> codigo = simples ? p.ID_CSOSN_ICMS : p.ID_CST_ICMS;
     const bool st = codigo && fiscal::carriesSt(simples, *codigo);
     // The ST is owed at the internal rate; in an interstate operation on the margin adjusted
@@ -197,7 +197,7 @@ std::vector<Money> TCalculoNFe::Rateio(const std::vector<TItemNFe>& aItens, Mone
 QString TCalculoNFe::CalcularImpostos(TItemNFe& aItem, const TRegrasNFe& aRegras, TFonteTributaria& aFonte)
 {
     TImpostoItem& t = aItem.imposto;
-    if (aRegras.imposto.REGIME_TRIB == 1) {
+    if (fiscal::crtTakesCsosn(aRegras.imposto.REGIME_TRIB)) {
         // The Simples Nacional pays PIS and COFINS in its single payment: its outgoing items
         // take the "other operations" code.
         if (t.IDCSTPIS >= 1 && t.IDCSTPIS <= 5) t.IDCSTPIS = 49;
@@ -211,7 +211,7 @@ std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, 
 {
     const std::vector<Money> fretes = Rateio(aItens, aFrete);
     const std::vector<Money> seguros = Rateio(aItens, aSeguro);
-    const bool simples = aRegime == 1;
+    const bool simples = fiscal::crtTakesCsosn(aRegime);
 
     std::vector<fiscal::Det> dets;
     dets.reserve(aItens.size());
@@ -264,10 +264,12 @@ std::vector<fiscal::Det> TCalculoNFe::Dets(const std::vector<TItemNFe>& aItens, 
             if (t.ALIQ_IS > Money() && t.VLR_IS > Money())
                 imp.IS = fiscal::isGroup(
                     {i.CST_IS.trimmed(), i.CCLASS_TRIB_IS.trimmed(), t.VLR_BASE_IS, t.ALIQ_IS, t.VLR_IS, p.uTrib, p.qTrib});
+            // The base and values the item was valued with, as stored: a classification whose
+            // reductions changed since changes no invoice already valued.
             if (t.ALIQ_IBS_UF > Money() || t.ALIQ_IBS_MUN > Money() || t.ALIQ_CBS > Money())
-                imp.IBSCBS =
-                    fiscal::ibsCbsGroup({i.CST_IBS_CBS.trimmed(), i.CCLASS_TRIB.trimmed(), TCalculoImposto::BaseIBSCBS(t),
-                                         t.ALIQ_IBS_UF, t.ALIQ_IBS_MUN, t.ALIQ_CBS, i.PRED_IBS, i.PRED_CBS});
+                imp.IBSCBS = fiscal::ibsCbsGroup({i.CST_IBS_CBS.trimmed(), i.CCLASS_TRIB.trimmed(), t.VLR_BASE_IBS_CBS,
+                                                  t.ALIQ_IBS_UF, t.ALIQ_IBS_MUN, t.ALIQ_CBS, i.PRED_IBS, i.PRED_CBS},
+                                                 fiscal::IbsCbsStored{t.VLR_IBS_UF, t.VLR_IBS_MUN, t.VLR_CBS});
         }
     }
     return dets;
@@ -281,7 +283,7 @@ TTotaisNFe TCalculoNFe::Totais(const std::vector<TItemNFe>& aItens, Money aFrete
     std::vector<TItemNFe> itens = aItens;
     for (TItemNFe& i : itens) {
         TImpostoItem& t = i.imposto;
-        if (aRegime == 1) {
+        if (fiscal::crtTakesCsosn(aRegime)) {
             if (!i.IDCSTCSOSN || !fiscal::isCsosn(*i.IDCSTCSOSN)) i.IDCSTCSOSN = 900;
         } else if (t.CST_ICMS.isEmpty() || !fiscal::isIcmsCst(t.CST_ICMS.toInt())) {
             t.CST_ICMS = QStringLiteral("90");
@@ -697,7 +699,7 @@ std::vector<TLinhaNFe> TNotaNFe::LerItens(zorv::db::Connection& aConexao, int aV
 void TNotaNFe::calcular(const std::vector<Calculo>& aItens, const Contexto& aContexto)
 {
     TFonteTributariaBanco fonte(m_conexao);
-    const bool tributaPisCofins = aContexto.regras.imposto.REGIME_TRIB != 1;
+    const bool tributaPisCofins = !fiscal::crtTakesCsosn(aContexto.regras.imposto.REGIME_TRIB);
     QStringList semCst, erros;
     // The values first: the freight and insurance are spread over them.
     for (const Calculo& c : aItens) {

@@ -129,10 +129,11 @@ public:
     // The items as the document states them (det, in ITEM order): prod with its values to the
     // centavo, the note's freight and insurance spread over the items by their value (the
     // last item taking what rounding leaves), and the tax groups from the stored values:
-    // ICMS by the product's CST (or the item's CSOSN under the Simples Nacional), IPI when
-    // the item has an IPI CST or value, PIS, COFINS and, with aReforma, IS and IBS/CBS (on
-    // the item's whole base, the classification's reductions lowering the rates). Throws
-    // FiscalError for a code the layout does not know.
+    // ICMS by the product's CST (or the item's CSOSN under the Simples Nacional and its MEI,
+    // fiscal::crtTakesCsosn), IPI when the item has an IPI CST or value, PIS, COFINS and, with
+    // aReforma, IS and IBS/CBS (the item's stored base and values, each with the reduction of
+    // its rate that gives it, the classification's when it still does). Throws FiscalError for
+    // a code the layout does not know or a stored IBS/CBS value no reduction gives.
     static std::vector<zorv::fiscal::Det> Dets(const std::vector<TItemNFe>& aItens, int aRegime, bool aReforma,
                                                zorv::Money aFrete, zorv::Money aSeguro);
 

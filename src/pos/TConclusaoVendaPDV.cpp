@@ -27,6 +27,24 @@ QString TituloDesfecho(TDesfechoVenda aDesfecho)
     return QStringLiteral("Erro");
 }
 
+std::vector<TAvisoConclusao> TResultadoConclusao::AvisosFalhas() const
+{
+    std::vector<TAvisoConclusao> avisos;
+    const QString registro = QStringLiteral("Erro de Registro");
+    const QString motivo = ErroRegistro.isEmpty() ? QString() : QStringLiteral("\r\r") + ErroRegistro;
+    if (!ErroRegistro.isEmpty()) {
+        avisos.push_back({registro, QStringLiteral("Falha ao registrar movimentação de caixa. Verifique os logs.") + motivo});
+        if (RegistroComPIX)
+            avisos.push_back({registro, QStringLiteral("Falha ao registrar pagamento via PIX. Verifique os logs.") + motivo});
+    }
+    for (const QString& e : ErrosEmail) avisos.push_back({QStringLiteral("EMAIL"), e});
+    if (!OutrasFalhas.isEmpty())
+        avisos.push_back({QStringLiteral("Erro Crítico"),
+                          QStringLiteral("Ocorreu um erro nas etapas finais da venda.\r Verifique os logs para detalhes.\r\r")
+                              + OutrasFalhas.join(QStringLiteral("\r"))});
+    return avisos;
+}
+
 TConfigConclusao TConfigConclusao::DoModulo(const TModuloPDV& aModulo, const TContextoVenda& aContexto, bool aFiscal,
                                             const QString& aNatureza)
 {
@@ -191,7 +209,16 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
     try {
         RegistrarPagamentos(aVenda);
     } catch (const std::exception& e) {
-        res.Falhas << QStringLiteral("Falha ao registrar movimentação de caixa. ") + messageOf(e);
+        res.ErroRegistro = messageOf(e);
+        res.Falhas << QStringLiteral("Falha ao registrar movimentação de caixa. ") + res.ErroRegistro;
+        try {
+            res.RegistroComPIX =
+                m_conexao.scalar(QStringLiteral("SELECT VLR_PIX FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), aVenda}})
+                    .toMoney()
+                > Money();
+        } catch (const std::exception&) {
+            res.RegistroComPIX = false; // the cash box alone, then
+        }
     }
 
     if (m_config.TipoVendaFiscal) {
@@ -200,12 +227,14 @@ TResultadoConclusao TConclusaoVendaPDV::Concluir(int aVenda)
         TEmailVendaPDV email(m_conexao, m_config.Empresa, m_config.Email);
         email.UsuarioID = m_config.Contexto.Usuario;
         email.Log = m_config.Log;
-        res.Falhas << email.EnviarDaVenda(aVenda, res.Contingencia).Erros;
+        res.ErrosEmail = email.EnviarDaVenda(aVenda, res.Contingencia).Erros;
+        res.Falhas << res.ErrosEmail;
         if (m_config.NFCe.AbrirGaveta && TNFCeService::ImpressoraConfigurada(m_config.NFCe.Impressora)) {
             try {
                 devices::ReceiptPrinter::openDrawer(m_config.NFCe.Impressora);
             } catch (const std::exception& e) {
-                res.Falhas << QStringLiteral("Gaveta: ") + messageOf(e);
+                res.OutrasFalhas << QStringLiteral("Gaveta: ") + messageOf(e);
+                res.Falhas << res.OutrasFalhas.back();
             }
         }
     }

@@ -23,6 +23,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 struct TConfigConclusao {
     TConfigNFCe NFCe;
     TContextoVenda Contexto; // company, terminal and operator
@@ -56,11 +58,23 @@ enum class TDesfechoVenda {
 // The title of the box that tells an outcome, in one place ("" for Concluida).
 QString TituloDesfecho(TDesfechoVenda aDesfecho);
 
+// One box to show for what failed after the conclusion.
+struct TAvisoConclusao {
+    QString Titulo;
+    QString Texto;
+};
+
 struct TResultadoConclusao {
     TDesfechoVenda Desfecho = TDesfechoVenda::Pendente;
     bool Contingencia = false;
     QString Mensagem; // what to tell ("" nothing)
     QStringList Falhas; // what failed after the conclusion (to log; the sale stays concluded)
+    // The same failures by kind: the payments' posting (its reason; the sale had PIX too), the
+    // e-mails ("Erro ao enviar e-mail da NFC-e: ..."), the rest (the drawer).
+    QString ErroRegistro;
+    bool RegistroComPIX = false;
+    QStringList ErrosEmail;
+    QStringList OutrasFalhas;
     QString ErroImpressao; // why the receipt was not printed ("" printed; the sale stays concluded)
     // With no receipt printer set up on the terminal nothing is printed: the window shows the
     // receipt's text (non-fiscal), or the DANFCe of this NFC-e XML, in a preview that prints
@@ -69,6 +83,10 @@ struct TResultadoConclusao {
     QByteArray DanfceVisualizar;
 
     bool Concluida() const { return Desfecho == TDesfechoVenda::Concluida; }
+    // The boxes of the failures after the conclusion, each kind in its own: the posting of
+    // the cash rows under "Erro de Registro" (and, for a sale with PIX, the PIX's), each
+    // e-mail under "EMAIL", the rest together under "Erro Crítico".
+    std::vector<TAvisoConclusao> AvisosFalhas() const;
 };
 
 class TConclusaoVendaPDV {

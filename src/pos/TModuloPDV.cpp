@@ -8,6 +8,7 @@
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/NfceQrCode.h"
 #include "platform/report/FiscalPdf.h"
 #include "pos/TVendaPDV.h"
@@ -412,9 +413,9 @@ QString TModuloPDV::VerificarTributacaoProduto(const zorv::db::Dataset& aProduto
     };
     QString ncm = aProduto.hasField(QStringLiteral("ID_NCM")) ? aProduto.value(QStringLiteral("ID_NCM")).toString() : QString();
     ncm.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    const QString erro =
-        TVerificacaoFiscal::CodigosItem(m_contexto.Empresa.REGIME_TRIB == 1, codigo("ID_CST_ICMS"), codigo("ID_CSOSN_ICMS"),
-                                        codigo("ID_CST_PIS"), codigo("ID_CST_COFINS"), ncm, QStringLiteral("NFC-e"));
+    const QString erro = TVerificacaoFiscal::CodigosItem(zorv::fiscal::crtTakesCsosn(m_contexto.Empresa.REGIME_TRIB),
+                                                         codigo("ID_CST_ICMS"), codigo("ID_CSOSN_ICMS"), codigo("ID_CST_PIS"),
+                                                         codigo("ID_CST_COFINS"), ncm, QStringLiteral("NFC-e"));
     if (erro.isEmpty()) return {};
     return QStringLiteral("Produto: %1\r\n\r\n").arg(aProduto.value(QStringLiteral("DESCRICAO")).toString().trimmed()) + erro;
 }

@@ -98,7 +98,7 @@ struct TNFCeVenda::Venda {
     Money totalItens() const
     {
         Money t;
-        for (const Item& i : itens) t += i.total(regime == 1);
+        for (const Item& i : itens) t += i.total(crtTakesCsosn(regime));
         return t;
     }
 };
@@ -277,7 +277,7 @@ void TNFCeVenda::carregar()
 
     // Retained ST (CST 60 outside the Simples Nacional): the values of the product's latest
     // purchase, per unit sold, read once per product.
-    if (d->regime == 2 || d->regime == 3) {
+    if (!crtTakesCsosn(d->regime)) {
         TLeitorCompraItemFiscal compras(m_conexao, empresa);
         for (Item& i : d->itens) {
             if (i.cst != 60) continue;
@@ -295,7 +295,7 @@ bool TNFCeVenda::combustivel(const Item& i) const
 QString TNFCeVenda::verificarItem(const Item& i) const
 {
     const QString cabecalho = QStringLiteral("Item %1 - Produto: %2\r\n\r\n").arg(i.item).arg(i.descricao);
-    QString erro = TVerificacaoFiscal::CodigosItem(m_dados->regime == 1, i.cst, i.csosn, i.cstPis, i.cstCofins, i.ncm,
+    QString erro = TVerificacaoFiscal::CodigosItem(crtTakesCsosn(m_dados->regime), i.cst, i.csosn, i.cstPis, i.cstCofins, i.ncm,
                                                    QStringLiteral("NFC-e"));
     if (!erro.isEmpty()) return cabecalho + erro;
     if (i.quantidade <= Money(0) || i.vlrUnit <= Money(0))
@@ -411,7 +411,7 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
     e.IE = d.ie;
     e.IM = d.im;
     if (!e.IM.isEmpty()) e.CNAE = d.cnae;
-    e.CRT = d.regime == 1 ? QStringLiteral("1") : d.regime == 2 ? QStringLiteral("2") : QStringLiteral("3");
+    e.CRT = d.regime >= 1 && d.regime <= 4 ? QString::number(d.regime) : QStringLiteral("3");
 
     // A consumer is named only by a document; without one there is no recipient at all.
     if (!d.documento.isEmpty()) {
@@ -428,7 +428,7 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         (d.contador.size() == 14 ? aut.CNPJ : aut.CPF) = d.contador;
     }
 
-    const bool simples = d.regime == 1;
+    const bool simples = crtTakesCsosn(d.regime);
     for (const Item& i : d.itens) {
         Det& det = inf.det.emplace_back();
         det.nItem = QString::number(i.item);
@@ -473,17 +473,12 @@ NFe TNFCeVenda::GerarNFCe(int aNumero, bool aContingencia, const QDateTime& aAgo
         t.COFINS = cofinsGroup({*i.cstCofins, i.baseCofins, i.pCofins, i.vCofins, i.quantidade});
 
         if (d.reforma && i.temIs()) t.IS = isGroup({i.cstIs, i.cClassTribIs, i.baseIs, i.aliqIs, i.vIs, p.uTrib, p.qTrib});
-        if (d.reforma && i.temIbsCbs()) {
-            // The whole base of the item, as the engine takes it before any reduction: the
-            // classification's reductions lower the rates on the document.
-            TImpostoItem base;
-            base.QUANTIDADE = i.quantidade;
-            base.VLR_UNIT = i.vlrUnit;
-            base.VLR_DESCONTO = i.vlrDesconto;
-            base.VLR_OUTROS = i.outros;
-            t.IBSCBS = ibsCbsGroup({i.cstIbsCbs, i.cClassTrib, TCalculoImposto::BaseIBSCBS(base), i.aliqIbsUf, i.aliqIbsMun,
-                                    i.aliqCbs, i.predIbs, i.predCbs});
-        }
+        if (d.reforma && i.temIbsCbs())
+            // The whole base and the values the item was valued with, as stored: a
+            // classification whose reductions changed since then changes no sale already valued.
+            t.IBSCBS =
+                ibsCbsGroup({i.cstIbsCbs, i.cClassTrib, i.baseIbsCbs, i.aliqIbsUf, i.aliqIbsMun, i.aliqCbs, i.predIbs, i.predCbs},
+                            IbsCbsStored{i.vIbsUf, i.vIbsMun, i.vCbs});
     }
     computeTotals(inf);
 

@@ -18,13 +18,13 @@
 //  - autXML: the CPF/CNPJ of the company's accountant (FK_CONTADOR), when it has one;
 //  - no exit date (dhSaiEnt), which the NFC-e does not carry;
 //  - per item the ICMS group of its CST (00, 10, 20, 30, 40, 41, 50, 51, 60, 70, 90) or,
-//    under the Simples Nacional (REGIME_TRIB 1), of its CSOSN (101, 102, 103, 201, 202, 203,
+//    under the Simples Nacional and its MEI (REGIME_TRIB 1 and 4), of its CSOSN (101, 102, 103, 201, 202, 203,
 //    300, 400, 500, 900); a CST 60 item outside the Simples Nacional carries the ST retained
 //    earlier, from the product's latest purchase (TLeitorCompraItemFiscal) times the quantity
 //    sold;
-//  - with the tax reform, per item the IBS/CBS group (on the item's whole base, the rate
-//    reductions of its CAD_CST_IBS_CBS row in gRed, each value the base at its effective rate)
-//    and the IS group, their totals and vNFTot (the note plus IBS, CBS and IS);
+//  - with the tax reform, per item the IBS/CBS group (the whole base and the values stored on
+//    the item, each with the reduction of its rate that gives it in gRed: its CAD_CST_IBS_CBS
+//    row's while that still does) and the IS group, their totals and vNFTot (the note plus IBS, CBS and IS);
 //  - the note value by the layout's rule (fiscal::computeTotals): the items' r2(QUANTIDADE x
 //    VLR_UNIT) - r2(VLR_DESCONTO) + r2(VLR_OUTROS), plus the ICMS-ST the items charge;
 //  - payments: cash (VALORDINHEIRO plus the change handed back), static PIX (VLR_PIX), store

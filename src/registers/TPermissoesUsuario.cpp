@@ -100,12 +100,17 @@ void TPermissoesUsuario::VerificarExclusaoUsuario(zorv::db::Connection& AConexao
                                    .arg(lerUsuario(AConexao, AUsuario).nome));
 }
 
-std::vector<TPermissoesUsuario::TDireito> TPermissoesUsuario::Concedidos() const
+std::vector<TPermissoesUsuario::TDireito> TPermissoesUsuario::Direitos(int AUsuario, bool AJanelasAtivas) const
 {
     std::vector<TDireito> r;
-    Query q(FConexao, QStringLiteral("SELECT IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, PERMISSAO_INCLUIR, PERMISSAO_EDITAR, "
-                                     "PERMISSAO_EXCLUIR FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U"));
-    q.bind(QStringLiteral("U"), FUsuario).open();
+    Query q(FConexao, QStringLiteral("SELECT P.IDEMPRESA, P.IDFORMULARIO, P.PERMISSAO_VISUALIZAR, P.PERMISSAO_INCLUIR, "
+                                     "P.PERMISSAO_EDITAR, P.PERMISSAO_EXCLUIR FROM PERMISSAO_USUARIO P %1 WHERE P.IDUSUARIO = :U "
+                                     "AND P.%2")
+                          .arg(AJanelasAtivas ? QStringLiteral("INNER JOIN FORMULARIO F ON F.IDFORMULARIO = P.IDFORMULARIO "
+                                                               "AND F.STATUS_FORMULARIO = 'ATIVO'")
+                                              : QString(),
+                               kEmVigor));
+    q.bind(QStringLiteral("U"), AUsuario).open();
     while (q.next())
         for (int d = 1; d <= 4; ++d)
             if (q.value(1 + d).toString() == u"SIM") r.push_back({q.value(0).toInt(), q.value(1).toInt(), d});
@@ -121,38 +126,31 @@ void TPermissoesUsuario::Alterar(F&& AAlteracao)
     const bool administrador = EhAdministrador(FConexao, FOperador);
     if (!administrador && EhAdministrador(FConexao, FUsuario)) recusarAdministrador(lerUsuario(FConexao, FUsuario).nome);
     TransactionGuard t(FConexao);
-    const std::vector<TDireito> antes = administrador ? std::vector<TDireito>() : Concedidos();
+    if (administrador) {
+        AAlteracao();
+        t.commit();
+        return;
+    }
+    // Both read before anything is written: what the operator holds, as the login gives it to
+    // him in each company (rows in force of active windows), and the rights the edited user
+    // has in force. An operator who edits himself is judged by what he held before the
+    // change, never by what the change gave him.
+    const std::vector<TDireito> possui = Direitos(FOperador, true);
+    const std::vector<TDireito> antes = Direitos(FUsuario, false);
     AAlteracao();
-    if (!administrador) {
-        const std::vector<TDireito> depois = Concedidos();
-        std::vector<TDireito> novos;
-        std::set_difference(depois.begin(), depois.end(), antes.begin(), antes.end(), std::back_inserter(novos));
-        // What the operator holds, as the login gives it to him in each company: rows in force
-        // of active windows.
-        Query q(FConexao, QStringLiteral("SELECT P.IDEMPRESA, P.IDFORMULARIO, P.PERMISSAO_VISUALIZAR, P.PERMISSAO_INCLUIR, "
-                                         "P.PERMISSAO_EDITAR, P.PERMISSAO_EXCLUIR FROM PERMISSAO_USUARIO P INNER JOIN "
-                                         "FORMULARIO F ON F.IDFORMULARIO = P.IDFORMULARIO WHERE P.IDUSUARIO = :U AND "
-                                         "F.STATUS_FORMULARIO = 'ATIVO' AND P.")
-                              + kEmVigor);
-        std::vector<TDireito> possui;
-        if (!novos.empty()) {
-            q.bind(QStringLiteral("U"), FOperador).open();
-            while (q.next())
-                for (int d = 1; d <= 4; ++d)
-                    if (q.value(1 + d).toString() == u"SIM") possui.push_back({q.value(0).toInt(), q.value(1).toInt(), d});
-            std::sort(possui.begin(), possui.end());
-        }
-        for (const TDireito& n : novos) {
-            if (std::binary_search(possui.begin(), possui.end(), n)) continue;
-            const QString titulo = FConexao
-                                       .scalar(QStringLiteral("SELECT TITULO_FORMULARIO FROM FORMULARIO WHERE IDFORMULARIO = :F"),
-                                               {{QStringLiteral("F"), n.Formulario}})
-                                       .toString()
-                                       .trimmed();
-            throw EUsuarioRecusado(QStringLiteral("Você não pode conceder a permissão \"%1\" do formulário \"%2\": somente "
-                                                  "um administrador concede uma permissão que não possui. Nada foi alterado.")
-                                       .arg(NomeDireito(n.Direito), titulo));
-        }
+    const std::vector<TDireito> depois = Direitos(FUsuario, false);
+    std::vector<TDireito> novos;
+    std::set_difference(depois.begin(), depois.end(), antes.begin(), antes.end(), std::back_inserter(novos));
+    for (const TDireito& n : novos) {
+        if (std::binary_search(possui.begin(), possui.end(), n)) continue;
+        const QString titulo = FConexao
+                                   .scalar(QStringLiteral("SELECT TITULO_FORMULARIO FROM FORMULARIO WHERE IDFORMULARIO = :F"),
+                                           {{QStringLiteral("F"), n.Formulario}})
+                                   .toString()
+                                   .trimmed();
+        throw EUsuarioRecusado(QStringLiteral("Você não pode conceder a permissão \"%1\" do formulário \"%2\": somente "
+                                              "um administrador concede uma permissão que não possui. Nada foi alterado.")
+                                   .arg(NomeDireito(n.Direito), titulo));
     }
     t.commit();
 }

@@ -10,8 +10,9 @@
 // Each change is made by an operator, the logged-in user. An administrator (user 1, or NIVEL
 // "ADMIN") changes anything. Anyone else changes no administrator (the rights here; the row,
 // its password, level and "Usuário Ativo" through VerificarGravacaoUsuario and
-// VerificarExclusaoUsuario) and grants no right he does not hold himself in that company: a
-// change that would is refused whole with EUsuarioRecusado, which says why.
+// VerificarExclusaoUsuario) and grants no right he does not hold himself in that company, as
+// he held it before the change (editing himself, he gives himself nothing he lacks): a change
+// that would is refused whole with EUsuarioRecusado, which says why.
 #include "platform/core/Exceptions.h"
 
 #include <QString>
@@ -98,11 +99,12 @@ private:
     };
     void ExigirUsuario() const;
     int IdLinha(int AIdFormulario) const;
-    // The rights of the edited user ("SIM" in any row of his), the change to come.
-    std::vector<TDireito> Concedidos() const;
+    // The rights "SIM" in the rows of AUsuario in force (ATIVA, not ended); with
+    // AJanelasAtivas only those of active windows, as the login loads them.
+    std::vector<TDireito> Direitos(int AUsuario, bool AJanelasAtivas) const;
     // Runs a change in one posting: refused before it when the edited user is an administrator
-    // and the operator is not; refused whole after it when it granted a right the operator does
-    // not hold in that company.
+    // and the operator is not; refused whole after it when it granted a right in force the
+    // operator did not hold, before the change, in that company.
     template <class F>
     void Alterar(F&& AAlteracao);
 

@@ -404,9 +404,10 @@ std::optional<TFalhaProduto> TProdutoDados::ChecarTributacao(const zorv::db::Dat
     auto valor = [&q](const char* campo) { return q.value(QString::fromLatin1(campo)).toMoney(); };
     auto doisDigitos = [](int c) { return QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0')); };
     // A company without a regime gives nothing to judge the codes by (the sale still checks them).
-    if (aRegime < 1 || aRegime > 3) return std::nullopt;
-    // The Simples Nacional writes its ICMS by CSOSN; the other regimes by the CST of Tabela B.
-    if (aRegime == 1) {
+    if (aRegime < 1 || aRegime > 4) return std::nullopt;
+    // The Simples Nacional and its MEI write their ICMS by CSOSN; the other regimes by the CST
+    // of Tabela B.
+    if (zorv::fiscal::crtTakesCsosn(aRegime)) {
         const auto csosn = codigo("ID_CSOSN_ICMS");
         if (!csosn || !zorv::fiscal::isCsosn(*csosn))
             return aviso(QStringLiteral("O campo CSOSN (aba Tributação) é obrigatório para empresas do Simples Nacional!"),
@@ -530,7 +531,8 @@ void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa, int a
 std::vector<std::pair<QString, Value>> TProdutoDados::ValoresFiscaisNovoProduto(int aRegime)
 {
     switch (aRegime) {
-    case 1: // Simples Nacional: the ICMS in the Simples without credit; PIS and COFINS paid in the Simples
+    case 1: // Simples Nacional (and its MEI, 4): the ICMS in the Simples without credit; PIS and COFINS
+    case 4: // paid in the Simples
         return {
             {QStringLiteral("ID_CSOSN_ICMS"), 102}, {QStringLiteral("ID_CST_PIS"), 49}, {QStringLiteral("ID_CST_COFINS"), 49}};
     case 2: // Simples over the sub-limit: the ICMS by its own CST, PIS and COFINS still in the Simples

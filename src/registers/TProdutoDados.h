@@ -77,8 +77,8 @@ public:
     // zero, the NCM's IBS/CBS setting, and the fiscal codes of the company's regime
     // (REGIME_TRIB, ValoresFiscaisNovoProduto). The reference is GerarReferencia's.
     static void ValoresNovoProduto(zorv::db::Dataset& aProduto, int aEmpresa, int aRegime = 0);
-    // The fiscal codes a new product takes from its company's regime: Simples Nacional (1)
-    // CSOSN 102 and PIS/COFINS CST 49; over the sub-limit (2) CST ICMS 00 and PIS/COFINS 49;
+    // The fiscal codes a new product takes from its company's regime: Simples Nacional (1) and
+    // its MEI (4) CSOSN 102 and PIS/COFINS CST 49; over the sub-limit (2) CST ICMS 00 and PIS/COFINS 49;
     // normal regime (3) CST ICMS 00 and PIS/COFINS 01 (their rates typed by the user); none
     // for an unknown regime.
     static std::vector<std::pair<QString, zorv::db::Value>> ValoresFiscaisNovoProduto(int aRegime);
@@ -144,10 +144,10 @@ public:
                                         const std::optional<QString>& aCodigoBarras, bool aReferenciaPorUltimo = false);
 
     // The fiscal codes every sale document needs of a "PRODUTO", by the company's regime
-    // (REGIME_TRIB): the CSOSN in the Simples Nacional (1), else the CST ICMS with its rate when
-    // it taxes the operation (00, 10, 20, 70); the CST PIS and COFINS of an exit (up to 49) with
-    // their rates when taxed by rate (01, 02). The message names the field and its tab. A
-    // company without a regime (no row) is not judged here.
+    // (REGIME_TRIB): the CSOSN in the Simples Nacional and its MEI (1 and 4), else the CST ICMS
+    // with its rate when it taxes the operation (00, 10, 20, 70); the CST PIS and COFINS of an
+    // exit (up to 49) with their rates when taxed by rate (01, 02). The message names the field
+    // and its tab. A company without a regime (no row) is not judged here.
     static std::optional<TFalhaProduto> ChecarTributacao(const zorv::db::Dataset& aProduto, int aRegime);
     // REGIME_TRIB of the company (0 when it has none).
     int RegimeEmpresa(int aEmpresa);

@@ -51,12 +51,13 @@ QString TCalculoImposto::CalcularICMS(TImpostoItem& aItem, const TRegrasImposto&
     // The IPI first: a final consumer's ICMS base and every ST base take it. The Simples
     // Nacional pays the IPI in its single payment, as it pays the ICMS, PIS and COFINS: its
     // items carry none.
-    if (aRegras.REGIME_TRIB == 1)
+    const bool simples = zorv::fiscal::crtTakesCsosn(aRegras.REGIME_TRIB);
+    if (simples)
         aItem.BASE_IPI = aItem.VLR_IPI = Money();
     else
         CalcularIPI(aItem);
 
-    if (aRegras.REGIME_TRIB == 1) {
+    if (simples) {
         // The own ICMS goes in the Simples Nacional's single payment; the ST a CSOSN 201, 202
         // or 203 charges is owed on top, less what the operation would bear at the item's rate.
         const bool st = aItem.CSOSN == 201 || aItem.CSOSN == 202 || aItem.CSOSN == 203;
@@ -146,7 +147,7 @@ QString TCalculoImposto::CalcularPISCOFINS(TImpostoItem& aItem, const TRegrasImp
         aItem.BASE_COFINS_ICMS = Money();
         aItem.VCOFINS = Money();
     };
-    if (aRegras.REGIME_TRIB == 1) {
+    if (zorv::fiscal::crtTakesCsosn(aRegras.REGIME_TRIB)) {
         zerar();
         return QString();
     }

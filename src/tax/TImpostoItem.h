@@ -68,7 +68,7 @@ struct TImpostoItem {
 
 // What the company's settings and the buyer decide.
 struct TRegrasImposto {
-    int REGIME_TRIB = 3; // 1 Simples Nacional, 2 over the sub-limit, 3 normal
+    int REGIME_TRIB = 3; // the CRT: 1 Simples Nacional, 2 over the sub-limit, 3 normal, 4 MEI
     bool GeraReformaTributaria = false; // GERA_REFORMA_TRIBUTARIA "SIM"
     // The buyer is a final consumer (not a contributor buying to resell or to industrialise):
     // the IPI is then part of the ICMS base (LC 87/96, art. 13, par. 2).
@@ -106,7 +106,8 @@ public:
     // Every tax of the item: the IPI, then the ICMS and, through it, ICMS-ST, PIS/COFINS and
     // IBS/CBS. The ICMS base of the computing CSTs is W (plus the IPI for a final consumer),
     // reduced by R for CST 20 and 70.
-    // Under the Simples Nacional (REGIME_TRIB 1) the item has no ICMS of its own, but a CSOSN
+    // Under the Simples Nacional and its MEI (REGIME_TRIB 1 and 4, fiscal::crtTakesCsosn) the
+    // item has no ICMS, IPI, PIS or COFINS of its own, but a CSOSN
     // 201, 202 or 203 charges the ICMS-ST, less the ICMS the operation would bear at the
     // item's rate.
     // Returns the PIS/COFINS error to show ("Erro ao calcular PIS/COFINS: " + message), empty

@@ -288,6 +288,24 @@ TEST(SeparadoresTest, ScriptMemoJoinsLinesWithOneBlankAndReportsFailuresInItsFor
 
 // ---- the catalogue ---------------------------------------------------------------------------
 
+// README.md says to which schema version the update brings a database: the program's own (the
+// catalogue's last version, above), so the text never drifts from the code again.
+TEST(CatalogoTest, TheReadmeStatesTheProgramsSchemaVersion)
+{
+    QFile leiame(qEnvironmentVariable("ZORV_SOURCE_DIR") + QStringLiteral("/README.md"));
+    ASSERT_TRUE(leiame.open(QIODevice::ReadOnly)) << leiame.fileName().toStdString();
+    const QString texto = QString::fromUtf8(leiame.readAll());
+    static const QRegularExpression versao(QStringLiteral("\\b(?:version|below)\\s+(\\d{3})\\b"));
+    int citadas = 0;
+    for (auto it = versao.globalMatch(texto); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        ++citadas;
+        EXPECT_EQ(m.captured(1), QString::fromLatin1(kUltima))
+            << "README.md says \"" << m.captured(0).simplified().toStdString() << '"';
+    }
+    EXPECT_GE(citadas, 2) << "README.md names the schema version it reaches";
+}
+
 // The catalogue's shape, whatever versions it holds: the versions ascend with their slots (slot
 // n holds version n + 2) up to the program's version, the only versions missing are the gaps
 // declared here, and the versions that commit a preparation first are the ones declared here,

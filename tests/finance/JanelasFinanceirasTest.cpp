@@ -484,6 +484,60 @@ TEST_F(JanelasFinanceirasTest, ContasAReceberBaixaParcialEEstorno)
     delete janela.data();
 }
 
+// Without an open register of the user nothing opens: settling warns, on both sides, and so
+// does the payables' reversal; the receivables' reversal tells it as information.
+TEST_F(JanelasFinanceirasTest, SemCaixaAbertoBaixarAvisaEEstornarDoReceberInforma)
+{
+    conn.execute(
+        QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, CPF_CNPJ) VALUES (12, 'JOSE DA SILVA', '123.456.789-09')"));
+    conn.execute(QStringLiteral("INSERT INTO CAD_FORNECEDOR (CODIGO, NOME, CPF_CNPJ, ATIVO) VALUES (5, 'ATACADO SUL', "
+                                "'11.222.333/0001-81', 'SIM')"));
+    for (const char* tabela : {"FIN_CTARECEBER", "FIN_CTAPAGAR"}) {
+        const bool receber = QByteArray(tabela) == "FIN_CTARECEBER";
+        for (const char* quitado : {"NAO", "SIM"})
+            conn.execute(QStringLiteral("INSERT INTO %1 (EMPRESA, %2, DOCUMENTO, DATA, VENCIMENTO, VALOR, VALOR_SALDO, QUITADO, "
+                                        "DATA_PAGTO, VALOR_PAGO%3) VALUES (1, %4, :D, CURRENT_DATE - 5, CURRENT_DATE, 100, 100, "
+                                        ":Q, CURRENT_DATE, 100%5)")
+                             .arg(QLatin1String(tabela), receber ? QStringLiteral("CLIENTE") : QStringLiteral("FORNECEDOR"),
+                                  receber ? QStringLiteral(", ESPECIE") : QString(),
+                                  receber ? QStringLiteral("12") : QStringLiteral("5"),
+                                  receber ? QStringLiteral(", 'CREDITOLOJA'") : QString()),
+                         {{QStringLiteral("D"), QStringLiteral("DOC-") + QLatin1String(quitado)},
+                          {QStringLiteral("Q"), QString::fromLatin1(quitado)}});
+    }
+    const QString texto = QStringLiteral("Usuário não esta com caixa aberto");
+    const auto conferir = [&](TFrmTitulos* w, const char* caso, const QString& receberTitulo, const QString& estornarTitulo) {
+        SCOPED_TRACE(caso);
+        mostradas();
+        w->MostrarPagina(TFrmTitulos::Carteira);
+        ASSERT_GE(w->GridCarteira->rowCount(), 1);
+        w->btnBaixar->click();
+        EXPECT_EQ(tipoDaCaixa(texto), receberTitulo);
+        mostradas();
+        w->MostrarPagina(TFrmTitulos::Historico);
+        ASSERT_GE(w->GridHistorico->rowCount(), 1);
+        w->btnEstornar->click();
+        EXPECT_EQ(tipoDaCaixa(texto), estornarTitulo);
+        EXPECT_EQ(script.shown().size(), 1u) << "nothing opens";
+        mostradas();
+    };
+    {
+        QPointer<TFrmContaReceber> janela;
+        TFrmContaReceber* w = abrir(janela);
+        QTest::keyClicks(w->EditCodPessoa, QStringLiteral("12"));
+        conferir(w, "receivables", QStringLiteral("Aviso"), QStringLiteral("Informação"));
+        delete janela.data();
+    }
+    {
+        QPointer<TFrmContaPagar> janela;
+        TFrmContaPagar* w = abrir(janela);
+        conferir(w, "payables", QStringLiteral("Aviso"), QStringLiteral("Aviso"));
+        delete janela.data();
+    }
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE QUITADO = 'SIM'")).toInt(), 1);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE QUITADO = 'SIM'")).toInt(), 1);
+}
+
 // The payables window starts on every supplier with its controls off; a payable typed in
 // without a document or value is refused with the field's message.
 // The settlement dialog's keys come before its controls' own: F4 settles (here refused for

@@ -2,6 +2,7 @@
 // companies; the NFC-e numbering also against the Firebird server with four processes.
 #include "BancoAtualizado.h"
 #include "MessageFileSupport.h"
+#include "domain/TConsultas.h"
 #include "foundation/TGerenciadorLog.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TdmConexao.h"
@@ -290,6 +291,24 @@ TEST(TUtilitariosLotes, BatchNumbersFromTheClock)
 
 // ---- look-ups ------------------------------------------------------------------------------
 
+// The sale price of a reference is found in any company (a price table may list a reference of
+// another company), the running company's product first, then the lowest company's.
+TEST_F(ConsultasTest, ReferencePriceIsFoundInAnyCompanyTheRunningOnesFirst)
+{
+    const struct {
+        int empresa;
+        const char* referencia;
+        const char* preco;
+    } casos[] = {{1, "ABC", "25,9"},      {2, "ABC", "99"},   {1, "SOFILIAL", "77"},
+                 {1, " sofilial ", "77"}, {3, "ABC", "25,9"}, {1, "XYZ", "0"}};
+    for (const auto& c : casos) {
+        TDadosEmpresa e;
+        e.EMPRESA = c.empresa;
+        EXPECT_EQ(TConsultas(conn, e).RetornaReferenciaPrecoVenda(QString::fromLatin1(c.referencia)), m(c.preco))
+            << c.empresa << " " << c.referencia;
+    }
+}
+
 // A product of another company, or another product that shares a number with the argument,
 // never answers for the one asked.
 TEST_F(ConsultasTest, ProductLookUpsStayInTheCompanyAndOnTheRightRow)
@@ -316,7 +335,7 @@ TEST_F(ConsultasTest, ProductLookUpsStayInTheCompanyAndOnTheRightRow)
     EXPECT_TRUE(TUtilitarios::ValidaReferencia(QStringLiteral("abc")));
     EXPECT_FALSE(TUtilitarios::ValidaReferencia(QStringLiteral("SOFILIAL")));
     EXPECT_EQ(TUtilitarios::RetornaReferenciaPrecoVenda(QStringLiteral("ABC")), m("25,9"));
-    EXPECT_EQ(TUtilitarios::RetornaReferenciaPrecoVenda(QStringLiteral("SOFILIAL")), Money());
+    EXPECT_EQ(TUtilitarios::RetornaReferenciaPrecoVenda(QStringLiteral("SOFILIAL")), m("77")); // any company's
     EXPECT_EQ(TUtilitarios::GetIDProduto(QStringLiteral("ABC")), 123);
     EXPECT_EQ(TUtilitarios::GetIDProduto(QStringLiteral(" ABC")), 0); // as typed, untrimmed
     EXPECT_EQ(TUtilitarios::GetIDProduto(QStringLiteral("SOFILIAL")), 0);

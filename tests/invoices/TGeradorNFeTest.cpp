@@ -3,6 +3,7 @@
 // payment, freight, discounts, a fractional quantity, the tax reform, a return, contingency)
 // each signed and passing the schema, the signature, the key and the totals checks, with
 // the VENDAS totals equal to the document's; and the invoices refused before a document.
+#include "invoices/TGeradorNFe.h"
 #include "NFeTeste.h"
 #include <gtest/gtest.h>
 
@@ -388,6 +389,112 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
         EXPECT_EQ(n.infNFe.cobr->fat->vLiq.toMoney(), n.infNFe.total.ICMSTot.vNF.toMoney());
         totaisIguais(v, n);
         c.conferir(n, doc.xml);
+    }
+}
+
+// One rule decides, by the issuer's regime (CRT), how its items' ICMS is written and what they
+// state: the Simples Nacional (1) and its MEI (4) by CSOSN, without ICMS, IPI, PIS or COFINS of
+// their own (paid in the single payment); over the sub-limit (2) and the normal regime (3) by
+// CST, with their taxes. The check before the document, the engine's values, the groups written
+// and the VENDAS totals agree, and each document passes the schema and every check.
+TEST_F(GeradorNFeTest, TheRegimeDecidesTheIcmsGroupsAndTheTaxesOfTheItems)
+{
+    const struct {
+        int crt;
+        const char* grupo;
+        const char* vICMS;
+        const char* vIPI;
+        const char* cstPis;
+        const char* vPIS;
+    } casos[] = {{1, "ICMSSN102", "0.00", "0.00", "49", "0.00"},
+                 {2, "ICMS00", "1.80", "0.50", "01", "0.14"},
+                 {3, "ICMS00", "1.80", "0.50", "01", "0.14"},
+                 {4, "ICMSSN102", "0.00", "0.00", "49", "0.00"}};
+    int numero = 300;
+    for (const auto& c : casos) {
+        SCOPED_TRACE("CRT " + std::to_string(c.crt));
+        empresa(QStringLiteral("REGIME_TRIB = %1, GERA_REFORMA_TRIBUTARIA = 'NAO'").arg(c.crt));
+        const QString ref = QStringLiteral("CRT%1").arg(c.crt);
+        produto(ref, {{QStringLiteral("ALIQ_IPI"), Money(5)}, {QStringLiteral("ID_CST_IPI"), 50}});
+        const int v = nota(cliente(), 1, ++numero);
+        itens(v, {{ref, Money(1)}});
+        ASSERT_EQ(TGeradorNFe(conn, 1).Verificar(v, QStringLiteral("SAIDA")), QString());
+        SignedDocument doc;
+        try {
+            doc = emitir(v);
+        } catch (const SchemaValidationError& e) {
+            ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
+            continue;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << messageOf(e).toStdString();
+            continue;
+        }
+        conferir(doc);
+        const NFe& n = *nfe->Nota();
+        EXPECT_EQ(n.infNFe.emitente.CRT, QString::number(c.crt));
+        EXPECT_EQ(icmsDo(n, 0).group, QString::fromLatin1(c.grupo));
+        const IcmsTot& t = n.infNFe.total.ICMSTot;
+        EXPECT_EQ(t.vICMS.toMoney(), m(c.vICMS));
+        EXPECT_EQ(t.vIPI.toMoney(), m(c.vIPI));
+        EXPECT_EQ(n.infNFe.det[0].imposto.PIS->CST, QString::fromLatin1(c.cstPis));
+        EXPECT_EQ(t.vPIS.toMoney(), m(c.vPIS));
+        totaisIguais(v, n);
+    }
+}
+
+// The IBS/CBS an invoice states are the values its items were valued with when they were
+// entered (VENDAS_ITENS), not values computed again at the issue from the classification's
+// reductions of that moment: the official table changed in between (no reduction, another
+// one), the document keeps the stored values, each with the reduction that gives it, and its
+// totals stay the invoice's.
+TEST_F(GeradorNFeTest, IbsCbsAreTheValuesTheItemsWereValuedWith)
+{
+    empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = 'SIM'"));
+    const int alimentos =
+        conn.scalar(QStringLiteral("SELECT ID FROM CAD_CST_IBS_CBS WHERE CCLASSTRIB = '200034' AND ATIVO = 'SIM'")).toInt();
+    ASSERT_GT(alimentos, 0);
+    produto(QStringLiteral("ARROZ"), {{QStringLiteral("CUSTOM_ALIQ_IBS_UF"), m("0.1")},
+                                      {QStringLiteral("CUSTOM_ALIQ_IBS_MUN"), m("0.05")},
+                                      {QStringLiteral("CUSTOM_ALIQ_CBS"), m("0.9")},
+                                      {QStringLiteral("CUSTOM_ID_CST_IBS_CBS"), alimentos},
+                                      {QStringLiteral("PRC_VENDA"), Money(100)}});
+    const int v = nota(cliente(), 1, 400);
+    itens(v, {{QStringLiteral("ARROZ"), Money(1)}});
+    // Valued at entry under the 60 % reduction: IBS 0,04 % and 0,02 %, CBS 0,36 % of 100,00.
+    const auto item = [&](const char* col) {
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V").arg(QLatin1String(col)),
+                    {{QStringLiteral("V"), v}})
+            .toMoney();
+    };
+    ASSERT_EQ(item("VLR_IBS_UF"), m("0.04"));
+    ASSERT_EQ(item("VLR_IBS_MUN"), m("0.02"));
+    ASSERT_EQ(item("VLR_CBS"), m("0.36"));
+
+    for (const char* reducao : {"0", "30", "60"}) {
+        SCOPED_TRACE(std::string("reduction at the issue ") + reducao);
+        conn.execute(QStringLiteral("UPDATE CAD_CST_IBS_CBS SET PRED_IBS = :R, PRED_CBS = :R WHERE ID = :ID"),
+                     {{QStringLiteral("R"), m(reducao)}, {QStringLiteral("ID"), alimentos}});
+        SignedDocument doc;
+        try {
+            doc = emitir(v);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << messageOf(e).toStdString();
+            continue;
+        }
+        conferir(doc);
+        EXPECT_TRUE(doc.xml.contains("<gIBSCBS><vBC>100.00</vBC><gIBSUF><pIBSUF>0.10</pIBSUF><gRed><pRedAliq>60.00</pRedAliq>"
+                                     "<pAliqEfet>0.04</pAliqEfet></gRed><vIBSUF>0.04</vIBSUF></gIBSUF><gIBSMun><pIBSMun>0.05"
+                                     "</pIBSMun><gRed><pRedAliq>60.00</pRedAliq><pAliqEfet>0.02</pAliqEfet></gRed><vIBSMun>0.02"
+                                     "</vIBSMun></gIBSMun><vIBS>0.06</vIBS><gCBS><pCBS>0.90</pCBS><gRed><pRedAliq>60.00"
+                                     "</pRedAliq><pAliqEfet>0.36</pAliqEfet></gRed><vCBS>0.36</vCBS></gCBS></gIBSCBS>"))
+            << doc.xml.constData();
+        const Total& t = nfe->Nota()->infNFe.total;
+        ASSERT_TRUE(t.IBSCBSTot);
+        EXPECT_EQ(t.IBSCBSTot->gIBS->gIBSUF.vIBSUF.toMoney(), coluna(QStringLiteral("VENDAS"), v, "VLR_IBS_UF").toMoney());
+        EXPECT_EQ(t.IBSCBSTot->gIBS->gIBSMun.vIBSMun.toMoney(), coluna(QStringLiteral("VENDAS"), v, "VLR_IBS_MUN").toMoney());
+        EXPECT_EQ(t.IBSCBSTot->gCBS->vCBS.toMoney(), coluna(QStringLiteral("VENDAS"), v, "VLR_CBS").toMoney());
+        EXPECT_EQ(t.IBSCBSTot->gCBS->vCBS.toMoney(), m("0.36"));
     }
 }
 

@@ -168,6 +168,12 @@ TEST_F(ConclusaoVendaTest, PostingRefusedOnAClosedRegisterIsPostedLaterOnce)
     ASSERT_TRUE(r.Concluida());
     ASSERT_EQ(r.Falhas.size(), 1);
     EXPECT_TRUE(r.Falhas[0].contains(QStringLiteral("não está aberto"))) << r.Falhas[0].toStdString();
+    // Told in its own box, with its reason.
+    const std::vector<TAvisoConclusao> avisos = r.AvisosFalhas();
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Titulo, QStringLiteral("Erro de Registro"));
+    EXPECT_TRUE(avisos[0].Texto.startsWith(QStringLiteral("Falha ao registrar movimentação de caixa. Verifique os logs.")));
+    EXPECT_TRUE(avisos[0].Texto.contains(QStringLiteral("não está aberto"))) << avisos[0].Texto.toStdString();
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 0);
 
@@ -221,6 +227,10 @@ TEST_F(ConclusaoVendaTest, FailedEmailNeverUndoesTheSale)
     ASSERT_TRUE(r.Concluida()) << r.Mensagem.toStdString();
     ASSERT_EQ(r.Falhas.size(), 1);
     EXPECT_TRUE(r.Falhas[0].startsWith(QStringLiteral("Erro ao enviar e-mail da NFC-e: "))) << r.Falhas[0].toStdString();
+    const std::vector<TAvisoConclusao> avisos = r.AvisosFalhas();
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Titulo, QStringLiteral("EMAIL"));
+    EXPECT_EQ(avisos[0].Texto, r.Falhas[0]);
     EXPECT_EQ(coluna(v, "STATUS"), QStringLiteral("TRANSMITIDO"));
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 1);
     const QByteArray proc = ler(coluna(v, "NFE_ARQUIVO"));

@@ -169,6 +169,35 @@ TEST_F(NFCeVendaTest, EveryIcmsCodeGivesAValidDocument)
     }
 }
 
+// The counter's document goes by the invoice's rule of the regime (CRT): the Simples Nacional
+// (1) and its MEI (4) write the CSOSN's group without ICMS of their own, over the sub-limit (2)
+// and the normal regime (3) the CST's with it; the CRT written is the company's.
+TEST_F(NFCeVendaTest, TheRegimeDecidesTheIcmsGroupAndTheCrt)
+{
+    const struct {
+        int crt;
+        const char* grupo;
+        const char* vICMS;
+    } casos[] = {{1, "ICMSSN102", "0.00"}, {2, "ICMS00", "1.80"}, {3, "ICMS00", "1.80"}, {4, "ICMSSN102", "0.00"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE("CRT " + std::to_string(c.crt));
+        empresa(QStringLiteral("REGIME_TRIB = :R"), {{QStringLiteral("R"), c.crt}});
+        const int v = vendaCom({Linha{Money(1), Money(10), {}}}, Money(10));
+        TNFCeVenda nfce(conn, v);
+        ASSERT_EQ(nfce.Verificar(), QString());
+        NFe doc = nfce.GerarNFCe(200 + c.crt, false, Agora);
+        try {
+            assinar(doc);
+        } catch (const SchemaValidationError& e) {
+            ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
+        }
+        EXPECT_EQ(doc.infNFe.emitente.CRT, QString::number(c.crt));
+        EXPECT_EQ(doc.infNFe.det[0].imposto.ICMS->group, QString::fromLatin1(c.grupo));
+        EXPECT_EQ(doc.infNFe.total.ICMSTot.vICMS.toMoney(), m(c.vICMS));
+        EXPECT_TRUE(totalsFindings(doc).isEmpty()) << totalsFindings(doc).join(u'\n').toStdString();
+    }
+}
+
 // A sale the document cannot carry is refused with the item named, before any number is
 // taken: the sale keeps its number 0 and draws no code.
 TEST_F(NFCeVendaTest, RefusesBeforeNumbering)
@@ -574,6 +603,38 @@ TEST_F(NFCeReformaTest, GroupsAndTotals)
         }
         EXPECT_EQ(t.vNFTot.toMoney(), m(c.vNFTot));
     }
+}
+
+// The document carries the IBS/CBS values the sale's item was valued with, whatever the table's
+// reductions say when it is issued (a sale left pending, restored the next day): each with the
+// reduction that gives it, and the totals the sale's.
+TEST_F(NFCeReformaTest, TheDocumentKeepsTheValuesTheItemWasValuedWith)
+{
+    empresa(QStringLiteral("GERA_REFORMA_TRIBUTARIA = 'SIM'"));
+    const int reducao = cstComReducao("200", "60", "40");
+    const int v = vendaReforma({"200", "200003", "0.10", "0", "0.90", "0", "", "", reducao});
+    ASSERT_EQ(item(v, "VLR_IBS_UF"), m("0.04"));
+    ASSERT_EQ(item(v, "VLR_CBS"), m("0.54"));
+    conn.execute(QStringLiteral("UPDATE CAD_CST_IBS_CBS SET PRED_IBS = 0, PRED_CBS = 10 WHERE ID = :ID"),
+                 {{QStringLiteral("ID"), reducao}});
+    TNFCeVenda nfce(conn, v);
+    ASSERT_EQ(nfce.Verificar(), QString());
+    NFe doc = nfce.GerarNFCe(v, false, Agora);
+    SignedDocument s;
+    try {
+        s = assinar(doc);
+    } catch (const SchemaValidationError& e) {
+        FAIL() << e.alerts().join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(s.xml.contains("<gIBSUF><pIBSUF>0.10</pIBSUF><gRed><pRedAliq>60.00</pRedAliq><pAliqEfet>0.04</pAliqEfet>"
+                               "</gRed><vIBSUF>0.04</vIBSUF></gIBSUF>"))
+        << s.xml.constData();
+    EXPECT_TRUE(s.xml.contains("<gCBS><pCBS>0.90</pCBS><gRed><pRedAliq>40.00</pRedAliq><pAliqEfet>0.54</pAliqEfet></gRed>"
+                               "<vCBS>0.54</vCBS></gCBS>"))
+        << s.xml.constData();
+    EXPECT_TRUE(totalsFindings(doc).isEmpty()) << totalsFindings(doc).join(u'\n').toStdString();
+    ASSERT_TRUE(doc.infNFe.total.IBSCBSTot);
+    EXPECT_EQ(doc.infNFe.total.IBSCBSTot->gCBS->vCBS.toMoney(), m("0.54"));
 }
 
 // The reform's configuration faults stop the sale before it is numbered, naming the item.

@@ -16,6 +16,7 @@
 #include "registers/ui/TFrmQtdBalancoEstoque.h"
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -538,6 +539,45 @@ TEST_F(JanelaBalancoTest, ClosingAnEmptyCountOrWithoutOneSaysSoAndKeepsItOpen)
     QTest::keyClicks(w->EditPesqProduto, QStringLiteral("nada"));
     QTest::keyClick(w->EditPesqProduto, Qt::Key_Return);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Nenhum produto selecionado!")));
+}
+
+// The count belongs to the company chosen in the window, and its closing follows that
+// company's rule on negative stock, not the session's: a branch's count that takes a product
+// below zero (sold while it was open) is closed where the branch allows negative stock and
+// refused where it does not, whatever the head office allows.
+TEST_F(JanelaBalancoTest, ClosingFollowsTheNegativeStockRuleOfTheChosenCompany)
+{
+    const struct {
+        const char* sessao;
+        const char* escolhida;
+        bool fecha;
+    } casos[] = {{"NAO", "SIM", true}, {"SIM", "NAO", false}};
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string("session ") + c.sessao + ", chosen " + c.escolhida);
+        for (const auto& [empresa, regra] : {std::pair{1, c.sessao}, std::pair{2, c.escolhida}})
+            conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET CONF_ESTOQUENEGATIVO = :R WHERE EMPRESA = :E"),
+                         {{QStringLiteral("R"), QString::fromLatin1(regra)}, {QStringLiteral("E"), empresa}});
+        const int z = produto(QStringLiteral("Z%1").arg(++n), "10", 2);
+        const int id = abrirBalanco("BASICO", 2);
+        lancar(id, z, "2");
+        // Sold while the count was open: 1 left, and the count takes 8 more off it.
+        TEstoqueController(conn, true, true).AjustarEstoque(z, m("1"), QStringLiteral("venda"), 1);
+
+        TFrmBalancoEstoque* w = abrir();
+        w->LbEmpresa->setCurrentIndex(w->LbEmpresa->findData(2));
+        w->CarregarBalanco();
+        ASSERT_TRUE(w->BalancoAberto);
+        ASSERT_EQ(w->IDBalanco, id);
+        mostradas();
+        script.then(ui::answer::key(Qt::Key_Return));
+        tecla(Qt::Key_F5);
+        const QString textos = mostradas().join(u'|');
+        EXPECT_EQ(status(id), c.fecha ? QStringLiteral("FECHADO") : QStringLiteral("ABERTO")) << textos.toStdString();
+        EXPECT_EQ(saldo(z), c.fecha ? m("-7") : m("1"));
+        EXPECT_EQ(textos.contains(QStringLiteral("Estoque insuficiente")), !c.fecha) << textos.toStdString();
+        delete janela.data();
+    }
 }
 
 // F8 finds a closed count by its code; the latest closed one is shown first, with the balances

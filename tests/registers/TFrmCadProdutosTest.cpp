@@ -500,6 +500,48 @@ TEST_F(CadProdutosTest, TheListShowsEachProductsBarcode)
     EXPECT_EQ(mostrado.value(QStringLiteral("REF-NOTA")), QStringLiteral("7891000100103"));
 }
 
+// The GTIN box shows the product's first barcode row; a product without one (a supplier's
+// invoice brought its GTIN, or "SEM GTIN") shows its main GTIN, and a save that leaves the box
+// alone keeps it and adds no barcode row.
+TEST_F(CadProdutosTest, TheGtinBoxShowsTheMainGtinWhenThereIsNoBarcodeRow)
+{
+    const int comLinha = inserir(1, QStringLiteral("REF-LINHA"), QStringLiteral("7891000053508"));
+    conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (:P, '7891000053515')"),
+                 {{QStringLiteral("P"), comLinha}});
+    const struct {
+        const char* referencia;
+        int codigo;
+        const char* mostrado;
+    } casos[] = {
+        {"REF-NOTA", inserir(1, QStringLiteral("REF-NOTA"), QStringLiteral("7891000100103")), "7891000100103"},
+        {"REF-SEM", inserir(1, QStringLiteral("REF-SEM"), QStringLiteral("SEM GTIN")), "SEM GTIN"},
+        {"REF-LINHA", comLinha, "7891000053515"},
+        {"REF-NADA", inserir(1, QStringLiteral("REF-NADA")), ""},
+    };
+    TFrmCadProdutos* w = abrir();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.referencia);
+        ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), c.codigo));
+        w->ExecutarEditar();
+        EXPECT_EQ(w->edtGTIN->text(), QString::fromLatin1(c.mostrado));
+        script.then(ui::answer::key(Qt::Key_Return));
+        w->ExecutarCancelar();
+        mostradas();
+    }
+    ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), casos[0].codigo));
+    w->ExecutarEditar();
+    w->QryCadastro->setValue(QStringLiteral("LOCAL_ESTOQUE"), QStringLiteral("A1"));
+    w->ExecutarSalvar();
+    ASSERT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro alterado com sucesso!")));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT CODIGO_BARRA FROM CAD_PRODUTOS WHERE CODIGO = :P"),
+                          {{QStringLiteral("P"), casos[0].codigo}})
+                  .toString(),
+              QStringLiteral("7891000100103"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_PRODUTOS_CODBARRAS WHERE ID_PRODUTO = :P"),
+                     {{QStringLiteral("P"), casos[0].codigo}}),
+              0);
+}
+
 TEST_F(CadProdutosTest, PriceEditsRecomputeOnlyWhileEditing)
 {
     inserir(1, QStringLiteral("REF-P"));

@@ -611,3 +611,114 @@ TEST_F(CadUsuarioTest, AUserWhoIsNoAdministratorTakesNothingOver)
     EXPECT_TRUE(TSenhaUsuario::Confere(QStringLiteral("NOVA"),
                                        conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = 7")).toString()));
 }
+
+// Pedro is no administrator and holds only the four rights of "Cadastro de Usuário" (his row of
+// the products grants nothing). Whether he edits himself or Joao, a tick, a window's four
+// rights, a category, "Liberar Tudo" and "Cadastrar Permissões" are judged by what he held
+// before the change: granting himself what he lacks is refused with the reason and nothing is
+// written, exactly as granting it to Joao is. A right Joao holds on a row no longer in force
+// counts as not held. What Pedro holds, he grants.
+TEST_F(CadUsuarioTest, NobodyGrantsHimselfARightHeLacks)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES "
+                                "(9, 'JOAO', 'JOAO', 'USUARIO', 2)"));
+    conn.execute(QStringLiteral("UPDATE CAD_USUARIO SET NIVEL = 'USUARIO' WHERE CODIGO = 7"));
+    const auto linha = [&](int usuario, const char* form, const char* direitos, const char* dataFim = nullptr) {
+        const QString d = QString::fromLatin1(direitos);
+        conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                                    "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR, DATA_FIM) "
+                                    "VALUES (:U, 2, :F, :V, :I, :E, :X, %1)")
+                         .arg(dataFim ? QString::fromLatin1(dataFim) : QStringLiteral("NULL")),
+                     {{QStringLiteral("U"), usuario},
+                      {QStringLiteral("F"), formulario(form)},
+                      {QStringLiteral("V"), d[0] == u'S' ? QStringLiteral("SIM") : QStringLiteral("NAO")},
+                      {QStringLiteral("I"), d[1] == u'S' ? QStringLiteral("SIM") : QStringLiteral("NAO")},
+                      {QStringLiteral("E"), d[2] == u'S' ? QStringLiteral("SIM") : QStringLiteral("NAO")},
+                      {QStringLiteral("X"), d[3] == u'S' ? QStringLiteral("SIM") : QStringLiteral("NAO")}});
+    };
+    linha(7, "FrmCadUsuario", "SSSS");
+    linha(7, "FrmCadProdutos", "NNNN");
+    linha(9, "FrmCadProdutos", "NNNN");
+    // Joao once held the groups; the row ended yesterday.
+    linha(9, "FrmCadGrupos", "SSSS", "CURRENT_DATE - 1");
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("PEDRO"), QStringLiteral("PEDRO"), 2));
+    ASSERT_FALSE(SessaoUsuario->EhAdministrador());
+    TFrmCadUsuario* w = abrir();
+    const auto permissoes = [&] {
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(IDUSUARIO || ':' || IDEMPRESA || ':' || IDFORMULARIO || ':' || "
+                                   "PERMISSAO_VISUALIZAR || PERMISSAO_INCLUIR || PERMISSAO_EDITAR || PERMISSAO_EXCLUIR, ' ') "
+                                   "FROM (SELECT * FROM PERMISSAO_USUARIO ORDER BY IDPERMISSAO_USUARIO)"))
+            .toString()
+            .toStdString();
+    };
+    const std::string antes = permissoes();
+    ASSERT_EQ(linhas(7), 2);
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> fazer;
+        QString recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"a tick", [&] { w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2)); },
+         QStringLiteral("Você não pode conceder a permissão \"Incluir\" do formulário \"Cadastro de Produtos\"")},
+        {"a window's four rights",
+         [&] {
+             script.then(sim);
+             w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Subgrupos")));
+         },
+         QStringLiteral("do formulário \"Cadastro de Subgrupos\"")},
+        {"a category",
+         [&] {
+             script.then(sim);
+             w->tvPermissoesClick(no(w, QStringLiteral("FINANCEIRO")));
+         },
+         QStringLiteral("Você não pode conceder a permissão")},
+        {"\"Liberar Tudo\"", [&] { w->btnLiberarTudoClick(); },
+         QStringLiteral("Você não pode conceder a permissão \"Visualizar\" do formulário \"Cadastro de Produtos\"")},
+        {"\"Cadastrar Permissões\"", [&] { w->btnCadastrarPermissoesClick(); },
+         QStringLiteral("Você não pode conceder a permissão")},
+    };
+    for (const int usuario : {7, 9}) {
+        for (const Caso& caso : casos) {
+            SCOPED_TRACE(std::string(caso.nome) + (usuario == 7 ? " to himself" : " to another user"));
+            editar(w, usuario);
+            mostradas();
+            caso.fazer();
+            const auto& shown = script.shown();
+            ASSERT_FALSE(shown.empty());
+            const QString texto = shown.back().texts.join(u'|');
+            EXPECT_TRUE(texto.contains(caso.recusa)) << texto.toStdString();
+            EXPECT_TRUE(texto.contains(QStringLiteral("Nada foi alterado."))) << texto.toStdString();
+            EXPECT_EQ(permissoes(), antes);
+            script.then(sim);
+            w->ExecutarCancelar();
+            mostradas();
+        }
+    }
+    EXPECT_EQ(linhas(7), 2);
+    EXPECT_EQ(direito(7, 2, "FrmCadProdutos", "PERMISSAO_VISUALIZAR"), QStringLiteral("NAO"));
+
+    // The groups' row of Joao no longer in force: its ticks are no rights he holds, so a new row
+    // of the groups is a grant Pedro cannot make.
+    editar(w, 9);
+    mostradas();
+    script.then(sim);
+    w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Grupos")));
+    ASSERT_FALSE(script.shown().empty());
+    EXPECT_TRUE(script.shown().back().texts.join(u'|').contains(QStringLiteral("do formulário \"Cadastro de Grupos\"")));
+    EXPECT_EQ(permissoes(), antes);
+    script.then(sim);
+    w->ExecutarCancelar();
+    mostradas();
+
+    // What he holds he grants: Joao gets the users' window whole.
+    editar(w, 9);
+    script.then(sim);
+    w->tvPermissoesClick(no(w, QStringLiteral("SISTEMA"), QStringLiteral("Cadastro de Usuário")));
+    EXPECT_EQ(direito(9, 2, "FrmCadUsuario", "PERMISSAO_EXCLUIR"), QStringLiteral("SIM"));
+    script.then(sim);
+    w->ExecutarCancelar();
+    mostradas();
+}

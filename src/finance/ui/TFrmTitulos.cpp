@@ -356,7 +356,13 @@ void TFrmTitulos::AbrirBaixa(int aCodigo, int aModo)
     const TModoBaixa modo = static_cast<TModoBaixa>(aModo);
     const int caixa = modo == TModoBaixa::Visualizar ? 0 : CaixaDoUsuario();
     if (modo != TModoBaixa::Visualizar && caixa <= 0) {
-        TSistemaMensagens::Avisar(QStringLiteral("Usuário não esta com caixa aberto"));
+        // The receivables' reversal tells it as information; settling, and the payables' both
+        // actions, warn.
+        const QString texto = QStringLiteral("Usuário não esta com caixa aberto");
+        if (modo == TModoBaixa::Estornar && FLado == TLadoTitulo::Receber)
+            TSistemaMensagens::Informar(texto);
+        else
+            TSistemaMensagens::Avisar(texto);
         return;
     }
     const QString nome = FLado == TLadoTitulo::Receber && PessoaSelecionada() > 0 ? cbPessoa->currentText() : QString();

@@ -93,6 +93,11 @@ bool isCsosn(int code)
     }
 }
 
+bool crtTakesCsosn(int crt)
+{
+    return crt == 1 || crt == 4;
+}
+
 bool carriesSt(bool simples, int code)
 {
     if (simples) return code == 201 || code == 202 || code == 203;
@@ -247,7 +252,37 @@ Money effectiveRate(Money r, Money reduction)
     return Money::mulDiv(r, Money(100) - reduction, Money(100)).rounded(4);
 }
 
-IbsCbs ibsCbsGroup(const IbsCbsValues& v)
+std::optional<Money> reductionGiving(Money base, Money r, Money value, Money hint)
+{
+    base = base.rounded(2);
+    r = r.rounded(4);
+    value = value.rounded(2);
+    const Money cem(100);
+    const Money passo = Money::fromScaled(1); // 0,0001
+    const auto gives = [&](Money red) { return base.percent(red > Money() ? effectiveRate(r, red) : r, 2) == value; };
+    if (hint > Money() && hint <= cem && gives(hint.rounded(4))) return hint.rounded(4);
+    if (gives(Money())) return Money();
+    if (base <= Money() || r <= Money() || value.isNegative()) return std::nullopt;
+    // The effective rate the value shows (value x 100 / base), then its neighbours to the
+    // fourth decimal, nearest first; for each, a reduction that leaves exactly it.
+    const Money estimada = Money::mulDiv(value, cem, base);
+    for (int k = 0; k <= 200; ++k) {
+        for (const int sinal : {1, -1}) {
+            if (k == 0 && sinal < 0) continue;
+            const Money efetiva = estimada + passo * (sinal * k);
+            if (efetiva.isNegative() || efetiva > r || base.percent(efetiva, 2) != value) continue;
+            const Money reducao = cem - Money::mulDiv(efetiva, cem, r);
+            for (int j = 0; j <= 2; ++j)
+                for (const int s : {1, -1}) {
+                    const Money red = reducao + passo * (s * j);
+                    if (red > Money() && red <= cem && effectiveRate(r, red) == efetiva) return red;
+                }
+        }
+    }
+    return std::nullopt;
+}
+
+IbsCbs ibsCbsGroup(const IbsCbsValues& v, const std::optional<IbsCbsStored>& stored)
 {
     IbsCbs g;
     g.CST = v.cst;
@@ -255,8 +290,17 @@ IbsCbs ibsCbsGroup(const IbsCbsValues& v)
     GIbsCbs& b = g.gIBSCBS.emplace();
     const Money base = v.vBC.rounded(2);
     b.vBC = amount(base);
-    // The value of one tax: the base at its rate, or at the rate its reduction leaves.
-    auto tax = [&](Money r, Money reduction, std::optional<GRed>& red) {
+    // The value of one tax: the base at its rate, or at the rate its reduction leaves; a stored
+    // value as it is, with the reduction that gives it.
+    auto tax = [&](const char* nome, Money r, Money reduction, std::optional<Money> gravado, std::optional<GRed>& red) {
+        if (gravado) {
+            const std::optional<Money> dada = reductionGiving(base, r, *gravado, reduction);
+            if (!dada)
+                throw FiscalError(QStringLiteral("%1 de %2 gravado no item não resulta da base de %3 à alíquota de %4% com "
+                                                 "nenhuma redução: recalcule os impostos do item.")
+                                      .arg(QLatin1String(nome), gravado->format(2), base.format(2), r.format(4)));
+            reduction = *dada;
+        }
         Money efetiva = r;
         if (reduction > Money() && r > Money()) {
             efetiva = effectiveRate(r, reduction);
@@ -264,17 +308,20 @@ IbsCbs ibsCbsGroup(const IbsCbsValues& v)
             gr.pRedAliq = rate(reduction);
             gr.pAliqEfet = rate(efetiva);
         }
-        return base.percent(efetiva, 2);
+        return gravado ? gravado->rounded(2) : base.percent(efetiva, 2);
     };
     b.gIBSUF.pIBSUF = rate(v.pIBSUF);
-    const Money uf = tax(v.pIBSUF, v.pRedIBS, b.gIBSUF.gRed);
+    const auto gravado = [&](Money IbsCbsStored::*valor) {
+        return stored ? std::optional<Money>((*stored).*valor) : std::nullopt;
+    };
+    const Money uf = tax("IBS UF", v.pIBSUF, v.pRedIBS, gravado(&IbsCbsStored::vIBSUF), b.gIBSUF.gRed);
     b.gIBSUF.vIBSUF = amount(uf);
     b.gIBSMun.pIBSMun = rate(v.pIBSMun);
-    const Money mun = tax(v.pIBSMun, v.pRedIBS, b.gIBSMun.gRed);
+    const Money mun = tax("IBS municipal", v.pIBSMun, v.pRedIBS, gravado(&IbsCbsStored::vIBSMun), b.gIBSMun.gRed);
     b.gIBSMun.vIBSMun = amount(mun);
     b.vIBS = amount(uf + mun);
     b.gCBS.pCBS = rate(v.pCBS);
-    b.gCBS.vCBS = amount(tax(v.pCBS, v.pRedCBS, b.gCBS.gRed));
+    b.gCBS.vCBS = amount(tax("CBS", v.pCBS, v.pRedCBS, gravado(&IbsCbsStored::vCBS), b.gCBS.gRed));
     return g;
 }
 

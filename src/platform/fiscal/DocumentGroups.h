@@ -20,7 +20,14 @@ namespace zorv::fiscal {
 
 // ---------------------------------------------------------------- ICMS
 
-// The ICMS of an item. `simples`: the issuer's regime takes CSOSN codes (CRT 1 and 4),
+// The issuer's regime (CRT) by the layout: 1 (Simples Nacional) and 4 (its MEI) write the ICMS
+// of their items by CSOSN (groups ICMSSN), pay their ICMS, IPI, PIS and COFINS in the single
+// payment and state none of them on the item; 2 (Simples Nacional over the sub-limit) and 3
+// (normal regime) write it by the CST (groups ICMS00 to ICMS90). The one rule the tax engine,
+// the checks and every document go by.
+bool crtTakesCsosn(int crt);
+
+// The ICMS of an item. `simples`: the issuer's regime takes CSOSN codes (crtTakesCsosn),
 // otherwise CST codes.
 struct IcmsValues {
     bool simples = false;
@@ -78,12 +85,23 @@ struct IbsCbsValues {
     Money pIBSUF, pIBSMun, pCBS; // the rates
     Money pRedIBS, pRedCBS; // reductions of the rates (percent) of the classification
 };
+// The values an item was valued with (an invoice's stored item), to be carried as they are.
+struct IbsCbsStored {
+    Money vIBSUF, vIBSMun, vCBS;
+};
 // The effective rate of a reduced rate: rate x (100 - reduction) / 100, to four decimals.
 Money effectiveRate(Money rate, Money reduction);
+// The reduction (percent, four decimals, 0 to 100) under which `base` at `rate` gives `value` to
+// the centavo: `hint` when it does, 0 when the whole rate does, else the one the value shows;
+// none when no reduction gives it (a value above the whole rate's, a value without a rate).
+std::optional<Money> reductionGiving(Money base, Money rate, Money value, Money hint = Money());
 // IBSCBS with gIBSCBS: vBC the full base; each tax with a reduction carries gRed (pRedAliq,
 // pAliqEfet) and its value is vBC x pAliqEfet, else vBC x its rate, to the centavo; vIBS the
-// sum of the state and municipal values.
-IbsCbs ibsCbsGroup(const IbsCbsValues& values);
+// sum of the state and municipal values. With `stored`, those values as they are, each with the
+// reduction of its rate that gives it from vBC (reductionGiving, with pRedIBS / pRedCBS as the
+// hint: the classification's reduction may have changed since the item was valued); throws
+// FiscalError when no reduction gives one of them.
+IbsCbs ibsCbsGroup(const IbsCbsValues& values, const std::optional<IbsCbsStored>& stored = std::nullopt);
 
 struct IsValues {
     QString cst, cClassTrib;

@@ -1511,11 +1511,8 @@ void TFrmPDV::FinalizarVenda()
         TGerenciadorLog::LogarSistema(
             usuario(), QStringLiteral("SISTEMA"), QStringLiteral("PDV"), QStringLiteral("PDV_FINAL_STEP"),
             QStringLiteral("Erro durante as etapas finais de conclusão da venda: ") + f, TNivelLog::nlCritico);
-    if (!r.Falhas.isEmpty())
-        TSistemaMensagens::Erro(
-            QStringLiteral("Ocorreu um erro nas etapas finais da venda.\r Verifique os logs para detalhes.\r\r")
-                + r.Falhas.join(QStringLiteral("\r")),
-            QStringLiteral("Erro Crítico"));
+    // Each kind in its own box: the posting, each e-mail, the rest.
+    for (const TAvisoConclusao& a : r.AvisosFalhas()) TSistemaMensagens::Erro(a.Texto, a.Titulo);
     EncerrarVenda();
     EnviarContingencias();
 }

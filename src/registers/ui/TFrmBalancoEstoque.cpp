@@ -444,8 +444,10 @@ bool TFrmBalancoEstoque::AtualizarEstoqueBalanco(const QString& AOperacao, const
     }
     std::unique_ptr<TProcessoBalanco> processo;
     try {
-        const int empresa = SessaoEmpresa ? SessaoEmpresa->DadosEmpresa().EMPRESA : 0;
-        processo = std::make_unique<TProcessoBalanco>(conexao()->params(), empresa, IDBalanco, AOperacao, ADescricao, usuario);
+        // The count's company, the one chosen in the window: its rules on negative stock apply,
+        // whatever company the session works in.
+        processo = std::make_unique<TProcessoBalanco>(conexao()->params(), EmpresaEscolhida(), IDBalanco, AOperacao, ADescricao,
+                                                      usuario);
     } catch (const zorv::db::Error& e) {
         TSistemaMensagens::Erro(QStringLiteral("Erro no banco de dados: ") + zorv::messageOf(e), QStringLiteral("ERRO"));
         return false;

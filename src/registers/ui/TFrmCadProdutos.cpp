@@ -547,7 +547,11 @@ void TFrmCadProdutos::MostrarCodigoBarras()
     try {
         const int codigo =
             QryCadastro->isActive() && !QryCadastro->isEmpty() ? QryCadastro->value(QStringLiteral("CODIGO")).toInt() : 0;
-        if (codigo > 0 && QryCadastro->state() != Dataset::State::Insert) cod = Dados().PrimeiroCodigoBarras(codigo);
+        if (codigo > 0 && QryCadastro->state() != Dataset::State::Insert) {
+            cod = Dados().PrimeiroCodigoBarras(codigo);
+            // Without a barcode row the product's GTIN is its main one ("SEM GTIN" too).
+            if (cod.isEmpty()) cod = QryCadastro->value(QStringLiteral("CODIGO_BARRA")).toString().trimmed();
+        }
     } catch (const std::exception& e) {
         RegistrarErro(QStringLiteral("ERRO_CODIGO_BARRAS"), zorv::messageOf(e));
     }

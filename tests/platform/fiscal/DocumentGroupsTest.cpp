@@ -3,6 +3,7 @@
 // and the checks that catch a document breaking its totals rules.
 #include "platform/fiscal/DocumentGroups.h"
 #include "FiscalTestSupport.h"
+#include "platform/fiscal/FiscalError.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,6 +55,58 @@ TEST(DocumentGroups, IbsCbsReducedRatesAndValues)
             EXPECT_EQ(b.gIBSUF.gRed->pAliqEfet.toMoney(), m(c.efetivaUF));
         }
     }
+}
+
+// An item's stored IBS/CBS values are carried as they are, each with the reduction of its rate
+// that gives it: the classification's when it still does, none when the whole rate does, else
+// the one the value itself shows; a value no reduction gives is refused.
+TEST(DocumentGroups, StoredIbsCbsValuesKeepTheReductionThatGivesThem)
+{
+    const struct {
+        const char* base;
+        const char* taxa;
+        const char* valor;
+        const char* dada; // the classification's reduction now
+        const char* esperada; // "" none gives it
+    } casos[] = {
+        {"100.00", "0.90", "0.36", "60", "60"},      {"100.00", "0.90", "0.36", "0", "60"},
+        {"100.00", "0.90", "0.36", "30", "60"},      {"100.00", "0.90", "0.90", "60", "0"},
+        {"33.33", "0.90", "0.12", "0", "60"},        {"123456.78", "0.90", "444.44", "0", "60"},
+        {"1000.00", "0.90", "6.00", "0", "33.3333"}, {"100.00", "0.90", "0.00", "0", "100"},
+        {"0.00", "0.90", "0.00", "60", "60"},        {"100.00", "0.90", "0.95", "0", ""},
+        {"100.00", "0.00", "0.10", "0", ""},         {"100.00", "0.90", "-0.10", "0", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.base) + " at " + c.taxa + " gives " + c.valor);
+        const std::optional<Money> r = reductionGiving(m(c.base), m(c.taxa), m(c.valor), m(c.dada));
+        if (*c.esperada == 0) {
+            EXPECT_FALSE(r) << r.value_or(Money()).format(4).toStdString();
+        } else {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(*r, m(c.esperada));
+            const Money efetiva = *r > Money() ? effectiveRate(m(c.taxa), *r) : m(c.taxa);
+            EXPECT_EQ(m(c.base).percent(efetiva, 2), m(c.valor));
+        }
+    }
+
+    // The group carries the stored values with the reduction found; the rule of the totals
+    // checks holds for it.
+    const IbsCbs g = ibsCbsGroup(
+        {QStringLiteral("200"), QStringLiteral("200034"), m("100.00"), m("0.10"), m("0.05"), m("0.90"), Money(), Money()},
+        IbsCbsStored{m("0.04"), m("0.02"), m("0.36")});
+    const GIbsCbs& b = *g.gIBSCBS;
+    for (const auto* red : {&b.gIBSUF.gRed, &b.gIBSMun.gRed, &b.gCBS.gRed}) {
+        ASSERT_TRUE(*red);
+        EXPECT_EQ((*red)->pRedAliq.toMoney(), m("60"));
+    }
+    EXPECT_EQ(b.gIBSUF.vIBSUF.toMoney(), m("0.04"));
+    EXPECT_EQ(b.gIBSMun.vIBSMun.toMoney(), m("0.02"));
+    EXPECT_EQ(b.vIBS.toMoney(), m("0.06"));
+    EXPECT_EQ(b.gCBS.vCBS.toMoney(), m("0.36"));
+    EXPECT_THROW(ibsCbsGroup({QStringLiteral("200"), QStringLiteral("200034"), m("100.00"), m("0.10"), m("0.05"), m("0.90"),
+                              Money(), Money()},
+                             IbsCbsStored{m("0.04"), m("0.02"), m("0.95")}),
+                 FiscalError);
 }
 
 // vNF = vProd - vDesc + vST + vFrete + vSeg + vOutro + vIPI; the checks find what was changed

@@ -891,6 +891,48 @@ TEST_F(JanelaPDVTest, F5ConcludesTheSaleWithItsAuthorisedNFCeAndStartsAfresh)
     EXPECT_EQ(j->VendaAtual(), 0);
 }
 
+// What fails once the NFC-e is issued keeps its own box, and the sale is concluded all the
+// same: the payments not posted (the register closed by another terminal while the customer
+// paid) under "Erro de Registro", the XML the accountant's mail server refuses under "EMAIL",
+// and nothing under "Erro Crítico".
+TEST_F(JanelaPDVTest, FailuresAfterTheIssueKeepTheirOwnBoxes)
+{
+    SefazStandIn sefaz;
+    conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET EMAIL_SMTPHOST = '127.0.0.1', EMAIL_SMTPPORTA = 1, "
+                                "EMAIL_USUARIO = 'loja@example.com', EMAIL_ENVIA_XML = 'SIM', "
+                                "EMAIL_ENVIA_XML_EMAIL = 'contador@example.com' WHERE EMPRESA = 1"));
+    const int v = vendaFiscalDeUmaCerveja(sefaz, makeTempDir() + QStringLiteral("/impressora.bin"));
+    TFrmPDV* j = janela;
+    mostradas();
+    script
+        .then(answer::inspect(
+            [&](QDialog& d) {
+                QTest::keyClick(&d, Qt::Key_F1);
+                conn.execute(QStringLiteral("UPDATE CAIXA SET STATUS = 'FECHADO' WHERE ID = :C"), {{QStringLiteral("C"), caixa}});
+            },
+            answer::key(Qt::Key_F5)))
+        .then(valor("10"));
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(daVenda(v, "STATUS").toString().trimmed(), QStringLiteral("TRANSMITIDO"));
+    EXPECT_FALSE(j->FVendaIniciada);
+    // The heading the box shows over the text it holds; "" when no box holds it.
+    const auto titulo = [&](const QString& texto) {
+        for (const auto& s : script.shown())
+            if (s.texts.join(u' ').contains(texto))
+                for (const char* t : {"Erro de Registro", "EMAIL", "Erro Crítico"})
+                    if (s.texts.contains(QString::fromUtf8(t))) return QString::fromUtf8(t);
+        return QString();
+    };
+    const QString registro = titulo(QStringLiteral("Falha ao registrar movimentação de caixa. Verifique os logs."));
+    const QString email = titulo(QStringLiteral("Erro ao enviar e-mail da NFC-e: "));
+    const QString todas = mostradas().join(u'|');
+    EXPECT_EQ(registro, QStringLiteral("Erro de Registro")) << todas.toStdString();
+    EXPECT_EQ(email, QStringLiteral("EMAIL")) << todas.toStdString();
+    EXPECT_FALSE(todas.contains(QStringLiteral("Ocorreu um erro nas etapas finais da venda."))) << todas.toStdString();
+    EXPECT_FALSE(todas.contains(QStringLiteral("via PIX"))) << "no PIX in this sale";
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}}), 0);
+}
+
 // F5 paid by a debit card through the payment window's own dialogs: the amount, the card
 // dialog's form, brand and NSU, its instalment kept; the NFC-e authorised with the card's
 // group, the card receivable left for the finance window and the register's debit row.
