@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/fiscal/AccessKey.h"
 
@@ -28,14 +29,22 @@ QString aberto()
 }
 
 // The exact look-ups, best first: a barcode of the barcode table, the product's own barcode,
-// its reference; then the code a weighed-goods barcode carries.
-const char* const SqlExato =
-    "SELECT FIRST 1 CODIGO, REFERENCIA FROM ("
-    "SELECT P.CODIGO, P.REFERENCIA, 1 AS ORDEM FROM CAD_PRODUTOS_CODBARRAS CB JOIN CAD_PRODUTOS P ON P.CODIGO = CB.ID_PRODUTO "
-    "WHERE CB.COD_BARRAS = :T AND P.EMPRESA = :EMP AND P.ATIVO = 'SIM' "
-    "UNION ALL SELECT CODIGO, REFERENCIA, 2 FROM CAD_PRODUTOS WHERE CODIGO_BARRA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM' "
-    "UNION ALL SELECT CODIGO, REFERENCIA, 3 FROM CAD_PRODUTOS WHERE REFERENCIA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM'"
-    ") ORDER BY ORDEM";
+// its reference (each with the column it compares); then the code a weighed-goods barcode
+// carries.
+struct Exato {
+    const char* tabela;
+    const char* coluna;
+    const char* sql;
+};
+const Exato kExatos[] = {
+    {"CAD_PRODUTOS_CODBARRAS", "COD_BARRAS",
+     "SELECT P.CODIGO, P.REFERENCIA, 1 AS ORDEM FROM CAD_PRODUTOS_CODBARRAS CB JOIN CAD_PRODUTOS P ON P.CODIGO = "
+     "CB.ID_PRODUTO WHERE CB.COD_BARRAS = :T AND P.EMPRESA = :EMP AND P.ATIVO = 'SIM'"},
+    {"CAD_PRODUTOS", "CODIGO_BARRA",
+     "SELECT CODIGO, REFERENCIA, 2 AS ORDEM FROM CAD_PRODUTOS WHERE CODIGO_BARRA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM'"},
+    {"CAD_PRODUTOS", "REFERENCIA",
+     "SELECT CODIGO, REFERENCIA, 3 AS ORDEM FROM CAD_PRODUTOS WHERE REFERENCIA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM'"},
+};
 
 const char* const SqlPesado =
     "SELECT FIRST 1 CODIGO, REFERENCIA, PRC_VENDA FROM ("
@@ -67,8 +76,16 @@ TProdutoEntrada TVendaPDV::ProdutoExato(const QString& aTexto, int aEmpresa, con
     const QString t = aTexto.trimmed();
     TProdutoEntrada r;
     if (t.isEmpty()) return r;
-    {
-        zorv::db::Query q(m_conexao, QString::fromLatin1(SqlExato));
+    // A text longer than a column cannot equal what it holds: that column is not asked (the
+    // engine would refuse to compare it, "2x7891000000038" being one character too many for a
+    // barcode), and a text longer than every one names no product exactly.
+    const int tamanho = zorv::db::characterCount(t);
+    QStringList partes;
+    for (const Exato& e : kExatos)
+        if (tamanho <= TamanhoColuna(QLatin1String(e.tabela), QLatin1String(e.coluna))) partes << QLatin1String(e.sql);
+    if (!partes.isEmpty()) {
+        zorv::db::Query q(m_conexao, QStringLiteral("SELECT FIRST 1 CODIGO, REFERENCIA FROM (%1) ORDER BY ORDEM")
+                                         .arg(partes.join(QStringLiteral(" UNION ALL "))));
         q.bind(QStringLiteral("T"), t).bind(QStringLiteral("EMP"), aEmpresa).exec();
         if (q.hasRow()) {
             r.Codigo = q.value(0).toInt();
@@ -95,6 +112,14 @@ TProdutoEntrada TVendaPDV::ProdutoExato(const QString& aTexto, int aEmpresa, con
     r.Referencia = q.value(1).toString();
     r.Quantidade = quantidade;
     return r;
+}
+
+int TVendaPDV::TamanhoColuna(const QString& aTabela, const QString& aColuna) const
+{
+    const QString chave = aTabela + u'.' + aColuna;
+    auto it = m_tamanhos.constFind(chave);
+    if (it == m_tamanhos.constEnd()) it = m_tamanhos.insert(chave, zorv::db::columnCharacters(m_conexao, aTabela, aColuna));
+    return it.value();
 }
 
 QString TVendaPDV::SqlVendaDoPDV(const QString& aAlias)

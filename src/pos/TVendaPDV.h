@@ -8,6 +8,7 @@
 #include "platform/core/Money.h"
 #include "platform/db/Value.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -70,7 +71,8 @@ public:
     // The company's active product that the text names exactly, in this order: one of its
     // barcodes (CAD_PRODUTOS_CODBARRAS or CODIGO_BARRA), its reference, and, when the text
     // fits the weighed-goods mask, the product of the code inside it (by reference, the
-    // reference without leading zeros, or the product's code). Nothing when none.
+    // reference without leading zeros, or the product's code). Nothing when none; a text longer
+    // than a column is never compared with it (nothing that long is held there).
     TProdutoEntrada ProdutoExato(const QString& aTexto, int aEmpresa, const QString& aMascaraBalanca) const;
 
     // The condition a VENDAS row of the counter's own meets, for a statement: its kind
@@ -124,5 +126,8 @@ public:
     void CalcularTotais(int aVenda);
 
 private:
+    // The characters a text column holds, read once per column.
+    int TamanhoColuna(const QString& aTabela, const QString& aColuna) const;
     zorv::db::Connection& m_conexao;
+    mutable QHash<QString, int> m_tamanhos;
 };
