@@ -1,5 +1,6 @@
 #include "invoices/TEmissaoNFe.h"
 
+#include "domain/TClienteRecord.h"
 #include "domain/TConsultas.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
@@ -287,6 +288,9 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
     if (!v.finalidade.isEmpty() && v.finalidade != u"0" && v.chaveReferenciada.isEmpty())
         return recusar(TPendenciaNFe::ChaveReferenciada, QStringLiteral("Informe a chave referenciada"));
     if (parcelado(v.tipoPagamento)) {
+        // The instalments are owed by the note's customer: the company's default consumer owes nothing.
+        if (TClienteRecord::SemCliente(m_conexao, empresa, v.cliente))
+            return recusar(TPendenciaNFe::Dados, TClienteRecord::MensagemSemCliente());
         db::Query q(m_conexao, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(VALOR), 0) FROM FIN_CTARECEBER WHERE EMPRESA = :E "
                                               "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO')"));
         q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), v.codigo).open();

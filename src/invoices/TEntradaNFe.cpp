@@ -1,5 +1,6 @@
 #include "invoices/TEntradaNFe.h"
 
+#include "domain/TClienteRecord.h"
 #include "domain/TConsultas.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TServicos.h"
@@ -135,8 +136,9 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         r.Titulo = contas;
         return r;
     }
-    if (cliente <= 0) {
-        r.Mensagem = QStringLiteral("É necessário informar um cliente");
+    // The company's default consumer owes nothing: instalments need a customer of their own.
+    if (TClienteRecord::SemCliente(m_conexao, m_contexto.IDEmpresa(), cliente)) {
+        r.Mensagem = TClienteRecord::MensagemSemCliente();
         r.Titulo = contas;
         return r;
     }

@@ -1,5 +1,6 @@
 #include "pos/TParcelasPDV.h"
 
+#include "domain/TClienteRecord.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TFormatos.h"
 #include "domain/TSaldosFinanceiros.h"
@@ -293,7 +294,9 @@ TParcelamento TRecebiveisPDV::GerarCrediario(int aVenda, Money aValor)
             .toInt()
         > 0)
         throw TErroValorInvalido(QStringLiteral("Fatura já existe"), kTituloCrediario);
-    if (v.cliente <= 0) throw TErroValorInvalido(QStringLiteral("É necessário informar um cliente"), kTituloCrediario);
+    // The company's default consumer owes nothing: store credit needs a customer of its own.
+    if (TClienteRecord::SemCliente(m_conexao, v.empresa, v.cliente))
+        throw TErroValorInvalido(TClienteRecord::MensagemSemCliente(), kTituloCrediario);
     TParcelamento r = GerarParcelas(aValor, *forma, v.emissao);
     if (!r.Gerado()) throw TErroValorInvalido(r.Erro, kTituloCrediario);
     // The store-credit rows keep the sale's code as their note number.
@@ -318,10 +321,10 @@ int TRecebiveisPDV::ExcluirCrediario(int aVenda)
 void TRecebiveisPDV::DefinirClienteForma(int aVenda, int aCliente, int aForma)
 {
     zorv::db::TransactionGuard posting(m_conexao);
-    LerVenda(aVenda);
+    const Venda v = LerVenda(aVenda);
     // Store credit is owed by the sale's customer: with instalments generated the customer may
-    // change, never go.
-    if (aCliente <= 0
+    // change, never go (nor become the default consumer, who owes nothing).
+    if (TClienteRecord::SemCliente(m_conexao, v.empresa, aCliente)
         && m_conexao
                    .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = 'CREDITOLOJA'"),
                            {{QStringLiteral("V"), aVenda}})

@@ -124,14 +124,16 @@ public:
     // Store-credit instalments of aValor for the sale's customer on the sale's payment form
     // (ID_FORMAPAGTO). Throws TErroValorInvalido: no form or terms ("É necessário informar a
     // forma de pagamento"), nothing to split ("Não há saldo disponivel para gerar faturas."),
-    // rows already there ("Fatura já existe"), no customer ("É necessário informar um
-    // cliente"), the minimum instalment, the sale not open.
+    // rows already there ("Fatura já existe"), no customer or the company's default consumer
+    // (TClienteRecord::SemCliente: "É necessário informar um cliente"), the minimum instalment,
+    // the sale not open.
     TParcelamento GerarCrediario(int aVenda, zorv::Money aValor);
     // Deletes the sale's store-credit rows (cheques stay). Returns how many.
     int ExcluirCrediario(int aVenda);
     // Sets the sale's customer (with its CPF/CNPJ) and store-credit form; 0 clears. The
-    // customer of a sale with store-credit instalments is never cleared (TErroValorInvalido:
-    // the instalments would be owed by nobody); changing it moves them to the new one.
+    // customer of a sale with store-credit instalments is never cleared nor made the default
+    // consumer (TErroValorInvalido: the instalments would be owed by nobody); changing it moves
+    // them to the new one.
     void DefinirClienteForma(int aVenda, int aCliente, int aForma);
 
     // Moves the due date (a card's credit date) of one unsettled card or store-credit row of the

@@ -132,6 +132,29 @@ TEST_F(EntradaNFeTest, InstalmentsAddUpToTheNoteAndAreNotSettled)
     }
 }
 
+// The note's instalments are owed by its customer: the company's default consumer (the
+// "CONSUMIDOR FINAL" the customer register creates, or the company's FK_CLIENTEPADRAO) owes
+// nothing, and "Gerar" is refused as for a note without customer; before, it wrote them.
+TEST_F(EntradaNFeTest, InstalmentsNeedACustomerOtherThanTheDefaultConsumer)
+{
+    const int consumidor = cliente({{QStringLiteral("NOME"), QStringLiteral("CONSUMIDOR FINAL")},
+                                    {QStringLiteral("TIPO"), QStringLiteral("FISICA")},
+                                    {QStringLiteral("CPF_CNPJ"), Value()}});
+    const int padrao = cliente({{QStringLiteral("NOME"), QStringLiteral("CLIENTE BALCAO")}});
+    empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), padrao}});
+    const int f = forma({30, 60});
+    TEntradaNFe e(conn, contexto());
+    for (const int semCliente : {consumidor, padrao}) {
+        SCOPED_TRACE(semCliente);
+        const int v = nota(semCliente, f, 0, {{QStringLiteral("TOTAL_NF"), m("100")}});
+        const TResultadoParcelas r = e.GerarParcelas(v);
+        EXPECT_FALSE(r.Gerou);
+        EXPECT_EQ(r.Mensagem, QStringLiteral("É necessário informar um cliente"));
+        EXPECT_EQ(r.Titulo, QStringLiteral("Contas a Receber"));
+        EXPECT_EQ(e.SomarParcelas(v), Money());
+    }
+}
+
 TEST_F(EntradaNFeTest, DeletingAnItemRenumbersTheRestAndTheTotalsFollow)
 {
     produto(QStringLiteral("P1"));

@@ -513,3 +513,48 @@ TEST_F(RecebiveisPDVTest, DueDatesAreMovedInPlaceAndValuesNever)
     conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'TRANSMITIDO' WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
     EXPECT_THROW(r.AlterarVencimento(v, TTabelaRecebivel::Cartao, cartoes[0].Codigo, emissao.addDays(3)), TErroValorInvalido);
 }
+
+// Store credit needs someone who owes it. The company's default consumer owes nothing, whether the
+// company names it (FK_CLIENTEPADRAO) or it is the "CONSUMIDOR FINAL" the customer register
+// creates, which the counter sells to by default: "Gerar Parcelas" is refused as for a sale without
+// customer (before, the sale's Cliente 1 "CONSUMIDOR FINAL" took the instalments and the NFC-e
+// said "CONSUMIDOR NÃO IDENTIFICADO"). Instalments of a real customer are not moved to it either.
+TEST_F(RecebiveisPDVTest, StoreCreditNeedsACustomerOtherThanTheDefaultConsumer)
+{
+    const auto novoCliente = [&](const char* nome) {
+        return conn
+            .scalar(
+                QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, NOME_FANTASIA, ATIVO) VALUES (:N, :N, 'SIM') RETURNING CODIGO"),
+                {{QStringLiteral("N"), QString::fromUtf8(nome)}})
+            .toInt();
+    };
+    const int consumidor = novoCliente("CONSUMIDOR FINAL");
+    const int balcao = novoCliente("CLIENTE DO BALCAO");
+    empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), balcao}});
+    const std::pair<const char*, int> semCliente[] = {
+        {"nenhum", 0}, {"CONSUMIDOR FINAL", consumidor}, {"cliente padrão da empresa", balcao}};
+    TRecebiveisPDV r(conn, contexto);
+    for (const auto& [nome, codigo] : semCliente) {
+        SCOPED_TRACE(nome);
+        const int v = vendaDe("100");
+        r.DefinirClienteForma(v, codigo, crediario);
+        try {
+            r.GerarCrediario(v, Money(100));
+            ADD_FAILURE() << "store credit owed by nobody";
+        } catch (const TErroValorInvalido& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("É necessário informar um cliente"));
+            EXPECT_EQ(e.Titulo(), QStringLiteral("Contas a Receber"));
+        }
+        EXPECT_EQ(linhas("FIN_CTARECEBER", v), 0);
+    }
+
+    const int v = vendaDe("100");
+    r.DefinirClienteForma(v, cliente, crediario);
+    r.GerarCrediario(v, Money(100));
+    for (const int codigo : {consumidor, balcao}) {
+        EXPECT_THROW(r.DefinirClienteForma(v, codigo, crediario), TErroValorInvalido) << codigo;
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND CLIENTE = :C"),
+                         {{QStringLiteral("V"), v}, {QStringLiteral("C"), cliente}}),
+                  2);
+    }
+}
