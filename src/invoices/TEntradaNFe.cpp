@@ -77,10 +77,10 @@ void TEntradaNFe::ExcluirParcelas(int aVenda)
 {
     zorv::db::TransactionGuard posting(m_conexao);
     TNotaNFe::TravarParaAlterar(m_conexao, aVenda);
-    m_conexao.execute(
-        QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') "
-                       "AND COALESCE(VALOR_PAGO, 0) = 0"),
-        {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}});
+    // An instalment received (or being received) in the finance window is never deleted: none
+    // is, and the reason is said.
+    TMovimentosFinanceiros::ExcluirParcelasVenda(m_conexao, m_contexto.IDEmpresa(), aVenda,
+                                                 {QStringLiteral("CREDITOLOJA"), QStringLiteral("FBOLETO")});
     posting.commit();
 }
 

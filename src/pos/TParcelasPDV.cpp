@@ -3,6 +3,7 @@
 #include "domain/TClienteRecord.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TFormatos.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 #include "platform/db/Connection.h"
@@ -310,10 +311,9 @@ TParcelamento TRecebiveisPDV::GerarCrediario(int aVenda, Money aValor)
 int TRecebiveisPDV::ExcluirCrediario(int aVenda)
 {
     zorv::db::TransactionGuard posting(m_conexao);
-    LerVenda(aVenda);
-    const int n =
-        int(m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = 'CREDITOLOJA'"),
-                              {{QStringLiteral("V"), aVenda}}));
+    const Venda v = LerVenda(aVenda);
+    // An instalment received (or being received) in the finance window is never deleted.
+    const int n = TMovimentosFinanceiros::ExcluirParcelasVenda(m_conexao, v.empresa, aVenda, {QStringLiteral("CREDITOLOJA")});
     posting.commit();
     return n;
 }
@@ -446,10 +446,10 @@ int TRecebiveisPDV::GravarCheque(int aVenda, const TCheque& aCheque, Money aLimi
 
 void TRecebiveisPDV::ExcluirCheque(int aVenda, int aCodigo)
 {
+    if (aCodigo <= 0) return;
     zorv::db::TransactionGuard posting(m_conexao);
-    LerVenda(aVenda);
-    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE CODIGO = :C AND IDVENDA = :V AND ESPECIE = 'CHEQUE'"),
-                      {{QStringLiteral("C"), aCodigo}, {QStringLiteral("V"), aVenda}});
+    const Venda v = LerVenda(aVenda);
+    TMovimentosFinanceiros::ExcluirParcelasVenda(m_conexao, v.empresa, aVenda, {QStringLiteral("CHEQUE")}, aCodigo);
     posting.commit();
 }
 

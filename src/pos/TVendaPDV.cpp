@@ -1,6 +1,7 @@
 #include "pos/TVendaPDV.h"
 
 #include "domain/TItensVenda.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "domain/TServicos.h"
 #include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
@@ -124,8 +125,7 @@ int TVendaPDV::TamanhoColuna(const QString& aTabela, const QString& aColuna) con
 
 QString TVendaPDV::SqlVendaDoPDV(const QString& aAlias)
 {
-    const QString coluna = aAlias.isEmpty() ? QStringLiteral("TIPO_NF") : aAlias + QStringLiteral(".TIPO_NF");
-    return QStringLiteral("COALESCE(TRIM(%1), '') IN ('NFCE', 'PDV', '')").arg(coluna);
+    return ::SqlVendaDoPDV(aAlias);
 }
 
 QString TVendaPDV::Documento(const QString& aTipoNF, const QString& aModelo, const QString& aSerie, int aNumero)
@@ -250,7 +250,7 @@ TDescarte TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda, bool aC
     const Params v = {{QStringLiteral("V"), aVenda}};
     // The sale's row first: a conclusion or another discard of it waits here.
     zorv::db::Query trava(m_conexao, QStringLiteral("SELECT STATUS, TIPO_NF, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO, MODELO, "
-                                                    "SERIE, CASE WHEN %1 THEN 1 ELSE 0 END FROM VENDAS "
+                                                    "SERIE, CASE WHEN %1 THEN 1 ELSE 0 END, EMPRESA FROM VENDAS "
                                                     "WHERE CODIGO = :V WITH LOCK")
                                          .arg(SqlVendaDoPDV()));
     trava.bind(QStringLiteral("V"), aVenda).open();
@@ -267,6 +267,7 @@ TDescarte TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda, bool aC
     const QString chave = trava.value(3).toString().trimmed();
     const QString documento = Documento(tipo, trava.value(4).toString(), trava.value(5).toString(), numero);
     const bool doPDV = trava.value(6).toInt() == 1;
+    const int empresa = trava.value(7).isNull() ? c.Empresa : trava.value(7).toInt();
     trava.close();
     // Another document on this terminal (an NF-e waiting to be sent) is its own window's.
     if (!doPDV)
@@ -305,7 +306,9 @@ TDescarte TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda, bool aC
         TItensVenda(m_conexao, contexto)
             .CancelarEstoqueVenda(aVenda, QStringLiteral("PDV"), QStringLiteral("Venda cancelada"), true);
     }
-    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v);
+    // A receivable received in the finance window is never deleted: the sale is not discarded
+    // (nothing is changed) and the reason is said.
+    TMovimentosFinanceiros::ExcluirParcelasVenda(m_conexao, empresa, aVenda);
     // A settled card row is the source of a bank credit: it stays.
     m_conexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V AND COALESCE(QUITADO, 'NAO') <> 'SIM'"), v);
     TDescarte r = TDescarte::Excluida;

@@ -75,10 +75,9 @@ public:
     // than a column is never compared with it (nothing that long is held there).
     TProdutoEntrada ProdutoExato(const QString& aTexto, int aEmpresa, const QString& aMascaraBalanca) const;
 
-    // The condition a VENDAS row of the counter's own meets, for a statement: its kind
-    // (TIPO_NF) is one the counter writes ("NFCE", "PDV", or none on a fiscal terminal of
-    // another kind). A row of another document (an NF-e's "NFE", written by the NF-e entry on
-    // the same terminal and user) never meets it. aAlias: the table's alias ("" none).
+    // The condition a VENDAS row of the counter's own meets, for a statement (the rule of
+    // TSituacaoVenda.h): an NF-e's row, written by the NF-e entry on the same terminal and user,
+    // never meets it. aAlias: the table's alias ("" none).
     static QString SqlVendaDoPDV(const QString& aAlias = {});
     // The fiscal document of a sale row in words, for a message: "NFC-e nº 12, série 1".
     static QString Documento(const QString& aTipoNF, const QString& aModelo, const QString& aSerie, int aNumero);
@@ -110,7 +109,9 @@ public:
     // (TVendaComChave) unless aChaveDesconhecida says the authority was asked and does not know
     // the key; one whose document was issued in contingency is refused always (it is to be
     // sent, never voided). Only the counter's own sale (SqlVendaDoPDV), and only while it is
-    // "ABERTO". Throws with the reason (TErroEstoque for the stock); nothing is changed then.
+    // "ABERTO"; a sale with a receivable received in the finance window is refused
+    // (TMovimentosFinanceiros::ExcluirParcelasVenda). Throws with the reason (TErroEstoque for
+    // the stock); nothing is changed then.
     TDescarte DescartarVenda(const TContextoVenda& c, int aVenda, bool aChaveDesconhecida = false);
 
     // The company's NFC-e numbers that were drawn and never authorised, oldest first: those of
