@@ -647,9 +647,9 @@ TEST_F(RecebiveisPDVTest, AReceivedTitleIsNeverDeletedAtTheCounter)
 // (each deletion path against another terminal):
 //  - the deletion under way, a receipt of one of its titles waits, then finds the title gone and
 //    is refused: no money moves;
-//  - a reversal under way of a title received before, the deletion waits, then sees the title
-//    open and deletes it. Before, the deletion's statement failed with the engine's words
-//    ("update conflicts with concurrent update").
+//  - a reversal under way of a title received before, the deletion waits for its outcome (it
+//    is refused only for a title still received once the other posting ends), then sees the
+//    title open and deletes it.
 // Each test fails when no wait happened.
 TEST_F(RecebiveisPDVTest, TheCountersDeletionAndTheFinanceWindowMeetAtTheTitlesLock)
 {
