@@ -6,6 +6,7 @@
 #include "domain/TFormatos.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
+#include "domain/TSituacaoVenda.h"
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -51,6 +52,7 @@ struct Titulo {
     int formaPagto = 0;
     QString especie;
     QString bancoCaixa;
+    int venda = 0; // receivables: the sale it is a payment of (IDVENDA); 0 none
 };
 
 // The company's title, taken with a lock when asked (a select run again while the lock wait
@@ -61,10 +63,11 @@ Titulo lerTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo, bool 
     const QString sql =
         QStringLiteral("SELECT CODIGO, TRIM(COALESCE(DOCUMENTO, '')), TRIM(COALESCE(QUITADO, 'NAO')), DATA, COALESCE(VALOR, 0), "
                        "COALESCE(VALOR_PAGO, 0), COALESCE(%2, 0), %3, NOTAFISCAL, PLANO_CONTAS, COALESCE(ID_PLANO_CONTA, 0), "
-                       "COALESCE(FORMA_PAGTO, 0), %4, TRIM(COALESCE(BANCO_CAIXA, '')) FROM %1 "
+                       "COALESCE(FORMA_PAGTO, 0), %4, TRIM(COALESCE(BANCO_CAIXA, '')), %5 FROM %1 "
                        "WHERE EMPRESA = :EMPRESA AND CODIGO = :CODIGO")
             .arg(tabela(lado), colunaPessoa(lado), receber ? QStringLiteral("COALESCE(VENDEDOR, 0)") : QStringLiteral("0"),
-                 receber ? QStringLiteral("ESPECIE") : QStringLiteral("CAST(NULL AS VARCHAR(20))"))
+                 receber ? QStringLiteral("ESPECIE") : QStringLiteral("CAST(NULL AS VARCHAR(20))"),
+                 receber ? QStringLiteral("COALESCE(IDVENDA, 0)") : QStringLiteral("0"))
         + (bloquear ? QStringLiteral(" WITH LOCK") : QString());
     for (int tentativa = 1;; ++tentativa) {
         try {
@@ -86,6 +89,7 @@ Titulo lerTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo, bool 
             t.formaPagto = q.value(11).toInt();
             t.especie = q.value(12).toString().trimmed();
             t.bancoCaixa = q.value(13).toString();
+            t.venda = q.value(14).toInt();
             q.close();
             return t;
         } catch (const zorv::db::Error& e) {
@@ -118,6 +122,22 @@ void bloquearCompraDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int co
             if (!e.isUpdateConflict() || tentativa >= 50) throw;
         }
     }
+}
+
+// A receivable of a counter sale not yet concluded is a payment the counter is still taking:
+// clearing the payments, F11 or discarding the sale may still delete it, and the sale's money
+// is posted only at its conclusion. It is received once the sale is concluded. (Its state only
+// moves away from "ABERTO", so a title found concluded here stays so.)
+void conferirVendaDoPDV(Connection& c, const Titulo& t)
+{
+    if (t.venda <= 0 || t.quitado != u"NAO") return;
+    Query q(c, QStringLiteral("SELECT TRIM(STATUS) FROM VENDAS WHERE CODIGO = :VENDA AND %1").arg(SqlVendaDoPDV()));
+    q.bind(QStringLiteral("VENDA"), t.venda).open();
+    if (q.next() && SituacaoDoTexto(q.value(0).toString()) == TSituacaoVenda::Aberto)
+        throw TErroValorInvalido(QStringLiteral("O documento %1 é de uma venda ainda em aberto no PDV (venda %2): ele só pode "
+                                                "ser recebido depois de concluída a venda.")
+                                     .arg(t.documento)
+                                     .arg(t.venda));
 }
 
 // The settlement's checks in the dialog's order, on the title as read.
@@ -261,6 +281,7 @@ TApuracaoBaixa TBaixaTitulos::Apurar(Money aValor, Money aDescontoValor, Money a
 TApuracaoBaixa TBaixaTitulos::Conferir(Connection& aConexao, const TContextoFinanceiro& aContexto, const TDadosBaixa& d)
 {
     const Titulo t = lerTitulo(aConexao, d.Lado, aContexto.Empresa, d.Codigo, false);
+    conferirVendaDoPDV(aConexao, t);
     conferir(t, d);
     const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
     return Apurar(v.Valor, v.DescontoValor, v.ValorPago);
@@ -272,6 +293,7 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
     TransactionGuard posting(aConexao);
     bloquearCompraDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
     const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
+    conferirVendaDoPDV(aConexao, t);
     conferir(t, d);
     const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
     TResultadoBaixa r;

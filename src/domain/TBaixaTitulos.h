@@ -7,7 +7,9 @@
 // amount paid and closes the title, a bank row is made effective through the balance rule
 // (TSaldosFinanceiros), and the rest, when the user wants it, becomes a balance instalment
 // "<doc>-(P)" / "<doc>-[P]" due 30 days after the payment, keyed to its title. A failure
-// anywhere leaves the title open and no money moved.
+// anywhere leaves the title open and no money moved. A receivable of a counter sale still
+// open ("ABERTO") is refused with the reason: the counter may still take its payments back, and
+// the sale's money is posted when it is concluded; it is received after that.
 //
 // The amount a payment covers is what was paid plus the discount granted, on both sides: a
 // discounted full payment leaves no rest (the discount is not owed again), and the charges

@@ -58,3 +58,19 @@ void TClienteRecord::GetCliente(zorv::db::Connection& aConexao, const QString& a
     NomeFantasia = q->value(QStringLiteral("NOME_FANTASIA")).toString().trimmed();
     Email = q->value(QStringLiteral("EMAIL")).toString().trimmed();
 }
+
+bool TClienteRecord::SemCliente(zorv::db::Connection& aConexao, int aEmpresa, int aCliente)
+{
+    if (aCliente <= 0) return true;
+    zorv::db::Query q(aConexao, QStringLiteral("SELECT UPPER(TRIM(C.NOME)), COALESCE(E.FK_CLIENTEPADRAO, 0) "
+                                               "FROM CAD_CLIENTES C LEFT JOIN CONFIG_EMPRESAS E ON E.EMPRESA = :EMPRESA "
+                                               "WHERE C.CODIGO = :CODIGO"));
+    q.bind(QStringLiteral("EMPRESA"), aEmpresa).bind(QStringLiteral("CODIGO"), aCliente).open();
+    if (!q.next()) return true;
+    return q.value(1).toInt() == aCliente || q.value(0).toString() == QLatin1String("CONSUMIDOR FINAL");
+}
+
+QString TClienteRecord::MensagemSemCliente()
+{
+    return QStringLiteral("É necessário informar um cliente");
+}

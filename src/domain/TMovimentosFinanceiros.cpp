@@ -234,19 +234,46 @@ void TMovimentosFinanceiros::CancelarParcelasAbertas(zorv::db::Connection& aCone
          {QStringLiteral("IDVENDA"), aIDVenda}});
 }
 
-std::optional<TMovimentosFinanceiros::TParcelaPaga>
-TMovimentosFinanceiros::ParcelaPaga(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, bool aBloquear)
+namespace {
+
+// The receivables of a sale a check or a deletion takes: the company's rows of the sale, of the
+// kinds given (our own words, never typed text) and the one row when above 0.
+QString filtroParcelas(const QStringList& aEspecies, int aCodigo)
+{
+    QString sql = QStringLiteral("EMPRESA = :EMPRESA AND IDVENDA = :IDVENDA");
+    if (!aEspecies.isEmpty()) {
+        QStringList lista;
+        for (const QString& e : aEspecies) lista << QLatin1Char('\'') + e + QLatin1Char('\'');
+        sql += QStringLiteral(" AND ESPECIE IN (%1)").arg(lista.join(QStringLiteral(", ")));
+    }
+    if (aCodigo > 0) sql += QStringLiteral(" AND CODIGO = :CODIGO");
+    return sql;
+}
+
+zorv::db::Params parametrosParcelas(int aEmpresa, int aIDVenda, int aCodigo)
+{
+    zorv::db::Params p{{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}};
+    if (aCodigo > 0) p.emplace_back(QStringLiteral("CODIGO"), aCodigo);
+    return p;
+}
+
+} // namespace
+
+std::optional<TMovimentosFinanceiros::TParcelaPaga> TMovimentosFinanceiros::ParcelaPaga(zorv::db::Connection& aConexao,
+                                                                                        int aEmpresa, int aIDVenda,
+                                                                                        bool aBloquear,
+                                                                                        const QStringList& aEspecies, int aCodigo)
 {
     if (aIDVenda <= 0) return std::nullopt;
     const QString sql = QStringLiteral("SELECT CODIGO, TRIM(COALESCE(DOCUMENTO, '')), COALESCE(VALOR_PAGO, 0), "
-                                       "TRIM(COALESCE(QUITADO, 'NAO')) FROM FIN_CTARECEBER WHERE EMPRESA = :EMPRESA AND "
-                                       "IDVENDA = :IDVENDA ORDER BY CODIGO")
+                                       "TRIM(COALESCE(QUITADO, 'NAO')) FROM FIN_CTARECEBER WHERE %1 ORDER BY CODIGO")
+                            .arg(filtroParcelas(aEspecies, aCodigo))
                         + (aBloquear ? QStringLiteral(" WITH LOCK") : QString());
     // A lock that waited for another terminal's commit is taken again on the committed rows.
     for (int tentativa = 1;; ++tentativa) {
         try {
             zorv::db::Query q(aConexao, sql);
-            q.bind(QStringLiteral("EMPRESA"), aEmpresa).bind(QStringLiteral("IDVENDA"), aIDVenda).open();
+            q.bind(parametrosParcelas(aEmpresa, aIDVenda, aCodigo)).open();
             std::optional<TParcelaPaga> paga;
             while (q.next())
                 if (!paga && (q.value(2).toMoney() > Money() || q.value(3).toString() == u"SIM"))
@@ -258,17 +285,26 @@ TMovimentosFinanceiros::ParcelaPaga(zorv::db::Connection& aConexao, int aEmpresa
     }
 }
 
+int TMovimentosFinanceiros::ExcluirParcelasVenda(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda,
+                                                 const QStringList& aEspecies, int aCodigo)
+{
+    if (aIDVenda <= 0) return 0;
+    zorv::db::TransactionGuard posting(aConexao);
+    if (const auto paga = ParcelaPaga(aConexao, aEmpresa, aIDVenda, true, aEspecies, aCodigo))
+        throw TErroValorInvalido(
+            QStringLiteral("A parcela %1 já foi recebida (R$ %2) e não pode ser excluída.\r\n"
+                           "Estorne antes o recebimento em Contas a Receber.")
+                .arg(paga->Documento.isEmpty() ? QString::number(paga->Codigo) : paga->Documento, paga->ValorPago.format(2)));
+    const int n =
+        int(aConexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE %1").arg(filtroParcelas(aEspecies, aCodigo)),
+                             parametrosParcelas(aEmpresa, aIDVenda, aCodigo)));
+    posting.commit();
+    return n;
+}
+
 void TMovimentosFinanceiros::SQLExcluirCtaReceber(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)
 {
-    if (aIDVenda <= 0) return;
-    zorv::db::TransactionGuard posting(aConexao);
-    if (const auto paga = ParcelaPaga(aConexao, aEmpresa, aIDVenda, true))
-        throw TErroValorInvalido(QStringLiteral("A parcela %1 já foi recebida (R$ %2) e não pode ser excluída.\r\n"
-                                                "Estorne antes o recebimento em Contas a Receber.")
-                                     .arg(paga->Documento, paga->ValorPago.format(2)));
-    aConexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE EMPRESA=:EMPRESA AND IDVENDA=:IDVENDA"),
-                     {{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}});
-    posting.commit();
+    ExcluirParcelasVenda(aConexao, aEmpresa, aIDVenda);
 }
 
 void TMovimentosFinanceiros::SQLExcluirCtaCartao(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda)

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -133,16 +134,23 @@ public:
     // The first of the company's receivables of the sale that was paid, in part or whole
     // (settled, or VALOR_PAGO above 0); none when nothing was paid. Inside a posting, with
     // aBloquear, every receivable of the sale is taken with a lock first: a settlement running
-    // at another terminal is waited for and then seen paid.
+    // at another terminal is waited for and then seen paid. aEspecies, when given, and aCodigo,
+    // when above 0, narrow the receivables looked at (and locked) to those kinds, to that row.
     struct TParcelaPaga {
         int Codigo = 0;
         QString Documento;
         zorv::Money ValorPago;
     };
-    static std::optional<TParcelaPaga> ParcelaPaga(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, bool aBloquear);
-    // Deletes the company's receivables of the sale, in one posting, their locks taken first;
-    // nothing for 0. A paid title is never deleted: when one of them was paid, nothing is and
-    // TErroValorInvalido says which.
+    static std::optional<TParcelaPaga> ParcelaPaga(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, bool aBloquear,
+                                                   const QStringList& aEspecies = {}, int aCodigo = 0);
+    // Deletes the company's receivables of the sale (only those of aEspecies when given, only the
+    // row aCodigo when above 0), in one posting, their locks taken first; returns how many.
+    // A paid title is never deleted, nor one a settlement is writing (its lock is waited for):
+    // when one of them was paid, nothing is and TErroValorInvalido says which. Nothing for a
+    // sale not above 0. Every deletion of a sale's receivables goes through here.
+    static int ExcluirParcelasVenda(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, const QStringList& aEspecies = {},
+                                    int aCodigo = 0);
+    // ExcluirParcelasVenda of every receivable of the sale.
     static void SQLExcluirCtaReceber(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
     // Deletes the company's card receivables of the sale, the settled ones aside (as
     // ExcluirCartoesAbertos); nothing for 0.

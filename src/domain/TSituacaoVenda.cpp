@@ -57,3 +57,9 @@ QString SituacoesVendaSql()
 {
     return QStringLiteral("'FECHADO', ") + SituacoesConcluidasSql();
 }
+
+QString SqlVendaDoPDV(const QString& aAlias)
+{
+    const QString coluna = aAlias.isEmpty() ? QStringLiteral("TIPO_NF") : aAlias + QStringLiteral(".TIPO_NF");
+    return QStringLiteral("COALESCE(TRIM(%1), '') IN ('NFCE', 'PDV', '')").arg(coluna);
+}

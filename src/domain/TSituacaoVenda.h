@@ -29,3 +29,7 @@ QString SituacoesConcluidasSql();
 // The states of a sale the business figures count (dashboard, demonstratives): the concluded
 // ones and "FECHADO", an NF-e authorised by the tax authority. The same list everywhere.
 QString SituacoesVendaSql();
+// The condition a VENDAS row of the counter's own meets, for a statement: its kind (TIPO_NF) is
+// one the counter writes ("NFCE", "PDV", or none on a fiscal terminal of another kind). A row of
+// another document (an NF-e's "NFE") never meets it. aAlias: the table's alias ("" none).
+QString SqlVendaDoPDV(const QString& aAlias = {});

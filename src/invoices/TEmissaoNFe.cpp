@@ -1,5 +1,6 @@
 #include "invoices/TEmissaoNFe.h"
 
+#include "domain/TClienteRecord.h"
 #include "domain/TConsultas.h"
 #include "domain/TDinheiroNFe.h"
 #include "domain/TErrosDominio.h"
@@ -326,6 +327,9 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
                                       "Dinheiro (sai do caixa) ou PIX (sai da conta do PIX).\r\nUma compra a prazo é "
                                       "lançada em Contas a Pagar."));
     if (v.sentido == TSentidoDinheiroNFe::Recebe && parcelado(v.tipoPagamento)) {
+        // The instalments are owed by the note's customer: the company's default consumer owes nothing.
+        if (TClienteRecord::SemCliente(m_conexao, empresa, v.cliente))
+            return recusar(TPendenciaNFe::Dados, TClienteRecord::MensagemSemCliente());
         db::Query q(m_conexao, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(VALOR), 0) FROM FIN_CTARECEBER WHERE EMPRESA = :E "
                                               "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO')"));
         q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), v.codigo).open();

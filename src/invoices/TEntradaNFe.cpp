@@ -1,5 +1,6 @@
 #include "invoices/TEntradaNFe.h"
 
+#include "domain/TClienteRecord.h"
 #include "domain/TConsultas.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TServicos.h"
@@ -76,10 +77,10 @@ void TEntradaNFe::ExcluirParcelas(int aVenda)
 {
     zorv::db::TransactionGuard posting(m_conexao);
     TNotaNFe::TravarParaAlterar(m_conexao, aVenda);
-    m_conexao.execute(
-        QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') "
-                       "AND COALESCE(VALOR_PAGO, 0) = 0"),
-        {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}});
+    // An instalment received (or being received) in the finance window is never deleted: none
+    // is, and the reason is said.
+    TMovimentosFinanceiros::ExcluirParcelasVenda(m_conexao, m_contexto.IDEmpresa(), aVenda,
+                                                 {QStringLiteral("CREDITOLOJA"), QStringLiteral("FBOLETO")});
     posting.commit();
 }
 
@@ -135,8 +136,9 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         r.Titulo = contas;
         return r;
     }
-    if (cliente <= 0) {
-        r.Mensagem = QStringLiteral("É necessário informar um cliente");
+    // The company's default consumer owes nothing: instalments need a customer of their own.
+    if (TClienteRecord::SemCliente(m_conexao, m_contexto.IDEmpresa(), cliente)) {
+        r.Mensagem = TClienteRecord::MensagemSemCliente();
         r.Titulo = contas;
         return r;
     }

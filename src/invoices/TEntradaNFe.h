@@ -164,7 +164,8 @@ public:
 
     // "Gerar" on the payment tab.
     TResultadoParcelas GerarParcelas(int aVenda);
-    // "Excluir": the note's instalments that nothing was paid on deleted.
+    // "Excluir": the note's instalments deleted, their locks taken first; none is when one was
+    // received (TErroValorInvalido says which).
     void ExcluirParcelas(int aVenda);
     zorv::Money SomarParcelas(int aVenda) const;
     // The note's instalments in order.

@@ -3,6 +3,7 @@
 #include "TEstSearchDialogIntl.h"
 
 #include "platform/db/LikePattern.h"
+#include "platform/db/TextSearch.h"
 
 #include <optional>
 
@@ -213,9 +214,13 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
     if (value.isEmpty() && s.IgnoreEmptyValues) return std::nullopt;
     // A value the parameter cannot hold is the user's to shorten, said before the database
     // would answer with its own words.
-    if (value.size() > MaxValueLength)
-        throw WhereValueError(
-            FormatIndexed(t->ErrorValueTooLong, {QString::number(value.size()), QString::number(MaxValueLength)}), index);
+    const auto longoDemais = [&](const QString& v) {
+        const int n = db::characterCount(v);
+        if (n > MaxValueLength)
+            throw WhereValueError(FormatIndexed(t->ErrorValueTooLong, {QString::number(n), QString::number(MaxValueLength)}),
+                                  index);
+    };
+    longoDemais(value);
 
     if (isDateType(f.FieldType) || f.FieldType == ftTime) {
         const QString error = f.FieldType == ftDate   ? t->ErrorInvalidDate
@@ -269,6 +274,8 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
     default: throw EEstSearchDialogException(QStringLiteral("Invalid case value for search field %1").arg(f.FieldName));
     }
     if (cased.isEmpty() && s.IgnoreEmptyValues) return std::nullopt;
+    // Casing may lengthen a text ("ß" becomes "SS", "ﬃ" "FFI"): what is compared is checked.
+    longoDemais(cased);
     QString ws = ApplyCaseFormat(f.WhereSyntax, f.SearchCase, s);
     if (!s.TextCollation.isEmpty() && isCharacterType(f.FieldType)) ws += QStringLiteral(" COLLATE ") + s.TextCollation;
     if (isLikeComparison(c))

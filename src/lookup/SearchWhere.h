@@ -10,8 +10,8 @@
 //
 // Text values are cast to a declared text type, so a value longer than a short column (or a
 // LIKE pattern with its wildcards) is compared instead of failing; a value may hold 500
-// characters (MaxValueLength; a longer one is refused in Portuguese, before the database sees
-// it). In a LIKE pattern the value matches itself: a typed '%', '_' or '\' is escaped. Text fields compared in upper (lower) case compare the column in the same case,
+// characters (MaxValueLength), as typed and once cased ("ß" upper-cased is "SS"); a longer one
+// is refused in Portuguese, before the database sees it. In a LIKE pattern the value matches itself: a typed '%', '_' or '\' is escaped. Text fields compared in upper (lower) case compare the column in the same case,
 // so names stored in mixed case are found (UPPER(NOME) when no case format is set). With a
 // text collation the column is compared in it: (UPPER(NOME) COLLATE WIN_PTBR LIKE ...).
 #include "EstSearchDialogTypes.h"

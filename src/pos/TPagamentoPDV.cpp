@@ -1,7 +1,10 @@
 #include "TPagamentoPDV.h"
 
 #include "domain/TConsultas.h"
+#include "domain/TErrosDominio.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
+#include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -196,9 +199,25 @@ void TPagamentoPDV::LimparPagamentosVenda(zorv::db::Connection& aConexao, int aI
     if (aIDVenda <= 0) return;
     zorv::db::TransactionGuard posting(aConexao);
     const zorv::db::Params p{{QStringLiteral("IDVENDA"), aIDVenda}};
+    // The sale's row first, as every posting of its payments takes it: only an open sale's
+    // payments are taken back (a concluded sale's rows are the money it brought).
+    int empresa = 0;
+    {
+        zorv::db::Query q(aConexao, QStringLiteral("SELECT EMPRESA, STATUS FROM VENDAS WHERE CODIGO = :IDVENDA WITH LOCK"));
+        q.bind(p).open();
+        if (!q.next()) {
+            posting.commit();
+            return;
+        }
+        empresa = q.value(0).isNull() ? 1 : q.value(0).toInt();
+        if (q.value(1).toString().trimmed() != TextoSituacao(TSituacaoVenda::Aberto))
+            throw TErroValorInvalido(
+                QStringLiteral("A venda %1 não está em aberto: seus pagamentos não podem mais ser alterados.").arg(aIDVenda));
+    }
     // A settled card row is the source of a bank credit: it stays.
     aConexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :IDVENDA AND COALESCE(QUITADO, 'NAO') <> 'SIM'"), p);
-    aConexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :IDVENDA"), p);
+    // A receivable received in the finance window is never deleted: nothing is, and the reason is said.
+    TMovimentosFinanceiros::ExcluirParcelasVenda(aConexao, empresa, aIDVenda);
     aConexao.execute(QStringLiteral("UPDATE VENDAS SET VALORRECEBIDO = 0, VALORDINHEIRO = 0, TROCO = 0, VALORCARTAODEBITO = 0, "
                                     "VALORCARTAOCREDITO = 0, VLR_PIX = 0, VALORPRAZO = 0, VALORCHEQUE = 0, "
                                     "CARTAO_NUMERO_AUTORIZACAO = NULL WHERE CODIGO = :IDVENDA"),

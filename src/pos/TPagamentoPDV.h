@@ -100,6 +100,7 @@ public:
     // One posting: deletes the sale's FIN_CARTAO and FIN_CTARECEBER rows and
     // zeroes VALORRECEBIDO, VALORDINHEIRO, TROCO, VALORCARTAODEBITO, VALORCARTAOCREDITO,
     // VLR_PIX, VALORPRAZO, VALORCHEQUE and CARTAO_NUMERO_AUTORIZACAO. All or nothing; raises
-    // on failure. Nothing for a sale not above 0.
+    // on failure: a sale no longer open, or a receivable of it that was received
+    // (TErroValorInvalido with the reason). Nothing for a sale not above 0 or not found.
     static void LimparPagamentosVenda(zorv::db::Connection& aConexao, int aIDVenda);
 };

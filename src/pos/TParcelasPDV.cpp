@@ -1,7 +1,9 @@
 #include "pos/TParcelasPDV.h"
 
+#include "domain/TClienteRecord.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TFormatos.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 #include "platform/db/Connection.h"
@@ -293,7 +295,9 @@ TParcelamento TRecebiveisPDV::GerarCrediario(int aVenda, Money aValor)
             .toInt()
         > 0)
         throw TErroValorInvalido(QStringLiteral("Fatura já existe"), kTituloCrediario);
-    if (v.cliente <= 0) throw TErroValorInvalido(QStringLiteral("É necessário informar um cliente"), kTituloCrediario);
+    // The company's default consumer owes nothing: store credit needs a customer of its own.
+    if (TClienteRecord::SemCliente(m_conexao, v.empresa, v.cliente))
+        throw TErroValorInvalido(TClienteRecord::MensagemSemCliente(), kTituloCrediario);
     TParcelamento r = GerarParcelas(aValor, *forma, v.emissao);
     if (!r.Gerado()) throw TErroValorInvalido(r.Erro, kTituloCrediario);
     // The store-credit rows keep the sale's code as their note number.
@@ -307,10 +311,9 @@ TParcelamento TRecebiveisPDV::GerarCrediario(int aVenda, Money aValor)
 int TRecebiveisPDV::ExcluirCrediario(int aVenda)
 {
     zorv::db::TransactionGuard posting(m_conexao);
-    LerVenda(aVenda);
-    const int n =
-        int(m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = 'CREDITOLOJA'"),
-                              {{QStringLiteral("V"), aVenda}}));
+    const Venda v = LerVenda(aVenda);
+    // An instalment received (or being received) in the finance window is never deleted.
+    const int n = TMovimentosFinanceiros::ExcluirParcelasVenda(m_conexao, v.empresa, aVenda, {QStringLiteral("CREDITOLOJA")});
     posting.commit();
     return n;
 }
@@ -318,10 +321,10 @@ int TRecebiveisPDV::ExcluirCrediario(int aVenda)
 void TRecebiveisPDV::DefinirClienteForma(int aVenda, int aCliente, int aForma)
 {
     zorv::db::TransactionGuard posting(m_conexao);
-    LerVenda(aVenda);
+    const Venda v = LerVenda(aVenda);
     // Store credit is owed by the sale's customer: with instalments generated the customer may
-    // change, never go.
-    if (aCliente <= 0
+    // change, never go (nor become the default consumer, who owes nothing).
+    if (TClienteRecord::SemCliente(m_conexao, v.empresa, aCliente)
         && m_conexao
                    .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = 'CREDITOLOJA'"),
                            {{QStringLiteral("V"), aVenda}})
@@ -443,10 +446,10 @@ int TRecebiveisPDV::GravarCheque(int aVenda, const TCheque& aCheque, Money aLimi
 
 void TRecebiveisPDV::ExcluirCheque(int aVenda, int aCodigo)
 {
+    if (aCodigo <= 0) return;
     zorv::db::TransactionGuard posting(m_conexao);
-    LerVenda(aVenda);
-    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE CODIGO = :C AND IDVENDA = :V AND ESPECIE = 'CHEQUE'"),
-                      {{QStringLiteral("C"), aCodigo}, {QStringLiteral("V"), aVenda}});
+    const Venda v = LerVenda(aVenda);
+    TMovimentosFinanceiros::ExcluirParcelasVenda(m_conexao, v.empresa, aVenda, {QStringLiteral("CHEQUE")}, aCodigo);
     posting.commit();
 }
 

@@ -15,7 +15,9 @@
 //    (the month's last day when it has fewer days); a date moved before the sale goes to that
 //    day of the next month;
 //  - a generation is one posting: every instalment or none; a refusal writes nothing;
-//  - rows are written only for a sale still open ("ABERTO").
+//  - rows are written only for a sale still open ("ABERTO"), whose receivables the finance
+//    window does not settle; a row received all the same (a database of an earlier version) is
+//    never deleted here.
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
@@ -124,14 +126,18 @@ public:
     // Store-credit instalments of aValor for the sale's customer on the sale's payment form
     // (ID_FORMAPAGTO). Throws TErroValorInvalido: no form or terms ("É necessário informar a
     // forma de pagamento"), nothing to split ("Não há saldo disponivel para gerar faturas."),
-    // rows already there ("Fatura já existe"), no customer ("É necessário informar um
-    // cliente"), the minimum instalment, the sale not open.
+    // rows already there ("Fatura já existe"), no customer or the company's default consumer
+    // (TClienteRecord::SemCliente: "É necessário informar um cliente"), the minimum instalment,
+    // the sale not open.
     TParcelamento GerarCrediario(int aVenda, zorv::Money aValor);
-    // Deletes the sale's store-credit rows (cheques stay). Returns how many.
+    // Deletes the sale's store-credit rows (cheques stay), in one posting that locks them:
+    // refused (TErroValorInvalido, nothing deleted) when one was received in the finance
+    // window. Returns how many.
     int ExcluirCrediario(int aVenda);
     // Sets the sale's customer (with its CPF/CNPJ) and store-credit form; 0 clears. The
-    // customer of a sale with store-credit instalments is never cleared (TErroValorInvalido:
-    // the instalments would be owed by nobody); changing it moves them to the new one.
+    // customer of a sale with store-credit instalments is never cleared nor made the default
+    // consumer (TErroValorInvalido: the instalments would be owed by nobody); changing it moves
+    // them to the new one.
     void DefinirClienteForma(int aVenda, int aCliente, int aForma);
 
     // Moves the due date (a card's credit date) of one unsettled card or store-credit row of the
@@ -144,6 +150,7 @@ public:
     // row of the sale changed); refused when the value is not above 0, the due date is missing,
     // or the cheques would exceed aLimite.
     int GravarCheque(int aVenda, const TCheque& aCheque, zorv::Money aLimite);
+    // Deletes one cheque of the sale, refused as ExcluirCrediario when it was received.
     void ExcluirCheque(int aVenda, int aCodigo);
     std::vector<TCheque> Cheques(int aVenda);
 

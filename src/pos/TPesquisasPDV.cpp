@@ -116,7 +116,8 @@ void TPesquisasPDV::Vendedores(zorv::db::Dataset& aDataset, const QString& aText
         zorv::db::searchableComparisons(QStringLiteral("select codigo, nome from cad_colaborador where upper(nome) like ")
                                             + padrao("NOME") + QStringLiteral(" and classificacao = 'VENDEDOR' order by nome"),
                                         QStringLiteral("NOME")));
-    aDataset.bind(QStringLiteral("NOME"), zorv::db::likeStartsWith(cortado(aTexto).toUpper()));
+    // Cut once upper-cased: casing may lengthen a text ("ß" is "SS"), and the pattern is sized for the cut.
+    aDataset.bind(QStringLiteral("NOME"), zorv::db::likeStartsWith(cortado(aTexto.toUpper())));
     aDataset.open();
 }
 

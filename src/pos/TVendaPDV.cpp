@@ -1,11 +1,13 @@
 #include "pos/TVendaPDV.h"
 
 #include "domain/TItensVenda.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "domain/TServicos.h"
 #include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/TextSearch.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/fiscal/AccessKey.h"
 
@@ -28,14 +30,22 @@ QString aberto()
 }
 
 // The exact look-ups, best first: a barcode of the barcode table, the product's own barcode,
-// its reference; then the code a weighed-goods barcode carries.
-const char* const SqlExato =
-    "SELECT FIRST 1 CODIGO, REFERENCIA FROM ("
-    "SELECT P.CODIGO, P.REFERENCIA, 1 AS ORDEM FROM CAD_PRODUTOS_CODBARRAS CB JOIN CAD_PRODUTOS P ON P.CODIGO = CB.ID_PRODUTO "
-    "WHERE CB.COD_BARRAS = :T AND P.EMPRESA = :EMP AND P.ATIVO = 'SIM' "
-    "UNION ALL SELECT CODIGO, REFERENCIA, 2 FROM CAD_PRODUTOS WHERE CODIGO_BARRA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM' "
-    "UNION ALL SELECT CODIGO, REFERENCIA, 3 FROM CAD_PRODUTOS WHERE REFERENCIA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM'"
-    ") ORDER BY ORDEM";
+// its reference (each with the column it compares); then the code a weighed-goods barcode
+// carries.
+struct Exato {
+    const char* tabela;
+    const char* coluna;
+    const char* sql;
+};
+const Exato kExatos[] = {
+    {"CAD_PRODUTOS_CODBARRAS", "COD_BARRAS",
+     "SELECT P.CODIGO, P.REFERENCIA, 1 AS ORDEM FROM CAD_PRODUTOS_CODBARRAS CB JOIN CAD_PRODUTOS P ON P.CODIGO = "
+     "CB.ID_PRODUTO WHERE CB.COD_BARRAS = :T AND P.EMPRESA = :EMP AND P.ATIVO = 'SIM'"},
+    {"CAD_PRODUTOS", "CODIGO_BARRA",
+     "SELECT CODIGO, REFERENCIA, 2 AS ORDEM FROM CAD_PRODUTOS WHERE CODIGO_BARRA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM'"},
+    {"CAD_PRODUTOS", "REFERENCIA",
+     "SELECT CODIGO, REFERENCIA, 3 AS ORDEM FROM CAD_PRODUTOS WHERE REFERENCIA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM'"},
+};
 
 const char* const SqlPesado =
     "SELECT FIRST 1 CODIGO, REFERENCIA, PRC_VENDA FROM ("
@@ -67,8 +77,16 @@ TProdutoEntrada TVendaPDV::ProdutoExato(const QString& aTexto, int aEmpresa, con
     const QString t = aTexto.trimmed();
     TProdutoEntrada r;
     if (t.isEmpty()) return r;
-    {
-        zorv::db::Query q(m_conexao, QString::fromLatin1(SqlExato));
+    // A text longer than a column cannot equal what it holds: that column is not asked (the
+    // engine would refuse to compare it, "2x7891000000038" being one character too many for a
+    // barcode), and a text longer than every one names no product exactly.
+    const int tamanho = zorv::db::characterCount(t);
+    QStringList partes;
+    for (const Exato& e : kExatos)
+        if (tamanho <= TamanhoColuna(QLatin1String(e.tabela), QLatin1String(e.coluna))) partes << QLatin1String(e.sql);
+    if (!partes.isEmpty()) {
+        zorv::db::Query q(m_conexao, QStringLiteral("SELECT FIRST 1 CODIGO, REFERENCIA FROM (%1) ORDER BY ORDEM")
+                                         .arg(partes.join(QStringLiteral(" UNION ALL "))));
         q.bind(QStringLiteral("T"), t).bind(QStringLiteral("EMP"), aEmpresa).exec();
         if (q.hasRow()) {
             r.Codigo = q.value(0).toInt();
@@ -97,10 +115,17 @@ TProdutoEntrada TVendaPDV::ProdutoExato(const QString& aTexto, int aEmpresa, con
     return r;
 }
 
+int TVendaPDV::TamanhoColuna(const QString& aTabela, const QString& aColuna) const
+{
+    const QString chave = aTabela + u'.' + aColuna;
+    auto it = m_tamanhos.constFind(chave);
+    if (it == m_tamanhos.constEnd()) it = m_tamanhos.insert(chave, zorv::db::columnCharacters(m_conexao, aTabela, aColuna));
+    return it.value();
+}
+
 QString TVendaPDV::SqlVendaDoPDV(const QString& aAlias)
 {
-    const QString coluna = aAlias.isEmpty() ? QStringLiteral("TIPO_NF") : aAlias + QStringLiteral(".TIPO_NF");
-    return QStringLiteral("COALESCE(TRIM(%1), '') IN ('NFCE', 'PDV', '')").arg(coluna);
+    return ::SqlVendaDoPDV(aAlias);
 }
 
 QString TVendaPDV::Documento(const QString& aTipoNF, const QString& aModelo, const QString& aSerie, int aNumero)
@@ -225,7 +250,7 @@ TDescarte TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda, bool aC
     const Params v = {{QStringLiteral("V"), aVenda}};
     // The sale's row first: a conclusion or another discard of it waits here.
     zorv::db::Query trava(m_conexao, QStringLiteral("SELECT STATUS, TIPO_NF, NUMERO_NOTAFISCAL, NFE_CHAVEACESSO, MODELO, "
-                                                    "SERIE, CASE WHEN %1 THEN 1 ELSE 0 END FROM VENDAS "
+                                                    "SERIE, CASE WHEN %1 THEN 1 ELSE 0 END, EMPRESA FROM VENDAS "
                                                     "WHERE CODIGO = :V WITH LOCK")
                                          .arg(SqlVendaDoPDV()));
     trava.bind(QStringLiteral("V"), aVenda).open();
@@ -242,6 +267,7 @@ TDescarte TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda, bool aC
     const QString chave = trava.value(3).toString().trimmed();
     const QString documento = Documento(tipo, trava.value(4).toString(), trava.value(5).toString(), numero);
     const bool doPDV = trava.value(6).toInt() == 1;
+    const int empresa = trava.value(7).isNull() ? c.Empresa : trava.value(7).toInt();
     trava.close();
     // Another document on this terminal (an NF-e waiting to be sent) is its own window's.
     if (!doPDV)
@@ -280,7 +306,9 @@ TDescarte TVendaPDV::DescartarVenda(const TContextoVenda& c, int aVenda, bool aC
         TItensVenda(m_conexao, contexto)
             .CancelarEstoqueVenda(aVenda, QStringLiteral("PDV"), QStringLiteral("Venda cancelada"), true);
     }
-    m_conexao.execute(QStringLiteral("DELETE FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v);
+    // A receivable received in the finance window is never deleted: the sale is not discarded
+    // (nothing is changed) and the reason is said.
+    TMovimentosFinanceiros::ExcluirParcelasVenda(m_conexao, empresa, aVenda);
     // A settled card row is the source of a bank credit: it stays.
     m_conexao.execute(QStringLiteral("DELETE FROM FIN_CARTAO WHERE IDVENDA = :V AND COALESCE(QUITADO, 'NAO') <> 'SIM'"), v);
     TDescarte r = TDescarte::Excluida;

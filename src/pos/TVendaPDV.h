@@ -8,6 +8,7 @@
 #include "platform/core/Money.h"
 #include "platform/db/Value.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -70,13 +71,13 @@ public:
     // The company's active product that the text names exactly, in this order: one of its
     // barcodes (CAD_PRODUTOS_CODBARRAS or CODIGO_BARRA), its reference, and, when the text
     // fits the weighed-goods mask, the product of the code inside it (by reference, the
-    // reference without leading zeros, or the product's code). Nothing when none.
+    // reference without leading zeros, or the product's code). Nothing when none; a text longer
+    // than a column is never compared with it (nothing that long is held there).
     TProdutoEntrada ProdutoExato(const QString& aTexto, int aEmpresa, const QString& aMascaraBalanca) const;
 
-    // The condition a VENDAS row of the counter's own meets, for a statement: its kind
-    // (TIPO_NF) is one the counter writes ("NFCE", "PDV", or none on a fiscal terminal of
-    // another kind). A row of another document (an NF-e's "NFE", written by the NF-e entry on
-    // the same terminal and user) never meets it. aAlias: the table's alias ("" none).
+    // The condition a VENDAS row of the counter's own meets, for a statement (the rule of
+    // TSituacaoVenda.h): an NF-e's row, written by the NF-e entry on the same terminal and user,
+    // never meets it. aAlias: the table's alias ("" none).
     static QString SqlVendaDoPDV(const QString& aAlias = {});
     // The fiscal document of a sale row in words, for a message: "NFC-e nº 12, série 1".
     static QString Documento(const QString& aTipoNF, const QString& aModelo, const QString& aSerie, int aNumero);
@@ -108,7 +109,9 @@ public:
     // (TVendaComChave) unless aChaveDesconhecida says the authority was asked and does not know
     // the key; one whose document was issued in contingency is refused always (it is to be
     // sent, never voided). Only the counter's own sale (SqlVendaDoPDV), and only while it is
-    // "ABERTO". Throws with the reason (TErroEstoque for the stock); nothing is changed then.
+    // "ABERTO"; a sale with a receivable received in the finance window is refused
+    // (TMovimentosFinanceiros::ExcluirParcelasVenda). Throws with the reason (TErroEstoque for
+    // the stock); nothing is changed then.
     TDescarte DescartarVenda(const TContextoVenda& c, int aVenda, bool aChaveDesconhecida = false);
 
     // The company's NFC-e numbers that were drawn and never authorised, oldest first: those of
@@ -124,5 +127,8 @@ public:
     void CalcularTotais(int aVenda);
 
 private:
+    // The characters a text column holds, read once per column.
+    int TamanhoColuna(const QString& aTabela, const QString& aColuna) const;
     zorv::db::Connection& m_conexao;
+    mutable QHash<QString, int> m_tamanhos;
 };

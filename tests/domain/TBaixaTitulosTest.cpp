@@ -11,6 +11,7 @@
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TTitulosFinanceiros.h"
 
+#include <functional>
 #include <future>
 
 using zorv::Money;
@@ -438,6 +439,72 @@ TEST_F(BaixaTitulosTest, DatesOutOfTheirUsualOrder)
                             .arg(tab(c.lado)),
                         {{QStringLiteral("C"), codigo}}),
                   QStringLiteral("SIM 100.00 -1"));
+    }
+    semDesvio();
+}
+
+// A receivable of a counter sale still open (store credit or a cheque the payment window wrote,
+// the sale not concluded) is not received: the counter may still take the payment back (F11,
+// clearing the payments, discarding the sale), which before left the money received with no
+// title and let the customer owe it again. It is received once the sale is concluded; an
+// NF-e's instalment is received while its note waits, as before.
+TEST_F(BaixaTitulosTest, ATitleOfAnOpenCounterSaleIsReceivedOnlyOnceTheSaleIsConcluded)
+{
+    struct Caso {
+        const char* nome;
+        const char* tipoNF; // nullptr: none
+        const char* status;
+        bool recebe;
+    } casos[] = {
+        {"NFC-e aberta", "NFCE", "ABERTO", false},
+        {"recibo do PDV aberto", "PDV", "ABERTO", false},
+        {"venda sem tipo aberta", nullptr, "ABERTO", false},
+        {"NFC-e transmitida", "NFCE", "TRANSMITIDO", true},
+        {"NFC-e em contingência", "NFCE", "CONTIGENCIA", true},
+        {"recibo faturado", "PDV", "FATURADO", true},
+        {"NF-e aberta", "NFE", "ABERTO", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int venda =
+            conn.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, EMISSAO, TIPO_NF) "
+                                       "VALUES (1, 'CAIXA01', 1, :S, CURRENT_DATE - 10, :T) RETURNING CODIGO"),
+                        {{QStringLiteral("S"), QString::fromUtf8(c.status)},
+                         {QStringLiteral("T"), c.tipoNF ? zorv::db::Value(QString::fromUtf8(c.tipoNF)) : zorv::db::Value()}})
+                .toInt();
+        const QString documento = QStringLiteral("%1/001").arg(venda);
+        const int codigo = titulo(TLadoTitulo::Receber, documento.toUtf8().constData());
+        conn.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET IDVENDA = :V WHERE CODIGO = :C"),
+                     {{QStringLiteral("V"), venda}, {QStringLiteral("C"), codigo}});
+        const TDadosBaixa d = baixa(TLadoTitulo::Receber, codigo, "0", "0", "0", "100", TDestinoBaixa::Caixa);
+        const int linhasCaixa = linhas("SELECT COUNT(*) FROM CAIXA_MOVIMENTO");
+        if (c.recebe) {
+            EXPECT_TRUE(TBaixaTitulos::Baixar(conn, ctx, d).Quitado);
+            EXPECT_EQ(linhas("SELECT COUNT(*) FROM CAIXA_MOVIMENTO"), linhasCaixa + 1);
+            continue;
+        }
+        const QString recusa = QStringLiteral("O documento %1 é de uma venda ainda em aberto no PDV (venda %2): ele só pode ser "
+                                              "recebido depois de concluída a venda.")
+                                   .arg(documento)
+                                   .arg(venda);
+        const std::pair<const char*, std::function<void()>> passos[] = {
+            {"Conferir", [&] { TBaixaTitulos::Conferir(conn, ctx, d); }},
+            {"Baixar", [&] { TBaixaTitulos::Baixar(conn, ctx, d); }},
+        };
+        for (const auto& [nome, passo] : passos) {
+            try {
+                passo();
+                ADD_FAILURE() << nome << ": the title of an open sale was taken";
+            } catch (const TErroValorInvalido& e) {
+                EXPECT_EQ(e.message(), recusa) << nome;
+            }
+        }
+        EXPECT_EQ(estado(TLadoTitulo::Receber, codigo), QStringLiteral("NAO 100.00 0.00"));
+        EXPECT_EQ(linhas("SELECT COUNT(*) FROM CAIXA_MOVIMENTO"), linhasCaixa);
+        // Concluded, the same title is received.
+        conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'TRANSMITIDO' WHERE CODIGO = :V"),
+                     {{QStringLiteral("V"), venda}});
+        EXPECT_TRUE(TBaixaTitulos::Baixar(conn, ctx, d).Quitado);
     }
     semDesvio();
 }

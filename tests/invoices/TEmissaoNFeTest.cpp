@@ -253,6 +253,12 @@ TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
          TPendenciaNFe::Cartao,
          "Lancar tados do cartão"},
         {"store credit without instalments", 4, {}, TPendenciaNFe::Parcelas, "Por favor, gere as parcelas do faturamento."},
+        // the default consumer owes nothing: no receivable is made for it
+        {"store credit for the default consumer",
+         4,
+         {{QStringLiteral("ID_CLIENTE"), cliente({{QStringLiteral("NOME"), QStringLiteral("CONSUMIDOR FINAL")}})}},
+         TPendenciaNFe::Dados,
+         "É necessário informar um cliente"},
         {"cash without register", 1, {{QStringLiteral("ID_CAIXA"), Value()}}, TPendenciaNFe::Dados, nullptr},
         // the last: the company refuses negative stock and has 1 of the 2 units
         {"stock short",

@@ -5,6 +5,8 @@
 #include "NFeTeste.h"
 #include <gtest/gtest.h>
 
+#include "domain/TBaixaTitulos.h"
+#include "domain/TErrosDominio.h"
 #include "invoices/TEntradaNFe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
@@ -130,6 +132,63 @@ TEST_F(EntradaNFeTest, InstalmentsAddUpToTheNoteAndAreNotSettled)
         e.ExcluirParcelas(v);
         EXPECT_EQ(e.SomarParcelas(v), Money());
     }
+}
+
+// The note's instalments are owed by its customer: the company's default consumer (the
+// "CONSUMIDOR FINAL" the customer register creates, or the company's FK_CLIENTEPADRAO) owes
+// nothing, and "Gerar" is refused as for a note without customer; before, it wrote them.
+TEST_F(EntradaNFeTest, InstalmentsNeedACustomerOtherThanTheDefaultConsumer)
+{
+    const int consumidor = cliente({{QStringLiteral("NOME"), QStringLiteral("CONSUMIDOR FINAL")},
+                                    {QStringLiteral("TIPO"), QStringLiteral("FISICA")},
+                                    {QStringLiteral("CPF_CNPJ"), Value()}});
+    const int padrao = cliente({{QStringLiteral("NOME"), QStringLiteral("CLIENTE BALCAO")}});
+    empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), padrao}});
+    const int f = forma({30, 60});
+    TEntradaNFe e(conn, contexto());
+    for (const int semCliente : {consumidor, padrao}) {
+        SCOPED_TRACE(semCliente);
+        const int v = nota(semCliente, f, 0, {{QStringLiteral("TOTAL_NF"), m("100")}});
+        const TResultadoParcelas r = e.GerarParcelas(v);
+        EXPECT_FALSE(r.Gerou);
+        EXPECT_EQ(r.Mensagem, QStringLiteral("É necessário informar um cliente"));
+        EXPECT_EQ(r.Titulo, QStringLiteral("Contas a Receber"));
+        EXPECT_EQ(e.SomarParcelas(v), Money());
+    }
+}
+
+// An instalment received in the finance window is never deleted by "Excluir": none is, and the
+// reason is said (before, the others went and the received one stayed alone, the note short of
+// instalments).
+TEST_F(EntradaNFeTest, AReceivedInstalmentIsNeverDeleted)
+{
+    const int f = forma({30, 60});
+    TEntradaNFe e(conn, contexto());
+    const int v = nota(cli, f, 0, {{QStringLiteral("TOTAL_NF"), m("100")}});
+    ASSERT_TRUE(e.GerarParcelas(v).Gerou);
+    const int caixa =
+        conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, "
+                                   "DATA_ABRE_CAIXA) VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+            .toInt();
+    TDadosBaixa d;
+    d.Lado = TLadoTitulo::Receber;
+    d.Codigo = conn.scalar(QStringLiteral("SELECT CODIGO FROM FIN_CTARECEBER WHERE IDVENDA = :V AND PARCELA = 1"),
+                           {{QStringLiteral("V"), v}})
+                   .toInt();
+    d.DataPagamento = QDate::currentDate();
+    d.Valores.ValorPago = m("50");
+    d.Destino = TDestinoBaixa::Caixa;
+    d.Caixa = caixa;
+    ASSERT_TRUE(TBaixaTitulos::Baixar(conn, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}, d).Quitado);
+    try {
+        e.ExcluirParcelas(v);
+        ADD_FAILURE() << "the instalments were deleted";
+    } catch (const TErroValorInvalido& erro) {
+        EXPECT_EQ(erro.message(), QStringLiteral("A parcela %1/001 já foi recebida (R$ 50,00) e não pode ser excluída.\r\n"
+                                                 "Estorne antes o recebimento em Contas a Receber.")
+                                      .arg(v));
+    }
+    EXPECT_EQ(e.SomarParcelas(v), m("100"));
 }
 
 TEST_F(EntradaNFeTest, DeletingAnItemRenumbersTheRestAndTheTotalsFollow)

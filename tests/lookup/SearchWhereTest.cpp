@@ -142,6 +142,8 @@ TEST(SearchWhere, ValuesThatCannotBeReadNameTheirLine)
     // One character more than a criterion holds (what a paste into an unbounded box gave).
     static const std::string longo(501, 'A');
     const char* const longoDemais = "O valor pesquisado tem 501 caracteres; o máximo é 500. Digite um trecho menor.";
+    static const std::string doisCada = QString(500, QChar(0x00DF)).toStdString();
+    static const std::string tresCada = QString(500, QChar(0xFB03)).toStdString();
     const struct {
         const TEstSearchDialogField* field;
         int comparison;
@@ -159,6 +161,10 @@ TEST(SearchWhere, ValuesThatCannotBeReadNameTheirLine)
         {&NOME, scEqualString, longo.c_str(), longoDemais},
         {&NOME, scContains, longo.c_str(), longoDemais},
         {&CODIGO, scEqual, longo.c_str(), longoDemais},
+        // 500 characters that upper-case to two ("ß": "SS") or three ("ﬃ": "FFI")
+        {&NOME, scEqualString, doisCada.c_str(),
+         "O valor pesquisado tem 1000 caracteres; o máximo é 500. Digite um trecho menor."},
+        {&NOME, scContains, tresCada.c_str(), "O valor pesquisado tem 1500 caracteres; o máximo é 500. Digite um trecho menor."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

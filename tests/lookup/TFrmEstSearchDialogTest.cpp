@@ -239,6 +239,44 @@ TEST_F(SearchDialogTest, AValueLongerThanACriterionHoldsIsSaidInPortuguese)
     });
 }
 
+// Upper-casing may lengthen what is searched: 500 "ß" become 1.000 characters ("SS"), 500 "ﬃ"
+// 1.500 ("FFI"). The length is checked once the value is cased: refused in Portuguese with the
+// length compared, never with the engine's "string right truncation ... actual 1000" (what the
+// search showed before); 250 "ß", 500 once cased, are searched.
+TEST_F(SearchDialogTest, AValueLongerOnceUpperCasedIsSaidInPortuguese)
+{
+    run([&](TFrmEstSearchDialog& d) {
+        d.edtValue01->setMaxLength(32767);
+        const struct {
+            const char* comparacao;
+            QString valor;
+            int tamanho; // once cased; 0: searched
+        } casos[] = {
+            {"=", QString(500, QChar(0x00DF)), 1000},     {"contenha", QString(500, QChar(0x00DF)), 1000},
+            {"=", QString(500, QChar(0xFB03)), 1500},     {"inície com", QString(500, QChar(0xFB03)), 1500},
+            {"contenha", QString(250, QChar(0x00DF)), 0},
+        };
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(c.comparacao) + " " + std::to_string(c.tamanho));
+            choose(d.cbxComparison01, QString::fromUtf8(c.comparacao));
+            d.edtValue01->setText(c.valor);
+            if (c.tamanho == 0) {
+                d.SearchClick();
+                EXPECT_TRUE(codes(d).isEmpty());
+                EXPECT_EQ(d.StatusText(), QStringLiteral("Nenhum registro encontrado"));
+                continue;
+            }
+            script.then(answer::button(QMessageBox::Ok));
+            d.SearchClick();
+            const QString shown = script.last().texts.join(u'\n');
+            EXPECT_TRUE(shown.contains(
+                QStringLiteral("O valor pesquisado tem %1 caracteres; o máximo é 500. Digite um trecho menor.").arg(c.tamanho)))
+                << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QStringLiteral("truncation"))) << shown.toStdString();
+        }
+    });
+}
+
 TEST_F(SearchDialogTest, CountCheckAtTheLimit)
 {
     edit->Max = 2;

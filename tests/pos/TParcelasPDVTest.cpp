@@ -4,12 +4,19 @@
 #include "ModuloPDVTeste.h"
 #include <gtest/gtest.h>
 
+#include "DbSupport.h"
+#include "domain/TBaixaTitulos.h"
+#include "domain/TConservacaoDinheiro.h"
 #include "domain/TControleCartao.h"
 #include "domain/TErrosDominio.h"
 #include "platform/db/Query.h"
 #include "pos/TPagamentoPDV.h"
 #include "pos/TParcelasPDV.h"
 #include "pos/TVendaPDV.h"
+
+#include <chrono>
+#include <functional>
+#include <future>
 
 using namespace zorv::test;
 using zorv::Money;
@@ -174,8 +181,90 @@ protected:
         }
         return out;
     }
+    // The finance window's receipt (or reversal) of a receivable in cash, in the user's register.
+    TDadosBaixa recebimento(int aTitulo)
+    {
+        TDadosBaixa d;
+        d.Lado = TLadoTitulo::Receber;
+        d.Codigo = aTitulo;
+        d.DataPagamento = QDate::currentDate();
+        d.Valores.ValorPago =
+            conn.scalar(QStringLiteral("SELECT VALOR FROM FIN_CTARECEBER WHERE CODIGO = :C"), {{QStringLiteral("C"), aTitulo}})
+                .toMoney();
+        d.Destino = TDestinoBaixa::Caixa;
+        d.Caixa = caixaAberto();
+        d.NomePessoa = QStringLiteral("JOAO");
+        return d;
+    }
+    TDadosEstorno estorno(int aTitulo) { return {TLadoTitulo::Receber, aTitulo, caixaAberto(), QStringLiteral("JOAO")}; }
+    int caixaAberto()
+    {
+        if (m_caixa == 0)
+            m_caixa =
+                conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                           "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+                    .toInt();
+        return m_caixa;
+    }
+    // A title of the open sale v received in the finance window as an earlier version let it be
+    // (the sale read concluded meanwhile): its money is in the register, the sale open again.
+    void recebidoAntes(int v, int aTitulo)
+    {
+        const zorv::db::Params p{{QStringLiteral("V"), v}};
+        conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'TRANSMITIDO' WHERE CODIGO = :V"), p);
+        ASSERT_TRUE(TBaixaTitulos::Baixar(conn, financeiro, recebimento(aTitulo)).Quitado);
+        conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'ABERTO' WHERE CODIGO = :V"), p);
+    }
+    // A sale of 100 paid by store credit in two instalments (55 + 55 with the form's 10 %) and
+    // a cheque of 20 for its customer: the sale's code.
+    int vendaComRecebiveis()
+    {
+        const int v = vendaDe("120");
+        TRecebiveisPDV r(conn, contexto);
+        r.DefinirClienteForma(v, cliente, crediario);
+        r.GerarCrediario(v, Money(100));
+        r.GravarCheque(v, {0, QStringLiteral("000101"), QDate::currentDate().addDays(15), m("20"), {}}, Money(20));
+        return v;
+    }
+    int titulo(int v, const char* especie, int parcela = 1)
+    {
+        return conn
+            .scalar(
+                QStringLiteral("SELECT CODIGO FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = :E AND PARCELA = :P"),
+                {{QStringLiteral("V"), v}, {QStringLiteral("E"), QString::fromLatin1(especie)}, {QStringLiteral("P"), parcela}})
+            .toInt();
+    }
+    // Every money row has its source, and every holder's balance its rows.
+    void dinheiroConservado()
+    {
+        const TConservacao c = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+    }
     TContextoVenda contexto{1, QStringLiteral("CAIXA01"), 1, QStringLiteral("ADMINISTRADOR")};
+    TContextoFinanceiro financeiro{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};
     int credito3x = 0, debito = 0, crediario = 0, cliente = 0;
+
+private:
+    int m_caixa = 0;
+};
+
+// Each way the counter deletes a sale's receivables, with the deletion run on the connection given.
+struct TExclusaoBalcao {
+    const char* nome;
+    const char* especie; // the kind of title it deletes
+    std::function<void(zorv::db::Connection&, const TContextoVenda&, int venda, int cheque)> excluir;
+};
+const TExclusaoBalcao kExclusoes[] = {
+    {"F11 do crediário", "CREDITOLOJA",
+     [](zorv::db::Connection& c, const TContextoVenda& ctx, int v, int) { TRecebiveisPDV(c, ctx).ExcluirCrediario(v); }},
+    {"exclusão do cheque", "CHEQUE",
+     [](zorv::db::Connection& c, const TContextoVenda& ctx, int v, int cheque) {
+         TRecebiveisPDV(c, ctx).ExcluirCheque(v, cheque);
+     }},
+    {"limpar pagamentos", "CREDITOLOJA",
+     [](zorv::db::Connection& c, const TContextoVenda&, int v, int) { TPagamentoPDV::LimparPagamentosVenda(c, v); }},
+    {"descartar a venda", "CHEQUE",
+     [](zorv::db::Connection& c, const TContextoVenda& ctx, int v, int) { TVendaPDV(c).DescartarVenda(ctx, v); }},
 };
 
 TEST_F(RecebiveisPDVTest, CardInstalmentsAreWrittenAsTheFinanceWindowsSettleThem)
@@ -512,4 +601,160 @@ TEST_F(RecebiveisPDVTest, DueDatesAreMovedInPlaceAndValuesNever)
     // A sale no longer open keeps its dates.
     conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'TRANSMITIDO' WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
     EXPECT_THROW(r.AlterarVencimento(v, TTabelaRecebivel::Cartao, cartoes[0].Codigo, emissao.addDays(3)), TErroValorInvalido);
+}
+
+// A title of an open sale received in the finance window (a database of an earlier version, which
+// let it be) is never deleted at the counter: F11, the removal of the cheque, the clearing of the
+// payments and the discarding of the sale are refused with the reason, and every row stays. Before,
+// each deleted it: the register kept the 55,00 with no title ("TITULO_RECEBER n: 55,00 movimentados
+// sem a origem") and the customer could be made to owe it again.
+TEST_F(RecebiveisPDVTest, AReceivedTitleIsNeverDeletedAtTheCounter)
+{
+    for (const TExclusaoBalcao& e : kExclusoes) {
+        SCOPED_TRACE(e.nome);
+        const int v = vendaComRecebiveis();
+        const int recebido = titulo(v, e.especie);
+        recebidoAntes(v, recebido);
+        const QString documento = conn.scalar(QStringLiteral("SELECT TRIM(DOCUMENTO) FROM FIN_CTARECEBER WHERE CODIGO = :C"),
+                                              {{QStringLiteral("C"), recebido}})
+                                      .toString();
+        const Money pago = recebimento(recebido).Valores.ValorPago;
+        try {
+            e.excluir(conn, contexto, v, titulo(v, "CHEQUE"));
+            ADD_FAILURE() << "a received title was deleted";
+        } catch (const TErroValorInvalido& erro) {
+            EXPECT_EQ(erro.message(), QStringLiteral("A parcela %1 já foi recebida (R$ %2) e não pode ser excluída.\r\n"
+                                                     "Estorne antes o recebimento em Contas a Receber.")
+                                          .arg(documento, pago.format(2)));
+        }
+        EXPECT_FALSE(conn.inTransaction());
+        EXPECT_EQ(linhas("FIN_CTARECEBER", v), 3);
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE CODIGO = :V AND STATUS = 'ABERTO'"),
+                         {{QStringLiteral("V"), v}}),
+                  1);
+        dinheiroConservado();
+        // Reversed in the finance window, the title goes as any other.
+        TBaixaTitulos::Estornar(conn, financeiro, estorno(recebido));
+        e.excluir(conn, contexto, v, titulo(v, "CHEQUE"));
+        EXPECT_EQ(
+            contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE CODIGO = :C"), {{QStringLiteral("C"), recebido}}),
+            0);
+        dinheiroConservado();
+    }
+}
+
+// The counter's deletion and the finance window meet at the titles' lock, whichever comes first
+// (each deletion path against another terminal):
+//  - the deletion under way, a receipt of one of its titles waits, then finds the title gone and
+//    is refused: no money moves;
+//  - a reversal under way of a title received before, the deletion waits for its outcome (it
+//    is refused only for a title still received once the other posting ends), then sees the
+//    title open and deletes it.
+// Each test fails when no wait happened.
+TEST_F(RecebiveisPDVTest, TheCountersDeletionAndTheFinanceWindowMeetAtTheTitlesLock)
+{
+    zorv::db::Connection outro, monitor;
+    outro.open(params);
+    monitor.open(params);
+    const qint64 idOutro = anexoDe(outro);
+    for (const TExclusaoBalcao& e : kExclusoes) {
+        SCOPED_TRACE(e.nome);
+        {
+            const int v = vendaComRecebiveis();
+            const int alvo = titulo(v, e.especie);
+            const int caixaAntes = contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO"));
+            const TDadosBaixa d = recebimento(alvo);
+            conn.startTransaction();
+            e.excluir(conn, contexto, v, titulo(v, "CHEQUE"));
+            auto recebe = std::async(std::launch::async, [&] {
+                try {
+                    TBaixaTitulos::Baixar(outro, financeiro, d);
+                    return QStringLiteral("recebido");
+                } catch (const std::exception& erro) {
+                    return zorv::messageOf(erro);
+                }
+            });
+            const bool esperou = esperarBloqueio(
+                monitor, idOutro, [&] { return recebe.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+            conn.commit();
+            EXPECT_TRUE(esperou) << "the receipt never waited on the deletion's lock";
+            EXPECT_EQ(recebe.get(), QStringLiteral("Primeiro você deve localize um documento"));
+            EXPECT_EQ(
+                contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE CODIGO = :C"), {{QStringLiteral("C"), alvo}}),
+                0);
+            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO")), caixaAntes);
+            dinheiroConservado();
+        }
+        {
+            const int v = vendaComRecebiveis();
+            const int alvo = titulo(v, e.especie);
+            recebidoAntes(v, alvo);
+            const int cheque = titulo(v, "CHEQUE");
+            const TDadosEstorno d = estorno(alvo);
+            conn.startTransaction();
+            TBaixaTitulos::Estornar(conn, financeiro, d);
+            auto exclui = std::async(std::launch::async, [&] {
+                try {
+                    e.excluir(outro, contexto, v, cheque);
+                    return QStringLiteral("excluído");
+                } catch (const std::exception& erro) {
+                    return zorv::messageOf(erro);
+                }
+            });
+            const bool esperou = esperarBloqueio(
+                monitor, idOutro, [&] { return exclui.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+            conn.commit();
+            EXPECT_TRUE(esperou) << "the deletion never waited on the reversal's lock";
+            EXPECT_EQ(exclui.get(), QStringLiteral("excluído"));
+            EXPECT_EQ(
+                contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE CODIGO = :C"), {{QStringLiteral("C"), alvo}}),
+                0);
+            dinheiroConservado();
+        }
+    }
+}
+
+// Store credit needs someone who owes it. The company's default consumer owes nothing, whether the
+// company names it (FK_CLIENTEPADRAO) or it is the "CONSUMIDOR FINAL" the customer register
+// creates, which the counter sells to by default: "Gerar Parcelas" is refused as for a sale without
+// customer (before, the sale's Cliente 1 "CONSUMIDOR FINAL" took the instalments and the NFC-e
+// said "CONSUMIDOR NÃO IDENTIFICADO"). Instalments of a real customer are not moved to it either.
+TEST_F(RecebiveisPDVTest, StoreCreditNeedsACustomerOtherThanTheDefaultConsumer)
+{
+    const auto novoCliente = [&](const char* nome) {
+        return conn
+            .scalar(
+                QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, NOME_FANTASIA, ATIVO) VALUES (:N, :N, 'SIM') RETURNING CODIGO"),
+                {{QStringLiteral("N"), QString::fromUtf8(nome)}})
+            .toInt();
+    };
+    const int consumidor = novoCliente("CONSUMIDOR FINAL");
+    const int balcao = novoCliente("CLIENTE DO BALCAO");
+    empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), balcao}});
+    const std::pair<const char*, int> semCliente[] = {
+        {"nenhum", 0}, {"CONSUMIDOR FINAL", consumidor}, {"cliente padrão da empresa", balcao}};
+    TRecebiveisPDV r(conn, contexto);
+    for (const auto& [nome, codigo] : semCliente) {
+        SCOPED_TRACE(nome);
+        const int v = vendaDe("100");
+        r.DefinirClienteForma(v, codigo, crediario);
+        try {
+            r.GerarCrediario(v, Money(100));
+            ADD_FAILURE() << "store credit owed by nobody";
+        } catch (const TErroValorInvalido& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("É necessário informar um cliente"));
+            EXPECT_EQ(e.Titulo(), QStringLiteral("Contas a Receber"));
+        }
+        EXPECT_EQ(linhas("FIN_CTARECEBER", v), 0);
+    }
+
+    const int v = vendaDe("100");
+    r.DefinirClienteForma(v, cliente, crediario);
+    r.GerarCrediario(v, Money(100));
+    for (const int codigo : {consumidor, balcao}) {
+        EXPECT_THROW(r.DefinirClienteForma(v, codigo, crediario), TErroValorInvalido) << codigo;
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND CLIENTE = :C"),
+                         {{QStringLiteral("V"), v}, {QStringLiteral("C"), cliente}}),
+                  2);
+    }
 }

@@ -1,5 +1,7 @@
 #include "TextSearch.h"
 
+#include "Connection.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -175,6 +177,25 @@ QString searchableComparisons(const QString& aSql, const QString& aParam)
     // From the end, so each insertion leaves the positions before it as they were.
     for (auto it = pontos.rbegin(); it != pontos.rend(); ++it) out.insert(*it, QStringLiteral(" COLLATE ") + searchCollation());
     return out;
+}
+
+int characterCount(const QString& aText)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < aText.size(); ++i)
+        if (!aText.at(i).isLowSurrogate() || i == 0 || !aText.at(i - 1).isHighSurrogate()) ++n;
+    return n;
+}
+
+int columnCharacters(Connection& aConnection, const QString& aTable, const QString& aColumn)
+{
+    return aConnection
+        .scalar(QStringLiteral("SELECT COALESCE(F.RDB$CHARACTER_LENGTH, 0) FROM RDB$RELATION_FIELDS RF "
+                               "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                               "WHERE RF.RDB$RELATION_NAME = :TABELA AND RF.RDB$FIELD_NAME = :COLUNA "
+                               "AND F.RDB$FIELD_TYPE IN (14, 37)"),
+                {{QStringLiteral("TABELA"), aTable.toUpper()}, {QStringLiteral("COLUNA"), aColumn.toUpper()}})
+        .toInt();
 }
 
 } // namespace zorv::db

@@ -17,6 +17,8 @@
 
 namespace zorv::db {
 
+class Connection;
+
 // "WIN_PTBR".
 QString searchCollation();
 
@@ -28,5 +30,15 @@ QString searchable(const QString& aExpression);
 // after its left operand (an identifier, or a call with its parentheses), unless one is there.
 // Strings and comments are left alone; other comparisons of the parameter are not touched.
 QString searchableComparisons(const QString& aSql, const QString& aParam);
+
+// The characters of a text as the engine counts them (a VARCHAR(n) holds n of them, whatever
+// their bytes in the connection's UTF8 or the column's WIN1252): code points, not UTF-16 units.
+int characterCount(const QString& aText);
+
+// The characters the text column aColumn of aTable holds (its CHAR or VARCHAR size); 0 when the
+// table has no such text column. A typed text longer than a column cannot equal what it holds:
+// a search leaves that equality out (the engine would refuse the parameter: "string right
+// truncation"), and cuts a LIKE pattern to it.
+int columnCharacters(Connection& aConnection, const QString& aTable, const QString& aColumn);
 
 } // namespace zorv::db

@@ -460,9 +460,10 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
     zorv::ui::upperCase(EdtProdutoP);
     connect(EdtProdutoP, &QLineEdit::textChanged, this, [this](const QString& t) {
         const QString texto = t.trimmed();
-        // A text of 13 characters (an EAN-13 read by the scanner) takes no pending quantity.
-        if (t.size() == 13) EditQtde->setText(QStringLiteral("1"));
-        if (!texto.contains(u'*')) lblQtde->setText(QStringLiteral("1"));
+        // The quantity typed before the code ("3*") stays pending whatever code follows, a
+        // scanned EAN-13 as well, until the item is added or "-" clears it; the "Qtd" box shows
+        // what will be sold.
+        if (!texto.contains(u'*')) lblQtde->setText(EditQtde->text());
         GridPesquisa->hide();
         const int estrela = texto.indexOf(u'*');
         vPosicao = estrela + 1;

@@ -1516,21 +1516,65 @@ TEST_F(JanelaPDVTest, LeavingWithAnEmptySaleAsksAsWithItems)
     EXPECT_TRUE(daVenda(v, "CODIGO").isNull());
 }
 
-// A text of 13 characters in the entry (an EAN-13 read by the scanner) takes no pending
-// quantity: "3*" then the barcode sells one; "3*" then the reference sells three.
-TEST_F(JanelaPDVTest, AThirteenCharacterCodeTakesNoPendingQuantity)
+// The quantity typed before a code stays pending until the item is added ("-" clears it), and the
+// "Qtd" box shows it throughout: "3*" then an EAN-13 (scanned or typed) sells three, as "3*" then a
+// short code does; a weighed barcode still takes its weight from the code. Before, the 13
+// characters set the quantity back to 1 (one unit sold of the three taken), and a short code
+// showed 1 in the box while three were sold. A text longer than the codes it is compared with
+// ("2x7891000000038") finds nothing and says nothing; before, the engine's "string right
+// truncation" reached the cashier.
+TEST_F(JanelaPDVTest, TheQuantityTypedBeforeACodeStaysUntilTheItemIsAdded)
 {
+    balanca(QStringLiteral("balNenhum"), QString());
     const int a = prod(QStringLiteral("1"), QStringLiteral("COM CODIGO"), "2,00",
                        {{QStringLiteral("CODIGO_BARRA"), QStringLiteral("7891000100103")}});
+    prod(QStringLiteral("77"), QStringLiteral("QUEIJO PRATO KG"), "9,99", {{QStringLiteral("BALANCA"), QStringLiteral("SIM")}});
     TFrmPDV* j = abrir();
     const int v = novaVenda();
+    mostradas();
+    const auto pendente = [&](const char* qtd) {
+        EXPECT_EQ(j->EditQtde->text(), QString::fromLatin1(qtd));
+        EXPECT_EQ(j->lblQtde->text(), QString::fromLatin1(qtd));
+    };
+
+    // "3*", the EAN-13 typed (as a scanner types it), Enter.
     digitar(QStringLiteral("3"), '*');
-    EXPECT_EQ(j->EditQtde->text(), QStringLiteral("3"));
+    pendente("3");
+    for (const QChar c : QStringLiteral("7891000100103")) {
+        QTest::keyClicks(j->EdtProdutoP, QString(c));
+        pendente("3");
+    }
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(j->lblQtde->text(), QStringLiteral("3"));
+    EXPECT_EQ(j->EditQtde->text(), QStringLiteral("1"));
+
+    // "3*" then the short code: the box says 3 before Enter.
+    digitar(QStringLiteral("3"), '*');
+    digitar(QStringLiteral("1"), 0);
+    pendente("3");
+    tecla(Qt::Key_Return);
+
+    // "-" clears what was pending.
+    digitar(QStringLiteral("5"), '*');
+    pendente("5");
+    digitar(QString(), '-');
+    pendente("1");
     digitar(QStringLiteral("7891000100103"));
+
+    // A weighed barcode sells the weight it carries, whatever was pending.
     digitar(QStringLiteral("3"), '*');
-    digitar(QStringLiteral("1"));
-    EXPECT_EQ(itens(v), (QStringList{QStringLiteral("1 1 1,000 2,00 2,00"), QStringLiteral("2 1 3,000 2,00 6,00")}));
-    EXPECT_EQ(saldo(a), m("96"));
+    QString pesado = QStringLiteral("200770001250");
+    pesado += QString::number(zorv::devices::gtinDigito(pesado));
+    digitar(pesado);
+
+    // A text longer than a barcode: nothing found, nothing said.
+    digitar(QStringLiteral("2x7891000000038"));
+    EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
+
+    EXPECT_EQ(itens(v), (QStringList{QStringLiteral("1 1 3,000 2,00 6,00"), QStringLiteral("2 1 3,000 2,00 6,00"),
+                                     QStringLiteral("3 1 1,000 2,00 2,00"), QStringLiteral("4 77 1,250 9,99 12,49")}));
+    EXPECT_EQ(saldo(a), m("93"));
+    confereTotal(v);
 }
 
 // A pending sale whose document has a key keeps its payments when restored (a card's NSU
