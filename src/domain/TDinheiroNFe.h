@@ -5,8 +5,8 @@
 //
 // - An adjustment or a return of goods (finNFe 3, 4) carries no payment: the document writes
 //   tPag 90 and nothing is booked, whatever payment form the note names.
-// - Otherwise the items' operations decide, by the same classes of CFOP that decide the stock
-//   (TTabelaCFOP::MovimentoEmissao): a sale, its billing for a future delivery (x922), a
+// - Otherwise the items' operations decide, by the same table of CFOP classes that decides the stock
+//   (TTabelaCFOP::PagamentoEmissao): a sale, its billing for a future delivery (x922), a
 //   service charged, a fixed asset sold carry the customer's payment; the delivery of a sale
 //   billed before (x116, x117), a remittance and its return (repair, demonstration, deposit,
 //   consignment...), a transfer, a return of goods, a gift or a sample, a write-off, an

@@ -1,7 +1,7 @@
 #include "TBaixaCompra.h"
 
-#include "TConversaoCFOP.h"
 #include "TItensCompra.h"
+#include "domain/TConversaoCFOP.h"
 
 #include "domain/TEstoqueController.h"
 #include "platform/core/ExactDecimal.h"

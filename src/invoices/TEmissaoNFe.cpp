@@ -2,6 +2,7 @@
 
 #include "domain/TClienteRecord.h"
 #include "domain/TConsultas.h"
+#include "domain/TConversaoCFOP.h"
 #include "domain/TDinheiroNFe.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
@@ -9,7 +10,6 @@
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TTitulosFinanceiros.h"
-#include "invoices/TConversaoCFOP.h"
 #include "invoices/TGeradorNFe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"

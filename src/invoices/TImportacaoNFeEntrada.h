@@ -42,7 +42,7 @@
 // the sales' totals, and the purchase list shows it as "Vl. Compra"; the products alone are
 // VALOR_PRODUTOS.
 #include "TCompraNFe.h"
-#include "TConversaoCFOP.h"
+#include "domain/TConversaoCFOP.h"
 
 #include "platform/db/Connection.h"
 #include "platform/fiscal/ws/WsResults.h"

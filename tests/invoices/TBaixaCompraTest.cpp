@@ -7,11 +7,11 @@
 
 #include "domain/TBaixaTitulos.h"
 #include "domain/TConservacaoDinheiro.h"
+#include "domain/TConversaoCFOP.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "invoices/TBaixaCompra.h"
-#include "invoices/TConversaoCFOP.h"
 #include "platform/core/ExactDecimal.h"
 #include "platform/db/Query.h"
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/TDadosDashboard.h"
+#include "domain/TDinheiroNFe.h"
 #include "invoices/TBaixaCompra.h"
 #include "platform/core/DataRoot.h"
 #include "platform/db/Query.h"
@@ -598,6 +599,40 @@ TEST(CompraRegrasTest, AnIssuedNoteMovesStockByItsPurposeOperationAndDirection)
         if (p.retorno == 0) continue;
         EXPECT_EQ(TTabelaCFOP::Converter(p.retorno).MovimentaEstoque, sai);
         EXPECT_EQ(TTabelaCFOP::MovimentoEmissao(1, 1, p.retorno) == M::Saida, TTabelaCFOP::Converter(p.remessa).MovimentaEstoque);
+    }
+}
+
+// The money of the shop's own note comes from the same rows as its stock: where the two part
+// (a billing that moves no goods but is paid, a delivery or a bonus that moves goods and is not,
+// a service or a fixed asset paid with no goods of the stock) each row says both.
+TEST(TabelaCFOPTest, TheSameRowsSayWhetherTheShopsOwnNoteCarriesAPayment)
+{
+    using M = TMovimentoEstoqueNFe;
+    const struct {
+        int tpNF, cfop;
+        M estoque;
+        bool pagamento;
+    } casos[] = {
+        {1, 5102, M::Saida, true},    {1, 5922, M::Nenhum, true},  {1, 5116, M::Saida, false},   {1, 6117, M::Saida, false},
+        {1, 5910, M::Saida, false},   {1, 5915, M::Nenhum, false}, {1, 5912, M::Nenhum, false},  {1, 5929, M::Nenhum, false},
+        {1, 5202, M::Saida, false},   {1, 5933, M::Nenhum, true},  {1, 5931, M::Nenhum, false},  {1, 5551, M::Nenhum, true},
+        {1, 5504, M::Nenhum, false},  {1, 7504, M::Saida, true},   {1, 5999, M::Saida, true},    {0, 1102, M::Entrada, true},
+        {0, 1202, M::Entrada, false}, {0, 1922, M::Nenhum, true},  {0, 1117, M::Entrada, false}, {0, 1556, M::Nenhum, true},
+        {0, 1552, M::Nenhum, false},  {0, 1932, M::Nenhum, true},  {0, 1949, M::Entrada, true},  {1, 1202, M::Nenhum, false},
+        {0, 5102, M::Nenhum, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("tpNF %1, CFOP %2").arg(c.tpNF).arg(c.cfop).toStdString());
+        EXPECT_EQ(TTabelaCFOP::MovimentoEmissao(1, c.tpNF, c.cfop), c.estoque);
+        EXPECT_EQ(TTabelaCFOP::PagamentoEmissao(c.tpNF, c.cfop), c.pagamento);
+        // The note's money is the table's answer, on the side of its direction.
+        const TSentidoDinheiroNFe esperado = !c.pagamento  ? TSentidoDinheiroNFe::Nenhum
+                                             : c.tpNF == 1 ? TSentidoDinheiroNFe::Recebe
+                                                           : TSentidoDinheiroNFe::Paga;
+        EXPECT_EQ(TDinheiroNFe::Sentido(1, c.tpNF, c.cfop), esperado);
+        // An adjustment or a return of goods carries no payment whatever the operation.
+        EXPECT_EQ(TDinheiroNFe::Sentido(3, c.tpNF, c.cfop), TSentidoDinheiroNFe::Nenhum);
+        EXPECT_EQ(TDinheiroNFe::Sentido(4, c.tpNF, c.cfop), TSentidoDinheiroNFe::Nenhum);
     }
 }
 

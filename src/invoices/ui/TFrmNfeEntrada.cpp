@@ -1,8 +1,8 @@
 #include "TFrmNfeEntrada.h"
 
 #include "TFrmPesquisaProduto.h"
+#include "domain/TConversaoCFOP.h"
 #include "invoices/TBaixaCompra.h"
-#include "invoices/TConversaoCFOP.h"
 #include "invoices/TDistribuicaoDFe.h"
 #include "invoices/TImportacaoNFeEntrada.h"
 #include "invoices/TItensCompra.h"

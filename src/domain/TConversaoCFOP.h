@@ -29,7 +29,9 @@
 // delivery, a transfer, a consignment billed, a return of what the shop bought), an entry
 // note the shop issues itself (a customer's return, goods bought from a producer who issues no
 // note) brings them in, and a remittance and its return move alike on both sides: neither,
-// as the purchase import never enters such goods.
+// as the purchase import never enters such goods. The same rows say whether the operation of
+// the shop's own note carries a payment (PagamentoEmissao), which TDinheiroNFe turns into the
+// money the note books.
 //
 // The operations are read from the official CFOP table shipped under share/fiscal/reference:
 // a code it does not hold is treated as a purchase (as "any other" code always was), and an
@@ -66,4 +68,9 @@ public:
     // direction (tpNF: 0 entry, 1 exit) and the item's CFOP. A complementary or adjustment note
     // moves nothing; otherwise the item's operation decides, as in the table above.
     static TMovimentoEstoqueNFe MovimentoEmissao(int AFinNFe, int ATpNF, int ACFOP);
+    // Whether the operation of an item of an NF-e this shop issues carries a payment (tpNF 1: the
+    // customer's, received; tpNF 0: the shop's, paid), by the same table; a code of the other
+    // direction carries none, a code the table does not hold carries one (TDinheiroNFe adds the
+    // note's purpose).
+    static bool PagamentoEmissao(int ATpNF, int ACFOP);
 };
