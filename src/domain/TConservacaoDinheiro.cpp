@@ -95,13 +95,19 @@ QHash<int, MoneySum> anteriores(Connection& c, int empresa, const QHash<int, QSt
     {
         const QString dinheiro =
             QStringLiteral("M.ESPECIE = 'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO'");
+        // One sale's rows through its index (ID_VENDA); every sale's by the marked ones. The
+        // mark itself is no filter worth an index once most old rows carry it.
         Query q(
             c,
-            QStringLiteral("SELECT M.ID_VENDA, %1, %2 FROM CAIXA_MOVIMENTO M WHERE M.ORIGEM = 'ANTERIOR' AND M.ID_VENDA > 0 "
-                           "AND (:E = 0 OR M.EMPRESA = :E) AND (:V = 0 OR M.ID_VENDA = :V) GROUP BY M.ID_VENDA")
+            QStringLiteral("SELECT M.ID_VENDA, %1, %2 FROM CAIXA_MOVIMENTO M WHERE %3 AND (:E = 0 OR M.EMPRESA = :E) "
+                           "GROUP BY M.ID_VENDA")
                 .arg(zorv::db::exactSum(QStringLiteral("CASE WHEN %1 THEN COALESCE(M.VLR_CREDITO, 0) ELSE 0 END").arg(dinheiro)),
-                     zorv::db::exactSum(QStringLiteral("CASE WHEN %1 THEN COALESCE(M.VLR_DEBITO, 0) ELSE 0 END").arg(dinheiro))));
-        q.bind({{QStringLiteral("E"), empresa}, {QStringLiteral("V"), aVenda}}).open();
+                     zorv::db::exactSum(QStringLiteral("CASE WHEN %1 THEN COALESCE(M.VLR_DEBITO, 0) ELSE 0 END").arg(dinheiro)),
+                     aVenda > 0 ? QStringLiteral("M.ID_VENDA = :V AND M.ORIGEM || '' = 'ANTERIOR'")
+                                : QStringLiteral("M.ORIGEM = 'ANTERIOR' AND M.ID_VENDA > 0")));
+        Params pc{{QStringLiteral("E"), empresa}};
+        if (aVenda > 0) pc.push_back({QStringLiteral("V"), aVenda});
+        q.bind(pc).open();
         while (q.next())
             r[q.value(0).toInt()] += zorv::db::exactSumOf(q.value(1), q.value(2)) - zorv::db::exactSumOf(q.value(3), q.value(4));
     }
@@ -119,21 +125,17 @@ QHash<int, MoneySum> anteriores(Connection& c, int empresa, const QHash<int, QSt
             marcas << QStringLiteral(":D%1").arg(i);
             p.push_back({QStringLiteral("D%1").arg(i), documentos[i]});
         }
-        chaves = QStringLiteral("DOCUMENTO IN (%1)").arg(marcas.join(u','));
-        marcas.clear();
-        const QStringList h = historicos(aVenda);
-        for (int i = 0; i < h.size(); ++i) {
-            marcas << QStringLiteral(":H%1").arg(i);
-            p.push_back({QStringLiteral("H%1").arg(i), h[i]});
-        }
-        chaves += QStringLiteral(" OR HISTORICO IN (%1)").arg(marcas.join(u','));
+        // The NF-e's PIX rows and their reversals carry the note's number as DOCUMENTO: all of
+        // this sale's rows are found through the DOCUMENTO index, matched by HISTORICO below.
+        marcas << QStringLiteral("(SELECT CAST(NUMERO_NOTAFISCAL AS VARCHAR(20)) FROM VENDAS WHERE CODIGO = :V)");
+        p.push_back({QStringLiteral("V"), aVenda});
+        chaves = QStringLiteral("DOCUMENTO IN (%1) AND ORIGEM || '' = 'ANTERIOR'").arg(marcas.join(u','));
     } else {
-        chaves = QStringLiteral("DOCUMENTO CONTAINING ': ' OR HISTORICO CONTAINING 'VENDA'");
+        chaves = QStringLiteral("ORIGEM = 'ANTERIOR' AND (DOCUMENTO CONTAINING ': ' OR HISTORICO CONTAINING 'VENDA')");
     }
     Query q(c, QStringLiteral("SELECT TRIM(DOCUMENTO), TRIM(HISTORICO), CASE WHEN EFETIVADO = 'SIM' THEN "
                               "COALESCE(VLR_CREDITO, 0) ELSE 0 END, CASE WHEN EFETIVADO = 'SIM' THEN COALESCE(VLR_DEBITO, 0) "
-                              "ELSE 0 END FROM CONTA_CORRENTE_MOVIMENTO WHERE ORIGEM = 'ANTERIOR' AND (:E = 0 OR EMPRESA = :E) "
-                              "AND (%1)")
+                              "ELSE 0 END FROM CONTA_CORRENTE_MOVIMENTO WHERE (:E = 0 OR EMPRESA = :E) AND %1")
                    .arg(chaves));
     q.bind(p).open();
     static const QRegularExpression documento(QStringLiteral("^[A-Z]+: (\\d+)$"));
