@@ -6,7 +6,12 @@
 // with odd amounts and transfers; title entries, settlements with discount, interest and fine,
 // partial settlements with their balance instalment, and reversals; card settlements single and
 // in batches and their reversals; safe conferences of closed registers, safe closings (also
-// while a conference waits), register closings. Each round starts both terminals; in most
+// while a conference waits), register closings; NF-e of every purpose and operation with each
+// payment form, issued and cancelled against the tax authority's stand-in; a counter sale's
+// store credit and cheques received in the back office while the sale is open, then the
+// counter's F11 or the sale's discard; cancellations after the sale's register was closed and
+// conferred into the safe, and of sales whose rows predate the postings ("ANTERIOR"). Each
+// round starts both terminals; in most
 // rounds one of them is killed (SIGKILL) at a random operation, and every third round one is
 // killed inside a safe's closing (stopped before its commit). A terminal starts as the program
 // does: its start-up recovery first (unposted payments posted, open sales discarded).
@@ -16,11 +21,18 @@
 //   money is conserved posting by posting, kind by kind, no amount holds a fraction of a
 //   centavo, no title is settled twice, no store credit lacks its customer
 //   (TConservacaoDinheiro::Verificar);
-//   after a kill inside a safe's closing, the company still has exactly one open safe.
+//   a closed register's rows equal its closing;
+//   an NF-e moves the money its operation says (this benchmark's own table of kinds);
+//   what a rule must refuse is refused;
+//   after a kill inside a safe's closing, the company still has exactly one open safe;
+// and at the end every note the stand-in authorised is closed or cancelled here, and no counter
+// sale is left open or concluded with its payments unposted.
 // Then it prints the seed, the rounds, the operations run (refused ones apart), the kills, the
 // operations per second of the terminals, the same number of transactions of bare inserts
 // (the rows the operations wrote, spread over as many commits, on two connections) per second,
-// `ratio` (bare over real; goal at most 3) and, last, `violations` (goal 0).
+// `ratio` (bare over real), `ratio_without_authority` (the same for the operations that do not
+// wait on the signature and the authority's stand-in; goal at most 3) and, last, `violations`
+// (goal 0).
 //
 //   bench_money [rounds = 16] [operations per terminal per round = 100] [--seed N]
 //
@@ -28,6 +40,8 @@
 // network-mode tests (ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT, ZORV_TEST_FB_DIR,
 // ZORV_TEST_FB_PASSWORD); without it it says so and ends with status 77 (skipped).
 #include "BenchDatabase.h"
+#include "SefazStandIn.h"
+#include "TestPki.h"
 
 #include "domain/TBaixaTitulos.h"
 #include "domain/TCofre.h"
@@ -35,10 +49,14 @@
 #include "domain/TControleCartao.h"
 #include "domain/TDadosEmpresa.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TEstornoVenda.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TTitulosFinanceiros.h"
 #include "domain/schema/TAtualizacaoBanco.h"
+#include "invoices/TEmissaoNFe.h"
+#include "invoices/TEntradaNFe.h"
+#include "invoices/TEventosNFe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Error.h"
@@ -54,11 +72,13 @@
 #include "pos/TSangriaSuprimento.h"
 #include "pos/TVendaPDV.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
@@ -111,6 +131,9 @@ void preencherModelo(zorv::db::Connection& c)
         "END_ENDERECO, END_NUMERO, END_BAIRRO, END_CIDADE, END_IDCIDADE, END_CEP, PLA_CONTAS_VENDASPADRAO) "
         "VALUES (1, 'MERCADO BENCH LTDA', 'MERCADO', '11.222.333/0001-81', 'SIM', '1', 5102, 3, 'NAO', 'SP', 0, "
         "'123456789012', 'RUA A', '1', 'CENTRO', 'SAO PAULO', 3550308, '01001000', 1)"));
+    // Its NF-e: model 55, series 1, homologation, numbered from 1.
+    c.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET NFE_MODELO = 55, NFE_SERIE = 1, NFE_AMBIENTE = '1', NFE_SEQUENCIA = 0, "
+                             "TELEFONE = '(11) 3333-4444', PLA_CONTAS_FORNECEDOR = 1 WHERE EMPRESA = 1"));
     int pix = 0;
     for (const char* nome : {"PIX DA LOJA", "BANCO A", "BANCO B"}) {
         const int conta = c.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, "
@@ -142,6 +165,12 @@ void preencherModelo(zorv::db::Connection& c)
         c.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ, ATIVO) VALUES (:N, :D, 'SIM')"),
                   {{QStringLiteral("N"), QStringLiteral("CLIENTE %1").arg(i)},
                    {QStringLiteral("D"), QStringLiteral("123.456.789-0%1").arg(i)}});
+    // The customer of the NF-e: a company in the state, a contributor with its registration.
+    c.execute(QStringLiteral(
+        "INSERT INTO CAD_CLIENTES (NOME, TIPO, CPF_CNPJ, INSC_ESTADUAL, CONTRIBUINTE_ICMS, END_ENDERECO, END_NUMERO, "
+        "END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP, FONE, ATIVO) VALUES ('CLIENTE CONTRIBUINTE LTDA', 'JURIDICA', "
+        "'12.345.678/0001-95', '110.042.490.114', '1', 'AVENIDA PAULISTA', '1000', 'BELA VISTA', 3550308, 'SAO PAULO', 'SP', "
+        "'01310-100', '(11) 98888-7777', 'SIM')"));
     for (int i = 1; i <= 2; ++i)
         c.execute(QStringLiteral("INSERT INTO CAD_FORNECEDOR (NOME, CPF_CNPJ, ATIVO) VALUES (:N, :D, 'SIM')"),
                   {{QStringLiteral("N"), QStringLiteral("FORNECEDOR %1").arg(i)},
@@ -159,6 +188,7 @@ void preencherModelo(zorv::db::Connection& c)
         {"CREDITO 3X", "FPCARTAOCREDITO", "0", "3,49", {30, 60, 90}},
         {"CREDIARIO 3X", "FPCREDITOLOJA", "2,5", "0", {30, 60, 90}},
         {"CHEQUE", "FPCHEQUE", "0", "0", {}},
+        {"PIX", "FPINSTANTANEO", "0", "0", {}},
     };
     for (const Forma& f : formas) {
         const int codigo = c.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ACRESCIMO, DESCONTO, "
@@ -182,13 +212,91 @@ void preencherModelo(zorv::db::Connection& c)
 
 struct Contagem {
     int feitas = 0, recusadas = 0, conflitos = 0, erros = 0;
+    int indevidas = 0; // what a rule had to refuse and let through
     qint64 nanos = 0; // the operations' own time, the start-up and the clean-up after each aside
     QMap<QString, std::pair<int, qint64>> porTipo; // operations and nanoseconds by kind
 };
 
+// Where the terminals reach the tax authority's stand-in that the parent runs: the test PKI's
+// folder (client.pfx, ca.crt) and its password, the endpoint table's folder, and the one folder
+// the terminals keep their NF-e documents in (as a shop's shared folder: a note one terminal
+// left pending is finished by another from what was saved there).
+struct AmbienteNFe {
+    QString pki, senha, enderecos, documentos;
+    QStringList argumentos() const { return {pki, senha, enderecos, documentos}; }
+    static AmbienteNFe de(const QStringList& a, int i) { return {a.value(i), a.value(i + 1), a.value(i + 2), a.value(i + 3)}; }
+};
+
+zorv::fiscal::ws::Settings servicosNFe(const AmbienteNFe& a)
+{
+    zorv::fiscal::ws::Settings w;
+    w.uf = QStringLiteral("SP");
+    w.model = 55;
+    w.environment = zorv::fiscal::ws::Environment::Homologation;
+    QFile pfx(a.pki + QStringLiteral("/client.pfx"));
+    if (!pfx.open(QIODevice::ReadOnly)) throw std::runtime_error("no client certificate in " + a.pki.toStdString());
+    w.certificate = {pfx.readAll(), a.senha.toUtf8()};
+    w.caBundleFile = a.pki + QStringLiteral("/ca.crt");
+    w.saveDir = a.documentos;
+    w.dataDir = a.enderecos;
+    w.timeoutMs = 5000;
+    w.connectTimeoutMs = 3000;
+    w.receiptWaitMs = 10;
+    w.receiptIntervalMs = 10;
+    return w;
+}
+
+// The NF-e the terminals issue: purpose (FINALIDADE as stored: "0" normal, "2" adjustment, "3"
+// return of goods), direction, the items' operations (one drawn per note), the payment forms
+// drawn from, and the money the note moves by this benchmark's own reckoning: +1 the shop
+// receives the note's total, -1 it pays it out, 0 nothing, whatever form the note names. The
+// check "an NF-e moves the money its operation says" holds the database to this table.
+struct TipoNota {
+    const char* nome;
+    const char* operacao;
+    const char* finalidade;
+    std::vector<int> cfops;
+    std::vector<const char*> formas;
+    int dinheiro;
+};
+
+const TipoNota kNotas[] = {
+    {"venda", "SAIDA", "0", {5102}, {"DINHEIRO", "PIX", "DEBITO", "CREDITO 3X", "CHEQUE", "CREDIARIO 3X"}, +1},
+    {"faturamento", "SAIDA", "0", {5922}, {"DINHEIRO", "PIX", "DEBITO", "CHEQUE", "CREDIARIO 3X"}, +1},
+    {"entrega", "SAIDA", "0", {5116, 5117}, {"DINHEIRO", "PIX", "CREDIARIO 3X"}, 0}, // follows its billing
+    {"remessa", "SAIDA", "0", {5915, 5912}, {"DINHEIRO", "PIX", "CHEQUE", "CREDIARIO 3X"}, 0},
+    {"devolucao-fornecedor", "SAIDA", "3", {5202}, {"DINHEIRO", "PIX"}, 0},
+    {"devolucao-cliente", "ENTRADA", "3", {1202}, {"DINHEIRO", "PIX"}, 0},
+    {"compra", "ENTRADA", "0", {1102}, {"DINHEIRO", "PIX", "DEBITO"}, -1}, // a card is refused
+    {"ajuste", "SAIDA", "2", {5102}, {"DINHEIRO", "PIX"}, 0},
+};
+
+const TipoNota& tipoNota(const char* nome)
+{
+    for (const TipoNota& t : kNotas)
+        if (QByteArray(t.nome) == nome) return t;
+    throw std::logic_error(nome);
+}
+
+// The kind of a note as stored (its OPERACAO, FINALIDADE and its items' CFOPs): null when none
+// of the table's kinds has them.
+const TipoNota* tipoDaNota(const QString& operacao, const QString& finalidade, const QSet<int>& cfops)
+{
+    for (const TipoNota& t : kNotas) {
+        if (operacao != QLatin1String(t.operacao) || finalidade != QLatin1String(t.finalidade)) continue;
+        bool todos = !cfops.isEmpty();
+        for (int cfop : cfops) todos = todos && std::find(t.cfops.begin(), t.cfops.end(), cfop) != t.cfops.end();
+        if (todos) return &t;
+    }
+    return nullptr;
+}
+
+// A key an NF-e of finalidade other than normal refers to when the shop has issued none yet.
+const char* const kChaveReferenciada = "35240112345678000195550010000001231000001239";
+
 class Terminal {
 public:
-    Terminal(zorv::db::Connection& c, int indice, quint32 semente)
+    Terminal(zorv::db::Connection& c, int indice, quint32 semente, const AmbienteNFe& nfe)
         : c(c)
         , rng(semente)
         , nome(terminalNome(indice))
@@ -226,29 +334,59 @@ public:
             zorv::devices::ReceiptPrinterModel::EscPosEpson,
             qEnvironmentVariable("ZORV_HOME") + QLatin1Char('/') + nome + QStringLiteral("-cupom.bin"));
         produto.setSql(QStringLiteral("SELECT * FROM CAD_PRODUTOS WHERE CODIGO = :CODIGO AND EMPRESA = 1"));
+        clienteNFe = c.scalar(QStringLiteral("SELECT CODIGO FROM CAD_CLIENTES WHERE CPF_CNPJ = '12.345.678/0001-95'")).toInt();
+        emissaoNFe.Contexto = operacao;
+        emissaoNFe.WebServices = servicosNFe(nfe);
+        eventosNFe.Contexto = operacao;
+        eventosNFe.WebServices = emissaoNFe.WebServices;
+        emissao = std::make_unique<TEmissaoNFe>(c, emissaoNFe);
     }
 
     // The program's start: what a kill left is finished, open sales are discarded, and the
-    // terminal has its open register.
+    // terminal has its open register; then the NF-e a kill left (an authorised document the
+    // database missed, a note numbered and not settled, a cancellation the authority
+    // registered) are finished, as the NF-e list does when it opens.
     void Iniciar()
     {
         TRecuperacaoPDV recuperacao(c, TConfigNFCe{});
         const TResultadoRecuperacao r = recuperacao.Recuperar(venda);
-        for (const QString& f : r.Falhas) std::fprintf(stderr, "%s recovery: %s\n", qPrintable(nome), qPrintable(f));
+        for (const QString& f : r.Falhas) erro(QStringLiteral("recovery: %1").arg(f));
         TVendaPDV v(c);
         while (const int aberta = v.BuscarVendaPendente(venda))
             if (recuperacao.Descartar(venda, aberta).Acao == TAcaoDescarte::Recusada) break;
         GarantirCaixa();
+        emissao->ConcluirAutorizadas();
+        for (const TResultadoNFe& n : emissao->EnviarPendentes())
+            if (n.Desfecho != TDesfechoNFe::Autorizada && n.Desfecho != TDesfechoNFe::Recusada)
+                erro(QStringLiteral("pending NF-e %1: %2").arg(n.Numero).arg(n.Mensagem));
+        TEventosNFe(c, eventosNFe).ConcluirPendentes();
     }
 
     // One random operation; a refusal of the rules or a lock lost to the other terminal writes
-    // nothing and is counted.
+    // nothing and is counted. Each outcome is told on a line of its own ("res ..."), so the
+    // parent counts the operations of a terminal it kills too.
     void Operar(int i)
     {
         static const std::pair<int, const char*> pesos[] = {
-            {26, "venda"},        {4, "cancelamento"},   {6, "sangria"},     {7, "movimentacao"}, {5, "lancamento"},
-            {3, "transferencia"}, {6, "titulo"},         {8, "baixa"},       {4, "estorno"},      {5, "cartao"},
-            {3, "lote"},          {3, "estorno-cartao"}, {5, "conferencia"}, {2, "fecha-cofre"},  {3, "fecha-caixa"},
+            {26, "venda"},
+            {4, "cancelamento"},
+            {6, "sangria"},
+            {7, "movimentacao"},
+            {5, "lancamento"},
+            {3, "transferencia"},
+            {6, "titulo"},
+            {8, "baixa"},
+            {4, "estorno"},
+            {5, "cartao"},
+            {3, "lote"},
+            {3, "estorno-cartao"},
+            {5, "conferencia"},
+            {2, "fecha-cofre"},
+            {3, "fecha-caixa"},
+            {8, "nfe"},
+            {5, "recebiveis"},
+            {3, "cancela-conferida"},
+            {2, "cancela-anterior"},
         };
         int total = 0;
         for (const auto& p : pesos) total += p.first;
@@ -266,6 +404,7 @@ public:
         const QString t = QString::fromLatin1(tipo);
         QElapsedTimer relogio;
         relogio.start();
+        const char* resultado = "feita";
         try {
             if (t == u"venda")
                 Venda();
@@ -297,28 +436,47 @@ public:
                 FecharCofre(false);
             else if (t == u"fecha-caixa")
                 FecharCaixa();
-            ++conta.feitas;
+            else if (t == u"nfe")
+                NotaFiscal();
+            else if (t == u"recebiveis")
+                VendaComRecebiveis();
+            else if (t == u"cancela-conferida")
+                CancelamentoConferido();
+            else if (t == u"cancela-anterior")
+                CancelamentoAnterior();
         } catch (const zorv::db::Error& e) {
             if (e.isLockConflict() || e.isUpdateConflict()) {
-                ++conta.conflitos;
+                resultado = "conflito";
             } else {
-                ++conta.erros;
+                resultado = "erro";
                 std::fprintf(stderr, "%s %s: %s\n", qPrintable(nome), tipo, qPrintable(e.message()));
             }
         } catch (const TErroLancamentoDesequilibrado& e) {
             // A posting refused for creating or destroying money: a fault of its writer.
-            ++conta.erros;
+            resultado = "erro";
             std::fprintf(stderr, "%s %s: %s\n", qPrintable(nome), tipo, qPrintable(e.message()));
-        } catch (const TErroDominio&) {
-            ++conta.recusadas;
-        } catch (const zorv::InvalidOperation&) {
-            ++conta.recusadas;
-        } catch (const zorv::ArgumentError&) {
-            ++conta.recusadas;
+        } catch (const TErroDominio& e) {
+            resultado = "recusada";
+            if (qEnvironmentVariableIsSet("DEBUG_RECUSAS"))
+                std::fprintf(stderr, "RECUSA %s: %s\n", tipo,
+                             qPrintable(QString(e.message()).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        } catch (const zorv::InvalidOperation& e) {
+            resultado = "recusada";
+            if (qEnvironmentVariableIsSet("DEBUG_RECUSAS"))
+                std::fprintf(stderr, "RECUSA %s: %s\n", tipo,
+                             qPrintable(QString(e.message()).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        } catch (const zorv::ArgumentError& e) {
+            resultado = "recusada";
+            if (qEnvironmentVariableIsSet("DEBUG_RECUSAS"))
+                std::fprintf(stderr, "RECUSA %s: %s\n", tipo,
+                             qPrintable(QString(e.message()).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
         } catch (const std::exception& e) {
-            ++conta.erros;
+            resultado = "erro";
             std::fprintf(stderr, "%s %s: %s\n", qPrintable(nome), tipo, zorv::messageOf(e).toUtf8().constData());
         }
+        const QByteArray r(resultado);
+        ++(r == "feita" ? conta.feitas : r == "recusada" ? conta.recusadas : r == "conflito" ? conta.conflitos : conta.erros);
+        std::cout << "res " << resultado << std::endl;
         const qint64 n = relogio.nsecsElapsed();
         conta.nanos += n;
         auto& porTipo = conta.porTipo[t];
@@ -331,8 +489,7 @@ public:
                 if (TRecuperacaoPDV(c, TConfigNFCe{}).Descartar(venda, aberta).Acao == TAcaoDescarte::Recusada) break;
             GarantirCaixa();
         } catch (const std::exception& e) {
-            ++conta.erros;
-            std::fprintf(stderr, "%s after %s: %s\n", qPrintable(nome), tipo, zorv::messageOf(e).toUtf8().constData());
+            erro(QStringLiteral("after %1: %2").arg(t, zorv::messageOf(e)));
         }
     }
 
@@ -360,7 +517,23 @@ public:
 
     Contagem conta;
 
+    // An unexpected failure outside an operation (the start's recovery, the clean-up after one):
+    // counted with the operations' errors.
+    void erro(const QString& texto)
+    {
+        ++conta.erros;
+        std::cout << "res erro" << std::endl;
+        std::fprintf(stderr, "%s %s\n", qPrintable(nome), texto.toUtf8().constData());
+    }
+
 private:
+    // What a rule had to refuse and did not: a violation, told to the parent at once.
+    void indevida(const QString& texto)
+    {
+        ++conta.indevidas;
+        std::cout << "indevida" << std::endl;
+        std::fprintf(stderr, "%s: not refused: %s\n", qPrintable(nome), texto.toUtf8().constData());
+    }
     int Caixa()
     {
         const auto a = TCaixaSessao(c, caixaCtx).CaixaAberto();
@@ -444,15 +617,290 @@ private:
         if (!r.Concluida()) throw zorv::InvalidOperation(r.Mensagem);
     }
 
+    // One of the last sales concluded at the counter or NF-e issued, cancelled.
     void Cancelamento()
     {
-        const int v = c.scalar(QStringLiteral("SELECT FIRST 1 SKIP %1 CODIGO FROM VENDAS WHERE STATUS = 'FATURADO' "
-                                              "ORDER BY CODIGO DESC")
+        const int v = c.scalar(QStringLiteral("SELECT FIRST 1 SKIP %1 CODIGO FROM VENDAS WHERE EMPRESA = 1 AND STATUS IN "
+                                              "('FATURADO', 'FECHADO') ORDER BY CODIGO DESC")
                                    .arg(rng.bounded(10)))
                           .toInt();
-        if (v <= 0) return;
+        if (v > 0) CancelarVenda(v);
+    }
+
+    // A sale's cancellation as its window does it: an NF-e through its event at the authority
+    // (the list's "Cancelar"), a counter sale through the NFC-e maintenance (these terminals
+    // issue non-fiscal receipts). A refusal is raised as one.
+    void CancelarVenda(int v)
+    {
+        const QString tipo =
+            c.scalar(QStringLiteral("SELECT TRIM(TIPO_NF) FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toString();
+        if (tipo == u"NFE") {
+            CancelarNota(v);
+            return;
+        }
         const TResultadoNFCe r = TManutencaoNFCe(c, operacao).Cancelar(v, {}, nullptr);
         if (!r.Ok) throw zorv::InvalidOperation(r.Mensagem);
+    }
+
+    void CancelarNota(int v)
+    {
+        TEventosNFe eventos(c, eventosNFe);
+        if (const QString recusa = eventos.RecusaCancelamento(v); !recusa.isEmpty()) throw zorv::InvalidOperation(recusa);
+        const TResultadoEventoNFe r = eventos.Cancelar(v, QStringLiteral("nota emitida por engano no caixa"));
+        if (r.Ok) return;
+        // Refused here before the authority was asked, or told that another terminal's
+        // cancellation of the same note was recorded first (a warning); anything else did not go
+        // as it should.
+        if (!r.Pendente && !r.SemResposta && (r.Codigo == 0 || r.Titulo == u"Aviso")
+            && !r.Mensagem.startsWith(QStringLiteral("Não foi possível cancelar a NF-e")))
+            throw zorv::InvalidOperation(r.Mensagem);
+        throw std::runtime_error(QStringLiteral("cancelling NF-e %1: %2").arg(v).arg(r.Mensagem).toStdString());
+    }
+
+    // ---- NF-e --------------------------------------------------------------------------
+
+    // A note of a kind drawn from kNotas (a billing for a future delivery followed by its
+    // delivery), entered as its window does and issued; now and then cancelled at once.
+    void NotaFiscal()
+    {
+        std::vector<const TipoNota*> tipos;
+        for (const TipoNota& t : kNotas)
+            if (QByteArray(t.nome) != "entrega") tipos.push_back(&t);
+        const TipoNota& t = *tipos.at(rng.bounded(quint32(tipos.size())));
+        const int v = NovaNota(t);
+        EmitirNota(v);
+        if (QByteArray(t.nome) == "faturamento") EmitirNota(NovaNota(tipoNota("entrega")));
+        if (rng.bounded(4) == 0) CancelarNota(v);
+    }
+
+    // The note entered: its header (the shop's NF-e customer, the kind's operation and purpose,
+    // a payment form of the kind's; a return or an adjustment refers to a note of the shop's),
+    // one or two items of the kind's operation, the card's data or the instalments its form needs.
+    int NovaNota(const TipoNota& t)
+    {
+        const int cfop = t.cfops.at(rng.bounded(quint32(t.cfops.size())));
+        const QString forma = QString::fromLatin1(t.formas.at(rng.bounded(quint32(t.formas.size()))));
+        TEntradaNFe entrada(c, operacao);
+        TCabecalhoNFe cabecalho = entrada.NovoCabecalho();
+        cabecalho.Cliente = clienteNFe;
+        cabecalho.Cfop = cfop;
+        cabecalho.FormaPagto =
+            c.scalar(QStringLiteral("SELECT CODIGO FROM CAD_FORMAPAGTO WHERE NOME = :N"), {{QStringLiteral("N"), forma}}).toInt();
+        cabecalho.Finalidade = QString::fromLatin1(t.finalidade);
+        cabecalho.Operacao = QString::fromLatin1(t.operacao);
+        if (cabecalho.Finalidade != u"0") {
+            cabecalho.ChaveReferenciada = c.scalar(QStringLiteral("SELECT FIRST 1 SKIP %1 NFE_CHAVEACESSO FROM VENDAS WHERE "
+                                                                  "TIPO_NF = 'NFE' AND STATUS = 'FECHADO' AND "
+                                                                  "CHAR_LENGTH(NFE_CHAVEACESSO) = 44 ORDER BY CODIGO DESC")
+                                                       .arg(rng.bounded(5)))
+                                              .toString()
+                                              .trimmed();
+            if (cabecalho.ChaveReferenciada.isEmpty()) cabecalho.ChaveReferenciada = QString::fromLatin1(kChaveReferenciada);
+        }
+        const int v = entrada.GravarCabecalho(0, cabecalho);
+        QSet<int> produtos;
+        for (int i = 1 + int(rng.bounded(2)); i > 0; --i) {
+            const int p = 1 + int(rng.bounded(kProdutos));
+            if (produtos.contains(p)) continue;
+            produtos.insert(p);
+            const TEntradaNFe::TResultadoItem item = entrada.ValidarProduto(v, QString::number(p));
+            if (!item.Adicionado) throw zorv::InvalidOperation(item.Mensagem);
+            entrada.AlterarItem(v, item.Item, {cfop, Money(1 + int(rng.bounded(3))), Money()});
+        }
+        if (forma == u"DEBITO" || forma == u"CREDITO 3X")
+            entrada.GravarCartao(v, 0, QStringLiteral("AUT%1").arg(rng.bounded(999999)), QStringLiteral("11.222.333/0001-81"));
+        if (forma == u"CREDIARIO 3X") {
+            const TResultadoParcelas p = entrada.GerarParcelas(v);
+            if (!p.Gerou) throw zorv::InvalidOperation(p.Mensagem);
+        }
+        return v;
+    }
+
+    void EmitirNota(int v)
+    {
+        const TResultadoNFe r = emissao->Emitir(v);
+        if (r.Desfecho == TDesfechoNFe::Autorizada) return;
+        if (r.Desfecho == TDesfechoNFe::Recusada) throw zorv::InvalidOperation(r.Mensagem);
+        throw std::runtime_error(QStringLiteral("NF-e of sale %1 not issued (outcome %2): %3")
+                                     .arg(v)
+                                     .arg(int(r.Desfecho))
+                                     .arg(r.Mensagem)
+                                     .toStdString());
+    }
+
+    // ---- the counter's receivables and the finance window --------------------------------
+
+    // A receivable of the sale received in full from "Financeiro" (TBaixaTitulos), into this
+    // terminal's register or a bank account. False when the rule refused it.
+    bool ReceberTitulo(int v)
+    {
+        zorv::db::Query q(c, QStringLiteral("SELECT FIRST 1 CODIGO, VALOR FROM FIN_CTARECEBER WHERE IDVENDA = :V AND "
+                                            "QUITADO = 'NAO' ORDER BY CODIGO"));
+        q.bind(QStringLiteral("V"), v).open();
+        if (!q.next()) return false;
+        TDadosBaixa d;
+        d.Lado = TLadoTitulo::Receber;
+        d.Codigo = q.value(0).toInt();
+        d.DataPagamento = QDate::currentDate();
+        d.Valores.Valor = q.value(1).toMoney();
+        q.close();
+        d.Valores = TBaixaTitulos::CalcularValorPago(d.Valores);
+        d.Destino = rng.bounded(2) == 0 ? TDestinoBaixa::Caixa : TDestinoBaixa::Banco;
+        d.ContaCredito = contaBanco();
+        d.Caixa = Caixa();
+        d.NomePessoa = QStringLiteral("PESSOA");
+        try {
+            TBaixaTitulos::Baixar(c, fin, d);
+            return true;
+        } catch (const TErroDominio&) {
+            return false;
+        }
+    }
+
+    // A rule's call that must be refused on that sale: going through is a violation.
+    template <typename F>
+    void Recusar(const QString& oque, F f)
+    {
+        try {
+            f();
+        } catch (const TErroDominio&) {
+            return;
+        } catch (const zorv::InvalidOperation&) {
+            return;
+        }
+        indevida(oque);
+    }
+
+    // A counter sale with store-credit instalments or a cheque. While it is open, "Financeiro"
+    // tries to receive one (refused: the counter may still take it back); then the cashier
+    // deletes the instalments (F11 of the store-credit dialog, the cheque deleted) or clears the
+    // payments (F11 of the payment window) and discards the sale, discards it at once, or
+    // concludes it with the rest in cash. A concluded sale's receivable is received in
+    // "Financeiro", and every deletion of the counter is then refused: the sale is no longer
+    // open (no path at the counter opens a concluded sale again) and the title was paid.
+    void VendaComRecebiveis()
+    {
+        const int caixa = Caixa();
+        if (caixa <= 0) throw zorv::InvalidOperation(QStringLiteral("sem caixa"));
+        TVendaPDV vp(c);
+        const int v = vp.CriarVenda(venda, caixa, false, QStringLiteral("PDV"));
+        TModuloPDV modulo(c, operacao);
+        const int itens = 1 + int(rng.bounded(3));
+        for (int i = 1; i <= itens; ++i) {
+            produto.close();
+            produto.bind(QStringLiteral("CODIGO"), 1 + int(rng.bounded(kProdutos))).open();
+            modulo.RegistrarItem(v, i, Money(1 + int(rng.bounded(3))), produto, false, Money(), 1, QStringLiteral("PDV"));
+        }
+        TPagamentoPDV pg;
+        pg.CarregarVenda(c, v);
+        const Money total = pg.FValorVenda;
+        const Money parte =
+            rng.bounded(2) == 0 ? total : Money::fromCents(1 + rng.bounded(quint32(std::max<qint64>(1, total.scaled() / 100))));
+        TRecebiveisPDV rec(c, venda);
+        const bool cheque = rng.bounded(3) == 0;
+        int codigoCheque = 0;
+        if (cheque) {
+            codigoCheque = rec.GravarCheque(v,
+                                            {0, QStringLiteral("CH%1").arg(rng.bounded(99999)), QDate::currentDate().addDays(15),
+                                             parte, QStringLiteral("BANCO 001")},
+                                            total);
+        } else {
+            rec.DefinirClienteForma(v, cliente(), formaCrediario);
+            rec.GerarCrediario(v, parte);
+        }
+        if (ReceberTitulo(v)) indevida(QStringLiteral("a receivable of the open counter sale %1 was received").arg(v));
+        const auto excluirRecebiveis = [&] {
+            if (cheque)
+                rec.ExcluirCheque(v, codigoCheque);
+            else
+                rec.ExcluirCrediario(v);
+        };
+        const auto concluir = [&] {
+            pg.CarregarVenda(c, v);
+            const Money falta = pg.FValorVenda - pg.FRecebido;
+            if (falta > Money()) pg.Receber(TEspeciePagamento::Dinheiro, falta);
+            pg.GravarNaVenda(c);
+            const TResultadoConclusao r = TConclusaoVendaPDV(c, conclusao).Concluir(v);
+            if (!r.Concluida()) throw zorv::InvalidOperation(r.Mensagem);
+        };
+        switch (rng.bounded(5)) {
+        case 0: // F11 in the store-credit dialog (the cheque deleted), then the rest in cash
+            excluirRecebiveis();
+            concluir();
+            return;
+        case 1: // F11 in the payment window, then the sale discarded
+            TPagamentoPDV::LimparPagamentosVenda(c, v);
+            TRecuperacaoPDV(c, TConfigNFCe{}).Descartar(venda, v);
+            return;
+        case 2: // discarded with its receivables
+            if (TRecuperacaoPDV(c, TConfigNFCe{}).Descartar(venda, v).Acao == TAcaoDescarte::Recusada)
+                throw zorv::InvalidOperation(QStringLiteral("descarte recusado"));
+            return;
+        default: break;
+        }
+        concluir();
+        if (!ReceberTitulo(v)) return;
+        Recusar(QStringLiteral("receivables of the concluded sale %1 deleted after one was received").arg(v), excluirRecebiveis);
+        Recusar(QStringLiteral("payments of the concluded sale %1 cleared").arg(v),
+                [&] { TPagamentoPDV::LimparPagamentosVenda(c, v); });
+        Recusar(QStringLiteral("the concluded sale %1 discarded").arg(v), [&] { TVendaPDV(c).DescartarVenda(venda, v); });
+    }
+
+    // ---- cancellations that meet the registers' closing and the postings' history -----------
+
+    // A sale whose register was closed and its cash conferred into the safe, cancelled: the
+    // refund goes into this terminal's open register. Now and then this terminal's register is
+    // closed first: a sale with register rows to reverse must then be refused.
+    void CancelamentoConferido()
+    {
+        const int v = c.scalar(QStringLiteral("SELECT FIRST 1 SKIP %1 V.CODIGO FROM VENDAS V JOIN CAIXA X ON X.ID = V.ID_CAIXA "
+                                              "WHERE V.EMPRESA = 1 AND V.STATUS IN ('FATURADO', 'FECHADO') AND X.STATUS = "
+                                              "'FECHADO' AND X.CONFERIDO_COFRE = 'SIM' ORDER BY V.CODIGO DESC")
+                                   .arg(rng.bounded(5)))
+                          .toInt();
+        if (v <= 0) return;
+        if (rng.bounded(3) == 0) FecharMeuCaixa();
+        const bool semCaixa = Caixa() <= 0;
+        const bool devolve = c.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V AND ESTORNADO = "
+                                                     "'NAO' AND STATUS_MOVIMENTO = 'ATIVO' AND COALESCE(TIPO_MOVIMENTO, '') <> "
+                                                     "'ESTORNO' AND COALESCE(VLR_CREDITO, 0) + COALESCE(VLR_DEBITO, 0) > 0 AND "
+                                                     "ORIGEM IN ('VENDA', 'ANTERIOR')"),
+                                      {{QStringLiteral("V"), v}})
+                                 .toInt()
+                             > 0;
+        CancelarVenda(v);
+        if (semCaixa && devolve)
+            indevida(QStringLiteral("sale %1 cancelled with its register rows and no open register to reverse them").arg(v));
+    }
+
+    // A sale whose money rows predate the postings: its rows marked as the schema update marks
+    // the rows it finds ("ANTERIOR", no ID_ORIGEM), under the sale's lock; then, most times,
+    // the sale cancelled. One left standing is an old sale as an updated database holds many.
+    void CancelamentoAnterior()
+    {
+        int v = 0;
+        {
+            zorv::db::TransactionGuard marcacao(c);
+            v = c.scalar(QStringLiteral("SELECT FIRST 1 SKIP %1 CODIGO FROM VENDAS WHERE EMPRESA = 1 AND STATUS IN "
+                                        "('FATURADO', 'FECHADO') ORDER BY CODIGO DESC")
+                             .arg(rng.bounded(10)))
+                    .toInt();
+            if (v <= 0) return;
+            zorv::db::Query trava(
+                c, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE CODIGO = :V AND STATUS IN ('FATURADO', 'FECHADO') WITH LOCK"));
+            trava.bind(QStringLiteral("V"), v).open();
+            if (!trava.next()) return;
+            trava.close();
+            const zorv::db::Params p{{QStringLiteral("V"), v}};
+            c.execute(QStringLiteral("UPDATE CAIXA_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE ORIGEM = 'VENDA' "
+                                     "AND ID_ORIGEM = :V"),
+                      p);
+            c.execute(QStringLiteral("UPDATE CONTA_CORRENTE_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE ORIGEM = "
+                                     "'VENDA' AND ID_ORIGEM = :V"),
+                      p);
+            marcacao.commit();
+        }
+        if (rng.bounded(4) != 0) CancelarVenda(v);
     }
 
     void SangriaSuprimento()
@@ -649,6 +1097,12 @@ private:
 
     void FecharCaixa()
     {
+        FecharMeuCaixa();
+        GarantirCaixa();
+    }
+
+    void FecharMeuCaixa()
+    {
         const int caixa = Caixa();
         if (caixa <= 0) return;
         TCaixaSessao s(c, caixaCtx);
@@ -661,7 +1115,6 @@ private:
             d.Justificativa = QStringLiteral("CONTAGEM DIFERENTE");
         }
         s.FecharCaixa(d);
-        GarantirCaixa();
     }
 
     zorv::db::Connection& c;
@@ -675,6 +1128,10 @@ private:
     TConfigConclusao conclusao;
     QList<int> clientes, fornecedores, contas;
     int formaDinheiro = 0, formaDebito = 0, formaCredito = 0, formaCrediario = 0;
+    int clienteNFe = 0;
+    TConfigEmissaoNFe emissaoNFe;
+    TConfigEventosNFe eventosNFe;
+    std::unique_ptr<TEmissaoNFe> emissao;
 };
 
 int terminal(const QStringList& a)
@@ -686,7 +1143,7 @@ int terminal(const QStringList& a)
     const QString modo = a.value(4);
     zorv::db::Connection c;
     c.open(serverParams(banco));
-    Terminal t(c, indice, semente);
+    Terminal t(c, indice, semente, AmbienteNFe::de(a, 5));
     std::cout << "ready" << std::endl;
     t.Iniciar();
     if (modo == u"final") return 0;
@@ -701,24 +1158,164 @@ int terminal(const QStringList& a)
 
 // ---- the parent --------------------------------------------------------------------------
 
+// The checks after each round, by name, with the violations each found.
 struct Checagem {
-    qint64 violacoes = 0;
+    QMap<QString, qint64> porNome;
     QString relatorio;
+    qint64 violacoes() const
+    {
+        qint64 n = 0;
+        for (qint64 v : porNome) n += v;
+        return n;
+    }
+    void somar(const Checagem& outra)
+    {
+        for (auto it = outra.porNome.cbegin(); it != outra.porNome.cend(); ++it) porNome[it.key()] += it.value();
+    }
 };
 
-Checagem checar(zorv::db::Connection& c)
+// The names the checks are printed under, in order, with what each says.
+const std::pair<const char*, const char*> kChecagens[] = {
+    {"balances_equal_rows", "every stored balance equals its rows (TSaldosFinanceiros::Verificar)"},
+    {"money_conserved", "money conserved posting by posting (TConservacaoDinheiro::Verificar)"},
+    {"closed_register_rows_equal_closing", "a closed register's rows equal its closing"},
+    {"nfe_moves_its_operations_money", "an NF-e moves the money its operation says"},
+    {"one_open_safe", "the company has at most one open safe"},
+    {"refusals_kept", "what a rule must refuse is refused (counted by the terminals)"},
+    {"authorised_notes_recorded", "every note the authority authorised is closed or cancelled here (at the end)"},
+};
+
+// "A closed register's rows equal its closing": the cash of each closed register, counted from
+// its rows as its closing counts it (the opening balance, the cash credits other than the
+// opening row, less the cash debits; active rows not reversed), is the cash its closing stored
+// (VLR_CAIXA_DINHEIRO). Nothing enters or leaves a register after it was counted.
+QStringList caixasFechados(zorv::db::Connection& c)
+{
+    QStringList r;
+    zorv::db::Query q(c,
+                      QStringLiteral("SELECT C.ID, COALESCE(C.VLR_CAIXA_DINHEIRO, 0), COALESCE(C.VLR_ABRE_CAIXA, 0) + "
+                                     "COALESCE((SELECT SUM(CASE WHEN M.DC = 'CREDITO' AND COALESCE(M.TIPO_MOVIMENTO, '') <> "
+                                     "'ABERTURA' THEN COALESCE(M.VLR_CREDITO, 0) WHEN M.DC = 'DEBITO' THEN "
+                                     "-COALESCE(M.VLR_DEBITO, 0) ELSE 0 END) FROM CAIXA_MOVIMENTO M WHERE M.ID_CAIXA = C.ID "
+                                     "AND M.ESPECIE = 'DINHEIRO' AND M.ESTORNADO = 'NAO' AND M.STATUS_MOVIMENTO = 'ATIVO'), 0) "
+                                     "FROM CAIXA C WHERE C.EMPRESA = 1 AND C.STATUS = 'FECHADO' ORDER BY C.ID"));
+    q.open();
+    while (q.next())
+        if (q.value(1).toMoney() != q.value(2).toMoney())
+            r << QStringLiteral("register %1 closed with %2 in cash: its rows hold %3")
+                     .arg(q.value(0).toInt())
+                     .arg(q.value(1).toMoney().format(2), q.value(2).toMoney().format(2));
+    return r;
+}
+
+// "An NF-e moves the money its operation says", by this benchmark's own table (kNotas), not by
+// the rule that books it: once issued, a note's cash in the registers and its PIX in the bank
+// (the rows of its posting, or its rows marked as older than the postings) add up to its total
+// received, paid out, or nothing, as its kind says; a form other than cash or PIX moves none of
+// the holders' money. Before its issue, and once cancelled or denied, they add up to nothing.
+QStringList dinheiroNFe(zorv::db::Connection& c)
+{
+    struct Nota {
+        QString status, operacao, finalidade, tipoPagamento;
+        Money total, movido;
+        QSet<int> cfops;
+    };
+    QMap<int, Nota> notas;
+    {
+        zorv::db::Query q(c,
+                          QStringLiteral("SELECT V.CODIGO, TRIM(V.STATUS), TRIM(V.OPERACAO), TRIM(V.FINALIDADE), "
+                                         "COALESCE(V.TOTAL_NF, 0), TRIM(F.TIPO_PAGAMENTO), COALESCE(NULLIF(I.CFOP, 0), V.CFOP) "
+                                         "FROM VENDAS V LEFT JOIN CAD_FORMAPAGTO F ON F.CODIGO = V.ID_FORMAPAGTO "
+                                         "LEFT JOIN VENDAS_ITENS I ON I.CODIGO = V.CODIGO WHERE V.EMPRESA = 1 AND "
+                                         "V.TIPO_NF = 'NFE' ORDER BY V.CODIGO"));
+        q.open();
+        while (q.next()) {
+            Nota& n = notas[q.value(0).toInt()];
+            n.status = q.value(1).toString();
+            n.operacao = q.value(2).toString();
+            n.finalidade = q.value(3).toString();
+            n.total = q.value(4).toMoney();
+            n.tipoPagamento = q.value(5).toString().toUpper();
+            if (!q.value(6).isNull()) n.cfops.insert(q.value(6).toInt());
+        }
+    }
+    {
+        zorv::db::Query q(c,
+                          QStringLiteral("SELECT ID_VENDA, SUM(COALESCE(VLR_CREDITO, 0) - COALESCE(VLR_DEBITO, 0)) FROM "
+                                         "CAIXA_MOVIMENTO WHERE EMPRESA = 1 AND ESPECIE = 'DINHEIRO' AND ESTORNADO = 'NAO' AND "
+                                         "STATUS_MOVIMENTO = 'ATIVO' AND ((ORIGEM = 'VENDA' AND ID_ORIGEM = ID_VENDA) OR "
+                                         "ORIGEM = 'ANTERIOR') AND ID_VENDA > 0 GROUP BY ID_VENDA"));
+        q.open();
+        while (q.next())
+            if (notas.contains(q.value(0).toInt())) notas[q.value(0).toInt()].movido += q.value(1).toMoney();
+    }
+    {
+        // A row older than the postings names its sale only in its history: the issue's
+        // ("ORIGEM: NFE | CÓDIGO DA VENDA: <sale> | ...") or the reversal's ("... VENDA CANCELADA: <sale>").
+        const QRegularExpression venda(QStringLiteral("VENDA(?: CANCELADA)?: (\\d+)"));
+        zorv::db::Query q(c, QStringLiteral("SELECT ORIGEM, ID_ORIGEM, HISTORICO, COALESCE(VLR_CREDITO, 0) - "
+                                            "COALESCE(VLR_DEBITO, 0) FROM CONTA_CORRENTE_MOVIMENTO WHERE EMPRESA = 1 AND "
+                                            "EFETIVADO = 'SIM' AND ORIGEM IN ('VENDA', 'ANTERIOR')"));
+        q.open();
+        while (q.next()) {
+            int codigo = q.value(1).toInt();
+            if (q.value(0).toString().trimmed() == u"ANTERIOR") {
+                const QRegularExpressionMatch m = venda.match(q.value(2).toString());
+                codigo = m.hasMatch() ? m.captured(1).toInt() : 0;
+            }
+            if (notas.contains(codigo)) notas[codigo].movido += q.value(3).toMoney();
+        }
+    }
+    QStringList r;
+    for (auto it = notas.cbegin(); it != notas.cend(); ++it) {
+        const Nota& n = it.value();
+        Money esperado;
+        if (n.status == u"FECHADO") {
+            const TipoNota* tipo = tipoDaNota(n.operacao, n.finalidade, n.cfops);
+            if (!tipo) {
+                r << QStringLiteral("NF-e of sale %1 of no kind this benchmark issues (%2, %3)")
+                         .arg(it.key())
+                         .arg(n.operacao, n.finalidade);
+                continue;
+            }
+            if (n.tipoPagamento == u"FPDINHEIRO" || n.tipoPagamento == u"FPINSTANTANEO")
+                esperado = tipo->dinheiro > 0 ? n.total.rounded(2) : tipo->dinheiro < 0 ? Money() - n.total.rounded(2) : Money();
+        }
+        if (n.movido != esperado)
+            r << QStringLiteral("NF-e of sale %1 (%2, %3): the registers and the bank moved %4, its operation says %5")
+                     .arg(it.key())
+                     .arg(n.status, n.tipoPagamento, n.movido.format(2), esperado.format(2));
+    }
+    return r;
+}
+
+// The checks of the database after a round (and at the end, with the stand-in's records).
+Checagem checar(zorv::db::Connection& c, const zorv::test::SefazStandIn* sefaz = nullptr)
 {
     Checagem r;
+    const auto anotar = [&r](const char* nome, const QStringList& violacoes) {
+        r.porNome[QString::fromLatin1(nome)] += violacoes.size();
+        for (const QString& v : violacoes) r.relatorio += QStringLiteral("%1: %2\n").arg(QString::fromLatin1(nome), v);
+    };
     const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(c, 1);
-    r.violacoes += v.Diferencas.size();
-    const TConservacao k = TConservacaoDinheiro::Verificar(c, 1);
-    r.violacoes += k.Violacoes.size();
+    r.porNome[QStringLiteral("balances_equal_rows")] += v.Diferencas.size();
     if (!v.Conferem()) r.relatorio += v.Relatorio() + QLatin1Char('\n');
-    if (!k.Conserva()) r.relatorio += k.Relatorio() + QLatin1Char('\n');
+    const TConservacao k = TConservacaoDinheiro::Verificar(c, 1);
+    anotar("money_conserved", k.Violacoes);
+    anotar("closed_register_rows_equal_closing", caixasFechados(c));
+    anotar("nfe_moves_its_operations_money", dinheiroNFe(c));
     const int abertos = c.scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE WHERE ID_EMPRESA = 1 AND STATUS = 'ABERTO'")).toInt();
-    if (abertos > 1) {
-        ++r.violacoes;
-        r.relatorio += QStringLiteral("%1 cofres abertos\n").arg(abertos);
+    anotar("one_open_safe", abertos > 1 ? QStringList{QStringLiteral("%1 open safes").arg(abertos)} : QStringList{});
+    if (sefaz) {
+        QStringList perdidas;
+        for (const QString& chave : sefaz->authorisedKeys())
+            if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE NFE_CHAVEACESSO = :K AND STATUS IN ('FECHADO', "
+                                        "'CANCELADO')"),
+                         {{QStringLiteral("K"), chave}})
+                    .toInt()
+                != 1)
+                perdidas << QStringLiteral("key %1 authorised, not recorded").arg(chave);
+        anotar("authorised_notes_recorded", perdidas);
     }
     return r;
 }
@@ -782,7 +1379,26 @@ struct Processo {
     bool matarAoFechar = false;
     bool pronto = false, morto = false;
     qint64 msOperacoes = 0; // the time its operations took, as it last told
-    int feitas = 0, recusadas = 0, conflitos = 0, erros = 0, ultima = -1;
+    int feitas = 0, recusadas = 0, conflitos = 0, erros = 0, indevidas = 0, ultima = -1;
+
+    // One line of the terminal's: its outcomes are counted as they come, so a terminal killed
+    // later has them counted too.
+    void ler(const QString& linha)
+    {
+        if (linha == u"ready") {
+            pronto = true;
+        } else if (linha.startsWith(u"op ")) {
+            ultima = linha.section(u' ', 1, 1).toInt();
+            msOperacoes = linha.section(u' ', 3, 3).toLongLong();
+        } else if (linha.startsWith(u"res ")) {
+            const QString r = linha.mid(4);
+            ++(r == u"feita" ? feitas : r == u"recusada" ? recusadas : r == u"conflito" ? conflitos : erros);
+        } else if (linha == u"indevida") {
+            ++indevidas;
+        } else if (linha.startsWith(u"done ")) {
+            msOperacoes = linha.section(u' ', 5, 5).toLongLong();
+        }
+    }
 };
 
 int executar(const QStringList& args)
@@ -816,12 +1432,23 @@ int executar(const QStringList& args)
         }
     } remover{{arquivo, bruto}};
 
+    // The tax authority: one stand-in for every round, so it outlives the terminals it answers
+    // and keeps the notes it authorised.
+    zorv::test::SefazStandIn sefaz;
+    const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
+    QDir().mkpath(dir.path() + QStringLiteral("/endpoints"));
+    QDir().mkpath(dir.path() + QStringLiteral("/nfe-xml"));
+    const AmbienteNFe nfe{pki.dir, QString::fromUtf8(pki.pfxPassword),
+                          sefaz.writeEndpointTable(dir.path() + QStringLiteral("/endpoints")),
+                          dir.path() + QStringLiteral("/nfe-xml")};
+
     zorv::db::Connection c;
     c.open(serverParams(arquivo));
     const qint64 linhasAntes = linhasEscritas(c);
 
-    qint64 violacoes = 0, feitas = 0, recusadas = 0, conflitos = 0, erros = 0, mortes = 0, mortesFechando = 0;
+    qint64 feitas = 0, recusadas = 0, conflitos = 0, erros = 0, mortes = 0, mortesFechando = 0;
     qint64 violacoesFechando = 0; // found after the rounds killed inside a safe's closing
+    Checagem checagens; // every round's and the end's, by name
     QMap<QString, std::pair<int, qint64>> porTipo; // operations and microseconds by kind (terminals that ended)
     double segundos = 0;
     bool falhou = false;
@@ -839,10 +1466,11 @@ int executar(const QStringList& args)
                 else if (rng.bounded(4) != 0)
                     p.matarNaOperacao = int(rng.bounded(quint32(operacoes)));
             }
-            p.p =
-                zorv::bench::startSelf(QStringLiteral("--terminal"),
-                                       {arquivo, QString::number(t), QString::number(rng.generate()), QString::number(operacoes),
-                                        p.matarAoFechar ? QStringLiteral("fecha-cofre") : QStringLiteral("normal")});
+            p.p = zorv::bench::startSelf(QStringLiteral("--terminal"),
+                                         QStringList{arquivo, QString::number(t), QString::number(rng.generate()),
+                                                     QString::number(operacoes),
+                                                     p.matarAoFechar ? QStringLiteral("fecha-cofre") : QStringLiteral("normal")}
+                                             + nfe.argumentos());
         }
         const int atraso = int(rng.bounded(40));
         QElapsedTimer relogio;
@@ -853,26 +1481,16 @@ int executar(const QStringList& args)
                 if (p.p->state() == QProcess::NotRunning) continue;
                 while (p.p->canReadLine()) {
                     const QString linha = QString::fromUtf8(p.p->readLine()).trimmed();
-                    if (linha == u"ready") {
-                        p.pronto = true;
-                    } else if (linha.startsWith(u"op ")) {
-                        p.ultima = linha.section(u' ', 1, 1).toInt();
-                        p.msOperacoes = linha.section(u' ', 3, 3).toLongLong();
-                    } else if (linha.startsWith(u"tipo ")) {
+                    if (linha.startsWith(u"tipo ")) {
                         auto& k = porTipo[linha.section(u' ', 1, 1)];
                         k.first += linha.section(u' ', 2, 2).toInt();
                         k.second += linha.section(u' ', 3, 3).toLongLong();
-                    } else if (linha.startsWith(u"done ")) {
-                        const QStringList f = linha.split(u' ');
-                        p.feitas = f.value(1).toInt();
-                        p.recusadas = f.value(2).toInt();
-                        p.conflitos = f.value(3).toInt();
-                        p.erros = f.value(4).toInt();
-                        p.msOperacoes = f.value(5).toLongLong();
                     } else if (linha == u"fechando" && p.matarAoFechar && !p.morto) {
                         p.p->kill();
                         p.morto = true;
                         ++mortesFechando;
+                    } else {
+                        p.ler(linha);
                     }
                 }
                 if (!p.morto && p.matarNaOperacao >= 0 && p.ultima >= p.matarNaOperacao) {
@@ -895,61 +1513,83 @@ int executar(const QStringList& args)
             }
         }
         qint64 rodada = 0; // the round lasts as long as its slower terminal's operations
+        qint64 indevidas = 0;
         for (Processo& p : procs) {
             p.p->waitForFinished(30000);
+            while (!p.morto && p.p->canReadLine()) p.ler(QString::fromUtf8(p.p->readLine()).trimmed());
             if (!p.morto && (p.p->exitStatus() != QProcess::NormalExit || p.p->exitCode() != 0)) {
                 std::fprintf(stderr, "round %d: a terminal failed (status %d)\n", r + 1, p.p->exitCode());
                 falhou = true;
             }
-            // A killed terminal ran the operations before the one it died in.
-            if (p.morto) p.feitas = std::max(0, p.ultima);
             feitas += p.feitas;
             recusadas += p.recusadas;
             conflitos += p.conflitos;
             erros += p.erros;
+            indevidas += p.indevidas;
             rodada = std::max(rodada, p.msOperacoes);
         }
         segundos += double(rodada) / 1000.0;
         transacoesTerminais += transacoes(c) - transacoesAntes - 1;
-        const Checagem k = checar(c);
-        violacoes += k.violacoes;
-        if (fechamento) violacoesFechando += k.violacoes;
+        Checagem k = checar(c);
+        k.porNome[QStringLiteral("refusals_kept")] += indevidas;
+        checagens.somar(k);
+        if (fechamento) violacoesFechando += k.violacoes();
         std::printf("round %d: %s%s violations %lld\n", r + 1,
                     fechamento                       ? "killed while closing the safe"
                     : procs[std::size_t(alvo)].morto ? "killed at an operation"
                                                      : "no kill",
                     fechamento && !procs[std::size_t(alvo)].morto ? " (the closing was never reached)" : "",
-                    static_cast<long long>(k.violacoes));
+                    static_cast<long long>(k.violacoes()));
         if (!k.relatorio.isEmpty()) std::fprintf(stderr, "%s", qPrintable(k.relatorio));
         std::fflush(stdout);
     }
     // Each terminal once more: its start-up recovery, nothing else.
     for (int t = 0; t < kTerminais; ++t) {
-        auto p =
-            zorv::bench::startSelf(QStringLiteral("--terminal"), {arquivo, QString::number(t), QString::number(rng.generate()),
-                                                                  QStringLiteral("0"), QStringLiteral("final")});
-        if (!p->waitForFinished(300000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
+        Processo p;
+        p.p = zorv::bench::startSelf(QStringLiteral("--terminal"),
+                                     QStringList{arquivo, QString::number(t), QString::number(rng.generate()),
+                                                 QStringLiteral("0"), QStringLiteral("final")}
+                                         + nfe.argumentos());
+        if (!p.p->waitForFinished(300000) || p.p->exitStatus() != QProcess::NormalExit || p.p->exitCode() != 0) {
             std::fprintf(stderr, "final pass: a terminal failed\n");
             falhou = true;
         }
+        while (p.p->canReadLine()) p.ler(QString::fromUtf8(p.p->readLine()).trimmed());
+        erros += p.erros;
     }
-    const Checagem final = checar(c);
-    violacoes += final.violacoes;
-    if (!final.relatorio.isEmpty()) std::fprintf(stderr, "%s", qPrintable(final.relatorio));
-    const int vendasAbertas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS = 'ABERTO'")).toInt();
+    Checagem final = checar(c, &sefaz);
+    const int vendasAbertas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS V WHERE V.STATUS = 'ABERTO' AND %1")
+                                           .arg(TVendaPDV::SqlVendaDoPDV(QStringLiteral("V"))))
+                                  .toInt();
     const int naoRegistradas =
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE STATUS = 'FATURADO' AND PGTO_REGISTRADO IS NULL")).toInt();
-    violacoes += vendasAbertas + naoRegistradas;
+    final.porNome[QStringLiteral("counter_sales_settled")] += vendasAbertas + naoRegistradas;
+    if (!final.relatorio.isEmpty()) std::fprintf(stderr, "%s", qPrintable(final.relatorio));
+    checagens.somar(final);
+    const qint64 violacoes = checagens.violacoes();
     const TConservacao resumo = TConservacaoDinheiro::Verificar(c, 1);
     for (const TTotalOrigem& o : resumo.Origens)
         std::printf("  %-16s postings %6d moved %14s expected %14s\n", qPrintable(o.Origem), o.Lancamentos,
                     qPrintable(o.Movimentado.format(2)), qPrintable(o.Esperado.format(2)));
     std::printf("  counting differences %s, card fees kept in batches %s\n", qPrintable(resumo.Diferencas.format(2)),
                 qPrintable(resumo.TaxasCartao.format(2)));
+    // What the NF-e came to, by state.
+    {
+        zorv::db::Query q(
+            c, QStringLiteral("SELECT TRIM(STATUS), COUNT(*) FROM VENDAS WHERE TIPO_NF = 'NFE' GROUP BY 1 ORDER BY 1"));
+        q.open();
+        QStringList estados;
+        while (q.next()) estados << QStringLiteral("%1 %2").arg(q.value(0).toString().toLower()).arg(q.value(1).toInt());
+        std::printf("  nfe %s; authorised by the stand-in %lld, numbered and pending %d\n", qPrintable(estados.join(u", ")),
+                    static_cast<long long>(sefaz.authorisedKeys().size()),
+                    c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE TIPO_NF = 'NFE' AND STATUS = 'ABERTO' AND "
+                                            "COALESCE(NUMERO_NOTAFISCAL, 0) > 0"))
+                        .toInt());
+    }
     const qint64 linhas = linhasEscritas(c) - linhasAntes;
     c.close();
     for (auto it = porTipo.cbegin(); it != porTipo.cend(); ++it)
-        std::printf("  %-16s operations %5d ms_each %7.1f\n", qPrintable(it.key()), it.value().first,
+        std::printf("  %-17s operations %5d ms_each %7.1f\n", qPrintable(it.key()), it.value().first,
                     it.value().first ? double(it.value().second) / 1000.0 / it.value().first : 0.0);
 
     const double opsPorSegundo = segundos > 0 ? double(feitas + recusadas) / segundos : 0;
@@ -970,9 +1610,28 @@ int executar(const QStringList& args)
                 double(transacoesTerminais) / double(operacoesFeitas));
     std::printf("ops_per_s %.1f bare_ops_per_s %.1f (one commit each) bare_same_transactions_ops_per_s %.1f\n", opsPorSegundo,
                 brutosPorSegundo, mesmasPorSegundo);
-    std::printf("ratio_one_commit %.2f ratio %.2f\n", opsPorSegundo > 0 ? brutosPorSegundo / opsPorSegundo : 0.0,
-                opsPorSegundo > 0 ? mesmasPorSegundo / opsPorSegundo : 0.0);
-    std::printf("seed %u violations %lld\n", semente, static_cast<long long>(violacoes));
+    const double ratio = opsPorSegundo > 0 ? mesmasPorSegundo / opsPorSegundo : 0.0;
+    std::printf("ratio_one_commit %.2f ratio %.2f\n", opsPorSegundo > 0 ? brutosPorSegundo / opsPorSegundo : 0.0, ratio);
+    // The NF-e's issue and the cancellations wait on the signature and the authority's answer,
+    // which no bare insert does: the rules' own cost is the ratio of the other operations.
+    int opsLocais = 0;
+    qint64 microsLocais = 0;
+    for (auto it = porTipo.cbegin(); it != porTipo.cend(); ++it) {
+        if (it.key() == u"nfe" || it.key().startsWith(u"cancela")) continue;
+        opsLocais += it.value().first;
+        microsLocais += it.value().second;
+    }
+    const double locaisPorSegundo = microsLocais > 0 ? double(opsLocais) / (double(microsLocais) / 1e6) : 0.0;
+    const double ratioLocal = locaisPorSegundo > 0 ? mesmasPorSegundo / locaisPorSegundo : 0.0;
+    std::printf("ops_per_s_without_authority %.1f ratio_without_authority %.2f\n", locaisPorSegundo, ratioLocal);
+    for (const auto& [nome, texto] : kChecagens)
+        std::printf("check %-36s violations %lld  (%s)\n", nome,
+                    static_cast<long long>(checagens.porNome.value(QString::fromLatin1(nome))), texto);
+    std::printf("check %-36s violations %lld  (%s)\n", "counter_sales_settled",
+                static_cast<long long>(checagens.porNome.value(QStringLiteral("counter_sales_settled"))),
+                "no counter sale left open or concluded with its payments unposted (at the end)");
+    std::printf("seed %u violations %lld errors %lld lock_conflicts %lld ratio %.2f\n", semente,
+                static_cast<long long>(violacoes), static_cast<long long>(erros), static_cast<long long>(conflitos), ratio);
     return violacoes == 0 && erros == 0 && !falhou && feitas > 0 ? 0 : 1;
 }
 

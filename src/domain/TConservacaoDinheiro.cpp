@@ -3,6 +3,7 @@
 
 #include "domain/TDinheiroNFe.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TEstornoVenda.h"
 #include "domain/TSaldosFinanceiros.h"
 
 #include "platform/db/CommitChecks.h"
@@ -12,6 +13,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <utility>
@@ -77,6 +79,84 @@ QMap<Chave, Soma> movimentos(Connection& c, int empresa)
         r.insert(
             {q.value(0).toString().trimmed(), q.value(1).toInt()},
             {zorv::db::exactSumOf(q.value(2), q.value(3)) - zorv::db::exactSumOf(q.value(4), q.value(5)), q.value(6).toInt()});
+    return r;
+}
+
+// The rows of sales written before rows named their posting ("ANTERIOR": the schema update
+// marked so every row it found, and a cancellation reverses such a row as one), by sale, counted
+// as the holders count them: a register's cash rows by the sale they name (ID_VENDA); a bank row
+// by the keys the sale's issuers wrote and its cancellation finds it by (TEstornoVenda: the
+// counter's DOCUMENTO, the NF-e's HISTORICO, the reversal's HISTORICO). A sale's rows of its own
+// posting and its older ones together hold what the sale says. `tipos` gives each sale's
+// TIPO_NF; aVenda above 0 reads that sale's rows alone.
+QHash<int, MoneySum> anteriores(Connection& c, int empresa, const QHash<int, QString>& tipos, int aVenda = 0)
+{
+    QHash<int, MoneySum> r;
+    {
+        const QString dinheiro =
+            QStringLiteral("M.ESPECIE = 'DINHEIRO' AND M.STATUS_MOVIMENTO = 'ATIVO' AND M.ESTORNADO = 'NAO'");
+        // One sale's rows through its index (ID_VENDA); every sale's by the marked ones. The
+        // mark itself is no filter worth an index once most old rows carry it.
+        Query q(
+            c,
+            QStringLiteral("SELECT M.ID_VENDA, %1, %2 FROM CAIXA_MOVIMENTO M WHERE %3 AND (:E = 0 OR M.EMPRESA = :E) "
+                           "GROUP BY M.ID_VENDA")
+                .arg(zorv::db::exactSum(QStringLiteral("CASE WHEN %1 THEN COALESCE(M.VLR_CREDITO, 0) ELSE 0 END").arg(dinheiro)),
+                     zorv::db::exactSum(QStringLiteral("CASE WHEN %1 THEN COALESCE(M.VLR_DEBITO, 0) ELSE 0 END").arg(dinheiro)),
+                     aVenda > 0 ? QStringLiteral("M.ID_VENDA = :V AND M.ORIGEM || '' = 'ANTERIOR'")
+                                : QStringLiteral("M.ORIGEM = 'ANTERIOR' AND M.ID_VENDA > 0")));
+        Params pc{{QStringLiteral("E"), empresa}};
+        if (aVenda > 0) pc.push_back({QStringLiteral("V"), aVenda});
+        q.bind(pc).open();
+        while (q.next())
+            r[q.value(0).toInt()] += zorv::db::exactSumOf(q.value(1), q.value(2)) - zorv::db::exactSumOf(q.value(3), q.value(4));
+    }
+    const auto historicos = [](int venda) {
+        return QStringList{TEstornoVenda::HistoricoPixNFe(venda), TEstornoVenda::HistoricoPagamentoPixNFe(venda),
+                           TEstornoVenda::HistoricoEstornoPix(venda)};
+    };
+    // The candidates by the keys' shapes, each then matched against the keys of the sale it names.
+    Params p{{QStringLiteral("E"), empresa}};
+    QString chaves;
+    if (aVenda > 0) {
+        QStringList marcas;
+        const QStringList documentos = TEstornoVenda::DocumentosBanco(tipos.value(aVenda), aVenda);
+        for (int i = 0; i < documentos.size(); ++i) {
+            marcas << QStringLiteral(":D%1").arg(i);
+            p.push_back({QStringLiteral("D%1").arg(i), documentos[i]});
+        }
+        // The NF-e's PIX rows and their reversals carry the note's number as DOCUMENTO: all of
+        // this sale's rows are found through the DOCUMENTO index, matched by HISTORICO below.
+        marcas << QStringLiteral("(SELECT CAST(NUMERO_NOTAFISCAL AS VARCHAR(20)) FROM VENDAS WHERE CODIGO = :V)");
+        p.push_back({QStringLiteral("V"), aVenda});
+        chaves = QStringLiteral("DOCUMENTO IN (%1) AND ORIGEM || '' = 'ANTERIOR'").arg(marcas.join(u','));
+    } else {
+        chaves = QStringLiteral("ORIGEM = 'ANTERIOR' AND (DOCUMENTO CONTAINING ': ' OR HISTORICO CONTAINING 'VENDA')");
+    }
+    Query q(c, QStringLiteral("SELECT TRIM(DOCUMENTO), TRIM(HISTORICO), CASE WHEN EFETIVADO = 'SIM' THEN "
+                              "COALESCE(VLR_CREDITO, 0) ELSE 0 END, CASE WHEN EFETIVADO = 'SIM' THEN COALESCE(VLR_DEBITO, 0) "
+                              "ELSE 0 END FROM CONTA_CORRENTE_MOVIMENTO WHERE (:E = 0 OR EMPRESA = :E) AND %1")
+                   .arg(chaves));
+    q.bind(p).open();
+    static const QRegularExpression documento(QStringLiteral("^[A-Z]+: (\\d+)$"));
+    static const QRegularExpression historico(QStringLiteral("VENDA(?: CANCELADA)?: (\\d+)"));
+    while (q.next()) {
+        const QString d = q.value(0).toString();
+        const QString h = q.value(1).toString();
+        int venda = 0;
+        if (const QRegularExpressionMatch m = documento.match(d); m.hasMatch()) {
+            const int n = m.captured(1).toInt();
+            if (TEstornoVenda::DocumentosBanco(tipos.value(n), n).contains(d)) venda = n;
+        }
+        if (venda == 0) {
+            if (const QRegularExpressionMatch m = historico.match(h); m.hasMatch()) {
+                const int n = m.captured(1).toInt();
+                if (historicos(n).contains(h)) venda = n;
+            }
+        }
+        if (venda > 0 && (aVenda <= 0 || venda == aVenda))
+            r[venda] += MoneySum(q.value(2).toMoney()) - MoneySum(q.value(3).toMoney());
+    }
     return r;
 }
 
@@ -210,30 +290,46 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
         porOrigem.remove(origem);
     }
 
-    // Sales: the cash kept and the PIX received, once posted; nothing once cancelled.
+    // Sales: the cash kept and the PIX received, once posted; nothing once cancelled. A sale's
+    // rows older than the postings count with its own: the posting is owed what they lack.
     {
-        Query q(aConexao, QStringLiteral("SELECT CODIGO, TRIM(COALESCE(STATUS, '')), TRIM(COALESCE(TIPO_NF, '')), "
-                                         "PGTO_REGISTRADO, COALESCE(VALORDINHEIRO, 0) + COALESCE(VLR_PIX, 0), "
-                                         "COALESCE(TOTAL_NF, 0) FROM VENDAS WHERE (:E = 0 OR EMPRESA = :E)"));
-        q.bind(pe).open();
-        while (q.next()) {
-            const int venda = q.value(0).toInt();
-            const MoneySum movido = tirar(O::Venda, venda);
-            const QString situacao = q.value(1).toString();
-            MoneySum esperado;
-            if (situacao == u"CANCELADO") {
-                esperado = Money();
-            } else if (q.value(2).toString() == u"NFE") {
-                // An NF-e posts its one payment when it is issued, as its operation says.
-                esperado = esperadoNFe(aConexao, venda, movido, q.value(5).toMoney());
-            } else if (!q.value(3).isNull()) {
-                esperado = q.value(4).toMoney();
+        struct Venda {
+            int codigo;
+            QString situacao, tipo;
+            bool registrado;
+            Money recebido, total;
+        };
+        std::vector<Venda> vendas;
+        QHash<int, QString> tipos;
+        {
+            Query q(aConexao, QStringLiteral("SELECT CODIGO, TRIM(COALESCE(STATUS, '')), TRIM(COALESCE(TIPO_NF, '')), "
+                                             "PGTO_REGISTRADO, COALESCE(VALORDINHEIRO, 0) + COALESCE(VLR_PIX, 0), "
+                                             "COALESCE(TOTAL_NF, 0) FROM VENDAS WHERE (:E = 0 OR EMPRESA = :E)"));
+            q.bind(pe).open();
+            while (q.next()) {
+                vendas.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), !q.value(3).isNull(),
+                                  q.value(4).toMoney(), q.value(5).toMoney()});
+                tipos.insert(vendas.back().codigo, vendas.back().tipo);
             }
-            esperar(O::Venda, esperado);
+        }
+        const QHash<int, MoneySum> antigas = anteriores(aConexao, aEmpresa, tipos);
+        for (const Venda& v : vendas) {
+            const MoneySum anterior = antigas.value(v.codigo);
+            const MoneySum movido = tirar(O::Venda, v.codigo) + anterior;
+            MoneySum esperado;
+            if (v.situacao == u"CANCELADO") {
+                esperado = Money();
+            } else if (v.tipo == u"NFE") {
+                // An NF-e posts its one payment when it is issued, as its operation says.
+                esperado = esperadoNFe(aConexao, v.codigo, movido, v.total);
+            } else if (v.registrado) {
+                esperado = v.recebido;
+            }
+            esperar(O::Venda, esperado - anterior);
             if (movido != esperado)
                 r.Violacoes << QStringLiteral("venda %1 (%2): o caixa e o banco receberam %3, a venda diz %4")
-                                   .arg(venda)
-                                   .arg(situacao, texto(movido), texto(esperado));
+                                   .arg(v.codigo)
+                                   .arg(v.situacao, texto(movido), texto(esperado));
         }
     }
 
@@ -533,21 +629,23 @@ QStringList TConservacaoDinheiro::VerificarLancamento(Connection& aConexao, cons
                                          "COALESCE(VALORDINHEIRO, 0) + COALESCE(VLR_PIX, 0), COALESCE(TOTAL_NF, 0) FROM "
                                          "VENDAS WHERE CODIGO = :ID"));
         q.bind(pi).open();
-        MoneySum esperado;
+        MoneySum esperado, todas = movido;
         QString situacao;
         if (q.next()) {
             situacao = q.value(0).toString();
+            // Its rows older than the postings count with the posting's (as in Verificar).
+            todas += anteriores(aConexao, 0, {{aIdOrigem, q.value(1).toString()}}, aIdOrigem).value(aIdOrigem);
             if (situacao == u"CANCELADO")
                 esperado = MoneySum();
             else if (q.value(1).toString() == u"NFE")
-                esperado = esperadoNFe(aConexao, aIdOrigem, movido, q.value(4).toMoney());
+                esperado = esperadoNFe(aConexao, aIdOrigem, todas, q.value(4).toMoney());
             else if (!q.value(2).isNull())
                 esperado = q.value(3).toMoney();
         }
-        if (movido != esperado)
+        if (todas != esperado)
             r << QStringLiteral("venda %1 (%2): o caixa e o banco receberam %3, a venda diz %4")
                      .arg(aIdOrigem)
-                     .arg(situacao, texto(movido), texto(esperado));
+                     .arg(situacao, texto(todas), texto(esperado));
     } else if (origem == O::TituloReceber || origem == O::TituloPagar) {
         const bool receber = origem == O::TituloReceber;
         const Value pago = aConexao.scalar(QStringLiteral("SELECT COALESCE(VALOR_PAGO, 0) FROM %1 WHERE CODIGO = :ID AND "

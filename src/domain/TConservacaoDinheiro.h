@@ -13,7 +13,10 @@
 // - a sale's rows add up to the cash it kept and the PIX it received once its payments were
 //   posted, to nothing once cancelled; an NF-e's to nothing or what its operation moves
 //   (TDinheiroNFe): its total received for a sale, its total paid out for an entry note the
-//   shop pays, nothing for an operation that carries no payment (a return, a remittance...);
+//   shop pays, nothing for an operation that carries no payment (a return, a remittance...).
+//   A sale's rows written before the postings ("ANTERIOR": a register's by ID_VENDA, a bank's by
+//   the keys its cancellation finds them by) count with its posting's: a sale concluded before
+//   the update, standing or cancelled since, holds what it says;
 // - a settled title's rows add up to what was paid (a payable's, to minus it), an open one's
 //   to nothing;
 // - a card company's credit has the settled card rows that carry its key, and a single

@@ -82,6 +82,19 @@ QString TEstornoVenda::HistoricoPagamentoPixNFe(int aVenda)
     return QStringLiteral("ORIGEM: NFE | CÓDIGO DA VENDA: %1 | PAGAMENTO POR PIX").arg(aVenda);
 }
 
+QString TEstornoVenda::HistoricoEstornoPix(int aVenda)
+{
+    return QStringLiteral("ESTORNO PIX | VENDA CANCELADA: %1").arg(aVenda);
+}
+
+QStringList TEstornoVenda::DocumentosBanco(const QString& aTipoNF, int aVenda)
+{
+    QStringList documentos{QStringLiteral("NFCE: %1").arg(aVenda), QStringLiteral("PDV: %1").arg(aVenda)};
+    const QString tipo = aTipoNF.trimmed().toUpper();
+    if (!tipo.isEmpty() && tipo != u"NFCE" && tipo != u"PDV") documentos << QStringLiteral("%1: %2").arg(tipo).arg(aVenda);
+    return documentos;
+}
+
 void TEstornoVenda::EstornarVenda(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda)
 {
     zorv::db::TransactionGuard posting(aConexao);
@@ -111,9 +124,8 @@ void TEstornoVenda::EstornarVenda(zorv::db::Connection& aConexao, const TContext
     // 4, 5. The money the sale booked, reversed row by row: each register row by its opposite
     // in the canceller's open register, each bank row by its opposite with the balance.
     EstornarCaixa(aConexao, aContexto, aEmpresa, aVenda, numero);
-    QStringList documentos{QStringLiteral("NFCE: %1").arg(aVenda), QStringLiteral("PDV: %1").arg(aVenda)};
-    if (!tipo.isEmpty() && tipo != u"NFCE" && tipo != u"PDV") documentos << QStringLiteral("%1: %2").arg(tipo).arg(aVenda);
-    EstornarBanco(aConexao, aContexto, aEmpresa, aVenda, documentos, {HistoricoPixNFe(aVenda), HistoricoPagamentoPixNFe(aVenda)});
+    EstornarBanco(aConexao, aContexto, aEmpresa, aVenda, DocumentosBanco(tipo, aVenda),
+                  {HistoricoPixNFe(aVenda), HistoricoPagamentoPixNFe(aVenda)});
     posting.commit();
 }
 
@@ -287,7 +299,7 @@ void TEstornoVenda::EstornarBanco(zorv::db::Connection& aConexao, const TContext
         l.Sentido = c.credito ? TSentido::Debito : TSentido::Credito;
         l.Valor = c.valor;
         l.PlanoConta = QString::number(c.plano.toInt());
-        l.Historico = QStringLiteral("ESTORNO PIX | VENDA CANCELADA: %1").arg(aVenda);
+        l.Historico = HistoricoEstornoPix(aVenda);
         l.Documento = c.documento;
         l.Terminal = aContexto.Terminal;
         l.Usuario = aContexto.Usuario;

@@ -62,6 +62,11 @@ public:
     static QString HistoricoPixNFe(int aVenda);
     // The HISTORICO of the bank debit of an entry NF-e the shop paid by PIX.
     static QString HistoricoPagamentoPixNFe(int aVenda);
+    // The HISTORICO of the bank row that reverses one of those of a cancelled sale.
+    static QString HistoricoEstornoPix(int aVenda);
+    // The DOCUMENTO a bank credit of the sale's issuer carries ("NFCE: <sale>", "PDV: <sale>"
+    // and, for another kind of document, "<TIPO_NF>: <sale>"), as EstornarVenda finds them.
+    static QStringList DocumentosBanco(const QString& aTipoNF, int aVenda);
 
     // Everything the cancellation of the sale reverses (the list above), in the caller's
     // posting. The sale's TIPO_NF says how its stock moved.

@@ -573,3 +573,63 @@ TEST_F(CancelamentoVendaTest, SalesWhoseRowsPredateThePostingsAreCancelled)
         }
     }
 }
+
+// Sales whose money rows predate the postings and stand (the update marked the rows of every
+// sale concluded before it "ANTERIOR"): each sale's rows, its posting's and the older ones
+// together, still add up to what the sale says, so the money check finds nothing to report, of
+// any document and way of paying. An older row that differs from its sale is still reported.
+TEST_F(CancelamentoVendaTest, SalesWhoseRowsPredateThePostingsStandAsTheySaid)
+{
+    struct Caso {
+        const char* nome;
+        int forma; // the NF-e's payment form
+        const char* coluna; // the NFC-e's paid column
+    } casos[] = {
+        {"dinheiro", 1, "VALORDINHEIRO"},
+        {"cartão de débito", 2, "VALORCARTAODEBITO"},
+        {"cheque", 5, "VALORCHEQUE"},
+        {"crediário", 4, "VALORPRAZO"},
+        {"PIX", 6, "VLR_PIX"},
+    };
+    const auto anterior = [&](int v) {
+        conn.execute(QStringLiteral("UPDATE CAIXA_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE ID_VENDA = :V"),
+                     {{QStringLiteral("V"), v}});
+        conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE "
+                                    "ORIGEM = 'VENDA' AND ID_ORIGEM = :V"),
+                     {{QStringLiteral("V"), v}});
+    };
+    const auto conservado = [&](int v) {
+        const TConservacao c = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+        EXPECT_TRUE(TConservacaoDinheiro::VerificarLancamento(conn, TOrigemLancamento::Venda, v).isEmpty());
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        {
+            SCOPED_TRACE("NF-e");
+            db::Params cartao;
+            if (c.forma == 2)
+                cartao = {{QStringLiteral("CARTAO_TPBANDEIRA"), 0},
+                          {QStringLiteral("CARTAO_NUMERO_AUTORIZACAO"), QStringLiteral("123456")},
+                          {QStringLiteral("CARTAO_CNPJ"), QStringLiteral("11.222.333/0001-81")}};
+            const int v = notaAberta(c.forma, cartao);
+            if (c.forma == 4) parcelas(v);
+            ASSERT_EQ(emitir(v).Desfecho, TDesfechoNFe::Autorizada);
+            anterior(v);
+            conservado(v);
+        }
+        {
+            SCOPED_TRACE("NFC-e");
+            const int v = nfce(c.coluna);
+            anterior(v);
+            conservado(v);
+        }
+    }
+    // An older row of 19,00 for a sale that says it kept 20,00 in cash.
+    const int v = nfce("VALORDINHEIRO");
+    anterior(v);
+    conn.execute(QStringLiteral("UPDATE CAIXA_MOVIMENTO SET VLR_CREDITO = 19 WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}});
+    const TConservacao t = TConservacaoDinheiro::Verificar(conn);
+    EXPECT_FALSE(t.Conserva());
+    EXPECT_TRUE(t.Relatorio().contains(QStringLiteral("venda %1 (TRANSMITIDO)").arg(v))) << t.Relatorio().toStdString();
+}
