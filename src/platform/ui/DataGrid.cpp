@@ -63,6 +63,11 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new db::Datase
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::followDataset);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyStretch);
     connect(m_model, &QAbstractItemModel::columnsInserted, this, &DataGrid::applyStretch);
+    // The header fits its columns to the rows the model has when it is reset, not to a row
+    // added or changed since, nor to the display formats a dataset takes right after it opens.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumns);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::fitColumns);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &DataGrid::fitColumns);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) Q_EMIT rowActivated(index.row());
     });
@@ -105,6 +110,20 @@ void DataGrid::applyStretch()
 {
     if (m_stretchColumn >= 0 && m_stretchColumn < horizontalHeader()->count())
         horizontalHeader()->setSectionResizeMode(m_stretchColumn, QHeaderView::Stretch);
+}
+
+// Once per turn of the event loop, however many rows came.
+void DataGrid::fitColumns()
+{
+    if (m_stretchColumn < 0 || m_fitPending) return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitPending = false;
+            QMetaObject::invokeMethod(horizontalHeader(), "resizeSections");
+        },
+        Qt::QueuedConnection);
 }
 
 int DataGrid::currentRow() const

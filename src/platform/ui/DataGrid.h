@@ -49,8 +49,8 @@ public:
     // The columns shown; empty = every field (see DatasetModel::setColumns).
     void setColumns(const QList<db::DatasetModel::Column>& columns);
     // The column (of those shown) that takes the width the others leave: the others are as
-    // wide as their captions and the rows in sight need. By default every column has an equal
-    // share.
+    // wide as their captions and the rows in sight need, also when rows come or change later.
+    // By default every column has an equal share.
     void stretchColumn(int column);
 
     // The row the grid shows as current; -1 when none.
@@ -70,10 +70,12 @@ private:
     void followDataset();
     void followView(const QModelIndex& current);
     void applyStretch();
+    void fitColumns();
 
     db::DatasetModel* m_model;
     int m_stretchColumn = -1;
     bool m_syncing = false;
+    bool m_fitPending = false;
 };
 
 } // namespace zorv::ui

@@ -3,6 +3,7 @@
 #include "platform/ui/DataGrid.h"
 #include "DbSupport.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/Query.h"
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -105,4 +106,30 @@ TEST_F(DataGridTest, SelectedRowIsWhiteOnBlueAndTheOthersBlackOnWhite)
         const QColor cor = imagem.pixelColor(r.right() - 6, r.center().y());
         EXPECT_EQ(cor, row == 1 ? selecionada.fundo : normal.fundo) << "row " << row << " " << cor.name().toStdString();
     }
+}
+
+// A grid whose columns fit their contents, one stretched: a row that comes after the grid is
+// shown widens the columns it needs (the counter's code and quantity are read whole).
+TEST_F(DataGridTest, ColumnsFitWhatARowAddedOrChangedLaterHolds)
+{
+    ds->open();
+    grid->setColumns({{QStringLiteral("NOME"), QStringLiteral("NOME")}, {QStringLiteral("CODIGO"), QStringLiteral("CODIGO")}});
+    grid->stretchColumn(1);
+    QCoreApplication::processEvents();
+    const auto cabe = [&](const QString& texto) {
+        QCoreApplication::processEvents();
+        EXPECT_GE(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance(texto)) << texto.toStdString();
+    };
+    // A row read on its own and merged into the list, as the counter adds its items.
+    const QString longo = QStringLiteral("Farinha de mandioca torrada fina, pacote de um quilo");
+    conn.execute(QStringLiteral("insert into T_ITEM (NOME) values (:N)"), {{QStringLiteral("N"), longo}});
+    db::Query linha(conn, QStringLiteral("select CODIGO, NOME from T_ITEM where NOME = :N"));
+    linha.bind(QStringLiteral("N"), longo).open();
+    ASSERT_EQ(ds->merge(linha), 1);
+    cabe(longo);
+    // A row changed in place.
+    ds->edit();
+    ds->setValue(QStringLiteral("NOME"), longo + QStringLiteral(" e meio"));
+    ds->post();
+    cabe(longo + QStringLiteral(" e meio"));
 }
