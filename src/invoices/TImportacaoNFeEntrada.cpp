@@ -1141,10 +1141,11 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
                         .arg(r.Compra);
 
     // The items, in the note's order; each linked at once when the supplier's code is a
-    // product of this supplier in the company.
+    // product of this supplier in the company. "CODIGO + 0": the few rows of the supplier's
+    // index are sorted, instead of the whole register walked in key order to the first of them.
     Query busca(c, QStringLiteral("SELECT FIRST 1 CODIGO, REFERENCIA, MG_LUCRO, PRC_VENDA, QTD_FRACAO FROM CAD_PRODUTOS "
                                   "WHERE FORNECEDOR = :FORNECEDOR AND CODIGO_FABRICANTE = :CODIGO "
-                                  "AND COALESCE(EMPRESA, 1) = :EMPRESA ORDER BY CODIGO"));
+                                  "AND COALESCE(EMPRESA, 1) = :EMPRESA ORDER BY CODIGO + 0"));
     Query item(c, QStringLiteral("INSERT INTO COMPRAS_ITENS (%1) VALUES (%2)").arg(kColunasItem, marcadores(kColunasItem)));
     for (std::size_t i = 0; i < inf.det.size(); ++i) {
         const auto& det = inf.det[i];
