@@ -18,17 +18,21 @@ TSentidoDinheiroNFe TDinheiroNFe::DosItens(int aFinNFe, int aTpNF, const std::ve
     return TSentidoDinheiroNFe::Nenhum;
 }
 
-int TDinheiroNFe::FinNFe(const QString& aFinalidade)
+int TDinheiroNFe::FinNFe(int aFinalidade)
 {
-    bool numero = false;
-    const int finalidade = aFinalidade.trimmed().toInt(&numero);
-    if (!numero) return 1;
-    switch (finalidade) {
+    switch (aFinalidade) {
     case 1: return 2;
     case 2: return 3;
     case 3: return 4;
     default: return 1;
     }
+}
+
+int TDinheiroNFe::FinNFe(const QString& aFinalidade)
+{
+    bool numero = false;
+    const int finalidade = aFinalidade.trimmed().toInt(&numero);
+    return FinNFe(numero ? finalidade : 0);
 }
 
 TSentidoDinheiroNFe TDinheiroNFe::DaNota(zorv::db::Connection& aConexao, int aVenda)

@@ -37,7 +37,8 @@ public:
     // The note's: Recebe or Paga when any item's operation carries a payment.
     static TSentidoDinheiroNFe DosItens(int aFinNFe, int aTpNF, const std::vector<int>& aCFOPs);
     // The finNFe of a note's FINALIDADE as stored (0 normal, 1 complementary, 2 adjustment,
-    // 3 return; anything else normal).
+    // 3 return; anything else normal), as a number or as the text the column holds.
+    static int FinNFe(int aFinalidade);
     static int FinNFe(const QString& aFinalidade);
     // The note aVenda as stored: its FINALIDADE, its OPERACAO ("ENTRADA" is an entry; anything
     // else an exit, as the issue reads it) and its items' CFOPs (the note's own where an item has

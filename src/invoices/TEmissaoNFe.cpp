@@ -93,9 +93,7 @@ struct ItemEstoque {
 
 std::vector<ItemEstoque> itensEstoque(db::Connection& c, int aVenda, const QString& aFinalidade, const QString& aOperacao)
 {
-    bool numero = false;
-    const int finalidade = aFinalidade.trimmed().toInt(&numero);
-    const int finNFe = TGeradorNFe::FinNFe(numero ? finalidade : 0);
+    const int finNFe = TDinheiroNFe::FinNFe(aFinalidade);
     const int tpNF = aOperacao == u"SAIDA" ? 1 : 0;
     db::Query q(c, QStringLiteral("SELECT VI.ID_PRODUTO, VI.QUANTIDADE, VI.VLR_UNIT, COALESCE(NULLIF(VI.CFOP, 0), V.CFOP, 0) "
                                   "FROM VENDAS_ITENS VI JOIN VENDAS V ON V.CODIGO = VI.CODIGO "

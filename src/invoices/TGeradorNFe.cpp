@@ -99,16 +99,6 @@ QString TGeradorNFe::ErroAmbiente(const QString& aNfeAmbiente)
         .arg(aNfeAmbiente.trimmed());
 }
 
-int TGeradorNFe::FinNFe(int aFinalidade)
-{
-    switch (aFinalidade) {
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 4;
-    default: return 1;
-    }
-}
-
 std::unique_ptr<TGeradorNFe::Dados> TGeradorNFe::carregar(int aVenda)
 {
     auto d = std::make_unique<Dados>();
@@ -302,7 +292,7 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     ide.tpImp = QStringLiteral("1");
     ide.tpEmis = c.UsarContingencia ? QStringLiteral("2") : QStringLiteral("1");
     ide.tpAmb = QString::number(*tpAmb);
-    ide.finNFe = QString::number(FinNFe(c.FinalidadeNFe));
+    ide.finNFe = QString::number(TDinheiroNFe::FinNFe(c.FinalidadeNFe));
     ide.indFinal = consumidorFinal ? QStringLiteral("1") : QStringLiteral("0");
     ide.indPres = QStringLiteral("1");
     ide.procEmi = QStringLiteral("0");
@@ -420,7 +410,7 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     // of a sale billed before...) says so, whatever payment form the note names.
     std::vector<int> cfops;
     for (const TItemNFe& i : itens) cfops.push_back(i.CFOP);
-    if (TDinheiroNFe::DosItens(FinNFe(c.FinalidadeNFe), tpNF, cfops) == TSentidoDinheiroNFe::Nenhum) {
+    if (TDinheiroNFe::DosItens(TDinheiroNFe::FinNFe(c.FinalidadeNFe), tpNF, cfops) == TSentidoDinheiroNFe::Nenhum) {
         DetPag& pag = inf.pag.detPag.emplace_back();
         pag.tPag = QStringLiteral("90");
         pag.vPag = dec2(Money());

@@ -87,9 +87,6 @@ public:
     static std::optional<int> Ambiente(const QString& aNfeAmbiente);
     // The refusal of an NFE_AMBIENTE that Ambiente does not take.
     static QString ErroAmbiente(const QString& aNfeAmbiente);
-    // finNFe of a sale's FINALIDADE as a number: 1 complementary (2), 2 adjustment (3), 3
-    // return of goods (4), anything else normal (1).
-    static int FinNFe(int aFinalidade);
 
 private:
     struct Dados;
