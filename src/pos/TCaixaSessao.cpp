@@ -307,7 +307,9 @@ TTotaisCaixa TCaixaSessao::CalcularTotais(int aIDCaixa) const
         q.close();
     }
     t.Entradas = t.Dinheiro;
-    t.SaldoCalculado = t.SaldoInicial + t.Entradas - t.Saidas;
+    // The one count of the drawer the closing stores and every payment out of it checks
+    // against (SaldoInicial + Entradas - Saidas).
+    t.SaldoCalculado = TSaldosFinanceiros::DinheiroCaixa(FConexao, aIDCaixa);
     // PIX went to the bank; the session's concluded sales say how much of it was theirs.
     t.PIX = FConexao
                 .scalar(QStringLiteral("SELECT COALESCE(SUM(VLR_PIX), 0) FROM VENDAS WHERE ID_CAIXA = :ID_CAIXA AND "

@@ -72,7 +72,7 @@ Money TSangriaSuprimento::LerValor(const QString& aTexto)
 
 Money TSangriaSuprimento::SaldoDinheiro(int aIDCaixa) const
 {
-    return TCaixaSessao(FConexao, FContexto).CalcularTotais(aIDCaixa).SaldoCalculado;
+    return TSaldosFinanceiros::DinheiroCaixa(FConexao, aIDCaixa);
 }
 
 Money TSangriaSuprimento::SaldoConta(const TContaContrapartida& aConta) const
