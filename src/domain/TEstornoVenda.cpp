@@ -188,6 +188,31 @@ QString semDinheiro(int aCaixa, Money aNoCaixa, Money aDevolver)
         .arg(aNoCaixa.format(2), aDevolver.format(2));
 }
 
+// The register that pays the rows back: the canceller's open one, whose drawer holds the cash
+// they take out. `recusa` says why there is none ("" when there is); with `bloquear`, the
+// register is taken as a bleed takes it before its cash is counted.
+struct CaixaDoEstorno {
+    int caixa = 0;
+    QString recusa, titulo;
+};
+CaixaDoEstorno caixaDoEstorno(zorv::db::Connection& c, const TContextoOperacao& aContexto, int aEmpresa, int aVenda,
+                              const std::vector<LinhaCaixa>& linhas, bool bloquear)
+{
+    CaixaDoEstorno r;
+    r.caixa = TTitulosFinanceiros::CaixaAberto(c, aEmpresa, aContexto.Usuario, aContexto.Terminal);
+    if (r.caixa <= 0) return {0, semCaixa(aContexto, aVenda), QStringLiteral("Caixa fechado")};
+    if (bloquear) TSaldosFinanceiros::BloquearCaixaAberto(c, aEmpresa, r.caixa);
+    const Money devolver = dinheiroDevolvido(linhas);
+    if (devolver > Money()) {
+        const Money noCaixa = TSaldosFinanceiros::DinheiroCaixa(c, r.caixa);
+        if (noCaixa < devolver) {
+            r.recusa = semDinheiro(r.caixa, noCaixa, devolver);
+            r.titulo = QStringLiteral("Saldo insuficiente");
+        }
+    }
+    return r;
+}
+
 } // namespace
 
 QString TEstornoVenda::RecusaEstornoCaixa(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa,
@@ -195,14 +220,7 @@ QString TEstornoVenda::RecusaEstornoCaixa(zorv::db::Connection& aConexao, const 
 {
     const std::vector<LinhaCaixa> linhas = linhasCaixa(aConexao, aEmpresa, aVenda);
     if (linhas.empty()) return {};
-    const int caixa = TTitulosFinanceiros::CaixaAberto(aConexao, aEmpresa, aContexto.Usuario, aContexto.Terminal);
-    if (caixa <= 0) return semCaixa(aContexto, aVenda);
-    const Money devolver = dinheiroDevolvido(linhas);
-    if (devolver > Money()) {
-        const Money noCaixa = TSaldosFinanceiros::DinheiroCaixa(aConexao, caixa);
-        if (noCaixa < devolver) return semDinheiro(caixa, noCaixa, devolver);
-    }
-    return {};
+    return caixaDoEstorno(aConexao, aContexto, aEmpresa, aVenda, linhas, false).recusa;
 }
 
 void TEstornoVenda::EstornarCaixa(zorv::db::Connection& aConexao, const TContextoOperacao& aContexto, int aEmpresa, int aVenda,
@@ -211,15 +229,10 @@ void TEstornoVenda::EstornarCaixa(zorv::db::Connection& aConexao, const TContext
     const std::vector<LinhaCaixa> linhas = linhasCaixa(aConexao, aEmpresa, aVenda);
     if (linhas.empty()) return;
     // The canceller's open register, taken as a bleed takes it: its closing waits for this
-    // posting, and the cash it pays back is there.
-    const int caixa = TTitulosFinanceiros::CaixaAberto(aConexao, aEmpresa, aContexto.Usuario, aContexto.Terminal);
-    if (caixa <= 0) throw TErroCaixa(semCaixa(aContexto, aVenda), QStringLiteral("Caixa fechado"));
-    TSaldosFinanceiros::BloquearCaixaAberto(aConexao, aEmpresa, caixa);
-    const Money devolver = dinheiroDevolvido(linhas);
-    if (devolver > Money()) {
-        const Money noCaixa = TSaldosFinanceiros::DinheiroCaixa(aConexao, caixa);
-        if (noCaixa < devolver) throw TErroCaixa(semDinheiro(caixa, noCaixa, devolver), QStringLiteral("Saldo insuficiente"));
-    }
+    // posting, and the cash it pays back is there (as RecusaEstornoCaixa told, now under the lock).
+    const CaixaDoEstorno destino = caixaDoEstorno(aConexao, aContexto, aEmpresa, aVenda, linhas, true);
+    if (!destino.recusa.isEmpty()) throw TErroCaixa(destino.recusa, destino.titulo);
+    const int caixa = destino.caixa;
     for (const LinhaCaixa& l : linhas) {
         TMovimentoCaixa m;
         m.Empresa = aEmpresa;
