@@ -562,12 +562,12 @@ private:
     int cliente() { return clientes.at(int(rng.bounded(quint32(clientes.size())))); }
     int contaBanco() { return contas.at(int(rng.bounded(quint32(contas.size())))); }
 
-    void Venda()
+    // A new counter sale in this terminal's register, of one to three products drawn at random.
+    int NovaVenda()
     {
-        TVendaPDV vp(c);
         const int caixa = Caixa();
         if (caixa <= 0) throw zorv::InvalidOperation(QStringLiteral("sem caixa"));
-        const int v = vp.CriarVenda(venda, caixa, false, QStringLiteral("PDV"));
+        const int v = TVendaPDV(c).CriarVenda(venda, caixa, false, QStringLiteral("PDV"));
         TModuloPDV modulo(c, operacao);
         const int itens = 1 + int(rng.bounded(3));
         for (int i = 1; i <= itens; ++i) {
@@ -575,6 +575,12 @@ private:
             produto.bind(QStringLiteral("CODIGO"), 1 + int(rng.bounded(kProdutos))).open();
             modulo.RegistrarItem(v, i, Money(1 + int(rng.bounded(3))), produto, false, Money(), 1, QStringLiteral("PDV"));
         }
+        return v;
+    }
+
+    void Venda()
+    {
+        const int v = NovaVenda();
         TPagamentoPDV pg;
         pg.CarregarVenda(c, v);
         const Money total = pg.FValorVenda;
@@ -780,17 +786,7 @@ private:
     // open (no path at the counter opens a concluded sale again) and the title was paid.
     void VendaComRecebiveis()
     {
-        const int caixa = Caixa();
-        if (caixa <= 0) throw zorv::InvalidOperation(QStringLiteral("sem caixa"));
-        TVendaPDV vp(c);
-        const int v = vp.CriarVenda(venda, caixa, false, QStringLiteral("PDV"));
-        TModuloPDV modulo(c, operacao);
-        const int itens = 1 + int(rng.bounded(3));
-        for (int i = 1; i <= itens; ++i) {
-            produto.close();
-            produto.bind(QStringLiteral("CODIGO"), 1 + int(rng.bounded(kProdutos))).open();
-            modulo.RegistrarItem(v, i, Money(1 + int(rng.bounded(3))), produto, false, Money(), 1, QStringLiteral("PDV"));
-        }
+        const int v = NovaVenda();
         TPagamentoPDV pg;
         pg.CarregarVenda(c, v);
         const Money total = pg.FValorVenda;
