@@ -36,23 +36,6 @@ class CancelamentoVendaTest : public EmissaoNFeTest {
 protected:
     TContextoOperacao contexto() { return configuracao().Contexto; }
 
-    // The sale's total on two store-credit instalments of the customer.
-    void parcelas(int v)
-    {
-        const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
-        for (int i = 1; i <= 2; ++i)
-            conn.execute(
-                QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, VALOR_SALDO, "
-                               "PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, :V, CURRENT_DATE, "
-                               ":VALOR, :VALOR, :I, :D, :VENC, 'NAO', 'CREDITOLOJA', 'RECEBER')"),
-                {{QStringLiteral("V"), v},
-                 {QStringLiteral("C"), cli},
-                 {QStringLiteral("VALOR"), i == 1 ? total - Money(5) : Money(5)},
-                 {QStringLiteral("I"), i},
-                 {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * i)},
-                 {QStringLiteral("D"), QStringLiteral("%1/%2").arg(v).arg(i, 3, 10, QLatin1Char('0'))}});
-    }
-
     // The sale's card receivables: one the card company has not paid yet and one it has paid
     // into the bank (settled with its credit), together the sale's total.
     void cartoes(int v)
@@ -185,6 +168,16 @@ protected:
                                    "FROM CAIXA_MOVIMENTO WHERE ID_VENDA = :V AND STATUS_MOVIMENTO = 'ATIVO'"),
                     {{QStringLiteral("V"), v}})
             .toMoney();
+    }
+    // The sale's money rows as a database brings them from before the postings: "ANTERIOR",
+    // with no posting's key.
+    void marcarAnterior(int v)
+    {
+        conn.execute(QStringLiteral("UPDATE CAIXA_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE ID_VENDA = :V"),
+                     {{QStringLiteral("V"), v}});
+        conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE "
+                                    "ORIGEM = 'VENDA' AND ID_ORIGEM = :V"),
+                     {{QStringLiteral("V"), v}});
     }
 
     int numeroNFCe = 700;
@@ -502,13 +495,6 @@ TEST_F(CancelamentoVendaTest, SalesWhoseRowsPredateThePostingsAreCancelled)
         {"crediário", 4, "VALORPRAZO"},
         {"PIX", 6, "VLR_PIX"},
     };
-    const auto anterior = [&](int v) {
-        conn.execute(QStringLiteral("UPDATE CAIXA_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE ID_VENDA = :V"),
-                     {{QStringLiteral("V"), v}});
-        conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE "
-                                    "ORIGEM = 'VENDA' AND ID_ORIGEM = :V"),
-                     {{QStringLiteral("V"), v}});
-    };
     const auto conferir = [&](int v, const Money& bancoAntes) {
         EXPECT_EQ(col(v, "STATUS"), QStringLiteral("CANCELADO"));
         EXPECT_EQ(caixaDaVenda(v), Money());
@@ -535,7 +521,7 @@ TEST_F(CancelamentoVendaTest, SalesWhoseRowsPredateThePostingsAreCancelled)
             const int v = notaAberta(c.forma, cartao);
             if (c.forma == 4) parcelas(v);
             ASSERT_EQ(emitir(v).Desfecho, TDesfechoNFe::Autorizada);
-            anterior(v);
+            marcarAnterior(v);
             TConfigEventosNFe e;
             e.Contexto = contexto();
             e.WebServices = configuracao().WebServices;
@@ -553,7 +539,7 @@ TEST_F(CancelamentoVendaTest, SalesWhoseRowsPredateThePostingsAreCancelled)
             SCOPED_TRACE("NFC-e");
             const Money bancoAntes = coluna(QStringLiteral("CONTA_CORRENTE"), contaPix, "SALDO").toMoney();
             const int v = nfce(c.coluna);
-            anterior(v);
+            marcarAnterior(v);
             TCancelamentoNFCe evento;
             evento.Registrado = true;
             evento.Codigo = 135;
@@ -591,13 +577,6 @@ TEST_F(CancelamentoVendaTest, SalesWhoseRowsPredateThePostingsStandAsTheySaid)
         {"crediário", 4, "VALORPRAZO"},
         {"PIX", 6, "VLR_PIX"},
     };
-    const auto anterior = [&](int v) {
-        conn.execute(QStringLiteral("UPDATE CAIXA_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE ID_VENDA = :V"),
-                     {{QStringLiteral("V"), v}});
-        conn.execute(QStringLiteral("UPDATE CONTA_CORRENTE_MOVIMENTO SET ORIGEM = 'ANTERIOR', ID_ORIGEM = NULL WHERE "
-                                    "ORIGEM = 'VENDA' AND ID_ORIGEM = :V"),
-                     {{QStringLiteral("V"), v}});
-    };
     const auto conservado = [&](int v) {
         const TConservacao c = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
@@ -615,19 +594,19 @@ TEST_F(CancelamentoVendaTest, SalesWhoseRowsPredateThePostingsStandAsTheySaid)
             const int v = notaAberta(c.forma, cartao);
             if (c.forma == 4) parcelas(v);
             ASSERT_EQ(emitir(v).Desfecho, TDesfechoNFe::Autorizada);
-            anterior(v);
+            marcarAnterior(v);
             conservado(v);
         }
         {
             SCOPED_TRACE("NFC-e");
             const int v = nfce(c.coluna);
-            anterior(v);
+            marcarAnterior(v);
             conservado(v);
         }
     }
     // An older row of 19,00 for a sale that says it kept 20,00 in cash.
     const int v = nfce("VALORDINHEIRO");
-    anterior(v);
+    marcarAnterior(v);
     conn.execute(QStringLiteral("UPDATE CAIXA_MOVIMENTO SET VLR_CREDITO = 19 WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}});
     const TConservacao t = TConservacaoDinheiro::Verificar(conn);
     EXPECT_FALSE(t.Conserva());

@@ -47,25 +47,9 @@ protected:
                     {{QStringLiteral("V"), v}})
             .toMoney();
     }
-    Money saldoPix() { return coluna(QStringLiteral("CONTA_CORRENTE"), contaPix, "SALDO").toMoney(); }
     int devidas(int v)
     {
         return contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND QUITADO = 'NAO'"), v);
-    }
-    void parcelas(int v)
-    {
-        const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
-        for (int i = 1; i <= 2; ++i)
-            conn.execute(
-                QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, VALOR_SALDO, "
-                               "PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, :V, CURRENT_DATE, "
-                               ":VALOR, :VALOR, :I, :D, :VENC, 'NAO', 'CREDITOLOJA', 'RECEBER')"),
-                {{QStringLiteral("V"), v},
-                 {QStringLiteral("C"), cli},
-                 {QStringLiteral("VALOR"), i == 1 ? total - Money(5) : Money(5)},
-                 {QStringLiteral("I"), i},
-                 {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * i)},
-                 {QStringLiteral("D"), QStringLiteral("%1/%2").arg(v).arg(i, 3, 10, QLatin1Char('0'))}});
     }
     void conservado()
     {

@@ -103,6 +103,25 @@ protected:
             .toMoney();
     }
 
+    // The sale's total on two store-credit instalments of the customer, before it is issued.
+    void parcelas(int v)
+    {
+        const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
+        for (int i = 1; i <= 2; ++i)
+            conn.execute(
+                QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, VALOR_SALDO, "
+                               "PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, :V, CURRENT_DATE, "
+                               ":VALOR, :VALOR, :I, :D, :VENC, 'NAO', 'CREDITOLOJA', 'RECEBER')"),
+                {{QStringLiteral("V"), v},
+                 {QStringLiteral("C"), cli},
+                 {QStringLiteral("VALOR"), i == 1 ? total - Money(5) : Money(5)},
+                 {QStringLiteral("I"), i},
+                 {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * i)},
+                 {QStringLiteral("D"), QStringLiteral("%1/%2").arg(v).arg(i, 3, 10, QLatin1Char('0'))}});
+    }
+    // The balance of the company's PIX account.
+    Money saldoPix() { return coluna(QStringLiteral("CONTA_CORRENTE"), contaPix, "SALDO").toMoney(); }
+
     // The authorised note as stored: result columns, the nfeProc with its protocol, closed.
     void esperarAutorizada(int v, int numero)
     {

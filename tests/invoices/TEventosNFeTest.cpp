@@ -49,22 +49,6 @@ protected:
         EXPECT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
         return v;
     }
-    // The two instalments of a store-credit note, before it is issued; the first paid.
-    void parcelas(int v)
-    {
-        const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney();
-        for (int i = 1; i <= 2; ++i)
-            conn.execute(
-                QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, NOTAFISCAL, DATA, VALOR, VALOR_SALDO, "
-                               "PARCELA, DOCUMENTO, VENCIMENTO, QUITADO, ESPECIE, TIPO) VALUES (1, :V, :C, :V, CURRENT_DATE, "
-                               ":VALOR, :VALOR, :I, :D, :VENC, 'NAO', 'CREDITOLOJA', 'RECEBER')"),
-                {{QStringLiteral("V"), v},
-                 {QStringLiteral("C"), cli},
-                 {QStringLiteral("VALOR"), i == 1 ? total.rounded(2) - Money(5) : Money(5)},
-                 {QStringLiteral("I"), i},
-                 {QStringLiteral("VENC"), QDate::currentDate().addDays(30 * i)},
-                 {QStringLiteral("D"), QStringLiteral("%1/%2").arg(v).arg(i, 3, 10, QLatin1Char('0'))}});
-    }
     Money somaCaixa(int v)
     {
         return conn
@@ -73,7 +57,6 @@ protected:
                     {{QStringLiteral("V"), v}})
             .toMoney();
     }
-    Money saldoPix() { return coluna(QStringLiteral("CONTA_CORRENTE"), contaPix, "SALDO").toMoney(); }
     QStringList arquivos(const QString& filtro)
     {
         return QDir(pasta + QStringLiteral("/xml")).entryList({filtro}, QDir::Files, QDir::Name);
