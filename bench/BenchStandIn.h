@@ -8,9 +8,32 @@
 #include "pos/TNFCeService.h"
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 
+#include <stdexcept>
+
 namespace zorv::bench {
+
+// The web-service settings of a benchmark's terminal, a process of its own that reaches the
+// parent's stand-in: the test PKI as the parent wrote it in `pki` (client.pfx, opened with
+// `password`, and ca.crt), the endpoint table in `endpoints`, the documents saved in `saveDir`;
+// homologation in SP. The time-outs are the settings' own unless the caller sets them.
+inline zorv::fiscal::ws::Settings terminalStandIn(const QString& pki, const QString& password, const QString& endpoints,
+                                                  const QString& saveDir, int model)
+{
+    zorv::fiscal::ws::Settings w;
+    w.uf = QStringLiteral("SP");
+    w.model = model;
+    w.environment = zorv::fiscal::ws::Environment::Homologation;
+    QFile pfx(pki + QStringLiteral("/client.pfx"));
+    if (!pfx.open(QIODevice::ReadOnly)) throw std::runtime_error("no client certificate in " + pki.toStdString());
+    w.certificate = {pfx.readAll(), password.toUtf8()};
+    w.caBundleFile = pki + QStringLiteral("/ca.crt");
+    w.saveDir = saveDir;
+    w.dataDir = endpoints;
+    return w;
+}
 
 inline TConfigNFCe standInNfce(const zorv::test::SefazStandIn& sefaz, const QString& folder)
 {

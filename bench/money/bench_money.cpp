@@ -40,6 +40,7 @@
 // network-mode tests (ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT, ZORV_TEST_FB_DIR,
 // ZORV_TEST_FB_PASSWORD); without it it says so and ends with status 77 (skipped).
 #include "BenchDatabase.h"
+#include "BenchStandIn.h"
 #include "SefazStandIn.h"
 #include "TestPki.h"
 
@@ -229,16 +230,7 @@ struct AmbienteNFe {
 
 zorv::fiscal::ws::Settings servicosNFe(const AmbienteNFe& a)
 {
-    zorv::fiscal::ws::Settings w;
-    w.uf = QStringLiteral("SP");
-    w.model = 55;
-    w.environment = zorv::fiscal::ws::Environment::Homologation;
-    QFile pfx(a.pki + QStringLiteral("/client.pfx"));
-    if (!pfx.open(QIODevice::ReadOnly)) throw std::runtime_error("no client certificate in " + a.pki.toStdString());
-    w.certificate = {pfx.readAll(), a.senha.toUtf8()};
-    w.caBundleFile = a.pki + QStringLiteral("/ca.crt");
-    w.saveDir = a.documentos;
-    w.dataDir = a.enderecos;
+    zorv::fiscal::ws::Settings w = zorv::bench::terminalStandIn(a.pki, a.senha, a.enderecos, a.documentos, 55);
     w.timeoutMs = 5000;
     w.connectTimeoutMs = 3000;
     w.receiptWaitMs = 10;

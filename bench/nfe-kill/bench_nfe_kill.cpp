@@ -14,6 +14,7 @@
 //   bench_nfe_kill [notes = 50] [--seed N]
 #include "BenchDatabase.h"
 #include "BenchPdv.h"
+#include "BenchStandIn.h"
 #include "SefazStandIn.h"
 #include "TestPki.h"
 #include "invoices/TEmissaoNFe.h"
@@ -54,15 +55,7 @@ TConfigEmissaoNFe configuracao(zorv::db::Connection& c, const Ambiente& a)
     e.Contexto.Usuario = 1;
     e.Contexto.NomeUsuario = QStringLiteral("ADMINISTRADOR");
     auto& w = e.WebServices;
-    w.uf = QStringLiteral("SP");
-    w.model = 55;
-    w.environment = zorv::fiscal::ws::Environment::Homologation;
-    QFile pfx(a.pki + QStringLiteral("/client.pfx"));
-    if (!pfx.open(QIODevice::ReadOnly)) throw std::runtime_error("no client certificate in " + a.pki.toStdString());
-    w.certificate = {pfx.readAll(), a.senha.toUtf8()};
-    w.caBundleFile = a.pki + QStringLiteral("/ca.crt");
-    w.saveDir = a.pasta + QStringLiteral("/nfe-xml");
-    w.dataDir = a.enderecos;
+    w = zorv::bench::terminalStandIn(a.pki, a.senha, a.enderecos, a.pasta + QStringLiteral("/nfe-xml"), 55);
     w.timeoutMs = 3000;
     w.connectTimeoutMs = 2000;
     w.receiptWaitMs = 10;

@@ -78,15 +78,8 @@ TConfigNFCe configuracao(const Ambiente& a, const QString& terminal)
 {
     TConfigNFCe c;
     c.Empresa = 1;
-    c.WebServices.uf = QStringLiteral("SP");
-    c.WebServices.model = 65;
-    c.WebServices.environment = zorv::fiscal::ws::Environment::Homologation;
-    QFile pfx(a.pki + QStringLiteral("/client.pfx"));
-    if (!pfx.open(QIODevice::ReadOnly)) throw std::runtime_error("no client certificate in " + a.pki.toStdString());
-    c.WebServices.certificate = {pfx.readAll(), a.senha.toUtf8()};
-    c.WebServices.caBundleFile = a.pki + QStringLiteral("/ca.crt");
-    c.WebServices.saveDir = a.pasta + QLatin1Char('/') + terminal + QStringLiteral("/nfce-xml");
-    c.WebServices.dataDir = a.enderecos;
+    c.WebServices = zorv::bench::terminalStandIn(a.pki, a.senha, a.enderecos,
+                                                 a.pasta + QLatin1Char('/') + terminal + QStringLiteral("/nfce-xml"), 65);
     c.NFCe.cscId = QStringLiteral("000001");
     c.NFCe.csc = QStringLiteral("CSC-DE-TESTE-DA-EMPRESA-0000000000000");
     c.DanfceEscPos.a4 = false;
