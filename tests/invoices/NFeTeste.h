@@ -14,14 +14,18 @@
 #include "foundation/TSessaoEmpresa.h"
 #include "invoices/TImpostoNFe.h"
 #include "invoices/TdmNFe.h"
+#include "platform/core/Exceptions.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/DocumentGroups.h"
+#include "platform/fiscal/FiscalError.h"
 #include "platform/fiscal/NFeXml.h"
 #include "platform/fiscal/Signer.h"
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <optional>
 
 namespace zorv::test {
 
@@ -191,6 +195,20 @@ protected:
     {
         nfe->GerarNFe(dm->DBConexao, ContextoDaSessao(), venda, operacao);
         return nfe->AssinarNota();
+    }
+
+    // The same, for a table of cases: a failure is added (the schema's alerts, or the reason)
+    // and none is returned, so the loop goes on to the next case.
+    std::optional<fiscal::SignedDocument> emitido(int venda)
+    {
+        try {
+            return emitir(venda);
+        } catch (const fiscal::SchemaValidationError& e) {
+            ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << messageOf(e).toStdString();
+        }
+        return std::nullopt;
     }
 
     // Every check the authority makes first; ADD_FAILUREs name what failed. The document is

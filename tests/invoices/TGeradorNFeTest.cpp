@@ -371,16 +371,9 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
         SCOPED_TRACE(c.nome);
         empresa(QStringLiteral("REGIME_TRIB = 3, GERA_REFORMA_TRIBUTARIA = 'NAO'"));
         const int v = c.montar();
-        SignedDocument doc;
-        try {
-            doc = emitir(v);
-        } catch (const SchemaValidationError& e) {
-            ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
-            continue;
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << messageOf(e).toStdString();
-            continue;
-        }
+        const std::optional<SignedDocument> emitido = this->emitido(v);
+        if (!emitido) continue;
+        const SignedDocument& doc = *emitido;
         conferir(doc);
         const NFe& n = *nfe->Nota();
         EXPECT_EQ(n.infNFe.ide.verProc, QStringLiteral("Zorv 6.0.0.1"));
@@ -419,16 +412,9 @@ TEST_F(GeradorNFeTest, TheRegimeDecidesTheIcmsGroupsAndTheTaxesOfTheItems)
         const int v = nota(cliente(), 1, ++numero);
         itens(v, {{ref, Money(1)}});
         ASSERT_EQ(TGeradorNFe(conn, 1).Verificar(v, QStringLiteral("SAIDA")), QString());
-        SignedDocument doc;
-        try {
-            doc = emitir(v);
-        } catch (const SchemaValidationError& e) {
-            ADD_FAILURE() << e.alerts().join(u'\n').toStdString();
-            continue;
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << messageOf(e).toStdString();
-            continue;
-        }
+        const std::optional<SignedDocument> emitido = this->emitido(v);
+        if (!emitido) continue;
+        const SignedDocument& doc = *emitido;
         conferir(doc);
         const NFe& n = *nfe->Nota();
         EXPECT_EQ(n.infNFe.emitente.CRT, QString::number(c.crt));
@@ -475,13 +461,9 @@ TEST_F(GeradorNFeTest, IbsCbsAreTheValuesTheItemsWereValuedWith)
         SCOPED_TRACE(std::string("reduction at the issue ") + reducao);
         conn.execute(QStringLiteral("UPDATE CAD_CST_IBS_CBS SET PRED_IBS = :R, PRED_CBS = :R WHERE ID = :ID"),
                      {{QStringLiteral("R"), m(reducao)}, {QStringLiteral("ID"), alimentos}});
-        SignedDocument doc;
-        try {
-            doc = emitir(v);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << messageOf(e).toStdString();
-            continue;
-        }
+        const std::optional<SignedDocument> emitido = this->emitido(v);
+        if (!emitido) continue;
+        const SignedDocument& doc = *emitido;
         conferir(doc);
         EXPECT_TRUE(doc.xml.contains("<gIBSCBS><vBC>100.00</vBC><gIBSUF><pIBSUF>0.10</pIBSUF><gRed><pRedAliq>60.00</pRedAliq>"
                                      "<pAliqEfet>0.04</pAliqEfet></gRed><vIBSUF>0.04</vIBSUF></gIBSUF><gIBSMun><pIBSMun>0.05"
