@@ -2,35 +2,47 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 
 using zorv::db::Query;
 using zorv::db::TransactionGuard;
 
 namespace {
 
-const char* const kColunas[4] = {"PERMISSAO_VISUALIZAR", "PERMISSAO_INCLUIR", "PERMISSAO_EDITAR", "PERMISSAO_EXCLUIR"};
+const char* const kColunas[9] = {"PERMISSAO_VISUALIZAR", "PERMISSAO_INCLUIR",  "PERMISSAO_EDITAR",
+                                 "PERMISSAO_EXCLUIR",    "PERMISSAO_IMPRIMIR", "PERMISSAO_EXPORTAR",
+                                 "PERMISSAO_APROVAR",    "PERMISSAO_CANCELAR", "PERMISSAO_ESPECIAL"};
 
 // The user's rows in force, as the login counts them.
 const QString kEmVigor = QStringLiteral("STATUS_PERMISSAO = 'ATIVA' AND (DATA_FIM IS NULL OR DATA_FIM >= CURRENT_DATE)");
 
+// One of the four rights the register writes.
 QString coluna(int direito)
 {
     if (direito < 1 || direito > 4) throw zorv::ArgumentError(QStringLiteral("Permissão inválida: %1").arg(direito));
     return QString::fromLatin1(kColunas[direito - 1]);
 }
 
-// The level as the session compares it: blanks and control characters off both ends, ASCII
-// letters in upper case.
+// Blanks and control characters off both ends, as the session compares levels and window names.
+QString aparar(const QString& s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s.at(a).unicode() <= 0x20) ++a;
+    while (b > a && s.at(b - 1).unicode() <= 0x20) --b;
+    return s.mid(a, b - a);
+}
+
+// The level as the session compares it: trimmed, ASCII letters in upper case.
 QString nivelNormal(const QString& nivel)
 {
-    qsizetype a = 0, b = nivel.size();
-    while (a < b && nivel.at(a).unicode() <= 0x20) ++a;
-    while (b > a && nivel.at(b - 1).unicode() <= 0x20) --b;
-    QString n = nivel.mid(a, b - a);
+    QString n = aparar(nivel);
     for (QChar& c : n)
         if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
     return n;
@@ -61,11 +73,30 @@ const QString kNivelAdministrador = QStringLiteral("ADMIN");
 {
     throw EUsuarioRecusado(
         QStringLiteral("O usuário \"%1\" é administrador: somente um administrador altera seus dados, sua senha, seu nível, "
-                       "sua situação e suas permissões.")
+                       "sua situação e suas permissões. Nada foi alterado.")
             .arg(nome));
 }
 
+// An administrator's rights are his level's: rows change none of them.
+[[noreturn]] void recusarDireitosDoNivel(const QString& nome)
+{
+    throw EUsuarioRecusado(QStringLiteral("O usuário \"%1\" é administrador: possui todas as permissões pelo seu nível, e "
+                                          "nenhuma lhe é concedida ou removida aqui. Para restringir suas permissões, altere "
+                                          "o nível dele para Usuário. Nada foi alterado.")
+                               .arg(nome));
+}
+
 } // namespace
+
+bool TPermissoesUsuario::TDireito::operator<(const TDireito& o) const
+{
+    return std::tie(Empresa, Formulario, Direito) < std::tie(o.Empresa, o.Formulario, o.Direito);
+}
+
+bool TPermissoesUsuario::TDireito::operator==(const TDireito& o) const
+{
+    return Empresa == o.Empresa && Formulario == o.Formulario && Direito == o.Direito;
+}
 
 TPermissoesUsuario::TPermissoesUsuario(zorv::db::Connection& AConexao, int AUsuario, int AEmpresa, int AOperador)
     : FConexao(AConexao), FUsuario(AUsuario), FEmpresa(AEmpresa), FOperador(AOperador)
@@ -79,6 +110,69 @@ bool TPermissoesUsuario::EhAdministrador(zorv::db::Connection& AConexao, int AUs
     return d.existe && d.nivel == kNivelAdministrador;
 }
 
+void TPermissoesUsuario::TravarUsuarios(zorv::db::Connection& AConexao, int AOperador, int AUsuario)
+{
+    std::vector<int> codigos;
+    for (int c : {AOperador, AUsuario})
+        if (c > 0) codigos.push_back(c);
+    std::sort(codigos.begin(), codigos.end());
+    codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
+    for (int codigo : codigos) {
+        for (int tentativa = 1;; ++tentativa) {
+            try {
+                Query q(AConexao, QStringLiteral("SELECT CODIGO FROM CAD_USUARIO WHERE CODIGO = :C WITH LOCK"));
+                q.bind(QStringLiteral("C"), codigo).open();
+                q.next();
+                break;
+            } catch (const zorv::db::Error& e) {
+                // Another terminal changed the row and committed while this one waited: take it again,
+                // now as it committed it.
+                if (!e.isUpdateConflict() || tentativa >= 50) throw;
+            }
+        }
+    }
+}
+
+std::vector<TPermissoesUsuario::TDireito> TPermissoesUsuario::Direitos(zorv::db::Connection& AConexao, int AUsuario,
+                                                                       bool AJanelasEmUso)
+{
+    std::vector<TDireito> r;
+    QString colunas;
+    for (const char* c : kColunas) colunas += QStringLiteral(", P.") + QLatin1String(c);
+    Query q(AConexao,
+            QStringLiteral("SELECT P.IDEMPRESA, F.NOME_FORMULARIO, F.TITULO_FORMULARIO%1 FROM PERMISSAO_USUARIO P "
+                           "INNER JOIN FORMULARIO F ON F.IDFORMULARIO = P.IDFORMULARIO%2 WHERE P.IDUSUARIO = :U "
+                           "AND P.%3")
+                .arg(colunas, AJanelasEmUso ? QStringLiteral(" AND F.STATUS_FORMULARIO = 'ATIVO'") : QString(), kEmVigor));
+    q.bind(QStringLiteral("U"), AUsuario).open();
+    while (q.next()) {
+        const QString nome = aparar(q.value(1).toString()).toUpper();
+        const QString titulo = q.value(2).toString().trimmed();
+        for (int d = 1; d <= 9; ++d) {
+            const zorv::db::Value& v = q.value(2 + d);
+            if (!v.isNull() && v.toString() == u"SIM") r.push_back({q.value(0).toInt(), nome, d, titulo});
+        }
+    }
+    std::sort(r.begin(), r.end());
+    r.erase(std::unique(r.begin(), r.end()), r.end());
+    return r;
+}
+
+void TPermissoesUsuario::VerificarSuperior(zorv::db::Connection& AConexao, int AOperador, int AUsuario)
+{
+    if (AUsuario <= 0 || AUsuario == AOperador) return;
+    const std::vector<TDireito> possui = Direitos(AConexao, AOperador, true);
+    for (const TDireito& d : Direitos(AConexao, AUsuario, true)) {
+        if (std::binary_search(possui.begin(), possui.end(), d)) continue;
+        throw EUsuarioRecusado(
+            QStringLiteral("O usuário \"%1\" possui a permissão \"%2\" do formulário \"%3\" na empresa %4, que você não possui: "
+                           "somente quem possui todas as permissões de um usuário altera ou exclui a conta dele (dados, senha, "
+                           "situação e permissões). Nada foi alterado.")
+                .arg(lerUsuario(AConexao, AUsuario).nome, NomeDireito(d.Direito), d.Titulo)
+                .arg(d.Empresa));
+    }
+}
+
 void TPermissoesUsuario::VerificarGravacaoUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario,
                                                   const QString& ANivel)
 {
@@ -90,6 +184,17 @@ void TPermissoesUsuario::VerificarGravacaoUsuario(zorv::db::Connection& AConexao
         throw EUsuarioRecusado(QStringLiteral("Somente um administrador define o nível Administrador de um usuário."));
     if (atual.existe && nivel != atual.nivel)
         throw EUsuarioRecusado(QStringLiteral("Somente um administrador altera o nível de um usuário."));
+    if (atual.existe) VerificarSuperior(AConexao, AOperador, AUsuario);
+}
+
+void TPermissoesUsuario::GravarUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario, const QString& ANivel,
+                                       const std::function<void()>& AGravacao)
+{
+    TransactionGuard t(AConexao);
+    TravarUsuarios(AConexao, AOperador, AUsuario);
+    VerificarGravacaoUsuario(AConexao, AOperador, AUsuario, ANivel);
+    AGravacao();
+    t.commit();
 }
 
 void TPermissoesUsuario::VerificarExclusaoUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario)
@@ -98,67 +203,51 @@ void TPermissoesUsuario::VerificarExclusaoUsuario(zorv::db::Connection& AConexao
     if (EhAdministrador(AConexao, AUsuario))
         throw EUsuarioRecusado(QStringLiteral("O usuário \"%1\" é administrador: somente um administrador o exclui.")
                                    .arg(lerUsuario(AConexao, AUsuario).nome));
-}
-
-std::vector<TPermissoesUsuario::TDireito> TPermissoesUsuario::Direitos(int AUsuario, bool AJanelasAtivas) const
-{
-    std::vector<TDireito> r;
-    Query q(FConexao, QStringLiteral("SELECT P.IDEMPRESA, P.IDFORMULARIO, P.PERMISSAO_VISUALIZAR, P.PERMISSAO_INCLUIR, "
-                                     "P.PERMISSAO_EDITAR, P.PERMISSAO_EXCLUIR FROM PERMISSAO_USUARIO P %1 WHERE P.IDUSUARIO = :U "
-                                     "AND P.%2")
-                          .arg(AJanelasAtivas ? QStringLiteral("INNER JOIN FORMULARIO F ON F.IDFORMULARIO = P.IDFORMULARIO "
-                                                               "AND F.STATUS_FORMULARIO = 'ATIVO'")
-                                              : QString(),
-                               kEmVigor));
-    q.bind(QStringLiteral("U"), AUsuario).open();
-    while (q.next())
-        for (int d = 1; d <= 4; ++d)
-            if (q.value(1 + d).toString() == u"SIM") r.push_back({q.value(0).toInt(), q.value(1).toInt(), d});
-    std::sort(r.begin(), r.end());
-    r.erase(std::unique(r.begin(), r.end()), r.end());
-    return r;
+    VerificarSuperior(AConexao, AOperador, AUsuario);
 }
 
 template <class F>
 void TPermissoesUsuario::Alterar(F&& AAlteracao)
 {
     ExigirUsuario();
-    const bool administrador = EhAdministrador(FConexao, FOperador);
-    if (!administrador && EhAdministrador(FConexao, FUsuario)) recusarAdministrador(lerUsuario(FConexao, FUsuario).nome);
     TransactionGuard t(FConexao);
+    TravarUsuarios(FConexao, FOperador, FUsuario);
+    const bool administrador = EhAdministrador(FConexao, FOperador);
+    if (EhAdministrador(FConexao, FUsuario)) {
+        const QString nome = lerUsuario(FConexao, FUsuario).nome;
+        if (!administrador) recusarAdministrador(nome);
+        recusarDireitosDoNivel(nome);
+    }
     if (administrador) {
         AAlteracao();
         t.commit();
         return;
     }
+    VerificarSuperior(FConexao, FOperador, FUsuario);
     // Both read before anything is written: what the operator holds, as the login gives it to
-    // him in each company (rows in force of active windows), and the rights the edited user
-    // has in force. An operator who edits himself is judged by what he held before the
-    // change, never by what the change gave him.
-    const std::vector<TDireito> possui = Direitos(FOperador, true);
-    const std::vector<TDireito> antes = Direitos(FUsuario, false);
+    // him in each company (rows in force of windows in use), and the rights the edited user has
+    // in force. An operator who edits himself is judged by what he held before the change,
+    // never by what the change gave him.
+    const std::vector<TDireito> possui = Direitos(FConexao, FOperador, true);
+    const std::vector<TDireito> antes = Direitos(FConexao, FUsuario, false);
     AAlteracao();
-    const std::vector<TDireito> depois = Direitos(FUsuario, false);
+    const std::vector<TDireito> depois = Direitos(FConexao, FUsuario, false);
     std::vector<TDireito> novos;
     std::set_difference(depois.begin(), depois.end(), antes.begin(), antes.end(), std::back_inserter(novos));
     for (const TDireito& n : novos) {
         if (std::binary_search(possui.begin(), possui.end(), n)) continue;
-        const QString titulo = FConexao
-                                   .scalar(QStringLiteral("SELECT TITULO_FORMULARIO FROM FORMULARIO WHERE IDFORMULARIO = :F"),
-                                           {{QStringLiteral("F"), n.Formulario}})
-                                   .toString()
-                                   .trimmed();
         throw EUsuarioRecusado(QStringLiteral("Você não pode conceder a permissão \"%1\" do formulário \"%2\": somente "
                                               "um administrador concede uma permissão que não possui. Nada foi alterado.")
-                                   .arg(NomeDireito(n.Direito), titulo));
+                                   .arg(NomeDireito(n.Direito), n.Titulo));
     }
     t.commit();
 }
 
 QString TPermissoesUsuario::NomeDireito(int ADireito)
 {
-    static const char* const nomes[4] = {"Visualizar", "Incluir", "Editar", "Excluir"};
-    return ADireito >= 1 && ADireito <= 4 ? QString::fromLatin1(nomes[ADireito - 1]) : QString();
+    static const char* const nomes[9] = {"Visualizar", "Incluir", "Editar",   "Excluir", "Imprimir",
+                                         "Exportar",   "Aprovar", "Cancelar", "Especial"};
+    return ADireito >= 1 && ADireito <= 9 ? QString::fromLatin1(nomes[ADireito - 1]) : QString();
 }
 
 void TPermissoesUsuario::ExigirUsuario() const
@@ -166,17 +255,31 @@ void TPermissoesUsuario::ExigirUsuario() const
     if (FUsuario <= 0) throw zorv::Exception(QStringLiteral("Selecione um usuário primeiro!"));
 }
 
+void TPermissoesUsuario::ExigirEmUso(int AIdFormulario) const
+{
+    Query q(FConexao, QStringLiteral("SELECT TITULO_FORMULARIO, STATUS_FORMULARIO FROM FORMULARIO WHERE IDFORMULARIO = :F"));
+    q.bind(QStringLiteral("F"), AIdFormulario).open();
+    if (q.next() && q.value(1).toString() == u"ATIVO") return;
+    throw EUsuarioRecusado(QStringLiteral("O formulário \"%1\" não está em uso: nenhuma permissão dele vale. Nada foi alterado.")
+                               .arg(q.hasRow() ? q.value(0).toString().trimmed() : QString::number(AIdFormulario)));
+}
+
 std::vector<TPermissoesUsuario::TCategoria> TPermissoesUsuario::Arvore() const
 {
     std::vector<TCategoria> arvore;
-    Query q(FConexao,
-            QStringLiteral("SELECT F.CATEGORIA, F.IDFORMULARIO, F.TITULO_FORMULARIO, "
-                           "MAX(COALESCE(P.PERMISSAO_VISUALIZAR, 'NAO')) AS V, MAX(COALESCE(P.PERMISSAO_INCLUIR, 'NAO')) AS I, "
-                           "MAX(COALESCE(P.PERMISSAO_EDITAR, 'NAO')) AS E, MAX(COALESCE(P.PERMISSAO_EXCLUIR, 'NAO')) AS X "
-                           "FROM FORMULARIO F LEFT JOIN PERMISSAO_USUARIO P ON P.IDFORMULARIO = F.IDFORMULARIO "
-                           "AND P.IDUSUARIO = :IDUSUARIO AND P.IDEMPRESA = :IDEMPRESA "
-                           "GROUP BY F.CATEGORIA, F.IDFORMULARIO, F.TITULO_FORMULARIO "
-                           "ORDER BY F.CATEGORIA, F.TITULO_FORMULARIO, F.IDFORMULARIO"));
+    const bool administrador = EhAdministrador(FConexao, FUsuario);
+    QString direitos;
+    const char* const campos[4] = {"V", "I", "E", "X"};
+    for (int d = 0; d < 4; ++d)
+        direitos +=
+            QStringLiteral(", MAX(IIF(P.%1 = 'SIM', 1, 0)) AS %2").arg(QLatin1String(kColunas[d]), QLatin1String(campos[d]));
+    Query q(FConexao, QStringLiteral("SELECT F.CATEGORIA, F.IDFORMULARIO, F.TITULO_FORMULARIO%1 "
+                                     "FROM FORMULARIO F LEFT JOIN PERMISSAO_USUARIO P ON P.IDFORMULARIO = F.IDFORMULARIO "
+                                     "AND P.IDUSUARIO = :IDUSUARIO AND P.IDEMPRESA = :IDEMPRESA AND P.%2 "
+                                     "WHERE F.STATUS_FORMULARIO = 'ATIVO' "
+                                     "GROUP BY F.CATEGORIA, F.IDFORMULARIO, F.TITULO_FORMULARIO "
+                                     "ORDER BY F.CATEGORIA, F.TITULO_FORMULARIO, F.IDFORMULARIO")
+                          .arg(direitos, kEmVigor));
     q.bind(QStringLiteral("IDUSUARIO"), FUsuario > 0 ? FUsuario : -1).bind(QStringLiteral("IDEMPRESA"), FEmpresa).open();
     while (q.next()) {
         const QString categoria = q.value(QStringLiteral("CATEGORIA")).toString();
@@ -184,59 +287,91 @@ std::vector<TPermissoesUsuario::TCategoria> TPermissoesUsuario::Arvore() const
         TFormulario f;
         f.IDFORMULARIO = q.value(QStringLiteral("IDFORMULARIO")).toInt();
         f.TITULO_FORMULARIO = q.value(QStringLiteral("TITULO_FORMULARIO")).toString();
-        const char* const campos[4] = {"V", "I", "E", "X"};
-        for (int i = 0; i < 4; ++i) f.Direitos[size_t(i)] = q.value(QString::fromLatin1(campos[i])).toString() == u"SIM";
+        for (int i = 0; i < 4; ++i) f.Direitos[size_t(i)] = administrador || q.value(QString::fromLatin1(campos[i])).toInt() == 1;
         arvore.back().Formularios.push_back(std::move(f));
     }
     return arvore;
 }
 
-int TPermissoesUsuario::IdLinha(int AIdFormulario) const
+bool TPermissoesUsuario::Concedido(int AIdFormulario, int ADireito) const
 {
-    if (FUsuario <= 0) return 0;
+    const QString campo = coluna(ADireito);
+    if (FUsuario <= 0) return false;
+    if (EhAdministrador(FConexao, FUsuario)) return true;
     return FConexao
-        .scalar(QStringLiteral("SELECT MIN(IDPERMISSAO_USUARIO) FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U AND IDEMPRESA = :E "
-                               "AND IDFORMULARIO = :F AND ")
-                    + kEmVigor,
-                {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}})
-        .toInt();
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM PERMISSAO_USUARIO P INNER JOIN FORMULARIO F ON F.IDFORMULARIO = "
+                                      "P.IDFORMULARIO AND F.STATUS_FORMULARIO = 'ATIVO' WHERE P.IDUSUARIO = :U AND "
+                                      "P.IDEMPRESA = :E AND P.IDFORMULARIO = :F AND P.%1 = 'SIM' AND P.")
+                               .arg(campo)
+                           + kEmVigor,
+                       {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}})
+               .toInt()
+           > 0;
 }
 
 bool TPermissoesUsuario::TemLinha(int AIdFormulario) const
 {
-    return IdLinha(AIdFormulario) > 0;
+    if (FUsuario <= 0) return false;
+    return FConexao
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U AND IDEMPRESA = :E "
+                                      "AND IDFORMULARIO = :F AND ")
+                           + kEmVigor,
+                       {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}})
+               .toInt()
+           > 0;
+}
+
+bool TPermissoesUsuario::DefinirDireito(int AIdFormulario, int ADireito, bool AConceder)
+{
+    ExigirUsuario();
+    const QString campo = coluna(ADireito);
+    ExigirEmUso(AIdFormulario);
+    const zorv::db::Params chave{
+        {QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}};
+    const QString linhasEmVigor = QStringLiteral("IDUSUARIO = :U AND IDEMPRESA = :E AND IDFORMULARIO = :F AND ") + kEmVigor;
+    Alterar([&] {
+        if (!AConceder) {
+            // Every row in force says "NAO": the session unites the rows, so one left "SIM" would still grant.
+            FConexao.execute(QStringLiteral("UPDATE PERMISSAO_USUARIO SET %1 = 'NAO' WHERE %1 = 'SIM' AND ").arg(campo)
+                                 + linhasEmVigor,
+                             chave);
+            return;
+        }
+        if (FConexao
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM PERMISSAO_USUARIO WHERE %1 = 'SIM' AND ").arg(campo) + linhasEmVigor,
+                        chave)
+                .toInt()
+            > 0)
+            return;
+        const int id =
+            FConexao
+                .scalar(QStringLiteral("SELECT MIN(IDPERMISSAO_USUARIO) FROM PERMISSAO_USUARIO WHERE ") + linhasEmVigor, chave)
+                .toInt();
+        if (id > 0) {
+            FConexao.execute(QStringLiteral("UPDATE PERMISSAO_USUARIO SET %1 = 'SIM' WHERE IDPERMISSAO_USUARIO = :ID").arg(campo),
+                             {{QStringLiteral("ID"), id}});
+            return;
+        }
+        QStringList valores;
+        for (int d = 1; d <= 4; ++d) valores << (d == ADireito ? QStringLiteral("'SIM'") : QStringLiteral("'NAO'"));
+        FConexao.execute(
+            QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                           "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) VALUES (:U, :E, :F, %1)")
+                .arg(valores.join(QStringLiteral(", "))),
+            chave);
+    });
+    return Concedido(AIdFormulario, ADireito);
 }
 
 bool TPermissoesUsuario::AlternarDireito(int AIdFormulario, int ADireito)
 {
-    ExigirUsuario();
-    const QString campo = coluna(ADireito);
-    bool concedida = false;
-    Alterar([&] {
-        int id = IdLinha(AIdFormulario);
-        if (id <= 0) {
-            FConexao.execute(
-                QStringLiteral(
-                    "INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
-                    "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) VALUES (:U, :E, :F, 'NAO', 'NAO', 'NAO', 'NAO')"),
-                {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}});
-            id = IdLinha(AIdFormulario);
-        }
-        const zorv::db::Params p{{QStringLiteral("ID"), id}};
-        FConexao.execute(QStringLiteral("UPDATE PERMISSAO_USUARIO SET %1 = CASE WHEN %1 = 'SIM' THEN 'NAO' ELSE 'SIM' END "
-                                        "WHERE IDPERMISSAO_USUARIO = :ID")
-                             .arg(campo),
-                         p);
-        concedida =
-            FConexao.scalar(QStringLiteral("SELECT %1 FROM PERMISSAO_USUARIO WHERE IDPERMISSAO_USUARIO = :ID").arg(campo), p)
-                .toString()
-            == u"SIM";
-    });
-    return concedida;
+    return DefinirDireito(AIdFormulario, ADireito, !Concedido(AIdFormulario, ADireito));
 }
 
 void TPermissoesUsuario::ConcederFormulario(int AIdFormulario)
 {
+    ExigirUsuario();
+    ExigirEmUso(AIdFormulario);
     Alterar([&] {
         FConexao.execute(
             QStringLiteral(
@@ -263,7 +398,8 @@ bool TPermissoesUsuario::TemPermissoesCategoria(const QString& ACategoria) const
                    .scalar(QStringLiteral(
                                "SELECT COUNT(*) as TOTAL FROM PERMISSAO_USUARIO P INNER JOIN FORMULARIO F ON (P.IDFORMULARIO = "
                                "F.IDFORMULARIO) WHERE P.IDUSUARIO = :IDUSUARIO   AND P.IDEMPRESA = :IDEMPRESA   AND "
-                               "F.CATEGORIA = :CATEGORIA"),
+                               "F.CATEGORIA = :CATEGORIA AND F.STATUS_FORMULARIO = 'ATIVO' AND P.")
+                               + kEmVigor,
                            {{QStringLiteral("IDUSUARIO"), FUsuario},
                             {QStringLiteral("IDEMPRESA"), FEmpresa},
                             {QStringLiteral("CATEGORIA"), ACategoria}})
@@ -281,9 +417,10 @@ void TPermissoesUsuario::ConcederCategoria(const QString& ACategoria)
             QStringLiteral(
                 "INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO,   PERMISSAO_VISUALIZAR, PERMISSAO_INCLUIR, "
                 "PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) SELECT :IDUSUARIO, :IDEMPRESA, F.IDFORMULARIO, 'SIM', 'SIM', 'SIM', 'SIM' "
-                "FROM FORMULARIO F WHERE F.CATEGORIA = :CATEGORIA   AND NOT EXISTS (SELECT 1 FROM PERMISSAO_USUARIO P "
-                "                  WHERE P.IDFORMULARIO = F.IDFORMULARIO                     AND P.IDUSUARIO = :IDUSUARIO "
-                "                    AND P.IDEMPRESA = :IDEMPRESA)"),
+                "FROM FORMULARIO F WHERE F.CATEGORIA = :CATEGORIA AND F.STATUS_FORMULARIO = 'ATIVO' AND NOT EXISTS (SELECT 1 "
+                "FROM PERMISSAO_USUARIO P WHERE P.IDFORMULARIO = F.IDFORMULARIO AND P.IDUSUARIO = :IDUSUARIO "
+                "AND P.IDEMPRESA = :IDEMPRESA AND P.")
+                + kEmVigor + u')',
             {{QStringLiteral("IDUSUARIO"), FUsuario},
              {QStringLiteral("IDEMPRESA"), FEmpresa},
              {QStringLiteral("CATEGORIA"), ACategoria}});

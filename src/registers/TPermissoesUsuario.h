@@ -1,23 +1,35 @@
 #pragma once
 // The rights of one user in one company (PERMISSAO_USUARIO over FORMULARIO), as the user
-// register shows and changes them: a tree of categories, windows and the four rights
-// Visualizar, Incluir, Editar and Excluir (numbers 1 to 4).
+// register shows and changes them: a tree of categories, the windows in use and the four rights
+// Visualizar, Incluir, Editar and Excluir (numbers 1 to 4). A right is ticked exactly when a
+// session of the user in that company would hold it: a row in force ("ATIVA", not ended) says
+// "SIM" (several rows add up), or the user is an administrator, who holds every right by his level.
 //
 // Every change runs in its own posting on the connection (joining the caller's when one is
 // started), so nothing else pending on the connection is committed with it. The company is
 // the one the rights are granted in; the login loads the rights of the company chosen there.
 //
-// Each change is made by an operator, the logged-in user. An administrator (user 1, or NIVEL
-// "ADMIN") changes anything. Anyone else changes no administrator (the rights here; the row,
-// its password, level and "Usuário Ativo" through VerificarGravacaoUsuario and
-// VerificarExclusaoUsuario) and grants no right he does not hold himself in that company, as
-// he held it before the change (editing himself, he gives himself nothing he lacks): a change
-// that would is refused whole with EUsuarioRecusado, which says why.
+// Who changes whose account. Each change is made by an operator, the logged-in user. An
+// administrator (user 1, or NIVEL "ADMIN") changes every account. Anyone else changes his own,
+// and another user's row (password, "Usuário Ativo", name...) or rights only when that user
+// holds no right he lacks, in any company, counted as the session counts them (rows in force,
+// windows in use, all nine rights); so he changes no administrator either. He makes nobody an
+// administrator, changes no level, and grants nobody, himself included, a right he did not hold
+// in that company before the change. An administrator's rights are his level's: no change of
+// rows gives or takes them, so every change of them is refused. A refused change raises
+// EUsuarioRecusado, which says why, and writes nothing.
+//
+// The check and the write are one posting, which first takes the CAD_USUARIO rows of the
+// operator and of the edited user (WITH LOCK, in the order of their codes) and holds them to
+// its end. Every writer of a user's row and rights in the program passes here (GravarUsuario,
+// the changes of rights below), so what another terminal gives the edited user, or takes from
+// the operator, is either committed before the check reads it or waits for this posting's end.
 #include "platform/core/Exceptions.h"
 
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace zorv::db {
@@ -54,57 +66,80 @@ public:
     // User 1, or a user whose NIVEL (trimmed, in upper case) is "ADMIN": holds every right.
     static bool EhAdministrador(zorv::db::Connection& AConexao, int AUsuario);
 
-    // Before a user's row is written (AUsuario 0: a new user) with the level ANivel: an
-    // operator who is not an administrator writes no administrator's row (password, level,
-    // "Usuário Ativo"...), makes nobody an administrator and changes no level. Throws
-    // EUsuarioRecusado.
+    // Writes a user's row (AUsuario 0: a new user) with the level ANivel: AGravacao (the
+    // register's post) runs in one posting after the rows of both users are locked and
+    // VerificarGravacaoUsuario passed. Throws EUsuarioRecusado, and then nothing is written.
+    static void GravarUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario, const QString& ANivel,
+                              const std::function<void()>& AGravacao);
+    // The checks of GravarUsuario, without its lock: an operator who is not an administrator
+    // writes the row of no user who holds a right he lacks (an administrator included), makes
+    // nobody an administrator and changes no level. Throws EUsuarioRecusado.
     static void VerificarGravacaoUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario, const QString& ANivel);
-    // Before a user is deleted: an operator who is not an administrator deletes no
-    // administrator. Throws EUsuarioRecusado.
+    // Before a user is deleted (his rights go with him): an operator who is not an
+    // administrator deletes no user who holds a right he lacks. Throws EUsuarioRecusado.
     static void VerificarExclusaoUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario);
 
-    // "Visualizar", "Incluir", "Editar", "Excluir" for 1 to 4; "" otherwise.
+    // "Visualizar", "Incluir", "Editar", "Excluir" for 1 to 4, then "Imprimir", "Exportar",
+    // "Aprovar", "Cancelar", "Especial" for the rights 5 to 9 the tree does not show; "" otherwise.
     static QString NomeDireito(int ADireito);
 
-    // The categories by name, their windows by title, each right "SIM" in the user's row.
+    // The categories by name, their windows in use by title, each right ticked as a session of
+    // the user in this company would hold it.
     std::vector<TCategoria> Arvore() const;
 
+    // The session of the user in this company would hold the right (1 to 4) on the window.
+    bool Concedido(int AIdFormulario, int ADireito) const;
     // The user has a row in force (ATIVA, not ended) for the window in this company.
     bool TemLinha(int AIdFormulario) const;
-    // Toggles one right (1 to 4), creating the row with the four rights "NAO" first when there
-    // is none. True when the right is now granted.
+    // Grants one right (1 to 4): a row in force of the window says "SIM" (the first one, or a
+    // new row with the other three rights "NAO" when there is none); or removes it: no row in
+    // force of the window says "SIM" for it any more. True when the right is now held.
+    bool DefinirDireito(int AIdFormulario, int ADireito, bool AConceder);
+    // Removes the right when the user holds it, else grants it. True when it is now held.
     bool AlternarDireito(int AIdFormulario, int ADireito);
     // The window's four rights: a new row of four "SIM" / the user's rows of the window deleted.
     void ConcederFormulario(int AIdFormulario);
     void RemoverFormulario(int AIdFormulario);
 
-    // The user has a row for some window of the category in this company.
+    // The user has a row in force for some window in use of the category in this company.
     bool TemPermissoesCategoria(const QString& ACategoria) const;
-    // Rows of four "SIM" for the category's windows that have none / the user's rows of the
-    // category's windows deleted (this company only).
+    // Rows of four "SIM" for the category's windows in use that have no row in force / the
+    // user's rows of the category's windows deleted (this company only).
     void ConcederCategoria(const QString& ACategoria);
     void RemoverCategoria(const QString& ACategoria);
 
-    // A row of four "SIM" for every active window (STATUS_FORMULARIO "ATIVO") without one.
+    // A row of four "SIM" for every window in use (STATUS_FORMULARIO "ATIVO") without a row in force.
     void CadastrarPermissoes();
     // The four rights of every row of the user, in every company: "SIM" or "NAO"
     // ("Liberar Tudo", "Bloquear Tudo"). A failure throws the text of TratarErroSQL.
     void DefinirTodas(bool AConceder);
 
 private:
-    // A right granted: company, window, right (1 to 4).
+    // A right: company, window (its name trimmed and in upper case, as the session keys it),
+    // right (1 to 9); the window's title only names it in messages.
     struct TDireito {
-        int Empresa, Formulario, Direito;
-        auto operator<=>(const TDireito&) const = default;
+        int Empresa = 0;
+        QString Formulario;
+        int Direito = 0;
+        QString Titulo;
+        bool operator<(const TDireito& o) const;
+        bool operator==(const TDireito& o) const;
     };
     void ExigirUsuario() const;
-    int IdLinha(int AIdFormulario) const;
-    // The rights "SIM" in the rows of AUsuario in force (ATIVA, not ended); with
-    // AJanelasAtivas only those of active windows, as the login loads them.
-    std::vector<TDireito> Direitos(int AUsuario, bool AJanelasAtivas) const;
-    // Runs a change in one posting: refused before it when the edited user is an administrator
-    // and the operator is not; refused whole after it when it granted a right in force the
-    // operator did not hold, before the change, in that company.
+    // The window is in use (STATUS_FORMULARIO "ATIVO"): its rights count. Throws EUsuarioRecusado.
+    void ExigirEmUso(int AIdFormulario) const;
+    // The rights "SIM" in the rows of AUsuario in force (ATIVA, not ended); with AJanelasEmUso
+    // only those of windows in use, as the login loads them.
+    static std::vector<TDireito> Direitos(zorv::db::Connection& AConexao, int AUsuario, bool AJanelasEmUso);
+    // Refused when AUsuario is not AOperador and holds, in some company, a right AOperador lacks.
+    static void VerificarSuperior(zorv::db::Connection& AConexao, int AOperador, int AUsuario);
+    // Takes the CAD_USUARIO rows of both users WITH LOCK, in the order of their codes, for the
+    // rest of the transaction (retried when another terminal changed one meanwhile).
+    static void TravarUsuarios(zorv::db::Connection& AConexao, int AOperador, int AUsuario);
+    // Runs a change of rights in one posting, under the lock of both users: refused before it
+    // when the edited user is an administrator, or holds a right the operator lacks; refused
+    // whole after it when it granted a right in force the operator did not hold, before the
+    // change, in that company.
     template <class F>
     void Alterar(F&& AAlteracao);
 

@@ -10,6 +10,8 @@
 #include "foundation/TdmConexao.h"
 #include "foundation/ui/TfrmLogin.h"
 #include "platform/core/DataRoot.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
 #include "platform/ui/Modal.h"
 #include "registers/ui/CamposCadastro.h"
 #include <gtest/gtest.h>
@@ -23,6 +25,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace zorv;
 namespace answer = zorv::ui::answer;
@@ -721,4 +727,429 @@ TEST_F(CadUsuarioTest, NobodyGrantsHimselfARightHeLacks)
     script.then(sim);
     w->ExecutarCancelar();
     mostradas();
+}
+
+namespace {
+
+// The users and rights of the account tests, in company 2 unless said: Pedro (7), who may edit
+// users and view the products; Menos (10), who views the products, and whose rows no longer in
+// force (ended, inactive) would give him more; Mais (11), who also includes products; Outra (12),
+// who views the products in company 1, where Pedro holds nothing; Imprime (13), who views and
+// prints the products (printing is one of the rights the tree does not show); Ana (8), of level
+// ADMIN. Every user active, with the password "S0".
+class ContasTest : public CadUsuarioTest {
+protected:
+    void SetUp() override
+    {
+        CadUsuarioTest::SetUp();
+        if (HasFatalFailure()) return;
+        const char* const usuarios[][3] = {{"8", "ANA", "ADMIN"},
+                                           {"10", "MENOS", "USUARIO"},
+                                           {"11", "MAIS", "USUARIO"},
+                                           {"12", "OUTRA", "USUARIO"},
+                                           {"13", "IMPRIME", "USUARIO"}};
+        for (const auto& u : usuarios)
+            conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) "
+                                        "VALUES (%1, '%2', '%2', '%3', 2)")
+                             .arg(QLatin1String(u[0]), QLatin1String(u[1]), QLatin1String(u[2])));
+        semear();
+    }
+    // A row of rights: V, I, E, X and P (print) as 'S' or 'N'.
+    void linha(int usuario, int empresa, const char* form, const char* direitos, const char* status = "ATIVA",
+               const char* dataFim = "NULL")
+    {
+        const auto sn = [&](int i) { return direitos[i] == 'S' ? QStringLiteral("SIM") : QStringLiteral("NAO"); };
+        conn.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                                    "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR, PERMISSAO_IMPRIMIR, "
+                                    "STATUS_PERMISSAO, DATA_FIM) VALUES (:U, :EMP, :F, :V, :I, :E, :X, :P, :S, %1)")
+                         .arg(QLatin1String(dataFim)),
+                     {{QStringLiteral("U"), usuario},
+                      {QStringLiteral("EMP"), empresa},
+                      {QStringLiteral("F"), formulario(form)},
+                      {QStringLiteral("V"), sn(0)},
+                      {QStringLiteral("I"), sn(1)},
+                      {QStringLiteral("E"), sn(2)},
+                      {QStringLiteral("X"), sn(3)},
+                      {QStringLiteral("P"), direitos[4] ? sn(4) : QStringLiteral("NAO")},
+                      {QStringLiteral("S"), QString::fromLatin1(status)}});
+    }
+    // Everyone back as the class comment says.
+    void semear()
+    {
+        conn.execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO"));
+        if (senhaS0.isEmpty()) senhaS0 = TSenhaUsuario::Gerar(QStringLiteral("S0"));
+        conn.execute(QStringLiteral("UPDATE CAD_USUARIO SET ATIVO = 'SIM', BLOQUEADO = 'NAO', SENHA = :S"),
+                     {{QStringLiteral("S"), senhaS0}});
+        conn.execute(QStringLiteral("UPDATE CAD_USUARIO SET NIVEL = 'USUARIO' WHERE CODIGO = 7"));
+        linha(7, 2, "FrmCadUsuario", "SSSSN");
+        linha(7, 2, "FrmCadProdutos", "SNNNN");
+        linha(10, 2, "FrmCadProdutos", "SNNNN");
+        linha(10, 2, "FrmCadProdutos", "SSSSS", "ATIVA", "CURRENT_DATE - 1");
+        linha(10, 2, "FrmCadPlanoContas", "SSSSS", "INATIVA");
+        linha(11, 2, "FrmCadProdutos", "SSNNN");
+        linha(12, 1, "FrmCadProdutos", "SNNNN");
+        linha(13, 2, "FrmCadProdutos", "SNNNS");
+    }
+    QString senhaS0; // the hash, made once
+    QString usuarios()
+    {
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(CODIGO || ':' || NOME || ':' || COALESCE(NIVEL, '') || ':' || ATIVO || ':' || "
+                                   "COALESCE(SENHA, ''), ' ') FROM (SELECT * FROM CAD_USUARIO ORDER BY CODIGO)"))
+            .toString();
+    }
+    QString permissoes()
+    {
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(IDUSUARIO || ':' || IDEMPRESA || ':' || IDFORMULARIO || ':' || "
+                                   "PERMISSAO_VISUALIZAR || PERMISSAO_INCLUIR || PERMISSAO_EDITAR || PERMISSAO_EXCLUIR || "
+                                   "PERMISSAO_IMPRIMIR || STATUS_PERMISSAO || COALESCE(DATA_FIM, ''), ' ') "
+                                   "FROM (SELECT * FROM PERMISSAO_USUARIO ORDER BY IDPERMISSAO_USUARIO)"))
+            .toString();
+    }
+    QString senha(int usuario)
+    {
+        return conn.scalar(QStringLiteral("SELECT SENHA FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), usuario}})
+            .toString();
+    }
+    // The right as a session of that user in company 2 would hold it now.
+    bool sessaoConcede(int usuario, const QString& form, const char* tipo)
+    {
+        TSessaoUsuario s(&conn);
+        const QString nome =
+            conn.scalar(QStringLiteral("SELECT NOME FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), usuario}})
+                .toString();
+        EXPECT_TRUE(s.IniciarSessao(usuario, nome, nome, 2));
+        return s.TemPermissao(form, QString::fromLatin1(tipo));
+    }
+    // Gives up the row being edited, if any.
+    void largar(TFrmCadUsuario* w)
+    {
+        if (!w->QryCadastro->isEditing()) return;
+        script.then(sim);
+        w->ExecutarCancelar();
+        script.clear();
+    }
+    // The changes an operator makes to a user's account through the register, and how each
+    // shows it was made.
+    struct Mudanca {
+        const char* nome;
+        std::function<void(TFrmCadUsuario*)> fazer;
+        std::function<bool(int usuario)> feita;
+    };
+    std::vector<Mudanca> mudancas()
+    {
+        return {
+            {"the password",
+             [&](TFrmCadUsuario* w) {
+                 digitar(w->edtSenha, QStringLiteral("nova"));
+                 digitar(w->edtConfirmaSenha, QStringLiteral("nova"));
+                 w->ExecutarSalvar();
+             },
+             [&](int u) { return TSenhaUsuario::Confere(QStringLiteral("NOVA"), senha(u)); }},
+            {"made inactive",
+             [&](TFrmCadUsuario* w) {
+                 w->rgAtivo->Botao(1)->click();
+                 w->ExecutarSalvar();
+             },
+             [&](int u) {
+                 return conn.scalar(QStringLiteral("SELECT ATIVO FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), u}})
+                            .toString()
+                        == u"NAO";
+             }},
+            {"a right",
+             [&](TFrmCadUsuario* w) {
+                 w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 1));
+             },
+             [&](int u) {
+                 // Viewing the products flipped, as a session of the user would see it.
+                 const bool antes = u == 7 || u == 10 || u == 11 || u == 13;
+                 return sessaoConcede(u, QStringLiteral("FrmCadProdutos"), "PODE_VISUALIZAR") != antes;
+             }},
+        };
+    }
+};
+
+} // namespace
+
+// Who changes whose password, "Usuário Ativo" and rights. Pedro is no administrator: he changes
+// himself and a user who holds nothing he lacks (rows no longer in force count for nothing),
+// and nobody who holds a right he lacks, in any company, the rights the tree does not show
+// included, nor an administrator, and deletes none of them; each refusal says why and writes
+// nothing. The administrator changes everyone's account; an administrator's rights come from his
+// level, so no click changes them.
+TEST_F(ContasTest, NobodyTakesOverAnAccountThatHoldsMoreThanHe)
+{
+    const QString doAdmin = QStringLiteral("O usuário \"ANA\" é administrador: somente um administrador altera");
+    const QString nivel = QStringLiteral("é administrador: possui todas as permissões pelo seu nível");
+    const QString produtos = QStringLiteral("do formulário \"Cadastro de Produtos\"");
+    struct Alvo {
+        const char* nome;
+        int usuario; // 0: the operator himself
+        QString recusa[3]; // per change (password, inactive, right); empty: made
+    };
+    struct Operador {
+        int usuario;
+        const char* nome;
+        std::vector<Alvo> alvos;
+    };
+    const std::vector<Operador> operadores = {
+        {7,
+         "PEDRO",
+         {{"himself", 0, {}},
+          {"a user with fewer rights", 10, {}},
+          {"a user who includes products",
+           11,
+           {QStringLiteral("O usuário \"MAIS\" possui a permissão \"Incluir\" %1 na empresa 2").arg(produtos),
+            QStringLiteral("O usuário \"MAIS\" possui a permissão \"Incluir\""),
+            QStringLiteral("O usuário \"MAIS\" possui a permissão \"Incluir\"")}},
+          {"a user with rights in another company",
+           12,
+           {QStringLiteral("O usuário \"OUTRA\" possui a permissão \"Visualizar\" %1 na empresa 1").arg(produtos),
+            QStringLiteral("O usuário \"OUTRA\" possui a permissão \"Visualizar\" %1 na empresa 1").arg(produtos),
+            QStringLiteral("O usuário \"OUTRA\" possui a permissão \"Visualizar\" %1 na empresa 1").arg(produtos)}},
+          {"a user who prints products",
+           13,
+           {QStringLiteral("O usuário \"IMPRIME\" possui a permissão \"Imprimir\" %1 na empresa 2").arg(produtos),
+            QStringLiteral("O usuário \"IMPRIME\" possui a permissão \"Imprimir\""),
+            QStringLiteral("O usuário \"IMPRIME\" possui a permissão \"Imprimir\"")}},
+          {"an administrator", 8, {doAdmin, doAdmin, doAdmin}}}},
+        {1,
+         "ADMINISTRADOR",
+         {{"himself", 0, {{}, {}, QStringLiteral("O usuário \"ADMINISTRADOR\" ") + nivel}},
+          {"a user with fewer rights", 10, {}},
+          {"a user who includes products", 11, {}},
+          {"a user with rights in another company", 12, {}},
+          {"an administrator", 8, {{}, {}, QStringLiteral("O usuário \"ANA\" ") + nivel}}}},
+    };
+    for (const Operador& op : operadores) {
+        ASSERT_TRUE(SessaoUsuario->IniciarSessao(op.usuario, QString::fromLatin1(op.nome), QString::fromLatin1(op.nome), 2));
+        delete janela.data();
+        TFrmCadUsuario* w = abrir();
+        for (const Alvo& alvo : op.alvos) {
+            const int usuario = alvo.usuario ? alvo.usuario : op.usuario;
+            const std::vector<Mudanca> lista = mudancas();
+            for (size_t m = 0; m < lista.size(); ++m) {
+                SCOPED_TRACE(std::string(op.nome) + " changes " + alvo.nome + ": " + lista[m].nome);
+                semear();
+                w->Localizar();
+                editar(w, usuario);
+                mostradas();
+                const QString usuariosAntes = usuarios();
+                const QString permissoesAntes = permissoes();
+                lista[m].fazer(w);
+                const auto& shown = script.shown();
+                ASSERT_FALSE(shown.empty());
+                const QString texto = shown.back().texts.join(u'|');
+                if (alvo.recusa[m].isEmpty()) {
+                    EXPECT_TRUE(texto.contains(QStringLiteral("com sucesso!"))) << texto.toStdString();
+                    EXPECT_TRUE(lista[m].feita(usuario));
+                } else {
+                    EXPECT_TRUE(texto.contains(alvo.recusa[m])) << texto.toStdString();
+                    EXPECT_TRUE(texto.contains(QStringLiteral("Nada foi alterado."))) << texto.toStdString();
+                    EXPECT_EQ(usuarios().toStdString(), usuariosAntes.toStdString());
+                    EXPECT_EQ(permissoes().toStdString(), permissoesAntes.toStdString());
+                }
+                script.clear();
+                largar(w);
+            }
+        }
+    }
+
+    // A user deleted loses his rights with him: Pedro deletes nobody who holds more than he.
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("PEDRO"), QStringLiteral("PEDRO"), 2));
+    delete janela.data();
+    TFrmCadUsuario* w = abrir();
+    semear();
+    w->Localizar();
+    const QString usuariosAntes = usuarios();
+    const QString permissoesAntes = permissoes();
+    ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), 11));
+    script.then(sim);
+    w->ExecutarExcluir();
+    ASSERT_FALSE(script.shown().empty());
+    const QString texto = script.shown().back().texts.join(u'|');
+    EXPECT_TRUE(texto.contains(QStringLiteral("O usuário \"MAIS\" possui a permissão \"Incluir\""))) << texto.toStdString();
+    EXPECT_EQ(usuarios().toStdString(), usuariosAntes.toStdString());
+    EXPECT_EQ(permissoes().toStdString(), permissoesAntes.toStdString());
+    script.clear();
+}
+
+// The administrator grants Menos a right Pedro lacks on another terminal (a new row, or a row
+// Menos already has) while Pedro changes Menos's password or a right, and commits only once
+// Pedro's change waits on Menos: the change sees the right granted meanwhile and is refused;
+// nothing of it is written. A change that never waited fails the test (the race was not met).
+TEST_F(ContasTest, ARightGrantedMeanwhileIsSeenBeforeTheChangeCommits)
+{
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("PEDRO"), QStringLiteral("PEDRO"), 2));
+    TFrmCadUsuario* w = abrir();
+    const struct {
+        const char* form;
+        int direito;
+        const char* tipo;
+        const char* recusa;
+    } concessoes[] = {
+        {"FrmCadGrupos", 1, "PODE_VISUALIZAR", "\"Visualizar\" do formulário \"Cadastro de Grupos\""},
+        {"FrmCadProdutos", 2, "PODE_INCLUIR", "\"Incluir\" do formulário \"Cadastro de Produtos\""},
+    };
+    for (const auto& concessao : concessoes) {
+        for (const Mudanca& mudanca : mudancas()) {
+            if (std::string(mudanca.nome) == "made inactive") continue; // the same save as the password
+            SCOPED_TRACE(std::string(concessao.form) + ", " + mudanca.nome);
+            semear();
+            w->Localizar();
+            editar(w, 10);
+            mostradas();
+            const QString senhaAntes = senha(10);
+            db::Connection outro, monitor;
+            outro.open(params);
+            monitor.open(params);
+            outro.startTransaction();
+            EXPECT_TRUE(TPermissoesUsuario(outro, 10, 2, 1).AlternarDireito(formulario(concessao.form), concessao.direito));
+            const qint64 anexo = test::anexoDe(dm->DBConexao);
+            std::atomic<bool> terminou{false};
+            bool esperou = false;
+            std::thread administrador([&] {
+                esperou = test::esperarBloqueio(monitor, anexo, [&] { return terminou.load(); });
+                outro.commit();
+            });
+            mudanca.fazer(w);
+            terminou = true;
+            administrador.join();
+            EXPECT_TRUE(esperou) << "Pedro's change never waited on the administrator's grant";
+            ASSERT_FALSE(script.shown().empty());
+            const QString texto = script.shown().back().texts.join(u'|');
+            EXPECT_TRUE(texto.contains(QStringLiteral("O usuário \"MENOS\" possui a permissão %1 na empresa 2")
+                                           .arg(QString::fromUtf8(concessao.recusa))))
+                << texto.toStdString();
+            EXPECT_EQ(senha(10), senhaAntes);
+            EXPECT_TRUE(sessaoConcede(10, QStringLiteral("FrmCadProdutos"), "PODE_VISUALIZAR"));
+            EXPECT_TRUE(sessaoConcede(10, QString::fromLatin1(concessao.form), concessao.tipo));
+            script.clear();
+            largar(w);
+        }
+    }
+}
+
+// Pedro's change of Menos's password holds Menos until it commits: the administrator's grant on
+// another terminal (the products' Incluir, on the row Menos already has) waits for it and then
+// goes in, so no right reaches Menos between Pedro's check and his commit.
+TEST_F(ContasTest, AChangeHoldsTheUserUntilItCommits)
+{
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("PEDRO"), QStringLiteral("PEDRO"), 2));
+    TFrmCadUsuario* w = abrir();
+    editar(w, 10);
+    mostradas();
+    dm->DBConexao.startTransaction();
+    mudancas()[0].fazer(w);
+    mostrou({QStringLiteral("Registro alterado com sucesso!")});
+    db::Connection outro, monitor;
+    outro.open(params);
+    monitor.open(params);
+    const qint64 anexo = test::anexoDe(outro);
+    std::atomic<bool> terminou{false};
+    QString erro;
+    std::thread administrador([&] {
+        try {
+            TPermissoesUsuario(outro, 10, 2, 1).AlternarDireito(formulario("FrmCadProdutos"), 2);
+        } catch (const std::exception& e) {
+            erro = messageOf(e);
+        }
+        terminou = true;
+    });
+    const bool esperou = test::esperarBloqueio(monitor, anexo, [&] { return terminou.load(); });
+    dm->DBConexao.commit();
+    administrador.join();
+    EXPECT_TRUE(esperou) << "the administrator's grant never waited on Pedro's change";
+    EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+    EXPECT_TRUE(TSenhaUsuario::Confere(QStringLiteral("NOVA"), senha(10)));
+    EXPECT_TRUE(sessaoConcede(10, QStringLiteral("FrmCadProdutos"), "PODE_INCLUIR"));
+}
+
+// The tree shows what a session of the user would hold in the company: a row that ended or is
+// inactive ticks nothing, two rows in force add up, a window not in use is not listed, and an
+// administrator holds every right. Each click does what its tick says (a ticked right is removed
+// from every row in force, an unticked one granted), the category's question follows the rows in
+// force, and after each click the ticks still match the session. An administrator's ticks are
+// his level's: a click on them is refused and writes nothing.
+TEST_F(ContasTest, TheTreeShowsWhatTheSessionGrantsAndEachClickDoesWhatItsTickSays)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, FK_EMPRESA) VALUES (9, 'JOAO', 'JOAO', 2)"));
+    linha(9, 2, "FrmCadProdutos", "SSSSS", "ATIVA", "CURRENT_DATE - 1");
+    linha(9, 2, "FrmCadGrupos", "SSSSS", "INATIVA");
+    linha(9, 2, "FrmCadSubGrupo", "NNNNN");
+    linha(9, 2, "FrmCadSubGrupo", "SNNNN");
+    linha(9, 2, "FrmCadTabelaPreco", "SNNNN", "ATIVA", "CURRENT_DATE");
+    for (const char* f : {"FrmCadPlanoContas", "FrmCadFormaPagto", "FrmCadContaCorrente"})
+        linha(9, 2, f, "SSSSS", "ATIVA", "CURRENT_DATE - 3");
+    linha(9, 2, "frmCadBancos", "SSSSS");
+    conn.execute(QStringLiteral("UPDATE FORMULARIO SET STATUS_FORMULARIO = 'INATIVO' WHERE NOME_FORMULARIO = 'frmCadBancos'"));
+
+    TFrmCadUsuario* w = abrir();
+    const char* const tipos[4] = {"PODE_VISUALIZAR", "PODE_INCLUIR", "PODE_ALTERAR", "PODE_EXCLUIR"};
+    // Every right node against the session; the windows listed are the ones in use.
+    const auto confere = [&](int usuario) {
+        std::vector<int> listadas;
+        TSessaoUsuario s(&conn);
+        EXPECT_TRUE(s.IniciarSessao(usuario, QStringLiteral("X"), QStringLiteral("X"), 2));
+        for (int i = 0; i < w->tvPermissoes->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* c = w->tvPermissoes->topLevelItem(i);
+            for (int j = 0; j < c->childCount(); ++j) {
+                QTreeWidgetItem* f = c->child(j);
+                const int id = f->data(0, Qt::UserRole).toInt();
+                listadas.push_back(id);
+                const QString nome = conn.scalar(QStringLiteral("SELECT NOME_FORMULARIO FROM FORMULARIO WHERE IDFORMULARIO = :F"),
+                                                 {{QStringLiteral("F"), id}})
+                                         .toString();
+                for (int d = 0; d < 4 && d < f->childCount(); ++d) {
+                    const bool concede = s.TemPermissao(nome, QString::fromLatin1(tipos[d]));
+                    EXPECT_EQ(f->child(d)->text(0).startsWith(QStringLiteral("☑ ")), concede)
+                        << f->text(0).toStdString() << " / " << f->child(d)->text(0).toStdString();
+                }
+            }
+        }
+        std::sort(listadas.begin(), listadas.end());
+        std::vector<int> emUso;
+        db::Query q(conn, QStringLiteral("SELECT IDFORMULARIO FROM FORMULARIO WHERE STATUS_FORMULARIO = 'ATIVO' ORDER BY 1"));
+        q.open();
+        while (q.next()) emUso.push_back(q.value(0).toInt());
+        EXPECT_EQ(listadas, emUso);
+    };
+    const auto clicar = [&](const char* categoria, const char* titulo, int direito, const QString& mensagem) {
+        SCOPED_TRACE(std::string(titulo) + " " + std::to_string(direito));
+        QTreeWidgetItem* item = no(w, QString::fromUtf8(categoria), QString::fromUtf8(titulo), direito);
+        ASSERT_NE(item, nullptr);
+        w->tvPermissoesClick(item);
+        mostrou({mensagem});
+        confere(9);
+    };
+
+    editar(w, 9);
+    confere(9);
+    clicar("CADASTROS", "Cadastro de Produtos", 4, QStringLiteral("Permissão \"Excluir\" CONCEDIDA com sucesso!"));
+    EXPECT_TRUE(sessaoConcede(9, QStringLiteral("FrmCadProdutos"), "PODE_EXCLUIR"));
+    clicar("CADASTROS", "Cadastro de Subgrupos", 1, QStringLiteral("Permissão \"Visualizar\" REMOVIDA com sucesso!"));
+    EXPECT_FALSE(sessaoConcede(9, QStringLiteral("FrmCadSubGrupo"), "PODE_VISUALIZAR"));
+    clicar("CADASTROS", "Cadastro de Grupos", 1, QStringLiteral("Permissão \"Visualizar\" CONCEDIDA com sucesso!"));
+    clicar("CADASTROS", "Tabelas de Preço", 1, QStringLiteral("Permissão \"Visualizar\" REMOVIDA com sucesso!"));
+    clicar("CADASTROS", "Cadastro de Produtos", 4, QStringLiteral("Permissão \"Excluir\" REMOVIDA com sucesso!"));
+    EXPECT_FALSE(sessaoConcede(9, QStringLiteral("FrmCadProdutos"), "PODE_EXCLUIR"));
+
+    // The finance windows in use hold only ended rows: the category is granted, not removed.
+    script.then(sim);
+    w->tvPermissoesClick(no(w, QStringLiteral("FINANCEIRO")));
+    mostrou({QStringLiteral("Deseja CONCEDER todas as permissões da categoria \"FINANCEIRO\"?")});
+    confere(9);
+    EXPECT_TRUE(sessaoConcede(9, QStringLiteral("FrmCadPlanoContas"), "PODE_EXCLUIR"));
+    largar(w);
+
+    // Ana is an administrator: every right ticked, and a click changes nothing.
+    editar(w, 8);
+    confere(8);
+    const QString antes = permissoes();
+    w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2));
+    mostrou({QStringLiteral("O usuário \"ANA\" é administrador: possui todas as permissões pelo seu nível")});
+    EXPECT_EQ(permissoes().toStdString(), antes.toStdString());
+    confere(8);
+    largar(w);
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-enum Papel { rNumero = Qt::UserRole, rNivel = Qt::UserRole + 1 };
+enum Papel { rNumero = Qt::UserRole, rNivel = Qt::UserRole + 1, rMarcado = Qt::UserRole + 2 };
 enum Nivel { nCategoria = 0, nFormulario = 1, nDireito = 2 };
 
 const QString kPrefixoCategoria = QStringLiteral("📁 ");
@@ -35,6 +35,14 @@ QString TextoFormulario(const TPermissoesUsuario::TFormulario& f)
 QString TextoDireito(const TPermissoesUsuario::TFormulario& f, int d)
 {
     return (f.Direitos[size_t(d - 1)] ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + TPermissoesUsuario::NomeDireito(d);
+}
+
+// A right's node: its tick, and whether it is ticked (what a click on it undoes).
+void MarcarDireito(QTreeWidgetItem* item, const TPermissoesUsuario::TFormulario& f, int d)
+{
+    const QString texto = TextoDireito(f, d);
+    if (item->text(0) != texto) item->setText(0, texto);
+    item->setData(0, rMarcado, f.Direitos[size_t(d - 1)]);
 }
 
 QLineEdit* CaixaSenha(const char* nome)
@@ -212,14 +220,6 @@ bool TFrmCadUsuario::ValidarCampos()
                                     {{QStringLiteral("U"), usuario}, {QStringLiteral("C"), novo ? -1 : CodigoAtual()}})
                            .toInt();
     if (outros > 0) return recusar(edtUsuario, QStringLiteral("Já existe um usuário com o nome \"%1\"!").arg(usuario));
-    // Who may write this row: the rules say, the window shows their answer.
-    try {
-        TPermissoesUsuario::VerificarGravacaoUsuario(*QryCadastro->connection(), Operador(), novo ? 0 : CodigoAtual(),
-                                                     QryCadastro->value(QStringLiteral("NIVEL")).toString());
-    } catch (const EUsuarioRecusado& e) {
-        TSistemaMensagens::Avisar(e.message());
-        return false;
-    }
     return TfrmBaseCadastro::ValidarCampos();
 }
 
@@ -239,6 +239,26 @@ void TFrmCadUsuario::AntesSalvar()
     if (!edtSenha->text().isEmpty()) QryCadastro->setValue(QStringLiteral("SENHA"), TSenhaUsuario::Gerar(edtSenha->text()));
 }
 
+// Who may write this row the rules say, in the posting that writes it (the user's row locked
+// from the check to the commit); the window shows their refusal and stays in editing.
+void TFrmCadUsuario::GravarRegistro()
+{
+    const zorv::db::Dataset::Snapshot antes = QryCadastro->snapshot();
+    const bool novo = QryCadastro->state() == zorv::db::Dataset::State::Insert;
+    try {
+        TPermissoesUsuario::GravarUsuario(*QryCadastro->connection(), Operador(), novo ? 0 : CodigoAtual(),
+                                          QryCadastro->value(QStringLiteral("NIVEL")).toString(),
+                                          [this] { QryCadastro->post(); });
+    } catch (const EUsuarioRecusado& e) {
+        if (QryCadastro->state() != antes.state) QryCadastro->restore(antes);
+        TSistemaMensagens::Avisar(e.message());
+        zorv::abortAction();
+    } catch (...) {
+        if (QryCadastro->state() != antes.state) QryCadastro->restore(antes);
+        throw;
+    }
+}
+
 void TFrmCadUsuario::MontarArvore()
 {
     tvPermissoes->clear();
@@ -250,7 +270,8 @@ void TFrmCadUsuario::MontarArvore()
             form->setData(0, rNumero, f.IDFORMULARIO);
             form->setData(0, rNivel, nFormulario);
             for (int d = 1; d <= 4; ++d) {
-                auto* direito = new QTreeWidgetItem(form, {TextoDireito(f, d)});
+                auto* direito = new QTreeWidgetItem(form);
+                MarcarDireito(direito, f, d);
                 direito->setData(0, rNumero, d);
                 direito->setData(0, rNivel, nDireito);
             }
@@ -289,9 +310,7 @@ void TFrmCadUsuario::AtualizarArvore()
         for (int j = 0; j < int(formularios.size()); ++j) {
             QTreeWidgetItem* f = c->child(j);
             if (f->text(0) != TextoFormulario(formularios[size_t(j)])) f->setText(0, TextoFormulario(formularios[size_t(j)]));
-            for (int d = 1; d <= 4 && d <= f->childCount(); ++d)
-                if (f->child(d - 1)->text(0) != TextoDireito(formularios[size_t(j)], d))
-                    f->child(d - 1)->setText(0, TextoDireito(formularios[size_t(j)], d));
+            for (int d = 1; d <= 4 && d <= f->childCount(); ++d) MarcarDireito(f->child(d - 1), formularios[size_t(j)], d);
         }
     }
 }
@@ -314,8 +333,21 @@ void TFrmCadUsuario::tvPermissoesClick(QTreeWidgetItem* AItem)
         }
     } catch (const EUsuarioRecusado& e) {
         TSistemaMensagens::Avisar(e.message());
+        MostrarBanco();
     } catch (const std::exception& e) {
         TTratamentoErros::TratarErro(e);
+        MostrarBanco();
+    }
+}
+
+// After a refused or failed change: the ticks as the database holds them (another terminal may
+// have changed them since the tree was built).
+void TFrmCadUsuario::MostrarBanco()
+{
+    try {
+        AtualizarArvore();
+    } catch (const std::exception& e) {
+        TTratamentoErros::TratarErro(e, QStringLiteral("Erro ao carregar permissões"));
     }
 }
 
@@ -324,7 +356,8 @@ void TFrmCadUsuario::AcaoDireito(QTreeWidgetItem* AItem)
     const int direito = AItem->data(0, rNumero).toInt();
     if (direito < 1 || direito > 4 || !AItem->parent()) return;
     const int formulario = AItem->parent()->data(0, rNumero).toInt();
-    const bool concedida = Permissoes().AlternarDireito(formulario, direito);
+    // The click does what the tick shows: a ticked right is removed, an unticked one granted.
+    const bool concedida = Permissoes().DefinirDireito(formulario, direito, !AItem->data(0, rMarcado).toBool());
     // The tick changes with the click itself; the message only confirms it.
     AtualizarArvore();
     TSistemaMensagens::Informar(

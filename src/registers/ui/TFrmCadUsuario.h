@@ -1,11 +1,14 @@
 #pragma once
 // The user register (CAD_USUARIO) with each user's rights per window, as a tree of categories,
-// windows and the four rights; a click on a node's caption grants or removes. Passwords are
-// typed twice and stored as a hash (TSenhaUsuario): editing a user shows empty password
-// boxes, and leaving them empty keeps the password. Only an administrator sets the level
-// ("Administrador" is the level ADMIN, which holds every right), changes or deletes an
-// administrator, and grants a right he does not hold himself (TPermissoesUsuario decides; the
-// window shows its refusal). Login names are unique without regard to case.
+// the windows in use and the four rights, ticked as a session of the user in the session's
+// company would hold them; a click on a right's caption removes a ticked right and grants an
+// unticked one. Passwords are typed twice and stored as a hash (TSenhaUsuario): editing a user
+// shows empty password boxes, and leaving them empty keeps the password. Only an administrator
+// sets the level ("Administrador" is the level ADMIN, which holds every right) and grants a
+// right he does not hold himself; nobody else changes the row, password, "Usuário Ativo" or
+// rights of a user who holds a right he lacks, an administrator included (TPermissoesUsuario
+// decides, in the posting that writes; the window shows its refusal). Login names are unique
+// without regard to case.
 #include "foundation/ui/TfrmBaseCadastro.h"
 
 #include "registers/TPermissoesUsuario.h"
@@ -64,6 +67,7 @@ protected:
     void ConfigurarCamposTabela() override;
     bool ValidarCampos() override;
     void AntesSalvar() override;
+    void GravarRegistro() override;
     void AntesExcluir() override;
 
 private:
@@ -74,6 +78,7 @@ private:
     void AcaoFormulario(QTreeWidgetItem* AItem);
     void AcaoCategoria(QTreeWidgetItem* AItem);
     void EstadoMudou();
+    void MostrarBanco();
 
     bool FSenhaVisivel = false;
 };
