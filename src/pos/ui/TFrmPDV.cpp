@@ -1618,19 +1618,22 @@ void TFrmPDV::AplicarDocumentoCliente(const QString& aDocumento)
     const int venda = VendaAtual();
     if (venda <= 0) return;
     const QString documento = aDocumento.trimmed();
-    if (documento.isEmpty())
-        mCliente.Limpar();
-    else
-        mCliente.GetCliente(dmConexao->DBConexao, documento);
+    TClienteRecord cliente;
+    if (!documento.isEmpty()) cliente.GetCliente(dmConexao->DBConexao, documento);
+    // The sale's receivables go with its customer: refused, the sale keeps the one it had.
+    try {
+        FModulo->DefinirCliente(venda, cliente.IDCliente, documento);
+    } catch (const TErroDominio& e) {
+        mostrarRecusa(e, QStringLiteral("SQLUpdateVendaIDCliente"));
+        return;
+    } catch (const std::exception& e) {
+        throw zorv::Exception(TUtilitarios::TratarErroSQL(QStringLiteral("SQLUpdateVendaIDCliente"), e));
+    }
+    mCliente = cliente;
     QString status;
     if (!documento.isEmpty()) status = QStringLiteral("[CPF foi informado pelo Cliente]");
     if (!mCliente.Nome.isEmpty()) status = QStringLiteral("CLIENTE: ") + mCliente.Nome;
     Status(status);
-    try {
-        FModulo->DefinirCliente(venda, mCliente.IDCliente, documento);
-    } catch (const std::exception& e) {
-        throw zorv::Exception(TUtilitarios::TratarErroSQL(QStringLiteral("SQLUpdateVendaIDCliente"), e));
-    }
     ReabrirTabela();
 }
 

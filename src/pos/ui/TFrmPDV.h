@@ -34,7 +34,8 @@
 // never closed.
 //
 // The small questions have their dialogs: F2 the seller list, F8 the detailed product search
-// (the product chosen goes into the entry by its reference), F9 the customer's CPF or CNPJ,
+// (the product chosen goes into the entry by its reference), F9 the customer's CPF or CNPJ (a
+// sale with receivables takes another identified customer, who then owes them, never none),
 // Shift+D the current item's discount, Shift+L the price lookup, F4 and F11 the item to
 // remove, the weight typed by hand; F7 shows the cash summary of the operator's register and
 // Shift+C the customer register. The searches run once the typing pauses.

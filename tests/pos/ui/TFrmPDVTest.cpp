@@ -27,6 +27,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalHost.h"
 #include "pos/TEnvioContingencias.h"
+#include "pos/TParcelasPDV.h"
+#include "pos/TVendaPDV.h"
 #include "pos/ui/TFrmBuscaPreco.h"
 #include "pos/ui/TFrmConsVendedor.h"
 #include "pos/ui/TFrmDescontoVenda.h"
@@ -1575,6 +1577,64 @@ TEST_F(JanelaPDVTest, TheQuantityTypedBeforeACodeStaysUntilTheItemIsAdded)
                                      QStringLiteral("3 1 1,000 2,00 2,00"), QStringLiteral("4 77 1,250 9,99 12,49")}));
     EXPECT_EQ(saldo(a), m("93"));
     confereTotal(v);
+}
+
+// F9 on a sale whose store credit is written: the instalments belong to the sale's customer.
+// Cancelled (no document), the sale keeps its customer and the cashier is told why; another
+// identified customer takes the sale and its instalments at once.
+TEST_F(JanelaPDVTest, F9OnASaleWithStoreCreditMovesItOrIsRefused)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "100,00");
+    const int forma = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ATIVO) "
+                                                 "VALUES ('CREDIARIO', 'FPCREDITOLOJA', 'SIM') RETURNING CODIGO"))
+                          .toInt();
+    conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:F, 30)"), {{QStringLiteral("F"), forma}});
+    const auto cliente = [&](const char* nome, const char* documento) {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ, ATIVO) VALUES (:N, :D, 'SIM') RETURNING CODIGO"),
+                    {{QStringLiteral("N"), QString::fromLatin1(nome)}, {QStringLiteral("D"), QString::fromLatin1(documento)}})
+            .toInt();
+    };
+    const int joao = cliente("JOAO", "123.456.789-09");
+    const int maria = cliente("MARIA", "111.444.777-35");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    digitar(QStringLiteral("1"));
+    TContextoVenda ctx{1, QStringLiteral("CAIXA01"), 1, {}};
+    TRecebiveisPDV r(conn, ctx);
+    r.DefinirClienteForma(v, joao, forma);
+    r.GerarCrediario(v, Money(100));
+    mostradas();
+    const auto donos = [&] {
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(DISTINCT COALESCE(CLIENTE, 0)) FROM FIN_CTARECEBER WHERE IDVENDA = :V"),
+                    {{QStringLiteral("V"), v}})
+            .toString();
+    };
+    const auto documento = [](const char* texto) {
+        return answer::inspect(
+            [texto](QDialog& d) {
+                auto* e = d.findChild<QLineEdit*>(QStringLiteral("EditDocumento"));
+                ASSERT_NE(e, nullptr);
+                e->setText(QString::fromLatin1(texto));
+            },
+            answer::key(Qt::Key_Return));
+    };
+
+    // Cancelled: no customer for the instalments, refused.
+    script.then(answer::key(Qt::Key_Escape)).then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_F9);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("devidas pelo cliente")));
+    EXPECT_EQ(daVenda(v, "ID_CLIENTE").toInt(), joao);
+    EXPECT_EQ(donos().toStdString(), std::to_string(joao));
+
+    // Another identified customer: the sale and the instalments are hers.
+    script.then(documento("11144477735"));
+    tecla(Qt::Key_F9);
+    EXPECT_EQ(daVenda(v, "ID_CLIENTE").toInt(), maria);
+    EXPECT_EQ(donos().toStdString(), std::to_string(maria));
+    EXPECT_EQ(j->lbStatus->text(), QStringLiteral("CLIENTE: MARIA"));
+    EXPECT_EQ(mostradas().size(), 1) << "the document dialog only";
 }
 
 // A pending sale whose document has a key keeps its payments when restored (a card's NSU
