@@ -6,8 +6,10 @@
 // seller, item discounts), the totals kept in VENDAS and the exit.
 //
 // Entry never adds a product other than the one typed: Enter takes the product an exact
-// barcode (any of its barcodes), reference or weighed-goods barcode names, and only when none
-// does, the row chosen in the description search (accents and case ignored). The search runs
+// barcode (any of its barcodes), reference, product code or weighed-goods barcode names, and
+// only when none does, a row of the description search (accents and case ignored): the only
+// one it found, or the one the cashier chose in the list (moved to with the arrows, or
+// clicked); with several rows and none chosen the list stays open and nothing is added. The search runs
 // after a pause in typing, never per character of a scanned code. The entry types what is
 // typed: while it holds text, Shift with a letter is the capital letter, not the window's key
 // (Shift+A, C, D, I, L, R work with the entry empty). Delete clears the entry, the pending
@@ -231,6 +233,8 @@ private:
     int FOcupado = 0;
     int FVendaCodigo = 0; // the open sale this window works on
     QString FUltimaPesquisa;
+    // The cashier chose a row of the search list shown (moved to it or clicked it).
+    bool FLinhaEscolhida = false;
     TEnvioContingencias* FEnvio = nullptr;
 };
 
