@@ -152,11 +152,15 @@ void TItensVenda::ParcelasDoCliente(zorv::db::Connection& aConexao, int aIDVenda
         }
     }
     const int cliente = std::max(aIDCliente, 0);
+    if (cliente == atual) {
+        posting.commit();
+        return;
+    }
     const int titulos = aConexao
                             .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V"),
                                     {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), aIDVenda}})
                             .toInt();
-    if (titulos > 0 && cliente != atual) {
+    if (titulos > 0) {
         // Received money stays with whoever paid it: the customer is not changed under it.
         if (const auto paga = TMovimentosFinanceiros::ParcelaPaga(aConexao, empresa, aIDVenda, true))
             throw TErroValorInvalido(
@@ -171,14 +175,13 @@ void TItensVenda::ParcelasDoCliente(zorv::db::Connection& aConexao, int aIDVenda
                                "Para vender sem cliente, exclua antes as parcelas na tela de pagamento (F5)."),
                 titulo);
     }
-    // Rows that already name the customer stay as they are.
     if (titulos > 0)
         aConexao.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET CLIENTE = :C, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
-                                        "WHERE EMPRESA = :E AND IDVENDA = :V AND CLIENTE IS DISTINCT FROM :C"),
+                                        "WHERE EMPRESA = :E AND IDVENDA = :V"),
                          {{QStringLiteral("C"), cliente > 0 ? Value(cliente) : Value()},
                           {QStringLiteral("E"), empresa},
                           {QStringLiteral("V"), aIDVenda}});
-    aConexao.execute(QStringLiteral("UPDATE FIN_CARTAO SET CLIENTE = :C WHERE IDVENDA = :V AND CLIENTE IS DISTINCT FROM :C"),
+    aConexao.execute(QStringLiteral("UPDATE FIN_CARTAO SET CLIENTE = :C WHERE IDVENDA = :V"),
                      {{QStringLiteral("C"), cliente > 0 ? Value(cliente) : Value()}, {QStringLiteral("V"), aIDVenda}});
     posting.commit();
 }

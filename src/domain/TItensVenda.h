@@ -83,8 +83,9 @@ public:
     // follow the new customer. Nothing for 0.
     static void SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente, const QString& aCPF);
     // A sale's receivables are owed by the sale's customer: every writer of VENDAS.ID_CLIENTE
-    // calls this in its posting before it writes the new customer aIDCliente (0: none). A sale
-    // without receivables (FIN_CTARECEBER rows of its IDVENDA) takes any customer. Otherwise
+    // calls this in its posting before it writes the new customer aIDCliente (0: none); the
+    // sale's own customer again changes nothing. A sale without receivables (FIN_CTARECEBER rows
+    // of its IDVENDA) takes any customer (its card rows follow). Otherwise
     // they move to the new one, all of them, with the sale's card receivables (whose CLIENTE
     // names who bought), unless TErroValorInvalido refuses (titled "Contas a Receber", nothing
     // changed): the new customer is no one who could owe them (TClienteRecord::SemCliente, by
